@@ -1,0 +1,56 @@
+# Shared build rules: warnings, sanitizers, and the one-library-per-folder convention.
+
+add_compile_options(-Wall -Wextra -Werror=unused-result -Werror=return-type -Wno-unused-parameter)
+
+if(CORVALEN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+if(CORVALEN_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# corvalen_add_folder(<dir>) adds <dir>/CMakeLists.txt when the folder has one.
+macro(corvalen_add_folder dir)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endmacro()
+
+# corvalen_library(<name> [DEPS libs...])
+# Builds one static library from every .cpp below the current folder that is not a test
+# (*_test.cpp) and a test executable from the *_test.cpp files, run through CTest.
+function(corvalen_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  set(sources "")
+  set(tests "")
+  foreach(src ${all_sources})
+    if(src MATCHES "_test\\.cpp$")
+      list(APPEND tests ${src})
+    elseif(src MATCHES "/testing/")
+      list(APPEND test_support ${src})
+    else()
+      list(APPEND sources ${src})
+    endif()
+  endforeach()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+  if(CORVALEN_TESTS AND tests)
+    add_executable(${name}_test ${tests} ${test_support})
+    target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS} corvalen_test_main GTest::gtest GTest::gmock)
+    gtest_discover_tests(${name}_test
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "TZ=UTC;LANG=en_US.UTF-8;CORVALEN_SOURCE_DIR=${PROJECT_SOURCE_DIR};CORVALEN_BINARY_DIR=${PROJECT_BINARY_DIR}"
+      DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
