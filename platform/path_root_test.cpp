@@ -1,0 +1,39 @@
+#include "platform/path_root.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+struct RootCase {
+    const char* root;  // null: variable unset
+    const char* path;
+    const char* expected;
+};
+
+class PathRootTest : public ::testing::TestWithParam<RootCase> {
+protected:
+    void TearDown() override { unsetenv("CORVALEN_ROOT"); }
+};
+
+TEST_P(PathRootTest, ResolvesAgainstRoot) {
+    const RootCase& c = GetParam();
+    if (c.root == nullptr) {
+        unsetenv("CORVALEN_ROOT");
+    } else {
+        setenv("CORVALEN_ROOT", c.root, 1);
+    }
+    EXPECT_EQ(Platform::ResolvePath(c.path), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PathRootTest,
+    ::testing::Values(RootCase{nullptr, "/proc/partitions", "/proc/partitions"},
+                      RootCase{"", "/etc/hosts", "/etc/hosts"},
+                      RootCase{"/", "/dev/sda", "/dev/sda"},
+                      RootCase{"/tmp/sandbox", "/dev/sda", "/tmp/sandbox/dev/sda"},
+                      RootCase{"/tmp/sandbox/", "/bin/qsamba", "/tmp/sandbox/bin/qsamba"},
+                      RootCase{"/tmp/sandbox", "relative/name", "relative/name"}));
+
+}  // namespace
