@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/master.h"
@@ -37,8 +36,16 @@ std::string TempDir::MakeImage(const std::string& name, uint64_t sectors) const 
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
+    return ReadFile(path, 0, std::filesystem::file_size(path));
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path, uint64_t offset, size_t length) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::vector<uint8_t> bytes(length);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 void WriteAt(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes) {

@@ -28,8 +28,9 @@ private:
     std::string path_;
 };
 
-// Reads a whole file.
+// Reads a whole file, or length bytes at offset.
 std::vector<uint8_t> ReadFile(const std::string& path);
+std::vector<uint8_t> ReadFile(const std::string& path, uint64_t offset, size_t length);
 // Writes bytes at a byte offset of an existing file.
 void WriteAt(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes);
 // Runs a command line of test tools (dd, cmp); returns its exit status.

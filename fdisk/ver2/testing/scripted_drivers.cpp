@@ -346,19 +346,29 @@ private:
     std::map<uint32_t, Table> tables_;
 };
 
-// Replaces its own portion by a new one on every pass, so the layers never settle.
+class GptDriver : public PassDriver<PSGptDriver> {
+public:
+    explicit GptDriver(DriverScript& script) : script_(script) {}
+    [[nodiscard]] Error ProcessDisks(const PortionMap& raw, const PortionMap& head) override {
+        if (script_.gptTakesMbrId)
+            SetId(script_.lastMbrId);
+        return PassDriver<PSGptDriver>::ProcessDisks(raw, head);
+    }
+
+private:
+    DriverScript& script_;
+};
+
+// Hands every portion on under a new id, so the layers never settle.
 class RestlessDriver : public PassDriver<PSAppleDriver> {
 public:
     [[nodiscard]] Error ProcessDisks(const PortionMap& raw, const PortionMap& head) override {
         portions_.clear();
         for (const auto& [id, portion] : head) {
-            if (!dynamic_cast<const TestUnsupportedLocation*>(&portion.GetLocation())) {
-                portions_.emplace(id, portion);
-            }
+            PSPortion renamed = portion;
+            renamed.SetId(IdObject::NewId());
+            portions_.emplace(renamed.GetId(), renamed);
         }
-        PSPortion fresh(GetId(), std::make_unique<TestUnsupportedLocation>(std::vector<uint32_t>{}),
-                        true, kViewNoIo);
-        portions_.emplace(fresh.GetId(), fresh);
         return Error();
     }
 };
@@ -432,11 +442,13 @@ void InstallScriptedDrivers(DriverScript& script) {
     makers.raw = [] { return std::make_unique<RawDriver>(); };
     makers.mbr = [&script] {
         script.made.push_back("mbr");
-        return std::make_unique<TableDriver>(script);
+        auto driver = std::make_unique<TableDriver>(script);
+        script.lastMbrId = driver->GetId();
+        return driver;
     };
     makers.gpt = [&script] {
         script.made.push_back("gpt");
-        return std::make_unique<PassDriver<PSGptDriver>>();
+        return std::make_unique<GptDriver>(script);
     };
     makers.apple = [&script]() -> std::unique_ptr<PSAppleDriver> {
         script.made.push_back("apple");

@@ -45,6 +45,9 @@ struct DriverScript {
     bool throwPlainOnChange = false;
     bool throwPlainOnDelete = false;
     std::vector<uint32_t> commits;  // ids of the drivers that committed
+    // The GPT driver takes the id of the MBR driver of its pass, so that two layers collide.
+    bool gptTakesMbrId = false;
+    uint32_t lastMbrId = 0;
     // Restless driver in place of the Apple driver.
     bool restless = false;
     // MD driver: one array over these members, when not empty.
