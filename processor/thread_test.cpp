@@ -67,7 +67,8 @@ void* SlowCount(void* data) {
 }
 
 TEST(ProcessorThreadTest, DetachedThreadHasNoHandleAndIsNotWaitedFor) {
-    Shared shared;
+    // Static: the detached thread may still be inside Post when the test ends.
+    static Shared shared;
     auto start = std::chrono::steady_clock::now();
     {
         std::unique_ptr<Processor::Thread> thread(Processor::Thread::Create(true));
@@ -77,7 +78,6 @@ TEST(ProcessorThreadTest, DetachedThreadHasNoHandleAndIsNotWaitedFor) {
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(150));
     EXPECT_TRUE(shared.done.WaitTimeout(5000));
-    std::this_thread::sleep_for(milliseconds(20));  // let the detached thread leave
 }
 
 TEST(ProcessorThreadTest, FailedCreationIsReported) {
