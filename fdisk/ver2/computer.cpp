@@ -83,6 +83,12 @@ void Computer::ClearDisks() {
     disks_.clear();
 }
 
+void Computer::ForgetDriverDisks() {
+    std::erase_if(disks_, [&](const auto& entry) {
+        return std::find(ownDisks_.begin(), ownDisks_.end(), entry.first) == ownDisks_.end();
+    });
+}
+
 void Computer::ClearVolumes() {
     volumes_.clear();
 }

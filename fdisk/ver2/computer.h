@@ -39,6 +39,8 @@ public:
     void RemoveVolume(uint32_t id);
     // Deletes the owned disks and forgets the driver-built ones.
     void ClearDisks();
+    // Forgets the driver-built disks; the owned ones stay.
+    void ForgetDriverDisks();
     void ClearVolumes();
 
     const DiskMap& GetDisks() const { return disks_; }

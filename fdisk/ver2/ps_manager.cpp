@@ -78,6 +78,8 @@ void PSManager::RefreshFull() {
     diskErrors_.clear();
     Computer& computer = GetComputer();
     PSDriverFactory& factory = computer.GetFactory();
+    // The disks the old drivers built go with them.
+    computer.ForgetDriverDisks();
     factory.Reset();
 
     PSRawDriver& raw = factory.GetRawDriver();
@@ -171,6 +173,18 @@ void PSManager::CarryDriverErrors(const PSDriver& driver, const Error& result) {
 void PSManager::Cleanup() {
     PSDriverFactory& factory = GetComputer().GetFactory();
     std::erase_if(order_, [&](uint32_t id) { return !factory.HasDriver(id); });
+    SyncDriverDisks();
+}
+
+// The computer lists the disks of the drivers that still exist, and no others: a driver the
+// factory deleted has deleted its disks too.
+void PSManager::SyncDriverDisks() {
+    Computer& computer = GetComputer();
+    PSDriverFactory& factory = computer.GetFactory();
+    computer.ForgetDriverDisks();
+    computer.AddDisks(factory.GetRawDriver().GetDisks());
+    for (const auto& [id, driver] : factory.GetDrivers())
+        computer.AddDisks(driver->GetDisks());
 }
 
 PortionMap& PSManager::GetRawLayer() {

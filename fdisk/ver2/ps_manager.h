@@ -67,6 +67,7 @@ private:
     void RefreshPartial();
     void CarryDriverErrors(const PSDriver& driver, const Error& result);
     void Cleanup();
+    void SyncDriverDisks();
 
     uint32_t stageId_;
     uint32_t computerId_;

@@ -154,6 +154,35 @@ TEST_F(ManagerTest, DuplicateLayerEndsTheRefresh) {
     EXPECT_EQ(Manager().GetLayers().size(), 2u);  // the raw layer and the first driver's stay
 }
 
+// Disks built by drivers leave the computer's disk map with their drivers, so that the map never
+// holds a disk that was deleted.
+TEST_F(ManagerTest, DriverDisksLeaveWithTheirDrivers) {
+    const uint32_t a = AddImageDisk("a.img", 4096);
+    script.ldmVolumeDisks = {a};
+    script.ldmBuildsDisk = true;
+    auto builtDisks = [&] {
+        std::vector<uint32_t> built;
+        for (const auto& [id, disk] : TheComputer().GetDisks()) {
+            EXPECT_EQ(disk->GetSimpleDisk()->GetSectorSize(), 512u);  // still alive
+            if (id != a)
+                built.push_back(id);
+        }
+        return built;
+    };
+    Refresh();
+    // Two dynamic-disk drivers ran; the second found nothing and was deleted with its disk.
+    const std::vector<uint32_t> first = builtDisks();
+    ASSERT_EQ(first.size(), 1u);
+    Refresh();
+    const std::vector<uint32_t> second = builtDisks();
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(second, first);
+    script.ldmVolumeDisks.clear();
+    Refresh();
+    EXPECT_TRUE(builtDisks().empty());
+    EXPECT_EQ(TheComputer().GetDisks().size(), 1u);
+}
+
 TEST_F(ManagerTest, LayersAreMissingBeforeTheFirstRefresh) {
     const uint32_t absent = IdObject::NewId();
     EXPECT_EQ(ThrownCode([&] { (void)Manager().GetRawLayer(); }), Codes::kLayer);

@@ -15,7 +15,8 @@ namespace Gpt {
 // A GUID from its text form; the texts below are constants known to be well formed.
 inline Common::Guid GuidFromText(const char* text) {
     Common::Guid guid{};
-    if (Common::guid_from_string(text, guid) != 1) guid = Common::Guid{};
+    if (Common::guid_from_string(text, guid) != 1)
+        guid = Common::Guid{};
     return guid;
 }
 

@@ -18,7 +18,8 @@ TEST(SchemeConstants, GptTypesReadBackAsTheirTexts) {
         {&Gpt::kEfiSystemType, "C12A7328-F81F-11D2-BA4B-00A0C93EC93B"},
         {&Gpt::kMbrSchemeType, "024DEE41-33E7-11D3-9D69-0008C781F39F"},
     };
-    for (const auto& [guid, text] : types) EXPECT_EQ(Common::guid_to_string(*guid), text);
+    for (const auto& [guid, text] : types)
+        EXPECT_EQ(Common::guid_to_string(*guid), text);
     // On disk the first three fields are little-endian: basic data starts A2 A0 D0 EB.
     EXPECT_EQ(Gpt::kBasicDataType.bytes[0], 0xA2);
     EXPECT_EQ(Gpt::kBasicDataType.bytes[3], 0xEB);

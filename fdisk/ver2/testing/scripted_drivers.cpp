@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fdisk/ver2/keys.h"
+#include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/model_fakes.h"
 
 namespace Fdisk::Testing {
@@ -397,8 +398,16 @@ private:
 class LdmDriver : public PassDriver<PSLdmDriver> {
 public:
     explicit LdmDriver(DriverScript& script) : script_(script) {}
+    ~LdmDriver() override {
+        for (auto& [id, disk] : GetOwnDisks())
+            delete disk;
+    }
     [[nodiscard]] Error ProcessDisks(const PortionMap& raw, const PortionMap& head) override {
         portions_ = head;
+        if (script_.ldmBuildsDisk && GetOwnDisks().empty()) {
+            auto* disk = new TestDisk(std::make_unique<MemoryDisk>(64));
+            GetOwnDisks().emplace(disk->GetId(), disk);
+        }
         if (script_.ldmVolumeDisks.empty())
             return Error();
         for (const auto& [id, portion] : head) {

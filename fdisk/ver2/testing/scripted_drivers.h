@@ -55,6 +55,8 @@ struct DriverScript {
     // Dynamic-disk driver: its groups, and one volume over these disks when not empty.
     std::vector<std::set<uint32_t>> ldmGroups;
     std::vector<uint32_t> ldmVolumeDisks;
+    // Every dynamic-disk driver builds one disk of its own when it runs.
+    bool ldmBuildsDisk = false;
     // Every driver made, in order: "mbr", "gpt", "apple", "md", "ldm".
     std::vector<std::string> made;
 };
