@@ -13,7 +13,7 @@ namespace Fdisk::Utility {
 
 class DiskLocker::Impl : public LocationVisitor {
 public:
-    explicit Impl(const DiskMap& computerDisks) : disks(computerDisks) {}
+    Impl(uint32_t stage, uint32_t computer) : stageId(stage), computerId(computer) {}
 
     void Collect(PSPortion& visited, PSDriver& visitedDriver) {
         portion = &visited;
@@ -52,12 +52,21 @@ public:
             diskIds.push_back(id);
     }
 
+    // Disks are looked up in the computer's current map each time: a refresh between locking
+    // and unlocking may have deleted a disk some driver built, and such a disk must be skipped,
+    // not touched.
     Disk* Find(uint32_t id) const {
-        auto it = disks.find(id);
-        return it == disks.end() ? nullptr : it->second;
+        try {
+            const DiskMap& disks = GetComputer(stageId, computerId).GetDisks();
+            auto it = disks.find(id);
+            return it == disks.end() ? nullptr : it->second;
+        } catch (const Common::Error&) {
+            return nullptr;  // the computer itself is gone
+        }
     }
 
-    DiskMap disks;
+    uint32_t stageId;
+    uint32_t computerId;
     std::vector<uint32_t> diskIds;
     PSPortion* portion = nullptr;
     PSDriver* driver = nullptr;
@@ -67,14 +76,14 @@ DiskLocker::DiskLocker(uint32_t stageId, uint32_t computerId, uint32_t portionId
     Computer& computer = GetComputer(stageId, computerId);
     PSPortion& portion = GetPortion(stageId, computerId, portionId);
     PSDriver& driver = computer.GetFactory().GetDriver(portion.GetDriverId());
-    impl_ = std::make_unique<Impl>(computer.GetDisks());
+    impl_ = std::make_unique<Impl>(stageId, computerId);
     impl_->Collect(portion, driver);
 }
 
 DiskLocker::DiskLocker(uint32_t stageId, uint32_t computerId,
                        const std::vector<uint32_t>& portionIds) {
     Computer& computer = GetComputer(stageId, computerId);
-    impl_ = std::make_unique<Impl>(computer.GetDisks());
+    impl_ = std::make_unique<Impl>(stageId, computerId);
     for (uint32_t portionId : portionIds) {
         PSPortion& portion = computer.GetManager().FindPortion(portionId);
         PSDriver& driver = computer.GetFactory().GetDriver(portion.GetDriverId());

@@ -25,9 +25,9 @@ public:
     // Neither locks nor unlocks.
     virtual ~DiskLocker();
 
-    // Locks every collected disk once, in the order met; disks the computer does not hold are
-    // skipped. When a lock fails, the disks locked by this call are unlocked again and the
-    // failure is thrown.
+    // Locks every collected disk once, in the order met; disks the computer does not hold (or no
+    // longer holds) are skipped. When a lock fails, the disks locked by this call are unlocked
+    // again and the failure is thrown.
     void Lock();
     // Unlocks every collected disk, going on past failures; the first failure is thrown at the
     // end.

@@ -154,6 +154,18 @@ TEST_F(DiskLockerTest, PortionListsLockEachDiskOnce) {
     EXPECT_EQ(lockLog, Log({{"unlock", a}}));
 }
 
+// A disk that leaves the computer between locking and unlocking is skipped.
+TEST_F(DiskLockerTest, UnlockSkipsDisksThatAreGone) {
+    const uint32_t a = AddDisk(true);
+    const uint32_t b = AddDisk(true);
+    Refresh();
+    DiskLocker locker(stageId, computerId, std::vector<uint32_t>{PartitionOn(a), PartitionOn(b)});
+    locker.Lock();
+    TheComputer().ClearDisks();
+    EXPECT_NO_THROW(locker.Unlock());
+    EXPECT_EQ(lockLog, Log({{"lock", a}, {"lock", b}}));
+}
+
 TEST_F(DiskLockerTest, LookupFailuresAreResults) {
     AddDisk(true);
     const uint32_t absent = IdObject::NewId();
