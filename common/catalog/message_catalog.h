@@ -28,3 +28,8 @@ using CatalogReadAll = std::function<bool(void* buffer, uint32_t length)>;
 [[nodiscard]] bool read_message_catalog(const CatalogReadAll& readAll, const char16_t** table,
                                         uint32_t expectedCount, std::unique_ptr<char16_t[]>& area,
                                         const char** reason = nullptr);
+
+// Opens fileName through the resource-file opener and reads it with read_message_catalog.
+[[nodiscard]] bool load_message_catalog(const char* fileName, const char16_t** table,
+                                        uint32_t expectedCount, std::unique_ptr<char16_t[]>& area,
+                                        const char** reason = nullptr);
