@@ -4,9 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "processor/value_provider.h"
 #include "processor/variant_error.h"
@@ -275,6 +278,36 @@ TEST(VariantConvertTest, InterfaceValuesAskTheirValueProvider) {
     EXPECT_TRUE(V::Convert(value, V::TInterface) == value);
     EXPECT_THROW((void)V::Convert(value, V::TEmpty), V::Error);
     EXPECT_THROW((void)V::Convert(value, V::TBinary), V::Error);
+}
+
+}  // namespace
+}  // namespace Processor
+
+namespace Processor {
+namespace {
+
+// Text conversions run on several threads at once: each thread parses with formats of its own.
+TEST(VariantConvertTest, ConversionsRunOnManyThreads) {
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 200; ++i) {
+                int n = t * 1000 + i;
+                std::u16string text =
+                    std::u16string(u"0x") + std::u16string(1, static_cast<char16_t>(u'1' + t));
+                if (Variant::Convert(Variant(icu::UnicodeString(text.data(), 3)), Variant::TLong)
+                            .GetLong() != 1 + t ||
+                    !(Variant(n) == Variant(Variant::Convert(Variant(n), Variant::TString)))) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
