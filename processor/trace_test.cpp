@@ -4,7 +4,10 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
+#include "common/error_kinds.h"
+#include "common/file/file_errors.h"
 #include "processor/binary.h"
 #include "processor/testing/trace_recorder.h"
 
@@ -124,6 +127,50 @@ TEST(TraceValues, BackToVariants) {
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->GetSize(), 2u);
     EXPECT_EQ(block->GetData()[1], 0xCD);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ErrorFields, TextsThenNumbers) {
+    using Common::ErrorKinds::Field;
+    std::vector<Field> fields(3);
+    fields[0].name = "path";
+    fields[0].type = 'W';
+    fields[0].wide = u"C:\\boot.ini";
+    fields[1].name = "device";
+    fields[1].type = 'A';
+    fields[1].narrow = "/dev/sda";
+    fields[2].name = "sector";
+    fields[2].type = 'N';
+    fields[2].number = 0x100000000ull;
+    Common::ErrorRecord* record = Common::ErrorKinds::CreateFieldRecord(7, 0x40007, u"", fields);
+    ASSERT_NE(record, nullptr);
+    const Common::Error error(record);
+    Common::Error::ReleaseRecord(record);
+
+    const Variant path = Processor::error_field_variant(error, "path");
+    EXPECT_EQ(path.GetType(), Variant::TString);
+    EXPECT_EQ(path.GetString(), icu::UnicodeString(u"C:\\boot.ini"));
+    const Variant device = Processor::error_field_variant(error, "device");
+    EXPECT_EQ(device.GetType(), Variant::TIdentifier);
+    EXPECT_EQ(device.GetIdentifier(), "/dev/sda");
+    const Variant sector = Processor::error_field_variant(error, "sector");
+    EXPECT_EQ(sector.GetType(), Variant::TULong64);
+    EXPECT_EQ(sector.GetULong64(), 0x100000000ull);
+    const Variant missing = Processor::error_field_variant(error, "absent");
+    EXPECT_EQ(missing.GetType(), Variant::TULong64);
+    EXPECT_EQ(missing.GetULong64(), 0u);
+}
+
+TEST(ErrorText, OwnTextElseTheFileLayersTextForFileErrors) {
+    EXPECT_EQ(Processor::error_text(Common::Error(1, 0x10005, u"Disk is locked")),
+              icu::UnicodeString(u"Disk is locked"));
+    EXPECT_TRUE(Processor::error_text(Common::Error(1, 0x10005)).isEmpty());
+    const Common::Error fileError(1, 0x40007);
+    EXPECT_EQ(Processor::error_text(fileError),
+              Processor::String(file_error_text(fileError).c_str()));
 }
 
 }  // namespace
