@@ -219,6 +219,18 @@ TEST(ConverterTest, ProgramEncodingRoundTrip) {
     EXPECT_TRUE(none.isEmpty());
 }
 
+// The program encoding's constants never change: a text written by one build must decode in
+// every other.
+TEST(ConverterTest, ProgramEncodingIsFixed) {
+    std::unique_ptr<Converter> encode(Converter::Create(Converter::kEncode));
+    char out[64];
+    int32_t n = encode->FromUnicode(out, sizeof out, u"CORVALEN", 8);
+    EXPECT_EQ(std::string(out, static_cast<size_t>(n)), "M8TOLNBqMJIZPx5DxWMAvK2SKxf");
+    char16_t back[8];
+    EXPECT_EQ(encode->ToUnicode(back, 8, "M8TOLNBqMJIZPx5DxWMAvK2SKxf", 27), 8);
+    EXPECT_EQ(std::u16string(back, 8), u"CORVALEN");
+}
+
 TEST(ConverterTest, ByNameAndFailures) {
     std::unique_ptr<Converter> latin2(Converter::Create("iso-8859-2"));
     char16_t units[2];
