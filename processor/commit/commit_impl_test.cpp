@@ -262,7 +262,7 @@ TEST(CommitImplTest, ManyPublishersAreMergedQuickly) {
     EXPECT_EQ(last.text, String(u"Copying"));
     EXPECT_EQ(last.totalMaximum, static_cast<uint32_t>(kThreads * kPerThread));
     // Far below what a copy engine needs (thousands per second), even under the sanitizers.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 20000);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 10000);
     RecordProperty(
         "publish_ms",
         std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));

@@ -157,23 +157,40 @@ TEST(ListenPoolTest, ErrorsReachTheCallerAndTheListenerStaysUsable) {
     EXPECT_EQ(pool.Execute(&WhereAmI, &call), 7);
 }
 
-int32_t ClosePool(void* argument) {
-    static_cast<ListenPool*>(argument)->Close();
+struct Blocked {
+    std::atomic<bool> started{false};
+    Common::Event release{false};
+};
+
+int32_t WaitForRelease(void* argument) {
+    auto* blocked = static_cast<Blocked*>(argument);
+    blocked->started = true;
+    blocked->release.Wait();
     return 1;
 }
 
 TEST(ListenPoolTest, PoolClosedWhileACallerWaitsEndsTheCallWithCode117) {
     ListenPool pool(1);
+    Blocked blocked;
+    // The item cannot end before the pool is closed, so the caller is still waiting then.
+    std::thread closer([&] {
+        while (!blocked.started.load()) {
+            std::this_thread::yield();
+        }
+        pool.Close();
+        blocked.release.Set();
+    });
     for (int attempt = 0; attempt < 2; ++attempt) {
-        // The second attempt finds the pool closed already.
+        // The second attempt finds the pool closed already and runs nothing.
         try {
-            (void)pool.Execute(&ClosePool, &pool);
+            (void)pool.Execute(&WaitForRelease, &blocked);
             FAIL() << "no error thrown";
         } catch (const Error& error) {
             EXPECT_EQ(error.GetCode(), 117u);
             EXPECT_EQ(error.GetTag(), kListenPoolClosedTag);
         }
     }
+    closer.join();
     EXPECT_EQ(pool.BusyCount(), 0u);
 }
 
