@@ -202,6 +202,26 @@ TEST(CommitImplTest, ManyPublishersAreMergedQuickly) {
     };
     auto counter = MakeObject<Counter>(notified);
     commit->AddHandler(counter.Get());
+    // Polls for news from inside each notification, as a progress view does: every
+    // notification brings exactly the next revision, and the record's fields are delivered.
+    struct Poller : ProgressHandler {
+        explicit Poller(ProgressCommit& c) : commit(c) {}
+        void OnProgress(const ProgressState& state) override {
+            ProgressState request;
+            request.mask = kAllFields | kRequestChanged;
+            request.revision = seen;
+            if (!commit.GetProgress(request) || request.revision != seen + 1 ||
+                ((request.mask & kPosition) != 0 && request.position != state.position)) {
+                ++mismatches;
+            }
+            seen = request.revision;
+        }
+        ProgressCommit& commit;
+        uint32_t seen = 0;
+        int mismatches = 0;  // written under the commit's lock
+    };
+    auto poller = MakeObject<Poller>(*commit);
+    commit->AddHandler(poller.Get());
 
     ProgressState start;
     start.mask = kState | kTotalMaximum;
@@ -212,7 +232,7 @@ TEST(CommitImplTest, ManyPublishersAreMergedQuickly) {
     std::atomic<bool> done{false};
     std::atomic<bool> wentBack{false};
     std::atomic<int> polls{0};
-    std::thread poller([&] {
+    std::thread reader([&] {
         uint32_t seen = 0;
         while (!done.load()) {
             ProgressState request;
@@ -249,12 +269,14 @@ TEST(CommitImplTest, ManyPublishersAreMergedQuickly) {
     }
     const auto elapsed = std::chrono::steady_clock::now() - begin;
     done = true;
-    poller.join();
+    reader.join();
 
     // Every revision step was one notification.
     EXPECT_EQ(notified.load(), commit->GetRevision());
     EXPECT_GT(notified.load(), kPerThread);
     EXPECT_FALSE(wentBack.load());
+    EXPECT_EQ(poller->mismatches, 0);
+    EXPECT_EQ(poller->seen, static_cast<uint32_t>(commit->GetRevision()));
     EXPECT_GT(polls.load(), 0);
     ProgressState last;
     last.mask = kText | kTotalMaximum;
