@@ -11,6 +11,7 @@
 #include "fdisk/ver2/old_fdisk/old_disk.h"
 #include "fdisk/ver2/old_fdisk/old_keys.h"
 #include "fdisk/ver2/ps_manager.h"
+#include "fdisk/ver2/stage.h"
 #include "fdisk/ver2/testing/image_file_disk.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/model_fixture.h"
@@ -184,6 +185,37 @@ TEST_F(LocalComputerTest, RefreshRereadsTheDisks) {
     EXPECT_EQ(TheComputer().GetVolumes().size(), 2u);
     EXPECT_EQ(TheComputer().GetVolumes().count(firstVolume), 0u);
     EXPECT_EQ(VolumePortions(), HeadPartitions());
+}
+
+// A partition created through the real stage on a disk of the older layer: the old disk locks
+// without complaint, the table lands in sector 0 of the older disk's image, and the next refresh
+// gives the new partition its volume.
+TEST_F(LocalComputerTest, CreateThroughTheStageWritesTheOlderDisk) {
+    SetList({OlderImage("a.img", 4096, 7)});
+    Testing::WriteAt(olderImages[7], 0, Testing::EncodeTable({{100, 100, 0x83}}, 512));
+    TheComputer().Refresh();
+    uint32_t freeSpace = 0;
+    for (const auto& [id, portion] : TheComputer().GetManager().GetHeadLayer()) {
+        const auto* mbr = dynamic_cast<const MbrLocation*>(&portion.GetLocation());
+        if (portion.IsEmpty() && mbr != nullptr && mbr->GetStart() == 200)
+            freeSpace = id;
+    }
+    ASSERT_NE(freeSpace, 0u);
+    NamedVars::VarContainer params = Params();
+    ASSERT_TRUE(params.Set(Keys::PortionID, static_cast<unsigned long>(freeSpace)).IsEmpty());
+    ASSERT_TRUE(params.Set(Testing::kSizeKey, 10ull).IsEmpty());
+    ASSERT_TRUE(params.Set(Testing::kTypeKey, 0x0Bu).IsEmpty());
+    const CreateResult created = GetStage(stageId).CreatePortion(params);
+    ASSERT_TRUE(created.error.IsEmpty());
+    EXPECT_NE(created.portionId, 0u);
+
+    const std::string expected = dir.MakeImage("expected.bin", 1);
+    Testing::WriteAt(expected, 0, Testing::EncodeTable({{100, 100, 0x83}, {200, 10, 0x0B}}, 512));
+    EXPECT_EQ(Testing::Run("dd if=" + olderImages[7] + " bs=512 count=1 status=none | cmp -s - " +
+                           expected),
+              0);
+    TheComputer().Refresh();
+    EXPECT_EQ(TheComputer().GetVolumes().size(), 2u);
 }
 
 }  // namespace
