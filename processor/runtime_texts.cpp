@@ -1,5 +1,6 @@
 #include "processor/runtime_texts.h"
 
+#include "common/catalog/resource_xml.h"
 #include "common/file/file_errors.h"
 
 namespace Processor {
