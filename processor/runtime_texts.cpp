@@ -15,9 +15,6 @@ String FileErrorText(const Common::Error& error) {
     return String(text.data(), int32_t(text.size()));
 }
 
-// The resource document is not linked in yet; every named string is empty until it is.
-String ResourceString(const char*) {
-    return String();
-}
+String ResourceString(const char* name) { return String(get_resource_string(name)); }
 
 }  // namespace Processor
