@@ -89,9 +89,8 @@ TEST_F(WorkingDirTest, DataDirFallbacks) {
     // The special folders of a local directory lie below the path root; when they cannot take
     // the output, the storage directory is data/name3.
     setenv("CORVALEN_ROOT", (box_.path() + "/no-such-root").c_str(), 1);
-    std::unique_ptr<rio_dir> storage(Processor::storage_dir(nullptr, String(u"CORVALEN"),
-                                                            String(u"task"), String(u"proc"),
-                                                            0700));
+    std::unique_ptr<rio_dir> storage(Processor::storage_dir(
+        nullptr, String(u"CORVALEN"), String(u"task"), String(u"proc"), 0700));
     unsetenv("CORVALEN_ROOT");
     EXPECT_EQ(PathOf(storage.get()), box_.path() + "/data/proc/");
     std::unique_ptr<rio_dir> noRoot(
@@ -123,12 +122,10 @@ TEST_F(WorkingDirTest, BothSpecialFoldersOfTheBaseFormAUnion) {
 
     // Without a union at hand, the first folder alone.
     std::unique_ptr<rio_dir> alone(Processor::storage_dir(nullptr, String(u"CORVALEN"),
-                                                          String(u"task"), String(u"proc"),
-                                                          0700));
+                                                          String(u"task"), String(u"proc"), 0700));
     Common::set_union_directory_factory(RecordingUnion);
     std::unique_ptr<rio_dir> joined(Processor::storage_dir(nullptr, String(u"CORVALEN"),
-                                                           String(u"task"), String(u"proc"),
-                                                           0700));
+                                                           String(u"task"), String(u"proc"), 0700));
     Common::set_union_directory_factory(nullptr);
     unsetenv("CORVALEN_ROOT");
     setenv("HOME", previousHome.c_str(), 1);
