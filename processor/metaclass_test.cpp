@@ -83,6 +83,7 @@ TEST(MetaClassTest, LockIsRecursive) {
 }
 
 TEST(MetaClassTest, DestroyAllFreesHeapMetaClassesAndKeepsTheStaticOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             const MetaClass* root = InterfaceMetaClass<Interface>::Instance();
