@@ -1,5 +1,6 @@
 #include "processor/gc/collector.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <set>
@@ -18,6 +19,10 @@ constexpr long kWakeIntervalMs = 1000;
 constexpr int kMaxBusySteps = 1000;
 
 constinit std::atomic<Collector*> current{nullptr};
+// Set in the child of a fork: the collector thread was not copied, and locks may be held by
+// threads that no longer exist. The child leaves the collector alone (releases free at once)
+// and its exit does not wait for passes.
+constinit std::atomic<bool> forkedChild{false};
 constinit std::atomic<int> inFlight{0};
 thread_local Collector* collectorOfThisThread = nullptr;
 
@@ -385,6 +390,9 @@ void StartRuntime() {
 }
 
 void StopRuntime() {
+    if (forkedChild.load(std::memory_order_acquire)) {
+        return;
+    }
     Common::MutexLock lock(collectorMutex.Get());
     if (runtimeUserId == 0) {
         return;
@@ -427,9 +435,20 @@ namespace {
 
 // Made before every other static object and so destroyed after all of them: the collector
 // exists for the whole life of the program.
+void AfterForkInChild() {
+    forkedChild.store(true, std::memory_order_release);
+    current.store(nullptr, std::memory_order_seq_cst);
+}
+
 struct RuntimeLifetime {
-    RuntimeLifetime() { StartRuntime(); }
+    RuntimeLifetime() {
+        pthread_atfork(nullptr, nullptr, &AfterForkInChild);
+        StartRuntime();
+    }
     ~RuntimeLifetime() {
+        if (forkedChild.load(std::memory_order_acquire)) {
+            return;
+        }
         StopRuntime();
         MetaClass::DestroyAll();
     }

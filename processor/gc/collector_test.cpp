@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "processor/gc/testing/gc_test_objects.h"
@@ -192,8 +193,20 @@ protected:
     ~LoudItem() override { std::fprintf(stderr, "cycle freed\n"); }
 };
 
+// Sets the death-test style for one test and puts the previous one back.
+class DeathTestStyle {
+public:
+    explicit DeathTestStyle(const char* style) : saved_(GTEST_FLAG_GET(death_test_style)) {
+        GTEST_FLAG_SET(death_test_style, style);
+    }
+    ~DeathTestStyle() { GTEST_FLAG_SET(death_test_style, saved_); }
+
+private:
+    std::string saved_;
+};
+
 TEST(CollectorTest, ShutdownRunsALastPassThenStopsThenDestroysMetaClasses) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    DeathTestStyle style("threadsafe");
     EXPECT_EXIT(
         {
             new ReportingMetaClass;
@@ -207,6 +220,27 @@ TEST(CollectorTest, ShutdownRunsALastPassThenStopsThenDestroysMetaClasses) {
         },
         ::testing::ExitedWithCode(0),
         "cycle freed\ncycle freed\ncollector gone, metaclasses destroyed");
+}
+
+}  // namespace
+}  // namespace Processor::GC::testing
+
+namespace Processor::GC::testing {
+namespace {
+
+TEST(CollectorTest, ForkedChildExitsWithoutWaitingForTheCollector) {
+    DeathTestStyle style("fast");  // fork without exec: the child has no collector thread
+    EXPECT_EXIT(
+        {
+            DeathLog log;
+            ObjectRef<Item> a = MakeObject<Item>(&log, 1);
+            a->next = a.Get();
+            a = nullptr;
+            ObjectRef<Item> b = MakeObject<Item>(&log, 2);
+            b = nullptr;
+            std::exit(log.Size() == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
