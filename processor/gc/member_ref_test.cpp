@@ -161,6 +161,20 @@ TEST(MemberRefTest, WeakReferenceReadsNullOnceItsObjectWent) {
     EXPECT_FALSE(outside.Get());
 }
 
+TEST(MemberRefTest, DetachingAnObjectClearsTheWeakReferencesToIt) {
+    DeathLog log;
+    Ref target = NewItem(&log, 1);
+    Ref holder = NewItem(&log, 2);
+    holder->weak = target.Get();
+    GC::DetachObject(target->GetNode());
+    EXPECT_FALSE(holder->weak);
+    EXPECT_FALSE(holder->weak.Get());
+    // The object itself lives on and can be referenced weakly again.
+    holder->weak = target.Get();
+    EXPECT_EQ(holder->weak.Get().Get(), target.Get());
+    EXPECT_TRUE(log.Ids().empty());
+}
+
 TEST(MemberRefTest, WeakReferenceInsideACycleDoesNotKeepIt) {
     DeathLog log;
     {
