@@ -10,6 +10,9 @@ class Compare : public virtual Interface {
 public:
     static constexpr InterfaceId kInterfaceId = InterfaceIds::kCompare;
 
+    // Answers its own id.
+    Ref<> QueryInterface(InterfaceId id) override;
+
     // True when `other` (the Interface part of the other object) stands for the same thing.
     [[nodiscard]] virtual bool IsEqual(Interface* other) = 0;
 

@@ -13,6 +13,9 @@ class ValueProvider : public virtual Interface {
 public:
     static constexpr InterfaceId kInterfaceId = 0xa8c08c89;
 
+    // Answers its own id.
+    Ref<> QueryInterface(InterfaceId id) override;
+
     // The object's value as a variant of the type code `type`.
     [[nodiscard]] virtual Variant GetValue(uint32_t type) = 0;
 

@@ -81,7 +81,8 @@ Variant Provided(const Variant& value, uint32_t target) {
 double IntegerText(const Variant& value, uint32_t target) {
     String text = SourceText(value);
     try {
-        SizeFormatImpl sizes;
+        // Like the parsing formats, the size parser is made once per thread.
+        static thread_local SizeFormatImpl sizes;
         double size = 0;
         int32_t consumed = -1;
         Common::Error error = sizes.Parse(text, size, &consumed);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,18 @@ TEST(ConverterTest, ProgramEncodingRoundTrip) {
     EXPECT_TRUE(none.isEmpty());
 }
 
+// The program encoding's constants never change: a text written by one build must decode in
+// every other.
+TEST(ConverterTest, ProgramEncodingIsFixed) {
+    std::unique_ptr<Converter> encode(Converter::Create(Converter::kEncode));
+    char out[64];
+    int32_t n = encode->FromUnicode(out, sizeof out, u"CORVALEN", 8);
+    EXPECT_EQ(std::string(out, static_cast<size_t>(n)), "M8TOLNBqMJIZPx5DxWMAvK2SKxf");
+    char16_t back[8];
+    EXPECT_EQ(encode->ToUnicode(back, 8, "M8TOLNBqMJIZPx5DxWMAvK2SKxf", 27), 8);
+    EXPECT_EQ(std::u16string(back, 8), u"CORVALEN");
+}
+
 TEST(ConverterTest, ByNameAndFailures) {
     std::unique_ptr<Converter> latin2(Converter::Create("iso-8859-2"));
     char16_t units[2];
@@ -251,6 +264,37 @@ TEST(ConverterTest, ByNameAndFailures) {
     EXPECT_EQ(iso->FromUnicode(out, 8, u"a\u20ACb", 3), 0);
     EXPECT_FALSE(iso->SetSubstitution(9));
     EXPECT_TRUE(iso->SetSubstitution(Converter::kSubstitute));
+}
+
+// Bytes from a disk are outside data: no converter reads or writes past its buffers, whatever
+// the bytes and capacities are.
+TEST(ConverterTest, RandomBytesStayWithinTheBuffers) {
+    std::mt19937 random(77);
+    std::vector<std::unique_ptr<Converter>> converters;
+    for (int32_t kind = 0; kind <= 4; ++kind) {
+        converters.emplace_back(Converter::Create(kind));
+    }
+    converters.emplace_back(ConverterFast::Create());
+    for (int round = 0; round < 300; ++round) {
+        size_t length = random() % 40;
+        std::vector<char> bytes(length);
+        for (char& b : bytes) {
+            b = static_cast<char>(random());
+        }
+        int32_t capacity = static_cast<int32_t>(random() % 12);
+        for (auto& converter : converters) {
+            std::vector<char16_t> units(static_cast<size_t>(capacity));
+            int32_t n = converter->ToUnicode(units.data(), capacity, bytes.data(),
+                                             static_cast<int32_t>(length));
+            EXPECT_LE(n, capacity);
+            EXPECT_GE(n, 0);
+            icu::UnicodeString text;
+            converter->ToUnicodeString(text, bytes.data(), static_cast<int32_t>(length));
+            std::vector<char> out(static_cast<size_t>(capacity));
+            n = converter->FromUnicodeString(out.data(), capacity, text);
+            EXPECT_GE(n, 0);
+        }
+    }
 }
 
 TEST(ConverterTest, DefaultConverterIsIcusDefault) {

@@ -114,6 +114,14 @@ TEST(ScrambleTest, RoundTripAndLimits) {
     EXPECT_EQ(decoded[299], 0);  // the rest is zero-filled
 }
 
+// The mask never changes: scrambled texts written by one build must read back in every other.
+TEST(ScrambleTest, MaskIsFixed) {
+    const uint8_t bytes[] = {0x00, 0xA7, 0xFF};
+    char text[9];
+    ASSERT_EQ(ScrambleBytes(bytes, 3, text, 3), 9u);
+    EXPECT_EQ(std::string(text, 9), "167  0 88");
+}
+
 TEST(ScrambleTest, ShortLastGroupIsReadAsFarAsTheTextGoes) {
     char text[] = "  5 1";
     uint8_t out[3] = {1, 1, 1};
