@@ -307,5 +307,84 @@ TEST(MemberRefTest, ThreadsRetargetAndReleaseWhilePassesRun) {
     passes.join();
 }
 
+// Everything a thread can still reach from its own roots stays alive while passes run and other
+// threads reshape their graphs.
+TEST(MemberRefTest, WhatRootsReachSurvivesConcurrentPasses) {
+    DeathLog log;
+    constexpr int kThreads = 3;
+    constexpr int kRounds = 2000;
+    std::atomic<int> made{0};
+    std::atomic<int> dead{0};
+    std::atomic<bool> stop{false};
+    std::thread passes([&] {
+        while (!stop.load()) {
+            GC::WaitForPass();
+        }
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            unsigned seed = 777u + t;
+            auto random = [&seed](unsigned n) {
+                return (seed = seed * 1664525u + 1013904223u) % n;
+            };
+            std::vector<Ref> roots;
+            for (int i = 0; i < 6; ++i) {
+                roots.push_back(NewItem(&log, t));
+                ++made;
+            }
+            for (int i = 0; i < kRounds; ++i) {
+                Ref fresh = NewItem(&log, t);
+                ++made;
+                Item* a = roots[random(roots.size())].Get();
+                Item* b = roots[random(roots.size())].Get();
+                switch (random(4)) {
+                    case 0:
+                        a->next = fresh.Get();
+                        fresh->next = b;
+                        break;
+                    case 1:
+                        fresh->second = a;
+                        a->second = fresh.Get();
+                        break;
+                    case 2:
+                        a->next = b;
+                        b->second = fresh.Get();
+                        fresh->next = fresh.Get();
+                        break;
+                    default:
+                        roots[random(roots.size())] = fresh;  // the old root may become garbage
+                        break;
+                }
+                // Walk what the roots reach.
+                for (const Ref& root : roots) {
+                    Ref at = root;
+                    for (int depth = 0; depth < 8 && at; ++depth) {
+                        if (!at->IsAlive()) {
+                            ++dead;
+                        }
+                        Ref second = at->second.Get();
+                        if (second && !second->IsAlive()) {
+                            ++dead;
+                        }
+                        at = (depth % 2 == 0 && second) ? second : at->next.Get();
+                    }
+                }
+            }
+            for (Ref& root : roots) {
+                root->next.Clear();
+                root->second.Clear();
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(dead.load(), 0);
+    EXPECT_TRUE(CollectUntil([&] { return log.Size() == size_t(made.load()); }, 400));
+    stop = true;
+    passes.join();
+}
+
 }  // namespace
 }  // namespace Processor::GC::testing
