@@ -49,9 +49,8 @@ TEST(RendezvousTest, ReceiverWaitingWhenSenderMeetsGetsFalseWithWhatCameBefore) 
     bool open = true;
     uint32_t moved = 99;
     std::string received(16, '\0');
-    std::thread receiver([&] {
-        open = channel.Transfer(Rendezvous::kReceiver, received.data(), 16, moved);
-    });
+    std::thread receiver(
+        [&] { open = channel.Transfer(Rendezvous::kReceiver, received.data(), 16, moved); });
     std::this_thread::sleep_for(20ms);
     uint32_t sent = 0;
     ASSERT_TRUE(channel.Transfer(Rendezvous::kSender, const_cast<char*>("abc"), 3, sent));

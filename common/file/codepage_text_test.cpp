@@ -23,8 +23,11 @@ TEST(CodepageTextTest, RoundTripThroughTheDefaultCodePage) {
     const UString text = u"Gr\u00fc\u00dfe \u65e5\u672c.txt";
     char buffer[64];
     const uint32_t length = ustring_to_codepage(buffer, sizeof(buffer), text);
-    ASSERT_EQ(length, std::strlen("Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5\xe6\x9c\xac.txt"));
-    EXPECT_EQ(std::string(buffer, length), "Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5\xe6\x9c\xac.txt");
+    ASSERT_EQ(length, std::strlen("Gr\xc3\xbc\xc3\x9f"
+                                  "e \xe6\x97\xa5\xe6\x9c\xac.txt"));
+    EXPECT_EQ(std::string(buffer, length),
+              "Gr\xc3\xbc\xc3\x9f"
+              "e \xe6\x97\xa5\xe6\x9c\xac.txt");
     UString back = u"old";
     ASSERT_TRUE(codepage_to_ustring(back, buffer, length));
     EXPECT_EQ(back, text);

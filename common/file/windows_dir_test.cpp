@@ -153,14 +153,29 @@ TEST(WindowsDirTest, NameValidity) {
         bool valid;
     };
     const name_case cases[] = {
-        {u"...", false, false},       {u" ", false, false},     {u"", false, false},
-        {u"a.b", false, true},        {u". a", false, true},    {u"a b", false, true},
-        {u"a/b", false, false},       {u"a\\b", false, false},  {u"a:b", false, false},
-        {u"a*", false, false},        {u"a?", false, false},    {u"a\"", false, false},
-        {u"a<", false, false},        {u"a>", false, false},    {u"a|", false, false},
-        {u"a\x1f", false, false},     {u"\u00e9t\u00e9", false, true},
-        {u"C:", true, true},          {u"z:", true, true},      {u"C:\\", true, false},
-        {u"C", true, false},          {u"1:", true, false},     {u"ab", true, false},
+        {u"...", false, false},
+        {u" ", false, false},
+        {u"", false, false},
+        {u"a.b", false, true},
+        {u". a", false, true},
+        {u"a b", false, true},
+        {u"a/b", false, false},
+        {u"a\\b", false, false},
+        {u"a:b", false, false},
+        {u"a*", false, false},
+        {u"a?", false, false},
+        {u"a\"", false, false},
+        {u"a<", false, false},
+        {u"a>", false, false},
+        {u"a|", false, false},
+        {u"a\x1f", false, false},
+        {u"\u00e9t\u00e9", false, true},
+        {u"C:", true, true},
+        {u"z:", true, true},
+        {u"C:\\", true, false},
+        {u"C", true, false},
+        {u"1:", true, false},
+        {u"ab", true, false},
     };
     for (const name_case& c : cases) {
         EXPECT_EQ(is_valid_name(c.name, c.driveLevel), c.valid)
@@ -175,10 +190,8 @@ TEST(WindowsDirTest, OpenPathDirSplitsAtTheLastSeparatorOrColon) {
         const char* rest;
     };
     const split_case cases[] = {
-        {u"C:", "C:", ""},
-        {u"C:file", "C:", "file"},
-        {u"a\\b/c", "a\\b/", "c"},
-        {u"\\\\srv\\sh\\x", "\\\\srv\\sh\\", "x"},
+        {u"C:", "C:", ""},         {u"C:file", "C:", "file"},
+        {u"a\\b/c", "a\\b/", "c"}, {u"\\\\srv\\sh\\x", "\\\\srv\\sh\\", "x"},
         {u"plain", ".", "plain"},
     };
     for (const split_case& c : cases) {

@@ -5,6 +5,7 @@
 #include <scsi/scsi_ioctl.h>
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -105,6 +106,13 @@ bool scsi_inquiry(const char* devicePath, scsi_inquiry_buffer& buffer) {
     const std::string path = Platform::ResolvePath(devicePath);
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        return false;
+    }
+    // Only device nodes answer an inquiry. On a regular file (a disk image) request 1 is the
+    // file system's block-map call, which would "succeed" with a block number.
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !(S_ISBLK(status.st_mode) || S_ISCHR(status.st_mode))) {
+        ::close(fd);
         return false;
     }
     bool ok = kernel_is_2_6() && sg_io_inquiry(fd, buffer);

@@ -26,7 +26,8 @@ static_assert(sizeof(scsi_inquiry_buffer) == 104);
 inline constexpr uint32_t kInquiryLength = 36;
 
 // Reads the INQUIRY data of the device node (a boot-medium path such as "/dev/sda", resolved
-// against the path root). True when the 36 bytes were read.
+// against the path root). True when the 36 bytes were read; false for anything that is not a
+// block or character device node.
 [[nodiscard]] bool scsi_inquiry(const char* devicePath, scsi_inquiry_buffer& buffer);
 
 // False only for a removable-medium device whose logical unit reports itself as not connected

@@ -156,7 +156,8 @@ pid_t run_helper(std::vector<std::string> arguments, const HelperLineCallback& o
     }
     arguments[0] = helper_path();
     const text_array argv(arguments);
-    const text_array envp(environment != nullptr ? *environment : std::vector<std::string>());
+    static const std::vector<std::string> kNoEnvironment;
+    const text_array envp(environment != nullptr ? *environment : kNoEnvironment);
     char* const* env = environment != nullptr ? envp.get() : environ;
     const std::string path = Platform::ResolvePath(helper_path());
 
