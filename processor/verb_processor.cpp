@@ -138,8 +138,10 @@ int32_t VerbProcessorImpl::DoExecute(int32_t id, const std::string& argument) {
 }
 
 void VerbProcessorImpl::DoUpdate(int32_t id, VerbControl& control) {
-    LockScope lock(*this);
-    const Ref<VerbProcessor> target = IsForwarding(this) ? Ref<VerbProcessor>() : target_;
+    // The target is called without this processor's lock held, as in DoExecute: holding it would
+    // nest the locks of two processors, and two processors that target each other, updated from
+    // two threads, would wait for each other for ever.
+    const Ref<VerbProcessor> target = IsForwarding(this) ? Ref<VerbProcessor>() : Target();
     if (target) {
         std::string name;
         if (FindName(id, name)) {
@@ -148,6 +150,7 @@ void VerbProcessorImpl::DoUpdate(int32_t id, VerbControl& control) {
         }
         return;
     }
+    LockScope lock(*this);
     if (VerbHandler* handler = FindHandler(id)) {
         handler->Update(control);
     } else {

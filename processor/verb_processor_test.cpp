@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "processor/member_info.h"
@@ -195,6 +197,54 @@ TEST(VerbProcessorTest, ProcessorsTargetingEachOtherDoNotRecurse) {
     a->SetTarget(nullptr);
     b->SetTarget(nullptr);
     c->SetTarget(nullptr);
+}
+
+class CountingHandler : public VerbHandler {
+public:
+    explicit CountingHandler(std::atomic<int>& count) : count_(count) {}
+    int32_t Execute(const std::string&) override { return ++count_; }
+    void Update(VerbControl&) override { ++count_; }
+
+private:
+    std::atomic<int>& count_;
+};
+
+class NullControl : public VerbControl {
+public:
+    void Enable(bool) override {}
+    void Check(bool) override {}
+    void SetThirdState(bool) override {}
+    void Show(bool) override {}
+};
+
+TEST(VerbProcessorTest, MutualTargetsUsedFromTwoThreadsDoNotDeadlock) {
+    std::atomic<int> countA{0};
+    std::atomic<int> countB{0};
+    auto a = NewProcessor();
+    auto b = NewProcessor();
+    a->RegisterHandler("verb", new CountingHandler(countA));
+    b->RegisterHandler("verb", new CountingHandler(countB));
+    const int32_t idA = a->GetVerbId("verb");
+    const int32_t idB = b->GetVerbId("verb");
+    a->SetTarget(AsRef(b));
+    b->SetTarget(AsRef(a));
+    constexpr int kRounds = 2000;
+    auto run = [kRounds](VerbProcessor* processor, int32_t id) {
+        NullControl control;
+        for (int i = 0; i < kRounds; ++i) {
+            processor->Update(id, control);
+            (void)processor->Execute(id, "");
+        }
+    };
+    std::thread first(run, a.Get(), idA);
+    std::thread second(run, b.Get(), idB);
+    first.join();
+    second.join();
+    // Each call went round once and was answered by the processor it started from.
+    EXPECT_EQ(countA.load(), 2 * kRounds);
+    EXPECT_EQ(countB.load(), 2 * kRounds);
+    a->SetTarget(nullptr);
+    b->SetTarget(nullptr);
 }
 
 TEST(VerbProcessorTest, AnswersItsInterfaces) {
