@@ -34,20 +34,32 @@ private:
     std::vector<char*> pointers_;
 };
 
-// Reads from fd until the end; EINTR is retried. Returns false for a read error.
+// Reads from fd until the end, or until the sink answers false; EINTR is retried. Returns false
+// for a read error.
 template <class Sink>
 bool read_to_end(int fd, Sink&& sink) {
     std::string chunk(kReadChunk, '\0');
     for (;;) {
         const ssize_t n = ::read(fd, chunk.data(), chunk.size());
         if (n > 0) {
-            sink(chunk.data(), static_cast<size_t>(n));
+            if (!sink(chunk.data(), static_cast<size_t>(n))) {
+                return true;
+            }
         } else if (n == 0) {
             return true;
         } else if (errno != EINTR) {
             return false;
         }
     }
+}
+
+// Waits for the child, retrying after signals; false when waiting fails.
+bool wait_status(pid_t child, int& status) {
+    pid_t result;
+    do {
+        result = ::waitpid(child, &status, 0);
+    } while (result < 0 && errno == EINTR);
+    return result >= 0;
 }
 
 void ignore_sigpipe() {
@@ -125,28 +137,43 @@ bool helper_query(std::string& out, const std::vector<std::string>& arguments) {
         ::close(pipeFds[0]);
         return false;
     }
-    // The first line is kept; everything after it is read and dropped, so the helper can write
-    // all it has and end normally.
+    // The first line is kept; what follows is read and dropped, so the helper can write all it
+    // has and end normally. Reading stops after kHelperDrainLimit bytes: a helper that is still
+    // writing then ends on a broken pipe, which does not fail a lookup whose answer is complete.
     std::string answer;
     bool complete = false;
+    bool closedEarly = false;
+    size_t total = 0;
     (void)read_to_end(pipeFds[0], [&](const char* data, size_t size) {
-        if (complete) {
-            return;
+        total += size;
+        if (!complete) {
+            const size_t before = answer.size();
+            answer.append(data, size);
+            const size_t lineFeed = answer.find('\n', before);
+            if (lineFeed != std::string::npos) {
+                answer.resize(lineFeed);
+                complete = true;
+            } else if (answer.size() >= kHelperAnswerLimit) {
+                answer.resize(kHelperAnswerLimit);
+                complete = true;
+            }
         }
-        const size_t before = answer.size();
-        answer.append(data, size);
-        const size_t lineFeed = answer.find('\n', before);
-        if (lineFeed != std::string::npos) {
-            answer.resize(lineFeed);
-            complete = true;
-        } else if (answer.size() >= kHelperAnswerLimit) {
-            answer.resize(kHelperAnswerLimit);
-            complete = true;
+        if (total >= kHelperDrainLimit) {
+            closedEarly = true;
+            return false;
         }
+        return true;
     });
     ::close(pipeFds[0]);
     out = std::move(answer);
-    return wait_child(child) == 0;
+    int status = 0;
+    if (!wait_status(child, status)) {
+        return false;
+    }
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status) == 0;
+    }
+    return closedEarly && complete && WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE;
 }
 
 pid_t run_helper(std::vector<std::string> arguments, const HelperLineCallback& onLine,
@@ -184,13 +211,14 @@ pid_t run_helper(std::vector<std::string> arguments, const HelperLineCallback& o
                     static_cast<const char*>(std::memchr(data, '\n', end - data));
                 if (lineFeed == nullptr) {
                     line.append(data, end);
-                    return;
+                    return true;
                 }
                 line.append(data, lineFeed);
                 onLine(line);
                 line.clear();
                 data = lineFeed + 1;
             }
+            return true;
         });
     } catch (...) {
         // A callback that throws ends the run: the helper is reaped before the error travels on.
@@ -207,11 +235,7 @@ int wait_child(pid_t child) {
         return -1;
     }
     int status = 0;
-    pid_t result;
-    do {
-        result = ::waitpid(child, &status, 0);
-    } while (result < 0 && errno == EINTR);
-    if (result < 0 || !WIFEXITED(status)) {
+    if (!wait_status(child, status) || !WIFEXITED(status)) {
         return -1;
     }
     return WEXITSTATUS(status);

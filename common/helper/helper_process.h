@@ -19,13 +19,16 @@ namespace Common {
 // The most arguments a query passes to the helper.
 inline constexpr size_t kHelperMaxArguments = 30;
 // The longest first line of an answer that a query keeps; the rest of the output is read and
-// dropped, so the helper is never cut off while it writes.
+// dropped, so the helper is not cut off while it writes.
 inline constexpr size_t kHelperAnswerLimit = 1024 * 1024;
+// The most output a query reads in all. A helper still writing after that ends on a broken pipe,
+// which does not fail a query whose first line is complete.
+inline constexpr size_t kHelperDrainLimit = 16 * 1024 * 1024;
 
 // Runs the helper with the arguments (at most 30) and answers true when it exited with code 0;
 // `out` receives the first line of its output (all of it when it has no line feed). The output
-// is read to its end. More than 30 arguments, or a failed pipe or fork, answer false without
-// running anything.
+// is read to its end, or to kHelperDrainLimit. More than 30 arguments, or a failed pipe or fork,
+// answer false without running anything.
 [[nodiscard]] bool helper_query(std::string& out, const std::vector<std::string>& arguments);
 
 // Called with every complete output line, without its line feed.

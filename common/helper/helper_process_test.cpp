@@ -81,6 +81,18 @@ TEST(HelperProcessTest, AnswerWithoutLineFeedOrWithEarlyCloseStillCounts) {
     EXPECT_EQ(out, "");
 }
 
+TEST(HelperProcessTest, HelperThatNeverStopsWritingIsCutOffAfterTheDrainLimit) {
+    HelperSandbox sandbox;
+    // `yes` writes until its pipe breaks; the query stops reading after the drain limit.
+    sandbox.InstallHelper("echo endless; exec yes");
+    std::string out;
+    EXPECT_TRUE(helper_query(out, {"namebyip", "x"}));
+    EXPECT_EQ(out, "endless");
+    // A helper that ends on a broken pipe of its own making still fails.
+    sandbox.InstallHelper("echo half; kill -PIPE $$");
+    EXPECT_FALSE(helper_query(out, {"namebyip", "x"}));
+}
+
 TEST(HelperProcessTest, MissingHelperExitsWith127) {
     HelperSandbox sandbox;
     std::string out = "old";
