@@ -125,7 +125,7 @@ TEST(HostNamesTest, IpByNameTriesHelperResolverAndResolve) {
 TEST(HostNamesTest, LocalHostNameIsTheMachinesName) {
     HelperSandbox sandbox;
     std::string expected;
-    ASSERT_EQ(file_testing::run("hostname", &expected), 0);
+    ASSERT_EQ(file_testing::run("uname -n", &expected), 0);
     while (!expected.empty() && expected.back() == '\n') {
         expected.pop_back();
     }
