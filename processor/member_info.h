@@ -177,7 +177,8 @@ public:
     [[nodiscard]] bool IsValid() override { return position_ != end_; }
 
 protected:
-    [[nodiscard]] T* Position() const noexcept { return position_; }
+    // The object at the position, or null at the end.
+    [[nodiscard]] T* Position() const noexcept { return position_ != end_ ? position_ : nullptr; }
 
 private:
     T* begin_;
@@ -195,9 +196,8 @@ public:
 
     // The object at the position as a counted interface reference; null at the end.
     [[nodiscard]] Ref<T> Current() const {
-        return this->Position() != nullptr && const_cast<StlIterator*>(this)->IsValid()
-                   ? Ref<T>(this->Position())
-                   : Ref<T>();
+        T* object = this->Position();
+        return object != nullptr ? Ref<T>(object) : Ref<T>();
     }
     [[nodiscard]] Ref<> GetCurrent() override { return Current(); }
 };

@@ -10,6 +10,8 @@
 // listing and changing the file system are left to the subclasses.
 #pragma once
 
+#include <utility>
+
 #include "common/file/dir.h"
 #include "common/ustring.h"
 
