@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,37 @@ TEST(ConverterTest, ByNameAndFailures) {
     EXPECT_EQ(iso->FromUnicode(out, 8, u"a\u20ACb", 3), 0);
     EXPECT_FALSE(iso->SetSubstitution(9));
     EXPECT_TRUE(iso->SetSubstitution(Converter::kSubstitute));
+}
+
+// Bytes from a disk are outside data: no converter reads or writes past its buffers, whatever
+// the bytes and capacities are.
+TEST(ConverterTest, RandomBytesStayWithinTheBuffers) {
+    std::mt19937 random(77);
+    std::vector<std::unique_ptr<Converter>> converters;
+    for (int32_t kind = 0; kind <= 4; ++kind) {
+        converters.emplace_back(Converter::Create(kind));
+    }
+    converters.emplace_back(ConverterFast::Create());
+    for (int round = 0; round < 300; ++round) {
+        size_t length = random() % 40;
+        std::vector<char> bytes(length);
+        for (char& b : bytes) {
+            b = static_cast<char>(random());
+        }
+        int32_t capacity = static_cast<int32_t>(random() % 12);
+        for (auto& converter : converters) {
+            std::vector<char16_t> units(static_cast<size_t>(capacity));
+            int32_t n = converter->ToUnicode(units.data(), capacity, bytes.data(),
+                                             static_cast<int32_t>(length));
+            EXPECT_LE(n, capacity);
+            EXPECT_GE(n, 0);
+            icu::UnicodeString text;
+            converter->ToUnicodeString(text, bytes.data(), static_cast<int32_t>(length));
+            std::vector<char> out(static_cast<size_t>(capacity));
+            n = converter->FromUnicodeString(out.data(), capacity, text);
+            EXPECT_GE(n, 0);
+        }
+    }
 }
 
 TEST(ConverterTest, DefaultConverterIsIcusDefault) {
