@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "processor/gc/member_ref.h"
 #include "processor/member_info.h"
 #include "processor/variant_convert.h"
 
@@ -62,19 +63,19 @@ Ref<> Apply(const Creator& creator, const Variant& value) {
 
 class IfaceSubFactoryImpl : public IfaceSubFactory {
 public:
-    explicit IfaceSubFactoryImpl(Ref<IfaceContainer> container)
-        : container_(std::move(container)) {}
+    explicit IfaceSubFactoryImpl(const Ref<IfaceContainer>& container)
+        : container_(this, container.Get()) {}
 
     Ref<> CreateInterface(const Variant& value) override;
 
 private:
-    // The container of creators. A plain counted reference: the factory owns no object that
-    // could refer back to it.
-    Ref<IfaceContainer> container_;
+    // The container of creators, a counted collector link.
+    MemberRef<IfaceContainer> container_;
 };
 
 Ref<> IfaceSubFactoryImpl::CreateInterface(const Variant& value) {
-    std::unique_ptr<Iterator> walk = container_->GetIterator(Ref<>());
+    const ObjectRef<IfaceContainer> container = container_.Get();
+    std::unique_ptr<Iterator> walk = container->GetIterator(Ref<>());
     if (!walk) {
         return Ref<>();
     }

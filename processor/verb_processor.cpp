@@ -53,7 +53,7 @@ ObjectRef<VerbProcessor> VerbProcessor::Create() {
 
 VerbProcessorImpl::~VerbProcessorImpl() {
     handlers_.clear();
-    target_ = Ref<VerbProcessor>();
+    target_.Clear();
 }
 
 Ref<> VerbProcessorImpl::QueryInterface(InterfaceId id) {
@@ -96,18 +96,18 @@ void VerbProcessorImpl::Update(int32_t id, VerbControl& control) {
 }
 
 void VerbProcessorImpl::SetTarget(const Ref<VerbProcessor>& target) {
-    Ref<VerbProcessor> old;
+    ObjectRef<VerbProcessor> old;
     {
         LockScope lock(*this);
-        old = target_;
-        target_ = target;
+        old = target_.Get();
+        target_.Assign(target.Get());
     }
     // The old target is released outside the lock: its last release may run code of its own.
 }
 
-Ref<VerbProcessor> VerbProcessorImpl::Target() {
+ObjectRef<VerbProcessor> VerbProcessorImpl::Target() {
     LockScope lock(*this);
-    return target_;
+    return target_.Get();
 }
 
 bool VerbProcessorImpl::FindName(int32_t id, std::string& name) const {
@@ -126,7 +126,8 @@ VerbHandler* VerbProcessorImpl::FindHandler(int32_t id) {
 }
 
 int32_t VerbProcessorImpl::DoExecute(int32_t id, const std::string& argument) {
-    const Ref<VerbProcessor> target = IsForwarding(this) ? Ref<VerbProcessor>() : Target();
+    const ObjectRef<VerbProcessor> target =
+        IsForwarding(this) ? ObjectRef<VerbProcessor>() : Target();
     std::string name;
     if (target && FindName(id, name)) {
         ForwardingScope scope(this);
@@ -141,7 +142,8 @@ void VerbProcessorImpl::DoUpdate(int32_t id, VerbControl& control) {
     // The target is called without this processor's lock held, as in DoExecute: holding it would
     // nest the locks of two processors, and two processors that target each other, updated from
     // two threads, would wait for each other for ever.
-    const Ref<VerbProcessor> target = IsForwarding(this) ? Ref<VerbProcessor>() : Target();
+    const ObjectRef<VerbProcessor> target =
+        IsForwarding(this) ? ObjectRef<VerbProcessor>() : Target();
     if (target) {
         std::string name;
         if (FindName(id, name)) {

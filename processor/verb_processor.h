@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "processor/gc/member_ref.h"
 #include "processor/interface.h"
 #include "processor/protected_object.h"
 
@@ -62,7 +63,7 @@ protected:
 
 class VerbProcessorImpl : public VerbProcessor, public ProtectedObject {
 public:
-    VerbProcessorImpl() = default;
+    VerbProcessorImpl() : target_(this) {}
 
     Ref<> QueryInterface(InterfaceId id) override;
 
@@ -90,13 +91,13 @@ protected:
     ~VerbProcessorImpl() override;
 
 private:
-    [[nodiscard]] Ref<VerbProcessor> Target();
+    [[nodiscard]] ObjectRef<VerbProcessor> Target();
 
     VerbTable verbs_;
     std::map<int32_t, std::unique_ptr<VerbHandler>> handlers_;
-    // The processor everything is forwarded to. A plain counted reference: two processors that
-    // target each other keep each other alive until one of them drops its target.
-    Ref<VerbProcessor> target_;
+    // The processor everything is forwarded to, held as a collector link so that two processors
+    // that target each other are still freed once nothing else refers to them.
+    MemberRef<VerbProcessor> target_;
 };
 
 }  // namespace Processor

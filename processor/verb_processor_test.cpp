@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "processor/gc/testing/gc_test_objects.h"
 #include "processor/member_info.h"
 #include "processor/variant_error.h"
 
@@ -245,6 +246,22 @@ TEST(VerbProcessorTest, MutualTargetsUsedFromTwoThreadsDoNotDeadlock) {
     EXPECT_EQ(countB.load(), 2 * kRounds);
     a->SetTarget(nullptr);
     b->SetTarget(nullptr);
+}
+
+TEST(VerbProcessorTest, ProcessorsTargetingEachOtherAreCollected) {
+    Log log;
+    {
+        auto a = NewProcessor();
+        auto b = NewProcessor();
+        a->RegisterHandler("verb", new RecordingHandler(log, "a", 1));
+        b->RegisterHandler("verb", new RecordingHandler(log, "b", 2));
+        a->SetTarget(AsRef(b));
+        b->SetTarget(AsRef(a));
+        EXPECT_EQ(a->Execute("verb", ""), 1);
+    }
+    // Nothing outside the pair refers to it: the collector breaks the cycle, and each processor
+    // deletes its handler when it goes.
+    EXPECT_TRUE(GC::testing::CollectUntil([&] { return log.deleted == 2; }, 50));
 }
 
 TEST(VerbProcessorTest, AnswersItsInterfaces) {
