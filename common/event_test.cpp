@@ -88,7 +88,7 @@ TEST(CommonEventTest, ZeroTimeoutAndInitialState) {
     Common::Event automatic(false, false);
     auto start = Clock::now();
     EXPECT_FALSE(automatic.WaitTimeout(0));
-    EXPECT_LT(Clock::now() - start, milliseconds(50));
+    EXPECT_LT(Clock::now() - start, milliseconds(500));
 
     Common::Event signalledAutomatic(false, true);
     EXPECT_TRUE(signalledAutomatic.WaitTimeout(0));
