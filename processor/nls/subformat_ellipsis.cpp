@@ -69,7 +69,8 @@ int32_t SubformatPathEllipsis::Format(const Variant& argument, icu::UnicodeStrin
         }
     }
     const auto k = static_cast<int32_t>(separators.size());
-    if (k <= 2) {
+    // A path that fits is not shortened (the shortened form could even be longer).
+    if (k <= 2 || text.length() <= width) {
         out.append(text);
         return out.length();
     }
