@@ -72,8 +72,8 @@ const StyleCase kStyles[] = {
     {kDateAndTime, -1, "%-m/%-d/%y, %-I:%M:%S %p"},
 };
 
-const long long kInstants[] = {0, 86400, 951782400, 1625140800, 1610712000, 2147483647,
-                               -86400 * 365};
+const long long kInstants[] = {0,          86400,      951782400,   1625140800,
+                               1610712000, 2147483647, -86400 * 365};
 
 TEST(DateFormatTest, StylesAgreeWithGnuDateInUtc) {
     for (const StyleCase& c : kStyles) {

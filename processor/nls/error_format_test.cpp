@@ -57,8 +57,8 @@ Common::Error Record(uint64_t tag, uint32_t code, const char16_t* message,
 // Three records: a disk error caused by a file error caused by a system error.
 Common::Error Chain() {
     Common::Error inner = Common::Error::System(5);
-    Common::Error file = Record(0x2A, 0x40001, u"Read failed",
-                                {Wide("path", u"C:\\a.txt"), Number("size", 4096)});
+    Common::Error file =
+        Record(0x2A, 0x40001, u"Read failed", {Wide("path", u"C:\\a.txt"), Number("size", 4096)});
     file.SetCause(inner);
     Common::Error outer(0xABCDEF0123ull, 0x110005u, "Cannot copy the partition");
     outer.SetCause(file);
@@ -82,9 +82,10 @@ TEST(ErrorFormatTest, FullFormOfTheExample) {
 TEST(ErrorFormatTest, PlainAndFullFormsOfAChain) {
     const Common::Error error = Chain();
     const std::string system = Utf8(ErrorMessageText(error.GetCause().GetCause()));
-    EXPECT_EQ(Utf8(ErrorPlainText(error)), "Cannot copy the partition (0x110005)\n"
-                                           "Read failed (0x40001)\n" +
-                                               system + " (0xFFF1)");
+    EXPECT_EQ(Utf8(ErrorPlainText(error)),
+              "Cannot copy the partition (0x110005)\n"
+              "Read failed (0x40001)\n" +
+                  system + " (0xFFF1)");
     std::unique_ptr<ErrorFormat> plain(ErrorFormat::CreatePlain());
     icu::UnicodeString out(u"kept");
     EXPECT_EQ(plain->Format(out, Common::Error()), 1);
@@ -137,8 +138,9 @@ TEST(ErrorFormatTest, ErrorSubformat) {
         {u"{0,error,field,nothing}", "0"},
         {u"[{0,error,Code}]", "[]"},
         {u"[{0,error}]", "[]"},
-        {u"{0,error,full}", "Seek failed (0x40005)\n    size = 1000,\n    path = \"/x\"\n"
-                            "    Tag = 0x1F"},
+        {u"{0,error,full}",
+         "Seek failed (0x40005)\n    size = 1000,\n    path = \"/x\"\n"
+         "    Tag = 0x1F"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Utf8(FormatMessage(String(c.pattern), Variant(error))), c.expected)
@@ -146,9 +148,9 @@ TEST(ErrorFormatTest, ErrorSubformat) {
     }
     // An empty error, or a value that is no error, gives empty items.
     for (const Variant& empty : {Variant(Common::Error()), Variant(5)}) {
-        EXPECT_EQ(Utf8(FormatMessage(String(u"[{0,error,message}|{0,error,code}|{0,error,tag}]"),
-                                     empty)),
-                  "[|0x0|0x0]");
+        EXPECT_EQ(
+            Utf8(FormatMessage(String(u"[{0,error,message}|{0,error,code}|{0,error,tag}]"), empty)),
+            "[|0x0|0x0]");
     }
 }
 

@@ -23,8 +23,8 @@ std::string Utf8(const icu::UnicodeString& text) {
 }
 
 std::string Format(const char16_t* pattern, const std::vector<V>& arguments) {
-    return Utf8(FormatMessage(String(pattern), arguments.data(),
-                              static_cast<uint32_t>(arguments.size())));
+    return Utf8(
+        FormatMessage(String(pattern), arguments.data(), static_cast<uint32_t>(arguments.size())));
 }
 
 struct PatternCase {
@@ -45,7 +45,9 @@ TEST(MessageFormatTest, Patterns) {
         {"blanks around number and name", u"{ 0 , number , hex}", {V(255u)}, "255"},
         {"blanks outside the style", u"{ 0 , number ,hex}", {V(255u)}, "FF"},
         {"quoted argument in literal text", u"\uF800{0}\uF800", {V(u"a")}, "{0}"},
-        {"nested argument in a choice", u"{1,choice,0#|0<Size: {0}}", {V(u"9 MB"), V(1)},
+        {"nested argument in a choice",
+         u"{1,choice,0#|0<Size: {0}}",
+         {V(u"9 MB"), V(1)},
          "Size: 9 MB"},
         {"nested argument not chosen", u"[{1,choice,0#|0<Size: {0}}]", {V(u"9 MB"), V(0)}, "[]"},
         {"unmatched closing brace", u"a}b", {}, "a}b"},
@@ -54,7 +56,9 @@ TEST(MessageFormatTest, Patterns) {
         {"lone opening brace at the end", u"ab{", {}, ""},
         {"no arguments at all", u"{0}", {}, "{0}"},
         {"comma outside an argument", u"a, b", {}, "a, b"},
-        {"fifth segment swallows further commas", u"{0,number,integer,#,##0}", {V(1234567)},
+        {"fifth segment swallows further commas",
+         u"{0,number,integer,#,##0}",
+         {V(1234567)},
          "1234567"},
         {"integer pattern", u"{0,number,integer,000}", {V(7)}, "007"},
         {"hex code", u"0x{0,number,hex}", {V(0x40005u)}, "0x40005"},
@@ -70,8 +74,10 @@ TEST(MessageFormatTest, Patterns) {
         {"bare binary", u"{0}", {V(MakeObject<Binary>(2u))}, "<binary data>"},
         {"bare null interface", u"{0}", {V(Ref<Interface>())}, "<unknown interface>"},
         {"quote inside a choice text", u"{0,choice,0#a\uF800|\uF800b|1#c}", {V(0)}, "a|b"},
-        {"markup quoted in a choice", u"{0,choice,0#|0<\uF800<b>\uF800{0}\uF800</b>\uF800}",
-         {V(3)}, "<b>3</b>"},
+        {"markup quoted in a choice",
+         u"{0,choice,0#|0<\uF800<b>\uF800{0}\uF800</b>\uF800}",
+         {V(3)},
+         "<b>3</b>"},
     };
     for (const PatternCase& c : cases) {
         EXPECT_EQ(Format(c.pattern, c.arguments), c.expected) << c.name;
@@ -189,9 +195,8 @@ TEST(MessageFormatTest, NestedFormattingWhileFormatting) {
     // being formatted.
     Common::Error error(0x1Full, 0x40005u, "Seek failed");
     const V arguments[] = {V(2), V(error)};
-    const String out =
-        FormatMessage(String(u"{0,concord,0#one|1#many}: {1,error,full} {0,choice,0#a|0<b}"),
-                      arguments, 2);
+    const String out = FormatMessage(
+        String(u"{0,concord,0#one|1#many}: {1,error,full} {0,choice,0#a|0<b}"), arguments, 2);
     EXPECT_EQ(Utf8(out), "many: Seek failed (0x40005)\n    Tag = 0x1F b");
 }
 

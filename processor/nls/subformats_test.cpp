@@ -31,7 +31,8 @@ struct Case {
 void Check(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         EXPECT_EQ(Format(c.pattern, c.argument), c.expected)
-            << Utf8(icu::UnicodeString(c.pattern)) << " with " << Utf8(FormatMessage(u"{0}", c.argument));
+            << Utf8(icu::UnicodeString(c.pattern)) << " with "
+            << Utf8(FormatMessage(u"{0}", c.argument));
     }
 }
 
