@@ -1,6 +1,5 @@
 #include "processor/runtime_texts.h"
 
-#include "common/catalog/message_catalog.h"
 #include "common/file/file_errors.h"
 #include "processor/nls/message_format.h"
 
@@ -12,12 +11,6 @@ String TraceFormat(const String& pattern, const Variant* arguments, int count) {
 
 String FileErrorText(const Common::Error& error) {
     const UString text = file_error_text(error);
-    if (text.empty()) {
-        // A code without a message of its own is shown by its catalog text.
-        if (const uint32_t number = file_error_message_number(error.GetCode()); number != 0) {
-            return String(catalog_message(number));
-        }
-    }
     return String(text.data(), int32_t(text.size()));
 }
 

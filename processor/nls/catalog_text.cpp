@@ -6,12 +6,12 @@ namespace Processor {
 
 const char16_t* CatalogText(uint32_t number) {
     const char16_t* text = catalog_message(number);
-    return text[0] != 0 ? text : nullptr;
+    return text != nullptr && *text != 0 ? text : nullptr;
 }
 
 const char* CatalogNarrowText(uint32_t number) {
     const char* text = catalog_message_bytes(number);
-    return text[0] != 0 ? text : nullptr;
+    return text != nullptr && *text != 0 ? text : nullptr;
 }
 
 }  // namespace Processor
