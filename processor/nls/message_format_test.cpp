@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +104,61 @@ TEST(MessageFormatTest, DeepNestingAndLongPatternsDoNotCrash) {
     EXPECT_NO_THROW((void)FormatMessage(String(braces.c_str()), &one, 1));
     std::u16string closes(1000, u'}');
     EXPECT_EQ(FormatMessage(String(closes.c_str()), &one, 1).length(), 1000);
+}
+
+TEST(MessageFormatTest, RandomPatternsFormatWithoutFault) {
+    // Pieces of the pattern language thrown together: every result is some text, none a fault.
+    const char16_t* const pieces[] = {u"{",         u"}",
+                                      u",",         u"0",
+                                      u"1",         u"7",
+                                      u" ",         u"#",
+                                      u"<",         u">",
+                                      u"|",         u"\u2264",
+                                      u"\uF800",    u"-",
+                                      u"x",         u"choice",
+                                      u"concord",   u"number",
+                                      u"hex",       u"size",
+                                      u"date_time", u"error",
+                                      u"full",      u"field",
+                                      u"ellipsis",  u"path_ellipsis",
+                                      u"integer",   u"\\",
+                                      u"/",         u"999999999999",
+                                      u"time",      u"date",
+                                      u"\U0001F600"};
+    const V arguments[] = {V(0),
+                           V(-3),
+                           V(u"a/b\\c/d"),
+                           V(std::nan("")),
+                           V(V::Date{std::numeric_limits<double>::infinity()}),
+                           V(Common::Error(3, 0x40005u)),
+                           V(1e300),
+                           V(V::Date{-1e18})};
+    // Every format with every style on every kind of argument.
+    const char16_t* const names[] = {u"number",   u"date",          u"time",  u"date_time",
+                                     u"choice",   u"concord",       u"error", u"size",
+                                     u"ellipsis", u"path_ellipsis", u"nosuch"};
+    const char16_t* const styles[] = {u"",     u"hex",        u"simple",  u"integer,0.0", u"full",
+                                      u"long", u"code",       u"field,x", u"0#a|1<b",     u"-5",
+                                      u"2",    u"1000000000", u"GB"};
+    for (const char16_t* name : names) {
+        for (const char16_t* style : styles) {
+            for (uint32_t a = 0; a < std::size(arguments); ++a) {
+                const std::u16string pattern = u"<{" + std::u16string(1, char16_t(u'0' + a)) +
+                                               u"," + name + u"," + style + u"}>";
+                const String out = FormatMessage(String(pattern.c_str()), arguments, 8);
+                EXPECT_TRUE(out.startsWith(u"<") && out.endsWith(u">")) << Utf8(out);
+            }
+        }
+    }
+    std::mt19937 random(42);
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string pattern;
+        const int length = 1 + static_cast<int>(random() % 24);
+        for (int i = 0; i < length; ++i) {
+            pattern += pieces[random() % std::size(pieces)];
+        }
+        EXPECT_NO_THROW((void)FormatMessage(String(pattern.c_str()), arguments, 8)) << round;
+    }
 }
 
 TEST(MessageFormatTest, CatalogPatterns) {
