@@ -47,8 +47,11 @@ TEST(BreakIteratorTest, PreviousAndKinds) {
     words->Next();
     words->Previous();
     EXPECT_EQ(words->GetPosition(), 3);
-    // A new text starts a new walk.
-    words->SetText(u"x");
+    // A new text starts a new walk; the iterator does not depend on the caller's string.
+    {
+        icu::UnicodeString temporary(u"x");
+        words->SetText(temporary);
+    }
     EXPECT_EQ(words->GetPosition(), 0);
     words->Next();
     EXPECT_EQ(words->GetPosition(), 1);
