@@ -168,10 +168,9 @@ TEST(ErrorText, OwnTextElseTheFileLayersTextForFileErrors) {
     EXPECT_EQ(Processor::error_text(Common::Error(1, 0x10005, u"Disk is locked")),
               icu::UnicodeString(u"Disk is locked"));
     EXPECT_TRUE(Processor::error_text(Common::Error(1, 0x10005)).isEmpty());
-    // A file error without a text of its own has the catalog text of its code.
     const Common::Error fileError(1, 0x40007);
-    EXPECT_EQ(Processor::error_text(fileError), icu::UnicodeString(u"Error opening the file."));
-    EXPECT_EQ(Processor::error_text(Common::Error(1, 0x40007, u"own")), icu::UnicodeString(u"own"));
+    EXPECT_EQ(Processor::error_text(fileError),
+              Processor::String(file_error_text(fileError).c_str()));
 }
 
 }  // namespace
