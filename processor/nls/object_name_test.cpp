@@ -70,6 +70,10 @@ Variant ObjectNamed(Variant value) {
         MakeObject<Reflected>(Ref<Member>(MakeObject<ValueMember>(std::move(value)).Get())));
 }
 
+TEST(ObjectNameTest, ReadableValueHasItsId) {
+    EXPECT_EQ(InterfaceMetaClass<ReadableValue>::Instance()->GetInterfaceId(), 0x9b0849e6u);
+}
+
 TEST(ObjectNameTest, TextNameIsWrittenAsItIs) {
     EXPECT_EQ(FormatOne(ObjectNamed(Variant(u"Disk 1"))), "[Disk 1]");
     EXPECT_EQ(FormatOne(ObjectNamed(Variant(String()))), "[]");
