@@ -435,14 +435,36 @@ namespace {
 
 // Made before every other static object and so destroyed after all of them: the collector
 // exists for the whole life of the program.
+// A fork waits until no collection pass runs, so that the child does not inherit the heap's
+// locks held by the collector thread, which does not exist there.
+Common::Mutex* forkHeldCollection = nullptr;
+
+void BeforeFork() {
+    Collector* collector = current.load(std::memory_order_seq_cst);
+    if (collector == nullptr || forkedChild.load(std::memory_order_acquire)) {
+        return;
+    }
+    forkHeldCollection = &collector->GetHeap().CollectionMutex();
+    forkHeldCollection->Lock();
+}
+
+void AfterForkInParent() {
+    if (forkHeldCollection != nullptr) {
+        Common::Mutex* held = forkHeldCollection;
+        forkHeldCollection = nullptr;
+        held->Unlock();
+    }
+}
+
 void AfterForkInChild() {
+    AfterForkInParent();
     forkedChild.store(true, std::memory_order_release);
     current.store(nullptr, std::memory_order_seq_cst);
 }
 
 struct RuntimeLifetime {
     RuntimeLifetime() {
-        pthread_atfork(nullptr, nullptr, &AfterForkInChild);
+        pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild);
         StartRuntime();
     }
     ~RuntimeLifetime() {

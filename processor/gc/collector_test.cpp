@@ -228,10 +228,16 @@ TEST(CollectorTest, ShutdownRunsALastPassThenStopsThenDestroysMetaClasses) {
 namespace Processor::GC::testing {
 namespace {
 
+// Set in a child forked without exec. The sanitizer's allocator lock may have been held by
+// another thread of the parent at the fork, so its leak check at the child's exit could wait for
+// ever; the child turns that check off (this is about the sanitizer, not about the collector).
+std::atomic<bool> forkedWithoutExec{false};
+
 TEST(CollectorTest, ForkedChildExitsWithoutWaitingForTheCollector) {
     DeathTestStyle style("fast");  // fork without exec: the child has no collector thread
     EXPECT_EXIT(
         {
+            forkedWithoutExec = true;
             DeathLog log;
             ObjectRef<Item> a = MakeObject<Item>(&log, 1);
             a->next = a.Get();
@@ -245,3 +251,8 @@ TEST(CollectorTest, ForkedChildExitsWithoutWaitingForTheCollector) {
 
 }  // namespace
 }  // namespace Processor::GC::testing
+
+// Consulted by LeakSanitizer before its check at exit.
+extern "C" int __lsan_is_turned_off() {
+    return Processor::GC::testing::forkedWithoutExec.load() ? 1 : 0;
+}
