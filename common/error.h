@@ -36,7 +36,8 @@ struct ErrorRecord {
     static ErrorRecord* Create(uint64_t tag, uint32_t code, const char* text);
     static ErrorRecord* Create(uint64_t tag, uint32_t code, const char16_t* text);
     static ErrorRecord* CreateSystem(uint64_t tag, int errorNumber);
-    // The one record every creator returns when it cannot allocate.
+    // The one record every creator returns when it cannot allocate. This accessor adds no
+    // reference; hold it through Error(const ErrorRecord*).
     static ErrorRecord* OutOfMemory();
 };
 

@@ -1,0 +1,166 @@
+#include "common/thread.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "common/event.h"
+#include "common/semaphore.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+struct RunRecord {
+    std::atomic<int> runs{0};
+    std::atomic<bool> signalsBlocked{false};
+    Common::Semaphore done{0};
+};
+
+void CountRun(void* data) {
+    auto* run = static_cast<RunRecord*>(data);
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    run->signalsBlocked = sigismember(&mask, SIGUSR1) == 1 && sigismember(&mask, SIGINT) == 1 &&
+                          sigismember(&mask, SIGTERM) == 1;
+    ++run->runs;
+    run->done.Post();
+}
+
+TEST(CommonThreadTest, RunsTheRoutineWithSignalsBlocked) {
+    RunRecord run;
+    Common::Thread* thread = Common::Thread::Create(CountRun, &run);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_TRUE(Common::Thread::WaitFor(thread, 5000));
+    EXPECT_FALSE(pthread_equal(Common::Thread::GetId(thread), Common::Thread::CurrentId()));
+    Common::Thread::Join(thread);
+    Common::Thread::Release(thread);
+    EXPECT_EQ(run.runs.load(), 1);
+    EXPECT_TRUE(run.signalsBlocked.load());
+    // The creator's own mask is untouched.
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    EXPECT_EQ(sigismember(&mask, SIGUSR1), 0);
+}
+
+TEST(CommonThreadTest, ManyThreadsReleasedAtOnce) {
+    RunRecord run;
+    constexpr int kThreads = 200;
+    for (int i = 0; i < kThreads; ++i) {
+        Common::Thread* thread = Common::Thread::Create(CountRun, &run);
+        ASSERT_NE(thread, nullptr);
+        Common::Thread::Release(thread);  // the thread keeps the record alive
+    }
+    for (int i = 0; i < kThreads; ++i) {
+        ASSERT_TRUE(run.done.WaitTimeout(10000));
+    }
+    EXPECT_EQ(run.runs.load(), kThreads);
+    std::this_thread::sleep_for(milliseconds(50));  // let the detached threads leave
+}
+
+void Spin(void* data) {
+    auto* stop = static_cast<std::atomic<bool>*>(data);
+    while (!stop->load()) {
+    }
+}
+
+TEST(CommonThreadTest, WaitForTimesOutAndTerminateEndsTheThread) {
+    std::atomic<bool> stop{false};
+    Common::Thread* thread = Common::Thread::Create(Spin, &stop);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_FALSE(Common::Thread::WaitFor(thread, 50));
+    Common::Thread::Terminate(thread);
+    EXPECT_TRUE(Common::Thread::WaitFor(thread, 0));
+    Common::Thread::Terminate(thread);  // finished: nothing more to do
+    Common::Thread::Release(thread);
+}
+
+void EndItself(void* data) {
+    auto* record = static_cast<std::atomic<Common::Thread*>*>(data);
+    while (record->load() == nullptr) {
+    }
+    Common::Thread::Terminate(record->load());
+    ADD_FAILURE() << "Terminate from the thread itself returned";
+}
+
+TEST(CommonThreadTest, TerminateFromTheThreadItself) {
+    std::atomic<Common::Thread*> record{nullptr};
+    Common::Thread* thread = Common::Thread::Create(EndItself, &record);
+    ASSERT_NE(thread, nullptr);
+    record = thread;
+    EXPECT_TRUE(Common::Thread::WaitFor(thread, 5000));
+    Common::Thread::Join(thread);
+    Common::Thread::Release(thread);
+}
+
+TEST(CommonThreadTest, FailedCreationIsReported) {
+    // A default stack far larger than the address space makes thread creation fail.
+    pthread_attr_t saved;
+    ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
+    pthread_attr_t huge;
+    pthread_attr_init(&huge);
+    pthread_attr_setstacksize(&huge, size_t{1} << 60);
+    ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+    RunRecord run;
+    Common::Thread* thread = Common::Thread::Create(CountRun, &run);
+    pthread_setattr_default_np(&saved);
+    pthread_attr_destroy(&huge);
+    pthread_attr_destroy(&saved);
+    EXPECT_EQ(thread, nullptr);
+    if (thread != nullptr) {
+        Common::Thread::Join(thread);
+        Common::Thread::Release(thread);
+    }
+    EXPECT_EQ(run.runs.load(), 0);
+}
+
+TEST(CommonThreadTest, PriorityLevelsUnderTheDefaultPolicy) {
+    // SCHED_OTHER has a single priority 0: every level reads back as 0.
+    std::thread worker([] {
+        int policy = 0;
+        sched_param parameters{};
+        pthread_getschedparam(pthread_self(), &policy, &parameters);
+        if (policy != SCHED_OTHER) {
+            return;
+        }
+        for (int level : {0, 1, 2, 7}) {
+            Common::Thread::SetCurrentPriority(level);
+            EXPECT_EQ(Common::Thread::GetCurrentPriority(), 0) << level;
+        }
+    });
+    worker.join();
+}
+
+TEST(CommonThreadTest, PriorityLevelsUnderARealTimePolicy) {
+    std::thread worker([] {
+        sched_param parameters{};
+        parameters.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters) != 0) {
+            GTEST_SKIP() << "real-time scheduling not permitted here";
+        }
+        pthread_t self = pthread_self();
+        int minimum = sched_get_priority_min(SCHED_FIFO);
+        int maximum = sched_get_priority_max(SCHED_FIFO);
+        struct Case {
+            int level;
+            int priority;
+            int readBack;
+        };
+        for (Case c : {Case{1, (minimum + maximum) / 2, 1}, Case{2, maximum, 2},
+                       Case{9, maximum, 2}, Case{0, minimum, 0}}) {
+            Common::Thread::SetPriority(self, c.level);
+            int policy = 0;
+            pthread_getschedparam(self, &policy, &parameters);
+            EXPECT_EQ(parameters.sched_priority, c.priority) << c.level;
+            EXPECT_EQ(Common::Thread::GetPriority(self), c.readBack) << c.level;
+        }
+    });
+    worker.join();
+}
+
+}  // namespace
