@@ -26,26 +26,31 @@ size_t Touch(const char* text) {
 size_t Touch(const char16_t* text) {
     size_t n = 0;
     if (text)
-        while (text[n] != 0) ++n;
+        while (text[n] != 0)
+            ++n;
     return n;
 }
 
 void Inspect(const Common::Error& first) {
     size_t depth = 0;
     for (Common::Error e = first; e; e = e.GetCause()) {
-        if (++depth > 100000) Fail("cause chain does not end");
-        if (e.GetCode() == 0) Fail("record with code 0");
+        if (++depth > 100000)
+            Fail("cause chain does not end");
+        if (e.GetCode() == 0)
+            Fail("record with code 0");
         (void)e.GetTag();
         UString message = e.GetMessage();
         (void)message;
         const char* names = e.GetFieldNames();
-        if (names == nullptr) Fail("null field names");
+        if (names == nullptr)
+            Fail("null field names");
         std::string_view list(names);
         // Ask for each listed name and for a few that are not there.
         size_t start = 0;
         while (start <= list.size()) {
             size_t end = list.find(',', start);
-            if (end == std::string_view::npos) end = list.size();
+            if (end == std::string_view::npos)
+                end = list.size();
             std::string name(list.substr(start, end - start));
             (void)e.GetNumberField(name.c_str());
             Touch(e.GetTextField(name.c_str()));
@@ -80,21 +85,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Inspect(shared);
         if (shared.GetCode() != error.GetCode() || shared.GetTag() != error.GetTag())
             Fail("clone changed code or tag");
-        if (shared.GetMessage() != error.GetMessage()) Fail("clone changed the message");
+        if (shared.GetMessage() != error.GetMessage())
+            Fail("clone changed the message");
         if (std::strcmp(shared.GetFieldNames(), error.GetFieldNames()) != 0)
             Fail("clone changed the field names");
-        if (shared.GetCause().GetCode() != 0x40002) Fail("cause not attached to the clone");
+        if (shared.GetCause().GetCode() != 0x40002)
+            Fail("cause not attached to the clone");
     }
 
     Buffer once;
     once.data = Common::Error::Serialize(error, once.length);
-    if (once.data == nullptr) return 0;  // out of memory
-    if (once.length < 1 || once.data[0] != 0x01) Fail("serialised form without format byte");
+    if (once.data == nullptr)
+        return 0;  // out of memory
+    if (once.length < 1 || once.data[0] != 0x01)
+        Fail("serialised form without format byte");
     Common::Error reread = Common::Error::Deserialize(once.data, once.length);
     Inspect(reread);
     Buffer twice;
     twice.data = Common::Error::Serialize(reread, twice.length);
-    if (twice.data == nullptr) return 0;
+    if (twice.data == nullptr)
+        return 0;
     if (once.length != twice.length || std::memcmp(once.data, twice.data, once.length) != 0)
         Fail("write, read and write again changed the bytes");
     return 0;
