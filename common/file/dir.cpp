@@ -1,0 +1,184 @@
+#include "common/file/dir.h"
+
+namespace {
+
+constexpr uint32_t kModule = 0x7C3E1A02;
+constexpr uint64_t kSpecialTag = file_site(kModule, 1);
+constexpr uint64_t kSpaceTag = file_site(kModule, 2);
+constexpr uint64_t kLabelTag = file_site(kModule, 3);
+constexpr uint64_t kControlTag = file_site(kModule, 4);
+constexpr uint64_t kNotificationTag = file_site(kModule, 5);
+constexpr uint64_t kEntryRefTag = file_site(kModule, 6);
+constexpr uint64_t kSiSpecialTag = file_site(kModule, 7);
+constexpr uint64_t kRiSpecialTag = file_site(kModule, 8);
+constexpr uint64_t kRioSpecialTag = file_site(kModule, 9);
+constexpr uint64_t kHardLinkTag = file_site(kModule, 10);
+constexpr uint64_t kSymlinkTag = file_site(kModule, 11);
+constexpr uint64_t kMemberOptionTag = file_site(kModule, 12);
+constexpr uint64_t kEntryValueTag = file_site(kModule, 13);
+constexpr uint64_t kModeTag = file_site(kModule, 14);
+constexpr uint64_t kOwnerTag = file_site(kModule, 15);
+constexpr uint64_t kNodeTag = file_site(kModule, 16);
+constexpr uint64_t kWriteControlTag = file_site(kModule, 17);
+constexpr uint64_t kRioControlTag = file_site(kModule, 18);
+
+constexpr char16_t kDot[] = u".";
+
+}  // namespace
+
+// Read side.
+
+i_dir* i_dir::reopen() {
+    return nullptr;
+}
+
+i_dir* i_dir::open_special_dir(uint32_t kind) {
+    set_error(kSpecialTag, file_error::not_supported);
+    return nullptr;
+}
+
+const char16_t* i_dir::path() {
+    return nullptr;
+}
+
+uint32_t i_dir::dir_type() {
+    return file_type_default_dir;
+}
+
+void i_dir::space(uint64_t& total, uint64_t& free, uint64_t& available) {
+    total = 0;
+    free = 0;
+    available = 0;
+    set_error(kSpaceTag, file_error::not_supported);
+}
+
+void i_dir::volume_label(char16_t* buffer, uint32_t capacity) {
+    if (capacity != 0 && buffer != nullptr) {
+        buffer[0] = 0;
+    }
+    set_error(kLabelTag, file_error::not_supported);
+}
+
+bool i_dir::is_separator(char16_t c) {
+    return c == u'/' || c == u'\\';
+}
+
+char16_t i_dir::separator() {
+    return u'\\';
+}
+
+bool i_dir::case_sensitive() {
+    return false;
+}
+
+void i_dir::control(void* request) {
+    set_error(kControlTag, file_error::not_supported);
+}
+
+void i_dir::set_notification(notification* sink) {
+    set_error(kNotificationTag, file_error::not_supported);
+}
+
+void i_dir::clear_notification() {}
+
+void* i_dir::query_pointer() {
+    return nullptr;
+}
+
+uint64_t i_dir::query_u64() {
+    return 0;
+}
+
+uint32_t i_dir::query_u32() {
+    return 0;
+}
+
+i_dir::entry_ref_result i_dir::entry_ref(const file_identifier* id) {
+    entry_ref_result result;
+    result.dir = open_dir(kDot);
+    if (ok() && id != nullptr) {
+        result.id = id->clone();
+        if (result.id == nullptr) {
+            delete result.dir;
+            result.dir = nullptr;
+            set_error(kEntryRefTag, file_error::out_of_memory);
+        }
+    }
+    return result;
+}
+
+int i_dir::reset_notification(i_dir& dir) {
+    dir.set_notification(nullptr);
+    return 0;
+}
+
+i_dir::notification::~notification() = default;
+
+i_dir* si_dir::open_special_dir(uint32_t kind) {
+    set_error(kSiSpecialTag, file_error::not_supported);
+    return nullptr;
+}
+
+i_dir* ri_dir::open_special_dir(uint32_t kind) {
+    set_error(kRiSpecialTag, file_error::not_supported);
+    return nullptr;
+}
+
+// Write side.
+
+void o_dir::make_hard_link(const char16_t* newName, const char16_t* existingName) {
+    set_error(kHardLinkTag, file_error::not_supported);
+}
+
+void o_dir::make_symlink(const char16_t* newName, const char16_t* target) {
+    set_error(kSymlinkTag, file_error::not_supported);
+}
+
+void o_dir::set_member_option(uint32_t a, uint32_t b) {
+    set_error(kMemberOptionTag, file_error::not_supported);
+}
+
+void o_dir::set_entry_value(const char16_t* name, uint32_t value) {
+    set_error(kEntryValueTag, file_error::not_supported);
+}
+
+void o_dir::set_mode(const char16_t* name, uint32_t permissions) {
+    set_error(kModeTag, file_error::not_supported);
+}
+
+void o_dir::set_owner(const char16_t* name, uint32_t user, uint32_t group) {
+    set_error(kOwnerTag, file_error::not_supported);
+}
+
+void o_dir::make_node(const char16_t* name, uint32_t kind, uint32_t permissions, uint32_t major,
+                      uint32_t minor) {
+    set_error(kNodeTag, file_error::not_supported);
+}
+
+void o_dir::control(void* request) {
+    set_error(kWriteControlTag, file_error::not_supported);
+}
+
+// Both sides.
+
+rio_dir* rio_dir::reopen() {
+    return open_dir(kDot);
+}
+
+i_dir* rio_dir::open_special_dir(uint32_t kind) {
+    set_error(kRioSpecialTag, file_error::not_supported);
+    return nullptr;
+}
+
+void rio_dir::control(void* request) {
+    set_error(kRioControlTag, file_error::not_supported);
+}
+
+o_file* rio_dir::create_file(const char16_t* name, uint32_t flags,
+                             const file_create_attributes* attributes) {
+    return create_read_write(name, flags, attributes);
+}
+
+rio_dir* reopen_dir(rio_dir* dir) {
+    return dir == nullptr ? nullptr : dir->open_dir(kDot);
+}

@@ -1,0 +1,72 @@
+#include "common/file/file_object.h"
+
+namespace {
+
+constexpr uint32_t kModule = 0x7C3E1A01;
+constexpr uint64_t kControlTag = file_site(kModule, 1);
+constexpr uint64_t kShortReadTag = file_site(kModule, 2);
+constexpr uint64_t kShortWriteTag = file_site(kModule, 3);
+constexpr uint64_t kUnlockTag = file_site(kModule, 4);
+constexpr uint64_t kLockSharedTag = file_site(kModule, 5);
+constexpr uint64_t kLockExclusiveTag = file_site(kModule, 6);
+
+}  // namespace
+
+file_object::~file_object() = default;
+
+void file_object::control(void* request) {
+    set_unsupported(kControlTag);
+}
+
+Common::Error file_object::take_error() noexcept {
+    Common::Error error(std::move(error_));
+    error_ = Common::Error();
+    return error;
+}
+
+void file_object::set_unsupported(uint64_t tag) noexcept {
+    if (ok()) {
+        set_error(tag, file_error::not_supported);
+    }
+}
+
+bool i_file::read_all(i_file& file, void* buffer, uint32_t length) {
+    uint32_t count = 0;
+    file.read(buffer, length, count);
+    if (file.ok() && count < length) {
+        file.set_error(kShortReadTag, file_error::end_of_file);
+    }
+    return file.ok();
+}
+
+bool o_file::write_all(o_file& file, const void* buffer, uint32_t length) {
+    uint32_t count = 0;
+    file.write(buffer, length, count);
+    if (file.ok() && count < length) {
+        file.set_error(kShortWriteTag, file_error::disk_full);
+    }
+    return file.ok();
+}
+
+void raccess_file::unlock_range(int64_t start, int64_t length) {
+    set_unsupported(kUnlockTag);
+}
+
+void raccess_file::rewind() {
+    seek(0);
+}
+
+int64_t raccess_file::size() {
+    const int64_t position = seek_relative(0);
+    const int64_t end = seek_from_end(0);
+    seek(position);
+    return end;
+}
+
+void ri_file::lock_shared(int64_t start, int64_t length, bool wait) {
+    set_unsupported(kLockSharedTag);
+}
+
+void ro_file::lock_exclusive(int64_t start, int64_t length, bool wait) {
+    set_unsupported(kLockExclusiveTag);
+}

@@ -1,0 +1,179 @@
+#include "common/file/posix_file.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "common/file/posix_error.h"
+
+namespace {
+
+constexpr uint32_t kModule = 0x7C3E1A03;
+constexpr uint64_t kReadTag = file_site(kModule, 1);
+constexpr uint64_t kWriteTag = file_site(kModule, 2);
+constexpr uint64_t kFlushTag = file_site(kModule, 3);
+constexpr uint64_t kSeekTag = file_site(kModule, 4);
+constexpr uint64_t kTruncateTag = file_site(kModule, 5);
+constexpr uint64_t kLockTag = file_site(kModule, 6);
+constexpr uint64_t kUnlockTag = file_site(kModule, 7);
+constexpr uint64_t kTimesTag = file_site(kModule, 8);
+constexpr uint64_t kControlTag = file_site(kModule, 9);
+
+// Milliseconds since 1970 as seconds and microseconds (microseconds never negative).
+timeval to_timeval(int64_t milliseconds) {
+    int64_t seconds = milliseconds / 1000;
+    int64_t rest = milliseconds % 1000;
+    if (rest < 0) {
+        rest += 1000;
+        --seconds;
+    }
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(seconds);
+    tv.tv_usec = static_cast<suseconds_t>(rest * 1000);
+    return tv;
+}
+
+}  // namespace
+
+posix_file::~posix_file() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+void posix_file::read(void* buffer, uint32_t length, uint32_t& bytesRead) {
+    bytesRead = 0;
+    if (failed()) {
+        return;
+    }
+    ssize_t n;
+    do {
+        n = ::read(descriptor_, buffer, length);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        set_error(posix_error(kReadTag, file_error::read));
+        return;
+    }
+    bytesRead = static_cast<uint32_t>(n);
+}
+
+void posix_file::write(const void* buffer, uint32_t length, uint32_t& bytesWritten) {
+    bytesWritten = 0;
+    if (failed()) {
+        return;
+    }
+    ssize_t n;
+    do {
+        n = ::write(descriptor_, buffer, length);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        set_error(posix_error(kWriteTag, file_error::write));
+        return;
+    }
+    bytesWritten = static_cast<uint32_t>(n);
+}
+
+void posix_file::flush() {
+    if (failed()) {
+        return;
+    }
+    if (::fsync(descriptor_) != 0) {
+        set_error(posix_error(kFlushTag, file_error::write));
+    }
+}
+
+int64_t posix_file::seek_to(int64_t offset, int whence) {
+    const off_t position = ::lseek(descriptor_, static_cast<off_t>(offset), whence);
+    if (position < 0) {
+        set_error(posix_error(kSeekTag, file_error::seek));
+        return 0;
+    }
+    return static_cast<int64_t>(position);
+}
+
+int64_t posix_file::seek(int64_t position) {
+    return seek_to(position, SEEK_SET);
+}
+
+int64_t posix_file::seek_relative(int64_t delta) {
+    return seek_to(delta, SEEK_CUR);
+}
+
+int64_t posix_file::seek_from_end(int64_t delta) {
+    return seek_to(delta, SEEK_END);
+}
+
+void posix_file::truncate(int64_t length) {
+    if (failed()) {
+        return;
+    }
+    int result;
+    do {
+        result = ::ftruncate(descriptor_, static_cast<off_t>(length));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        set_error(posix_error(kTruncateTag, file_error::write));
+    }
+}
+
+void posix_file::lock(short kind, int64_t start, int64_t length, bool wait) {
+    if (failed()) {
+        return;
+    }
+    struct flock range {};
+    range.l_type = kind;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(start);
+    range.l_len = static_cast<off_t>(length);
+    int result;
+    do {
+        result = ::fcntl(descriptor_, wait ? F_SETLKW : F_SETLK, &range);
+    } while (result != 0 && errno == EINTR && wait);
+    if (result != 0) {
+        set_error(posix_error(kind == F_UNLCK ? kUnlockTag : kLockTag, file_error::lock_failed));
+    }
+}
+
+void posix_file::lock_shared(int64_t start, int64_t length, bool wait) {
+    lock(F_RDLCK, start, length, wait);
+}
+
+void posix_file::lock_exclusive(int64_t start, int64_t length, bool wait) {
+    lock(F_WRLCK, start, length, wait);
+}
+
+void posix_file::unlock_range(int64_t start, int64_t length) {
+    lock(F_UNLCK, start, length, false);
+}
+
+void posix_file::control(void* request) {
+    if (failed() || request == nullptr) {
+        return;
+    }
+    const uint32_t tag = *static_cast<const uint32_t*>(request);
+    if (tag == control_tag("UIOC")) {
+        auto* call = static_cast<uioc_request*>(request);
+        call->result = ::ioctl(descriptor_, static_cast<unsigned long>(call->request),
+                               static_cast<unsigned long>(call->argument));
+        if (call->result != 0) {
+            call->system_error = errno;
+        }
+        return;
+    }
+    if (tag == control_tag("SFTM")) {
+        const auto* times = static_cast<const sftm_request*>(request);
+        // The descriptor's own entry under /proc is the process's, not a path of the boot
+        // medium, so it is not resolved against the path root.
+        char path[64];
+        std::snprintf(path, sizeof(path), "/proc/self/fd/%d", descriptor_);
+        const timeval tv[2] = {to_timeval(times->time_c), to_timeval(times->time_a)};
+        if (::utimes(path, tv) != 0) {
+            set_error(posix_error(kTimesTag, file_error::write));
+        }
+        return;
+    }
+    set_error(kControlTag, file_error::not_supported);
+}

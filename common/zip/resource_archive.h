@@ -1,0 +1,26 @@
+// The program's built-in archive and the opener through which every loader of built-in data
+// (message catalog, resource markup, images, fonts, keyboard layouts) reads its files.
+#pragma once
+
+#include "common/file/file_object.h"
+
+class zip_file;
+
+// The process-wide archive, made on first use: the file named like the executable with ".dat"
+// appended when it opens, else the executable itself (the archive appended to it). Null when
+// neither file opens. The object exists even when its central directory could not be read;
+// its opens then fail.
+[[nodiscard]] zip_file* resource_archive();
+
+// A member of the resource archive; null when there is no archive or no such member.
+[[nodiscard]] si_file* open_archive_member(const char16_t* name);
+
+// The standard resource-file opener. Until the first call finds no file, a file of the name in
+// the working directory and then in the executable's directory takes precedence over the
+// archive member; after a first call that found none, only the archive is asked. The result is
+// owned by the caller, or null.
+[[nodiscard]] si_file* open_resource_file(const char* name);
+
+// The opener every loader calls; open_resource_file unless replaced.
+using resource_opener = si_file* (*)(const char* name);
+extern resource_opener resource_file_opener;
