@@ -49,7 +49,8 @@ TEST(CommonThreadTest, RunsTheRoutineWithSignalsBlocked) {
 }
 
 TEST(CommonThreadTest, ManyThreadsReleasedAtOnce) {
-    RunRecord run;
+    // Static: released threads may still be inside Post when the test ends.
+    static RunRecord run;
     constexpr int kThreads = 200;
     for (int i = 0; i < kThreads; ++i) {
         Common::Thread* thread = Common::Thread::Create(CountRun, &run);
@@ -60,7 +61,6 @@ TEST(CommonThreadTest, ManyThreadsReleasedAtOnce) {
         ASSERT_TRUE(run.done.WaitTimeout(10000));
     }
     EXPECT_EQ(run.runs.load(), kThreads);
-    std::this_thread::sleep_for(milliseconds(50));  // let the detached threads leave
 }
 
 void Spin(void* data) {

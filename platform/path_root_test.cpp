@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 
 namespace {
 
@@ -11,6 +12,10 @@ struct RootCase {
     const char* path;
     const char* expected;
 };
+
+void PrintTo(const RootCase& c, std::ostream* os) {
+    *os << (c.root ? c.root : "(unset)") << " + " << c.path;
+}
 
 class PathRootTest : public ::testing::TestWithParam<RootCase> {
 protected:
