@@ -1,0 +1,149 @@
+#include "common/file/file_object.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "common/file/dir.h"
+#include "common/file/file_errors.h"
+#include "common/file/file_identifier.h"
+#include "common/file/testing/test_support.h"
+
+namespace {
+
+using file_testing::memory_file;
+
+// An input that delivers at most `limit` bytes per call, and an output that accepts at most
+// `limit` bytes in all; neither records errors of its own.
+class capped_io : public i_file, public o_file {
+public:
+    explicit capped_io(uint32_t limit) : limit_(limit) {}
+    void read(void* buffer, uint32_t length, uint32_t& n) override {
+        n = std::min(length, limit_);
+        std::memset(buffer, 'x', n);
+    }
+    void write(const void*, uint32_t length, uint32_t& n) override {
+        n = std::min(length, limit_);
+        limit_ -= n;
+    }
+
+private:
+    uint32_t limit_;
+};
+
+TEST(FileObject, ReadAllShortReadRecordsEndOfFile) {
+    capped_io file(3);
+    char buffer[8];
+    EXPECT_FALSE(i_file::read_all(file, buffer, sizeof(buffer)));
+    EXPECT_EQ(file.last_error().GetCode(), file_error::end_of_file);
+
+    capped_io enough(8);
+    EXPECT_TRUE(i_file::read_all(enough, buffer, sizeof(buffer)));
+    EXPECT_TRUE(enough.ok());
+}
+
+TEST(FileObject, ReadAllKeepsAnEarlierError) {
+    capped_io file(3);
+    file.set_error(7, file_error::seek);
+    char buffer[8];
+    EXPECT_FALSE(i_file::read_all(file, buffer, sizeof(buffer)));
+    EXPECT_EQ(file.last_error().GetCode(), file_error::seek);
+    EXPECT_EQ(file.last_error().GetTag(), 7u);
+}
+
+TEST(FileObject, WriteAllShortWriteRecordsDiskFull) {
+    capped_io file(5);
+    const char data[8] = {};
+    EXPECT_FALSE(o_file::write_all(file, data, sizeof(data)));
+    EXPECT_EQ(file.last_error().GetCode(), file_error::disk_full);
+}
+
+TEST(FileObject, TakeErrorLeavesTheObjectWithoutError) {
+    capped_io file(1);
+    file.set_error(1, file_error::read);
+    EXPECT_TRUE(file.failed());
+    const Common::Error taken = file.take_error();
+    EXPECT_EQ(taken.GetCode(), file_error::read);
+    EXPECT_TRUE(file.ok());
+}
+
+TEST(FileObject, ControlWithUnknownTagIsNotSupportedUnlessAlreadyFailed) {
+    capped_io file(1);
+    uint32_t request[4] = {control_tag("ZZZZ"), 0, 0, 0};
+    file.control(request);
+    EXPECT_EQ(file.last_error().GetCode(), file_error::not_supported);
+
+    capped_io failed(1);
+    failed.set_error(1, file_error::write);
+    failed.control(request);
+    EXPECT_EQ(failed.last_error().GetCode(), file_error::write);
+}
+
+TEST(FileObject, ControlTagIsLittleEndianLetters) {
+    EXPECT_EQ(control_tag("UIOC"), 0x434F4955u);
+}
+
+TEST(FileObject, RandomAccessDefaults) {
+    memory_file file("0123456789");
+    EXPECT_EQ(file.seek(4), 4);
+    EXPECT_EQ(file.size(), 10);
+    // size() leaves the position where it was.
+    char c = 0;
+    uint32_t n = 0;
+    file.read(&c, 1, n);
+    EXPECT_EQ(c, '4');
+    // Locks are not supported by default; the first error stays.
+    file.lock_shared(0, 1, false);
+    EXPECT_EQ(file.last_error().GetCode(), file_error::not_supported);
+    file.set_error(3, file_error::read);
+    file.unlock_range(0, 1);
+    EXPECT_EQ(file.last_error().GetCode(), file_error::read);
+    file.clear_error();
+    file.rewind();
+    file.read(&c, 1, n);
+    EXPECT_EQ(c, '0');
+}
+
+TEST(FileErrors, MessageNumbersAndTexts) {
+    EXPECT_EQ(file_error_message_number(file_error::read), 1822u);
+    EXPECT_EQ(file_error_message_number(file_error::end_of_file), 1810u);
+    EXPECT_EQ(file_error_message_number(file_error::access_denied), 1802u);
+    EXPECT_EQ(file_error_message_number(file_error::restore_failed), 1825u);
+    EXPECT_EQ(file_error_message_number(0x40018), 0u);
+    EXPECT_EQ(file_error_message_number(0), 0u);
+    // An error without a text of its own and a code outside the table has no text.
+    EXPECT_TRUE(file_error_text(Common::Error(1, 0x12345)).empty());
+    EXPECT_EQ(file_error_text(Common::Error(1, file_error::read, u"own text")), u"own text");
+}
+
+TEST(TheIdentifier, EmptyNamesShareTheStaticBlock) {
+    the_identifier fromNull(nullptr);
+    the_identifier fromEmpty(u"");
+    EXPECT_TRUE(fromNull.shares_block_with(fromEmpty));
+    EXPECT_EQ(fromNull.name()[0], 0);
+    EXPECT_EQ(fromNull.extra(), nullptr);
+}
+
+TEST(TheIdentifier, HoldsNameAndExtraBytesAndClonesShare) {
+    const char extra[] = "narrow";
+    the_identifier id(u"wide", extra, sizeof(extra));
+    EXPECT_EQ(UString(id.name()), u"wide");
+    ASSERT_NE(id.extra(), nullptr);
+    EXPECT_STREQ(static_cast<const char*>(id.extra()), "narrow");
+    EXPECT_EQ(id.extra_length(), sizeof(extra));
+    std::unique_ptr<file_identifier> clone(id.clone());
+    auto* copy = dynamic_cast<the_identifier*>(clone.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->shares_block_with(id));
+    the_identifier assigned(u"other");
+    assigned = id;
+    EXPECT_TRUE(assigned.shares_block_with(id));
+}
+
+TEST(DirDefaults, ReopenOfNullIsNull) {
+    EXPECT_EQ(reopen_dir(nullptr), nullptr);
+}
+
+}  // namespace

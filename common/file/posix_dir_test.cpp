@@ -1,0 +1,524 @@
+#include "common/file/posix_dir.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "common/file/name_encoding.h"
+#include "common/file/process_paths.h"
+#include "common/file/testing/test_support.h"
+
+namespace {
+
+using file_testing::read_whole;
+using file_testing::TempDir;
+using file_testing::wide;
+using file_testing::write_whole;
+
+class PosixDirTest : public ::testing::Test {
+protected:
+    TempDir temp;
+    posix_dir dir{temp.path()};
+};
+
+std::set<std::string> listed_names(i_dir& dir) {
+    std::set<std::string> names;
+    std::unique_ptr<i_dir::iterator> it(dir.list());
+    EXPECT_NE(it, nullptr);
+    for (; it != nullptr && it->ok(); it->next()) {
+        std::string name;
+        UString w(it->name());
+        EXPECT_TRUE(name_to_narrow(w, name));
+        names.insert(name);
+    }
+    if (it != nullptr) {
+        EXPECT_EQ(it->last_error().GetCode(), file_error::end_of_file);
+    }
+    return names;
+}
+
+TEST(PosixDirJoin, Components) {
+    posix_dir below("/a");
+    EXPECT_EQ(below.join_narrow("../.."), "/");
+    EXPECT_EQ(below.join_narrow("/x/./y/."), "/x/y");
+    EXPECT_EQ(below.join_narrow("b//c/"), "/a/b/c");
+    EXPECT_EQ(below.join_narrow(""), "/a");
+    EXPECT_EQ(below.join_narrow("b/../c"), "/a/c");
+    posix_dir root("/");
+    EXPECT_EQ(root.join_narrow("x"), "/x");
+    EXPECT_EQ(root.join_narrow(".."), "/");
+}
+
+TEST_F(PosixDirTest, CreateWriteReadRenameRemove) {
+    std::unique_ptr<posix_file> file(dir.create_read_write(u"a.bin", 0, nullptr));
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(dir.ok());
+    const std::string data(100000, 'q');
+    EXPECT_TRUE(o_file::write_all(*file, data.data(), static_cast<uint32_t>(data.size())));
+    file->flush();
+    EXPECT_TRUE(file->ok());
+    EXPECT_EQ(file->size(), 100000);
+    file->rewind();
+    std::string back(data.size(), 0);
+    EXPECT_TRUE(i_file::read_all(*file, back.data(), static_cast<uint32_t>(back.size())));
+    EXPECT_EQ(back, data);
+    // Reading on at the end is a short read.
+    char extra[4];
+    EXPECT_FALSE(i_file::read_all(*file, extra, sizeof(extra)));
+    EXPECT_EQ(file->last_error().GetCode(), file_error::end_of_file);
+    file.reset();
+
+    struct stat st {};
+    ASSERT_EQ(::stat(temp.file("a.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    dir.rename(u"a.bin", u"b.bin");
+    EXPECT_TRUE(dir.ok());
+    EXPECT_EQ(read_whole(temp.file("b.bin")), data);
+    EXPECT_EQ(listed_names(dir), std::set<std::string>{"b.bin"});
+    dir.remove_file(u"b.bin");
+    EXPECT_TRUE(dir.ok());
+    EXPECT_TRUE(listed_names(dir).empty());
+}
+
+TEST_F(PosixDirTest, CreateWithAttributesAndTruncate) {
+    write_whole(temp.file("old"), "previous content");
+    file_create_attributes attributes;
+    attributes.permissions = 0600;
+    std::unique_ptr<posix_file> file(dir.create_read_write(u"old", 0, &attributes));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->size(), 0);
+    std::unique_ptr<posix_file> fresh(dir.create_read_write(u"fresh", 0, &attributes));
+    ASSERT_NE(fresh, nullptr);
+    struct stat st {};
+    ASSERT_EQ(::stat(temp.file("fresh").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The write side's create_file is create_read_write.
+    o_dir& writer = dir;
+    std::unique_ptr<o_file> viaWriter(writer.create_file(u"third", 0, nullptr));
+    EXPECT_NE(viaWriter, nullptr);
+}
+
+TEST_F(PosixDirTest, FailuresRecordTheirCodes) {
+    write_whole(temp.file("file"), "x");
+    ASSERT_EQ(::mkdir(temp.file("sub").c_str(), 0755), 0);
+    write_whole(temp.file("sub/inner"), "y");
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {"open missing", [&] { delete dir.open_file(u"missing"); }, file_error::not_found},
+        {"open for write missing", [&] { delete dir.open_for_write(u"missing"); },
+         file_error::not_found},
+        {"open below a file", [&] { delete dir.open_file(u"file/x"); }, file_error::open},
+        {"create in missing dir", [&] { delete dir.create_read_write(u"no/x", 0, nullptr); },
+         file_error::not_found},
+        {"create over a directory", [&] { delete dir.create_read_write(u"sub", 0, nullptr); },
+         file_error::create},
+        {"remove missing", [&] { dir.remove_file(u"missing"); }, file_error::not_found},
+        {"remove a directory", [&] { dir.remove_file(u"sub"); }, file_error::remove},
+        {"rename missing", [&] { dir.rename(u"missing", u"other"); }, file_error::not_found},
+        {"rename into a file", [&] { dir.rename(u"sub", u"file"); }, file_error::rename},
+        {"make existing dir", [&] { dir.make_dir(u"sub", 0755); }, file_error::exists},
+        {"make dir in missing", [&] { dir.make_dir(u"no/sub", 0755); }, file_error::not_found},
+        {"remove non-empty dir", [&] { dir.remove_dir(u"sub"); }, file_error::remove},
+        {"remove missing dir", [&] { dir.remove_dir(u"none"); }, file_error::not_found},
+        {"hard link exists", [&] { dir.make_hard_link(u"file", u"sub/inner"); },
+         file_error::exists},
+        {"symlink exists", [&] { dir.make_symlink(u"file", u"target"); }, file_error::exists},
+        {"chmod missing", [&] { dir.set_mode(u"missing", 0600); }, file_error::not_found},
+        {"chown missing", [&] { dir.set_owner(u"missing", 0, 0); }, file_error::not_found},
+        {"node of unknown kind", [&] { dir.make_node(u"n", 9, 0644, 0, 0); }, file_error::create},
+        {"node exists", [&] { dir.make_node(u"file", node_fifo, 0644, 0, 0); }, file_error::exists},
+        {"find missing", [&] { delete dir.find(u"missing"); }, file_error::not_found},
+        {"special kind", [&] { delete dir.open_special_dir(0x42); }, file_error::not_supported},
+        {"open at null", [&] { delete dir.open_file_at(nullptr); }, file_error::open},
+        {"open by null id", [&] { delete dir.open_file_by_id(nullptr); }, file_error::open},
+        {"find by null id", [&] { delete dir.find_by_id(nullptr); }, file_error::open},
+    };
+    for (const Case& c : cases) {
+        dir.clear_error();
+        c.call();
+        EXPECT_EQ(dir.last_error().GetCode(), c.code) << c.what;
+    }
+    posix_dir missing(temp.file("nothing"));
+    EXPECT_EQ(missing.list(), nullptr);
+    EXPECT_EQ(missing.last_error().GetCode(), file_error::not_found);
+    uint64_t total = 1, free = 1, available = 1;
+    missing.space(total, free, available);
+    EXPECT_EQ(missing.last_error().GetCode(), file_error::not_found);
+    EXPECT_EQ(total + free + available, 0u);
+    // A recorded failure carries the system error number as its cause.
+    delete dir.open_file(u"missing");
+    EXPECT_EQ(dir.last_error().GetCause().GetNumberField("code"), static_cast<uint64_t>(ENOENT));
+    // Success clears the directory's error.
+    std::unique_ptr<posix_file> ok(dir.open_file(u"file"));
+    EXPECT_TRUE(dir.ok());
+}
+
+TEST_F(PosixDirTest, FileOperationsAfterAnErrorDoNothing) {
+    write_whole(temp.file("f"), "abcdef");
+    std::unique_ptr<posix_file> file(dir.open_read_write(u"f"));
+    ASSERT_NE(file, nullptr);
+    file->set_error(1, file_error::seek);
+    char buffer[4];
+    uint32_t n = 99;
+    file->read(buffer, sizeof(buffer), n);
+    EXPECT_EQ(n, 0u);
+    file->write("zz", 2, n);
+    EXPECT_EQ(n, 0u);
+    file->truncate(0);
+    EXPECT_EQ(file->last_error().GetCode(), file_error::seek);
+    EXPECT_EQ(read_whole(temp.file("f")), "abcdef");
+    // Seeks still run.
+    EXPECT_EQ(file->seek(3), 3);
+}
+
+TEST_F(PosixDirTest, WriteOnReadOnlyFileAndLocks) {
+    write_whole(temp.file("f"), "abcdef");
+    std::unique_ptr<posix_file> file(dir.open_file(u"f"));
+    ASSERT_NE(file, nullptr);
+    uint32_t n = 0;
+    file->write("x", 1, n);
+    EXPECT_EQ(file->last_error().GetCode(), file_error::write);
+
+    std::unique_ptr<posix_file> reader(dir.open_file(u"f"));
+    reader->lock_shared(0, 3, false);
+    EXPECT_TRUE(reader->ok());
+    reader->unlock_range(0, 3);
+    EXPECT_TRUE(reader->ok());
+    // A write lock needs a descriptor open for writing.
+    reader->lock_exclusive(0, 3, false);
+    EXPECT_EQ(reader->last_error().GetCode(), file_error::lock_failed);
+
+    std::unique_ptr<posix_file> writer(dir.open_read_write(u"f"));
+    writer->lock_exclusive(0, 3, true);
+    EXPECT_TRUE(writer->ok());
+    writer->truncate(2);
+    EXPECT_TRUE(writer->ok());
+    EXPECT_EQ(writer->size(), 2);
+}
+
+TEST_F(PosixDirTest, ControlSetsTimesAndCallsIoctl) {
+    write_whole(temp.file("f"), "abc");
+    std::unique_ptr<posix_file> file(dir.open_file(u"f"));
+    ASSERT_NE(file, nullptr);
+    sftm_request times;
+    times.time_a = 1000000000123;  // modification
+    times.time_c = 900000000456;   // access
+    file->control(&times);
+    EXPECT_TRUE(file->ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(temp.file("f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123000000);
+    EXPECT_EQ(st.st_atim.tv_sec, 900000000);
+    EXPECT_EQ(st.st_atim.tv_nsec, 456000000);
+
+    uioc_request call;
+    call.request = 0x5401;  // TCGETS: a regular file is not a terminal
+    file->control(&call);
+    EXPECT_TRUE(file->ok());
+    EXPECT_NE(call.result, 0);
+    EXPECT_EQ(call.system_error, ENOTTY);
+
+    uint32_t other[2] = {control_tag("GRSQ"), 0};
+    file->control(other);
+    EXPECT_EQ(file->last_error().GetCode(), file_error::not_supported);
+}
+
+TEST_F(PosixDirTest, ListingTypesIdentifiersAndLinks) {
+    write_whole(temp.file("regular"), "12345");
+    ASSERT_EQ(::mkdir(temp.file("sub").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("regular", temp.file("link").c_str()), 0);
+    ASSERT_EQ(::symlink("sub", temp.file("dirlink").c_str()), 0);
+    ASSERT_EQ(::mkfifo(temp.file("fifo").c_str(), 0600), 0);
+    write_whole(temp.file(".hidden"), "");
+
+    std::unique_ptr<i_dir::iterator> it(dir.list());
+    ASSERT_NE(it, nullptr);
+    std::map<std::string, uint32_t> types;
+    std::map<std::string, uint32_t> statusTypes;
+    for (; it->ok(); it->next()) {
+        const std::string name = file_testing::narrow(it->name());
+        types[name] = it->type();
+        EXPECT_EQ(it->hidden(), name[0] == '.');
+        (void)it->size();  // reads the status
+        statusTypes[name] = it->type();
+        if (name == "regular") {
+            EXPECT_EQ(it->size(), 5);
+            EXPECT_EQ(it->mode() & 0777, 0644u);
+            EXPECT_EQ(it->link_count(), 1u);
+            EXPECT_EQ(it->link_target(), nullptr);
+            struct stat st {};
+            ASSERT_EQ(::stat(temp.file("regular").c_str(), &st), 0);
+            EXPECT_EQ(it->modification_time(),
+                      st.st_mtim.tv_sec * 1000 + st.st_mtim.tv_nsec / 1000000);
+            // The identifier opens and finds the same entry.
+            std::unique_ptr<file_identifier> id(it->identifier());
+            ASSERT_NE(id, nullptr);
+            std::unique_ptr<posix_file> file(dir.open_file_by_id(id.get()));
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(file->size(), 5);
+            std::unique_ptr<i_dir::iterator> found(dir.find_by_id(id.get()));
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(file_testing::narrow(found->name()), "regular");
+            std::unique_ptr<file_identifier> other(found->identifier());
+            EXPECT_EQ(dir.compare_ids(id.get(), other.get()), 0);
+            std::unique_ptr<posix_file> at(dir.open_file_at(it.get()));
+            EXPECT_NE(at, nullptr);
+        }
+        if (name == "link") {
+            ASSERT_NE(it->link_target(), nullptr);
+            EXPECT_EQ(file_testing::narrow(it->link_target()), "regular");
+        }
+        if (name == "sub") {
+            std::unique_ptr<posix_dir> sub(dir.open_dir_at(it.get()));
+            ASSERT_NE(sub, nullptr);
+            EXPECT_EQ(sub->narrow_path(), temp.file("sub"));
+        }
+    }
+    EXPECT_EQ(it->last_error().GetCode(), file_error::end_of_file);
+    const std::map<std::string, uint32_t> expected = {
+        {".hidden", file_type_regular}, {"dirlink", file_type_symlink},
+        {"fifo", file_type_fifo},       {"link", file_type_symlink},
+        {"regular", file_type_regular}, {"sub", file_type_directory},
+    };
+    EXPECT_EQ(types, expected);
+    // The directory-entry type and the status agree, links included.
+    EXPECT_EQ(statusTypes, expected);
+}
+
+TEST_F(PosixDirTest, EmptyListingAlreadyAtTheEnd) {
+    std::unique_ptr<i_dir::iterator> it(dir.list());
+    ASSERT_NE(it, nullptr);
+    EXPECT_EQ(it->last_error().GetCode(), file_error::end_of_file);
+    EXPECT_EQ(it->name(), nullptr);
+    EXPECT_TRUE(it->hidden());
+}
+
+TEST_F(PosixDirTest, SelfEntryFindAndSpecialDirs) {
+    posix_dir root("/");
+    std::unique_ptr<i_dir::iterator> self(root.self_entry());
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(UString(self->name()), u"/");
+    EXPECT_EQ(self->type(), file_type_directory);
+    self->next();
+    EXPECT_EQ(self->last_error().GetCode(), file_error::not_supported);
+    EXPECT_EQ(UString(root.path()), u"/");
+
+    write_whole(temp.file("f"), "x");
+    std::unique_ptr<i_dir::iterator> found(dir.find(u"f"));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(UString(found->name()), u"f");
+    EXPECT_EQ(dir.path(), wide(temp.path() + "/"));
+
+    const char* oldHome = std::getenv("HOME");
+    const std::string saved = oldHome != nullptr ? oldHome : "";
+    setenv("HOME", "relative/home", 1);
+    EXPECT_EQ(dir.open_special_dir(0x90), nullptr);
+    EXPECT_EQ(dir.last_error().GetCode(), file_error::open);
+    setenv("HOME", temp.path().c_str(), 1);
+    std::unique_ptr<posix_dir> home(dir.open_special_dir(0x91));
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->narrow_path(), temp.path());
+    if (oldHome != nullptr) {
+        setenv("HOME", saved.c_str(), 1);
+    } else {
+        unsetenv("HOME");
+    }
+    // Boot-medium directories go through the path root.
+    setenv("CORVALEN_ROOT", temp.path().c_str(), 1);
+    std::unique_ptr<posix_dir> etc(dir.open_special_dir(0x8f));
+    std::unique_ptr<posix_dir> tmp(dir.open_special_dir(0x95));
+    unsetenv("CORVALEN_ROOT");
+    ASSERT_NE(etc, nullptr);
+    ASSERT_NE(tmp, nullptr);
+    EXPECT_EQ(etc->narrow_path(), temp.path() + "/etc");
+    EXPECT_EQ(tmp->narrow_path(), temp.path() + "/tmp");
+}
+
+TEST_F(PosixDirTest, OpenPathDirAndRelation) {
+    ASSERT_EQ(::mkdir(temp.file("a").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(temp.file("a/b").c_str(), 0755), 0);
+    write_whole(temp.file("a/b/c"), "deep");
+    const UString path = u"a/b/c";
+    const char16_t* rest = path.c_str();
+    std::unique_ptr<posix_dir> part(dir.open_path_dir(&rest));
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->narrow_path(), temp.file("a/b"));
+    EXPECT_EQ(UString(rest), u"c");
+    std::unique_ptr<posix_file> file(part->open_file(rest));
+    ASSERT_NE(file, nullptr);
+
+    const char16_t* plain = u"name";
+    const char16_t* before = plain;
+    std::unique_ptr<posix_dir> same(dir.open_path_dir(&plain));
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(plain, before);
+    EXPECT_EQ(same->narrow_path(), dir.narrow_path());
+
+    EXPECT_EQ(dir.relation(&dir), 0);
+    EXPECT_EQ(dir.relation(same.get()), 0);
+    EXPECT_EQ(dir.relation(part.get()), 1);
+    EXPECT_EQ(part->relation(&dir), 2);
+    posix_dir sibling(temp.path() + "x");
+    EXPECT_EQ(dir.relation(&sibling), 2);
+    posix_dir root("/");
+    EXPECT_EQ(root.relation(&dir), 1);
+
+    std::unique_ptr<rio_dir> again(reopen_dir(&dir));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(dir.relation(again.get()), 0);
+    auto ref = dir.entry_ref(nullptr);
+    EXPECT_NE(ref.dir, nullptr);
+    EXPECT_EQ(ref.id, nullptr);
+    delete ref.dir;
+}
+
+TEST_F(PosixDirTest, DeviceNodesUseTheSystemDeviceNumbers) {
+    dir.make_node(u"fifo", node_fifo, S_IFCHR | 0600, 0, 0);
+    ASSERT_TRUE(dir.ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(temp.file("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    dir.make_node(u"char", node_char_device, 0600, 300, 5);
+    if (dir.failed()) {
+        GTEST_SKIP() << "device nodes cannot be made here";
+    }
+    ASSERT_EQ(::stat(temp.file("char").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(major(st.st_rdev), 300u);
+    EXPECT_EQ(minor(st.st_rdev), 5u);
+    std::unique_ptr<i_dir::iterator> found(dir.find(u"char"));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->type(), file_type_char_device);
+    EXPECT_EQ(found->device_major(), 300u);
+    EXPECT_EQ(found->device_minor(), 5u);
+}
+
+TEST_F(PosixDirTest, FileSystemDeviceAndSpace) {
+    struct stat st {};
+    ASSERT_EQ(::stat(temp.path().c_str(), &st), 0);
+    // A directory that does not exist yet is answered for its nearest existing parent.
+    posix_dir notYet(temp.file("a/b/c"));
+    gsyp_request request;
+    notYet.control(&request);
+    EXPECT_TRUE(notYet.ok());
+    EXPECT_EQ(request.major, major(st.st_dev));
+    EXPECT_EQ(request.minor, minor(st.st_dev));
+    uint32_t other[2] = {control_tag("UIOC"), 0};
+    dir.control(other);
+    EXPECT_EQ(dir.last_error().GetCode(), file_error::not_supported);
+
+    uint64_t total = 0, free = 0, available = 0;
+    dir.space(total, free, available);
+    EXPECT_TRUE(dir.ok());
+    EXPECT_GT(total, 0u);
+    EXPECT_LE(available, total);
+}
+
+TEST_F(PosixDirTest, HardAndSymbolicLinksAndModes) {
+    write_whole(temp.file("f"), "content");
+    dir.make_hard_link(u"hard", u"f");
+    ASSERT_TRUE(dir.ok());
+    EXPECT_EQ(read_whole(temp.file("hard")), "content");
+    dir.make_symlink(u"soft", u"../elsewhere/./x");
+    ASSERT_TRUE(dir.ok());
+    char target[64] = {};
+    ASSERT_GT(::readlink(temp.file("soft").c_str(), target, sizeof(target) - 1), 0);
+    EXPECT_STREQ(target, "../elsewhere/./x");  // stored unchanged, not joined
+    dir.set_mode(u"f", 0600);
+    ASSERT_TRUE(dir.ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(temp.file("f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    dir.set_owner(u"f", st.st_uid, st.st_gid);
+    EXPECT_TRUE(dir.ok());
+    dir.make_dir(u"newdir", 0700);
+    ASSERT_TRUE(dir.ok());
+    std::unique_ptr<posix_dir> sub(dir.open_dir(u"newdir"));
+    sub->remove_dir(u".");
+    EXPECT_TRUE(sub->ok());
+    EXPECT_NE(::access(temp.file("newdir").c_str(), F_OK), 0);
+}
+
+TEST_F(PosixDirTest, NamesWithBytesInvalidInTheEncodingSurvive) {
+    // 0xFF and a lone 0xA9 are not UTF-8; EF A2 A9 is the UTF-8 form of U+F8A9.
+    const std::string names[] = {"bad\xff\xa9name", "pua\xef\xa2\xa9", "ok\xc3\xa9"};
+    for (const std::string& name : names) {
+        write_whole(temp.file(name), name);
+    }
+    std::unique_ptr<i_dir::iterator> it(dir.list());
+    ASSERT_NE(it, nullptr);
+    int seen = 0;
+    for (; it->ok(); it->next()) {
+        UString wideName(it->name());
+        std::string back;
+        ASSERT_TRUE(name_to_narrow(wideName, back));
+        EXPECT_NE(std::find(std::begin(names), std::end(names), back), std::end(names));
+        std::unique_ptr<posix_file> file(dir.open_file(wideName.c_str()));
+        ASSERT_NE(file, nullptr) << back;
+        EXPECT_EQ(file_testing::read_to_end(*file), back);
+        ++seen;
+    }
+    EXPECT_EQ(seen, 3);
+    UString decoded;
+    ASSERT_TRUE(name_from_narrow(std::string("ok\xc3\xa9"), decoded));
+    EXPECT_EQ(decoded, u"ok\u00e9");
+    ASSERT_TRUE(name_from_narrow(std::string("\xff"), decoded));
+    EXPECT_EQ(decoded, u"\uf8ff");
+    std::string encoded;
+    EXPECT_FALSE(name_to_narrow(u"\xd800x", 2, encoded));  // a lone surrogate
+}
+
+TEST(ProcessPaths, ExecutableAndCurrentDirectory) {
+    char buffer[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1), 0);
+    EXPECT_EQ(file_testing::narrow(executable_path()), buffer);
+    EXPECT_EQ(executable_path(), executable_path());
+    char cwd[4096] = {};
+    ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
+    ASSERT_NE(current_posix_dir(), nullptr);
+    EXPECT_EQ(current_posix_dir()->narrow_path(), cwd);
+    EXPECT_EQ(current_posix_dir(), current_posix_dir());
+    const int64_t now = current_time_ms();
+    EXPECT_GT(now, 1600000000000);
+}
+
+bool prompt_yes(const char16_t*) {
+    return true;
+}
+bool prompt_no(const char16_t*) {
+    return false;
+}
+
+TEST(ProcessPaths, SharePromptThreadValueOverridesProcessValue) {
+    EXPECT_EQ(call_directory_hook(), nullptr);
+    const share_prompt before = set_share_prompt(prompt_yes, true);
+    EXPECT_EQ(get_share_prompt(), prompt_yes);
+    EXPECT_EQ(set_share_prompt(prompt_no, false), nullptr);
+    EXPECT_EQ(get_share_prompt(), prompt_no);
+    std::thread([] { EXPECT_EQ(get_share_prompt(), prompt_yes); }).join();
+    // A thread value of null still overrides.
+    EXPECT_EQ(set_share_prompt(nullptr, false), prompt_no);
+    EXPECT_EQ(get_share_prompt(), nullptr);
+    set_share_prompt(before, true);
+}
+
+}  // namespace
