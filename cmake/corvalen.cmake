@@ -18,6 +18,31 @@ macro(corvalen_add_folder dir)
   endif()
 endmacro()
 
+# The message catalog and the resource archive that tools/ builds from resources/.
+set(CORVALEN_CATALOG ${PROJECT_BINARY_DIR}/resources/dravo.msg)
+set(CORVALEN_RESOURCE_ARCHIVE ${PROJECT_BINARY_DIR}/resources/corvalen-resources.zip)
+
+# corvalen_attach_test_resources(<test target>): a copy of the resource archive beside the test
+# executable as "<name>.dat", where the program looks for its archive, so that the message catalog
+# loads before main in every test.
+function(corvalen_attach_test_resources target)
+  set(dat ${CMAKE_CURRENT_BINARY_DIR}/${target}.dat)
+  add_custom_command(OUTPUT ${dat}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CORVALEN_RESOURCE_ARCHIVE} ${dat}
+    DEPENDS ${CORVALEN_RESOURCE_ARCHIVE} corvalen_resources
+    VERBATIM)
+  add_custom_target(${target}_resources DEPENDS ${dat})
+  add_dependencies(${target} ${target}_resources)
+endfunction()
+
+# corvalen_append_resources(<executable target>): appends the resource archive to the program.
+function(corvalen_append_resources target)
+  add_dependencies(${target} corvalen_resources)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND corvalen_pack append $<TARGET_FILE:${target}> ${CORVALEN_RESOURCE_ARCHIVE}
+    VERBATIM)
+endfunction()
+
 # corvalen_library(<name> [DEPS libs...])
 # Builds one static library from every .cpp below the current folder that is not a test
 # (*_test.cpp) and a test executable from the *_test.cpp files, run through CTest.
@@ -48,6 +73,7 @@ function(corvalen_library name)
   if(CORVALEN_TESTS AND tests)
     add_executable(${name}_test ${tests} ${test_support})
     target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS} corvalen_test_main GTest::gtest GTest::gmock)
+    corvalen_attach_test_resources(${name}_test)
     gtest_discover_tests(${name}_test
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES ENVIRONMENT "TZ=UTC;LANG=en_US.UTF-8;CORVALEN_SOURCE_DIR=${PROJECT_SOURCE_DIR};CORVALEN_BINARY_DIR=${PROJECT_BINARY_DIR}"

@@ -8,6 +8,10 @@
 
 int main(int argc, char** argv) {
     setenv("TZ", "UTC", 1);
+#ifdef CORVALEN_TEST_SOURCE_DIR
+    setenv("CORVALEN_SOURCE_DIR", CORVALEN_TEST_SOURCE_DIR, 0);
+    setenv("CORVALEN_BINARY_DIR", CORVALEN_TEST_BINARY_DIR, 0);
+#endif
     tzset();
     setlocale(LC_ALL, "C.UTF-8");
     ::testing::InitGoogleTest(&argc, argv);
