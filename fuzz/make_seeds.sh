@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Writes the fuzz seeds that real tools make (Info-ZIP's zip) into <seed root>/<target>/.
-#   make_seeds.sh <seed root>
+# Writes the fuzz seeds that real tools make (Info-ZIP's zip, the program's message compiler and
+# resource packer) into <seed root>/<target>/.
+#   make_seeds.sh <seed root> <compiled dravo.msg> <resource archive>
 set -euo pipefail
 root=$1
+catalog=$2
+resources=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -23,6 +26,7 @@ mkdir -p "$zipdir" "$work/in/sub"
   zip -q -X -9 -z "$work/comment.zip" hello.txt <<<'an archive comment'
 )
 cp "$work"/{deflated,stored,tree,streamed,comment}.zip "$zipdir/"
+cp "$resources" "$zipdir/resources.zip"
 # An end record with no entries.
 printf 'PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0' >"$zipdir/no_entries.zip"
 
@@ -34,3 +38,13 @@ printf '\x00\x10\x00' | cat - "$work/deflated.zip" >"$appdir/prefix_4096"
 printf '\x07\x00\x40' | cat - "$work/stored.zip" >"$appdir/prefix_7_trailer_64"
 printf '\xff\xff\xff' | cat - "$work/streamed.zip" >"$appdir/prefix_65535_trailer_255"
 printf '\x00\x00\x00' | cat - "$work/tree.zip" >"$appdir/plain"
+printf '\x00\x80\x00' | cat - "$resources" >"$appdir/resources_behind_32768"
+
+# --- message catalogs ---------------------------------------------------------------------
+catdir=$root/catalog
+mkdir -p "$catdir"
+cp "$catalog" "$catdir/dravo.msg"
+# Three messages: the empty text, "Hi" and "Hi" again (texts may be shared).
+printf '\x03\0\0\0\x08\0\0\0\0\0\0\0\x02\0\0\0\x02\0\0\0\0\0H\0i\0\0\0' >"$catdir/three.msg"
+# Two messages out of order: "\u20ac!" then the empty text at the end of the area.
+printf '\x02\0\0\0\x08\0\0\0\x00\0\0\0\x06\0\0\0\xac\x20!\0\0\0\0\0' >"$catdir/two.msg"
