@@ -48,3 +48,15 @@ cp "$catalog" "$catdir/dravo.msg"
 printf '\x03\0\0\0\x08\0\0\0\0\0\0\0\x02\0\0\0\x02\0\0\0\0\0H\0i\0\0\0' >"$catdir/three.msg"
 # Two messages out of order: "\u20ac!" then the empty text at the end of the area.
 printf '\x02\0\0\0\x08\0\0\0\x00\0\0\0\x06\0\0\0\xac\x20!\0\0\0\0\0' >"$catdir/two.msg"
+
+# --- XML documents ------------------------------------------------------------------------
+xmldir=$root/xml
+mkdir -p "$xmldir"
+# The resource document as the program carries it, and documents rewritten by libxml2.
+unzip -p "$resources" dravo.xml >"$xmldir/dravo.xml" || rm -f "$xmldir/dravo.xml"
+here=$(dirname "$0")
+for f in "$here"/seeds/xml/*.xml "$xmldir/dravo.xml"; do
+  [ -f "$f" ] || continue
+  xmllint --format "$f" >"$xmldir/xmllint_$(basename "$f")"
+  xmllint --c14n "$f" >"$xmldir/c14n_$(basename "$f")"
+done
