@@ -1,13 +1,16 @@
 // Fuzz target: the XML text parser (XmlParse; input starting with "BXML" goes to the binary
 // reader).
 //
-// Parses the input whole and again in small reads, which must agree; a document that parses is
-// copied, written as text and in the binary form, and each written form must read back to the
-// same tree.
+// Parses the input whole, again in small reads and through a file object, which must agree (and
+// looks up resource strings in it); a document that parses is copied, written as text and in the
+// binary form, and each written form must read back to the same tree.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "common/catalog/resource_xml.h"
+#include "common/xml/xml_file.h"
+#include "fuzz/memory_file.h"
 #include "fuzz/xml_tree_check.h"
 
 using namespace xml_fuzz;
