@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libicu-dev libpng-dev zlib1g-dev
-  zip unzip libxml2-utils
+  zip unzip libxml2-utils python3
 )
 missing=()
 for p in "${packages[@]}"; do

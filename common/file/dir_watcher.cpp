@@ -3,8 +3,6 @@
 // and calls the sink of a directory that changed. A record that reported a change is not watched
 // again until set_notification is called for it. Sinks are called without the watcher's lock, so
 // a sink may install or remove notifications.
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,9 +11,9 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "common/file/posix_dir.h"
+#include "common/thread.h"
 
 namespace {
 
@@ -154,20 +152,15 @@ bool Watcher::start() {
     if (running) {
         return true;
     }
-    // The thread runs with every signal blocked, like every thread of the program.
-    sigset_t all;
-    sigset_t old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    bool started = true;
-    try {
-        std::thread([this] { run(); }).detach();
-    } catch (...) {
-        started = false;
+    // The runtime starts the thread with every signal blocked; it runs until the process ends.
+    Common::Thread* thread =
+        Common::Thread::Create([](void* data) { static_cast<Watcher*>(data)->run(); }, this);
+    if (thread == nullptr) {
+        return false;
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    running = started;
-    return started;
+    Common::Thread::Release(thread);
+    running = true;
+    return true;
 }
 
 }  // namespace

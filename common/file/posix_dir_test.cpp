@@ -187,6 +187,35 @@ TEST_F(PosixDirTest, FileOperationsAfterAnErrorDoNothing) {
     EXPECT_EQ(file->seek(3), 3);
 }
 
+TEST_F(PosixDirTest, SystemFailuresOfFileOperations) {
+    ASSERT_EQ(::mkdir(temp.file("sub").c_str(), 0755), 0);
+    // A directory opens for reading, but reading it fails.
+    std::unique_ptr<posix_file> dirFile(dir.open_file(u"sub"));
+    ASSERT_NE(dirFile, nullptr);
+    char buffer[16];
+    uint32_t n = 7;
+    dirFile->read(buffer, sizeof(buffer), n);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(dirFile->last_error().GetCode(), file_error::read);
+    EXPECT_EQ(dirFile->last_error().GetCause().GetNumberField("code"),
+              static_cast<uint64_t>(EISDIR));
+
+    write_whole(temp.file("f"), "abc");
+    std::unique_ptr<posix_file> file(dir.open_file(u"f"));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->seek(-5), 0);
+    EXPECT_EQ(file->last_error().GetCode(), file_error::seek);
+
+    // A device that is always full: a short write maps to disk full.
+    posix_dir devices("/dev");
+    std::unique_ptr<posix_file> full(devices.open_for_write(u"full"));
+    if (full == nullptr) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    EXPECT_FALSE(o_file::write_all(*full, "x", 1));
+    EXPECT_EQ(full->last_error().GetCode(), file_error::disk_full);
+}
+
 TEST_F(PosixDirTest, WriteOnReadOnlyFileAndLocks) {
     write_whole(temp.file("f"), "abcdef");
     std::unique_ptr<posix_file> file(dir.open_file(u"f"));

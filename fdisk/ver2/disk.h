@@ -1,0 +1,34 @@
+// Fdisk::Disk: a disk of the model. It names itself by its id, describes itself through its
+// properties and is read and written through its sector device. The disk kinds (the bridged disk
+// of the disk administration layer, placeholders for missing members, volumes built by drivers)
+// implement it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "fdisk/ver2/error.h"
+#include "fdisk/ver2/id_object.h"
+#include "fdisk/ver2/property_object.h"
+#include "fdisk/ver2/simple_disk.h"
+
+namespace Fdisk {
+
+class Disk : public IdObject, public PropertyObject {
+public:
+    Disk() = default;
+    ~Disk() override = default;
+
+    // The disk's sector device, owned by the disk.
+    virtual SimpleDisk* GetSimpleDisk() = 0;
+    // Claim and release the disk around an operation that writes to it.
+    [[nodiscard]] virtual Error Lock() = 0;
+    [[nodiscard]] virtual Error Unlock() = 0;
+    // The partitions of the disk were changed underneath it.
+    [[nodiscard]] virtual Error Invalidate() { return Error(); }
+};
+
+// Disk id to disk; whether the disks are owned depends on the holder.
+using DiskMap = std::map<uint32_t, Disk*>;
+
+}  // namespace Fdisk

@@ -1,0 +1,81 @@
+// Fdisk::PSManager: turns a computer's disks into portions by running the partition-scheme
+// drivers one after another, each on the result of the one before, and keeps each driver's
+// result as a layer: the raw layer (whole disks) at the bottom, the head layer (every partition
+// and free space the schemes found) at the top. Creating, deleting and changing a portion go to
+// the driver that owns it and are committed at once.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "fdisk/ver2/error.h"
+#include "fdisk/ver2/named_vars.h"
+#include "fdisk/ver2/portion.h"
+
+namespace Fdisk {
+
+class Computer;
+class PSDriver;
+
+class PSManager {
+public:
+    using Params = NamedVars::VarContainer;
+
+    // Refresh modes.
+    static constexpr int32_t kRefreshFull = 0;
+    static constexpr int32_t kRefreshNone = 1;
+    static constexpr int32_t kRefreshPartial = 2;  // after a disk was cleared
+    // Passes of a full refresh before it gives up on layers that never settle.
+    static constexpr int kMaxPasses = 32;
+
+    PSManager(uint32_t stageId, uint32_t computerId);
+    PSManager(const PSManager&) = delete;
+    PSManager& operator=(const PSManager&) = delete;
+    virtual ~PSManager();
+
+    // Mode 0 rebuilds everything; mode 1 does nothing; mode 2 rebuilds the layers from the
+    // drivers already present; other modes throw 0x100BBC.
+    void Refresh(int32_t mode);
+
+    // No such layer: 0x101B5F.
+    PortionMap& GetRawLayer();
+    PortionMap& GetHeadLayer();
+    PortionMap& GetLayer(uint32_t driverId);
+    // Searches the layers in ascending driver id; none holds it: 0x101B5E.
+    PSPortion& FindPortion(uint32_t portionId);
+
+    CreateResult CreatePortion(const Params& params);
+    [[nodiscard]] Error DeletePortion(const Params& params);
+    [[nodiscard]] Error ChangePortion(const Params& params);
+
+    // The scheme drivers in the order they ran (the raw driver is not among them).
+    const std::vector<uint32_t>& GetOrder() const { return order_; }
+    const std::map<uint32_t, PortionMap>& GetLayers() const { return layers_; }
+    // Disks whose scheme data a driver could not read, with the driver's error. Nothing is
+    // created, deleted or changed on them until a refresh reads them successfully.
+    const std::map<uint32_t, Error>& GetDiskErrors() const { return diskErrors_; }
+    // The first recorded error of the disks the portion lies on; empty when there is none.
+    Error GetDiskError(PSPortion& portion) const;
+
+private:
+    Computer& GetComputer() const;
+    void Clear();
+    PortionMap& InsertLayer(uint32_t driverId, const PortionMap& portions);
+    void RefreshFull();
+    void RefreshPartial();
+    void CarryDriverErrors(const PSDriver& driver, const Error& result);
+    void Cleanup();
+    void SyncDriverDisks();
+
+    uint32_t stageId_;
+    uint32_t computerId_;
+    std::map<uint32_t, PortionMap> layers_;
+    std::vector<uint32_t> order_;
+    std::optional<uint32_t> rawLayer_;
+    std::optional<uint32_t> headLayer_;
+    std::map<uint32_t, Error> diskErrors_;
+};
+
+}  // namespace Fdisk

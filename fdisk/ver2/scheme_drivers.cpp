@@ -1,0 +1,26 @@
+#include "fdisk/ver2/scheme_drivers.h"
+
+#include "fdisk/ver2/driver_visitor.h"
+
+namespace Fdisk {
+
+void PSMbrDriver::Accept(PSDriverVisitor& visitor) {
+    visitor.Visit(*this);
+}
+void PSGptDriver::Accept(PSDriverVisitor& visitor) {
+    visitor.Visit(*this);
+}
+void PSAppleDriver::Accept(PSDriverVisitor& visitor) {
+    visitor.Visit(*this);
+}
+void PSMDDriver::Accept(PSDriverVisitor& visitor) {
+    visitor.Visit(*this);
+}
+void PSRawDriver::Accept(PSDriverVisitor& visitor) {
+    visitor.Visit(*this);
+}
+void PSLdmDriver::Accept(PSDriverVisitor& visitor) {
+    visitor.Visit(*this);
+}
+
+}  // namespace Fdisk

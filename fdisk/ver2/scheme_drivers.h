@@ -1,0 +1,47 @@
+// The driver kinds of the partition schemes, as far as the disk-model core uses them: each kind's
+// visitor dispatch, and the disk groups of the dynamic-disk driver. The schemes' drivers derive
+// from these and implement the rest of Fdisk::PSDriver.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "fdisk/ver2/ps_driver.h"
+
+namespace Fdisk {
+
+class PSMbrDriver : public PSDriver {
+public:
+    void Accept(PSDriverVisitor& visitor) override;
+};
+
+class PSGptDriver : public PSDriver {
+public:
+    void Accept(PSDriverVisitor& visitor) override;
+};
+
+class PSAppleDriver : public PSDriver {
+public:
+    void Accept(PSDriverVisitor& visitor) override;
+};
+
+class PSMDDriver : public PSDriver {
+public:
+    void Accept(PSDriverVisitor& visitor) override;
+};
+
+// Whole disks: one portion per disk of the computer.
+class PSRawDriver : public PSDriver {
+public:
+    void Accept(PSDriverVisitor& visitor) override;
+};
+
+class PSLdmDriver : public PSDriver {
+public:
+    void Accept(PSDriverVisitor& visitor) override;
+    // The driver's disk groups in their order, each as the set of its member disk ids.
+    virtual std::vector<std::set<uint32_t>> GetDiskGroupMembers() const = 0;
+};
+
+}  // namespace Fdisk

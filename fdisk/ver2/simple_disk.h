@@ -1,0 +1,74 @@
+// Fdisk::SimpleDisk: the sector device through which the disk model reads and writes: sector
+// size, last sector, CHS geometry and one I/O operation. Fdisk::SimpleDiskRestricted wraps another
+// device and lets requests through or refuses them by its access mode; every portion reaches its
+// disk through such a view.
+#pragma once
+
+#include <cstdint>
+
+#include "fdisk/ver2/error.h"
+
+namespace Fdisk {
+
+class SimpleDisk {
+public:
+    // Operation codes of IoOp.
+    static constexpr int32_t kRead = 2;
+    static constexpr int32_t kWrite = 3;
+    static constexpr int32_t kRereadPartitionTable = 6;  // first, buffer and count are ignored
+
+    SimpleDisk() = default;
+    SimpleDisk(const SimpleDisk&) = default;
+    SimpleDisk& operator=(const SimpleDisk&) = default;
+    virtual ~SimpleDisk();
+
+    // Reads or writes count sectors at first; the buffer holds count * sector size bytes.
+    // Returns the failure, empty when the whole transfer completed.
+    [[nodiscard]] virtual Error IoOp(int32_t operation, uint64_t first, void* buffer,
+                                     uint64_t count) = 0;
+
+    uint32_t GetSectorSize() const { return sectorSize_; }
+    uint64_t GetLastSector() const { return lastSector_; }
+    uint8_t GetSectorsPerTrack() const { return sectorsPerTrack_; }
+    uint8_t GetHighestHead() const { return highestHead_; }
+    uint64_t GetGeometryWord() const { return geometryWord_; }
+
+    void SetSectorSize(uint32_t size) { sectorSize_ = size; }
+    void SetLastSector(uint64_t last) { lastSector_ = last; }
+    // The three geometry fields travel together.
+    void SetGeometry(uint8_t sectorsPerTrack, uint8_t highestHead, uint64_t geometryWord);
+    void CopyGeometry(const SimpleDisk& other);
+
+private:
+    uint32_t sectorSize_ = 0;
+    uint64_t lastSector_ = 0;
+    uint8_t sectorsPerTrack_ = 63;
+    uint8_t highestHead_ = 15;
+    uint64_t geometryWord_ = 0;
+};
+
+// Access modes of a restricted view.
+inline constexpr int32_t kViewFull = 0;
+inline constexpr int32_t kViewPassThrough = 1;
+inline constexpr int32_t kViewNoIo = 2;
+
+class SimpleDiskRestricted : public SimpleDisk {
+public:
+    // Copies sector size, last sector and geometry of disk when one is given; later changes of
+    // the wrapped disk are not followed.
+    SimpleDiskRestricted(SimpleDisk* disk, int32_t mode);
+
+    // Modes 0 and 1 forward the request (no disk beneath: throws 0x101B5C); mode 2 returns
+    // 0x1003F1 without touching anything; other modes return 0x1003E9.
+    [[nodiscard]] Error IoOp(int32_t operation, uint64_t first, void* buffer,
+                             uint64_t count) override;
+
+    SimpleDisk* GetWrapped() const { return disk_; }
+    int32_t GetMode() const { return mode_; }
+
+private:
+    SimpleDisk* disk_;
+    int32_t mode_;
+};
+
+}  // namespace Fdisk

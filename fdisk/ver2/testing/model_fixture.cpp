@@ -1,0 +1,100 @@
+#include "fdisk/ver2/testing/model_fixture.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "fdisk/ver2/lookups.h"
+#include "fdisk/ver2/master.h"
+#include "fdisk/ver2/stage.h"
+#include "fdisk/ver2/testing/image_file_disk.h"
+
+namespace Fdisk::Testing {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fdisk-test-XXXXXX").string();
+    char* made = ::mkdtemp(pattern.data());
+    if (made == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    path_ = made;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::MakeImage(const std::string& name, uint64_t sectors) const {
+    const std::string path = path_ + "/" + name;
+    std::ofstream(path, std::ios::binary).close();
+    std::filesystem::resize_file(path, sectors * 512);
+    return path;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    return ReadFile(path, 0, std::filesystem::file_size(path));
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path, uint64_t offset, size_t length) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::vector<uint8_t> bytes(length);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+void WriteAt(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes) {
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(offset));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+int Run(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ModelTest::SetUp() {
+    InstallScriptedDrivers(script);
+    stageId = Master::Create();
+    computerId = GetStage(stageId).CreateLocalComputer();
+}
+
+void ModelTest::TearDown() {
+    Master::Destroy();
+    SetDriverMakers({});
+}
+
+uint32_t ModelTest::AddImageDisk(const std::string& name, uint64_t sectors) {
+    const std::string path = dir.MakeImage(name, sectors);
+    Error error;
+    auto device = ImageFileDisk::Open(path, error);
+    EXPECT_TRUE(error.IsEmpty());
+    const uint32_t id =
+        TheComputer().AddDisk(std::make_unique<TestDisk>(std::move(device), &lockLog));
+    images[id] = path;
+    return id;
+}
+
+TestDisk& ModelTest::Disk(uint32_t id) {
+    return dynamic_cast<TestDisk&>(GetDisk(stageId, computerId, id));
+}
+
+NamedVars::VarContainer ModelTest::Params() const {
+    NamedVars::VarContainer params;
+    EXPECT_TRUE(params.Set(Keys::StageID, static_cast<unsigned long>(stageId)).IsEmpty());
+    EXPECT_TRUE(params.Set(Keys::ComputerID, static_cast<unsigned long>(computerId)).IsEmpty());
+    return params;
+}
+
+Computer& ModelTest::TheComputer() const {
+    return GetComputer(stageId, computerId);
+}
+
+}  // namespace Fdisk::Testing

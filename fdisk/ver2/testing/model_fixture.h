@@ -1,0 +1,59 @@
+// Test support: a fresh disk model with one local computer whose disks are image files in a
+// temporary directory, read through the scripted drivers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fdisk/ver2/computer.h"
+#include "fdisk/ver2/keys.h"
+#include "fdisk/ver2/testing/model_fakes.h"
+#include "fdisk/ver2/testing/scripted_drivers.h"
+
+namespace Fdisk::Testing {
+
+// A temporary directory removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& Path() const { return path_; }
+    // Creates a zero-filled file of the given number of 512-byte sectors.
+    std::string MakeImage(const std::string& name, uint64_t sectors) const;
+
+private:
+    std::string path_;
+};
+
+// Reads a whole file, or length bytes at offset.
+std::vector<uint8_t> ReadFile(const std::string& path);
+std::vector<uint8_t> ReadFile(const std::string& path, uint64_t offset, size_t length);
+// Writes bytes at a byte offset of an existing file.
+void WriteAt(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes);
+// Runs a command line of test tools (dd, cmp); returns its exit status.
+int Run(const std::string& command);
+
+class ModelTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Adds a disk over a new image file; returns its id.
+    uint32_t AddImageDisk(const std::string& name, uint64_t sectors);
+    TestDisk& Disk(uint32_t id);
+    // Parameters naming the stage and the computer.
+    NamedVars::VarContainer Params() const;
+    Computer& TheComputer() const;
+
+    TempDir dir;
+    DriverScript script;
+    std::vector<std::string> lockLog;
+    uint32_t stageId = 0;
+    uint32_t computerId = 0;
+    std::map<uint32_t, std::string> images;  // disk id to image path
+};
+
+}  // namespace Fdisk::Testing
