@@ -2,7 +2,8 @@
 //
 // Reads the input as a serialised chain, asks every record for everything it holds, clones a
 // shared record through SetCause, and checks that writing the chain and reading it back gives
-// the same bytes a second time (the first write normalises what the reader tolerated).
+// the same bytes a second time (the first write normalises what the reader tolerated). Records
+// made from the input's bytes as texts must come back from the binary form unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -71,9 +72,43 @@ struct Buffer {
     ~Buffer() { std::free(data); }
 };
 
+// Records made by the program from the input's bytes as text keep code, tag, message and fields
+// through writing and reading.
+void CheckMadeRecords(const uint8_t* data, size_t size) {
+    std::u16string wide;
+    for (size_t i = 0; i + 1 < size; i += 2)
+        wide.push_back(char16_t(data[i] | data[i + 1] << 8));
+    std::string narrow(reinterpret_cast<const char*>(data), size);
+    const int number = size >= 2 ? data[0] | (data[1] & 0x7F) << 8 : 0;
+
+    Common::Error made(0x8877665544332211ull, 0x1003E9, wide.c_str());
+    made.SetCause(Common::Error(0x0102030405060708ull, 0x40001, narrow.c_str()));
+    made.SetCause(made.GetCause().SetSystemCause(number));
+    Buffer bytes;
+    bytes.data = Common::Error::Serialize(made, bytes.length);
+    if (bytes.data == nullptr)
+        return;
+    Common::Error back = Common::Error::Deserialize(bytes.data, bytes.length);
+    Inspect(back);
+    Common::Error a = made, b = back;
+    for (int depth = 0; depth < 3; ++depth, a = a.GetCause(), b = b.GetCause()) {
+        if (!b || a.GetCode() != b.GetCode() || a.GetTag() != b.GetTag())
+            Fail("made record lost its code or tag");
+        if (a.GetMessage() != b.GetMessage())
+            Fail("made record lost its message");
+        if (std::strcmp(a.GetFieldNames(), b.GetFieldNames()) != 0)
+            Fail("made record lost its field names");
+    }
+    if (b)
+        Fail("made chain grew");
+    if (back.GetCause().GetCause().GetNumberField("code") != uint64_t(number))
+        Fail("system record lost its number");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CheckMadeRecords(data, size);
     Common::Error error = Common::Error::Deserialize(data, size);
     Inspect(error);
 
