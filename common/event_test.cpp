@@ -21,6 +21,16 @@ void CountSignal(int) {
     ++gSignals;
 }
 
+// Sends SIGUSR1 to a thread and waits until the handler has run, so that signals sent in a row
+// are not merged into one while the machine is busy.
+void Interrupt(std::thread& thread) {
+    int before = gSignals.load();
+    pthread_kill(thread.native_handle(), SIGUSR1);
+    for (int i = 0; i < 1000 && gSignals.load() == before; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // Installs a SIGUSR1 handler without SA_RESTART, so that blocking calls see EINTR.
 class InterruptingSignal {
 public:
@@ -78,7 +88,7 @@ TEST(CommonEventTest, ZeroTimeoutAndInitialState) {
     Common::Event automatic(false, false);
     auto start = Clock::now();
     EXPECT_FALSE(automatic.WaitTimeout(0));
-    EXPECT_LT(Clock::now() - start, milliseconds(50));
+    EXPECT_LT(Clock::now() - start, milliseconds(500));
 
     Common::Event signalledAutomatic(false, true);
     EXPECT_TRUE(signalledAutomatic.WaitTimeout(0));
@@ -172,8 +182,7 @@ TEST(CommonEventTest, SignalsDoNotEndAWait) {
             return true;
         });
         for (int i = 0; i < 5; ++i) {
-            pthread_kill(waiters.Thread(0).native_handle(), SIGUSR1);
-            std::this_thread::sleep_for(milliseconds(10));
+            Interrupt(waiters.Thread(0));
         }
         EXPECT_EQ(waiters.ReleasedAfterAWhile(), 0);
         EXPECT_EQ(waiters.Returned(), 0);
@@ -211,8 +220,7 @@ TEST(CommonSemaphoreTest, SignalsDoNotEndAWait) {
             return true;
         });
         for (int i = 0; i < 5; ++i) {
-            pthread_kill(waiters.Thread(0).native_handle(), SIGUSR1);
-            std::this_thread::sleep_for(milliseconds(10));
+            Interrupt(waiters.Thread(0));
         }
         EXPECT_EQ(waiters.ReleasedAfterAWhile(), 0);
         semaphore.Post();

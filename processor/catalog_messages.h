@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "processor/nls/catalog_text.h"
+#include "common/catalog/message_catalog.h"
 
 namespace Processor {
 
@@ -20,7 +20,6 @@ inline constexpr uint32_t kMsgButtonYes = 193;
 inline constexpr uint32_t kMsgCreateDirFailed = 645;  // "Failed to create directory "{0}" in ..."
 inline constexpr uint32_t kMsgOutputDirFailed = 737;  // "Cannot open folder "{0}" for output"
 inline constexpr uint32_t kMsgPairFailed = 745;       // "Failed to process pair {0}:{1}"
-inline constexpr uint32_t kMsgLocaleRecord = 1242;    // plural-rule kind and further fields
 inline constexpr uint32_t kMsgMessageLog = 1424;      // "{0}: {1}"
 inline constexpr uint32_t kMsgReplyLog = 1425;        // "{0}: User replied: {1}"
 inline constexpr uint32_t kMsgProductFullName = 1829;

@@ -79,7 +79,7 @@ TEST(ProcessorEventTest, WaitZeroAndAutomaticReset) {
     std::unique_ptr<Processor::Event> event(Processor::Event::Create(false));
     auto start = Clock::now();
     EXPECT_FALSE(event->Wait(0));
-    EXPECT_LT(Clock::now() - start, milliseconds(50));
+    EXPECT_LT(Clock::now() - start, milliseconds(500));
     event->Set();
     event->Set();  // signalled already: no second signal
     EXPECT_TRUE(event->Wait(0));

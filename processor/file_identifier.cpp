@@ -193,7 +193,7 @@ bool make_dir_traced(rio_dir& dir, const char16_t* name, uint32_t permissions) {
         return true;
     }
     const Variant arguments[] = {Variant(name), Variant(dir.path()), Variant(error)};
-    Trace(3, 1, 103, String(CatalogText(kMsgCreateDirFailed)), arguments, 3);
+    Trace(3, 1, 103, String(catalog_message(kMsgCreateDirFailed)), arguments, 3);
     return false;
 }
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "processor/catalog_messages.h"
+#include "common/catalog/message_catalog.h"
 
 namespace {
 
 TEST(MessageLookup, NamesSelectCatalogTexts) {
-    EXPECT_EQ(Processor::message_by_name("TEXT_MENU_EXIT"), Processor::CatalogText(2));
+    EXPECT_EQ(Processor::message_by_name("TEXT_MENU_EXIT"), catalog_message(2));
     EXPECT_EQ(std::u16string(Processor::message_by_name("TEXT_SHELL_CHOOSE_CLONE")), u"Disk Clone");
     EXPECT_EQ(std::u16string(Processor::message_by_name("TEXT_SHELL_GROUP_DEPLOYMENT")),
               u"New Disk Deployment");

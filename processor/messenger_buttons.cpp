@@ -54,7 +54,7 @@ String button_label(uint32_t bit) {
         default:
             return String();
     }
-    return String(CatalogText(message));
+    return String(catalog_message(message));
 }
 
 char16_t accelerator_of(const icu::UnicodeString& label) {
@@ -92,7 +92,7 @@ String button_list(uint32_t flags, int mode) {
             if ((mode & kButtonListAccelerators) != 0) {
                 list.append(char16_t(u'&'));
             }
-            list.append(icu::UnicodeString(CatalogText(kMsgEnterKey)));
+            list.append(icu::UnicodeString(catalog_message(kMsgEnterKey)));
             list.append(char16_t(u')'));
         }
         list.append(char16_t(u'/'));

@@ -42,7 +42,7 @@ String message_log_text(const Messenger::Message& message) {
     head.append(char16_t(u'\n'));
     head.append(message.text);
     const Variant arguments[] = {Variant(head), Variant(button_list(message.flags, kLogListMode))};
-    return TraceFormat(String(CatalogText(kMsgMessageLog)), arguments, 2);
+    return TraceFormat(String(catalog_message(kMsgMessageLog)), arguments, 2);
 }
 
 void Messenger::LogMessage(const Message& message) {
@@ -54,7 +54,7 @@ void Messenger::LogReply(const Message& message, uint32_t answer) {
     const Variant arguments[] = {Variant(message_log_text(message)),
                                  Variant(button_list(answer, kLogListMode))};
     Trace(2, Common::high_word(message.code), Common::low_word(message.code),
-          TraceFormat(String(CatalogText(kMsgReplyLog)), arguments, 2));
+          TraceFormat(String(catalog_message(kMsgReplyLog)), arguments, 2));
 }
 
 }  // namespace Processor

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -83,6 +84,8 @@ TEST(MetaClassTest, LockIsRecursive) {
 }
 
 TEST(MetaClassTest, DestroyAllFreesHeapMetaClassesAndKeepsTheStaticOne) {
+    const std::string savedStyle = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             const MetaClass* root = InterfaceMetaClass<Interface>::Instance();
@@ -107,6 +110,7 @@ TEST(MetaClassTest, DestroyAllFreesHeapMetaClassesAndKeepsTheStaticOne) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, savedStyle);
 }
 
 }  // namespace

@@ -27,6 +27,18 @@ public:
 
     // Atomically increments the count; returns the new count.
     int32_t AddRef() noexcept { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    // Increments the count only while it is above 0, so an object whose last reference went
+    // is never revived (weak references read through this). True when it counted.
+    [[nodiscard]] bool TryAddRef() noexcept {
+        int32_t count = count_.load(std::memory_order_relaxed);
+        while (count > 0) {
+            if (count_.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel,
+                                             std::memory_order_relaxed)) {
+                return true;
+            }
+        }
+        return false;
+    }
     // Atomically decrements the count; the step from 1 to 0 calls OnFinalRelease once.
     // Returns the new count.
     int32_t Release() noexcept;

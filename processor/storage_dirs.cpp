@@ -47,7 +47,7 @@ String JoinedPath(rio_dir& parent, const String& name) {
 
 void TraceOutputDirFailed(const String& path) {
     const Variant argument(path);
-    Trace(4, 1, kOutputDirFailedCode, String(CatalogText(kMsgOutputDirFailed)), &argument, 1);
+    Trace(4, 1, kOutputDirFailedCode, String(catalog_message(kMsgOutputDirFailed)), &argument, 1);
 }
 
 // One level of an output directory: created first unless told not to, then opened.
@@ -158,7 +158,7 @@ rio_dir* data_dir(const String& name) {
     if (error.GetCode() != 0 && error.GetCode() != file_error::exists) {
         const Variant arguments[] = {Variant(u"data"), Variant(cwd->path()),
                                      Variant(error.GetCode())};
-        Trace(3, 1, kDataDirFailedCode, String(CatalogText(kMsgCreateDirFailed)), arguments, 3);
+        Trace(3, 1, kDataDirFailedCode, String(catalog_message(kMsgCreateDirFailed)), arguments, 3);
     }
     DirPtr data = OpenExisting(*cwd, String(u"data"));
     if (data == nullptr) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -69,34 +70,72 @@ TEST(StorageDirs, OutputDirsAreCreatedLevelByLevel) {
               "Cannot open folder \"" + box.path() + "/absent\" for output");
 }
 
-// The working directory object is made once per process; these tests need it in a sandbox.
+// The working directory object is made once per process, before main (the message catalog is
+// looked for there). Each of these tests therefore runs again in a child process of this test
+// program that starts in a fresh sandbox, and only the child runs the body.
+constexpr const char* kChildSandbox = "CORVALEN_WORKING_DIR_SANDBOX";
+
 class WorkingDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(::chdir(box_.path().c_str()), 0);
-        if (Utf8(current_posix_dir()->path()) != box_.path() + "/") {
-            GTEST_SKIP() << "the working directory was fixed by an earlier test of this process";
+        const char* sandbox = std::getenv(kChildSandbox);
+        if (sandbox != nullptr) {
+            box_ = std::make_unique<Sandbox>(sandbox);
+            ASSERT_EQ(Utf8(current_posix_dir()->path()), box_->path() + "/");
+            return;
         }
+        RunInChild();
     }
-    Sandbox box_;
+
+    // True in the parent, whose part was only to run the child.
+    bool InParent() const { return box_ == nullptr; }
+    const Sandbox& box() const { return *box_; }
+
+private:
+    void RunInChild() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string filter =
+            std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+        Sandbox parentBox;
+        std::string path = parentBox.path();
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::chdir(path.c_str()) != 0 || ::setenv(kChildSandbox, path.c_str(), 1) != 0) {
+                ::_exit(3);
+            }
+            char exe[] = "/proc/self/exe";
+            std::vector<char*> argv{exe, const_cast<char*>(filter.c_str()), nullptr};
+            ::execv(exe, argv.data());
+            ::_exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the test failed in its child process";
+    }
+
+    std::unique_ptr<Sandbox> box_;
 };
 
 TEST_F(WorkingDirTest, DataDirFallbacks) {
+    if (InParent()) {
+        return;
+    }
     std::unique_ptr<rio_dir> data(Processor::data_dir(String(u"run1")));
-    EXPECT_EQ(PathOf(data.get()), box_.path() + "/data/run1/");
-    EXPECT_TRUE(box_.IsDir("data/run1"));
+    EXPECT_EQ(PathOf(data.get()), box().path() + "/data/run1/");
+    EXPECT_TRUE(box().IsDir("data/run1"));
 
     // The special folders of a local directory lie below the path root; when they cannot take
     // the output, the storage directory is data/name3.
-    setenv("CORVALEN_ROOT", (box_.path() + "/no-such-root").c_str(), 1);
-    std::unique_ptr<rio_dir> storage(Processor::storage_dir(nullptr, String(u"CORVALEN"),
-                                                            String(u"task"), String(u"proc"),
-                                                            0700));
+    setenv("CORVALEN_ROOT", (box().path() + "/no-such-root").c_str(), 1);
+    std::unique_ptr<rio_dir> storage(Processor::storage_dir(
+        nullptr, String(u"CORVALEN"), String(u"task"), String(u"proc"), 0700));
     unsetenv("CORVALEN_ROOT");
-    EXPECT_EQ(PathOf(storage.get()), box_.path() + "/data/proc/");
+    EXPECT_EQ(PathOf(storage.get()), box().path() + "/data/proc/");
     std::unique_ptr<rio_dir> noRoot(
         Processor::storage_dir_first(String(u"a"), String(u"b"), String(u"c"), 0700));
-    EXPECT_EQ(PathOf(noRoot.get()), box_.path() + "/data/c/");
+    EXPECT_EQ(PathOf(noRoot.get()), box().path() + "/data/c/");
 }
 
 std::vector<std::string> g_unionMembers;
@@ -114,31 +153,32 @@ rio_dir* RecordingUnion(const std::vector<rio_dir*>& members) {
 }
 
 TEST_F(WorkingDirTest, BothSpecialFoldersOfTheBaseFormAUnion) {
+    if (InParent()) {
+        return;
+    }
     // A local directory's folders 143 and 144 are "/etc" below the root and the home directory.
-    box_.MakeDir("root/etc");
-    box_.MakeDir("home/CORVALEN/task/proc");
+    box().MakeDir("root/etc");
+    box().MakeDir("home/CORVALEN/task/proc");
     const std::string previousHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-    setenv("CORVALEN_ROOT", (box_.path() + "/root").c_str(), 1);
-    setenv("HOME", (box_.path() + "/home").c_str(), 1);
+    setenv("CORVALEN_ROOT", (box().path() + "/root").c_str(), 1);
+    setenv("HOME", (box().path() + "/home").c_str(), 1);
 
     // Without a union at hand, the first folder alone.
     std::unique_ptr<rio_dir> alone(Processor::storage_dir(nullptr, String(u"CORVALEN"),
-                                                          String(u"task"), String(u"proc"),
-                                                          0700));
+                                                          String(u"task"), String(u"proc"), 0700));
     Common::set_union_directory_factory(RecordingUnion);
     std::unique_ptr<rio_dir> joined(Processor::storage_dir(nullptr, String(u"CORVALEN"),
-                                                           String(u"task"), String(u"proc"),
-                                                           0700));
+                                                           String(u"task"), String(u"proc"), 0700));
     Common::set_union_directory_factory(nullptr);
     unsetenv("CORVALEN_ROOT");
     setenv("HOME", previousHome.c_str(), 1);
 
-    EXPECT_EQ(PathOf(alone.get()), box_.path() + "/root/etc/CORVALEN/task/proc/");
-    EXPECT_TRUE(box_.IsDir("root/etc/CORVALEN/task/proc"));
+    EXPECT_EQ(PathOf(alone.get()), box().path() + "/root/etc/CORVALEN/task/proc/");
+    EXPECT_TRUE(box().IsDir("root/etc/CORVALEN/task/proc"));
     EXPECT_EQ(g_unionMembers,
-              (std::vector<std::string>{box_.path() + "/root/etc/CORVALEN/task/proc/",
-                                        box_.path() + "/home/CORVALEN/task/proc/"}));
-    EXPECT_EQ(PathOf(joined.get()), box_.path() + "/root/etc/CORVALEN/task/proc/");
+              (std::vector<std::string>{box().path() + "/root/etc/CORVALEN/task/proc/",
+                                        box().path() + "/home/CORVALEN/task/proc/"}));
+    EXPECT_EQ(PathOf(joined.get()), box().path() + "/root/etc/CORVALEN/task/proc/");
 }
 
 // A root whose special folder 143 is a directory of the sandbox.

@@ -130,7 +130,7 @@ bool ProcessArgumentPair(Script& script, const std::string& name, icu::UnicodeSt
         return true;
     }
     const Variant arguments[] = {Variant(Widen(name)), Variant(value)};
-    Trace(3, 1, 100, String(CatalogText(kMsgPairFailed)), arguments, 2);
+    Trace(3, 1, 100, String(catalog_message(kMsgPairFailed)), arguments, 2);
     return false;
 }
 

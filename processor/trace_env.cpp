@@ -32,7 +32,7 @@ const char* trace_env_name(int key) {
 String trace_env_default(int key) {
     switch (key) {
         case kTraceEnvProductName:
-            return String(CatalogText(kMsgProductFullName));
+            return String(catalog_message(kMsgProductFullName));
         case kTraceEnvProcessGuid:
             return process_guid_text();
         case kTraceEnvStorageDir: {
@@ -40,7 +40,7 @@ String trace_env_default(int key) {
             if (!name.isEmpty()) {
                 return name;
             }
-            return String(CatalogText(kMsgProductShortName));
+            return String(catalog_message(kMsgProductShortName));
         }
         default:
             return String();

@@ -39,7 +39,7 @@ TEST_F(TraceEnvTest, NamesAndDefaults) {
     EXPECT_EQ(Processor::trace_env_name(-1), nullptr);
 
     EXPECT_EQ(Processor::trace_env_default(0),
-              String(Processor::CatalogText(Processor::kMsgProductFullName)));
+              String(::catalog_message(Processor::kMsgProductFullName)));
     EXPECT_TRUE(Processor::trace_env_default(1).isEmpty());
     EXPECT_EQ(Processor::trace_env_default(2), Processor::process_guid_text());
     EXPECT_TRUE(Processor::trace_env_default(7).isEmpty());
@@ -49,7 +49,7 @@ TEST_F(TraceEnvTest, NamesAndDefaults) {
 TEST_F(TraceEnvTest, StorageFolderFallsBackToTheShortProductName) {
     ASSERT_TRUE(Processor::storage_dir_name().isEmpty()) << "no storage_dir_name resource";
     EXPECT_EQ(Processor::trace_env_get(3),
-              String(Processor::CatalogText(Processor::kMsgProductShortName)));
+              String(::catalog_message(Processor::kMsgProductShortName)));
     EXPECT_FALSE(Processor::trace_env_get(3).isEmpty());
 }
 

@@ -5,8 +5,10 @@
 #include <limits>
 #include <memory>
 
+#include "processor/nls/date_format.h"
 #include "processor/nls/number_format.h"
 #include "processor/nls/size_format.h"
+#include "processor/tls_ref.h"
 #include "processor/value_provider.h"
 #include "processor/variant_error.h"
 
@@ -30,10 +32,10 @@ String SourceText(const Variant& value) {
 }
 
 // Parsing formats are made once per thread and kept until the thread ends.
-NumberFormat& ThreadFormat(fmt_type kind) {
-    static thread_local std::unique_ptr<NumberFormat> hex(NumberFormat::Create(kFormatHex));
-    static thread_local std::unique_ptr<NumberFormat> locale(NumberFormat::Create(kFormatLocale));
-    return kind == kFormatHex ? *hex : *locale;
+TlsRef<NumberFormat>& ThreadFormats(fmt_type kind) {
+    static TlsRef<NumberFormat> hex(&NumberFormat::Create, kFormatHex);
+    static TlsRef<NumberFormat> locale(&NumberFormat::Create, kFormatLocale);
+    return kind == kFormatHex ? hex : locale;
 }
 
 // Doubles toward zero; values beyond the range saturate, NaN gives 0.
@@ -95,6 +97,27 @@ double IntegerText(const Variant& value, uint32_t target) {
     } catch (const Common::Error&) {
         ThrowConvertError(Variant(text), target);
     }
+}
+
+// A date text: the fixed pattern first, then the short, medium, long and full date styles, each
+// with the medium time.
+double DateText(const String& text) {
+    for (const int32_t style :
+         {kDateStyleFixed, kDateStyleShort, kDateStyleMedium, kDateStyleLong, kDateStyleFull}) {
+        DateFormatICU format(kDateAndTime, style);
+        double date = 0;
+        if (format.Parse(text, &date) == 0) {
+            return date;
+        }
+    }
+    ThrowConvertError(Variant(text), Variant::TDate);
+}
+
+String WriteDate(double date) {
+    DateFormatICU format(kDateAndTime, kDateStyleShort);
+    String out;
+    format.Format(out, &date);
+    return out;
 }
 
 bool FlagText(const Variant& value) {
@@ -181,7 +204,14 @@ bool IsNullObject(const Variant& value) {
 double ParseNumberText(const icu::UnicodeString& text) {
     bool hex = text.length() >= 2 && text.charAt(0) == u'0' && text.charAt(1) == u'x';
     int32_t consumed = 0;
-    double number = ThreadFormat(hex ? kFormatHex : kFormatLocale).Parse(text, &consumed);
+    const fmt_type kind = hex ? kFormatHex : kFormatLocale;
+    NumberFormat* format = ThreadFormats(kind).Get();
+    std::unique_ptr<NumberFormat> spare;
+    if (format == nullptr) {
+        spare.reset(NumberFormat::Create(kind));
+        format = spare.get();
+    }
+    double number = format->Parse(text, &consumed);
     if (consumed != text.length() || text.isEmpty()) {
         ThrowConvertError(Variant(text), Variant::TDouble);
     }
@@ -210,8 +240,10 @@ double ConvertToDate(const Variant& value) {
         default:
             break;
     }
-    // Date texts are read by the date formats, which this build does not link yet.
-    ThrowConvertError(IsText(value.GetType()) ? Variant(SourceText(value)) : value, Variant::TDate);
+    if (IsText(value.GetType())) {
+        return DateText(SourceText(value));
+    }
+    ThrowConvertError(value, Variant::TDate);
 }
 
 double ConvertToDouble(const Variant& value) {
@@ -391,8 +423,7 @@ String ConvertToString(const Variant& value) {
             if (value.GetDate() == 0.0) {
                 return String();
             }
-            // Date texts are written by the date formats, which this build does not link yet.
-            ThrowConvertError(value, Variant::TString);
+            return WriteDate(value.GetDate());
         case Variant::TDouble:
         case Variant::TLong:
         case Variant::TULong:

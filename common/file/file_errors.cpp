@@ -1,5 +1,7 @@
 #include "common/file/file_errors.h"
 
+#include "common/catalog/message_catalog.h"
+
 namespace {
 
 struct CodeText {
@@ -37,5 +39,9 @@ uint32_t file_error_message_number(uint32_t code) noexcept {
 UString file_error_text(const Common::Error& error) {
     UString text;
     error.GetMessage(text);
-    return text;
+    if (!text.empty()) {
+        return text;
+    }
+    const uint32_t number = file_error_message_number(error.GetCode());
+    return number != 0 ? UString(catalog_message(number)) : UString();
 }

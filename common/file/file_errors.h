@@ -41,7 +41,6 @@ inline constexpr uint32_t restore_failed = 0x4001a;   //
 // (0, and every code outside the table).
 [[nodiscard]] uint32_t file_error_message_number(uint32_t code) noexcept;
 
-// The text of a file error: the error's own message when it carries one. Codes without a message
-// of their own are shown through the catalog entry of file_error_message_number; until the
-// catalog is loaded by this function's caller, the result for them is empty.
+// The text of a file error: the error's own message when it carries one, else the catalog text
+// of its code (file_error_message_number), else the empty text.
 [[nodiscard]] UString file_error_text(const Common::Error& error);

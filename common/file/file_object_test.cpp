@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "common/file/dir.h"
 #include "common/file/file_errors.h"
@@ -116,6 +119,46 @@ TEST(FileErrors, MessageNumbersAndTexts) {
     // An error without a text of its own and a code outside the table has no text.
     EXPECT_TRUE(file_error_text(Common::Error(1, 0x12345)).empty());
     EXPECT_EQ(file_error_text(Common::Error(1, file_error::read, u"own text")), u"own text");
+}
+
+// The text of message `number` as the source table of the catalog gives it; these entries are
+// plain ASCII in double quotes, without escapes.
+std::string table_text(uint32_t number) {
+    const char* source = std::getenv("CORVALEN_SOURCE_DIR");
+    std::ifstream table(std::string(source != nullptr ? source : ".") + "/resources/messages.txt");
+    const std::string prefix = std::to_string(number) + "\t\"";
+    for (std::string line; std::getline(table, line);) {
+        if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size() && line.back() == '"') {
+            const std::string text = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+            EXPECT_EQ(text.find('\\'), std::string::npos) << line;
+            return text;
+        }
+    }
+    ADD_FAILURE() << "message " << number << " is not in the table";
+    return {};
+}
+
+TEST(FileErrors, CodesWithoutTextOfTheirOwnShowTheCatalogText) {
+    const struct {
+        uint32_t code;
+        uint32_t message;
+    } cases[] = {
+        {file_error::read, 1822},          {file_error::end_of_file, 1810},
+        {file_error::out_of_memory, 1820}, {file_error::not_supported, 1827},
+        {file_error::access_denied, 1802}, {file_error::restore_failed, 1825},
+        {file_error::write, 1828},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::string expected = table_text(c.message);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(file_error_text(Common::Error(7, c.code)), file_testing::wide(expected));
+        // A text of the error's own replaces the catalog's.
+        EXPECT_EQ(file_error_text(Common::Error(7, c.code, u"Cable pulled")), u"Cable pulled");
+    }
+    // No error and a code between the table's entries have no text.
+    EXPECT_TRUE(file_error_text(Common::Error()).empty());
+    EXPECT_TRUE(file_error_text(Common::Error(7, 0x40018)).empty());
 }
 
 TEST(TheIdentifier, EmptyNamesShareTheStaticBlock) {

@@ -8,20 +8,23 @@
 #include <sstream>
 #include <string>
 
+#include "common/catalog/message_catalog.h"
 #include "common/file/testing/test_support.h"
 #include "common/zip/zip_file.h"
 
 namespace {
 
 using file_testing::read_to_end;
+using file_testing::read_whole;
 using file_testing::run;
 using file_testing::TempDir;
 using file_testing::write_whole;
 
 // Runs in a copy of this test program started by the tests below, with its own executable
-// path and working directory. Steps are separated by "|": "+name=text" creates a file in the
-// working directory, "name=text" expects the opener to deliver the text, "!name" expects no
-// file.
+// path and working directory. The message catalog has been loaded through the opener before
+// main, so it made the opener's first call. Steps are separated by "|": "+name=text" creates a
+// file in the working directory, "name=text" expects the opener to deliver the text, "!name"
+// expects no file, "#number=text" expects the catalog's text of that message.
 TEST(ResourceArchiveChild, Steps) {
     const char* steps = std::getenv("CORVALEN_RESOURCE_STEPS");
     if (steps == nullptr) {
@@ -31,7 +34,11 @@ TEST(ResourceArchiveChild, Steps) {
     std::string step;
     while (std::getline(list, step, '|')) {
         SCOPED_TRACE(step);
-        if (step[0] == '+') {
+        if (step[0] == '#') {
+            const size_t eq = step.find('=');
+            EXPECT_EQ(file_testing::narrow(catalog_message(std::stoul(step.substr(1, eq - 1)))),
+                      step.substr(eq + 1));
+        } else if (step[0] == '+') {
             const size_t eq = step.find('=');
             write_whole(step.substr(1, eq - 1), step.substr(eq + 1));
         } else if (step[0] == '!') {
@@ -58,15 +65,25 @@ protected:
         ASSERT_GT(::readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
         program = temp.file("bin/prog");
         ASSERT_EQ(run(std::string("cp '") + self + "' '" + program + "'"), 0);
+        // The compiled catalog this test program loaded, taken from the archive beside it: the
+        // copy needs it too, found in whichever place each test prepares.
+        catalog = temp.file("z/dravo.msg");
+        ASSERT_EQ(run(std::string("unzip -p '") + self + ".dat' dravo.msg > '" + catalog + "'"), 0);
+        ASSERT_FALSE(read_whole(catalog).empty());
     }
 
-    // A zip of the given members (name, text) made by the zip tool.
+    // A zip of the given members (name, text) made by the zip tool; with the catalog as
+    // "dravo.msg" when asked.
     std::string make_zip(const std::string& name,
                          std::initializer_list<std::pair<const char*, const char*>> members,
-                         const char* level = "-9") {
+                         const char* level = "-9", bool withCatalog = false) {
         const std::string dir = temp.file("z/" + name + ".d");
         EXPECT_EQ(run("mkdir -p '" + dir + "'"), 0);
         std::string names;
+        if (withCatalog) {
+            EXPECT_EQ(run("cp '" + catalog + "' '" + dir + "/dravo.msg'"), 0);
+            names += " dravo.msg";
+        }
         for (const auto& [member, text] : members) {
             write_whole(dir + "/" + member, text);
             names += std::string(" ") + member;
@@ -88,31 +105,41 @@ protected:
 
     TempDir temp;
     std::string program;
+    std::string catalog;
 };
 
 TEST_F(ResourceArchive, ArchiveAppendedToTheExecutable) {
-    const std::string zip =
-        make_zip("appended", {{"hello.txt", "from archive"}, {"also.txt", "archive also"}}, "-0");
+    const std::string zip = make_zip(
+        "appended", {{"hello.txt", "from archive"}, {"also.txt", "archive also"}}, "-0", true);
     ASSERT_EQ(run("cat '" + zip + "' >> '" + program + "'"), 0);
-    // The first file is found only in the archive, so later calls ask only the archive.
-    run_child("hello.txt=from archive|+also.txt=from file|also.txt=archive also|!missing.txt");
+    // The first file asked for, the catalog, is found only in the archive, so later calls ask
+    // only the archive.
+    run_child(
+        "#1822=Error reading the file.|hello.txt=from archive|+also.txt=from file|"
+        "also.txt=archive also|!missing.txt");
 }
 
 TEST_F(ResourceArchive, DatFileTakesThePlaceOfTheAppendedArchive) {
-    const std::string appended = make_zip("appended", {{"hello.txt", "appended"}});
+    const std::string appended = make_zip("appended", {{"hello.txt", "appended"}}, "-9", true);
     ASSERT_EQ(run("cat '" + appended + "' >> '" + program + "'"), 0);
     const std::string dat =
-        make_zip("dat", {{"hello.txt", "from dat"}, {"local.txt", "archive copy"}});
+        make_zip("dat", {{"hello.txt", "from dat"}, {"local.txt", "archive copy"}}, "-9", true);
     ASSERT_EQ(run("cp '" + dat + "' '" + program + ".dat'"), 0);
+    ASSERT_EQ(run("cp '" + catalog + "' '" + temp.file("work/dravo.msg") + "'"), 0);
     write_whole(temp.file("work/local.txt"), "local file");
-    // Files of the working directory come first once the first call found one.
-    run_child("local.txt=local file|hello.txt=from dat|HELLO.TXT=from dat");
+    // Files of the working directory come first once the first call (the catalog) found one.
+    run_child(
+        "#1810=End of file was encountered.|local.txt=local file|hello.txt=from dat|"
+        "HELLO.TXT=from dat");
 }
 
 TEST_F(ResourceArchive, FilesBesideTheExecutable) {
     write_whole(temp.file("bin/beside.txt"), "beside exe");
-    // The program has no archive: its opens fail, files are still found.
-    run_child("beside.txt=beside exe|!nothing.txt|+made.txt=made here|made.txt=made here");
+    ASSERT_EQ(run("cp '" + catalog + "' '" + temp.file("bin/dravo.msg") + "'"), 0);
+    // The program has no archive: its opens fail, files (the catalog among them) are still found.
+    run_child(
+        "#1827=Operation is not supported.|beside.txt=beside exe|!nothing.txt|"
+        "+made.txt=made here|made.txt=made here");
 }
 
 }  // namespace

@@ -4,12 +4,9 @@
 #include <string>
 
 #include "common/ustring.h"
+#include "fdisk/ver2/advanced_locus.h"
 #include "fdisk/ver2/hd_interface_type.h"
 #include "fdisk/ver2/keys.h"
-
-namespace Fdisk {
-class AdvancedLocus;  // a disk's geometry for alignment, kept here as an opaque value
-}
 
 namespace Fdisk::Keys {
 

@@ -41,8 +41,8 @@ public:
         }
     }
     void Visit(UnsupportedLocation& l) override {
-        for (uint32_t id : l.GetRecordDiskIds())
-            Add(id);
+        for (const auto& record : l.GetRecords())
+            Add(record.diskId);
     }
 
     // A disk reached through several portions or records is listed once, so that it is locked

@@ -191,7 +191,7 @@ TEST(LocationDisks, EveryKind) {
     Case cases[] = {
         {"mbr", std::make_unique<TestMbrLocation>(4, &disk, 1, 2), {4}},
         {"gpt", std::make_unique<Testing::TestGptLocation>(5, &disk, 1, 2), {5}},
-        {"sf", std::make_unique<Testing::TestSFLocation>(6, &disk, 1, 2), {6}},
+        {"sf", std::make_unique<SFLocation>(6, &disk), {6}},
         {"apple", std::make_unique<Testing::TestAppleLocation>(7, &disk, 1, 2), {7}},
         {"raw", std::make_unique<Testing::TestRawLocation>(8, &disk), {8}},
         {"ldm",

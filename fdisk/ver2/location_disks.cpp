@@ -26,8 +26,8 @@ public:
         }
     }
     void Visit(UnsupportedLocation& l) override {
-        for (uint32_t id : l.GetRecordDiskIds())
-            Add(id);
+        for (const auto& record : l.GetRecords())
+            Add(record.diskId);
     }
 
     std::vector<uint32_t> ids;

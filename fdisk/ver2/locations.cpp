@@ -2,32 +2,36 @@
 
 namespace Fdisk {
 
-void MbrLocation::Accept(LocationVisitor& visitor) {
-    visitor.Visit(*this);
-}
-void GptLocation::Accept(LocationVisitor& visitor) {
-    visitor.Visit(*this);
-}
-void SFLocation::Accept(LocationVisitor& visitor) {
-    visitor.Visit(*this);
-}
-void RawLocation::Accept(LocationVisitor& visitor) {
-    visitor.Visit(*this);
-}
-void ApplePTLocation::Accept(LocationVisitor& visitor) {
-    visitor.Visit(*this);
-}
 void LdmLocation::Accept(LocationVisitor& visitor) {
     visitor.Visit(*this);
 }
+
+std::unique_ptr<PSPortion::Location> LdmLocation::Clone() const {
+    return std::make_unique<LdmLocation>(*this);
+}
+
 void MDLocation::Accept(LocationVisitor& visitor) {
     visitor.Visit(*this);
 }
+
+std::unique_ptr<PSPortion::Location> MDLocation::Clone() const {
+    return std::make_unique<MDLocation>(*this);
+}
+
 void MDLiveLocation::Accept(LocationVisitor& visitor) {
     visitor.Visit(*this);
 }
+
+std::unique_ptr<PSPortion::Location> MDLiveLocation::Clone() const {
+    return std::make_unique<MDLiveLocation>(*this);
+}
+
 void UnsupportedLocation::Accept(LocationVisitor& visitor) {
     visitor.Visit(*this);
+}
+
+std::unique_ptr<PSPortion::Location> UnsupportedLocation::Clone() const {
+    return std::make_unique<UnsupportedLocation>(*this);
 }
 
 }  // namespace Fdisk

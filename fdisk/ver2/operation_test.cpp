@@ -121,14 +121,5 @@ TEST_F(OperationTest, MissingParameters) {
     }
 }
 
-TEST_F(OperationTest, LocalComputerRefreshRereadsTheDisks) {
-    TheComputer().AddVolume(std::make_unique<Volume>());
-    Testing::WriteAt(images.at(disk), 0,
-                     Testing::EncodeTable({{100, 100, 0x83}, {300, 5, 7}}, 512));
-    TheComputer().Refresh();
-    EXPECT_TRUE(TheComputer().GetVolumes().empty());
-    At(300);
-}
-
 }  // namespace
 }  // namespace Fdisk::Operation

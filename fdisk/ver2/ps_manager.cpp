@@ -7,6 +7,7 @@
 #include "fdisk/ver2/keys.h"
 #include "fdisk/ver2/location_disks.h"
 #include "fdisk/ver2/lookups.h"
+#include "fdisk/ver2/profile.h"
 
 namespace Fdisk {
 
@@ -59,6 +60,7 @@ PortionMap& PSManager::InsertLayer(uint32_t driverId, const PortionMap& portions
 }
 
 void PSManager::Refresh(int32_t mode) {
+    const Profile::CheckPoint checkPoint(__FILE__, __LINE__, "Refresh");
     switch (mode) {
         case kRefreshFull:
             RefreshFull();

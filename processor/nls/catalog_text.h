@@ -20,7 +20,8 @@ inline constexpr uint32_t kMsgVariantConvert = 813;
 inline constexpr uint32_t kMsgVariantType = 814;
 inline constexpr uint32_t kMsgVariantArithmetic = 815;
 
-// Message `number` as NUL-terminated UTF-16 text; null when the catalog has no such message.
+// Message `number` of the message catalog as NUL-terminated UTF-16 text; null when the catalog
+// has no text for it.
 const char16_t* CatalogText(uint32_t number);
 
 // Message `number` as the NUL-terminated 8-bit text it is stored as (the code-page names);

@@ -2,12 +2,15 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace Processor::Testing {
 
 class Sandbox {
 public:
     Sandbox();
+    // Takes over a directory made by someone else (a parent test process) and removes it too.
+    explicit Sandbox(std::string existingPath) : path_(std::move(existingPath)) {}
     ~Sandbox();
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;

@@ -44,94 +44,44 @@ private:
     uint64_t start_;
 };
 
-class TestRawLocation : public RawLocation {
-public:
-    TestRawLocation(uint32_t diskId, SimpleDisk* disk) : diskId_(diskId), disk_(disk) {}
-    uint32_t GetDiskId() const override { return diskId_; }
-    std::unique_ptr<Location> Clone() const override {
-        return std::make_unique<TestRawLocation>(*this);
-    }
-    SimpleDisk* GetDisk() override { return disk_; }
+using TestRawLocation = RawLocation;
 
-private:
-    uint32_t diskId_;
-    SimpleDisk* disk_;
-};
-
-// A partition of a single-disk scheme; the view is shared between clones.
+// A partition of a single-disk scheme over a window of its disk; the window is shared between
+// clones.
 template <typename Kind>
 class TestRangeLocation : public Kind {
 public:
     TestRangeLocation(uint32_t diskId, SimpleDisk* disk, uint64_t start, uint64_t length)
-        : diskId_(diskId),
-          start_(start),
-          length_(length),
-          view_(disk ? std::make_shared<WindowDisk>(disk, start, length) : nullptr) {}
-    uint32_t GetDiskId() const override { return diskId_; }
+        : Kind(diskId, start, length,
+               disk ? std::make_shared<WindowDisk>(disk, start, length) : nullptr) {}
+    // Clones stay test locations, so that tests can find them by type.
     std::unique_ptr<PSPortion::Location> Clone() const override {
         return std::make_unique<TestRangeLocation>(*this);
     }
-    SimpleDisk* GetDisk() override { return view_.get(); }
-    uint64_t GetStart() const { return start_; }
-    uint64_t GetLength() const { return length_; }
-
-private:
-    uint32_t diskId_;
-    uint64_t start_;
-    uint64_t length_;
-    std::shared_ptr<WindowDisk> view_;
+    uint64_t GetLength() const { return this->GetSize(); }
 };
 
 using TestMbrLocation = TestRangeLocation<MbrLocation>;
 using TestGptLocation = TestRangeLocation<GptLocation>;
-using TestSFLocation = TestRangeLocation<SFLocation>;
 using TestAppleLocation = TestRangeLocation<ApplePTLocation>;
 
-class TestLdmLocation : public LdmLocation {
-public:
-    explicit TestLdmLocation(std::map<uint32_t, Extent> extents) : extents_(std::move(extents)) {}
-    std::map<uint32_t, Extent> GetExtents() const override { return extents_; }
-    std::unique_ptr<Location> Clone() const override {
-        return std::make_unique<TestLdmLocation>(*this);
-    }
-    SimpleDisk* GetDisk() override { return nullptr; }
+using TestLdmLocation = LdmLocation;
+using TestMdLocation = MDLocation;
+using TestMdLiveLocation = MDLiveLocation;
 
-private:
-    std::map<uint32_t, Extent> extents_;
-};
-
-class TestMdLocation : public MDLocation {
-public:
-    explicit TestMdLocation(std::vector<Member> members) : members_(std::move(members)) {}
-    std::vector<Member> GetMembers() const override { return members_; }
-    std::unique_ptr<Location> Clone() const override {
-        return std::make_unique<TestMdLocation>(*this);
-    }
-    SimpleDisk* GetDisk() override { return nullptr; }
-
-private:
-    std::vector<Member> members_;
-};
-
-class TestMdLiveLocation : public MDLiveLocation {
-public:
-    std::unique_ptr<Location> Clone() const override {
-        return std::make_unique<TestMdLiveLocation>(*this);
-    }
-    SimpleDisk* GetDisk() override { return nullptr; }
-};
-
+// Unsupported location whose records lie on the given disks.
 class TestUnsupportedLocation : public UnsupportedLocation {
 public:
-    explicit TestUnsupportedLocation(std::vector<uint32_t> ids) : ids_(std::move(ids)) {}
-    std::vector<uint32_t> GetRecordDiskIds() const override { return ids_; }
-    std::unique_ptr<Location> Clone() const override {
-        return std::make_unique<TestUnsupportedLocation>(*this);
-    }
-    SimpleDisk* GetDisk() override { return nullptr; }
+    explicit TestUnsupportedLocation(const std::vector<uint32_t>& ids)
+        : UnsupportedLocation(0, Records(ids)) {}
 
 private:
-    std::vector<uint32_t> ids_;
+    static std::vector<Record> Records(const std::vector<uint32_t>& ids) {
+        std::vector<Record> records;
+        for (uint32_t id : ids)
+            records.push_back({id, 0, 0});
+        return records;
+    }
 };
 
 }  // namespace Fdisk::Testing

@@ -230,7 +230,7 @@ public:
         for (const auto& [id, portion] : portions) {
             if (portion.GetDriverId() != GetId())
                 continue;
-            disks.insert(static_cast<const SingleDiskLocation&>(portion.GetLocation()).GetDiskId());
+            disks.insert(static_cast<const MbrLocation&>(portion.GetLocation()).GetDiskId());
         }
         for (uint32_t diskId : disks) {
             auto it = tables_.find(diskId);
@@ -298,8 +298,7 @@ private:
         std::erase_if(portions_, [&](const auto& item) {
             const PSPortion& portion = item.second;
             return portion.GetDriverId() == GetId() &&
-                   static_cast<const SingleDiskLocation&>(portion.GetLocation()).GetDiskId() ==
-                       diskId;
+                   static_cast<const MbrLocation&>(portion.GetLocation()).GetDiskId() == diskId;
         });
     }
 
@@ -340,7 +339,7 @@ private:
             throw Error(kTag + 30, Codes::kNoPortion);
         }
         const uint32_t diskId =
-            static_cast<const SingleDiskLocation&>(it->second.GetLocation()).GetDiskId();
+            static_cast<const MbrLocation&>(it->second.GetLocation()).GetDiskId();
         return {&tables_.at(diskId), &it->second};
     }
 

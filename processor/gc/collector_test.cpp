@@ -1,0 +1,247 @@
+#include "processor/gc/collector.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "processor/gc/testing/gc_test_objects.h"
+#include "processor/interface.h"
+#include "processor/metaclass.h"
+
+namespace Processor::GC::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TEST(CollectorTest, RuntimeCollectorRunsFromStaticInitialisation) {
+    CurrentCollector collector;
+    ASSERT_TRUE(collector);
+    EXPECT_TRUE(collector->IsThreadAlive());
+    WaitForPass();  // the thread may only be starting up
+    EXPECT_TRUE(collector->IsRunning());
+    EXPECT_FALSE(collector->IsCollectorThread());
+}
+
+TEST(CollectorTest, FurtherUsersShareTheOneCollector) {
+    Collector* before = CurrentCollector().Get();
+    const uint32_t first = Start();
+    const uint32_t second = Start();
+    EXPECT_GT(second, first);
+    EXPECT_EQ(CurrentCollector().Get(), before);
+    Stop(second);
+    Stop(first);
+    Stop(first);  // unknown ids are ignored
+    EXPECT_EQ(CurrentCollector().Get(), before);
+    CurrentCollector still;
+    EXPECT_TRUE(still->IsThreadAlive());
+    StartRuntime();  // already started: no effect
+    EXPECT_EQ(CurrentCollector().Get(), before);
+}
+
+TEST(CollectorTest, WaitForPassReturnsAfterALoopOfTheThread) {
+    CurrentCollector collector;
+    const uint64_t before = collector->GetLoopCount();
+    WaitForPass();
+    EXPECT_GT(collector->GetLoopCount(), before);
+    CollectAndWait();
+    EXPECT_GT(collector->GetLoopCount(), before + 1);
+}
+
+TEST(CollectorTest, TicksWakeTheThreadBeforeItsSecond) {
+    DeathLog log;
+    ObjectRef<Item> a = MakeObject<Item>(&log, 1);
+    ObjectRef<Item> b = MakeObject<Item>(&log, 2);
+    CurrentCollector collector;
+    WaitForPass();  // the thread is now going to sleep for up to a second
+    const uint64_t loops = collector->GetLoopCount();
+    const auto start = Clock::now();
+    for (int i = 0; i < 42; ++i) {
+        a->next = (i % 2 == 0) ? b.Get() : a.Get();  // one tick per retarget
+    }
+    while (collector->GetLoopCount() == loops && Clock::now() - start < std::chrono::seconds(3)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(collector->GetLoopCount(), loops);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(800));
+    a->next.Clear();
+}
+
+struct EventProbe {
+    std::atomic<int> calls{0};
+    std::atomic<int> onCollectorThread{0};
+    std::atomic<int> collectedInside{0};
+};
+
+TEST(CollectorTest, PeriodicEventsRunOnTheThreadAndMayCollectThemselves) {
+    EventProbe probe;
+    DeathLog log;
+    std::unique_ptr<Event> event = CreateEvent(
+        7, nullptr,
+        [](void* argument) {
+            auto* probe = static_cast<EventProbe*>(argument);
+            ++probe->calls;
+            if (CurrentCollector()->IsCollectorThread()) {
+                ++probe->onCollectorThread;
+            }
+            CollectAndWait();  // on the collector thread: runs passes itself
+            ++probe->collectedInside;
+        },
+        &probe);
+    ASSERT_NE(event, nullptr);
+    {
+        ObjectRef<Item> a = MakeObject<Item>(&log, 1);
+        a->next = a.Get();
+    }
+    WaitForPass();
+    WaitForPass();
+    EXPECT_GE(probe.calls.load(), 1);
+    EXPECT_EQ(probe.onCollectorThread.load(), probe.calls.load());
+    EXPECT_EQ(probe.collectedInside.load(), probe.calls.load());
+    EXPECT_TRUE(CollectUntil([&] { return log.Size() == 1; }));
+    event.reset();
+    const int calls = probe.calls.load();
+    WaitForPass();
+    WaitForPass();
+    EXPECT_EQ(probe.calls.load(), calls);
+}
+
+TEST(CollectorTest, DeletingAnEventReleasesItsMemberReference) {
+    DeathLog log;
+    ObjectRef<Item> owner = MakeObject<Item>(&log, 1);
+    owner->next = MakeObject<Item>(&log, 2).Get();
+    std::unique_ptr<Event> event = CreateEvent(0, owner->next.GetLink(), nullptr, nullptr);
+    ASSERT_NE(event, nullptr);
+    event.reset();
+    EXPECT_EQ(log.Ids(), std::vector<int>{2});
+    EXPECT_FALSE(owner->next);
+}
+
+// A collector whose thread cannot be created never counts as running, so nothing waits for it.
+TEST(CollectorTest, CollectorWithoutThreadNeverMakesAnyoneWait) {
+    pthread_attr_t saved;
+    ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
+    pthread_attr_t huge;
+    pthread_attr_init(&huge);
+    // Far more stack than the address space can give: thread creation fails.
+    ASSERT_EQ(pthread_attr_setstacksize(&huge, size_t(1) << 46), 0);
+    ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+    auto* collector = new Collector;
+    ObjectRef<Collector> ref(collector);
+    collector->StartThread();
+    ASSERT_EQ(pthread_setattr_default_np(&saved), 0);
+    pthread_attr_destroy(&huge);
+    pthread_attr_destroy(&saved);
+    if (collector->IsThreadAlive()) {
+        GTEST_SKIP() << "this system created a thread with a 64 TiB stack";
+    }
+    EXPECT_FALSE(collector->IsRunning());
+    const auto start = Clock::now();
+    collector->WaitForPass();
+    collector->CollectAndWait();
+    collector->StopThread();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST(CollectorTest, SecondCollectorThreadStartsAndStops) {
+    ObjectRef<Collector> collector = MakeObject<Collector>();
+    collector->StartThread();
+    ASSERT_TRUE(collector->IsThreadAlive());
+    const auto start = Clock::now();
+    while (!collector->IsRunning() && Clock::now() - start < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(collector->IsRunning());
+    collector->WaitForPass();
+    EXPECT_GE(collector->GetLoopCount(), 1u);
+    collector->StopThread();
+    EXPECT_FALSE(collector->IsRunning());
+    EXPECT_FALSE(collector->IsThreadAlive());
+    collector->WaitForPass();  // stopped: returns at once
+}
+
+// A metaclass of the test that reports its destruction, to see where it comes in shutdown.
+class ReportingMetaClass final : public MetaClass {
+public:
+    ReportingMetaClass() : MetaClass(&slot) {}
+    ~ReportingMetaClass() override {
+        std::fprintf(stderr, "%s\n",
+                     CurrentCollector() ? "metaclasses destroyed while collector lives"
+                                        : "collector gone, metaclasses destroyed");
+    }
+    InterfaceId GetInterfaceId() const noexcept override { return 0x7e57fffe; }
+    Ref<> Cast(InterfaceId, void*) const override { return Ref<>(); }
+    Ref<> QueryInterface(InterfaceId, void*) const override { return Ref<>(); }
+    Interface* ToInterface(void*) const noexcept override { return nullptr; }
+    RefObject* ToRefObject(void*) const noexcept override { return nullptr; }
+    void AddRef(void*) const noexcept override {}
+    void Release(void*) const noexcept override {}
+
+    static inline std::atomic<MetaClass*> slot{nullptr};
+};
+
+class LoudItem : public RefObject {
+public:
+    LoudItem() : next(this) {}
+    MemberRef<LoudItem> next;
+
+protected:
+    ~LoudItem() override { std::fprintf(stderr, "cycle freed\n"); }
+};
+
+// Sets the death-test style for one test and puts the previous one back.
+class DeathTestStyle {
+public:
+    explicit DeathTestStyle(const char* style) : saved_(GTEST_FLAG_GET(death_test_style)) {
+        GTEST_FLAG_SET(death_test_style, style);
+    }
+    ~DeathTestStyle() { GTEST_FLAG_SET(death_test_style, saved_); }
+
+private:
+    std::string saved_;
+};
+
+TEST(CollectorTest, ShutdownRunsALastPassThenStopsThenDestroysMetaClasses) {
+    DeathTestStyle style("threadsafe");
+    EXPECT_EXIT(
+        {
+            new ReportingMetaClass;
+            {
+                ObjectRef<LoudItem> a = MakeObject<LoudItem>();
+                ObjectRef<LoudItem> b = MakeObject<LoudItem>();
+                a->next = b.Get();
+                b->next = a.Get();
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "cycle freed\ncycle freed\ncollector gone, metaclasses destroyed");
+}
+
+}  // namespace
+}  // namespace Processor::GC::testing
+
+namespace Processor::GC::testing {
+namespace {
+
+TEST(CollectorTest, ForkedChildExitsWithoutWaitingForTheCollector) {
+    DeathTestStyle style("fast");  // fork without exec: the child has no collector thread
+    EXPECT_EXIT(
+        {
+            DeathLog log;
+            ObjectRef<Item> a = MakeObject<Item>(&log, 1);
+            a->next = a.Get();
+            a = nullptr;
+            ObjectRef<Item> b = MakeObject<Item>(&log, 2);
+            b = nullptr;
+            std::exit(log.Size() == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace Processor::GC::testing
