@@ -61,7 +61,7 @@ TEST(MemberInfoTest, InterfacesHaveTheirIds) {
 
 TEST(MemberInfoTest, QueriesFollowTheBases) {
     auto processor = VerbProcessor::Create();
-    processor->GetVerbId("v");
+    (void)processor->GetVerbId("v");
     Ref<MemberList> list =
         Ref<MemberList>::From(processor->QueryInterface(InterfaceIds::kMemberList));
     Ref<Method> method = list->FindMember("v").Query<Method>();

@@ -115,7 +115,7 @@ TEST(VerbProcessorTest, ForwardingToTheTarget) {
     auto front = NewProcessor();
     auto back = NewProcessor();
     front->RegisterHandler("local", new RecordingHandler(log, "front", 1));
-    back->GetVerbId("other");  // ids of the two processors differ
+    (void)back->GetVerbId("other");  // ids of the two processors differ
     back->RegisterHandler("local", new RecordingHandler(log, "back", 2));
     front->SetTarget(AsRef(back));
 
@@ -334,7 +334,7 @@ TEST(VerbProcessorTest, ReflectedMethodForwardsToTheTarget) {
     auto front = NewProcessor();
     auto back = NewProcessor();
     back->RegisterHandler("print", new RecordingHandler(log, "back", 9));
-    front->GetVerbId("print");
+    (void)front->GetVerbId("print");
     front->SetTarget(AsRef(back));
     Ref<MemberList> list = Ref<MemberList>::From(front->QueryInterface(InterfaceIds::kMemberList));
     Ref<Method> method = list->FindMember("print").Query<Method>();
@@ -349,7 +349,7 @@ TEST(VerbProcessorTest, ReflectedMethodForwardsToTheTarget) {
 
 TEST(VerbProcessorTest, ParameterKeepsOldTextWhenConversionFails) {
     auto processor = NewProcessor();
-    processor->GetVerbId("v");
+    (void)processor->GetVerbId("v");
     Ref<MemberList> list =
         Ref<MemberList>::From(processor->QueryInterface(InterfaceIds::kMemberList));
     Ref<Parameter> parameter = list->FindMember("v").Query<Method>()->GetParameter();
@@ -362,9 +362,9 @@ TEST(VerbProcessorTest, ParameterKeepsOldTextWhenConversionFails) {
 
 TEST(VerbProcessorTest, MemberIteratorWalksVerbsInNameOrder) {
     auto processor = NewProcessor();
-    processor->GetVerbId("zeta");
-    processor->GetVerbId("alpha");
-    processor->GetVerbId("mid");
+    (void)processor->GetVerbId("zeta");
+    (void)processor->GetVerbId("alpha");
+    (void)processor->GetVerbId("mid");
     Ref<MemberList> list =
         Ref<MemberList>::From(processor->QueryInterface(InterfaceIds::kMemberList));
     std::unique_ptr<InterfaceIterator> walk = list->CreateIterator();

@@ -228,14 +228,16 @@ void XmlLexer::Next() {
         uint8_t c = At(0);
         switch (mode_) {
             case kStart:
-                mode_ = kContent;
+                // Still in the start mode while matching, so that refills stop at the marker.
                 if (Match(0, "BXML")) {
+                    mode_ = kContent;
                     cursor_ += 4;
                     token_ = kBinaryMarker;
                     return;
                 }
                 if (Match(0, "\xEF\xBB\xBF"))
                     cursor_ += 3;
+                mode_ = kContent;
                 continue;
 
             case kContent:

@@ -183,8 +183,9 @@ public:
         if (script_.throwPlainOnDelete)
             throw Common::Error(kTag + 12, kScriptedRefusal);
         auto [table, portion] = FindOwn(vars, false);
+        PSPortion* const deleted = portion;  // clang 14 cannot capture a structured binding
         std::erase_if(table->entries,
-                      [&](const Slot& slot) { return slot.portionId == portion->GetId(); });
+                      [&](const Slot& slot) { return slot.portionId == deleted->GetId(); });
         table->dirty = true;
         Rebuild(*table);
         return Error();

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Writes the fuzz seeds that real tools make (Info-ZIP's zip, the program's message compiler and
+# resource packer) into <seed root>/<target>/.
+#   make_seeds.sh <seed root> <compiled dravo.msg> <resource archive>
+set -euo pipefail
+root=$1
+catalog=$2
+resources=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# --- zip archives -------------------------------------------------------------------------
+zipdir=$root/zip
+mkdir -p "$zipdir" "$work/in/sub"
+(
+  cd "$work/in"
+  printf 'Hello, archive.\n' >hello.txt
+  for i in $(seq 1 40); do printf 'line %d of a text that deflates well\n' "$i"; done >sub/lines.txt
+  printf '\x00\x01\x02\x03\xfe\xff' >sub/bytes.bin
+  touch -d '2020-01-02 03:04:05 UTC' hello.txt sub/lines.txt sub/bytes.bin sub
+  zip -q -X -9 "$work/deflated.zip" hello.txt sub/lines.txt sub/bytes.bin
+  zip -q -X -0 "$work/stored.zip" hello.txt sub/bytes.bin
+  zip -q -X -9 -r "$work/tree.zip" sub
+  # Written to a pipe, zip puts sizes and CRC in data descriptors (flag bit 3).
+  zip -q -X -9 - hello.txt sub/lines.txt | cat >"$work/streamed.zip"
+  zip -q -X -9 -z "$work/comment.zip" hello.txt <<<'an archive comment'
+)
+cp "$work"/{deflated,stored,tree,streamed,comment}.zip "$zipdir/"
+cp "$resources" "$zipdir/resources.zip"
+# An end record with no entries.
+printf 'PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0' >"$zipdir/no_entries.zip"
+
+# --- archives behind other data -------------------------------------------------------------
+# Input of the zip_appended target: u16 prefix length, u8 trailer length, then the archive.
+appdir=$root/zip_appended
+mkdir -p "$appdir"
+printf '\x00\x10\x00' | cat - "$work/deflated.zip" >"$appdir/prefix_4096"
+printf '\x07\x00\x40' | cat - "$work/stored.zip" >"$appdir/prefix_7_trailer_64"
+printf '\xff\xff\xff' | cat - "$work/streamed.zip" >"$appdir/prefix_65535_trailer_255"
+printf '\x00\x00\x00' | cat - "$work/tree.zip" >"$appdir/plain"
+printf '\x00\x80\x00' | cat - "$resources" >"$appdir/resources_behind_32768"
+
+# --- message catalogs ---------------------------------------------------------------------
+catdir=$root/catalog
+mkdir -p "$catdir"
+cp "$catalog" "$catdir/dravo.msg"
+# Three messages: the empty text, "Hi" and "Hi" again (texts may be shared).
+printf '\x03\0\0\0\x08\0\0\0\0\0\0\0\x02\0\0\0\x02\0\0\0\0\0H\0i\0\0\0' >"$catdir/three.msg"
+# Two messages out of order: "\u20ac!" then the empty text at the end of the area.
+printf '\x02\0\0\0\x08\0\0\0\x00\0\0\0\x06\0\0\0\xac\x20!\0\0\0\0\0' >"$catdir/two.msg"
+
+# --- XML documents ------------------------------------------------------------------------
+xmldir=$root/xml
+mkdir -p "$xmldir"
+# The resource document as the program carries it, and documents rewritten by libxml2.
+unzip -p "$resources" dravo.xml >"$xmldir/dravo.xml" || rm -f "$xmldir/dravo.xml"
+here=$(dirname "$0")
+for f in "$here"/seeds/xml/*.xml "$xmldir/dravo.xml"; do
+  [ -f "$f" ] || continue
+  xmllint --format "$f" >"$xmldir/xmllint_$(basename "$f")"
+  xmllint --c14n "$f" >"$xmldir/c14n_$(basename "$f")"
+done

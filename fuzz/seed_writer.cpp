@@ -1,0 +1,174 @@
+// Writes seed inputs for the fuzz targets with the program's own writers:
+//   seed_writer <seed root>   creates <seed root>/<target>/<seed> files.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "common/error.h"
+#include "common/xml/xml_io.h"
+#include "common/xml/xml_node.h"
+#include "common/xml/xml_write.h"
+
+namespace {
+
+std::filesystem::path root;
+
+void Write(const std::string& target, const std::string& name, const void* data, size_t size) {
+    std::filesystem::path dir = root / target;
+    std::filesystem::create_directories(dir);
+    std::filesystem::path file = dir / name;
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr || std::fwrite(data, 1, size, out) != size || std::fclose(out) != 0) {
+        std::fprintf(stderr, "seed_writer: cannot write %s\n", file.c_str());
+        std::exit(1);
+    }
+}
+
+void WriteError(const std::string& name, const Common::Error& error) {
+    size_t length = 0;
+    uint8_t* bytes = Common::Error::Serialize(error, length);
+    if (bytes == nullptr) {
+        std::fprintf(stderr, "seed_writer: cannot serialise %s\n", name.c_str());
+        std::exit(1);
+    }
+    Write("error_record", name, bytes, length);
+    std::free(bytes);
+}
+
+void ErrorSeeds() {
+    WriteError("empty", Common::Error());
+    WriteError("plain", Common::Error(0x0123456789ABCDEFull, 0x40002));
+    WriteError("narrow", Common::Error(0x1111222233334444ull, 0x4000d, "bad central directory"));
+    WriteError("wide",
+               Common::Error(0x5555666677778888ull, 0x10001, u"Gr\u00fc\u00dfe \u20ac\u4e2d"));
+    WriteError("system", Common::Error::System(2));
+    Common::Error chain(0xA05C4C827FD2D8F3ull, 0x10001, "outer");
+    Common::Error middle(0x0102030405060708ull, 0x1003E9, u"middle \u00e9");
+    middle.SetSystemCause(13);
+    chain.SetCause(middle);
+    WriteError("chain", chain);
+    // A chain read back from the binary form carries its fields as field records; writing it
+    // again gives a seed whose records all have fields.
+    size_t length = 0;
+    uint8_t* bytes = Common::Error::Serialize(chain, length);
+    if (bytes != nullptr) {
+        Common::Error reread = Common::Error::Deserialize(bytes, length);
+        std::free(bytes);
+        reread.SetSystemCause(28);
+        WriteError("reread", reread);
+    }
+    // Every field type, as another layer's records would carry them.
+    std::string fields("\x01", 1);
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            fields.push_back(char(v >> (8 * i)));
+    };
+    auto u64 = [&](uint64_t v) {
+        for (int i = 0; i < 8; ++i)
+            fields.push_back(char(v >> (8 * i)));
+    };
+    auto text = [&](const char* t) { fields.append(t, std::strlen(t) + 1); };
+    u32(0x11ADB6);
+    u64(0xFEDCBA9876543210ull);
+    text("volume \xc3\xa9");
+    text("path");
+    text("A/dev/sda1");
+    text("label");
+    text("W\xe2\x82\xac \xe4\xb8\xad");
+    text("sector");
+    fields.push_back('N');
+    u64(0x0000000100000002ull);
+    fields.push_back(0);
+    u32(0xfff1);
+    u64(Common::kSystemErrorTag);
+    text("");
+    text("code");
+    fields.push_back('N');
+    u64(5);
+    fields.push_back(0);
+    Write("error_record", "fields", fields.data(), fields.size());
+}
+
+// A document like the resource markup and the shell's saved state: attributes, nested
+// elements, texts with spaces, line breaks, markup characters and non-ASCII letters.
+XmlRoot SampleDocument() {
+    XmlRoot root = std::make_unique<XmlNode>("resource");
+    root->setAttr("version", 3u);
+    root->setAttr("lang", "en");
+    auto* name = new XmlNode("string");
+    name->setAttr("name", "product_name");
+    name->texts[0] = u"Disk \u00c9dition \u20ac";
+    root->appendChild(name);
+    auto* empty = new XmlNode("string");
+    empty->setAttr("name", "storage_dir_name");
+    root->appendChild(empty);
+    auto* file = new XmlNode("file");
+    file->setAttr("href", "images/logo.png");
+    file->setAttr("quote", u"say \"hi\" & <go>");
+    root->appendChild(file);
+    auto* page = new XmlNode("vad:text");
+    page->setAttr("id", -12);
+    page->texts[0] = u"  leading, two  inner  and trailing  ";
+    auto* bold = new XmlNode("b");
+    bold->texts[0] = u"bold]]>text";
+    page->appendChild(bold);
+    page->texts[1] = u" line one\nline two\twith tab ";
+    auto* br = new XmlNode("br");
+    page->appendChild(br);
+    page->texts[2] = u"a < b && c\x01";
+    root->appendChild(page);
+    root->texts[0] = u" ";
+    return root;
+}
+
+void WriteXml(const std::string& target, const std::string& name, const XmlRoot& root,
+              unsigned flags, size_t skip = 0) {
+    StringXmlOutput output;
+    XmlWrite(root, output, flags);
+    if (!output.Ok() || output.Text().size() < skip) {
+        std::fprintf(stderr, "seed_writer: cannot write %s\n", name.c_str());
+        std::exit(1);
+    }
+    Write(target, name, output.Text().data() + skip, output.Text().size() - skip);
+}
+
+void XmlSeeds() {
+    XmlRoot sample = SampleDocument();
+    WriteXml("xml", "sample_plain.xml", sample, 0);
+    WriteXml("xml", "sample_indented.xml", sample, kXmlIndent | kXmlByteOrderMark);
+    WriteXml("xml", "sample_bare.xml", sample, kXmlNoDeclaration);
+    WriteXml("xml", "sample.bxml", sample, kXmlBinary);
+    XmlRoot single = std::make_unique<XmlNode>("a");
+    WriteXml("xml", "single.xml", single, kXmlNoDeclaration);
+    // The binary reader's input is what follows the marker.
+    WriteXml("bxml", "sample", sample, kXmlBinary, 4);
+    WriteXml("bxml", "single", single, kXmlBinary, 4);
+    XmlRoot deep = std::make_unique<XmlNode>("level");
+    XmlNode* at = deep.get();
+    for (int i = 0; i < 20; ++i) {
+        auto* child = new XmlNode(i % 2 ? "level" : "other");
+        child->setAttr("n", unsigned(i));
+        at->appendChild(child);
+        at->texts.back() = u"after";
+        at = child;
+    }
+    WriteXml("bxml", "deep", deep, kXmlBinary, 4);
+    WriteXml("xml", "deep.xml", deep, kXmlIndent);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: seed_writer <seed root>\n");
+        return 2;
+    }
+    root = argv[1];
+    ErrorSeeds();
+    XmlSeeds();
+    return 0;
+}
