@@ -28,13 +28,17 @@ public:
         return iterator_ != nullptr && position_ != icu::BreakIterator::DONE;
     }
     void SetText(const icu::UnicodeString& text) override {
-        iterator_->setText(text);
+        // ICU keeps a reference to the text it walks: walk a copy of our own, so that the
+        // caller's string may go away.
+        text_ = text;
+        iterator_->setText(text_);
         position_ = 0;
     }
     int32_t GetPosition() override { return position_; }
 
 private:
     std::unique_ptr<icu::BreakIterator> iterator_;
+    String text_;
     int32_t position_ = 0;
 };
 

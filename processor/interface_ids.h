@@ -41,6 +41,7 @@ inline constexpr InterfaceId kMethodInfo = 0x966b3de6;
 inline constexpr InterfaceId kParameter = 0x9f01c9e6;
 inline constexpr InterfaceId kParameterInfo = 0x96f849e6;
 inline constexpr InterfaceId kParametrizedMember = 0x80f1c9e6;
+inline constexpr InterfaceId kReadableValue = 0x9b0849e6;
 inline constexpr InterfaceId kIfaceSubFactory = 0xa2320c89;
 inline constexpr InterfaceId kRebootHandler = 0xa0a680f2;
 
@@ -104,6 +105,7 @@ inline constexpr InterfaceId kAllInterfaceIds[] = {
     kParameter,
     kParameterInfo,
     kParametrizedMember,
+    kReadableValue,
     kIfaceSubFactory,
     kRebootHandler,
     DaProcessor::InterfaceIds::kArchive,

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "common/file/dir.h"
 #include "common/file/file_errors.h"
 #include "common/file/file_identifier.h"
+#include "common/file/posix_dir.h"
 #include "common/file/testing/test_support.h"
 
 namespace {
@@ -187,6 +189,100 @@ TEST(TheIdentifier, HoldsNameAndExtraBytesAndClonesShare) {
 
 TEST(DirDefaults, ReopenOfNullIsNull) {
     EXPECT_EQ(reopen_dir(nullptr), nullptr);
+}
+
+// A read-side directory that implements only what it must; everything else keeps the defaults.
+class bare_dir : public ri_dir {
+public:
+    i_file* open_file(const char16_t*, bool) override { return nullptr; }
+    i_file* open_file_at(iterator*, bool) override { return nullptr; }
+    i_file* open_file_by_id(const file_identifier*, bool) override { return nullptr; }
+    i_dir* open_dir(const char16_t*) override { return nullptr; }
+    i_dir* open_dir_at(iterator*) override { return nullptr; }
+    i_dir* open_dir_by_id(const file_identifier*) override { return nullptr; }
+    i_dir* open_path_dir(const char16_t**) override { return nullptr; }
+    iterator* list() override { return nullptr; }
+    iterator* find(const char16_t*) override { return nullptr; }
+    iterator* find_by_id(const file_identifier*) override { return nullptr; }
+    iterator* self_entry() override { return nullptr; }
+    int relation(i_dir*) override { return 2; }
+    int compare_ids(const file_identifier*, const file_identifier*) override { return 1; }
+};
+
+TEST(DirDefaults, NotSupportedDefaultsReplaceAnEarlierError) {
+    bare_dir dir;
+    const struct {
+        const char* what;
+        std::function<void()> call;
+    } cases[] = {
+        {"open_special_dir", [&] { EXPECT_EQ(dir.open_special_dir(0x95), nullptr); }},
+        {"space",
+         [&] {
+             uint64_t total = 1, free = 2, available = 3;
+             dir.space(total, free, available);
+             EXPECT_EQ(total + free + available, 0u);
+         }},
+        {"volume_label",
+         [&] {
+             char16_t label[4] = {u'x', u'y', 0, 0};
+             dir.volume_label(label, 4);
+             EXPECT_EQ(label[0], 0);
+         }},
+        {"control",
+         [&] {
+             uint32_t tag = control_tag("GSYP");
+             dir.control(&tag);
+         }},
+        {"set_notification", [&] { dir.set_notification(nullptr); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.set_error(1, file_error::read);
+        c.call();
+        EXPECT_EQ(dir.last_error().GetCode(), file_error::not_supported);
+    }
+    dir.set_error(1, file_error::read);
+    dir.clear_notification();
+    EXPECT_EQ(dir.last_error().GetCode(), file_error::read);
+    EXPECT_EQ(dir.reopen(), nullptr);
+    EXPECT_EQ(dir.path(), nullptr);
+    EXPECT_EQ(dir.dir_type(), 0x89u);
+    EXPECT_TRUE(dir.is_separator(u'/') && dir.is_separator(u'\\'));
+    EXPECT_FALSE(dir.is_separator(u':'));
+    EXPECT_EQ(dir.separator(), u'\\');
+    EXPECT_FALSE(dir.case_sensitive());
+}
+
+// An identifier whose clone fails, as when memory is short.
+class unclonable_id : public file_identifier {
+public:
+    file_identifier* clone() const override { return nullptr; }
+};
+
+TEST(DirDefaults, EntryRefOpensTheDirectoryAgainAndClonesTheIdentifier) {
+    file_testing::TempDir temp;
+    posix_dir dir(temp.path());
+    the_identifier id(u"name", "name", 5);
+
+    i_dir::entry_ref_result ref = dir.entry_ref(&id);
+    std::unique_ptr<i_dir> again(ref.dir);
+    std::unique_ptr<file_identifier> clone(ref.id);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(dir.relation(again.get()), 0);
+    auto* held = dynamic_cast<the_identifier*>(clone.get());
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(held->shares_block_with(id));
+
+    ref = dir.entry_ref(nullptr);
+    std::unique_ptr<i_dir> withoutId(ref.dir);
+    EXPECT_NE(withoutId, nullptr);
+    EXPECT_EQ(ref.id, nullptr);
+
+    unclonable_id bad;
+    ref = dir.entry_ref(&bad);
+    EXPECT_EQ(ref.dir, nullptr);
+    EXPECT_EQ(ref.id, nullptr);
+    EXPECT_EQ(dir.last_error().GetCode(), file_error::out_of_memory);
 }
 
 }  // namespace

@@ -117,7 +117,8 @@ private:
 };
 
 // The entry iterators. Status is read without following symbolic links, so a link is listed
-// as a link (type 5) with its target in link_target.
+// as a link (type 5) with its target in link_target; after link_target, refresh_status reads
+// the status of that target.
 class posix_dir::stat_iterator : public i_dir::iterator {
 public:
     [[nodiscard]] file_identifier* identifier() override;
@@ -159,6 +160,9 @@ private:
     UString linkTarget_;
     bool linkTargetBuilt_ = false;
     bool linkFailed_ = false;
+    // Once the link's target has been read: the target joined to the entry's parent, the path
+    // of later status reads.
+    std::string linkPath_;
 };
 
 // Iterator over a directory stream; "." and ".." are skipped.

@@ -331,6 +331,49 @@ TEST_F(PosixDirTest, ListingTypesIdentifiersAndLinks) {
     EXPECT_EQ(statusTypes, expected);
 }
 
+TEST_F(PosixDirTest, StatusAfterTheLinkTargetIsTheTargets) {
+    ASSERT_EQ(::mkdir(temp.file("sub").c_str(), 0755), 0);
+    write_whole(temp.file("sub/data"), "123456789");
+    ASSERT_EQ(::symlink("sub/data", temp.file("relative").c_str()), 0);
+    ASSERT_EQ(::symlink(temp.file("sub/data").c_str(), temp.file("absolute").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", temp.file("dangling").c_str()), 0);
+    for (const char* name : {"relative", "absolute"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<i_dir::iterator> found(dir.find(wide(name).c_str()));
+        ASSERT_NE(found, nullptr);
+        auto* entry = dynamic_cast<posix_dir::stat_iterator*>(found.get());
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->type(), file_type_symlink);
+        ASSERT_NE(entry->link_target(), nullptr);
+        entry->refresh_status();
+        EXPECT_TRUE(entry->ok());
+        EXPECT_EQ(entry->type(), file_type_regular);
+        EXPECT_EQ(entry->size(), 9);
+    }
+    std::unique_ptr<i_dir::iterator> found(dir.find(u"dangling"));
+    ASSERT_NE(found, nullptr);
+    auto* entry = dynamic_cast<posix_dir::stat_iterator*>(found.get());
+    ASSERT_NE(entry->link_target(), nullptr);
+    entry->refresh_status();
+    EXPECT_EQ(entry->last_error().GetCode(), file_error::not_found);
+
+    // Moving on forgets the target: the next entry's status is its own.
+    std::unique_ptr<i_dir::iterator> it(dir.list());
+    ASSERT_NE(it, nullptr);
+    auto* listed = dynamic_cast<posix_dir::stat_iterator*>(it.get());
+    for (; it->ok(); it->next()) {
+        const std::string name = file_testing::narrow(it->name());
+        if (name == "relative" || name == "absolute") {
+            ASSERT_NE(it->link_target(), nullptr);
+            listed->refresh_status();
+            EXPECT_EQ(it->type(), file_type_regular);
+        } else {
+            listed->refresh_status();
+            EXPECT_EQ(it->type(), name == "sub" ? file_type_directory : file_type_symlink);
+        }
+    }
+}
+
 TEST_F(PosixDirTest, EmptyListingAlreadyAtTheEnd) {
     std::unique_ptr<i_dir::iterator> it(dir.list());
     ASSERT_NE(it, nullptr);

@@ -50,7 +50,7 @@ uint32_t type_of_mode(mode_t mode) {
 // stat_iterator
 
 void posix_dir::stat_iterator::refresh_status() {
-    const std::string path = entry_path();
+    const std::string path = linkPath_.empty() ? entry_path() : linkPath_;
     const int result =
         followLinks_ ? ::stat(path.c_str(), &status_) : ::lstat(path.c_str(), &status_);
     if (result != 0) {
@@ -77,6 +77,7 @@ void posix_dir::stat_iterator::clear_caches() {
     linkTargetBuilt_ = false;
     linkFailed_ = false;
     linkTarget_.clear();
+    linkPath_.clear();
     statusRead_ = false;
 }
 
@@ -168,13 +169,19 @@ const char16_t* posix_dir::stat_iterator::link_target() {
     if (linkFailed_ || !have_status() || !S_ISLNK(status_.st_mode)) {
         return nullptr;
     }
+    const std::string path = entry_path();
     char content[kLinkCapacity + 1];
-    const ssize_t n = ::readlink(entry_path().c_str(), content, kLinkCapacity);
+    const ssize_t n = ::readlink(path.c_str(), content, kLinkCapacity);
     if (n < 0 || !name_from_narrow(content, static_cast<size_t>(n), linkTarget_)) {
         linkFailed_ = true;
         return nullptr;
     }
     linkTargetBuilt_ = true;
+    // A relative target is taken from the link's own directory.
+    const size_t slash = path.rfind('/');
+    const posix_dir parent(slash == std::string::npos ? std::string()
+                                                      : path.substr(0, slash == 0 ? 1 : slash));
+    linkPath_ = parent.join_narrow(std::string(content, static_cast<size_t>(n)));
     return linkTarget_.c_str();
 }
 

@@ -54,7 +54,19 @@ void XmlNode::appendChild(XmlNode* child) {
 }
 
 void XmlNode::insertChild(size_t textPosition, XmlNode* child) {
-    insertChildAt(textPosition == 0 ? 0 : textPosition - 1, child);
+    if (textPosition == 0) {
+        insertChildAt(0, child);
+        return;
+    }
+    // The child follows text piece k-1 and is followed by a new empty piece, before what stood
+    // at k.
+    std::unique_ptr<XmlNode> owned(child);
+    textPosition = std::min(textPosition, texts.size());
+    texts.reserve(texts.size() + 1);
+    children.reserve(children.size() + 1);
+    texts.insert(texts.begin() + textPosition, UString());
+    children.insert(children.begin() + (textPosition - 1), owned.get());
+    owned.release()->parent = this;
 }
 
 void XmlNode::insertChildAt(size_t childPosition, XmlNode* child) {

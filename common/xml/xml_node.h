@@ -33,7 +33,8 @@ public:
 
     // Takes ownership of the child and adds an empty text piece after it.
     void appendChild(XmlNode* child);
-    // Inserts before text piece textPosition (k): the child lands at index k-1 (0 for k = 0).
+    // Inserts at text position k: the child lands at child index k-1, right after text piece
+    // k-1, followed by a new empty piece at index k (k = 0: at the front, before piece 0).
     void insertChild(size_t textPosition, XmlNode* child);
     // Inserts the child at child index childPosition.
     void insertChildAt(size_t childPosition, XmlNode* child);

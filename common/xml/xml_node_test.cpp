@@ -26,6 +26,24 @@ TEST(XmlNode, ChildEditingKeepsOneMoreTextThanChildren) {
     EXPECT_EQ(root.removeChild(&other), nullptr);
 }
 
+TEST(XmlNode, InsertAtTextPositionFollowsThatTextPiece) {
+    XmlNode root("r");
+    auto* a = new XmlNode("a");
+    auto* b = new XmlNode("b");
+    root.appendChild(a);
+    root.appendChild(b);
+    root.texts = {u"t0", u"t1", u"t2"};
+    auto* x = new XmlNode("x");
+    root.insertChild(2, x);  // after piece t1, before b
+    ASSERT_EQ(root.children, (XmlNode::Children{a, x, b}));
+    EXPECT_EQ(root.texts, (std::vector<UString>{u"t0", u"t1", u"", u"t2"}));
+    EXPECT_EQ(x->parent, &root);
+    auto* y = new XmlNode("y");
+    root.insertChild(4, y);  // after the last piece
+    ASSERT_EQ(root.children, (XmlNode::Children{a, x, b, y}));
+    EXPECT_EQ(root.texts, (std::vector<UString>{u"t0", u"t1", u"", u"t2", u""}));
+}
+
 TEST(XmlNode, LookupsAndAttributes) {
     XmlNode root("r");
     auto* s1 = new XmlNode("string");

@@ -2,13 +2,14 @@
 
 namespace Processor {
 
-ProgressCommitDelegator::ProgressCommitDelegator(ProgressCommit* delegate) : progress_(delegate) {}
+ProgressCommitDelegator::ProgressCommitDelegator(ProgressCommit* delegate)
+    : progress_(static_cast<RefObject*>(this), delegate) {}
 
 Ref<> ProgressCommitDelegator::QueryInterface(InterfaceId id) {
     if (id == Messenger::kInterfaceId) {
         return GetMessenger();
     }
-    if (Ref<ProgressCommit> delegate = progress_) {
+    if (ObjectRef<ProgressCommit> delegate = progress_.Get()) {
         if (Ref<> answer = delegate->QueryInterface(id)) {
             return answer;
         }
@@ -17,45 +18,45 @@ Ref<> ProgressCommitDelegator::QueryInterface(InterfaceId id) {
 }
 
 void ProgressCommitDelegator::OnProgress(const ProgressState& state) {
-    if (Ref<ProgressCommit> delegate = progress_) {
+    if (ObjectRef<ProgressCommit> delegate = progress_.Get()) {
         delegate->OnProgress(state);
     }
 }
 
 bool ProgressCommitDelegator::GetProgress(ProgressState& state) {
-    Ref<ProgressCommit> delegate = progress_;
+    ObjectRef<ProgressCommit> delegate = progress_.Get();
     return delegate ? delegate->GetProgress(state) : false;
 }
 
 void ProgressCommitDelegator::SetProgress(const ProgressState& state) {
-    if (Ref<ProgressCommit> delegate = progress_) {
+    if (ObjectRef<ProgressCommit> delegate = progress_.Get()) {
         delegate->SetProgress(state);
     }
 }
 
 int32_t ProgressCommitDelegator::GetRevision() {
-    Ref<ProgressCommit> delegate = progress_;
+    ObjectRef<ProgressCommit> delegate = progress_.Get();
     return delegate ? delegate->GetRevision() : 0;
 }
 
 Ref<Messenger> ProgressCommitDelegator::GetMessenger() {
-    Ref<ProgressCommit> delegate = progress_;
+    ObjectRef<ProgressCommit> delegate = progress_.Get();
     return delegate ? delegate->GetMessenger() : Ref<Messenger>();
 }
 
 void ProgressCommitDelegator::SetMessenger(const Ref<Messenger>& messenger) {
-    if (Ref<ProgressCommit> delegate = progress_) {
+    if (ObjectRef<ProgressCommit> delegate = progress_.Get()) {
         delegate->SetMessenger(messenger);
     }
 }
 
 int32_t ProgressCommitDelegator::ShowMessage(const Messenger::Message& message) {
-    Ref<ProgressCommit> delegate = progress_;
+    ObjectRef<ProgressCommit> delegate = progress_.Get();
     return delegate ? delegate->ShowMessage(message) : 0;
 }
 
 CommitDelegator::CommitDelegator(Commit* delegate)
-    : ProgressCommitDelegator(delegate), commit_(delegate) {}
+    : ProgressCommitDelegator(delegate), commit_(static_cast<RefObject*>(this), delegate) {}
 
 Ref<> CommitDelegator::QueryInterface(InterfaceId id) {
     if (Ref<> answer = ProgressCommitDelegator::QueryInterface(id)) {
@@ -65,36 +66,36 @@ Ref<> CommitDelegator::QueryInterface(InterfaceId id) {
 }
 
 bool CommitDelegator::Begin() {
-    Ref<Commit> delegate = commit_;
+    ObjectRef<Commit> delegate = commit_.Get();
     return delegate ? delegate->Begin() : false;
 }
 
 void CommitDelegator::End() {
-    if (Ref<Commit> delegate = commit_) {
+    if (ObjectRef<Commit> delegate = commit_.Get()) {
         delegate->End();
     }
 }
 
 void CommitDelegator::Cancel() {
-    if (Ref<Commit> delegate = commit_) {
+    if (ObjectRef<Commit> delegate = commit_.Get()) {
         delegate->Cancel();
     }
 }
 
 void CommitDelegator::AddHandler(ProgressHandler* handler) {
-    if (Ref<Commit> delegate = commit_) {
+    if (ObjectRef<Commit> delegate = commit_.Get()) {
         delegate->AddHandler(handler);
     }
 }
 
 void CommitDelegator::RemoveHandler(ProgressHandler* handler) {
-    if (Ref<Commit> delegate = commit_) {
+    if (ObjectRef<Commit> delegate = commit_.Get()) {
         delegate->RemoveHandler(handler);
     }
 }
 
 bool CommitDelegator::IsCancelled() {
-    Ref<Commit> delegate = commit_;
+    ObjectRef<Commit> delegate = commit_.Get();
     return delegate ? delegate->IsCancelled() : false;
 }
 

@@ -1,10 +1,13 @@
 // Processor::ProgressCommitDelegator and Processor::CommitDelegator forward their interface to a
-// delegate given at construction. Each call takes a counted copy of the delegate reference first,
-// so the delegate cannot vanish during a forwarded call. Without a delegate every operation does
-// nothing and answers false, 0 or null. OnCancel is not forwarded.
+// delegate given at construction, held through collector-tracked member references (so a
+// delegate that refers back to its delegator forms a cycle the collector can free). Each call
+// takes a counted copy of the delegate reference first, so the delegate cannot vanish during a
+// forwarded call. Without a delegate every operation does nothing and answers false, 0 or null.
+// OnCancel is not forwarded.
 #pragma once
 
 #include "processor/commit/commit.h"
+#include "processor/gc/member_ref.h"
 
 namespace Processor {
 
@@ -28,10 +31,11 @@ public:
 protected:
     ~ProgressCommitDelegator() override = default;
 
-    [[nodiscard]] Ref<ProgressCommit> GetProgressDelegate() const { return progress_; }
+    // A counted reference to the delegate, or null.
+    [[nodiscard]] ObjectRef<ProgressCommit> GetProgressDelegate() const { return progress_.Get(); }
 
 private:
-    const Ref<ProgressCommit> progress_;
+    MemberRef<ProgressCommit> progress_;
 };
 
 class CommitDelegator : public ProgressCommitDelegator, public virtual Commit {
@@ -52,10 +56,11 @@ public:
 protected:
     ~CommitDelegator() override = default;
 
-    [[nodiscard]] Ref<Commit> GetCommitDelegate() const { return commit_; }
+    // A counted reference to the delegate, or null.
+    [[nodiscard]] ObjectRef<Commit> GetCommitDelegate() const { return commit_.Get(); }
 
 private:
-    const Ref<Commit> commit_;
+    MemberRef<Commit> commit_;
 };
 
 }  // namespace Processor

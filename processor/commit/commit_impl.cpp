@@ -1,15 +1,52 @@
 #include "processor/commit/commit_impl.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <utility>
 
 namespace Processor {
 namespace {
 
-bool ByAddress(const Ref<ProgressHandler>& entry, const ProgressHandler* handler) {
-    return std::less<const ProgressHandler*>()(entry.Get(), handler);
+template <class Entry>
+bool ByAddress(const Entry& entry, const ProgressHandler* handler) {
+    return std::less<const ProgressHandler*>()(entry.key, handler);
 }
+
+// Counted references to the handlers of one broadcast, in the order of the handler set. The
+// usual few stay on the stack.
+class HandlerCopy {
+public:
+    void Add(ObjectRef<ProgressHandler> handler) {
+        if (inlineSize_ < kInline) {
+            inline_[inlineSize_++] = std::move(handler);
+        } else {
+            more_.push_back(std::move(handler));
+        }
+    }
+    [[nodiscard]] size_t Size() const noexcept { return inlineSize_ + more_.size(); }
+    [[nodiscard]] ProgressHandler* operator[](size_t index) const noexcept {
+        return index < kInline ? inline_[index].Get() : more_[index - kInline].Get();
+    }
+
+private:
+    static constexpr size_t kInline = 4;
+    std::array<ObjectRef<ProgressHandler>, kInline> inline_;
+    size_t inlineSize_ = 0;
+    std::vector<ObjectRef<ProgressHandler>> more_;
+};
+
+// Holds an object's lock for a scope.
+class Locked {
+public:
+    explicit Locked(const ProtectedObject& object) : object_(object) { object_.Lock(); }
+    ~Locked() { object_.Unlock(); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    const ProtectedObject& object_;
+};
 
 }  // namespace
 
@@ -43,79 +80,62 @@ int32_t CommitImpl::GetFinalState() {
     return static_cast<int32_t>(ProgressStates::kFinished);
 }
 
-std::shared_ptr<const CommitImpl::HandlerSet> CommitImpl::Snapshot() {
-    Common::MutexLock lock(broadcastMutex_);
-    return handlers_;
-}
-
-void CommitImpl::Replace(std::shared_ptr<const HandlerSet> handlers) {
-    // The object's lock orders changes against each other and against publications (which hold
-    // it for their whole broadcast); the broadcast mutex orders them against Cancel, which
-    // does not take the object's lock.
-    Common::MutexLock lock(broadcastMutex_);
-    handlers_.swap(handlers);
-    // The old set is released here; a broadcast still using it holds its own share.
-}
-
+// The set is changed under the object's lock, which orders changes against each other and
+// against publications (they hold it for their whole broadcast), and under the broadcast mutex,
+// which orders them against Cancel (it does not take the object's lock).
 void CommitImpl::AddHandler(ProgressHandler* handler) {
     if (handler == nullptr) {
         return;
     }
-    Lock();
-    try {
-        std::shared_ptr<const HandlerSet> current = Snapshot();
-        auto set =
-            current ? std::make_shared<HandlerSet>(*current) : std::make_shared<HandlerSet>();
-        auto at = std::lower_bound(set->begin(), set->end(), handler, ByAddress);
-        if (at == set->end() || at->Get() != handler) {
-            set->insert(at, Ref<ProgressHandler>(handler));
-            Replace(std::move(set));
-        }
-    } catch (...) {
-        Unlock();
-        throw;
+    ObjectRef<HandlerRef> previous;
+    Locked lock(*this);
+    auto at = std::lower_bound(handlers_.begin(), handlers_.end(), handler, ByAddress<Entry>);
+    const bool present = at != handlers_.end() && at->key == handler;
+    // An entry whose reference was cleared no longer holds the handler: it is replaced, so a
+    // new handler at a recycled address is not taken for one already present.
+    if (present && at->ref->Peek() != nullptr) {
+        return;
     }
-    Unlock();
+    auto ref = MakeObject<HandlerRef>(static_cast<RefObject*>(this), handler);
+    Common::MutexLock broadcast(broadcastMutex_);
+    if (present) {
+        previous = std::exchange(at->ref, std::move(ref));
+    } else {
+        handlers_.insert(at, Entry{handler, std::move(ref)});
+    }
 }
 
 void CommitImpl::RemoveHandler(ProgressHandler* handler) {
-    std::shared_ptr<const HandlerSet> previous;
-    Lock();
-    try {
-        previous = Snapshot();
-        if (previous) {
-            auto at = std::lower_bound(previous->begin(), previous->end(), handler, ByAddress);
-            if (at != previous->end() && at->Get() == handler) {
-                auto set = std::make_shared<HandlerSet>();
-                set->reserve(previous->size() - 1);
-                for (const Ref<ProgressHandler>& entry : *previous) {
-                    if (entry.Get() != handler) {
-                        set->push_back(entry);
-                    }
-                }
-                Replace(std::move(set));
-            }
-        }
-    } catch (...) {
-        Unlock();
-        throw;
+    // The removed entry goes after both locks are released (with it, possibly the handler).
+    ObjectRef<HandlerRef> removed;
+    Locked lock(*this);
+    auto at = std::lower_bound(handlers_.begin(), handlers_.end(), handler, ByAddress<Entry>);
+    if (at != handlers_.end() && at->key == handler) {
+        Common::MutexLock broadcast(broadcastMutex_);
+        removed = std::move(at->ref);
+        handlers_.erase(at);
     }
-    Unlock();
-    // The removed handler's last count may go with `previous`, outside the lock.
 }
 
 size_t CommitImpl::HandlerCount() {
-    std::shared_ptr<const HandlerSet> set = Snapshot();
-    return set ? set->size() : 0;
+    Common::MutexLock lock(broadcastMutex_);
+    return handlers_.size();
 }
 
 void CommitImpl::Broadcast(const ProgressState* state) {
-    const std::shared_ptr<const HandlerSet> set = Snapshot();
-    if (!set) {
-        return;
+    HandlerCopy handlers;
+    {
+        Common::MutexLock lock(broadcastMutex_);
+        for (const Entry& entry : handlers_) {
+            // Null when the reference no longer holds a handler.
+            handlers.Add(entry.ref->Get());
+        }
     }
-    for (const Ref<ProgressHandler>& handler : *set) {
-        if (!handler) {
+    // No broadcast lock is held while a handler runs, so it may add or remove handlers (the
+    // change counts from the next broadcast on) or cancel the commit.
+    for (size_t i = 0; i < handlers.Size(); ++i) {
+        ProgressHandler* handler = handlers[i];
+        if (handler == nullptr) {
             continue;
         }
         if (state != nullptr) {

@@ -1,17 +1,19 @@
 // Processor::CommitImpl: a progress commit with registered observers and cancellation. Every
-// effective publication and every Cancel is broadcast to the registered handlers. A broadcast
-// works on a snapshot of the handler set, taken under the broadcast mutex: handlers added or
-// removed meanwhile do not change it, and the snapshot's counts keep every handler alive until
-// it ends. The set is rebuilt only when a handler is added or removed, so publishing costs no
-// allocation however often it happens.
+// effective publication and every Cancel is broadcast to the registered handlers. The commit
+// holds each handler through a collector-tracked member reference (kept in a shared holder per
+// entry), so a handler that refers back to its commit forms a cycle the collector can free. A
+// broadcast copies counted references to the handlers under the broadcast mutex: handlers added
+// or removed meanwhile do not change it, and the counts keep every handler alive until it ends.
+// The copy lives on the stack for the usual few handlers, so publishing costs no allocation
+// however often it happens.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "common/mutex.h"
+#include "processor/commit/auto_delete_ref.h"
 #include "processor/commit/progress_commit_impl.h"
 
 namespace Processor {
@@ -32,7 +34,7 @@ public:
     // Sets the cancelled flag, then broadcasts OnCancel (every time it is called).
     void Cancel() override;
     bool IsCancelled() override;
-    // A handler already present stays once. The commit holds a counted reference to each.
+    // A handler already present stays once. The commit holds a member reference to each.
     void AddHandler(ProgressHandler* handler) override;
     void RemoveHandler(ProgressHandler* handler) override;
     // The final state the commit reports when it ends: 5 in this class.
@@ -45,16 +47,19 @@ protected:
     ~CommitImpl() override = default;
 
 private:
+    using HandlerRef = AutoDeleteRef<ProgressHandler>;
+    struct Entry {
+        ProgressHandler* key;  // the handler's address, for ordering only
+        ObjectRef<HandlerRef> ref;
+    };
     // Ordered by the handler's address, one entry per handler.
-    using HandlerSet = std::vector<Ref<ProgressHandler>>;
+    using HandlerSet = std::vector<Entry>;
 
-    [[nodiscard]] std::shared_ptr<const HandlerSet> Snapshot();
-    void Replace(std::shared_ptr<const HandlerSet> handlers);
     // Calls OnProgress(*state) of every handler, or OnCancel when `state` is null.
     void Broadcast(const ProgressState* state);
 
     Common::Mutex broadcastMutex_;
-    std::shared_ptr<const HandlerSet> handlers_;  // changed under both locks
+    HandlerSet handlers_;  // changed under both locks, read under the broadcast mutex
     std::atomic<bool> cancelled_{false};
 };
 

@@ -19,6 +19,8 @@ private:
 
 }  // namespace
 
+ProgressCommitImpl::ProgressCommitImpl() : messenger_(static_cast<RefObject*>(this)) {}
+
 Ref<> ProgressCommitImpl::QueryInterface(InterfaceId id) {
     if (id == Messenger::kInterfaceId) {
         return GetMessenger();
@@ -61,17 +63,20 @@ int32_t ProgressCommitImpl::GetRevision() {
 void ProgressCommitImpl::OnProgress(const ProgressState&) {}
 
 Ref<Messenger> ProgressCommitImpl::GetMessenger() {
-    Locked lock(*this);
-    return messenger_;
+    ObjectRef<Messenger> messenger;
+    {
+        Locked lock(*this);
+        messenger = messenger_.Get();
+    }
+    return Ref<Messenger>(messenger.Get());
 }
 
 void ProgressCommitImpl::SetMessenger(const Ref<Messenger>& messenger) {
-    Ref<Messenger> previous;
-    {
-        Locked lock(*this);
-        previous = std::exchange(messenger_, messenger);
-    }
     // The previous messenger is released outside the lock.
+    ObjectRef<Messenger> previous;
+    Locked lock(*this);
+    previous = messenger_.Get();
+    messenger_.Assign(messenger.Get());
 }
 
 int32_t ProgressCommitImpl::ShowMessage(const Messenger::Message& message) {

@@ -10,6 +10,7 @@
 #include "processor/commit/commit.h"
 #include "processor/commit/progress.h"
 #include "processor/commit/progress_store.h"
+#include "processor/gc/member_ref.h"
 #include "processor/protected_object.h"
 
 namespace Processor {
@@ -18,7 +19,7 @@ class ProgressCommitImpl : public ProtectedObject,
                            public virtual ProgressCommit,
                            public virtual Progress {
 public:
-    ProgressCommitImpl() = default;
+    ProgressCommitImpl();
 
     // The messenger interface is answered by the attached messenger (null when none); then the
     // progress commit and the progress interfaces.
@@ -49,7 +50,7 @@ protected:
 
 private:
     ProgressStore store_;
-    Ref<Messenger> messenger_;
+    MemberRef<Messenger> messenger_;
     bool notifying_ = false;
 };
 

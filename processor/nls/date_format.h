@@ -41,7 +41,7 @@ public:
     // could be written. The date actually written is stored back through the pointer.
     virtual int32_t Format(icu::UnicodeString& out, double* date) = 0;
     // 0 with the date written, or a non-zero ICU error code (kDateNoTimeZone without a zone).
-    virtual int32_t Parse(const icu::UnicodeString& text, double* date) = 0;
+    [[nodiscard]] virtual int32_t Parse(const icu::UnicodeString& text, double* date) = 0;
 
     // New formats for ICU's default locale, owned by the caller: date and time, date only and
     // time only.
@@ -55,7 +55,7 @@ public:
     DateFormatICU(int32_t kind, int32_t style);
 
     int32_t Format(icu::UnicodeString& out, double* date) override;
-    int32_t Parse(const icu::UnicodeString& text, double* date) override;
+    [[nodiscard]] int32_t Parse(const icu::UnicodeString& text, double* date) override;
 
     // Seconds since 1970 written into the buffer (see FormatToBuffer).
     int32_t FormatSecondsToBuffer(char16_t* buffer, int32_t capacity, int32_t seconds);
@@ -64,7 +64,7 @@ public:
     // At most `capacity` code units of the text, without a terminator; returns the full length.
     int32_t FormatToBuffer(char16_t* buffer, int32_t capacity, double* date);
     // Parse, storing the date in whole seconds (truncated toward zero) when it succeeded.
-    int32_t ParseSeconds(const icu::UnicodeString& text, int32_t* seconds);
+    [[nodiscard]] int32_t ParseSeconds(const icu::UnicodeString& text, int32_t* seconds);
 
     [[nodiscard]] int32_t kind() const { return kind_; }
     [[nodiscard]] int32_t style() const { return style_; }

@@ -4,8 +4,8 @@
 
 #include "common/util/code_halves.h"
 #include "processor/nls/number_format.h"
+#include "processor/nls/trace_calls.h"
 #include "processor/runtime_texts.h"
-#include "processor/trace.h"
 
 namespace Processor {
 namespace {
@@ -172,12 +172,9 @@ void TraceErrorRecord(const Common::Error& error, const String& context) {
     const uint32_t category = Common::high_word(code);
     const uint32_t low = Common::low_word(code);
     if (FormatMessage(String(u"{0,error,message}"), Variant(error)).isEmpty()) {
-        const Variant arguments[] = {Variant(static_cast<const icu::UnicodeString&>(context)),
-                                     Variant(error)};
-        Trace(kErrorLevel, category, low, String(u"{0}\n{1}"), arguments, 2);
+        TraceTextError(kErrorLevel, category, low, String(u"{0}\n{1}"), context, error);
     } else {
-        const Variant arguments[] = {Variant(error)};
-        Trace(kErrorLevel, category, low, String(u"{0}"), arguments, 1);
+        TraceError(kErrorLevel, category, low, String(u"{0}"), error);
     }
 }
 

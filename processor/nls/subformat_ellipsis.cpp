@@ -33,6 +33,9 @@ icu::UnicodeString Head(const icu::UnicodeString& text, int32_t count) {
 
 }  // namespace
 
+SubformatEllipsis::SubformatEllipsis() = default;
+SubformatEllipsis::~SubformatEllipsis() = default;
+
 int32_t SubformatEllipsis::Format(const Variant& argument, icu::UnicodeString& out,
                                   const Segments& segments) {
     const int32_t width = SegmentNumber(segments[3]);
@@ -43,11 +46,14 @@ int32_t SubformatEllipsis::Format(const Variant& argument, icu::UnicodeString& o
     }
     const int32_t budget = width - kEllipsisLength;
     int32_t cut = 0;
-    std::unique_ptr<BreakIterator> words(BreakIterator::Create(BreakIterator::kWord));
-    if (words != nullptr) {
-        words->SetText(text);
-        for (; words->IsValid() && words->GetPosition() <= budget; words->Next()) {
-            cut = words->GetPosition();
+    if (!words_tried_) {
+        words_.reset(BreakIterator::Create(BreakIterator::kWord));
+        words_tried_ = true;
+    }
+    if (words_ != nullptr) {
+        words_->SetText(text);
+        for (; words_->IsValid() && words_->GetPosition() <= budget; words_->Next()) {
+            cut = words_->GetPosition();
         }
     }
     // Without a word boundary that fits (or without a word iterator) the text is cut at the
@@ -69,7 +75,8 @@ int32_t SubformatPathEllipsis::Format(const Variant& argument, icu::UnicodeStrin
         }
     }
     const auto k = static_cast<int32_t>(separators.size());
-    if (k <= 2) {
+    // A path that fits is not shortened (the shortened form could even be longer).
+    if (k <= 2 || text.length() <= width) {
         out.append(text);
         return out.length();
     }

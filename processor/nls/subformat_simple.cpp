@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "processor/member_info.h"
 #include "processor/nls/error_format.h"
 #include "processor/nls/subformats.h"
+#include "processor/readable_value.h"
 #include "processor/variant_convert.h"
 
 namespace Processor {
@@ -28,6 +30,28 @@ bool IsNumber(uint32_t type) {
         default:
             return false;
     }
+}
+
+// An object names itself through the readable "Name" member of its member list: a text value
+// is the name; any other value gives the list's own name in angle brackets.
+void AppendObjectName(const Variant& argument, icu::UnicodeString& out) {
+    Ref<MemberList> list = argument.Query<MemberList>();
+    if (!list) {
+        out.append(Literal("<unknown interface>"));
+        return;
+    }
+    Ref<Member> member = list->FindMember(std::string("Name"));
+    Ref<ReadableValue> readable = member.Query<ReadableValue>();
+    if (!readable) {
+        return;
+    }
+    const Variant value = readable->GetValue();
+    if (value.GetType() == Variant::TString) {
+        out.append(value.GetString());
+        return;
+    }
+    const std::string name = "<" + list->GetName() + ">";
+    out.append(icu::UnicodeString(name.data(), static_cast<int32_t>(name.size()), nullptr));
 }
 
 }  // namespace
@@ -79,9 +103,7 @@ int32_t SubformatSimple::Format(const Variant& argument, icu::UnicodeString& out
                 out.append(argument.GetString());
                 break;
             case Variant::TInterface:
-                // Objects name themselves through their member list, which the runtime does not
-                // offer yet; without one the object is unknown.
-                out.append(Literal("<unknown interface>"));
+                AppendObjectName(argument, out);
                 break;
             case Variant::TBinary:
                 out.append(Literal("<binary data>"));

@@ -105,11 +105,20 @@ private:
     SizeFormatImpl format_;
 };
 
-// {n,ellipsis,width}: the text cut at a word boundary to fit the width, with "...".
+class BreakIterator;
+
+// {n,ellipsis,width}: the text cut at a word boundary to fit the width, with "...". The word
+// iterator is made on first use and kept.
 class SubformatEllipsis : public SubformatBase {
 public:
+    SubformatEllipsis();
+    ~SubformatEllipsis() override;
     int32_t Format(const Variant& argument, icu::UnicodeString& out,
                    const Segments& segments) override;
+
+private:
+    std::unique_ptr<BreakIterator> words_;
+    bool words_tried_ = false;
 };
 
 // {n,path_ellipsis,width}: a path shortened in its middle components to fit the width.

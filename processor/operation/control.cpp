@@ -6,7 +6,8 @@
 
 namespace Processor {
 
-Control::Control(OperationContext* owner) : owner_(owner) {}
+// A control is no runtime object, so its reference has no holder of its own.
+Control::Control(OperationContext* owner) : owner_(nullptr, owner) {}
 
 Control::~Control() = default;
 
@@ -58,8 +59,8 @@ bool Control::Refresh(Control*) {
 }
 
 void Control::Changed(int32_t argument) {
-    if (owner_ != nullptr) {
-        owner_->ControlChanged(this, argument);
+    if (ObjectRef<OperationContext> owner = owner_.Get()) {
+        owner->ControlChanged(this, argument);
     }
 }
 

@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "processor/gc/member_ref.h"
+#include "processor/operation/operation_context.h"
 #include "processor/string.h"
 
 namespace Processor {
 
 class Control;
-class OperationContext;
 
 // An object told when a control it observes has changed.
 class ControlObserver {
@@ -24,7 +25,8 @@ protected:
 
 class Control {
 public:
-    // `owner` is the context that holds the control (may be null); the control does not count it.
+    // `owner` is the context that holds the control (may be null). The control holds it without
+    // a count: once the context has gone the owner reads null.
     explicit Control(OperationContext* owner);
     virtual ~Control();
     Control(const Control&) = delete;
@@ -57,11 +59,12 @@ public:
     // and notifies those that changed. Nothing without a context.
     void Changed(int32_t argument);
 
-    [[nodiscard]] OperationContext* GetOwner() const noexcept { return owner_; }
+    // A counted reference to the owning context; null without one or once it has gone.
+    [[nodiscard]] ObjectRef<OperationContext> GetOwner() const noexcept { return owner_.Get(); }
 
 private:
     std::vector<ControlObserver*> observers_;
-    OperationContext* owner_;
+    WeakMemberRef<OperationContext> owner_;
 };
 
 }  // namespace Processor

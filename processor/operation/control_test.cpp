@@ -58,6 +58,18 @@ TEST(ControlTest, PlainControlDefaults) {
     control.Changed(0);  // no context: nothing happens
 }
 
+TEST(ControlTest, OwnerIsHeldWithoutACountAndReadsNullOnceTheContextWent) {
+    auto context = MakeObject<CountingContext>();
+    PlainControl control(context.Get());  // not stored: it outlives the context
+    EXPECT_EQ(context->GetCount(), 1);
+    EXPECT_EQ(control.GetOwner().Get(), static_cast<OperationContext*>(context.Get()));
+    control.Changed(0);
+    EXPECT_EQ(context->changes, 1);
+    context = nullptr;  // the last count: the context goes at once
+    EXPECT_FALSE(control.GetOwner());
+    control.Changed(0);  // reaches nothing
+}
+
 TEST(ControlTest, ObserversAreToldInOrderAndRemovedOneEntryAtATime) {
     PlainControl control;
     PlainControl source;

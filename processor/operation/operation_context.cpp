@@ -14,6 +14,8 @@ Ref<> OperationContext::QueryInterface(InterfaceId id) {
     return Messenger::QueryInterface(id);
 }
 
+OperationContextImpl::OperationContextImpl() : messenger_(static_cast<RefObject*>(this)) {}
+
 OperationContextImpl::~OperationContextImpl() {
     std::map<uint32_t, Control*> controls = std::move(controls_);
     controls_.clear();
@@ -48,26 +50,26 @@ void OperationContextImpl::ControlChanged(Control* control, int32_t) {
 }
 
 void OperationContextImpl::SetMessenger(const Ref<Messenger>& messenger) {
-    messenger_ = messenger;
+    messenger_.Assign(messenger.Get());
 }
 
 Ref<Messenger> OperationContextImpl::GetMessenger() {
-    return messenger_;
+    return Ref<Messenger>(HeldMessenger().Get());
 }
 
 int32_t OperationContextImpl::ShowMessage(const Message& message) {
-    Ref<Messenger> messenger = messenger_;
+    ObjectRef<Messenger> messenger = HeldMessenger();
     return messenger ? messenger->ShowMessage(message) : 0;
 }
 
 void OperationContextImpl::CloseMessage(uint32_t id) {
-    if (Ref<Messenger> messenger = messenger_) {
+    if (ObjectRef<Messenger> messenger = HeldMessenger()) {
         messenger->CloseMessage(id);
     }
 }
 
 void OperationContextImpl::CloseAllMessages() {
-    if (Ref<Messenger> messenger = messenger_) {
+    if (ObjectRef<Messenger> messenger = HeldMessenger()) {
         messenger->CloseAllMessages();
     }
 }

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <map>
 
+#include "processor/gc/member_ref.h"
 #include "processor/operation/operation_context.h"
 
 namespace Processor {
 
 class OperationContextImpl : public virtual OperationContext {
 public:
-    OperationContextImpl() = default;
+    OperationContextImpl();
 
     // The context itself for the operation context id, otherwise as a messenger.
     Ref<> QueryInterface(InterfaceId id) override;
@@ -35,7 +36,10 @@ protected:
 
 private:
     std::map<uint32_t, Control*> controls_;
-    Ref<Messenger> messenger_;
+    // Counted copy of the held messenger, or null.
+    [[nodiscard]] ObjectRef<Messenger> HeldMessenger() const noexcept { return messenger_.Get(); }
+
+    MemberRef<Messenger> messenger_;
 };
 
 }  // namespace Processor

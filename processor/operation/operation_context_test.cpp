@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "processor/commit/testing/commit_fakes.h"
+#include "processor/gc/collector.h"
+#include "processor/gc/member_ref.h"
 #include "processor/operation/control.h"
 
 namespace Processor {
@@ -98,6 +101,51 @@ TEST(OperationContextTest, ForwardsTheMessengerOperations) {
     EXPECT_EQ(messenger->closed, std::vector<uint32_t>{3});
     EXPECT_EQ(messenger->closedAll, 1);
     EXPECT_EQ(context->GetMessenger().Get(), messenger.Get());
+}
+
+class CountedContext : public OperationContextImpl {
+public:
+    explicit CountedContext(std::atomic<int>& destroyed) : destroyed_(destroyed) {}
+
+protected:
+    ~CountedContext() override { ++destroyed_; }
+
+private:
+    std::atomic<int>& destroyed_;
+};
+
+// A messenger that keeps the context whose questions it shows.
+class KeepingMessenger : public Testing::AnsweringMessenger {
+public:
+    explicit KeepingMessenger(std::atomic<int>& destroyed)
+        : AnsweringMessenger(1), context(static_cast<RefObject*>(this)), destroyed_(destroyed) {}
+    MemberRef<OperationContext> context;
+
+protected:
+    ~KeepingMessenger() override { ++destroyed_; }
+
+private:
+    std::atomic<int>& destroyed_;
+};
+
+TEST(OperationContextTest, ContextAndAMessengerThatKeepsItAreFreedTogether) {
+    std::atomic<int> destroyed{0};
+    int controlsDestroyed = 0;
+    std::vector<int> log;
+    {
+        auto context = MakeObject<CountedContext>(destroyed);
+        context->SetControl(1, new Probe(context.Get(), &log, 1, false, &controlsDestroyed));
+        auto messenger = MakeObject<KeepingMessenger>(destroyed);
+        messenger->context = context.Get();
+        context->SetMessenger(Ref<Messenger>(messenger.Get()));
+        Messenger::Message message;
+        EXPECT_EQ(context->ShowMessage(message), 1);
+    }
+    for (int pass = 0; pass < 20 && destroyed.load() < 2; ++pass) {
+        GC::WaitForPass();
+    }
+    EXPECT_EQ(destroyed.load(), 2);
+    EXPECT_EQ(controlsDestroyed, 1);
 }
 
 TEST(OperationContextTest, AnswersItsInterfaces) {
