@@ -50,13 +50,13 @@ void TraceOutputDirFailed(const String& path) {
     Trace(4, 1, kOutputDirFailedCode, String(catalog_message(kMsgOutputDirFailed)), &argument, 1);
 }
 
-// One level of an output directory: created first unless told not to, then opened.
+// One level of an output directory: created first unless told not to, then opened. A failed
+// creation is traced by make_dir_traced; the open is tried all the same, and its failure names
+// the directory that is missing.
 DirPtr OpenLevel(rio_dir& parent, const String& name, bool noCreate, uint32_t permissions) {
     if (!noCreate) {
         String copy(name);
-        if (!make_dir_traced(parent, copy.GetTerminatedBuffer(), permissions)) {
-            return nullptr;
-        }
+        (void)make_dir_traced(parent, copy.GetTerminatedBuffer(), permissions);
     }
     DirPtr dir = OpenExisting(parent, name);
     if (dir == nullptr) {

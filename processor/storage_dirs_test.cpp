@@ -70,6 +70,23 @@ TEST(StorageDirs, OutputDirsAreCreatedLevelByLevel) {
               "Cannot open folder \"" + box.path() + "/absent\" for output");
 }
 
+TEST(StorageDirs, FailedCreationIsTracedAndSoIsTheFailedOpen) {
+    Sandbox box;
+    posix_dir gone(box.path() + "/gone");  // its creations fail: the folder is not there
+    TraceRecorder recorder(1);
+    std::unique_ptr<rio_dir> out(Processor::open_output_dir(
+        gone, String(u"CORVALEN"), String(u"task"), String(), false, 0700));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_FALSE(box.IsDir("gone"));
+    ASSERT_EQ(recorder.messages().size(), 2u);
+    EXPECT_EQ(recorder.messages()[0].level, 3);
+    EXPECT_EQ(recorder.messages()[0].code, 103u);
+    EXPECT_EQ(recorder.messages()[1].level, 4);
+    EXPECT_EQ(recorder.messages()[1].code, 0x66u);
+    EXPECT_EQ(Utf8(recorder.messages()[1].text),
+              "Cannot open folder \"" + box.path() + "/gone/CORVALEN\" for output");
+}
+
 // The working directory object is made once per process, before main (the message catalog is
 // looked for there). Each of these tests therefore runs again in a child process of this test
 // program that starts in a fresh sandbox, and only the child runs the body.

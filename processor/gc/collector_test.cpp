@@ -27,6 +27,32 @@ TEST(CollectorTest, RuntimeCollectorRunsFromStaticInitialisation) {
     EXPECT_FALSE(collector->IsCollectorThread());
 }
 
+// Runs during static initialisation, after the runtime's collector was made (priority 101) but
+// before the collector's own initialiser lets its thread start: an object released now must
+// be freed on the releasing thread, leaving nothing for a thread that does not run yet.
+struct EarlyRelease {
+    EarlyRelease() {
+        CurrentCollector collector;
+        if (!collector) {
+            return;
+        }
+        threadPending = !collector->IsThreadAlive();
+        {
+            ObjectRef<Item> item = MakeObject<Item>(nullptr, 1);
+            item->weak = item.Get();  // the item takes part in the collector's graph
+        }
+        nothingLeft = !collector->GetHeap().HasWork();
+    }
+    bool threadPending = false;
+    bool nothingLeft = false;
+};
+__attribute__((init_priority(150))) EarlyRelease earlyRelease;
+
+TEST(CollectorTest, ObjectsReleasedBeforeTheThreadMayStartAreFreedAtOnce) {
+    EXPECT_TRUE(earlyRelease.threadPending);
+    EXPECT_TRUE(earlyRelease.nothingLeft);
+}
+
 TEST(CollectorTest, FurtherUsersShareTheOneCollector) {
     Collector* before = CurrentCollector().Get();
     const uint32_t first = Start();
