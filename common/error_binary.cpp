@@ -7,59 +7,17 @@
 
 #include "common/error.h"
 #include "common/error_kinds.h"
+#include "common/text/utf.h"
 
 namespace Common {
 namespace {
 
 constexpr uint8_t kFormatByte = 0x01;
 
-// Each 16-bit unit is encoded on its own (surrogates are not combined), so any UTF-16 text
-// without a 0 unit reads back unchanged.
-void AppendUtf8(std::string& out, const char16_t* text) {
-    for (; *text != 0; ++text) {
-        unsigned unit = *text;
-        if (unit < 0x80) {
-            out.push_back(static_cast<char>(unit));
-        } else if (unit < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
-            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-        }
-    }
-}
-
-bool IsContinuation(uint8_t byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// Decodes one- to three-byte sequences; anything else becomes "?" and makes the result false.
-bool Utf8ToUtf16(std::u16string& out, const uint8_t* bytes, size_t length) {
-    out.clear();
-    bool clean = true;
-    size_t i = 0;
-    while (i < length && bytes[i] != 0) {
-        uint8_t lead = bytes[i];
-        if (lead < 0x80) {
-            out.push_back(lead);
-            i += 1;
-        } else if (lead >= 0xC2 && lead <= 0xDF && i + 1 < length && IsContinuation(bytes[i + 1])) {
-            out.push_back(static_cast<char16_t>(((lead & 0x1F) << 6) | (bytes[i + 1] & 0x3F)));
-            i += 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF && i + 2 < length && IsContinuation(bytes[i + 1]) &&
-                   IsContinuation(bytes[i + 2]) && (lead != 0xE0 || bytes[i + 1] >= 0xA0)) {
-            out.push_back(static_cast<char16_t>(
-                ((lead & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F)));
-            i += 3;
-        } else {
-            out.push_back(u'?');
-            clean = false;
-            i += 1;
-        }
-    }
-    return clean;
+// Texts are UTF-8 with each 16-bit unit encoded on its own, so any text without a 0 unit reads
+// back unchanged; a byte that does not decode makes the read fail.
+bool ReadUtf8(std::u16string& out, const uint8_t* bytes, size_t length) {
+    return utf8_to_utf16(out, reinterpret_cast<const char*>(bytes), length);
 }
 
 // The output buffer; any failed growth poisons it.
@@ -194,7 +152,7 @@ bool ReadFields(Reader& reader, std::vector<ErrorKinds::Field>& fields) {
                 break;
             case 'W':
                 if (!reader.StringLength(valueLength) ||
-                    !Utf8ToUtf16(field.wide, reader.Here(), valueLength)) {
+                    !ReadUtf8(field.wide, reader.Here(), valueLength)) {
                     return false;
                 }
                 reader.Skip(valueLength + 1);
@@ -236,8 +194,7 @@ uint8_t* Error::Serialize(const Error& error, size_t& length) {
         writer.AppendLittleEndian(record->code, 4);
         writer.AppendLittleEndian(record->tag, 8);
         record->ops->GetMessage(record, message);
-        utf8.clear();
-        AppendUtf8(utf8, message.c_str());
+        utf16_to_utf8(utf8, message.c_str());
         writer.AppendString(utf8);
         for (const std::string& name : SplitNames(record->ops->GetFieldNames(record))) {
             if (name.empty()) {
@@ -249,8 +206,7 @@ uint8_t* Error::Serialize(const Error& error, size_t& length) {
                 writer.AppendString(text);
             } else if (const char16_t* wide = record->ops->GetWideTextField(record, name.c_str())) {
                 writer.AppendByte('W');
-                utf8.clear();
-                AppendUtf8(utf8, wide);
+                utf16_to_utf8(utf8, wide);
                 writer.AppendString(utf8);
             } else {
                 writer.AppendByte('N');
@@ -280,7 +236,7 @@ Error Error::Deserialize(const uint8_t* data, size_t length) {
         uint64_t tag = reader.LittleEndian(8);
         size_t messageLength = 0;
         if (!reader.StringLength(messageLength) ||
-            !Utf8ToUtf16(message, reader.Here(), messageLength)) {
+            !ReadUtf8(message, reader.Here(), messageLength)) {
             break;
         }
         reader.Skip(messageLength + 1);

@@ -10,79 +10,17 @@
 #include <vector>
 
 #include "common/semaphore.h"
+#include "common/testing/waiters.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-std::atomic<int> gSignals{0};
-void CountSignal(int) {
-    ++gSignals;
-}
-
-// Sends SIGUSR1 to a thread and waits until the handler has run, so that signals sent in a row
-// are not merged into one while the machine is busy.
-void Interrupt(std::thread& thread) {
-    int before = gSignals.load();
-    pthread_kill(thread.native_handle(), SIGUSR1);
-    for (int i = 0; i < 1000 && gSignals.load() == before; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-// Installs a SIGUSR1 handler without SA_RESTART, so that blocking calls see EINTR.
-class InterruptingSignal {
-public:
-    InterruptingSignal() {
-        struct sigaction action {};
-        action.sa_handler = CountSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGUSR1, &action, &saved_);
-    }
-    ~InterruptingSignal() { sigaction(SIGUSR1, &saved_, nullptr); }
-
-private:
-    struct sigaction saved_ {};
-};
-
-// Runs `waits` waiting calls on threads of their own and counts those that returned.
-class Waiters {
-public:
-    template <typename Wait>
-    Waiters(int count, Wait wait) {
-        for (int i = 0; i < count; ++i) {
-            threads_.emplace_back([this, wait] {
-                if (wait()) {
-                    ++released_;
-                }
-                ++returned_;
-            });
-        }
-        std::this_thread::sleep_for(milliseconds(100));  // let them all block
-    }
-    ~Waiters() { Join(); }
-    void Join() {
-        for (auto& thread : threads_) {
-            if (thread.joinable()) {
-                thread.join();
-            }
-        }
-    }
-    int Released() const { return released_; }
-    int Returned() const { return returned_; }
-    // Waits a little for the count of released waiters to settle.
-    int ReleasedAfterAWhile() const {
-        std::this_thread::sleep_for(milliseconds(100));
-        return released_;
-    }
-    std::thread& Thread(int index) { return threads_[index]; }
-
-private:
-    std::vector<std::thread> threads_;
-    std::atomic<int> released_{0};
-    std::atomic<int> returned_{0};
-};
+using Common::Testing::gInterrupts;
+using Common::Testing::Interrupt;
+using Common::Testing::InterruptingSignal;
+using Common::Testing::Waiters;
 
 TEST(CommonEventTest, ZeroTimeoutAndInitialState) {
     Common::Event automatic(false, false);
@@ -190,7 +128,7 @@ TEST(CommonEventTest, SignalsDoNotEndAWait) {
         waiters.Join();
         EXPECT_EQ(waiters.Released(), 1);
     }
-    EXPECT_GE(gSignals.load(), 10);
+    EXPECT_GE(gInterrupts.load(), 10);
 }
 
 TEST(CommonSemaphoreTest, CountsPostsAndTimesOut) {

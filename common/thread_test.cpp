@@ -11,6 +11,7 @@
 
 #include "common/event.h"
 #include "common/semaphore.h"
+#include "common/testing/failing_thread_creation.h"
 
 namespace {
 
@@ -100,17 +101,11 @@ TEST(CommonThreadTest, TerminateFromTheThreadItself) {
 
 TEST(CommonThreadTest, FailedCreationIsReported) {
     // A default stack far larger than the address space makes thread creation fail.
-    pthread_attr_t saved;
-    ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
-    pthread_attr_t huge;
-    pthread_attr_init(&huge);
-    pthread_attr_setstacksize(&huge, size_t{1} << 60);
-    ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+    Common::Testing::FailingThreadCreation failing;
+    ASSERT_TRUE(failing.Active());
     RunRecord run;
     Common::Thread* thread = Common::Thread::Create(CountRun, &run);
-    pthread_setattr_default_np(&saved);
-    pthread_attr_destroy(&huge);
-    pthread_attr_destroy(&saved);
+    failing.Restore();
     EXPECT_EQ(thread, nullptr);
     if (thread != nullptr) {
         Common::Thread::Join(thread);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/testing/waiters.h"
 #include "processor/semaphore.h"
 
 namespace {
@@ -17,63 +18,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-void Ignore(int) {}
-
-// A SIGUSR1 handler without SA_RESTART, so that blocking calls are interrupted.
-class InterruptingSignal {
-public:
-    InterruptingSignal() {
-        struct sigaction action {};
-        action.sa_handler = Ignore;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGUSR1, &action, &saved_);
-    }
-    ~InterruptingSignal() { sigaction(SIGUSR1, &saved_, nullptr); }
-
-private:
-    struct sigaction saved_ {};
-};
-
-// Waiting calls on threads of their own; counts the released ones.
-class Waiters {
-public:
-    template <typename Wait>
-    Waiters(int count, Wait wait) {
-        for (int i = 0; i < count; ++i) {
-            threads_.emplace_back([this, wait] {
-                if (wait()) {
-                    ++released_;
-                }
-            });
-        }
-        std::this_thread::sleep_for(milliseconds(100));
-    }
-    ~Waiters() { Join(); }
-    void Join() {
-        for (auto& thread : threads_) {
-            if (thread.joinable()) {
-                thread.join();
-            }
-        }
-    }
-    int Released() const { return released_; }
-    int ReleasedAfterAWhile() const {
-        std::this_thread::sleep_for(milliseconds(100));
-        return released_;
-    }
-    void Interrupt(int times) {
-        for (int i = 0; i < times; ++i) {
-            for (auto& thread : threads_) {
-                pthread_kill(thread.native_handle(), SIGUSR1);
-            }
-            std::this_thread::sleep_for(milliseconds(10));
-        }
-    }
-
-private:
-    std::vector<std::thread> threads_;
-    std::atomic<int> released_{0};
-};
+using Common::Testing::InterruptingSignal;
+using Common::Testing::Waiters;
 
 TEST(ProcessorEventTest, WaitZeroAndAutomaticReset) {
     std::unique_ptr<Processor::Event> event(Processor::Event::Create(false));

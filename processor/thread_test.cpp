@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/semaphore.h"
+#include "common/testing/failing_thread_creation.h"
 #include "processor/thread_unx.h"
 
 namespace {
@@ -81,18 +82,12 @@ TEST(ProcessorThreadTest, DetachedThreadHasNoHandleAndIsNotWaitedFor) {
 }
 
 TEST(ProcessorThreadTest, FailedCreationIsReported) {
-    pthread_attr_t saved;
-    ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
-    pthread_attr_t huge;
-    pthread_attr_init(&huge);
-    pthread_attr_setstacksize(&huge, size_t{1} << 60);
-    ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+    Common::Testing::FailingThreadCreation failing;
+    ASSERT_TRUE(failing.Active());
     Shared shared;
     std::unique_ptr<Processor::Thread> thread(Processor::Thread::Create(false));
     bool started = thread->Start(Count, &shared);
-    pthread_setattr_default_np(&saved);
-    pthread_attr_destroy(&huge);
-    pthread_attr_destroy(&saved);
+    failing.Restore();
     EXPECT_FALSE(started);
     EXPECT_EQ(thread->GetHandle(), pthread_t{0});
     EXPECT_EQ(shared.runs.load(), 0);
@@ -181,18 +176,12 @@ TEST(ProcessorThreadTest, StartMemberWithNullObjectRaisesInTheCaller) {
 }
 
 TEST(ProcessorThreadTest, FailedStartMemberFreesItsCall) {
-    pthread_attr_t saved;
-    ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
-    pthread_attr_t huge;
-    pthread_attr_init(&huge);
-    pthread_attr_setstacksize(&huge, size_t{1} << 60);
-    ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+    Common::Testing::FailingThreadCreation failing;
+    ASSERT_TRUE(failing.Active());
     Worker worker;
     std::unique_ptr<Processor::Thread> thread(Processor::Thread::Create(false));
     bool started = Processor::Thread::StartMember(thread.get(), &worker, &Worker::Run);
-    pthread_setattr_default_np(&saved);
-    pthread_attr_destroy(&huge);
-    pthread_attr_destroy(&saved);
+    failing.Restore();
     EXPECT_FALSE(started);  // and the leak checker sees no lost call record
 }
 

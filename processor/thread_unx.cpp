@@ -123,27 +123,17 @@ void ThreadUnx::SetPriority(int level) {
     if (handle_ == 0) {
         return;
     }
+    if (level >= 0 && level <= 2) {
+        Common::Thread::SetPriority(handle_, level);
+        return;
+    }
+    // Any other level asks for priority 0 in the thread's present policy.
     int policy = 0;
     sched_param parameters{};
     if (pthread_getschedparam(handle_, &policy, &parameters) != 0) {
         return;
     }
-    int minimum = sched_get_priority_min(policy);
-    int maximum = sched_get_priority_max(policy);
-    switch (level) {
-        case 0:
-            parameters.sched_priority = minimum;
-            break;
-        case 1:
-            parameters.sched_priority = (minimum + maximum) / 2;
-            break;
-        case 2:
-            parameters.sched_priority = maximum;
-            break;
-        default:
-            parameters.sched_priority = 0;
-            break;
-    }
+    parameters.sched_priority = 0;
     pthread_setschedparam(handle_, policy, &parameters);
 }
 

@@ -3,8 +3,8 @@
 #include <map>
 #include <unordered_map>
 
+#include "common/text/utf.h"
 #include "common/xml/xml_parse.h"
-#include "common/xml/xml_utf8.h"
 
 namespace {
 
@@ -52,11 +52,7 @@ private:
 
     void Text(const UString& text) {
         std::string bytes;
-        for (char16_t unit : text) {
-            if (unit == 0)
-                break;
-            AppendUnitUtf8(bytes, unit);
-        }
+        utf16_to_utf8(bytes, text.c_str());  // up to the first 0 unit
         Number(static_cast<uint32_t>(bytes.size()));
         buffer_ += bytes;
     }
@@ -151,7 +147,8 @@ public:
         std::string bytes;
         if (!Bytes(bytes))
             return false;
-        Decode(bytes, text);
+        // A byte that does not decode reads as "?"; the rest of the text still counts.
+        (void)utf8_to_utf16(text, bytes.data(), bytes.size());
         return true;
     }
 
@@ -198,37 +195,6 @@ public:
     }
 
 private:
-    static bool Cont(const std::string& bytes, size_t i) {
-        if (i >= bytes.size())
-            return false;
-        auto b = static_cast<uint8_t>(bytes[i]);
-        return b >= 0x80 && b <= 0xBF;
-    }
-
-    static void Decode(const std::string& bytes, UString& text) {
-        text.clear();
-        for (size_t i = 0; i < bytes.size();) {
-            auto b = static_cast<uint8_t>(bytes[i]);
-            if (b == 0)
-                break;
-            if (b < 0x80) {
-                text.push_back(b);
-                i += 1;
-            } else if (b >= 0xC2 && b <= 0xDF && Cont(bytes, i + 1)) {
-                text.push_back(static_cast<char16_t>(((b & 0x1F) << 6) | (bytes[i + 1] & 0x3F)));
-                i += 2;
-            } else if (b >= 0xE0 && b <= 0xEF && Cont(bytes, i + 1) && Cont(bytes, i + 2) &&
-                       (b != 0xE0 || static_cast<uint8_t>(bytes[i + 1]) >= 0xA0)) {
-                text.push_back(static_cast<char16_t>(
-                    ((b & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F)));
-                i += 3;
-            } else {
-                text.push_back(u'?');
-                i += 1;
-            }
-        }
-    }
-
     XmlInput& input_;
     std::map<uint32_t, std::string> names_;
     bool damaged_ = false;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "common/text/utf.h"
 #include "common/xml/bxml.h"
-#include "common/xml/xml_utf8.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ void AppendEscaped(std::string& out, const UString& original, bool escapeQuote) 
                 if (unit == u'\n') {
                     out += "\r\n";
                 } else {
-                    AppendUnitUtf8(out, unit);
+                    append_utf8(out, unit);
                 }
             }
             out += "]]>";
@@ -84,7 +84,7 @@ void AppendEscaped(std::string& out, const UString& original, bool escapeQuote) 
         } else if (unit == u'>' && i >= 2 && text[i - 1] == u']' && text[i - 2] == u']') {
             out += "&gt;";  // "]]>" may not stand in XML character data
         } else {
-            AppendUnitUtf8(out, unit);
+            append_utf8(out, unit);
         }
         atStartOrAfterSpace = false;
     }

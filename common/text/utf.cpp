@@ -1,8 +1,14 @@
-#include "common/catalog/text_utf.h"
+#include "common/text/utf.h"
 
 namespace {
 
-void Append(std::string& out, char16_t unit) {
+bool IsContinuation(unsigned char byte) {
+    return byte >= 0x80 && byte <= 0xBF;
+}
+
+}  // namespace
+
+void append_utf8(std::string& out, char16_t unit) {
     if (unit < 0x80) {
         out.push_back(static_cast<char>(unit));
     } else if (unit < 0x800) {
@@ -15,24 +21,18 @@ void Append(std::string& out, char16_t unit) {
     }
 }
 
-bool IsContinuation(unsigned char byte) {
-    return byte >= 0x80 && byte <= 0xBF;
-}
-
-}  // namespace
-
 void utf16_to_utf8(std::string& out, const char16_t* text) {
     out.clear();
     if (!text)
         return;
     for (; *text; ++text)
-        Append(out, *text);
+        append_utf8(out, *text);
 }
 
 void utf16_to_utf8(std::string& out, const UString& text) {
     out.clear();
     for (char16_t unit : text)
-        Append(out, unit);
+        append_utf8(out, unit);
 }
 
 bool utf8_to_utf16(UString& out, const char* text, size_t length) {

@@ -1,8 +1,6 @@
-#include "common/catalog/text_utf.h"
+#include "common/text/utf.h"
 
 #include <gtest/gtest.h>
-
-#include "common/catalog/cstring_buffer.h"
 
 namespace {
 
@@ -39,15 +37,6 @@ TEST(TextUtf, Utf16ToUtf8) {
     EXPECT_EQ(out, "a\xC3\xA9\xED\xA0\xBD\xED\xB8\x80");  // each unit on its own
     utf16_to_utf8(out, static_cast<const char16_t*>(nullptr));
     EXPECT_EQ(out, "");
-}
-
-TEST(CStringBuffer, WidensBytes) {
-    CStringBuffer buffer("a\xE9z");
-    EXPECT_EQ(std::u16string(buffer.get()), u"a\u00e9z");
-    buffer.assign("abcdef", 4);
-    EXPECT_EQ(std::u16string(buffer.get()), u"abc");
-    buffer.assign(nullptr);
-    EXPECT_EQ(buffer.get(), nullptr);
 }
 
 }  // namespace
