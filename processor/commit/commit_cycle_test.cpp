@@ -13,30 +13,13 @@
 #include "processor/commit/testing/commit_fakes.h"
 #include "processor/gc/collector.h"
 #include "processor/gc/member_ref.h"
+#include "processor/gc/testing/gc_test_objects.h"
 
 namespace Processor {
 namespace {
 
-using namespace ProgressMask;
-
-ProgressState Position(uint32_t position) {
-    ProgressState state;
-    state.mask = kPosition;
-    state.position = position;
-    return state;
-}
-
-// Lets the collector run until `done` holds, at most `passes` times.
-template <class F>
-bool CollectUntil(F done, int passes = 20) {
-    for (int i = 0; i < passes; ++i) {
-        if (done()) {
-            return true;
-        }
-        GC::WaitForPass();
-    }
-    return done();
-}
+using GC::testing::CollectUntil;
+using Testing::Position;
 
 class CountedCommit : public CommitImpl {
 public:

@@ -36,18 +36,6 @@ private:
     std::vector<ObjectRef<ProgressHandler>> more_;
 };
 
-// Holds an object's lock for a scope.
-class Locked {
-public:
-    explicit Locked(const ProtectedObject& object) : object_(object) { object_.Lock(); }
-    ~Locked() { object_.Unlock(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-private:
-    const ProtectedObject& object_;
-};
-
 }  // namespace
 
 Ref<> CommitImpl::QueryInterface(InterfaceId id) {

@@ -15,14 +15,8 @@ namespace {
 
 using namespace ProgressMask;
 using Testing::AnsweringMessenger;
+using Testing::Position;
 using Testing::RecordingHandler;
-
-ProgressState Position(uint32_t position) {
-    ProgressState state;
-    state.mask = kPosition;
-    state.position = position;
-    return state;
-}
 
 TEST(CommitImplTest, HandlersReceiveEveryEffectivePublicationAsPublished) {
     auto commit = MakeObject<CommitImpl>();

@@ -3,22 +3,6 @@
 #include <utility>
 
 namespace Processor {
-namespace {
-
-// Holds an object's lock for a scope.
-class Locked {
-public:
-    explicit Locked(const ProtectedObject& object) : object_(object) { object_.Lock(); }
-    ~Locked() { object_.Unlock(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-private:
-    const ProtectedObject& object_;
-};
-
-}  // namespace
-
 ProgressCommitImpl::ProgressCommitImpl() : messenger_(static_cast<RefObject*>(this)) {}
 
 Ref<> ProgressCommitImpl::QueryInterface(InterfaceId id) {

@@ -44,6 +44,18 @@ public:
 protected:
     ~ProgressCommitImpl() override = default;
 
+    // Holds this object's lock for a scope.
+    class Locked {
+    public:
+        explicit Locked(const ProtectedObject& object) : object_(object) { object_.Lock(); }
+        ~Locked() { object_.Unlock(); }
+        Locked(const Locked&) = delete;
+        Locked& operator=(const Locked&) = delete;
+
+    private:
+        const ProtectedObject& object_;
+    };
+
     // The merge; with `notify`, an effective publication is passed to OnProgress (the incoming
     // record with its own mask, not the stored one). Called with the lock held.
     virtual void ApplyProgress(const ProgressState& state, bool notify);

@@ -3,18 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "processor/commit/progress_commit_impl.h"
+#include "processor/commit/testing/commit_fakes.h"
 
 namespace Processor {
 namespace {
 
 using namespace ProgressMask;
-
-ProgressState Position(uint32_t position) {
-    ProgressState state;
-    state.mask = kPosition;
-    state.position = position;
-    return state;
-}
+using Testing::Position;
 
 TEST(ProgressStoreTest, FirstPublicationRaisesTheRevisionEvenWithoutChange) {
     ProgressStore store;

@@ -1,4 +1,5 @@
-// Test helpers: a recording progress handler and a messenger that answers a fixed button.
+// Test helpers: a record that publishes one position, a recording progress handler and a
+// messenger that answers a fixed button.
 #pragma once
 
 #include <atomic>
@@ -9,6 +10,14 @@
 #include "processor/commit/commit.h"
 
 namespace Processor::Testing {
+
+// A record that carries only the step's position.
+inline ProgressState Position(uint32_t position) {
+    ProgressState state;
+    state.mask = ProgressMask::kPosition;
+    state.position = position;
+    return state;
+}
 
 class RecordingHandler : public ProgressHandler {
 public:
