@@ -21,6 +21,27 @@ public:
     std::string from;
 };
 
+// Walks a vector of objects, handing each out as its interface As.
+template <class T, class As>
+class Walk : public InterfaceIterator {
+public:
+    explicit Walk(const std::vector<ObjectRef<T>>& items) : items_(items) {}
+    void Previous() override {
+        if (at_ > 0)
+            --at_;
+    }
+    void Next() override {
+        if (at_ < items_.size())
+            ++at_;
+    }
+    bool IsValid() override { return at_ < items_.size(); }
+    Ref<> GetCurrent() override { return IsValid() ? Ref<>(Ref<As>(items_[at_].Get())) : Ref<>(); }
+
+private:
+    const std::vector<ObjectRef<T>>& items_;
+    size_t at_ = 0;
+};
+
 class TypedParameter : public Parameter {
 public:
     explicit TypedParameter(uint32_t type) : type_(type) {}
@@ -53,7 +74,7 @@ public:
     TypeDescriptor GetType() override { return {Variant::TInterface, 0}; }
     bool GetFlag() override { return false; }
     std::unique_ptr<InterfaceIterator> CreateParameterIterator() override {
-        return std::make_unique<Walk>(parameters_);
+        return std::make_unique<Walk<TypedParameter, Parameter>>(parameters_);
     }
     Ref<ParameterInfo> GetParameterInfo() override {
         return parameters_.empty() ? Ref<ParameterInfo>()
@@ -77,27 +98,6 @@ public:
     int invoked = 0;
 
 private:
-    class Walk : public InterfaceIterator {
-    public:
-        explicit Walk(const std::vector<ObjectRef<TypedParameter>>& items) : items_(items) {}
-        void Previous() override {
-            if (at_ > 0)
-                --at_;
-        }
-        void Next() override {
-            if (at_ < items_.size())
-                ++at_;
-        }
-        bool IsValid() override { return at_ < items_.size(); }
-        Ref<> GetCurrent() override {
-            return IsValid() ? Ref<>(Ref<Parameter>(items_[at_].Get())) : Ref<>();
-        }
-
-    private:
-        const std::vector<ObjectRef<TypedParameter>>& items_;
-        size_t at_ = 0;
-    };
-
     std::string name_;
     bool fails_;
     std::vector<ObjectRef<TypedParameter>> parameters_;
@@ -112,30 +112,8 @@ public:
         if (noIterator) {
             return nullptr;
         }
-        return std::make_unique<Walk>(items);
+        return std::make_unique<Walk<Creator, Method>>(items);
     }
-
-private:
-    class Walk : public InterfaceIterator {
-    public:
-        explicit Walk(const std::vector<ObjectRef<Creator>>& items) : items_(items) {}
-        void Previous() override {
-            if (at_ > 0)
-                --at_;
-        }
-        void Next() override {
-            if (at_ < items_.size())
-                ++at_;
-        }
-        bool IsValid() override { return at_ < items_.size(); }
-        Ref<> GetCurrent() override {
-            return IsValid() ? Ref<>(Ref<Method>(items_[at_].Get())) : Ref<>();
-        }
-
-    private:
-        const std::vector<ObjectRef<Creator>>& items_;
-        size_t at_ = 0;
-    };
 };
 
 struct Made {
@@ -228,6 +206,22 @@ TEST(IfaceSubFactoryTest, InterfaceParameterGetsTheConvertedInterface) {
     const Made made = Create(*creators, Variant(Ref<Interface>(object.Get())));
     EXPECT_EQ(made.creator, "iface");
     EXPECT_EQ(made.from, "interface");
+}
+
+TEST(IfaceSubFactoryTest, ValueThatIsNoInterfaceReachesNoInterfaceCreator) {
+    auto creators = MakeObject<Creators>();
+    auto iface = C("iface", Variant::TInterface);
+    creators->items = {iface};
+    EXPECT_EQ(Create(*creators, Variant(std::string("id"))).creator, "none");
+    EXPECT_EQ(iface->invoked, 0);
+}
+
+TEST(IfaceSubFactoryTest, FailingCategoryCandidateFallsBackToTheVariantCreator) {
+    auto creators = MakeObject<Creators>();
+    auto failing = C("double-fails", Variant::TDouble, 1, true);
+    creators->items = {failing, C("any", Variant::TVariant)};
+    EXPECT_EQ(Create(*creators, Variant(int32_t{3})).creator, "any");
+    EXPECT_EQ(failing->invoked, 1);
 }
 
 TEST(IfaceSubFactoryTest, NoIteratorOrNoCreatorsGiveNull) {
