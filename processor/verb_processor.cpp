@@ -65,7 +65,12 @@ Ref<> VerbProcessorImpl::QueryInterface(InterfaceId id) {
 
 int32_t VerbProcessorImpl::RegisterHandler(const std::string& name, VerbHandler* handler) {
     const int32_t id = GetVerbId(name);
-    handlers_[id].reset(handler);
+    std::unique_ptr<VerbHandler>& slot = handlers_[id];
+    // Registering the handler that is already in place keeps it: deleting "the earlier one"
+    // would delete the handler just stored.
+    if (slot.get() != handler) {
+        slot.reset(handler);
+    }
     return id;
 }
 

@@ -100,6 +100,19 @@ TEST(VerbProcessorTest, SecondHandlerReplacesAndDeletesTheFirst) {
     EXPECT_EQ(log.deleted, 2);  // the processor deletes its handlers when it dies
 }
 
+TEST(VerbProcessorTest, RegisteringTheSameHandlerAgainKeepsIt) {
+    Log log;
+    {
+        auto processor = NewProcessor();
+        auto* handler = new RecordingHandler(log, "a", 5);
+        const int32_t id = processor->RegisterHandler("go", handler);
+        EXPECT_EQ(processor->RegisterHandler("go", handler), id);
+        EXPECT_EQ(log.deleted, 0);
+        EXPECT_EQ(processor->Execute("go", "x"), 5);
+    }
+    EXPECT_EQ(log.deleted, 1);
+}
+
 TEST(VerbProcessorTest, UpdateCallsTheHandler) {
     Log log;
     auto processor = NewProcessor();
