@@ -181,14 +181,23 @@ TEST(VerbProcessorTest, IdWithoutNameFallsBackToLocalHandler) {
     EXPECT_EQ(log.calls.size(), 1u);
 }
 
+// Two processors with a handler each for "verb" (answering resultA and resultB) that target
+// each other.
+struct MutualPair {
+    MutualPair(Log& log, int32_t resultA, int32_t resultB) {
+        a->RegisterHandler("verb", new RecordingHandler(log, "a", resultA));
+        b->RegisterHandler("verb", new RecordingHandler(log, "b", resultB));
+        a->SetTarget(AsRef(b));
+        b->SetTarget(AsRef(a));
+    }
+    ObjectRef<VerbProcessor> a = NewProcessor();
+    ObjectRef<VerbProcessor> b = NewProcessor();
+};
+
 TEST(VerbProcessorTest, ProcessorsTargetingEachOtherDoNotRecurse) {
     Log log;
-    auto a = NewProcessor();
-    auto b = NewProcessor();
-    a->RegisterHandler("verb", new RecordingHandler(log, "a", 10));
-    b->RegisterHandler("verb", new RecordingHandler(log, "b", 20));
-    a->SetTarget(AsRef(b));
-    b->SetTarget(AsRef(a));
+    MutualPair pair(log, 10, 20);
+    auto& [a, b] = pair;
 
     // a forwards to b, b forwards back to a, and a, already forwarding, answers itself.
     EXPECT_EQ(a->Execute("verb", "q"), 10);
@@ -264,13 +273,8 @@ TEST(VerbProcessorTest, MutualTargetsUsedFromTwoThreadsDoNotDeadlock) {
 TEST(VerbProcessorTest, ProcessorsTargetingEachOtherAreCollected) {
     Log log;
     {
-        auto a = NewProcessor();
-        auto b = NewProcessor();
-        a->RegisterHandler("verb", new RecordingHandler(log, "a", 1));
-        b->RegisterHandler("verb", new RecordingHandler(log, "b", 2));
-        a->SetTarget(AsRef(b));
-        b->SetTarget(AsRef(a));
-        EXPECT_EQ(a->Execute("verb", ""), 1);
+        MutualPair pair(log, 1, 2);
+        EXPECT_EQ(pair.a->Execute("verb", ""), 1);
     }
     // Nothing outside the pair refers to it: the collector breaks the cycle, and each processor
     // deletes its handler when it goes.
