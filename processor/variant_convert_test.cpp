@@ -1,8 +1,6 @@
 #include "processor/variant_convert.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "processor/testing/run_tool.h"
 #include "processor/value_provider.h"
 #include "processor/variant_error.h"
 
@@ -199,32 +198,7 @@ TEST(VariantConvertTest, Base64Decoding) {
 
 // Runs coreutils base64 on `input` and returns its one-line output.
 std::string RunBase64(const std::string& input) {
-    char path[] = "/tmp/nls_base64_XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    close(fd);
-    int pipeFds[2];
-    EXPECT_EQ(pipe(pipeFds), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], 1);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        execlp("base64", "base64", "-w", "0", path, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string output;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
-        output.append(buffer, static_cast<size_t>(n));
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    unlink(path);
-    return output;
+    return Testing::RunToolOnInput({"base64", "-w", "0"}, input);
 }
 
 TEST(VariantConvertTest, Base64AgreesWithCoreutils) {

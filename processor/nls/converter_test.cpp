@@ -1,8 +1,6 @@
 #include "processor/nls/converter.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -12,6 +10,7 @@
 
 #include "processor/nls/encoding_constants.h"
 #include "processor/nls/language_settings.h"
+#include "processor/testing/run_tool.h"
 
 namespace Processor {
 namespace {
@@ -33,36 +32,9 @@ std::u16string Text(const icu::UnicodeString& s) {
     return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
 }
 
-// Runs iconv on `input` (argument vector, no shell) and returns what it writes.
+// Runs iconv on `input` and returns what it writes.
 std::string RunIconv(const char* from, const char* to, const std::string& input) {
-    char path[] = "/tmp/nls_iconv_XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    close(fd);
-    int pipeFds[2];
-    EXPECT_EQ(pipe(pipeFds), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], 1);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        execlp("iconv", "iconv", "-f", from, "-t", to, path, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string output;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
-        output.append(buffer, static_cast<size_t>(n));
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    unlink(path);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "iconv -f " << from;
-    return output;
+    return Testing::RunToolOnInput({"iconv", "-f", from, "-t", to}, input);
 }
 
 std::u16string FromUtf16le(const std::string& bytes) {
