@@ -142,6 +142,12 @@ TEST(VariantConvertTest, ImpossibleConversionsFail) {
         {"text to long", V(u"ten"), V::TLong},
         {"bool to date", V(true), V::TDate},
         {"object without provider to long", V(MakeObject<ValueProviderFree>()), V::TLong},
+        {"null interface to date", V(Ref<ValueProvider>()), V::TDate},
+        {"null interface to double", V(Ref<ValueProvider>()), V::TDouble},
+        {"null interface to long", V(Ref<ValueProvider>()), V::TLong},
+        {"null interface to ulong64", V(Ref<ValueProvider>()), V::TULong64},
+        {"null interface to text", V(Ref<ValueProvider>()), V::TString},
+        {"null interface to identifier", V(Ref<ValueProvider>()), V::TIdentifier},
     };
     for (const auto& c : cases) {
         try {
