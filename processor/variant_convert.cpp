@@ -303,29 +303,24 @@ int64_t ConvertToLong64(const Variant& value) {
 
 uint64_t ConvertToULong64(const Variant& value) {
     switch (value.GetType()) {
-        case Variant::TDate:
-            return static_cast<uint64_t>(static_cast<int64_t>(WholeSeconds(value.GetDate())));
         case Variant::TDouble:
             return TruncateUnsigned(value.GetDouble());
-        case Variant::TLong:
-            return static_cast<uint64_t>(static_cast<int64_t>(value.GetLong()));
-        case Variant::TULong:
-            return value.GetULong();
-        case Variant::TLong64:
-            return static_cast<uint64_t>(value.GetLong64());
-        case Variant::TULong64:
-            return value.GetULong64();
         case Variant::TString:
         case Variant::TIdentifier:
             return TruncateUnsigned(IntegerText(value, Variant::TULong64));
-        case Variant::TBool:
-            return value.GetBool() ? 1 : 0;
         case Variant::TInterface:
             return Provided(value, Variant::TULong64).GetULong64();
+        case Variant::TDate:
+        case Variant::TLong:
+        case Variant::TULong:
+        case Variant::TLong64:
+        case Variant::TULong64:
+        case Variant::TBool:
+            // The same 64 bits as the signed conversion.
+            return static_cast<uint64_t>(ConvertToLong64(value));
         default:
-            break;
+            ThrowConvertError(value, Variant::TULong64);
     }
-    ThrowConvertError(value, Variant::TULong64);
 }
 
 int32_t ConvertToLong(const Variant& value) {
