@@ -70,8 +70,12 @@ int32_t WholeSeconds(double milliseconds) {
     return static_cast<int32_t>(static_cast<uint64_t>(TruncateSigned(milliseconds / 1000.0)));
 }
 
-// The value asked of an interface value's ValueProvider, of exactly the target type.
+// The value asked of an interface value's ValueProvider, of exactly the target type. The null
+// interface, and an object without the provider, cannot be converted.
 Variant Provided(const Variant& value, uint32_t target) {
+    if (!value.GetInterface()) {
+        ThrowConvertError(value, target);
+    }
     Ref<ValueProvider> provider = value.Query<ValueProvider>();
     if (!provider) {
         ThrowConvertError(value, target);
@@ -233,10 +237,7 @@ double ConvertToDate(const Variant& value) {
         case Variant::TULong64:
             return static_cast<double>(value.GetULong64()) * 1000.0;
         case Variant::TInterface:
-            if (value.GetInterface()) {
-                return Provided(value, Variant::TDate).GetDate();
-            }
-            break;
+            return Provided(value, Variant::TDate).GetDate();
         default:
             break;
     }
@@ -266,10 +267,7 @@ double ConvertToDouble(const Variant& value) {
         case Variant::TBool:
             return value.GetBool() ? 1.0 : 0.0;
         case Variant::TInterface:
-            if (value.GetInterface()) {
-                return Provided(value, Variant::TDouble).GetDouble();
-            }
-            break;
+            return Provided(value, Variant::TDouble).GetDouble();
         default:
             break;
     }
@@ -296,10 +294,7 @@ int64_t ConvertToLong64(const Variant& value) {
         case Variant::TBool:
             return value.GetBool() ? 1 : 0;
         case Variant::TInterface:
-            if (value.GetInterface()) {
-                return Provided(value, Variant::TLong64).GetLong64();
-            }
-            break;
+            return Provided(value, Variant::TLong64).GetLong64();
         default:
             break;
     }
@@ -308,32 +303,24 @@ int64_t ConvertToLong64(const Variant& value) {
 
 uint64_t ConvertToULong64(const Variant& value) {
     switch (value.GetType()) {
-        case Variant::TDate:
-            return static_cast<uint64_t>(static_cast<int64_t>(WholeSeconds(value.GetDate())));
         case Variant::TDouble:
             return TruncateUnsigned(value.GetDouble());
-        case Variant::TLong:
-            return static_cast<uint64_t>(static_cast<int64_t>(value.GetLong()));
-        case Variant::TULong:
-            return value.GetULong();
-        case Variant::TLong64:
-            return static_cast<uint64_t>(value.GetLong64());
-        case Variant::TULong64:
-            return value.GetULong64();
         case Variant::TString:
         case Variant::TIdentifier:
             return TruncateUnsigned(IntegerText(value, Variant::TULong64));
-        case Variant::TBool:
-            return value.GetBool() ? 1 : 0;
         case Variant::TInterface:
-            if (value.GetInterface()) {
-                return Provided(value, Variant::TULong64).GetULong64();
-            }
-            break;
+            return Provided(value, Variant::TULong64).GetULong64();
+        case Variant::TDate:
+        case Variant::TLong:
+        case Variant::TULong:
+        case Variant::TLong64:
+        case Variant::TULong64:
+        case Variant::TBool:
+            // The same 64 bits as the signed conversion.
+            return static_cast<uint64_t>(ConvertToLong64(value));
         default:
-            break;
+            ThrowConvertError(value, Variant::TULong64);
     }
-    ThrowConvertError(value, Variant::TULong64);
 }
 
 int32_t ConvertToLong(const Variant& value) {
@@ -348,10 +335,7 @@ int32_t ConvertToLong(const Variant& value) {
             return static_cast<int32_t>(static_cast<uint32_t>(
                 static_cast<uint64_t>(TruncateSigned(IntegerText(value, Variant::TLong)))));
         case Variant::TInterface:
-            if (value.GetInterface()) {
-                return Provided(value, Variant::TLong).GetLong();
-            }
-            ThrowConvertError(value, Variant::TLong);
+            return Provided(value, Variant::TLong).GetLong();
         case Variant::TLong:
         case Variant::TULong:
         case Variant::TLong64:
@@ -373,10 +357,7 @@ uint32_t ConvertToULong(const Variant& value) {
         case Variant::TIdentifier:
             return static_cast<uint32_t>(TruncateUnsigned(IntegerText(value, Variant::TULong)));
         case Variant::TInterface:
-            if (value.GetInterface()) {
-                return Provided(value, Variant::TULong).GetULong();
-            }
-            ThrowConvertError(value, Variant::TULong);
+            return Provided(value, Variant::TULong).GetULong();
         case Variant::TLong:
         case Variant::TULong:
         case Variant::TLong64:
@@ -437,10 +418,7 @@ String ConvertToString(const Variant& value) {
         case Variant::TBool:
             return String(value.GetBool() ? u"true" : u"false");
         case Variant::TInterface:
-            if (value.GetInterface()) {
-                return Provided(value, Variant::TString).GetString();
-            }
-            ThrowConvertError(value, Variant::TString);
+            return Provided(value, Variant::TString).GetString();
         case Variant::TBinary: {
             ObjectRef<Binary> binary = value.GetBinary();
             return EncodeBase64(binary->GetData(), binary->GetSize());
@@ -457,10 +435,7 @@ std::string ConvertToIdentifier(const Variant& value) {
         case Variant::TIdentifier:
             return value.GetIdentifier();
         case Variant::TInterface:
-            if (value.GetInterface()) {
-                return Provided(value, Variant::TIdentifier).GetIdentifier();
-            }
-            ThrowConvertError(value, Variant::TIdentifier);
+            return Provided(value, Variant::TIdentifier).GetIdentifier();
         case Variant::TBinary:
             ThrowConvertError(value, Variant::TIdentifier);
         default:

@@ -1,8 +1,6 @@
 #include "processor/variant_convert.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "processor/testing/run_tool.h"
 #include "processor/value_provider.h"
 #include "processor/variant_error.h"
 
@@ -80,6 +79,11 @@ TEST(VariantConvertTest, TableOfConversions) {
         {"double to ulong", V(4294967297.0), V::TULong, V(1u)},
         {"big ulong64 to double stays positive", V(~0ul), V::TDouble, V(18446744073709551615.0)},
         {"long sign-extends", V(-1), V::TULong64, V(~0ul)},
+        {"double above 2^63 to ulong64", V(1e19), V::TULong64, V(10000000000000000000ul)},
+        {"negative double to ulong64", V(-2.5), V::TULong64, V(~1ul)},
+        {"long64 to ulong64", V(-3l), V::TULong64, V(~2ul)},
+        {"bool to ulong64", V(true), V::TULong64, V(1ul)},
+        {"size text to ulong64", V(u"2 TB"), V::TULong64, V(2199023255552ul)},
         {"ulong zero-extends", V(4294967295u), V::TLong64, V(4294967295l)},
         {"long64 low bits", V(0x100000005l), V::TLong, V(5)},
         {"size text to long64", V(u"1.5 GB"), V::TLong64, V(1610612736l)},
@@ -143,6 +147,12 @@ TEST(VariantConvertTest, ImpossibleConversionsFail) {
         {"text to long", V(u"ten"), V::TLong},
         {"bool to date", V(true), V::TDate},
         {"object without provider to long", V(MakeObject<ValueProviderFree>()), V::TLong},
+        {"null interface to date", V(Ref<ValueProvider>()), V::TDate},
+        {"null interface to double", V(Ref<ValueProvider>()), V::TDouble},
+        {"null interface to long", V(Ref<ValueProvider>()), V::TLong},
+        {"null interface to ulong64", V(Ref<ValueProvider>()), V::TULong64},
+        {"null interface to text", V(Ref<ValueProvider>()), V::TString},
+        {"null interface to identifier", V(Ref<ValueProvider>()), V::TIdentifier},
     };
     for (const auto& c : cases) {
         try {
@@ -199,32 +209,7 @@ TEST(VariantConvertTest, Base64Decoding) {
 
 // Runs coreutils base64 on `input` and returns its one-line output.
 std::string RunBase64(const std::string& input) {
-    char path[] = "/tmp/nls_base64_XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    close(fd);
-    int pipeFds[2];
-    EXPECT_EQ(pipe(pipeFds), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], 1);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        execlp("base64", "base64", "-w", "0", path, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string output;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
-        output.append(buffer, static_cast<size_t>(n));
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    unlink(path);
-    return output;
+    return Testing::RunToolOnInput({"base64", "-w", "0"}, input);
 }
 
 TEST(VariantConvertTest, Base64AgreesWithCoreutils) {

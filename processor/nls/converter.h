@@ -38,8 +38,11 @@ public:
     // Code units to bytes; returns the number of bytes written (no terminator).
     virtual int32_t FromUnicode(char* destination, int32_t capacity, const char16_t* source,
                                 int32_t length) = 0;
+    // The base converts the string's code units with FromUnicode.
     virtual int32_t FromUnicodeString(char* destination, int32_t capacity,
-                                      const icu::UnicodeString& text) = 0;
+                                      const icu::UnicodeString& text) {
+        return FromUnicode(destination, capacity, text.getBuffer(), text.length());
+    }
     // Returns true when the mode was applied.
     virtual bool SetSubstitution(int32_t mode) { return false; }
 
@@ -98,8 +101,6 @@ public:
     int32_t ToUnicodeString(icu::UnicodeString& out, const char* source, int32_t length) override;
     int32_t FromUnicode(char* destination, int32_t capacity, const char16_t* source,
                         int32_t length) override;
-    int32_t FromUnicodeString(char* destination, int32_t capacity,
-                              const icu::UnicodeString& text) override;
 };
 
 // Each byte is the code unit of the same value (ISO 8859-1); each code unit keeps its low byte.
@@ -114,8 +115,6 @@ public:
     int32_t ToUnicodeString(icu::UnicodeString& out, const char* source, int32_t length) override;
     int32_t FromUnicode(char* destination, int32_t capacity, const char16_t* source,
                         int32_t length) override;
-    int32_t FromUnicodeString(char* destination, int32_t capacity,
-                              const icu::UnicodeString& text) override;
 };
 
 // The program encoding: a marker, then every code unit as three printable characters, each value
@@ -132,8 +131,6 @@ public:
     // Returns three times the values written, the marker included; 0 without room for it.
     int32_t FromUnicode(char* destination, int32_t capacity, const char16_t* source,
                         int32_t length) override;
-    int32_t FromUnicodeString(char* destination, int32_t capacity,
-                              const icu::UnicodeString& text) override;
 
 private:
     void Encode(char* out, uint16_t value, int32_t position) const;

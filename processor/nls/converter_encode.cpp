@@ -37,11 +37,6 @@ int32_t ConverterEncode::FromUnicode(char* destination, int32_t capacity, const 
     return written;
 }
 
-int32_t ConverterEncode::FromUnicodeString(char* destination, int32_t capacity,
-                                           const icu::UnicodeString& text) {
-    return FromUnicode(destination, capacity, text.getBuffer(), text.length());
-}
-
 int32_t ConverterEncode::ToUnicode(char16_t* destination, int32_t capacity, const char* source,
                                    int32_t length) {
     if (length < 3 || Decode(source, 0) != marker_) {

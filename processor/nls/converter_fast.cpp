@@ -28,9 +28,4 @@ int32_t ConverterFast::FromUnicode(char* destination, int32_t capacity, const ch
     return count > 0 ? count : 0;
 }
 
-int32_t ConverterFast::FromUnicodeString(char* destination, int32_t capacity,
-                                         const icu::UnicodeString& text) {
-    return FromUnicode(destination, capacity, text.getBuffer(), text.length());
-}
-
 }  // namespace Processor

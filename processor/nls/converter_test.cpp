@@ -1,8 +1,6 @@
 #include "processor/nls/converter.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -10,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/catalog/message_catalog.h"
+#include "processor/nls/catalog_text.h"
 #include "processor/nls/encoding_constants.h"
 #include "processor/nls/language_settings.h"
+#include "processor/testing/run_tool.h"
 
 namespace Processor {
 namespace {
@@ -33,36 +34,9 @@ std::u16string Text(const icu::UnicodeString& s) {
     return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
 }
 
-// Runs iconv on `input` (argument vector, no shell) and returns what it writes.
+// Runs iconv on `input` and returns what it writes.
 std::string RunIconv(const char* from, const char* to, const std::string& input) {
-    char path[] = "/tmp/nls_iconv_XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    close(fd);
-    int pipeFds[2];
-    EXPECT_EQ(pipe(pipeFds), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], 1);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        execlp("iconv", "iconv", "-f", from, "-t", to, path, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string output;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
-        output.append(buffer, static_cast<size_t>(n));
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    unlink(path);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "iconv -f " << from;
-    return output;
+    return Testing::RunToolOnInput({"iconv", "-f", from, "-t", to}, input);
 }
 
 std::u16string FromUtf16le(const std::string& bytes) {
@@ -175,6 +149,53 @@ TEST(ConverterTest, ByteMapping) {
     icu::UnicodeString text(u"a");
     EXPECT_EQ(fast->ToUnicodeString(text, bytes.data(), 3), 3);
     EXPECT_EQ(Text(text), std::u16string(u"a\u00E9\0\u00FF", 4));
+    EXPECT_EQ(fast->FromUnicodeString(out, 1, icu::UnicodeString(u"\u0141\u00E9")), 1);
+    EXPECT_EQ(out[0], 0x41);
+}
+
+// The DOS code page is the one the catalog names: a name that cannot be opened leaves the shared
+// converter missing, and once the catalog names another code page the next opening follows it.
+class DosCodePageName : public ::testing::Test {
+protected:
+    void SetUp() override { saved_ = message_table[kMsgDosCodePage]; }
+    void TearDown() override {
+        message_table[kMsgDosCodePage] = saved_;
+        LanguageSettings::Reset();
+    }
+    // The catalog stores a code-page name as 8-bit text in its UTF-16 table.
+    static void Name(const char* bytes) {
+        message_table[kMsgDosCodePage] = reinterpret_cast<const char16_t*>(bytes);
+    }
+
+private:
+    const char16_t* saved_ = nullptr;
+};
+
+TEST_F(DosCodePageName, UnopenableNameThenRenamed) {
+    alignas(char16_t) static const char kMissing[18] = "no-such-code-page";
+    alignas(char16_t) static const char kLatin2[12] = "iso-8859-2";
+    Name(kMissing);
+    LanguageSettings::Init();
+    EXPECT_STREQ(LanguageSettings::Get().dos_code_page(), "no-such-code-page");
+    EXPECT_EQ(GetDosConverter(), nullptr);
+    char16_t units[2];
+    {
+        std::unique_ptr<Converter> dos(Converter::Create(Converter::kDos));
+        ASSERT_NE(dos, nullptr);
+        EXPECT_EQ(dos->ToUnicode(units, 2, "a", 1), 0);
+        char out[2];
+        EXPECT_EQ(dos->FromUnicode(out, 2, u"a", 1), 0);
+        EXPECT_EQ(dos->GetMaxBytes(2), 0);
+    }  // deleted cleanly, and the settings are untouched
+    EXPECT_EQ(GetDosConverter(), nullptr);
+
+    Name(kLatin2);
+    ASSERT_NE(GetDosConverter(), nullptr);
+    EXPECT_STREQ(LanguageSettings::Get().dos_code_page(), "iso-8859-2");
+    std::unique_ptr<Converter> dos(Converter::Create(Converter::kDos));
+    const char byte = static_cast<char>(0xA3);
+    EXPECT_EQ(dos->ToUnicode(units, 2, &byte, 1), 1);
+    EXPECT_EQ(units[0], u'\u0141');
 }
 
 TEST(ConverterTest, ProgramEncodingRoundTrip) {

@@ -115,9 +115,4 @@ int32_t ConverterUTF8::FromUnicode(char* destination, int32_t capacity, const ch
     return written;
 }
 
-int32_t ConverterUTF8::FromUnicodeString(char* destination, int32_t capacity,
-                                         const icu::UnicodeString& text) {
-    return FromUnicode(destination, capacity, text.getBuffer(), text.length());
-}
-
 }  // namespace Processor

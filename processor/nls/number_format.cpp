@@ -223,15 +223,25 @@ double NumberFormatICU::Parse(const icu::UnicodeString& text, int32_t* parsedLen
     if (parsedLength != nullptr) {
         *parsedLength = position.getIndex();
     }
+    double number = 0;
+    (void)FormattableNumber(result, number);
+    return number;
+}
+
+bool FormattableNumber(const icu::Formattable& result, double& number) {
     switch (result.getType()) {
         case icu::Formattable::kDouble:
-            return result.getDouble();
+            number = result.getDouble();
+            return true;
         case icu::Formattable::kLong:
-            return result.getLong();
+            number = result.getLong();
+            return true;
         case icu::Formattable::kInt64:
-            return static_cast<double>(result.getInt64());
+            number = static_cast<double>(result.getInt64());
+            return true;
         default:
-            return 0;
+            number = 0;
+            return false;
     }
 }
 

@@ -76,4 +76,8 @@ private:
     std::unique_ptr<icu::NumberFormat> format_;
 };
 
+// The number an ICU parse gave, when it is a double or a 32-bit or 64-bit integer; false (and 0)
+// for any other result.
+bool FormattableNumber(const icu::Formattable& result, double& number);
+
 }  // namespace Processor

@@ -4,6 +4,7 @@
 #include <unicode/parsepos.h>
 
 #include "processor/nls/language_settings.h"
+#include "processor/nls/number_format.h"
 
 namespace Processor {
 namespace {
@@ -40,19 +41,11 @@ double ParseWhole(const icu::UnicodeString& text, int32_t length, const icu::Num
     if (parsedLength != nullptr) {
         *parsedLength = position.getIndex();
     }
-    switch (result.getType()) {
-        case icu::Formattable::kDouble:
-            return result.getDouble();
-        case icu::Formattable::kLong:
-            return result.getLong();
-        case icu::Formattable::kInt64:
-            return static_cast<double>(result.getInt64());
-        default:
-            if (parsedLength != nullptr) {
-                *parsedLength = 0;
-            }
-            return 0;
+    double number = 0;
+    if (!FormattableNumber(result, number) && parsedLength != nullptr) {
+        *parsedLength = 0;
     }
+    return number;
 }
 
 double ParseLocaleNumber(const icu::UnicodeString& text, int32_t* parsedLength) {

@@ -2,6 +2,7 @@
 
 #include <unicode/parsepos.h>
 
+#include <array>
 #include <cmath>
 
 #include "processor/nls/number_text.h"
@@ -44,6 +45,46 @@ Common::Error SizeError(const icu::UnicodeString& text) {
     return Common::Error(kSizeParseTag, kSizeParseCode, message.getTerminatedBuffer());
 }
 
+void AppendUnitText(icu::UnicodeString& out, int32_t unit) {
+    const char16_t* unitText = GetUnitText(unit);
+    if (unitText != nullptr) {
+        out.append(icu::UnicodeString(unitText));
+    }
+}
+
+// The trimmed unit text of unit `n`, upper-cased and lower-cased (the class parser's forms).
+std::array<icu::UnicodeString, 2> UnitTexts(int32_t n) {
+    return {GetUnitTextUpper(n), GetUnitTextLower(n)};
+}
+
+// The initial of unit `n`, upper-cased and lower-cased (the process-level parser's forms).
+std::array<icu::UnicodeString, 2> UnitInitials(int32_t n) {
+    std::array<icu::UnicodeString, 2> forms;
+    char16_t initials[2] = {GetUnitInitialUpper(n), GetUnitInitialLower(n)};
+    for (int i = 0; i < 2; ++i) {
+        if (initials[i] != 0) {
+            forms[i] = icu::UnicodeString(static_cast<UChar>(initials[i]));
+        }
+    }
+    return forms;
+}
+
+// The largest unit with a form (upper case tried before lower case) at a position above 0 of
+// the copy: a unit at the very start is no unit. `unit` stays -1 when none is found.
+template <class Forms>
+void FindUnit(const icu::UnicodeString& copy, Forms formsOf, int32_t& unit, int32_t& unitPos) {
+    for (int32_t n = kSizeUnitCount - 1; n >= 0; --n) {
+        for (const icu::UnicodeString& form : formsOf(n)) {
+            int32_t pos = form.isEmpty() ? -1 : copy.indexOf(form);
+            if (pos > 0) {
+                unit = n;
+                unitPos = pos;
+                return;
+            }
+        }
+    }
+}
+
 void FillTables(double* divisors, double* thresholds) {
     for (int k = 0; k < kSizeUnitCount; ++k) {
         divisors[k] = std::pow(1024.0, k);
@@ -83,10 +124,7 @@ int32_t SizeFormatImpl::Format(icu::UnicodeString& out, double value, int32_t un
     }
     out.remove();
     decimal_formats_[decimals]->Format(out, Variant(value / divisors_[unit]), 0);
-    const char16_t* unitText = GetUnitText(unit);
-    if (unitText != nullptr) {
-        out.append(icu::UnicodeString(unitText));
-    }
+    AppendUnitText(out, unit);
     return out.length();
 }
 
@@ -105,16 +143,7 @@ Common::Error SizeFormatImpl::Parse(const icu::UnicodeString& text, double& size
     icu::UnicodeString copy = WithoutSpaces(text);
     int32_t unit = -1;
     int32_t unitPos = -1;
-    for (int32_t n = kSizeUnitCount - 1; n >= 0 && unit < 0; --n) {
-        for (const icu::UnicodeString& form : {GetUnitTextUpper(n), GetUnitTextLower(n)}) {
-            int32_t pos = form.isEmpty() ? -1 : copy.indexOf(form);
-            if (pos > 0) {
-                unit = n;
-                unitPos = pos;
-                break;
-            }
-        }
-    }
+    FindUnit(copy, UnitTexts, unit, unitPos);
     icu::UnicodeString number = unit < 0 ? copy : icu::UnicodeString(copy, 0, unitPos);
     if (unit < 0) {
         unit = 0;
@@ -161,10 +190,7 @@ String FormatSize(double value, int32_t unit, int32_t decimals) {
     if (const icu::NumberFormat* format = GetDecimalFormat(decimals)) {
         format->format(value / GetSizeDivisor(unit), out);
     }
-    const char16_t* unitText = GetUnitText(unit);
-    if (unitText != nullptr) {
-        out.append(icu::UnicodeString(unitText));
-    }
+    AppendUnitText(out, unit);
     return out;
 }
 
@@ -174,16 +200,7 @@ Common::Error ParseSize(const icu::UnicodeString& text, int32_t defaultUnit, dou
     icu::UnicodeString copy = WithoutSpaces(text);
     int32_t unit = -1;
     int32_t unitPos = -1;
-    for (int32_t n = kSizeUnitCount - 1; n >= 0 && unit < 0; --n) {
-        for (char16_t initial : {GetUnitInitialUpper(n), GetUnitInitialLower(n)}) {
-            int32_t pos = initial == 0 ? -1 : copy.indexOf(static_cast<UChar>(initial));
-            if (pos > 0) {
-                unit = n;
-                unitPos = pos;
-                break;
-            }
-        }
-    }
+    FindUnit(copy, UnitInitials, unit, unitPos);
     if (unit < 0) {
         if (defaultUnit == kSizeUnitAuto) {
             return SizeError(text);
