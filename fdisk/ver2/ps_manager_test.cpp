@@ -6,6 +6,7 @@
 #include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/stage.h"
 #include "fdisk/ver2/testing/model_fixture.h"
+#include "fdisk/ver2/testing/thrown_code.h"
 
 namespace Fdisk {
 namespace {
@@ -14,15 +15,7 @@ using Testing::EncodeTable;
 using Testing::TableEntry;
 using Testing::TestMbrLocation;
 
-template <typename F>
-uint32_t ThrownCode(F&& f) {
-    try {
-        f();
-    } catch (const Common::Error& error) {
-        return error.GetCode();
-    }
-    return 0;
-}
+using Testing::ThrownCode;
 
 class RawId : public LocationVisitor {
 public:
