@@ -94,7 +94,9 @@ TEST_F(ManagerTest, RefreshReadsTheSchemesOfImageFiles) {
     EXPECT_EQ(head.count(rawA), 0u);
     EXPECT_EQ(head.count(rawB), 1u);
     const uint32_t second = PortionAt(a, 8192, false);
-    PortionAt(a, 1, true);
+    // Free spaces are portions too: the lookup by id finds them.
+    const uint32_t first = PortionAt(a, 1, true);
+    EXPECT_EQ(&GetPortion(stageId, computerId, first), &head.at(first));
     PortionAt(a, 6144, true);
     PortionAt(a, 10240, true);
     // The head layer is the last dynamic-disk driver's; the raw portion is found in the raw layer.
