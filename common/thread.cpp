@@ -15,7 +15,12 @@ struct Thread::Start {
 };
 
 Thread::Thread() noexcept {
-    pthread_mutex_init(&mutex_, nullptr);
+    // Every runtime mutex is recursive, the record's own included.
+    pthread_mutexattr_t mutexAttributes;
+    pthread_mutexattr_init(&mutexAttributes);
+    pthread_mutexattr_settype(&mutexAttributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&mutex_, &mutexAttributes);
+    pthread_mutexattr_destroy(&mutexAttributes);
     pthread_condattr_t attributes;
     pthread_condattr_init(&attributes);
     pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);

@@ -49,7 +49,7 @@ private:
     static void Drop(Thread* thread) noexcept;
 
     pthread_t id_{};
-    pthread_mutex_t mutex_;
+    pthread_mutex_t mutex_;  // recursive, as every runtime mutex
     pthread_cond_t condition_;
     int32_t references_ = 1;  // changed atomically
     bool finished_ = false;

@@ -1,17 +1,19 @@
 #include "fdisk/ver2/disk_locker.h"
 
-#include <algorithm>
-
 #include "fdisk/ver2/computer.h"
 #include "fdisk/ver2/driver_factory.h"
 #include "fdisk/ver2/ldm_group_seeker.h"
+#include "fdisk/ver2/location_disks.h"
 #include "fdisk/ver2/locations.h"
 #include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/ps_manager.h"
 
 namespace Fdisk::Utility {
 
-class DiskLocker::Impl : public LocationVisitor {
+// The disks of a dynamic volume are those of its whole disk group; every other kind gives the
+// disks its location names. A disk reached through several portions or records is listed once,
+// so that it is locked and unlocked once.
+class DiskLocker::Impl : public LocationDiskCollector {
 public:
     Impl(uint32_t stage, uint32_t computer) : stageId(stage), computerId(computer) {}
 
@@ -21,11 +23,7 @@ public:
         portion->GetLocation().Accept(*this);
     }
 
-    void Visit(MbrLocation& l) override { Add(l.GetDiskId()); }
-    void Visit(GptLocation& l) override { Add(l.GetDiskId()); }
-    void Visit(SFLocation& l) override { Add(l.GetDiskId()); }
-    void Visit(RawLocation& l) override { Add(l.GetDiskId()); }
-    void Visit(ApplePTLocation& l) override { Add(l.GetDiskId()); }
+    using LocationDiskCollector::Visit;
     void Visit(LdmLocation&) override {
         LdmDiskGroupSeeker seeker(*driver, *portion);
         // Without a known group, at least the disks the volume itself lies on are claimed.
@@ -33,23 +31,6 @@ public:
             seeker.GetGroupDisks().empty() ? seeker.GetVolumeDisks() : seeker.GetGroupDisks();
         for (uint32_t id : found)
             Add(id);
-    }
-    void Visit(MDLocation& l) override {
-        for (const auto& member : l.GetMembers()) {
-            if (member.marker != MDLocation::kMissingMember)
-                Add(member.diskId);
-        }
-    }
-    void Visit(UnsupportedLocation& l) override {
-        for (const auto& record : l.GetRecords())
-            Add(record.diskId);
-    }
-
-    // A disk reached through several portions or records is listed once, so that it is locked
-    // and unlocked once.
-    void Add(uint32_t id) {
-        if (std::find(diskIds.begin(), diskIds.end(), id) == diskIds.end())
-            diskIds.push_back(id);
     }
 
     // Disks are looked up in the computer's current map each time: a refresh between locking
@@ -67,7 +48,6 @@ public:
 
     uint32_t stageId;
     uint32_t computerId;
-    std::vector<uint32_t> diskIds;
     PSPortion* portion = nullptr;
     PSDriver* driver = nullptr;
 };
@@ -94,12 +74,12 @@ DiskLocker::DiskLocker(uint32_t stageId, uint32_t computerId,
 DiskLocker::~DiskLocker() = default;
 
 const std::vector<uint32_t>& DiskLocker::GetDiskIds() const {
-    return impl_->diskIds;
+    return impl_->GetDiskIds();
 }
 
 void DiskLocker::Lock() {
     std::vector<Disk*> locked;
-    for (uint32_t id : impl_->diskIds) {
+    for (uint32_t id : impl_->GetDiskIds()) {
         Disk* disk = impl_->Find(id);
         if (disk == nullptr)
             continue;
@@ -120,7 +100,7 @@ void DiskLocker::Lock() {
 
 void DiskLocker::Unlock() {
     Error first;
-    for (uint32_t id : impl_->diskIds) {
+    for (uint32_t id : impl_->GetDiskIds()) {
         Disk* disk = impl_->Find(id);
         if (disk == nullptr)
             continue;

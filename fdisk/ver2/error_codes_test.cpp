@@ -23,9 +23,7 @@ class ErrorCodes : public Testing::ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        disk = AddImageDisk("a.img", 4096);
-        Testing::WriteAt(images.at(disk), 0, Testing::EncodeTable({{100, 100, 0x83}}, 512));
-        TheComputer().GetManager().Refresh(PSManager::kRefreshFull);
+        disk = AddTableDisk("a.img", 4096, {{100, 100, 0x83}});
         for (auto& [id, portion] : Manager().GetHeadLayer()) {
             auto* l = dynamic_cast<TestMbrLocation*>(&portion.GetLocation());
             if (l && l->GetStart() == 1)

@@ -6,45 +6,52 @@
 
 namespace Fdisk {
 
-namespace {
+void LocationDiskCollector::Visit(MbrLocation& location) {
+    Add(location.GetDiskId());
+}
 
-class DiskCollector : public LocationVisitor {
-public:
-    void Visit(MbrLocation& l) override { Add(l.GetDiskId()); }
-    void Visit(GptLocation& l) override { Add(l.GetDiskId()); }
-    void Visit(SFLocation& l) override { Add(l.GetDiskId()); }
-    void Visit(RawLocation& l) override { Add(l.GetDiskId()); }
-    void Visit(ApplePTLocation& l) override { Add(l.GetDiskId()); }
-    void Visit(LdmLocation& l) override {
-        for (const auto& [index, extent] : l.GetExtents())
-            Add(extent.diskId);
-    }
-    void Visit(MDLocation& l) override {
-        for (const auto& member : l.GetMembers()) {
-            if (member.marker != MDLocation::kMissingMember)
-                Add(member.diskId);
-        }
-    }
-    void Visit(UnsupportedLocation& l) override {
-        for (const auto& record : l.GetRecords())
-            Add(record.diskId);
-    }
+void LocationDiskCollector::Visit(GptLocation& location) {
+    Add(location.GetDiskId());
+}
 
-    std::vector<uint32_t> ids;
+void LocationDiskCollector::Visit(SFLocation& location) {
+    Add(location.GetDiskId());
+}
 
-private:
-    void Add(uint32_t id) {
-        if (std::find(ids.begin(), ids.end(), id) == ids.end())
-            ids.push_back(id);
+void LocationDiskCollector::Visit(RawLocation& location) {
+    Add(location.GetDiskId());
+}
+
+void LocationDiskCollector::Visit(ApplePTLocation& location) {
+    Add(location.GetDiskId());
+}
+
+void LocationDiskCollector::Visit(LdmLocation& location) {
+    for (const auto& [index, extent] : location.GetExtents())
+        Add(extent.diskId);
+}
+
+void LocationDiskCollector::Visit(MDLocation& location) {
+    for (const auto& member : location.GetMembers()) {
+        if (member.marker != MDLocation::kMissingMember)
+            Add(member.diskId);
     }
-};
+}
 
-}  // namespace
+void LocationDiskCollector::Visit(UnsupportedLocation& location) {
+    for (const auto& record : location.GetRecords())
+        Add(record.diskId);
+}
+
+void LocationDiskCollector::Add(uint32_t id) {
+    if (std::find(ids_.begin(), ids_.end(), id) == ids_.end())
+        ids_.push_back(id);
+}
 
 std::vector<uint32_t> LocationDiskIds(PSPortion::Location& location) {
-    DiskCollector collector;
+    LocationDiskCollector collector;
     location.Accept(collector);
-    return collector.ids;
+    return collector.GetDiskIds();
 }
 
 }  // namespace Fdisk

@@ -55,6 +55,13 @@ private:
 
 }  // namespace Detail
 
+// A piece of one disk: the disk's id and the sectors there.
+struct DiskPiece {
+    uint32_t diskId = 0;
+    uint64_t start = 0;
+    uint64_t length = 0;
+};
+
 // A partition of an MBR partition table (primary or logical), or free space of such a disk.
 class MbrLocation : public Detail::SingleDiskLocation<MbrLocation> {
 public:
@@ -93,11 +100,7 @@ public:
 // A dynamic volume or a free region of a dynamic-disk group: its pieces on the member disks.
 class LdmLocation : public PSPortion::Location {
 public:
-    struct Extent {
-        uint32_t diskId = 0;
-        uint64_t start = 0;
-        uint64_t length = 0;
-    };
+    using Extent = DiskPiece;
     // The pieces keyed by their index, in the order the group's database lists them; the disk
     // through which the volume is read, none for free space.
     explicit LdmLocation(std::map<uint32_t, Extent> extents,
@@ -152,11 +155,7 @@ public:
 // of a disk it touches. It gives no sector device.
 class UnsupportedLocation : public PSPortion::Location {
 public:
-    struct Record {
-        uint32_t diskId = 0;
-        uint64_t start = 0;
-        uint64_t length = 0;
-    };
+    using Record = DiskPiece;
     UnsupportedLocation(uint32_t diskId, std::vector<Record> records)
         : diskId_(diskId), records_(std::move(records)) {}
 

@@ -27,6 +27,13 @@ protected:
     void TearDown() override { Master::Destroy(); }
 };
 
+// Taken while the program starts, before any test has made an object.
+const uint32_t idAtStart = IdObject().GetId();
+
+TEST(IdObject, CountingStartsAtOne) {
+    EXPECT_EQ(idAtStart, 1u);
+}
+
 TEST(IdObject, ConsecutiveIdsCopiesShareTheirs) {
     IdObject a;
     IdObject b;

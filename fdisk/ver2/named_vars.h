@@ -43,20 +43,17 @@ public:
     using KeyBase::KeyBase;
 };
 
-class VarBase {
+// A variable keeps the name and access mode of the key it was made through.
+class VarBase : private KeyBase {
 public:
-    VarBase(std::string name, uint32_t mode) : name_(std::move(name)), mode_(mode) {}
+    VarBase(std::string name, uint32_t mode) : KeyBase(std::move(name), mode) {}
     virtual ~VarBase() = default;
     virtual std::unique_ptr<VarBase> Clone() const = 0;
     virtual const std::type_info& GetType() const = 0;
     virtual const void* GetValueAddress() const = 0;
 
-    const std::string& GetName() const { return name_; }
-    uint32_t GetMode() const { return mode_; }
-
-private:
-    std::string name_;
-    uint32_t mode_;
+    using KeyBase::GetMode;
+    using KeyBase::GetName;
 };
 
 template <typename T>

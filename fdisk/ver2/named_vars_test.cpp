@@ -5,6 +5,7 @@
 #include "common/ustring.h"
 #include "fdisk/ver2/disk_keys.h"
 #include "fdisk/ver2/keys.h"
+#include "fdisk/ver2/testing/thrown_code.h"
 
 namespace Fdisk::NamedVars {
 namespace {
@@ -14,15 +15,7 @@ using Fdisk::Codes::kVarReadOnly;
 using Fdisk::Codes::kVarRequired;
 using Fdisk::Codes::kVarWrongType;
 
-template <typename F>
-uint32_t ThrownCode(F&& f) {
-    try {
-        f();
-    } catch (const Common::Error& error) {
-        return error.GetCode();
-    }
-    return 0;
-}
+using Testing::ThrownCode;
 
 TEST(NamedVars, ReadsCheckTheExactValueType) {
     VarContainer vars;

@@ -57,6 +57,15 @@ void WithDisksLocked(Utility::DiskLocker& locker, const std::function<Error()>& 
         throw outcome;
 }
 
+// Locks the disks of the portion named by "PortionID" and runs the manager's step on it.
+void OnPortion(const Params& params, const std::function<Error(PSManager&)>& step) {
+    const Target target = ReadTarget(params);
+    const auto portionId = static_cast<uint32_t>(params.GetRequired(Keys::PortionID));
+    PSManager& manager = GetComputer(target.stageId, target.computerId).GetManager();
+    Utility::DiskLocker locker(target.stageId, target.computerId, portionId);
+    WithDisksLocked(locker, [&] { return step(manager); });
+}
+
 // The raw portion of a disk.
 class RawPortionSearcher : public LocationVisitor {
 public:
@@ -76,11 +85,7 @@ bool LiesOn(const PSPortion& portion, uint32_t diskId) {
 }  // namespace
 
 Create::Create(const Params& params) {
-    const Target target = ReadTarget(params);
-    const auto portionId = static_cast<uint32_t>(params.GetRequired(Keys::PortionID));
-    PSManager& manager = GetComputer(target.stageId, target.computerId).GetManager();
-    Utility::DiskLocker locker(target.stageId, target.computerId, portionId);
-    WithDisksLocked(locker, [&] {
+    OnPortion(params, [&](PSManager& manager) {
         CreateResult created = manager.CreatePortion(params);
         portionId_ = created.portionId;
         return created.error;
@@ -88,19 +93,11 @@ Create::Create(const Params& params) {
 }
 
 Delete::Delete(const Params& params) {
-    const Target target = ReadTarget(params);
-    const auto portionId = static_cast<uint32_t>(params.GetRequired(Keys::PortionID));
-    PSManager& manager = GetComputer(target.stageId, target.computerId).GetManager();
-    Utility::DiskLocker locker(target.stageId, target.computerId, portionId);
-    WithDisksLocked(locker, [&] { return manager.DeletePortion(params); });
+    OnPortion(params, [&](PSManager& manager) { return manager.DeletePortion(params); });
 }
 
 Change::Change(const Params& params) {
-    const Target target = ReadTarget(params);
-    const auto portionId = static_cast<uint32_t>(params.GetRequired(Keys::PortionID));
-    PSManager& manager = GetComputer(target.stageId, target.computerId).GetManager();
-    Utility::DiskLocker locker(target.stageId, target.computerId, portionId);
-    WithDisksLocked(locker, [&] { return manager.ChangePortion(params); });
+    OnPortion(params, [&](PSManager& manager) { return manager.ChangePortion(params); });
 }
 
 ClearDisk::ClearDisk(const Params& params) {

@@ -16,9 +16,7 @@ class OperationTest : public Testing::ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        disk = AddImageDisk("a.img", 4096);
-        Testing::WriteAt(images.at(disk), 0, Testing::EncodeTable({{100, 100, 0x83}}, 512));
-        TheComputer().GetManager().Refresh(PSManager::kRefreshFull);
+        disk = AddTableDisk("a.img", 4096, {{100, 100, 0x83}});
     }
     uint32_t At(uint64_t start) {
         for (auto& [id, portion] : TheComputer().GetManager().GetHeadLayer()) {

@@ -228,42 +228,64 @@ Error PSManager::GetDiskError(PSPortion& portion) const {
     return Error();
 }
 
-CreateResult PSManager::CreatePortion(const Params& params) {
+namespace {
+
+// The portion a create, delete or change names, and the driver that owns it. A missing
+// "PortionID", portion or driver is thrown as the lookups raise it; so is a free space where a
+// partition is needed.
+struct Subject {
+    PSPortion& portion;
+    PSDriver& driver;
+};
+
+Subject FindSubject(uint32_t stageId, uint32_t computerId, const NamedVars::VarContainer& params,
+                    bool partitionOnly) {
     const auto portionId = static_cast<uint32_t>(params.GetRequired(Keys::PortionID));
-    PSPortion& portion = Fdisk::GetPortion(stageId_, computerId_, portionId);
-    PSDriver& driver = GetComputer().GetFactory().GetDriver(portion.GetDriverId());
+    PSPortion& portion = GetPortion(stageId, computerId, portionId);
+    if (partitionOnly && portion.IsEmpty())
+        throw Error(kTagDeleteFree, Codes::kNoPortion);
+    PSDriver& driver =
+        Fdisk::GetComputer(stageId, computerId).GetFactory().GetDriver(portion.GetDriverId());
+    return {portion, driver};
+}
+
+// Refuses a disk whose scheme could not be read, runs the driver's step and commits it. Every
+// failure is thrown; the caller decides which of them become its result.
+template <typename Step>
+void RunAndCommit(const PSManager& manager, const Subject& subject, Step step) {
+    const Error unreadable = manager.GetDiskError(subject.portion);
+    if (unreadable)
+        throw unreadable;
+    const Error done = step(subject.driver);
+    if (done)
+        throw done;
+    const Error committed = subject.driver.Commit();
+    if (committed)
+        throw committed;
+}
+
+}  // namespace
+
+CreateResult PSManager::CreatePortion(const Params& params) {
+    const Subject subject = FindSubject(stageId_, computerId_, params, false);
     try {
-        const Error unreadable = GetDiskError(portion);
-        if (unreadable)
-            throw unreadable;
-        CreateResult created = driver.CreatePortion(params);
-        if (created.error)
-            throw created.error;
-        const Error committed = driver.Commit();
-        if (committed)
-            throw committed;
-        return {Error(), created.portionId};
+        uint32_t createdId = 0;
+        RunAndCommit(*this, subject, [&](PSDriver& driver) {
+            CreateResult created = driver.CreatePortion(params);
+            createdId = created.portionId;
+            return created.error;
+        });
+        return {Error(), createdId};
     } catch (const Common::Error& error) {
         return {Wrap(kTagCreate, Codes::kCannotCreatePortion, kCreateText, error), 0};
     }
 }
 
 Error PSManager::DeletePortion(const Params& params) {
-    const auto portionId = static_cast<uint32_t>(params.GetRequired(Keys::PortionID));
-    PSPortion& portion = Fdisk::GetPortion(stageId_, computerId_, portionId);
-    if (portion.IsEmpty())
-        throw Error(kTagDeleteFree, Codes::kNoPortion);
-    PSDriver& driver = GetComputer().GetFactory().GetDriver(portion.GetDriverId());
+    const Subject subject = FindSubject(stageId_, computerId_, params, true);
     try {
-        const Error unreadable = GetDiskError(portion);
-        if (unreadable)
-            throw unreadable;
-        const Error deleted = driver.DeletePortion(params);
-        if (deleted)
-            throw deleted;
-        const Error committed = driver.Commit();
-        if (committed)
-            throw committed;
+        RunAndCommit(*this, subject,
+                     [&](PSDriver& driver) { return driver.DeletePortion(params); });
         return Error();
     } catch (const Common::Error& error) {
         return Wrap(kTagDelete, Codes::kCannotDeletePortion, kDeleteText, error);
@@ -271,21 +293,12 @@ Error PSManager::DeletePortion(const Params& params) {
 }
 
 Error PSManager::ChangePortion(const Params& params) {
-    const auto portionId = static_cast<uint32_t>(params.GetRequired(Keys::PortionID));
-    PSPortion& portion = Fdisk::GetPortion(stageId_, computerId_, portionId);
-    PSDriver& driver = GetComputer().GetFactory().GetDriver(portion.GetDriverId());
+    const Subject subject = FindSubject(stageId_, computerId_, params, false);
     // Only the disk model's own errors become the result; a plain error of the driver's change
     // reaches the caller as it is.
     try {
-        const Error unreadable = GetDiskError(portion);
-        if (unreadable)
-            throw unreadable;
-        const Error changed = driver.ChangePortion(params);
-        if (changed)
-            throw changed;
-        const Error committed = driver.Commit();
-        if (committed)
-            throw committed;
+        RunAndCommit(*this, subject,
+                     [&](PSDriver& driver) { return driver.ChangePortion(params); });
         return Error();
     } catch (const Error& error) {
         return Wrap(kTagChange, Codes::kCannotChangePortion, kChangeText, error);

@@ -6,6 +6,7 @@
 #include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/stage.h"
 #include "fdisk/ver2/testing/model_fixture.h"
+#include "fdisk/ver2/testing/thrown_code.h"
 
 namespace Fdisk {
 namespace {
@@ -14,15 +15,7 @@ using Testing::EncodeTable;
 using Testing::TableEntry;
 using Testing::TestMbrLocation;
 
-template <typename F>
-uint32_t ThrownCode(F&& f) {
-    try {
-        f();
-    } catch (const Common::Error& error) {
-        return error.GetCode();
-    }
-    return 0;
-}
+using Testing::ThrownCode;
 
 class RawId : public LocationVisitor {
 public:
@@ -101,7 +94,9 @@ TEST_F(ManagerTest, RefreshReadsTheSchemesOfImageFiles) {
     EXPECT_EQ(head.count(rawA), 0u);
     EXPECT_EQ(head.count(rawB), 1u);
     const uint32_t second = PortionAt(a, 8192, false);
-    PortionAt(a, 1, true);
+    // Free spaces are portions too: the lookup by id finds them.
+    const uint32_t first = PortionAt(a, 1, true);
+    EXPECT_EQ(&GetPortion(stageId, computerId, first), &head.at(first));
     PortionAt(a, 6144, true);
     PortionAt(a, 10240, true);
     // The head layer is the last dynamic-disk driver's; the raw portion is found in the raw layer.

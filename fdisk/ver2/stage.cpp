@@ -8,17 +8,26 @@ namespace Fdisk {
 
 namespace {
 constexpr uint64_t kTagNoComputer = 0x19E4B7C25F830001ull;
-constexpr uint64_t kTagRealReserved1 = 0x19E4B7C25F830002ull;
-constexpr uint64_t kTagRealReserved2 = 0x19E4B7C25F830003ull;
-constexpr uint64_t kTagRealReserved3 = 0x19E4B7C25F830004ull;
-constexpr uint64_t kTagVirtReserved1 = 0x19E4B7C25F830005ull;
+constexpr uint64_t kTagReserved1 = 0x19E4B7C25F830002ull;
+constexpr uint64_t kTagReserved2 = 0x19E4B7C25F830003ull;
+constexpr uint64_t kTagReserved3 = 0x19E4B7C25F830004ull;
 constexpr uint64_t kTagVirtCreate = 0x19E4B7C25F830006ull;
 constexpr uint64_t kTagVirtDelete = 0x19E4B7C25F830007ull;
 constexpr uint64_t kTagVirtChange = 0x19E4B7C25F830008ull;
-constexpr uint64_t kTagVirtReserved2 = 0x19E4B7C25F830009ull;
-constexpr uint64_t kTagVirtReserved3 = 0x19E4B7C25F83000Aull;
 constexpr uint64_t kTagVirtClear = 0x19E4B7C25F83000Bull;
 constexpr uint64_t kTagNoRegistry = 0x19E4B7C25F83000Cull;
+
+// Runs an operation, which does its work in its constructor and throws on failure. Only a stage
+// error becomes the result; every other exception reaches the caller.
+template <typename Operation>
+Fdisk::Error Run(const Stage::Params& params) {
+    try {
+        Operation operation(params);
+        return Fdisk::Error();
+    } catch (const Stage::Error& error) {
+        return Fdisk::Error(error);
+    }
+}
 }  // namespace
 
 Stage::Stage() = default;
@@ -54,11 +63,16 @@ uint32_t Stage::CreateVirtStage() {
     return master->Add(std::make_unique<VirtStage>());
 }
 
-// The operations do their work in their constructors and throw on failure. Only a stage error
-// becomes the result; every other exception reaches the caller.
+Fdisk::Error Stage::Reserved1(const Params&) {
+    return Fdisk::Error(kTagReserved1, Codes::kNotImplemented);
+}
 
-Fdisk::Error RealStage::Reserved1(const Params&) {
-    return Fdisk::Error(kTagRealReserved1, Codes::kNotImplemented);
+Fdisk::Error Stage::Reserved2(const Params&) {
+    return Fdisk::Error(kTagReserved2, Codes::kNotImplemented);
+}
+
+Fdisk::Error Stage::Reserved3(const Params&) {
+    return Fdisk::Error(kTagReserved3, Codes::kNotImplemented);
 }
 
 CreateResult RealStage::CreatePortion(const Params& params) {
@@ -71,42 +85,15 @@ CreateResult RealStage::CreatePortion(const Params& params) {
 }
 
 Fdisk::Error RealStage::DeletePortion(const Params& params) {
-    try {
-        Operation::Delete operation(params);
-        return Fdisk::Error();
-    } catch (const Stage::Error& error) {
-        return Fdisk::Error(error);
-    }
+    return Run<Operation::Delete>(params);
 }
 
 Fdisk::Error RealStage::ChangePortion(const Params& params) {
-    try {
-        Operation::Change operation(params);
-        return Fdisk::Error();
-    } catch (const Stage::Error& error) {
-        return Fdisk::Error(error);
-    }
-}
-
-Fdisk::Error RealStage::Reserved2(const Params&) {
-    return Fdisk::Error(kTagRealReserved2, Codes::kNotImplemented);
-}
-
-Fdisk::Error RealStage::Reserved3(const Params&) {
-    return Fdisk::Error(kTagRealReserved3, Codes::kNotImplemented);
+    return Run<Operation::Change>(params);
 }
 
 Fdisk::Error RealStage::ClearDisk(const Params& params) {
-    try {
-        Operation::ClearDisk operation(params);
-        return Fdisk::Error();
-    } catch (const Stage::Error& error) {
-        return Fdisk::Error(error);
-    }
-}
-
-Fdisk::Error VirtStage::Reserved1(const Params&) {
-    return Fdisk::Error(kTagVirtReserved1, Codes::kNotImplemented);
+    return Run<Operation::ClearDisk>(params);
 }
 
 CreateResult VirtStage::CreatePortion(const Params&) {
@@ -119,14 +106,6 @@ Fdisk::Error VirtStage::DeletePortion(const Params&) {
 
 Fdisk::Error VirtStage::ChangePortion(const Params&) {
     return Fdisk::Error(kTagVirtChange, Codes::kNotImplemented);
-}
-
-Fdisk::Error VirtStage::Reserved2(const Params&) {
-    return Fdisk::Error(kTagVirtReserved2, Codes::kNotImplemented);
-}
-
-Fdisk::Error VirtStage::Reserved3(const Params&) {
-    return Fdisk::Error(kTagVirtReserved3, Codes::kNotImplemented);
 }
 
 Fdisk::Error VirtStage::ClearDisk(const Params&) {

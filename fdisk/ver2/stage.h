@@ -36,13 +36,14 @@ public:
     Computer& GetComputer(uint32_t id) const;
     const std::map<uint32_t, std::unique_ptr<Computer>>& GetComputers() const { return computers_; }
 
-    // The stage operations; results are empty for success.
-    [[nodiscard]] virtual Fdisk::Error Reserved1(const Params& params) = 0;
+    // The stage operations; results are empty for success. No stage implements the three
+    // reserved ones: every stage answers them with 0x1003E9.
+    [[nodiscard]] virtual Fdisk::Error Reserved1(const Params& params);
     virtual CreateResult CreatePortion(const Params& params) = 0;
     [[nodiscard]] virtual Fdisk::Error DeletePortion(const Params& params) = 0;
     [[nodiscard]] virtual Fdisk::Error ChangePortion(const Params& params) = 0;
-    [[nodiscard]] virtual Fdisk::Error Reserved2(const Params& params) = 0;
-    [[nodiscard]] virtual Fdisk::Error Reserved3(const Params& params) = 0;
+    [[nodiscard]] virtual Fdisk::Error Reserved2(const Params& params);
+    [[nodiscard]] virtual Fdisk::Error Reserved3(const Params& params);
     [[nodiscard]] virtual Fdisk::Error ClearDisk(const Params& params) = 0;
 
     // Creates a planned stage, registers it with the master registry and returns its id.
@@ -57,12 +58,9 @@ class RealStage : public Stage {
 public:
     RealStage();
     ~RealStage() override;
-    [[nodiscard]] Fdisk::Error Reserved1(const Params& params) override;
     CreateResult CreatePortion(const Params& params) override;
     [[nodiscard]] Fdisk::Error DeletePortion(const Params& params) override;
     [[nodiscard]] Fdisk::Error ChangePortion(const Params& params) override;
-    [[nodiscard]] Fdisk::Error Reserved2(const Params& params) override;
-    [[nodiscard]] Fdisk::Error Reserved3(const Params& params) override;
     [[nodiscard]] Fdisk::Error ClearDisk(const Params& params) override;
 };
 
@@ -70,12 +68,9 @@ class VirtStage : public Stage {
 public:
     VirtStage();
     ~VirtStage() override;
-    [[nodiscard]] Fdisk::Error Reserved1(const Params& params) override;
     CreateResult CreatePortion(const Params& params) override;
     [[nodiscard]] Fdisk::Error DeletePortion(const Params& params) override;
     [[nodiscard]] Fdisk::Error ChangePortion(const Params& params) override;
-    [[nodiscard]] Fdisk::Error Reserved2(const Params& params) override;
-    [[nodiscard]] Fdisk::Error Reserved3(const Params& params) override;
     [[nodiscard]] Fdisk::Error ClearDisk(const Params& params) override;
 };
 

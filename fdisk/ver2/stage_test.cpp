@@ -8,6 +8,7 @@
 #include "fdisk/ver2/ps_manager.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/model_fixture.h"
+#include "fdisk/ver2/testing/thrown_code.h"
 
 namespace Fdisk {
 namespace {
@@ -30,15 +31,7 @@ private:
     int* deleted_;
 };
 
-template <typename F>
-uint32_t ThrownCode(F&& f) {
-    try {
-        f();
-    } catch (const Common::Error& error) {
-        return error.GetCode();
-    }
-    return 0;
-}
+using Testing::ThrownCode;
 
 TEST_F(StageTest, SecondLocalComputerReplacesTheFirst) {
     Stage& stage = GetStage(stageId);

@@ -11,7 +11,6 @@
 namespace Fdisk::Testing {
 
 namespace {
-constexpr uint64_t kTagBadOp = 0x7E57000000000101ull;
 constexpr uint64_t kTagShort = 0x7E57000000000102ull;
 constexpr uint8_t kSectorsPerTrack = 63;
 constexpr uint8_t kHighestHead = 254;
@@ -50,14 +49,10 @@ ImageFileDisk::~ImageFileDisk() {
 }
 
 Error ImageFileDisk::IoOp(int32_t operation, uint64_t first, void* buffer, uint64_t count) {
-    if (operation == kRereadPartitionTable)
-        return Error();
-    if (operation != kRead && operation != kWrite)
-        return Error(kTagBadOp, Codes::kNotImplemented);
     uint64_t bytes = 0;
-    if (!RangeFits(first, count, GetLastSector(), GetSectorSize(), bytes)) {
-        return Error(Common::Error::System(EINVAL));
-    }
+    const Error refused = CheckRequest(*this, operation, first, count, bytes);
+    if (refused || operation == kRereadPartitionTable)
+        return refused;
     auto* data = static_cast<uint8_t*>(buffer);
     off_t offset = static_cast<off_t>(first * GetSectorSize());
     while (bytes > 0) {

@@ -1,6 +1,5 @@
 #include "fdisk/ver2/testing/memory_disk.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "fdisk/ver2/testing/io_range.h"
@@ -9,7 +8,6 @@ namespace Fdisk::Testing {
 
 namespace {
 constexpr uint64_t kTagInjected = 0x7E57000000000001ull;
-constexpr uint64_t kTagBadOp = 0x7E57000000000002ull;
 }  // namespace
 
 MemoryDisk::MemoryDisk(uint64_t sectors, uint32_t sectorSize) : bytes_(sectors * sectorSize) {
@@ -23,14 +21,10 @@ Error MemoryDisk::IoOp(int32_t operation, uint64_t first, void* buffer, uint64_t
         failOp_.reset();
         return Error(kTagInjected, failCode_);
     }
-    if (operation == kRereadPartitionTable)
-        return Error();
-    if (operation != kRead && operation != kWrite)
-        return Error(kTagBadOp, Codes::kNotImplemented);
     uint64_t bytes = 0;
-    if (!RangeFits(first, count, GetLastSector(), GetSectorSize(), bytes)) {
-        return Error(Common::Error::System(EINVAL));
-    }
+    const Error refused = CheckRequest(*this, operation, first, count, bytes);
+    if (refused || operation == kRereadPartitionTable)
+        return refused;
     uint8_t* at = bytes_.data() + first * GetSectorSize();
     if (operation == kRead) {
         std::memcpy(buffer, at, bytes);

@@ -10,6 +10,7 @@
 
 #include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/master.h"
+#include "fdisk/ver2/ps_manager.h"
 #include "fdisk/ver2/stage.h"
 #include "fdisk/ver2/testing/image_file_disk.h"
 
@@ -79,6 +80,14 @@ uint32_t ModelTest::AddImageDisk(const std::string& name, uint64_t sectors) {
     const uint32_t id =
         TheComputer().AddDisk(std::make_unique<TestDisk>(std::move(device), &lockLog));
     images[id] = path;
+    return id;
+}
+
+uint32_t ModelTest::AddTableDisk(const std::string& name, uint64_t sectors,
+                                 const std::vector<TableEntry>& entries) {
+    const uint32_t id = AddImageDisk(name, sectors);
+    WriteAt(images.at(id), 0, EncodeTable(entries, 512));
+    TheComputer().GetManager().Refresh(PSManager::kRefreshFull);
     return id;
 }
 

@@ -43,6 +43,9 @@ protected:
 
     // Adds a disk over a new image file; returns its id.
     uint32_t AddImageDisk(const std::string& name, uint64_t sectors);
+    // Adds such a disk holding a partition table of the test scheme and runs a full refresh.
+    uint32_t AddTableDisk(const std::string& name, uint64_t sectors,
+                          const std::vector<TableEntry>& entries);
     TestDisk& Disk(uint32_t id);
     // Parameters naming the stage and the computer.
     NamedVars::VarContainer Params() const;
