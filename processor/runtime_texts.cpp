@@ -15,6 +15,8 @@ String FileErrorText(const Common::Error& error) {
     return String(text.data(), int32_t(text.size()));
 }
 
-String ResourceString(const char* name) { return String(get_resource_string(name)); }
+String ResourceString(const char* name) {
+    return String(get_resource_string(name));
+}
 
 }  // namespace Processor
