@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,17 +15,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <messages.txt> <dravo.msg>\n", argv[0]);
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
+    // Read through stdio, which keeps a read error (a folder, say) apart from the end of the
+    // file; a stream copy would take an unreadable table for an empty one.
+    std::FILE* in = std::fopen(argv[1], "rb");
+    std::string text;
+    bool readable = in != nullptr;
+    if (in != nullptr) {
+        char buffer[65536];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+            text.append(buffer, got);
+        readable = std::ferror(in) == 0;
+        std::fclose(in);
+    }
+    if (!readable) {
         std::fprintf(stderr, "%s: cannot read the message table\n", argv[1]);
         return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     std::map<uint32_t, message_table::Entry> entries;
     std::string error;
     constexpr uint32_t count = catalog_format::kMessageCount;
-    if (!message_table::Parse(text.str(), count, entries, error)) {
+    if (!message_table::Parse(text, count, entries, error)) {
         std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
         return 1;
     }

@@ -6,7 +6,6 @@
 // archive into account.
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,20 +13,28 @@
 
 namespace {
 
+// Read through stdio, which keeps a read error apart from the end of the file (a stream
+// copy would turn an unreadable file, a folder say, into empty data).
 bool ReadFile(const std::string& path, std::string& data) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr)
         return false;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    data = buffer.str();
-    return !in.bad();
+    data.clear();
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        data.append(buffer, got);
+    const bool ok = std::ferror(in) == 0;
+    std::fclose(in);
+    return ok;
 }
 
+// The stream writes the last buffered bytes when it is closed, so success is known only then.
 bool WriteFile(const std::string& path, const std::string& data, bool append) {
     std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    return out.good();
+    out.close();
+    return !out.fail();
 }
 
 int Create(int argc, char** argv) {
