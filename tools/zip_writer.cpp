@@ -94,6 +94,9 @@ std::string Build(const std::vector<Member>& members) {
     }
     if (members.size() > 0xFFFF)
         throw std::runtime_error("too many members");
+    // The last member can carry the directory's offset past what its 32-bit field holds.
+    if (archive.size() > 0xFFFFFFFEu || directory.size() > 0xFFFFFFFEu)
+        throw std::runtime_error("archive too large for a zip without extensions");
     uint32_t directoryOffset = static_cast<uint32_t>(archive.size());
     archive += directory;
     Put32(archive, 0x06054b50);
