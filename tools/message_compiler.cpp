@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         file.write(out.data(), static_cast<std::streamsize>(out.size()));
-        if (!file.good()) {
+        // Bytes still buffered are written when the stream closes; only then is success known.
+        file.close();
+        if (file.fail()) {
             std::fprintf(stderr, "%s: cannot write the catalog\n", temporary.c_str());
             return 1;
         }
