@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "processor/testing/gnu_date.h"
 #include "processor/variant_convert.h"
 #include "processor/variant_error.h"
 
@@ -13,28 +14,11 @@ namespace {
 using V = Variant;
 
 std::string Utf8(const icu::UnicodeString& text) {
-    std::string out;
-    icu::UnicodeString copy(text);
-    copy.findAndReplace(icu::UnicodeString(u'\u202F'), icu::UnicodeString(u' '));
-    copy.toUTF8String(out);
-    return out;
+    return Testing::DateUtf8(text);
 }
 
 std::string GnuDate(long long seconds, const char* format) {
-    const std::string command =
-        "env TZ=UTC LC_ALL=C date -d @" + std::to_string(seconds) + " '+" + format + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return "<no date>";
-    }
-    char buffer[256] = {};
-    const size_t length = fread(buffer, 1, sizeof(buffer) - 1, pipe);
-    pclose(pipe);
-    std::string out(buffer, length);
-    while (!out.empty() && out.back() == '\n') {
-        out.pop_back();
-    }
-    return out;
+    return Testing::GnuDate("UTC", seconds, format);
 }
 
 TEST(VariantDateTest, DatesAsTextAgreeWithGnuDate) {

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+#include "tools/testing/shell.h"
+
 #include "common/catalog/load_resource.h"
 #include "common/catalog/message_catalog.h"
 #include "common/catalog/resource_xml.h"
@@ -24,6 +26,8 @@
 #include "tools/zip_writer.h"
 
 namespace {
+
+using ToolTesting::Shell;
 
 namespace fs = std::filesystem;
 
@@ -36,20 +40,6 @@ std::string ReadWhole(const fs::path& path) {
 
 void WriteWhole(const fs::path& path, const std::string& data) {
     std::ofstream(path, std::ios::binary) << data;
-}
-
-// Runs a shell command, returning its exit status and its output (standard error included).
-int Shell(const std::string& command, std::string* output = nullptr) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
-    char buffer[4096];
-    size_t got;
-    std::string text;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-        text.append(buffer, got);
-    if (output)
-        *output = text;
-    int status = pclose(pipe.release());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string BinaryDir() {

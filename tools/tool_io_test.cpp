@@ -12,22 +12,13 @@
 #include <memory>
 #include <string>
 
+#include "tools/testing/shell.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+using ToolTesting::Shell;
 
-int Shell(const std::string& command, std::string* output = nullptr) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
-    char buffer[4096];
-    size_t got;
-    std::string text;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-        text.append(buffer, got);
-    if (output)
-        *output = text;
-    int status = pclose(pipe.release());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+namespace fs = std::filesystem;
 
 std::string Tool(const char* name) {
     const char* dir = std::getenv("CORVALEN_BINARY_DIR");

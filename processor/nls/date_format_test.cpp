@@ -12,37 +12,16 @@
 
 #include "processor/nls/date_fields.h"
 #include "processor/nls/message_format.h"
+#include "processor/testing/gnu_date.h"
 
 namespace Processor {
 namespace {
 
 using V = Variant;
+using Testing::GnuDate;
 
 std::string Utf8(const icu::UnicodeString& text) {
-    std::string out;
-    icu::UnicodeString copy(text);
-    // ICU puts a narrow no-break space before AM and PM; GNU date a blank.
-    copy.findAndReplace(icu::UnicodeString(u'\u202F'), icu::UnicodeString(u' '));
-    copy.toUTF8String(out);
-    return out;
-}
-
-// GNU date's text of the instant in the zone.
-std::string GnuDate(const char* zone, long long seconds, const char* format) {
-    const std::string command = std::string("env TZ=") + zone + " LC_ALL=C date -d @" +
-                                std::to_string(seconds) + " '+" + format + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return "<no date>";
-    }
-    char buffer[256] = {};
-    const size_t length = fread(buffer, 1, sizeof(buffer) - 1, pipe);
-    pclose(pipe);
-    std::string out(buffer, length);
-    while (!out.empty() && out.back() == '\n') {
-        out.pop_back();
-    }
-    return out;
+    return Testing::DateUtf8(text);
 }
 
 // The default ICU zone for the length of a test; UTC again afterwards.
