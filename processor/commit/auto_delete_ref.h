@@ -6,7 +6,7 @@
 #pragma once
 
 #include "processor/gc/member_ref.h"
-#include "processor/ref_object.h"
+#include "processor/interface/ref_object.h"
 
 namespace Processor {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "processor/commit/progress_state.h"
-#include "processor/interface.h"
-#include "processor/messenger.h"
+#include "processor/interface/interface.h"
+#include "processor/messenger/messenger.h"
 
 namespace Processor {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "processor/commit/progress_state.h"
-#include "processor/interface.h"
+#include "processor/interface/interface.h"
 
 namespace Processor {
 

@@ -11,7 +11,7 @@
 #include "processor/commit/progress.h"
 #include "processor/commit/progress_store.h"
 #include "processor/gc/member_ref.h"
-#include "processor/protected_object.h"
+#include "processor/thread/protected_object.h"
 
 namespace Processor {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "processor/string.h"
+#include "processor/string/string.h"
 
 namespace Processor {
 

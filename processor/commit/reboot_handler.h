@@ -1,7 +1,7 @@
 // Processor::RebootHandler: asks whoever implements it to restart the machine after the work.
 #pragma once
 
-#include "processor/interface.h"
+#include "processor/interface/interface.h"
 
 namespace Processor {
 

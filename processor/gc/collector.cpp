@@ -6,7 +6,7 @@
 #include <set>
 
 #include "processor/gc/lazy_mutex.h"
-#include "processor/metaclass.h"
+#include "processor/interface/metaclass.h"
 
 namespace Processor::GC {
 

@@ -13,8 +13,8 @@
 #include "common/semaphore.h"
 #include "processor/gc/heap.h"
 #include "processor/gc/list.h"
-#include "processor/ref_object.h"
-#include "processor/thread.h"
+#include "processor/interface/ref_object.h"
+#include "processor/thread/thread.h"
 
 namespace Processor::GC {
 

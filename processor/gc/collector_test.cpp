@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "processor/gc/testing/gc_test_objects.h"
-#include "processor/interface.h"
-#include "processor/metaclass.h"
+#include "processor/interface/interface.h"
+#include "processor/interface/metaclass.h"
 
 namespace Processor::GC::testing {
 namespace {

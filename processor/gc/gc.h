@@ -6,7 +6,7 @@
 
 #include "processor/gc/node.h"
 #include "processor/gc/object_hooks.h"
-#include "processor/ref_object.h"
+#include "processor/interface/ref_object.h"
 
 namespace Processor::GC {
 

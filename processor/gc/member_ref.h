@@ -8,7 +8,7 @@
 #include <atomic>
 
 #include "processor/gc/gc.h"
-#include "processor/ref_object.h"
+#include "processor/interface/ref_object.h"
 
 namespace Processor {
 

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "processor/listener/listener.h"
-#include "processor/thread.h"
+#include "processor/thread/thread.h"
 
 namespace Processor {
 

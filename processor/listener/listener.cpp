@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "processor/error.h"
+#include "processor/error/error.h"
 
 namespace Processor {
 namespace {

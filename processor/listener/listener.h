@@ -13,10 +13,10 @@
 #include "common/error.h"
 #include "common/event.h"
 #include "common/mutex.h"
-#include "processor/event.h"
+#include "processor/thread/event.h"
 #include "processor/listener/recycle.h"
 #include "processor/listener/serializer.h"
-#include "processor/semaphore.h"
+#include "processor/thread/semaphore.h"
 
 namespace Processor {
 

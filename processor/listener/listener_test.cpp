@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "processor/thread.h"
+#include "processor/thread/thread.h"
 
 namespace Processor {
 namespace {

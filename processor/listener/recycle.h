@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "processor/listener/singleton.h"
-#include "processor/protected_object.h"
+#include "processor/thread/protected_object.h"
 
 namespace Processor {
 

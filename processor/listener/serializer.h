@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "processor/interface.h"
+#include "processor/interface/interface.h"
 
 namespace Processor {
 

@@ -1,7 +1,7 @@
 #include "processor/nls/catalog_text.h"
 #include "processor/nls/message_format.h"
-#include "processor/string.h"
-#include "processor/variant.h"
+#include "processor/string/string.h"
+#include "processor/variant/variant.h"
 
 namespace Processor {
 

@@ -5,7 +5,7 @@
 #include "common/util/code_halves.h"
 #include "processor/nls/number_format.h"
 #include "processor/nls/trace_calls.h"
-#include "processor/runtime_texts.h"
+#include "processor/trace/runtime_texts.h"
 
 namespace Processor {
 namespace {

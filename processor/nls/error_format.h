@@ -10,7 +10,7 @@
 
 #include "common/error.h"
 #include "processor/nls/message_format.h"
-#include "processor/string.h"
+#include "processor/string/string.h"
 
 namespace Processor {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/error_kinds.h"
-#include "processor/runtime_texts.h"
+#include "processor/trace/runtime_texts.h"
 #include "processor/testing/trace_recorder.h"
 
 namespace Processor {

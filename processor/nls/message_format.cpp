@@ -7,7 +7,7 @@
 
 #include "processor/nls/error_format.h"
 #include "processor/nls/subformats.h"
-#include "processor/tls_ref.h"
+#include "processor/thread/tls_ref.h"
 
 namespace Processor {
 namespace {

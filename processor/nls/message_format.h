@@ -15,8 +15,8 @@
 #include <map>
 #include <memory>
 
-#include "processor/string.h"
-#include "processor/variant.h"
+#include "processor/string/string.h"
+#include "processor/variant/variant.h"
 
 namespace Processor {
 

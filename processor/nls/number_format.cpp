@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "processor/variant.h"
+#include "processor/variant/variant.h"
 
 namespace Processor {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "processor/variant.h"
+#include "processor/variant/variant.h"
 
 namespace Processor {
 namespace {

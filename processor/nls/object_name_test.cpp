@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "processor/member_info.h"
+#include "processor/reflection/member_info.h"
 #include "processor/nls/message_format.h"
-#include "processor/readable_value.h"
-#include "processor/verb_processor.h"
+#include "processor/reflection/readable_value.h"
+#include "processor/reflection/verb_processor.h"
 
 namespace Processor {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "processor/nls/number_text.h"
-#include "processor/variant.h"
+#include "processor/variant/variant.h"
 
 namespace Processor {
 namespace {

@@ -15,7 +15,7 @@
 #include "common/error.h"
 #include "processor/nls/language_settings.h"
 #include "processor/nls/number_format.h"
-#include "processor/string.h"
+#include "processor/string/string.h"
 
 namespace Processor {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "processor/break_iterator.h"
+#include "processor/nls/break_iterator.h"
 #include "processor/nls/subformats.h"
-#include "processor/variant_convert.h"
+#include "processor/nls/variant_convert.h"
 
 namespace Processor {
 namespace {

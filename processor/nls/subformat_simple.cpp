@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "processor/member_info.h"
+#include "processor/reflection/member_info.h"
 #include "processor/nls/error_format.h"
 #include "processor/nls/subformats.h"
-#include "processor/readable_value.h"
-#include "processor/variant_convert.h"
+#include "processor/reflection/readable_value.h"
+#include "processor/nls/variant_convert.h"
 
 namespace Processor {
 namespace {

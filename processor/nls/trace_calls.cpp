@@ -1,7 +1,7 @@
 #include "processor/nls/trace_calls.h"
 
-#include "processor/trace.h"
-#include "processor/variant.h"
+#include "processor/trace/trace.h"
+#include "processor/variant/variant.h"
 
 namespace Processor {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "common/error.h"
-#include "processor/string.h"
+#include "processor/string/string.h"
 
 namespace Processor {
 

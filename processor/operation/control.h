@@ -8,7 +8,7 @@
 
 #include "processor/gc/member_ref.h"
 #include "processor/operation/operation_context.h"
-#include "processor/string.h"
+#include "processor/string/string.h"
 
 namespace Processor {
 

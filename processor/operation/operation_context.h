@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "processor/messenger.h"
+#include "processor/messenger/messenger.h"
 
 namespace Processor {
 

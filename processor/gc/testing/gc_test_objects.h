@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "processor/gc/member_ref.h"
-#include "processor/ref_object.h"
+#include "processor/interface/ref_object.h"
 
 namespace Processor::GC::testing {
 

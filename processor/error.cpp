@@ -1,9 +1,0 @@
-#include "processor/error.h"
-
-namespace Processor {
-
-void ThrowNullReference() {
-    throw Error(kNullReferenceTag, kNullReferenceCode, "Attempt to use null reference.");
-}
-
-}  // namespace Processor
