@@ -171,6 +171,17 @@ TEST_F(UnreadableVolumeTest, KeepsThePlaceholderWithTheFlagsClear) {
     EXPECT_TRUE(fs.IsInfo300Read());
 }
 
+// A volume of more than 2^32 sectors is described whole, not by the low 32 bits of its size.
+TEST_F(UnreadableVolumeTest, TheRecordCoversAVolumeBeyond32BitsOfSectors) {
+    auto device = std::make_unique<Testing::MemoryDisk>(64);
+    device->SetLastSector(0x1'0000'0000ull);
+    Testing::TestVolume volume(std::move(device));
+    FileSystem& fs = volume.MakeFileSystem();
+    EXPECT_TRUE(fs.IsInfoRead());
+    EXPECT_EQ(fs.GetImpl().sectorCount, 0x1'0000'0001ull);
+    EXPECT_EQ(fs.GetImpl().candidateTypes, -1);
+}
+
 TEST_F(UnreadableVolumeTest, AVolumeWithoutADeviceIsNeverHandedToTheContentLayer) {
     Testing::TestVolume volume;
     FileSystem& fs = volume.MakeFileSystem();
