@@ -57,7 +57,7 @@ public:
     // created, deleted or changed on them until a refresh reads them successfully.
     const std::map<uint32_t, Error>& GetDiskErrors() const { return diskErrors_; }
     // The first recorded error of the disks the portion lies on; empty when there is none.
-    Error GetDiskError(PSPortion& portion) const;
+    [[nodiscard]] Error GetDiskError(PSPortion& portion) const;
 
 private:
     Computer& GetComputer() const;
