@@ -1,6 +1,10 @@
 # Shared build rules: warnings, sanitizers, and the one-library-per-folder convention.
 
 add_compile_options(-Wall -Wextra -Werror=unused-result -Werror=return-type -Wno-unused-parameter)
+# The check and fuzz presets turn every warning into an error, so that none slips into the tree.
+if(CORVALEN_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 if(CORVALEN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -267,6 +270,39 @@ TEST_F(PosixDirTest, ControlSetsTimesAndCallsIoctl) {
     uint32_t other[2] = {control_tag("GRSQ"), 0};
     file->control(other);
     EXPECT_EQ(file->last_error().GetCode(), file_error::not_supported);
+}
+
+// Device calls that take the address of their value: the terminal size of a pseudo-terminal of
+// the test process's own (no device of the machine), set and read back through the file, and
+// checked with a direct call on the descriptor.
+TEST(PosixFileControl, DeviceCallsTakeAPointer) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0) << std::strerror(errno);
+    posix_file pty(master);
+
+    auto size = std::make_unique<winsize>();
+    size->ws_row = 37;
+    size->ws_col = 101;
+    uioc_request set;
+    set.request = TIOCSWINSZ;
+    set.argument = reinterpret_cast<uintptr_t>(size.get());
+    pty.control(&set);
+    ASSERT_EQ(set.result, 0) << std::strerror(set.system_error);
+
+    auto back = std::make_unique<winsize>();
+    uioc_request get;
+    get.request = TIOCGWINSZ;
+    get.argument = reinterpret_cast<uintptr_t>(back.get());
+    pty.control(&get);
+    ASSERT_EQ(get.result, 0) << std::strerror(get.system_error);
+    EXPECT_EQ(back->ws_row, 37);
+    EXPECT_EQ(back->ws_col, 101);
+    EXPECT_TRUE(pty.ok());
+
+    winsize direct{};
+    ASSERT_EQ(::ioctl(pty.descriptor(), TIOCGWINSZ, &direct), 0);
+    EXPECT_EQ(direct.ws_row, 37);
+    EXPECT_EQ(direct.ws_col, 101);
 }
 
 TEST_F(PosixDirTest, ListingTypesIdentifiersAndLinks) {

@@ -157,7 +157,7 @@ void posix_file::control(void* request) {
     if (tag == control_tag("UIOC")) {
         auto* call = static_cast<uioc_request*>(request);
         call->result = ::ioctl(descriptor_, static_cast<unsigned long>(call->request),
-                               static_cast<unsigned long>(call->argument));
+                               reinterpret_cast<void*>(call->argument));
         if (call->result != 0) {
             call->system_error = errno;
         }
