@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/catalog/message_catalog.h"
 #include "common/file/testing/test_support.h"
@@ -140,6 +143,41 @@ TEST_F(ResourceArchive, FilesBesideTheExecutable) {
     run_child(
         "#1827=Operation is not supported.|beside.txt=beside exe|!nothing.txt|"
         "+made.txt=made here|made.txt=made here");
+}
+
+// Fonts, keyboard layouts and the user interface load their resources from several threads at
+// once: every open and every read of an archive member must work while others are under way.
+TEST(ResourceOpener, FourThreadsOpenAndReadTheSameResources) {
+    const char* binary = std::getenv("CORVALEN_BINARY_DIR");
+    const char* source = std::getenv("CORVALEN_SOURCE_DIR");
+    ASSERT_NE(binary, nullptr);
+    ASSERT_NE(source, nullptr);
+    const std::string names[2] = {"dravo.msg", "dravo.xml"};
+    const std::string expected[2] = {read_whole(std::string(binary) + "/resources/dravo.msg"),
+                                     read_whole(std::string(source) + "/resources/dravo.xml")};
+    ASSERT_FALSE(expected[0].empty());
+    ASSERT_FALSE(expected[1].empty());
+
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 200;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                const int which = (round + t) % 2;
+                std::unique_ptr<si_file> file(resource_file_opener(names[which].c_str()));
+                // Small pieces, so that the threads' reads of the archive interleave.
+                if (file == nullptr || read_to_end(*file, 700) != expected[which] || !file->ok()) {
+                    wrong.fetch_add(1);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
