@@ -23,16 +23,15 @@ using file_testing::run;
 using file_testing::TempDir;
 using file_testing::write_whole;
 
-// Runs in a copy of this test program started by the tests below, with its own executable
-// path and working directory. The message catalog has been loaded through the opener before
-// main, so it made the opener's first call. Steps are separated by "|": "+name=text" creates a
-// file in the working directory, "name=text" expects the opener to deliver the text, "!name"
-// expects no file, "#number=text" expects the catalog's text of that message.
-TEST(ResourceArchiveChild, Steps) {
+// Runs only in a copy of this test program that the tests below start with its own executable
+// path and working directory (disabled by name, so that normal runs leave it out). The message
+// catalog has been loaded through the opener before main, so it made the opener's first call.
+// Steps are separated by "|": "+name=text" creates a file in the working directory,
+// "name=text" expects the opener to deliver the text, "!name" expects no file, "#number=text"
+// expects the catalog's text of that message.
+TEST(ResourceArchiveChild, DISABLED_Steps) {
     const char* steps = std::getenv("CORVALEN_RESOURCE_STEPS");
-    if (steps == nullptr) {
-        GTEST_SKIP() << "runs only inside a copied test program";
-    }
+    ASSERT_NE(steps, nullptr) << "runs only inside a copied test program";
     std::istringstream list(steps);
     std::string step;
     while (std::getline(list, step, '|')) {
@@ -98,10 +97,11 @@ protected:
 
     void run_child(const std::string& steps) {
         std::string output;
-        const int status =
-            run("cd '" + temp.file("work") + "' && CORVALEN_RESOURCE_STEPS='" + steps + "' '" +
-                    program + "' --gtest_filter=ResourceArchiveChild.Steps 2>&1",
-                &output);
+        const int status = run("cd '" + temp.file("work") + "' && CORVALEN_RESOURCE_STEPS='" +
+                                   steps + "' '" + program +
+                                   "' --gtest_also_run_disabled_tests"
+                                   " --gtest_filter=ResourceArchiveChild.DISABLED_Steps 2>&1",
+                               &output);
         EXPECT_EQ(status, 0) << output;
         EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     }
