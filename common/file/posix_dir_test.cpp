@@ -308,6 +308,20 @@ TEST_F(PosixDirTest, SystemFailuresOfFileOperations) {
     EXPECT_EQ(full->last_error().GetCode(), file_error::disk_full);
 }
 
+// flush is where a writer learns whether its data arrived (closing reports nothing): a flush the
+// system refuses is recorded as a write failure. A pipe's write end takes the write but cannot
+// be synchronised.
+TEST(PosixFileFlush, FailedFlushIsRecorded) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    posix_file reader(ends[0]);
+    posix_file writer(ends[1]);
+    EXPECT_TRUE(o_file::write_all(writer, "x", 1));
+    writer.flush();
+    EXPECT_EQ(writer.last_error().GetCode(), file_error::write);
+    EXPECT_EQ(writer.last_error().GetCause().GetNumberField("code"), static_cast<uint64_t>(EINVAL));
+}
+
 TEST_F(PosixDirTest, WriteOnReadOnlyFileAndLocks) {
     write_whole(temp.file("f"), "abcdef");
     std::unique_ptr<posix_file> file(dir.open_file(u"f"));
