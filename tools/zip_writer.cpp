@@ -19,6 +19,29 @@ void Append(std::string& out, const Record& record) {
     out.append(reinterpret_cast<const char*>(record.bytes), sizeof record.bytes);
 }
 
+// The fields that a member's local header and its directory entry both carry.
+struct MemberFields {
+    uint16_t method;
+    uint32_t crc;
+    uint32_t compressedSize;
+    uint32_t size;
+    uint16_t nameLength;
+};
+
+template <class Record>
+void SetMemberFields(Record& record, const MemberFields& fields) {
+    record.set_version_needed(zip_format::kVersion20);
+    record.set_flags(0);
+    record.set_method(fields.method);
+    record.set_time(kDosTime);
+    record.set_date(kDosDate);
+    record.set_crc32(fields.crc);
+    record.set_compressed_size(fields.compressedSize);
+    record.set_uncompressed_size(fields.size);
+    record.set_name_length(fields.nameLength);
+    record.set_extra_length(0);
+}
+
 std::string Deflate(const std::string& data) {
     z_stream stream{};
     if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
@@ -57,37 +80,22 @@ std::string Build(const std::vector<Member>& members) {
             method = zip_format::kMethodStored;
         }
         const auto offset = static_cast<uint32_t>(archive.size());
-        const auto nameLength = static_cast<uint16_t>(member.name.size());
+        const MemberFields fields{method, crc, static_cast<uint32_t>(packed.size()),
+                                  static_cast<uint32_t>(member.data.size()),
+                                  static_cast<uint16_t>(member.name.size())};
 
         zip_format::local_header local{};
         local.set_signature(zip_format::kLocalSignature);
-        local.set_version_needed(zip_format::kVersion20);
-        local.set_flags(0);
-        local.set_method(method);
-        local.set_time(kDosTime);
-        local.set_date(kDosDate);
-        local.set_crc32(crc);
-        local.set_compressed_size(static_cast<uint32_t>(packed.size()));
-        local.set_uncompressed_size(static_cast<uint32_t>(member.data.size()));
-        local.set_name_length(nameLength);
-        local.set_extra_length(0);
+        SetMemberFields(local, fields);
         Append(archive, local);
         archive += member.name;
         archive += packed;
 
         zip_format::central_entry entry{};
         entry.set_signature(zip_format::kCentralSignature);
-        entry.set_version_made_by(zip_format::kMadeByUnix | zip_format::kVersion20);
-        entry.set_version_needed(zip_format::kVersion20);
-        entry.set_flags(0);
-        entry.set_method(method);
-        entry.set_time(kDosTime);
-        entry.set_date(kDosDate);
-        entry.set_crc32(crc);
-        entry.set_compressed_size(static_cast<uint32_t>(packed.size()));
-        entry.set_uncompressed_size(static_cast<uint32_t>(member.data.size()));
-        entry.set_name_length(nameLength);
-        entry.set_extra_length(0);
+        entry.set_version_made_by(
+            static_cast<uint16_t>(zip_format::kMadeByUnix | zip_format::kVersion20));
+        SetMemberFields(entry, fields);
         entry.set_comment_length(0);
         entry.set_start_disk(0);
         entry.set_internal_attributes(0);
