@@ -78,8 +78,11 @@ function(corvalen_library name)
     add_executable(${name}_test ${tests} ${test_support})
     target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS} corvalen_test_main GTest::gtest GTest::gmock)
     corvalen_attach_test_resources(${name}_test)
+    # Tests disabled by name run only inside a child process that another test starts; they are
+    # not CTest tests of their own.
     gtest_discover_tests(${name}_test
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      TEST_FILTER "-*.DISABLED_*:DISABLED_*"
       PROPERTIES ENVIRONMENT "TZ=UTC;LANG=en_US.UTF-8;CORVALEN_SOURCE_DIR=${PROJECT_SOURCE_DIR};CORVALEN_BINARY_DIR=${PROJECT_BINARY_DIR}"
       DISCOVERY_TIMEOUT 60)
   endif()

@@ -69,6 +69,9 @@ public:
 class o_file : public virtual file_object {
 public:
     virtual void write(const void* buffer, uint32_t length, uint32_t& bytesWritten) = 0;
+    // Carries what was written to the medium and records what that reports. A writer that
+    // must know its data arrived calls flush and tests the object before it lets the file go:
+    // releasing a file reports nothing.
     virtual void flush() {}
 
     // Writes all length bytes: a short write on an object without error records disk_full.

@@ -172,6 +172,98 @@ TEST_F(PosixDirTest, FailuresRecordTheirCodes) {
     EXPECT_TRUE(dir.ok());
 }
 
+// Each place that records a failure records its own tag, so that an error names the check that
+// failed: one case per place, and no two cases may share a tag.
+TEST_F(PosixDirTest, EachFailingCheckRecordsItsOwnTag) {
+    write_whole(temp.file("file"), "x");
+    write_whole(temp.file("gone"), "x");
+    ASSERT_EQ(::symlink("loop", temp.file("loop").c_str()), 0);
+    // An entry and an identifier whose file is removed after they were taken.
+    std::unique_ptr<i_dir::iterator> stale(dir.list());
+    ASSERT_NE(stale, nullptr);
+    while (stale->ok() && file_testing::narrow(stale->name()) != "gone") {
+        stale->next();
+    }
+    ASSERT_TRUE(stale->ok());
+    ASSERT_EQ(::unlink(temp.file("gone").c_str()), 0);
+    const the_identifier goneId(u"gone", "gone", 5);
+    const the_identifier emptyId(u"", "", 1);
+    // Every path joined in this directory is empty.
+    posix_dir nowhere("");
+    posix_dir looping(temp.file("loop/x"));
+    // Relative, three letters at least, without a slash, and missing: the search for an
+    // existing parent runs out of path.
+    posix_dir unrooted("corvalen-no-such-entry");
+    posix_dir missing(temp.file("nothing"));
+    uint64_t total = 0, free = 0, available = 0;
+    uint32_t wrongRequest = 0;
+    struct Case {
+        const char* what;
+        file_object& object;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"open", dir, [&] { delete dir.open_file(u"missing"); }},
+        {"open at", dir, [&] { delete dir.open_file_at(stale.get()); }},
+        {"open by id", dir, [&] { delete dir.open_file_by_id(&goneId); }},
+        {"open for write", dir, [&] { delete dir.open_for_write(u"missing"); }},
+        {"open for write at", dir, [&] { delete dir.open_for_write_at(stale.get()); }},
+        {"open for write by id", dir, [&] { delete dir.open_for_write_by_id(&goneId); }},
+        {"open read-write", dir, [&] { delete dir.open_read_write(u"missing"); }},
+        {"open read-write at", dir, [&] { delete dir.open_read_write_at(stale.get()); }},
+        {"open read-write by id", dir, [&] { delete dir.open_read_write_by_id(&goneId); }},
+        {"open at no entry", dir, [&] { delete dir.open_file_at(nullptr); }},
+        {"open by no id", dir, [&] { delete dir.open_file_by_id(nullptr); }},
+        {"open empty path", nowhere, [&] { delete nowhere.open_file(u""); }},
+        {"create", dir, [&] { delete dir.create_read_write(u"no/x", 0, nullptr); }},
+        {"create empty path", nowhere, [&] { delete nowhere.create_read_write(u"", 0, nullptr); }},
+        {"special kind", dir, [&] { delete dir.open_special_dir(0x42); }},
+        {"list", missing, [&] { delete missing.list(); }},
+        {"find empty path", nowhere, [&] { delete nowhere.find(u""); }},
+        {"find by no id", dir, [&] { delete dir.find_by_id(nullptr); }},
+        {"find by id empty path", nowhere, [&] { delete nowhere.find_by_id(&emptyId); }},
+        {"self entry empty path", nowhere, [&] { delete nowhere.self_entry(); }},
+        {"space", missing, [&] { missing.space(total, free, available); }},
+        {"control request", dir, [&] { dir.control(&wrongRequest); }},
+        {"control status", looping,
+         [&] {
+             gsyp_request request;
+             looping.control(&request);
+         }},
+        {"control no parent", unrooted,
+         [&] {
+             gsyp_request request;
+             unrooted.control(&request);
+         }},
+        {"remove", dir, [&] { dir.remove_file(u"missing"); }},
+        {"remove empty path", nowhere, [&] { nowhere.remove_file(u""); }},
+        {"rename", dir, [&] { dir.rename(u"missing", u"other"); }},
+        {"rename empty path", nowhere, [&] { nowhere.rename(u"", u""); }},
+        {"hard link", dir, [&] { dir.make_hard_link(u"new", u"missing"); }},
+        {"hard link empty path", nowhere, [&] { nowhere.make_hard_link(u"", u""); }},
+        {"symlink", dir, [&] { dir.make_symlink(u"file", u"target"); }},
+        {"symlink empty path", nowhere, [&] { nowhere.make_symlink(u"", u"target"); }},
+        {"make dir", dir, [&] { dir.make_dir(u"file", 0755); }},
+        {"make dir empty path", nowhere, [&] { nowhere.make_dir(u"", 0755); }},
+        {"remove dir", dir, [&] { dir.remove_dir(u"missing"); }},
+        {"remove dir empty path", nowhere, [&] { nowhere.remove_dir(u""); }},
+        {"mode", dir, [&] { dir.set_mode(u"missing", 0600); }},
+        {"mode empty path", nowhere, [&] { nowhere.set_mode(u"", 0600); }},
+        {"owner", dir, [&] { dir.set_owner(u"missing", 0, 0); }},
+        {"owner empty path", nowhere, [&] { nowhere.set_owner(u"", 0, 0); }},
+        {"node", dir, [&] { dir.make_node(u"file", node_fifo, 0644, 0, 0); }},
+        {"node kind", dir, [&] { dir.make_node(u"n", 9, 0644, 0, 0); }},
+    };
+    std::map<uint64_t, const char*> seen;
+    for (const Case& c : cases) {
+        c.object.clear_error();
+        c.call();
+        ASSERT_TRUE(c.object.failed()) << c.what;
+        const auto [it, added] = seen.emplace(c.object.last_error().GetTag(), c.what);
+        EXPECT_TRUE(added) << c.what << " records the tag of " << it->second;
+    }
+}
+
 TEST_F(PosixDirTest, FileOperationsAfterAnErrorDoNothing) {
     write_whole(temp.file("f"), "abcdef");
     std::unique_ptr<posix_file> file(dir.open_read_write(u"f"));
@@ -217,6 +309,20 @@ TEST_F(PosixDirTest, SystemFailuresOfFileOperations) {
     }
     EXPECT_FALSE(o_file::write_all(*full, "x", 1));
     EXPECT_EQ(full->last_error().GetCode(), file_error::disk_full);
+}
+
+// flush is where a writer learns whether its data arrived (closing reports nothing): a flush the
+// system refuses is recorded as a write failure. A pipe's write end takes the write but cannot
+// be synchronised.
+TEST(PosixFileFlush, FailedFlushIsRecorded) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    posix_file reader(ends[0]);
+    posix_file writer(ends[1]);
+    EXPECT_TRUE(o_file::write_all(writer, "x", 1));
+    writer.flush();
+    EXPECT_EQ(writer.last_error().GetCode(), file_error::write);
+    EXPECT_EQ(writer.last_error().GetCause().GetNumberField("code"), static_cast<uint64_t>(EINVAL));
 }
 
 TEST_F(PosixDirTest, WriteOnReadOnlyFileAndLocks) {

@@ -39,8 +39,9 @@ timeval to_timeval(int64_t milliseconds) {
 }  // namespace
 
 posix_file::~posix_file() {
+    // Not repeated on EINTR: the descriptor is released whatever close answers.
     if (descriptor_ >= 0) {
-        ::close(descriptor_);
+        (void)::close(descriptor_);
     }
 }
 

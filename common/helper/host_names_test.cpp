@@ -1,9 +1,11 @@
 #include "common/helper/host_names.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 #include "common/file/testing/test_support.h"
@@ -58,6 +60,28 @@ TEST(HostNamesTest, HostsFileThatCannotBeWrittenIsTriedAgain) {
     ASSERT_EQ(::rmdir(sandbox.file("etc").c_str()), 0);
     ensure_etc_hosts();
     ASSERT_EQ(::mkdir(sandbox.file("etc").c_str(), 0755), 0);
+    ensure_etc_hosts();
+    EXPECT_EQ(read_whole(sandbox.file("etc/hosts")), "127.0.0.1 localhost.localdomain localhost\n");
+}
+
+// A hosts file whose writing fails part way (here at a file-size limit of 10 bytes) is not left
+// half written: the next lookup finds no file and writes it whole.
+TEST(HostNamesTest, HostsFileCutShortIsWrittenAgainWhole) {
+    HelperSandbox sandbox;
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct sigaction ignore {};
+    struct sigaction savedAction {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &savedAction), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    ensure_etc_hosts();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    ASSERT_EQ(::sigaction(SIGXFSZ, &savedAction, nullptr), 0);
+    EXPECT_NE(::access(sandbox.file("etc/hosts").c_str(), F_OK), 0)
+        << "left behind: \"" << read_whole(sandbox.file("etc/hosts")) << "\"";
     ensure_etc_hosts();
     EXPECT_EQ(read_whole(sandbox.file("etc/hosts")), "127.0.0.1 localhost.localdomain localhost\n");
 }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/catalog/message_catalog.h"
 #include "common/file/testing/test_support.h"
@@ -20,16 +23,15 @@ using file_testing::run;
 using file_testing::TempDir;
 using file_testing::write_whole;
 
-// Runs in a copy of this test program started by the tests below, with its own executable
-// path and working directory. The message catalog has been loaded through the opener before
-// main, so it made the opener's first call. Steps are separated by "|": "+name=text" creates a
-// file in the working directory, "name=text" expects the opener to deliver the text, "!name"
-// expects no file, "#number=text" expects the catalog's text of that message.
-TEST(ResourceArchiveChild, Steps) {
+// Runs only in a copy of this test program that the tests below start with its own executable
+// path and working directory (disabled by name, so that normal runs leave it out). The message
+// catalog has been loaded through the opener before main, so it made the opener's first call.
+// Steps are separated by "|": "+name=text" creates a file in the working directory,
+// "name=text" expects the opener to deliver the text, "!name" expects no file, "#number=text"
+// expects the catalog's text of that message.
+TEST(ResourceArchiveChild, DISABLED_Steps) {
     const char* steps = std::getenv("CORVALEN_RESOURCE_STEPS");
-    if (steps == nullptr) {
-        GTEST_SKIP() << "runs only inside a copied test program";
-    }
+    ASSERT_NE(steps, nullptr) << "runs only inside a copied test program";
     std::istringstream list(steps);
     std::string step;
     while (std::getline(list, step, '|')) {
@@ -95,10 +97,11 @@ protected:
 
     void run_child(const std::string& steps) {
         std::string output;
-        const int status =
-            run("cd '" + temp.file("work") + "' && CORVALEN_RESOURCE_STEPS='" + steps + "' '" +
-                    program + "' --gtest_filter=ResourceArchiveChild.Steps 2>&1",
-                &output);
+        const int status = run("cd '" + temp.file("work") + "' && CORVALEN_RESOURCE_STEPS='" +
+                                   steps + "' '" + program +
+                                   "' --gtest_also_run_disabled_tests"
+                                   " --gtest_filter=ResourceArchiveChild.DISABLED_Steps 2>&1",
+                               &output);
         EXPECT_EQ(status, 0) << output;
         EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     }
@@ -140,6 +143,41 @@ TEST_F(ResourceArchive, FilesBesideTheExecutable) {
     run_child(
         "#1827=Operation is not supported.|beside.txt=beside exe|!nothing.txt|"
         "+made.txt=made here|made.txt=made here");
+}
+
+// Fonts, keyboard layouts and the user interface load their resources from several threads at
+// once: every open and every read of an archive member must work while others are under way.
+TEST(ResourceOpener, FourThreadsOpenAndReadTheSameResources) {
+    const char* binary = std::getenv("CORVALEN_BINARY_DIR");
+    const char* source = std::getenv("CORVALEN_SOURCE_DIR");
+    ASSERT_NE(binary, nullptr);
+    ASSERT_NE(source, nullptr);
+    const std::string names[2] = {"dravo.msg", "dravo.xml"};
+    const std::string expected[2] = {read_whole(std::string(binary) + "/resources/dravo.msg"),
+                                     read_whole(std::string(source) + "/resources/dravo.xml")};
+    ASSERT_FALSE(expected[0].empty());
+    ASSERT_FALSE(expected[1].empty());
+
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 200;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                const int which = (round + t) % 2;
+                std::unique_ptr<si_file> file(resource_file_opener(names[which].c_str()));
+                // Small pieces, so that the threads' reads of the archive interleave.
+                if (file == nullptr || read_to_end(*file, 700) != expected[which] || !file->ok()) {
+                    wrong.fetch_add(1);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -420,6 +422,234 @@ TEST_F(ZipFixtures, WrongCrcFailsEvenWhenReadingExactlyTheSize) {
     std::string out(source("big.txt").size(), 0);
     EXPECT_FALSE(i_file::read_all(*member2, out.data(), static_cast<uint32_t>(out.size())));
     EXPECT_EQ(member2->last_error().GetCode(), file_error::corrupted);
+}
+
+// A file in memory whose reads fail from the given one on (counted from 1), and whose size
+// query fails while failSize is set.
+class failing_file : public memory_file {
+public:
+    failing_file(std::string bytes, int failingRead)
+        : memory_file(std::move(bytes)), readsLeft_(failingRead - 1) {}
+
+    void read(void* buffer, uint32_t length, uint32_t& bytesRead) override {
+        if (readsLeft_-- <= 0) {
+            bytesRead = 0;
+            set_error(1, file_error::read);
+            return;
+        }
+        memory_file::read(buffer, length, bytesRead);
+    }
+    int64_t seek_from_end(int64_t delta) override {
+        if (failSize) {
+            set_error(1, file_error::seek);
+            return 0;
+        }
+        return memory_file::seek_from_end(delta);
+    }
+
+    bool failSize = false;
+
+private:
+    int readsLeft_;
+};
+
+// Each place of the archive and member code that records a failure records its own tag, so that
+// an error names the check that failed: one case per place, and no two cases may share a tag.
+TEST_F(ZipFixtures, EachFailingCheckRecordsItsOwnTag) {
+    const std::string stored = bytes_of(temp->file("stored.zip"));
+    const std::string deflated = bytes_of(temp->file("deflated.zip"));
+    const size_t end = find_end_record(stored);
+    const uint32_t cdOffset =
+        zip_format::le32(reinterpret_cast<const uint8_t*>(stored.data()) + end + 16);
+    // The first member (hello.txt) has its local header at 0 and its entry at cdOffset.
+    ASSERT_EQ(stored.compare(cdOffset + 46, 9, "hello.txt"), 0);
+    const size_t emptyLocal = stored.find("empty.txt") - 30;
+    const size_t emptyEntry = stored.find("empty.txt", emptyLocal + 31) - 46;
+    // Locating the directory of these archives takes three reads: the last chunk, the end
+    // record and the directory.
+    constexpr int kLocateReads = 3;
+
+    // The tag of the error that the archive (or, given a member name, the member) records.
+    const auto archive_tag = [](ri_file* file) {
+        zip_file zip(file);
+        return zip.last_error().GetTag();
+    };
+    const auto open_tag = [](const std::string& bytes, const char16_t* member) {
+        memory_file file(bytes);
+        zip_file zip(&file);
+        EXPECT_TRUE(zip.ok());
+        std::unique_ptr<file_in_zip> opened(zip.open_file(member));
+        EXPECT_EQ(opened, nullptr);
+        return zip.last_error().GetTag();
+    };
+    const auto read_tag = [](ri_file& file, const char16_t* member) {
+        zip_file zip(&file);
+        EXPECT_TRUE(zip.ok());
+        std::unique_ptr<file_in_zip> opened(zip.open_file(member));
+        if (opened == nullptr) {
+            ADD_FAILURE() << "cannot open the member";
+            return uint64_t{0};
+        }
+        (void)read_to_end(*opened);
+        return opened->last_error().GetTag();
+    };
+    const auto zip_call = [&](const std::function<void(zip_file&)>& call) {
+        memory_file file(stored);
+        zip_file zip(&file);
+        EXPECT_TRUE(zip.ok());
+        call(zip);
+        return zip.last_error().GetTag();
+    };
+    const auto patched = [](std::string bytes,
+                            std::initializer_list<std::pair<size_t, uint32_t>> patches) {
+        for (const auto& [at, value] : patches) {
+            put32(bytes, at, value);
+        }
+        return bytes;
+    };
+    const zip_identifier damagedId(1u << 30, 1);
+    // An end record of an archive without entries.
+    const std::string noEntries = "xx" + std::string("PK\x05\x06", 4) + std::string(18, '\0');
+
+    struct Case {
+        const char* what;
+        std::function<uint64_t()> tag;
+    };
+    const Case cases[] = {
+        {"no file", [&] { return archive_tag(nullptr); }},
+        {"too small",
+         [&] {
+             memory_file file("PK");
+             return archive_tag(&file);
+         }},
+        {"no end record",
+         [&] {
+             memory_file file(std::string(100, '\0'));
+             return archive_tag(&file);
+         }},
+        {"size",
+         [&] {
+             failing_file file(stored, 100);
+             file.failSize = true;
+             return archive_tag(&file);
+         }},
+        {"scan read",
+         [&] {
+             failing_file file(stored, 1);
+             return archive_tag(&file);
+         }},
+        {"end record read",
+         [&] {
+             failing_file file(stored, 2);
+             return archive_tag(&file);
+         }},
+        {"end record",
+         [&] {
+             memory_file file(noEntries);
+             return archive_tag(&file);
+         }},
+        {"directory read",
+         [&] {
+             failing_file file(stored, kLocateReads);
+             return archive_tag(&file);
+         }},
+        {"list without directory",
+         [&] {
+             memory_file file(noEntries);
+             zip_file zip(&file);
+             delete zip.list();
+             return zip.last_error().GetTag();
+         }},
+        {"open at no entry",
+         [&] { return zip_call([](zip_file& z) { delete z.open_file_at(nullptr); }); }},
+        {"open by no id",
+         [&] { return zip_call([](zip_file& z) { delete z.open_file_by_id(nullptr); }); }},
+        {"open by damaged id",
+         [&] { return zip_call([&](zip_file& z) { delete z.open_file_by_id(&damagedId); }); }},
+        {"open dir", [&] { return zip_call([](zip_file& z) { delete z.open_dir(u"dir"); }); }},
+        {"open dir at",
+         [&] { return zip_call([](zip_file& z) { delete z.open_dir_at(nullptr); }); }},
+        {"open dir by id",
+         [&] { return zip_call([](zip_file& z) { delete z.open_dir_by_id(nullptr); }); }},
+        {"self entry", [&] { return zip_call([](zip_file& z) { delete z.self_entry(); }); }},
+        {"find by no id",
+         [&] { return zip_call([](zip_file& z) { delete z.find_by_id(nullptr); }); }},
+        {"find by damaged id",
+         [&] { return zip_call([&](zip_file& z) { delete z.find_by_id(&damagedId); }); }},
+        {"past the last entry",
+         [&] { return zip_call([](zip_file& z) { delete z.find(u"missing"); }); }},
+        {"entry outside the directory",
+         [&] {
+             zip_iterator it(nullptr, 0, 0, 1);
+             return it.last_error().GetTag();
+         }},
+        {"method", [&] { return open_tag(bytes_of(temp->file("bzip2.zip")), u"big.txt"); }},
+        {"local header read",
+         [&] {
+             return open_tag(patched(stored, {{cdOffset + 42, 0xFFFFFF00u}}), u"hello.txt");
+         }},
+        {"local header",
+         [&] {
+             return open_tag(patched(stored, {{0, 0x12345678u}}), u"hello.txt");
+         }},
+        {"data outside the file",
+         [&] {
+             return open_tag(patched(stored, {{18, 0x7FFFFFFFu}, {cdOffset + 20, 0x7FFFFFFFu}}),
+                             u"hello.txt");
+         }},
+        {"size at open",
+         [&] {
+             failing_file file(stored, 100);
+             zip_file zip(&file);
+             EXPECT_TRUE(zip.ok());
+             file.failSize = true;
+             delete zip.open_file(u"hello.txt");
+             return zip.last_error().GetTag();
+         }},
+        {"stored data read",
+         [&] {
+             failing_file file(stored, kLocateReads + 2);
+             return read_tag(file, u"hello.txt");
+         }},
+        {"deflated data read",
+         [&] {
+             failing_file file(deflated, kLocateReads + 2);
+             return read_tag(file, u"big.txt");
+         }},
+        {"data ended early",
+         [&] {
+             memory_file file(patched(stored, {{18, 5}, {cdOffset + 20, 5}}));
+             return read_tag(file, u"hello.txt");
+         }},
+        {"crc at the last byte",
+         [&] {
+             memory_file file(patched(stored, {{14, 1}, {cdOffset + 16, 1}}));
+             return read_tag(file, u"hello.txt");
+         }},
+        {"crc of an empty member",
+         [&] {
+             memory_file file(patched(stored, {{emptyLocal + 14, 1}, {emptyEntry + 16, 1}}));
+             return read_tag(file, u"empty.txt");
+         }},
+        {"rewind",
+         [&] {
+             memory_file file(stored);
+             zip_file zip(&file);
+             std::unique_ptr<file_in_zip> member(zip.open_file(u"hello.txt"));
+             if (member == nullptr) {
+                 return uint64_t{0};
+             }
+             member->rewind();
+             return member->last_error().GetTag();
+         }},
+    };
+    std::map<uint64_t, const char*> seen;
+    for (const Case& c : cases) {
+        const uint64_t tag = c.tag();
+        EXPECT_NE(tag, 0u) << c.what;
+        const auto [it, added] = seen.emplace(tag, c.what);
+        EXPECT_TRUE(added) << c.what << " records the tag of " << it->second;
+    }
 }
 
 TEST_F(ZipFixtures, CutShortArchivesAreRefused) {
