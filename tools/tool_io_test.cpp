@@ -12,11 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "tools/testing/shell.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
 
 namespace {
 
-using ToolTesting::Shell;
+using TestSupport::Shell;
 
 namespace fs = std::filesystem;
 
@@ -28,24 +29,24 @@ std::string Tool(const char* name) {
 class ToolIo : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("corvalen_tool_io_" + std::to_string(::getpid()));
-        fs::create_directories(dir_ / "folder");
-        std::ofstream(dir_ / "a.txt", std::ios::binary) << "some text\n";
-        std::ofstream(dir_ / "messages.txt", std::ios::binary) << "1\t\"One\"\n";
+        box_.MakeDir("folder");
+        box_.WriteFile("a.txt", "some text\n");
+        box_.WriteFile("messages.txt", "1\t\"One\"\n");
     }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const char* name) const { return "'" + (dir_ / name).string() + "'"; }
-    fs::path dir_;
+    std::string Path(const char* name) const { return "'" + box_.File(name) + "'"; }
+    TestSupport::Sandbox box_;
 };
 
 TEST_F(ToolIo, ReadAndWriteFailuresFailTheTool) {
     std::string output;
-    ASSERT_EQ(Shell(Tool("corvalen_pack") + " create " + Path("small.zip") + " a=" + Path("a.txt"),
+    ASSERT_EQ(Shell(Tool("corvalen_pack") + " create " + Path("small.zip") + " a=" + Path("a.txt") +
+                        " 2>&1",
                     &output),
               0)
         << output;
     ASSERT_EQ(
-        Shell(Tool("corvalen_msgc") + " " + Path("messages.txt") + " " + Path("ok.msg"), &output),
+        Shell(Tool("corvalen_msgc") + " " + Path("messages.txt") + " " + Path("ok.msg") + " 2>&1",
+              &output),
         0)
         << output;
     const struct {
@@ -62,11 +63,11 @@ TEST_F(ToolIo, ReadAndWriteFailuresFailTheTool) {
          Tool("corvalen_msgc") + " " + Path("folder") + " " + Path("x.msg")},
     };
     for (const auto& c : cases) {
-        EXPECT_NE(Shell(c.command, &output), 0) << c.what << ": " << output;
+        EXPECT_NE(Shell(c.command + " 2>&1", &output), 0) << c.what << ": " << output;
     }
-    EXPECT_FALSE(fs::exists(dir_ / "x.zip"));
-    EXPECT_FALSE(fs::exists(dir_ / "x.msg"));
-    EXPECT_EQ(fs::file_size(dir_ / "a.txt"), 10u);
+    EXPECT_FALSE(fs::exists(box_.File("x.zip")));
+    EXPECT_FALSE(fs::exists(box_.File("x.msg")));
+    EXPECT_EQ(fs::file_size(box_.File("a.txt")), 10u);
 }
 
 }  // namespace

@@ -6,14 +6,15 @@
 
 #include <string>
 
-#include "common/file/testing/test_support.h"
 #include "common/helper/testing/helper_sandbox.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
 
 namespace Common {
 namespace {
 
-using file_testing::read_whole;
 using helper_testing::HelperSandbox;
+using TestSupport::ReadFile;
 
 // A helper that logs every call to calls.log and answers from a small table.
 void InstallTableHelper(const HelperSandbox& sandbox) {
@@ -29,7 +30,7 @@ void InstallTableHelper(const HelperSandbox& sandbox) {
 }
 
 std::string Calls(const HelperSandbox& sandbox) {
-    return read_whole(sandbox.file("calls.log"));
+    return ReadFile(sandbox.file("calls.log"));
 }
 
 TEST(HostNamesTest, MissingHostsFileIsWrittenWithOneLoopbackLine) {
@@ -37,7 +38,7 @@ TEST(HostNamesTest, MissingHostsFileIsWrittenWithOneLoopbackLine) {
     InstallTableHelper(sandbox);
     std::string name;
     name_by_ip("10.0.0.7", name);
-    EXPECT_EQ(read_whole(sandbox.file("etc/hosts")), "127.0.0.1 localhost.localdomain localhost\n");
+    EXPECT_EQ(ReadFile(sandbox.file("etc/hosts")), "127.0.0.1 localhost.localdomain localhost\n");
     struct stat status {};
     ASSERT_EQ(::stat(sandbox.file("etc/hosts").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0644u);
@@ -46,11 +47,11 @@ TEST(HostNamesTest, MissingHostsFileIsWrittenWithOneLoopbackLine) {
 TEST(HostNamesTest, ExistingHostsFileIsNeverTouched) {
     HelperSandbox sandbox;
     InstallTableHelper(sandbox);
-    file_testing::write_whole(sandbox.file("etc/hosts"), "10.9.9.9 own\n");
+    TestSupport::WriteFile(sandbox.file("etc/hosts"), "10.9.9.9 own\n");
     std::string address;
     EXPECT_TRUE(ip_by_name("fileserver", address));
     ensure_etc_hosts();
-    EXPECT_EQ(read_whole(sandbox.file("etc/hosts")), "10.9.9.9 own\n");
+    EXPECT_EQ(ReadFile(sandbox.file("etc/hosts")), "10.9.9.9 own\n");
 }
 
 TEST(HostNamesTest, HostsFileThatCannotBeWrittenIsTriedAgain) {
@@ -59,7 +60,7 @@ TEST(HostNamesTest, HostsFileThatCannotBeWrittenIsTriedAgain) {
     ensure_etc_hosts();
     ASSERT_EQ(::mkdir(sandbox.file("etc").c_str(), 0755), 0);
     ensure_etc_hosts();
-    EXPECT_EQ(read_whole(sandbox.file("etc/hosts")), "127.0.0.1 localhost.localdomain localhost\n");
+    EXPECT_EQ(ReadFile(sandbox.file("etc/hosts")), "127.0.0.1 localhost.localdomain localhost\n");
 }
 
 TEST(HostNamesTest, NameByIpAsksTheHelperThenTheResolver) {
@@ -125,7 +126,7 @@ TEST(HostNamesTest, IpByNameTriesHelperResolverAndResolve) {
 TEST(HostNamesTest, LocalHostNameIsTheMachinesName) {
     HelperSandbox sandbox;
     std::string expected;
-    ASSERT_EQ(file_testing::run("uname -n", &expected), 0);
+    ASSERT_EQ(TestSupport::Shell("uname -n", &expected), 0);
     while (!expected.empty() && expected.back() == '\n') {
         expected.pop_back();
     }
