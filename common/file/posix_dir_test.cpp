@@ -20,18 +20,21 @@
 
 #include "common/file/name_encoding.h"
 #include "common/file/process_paths.h"
-#include "common/file/testing/test_support.h"
+#include "common/file/testing/memory_file.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/text.h"
 
 namespace {
 
-using file_testing::read_whole;
-using file_testing::TempDir;
-using file_testing::wide;
-using file_testing::write_whole;
+using TestSupport::ReadFile;
+using TestSupport::Sandbox;
+using TestSupport::U16;
+using TestSupport::U8;
+using TestSupport::WriteFile;
 
 class PosixDirTest : public ::testing::Test {
 protected:
-    TempDir temp;
+    Sandbox temp;
     posix_dir dir{temp.path()};
 };
 
@@ -83,12 +86,12 @@ TEST_F(PosixDirTest, CreateWriteReadRenameRemove) {
     file.reset();
 
     struct stat st {};
-    ASSERT_EQ(::stat(temp.file("a.bin").c_str(), &st), 0);
+    ASSERT_EQ(::stat(temp.File("a.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 
     dir.rename(u"a.bin", u"b.bin");
     EXPECT_TRUE(dir.ok());
-    EXPECT_EQ(read_whole(temp.file("b.bin")), data);
+    EXPECT_EQ(ReadFile(temp.File("b.bin")), data);
     EXPECT_EQ(listed_names(dir), std::set<std::string>{"b.bin"});
     dir.remove_file(u"b.bin");
     EXPECT_TRUE(dir.ok());
@@ -96,7 +99,7 @@ TEST_F(PosixDirTest, CreateWriteReadRenameRemove) {
 }
 
 TEST_F(PosixDirTest, CreateWithAttributesAndTruncate) {
-    write_whole(temp.file("old"), "previous content");
+    WriteFile(temp.File("old"), "previous content");
     file_create_attributes attributes;
     attributes.permissions = 0600;
     std::unique_ptr<posix_file> file(dir.create_read_write(u"old", 0, &attributes));
@@ -105,7 +108,7 @@ TEST_F(PosixDirTest, CreateWithAttributesAndTruncate) {
     std::unique_ptr<posix_file> fresh(dir.create_read_write(u"fresh", 0, &attributes));
     ASSERT_NE(fresh, nullptr);
     struct stat st {};
-    ASSERT_EQ(::stat(temp.file("fresh").c_str(), &st), 0);
+    ASSERT_EQ(::stat(temp.File("fresh").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // The write side's create_file is create_read_write.
     o_dir& writer = dir;
@@ -114,9 +117,9 @@ TEST_F(PosixDirTest, CreateWithAttributesAndTruncate) {
 }
 
 TEST_F(PosixDirTest, FailuresRecordTheirCodes) {
-    write_whole(temp.file("file"), "x");
-    ASSERT_EQ(::mkdir(temp.file("sub").c_str(), 0755), 0);
-    write_whole(temp.file("sub/inner"), "y");
+    WriteFile(temp.File("file"), "x");
+    ASSERT_EQ(::mkdir(temp.File("sub").c_str(), 0755), 0);
+    WriteFile(temp.File("sub/inner"), "y");
     struct Case {
         const char* what;
         std::function<void()> call;
@@ -157,7 +160,7 @@ TEST_F(PosixDirTest, FailuresRecordTheirCodes) {
         c.call();
         EXPECT_EQ(dir.last_error().GetCode(), c.code) << c.what;
     }
-    posix_dir missing(temp.file("nothing"));
+    posix_dir missing(temp.File("nothing"));
     EXPECT_EQ(missing.list(), nullptr);
     EXPECT_EQ(missing.last_error().GetCode(), file_error::not_found);
     uint64_t total = 1, free = 1, available = 1;
@@ -175,26 +178,26 @@ TEST_F(PosixDirTest, FailuresRecordTheirCodes) {
 // Each place that records a failure records its own tag, so that an error names the check that
 // failed: one case per place, and no two cases may share a tag.
 TEST_F(PosixDirTest, EachFailingCheckRecordsItsOwnTag) {
-    write_whole(temp.file("file"), "x");
-    write_whole(temp.file("gone"), "x");
-    ASSERT_EQ(::symlink("loop", temp.file("loop").c_str()), 0);
+    WriteFile(temp.File("file"), "x");
+    WriteFile(temp.File("gone"), "x");
+    ASSERT_EQ(::symlink("loop", temp.File("loop").c_str()), 0);
     // An entry and an identifier whose file is removed after they were taken.
     std::unique_ptr<i_dir::iterator> stale(dir.list());
     ASSERT_NE(stale, nullptr);
-    while (stale->ok() && file_testing::narrow(stale->name()) != "gone") {
+    while (stale->ok() && U8(stale->name()) != "gone") {
         stale->next();
     }
     ASSERT_TRUE(stale->ok());
-    ASSERT_EQ(::unlink(temp.file("gone").c_str()), 0);
+    ASSERT_EQ(::unlink(temp.File("gone").c_str()), 0);
     const the_identifier goneId(u"gone", "gone", 5);
     const the_identifier emptyId(u"", "", 1);
     // Every path joined in this directory is empty.
     posix_dir nowhere("");
-    posix_dir looping(temp.file("loop/x"));
+    posix_dir looping(temp.File("loop/x"));
     // Relative, three letters at least, without a slash, and missing: the search for an
     // existing parent runs out of path.
     posix_dir unrooted("corvalen-no-such-entry");
-    posix_dir missing(temp.file("nothing"));
+    posix_dir missing(temp.File("nothing"));
     uint64_t total = 0, free = 0, available = 0;
     uint32_t wrongRequest = 0;
     struct Case {
@@ -265,7 +268,7 @@ TEST_F(PosixDirTest, EachFailingCheckRecordsItsOwnTag) {
 }
 
 TEST_F(PosixDirTest, FileOperationsAfterAnErrorDoNothing) {
-    write_whole(temp.file("f"), "abcdef");
+    WriteFile(temp.File("f"), "abcdef");
     std::unique_ptr<posix_file> file(dir.open_read_write(u"f"));
     ASSERT_NE(file, nullptr);
     file->set_error(1, file_error::seek);
@@ -277,13 +280,13 @@ TEST_F(PosixDirTest, FileOperationsAfterAnErrorDoNothing) {
     EXPECT_EQ(n, 0u);
     file->truncate(0);
     EXPECT_EQ(file->last_error().GetCode(), file_error::seek);
-    EXPECT_EQ(read_whole(temp.file("f")), "abcdef");
+    EXPECT_EQ(ReadFile(temp.File("f")), "abcdef");
     // Seeks still run.
     EXPECT_EQ(file->seek(3), 3);
 }
 
 TEST_F(PosixDirTest, SystemFailuresOfFileOperations) {
-    ASSERT_EQ(::mkdir(temp.file("sub").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(temp.File("sub").c_str(), 0755), 0);
     // A directory opens for reading, but reading it fails.
     std::unique_ptr<posix_file> dirFile(dir.open_file(u"sub"));
     ASSERT_NE(dirFile, nullptr);
@@ -295,7 +298,7 @@ TEST_F(PosixDirTest, SystemFailuresOfFileOperations) {
     EXPECT_EQ(dirFile->last_error().GetCause().GetNumberField("code"),
               static_cast<uint64_t>(EISDIR));
 
-    write_whole(temp.file("f"), "abc");
+    WriteFile(temp.File("f"), "abc");
     std::unique_ptr<posix_file> file(dir.open_file(u"f"));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->seek(-5), 0);
@@ -326,7 +329,7 @@ TEST(PosixFileFlush, FailedFlushIsRecorded) {
 }
 
 TEST_F(PosixDirTest, WriteOnReadOnlyFileAndLocks) {
-    write_whole(temp.file("f"), "abcdef");
+    WriteFile(temp.File("f"), "abcdef");
     std::unique_ptr<posix_file> file(dir.open_file(u"f"));
     ASSERT_NE(file, nullptr);
     uint32_t n = 0;
@@ -351,7 +354,7 @@ TEST_F(PosixDirTest, WriteOnReadOnlyFileAndLocks) {
 }
 
 TEST_F(PosixDirTest, ControlSetsTimesAndCallsIoctl) {
-    write_whole(temp.file("f"), "abc");
+    WriteFile(temp.File("f"), "abc");
     std::unique_ptr<posix_file> file(dir.open_file(u"f"));
     ASSERT_NE(file, nullptr);
     sftm_request times;
@@ -360,7 +363,7 @@ TEST_F(PosixDirTest, ControlSetsTimesAndCallsIoctl) {
     file->control(&times);
     EXPECT_TRUE(file->ok());
     struct stat st {};
-    ASSERT_EQ(::stat(temp.file("f").c_str(), &st), 0);
+    ASSERT_EQ(::stat(temp.File("f").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
     EXPECT_EQ(st.st_mtim.tv_nsec, 123000000);
     EXPECT_EQ(st.st_atim.tv_sec, 900000000);
@@ -412,19 +415,19 @@ TEST(PosixFileControl, DeviceCallsTakeAPointer) {
 }
 
 TEST_F(PosixDirTest, ListingTypesIdentifiersAndLinks) {
-    write_whole(temp.file("regular"), "12345");
-    ASSERT_EQ(::mkdir(temp.file("sub").c_str(), 0755), 0);
-    ASSERT_EQ(::symlink("regular", temp.file("link").c_str()), 0);
-    ASSERT_EQ(::symlink("sub", temp.file("dirlink").c_str()), 0);
-    ASSERT_EQ(::mkfifo(temp.file("fifo").c_str(), 0600), 0);
-    write_whole(temp.file(".hidden"), "");
+    WriteFile(temp.File("regular"), "12345");
+    ASSERT_EQ(::mkdir(temp.File("sub").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("regular", temp.File("link").c_str()), 0);
+    ASSERT_EQ(::symlink("sub", temp.File("dirlink").c_str()), 0);
+    ASSERT_EQ(::mkfifo(temp.File("fifo").c_str(), 0600), 0);
+    WriteFile(temp.File(".hidden"), "");
 
     std::unique_ptr<i_dir::iterator> it(dir.list());
     ASSERT_NE(it, nullptr);
     std::map<std::string, uint32_t> types;
     std::map<std::string, uint32_t> statusTypes;
     for (; it->ok(); it->next()) {
-        const std::string name = file_testing::narrow(it->name());
+        const std::string name = TestSupport::U8(it->name());
         types[name] = it->type();
         EXPECT_EQ(it->hidden(), name[0] == '.');
         (void)it->size();  // reads the status
@@ -435,7 +438,7 @@ TEST_F(PosixDirTest, ListingTypesIdentifiersAndLinks) {
             EXPECT_EQ(it->link_count(), 1u);
             EXPECT_EQ(it->link_target(), nullptr);
             struct stat st {};
-            ASSERT_EQ(::stat(temp.file("regular").c_str(), &st), 0);
+            ASSERT_EQ(::stat(temp.File("regular").c_str(), &st), 0);
             EXPECT_EQ(it->modification_time(),
                       st.st_mtim.tv_sec * 1000 + st.st_mtim.tv_nsec / 1000000);
             // The identifier opens and finds the same entry.
@@ -446,7 +449,7 @@ TEST_F(PosixDirTest, ListingTypesIdentifiersAndLinks) {
             EXPECT_EQ(file->size(), 5);
             std::unique_ptr<i_dir::iterator> found(dir.find_by_id(id.get()));
             ASSERT_NE(found, nullptr);
-            EXPECT_EQ(file_testing::narrow(found->name()), "regular");
+            EXPECT_EQ(TestSupport::U8(found->name()), "regular");
             std::unique_ptr<file_identifier> other(found->identifier());
             EXPECT_EQ(dir.compare_ids(id.get(), other.get()), 0);
             std::unique_ptr<posix_file> at(dir.open_file_at(it.get()));
@@ -454,12 +457,12 @@ TEST_F(PosixDirTest, ListingTypesIdentifiersAndLinks) {
         }
         if (name == "link") {
             ASSERT_NE(it->link_target(), nullptr);
-            EXPECT_EQ(file_testing::narrow(it->link_target()), "regular");
+            EXPECT_EQ(TestSupport::U8(it->link_target()), "regular");
         }
         if (name == "sub") {
             std::unique_ptr<posix_dir> sub(dir.open_dir_at(it.get()));
             ASSERT_NE(sub, nullptr);
-            EXPECT_EQ(sub->narrow_path(), temp.file("sub"));
+            EXPECT_EQ(sub->narrow_path(), temp.File("sub"));
         }
     }
     EXPECT_EQ(it->last_error().GetCode(), file_error::end_of_file);
@@ -474,14 +477,14 @@ TEST_F(PosixDirTest, ListingTypesIdentifiersAndLinks) {
 }
 
 TEST_F(PosixDirTest, StatusAfterTheLinkTargetIsTheTargets) {
-    ASSERT_EQ(::mkdir(temp.file("sub").c_str(), 0755), 0);
-    write_whole(temp.file("sub/data"), "123456789");
-    ASSERT_EQ(::symlink("sub/data", temp.file("relative").c_str()), 0);
-    ASSERT_EQ(::symlink(temp.file("sub/data").c_str(), temp.file("absolute").c_str()), 0);
-    ASSERT_EQ(::symlink("missing", temp.file("dangling").c_str()), 0);
+    ASSERT_EQ(::mkdir(temp.File("sub").c_str(), 0755), 0);
+    WriteFile(temp.File("sub/data"), "123456789");
+    ASSERT_EQ(::symlink("sub/data", temp.File("relative").c_str()), 0);
+    ASSERT_EQ(::symlink(temp.File("sub/data").c_str(), temp.File("absolute").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", temp.File("dangling").c_str()), 0);
     for (const char* name : {"relative", "absolute"}) {
         SCOPED_TRACE(name);
-        std::unique_ptr<i_dir::iterator> found(dir.find(wide(name).c_str()));
+        std::unique_ptr<i_dir::iterator> found(dir.find(U16(name).c_str()));
         ASSERT_NE(found, nullptr);
         auto* entry = dynamic_cast<posix_dir::stat_iterator*>(found.get());
         ASSERT_NE(entry, nullptr);
@@ -504,7 +507,7 @@ TEST_F(PosixDirTest, StatusAfterTheLinkTargetIsTheTargets) {
     ASSERT_NE(it, nullptr);
     auto* listed = dynamic_cast<posix_dir::stat_iterator*>(it.get());
     for (; it->ok(); it->next()) {
-        const std::string name = file_testing::narrow(it->name());
+        const std::string name = TestSupport::U8(it->name());
         if (name == "relative" || name == "absolute") {
             ASSERT_NE(it->link_target(), nullptr);
             listed->refresh_status();
@@ -534,11 +537,11 @@ TEST_F(PosixDirTest, SelfEntryFindAndSpecialDirs) {
     EXPECT_EQ(self->last_error().GetCode(), file_error::not_supported);
     EXPECT_EQ(UString(root.path()), u"/");
 
-    write_whole(temp.file("f"), "x");
+    WriteFile(temp.File("f"), "x");
     std::unique_ptr<i_dir::iterator> found(dir.find(u"f"));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(UString(found->name()), u"f");
-    EXPECT_EQ(dir.path(), wide(temp.path() + "/"));
+    EXPECT_EQ(dir.path(), U16(temp.path() + "/"));
 
     const char* oldHome = std::getenv("HOME");
     const std::string saved = oldHome != nullptr ? oldHome : "";
@@ -555,10 +558,13 @@ TEST_F(PosixDirTest, SelfEntryFindAndSpecialDirs) {
         unsetenv("HOME");
     }
     // Boot-medium directories go through the path root.
-    setenv("CORVALEN_ROOT", temp.path().c_str(), 1);
-    std::unique_ptr<posix_dir> etc(dir.open_special_dir(0x8f));
-    std::unique_ptr<posix_dir> tmp(dir.open_special_dir(0x95));
-    unsetenv("CORVALEN_ROOT");
+    std::unique_ptr<posix_dir> etc;
+    std::unique_ptr<posix_dir> tmp;
+    {
+        TestSupport::ScopedRoot root(temp.path());
+        etc.reset(dir.open_special_dir(0x8f));
+        tmp.reset(dir.open_special_dir(0x95));
+    }
     ASSERT_NE(etc, nullptr);
     ASSERT_NE(tmp, nullptr);
     EXPECT_EQ(etc->narrow_path(), temp.path() + "/etc");
@@ -566,14 +572,14 @@ TEST_F(PosixDirTest, SelfEntryFindAndSpecialDirs) {
 }
 
 TEST_F(PosixDirTest, OpenPathDirAndRelation) {
-    ASSERT_EQ(::mkdir(temp.file("a").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir(temp.file("a/b").c_str(), 0755), 0);
-    write_whole(temp.file("a/b/c"), "deep");
+    ASSERT_EQ(::mkdir(temp.File("a").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(temp.File("a/b").c_str(), 0755), 0);
+    WriteFile(temp.File("a/b/c"), "deep");
     const UString path = u"a/b/c";
     const char16_t* rest = path.c_str();
     std::unique_ptr<posix_dir> part(dir.open_path_dir(&rest));
     ASSERT_NE(part, nullptr);
-    EXPECT_EQ(part->narrow_path(), temp.file("a/b"));
+    EXPECT_EQ(part->narrow_path(), temp.File("a/b"));
     EXPECT_EQ(UString(rest), u"c");
     std::unique_ptr<posix_file> file(part->open_file(rest));
     ASSERT_NE(file, nullptr);
@@ -607,7 +613,7 @@ TEST_F(PosixDirTest, DeviceNodesUseTheSystemDeviceNumbers) {
     dir.make_node(u"fifo", node_fifo, S_IFCHR | 0600, 0, 0);
     ASSERT_TRUE(dir.ok());
     struct stat st {};
-    ASSERT_EQ(::stat(temp.file("fifo").c_str(), &st), 0);
+    ASSERT_EQ(::stat(temp.File("fifo").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 
@@ -615,7 +621,7 @@ TEST_F(PosixDirTest, DeviceNodesUseTheSystemDeviceNumbers) {
     if (dir.failed()) {
         GTEST_SKIP() << "device nodes cannot be made here";
     }
-    ASSERT_EQ(::stat(temp.file("char").c_str(), &st), 0);
+    ASSERT_EQ(::stat(temp.File("char").c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
     EXPECT_EQ(major(st.st_rdev), 300u);
     EXPECT_EQ(minor(st.st_rdev), 5u);
@@ -630,7 +636,7 @@ TEST_F(PosixDirTest, FileSystemDeviceAndSpace) {
     struct stat st {};
     ASSERT_EQ(::stat(temp.path().c_str(), &st), 0);
     // A directory that does not exist yet is answered for its nearest existing parent.
-    posix_dir notYet(temp.file("a/b/c"));
+    posix_dir notYet(temp.File("a/b/c"));
     gsyp_request request;
     notYet.control(&request);
     EXPECT_TRUE(notYet.ok());
@@ -648,19 +654,19 @@ TEST_F(PosixDirTest, FileSystemDeviceAndSpace) {
 }
 
 TEST_F(PosixDirTest, HardAndSymbolicLinksAndModes) {
-    write_whole(temp.file("f"), "content");
+    WriteFile(temp.File("f"), "content");
     dir.make_hard_link(u"hard", u"f");
     ASSERT_TRUE(dir.ok());
-    EXPECT_EQ(read_whole(temp.file("hard")), "content");
+    EXPECT_EQ(ReadFile(temp.File("hard")), "content");
     dir.make_symlink(u"soft", u"../elsewhere/./x");
     ASSERT_TRUE(dir.ok());
     char target[64] = {};
-    ASSERT_GT(::readlink(temp.file("soft").c_str(), target, sizeof(target) - 1), 0);
+    ASSERT_GT(::readlink(temp.File("soft").c_str(), target, sizeof(target) - 1), 0);
     EXPECT_STREQ(target, "../elsewhere/./x");  // stored unchanged, not joined
     dir.set_mode(u"f", 0600);
     ASSERT_TRUE(dir.ok());
     struct stat st {};
-    ASSERT_EQ(::stat(temp.file("f").c_str(), &st), 0);
+    ASSERT_EQ(::stat(temp.File("f").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     dir.set_owner(u"f", st.st_uid, st.st_gid);
     EXPECT_TRUE(dir.ok());
@@ -669,14 +675,14 @@ TEST_F(PosixDirTest, HardAndSymbolicLinksAndModes) {
     std::unique_ptr<posix_dir> sub(dir.open_dir(u"newdir"));
     sub->remove_dir(u".");
     EXPECT_TRUE(sub->ok());
-    EXPECT_NE(::access(temp.file("newdir").c_str(), F_OK), 0);
+    EXPECT_NE(::access(temp.File("newdir").c_str(), F_OK), 0);
 }
 
 TEST_F(PosixDirTest, NamesWithBytesInvalidInTheEncodingSurvive) {
     // 0xFF and a lone 0xA9 are not UTF-8; EF A2 A9 is the UTF-8 form of U+F8A9.
     const std::string names[] = {"bad\xff\xa9name", "pua\xef\xa2\xa9", "ok\xc3\xa9"};
     for (const std::string& name : names) {
-        write_whole(temp.file(name), name);
+        WriteFile(temp.File(name), name);
     }
     std::unique_ptr<i_dir::iterator> it(dir.list());
     ASSERT_NE(it, nullptr);
@@ -704,7 +710,7 @@ TEST_F(PosixDirTest, NamesWithBytesInvalidInTheEncodingSurvive) {
 TEST(ProcessPaths, ExecutableAndCurrentDirectory) {
     char buffer[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1), 0);
-    EXPECT_EQ(file_testing::narrow(executable_path()), buffer);
+    EXPECT_EQ(TestSupport::U8(executable_path()), buffer);
     EXPECT_EQ(executable_path(), executable_path());
     char cwd[4096] = {};
     ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);

@@ -12,16 +12,19 @@
 #include <vector>
 
 #include "common/catalog/message_catalog.h"
-#include "common/file/testing/test_support.h"
+#include "common/file/testing/memory_file.h"
 #include "common/zip/zip_file.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "tests/support/text.h"
 
 namespace {
 
 using file_testing::read_to_end;
-using file_testing::read_whole;
-using file_testing::run;
-using file_testing::TempDir;
-using file_testing::write_whole;
+using TestSupport::ReadFile;
+using TestSupport::Sandbox;
+using TestSupport::Shell;
+using TestSupport::WriteFile;
 
 // Runs only in a copy of this test program that the tests below start with its own executable
 // path and working directory (disabled by name, so that normal runs leave it out). The message
@@ -38,11 +41,11 @@ TEST(ResourceArchiveChild, DISABLED_Steps) {
         SCOPED_TRACE(step);
         if (step[0] == '#') {
             const size_t eq = step.find('=');
-            EXPECT_EQ(file_testing::narrow(catalog_message(std::stoul(step.substr(1, eq - 1)))),
+            EXPECT_EQ(TestSupport::U8(catalog_message(std::stoul(step.substr(1, eq - 1)))),
                       step.substr(eq + 1));
         } else if (step[0] == '+') {
             const size_t eq = step.find('=');
-            write_whole(step.substr(1, eq - 1), step.substr(eq + 1));
+            WriteFile(step.substr(1, eq - 1), step.substr(eq + 1));
         } else if (step[0] == '!') {
             std::unique_ptr<si_file> file(resource_file_opener(step.substr(1).c_str()));
             EXPECT_EQ(file, nullptr);
@@ -60,18 +63,19 @@ TEST(ResourceArchiveChild, DISABLED_Steps) {
 class ResourceArchive : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(run("mkdir -p '" + temp.file("bin") + "' '" + temp.file("work") + "' '" +
-                      temp.file("z") + "'"),
+        ASSERT_EQ(Shell("mkdir -p '" + temp.File("bin") + "' '" + temp.File("work") + "' '" +
+                        temp.File("z") + "'"),
                   0);
         char self[4096] = {};
         ASSERT_GT(::readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-        program = temp.file("bin/prog");
-        ASSERT_EQ(run(std::string("cp '") + self + "' '" + program + "'"), 0);
+        program = temp.File("bin/prog");
+        ASSERT_EQ(Shell(std::string("cp '") + self + "' '" + program + "'"), 0);
         // The compiled catalog this test program loaded, taken from the archive beside it: the
         // copy needs it too, found in whichever place each test prepares.
-        catalog = temp.file("z/dravo.msg");
-        ASSERT_EQ(run(std::string("unzip -p '") + self + ".dat' dravo.msg > '" + catalog + "'"), 0);
-        ASSERT_FALSE(read_whole(catalog).empty());
+        catalog = temp.File("z/dravo.msg");
+        ASSERT_EQ(Shell(std::string("unzip -p '") + self + ".dat' dravo.msg > '" + catalog + "'"),
+                  0);
+        ASSERT_FALSE(ReadFile(catalog).empty());
     }
 
     // A zip of the given members (name, text) made by the zip tool; with the catalog as
@@ -79,34 +83,34 @@ protected:
     std::string make_zip(const std::string& name,
                          std::initializer_list<std::pair<const char*, const char*>> members,
                          const char* level = "-9", bool withCatalog = false) {
-        const std::string dir = temp.file("z/" + name + ".d");
-        EXPECT_EQ(run("mkdir -p '" + dir + "'"), 0);
+        const std::string dir = temp.File("z/" + name + ".d");
+        EXPECT_EQ(Shell("mkdir -p '" + dir + "'"), 0);
         std::string names;
         if (withCatalog) {
-            EXPECT_EQ(run("cp '" + catalog + "' '" + dir + "/dravo.msg'"), 0);
+            EXPECT_EQ(Shell("cp '" + catalog + "' '" + dir + "/dravo.msg'"), 0);
             names += " dravo.msg";
         }
         for (const auto& [member, text] : members) {
-            write_whole(dir + "/" + member, text);
+            WriteFile(dir + "/" + member, text);
             names += std::string(" ") + member;
         }
-        const std::string zip = temp.file("z/" + name + ".zip");
-        EXPECT_EQ(run("cd '" + dir + "' && zip -q " + level + " '" + zip + "'" + names), 0);
+        const std::string zip = temp.File("z/" + name + ".zip");
+        EXPECT_EQ(Shell("cd '" + dir + "' && zip -q " + level + " '" + zip + "'" + names), 0);
         return zip;
     }
 
     void run_child(const std::string& steps) {
         std::string output;
-        const int status = run("cd '" + temp.file("work") + "' && CORVALEN_RESOURCE_STEPS='" +
-                                   steps + "' '" + program +
-                                   "' --gtest_also_run_disabled_tests"
-                                   " --gtest_filter=ResourceArchiveChild.DISABLED_Steps 2>&1",
-                               &output);
+        const int status = Shell("cd '" + temp.File("work") + "' && CORVALEN_RESOURCE_STEPS='" +
+                                     steps + "' '" + program +
+                                     "' --gtest_also_run_disabled_tests"
+                                     " --gtest_filter=ResourceArchiveChild.DISABLED_Steps 2>&1",
+                                 &output);
         EXPECT_EQ(status, 0) << output;
         EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     }
 
-    TempDir temp;
+    Sandbox temp;
     std::string program;
     std::string catalog;
 };
@@ -114,7 +118,7 @@ protected:
 TEST_F(ResourceArchive, ArchiveAppendedToTheExecutable) {
     const std::string zip = make_zip(
         "appended", {{"hello.txt", "from archive"}, {"also.txt", "archive also"}}, "-0", true);
-    ASSERT_EQ(run("cat '" + zip + "' >> '" + program + "'"), 0);
+    ASSERT_EQ(Shell("cat '" + zip + "' >> '" + program + "'"), 0);
     // The first file asked for, the catalog, is found only in the archive, so later calls ask
     // only the archive.
     run_child(
@@ -124,12 +128,12 @@ TEST_F(ResourceArchive, ArchiveAppendedToTheExecutable) {
 
 TEST_F(ResourceArchive, DatFileTakesThePlaceOfTheAppendedArchive) {
     const std::string appended = make_zip("appended", {{"hello.txt", "appended"}}, "-9", true);
-    ASSERT_EQ(run("cat '" + appended + "' >> '" + program + "'"), 0);
+    ASSERT_EQ(Shell("cat '" + appended + "' >> '" + program + "'"), 0);
     const std::string dat =
         make_zip("dat", {{"hello.txt", "from dat"}, {"local.txt", "archive copy"}}, "-9", true);
-    ASSERT_EQ(run("cp '" + dat + "' '" + program + ".dat'"), 0);
-    ASSERT_EQ(run("cp '" + catalog + "' '" + temp.file("work/dravo.msg") + "'"), 0);
-    write_whole(temp.file("work/local.txt"), "local file");
+    ASSERT_EQ(Shell("cp '" + dat + "' '" + program + ".dat'"), 0);
+    ASSERT_EQ(Shell("cp '" + catalog + "' '" + temp.File("work/dravo.msg") + "'"), 0);
+    WriteFile(temp.File("work/local.txt"), "local file");
     // Files of the working directory come first once the first call (the catalog) found one.
     run_child(
         "#1810=End of file was encountered.|local.txt=local file|hello.txt=from dat|"
@@ -137,8 +141,8 @@ TEST_F(ResourceArchive, DatFileTakesThePlaceOfTheAppendedArchive) {
 }
 
 TEST_F(ResourceArchive, FilesBesideTheExecutable) {
-    write_whole(temp.file("bin/beside.txt"), "beside exe");
-    ASSERT_EQ(run("cp '" + catalog + "' '" + temp.file("bin/dravo.msg") + "'"), 0);
+    WriteFile(temp.File("bin/beside.txt"), "beside exe");
+    ASSERT_EQ(Shell("cp '" + catalog + "' '" + temp.File("bin/dravo.msg") + "'"), 0);
     // The program has no archive: its opens fail, files (the catalog among them) are still found.
     run_child(
         "#1827=Operation is not supported.|beside.txt=beside exe|!nothing.txt|"
@@ -153,8 +157,8 @@ TEST(ResourceOpener, FourThreadsOpenAndReadTheSameResources) {
     ASSERT_NE(binary, nullptr);
     ASSERT_NE(source, nullptr);
     const std::string names[2] = {"dravo.msg", "dravo.xml"};
-    const std::string expected[2] = {read_whole(std::string(binary) + "/resources/dravo.msg"),
-                                     read_whole(std::string(source) + "/resources/dravo.xml")};
+    const std::string expected[2] = {ReadFile(std::string(binary) + "/resources/dravo.msg"),
+                                     ReadFile(std::string(source) + "/resources/dravo.xml")};
     ASSERT_FALSE(expected[0].empty());
     ASSERT_FALSE(expected[1].empty());
 

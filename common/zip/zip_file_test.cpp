@@ -13,19 +13,22 @@
 #include <vector>
 
 #include "common/file/posix_dir.h"
-#include "common/file/testing/test_support.h"
+#include "common/file/testing/memory_file.h"
 #include "common/zip/file_in_zip.h"
 #include "common/zip/zip_format.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "tests/support/text.h"
 
 namespace {
 
 using file_testing::memory_file;
 using file_testing::read_to_end;
-using file_testing::read_whole;
-using file_testing::run;
-using file_testing::TempDir;
-using file_testing::wide;
-using file_testing::write_whole;
+using TestSupport::ReadFile;
+using TestSupport::Sandbox;
+using TestSupport::Shell;
+using TestSupport::U16;
+using TestSupport::WriteFile;
 
 // One member as `unzip -lv` lists it.
 struct OracleEntry {
@@ -38,7 +41,7 @@ struct OracleEntry {
 
 std::vector<OracleEntry> unzip_listing(const std::string& archive) {
     std::string text;
-    EXPECT_EQ(run("unzip -lv '" + archive + "'", &text), 0) << archive;
+    EXPECT_EQ(Shell("unzip -lv '" + archive + "'", &text), 0) << archive;
     std::vector<OracleEntry> entries;
     std::istringstream lines(text);
     std::string line;
@@ -81,28 +84,28 @@ std::string pseudo_random(size_t n, uint32_t seed) {
 class ZipFixtures : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        temp = new TempDir;
-        const std::string src = temp->file("src");
-        ASSERT_EQ(run("mkdir -p '" + src + "/dir'"), 0);
-        write_whole(src + "/hello.txt", "Hello, world\n");
-        write_whole(src + "/empty.txt", "");
-        write_whole(src + "/dir/Nested.TXT", "nested member\n");
-        write_whole(src + "/random.bin", pseudo_random(200000, 7));
+        temp = new Sandbox;
+        const std::string src = temp->File("src");
+        ASSERT_EQ(Shell("mkdir -p '" + src + "/dir'"), 0);
+        WriteFile(src + "/hello.txt", "Hello, world\n");
+        WriteFile(src + "/empty.txt", "");
+        WriteFile(src + "/dir/Nested.TXT", "nested member\n");
+        WriteFile(src + "/random.bin", pseudo_random(200000, 7));
         std::string big;
         for (int i = 0; i < 20000; ++i) {
             big += "line " + std::to_string(i) + " of a text that compresses well\n";
         }
-        write_whole(src + "/big.txt", big);
+        WriteFile(src + "/big.txt", big);
         const std::string files = "hello.txt empty.txt dir dir/Nested.TXT random.bin big.txt";
-        ASSERT_EQ(run("cd '" + src + "' && zip -q -0 -X ../stored.zip " + files), 0);
-        ASSERT_EQ(run("cd '" + src + "' && zip -q -9 -X ../deflated.zip " + files), 0);
-        ASSERT_EQ(run("cd '" + src + "' && zip -q -9 -X -Z bzip2 ../bzip2.zip big.txt"), 0);
+        ASSERT_EQ(Shell("cd '" + src + "' && zip -q -0 -X ../stored.zip " + files), 0);
+        ASSERT_EQ(Shell("cd '" + src + "' && zip -q -9 -X ../deflated.zip " + files), 0);
+        ASSERT_EQ(Shell("cd '" + src + "' && zip -q -9 -X -Z bzip2 ../bzip2.zip big.txt"), 0);
         // An executable with an archive appended, as the program carries its resources.
-        ASSERT_EQ(run("cat /bin/true '" + temp->file("deflated.zip") + "' > '" +
-                      temp->file("exe_deflated") + "'"),
+        ASSERT_EQ(Shell("cat /bin/true '" + temp->File("deflated.zip") + "' > '" +
+                        temp->File("exe_deflated") + "'"),
                   0);
-        ASSERT_EQ(run("cat /bin/true '" + temp->file("stored.zip") + "' > '" +
-                      temp->file("exe_stored") + "'"),
+        ASSERT_EQ(Shell("cat /bin/true '" + temp->File("stored.zip") + "' > '" +
+                        temp->File("exe_stored") + "'"),
                   0);
     }
     static void TearDownTestSuite() {
@@ -111,18 +114,18 @@ protected:
     }
 
     static std::string source(const std::string& name) {
-        return read_whole(temp->file("src/" + name));
+        return ReadFile(temp->File("src/" + name));
     }
 
-    static TempDir* temp;
+    static Sandbox* temp;
 };
 
-TempDir* ZipFixtures::temp = nullptr;
+Sandbox* ZipFixtures::temp = nullptr;
 
 // The archive file opened through the POSIX layer.
 struct OpenArchive {
     explicit OpenArchive(const std::string& path) : dir("/") {
-        file.reset(dir.open_file(wide(path).c_str()));
+        file.reset(dir.open_file(U16(path).c_str()));
         EXPECT_NE(file, nullptr) << path;
         zip = std::make_unique<zip_file>(file.get());
     }
@@ -132,7 +135,7 @@ struct OpenArchive {
 };
 
 TEST_F(ZipFixtures, ListsAndReadsMembersLikeUnzip) {
-    const int64_t prefix = static_cast<int64_t>(read_whole("/bin/true").size());
+    const int64_t prefix = static_cast<int64_t>(ReadFile("/bin/true").size());
     struct Case {
         const char* file;
         const char* oracle;
@@ -146,9 +149,9 @@ TEST_F(ZipFixtures, ListsAndReadsMembersLikeUnzip) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::vector<OracleEntry> oracle = unzip_listing(temp->file(c.oracle));
+        const std::vector<OracleEntry> oracle = unzip_listing(temp->File(c.oracle));
         ASSERT_EQ(oracle.size(), 6u);
-        OpenArchive archive(temp->file(c.file));
+        OpenArchive archive(temp->File(c.file));
         zip_file& zip = *archive.zip;
         ASSERT_TRUE(zip.ok());
         EXPECT_EQ(zip.base_offset(), c.base);
@@ -158,7 +161,7 @@ TEST_F(ZipFixtures, ListsAndReadsMembersLikeUnzip) {
         for (; it->ok(); it->next(), ++index) {
             ASSERT_LT(index, oracle.size());
             const OracleEntry& want = oracle[index];
-            EXPECT_EQ(file_testing::narrow(it->name()), want.name);
+            EXPECT_EQ(TestSupport::U8(it->name()), want.name);
             EXPECT_EQ(it->size(), static_cast<int64_t>(want.length));
             EXPECT_EQ(it->allocated_size(), static_cast<int64_t>(want.size));
             EXPECT_EQ(it->type(), file_type_regular);
@@ -186,7 +189,7 @@ TEST_F(ZipFixtures, ListsAndReadsMembersLikeUnzip) {
 }
 
 TEST_F(ZipFixtures, ReadingExactlyTheSizeEndsWithoutError) {
-    OpenArchive archive(temp->file("deflated.zip"));
+    OpenArchive archive(temp->File("deflated.zip"));
     std::unique_ptr<file_in_zip> member(archive.zip->open_file(u"big.txt"));
     ASSERT_NE(member, nullptr);
     const std::string expected = source("big.txt");
@@ -204,12 +207,12 @@ TEST_F(ZipFixtures, ReadingExactlyTheSizeEndsWithoutError) {
 }
 
 TEST_F(ZipFixtures, FindMatchesCaseAndBackslashes) {
-    OpenArchive archive(temp->file("stored.zip"));
+    OpenArchive archive(temp->File("stored.zip"));
     zip_file& zip = *archive.zip;
     for (const char16_t* name :
          {u"HELLO.TXT", u"hello.txt", u"Dir\\nested.txt", u"dir/NESTED.txt"}) {
         std::unique_ptr<i_dir::iterator> found(zip.find(name));
-        ASSERT_NE(found, nullptr) << file_testing::narrow(name);
+        ASSERT_NE(found, nullptr) << TestSupport::U8(name);
         EXPECT_TRUE(zip.ok());
     }
     EXPECT_EQ(zip.find(u"missing.txt"), nullptr);
@@ -222,10 +225,10 @@ TEST_F(ZipFixtures, FindMatchesCaseAndBackslashes) {
     EXPECT_EQ(read_to_end(*member), "nested member\n");
 
     // An entry whose own name holds a backslash is never found.
-    TempDir local;
-    write_whole(local.file("back\\slash"), "x");
-    ASSERT_EQ(run("cd '" + local.path() + "' && zip -q b.zip 'back\\slash'"), 0);
-    OpenArchive withBackslash(local.file("b.zip"));
+    Sandbox local;
+    WriteFile(local.File("back\\slash"), "x");
+    ASSERT_EQ(Shell("cd '" + local.path() + "' && zip -q b.zip 'back\\slash'"), 0);
+    OpenArchive withBackslash(local.File("b.zip"));
     EXPECT_EQ(withBackslash.zip->find(u"back\\slash"), nullptr);
     EXPECT_EQ(withBackslash.zip->find(u"back/slash"), nullptr);
     std::unique_ptr<i_dir::iterator> listed(withBackslash.zip->list());
@@ -234,17 +237,17 @@ TEST_F(ZipFixtures, FindMatchesCaseAndBackslashes) {
 }
 
 TEST_F(ZipFixtures, UnsupportedMethodIsRefused) {
-    const std::vector<OracleEntry> oracle = unzip_listing(temp->file("bzip2.zip"));
+    const std::vector<OracleEntry> oracle = unzip_listing(temp->File("bzip2.zip"));
     ASSERT_EQ(oracle.size(), 1u);
     ASSERT_EQ(oracle[0].method, 12u);
-    OpenArchive archive(temp->file("bzip2.zip"));
+    OpenArchive archive(temp->File("bzip2.zip"));
     ASSERT_TRUE(archive.zip->ok());
     EXPECT_EQ(archive.zip->open_file(u"big.txt"), nullptr);
     EXPECT_EQ(archive.zip->last_error().GetCode(), file_error::not_supported);
 }
 
 TEST_F(ZipFixtures, MembersReadAlternatelyAndOtherOperations) {
-    OpenArchive archive(temp->file("exe_deflated"));
+    OpenArchive archive(temp->File("exe_deflated"));
     zip_file& zip = *archive.zip;
     std::unique_ptr<file_in_zip> a(zip.open_file(u"big.txt"));
     std::unique_ptr<file_in_zip> b(zip.open_file(u"random.bin"));
@@ -313,11 +316,11 @@ TEST_F(ZipFixtures, MembersReadAlternatelyAndOtherOperations) {
 }
 
 TEST_F(ZipFixtures, DataDescriptorMembersAreRead) {
-    ASSERT_EQ(run("cd '" + temp->path() +
-                  "' && printf 'streamed streamed streamed' | zip -q -9 - - "
-                  "| cat > streamed.zip"),
+    ASSERT_EQ(Shell("cd '" + temp->path() +
+                    "' && printf 'streamed streamed streamed' | zip -q -9 - - "
+                    "| cat > streamed.zip"),
               0);
-    OpenArchive archive(temp->file("streamed.zip"));
+    OpenArchive archive(temp->File("streamed.zip"));
     ASSERT_TRUE(archive.zip->ok());
     std::unique_ptr<file_in_zip> member(archive.zip->open_file(u"-"));
     // The local header leaves CRC and sizes to the data descriptor; the central directory
@@ -328,10 +331,6 @@ TEST_F(ZipFixtures, DataDescriptorMembersAreRead) {
 }
 
 // Damaged archives, in memory.
-
-std::string bytes_of(const std::string& path) {
-    return read_whole(path);
-}
 
 // Lists every entry and reads every member to its end; returns the number of members read
 // without error. Nothing here may crash or hang, whatever the bytes are.
@@ -392,7 +391,7 @@ void put16(std::string& bytes, size_t at, uint16_t value) {
 }
 
 TEST_F(ZipFixtures, WrongCrcFailsEvenWhenReadingExactlyTheSize) {
-    std::string bytes = bytes_of(temp->file("stored.zip"));
+    std::string bytes = ReadFile(temp->File("stored.zip"));
     const size_t at = bytes.find("Hello, world");
     ASSERT_NE(at, std::string::npos);
     bytes[at] = 'J';
@@ -405,7 +404,7 @@ TEST_F(ZipFixtures, WrongCrcFailsEvenWhenReadingExactlyTheSize) {
     EXPECT_EQ(member->last_error().GetCode(), file_error::corrupted);
 
     // A damaged byte in the middle of deflated data ends the reading with an error.
-    std::string deflated = bytes_of(temp->file("deflated.zip"));
+    std::string deflated = ReadFile(temp->File("deflated.zip"));
     memory_file clean(deflated);
     zip_file cleanZip(&clean);
     std::unique_ptr<i_dir::iterator> it(cleanZip.find(u"big.txt"));
@@ -456,8 +455,8 @@ private:
 // Each place of the archive and member code that records a failure records its own tag, so that
 // an error names the check that failed: one case per place, and no two cases may share a tag.
 TEST_F(ZipFixtures, EachFailingCheckRecordsItsOwnTag) {
-    const std::string stored = bytes_of(temp->file("stored.zip"));
-    const std::string deflated = bytes_of(temp->file("deflated.zip"));
+    const std::string stored = ReadFile(temp->File("stored.zip"));
+    const std::string deflated = ReadFile(temp->File("deflated.zip"));
     const size_t end = find_end_record(stored);
     const uint32_t cdOffset =
         zip_format::le32(reinterpret_cast<const uint8_t*>(stored.data()) + end + 16);
@@ -583,7 +582,7 @@ TEST_F(ZipFixtures, EachFailingCheckRecordsItsOwnTag) {
              zip_iterator it(nullptr, 0, 0, 1);
              return it.last_error().GetTag();
          }},
-        {"method", [&] { return open_tag(bytes_of(temp->file("bzip2.zip")), u"big.txt"); }},
+        {"method", [&] { return open_tag(ReadFile(temp->File("bzip2.zip")), u"big.txt"); }},
         {"local header read",
          [&] {
              return open_tag(patched(stored, {{cdOffset + 42, 0xFFFFFF00u}}), u"hello.txt");
@@ -653,7 +652,7 @@ TEST_F(ZipFixtures, EachFailingCheckRecordsItsOwnTag) {
 }
 
 TEST_F(ZipFixtures, CutShortArchivesAreRefused) {
-    const std::string bytes = bytes_of(temp->file("deflated.zip"));
+    const std::string bytes = ReadFile(temp->File("deflated.zip"));
     // Every cut of the tail loses the end record.
     for (size_t length = 0; length < bytes.size(); length += bytes.size() / 150 + 1) {
         uint32_t error = 0;
@@ -675,7 +674,7 @@ TEST_F(ZipFixtures, CutShortArchivesAreRefused) {
 }
 
 TEST_F(ZipFixtures, OffsetsOutsideTheFileGiveErrors) {
-    const std::string bytes = bytes_of(temp->file("stored.zip"));
+    const std::string bytes = ReadFile(temp->File("stored.zip"));
     const size_t end = find_end_record(bytes);
     const uint32_t cdOffset =
         zip_format::le32(reinterpret_cast<const uint8_t*>(bytes.data()) + end + 16);
@@ -710,7 +709,7 @@ TEST_F(ZipFixtures, OffsetsOutsideTheFileGiveErrors) {
 }
 
 TEST_F(ZipFixtures, DirectoryThatCannotEndIsStopped) {
-    const std::string bytes = bytes_of(temp->file("stored.zip"));
+    const std::string bytes = ReadFile(temp->File("stored.zip"));
     const size_t end = find_end_record(bytes);
     // More entries than the directory holds.
     std::string many = bytes;
@@ -732,7 +731,7 @@ TEST_F(ZipFixtures, DirectoryThatCannotEndIsStopped) {
 }
 
 TEST_F(ZipFixtures, EndRecordSearchWindow) {
-    const std::string bytes = bytes_of(temp->file("stored.zip"));
+    const std::string bytes = ReadFile(temp->File("stored.zip"));
     // Data after the archive within the search window.
     std::string trailing = bytes + std::string(60000, '\0');
     EXPECT_EQ(exercise(trailing), 6);
@@ -753,14 +752,14 @@ TEST_F(ZipFixtures, EndRecordSearchWindow) {
 }
 
 TEST_F(ZipFixtures, RandomDamageNeverCrashes) {
-    TempDir local;
-    write_whole(local.file("a.txt"), "alpha alpha alpha alpha alpha\n");
-    write_whole(local.file("b.bin"), pseudo_random(700, 3));
-    ASSERT_EQ(run("cd '" + local.path() +
-                  "' && zip -q -9 -X s.zip a.txt b.bin && zip -q -0 -X "
-                  "s.zip empty 2>/dev/null; true"),
+    Sandbox local;
+    WriteFile(local.File("a.txt"), "alpha alpha alpha alpha alpha\n");
+    WriteFile(local.File("b.bin"), pseudo_random(700, 3));
+    ASSERT_EQ(Shell("cd '" + local.path() +
+                    "' && zip -q -9 -X s.zip a.txt b.bin && zip -q -0 -X "
+                    "s.zip empty 2>/dev/null; true"),
               0);
-    const std::string bytes = bytes_of(local.file("s.zip"));
+    const std::string bytes = ReadFile(local.File("s.zip"));
     ASSERT_GT(bytes.size(), 100u);
     ASSERT_EQ(exercise(bytes), 2);
     std::mt19937 rng(12345);

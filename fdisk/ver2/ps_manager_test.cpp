@@ -7,6 +7,7 @@
 #include "fdisk/ver2/stage.h"
 #include "fdisk/ver2/testing/model_fixture.h"
 #include "fdisk/ver2/testing/thrown_code.h"
+#include "tests/support/shell.h"
 
 namespace Fdisk {
 namespace {
@@ -262,9 +263,10 @@ TEST_F(ManagerTest, CreateDeleteChangeThroughTheStage) {
     Refresh();
     EXPECT_TRUE(stage.DeletePortion(On(PortionAt(a, 2048, false))).IsEmpty());
     Testing::WriteAt(dir.MakeImage("expected", 0), 0, EncodeTable({{8192, 2048, 0x0C}}, 512));
-    EXPECT_EQ(Testing::Run("dd if=" + images.at(a) + " bs=512 count=1 status=none | cmp -s - " +
-                           dir.Path() + "/expected"),
-              0);
+    EXPECT_EQ(
+        TestSupport::Shell("dd if=" + images.at(a) + " bs=512 count=1 status=none | cmp -s - " +
+                           dir.path() + "/expected"),
+        0);
     EXPECT_EQ(lockLog.size(), 6u);
     EXPECT_EQ(script.commits.size(), 3u);
 }
@@ -283,7 +285,7 @@ TEST_F(ManagerTest, ClearDiskRemovesItsSchemeAndKeepsTheOthers) {
     EXPECT_TRUE(GetStage(stageId).ClearDisk(params).IsEmpty());
 
     EXPECT_EQ(Sector0(a), std::vector<uint8_t>(512, 0));
-    EXPECT_EQ(Testing::Run("cmp -s -n 512 " + images.at(a) + " /dev/zero"), 0);
+    EXPECT_EQ(TestSupport::Shell("cmp -s -n 512 " + images.at(a) + " /dev/zero"), 0);
     EXPECT_EQ(Sector0(b), sectorB);
     // The cleared disk is whole again; the other disk keeps its partition.
     PortionMap& head = Manager().GetHeadLayer();
