@@ -18,6 +18,8 @@
 #include "fdisk/ver2/testing/model_fixture.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
 #include "fdisk/ver2/testing/thrown_code.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
 
 namespace Fdisk {
 namespace {
@@ -46,10 +48,11 @@ class FileSystemTest : public ::testing::TestWithParam<ImageCase> {
 protected:
     // Makes the image of a case; empty when the tool is missing (the test is then skipped).
     std::string MakeImage(const ImageCase& image) {
-        const std::string path = dir.MakeImage(std::string(image.name) + ".img", image.sectors);
+        const std::string path =
+            dir.MakeImage(std::string(image.name) + ".img", image.sectors * 512);
         if (image.command != nullptr) {
             const std::string command = "IMG='" + path + "' && " + image.command + " >/dev/null";
-            EXPECT_EQ(Testing::Run(Testing::ToolCommand(command)), 0) << image.command;
+            EXPECT_EQ(TestSupport::Shell(Testing::ToolCommand(command)), 0) << image.command;
         }
         return path;
     }
@@ -68,7 +71,7 @@ protected:
         return disk;
     }
 
-    Testing::TempDir dir;
+    TestSupport::Sandbox dir;
     Testing::ContentStandIn content;
 };
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "fdisk/ver2/testing/model_fixture.h"
+#include "tests/support/shell.h"
 
 namespace Fdisk::Testing {
 
@@ -19,7 +19,8 @@ inline std::string ToolCommand(const std::string& command) {
 }
 
 inline bool HaveTool(const char* name) {
-    return Run(ToolCommand("command -v " + std::string(name) + " >/dev/null 2>&1")) == 0;
+    return TestSupport::Shell(
+               ToolCommand("command -v " + std::string(name) + " >/dev/null 2>&1")) == 0;
 }
 
 inline bool InCi() {
