@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ clang pkg-config
   libgtest-dev libgmock-dev libicu-dev libpng-dev zlib1g-dev
   zip unzip libxml2-utils python3
+  dosfstools e2fsprogs
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

@@ -66,7 +66,7 @@ protected:
 
 TEST_F(LocalComputerTest, RefreshBuildsDisksReadsTheSchemesAndMakesVolumes) {
     const uint32_t stale = AddImageDisk("stale.img", 64);
-    TheComputer().AddVolume(std::make_unique<Volume>());
+    TheComputer().AddVolume(std::make_unique<Testing::TestVolume>());
     TestOlderDisk* first = OlderImage("a.img", 4096, 7);
     TestOlderDisk* second = OlderImage("b.img", 2048, 9);
     Testing::WriteAt(olderImages[7], 0,
@@ -142,7 +142,7 @@ TEST_F(LocalComputerTest, VolumeThatCannotBeBuiltIsSkipped) {
 
 TEST_F(LocalComputerTest, WithoutAListTheComputerStaysAsItWas) {
     const uint32_t own = AddImageDisk("own.img", 64);
-    TheComputer().AddVolume(std::make_unique<Volume>());
+    TheComputer().AddVolume(std::make_unique<Testing::TestVolume>());
     try {
         TheComputer().Refresh();
         FAIL() << "refresh without a disk list";
