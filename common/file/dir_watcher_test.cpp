@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "common/file/posix_dir.h"
-#include "common/file/testing/test_support.h"
+#include "tests/support/sandbox.h"
 
 namespace {
 
-using file_testing::TempDir;
-using file_testing::write_whole;
+using TestSupport::Sandbox;
+using TestSupport::WriteFile;
 
 class counting_sink : public i_dir::notification {
 public:
@@ -42,7 +42,7 @@ bool wait_for(const std::atomic<int>& value, int expected, std::chrono::millisec
 }
 
 TEST(DirWatcher, ReportsAChangeOnceUntilRearmed) {
-    TempDir temp;
+    Sandbox temp;
     std::atomic<int> calls{0};
     std::string changedPath;
     auto* sink = new counting_sink(calls, changedPath);
@@ -52,13 +52,13 @@ TEST(DirWatcher, ReportsAChangeOnceUntilRearmed) {
         ASSERT_TRUE(dir.ok());
         // Let the watcher take its first look before anything changes.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        write_whole(temp.file("one"), "1");
+        WriteFile(temp.File("one"), "1");
         ASSERT_TRUE(wait_for(calls, 1, std::chrono::seconds(5)));
         EXPECT_EQ(changedPath, temp.path());
         // Two more changes before the sink is installed again: nothing is reported.
-        write_whole(temp.file("two"), "2");
+        WriteFile(temp.File("two"), "2");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        write_whole(temp.file("three"), "3");
+        WriteFile(temp.File("three"), "3");
         std::this_thread::sleep_for(std::chrono::milliseconds(1300));
         EXPECT_EQ(calls.load(), 1);
         // Re-arming: the change seen since the report is reported once.
@@ -72,7 +72,7 @@ TEST(DirWatcher, ReportsAChangeOnceUntilRearmed) {
 }
 
 TEST(DirWatcher, ClearedNotificationIsSilent) {
-    TempDir temp;
+    Sandbox temp;
     std::atomic<int> calls{0};
     std::string changedPath;
     auto* sink = new counting_sink(calls, changedPath);
@@ -80,7 +80,7 @@ TEST(DirWatcher, ClearedNotificationIsSilent) {
     dir.set_notification(sink);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     dir.clear_notification();
-    write_whole(temp.file("x"), "x");
+    WriteFile(temp.File("x"), "x");
     std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     EXPECT_EQ(calls.load(), 0);
     i_dir::reset_notification(dir);

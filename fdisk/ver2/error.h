@@ -8,7 +8,7 @@
 
 namespace Fdisk {
 
-class Error : public Common::Error {
+class [[nodiscard]] Error : public Common::Error {
 public:
     Error() noexcept = default;
     Error(uint64_t tag, uint32_t code) noexcept : Common::Error(tag, code) {}

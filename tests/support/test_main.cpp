@@ -1,19 +1,17 @@
-// Entry point of every test executable: the tests run under a fixed locale and time zone so that
-// formatted numbers and dates do not depend on the machine.
+// Entry point of every test executable: the tests run in the process defaults of
+// tests/support/process_defaults.h (a sandbox root, a power seam that refuses, fixed texts).
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdlib>
-#include <ctime>
+
+#include "tests/support/process_defaults.h"
 
 int main(int argc, char** argv) {
-    setenv("TZ", "UTC", 1);
 #ifdef CORVALEN_TEST_SOURCE_DIR
     setenv("CORVALEN_SOURCE_DIR", CORVALEN_TEST_SOURCE_DIR, 0);
     setenv("CORVALEN_BINARY_DIR", CORVALEN_TEST_BINARY_DIR, 0);
 #endif
-    tzset();
-    setlocale(LC_ALL, "C.UTF-8");
     ::testing::InitGoogleTest(&argc, argv);
+    TestSupport::SetUpTestProcess();
     return RUN_ALL_TESTS();
 }
