@@ -16,12 +16,13 @@
 #include "fdisk/ver2/dm/testing/plex_builder.h"
 #include "fdisk/ver2/testing/image_file_disk.h"
 #include "fdisk/ver2/testing/model_fixture.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
 
 namespace Fdisk::DM {
 namespace {
 
 using Fdisk::Testing::ImageFileDisk;
-using Fdisk::Testing::TempDir;
 
 struct Member {
     std::string image;
@@ -104,7 +105,7 @@ protected:
         const Array& array = arrays.at(name);
         ASSERT_FALSE(array.members.empty());
         for (const Member& member : array.members) {
-            const std::string path = dir.Path() + "/" + member.image;
+            const std::string path = dir.path() + "/" + member.image;
             Gunzip(FixtureDir() + "/" + member.image + ".gz", path);
             Error error;
             images.push_back(ImageFileDisk::Open(path, error));
@@ -163,7 +164,7 @@ protected:
         // The superblocks in front of the data are untouched.
         for (const Member& member : array.members) {
             const auto head =
-                Fdisk::Testing::ReadFile(dir.Path() + "/" + member.image, 0, member.offset * 512);
+                Fdisk::Testing::ReadFile(dir.path() + "/" + member.image, 0, member.offset * 512);
             std::vector<uint8_t> original(member.offset * 512);
             gzFile in = gzopen((FixtureDir() + "/" + member.image + ".gz").c_str(), "rb");
             ASSERT_EQ(gzread(in, original.data(), static_cast<unsigned>(original.size())),
@@ -173,14 +174,14 @@ protected:
         }
         if (const char* keep = std::getenv("CORVALEN_MD_WRITTEN_DIR")) {
             for (const Member& member : array.members) {
-                ASSERT_EQ(0, Fdisk::Testing::Run("cp '" + dir.Path() + "/" + member.image + "' '" +
-                                                 keep + "/'"));
+                ASSERT_EQ(0, TestSupport::Shell("cp '" + dir.path() + "/" + member.image + "' '" +
+                                                keep + "/'"));
             }
         }
     }
 
     std::map<std::string, Array> arrays;
-    TempDir dir;
+    TestSupport::Sandbox dir;
     std::vector<std::unique_ptr<ImageFileDisk>> images;
     std::vector<std::unique_ptr<Testing::FailingDisk>> failing;
     DiskMap disks;
