@@ -182,50 +182,28 @@ int main() {
     std::vector<Volume> volumes;
     const Fdisk::NamedVars::VarContainer none;
 
-    // Spanned: one sub-disk over two members.
-    {
-        Volume v{"spanned",
-                 std::make_unique<Fdisk::DM::Plextor>(none),
-                 {member(), member()},
-                 2 * kMemberSectors,
-                 false};
-        disks[1] = v.members[0], disks[2] = v.members[1];
-        auto& plex = static_cast<Fdisk::DM::SimplePlex&>(
-            v.plextor->GetPlex(v.plextor->CreatePlex(Vars(PlexType::kSimple), &disks)));
-        plex.AddSubDisk(0, 0, kMemberSectors, 1, nullptr, true);
-        plex.AddSubDisk(0, 0, kMemberSectors, 2, nullptr, true);
-        volumes.push_back(std::move(v));
-    }
-    // Striped: two members, 64 KiB chunks.
-    {
-        Volume v{"striped",
-                 std::make_unique<Fdisk::DM::Plextor>(none),
-                 {member(), member()},
-                 2 * kMemberSectors,
-                 false,
-                 64 << 10};
-        disks[3] = v.members[0], disks[4] = v.members[1];
-        auto& plex = static_cast<Fdisk::DM::SimplePlex&>(
-            v.plextor->GetPlex(v.plextor->CreatePlex(Vars(PlexType::kStriped), &disks)));
-        plex.AddSubDisk(0, 0, kMemberSectors, 3, nullptr, true);
-        plex.AddSubDisk(1, 0, kMemberSectors, 4, nullptr, true);
-        volumes.push_back(std::move(v));
-    }
-    // Mirrored: two simple plexes.
-    {
-        Volume v{"mirrored",
-                 std::make_unique<Fdisk::DM::Plextor>(none),
-                 {member(), member()},
-                 kMemberSectors,
-                 true};
-        disks[5] = v.members[0], disks[6] = v.members[1];
-        for (uint32_t disk : {5u, 6u}) {
+    // A volume over two new members (disk ids first and first + 1); each plex is a list of
+    // (sub-disk, member) pairs, every extent a whole member.
+    using Plex = std::vector<std::pair<uint32_t, uint32_t>>;
+    auto volume = [&](const char* name, PlexType type, const std::vector<Plex>& plexes,
+                      uint64_t sectors, bool mirror, uint64_t piece) {
+        Volume v{
+            name, std::make_unique<Fdisk::DM::Plextor>(none), {member(), member()}, sectors, mirror,
+            piece};
+        const uint32_t first = static_cast<uint32_t>(disks.size()) + 1;
+        disks[first] = v.members[0], disks[first + 1] = v.members[1];
+        for (const Plex& extents : plexes) {
             auto& plex = static_cast<Fdisk::DM::SimplePlex&>(
-                v.plextor->GetPlex(v.plextor->CreatePlex(Vars(PlexType::kSimple), &disks)));
-            plex.AddSubDisk(0, 0, kMemberSectors, disk, nullptr, true);
+                v.plextor->GetPlex(v.plextor->CreatePlex(Vars(type), &disks)));
+            for (const auto& [subDisk, m] : extents)
+                plex.AddSubDisk(subDisk, 0, kMemberSectors, first + m, nullptr, true);
         }
         volumes.push_back(std::move(v));
-    }
+    };
+    volume("spanned", PlexType::kSimple, {{{0, 0}, {0, 1}}}, 2 * kMemberSectors, false, kRequest);
+    // 128-sector (64 KiB) chunks, the default.
+    volume("striped", PlexType::kStriped, {{{0, 0}, {1, 1}}}, 2 * kMemberSectors, false, 64 << 10);
+    volume("mirrored", PlexType::kSimple, {{{0, 0}}, {{0, 1}}}, kMemberSectors, true, kRequest);
 
     const Fdisk::AlignedBuffer buffer(kRequest, 4096);
     std::memset(buffer.GetData(), 0x5A, kRequest);

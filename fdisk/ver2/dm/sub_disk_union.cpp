@@ -54,6 +54,8 @@ Error SubDiskUnion::Io(int32_t operation, uint64_t first, void* buffer, uint64_t
     uint64_t offset = from.offset;
     for (uint32_t index = from.index; index <= to.index && count != 0; ++index) {
         Extent& extent = (*extents_)[index];
+        if (extent.length == 0)  // holds no sector of the request
+            continue;
         if (extent.IsFailed())
             return Error(kTagExtentFailed, Codes::kExtentFailed);
         const auto disk = disks_->find(extent.diskId);

@@ -142,6 +142,13 @@ TEST_F(SubDisk, MissingExtentsAndDisksFailWithoutIo) {
     EXPECT_EQ(sub.Io(SimpleDisk::kRead, 13, buffer.data(), 1).GetCode(), Codes::kNoDisk);
     EXPECT_EQ(Requests(), 0u);
     EXPECT_TRUE(recorder->messages.empty());  // nothing new failed
+
+    // An empty extent holds no sector: a request across it does not touch it.
+    const uint32_t gap = Testing::AddPlex(plextor, PlexVars(PlexType::kSimple), &disks,
+                                          {{0, 0, 10, 1}, {0, 0, 0, 9, false}, {0, 0, 10, 2}});
+    std::vector<uint8_t> two(20 * 512);
+    EXPECT_FALSE(
+        plextor.GetPlex(gap).GetSubDisks().at(0)->Io(SimpleDisk::kRead, 5, two.data(), 10));
 }
 
 // Members with 4096-byte sectors: the sub-disk counts 512-byte sectors, each extent converts.
