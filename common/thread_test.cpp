@@ -52,6 +52,7 @@ TEST(CommonThreadTest, RunsTheRoutineWithSignalsBlocked) {
 TEST(CommonThreadTest, ManyThreadsReleasedAtOnce) {
     // Static: released threads may still be inside Post when the test ends.
     static RunRecord run;
+    const int before = run.runs.load();  // where an earlier run of the test left it
     constexpr int kThreads = 200;
     for (int i = 0; i < kThreads; ++i) {
         Common::Thread* thread = Common::Thread::Create(CountRun, &run);
@@ -61,7 +62,7 @@ TEST(CommonThreadTest, ManyThreadsReleasedAtOnce) {
     for (int i = 0; i < kThreads; ++i) {
         ASSERT_TRUE(run.done.WaitTimeout(10000));
     }
-    EXPECT_EQ(run.runs.load(), kThreads);
+    EXPECT_EQ(run.runs.load() - before, kThreads);
 }
 
 void Spin(void* data) {

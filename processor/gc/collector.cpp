@@ -240,7 +240,9 @@ void Collector::RunLoop() {
             PostWaiters();
             loops_.fetch_add(1, std::memory_order_acq_rel);
             stateLock_.Unlock();
-            (void)wake_.WaitTimeout(kWakeIntervalMs);
+            if (wake_.WaitTimeout(kWakeIntervalMs)) {
+                woken_.fetch_add(1, std::memory_order_acq_rel);
+            }
             countdown_.store(kTicksPerWake, std::memory_order_release);
             stateLock_.Lock();
             if (!running_.load(std::memory_order_acquire)) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "common/testing/waiters.h"
 #include "processor/gc/testing/gc_test_objects.h"
 #include "processor/interface/interface.h"
 #include "processor/interface/metaclass.h"
@@ -17,6 +18,7 @@ namespace Processor::GC::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Common::Testing::Eventually;
 
 TEST(CollectorTest, RuntimeCollectorRunsFromStaticInitialisation) {
     CurrentCollector collector;
@@ -83,17 +85,16 @@ TEST(CollectorTest, TicksWakeTheThreadBeforeItsSecond) {
     ObjectRef<Item> a = MakeObject<Item>(&log, 1);
     ObjectRef<Item> b = MakeObject<Item>(&log, 2);
     CurrentCollector collector;
-    WaitForPass();  // the thread is now going to sleep for up to a second
+    WaitForPass();
+    // The thread now sleeps for up to a second; a wake-up before that counts as woken.
+    ASSERT_TRUE(Eventually([&] { return collector->IsSleeping(); }));
+    const uint64_t woken = collector->GetWokenCount();
     const uint64_t loops = collector->GetLoopCount();
-    const auto start = Clock::now();
     for (int i = 0; i < 42; ++i) {
         a->next = (i % 2 == 0) ? b.Get() : a.Get();  // one tick per retarget
     }
-    while (collector->GetLoopCount() == loops && Clock::now() - start < std::chrono::seconds(3)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_GT(collector->GetLoopCount(), loops);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(800));
+    EXPECT_TRUE(Eventually([&] { return collector->GetLoopCount() > loops; }));
+    EXPECT_GT(collector->GetWokenCount(), woken);
     a->next.Clear();
 }
 
@@ -177,11 +178,7 @@ TEST(CollectorTest, SecondCollectorThreadStartsAndStops) {
     ObjectRef<Collector> collector = MakeObject<Collector>();
     collector->StartThread();
     ASSERT_TRUE(collector->IsThreadAlive());
-    const auto start = Clock::now();
-    while (!collector->IsRunning() && Clock::now() - start < std::chrono::seconds(5)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(collector->IsRunning());
+    EXPECT_TRUE(Eventually([&] { return collector->IsRunning(); }));
     collector->WaitForPass();
     EXPECT_GE(collector->GetLoopCount(), 1u);
     collector->StopThread();
