@@ -92,7 +92,10 @@ private:
     ListItem events_;
 };
 
-// The collector all heap operations use, held for the caller while it lives.
+// The collector all heap operations use, held for the caller while it lives: the scope counts a
+// reference to it (except on the collector's own thread, which the collector joins before it
+// goes), so a collector released meanwhile is destroyed when the last scope that found it ends.
+// A collector whose last reference has gone already is not found.
 class CurrentCollector {
 public:
     CurrentCollector() noexcept;
@@ -105,7 +108,8 @@ public:
     Collector* Get() const noexcept { return collector_; }
 
 private:
-    Collector* collector_;
+    Collector* collector_ = nullptr;
+    bool counted_ = false;
 };
 
 // A periodic callback of the collector thread; deleting it unregisters it.

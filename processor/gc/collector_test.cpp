@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "common/semaphore.h"
+#include "common/testing/deadline.h"
 #include "common/testing/waiters.h"
 #include "processor/gc/testing/gc_test_objects.h"
 #include "processor/interface/interface.h"
@@ -19,6 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Common::Testing::Eventually;
+using Common::Testing::FinishesInTime;
 
 TEST(CollectorTest, RuntimeCollectorRunsFromStaticInitialisation) {
     CurrentCollector collector;
@@ -243,6 +246,54 @@ TEST(CollectorTest, ShutdownRunsALastPassThenStopsThenDestroysMetaClasses) {
         },
         ::testing::ExitedWithCode(0),
         "cycle freed\ncycle freed\ncollector gone, metaclasses destroyed");
+}
+
+// The last reference to the current collector may go while a scope that found it is open; the
+// scope keeps it usable, and it goes when the scope ends. Run in a child of its own, since it
+// stops the runtime's collector; a destruction that waits for ever fails the child instead of
+// hanging the test (the child ends at once then, so the body may use the child's locals).
+TEST(CollectorTest, CollectorReleasedInsideAScopeGoesWhenTheScopeEnds) {
+    DeathTestStyle style("threadsafe");
+    EXPECT_EXIT(
+        {
+            bool usable = false;
+            bool goneAfter = false;
+            const bool finished = static_cast<bool>(FinishesInTime([&usable, &goneAfter] {
+                {
+                    CurrentCollector scope;
+                    Collector* found = scope.Get();
+                    StopRuntime();  // the runtime's only user goes: the collector is released
+                    usable = found != nullptr && scope.Get() == found && !found->IsThreadAlive();
+                }
+                goneAfter = !CurrentCollector();
+            }));
+            std::_Exit(finished && usable && goneAfter ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(CollectorTest, StoppingDoesNotWaitForScopesOfOtherThreads) {
+    DeathTestStyle style("threadsafe");
+    EXPECT_EXIT(
+        {
+            bool goneAfter = false;
+            const bool finished = static_cast<bool>(FinishesInTime([&goneAfter] {
+                Common::Semaphore entered(0);
+                Common::Semaphore leave(0);
+                std::thread holder([&] {
+                    CurrentCollector scope;
+                    entered.Post();
+                    leave.Wait();
+                });
+                entered.Wait();
+                StopRuntime();  // returns while the other thread's scope holds the collector
+                leave.Post();
+                holder.join();
+                goneAfter = !CurrentCollector();
+            }));
+            std::_Exit(finished && goneAfter ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
