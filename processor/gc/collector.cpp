@@ -6,6 +6,7 @@
 
 #include "processor/gc/lazy_mutex.h"
 #include "processor/interface/metaclass.h"
+#include "processor/thread/no_cancellation.h"
 
 namespace Processor::GC {
 
@@ -232,6 +233,7 @@ void Collector::RunSteps(bool final) noexcept {
 }
 
 void* Collector::Run(void* self) {
+    NoCancellation uncancellable;
     static_cast<Collector*>(self)->RunLoop();
     return nullptr;
 }

@@ -190,6 +190,36 @@ TEST(CollectorTest, SecondCollectorThreadStartsAndStops) {
     collector->WaitForPass();  // stopped: returns at once
 }
 
+TEST(CollectorTest, ThreadRefusesCancellation) {
+    EXPECT_TRUE(FinishesInTime([] {
+        ObjectRef<Collector> collector = MakeObject<Collector>();
+        collector->StartThread();
+        ASSERT_TRUE(collector->IsThreadAlive());
+        // The thread asks for its own cancellation from a periodic event; its next wait is a
+        // cancellation point.
+        static std::atomic<int> asked{0};
+        asked = 0;
+        Collector::EventRecord* record = collector->AddEvent(
+            0, nullptr,
+            [](void*) {
+                if (asked.fetch_add(1) == 0) {
+                    pthread_cancel(pthread_self());
+                }
+            },
+            nullptr);
+        ASSERT_NE(record, nullptr);
+        collector->WaitForPass();
+        collector->WaitForPass();
+        // A thread that gave in would never make the pass waited for here.
+        collector->WaitForPass();
+        EXPECT_GE(asked.load(), 2);
+        EXPECT_TRUE(collector->IsRunning());
+        collector->RemoveEvent(record);
+        collector->StopThread();
+        EXPECT_FALSE(collector->IsThreadAlive());
+    }));
+}
+
 // A metaclass of the test that reports its destruction, to see where it comes in shutdown.
 class ReportingMetaClass final : public MetaClass {
 public:
