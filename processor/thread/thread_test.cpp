@@ -234,17 +234,23 @@ TEST(ProcessorThreadTest, PriorityLevels) {
         ASSERT_EQ(pthread_getschedparam(handle, &policy, &parameters), 0);
         EXPECT_EQ(parameters.sched_priority, 0);
     }
-    parameters.sched_priority = sched_get_priority_min(SCHED_RR);
-    if (pthread_setschedparam(handle, SCHED_RR, &parameters) == 0) {
+    // The thread is parked while it holds a higher real-time priority and is back at the lowest
+    // before it goes on, so it never runs above the lowest.
+    const bool parked = Common::Testing::Eventually([&] { return release.Waiters() == 1; });
+    EXPECT_TRUE(parked);
+    sched_param lowest{};
+    lowest.sched_priority = sched_get_priority_min(SCHED_RR);
+    if (parked && pthread_setschedparam(handle, SCHED_RR, &lowest) == 0) {
         int minimum = sched_get_priority_min(SCHED_RR);
         int maximum = sched_get_priority_max(SCHED_RR);
         for (auto [level, expected] : {std::pair{2, maximum}, std::pair{1, (minimum + maximum) / 2},
                                        std::pair{0, minimum}}) {
             thread->SetPriority(level);
-            ASSERT_EQ(pthread_getschedparam(handle, &policy, &parameters), 0);
+            EXPECT_EQ(pthread_getschedparam(handle, &policy, &parameters), 0);
             EXPECT_EQ(policy, SCHED_RR);
             EXPECT_EQ(parameters.sched_priority, expected) << level;
         }
+        pthread_setschedparam(handle, SCHED_RR, &lowest);  // whatever failed above
     }
     release.Post();
 }
