@@ -5,37 +5,16 @@
 // appending it as it is keeps every offset valid: the reader takes the bytes in front of the
 // archive into account.
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tools/tool_files.h"
 #include "tools/zip_writer.h"
 
 namespace {
 
-// Read through stdio, which keeps a read error apart from the end of the file (a stream
-// copy would turn an unreadable file, a folder say, into empty data).
-bool ReadFile(const std::string& path, std::string& data) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr)
-        return false;
-    data.clear();
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-        data.append(buffer, got);
-    const bool ok = std::ferror(in) == 0;
-    std::fclose(in);
-    return ok;
-}
-
-// The stream writes the last buffered bytes when it is closed, so success is known only then.
-bool WriteFile(const std::string& path, const std::string& data, bool append) {
-    std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    return !out.fail();
-}
+using tool_files::ReadFile;
+using tool_files::WriteFile;
 
 int Create(int argc, char** argv) {
     std::vector<zip_writer::Member> members;
@@ -60,8 +39,7 @@ int Create(int argc, char** argv) {
         std::fprintf(stderr, "corvalen_pack: %s\n", e.what());
         return 1;
     }
-    std::string temporary = std::string(argv[2]) + ".tmp";
-    if (!WriteFile(temporary, archive, false) || std::rename(temporary.c_str(), argv[2]) != 0) {
+    if (!tool_files::ReplaceFile(argv[2], archive)) {
         std::fprintf(stderr, "corvalen_pack: cannot write %s\n", argv[2]);
         return 1;
     }

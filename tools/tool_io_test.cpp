@@ -60,12 +60,15 @@ TEST_F(ToolIo, ReadAndWriteFailuresFailTheTool) {
          Tool("corvalen_pack") + " append /dev/full " + Path("small.zip")},
         {"a message table that is a folder",
          Tool("corvalen_msgc") + " " + Path("folder") + " " + Path("x.msg")},
+        {"a list of faces that is a folder",
+         Tool("corvalen_fontc") + " " + Path("folder") + " /usr/share/fonts/X11 " + Path("x.qmf")},
     };
     for (const auto& c : cases) {
         EXPECT_NE(Shell(c.command, &output), 0) << c.what << ": " << output;
     }
     EXPECT_FALSE(fs::exists(dir_ / "x.zip"));
     EXPECT_FALSE(fs::exists(dir_ / "x.msg"));
+    EXPECT_FALSE(fs::exists(dir_ / "x.qmf"));
     EXPECT_EQ(fs::file_size(dir_ / "a.txt"), 10u);
 }
 
