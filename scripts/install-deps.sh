@@ -5,6 +5,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libicu-dev libpng-dev zlib1g-dev
   zip unzip libxml2-utils python3
+  libfreetype-dev libpixman-1-dev pcf2bdf xfonts-base xfonts-75dpi
 )
 missing=()
 for p in "${packages[@]}"; do
