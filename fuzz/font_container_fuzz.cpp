@@ -9,7 +9,6 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <unordered_set>
 
 #include "common/zip/resource_archive.h"
 #include "fuzz/memory_file.h"
@@ -59,10 +58,15 @@ void LookUpEveryGlyph(const QMF_Container& container) {
         if (font->bitsPerPixel() != 1 && font->bitsPerPixel() != 8) {
             Fail("a font of another depth was loaded");
         }
-        std::unordered_set<const QMF_Glyph*> seen;
-        for (uint32_t code = 0; code <= 0x10000; ++code) {
+        // Codes past 16 bits always give the default glyph; every other glyph belongs to one
+        // slot, so each is read once.
+        const QMF_Glyph* fallback = font->glyph(0x10000);
+        if (fallback != nullptr) {
+            Touch(fallback->bitmap, fallback->width, fallback->height, font->bitsPerPixel());
+        }
+        for (uint32_t code = 0; code < 0x10000; ++code) {
             const QMF_Glyph* glyph = font->glyph(code);
-            if (glyph != nullptr && seen.insert(glyph).second) {
+            if (glyph != nullptr && glyph != fallback) {
                 Touch(glyph->bitmap, glyph->width, glyph->height, font->bitsPerPixel());
             }
         }

@@ -61,6 +61,14 @@ public:
         fold();
     }
 
+    // Writes the current band's rows above y as a band of their own; the current band then
+    // starts at y.
+    void splitCurrent(int32_t y) {
+        beginFromCurrent(rw_.current().top, y);
+        fold();
+        rw_.current().top = y;
+    }
+
     // Moves the current band to the write position.
     void moveCurrent() {
         rw_.takeCurrent();
@@ -87,6 +95,27 @@ public:
 private:
     InPlace<GrBand> rw_;
 };
+
+using SpanOperation = void (*)(GrSpanList& self, const GrSpanList& other);
+
+// The current band c and other's band p overlap with p starting at or above c's top: the rows
+// down to the end of the shorter one get c's spans combined with p's.
+void CombineOverlap(BandWriter& out, const GrBand& p, int32_t& pi, SpanOperation combine) {
+    GrBand& c = out.current();
+    if (p.bottom < c.bottom) {
+        GrSpanList& piece = out.beginFromCurrent(c.top, p.bottom);
+        combine(piece, p.list);
+        out.fold();
+        out.current().top = p.bottom;
+        ++pi;
+        return;
+    }
+    combine(c.list, p.list);
+    if (p.bottom == c.bottom) {
+        ++pi;
+    }
+    out.moveCurrent();
+}
 
 }  // namespace
 
@@ -122,29 +151,15 @@ void GrRegion::unite(const GrRegion& other) noexcept {
             if (p.top < cTop) {
                 out.write(p.top, cTop, &p.list);
             } else if (p.top > cTop) {
-                out.beginFromCurrent(cTop, p.top);
-                out.fold();
-                out.current().top = p.top;
+                out.splitCurrent(p.top);
             }
             topPending = false;
         }
-        GrBand& c = out.current();
-        if (p.bottom >= c.bottom) {
-            UniteSpans(c.list, p.list);
-            if (p.bottom == c.bottom) {
-                ++pi;
-                topPending = true;
-            }
-            out.moveCurrent();
-        } else {
-            // p ends inside c.
-            GrSpanList& piece = out.beginFromCurrent(c.top, p.bottom);
-            UniteSpans(piece, p.list);
-            out.fold();
-            out.current().top = p.bottom;
-            ++pi;
-            topPending = true;
-        }
+        // When p ends with the rows handled here, the next band of other starts with its top
+        // part pending.
+        const int32_t before = pi;
+        CombineOverlap(out, p, pi, UniteSpans);
+        topPending = pi != before;
     }
     if (pi < on) {
         // This region ended above the rest of other: append it, starting where the written
@@ -195,21 +210,9 @@ void GrRegion::subtract(const GrRegion& other) noexcept {
         } else if (p.top >= c.bottom) {
             out.moveCurrent();
         } else if (c.top < p.top) {
-            out.beginFromCurrent(c.top, p.top);
-            out.fold();
-            out.current().top = p.top;
-        } else if (p.bottom < c.bottom) {
-            GrSpanList& piece = out.beginFromCurrent(c.top, p.bottom);
-            SubtractSpans(piece, p.list);
-            out.fold();
-            out.current().top = p.bottom;
-            ++pi;
+            out.splitCurrent(p.top);
         } else {
-            SubtractSpans(c.list, p.list);
-            if (p.bottom <= c.bottom) {
-                ++pi;
-            }
-            out.moveCurrent();
+            CombineOverlap(out, p, pi, SubtractSpans);
         }
     }
     out.keepRest();
@@ -238,18 +241,8 @@ void GrRegion::intersect(const GrRegion& other) noexcept {
         GrBand& c = out.current();
         if (c.top >= p.bottom) {
             ++pi;
-        } else if (p.bottom < c.bottom) {
-            GrSpanList& piece = out.beginFromCurrent(c.top, p.bottom);
-            IntersectSpans(piece, p.list);
-            out.fold();
-            out.current().top = p.bottom;
-            ++pi;
         } else {
-            IntersectSpans(c.list, p.list);
-            if (p.bottom <= c.bottom) {
-                ++pi;
-            }
-            out.moveCurrent();
+            CombineOverlap(out, p, pi, IntersectSpans);
         }
     }
     out.dropRest();
