@@ -25,6 +25,11 @@ endmacro()
 # The message catalog and the resource archive that tools/ builds from resources/.
 set(CORVALEN_CATALOG ${PROJECT_BINARY_DIR}/resources/dravo.msg)
 set(CORVALEN_RESOURCE_ARCHIVE ${PROJECT_BINARY_DIR}/resources/corvalen-resources.zip)
+# The bitmap font container, made by tools/ from the list of faces and the X11 bitmap fonts of
+# Debian's xfonts-base and xfonts-75dpi.
+set(CORVALEN_FONT_LIST ${PROJECT_SOURCE_DIR}/resources/fonts/quelcode.fonts)
+set(CORVALEN_FONT_CONTAINER ${PROJECT_BINARY_DIR}/resources/quelcode.qmf)
+set(CORVALEN_X11_FONT_DIR /usr/share/fonts/X11 CACHE PATH "Where the X11 bitmap fonts are installed")
 
 # corvalen_attach_test_resources(<test target>): a copy of the resource archive beside the test
 # executable as "<name>.dat", where the program looks for its archive, so that the message catalog
