@@ -5,6 +5,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libicu-dev libpng-dev zlib1g-dev
   zip unzip libxml2-utils python3
+  icu-devtools xxd
 )
 missing=()
 for p in "${packages[@]}"; do
