@@ -27,6 +27,14 @@ const auto* const kTextEnvironment = ::testing::AddGlobalTestEnvironment(new Tex
 }  // namespace
 
 std::string RunOracle(const std::vector<std::string>& arguments, const std::string& input) {
+    int exitStatus = 0;
+    std::string output = RunOracle(arguments, input, exitStatus);
+    EXPECT_EQ(exitStatus, 0) << arguments[0] << " failed";
+    return output;
+}
+
+std::string RunOracle(const std::vector<std::string>& arguments, const std::string& input,
+                      int& exitStatus) {
     char path[] = "/tmp/toolkit_oracle_XXXXXX";
     const int inputFd = mkstemp(path);
     EXPECT_GE(inputFd, 0);
@@ -62,8 +70,8 @@ std::string RunOracle(const std::vector<std::string>& arguments, const std::stri
     close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << arguments[0] << " failed (127: not installed)";
+    exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    EXPECT_NE(exitStatus, 127) << arguments[0] << " is not installed";
     return output;
 }
 

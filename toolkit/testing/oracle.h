@@ -11,6 +11,11 @@ namespace ToolkitTesting {
 // what it writes to its standard output. A program that is missing or exits with a status
 // other than 0 fails the running test.
 std::string RunOracle(const std::vector<std::string>& arguments, const std::string& input);
+// The same, for a tool whose exit status says something (iconv -c answers 1 when it left out
+// bytes it cannot convert): the status is stored instead of checked. A missing program still
+// fails the test.
+std::string RunOracle(const std::vector<std::string>& arguments, const std::string& input,
+                      int& exitStatus);
 
 // The bytes of a file of the source tree (relative to the repository root).
 std::string ReadSourceFile(const std::string& relativePath);

@@ -135,7 +135,7 @@ FXString& FXString::removeBetween(int32_t start, int32_t limit) {
 }
 
 bool FXString::truncate(int32_t newLength) {
-    return writable().truncate(newLength) != 0;
+    return writable().truncate(newLength < 0 ? 0 : newLength) != 0;
 }
 
 FXString& FXString::setAt(int32_t index, char16_t unit) {
