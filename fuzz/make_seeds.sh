@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Writes the fuzz seeds that real tools make (Info-ZIP's zip, the program's message compiler and
 # resource packer) into <seed root>/<target>/.
-#   make_seeds.sh <seed root> <compiled dravo.msg> <resource archive>
+#   make_seeds.sh <seed root> <compiled dravo.msg> <resource archive> <source tree>
 set -euo pipefail
 root=$1
 catalog=$2
 resources=$3
+source=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -59,4 +60,13 @@ for f in "$here"/seeds/xml/*.xml "$xmldir/dravo.xml"; do
   [ -f "$f" ] || continue
   xmllint --format "$f" >"$xmldir/xmllint_$(basename "$f")"
   xmllint --c14n "$f" >"$xmldir/c14n_$(basename "$f")"
+done
+
+# --- toolkit streams ------------------------------------------------------------------------
+# The stored graphs of the stream tests, made by xxd from their hex listings; the first byte
+# (1) puts a container at tag 0, as the listings expect.
+streamdir=$root/toolkit_stream
+mkdir -p "$streamdir"
+for listing in "$source"/toolkit/util/testdata/object_graph*.hex; do
+  { printf '\x01'; sed 's/#.*//' "$listing" | xxd -r -p; } >"$streamdir/$(basename "$listing" .hex)"
 done

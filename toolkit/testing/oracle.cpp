@@ -14,11 +14,14 @@ namespace ToolkitTesting {
 namespace {
 
 // Pins ICU's default locale to en_US before any test runs, whatever the machine's settings.
+// Death tests (misuse that ends the program) run in a fresh process of the test program, as
+// forking a process with sanitizer threads is not safe.
 class TextEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(icu::Locale("en", "US"), status);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
     }
 };
 

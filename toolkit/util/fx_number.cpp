@@ -161,7 +161,8 @@ int32_t FXIntVal(const FXString& text, int32_t base, bool* ok) {
     if (text.empty() || !Narrow(text, bytes)) {
         return 0;
     }
-    char* end = nullptr;
+    // An invalid base leaves the end pointer unset: nothing was converted.
+    char* end = bytes.data();
     errno = 0;
     const long value = std::strtol(bytes.c_str(), &end, base);
     if (ok != nullptr) {
@@ -179,7 +180,7 @@ uint32_t FXUIntVal(const FXString& text, int32_t base, bool* ok) {
     if (text.empty() || !Narrow(text, bytes)) {
         return 0;
     }
-    char* end = nullptr;
+    char* end = bytes.data();
     errno = 0;
     const unsigned long value = std::strtoul(bytes.c_str(), &end, base);
     const bool outOfRange = errno == ERANGE;

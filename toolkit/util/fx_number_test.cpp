@@ -4,116 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
+#include "toolkit/testing/number_models.h"
 #include "toolkit/testing/string_access.h"
 
 namespace {
 
 using ToolkitTesting::S;
+using ToolkitTesting::SignedModel;
 using ToolkitTesting::U8;
-
-std::string WithoutSpace(const std::string& text) {
-    std::string kept;
-    for (char c : text) {
-        if (!std::isspace(static_cast<unsigned char>(c))) {
-            kept.push_back(c);
-        }
-    }
-    return kept;
-}
-
-// strtol on the text without white space, at the limits of a 32-bit long.
-int32_t SignedModel(const std::string& text, int base, bool& ok) {
-    const std::string kept = WithoutSpace(text);
-    char* end = nullptr;
-    const long value = std::strtol(kept.c_str(), &end, base);
-    ok = !text.empty() && static_cast<size_t>(end - kept.c_str()) == text.size();
-    if (value > INT32_MAX) {
-        return INT32_MAX;
-    }
-    if (value < INT32_MIN) {
-        return INT32_MIN;
-    }
-    return static_cast<int32_t>(value);
-}
-
-// A 32-bit strtoul: the sign taken off first, the magnitude read by strtoul, out of range the
-// largest value, a minus sign negating in 32 bits.
-uint32_t UnsignedModel(const std::string& text, int base, bool& ok) {
-    const std::string kept = WithoutSpace(text);
-    const bool negative = !kept.empty() && kept[0] == '-';
-    const bool signedText = !kept.empty() && (kept[0] == '-' || kept[0] == '+');
-    const char* digits = kept.c_str() + (signedText ? 1 : 0);
-    char* end = nullptr;
-    errno = 0;
-    unsigned long magnitude = 0;
-    if (*digits != '-' && *digits != '+') {
-        magnitude = std::strtoul(digits, &end, base);
-    }
-    const bool outOfRange = errno == ERANGE || magnitude > UINT32_MAX;
-    // No digits: nothing converted, the sign included.
-    const size_t used =
-        end != nullptr && end != digits ? static_cast<size_t>(end - kept.c_str()) : 0;
-    ok = !text.empty() && used == text.size();
-    if (outOfRange) {
-        return UINT32_MAX;
-    }
-    const auto small = static_cast<uint32_t>(magnitude);
-    return negative ? 0u - small : small;
-}
+using ToolkitTesting::UnsignedModel;
 
 TEST(FXIntVal, BasedParsesAgreeWithStrtolAndStrtoul) {
-    const char* texts[] = {
-        "0",
-        "7",
-        "-17",
-        "+17",
-        "0x1F",
-        "0X1f",
-        "-0x10",
-        "077",
-        "019",
-        "1010",
-        "ffffffff",
-        "FFFFFFFF",
-        "12a",
-        " 12",
-        "1 2",
-        "\t-5\n",
-        "- 5",
-        "z",
-        "",
-        "  ",
-        "-",
-        "+",
-        "--5",
-        "+-5",
-        "0x",
-        "0xg",
-        "2147483647",
-        "2147483648",
-        "-2147483648",
-        "-2147483649",
-        "4294967295",
-        "4294967296",
-        "-1",
-        "-4294967295",
-        "-4294967296",
-        "99999999999999999999",
-        "-99999999999999999999",
-        "7fffffff",
-        "80000000",
-        "100000000",
-        "0b101",
-        "1e5",
-        "0.5",
-    };
-    for (const char* text : texts) {
+    for (const char* text : ToolkitTesting::kBasedParseTexts) {
         for (int base : {0, 2, 8, 10, 16}) {
             bool expectedOk = false;
             bool ok = !expectedOk;
@@ -160,6 +66,17 @@ TEST(FXIntVal, BasedParseCases) {
     EXPECT_EQ(FXUIntVal(S("-1"), 10, &ok), 4294967295u);
     EXPECT_TRUE(ok);
     EXPECT_EQ(FXIntVal(S("3000000000"), 10), INT32_MAX);
+    // Bases the C library refuses convert nothing; 36 is its largest.
+    for (int base : {1, 37, -1}) {
+        ok = true;
+        EXPECT_EQ(FXIntVal(S("12"), base, &ok), 0) << base;
+        EXPECT_FALSE(ok) << base;
+        ok = true;
+        EXPECT_EQ(FXUIntVal(S("12"), base, &ok), 0u) << base;
+        EXPECT_FALSE(ok) << base;
+    }
+    EXPECT_EQ(FXIntVal(S("z"), 36, &ok), 35);
+    EXPECT_TRUE(ok);
 }
 
 TEST(FXStringVal, IntegersInBases) {
