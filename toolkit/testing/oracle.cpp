@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unicode/locid.h>
 #include <unistd.h>
@@ -38,44 +39,46 @@ std::string RunOracle(const std::vector<std::string>& arguments, const std::stri
 
 std::string RunOracle(const std::vector<std::string>& arguments, const std::string& input,
                       int& exitStatus) {
+    exitStatus = 127;
+    // The input goes through an unlinked temporary file, so that a large input cannot block
+    // the tool while it writes its output.
     char path[] = "/tmp/toolkit_oracle_XXXXXX";
     const int inputFd = mkstemp(path);
     EXPECT_GE(inputFd, 0);
+    unlink(path);
     EXPECT_EQ(write(inputFd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
     lseek(inputFd, 0, SEEK_SET);
-    unlink(path);
+    int output[2];
+    EXPECT_EQ(pipe(output), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inputFd, 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
     std::vector<std::string> words(arguments);
     std::vector<char*> argv;
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
-    int pipeFds[2];
-    EXPECT_EQ(pipe(pipeFds), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(inputFd, 0);
-        dup2(pipeFds[1], 1);
-        close(inputFd);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     close(inputFd);
-    close(pipeFds[1]);
-    std::string output;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
-        output.append(buffer, static_cast<size_t>(n));
+    close(output[1]);
+    std::string text;
+    if (spawned == 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    close(output[0]);
     EXPECT_NE(exitStatus, 127) << arguments[0] << " is not installed";
-    return output;
+    return text;
 }
 
 std::string ReadSourceFile(const std::string& relativePath) {

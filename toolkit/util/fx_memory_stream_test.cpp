@@ -54,6 +54,17 @@ TEST(FXMemoryStream, LoadPastTheSpaceLeavesTheDestination) {
     EXPECT_EQ(store.status(), FXStreamEnd);
     EXPECT_EQ(value, 0xDEADBEEFu);
     EXPECT_FALSE(store.close());
+    // With swapping set too: the bytes that did not arrive are not turned around either.
+    ASSERT_TRUE(store.open(buffer, 8, FXStreamLoad));
+    store.swapBytes(true);
+    ASSERT_TRUE(store.position(6));
+    store >> value;
+    EXPECT_EQ(value, 0xDEADBEEFu);
+    uint16_t units[2] = {0x1234, 0x5678};
+    store.load(units, 2);
+    EXPECT_EQ(units[0], 0x1234);
+    EXPECT_EQ(units[1], 0x5678);
+    EXPECT_FALSE(store.close());
 }
 
 // Position and count are compared without wrapping around 32 bits: a huge count is refused

@@ -153,43 +153,54 @@ FXString FXStringVal(int32_t value, int32_t base) {
     return Digits(static_cast<uint32_t>(value), static_cast<uint32_t>(base));
 }
 
-int32_t FXIntVal(const FXString& text, int32_t base, bool* ok) {
+namespace {
+
+// Runs the C library's conversion on the text without white space and sets ok when it used
+// every code unit. Answers false (ok cleared) for an empty text or a unit of 256 or more.
+template <class Convert>
+bool BasedParse(const FXString& text, bool* ok, std::string& bytes, Convert convert) {
     if (ok != nullptr) {
         *ok = false;
     }
-    std::string bytes;
     if (text.empty() || !Narrow(text, bytes)) {
-        return 0;
+        return false;
     }
     // An invalid base leaves the end pointer unset: nothing was converted.
     char* end = bytes.data();
     errno = 0;
-    const long value = std::strtol(bytes.c_str(), &end, base);
+    convert(bytes.c_str(), &end);
     if (ok != nullptr) {
         *ok = end - bytes.c_str() == text.length();
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t FXIntVal(const FXString& text, int32_t base, bool* ok) {
+    std::string bytes;
+    long value = 0;
+    if (!BasedParse(text, ok, bytes,
+                    [&](const char* c, char** end) { value = std::strtol(c, end, base); })) {
+        return 0;
     }
     // A 32-bit C library stops at its own limits: the same value clamped.
     return FromInt64<int32_t>(value);
 }
 
 uint32_t FXUIntVal(const FXString& text, int32_t base, bool* ok) {
-    if (ok != nullptr) {
-        *ok = false;
-    }
     std::string bytes;
-    if (text.empty() || !Narrow(text, bytes)) {
+    unsigned long value = 0;
+    bool outOfRange = false;
+    if (!BasedParse(text, ok, bytes, [&](const char* c, char** end) {
+            value = std::strtoul(c, end, base);
+            outOfRange = errno == ERANGE;
+        })) {
         return 0;
-    }
-    char* end = bytes.data();
-    errno = 0;
-    const unsigned long value = std::strtoul(bytes.c_str(), &end, base);
-    const bool outOfRange = errno == ERANGE;
-    if (ok != nullptr) {
-        *ok = end - bytes.c_str() == text.length();
     }
     // As a 32-bit strtoul: a magnitude beyond 32 bits gives the largest value, and a minus sign
     // negates the magnitude in 32 bits ("-1" is 4294967295).
-    const bool negative = !bytes.empty() && bytes[0] == '-';
+    const bool negative = bytes[0] == '-';
     const unsigned long magnitude = negative ? 0ul - value : value;
     if (outOfRange || magnitude > UINT32_MAX) {
         return UINT32_MAX;

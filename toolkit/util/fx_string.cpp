@@ -89,13 +89,16 @@ FXString::FXString(const char* text, int32_t count, UConverter* converter)
 FXString::FXString(const icu::UnicodeString& text) : record_(new Record{{1}, text}) {}
 
 FXString::FXString(const wchar_t* text) : record_(text == nullptr ? shareEmpty() : newRecord()) {
-    if (text == nullptr) {
-        return;
+    if (text != nullptr) {
+        int32_t count = 0;
+        while (text[count] != 0) {
+            ++count;
+        }
+        setWide(text, count);
     }
-    int32_t count = 0;
-    while (text[count] != 0) {
-        ++count;
-    }
+}
+
+void FXString::setWide(const wchar_t* text, int32_t count) {
     char16_t* units = record_->text.getBuffer(count);
     if (units == nullptr) {
         return;

@@ -213,6 +213,8 @@ private:
     static Record* newRecord() { return new Record{{1}, {}}; }
     void release();
     FXString& vformatWide(const wchar_t* format, va_list arguments);
+    // The text of the (private) record becomes count wide characters, each cut to 16 bits.
+    void setWide(const wchar_t* text, int32_t count);
     // The text for a change: the record made private (mode 0) first.
     icu::UnicodeString& writable() {
         detach(0);

@@ -30,14 +30,7 @@ FXString& FXString::vformatWide(const wchar_t* format, va_list arguments) {
         if (count < 0) {
             continue;
         }
-        char16_t* units = record_->text.getBuffer(count);
-        if (units == nullptr) {
-            break;
-        }
-        for (int i = 0; i < count; ++i) {
-            units[i] = static_cast<char16_t>(output[i]);
-        }
-        record_->text.releaseBuffer(count);
+        setWide(output.data(), count);
         return *this;
     }
     record_->text.remove();
