@@ -72,8 +72,12 @@ inline std::string WithoutSpace(const std::string& text) {
 // strtol on the text without white space, at the limits of a 32-bit long. ok: the conversion
 // used every character of the text.
 inline int32_t SignedModel(const std::string& text, int base, bool& ok) {
-    std::string kept = WithoutSpace(text);
-    char* end = kept.data();  // an invalid base leaves it unset
+    const std::string kept = WithoutSpace(text);
+    if (base < 0 || base == 1 || base > 36) {
+        ok = false;  // the C library converts nothing (EINVAL) and leaves the end unset
+        return 0;
+    }
+    char* end = nullptr;
     const long value = std::strtol(kept.c_str(), &end, base);
     ok = !text.empty() && static_cast<size_t>(end - kept.c_str()) == text.size();
     if (value > INT32_MAX) {
@@ -89,6 +93,10 @@ inline int32_t SignedModel(const std::string& text, int base, bool& ok) {
 // largest value, a minus sign negating in 32 bits.
 inline uint32_t UnsignedModel(const std::string& text, int base, bool& ok) {
     const std::string kept = WithoutSpace(text);
+    if (base < 0 || base == 1 || base > 36) {
+        ok = false;
+        return 0;
+    }
     const bool negative = !kept.empty() && kept[0] == '-';
     const bool signedText = !kept.empty() && (kept[0] == '-' || kept[0] == '+');
     const char* digits = kept.c_str() + (signedText ? 1 : 0);

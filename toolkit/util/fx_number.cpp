@@ -156,16 +156,18 @@ FXString FXStringVal(int32_t value, int32_t base) {
 namespace {
 
 // Runs the C library's conversion on the text without white space and sets ok when it used
-// every code unit. Answers false (ok cleared) for an empty text or a unit of 256 or more.
+// every code unit. Answers false (ok cleared) for an empty text, a unit of 256 or more, or an
+// invalid base.
+// A base the C library refuses (negative, 1, above 36) converts nothing; it is not passed on,
+// as the end pointer is then left unset.
 template <class Convert>
-bool BasedParse(const FXString& text, bool* ok, std::string& bytes, Convert convert) {
+bool BasedParse(const FXString& text, int32_t base, bool* ok, std::string& bytes, Convert convert) {
     if (ok != nullptr) {
         *ok = false;
     }
-    if (text.empty() || !Narrow(text, bytes)) {
+    if (text.empty() || !Narrow(text, bytes) || base < 0 || base == 1 || base > 36) {
         return false;
     }
-    // An invalid base leaves the end pointer unset: nothing was converted.
     char* end = bytes.data();
     errno = 0;
     convert(bytes.c_str(), &end);
@@ -180,7 +182,7 @@ bool BasedParse(const FXString& text, bool* ok, std::string& bytes, Convert conv
 int32_t FXIntVal(const FXString& text, int32_t base, bool* ok) {
     std::string bytes;
     long value = 0;
-    if (!BasedParse(text, ok, bytes,
+    if (!BasedParse(text, base, ok, bytes,
                     [&](const char* c, char** end) { value = std::strtol(c, end, base); })) {
         return 0;
     }
@@ -192,7 +194,7 @@ uint32_t FXUIntVal(const FXString& text, int32_t base, bool* ok) {
     std::string bytes;
     unsigned long value = 0;
     bool outOfRange = false;
-    if (!BasedParse(text, ok, bytes, [&](const char* c, char** end) {
+    if (!BasedParse(text, base, ok, bytes, [&](const char* c, char** end) {
             value = std::strtoul(c, end, base);
             outOfRange = errno == ERANGE;
         })) {
