@@ -1,6 +1,10 @@
 # Shared build rules: warnings, sanitizers, and the one-library-per-folder convention.
 
 add_compile_options(-Wall -Wextra -Werror=unused-result -Werror=return-type -Wno-unused-parameter)
+# The check and fuzz presets turn every warning into an error, so that none slips into the tree.
+if(CORVALEN_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 if(CORVALEN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
@@ -21,6 +25,11 @@ endmacro()
 # The message catalog and the resource archive that tools/ builds from resources/.
 set(CORVALEN_CATALOG ${PROJECT_BINARY_DIR}/resources/dravo.msg)
 set(CORVALEN_RESOURCE_ARCHIVE ${PROJECT_BINARY_DIR}/resources/corvalen-resources.zip)
+# The bitmap font container, made by tools/ from the list of faces and the X11 bitmap fonts of
+# Debian's xfonts-base and xfonts-75dpi.
+set(CORVALEN_FONT_LIST ${PROJECT_SOURCE_DIR}/resources/fonts/quelcode.fonts)
+set(CORVALEN_FONT_CONTAINER ${PROJECT_BINARY_DIR}/resources/quelcode.qmf)
+set(CORVALEN_X11_FONT_DIR /usr/share/fonts/X11 CACHE PATH "Where the X11 bitmap fonts are installed")
 
 # corvalen_attach_test_resources(<test target>): a copy of the resource archive beside the test
 # executable as "<name>.dat", where the program looks for its archive, so that the message catalog
@@ -45,7 +54,9 @@ endfunction()
 
 # corvalen_library(<name> [WHOLE_ARCHIVE] [DEPS libs...])
 # Builds one static library from every .cpp below the current folder that is not a test
-# (*_test.cpp) and a test executable from the *_test.cpp files, run through CTest.
+# (*_test.cpp) and a test executable from the *_test.cpp files and the folder's testing/ helpers,
+# run through CTest. Test executables link the test-support library (tests/support), whose main
+# sets up the sandbox root, the refusing power seam, the locale and the time zone.
 # WHOLE_ARCHIVE: every program that links the library gets all of its object files, also those
 # that no symbol refers to. A folder whose files register themselves from static initialisers
 # (class records found by name) needs it: the linker would otherwise leave such a file out.
@@ -81,11 +92,13 @@ function(corvalen_library name)
   endif()
   if(CORVALEN_TESTS AND tests)
     add_executable(${name}_test ${tests} ${test_support})
-    target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS} corvalen_test_main GTest::gtest GTest::gmock)
+    target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS} corvalen_test_support GTest::gtest GTest::gmock)
     corvalen_attach_test_resources(${name}_test)
+    # Tests disabled by name run only inside a child process that another test starts; they are
+    # not CTest tests of their own.
     gtest_discover_tests(${name}_test
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "TZ=UTC;LANG=en_US.UTF-8;CORVALEN_SOURCE_DIR=${PROJECT_SOURCE_DIR};CORVALEN_BINARY_DIR=${PROJECT_BINARY_DIR}"
+      TEST_FILTER "-*.DISABLED_*:DISABLED_*"
       DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

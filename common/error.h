@@ -46,7 +46,7 @@ inline constexpr uint32_t kSystemErrorCode = 0xfff1;
 inline constexpr uint32_t kOutOfMemoryCode = 0xfff2;
 inline constexpr uint64_t kSystemErrorTag = 0xBD28FDBD64EDB8B7ull;
 
-class Error {
+class [[nodiscard]] Error {
 public:
     Error() noexcept = default;
     Error(uint64_t tag, uint32_t code) noexcept;
@@ -61,7 +61,7 @@ public:
     ~Error();
 
     // A system error record (tag kSystemErrorTag, code 0xfff1, field "code").
-    static Error System(int errorNumber) noexcept;
+    [[nodiscard]] static Error System(int errorNumber) noexcept;
 
     [[nodiscard]] bool IsEmpty() const noexcept { return record_ == nullptr; }
     explicit operator bool() const noexcept { return record_ != nullptr; }

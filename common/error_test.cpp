@@ -1,4 +1,5 @@
 #include "common/error.h"
+#include "tests/support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST(ErrorTest, SystemRecordCarriesTheErrorNumber) {
     EXPECT_EQ(error.GetNumberField("Code"), 0u);
     EXPECT_STREQ(error.GetFieldNames(), "code");
     std::string expected = std::strerror(ENOENT);
-    EXPECT_EQ(error.GetMessage(), UString(expected.begin(), expected.end()));
+    EXPECT_EQ(error.GetMessage(), TestSupport::U16(expected));
 
     // A shared system record is copied with its number when it gets a cause.
     Error copy = error;

@@ -9,6 +9,7 @@
 
 #include "common/trace/trace_sinks.h"
 #include "platform/power.h"
+#include "tests/support/shell.h"
 
 namespace Common {
 namespace {
@@ -68,11 +69,9 @@ TEST(PlatformServicesTest, MemorySizeSaturatesAtThirtyTwoBits) {
 }
 
 TEST(PlatformServicesTest, ProcessorCountMatchesNproc) {
-    FILE* pipe = ::popen("nproc", "r");
-    ASSERT_NE(pipe, nullptr);
-    unsigned count = 0;
-    ASSERT_EQ(std::fscanf(pipe, "%u", &count), 1);
-    ::pclose(pipe);
+    std::string printed;
+    ASSERT_EQ(TestSupport::Shell("nproc", &printed), 0);
+    const unsigned count = static_cast<unsigned>(std::stoul(printed));
     // nproc honours the affinity mask, the configuration query does not.
     EXPECT_GE(GetProcessorCount(), count);
     EXPECT_GE(GetProcessorCount(), 1u);

@@ -8,7 +8,9 @@
 #
 # The work dir gets corpus/ (emptied on every run, so that one run's findings do not change the
 # next run's inputs) and artifacts/ (inputs that failed). Directories and a dictionary that do
-# not exist are skipped.
+# not exist are skipped. Under CI (CI=true) the fuzzing starts from a fixed seed, so that a CI
+# run walks the same inputs every time and fails only on a regression; elsewhere each run draws
+# a seed of its own. Long campaigns are run by hand (see README.md).
 set -euo pipefail
 binary=$1
 work=$2
@@ -30,6 +32,7 @@ rm -rf "$work/corpus"
 mkdir -p "$work/corpus" "$work/artifacts"
 options=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -artifact_prefix="$work/artifacts/")
 [ -n "$dict" ] && options+=(-dict="$dict")
+[ "${CI:-}" = true ] && options+=(-seed=1)
 
 if [ -n "$regressions" ]; then
   mapfile -t cases < <(find "$regressions" -type f ! -name '.*' | sort)

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "tests/support/sandbox.h"
+
 namespace {
 
 struct RootCase {
@@ -17,17 +19,13 @@ void PrintTo(const RootCase& c, std::ostream* os) {
     *os << (c.root ? c.root : "(unset)") << " + " << c.path;
 }
 
-class PathRootTest : public ::testing::TestWithParam<RootCase> {
-protected:
-    void TearDown() override { unsetenv("CORVALEN_ROOT"); }
-};
+class PathRootTest : public ::testing::TestWithParam<RootCase> {};
 
 TEST_P(PathRootTest, ResolvesAgainstRoot) {
     const RootCase& c = GetParam();
+    TestSupport::ScopedRoot root(c.root != nullptr ? c.root : "");
     if (c.root == nullptr) {
         unsetenv("CORVALEN_ROOT");
-    } else {
-        setenv("CORVALEN_ROOT", c.root, 1);
     }
     EXPECT_EQ(Platform::ResolvePath(c.path), c.expected);
 }

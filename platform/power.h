@@ -1,6 +1,7 @@
 // The seam through which the program restarts or powers off the machine. The default seam runs
 // the boot medium's command by its absolute path (resolved against the path root, without a
-// shell) and ends the process. Tests install a PowerRecorder, which only records what was asked,
+// shell) and ends the process. Test processes start with a seam that fails the test instead; a
+// test that restarts or powers off installs a PowerRecorder, which only records what was asked,
 // so no test can restart the machine it runs on.
 #pragma once
 

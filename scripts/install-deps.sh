@@ -1,20 +1,41 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need, only when one is missing.
+# The fuzz targets link libFuzzer from the runtime package of the clang that compiles them, so
+# that package follows the installed clang's major version.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  cmake ninja-build g++ clang pkg-config
   libgtest-dev libgmock-dev libicu-dev libpng-dev zlib1g-dev
   zip unzip libxml2-utils python3
+  dosfstools e2fsprogs
+  libfreetype-dev libpixman-1-dev pcf2bdf xfonts-base xfonts-75dpi
   icu-devtools xxd
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "installing: ${missing[*]}"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+updated=
+
+# install_missing PACKAGE...: installs those of the packages that are not installed.
+install_missing() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing: ${missing[*]}"
+  if [ -z "$updated" ]; then
+    "${sudo_cmd[@]}" apt-get update -q
+    updated=1
+  fi
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+install_missing "${packages[@]}"
+clang_major=$(clang -dumpversion | cut -d. -f1)
+if ! [[ $clang_major =~ ^[0-9]+$ ]]; then
+  echo "install-deps.sh: cannot tell the version of clang ($(clang -dumpversion))" >&2
+  exit 1
+fi
+install_missing "libclang-rt-${clang_major}-dev"

@@ -2,33 +2,21 @@
 //   corvalen_msgc <messages.txt> <dravo.msg>
 // Messages the table does not list get the empty text; equal texts are stored once.
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "common/catalog/catalog_format.h"
 #include "tools/message_table.h"
+#include "tools/tool_io.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s <messages.txt> <dravo.msg>\n", argv[0]);
         return 2;
     }
-    // Read through stdio, which keeps a read error (a folder, say) apart from the end of the
-    // file; a stream copy would take an unreadable table for an empty one.
-    std::FILE* in = std::fopen(argv[1], "rb");
     std::string text;
-    bool readable = in != nullptr;
-    if (in != nullptr) {
-        char buffer[65536];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-            text.append(buffer, got);
-        readable = std::ferror(in) == 0;
-        std::fclose(in);
-    }
-    if (!readable) {
+    if (!tool_io::ReadFile(argv[1], text)) {
         std::fprintf(stderr, "%s: cannot read the message table\n", argv[1]);
         return 1;
     }
@@ -62,18 +50,7 @@ int main(int argc, char** argv) {
         catalog_format::PutLe32(bytes + 8 + 4 * n, offsets[n]);
     out += area;
 
-    std::string temporary = std::string(argv[2]) + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(out.data(), static_cast<std::streamsize>(out.size()));
-        // Bytes still buffered are written when the stream closes; only then is success known.
-        file.close();
-        if (file.fail()) {
-            std::fprintf(stderr, "%s: cannot write the catalog\n", temporary.c_str());
-            return 1;
-        }
-    }
-    if (std::rename(temporary.c_str(), argv[2]) != 0) {
+    if (!tool_io::ReplaceFile(argv[2], out)) {
         std::fprintf(stderr, "%s: cannot write the catalog\n", argv[2]);
         return 1;
     }

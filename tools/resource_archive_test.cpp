@@ -15,32 +15,23 @@
 #include <sstream>
 #include <string>
 
-#include "tools/testing/shell.h"
-
 #include "common/catalog/load_resource.h"
 #include "common/catalog/message_catalog.h"
 #include "common/catalog/resource_xml.h"
 #include "common/file/posix_file.h"
 #include "common/zip/resource_archive.h"
 #include "common/zip/zip_file.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "tests/support/text.h"
 #include "tools/zip_writer.h"
 
 namespace {
 
-using ToolTesting::Shell;
+using TestSupport::ReadFile;
+using TestSupport::Shell;
 
 namespace fs = std::filesystem;
-
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-void WriteWhole(const fs::path& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary) << data;
-}
 
 std::string BinaryDir() {
     const char* dir = std::getenv("CORVALEN_BINARY_DIR");
@@ -53,8 +44,7 @@ std::string SourceDir() {
 }
 
 std::string ReadMember(zip_file& archive, const std::string& name) {
-    UString wide(name.begin(), name.end());
-    std::unique_ptr<file_in_zip> member(archive.open_file(wide.c_str()));
+    std::unique_ptr<file_in_zip> member(archive.open_file(TestSupport::U16(name).c_str()));
     if (!member)
         return "<cannot open>";
     std::string data;
@@ -71,12 +61,7 @@ std::string ReadMember(zip_file& archive, const std::string& name) {
 
 class ResourcePipeline : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("corvalen_resources_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    TestSupport::Sandbox box_;
 };
 
 TEST_F(ResourcePipeline, ZipReaderReadsWhatThePackerWrites) {
@@ -90,9 +75,9 @@ TEST_F(ResourcePipeline, ZipReaderReadsWhatThePackerWrites) {
     std::vector<zip_writer::Member> members = {
         {"dravo.msg", text}, {"images/Noise.bin", noise}, {"empty", ""}};
     const std::string prefix(12345, '\x90');  // stands for the program the archive is appended to
-    WriteWhole(dir_ / "program", prefix + zip_writer::Build(members));
+    box_.WriteFile("program", prefix + zip_writer::Build(members));
 
-    posix_file file(::open((dir_ / "program").c_str(), O_RDONLY | O_CLOEXEC));
+    posix_file file(::open(box_.File("program").c_str(), O_RDONLY | O_CLOEXEC));
     zip_file archive(&file);
     ASSERT_TRUE(archive.ok());
     EXPECT_EQ(archive.base_offset(), static_cast<int64_t>(prefix.size()));
@@ -104,10 +89,7 @@ TEST_F(ResourcePipeline, ZipReaderReadsWhatThePackerWrites) {
     std::unique_ptr<i_dir::iterator> it(archive.list());
     std::vector<std::string> names;
     for (; it && it->ok(); it->next()) {
-        std::string name;
-        for (const char16_t* p = it->name(); *p; ++p)
-            name.push_back(static_cast<char>(*p));
-        names.push_back(name);
+        names.push_back(TestSupport::U8(it->name()));
     }
     EXPECT_EQ(names, (std::vector<std::string>{"dravo.msg", "images/Noise.bin", "empty"}));
 }
@@ -123,8 +105,8 @@ TEST_F(ResourcePipeline, BuiltArchiveHoldsTheCatalogAndTheResources) {
     posix_file file(::open(zip.c_str(), O_RDONLY | O_CLOEXEC));
     zip_file archive(&file);
     ASSERT_TRUE(archive.ok());
-    EXPECT_EQ(ReadMember(archive, "dravo.msg"), ReadWhole(BinaryDir() + "/resources/dravo.msg"));
-    EXPECT_EQ(ReadMember(archive, "dravo.xml"), ReadWhole(SourceDir() + "/resources/dravo.xml"));
+    EXPECT_EQ(ReadMember(archive, "dravo.msg"), ReadFile(BinaryDir() + "/resources/dravo.msg"));
+    EXPECT_EQ(ReadMember(archive, "dravo.xml"), ReadFile(SourceDir() + "/resources/dravo.xml"));
 }
 
 TEST(MessageCatalogStartup, LoadedBeforeMain) {
@@ -142,9 +124,10 @@ protected:
     int RunCopy(std::string* output) {
         char self[4096] = {};
         EXPECT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
-        fs::copy_file(self, dir_ / "copy", fs::copy_options::overwrite_existing);
-        return Shell("cd '" + dir_.string() + "' && ./copy --gtest_filter=MessageCatalogStartup.*",
-                     output);
+        fs::copy_file(self, box_.File("copy"), fs::copy_options::overwrite_existing);
+        return Shell(
+            "cd '" + box_.path() + "' && ./copy --gtest_filter=MessageCatalogStartup.* 2>&1",
+            output);
     }
 };
 
@@ -158,7 +141,7 @@ TEST_F(CatalogStartupCopy, StopsWithoutCatalog) {
 }
 
 TEST_F(CatalogStartupCopy, StopsOnDamagedCatalog) {
-    std::string good = ReadWhole(BinaryDir() + "/resources/dravo.msg");
+    std::string good = ReadFile(BinaryDir() + "/resources/dravo.msg");
     struct Case {
         std::string bytes;
         const char* reason;
@@ -179,7 +162,7 @@ TEST_F(CatalogStartupCopy, StopsOnDamagedCatalog) {
          "a message offset lies outside the string area"},
     };
     for (const Case& c : cases) {
-        WriteWhole(dir_ / "dravo.msg", c.bytes);
+        box_.WriteFile("dravo.msg", c.bytes);
         std::string output;
         EXPECT_NE(RunCopy(&output), 0) << c.reason;
         EXPECT_NE(output.find(c.reason), std::string::npos) << output;
@@ -187,7 +170,7 @@ TEST_F(CatalogStartupCopy, StopsOnDamagedCatalog) {
 }
 
 TEST_F(CatalogStartupCopy, RunsWithCatalogBesideIt) {
-    fs::copy_file(BinaryDir() + "/resources/dravo.msg", dir_ / "dravo.msg");
+    fs::copy_file(BinaryDir() + "/resources/dravo.msg", box_.File("dravo.msg"));
     std::string output;
     EXPECT_EQ(RunCopy(&output), 0) << output;
 }
@@ -208,7 +191,7 @@ TEST(LoadResource, ReadsWholeFiles) {
     auto data = load_resource("dravo.xml", &size);
     ASSERT_TRUE(data);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(data.get()), size),
-              ReadWhole(SourceDir() + "/resources/dravo.xml"));
+              ReadFile(SourceDir() + "/resources/dravo.xml"));
     EXPECT_FALSE(load_resource("no_such_file.png", &size));
     EXPECT_EQ(size, 0u);
 }

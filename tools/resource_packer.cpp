@@ -5,37 +5,13 @@
 // appending it as it is keeps every offset valid: the reader takes the bytes in front of the
 // archive into account.
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tools/tool_io.h"
 #include "tools/zip_writer.h"
 
 namespace {
-
-// Read through stdio, which keeps a read error apart from the end of the file (a stream
-// copy would turn an unreadable file, a folder say, into empty data).
-bool ReadFile(const std::string& path, std::string& data) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr)
-        return false;
-    data.clear();
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-        data.append(buffer, got);
-    const bool ok = std::ferror(in) == 0;
-    std::fclose(in);
-    return ok;
-}
-
-// The stream writes the last buffered bytes when it is closed, so success is known only then.
-bool WriteFile(const std::string& path, const std::string& data, bool append) {
-    std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    return !out.fail();
-}
 
 int Create(int argc, char** argv) {
     std::vector<zip_writer::Member> members;
@@ -47,7 +23,7 @@ int Create(int argc, char** argv) {
             return 2;
         }
         zip_writer::Member member{spec.substr(0, equals), {}};
-        if (!ReadFile(spec.substr(equals + 1), member.data)) {
+        if (!tool_io::ReadFile(spec.substr(equals + 1), member.data)) {
             std::fprintf(stderr, "corvalen_pack: cannot read %s\n", spec.c_str() + equals + 1);
             return 1;
         }
@@ -60,8 +36,7 @@ int Create(int argc, char** argv) {
         std::fprintf(stderr, "corvalen_pack: %s\n", e.what());
         return 1;
     }
-    std::string temporary = std::string(argv[2]) + ".tmp";
-    if (!WriteFile(temporary, archive, false) || std::rename(temporary.c_str(), argv[2]) != 0) {
+    if (!tool_io::ReplaceFile(argv[2], archive)) {
         std::fprintf(stderr, "corvalen_pack: cannot write %s\n", argv[2]);
         return 1;
     }
@@ -70,11 +45,11 @@ int Create(int argc, char** argv) {
 
 int Append(char** argv) {
     std::string archive;
-    if (!ReadFile(argv[3], archive)) {
+    if (!tool_io::ReadFile(argv[3], archive)) {
         std::fprintf(stderr, "corvalen_pack: cannot read %s\n", argv[3]);
         return 1;
     }
-    if (!WriteFile(argv[2], archive, true)) {
+    if (!tool_io::AppendFile(argv[2], archive)) {
         std::fprintf(stderr, "corvalen_pack: cannot append to %s\n", argv[2]);
         return 1;
     }

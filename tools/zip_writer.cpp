@@ -4,20 +4,42 @@
 
 #include <stdexcept>
 
+#include "common/zip/zip_format.h"
+
 namespace zip_writer {
 namespace {
 
 constexpr uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
 constexpr uint16_t kDosTime = 0;
+// External attributes of a Unix host: a regular file, rw-r--r--.
+constexpr uint32_t kRegularFileAttributes = 0100644u << 16;
 
-void Put16(std::string& out, uint32_t value) {
-    out.push_back(static_cast<char>(value & 0xFF));
-    out.push_back(static_cast<char>((value >> 8) & 0xFF));
+template <class Record>
+void Append(std::string& out, const Record& record) {
+    out.append(reinterpret_cast<const char*>(record.bytes), sizeof record.bytes);
 }
 
-void Put32(std::string& out, uint32_t value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
+// The fields that a member's local header and its directory entry both carry.
+struct MemberFields {
+    uint16_t method;
+    uint32_t crc;
+    uint32_t compressedSize;
+    uint32_t size;
+    uint16_t nameLength;
+};
+
+template <class Record>
+void SetMemberFields(Record& record, const MemberFields& fields) {
+    record.set_version_needed(zip_format::kVersion20);
+    record.set_flags(0);
+    record.set_method(fields.method);
+    record.set_time(kDosTime);
+    record.set_date(kDosDate);
+    record.set_crc32(fields.crc);
+    record.set_compressed_size(fields.compressedSize);
+    record.set_uncompressed_size(fields.size);
+    record.set_name_length(fields.nameLength);
+    record.set_extra_length(0);
 }
 
 std::string Deflate(const std::string& data) {
@@ -52,44 +74,34 @@ std::string Build(const std::vector<Member>& members) {
         uint32_t crc = crc32(0L, reinterpret_cast<const Bytef*>(member.data.data()),
                              static_cast<uInt>(member.data.size()));
         std::string packed = Deflate(member.data);
-        uint16_t method = 8;
+        uint16_t method = zip_format::kMethodDeflated;
         if (packed.size() >= member.data.size()) {
             packed = member.data;
-            method = 0;
+            method = zip_format::kMethodStored;
         }
-        uint32_t offset = static_cast<uint32_t>(archive.size());
+        const auto offset = static_cast<uint32_t>(archive.size());
+        const MemberFields fields{method, crc, static_cast<uint32_t>(packed.size()),
+                                  static_cast<uint32_t>(member.data.size()),
+                                  static_cast<uint16_t>(member.name.size())};
 
-        Put32(archive, 0x04034b50);
-        Put16(archive, 20);  // version needed: 2.0
-        Put16(archive, 0);   // flags
-        Put16(archive, method);
-        Put16(archive, kDosTime);
-        Put16(archive, kDosDate);
-        Put32(archive, crc);
-        Put32(archive, static_cast<uint32_t>(packed.size()));
-        Put32(archive, static_cast<uint32_t>(member.data.size()));
-        Put16(archive, static_cast<uint32_t>(member.name.size()));
-        Put16(archive, 0);  // extra length
+        zip_format::local_header local{};
+        local.set_signature(zip_format::kLocalSignature);
+        SetMemberFields(local, fields);
+        Append(archive, local);
         archive += member.name;
         archive += packed;
 
-        Put32(directory, 0x02014b50);
-        Put16(directory, (3 << 8) | 20);  // made by: Unix, 2.0
-        Put16(directory, 20);
-        Put16(directory, 0);
-        Put16(directory, method);
-        Put16(directory, kDosTime);
-        Put16(directory, kDosDate);
-        Put32(directory, crc);
-        Put32(directory, static_cast<uint32_t>(packed.size()));
-        Put32(directory, static_cast<uint32_t>(member.data.size()));
-        Put16(directory, static_cast<uint32_t>(member.name.size()));
-        Put16(directory, 0);               // extra length
-        Put16(directory, 0);               // comment length
-        Put16(directory, 0);               // disk number
-        Put16(directory, 0);               // internal attributes
-        Put32(directory, 0100644u << 16);  // external attributes: a regular file, rw-r--r--
-        Put32(directory, offset);
+        zip_format::central_entry entry{};
+        entry.set_signature(zip_format::kCentralSignature);
+        entry.set_version_made_by(
+            static_cast<uint16_t>(zip_format::kMadeByUnix | zip_format::kVersion20));
+        SetMemberFields(entry, fields);
+        entry.set_comment_length(0);
+        entry.set_start_disk(0);
+        entry.set_internal_attributes(0);
+        entry.set_external_attributes(kRegularFileAttributes);
+        entry.set_local_header_offset(offset);
+        Append(directory, entry);
         directory += member.name;
     }
     if (members.size() > 0xFFFF)
@@ -97,16 +109,18 @@ std::string Build(const std::vector<Member>& members) {
     // The last member can carry the directory's offset past what its 32-bit field holds.
     if (archive.size() > 0xFFFFFFFEu || directory.size() > 0xFFFFFFFEu)
         throw std::runtime_error("archive too large for a zip without extensions");
-    uint32_t directoryOffset = static_cast<uint32_t>(archive.size());
+    const auto directoryOffset = static_cast<uint32_t>(archive.size());
     archive += directory;
-    Put32(archive, 0x06054b50);
-    Put16(archive, 0);
-    Put16(archive, 0);
-    Put16(archive, static_cast<uint32_t>(members.size()));
-    Put16(archive, static_cast<uint32_t>(members.size()));
-    Put32(archive, static_cast<uint32_t>(directory.size()));
-    Put32(archive, directoryOffset);
-    Put16(archive, 0);  // comment length
+    zip_format::end_record end{};
+    end.set_signature(zip_format::kEndSignature);
+    end.set_this_disk(0);
+    end.set_directory_disk(0);
+    end.set_entries_on_disk(static_cast<uint16_t>(members.size()));
+    end.set_total_entries(static_cast<uint16_t>(members.size()));
+    end.set_directory_size(static_cast<uint32_t>(directory.size()));
+    end.set_directory_offset(directoryOffset);
+    end.set_comment_length(0);
+    Append(archive, end);
     return archive;
 }
 

@@ -3,40 +3,27 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
+
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
 
 namespace {
 
-std::string Shell(const std::string& command) {
+// The standard output of a command line of unzip.
+std::string Unzip(const std::string& arguments) {
     std::string output;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe)
-        return output;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-        output.append(buffer, got);
+    (void)TestSupport::Shell("unzip " + arguments, &output);
     return output;
 }
 
 class ZipWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() / ("corvalen_zip_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string Write(const std::string& name, const std::string& data) {
-        auto path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << data;
-        return path.string();
+        box_.WriteFile(name, data);
+        return box_.File(name);
     }
-    std::filesystem::path dir_;
+    TestSupport::Sandbox box_;
 };
 
 std::vector<zip_writer::Member> Sample() {
@@ -52,15 +39,14 @@ std::vector<zip_writer::Member> Sample() {
 
 TEST_F(ZipWriterTest, UnzipReadsEveryMember) {
     std::string zip = Write("a.zip", zip_writer::Build(Sample()));
-    EXPECT_NE(Shell("unzip -tq '" + zip + "' 2>&1").find("No errors detected"), std::string::npos);
-    std::string listing = Shell("unzip -Z1 '" + zip + "'");
+    EXPECT_NE(Unzip("-tq '" + zip + "' 2>&1").find("No errors detected"), std::string::npos);
+    std::string listing = Unzip("-Z1 '" + zip + "'");
     EXPECT_EQ(listing, "dravo.msg\nimages/noise.bin\nempty.txt\n");
     for (const auto& member : Sample()) {
-        EXPECT_EQ(Shell("unzip -p '" + zip + "' '" + member.name + "'"), member.data)
-            << member.name;
+        EXPECT_EQ(Unzip("-p '" + zip + "' '" + member.name + "'"), member.data) << member.name;
     }
     // Compressible data is deflated, noise is stored.
-    std::string verbose = Shell("unzip -v '" + zip + "'");
+    std::string verbose = Unzip("-v '" + zip + "'");
     EXPECT_NE(verbose.find("Defl:N"), std::string::npos) << verbose;
     EXPECT_NE(verbose.find("Stored"), std::string::npos) << verbose;
 }
@@ -69,9 +55,9 @@ TEST_F(ZipWriterTest, ArchiveAppendedToAProgramStillReads) {
     std::string program(100000, '\x7f');
     std::string path = Write("program", program + zip_writer::Build(Sample()));
     // unzip accepts leading data and reports it.
-    std::string test = Shell("unzip -tq '" + path + "' 2>&1");
+    std::string test = Unzip("-tq '" + path + "' 2>&1");
     EXPECT_NE(test.find("No errors detected"), std::string::npos) << test;
-    EXPECT_EQ(Shell("unzip -p '" + path + "' dravo.msg 2>/dev/null"), Sample()[0].data);
+    EXPECT_EQ(Unzip("-p '" + path + "' dravo.msg 2>/dev/null"), Sample()[0].data);
 }
 
 TEST_F(ZipWriterTest, SameInputSameArchive) {

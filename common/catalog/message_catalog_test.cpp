@@ -1,31 +1,25 @@
 #include "common/catalog/message_catalog.h"
 
 #include <gtest/gtest.h>
-#include <unicode/ustring.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 
-namespace {
+#include "tests/support/sandbox.h"
+#include "tests/support/text.h"
 
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
+namespace {
 
 std::string CompiledCatalog() {
     const char* dir = std::getenv("CORVALEN_BINARY_DIR");
-    return ReadWhole(std::string(dir ? dir : ".") + "/resources/dravo.msg");
+    return TestSupport::ReadFile(std::string(dir ? dir : ".") + "/resources/dravo.msg");
 }
 
 std::string MessageTable() {
     const char* dir = std::getenv("CORVALEN_SOURCE_DIR");
-    return ReadWhole(std::string(dir ? dir : ".") + "/resources/messages.txt");
+    return TestSupport::ReadFile(std::string(dir ? dir : ".") + "/resources/messages.txt");
 }
 
 struct Loaded {
@@ -53,16 +47,7 @@ std::u16string Expected(const std::string& quoted) {
     std::string utf8;
     std::u16string result;
     auto flush = [&] {
-        if (utf8.empty())
-            return;
-        std::u16string part(utf8.size() + 1, u'\0');
-        int32_t length = 0;
-        UErrorCode status = U_ZERO_ERROR;
-        u_strFromUTF8(reinterpret_cast<UChar*>(part.data()), static_cast<int32_t>(part.size()),
-                      &length, utf8.data(), static_cast<int32_t>(utf8.size()), &status);
-        EXPECT_TRUE(U_SUCCESS(status)) << utf8;
-        part.resize(length);
-        result += part;
+        result += TestSupport::U16(utf8);
         utf8.clear();
     };
     for (size_t i = 1; i + 1 < quoted.size(); ++i) {

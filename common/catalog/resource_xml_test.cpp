@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/file/testing/test_support.h"
+#include "common/file/testing/memory_file.h"
 
 namespace {
 

@@ -69,6 +69,9 @@ public:
 class o_file : public virtual file_object {
 public:
     virtual void write(const void* buffer, uint32_t length, uint32_t& bytesWritten) = 0;
+    // Carries what was written to the medium and records what that reports. A writer that
+    // must know its data arrived calls flush and tests the object before it lets the file go:
+    // releasing a file reports nothing.
     virtual void flush() {}
 
     // Writes all length bytes: a short write on an object without error records disk_full.
@@ -117,11 +120,13 @@ public:
 // Random-access input and output.
 class rio_file : public ri_file, public ro_file {};
 
-// Control request "UIOC": a device control call on the file's descriptor.
+// Control request "UIOC": a device control call on the file's descriptor. The argument is a
+// word wide enough for a pointer, since most device calls (block and sector size, geometry)
+// take the address of the value they fill in.
 struct uioc_request {
     uint32_t tag = control_tag("UIOC");
     uint32_t request = 0;
-    uint32_t argument = 0;
+    uintptr_t argument = 0;
     int32_t result = 0;        // out: the call's result
     int32_t system_error = 0;  // out: the C library error number when result is not 0
 };

@@ -14,7 +14,9 @@
 #include "common/file/file_errors.h"
 #include "common/file/file_identifier.h"
 #include "common/file/posix_dir.h"
-#include "common/file/testing/test_support.h"
+#include "common/file/testing/memory_file.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -154,7 +156,7 @@ TEST(FileErrors, CodesWithoutTextOfTheirOwnShowTheCatalogText) {
         SCOPED_TRACE(c.code);
         const std::string expected = table_text(c.message);
         ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(file_error_text(Common::Error(7, c.code)), file_testing::wide(expected));
+        EXPECT_EQ(file_error_text(Common::Error(7, c.code)), TestSupport::U16(expected));
         // A text of the error's own replaces the catalog's.
         EXPECT_EQ(file_error_text(Common::Error(7, c.code, u"Cable pulled")), u"Cable pulled");
     }
@@ -260,7 +262,7 @@ public:
 };
 
 TEST(DirDefaults, EntryRefOpensTheDirectoryAgainAndClonesTheIdentifier) {
-    file_testing::TempDir temp;
+    TestSupport::Sandbox temp;
     posix_dir dir(temp.path());
     the_identifier id(u"name", "name", 5);
 

@@ -45,6 +45,35 @@ constexpr uint64_t kModeTag = file_site(kModule, 22);
 constexpr uint64_t kOwnerTag = file_site(kModule, 23);
 constexpr uint64_t kNodeTag = file_site(kModule, 24);
 constexpr uint64_t kEmptyTag = file_site(kModule, 25);
+constexpr uint64_t kOpenFileAtTag = file_site(kModule, 26);
+constexpr uint64_t kOpenFileByIdTag = file_site(kModule, 27);
+constexpr uint64_t kOpenWriteTag = file_site(kModule, 28);
+constexpr uint64_t kOpenWriteAtTag = file_site(kModule, 29);
+constexpr uint64_t kOpenWriteByIdTag = file_site(kModule, 30);
+constexpr uint64_t kOpenReadWriteTag = file_site(kModule, 31);
+constexpr uint64_t kOpenReadWriteAtTag = file_site(kModule, 32);
+constexpr uint64_t kOpenReadWriteByIdTag = file_site(kModule, 33);
+constexpr uint64_t kOpenEmptyTag = file_site(kModule, 34);
+constexpr uint64_t kCreateMemoryTag = file_site(kModule, 35);
+constexpr uint64_t kCreateEmptyTag = file_site(kModule, 36);
+constexpr uint64_t kDirAtMemoryTag = file_site(kModule, 37);
+constexpr uint64_t kDirByIdMemoryTag = file_site(kModule, 38);
+constexpr uint64_t kEtcMemoryTag = file_site(kModule, 39);
+constexpr uint64_t kHomeMemoryTag = file_site(kModule, 40);
+constexpr uint64_t kTempMemoryTag = file_site(kModule, 41);
+constexpr uint64_t kFindByIdNameTag = file_site(kModule, 42);
+constexpr uint64_t kFindByIdTag = file_site(kModule, 43);
+constexpr uint64_t kSelfEntryTag = file_site(kModule, 44);
+constexpr uint64_t kControlStatTag = file_site(kModule, 45);
+constexpr uint64_t kControlRootTag = file_site(kModule, 46);
+constexpr uint64_t kRenameEmptyTag = file_site(kModule, 47);
+constexpr uint64_t kHardLinkEmptyTag = file_site(kModule, 48);
+constexpr uint64_t kMakeDirEmptyTag = file_site(kModule, 49);
+constexpr uint64_t kRemoveDirEmptyTag = file_site(kModule, 50);
+constexpr uint64_t kModeEmptyTag = file_site(kModule, 51);
+constexpr uint64_t kOwnerEmptyTag = file_site(kModule, 52);
+constexpr uint64_t kSymlinkNameTag = file_site(kModule, 53);
+constexpr uint64_t kNodeKindTag = file_site(kModule, 54);
 
 size_t text_length(const char16_t* text) {
     size_t n = 0;
@@ -162,7 +191,7 @@ const char16_t* posix_dir::path() {
 
 posix_file* posix_dir::open_path(const std::string& path, int flags, uint64_t tag) {
     if (path.empty()) {
-        set_error(tag, file_error::open);
+        set_error(kOpenEmptyTag, file_error::open);
         return nullptr;
     }
     int descriptor;
@@ -190,42 +219,42 @@ posix_file* posix_dir::open_file(const char16_t* name, bool) {
 
 posix_file* posix_dir::open_file_at(i_dir::iterator* at, bool) {
     std::string full;
-    return name_at(at, full) ? open_path(full, O_RDONLY, kOpenTag) : nullptr;
+    return name_at(at, full) ? open_path(full, O_RDONLY, kOpenFileAtTag) : nullptr;
 }
 
 posix_file* posix_dir::open_file_by_id(const file_identifier* id, bool) {
     std::string full;
-    return name_by_id(id, full) ? open_path(full, O_RDONLY, kOpenTag) : nullptr;
+    return name_by_id(id, full) ? open_path(full, O_RDONLY, kOpenFileByIdTag) : nullptr;
 }
 
 posix_file* posix_dir::open_for_write(const char16_t* name, bool) {
     std::string full;
-    return join(name, full) ? open_path(full, O_WRONLY, kOpenTag) : nullptr;
+    return join(name, full) ? open_path(full, O_WRONLY, kOpenWriteTag) : nullptr;
 }
 
 posix_file* posix_dir::open_for_write_at(i_dir::iterator* at, bool) {
     std::string full;
-    return name_at(at, full) ? open_path(full, O_WRONLY, kOpenTag) : nullptr;
+    return name_at(at, full) ? open_path(full, O_WRONLY, kOpenWriteAtTag) : nullptr;
 }
 
 posix_file* posix_dir::open_for_write_by_id(const file_identifier* id, bool) {
     std::string full;
-    return name_by_id(id, full) ? open_path(full, O_WRONLY, kOpenTag) : nullptr;
+    return name_by_id(id, full) ? open_path(full, O_WRONLY, kOpenWriteByIdTag) : nullptr;
 }
 
 posix_file* posix_dir::open_read_write(const char16_t* name, bool) {
     std::string full;
-    return join(name, full) ? open_path(full, O_RDWR, kOpenTag) : nullptr;
+    return join(name, full) ? open_path(full, O_RDWR, kOpenReadWriteTag) : nullptr;
 }
 
 posix_file* posix_dir::open_read_write_at(i_dir::iterator* at, bool) {
     std::string full;
-    return name_at(at, full) ? open_path(full, O_RDWR, kOpenTag) : nullptr;
+    return name_at(at, full) ? open_path(full, O_RDWR, kOpenReadWriteAtTag) : nullptr;
 }
 
 posix_file* posix_dir::open_read_write_by_id(const file_identifier* id, bool) {
     std::string full;
-    return name_by_id(id, full) ? open_path(full, O_RDWR, kOpenTag) : nullptr;
+    return name_by_id(id, full) ? open_path(full, O_RDWR, kOpenReadWriteByIdTag) : nullptr;
 }
 
 posix_file* posix_dir::create_read_write(const char16_t* name, uint32_t,
@@ -235,7 +264,7 @@ posix_file* posix_dir::create_read_write(const char16_t* name, uint32_t,
         return nullptr;
     }
     if (full.empty()) {
-        set_error(kCreateTag, file_error::create);
+        set_error(kCreateEmptyTag, file_error::create);
         return nullptr;
     }
     const mode_t permissions = attributes != nullptr ? attributes->permissions : 0644;
@@ -250,7 +279,7 @@ posix_file* posix_dir::create_read_write(const char16_t* name, uint32_t,
     auto* file = new (std::nothrow) posix_file(descriptor);
     if (file == nullptr) {
         ::close(descriptor);
-        set_error(kOpenMemoryTag, file_error::out_of_memory);
+        set_error(kCreateMemoryTag, file_error::out_of_memory);
         return nullptr;
     }
     return file;
@@ -275,12 +304,12 @@ posix_dir* posix_dir::open_dir(const char16_t* name) {
 
 posix_dir* posix_dir::open_dir_at(i_dir::iterator* at) {
     std::string full;
-    return name_at(at, full) ? make_dir_object(full, kDirMemoryTag) : nullptr;
+    return name_at(at, full) ? make_dir_object(full, kDirAtMemoryTag) : nullptr;
 }
 
 posix_dir* posix_dir::open_dir_by_id(const file_identifier* id) {
     std::string full;
-    return name_by_id(id, full) ? make_dir_object(full, kDirMemoryTag) : nullptr;
+    return name_by_id(id, full) ? make_dir_object(full, kDirByIdMemoryTag) : nullptr;
 }
 
 posix_dir* posix_dir::open_path_dir(const char16_t** path) {
@@ -309,7 +338,7 @@ posix_dir* posix_dir::open_path_dir(const char16_t** path) {
 posix_dir* posix_dir::open_special_dir(uint32_t kind) {
     switch (kind) {
         case 0x8f:
-            return make_dir_object(Platform::ResolvePath("/etc"), kDirMemoryTag);
+            return make_dir_object(Platform::ResolvePath("/etc"), kEtcMemoryTag);
         case 0x90:
         case 0x91: {
             const char* home = std::getenv("HOME");
@@ -317,10 +346,10 @@ posix_dir* posix_dir::open_special_dir(uint32_t kind) {
                 set_error(kHomeTag, file_error::open);
                 return nullptr;
             }
-            return make_dir_object(home, kDirMemoryTag);
+            return make_dir_object(home, kHomeMemoryTag);
         }
         case 0x95:
-            return make_dir_object(Platform::ResolvePath("/tmp"), kDirMemoryTag);
+            return make_dir_object(Platform::ResolvePath("/tmp"), kTempMemoryTag);
         default:
             set_error(kSpecialTag, file_error::not_supported);
             return nullptr;
@@ -372,14 +401,14 @@ i_dir::iterator* posix_dir::find(const char16_t* name) {
 i_dir::iterator* posix_dir::find_by_id(const file_identifier* id) {
     const char* name = identifier_name(id);
     if (name == nullptr) {
-        set_error(kFindTag, file_error::open);
+        set_error(kFindByIdNameTag, file_error::open);
         return nullptr;
     }
-    return find_path(join_narrow(name), false, kFindTag);
+    return find_path(join_narrow(name), false, kFindByIdTag);
 }
 
 i_dir::iterator* posix_dir::self_entry() {
-    return find_path(path_, true, kFindTag);
+    return find_path(path_, true, kSelfEntryTag);
 }
 
 // Queries.
@@ -439,13 +468,13 @@ void posix_dir::control(void* request) {
     while (::stat(path.c_str(), &status) != 0) {
         const int error = errno;
         if ((error != ENOENT && error != ENOTDIR) || path.size() < 3) {
-            set_error(kControlTag, file_error::not_supported);
+            set_error(kControlStatTag, file_error::not_supported);
             return;
         }
         const size_t slash = path.rfind('/');
         path.resize(slash == std::string::npos ? 0 : (slash == 0 ? 1 : slash));
         if (path.empty()) {
-            set_error(kControlTag, file_error::not_supported);
+            set_error(kControlRootTag, file_error::not_supported);
             return;
         }
     }
@@ -476,7 +505,7 @@ void posix_dir::rename(const char16_t* oldName, const char16_t* newName) {
         return;
     }
     if (from.empty() || to.empty()) {
-        set_error(kEmptyTag, file_error::rename);
+        set_error(kRenameEmptyTag, file_error::rename);
     } else if (::rename(from.c_str(), to.c_str()) != 0) {
         set_error(posix_error(kRenameTag, file_error::rename));
     }
@@ -489,7 +518,7 @@ void posix_dir::make_hard_link(const char16_t* newName, const char16_t* existing
         return;
     }
     if (created.empty() || existing.empty()) {
-        set_error(kEmptyTag, file_error::create);
+        set_error(kHardLinkEmptyTag, file_error::create);
     } else if (::link(existing.c_str(), created.c_str()) != 0) {
         set_error(posix_error(kHardLinkTag, file_error::create));
     }
@@ -502,7 +531,7 @@ void posix_dir::make_symlink(const char16_t* newName, const char16_t* target) {
     }
     std::string content;
     if (created.empty() || !name_to_narrow(target, text_length(target), content)) {
-        set_error(kSymlinkTag, file_error::create);
+        set_error(kSymlinkNameTag, file_error::create);
     } else if (::symlink(content.c_str(), created.c_str()) != 0) {
         set_error(posix_error(kSymlinkTag, file_error::create));
     }
@@ -514,7 +543,7 @@ void posix_dir::make_dir(const char16_t* name, uint32_t permissions) {
         return;
     }
     if (full.empty()) {
-        set_error(kEmptyTag, file_error::create);
+        set_error(kMakeDirEmptyTag, file_error::create);
     } else if (::mkdir(full.c_str(), static_cast<mode_t>(permissions)) != 0) {
         set_error(posix_error(kMakeDirTag, file_error::create));
     }
@@ -526,7 +555,7 @@ void posix_dir::remove_dir(const char16_t* name) {
         return;
     }
     if (full.empty()) {
-        set_error(kEmptyTag, file_error::remove);
+        set_error(kRemoveDirEmptyTag, file_error::remove);
     } else if (::rmdir(full.c_str()) != 0) {
         set_error(posix_error(kRemoveDirTag, file_error::remove));
     }
@@ -538,7 +567,7 @@ void posix_dir::set_mode(const char16_t* name, uint32_t permissions) {
         return;
     }
     if (full.empty()) {
-        set_error(kEmptyTag, file_error::open);
+        set_error(kModeEmptyTag, file_error::open);
     } else if (::chmod(full.c_str(), static_cast<mode_t>(permissions)) != 0) {
         set_error(posix_error(kModeTag, file_error::access_denied));
     }
@@ -550,7 +579,7 @@ void posix_dir::set_owner(const char16_t* name, uint32_t user, uint32_t group) {
         return;
     }
     if (full.empty()) {
-        set_error(kEmptyTag, file_error::open);
+        set_error(kOwnerEmptyTag, file_error::open);
     } else if (::chown(full.c_str(), static_cast<uid_t>(user), static_cast<gid_t>(group)) != 0) {
         set_error(posix_error(kOwnerTag, file_error::access_denied));
     }
@@ -564,7 +593,7 @@ void posix_dir::make_node(const char16_t* name, uint32_t kind, uint32_t permissi
         return;
     }
     if (full.empty() || kind >= std::size(kTypes)) {
-        set_error(kNodeTag, file_error::create);
+        set_error(kNodeKindTag, file_error::create);
         return;
     }
     const mode_t mode = (static_cast<mode_t>(permissions) & ~S_IFMT) | kTypes[kind];

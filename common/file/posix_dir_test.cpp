@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,18 +20,21 @@
 
 #include "common/file/name_encoding.h"
 #include "common/file/process_paths.h"
-#include "common/file/testing/test_support.h"
+#include "common/file/testing/memory_file.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/text.h"
 
 namespace {
 
-using file_testing::read_whole;
-using file_testing::TempDir;
-using file_testing::wide;
-using file_testing::write_whole;
+using TestSupport::ReadFile;
+using TestSupport::Sandbox;
+using TestSupport::U16;
+using TestSupport::U8;
+using TestSupport::WriteFile;
 
 class PosixDirTest : public ::testing::Test {
 protected:
-    TempDir temp;
+    Sandbox temp;
     posix_dir dir{temp.path()};
 };
 
@@ -80,12 +86,12 @@ TEST_F(PosixDirTest, CreateWriteReadRenameRemove) {
     file.reset();
 
     struct stat st {};
-    ASSERT_EQ(::stat(temp.file("a.bin").c_str(), &st), 0);
+    ASSERT_EQ(::stat(temp.File("a.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 
     dir.rename(u"a.bin", u"b.bin");
     EXPECT_TRUE(dir.ok());
-    EXPECT_EQ(read_whole(temp.file("b.bin")), data);
+    EXPECT_EQ(ReadFile(temp.File("b.bin")), data);
     EXPECT_EQ(listed_names(dir), std::set<std::string>{"b.bin"});
     dir.remove_file(u"b.bin");
     EXPECT_TRUE(dir.ok());
@@ -93,7 +99,7 @@ TEST_F(PosixDirTest, CreateWriteReadRenameRemove) {
 }
 
 TEST_F(PosixDirTest, CreateWithAttributesAndTruncate) {
-    write_whole(temp.file("old"), "previous content");
+    WriteFile(temp.File("old"), "previous content");
     file_create_attributes attributes;
     attributes.permissions = 0600;
     std::unique_ptr<posix_file> file(dir.create_read_write(u"old", 0, &attributes));
@@ -102,7 +108,7 @@ TEST_F(PosixDirTest, CreateWithAttributesAndTruncate) {
     std::unique_ptr<posix_file> fresh(dir.create_read_write(u"fresh", 0, &attributes));
     ASSERT_NE(fresh, nullptr);
     struct stat st {};
-    ASSERT_EQ(::stat(temp.file("fresh").c_str(), &st), 0);
+    ASSERT_EQ(::stat(temp.File("fresh").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // The write side's create_file is create_read_write.
     o_dir& writer = dir;
@@ -111,9 +117,9 @@ TEST_F(PosixDirTest, CreateWithAttributesAndTruncate) {
 }
 
 TEST_F(PosixDirTest, FailuresRecordTheirCodes) {
-    write_whole(temp.file("file"), "x");
-    ASSERT_EQ(::mkdir(temp.file("sub").c_str(), 0755), 0);
-    write_whole(temp.file("sub/inner"), "y");
+    WriteFile(temp.File("file"), "x");
+    ASSERT_EQ(::mkdir(temp.File("sub").c_str(), 0755), 0);
+    WriteFile(temp.File("sub/inner"), "y");
     struct Case {
         const char* what;
         std::function<void()> call;
@@ -154,7 +160,7 @@ TEST_F(PosixDirTest, FailuresRecordTheirCodes) {
         c.call();
         EXPECT_EQ(dir.last_error().GetCode(), c.code) << c.what;
     }
-    posix_dir missing(temp.file("nothing"));
+    posix_dir missing(temp.File("nothing"));
     EXPECT_EQ(missing.list(), nullptr);
     EXPECT_EQ(missing.last_error().GetCode(), file_error::not_found);
     uint64_t total = 1, free = 1, available = 1;
@@ -169,8 +175,100 @@ TEST_F(PosixDirTest, FailuresRecordTheirCodes) {
     EXPECT_TRUE(dir.ok());
 }
 
+// Each place that records a failure records its own tag, so that an error names the check that
+// failed: one case per place, and no two cases may share a tag.
+TEST_F(PosixDirTest, EachFailingCheckRecordsItsOwnTag) {
+    WriteFile(temp.File("file"), "x");
+    WriteFile(temp.File("gone"), "x");
+    ASSERT_EQ(::symlink("loop", temp.File("loop").c_str()), 0);
+    // An entry and an identifier whose file is removed after they were taken.
+    std::unique_ptr<i_dir::iterator> stale(dir.list());
+    ASSERT_NE(stale, nullptr);
+    while (stale->ok() && U8(stale->name()) != "gone") {
+        stale->next();
+    }
+    ASSERT_TRUE(stale->ok());
+    ASSERT_EQ(::unlink(temp.File("gone").c_str()), 0);
+    const the_identifier goneId(u"gone", "gone", 5);
+    const the_identifier emptyId(u"", "", 1);
+    // Every path joined in this directory is empty.
+    posix_dir nowhere("");
+    posix_dir looping(temp.File("loop/x"));
+    // Relative, three letters at least, without a slash, and missing: the search for an
+    // existing parent runs out of path.
+    posix_dir unrooted("corvalen-no-such-entry");
+    posix_dir missing(temp.File("nothing"));
+    uint64_t total = 0, free = 0, available = 0;
+    uint32_t wrongRequest = 0;
+    struct Case {
+        const char* what;
+        file_object& object;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"open", dir, [&] { delete dir.open_file(u"missing"); }},
+        {"open at", dir, [&] { delete dir.open_file_at(stale.get()); }},
+        {"open by id", dir, [&] { delete dir.open_file_by_id(&goneId); }},
+        {"open for write", dir, [&] { delete dir.open_for_write(u"missing"); }},
+        {"open for write at", dir, [&] { delete dir.open_for_write_at(stale.get()); }},
+        {"open for write by id", dir, [&] { delete dir.open_for_write_by_id(&goneId); }},
+        {"open read-write", dir, [&] { delete dir.open_read_write(u"missing"); }},
+        {"open read-write at", dir, [&] { delete dir.open_read_write_at(stale.get()); }},
+        {"open read-write by id", dir, [&] { delete dir.open_read_write_by_id(&goneId); }},
+        {"open at no entry", dir, [&] { delete dir.open_file_at(nullptr); }},
+        {"open by no id", dir, [&] { delete dir.open_file_by_id(nullptr); }},
+        {"open empty path", nowhere, [&] { delete nowhere.open_file(u""); }},
+        {"create", dir, [&] { delete dir.create_read_write(u"no/x", 0, nullptr); }},
+        {"create empty path", nowhere, [&] { delete nowhere.create_read_write(u"", 0, nullptr); }},
+        {"special kind", dir, [&] { delete dir.open_special_dir(0x42); }},
+        {"list", missing, [&] { delete missing.list(); }},
+        {"find empty path", nowhere, [&] { delete nowhere.find(u""); }},
+        {"find by no id", dir, [&] { delete dir.find_by_id(nullptr); }},
+        {"find by id empty path", nowhere, [&] { delete nowhere.find_by_id(&emptyId); }},
+        {"self entry empty path", nowhere, [&] { delete nowhere.self_entry(); }},
+        {"space", missing, [&] { missing.space(total, free, available); }},
+        {"control request", dir, [&] { dir.control(&wrongRequest); }},
+        {"control status", looping,
+         [&] {
+             gsyp_request request;
+             looping.control(&request);
+         }},
+        {"control no parent", unrooted,
+         [&] {
+             gsyp_request request;
+             unrooted.control(&request);
+         }},
+        {"remove", dir, [&] { dir.remove_file(u"missing"); }},
+        {"remove empty path", nowhere, [&] { nowhere.remove_file(u""); }},
+        {"rename", dir, [&] { dir.rename(u"missing", u"other"); }},
+        {"rename empty path", nowhere, [&] { nowhere.rename(u"", u""); }},
+        {"hard link", dir, [&] { dir.make_hard_link(u"new", u"missing"); }},
+        {"hard link empty path", nowhere, [&] { nowhere.make_hard_link(u"", u""); }},
+        {"symlink", dir, [&] { dir.make_symlink(u"file", u"target"); }},
+        {"symlink empty path", nowhere, [&] { nowhere.make_symlink(u"", u"target"); }},
+        {"make dir", dir, [&] { dir.make_dir(u"file", 0755); }},
+        {"make dir empty path", nowhere, [&] { nowhere.make_dir(u"", 0755); }},
+        {"remove dir", dir, [&] { dir.remove_dir(u"missing"); }},
+        {"remove dir empty path", nowhere, [&] { nowhere.remove_dir(u""); }},
+        {"mode", dir, [&] { dir.set_mode(u"missing", 0600); }},
+        {"mode empty path", nowhere, [&] { nowhere.set_mode(u"", 0600); }},
+        {"owner", dir, [&] { dir.set_owner(u"missing", 0, 0); }},
+        {"owner empty path", nowhere, [&] { nowhere.set_owner(u"", 0, 0); }},
+        {"node", dir, [&] { dir.make_node(u"file", node_fifo, 0644, 0, 0); }},
+        {"node kind", dir, [&] { dir.make_node(u"n", 9, 0644, 0, 0); }},
+    };
+    std::map<uint64_t, const char*> seen;
+    for (const Case& c : cases) {
+        c.object.clear_error();
+        c.call();
+        ASSERT_TRUE(c.object.failed()) << c.what;
+        const auto [it, added] = seen.emplace(c.object.last_error().GetTag(), c.what);
+        EXPECT_TRUE(added) << c.what << " records the tag of " << it->second;
+    }
+}
+
 TEST_F(PosixDirTest, FileOperationsAfterAnErrorDoNothing) {
-    write_whole(temp.file("f"), "abcdef");
+    WriteFile(temp.File("f"), "abcdef");
     std::unique_ptr<posix_file> file(dir.open_read_write(u"f"));
     ASSERT_NE(file, nullptr);
     file->set_error(1, file_error::seek);
@@ -182,13 +280,13 @@ TEST_F(PosixDirTest, FileOperationsAfterAnErrorDoNothing) {
     EXPECT_EQ(n, 0u);
     file->truncate(0);
     EXPECT_EQ(file->last_error().GetCode(), file_error::seek);
-    EXPECT_EQ(read_whole(temp.file("f")), "abcdef");
+    EXPECT_EQ(ReadFile(temp.File("f")), "abcdef");
     // Seeks still run.
     EXPECT_EQ(file->seek(3), 3);
 }
 
 TEST_F(PosixDirTest, SystemFailuresOfFileOperations) {
-    ASSERT_EQ(::mkdir(temp.file("sub").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(temp.File("sub").c_str(), 0755), 0);
     // A directory opens for reading, but reading it fails.
     std::unique_ptr<posix_file> dirFile(dir.open_file(u"sub"));
     ASSERT_NE(dirFile, nullptr);
@@ -200,7 +298,7 @@ TEST_F(PosixDirTest, SystemFailuresOfFileOperations) {
     EXPECT_EQ(dirFile->last_error().GetCause().GetNumberField("code"),
               static_cast<uint64_t>(EISDIR));
 
-    write_whole(temp.file("f"), "abc");
+    WriteFile(temp.File("f"), "abc");
     std::unique_ptr<posix_file> file(dir.open_file(u"f"));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->seek(-5), 0);
@@ -216,8 +314,22 @@ TEST_F(PosixDirTest, SystemFailuresOfFileOperations) {
     EXPECT_EQ(full->last_error().GetCode(), file_error::disk_full);
 }
 
+// flush is where a writer learns whether its data arrived (closing reports nothing): a flush the
+// system refuses is recorded as a write failure. A pipe's write end takes the write but cannot
+// be synchronised.
+TEST(PosixFileFlush, FailedFlushIsRecorded) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    posix_file reader(ends[0]);
+    posix_file writer(ends[1]);
+    EXPECT_TRUE(o_file::write_all(writer, "x", 1));
+    writer.flush();
+    EXPECT_EQ(writer.last_error().GetCode(), file_error::write);
+    EXPECT_EQ(writer.last_error().GetCause().GetNumberField("code"), static_cast<uint64_t>(EINVAL));
+}
+
 TEST_F(PosixDirTest, WriteOnReadOnlyFileAndLocks) {
-    write_whole(temp.file("f"), "abcdef");
+    WriteFile(temp.File("f"), "abcdef");
     std::unique_ptr<posix_file> file(dir.open_file(u"f"));
     ASSERT_NE(file, nullptr);
     uint32_t n = 0;
@@ -242,7 +354,7 @@ TEST_F(PosixDirTest, WriteOnReadOnlyFileAndLocks) {
 }
 
 TEST_F(PosixDirTest, ControlSetsTimesAndCallsIoctl) {
-    write_whole(temp.file("f"), "abc");
+    WriteFile(temp.File("f"), "abc");
     std::unique_ptr<posix_file> file(dir.open_file(u"f"));
     ASSERT_NE(file, nullptr);
     sftm_request times;
@@ -251,7 +363,7 @@ TEST_F(PosixDirTest, ControlSetsTimesAndCallsIoctl) {
     file->control(&times);
     EXPECT_TRUE(file->ok());
     struct stat st {};
-    ASSERT_EQ(::stat(temp.file("f").c_str(), &st), 0);
+    ASSERT_EQ(::stat(temp.File("f").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
     EXPECT_EQ(st.st_mtim.tv_nsec, 123000000);
     EXPECT_EQ(st.st_atim.tv_sec, 900000000);
@@ -269,20 +381,53 @@ TEST_F(PosixDirTest, ControlSetsTimesAndCallsIoctl) {
     EXPECT_EQ(file->last_error().GetCode(), file_error::not_supported);
 }
 
+// Device calls that take the address of their value: the terminal size of a pseudo-terminal of
+// the test process's own (no device of the machine), set and read back through the file, and
+// checked with a direct call on the descriptor.
+TEST(PosixFileControl, DeviceCallsTakeAPointer) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0) << std::strerror(errno);
+    posix_file pty(master);
+
+    auto size = std::make_unique<winsize>();
+    size->ws_row = 37;
+    size->ws_col = 101;
+    uioc_request set;
+    set.request = TIOCSWINSZ;
+    set.argument = reinterpret_cast<uintptr_t>(size.get());
+    pty.control(&set);
+    ASSERT_EQ(set.result, 0) << std::strerror(set.system_error);
+
+    auto back = std::make_unique<winsize>();
+    uioc_request get;
+    get.request = TIOCGWINSZ;
+    get.argument = reinterpret_cast<uintptr_t>(back.get());
+    pty.control(&get);
+    ASSERT_EQ(get.result, 0) << std::strerror(get.system_error);
+    EXPECT_EQ(back->ws_row, 37);
+    EXPECT_EQ(back->ws_col, 101);
+    EXPECT_TRUE(pty.ok());
+
+    winsize direct{};
+    ASSERT_EQ(::ioctl(pty.descriptor(), TIOCGWINSZ, &direct), 0);
+    EXPECT_EQ(direct.ws_row, 37);
+    EXPECT_EQ(direct.ws_col, 101);
+}
+
 TEST_F(PosixDirTest, ListingTypesIdentifiersAndLinks) {
-    write_whole(temp.file("regular"), "12345");
-    ASSERT_EQ(::mkdir(temp.file("sub").c_str(), 0755), 0);
-    ASSERT_EQ(::symlink("regular", temp.file("link").c_str()), 0);
-    ASSERT_EQ(::symlink("sub", temp.file("dirlink").c_str()), 0);
-    ASSERT_EQ(::mkfifo(temp.file("fifo").c_str(), 0600), 0);
-    write_whole(temp.file(".hidden"), "");
+    WriteFile(temp.File("regular"), "12345");
+    ASSERT_EQ(::mkdir(temp.File("sub").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("regular", temp.File("link").c_str()), 0);
+    ASSERT_EQ(::symlink("sub", temp.File("dirlink").c_str()), 0);
+    ASSERT_EQ(::mkfifo(temp.File("fifo").c_str(), 0600), 0);
+    WriteFile(temp.File(".hidden"), "");
 
     std::unique_ptr<i_dir::iterator> it(dir.list());
     ASSERT_NE(it, nullptr);
     std::map<std::string, uint32_t> types;
     std::map<std::string, uint32_t> statusTypes;
     for (; it->ok(); it->next()) {
-        const std::string name = file_testing::narrow(it->name());
+        const std::string name = TestSupport::U8(it->name());
         types[name] = it->type();
         EXPECT_EQ(it->hidden(), name[0] == '.');
         (void)it->size();  // reads the status
@@ -293,7 +438,7 @@ TEST_F(PosixDirTest, ListingTypesIdentifiersAndLinks) {
             EXPECT_EQ(it->link_count(), 1u);
             EXPECT_EQ(it->link_target(), nullptr);
             struct stat st {};
-            ASSERT_EQ(::stat(temp.file("regular").c_str(), &st), 0);
+            ASSERT_EQ(::stat(temp.File("regular").c_str(), &st), 0);
             EXPECT_EQ(it->modification_time(),
                       st.st_mtim.tv_sec * 1000 + st.st_mtim.tv_nsec / 1000000);
             // The identifier opens and finds the same entry.
@@ -304,7 +449,7 @@ TEST_F(PosixDirTest, ListingTypesIdentifiersAndLinks) {
             EXPECT_EQ(file->size(), 5);
             std::unique_ptr<i_dir::iterator> found(dir.find_by_id(id.get()));
             ASSERT_NE(found, nullptr);
-            EXPECT_EQ(file_testing::narrow(found->name()), "regular");
+            EXPECT_EQ(TestSupport::U8(found->name()), "regular");
             std::unique_ptr<file_identifier> other(found->identifier());
             EXPECT_EQ(dir.compare_ids(id.get(), other.get()), 0);
             std::unique_ptr<posix_file> at(dir.open_file_at(it.get()));
@@ -312,12 +457,12 @@ TEST_F(PosixDirTest, ListingTypesIdentifiersAndLinks) {
         }
         if (name == "link") {
             ASSERT_NE(it->link_target(), nullptr);
-            EXPECT_EQ(file_testing::narrow(it->link_target()), "regular");
+            EXPECT_EQ(TestSupport::U8(it->link_target()), "regular");
         }
         if (name == "sub") {
             std::unique_ptr<posix_dir> sub(dir.open_dir_at(it.get()));
             ASSERT_NE(sub, nullptr);
-            EXPECT_EQ(sub->narrow_path(), temp.file("sub"));
+            EXPECT_EQ(sub->narrow_path(), temp.File("sub"));
         }
     }
     EXPECT_EQ(it->last_error().GetCode(), file_error::end_of_file);
@@ -332,14 +477,14 @@ TEST_F(PosixDirTest, ListingTypesIdentifiersAndLinks) {
 }
 
 TEST_F(PosixDirTest, StatusAfterTheLinkTargetIsTheTargets) {
-    ASSERT_EQ(::mkdir(temp.file("sub").c_str(), 0755), 0);
-    write_whole(temp.file("sub/data"), "123456789");
-    ASSERT_EQ(::symlink("sub/data", temp.file("relative").c_str()), 0);
-    ASSERT_EQ(::symlink(temp.file("sub/data").c_str(), temp.file("absolute").c_str()), 0);
-    ASSERT_EQ(::symlink("missing", temp.file("dangling").c_str()), 0);
+    ASSERT_EQ(::mkdir(temp.File("sub").c_str(), 0755), 0);
+    WriteFile(temp.File("sub/data"), "123456789");
+    ASSERT_EQ(::symlink("sub/data", temp.File("relative").c_str()), 0);
+    ASSERT_EQ(::symlink(temp.File("sub/data").c_str(), temp.File("absolute").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", temp.File("dangling").c_str()), 0);
     for (const char* name : {"relative", "absolute"}) {
         SCOPED_TRACE(name);
-        std::unique_ptr<i_dir::iterator> found(dir.find(wide(name).c_str()));
+        std::unique_ptr<i_dir::iterator> found(dir.find(U16(name).c_str()));
         ASSERT_NE(found, nullptr);
         auto* entry = dynamic_cast<posix_dir::stat_iterator*>(found.get());
         ASSERT_NE(entry, nullptr);
@@ -362,7 +507,7 @@ TEST_F(PosixDirTest, StatusAfterTheLinkTargetIsTheTargets) {
     ASSERT_NE(it, nullptr);
     auto* listed = dynamic_cast<posix_dir::stat_iterator*>(it.get());
     for (; it->ok(); it->next()) {
-        const std::string name = file_testing::narrow(it->name());
+        const std::string name = TestSupport::U8(it->name());
         if (name == "relative" || name == "absolute") {
             ASSERT_NE(it->link_target(), nullptr);
             listed->refresh_status();
@@ -392,11 +537,11 @@ TEST_F(PosixDirTest, SelfEntryFindAndSpecialDirs) {
     EXPECT_EQ(self->last_error().GetCode(), file_error::not_supported);
     EXPECT_EQ(UString(root.path()), u"/");
 
-    write_whole(temp.file("f"), "x");
+    WriteFile(temp.File("f"), "x");
     std::unique_ptr<i_dir::iterator> found(dir.find(u"f"));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(UString(found->name()), u"f");
-    EXPECT_EQ(dir.path(), wide(temp.path() + "/"));
+    EXPECT_EQ(dir.path(), U16(temp.path() + "/"));
 
     const char* oldHome = std::getenv("HOME");
     const std::string saved = oldHome != nullptr ? oldHome : "";
@@ -413,10 +558,13 @@ TEST_F(PosixDirTest, SelfEntryFindAndSpecialDirs) {
         unsetenv("HOME");
     }
     // Boot-medium directories go through the path root.
-    setenv("CORVALEN_ROOT", temp.path().c_str(), 1);
-    std::unique_ptr<posix_dir> etc(dir.open_special_dir(0x8f));
-    std::unique_ptr<posix_dir> tmp(dir.open_special_dir(0x95));
-    unsetenv("CORVALEN_ROOT");
+    std::unique_ptr<posix_dir> etc;
+    std::unique_ptr<posix_dir> tmp;
+    {
+        TestSupport::ScopedRoot root(temp.path());
+        etc.reset(dir.open_special_dir(0x8f));
+        tmp.reset(dir.open_special_dir(0x95));
+    }
     ASSERT_NE(etc, nullptr);
     ASSERT_NE(tmp, nullptr);
     EXPECT_EQ(etc->narrow_path(), temp.path() + "/etc");
@@ -424,14 +572,14 @@ TEST_F(PosixDirTest, SelfEntryFindAndSpecialDirs) {
 }
 
 TEST_F(PosixDirTest, OpenPathDirAndRelation) {
-    ASSERT_EQ(::mkdir(temp.file("a").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir(temp.file("a/b").c_str(), 0755), 0);
-    write_whole(temp.file("a/b/c"), "deep");
+    ASSERT_EQ(::mkdir(temp.File("a").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(temp.File("a/b").c_str(), 0755), 0);
+    WriteFile(temp.File("a/b/c"), "deep");
     const UString path = u"a/b/c";
     const char16_t* rest = path.c_str();
     std::unique_ptr<posix_dir> part(dir.open_path_dir(&rest));
     ASSERT_NE(part, nullptr);
-    EXPECT_EQ(part->narrow_path(), temp.file("a/b"));
+    EXPECT_EQ(part->narrow_path(), temp.File("a/b"));
     EXPECT_EQ(UString(rest), u"c");
     std::unique_ptr<posix_file> file(part->open_file(rest));
     ASSERT_NE(file, nullptr);
@@ -465,7 +613,7 @@ TEST_F(PosixDirTest, DeviceNodesUseTheSystemDeviceNumbers) {
     dir.make_node(u"fifo", node_fifo, S_IFCHR | 0600, 0, 0);
     ASSERT_TRUE(dir.ok());
     struct stat st {};
-    ASSERT_EQ(::stat(temp.file("fifo").c_str(), &st), 0);
+    ASSERT_EQ(::stat(temp.File("fifo").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 
@@ -473,7 +621,7 @@ TEST_F(PosixDirTest, DeviceNodesUseTheSystemDeviceNumbers) {
     if (dir.failed()) {
         GTEST_SKIP() << "device nodes cannot be made here";
     }
-    ASSERT_EQ(::stat(temp.file("char").c_str(), &st), 0);
+    ASSERT_EQ(::stat(temp.File("char").c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
     EXPECT_EQ(major(st.st_rdev), 300u);
     EXPECT_EQ(minor(st.st_rdev), 5u);
@@ -488,7 +636,7 @@ TEST_F(PosixDirTest, FileSystemDeviceAndSpace) {
     struct stat st {};
     ASSERT_EQ(::stat(temp.path().c_str(), &st), 0);
     // A directory that does not exist yet is answered for its nearest existing parent.
-    posix_dir notYet(temp.file("a/b/c"));
+    posix_dir notYet(temp.File("a/b/c"));
     gsyp_request request;
     notYet.control(&request);
     EXPECT_TRUE(notYet.ok());
@@ -506,19 +654,19 @@ TEST_F(PosixDirTest, FileSystemDeviceAndSpace) {
 }
 
 TEST_F(PosixDirTest, HardAndSymbolicLinksAndModes) {
-    write_whole(temp.file("f"), "content");
+    WriteFile(temp.File("f"), "content");
     dir.make_hard_link(u"hard", u"f");
     ASSERT_TRUE(dir.ok());
-    EXPECT_EQ(read_whole(temp.file("hard")), "content");
+    EXPECT_EQ(ReadFile(temp.File("hard")), "content");
     dir.make_symlink(u"soft", u"../elsewhere/./x");
     ASSERT_TRUE(dir.ok());
     char target[64] = {};
-    ASSERT_GT(::readlink(temp.file("soft").c_str(), target, sizeof(target) - 1), 0);
+    ASSERT_GT(::readlink(temp.File("soft").c_str(), target, sizeof(target) - 1), 0);
     EXPECT_STREQ(target, "../elsewhere/./x");  // stored unchanged, not joined
     dir.set_mode(u"f", 0600);
     ASSERT_TRUE(dir.ok());
     struct stat st {};
-    ASSERT_EQ(::stat(temp.file("f").c_str(), &st), 0);
+    ASSERT_EQ(::stat(temp.File("f").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     dir.set_owner(u"f", st.st_uid, st.st_gid);
     EXPECT_TRUE(dir.ok());
@@ -527,14 +675,14 @@ TEST_F(PosixDirTest, HardAndSymbolicLinksAndModes) {
     std::unique_ptr<posix_dir> sub(dir.open_dir(u"newdir"));
     sub->remove_dir(u".");
     EXPECT_TRUE(sub->ok());
-    EXPECT_NE(::access(temp.file("newdir").c_str(), F_OK), 0);
+    EXPECT_NE(::access(temp.File("newdir").c_str(), F_OK), 0);
 }
 
 TEST_F(PosixDirTest, NamesWithBytesInvalidInTheEncodingSurvive) {
     // 0xFF and a lone 0xA9 are not UTF-8; EF A2 A9 is the UTF-8 form of U+F8A9.
     const std::string names[] = {"bad\xff\xa9name", "pua\xef\xa2\xa9", "ok\xc3\xa9"};
     for (const std::string& name : names) {
-        write_whole(temp.file(name), name);
+        WriteFile(temp.File(name), name);
     }
     std::unique_ptr<i_dir::iterator> it(dir.list());
     ASSERT_NE(it, nullptr);
@@ -562,7 +710,7 @@ TEST_F(PosixDirTest, NamesWithBytesInvalidInTheEncodingSurvive) {
 TEST(ProcessPaths, ExecutableAndCurrentDirectory) {
     char buffer[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1), 0);
-    EXPECT_EQ(file_testing::narrow(executable_path()), buffer);
+    EXPECT_EQ(TestSupport::U8(executable_path()), buffer);
     EXPECT_EQ(executable_path(), executable_path());
     char cwd[4096] = {};
     ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);

@@ -39,8 +39,9 @@ timeval to_timeval(int64_t milliseconds) {
 }  // namespace
 
 posix_file::~posix_file() {
+    // Not repeated on EINTR: the descriptor is released whatever close answers.
     if (descriptor_ >= 0) {
-        ::close(descriptor_);
+        (void)::close(descriptor_);
     }
 }
 
@@ -157,7 +158,7 @@ void posix_file::control(void* request) {
     if (tag == control_tag("UIOC")) {
         auto* call = static_cast<uioc_request*>(request);
         call->result = ::ioctl(descriptor_, static_cast<unsigned long>(call->request),
-                               static_cast<unsigned long>(call->argument));
+                               reinterpret_cast<void*>(call->argument));
         if (call->result != 0) {
             call->system_error = errno;
         }

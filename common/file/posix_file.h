@@ -9,6 +9,9 @@ class posix_file : public rio_file {
 public:
     // Takes ownership of the descriptor.
     explicit posix_file(int descriptor) noexcept : descriptor_(descriptor) {}
+    // Closes the descriptor; a close error is not reported. flush (fsync) is where a writer
+    // learns that its data reached the file: it reports the write-back errors a close could
+    // report, on network file systems too, so after a successful flush a close loses nothing.
     ~posix_file() override;
     posix_file(const posix_file&) = delete;
     posix_file& operator=(const posix_file&) = delete;

@@ -9,12 +9,17 @@
 #include "common/file/posix_dir.h"
 #include "common/ustring.h"
 
-posix_dir* current_posix_dir() {
-    static posix_dir* instance = [] {
+const std::string& working_directory() {
+    static const std::string path = [] {
         char buffer[4096];
         const char* cwd = ::getcwd(buffer, sizeof(buffer));
-        return new posix_dir(cwd != nullptr ? std::string(cwd) : std::string("/"));
+        return cwd != nullptr ? std::string(cwd) : std::string("/");
     }();
+    return path;
+}
+
+posix_dir* current_posix_dir() {
+    static posix_dir* instance = new posix_dir(working_directory());
     return instance;
 }
 

@@ -1,15 +1,20 @@
-// Process-wide services of the local file layer: the working directory object, the program's
-// own executable path, wall-clock milliseconds, the directory-provider hook and the share-prompt
-// hook.
+// Process-wide services of the local file layer: the working directory and its object, the
+// program's own executable path, wall-clock milliseconds, the directory-provider hook and the
+// share-prompt hook.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class posix_dir;
 class rio_dir;
 
-// The posix_dir of the working directory at first use ("/" when it cannot be read), kept for
-// the rest of the run.
+// The working directory at first use ("/" when it cannot be read), computed once.
+[[nodiscard]] const std::string& working_directory();
+
+// The posix_dir of working_directory, kept for the rest of the run. Like every file object it is
+// used by one thread at a time; code that runs on several threads makes its own posix_dir of
+// working_directory.
 [[nodiscard]] posix_dir* current_posix_dir();
 
 // The program's own executable path (the target of /proc/self/exe, each byte widened to one

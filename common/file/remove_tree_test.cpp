@@ -8,12 +8,13 @@
 #include <string>
 
 #include "common/file/posix_dir.h"
-#include "common/file/testing/test_support.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
 
 namespace {
 
-using file_testing::run;
-using file_testing::TempDir;
+using TestSupport::Sandbox;
+using TestSupport::Shell;
 
 bool exists(const std::string& path) {
     struct stat status {};
@@ -23,49 +24,49 @@ bool exists(const std::string& path) {
 // What `find` lists below a directory, sorted, relative to it.
 std::string listing(const std::string& dir) {
     std::string out;
-    EXPECT_EQ(run("cd '" + dir + "' && find . | LC_ALL=C sort", &out), 0);
+    EXPECT_EQ(Shell("cd '" + dir + "' && find . | LC_ALL=C sort", &out), 0);
     return out;
 }
 
 // A tree with files, nested directories, an empty directory, a FIFO and links that lead out of
 // the tree: to a directory with content, to a file, and nowhere.
-void make_tree(const TempDir& temp) {
-    ASSERT_EQ(run("cd '" + temp.path() +
-                  "' && mkdir -p outside/keep tree/a/b/c tree/empty && "
-                  "echo precious > outside/keep/file && echo precious > outside/single && "
-                  "echo 1 > tree/top && echo 2 > tree/a/mid && echo 3 > tree/a/b/c/deep && "
-                  "mkfifo tree/a/fifo && ln -s ../outside tree/dirlink && "
-                  "ln -s \"$PWD/outside/keep\" tree/a/b/abslink && "
-                  "ln -s ../../outside/single tree/a/filelink && ln -s missing tree/dangling"),
+void make_tree(const Sandbox& temp) {
+    ASSERT_EQ(Shell("cd '" + temp.path() +
+                    "' && mkdir -p outside/keep tree/a/b/c tree/empty && "
+                    "echo precious > outside/keep/file && echo precious > outside/single && "
+                    "echo 1 > tree/top && echo 2 > tree/a/mid && echo 3 > tree/a/b/c/deep && "
+                    "mkfifo tree/a/fifo && ln -s ../outside tree/dirlink && "
+                    "ln -s \"$PWD/outside/keep\" tree/a/b/abslink && "
+                    "ln -s ../../outside/single tree/a/filelink && ln -s missing tree/dangling"),
               0);
 }
 
 TEST(RemoveTreeTest, RemovesTheTreeButNothingALinkPointsAt) {
-    TempDir temp;
+    Sandbox temp;
     make_tree(temp);
-    const std::string before = listing(temp.file("outside"));
+    const std::string before = listing(temp.File("outside"));
     {
-        posix_dir tree(temp.file("tree"));
+        posix_dir tree(temp.File("tree"));
         EXPECT_TRUE(remove_tree(tree));
     }
-    EXPECT_FALSE(exists(temp.file("tree")));
-    EXPECT_EQ(listing(temp.file("outside")), before);
-    EXPECT_EQ(file_testing::read_whole(temp.file("outside/keep/file")), "precious\n");
-    EXPECT_EQ(file_testing::read_whole(temp.file("outside/single")), "precious\n");
+    EXPECT_FALSE(exists(temp.File("tree")));
+    EXPECT_EQ(listing(temp.File("outside")), before);
+    EXPECT_EQ(TestSupport::ReadFile(temp.File("outside/keep/file")), "precious\n");
+    EXPECT_EQ(TestSupport::ReadFile(temp.File("outside/single")), "precious\n");
 }
 
 TEST(RemoveTreeTest, RemovesAnEmptyDirectoryAndKeepsTheCallersObject) {
-    TempDir temp;
-    ASSERT_EQ(::mkdir(temp.file("empty").c_str(), 0755), 0);
-    posix_dir dir(temp.file("empty"));
+    Sandbox temp;
+    ASSERT_EQ(::mkdir(temp.File("empty").c_str(), 0755), 0);
+    posix_dir dir(temp.File("empty"));
     EXPECT_TRUE(remove_tree(dir));
-    EXPECT_FALSE(exists(temp.file("empty")));
-    EXPECT_EQ(dir.narrow_path(), temp.file("empty"));
+    EXPECT_FALSE(exists(temp.File("empty")));
+    EXPECT_EQ(dir.narrow_path(), temp.File("empty"));
 }
 
 TEST(RemoveTreeTest, MissingDirectoryFails) {
-    TempDir temp;
-    posix_dir dir(temp.file("absent"));
+    Sandbox temp;
+    posix_dir dir(temp.File("absent"));
     EXPECT_FALSE(remove_tree(dir));
 }
 
@@ -121,28 +122,28 @@ public:
 };
 
 TEST(RemoveTreeTest, LinkReportedAsDirectoryIsNotEntered) {
-    TempDir temp;
+    Sandbox temp;
     make_tree(temp);
-    const std::string before = listing(temp.file("outside"));
+    const std::string before = listing(temp.File("outside"));
     following_dir::opened = 0;
     {
-        following_dir tree(temp.file("tree"));
+        following_dir tree(temp.File("tree"));
         EXPECT_TRUE(remove_tree(tree));
     }
-    EXPECT_FALSE(exists(temp.file("tree")));
-    EXPECT_EQ(listing(temp.file("outside")), before);
+    EXPECT_FALSE(exists(temp.File("tree")));
+    EXPECT_EQ(listing(temp.File("outside")), before);
     EXPECT_EQ(following_dir::opened, 4);  // a, a/b, a/b/c and empty; no link
 }
 
 TEST(RemoveTreeTest, WideTreeOfManyEntries) {
-    TempDir temp;
-    ASSERT_EQ(run("cd '" + temp.path() +
-                  "' && mkdir big && cd big && for d in $(seq 1 20); do mkdir d$d; "
-                  "for f in $(seq 1 30); do : > d$d/f$f; done; done"),
+    Sandbox temp;
+    ASSERT_EQ(Shell("cd '" + temp.path() +
+                    "' && mkdir big && cd big && for d in $(seq 1 20); do mkdir d$d; "
+                    "for f in $(seq 1 30); do : > d$d/f$f; done; done"),
               0);
-    posix_dir dir(temp.file("big"));
+    posix_dir dir(temp.File("big"));
     EXPECT_TRUE(remove_tree(dir));
-    EXPECT_FALSE(exists(temp.file("big")));
+    EXPECT_FALSE(exists(temp.File("big")));
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "common/file/testing/test_support.h"
+#include "tests/support/text.h"
 
 namespace {
 
-using file_testing::narrow;
-using file_testing::wide;
+using TestSupport::U16;
+using TestSupport::U8;
 
 // A drive-letter directory that opens sub-directories by name only, recording what it was
 // asked; everything else is not needed by these tests.
@@ -19,17 +19,17 @@ class test_dir : public windows_dir {
 public:
     explicit test_dir(const std::string& path, std::vector<std::string>* opened = nullptr,
                       bool fail = false)
-        : windows_dir(wide(path)), opened_(opened), fail_(fail) {}
+        : windows_dir(U16(path)), opened_(opened), fail_(fail) {}
 
     rio_dir* open_dir(const char16_t* name) override {
         if (opened_ != nullptr) {
-            opened_->push_back(narrow(name));
+            opened_->push_back(U8(name));
         }
         if (fail_) {
             set_error(1, file_error::open);
             return nullptr;
         }
-        return new test_dir(narrow(name));
+        return new test_dir(U8(name));
     }
 
     ri_file* open_file(const char16_t*, bool) override { return nullptr; }
@@ -124,15 +124,15 @@ TEST(WindowsDirTest, FullPathNormalisesDriveUncAndLongForms) {
         {"C:\\", "", nullptr},
     };
     for (const path_case& c : cases) {
-        const UString base = wide(c.base);
+        const UString base = U16(c.base);
         UString result = u"untouched";
-        const bool ok = windows_dir::full_path(base, wide(c.path).c_str(), result);
+        const bool ok = windows_dir::full_path(base, U16(c.path).c_str(), result);
         if (c.expected == nullptr) {
-            EXPECT_FALSE(ok) << c.base << " + " << c.path << " gave " << narrow(result.c_str());
+            EXPECT_FALSE(ok) << c.base << " + " << c.path << " gave " << U8(result.c_str());
             EXPECT_EQ(result, u"untouched");
         } else {
             EXPECT_TRUE(ok) << c.base << " + " << c.path;
-            EXPECT_EQ(narrow(result.c_str()), c.expected) << c.base << " + " << c.path;
+            EXPECT_EQ(U8(result.c_str()), c.expected) << c.base << " + " << c.path;
         }
     }
 }
@@ -179,7 +179,7 @@ TEST(WindowsDirTest, NameValidity) {
     };
     for (const name_case& c : cases) {
         EXPECT_EQ(is_valid_name(c.name, c.driveLevel), c.valid)
-            << narrow(c.name) << " drive level " << c.driveLevel;
+            << U8(c.name) << " drive level " << c.driveLevel;
     }
 }
 
@@ -201,13 +201,13 @@ TEST(WindowsDirTest, OpenPathDirSplitsAtTheLastSeparatorOrColon) {
         std::unique_ptr<rio_dir> sub(dir.open_path_dir(&path));
         ASSERT_NE(sub, nullptr);
         EXPECT_EQ(opened, std::vector<std::string>{c.opened});
-        EXPECT_EQ(narrow(path), c.rest);
+        EXPECT_EQ(U8(path), c.rest);
     }
     // A failed open leaves the pointer where it was.
     test_dir failing("C:\\", nullptr, true);
     const char16_t* path = u"x\\y";
     EXPECT_EQ(failing.open_path_dir(&path), nullptr);
-    EXPECT_EQ(narrow(path), "x\\y");
+    EXPECT_EQ(U8(path), "x\\y");
 }
 
 TEST(WindowsDirTest, OpenDirByIdUsesTheName) {

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "common/file/testing/test_support.h"
 #include "common/helper/testing/helper_sandbox.h"
+#include "tests/support/shell.h"
 
 namespace Common {
 namespace {
@@ -77,10 +77,10 @@ TEST(DeviceInquiryTest, PresenceFromInquiryData) {
 
 TEST(DeviceInquiryTest, InquiryOfAnImageFileFailsAndCountsAsPresent) {
     helper_testing::HelperSandbox sandbox;
-    ASSERT_EQ(file_testing::run("mkdir -p '" + sandbox.file("dev") +
-                                "' && head -c 4096 "
-                                "/dev/zero > '" +
-                                sandbox.file("dev/sda") + "'"),
+    ASSERT_EQ(TestSupport::Shell("mkdir -p '" + sandbox.file("dev") +
+                                 "' && head -c 4096 "
+                                 "/dev/zero > '" +
+                                 sandbox.file("dev/sda") + "'"),
               0);
     scsi_inquiry_buffer buffer;
     std::memset(&buffer, 0xAB, sizeof(buffer));

@@ -140,11 +140,12 @@ bool helper_query(std::string& out, const std::vector<std::string>& arguments) {
     // The first line is kept; what follows is read and dropped, so the helper can write all it
     // has and end normally. Reading stops after kHelperDrainLimit bytes: a helper that is still
     // writing then ends on a broken pipe, which does not fail a lookup whose answer is complete.
+    // A read that fails loses output, so the query fails whatever the helper's exit.
     std::string answer;
     bool complete = false;
     bool closedEarly = false;
     size_t total = 0;
-    (void)read_to_end(pipeFds[0], [&](const char* data, size_t size) {
+    const bool readAll = read_to_end(pipeFds[0], [&](const char* data, size_t size) {
         total += size;
         if (!complete) {
             const size_t before = answer.size();
@@ -167,7 +168,7 @@ bool helper_query(std::string& out, const std::vector<std::string>& arguments) {
     ::close(pipeFds[0]);
     out = std::move(answer);
     int status = 0;
-    if (!wait_status(child, status)) {
+    if (!wait_status(child, status) || !readAll) {
         return false;
     }
     if (WIFEXITED(status)) {
@@ -203,8 +204,9 @@ pid_t run_helper(std::vector<std::string> arguments, const HelperLineCallback& o
         return -1;
     }
     std::string line;
+    bool readAll = false;
     try {
-        (void)read_to_end(pipeFds[0], [&](const char* data, size_t size) {
+        readAll = read_to_end(pipeFds[0], [&](const char* data, size_t size) {
             const char* end = data + size;
             while (data < end) {
                 const auto* lineFeed =
@@ -227,6 +229,12 @@ pid_t run_helper(std::vector<std::string> arguments, const HelperLineCallback& o
         throw;
     }
     ::close(pipeFds[0]);
+    if (!readAll) {
+        // Output was lost: the run fails, and the helper (its pipe now closed) is reaped here
+        // because the caller gets no id to wait for.
+        (void)wait_child(child);
+        return -1;
+    }
     return child;
 }
 

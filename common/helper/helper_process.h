@@ -27,8 +27,8 @@ inline constexpr size_t kHelperDrainLimit = 16 * 1024 * 1024;
 
 // Runs the helper with the arguments (at most 30) and answers true when it exited with code 0;
 // `out` receives the first line of its output (all of it when it has no line feed). The output
-// is read to its end, or to kHelperDrainLimit. More than 30 arguments, or a failed pipe or fork,
-// answer false without running anything.
+// is read to its end, or to kHelperDrainLimit; a read that fails answers false. More than 30
+// arguments, or a failed pipe or fork, answer false without running anything.
 [[nodiscard]] bool helper_query(std::string& out, const std::vector<std::string>& arguments);
 
 // Called with every complete output line, without its line feed.
@@ -39,7 +39,8 @@ using HelperLineCallback = std::function<void(const std::string& line)>;
 // run_helper returns; an unfinished last line (no line feed) is dropped. Without a callback the
 // output goes to "/dev/null" and run_helper returns at once. `environment` (null: the program's
 // own) holds "NAME=value" texts. Returns the child's process id, or -1 when the pipe or the fork
-// failed. Collect the exit code with wait_child.
+// failed or when reading the output failed (the child has then been reaped). Collect the exit
+// code with wait_child.
 [[nodiscard]] pid_t run_helper(std::vector<std::string> arguments, const HelperLineCallback& onLine,
                                const std::vector<std::string>* environment = nullptr);
 

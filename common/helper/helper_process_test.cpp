@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "common/helper/testing/failing_pipe_read.h"
 #include "common/helper/testing/helper_sandbox.h"
 
 namespace Common {
 namespace {
 
+using helper_testing::FailingPipeRead;
 using helper_testing::HelperSandbox;
 
 TEST(HelperProcessTest, QueryReturnsTheFirstLineOnExitCodeZero) {
@@ -81,6 +83,20 @@ TEST(HelperProcessTest, AnswerWithoutLineFeedOrWithEarlyCloseStillCounts) {
     EXPECT_EQ(out, "");
 }
 
+// An answer whose reading failed is not an answer, even when the helper then exits with 0: the
+// helper's first line has started to arrive, the read end then fails, and the helper goes on to
+// finish its line.
+TEST(HelperProcessTest, QueryFailsWhenReadingTheAnswerFails) {
+    HelperSandbox sandbox;
+    FailingPipeRead failing(sandbox.file("replaced"));
+    // The helper outlives the broken pipe (SIGPIPE ignored) and exits with 0.
+    sandbox.InstallHelper("trap '' PIPE; printf 'begin of'; " + failing.ShellLine() +
+                          "; echo ' the answer'; exit 0");
+    std::string out;
+    EXPECT_FALSE(helper_query(out, {"namebyip", "x"}));
+    EXPECT_TRUE(failing.Replaced());
+}
+
 TEST(HelperProcessTest, HelperThatNeverStopsWritingIsCutOffAfterTheDrainLimit) {
     HelperSandbox sandbox;
     // `yes` writes until its pipe breaks; the query stops reading after the drain limit.
@@ -111,6 +127,22 @@ TEST(HelperProcessTest, RunHandsOverCompleteLines) {
     ASSERT_GT(child, 0);
     EXPECT_EQ(lines, (std::vector<std::string>{"one", "", "two"}));
     EXPECT_EQ(wait_child(child), 3);
+}
+
+// A run whose output could not be read to its end fails: the helper is reaped and the run
+// answers -1, so that a listing cut short is not taken for a complete one.
+TEST(HelperProcessTest, RunFailsWhenReadingTheOutputFails) {
+    HelperSandbox sandbox;
+    FailingPipeRead failing(sandbox.file("replaced"));
+    sandbox.InstallHelper("trap '' PIPE; echo first; " + failing.ShellLine() +
+                          "; echo second; exit 0");
+    std::vector<std::string> lines;
+    const pid_t child =
+        run_helper({"x", "shares"}, [&](const std::string& line) { lines.push_back(line); });
+    EXPECT_TRUE(failing.Replaced());
+    EXPECT_EQ(child, -1);
+    EXPECT_EQ(wait_child(child), -1);
+    EXPECT_EQ(lines, std::vector<std::string>{"first"});
 }
 
 TEST(HelperProcessTest, LongLinesReachTheCallbackWhole) {

@@ -78,7 +78,12 @@ void ensure_etc_hosts() {
     const bool written = write_all(fd, kHostsFileLine, std::strlen(kHostsFileLine));
     if (::close(fd) == 0 && written) {
         hosts_file_seen() = path;
+        return;
     }
+    // A file cut short would count as present from now on and never be repaired: the file this
+    // call created goes again, so that the next lookup writes it whole. Lookups hold the mutex,
+    // so no reader of this program sees the partial file.
+    ::unlink(path.c_str());
 }
 
 void name_by_ip(const std::string& address, std::string& name) {

@@ -11,7 +11,7 @@ namespace Common {
 inline constexpr const char* kHostsFileLine = "127.0.0.1 localhost.localdomain localhost\n";
 
 // Makes sure "/etc/hosts" exists; an existing file is never touched. When it cannot be written
-// the next lookup tries again.
+// whole, the file it created is removed and the next lookup tries again.
 void ensure_etc_hosts();
 
 // The name of the address: the helper's "namebyip" answer, else the resolver's official name,

@@ -1,19 +1,22 @@
 #include "common/helper/host_names.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 
-#include "common/file/testing/test_support.h"
 #include "common/helper/testing/helper_sandbox.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
 
 namespace Common {
 namespace {
 
-using file_testing::read_whole;
 using helper_testing::HelperSandbox;
+using TestSupport::ReadFile;
 
 // A helper that logs every call to calls.log and answers from a small table.
 void InstallTableHelper(const HelperSandbox& sandbox) {
@@ -29,7 +32,7 @@ void InstallTableHelper(const HelperSandbox& sandbox) {
 }
 
 std::string Calls(const HelperSandbox& sandbox) {
-    return read_whole(sandbox.file("calls.log"));
+    return ReadFile(sandbox.file("calls.log"));
 }
 
 TEST(HostNamesTest, MissingHostsFileIsWrittenWithOneLoopbackLine) {
@@ -37,7 +40,7 @@ TEST(HostNamesTest, MissingHostsFileIsWrittenWithOneLoopbackLine) {
     InstallTableHelper(sandbox);
     std::string name;
     name_by_ip("10.0.0.7", name);
-    EXPECT_EQ(read_whole(sandbox.file("etc/hosts")), "127.0.0.1 localhost.localdomain localhost\n");
+    EXPECT_EQ(ReadFile(sandbox.file("etc/hosts")), "127.0.0.1 localhost.localdomain localhost\n");
     struct stat status {};
     ASSERT_EQ(::stat(sandbox.file("etc/hosts").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0644u);
@@ -46,11 +49,11 @@ TEST(HostNamesTest, MissingHostsFileIsWrittenWithOneLoopbackLine) {
 TEST(HostNamesTest, ExistingHostsFileIsNeverTouched) {
     HelperSandbox sandbox;
     InstallTableHelper(sandbox);
-    file_testing::write_whole(sandbox.file("etc/hosts"), "10.9.9.9 own\n");
+    TestSupport::WriteFile(sandbox.file("etc/hosts"), "10.9.9.9 own\n");
     std::string address;
     EXPECT_TRUE(ip_by_name("fileserver", address));
     ensure_etc_hosts();
-    EXPECT_EQ(read_whole(sandbox.file("etc/hosts")), "10.9.9.9 own\n");
+    EXPECT_EQ(ReadFile(sandbox.file("etc/hosts")), "10.9.9.9 own\n");
 }
 
 TEST(HostNamesTest, HostsFileThatCannotBeWrittenIsTriedAgain) {
@@ -59,7 +62,29 @@ TEST(HostNamesTest, HostsFileThatCannotBeWrittenIsTriedAgain) {
     ensure_etc_hosts();
     ASSERT_EQ(::mkdir(sandbox.file("etc").c_str(), 0755), 0);
     ensure_etc_hosts();
-    EXPECT_EQ(read_whole(sandbox.file("etc/hosts")), "127.0.0.1 localhost.localdomain localhost\n");
+    EXPECT_EQ(ReadFile(sandbox.file("etc/hosts")), "127.0.0.1 localhost.localdomain localhost\n");
+}
+
+// A hosts file whose writing fails part way (here at a file-size limit of 10 bytes) is not left
+// half written: the next lookup finds no file and writes it whole.
+TEST(HostNamesTest, HostsFileCutShortIsWrittenAgainWhole) {
+    HelperSandbox sandbox;
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct sigaction ignore {};
+    struct sigaction savedAction {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &savedAction), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    ensure_etc_hosts();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    ASSERT_EQ(::sigaction(SIGXFSZ, &savedAction, nullptr), 0);
+    EXPECT_NE(::access(sandbox.file("etc/hosts").c_str(), F_OK), 0)
+        << "left behind: \"" << ReadFile(sandbox.file("etc/hosts")) << "\"";
+    ensure_etc_hosts();
+    EXPECT_EQ(ReadFile(sandbox.file("etc/hosts")), "127.0.0.1 localhost.localdomain localhost\n");
 }
 
 TEST(HostNamesTest, NameByIpAsksTheHelperThenTheResolver) {
@@ -125,7 +150,7 @@ TEST(HostNamesTest, IpByNameTriesHelperResolverAndResolve) {
 TEST(HostNamesTest, LocalHostNameIsTheMachinesName) {
     HelperSandbox sandbox;
     std::string expected;
-    ASSERT_EQ(file_testing::run("uname -n", &expected), 0);
+    ASSERT_EQ(TestSupport::Shell("uname -n", &expected), 0);
     while (!expected.empty() && expected.back() == '\n') {
         expected.pop_back();
     }

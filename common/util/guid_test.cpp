@@ -4,12 +4,13 @@
 
 #include <cstdio>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "common/util/random.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -23,34 +24,24 @@ std::string HexBytes(const Common::Guid& g) {
 
 // Python's uuid module reads each line's 16 bytes as bytes_le and prints the upper-case text.
 std::vector<std::string> PythonTexts(const std::vector<Common::Guid>& guids) {
-    char path[] = "/tmp/guid_test_XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
+    TestSupport::Sandbox box;
     std::string input;
     for (const auto& g : guids) {
         input += HexBytes(g) + "\n";
     }
-    EXPECT_EQ(write(fd, input.data(), input.size()), ssize_t(input.size()));
-    close(fd);
-    const std::string command =
-        std::string(
-            "python3 -c 'import sys,uuid\nfor l in open(sys.argv[1]):\n"
-            " print(str(uuid.UUID(bytes_le=bytes.fromhex(l.strip()))).upper())' ") +
-        path;
-    FILE* pipe = popen(command.c_str(), "r");
+    box.WriteFile("guids", input);
+    std::string printed;
+    EXPECT_EQ(
+        TestSupport::Shell("python3 -c 'import sys,uuid\nfor l in open(sys.argv[1]):\n"
+                           " print(str(uuid.UUID(bytes_le=bytes.fromhex(l.strip()))).upper())' '" +
+                               box.File("guids") + "'",
+                           &printed),
+        0);
     std::vector<std::string> out;
-    char line[128];
-    while (pipe != nullptr && fgets(line, sizeof(line), pipe) != nullptr) {
-        std::string s = line;
-        if (!s.empty() && s.back() == '\n') {
-            s.pop_back();
-        }
-        out.push_back(s);
+    std::istringstream lines(printed);
+    for (std::string line; std::getline(lines, line);) {
+        out.push_back(line);
     }
-    if (pipe != nullptr) {
-        pclose(pipe);
-    }
-    unlink(path);
     return out;
 }
 

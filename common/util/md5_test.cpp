@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -39,18 +40,11 @@ std::string Digest(const std::vector<uint8_t>& data, size_t piece) {
 }
 
 std::string Md5sumOf(const std::vector<uint8_t>& data) {
-    char path[] = "/tmp/md5_test_XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, data.data(), data.size()), ssize_t(data.size()));
-    close(fd);
-    const std::string command = std::string("md5sum ") + path;
-    FILE* pipe = popen(command.c_str(), "r");
-    char line[128] = {};
-    EXPECT_NE(fgets(line, sizeof(line), pipe), nullptr);
-    pclose(pipe);
-    unlink(path);
-    return std::string(line).substr(0, 32);
+    TestSupport::Sandbox box;
+    box.WriteFile("data", std::string(data.begin(), data.end()));
+    std::string line;
+    EXPECT_EQ(TestSupport::Shell("md5sum '" + box.File("data") + "'", &line), 0);
+    return line.substr(0, 32);
 }
 
 TEST(Md5, Rfc1321TestSuite) {

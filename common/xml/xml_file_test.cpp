@@ -4,19 +4,21 @@
 #include <gtest/gtest.h>
 
 #include "common/file/posix_file.h"
-#include "common/file/testing/test_support.h"
+#include "common/file/testing/memory_file.h"
 #include "common/xml/xml_write.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
 
 namespace {
 
 using file_testing::memory_file;
-using file_testing::read_whole;
-using file_testing::run;
-using file_testing::TempDir;
+using TestSupport::ReadFile;
+using TestSupport::Sandbox;
+using TestSupport::Shell;
 
 TEST(XmlFile, WriteToAFileAndReadBack) {
-    TempDir temp;
-    const std::string path = temp.file("state.xml");
+    Sandbox temp;
+    const std::string path = temp.File("state.xml");
     XmlRoot root = std::make_unique<XmlNode>("shell");
     root->setAttr("x", 10u);
     root->appendChild(new XmlNode("toolbar"));
@@ -26,8 +28,8 @@ TEST(XmlFile, WriteToAFileAndReadBack) {
         XmlWrite(root, file, kXmlIndent | kXmlByteOrderMark);
         EXPECT_TRUE(file.ok());
     }
-    EXPECT_EQ(run("xmllint --noout '" + path + "'"), 0);
-    EXPECT_EQ(read_whole(path).substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(Shell("xmllint --noout '" + path + "'"), 0);
+    EXPECT_EQ(ReadFile(path).substr(0, 3), "\xEF\xBB\xBF");
 
     posix_file file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     XmlRoot back;
@@ -60,8 +62,8 @@ TEST(XmlFile, RefusedBinaryDocumentIsRecordedInTheFile) {
     XmlRoot root = std::make_unique<XmlNode>("r");
     for (int i = 0; i < 300; ++i)
         root->setAttr("a" + std::to_string(i), i);
-    TempDir temp;
-    posix_file file(::open(temp.file("b").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    Sandbox temp;
+    posix_file file(::open(temp.File("b").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     XmlWrite(root, file, kXmlBinary);
     EXPECT_EQ(file.last_error().GetCode(), file_error::not_supported);
 }

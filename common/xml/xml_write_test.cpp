@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "common/xml/bxml.h"
 #include "common/xml/xml_parse.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -44,13 +42,9 @@ void ExpectSameTree(const XmlNode& a, const XmlNode& b) {
 
 // xmllint as the outside judge of well-formedness.
 bool XmllintAccepts(const std::string& text) {
-    auto path = std::filesystem::temp_directory_path() /
-                ("corvalen_xml_" + std::to_string(::getpid()) + ".xml");
-    std::ofstream(path, std::ios::binary) << text;
-    std::string command = "xmllint --noout '" + path.string() + "' 2>&1";
-    int status = std::system(command.c_str());
-    std::filesystem::remove(path);
-    return status == 0;
+    TestSupport::Sandbox box;
+    box.WriteFile("document.xml", text);
+    return TestSupport::Shell("xmllint --noout '" + box.File("document.xml") + "'") == 0;
 }
 
 const char* const kDocuments[] = {

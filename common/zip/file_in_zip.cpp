@@ -20,6 +20,10 @@ constexpr uint64_t kCrcTag = file_site(kModule, 6);
 constexpr uint64_t kDataEndTag = file_site(kModule, 7);
 constexpr uint64_t kRewindTag = file_site(kModule, 8);
 constexpr uint64_t kBoundsTag = file_site(kModule, 9);
+constexpr uint64_t kSizeReadTag = file_site(kModule, 10);
+constexpr uint64_t kInflateInitTag = file_site(kModule, 11);
+constexpr uint64_t kCrcLastByteTag = file_site(kModule, 12);
+constexpr uint64_t kDeflatedReadTag = file_site(kModule, 13);
 
 constexpr uint32_t kInputSize = 32768;
 
@@ -57,7 +61,7 @@ file_in_zip::file_in_zip(ri_file* archive, int64_t base, const uint8_t* entryByt
     const int64_t fileSize = archive_->size();
     if (archive_->failed()) {
         (void)archive_->take_error();
-        set_error(kHeaderReadTag, file_error::read);
+        set_error(kSizeReadTag, file_error::read);
         return;
     }
     if (position_ + static_cast<int64_t>(entry->compressed_size()) > fileSize) {
@@ -77,7 +81,7 @@ file_in_zip::file_in_zip(ri_file* archive, int64_t base, const uint8_t* entryByt
         }
         stream_ = z_stream{};
         if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) {
-            set_error(kInflateMemoryTag, file_error::out_of_memory);
+            set_error(kInflateInitTag, file_error::out_of_memory);
             return;
         }
         streamReady_ = true;
@@ -118,7 +122,7 @@ void file_in_zip::read(void* buffer, uint32_t length, uint32_t& bytesRead) {
         // The check runs when the last byte is delivered, so that a caller who reads exactly
         // the member's size still learns of damaged data.
         if (uncompressedLeft_ == 0 && crc_ != expectedCrc_ && ok()) {
-            set_error(kCrcTag, file_error::corrupted);
+            set_error(kCrcLastByteTag, file_error::corrupted);
         }
     } else if (ok()) {
         set_error(kDataEndTag, file_error::corrupted);
@@ -152,7 +156,7 @@ void file_in_zip::read_deflated(uint8_t* buffer, uint32_t length, uint32_t& coun
             const read_result result =
                 zip_detail::read_at(*archive_, position_, input_.get(), wanted, got);
             if (result == read_result::failed) {
-                set_error(kDataReadTag, file_error::read);
+                set_error(kDeflatedReadTag, file_error::read);
                 break;
             }
             if (got == 0) {

@@ -33,6 +33,16 @@ constexpr uint64_t kFindByIdTag = file_site(kModule, 15);
 constexpr uint64_t kIteratorTag = file_site(kModule, 16);
 constexpr uint64_t kIteratorEndTag = file_site(kModule, 17);
 constexpr uint64_t kSizeTag = file_site(kModule, 18);
+constexpr uint64_t kNoFileTag = file_site(kModule, 19);
+constexpr uint64_t kTooSmallTag = file_site(kModule, 20);
+constexpr uint64_t kEntryTag = file_site(kModule, 21);
+constexpr uint64_t kDirAtTag = file_site(kModule, 22);
+constexpr uint64_t kDirByIdTag = file_site(kModule, 23);
+constexpr uint64_t kSelfEntryTag = file_site(kModule, 24);
+constexpr uint64_t kCopyMemoryTag = file_site(kModule, 25);
+constexpr uint64_t kDirCopyMemoryTag = file_site(kModule, 26);
+constexpr uint64_t kFindByIdEntryTag = file_site(kModule, 27);
+constexpr uint64_t kFindByIdMemoryTag = file_site(kModule, 28);
 
 // The end record lies within the last 65535 bytes of the file.
 constexpr int64_t kMaxScan = 65517;
@@ -100,7 +110,7 @@ zip_file::zip_file(const zip_file& other)
     if (other.directory_ != nullptr) {
         directory_.reset(new (std::nothrow) uint8_t[std::max<uint32_t>(directorySize_, 1)]);
         if (directory_ == nullptr) {
-            set_error(kDirMemoryTag, file_error::out_of_memory);
+            set_error(kCopyMemoryTag, file_error::out_of_memory);
             return;
         }
         std::memcpy(directory_.get(), other.directory_.get(), directorySize_);
@@ -111,7 +121,7 @@ zip_file::~zip_file() = default;
 
 void zip_file::locate() {
     if (file_ == nullptr) {
-        set_error(kScanTag, file_error::corrupted);
+        set_error(kNoFileTag, file_error::corrupted);
         return;
     }
     (void)file_->take_error();
@@ -122,7 +132,7 @@ void zip_file::locate() {
         return;
     }
     if (fileSize < 19) {
-        set_error(kScanTag, file_error::corrupted);
+        set_error(kTooSmallTag, file_error::corrupted);
         return;
     }
     const int64_t windowEnd = fileSize - 18;
@@ -194,7 +204,7 @@ void zip_file::locate() {
 file_in_zip* zip_file::open_entry(uint32_t offset, uint32_t remaining) {
     if (directory_ == nullptr || remaining == 0 || remaining > entries_ ||
         !zip_detail::entry_fits(directory_.get(), directorySize_, offset)) {
-        set_error(kOpenAtTag, file_error::open);
+        set_error(kEntryTag, file_error::open);
         return nullptr;
     }
     auto* member = new (std::nothrow) file_in_zip(file_, base_, directory_.get() + offset);
@@ -246,7 +256,7 @@ zip_file* zip_file::open_dir(const char16_t* name) {
     }
     if (copy->last_error().GetCode() == file_error::out_of_memory) {
         delete copy;
-        set_error(kDirMemoryTag, file_error::out_of_memory);
+        set_error(kDirCopyMemoryTag, file_error::out_of_memory);
         return nullptr;
     }
     clear_error();
@@ -254,12 +264,12 @@ zip_file* zip_file::open_dir(const char16_t* name) {
 }
 
 i_dir* zip_file::open_dir_at(i_dir::iterator*) {
-    set_error(kDirTag, file_error::not_supported);
+    set_error(kDirAtTag, file_error::not_supported);
     return nullptr;
 }
 
 i_dir* zip_file::open_dir_by_id(const file_identifier*) {
-    set_error(kDirTag, file_error::not_supported);
+    set_error(kDirByIdTag, file_error::not_supported);
     return nullptr;
 }
 
@@ -307,13 +317,13 @@ i_dir::iterator* zip_file::find_by_id(const file_identifier* id) {
     }
     if (directory_ == nullptr || zid->remaining() == 0 || zid->remaining() > entries_ ||
         !zip_detail::entry_fits(directory_.get(), directorySize_, zid->offset())) {
-        set_error(kFindByIdTag, file_error::corrupted);
+        set_error(kFindByIdEntryTag, file_error::corrupted);
         return nullptr;
     }
     auto* it = new (std::nothrow)
         zip_iterator(directory_.get(), directorySize_, zid->offset(), zid->remaining());
     if (it == nullptr) {
-        set_error(kListMemoryTag, file_error::out_of_memory);
+        set_error(kFindByIdMemoryTag, file_error::out_of_memory);
         return nullptr;
     }
     clear_error();
@@ -321,7 +331,7 @@ i_dir::iterator* zip_file::find_by_id(const file_identifier* id) {
 }
 
 i_dir::iterator* zip_file::self_entry() {
-    set_error(kDirTag, file_error::not_supported);
+    set_error(kSelfEntryTag, file_error::not_supported);
     return nullptr;
 }
 

@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -11,19 +13,22 @@
 #include <vector>
 
 #include "common/file/posix_dir.h"
-#include "common/file/testing/test_support.h"
+#include "common/file/testing/memory_file.h"
 #include "common/zip/file_in_zip.h"
 #include "common/zip/zip_format.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "tests/support/text.h"
 
 namespace {
 
 using file_testing::memory_file;
 using file_testing::read_to_end;
-using file_testing::read_whole;
-using file_testing::run;
-using file_testing::TempDir;
-using file_testing::wide;
-using file_testing::write_whole;
+using TestSupport::ReadFile;
+using TestSupport::Sandbox;
+using TestSupport::Shell;
+using TestSupport::U16;
+using TestSupport::WriteFile;
 
 // One member as `unzip -lv` lists it.
 struct OracleEntry {
@@ -36,7 +41,7 @@ struct OracleEntry {
 
 std::vector<OracleEntry> unzip_listing(const std::string& archive) {
     std::string text;
-    EXPECT_EQ(run("unzip -lv '" + archive + "'", &text), 0) << archive;
+    EXPECT_EQ(Shell("unzip -lv '" + archive + "'", &text), 0) << archive;
     std::vector<OracleEntry> entries;
     std::istringstream lines(text);
     std::string line;
@@ -79,28 +84,28 @@ std::string pseudo_random(size_t n, uint32_t seed) {
 class ZipFixtures : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        temp = new TempDir;
-        const std::string src = temp->file("src");
-        ASSERT_EQ(run("mkdir -p '" + src + "/dir'"), 0);
-        write_whole(src + "/hello.txt", "Hello, world\n");
-        write_whole(src + "/empty.txt", "");
-        write_whole(src + "/dir/Nested.TXT", "nested member\n");
-        write_whole(src + "/random.bin", pseudo_random(200000, 7));
+        temp = new Sandbox;
+        const std::string src = temp->File("src");
+        ASSERT_EQ(Shell("mkdir -p '" + src + "/dir'"), 0);
+        WriteFile(src + "/hello.txt", "Hello, world\n");
+        WriteFile(src + "/empty.txt", "");
+        WriteFile(src + "/dir/Nested.TXT", "nested member\n");
+        WriteFile(src + "/random.bin", pseudo_random(200000, 7));
         std::string big;
         for (int i = 0; i < 20000; ++i) {
             big += "line " + std::to_string(i) + " of a text that compresses well\n";
         }
-        write_whole(src + "/big.txt", big);
+        WriteFile(src + "/big.txt", big);
         const std::string files = "hello.txt empty.txt dir dir/Nested.TXT random.bin big.txt";
-        ASSERT_EQ(run("cd '" + src + "' && zip -q -0 -X ../stored.zip " + files), 0);
-        ASSERT_EQ(run("cd '" + src + "' && zip -q -9 -X ../deflated.zip " + files), 0);
-        ASSERT_EQ(run("cd '" + src + "' && zip -q -9 -X -Z bzip2 ../bzip2.zip big.txt"), 0);
+        ASSERT_EQ(Shell("cd '" + src + "' && zip -q -0 -X ../stored.zip " + files), 0);
+        ASSERT_EQ(Shell("cd '" + src + "' && zip -q -9 -X ../deflated.zip " + files), 0);
+        ASSERT_EQ(Shell("cd '" + src + "' && zip -q -9 -X -Z bzip2 ../bzip2.zip big.txt"), 0);
         // An executable with an archive appended, as the program carries its resources.
-        ASSERT_EQ(run("cat /bin/true '" + temp->file("deflated.zip") + "' > '" +
-                      temp->file("exe_deflated") + "'"),
+        ASSERT_EQ(Shell("cat /bin/true '" + temp->File("deflated.zip") + "' > '" +
+                        temp->File("exe_deflated") + "'"),
                   0);
-        ASSERT_EQ(run("cat /bin/true '" + temp->file("stored.zip") + "' > '" +
-                      temp->file("exe_stored") + "'"),
+        ASSERT_EQ(Shell("cat /bin/true '" + temp->File("stored.zip") + "' > '" +
+                        temp->File("exe_stored") + "'"),
                   0);
     }
     static void TearDownTestSuite() {
@@ -109,18 +114,18 @@ protected:
     }
 
     static std::string source(const std::string& name) {
-        return read_whole(temp->file("src/" + name));
+        return ReadFile(temp->File("src/" + name));
     }
 
-    static TempDir* temp;
+    static Sandbox* temp;
 };
 
-TempDir* ZipFixtures::temp = nullptr;
+Sandbox* ZipFixtures::temp = nullptr;
 
 // The archive file opened through the POSIX layer.
 struct OpenArchive {
     explicit OpenArchive(const std::string& path) : dir("/") {
-        file.reset(dir.open_file(wide(path).c_str()));
+        file.reset(dir.open_file(U16(path).c_str()));
         EXPECT_NE(file, nullptr) << path;
         zip = std::make_unique<zip_file>(file.get());
     }
@@ -130,7 +135,7 @@ struct OpenArchive {
 };
 
 TEST_F(ZipFixtures, ListsAndReadsMembersLikeUnzip) {
-    const int64_t prefix = static_cast<int64_t>(read_whole("/bin/true").size());
+    const int64_t prefix = static_cast<int64_t>(ReadFile("/bin/true").size());
     struct Case {
         const char* file;
         const char* oracle;
@@ -144,9 +149,9 @@ TEST_F(ZipFixtures, ListsAndReadsMembersLikeUnzip) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::vector<OracleEntry> oracle = unzip_listing(temp->file(c.oracle));
+        const std::vector<OracleEntry> oracle = unzip_listing(temp->File(c.oracle));
         ASSERT_EQ(oracle.size(), 6u);
-        OpenArchive archive(temp->file(c.file));
+        OpenArchive archive(temp->File(c.file));
         zip_file& zip = *archive.zip;
         ASSERT_TRUE(zip.ok());
         EXPECT_EQ(zip.base_offset(), c.base);
@@ -156,7 +161,7 @@ TEST_F(ZipFixtures, ListsAndReadsMembersLikeUnzip) {
         for (; it->ok(); it->next(), ++index) {
             ASSERT_LT(index, oracle.size());
             const OracleEntry& want = oracle[index];
-            EXPECT_EQ(file_testing::narrow(it->name()), want.name);
+            EXPECT_EQ(TestSupport::U8(it->name()), want.name);
             EXPECT_EQ(it->size(), static_cast<int64_t>(want.length));
             EXPECT_EQ(it->allocated_size(), static_cast<int64_t>(want.size));
             EXPECT_EQ(it->type(), file_type_regular);
@@ -184,7 +189,7 @@ TEST_F(ZipFixtures, ListsAndReadsMembersLikeUnzip) {
 }
 
 TEST_F(ZipFixtures, ReadingExactlyTheSizeEndsWithoutError) {
-    OpenArchive archive(temp->file("deflated.zip"));
+    OpenArchive archive(temp->File("deflated.zip"));
     std::unique_ptr<file_in_zip> member(archive.zip->open_file(u"big.txt"));
     ASSERT_NE(member, nullptr);
     const std::string expected = source("big.txt");
@@ -202,12 +207,12 @@ TEST_F(ZipFixtures, ReadingExactlyTheSizeEndsWithoutError) {
 }
 
 TEST_F(ZipFixtures, FindMatchesCaseAndBackslashes) {
-    OpenArchive archive(temp->file("stored.zip"));
+    OpenArchive archive(temp->File("stored.zip"));
     zip_file& zip = *archive.zip;
     for (const char16_t* name :
          {u"HELLO.TXT", u"hello.txt", u"Dir\\nested.txt", u"dir/NESTED.txt"}) {
         std::unique_ptr<i_dir::iterator> found(zip.find(name));
-        ASSERT_NE(found, nullptr) << file_testing::narrow(name);
+        ASSERT_NE(found, nullptr) << TestSupport::U8(name);
         EXPECT_TRUE(zip.ok());
     }
     EXPECT_EQ(zip.find(u"missing.txt"), nullptr);
@@ -220,10 +225,10 @@ TEST_F(ZipFixtures, FindMatchesCaseAndBackslashes) {
     EXPECT_EQ(read_to_end(*member), "nested member\n");
 
     // An entry whose own name holds a backslash is never found.
-    TempDir local;
-    write_whole(local.file("back\\slash"), "x");
-    ASSERT_EQ(run("cd '" + local.path() + "' && zip -q b.zip 'back\\slash'"), 0);
-    OpenArchive withBackslash(local.file("b.zip"));
+    Sandbox local;
+    WriteFile(local.File("back\\slash"), "x");
+    ASSERT_EQ(Shell("cd '" + local.path() + "' && zip -q b.zip 'back\\slash'"), 0);
+    OpenArchive withBackslash(local.File("b.zip"));
     EXPECT_EQ(withBackslash.zip->find(u"back\\slash"), nullptr);
     EXPECT_EQ(withBackslash.zip->find(u"back/slash"), nullptr);
     std::unique_ptr<i_dir::iterator> listed(withBackslash.zip->list());
@@ -232,17 +237,17 @@ TEST_F(ZipFixtures, FindMatchesCaseAndBackslashes) {
 }
 
 TEST_F(ZipFixtures, UnsupportedMethodIsRefused) {
-    const std::vector<OracleEntry> oracle = unzip_listing(temp->file("bzip2.zip"));
+    const std::vector<OracleEntry> oracle = unzip_listing(temp->File("bzip2.zip"));
     ASSERT_EQ(oracle.size(), 1u);
     ASSERT_EQ(oracle[0].method, 12u);
-    OpenArchive archive(temp->file("bzip2.zip"));
+    OpenArchive archive(temp->File("bzip2.zip"));
     ASSERT_TRUE(archive.zip->ok());
     EXPECT_EQ(archive.zip->open_file(u"big.txt"), nullptr);
     EXPECT_EQ(archive.zip->last_error().GetCode(), file_error::not_supported);
 }
 
 TEST_F(ZipFixtures, MembersReadAlternatelyAndOtherOperations) {
-    OpenArchive archive(temp->file("exe_deflated"));
+    OpenArchive archive(temp->File("exe_deflated"));
     zip_file& zip = *archive.zip;
     std::unique_ptr<file_in_zip> a(zip.open_file(u"big.txt"));
     std::unique_ptr<file_in_zip> b(zip.open_file(u"random.bin"));
@@ -311,11 +316,11 @@ TEST_F(ZipFixtures, MembersReadAlternatelyAndOtherOperations) {
 }
 
 TEST_F(ZipFixtures, DataDescriptorMembersAreRead) {
-    ASSERT_EQ(run("cd '" + temp->path() +
-                  "' && printf 'streamed streamed streamed' | zip -q -9 - - "
-                  "| cat > streamed.zip"),
+    ASSERT_EQ(Shell("cd '" + temp->path() +
+                    "' && printf 'streamed streamed streamed' | zip -q -9 - - "
+                    "| cat > streamed.zip"),
               0);
-    OpenArchive archive(temp->file("streamed.zip"));
+    OpenArchive archive(temp->File("streamed.zip"));
     ASSERT_TRUE(archive.zip->ok());
     std::unique_ptr<file_in_zip> member(archive.zip->open_file(u"-"));
     // The local header leaves CRC and sizes to the data descriptor; the central directory
@@ -326,10 +331,6 @@ TEST_F(ZipFixtures, DataDescriptorMembersAreRead) {
 }
 
 // Damaged archives, in memory.
-
-std::string bytes_of(const std::string& path) {
-    return read_whole(path);
-}
 
 // Lists every entry and reads every member to its end; returns the number of members read
 // without error. Nothing here may crash or hang, whatever the bytes are.
@@ -390,7 +391,7 @@ void put16(std::string& bytes, size_t at, uint16_t value) {
 }
 
 TEST_F(ZipFixtures, WrongCrcFailsEvenWhenReadingExactlyTheSize) {
-    std::string bytes = bytes_of(temp->file("stored.zip"));
+    std::string bytes = ReadFile(temp->File("stored.zip"));
     const size_t at = bytes.find("Hello, world");
     ASSERT_NE(at, std::string::npos);
     bytes[at] = 'J';
@@ -403,7 +404,7 @@ TEST_F(ZipFixtures, WrongCrcFailsEvenWhenReadingExactlyTheSize) {
     EXPECT_EQ(member->last_error().GetCode(), file_error::corrupted);
 
     // A damaged byte in the middle of deflated data ends the reading with an error.
-    std::string deflated = bytes_of(temp->file("deflated.zip"));
+    std::string deflated = ReadFile(temp->File("deflated.zip"));
     memory_file clean(deflated);
     zip_file cleanZip(&clean);
     std::unique_ptr<i_dir::iterator> it(cleanZip.find(u"big.txt"));
@@ -422,8 +423,236 @@ TEST_F(ZipFixtures, WrongCrcFailsEvenWhenReadingExactlyTheSize) {
     EXPECT_EQ(member2->last_error().GetCode(), file_error::corrupted);
 }
 
+// A file in memory whose reads fail from the given one on (counted from 1), and whose size
+// query fails while failSize is set.
+class failing_file : public memory_file {
+public:
+    failing_file(std::string bytes, int failingRead)
+        : memory_file(std::move(bytes)), readsLeft_(failingRead - 1) {}
+
+    void read(void* buffer, uint32_t length, uint32_t& bytesRead) override {
+        if (readsLeft_-- <= 0) {
+            bytesRead = 0;
+            set_error(1, file_error::read);
+            return;
+        }
+        memory_file::read(buffer, length, bytesRead);
+    }
+    int64_t seek_from_end(int64_t delta) override {
+        if (failSize) {
+            set_error(1, file_error::seek);
+            return 0;
+        }
+        return memory_file::seek_from_end(delta);
+    }
+
+    bool failSize = false;
+
+private:
+    int readsLeft_;
+};
+
+// Each place of the archive and member code that records a failure records its own tag, so that
+// an error names the check that failed: one case per place, and no two cases may share a tag.
+TEST_F(ZipFixtures, EachFailingCheckRecordsItsOwnTag) {
+    const std::string stored = ReadFile(temp->File("stored.zip"));
+    const std::string deflated = ReadFile(temp->File("deflated.zip"));
+    const size_t end = find_end_record(stored);
+    const uint32_t cdOffset =
+        zip_format::le32(reinterpret_cast<const uint8_t*>(stored.data()) + end + 16);
+    // The first member (hello.txt) has its local header at 0 and its entry at cdOffset.
+    ASSERT_EQ(stored.compare(cdOffset + 46, 9, "hello.txt"), 0);
+    const size_t emptyLocal = stored.find("empty.txt") - 30;
+    const size_t emptyEntry = stored.find("empty.txt", emptyLocal + 31) - 46;
+    // Locating the directory of these archives takes three reads: the last chunk, the end
+    // record and the directory.
+    constexpr int kLocateReads = 3;
+
+    // The tag of the error that the archive (or, given a member name, the member) records.
+    const auto archive_tag = [](ri_file* file) {
+        zip_file zip(file);
+        return zip.last_error().GetTag();
+    };
+    const auto open_tag = [](const std::string& bytes, const char16_t* member) {
+        memory_file file(bytes);
+        zip_file zip(&file);
+        EXPECT_TRUE(zip.ok());
+        std::unique_ptr<file_in_zip> opened(zip.open_file(member));
+        EXPECT_EQ(opened, nullptr);
+        return zip.last_error().GetTag();
+    };
+    const auto read_tag = [](ri_file& file, const char16_t* member) {
+        zip_file zip(&file);
+        EXPECT_TRUE(zip.ok());
+        std::unique_ptr<file_in_zip> opened(zip.open_file(member));
+        if (opened == nullptr) {
+            ADD_FAILURE() << "cannot open the member";
+            return uint64_t{0};
+        }
+        (void)read_to_end(*opened);
+        return opened->last_error().GetTag();
+    };
+    const auto zip_call = [&](const std::function<void(zip_file&)>& call) {
+        memory_file file(stored);
+        zip_file zip(&file);
+        EXPECT_TRUE(zip.ok());
+        call(zip);
+        return zip.last_error().GetTag();
+    };
+    const auto patched = [](std::string bytes,
+                            std::initializer_list<std::pair<size_t, uint32_t>> patches) {
+        for (const auto& [at, value] : patches) {
+            put32(bytes, at, value);
+        }
+        return bytes;
+    };
+    const zip_identifier damagedId(1u << 30, 1);
+    // An end record of an archive without entries.
+    const std::string noEntries = "xx" + std::string("PK\x05\x06", 4) + std::string(18, '\0');
+
+    struct Case {
+        const char* what;
+        std::function<uint64_t()> tag;
+    };
+    const Case cases[] = {
+        {"no file", [&] { return archive_tag(nullptr); }},
+        {"too small",
+         [&] {
+             memory_file file("PK");
+             return archive_tag(&file);
+         }},
+        {"no end record",
+         [&] {
+             memory_file file(std::string(100, '\0'));
+             return archive_tag(&file);
+         }},
+        {"size",
+         [&] {
+             failing_file file(stored, 100);
+             file.failSize = true;
+             return archive_tag(&file);
+         }},
+        {"scan read",
+         [&] {
+             failing_file file(stored, 1);
+             return archive_tag(&file);
+         }},
+        {"end record read",
+         [&] {
+             failing_file file(stored, 2);
+             return archive_tag(&file);
+         }},
+        {"end record",
+         [&] {
+             memory_file file(noEntries);
+             return archive_tag(&file);
+         }},
+        {"directory read",
+         [&] {
+             failing_file file(stored, kLocateReads);
+             return archive_tag(&file);
+         }},
+        {"list without directory",
+         [&] {
+             memory_file file(noEntries);
+             zip_file zip(&file);
+             delete zip.list();
+             return zip.last_error().GetTag();
+         }},
+        {"open at no entry",
+         [&] { return zip_call([](zip_file& z) { delete z.open_file_at(nullptr); }); }},
+        {"open by no id",
+         [&] { return zip_call([](zip_file& z) { delete z.open_file_by_id(nullptr); }); }},
+        {"open by damaged id",
+         [&] { return zip_call([&](zip_file& z) { delete z.open_file_by_id(&damagedId); }); }},
+        {"open dir", [&] { return zip_call([](zip_file& z) { delete z.open_dir(u"dir"); }); }},
+        {"open dir at",
+         [&] { return zip_call([](zip_file& z) { delete z.open_dir_at(nullptr); }); }},
+        {"open dir by id",
+         [&] { return zip_call([](zip_file& z) { delete z.open_dir_by_id(nullptr); }); }},
+        {"self entry", [&] { return zip_call([](zip_file& z) { delete z.self_entry(); }); }},
+        {"find by no id",
+         [&] { return zip_call([](zip_file& z) { delete z.find_by_id(nullptr); }); }},
+        {"find by damaged id",
+         [&] { return zip_call([&](zip_file& z) { delete z.find_by_id(&damagedId); }); }},
+        {"past the last entry",
+         [&] { return zip_call([](zip_file& z) { delete z.find(u"missing"); }); }},
+        {"entry outside the directory",
+         [&] {
+             zip_iterator it(nullptr, 0, 0, 1);
+             return it.last_error().GetTag();
+         }},
+        {"method", [&] { return open_tag(ReadFile(temp->File("bzip2.zip")), u"big.txt"); }},
+        {"local header read",
+         [&] {
+             return open_tag(patched(stored, {{cdOffset + 42, 0xFFFFFF00u}}), u"hello.txt");
+         }},
+        {"local header",
+         [&] {
+             return open_tag(patched(stored, {{0, 0x12345678u}}), u"hello.txt");
+         }},
+        {"data outside the file",
+         [&] {
+             return open_tag(patched(stored, {{18, 0x7FFFFFFFu}, {cdOffset + 20, 0x7FFFFFFFu}}),
+                             u"hello.txt");
+         }},
+        {"size at open",
+         [&] {
+             failing_file file(stored, 100);
+             zip_file zip(&file);
+             EXPECT_TRUE(zip.ok());
+             file.failSize = true;
+             delete zip.open_file(u"hello.txt");
+             return zip.last_error().GetTag();
+         }},
+        {"stored data read",
+         [&] {
+             failing_file file(stored, kLocateReads + 2);
+             return read_tag(file, u"hello.txt");
+         }},
+        {"deflated data read",
+         [&] {
+             failing_file file(deflated, kLocateReads + 2);
+             return read_tag(file, u"big.txt");
+         }},
+        {"data ended early",
+         [&] {
+             memory_file file(patched(stored, {{18, 5}, {cdOffset + 20, 5}}));
+             return read_tag(file, u"hello.txt");
+         }},
+        {"crc at the last byte",
+         [&] {
+             memory_file file(patched(stored, {{14, 1}, {cdOffset + 16, 1}}));
+             return read_tag(file, u"hello.txt");
+         }},
+        {"crc of an empty member",
+         [&] {
+             memory_file file(patched(stored, {{emptyLocal + 14, 1}, {emptyEntry + 16, 1}}));
+             return read_tag(file, u"empty.txt");
+         }},
+        {"rewind",
+         [&] {
+             memory_file file(stored);
+             zip_file zip(&file);
+             std::unique_ptr<file_in_zip> member(zip.open_file(u"hello.txt"));
+             if (member == nullptr) {
+                 return uint64_t{0};
+             }
+             member->rewind();
+             return member->last_error().GetTag();
+         }},
+    };
+    std::map<uint64_t, const char*> seen;
+    for (const Case& c : cases) {
+        const uint64_t tag = c.tag();
+        EXPECT_NE(tag, 0u) << c.what;
+        const auto [it, added] = seen.emplace(tag, c.what);
+        EXPECT_TRUE(added) << c.what << " records the tag of " << it->second;
+    }
+}
+
 TEST_F(ZipFixtures, CutShortArchivesAreRefused) {
-    const std::string bytes = bytes_of(temp->file("deflated.zip"));
+    const std::string bytes = ReadFile(temp->File("deflated.zip"));
     // Every cut of the tail loses the end record.
     for (size_t length = 0; length < bytes.size(); length += bytes.size() / 150 + 1) {
         uint32_t error = 0;
@@ -445,7 +674,7 @@ TEST_F(ZipFixtures, CutShortArchivesAreRefused) {
 }
 
 TEST_F(ZipFixtures, OffsetsOutsideTheFileGiveErrors) {
-    const std::string bytes = bytes_of(temp->file("stored.zip"));
+    const std::string bytes = ReadFile(temp->File("stored.zip"));
     const size_t end = find_end_record(bytes);
     const uint32_t cdOffset =
         zip_format::le32(reinterpret_cast<const uint8_t*>(bytes.data()) + end + 16);
@@ -480,7 +709,7 @@ TEST_F(ZipFixtures, OffsetsOutsideTheFileGiveErrors) {
 }
 
 TEST_F(ZipFixtures, DirectoryThatCannotEndIsStopped) {
-    const std::string bytes = bytes_of(temp->file("stored.zip"));
+    const std::string bytes = ReadFile(temp->File("stored.zip"));
     const size_t end = find_end_record(bytes);
     // More entries than the directory holds.
     std::string many = bytes;
@@ -502,7 +731,7 @@ TEST_F(ZipFixtures, DirectoryThatCannotEndIsStopped) {
 }
 
 TEST_F(ZipFixtures, EndRecordSearchWindow) {
-    const std::string bytes = bytes_of(temp->file("stored.zip"));
+    const std::string bytes = ReadFile(temp->File("stored.zip"));
     // Data after the archive within the search window.
     std::string trailing = bytes + std::string(60000, '\0');
     EXPECT_EQ(exercise(trailing), 6);
@@ -523,14 +752,14 @@ TEST_F(ZipFixtures, EndRecordSearchWindow) {
 }
 
 TEST_F(ZipFixtures, RandomDamageNeverCrashes) {
-    TempDir local;
-    write_whole(local.file("a.txt"), "alpha alpha alpha alpha alpha\n");
-    write_whole(local.file("b.bin"), pseudo_random(700, 3));
-    ASSERT_EQ(run("cd '" + local.path() +
-                  "' && zip -q -9 -X s.zip a.txt b.bin && zip -q -0 -X "
-                  "s.zip empty 2>/dev/null; true"),
+    Sandbox local;
+    WriteFile(local.File("a.txt"), "alpha alpha alpha alpha alpha\n");
+    WriteFile(local.File("b.bin"), pseudo_random(700, 3));
+    ASSERT_EQ(Shell("cd '" + local.path() +
+                    "' && zip -q -9 -X s.zip a.txt b.bin && zip -q -0 -X "
+                    "s.zip empty 2>/dev/null; true"),
               0);
-    const std::string bytes = bytes_of(local.file("s.zip"));
+    const std::string bytes = ReadFile(local.File("s.zip"));
     ASSERT_GT(bytes.size(), 100u);
     ASSERT_EQ(exercise(bytes), 2);
     std::mt19937 rng(12345);

@@ -1,6 +1,7 @@
-// The records of the published ZIP file format that the archive reader uses. All fields are
-// little-endian; the records are read into these byte images and decoded through the
-// accessors.
+// The records of the published ZIP file format that the archive reader and the build's archive
+// writer use. All fields are little-endian; the records are byte images, decoded and encoded
+// through the accessors. Shared by the reader and the build-time packer, so it stays
+// header-only.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +17,27 @@ inline uint32_t le32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
+inline void put_le16(uint8_t* p, uint16_t value) {
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+inline void put_le32(uint8_t* p, uint32_t value) {
+    put_le16(p, static_cast<uint16_t>(value));
+    put_le16(p + 2, static_cast<uint16_t>(value >> 16));
+}
+
 inline constexpr uint32_t kEndSignature = 0x06054b50;
 inline constexpr uint32_t kCentralSignature = 0x02014b50;
 inline constexpr uint32_t kLocalSignature = 0x04034b50;
 
 inline constexpr uint16_t kMethodStored = 0;
 inline constexpr uint16_t kMethodDeflated = 8;
+
+// Version 2.0 of the format: stored and deflated members, no extensions.
+inline constexpr uint16_t kVersion20 = 20;
+// The high byte of "version made by": the host system of the attributes (3: Unix).
+inline constexpr uint16_t kMadeByUnix = 3u << 8;
 
 // General-purpose flag: CRC-32 and sizes follow the data in a descriptor.
 inline constexpr uint16_t kFlagDataDescriptor = 1u << 3;
@@ -37,6 +53,15 @@ struct end_record {
     uint16_t total_entries() const { return le16(bytes + 10); }
     uint32_t directory_size() const { return le32(bytes + 12); }
     uint32_t directory_offset() const { return le32(bytes + 16); }
+
+    void set_signature(uint32_t v) { put_le32(bytes + 0, v); }
+    void set_this_disk(uint16_t v) { put_le16(bytes + 4, v); }
+    void set_directory_disk(uint16_t v) { put_le16(bytes + 6, v); }
+    void set_entries_on_disk(uint16_t v) { put_le16(bytes + 8, v); }
+    void set_total_entries(uint16_t v) { put_le16(bytes + 10, v); }
+    void set_directory_size(uint32_t v) { put_le32(bytes + 12, v); }
+    void set_directory_offset(uint32_t v) { put_le32(bytes + 16, v); }
+    void set_comment_length(uint16_t v) { put_le16(bytes + 20, v); }
 };
 static_assert(sizeof(end_record) == 22);
 
@@ -58,6 +83,24 @@ struct central_entry {
     uint32_t total_length() const {
         return 46u + name_length() + extra_length() + comment_length();
     }
+
+    void set_signature(uint32_t v) { put_le32(bytes + 0, v); }
+    void set_version_made_by(uint16_t v) { put_le16(bytes + 4, v); }
+    void set_version_needed(uint16_t v) { put_le16(bytes + 6, v); }
+    void set_flags(uint16_t v) { put_le16(bytes + 8, v); }
+    void set_method(uint16_t v) { put_le16(bytes + 10, v); }
+    void set_time(uint16_t v) { put_le16(bytes + 12, v); }
+    void set_date(uint16_t v) { put_le16(bytes + 14, v); }
+    void set_crc32(uint32_t v) { put_le32(bytes + 16, v); }
+    void set_compressed_size(uint32_t v) { put_le32(bytes + 20, v); }
+    void set_uncompressed_size(uint32_t v) { put_le32(bytes + 24, v); }
+    void set_name_length(uint16_t v) { put_le16(bytes + 28, v); }
+    void set_extra_length(uint16_t v) { put_le16(bytes + 30, v); }
+    void set_comment_length(uint16_t v) { put_le16(bytes + 32, v); }
+    void set_start_disk(uint16_t v) { put_le16(bytes + 34, v); }
+    void set_internal_attributes(uint16_t v) { put_le16(bytes + 36, v); }
+    void set_external_attributes(uint32_t v) { put_le32(bytes + 38, v); }
+    void set_local_header_offset(uint32_t v) { put_le32(bytes + 42, v); }
 };
 static_assert(sizeof(central_entry) == 46);
 
@@ -73,6 +116,18 @@ struct local_header {
     uint32_t uncompressed_size() const { return le32(bytes + 22); }
     uint16_t name_length() const { return le16(bytes + 26); }
     uint16_t extra_length() const { return le16(bytes + 28); }
+
+    void set_signature(uint32_t v) { put_le32(bytes + 0, v); }
+    void set_version_needed(uint16_t v) { put_le16(bytes + 4, v); }
+    void set_flags(uint16_t v) { put_le16(bytes + 6, v); }
+    void set_method(uint16_t v) { put_le16(bytes + 8, v); }
+    void set_time(uint16_t v) { put_le16(bytes + 10, v); }
+    void set_date(uint16_t v) { put_le16(bytes + 12, v); }
+    void set_crc32(uint32_t v) { put_le32(bytes + 14, v); }
+    void set_compressed_size(uint32_t v) { put_le32(bytes + 18, v); }
+    void set_uncompressed_size(uint32_t v) { put_le32(bytes + 22, v); }
+    void set_name_length(uint16_t v) { put_le16(bytes + 26, v); }
+    void set_extra_length(uint16_t v) { put_le16(bytes + 28, v); }
 };
 static_assert(sizeof(local_header) == 30);
 

@@ -1,7 +1,7 @@
 // Fdisk::Disk: a disk of the model. It names itself by its id, describes itself through its
 // properties and is read and written through its sector device. The disk kinds (the bridged disk
 // of the disk administration layer, placeholders for missing members, volumes built by drivers)
-// implement it.
+// implement it; code that must tell kinds apart visits the disk.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +14,25 @@
 
 namespace Fdisk {
 
+class DiskMissing;
+
+// Visitor over disk kinds; every visit does nothing unless a visitor overrides it.
+class DiskVisitor {
+public:
+    virtual ~DiskVisitor() = default;
+    virtual void Visit(DiskMissing& disk) {}
+};
+
 class Disk : public IdObject, public PropertyObject {
 public:
-    Disk() = default;
+    // Takes a new id and sets the default disk properties ("SectorSize" 0, "BIOS_NUMBER" 0, an
+    // unknown geometry, controller 0/0/0/0, empty names, "NtSerial" and "Ordinal" 0). A kind
+    // that knows better overwrites them after construction.
+    Disk();
     ~Disk() override = default;
 
+    // Calls the visitor's visit for the disk's own kind.
+    virtual void Accept(DiskVisitor& visitor) = 0;
     // The disk's sector device, owned by the disk.
     virtual SimpleDisk* GetSimpleDisk() = 0;
     // Claim and release the disk around an operation that writes to it.

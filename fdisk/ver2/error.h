@@ -8,7 +8,7 @@
 
 namespace Fdisk {
 
-class Error : public Common::Error {
+class [[nodiscard]] Error : public Common::Error {
 public:
     Error() noexcept = default;
     Error(uint64_t tag, uint32_t code) noexcept : Common::Error(tag, code) {}
@@ -41,6 +41,8 @@ inline constexpr uint32_t kVarWrongType = 0x1007D0;
 inline constexpr uint32_t kVarMissing = 0x1007D1;
 inline constexpr uint32_t kVarReadOnly = 0x1007D2;
 inline constexpr uint32_t kVarRequired = 0x101B61;
+// A variable's value does not fit the field it is copied to (the error names the variable).
+inline constexpr uint32_t kVarDoesNotFit = 0x1007D3;
 }  // namespace Codes
 
 // The result of operations that create a portion: the error and, on success, the new id.

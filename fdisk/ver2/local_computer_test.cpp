@@ -16,6 +16,7 @@
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/model_fixture.h"
 #include "fdisk/ver2/testing/test_older_disk.h"
+#include "tests/support/shell.h"
 
 namespace Fdisk {
 namespace {
@@ -26,7 +27,7 @@ class LocalComputerTest : public Testing::ModelTest {
 protected:
     // An older-layer disk over a new image file; it lives until the end of the test.
     TestOlderDisk* OlderImage(const std::string& name, uint64_t sectors, uint32_t serialId) {
-        const std::string path = dir.MakeImage(name, sectors);
+        const std::string path = dir.MakeImage(name, sectors * 512);
         Error error;
         auto device = Testing::ImageFileDisk::Open(path, error);
         EXPECT_TRUE(error.IsEmpty());
@@ -65,7 +66,7 @@ protected:
 
 TEST_F(LocalComputerTest, RefreshBuildsDisksReadsTheSchemesAndMakesVolumes) {
     const uint32_t stale = AddImageDisk("stale.img", 64);
-    TheComputer().AddVolume(std::make_unique<Volume>());
+    TheComputer().AddVolume(std::make_unique<Testing::TestVolume>());
     TestOlderDisk* first = OlderImage("a.img", 4096, 7);
     TestOlderDisk* second = OlderImage("b.img", 2048, 9);
     Testing::WriteAt(olderImages[7], 0,
@@ -97,10 +98,10 @@ TEST_F(LocalComputerTest, OldDiskReachesTheOlderDiskSectorForSector) {
     for (size_t i = 0; i < pattern.size(); ++i)
         pattern[i] = static_cast<uint8_t>(i * 7 + 1);
     ASSERT_TRUE(device->IoOp(SimpleDisk::kWrite, 998, pattern.data(), 2).IsEmpty());
-    const std::string sample = dir.MakeImage("pattern.bin", 2);
+    const std::string sample = dir.MakeImage("pattern.bin", 2 * 512);
     Testing::WriteAt(sample, 0, pattern);
-    EXPECT_EQ(Testing::Run("dd if=" + olderImages[3] +
-                           " bs=512 skip=998 count=2 status=none | cmp -s - " + sample),
+    EXPECT_EQ(TestSupport::Shell("dd if=" + olderImages[3] +
+                                 " bs=512 skip=998 count=2 status=none | cmp -s - " + sample),
               0);
     std::vector<uint8_t> back(2 * 512);
     ASSERT_TRUE(device->IoOp(SimpleDisk::kRead, 998, back.data(), 2).IsEmpty());
@@ -141,7 +142,7 @@ TEST_F(LocalComputerTest, VolumeThatCannotBeBuiltIsSkipped) {
 
 TEST_F(LocalComputerTest, WithoutAListTheComputerStaysAsItWas) {
     const uint32_t own = AddImageDisk("own.img", 64);
-    TheComputer().AddVolume(std::make_unique<Volume>());
+    TheComputer().AddVolume(std::make_unique<Testing::TestVolume>());
     try {
         TheComputer().Refresh();
         FAIL() << "refresh without a disk list";
@@ -209,10 +210,10 @@ TEST_F(LocalComputerTest, CreateThroughTheStageWritesTheOlderDisk) {
     ASSERT_TRUE(created.error.IsEmpty());
     EXPECT_NE(created.portionId, 0u);
 
-    const std::string expected = dir.MakeImage("expected.bin", 1);
+    const std::string expected = dir.MakeImage("expected.bin", 512);
     Testing::WriteAt(expected, 0, Testing::EncodeTable({{100, 100, 0x83}, {200, 10, 0x0B}}, 512));
-    EXPECT_EQ(Testing::Run("dd if=" + olderImages[7] + " bs=512 count=1 status=none | cmp -s - " +
-                           expected),
+    EXPECT_EQ(TestSupport::Shell("dd if=" + olderImages[7] +
+                                 " bs=512 count=1 status=none | cmp -s - " + expected),
               0);
     TheComputer().Refresh();
     EXPECT_EQ(TheComputer().GetVolumes().size(), 2u);

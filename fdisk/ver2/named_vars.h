@@ -78,7 +78,7 @@ private:
 [[noreturn]] void ThrowMissing(const std::string& name);
 [[noreturn]] void ThrowReadOnly(const std::string& name);
 [[noreturn]] void ThrowRequired(const std::string& name);
-Error ReadOnlyError(const std::string& name);
+[[nodiscard]] Error ReadOnlyError(const std::string& name);
 
 // Owns exactly one variable; copying clones it.
 class Var {

@@ -155,7 +155,13 @@ ClearDisk::ClearDisk(const Params& params) {
                 firstFailure = removed;
             }
         }
-        manager.Refresh(PSManager::kRefreshPartial);
+        // The first failure is reported: a failed removal before a failed rebuild of the layers.
+        try {
+            manager.Refresh(PSManager::kRefreshPartial);
+        } catch (const Error&) {
+            if (firstFailure.IsEmpty())
+                throw;
+        }
         return firstFailure;
     });
 }

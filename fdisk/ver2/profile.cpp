@@ -1,6 +1,6 @@
 #include "fdisk/ver2/profile.h"
 
-#include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -11,17 +11,9 @@ namespace Fdisk::Profile {
 
 namespace {
 
-// Made on first use so that collectors built during static initialisation find it.
-std::vector<Collector*>& Registry() {
-    static std::vector<Collector*> collectors;
-    return collectors;
-}
+std::atomic<TickSource> tickSource{nullptr};
 
-Collector* standardCollector = nullptr;
-
-}  // namespace
-
-uint64_t ReadTicks() {
+uint64_t ReadCounter() {
 #if defined(__x86_64__) || defined(__i386__)
     return __rdtsc();
 #else
@@ -29,35 +21,118 @@ uint64_t ReadTicks() {
 #endif
 }
 
-CheckPoint::CheckPoint(const char* file, int line, const char* function)
-    : line_(line), file_(file), ticks_(ReadTicks()), function_(function) {}
+// The registered collectors in order of registration. The registry grows as collectors come:
+// there is no fixed number of places to run out of. Made on first use, so that it exists before
+// the first collector (and outlives the static ones).
+struct Registry {
+    std::mutex mutex;
+    std::vector<Collector*> collectors;
+    Registry() { collectors.reserve(100); }
+};
 
-CheckPoint::~CheckPoint() {
-    ticks_ = ReadTicks() - ticks_;  // modulo 2^64 when the counter wrapped
-    if (standardCollector != nullptr)
-        standardCollector->Add(*this);
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+// A static collector that says whether it is still alive, so that a check point ending during
+// the program's exit, after the collector was destroyed, adds nothing instead of touching it.
+template <typename T>
+struct StaticCollector {
+    explicit StaticCollector(std::atomic<bool>& flag) : alive(flag) { alive.store(true); }
+    ~StaticCollector() { alive.store(false); }
+    std::atomic<bool>& alive;
+    T collector;
+};
+
+// Constant-initialised: false until the collectors below are made.
+std::atomic<bool> standardAlive{false};
+std::atomic<bool> histogramAlive{false};
+
+// Made before the program's other static objects, so that they are collectors 1 and 2.
+__attribute__((init_priority(102))) StaticCollector<StandardCollector> standard(standardAlive);
+__attribute__((init_priority(102))) StaticCollector<HistogramCollector> histogram(histogramAlive);
+
+}  // namespace
+
+void SetTickSource(TickSource source) {
+    tickSource.store(source, std::memory_order_relaxed);
+}
+
+uint64_t ReadTicks() {
+    const TickSource source = tickSource.load(std::memory_order_relaxed);
+    return source != nullptr ? source() : ReadCounter();
 }
 
 Collector::Collector() {
-    Registry().push_back(this);
+    Registry& registry = TheRegistry();
+    const std::lock_guard<std::mutex> hold(registry.mutex);
+    registry.collectors.push_back(this);
 }
 
 Collector::~Collector() {
-    std::erase(Registry(), this);
-    if (standardCollector == this)
-        standardCollector = nullptr;
+    Registry& registry = TheRegistry();
+    const std::lock_guard<std::mutex> hold(registry.mutex);
+    std::erase(registry.collectors, this);
 }
 
-const std::vector<Collector*>& GetCollectors() {
-    return Registry();
+std::vector<Collector*> GetCollectors() {
+    Registry& registry = TheRegistry();
+    const std::lock_guard<std::mutex> hold(registry.mutex);
+    return registry.collectors;
 }
 
-void SetStandardCollector(Collector* collector) {
-    standardCollector = collector;
+void PrintAll(FILE* stream) {
+    Registry& registry = TheRegistry();
+    const std::lock_guard<std::mutex> hold(registry.mutex);
+    int number = 0;
+    for (const Collector* collector : registry.collectors) {
+        std::fprintf(stream, "\nCOLLECTOR %d, DESCRIPTION: %s\n", ++number,
+                     collector->Description().c_str());
+        collector->Print(stream);
+    }
 }
 
-Collector* GetStandardCollector() {
-    return standardCollector;
+void PrintAll(Processor::String& out) {
+    Registry& registry = TheRegistry();
+    const std::lock_guard<std::mutex> hold(registry.mutex);
+    int number = 0;
+    for (const Collector* collector : registry.collectors) {
+        AppendText(out, "COLLECTOR " + std::to_string(++number) +
+                            ", DESCRIPTION: " + collector->Description() + "\n\n");
+        collector->Print(out);
+    }
+}
+
+void ResetAll() {
+    Registry& registry = TheRegistry();
+    const std::lock_guard<std::mutex> hold(registry.mutex);
+    for (Collector* collector : registry.collectors)
+        collector->Reset();
+}
+
+void AppendText(Processor::String& out, const std::string& text) {
+    out.append(Processor::String(text.c_str()));
+}
+
+StandardCollector& GetStandardCollector() {
+    return standard.collector;
+}
+
+HistogramCollector& GetHistogramCollector() {
+    return histogram.collector;
+}
+
+CheckPoint::~CheckPoint() {
+    End();
+    if (standardAlive.load(std::memory_order_relaxed))
+        standard.collector.Add(*this);
+}
+
+HistogramCheckPoint::~HistogramCheckPoint() {
+    End();
+    if (histogramAlive.load(std::memory_order_relaxed))
+        histogram.collector.Add(*this);
 }
 
 }  // namespace Fdisk::Profile

@@ -123,7 +123,11 @@ void PSManager::RefreshFull() {
 // After a disk was cleared the drivers already hold their new portions. The driver order of the
 // previous refresh is kept aside before the layers are emptied, the raw layer is rebuilt from the
 // raw driver's current portions, and every driver of that order that still holds something
-// beyond the raw layer contributes its layer again, in the same order.
+// beyond the raw layer contributes its layer again, in the same order. Each driver is given the
+// new raw layer; a scheme without that step answers "not implemented" and keeps its portions.
+// Any other failure marks the disks as a failed refresh of the driver does, and once the layers
+// are rebuilt the first such failure is thrown, so that the clear that asked for the refresh is
+// not reported as done.
 void PSManager::RefreshPartial() {
     const std::vector<uint32_t> previousOrder = order_;
     Clear();
@@ -138,11 +142,13 @@ void PSManager::RefreshPartial() {
     headLayer_ = raw.GetId();
     computer.AddDisks(raw.GetDisks());
 
+    Error firstFailure;
     for (uint32_t id : previousOrder) {
         PSDriver& driver = factory.GetDriver(id);
-        const Error ignored = driver.SetDisks(rawLayer);  // only some schemes implement it
-        (void)ignored;
-        CarryDriverErrors(driver, Error());
+        const Error result = driver.SetDisks(rawLayer);
+        CarryDriverErrors(driver, result);
+        if (result && result.GetCode() != Codes::kNotImplemented && firstFailure.IsEmpty())
+            firstFailure = result;
         if (Matches(driver.GetPortions(), rawLayer))
             continue;
         InsertLayer(id, driver.GetPortions());
@@ -152,6 +158,8 @@ void PSManager::RefreshPartial() {
     }
     factory.Cleanup();
     Cleanup();
+    if (firstFailure)
+        throw firstFailure;
 }
 
 void PSManager::CarryDriverErrors(const PSDriver& driver, const Error& result) {

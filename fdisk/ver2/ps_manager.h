@@ -36,7 +36,9 @@ public:
     virtual ~PSManager();
 
     // Mode 0 rebuilds everything; mode 1 does nothing; mode 2 rebuilds the layers from the
-    // drivers already present; other modes throw 0x100BBC.
+    // drivers already present: a driver that fails to take the new raw layer has its disks
+    // marked as a full refresh marks them, and the first such failure is thrown once the layers
+    // are rebuilt; other modes throw 0x100BBC.
     void Refresh(int32_t mode);
 
     // No such layer: 0x101B5F.
@@ -57,7 +59,7 @@ public:
     // created, deleted or changed on them until a refresh reads them successfully.
     const std::map<uint32_t, Error>& GetDiskErrors() const { return diskErrors_; }
     // The first recorded error of the disks the portion lies on; empty when there is none.
-    Error GetDiskError(PSPortion& portion) const;
+    [[nodiscard]] Error GetDiskError(PSPortion& portion) const;
 
 private:
     Computer& GetComputer() const;

@@ -7,6 +7,7 @@
 #include "fdisk/ver2/stage.h"
 #include "fdisk/ver2/testing/model_fixture.h"
 #include "fdisk/ver2/testing/thrown_code.h"
+#include "tests/support/shell.h"
 
 namespace Fdisk {
 namespace {
@@ -262,9 +263,10 @@ TEST_F(ManagerTest, CreateDeleteChangeThroughTheStage) {
     Refresh();
     EXPECT_TRUE(stage.DeletePortion(On(PortionAt(a, 2048, false))).IsEmpty());
     Testing::WriteAt(dir.MakeImage("expected", 0), 0, EncodeTable({{8192, 2048, 0x0C}}, 512));
-    EXPECT_EQ(Testing::Run("dd if=" + images.at(a) + " bs=512 count=1 status=none | cmp -s - " +
-                           dir.Path() + "/expected"),
-              0);
+    EXPECT_EQ(
+        TestSupport::Shell("dd if=" + images.at(a) + " bs=512 count=1 status=none | cmp -s - " +
+                           dir.path() + "/expected"),
+        0);
     EXPECT_EQ(lockLog.size(), 6u);
     EXPECT_EQ(script.commits.size(), 3u);
 }
@@ -283,7 +285,7 @@ TEST_F(ManagerTest, ClearDiskRemovesItsSchemeAndKeepsTheOthers) {
     EXPECT_TRUE(GetStage(stageId).ClearDisk(params).IsEmpty());
 
     EXPECT_EQ(Sector0(a), std::vector<uint8_t>(512, 0));
-    EXPECT_EQ(Testing::Run("cmp -s -n 512 " + images.at(a) + " /dev/zero"), 0);
+    EXPECT_EQ(TestSupport::Shell("cmp -s -n 512 " + images.at(a) + " /dev/zero"), 0);
     EXPECT_EQ(Sector0(b), sectorB);
     // The cleared disk is whole again; the other disk keeps its partition.
     PortionMap& head = Manager().GetHeadLayer();
@@ -291,6 +293,8 @@ TEST_F(ManagerTest, ClearDiskRemovesItsSchemeAndKeepsTheOthers) {
     EXPECT_FALSE(head.at(rawA).IsEmpty());
     PortionAt(b, 300, false);
     EXPECT_EQ(Manager().GetOrder().size(), 1u);
+    // Drivers without the step that takes the new raw layer mark nothing.
+    EXPECT_TRUE(Manager().GetDiskErrors().empty());
     EXPECT_EQ(lockLog, (std::vector<std::string>{"lock " + std::to_string(a),
                                                  "unlock " + std::to_string(a)}));
     // Read again, the cleared disk is still whole and the other keeps its partition.
@@ -310,6 +314,78 @@ TEST_F(ManagerTest, ClearDiskFailures) {
     EXPECT_TRUE(params.Set(Keys::DiskID, static_cast<unsigned long>(IdObject::NewId())).IsEmpty());
     EXPECT_EQ(ThrownCode([&] { (void)GetStage(stageId).ClearDisk(params); }), Codes::kNoPortion);
     EXPECT_TRUE(lockLog.empty());
+}
+
+// A clear whose removal or whose rebuild of the layers failed is reported as failed, and a
+// driver that could not take the new raw layer leaves its disks refused until a full refresh.
+TEST_F(ManagerTest, ClearDiskReportsFailedRemovalsAndRebuilds) {
+    const uint32_t a = AddImageDisk("a.img", 8192);
+    const uint32_t b = AddImageDisk("b.img", 8192);
+    const Error removeFailure(0x98, 0x7E3331);
+    const Error rebuildFailure(0x99, 0x7E3332);
+    struct Case {
+        const char* name;
+        bool failRemove;
+        bool failRebuild;
+        uint32_t thrown;
+        bool bCleared;
+        std::vector<uint32_t> marked;  // disks refused afterwards
+    };
+    const Case cases[] = {
+        {"removal fails", true, false, 0x7E3331, false, {}},
+        {"rebuild fails", false, true, 0x7E3332, true, {a}},
+        {"both fail", true, true, 0x7E3331, false, {a, b}},
+    };
+    for (const Case& c : cases) {
+        script.removeError = Error();
+        script.setDisksError = Error();
+        WriteTable(a, {{100, 200, 0x83}});
+        WriteTable(b, {{300, 400, 0x07}});
+        const auto sectorA = Sector0(a);
+        const auto sectorB = Sector0(b);
+        Refresh();
+        lockLog.clear();
+        if (c.failRemove)
+            script.removeError = removeFailure;
+        if (c.failRebuild)
+            script.setDisksError = rebuildFailure;
+
+        auto params = Params();
+        EXPECT_TRUE(params.Set(Keys::DiskID, static_cast<unsigned long>(b)).IsEmpty());
+        EXPECT_EQ(ThrownCode([&] { (void)GetStage(stageId).ClearDisk(params); }), c.thrown)
+            << c.name;
+        EXPECT_EQ(lockLog, (std::vector<std::string>{"lock " + std::to_string(b),
+                                                     "unlock " + std::to_string(b)}))
+            << c.name;
+        EXPECT_EQ(Sector0(b), c.bCleared ? std::vector<uint8_t>(512, 0) : sectorB) << c.name;
+        EXPECT_EQ(Sector0(a), sectorA) << c.name;
+
+        std::vector<uint32_t> marked;
+        for (const auto& [diskId, error] : Manager().GetDiskErrors()) {
+            marked.push_back(diskId);
+            EXPECT_EQ(error.GetCode(), 0x7E3332u) << c.name;
+        }
+        EXPECT_EQ(marked, c.marked) << c.name;
+        // Nothing is written where the picture could not be rebuilt.
+        auto create = On(PortionAt(a, 300, true));
+        EXPECT_TRUE(create.Set(Testing::kSizeKey, 10ull).IsEmpty());
+        const bool refused = !c.marked.empty();
+        try {
+            const CreateResult created = GetStage(stageId).CreatePortion(create);
+            EXPECT_FALSE(refused) << c.name << ": created over an unrebuilt picture";
+            EXPECT_TRUE(created.error.IsEmpty()) << c.name;
+        } catch (const Error& error) {
+            EXPECT_TRUE(refused) << c.name;
+            EXPECT_EQ(error.GetCode(), Codes::kCannotCreatePortion) << c.name;
+            EXPECT_EQ(error.GetCause().GetCode(), 0x7E3332u) << c.name;
+            EXPECT_EQ(Sector0(a), sectorA) << c.name;
+        }
+    }
+    // A full refresh reads the disks again and lifts the marks.
+    script.removeError = Error();
+    script.setDisksError = Error();
+    Refresh();
+    EXPECT_TRUE(Manager().GetDiskErrors().empty());
 }
 
 // The manager's create, delete and change: which failures are results and which are thrown.

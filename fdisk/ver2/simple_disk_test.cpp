@@ -7,6 +7,7 @@
 #include "fdisk/ver2/testing/image_file_disk.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/model_fixture.h"
+#include "tests/support/shell.h"
 
 namespace Fdisk {
 namespace {
@@ -92,11 +93,11 @@ TEST(SimpleDisk, RestrictedViewReturnsTheDisksOwnFailure) {
 
 class ImageFile : public ::testing::Test {
 protected:
-    Testing::TempDir dir;
+    TestSupport::Sandbox dir;
 };
 
 TEST_F(ImageFile, ReportsSizeAndSynthesisedGeometry) {
-    const std::string path = dir.MakeImage("disk.img", 20480);
+    const std::string path = dir.MakeImage("disk.img", 20480 * 512);
     Error error;
     auto disk = ImageFileDisk::Open(path, error);
     ASSERT_TRUE(disk) << error.GetCode();
@@ -109,18 +110,18 @@ TEST_F(ImageFile, ReportsSizeAndSynthesisedGeometry) {
 
 TEST_F(ImageFile, RefusesWhatIsNotADiskImage) {
     Error error;
-    EXPECT_FALSE(ImageFileDisk::Open(dir.Path() + "/absent.img", error));
+    EXPECT_FALSE(ImageFileDisk::Open(dir.path() + "/absent.img", error));
     EXPECT_EQ(error.GetCode(), Common::kSystemErrorCode);
-    const std::string tiny = dir.Path() + "/tiny.img";
+    const std::string tiny = dir.path() + "/tiny.img";
     Testing::WriteAt(dir.MakeImage("tiny.img", 0), 0, std::vector<uint8_t>(100, 1));
     EXPECT_FALSE(ImageFileDisk::Open(tiny, error));
-    EXPECT_FALSE(ImageFileDisk::Open(dir.Path(), error));  // a directory
+    EXPECT_FALSE(ImageFileDisk::Open(dir.path(), error));  // a directory
 }
 
 // Writes through a disk and a restricted view over it land on exactly the sectors asked for;
 // dd and cmp read the image file independently.
 TEST_F(ImageFile, WritesLandOnTheSectorsAsked) {
-    const std::string path = dir.MakeImage("disk.img", 64);
+    const std::string path = dir.MakeImage("disk.img", 64 * 512);
     Error error;
     auto disk = ImageFileDisk::Open(path, error);
     ASSERT_TRUE(disk);
@@ -131,11 +132,11 @@ TEST_F(ImageFile, WritesLandOnTheSectorsAsked) {
     const auto last = Pattern(512, 99);
     ASSERT_TRUE(disk->IoOp(SimpleDisk::kWrite, 63, const_cast<uint8_t*>(last.data()), 1).IsEmpty());
 
-    const std::string expected = dir.Path() + "/expected.bin";
+    const std::string expected = dir.path() + "/expected.bin";
     Testing::WriteAt(dir.MakeImage("expected.bin", 0), 0, first);
-    EXPECT_EQ(
-        Testing::Run("dd if=" + path + " bs=512 skip=5 count=3 status=none | cmp -s - " + expected),
-        0);
+    EXPECT_EQ(TestSupport::Shell("dd if=" + path +
+                                 " bs=512 skip=5 count=3 status=none | cmp -s - " + expected),
+              0);
     // Nothing else changed: the image equals zeros with the two patterns in place.
     std::vector<uint8_t> image(64 * 512, 0);
     std::copy(first.begin(), first.end(), image.begin() + 5 * 512);
@@ -149,7 +150,7 @@ TEST_F(ImageFile, WritesLandOnTheSectorsAsked) {
 }
 
 TEST_F(ImageFile, RequestsPastTheEndTransferNothing) {
-    const std::string path = dir.MakeImage("disk.img", 8);
+    const std::string path = dir.MakeImage("disk.img", 8 * 512);
     Error error;
     auto disk = ImageFileDisk::Open(path, error);
     ASSERT_TRUE(disk);
@@ -168,10 +169,10 @@ TEST_F(ImageFile, RequestsPastTheEndTransferNothing) {
 
 // Data that dd put into the image reads back byte for byte through a view.
 TEST_F(ImageFile, ReadsWhatDdWrote) {
-    const std::string path = dir.MakeImage("disk.img", 32);
-    const std::string source = dir.Path() + "/source.bin";
-    ASSERT_EQ(Testing::Run("head -c 4096 /dev/urandom > " + source + " && dd if=" + source +
-                           " of=" + path + " bs=512 seek=20 conv=notrunc status=none"),
+    const std::string path = dir.MakeImage("disk.img", 32 * 512);
+    const std::string source = dir.path() + "/source.bin";
+    ASSERT_EQ(TestSupport::Shell("head -c 4096 /dev/urandom > " + source + " && dd if=" + source +
+                                 " of=" + path + " bs=512 seek=20 conv=notrunc status=none"),
               0);
     Error error;
     auto disk = ImageFileDisk::Open(path, error);

@@ -96,10 +96,10 @@ TEST_F(StageTest, ClearDisksDeletesOnlyOwnedDisks) {
 }
 
 TEST_F(StageTest, VolumesAreReplacedAndRemoved) {
-    auto volume = std::make_unique<Volume>();
+    auto volume = std::make_unique<Testing::TestVolume>();
     const uint32_t id = volume->GetId();
     EXPECT_EQ(TheComputer().AddVolume(std::move(volume)), id);
-    auto again = std::make_unique<Volume>();
+    auto again = std::make_unique<Testing::TestVolume>();
     again->SetId(id);
     TheComputer().AddVolume(std::move(again));
     EXPECT_EQ(TheComputer().GetVolumes().size(), 1u);

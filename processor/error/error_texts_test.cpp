@@ -7,17 +7,13 @@
 #include <vector>
 
 #include "common/error_kinds.h"
+#include "tests/support/text.h"
 
 namespace Processor {
 namespace {
 
 using Common::ErrorKinds::Field;
-
-std::string Utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
+using TestSupport::U8;
 
 Common::Error Record(uint32_t code, const char16_t* message, const std::vector<Field>& fields) {
     Common::ErrorRecord* record =
@@ -40,8 +36,8 @@ TEST(ErrorTextsTest, EmptyError) {
     String message;
     String advice(u"untouched");
     EXPECT_EQ(GetErrorTexts(Common::Error(), message, advice), 0x10000u);
-    EXPECT_EQ(Utf8(message), "Internal error");
-    EXPECT_EQ(Utf8(advice), "untouched");
+    EXPECT_EQ(U8(message), "Internal error");
+    EXPECT_EQ(U8(advice), "untouched");
 }
 
 TEST(ErrorTextsTest, WrappersGiveTheirCauseTexts) {
@@ -54,33 +50,33 @@ TEST(ErrorTextsTest, WrappersGiveTheirCauseTexts) {
         String message;
         String advice;
         EXPECT_EQ(GetErrorTexts(outer, message, advice), 0x40005u);
-        EXPECT_EQ(Utf8(message), "Seek failed");
-        EXPECT_EQ(Utf8(advice), "Check the cable.");
+        EXPECT_EQ(U8(message), "Seek failed");
+        EXPECT_EQ(U8(advice), "Check the cable.");
     }
     // A wrapper without a cause is an empty error.
     String message;
     String advice;
     EXPECT_EQ(GetErrorTexts(Record(0xe0001, u"Outer", {}), message, advice), 0x10000u);
-    EXPECT_EQ(Utf8(message), "Internal error");
+    EXPECT_EQ(U8(message), "Internal error");
 }
 
 TEST(ErrorTextsTest, MessagesAndAdvice) {
     String message;
     String advice(u"untouched");
     EXPECT_EQ(GetErrorTexts(Record(0x110005, u"Copy failed", {}), message, advice), 0x110005u);
-    EXPECT_EQ(Utf8(message), "Copy failed");
-    EXPECT_EQ(Utf8(advice), "untouched");
+    EXPECT_EQ(U8(message), "Copy failed");
+    EXPECT_EQ(U8(advice), "untouched");
 
     EXPECT_EQ(GetErrorTexts(Record(0x110005, u"m", {Advice('A', "Reboot.", u"")}), message, advice),
               0x110005u);
-    EXPECT_EQ(Utf8(advice), "Reboot.");
+    EXPECT_EQ(U8(advice), "Reboot.");
 
     // Without a message of its own: the general text with the code.
     EXPECT_EQ(GetErrorTexts(Record(0x110006, u"", {}), message, advice), 0x110006u);
-    EXPECT_EQ(Utf8(message), "Internal error: Operation has completed with errors. (0x110006)");
+    EXPECT_EQ(U8(message), "Internal error: Operation has completed with errors. (0x110006)");
     // A file error without a message has the file layer's text.
     EXPECT_EQ(GetErrorTexts(Record(0x40002, u"", {}), message, advice), 0x40002u);
-    EXPECT_EQ(Utf8(message), "End of file was encountered.");
+    EXPECT_EQ(U8(message), "End of file was encountered.");
 }
 
 class RecordingRequester : public DaProcessor::Requester {
@@ -108,12 +104,12 @@ TEST(ErrorTextsTest, AskOnError) {
     const DaProcessor::Question& q = stop.asked[0];
     EXPECT_EQ(q.reserved, 0u);
     EXPECT_EQ(q.code, 0x40005u);
-    EXPECT_EQ(Utf8(q.message), "Seek failed");
-    EXPECT_EQ(Utf8(q.details),
+    EXPECT_EQ(U8(q.message), "Seek failed");
+    EXPECT_EQ(U8(q.details),
               "Seek failed (0x40005)\n    Tag = 0x77\n\nClick <b>Quit</b> to terminate the "
               "program, or click <b>Ignore</b> to continue.");
     EXPECT_EQ(q.options, 0x110401u);
-    EXPECT_EQ(Utf8(q.caption), "Error occurred");
+    EXPECT_EQ(U8(q.caption), "Error occurred");
     EXPECT_TRUE(q.extra.isEmpty());
 
     RecordingRequester ignore(0x400);

@@ -8,18 +8,13 @@
 #include "processor/messenger/messenger_buttons.h"
 #include "processor/messenger/messenger_flags.h"
 #include "processor/testing/trace_recorder.h"
+#include "tests/support/text.h"
 
 namespace {
 
+using TestSupport::U8;
 using namespace Processor::MessageFlags;
 using Processor::String;
-using Processor::Testing::Utf8;
-
-std::string Text(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 // A messenger that answers like a user who types one key, or presses Enter for the default
 // button when the key is 0; it logs the way the user interface's messenger does.
@@ -31,7 +26,7 @@ public:
         if ((message.flags & kLogFirst) != 0) {
             LogMessage(message);
         }
-        shown.push_back(Text(message.text));
+        shown.push_back(U8(message.text));
         uint32_t answer = key_ != 0 ? Processor::button_for_key(message, key_)
                                     : Processor::default_button(message.flags);
         LogReply(message, answer);
@@ -64,7 +59,7 @@ TEST(MessengerButtons, LabelsComeFromTheCatalog) {
                  {0x10, ""},
                  {kOk | kYes, ""}};
     for (const auto& c : cases) {
-        EXPECT_EQ(Text(Processor::button_label(c.bit)), c.label) << std::hex << c.bit;
+        EXPECT_EQ(U8(Processor::button_label(c.bit)), c.label) << std::hex << c.bit;
     }
     EXPECT_EQ(Processor::accelerator_of(String(u"Ignore &All")), u'A');
     EXPECT_EQ(Processor::accelerator_of(String(u"None")), 0);
@@ -111,7 +106,7 @@ TEST(MessengerButtons, ButtonListModes) {
         {kCustom2, 3, "None"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Text(Processor::button_list(c.flags, c.mode)), c.expected)
+        EXPECT_EQ(U8(Processor::button_list(c.flags, c.mode)), c.expected)
             << std::hex << c.flags << " mode " << c.mode;
     }
 }
@@ -146,7 +141,7 @@ TEST(MessengerButtons, PlainTextRemovesTags) {
     for (const auto& c : cases) {
         icu::UnicodeString text(c.in);
         Processor::plain_text(text);
-        EXPECT_EQ(Text(text), Text(icu::UnicodeString(c.out))) << Text(icu::UnicodeString(c.in));
+        EXPECT_EQ(U8(text), U8(icu::UnicodeString(c.out))) << U8(icu::UnicodeString(c.in));
     }
 }
 
@@ -167,10 +162,10 @@ TEST(Messenger, ShowsARecordAndReturnsTheChosenButton) {
     EXPECT_EQ(logged.level, 3);
     EXPECT_EQ(logged.category, 5u);
     EXPECT_EQ(logged.code, 0x12u);
-    EXPECT_EQ(Utf8(logged.text), "Disk Clone\nOverwrite disk 2?: Yes/No");
+    EXPECT_EQ(U8(logged.text), "Disk Clone\nOverwrite disk 2?: Yes/No");
     const auto& reply = recorder.messages()[1];
     EXPECT_EQ(reply.level, 2);
-    EXPECT_EQ(Utf8(reply.text), "Disk Clone\nOverwrite disk 2?: Yes/No: User replied: No");
+    EXPECT_EQ(U8(reply.text), "Disk Clone\nOverwrite disk 2?: Yes/No: User replied: No");
 
     // Enter takes the default button.
     auto enter = Processor::MakeObject<ScriptedMessenger>(0);
@@ -206,7 +201,7 @@ TEST(Messenger, ReplyForYesNamesTheButton) {
     message.flags = kYes | kNo;
     messenger->LogReply(message, kYes);
     ASSERT_EQ(recorder.messages().size(), 1u);
-    EXPECT_EQ(Utf8(recorder.messages()[0].text), "Question\nGo on?: Yes/No: User replied: Yes");
+    EXPECT_EQ(U8(recorder.messages()[0].text), "Question\nGo on?: Yes/No: User replied: Yes");
 }
 
 TEST(Messenger, AnswersItsInterfaceId) {

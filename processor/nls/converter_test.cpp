@@ -12,10 +12,14 @@
 #include "processor/nls/catalog_text.h"
 #include "processor/nls/encoding_constants.h"
 #include "processor/nls/language_settings.h"
-#include "processor/testing/run_tool.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "tests/support/text.h"
 
 namespace Processor {
 namespace {
+
+using TestSupport::U16;
 
 std::string Bytes(std::initializer_list<int> values) {
     std::string out;
@@ -30,13 +34,17 @@ char* out_unused() {
     return buffer;
 }
 
-std::u16string Text(const icu::UnicodeString& s) {
-    return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
-}
-
 // Runs iconv on `input` and returns what it writes.
 std::string RunIconv(const char* from, const char* to, const std::string& input) {
-    return Testing::RunToolOnInput({"iconv", "-f", from, "-t", to}, input);
+    TestSupport::Sandbox box;
+    box.WriteFile("input", input);
+    std::string output;
+    EXPECT_EQ(TestSupport::Shell(
+                  std::string("iconv -f ") + from + " -t " + to + " '" + box.File("input") + "'",
+                  &output),
+              0)
+        << from << " to " << to;
+    return output;
 }
 
 std::u16string FromUtf16le(const std::string& bytes) {
@@ -71,7 +79,7 @@ TEST(ConverterTest, CodePagesAgreeWithIconvOnAllBytes) {
         }
         icu::UnicodeString text;
         converter->ToUnicodeString(text, all.data(), 256);
-        EXPECT_EQ(Text(text), expected) << page.iconvName;
+        EXPECT_EQ(U16(text), expected) << page.iconvName;
 
         char bytes[256];
         ASSERT_EQ(converter->FromUnicode(bytes, 256, expected.data(), 256), 256);
@@ -128,7 +136,7 @@ TEST(ConverterTest, Utf8Decoding) {
         icu::UnicodeString text(u"x");
         int32_t length =
             utf8.ToUnicodeString(text, c.bytes.data(), static_cast<int32_t>(c.bytes.size()));
-        EXPECT_EQ(Text(text), u"x" + c.text);  // appended
+        EXPECT_EQ(U16(text), u"x" + c.text);  // appended
         EXPECT_EQ(length, text.length());
     }
     // A surrogate pair is not split by a full destination.
@@ -148,7 +156,7 @@ TEST(ConverterTest, ByteMapping) {
     EXPECT_EQ(std::u16string(units, 2), std::u16string(u"\u00E9\0", 2));
     icu::UnicodeString text(u"a");
     EXPECT_EQ(fast->ToUnicodeString(text, bytes.data(), 3), 3);
-    EXPECT_EQ(Text(text), std::u16string(u"a\u00E9\0\u00FF", 4));
+    EXPECT_EQ(U16(text), std::u16string(u"a\u00E9\0\u00FF", 4));
     EXPECT_EQ(fast->FromUnicodeString(out, 1, icu::UnicodeString(u"\u0141\u00E9")), 1);
     EXPECT_EQ(out[0], 0x41);
 }

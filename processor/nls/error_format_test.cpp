@@ -7,19 +7,15 @@
 #include <vector>
 
 #include "common/error_kinds.h"
-#include "processor/trace/runtime_texts.h"
 #include "processor/testing/trace_recorder.h"
+#include "processor/trace/runtime_texts.h"
+#include "tests/support/text.h"
 
 namespace Processor {
 namespace {
 
 using Common::ErrorKinds::Field;
-
-std::string Utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
+using TestSupport::U8;
 
 Field Wide(const char* name, const char16_t* text) {
     Field f;
@@ -68,7 +64,7 @@ Common::Error Chain() {
 TEST(ErrorFormatTest, FullFormOfTheExample) {
     const Common::Error error =
         Record(0x1F, 0x40001, u"T", {Wide("path", u"P"), Number("mode", 2)});
-    EXPECT_EQ(Utf8(ErrorFullText(error)),
+    EXPECT_EQ(U8(ErrorFullText(error)),
               "T (0x40001)\n    path = \"P\",\n    mode = 2\n    Tag = 0x1F");
     std::unique_ptr<ErrorFormat> format(ErrorFormat::Create());
     icu::UnicodeString out(u"replaced");
@@ -81,8 +77,8 @@ TEST(ErrorFormatTest, FullFormOfTheExample) {
 
 TEST(ErrorFormatTest, PlainAndFullFormsOfAChain) {
     const Common::Error error = Chain();
-    const std::string system = Utf8(ErrorMessageText(error.GetCause().GetCause()));
-    EXPECT_EQ(Utf8(ErrorPlainText(error)),
+    const std::string system = U8(ErrorMessageText(error.GetCause().GetCause()));
+    EXPECT_EQ(U8(ErrorPlainText(error)),
               "Cannot copy the partition (0x110005)\n"
               "Read failed (0x40001)\n" +
                   system + " (0xFFF1)");
@@ -93,7 +89,7 @@ TEST(ErrorFormatTest, PlainAndFullFormsOfAChain) {
     EXPECT_EQ(plain->Format(out, error), 0);
     EXPECT_EQ(out, ErrorPlainText(error));
 
-    const std::string full = Utf8(ErrorFullText(error));
+    const std::string full = U8(ErrorFullText(error));
     EXPECT_EQ(full.substr(0, full.find("\n    Tag = 0xBD28FDBD64EDB8B7")),
               "Cannot copy the partition (0x110005)\n"
               "    Tag = 0xABCDEF0123\n"
@@ -107,18 +103,18 @@ TEST(ErrorFormatTest, PlainAndFullFormsOfAChain) {
 
 TEST(ErrorFormatTest, MessageAndFieldTexts) {
     const Common::Error eof = Record(1, 0x40002, u"", {});
-    EXPECT_EQ(Utf8(ErrorMessageText(eof)), "End of file was encountered.");
+    EXPECT_EQ(U8(ErrorMessageText(eof)), "End of file was encountered.");
     EXPECT_TRUE(ErrorMessageText(Record(1, 0x50002, u"", {})).isEmpty());
 
     const Common::Error fields = Record(
         1, 0x10001, u"m",
         {Wide("empty", u""), Narrow("device", "/dev/sda"), Number("size", 4096), Wide("w", u"x")});
-    EXPECT_EQ(Utf8(ErrorFieldText(fields, "empty", true)), "");
-    EXPECT_EQ(Utf8(ErrorFieldText(fields, "device", true)), "\"/dev/sda\"");
-    EXPECT_EQ(Utf8(ErrorFieldText(fields, "device", false)), "/dev/sda");
-    EXPECT_EQ(Utf8(ErrorFieldText(fields, "size", true)), "1000");
-    EXPECT_EQ(Utf8(ErrorFieldText(fields, "absent", true)), "0");
-    EXPECT_EQ(Utf8(ErrorFullText(fields)),
+    EXPECT_EQ(U8(ErrorFieldText(fields, "empty", true)), "");
+    EXPECT_EQ(U8(ErrorFieldText(fields, "device", true)), "\"/dev/sda\"");
+    EXPECT_EQ(U8(ErrorFieldText(fields, "device", false)), "/dev/sda");
+    EXPECT_EQ(U8(ErrorFieldText(fields, "size", true)), "1000");
+    EXPECT_EQ(U8(ErrorFieldText(fields, "absent", true)), "0");
+    EXPECT_EQ(U8(ErrorFullText(fields)),
               "m (0x10001)\n    empty = ,\n    device = \"/dev/sda\",\n    size = 1000,\n"
               "    w = \"x\"\n    Tag = 0x1");
 }
@@ -143,13 +139,13 @@ TEST(ErrorFormatTest, ErrorSubformat) {
          "    Tag = 0x1F"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Utf8(FormatMessage(String(c.pattern), Variant(error))), c.expected)
-            << Utf8(icu::UnicodeString(c.pattern));
+        EXPECT_EQ(U8(FormatMessage(String(c.pattern), Variant(error))), c.expected)
+            << U8(icu::UnicodeString(c.pattern));
     }
     // An empty error, or a value that is no error, gives empty items.
     for (const Variant& empty : {Variant(Common::Error()), Variant(5)}) {
         EXPECT_EQ(
-            Utf8(FormatMessage(String(u"[{0,error,message}|{0,error,code}|{0,error,tag}]"), empty)),
+            U8(FormatMessage(String(u"[{0,error,message}|{0,error,code}|{0,error,tag}]"), empty)),
             "[|0x0|0x0]");
     }
 }
@@ -165,11 +161,11 @@ TEST(ErrorFormatTest, TraceRecords) {
     EXPECT_EQ(first.level, 4);
     EXPECT_EQ(first.category, 4u);
     EXPECT_EQ(first.code, 5u);
-    EXPECT_EQ(Testing::Utf8(first.text), "Seek failed (0x40005)\n    Tag = 0x1F");
+    EXPECT_EQ(U8(first.text), "Seek failed (0x40005)\n    Tag = 0x1F");
     const auto& second = recorder.messages()[1];
     EXPECT_EQ(second.category, 0x11u);
     EXPECT_EQ(second.code, 7u);
-    EXPECT_EQ(Testing::Utf8(second.text), "while copying\n (0x110007)\n    Tag = 0x2F");
+    EXPECT_EQ(U8(second.text), "while copying\n (0x110007)\n    Tag = 0x2F");
 }
 
 }  // namespace

@@ -13,20 +13,16 @@
 
 #include "common/catalog/message_catalog.h"
 #include "processor/nls/error_format.h"
+#include "tests/support/text.h"
 
 namespace Processor {
 namespace {
 
+using TestSupport::U8;
 using V = Variant;
 
-std::string Utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
 std::string Format(const char16_t* pattern, const std::vector<V>& arguments) {
-    return Utf8(
+    return U8(
         FormatMessage(String(pattern), arguments.data(), static_cast<uint32_t>(arguments.size())));
 }
 
@@ -146,7 +142,7 @@ TEST(MessageFormatTest, RandomPatternsFormatWithoutFault) {
                 const std::u16string pattern = u"<{" + std::u16string(1, char16_t(u'0' + a)) +
                                                u"," + name + u"," + style + u"}>";
                 const String out = FormatMessage(String(pattern.c_str()), arguments, 8);
-                EXPECT_TRUE(out.startsWith(u"<") && out.endsWith(u">")) << Utf8(out);
+                EXPECT_TRUE(out.startsWith(u"<") && out.endsWith(u">")) << U8(out);
             }
         }
     }
@@ -189,8 +185,8 @@ TEST(MessageFormatTest, CatalogPatterns) {
     for (const CatalogCase& c : cases) {
         const String pattern(catalog_message(c.message));
         ASSERT_FALSE(pattern.isEmpty()) << c.message;
-        EXPECT_EQ(Utf8(FormatMessage(pattern, c.arguments.data(),
-                                     static_cast<uint32_t>(c.arguments.size()))),
+        EXPECT_EQ(U8(FormatMessage(pattern, c.arguments.data(),
+                                   static_cast<uint32_t>(c.arguments.size()))),
                   c.expected)
             << c.message;
     }
@@ -200,7 +196,7 @@ TEST(MessageFormatTest, MessageWithMarkupAndQuotedColons) {
     // Message 894: a choice whose text holds quoted markup.
     const std::vector<V> arguments = {V(2), V(5), V(1), V(u"Copy partition")};
     const String pattern(catalog_message(894));
-    const std::string out = Utf8(FormatMessage(pattern, arguments.data(), 4));
+    const std::string out = U8(FormatMessage(pattern, arguments.data(), 4));
     EXPECT_EQ(out,
               "Operation 2 of 5 (<bold><textcolor value=0xff0000>Reboot required</textcolor>"
               "</bold>)<endl/><tabpoint value=30><bold>Copy partition<endl/></bold>");
@@ -255,18 +251,18 @@ TEST(MessageFormatTest, NestedFormattingWhileFormatting) {
     const V arguments[] = {V(2), V(error)};
     const String out = FormatMessage(
         String(u"{0,concord,0#one|1#many}: {1,error,full} {0,choice,0#a|0<b}"), arguments, 2);
-    EXPECT_EQ(Utf8(out), "many: Seek failed (0x40005)\n    Tag = 0x1F b");
+    EXPECT_EQ(U8(out), "many: Seek failed (0x40005)\n    Tag = 0x1F b");
 }
 
 TEST(MessageFormatTest, KeptFormatsFollowTheDefaultLocale) {
     const V argument(1234.5);
-    EXPECT_EQ(Utf8(FormatMessage(String(u"{0}"), argument)), "1,234.5");
+    EXPECT_EQ(U8(FormatMessage(String(u"{0}"), argument)), "1,234.5");
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("de", "DE"), status);
-    const std::string german = Utf8(FormatMessage(String(u"{0}"), argument));
+    const std::string german = U8(FormatMessage(String(u"{0}"), argument));
     icu::Locale::setDefault(icu::Locale("en", "US"), status);
     EXPECT_EQ(german, "1.234,5");
-    EXPECT_EQ(Utf8(FormatMessage(String(u"{0}"), argument)), "1,234.5");
+    EXPECT_EQ(U8(FormatMessage(String(u"{0}"), argument)), "1,234.5");
 }
 
 TEST(MessageFormatTest, ThreadsFormatAtTheSameTime) {
@@ -280,7 +276,7 @@ TEST(MessageFormatTest, ThreadsFormatAtTheSameTime) {
                     String(u"{0,choice,0#none|0<{0} of {1}}{0,concord,0#|1#s}"), arguments, 2);
                 const std::string expected =
                     i == 0 ? "nones" : std::to_string(i) + " of x" + (i == 1 ? "" : "s");
-                if (Utf8(out) != expected) {
+                if (U8(out) != expected) {
                     ++failures[t];
                 }
             }

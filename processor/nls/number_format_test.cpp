@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "processor/variant/variant.h"
+#include "tests/support/text.h"
 
 namespace Processor {
 namespace {
 
-std::u16string Text(const icu::UnicodeString& s) {
-    return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
-}
+using TestSupport::U16;
+using TestSupport::U8;
 
 struct FormatCase {
     const char* name;
@@ -47,7 +47,7 @@ TEST(NumberFormatTest, DigitAndLocaleFormats) {
         std::unique_ptr<NumberFormat> format(NumberFormat::Create(c.kind));
         icu::UnicodeString out(u"old");
         int32_t length = format->Format(out, c.value, c.minimumDigits);
-        EXPECT_EQ(Text(out), c.expected) << c.name;
+        EXPECT_EQ(U16(out), c.expected) << c.name;
         EXPECT_EQ(length, static_cast<int32_t>(c.expected.size())) << c.name;
     }
 }
@@ -93,9 +93,8 @@ TEST(NumberFormatTest, DigitParsing) {
         std::unique_ptr<NumberFormat> format(NumberFormat::Create(c.kind));
         int32_t length = -7;
         icu::UnicodeString text(c.text.data(), static_cast<int32_t>(c.text.size()));
-        EXPECT_EQ(format->Parse(text, &length), c.value)
-            << std::string(c.text.begin(), c.text.end());
-        EXPECT_EQ(length, c.length) << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(format->Parse(text, &length), c.value) << U8(c.text);
+        EXPECT_EQ(length, c.length) << U8(c.text);
     }
     std::unique_ptr<NumberFormat> hex(NumberFormat::Create(kFormatHex));
     EXPECT_GT(hex->Parse(u"0xffffffffffffffff", nullptr), 0);  // unsigned, never -1
@@ -117,11 +116,11 @@ TEST(NumberFormatTest, FractionDigitsAndPattern) {
     format->SetMaximumFractionDigits(1);
     icu::UnicodeString out;
     format->Format(out, Variant(2.25), 0);
-    EXPECT_EQ(Text(out), u"2.2");  // ICU rounds half to even
+    EXPECT_EQ(U16(out), u"2.2");  // ICU rounds half to even
 
     std::unique_ptr<NumberFormat> pattern(NumberFormat::CreateFromPattern(u"0000.00"));
     pattern->Format(out, Variant(3.14159), 0);
-    EXPECT_EQ(Text(out), u"0003.14");
+    EXPECT_EQ(U16(out), u"0003.14");
 }
 
 TEST(NumberFormatTest, MissingIcuFormatFormatsNothing) {

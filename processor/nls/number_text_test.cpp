@@ -8,13 +8,13 @@
 #include "processor/nls/encoding_constants.h"
 #include "processor/nls/language_settings.h"
 #include "processor/nls/scramble.h"
+#include "tests/support/text.h"
 
 namespace Processor {
 namespace {
 
-std::u16string Text(const icu::UnicodeString& s) {
-    return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
-}
+using TestSupport::U16;
+using TestSupport::U8;
 
 TEST(NumberTextTest, HexOrDecimal) {
     struct {
@@ -30,9 +30,8 @@ TEST(NumberTextTest, HexOrDecimal) {
     for (const auto& c : cases) {
         int32_t length = -5;
         icu::UnicodeString text(c.text.data(), static_cast<int32_t>(c.text.size()));
-        EXPECT_EQ(ParseHexOrDecimal(text, &length), c.value)
-            << std::string(c.text.begin(), c.text.end());
-        EXPECT_EQ(length, c.length) << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(ParseHexOrDecimal(text, &length), c.value) << U8(c.text);
+        EXPECT_EQ(length, c.length) << U8(c.text);
     }
 }
 
@@ -50,8 +49,8 @@ TEST(NumberTextTest, PercentAndLocaleNumbers) {
     EXPECT_EQ(length, -1);
     EXPECT_EQ(ParseWhole(u"12abc", -1, GetNumberFormat(), &length), 12);
     EXPECT_EQ(length, 2);
-    EXPECT_EQ(Text(FormatLocaleNumber(1234567.25)), u"1,234,567.25");
-    EXPECT_EQ(Text(FormatPercent(0.25)), u"25%");
+    EXPECT_EQ(U16(FormatLocaleNumber(1234567.25)), u"1,234,567.25");
+    EXPECT_EQ(U16(FormatPercent(0.25)), u"25%");
 }
 
 TEST(LanguageSettingsTest, TablesFormatsAndCodePages) {

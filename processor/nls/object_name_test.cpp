@@ -4,18 +4,17 @@
 
 #include <string>
 
-#include "processor/reflection/member_info.h"
 #include "processor/nls/message_format.h"
+#include "processor/reflection/member_info.h"
 #include "processor/reflection/readable_value.h"
 #include "processor/reflection/verb_processor.h"
+#include "tests/support/text.h"
 
 namespace Processor {
 namespace {
 
 std::string FormatOne(const Variant& argument) {
-    std::string out;
-    FormatMessage(String(u"[{0}]"), argument).toUTF8String(out);
-    return out;
+    return TestSupport::U8(FormatMessage(String(u"[{0}]"), argument));
 }
 
 // A member whose value can be read.

@@ -5,22 +5,18 @@
 #include <memory>
 
 #include "processor/nls/catalog_text.h"
+#include "tests/support/text.h"
 
 namespace Processor {
 namespace {
+
+using TestSupport::U16;
+using TestSupport::U8;
 
 constexpr double kKiB = 1024.0;
 constexpr double kMiB = kKiB * 1024;
 constexpr double kGiB = kMiB * 1024;
 constexpr double kTiB = kGiB * 1024;
-
-std::u16string Text(const icu::UnicodeString& s) {
-    return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
-}
-
-std::string Narrow(const std::u16string& s) {
-    return std::string(s.begin(), s.end());
-}
 
 // The unit texts come from the message catalog; the English texts are the expected ones here.
 TEST(SizeFormatTest, UnitTextsAreTheCatalogs) {
@@ -66,10 +62,10 @@ TEST(SizeFormatTest, FormatsByTheTable) {
     for (const auto& c : kFormatCases) {
         icu::UnicodeString out(u"old");
         int32_t length = format->Format(out, c.value, c.unit, c.decimals);
-        EXPECT_EQ(Text(out), c.expected) << Narrow(c.expected);
+        EXPECT_EQ(U16(out), c.expected) << U8(c.expected);
         EXPECT_EQ(length, out.length());
         // The process-level form gives the same text.
-        EXPECT_EQ(Text(FormatSize(c.value, c.unit, c.decimals)), c.expected) << Narrow(c.expected);
+        EXPECT_EQ(U16(FormatSize(c.value, c.unit, c.decimals)), c.expected) << U8(c.expected);
     }
 }
 
@@ -128,9 +124,9 @@ TEST(SizeFormatTest, ClassParserReadsUnitTexts) {
         int32_t length = -1;
         icu::UnicodeString text(c.text.data(), static_cast<int32_t>(c.text.size()));
         Common::Error error = format->Parse(text, size, &length);
-        EXPECT_FALSE(error) << Narrow(c.text);
-        EXPECT_EQ(size, c.size) << Narrow(c.text);
-        EXPECT_EQ(length, c.length) << Narrow(c.text);
+        EXPECT_FALSE(error) << U8(c.text);
+        EXPECT_EQ(size, c.size) << U8(c.text);
+        EXPECT_EQ(length, c.length) << U8(c.text);
     }
 }
 
@@ -140,10 +136,10 @@ TEST(SizeFormatTest, ClassParserRefusesTextsWithoutASize) {
         double size = -1;
         int32_t length = -7;
         Common::Error error = format->Parse(text, size, &length);
-        EXPECT_TRUE(error) << Narrow(text);
-        EXPECT_EQ(error.GetCode(), kSizeParseCode) << Narrow(text);
-        EXPECT_EQ(size, 0) << Narrow(text);
-        EXPECT_EQ(length, -7) << Narrow(text);
+        EXPECT_TRUE(error) << U8(text);
+        EXPECT_EQ(error.GetCode(), kSizeParseCode) << U8(text);
+        EXPECT_EQ(size, 0) << U8(text);
+        EXPECT_EQ(length, -7) << U8(text);
     }
 }
 
@@ -165,9 +161,9 @@ TEST(SizeFormatTest, ProcessParserReadsUnitInitials) {
         int32_t length = -1;
         icu::UnicodeString text(c.text.data(), static_cast<int32_t>(c.text.size()));
         Common::Error error = ParseSize(text, c.defaultUnit, size, &length);
-        EXPECT_FALSE(error) << Narrow(c.text);
-        EXPECT_EQ(size, c.size) << Narrow(c.text);
-        EXPECT_EQ(length, c.length) << Narrow(c.text);
+        EXPECT_FALSE(error) << U8(c.text);
+        EXPECT_EQ(size, c.size) << U8(c.text);
+        EXPECT_EQ(length, c.length) << U8(c.text);
     }
 }
 
@@ -187,10 +183,10 @@ TEST(SizeFormatTest, ProcessParserRefusesTextsWithoutASize) {
         int32_t length = -7;
         icu::UnicodeString text(c.text.data(), static_cast<int32_t>(c.text.size()));
         Common::Error error = ParseSize(text, c.defaultUnit, size, &length);
-        EXPECT_TRUE(error) << Narrow(c.text);
+        EXPECT_TRUE(error) << U8(c.text);
         EXPECT_EQ(error.GetCode(), kSizeParseCode);
-        EXPECT_EQ(size, 0) << Narrow(c.text);
-        EXPECT_EQ(length, -7) << Narrow(c.text);
+        EXPECT_EQ(size, 0) << U8(c.text);
+        EXPECT_EQ(length, -7) << U8(c.text);
     }
 }
 
@@ -219,10 +215,10 @@ TEST(SizeFormatTest, FormattedSizesParseBack) {
         icu::UnicodeString text;
         format->Format(text, value, 5, -1);
         double classSize = 0, processSize = 0;
-        ASSERT_FALSE(format->Parse(text, classSize, nullptr)) << Narrow(Text(text));
-        ASSERT_FALSE(ParseSize(text, 0, processSize, nullptr)) << Narrow(Text(text));
-        EXPECT_NEAR(classSize, value, value * 0.001) << Narrow(Text(text));
-        EXPECT_EQ(processSize, classSize) << Narrow(Text(text));
+        ASSERT_FALSE(format->Parse(text, classSize, nullptr)) << U8(text);
+        ASSERT_FALSE(ParseSize(text, 0, processSize, nullptr)) << U8(text);
+        EXPECT_NEAR(classSize, value, value * 0.001) << U8(text);
+        EXPECT_EQ(processSize, classSize) << U8(text);
     }
 }
 

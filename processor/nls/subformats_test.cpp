@@ -6,20 +6,16 @@
 #include <vector>
 
 #include "common/catalog/message_catalog.h"
+#include "tests/support/text.h"
 
 namespace Processor {
 namespace {
 
+using TestSupport::U8;
 using V = Variant;
 
-std::string Utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
 std::string Format(const std::u16string& pattern, const V& argument) {
-    return Utf8(FormatMessage(String(pattern.c_str()), &argument, 1));
+    return U8(FormatMessage(String(pattern.c_str()), &argument, 1));
 }
 
 struct Case {
@@ -31,8 +27,8 @@ struct Case {
 void Check(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         EXPECT_EQ(Format(c.pattern, c.argument), c.expected)
-            << Utf8(icu::UnicodeString(c.pattern)) << " with "
-            << Utf8(FormatMessage(u"{0}", c.argument));
+            << U8(icu::UnicodeString(c.pattern)) << " with "
+            << U8(FormatMessage(u"{0}", c.argument));
     }
 }
 

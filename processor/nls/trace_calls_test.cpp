@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "processor/testing/trace_recorder.h"
+#include "tests/support/text.h"
 
 namespace Processor {
 namespace {
 
 using Testing::TraceRecorder;
-using Testing::Utf8;
+using TestSupport::U8;
 
 TEST(TraceCallsTest, ArgumentsReachThePattern) {
     TraceRecorder recorder(1);
@@ -18,14 +19,14 @@ TEST(TraceCallsTest, ArgumentsReachThePattern) {
     TraceNameWide(2, 3, 4, String(u"{1}/{0}"), "dir", u"file");
     TraceTwoNamesWide(2, 3, 4, String(u"{0}.{1}: {2}"), "a", "b", u"c");
     ASSERT_EQ(recorder.messages().size(), 5u);
-    EXPECT_EQ(Utf8(recorder.messages()[0].text), "open /dev/sda");
+    EXPECT_EQ(U8(recorder.messages()[0].text), "open /dev/sda");
     EXPECT_EQ(recorder.messages()[0].level, 2);
     EXPECT_EQ(recorder.messages()[0].category, 3u);
     EXPECT_EQ(recorder.messages()[0].code, 4u);
-    EXPECT_EQ(Utf8(recorder.messages()[1].text), "name ntfs");
-    EXPECT_EQ(Utf8(recorder.messages()[2].text), "key=value");
-    EXPECT_EQ(Utf8(recorder.messages()[3].text), "file/dir");
-    EXPECT_EQ(Utf8(recorder.messages()[4].text), "a.b: c");
+    EXPECT_EQ(U8(recorder.messages()[1].text), "name ntfs");
+    EXPECT_EQ(U8(recorder.messages()[2].text), "key=value");
+    EXPECT_EQ(U8(recorder.messages()[3].text), "file/dir");
+    EXPECT_EQ(U8(recorder.messages()[4].text), "a.b: c");
 }
 
 TEST(TraceCallsTest, BelowTheThresholdNothingIsTraced) {

@@ -9,9 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "processor/testing/run_tool.h"
 #include "processor/variant/value_provider.h"
 #include "processor/variant/variant_error.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "tests/support/text.h"
 
 namespace Processor {
 namespace {
@@ -32,8 +34,7 @@ std::string BytesOf(const V& value) {
 }
 
 std::u16string Text(const V& value) {
-    const String& s = value.GetString();
-    return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
+    return TestSupport::U16(value.GetString());
 }
 
 struct ConvertCase {
@@ -202,14 +203,18 @@ TEST(VariantConvertTest, Base64Decoding) {
     for (const auto& c : cases) {
         V result = V::Convert(
             V(icu::UnicodeString(c.text.data(), static_cast<int32_t>(c.text.size()))), V::TBinary);
-        EXPECT_EQ(BytesOf(result), c.bytes) << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(BytesOf(result), c.bytes) << TestSupport::U8(c.text);
     }
     EXPECT_THROW((void)V::Convert(V(u"TQ==TQ=="), V::TBinary), V::Error);
 }
 
 // Runs coreutils base64 on `input` and returns its one-line output.
 std::string RunBase64(const std::string& input) {
-    return Testing::RunToolOnInput({"base64", "-w", "0"}, input);
+    TestSupport::Sandbox box;
+    box.WriteFile("input", input);
+    std::string output;
+    EXPECT_EQ(TestSupport::Shell("base64 -w 0 '" + box.File("input") + "'", &output), 0);
+    return output;
 }
 
 TEST(VariantConvertTest, Base64AgreesWithCoreutils) {
@@ -221,7 +226,7 @@ TEST(VariantConvertTest, Base64AgreesWithCoreutils) {
         }
         std::string expected = RunBase64(bytes);
         std::u16string text = Text(V::Convert(BinaryValue(bytes), V::TString));
-        EXPECT_EQ(std::string(text.begin(), text.end()), expected) << size;
+        EXPECT_EQ(TestSupport::U8(text), expected) << size;
         EXPECT_EQ(
             BytesOf(V::Convert(V(icu::UnicodeString(expected.c_str(), -1, US_INV)), V::TBinary)),
             bytes)

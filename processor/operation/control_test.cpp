@@ -6,6 +6,7 @@
 
 #include "processor/operation/operation_context_impl.h"
 #include "processor/operation/size_control.h"
+#include "tests/support/text.h"
 
 namespace Processor {
 namespace {
@@ -119,7 +120,7 @@ TEST(SizeControlTest, TextIsTheSizeInTheUnitItCallsFor) {
         Size control(nullptr, 0, c.value);
         String text;
         const int32_t length = control.GetText(text);
-        EXPECT_EQ(std::u16string(text.getBuffer(), text.length()), c.text);
+        EXPECT_EQ(TestSupport::U16(text), c.text);
         EXPECT_EQ(length, text.length());
         EXPECT_EQ(control.GetUnit(), c.unit);
     }

@@ -8,22 +8,17 @@
 #include <string>
 
 #include "common/file/posix_dir.h"
-#include "processor/testing/sandbox.h"
 #include "processor/testing/trace_recorder.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/text.h"
 
 namespace {
 
 using Processor::FileIdentifier;
 using Processor::String;
-using Processor::Testing::Sandbox;
 using Processor::Testing::TraceRecorder;
-using Processor::Testing::Utf8;
-
-std::string Text(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
+using TestSupport::Sandbox;
+using TestSupport::U8;
 
 std::string ReadAll(i_file* raw) {
     std::unique_ptr<i_file> file(raw);
@@ -58,7 +53,7 @@ TEST(FileIdentifier, ByNameOpensReadsWritesAndCreates) {
     box.WriteFile("boot.ini", "[boot loader]");
     posix_dir dir(box.path());
     FileIdentifier id(static_cast<rio_dir&>(dir), String(u"boot.ini"));
-    EXPECT_EQ(Text(id.name()), "boot.ini");
+    EXPECT_EQ(U8(id.name()), "boot.ini");
     EXPECT_EQ(ReadAll(id.open_read()), "[boot loader]");
     ASSERT_NE(id.rw_directory(), nullptr);
     EXPECT_NE(id.rw_directory(), &dir) << "the handle holds its own directory object";
@@ -83,7 +78,7 @@ TEST(FileIdentifier, FromIteratorWithoutIdentifierUsesTheName) {
     posix_dir dir(box.path());
     NamedOnlyIterator at;
     FileIdentifier id(static_cast<rio_dir&>(dir), at);
-    EXPECT_EQ(Text(id.name()), "boot.ini");
+    EXPECT_EQ(U8(id.name()), "boot.ini");
     EXPECT_EQ(ReadAll(id.open_read()), "by name");
 }
 
@@ -96,7 +91,7 @@ TEST(FileIdentifier, ByIdentifierNamesThroughTheDirectoryAndCannotCreate) {
     std::unique_ptr<file_identifier> entry(at->identifier());
     ASSERT_NE(entry, nullptr);
     FileIdentifier id(static_cast<rio_dir&>(dir), *entry);
-    EXPECT_EQ(Text(id.name()), "ntldr");
+    EXPECT_EQ(U8(id.name()), "ntldr");
     EXPECT_EQ(ReadAll(id.open_read()), "loader");
     EXPECT_EQ(id.create(), nullptr);
     std::unique_ptr<i_dir::iterator> found(id.find());
@@ -104,7 +99,7 @@ TEST(FileIdentifier, ByIdentifierNamesThroughTheDirectoryAndCannotCreate) {
     EXPECT_EQ(std::u16string(found->name()), u"ntldr");
 
     FileIdentifier fromIterator(static_cast<rio_dir&>(dir), *at);
-    EXPECT_EQ(Text(fromIterator.name()), "ntldr");
+    EXPECT_EQ(U8(fromIterator.name()), "ntldr");
 }
 
 TEST(FileIdentifier, CopyOutlivesTheOriginal) {
@@ -120,7 +115,7 @@ TEST(FileIdentifier, CopyOutlivesTheOriginal) {
     FileIdentifier empty;
     EXPECT_TRUE(empty.IsEmpty());
     EXPECT_EQ(empty.open_read(), nullptr);
-    EXPECT_EQ(Text(empty.name()), "");
+    EXPECT_EQ(U8(empty.name()), "");
 }
 
 TEST(MakeDirTraced, ExistingFolderIsFineAndFailuresAreTraced) {
@@ -140,7 +135,7 @@ TEST(MakeDirTraced, ExistingFolderIsFineAndFailuresAreTraced) {
     EXPECT_EQ(m.level, 3);
     EXPECT_EQ(m.category, 1u);
     EXPECT_EQ(m.code, 103u);
-    const std::string text = Utf8(m.text);
+    const std::string text = U8(m.text);
     EXPECT_EQ(
         text.rfind("Failed to create directory \"missing/child\" in \"" + box.path() + "/\"", 0),
         0u)

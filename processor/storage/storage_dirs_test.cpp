@@ -13,37 +13,35 @@
 #include "common/file/posix_dir.h"
 #include "common/file/process_paths.h"
 #include "common/services/root_directory.h"
-#include "processor/testing/sandbox.h"
 #include "processor/testing/trace_recorder.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/text.h"
 
 namespace {
 
 using Processor::String;
-using Processor::Testing::Sandbox;
 using Processor::Testing::TraceRecorder;
-using Processor::Testing::Utf8;
-
-std::string Text(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
+using TestSupport::Sandbox;
+using TestSupport::U8;
 
 std::string PathOf(rio_dir* dir) {
-    return dir != nullptr ? Utf8(dir->path()) : "<null>";
+    return dir != nullptr ? U8(dir->path()) : "<null>";
 }
 
 TEST(StorageDirs, TempDirsAreTheFirstFreeNamesBelowTheRoot) {
     Sandbox box;
     box.MakeDir("tmp/tmp0.tmp");
-    setenv("CORVALEN_ROOT", box.path().c_str(), 1);
     String path;
-    std::unique_ptr<rio_dir> first(Processor::make_temp_dir(path));
-    std::unique_ptr<rio_dir> second(Processor::make_temp_dir(path));
-    unsetenv("CORVALEN_ROOT");
+    std::unique_ptr<rio_dir> first;
+    std::unique_ptr<rio_dir> second;
+    {
+        TestSupport::ScopedRoot root(box.path());
+        first.reset(Processor::make_temp_dir(path));
+        second.reset(Processor::make_temp_dir(path));
+    }
     EXPECT_EQ(PathOf(first.get()), box.path() + "/tmp/tmp1.tmp/");
     EXPECT_EQ(PathOf(second.get()), box.path() + "/tmp/tmp2.tmp/");
-    EXPECT_EQ(Text(path), box.path() + "/tmp/tmp2.tmp/");
+    EXPECT_EQ(U8(path), box.path() + "/tmp/tmp2.tmp/");
     EXPECT_TRUE(box.IsDir("tmp/tmp2.tmp"));
 }
 
@@ -66,7 +64,7 @@ TEST(StorageDirs, OutputDirsAreCreatedLevelByLevel) {
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_EQ(recorder.messages()[0].level, 4);
     EXPECT_EQ(recorder.messages()[0].code, 0x66u);
-    EXPECT_EQ(Utf8(recorder.messages()[0].text),
+    EXPECT_EQ(U8(recorder.messages()[0].text),
               "Cannot open folder \"" + box.path() + "/absent\" for output");
 }
 
@@ -83,7 +81,7 @@ TEST(StorageDirs, FailedCreationIsTracedAndSoIsTheFailedOpen) {
     EXPECT_EQ(recorder.messages()[0].code, 103u);
     EXPECT_EQ(recorder.messages()[1].level, 4);
     EXPECT_EQ(recorder.messages()[1].code, 0x66u);
-    EXPECT_EQ(Utf8(recorder.messages()[1].text),
+    EXPECT_EQ(U8(recorder.messages()[1].text),
               "Cannot open folder \"" + box.path() + "/gone/CORVALEN\" for output");
 }
 
@@ -98,7 +96,7 @@ protected:
         const char* sandbox = std::getenv(kChildSandbox);
         if (sandbox != nullptr) {
             box_ = std::make_unique<Sandbox>(sandbox);
-            ASSERT_EQ(Utf8(current_posix_dir()->path()), box_->path() + "/");
+            ASSERT_EQ(U8(current_posix_dir()->path()), box_->path() + "/");
             return;
         }
         RunInChild();
@@ -145,10 +143,12 @@ TEST_F(WorkingDirTest, DataDirFallbacks) {
 
     // The special folders of a local directory lie below the path root; when they cannot take
     // the output, the storage directory is data/name3.
-    setenv("CORVALEN_ROOT", (box().path() + "/no-such-root").c_str(), 1);
-    std::unique_ptr<rio_dir> storage(Processor::storage_dir(
-        nullptr, String(u"CORVALEN"), String(u"task"), String(u"proc"), 0700));
-    unsetenv("CORVALEN_ROOT");
+    std::unique_ptr<rio_dir> storage;
+    {
+        TestSupport::ScopedRoot root(box().path() + "/no-such-root");
+        storage.reset(Processor::storage_dir(nullptr, String(u"CORVALEN"), String(u"task"),
+                                             String(u"proc"), 0700));
+    }
     EXPECT_EQ(PathOf(storage.get()), box().path() + "/data/proc/");
     std::unique_ptr<rio_dir> noRoot(
         Processor::storage_dir_first(String(u"a"), String(u"b"), String(u"c"), 0700));
@@ -161,7 +161,7 @@ std::vector<std::string> g_unionMembers;
 rio_dir* RecordingUnion(const std::vector<rio_dir*>& members) {
     g_unionMembers.clear();
     for (rio_dir* member : members) {
-        g_unionMembers.push_back(Utf8(member->path()));
+        g_unionMembers.push_back(U8(member->path()));
     }
     for (size_t i = 1; i < members.size(); ++i) {
         delete members[i];
@@ -177,7 +177,7 @@ TEST_F(WorkingDirTest, BothSpecialFoldersOfTheBaseFormAUnion) {
     box().MakeDir("root/etc");
     box().MakeDir("home/CORVALEN/task/proc");
     const std::string previousHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-    setenv("CORVALEN_ROOT", (box().path() + "/root").c_str(), 1);
+    TestSupport::ScopedRoot root(box().path() + "/root");
     setenv("HOME", (box().path() + "/home").c_str(), 1);
 
     // Without a union at hand, the first folder alone.
@@ -187,7 +187,6 @@ TEST_F(WorkingDirTest, BothSpecialFoldersOfTheBaseFormAUnion) {
     std::unique_ptr<rio_dir> joined(Processor::storage_dir(nullptr, String(u"CORVALEN"),
                                                            String(u"task"), String(u"proc"), 0700));
     Common::set_union_directory_factory(nullptr);
-    unsetenv("CORVALEN_ROOT");
     setenv("HOME", previousHome.c_str(), 1);
 
     EXPECT_EQ(PathOf(alone.get()), box().path() + "/root/etc/CORVALEN/task/proc/");

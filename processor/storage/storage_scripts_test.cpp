@@ -8,23 +8,18 @@
 
 #include "processor/storage/storage_identity.h"
 #include "processor/testing/trace_recorder.h"
+#include "tests/support/text.h"
 
 namespace {
 
 using Processor::String;
-using Processor::Testing::Utf8;
-
-std::string Text(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
+using TestSupport::U8;
 
 // Records every pair and answers with a fixed result, or an error for one name.
 class RecordingPairs : public Processor::PairProcessor {
 public:
     int ProcessPair(const std::string& name, const String& value) override {
-        pairs.emplace_back(name, Text(value));
+        pairs.emplace_back(name, U8(value));
         return name == failOn ? Processor::kScriptError : Processor::kScriptNotTaken;
     }
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -73,7 +68,7 @@ TEST(ArgvScripts, AnErrorEndsTheWalkWithATrace) {
     bool sawPairFailure = false;
     for (const auto& m : recorder.messages()) {
         if (m.level == 3 && m.category == 1 && m.code == 100) {
-            EXPECT_EQ(Utf8(m.text), "Failed to process pair bad:2");
+            EXPECT_EQ(U8(m.text), "Failed to process pair bad:2");
             sawPairFailure = true;
         }
     }
@@ -85,7 +80,7 @@ TEST(ArgvScripts, ProcessGuidPairSetsTheIdentity) {
     std::vector<const char*> args = {
         "corvalen", "/process_guid:ABCDEF01-2345-6789-ABCD-EF0123456789", "-other:1"};
     EXPECT_TRUE(Processor::ArgvScriptProcessor(script, int(args.size()), args.data()));
-    EXPECT_EQ(Text(Processor::process_guid_text()), "ABCDEF01-2345-6789-ABCD-EF0123456789");
+    EXPECT_EQ(U8(Processor::process_guid_text()), "ABCDEF01-2345-6789-ABCD-EF0123456789");
 }
 
 // A sub-script that takes elements named "take" and fails those named "bad".
@@ -127,7 +122,7 @@ TEST(BaseScript, OffersElementsToSubScriptsInOrder) {
     EXPECT_EQ(second.size(), 1u);
     EXPECT_EQ(base.Process(XmlNode("bad")), Processor::kScriptError);
     ASSERT_FALSE(recorder.messages().empty());
-    EXPECT_EQ(Utf8(recorder.messages().back().text), "Failed to parse tag: bad");
+    EXPECT_EQ(U8(recorder.messages().back().text), "Failed to parse tag: bad");
     EXPECT_EQ(recorder.messages().back().category, 100u);
 
     EXPECT_TRUE(base.Finish());
@@ -147,22 +142,22 @@ TEST(PairProcessor, OffersAttributesThenTexts) {
     script.failOn = "size";
     EXPECT_EQ(script.Process(element), Processor::kScriptError);
     ASSERT_EQ(recorder.messages().size(), 1u);
-    EXPECT_NE(Utf8(recorder.messages()[0].text).find("\"10\""), std::string::npos);
+    EXPECT_NE(U8(recorder.messages()[0].text).find("\"10\""), std::string::npos);
 }
 
 TEST(ProcessIdentity, LayoutAndTakeOver) {
     for (int i = 0; i < 20; ++i) {
         String made;
         Processor::make_process_guid(made);
-        EXPECT_TRUE(Processor::is_guid_text(made)) << Text(made);
-        const std::string s = Text(made);
+        EXPECT_TRUE(Processor::is_guid_text(made)) << U8(made);
+        const std::string s = U8(made);
         EXPECT_EQ(s.find_first_of("abcdef"), std::string::npos) << "upper-case digits: " << s;
     }
     const String first = Processor::process_guid_text();
     EXPECT_TRUE(Processor::is_guid_text(first));
     EXPECT_EQ(Processor::process_guid_text(), first) << "made once per process";
     Processor::set_process_guid_text(String(u"not checked"));
-    EXPECT_EQ(Text(Processor::process_guid_text()), "not checked");
+    EXPECT_EQ(U8(Processor::process_guid_text()), "not checked");
 }
 
 TEST(ProcessIdentity, GuidTextShape) {
@@ -180,7 +175,7 @@ TEST(ProcessIdentity, GuidTextShape) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Processor::is_guid_text(icu::UnicodeString(c.text)), c.ok)
-            << Text(icu::UnicodeString(c.text));
+            << U8(icu::UnicodeString(c.text));
     }
 }
 

@@ -1,20 +1,17 @@
 #include "processor/testing/gnu_date.h"
 
-#include <cstdio>
+#include "tests/support/shell.h"
+#include "tests/support/text.h"
 
 namespace Processor::Testing {
 
 std::string GnuDate(const char* zone, long long seconds, const char* format) {
-    const std::string command = std::string("env TZ=") + zone + " LC_ALL=C date -d @" +
-                                std::to_string(seconds) + " '+" + format + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
+    std::string out;
+    if (TestSupport::Shell(std::string("env TZ=") + zone + " LC_ALL=C date -d @" +
+                               std::to_string(seconds) + " '+" + format + "'",
+                           &out) != 0) {
         return "<no date>";
     }
-    char buffer[256] = {};
-    const size_t length = fread(buffer, 1, sizeof(buffer) - 1, pipe);
-    pclose(pipe);
-    std::string out(buffer, length);
     while (!out.empty() && out.back() == '\n') {
         out.pop_back();
     }
@@ -22,11 +19,9 @@ std::string GnuDate(const char* zone, long long seconds, const char* format) {
 }
 
 std::string DateUtf8(const icu::UnicodeString& text) {
-    std::string out;
     icu::UnicodeString copy(text);
     copy.findAndReplace(icu::UnicodeString(u'\u202F'), icu::UnicodeString(u' '));
-    copy.toUTF8String(out);
-    return out;
+    return TestSupport::U8(copy);
 }
 
 }  // namespace Processor::Testing

@@ -1,7 +1,5 @@
 #include "processor/testing/trace_recorder.h"
 
-#include <unicode/unistr.h>
-
 namespace Processor::Testing {
 
 TraceRecorder::TraceRecorder(int threshold, bool extended) {
@@ -29,12 +27,6 @@ TraceRecorder::TraceRecorder(int threshold, bool extended) {
 TraceRecorder::~TraceRecorder() {
     Common::unregister_trace_sink(this);
     Common::set_trace_threshold(Common::kInitialTraceThreshold);
-}
-
-std::string Utf8(const std::u16string& text) {
-    std::string out;
-    icu::UnicodeString(text.data(), int32_t(text.size())).toUTF8String(out);
-    return out;
 }
 
 }  // namespace Processor::Testing

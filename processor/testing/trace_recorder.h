@@ -35,7 +35,4 @@ private:
     std::vector<TracedMessage> messages_;
 };
 
-// UTF-8 form of a 16-bit text, for readable assertions.
-std::string Utf8(const std::u16string& text);
-
 }  // namespace Processor::Testing

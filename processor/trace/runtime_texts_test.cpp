@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/shell.h"
+#include "tests/support/text.h"
+
 namespace Processor {
 namespace {
+
+using TestSupport::U8;
 
 // The named string of the shipped resource document as xmllint reads it.
 std::string XmllintString(const std::string& name) {
@@ -16,14 +20,7 @@ std::string XmllintString(const std::string& name) {
                                 "\"])' '" + std::string(source != nullptr ? source : ".") +
                                 "/resources/dravo.xml' 2>/dev/null";
     std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            out.append(buffer, n);
-        }
-        pclose(pipe);
-    }
+    (void)TestSupport::Shell(command, &out);
     // xmllint ends its answer with a line feed.
     if (!out.empty() && out.back() == '\n') {
         out.pop_back();
@@ -31,16 +28,10 @@ std::string XmllintString(const std::string& name) {
     return out;
 }
 
-std::string Utf8(const String& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
 TEST(RuntimeTextsTest, ResourceStringsOfTheResourceDocument) {
     const std::string product = XmllintString("product_name");
     ASSERT_FALSE(product.empty()) << "xmllint found no product_name in dravo.xml";
-    EXPECT_EQ(Utf8(ResourceString("product_name")), product);
+    EXPECT_EQ(U8(ResourceString("product_name")), product);
     // Present but empty, and absent: both give the empty text.
     EXPECT_EQ(XmllintString("storage_dir_name"), "");
     EXPECT_TRUE(ResourceString("storage_dir_name").isEmpty());

@@ -5,19 +5,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "processor/trace/catalog_messages.h"
 #include "processor/storage/storage_dirs.h"
 #include "processor/storage/storage_identity.h"
+#include "processor/trace/catalog_messages.h"
+#include "tests/support/text.h"
 
 namespace {
 
 using Processor::String;
-
-std::string Text(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
+using TestSupport::U8;
 
 class TraceEnvTest : public ::testing::Test {
 protected:
@@ -56,7 +52,7 @@ TEST_F(TraceEnvTest, StorageFolderFallsBackToTheShortProductName) {
 TEST_F(TraceEnvTest, VariablesOverrideDefaultsUnlessEmpty) {
     ASSERT_TRUE(Processor::trace_env_set(1, String(u"task-\u00e9")));
     EXPECT_STREQ(std::getenv("ENV_TRACE_TASK_GUID"), "task-\xC3\xA9");
-    EXPECT_EQ(Text(Processor::trace_env_get(1)), "task-\xC3\xA9");
+    EXPECT_EQ(U8(Processor::trace_env_get(1)), "task-\xC3\xA9");
     setenv("ENV_TRACE_PRODUCT_NAME", "", 1);
     EXPECT_EQ(Processor::trace_env_get(0), Processor::trace_env_default(0));
 }
@@ -66,10 +62,10 @@ TEST_F(TraceEnvTest, PublishSetsAllButTheTask) {
     EXPECT_EQ(std::getenv("ENV_TRACE_TASK_GUID"), nullptr);
     ASSERT_NE(std::getenv("ENV_TRACE_PROCESS_GUID"), nullptr);
     EXPECT_EQ(std::string(std::getenv("ENV_TRACE_PROCESS_GUID")),
-              Text(Processor::process_guid_text()));
+              U8(Processor::process_guid_text()));
     ASSERT_NE(std::getenv("ENV_TRACE_PRODUCT_NAME"), nullptr);
     EXPECT_EQ(std::string(std::getenv("ENV_TRACE_PRODUCT_NAME")),
-              Text(Processor::trace_env_default(0)));
+              U8(Processor::trace_env_default(0)));
     ASSERT_NE(std::getenv("ENV_TRACE_STORAGE_DIR"), nullptr);
 }
 

@@ -8,8 +8,9 @@
 
 #include "common/error_kinds.h"
 #include "common/file/file_errors.h"
-#include "processor/variant/binary.h"
 #include "processor/testing/trace_recorder.h"
+#include "processor/variant/binary.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -18,13 +19,13 @@ using Common::TraceValueType;
 using Processor::String;
 using Processor::Variant;
 using Processor::Testing::TraceRecorder;
-using Processor::Testing::Utf8;
+using TestSupport::U8;
 
 TEST(Trace, PatternWithoutArgumentsPassesUnchanged) {
     TraceRecorder recorder(2);
     Processor::Trace(2, 1, 0x66, String(u"Cannot open {0}"));
     ASSERT_EQ(recorder.messages().size(), 1u);
-    EXPECT_EQ(Utf8(recorder.messages()[0].text), "Cannot open {0}");
+    EXPECT_EQ(U8(recorder.messages()[0].text), "Cannot open {0}");
     EXPECT_EQ(recorder.messages()[0].category, 1u);
     EXPECT_EQ(recorder.messages()[0].code, 0x66u);
 }
@@ -34,7 +35,7 @@ TEST(Trace, ArgumentsAreFormattedIntoThePattern) {
     const Variant arguments[] = {Variant(u"sda"), Variant(int32_t(3))};
     Processor::Trace(3, 1, 2, String(u"Disk {0} has {1} partitions"), arguments, 2);
     ASSERT_EQ(recorder.messages().size(), 1u);
-    EXPECT_EQ(Utf8(recorder.messages()[0].text), "Disk sda has 3 partitions");
+    EXPECT_EQ(U8(recorder.messages()[0].text), "Disk sda has 3 partitions");
 }
 
 TEST(Trace, BelowThresholdReachesNoSink) {
@@ -63,7 +64,7 @@ TEST(Trace, DataReachesExtendedSinksAndBasicSinksGetTheTextOnly) {
     EXPECT_EQ(m.values[2].AsLong64(), -5);
     ASSERT_EQ(basic.messages().size(), 1u);
     EXPECT_FALSE(basic.messages()[0].extended);
-    EXPECT_EQ(Utf8(basic.messages()[0].text), "with data");
+    EXPECT_EQ(U8(basic.messages()[0].text), "with data");
 }
 
 TEST(TraceValues, FromVariants) {

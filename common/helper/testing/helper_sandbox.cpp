@@ -2,10 +2,6 @@
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <stdexcept>
 
 namespace helper_testing {
 namespace {
@@ -39,15 +35,8 @@ const Platform::HostResolver kFakeResolver{FakeNameByAddress, FakeAddressByName}
 }  // namespace
 
 HelperSandbox::HelperSandbox() {
-    if (const char* old = std::getenv("CORVALEN_ROOT")) {
-        hadRoot_ = true;
-        oldRoot_ = old;
-    }
-    ::setenv("CORVALEN_ROOT", temp_.path().c_str(), 1);
-    if (::mkdir(temp_.file("bin").c_str(), 0755) != 0 ||
-        ::mkdir(temp_.file("etc").c_str(), 0755) != 0) {
-        throw std::runtime_error("sandbox folders");
-    }
+    box_.MakeDir("bin");
+    box_.MakeDir("etc");
     namesByAddress.clear();
     addressesByName.clear();
     resolverCalls = 0;
@@ -56,19 +45,10 @@ HelperSandbox::HelperSandbox() {
 
 HelperSandbox::~HelperSandbox() {
     Platform::SetHostResolver(oldResolver_);
-    if (hadRoot_) {
-        ::setenv("CORVALEN_ROOT", oldRoot_.c_str(), 1);
-    } else {
-        ::unsetenv("CORVALEN_ROOT");
-    }
 }
 
 void HelperSandbox::InstallHelper(const std::string& body) const {
-    const std::string path = temp_.file("bin/qsamba");
-    file_testing::write_whole(path, "#!/bin/sh\n" + body + "\n");
-    if (::chmod(path.c_str(), 0755) != 0) {
-        throw std::runtime_error("chmod helper");
-    }
+    box_.WriteScript("bin/qsamba", body);
 }
 
 }  // namespace helper_testing

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "common/file/testing/test_support.h"
 #include "platform/host_resolver.h"
+#include "tests/support/sandbox.h"
 
 namespace helper_testing {
 
@@ -18,8 +18,8 @@ public:
     HelperSandbox(const HelperSandbox&) = delete;
     HelperSandbox& operator=(const HelperSandbox&) = delete;
 
-    [[nodiscard]] const std::string& root() const { return temp_.path(); }
-    [[nodiscard]] std::string file(const std::string& name) const { return temp_.file(name); }
+    [[nodiscard]] const std::string& root() const { return box_.path(); }
+    [[nodiscard]] std::string file(const std::string& name) const { return box_.File(name); }
 
     // Installs bin/qsamba as a /bin/sh script with the body.
     void InstallHelper(const std::string& body) const;
@@ -30,9 +30,8 @@ public:
     static inline int resolverCalls = 0;
 
 private:
-    file_testing::TempDir temp_;
-    std::string oldRoot_;
-    bool hadRoot_ = false;
+    TestSupport::Sandbox box_;
+    TestSupport::ScopedRoot root_{box_.path()};
     const Platform::HostResolver* oldResolver_ = nullptr;
 };
 

@@ -14,6 +14,8 @@ public:
     // Takes the older disk's serial id as its id; the older disk is not owned.
     explicit Disk(OlderDisk* disk);
 
+    // Nothing to tell apart here: visitors see no visit for the bridged disk.
+    void Accept(DiskVisitor& visitor) override {}
     SimpleDisk* GetSimpleDisk() override { return &device_; }
     // Both answer success and do nothing else.
     [[nodiscard]] Error Lock() override { return Error(); }

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "fdisk/ver2/disk.h"
+#include "fdisk/ver2/file_system.h"
 #include "fdisk/ver2/locations.h"
+#include "fdisk/ver2/volume.h"
 
 namespace Fdisk::Testing {
 
@@ -19,6 +21,7 @@ public:
     TestDisk(std::unique_ptr<SimpleDisk> device, std::vector<std::string>* log = nullptr)
         : device_(std::move(device)), log_(log) {}
 
+    void Accept(DiskVisitor& visitor) override {}
     SimpleDisk* GetSimpleDisk() override { return device_.get(); }
     [[nodiscard]] Error Lock() override;
     [[nodiscard]] Error Unlock() override;
@@ -30,6 +33,31 @@ public:
 private:
     std::unique_ptr<SimpleDisk> device_;
     std::vector<std::string>* log_;
+};
+
+// A volume over a sector device it owns (or none), with a file-system object once one is made.
+class TestVolume : public Volume {
+public:
+    explicit TestVolume(std::unique_ptr<SimpleDisk> device = nullptr, int32_t kind = 0)
+        : Volume(kind), device_(std::move(device)) {}
+    // A volume without a device that names a portion.
+    TestVolume(uint32_t stageId, uint32_t computerId, uint32_t portionId, int32_t kind)
+        : Volume(stageId, computerId, portionId, kind) {}
+
+    void Accept(VolumeVisitor& visitor) override {}
+    SimpleDisk* GetSimpleDisk() override { return device_.get(); }
+    FileSystem* GetFileSystem() override { return fileSystem_.get(); }
+
+    // Builds the volume's file-system object (again), reading the volume's content.
+    FileSystem& MakeFileSystem() {
+        fileSystem_.reset();
+        fileSystem_ = std::make_unique<FileSystem>(*this);
+        return *fileSystem_;
+    }
+
+private:
+    std::unique_ptr<SimpleDisk> device_;
+    std::unique_ptr<FileSystem> fileSystem_;
 };
 
 // Sectors [start, start + length) of another device, seen from sector 0.

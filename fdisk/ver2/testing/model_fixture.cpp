@@ -1,10 +1,5 @@
 #include "fdisk/ver2/testing/model_fixture.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -15,26 +10,6 @@
 #include "fdisk/ver2/testing/image_file_disk.h"
 
 namespace Fdisk::Testing {
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fdisk-test-XXXXXX").string();
-    char* made = ::mkdtemp(pattern.data());
-    if (made == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    path_ = made;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TempDir::MakeImage(const std::string& name, uint64_t sectors) const {
-    const std::string path = path_ + "/" + name;
-    std::ofstream(path, std::ios::binary).close();
-    std::filesystem::resize_file(path, sectors * 512);
-    return path;
-}
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
     return ReadFile(path, 0, std::filesystem::file_size(path));
@@ -56,11 +31,6 @@ void WriteAt(const std::string& path, uint64_t offset, const std::vector<uint8_t
               static_cast<std::streamsize>(bytes.size()));
 }
 
-int Run(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void ModelTest::SetUp() {
     InstallScriptedDrivers(script);
     stageId = Master::Create();
@@ -73,7 +43,7 @@ void ModelTest::TearDown() {
 }
 
 uint32_t ModelTest::AddImageDisk(const std::string& name, uint64_t sectors) {
-    const std::string path = dir.MakeImage(name, sectors);
+    const std::string path = dir.MakeImage(name, sectors * 512);
     Error error;
     auto device = ImageFileDisk::Open(path, error);
     EXPECT_TRUE(error.IsEmpty());

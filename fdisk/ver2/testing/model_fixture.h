@@ -1,5 +1,5 @@
 // Test support: a fresh disk model with one local computer whose disks are image files in a
-// temporary directory, read through the scripted drivers.
+// sandbox, read through the scripted drivers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,29 +12,15 @@
 #include "fdisk/ver2/keys.h"
 #include "fdisk/ver2/testing/model_fakes.h"
 #include "fdisk/ver2/testing/scripted_drivers.h"
+#include "tests/support/sandbox.h"
 
 namespace Fdisk::Testing {
-
-// A temporary directory removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& Path() const { return path_; }
-    // Creates a zero-filled file of the given number of 512-byte sectors.
-    std::string MakeImage(const std::string& name, uint64_t sectors) const;
-
-private:
-    std::string path_;
-};
 
 // Reads a whole file, or length bytes at offset.
 std::vector<uint8_t> ReadFile(const std::string& path);
 std::vector<uint8_t> ReadFile(const std::string& path, uint64_t offset, size_t length);
 // Writes bytes at a byte offset of an existing file.
 void WriteAt(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes);
-// Runs a command line of test tools (dd, cmp); returns its exit status.
-int Run(const std::string& command);
 
 class ModelTest : public ::testing::Test {
 protected:
@@ -51,7 +37,7 @@ protected:
     NamedVars::VarContainer Params() const;
     Computer& TheComputer() const;
 
-    TempDir dir;
+    TestSupport::Sandbox dir;
     DriverScript script;
     std::vector<std::string> lockLog;
     uint32_t stageId = 0;

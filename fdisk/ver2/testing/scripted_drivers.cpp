@@ -96,6 +96,7 @@ protected:
 
 class RawDriver : public PassDriver<PSRawDriver> {
 public:
+    using PassDriver<PSRawDriver>::ProcessDisks;
     [[nodiscard]] Error ProcessDisks(const DiskMap& disks, const PortionMap& portions) override {
         portions_ = portions;
         for (const auto& [id, disk] : disks) {
@@ -223,9 +224,17 @@ public:
         return Error();
     }
 
+    [[nodiscard]] Error SetDisks(const PortionMap& raw) override {
+        if (script_.setDisksError)
+            return script_.setDisksError;
+        return PSDriver::SetDisks(raw);
+    }
+
     // Wipes the table of every disk among the given portions and shows those disks whole again.
     [[nodiscard]] Error Remove(PSDriverFactory&, const PortionMap& raw, const PortionMap& portions,
                                const Params&) override {
+        if (script_.removeError)
+            return script_.removeError;
         std::set<uint32_t> disks;
         for (const auto& [id, portion] : portions) {
             if (portion.GetDriverId() != GetId())

@@ -42,6 +42,8 @@ struct DriverScript {
     bool nameDamagedDisk = true;  // the driver records which disk it could not read
     Error commitError;            // returned by Commit instead of writing
     Error createError;            // returned by CreatePortion
+    Error removeError;            // returned by Remove before it writes anything
+    Error setDisksError;          // returned by SetDisks, which otherwise is not implemented
     bool throwPlainOnChange = false;
     bool throwPlainOnDelete = false;
     std::vector<uint32_t> commits;  // ids of the drivers that committed

@@ -1,0 +1,37 @@
+// The entries of the content layer that the file-system model calls: reading a partition's
+// file-system parameters and making a new file system. That layer stands above the disk model in
+// the link order, so it installs its entries here at start-up (SetContentService); until it does,
+// both answer 0x1003E9 (not supported).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "common/error.h"
+#include "fdisk/ver2/fs_options.h"
+#include "fdisk/ver2/partition_parameters.h"
+
+namespace Fdisk {
+
+// Flag words of the parameter entry that the model uses.
+inline constexpr uint32_t kReadParameters = 0x100;  // detect the file system and read it
+inline constexpr uint32_t kReadParameters101 = 0x101;
+inline constexpr uint32_t kReadParameters300 = 0x300;
+// The flag word the format entry runs its job with.
+inline constexpr uint32_t kFormatJob = 0x6000;
+
+struct ContentService {
+    // Runs the content job that the flag word selects on a copy of the record and copies the
+    // result back (the detected type code and file-system data).
+    std::function<Common::Error(uint32_t flags, PartitionParameters& record)> parameters;
+    // Creates a new file system on the record's partition with the options.
+    std::function<Common::Error(PartitionParameters& record, const FsOptions& options)> format;
+};
+
+// Installs the program-wide entries; an empty service takes them away again.
+void SetContentService(ContentService service);
+
+[[nodiscard]] Common::Error RunParameterEntry(uint32_t flags, PartitionParameters& record);
+[[nodiscard]] Common::Error RunFormatEntry(PartitionParameters& record, const FsOptions& options);
+
+}  // namespace Fdisk

@@ -1,0 +1,24 @@
+#include "fdisk/ver2/dm/plex_io_factory.h"
+
+#include "fdisk/ver2/dm/raid0_plex_io.h"
+#include "fdisk/ver2/dm/simple_plex_io.h"
+
+namespace Fdisk::DM {
+
+std::unique_ptr<PlexIO> MakePlexIO(PlexType type, const NamedVars::VarContainer& vars,
+                                   const SubDiskMap* subDisks, uint32_t plexId) {
+    switch (type) {
+        case PlexType::kStriped:
+            return std::make_unique<Raid0PlexIO>(vars, subDisks, plexId);
+        case PlexType::kSimple:
+            return std::make_unique<SimplePlexIO>(vars, subDisks, plexId);
+        case PlexType::kRaid4:
+        case PlexType::kRaid5:
+            // The parity plexes' I/O objects (Raid4PlexIO, Raid5PlexIO) are made here once they
+            // exist; until then such a plex has none and the volume neither reads nor writes it.
+            return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace Fdisk::DM

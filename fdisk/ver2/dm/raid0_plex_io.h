@@ -1,0 +1,32 @@
+// Fdisk::DM::Raid0PlexIO: a striped plex. Volume chunks go to the sub-disks in turn: chunk k to
+// member k mod N, at row k / N of that member.
+#pragma once
+
+#include <cstdint>
+
+#include "fdisk/ver2/dm/extent.h"
+#include "fdisk/ver2/dm/plex_io.h"
+
+namespace Fdisk::DM {
+
+class Raid0PlexIO : public PlexIO {
+public:
+    // Reads "ChunkSize" (sectors, 128 when absent) and "PlexStatus".
+    Raid0PlexIO(const NamedVars::VarContainer& vars, const SubDiskMap* subDisks, uint32_t plexId);
+
+    // Splits the request at chunk boundaries. A member index without a sub-disk, or a plex that
+    // cannot map a sector (no sub-disks, chunks of 0 sectors), refuses with 0x11ADB8; a failing
+    // member fails the plex (status 2, 0x11ADB8) after the chunks before it were transferred.
+    [[nodiscard]] Error Io(int32_t operation, uint64_t first, void* buffer,
+                           uint64_t count) override;
+    void Accept(PlexIoVisitor& visitor) override { visitor.Visit(this); }
+
+    uint64_t GetChunk() const { return chunk_; }
+    const SubDiskMap& GetSubDisks() const { return *subDisks_; }
+
+private:
+    const SubDiskMap* subDisks_;  // the plex's: members 0 to N - 1
+    uint64_t chunk_;
+};
+
+}  // namespace Fdisk::DM

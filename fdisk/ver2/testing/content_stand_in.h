@@ -1,0 +1,37 @@
+// Test support: a stand-in for the content layer's entries, installed while it lives. The
+// parameter entry reads the boot sector at the record's start and tells FAT boot sectors by their
+// file-system label ("FAT12   " or "FAT16   " at 0x36: type 9, "FAT32   " at 0x52: type 10);
+// other content is type 0. A failed read is returned as the entry's error. The format entry
+// records what it was given and answers formatResult. Every call is recorded.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "fdisk/ver2/content_service.h"
+
+namespace Fdisk::Testing {
+
+class ContentStandIn {
+public:
+    struct Format {
+        PartitionParameters record;
+        FsOptions options;
+        std::u16string mergeDir;  // the text MergeDirName pointed at while the entry ran
+    };
+
+    ContentStandIn();
+    ContentStandIn(const ContentStandIn&) = delete;
+    ContentStandIn& operator=(const ContentStandIn&) = delete;
+    // Takes the entries away again.
+    ~ContentStandIn();
+
+    std::vector<uint32_t> parameterFlags;  // the flag word of each parameter read
+    std::vector<Format> formats;
+    Common::Error formatResult;
+
+private:
+    Common::Error ReadParameters(uint32_t flags, PartitionParameters& record);
+};
+
+}  // namespace Fdisk::Testing

@@ -1,0 +1,40 @@
+#include "tests/support/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace TestSupport {
+namespace {
+
+TEST(Shell, GivesStatusAndStandardOutput) {
+    const struct {
+        const char* command;
+        int status;
+        std::string output;
+    } cases[] = {
+        {"echo hello", 0, "hello\n"},
+        {"exit 3", 3, ""},
+        {"echo partial; exit 1", 1, "partial\n"},
+        {"echo out; echo err >&2", 0, "out\n"},  // standard error is not collected
+        {"(echo err >&2) 2>&1", 0, "err\n"},     // unless the command sends it along
+        {"printf 'a\\000b'", 0, std::string("a\0b", 3)},
+        {"kill -TERM $$", 128 + 15, ""},
+        {"no-such-command-of-corvalen 2>/dev/null", 127, ""},
+    };
+    for (const auto& c : cases) {
+        std::string output = "previous";
+        EXPECT_EQ(Shell(c.command, &output), c.status) << c.command;
+        EXPECT_EQ(output, c.output) << c.command;
+    }
+    EXPECT_EQ(Shell("exit 5"), 5);
+}
+
+TEST(Shell, ReadsLongOutputToItsEnd) {
+    std::string output;
+    ASSERT_EQ(Shell("head -c 300000 /dev/zero", &output), 0);
+    EXPECT_EQ(output, std::string(300000, '\0'));
+}
+
+}  // namespace
+}  // namespace TestSupport
