@@ -1,5 +1,5 @@
-// Test oracles of the toolkit's tests: real tools (iconv, uconv, xxd) run on an input, and the
-// pinned text environment (ICU's default locale en_US) the case and number tests rely on.
+// Test oracles of the toolkit's tests: real tools (iconv, uconv, xxd) run on an input through
+// the test-support shell runner, source-tree fixtures, and ICU's default locale for a scope.
 #pragma once
 
 #include <string>
@@ -7,9 +7,9 @@
 
 namespace ToolkitTesting {
 
-// Runs the program (first argument, no shell) with the input on its standard input and returns
-// what it writes to its standard output. A program that is missing or exits with a status
-// other than 0 fails the running test.
+// Runs the program (first argument; every argument quoted for the shell) with the input on its
+// standard input and returns what it writes to its standard output. A program that is missing
+// or exits with a status other than 0 fails the running test.
 std::string RunOracle(const std::vector<std::string>& arguments, const std::string& input);
 // The same, for a tool whose exit status says something (iconv -c answers 1 when it left out
 // bytes it cannot convert): the status is stored instead of checked. A missing program still

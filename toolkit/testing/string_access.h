@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/text.h"
 #include "toolkit/util/fx_stream.h"
 #include "toolkit/util/fx_string.h"
 
@@ -24,23 +25,20 @@ struct FXStreamTestAccess {
 
 // GoogleTest prints strings as their UTF-8.
 inline void PrintTo(const FXString& text, std::ostream* out) {
-    std::string utf8;
-    text.unicodeString().toUTF8String(utf8);
-    *out << '"' << utf8 << '"';
+    *out << '"' << TestSupport::U8(text.unicodeString()) << '"';
 }
 
 namespace ToolkitTesting {
 
 // UTF-8 of a string, for readable expectations and messages.
 inline std::string U8(const FXString& text) {
-    std::string out;
-    text.unicodeString().toUTF8String(out);
-    return out;
+    return TestSupport::U8(text.unicodeString());
 }
 
 // A string from UTF-8.
 inline FXString S(const char* utf8) {
-    return FXString(icu::UnicodeString::fromUTF8(utf8));
+    const std::u16string units = TestSupport::U16(utf8);
+    return FXString(units.data(), static_cast<int32_t>(units.size()));
 }
 
 }  // namespace ToolkitTesting

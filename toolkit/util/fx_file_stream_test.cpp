@@ -1,13 +1,10 @@
 #include "toolkit/util/fx_file_stream.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tests/support/sandbox.h"
 #include "toolkit/testing/stream_bytes.h"
 #include "toolkit/testing/string_access.h"
 
@@ -20,36 +17,16 @@ FXString Path(const std::string& path) {
     return FXString(path.c_str(), nullptr);
 }
 
-// A fresh temporary directory, removed with its files afterwards.
+// Files of a fresh sandbox.
 class FileStreamTest : public ::testing::Test {
 protected:
-    FileStreamTest() {
-        char pattern[] = "/tmp/toolkit_file_stream_XXXXXX";
-        directory_ = mkdtemp(pattern);
-    }
-    ~FileStreamTest() override {
-        for (const std::string& file : files_) {
-            unlink(file.c_str());
-        }
-        rmdir(directory_.c_str());
-    }
-    std::string File(const std::string& name) {
-        files_.push_back(directory_ + "/" + name);
-        return files_.back();
-    }
+    std::string File(const std::string& name) const { return box_.File(name); }
     static void Write(const std::string& path, const std::string& bytes) {
-        std::ofstream out(path, std::ios::binary);
-        out << bytes;
+        TestSupport::WriteFile(path, bytes);
     }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
+    static std::string Read(const std::string& path) { return TestSupport::ReadFile(path); }
 
-    std::string directory_;
-    std::vector<std::string> files_;
+    TestSupport::Sandbox box_;
 };
 
 TEST_F(FileStreamTest, SavesAndLoadsValues) {
@@ -82,10 +59,10 @@ TEST_F(FileStreamTest, SavesAndLoadsValues) {
 
 TEST_F(FileStreamTest, FilesThatCannotBeOpenedSetTheirStatus) {
     FXFileStream store;
-    EXPECT_FALSE(store.open(Path(directory_ + "/missing"), FXStreamLoad));
+    EXPECT_FALSE(store.open(Path(box_.File("missing")), FXStreamLoad));
     EXPECT_EQ(store.status(), FXStreamNoRead);
     EXPECT_EQ(store.direction(), FXStreamDead);
-    EXPECT_FALSE(store.open(Path(directory_ + "/no/such/dir"), FXStreamSave));
+    EXPECT_FALSE(store.open(Path(box_.File("no/such/dir")), FXStreamSave));
     EXPECT_EQ(store.status(), FXStreamNoWrite);
     const std::string path = File("present");
     Write(path, Word(3));
@@ -143,7 +120,6 @@ TEST_F(FileStreamTest, MisuseEndsTheProgram) {
             store >> value;
         },
         "FXFileStream::loadItems: wrong stream direction");
-    unlink((path + ".out").c_str());
     EXPECT_DEATH(
         {
             FXFileStream store;

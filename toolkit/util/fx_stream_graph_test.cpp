@@ -2,13 +2,12 @@
 // the stream layout: saved through memory and file streams it gives their bytes, and it loads
 // back from them, from the byte-swapped listing with swapping set.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <fstream>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
+#include "tests/support/sandbox.h"
 #include "toolkit/testing/oracle.h"
 #include "toolkit/testing/stream_objects.h"
 #include "toolkit/testing/string_access.h"
@@ -101,32 +100,16 @@ protected:
     FXTestLeaf* leaf;
 };
 
-// A file below a fresh temporary directory, removed afterwards.
-class TemporaryFile {
+// The stored graph as a file of a fresh sandbox.
+class GraphFile {
 public:
-    TemporaryFile() {
-        char pattern[] = "/tmp/toolkit_stream_XXXXXX";
-        directory_ = mkdtemp(pattern);
-        path_ = directory_ + "/graph.bin";
-    }
-    ~TemporaryFile() {
-        unlink(path_.c_str());
-        rmdir(directory_.c_str());
-    }
+    GraphFile() : path_(box_.File("graph.bin")) {}
     const std::string& path() const { return path_; }
-    std::string Read() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-    void Write(const std::string& bytes) const {
-        std::ofstream out(path_, std::ios::binary);
-        out << bytes;
-    }
+    std::string Read() const { return TestSupport::ReadFile(path_); }
+    void Write(const std::string& bytes) const { TestSupport::WriteFile(path_, bytes); }
 
 private:
-    std::string directory_;
+    TestSupport::Sandbox box_;
     std::string path_;
 };
 
@@ -140,12 +123,12 @@ TEST_F(StreamGraph, SavedThroughAMemoryStreamGivesTheFixture) {
     store.takeBuffer(bytes, size);
     EXPECT_TRUE(store.close());
     const std::string saved(reinterpret_cast<char*>(bytes), size);
-    free(bytes);
+    std::free(bytes);
     EXPECT_EQ(saved, Fixture("object_graph.hex"));
 }
 
 TEST_F(StreamGraph, SavedThroughAFileStreamGivesTheFixture) {
-    TemporaryFile file;
+    GraphFile file;
     FXFileStream store(&container);
     ASSERT_TRUE(store.open(FXString(file.path().c_str(), ""), FXStreamSave));
     Save(store);
@@ -161,7 +144,7 @@ TEST_F(StreamGraph, LoadsFromTheFixtureThroughBothStreams) {
     LoadAndCheck(memory);
     EXPECT_EQ(memory.position(), bytes.size());
     EXPECT_TRUE(memory.close());
-    TemporaryFile file;
+    GraphFile file;
     file.Write(bytes);
     FXFileStream store(&container);
     ASSERT_TRUE(store.open(FXString(file.path().c_str(), ""), FXStreamLoad));
@@ -178,7 +161,7 @@ TEST_F(StreamGraph, LoadsFromTheSwappedFixtureWithSwapSet) {
     memory.swapBytes(true);
     LoadAndCheck(memory);
     EXPECT_TRUE(memory.close());
-    TemporaryFile file;
+    GraphFile file;
     file.Write(bytes);
     FXFileStream store(&container);
     ASSERT_TRUE(store.open(FXString(file.path().c_str(), ""), FXStreamLoad));
