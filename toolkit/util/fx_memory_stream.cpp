@@ -8,9 +8,16 @@
 FXMemoryStream::FXMemoryStream(const FXObject* container) : FXStream(container) {}
 
 FXMemoryStream::~FXMemoryStream() {
-    if (owned_) {
+    use(nullptr, 0, false);
+}
+
+void FXMemoryStream::use(uint8_t* buffer, uint32_t space, bool owned) {
+    if (owned_ && buffer_ != buffer) {
         std::free(buffer_);
     }
+    buffer_ = buffer;
+    space_ = space;
+    owned_ = owned;
 }
 
 bool FXMemoryStream::open(uint8_t* buffer, FXStreamDirection save_or_load) {
@@ -22,12 +29,7 @@ bool FXMemoryStream::open(uint8_t* buffer, uint32_t size, FXStreamDirection save
         fxerror("FXMemoryStream::open: stream is already open.\n");
     }
     if (buffer != nullptr) {
-        if (owned_) {
-            std::free(buffer_);
-        }
-        buffer_ = buffer;
-        space_ = size;
-        owned_ = false;
+        use(buffer, size, false);
         return FXStream::open(save_or_load);
     }
     if (size == 0) {
@@ -38,43 +40,27 @@ bool FXMemoryStream::open(uint8_t* buffer, uint32_t size, FXStreamDirection save
         openFailed(FXStreamAlloc);
         return false;
     }
-    if (owned_) {
-        std::free(buffer_);
-    }
-    buffer_ = owned;
-    space_ = size;
-    owned_ = true;
+    use(owned, size, true);
     return FXStream::open(save_or_load);
 }
 
 bool FXMemoryStream::close() {
-    if (owned_) {
-        std::free(buffer_);
-    }
-    buffer_ = nullptr;
-    space_ = 0;
-    owned_ = false;
+    use(nullptr, 0, false);
     return FXStream::close();
 }
 
 void FXMemoryStream::takeBuffer(uint8_t*& buffer, uint32_t& size) {
     buffer = buffer_;
     size = space_;
-    buffer_ = nullptr;
-    space_ = 0;
-    owned_ = false;
+    owned_ = false;  // the caller's now
+    use(nullptr, 0, false);
 }
 
 void FXMemoryStream::giveBuffer(uint8_t* buffer, uint32_t size) {
     if (buffer == nullptr) {
         fxerror("FXMemoryStream::giveBuffer: NULL buffer argument.\n");
     }
-    if (owned_) {
-        std::free(buffer_);
-    }
-    buffer_ = buffer;
-    space_ = size;
-    owned_ = true;
+    use(buffer, size, true);
 }
 
 void FXMemoryStream::setSpace(uint32_t size) {

@@ -37,6 +37,8 @@ protected:
     uint32_t loadItems(void* bytes, uint32_t count) override;
 
 private:
+    // The stream works on this buffer from now on; an owned buffer it had is freed.
+    void use(uint8_t* buffer, uint32_t space, bool owned);
     [[nodiscard]] bool resize(uint32_t size);
 
     uint8_t* buffer_ = nullptr;
