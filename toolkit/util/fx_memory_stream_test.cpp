@@ -172,6 +172,12 @@ TEST(FXMemoryStream, GivenBuffersAndSpace) {
     store.setSpace(4);
     store << uint32_t{5};
     EXPECT_EQ(store.getSpace(), 8u);
+    // Giving back the buffer the stream owns keeps it (it is not freed and then used).
+    uint8_t* same = nullptr;
+    uint32_t size = 0;
+    store.takeBuffer(same, size);
+    store.giveBuffer(same, size);
+    store.giveBuffer(same, size);
     EXPECT_EQ(Taken(store), Word(0x01020304) + Word(5));
 }
 
