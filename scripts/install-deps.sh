@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libicu-dev libpng-dev zlib1g-dev
   zip unzip libxml2-utils python3
   dosfstools e2fsprogs
+  fdisk gdisk parted util-linux
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
