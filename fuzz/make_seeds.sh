@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Writes the fuzz seeds that real tools make (Info-ZIP's zip, the program's message compiler,
-# font compiler and resource packer) into <seed root>/<target>/.
+# font compiler and resource packer, xxd) into <seed root>/<target>/.
 #   make_seeds.sh <seed root> <compiled dravo.msg> <resource archive> <quelcode.qmf>
-#                 <font compiler> <X11 font directory>
+#                 <font compiler> <X11 font directory> <source tree>
 set -euo pipefail
 root=$1
 catalog=$2
@@ -10,6 +10,7 @@ resources=$3
 fonts=$4
 fontc=$5
 x11fonts=$6
+source=$7
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -77,3 +78,12 @@ face 1 "Small" weight 400 fixed 0 height 16 ascent 13 default 0x3F
   from misc/7x14.pcf.gz 0x25CF
 LIST
 "$fontc" "$work/one_face.fonts" "$x11fonts" "$fontdir/one_face.qmf"
+
+# --- toolkit streams ------------------------------------------------------------------------
+# The stored graphs of the stream tests, made by xxd from their hex listings; the first byte
+# (1) puts a container at tag 0, as the listings expect.
+streamdir=$root/toolkit_stream
+mkdir -p "$streamdir"
+for listing in "$source"/toolkit/util/testdata/object_graph*.hex; do
+  { printf '\x01'; sed 's/#.*//' "$listing" | xxd -r -p; } >"$streamdir/$(basename "$listing" .hex)"
+done
