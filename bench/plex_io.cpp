@@ -33,13 +33,13 @@ constexpr uint64_t kRequest = 1ull << 20;
 constexpr uint64_t kRequestSectors = kRequest / 512;
 constexpr int kRounds = 31;
 
-using Bench::FileDisk;
+using Bench::ImageDisk;
 
 void Check(bool ok, const char* what) {
     Bench::Check(ok, "bench_plex_io", what);
 }
 
-std::unique_ptr<FileDisk> MakeMember(const std::string& path) {
+std::unique_ptr<ImageDisk> MakeMember(const std::string& path) {
     return Bench::MakeImageDisk(path, kMemberBytes, "bench_plex_io");
 }
 
@@ -55,7 +55,7 @@ using Bench::Rate;
 struct Volume {
     const char* name;
     std::unique_ptr<Fdisk::DM::Plextor> plextor;
-    std::vector<FileDisk*> members;
+    std::vector<ImageDisk*> members;
     uint64_t sectors;
     bool mirror;
     uint64_t piece = kRequest;  // a striped layout's chunk: its largest member request
@@ -92,7 +92,7 @@ void Measure(Volume& volume, uint8_t* buffer) {
         const uint64_t each = bytes / volume.members.size();
         uint64_t into = 0;  // the place in the request's buffer, as the volume fills it
         for (uint64_t at = 0; at < each; at += volume.piece) {
-            for (FileDisk* member : volume.members) {
+            for (ImageDisk* member : volume.members) {
                 Transfer(write, member->Fd(), buffer + into, volume.piece, at);
                 into = (into + volume.piece) % kRequest;
             }
@@ -129,7 +129,7 @@ int main() {
     dir += "/bench_plex_io.XXXXXX";
     Check(::mkdtemp(dir.data()) != nullptr, "making a temporary directory");
 
-    std::vector<std::unique_ptr<FileDisk>> files;
+    std::vector<std::unique_ptr<ImageDisk>> files;
     std::vector<std::string> paths;
     auto member = [&]() {
         paths.push_back(dir + "/m" + std::to_string(paths.size()) + ".img");
@@ -149,7 +149,7 @@ int main() {
             name, std::make_unique<Fdisk::DM::Plextor>(none), {member(), member()}, sectors, mirror,
             piece};
         const uint32_t first = static_cast<uint32_t>(disks.size()) + 1;
-        disks[first] = v.members[0], disks[first + 1] = v.members[1];
+        disks[first] = &v.members[0]->Disk(), disks[first + 1] = &v.members[1]->Disk();
         for (const Plex& extents : plexes) {
             auto& plex = static_cast<Fdisk::DM::SimplePlex&>(
                 v.plextor->GetPlex(v.plextor->CreatePlex(Vars(type), &disks)));

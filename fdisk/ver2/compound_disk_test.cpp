@@ -15,7 +15,7 @@
 #include "fdisk/ver2/dm/plex_building.h"
 #include "fdisk/ver2/dm/testing/failing_disk.h"
 #include "fdisk/ver2/dm/testing/md_fixtures.h"
-#include "fdisk/ver2/testing/image_file_disk.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "tests/support/sandbox.h"
 
@@ -52,7 +52,7 @@ protected:
             const std::string path = dir.path() + "/" + member.image;
             DM::Testing::Gunzip(DM::Testing::MdFixtureDir() + "/" + member.image + ".gz", path);
             Error error;
-            images.push_back(Testing::ImageFileDisk::Open(path, error));
+            images.push_back(Testing::OpenImage(path, error));
             ASSERT_NE(images.back(), nullptr) << path;
             failing.push_back(std::make_unique<FailingDisk>(images.back().get()));
             members[member.slot + 1] = failing.back().get();
@@ -108,7 +108,7 @@ protected:
 
     std::map<std::string, MdArray> arrays;
     TestSupport::Sandbox dir;
-    std::vector<std::unique_ptr<Testing::ImageFileDisk>> images;
+    std::vector<std::unique_ptr<ImageFileDisk>> images;
     std::vector<std::unique_ptr<FailingDisk>> failing;
     DM::DiskMap members;
     DM::MessageSubject* observers = nullptr;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "fdisk/ver2/advanced_locus.h"
 #include "fdisk/ver2/sector_range.h"
 #include "platform/devices.h"
 
@@ -84,8 +85,7 @@ std::unique_ptr<ImageFileDisk> ImageFileDisk::Open(std::string_view path, Error&
     const uint64_t last = bytes / sectorSize - 1;
     disk->SetSectorSize(sectorSize);
     disk->SetLastSector(last);
-    disk->SetGeometry(kSectorsPerTrack, kHighestHead,
-                      (last / (kHighestHead + 1u)) / kSectorsPerTrack);
+    disk->SetGeometry(AdvancedLocus(kSectorsPerTrack, kHighestHead, last).GetGeometry());
     return disk;
 }
 

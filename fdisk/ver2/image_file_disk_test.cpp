@@ -56,8 +56,8 @@ TEST_F(ImageFileDiskTest, SizeAndGeometryFromTheImage) {
         EXPECT_EQ(disk->GetSectorSize(), c.sectorSize);
         EXPECT_EQ(disk->GetLastSector(), c.lastSector) << c.bytes;
         EXPECT_EQ(disk->GetSectorsPerTrack(), 63);
-        EXPECT_EQ(disk->GetHighestHead(), 254);
-        EXPECT_EQ(disk->GetGeometryWord(), c.maxCylinder) << c.bytes;
+        EXPECT_EQ(disk->GetMaxHead(), 254);
+        EXPECT_EQ(disk->GetMaxCylinder(), c.maxCylinder) << c.bytes;
         EXPECT_FALSE(disk->IsBlockDevice());
         EXPECT_EQ(disk->GetPath(), "/dev/disk.img");
     }
@@ -83,45 +83,57 @@ TEST_F(ImageFileDiskTest, RefusesWhatIsNoDisk) {
     EXPECT_FALSE(ImageFileDisk::Open(box.File("dev/tiny.img"), error));
 }
 
-// Writes land on exactly the sectors asked and nothing else changes (dd and cmp read the image
-// on their own); reads give back what dd put there.
+// Writes through the disk and through a restricted view over it land on exactly the sectors
+// asked and nothing else changes (dd and cmp read the image on their own); reads give back what
+// dd put there; requests past the end transfer nothing.
 TEST_F(ImageFileDiskTest, TransfersLandOnTheSectorsAsked) {
     for (uint32_t size : {512u, 4096u}) {
+        SCOPED_TRACE(size);
         const std::string path = Image("disk.img", 64ull * size);
         Error error;
         auto disk = ImageFileDisk::Open("/dev/disk.img", error, size);
         ASSERT_TRUE(disk);
+        SimpleDiskRestricted view(disk.get(), kViewFull);
         const auto data = Pattern(3 * size, static_cast<uint8_t>(size));
         ASSERT_TRUE(
-            disk->IoOp(SimpleDisk::kWrite, 5, const_cast<uint8_t*>(data.data()), 3).IsEmpty());
+            view.IoOp(SimpleDisk::kWrite, 5, const_cast<uint8_t*>(data.data()), 3).IsEmpty());
+        const auto last = Pattern(size, 99);
+        ASSERT_TRUE(
+            disk->IoOp(SimpleDisk::kWrite, 63, const_cast<uint8_t*>(last.data()), 1).IsEmpty());
         Testing::WriteAt(box.MakeImage("expected.bin", 0), 0, data);
         const std::string bs = " bs=" + std::to_string(size);
-        EXPECT_EQ(
-            TestSupport::Shell("dd if=" + path + bs + " skip=5 count=3 status=none | cmp -s - " +
-                               box.File("expected.bin")),
-            0)
-            << size;
+        EXPECT_EQ(TestSupport::Shell("dd if=" + path + bs + " skip=5 count=3 status=none | cmp -s - " +
+                                     box.File("expected.bin")),
+                  0);
         std::vector<uint8_t> image(64ull * size, 0);
         std::copy(data.begin(), data.end(), image.begin() + 5 * size);
-        EXPECT_EQ(Testing::ReadFile(path), image) << size;
+        std::copy(last.begin(), last.end(), image.begin() + 63 * size);
+        EXPECT_EQ(Testing::ReadFile(path), image);
 
-        ASSERT_EQ(
-            TestSupport::Shell("head -c " + std::to_string(2 * size) + " /dev/urandom > " +
-                               box.File("source.bin") + " && dd if=" + box.File("source.bin") +
-                               " of=" + path + bs + " seek=62 conv=notrunc status=none"),
-            0);
-        std::vector<uint8_t> back(2 * size);
-        ASSERT_TRUE(disk->IoOp(SimpleDisk::kRead, 62, back.data(), 2).IsEmpty());
-        EXPECT_EQ(back, Testing::ReadFile(box.File("source.bin"))) << size;
-        // Past the end nothing is transferred.
-        EXPECT_EQ(disk->IoOp(SimpleDisk::kWrite, 63, back.data(), 2).GetCode(), Codes::kIoRefused);
-        EXPECT_EQ(disk->IoOp(SimpleDisk::kRead, 64, back.data(), 1).GetCode(), Codes::kIoRefused);
-        EXPECT_EQ(disk->IoOp(SimpleDisk::kRead, 1, back.data(), UINT64_MAX).GetCode(),
-                  Codes::kIoRefused);
-        EXPECT_EQ(Testing::ReadFile(path, 63ull * size, size),
-                  std::vector<uint8_t>(back.begin() + size, back.end()));
-        EXPECT_EQ(disk->IoOp(9, 0, back.data(), 1).GetCode(), Codes::kNotImplemented);
-        EXPECT_TRUE(disk->IoOp(SimpleDisk::kRereadPartitionTable, 0, nullptr, 1).IsEmpty());
+        struct Range {
+            uint64_t first, count;
+        };
+        std::vector<uint8_t> buffer(4 * size, 0xAB);
+        for (Range r : {Range{63, 2}, Range{64, 1}, Range{UINT64_MAX, 2}, Range{1, UINT64_MAX}}) {
+            EXPECT_EQ(disk->IoOp(SimpleDisk::kWrite, r.first, buffer.data(), r.count).GetCode(),
+                      Codes::kIoRefused)
+                << r.first << "+" << r.count;
+            EXPECT_EQ(disk->IoOp(SimpleDisk::kRead, r.first, buffer.data(), r.count).GetCode(),
+                      Codes::kIoRefused);
+        }
+        EXPECT_EQ(Testing::ReadFile(path), image);
+        EXPECT_EQ(disk->IoOp(9, 0, buffer.data(), 1).GetCode(), Codes::kNotImplemented);
+        EXPECT_TRUE(view.IoOp(SimpleDisk::kRereadPartitionTable, 0, nullptr, 0).IsEmpty());
+
+        ASSERT_EQ(TestSupport::Shell("head -c " + std::to_string(8 * size) + " /dev/urandom > " +
+                                     box.File("source.bin") + " && dd if=" +
+                                     box.File("source.bin") + " of=" + path + bs +
+                                     " seek=20 conv=notrunc status=none"),
+                  0);
+        SimpleDiskRestricted passThrough(disk.get(), kViewPassThrough);
+        std::vector<uint8_t> back(8 * size);
+        ASSERT_TRUE(passThrough.IoOp(SimpleDisk::kRead, 20, back.data(), 8).IsEmpty());
+        EXPECT_EQ(back, Testing::ReadFile(box.File("source.bin")));
     }
 }
 
@@ -141,7 +153,7 @@ TEST_F(ImageFileDiskTest, BlockDevicesReportTheirSize) {
     EXPECT_TRUE(disk->IsBlockDevice());
     EXPECT_EQ(disk->GetSectorSize(), 4096u);
     EXPECT_EQ(disk->GetLastSector(), bytes / 4096 - 1);
-    EXPECT_EQ(disk->GetGeometryWord(), (bytes / 4096 - 1) / 255 / 63);
+    EXPECT_EQ(disk->GetMaxCylinder(), (bytes / 4096 - 1) / 255 / 63);
     disk.reset();
 
     for (int broken = 0; broken < 3; ++broken) {
