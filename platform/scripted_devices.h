@@ -6,7 +6,7 @@
 // - faults: sectors whose transfers fail (for a number of attempts, or always), transfers that
 //   move at most a given number of bytes, and a node that vanishes (every later call fails).
 // Every transfer on a scripted node is logged. Unscripted nodes and unscripted requests go to
-// the C library unchanged.
+// the C library unchanged. Scripts reach the handles opened while the seam is installed.
 //
 //     Platform::ScriptedDevices devices;
 //     devices.Script("/dev/sdb").ReportAs(S_IFBLK).Answer(BLKSSZGET, 4096);
