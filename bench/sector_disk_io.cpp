@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kProgram = "bench_sector_disk_io";
 constexpr uint64_t kImageBytes = 1ull << 30;
 constexpr uint64_t kRequestSectors = 2048;  // 1 MiB
-constexpr int kRounds = 7;
+constexpr int kRounds = 21;
 
 // A plain disk whose device is the image-file disk.
 class ImagePlainDisk : public plain_disk {
@@ -60,8 +60,8 @@ int main() {
         ImagePlainDisk disk(image->Disk());
         const Fdisk::AlignedBuffer buffer(kRequestSectors * 512, 4096);
         const std::string ddRead = "dd if='" + path + "' of=/dev/null bs=1M status=none";
-        const std::string ddWrite = "dd if=/dev/zero of='" + path +
-                                    "' bs=1M count=1024 conv=notrunc status=none";
+        const std::string ddWrite =
+            "dd if=/dev/zero of='" + path + "' bs=1M count=1024 conv=notrunc status=none";
         for (const bool write : {false, true}) {
             const int32_t op = write ? Fdisk::SimpleDisk::kWrite : Fdisk::SimpleDisk::kRead;
             std::vector<double> ours, peer;
@@ -72,10 +72,10 @@ int main() {
             }
             const double oursRate = Bench::Median(ours);
             const double peerRate = Bench::Median(peer);
-            std::printf("1 MiB %-6s of a 1 GiB image in the page cache, median of %d: IoOp %7.0f "
-                        "MiB/s   dd bs=1M %7.0f MiB/s   ratio %.3f\n",
-                        write ? "writes" : "reads", kRounds, oursRate, peerRate,
-                        oursRate / peerRate);
+            std::printf(
+                "1 MiB %-6s of a 1 GiB image in the page cache, median of %d: IoOp %7.0f "
+                "MiB/s   dd bs=1M %7.0f MiB/s   ratio %.3f\n",
+                write ? "writes" : "reads", kRounds, oursRate, peerRate, oursRate / peerRate);
         }
     }
     ::unlink(path.c_str());

@@ -24,7 +24,9 @@ private:
     namespace {                                                                    \
     Slot<da_##slot##_callback> g_##slot;                                           \
     }                                                                              \
-    da_##slot##_callback da_get_##slot##_callback() { return g_##slot.Get(); }     \
+    da_##slot##_callback da_get_##slot##_callback() {                              \
+        return g_##slot.Get();                                                     \
+    }                                                                              \
     da_##slot##_callback da_set_##slot##_callback(da_##slot##_callback callback) { \
         return g_##slot.Set(callback);                                             \
     }

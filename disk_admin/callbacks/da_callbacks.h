@@ -30,8 +30,8 @@ using da_refresh_callback = void (*)(uint32_t phase, uint32_t phases);
 // The user-interface operation of a command: apply (answers success), release, describe.
 using da_ui_apply_callback = uint8_t (*)(void* ui_object, uint32_t value, uint32_t* result);
 using da_ui_release_callback = void (*)(void* ui_object);
-using da_ui_describe_callback = void (*)(void* ui_object, uint32_t* old_value,
-                                         uint32_t* new_value, uint32_t* value, uint32_t* extra);
+using da_ui_describe_callback = void (*)(void* ui_object, uint32_t* old_value, uint32_t* new_value,
+                                         uint32_t* value, uint32_t* extra);
 using da_backup_finish_callback = void (*)();
 // The disk-in-use question: 1 give up, 2 go on, 3 go on and ask no more, else check again.
 using da_disk_in_use_callback = uint32_t (*)(uint32_t serial_id, const char16_t* open_files);
@@ -49,7 +49,7 @@ using da_volume_progress_callback = void (*)(void* object, uint32_t done, uint32
 using da_disks_changed_callback = void (*)();
 using da_flag_callback = uint8_t (*)(void* object, uint8_t flag);
 
-#define DA_DECLARE_CALLBACK_SLOT(slot)                   \
+#define DA_DECLARE_CALLBACK_SLOT(slot)                             \
     [[nodiscard]] da_##slot##_callback da_get_##slot##_callback(); \
     da_##slot##_callback da_set_##slot##_callback(da_##slot##_callback callback);
 

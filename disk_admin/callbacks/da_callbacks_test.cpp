@@ -22,7 +22,8 @@ void Record(const std::string& call) {
 }
 
 std::string Text(const char16_t* text) {
-    return text == nullptr ? "null" : std::string(text, text + std::char_traits<char16_t>::length(text));
+    return text == nullptr ? "null"
+                           : std::string(text, text + std::char_traits<char16_t>::length(text));
 }
 
 // Every slot starts and ends each test empty.
@@ -93,12 +94,12 @@ TEST_F(Callbacks, InstalledFunctionsGetTheirArguments) {
     EXPECT_EQ(da_set_progress_callback(progress), progress);
     EXPECT_EQ(da_get_progress_callback(), progress);
     da_set_message_callback([](uint32_t code) { Record("message " + std::to_string(code)); });
-    da_set_error_callback([](holder* h, void* second, uint32_t code, const Common::Error& error,
-                             uint8_t flag) {
-        Record("error " + std::to_string(h == kHolder) + std::to_string(second == kObject) + " " +
-               std::to_string(code) + " " + std::to_string(error.GetCode()) + " " +
-               std::to_string(flag));
-    });
+    da_set_error_callback(
+        [](holder* h, void* second, uint32_t code, const Common::Error& error, uint8_t flag) {
+            Record("error " + std::to_string(h == kHolder) + std::to_string(second == kObject) +
+                   " " + std::to_string(code) + " " + std::to_string(error.GetCode()) + " " +
+                   std::to_string(flag));
+        });
     da_set_operation_step_callback([](uint32_t step, uint32_t steps) {
         Record("step " + std::to_string(step) + "/" + std::to_string(steps));
     });
@@ -109,39 +110,41 @@ TEST_F(Callbacks, InstalledFunctionsGetTheirArguments) {
         *result = value * 2;
         return ui == kObject ? 0 : 1;
     });
-    da_set_ui_release_callback([](void* ui) { Record("release " + std::to_string(ui == kObject)); });
-    da_set_ui_describe_callback([](void*, uint32_t* old_value, uint32_t* new_value,
-                                   uint32_t* value, uint32_t* extra) {
-        *old_value = 10, *new_value = 20, *value += 1, *extra = 40;
-    });
+    da_set_ui_release_callback(
+        [](void* ui) { Record("release " + std::to_string(ui == kObject)); });
+    da_set_ui_describe_callback(
+        [](void*, uint32_t* old_value, uint32_t* new_value, uint32_t* value, uint32_t* extra) {
+            *old_value = 10, *new_value = 20, *value += 1, *extra = 40;
+        });
     da_set_backup_finish_callback([] { Record("backup finish"); });
     da_set_disk_in_use_callback([](uint32_t serial, const char16_t* text) -> uint32_t {
         Record("in use " + std::to_string(serial) + " " + Text(text));
         return 3;
     });
-    da_set_io_error_callback([](uint32_t serial, uint32_t op, uint64_t sector,
-                                uint32_t word) -> uint32_t {
-        Record("io " + std::to_string(serial) + " " + std::to_string(op) + " " +
-               std::to_string(sector) + " " + std::to_string(word));
-        return 5;
-    });
+    da_set_io_error_callback(
+        [](uint32_t serial, uint32_t op, uint64_t sector, uint32_t word) -> uint32_t {
+            Record("io " + std::to_string(serial) + " " + std::to_string(op) + " " +
+                   std::to_string(sector) + " " + std::to_string(word));
+            return 5;
+        });
     da_set_open_files_callback([](uint8_t* owned) -> char16_t* {
         Record("open files " + std::to_string(*owned));
         static char16_t text[] = u"a.txt";
         return text;
     });
-    da_set_lock_question_callback([](void* object, uint32_t word,
-                                     const char16_t* text) -> uint32_t {
-        Record("lock " + std::to_string(object == kObject) + " " + std::to_string(word) + " " +
-               Text(text));
-        return 6;
-    });
+    da_set_lock_question_callback(
+        [](void* object, uint32_t word, const char16_t* text) -> uint32_t {
+            Record("lock " + std::to_string(object == kObject) + " " + std::to_string(word) + " " +
+                   Text(text));
+            return 6;
+        });
     da_set_volume_progress_callback([](void* object, uint32_t done, uint32_t total, uint8_t flag) {
         Record("volume " + std::to_string(object == nullptr) + " " + std::to_string(done) + "/" +
                std::to_string(total) + " " + std::to_string(flag));
     });
     da_set_disks_changed_callback([] { Record("disks changed"); });
-    da_set_flag_callback([](void*, uint8_t flag) -> uint8_t { return static_cast<uint8_t>(flag + 1); });
+    da_set_flag_callback(
+        [](void*, uint8_t flag) -> uint8_t { return static_cast<uint8_t>(flag + 1); });
 
     EXPECT_EQ(da_notify_progress(kHolder, 1, 5, 9), 3);
     da_send_message(326);

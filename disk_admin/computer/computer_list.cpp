@@ -1,6 +1,7 @@
 #include "disk_admin/computer/computer_list.h"
 
 #include "disk_admin/computer/da_computer.h"
+#include "disk_admin/util/linked_list.h"
 
 namespace {
 da_computer* g_first = nullptr;
@@ -11,21 +12,16 @@ da_computer* g_local = nullptr;
 void register_computer(da_computer* computer) {
     if (computer == nullptr || computer->registered_)
         return;
-    computer->prev_computer_ = g_last;
-    computer->next_computer_ = nullptr;
-    (g_last != nullptr ? g_last->next_computer_ : g_first) = computer;
-    g_last = computer;
+    da_list::link_after<da_computer, &da_computer::next_computer_, &da_computer::prev_computer_>(
+        g_first, g_last, computer, g_last);
     computer->registered_ = true;
 }
 
 void unregister_computer(da_computer* computer) {
     if (computer == nullptr || !computer->registered_)
         return;
-    (computer->prev_computer_ != nullptr ? computer->prev_computer_->next_computer_ : g_first) =
-        computer->next_computer_;
-    (computer->next_computer_ != nullptr ? computer->next_computer_->prev_computer_ : g_last) =
-        computer->prev_computer_;
-    computer->next_computer_ = computer->prev_computer_ = nullptr;
+    da_list::unlink<da_computer, &da_computer::next_computer_, &da_computer::prev_computer_>(
+        g_first, g_last, computer);
     computer->registered_ = false;
 }
 

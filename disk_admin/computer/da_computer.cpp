@@ -2,6 +2,7 @@
 
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/util/linked_list.h"
 
 da_computer::~da_computer() {
     while (stddisk* disk = last_disk_)
@@ -20,19 +21,15 @@ void da_computer::insert_disk_after(stddisk* disk, stddisk* after) {
         return;
     if (after != nullptr && after->computer_ != this)
         return;
-    stddisk* next = after != nullptr ? after->next_disk_ : first_disk_;
-    disk->prev_disk_ = after;
-    disk->next_disk_ = next;
-    (after != nullptr ? after->next_disk_ : first_disk_) = disk;
-    (next != nullptr ? next->prev_disk_ : last_disk_) = disk;
+    da_list::link_after<stddisk, &stddisk::next_disk_, &stddisk::prev_disk_>(
+        first_disk_, last_disk_, disk, after);
     disk->computer_ = this;
 }
 
 void da_computer::unlink_disk(stddisk* disk) {
     if (disk == nullptr || disk->computer_ != this)
         return;
-    (disk->prev_disk_ != nullptr ? disk->prev_disk_->next_disk_ : first_disk_) = disk->next_disk_;
-    (disk->next_disk_ != nullptr ? disk->next_disk_->prev_disk_ : last_disk_) = disk->prev_disk_;
-    disk->next_disk_ = disk->prev_disk_ = nullptr;
+    da_list::unlink<stddisk, &stddisk::next_disk_, &stddisk::prev_disk_>(first_disk_, last_disk_,
+                                                                         disk);
     disk->computer_ = nullptr;
 }

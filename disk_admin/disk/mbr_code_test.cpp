@@ -44,7 +44,8 @@ std::string TableDump(const std::string& image) {
 }
 
 uint32_t DiskId(const std::string& image) {
-    return static_cast<uint32_t>(std::stoul(RunTool("sfdisk --disk-id '" + image + "'"), nullptr, 16));
+    return static_cast<uint32_t>(
+        std::stoul(RunTool("sfdisk --disk-id '" + image + "'"), nullptr, 16));
 }
 
 class MbrCode : public ::testing::Test {
@@ -53,18 +54,20 @@ protected:
         CORVALEN_REQUIRE_TOOL("sfdisk");
         box.MakeDir("dev");
         base = box.MakeImage("base.img", 64 << 20);
-        RunTool("printf 'label: dos\\nlabel-id: 0x12345678\\n2048,20480,83,*\\n,40960,7\\n,,5\\n"
+        RunTool(
+            "printf 'label: dos\\nlabel-id: 0x12345678\\n2048,20480,83,*\\n,40960,7\\n,,5\\n"
             ",8192,83\\n,,b\\n' | sfdisk -q '" +
             base + "'");
         // Boot code, boot-entry record and bytes 444-445 of the base are random, so that every
         // byte the source does not give can be told from the source's.
         RunTool("head -c 440 /dev/urandom | dd of='" + base + "' conv=notrunc status=none && " +
-            "head -c 2 /dev/urandom | dd of='" + base + "' bs=1 seek=444 conv=notrunc status=none");
+                "head -c 2 /dev/urandom | dd of='" + base +
+                "' bs=1 seek=444 conv=notrunc status=none");
         // The source is a valid MBR (marker 55 AA) with random boot code, so that sfdisk still
         // reads the table after the marker is taken from it.
         source = box.File("source.mbr");
-        RunTool("head -c 510 /dev/urandom > '" + source + "' && printf '\\125\\252' >> '" +
-                source + "'");
+        RunTool("head -c 510 /dev/urandom > '" + source + "' && printf '\\125\\252' >> '" + source +
+                "'");
         baseDump = TableDump(base);
         baseSector = box.ReadFile("base.img").substr(0, 512);
         sourceBytes = box.ReadFile("source.mbr");
@@ -98,8 +101,8 @@ protected:
 };
 
 TEST_F(MbrCode, EveryFlagSetKeepsTheTable) {
-    for (uint32_t flags : {0u, 1u, 2u, 4u, 8u, 16u, 1u | 8u, 2u | 4u, 4u | 16u, 1u | 2u | 8u | 16u,
-                           31u}) {
+    for (uint32_t flags :
+         {0u, 1u, 2u, 4u, 8u, 16u, 1u | 8u, 2u | 4u, 4u | 16u, 1u | 2u | 8u | 16u, 31u}) {
         SCOPED_TRACE(flags);
         ImageDisk* disk = Disk();
         ASSERT_TRUE(disk->write_mbr_code(reinterpret_cast<const uint8_t*>(sourceBytes.data()),
@@ -180,8 +183,8 @@ TEST_F(MbrCode, LargeSectorsAndOverlays) {
     const std::string before = box.ReadFile("dev/big");
     auto big = ImageDisk::Open("/dev/big", 4096);
     ASSERT_TRUE(big);
-    ASSERT_TRUE(big->write_mbr_code(reinterpret_cast<const uint8_t*>(sourceBytes.data()), 1 | 8,
-                                    0));
+    ASSERT_TRUE(
+        big->write_mbr_code(reinterpret_cast<const uint8_t*>(sourceBytes.data()), 1 | 8, 0));
     const std::string after = box.ReadFile("dev/big");
     EXPECT_EQ(after.substr(0, 440), sourceBytes.substr(0, 440));
     EXPECT_EQ(after.substr(440, 4), before.substr(440, 4));

@@ -34,7 +34,8 @@ TEST(OldDiskList, TheModelTakesTheLayersDisks) {
     EXPECT_EQ(second.GetSimpleDisk()->GetLastSector(), 3u);
 
     std::string sectors(2 * 512, '\0');
-    ASSERT_TRUE(first.GetSimpleDisk()->IoOp(Fdisk::SimpleDisk::kRead, 5, sectors.data(), 2).IsEmpty());
+    ASSERT_TRUE(
+        first.GetSimpleDisk()->IoOp(Fdisk::SimpleDisk::kRead, 5, sectors.data(), 2).IsEmpty());
     EXPECT_EQ(sectors, std::string(2 * 512, 'a'));
     EXPECT_EQ(a->sectors_read(), 2u);
 }

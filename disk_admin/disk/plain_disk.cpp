@@ -80,7 +80,8 @@ bool plain_disk::read_nt_signature() {
 bool plain_disk::signature_taken_elsewhere(uint32_t signature) const {
     if (computer() == nullptr)
         return false;
-    for (const stddisk* disk = computer()->first_disk(); disk != nullptr; disk = disk->next_disk()) {
+    for (const stddisk* disk = computer()->first_disk(); disk != nullptr;
+         disk = disk->next_disk()) {
         if (disk != this && disk->nt_disk_signature() == signature)
             return true;
     }

@@ -20,11 +20,11 @@ public:
     static constexpr uint8_t kDefaultDiskType = 2;
 
     // What write_mbr_code takes from its source or sets.
-    static constexpr uint32_t kMbrBootEntry = 1;         // bytes 426-439 from the source
-    static constexpr uint32_t kMbrSourceSignature = 2;   // bytes 440-443 from the source
-    static constexpr uint32_t kMbrFreshSignature = 4;    // a new signature unique in the computer
-    static constexpr uint32_t kMbrSourceBytes444 = 8;    // bytes 444-445 from the source
-    static constexpr uint32_t kMbrGivenSignature = 16;   // the value given
+    static constexpr uint32_t kMbrBootEntry = 1;        // bytes 426-439 from the source
+    static constexpr uint32_t kMbrSourceSignature = 2;  // bytes 440-443 from the source
+    static constexpr uint32_t kMbrFreshSignature = 4;   // a new signature unique in the computer
+    static constexpr uint32_t kMbrSourceBytes444 = 8;   // bytes 444-445 from the source
+    static constexpr uint32_t kMbrGivenSignature = 16;  // the value given
 
     // Where the MBR keeps its parts.
     static constexpr uint32_t kBootCodeEnd = 426;
@@ -41,7 +41,9 @@ public:
     // tree.
     void clear_holders() override;
     void revert_pending_state() override;
-    [[nodiscard]] const bios_disk_entry* bios_disk_text() const override { return bios_entry_.get(); }
+    [[nodiscard]] const bios_disk_entry* bios_disk_text() const override {
+        return bios_entry_.get();
+    }
     [[nodiscard]] const uint8_t* bios_disk_id() const override {
         return bios_disk_id_ ? bios_disk_id_->data() : nullptr;
     }

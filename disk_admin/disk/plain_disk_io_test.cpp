@@ -33,10 +33,10 @@ protected:
     // dd's view of count sectors from first, compared with the bytes.
     int Cmp(uint64_t first, uint64_t count, const std::string& bytes) {
         box.WriteFile("expected", bytes);
-        return TestSupport::Shell("dd if=" + box.File("dev/disk") +
-                                  " bs=" + std::to_string(GetParam()) + " skip=" +
-                                  std::to_string(first) + " count=" + std::to_string(count) +
-                                  " status=none | cmp -s - " + box.File("expected"));
+        return TestSupport::Shell(
+            "dd if=" + box.File("dev/disk") + " bs=" + std::to_string(GetParam()) +
+            " skip=" + std::to_string(first) + " count=" + std::to_string(count) +
+            " status=none | cmp -s - " + box.File("expected"));
     }
 
     TestSupport::Sandbox box;
@@ -82,11 +82,13 @@ TEST_P(PlainDiskIo, SectorZeroIsPhysicalSectorOneBehindAnOverlay) {
     EXPECT_TRUE(disk->sector0_written());
 
     // A write from sector 0 over sector 1 leaves the MBR meant for sector 0 in physical 1.
-    const std::string three = std::string(size, 'x') + std::string(size, 'y') + std::string(size, 'z');
-    ASSERT_TRUE(disk->IoOp(Fdisk::SimpleDisk::kWrite, 0, const_cast<char*>(three.data()), 3)
-                    .IsEmpty());
-    EXPECT_EQ(Cmp(0, 4, image.substr(0, size) + std::string(size, 'x') + std::string(size, 'z') +
-                            image.substr(3 * size, size)),
+    const std::string three =
+        std::string(size, 'x') + std::string(size, 'y') + std::string(size, 'z');
+    ASSERT_TRUE(
+        disk->IoOp(Fdisk::SimpleDisk::kWrite, 0, const_cast<char*>(three.data()), 3).IsEmpty());
+    EXPECT_EQ(Cmp(0, 4,
+                  image.substr(0, size) + std::string(size, 'x') + std::string(size, 'z') +
+                      image.substr(3 * size, size)),
               0);
     EXPECT_TRUE(disk->split_sector0());
 

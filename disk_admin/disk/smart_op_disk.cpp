@@ -63,8 +63,9 @@ Fdisk::Error smart_op_disk::transfer(int32_t operation, uint64_t sector, void* b
         error = device_io(operation, sector, data, 1);
         if (error) {
             if (!ignore_all_) {
-                const uint32_t answer = da_ask_io_error(serial_id(), static_cast<uint32_t>(operation),
-                                                        sector + sector_offset(), question_word());
+                const uint32_t answer =
+                    da_ask_io_error(serial_id(), static_cast<uint32_t>(operation),
+                                    sector + sector_offset(), question_word());
                 if (answer == kAnswerFail)
                     return error;
                 if (answer == kAnswerRetry)

@@ -84,8 +84,7 @@ bool stddisk::set_sector_size(uint32_t size) {
     return true;
 }
 
-void stddisk::set_device_address(uint32_t bus_kind, uint32_t major, uint32_t minor,
-                                 uint32_t unit) {
+void stddisk::set_device_address(uint32_t bus_kind, uint32_t major, uint32_t minor, uint32_t unit) {
     bus_kind_ = bus_kind > kBusLast ? 0 : bus_kind;
     address_major_ = major;
     address_minor_ = minor;
@@ -124,8 +123,8 @@ bool stddisk::meter_sample(bool final) {
         return false;
     measured_ms_ += elapsed;
     measured_sectors_ += sectors_read_;
-    const unsigned __int128 bytes = static_cast<unsigned __int128>(measured_sectors_) *
-                                    GetSectorSize() * 1000;
+    const unsigned __int128 bytes =
+        static_cast<unsigned __int128>(measured_sectors_) * GetSectorSize() * 1000;
     bytes_per_second_ = static_cast<uint64_t>(bytes / measured_ms_);
     return true;
 }

@@ -96,10 +96,10 @@ TEST(DisplayName, RunsOfBlanksBecomeOne) {
         const char* expected;  // null: no name
     };
     const char withZero[] = {'W', 'D', 0, 0, 'C', ' '};
-    for (const Case& c : {Case{"  WDC\tWD800  ", 13, "WDC WD800"},
-                          Case{"ST3160815AS", 11, "ST3160815AS"},
-                          Case{"a \x01\x1f b\n\nc", 10, "a b c"}, Case{withZero, 6, "WD C"},
-                          Case{" \t \r ", 5, nullptr}, Case{"xyz", 0, nullptr}}) {
+    for (const Case& c :
+         {Case{"  WDC\tWD800  ", 13, "WDC WD800"}, Case{"ST3160815AS", 11, "ST3160815AS"},
+          Case{"a \x01\x1f b\n\nc", 10, "a b c"}, Case{withZero, 6, "WD C"},
+          Case{" \t \r ", 5, nullptr}, Case{"xyz", 0, nullptr}}) {
         stddisk disk;
         disk.set_display_name("old", 3);
         disk.set_display_name(c.bytes, c.length);
@@ -229,15 +229,14 @@ TEST_P(DiskHold, Table) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, DiskHold,
-    ::testing::Values(HoldCase{"free", 0, 0, {}, true, true, 0, 1, false},
-                      HoldCase{"give up", 1, 0, {1}, false, false, 1, 1, false},
-                      HoldCase{"go on", 1, 0, {2}, true, false, 1, 1, false},
-                      HoldCase{"go on, ask no more", 1, 0, {3}, true, false, 1, 1, true},
-                      HoldCase{"check again", 2, 0, {4, 9}, true, true, 2, 3, false},
-                      HoldCase{"check again, then give up", 3, 0, {5, 1}, false, false, 2, 2,
-                               false},
-                      HoldCase{"busy but told to go on", 1, kHoldEvenIfBusy, {}, true, false, 0,
-                               1, false}));
+    ::testing::Values(
+        HoldCase{"free", 0, 0, {}, true, true, 0, 1, false},
+        HoldCase{"give up", 1, 0, {1}, false, false, 1, 1, false},
+        HoldCase{"go on", 1, 0, {2}, true, false, 1, 1, false},
+        HoldCase{"go on, ask no more", 1, 0, {3}, true, false, 1, 1, true},
+        HoldCase{"check again", 2, 0, {4, 9}, true, true, 2, 3, false},
+        HoldCase{"check again, then give up", 3, 0, {5, 1}, false, false, 2, 2, false},
+        HoldCase{"busy but told to go on", 1, kHoldEvenIfBusy, {}, true, false, 0, 1, false}));
 
 TEST(DiskHold, AfterAskNoMoreABusyDiskGoesOnSilently) {
     ScriptedCallbacks callbacks;
@@ -352,10 +351,10 @@ TEST(DiskWalk, CrossesComputers) {
     first.reset();
     EXPECT_EQ(da_first_computer(), empty.get());
     EXPECT_EQ(da_next_disk(nullptr), c);
-    EXPECT_EQ(da_next_computer(nullptr, [](const da_computer* computer) {
-                  return computer->first_disk() != nullptr;
-              }),
-              third.get());
+    EXPECT_EQ(
+        da_next_computer(
+            nullptr, [](const da_computer* computer) { return computer->first_disk() != nullptr; }),
+        third.get());
     // A disk of no computer has no next disk.
     RecordingDisk alone;
     EXPECT_EQ(da_next_disk(&alone), nullptr);
@@ -395,6 +394,49 @@ TEST(Modifiable, TheDiskAndItsComputerAllowChanges) {
     EXPECT_FALSE(plain->is_modifiable());
     plain_disk alone;
     EXPECT_FALSE(alone.is_modifiable());
+}
+
+}  // namespace
+
+namespace {
+
+// A holder that counts its deletions; a table or partition holder when not plain.
+struct CountedHolder : holder {
+    CountedHolder(bool plain, int& deleted) : plain_(plain), deleted_(deleted) {}
+    ~CountedHolder() override { ++deleted_; }
+    bool is_plain() const override { return plain_; }
+    bool plain_;
+    int& deleted_;
+};
+
+// Clearing a plain disk's holder list deletes the plain copies only; the others belong to the
+// table tree and are just unlinked. A destroyed disk deletes what its two lists still hold.
+TEST(Holders, ClearingKeepsTheTreesHolders) {
+    int deleted = 0;
+    CountedHolder tableHolder(false, deleted);
+    {
+        plain_disk disk;
+        auto* copy = new CountedHolder(true, deleted);
+        disk.holders().append(copy);
+        disk.holders().append(&tableHolder);
+        disk.holders().append(new CountedHolder(true, deleted));
+        copy->query_link = &tableHolder;
+        tableHolder.query_link = copy;
+        disk.clear_holders();
+        EXPECT_TRUE(disk.holders().empty());
+        EXPECT_EQ(deleted, 2);
+        EXPECT_EQ(tableHolder.query_link, nullptr);
+        EXPECT_EQ(tableHolder.next_holder, nullptr);
+        EXPECT_EQ(tableHolder.prev_holder, nullptr);
+
+        disk.holders().append(new CountedHolder(true, deleted));
+        disk.holder_snapshot().append(new CountedHolder(true, deleted));
+        disk.holder_snapshot().append(new CountedHolder(true, deleted));
+        // Unlinking what the list does not hold changes nothing.
+        disk.holders().unlink(&tableHolder);
+        EXPECT_FALSE(disk.holders().empty());
+    }
+    EXPECT_EQ(deleted, 5);
 }
 
 }  // namespace

@@ -68,7 +68,14 @@ const TransferCase kCases[] = {
     {"read, retry until it reads", false, {13}, 3, true, {5, 5}, false, {}, {13, 13}},
     {"read, retry then ignore", false, {13}, kAlways, true, {5, 2}, false, {13}, {13, 13}},
     {"read, no handler", false, {14}, kAlways, false, {}, true, {}, {}},
-    {"read, first and last ignored", false, {10, 17}, kAlways, true, {2, 2}, false, {10, 17},
+    {"read, first and last ignored",
+     false,
+     {10, 17},
+     kAlways,
+     true,
+     {2, 2},
+     false,
+     {10, 17},
      {10, 17}},
     {"read, failed once as a whole only", false, {12}, 1, true, {}, false, {}, {}},
     {"read, an unknown answer ignores", false, {16}, kAlways, true, {4}, false, {16}, {16}},
@@ -95,8 +102,8 @@ protected:
     // through has its new content.
     std::string ExpectedImage(const TransferCase& c) const {
         std::string image;
-        const uint64_t stop = c.fails ? c.asked.empty() ? c.failing.front() : c.asked.back()
-                                      : kFirst + kCount;
+        const uint64_t stop =
+            c.fails ? c.asked.empty() ? c.failing.front() : c.asked.back() : kFirst + kCount;
         for (uint64_t s = 0; s < kSectors; ++s) {
             const bool written = c.write && s >= kFirst && s < stop && !Contains(c.skipped, s);
             image += written ? NewSector(s) : OldSector(s);

@@ -1,5 +1,7 @@
 #include "disk_admin/holder/holder.h"
 
+#include "disk_admin/util/linked_list.h"
+
 holder::~holder() = default;
 
 bool holder_list::contains(const holder* element) const {
@@ -11,27 +13,19 @@ bool holder_list::contains(const holder* element) const {
 }
 
 void holder_list::append(holder* element) {
-    element->prev_holder = last_;
-    element->next_holder = nullptr;
-    (last_ != nullptr ? last_->next_holder : first_) = element;
-    last_ = element;
+    da_list::link_after<holder, &holder::next_holder, &holder::prev_holder>(first_, last_, element,
+                                                                            last_);
 }
 
 void holder_list::unlink(holder* element) {
     if (element == nullptr || !contains(element))
         return;
-    (element->prev_holder != nullptr ? element->prev_holder->next_holder : first_) =
-        element->next_holder;
-    (element->next_holder != nullptr ? element->next_holder->prev_holder : last_) =
-        element->prev_holder;
-    element->next_holder = element->prev_holder = nullptr;
+    da_list::unlink<holder, &holder::next_holder, &holder::prev_holder>(first_, last_, element);
 }
 
 void holder_list::delete_all() {
     while (holder* element = last_) {
-        last_ = element->prev_holder;
-        (last_ != nullptr ? last_->next_holder : first_) = nullptr;
-        element->next_holder = element->prev_holder = nullptr;
+        da_list::unlink<holder, &holder::next_holder, &holder::prev_holder>(first_, last_, element);
         delete element;
     }
 }

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "fdisk/ver2/disk_keys.h"
-#include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/model_fakes.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"

@@ -15,8 +15,8 @@
 #include "fdisk/ver2/dm/plex_building.h"
 #include "fdisk/ver2/dm/testing/failing_disk.h"
 #include "fdisk/ver2/dm/testing/md_fixtures.h"
-#include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/memory_disk.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "tests/support/sandbox.h"
 
 namespace Fdisk {

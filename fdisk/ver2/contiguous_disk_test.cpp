@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fdisk/ver2/profile.h"
-#include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/model_fixture.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 

@@ -12,10 +12,10 @@
 
 #include "fdisk/ver2/content_service.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
-#include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/model_fakes.h"
 #include "fdisk/ver2/testing/model_fixture.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
 #include "fdisk/ver2/testing/thrown_code.h"
 #include "tests/support/sandbox.h"

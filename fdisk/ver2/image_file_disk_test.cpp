@@ -102,9 +102,10 @@ TEST_F(ImageFileDiskTest, TransfersLandOnTheSectorsAsked) {
             disk->IoOp(SimpleDisk::kWrite, 63, const_cast<uint8_t*>(last.data()), 1).IsEmpty());
         Testing::WriteAt(box.MakeImage("expected.bin", 0), 0, data);
         const std::string bs = " bs=" + std::to_string(size);
-        EXPECT_EQ(TestSupport::Shell("dd if=" + path + bs + " skip=5 count=3 status=none | cmp -s - " +
-                                     box.File("expected.bin")),
-                  0);
+        EXPECT_EQ(
+            TestSupport::Shell("dd if=" + path + bs + " skip=5 count=3 status=none | cmp -s - " +
+                               box.File("expected.bin")),
+            0);
         std::vector<uint8_t> image(64ull * size, 0);
         std::copy(data.begin(), data.end(), image.begin() + 5 * size);
         std::copy(last.begin(), last.end(), image.begin() + 63 * size);
@@ -125,11 +126,11 @@ TEST_F(ImageFileDiskTest, TransfersLandOnTheSectorsAsked) {
         EXPECT_EQ(disk->IoOp(9, 0, buffer.data(), 1).GetCode(), Codes::kNotImplemented);
         EXPECT_TRUE(view.IoOp(SimpleDisk::kRereadPartitionTable, 0, nullptr, 0).IsEmpty());
 
-        ASSERT_EQ(TestSupport::Shell("head -c " + std::to_string(8 * size) + " /dev/urandom > " +
-                                     box.File("source.bin") + " && dd if=" +
-                                     box.File("source.bin") + " of=" + path + bs +
-                                     " seek=20 conv=notrunc status=none"),
-                  0);
+        ASSERT_EQ(
+            TestSupport::Shell("head -c " + std::to_string(8 * size) + " /dev/urandom > " +
+                               box.File("source.bin") + " && dd if=" + box.File("source.bin") +
+                               " of=" + path + bs + " seek=20 conv=notrunc status=none"),
+            0);
         SimpleDiskRestricted passThrough(disk.get(), kViewPassThrough);
         std::vector<uint8_t> back(8 * size);
         ASSERT_TRUE(passThrough.IoOp(SimpleDisk::kRead, 20, back.data(), 8).IsEmpty());

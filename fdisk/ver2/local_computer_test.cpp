@@ -12,9 +12,9 @@
 #include "fdisk/ver2/old_fdisk/old_keys.h"
 #include "fdisk/ver2/ps_manager.h"
 #include "fdisk/ver2/stage.h"
-#include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/model_fixture.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/test_older_disk.h"
 #include "tests/support/shell.h"
 

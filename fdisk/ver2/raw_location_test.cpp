@@ -9,9 +9,9 @@
 #include "fdisk/ver2/dm/testing/failing_disk.h"
 #include "fdisk/ver2/locations.h"
 #include "fdisk/ver2/ps_manager.h"
-#include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/model_fixture.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
@@ -19,8 +19,8 @@
 namespace Fdisk {
 namespace {
 
-using Testing::OpenImage;
 using Testing::MemoryDisk;
+using Testing::OpenImage;
 
 struct SectorCase {
     const char* what;

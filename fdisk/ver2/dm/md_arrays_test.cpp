@@ -15,8 +15,8 @@
 #include "fdisk/ver2/dm/testing/failing_disk.h"
 #include "fdisk/ver2/dm/testing/md_fixtures.h"
 #include "fdisk/ver2/dm/testing/plex_builder.h"
-#include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/model_fixture.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 
