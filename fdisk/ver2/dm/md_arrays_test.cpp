@@ -3,7 +3,6 @@
 // hold each array filled with its test pattern; what the layer writes here is checked back in
 // the guest by tests/fixtures/md-arrays/check-written.sh.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +12,7 @@
 
 #include "fdisk/ver2/dm/plextor.h"
 #include "fdisk/ver2/dm/testing/failing_disk.h"
+#include "fdisk/ver2/dm/testing/md_fixture.h"
 #include "fdisk/ver2/dm/testing/plex_builder.h"
 #include "fdisk/ver2/testing/image_file_disk.h"
 #include "fdisk/ver2/testing/model_fixture.h"
@@ -23,76 +23,23 @@ namespace Fdisk::DM {
 namespace {
 
 using Fdisk::Testing::ImageFileDisk;
+using Testing::Gunzip;
+using Testing::MdArray;
+using Testing::MdMember;
 
-struct Member {
-    std::string image;
-    uint32_t slot;
-    uint64_t offset;
-    uint64_t sectors;
-};
-
-struct Array {
-    std::string level;
-    uint64_t sectors = 0;
-    uint32_t chunk = 0;
-    uint32_t tag = 0;
-    std::vector<Member> members;  // by slot
-};
+using Member = MdMember;
+using Array = MdArray;
 
 std::string FixtureDir() {
-    const char* source = std::getenv("CORVALEN_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/fixtures/md-arrays";
+    return Testing::MdFixtureDir("md-arrays");
 }
 
 std::map<std::string, Array> LoadLayout() {
-    std::map<std::string, Array> arrays;
-    std::ifstream in(FixtureDir() + "/layout.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string kind, name;
-        fields >> kind >> name;
-        Array& array = arrays[name];
-        if (kind == "array") {
-            fields >> array.level >> array.sectors >> array.chunk >> array.tag;
-        } else if (kind == "member") {
-            Member member;
-            fields >> member.image >> member.slot >> member.offset >> member.sectors;
-            array.members.push_back(member);
-        }
-    }
-    for (auto& [name, array] : arrays) {
-        std::sort(array.members.begin(), array.members.end(),
-                  [](const Member& a, const Member& b) { return a.slot < b.slot; });
-    }
-    return arrays;
+    return Testing::LoadMdLayout(FixtureDir());
 }
 
-// The pattern of pattern.py: count sectors from first for tag.
 std::vector<uint8_t> ArrayPattern(uint32_t tag, uint64_t first, uint64_t count) {
-    std::vector<uint8_t> bytes(count * 512);
-    for (uint64_t s = first; s < first + count; ++s) {
-        uint8_t* sector = bytes.data() + (s - first) * 512;
-        for (int i = 0; i < 8; ++i) {
-            sector[i] = static_cast<uint8_t>(s >> (8 * i));
-            sector[8 + i] = static_cast<uint8_t>(uint64_t{tag} >> (8 * i));
-        }
-        for (uint64_t i = 16; i < 512; ++i)
-            sector[i] = static_cast<uint8_t>(i * 7 + s * 131 + tag);
-    }
-    return bytes;
-}
-
-void Gunzip(const std::string& from, const std::string& to) {
-    gzFile in = gzopen(from.c_str(), "rb");
-    ASSERT_NE(in, nullptr) << from;
-    std::ofstream out(to, std::ios::binary);
-    char buffer[65536];
-    int n = 0;
-    while ((n = gzread(in, buffer, sizeof buffer)) > 0)
-        out.write(buffer, n);
-    EXPECT_EQ(n, 0) << from;
-    gzclose(in);
+    return Testing::MdPattern(tag, first, count);
 }
 
 class MdArrays : public ::testing::Test {
@@ -165,12 +112,9 @@ protected:
         for (const Member& member : array.members) {
             const auto head =
                 Fdisk::Testing::ReadFile(dir.path() + "/" + member.image, 0, member.offset * 512);
-            std::vector<uint8_t> original(member.offset * 512);
-            gzFile in = gzopen((FixtureDir() + "/" + member.image + ".gz").c_str(), "rb");
-            ASSERT_EQ(gzread(in, original.data(), static_cast<unsigned>(original.size())),
-                      static_cast<int>(original.size()));
-            gzclose(in);
-            EXPECT_EQ(head, original) << member.image;
+            EXPECT_EQ(head, Testing::GunzipHead(FixtureDir() + "/" + member.image + ".gz",
+                                                member.offset * 512))
+                << member.image;
         }
         if (const char* keep = std::getenv("CORVALEN_MD_WRITTEN_DIR")) {
             for (const Member& member : array.members) {
