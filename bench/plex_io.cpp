@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/member_files.h"
 #include "fdisk/ver2/aligned_buffer.h"
 #include "fdisk/ver2/dm/keys.h"
 #include "fdisk/ver2/dm/plextor.h"
@@ -31,68 +32,11 @@ constexpr uint64_t kRequest = 1ull << 20;
 constexpr uint64_t kRequestSectors = kRequest / 512;
 constexpr int kRounds = 31;
 
-// A member disk over an image file.
-class FileDisk : public Fdisk::SimpleDisk {
-public:
-    explicit FileDisk(int fd) : fd_(fd) {
-        SetSectorSize(512);
-        SetLastSector(kMemberSectors - 1);
-    }
-    ~FileDisk() override { ::close(fd_); }
-    int Fd() const { return fd_; }
-
-    Fdisk::Error IoOp(int32_t operation, uint64_t first, void* buffer, uint64_t count) override {
-        const size_t bytes = count * 512;
-        const off_t at = static_cast<off_t>(first * 512);
-        const ssize_t done =
-            operation == kRead ? ::pread(fd_, buffer, bytes, at) : ::pwrite(fd_, buffer, bytes, at);
-        if (done != static_cast<ssize_t>(bytes))
-            return Fdisk::Error(Common::Error::System(done < 0 ? errno : EIO));
-        return Fdisk::Error();
-    }
-
-private:
-    int fd_;
-};
-
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "bench_plex_io: %s failed\n", what);
-        std::exit(1);
-    }
-}
-
-std::unique_ptr<FileDisk> MakeMember(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    Check(fd >= 0, "creating a member image");
-    std::vector<uint8_t> fill(kRequest);
-    for (size_t i = 0; i < fill.size(); ++i)
-        fill[i] = static_cast<uint8_t>(i * 31 + 7);
-    for (uint64_t at = 0; at < kMemberBytes; at += kRequest)
-        Check(::pwrite(fd, fill.data(), kRequest, static_cast<off_t>(at)) ==
-                  static_cast<ssize_t>(kRequest),
-              "filling a member image");
-    return std::make_unique<FileDisk>(fd);
-}
-
-void Transfer(bool write, int fd, uint8_t* buffer, uint64_t bytes, uint64_t at) {
-    const ssize_t done = write ? ::pwrite(fd, buffer, bytes, static_cast<off_t>(at))
-                               : ::pread(fd, buffer, bytes, static_cast<off_t>(at));
-    Check(done == static_cast<ssize_t>(bytes), "a member request");
-}
-
-// One pass over bytes, in MiB/s.
-double Rate(uint64_t bytes, const std::function<void()>& pass) {
-    const auto start = std::chrono::steady_clock::now();
-    pass();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return static_cast<double>(bytes) / (1 << 20) / took.count();
-}
-
-double Median(std::vector<double> rates) {
-    std::sort(rates.begin(), rates.end());
-    return rates[rates.size() / 2];
-}
+using Bench::Check;
+using Bench::FileDisk;
+using Bench::Median;
+using Bench::Rate;
+using Bench::Transfer;
 
 struct Volume {
     const char* name;
@@ -167,15 +111,13 @@ void Measure(Volume& volume, uint8_t* buffer) {
 }  // namespace
 
 int main() {
-    std::string dir = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-    dir += "/bench_plex_io.XXXXXX";
-    Check(::mkdtemp(dir.data()) != nullptr, "making a temporary directory");
+    const std::string dir = Bench::TempDir("bench_plex_io");
 
     std::vector<std::unique_ptr<FileDisk>> files;
     std::vector<std::string> paths;
     auto member = [&]() {
         paths.push_back(dir + "/m" + std::to_string(paths.size()) + ".img");
-        files.push_back(MakeMember(paths.back()));
+        files.push_back(Bench::MakeMember(paths.back(), kMemberBytes));
         return files.back().get();
     };
     Fdisk::DM::DiskMap disks;
