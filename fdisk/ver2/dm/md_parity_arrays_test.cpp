@@ -74,16 +74,7 @@ protected:
 
     // Reads the whole array in requests of varying sizes and compares with the pattern.
     void ExpectPattern(const std::string& name, uint32_t tag) {
-        const uint64_t sectors = arrays.at(name).sectors;
-        const uint64_t sizes[] = {2048, 77, 1, 300, 31, 4096};
-        uint64_t first = 0;
-        for (size_t i = 0; first < sectors; ++i) {
-            const uint64_t n = std::min(sizes[i % 6], sectors - first);
-            std::vector<uint8_t> data(n * 512);
-            ASSERT_FALSE(Volume().Io(SimpleDisk::kRead, first, data.data(), n));
-            ASSERT_EQ(data, MdPattern(tag, first, n)) << name << " at sector " << first;
-            first += n;
-        }
+        Testing::ExpectMdPattern(Volume(), arrays.at(name).sectors, tag, name);
     }
 
     // Writes the pattern of tag over the whole array in requests of whole stripes, single

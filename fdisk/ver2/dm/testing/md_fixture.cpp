@@ -8,6 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "fdisk/ver2/dm/device_mapper_io.h"
+#include "fdisk/ver2/simple_disk.h"
+
 namespace Fdisk::DM::Testing {
 
 std::string MdFixtureDir(const std::string& name) {
@@ -53,6 +56,19 @@ std::vector<uint8_t> MdPattern(uint32_t tag, uint64_t first, uint64_t count) {
             sector[i] = static_cast<uint8_t>(i * 7 + s * 131 + tag);
     }
     return bytes;
+}
+
+void ExpectMdPattern(DeviceMapperIO& volume, uint64_t sectors, uint32_t tag,
+                     const std::string& name) {
+    const uint64_t sizes[] = {2048, 77, 1, 300, 31, 4096};
+    uint64_t first = 0;
+    for (size_t i = 0; first < sectors; ++i) {
+        const uint64_t n = std::min(sizes[i % 6], sectors - first);
+        std::vector<uint8_t> data(n * 512);
+        ASSERT_FALSE(volume.Io(SimpleDisk::kRead, first, data.data(), n));
+        ASSERT_EQ(data, MdPattern(tag, first, n)) << name << " at sector " << first;
+        first += n;
+    }
 }
 
 void Gunzip(const std::string& from, const std::string& to) {

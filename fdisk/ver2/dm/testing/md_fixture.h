@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace Fdisk::DM {
+class DeviceMapperIO;
+}
+
 namespace Fdisk::DM::Testing {
 
 struct MdMember {
@@ -32,6 +36,10 @@ std::string MdFixtureDir(const std::string& name);
 std::map<std::string, MdArray> LoadMdLayout(const std::string& dir);
 // Sectors first to first + count - 1 of the pattern for tag.
 std::vector<uint8_t> MdPattern(uint32_t tag, uint64_t first, uint64_t count);
+// Reads sectors sectors of an array through volume in requests of varying sizes and expects the
+// pattern for tag; name tells the array in a failure.
+void ExpectMdPattern(DeviceMapperIO& volume, uint64_t sectors, uint32_t tag,
+                     const std::string& name);
 // Unpacks a gzip file; a failure fails the test.
 void Gunzip(const std::string& from, const std::string& to);
 // The first bytes of a gzip file.
