@@ -5,8 +5,9 @@
 // chunk, and with a member missing, one request per present chunk of every stripe. Writes are
 // measured in requests of the plex's recommended granularity (one stripe of data), in 1 MiB
 // requests that do not fall on stripe boundaries, and in 64 KiB requests (one chunk, so that
-// every stripe is written in three parts). Prints each figure with its ratio to the peer's and
-// the member reads the volume made per pass.
+// every stripe is written in three parts). Prints each figure with its ratio to the peer's (for
+// writes also to the peer that computes each stripe's parity before it writes) and the member
+// reads the volume made per pass.
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "fdisk/ver2/dm/keys.h"
 #include "fdisk/ver2/dm/parity_visitors.h"
 #include "fdisk/ver2/dm/plextor.h"
+#include "fdisk/ver2/dm/xor_block.h"
 
 namespace {
 
@@ -117,15 +119,25 @@ int main() {
         }
     };
     // Every stripe's chunks straight to the members, skipping member skip (-1: none) and, for
-    // reads of a healthy volume, the parity chunk.
-    auto peer = [&](bool write, bool withParity, int skip) {
+    // reads of a healthy volume, the parity chunk. With xor, each stripe's parity is computed
+    // from its data chunks first, as any RAID 5 write must.
+    const Fdisk::AlignedBuffer parityChunk(static_cast<uint32_t>(kChunkBytes), 4096);
+    auto peer = [&](bool write, bool withParity, int skip, bool xorParity) {
         for (uint64_t s = 0; s < kStripes; ++s) {
             const uint32_t parity = static_cast<uint32_t>(kMembers - 1 - s % kMembers);
+            if (xorParity) {
+                std::memcpy(parityChunk.GetData(), buffer.GetData(), kChunkBytes);
+                for (uint32_t d = 1; d < kMembers - 1; ++d)
+                    Fdisk::DM::XorInto(parityChunk.GetData(), buffer.GetData() + d * kChunkBytes,
+                                       kChunkBytes);
+            }
             for (uint32_t m = 0; m < kMembers; ++m) {
                 if (static_cast<int>(m) == skip || (m == parity && !withParity))
                     continue;
-                Transfer(write, files[m]->Fd(), buffer.GetData() + (m % 3) * kChunkBytes,
-                         kChunkBytes, s * kChunkBytes);
+                uint8_t* chunk = m == parity && xorParity
+                                     ? parityChunk.GetData()
+                                     : buffer.GetData() + (m % 3) * kChunkBytes;
+                Transfer(write, files[m]->Fd(), chunk, kChunkBytes, s * kChunkBytes);
             }
         }
     };
@@ -152,21 +164,27 @@ int main() {
                 static_cast<unsigned long long>(kChunkBytes >> 10), kRounds);
     for (const Case& c : cases) {
         const bool write = c.operation == kWrite;
-        std::vector<double> oursRates, peerRates;
+        std::vector<double> oursRates, peerRates, xorRates;
         uint64_t memberReads = 0;
         for (int i = 0; i < kRounds; ++i) {
             (void)reads();
             oursRates.push_back(Rate(bytes, [&] { ours(*c.volume, c.operation, c.request); }));
             memberReads = reads();
-            peerRates.push_back(Rate(bytes, [&] { peer(write, c.withParity, c.skip); }));
+            peerRates.push_back(Rate(bytes, [&] { peer(write, c.withParity, c.skip, false); }));
+            if (write)
+                xorRates.push_back(Rate(bytes, [&] { peer(write, true, -1, true); }));
         }
         const double oursRate = Median(oursRates);
         const double peerRate = Median(peerRates);
-        std::printf(
-            "%-31s volume %6.0f MiB/s   members %6.0f MiB/s   ratio %.3f   member reads "
-            "per pass %llu\n",
-            c.name, oursRate, peerRate, oursRate / peerRate,
-            static_cast<unsigned long long>(memberReads));
+        std::printf("%-31s volume %6.0f MiB/s   members %6.0f MiB/s   ratio %.3f", c.name, oursRate,
+                    peerRate, oursRate / peerRate);
+        if (write) {
+            const double xorRate = Median(xorRates);
+            std::printf("   members with parity XOR %6.0f MiB/s   ratio %.3f", xorRate,
+                        oursRate / xorRate);
+        }
+        std::printf("   member reads per pass %llu\n",
+                    static_cast<unsigned long long>(memberReads));
     }
 
     healthy.plextor.reset();

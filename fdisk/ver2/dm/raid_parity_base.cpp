@@ -286,11 +286,19 @@ void RaidParityBase::ComputeParity(uint32_t parity, const std::vector<bool>& row
         cache.GetChunk(), [&](uint32_t i) { return rows[i]; },
         [&](uint32_t a, uint32_t b) {
             const uint64_t bytes = uint64_t{b - a} * kSectorSize;
+            // The first data chunk is copied, the others XORed into it: one pass fewer than
+            // XORing every chunk into zeros.
             uint8_t* to = cache.Slot(parity, a);
-            std::memset(to, 0, bytes);
+            bool first = true;
             for (uint32_t m = 0; m < cache.GetMembers(); ++m) {
-                if (m != parity)
+                if (m == parity)
+                    continue;
+                if (first) {
+                    std::memcpy(to, cache.Slot(m, a), bytes);
+                } else {
                     XorInto(to, cache.Slot(m, a), bytes);
+                }
+                first = false;
             }
             cache.SetDirty(parity, a, b - a);
             cache.SetLoaded(parity, a, b - a, false);
