@@ -1,4 +1,4 @@
-// Shared pieces of the plex-layer benchmarks: member disks over image files in the page cache,
+// Helpers of the plex-layer benchmarks: member disks over image files in the page cache,
 // plain pread/pwrite of the same bytes as the peer, and the median of timed passes.
 #pragma once
 
