@@ -8,6 +8,7 @@
 // every stripe is written in three parts). Prints each figure with its ratio to the peer's (for
 // writes also to the peer that computes each stripe's parity before it writes) and the member
 // reads the volume made per pass.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/member_files.h"
+#include "bench/file_disk.h"
+#include "bench/measure.h"
 #include "fdisk/ver2/aligned_buffer.h"
 #include "fdisk/ver2/dm/keys.h"
 #include "fdisk/ver2/dm/parity_visitors.h"
@@ -24,11 +26,10 @@
 
 namespace {
 
-using Bench::Check;
 using Bench::Median;
 using Bench::Rate;
-using Bench::Transfer;
 
+constexpr const char* kProgram = "bench_parity_io";
 constexpr uint32_t kMembers = 4;
 constexpr uint64_t kChunk = 128;  // sectors
 constexpr uint64_t kChunkBytes = kChunk * 512;
@@ -37,6 +38,10 @@ constexpr uint64_t kMemberSectors = kMemberBytes / 512;
 constexpr uint64_t kVolumeSectors = (kMembers - 1) * kMemberSectors;
 constexpr uint64_t kStripes = kMemberBytes / kChunkBytes;
 constexpr int kRounds = 11;
+
+void Check(bool ok, const char* what) {
+    Bench::Check(ok, kProgram, what);
+}
 
 // Counts the reads that reach a member.
 class Counted : public Fdisk::SimpleDisk {
@@ -79,14 +84,14 @@ Volume MakeVolume(const Fdisk::DM::DiskMap* disks, int missing) {
 }  // namespace
 
 int main() {
-    const std::string dir = Bench::TempDir("bench_parity_io");
+    const std::string dir = Bench::TempDir(kProgram);
     std::vector<std::string> paths;
     std::vector<std::unique_ptr<Bench::FileDisk>> files;
     std::vector<std::unique_ptr<Counted>> counted;
     Fdisk::DM::DiskMap disks;
     for (uint32_t m = 0; m < kMembers; ++m) {
         paths.push_back(dir + "/m" + std::to_string(m) + ".img");
-        files.push_back(Bench::MakeMember(paths.back(), kMemberBytes));
+        files.push_back(Bench::MakeImageDisk(paths.back(), kMemberBytes, kProgram));
         counted.push_back(std::make_unique<Counted>(files.back().get()));
         disks[m + 1] = counted.back().get();
     }
@@ -137,7 +142,8 @@ int main() {
                 uint8_t* chunk = m == parity && xorParity
                                      ? parityChunk.GetData()
                                      : buffer.GetData() + (m % 3) * kChunkBytes;
-                Transfer(write, files[m]->Fd(), chunk, kChunkBytes, s * kChunkBytes);
+                Bench::Transfer(write, files[m]->Fd(), chunk, kChunkBytes, s * kChunkBytes,
+                                kProgram);
             }
         }
     };
@@ -191,8 +197,6 @@ int main() {
     degraded.plextor.reset();
     counted.clear();
     files.clear();
-    for (const std::string& path : paths)
-        ::unlink(path.c_str());
-    ::rmdir(dir.c_str());
+    Bench::RemoveImages(paths, dir);
     return 0;
 }

@@ -25,6 +25,11 @@ endmacro()
 # The message catalog and the resource archive that tools/ builds from resources/.
 set(CORVALEN_CATALOG ${PROJECT_BINARY_DIR}/resources/dravo.msg)
 set(CORVALEN_RESOURCE_ARCHIVE ${PROJECT_BINARY_DIR}/resources/corvalen-resources.zip)
+# The bitmap font container, made by tools/ from the list of faces and the X11 bitmap fonts of
+# Debian's xfonts-base and xfonts-75dpi.
+set(CORVALEN_FONT_LIST ${PROJECT_SOURCE_DIR}/resources/fonts/quelcode.fonts)
+set(CORVALEN_FONT_CONTAINER ${PROJECT_BINARY_DIR}/resources/quelcode.qmf)
+set(CORVALEN_X11_FONT_DIR /usr/share/fonts/X11 CACHE PATH "Where the X11 bitmap fonts are installed")
 
 # corvalen_attach_test_resources(<test target>): a copy of the resource archive beside the test
 # executable as "<name>.dat", where the program looks for its archive, so that the message catalog
@@ -47,13 +52,16 @@ function(corvalen_append_resources target)
     VERBATIM)
 endfunction()
 
-# corvalen_library(<name> [DEPS libs...])
+# corvalen_library(<name> [WHOLE_ARCHIVE] [DEPS libs...])
 # Builds one static library from every .cpp below the current folder that is not a test
 # (*_test.cpp) and a test executable from the *_test.cpp files and the folder's testing/ helpers,
 # run through CTest. Test executables link the test-support library (tests/support), whose main
 # sets up the sandbox root, the refusing power seam, the locale and the time zone.
+# WHOLE_ARCHIVE: every program that links the library gets all of its object files, also those
+# that no symbol refers to. A folder whose files register themselves from static initialisers
+# (class records found by name) needs it: the linker would otherwise leave such a file out.
 function(corvalen_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_ARCHIVE" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   set(sources "")
@@ -67,7 +75,13 @@ function(corvalen_library name)
       list(APPEND sources ${src})
     endif()
   endforeach()
-  if(sources)
+  if(sources AND ARG_WHOLE_ARCHIVE)
+    add_library(${name}_archive STATIC ${sources})
+    target_include_directories(${name}_archive PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name}_archive PUBLIC ${ARG_DEPS})
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_archive>")
+  elseif(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})

@@ -103,6 +103,7 @@ bool Event::WaitUntil(const timespec* deadline) noexcept {
             first_ = &self;
         }
         last_ = &self;
+        waiting_.fetch_add(1, std::memory_order_release);
         while (!signalled_ && !self.released) {
             int status = deadline != nullptr
                              ? pthread_cond_timedwait(&condition_, &mutex_, deadline)
@@ -128,6 +129,7 @@ bool Event::WaitUntil(const timespec* deadline) noexcept {
         if (!self.released && signalled_ && !manualReset_) {
             signalled_ = false;
         }
+        waiting_.fetch_sub(1, std::memory_order_release);
     } else if (!manualReset_) {
         signalled_ = false;
     }

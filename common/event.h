@@ -4,6 +4,8 @@
 
 #include <pthread.h>
 
+#include <atomic>
+
 namespace Common {
 
 class Event {
@@ -29,6 +31,11 @@ public:
     // The same with a time limit; false when the time ran out first.
     [[nodiscard]] bool WaitTimeout(long milliseconds) noexcept;
 
+    // Threads inside Wait or WaitTimeout that have not returned yet. A thread counts from the
+    // moment it is queued for a Set or a pulse, so a caller that sees it counted may signal and
+    // knows the signal reaches it. For tests and diagnostics.
+    [[nodiscard]] int Waiters() const noexcept { return waiting_.load(std::memory_order_acquire); }
+
 private:
     struct Waiter;
     // deadline null: no time limit.
@@ -42,6 +49,7 @@ private:
     // Waiters in arrival order, so that a pulse can release exactly those present.
     Waiter* first_ = nullptr;
     Waiter* last_ = nullptr;
+    std::atomic<int> waiting_{0};  // changed under the mutex
 };
 
 // The absolute monotonic time `milliseconds` from now, for timed waits.

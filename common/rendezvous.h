@@ -28,6 +28,12 @@ public:
     // Meet after it saw the close does not wait for a partner that is gone.
     void Meet(int side);
 
+    // Callers of `side` now waiting in Transfer or Meet for the other side. For tests and
+    // diagnostics.
+    [[nodiscard]] int Waiting(int side) const noexcept {
+        return semaphores_[side != 0 ? 0 : 1].Waiters();
+    }
+
 private:
     // The record of the side that waits; it lives on that caller's stack.
     struct Record {

@@ -61,6 +61,8 @@ void ReadWriteLock::LockShared() noexcept {
     Hold* hold = NewHold(self, 0);
     hold->next = pendingReaders_;
     pendingReaders_ = hold;
+    ++pendingCount_;
+    queued_.fetch_add(1, std::memory_order_release);
     guard_.Unlock();
     readerWake_.Wait();
 }
@@ -103,6 +105,7 @@ void ReadWriteLock::LockExclusive() noexcept {
             return;
         }
         ++writerWaits_;
+        queued_.fetch_add(1, std::memory_order_release);
         guard_.Unlock();
         writerWake_.Wait();
         guard_.Lock();
@@ -139,9 +142,12 @@ void ReadWriteLock::Unlock() noexcept {
         }
         *end = pendingReaders_;
         pendingReaders_ = nullptr;
+        queued_.fetch_sub(pendingCount_, std::memory_order_release);
+        pendingCount_ = 0;
         readerWake_.Set();
     } else if (writerWaits_ > 0) {
         --writerWaits_;
+        queued_.fetch_sub(1, std::memory_order_release);
         writerWake_.Post();
     }
     guard_.Unlock();

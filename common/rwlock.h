@@ -7,6 +7,8 @@
 
 #include <pthread.h>
 
+#include <atomic>
+
 #include "common/event.h"
 #include "common/mutex.h"
 #include "common/semaphore.h"
@@ -25,6 +27,10 @@ public:
     // Releases the calling thread's most recent hold.
     void Unlock() noexcept;
 
+    // Threads queued for the lock: readers not yet admitted and writers not yet woken (a woken
+    // writer that finds the lock still held queues again). For tests and diagnostics.
+    [[nodiscard]] int Waiters() const noexcept { return queued_.load(std::memory_order_acquire); }
+
 private:
     // count 0: a shared hold; n > 0: an exclusive hold taken n times.
     struct Hold {
@@ -38,6 +44,8 @@ private:
     static void FreeList(Hold* list) noexcept;
 
     int writerWaits_ = 0;
+    int pendingCount_ = 0;        // records in pendingReaders_
+    std::atomic<int> queued_{0};  // writerWaits_ + pendingCount_, readable without the guard
     Hold* pendingReaders_ = nullptr;
     // The first record decides the state: none free, count 0 shared, count > 0 exclusive
     // (then the records behind it are the same thread's earlier shared holds).

@@ -7,29 +7,35 @@
 #include <thread>
 #include <vector>
 
+#include "common/testing/waiters.h"
+
 namespace {
 
+using Common::Testing::Eventually;
 using std::chrono::milliseconds;
 
 // Another thread asking for the lock; it keeps its hold until Finish.
 class Contender {
 public:
     Contender(Common::ReadWriteLock& lock, bool exclusive)
-        : thread_([this, &lock, exclusive] {
-              exclusive ? lock.LockExclusive() : lock.LockShared();
+        : lock_(lock), thread_([this, exclusive] {
+              exclusive ? lock_.LockExclusive() : lock_.LockShared();
               granted_ = true;
               while (!finish_) {
                   std::this_thread::sleep_for(milliseconds(1));
               }
-              lock.Unlock();
+              lock_.Unlock();
           }) {}
     ~Contender() { Finish(); }
-    // Whether the request was granted, after giving it time to be.
+    // Whether the request was granted, waiting for it to be.
     bool Granted() const {
-        for (int i = 0; i < 50 && !granted_; ++i) {
-            std::this_thread::sleep_for(milliseconds(4));
-        }
-        return granted_;
+        return Eventually([&] { return granted_.load(); });
+    }
+    // Whether the request is still held back once the lock counts `queued` requests waiting
+    // (this one among them) or has granted this one.
+    bool Blocked(int queued = 1) const {
+        EXPECT_TRUE(Eventually([&] { return granted_ || lock_.Waiters() >= queued; }));
+        return !granted_;
     }
     void Finish() {
         finish_ = true;
@@ -39,6 +45,7 @@ public:
     }
 
 private:
+    Common::ReadWriteLock& lock_;
     std::atomic<bool> granted_{false};
     std::atomic<bool> finish_{false};
     std::thread thread_;
@@ -52,9 +59,9 @@ TEST(ReadWriteLockTest, SharedTwiceAndExclusiveOnTopNeedThreeUnlocks) {
     lock.Unlock();
     {
         Contender writer(lock, true);
-        EXPECT_FALSE(writer.Granted());
+        EXPECT_TRUE(writer.Blocked());
         lock.Unlock();
-        EXPECT_FALSE(writer.Granted());
+        EXPECT_TRUE(writer.Blocked());
         lock.Unlock();
         EXPECT_TRUE(writer.Granted());
     }
@@ -70,7 +77,7 @@ TEST(ReadWriteLockTest, SharedInsideExclusiveCountsAsAnotherLevel) {
     Contender reader(lock, false);
     lock.Unlock();
     lock.Unlock();
-    EXPECT_FALSE(reader.Granted());
+    EXPECT_TRUE(reader.Blocked());
     lock.Unlock();
     EXPECT_TRUE(reader.Granted());
 }
@@ -82,9 +89,9 @@ TEST(ReadWriteLockTest, WriterWaitsForTheLastReader) {
     ASSERT_TRUE(first.Granted());
     ASSERT_TRUE(second.Granted());
     Contender writer(lock, true);
-    EXPECT_FALSE(writer.Granted());
+    EXPECT_TRUE(writer.Blocked());
     first.Finish();
-    EXPECT_FALSE(writer.Granted());
+    EXPECT_TRUE(writer.Blocked());
     second.Finish();
     EXPECT_TRUE(writer.Granted());
 }
@@ -95,20 +102,20 @@ TEST(ReadWriteLockTest, ReaderArrivingDuringAWriteIsAdmittedByTheLastUnlock) {
     lock.LockExclusive();
     Contender first(lock, false);
     Contender second(lock, false);
-    EXPECT_FALSE(first.Granted());
+    EXPECT_TRUE(first.Blocked(2));
     lock.Unlock();
-    EXPECT_FALSE(second.Granted());
+    EXPECT_TRUE(second.Blocked(2));
     lock.Unlock();
     EXPECT_TRUE(first.Granted());
     EXPECT_TRUE(second.Granted());
     // Readers are admitted while a writer waits.
     Contender writer(lock, true);
-    EXPECT_FALSE(writer.Granted());
+    EXPECT_TRUE(writer.Blocked());
     Contender third(lock, false);
     EXPECT_TRUE(third.Granted());
     first.Finish();
     second.Finish();
-    EXPECT_FALSE(writer.Granted());
+    EXPECT_TRUE(writer.Blocked());
     third.Finish();
     EXPECT_TRUE(writer.Granted());
 }
@@ -119,12 +126,12 @@ TEST(ReadWriteLockTest, LoneReaderUpgradesAndKeepsItsSharedHold) {
     lock.LockExclusive();
     {
         Contender reader(lock, false);
-        EXPECT_FALSE(reader.Granted());
+        EXPECT_TRUE(reader.Blocked());
         lock.Unlock();  // back to the shared hold
         EXPECT_TRUE(reader.Granted());
     }
     Contender writer(lock, true);
-    EXPECT_FALSE(writer.Granted());
+    EXPECT_TRUE(writer.Blocked());
     lock.Unlock();
     EXPECT_TRUE(writer.Granted());
 }
@@ -144,7 +151,8 @@ TEST(ReadWriteLockTest, UpgradeWaitsForTheOtherReaders) {
         lock.Unlock();
     });
     lock.Unlock();
-    std::this_thread::sleep_for(milliseconds(100));
+    // The upgrade queues as a writer (again, after the unlock woke it) and is not granted.
+    EXPECT_TRUE(Eventually([&] { return upgraded || lock.Waiters() >= 1; }));
     EXPECT_FALSE(upgraded.load());
     other.Finish();
     self.join();

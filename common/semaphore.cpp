@@ -26,20 +26,27 @@ void Semaphore::PostMany(int count) noexcept {
 }
 
 void Semaphore::Wait() noexcept {
+    waiting_.fetch_add(1, std::memory_order_release);
     while (sem_wait(&semaphore_) != 0 && errno == EINTR) {
     }
+    waiting_.fetch_sub(1, std::memory_order_release);
 }
 
 bool Semaphore::WaitTimeout(long milliseconds) noexcept {
     timespec deadline = DeadlineAfter(milliseconds);
+    waiting_.fetch_add(1, std::memory_order_release);
+    bool taken = false;
     for (;;) {
         if (sem_clockwait(&semaphore_, CLOCK_MONOTONIC, &deadline) == 0) {
-            return true;
+            taken = true;
+            break;
         }
         if (errno != EINTR) {
-            return false;
+            break;
         }
     }
+    waiting_.fetch_sub(1, std::memory_order_release);
+    return taken;
 }
 
 }  // namespace Common

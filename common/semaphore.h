@@ -3,6 +3,8 @@
 
 #include <semaphore.h>
 
+#include <atomic>
+
 namespace Common {
 
 class Semaphore {
@@ -21,8 +23,13 @@ public:
     [[nodiscard]] bool WaitTimeout(long milliseconds) noexcept;
     [[nodiscard]] bool TimedWait(long milliseconds) noexcept { return WaitTimeout(milliseconds); }
 
+    // Threads inside Wait or WaitTimeout that have not returned yet; a post made while a thread
+    // is counted reaches it unless another waiter takes it first. For tests and diagnostics.
+    [[nodiscard]] int Waiters() const noexcept { return waiting_.load(std::memory_order_acquire); }
+
 private:
     sem_t semaphore_;
+    std::atomic<int> waiting_{0};
 };
 
 }  // namespace Common

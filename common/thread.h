@@ -23,6 +23,12 @@ public:
     // Ends the thread when it has not finished: another thread cancels and joins it; the
     // thread itself marks itself finished and exits. Not noexcept: ending a thread unwinds
     // its stack.
+    // The routine runs with asynchronous cancellation: a cancelled thread stops between any two
+    // instructions, in the middle of a lock, a wait or an allocation. Terminate from another
+    // thread is therefore only for a thread that holds none of the runtime's locks (mutexes,
+    // events, semaphores, the allocator's), such as one spinning in a computation of its own;
+    // never for a thread that runs runtime code. The runtime's listener and collector threads
+    // are not started here and refuse cancellation.
     static void Terminate(Thread* thread);
     // Lets go of the creator's reference; a thread that was not joined is detached.
     static void Release(Thread* thread) noexcept;

@@ -12,6 +12,7 @@
 #include "common/event.h"
 #include "common/semaphore.h"
 #include "common/testing/failing_thread_creation.h"
+#include "common/testing/waiters.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ TEST(CommonThreadTest, RunsTheRoutineWithSignalsBlocked) {
 TEST(CommonThreadTest, ManyThreadsReleasedAtOnce) {
     // Static: released threads may still be inside Post when the test ends.
     static RunRecord run;
+    const int before = run.runs.load();  // where an earlier run of the test left it
     constexpr int kThreads = 200;
     for (int i = 0; i < kThreads; ++i) {
         Common::Thread* thread = Common::Thread::Create(CountRun, &run);
@@ -61,7 +63,7 @@ TEST(CommonThreadTest, ManyThreadsReleasedAtOnce) {
     for (int i = 0; i < kThreads; ++i) {
         ASSERT_TRUE(run.done.WaitTimeout(10000));
     }
-    EXPECT_EQ(run.runs.load(), kThreads);
+    EXPECT_EQ(run.runs.load() - before, kThreads);
 }
 
 void Spin(void* data) {
@@ -132,15 +134,19 @@ TEST(CommonThreadTest, PriorityLevelsUnderTheDefaultPolicy) {
 }
 
 TEST(CommonThreadTest, PriorityLevelsUnderARealTimePolicy) {
-    std::thread worker([] {
-        sched_param parameters{};
-        parameters.sched_priority = sched_get_priority_min(SCHED_FIFO);
-        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters) != 0) {
-            GTEST_SKIP() << "real-time scheduling not permitted here";
-        }
-        pthread_t self = pthread_self();
-        int minimum = sched_get_priority_min(SCHED_FIFO);
-        int maximum = sched_get_priority_max(SCHED_FIFO);
+    // The levels are set on a thread parked on a semaphore, which never runs above the lowest
+    // real-time priority: it is parked whenever it holds a higher one and is put back to the
+    // lowest before it goes on. A real-time thread running at a high priority would hold a
+    // processor of a shared machine against everything else.
+    Common::Semaphore release(0);
+    std::thread parked([&] { release.Wait(); });
+    const pthread_t id = parked.native_handle();
+    const int minimum = sched_get_priority_min(SCHED_FIFO);
+    const int maximum = sched_get_priority_max(SCHED_FIFO);
+    sched_param lowest{};
+    lowest.sched_priority = minimum;
+    const bool realTime = pthread_setschedparam(id, SCHED_FIFO, &lowest) == 0;
+    if (realTime && Common::Testing::Eventually([&] { return release.Waiters() == 1; })) {
         struct Case {
             int level;
             int priority;
@@ -148,14 +154,24 @@ TEST(CommonThreadTest, PriorityLevelsUnderARealTimePolicy) {
         };
         for (Case c : {Case{1, (minimum + maximum) / 2, 1}, Case{2, maximum, 2},
                        Case{9, maximum, 2}, Case{0, minimum, 0}}) {
-            Common::Thread::SetPriority(self, c.level);
+            Common::Thread::SetPriority(id, c.level);
             int policy = 0;
-            pthread_getschedparam(self, &policy, &parameters);
+            sched_param parameters{};
+            EXPECT_EQ(pthread_getschedparam(id, &policy, &parameters), 0);
+            EXPECT_EQ(policy, SCHED_FIFO) << c.level;
             EXPECT_EQ(parameters.sched_priority, c.priority) << c.level;
-            EXPECT_EQ(Common::Thread::GetPriority(self), c.readBack) << c.level;
+            EXPECT_EQ(Common::Thread::GetPriority(id), c.readBack) << c.level;
         }
-    });
-    worker.join();
+    }
+    // Back at the lowest priority (whatever failed above) before the thread is let go.
+    if (realTime) {
+        pthread_setschedparam(id, SCHED_FIFO, &lowest);
+    }
+    release.Post();
+    parked.join();
+    if (!realTime) {
+        GTEST_SKIP() << "real-time scheduling not permitted here";
+    }
 }
 
 }  // namespace

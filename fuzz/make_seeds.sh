@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Writes the fuzz seeds that real tools make (Info-ZIP's zip, the program's message compiler and
-# resource packer) into <seed root>/<target>/.
-#   make_seeds.sh <seed root> <compiled dravo.msg> <resource archive>
+# Writes the fuzz seeds that real tools make (Info-ZIP's zip, the program's message compiler,
+# font compiler and resource packer, xxd) into <seed root>/<target>/.
+#   make_seeds.sh <seed root> <compiled dravo.msg> <resource archive> <quelcode.qmf>
+#                 <font compiler> <X11 font directory> <source tree>
 set -euo pipefail
 root=$1
 catalog=$2
 resources=$3
+fonts=$4
+fontc=$5
+x11fonts=$6
+source=$7
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -59,4 +64,26 @@ for f in "$here"/seeds/xml/*.xml "$xmldir/dravo.xml"; do
   [ -f "$f" ] || continue
   xmllint --format "$f" >"$xmldir/xmllint_$(basename "$f")"
   xmllint --c14n "$f" >"$xmldir/c14n_$(basename "$f")"
+done
+
+# --- bitmap font containers ---------------------------------------------------------------
+fontdir=$root/font_container
+mkdir -p "$fontdir"
+cp "$fonts" "$fontdir/quelcode.qmf"
+# One face with a few glyphs in two blocks, as the font compiler makes it.
+cat >"$work/one_face.fonts" <<'LIST'
+copyright "Public domain font.  Share and enjoy."
+face 1 "Small" weight 400 fixed 0 height 16 ascent 13 default 0x3F
+  from 75dpi/helvR14-ISO8859-1.pcf.gz 0x3F-0x42 0x6A 0xC5
+  from misc/7x14.pcf.gz 0x25CF
+LIST
+"$fontc" "$work/one_face.fonts" "$x11fonts" "$fontdir/one_face.qmf"
+
+# --- toolkit streams ------------------------------------------------------------------------
+# The stored graphs of the stream tests, made by xxd from their hex listings; the first byte
+# (1) puts a container at tag 0, as the listings expect.
+streamdir=$root/toolkit_stream
+mkdir -p "$streamdir"
+for listing in "$source"/toolkit/util/testdata/object_graph*.hex; do
+  { printf '\x01'; sed 's/#.*//' "$listing" | xxd -r -p; } >"$streamdir/$(basename "$listing" .hex)"
 done

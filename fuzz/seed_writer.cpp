@@ -7,11 +7,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/error.h"
 #include "common/xml/xml_io.h"
 #include "common/xml/xml_node.h"
 #include "common/xml/xml_write.h"
+#include "toolkit/testing/number_models.h"
+#include "toolkit/testing/stream_objects.h"
+#include "toolkit/util/fx_memory_stream.h"
 
 namespace {
 
@@ -162,6 +166,84 @@ void XmlSeeds() {
 
 }  // namespace
 
+// A toolkit_stream seed: the flag byte (1: a container at tag 0), then the references saved.
+void WriteStream(const std::string& name, const std::vector<const FXObject*>& top,
+                 const FXObject* container) {
+    FXMemoryStream store(container);
+    if (!store.open(nullptr, FXStreamSave)) {
+        std::fprintf(stderr, "seed_writer: cannot open a memory stream\n");
+        std::exit(1);
+    }
+    for (const FXObject* object : top) {
+        store.saveObject(object);
+    }
+    const uint32_t written = store.position();
+    uint8_t* buffer = nullptr;
+    uint32_t space = 0;
+    store.takeBuffer(buffer, space);
+    if (!store.close()) {
+        std::fprintf(stderr, "seed_writer: cannot save %s\n", name.c_str());
+        std::exit(1);
+    }
+    std::string bytes(1, container != nullptr ? '\x01' : '\x00');
+    bytes.append(reinterpret_cast<char*>(buffer), written);
+    std::free(buffer);
+    Write("toolkit_stream", name, bytes.data(), bytes.size());
+}
+
+void ToolkitStreamSeeds() {
+    FXObject container;
+    std::vector<FXTestNode*> chain;
+    for (int i = 0; i < 5; ++i) {
+        chain.push_back(new FXTestNode);
+        chain.back()->number = i - 2;
+        chain.back()->name = u"node";
+        if (i > 0) {
+            chain[i - 1]->first = chain.back();
+        }
+    }
+    WriteStream("chain", {chain[0]}, nullptr);
+    auto* a = new FXTestNode;
+    auto* b = new FXTestNode;
+    auto* leaf = new FXTestLeaf;
+    a->name = u"gr\u00FC\u00DFe \U0001F600";
+    a->flags = 0x80000001u;
+    a->first = b;
+    a->second = &container;
+    b->first = a;
+    b->second = leaf;
+    leaf->value = ~0ull;
+    leaf->label = FXString(300, u'x', 300);
+    leaf->tip = u"tip";
+    WriteStream("cycle_with_container", {a, nullptr, b, &container, leaf}, &container);
+    WriteStream("cycle", {b}, nullptr);
+    WriteStream("leaf", {leaf, leaf}, nullptr);
+    ToolkitTesting::FreeStreamObjects();
+}
+
+// toolkit_number seeds: the base byte, then the text; the parse tables of the tests in the
+// bases that matter, texts for the locale's parse, and one UTF-16 text (base byte 0x7F).
+void ToolkitNumberSeeds() {
+    int index = 0;
+    for (const char* text : ToolkitTesting::kBasedParseTexts) {
+        for (int base : {0, 10, 16}) {
+            const std::string seed = std::string(1, static_cast<char>(base)) + text;
+            Write("toolkit_number", "based_" + std::to_string(index++), seed.data(), seed.size());
+        }
+    }
+    for (const char* text :
+         {"1,234", "2.5", "-1e20", "NaN", "1,234,567.875 apples", "\xE2\x88\x9E"}) {
+        const std::string seed = std::string(1, '\0') + text;
+        Write("toolkit_number", "locale_" + std::to_string(index++), seed.data(), seed.size());
+    }
+    const char utf16[] =
+        "\x7F"
+        "1\0"
+        "2\0"
+        "\xAC\x20";
+    Write("toolkit_number", "utf16", utf16, sizeof utf16 - 1);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: seed_writer <seed root>\n");
@@ -170,5 +252,7 @@ int main(int argc, char** argv) {
     root = argv[1];
     ErrorSeeds();
     XmlSeeds();
+    ToolkitStreamSeeds();
+    ToolkitNumberSeeds();
     return 0;
 }

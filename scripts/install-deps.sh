@@ -8,6 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libicu-dev libpng-dev zlib1g-dev
   zip unzip libxml2-utils python3
   dosfstools e2fsprogs
+  libfreetype-dev libpixman-1-dev pcf2bdf xfonts-base xfonts-75dpi
+  icu-devtools xxd
+  fdisk gdisk parted util-linux
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

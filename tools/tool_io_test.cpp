@@ -62,12 +62,15 @@ TEST_F(ToolIo, ReadAndWriteFailuresFailTheTool) {
          Tool("corvalen_pack") + " append /dev/full " + Path("small.zip")},
         {"a message table that is a folder",
          Tool("corvalen_msgc") + " " + Path("folder") + " " + Path("x.msg")},
+        {"a list of faces that is a folder",
+         Tool("corvalen_fontc") + " " + Path("folder") + " /usr/share/fonts/X11 " + Path("x.qmf")},
     };
     for (const auto& c : cases) {
         EXPECT_NE(Shell(c.command + " 2>&1", &output), 0) << c.what << ": " << output;
     }
     EXPECT_FALSE(fs::exists(box_.File("x.zip")));
     EXPECT_FALSE(fs::exists(box_.File("x.msg")));
+    EXPECT_FALSE(fs::exists(box_.File("x.qmf")));
     EXPECT_EQ(fs::file_size(box_.File("a.txt")), 10u);
 }
 

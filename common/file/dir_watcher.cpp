@@ -31,7 +31,8 @@ struct dir_watch_record {
     int64_t seconds = 0;
     int64_t nanoseconds = -1;
     bool active = false;
-    int32_t count = 1;  // the directory's reference and the watcher's while it calls the sink
+    uint64_t looks = 0;  // completed examinations, with the report they made
+    int32_t count = 1;   // the directory's reference and the watcher's while it calls the sink
     dir_watch_record* prev = nullptr;
     dir_watch_record* next = nullptr;
 };
@@ -120,6 +121,7 @@ void Watcher::run() {
             seconds = status.st_mtim.tv_sec;
             nanoseconds = status.st_mtim.tv_nsec;
         }
+        bool reported = false;
         if (seconds != record->seconds || nanoseconds != record->nanoseconds) {
             const bool first = record->seconds == 0 && record->nanoseconds == -1;
             record->seconds = seconds;
@@ -137,8 +139,13 @@ void Watcher::run() {
                     sink->release();
                 }
                 lock.lock();
+                ++record->looks;
                 drop(record);
+                reported = true;
             }
+        }
+        if (!reported) {
+            ++record->looks;
         }
         if (active != 0) {
             const auto interval = std::chrono::milliseconds(
@@ -194,6 +201,12 @@ void posix_dir::set_notification(notification* sink) {
     watch_->sink = sink;
     w.enter(watch_);
     clear_error();
+}
+
+uint64_t posix_dir::watch_looks() const {
+    Watcher& w = watcher();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    return watch_ != nullptr ? watch_->looks : 0;
 }
 
 void posix_dir::clear_notification() {

@@ -1,16 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <atomic>
-#include <chrono>
+#include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "common/file/posix_dir.h"
+#include "common/testing/waiters.h"
 #include "tests/support/sandbox.h"
 
 namespace {
 
+using Common::Testing::Eventually;
 using TestSupport::Sandbox;
 using TestSupport::WriteFile;
 
@@ -30,42 +33,88 @@ private:
     std::string& path_;
 };
 
-bool wait_for(const std::atomic<int>& value, int expected, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (value.load() >= expected) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return value.load() >= expected;
+// Writes a file into the directory and gives the directory a modification time of its own,
+// `stamp` seconds after the epoch: changes made within one tick of the file system's clock would
+// otherwise leave the same time, which the watcher cannot tell apart.
+void change(const Sandbox& dir, const std::string& name, int64_t stamp) {
+    WriteFile(dir.File(name), name);
+    const timespec times[2] = {{stamp, 0}, {stamp, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.path().c_str(), times, 0), 0);
 }
+
+// Directories that never change, watched so that the watcher's progress can be seen. Once one
+// of them has been examined twice since a moment, the watcher has gone round its whole ring since
+// then: every other watched directory has been examined (and its report delivered) meanwhile.
+// Nine of them keep the watcher's examinations about 100 ms apart.
+class Pacers {
+public:
+    explicit Pacers(const Sandbox& root) : sink_(new counting_sink(calls_, path_)) {
+        for (int i = 0; i < 9; ++i) {
+            const std::string path = root.File("pacer" + std::to_string(i));
+            EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
+            dirs_.push_back(std::make_unique<posix_dir>(path));
+            dirs_.back()->set_notification(sink_);
+        }
+    }
+    ~Pacers() {
+        dirs_.clear();  // the directories drop their references
+        sink_->release();
+    }
+    Pacers(const Pacers&) = delete;
+    Pacers& operator=(const Pacers&) = delete;
+
+    // Returns once the watcher has gone round its ring after the call.
+    void wait_for_a_round() const {
+        std::vector<uint64_t> start;
+        for (const auto& dir : dirs_) {
+            start.push_back(dir->watch_looks());
+        }
+        EXPECT_TRUE(Eventually([&] {
+            for (size_t i = 0; i < dirs_.size(); ++i) {
+                if (dirs_[i]->watch_looks() >= start[i] + 2) {
+                    return true;
+                }
+            }
+            return false;
+        }));
+    }
+    [[nodiscard]] int calls() const { return calls_.load(); }
+
+private:
+    std::atomic<int> calls_{0};
+    std::string path_;
+    counting_sink* sink_;
+    std::vector<std::unique_ptr<posix_dir>> dirs_;
+};
 
 TEST(DirWatcher, ReportsAChangeOnceUntilRearmed) {
     Sandbox temp;
+    Sandbox quiet;
     std::atomic<int> calls{0};
     std::string changedPath;
     auto* sink = new counting_sink(calls, changedPath);
     {
+        // Watched first, so that the watcher's first look comes at once.
         posix_dir dir(temp.path());
         dir.set_notification(sink);
         ASSERT_TRUE(dir.ok());
-        // Let the watcher take its first look before anything changes.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        WriteFile(temp.File("one"), "1");
-        ASSERT_TRUE(wait_for(calls, 1, std::chrono::seconds(5)));
+        Pacers pacers(quiet);
+        // The first look takes the time later looks compare with.
+        ASSERT_TRUE(Eventually([&] { return dir.watch_looks() >= 1; }));
+        change(temp, "one", 1000);
+        ASSERT_TRUE(Eventually([&] { return calls.load() >= 1; }));
         EXPECT_EQ(changedPath, temp.path());
         // Two more changes before the sink is installed again: nothing is reported.
-        WriteFile(temp.File("two"), "2");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        WriteFile(temp.File("three"), "3");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        change(temp, "two", 2000);
+        change(temp, "three", 3000);
+        pacers.wait_for_a_round();
         EXPECT_EQ(calls.load(), 1);
         // Re-arming: the change seen since the report is reported once.
         dir.set_notification(sink);
-        ASSERT_TRUE(wait_for(calls, 2, std::chrono::seconds(5)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        ASSERT_TRUE(Eventually([&] { return calls.load() >= 2; }));
+        pacers.wait_for_a_round();
         EXPECT_EQ(calls.load(), 2);
+        EXPECT_EQ(pacers.calls(), 0);
         // The directory drops its reference when it goes away.
     }
     sink->release();
@@ -73,17 +122,21 @@ TEST(DirWatcher, ReportsAChangeOnceUntilRearmed) {
 
 TEST(DirWatcher, ClearedNotificationIsSilent) {
     Sandbox temp;
+    Sandbox quiet;
     std::atomic<int> calls{0};
     std::string changedPath;
     auto* sink = new counting_sink(calls, changedPath);
-    posix_dir dir(temp.path());
-    dir.set_notification(sink);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    dir.clear_notification();
-    WriteFile(temp.File("x"), "x");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-    EXPECT_EQ(calls.load(), 0);
-    i_dir::reset_notification(dir);
+    {
+        posix_dir dir(temp.path());
+        dir.set_notification(sink);
+        Pacers pacers(quiet);
+        ASSERT_TRUE(Eventually([&] { return dir.watch_looks() >= 1; }));
+        dir.clear_notification();
+        change(temp, "x", 1000);
+        pacers.wait_for_a_round();
+        EXPECT_EQ(calls.load(), 0);
+        i_dir::reset_notification(dir);
+    }
     sink->release();
 }
 

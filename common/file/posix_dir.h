@@ -66,6 +66,10 @@ public:
     void control(void* request) override;
     void set_notification(notification* sink) override;
     void clear_notification() override;
+    // How often the watcher has examined this directory since it was first watched, each
+    // examination counted once the report it made (if any) has been delivered. For tests and
+    // diagnostics.
+    [[nodiscard]] uint64_t watch_looks() const;
 
     [[nodiscard]] posix_file* open_for_write(const char16_t* name, bool option = false) override;
     [[nodiscard]] posix_file* open_for_write_at(i_dir::iterator* at, bool option = false) override;

@@ -33,6 +33,8 @@ inline constexpr uint32_t kNoDisk = 0x101B5C;
 inline constexpr uint32_t kNoVolume = 0x101B5D;
 inline constexpr uint32_t kNoPortion = 0x101B5E;
 inline constexpr uint32_t kLayer = 0x101B5F;
+// A request to a window device that does not lie inside the window.
+inline constexpr uint32_t kBeyondWindow = 0x101F40;
 inline constexpr uint32_t kCannotCreatePortion = 0x102328;
 inline constexpr uint32_t kCannotDeletePortion = 0x102329;
 inline constexpr uint32_t kCannotChangePortion = 0x10232A;

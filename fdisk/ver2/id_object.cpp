@@ -1,14 +1,17 @@
 #include "fdisk/ver2/id_object.h"
 
+#include <atomic>
+
 namespace Fdisk {
 
 namespace {
-// The model is built and changed by one thread at a time, so a plain counter suffices.
-uint32_t idCounter = 0;
+// Taken by every thread that builds model objects (listener threads reach the model too), so
+// each identifier is handed out once.
+constinit std::atomic<uint32_t> idCounter{0};
 }  // namespace
 
 uint32_t IdObject::NewId() {
-    return ++idCounter;
+    return idCounter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 IdObject::IdObject() : id_(NewId()) {}

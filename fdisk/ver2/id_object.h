@@ -20,7 +20,7 @@ public:
 
     bool operator==(const IdObject& other) const { return id_ == other.id_; }
 
-    // The next identifier of the program-wide counter.
+    // The next identifier of the program-wide counter; any thread may take one.
     static uint32_t NewId();
 
 private:

@@ -16,7 +16,7 @@ LdmDiskGroupSeeker::LdmDiskGroupSeeker(PSDriver& driver, PSPortion& portion) {
 
 void LdmDiskGroupSeeker::Visit(LdmLocation& location) {
     for (const auto& [index, extent] : location.GetExtents())
-        volumeDisks_.push_back(extent.diskId);
+        volumeDisks_.push_back(extent.GetDiskId());
 }
 
 void LdmDiskGroupSeeker::Visit(PSLdmDriver& driver) {

@@ -28,7 +28,7 @@ void LocationDiskCollector::Visit(ApplePTLocation& location) {
 
 void LocationDiskCollector::Visit(LdmLocation& location) {
     for (const auto& [index, extent] : location.GetExtents())
-        Add(extent.diskId);
+        Add(extent.GetDiskId());
 }
 
 void LocationDiskCollector::Visit(MDLocation& location) {

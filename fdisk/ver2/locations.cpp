@@ -2,36 +2,31 @@
 
 namespace Fdisk {
 
-void LdmLocation::Accept(LocationVisitor& visitor) {
-    visitor.Visit(*this);
+void MbrLocation::SetStart(uint64_t start) {
+    start_ = start;
+    view_.Move(start_, length_);
 }
 
-std::unique_ptr<PSPortion::Location> LdmLocation::Clone() const {
-    return std::make_unique<LdmLocation>(*this);
+void MbrLocation::SetSize(uint64_t size) {
+    length_ = size;
+    tableLength_ = size;
+    view_.Move(start_, length_);
 }
 
-void MDLocation::Accept(LocationVisitor& visitor) {
-    visitor.Visit(*this);
+void GptLocation::SetStart(uint64_t start) {
+    start_ = start;
+    view_.Move(start_, length_);
 }
 
-std::unique_ptr<PSPortion::Location> MDLocation::Clone() const {
-    return std::make_unique<MDLocation>(*this);
+void GptLocation::SetSize(uint64_t size) {
+    length_ = size;
+    view_.Move(start_, length_);
 }
 
-void MDLiveLocation::Accept(LocationVisitor& visitor) {
-    visitor.Visit(*this);
-}
-
-std::unique_ptr<PSPortion::Location> MDLiveLocation::Clone() const {
-    return std::make_unique<MDLiveLocation>(*this);
-}
-
-void UnsupportedLocation::Accept(LocationVisitor& visitor) {
-    visitor.Visit(*this);
-}
-
-std::unique_ptr<PSPortion::Location> UnsupportedLocation::Clone() const {
-    return std::make_unique<UnsupportedLocation>(*this);
+LdmLocation::LdmLocation(ExtentMap extents, std::shared_ptr<SimpleDisk> volumeDisk)
+    : extents_(std::move(extents)), volumeDisk_(std::move(volumeDisk)) {
+    for (const auto& [index, extent] : extents_)
+        size_ += extent.GetLength();
 }
 
 }  // namespace Fdisk

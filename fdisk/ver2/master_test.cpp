@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
 #include <typeinfo>
+#include <vector>
 
 #include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/stage.h"
@@ -44,6 +47,32 @@ TEST(IdObject, ConsecutiveIdsCopiesShareTheirs) {
     EXPECT_TRUE(copy == b);
     EXPECT_FALSE(copy == a);
     EXPECT_EQ(IdObject(77).GetId(), 77u);
+}
+
+TEST(IdObject, ThreadsTakeDistinctIds) {
+    constexpr int kThreads = 8;
+    constexpr int kEach = 20000;
+    std::vector<std::vector<uint32_t>> taken(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&taken, t] {
+            taken[t].reserve(kEach);
+            for (int i = 0; i < kEach; ++i) {
+                taken[t].push_back(i % 2 == 0 ? IdObject::NewId() : IdObject().GetId());
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    std::vector<uint32_t> all;
+    for (const auto& ids : taken) {
+        all.insert(all.end(), ids.begin(), ids.end());
+    }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "an id was given twice";
+    // No id was skipped either: the counter went up once per id.
+    EXPECT_EQ(all.back() - all.front() + 1, all.size());
 }
 
 TEST_F(MasterTest, CreateReplacesTheWholeModel) {

@@ -12,6 +12,7 @@
 #include "fdisk/ver2/locations.h"
 #include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/ps_manager.h"
+#include "fdisk/ver2/raw_location_visitor.h"
 
 namespace Fdisk::Operation {
 
@@ -66,17 +67,6 @@ void OnPortion(const Params& params, const std::function<Error(PSManager&)>& ste
     WithDisksLocked(locker, [&] { return step(manager); });
 }
 
-// The raw portion of a disk.
-class RawPortionSearcher : public LocationVisitor {
-public:
-    explicit RawPortionSearcher(uint32_t diskId) : diskId_(diskId) {}
-    void Visit(RawLocation& location) override { found = location.GetDiskId() == diskId_; }
-    bool found = false;
-
-private:
-    uint32_t diskId_;
-};
-
 bool LiesOn(const PSPortion& portion, uint32_t diskId) {
     const std::vector<uint32_t> ids = LocationDiskIds(portion.GetLocation());
     return std::find(ids.begin(), ids.end(), diskId) != ids.end();
@@ -114,9 +104,9 @@ ClearDisk::ClearDisk(const Params& params) {
     PortionMap& rawLayer = manager.GetRawLayer();
     std::vector<uint32_t> lockedPortions;
     for (auto& [id, portion] : rawLayer) {
-        RawPortionSearcher searcher(diskId);
-        portion.GetLocation().Accept(searcher);
-        if (searcher.found) {
+        GetRawLocationVisitor raw;
+        portion.GetLocation().Accept(raw);
+        if (raw.IsFound() && raw.GetDiskId() == diskId) {
             lockedPortions.push_back(id);
             break;
         }

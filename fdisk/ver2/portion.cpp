@@ -11,12 +11,31 @@ constexpr uint64_t kTagDummyDisk = 0x71C0E2D5A4B30002ull;
 
 PSPortion::Location::~Location() = default;
 
+// The restricted view of a portion over whatever device its location hands out now. Before each
+// request it takes the location's current device, so that it never uses a device the location
+// has let go.
+class PSPortion::View : public SimpleDiskRestricted {
+public:
+    View(Location& location, int32_t mode)
+        : SimpleDiskRestricted(location.GetDisk(), mode), location_(location) {}
+
+    Error IoOp(int32_t operation, uint64_t first, void* buffer, uint64_t count) override {
+        Follow();
+        return SimpleDiskRestricted::IoOp(operation, first, buffer, count);
+    }
+
+    void Follow() { Rebind(location_.GetDisk()); }
+
+private:
+    Location& location_;
+};
+
 PSPortion::PSPortion() : PSPortion(0, std::make_unique<DummyLocation>(), true, kViewNoIo) {}
 
 PSPortion::PSPortion(uint32_t driverId, std::unique_ptr<Location> location, bool empty,
                      int32_t viewMode)
     : driverId_(driverId), empty_(empty), location_(std::move(location)) {
-    view_ = std::make_unique<SimpleDiskRestricted>(location_->GetDisk(), viewMode);
+    view_ = std::make_unique<View>(*location_, viewMode);
 }
 
 PSPortion::PSPortion(const PSPortion& other)
@@ -24,7 +43,7 @@ PSPortion::PSPortion(const PSPortion& other)
       driverId_(other.driverId_),
       empty_(other.empty_),
       location_(other.location_->Clone()) {
-    view_ = std::make_unique<SimpleDiskRestricted>(location_->GetDisk(), other.GetViewMode());
+    view_ = std::make_unique<View>(*location_, other.GetViewMode());
 }
 
 PSPortion& PSPortion::operator=(const PSPortion& other) {
@@ -32,7 +51,7 @@ PSPortion& PSPortion::operator=(const PSPortion& other) {
         return *this;
     // Build the new parts first so that a failure leaves this portion as it was.
     auto location = other.location_->Clone();
-    auto view = std::make_unique<SimpleDiskRestricted>(location->GetDisk(), other.GetViewMode());
+    auto view = std::make_unique<View>(*location, other.GetViewMode());
     IdObject::operator=(other);
     driverId_ = other.driverId_;
     empty_ = other.empty_;
@@ -42,6 +61,15 @@ PSPortion& PSPortion::operator=(const PSPortion& other) {
 }
 
 PSPortion::~PSPortion() = default;
+
+SimpleDiskRestricted& PSPortion::GetDisk() const {
+    view_->Follow();
+    return *view_;
+}
+
+int32_t PSPortion::GetViewMode() const {
+    return view_->GetMode();
+}
 
 void DummyLocation::Accept(LocationVisitor&) {
     throw Error(kTagDummyAccept, Codes::kNotImplemented);

@@ -1,6 +1,8 @@
 // Fdisk::PSPortion: one piece of a disk as a partition-scheme driver sees it, a partition or a
 // free space. A portion names its driver by id, owns its location and reaches its sectors only
-// through a restricted view. Portions are values: a copy keeps the identifier.
+// through a restricted view. The view follows the location: when a driver moves the location
+// (its setters give it a device over the new range), the portion reads and writes the new range.
+// Portions are values: a copy keeps the identifier.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,7 @@ public:
         // The device the portion lies on (not owned), or none.
         virtual SimpleDisk* GetDisk() = 0;
     };
+    class View;
 
     // A free space over a placeholder location. The placeholder has no disk, so this fails
     // with 0x1003E9: a map lookup that would insert a default portion fails instead.
@@ -35,17 +38,18 @@ public:
     PSPortion& operator=(const PSPortion& other);
     ~PSPortion() override;
 
-    SimpleDiskRestricted& GetDisk() const { return *view_; }
+    // The view, brought up to date with the location's device and its numbers.
+    SimpleDiskRestricted& GetDisk() const;
     uint32_t GetDriverId() const { return driverId_; }
     bool IsEmpty() const { return empty_; }
     Location& GetLocation() const { return *location_; }
-    int32_t GetViewMode() const { return view_->GetMode(); }
+    int32_t GetViewMode() const;
 
 private:
     uint32_t driverId_;
     bool empty_;
     std::unique_ptr<Location> location_;
-    std::unique_ptr<SimpleDiskRestricted> view_;
+    std::unique_ptr<View> view_;
 };
 
 // Placeholder location: no kind, no disk.

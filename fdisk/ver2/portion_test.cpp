@@ -59,11 +59,12 @@ TEST(Portion, ViewReadsThePortionsSectors) {
 TEST(Portion, NoIoPortionNeverReachesTheDisk) {
     MemoryDisk disk(100);
     PSPortion portion(1, std::make_unique<TestRawLocation>(1, &disk), false, kViewNoIo);
+    const size_t made = disk.Requests().size();  // the raw location's look at sector 0
     std::vector<uint8_t> sector(512);
     for (int32_t op : {SimpleDisk::kRead, SimpleDisk::kWrite, SimpleDisk::kRereadPartitionTable}) {
         EXPECT_EQ(portion.GetDisk().IoOp(op, 0, sector.data(), 1).GetCode(), Codes::kIoRefused);
     }
-    EXPECT_TRUE(disk.Requests().empty());
+    EXPECT_EQ(disk.Requests().size(), made);
 }
 
 TEST(Portion, DefaultPortionCannotBeBuilt) {

@@ -54,11 +54,12 @@ TEST(SharedRef, StrongReferenceFromAnExpiredWeakOneFails) {
 }
 
 // Counts change atomically: clones of one location made and dropped on several threads at once
-// leave the shared window with its single owner.
+// leave the shared window with its single owner, which then moves it in place instead of making
+// itself a new one.
 TEST(SharedRef, ClonesOnSeveralThreadsKeepTheCountsRight) {
     Testing::MemoryDisk disk(64);
-    auto window = std::make_shared<Testing::WindowDisk>(&disk, 0, 64);
-    const MbrLocation location(1, 0, 64, window);
+    MbrLocation location(1, 0, 64, 64, 0, 0x83, &disk);
+    SimpleDisk* const window = location.GetDisk();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&location] {
@@ -70,7 +71,8 @@ TEST(SharedRef, ClonesOnSeveralThreadsKeepTheCountsRight) {
     }
     for (auto& thread : threads)
         thread.join();
-    EXPECT_EQ(window.use_count(), 2);  // the test's reference and the location's
+    location.SetStart(8);
+    EXPECT_EQ(location.GetDisk(), window);
 }
 
 }  // namespace

@@ -10,18 +10,13 @@ constexpr uint64_t kTagViewBadMode = 0x3D5C1E0A9B270003ull;
 
 SimpleDisk::~SimpleDisk() = default;
 
-void SimpleDisk::SetGeometry(uint8_t sectorsPerTrack, uint8_t highestHead, uint64_t geometryWord) {
-    sectorsPerTrack_ = sectorsPerTrack;
-    highestHead_ = highestHead;
-    geometryWord_ = geometryWord;
-}
-
-void SimpleDisk::CopyGeometry(const SimpleDisk& other) {
-    SetGeometry(other.sectorsPerTrack_, other.highestHead_, other.geometryWord_);
-}
-
 SimpleDiskRestricted::SimpleDiskRestricted(SimpleDisk* disk, int32_t mode)
-    : disk_(disk), mode_(mode) {
+    : disk_(nullptr), mode_(mode) {
+    Rebind(disk);
+}
+
+void SimpleDiskRestricted::Rebind(SimpleDisk* disk) {
+    disk_ = disk;
     if (disk == nullptr)
         return;
     SetSectorSize(disk->GetSectorSize());

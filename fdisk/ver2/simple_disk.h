@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "fdisk/ver2/error.h"
+#include "fdisk/ver2/geometry.h"
 
 namespace Fdisk {
 
@@ -29,22 +30,21 @@ public:
 
     uint32_t GetSectorSize() const { return sectorSize_; }
     uint64_t GetLastSector() const { return lastSector_; }
-    uint8_t GetSectorsPerTrack() const { return sectorsPerTrack_; }
-    uint8_t GetHighestHead() const { return highestHead_; }
-    uint64_t GetGeometryWord() const { return geometryWord_; }
+    // The CHS geometry: sectors per track, highest head and highest cylinder.
+    const Geometry& GetGeometry() const { return geometry_; }
+    uint8_t GetSectorsPerTrack() const { return geometry_.sectorsPerTrack; }
+    uint8_t GetMaxHead() const { return geometry_.maxHead; }
+    uint64_t GetMaxCylinder() const { return geometry_.maxCylinder; }
 
     void SetSectorSize(uint32_t size) { sectorSize_ = size; }
     void SetLastSector(uint64_t last) { lastSector_ = last; }
-    // The three geometry fields travel together.
-    void SetGeometry(uint8_t sectorsPerTrack, uint8_t highestHead, uint64_t geometryWord);
-    void CopyGeometry(const SimpleDisk& other);
+    void SetGeometry(const Geometry& geometry) { geometry_ = geometry; }
+    void CopyGeometry(const SimpleDisk& other) { geometry_ = other.geometry_; }
 
 private:
     uint32_t sectorSize_ = 0;
     uint64_t lastSector_ = 0;
-    uint8_t sectorsPerTrack_ = 63;
-    uint8_t highestHead_ = 15;
-    uint64_t geometryWord_ = 0;
+    Geometry geometry_{63, 15, 0};
 };
 
 // Access modes of a restricted view.
@@ -65,6 +65,11 @@ public:
 
     SimpleDisk* GetWrapped() const { return disk_; }
     int32_t GetMode() const { return mode_; }
+
+protected:
+    // Wraps another disk (or none) from now on, copying its sector size, last sector and
+    // geometry as the constructor does.
+    void Rebind(SimpleDisk* disk);
 
 private:
     SimpleDisk* disk_;

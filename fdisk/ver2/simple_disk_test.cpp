@@ -28,20 +28,20 @@ TEST(SimpleDisk, DefaultGeometry) {
     EXPECT_EQ(view.GetSectorSize(), 0u);
     EXPECT_EQ(view.GetLastSector(), 0u);
     EXPECT_EQ(view.GetSectorsPerTrack(), 63);
-    EXPECT_EQ(view.GetHighestHead(), 15);
-    EXPECT_EQ(view.GetGeometryWord(), 0u);
+    EXPECT_EQ(view.GetMaxHead(), 15);
+    EXPECT_EQ(view.GetMaxCylinder(), 0u);
 }
 
 TEST(SimpleDisk, RestrictedViewCopiesTheDiskOnce) {
     MemoryDisk disk(1001);
-    disk.SetGeometry(32, 63, 77);
+    disk.SetGeometry({32, 63, 77});
     SimpleDiskRestricted view(&disk, kViewFull);
     disk.SetLastSector(5);
     EXPECT_EQ(view.GetSectorSize(), 512u);
     EXPECT_EQ(view.GetLastSector(), 1000u);
     EXPECT_EQ(view.GetSectorsPerTrack(), 32);
-    EXPECT_EQ(view.GetHighestHead(), 63);
-    EXPECT_EQ(view.GetGeometryWord(), 77u);
+    EXPECT_EQ(view.GetMaxHead(), 63);
+    EXPECT_EQ(view.GetMaxCylinder(), 77u);
 }
 
 struct ModeCase {
@@ -104,8 +104,9 @@ TEST_F(ImageFile, ReportsSizeAndSynthesisedGeometry) {
     EXPECT_EQ(disk->GetSectorSize(), 512u);
     EXPECT_EQ(disk->GetLastSector(), 20479u);
     EXPECT_EQ(disk->GetSectorsPerTrack(), 63);
-    EXPECT_EQ(disk->GetHighestHead(), 254);
-    EXPECT_EQ(disk->GetGeometryWord(), 20480u / (63 * 255));
+    EXPECT_EQ(disk->GetMaxHead(), 254);
+    // The highest cylinder in use: the one the last sector lies in.
+    EXPECT_EQ(disk->GetMaxCylinder(), (20479u / 255) / 63);
 }
 
 TEST_F(ImageFile, RefusesWhatIsNotADiskImage) {

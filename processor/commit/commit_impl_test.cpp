@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -182,9 +180,9 @@ TEST(CommitImplTest, UpdateAnswersTrueAndPublishesThePercentage) {
 }
 
 // A copy engine publishes from several threads while the user interface polls for news: the
-// handler sees every effective publication, the poller sees revisions only rise, and the whole
-// run stays quick.
-TEST(CommitImplTest, ManyPublishersAreMergedQuickly) {
+// handler sees every effective publication and the poller sees revisions only rise. (How fast
+// this goes is measured by the commit_publish benchmark.)
+TEST(CommitImplTest, ManyPublishersAreMerged) {
     constexpr int kThreads = 4;
     constexpr int kPerThread = 25000;
     auto commit = MakeObject<CommitImpl>();
@@ -242,7 +240,6 @@ TEST(CommitImplTest, ManyPublishersAreMergedQuickly) {
         }
     });
 
-    const auto begin = std::chrono::steady_clock::now();
     std::vector<std::thread> workers;
     for (int t = 0; t < kThreads; ++t) {
         workers.emplace_back([&, t] {
@@ -261,7 +258,6 @@ TEST(CommitImplTest, ManyPublishersAreMergedQuickly) {
     for (std::thread& worker : workers) {
         worker.join();
     }
-    const auto elapsed = std::chrono::steady_clock::now() - begin;
     done = true;
     reader.join();
 
@@ -277,11 +273,6 @@ TEST(CommitImplTest, ManyPublishersAreMergedQuickly) {
     ASSERT_TRUE(commit->GetProgress(last));
     EXPECT_EQ(last.text, String(u"Copying"));
     EXPECT_EQ(last.totalMaximum, static_cast<uint32_t>(kThreads * kPerThread));
-    // Far below what a copy engine needs (thousands per second), even under the sanitizers.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 10000);
-    RecordProperty(
-        "publish_ms",
-        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
 
     // The final record resets the revisions.
     ProgressState end;

@@ -1,12 +1,12 @@
 #include "processor/gc/collector.h"
 
 #include <pthread.h>
-#include <sched.h>
 
 #include <set>
 
 #include "processor/gc/lazy_mutex.h"
 #include "processor/interface/metaclass.h"
+#include "processor/thread/no_cancellation.h"
 
 namespace Processor::GC {
 
@@ -23,7 +23,11 @@ constinit std::atomic<Collector*> current{nullptr};
 // threads that no longer exist. The child leaves the collector alone (releases free at once)
 // and its exit does not wait for passes.
 constinit std::atomic<bool> forkedChild{false};
-constinit std::atomic<int> inFlight{0};
+// Held shared while a scope reads `current` and counts the collector it found, and taken
+// exclusively by a collector's destructor once `current` no longer leads to it: after that no
+// scope holds an uncounted pointer to it. Writers first, so a stream of scopes cannot hold a
+// destructor off.
+pthread_rwlock_t currentLock = PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP;
 thread_local Collector* collectorOfThisThread = nullptr;
 
 // The program-wide start state, under the collector mutex.
@@ -83,12 +87,25 @@ struct Collector::EventRecord : ListItem {
 // ---- the current collector ---------------------------------------------------------------
 
 CurrentCollector::CurrentCollector() noexcept {
-    inFlight.fetch_add(1, std::memory_order_seq_cst);
-    collector_ = current.load(std::memory_order_seq_cst);
+    pthread_rwlock_rdlock(&currentLock);
+    Collector* collector = current.load(std::memory_order_acquire);
+    if (collector != nullptr) {
+        if (collector->IsCollectorThread()) {
+            // The collector's own thread is joined before its collector goes.
+            collector_ = collector;
+        } else if (collector->TryAddRef()) {
+            collector_ = collector;
+            counted_ = true;
+        }
+        // Otherwise its last reference has gone: the collector is on its way out.
+    }
+    pthread_rwlock_unlock(&currentLock);
 }
 
 CurrentCollector::~CurrentCollector() {
-    inFlight.fetch_sub(1, std::memory_order_release);
+    if (counted_) {
+        collector_->Release();  // the last reference destroys the collector here
+    }
 }
 
 // ---- collector ---------------------------------------------------------------------------
@@ -99,12 +116,12 @@ Collector::~Collector() {
     StopThread();
     thread_.reset();  // joins, unless this is the thread itself
     Collector* self = this;
-    if (current.compare_exchange_strong(self, nullptr, std::memory_order_seq_cst)) {
-        // Operations that found this collector finish before it goes.
-        while (inFlight.load(std::memory_order_seq_cst) > 0) {
-            sched_yield();
-        }
-    }
+    current.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    // Every scope that found this collector counted it, and the count is gone, so none uses it
+    // now; a scope still between reading `current` and counting fails to count it. Waiting for
+    // those takes as long as a scope's start, never as long as a scope.
+    pthread_rwlock_wrlock(&currentLock);
+    pthread_rwlock_unlock(&currentLock);
     Common::MutexLock lock(eventLock_);
     while (!events_.Empty()) {
         auto* record = static_cast<EventRecord*>(events_.next);
@@ -216,6 +233,7 @@ void Collector::RunSteps(bool final) noexcept {
 }
 
 void* Collector::Run(void* self) {
+    NoCancellation uncancellable;
     static_cast<Collector*>(self)->RunLoop();
     return nullptr;
 }
@@ -240,7 +258,9 @@ void Collector::RunLoop() {
             PostWaiters();
             loops_.fetch_add(1, std::memory_order_acq_rel);
             stateLock_.Unlock();
-            (void)wake_.WaitTimeout(kWakeIntervalMs);
+            if (wake_.WaitTimeout(kWakeIntervalMs)) {
+                woken_.fetch_add(1, std::memory_order_acq_rel);
+            }
             countdown_.store(kTicksPerWake, std::memory_order_release);
             stateLock_.Lock();
             if (!running_.load(std::memory_order_acquire)) {
@@ -440,6 +460,8 @@ namespace {
 Common::Mutex* forkHeldCollection = nullptr;
 
 void BeforeFork() {
+    // The child must not inherit the lock of `current` held by a collector's destructor.
+    pthread_rwlock_rdlock(&currentLock);
     Collector* collector = current.load(std::memory_order_seq_cst);
     if (collector == nullptr || forkedChild.load(std::memory_order_acquire)) {
         return;
@@ -454,6 +476,7 @@ void AfterForkInParent() {
         forkHeldCollection = nullptr;
         held->Unlock();
     }
+    pthread_rwlock_unlock(&currentLock);
 }
 
 void AfterForkInChild() {

@@ -52,6 +52,13 @@ public:
     [[nodiscard]] uint64_t GetLoopCount() const noexcept {
         return loops_.load(std::memory_order_acquire);
     }
+    // The thread waits for its next wake-up (for tests and diagnostics).
+    [[nodiscard]] bool IsSleeping() const noexcept { return wake_.Waiters() > 0; }
+    // Waits of the thread that a wake-up ended (ticks or a thread waiting for a pass) rather
+    // than the time limit (for tests and diagnostics).
+    [[nodiscard]] uint64_t GetWokenCount() const noexcept {
+        return woken_.load(std::memory_order_acquire);
+    }
 
     // Periodic events, run by the thread once per loop iteration.
     struct EventRecord;
@@ -81,10 +88,14 @@ private:
     Common::Mutex eventLock_;
     std::atomic<int32_t> countdown_{42};
     std::atomic<uint64_t> loops_{0};
+    std::atomic<uint64_t> woken_{0};
     ListItem events_;
 };
 
-// The collector all heap operations use, held for the caller while it lives.
+// The collector all heap operations use, held for the caller while it lives: the scope counts a
+// reference to it (except on the collector's own thread, which the collector joins before it
+// goes), so a collector released meanwhile is destroyed when the last scope that found it ends.
+// A collector whose last reference has gone already is not found.
 class CurrentCollector {
 public:
     CurrentCollector() noexcept;
@@ -97,7 +108,8 @@ public:
     Collector* Get() const noexcept { return collector_; }
 
 private:
-    Collector* collector_;
+    Collector* collector_ = nullptr;
+    bool counted_ = false;
 };
 
 // A periodic callback of the collector thread; deleting it unregisters it.

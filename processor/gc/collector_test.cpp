@@ -9,6 +9,9 @@
 #include <string>
 #include <thread>
 
+#include "common/semaphore.h"
+#include "common/testing/deadline.h"
+#include "common/testing/waiters.h"
 #include "processor/gc/testing/gc_test_objects.h"
 #include "processor/interface/interface.h"
 #include "processor/interface/metaclass.h"
@@ -17,6 +20,8 @@ namespace Processor::GC::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Common::Testing::Eventually;
+using Common::Testing::FinishesInTime;
 
 TEST(CollectorTest, RuntimeCollectorRunsFromStaticInitialisation) {
     CurrentCollector collector;
@@ -83,17 +88,16 @@ TEST(CollectorTest, TicksWakeTheThreadBeforeItsSecond) {
     ObjectRef<Item> a = MakeObject<Item>(&log, 1);
     ObjectRef<Item> b = MakeObject<Item>(&log, 2);
     CurrentCollector collector;
-    WaitForPass();  // the thread is now going to sleep for up to a second
+    WaitForPass();
+    // The thread now sleeps for up to a second; a wake-up before that counts as woken.
+    ASSERT_TRUE(Eventually([&] { return collector->IsSleeping(); }));
+    const uint64_t woken = collector->GetWokenCount();
     const uint64_t loops = collector->GetLoopCount();
-    const auto start = Clock::now();
     for (int i = 0; i < 42; ++i) {
         a->next = (i % 2 == 0) ? b.Get() : a.Get();  // one tick per retarget
     }
-    while (collector->GetLoopCount() == loops && Clock::now() - start < std::chrono::seconds(3)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_GT(collector->GetLoopCount(), loops);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(800));
+    EXPECT_TRUE(Eventually([&] { return collector->GetLoopCount() > loops; }));
+    EXPECT_GT(collector->GetWokenCount(), woken);
     a->next.Clear();
 }
 
@@ -177,17 +181,43 @@ TEST(CollectorTest, SecondCollectorThreadStartsAndStops) {
     ObjectRef<Collector> collector = MakeObject<Collector>();
     collector->StartThread();
     ASSERT_TRUE(collector->IsThreadAlive());
-    const auto start = Clock::now();
-    while (!collector->IsRunning() && Clock::now() - start < std::chrono::seconds(5)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(collector->IsRunning());
+    EXPECT_TRUE(Eventually([&] { return collector->IsRunning(); }));
     collector->WaitForPass();
     EXPECT_GE(collector->GetLoopCount(), 1u);
     collector->StopThread();
     EXPECT_FALSE(collector->IsRunning());
     EXPECT_FALSE(collector->IsThreadAlive());
     collector->WaitForPass();  // stopped: returns at once
+}
+
+TEST(CollectorTest, ThreadRefusesCancellation) {
+    EXPECT_TRUE(FinishesInTime([] {
+        ObjectRef<Collector> collector = MakeObject<Collector>();
+        collector->StartThread();
+        ASSERT_TRUE(collector->IsThreadAlive());
+        // The thread asks for its own cancellation from a periodic event; its next wait is a
+        // cancellation point.
+        static std::atomic<int> asked{0};
+        asked = 0;
+        Collector::EventRecord* record = collector->AddEvent(
+            0, nullptr,
+            [](void*) {
+                if (asked.fetch_add(1) == 0) {
+                    pthread_cancel(pthread_self());
+                }
+            },
+            nullptr);
+        ASSERT_NE(record, nullptr);
+        collector->WaitForPass();
+        collector->WaitForPass();
+        // A thread that gave in would never make the pass waited for here.
+        collector->WaitForPass();
+        EXPECT_GE(asked.load(), 2);
+        EXPECT_TRUE(collector->IsRunning());
+        collector->RemoveEvent(record);
+        collector->StopThread();
+        EXPECT_FALSE(collector->IsThreadAlive());
+    }));
 }
 
 // A metaclass of the test that reports its destruction, to see where it comes in shutdown.
@@ -246,6 +276,54 @@ TEST(CollectorTest, ShutdownRunsALastPassThenStopsThenDestroysMetaClasses) {
         },
         ::testing::ExitedWithCode(0),
         "cycle freed\ncycle freed\ncollector gone, metaclasses destroyed");
+}
+
+// The last reference to the current collector may go while a scope that found it is open; the
+// scope keeps it usable, and it goes when the scope ends. Run in a child of its own, since it
+// stops the runtime's collector; a destruction that waits for ever fails the child instead of
+// hanging the test (the child ends at once then, so the body may use the child's locals).
+TEST(CollectorTest, CollectorReleasedInsideAScopeGoesWhenTheScopeEnds) {
+    DeathTestStyle style("threadsafe");
+    EXPECT_EXIT(
+        {
+            bool usable = false;
+            bool goneAfter = false;
+            const bool finished = static_cast<bool>(FinishesInTime([&usable, &goneAfter] {
+                {
+                    CurrentCollector scope;
+                    Collector* found = scope.Get();
+                    StopRuntime();  // the runtime's only user goes: the collector is released
+                    usable = found != nullptr && scope.Get() == found && !found->IsThreadAlive();
+                }
+                goneAfter = !CurrentCollector();
+            }));
+            std::_Exit(finished && usable && goneAfter ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(CollectorTest, StoppingDoesNotWaitForScopesOfOtherThreads) {
+    DeathTestStyle style("threadsafe");
+    EXPECT_EXIT(
+        {
+            bool goneAfter = false;
+            const bool finished = static_cast<bool>(FinishesInTime([&goneAfter] {
+                Common::Semaphore entered(0);
+                Common::Semaphore leave(0);
+                std::thread holder([&] {
+                    CurrentCollector scope;
+                    entered.Post();
+                    leave.Wait();
+                });
+                entered.Wait();
+                StopRuntime();  // returns while the other thread's scope holds the collector
+                leave.Post();
+                holder.join();
+                goneAfter = !CurrentCollector();
+            }));
+            std::_Exit(finished && goneAfter ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -37,14 +37,16 @@ Heap::~Heap() {
         delete pendingPool_;
         pendingPool_ = next;
     }
+    // Pooled nodes and links were destroyed when they went into the pool: only their memory
+    // is left to free.
     while (nodePool_ != nullptr) {
         Node* next = reinterpret_cast<Node*>(nodePool_->next);
-        delete nodePool_;
+        ::operator delete(nodePool_);
         nodePool_ = next;
     }
     while (linkPool_ != nullptr) {
         Link* next = reinterpret_cast<Link*>(linkPool_->next);
-        delete linkPool_;
+        ::operator delete(linkPool_);
         linkPool_ = next;
     }
     // Nodes and links still in use belong to objects that outlive the collector; they keep

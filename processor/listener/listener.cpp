@@ -3,6 +3,7 @@
 #include <new>
 
 #include "processor/error/error.h"
+#include "processor/thread/no_cancellation.h"
 
 namespace Processor {
 namespace {
@@ -219,6 +220,7 @@ void Listener::Loop() {
 }
 
 void* Listener::WorkerLoop(void* argument) {
+    NoCancellation uncancellable;
     auto* listener = static_cast<Listener*>(argument);
     {
         // Under the mutex, so that the destructor's Close either finds the idle event reset and

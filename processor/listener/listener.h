@@ -13,9 +13,9 @@
 #include "common/error.h"
 #include "common/event.h"
 #include "common/mutex.h"
-#include "processor/thread/event.h"
 #include "processor/listener/recycle.h"
 #include "processor/listener/serializer.h"
+#include "processor/thread/event.h"
 #include "processor/thread/semaphore.h"
 
 namespace Processor {
@@ -69,7 +69,8 @@ public:
     // Items now queued; for tests.
     [[nodiscard]] size_t QueueLength() const;
 
-    // The worker thread's routine; `listener` is the Listener. Returns null.
+    // The worker thread's routine; `listener` is the Listener. Returns null. The thread refuses
+    // cancellation while it runs the loop (Processor::NoCancellation).
     static void* WorkerLoop(void* listener);
 
 protected:

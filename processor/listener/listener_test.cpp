@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/testing/deadline.h"
 #include "processor/thread/thread.h"
 
 namespace Processor {
@@ -136,6 +137,25 @@ void ExpectClosedError(Listener& listener) {
         EXPECT_EQ(error.GetTag(), kListenerClosedTag);
     }
     EXPECT_TRUE(log.order.empty());
+}
+
+int32_t CancelOwnThread(void* argument) {
+    // A cancellation asked for from inside an item; the worker's next wait is a cancellation
+    // point.
+    static_cast<Thread*>(argument)->Terminate(false);
+    return 1;
+}
+
+TEST(ListenerTest, WorkerRefusesCancellation) {
+    // A worker that gave in would never run the second item: its caller would wait for ever.
+    EXPECT_TRUE(Common::Testing::FinishesInTime([] {
+        Running running;
+        EXPECT_EQ(running.listener->Execute(&CancelOwnThread, running.thread.get()), 1);
+        Log log;
+        Item item{&log, 3};
+        EXPECT_EQ(running.listener->Execute(&Record, &item), 30);
+        EXPECT_TRUE(running.listener->IsRunning());
+    }));
 }
 
 TEST(ListenerTest, ExecuteOnAClosedListenerFailsInsteadOfWaitingForEver) {

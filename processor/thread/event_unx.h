@@ -1,4 +1,4 @@
-// Processor::EventUnx: the event implementation over a POSIX mutex and condition variable.
+// Processor::EventUnx: the event implementation over the lower layers' event.
 #pragma once
 
 #include "common/event.h"
@@ -14,6 +14,9 @@ public:
     void Reset() override { event_.Reset(); }
     void Pulse() override { event_.PulseAll(); }
     [[nodiscard]] bool Wait(long milliseconds) override;
+
+    // Threads now waiting; for tests and diagnostics.
+    [[nodiscard]] int Waiters() const noexcept { return event_.Waiters(); }
 
 private:
     Common::Event event_;

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/testing/deadline.h"
+
 namespace {
 
 class Counter : public Processor::ProtectedObject {
@@ -22,16 +24,20 @@ public:
     long value_ = 0;
 };
 
+using Common::Testing::FinishesInTime;
+
 TEST(ProtectedObjectTest, LockIsRecursiveAndReleasedAfterAsManyUnlocks) {
-    Counter counter;
-    counter.Lock();
-    counter.Lock();
-    counter.Unlock();
-    counter.Unlock();
-    std::thread([&] {
-        counter.Lock();  // would block for ever if the object were still locked
+    EXPECT_TRUE(FinishesInTime([] {
+        Counter counter;
+        counter.Lock();
+        counter.Lock();
         counter.Unlock();
-    }).join();
+        counter.Unlock();
+        std::thread([&] {
+            counter.Lock();  // blocks for ever if the object is still locked
+            counter.Unlock();
+        }).join();
+    }));
 }
 
 TEST(ProtectedObjectTest, SerialisesManyThreads) {
@@ -51,14 +57,16 @@ TEST(ProtectedObjectTest, SerialisesManyThreads) {
 }
 
 TEST(ProtectedObjectTest, EachObjectHasItsOwnLock) {
-    Counter first;
-    Counter second;
-    first.Lock();
-    std::thread([&] {
-        second.Lock();  // not blocked by the first object's lock
-        second.Unlock();
-    }).join();
-    first.Unlock();
+    EXPECT_TRUE(FinishesInTime([] {
+        Counter first;
+        Counter second;
+        first.Lock();
+        std::thread([&] {
+            second.Lock();  // blocks for ever if the first object's lock were shared
+            second.Unlock();
+        }).join();
+        first.Unlock();
+    }));
     // Destroying objects with free locks releases their mutexes (checked by the leak checker).
     for (int i = 0; i < 100; ++i) {
         auto* counter = new Counter();

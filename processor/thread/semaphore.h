@@ -1,8 +1,6 @@
 // Processor::Semaphore: the runtime's counting semaphore, made by Create; SemaphoreUnx is its
-// implementation over a process-private POSIX semaphore.
+// implementation.
 #pragma once
-
-#include <semaphore.h>
 
 namespace Processor {
 
@@ -23,19 +21,6 @@ protected:
     Semaphore() = default;
     Semaphore(const Semaphore&) = delete;
     Semaphore& operator=(const Semaphore&) = delete;
-};
-
-class SemaphoreUnx final : public Semaphore {
-public:
-    explicit SemaphoreUnx(int initialCount);
-    ~SemaphoreUnx() override;
-
-    void Post() override;
-    void Wait() override;
-    [[nodiscard]] bool TryWait() override;
-
-private:
-    sem_t semaphore_;
 };
 
 }  // namespace Processor

@@ -27,7 +27,12 @@ public:
     // object was started before.
     [[nodiscard]] virtual bool Start(Routine routine, void* data) = 0;
     virtual void Join() = 0;
-    // With `wait`, waits for the thread to end; otherwise asks it to cancel.
+    // With `wait`, waits for the thread to end; otherwise asks it to cancel. Cancellation is
+    // deferred: the thread ends at its next cancellation point (a wait, a sleep, a read). A
+    // thread cancelled inside one of the runtime's waits leaves that event or semaphore broken
+    // and the locks it holds taken, so this is only for threads that wait outside the runtime's
+    // events, semaphores and locks; the listener and collector threads refuse it
+    // (Processor::NoCancellation).
     virtual void Terminate(bool wait) = 0;
     // The POSIX thread id; 0 when detached or not started.
     [[nodiscard]] virtual pthread_t GetHandle() const = 0;

@@ -16,6 +16,7 @@
 
 #include "common/semaphore.h"
 #include "common/testing/failing_thread_creation.h"
+#include "common/testing/waiters.h"
 #include "processor/thread/thread_unx.h"
 
 namespace {
@@ -62,23 +63,37 @@ TEST(ProcessorThreadTest, ManyThreadsAndTheirDestructorsJoin) {
     EXPECT_EQ(shared.runs.load(), 64);
 }
 
-void* SlowCount(void* data) {
-    std::this_thread::sleep_for(milliseconds(200));
-    return Count(data);
+// A routine that holds its thread until the test lets it go; it records whether it was let go
+// before its time limit, which is far beyond any wait of the test.
+struct Held {
+    Common::Semaphore release{0};
+    std::atomic<bool> letGo{false};
+    Shared shared;
+};
+
+void* WaitForRelease(void* data) {
+    auto* held = static_cast<Held*>(data);
+    held->letGo = held->release.WaitTimeout(2 * Common::Testing::kPatience.count());
+    return Count(&held->shared);
 }
 
 TEST(ProcessorThreadTest, DetachedThreadHasNoHandleAndIsNotWaitedFor) {
-    // Static: the detached thread may still be inside Post when the test ends.
-    static Shared shared;
-    auto start = std::chrono::steady_clock::now();
+    // Static: the detached thread may still be inside Post when the test ends. (Counted from
+    // where an earlier run of the test left it.)
+    static Held held;
+    const int before = held.shared.runs.load();
+    held.letGo = false;
     {
         std::unique_ptr<Processor::Thread> thread(Processor::Thread::Create(true));
-        ASSERT_TRUE(thread->Start(SlowCount, &shared));
+        ASSERT_TRUE(thread->Start(WaitForRelease, &held));
         EXPECT_EQ(thread->GetHandle(), pthread_t{0});
         thread->SetPriority(1);  // nothing to change without a handle
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(150));
-    EXPECT_TRUE(shared.done.WaitTimeout(5000));
+    // The thread object is gone while its thread still waits: deleting it did not wait for it.
+    EXPECT_EQ(held.shared.runs.load(), before);
+    held.release.Post();
+    EXPECT_TRUE(held.shared.done.WaitTimeout(2 * Common::Testing::kPatience.count()));
+    EXPECT_TRUE(held.letGo.load());
 }
 
 TEST(ProcessorThreadTest, FailedCreationIsReported) {
@@ -110,10 +125,25 @@ TEST(ProcessorThreadTest, TerminateCancelsOrWaits) {
     cancelled->Terminate(false);
     cancelled.reset();  // joins the cancelled thread
 
+    // Terminate with wait joins a thread that is still in its routine, and does not cancel it:
+    // the routine is let go only after Terminate began, and runs to its end.
+    Held held;
     std::unique_ptr<Processor::Thread> waited(Processor::Thread::Create(false));
-    ASSERT_TRUE(waited->Start(SlowCount, &shared));
+    ASSERT_TRUE(waited->Start(WaitForRelease, &held));
+    ASSERT_TRUE(Common::Testing::Eventually([&] { return held.release.Waiters() == 1; }));
+    std::atomic<bool> terminating{false};
+    std::thread releaser([&] {
+        while (!terminating) {
+            std::this_thread::yield();
+        }
+        std::this_thread::sleep_for(milliseconds(20));
+        held.release.Post();
+    });
+    terminating = true;
     waited->Terminate(true);
-    EXPECT_EQ(shared.runs.load(), 1);
+    releaser.join();
+    EXPECT_EQ(held.shared.runs.load(), 1);
+    EXPECT_TRUE(held.letGo.load());
     EXPECT_EQ(waited->GetHandle(), pthread_t{0});
 }
 
@@ -204,17 +234,23 @@ TEST(ProcessorThreadTest, PriorityLevels) {
         ASSERT_EQ(pthread_getschedparam(handle, &policy, &parameters), 0);
         EXPECT_EQ(parameters.sched_priority, 0);
     }
-    parameters.sched_priority = sched_get_priority_min(SCHED_RR);
-    if (pthread_setschedparam(handle, SCHED_RR, &parameters) == 0) {
+    // The thread is parked while it holds a higher real-time priority and is back at the lowest
+    // before it goes on, so it never runs above the lowest.
+    const bool parked = Common::Testing::Eventually([&] { return release.Waiters() == 1; });
+    EXPECT_TRUE(parked);
+    sched_param lowest{};
+    lowest.sched_priority = sched_get_priority_min(SCHED_RR);
+    if (parked && pthread_setschedparam(handle, SCHED_RR, &lowest) == 0) {
         int minimum = sched_get_priority_min(SCHED_RR);
         int maximum = sched_get_priority_max(SCHED_RR);
         for (auto [level, expected] : {std::pair{2, maximum}, std::pair{1, (minimum + maximum) / 2},
                                        std::pair{0, minimum}}) {
             thread->SetPriority(level);
-            ASSERT_EQ(pthread_getschedparam(handle, &policy, &parameters), 0);
+            EXPECT_EQ(pthread_getschedparam(handle, &policy, &parameters), 0);
             EXPECT_EQ(policy, SCHED_RR);
             EXPECT_EQ(parameters.sched_priority, expected) << level;
         }
+        pthread_setschedparam(handle, SCHED_RR, &lowest);  // whatever failed above
     }
     release.Post();
 }

@@ -6,13 +6,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "fdisk/ver2/dm/plextor.h"
 #include "fdisk/ver2/dm/testing/failing_disk.h"
-#include "fdisk/ver2/dm/testing/md_fixture.h"
+#include "fdisk/ver2/dm/testing/md_fixtures.h"
 #include "fdisk/ver2/dm/testing/plex_builder.h"
 #include "fdisk/ver2/testing/image_file_disk.h"
 #include "fdisk/ver2/testing/model_fixture.h"
@@ -24,27 +22,17 @@ namespace {
 
 using Fdisk::Testing::ImageFileDisk;
 using Testing::Gunzip;
-using Testing::MdArray;
-using Testing::MdMember;
-
-using Member = MdMember;
-using Array = MdArray;
+using Testing::MdPattern;
+using Array = Testing::MdArray;
+using Member = Testing::MdMember;
 
 std::string FixtureDir() {
     return Testing::MdFixtureDir("md-arrays");
 }
 
-std::map<std::string, Array> LoadLayout() {
-    return Testing::LoadMdLayout(FixtureDir());
-}
-
-std::vector<uint8_t> ArrayPattern(uint32_t tag, uint64_t first, uint64_t count) {
-    return Testing::MdPattern(tag, first, count);
-}
-
 class MdArrays : public ::testing::Test {
 protected:
-    void SetUp() override { arrays = LoadLayout(); }
+    void SetUp() override { arrays = Testing::LoadMdLayout(FixtureDir()); }
 
     // Opens the array's members (fresh copies of the fixture images) and builds its plextor.
     void Build(const std::string& name) {
@@ -94,7 +82,7 @@ protected:
         const uint64_t step = 1500;
         for (uint64_t first = 0; first < array.sectors; first += step) {
             const uint64_t n = std::min(step, array.sectors - first);
-            auto data = ArrayPattern(array.tag + 100, first, n);
+            auto data = MdPattern(array.tag + 100, first, n);
             ASSERT_FALSE(plextor->GetIO().Io(SimpleDisk::kWrite, first, data.data(), n));
         }
         ExpectPattern(name, array.tag + 100);
@@ -168,7 +156,7 @@ TEST_F(MdArrays, Raid1GoesOnWhenAMemberFails) {
     ExpectPattern("raid1", tag);
     EXPECT_EQ(seen->disk, 1u);
     EXPECT_EQ(plextor->GetIO().GetStatus(), VolumeStatus::kHealthy);
-    auto data = ArrayPattern(tag + 100, 100, 50);
+    auto data = MdPattern(tag + 100, 100, 50);
     ASSERT_FALSE(plextor->GetIO().Io(SimpleDisk::kWrite, 100, data.data(), 50));
     EXPECT_EQ(plextor->GetIO().GetStatus(), VolumeStatus::kDegraded);
     EXPECT_EQ(Testing::IoOf(*plextor, plexes[0]).GetStatus(), PlexStatus::kFailed);

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "fdisk/ver2/dm/plextor.h"
-#include "fdisk/ver2/dm/testing/md_fixture.h"
+#include "fdisk/ver2/dm/testing/md_fixtures.h"
 #include "fdisk/ver2/dm/testing/plex_builder.h"
 #include "fdisk/ver2/testing/image_file_disk.h"
 #include "fdisk/ver2/testing/model_fixture.h"

@@ -1,6 +1,8 @@
 #include "fdisk/ver2/testing/image_file_disk.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,22 +26,30 @@ std::unique_ptr<ImageFileDisk> ImageFileDisk::Open(const std::string& path, Erro
     }
     struct stat st {};
     int failure = 0;
+    uint64_t bytes = 0;
+    int sectorSize = kSectorSize;
     if (::fstat(fd, &st) != 0) {
         failure = errno;
-    } else if (!S_ISREG(st.st_mode) || st.st_size < kSectorSize) {
+    } else if (S_ISREG(st.st_mode)) {
+        bytes = static_cast<uint64_t>(st.st_size);
+    } else if (!S_ISBLK(st.st_mode)) {
         failure = EINVAL;
+    } else if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0 || ::ioctl(fd, BLKSSZGET, &sectorSize) != 0) {
+        failure = errno;
     }
+    if (failure == 0 && (sectorSize <= 0 || bytes < static_cast<uint64_t>(sectorSize)))
+        failure = EINVAL;
     if (failure != 0) {
         error = Common::Error::System(failure);
         ::close(fd);
         return nullptr;
     }
     std::unique_ptr<ImageFileDisk> disk(new ImageFileDisk(fd));
-    const uint64_t sectors = static_cast<uint64_t>(st.st_size) / kSectorSize;
-    disk->SetSectorSize(kSectorSize);
-    disk->SetLastSector(sectors - 1);
-    disk->SetGeometry(kSectorsPerTrack, kHighestHead,
-                      sectors / (uint64_t{kSectorsPerTrack} * (kHighestHead + 1u)));
+    const uint64_t last = bytes / static_cast<uint32_t>(sectorSize) - 1;
+    disk->SetSectorSize(static_cast<uint32_t>(sectorSize));
+    disk->SetLastSector(last);
+    disk->SetGeometry(
+        {kSectorsPerTrack, kHighestHead, (last / (kHighestHead + 1u)) / kSectorsPerTrack});
     error = Error();
     return disk;
 }

@@ -1,6 +1,8 @@
-// Test support: a sector device over a regular image file. Sector size 512, the size from stat,
-// and a synthesised geometry of 255 heads and 63 sectors per track, as the disk layer uses for
-// image files where the block-device requests do not apply.
+// Test support: a sector device over a regular image file, or over a loop device a test made of
+// one. An image has sector size 512 and the size from stat; a loop device reports both through
+// the block-device requests. The geometry is synthesised: 255 heads, 63 sectors per track and the
+// highest cylinder that the last sector lies in, as the disk layer does where the device gives
+// none.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +17,8 @@ class ImageFileDisk : public SimpleDisk {
 public:
     static constexpr uint32_t kSectorSize = 512;
 
-    // Opens the image for reading and writing; null with error set when that fails or the file
-    // holds less than one sector.
+    // Opens the image or loop device for reading and writing; null with error set when that
+    // fails or the file holds less than one sector.
     static std::unique_ptr<ImageFileDisk> Open(const std::string& path, Error& error);
     ~ImageFileDisk() override;
 

@@ -1,9 +1,5 @@
 #include "fdisk/ver2/testing/model_fakes.h"
 
-#include <cerrno>
-
-#include "fdisk/ver2/testing/io_range.h"
-
 namespace Fdisk::Testing {
 
 namespace {
@@ -29,24 +25,6 @@ Error TestDisk::Unlock() {
         return Error(kTagUnlock, kUnlockRefused);
     --locked;
     return Error();
-}
-
-WindowDisk::WindowDisk(SimpleDisk* disk, uint64_t start, uint64_t length)
-    : disk_(disk), start_(start) {
-    SetSectorSize(disk->GetSectorSize());
-    SetLastSector(length - 1);
-    CopyGeometry(*disk);
-}
-
-Error WindowDisk::IoOp(int32_t operation, uint64_t first, void* buffer, uint64_t count) {
-    if (operation != kRead && operation != kWrite) {
-        return disk_->IoOp(operation, first, buffer, count);
-    }
-    uint64_t bytes = 0;
-    if (!RangeFits(first, count, GetLastSector(), GetSectorSize(), bytes)) {
-        return Error(Common::Error::System(EINVAL));
-    }
-    return disk_->IoOp(operation, start_ + first, buffer, count);
 }
 
 }  // namespace Fdisk::Testing

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "fdisk/ver2/disk.h"
@@ -60,33 +61,30 @@ private:
     std::unique_ptr<FileSystem> fileSystem_;
 };
 
-// Sectors [start, start + length) of another device, seen from sector 0.
-class WindowDisk : public SimpleDisk {
-public:
-    WindowDisk(SimpleDisk* disk, uint64_t start, uint64_t length);
-    [[nodiscard]] Error IoOp(int32_t operation, uint64_t first, void* buffer,
-                             uint64_t count) override;
-
-private:
-    SimpleDisk* disk_;
-    uint64_t start_;
-};
-
 using TestRawLocation = RawLocation;
 
-// A partition of a single-disk scheme over a window of its disk; the window is shared between
-// clones.
+// A partition of a single-disk scheme over a window of its disk, with the scheme's other fields
+// left at zero; the window is shared between clones (the Apple kind's is its own).
 template <typename Kind>
 class TestRangeLocation : public Kind {
 public:
     TestRangeLocation(uint32_t diskId, SimpleDisk* disk, uint64_t start, uint64_t length)
-        : Kind(diskId, start, length,
-               disk ? std::make_shared<WindowDisk>(disk, start, length) : nullptr) {}
+        : Kind(Make(diskId, disk, start, length)) {}
     // Clones stay test locations, so that tests can find them by type.
     std::unique_ptr<PSPortion::Location> Clone() const override {
         return std::make_unique<TestRangeLocation>(*this);
     }
     uint64_t GetLength() const { return this->GetSize(); }
+
+private:
+    static Kind Make(uint32_t diskId, SimpleDisk* disk, uint64_t start, uint64_t length) {
+        if constexpr (std::is_same_v<Kind, MbrLocation>)
+            return MbrLocation(diskId, start, length, length, start, 0, disk);
+        else if constexpr (std::is_same_v<Kind, GptLocation>)
+            return GptLocation(diskId, start, length, Common::Guid{}, Common::Guid{}, disk);
+        else
+            return ApplePTLocation(diskId, start, length, ApplePT::ApplePartitionType(), disk);
+    }
 };
 
 using TestMbrLocation = TestRangeLocation<MbrLocation>;

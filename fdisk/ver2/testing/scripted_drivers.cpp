@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fdisk/ver2/keys.h"
+#include "fdisk/ver2/raw_location_visitor.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/model_fakes.h"
 
@@ -52,17 +53,6 @@ public:
 
 private:
     const PSDriver& driver_;
-};
-
-// Finds the whole disk behind a raw portion.
-class RawFinder : public LocationVisitor {
-public:
-    void Visit(RawLocation& location) override {
-        found = true;
-        diskId = location.GetDiskId();
-    }
-    bool found = false;
-    uint32_t diskId = 0;
 };
 
 template <typename Kind>
@@ -118,14 +108,14 @@ public:
         tables_.clear();
         Error first;
         for (const auto& [id, portion] : head) {
-            RawFinder finder;
+            GetRawLocationVisitor finder;
             portion.GetLocation().Accept(finder);
-            if (!finder.found) {
+            if (!finder.IsFound()) {
                 portions_.emplace(id, portion);
                 continue;
             }
             Table table;
-            table.diskId = finder.diskId;
+            table.diskId = finder.GetDiskId();
             table.disk = portion.GetLocation().GetDisk();
             table.raw = portion;
             bool present = false;

@@ -1,4 +1,4 @@
-#include "fdisk/ver2/dm/testing/md_fixture.h"
+#include "fdisk/ver2/dm/testing/md_fixtures.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -6,12 +6,33 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "fdisk/ver2/dm/device_mapper_io.h"
 #include "fdisk/ver2/simple_disk.h"
 
 namespace Fdisk::DM::Testing {
+
+namespace {
+
+// Reads count sectors from first into data.
+using ReadSectors = std::function<Error(uint64_t first, uint8_t* data, uint64_t count)>;
+
+void ExpectPatternRead(const ReadSectors& read, uint64_t sectors, uint32_t tag,
+                       const std::string& name) {
+    const uint64_t sizes[] = {2048, 77, 1, 300, 31, 4096};
+    uint64_t first = 0;
+    for (size_t i = 0; first < sectors; ++i) {
+        const uint64_t n = std::min(sizes[i % 6], sectors - first);
+        std::vector<uint8_t> data(n * 512);
+        ASSERT_FALSE(read(first, data.data(), n)) << name << " at sector " << first;
+        ASSERT_EQ(data, MdPattern(tag, first, n)) << name << " at sector " << first;
+        first += n;
+    }
+}
+
+}  // namespace
 
 std::string MdFixtureDir(const std::string& name) {
     const char* source = std::getenv("CORVALEN_SOURCE_DIR");
@@ -60,15 +81,19 @@ std::vector<uint8_t> MdPattern(uint32_t tag, uint64_t first, uint64_t count) {
 
 void ExpectMdPattern(DeviceMapperIO& volume, uint64_t sectors, uint32_t tag,
                      const std::string& name) {
-    const uint64_t sizes[] = {2048, 77, 1, 300, 31, 4096};
-    uint64_t first = 0;
-    for (size_t i = 0; first < sectors; ++i) {
-        const uint64_t n = std::min(sizes[i % 6], sectors - first);
-        std::vector<uint8_t> data(n * 512);
-        ASSERT_FALSE(volume.Io(SimpleDisk::kRead, first, data.data(), n));
-        ASSERT_EQ(data, MdPattern(tag, first, n)) << name << " at sector " << first;
-        first += n;
-    }
+    ExpectPatternRead(
+        [&](uint64_t first, uint8_t* data, uint64_t count) {
+            return volume.Io(SimpleDisk::kRead, first, data, count);
+        },
+        sectors, tag, name);
+}
+
+void ExpectMdPattern(SimpleDisk& disk, uint64_t sectors, uint32_t tag, const std::string& name) {
+    ExpectPatternRead(
+        [&](uint64_t first, uint8_t* data, uint64_t count) {
+            return disk.IoOp(SimpleDisk::kRead, first, data, count);
+        },
+        sectors, tag, name);
 }
 
 void Gunzip(const std::string& from, const std::string& to) {

@@ -1,0 +1,30 @@
+// Little-endian fields of on-disk records, read from and written to their bytes.
+#pragma once
+
+#include <cstdint>
+
+namespace Fdisk {
+
+inline uint16_t GetLittleEndian16(const uint8_t* bytes) {
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+inline uint32_t GetLittleEndian32(const uint8_t* bytes) {
+    return uint32_t{GetLittleEndian16(bytes)} | uint32_t{GetLittleEndian16(bytes + 2)} << 16;
+}
+
+inline uint64_t GetLittleEndian64(const uint8_t* bytes) {
+    return uint64_t{GetLittleEndian32(bytes)} | uint64_t{GetLittleEndian32(bytes + 4)} << 32;
+}
+
+inline void PutLittleEndian16(uint8_t* bytes, uint16_t value) {
+    bytes[0] = static_cast<uint8_t>(value);
+    bytes[1] = static_cast<uint8_t>(value >> 8);
+}
+
+inline void PutLittleEndian64(uint8_t* bytes, uint64_t value) {
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace Fdisk

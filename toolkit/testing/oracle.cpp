@@ -1,0 +1,74 @@
+#include "toolkit/testing/oracle.h"
+
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
+
+#include <cstdlib>
+
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+
+namespace ToolkitTesting {
+namespace {
+
+// Death tests (misuse that ends the program) run in a fresh process of the test program, as
+// forking a process with sanitizer threads is not safe.
+class DeathTestEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+const auto* const kDeathTestEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DeathTestEnvironment);
+
+std::string Quoted(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+}  // namespace
+
+std::string RunOracle(const std::vector<std::string>& arguments, const std::string& input) {
+    int exitStatus = 0;
+    std::string output = RunOracle(arguments, input, exitStatus);
+    EXPECT_EQ(exitStatus, 0) << arguments[0] << " failed";
+    return output;
+}
+
+std::string RunOracle(const std::vector<std::string>& arguments, const std::string& input,
+                      int& exitStatus) {
+    TestSupport::Sandbox box;
+    box.WriteFile("input", input);
+    std::string command;
+    for (const std::string& word : arguments) {
+        command += Quoted(word) + " ";
+    }
+    command += "<" + Quoted(box.File("input"));
+    std::string output;
+    exitStatus = TestSupport::Shell(command, &output);
+    EXPECT_NE(exitStatus, 127) << arguments[0] << " is not installed";
+    return output;
+}
+
+std::string ReadSourceFile(const std::string& relativePath) {
+    const char* root = std::getenv("CORVALEN_SOURCE_DIR");
+    const std::string path = std::string(root == nullptr ? "." : root) + "/" + relativePath;
+    const std::string bytes = TestSupport::ReadFile(path);
+    EXPECT_FALSE(bytes.empty()) << "cannot read " << path;
+    return bytes;
+}
+
+ScopedLocale::ScopedLocale(const char* name) : previous_(icu::Locale::getDefault().getName()) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale(name), status);
+}
+
+ScopedLocale::~ScopedLocale() {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale(previous_.c_str()), status);
+}
+
+}  // namespace ToolkitTesting

@@ -1,0 +1,35 @@
+// Test oracles of the toolkit's tests: real tools (iconv, uconv, xxd) run on an input through
+// the test-support shell runner, source-tree fixtures, and ICU's default locale for a scope.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ToolkitTesting {
+
+// Runs the program (first argument; every argument quoted for the shell) with the input on its
+// standard input and returns what it writes to its standard output. A program that is missing
+// or exits with a status other than 0 fails the running test.
+std::string RunOracle(const std::vector<std::string>& arguments, const std::string& input);
+// The same, for a tool whose exit status says something (iconv -c answers 1 when it left out
+// bytes it cannot convert): the status is stored instead of checked. A missing program still
+// fails the test.
+std::string RunOracle(const std::vector<std::string>& arguments, const std::string& input,
+                      int& exitStatus);
+
+// The bytes of a file of the source tree (relative to the repository root).
+std::string ReadSourceFile(const std::string& relativePath);
+
+// ICU's default locale for the length of a scope.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name);
+    ~ScopedLocale();
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+private:
+    std::string previous_;
+};
+
+}  // namespace ToolkitTesting

@@ -1,0 +1,56 @@
+// Classes for stream tests and the stream fuzz target: objects whose save and load write and
+// read values, strings and child objects. Children are not owned (graphs may share nodes and
+// have cycles); every object made is in a list and FreeStreamObjects deletes them all.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/core/fx_object.h"
+#include "toolkit/util/fx_stream.h"
+#include "toolkit/util/fx_string.h"
+
+namespace ToolkitTesting {
+
+// Deletes every FXTestNode and FXTestLeaf still alive; answers how many there were.
+size_t FreeStreamObjects();
+
+}  // namespace ToolkitTesting
+
+// A node: a signed and an unsigned value, a name and two children, stored in this order.
+class FXTestNode : public FXObject {
+    FXDECLARE(FXTestNode)
+public:
+    FXTestNode();
+    ~FXTestNode() override;
+    void save(FXStream& store) const override;
+    void load(FXStream& store) override;
+
+    int32_t number = 0;
+    uint32_t flags = 0;
+    FXString name;
+    FXObject* first = nullptr;
+    FXObject* second = nullptr;
+};
+
+// A leaf: an 8-byte value, two strings, an array of three 16-bit units and one of two bytes.
+class FXTestLeaf : public FXObject {
+    FXDECLARE(FXTestLeaf)
+public:
+    FXTestLeaf();
+    ~FXTestLeaf() override;
+    void save(FXStream& store) const override;
+    void load(FXStream& store) override;
+
+    uint64_t value = 0;
+    FXString label;
+    FXString tip;
+    uint16_t units[3] = {0, 0, 0};
+    uint8_t bytes[2] = {0, 0};
+};
+
+// A class that cannot be manufactured: loading it by name makes no instance.
+class FXTestAbstract : public FXObject {
+    FXDECLARE_ABSTRACT(FXTestAbstract)
+protected:
+    FXTestAbstract() = default;
+};
