@@ -1,5 +1,6 @@
 // Benchmark support: a sector device over an image file of 512-byte sectors, reading and writing
-// with pread and pwrite, and the image files themselves.
+// with pread and pwrite, the image files themselves and their temporary directory (made and
+// removed), and plain pread and pwrite of an image's bytes for the peers.
 #pragma once
 
 #include <fcntl.h>
@@ -22,6 +23,21 @@ inline void Check(bool ok, const char* program, const char* what) {
         std::fprintf(stderr, "%s: %s failed\n", program, what);
         std::exit(1);
     }
+}
+
+// A new temporary directory for the images under TMPDIR (or /tmp), named after the program.
+inline std::string TempDir(const char* program) {
+    std::string dir = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    dir += std::string("/") + program + ".XXXXXX";
+    Check(::mkdtemp(dir.data()) != nullptr, program, "making a temporary directory");
+    return dir;
+}
+
+// Removes the images at paths and then their temporary directory dir.
+inline void RemoveImages(const std::vector<std::string>& paths, const std::string& dir) {
+    for (const std::string& path : paths)
+        ::unlink(path.c_str());
+    ::rmdir(dir.c_str());
 }
 
 class FileDisk : public Fdisk::SimpleDisk {
@@ -62,6 +78,14 @@ inline std::unique_ptr<FileDisk> MakeImageDisk(const std::string& path, uint64_t
             ::pwrite(fd, fill.data(), kStep, static_cast<off_t>(at)) == static_cast<ssize_t>(kStep),
             program, "filling an image");
     return std::make_unique<FileDisk>(fd, bytes / 512);
+}
+
+// Reads or writes bytes at the byte offset at of an image file straight with pread or pwrite.
+inline void Transfer(bool write, int fd, uint8_t* buffer, uint64_t bytes, uint64_t at,
+                     const char* program) {
+    const ssize_t done = write ? ::pwrite(fd, buffer, bytes, static_cast<off_t>(at))
+                               : ::pread(fd, buffer, bytes, static_cast<off_t>(at));
+    Check(done == static_cast<ssize_t>(bytes), program, "an image request");
 }
 
 }  // namespace Bench
