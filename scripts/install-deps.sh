@@ -9,6 +9,7 @@ packages=(
   zip unzip libxml2-utils python3
   dosfstools e2fsprogs
   libfreetype-dev libpixman-1-dev pcf2bdf xfonts-base xfonts-75dpi
+  imagemagick
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

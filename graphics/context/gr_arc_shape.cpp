@@ -97,7 +97,10 @@ GrArcShape::GrArcShape(int64_t x, int64_t y, int64_t w, int64_t h, int32_t start
         // the range: vertical for a start in quadrants 0 and 2 and an end in 1 and 3.
         const Point corner = centreCorner(k);
         if (cutsStart && cutsEnd) {
-            triangles_.push_back({corner, p, e});
+            // A slice of extent 0 has no area: at most its boundary point remains.
+            if (from != to) {
+                triangles_.push_back({corner, p, e});
+            }
             continue;
         }
         const Point cut = cutsStart ? p : e;

@@ -13,7 +13,8 @@
 // monotonic within a quadrant). The pie edges are, for each cut quadrant, the triangle between
 // the quadrant's corner at the box centre, the boundary point and that point's projection onto
 // the centre line bounding the range in that quadrant; where a start and an end cut the same
-// quadrant, the triangle between the corner and the two boundary points.
+// quadrant, the triangle between the corner and the two boundary points (none for an extent of
+// 0, whose slice has no area).
 #pragma once
 
 #include <cstdint>

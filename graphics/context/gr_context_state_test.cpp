@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <set>
-#include <utility>
 
 #include "graphics/context/gr_image_context.h"
 #include "graphics/context/testing/instances.h"
@@ -13,6 +11,8 @@ namespace {
 
 using gr_testing::Instance24;
 using gr_testing::Instance8;
+using gr_testing::Painted;
+using gr_testing::RectPixels;
 using gr_testing::TestImage;
 
 // A region far larger than any test image.
@@ -23,29 +23,6 @@ void ExpectBox(const GrRect& got, GrRect want) {
     EXPECT_EQ(got.y1, want.y1);
     EXPECT_EQ(got.x2, want.x2);
     EXPECT_EQ(got.y2, want.y2);
-}
-
-// The pixels whose value is not 0.
-std::set<std::pair<int32_t, int32_t>> Painted(const TestImage& image) {
-    std::set<std::pair<int32_t, int32_t>> painted;
-    for (int32_t y = 0; y < image.height(); ++y) {
-        for (int32_t x = 0; x < image.width(); ++x) {
-            if (image.value(x, y) != 0) {
-                painted.insert({x, y});
-            }
-        }
-    }
-    return painted;
-}
-
-std::set<std::pair<int32_t, int32_t>> RectPixels(GrRect r) {
-    std::set<std::pair<int32_t, int32_t>> pixels;
-    for (int32_t y = r.y1; y < r.y2; ++y) {
-        for (int32_t x = r.x1; x < r.x2; ++x) {
-            pixels.insert({x, y});
-        }
-    }
-    return pixels;
 }
 
 template <class T>
@@ -242,7 +219,7 @@ TEST(GrContextState, StipplePhaseIsTheGivenPointModuloEight) {
         context.setOrigin(3, 1);
         context.setStipple(corner, c.phaseX, c.phaseY, true);
         context.fillRegion(kEverything);
-        std::set<std::pair<int32_t, int32_t>> want;
+        gr_testing::PixelSet want;
         for (int32_t y = c.y; y < 16; y += 8) {
             for (int32_t x = c.x; x < 16; x += 8) {
                 want.insert({x, y});

@@ -5,7 +5,9 @@
 // moves outwards: an x-move brings both sides one column in, a y-move takes the upper row one up
 // and the lower row one down. A signed decision term E chooses: while it is negative the sides
 // move in, else the rows move out. The outline is complete once the sides are less than 2 apart;
-// the fill once the upper row has reached the box's top row.
+// the fill once the upper row has reached the box's top row. A fill step never moves the sides
+// past each other: in a tall box of even width E can stay negative after the sides have met,
+// and moving them on would not end; the row keeps the innermost width instead.
 //
 // With C and D the terms an x-move and a y-move apply, E after i x-moves and j y-moves is
 //   E(i, j) = E0 + i * W * H^2 - H^2 * i * (i + 1) - j * D0 - W^2 * j * (j + 1),

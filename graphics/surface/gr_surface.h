@@ -76,17 +76,29 @@ public:
             invertSpan(row, x, count);
             return;
         }
-        for (int32_t i = 0; i < count; ++i) {
-            putPixel(row, x + i, pattern, transparent, function, fg, bg);
+        // A transparent stipple: only the pixels of set bits change.
+        uint8_t* at = row + static_cast<int64_t>(x) * N;
+        const bool copy = function == kGrFunctionCopy;
+        for (int32_t i = 0; i < count; ++i, at += N) {
+            if ((pattern >> ((x + i) & 7) & 1) != 0) {
+                store(at, copy ? fg : static_cast<Pixel>(~load(at) & kMask));
+            }
         }
     }
 
     // Every pixel of the span gets `value`.
     static void fillSolid(uint8_t* row, int32_t x, int32_t count, Pixel value) {
-        uint8_t unit[N];
-        std::memcpy(unit, &value, N);
-        gr_surface_detail::FillRepeated(row + static_cast<int64_t>(x) * N,
-                                        static_cast<size_t>(count) * N, unit, N);
+        uint8_t* to = row + static_cast<int64_t>(x) * N;
+        const auto n = static_cast<size_t>(count);
+        if constexpr (N == 1) {
+            std::memset(to, value, n);
+        } else if constexpr (N == 2) {
+            gr_surface_detail::FillPixels16(to, n, value);
+        } else if constexpr (N == 3) {
+            gr_surface_detail::FillPixels24(to, n, value);
+        } else {
+            gr_surface_detail::FillPixels32(to, n, value);
+        }
     }
 
     // Complements every byte of the span's pixels (on 4-byte pixels the fourth byte as well).

@@ -52,4 +52,26 @@ bool TestImage::guardsIntact() const {
            std::all_of(storage_.end() - kGuard, storage_.end(), guard);
 }
 
+PixelSet Painted(const TestImage& image) {
+    PixelSet painted;
+    for (int32_t y = 0; y < image.height(); ++y) {
+        for (int32_t x = 0; x < image.width(); ++x) {
+            if (image.value(x, y) != 0) {
+                painted.insert({x, y});
+            }
+        }
+    }
+    return painted;
+}
+
+PixelSet RectPixels(const GrRect& rect) {
+    PixelSet pixels;
+    for (int32_t y = rect.y1; y < rect.y2; ++y) {
+        for (int32_t x = rect.x1; x < rect.x2; ++x) {
+            pixels.insert({x, y});
+        }
+    }
+    return pixels;
+}
+
 }  // namespace gr_testing

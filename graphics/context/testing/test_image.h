@@ -4,9 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "graphics/image/gr_image.h"
+#include "graphics/region/gr_rect.h"
 
 namespace gr_testing {
 
@@ -39,5 +42,12 @@ private:
     std::vector<uint8_t> storage_;
     GrImage image_;
 };
+
+using PixelSet = std::set<std::pair<int32_t, int32_t>>;  // x, y
+
+// The pixels whose stored value is not 0.
+[[nodiscard]] PixelSet Painted(const TestImage& image);
+// The pixels of a rectangle.
+[[nodiscard]] PixelSet RectPixels(const GrRect& rect);
 
 }  // namespace gr_testing
