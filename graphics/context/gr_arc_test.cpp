@@ -334,34 +334,28 @@ TEST(GrArc, SlicesCoverTheAnglesOfTheirRange) {
             from += 23040;
         }
         const long double length = std::fabs(static_cast<long double>(a.extent));
-        auto place = [&](int32_t x, int32_t y, long double& distance, long double& offset) {
+        // The pixel's angle from the start (0 .. 23040) and the margin at its distance; false
+        // next to the centre.
+        auto place = [&](int32_t x, int32_t y, long double& offset, long double& margin) {
             const long double dx = x - cx;
             const long double dy = cy - y;
-            distance = std::hypot(dx, dy);
+            const long double distance = std::hypot(dx, dy);
             const long double t = std::atan2(dy / (h - 1), dx / (w - 1)) * 11520 / kPi;
-            offset = std::fmod(t - from + 2 * 23040.0L, 23040.0L);  // 0 .. 23040 from the start
+            offset = std::fmod(t - from + 2 * 23040.0L, 23040.0L);
+            margin = 1.5L / distance * 11520 / kPi;
+            return distance >= 3;
         };
         const PixelSet slice = Draw(Kind::kPie, a);
+        long double offset = 0;
+        long double margin = 0;
         for (const auto& [x, y] : slice) {
-            long double distance = 0;
-            long double offset = 0;
-            place(x, y, distance, offset);
-            if (distance < 3) {
-                continue;
+            if (place(x, y, offset, margin)) {
+                EXPECT_TRUE(offset <= length + margin || offset >= 23040 - margin)
+                    << a.start << "+" << a.extent << " at " << x << "," << y;
             }
-            const long double margin = 1.5L / distance * 11520 / kPi;
-            const bool inside = offset <= length + margin || offset >= 23040 - margin;
-            EXPECT_TRUE(inside) << a.start << "+" << a.extent << " at " << x << "," << y;
         }
         for (const auto& [x, y] : Draw(Kind::kPie, {a.x, a.y, a.width, a.height, 0, kTurn})) {
-            long double distance = 0;
-            long double offset = 0;
-            place(x, y, distance, offset);
-            if (distance < 3) {
-                continue;
-            }
-            const long double margin = 1.5L / distance * 11520 / kPi;
-            if (offset >= margin && offset <= length - margin) {
+            if (place(x, y, offset, margin) && offset >= margin && offset <= length - margin) {
                 EXPECT_TRUE(slice.count({x, y}))
                     << a.start << "+" << a.extent << " misses " << x << "," << y;
             }

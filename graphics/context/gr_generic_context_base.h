@@ -6,6 +6,11 @@
 // Every operation copies what it needs of the clip, moves its coordinates by the origin in 64
 // bits, and paints each pixel with the surface's primitives under the stipple and function rule,
 // inside the drawing bracket of the base.
+//
+// What S provides (GrGenericSurface does, and so must the planar surface): the type Pixel and
+// the constant kAllOnes; putPixel(x, y, function, fg, bg), fillSpan(x, y, count, function, fg,
+// bg), verticalRun(x, y, count, function, fg, bg) and loadPixel(x, y) in surface coordinates;
+// clip_, originX_ and originY_; beginDraw (region or rectangle) and endDraw.
 #pragma once
 
 #include <algorithm>
@@ -52,17 +57,7 @@ public:
         GrRegion area(region);
         gr_plane::MoveRegion(area, this->originX_, this->originY_);
         area.intersect(this->clip_);
-        if (area.isEmpty()) {
-            return;
-        }
-        this->beginDraw(area);
-        for (int32_t b = 0; b < area.bandCount(); ++b) {
-            const GrBand& band = area.bands()[b];
-            for (int32_t y = band.top; y < band.bottom; ++y) {
-                paintBandRow(band, y);
-            }
-        }
-        this->endDraw();
+        paintRegion(area);
     }
 
     void shadeRegion(const GrRegion& region, uint8_t alpha) override {
@@ -96,7 +91,10 @@ public:
                 }
             }
         } else if (ay == by) {
-            paintBandRow(*box.bandAt(static_cast<int32_t>(ay)), static_cast<int32_t>(ay));
+            const GrBand* band = box.bandAt(static_cast<int32_t>(ay));
+            if (band != nullptr) {
+                paintBandRow(*band, static_cast<int32_t>(ay));
+            }
         } else {
             GrRect within;
             box.bounds(within);
@@ -165,16 +163,7 @@ public:
         // so that no pixel is painted twice.
         GrRegion edges;
         shape.pieEdges(this->clip_, arc, edges);
-        if (!edges.isEmpty()) {
-            this->beginDraw(edges);
-            for (int32_t b = 0; b < edges.bandCount(); ++b) {
-                const GrBand& band = edges.bands()[b];
-                for (int32_t row = band.top; row < band.bottom; ++row) {
-                    paintBandRow(band, row);
-                }
-            }
-            this->endDraw();
-        }
+        paintRegion(edges);
     }
 
     void fillPolygon(const GrPoint* points, int32_t count) override {
@@ -260,6 +249,21 @@ protected:
     }
 
     void paintPoint(int32_t x, int32_t y) { this->putPixel(x, y, function_, fg_, bg_); }
+
+    // Every row of the region's bands (surface coordinates, inside the clip), in the bracket.
+    void paintRegion(const GrRegion& area) {
+        if (area.isEmpty()) {
+            return;
+        }
+        this->beginDraw(area);
+        for (int32_t b = 0; b < area.bandCount(); ++b) {
+            const GrBand& band = area.bands()[b];
+            for (int32_t y = band.top; y < band.bottom; ++y) {
+                paintBandRow(band, y);
+            }
+        }
+        this->endDraw();
+    }
 
     // Row y of the band's spans, cut to the columns [from, to).
     void paintBandRow(const GrBand& band, int32_t y, int64_t from = INT64_MIN,
