@@ -1,10 +1,7 @@
 // Sequential 1 MiB reads through a window over an image in the page cache, against the same
 // reads on the image's disk directly in the same run: the window adds a bounds check, an
 // addition and its check points to each request. Prints both rates and their ratio.
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,9 +30,7 @@ void ReadAll(Fdisk::SimpleDisk& device, uint64_t first, uint8_t* buffer) {
 }  // namespace
 
 int main() {
-    std::string dir = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-    dir += "/bench_contiguous_disk.XXXXXX";
-    Bench::Check(::mkdtemp(dir.data()) != nullptr, kProgram, "making a temporary directory");
+    const std::string dir = Bench::TempDir(kProgram);
     const std::string path = dir + "/disk.img";
     {
         auto disk = Bench::MakeImageDisk(path, kImageBytes, kProgram);
@@ -55,7 +50,6 @@ int main() {
         std::printf("window %7.0f MiB/s   disk directly %7.0f MiB/s   ratio %.3f\n", oursRate,
                     directRate, oursRate / directRate);
     }
-    ::unlink(path.c_str());
-    ::rmdir(dir.c_str());
+    Bench::RemoveImages({path}, dir);
     return 0;
 }

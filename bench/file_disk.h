@@ -1,11 +1,13 @@
 // Benchmark support: image files filled so that they lie in the page cache, opened as the
-// program's image-file sector device (fdisk/ver2/image_file_disk.h), each with a handle of its
-// own for the peers that read and write the file directly.
+// program's image-file sector device (fdisk/ver2/image_file_disk.h) with a handle of their own
+// for the peers, their temporary directory (made and removed), and plain pread and pwrite of an
+// image's bytes for the peers.
 #pragma once
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,21 @@ inline void Check(bool ok, const char* program, const char* what) {
         std::fprintf(stderr, "%s: %s failed\n", program, what);
         std::exit(1);
     }
+}
+
+// A new temporary directory for the images under TMPDIR (or /tmp), named after the program.
+inline std::string TempDir(const char* program) {
+    std::string dir = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    dir += std::string("/") + program + ".XXXXXX";
+    Check(::mkdtemp(dir.data()) != nullptr, program, "making a temporary directory");
+    return dir;
+}
+
+// Removes the images at paths and then their temporary directory dir.
+inline void RemoveImages(const std::vector<std::string>& paths, const std::string& dir) {
+    for (const std::string& path : paths)
+        ::unlink(path.c_str());
+    ::rmdir(dir.c_str());
 }
 
 class ImageDisk {
@@ -59,6 +76,14 @@ inline std::unique_ptr<ImageDisk> MakeImageDisk(const std::string& path, uint64_
     auto disk = Fdisk::ImageFileDisk::Open(path, error);
     Check(disk != nullptr, program, "opening an image");
     return std::make_unique<ImageDisk>(std::move(disk), fd);
+}
+
+// Reads or writes bytes at the byte offset at of an image file straight with pread or pwrite.
+inline void Transfer(bool write, int fd, uint8_t* buffer, uint64_t bytes, uint64_t at,
+                     const char* program) {
+    const ssize_t done = write ? ::pwrite(fd, buffer, bytes, static_cast<off_t>(at))
+                               : ::pread(fd, buffer, bytes, static_cast<off_t>(at));
+    Check(done == static_cast<ssize_t>(bytes), program, "an image request");
 }
 
 }  // namespace Bench

@@ -1,17 +1,8 @@
 // Sequential 1 MiB reads and writes through a spanned, a striped and a mirrored volume of the
 // plex layer over member image files in the page cache, against pread and pwrite of the same
 // bytes on the members in the same run. Prints each figure with its ratio to the members'.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +18,7 @@ namespace {
 
 using Fdisk::DM::PlexType;
 
+constexpr const char* kProgram = "bench_plex_io";
 constexpr uint64_t kMemberBytes = 64ull << 20;
 constexpr uint64_t kMemberSectors = kMemberBytes / 512;
 constexpr uint64_t kRequest = 1ull << 20;
@@ -34,23 +26,12 @@ constexpr uint64_t kRequestSectors = kRequest / 512;
 constexpr int kRounds = 31;
 
 using Bench::ImageDisk;
-
-void Check(bool ok, const char* what) {
-    Bench::Check(ok, "bench_plex_io", what);
-}
-
-std::unique_ptr<ImageDisk> MakeMember(const std::string& path) {
-    return Bench::MakeImageDisk(path, kMemberBytes, "bench_plex_io");
-}
-
-void Transfer(bool write, int fd, uint8_t* buffer, uint64_t bytes, uint64_t at) {
-    const ssize_t done = write ? ::pwrite(fd, buffer, bytes, static_cast<off_t>(at))
-                               : ::pread(fd, buffer, bytes, static_cast<off_t>(at));
-    Check(done == static_cast<ssize_t>(bytes), "a member request");
-}
-
 using Bench::Median;
 using Bench::Rate;
+
+void Check(bool ok, const char* what) {
+    Bench::Check(ok, kProgram, what);
+}
 
 struct Volume {
     const char* name;
@@ -83,7 +64,7 @@ void Measure(Volume& volume, uint8_t* buffer) {
         for (size_t m = 0; m < members; ++m) {
             const int fd = volume.members[m]->Fd();
             for (uint64_t at = 0; at < each; at += kRequest)
-                Transfer(write, fd, buffer, kRequest, at);
+                Bench::Transfer(write, fd, buffer, kRequest, at, kProgram);
         }
     };
     // The same bytes in the member requests a striped layout makes: one chunk of each member in
@@ -93,7 +74,7 @@ void Measure(Volume& volume, uint8_t* buffer) {
         uint64_t into = 0;  // the place in the request's buffer, as the volume fills it
         for (uint64_t at = 0; at < each; at += volume.piece) {
             for (ImageDisk* member : volume.members) {
-                Transfer(write, member->Fd(), buffer + into, volume.piece, at);
+                Bench::Transfer(write, member->Fd(), buffer + into, volume.piece, at, kProgram);
                 into = (into + volume.piece) % kRequest;
             }
         }
@@ -125,15 +106,13 @@ void Measure(Volume& volume, uint8_t* buffer) {
 }  // namespace
 
 int main() {
-    std::string dir = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-    dir += "/bench_plex_io.XXXXXX";
-    Check(::mkdtemp(dir.data()) != nullptr, "making a temporary directory");
+    const std::string dir = Bench::TempDir(kProgram);
 
     std::vector<std::unique_ptr<ImageDisk>> files;
     std::vector<std::string> paths;
     auto member = [&]() {
         paths.push_back(dir + "/m" + std::to_string(paths.size()) + ".img");
-        files.push_back(MakeMember(paths.back()));
+        files.push_back(Bench::MakeImageDisk(paths.back(), kMemberBytes, kProgram));
         return files.back().get();
     };
     Fdisk::DM::DiskMap disks;
@@ -172,8 +151,6 @@ int main() {
 
     volumes.clear();
     files.clear();
-    for (const std::string& path : paths)
-        ::unlink(path.c_str());
-    ::rmdir(dir.c_str());
+    Bench::RemoveImages(paths, dir);
     return 0;
 }

@@ -1,7 +1,6 @@
 // Sequential 1 MiB reads and writes of a 1 GiB image in the page cache through a plain disk's
 // IoOp (the retry layer over the image-file device and the device facade), against dd bs=1M on
 // the same image in the same run. Prints both rates and their ratio.
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -51,9 +50,7 @@ void Dd(const std::string& command) {
 }  // namespace
 
 int main() {
-    std::string dir = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-    dir += "/bench_sector_disk_io.XXXXXX";
-    Bench::Check(::mkdtemp(dir.data()) != nullptr, kProgram, "making a temporary directory");
+    const std::string dir = Bench::TempDir(kProgram);
     const std::string path = dir + "/disk.img";
     {
         auto image = Bench::MakeImageDisk(path, kImageBytes, kProgram);
@@ -78,7 +75,6 @@ int main() {
                 write ? "writes" : "reads", kRounds, oursRate, peerRate, oursRate / peerRate);
         }
     }
-    ::unlink(path.c_str());
-    ::rmdir(dir.c_str());
+    Bench::RemoveImages({path}, dir);
     return 0;
 }

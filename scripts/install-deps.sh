@@ -11,6 +11,7 @@ packages=(
   libfreetype-dev libpixman-1-dev pcf2bdf xfonts-base xfonts-75dpi
   icu-devtools xxd
   fdisk gdisk parted util-linux
+  imagemagick
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <string>
 
 #include "disk_admin/disk/plain_disk.h"
@@ -229,7 +230,8 @@ TEST(SetEntryChs, EntriesOfSfdiskBeyondEightGiB) {
     ASSERT_TRUE(disk);
     const uint64_t limit = compute_chs_limit(*disk);
     EXPECT_EQ(limit, 1024u * 16065 - 1);
-    const std::string mbr = box.ReadFile("disk.img").substr(0, 512);
+    std::string mbr(512, '\0');
+    std::ifstream(path, std::ios::binary).read(mbr.data(), 512);
     int below = 0, beyond = 0;
     for (int e = 0; e < 4; ++e) {
         const auto* entry = reinterpret_cast<const uint8_t*>(mbr.data()) + 446 + 16 * e;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,10 +54,10 @@ protected:
     void SetUp() override {
         CORVALEN_REQUIRE_TOOL("sfdisk");
         box.MakeDir("dev");
-        base = box.MakeImage("base.img", 64 << 20);
+        base = box.MakeImage("base.img", 16 << 20);
         RunTool(
-            "printf 'label: dos\\nlabel-id: 0x12345678\\n2048,20480,83,*\\n,40960,7\\n,,5\\n"
-            ",8192,83\\n,,b\\n' | sfdisk -q '" +
+            "printf 'label: dos\\nlabel-id: 0x12345678\\n2048,4096,83,*\\n,8192,7\\n,,5\\n"
+            ",2048,83\\n,,b\\n' | sfdisk -q '" +
             base + "'");
         // Boot code, boot-entry record and bytes 444-445 of the base are random, so that every
         // byte the source does not give can be told from the source's.
@@ -91,7 +92,11 @@ protected:
     }
 
     std::string Bytes(size_t first, size_t count) {
-        return box.ReadFile("dev/disk").substr(first, count);
+        std::string bytes(count, '\0');
+        std::ifstream in(box.File("dev/disk"), std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(first));
+        in.read(bytes.data(), static_cast<std::streamsize>(count));
+        return bytes;
     }
 
     TestSupport::Sandbox box;

@@ -22,9 +22,9 @@
 namespace Fdisk {
 namespace {
 
-using DM::Testing::ArrayPattern;
 using DM::Testing::FailingDisk;
 using DM::Testing::MdArray;
+using DM::Testing::MdPattern;
 
 NamedVars::VarContainer PlexVars(DM::PlexType type, unsigned int chunk = 0) {
     NamedVars::VarContainer vars;
@@ -35,6 +35,10 @@ NamedVars::VarContainer PlexVars(DM::PlexType type, unsigned int chunk = 0) {
     return vars;
 }
 
+std::string FixtureDir() {
+    return DM::Testing::MdFixtureDir("md-arrays");
+}
+
 // The geometry the MD location gives its arrays.
 Geometry ArrayGeometry(uint64_t sectors) {
     return {4, 2, sectors / 8 - 1};
@@ -42,15 +46,15 @@ Geometry ArrayGeometry(uint64_t sectors) {
 
 class CompoundDiskOverMd : public ::testing::Test {
 protected:
-    void SetUp() override { arrays = DM::Testing::LoadMdLayout(); }
+    void SetUp() override { arrays = DM::Testing::LoadMdLayout(FixtureDir()); }
 
     // Fresh copies of the array's member images, behind disks that can be told to fail, keyed
     // by slot + 1 in the member map.
     void OpenMembers(const std::string& name) {
-        ASSERT_EQ(arrays.count(name), 1u) << "no " << name << " in " << DM::Testing::MdFixtureDir();
+        ASSERT_EQ(arrays.count(name), 1u) << "no " << name << " in " << FixtureDir();
         for (const DM::Testing::MdMember& member : arrays.at(name).members) {
             const std::string path = dir.path() + "/" + member.image;
-            DM::Testing::Gunzip(DM::Testing::MdFixtureDir() + "/" + member.image + ".gz", path);
+            DM::Testing::Gunzip(FixtureDir() + "/" + member.image + ".gz", path);
             Error error;
             images.push_back(Testing::OpenImage(path, error));
             ASSERT_NE(images.back(), nullptr) << path;
@@ -94,16 +98,7 @@ protected:
     // pattern; ranges of the absent members are expected to fail.
     void ExpectPattern(SimpleDisk& disk, const std::string& name) {
         const MdArray& array = arrays.at(name);
-        const uint64_t sizes[] = {2048, 77, 1, 300, 31, 4096};
-        uint64_t first = 0;
-        for (size_t i = 0; first < array.sectors; ++i) {
-            const uint64_t n = std::min(sizes[i % 6], array.sectors - first);
-            std::vector<uint8_t> data(n * 512);
-            ASSERT_FALSE(disk.IoOp(SimpleDisk::kRead, first, data.data(), n))
-                << name << " at sector " << first;
-            ASSERT_EQ(data, ArrayPattern(array.tag, first, n)) << name << " at sector " << first;
-            first += n;
-        }
+        DM::Testing::ExpectMdPattern(disk, array.sectors, array.tag, name);
     }
 
     std::map<std::string, MdArray> arrays;
@@ -134,7 +129,7 @@ TEST_F(CompoundDiskOverMd, WritesReachTheMembers) {
     const MdArray& array = arrays.at("raid0");
     {
         const std::shared_ptr<CompoundDisk> disk = Build("raid0");
-        auto data = ArrayPattern(array.tag + 100, 0, array.sectors);
+        auto data = MdPattern(array.tag + 100, 0, array.sectors);
         ASSERT_FALSE(disk->IoOp(SimpleDisk::kWrite, 0, data.data(), array.sectors));
     }
     arrays.at("raid0").tag += 100;
@@ -166,12 +161,12 @@ TEST_F(CompoundDiskOverMd, AbsentMemberGivesAnUnusableSubDisk) {
     const uint64_t onSecond = linear.members[0].sectors;  // the second member's first sector
     std::vector<uint8_t> data(512);
     ASSERT_FALSE(spanned->IoOp(SimpleDisk::kRead, onSecond - 1, data.data(), 1));
-    EXPECT_EQ(data, ArrayPattern(linear.tag, onSecond - 1, 1));
+    EXPECT_EQ(data, MdPattern(linear.tag, onSecond - 1, 1));
     EXPECT_EQ(spanned->IoOp(SimpleDisk::kRead, onSecond, data.data(), 1).GetCode(),
               DM::Codes::kReadFailed);
     const uint64_t onThird = onSecond + linear.members[1].sectors;
     ASSERT_FALSE(spanned->IoOp(SimpleDisk::kRead, onThird, data.data(), 1));
-    EXPECT_EQ(data, ArrayPattern(linear.tag, onThird, 1));
+    EXPECT_EQ(data, MdPattern(linear.tag, onThird, 1));
 }
 
 // Observers of the mapper hear of a failing member in the order they registered; one whose last

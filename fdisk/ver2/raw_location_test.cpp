@@ -15,6 +15,7 @@
 #include "fdisk/ver2/testing/oracle_tools.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
+#include "tests/support/tools.h"
 
 namespace Fdisk {
 namespace {
@@ -205,7 +206,7 @@ TEST(RawProbe, LabelsOnALoopDeviceWithLargeSectors) {
     const std::string image = dir.MakeImage("loop.img", 16 << 20);
     const LoopDevice loop(image);
     if (loop.Name().empty()) {
-        if (Testing::InCi())
+        if (TestSupport::InCi())
             FAIL() << "no loop device could be made";
         GTEST_SKIP() << "no loop device could be made (not root?)";
     }

@@ -19,6 +19,7 @@
 #include "graphics/font/qmf_font.h"
 #include "graphics/font/qmf_format.h"
 #include "graphics/font/testing/served_files.h"
+#include "tests/support/tools.h"
 #include "tools/font_list.h"
 
 namespace {
@@ -39,11 +40,6 @@ std::string Output(const std::string& command) {
         output.append(buffer, got);
     }
     return output;
-}
-
-bool OnCi() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
 }
 
 font_list::FontList FaceList() {
@@ -256,12 +252,7 @@ TEST_F(Quelcode, TheResourceArchiveCarriesTheContainer) {
 // to the pen; one that reaches out of the line loses only blank or repeated rows, keeps its
 // columns and its lowest row, and lies inside the line.
 TEST_F(Quelcode, EveryGlyphMatchesItsSourceFont) {
-    if (Output("command -v pcf2bdf").empty()) {
-        if (OnCi()) {
-            FAIL() << "pcf2bdf is not installed";
-        }
-        GTEST_SKIP() << "pcf2bdf is not installed";
-    }
+    CORVALEN_REQUIRE_TOOL("pcf2bdf");
     const font_list::FontList list = FaceList();
     ASSERT_EQ(list.faces.size(), 3u);
     std::map<std::string, std::map<uint32_t, BdfGlyph>> sources;

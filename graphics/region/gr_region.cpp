@@ -97,18 +97,25 @@ bool GrRegion::isEmpty() const noexcept {
 }
 
 bool GrRegion::contains(int32_t x, int32_t y) const noexcept {
-    // The band containing y: the last one whose top is at most y, when y lies above its bottom.
+    const GrBand* band = bandAt(y);
+    if (band == nullptr) {
+        return false;
+    }
+    const GrSpan* spans = band->list.spans;
+    const GrSpan* span = std::upper_bound(spans, spans + band->list.count, x,
+                                          [](int32_t v, const GrSpan& s) { return v < s.x1; });
+    return span != spans && x < (span - 1)->x2;
+}
+
+const GrBand* GrRegion::bandAt(int32_t y) const noexcept {
+    // The last band whose top is at most y, when y lies above its bottom.
     const GrBand* first = bands_;
     const GrBand* band = std::upper_bound(first, first + count_, y,
                                           [](int32_t v, const GrBand& b) { return v < b.top; });
     if (band == first || y >= (band - 1)->bottom) {
-        return false;
+        return nullptr;
     }
-    const GrSpanList& list = (band - 1)->list;
-    const GrSpan* spans = list.spans;
-    const GrSpan* span = std::upper_bound(spans, spans + list.count, x,
-                                          [](int32_t v, const GrSpan& s) { return v < s.x1; });
-    return span != spans && x < (span - 1)->x2;
+    return band - 1;
 }
 
 void GrRegion::offset(int32_t dx, int32_t dy) noexcept {

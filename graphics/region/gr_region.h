@@ -59,6 +59,8 @@ public:
 
     [[nodiscard]] bool isEmpty() const noexcept;
     [[nodiscard]] bool contains(int32_t x, int32_t y) const noexcept;
+    // The band that holds row y (it may have no spans), or null when y lies outside every band.
+    [[nodiscard]] const GrBand* bandAt(int32_t y) const noexcept;
     void offset(int32_t dx, int32_t dy) noexcept;
     // The smallest rectangle around the region; all four values 0 when it is empty.
     void bounds(GrRect& out) const noexcept;

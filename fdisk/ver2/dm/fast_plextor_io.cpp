@@ -20,6 +20,7 @@ constexpr uint64_t kTagSyncOntoSource = 0x7A3C19E4B8D20008ull;
 constexpr uint64_t kTagSyncFromOutOfDate = 0x7A3C19E4B8D20009ull;
 constexpr uint64_t kTagNoSyncTarget = 0x7A3C19E4B8D2000Aull;
 constexpr uint64_t kTagNoParityPlex = 0x7A3C19E4B8D2000Bull;
+constexpr uint64_t kTagParityPlexCannotMap = 0x7A3C19E4B8D2000Cull;
 }  // namespace
 
 FastPlextorIO::FastPlextorIO(const PlexMap* plexes, VolumeStatus status, uint32_t plextorId)
@@ -148,13 +149,22 @@ Error FastPlextorIO::RecalculateParity(uint32_t plexId, uint64_t count) {
     RecommendedGranularity granularity(count);
     io->Accept(granularity);
     const uint64_t step = granularity.GetValue();
-    if (step == 0)  // nothing to walk: a count of 0, or a parity plex without data members
+    if (step == 0) {
+        // Nothing to walk for a count of 0; a parity plex that cannot map a sector has no
+        // stripes, so its parity cannot be rewritten.
+        if (granularity.IsFound() && count != 0)
+            return Error(kTagParityPlexCannotMap, Codes::kPlexFailed);
         return Error();
+    }
     uint64_t position = 0;
     while (count >= step) {
         const RangeLock lock(locks_, position, step);
         RecalculaterParity recalculation(position);
         io->Accept(recalculation);
+        // A stripe whose parity could not be rewritten ends the walk: the caller must learn
+        // that the plex's parity does not cover its data.
+        if (recalculation.GetResult())
+            return recalculation.GetResult();
         position += step;
         count -= step;
     }

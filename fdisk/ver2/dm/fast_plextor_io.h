@@ -33,8 +33,10 @@ public:
     // source and plexes without an I/O object; a step that fails ends the copy with its error.
     [[nodiscard]] Error SyncPlexes(uint32_t source, const std::set<uint32_t>& targets,
                                    uint64_t count) override;
-    // Refuses an unknown plex or one without an I/O object (0x11ADBA). A stripe that fails to
-    // recalculate shows in the plex's status only; a tail shorter than a stripe is left alone.
+    // Rewrites the parity of a plex stripe by stripe, each stripe under a range lock. Refuses an
+    // unknown plex or one without an I/O object (0x11ADBA), and a parity plex that cannot map a
+    // sector (0x11ADB8). The first stripe that fails to recalculate ends the walk with its
+    // error; a tail shorter than a stripe is left alone.
     [[nodiscard]] Error RecalculateParity(uint32_t plexId, uint64_t count) override;
 
     RangeLockTable& GetLocks() { return locks_; }

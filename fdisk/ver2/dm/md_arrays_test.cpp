@@ -3,13 +3,10 @@
 // hold each array filled with its test pattern; what the layer writes here is checked back in
 // the guest by tests/fixtures/md-arrays/check-written.sh.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "fdisk/ver2/dm/plextor.h"
 #include "fdisk/ver2/dm/testing/failing_disk.h"
@@ -26,23 +23,27 @@ namespace {
 using Fdisk::ImageFileDisk;
 using Fdisk::Testing::OpenImage;
 
-using Testing::ArrayPattern;
 using Testing::Gunzip;
+using Testing::MdPattern;
 using Array = Testing::MdArray;
 using Member = Testing::MdMember;
 
+std::string FixtureDir() {
+    return Testing::MdFixtureDir("md-arrays");
+}
+
 class MdArrays : public ::testing::Test {
 protected:
-    void SetUp() override { arrays = Testing::LoadMdLayout(); }
+    void SetUp() override { arrays = Testing::LoadMdLayout(FixtureDir()); }
 
     // Opens the array's members (fresh copies of the fixture images) and builds its plextor.
     void Build(const std::string& name) {
-        ASSERT_EQ(arrays.count(name), 1u) << "no " << name << " in " << Testing::MdFixtureDir();
+        ASSERT_EQ(arrays.count(name), 1u) << "no " << name << " in " << FixtureDir();
         const Array& array = arrays.at(name);
         ASSERT_FALSE(array.members.empty());
         for (const Member& member : array.members) {
             const std::string path = dir.path() + "/" + member.image;
-            Gunzip(Testing::MdFixtureDir() + "/" + member.image + ".gz", path);
+            Gunzip(FixtureDir() + "/" + member.image + ".gz", path);
             Error error;
             images.push_back(OpenImage(path, error));
             ASSERT_NE(images.back(), nullptr) << path;
@@ -73,16 +74,7 @@ protected:
 
     // Reads the whole array in requests of varying sizes and compares with the pattern.
     void ExpectPattern(const std::string& name, uint32_t tag) {
-        const uint64_t sectors = arrays.at(name).sectors;
-        const uint64_t sizes[] = {2048, 77, 1, 300, 31, 4096};
-        uint64_t first = 0;
-        for (size_t i = 0; first < sectors; ++i) {
-            const uint64_t n = std::min(sizes[i % 6], sectors - first);
-            std::vector<uint8_t> data(n * 512);
-            ASSERT_FALSE(plextor->GetIO().Io(SimpleDisk::kRead, first, data.data(), n));
-            ASSERT_EQ(data, ArrayPattern(tag, first, n)) << name << " at sector " << first;
-            first += n;
-        }
+        Testing::ExpectMdPattern(plextor->GetIO(), arrays.at(name).sectors, tag, name);
     }
 
     // Writes the pattern of tag + 100 over the whole array, then keeps the images when
@@ -92,7 +84,7 @@ protected:
         const uint64_t step = 1500;
         for (uint64_t first = 0; first < array.sectors; first += step) {
             const uint64_t n = std::min(step, array.sectors - first);
-            auto data = ArrayPattern(array.tag + 100, first, n);
+            auto data = MdPattern(array.tag + 100, first, n);
             ASSERT_FALSE(plextor->GetIO().Io(SimpleDisk::kWrite, first, data.data(), n));
         }
         ExpectPattern(name, array.tag + 100);
@@ -101,13 +93,9 @@ protected:
         for (const Member& member : array.members) {
             const auto head =
                 Fdisk::Testing::ReadFile(dir.path() + "/" + member.image, 0, member.offset * 512);
-            std::vector<uint8_t> original(member.offset * 512);
-            gzFile in =
-                gzopen((Testing::MdFixtureDir() + "/" + member.image + ".gz").c_str(), "rb");
-            ASSERT_EQ(gzread(in, original.data(), static_cast<unsigned>(original.size())),
-                      static_cast<int>(original.size()));
-            gzclose(in);
-            EXPECT_EQ(head, original) << member.image;
+            EXPECT_EQ(head, Testing::GunzipHead(FixtureDir() + "/" + member.image + ".gz",
+                                                member.offset * 512))
+                << member.image;
         }
         if (const char* keep = std::getenv("CORVALEN_MD_WRITTEN_DIR")) {
             for (const Member& member : array.members) {
@@ -170,7 +158,7 @@ TEST_F(MdArrays, Raid1GoesOnWhenAMemberFails) {
     ExpectPattern("raid1", tag);
     EXPECT_EQ(seen->disk, 1u);
     EXPECT_EQ(plextor->GetIO().GetStatus(), VolumeStatus::kHealthy);
-    auto data = ArrayPattern(tag + 100, 100, 50);
+    auto data = MdPattern(tag + 100, 100, 50);
     ASSERT_FALSE(plextor->GetIO().Io(SimpleDisk::kWrite, 100, data.data(), 50));
     EXPECT_EQ(plextor->GetIO().GetStatus(), VolumeStatus::kDegraded);
     EXPECT_EQ(Testing::IoOf(*plextor, plexes[0]).GetStatus(), PlexStatus::kFailed);

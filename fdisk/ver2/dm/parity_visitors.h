@@ -1,7 +1,7 @@
 // Visitors of plex I/O objects with which a volume drives a parity recalculation: the step of
 // the recalculation (one stripe's data sectors for a parity plex) and the recalculation of the
 // stripe at one position. Plexes without parity keep the fallback step and have no parity to
-// rewrite; the parity plex kinds override the RAID 5 and RAID 4 visits.
+// rewrite: only the RAID 5 and RAID 4 visits do anything.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,11 @@ namespace Fdisk::DM {
 class RecommendedGranularity : public PlexIoVisitor {
 public:
     explicit RecommendedGranularity(uint64_t fallback) : fallback_(fallback), value_(fallback) {}
+
+    using PlexIoVisitor::Visit;
+    // One stripe's data sectors, (N - 1) x chunk; 0 for a parity plex that cannot map a sector.
+    void Visit(Raid5PlexIO* io) override;
+    void Visit(Raid4PlexIO* io) override;
 
     uint64_t GetFallback() const { return fallback_; }
     uint64_t GetValue() const { return value_; }
@@ -32,6 +37,11 @@ private:
 class RecalculaterParity : public PlexIoVisitor {
 public:
     explicit RecalculaterParity(uint64_t position) : position_(position) {}
+
+    using PlexIoVisitor::Visit;
+    // Rewrites the parity of the stripe at the position.
+    void Visit(Raid5PlexIO* io) override;
+    void Visit(Raid4PlexIO* io) override;
 
     uint64_t GetPosition() const { return position_; }
     const Error& GetResult() const { return result_; }

@@ -1,6 +1,8 @@
 #include "fdisk/ver2/dm/plex_io_factory.h"
 
 #include "fdisk/ver2/dm/raid0_plex_io.h"
+#include "fdisk/ver2/dm/raid4_plex_io.h"
+#include "fdisk/ver2/dm/raid5_plex_io.h"
 #include "fdisk/ver2/dm/simple_plex_io.h"
 
 namespace Fdisk::DM {
@@ -13,10 +15,9 @@ std::unique_ptr<PlexIO> MakePlexIO(PlexType type, const NamedVars::VarContainer&
         case PlexType::kSimple:
             return std::make_unique<SimplePlexIO>(vars, subDisks, plexId);
         case PlexType::kRaid4:
+            return std::make_unique<Raid4PlexIO>(vars, subDisks, plexId);
         case PlexType::kRaid5:
-            // The parity plexes' I/O objects (Raid4PlexIO, Raid5PlexIO) are made here once they
-            // exist; until then such a plex has none and the volume neither reads nor writes it.
-            return nullptr;
+            return std::make_unique<Raid5PlexIO>(vars, subDisks, plexId);
     }
     return nullptr;
 }

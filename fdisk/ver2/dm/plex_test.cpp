@@ -9,6 +9,8 @@
 #include "fdisk/ver2/dm/keys.h"
 #include "fdisk/ver2/dm/plextor.h"
 #include "fdisk/ver2/dm/raid0_plex_io.h"
+#include "fdisk/ver2/dm/raid4_plex_io.h"
+#include "fdisk/ver2/dm/raid5_plex_io.h"
 #include "fdisk/ver2/dm/simple_plex_io.h"
 #include "fdisk/ver2/dm/sub_disk_union.h"
 #include "fdisk/ver2/dm/testing/plex_builder.h"
@@ -56,6 +58,8 @@ struct KindOf : PlexIoVisitor {
     const char* kind = "none";
     void Visit(Raid0PlexIO*) override { kind = "striped"; }
     void Visit(SimplePlexIO*) override { kind = "simple"; }
+    void Visit(Raid4PlexIO*) override { kind = "raid4"; }
+    void Visit(Raid5PlexIO*) override { kind = "raid5"; }
 };
 
 TEST(Plex, TheTypeChoosesTheIoObject) {
@@ -67,7 +71,7 @@ TEST(Plex, TheTypeChoosesTheIoObject) {
         const char* kind;
     };
     for (const Case c : {Case{0, "striped"}, Case{1, "simple"}, Case{2, "none"}, Case{3, "none"},
-                         Case{77, "none"}}) {
+                         Case{4, "raid4"}, Case{5, "raid5"}, Case{77, "none"}}) {
         const uint32_t id = plextor.CreatePlex(PlexVars(static_cast<PlexType>(c.type)), &disks);
         Plex& plex = plextor.GetPlex(id);
         EXPECT_EQ(plex.GetId(), id);
@@ -78,7 +82,7 @@ TEST(Plex, TheTypeChoosesTheIoObject) {
         }
         EXPECT_STREQ(visitor.kind, c.kind) << "type " << c.type;
     }
-    EXPECT_EQ(plextor.GetPlexes().size(), 5u);  // plexes without an I/O object are kept
+    EXPECT_EQ(plextor.GetPlexes().size(), 7u);  // plexes without an I/O object are kept
 }
 
 TEST(Plex, ChunkSizeAndStatusDefaultsAndValues) {
@@ -100,6 +104,29 @@ TEST(Plex, ChunkSizeAndStatusDefaultsAndValues) {
     io.SetStatus(PlexStatus::kFailed);
     io.SetStatus(PlexStatus::kDegraded);
     EXPECT_EQ(io.GetStatus(), PlexStatus::kFailed);
+}
+
+TEST(Plex, ParityPlexesChunkAndLayoutDefaultsAndValues) {
+    Plextor plextor(NamedVars::VarContainer{});
+    DiskMap disks;
+    for (const PlexType type : {PlexType::kRaid4, PlexType::kRaid5}) {
+        auto& plain = dynamic_cast<RaidParityBase&>(
+            Testing::IoOf(plextor, plextor.CreatePlex(PlexVars(type), &disks)));
+        EXPECT_EQ(plain.GetChunk(), 128u);
+        EXPECT_EQ(plain.GetLayout(), LayoutType::kLeftAsymmetric);
+        auto vars = PlexVars(type, 16);
+        ASSERT_FALSE(vars.Set(Keys::LayoutName, LayoutType::kRightSymmetric));
+        ASSERT_FALSE(vars.Set(Keys::PlexStatusKey, PlexStatus::kDegraded));
+        auto& set = dynamic_cast<RaidParityBase&>(
+            Testing::IoOf(plextor, plextor.CreatePlex(vars, &disks)));
+        EXPECT_EQ(set.GetChunk(), 16u);
+        EXPECT_EQ(set.GetLayout(), LayoutType::kRightSymmetric);
+        EXPECT_EQ(set.GetStatus(), PlexStatus::kDegraded);
+    }
+    auto wrong = PlexVars(PlexType::kRaid5);
+    ASSERT_FALSE(wrong.Set(NamedVars::Key<unsigned int>("LayoutName"), 1u));
+    EXPECT_EQ(ThrownCode([&] { (void)plextor.CreatePlex(wrong, &disks); }),
+              Fdisk::Codes::kVarWrongType);
 }
 
 TEST(Plex, BuildErrors) {

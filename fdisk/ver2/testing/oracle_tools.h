@@ -1,40 +1,11 @@
-// Test support: the outside tools that tests use as oracles (mkfs.fat, mkfs.ext2, ...). A test
-// whose tool is missing is skipped, except under CI=true, where every tool must be installed
-// (scripts/install-deps.sh) and the test fails instead.
+// Test support: the outside tools that tests use as oracles, through the shared tool check of
+// tests/support/tools.h.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
-#include "tests/support/shell.h"
+#include "tests/support/tools.h"
 
 namespace Fdisk::Testing {
 
-// Tools are looked up on PATH and in the system folders, where the file-system makers live.
-inline std::string ToolCommand(const std::string& command) {
-    return "PATH=\"$PATH:/usr/sbin:/sbin\" " + command;
-}
-
-inline bool HaveTool(const char* name) {
-    return TestSupport::Shell(
-               ToolCommand("command -v " + std::string(name) + " >/dev/null 2>&1")) == 0;
-}
-
-inline bool InCi() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::strcmp(ci, "true") == 0;
-}
+using TestSupport::ToolCommand;
 
 }  // namespace Fdisk::Testing
-
-#define CORVALEN_REQUIRE_TOOL(name)                  \
-    do {                                             \
-        if (!::Fdisk::Testing::HaveTool(name)) {     \
-            if (::Fdisk::Testing::InCi())            \
-                FAIL() << (name) << " is missing";   \
-            GTEST_SKIP() << (name) << " is missing"; \
-        }                                            \
-    } while (0)

@@ -6,18 +6,42 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#include "fdisk/ver2/dm/device_mapper_io.h"
+#include "fdisk/ver2/simple_disk.h"
 
 namespace Fdisk::DM::Testing {
 
-std::string MdFixtureDir() {
-    const char* source = std::getenv("CORVALEN_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/fixtures/md-arrays";
+namespace {
+
+// Reads count sectors from first into data.
+using ReadSectors = std::function<Error(uint64_t first, uint8_t* data, uint64_t count)>;
+
+void ExpectPatternRead(const ReadSectors& read, uint64_t sectors, uint32_t tag,
+                       const std::string& name) {
+    const uint64_t sizes[] = {2048, 77, 1, 300, 31, 4096};
+    uint64_t first = 0;
+    for (size_t i = 0; first < sectors; ++i) {
+        const uint64_t n = std::min(sizes[i % 6], sectors - first);
+        std::vector<uint8_t> data(n * 512);
+        ASSERT_FALSE(read(first, data.data(), n)) << name << " at sector " << first;
+        ASSERT_EQ(data, MdPattern(tag, first, n)) << name << " at sector " << first;
+        first += n;
+    }
 }
 
-std::map<std::string, MdArray> LoadMdLayout() {
+}  // namespace
+
+std::string MdFixtureDir(const std::string& name) {
+    const char* source = std::getenv("CORVALEN_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") + "/tests/fixtures/" + name;
+}
+
+std::map<std::string, MdArray> LoadMdLayout(const std::string& dir) {
     std::map<std::string, MdArray> arrays;
-    std::ifstream in(MdFixtureDir() + "/layout.txt");
+    std::ifstream in(dir + "/layout.txt");
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
@@ -26,6 +50,8 @@ std::map<std::string, MdArray> LoadMdLayout() {
         MdArray& array = arrays[name];
         if (kind == "array") {
             fields >> array.level >> array.sectors >> array.chunk >> array.tag;
+            if (!(fields >> array.mdLayout))
+                array.mdLayout = 0;
         } else if (kind == "member") {
             MdMember member;
             fields >> member.image >> member.slot >> member.offset >> member.sectors;
@@ -39,7 +65,7 @@ std::map<std::string, MdArray> LoadMdLayout() {
     return arrays;
 }
 
-std::vector<uint8_t> ArrayPattern(uint32_t tag, uint64_t first, uint64_t count) {
+std::vector<uint8_t> MdPattern(uint32_t tag, uint64_t first, uint64_t count) {
     std::vector<uint8_t> bytes(count * 512);
     for (uint64_t s = first; s < first + count; ++s) {
         uint8_t* sector = bytes.data() + (s - first) * 512;
@@ -53,6 +79,23 @@ std::vector<uint8_t> ArrayPattern(uint32_t tag, uint64_t first, uint64_t count) 
     return bytes;
 }
 
+void ExpectMdPattern(DeviceMapperIO& volume, uint64_t sectors, uint32_t tag,
+                     const std::string& name) {
+    ExpectPatternRead(
+        [&](uint64_t first, uint8_t* data, uint64_t count) {
+            return volume.Io(SimpleDisk::kRead, first, data, count);
+        },
+        sectors, tag, name);
+}
+
+void ExpectMdPattern(SimpleDisk& disk, uint64_t sectors, uint32_t tag, const std::string& name) {
+    ExpectPatternRead(
+        [&](uint64_t first, uint8_t* data, uint64_t count) {
+            return disk.IoOp(SimpleDisk::kRead, first, data, count);
+        },
+        sectors, tag, name);
+}
+
 void Gunzip(const std::string& from, const std::string& to) {
     gzFile in = gzopen(from.c_str(), "rb");
     ASSERT_NE(in, nullptr) << from;
@@ -63,6 +106,17 @@ void Gunzip(const std::string& from, const std::string& to) {
         out.write(buffer, n);
     EXPECT_EQ(n, 0) << from;
     gzclose(in);
+}
+
+std::vector<uint8_t> GunzipHead(const std::string& from, size_t bytes) {
+    std::vector<uint8_t> head(bytes);
+    gzFile in = gzopen(from.c_str(), "rb");
+    EXPECT_NE(in, nullptr) << from;
+    if (in == nullptr)
+        return {};
+    EXPECT_EQ(gzread(in, head.data(), static_cast<unsigned>(bytes)), static_cast<int>(bytes));
+    gzclose(in);
+    return head;
 }
 
 }  // namespace Fdisk::DM::Testing

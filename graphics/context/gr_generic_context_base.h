@@ -1,0 +1,285 @@
+// GrGenericContextBase: the drawing algorithms every context shares, written once over a surface
+// layer S (a GrGenericSurface, or the planar surface of the 16-colour screen): points, region
+// fills, lines, arcs, pie slices and polygons, the clip walk, and the foreground pixel,
+// background pixel and raster function they paint with.
+//
+// Every operation copies what it needs of the clip, moves its coordinates by the origin in 64
+// bits, and paints each pixel with the surface's primitives under the stipple and function rule,
+// inside the drawing bracket of the base.
+//
+// What S provides (GrGenericSurface does, and so must the planar surface): the type Pixel and
+// the constant kAllOnes; putPixel(x, y, function, fg, bg), fillSpan(x, y, count, function, fg,
+// bg), verticalRun(x, y, count, function, fg, bg) and loadPixel(x, y) in surface coordinates;
+// clip_, originX_ and originY_; beginDraw (region or rectangle) and endDraw.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "graphics/context/gr_arc_shape.h"
+#include "graphics/context/gr_context.h"
+#include "graphics/context/gr_ellipse.h"
+#include "graphics/context/gr_line_walk.h"
+#include "graphics/context/gr_plane.h"
+#include "graphics/context/gr_polygon_walk.h"
+
+template <class S>
+class GrGenericContextBase : public S {
+public:
+    using S::S;
+    using Pixel = typename S::Pixel;
+
+    void getClipBox(GrRect& out) const override {
+        GrRect box;
+        this->clip_.bounds(box);
+        out = gr_plane::ClampRect(box.x1 - this->originX_, box.y1 - this->originY_,
+                                  box.x2 - this->originX_, box.y2 - this->originY_);
+    }
+    void setFunction(uint32_t code) override { function_ = code; }
+    [[nodiscard]] uint32_t getFunction() const override { return function_; }
+
+    void drawPoint(int32_t x, int32_t y) override {
+        const int64_t px = x + this->originX_;
+        const int64_t py = y + this->originY_;
+        if (!gr_plane::Contains(this->clip_, px, py)) {
+            return;
+        }
+        const auto sx = static_cast<int32_t>(px);
+        const auto sy = static_cast<int32_t>(py);
+        this->beginDraw(GrRect{sx, sy, sx + 1, sy + 1});
+        paintPoint(sx, sy);
+        this->endDraw();
+    }
+
+    void fillRegion(const GrRegion& region) override {
+        GrRegion area(region);
+        gr_plane::MoveRegion(area, this->originX_, this->originY_);
+        area.intersect(this->clip_);
+        paintRegion(area);
+    }
+
+    void shadeRegion(const GrRegion& region, uint8_t alpha) override {
+        GrRect box;
+        region.bounds(box);
+        this->blendImage(box, nullptr, 0, 0, GrBlendOptions{1, 1, 1, alpha});
+    }
+
+    void drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override {
+        int64_t ax = x1 + this->originX_;
+        int64_t ay = y1 + this->originY_;
+        int64_t bx = x2 + this->originX_;
+        int64_t by = y2 + this->originY_;
+        // The walk starts at the upper end, or at the first point of a level line.
+        if (by < ay) {
+            std::swap(ax, bx);
+            std::swap(ay, by);
+        }
+        GrRegion box(gr_plane::ClampRect(std::min(ax, bx), ay, std::max(ax, bx) + 1, by + 1));
+        box.intersect(this->clip_);
+        if (box.isEmpty()) {
+            return;
+        }
+        this->beginDraw(box);
+        if (ax == bx) {
+            for (int32_t b = 0; b < box.bandCount(); ++b) {
+                const GrBand& band = box.bands()[b];
+                if (band.list.count > 0) {
+                    this->verticalRun(band.list.spans[0].x1, band.top, band.bottom - band.top,
+                                      function_, fg_, bg_);
+                }
+            }
+        } else if (ay == by) {
+            const GrBand* band = box.bandAt(static_cast<int32_t>(ay));
+            if (band != nullptr) {
+                paintBandRow(*band, static_cast<int32_t>(ay));
+            }
+        } else {
+            GrRect within;
+            box.bounds(within);
+            GrLineWalk walk(ax, ay, bx, by, within);
+            int32_t x = 0;
+            int32_t y = 0;
+            while (walk.next(x, y)) {
+                if (box.contains(x, y)) {
+                    paintPoint(x, y);
+                }
+            }
+        }
+        this->endDraw();
+    }
+
+    void drawArc(int32_t x, int32_t y, int32_t width, int32_t height, int32_t start,
+                 int32_t extent) override {
+        const int64_t w = int64_t{width} + 1;
+        const int64_t h = int64_t{height} + 1;
+        if (w < 1 || h < 1) {
+            return;
+        }
+        const int64_t bx = x + this->originX_;
+        const int64_t by = y + this->originY_;
+        GrRegion arc;
+        GrArcShape(bx, by, w, h, start, extent).arcRegion(this->clip_, arc);
+        if (arc.isEmpty()) {
+            return;
+        }
+        GrRect within;
+        arc.bounds(within);
+        this->beginDraw(arc);
+        GrEllipse(bx, by, w, h).outline(within, [&](int64_t px, int64_t py) {
+            if (arc.contains(static_cast<int32_t>(px), static_cast<int32_t>(py))) {
+                paintPoint(static_cast<int32_t>(px), static_cast<int32_t>(py));
+            }
+        });
+        this->endDraw();
+    }
+
+    void fillArc(int32_t x, int32_t y, int32_t width, int32_t height, int32_t start,
+                 int32_t extent) override {
+        const int64_t w = int64_t{width} - 1;
+        const int64_t h = int64_t{height} - 1;
+        if (w < 1 || h < 1) {
+            return;
+        }
+        const int64_t bx = x + 1 + this->originX_;
+        const int64_t by = y + 1 + this->originY_;
+        const GrArcShape shape(bx, by, w, h, start, extent);
+        GrRegion arc;
+        shape.arcRegion(this->clip_, arc);
+        if (!arc.isEmpty()) {
+            GrRect within;
+            arc.bounds(within);
+            this->beginDraw(arc);
+            GrEllipse(bx, by, w, h).fill(within, [&](int64_t row, int64_t left, int64_t right) {
+                const GrBand* band = arc.bandAt(static_cast<int32_t>(row));
+                if (band != nullptr) {
+                    paintBandRow(*band, static_cast<int32_t>(row), left, right + 1);
+                }
+            });
+            this->endDraw();
+        }
+        // The triangles between the centre and the cut boundary points, outside the arc region,
+        // so that no pixel is painted twice.
+        GrRegion edges;
+        shape.pieEdges(this->clip_, arc, edges);
+        paintRegion(edges);
+    }
+
+    void fillPolygon(const GrPoint* points, int32_t count) override {
+        if (count < 3) {
+            return;
+        }
+        std::vector<GrPolygonWalk::Point> moved(static_cast<size_t>(count));
+        int64_t minX = INT64_MAX;
+        int64_t minY = INT64_MAX;
+        int64_t maxX = INT64_MIN;
+        int64_t maxY = INT64_MIN;
+        for (int32_t i = 0; i < count; ++i) {
+            moved[i] = {points[i].x + this->originX_, points[i].y + this->originY_};
+            minX = std::min(minX, moved[i].x);
+            minY = std::min(minY, moved[i].y);
+            maxX = std::max(maxX, moved[i].x);
+            maxY = std::max(maxY, moved[i].y);
+        }
+        // The rightmost column and the bottom row lie outside the fill.
+        GrRegion box(gr_plane::ClampRect(minX, minY, maxX, maxY));
+        box.intersect(this->clip_);
+        if (box.isEmpty()) {
+            return;
+        }
+        GrRect within;
+        box.bounds(within);
+        this->beginDraw(box);
+        GrPolygonWalk walk(std::move(moved));
+        int64_t row = 0;
+        int64_t x1 = 0;
+        int64_t x2 = 0;
+        while (walk.next(row, x1, x2) && row < within.y2) {
+            if (row >= within.y1) {
+                const GrBand* band = box.bandAt(static_cast<int32_t>(row));
+                if (band != nullptr) {
+                    paintBandRow(*band, static_cast<int32_t>(row), x1, x2);
+                }
+            }
+        }
+        this->endDraw();
+    }
+
+    // Text, bitmaps and the image operations without colour conversion draw nothing yet: they
+    // come with the image and text drawing code.
+    void drawText(int32_t, int32_t, const char*, int32_t, const GrFont&, bool) override {}
+    void drawText16(int32_t, int32_t, const char16_t*, int32_t, const GrFont&, bool) override {}
+    void drawBitmap(int32_t, int32_t, const GrBitmap&) override {}
+    void fillBitmap(int32_t, int32_t, const GrBitmap&) override {}
+    void drawMaskedImage(const GrRect&, const GrImage&, const GrBitmap&, int32_t,
+                         int32_t) override {}
+    void putMaskedImageDirect(const GrRect&, const GrImage&, const GrBitmap&, int32_t,
+                              int32_t) override {}
+    void putImageDirect(const GrRect&, const GrImage&, int32_t, int32_t) override {}
+    void getImageDirect(const GrRect&, GrImage&, int32_t, int32_t) override {}
+
+protected:
+    // The clip walk of the rectangle operations: the rectangle (relative coordinates) is moved
+    // by the origin and cut by a copy of the clip; span(x1, x2, y1, y2, dx, dy) runs for every
+    // span of every band, top to bottom and left to right, on columns x1..x2-1 and rows
+    // y1..y2-1, with (dx, dy) the span's offset from the moved rectangle's top left corner.
+    template <class Span>
+    void clipWalk(const GrRect& rect, Span&& span) {
+        if (rect.x2 <= rect.x1 || rect.y2 <= rect.y1) {
+            return;
+        }
+        const int64_t left = rect.x1 + this->originX_;
+        const int64_t top = rect.y1 + this->originY_;
+        GrRegion area(
+            gr_plane::ClampRect(left, top, rect.x2 + this->originX_, rect.y2 + this->originY_));
+        area.intersect(this->clip_);
+        if (area.isEmpty()) {
+            return;
+        }
+        this->beginDraw(area);
+        for (int32_t b = 0; b < area.bandCount(); ++b) {
+            const GrBand& band = area.bands()[b];
+            for (int32_t k = 0; k < band.list.count; ++k) {
+                const GrSpan& s = band.list.spans[k];
+                span(s.x1, s.x2, band.top, band.bottom, s.x1 - left, band.top - top);
+            }
+        }
+        this->endDraw();
+    }
+
+    void paintPoint(int32_t x, int32_t y) { this->putPixel(x, y, function_, fg_, bg_); }
+
+    // Every row of the region's bands (surface coordinates, inside the clip), in the bracket.
+    void paintRegion(const GrRegion& area) {
+        if (area.isEmpty()) {
+            return;
+        }
+        this->beginDraw(area);
+        for (int32_t b = 0; b < area.bandCount(); ++b) {
+            const GrBand& band = area.bands()[b];
+            for (int32_t y = band.top; y < band.bottom; ++y) {
+                paintBandRow(band, y);
+            }
+        }
+        this->endDraw();
+    }
+
+    // Row y of the band's spans, cut to the columns [from, to).
+    void paintBandRow(const GrBand& band, int32_t y, int64_t from = INT64_MIN,
+                      int64_t to = INT64_MAX) {
+        for (int32_t k = 0; k < band.list.count; ++k) {
+            const GrSpan& s = band.list.spans[k];
+            const int64_t x1 = std::max<int64_t>(s.x1, from);
+            const int64_t x2 = std::min<int64_t>(s.x2, to);
+            if (x1 < x2) {
+                this->fillSpan(static_cast<int32_t>(x1), y, static_cast<int32_t>(x2 - x1),
+                               function_, fg_, bg_);
+            }
+        }
+    }
+
+    Pixel fg_ = 0;
+    Pixel bg_ = S::kAllOnes;
+    uint32_t function_ = kGrFunctionCopy;
+};

@@ -1,0 +1,65 @@
+// Running ImageMagick for the golden pictures.
+#include "graphics/context/testing/magick.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "tests/support/shell.h"
+
+namespace gr_testing {
+
+std::string MagickColor(uint32_t color) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", color & 0xFF, color >> 8 & 0xFF,
+                  color >> 16 & 0xFF);
+    return text;
+}
+
+void Convert(const std::string& arguments) {
+    std::string output;
+    const int status = TestSupport::Shell("convert " + arguments + " 2>&1", &output);
+    EXPECT_EQ(status, 0) << "convert " << arguments << "\n" << output;
+}
+
+void MakeStippleTile(const std::string& path, const uint8_t* pattern, uint32_t foreground,
+                     uint32_t background, bool transparent, int32_t phaseX, int32_t phaseY) {
+    // XBM keeps bit x of a row's byte as pixel x and shows set bits black, clear bits white.
+    const std::string xbm = path + ".xbm";
+    {
+        std::ofstream out(xbm);
+        out << "#define tile_width 8\n#define tile_height 8\nstatic char tile_bits[] = {\n";
+        for (int i = 0; i < 8; ++i) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X%s", pattern[i], i < 7 ? "," : "};\n");
+            out << byte;
+        }
+    }
+    const std::string colours =
+        transparent
+            ? "-alpha set -transparent white -fill '" + MagickColor(foreground) + "' -opaque black"
+            : "+level-colors '" + MagickColor(foreground) + "','" + MagickColor(background) + "'";
+    char roll[48];
+    std::snprintf(roll, sizeof roll, "%+d%+d", phaseX, phaseY);
+    Convert("'" + xbm + "' " + colours + " -roll " + roll + " 'PNG32:" + path + "'");
+}
+
+int64_t DifferentPixels(const std::string& a, const std::string& b) {
+    std::string output;
+    // compare exits with 1 when the pictures differ; the count goes to standard error.
+    const int status =
+        TestSupport::Shell("compare -metric AE '" + a + "' '" + b + "' null: 2>&1", &output);
+    if (status != 0 && status != 1) {
+        ADD_FAILURE() << "compare failed: " << output;
+        return -1;
+    }
+    try {
+        return std::stoll(output);
+    } catch (...) {
+        ADD_FAILURE() << "compare printed " << output;
+        return -1;
+    }
+}
+
+}  // namespace gr_testing

@@ -1,0 +1,26 @@
+// ImageMagick as the independent painter of the golden pictures: `convert` draws a scene with
+// antialiasing off (+antialias), and `compare -metric AE` counts the pixels in which two pictures
+// differ. Tests that use it start with CORVALEN_REQUIRE_TOOL("convert") and ("compare").
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace gr_testing {
+
+// "#RRGGBB" of a colour value (red in its low byte).
+std::string MagickColor(uint32_t color);
+
+// Runs `convert <arguments>`; fails the running test when it fails.
+void Convert(const std::string& arguments);
+
+// Writes the 8-row stipple `pattern` (bit x of byte y is pixel (x, y), as in XBM) as an 8 x 8 PNG
+// tile: set bits `foreground`, clear bits `background` or, when `transparent`, see-through;
+// rolled by (phaseX, phaseY) so that its pixel (0, 0) lands there.
+void MakeStippleTile(const std::string& path, const uint8_t* pattern, uint32_t foreground,
+                     uint32_t background, bool transparent, int32_t phaseX, int32_t phaseY);
+
+// The number of pixels in which the two pictures differ, or -1 when compare fails.
+int64_t DifferentPixels(const std::string& a, const std::string& b);
+
+}  // namespace gr_testing
