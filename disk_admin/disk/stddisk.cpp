@@ -44,7 +44,8 @@ Fdisk::Error stddisk::IoOp(int32_t operation, uint64_t first, void* buffer, uint
         // the MBR it leaves is the one written for sector 0.
         set_split_sector0(false);
         Fdisk::Error error;
-        auto* rest = static_cast<uint8_t*>(buffer) + GetSectorSize();
+        // A re-read of the partition table has no buffer.
+        auto* rest = count > 1 ? static_cast<uint8_t*>(buffer) + GetSectorSize() : nullptr;
         if (operation == kWrite && count > 1)
             error = IoOp(operation, 1, rest, count - 1);
         if (!error && count != 0)

@@ -309,6 +309,14 @@ TEST(Reread, OnlyAfterSectorZeroWasWrittenAndUntilItSucceeds) {
     // A failed re-read is the device's answer; no sector is retried for it.
     using R = RecordingDisk::Request;
     EXPECT_EQ(disk.requests, (std::vector<R>{{3, 1, 1}, {3, 0, 1}, {6, 0, 1}, {6, 0, 1}}));
+
+    // Behind a boot overlay a write of the MBR marks the disk too, and the re-read goes out.
+    disk.set_split_sector0(true);
+    ASSERT_TRUE(disk.IoOp(Fdisk::SimpleDisk::kWrite, 0, sector.data(), 1).IsEmpty());
+    EXPECT_TRUE(disk.sector0_written());
+    EXPECT_TRUE(disk.reread_partition_table());
+    EXPECT_FALSE(disk.sector0_written());
+    EXPECT_EQ(disk.requests.back(), (R{6, 1, 1}));
 }
 
 // Disks over every computer in list order; computers without disks are crossed.
