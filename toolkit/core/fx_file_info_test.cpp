@@ -36,8 +36,8 @@ std::string Lowered(std::string mode) {
 TEST(PermissionsTest, EveryKindAndSpecialBitAgreesWithStat) {
     TestSupport::Sandbox box;
     // One file of each kind for each mode: execute on or off, with each special bit and all.
-    const std::vector<unsigned> modes = {0644, 0755, 04644, 04755, 02644, 02755, 01644, 01755,
-                                         07644, 07755, 0000, 07777, 0421};
+    const std::vector<unsigned> modes = {0644,  0755,  04644, 04755, 02644, 02755, 01644,
+                                         01755, 07644, 07755, 0000,  07777, 0421};
     std::string make = "set -e; cd '" + box.path() + "'\n";
     std::string sockets;
     std::string modesOfSockets;

@@ -1,6 +1,8 @@
 #include "toolkit/core/fx_hash.h"
 
-int32_t fxstrhashupper(const FXString& upper) {
+namespace {
+
+int32_t HashOfUpper(const FXString& upper) {
     uint32_t h = 0;
     for (int32_t i = 0; i < upper.length(); ++i) {
         const char16_t unit = upper[i];
@@ -18,10 +20,12 @@ int32_t fxstrhashupper(const FXString& upper) {
     return static_cast<int32_t>(h);
 }
 
+}  // namespace
+
 int32_t fxstrhash(const FXString& text) {
     FXString upper(text);
     upper.upper();
-    return fxstrhashupper(upper);
+    return HashOfUpper(upper);
 }
 
 int32_t fxstrhash(const char16_t* text) {

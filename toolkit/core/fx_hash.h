@@ -11,5 +11,3 @@
 // by 24 as a signed value; h keeps its low 28 bits.
 int32_t fxstrhash(const char16_t* text);
 int32_t fxstrhash(const FXString& text);
-// The same over a text that is already upper-cased.
-int32_t fxstrhashupper(const FXString& upper);

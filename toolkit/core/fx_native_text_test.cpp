@@ -82,9 +82,8 @@ void CheckSingleByteCodePage(const char* codepage) {
         }
     }
     int status = 0;
-    const std::vector<std::u16string> expected =
-        Lines(FromUtf16LE(RunOracle({"iconv", "-c", "-f", codepage, "-t", "UTF-16LE"}, input,
-                                    status)));
+    const std::vector<std::u16string> expected = Lines(
+        FromUtf16LE(RunOracle({"iconv", "-c", "-f", codepage, "-t", "UTF-16LE"}, input, status)));
     ASSERT_GE(expected.size(), bytes.size());
     int compared = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -106,8 +105,8 @@ void CheckTexts(const char* codepage, const std::vector<std::u16string>& texts) 
     for (const std::u16string& text : texts) {
         input += text + u'\n';
     }
-    const std::string output = RunOracle({"iconv", "-f", "UTF-16LE", "-t", codepage},
-                                         ToUtf16LE(input));
+    const std::string output =
+        RunOracle({"iconv", "-f", "UTF-16LE", "-t", codepage}, ToUtf16LE(input));
     size_t at = 0;
     for (const std::u16string& text : texts) {
         const size_t end = output.find('\n', at);

@@ -37,9 +37,9 @@ std::vector<std::string> ToolLines(const std::string& tool, const std::vector<st
 }
 
 const std::vector<std::string> kAbsolutePaths = {
-    "/",          "/a",          "/a/b",         "/a/./b/../c", "/../x",      "/a/b/",
-    "/a//b/.",    "/a/../../b",  "/a b/c d",     "/./.",        "/a/b/c/..",  "/a/.../b",
-    "/a/..b/c",   "/..",         "/x/y/../../z", "/x/./y/./",   "/\xc3\xa9/t", "/a/b/../../..",
+    "/",        "/a",         "/a/b",         "/a/./b/../c", "/../x",       "/a/b/",
+    "/a//b/.",  "/a/../../b", "/a b/c d",     "/./.",        "/a/b/c/..",   "/a/.../b",
+    "/a/..b/c", "/..",        "/x/y/../../z", "/x/./y/./",   "/\xc3\xa9/t", "/a/b/../../..",
 };
 
 TEST(PathTest, SimplifiedPathsAgreeWithRealpath) {
@@ -52,8 +52,8 @@ TEST(PathTest, SimplifiedPathsAgreeWithRealpath) {
 }
 
 TEST(PathTest, AbsolutePathsAgreeWithRealpath) {
-    const std::vector<std::string> relative = {"a", "./a/../b", "../c", "../../../d", "x/", ".",
-                                               "/abs/./olute"};
+    const std::vector<std::string> relative = {"a",  "./a/../b", "../c",        "../../../d",
+                                               "x/", ".",        "/abs/./olute"};
     const std::vector<std::string> bases = {"/base/dir", "/", "/b/./c/.."};
     std::vector<std::string> joined;
     for (const std::string& base : bases) {
@@ -78,8 +78,8 @@ TEST(PathTest, AbsolutePathsAgreeWithRealpath) {
 }
 
 TEST(PathTest, FileNamesAndDirectoriesAgreeWithBasenameAndDirname) {
-    const std::vector<std::string> paths = {"/a/b", "a/b", "/usr/lib/libc.so.6", "/a", "x/.profile",
-                                            "/a/b/c.d/e", "a b/c d"};
+    const std::vector<std::string> paths = {
+        "/a/b", "a/b", "/usr/lib/libc.so.6", "/a", "x/.profile", "/a/b/c.d/e", "a b/c d"};
     const std::vector<std::string> names = ToolLines("basename", paths);
     ASSERT_EQ(names.size(), paths.size());
     for (size_t i = 0; i < paths.size(); ++i) {
@@ -90,8 +90,7 @@ TEST(PathTest, FileNamesAndDirectoriesAgreeWithBasenameAndDirname) {
     const std::vector<std::string> directories = ToolLines("dirname", withSlashes);
     ASSERT_EQ(directories.size(), withSlashes.size());
     for (size_t i = 0; i < withSlashes.size(); ++i) {
-        EXPECT_EQ(U8(fxfiledirectory(S(withSlashes[i].c_str()))), directories[i])
-            << withSlashes[i];
+        EXPECT_EQ(U8(fxfiledirectory(S(withSlashes[i].c_str()))), directories[i]) << withSlashes[i];
     }
 }
 
@@ -139,7 +138,8 @@ TEST(PathTest, TildeBecomesTheHomeDirectory) {
     EXPECT_EQ(U8(fxexpandpath(S("~/x"))), expected + "/x");
     EXPECT_EQ(U8(fxexpandpath(S("~user/x"))), "~user/x");
     EXPECT_EQ(U8(fxexpandpath(S("a/~/x"))), "a/~/x");
-    EXPECT_EQ(U8(fxabsolutepath(S("/base"), S("~/x/../y"))), U8(fxsimplifypath(S((expected + "/y").c_str()))));
+    EXPECT_EQ(U8(fxabsolutepath(S("/base"), S("~/x/../y"))),
+              U8(fxsimplifypath(S((expected + "/y").c_str()))));
 }
 
 TEST(PathTest, SearchPathFindsTheFirstDirectoryThatHasTheFile) {

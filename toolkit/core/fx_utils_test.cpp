@@ -131,15 +131,15 @@ TEST(KeyCharTest, CharactersOfKeys) {
         uint32_t character;
     };
     const Case cases[] = {
-        {'a', 0x4, 1},       {'z', 0x4, 26},      {'A', 0x4, 'A'},     {'a', 0x1, 'a'},
-        {'0', 0x2000, '}'},  {'7', 0x2000, '{'},  {'8', 0x2000, '['},  {'9', 0x2000, ']'},
-        {'q', 0x2000, '@'},  {223, 0x2000, '\\'}, {'1', 0x2000, '1'},  {223, 0, 223},
-        {0x7F80, 0, ' '},    {0x7F89, 0, 9},      {0x7F8D, 0, 13},     {0x7FAA, 0, '*'},
-        {0x7FAB, 0, '+'},    {0x7FAD, 0, '-'},    {0x7FAE, 0, '.'},    {0x7FAF, 0, '/'},
-        {0x7FB0, 0, '0'},    {0x7FB9, 0, '9'},    {0x7FBD, 0, '='},    {0xFF08, 0, 8},
-        {0xFF09, 0, 9},      {0xFF0A, 0, 10},     {0xFF0B, 0, 11},     {0xFF0D, 0, 13},
-        {0xFF1B, 0, 27},     {0xFF51, 0, 0},      {0x7F95, 0, 0},      {31, 0, 0},
-        {32, 0, ' '},        {255, 0, 255},       {256, 0, 0},
+        {'a', 0x4, 1},      {'z', 0x4, 26},      {'A', 0x4, 'A'},    {'a', 0x1, 'a'},
+        {'0', 0x2000, '}'}, {'7', 0x2000, '{'},  {'8', 0x2000, '['}, {'9', 0x2000, ']'},
+        {'q', 0x2000, '@'}, {223, 0x2000, '\\'}, {'1', 0x2000, '1'}, {223, 0, 223},
+        {0x7F80, 0, ' '},   {0x7F89, 0, 9},      {0x7F8D, 0, 13},    {0x7FAA, 0, '*'},
+        {0x7FAB, 0, '+'},   {0x7FAD, 0, '-'},    {0x7FAE, 0, '.'},   {0x7FAF, 0, '/'},
+        {0x7FB0, 0, '0'},   {0x7FB9, 0, '9'},    {0x7FBD, 0, '='},   {0xFF08, 0, 8},
+        {0xFF09, 0, 9},     {0xFF0A, 0, 10},     {0xFF0B, 0, 11},    {0xFF0D, 0, 13},
+        {0xFF1B, 0, 27},    {0xFF51, 0, 0},      {0x7F95, 0, 0},     {31, 0, 0},
+        {32, 0, ' '},       {255, 0, 255},       {256, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fxkeychar(c.key, c.state), c.character)
@@ -161,7 +161,9 @@ TEST(StringHashTest, UpperCasedKeysAndTheFoldedTopNibble) {
         {"Heightnormal", 0x2f2557c},
         {"the quick brown fox jumps", 0x8b541a3},
         {"\xc3\xa9t\xc3\xa9", 0xcf09},
-        {"stra\xc3\x9f" "e", 0x8966825},
+        {"stra\xc3\x9f"
+         "e",
+         0x8966825},
         {"zzzzzzzzzzzz", 0x50ffffa},
     };
     for (const Case& c : cases) {

@@ -45,8 +45,8 @@ TEST(WindowSettingsTest, SectionNamesFromTheKeysUpToTheTopWindow) {
         const char* section;
     };
     const Case cases[] = {
-        {&b, "a.b"},     {&bInMiddle, "a.m.b"}, {&deep, "a.m.b.c"}, {&top, "a"},
-        {&unnamed, ""},  {&plain, ""},          {&outside, "root.x"}, {&root, "root"},
+        {&b, "a.b"},    {&bInMiddle, "a.m.b"}, {&deep, "a.m.b.c"},   {&top, "a"},
+        {&unnamed, ""}, {&plain, ""},          {&outside, "root.x"}, {&root, "root"},
     };
     for (const Case& c : cases) {
         const FXWindowSettings settings(*c.window);

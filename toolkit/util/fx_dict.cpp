@@ -22,12 +22,6 @@ uint32_t Step(int32_t hash, int32_t size) {
     return ((static_cast<uint32_t>(hash) * 17u) % static_cast<uint32_t>(size - 1)) | 1u;
 }
 
-FXString Upper(const FXString& key) {
-    FXString upper(key);
-    upper.upper();
-    return upper;
-}
-
 }  // namespace
 
 FXIMPLEMENT(FXDict, FXObject, nullptr, 0)
@@ -44,7 +38,7 @@ void* FXDict::createData(const void* value) {
 
 void FXDict::deleteData(void*) {}
 
-int32_t FXDict::lookup(const FXString& upper, int32_t hash) const {
+int32_t FXDict::lookup(const FXString& key, int32_t hash) const {
     if (entries_ == nullptr) {
         return -1;
     }
@@ -55,7 +49,7 @@ int32_t FXDict::lookup(const FXString& upper, int32_t hash) const {
         if (entry.hash == kFree) {
             return -1;
         }
-        if (entry.hash == hash && comparecase(entry.key, upper) == 0) {
+        if (entry.hash == hash && comparecase(entry.key, key) == 0) {
             return static_cast<int32_t>(index);
         }
         index = (index + step) % static_cast<uint32_t>(size_);
@@ -63,7 +57,7 @@ int32_t FXDict::lookup(const FXString& upper, int32_t hash) const {
     return -1;
 }
 
-int32_t FXDict::slot(const FXString& upper, int32_t hash, bool& found) const {
+int32_t FXDict::slot(const FXString& key, int32_t hash, bool& found) const {
     found = false;
     int32_t firstDeleted = -1;
     uint32_t index = Home(hash, size_);
@@ -77,7 +71,7 @@ int32_t FXDict::slot(const FXString& upper, int32_t hash, bool& found) const {
             if (firstDeleted < 0) {
                 firstDeleted = static_cast<int32_t>(index);
             }
-        } else if (entry.hash == hash && comparecase(entry.key, upper) == 0) {
+        } else if (entry.hash == hash && comparecase(entry.key, key) == 0) {
             found = true;
             return static_cast<int32_t>(index);
         }
@@ -88,18 +82,18 @@ int32_t FXDict::slot(const FXString& upper, int32_t hash, bool& found) const {
 
 void FXDict::ensureArray() {
     if (entries_ == nullptr) {
-        resize(kMinSize);
+        entries_ = new Entry[kMinSize];
+        size_ = kMinSize;
     }
 }
 
-void* FXDict::add(const FXString& key, const FXString& upper, int32_t hash, const void* value,
-                  bool mark) {
+void* FXDict::add(const FXString& key, int32_t hash, const void* value, bool mark) {
     bool found = false;
-    int32_t index = slot(upper, hash, found);
+    int32_t index = slot(key, hash, found);
     if (index < 0) {
         // Only a loaded array can be full: make room first.
         resize(count_ + 1);
-        index = slot(upper, hash, found);
+        index = slot(key, hash, found);
     }
     void* data = createData(value);
     Entry& entry = entries_[index];
@@ -120,12 +114,11 @@ void* FXDict::store(const FXString& key, const void* value, bool mark, bool repl
         fxerror("FXDict::%s: NULL key argument.\n", operation);
     }
     ensureArray();
-    const FXString upper = Upper(key);
-    const int32_t hash = fxstrhashupper(upper);
+    const int32_t hash = fxstrhash(key);
     bool found = false;
-    const int32_t index = slot(upper, hash, found);
+    const int32_t index = slot(key, hash, found);
     if (!found) {
-        return add(key, upper, hash, value, mark);
+        return add(key, hash, value, mark);
     }
     Entry& entry = entries_[index];
     if (replacing && (mark || !entry.mark)) {
@@ -154,8 +147,7 @@ void FXDict::remove(const FXString& key) {
     if (count_ == 0) {
         return;
     }
-    const FXString upper = Upper(key);
-    const int32_t index = lookup(upper, fxstrhashupper(upper));
+    const int32_t index = lookup(key, fxstrhash(key));
     if (index < 0) {
         return;
     }
@@ -179,8 +171,7 @@ void* FXDict::find(const FXString& key) const {
     if (count_ == 0) {
         return nullptr;
     }
-    const FXString upper = Upper(key);
-    const int32_t index = lookup(upper, fxstrhashupper(upper));
+    const int32_t index = lookup(key, fxstrhash(key));
     return index < 0 ? nullptr : entries_[index].data;
 }
 

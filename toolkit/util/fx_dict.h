@@ -74,8 +74,6 @@ protected:
     void resize(int32_t n);
 
 private:
-    friend struct FXDictTestAccess;
-
     struct Entry {
         FXString key;
         void* data = nullptr;
@@ -83,16 +81,16 @@ private:
         bool mark = false;
     };
 
-    // The entry matching the key of the upper-cased text and its hash, or -1.
-    int32_t lookup(const FXString& upper, int32_t hash) const;
+    // The entry matching the key with its hash, or -1. Keys match when their hashes are equal
+    // and they are equal after case folding.
+    int32_t lookup(const FXString& key, int32_t hash) const;
     // The entry for the key: its match (found set), or where a new one goes (the first deleted
     // entry on the probe, else the free one that ended it); -1 when the array has no room.
-    int32_t slot(const FXString& upper, int32_t hash, bool& found) const;
+    int32_t slot(const FXString& key, int32_t hash, bool& found) const;
     // Makes the array of 4 when there is none.
     void ensureArray();
     // Inserts a new entry; answers its data.
-    void* add(const FXString& key, const FXString& upper, int32_t hash, const void* value,
-              bool mark);
+    void* add(const FXString& key, int32_t hash, const void* value, bool mark);
     void* store(const FXString& key, const void* value, bool mark, bool replacing,
                 const char* operation);
 
