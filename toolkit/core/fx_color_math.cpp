@@ -49,27 +49,14 @@ void fxhsv_to_rgb(float& red, float& green, float& blue, float hue, float satura
     }
     const int whole = static_cast<int>(std::floor(sector)) % 6;
     const float fraction = sector - std::floor(sector);
-    const float p = value * (1.0f - saturation);
-    const float q = value * (1.0f - saturation * fraction);
-    const float t = value * (1.0f - saturation * (1.0f - fraction));
-    switch (whole) {
-        case 0:
-            red = value, green = t, blue = p;
-            break;
-        case 1:
-            red = q, green = value, blue = p;
-            break;
-        case 2:
-            red = p, green = value, blue = t;
-            break;
-        case 3:
-            red = p, green = q, blue = value;
-            break;
-        case 4:
-            red = t, green = p, blue = value;
-            break;
-        default:
-            red = value, green = p, blue = q;
-            break;
-    }
+    const float levels[4] = {value, value * (1.0f - saturation),
+                             value * (1.0f - saturation * fraction),
+                             value * (1.0f - saturation * (1.0f - fraction))};
+    // Per sector, which level each of red, green and blue takes: 0 the value, 1 the lowest,
+    // 2 falling, 3 rising.
+    static const int kSectors[6][3] = {{0, 3, 1}, {2, 0, 1}, {1, 0, 3},
+                                       {1, 2, 0}, {3, 1, 0}, {0, 1, 2}};
+    red = levels[kSectors[whole][0]];
+    green = levels[kSectors[whole][1]];
+    blue = levels[kSectors[whole][2]];
 }

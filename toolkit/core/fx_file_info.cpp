@@ -48,32 +48,20 @@ FXString fxuniquename(const FXString& base) {
 }
 
 FXString fxpermissions(uint32_t mode) {
+    struct Kind {
+        uint32_t type;
+        char16_t letter;
+    };
+    static const Kind kKinds[] = {
+        {S_IFLNK, u'l'}, {S_IFREG, u'-'}, {S_IFIFO, u'p'},  {S_IFCHR, u'c'},
+        {S_IFDIR, u'd'}, {S_IFBLK, u'b'}, {S_IFSOCK, u's'},
+    };
     char16_t text[10];
-    switch (mode & S_IFMT) {
-        case S_IFLNK:
-            text[0] = u'l';
-            break;
-        case S_IFREG:
-            text[0] = u'-';
-            break;
-        case S_IFIFO:
-            text[0] = u'p';
-            break;
-        case S_IFCHR:
-            text[0] = u'c';
-            break;
-        case S_IFDIR:
-            text[0] = u'd';
-            break;
-        case S_IFBLK:
-            text[0] = u'b';
-            break;
-        case S_IFSOCK:
-            text[0] = u's';
-            break;
-        default:
-            text[0] = u'?';
-            break;
+    text[0] = u'?';
+    for (const Kind& kind : kKinds) {
+        if ((mode & S_IFMT) == kind.type) {
+            text[0] = kind.letter;
+        }
     }
     static const char16_t kLetters[] = u"rwxrwxrwx";
     for (int i = 0; i < 9; ++i) {

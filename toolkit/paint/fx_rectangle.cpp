@@ -10,20 +10,14 @@ int16_t Wrap(int32_t value) {
     return static_cast<int16_t>(value);
 }
 
-// The bounding box of the two, or their overlap.
-FXRectangle Bounds(const FXRectangle& a, const FXRectangle& b) {
-    const int32_t x = std::min(a.x, b.x);
-    const int32_t y = std::min(a.y, b.y);
-    const int32_t right = std::max(a.x + a.w, b.x + b.w);
-    const int32_t bottom = std::max(a.y + a.h, b.y + b.h);
-    return FXRectangle{Wrap(x), Wrap(y), Wrap(right - x), Wrap(bottom - y)};
-}
-
-FXRectangle Overlap(const FXRectangle& a, const FXRectangle& b) {
-    const int32_t x = std::max(a.x, b.x);
-    const int32_t y = std::max(a.y, b.y);
-    const int32_t right = std::min(a.x + a.w, b.x + b.w);
-    const int32_t bottom = std::min(a.y + a.h, b.y + b.h);
+// The bounding box of the two (outer), or their overlap.
+FXRectangle Combined(const FXRectangle& a, const FXRectangle& b, bool outer) {
+    auto low = [outer](int32_t p, int32_t q) { return outer ? std::min(p, q) : std::max(p, q); };
+    auto high = [outer](int32_t p, int32_t q) { return outer ? std::max(p, q) : std::min(p, q); };
+    const int32_t x = low(a.x, b.x);
+    const int32_t y = low(a.y, b.y);
+    const int32_t right = high(a.x + a.w, b.x + b.w);
+    const int32_t bottom = high(a.y + a.h, b.y + b.h);
     return FXRectangle{Wrap(x), Wrap(y), Wrap(right - x), Wrap(bottom - y)};
 }
 
@@ -65,12 +59,12 @@ FXRectangle& FXRectangle::operator+=(const FXRectangle& other) {
     if (other.empty()) {
         return *this;
     }
-    *this = empty() ? other : Bounds(*this, other);
+    *this = empty() ? other : Combined(*this, other, true);
     return *this;
 }
 
 FXRectangle& FXRectangle::operator*=(const FXRectangle& other) {
-    *this = Overlap(*this, other);
+    *this = Combined(*this, other, false);
     if (empty()) {
         *this = FXRectangle{};
     }
@@ -82,11 +76,11 @@ bool FXRectangle::overlap(const FXRectangle& other) const {
 }
 
 FXRectangle operator+(const FXRectangle& a, const FXRectangle& b) {
-    return Bounds(a, b);
+    return Combined(a, b, true);
 }
 
 FXRectangle operator*(const FXRectangle& a, const FXRectangle& b) {
-    return Overlap(a, b);
+    return Combined(a, b, false);
 }
 
 FXStream& operator<<(FXStream& store, const FXRectangle& rectangle) {

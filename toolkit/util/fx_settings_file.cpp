@@ -29,6 +29,16 @@ bool IsNameCharacter(char c, const char* others) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || std::strchr(others, c) != nullptr;
 }
 
+// The escapes by letter: backslash and the letter stand for the unit, in quoted values.
+struct NamedEscape {
+    char16_t unit;
+    char letter;
+};
+constexpr NamedEscape kNamedEscapes[] = {
+    {7, 'a'},  {8, 'b'},  {9, 't'},    {10, 'n'},     {11, 'v'},
+    {12, 'f'}, {13, 'r'}, {u'"', '"'}, {u'\\', '\\'},
+};
+
 // Each byte one code unit.
 FXString Units(const std::string& bytes, size_t start, size_t end) {
     std::u16string units;
@@ -78,40 +88,15 @@ bool ParseValue(const std::string& line, size_t at, FXString& value) {
             return false;
         }
         const char escaped = line[at++];
-        int32_t digits = 0;
-        switch (escaped) {
-            case 'a':
-                units.push_back(7);
-                break;
-            case 'b':
-                units.push_back(8);
-                break;
-            case 'f':
-                units.push_back(12);
-                break;
-            case 'n':
-                units.push_back(10);
-                break;
-            case 'r':
-                units.push_back(13);
-                break;
-            case 't':
-                units.push_back(9);
-                break;
-            case 'v':
-                units.push_back(11);
-                break;
-            case 'x':
-                digits = 2;
-                break;
-            case 'u':
-                digits = 4;
-                break;
-            default:
-                units.push_back(static_cast<unsigned char>(escaped));
-                break;
-        }
+        const int32_t digits = escaped == 'x' ? 2 : escaped == 'u' ? 4 : 0;
         if (digits == 0) {
+            char16_t unit = static_cast<unsigned char>(escaped);  // any other: itself
+            for (const NamedEscape& named : kNamedEscapes) {
+                if (named.letter == escaped) {
+                    unit = named.unit;
+                }
+            }
+            units.push_back(unit);
             continue;
         }
         if (end - at < static_cast<size_t>(digits)) {
@@ -135,52 +120,24 @@ FXString QuoteValue(const char16_t* value) {
     bool quoted = false;
     for (const char16_t* unit = value; *unit != 0; ++unit) {
         const char16_t c = *unit;
-        const char16_t* named = nullptr;
-        switch (c) {
-            case 7:
-                named = u"\\a";
-                break;
-            case 8:
-                named = u"\\b";
-                break;
-            case 9:
-                named = u"\\t";
-                break;
-            case 10:
-                named = u"\\n";
-                break;
-            case 11:
-                named = u"\\v";
-                break;
-            case 12:
-                named = u"\\f";
-                break;
-            case 13:
-                named = u"\\r";
-                break;
-            case u'"':
-                named = u"\\\"";
-                break;
-            case u'\\':
-                named = u"\\\\";
-                break;
-            default:
-                break;
+        const NamedEscape* named = nullptr;
+        for (const NamedEscape& escape : kNamedEscapes) {
+            if (escape.unit == c) {
+                named = &escape;
+            }
         }
         if (named != nullptr) {
-            text += named;
+            text += u'\\';
+            text += static_cast<char16_t>(named->letter);
             quoted = true;
         } else if (c >= 32 && c <= 126) {
             text += c;
             quoted = quoted || c == u' ';
-        } else if (c <= 255) {
-            text += u"\\x";
-            text += kHex[c >> 4];
-            text += kHex[c & 15];
-            quoted = true;
         } else {
-            text += u"\\u";
-            for (int shift = 12; shift >= 0; shift -= 4) {
+            // Two hexadecimal digits up to 255, four above.
+            const int digits = c <= 255 ? 2 : 4;
+            text += c <= 255 ? u"\\x" : u"\\u";
+            for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
                 text += kHex[(c >> shift) & 15];
             }
             quoted = true;
