@@ -102,12 +102,8 @@ void Check(const std::string& input, bool registryLines) {
     if (quiet.restore() != 0) {
         Fail("the written file gave warnings");
     }
-    // Sections without entries are not written.
-    auto expected = ToolkitTesting::SettingsEntries(settings);
-    for (auto at = expected.begin(); at != expected.end();) {
-        at = at->first.back() == '/' ? expected.erase(at) : std::next(at);
-    }
-    if (ToolkitTesting::SettingsEntries(again) != expected) {
+    // Sections without entries are not written, nor listed.
+    if (ToolkitTesting::SettingsEntries(again) != ToolkitTesting::SettingsEntries(settings)) {
         Fail("the written settings read back otherwise");
     }
 }

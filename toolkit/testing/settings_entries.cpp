@@ -18,8 +18,7 @@ std::map<std::string, SettingsValue> SettingsEntries(const FXSettings& settings)
     for (int32_t s = settings.first(); s < settings.size(); s = settings.next(s)) {
         const std::string section = Utf8(settings.key(s)) + "/";
         const auto* dict = static_cast<const FXStringDict*>(settings.data(s));
-        if (dict == nullptr || dict->no() == 0) {
-            entries[section] = SettingsValue{};
+        if (dict == nullptr) {
             continue;
         }
         for (int32_t e = dict->first(); e < dict->size(); e = dict->next(e)) {

@@ -19,8 +19,8 @@ struct SettingsValue {
 };
 
 // Each entry under "<section>/<key>" (the spellings as stored, in UTF-8; every unit of a name
-// read from a file is below 256). Sections without entries appear as "<section>/" with an empty
-// text.
+// read from a file is below 256, and a section name read from a file holds no "/"). Sections
+// without entries do not appear.
 std::map<std::string, SettingsValue> SettingsEntries(const FXSettings& settings);
 
 }  // namespace ToolkitTesting
