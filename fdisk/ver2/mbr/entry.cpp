@@ -178,7 +178,8 @@ void Entry::Rebase(uint64_t newBase) {
     for (RawEntry& slot : table_->entries) {
         if (!IsExtendedType(slot.Type()))
             continue;
-        const uint64_t absolute = oldBase + slot.Start();
+        // The link's sector as the chain reads it: in 32 bits.
+        const uint64_t absolute = static_cast<uint32_t>(oldBase + slot.Start());
         if (absolute < newBase)
             throw Error(kTagBehindBase, Codes::kDoesNotFit);
         slot.SetStart(Checked32(absolute - newBase, kTagFieldDoesNotFit));

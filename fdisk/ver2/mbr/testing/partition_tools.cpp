@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <sstream>
 
@@ -29,6 +31,12 @@ void KeepData(std::vector<Partition>& partitions, uint64_t start, uint64_t size,
         partitions.push_back({start, size, type});
 }
 
+std::vector<Partition> InDiskOrder(std::vector<Partition> partitions) {
+    std::stable_sort(partitions.begin(), partitions.end(),
+                     [](const Partition& a, const Partition& b) { return a.start < b.start; });
+    return partitions;
+}
+
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const Partition& p) {
@@ -51,18 +59,20 @@ std::vector<Partition> SfdiskPartitions(const std::string& device) {
         KeepData(partitions, std::stoull((*it)[1]), std::stoull((*it)[2]),
                  static_cast<uint32_t>(std::stoul((*it)[3], nullptr, 16)));
     }
-    return partitions;
+    return InDiskOrder(partitions);
 }
 
-std::vector<Partition> PartxPartitions(const std::string& device) {
+std::vector<Partition> PartxPartitions(const std::string& device, uint32_t sectorSize) {
+    const uint64_t per = sectorSize / 512;
     std::istringstream lines(Run("partx --show -g -o START,SECTORS,TYPE " + Quoted(device)));
     std::vector<Partition> partitions;
     uint64_t start = 0;
     uint64_t size = 0;
     std::string type;
     while (lines >> start >> size >> type)
-        KeepData(partitions, start, size, static_cast<uint32_t>(std::stoul(type, nullptr, 16)));
-    return partitions;
+        KeepData(partitions, start / per, size / per,
+                 static_cast<uint32_t>(std::stoul(type, nullptr, 16)));
+    return InDiskOrder(partitions);
 }
 
 std::string SfdiskVerify(const std::string& device) {
@@ -71,6 +81,51 @@ std::string SfdiskVerify(const std::string& device) {
 
 bool SfdiskFindsNoProblem(const std::string& device) {
     return SfdiskVerify(device).find("No errors detected.") != std::string::npos;
+}
+
+std::vector<uint64_t> SignedSectors(const std::string& image, uint32_t sectorSize) {
+    const std::string size = std::to_string(sectorSize);
+    std::istringstream lines(Run("LC_ALL=C grep -obUaP '\\x55\\xaa' " + Quoted(image) +
+                                 " | awk -F: '$1 % " + size + " == 510 { print ($1 - 510) / " +
+                                 size + " }'"));
+    std::vector<uint64_t> sectors;
+    uint64_t sector = 0;
+    while (lines >> sector)
+        sectors.push_back(sector);
+    return sectors;
+}
+
+void Dd(const std::string& device, uint64_t offset, const std::vector<uint8_t>& bytes) {
+    std::string escaped;
+    for (const uint8_t byte : bytes) {
+        char octal[8];
+        std::snprintf(octal, sizeof(octal), "\\%03o", byte);
+        escaped += octal;
+    }
+    (void)Run("printf '" + escaped + "' | dd of=" + Quoted(device) +
+              " bs=1 seek=" + std::to_string(offset) + " conv=notrunc status=none");
+}
+
+std::vector<uint64_t> DifferingSectors(const std::string& a, const std::string& b,
+                                       uint32_t sectorSize) {
+    std::string out;
+    // cmp exits 1 when the files differ.
+    (void)TestSupport::Shell("cmp -l " + Quoted(a) + " " + Quoted(b) +
+                                 " | awk '{ print int(($1 - 1) / " + std::to_string(sectorSize) +
+                                 ") }' | uniq",
+                             &out);
+    std::istringstream lines(out);
+    std::vector<uint64_t> sectors;
+    uint64_t sector = 0;
+    while (lines >> sector)
+        sectors.push_back(sector);
+    return sectors;
+}
+
+bool SameBytes(const std::string& a, const std::string& b, uint64_t offset, uint64_t length) {
+    const std::string skip = std::to_string(offset);
+    return TestSupport::Shell("cmp -s -i " + skip + ":" + skip + " -n " + std::to_string(length) +
+                              " " + Quoted(a) + " " + Quoted(b)) == 0;
 }
 
 std::vector<Partition> DataPartitions(const std::vector<Entry>& layout) {
