@@ -90,7 +90,8 @@ void DiskTable::MoveDistantEbr(size_t index) {
     uint64_t target = partition.GetStart();
     if (!AlignByLocus(AlignMode::kThisCylinderStart, target, GetGeometry()))
         return;
-    if (target <= ebr.GetStart() || target >= ebr.End())
+    // The EBR must stay inside its region and on the disk, where it can be written.
+    if (target <= ebr.GetStart() || target >= ebr.End() || target > device_->GetLastSector())
         return;
     const size_t covering = FindCovering(target);
     if (covering < entries_.size() && covering != index && entries_[covering].GetStart() <= target)

@@ -172,6 +172,19 @@ TEST_F(MbrRepair, DistantEbrStaysWhenItsCylinderStartIsTaken) {
     EXPECT_TRUE(written.empty());
 }
 
+// A distant EBR whose partition lies beyond the disk's end has nowhere on the disk to go.
+TEST_F(MbrRepair, DistantEbrStaysWhenItsPartitionIsBeyondTheDisk) {
+    const uint32_t partition = 500 * kCyl + 100;
+    LoadFrom({
+        {0, {Slot{}, Slot{0x05, 50 * kCyl, 460 * kCyl}, Slot{}, Slot{}}},
+        {50 * kCyl, {Logical(), Slot{0x05, 50 * kCyl, partition + 5000 - 100 * kCyl}}},
+        {100 * kCyl, {Slot{0x83, partition - 100 * kCyl, 5000}}},
+    });
+    EXPECT_EQ(At(100 * kCyl).GetTableState(), TableState::kDistantEbr);
+    CommitAndReload();
+    EXPECT_TRUE(written.empty());
+}
+
 TEST_F(MbrRepair, LinkBackIntoTheChainIsCut) {
     LoadFrom({
         {0, {Slot{}, Slot{0x05, 2 * kCyl, 20 * kCyl}, Slot{}, Slot{}}},
