@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "fdisk/ver2/geometry.h"
@@ -105,8 +106,14 @@ private:
                      uint32_t code);
     // Clears the links that the walk dropped because they lead back to an EBR already reached.
     void ClearLoopLinks(const std::vector<std::pair<uint64_t, int32_t>>& links);
+    // One walk of the repairs over the list; true when it removed or moved an EBR.
+    bool RepairWalk();
+    // Runs one repair on a copy of the table, which takes this table's place when the repair
+    // did something (it answers true) and could be expressed.
+    bool TryRepair(const std::function<bool(DiskTable&)>& repair);
     void RemoveEmptyEbr(size_t index);
-    void MoveDistantEbr(size_t index);
+    // True when it moved the EBR.
+    bool MoveDistantEbr(size_t index);
 
     SimpleDisk* device_;
     TableSector image_;

@@ -2,6 +2,7 @@
 // a chain onto a new base and the extent of what an extended entry describes.
 #include <algorithm>
 #include <cassert>
+#include <functional>
 
 #include "fdisk/ver2/align_by_locus.h"
 #include "fdisk/ver2/mbr/disk_table.h"
@@ -14,16 +15,46 @@ constexpr uint64_t kTagMoveBehindPartition = 0x6D62725250000002ull;
 }  // namespace
 
 void DiskTable::Repair() {
+    // A walk can make a repair possible that an earlier entry of the same walk could not have
+    // (an EBR moves towards the EBR that took the place of an empty one). The walk is repeated
+    // until it changes nothing, so that what one load repairs is complete: every walk but the
+    // last removes or moves an EBR, and EBRs only move forward.
+    while (RepairWalk()) {
+    }
+}
+
+bool DiskTable::RepairWalk() {
+    bool changed = false;
     for (size_t i = 1; i < entries_.size();) {
         const Entry& e = entries_[i];
-        if (e.IsExtended() && e.GetTable() && e.GetTableState() == TableState::kEmptyEbr) {
-            RemoveEmptyEbr(i);
+        const bool table = e.IsExtended() && e.GetTable();
+        if (table && e.GetTableState() == TableState::kEmptyEbr &&
+            TryRepair([i](DiskTable& copy) { return copy.RemoveEmptyEbr(i), true; })) {
+            changed = true;
             continue;  // the entry that followed is at i now
         }
-        if (e.IsExtended() && e.GetTable() && e.GetTableState() == TableState::kDistantEbr)
-            MoveDistantEbr(i);
+        if (table && e.GetTableState() == TableState::kDistantEbr &&
+            TryRepair([i](DiskTable& copy) { return copy.MoveDistantEbr(i); }))
+            changed = true;
         ++i;
     }
+    return changed;
+}
+
+bool DiskTable::TryRepair(const std::function<bool(DiskTable&)>& repair) {
+    // A damaged chain may not be expressible once repaired (a sector that would lie behind its
+    // base); such a repair is left undone and the chain stays as it was read.
+    DiskTable copy(*this);
+    try {
+        if (!repair(copy))
+            return false;
+    } catch (const Error& error) {
+        if (error.GetCode() != Codes::kDoesNotFit)
+            throw;
+        return false;
+    }
+    swap(copy);
+    return true;
 }
 
 void DiskTable::RemoveEmptyEbr(size_t index) {
@@ -78,26 +109,27 @@ void DiskTable::RemoveEmptyEbr(size_t index) {
     }
 }
 
-void DiskTable::MoveDistantEbr(size_t index) {
+bool DiskTable::MoveDistantEbr(size_t index) {
     // Only an EBR directly followed by its own partition moves, to the start of the cylinder
     // that holds the partition, when nothing else lies there.
     if (index + 1 >= entries_.size())
-        return;
+        return false;
     const Entry& ebr = entries_[index];
     const Entry& partition = entries_[index + 1];
     if (partition.GetTableSector() != ebr.GetStart())
-        return;
+        return false;
     uint64_t target = partition.GetStart();
     if (!AlignByLocus(AlignMode::kThisCylinderStart, target, GetGeometry()))
-        return;
+        return false;
     // The EBR must stay inside its region and on the disk, where it can be written.
     if (target <= ebr.GetStart() || target >= ebr.End() || target > device_->GetLastSector())
-        return;
+        return false;
     const size_t covering = FindCovering(target);
     if (covering < entries_.size() && covering != index && entries_[covering].GetStart() <= target)
-        return;
+        return false;
     MoveEbr(index, target);
     entries_[index].ComputeTableState();
+    return true;
 }
 
 void DiskTable::Rebase(uint64_t oldBase, uint64_t newBase) {

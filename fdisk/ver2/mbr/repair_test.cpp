@@ -231,20 +231,46 @@ TEST_F(MbrRepair, EmptyFirstEbrLinkingBackwards) {
     EXPECT_EQ(SlotStart(4 * kCyl, 1), 8 * kCyl);
 }
 
-// A chain that cannot be expressed once its empty first EBR is gone is refused, and nothing is
-// written.
-TEST_F(MbrRepair, ChainThatCannotBeRebasedIsRefused) {
-    disk = Testing::MakeDisk(kSectors,
-                             {
-                                 {0, {Slot{}, Slot{0x05, 10 * kCyl, 10 * kCyl}, Slot{}, Slot{}}},
-                                 {10 * kCyl, {Slot{}, Slot{0x05, 2 * kCyl, kCyl}}},
-                                 {12 * kCyl, {Logical(), Slot{0x05, Behind(6 * kCyl), kCyl}}},
-                                 {4 * kCyl, {Logical()}},
-                             });
-    DiskTable refused(*disk);
-    EXPECT_EQ(refused.Load().GetCode(), Codes::kDoesNotFit);
-    EXPECT_TRUE(refused.GetEntries().empty());
-    EXPECT_TRUE(Testing::WrittenSectors(*disk).empty());
+// A chain that could not be expressed once its empty first EBR were gone stays as it was read:
+// the EBR after it lies behind the chain's new base.
+TEST_F(MbrRepair, RepairThatCannotBeExpressedIsLeftUndone) {
+    LoadFrom({
+        {0, {Slot{}, Slot{0x05, 10 * kCyl, 10 * kCyl}, Slot{}, Slot{}}},
+        {10 * kCyl, {Slot{}, Slot{0x05, 2 * kCyl, kCyl}}},
+        {12 * kCyl, {Logical(), Slot{0x05, Behind(6 * kCyl), kCyl}}},
+        {4 * kCyl, {Logical()}},
+    });
+    EXPECT_EQ(At(10 * kCyl).GetTableState(), TableState::kEmptyEbr);
+    EXPECT_EQ(Testing::DataPartitions(layout).size(), 2u);
+    CommitAndReload();
+    EXPECT_TRUE(written.empty());
+}
+
+// A distant EBR whose table also names a partition before it (a start field that wrapped) stays:
+// moving it would put that partition behind its table.
+TEST_F(MbrRepair, DistantEbrWithAPartitionBeforeItStays) {
+    LoadFrom({
+        {0, {Slot{}, Slot{0x05, 10 * kCyl, 100 * kCyl}, Slot{}, Slot{}}},
+        {10 * kCyl,
+         {Slot{0x83, 50 * kCyl + 500, kCyl}, Slot{}, Slot{}, Slot{0x07, Behind(100), 0}}},
+    });
+    EXPECT_EQ(At(10 * kCyl).GetTableState(), TableState::kDistantEbr);
+    CommitAndReload();
+    EXPECT_TRUE(written.empty());
+}
+
+// Repairs that become possible only after another one are made by the same load: once the empty
+// second EBR is gone, the distant first one moves towards the third.
+TEST_F(MbrRepair, OneLoadMakesEveryRepair) {
+    LoadFrom({
+        {0, {Slot{}, Slot{0x05, 10 * kCyl, 100 * kCyl}, Slot{}, Slot{}}},
+        {10 * kCyl, {Slot{0x83, 50 * kCyl, kCyl}, Slot{0x05, 2 * kCyl, 2 * kCyl}}},
+        {12 * kCyl, {Slot{}, Slot{0x05, 20 * kCyl + 1000, kCyl}}},
+        {30 * kCyl + 1000, {Logical()}},
+    });
+    EXPECT_TRUE(At(30 * kCyl).IsMbrLevel());
+    CommitAndReload();
+    EXPECT_EQ(written, (std::vector<uint64_t>{0, 30 * kCyl, 30 * kCyl + 1000}));
 }
 
 }  // namespace
