@@ -63,6 +63,16 @@ std::vector<Partition> Partitions(const std::vector<Entry>& layout) {
     return partitions;
 }
 
+std::string Describe(const std::vector<Partition>& partitions) {
+    std::string text;
+    for (const Partition& p : partitions) {
+        text += " {" + std::to_string(p.start) + " " + std::to_string(p.count) + " type " +
+                std::to_string(p.type) + " mode " + std::to_string(p.mode) + " byte " +
+                std::to_string(p.byte) + "}";
+    }
+    return text;
+}
+
 size_t Writes(const SparseDisk& disk) {
     size_t writes = 0;
     for (const auto& request : disk.Requests())
@@ -137,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!Fdisk::Mbr::Testing::CheckLayout(again, second).empty())
         Fail("layout after the commit: " + Fdisk::Mbr::Testing::CheckLayout(again, second));
     if (Partitions(second) != Partitions(layout))
-        Fail("the commit changed the partitions");
+        Fail("the commit changed the partitions from" + Describe(Partitions(layout)) + " to" +
+             Describe(Partitions(second)));
     for (const Entry& e : again.GetEntries()) {
         if (e.IsDirty())
             Fail("the committed table still needs repairs at " + std::to_string(e.GetStart()));

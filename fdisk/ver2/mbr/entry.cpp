@@ -175,8 +175,11 @@ void Entry::Rebase(uint64_t newBase) {
     SetStartField(mbrLevel_ ? newBase : start_ - newBase);
     if (!table_)
         return;
-    for (RawEntry& slot : table_->entries) {
-        if (!IsExtendedType(slot.Type()))
+    const bool valid = table_->hidden.IsValid();
+    for (uint32_t i = 0; i < kSlotCount; ++i) {
+        RawEntry& slot = table_->entries[i];
+        // A link as the chain reads it, hidden types included.
+        if (!FromRaw(nullptr, slot, valid ? table_->hidden.RecordedType(i) : 0).IsExtended())
             continue;
         // The link's sector as the chain reads it: in 32 bits.
         const uint64_t absolute = static_cast<uint32_t>(oldBase + slot.Start());

@@ -127,6 +127,25 @@ bool DiskTable::MoveDistantEbr(size_t index) {
     const size_t covering = FindCovering(target);
     if (covering < entries_.size() && covering != index && entries_[covering].GetStart() <= target)
         return false;
+    // Nor may anything begin there, not even a partition of no sectors.
+    for (size_t i = 1; i < entries_.size(); ++i) {
+        if (entries_[i].GetStart() == target)
+            return false;
+    }
+    // Every slot of the table that names a partition must be one of the list, whose start field
+    // the move re-expresses; a slot the walk dropped (it shares a partition with another) would
+    // silently come to name other sectors.
+    const TableImage& table = *ebr.GetTable();
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
+        const RawEntry& raw = table.entries[slot];
+        if (raw.IsFree())
+            continue;
+        const bool listed = std::any_of(entries_.begin() + 1, entries_.end(), [&](const Entry& e) {
+            return e.GetTableSector() == ebr.GetStart() && e.GetSlot() == int32_t(slot);
+        });
+        if (!listed && raw.Type() != 0)
+            return false;
+    }
     MoveEbr(index, target);
     entries_[index].ComputeTableState();
     return true;

@@ -159,30 +159,47 @@ TEST_F(MbrRepair, DistantFirstEbrMovesTheExtendedPartition) {
     EXPECT_EQ(SlotStart(300 * kCyl, 1), 5 * kCyl);
 }
 
-// A partition or an EBR that lies in the way keeps a distant EBR where it is.
-TEST_F(MbrRepair, DistantEbrStaysWhenItsCylinderStartIsTaken) {
-    const uint32_t partition = 300 * kCyl;  // begins at the cylinder start itself
-    LoadFrom({
-        {0, {Slot{}, Slot{0x05, 50 * kCyl, 260 * kCyl}, Slot{}, Slot{}}},
-        {50 * kCyl, {Logical(), Slot{0x05, 50 * kCyl, partition + 5000 - 100 * kCyl}}},
-        {100 * kCyl, {Slot{0x83, partition - 100 * kCyl, 5000}}},
-    });
-    EXPECT_EQ(At(100 * kCyl).GetTableState(), TableState::kDistantEbr);
-    CommitAndReload();
-    EXPECT_TRUE(written.empty());
-}
-
-// A distant EBR whose partition lies beyond the disk's end has nowhere on the disk to go.
-TEST_F(MbrRepair, DistantEbrStaysWhenItsPartitionIsBeyondTheDisk) {
-    const uint32_t partition = 500 * kCyl + 100;
-    LoadFrom({
-        {0, {Slot{}, Slot{0x05, 50 * kCyl, 460 * kCyl}, Slot{}, Slot{}}},
-        {50 * kCyl, {Logical(), Slot{0x05, 50 * kCyl, partition + 5000 - 100 * kCyl}}},
-        {100 * kCyl, {Slot{0x83, partition - 100 * kCyl, 5000}}},
-    });
-    EXPECT_EQ(At(100 * kCyl).GetTableState(), TableState::kDistantEbr);
-    CommitAndReload();
-    EXPECT_TRUE(written.empty());
+// A distant EBR stays where it is when its new place is taken or off the disk, or when moving it
+// would change what its table says.
+TEST_F(MbrRepair, DistantEbrsThatStay) {
+    const uint32_t far = 300 * kCyl + 100;
+    struct Case {
+        const char* what;
+        std::vector<Table> tables;
+    };
+    const Slot mbr{0x05, 50 * kCyl, 260 * kCyl};
+    const Slot link{0x05, 50 * kCyl, far + 5000 - 100 * kCyl};
+    const Case cases[] = {
+        {"its partition begins at the cylinder start itself",
+         {{0, {Slot{}, mbr}},
+          {50 * kCyl, {Logical(), link}},
+          {100 * kCyl, {Slot{0x83, 200 * kCyl, 5000}}}}},
+        {"a partition of no sectors begins at the cylinder start",
+         {{0, {Slot{}, mbr}},
+          {50 * kCyl, {Logical(), link}},
+          {100 * kCyl, {Slot{0x83, 200 * kCyl, 0}}}}},
+        {"its partition lies beyond the disk",
+         {{0, {Slot{}, Slot{0x05, 50 * kCyl, 460 * kCyl}}},
+          {50 * kCyl, {Logical(), Slot{0x05, 50 * kCyl, 405 * kCyl}}},
+          {100 * kCyl, {Slot{0x83, 400 * kCyl + 100, 5000}}}}},
+        {"its table names a partition before it (a start field that wrapped)",
+         {{0, {Slot{}, mbr}},
+          {50 * kCyl, {Logical(), link}},
+          {100 * kCyl,
+           {Slot{0x83, far - 100 * kCyl, 5000}, Slot{}, Slot{}, Slot{0x07, Behind(100), 0}}}}},
+        {"its table names one partition twice, once dropped by the walk",
+         {{0, {Slot{}, mbr}},
+          {50 * kCyl, {Logical(), link}},
+          {100 * kCyl,
+           {Slot{0x83, far - 100 * kCyl, 5000}, Slot{}, Slot{0x07, far - 100 * kCyl, 9}, Slot{}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadFrom(c.tables);
+        EXPECT_EQ(At(100 * kCyl).GetTableState(), TableState::kDistantEbr);
+        CommitAndReload();
+        EXPECT_TRUE(written.empty());
+    }
 }
 
 TEST_F(MbrRepair, LinkBackIntoTheChainIsCut) {
@@ -242,19 +259,6 @@ TEST_F(MbrRepair, RepairThatCannotBeExpressedIsLeftUndone) {
     });
     EXPECT_EQ(At(10 * kCyl).GetTableState(), TableState::kEmptyEbr);
     EXPECT_EQ(Testing::DataPartitions(layout).size(), 2u);
-    CommitAndReload();
-    EXPECT_TRUE(written.empty());
-}
-
-// A distant EBR whose table also names a partition before it (a start field that wrapped) stays:
-// moving it would put that partition behind its table.
-TEST_F(MbrRepair, DistantEbrWithAPartitionBeforeItStays) {
-    LoadFrom({
-        {0, {Slot{}, Slot{0x05, 10 * kCyl, 100 * kCyl}, Slot{}, Slot{}}},
-        {10 * kCyl,
-         {Slot{0x83, 50 * kCyl + 500, kCyl}, Slot{}, Slot{}, Slot{0x07, Behind(100), 0}}},
-    });
-    EXPECT_EQ(At(10 * kCyl).GetTableState(), TableState::kDistantEbr);
     CommitAndReload();
     EXPECT_TRUE(written.empty());
 }
