@@ -6,6 +6,7 @@
 // table can be copied (deeply) and swapped, so that an edit can run on a copy.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -46,7 +47,8 @@ public:
     // The data partitions and the free gaps between them, in disk order (see layout.cpp).
     std::vector<Entry> GetLayout() const;
 
-    // Unlinks empty EBRs and moves EBRs that lie a cylinder or more before their partition.
+    // Unlinks empty EBRs and moves EBRs that lie a cylinder or more before their partition; the
+    // changed tables are marked to be written. References into the list do not survive it.
     void Repair();
     // Moves every entry of the chain based at oldBase onto newBase.
     void Rebase(uint64_t oldBase, uint64_t newBase);
@@ -57,14 +59,15 @@ public:
     // the entry's own end when it describes none.
     uint64_t RegionEnd(const Entry& extended) const;
 
-    // Sets the holder's dirty flag and the image's to flag.
+    // Marks the MBR's table to be written, and the whole image of sector 0 when flag is set (the
+    // image's mark is cleared otherwise).
     void MarkDirty(bool flag);
 
     // The entry whose table holds e: the holder for an entry of the MBR, else the entry of an
     // extended type that begins at e's table sector; null when there is none.
     Entry* FindHolder(const Entry& e);
     // The first entry after the holder whose extent ends beyond sector x (a link's extent is its
-    // table sector, any other entry's its sectors); entries().size() when none does.
+    // table sector, any other entry's its sectors); GetEntries().size() when none does.
     size_t FindCovering(uint64_t x) const;
     // The first entry after the holder that is not a link and begins at x; size() when none.
     size_t FindAt(uint64_t x) const;
@@ -81,7 +84,11 @@ public:
     bool IsImageDirty() const { return imageDirty_; }
     const std::vector<Entry>& GetEntries() const { return entries_; }
     std::vector<Entry>& Entries() { return entries_; }
-    Entry& Holder() { return entries_.front(); }
+    // The holder of sector 0, first in the list of a loaded or initialised table.
+    Entry& Holder() {
+        assert(!entries_.empty());
+        return entries_.front();
+    }
 
     // One table sector: read (kTableIo with the device's error as cause, kNoTableSignature), and
     // written: for sector 0 the image with the table put in and the rest of the sector as it

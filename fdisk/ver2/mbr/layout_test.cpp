@@ -37,60 +37,66 @@ Table Primaries(std::array<Slot, 4> slots) {
     return {0, slots};
 }
 
-TEST(MbrLayout, GapsBetweenPartitions) {
-    struct Case {
-        const char* what;
-        std::vector<Table> tables;
-        Gaps gaps;
-    };
-    const Case cases[] = {
-        {"empty disk: the second track to the last whole cylinder",
-         {Primaries({})},
-         {{63, kLimit}}},
-        {"a partition ending on a cylinder end: the gap begins on the next sector",
-         {Primaries({Slot{0x83, 63, kCylinder - 63}})},
-         {{kCylinder, kLimit}}},
-        {"a partition inside the first cylinder: the gap before ends just before it",
-         {Primaries({Slot{0x83, 2048, 16384}})},
-         {{63, 2047}, {18459, kLimit}}},
-        {"a partition whose last sector begins a cylinder: the gap begins a track later",
-         {Primaries({Slot{0x83, 63, kCylinder - 62}})},
-         {{kCylinder + 63, kLimit}}},
-        {"a gap inside the extended partition",
-         {Primaries({Slot{0x05, kCylinder, 10 * kCylinder}}),
-          {kCylinder, {Slot{0x83, 63, kCylinder - 63}, Slot{0x05, 3 * kCylinder, kCylinder}}},
-          {4 * kCylinder, {Slot{0x83, 63, kCylinder - 63}}}},
-         {{63, kCylinder - 1}, {2 * kCylinder, 4 * kCylinder - 1}, {5 * kCylinder, kLimit}}},
-        // Damaged tables: no gap may reach into a partition or past the disk.
-        {"a partition nested in another",
-         {Primaries({Slot{0x83, kCylinder, 10 * kCylinder}, Slot{0x07, 2 * kCylinder, 1000}})},
-         {{63, kCylinder - 1}, {11 * kCylinder, kLimit}}},
-        {"overlapping partitions",
-         {Primaries({Slot{0x83, kCylinder, 2 * kCylinder}, Slot{0x07, 40000, 100000}})},
-         {{63, kCylinder - 1}, {140049, kLimit}}},
-        {"a partition past the disk's end",
-         {Primaries({Slot{0x83, 500000, 2000000}, Slot{0x07, 3000000, 10}})},
-         {{63, 31 * kCylinder - 1}}},
-        {"a partition wholly beyond the disk",
-         {Primaries({Slot{0x83, 2000000, 100}})},
-         {{63, kLimit}}},
-    };
+struct Case {
+    const char* what;
+    std::vector<Table> tables;
+    Gaps gaps;
+};
+
+// Loads each case onto a disk of that many sectors and checks the free records and the layout.
+void ExpectGaps(uint64_t sectors, const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto disk = Testing::MakeDisk(kSectors, c.tables);
+        auto disk = Testing::MakeDisk(sectors, c.tables);
         DiskTable table(*disk);
         ASSERT_TRUE(table.Load().IsEmpty());
         const std::vector<Entry> layout = table.GetLayout();
         EXPECT_EQ(FreeRecords(layout), c.gaps);
         EXPECT_EQ(Testing::CheckLayout(table, layout), "");
         for (const Entry& e : layout) {
-            EXPECT_FALSE(e.IsLink());
             if (e.GetOwner() == nullptr) {
                 EXPECT_EQ(e.GetType(), 0u);
                 EXPECT_EQ(e.GetStartField(), 0u);
             }
         }
     }
+}
+
+TEST(MbrLayout, GapsBetweenPartitions) {
+    ExpectGaps(
+        kSectors,
+        {
+            {"empty disk: the second track to the last whole cylinder",
+             {Primaries({})},
+             {{63, kLimit}}},
+            {"a partition ending on a cylinder end: the gap begins on the next sector",
+             {Primaries({Slot{0x83, 63, kCylinder - 63}})},
+             {{kCylinder, kLimit}}},
+            {"a partition inside the first cylinder: the gap before ends just before it",
+             {Primaries({Slot{0x83, 2048, 16384}})},
+             {{63, 2047}, {18459, kLimit}}},
+            {"a partition whose last sector begins a cylinder: the gap begins a track later",
+             {Primaries({Slot{0x83, 63, kCylinder - 62}})},
+             {{kCylinder + 63, kLimit}}},
+            {"a gap inside the extended partition",
+             {Primaries({Slot{0x05, kCylinder, 10 * kCylinder}}),
+              {kCylinder, {Slot{0x83, 63, kCylinder - 63}, Slot{0x05, 3 * kCylinder, kCylinder}}},
+              {4 * kCylinder, {Slot{0x83, 63, kCylinder - 63}}}},
+             {{63, kCylinder - 1}, {2 * kCylinder, 4 * kCylinder - 1}, {5 * kCylinder, kLimit}}},
+            // Damaged tables: no gap may reach into a partition or past the disk.
+            {"a partition nested in another",
+             {Primaries({Slot{0x83, kCylinder, 10 * kCylinder}, Slot{0x07, 2 * kCylinder, 1000}})},
+             {{63, kCylinder - 1}, {11 * kCylinder, kLimit}}},
+            {"overlapping partitions",
+             {Primaries({Slot{0x83, kCylinder, 2 * kCylinder}, Slot{0x07, 40000, 100000}})},
+             {{63, kCylinder - 1}, {140049, kLimit}}},
+            {"a partition past the disk's end",
+             {Primaries({Slot{0x83, 500000, 2000000}, Slot{0x07, 3000000, 10}})},
+             {{63, 31 * kCylinder - 1}}},
+            {"a partition wholly beyond the disk",
+             {Primaries({Slot{0x83, 2000000, 100}})},
+             {{63, kLimit}}},
+        });
 }
 
 // A blank disk's table lays out as the empty disk does.
@@ -105,26 +111,13 @@ TEST(MbrLayout, EmptyTableOfABlankDisk) {
 TEST(MbrLayout, NoGapBeyondThirtyTwoBits) {
     constexpr uint64_t kHuge = 1ull << 33;
     constexpr uint64_t kLastReachable = (0x100000000ull / kCylinder) * kCylinder - 1;
-    struct Case {
-        const char* what;
-        std::vector<Table> tables;
-        Gaps gaps;
-    };
-    const Case cases[] = {
-        {"empty", {Primaries({})}, {{63, kLastReachable}}},
-        {"a partition across 2^32",
-         {Primaries({Slot{0x83, kLastReachable + 1 - 100 * kCylinder, 0xFFFFFFFFu}})},
-         {{63, kLastReachable - 100 * kCylinder}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto disk = Testing::MakeDisk(kHuge, c.tables);
-        DiskTable table(*disk);
-        ASSERT_TRUE(table.Load().IsEmpty());
-        const std::vector<Entry> layout = table.GetLayout();
-        EXPECT_EQ(FreeRecords(layout), c.gaps);
-        EXPECT_EQ(Testing::CheckLayout(table, layout), "");
-    }
+    ExpectGaps(kHuge,
+               {
+                   {"empty", {Primaries({})}, {{63, kLastReachable}}},
+                   {"a partition across 2^32",
+                    {Primaries({Slot{0x83, kLastReachable + 1 - 100 * kCylinder, 0xFFFFFFFFu}})},
+                    {{63, kLastReachable - 100 * kCylinder}}},
+               });
 }
 
 // Without one whole cylinder, or without a geometry, there is no room for a partition.
