@@ -48,11 +48,8 @@ void Measure(const char* name) {
     const size_t rowBytes = static_cast<size_t>(kWidth) * n;
     std::vector<uint8_t> pixels(rowBytes * kHeight);
     std::vector<uint8_t> source(rowBytes, 0x5A);
-    GrImage image;
-    image.width = kWidth;
-    image.height = kHeight;
+    GrImage image(kWidth, kHeight, pixels.data(), nullptr, 0);
     image.bytesPerPixel = n;
-    image.pixels = pixels.data();
     GrImageContext<Surface, Colors> context(image);
     context.setForeground(0x00336699);
     const GrRegion whole(GrRect{0, 0, kWidth, kHeight});
