@@ -5,8 +5,9 @@
 // A model is an object held by its context: `pixelOf` and `colorOf` are per-pixel arithmetic or
 // one table lookup. Each also states `kBitsPerPixel`, the bits per pixel of the images in its own
 // format (whose pixels are copied byte for byte), and `kPremultiplied`, whether its pixels hold
-// their colour multiplied by their alpha. Every pixel value reads back as a colour inside the channel range, also the
-// values the model itself never produces (initial pixels, inverted pixels, foreign images).
+// their colour multiplied by their alpha. Every pixel value reads back as a colour inside the
+// channel range, also the values the model itself never produces (initial pixels, inverted pixels,
+// foreign images).
 #pragma once
 
 #include <array>

@@ -14,7 +14,8 @@ struct GrBitPicture {
     bool mostSignificantFirst = false;
 
     [[nodiscard]] bool bit(int64_t column, int64_t row) const {
-        const int64_t index = bytesPerRow == 0 ? row * width + column : row * bytesPerRow * 8 + column;
+        const int64_t index =
+            bytesPerRow == 0 ? row * width + column : row * bytesPerRow * 8 + column;
         const unsigned shift = static_cast<unsigned>(index & 7);
         const unsigned byte = bits[index >> 3];
         return ((mostSignificantFirst ? byte >> (7 - shift) : byte >> shift) & 1) != 0;

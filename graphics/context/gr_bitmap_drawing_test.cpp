@@ -122,11 +122,11 @@ TYPED_TEST(GrBitmapDrawingTest, BitmapsAsImageMagickReadsTheirBits) {
     const std::string bg = MagickColor(TypeParam::Shown(kBackground));
     const std::string opaqueTile =
         " \\( '" + box.File("opaque.xbm") + "' +level-colors '" + fg + "','" + bg + "' \\)";
-    Convert("-size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " 'xc:" +
-            MagickColor(TypeParam::Shown(kCanvas)) + "'" + opaqueTile + Place(5, 3) + opaqueTile +
-            Place(-5, 17) + " \\( '" + box.File("stamp.xbm") +
-            "' -alpha set -transparent white -fill '" + fg + "' -opaque black \\)" +
-            Place(19, 11) + " 'PNG24:" + theirs + "'");
+    Convert("-size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+            " 'xc:" + MagickColor(TypeParam::Shown(kCanvas)) + "'" + opaqueTile + Place(5, 3) +
+            opaqueTile + Place(-5, 17) + " \\( '" + box.File("stamp.xbm") +
+            "' -alpha set -transparent white -fill '" + fg + "' -opaque black \\)" + Place(19, 11) +
+            " 'PNG24:" + theirs + "'");
     EXPECT_EQ(DifferentPixels(ours, theirs), 0) << ours;
 }
 

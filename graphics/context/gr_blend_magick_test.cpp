@@ -39,9 +39,10 @@ TYPED_TEST(GrBlendMagickTest, OverAsImageMagickComposesIt) {
     const std::string theirs = box.File("theirs.png");
     const std::string ours = box.File("ours.png");
     // Colours of a plasma, alpha rising from 0 at the left to 255 at the right.
-    Convert("-size 48x32 -seed 5 plasma:fractal \\( -size 32x48 gradient: -rotate 90 \\) "
-            "-alpha off -compose CopyOpacity -composite 'PNG32:" +
-            picture + "'");
+    Convert(
+        "-size 48x32 -seed 5 plasma:fractal \\( -size 32x48 gradient: -rotate 90 \\) "
+        "-alpha off -compose CopyOpacity -composite 'PNG32:" +
+        picture + "'");
     Convert("-size 48x32 -seed 9 plasma:fractal 'PNG24:" + background + "'");
     std::string output;
     ASSERT_EQ(TestSupport::Shell("composite -compose over '" + picture + "' '" + background +

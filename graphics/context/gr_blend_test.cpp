@@ -91,9 +91,8 @@ TEST(GrBlend, AlphaCases) {
                                         : colors.colorOf(colors.pixelOf(0x00204060));
         EXPECT_EQ(image->value(0, 0), colors.pixelOf(over != 0 ? there : 0x00204060));
         EXPECT_EQ(image->value(1, 0), colors.pixelOf(premultiplied.pixelOf(0xFF3264C8)));
-        EXPECT_EQ(image->value(2, 0),
-                  colors.pixelOf(gr_blend::Mix(premultiplied.pixelOf(0x80FFFFFF), base, 128,
-                                               false)));
+        EXPECT_EQ(image->value(2, 0), colors.pixelOf(gr_blend::Mix(
+                                          premultiplied.pixelOf(0x80FFFFFF), base, 128, false)));
         EXPECT_EQ(image->value(3, 0), colors.pixelOf(gr_blend::Mix(0, base, 64, false)));
     }
     // The foreground at alpha 255 is its own pixel, also where the colour model would map its

@@ -60,10 +60,10 @@ public:
             return;
         }
         if (ownFormat(image)) {
-            this->clipWalk(rect, [&](int32_t x1, int32_t x2, int32_t y1, int32_t y2, int64_t dx,
-                                     int64_t dy) {
-                this->copySpansIn(x1, x2, y1, y2, image, sourceX + dx, sourceY + dy);
-            });
+            this->clipWalk(
+                rect, [&](int32_t x1, int32_t x2, int32_t y1, int32_t y2, int64_t dx, int64_t dy) {
+                    this->copySpansIn(x1, x2, y1, y2, image, sourceX + dx, sourceY + dy);
+                });
             return;
         }
         // The temporary context only reads the image.
@@ -82,33 +82,32 @@ public:
             return;
         }
         if (ownFormat(image)) {
-            this->clipWalk(rect, [&](int32_t x1, int32_t x2, int32_t y1, int32_t y2, int64_t dx,
-                                     int64_t dy) {
-                this->copySpansOut(x1, x2, y1, y2, image, toX + dx, toY + dy);
-            });
+            this->clipWalk(
+                rect, [&](int32_t x1, int32_t x2, int32_t y1, int32_t y2, int64_t dx, int64_t dy) {
+                    this->copySpansOut(x1, x2, y1, y2, image, toX + dx, toY + dy);
+                });
             return;
         }
         const std::unique_ptr<GrContextI> target = image.createContext();
         if (target != nullptr) {
-            target->copyFrom(
-                GrRect{toX, toY, toX + (rect.x2 - rect.x1), toY + (rect.y2 - rect.y1)}, *this,
-                rect.x1, rect.y1);
+            target->copyFrom(GrRect{toX, toY, toX + (rect.x2 - rect.x1), toY + (rect.y2 - rect.y1)},
+                             *this, rect.x1, rect.y1);
         }
     }
 
     // Each pixel of `to` gets the pixel of the colour the source's readPixel gives at the
     // matching point, without dithering.
     void copyFrom(const GrRect& to, GrContext& source, int32_t sourceX, int32_t sourceY) override {
-        this->clipWalk(to, [&](int32_t x1, int32_t x2, int32_t y1, int32_t y2, int64_t dx,
-                               int64_t dy) {
-            for (int32_t y = y1; y < y2; ++y) {
-                const int32_t row = gr_plane::Clamp(sourceY + dy + (y - y1));
-                for (int32_t x = x1; x < x2; ++x) {
-                    const int32_t column = gr_plane::Clamp(sourceX + dx + (x - x1));
-                    this->storePixel(x, y, pixelOf(source.readPixel(column, row)));
-                }
-            }
-        });
+        this->clipWalk(to,
+                       [&](int32_t x1, int32_t x2, int32_t y1, int32_t y2, int64_t dx, int64_t dy) {
+                           for (int32_t y = y1; y < y2; ++y) {
+                               const int32_t row = gr_plane::Clamp(sourceY + dy + (y - y1));
+                               for (int32_t x = x1; x < x2; ++x) {
+                                   const int32_t column = gr_plane::Clamp(sourceX + dx + (x - x1));
+                                   this->storePixel(x, y, pixelOf(source.readPixel(column, row)));
+                               }
+                           }
+                       });
     }
 
     // Blends a colour image (alpha from its plane, or constant), or with no image the foreground
@@ -122,14 +121,14 @@ public:
              !gr_image_area::CutToImage(rect, sourceX, sourceY, image->width, image->height))) {
             return;
         }
-        this->clipWalk(rect, [&](int32_t x1, int32_t x2, int32_t y1, int32_t y2, int64_t dx,
-                                 int64_t dy) {
-            blendSpans(x1, x2, y1, y2, image, sourceX + dx, sourceY + dy, options);
-        });
+        this->clipWalk(rect,
+                       [&](int32_t x1, int32_t x2, int32_t y1, int32_t y2, int64_t dx, int64_t dy) {
+                           blendSpans(x1, x2, y1, y2, image, sourceX + dx, sourceY + dy, options);
+                       });
     }
 
-    void blendImageDirect(const GrRect& to, const GrImage& image, int32_t sourceX,
-                          int32_t sourceY, const GrBlendOptions& options) override {
+    void blendImageDirect(const GrRect& to, const GrImage& image, int32_t sourceX, int32_t sourceY,
+                          const GrBlendOptions& options) override {
         GrRect rect = to;
         if (blendable(&image, options) && this->clampDirect(rect, sourceX, sourceY, image)) {
             blendSpans(rect.x1, rect.x2, rect.y1, rect.y2, &image, sourceX, sourceY, options);
@@ -140,8 +139,8 @@ public:
                   bool transparent) override {
         drawCodes(x, y, reinterpret_cast<const uint8_t*>(text), length, font, transparent);
     }
-    void drawText16(int32_t x, int32_t y, const char16_t* text, int32_t length,
-                    const GrFont& font, bool transparent) override {
+    void drawText16(int32_t x, int32_t y, const char16_t* text, int32_t length, const GrFont& font,
+                    bool transparent) override {
         drawCodes(x, y, text, length, font, transparent);
     }
 
@@ -195,8 +194,8 @@ protected:
             if (errors != nullptr) {
                 diffusion.startRow();
             }
-            const int64_t first = (sourceY + (y - y1)) * (image != nullptr ? image->width : 0) +
-                                  sourceX;
+            const int64_t first =
+                (sourceY + (y - y1)) * (image != nullptr ? image->width : 0) + sourceX;
             const uint8_t* alphaRow = options.constantAlpha != 0 ? nullptr : image->alpha + first;
             const uint8_t* colorRow = colorPixels ? image->pixels + first * 4 : nullptr;
             for (int32_t x = x1; x < x2; ++x) {
@@ -218,8 +217,8 @@ protected:
                         // Composed in the stored form itself, alpha included.
                         const Pixel base = over ? this->loadPixel(x, y) : this->bg_;
                         this->storePixel(
-                            x, y, static_cast<Pixel>(gr_blend::MixPremultiplied(source, base, a,
-                                                                                scale)));
+                            x, y,
+                            static_cast<Pixel>(gr_blend::MixPremultiplied(source, base, a, scale)));
                         continue;
                     }
                     const uint32_t base = over ? colorOf(this->loadPixel(x, y)) : background;
@@ -230,8 +229,9 @@ protected:
                 }
                 if (errors != nullptr) {
                     using namespace gr_color_detail;
-                    this->storePixel(x, y, static_cast<Pixel>(diffusion.pixel(
-                                               x, Red(color), Green(color), Blue(color))));
+                    this->storePixel(x, y,
+                                     static_cast<Pixel>(diffusion.pixel(x, Red(color), Green(color),
+                                                                        Blue(color))));
                 } else {
                     this->storePixel(x, y, pixelOf(color));
                 }
@@ -308,8 +308,9 @@ protected:
                                kGrImageAlpha | kGrImageAlphaOnly);
         const GrBlendOptions options{static_cast<uint8_t>(transparent), 0, 0, 0};
         this->walkArea(left, top, left + glyph.width, top + glyph.height, area,
-                       [&](int32_t x1, int32_t x2, int32_t y1, int32_t y2, int64_t dx,
-                           int64_t dy) { blendSpans(x1, x2, y1, y2, &coverage, dx, dy, options); });
+                       [&](int32_t x1, int32_t x2, int32_t y1, int32_t y2, int64_t dx, int64_t dy) {
+                           blendSpans(x1, x2, y1, y2, &coverage, dx, dy, options);
+                       });
     }
 
     // The region (surface coordinates, inside the clip) in the background pixel, whatever the

@@ -30,9 +30,9 @@
 #include "graphics/context/gr_bit_picture.h"
 #include "graphics/context/gr_context.h"
 #include "graphics/context/gr_ellipse.h"
+#include "graphics/context/gr_image_area.h"
 #include "graphics/context/gr_line_walk.h"
 #include "graphics/context/gr_plane.h"
-#include "graphics/context/gr_image_area.h"
 #include "graphics/context/gr_polygon_walk.h"
 #include "graphics/image/gr_bitmap.h"
 #include "graphics/image/gr_image.h"
@@ -354,8 +354,8 @@ protected:
         }
     }
     // The same the other way: the surface's pixels into the image.
-    void copySpansOut(int32_t x1, int32_t x2, int32_t y1, int32_t y2, GrImage& image,
-                      int64_t toX, int64_t toY) const {
+    void copySpansOut(int32_t x1, int32_t x2, int32_t y1, int32_t y2, GrImage& image, int64_t toX,
+                      int64_t toY) const {
         for (int32_t y = y1; y < y2; ++y) {
             this->copySpanOut(x1, y, x2 - x1, imagePixel(image, toX, toY + (y - y1)));
         }

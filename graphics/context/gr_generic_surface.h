@@ -25,8 +25,8 @@ protected:
     }
     // The same with a transparent flag of the caller's (the bitmap routine takes one).
     void putPixel(int32_t x, int32_t y, bool transparent, uint32_t function, Pixel fg, Pixel bg) {
-        Surface::putPixel(this->rowAddress(y), x, this->stipple_[y & 7], transparent, function,
-                          fg, bg);
+        Surface::putPixel(this->rowAddress(y), x, this->stipple_[y & 7], transparent, function, fg,
+                          bg);
     }
     // Writes the pixel value itself, whatever the stipple and function.
     void storePixel(int32_t x, int32_t y, Pixel value) {

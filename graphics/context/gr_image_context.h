@@ -93,8 +93,8 @@ public:
                 diffusion.startRow();
                 for (int32_t x = 0; x < this->width_; ++x, source += step) {
                     if (mask == nullptr || *mask++ == 255) {
-                        Surface::store(at, static_cast<typename Surface::Pixel>(
-                                               diffusion.pixel(x, source[0], source[1], source[2])));
+                        Surface::store(at, static_cast<typename Surface::Pixel>(diffusion.pixel(
+                                               x, source[0], source[1], source[2])));
                     }
                     at += Surface::kBytesPerPixel;
                 }

@@ -53,9 +53,10 @@ constexpr int32_t kSmall = std::numeric_limits<int32_t>::min();
 // Source points inside, before and past the image, rectangles reaching past both ends, and
 // ones whose source lies wholly outside.
 const std::vector<Cut> kCuts = {
-    {{5, 5, 15, 13}, 0, 0},       {{5, 5, 20, 15}, -3, -2},   {{2, 2, 30, 20}, 6, 5},
-    {{0, 0, 10, 10}, 10, 0},      {{0, 0, 30, 20}, -100, 0},  {{0, 0, 30, 20}, 0, 8},
-    {{-4, -6, 3, 2}, 1, 1},       {{kSmall, kSmall, kBig, kBig}, 0, 0},
+    {{5, 5, 15, 13}, 0, 0},           {{5, 5, 20, 15}, -3, -2},
+    {{2, 2, 30, 20}, 6, 5},           {{0, 0, 10, 10}, 10, 0},
+    {{0, 0, 30, 20}, -100, 0},        {{0, 0, 30, 20}, 0, 8},
+    {{-4, -6, 3, 2}, 1, 1},           {{kSmall, kSmall, kBig, kBig}, 0, 0},
     {{20, 10, 30, 20}, kSmall, kBig}, {{25, 15, 40, 40}, kBig, -kBig},
 };
 
@@ -64,9 +65,9 @@ const std::vector<Cut> kCuts = {
 void ExpectCuts(const std::function<void(Instance16::Context&, const Cut&)>& op,
                 const std::function<uint32_t(int64_t, int64_t)>& want) {
     for (const Cut& cut : kCuts) {
-        SCOPED_TRACE(::testing::Message() << "rect " << cut.rect.x1 << "," << cut.rect.y1 << ","
-                                          << cut.rect.x2 << "," << cut.rect.y2 << " from "
-                                          << cut.x << "," << cut.y);
+        SCOPED_TRACE(::testing::Message()
+                     << "rect " << cut.rect.x1 << "," << cut.rect.y1 << "," << cut.rect.x2 << ","
+                     << cut.rect.y2 << " from " << cut.x << "," << cut.y);
         auto target = Instance16::MakeImage(kWidth, kHeight);
         Instance16::Context context(target->image());
         op(context, cut);
@@ -153,8 +154,8 @@ TEST(GrImageOps, ReadImageWritesOnlyPixelsTheImageHas) {
     Instance16::Context context(screen->image());
     const StandInDisplay<Instance16> display(4, 4, 16);
     for (const Cut& cut : kCuts) {
-        SCOPED_TRACE(::testing::Message() << cut.rect.x1 << "," << cut.rect.y1 << " to "
-                                          << cut.x << "," << cut.y);
+        SCOPED_TRACE(::testing::Message()
+                     << cut.rect.x1 << "," << cut.rect.y1 << " to " << cut.x << "," << cut.y);
         GrImage own(kSourceWidth, kSourceHeight, 0);
         std::vector<uint8_t> otherPixels(kSourceWidth * kSourceHeight);
         GrImage converted(kSourceWidth, kSourceHeight, otherPixels.data(), nullptr, 0);
@@ -172,13 +173,12 @@ TEST(GrImageOps, ReadImageWritesOnlyPixelsTheImageHas) {
                                     y < kHeight;
                 uint16_t got = 0;
                 std::memcpy(&got, own.pixels + 2 * (iy * kSourceWidth + ix), 2);
-                const uint32_t value =
-                    inside ? 0x100 + static_cast<uint32_t>(x + kWidth * y) : 0;
+                const uint32_t value = inside ? 0x100 + static_cast<uint32_t>(x + kWidth * y) : 0;
                 ASSERT_EQ(got, value) << ix << "," << iy;
                 // Through an 8-bit context: the colour, and colour 0 (pixel 20) where the
                 // rectangle reaches past this context's clip; the rest stays as it was.
-                const bool covered = x >= cut.rect.x1 && x < cut.rect.x2 && y >= cut.rect.y1 &&
-                                     y < cut.rect.y2;
+                const bool covered =
+                    x >= cut.rect.x1 && x < cut.rect.x2 && y >= cut.rect.y1 && y < cut.rect.y2;
                 const uint32_t color = inside ? colors.colorOf(static_cast<uint16_t>(value)) : 0;
                 ASSERT_EQ(otherPixels[iy * kSourceWidth + ix],
                           covered ? GrColors8().pixelOf(color) : 0)
@@ -303,10 +303,9 @@ TEST(GrImageOps, DirectCopiesClampWithoutMovingTheSourcePoint) {
                 for (int32_t x = 0; x < kWidth; ++x) {
                     const bool in = x >= c.written.x1 && x < c.written.x2 && y >= c.written.y1 &&
                                     y < c.written.y2;
-                    ASSERT_EQ(target->value(x, y),
-                              in ? SourceValue(c.fromX + x - c.written.x1,
-                                               c.fromY + y - c.written.y1)
-                                 : 0)
+                    ASSERT_EQ(target->value(x, y), in ? SourceValue(c.fromX + x - c.written.x1,
+                                                                    c.fromY + y - c.written.y1)
+                                                      : 0)
                         << x << "," << y;
                 }
             }

@@ -76,26 +76,26 @@ TEST_F(GrTextFaces, EveryPrintableLatin1CharacterAsTheSourceFontsDrawIt) {
     ASSERT_EQ(text.size(), 191u);
     TestSupport::Sandbox box;
     for (const font_list::Face& face : list.faces) {
-        std::unique_ptr<GrFont> font =
-            GrCreateFont(face.name.c_str(), 16, face.fixedWidth != 0,
-                         static_cast<int32_t>(face.weight), true, true);
+        std::unique_ptr<GrFont> font = GrCreateFont(face.name.c_str(), 16, face.fixedWidth != 0,
+                                                    static_cast<int32_t>(face.weight), true, true);
         ASSERT_TRUE(font->isValid());
-        const int32_t width = font->textWidth16(text.data(), static_cast<int32_t>(text.size())) + 20;
+        const int32_t width =
+            font->textWidth16(text.data(), static_cast<int32_t>(text.size())) + 20;
         const int32_t height = 22;
         for (const bool transparent : {false, true}) {
             const std::string name = face.name + (transparent ? " transparent" : " opaque");
             SCOPED_TRACE(name);
             const std::string theirs = box.File(name + " expected.png");
             std::string output;
-            ASSERT_EQ(TestSupport::Shell(std::string(CORVALEN_TEXT_LINE_SCRIPT) + " '" +
-                                             CORVALEN_FONT_LIST + "' '" + CORVALEN_X11_FONT_DIR +
-                                             "' " + std::to_string(face.id) + " " + codes + " '" +
-                                             theirs + "' --size " + std::to_string(width) + " " +
-                                             std::to_string(height) + " --pen 7 17 --colours " +
-                                             Hex(kCanvas) + " " + Hex(kInk) + " " + Hex(kPaper) +
-                                             (transparent ? "" : " --opaque") + " 2>&1",
-                                         &output),
-                      0)
+            ASSERT_EQ(
+                TestSupport::Shell(
+                    std::string(CORVALEN_TEXT_LINE_SCRIPT) + " '" + CORVALEN_FONT_LIST + "' '" +
+                        CORVALEN_X11_FONT_DIR + "' " + std::to_string(face.id) + " " + codes +
+                        " '" + theirs + "' --size " + std::to_string(width) + " " +
+                        std::to_string(height) + " --pen 7 17 --colours " + Hex(kCanvas) + " " +
+                        Hex(kInk) + " " + Hex(kPaper) + (transparent ? "" : " --opaque") + " 2>&1",
+                    &output),
+                0)
                 << output;
             for (const bool wide : {true, false}) {
                 auto image = Instance24::MakeImage(width, height);
@@ -266,8 +266,8 @@ TEST(GrText, GlyphBitOrdersAndCoverage) {
     font.glyphs['c'] = GrGlyphInfo{2, 0, 4, 3, 2, 0, 8, coverage};
     Scene scene;
     scene.context.drawText16(0, 2, u"m", 1, font, true);
-    EXPECT_EQ(PixelsOf(*scene.image, kInk), (PixelSet{{0, 0}, {2, 0}, {1, 1}, {3, 1}, {4, 1},
-                                                        {5, 1}, {6, 1}, {7, 1}, {8, 1}}));
+    EXPECT_EQ(PixelsOf(*scene.image, kInk),
+              (PixelSet{{0, 0}, {2, 0}, {1, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}}));
     for (const bool transparent : {false, true}) {
         Scene blend;
         blend.context.drawText16(1, 5, u"c", 1, font, transparent);
@@ -316,7 +316,8 @@ TEST(GrText, EightBitCodesAreUnsigned) {
     Scene scene;
     const char text[] = "\xE9\xE9";
     scene.context.drawText(0, 2, text, 2, font, true);
-    EXPECT_EQ(PixelsOf(*scene.image, kInk), Union(RectPixels({0, 0, 2, 2}), RectPixels({3, 0, 5, 2})));
+    EXPECT_EQ(PixelsOf(*scene.image, kInk),
+              Union(RectPixels({0, 0, 2, 2}), RectPixels({3, 0, 5, 2})));
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ GrRect GrClipToScreen(const GrRect& rect) {
     return r;
 }
 
-GrCursor::GrCursor(std::unique_ptr<GrImage> picture, std::unique_ptr<GrBitmap> mask,
-                   int32_t hotX, int32_t hotY)
+GrCursor::GrCursor(std::unique_ptr<GrImage> picture, std::unique_ptr<GrBitmap> mask, int32_t hotX,
+                   int32_t hotY)
     : picture_(std::move(picture)), mask_(std::move(mask)), hotX_(hotX), hotY_(hotY) {
     composition_ = std::make_unique<GrImage>(picture_->width, picture_->height, 0);
     compositionContext_ = composition_->createContext();

@@ -116,8 +116,8 @@ public:
 // display of a format with image contexts, or a mask on the 16-colour planar screen (whose
 // cursor comes with that screen).
 [[nodiscard]] std::unique_ptr<GrCursor> GrCreateCursor(std::unique_ptr<GrImage> picture,
-                                                       std::unique_ptr<GrBitmap> mask,
-                                                       int32_t hotX, int32_t hotY);
+                                                       std::unique_ptr<GrBitmap> mask, int32_t hotX,
+                                                       int32_t hotY);
 
 // Makes the cursor (or none) the current mouse cursor, at the old one's position or the screen
 // centre. While drawing is in progress (the cursor hidden) the old cursor is only taken off the

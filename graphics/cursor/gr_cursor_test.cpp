@@ -38,10 +38,8 @@ TEST(GrCursorGeometry, ClipToScreen) {
         GrRect in;
         GrRect out;
     } cases[] = {
-        {{-5, -6, 10, 11}, {0, 0, 10, 11}},
-        {{60, 40, 70, 50}, {60, 40, 64, 48}},
-        {{70, 10, 80, 20}, {64, 10, 64, 20}},
-        {{-20, 5, -10, 9}, {-10, 5, -10, 9}},
+        {{-5, -6, 10, 11}, {0, 0, 10, 11}},   {{60, 40, 70, 50}, {60, 40, 64, 48}},
+        {{70, 10, 80, 20}, {64, 10, 64, 20}}, {{-20, 5, -10, 9}, {-10, 5, -10, 9}},
         {{3, 4, 5, 6}, {3, 4, 5, 6}},
     };
     for (const auto& c : cases) {
@@ -142,8 +140,7 @@ template <class T>
 class GrCursorTest : public ::testing::Test {
 protected:
     // The depth a display of this pixel format reports.
-    static constexpr int32_t kDepth =
-        T::kBitsPerPixel == 32 ? 24 : T::kBitsPerPixel;
+    static constexpr int32_t kDepth = T::kBitsPerPixel == 32 ? 24 : T::kBitsPerPixel;
 };
 using ScreenFormats = ::testing::Types<Instance8, Instance16, Instance15, Instance24, Instance32>;
 TYPED_TEST_SUITE(GrCursorTest, ScreenFormats, InstanceNames);
@@ -163,7 +160,7 @@ TYPED_TEST(GrCursorTest, MovesAwayAndBackRestoreTheScreen) {
         EXPECT_EQ(cursor->x(), kWidth / 2);
         EXPECT_EQ(cursor->y(), kHeight / 2);
         EXPECT_EQ(display.bytes(), DrawnOver<TypeParam>(original, *cursor));
-        const int32_t path[][2] = {{33, 24}, {33, 25}, {32, 25}, {32, 24}, {31, 23}, {40, 30},
+        const int32_t path[][2] = {{33, 24}, {33, 25}, {32, 25}, {32, 24}, {31, 23},  {40, 30},
                                    {45, 30}, {2, 3},   {0, 0},   {-4, -2}, {-30, 10}, {63, 47},
                                    {64, 48}, {70, 60}, {61, 44}, {60, 45}, {32, 24}};
         for (const auto& [x, y] : path) {

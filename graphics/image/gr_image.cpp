@@ -24,8 +24,7 @@ GrImage::GrImage(int32_t width, int32_t height, uint32_t options) : owned_(true)
     }
 }
 
-GrImage::GrImage(int32_t width, int32_t height, uint8_t* pixels, uint8_t* alpha,
-                 uint32_t options)
+GrImage::GrImage(int32_t width, int32_t height, uint8_t* pixels, uint8_t* alpha, uint32_t options)
     : width(std::max(width, 0)), height(std::max(height, 0)), pixels(pixels), alpha(alpha) {
     setFormat(options);
 }
@@ -75,20 +74,20 @@ std::unique_ptr<GrContextI> GrImage::createContext() {
         return screen(*this);
     }
     switch (bitsPerPixel) {
-    case 4:
-        return Make<GrSurface8, GrColors4>(*this);
-    case 8:
-        return Make<GrSurface8, GrColors8>(*this);
-    case 15:
-        return Make<GrSurface16, GrColors15>(*this);
-    case 16:
-        return Make<GrSurface16, GrColors16>(*this);
-    case 24:
-        return Make<GrSurface24, GrColors24>(*this);
-    case 32:
-        return Make<GrSurface32, GrColors24>(*this);
-    default:
-        return nullptr;
+        case 4:
+            return Make<GrSurface8, GrColors4>(*this);
+        case 8:
+            return Make<GrSurface8, GrColors8>(*this);
+        case 15:
+            return Make<GrSurface16, GrColors15>(*this);
+        case 16:
+            return Make<GrSurface16, GrColors16>(*this);
+        case 24:
+            return Make<GrSurface24, GrColors24>(*this);
+        case 32:
+            return Make<GrSurface32, GrColors24>(*this);
+        default:
+            return nullptr;
     }
 }
 

@@ -26,7 +26,8 @@ TEST(GrImage, ScreenFormatImagesAreZeroed) {
     EXPECT_EQ(image.options, kGrImageNoDither);
     ASSERT_NE(image.pixels, nullptr);
     EXPECT_EQ(image.alpha, nullptr);
-    EXPECT_TRUE(std::all_of(image.pixels, image.pixels + 7 * 5 * 2, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(image.pixels, image.pixels + 7 * 5 * 2, [](uint8_t b) { return b == 0; }));
 }
 
 TEST(GrImage, AlphaImagesHoldColourValuesAndAPlane) {
@@ -125,15 +126,24 @@ bool Is(GrContextI* context) {
 }
 
 Kind KindOf(GrContextI* context) {
-    if (context == nullptr) return Kind::kNone;
-    if (Is<Instance8::Context>(context)) return Kind::k8;
-    if (Is<Instance4::Context>(context)) return Kind::k4;
-    if (Is<Instance16::Context>(context)) return Kind::k16;
-    if (Is<Instance15::Context>(context)) return Kind::k15;
-    if (Is<Instance24::Context>(context)) return Kind::k24;
-    if (Is<Instance32::Context>(context)) return Kind::k32;
-    if (Is<InstanceRGB::Context>(context)) return Kind::kRGB;
-    if (Is<InstanceRGBA::Context>(context)) return Kind::kRGBA;
+    if (context == nullptr)
+        return Kind::kNone;
+    if (Is<Instance8::Context>(context))
+        return Kind::k8;
+    if (Is<Instance4::Context>(context))
+        return Kind::k4;
+    if (Is<Instance16::Context>(context))
+        return Kind::k16;
+    if (Is<Instance15::Context>(context))
+        return Kind::k15;
+    if (Is<Instance24::Context>(context))
+        return Kind::k24;
+    if (Is<Instance32::Context>(context))
+        return Kind::k32;
+    if (Is<InstanceRGB::Context>(context))
+        return Kind::kRGB;
+    if (Is<InstanceRGBA::Context>(context))
+        return Kind::kRGBA;
     return Kind::kNone;
 }
 
