@@ -7,8 +7,6 @@
 // bits dithered) is reported beside it, and text as glyphs per second: lines of Latin-1 in the
 // built-in Roman face, opaque and transparent, with the pixels of their line boxes per second
 // as a ratio to memcpy's. Figures are the best of several rounds.
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/measure.h"
 #include "graphics/context/gr_image_context.h"
 #include "graphics/font/gr_font.h"
 #include "graphics/font/gr_font_config.h"
@@ -27,23 +26,9 @@ constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
 constexpr int kRounds = 9;
 
-// Keeps the compiler from dropping writes whose result nobody reads.
-void Touch(const void* p) {
-    asm volatile("" : : "r"(p) : "memory");
-}
-
 // Units per second of `pass`, which does `units` units of work; best of the rounds.
 double Rate(double units, int passes, const std::function<void()>& pass) {
-    double best = 1e30;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < passes; ++i) {
-            pass();
-        }
-        const auto end = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(end - start).count());
-    }
-    return units * passes / best;
+    return Bench::BestRate(units, kRounds, passes, pass);
 }
 
 // Pixels per second of memcpy over the rows of a screen of n bytes per pixel.
@@ -55,7 +40,7 @@ double MemcpyRate(int32_t n) {
         for (int32_t y = 0; y < kHeight; ++y) {
             std::memcpy(to.data() + y * rowBytes, from.data() + y * rowBytes, rowBytes);
         }
-        Touch(to.data());
+        Bench::Touch(to.data());
     });
 }
 
@@ -76,7 +61,7 @@ void MeasureImages(const char* name, int32_t bits) {
     const double memcpyRate = MemcpyRate(n);
     const double drawRate = Rate(pixels, 10, [&] {
         context.drawImage(whole, source, 0, 0);
-        Touch(screenPixels.data());
+        Bench::Touch(screenPixels.data());
     });
 
     // A picture with alpha of every level, imported as the toolkit does.
@@ -88,7 +73,7 @@ void MeasureImages(const char* name, int32_t bits) {
     picture.importPixels(rgba.data(), 4);
     const double blendRate = Rate(pixels, 3, [&] {
         context.drawImage(whole, picture, 0, 0);
-        Touch(screenPixels.data());
+        Bench::Touch(screenPixels.data());
     });
     std::printf(
         "%-9s drawImage %7.1f Mpixel/s, memcpy %7.1f Mpixel/s, ratio %.2f;"
@@ -149,7 +134,7 @@ void MeasureText() {
                 context.drawText16(4, row * font->height() + font->ascent(), p.data(),
                                    static_cast<int32_t>(p.size()), *font, transparent);
             }
-            Touch(pixels.data());
+            Bench::Touch(pixels.data());
         });
         const double pixelRate = rate * boxPixels / static_cast<double>(glyphs);
         std::printf("text %-11s %8.0f glyphs/s, %7.1f Mpixel/s of line boxes (%.3f of memcpy)\n",

@@ -316,20 +316,12 @@ protected:
     // The region (surface coordinates, inside the clip) in the background pixel, whatever the
     // stipple and function.
     void fillBackground(const GrRegion& region) {
-        if (region.isEmpty()) {
-            return;
-        }
-        this->beginDraw(region);
-        for (int32_t b = 0; b < region.bandCount(); ++b) {
-            const GrBand& band = region.bands()[b];
-            for (int32_t y = band.top; y < band.bottom; ++y) {
-                for (int32_t k = 0; k < band.list.count; ++k) {
-                    const GrSpan& s = band.list.spans[k];
-                    this->fillSolid(s.x1, y, s.x2 - s.x1, this->bg_);
-                }
+        this->forEachRow(region, [this](const GrBand& band, int32_t y) {
+            for (int32_t k = 0; k < band.list.count; ++k) {
+                const GrSpan& s = band.list.spans[k];
+                this->fillSolid(s.x1, y, s.x2 - s.x1, this->bg_);
             }
-        }
-        this->endDraw();
+        });
     }
 
     Colors colors_;

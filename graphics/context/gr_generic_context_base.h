@@ -384,8 +384,10 @@ protected:
 
     void paintPoint(int32_t x, int32_t y) { this->putPixel(x, y, function_, fg_, bg_); }
 
-    // Every row of the region's bands (surface coordinates, inside the clip), in the bracket.
-    void paintRegion(const GrRegion& area) {
+    // row(band, y) for every row of the region's bands (surface coordinates, inside the clip),
+    // in the bracket.
+    template <class Row>
+    void forEachRow(const GrRegion& area, Row&& row) {
         if (area.isEmpty()) {
             return;
         }
@@ -393,10 +395,15 @@ protected:
         for (int32_t b = 0; b < area.bandCount(); ++b) {
             const GrBand& band = area.bands()[b];
             for (int32_t y = band.top; y < band.bottom; ++y) {
-                paintBandRow(band, y);
+                row(band, y);
             }
         }
         this->endDraw();
+    }
+
+    // Every pixel of the region under the stipple and function rule.
+    void paintRegion(const GrRegion& area) {
+        forEachRow(area, [this](const GrBand& band, int32_t y) { paintBandRow(band, y); });
     }
 
     // Row y of the band's spans, cut to the columns [from, to).

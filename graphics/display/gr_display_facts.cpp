@@ -8,6 +8,13 @@ namespace {
 // Installed and withdrawn by the GUI thread; the mouse reader reads it while it moves the cursor.
 std::atomic<GrDisplayFacts*> gFacts{nullptr};
 
+// The installed display's answer, or `closed` while none is installed.
+template <class Fact>
+Fact Ask(Fact (GrDisplayFacts::*fact)() const, Fact closed) {
+    const GrDisplayFacts* facts = gFacts.load();
+    return facts != nullptr ? (facts->*fact)() : closed;
+}
+
 }  // namespace
 
 GrDisplayFacts::~GrDisplayFacts() = default;
@@ -17,31 +24,25 @@ GrDisplayFacts* GrSetDisplayFacts(GrDisplayFacts* facts) {
 }
 
 int32_t GrScreenDepth() {
-    const GrDisplayFacts* facts = gFacts.load();
-    return facts != nullptr ? facts->depth() : 0;
+    return Ask(&GrDisplayFacts::depth, 0);
 }
 
 int32_t GrScreenBytesPerPixel() {
-    const GrDisplayFacts* facts = gFacts.load();
-    return facts != nullptr ? facts->bytesPerPixel() : 0;
+    return Ask(&GrDisplayFacts::bytesPerPixel, 0);
 }
 
 int32_t GrScreenWidth() {
-    const GrDisplayFacts* facts = gFacts.load();
-    return facts != nullptr ? facts->width() : 0;
+    return Ask(&GrDisplayFacts::width, 0);
 }
 
 int32_t GrScreenHeight() {
-    const GrDisplayFacts* facts = gFacts.load();
-    return facts != nullptr ? facts->height() : 0;
+    return Ask(&GrDisplayFacts::height, 0);
 }
 
 GrContext* GrScreenContext() {
-    const GrDisplayFacts* facts = gFacts.load();
-    return facts != nullptr ? facts->screenContext() : nullptr;
+    return Ask<GrContext*>(&GrDisplayFacts::screenContext, nullptr);
 }
 
 GrImageContextCreator GrScreenImageContextFactory() {
-    const GrDisplayFacts* facts = gFacts.load();
-    return facts != nullptr ? facts->imageContextFactory() : nullptr;
+    return Ask<GrImageContextCreator>(&GrDisplayFacts::imageContextFactory, nullptr);
 }
