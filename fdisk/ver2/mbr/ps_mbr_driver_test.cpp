@@ -407,6 +407,47 @@ TEST_F(MbrDriver, DeployPutsAnEmptyTableOnABlankDisk) {
     EXPECT_TRUE(TableSector::FromBytes(sector0.data()).table.hidden.IsValid());
 }
 
+// The second form of Deploy takes portions keyed by disk id and reaches the disk through the
+// portion's view; the second form of Remove takes whole-disk portions.
+TEST_F(MbrDriver, DeployAndRemoveOverPortions) {
+    const uint32_t blank = AddImageDisk("blank.img", kSectors);
+    Refresh();
+    PSMbrDriver driver;
+    ASSERT_TRUE(driver.ProcessDisks(Manager().GetRawLayer(), Manager().GetHeadLayer()).IsEmpty());
+    PSDriverFactory& factory = TheComputer().GetFactory();
+    const uint32_t raw = RawPortionIn(Manager().GetRawLayer(), blank);
+    PortionMap byDisk;
+    {
+        // The caller's portion goes away; the driver keeps what it needs.
+        PortionMap layer = Manager().GetRawLayer();
+        byDisk.emplace(blank, layer.at(raw));
+        ASSERT_TRUE(driver.Deploy(factory, layer, byDisk, {}).IsEmpty());
+        byDisk.clear();
+    }
+    NamedVars::VarContainer vars;
+    ASSERT_TRUE(vars.Set(Fdisk::Keys::DiskID, static_cast<unsigned long>(blank)).IsEmpty());
+    ASSERT_TRUE(vars.Set(Keys::Start, kCyl).IsEmpty());
+    ASSERT_TRUE(vars.Set(Keys::Size, 2 * kCyl).IsEmpty());
+    ASSERT_TRUE(vars.Set(Keys::PrimaryFlag, false).IsEmpty());
+    ASSERT_TRUE(vars.Set(Keys::Type, 0x83ul).IsEmpty());
+    ASSERT_TRUE(driver.CreatePortion(vars).error.IsEmpty());
+    ASSERT_TRUE(driver.Commit().IsEmpty());
+    EXPECT_EQ(Testing::SfdiskPartitions(images.at(blank)),
+              (std::vector<Partition>{{kCyl + 63, 2 * kCyl - 63, 0x83}}));
+    EXPECT_TRUE(Testing::SfdiskFindsNoProblem(images.at(blank)));
+
+    const std::string expected = Copy(blank, "expected.img");
+    ASSERT_EQ(TestSupport::Shell("dd if=/dev/zero of='" + expected +
+                                 "' bs=512 count=1 conv=notrunc status=none"),
+              0);
+    PortionMap whole;
+    whole.emplace(raw, Manager().GetRawLayer().at(raw));
+    ASSERT_TRUE(driver.Remove(factory, Manager().GetRawLayer(), whole, {}).IsEmpty());
+    EXPECT_TRUE(DriverPartitions(blank).empty());
+    ASSERT_TRUE(driver.Commit().IsEmpty());
+    EXPECT_TRUE(Testing::DifferingSectors(expected, images.at(blank)).empty());
+}
+
 TEST_F(MbrDriver, StoredLocationListsTheWholeDisksAndTheirEbrSectors) {
     const uint32_t chain = AddDosDisk("chain.img", kChain);
     const uint32_t plain = AddDosDisk("plain.img", "start=2048, size=30000, type=83\\n");
