@@ -34,7 +34,7 @@ int main() {
     const std::string path = dir + "/disk.img";
     {
         auto disk = Bench::MakeImageDisk(path, kImageBytes, kProgram);
-        Fdisk::ContiguousDisk window(disk.get(), kWindowStart, kWindowSectors);
+        Fdisk::ContiguousDisk window(&disk->Disk(), kWindowStart, kWindowSectors);
         const Fdisk::AlignedBuffer buffer(kRequestSectors * 512, 4096);
         const uint64_t bytes = kWindowSectors * 512;
         std::vector<double> ours, direct;
@@ -42,7 +42,7 @@ int main() {
         for (int i = 0; i < kRounds; ++i) {
             ours.push_back(Bench::Rate(bytes, [&] { ReadAll(window, 0, buffer.GetData()); }));
             direct.push_back(
-                Bench::Rate(bytes, [&] { ReadAll(*disk, kWindowStart, buffer.GetData()); }));
+                Bench::Rate(bytes, [&] { ReadAll(disk->Disk(), kWindowStart, buffer.GetData()); }));
         }
         const double oursRate = Bench::Median(ours);
         const double directRate = Bench::Median(direct);

@@ -1,6 +1,7 @@
-// Benchmark support: a sector device over an image file of 512-byte sectors, reading and writing
-// with pread and pwrite, the image files themselves and their temporary directory (made and
-// removed), and plain pread and pwrite of an image's bytes for the peers.
+// Benchmark support: image files filled so that they lie in the page cache, opened as the
+// program's image-file sector device (fdisk/ver2/image_file_disk.h) with a handle of their own
+// for the peers, their temporary directory (made and removed), and plain pread and pwrite of an
+// image's bytes for the peers.
 #pragma once
 
 #include <fcntl.h>
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "fdisk/ver2/simple_disk.h"
+#include "fdisk/ver2/image_file_disk.h"
 
 namespace Bench {
 
@@ -40,33 +41,27 @@ inline void RemoveImages(const std::vector<std::string>& paths, const std::strin
     ::rmdir(dir.c_str());
 }
 
-class FileDisk : public Fdisk::SimpleDisk {
+class ImageDisk {
 public:
-    FileDisk(int fd, uint64_t sectors) : fd_(fd) {
-        SetSectorSize(512);
-        SetLastSector(sectors - 1);
-    }
-    ~FileDisk() override { ::close(fd_); }
+    ImageDisk(std::unique_ptr<Fdisk::ImageFileDisk> disk, int fd)
+        : disk_(std::move(disk)), fd_(fd) {}
+    ~ImageDisk() { ::close(fd_); }
+    ImageDisk(const ImageDisk&) = delete;
+    ImageDisk& operator=(const ImageDisk&) = delete;
+
+    Fdisk::ImageFileDisk& Disk() { return *disk_; }
+    // The peer's own handle of the image.
     int Fd() const { return fd_; }
 
-    Fdisk::Error IoOp(int32_t operation, uint64_t first, void* buffer, uint64_t count) override {
-        const size_t bytes = count * 512;
-        const off_t at = static_cast<off_t>(first * 512);
-        const ssize_t done =
-            operation == kRead ? ::pread(fd_, buffer, bytes, at) : ::pwrite(fd_, buffer, bytes, at);
-        if (done != static_cast<ssize_t>(bytes))
-            return Fdisk::Error(Common::Error::System(done < 0 ? errno : EIO));
-        return Fdisk::Error();
-    }
-
 private:
+    std::unique_ptr<Fdisk::ImageFileDisk> disk_;
     int fd_;
 };
 
-// A new image of the size at path, filled with a pattern in 1 MiB writes (so that it lies in
-// the page cache), opened as a disk.
-inline std::unique_ptr<FileDisk> MakeImageDisk(const std::string& path, uint64_t bytes,
-                                               const char* program) {
+// A new image of the size at path (absolute; the benchmarks run with the default path root),
+// filled with a pattern in 1 MiB writes, opened as a disk of 512-byte sectors.
+inline std::unique_ptr<ImageDisk> MakeImageDisk(const std::string& path, uint64_t bytes,
+                                                const char* program) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     Check(fd >= 0, program, "creating an image");
     constexpr uint64_t kStep = 1 << 20;
@@ -77,7 +72,10 @@ inline std::unique_ptr<FileDisk> MakeImageDisk(const std::string& path, uint64_t
         Check(
             ::pwrite(fd, fill.data(), kStep, static_cast<off_t>(at)) == static_cast<ssize_t>(kStep),
             program, "filling an image");
-    return std::make_unique<FileDisk>(fd, bytes / 512);
+    Fdisk::Error error;
+    auto disk = Fdisk::ImageFileDisk::Open(path, error);
+    Check(disk != nullptr, program, "opening an image");
+    return std::make_unique<ImageDisk>(std::move(disk), fd);
 }
 
 // Reads or writes bytes at the byte offset at of an image file straight with pread or pwrite.

@@ -46,7 +46,7 @@ void Check(bool ok, const char* what) {
 // Counts the reads that reach a member.
 class Counted : public Fdisk::SimpleDisk {
 public:
-    explicit Counted(Bench::FileDisk* disk) : disk_(disk) {
+    explicit Counted(Fdisk::SimpleDisk* disk) : disk_(disk) {
         SetSectorSize(512);
         SetLastSector(disk->GetLastSector());
     }
@@ -58,7 +58,7 @@ public:
     std::atomic<uint64_t> reads{0};
 
 private:
-    Bench::FileDisk* disk_;
+    Fdisk::SimpleDisk* disk_;
 };
 
 struct Volume {
@@ -86,13 +86,13 @@ Volume MakeVolume(const Fdisk::DM::DiskMap* disks, int missing) {
 int main() {
     const std::string dir = Bench::TempDir(kProgram);
     std::vector<std::string> paths;
-    std::vector<std::unique_ptr<Bench::FileDisk>> files;
+    std::vector<std::unique_ptr<Bench::ImageDisk>> files;
     std::vector<std::unique_ptr<Counted>> counted;
     Fdisk::DM::DiskMap disks;
     for (uint32_t m = 0; m < kMembers; ++m) {
         paths.push_back(dir + "/m" + std::to_string(m) + ".img");
         files.push_back(Bench::MakeImageDisk(paths.back(), kMemberBytes, kProgram));
-        counted.push_back(std::make_unique<Counted>(files.back().get()));
+        counted.push_back(std::make_unique<Counted>(&files.back()->Disk()));
         disks[m + 1] = counted.back().get();
     }
     Volume healthy = MakeVolume(&disks, -1);

@@ -25,7 +25,7 @@ constexpr uint64_t kRequest = 1ull << 20;
 constexpr uint64_t kRequestSectors = kRequest / 512;
 constexpr int kRounds = 31;
 
-using Bench::FileDisk;
+using Bench::ImageDisk;
 using Bench::Median;
 using Bench::Rate;
 
@@ -36,7 +36,7 @@ void Check(bool ok, const char* what) {
 struct Volume {
     const char* name;
     std::unique_ptr<Fdisk::DM::Plextor> plextor;
-    std::vector<FileDisk*> members;
+    std::vector<ImageDisk*> members;
     uint64_t sectors;
     bool mirror;
     uint64_t piece = kRequest;  // a striped layout's chunk: its largest member request
@@ -73,7 +73,7 @@ void Measure(Volume& volume, uint8_t* buffer) {
         const uint64_t each = bytes / volume.members.size();
         uint64_t into = 0;  // the place in the request's buffer, as the volume fills it
         for (uint64_t at = 0; at < each; at += volume.piece) {
-            for (FileDisk* member : volume.members) {
+            for (ImageDisk* member : volume.members) {
                 Bench::Transfer(write, member->Fd(), buffer + into, volume.piece, at, kProgram);
                 into = (into + volume.piece) % kRequest;
             }
@@ -108,7 +108,7 @@ void Measure(Volume& volume, uint8_t* buffer) {
 int main() {
     const std::string dir = Bench::TempDir(kProgram);
 
-    std::vector<std::unique_ptr<FileDisk>> files;
+    std::vector<std::unique_ptr<ImageDisk>> files;
     std::vector<std::string> paths;
     auto member = [&]() {
         paths.push_back(dir + "/m" + std::to_string(paths.size()) + ".img");
@@ -128,7 +128,7 @@ int main() {
             name, std::make_unique<Fdisk::DM::Plextor>(none), {member(), member()}, sectors, mirror,
             piece};
         const uint32_t first = static_cast<uint32_t>(disks.size()) + 1;
-        disks[first] = v.members[0], disks[first + 1] = v.members[1];
+        disks[first] = &v.members[0]->Disk(), disks[first + 1] = &v.members[1]->Disk();
         for (const Plex& extents : plexes) {
             auto& plex = static_cast<Fdisk::DM::SimplePlex&>(
                 v.plextor->GetPlex(v.plextor->CreatePlex(Vars(type), &disks)));

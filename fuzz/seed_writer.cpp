@@ -13,9 +13,12 @@
 #include "common/xml/xml_io.h"
 #include "common/xml/xml_node.h"
 #include "common/xml/xml_write.h"
+#include "toolkit/testing/memory_settings.h"
 #include "toolkit/testing/number_models.h"
 #include "toolkit/testing/stream_objects.h"
+#include "toolkit/util/fx_dict.h"
 #include "toolkit/util/fx_memory_stream.h"
+#include "toolkit/util/fx_string_dict.h"
 
 namespace {
 
@@ -219,6 +222,65 @@ void ToolkitStreamSeeds() {
     WriteStream("cycle", {b}, nullptr);
     WriteStream("leaf", {leaf, leaf}, nullptr);
     ToolkitTesting::FreeStreamObjects();
+
+    // Dictionaries: grown and shrunk arrays with deleted entries, marks and non-ASCII keys, alone
+    // and as children of a node.
+    FXDict dict;
+    for (int i = 0; i < 9; ++i) {
+        const std::string key = "key " + std::to_string(i);
+        dict.insert(FXString(key.c_str(), ""), nullptr, i % 3 == 0);
+    }
+    dict.remove(FXString(u"KEY 4"));
+    dict.insert(FXString(u"Straße €"), nullptr, true);
+    FXStringDict texts;
+    texts.insert(FXString(u"Width"), u"640");
+    texts.replace(FXString(u"Height"), u"480", true);
+    texts.insert(FXString(u"X"), u"0");
+    texts.remove(FXString(u"x"));
+    FXDict cleared;
+    cleared.clear();
+    auto* holder = new FXTestNode;
+    holder->first = &dict;
+    holder->second = &texts;
+    WriteStream("dict", {&dict}, nullptr);
+    WriteStream("dicts_in_a_node", {holder, &cleared, &texts}, nullptr);
+    ToolkitTesting::FreeStreamObjects();
+}
+
+// toolkit_settings seeds: files the settings store wrote, of random values of every kind.
+void ToolkitSettingsSeeds() {
+    ToolkitTesting::MemorySettings settings;
+    settings.writeStringEntry(FXString(u"Window"), FXString(u"Title"), FXString(u"Main window"));
+    settings.writeIntEntry(FXString(u"Window"), FXString(u"Width"), 640);
+    settings.writeUnsignedEntry(FXString(u"Window"), FXString(u"Flags"), 0x80000000u);
+    settings.writeRealEntry(FXString(u"Window"), FXString(u"Ratio"), 1.0 / 3);
+    settings.writeColorEntry(FXString(u"Colors"), FXString(u"Back"), 0xFFC0C0C0u);
+    settings.writeColorEntry(FXString(u"Colors"), FXString(u"Fore"), 0xFF000000u);
+    settings.writeColorEntry(FXString(u"Colors"), FXString(u"Glass"), 0x80FFFFFFu);
+    settings.writeStringEntry(FXString(u"Paths"), FXString(u"C:\\dir/sub.x"),
+                              FXString(u"\"q\" \t\\ \u00E9\u0416\x7F\x01"));
+    if (!settings.writeFile(FXString(u"settings.ini"))) {
+        std::fprintf(stderr, "seed_writer: cannot write the settings seed\n");
+        std::exit(1);
+    }
+    Write("toolkit_settings", "written.ini", settings.output.data(), settings.output.size());
+    uint32_t seed = 1;
+    ToolkitTesting::MemorySettings random;
+    for (int i = 0; i < 40; ++i) {
+        std::u16string value;
+        for (int j = 0; j < 12; ++j) {
+            seed = seed * 1664525u + 1013904223u;
+            value.push_back(static_cast<char16_t>(1 + (seed >> 8) % (j % 2 ? 0xFFFF : 200)));
+        }
+        const std::string key = "k" + std::to_string(i);
+        random.writeStringEntry(FXString(i % 2 ? u"Odd" : u"Even"), FXString(key.c_str(), ""),
+                                FXString(value.c_str()));
+    }
+    if (!random.writeFile(FXString(u"random.ini"))) {
+        std::fprintf(stderr, "seed_writer: cannot write the settings seed\n");
+        std::exit(1);
+    }
+    Write("toolkit_settings", "random.ini", random.output.data(), random.output.size());
 }
 
 // toolkit_number seeds: the base byte, then the text; the parse tables of the tests in the
@@ -254,5 +316,6 @@ int main(int argc, char** argv) {
     XmlSeeds();
     ToolkitStreamSeeds();
     ToolkitNumberSeeds();
+    ToolkitSettingsSeeds();
     return 0;
 }

@@ -6,6 +6,8 @@
 // the stream fails or ends; the test classes' load reads values, strings and child objects.
 // Every object made is freed afterwards. A graph that was loaded is saved, loaded again and saved
 // again: both saves must give the same bytes, and the second load must read them whole.
+// Besides the test classes, the stream may name the dictionaries (FXDict, FXStringDict), whose
+// stored form is loaded and saved the same way.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +40,11 @@ std::vector<FXObject*> LoadAll(const uint8_t* data, uint32_t size, const FXObjec
            static_cast<int>(top.size()) < kMaxTopLevel) {
         FXObject* object = nullptr;
         store.loadObject(object);
+        if (object != container) {
+            // Dictionaries and plain objects are not test objects; the caller owns what the
+            // load made, also when it failed on the way.
+            ToolkitTesting::KeepForFreeing(object);
+        }
         if (store.status() == FXStreamOK) {
             top.push_back(object);
         }
@@ -111,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Fail("loading stopped without a reason");
         }
         RoundTrip(top, theContainer);
+        ToolkitTesting::KeepLoadedChildren(theContainer);
         ToolkitTesting::FreeStreamObjects();
     }
     return 0;

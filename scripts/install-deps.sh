@@ -9,7 +9,7 @@ packages=(
   zip unzip libxml2-utils python3
   dosfstools e2fsprogs
   libfreetype-dev libpixman-1-dev pcf2bdf xfonts-base xfonts-75dpi
-  icu-devtools xxd
+  icu-devtools xxd x11-common
   fdisk gdisk parted util-linux
   imagemagick
 )

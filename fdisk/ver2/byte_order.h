@@ -22,6 +22,11 @@ inline void PutLittleEndian16(uint8_t* bytes, uint16_t value) {
     bytes[1] = static_cast<uint8_t>(value >> 8);
 }
 
+inline void PutLittleEndian32(uint8_t* bytes, uint32_t value) {
+    PutLittleEndian16(bytes, static_cast<uint16_t>(value));
+    PutLittleEndian16(bytes + 2, static_cast<uint16_t>(value >> 16));
+}
+
 inline void PutLittleEndian64(uint8_t* bytes, uint64_t value) {
     for (int i = 0; i < 8; ++i)
         bytes[i] = static_cast<uint8_t>(value >> (8 * i));

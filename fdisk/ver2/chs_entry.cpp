@@ -62,13 +62,17 @@ bool WriteChs(ChsGroup group, const Chs& address, const Geometry& geometry) {
     return within;
 }
 
+bool UpdateChs(ChsGroup group, uint64_t lba, const Geometry& geometry) {
+    const Chs address = ChsFromLba(lba, geometry);
+    return Update(group, [&](ChsGroup copy) { (void)WriteChs(copy, address, geometry); });
+}
+
 bool WriteChsFromDiskLocus(ChsGroup group, const Chs& address, const Disk& disk) {
     return WriteChs(group, address, LocusOf(disk));
 }
 
 bool UpdateChsFromDiskLocus(ChsGroup group, uint64_t lba, const Disk& disk) {
-    const Chs address = ChsFromLba(lba, LocusOf(disk));
-    return Update(group, [&](ChsGroup copy) { (void)WriteChsFromDiskLocus(copy, address, disk); });
+    return UpdateChs(group, lba, LocusOf(disk));
 }
 
 bool WriteChsForDevice(ChsGroup group, const Chs& address, const SimpleDisk& device) {

@@ -26,6 +26,9 @@ bool UnpackChs(Chs& address, ConstChsGroup group, bool plain);
 // Packs the address when it lies within the geometry, else the address with cylinder 1023 (the
 // mark of an address beyond what CHS reaches). Returns whether it lay within.
 bool WriteChs(ChsGroup group, const Chs& address, const Geometry& geometry);
+// Converts lba with the geometry and writes it as WriteChs does, but stores the group only when
+// it changes. Returns whether it stored.
+bool UpdateChs(ChsGroup group, uint64_t lba, const Geometry& geometry);
 // WriteChs with the geometry of the disk's "AdvancedLocus" property.
 bool WriteChsFromDiskLocus(ChsGroup group, const Chs& address, const Disk& disk);
 // Converts lba with the disk's "AdvancedLocus" and writes it as WriteChsFromDiskLocus does, but

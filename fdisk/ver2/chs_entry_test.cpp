@@ -7,9 +7,9 @@
 #include <string>
 
 #include "fdisk/ver2/disk_keys.h"
-#include "fdisk/ver2/testing/image_file_disk.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/model_fakes.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
@@ -177,7 +177,7 @@ TEST(Chs, EntriesAsSfdiskWritesThem) {
     ASSERT_EQ(TestSupport::Shell("od -A n -t u1 -v -j 446 -N 64 '" + image + "'", &dump), 0);
     std::istringstream bytes(dump);
     Error error;
-    auto disk = Testing::ImageFileDisk::Open(image, error);
+    auto disk = Testing::OpenImage(image, error);
     ASSERT_NE(disk, nullptr);
     for (const Partition& p : partitions) {
         std::array<int, 16> entry{};

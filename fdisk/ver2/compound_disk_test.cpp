@@ -15,8 +15,8 @@
 #include "fdisk/ver2/dm/plex_building.h"
 #include "fdisk/ver2/dm/testing/failing_disk.h"
 #include "fdisk/ver2/dm/testing/md_fixtures.h"
-#include "fdisk/ver2/testing/image_file_disk.h"
 #include "fdisk/ver2/testing/memory_disk.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "tests/support/sandbox.h"
 
 namespace Fdisk {
@@ -56,7 +56,7 @@ protected:
             const std::string path = dir.path() + "/" + member.image;
             DM::Testing::Gunzip(FixtureDir() + "/" + member.image + ".gz", path);
             Error error;
-            images.push_back(Testing::ImageFileDisk::Open(path, error));
+            images.push_back(Testing::OpenImage(path, error));
             ASSERT_NE(images.back(), nullptr) << path;
             failing.push_back(std::make_unique<FailingDisk>(images.back().get()));
             members[member.slot + 1] = failing.back().get();
@@ -103,7 +103,7 @@ protected:
 
     std::map<std::string, MdArray> arrays;
     TestSupport::Sandbox dir;
-    std::vector<std::unique_ptr<Testing::ImageFileDisk>> images;
+    std::vector<std::unique_ptr<ImageFileDisk>> images;
     std::vector<std::unique_ptr<FailingDisk>> failing;
     DM::DiskMap members;
     DM::MessageSubject* observers = nullptr;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fdisk/ver2/profile.h"
-#include "fdisk/ver2/testing/image_file_disk.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/model_fixture.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 
@@ -160,7 +160,7 @@ TEST(ContiguousDisk, ReadsOverAnImageEqualDd) {
                                  "' conv=notrunc status=none"),
               0);
     Error error;
-    auto disk = Testing::ImageFileDisk::Open(path, error);
+    auto disk = Testing::OpenImage(path, error);
     ASSERT_NE(disk, nullptr);
     ContiguousDisk window(disk.get(), 2048, 4000);
     struct Read {

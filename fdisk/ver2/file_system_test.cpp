@@ -12,10 +12,10 @@
 
 #include "fdisk/ver2/content_service.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
-#include "fdisk/ver2/testing/image_file_disk.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/model_fakes.h"
 #include "fdisk/ver2/testing/model_fixture.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
 #include "fdisk/ver2/testing/thrown_code.h"
 #include "tests/support/sandbox.h"
@@ -59,7 +59,7 @@ protected:
 
     std::unique_ptr<Testing::TestVolume> ImageVolume(const std::string& path) {
         Error error;
-        auto device = Testing::ImageFileDisk::Open(path, error);
+        auto device = Testing::OpenImage(path, error);
         EXPECT_TRUE(error.IsEmpty());
         return std::make_unique<Testing::TestVolume>(std::move(device));
     }

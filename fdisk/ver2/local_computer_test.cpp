@@ -12,9 +12,9 @@
 #include "fdisk/ver2/old_fdisk/old_keys.h"
 #include "fdisk/ver2/ps_manager.h"
 #include "fdisk/ver2/stage.h"
-#include "fdisk/ver2/testing/image_file_disk.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/model_fixture.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/test_older_disk.h"
 #include "tests/support/shell.h"
 
@@ -29,7 +29,7 @@ protected:
     TestOlderDisk* OlderImage(const std::string& name, uint64_t sectors, uint32_t serialId) {
         const std::string path = dir.MakeImage(name, sectors * 512);
         Error error;
-        auto device = Testing::ImageFileDisk::Open(path, error);
+        auto device = Testing::OpenImage(path, error);
         EXPECT_TRUE(error.IsEmpty());
         olderDisks.push_back(std::make_unique<TestOlderDisk>(serialId, std::move(device)));
         olderImages[serialId] = path;

@@ -9,9 +9,9 @@
 #include "fdisk/ver2/dm/testing/failing_disk.h"
 #include "fdisk/ver2/locations.h"
 #include "fdisk/ver2/ps_manager.h"
-#include "fdisk/ver2/testing/image_file_disk.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/model_fixture.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
@@ -20,8 +20,8 @@
 namespace Fdisk {
 namespace {
 
-using Testing::ImageFileDisk;
 using Testing::MemoryDisk;
+using Testing::OpenImage;
 
 struct SectorCase {
     const char* what;
@@ -118,7 +118,7 @@ protected:
 TEST_F(RawRefresh, UnreadableDiskDoesNotEndTheRefresh) {
     const uint32_t good = AddImageDisk("good.img", 2048);
     Error error;
-    image = ImageFileDisk::Open(dir.MakeImage("bad.img", 2048 * 512), error);
+    image = OpenImage(dir.MakeImage("bad.img", 2048 * 512), error);
     ASSERT_NE(image, nullptr);
     auto failing = std::make_unique<DM::Testing::FailingDisk>(image.get());
     failing->Fail(SimpleDisk::kRead);
@@ -171,7 +171,7 @@ TEST(RawProbe, LabelsWrittenByTheTools) {
         const std::string path = dir.MakeImage("disk.img", 16 << 20);
         ASSERT_EQ(TestSupport::Shell(LabelCommand(label, path)), 0);
         Error error;
-        auto disk = ImageFileDisk::Open(path, error);
+        auto disk = OpenImage(path, error);
         ASSERT_NE(disk, nullptr);
         const RawLocation raw(1, disk.get());
         EXPECT_EQ(raw.GetForeignScheme(), label.code);
@@ -219,7 +219,7 @@ TEST(RawProbe, LabelsOnALoopDeviceWithLargeSectors) {
                   0);
         ASSERT_EQ(TestSupport::Shell(LabelCommand(label, loop.Name())), 0);
         Error error;
-        auto disk = ImageFileDisk::Open(loop.Name(), error);
+        auto disk = OpenImage(loop.Name(), error);
         ASSERT_NE(disk, nullptr);
         EXPECT_EQ(disk->GetSectorSize(), 4096u);
         EXPECT_EQ(disk->GetLastSector(), (16u << 20) / 4096 - 1);

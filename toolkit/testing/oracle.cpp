@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
@@ -59,6 +60,15 @@ std::string ReadSourceFile(const std::string& relativePath) {
     const std::string bytes = TestSupport::ReadFile(path);
     EXPECT_FALSE(bytes.empty()) << "cannot read " << path;
     return bytes;
+}
+
+std::string HexFixture(const std::string& relativePath) {
+    std::istringstream listing(ReadSourceFile(relativePath));
+    std::string hex;
+    for (std::string line; std::getline(listing, line);) {
+        hex += line.substr(0, line.find('#')) + "\n";
+    }
+    return RunOracle({"xxd", "-r", "-p"}, hex);
 }
 
 ScopedLocale::ScopedLocale(const char* name) : previous_(icu::Locale::getDefault().getName()) {

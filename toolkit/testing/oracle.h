@@ -19,6 +19,9 @@ std::string RunOracle(const std::vector<std::string>& arguments, const std::stri
 
 // The bytes of a file of the source tree (relative to the repository root).
 std::string ReadSourceFile(const std::string& relativePath);
+// The bytes of a hex listing of the source tree: "#" comments taken out, the rest given to
+// xxd -r -p.
+std::string HexFixture(const std::string& relativePath);
 
 // ICU's default locale for the length of a scope.
 class ScopedLocale {

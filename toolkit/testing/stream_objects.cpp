@@ -9,11 +9,41 @@ std::unordered_set<FXObject*>& Made() {
     return made;
 }
 
+std::unordered_set<FXObject*>& Others() {
+    static std::unordered_set<FXObject*> others;
+    return others;
+}
+
 }  // namespace
 
 namespace ToolkitTesting {
 
+void KeepForFreeing(FXObject* object) {
+    if (object != nullptr && Made().count(object) == 0) {
+        Others().insert(object);
+    }
+}
+
+void KeepLoadedChildren(const FXObject* container) {
+    for (FXObject* object : Made()) {
+        auto* node = dynamic_cast<FXTestNode*>(object);
+        if (node == nullptr) {
+            continue;
+        }
+        for (FXObject* child : {node->first, node->second}) {
+            if (child != container) {
+                KeepForFreeing(child);
+            }
+        }
+    }
+}
+
 size_t FreeStreamObjects() {
+    std::unordered_set<FXObject*> others;
+    others.swap(Others());
+    for (FXObject* object : others) {
+        delete object;
+    }
     std::unordered_set<FXObject*> all;
     all.swap(Made());
     for (FXObject* object : all) {

@@ -1,6 +1,7 @@
 // Classes for stream tests and the stream fuzz target: objects whose save and load write and
 // read values, strings and child objects. Children are not owned (graphs may share nodes and
-// have cycles); every object made is in a list and FreeStreamObjects deletes them all.
+// have cycles); every test object made is in a list and FreeStreamObjects deletes them all,
+// with the objects of other classes that a load made.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,15 @@
 
 namespace ToolkitTesting {
 
-// Deletes every FXTestNode and FXTestLeaf still alive; answers how many there were.
+// Objects of other classes that a load made (dictionaries, plain objects) and the caller owns:
+// FreeStreamObjects deletes them too.
+void KeepForFreeing(FXObject* object);
+// Keeps for freeing every child of a test node that is no test object, except the container:
+// after a load, those are the objects of other classes that it made.
+void KeepLoadedChildren(const FXObject* container);
+
+// Deletes every FXTestNode and FXTestLeaf still alive and the objects kept for freeing; answers
+// how many test objects there were.
 size_t FreeStreamObjects();
 
 }  // namespace ToolkitTesting

@@ -2,6 +2,10 @@
 
 #include <new>
 
+#include "toolkit/core/fx_heap.h"
+#include "toolkit/core/fx_native_text.h"
+#include "toolkit/util/fx_wide_text.h"
+
 namespace {
 
 char gEmptyNative[1] = {0};
@@ -9,26 +13,18 @@ char gEmptyNative[1] = {0};
 }  // namespace
 
 FXNativeString::FXNativeString(const FXString& text) : text_(gEmptyNative), isStatic_(true) {
-    if (text.empty()) {
+    char* converted = nullptr;
+    if (text.empty() || !fxutf16tonative(&converted, text.text())) {
         return;
     }
-    const int32_t needed = text.extract(0, text.length(), nullptr, 0u, nullptr);
-    if (needed < 0) {
-        return;
-    }
-    char* buffer = new (std::nothrow) char[static_cast<size_t>(needed) + 1];
-    if (buffer == nullptr) {
-        return;
-    }
-    text.extract(0, text.length(), buffer, static_cast<uint32_t>(needed) + 1, nullptr);
-    buffer[needed] = 0;
-    text_ = buffer;
+    text_ = converted;
     isStatic_ = false;
 }
 
 FXNativeString::~FXNativeString() {
     if (!isStatic_) {
-        delete[] text_;
+        void* block = text_;
+        fxfree(&block);
     }
 }
 
@@ -39,9 +35,7 @@ FXNativeWideString::FXNativeWideString(const FXString& text) : text_(nullptr), n
         return;
     }
     text_ = new wchar_t[static_cast<size_t>(count) + 1];
-    for (int32_t i = 0; i < count; ++i) {
-        text_[i] = static_cast<wchar_t>(units[i]);
-    }
+    FXFileOps::unitsToWide(text_, units, static_cast<size_t>(count));
     text_[count] = 0;
 }
 

@@ -4,9 +4,10 @@
 
 #include "toolkit/util/fx_string.h"
 
-// NUL-terminated 8-bit text in the platform's default code page. An empty string gives a static
-// empty text; otherwise the buffer is sized to the converted text, so code pages with four-byte
-// forms (GB18030) are not cut short.
+// NUL-terminated 8-bit text in the platform's default code page, up to the string's first NUL,
+// converted through the toolkit's converter cache (fxutf16tonative). An empty string, or one
+// that cannot be converted, gives a static empty text; otherwise the buffer is sized to the
+// converted text, so code pages with four-byte forms (GB18030) are not cut short.
 class FXNativeString {
 public:
     explicit FXNativeString(const FXString& text);

@@ -18,14 +18,8 @@ namespace {
 
 using ToolkitTesting::U8;
 
-// The bytes of a listing: comments taken out, the rest given to xxd -r -p.
 std::string Fixture(const std::string& name) {
-    std::istringstream listing(ToolkitTesting::ReadSourceFile("toolkit/util/testdata/" + name));
-    std::string hex;
-    for (std::string line; std::getline(listing, line);) {
-        hex += line.substr(0, line.find('#')) + "\n";
-    }
-    return ToolkitTesting::RunOracle({"xxd", "-r", "-p"}, hex);
+    return ToolkitTesting::HexFixture("toolkit/util/testdata/" + name);
 }
 
 class StreamGraph : public ::testing::Test {

@@ -2,6 +2,7 @@
 #include "toolkit/util/fx_string.h"
 
 #include "toolkit/util/fx_codepage.h"
+#include "toolkit/util/fx_wide_text.h"
 
 FXString::Record* FXString::sharedEmpty() {
     // Made on first use, which is before any string is made from it; its text is destroyed at
@@ -103,9 +104,7 @@ void FXString::setWide(const wchar_t* text, int32_t count) {
     if (units == nullptr) {
         return;
     }
-    for (int32_t i = 0; i < count; ++i) {
-        units[i] = static_cast<char16_t>(text[i]);
-    }
+    FXFileOps::wideToUnits(units, text, static_cast<size_t>(count));
     record_->text.releaseBuffer(count);
 }
 

@@ -257,3 +257,7 @@ FXString operator+(char16_t a, const FXString& b);
 // is more than the stream holds sets the stream's status and appends nothing.
 FXStream& operator<<(FXStream& store, const FXString& text);
 FXStream& operator>>(FXStream& store, FXString& text);
+// Reads length code units (their count already read) and appends them, as the input operator
+// does after the length: a negative length is status 5, and nothing is appended from units that
+// did not all arrive.
+FXStream& fxloadunits(FXStream& store, int32_t length, FXString& text);

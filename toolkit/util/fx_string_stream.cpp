@@ -22,9 +22,7 @@ FXStream& operator<<(FXStream& store, const FXString& text) {
     return store;
 }
 
-FXStream& operator>>(FXStream& store, FXString& text) {
-    int32_t length = 0;
-    store >> length;
+FXStream& fxloadunits(FXStream& store, int32_t length, FXString& text) {
     if (store.status() != FXStreamOK) {
         return store;
     }
@@ -46,4 +44,10 @@ FXStream& operator>>(FXStream& store, FXString& text) {
         text.append(units.data(), length);
     }
     return store;
+}
+
+FXStream& operator>>(FXStream& store, FXString& text) {
+    int32_t length = 0;
+    store >> length;
+    return fxloadunits(store, length, text);
 }

@@ -12,15 +12,17 @@
 #include "fdisk/ver2/dm/testing/failing_disk.h"
 #include "fdisk/ver2/dm/testing/md_fixtures.h"
 #include "fdisk/ver2/dm/testing/plex_builder.h"
-#include "fdisk/ver2/testing/image_file_disk.h"
 #include "fdisk/ver2/testing/model_fixture.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 
 namespace Fdisk::DM {
 namespace {
 
-using Fdisk::Testing::ImageFileDisk;
+using Fdisk::ImageFileDisk;
+using Fdisk::Testing::OpenImage;
+
 using Testing::Gunzip;
 using Testing::MdPattern;
 using Array = Testing::MdArray;
@@ -43,7 +45,7 @@ protected:
             const std::string path = dir.path() + "/" + member.image;
             Gunzip(FixtureDir() + "/" + member.image + ".gz", path);
             Error error;
-            images.push_back(ImageFileDisk::Open(path, error));
+            images.push_back(OpenImage(path, error));
             ASSERT_NE(images.back(), nullptr) << path;
             failing.push_back(std::make_unique<Testing::FailingDisk>(images.back().get()));
             disks[member.slot + 1] = failing.back().get();

@@ -12,15 +12,16 @@
 #include "fdisk/ver2/dm/plextor.h"
 #include "fdisk/ver2/dm/testing/md_fixtures.h"
 #include "fdisk/ver2/dm/testing/plex_builder.h"
-#include "fdisk/ver2/testing/image_file_disk.h"
 #include "fdisk/ver2/testing/model_fixture.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 
 namespace Fdisk::DM {
 namespace {
 
-using Fdisk::Testing::ImageFileDisk;
+using Fdisk::ImageFileDisk;
+using Fdisk::Testing::OpenImage;
 using Testing::MdArray;
 using Testing::MdMember;
 using Testing::MdPattern;
@@ -55,7 +56,7 @@ protected:
             const std::string path = dir.path() + "/" + member.image;
             Testing::Gunzip(FixtureDir() + "/" + member.image + ".gz", path);
             Error error;
-            images.push_back(ImageFileDisk::Open(path, error));
+            images.push_back(OpenImage(path, error));
             ASSERT_NE(images.back(), nullptr) << path;
             disks[member.slot + 1] = images.back().get();
         }

@@ -4,23 +4,10 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "fdisk/ver2/sector_range.h"
 #include "fdisk/ver2/simple_disk.h"
 
 namespace Fdisk::Testing {
-
-// True when count sectors from first lie inside a device of lastSector + 1 sectors and the byte
-// count fits; bytes is set to the transfer's length.
-inline bool RangeFits(uint64_t first, uint64_t count, uint64_t lastSector, uint32_t sectorSize,
-                      uint64_t& bytes) {
-    if (count == 0)
-        return bytes = 0, first <= lastSector;
-    if (first > lastSector || count - 1 > lastSector - first)
-        return false;
-    if (count > UINT64_MAX / sectorSize)
-        return false;
-    bytes = count * sectorSize;
-    return true;
-}
 
 // Checks a request against the device: the re-read of the partition table needs nothing, only
 // reads and writes are implemented, and they must lie inside the device. Returns the refusal,
@@ -33,7 +20,7 @@ inline Error CheckRequest(const SimpleDisk& disk, int32_t operation, uint64_t fi
         return Error();
     if (operation != SimpleDisk::kRead && operation != SimpleDisk::kWrite)
         return Error(kTagBadOp, Codes::kNotImplemented);
-    if (!RangeFits(first, count, disk.GetLastSector(), disk.GetSectorSize(), bytes))
+    if (!SectorRangeFits(first, count, disk.GetLastSector(), disk.GetSectorSize(), bytes))
         return Error(Common::Error::System(EINVAL));
     return Error();
 }

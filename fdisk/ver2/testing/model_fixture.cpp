@@ -7,7 +7,7 @@
 #include "fdisk/ver2/master.h"
 #include "fdisk/ver2/ps_manager.h"
 #include "fdisk/ver2/stage.h"
-#include "fdisk/ver2/testing/image_file_disk.h"
+#include "fdisk/ver2/testing/open_image.h"
 
 namespace Fdisk::Testing {
 
@@ -45,7 +45,7 @@ void ModelTest::TearDown() {
 uint32_t ModelTest::AddImageDisk(const std::string& name, uint64_t sectors) {
     const std::string path = dir.MakeImage(name, sectors * 512);
     Error error;
-    auto device = ImageFileDisk::Open(path, error);
+    auto device = OpenImage(path, error);
     EXPECT_TRUE(error.IsEmpty());
     const uint32_t id =
         TheComputer().AddDisk(std::make_unique<TestDisk>(std::move(device), &lockLog));

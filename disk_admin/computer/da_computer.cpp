@@ -1,0 +1,35 @@
+#include "disk_admin/computer/da_computer.h"
+
+#include "disk_admin/computer/computer_list.h"
+#include "disk_admin/disk/stddisk.h"
+#include "disk_admin/util/linked_list.h"
+
+da_computer::~da_computer() {
+    while (stddisk* disk = last_disk_)
+        delete disk;  // leaves the list on its own
+    unregister_computer(this);
+    if (da_local_computer() == this)
+        set_local_computer_pointer(nullptr);
+}
+
+void da_computer::append_disk(stddisk* disk) {
+    insert_disk_after(disk, last_disk_);
+}
+
+void da_computer::insert_disk_after(stddisk* disk, stddisk* after) {
+    if (disk == nullptr || disk->computer_ != nullptr)
+        return;
+    if (after != nullptr && after->computer_ != this)
+        return;
+    da_list::link_after<stddisk, &stddisk::next_disk_, &stddisk::prev_disk_>(
+        first_disk_, last_disk_, disk, after);
+    disk->computer_ = this;
+}
+
+void da_computer::unlink_disk(stddisk* disk) {
+    if (disk == nullptr || disk->computer_ != this)
+        return;
+    da_list::unlink<stddisk, &stddisk::next_disk_, &stddisk::prev_disk_>(first_disk_, last_disk_,
+                                                                         disk);
+    disk->computer_ = nullptr;
+}

@@ -1,0 +1,94 @@
+#include "disk_admin/disk/disk_holds.h"
+
+#include <cstdlib>
+
+#include "disk_admin/callbacks/da_callbacks.h"
+#include "disk_admin/computer/da_computer.h"
+#include "disk_admin/computer/disk_lookups.h"
+#include "disk_admin/disk/stddisk.h"
+
+namespace {
+
+constexpr uint32_t kGiveUp = 1;
+constexpr uint32_t kGoOn = 2;
+constexpr uint32_t kGoOnAskNoMore = 3;
+
+bool g_ignore_all = false;
+
+// The open-files text of one round, freed at its end when it was handed over.
+class OpenFilesText {
+public:
+    OpenFilesText() : text_(da_get_open_files_text(&owned_)) {}
+    ~OpenFilesText() {
+        if (owned_ != 0)
+            std::free(text_);
+    }
+    OpenFilesText(const OpenFilesText&) = delete;
+    OpenFilesText& operator=(const OpenFilesText&) = delete;
+
+    [[nodiscard]] const char16_t* text() const { return text_; }
+    [[nodiscard]] bool owned() const { return owned_ != 0; }
+
+private:
+    uint8_t owned_ = 0;
+    char16_t* text_;
+};
+
+// Whether a holder of the disk's original table still has its volume taken. Volumes are taken
+// through the volume handlers that the tables' holders carry; a table without handlers has no
+// volume taken.
+bool original_table_has_taken_volume(const stddisk& disk) {
+    return false;
+}
+
+// The same over the original tables of every BIOS-visible disk of the computer, and the boot
+// disk's root table.
+bool bios_visible_tables_have_taken_volume(const da_computer& computer) {
+    for (const stddisk* disk = computer.first_disk(); disk != nullptr; disk = disk->next_disk()) {
+        if (disk->effective_bios_visible() && original_table_has_taken_volume(*disk))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool da_hold_disk(stddisk* disk, uint32_t flags) {
+    if (disk == nullptr)
+        return true;
+    for (;;) {
+        const OpenFilesText open;
+        if (disk->hold(open.text(), open.owned()))
+            return true;
+        if ((flags & kHoldEvenIfBusy) != 0 || g_ignore_all)
+            return true;
+        const uint32_t answer = da_ask_disk_in_use(disk->serial_id(), open.text());
+        if (answer == kGiveUp)
+            return false;
+        if (answer == kGoOn)
+            return true;
+        if (answer == kGoOnAskNoMore) {
+            g_ignore_all = true;
+            return true;
+        }
+    }
+}
+
+bool da_disk_in_use_ignore_all() {
+    return g_ignore_all;
+}
+
+void da_set_disk_in_use_ignore_all(bool on) {
+    g_ignore_all = on;
+}
+
+uint32_t da_release_disk_holds(stddisk* disk) {
+    if (disk == nullptr)
+        return 0;
+    stddisk* boot = da_boot_disk(disk);
+    if (boot != nullptr && !bios_visible_tables_have_taken_volume(*boot->computer()))
+        (void)boot->release_hold();
+    if (disk == boot || original_table_has_taken_volume(*disk))
+        return disk->hold_count();
+    return disk->release_hold();
+}

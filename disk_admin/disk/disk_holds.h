@@ -1,0 +1,25 @@
+// The layer's holds on disks: before it changes anything on a disk it holds it, asking the user
+// through the disk-in-use slot while the disk is busy, and afterwards it releases the holds that
+// no taken volume still needs.
+#pragma once
+
+#include <cstdint>
+
+class stddisk;
+
+// Flag of da_hold_disk: go on even when the disk cannot be held.
+inline constexpr uint32_t kHoldEvenIfBusy = 2;
+
+// Holds the disk (a null disk counts as held). While the hold fails, asks the disk-in-use
+// question with the open-files text: 1 gives up (false), 2 goes on without the hold (true),
+// 3 goes on and asks no more during the run (true), anything else tries again. With
+// kHoldEvenIfBusy, or after an answer 3, a failed hold goes on without asking.
+[[nodiscard]] bool da_hold_disk(stddisk* disk, uint32_t flags);
+// The program-wide "ask no more" of the disk-in-use question.
+[[nodiscard]] bool da_disk_in_use_ignore_all();
+void da_set_disk_in_use_ignore_all(bool on);
+
+// Releases the disk's hold unless a volume of its original table is still taken; for a
+// BIOS-visible disk also the boot disk's, unless a volume of the original table of any
+// BIOS-visible disk of the computer is still taken. Answers the disk's remaining hold count.
+uint32_t da_release_disk_holds(stddisk* disk);

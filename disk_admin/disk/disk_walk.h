@@ -1,0 +1,14 @@
+// Walks and lookups over the disks of every computer.
+#pragma once
+
+#include <cstdint>
+
+class stddisk;
+
+// The disk after the given one in its computer's list, crossing to the first disk of the next
+// computer that has disks; the first disk of all for null; null at the end.
+[[nodiscard]] stddisk* da_next_disk(const stddisk* disk);
+// The disk with the serial id over all computers; null for 0 or when none has it.
+[[nodiscard]] stddisk* da_find_disk(uint32_t serial_id);
+// Every disk re-reads its partition table when sector 0 was written, in walk order.
+void da_reread_partition_tables();

@@ -1,0 +1,61 @@
+#include "disk_admin/testing/scripted_callbacks.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace DaTesting {
+
+namespace {
+
+ScriptedCallbacks* g_current = nullptr;
+
+uint32_t Next(std::deque<uint32_t>& answers) {
+    if (answers.empty())
+        return 1;
+    const uint32_t answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+uint32_t AskIoError(uint32_t serial, uint32_t operation, uint64_t sector, uint32_t word) {
+    g_current->ioQuestions.push_back({serial, operation, sector, word});
+    return Next(g_current->ioAnswers);
+}
+
+uint32_t AskDiskInUse(uint32_t serial, const char16_t* openFiles) {
+    g_current->diskInUseQuestions.push_back(
+        {serial, openFiles != nullptr ? std::u16string(openFiles) : std::u16string()});
+    return Next(g_current->diskInUseAnswers);
+}
+
+char16_t* OpenFiles(uint8_t* owned) {
+    ++g_current->openFilesAsked;
+    if (g_current->openFiles.empty())
+        return nullptr;
+    const size_t bytes = (g_current->openFiles.size() + 1) * sizeof(char16_t);
+    auto* text = static_cast<char16_t*>(std::malloc(bytes));
+    std::memcpy(text, g_current->openFiles.c_str(), bytes);
+    *owned = 1;
+    return text;
+}
+
+}  // namespace
+
+ScriptedCallbacks::ScriptedCallbacks()
+    : keptIoError_(da_get_io_error_callback()),
+      keptDiskInUse_(da_get_disk_in_use_callback()),
+      keptOpenFiles_(da_get_open_files_callback()) {
+    g_current = this;
+    da_set_io_error_callback(AskIoError);
+    da_set_disk_in_use_callback(AskDiskInUse);
+    da_set_open_files_callback(OpenFiles);
+}
+
+ScriptedCallbacks::~ScriptedCallbacks() {
+    da_set_io_error_callback(keptIoError_);
+    da_set_disk_in_use_callback(keptDiskInUse_);
+    da_set_open_files_callback(keptOpenFiles_);
+    g_current = nullptr;
+}
+
+}  // namespace DaTesting

@@ -1,0 +1,52 @@
+// Test support: the question and progress slots answered from a script. While one of these
+// lives, the I/O-error, disk-in-use and open-files slots are its own: questions are recorded
+// and answered in turn (1 once the answers run out); the slots it found are put back when it
+// ends. One at a time.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "disk_admin/callbacks/da_callbacks.h"
+
+namespace DaTesting {
+
+struct IoQuestion {
+    uint32_t serial;
+    uint32_t operation;
+    uint64_t sector;
+    uint32_t word;
+    bool operator==(const IoQuestion&) const = default;
+};
+
+struct DiskInUseQuestion {
+    uint32_t serial;
+    std::u16string openFiles;  // empty for none
+    bool operator==(const DiskInUseQuestion&) const = default;
+};
+
+class ScriptedCallbacks {
+public:
+    ScriptedCallbacks();
+    ~ScriptedCallbacks();
+    ScriptedCallbacks(const ScriptedCallbacks&) = delete;
+    ScriptedCallbacks& operator=(const ScriptedCallbacks&) = delete;
+
+    std::deque<uint32_t> ioAnswers;
+    std::vector<IoQuestion> ioQuestions;
+    std::deque<uint32_t> diskInUseAnswers;
+    std::vector<DiskInUseQuestion> diskInUseQuestions;
+    // The open-files text handed out (malloc'ed and owned by the caller when set), and how
+    // often it was asked.
+    std::u16string openFiles;
+    uint32_t openFilesAsked = 0;
+
+private:
+    da_io_error_callback keptIoError_;
+    da_disk_in_use_callback keptDiskInUse_;
+    da_open_files_callback keptOpenFiles_;
+};
+
+}  // namespace DaTesting

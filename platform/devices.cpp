@@ -1,0 +1,99 @@
+#include "platform/devices.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "platform/path_root.h"
+
+namespace Platform {
+namespace {
+
+SystemDevices g_system;
+std::atomic<DeviceSeam*> g_installed{nullptr};
+
+}  // namespace
+
+int SystemDevices::Open(const char* path, int flags, mode_t mode) {
+    return ::open(path, flags, mode);
+}
+
+int SystemDevices::Close(int handle) {
+    return ::close(handle);
+}
+
+ssize_t SystemDevices::Pread(int handle, void* buffer, size_t length, off_t offset) {
+    return ::pread(handle, buffer, length, offset);
+}
+
+ssize_t SystemDevices::Pwrite(int handle, const void* buffer, size_t length, off_t offset) {
+    return ::pwrite(handle, buffer, length, offset);
+}
+
+int SystemDevices::Fsync(int handle) {
+    return ::fsync(handle);
+}
+
+int SystemDevices::Ioctl(int handle, unsigned long request, void* argument) {
+    return ::ioctl(handle, request, argument);
+}
+
+int SystemDevices::Stat(const char* path, struct stat* status) {
+    return ::stat(path, status);
+}
+
+int SystemDevices::Fstat(int handle, struct stat* status) {
+    return ::fstat(handle, status);
+}
+
+DeviceSeam& GetDeviceSeam() noexcept {
+    DeviceSeam* seam = g_installed.load(std::memory_order_acquire);
+    return seam != nullptr ? *seam : g_system;
+}
+
+DeviceSeam* SetDeviceSeam(DeviceSeam* seam) noexcept {
+    return g_installed.exchange(seam, std::memory_order_acq_rel);
+}
+
+namespace Devices {
+
+int Open(std::string_view path, int flags, mode_t mode) {
+    const std::string resolved = ResolvePath(path);
+    return GetDeviceSeam().Open(resolved.c_str(), flags | O_CLOEXEC, mode);
+}
+
+int Close(int handle) {
+    return GetDeviceSeam().Close(handle);
+}
+
+ssize_t Pread(int handle, void* buffer, size_t length, off_t offset) {
+    return GetDeviceSeam().Pread(handle, buffer, length, offset);
+}
+
+ssize_t Pwrite(int handle, const void* buffer, size_t length, off_t offset) {
+    return GetDeviceSeam().Pwrite(handle, buffer, length, offset);
+}
+
+int Fsync(int handle) {
+    return GetDeviceSeam().Fsync(handle);
+}
+
+int Ioctl(int handle, unsigned long request, void* argument) {
+    return GetDeviceSeam().Ioctl(handle, request, argument);
+}
+
+int Stat(std::string_view path, struct stat* status) {
+    const std::string resolved = ResolvePath(path);
+    return GetDeviceSeam().Stat(resolved.c_str(), status);
+}
+
+int Fstat(int handle, struct stat* status) {
+    return GetDeviceSeam().Fstat(handle, status);
+}
+
+}  // namespace Devices
+
+}  // namespace Platform

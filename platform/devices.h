@@ -1,0 +1,81 @@
+// The device facade: every open, close, transfer, flush, control request and status query that
+// the disk layers make on device nodes and disk images goes through here. Paths are boot-medium
+// paths ("/dev/sda", "/dev/loop0") and are resolved through the path root, so tests reach only the
+// nodes and images of their sandbox. The calls follow the C library: they answer what it answers
+// (-1 with errno set on failure).
+//
+// Behind the facade stands a seam: the C library by default, or an installed one such as
+// ScriptedDevices (platform/scripted_devices.h), which answers control requests per node and
+// injects faults for tests.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string_view>
+
+namespace Platform {
+
+class DeviceSeam {
+public:
+    virtual ~DeviceSeam() = default;
+    // Paths given to the seam are already resolved through the path root.
+    virtual int Open(const char* path, int flags, mode_t mode) = 0;
+    virtual int Close(int handle) = 0;
+    virtual ssize_t Pread(int handle, void* buffer, size_t length, off_t offset) = 0;
+    virtual ssize_t Pwrite(int handle, const void* buffer, size_t length, off_t offset) = 0;
+    virtual int Fsync(int handle) = 0;
+    virtual int Ioctl(int handle, unsigned long request, void* argument) = 0;
+    virtual int Stat(const char* path, struct stat* status) = 0;
+    virtual int Fstat(int handle, struct stat* status) = 0;
+};
+
+// The seam that forwards every call to the C library.
+class SystemDevices : public DeviceSeam {
+public:
+    int Open(const char* path, int flags, mode_t mode) override;
+    int Close(int handle) override;
+    ssize_t Pread(int handle, void* buffer, size_t length, off_t offset) override;
+    ssize_t Pwrite(int handle, const void* buffer, size_t length, off_t offset) override;
+    int Fsync(int handle) override;
+    int Ioctl(int handle, unsigned long request, void* argument) override;
+    int Stat(const char* path, struct stat* status) override;
+    int Fstat(int handle, struct stat* status) override;
+};
+
+// The seam in force: the installed one, or the C library.
+[[nodiscard]] DeviceSeam& GetDeviceSeam() noexcept;
+// Installs a seam (null restores the C library); returns the one installed before (null for the
+// default). The caller keeps the seam alive while it is installed.
+DeviceSeam* SetDeviceSeam(DeviceSeam* seam) noexcept;
+
+// Installs a seam for the length of a scope.
+class ScopedDeviceSeam {
+public:
+    explicit ScopedDeviceSeam(DeviceSeam& seam) noexcept : previous_(SetDeviceSeam(&seam)) {}
+    ~ScopedDeviceSeam() { SetDeviceSeam(previous_); }
+    ScopedDeviceSeam(const ScopedDeviceSeam&) = delete;
+    ScopedDeviceSeam& operator=(const ScopedDeviceSeam&) = delete;
+
+private:
+    DeviceSeam* previous_;
+};
+
+namespace Devices {
+
+// Opens a boot-medium path resolved through the path root; the handle is close-on-exec.
+[[nodiscard]] int Open(std::string_view path, int flags, mode_t mode = 0);
+int Close(int handle);
+// One transfer each; a transfer may move fewer bytes than asked, as the C library's may.
+[[nodiscard]] ssize_t Pread(int handle, void* buffer, size_t length, off_t offset);
+[[nodiscard]] ssize_t Pwrite(int handle, const void* buffer, size_t length, off_t offset);
+[[nodiscard]] int Fsync(int handle);
+[[nodiscard]] int Ioctl(int handle, unsigned long request, void* argument = nullptr);
+// The status of a boot-medium path resolved through the path root, following symbolic links.
+[[nodiscard]] int Stat(std::string_view path, struct stat* status);
+[[nodiscard]] int Fstat(int handle, struct stat* status);
+
+}  // namespace Devices
+
+}  // namespace Platform
