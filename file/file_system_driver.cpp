@@ -4,6 +4,7 @@
 
 #include "common/file/file_object.h"
 #include "common/file/posix_dir.h"
+#include "disk_admin/disk/smart_op_disk.h"
 #include "file/device_transfer.h"
 #include "file/volume_driver_cache.h"
 
@@ -32,6 +33,12 @@ FileSystemDriver::FileSystemDriver(Fdisk::SimpleDisk* device, uint64_t firstSect
 
 FileSystemDriver::~FileSystemDriver() {
     DropAllRuns();
+    if ((device_flags & kReportChange) != 0 && modified && device_ != nullptr) {
+        // The disk layer re-reads what lies in the volume's sectors at its next update.
+        if (auto* disk = dynamic_cast<smart_op_disk*>(device_)) {
+            disk->report_change(firstSector_, sectorCount_);
+        }
+    }
     if ((device_flags & kOwnsDevice) != 0) {
         delete device_;
     }
