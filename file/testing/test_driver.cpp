@@ -65,6 +65,9 @@ public:
     [[nodiscard]] uint32_t GetLinkCount() override {
         return Current().file != nullptr ? Current().file->links : 1;
     }
+    [[nodiscard]] const char16_t* GetShortName() override {
+        return Current().shortName.empty() ? nullptr : Current().shortName.c_str();
+    }
     [[nodiscard]] const char16_t* GetLinkTarget() override {
         return Current().type == file_type_symlink ? Current().target.c_str() : nullptr;
     }
@@ -413,6 +416,10 @@ public:
         entry.file->mode = (entry.file->mode & ~07777u) | (mode & 07777u);
     }
 
+    void SetShortName(const UString& name, const UString& shortName) override {
+        FindMutable(name, 43).shortName = shortName;
+    }
+
 private:
     [[nodiscard]] TestVolume::DirNode& Node() { return volume_.Directory(id()); }
 
@@ -558,6 +565,16 @@ int TestVolume::Compare(const file_identifier* a, const file_identifier* b) cons
 
 void TestVolume::Normalize(UString& path) const {
     path = Key(path);
+}
+
+void TestVolume::CountRequest(const void* request) {
+    uint32_t tag = 0;
+    if (request != nullptr) {
+        std::memcpy(&tag, request, sizeof tag);
+    }
+    if (tag == control_tag("MKFF")) {
+        ++mkffRequests;
+    }
 }
 
 FileSystemDriver::DirectoryObject* TestVolume::MakeDirectoryObject(uint32_t id) {

@@ -69,6 +69,7 @@ public:
         uint32_t directory = 0;     // its id, for a directory
         std::shared_ptr<FileNode> file;
         UString target;             // for a symbolic link
+        UString shortName;          // set by SetShortName
         uint32_t attributes = 0x10;  // for a directory
     };
     struct DirNode {
@@ -107,6 +108,8 @@ public:
     std::vector<UString> lookups;     // the names LookupDirectory was asked for
     uint32_t directoryObjectsMade = 0;
     uint32_t fileFlushes = 0;
+    uint32_t mkffRequests = 0;
+    void CountRequest(const void* request);
 
 private:
     FileSystemDriver& driver_;
@@ -139,6 +142,11 @@ public:
     void NormalizePath(UString& path) override { volume_.Normalize(path); }
     [[nodiscard]] FileSystemDriver::DirectoryObject* CreateDirectoryObject(uint32_t id) override {
         return volume_.MakeDirectoryObject(id);
+    }
+    // Counts "MKFF" (which a FAT driver serves) before the framework refuses it.
+    void Control(void* request) override {
+        volume_.CountRequest(request);
+        Base::Control(request);
     }
 
     [[nodiscard]] TestVolume& volume() { return volume_; }
