@@ -3,7 +3,6 @@
 // write-back of dirty runs.
 #include <algorithm>
 #include <cassert>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "common/file/file_object.h"
 #include "file/device_transfer.h"
 #include "file/file_system_driver.h"
+#include "file/run_memory.h"
 #include "file/write_back_trace.h"
 
 namespace {
@@ -54,8 +54,29 @@ uint64_t FileSystemDriver::CacheEntry::charge() const noexcept {
     return (static_cast<uint64_t>(blockCount_) + 1) * owner_->sector_size() + 35;
 }
 
-FileSystemDriver::CacheEntry::~CacheEntry() {
-    std::free(data_);
+size_t FileSystemDriver::CacheEntry::HeaderBytes(uint32_t sectorSize) noexcept {
+    return (sizeof(CacheEntry) + sectorSize - 1) / sectorSize * sectorSize;
+}
+
+FileSystemDriver::CacheEntry* FileSystemDriver::CacheEntry::Make(FileSystemDriver& owner,
+                                                                 uint64_t block,
+                                                                 uint32_t blockCount) noexcept {
+    const uint32_t sectorSize = owner.sector_size();
+    const size_t header = HeaderBytes(sectorSize);
+    auto* memory = static_cast<uint8_t*>(
+        TakeRunMemory(sectorSize, header + static_cast<size_t>(blockCount) * sectorSize));
+    if (memory == nullptr) {
+        return nullptr;
+    }
+    return new (memory) CacheEntry(owner, block, blockCount, memory + header);
+}
+
+void FileSystemDriver::CacheEntry::Destroy(CacheEntry* entry) noexcept {
+    const uint32_t sectorSize = entry->owner_->sector_size();
+    const size_t bytes =
+        HeaderBytes(sectorSize) + static_cast<size_t>(entry->blockCount_) * sectorSize;
+    entry->~CacheEntry();
+    GiveRunMemory(entry, sectorSize, bytes);
 }
 
 uint64_t FileSystemDriver::CacheTotal() {
@@ -112,33 +133,31 @@ FileSystemDriver::BlockRef FileSystemDriver::GetBlock(uint64_t block, uint64_t c
     CheckRange(block, count, kRangeTag);
     for (;;) {
         bool shorter = false;
+        std::map<uint64_t, CacheEntry*>::iterator place;
+        uint64_t changes = 0;
         {
             Common::MutexLock lock(cacheLock_);
-            const auto it = blocks_.find(block);
-            if (it != blocks_.end()) {
-                CacheEntry& run = *it->second;
+            place = blocks_.lower_bound(block);
+            if (place != blocks_.end() && place->first == block) {
+                CacheEntry& run = *place->second;
                 if (run.blockCount_ >= count) {
                     run.count_.fetch_add(1, std::memory_order_acq_rel);
                     return BlockRef(&run);
                 }
                 shorter = true;
             }
+            changes = blocksChanges_;
         }
         if (shorter) {
             ReplaceShorterRun(block, count);
             continue;
         }
 
-        void* data = std::aligned_alloc(sectorSize_, count * sectorSize_);
-        if (data == nullptr) {
+        CacheEntry* entry = CacheEntry::Make(*this, block, static_cast<uint32_t>(count));
+        if (entry == nullptr) {
             throw Common::Error(kAllocationTag, file_error::out_of_memory);
         }
-        auto* entry = new (std::nothrow)
-            CacheEntry(*this, block, static_cast<uint32_t>(count), static_cast<uint8_t*>(data));
-        if (entry == nullptr) {
-            std::free(data);
-            throw Common::Error(kEntryTag, file_error::out_of_memory);
-        }
+        void* data = entry->data_;
         if (noRead) {
             // Never let heap contents reach the disk should the caller fill only part of it.
             std::memset(data, 0, count * sectorSize_);
@@ -146,7 +165,7 @@ FileSystemDriver::BlockRef FileSystemDriver::GetBlock(uint64_t block, uint64_t c
             const Common::Error failure =
                 DeviceTransfer(device_, Fdisk::SimpleDisk::kRead, firstSector_ + block, data, count);
             if (failure) {
-                delete entry;
+                CacheEntry::Destroy(entry);
                 Common::Error error(kReadTag, file_error::read);
                 error.SetCause(failure);
                 throw error;
@@ -155,23 +174,25 @@ FileSystemDriver::BlockRef FileSystemDriver::GetBlock(uint64_t block, uint64_t c
 
         {
             Common::MutexLock lock(cacheLock_);
-            std::pair<std::map<uint64_t, CacheEntry*>::iterator, bool> placed;
-            try {
-                placed = blocks_.emplace(block, entry);
-            } catch (const std::bad_alloc&) {
-                delete entry;
-                throw Common::Error(kInsertTag, file_error::out_of_memory);
-            }
-            if (!placed.second) {
-                // Another thread cached the block while this one read it: one entry stays.
-                CacheEntry& run = *placed.first->second;
-                if (run.blockCount_ >= count) {
-                    run.count_.fetch_add(1, std::memory_order_acq_rel);
-                    delete entry;
-                    return BlockRef(&run);
+            if (changes != blocksChanges_) {
+                // Runs came or went while this one was read: look again.
+                place = blocks_.lower_bound(block);
+                if (place != blocks_.end() && place->first == block) {
+                    // Another thread cached the block meanwhile: one entry stays.
+                    CacheEntry& run = *place->second;
+                    CacheEntry::Destroy(entry);
+                    if (run.blockCount_ >= count) {
+                        run.count_.fetch_add(1, std::memory_order_acq_rel);
+                        return BlockRef(&run);
+                    }
+                    continue;
                 }
-                delete entry;
-                continue;
+            }
+            try {
+                entry->position_ = InsertRun(place, entry);
+            } catch (const std::bad_alloc&) {
+                CacheEntry::Destroy(entry);
+                throw Common::Error(kInsertTag, file_error::out_of_memory);
             }
         }
 
@@ -205,11 +226,27 @@ void FileSystemDriver::ReplaceShorterRun(uint64_t block, uint64_t count) {
     FreeEntry(run);
 }
 
+std::map<uint64_t, FileSystemDriver::CacheEntry*>::iterator FileSystemDriver::InsertRun(
+    std::map<uint64_t, CacheEntry*>::iterator place, CacheEntry* entry) {
+    ++blocksChanges_;
+    if (spareNode_.empty()) {
+        return blocks_.emplace_hint(place, entry->block_, entry);
+    }
+    spareNode_.key() = entry->block_;
+    spareNode_.mapped() = entry;
+    return blocks_.insert(place, std::move(spareNode_));
+}
+
 void FileSystemDriver::FreeEntry(CacheEntry& entry) noexcept {
-    blocks_.erase(entry.block_);
+    ++blocksChanges_;
+    if (spareNode_.empty()) {
+        spareNode_ = blocks_.extract(entry.position_);
+    } else {
+        blocks_.erase(entry.position_);
+    }
     Cache().total -= entry.charge();
     entry.Unlink();
-    delete &entry;
+    CacheEntry::Destroy(&entry);
 }
 
 void FileSystemDriver::Evict(CacheState& cache) noexcept {
@@ -394,11 +431,12 @@ void FileSystemDriver::RebindBlock(const BlockRef& ref, uint64_t newBlock) {
             }
             FreeEntry(other);
         }
-        auto node = blocks_.extract(entry.block_);
+        auto node = blocks_.extract(entry.position_);
         node.key() = newBlock;
         entry.block_ = newBlock;
         // The place is free: a run that held it was taken out above.
-        blocks_.insert(std::move(node));
+        entry.position_ = blocks_.insert(std::move(node)).position;
+        ++blocksChanges_;
     }
     entry.set_dirty(true);
 }

@@ -210,6 +210,9 @@ private:
     void DropAllRuns() noexcept;
     // Called by BlockRef when a run's last reference goes.
     void ReleaseBlock(CacheEntry& entry) noexcept;
+    // Puts a new run into `blocks_` at the place a lookup found (or keeps ahead of it).
+    [[nodiscard]] std::map<uint64_t, CacheEntry*>::iterator InsertRun(
+        std::map<uint64_t, CacheEntry*>::iterator place, CacheEntry* entry);
     // Takes a run out of `blocks_`, the recent list and the budget and frees it. Needs the cache
     // mutex and cache_lock().
     void FreeEntry(CacheEntry& entry) noexcept;
@@ -223,6 +226,11 @@ private:
     uint64_t sectorCount_;
     uint32_t sectorSize_;
     std::map<uint64_t, CacheEntry*> blocks_;
+    // Counts the insertions into and removals from blocks_, so that a miss can insert at the
+    // place its lookup found when nothing changed meanwhile; and one node of blocks_ kept from a
+    // removal for the next insertion. Both guarded by cacheLock_.
+    uint64_t blocksChanges_ = 0;
+    std::map<uint64_t, CacheEntry*>::node_type spareNode_;
     Fdisk::SimpleDisk* device_;
     uint64_t firstSector_;
     Common::Error pendingFailure_;  // guarded by cacheLock_
@@ -258,7 +266,14 @@ private:
     friend class BlockRef;
     CacheEntry(FileSystemDriver& owner, uint64_t block, uint32_t blockCount, uint8_t* data) noexcept
         : owner_(&owner), block_(block), blockCount_(blockCount), data_(data) {}
-    ~CacheEntry();
+    ~CacheEntry() = default;
+
+    // The entry and its data share one allocation: the header in the first sectors, the data
+    // after them. Null when the memory cannot be had.
+    [[nodiscard]] static CacheEntry* Make(FileSystemDriver& owner, uint64_t block,
+                                          uint32_t blockCount) noexcept;
+    static void Destroy(CacheEntry* entry) noexcept;
+    [[nodiscard]] static size_t HeaderBytes(uint32_t sectorSize) noexcept;
 
     std::atomic<uint32_t> count_{1};
     std::atomic<bool> dirty_{false};
@@ -266,6 +281,8 @@ private:
     uint64_t block_;
     uint32_t blockCount_;
     uint8_t* data_;
+    // Its place in the owner's runs, while it is there.
+    std::map<uint64_t, CacheEntry*>::iterator position_;
 };
 
 // A counted reference to a cached run. Copies share the run; the last reference hands it back to
