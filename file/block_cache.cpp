@@ -162,8 +162,8 @@ FileSystemDriver::BlockRef FileSystemDriver::GetBlock(uint64_t block, uint64_t c
             // Never let heap contents reach the disk should the caller fill only part of it.
             std::memset(data, 0, count * sectorSize_);
         } else {
-            const Common::Error failure =
-                DeviceTransfer(device_, Fdisk::SimpleDisk::kRead, firstSector_ + block, data, count);
+            const Common::Error failure = DeviceTransfer(device_, Fdisk::SimpleDisk::kRead,
+                                                         firstSector_ + block, data, count);
             if (failure) {
                 CacheEntry::Destroy(entry);
                 Common::Error error(kReadTag, file_error::read);
@@ -356,9 +356,8 @@ void FileSystemDriver::WriteBlock(CacheEntry& entry, uint64_t block) {
     CheckRange(block, entry.blockCount_, kWriteRangeTag);
     entry.set_dirty(false);
     modified = true;
-    const Common::Error failure = DeviceTransfer(device_, Fdisk::SimpleDisk::kWrite,
-                                                 firstSector_ + block, entry.data_,
-                                                 entry.blockCount_);
+    const Common::Error failure = DeviceTransfer(
+        device_, Fdisk::SimpleDisk::kWrite, firstSector_ + block, entry.data_, entry.blockCount_);
     if (failure) {
         entry.set_dirty(true);
         Common::Error error(kWriteTag, file_error::write);

@@ -94,13 +94,13 @@ uint32_t CodeOf(const std::function<void()>& action) {
 class TraceRecorder {
 public:
     TraceRecorder() {
-        Common::register_trace_sink(this, [this](int level, uint32_t category, uint32_t code,
-                                                 const char16_t* text) {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (category == 4) {
-                codes.push_back(category << 16 | code);
-            }
-        });
+        Common::register_trace_sink(
+            this, [this](int level, uint32_t category, uint32_t code, const char16_t* text) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (category == 4) {
+                    codes.push_back(category << 16 | code);
+                }
+            });
     }
     ~TraceRecorder() { Common::unregister_trace_sink(this); }
     std::vector<uint32_t> Codes() {
@@ -216,30 +216,29 @@ TEST_F(BlockCacheTest, AShorterDirtyRunThatCannotBeWrittenIsKept) {
 }
 
 TEST_F(BlockCacheTest, TwoMissesOfOneBlockLeaveOneEntry) {
-    // Both threads miss and read; the second to insert takes the first one's run.
+    // Both threads miss and are inside the device's read at once; the second to insert takes
+    // the first one's run and drops its own.
     auto driver = Driver();
-    std::vector<uint8_t*> seen(2);
-    std::vector<std::thread> threads;
-    std::atomic<int> ready{0};
+    device->GateReads(2);
+    uint8_t* seen[2] = {nullptr, nullptr};
+    Block kept[2];
+    std::thread threads[2];
     for (int t = 0; t < 2; ++t) {
-        threads.emplace_back([&, t] {
-            ready.fetch_add(1);
-            while (ready.load() < 2) {
-            }
-            for (int round = 0; round < 200; ++round) {
-                const Block block = driver->GetBlock(1000 + round, 16);
-                if (round == 199) {
-                    seen[t] = block.Data();
-                }
-            }
+        threads[t] = std::thread([&, t] {
+            kept[t] = driver->GetBlock(1000, 16);
+            seen[t] = kept[t].Data();
         });
     }
     for (std::thread& thread : threads) {
         thread.join();
     }
+    EXPECT_EQ(device->Reads(), 2u);
     EXPECT_EQ(seen[0], seen[1]);
-    EXPECT_EQ(driver->CachedRunCount(), 200u);
-    EXPECT_EQ(FileSystemDriver::CacheTotal(), 200u * (17 * kSector + 35));
+    EXPECT_EQ(driver->CachedRunCount(), 1u);
+    EXPECT_EQ(FileSystemDriver::CacheTotal(), 17u * kSector + 35);
+    kept[0] = Block();
+    kept[1] = Block();
+    EXPECT_EQ(driver->CachedRunLength(1000), 16u);
 }
 
 TEST_F(BlockCacheTest, CrossingTheBudgetEvictsTheOldestUnreferencedRunsOfAnyDriver) {
@@ -399,10 +398,9 @@ TEST_F(BlockCacheTest, WrittenRunsLieAtTheVolumesFirstSectorPlusTheirBlock) {
         }
         TestSupport::WriteFile(expected, bytes);
         std::string out;
-        const std::string command = "dd if='" + box.File("disk.img") + "' bs=512 skip=" +
-                                    std::to_string(first + run[0]) + " count=" +
-                                    std::to_string(run[1]) + " status=none | cmp - '" + expected +
-                                    "' 2>&1";
+        const std::string command =
+            "dd if='" + box.File("disk.img") + "' bs=512 skip=" + std::to_string(first + run[0]) +
+            " count=" + std::to_string(run[1]) + " status=none | cmp - '" + expected + "' 2>&1";
         EXPECT_EQ(TestSupport::Shell(command, &out), 0) << command << "\n" << out;
     }
     // Sectors around the runs keep their pattern.
@@ -503,10 +501,9 @@ TEST_F(BlockCacheTest, ReadSectorsUnalignedServesAnyBufferAsDdReadsTheImage) {
         const std::string got = box.File("got.bin");
         TestSupport::WriteFile(got, std::string(reinterpret_cast<char*>(odd), c.count * kSector));
         std::string out;
-        const std::string command = "dd if='" + box.File("disk.img") + "' bs=512 skip=" +
-                                    std::to_string(first + c.first) +
-                                    " count=" + std::to_string(c.count) + " status=none | cmp - '" +
-                                    got + "' 2>&1";
+        const std::string command =
+            "dd if='" + box.File("disk.img") + "' bs=512 skip=" + std::to_string(first + c.first) +
+            " count=" + std::to_string(c.count) + " status=none | cmp - '" + got + "' 2>&1";
         EXPECT_EQ(TestSupport::Shell(command, &out), 0) << command << "\n" << out;
         EXPECT_EQ(storage[0], 0) << "nothing before the buffer is touched";
     }
@@ -544,10 +541,11 @@ TEST_F(BlockCacheTest, FourKibibyteSectorsAreTheBlockUnit) {
     EXPECT_EQ(requests[0].first, 10u);
     EXPECT_EQ(requests[0].count, 3u);
     std::string out;
-    EXPECT_EQ(TestSupport::Shell("dd if='" + box.File("big.img") +
-                                     "' bs=4096 skip=10 count=3 status=none | tr -d '\\102' | wc -c",
-                                 &out),
-              0);
+    EXPECT_EQ(
+        TestSupport::Shell("dd if='" + box.File("big.img") +
+                               "' bs=4096 skip=10 count=3 status=none | tr -d '\\102' | wc -c",
+                           &out),
+        0);
     EXPECT_EQ(out, "0\n");
 }
 

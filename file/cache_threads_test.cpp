@@ -92,8 +92,8 @@ TEST(CacheThreads, TwoDriversShareTheBudgetAndKeepTheirNewestData) {
     std::vector<uint8_t> sector(kSector);
     for (int w = 0; w < 2; ++w) {
         for (uint64_t run = 0; run < kRuns; ++run) {
-            ASSERT_FALSE(image->IoOp(Fdisk::SimpleDisk::kRead, (w * kRuns + run) * kRun,
-                                     sector.data(), 1));
+            ASSERT_FALSE(
+                image->IoOp(Fdisk::SimpleDisk::kRead, (w * kRuns + run) * kRun, sector.data(), 1));
             uint32_t value = 0;
             std::memcpy(&value, sector.data() + 100, sizeof value);
             ASSERT_EQ(value, workers[w].last[run]) << "driver " << w << " run " << run;

@@ -39,8 +39,8 @@ void CheckNotInside(FileSystemDriver& driver, const UString& parentKey, uint32_t
         const UString prefix = parentKey.substr(0, end);
         uint32_t next = 0;
         if (!driver.CachedPathId(prefix, next)) {
-            next = driver.GetDirectory(id).LookupDirectory(
-                parentKey.substr(position, end - position));
+            next =
+                driver.GetDirectory(id).LookupDirectory(parentKey.substr(position, end - position));
             driver.CachePath(prefix, next);
         }
         if (next == moved) {

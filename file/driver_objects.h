@@ -48,7 +48,8 @@ public:
     virtual void RemoveDirectory(const UString& name) = 0;
     virtual void MakeDirectory(const UString& name) = 0;
     // Moves or renames an entry; the target may be this object.
-    virtual void Rename(const UString& oldName, DirectoryObject& target, const UString& newName) = 0;
+    virtual void Rename(const UString& oldName, DirectoryObject& target,
+                        const UString& newName) = 0;
     // A hard link to an existing entry.
     virtual void MakeLink(const UString& existingName, DirectoryObject& target,
                           const UString& newName) = 0;

@@ -28,7 +28,8 @@ protected:
     void MakeFile(const char16_t* name, const std::string& content) {
         std::unique_ptr<o_file> file(root->create_file(name, 0, nullptr));
         ASSERT_NE(file, nullptr);
-        ASSERT_TRUE(o_file::write_all(*file, content.data(), static_cast<uint32_t>(content.size())));
+        ASSERT_TRUE(
+            o_file::write_all(*file, content.data(), static_cast<uint32_t>(content.size())));
     }
     // Opens for reading (write false) or reading and writing.
     rio_file* Open(const char16_t* name, bool write, bool share) {
@@ -56,21 +57,14 @@ TEST_F(FileReferenceTest, TheSharingRule) {
     };
     const Mode rs{false, true}, rn{false, false}, ws{true, true}, wn{true, false};
     const Case cases[] = {
-        {{}, ws, false},
-        {{}, wn, false},
-        {{}, rs, false},
-        {{}, rn, false},
-        {{rs}, ws, false},
-        {{rn}, ws, true},   // a reference that does not share is open
-        {{rs}, wn, true},   // any reference is open
-        {{ws}, rs, false},  // a writer, but everyone shares
-        {{wn}, rs, true},   // a writer that does not share
-        {{rn}, rs, false},  // no writer
-        {{ws}, rn, true},   // a writer
-        {{rs}, rn, false},
-        {{rs, rs}, ws, false},
-        {{rs, rs, ws}, rn, true},
-        {{ws, ws}, ws, false},
+        {{}, ws, false},   {{}, wn, false},       {{}, rs, false},          {{}, rn, false},
+        {{rs}, ws, false}, {{rn}, ws, true},  // a reference that does not share is open
+        {{rs}, wn, true},                     // any reference is open
+        {{ws}, rs, false},                    // a writer, but everyone shares
+        {{wn}, rs, true},                     // a writer that does not share
+        {{rn}, rs, false},                    // no writer
+        {{ws}, rn, true},                     // a writer
+        {{rs}, rn, false}, {{rs, rs}, ws, false}, {{rs, rs, ws}, rn, true}, {{ws, ws}, ws, false},
     };
     MakeFile(u"f", "data");
     int index = 0;
@@ -183,8 +177,8 @@ TEST(FileReferenceGsec, NamesTheVolumeSectorOfThePositionAsTheDeviceHoldsIt) {
         const std::string expected = box.File("expected.bin");
         TestSupport::WriteFile(expected, content.substr(position, 512));
         std::string out;
-        const std::string command = "dd if='" + mount.image_path() + "' bs=512 skip=" +
-                                    std::to_string(63 + sector.sector) +
+        const std::string command = "dd if='" + mount.image_path() +
+                                    "' bs=512 skip=" + std::to_string(63 + sector.sector) +
                                     " count=1 status=none | cmp - '" + expected + "' 2>&1";
         EXPECT_EQ(TestSupport::Shell(command, &out), 0) << command << "\n" << out;
     }
@@ -194,9 +188,7 @@ TEST(FileReferenceGsec, CarriesTheWholeSixtyFourBitSector) {
     // A file object whose data lie beyond the first 2^32 sectors of a volume.
     struct FarFile : FileSystemDriver::FileObject {
         uint64_t GetSize() override { return 1 << 20; }
-        uint64_t GetSector(uint64_t position) override {
-            return 0x100000005ull + position / 512;
-        }
+        uint64_t GetSector(uint64_t position) override { return 0x100000005ull + position / 512; }
         void ReadAt(void*, uint64_t, uint32_t, uint32_t& done) override { done = 0; }
         void WriteAt(const void*, uint64_t, uint32_t, uint32_t& done) override { done = 0; }
         void SetSize(uint64_t) override {}
@@ -262,11 +254,11 @@ TEST(FileReferenceFull, AShortWriteForWantOfSpaceIsLeftToWriteAll) {
 class TraceRecorder {
 public:
     TraceRecorder() {
-        Common::register_trace_sink(this, [this](int, uint32_t category, uint32_t code,
-                                                 const char16_t*) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            codes_.push_back(category << 16 | code);
-        });
+        Common::register_trace_sink(this,
+                                    [this](int, uint32_t category, uint32_t code, const char16_t*) {
+                                        std::lock_guard<std::mutex> lock(mutex_);
+                                        codes_.push_back(category << 16 | code);
+                                    });
     }
     ~TraceRecorder() { Common::unregister_trace_sink(this); }
     std::vector<uint32_t> Codes() {

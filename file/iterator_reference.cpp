@@ -102,8 +102,7 @@ uint32_t FileSystemDriver::IteratorReference::type() {
 }
 
 int64_t FileSystemDriver::IteratorReference::modification_time() {
-    return Ask<int64_t>(0,
-                        [](Object& e) { return static_cast<int64_t>(e.GetModificationTime()); });
+    return Ask<int64_t>(0, [](Object& e) { return static_cast<int64_t>(e.GetModificationTime()); });
 }
 
 int64_t FileSystemDriver::IteratorReference::creation_time() {

@@ -82,8 +82,9 @@ TEST_F(IteratorReferenceTest, IdentifiersFindTheEntryAgainAndOpenIt) {
     std::unique_ptr<i_dir::iterator> again(root->find_by_id(id.get()));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(U8(again->name()), "data");
-    EXPECT_EQ(root->compare_ids(id.get(), std::unique_ptr<file_identifier>(again->identifier()).get()),
-              0);
+    EXPECT_EQ(
+        root->compare_ids(id.get(), std::unique_ptr<file_identifier>(again->identifier()).get()),
+        0);
     for (i_file* opened : {static_cast<i_file*>(root->open_file_at(entry.get())),
                            static_cast<i_file*>(root->open_file_by_id(id.get()))}) {
         std::unique_ptr<i_file> file(opened);

@@ -17,8 +17,12 @@ public:
     // Sentinel operations.
     [[nodiscard]] bool IsEmpty() const noexcept { return newer_ == this; }
     // Null when the list is empty.
-    [[nodiscard]] T* Oldest() noexcept { return newer_ == this ? nullptr : static_cast<T*>(newer_); }
-    [[nodiscard]] T* Newest() noexcept { return older_ == this ? nullptr : static_cast<T*>(older_); }
+    [[nodiscard]] T* Oldest() noexcept {
+        return newer_ == this ? nullptr : static_cast<T*>(newer_);
+    }
+    [[nodiscard]] T* Newest() noexcept {
+        return older_ == this ? nullptr : static_cast<T*>(older_);
+    }
     // The member after `node` towards the newest end; null after the newest.
     [[nodiscard]] T* NewerThan(LRUList& node) noexcept {
         return node.newer_ == this ? nullptr : static_cast<T*>(node.newer_);

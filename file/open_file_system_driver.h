@@ -17,12 +17,10 @@ using RecognizeVolume = FileSystemDriver* (*)(Fdisk::SimpleDisk* device, uint64_
 // file/filesys/ntfs, file/filesys/ext2).
 [[nodiscard]] FileSystemDriver* RecognizeFatVolume(Fdisk::SimpleDisk* device, uint64_t firstSector,
                                                    uint64_t sectorCount, const void* bootSector);
-[[nodiscard]] FileSystemDriver* RecognizeNtfsVolume(Fdisk::SimpleDisk* device,
-                                                    uint64_t firstSector, uint64_t sectorCount,
-                                                    const void* bootSector);
-[[nodiscard]] FileSystemDriver* RecognizeExt2Volume(Fdisk::SimpleDisk* device,
-                                                    uint64_t firstSector, uint64_t sectorCount,
-                                                    const void* bootSector);
+[[nodiscard]] FileSystemDriver* RecognizeNtfsVolume(Fdisk::SimpleDisk* device, uint64_t firstSector,
+                                                    uint64_t sectorCount, const void* bootSector);
+[[nodiscard]] FileSystemDriver* RecognizeExt2Volume(Fdisk::SimpleDisk* device, uint64_t firstSector,
+                                                    uint64_t sectorCount, const void* bootSector);
 
 // The places of the entries, in the order they are tried.
 enum class RecognitionSlot : uint32_t { kFat = 0, kNtfs = 1, kExt2 = 2 };

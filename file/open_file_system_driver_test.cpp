@@ -184,11 +184,11 @@ TEST(DriverDevice, AModifiedVolumeIsReportedAndAnOwnedDeviceDeleted) {
         bool write;
         bool reported;
     };
-    const Case cases[] = {{FileSystemDriver::kReportChange, true, true},
-                          {FileSystemDriver::kReportChange, false, false},
-                          {0, true, false},
-                          {FileSystemDriver::kReportChange | FileSystemDriver::kOwnsDevice, true,
-                           true}};
+    const Case cases[] = {
+        {FileSystemDriver::kReportChange, true, true},
+        {FileSystemDriver::kReportChange, false, false},
+        {0, true, false},
+        {FileSystemDriver::kReportChange | FileSystemDriver::kOwnsDevice, true, true}};
     for (const Case& c : cases) {
         FileTesting::ReportingDisk::Record record;
         const bool owned = (c.flags & FileSystemDriver::kOwnsDevice) != 0;

@@ -95,7 +95,8 @@ i_dir::iterator* FileSystemDriverPosix::DirReference::self_entry() {
             return new RootSelfIterator;
         }
         const SplitPath own = split_internal_path(path_);
-        return MakeIteratorReference(driver(), driver().ResolvePath(own.parent).FindEntry(own.leaf));
+        return MakeIteratorReference(driver(),
+                                     driver().ResolvePath(own.parent).FindEntry(own.leaf));
     });
 }
 

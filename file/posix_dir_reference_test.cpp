@@ -15,10 +15,10 @@
 #include "common/file/file_type.h"
 #include "common/file/posix_dir.h"
 #include "file/dir_operations.h"
+#include "file/driver_backup.h"
 #include "file/driver_objects.h"
 #include "file/driver_path.h"
 #include "file/driver_requests.h"
-#include "file/driver_backup.h"
 #include "file/testing/mounted_test_volume.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
@@ -222,8 +222,8 @@ TEST(PosixDirReferenceOracle, SequencesAgreeWithTheRealFileSystem) {
         auto root = mount.Root();
         for (size_t i = 0; i < sequence.steps.size(); ++i) {
             const Step& step = sequence.steps[i];
-            SCOPED_TRACE("step " + std::to_string(i) + ": " + OpName(step.op) + " in '" +
-                         step.dir + "': " + step.a + " " + step.b);
+            SCOPED_TRACE("step " + std::to_string(i) + ": " + OpName(step.op) + " in '" + step.dir +
+                         "': " + step.a + " " + step.b);
             uint32_t code = 0;
             const bool ours = RunOurs(*root, step, code);
             if (step.ontoExisting) {
@@ -273,12 +273,12 @@ TEST_F(PosixDirReferenceTest, OpeningDirectoriesJoinsNames) {
         const char* path;
     };
     const Case cases[] = {
-        {"", "a", "/a/"},     {"a", "..", "/"},     {"", "..", "/"},    {"a", "/x/y", "/x/y/"},
-        {"a", ".", "/a/"},    {"a", "b/../b", "/a/b/"}, {"a", "b//", "/a/b/"}, {"a/b", "../..", "/"},
+        {"", "a", "/a/"},  {"a", "..", "/"},         {"", "..", "/"},       {"a", "/x/y", "/x/y/"},
+        {"a", ".", "/a/"}, {"a", "b/../b", "/a/b/"}, {"a", "b//", "/a/b/"}, {"a/b", "../..", "/"},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<rio_dir> from = c.from[0] != 0 ? Open(*root, c.from)
-                                                        : std::unique_ptr<rio_dir>(root->reopen());
+        std::unique_ptr<rio_dir> from =
+            c.from[0] != 0 ? Open(*root, c.from) : std::unique_ptr<rio_dir>(root->reopen());
         std::unique_ptr<rio_dir> opened = Open(*from, c.name);
         ASSERT_NE(opened, nullptr);
         EXPECT_EQ(U8(opened->path()), c.path) << c.from << " + " << c.name;
@@ -394,9 +394,18 @@ TEST_F(PosixDirReferenceTest, BadArgumentsGetTheirOperationsCodes) {
          file_error::open},
         {"open_dir_at", [&] { std::unique_ptr<rio_dir>(d.open_dir_at(nullptr)).reset(); },
          file_error::open},
-        {"an unknown request", [&] { uint32_t tag = control_tag("ABCD"); d.control(&tag); },
+        {"an unknown request",
+         [&] {
+             uint32_t tag = control_tag("ABCD");
+             d.control(&tag);
+         },
          file_error::not_supported},
-        {"SRSQ without a name", [&] { srsq_request r; d.control(&r); }, file_error::open},
+        {"SRSQ without a name",
+         [&] {
+             srsq_request r;
+             d.control(&r);
+         },
+         file_error::open},
         {"SRSQ (not served by the test driver)",
          [&] {
              srsq_request r;
@@ -522,9 +531,10 @@ TEST(DriverPath, JoinSplitAndSingleNames) {
         const char* name;
         const char* joined;
     };
-    const Join joins[] = {{"/", "a", "/a"},        {"/a", "b/c", "/a/b/c"}, {"/a", "/x", "/x"},
-                          {"/a/b", "..", "/a"},   {"/a", "../..", "/"},    {"/", "..", "/"},
-                          {"/a", "./b/./", "/a/b"}, {"/a", "", "/a"},       {"/a", "b//c//", "/a/b/c"}};
+    const Join joins[] = {
+        {"/", "a", "/a"},         {"/a", "b/c", "/a/b/c"}, {"/a", "/x", "/x"},
+        {"/a/b", "..", "/a"},     {"/a", "../..", "/"},    {"/", "..", "/"},
+        {"/a", "./b/./", "/a/b"}, {"/a", "", "/a"},        {"/a", "b//c//", "/a/b/c"}};
     for (const Join& j : joins) {
         EXPECT_EQ(U8(join_posix_path(U16(j.path), U16(j.name))), j.joined)
             << j.path << " + " << j.name;

@@ -31,8 +31,7 @@ struct FreeMemory {
 
 }  // namespace
 
-void FileSystemDriver::ReadSectors(void* buffer, uint64_t first, uint64_t count,
-                                   uint64_t granule) {
+void FileSystemDriver::ReadSectors(void* buffer, uint64_t first, uint64_t count, uint64_t granule) {
     CheckGranule(granule, kGranuleTag);
     if (count == 0) {
         return;

@@ -21,7 +21,14 @@ CountingDisk::CountingDisk(Fdisk::SimpleDisk& device) : device_(device) {
 
 Fdisk::Error CountingDisk::IoOp(int32_t operation, uint64_t first, void* buffer, uint64_t count) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (operation == kRead && gateArrived_ < gateSize_) {
+            if (++gateArrived_ == gateSize_) {
+                gate_.notify_all();
+            } else {
+                gate_.wait(lock, [this] { return gateArrived_ >= gateSize_; });
+            }
+        }
         requests_.push_back({operation, first, count});
         if (operation == kRead) {
             ++reads_;
@@ -42,6 +49,12 @@ Fdisk::Error CountingDisk::IoOp(int32_t operation, uint64_t first, void* buffer,
 void CountingDisk::FailRange(int32_t operation, uint64_t first, uint64_t count) {
     std::lock_guard<std::mutex> lock(mutex_);
     failures_.push_back({operation, first, count});
+}
+
+void CountingDisk::GateReads(uint32_t readers) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    gateSize_ = readers;
+    gateArrived_ = 0;
 }
 
 void CountingDisk::ClearFailures() {

@@ -3,6 +3,7 @@
 // write-back can be counted and its failure paths driven. Safe to use from several threads.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -29,6 +30,8 @@ public:
     // move nothing, until cleared.
     void FailRange(int32_t operation, uint64_t first, uint64_t count);
     void ClearFailures();
+    // The next `readers` reads wait until all of them have arrived, so that they run at once.
+    void GateReads(uint32_t readers);
 
     [[nodiscard]] uint64_t Reads() const;
     [[nodiscard]] uint64_t Writes() const;
@@ -42,6 +45,9 @@ private:
     mutable std::mutex mutex_;
     std::vector<Request> requests_;
     std::vector<Request> failures_;
+    std::condition_variable gate_;
+    uint32_t gateSize_ = 0;
+    uint32_t gateArrived_ = 0;
     uint64_t reads_ = 0;
     uint64_t writes_ = 0;
     uint64_t sectorsRead_ = 0;

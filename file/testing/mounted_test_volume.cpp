@@ -17,9 +17,8 @@ MountedTestVolume::MountedTestVolume(const TestSupport::Sandbox& box, MountOptio
     if (image_ == nullptr) {
         throw std::runtime_error("the image cannot be opened");
     }
-    const Fdisk::Error format = FormatTestVolume(*image_, options_.firstSector,
-                                                 options_.clusterSectors, options_.syntax,
-                                                 options_.label);
+    const Fdisk::Error format = FormatTestVolume(
+        *image_, options_.firstSector, options_.clusterSectors, options_.syntax, options_.label);
     if (format) {
         throw std::runtime_error("the test volume cannot be formatted");
     }

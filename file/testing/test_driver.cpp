@@ -355,8 +355,7 @@ public:
         node.entries.emplace(volume_.Key(name), entry);
     }
 
-    void Rename(const UString& oldName, DirectoryObject& target,
-                const UString& newName) override {
+    void Rename(const UString& oldName, DirectoryObject& target, const UString& newName) override {
         TestVolume::DirNode& from = Node();
         TestVolume::DirNode& to = volume_.Directory(target.id());
         const auto it = from.entries.find(volume_.Key(oldName));
@@ -464,7 +463,8 @@ TestVolume::TestVolume(FileSystemDriver& driver, const TestVolumeHeader& header,
     if (clusterSectors_ == 0 || driver.sector_count() / clusterSectors_ < 2) {
         Raise(50, file_error::corrupted);
     }
-    label_ = TestSupport::U16(std::string(header.label, strnlen(header.label, sizeof header.label)));
+    label_ =
+        TestSupport::U16(std::string(header.label, strnlen(header.label, sizeof header.label)));
     usedClusters_.assign(driver.sector_count() / clusterSectors_, false);
     usedClusters_[0] = true;  // the header's
     dirs_[0] = DirNode{};

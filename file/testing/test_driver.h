@@ -65,11 +65,11 @@ public:
     };
     struct Entry {
         UString name;
-        uint32_t type = 0;          // file_type
-        uint32_t directory = 0;     // its id, for a directory
+        uint32_t type = 0;       // file_type
+        uint32_t directory = 0;  // its id, for a directory
         std::shared_ptr<FileNode> file;
-        UString target;             // for a symbolic link
-        UString shortName;          // set by SetShortName
+        UString target;              // for a symbolic link
+        UString shortName;           // set by SetShortName
         uint32_t attributes = 0x10;  // for a directory
     };
     struct DirNode {
@@ -91,7 +91,8 @@ public:
     void RemoveDirectoryNode(uint32_t id) { dirs_.erase(id); }
     [[nodiscard]] std::shared_ptr<FileNode> NewFile();
     // The shared file object of the node.
-    [[nodiscard]] FileSystemDriver::FileObject* FileObjectFor(const std::shared_ptr<FileNode>& node);
+    [[nodiscard]] FileSystemDriver::FileObject* FileObjectFor(
+        const std::shared_ptr<FileNode>& node);
 
     // Clusters: each newly taken one is zero-filled in the cache.
     [[nodiscard]] uint64_t TakeCluster();
@@ -105,7 +106,7 @@ public:
     [[nodiscard]] FileSystemDriver::DirectoryObject* MakeDirectoryObject(uint32_t id);
 
     // What tests look at.
-    std::vector<UString> lookups;     // the names LookupDirectory was asked for
+    std::vector<UString> lookups;  // the names LookupDirectory was asked for
     uint32_t directoryObjectsMade = 0;
     uint32_t fileFlushes = 0;
     uint32_t mkffRequests = 0;

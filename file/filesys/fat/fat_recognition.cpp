@@ -3,6 +3,6 @@
 #include "file/open_file_system_driver.h"
 
 FileSystemDriver* RecognizeFatVolume(Fdisk::SimpleDisk* device, uint64_t firstSector,
-                                        uint64_t sectorCount, const void* bootSector) {
+                                     uint64_t sectorCount, const void* bootSector) {
     return nullptr;
 }
