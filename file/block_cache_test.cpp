@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "common/file/file_object.h"
-#include "common/trace/trace_sinks.h"
 #include "file/file_system_driver.h"
 #include "file/testing/bare_driver.h"
 #include "file/testing/counting_disk.h"
 #include "file/testing/image_device.h"
+#include "file/testing/trace_recorder.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 
@@ -90,28 +90,7 @@ uint32_t CodeOf(const std::function<void()>& action) {
     return 0;
 }
 
-// Collects the trace lines of the file layer while it lives.
-class TraceRecorder {
-public:
-    TraceRecorder() {
-        Common::register_trace_sink(
-            this, [this](int level, uint32_t category, uint32_t code, const char16_t* text) {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (category == 4) {
-                    codes.push_back(category << 16 | code);
-                }
-            });
-    }
-    ~TraceRecorder() { Common::unregister_trace_sink(this); }
-    std::vector<uint32_t> Codes() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return codes;
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<uint32_t> codes;
-};
+using FileTesting::TraceRecorder;
 
 TEST_F(BlockCacheTest, AHitSharesTheRunAndReadsNothing) {
     auto driver = Driver(100);

@@ -47,14 +47,6 @@ constexpr uint64_t kSymlinkLeafTag = file_site(kModule, 29);
 using DirectoryObject = FileSystemDriver::DirectoryObject;
 using IteratorObject = FileSystemDriver::IteratorObject;
 
-uint32_t RequestTag(const void* request) {
-    uint32_t tag = 0;
-    if (request != nullptr) {
-        std::memcpy(&tag, request, sizeof(tag));
-    }
-    return tag;
-}
-
 // A not-found failure of a create operation (a missing parent) is reported as a refused create.
 [[noreturn]] void RethrowAsCreate(const Common::Error& failure, uint64_t tag) {
     if (failure.GetCode() != file_error::not_found) {
@@ -328,7 +320,7 @@ void DriverDirReference<Interface>::remove_dir(const char16_t* name) {
 
 template <class Interface>
 void DriverDirReference<Interface>::control(void* request) {
-    const uint32_t tag = RequestTag(request);
+    const uint32_t tag = request_tag(request);
     Guarded([&] {
         if (KindControl(tag, request)) {
             return;

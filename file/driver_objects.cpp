@@ -70,10 +70,7 @@ FileSystemDriver::RestoreObject* FileSystemDriver::DirectoryObject::CreateRestor
 FileSystemDriver::FileObject::~FileObject() = default;
 
 void FileSystemDriver::FileObject::Control(void* request) {
-    uint32_t tag = 0;
-    if (request != nullptr) {
-        std::memcpy(&tag, request, sizeof(tag));
-    }
+    const uint32_t tag = request_tag(request);
     if (tag == control_tag("SFTM")) {
         const auto* times = static_cast<const sftm_request*>(request);
         SetTimes(times->time_a, times->time_b, times->time_c);

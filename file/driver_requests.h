@@ -4,8 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "common/file/file_object.h"
+
+// The tag of a request record (its first 32-bit word); 0 for none.
+[[nodiscard]] inline uint32_t request_tag(const void* request) noexcept {
+    uint32_t tag = 0;
+    if (request != nullptr) {
+        std::memcpy(&tag, request, sizeof tag);
+    }
+    return tag;
+}
 
 // "DMNT": writes every changed run of the volume to the device.
 struct dmnt_request {

@@ -189,10 +189,7 @@ void FileSystemDriver::FileReference::control(void* request) {
     if (failed()) {
         return;
     }
-    uint32_t tag = 0;
-    if (request != nullptr) {
-        std::memcpy(&tag, request, sizeof(tag));
-    }
+    const uint32_t tag = request_tag(request);
     Common::MutexLock lock(driver().operation_lock());
     try {
         if (tag == control_tag("GSEC")) {

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "common/file/file_object.h"
-#include "common/trace/trace_sinks.h"
 #include "file/driver_hold.h"
 #include "file/driver_objects.h"
 #include "file/driver_requests.h"
 #include "file/file_reference.h"
 #include "file/testing/bare_driver.h"
 #include "file/testing/mounted_test_volume.h"
+#include "file/testing/trace_recorder.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 
@@ -250,26 +250,7 @@ TEST(FileReferenceFull, AShortWriteForWantOfSpaceIsLeftToWriteAll) {
     EXPECT_EQ(file->last_error().GetCode(), file_error::disk_full);
 }
 
-// Collects the file layer's trace codes while it lives.
-class TraceRecorder {
-public:
-    TraceRecorder() {
-        Common::register_trace_sink(this,
-                                    [this](int, uint32_t category, uint32_t code, const char16_t*) {
-                                        std::lock_guard<std::mutex> lock(mutex_);
-                                        codes_.push_back(category << 16 | code);
-                                    });
-    }
-    ~TraceRecorder() { Common::unregister_trace_sink(this); }
-    std::vector<uint32_t> Codes() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return codes_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<uint32_t> codes_;
-};
+using FileTesting::TraceRecorder;
 
 TEST_F(FileReferenceTest, AWriteBackFailureIsReportedByFlushOrTheNextFlushAfterAClose) {
     TraceRecorder traces;

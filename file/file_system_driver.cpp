@@ -6,6 +6,7 @@
 #include "common/file/posix_dir.h"
 #include "disk_admin/disk/smart_op_disk.h"
 #include "file/device_transfer.h"
+#include "file/driver_requests.h"
 #include "file/volume_driver_cache.h"
 
 namespace {
@@ -54,10 +55,7 @@ void FileSystemDriver::Release() noexcept {
 void FileSystemDriver::NormalizePath(UString& path) {}
 
 void FileSystemDriver::Control(void* request) {
-    uint32_t tag = 0;
-    if (request != nullptr) {
-        std::memcpy(&tag, request, sizeof(tag));
-    }
+    const uint32_t tag = request_tag(request);
     if (tag == control_tag("GSYP")) {
         static_cast<gsyp_request*>(request)->volume = volume_handle;
         return;

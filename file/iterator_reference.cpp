@@ -154,10 +154,7 @@ const char16_t* FileSystemDriver::IteratorReference::link_target() {
 }
 
 void FileSystemDriver::IteratorReference::control(void* request) {
-    uint32_t tag = 0;
-    if (request != nullptr) {
-        std::memcpy(&tag, request, sizeof(tag));
-    }
+    const uint32_t tag = request_tag(request);
     if (tag != control_tag("GRSQ")) {
         if (ok()) {
             set_error(kControlTag, file_error::not_supported);

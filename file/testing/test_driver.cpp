@@ -8,6 +8,7 @@
 #include "common/file/file_object.h"
 #include "common/file/file_type.h"
 #include "fdisk/ver2/byte_order.h"
+#include "file/driver_requests.h"
 #include "tests/support/text.h"
 
 namespace FileTesting {
@@ -300,11 +301,8 @@ public:
             entry.file->size = 0;
             return volume_.FileObjectFor(entry.file);
         }
-        Entry entry;
-        entry.name = name;
-        entry.type = file_type_regular;
+        Entry& entry = AddEntry(name, file_type_regular, 44);
         entry.file = volume_.NewFile();
-        node.entries.emplace(volume_.Key(name), entry);
         return volume_.FileObjectFor(entry.file);
     }
 
@@ -344,15 +342,7 @@ public:
     }
 
     void MakeDirectory(const UString& name) override {
-        TestVolume::DirNode& node = Node();
-        if (node.entries.count(volume_.Key(name)) != 0) {
-            Raise(31, file_error::exists);
-        }
-        Entry entry;
-        entry.name = name;
-        entry.type = file_type_directory;
-        entry.directory = volume_.NewDirectory(id());
-        node.entries.emplace(volume_.Key(name), entry);
+        AddEntry(name, file_type_directory, 31).directory = volume_.NewDirectory(id());
     }
 
     void Rename(const UString& oldName, DirectoryObject& target, const UString& newName) override {
@@ -391,15 +381,7 @@ public:
     }
 
     void MakeSymlink(const UString& name, const UString& target) override {
-        TestVolume::DirNode& node = Node();
-        if (node.entries.count(volume_.Key(name)) != 0) {
-            Raise(37, file_error::exists);
-        }
-        Entry entry;
-        entry.name = name;
-        entry.type = file_type_symlink;
-        entry.target = target;
-        node.entries.emplace(volume_.Key(name), entry);
+        AddEntry(name, file_type_symlink, 37).target = target;
     }
 
     void SetAttributes(const UString& name, uint32_t attributes) override {
@@ -421,6 +403,18 @@ public:
 
 private:
     [[nodiscard]] TestVolume::DirNode& Node() { return volume_.Directory(id()); }
+
+    // A new entry of the name; an existing one raises exists.
+    Entry& AddEntry(const UString& name, uint32_t type, uint32_t site) {
+        TestVolume::DirNode& node = Node();
+        const auto placed = node.entries.try_emplace(volume_.Key(name));
+        if (!placed.second) {
+            Raise(site, file_error::exists);
+        }
+        placed.first->second.name = name;
+        placed.first->second.type = type;
+        return placed.first->second;
+    }
 
     [[nodiscard]] Entry& FindMutable(const UString& name, uint32_t site) {
         TestVolume::DirNode& node = Node();
@@ -568,11 +562,7 @@ void TestVolume::Normalize(UString& path) const {
 }
 
 void TestVolume::CountRequest(const void* request) {
-    uint32_t tag = 0;
-    if (request != nullptr) {
-        std::memcpy(&tag, request, sizeof tag);
-    }
-    if (tag == control_tag("MKFF")) {
+    if (request_tag(request) == control_tag("MKFF")) {
         ++mkffRequests;
     }
 }
