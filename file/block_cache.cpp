@@ -19,7 +19,6 @@ constexpr uint32_t kModule = 0x46534401;
 constexpr uint64_t kCountTag = file_site(kModule, 1);
 constexpr uint64_t kRangeTag = file_site(kModule, 2);
 constexpr uint64_t kAllocationTag = file_site(kModule, 3);
-constexpr uint64_t kEntryTag = file_site(kModule, 4);
 constexpr uint64_t kReadTag = file_site(kModule, 5);
 constexpr uint64_t kInsertTag = file_site(kModule, 6);
 constexpr uint64_t kShorterRunTag = file_site(kModule, 7);
