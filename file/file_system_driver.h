@@ -116,6 +116,15 @@ public:
     void RebindBlock(const BlockRef& ref, uint64_t newBlock);
     // Drops an unreferenced run that starts at the block without writing it; nothing otherwise.
     void DiscardBlock(uint64_t block) noexcept;
+    // The write test before the first change of the volume, called by the drivers before they
+    // change a cached run: the run's first sector is read from the device and written back
+    // unchanged, once per driver. What goes to the device is always the sector as the device
+    // holds it, never the run's data (a run taken without reading holds bytes the caller has not
+    // filled yet). Raises 0x4000c with the device error attached when the device refuses the
+    // write, 0x40001 when the sector cannot be read; both leave the device unchanged and the
+    // test is tried again at the next change.
+    void CheckWritable(const BlockRef& ref);
+    [[nodiscard]] bool write_tested() const noexcept { return writeTested_; }
     // Copies `count` blocks from `first` into a buffer aligned to the sector size: blocks held by
     // cached runs from those runs, every other block straight from the device in one request per
     // gap between runs; nothing read is cached. `granule` (a power of two) is the driver's
@@ -234,6 +243,7 @@ private:
     Fdisk::SimpleDisk* device_;
     uint64_t firstSector_;
     Common::Error pendingFailure_;  // guarded by cacheLock_
+    std::atomic<bool> writeTested_{false};
 
     std::map<uint32_t, DirectoryObject*> directories_;
     std::map<UString, uint32_t> pathCache_;
