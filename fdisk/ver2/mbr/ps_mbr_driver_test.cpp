@@ -443,7 +443,7 @@ TEST_F(MbrDriver, DeployAndRemoveOverPortions) {
     PortionMap whole;
     whole.emplace(raw, Manager().GetRawLayer().at(raw));
     ASSERT_TRUE(driver.Remove(factory, Manager().GetRawLayer(), whole, {}).IsEmpty());
-    EXPECT_TRUE(DriverPartitions(blank).empty());
+    EXPECT_TRUE(Testing::PartitionsOf(driver.GetPortions(), blank).empty());
     ASSERT_TRUE(driver.Commit().IsEmpty());
     EXPECT_TRUE(Testing::DifferingSectors(expected, images.at(blank)).empty());
 }

@@ -9,8 +9,6 @@
 
 namespace Fdisk::Mbr::Testing {
 
-namespace {
-
 std::vector<Partition> PartitionsOf(const PortionMap& layer, uint32_t diskId) {
     std::vector<Partition> partitions;
     for (const auto& [id, portion] : layer) {
@@ -23,8 +21,6 @@ std::vector<Partition> PartitionsOf(const PortionMap& layer, uint32_t diskId) {
               [](const Partition& a, const Partition& b) { return a.start < b.start; });
     return partitions;
 }
-
-}  // namespace
 
 void MbrModelTest::InstallDrivers() {
     PSDriverMakers makers;
