@@ -3,6 +3,8 @@
 // a new refresh reads them back. Hidden types are checked as the bytes on the disk.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -254,6 +256,17 @@ TEST_F(MbrDriverEdits, EditsReachTheDiskAsSfdiskAndPartxReadIt) {
         EXPECT_EQ(Ranges(Testing::PartxPartitions(image)), Ranges(c.expected));
         if (c.check)
             c.check(*this, disk);
+        // CORVALEN_MBR_WRITTEN_DIR names a directory for tests/fixtures/mbr-edits/check-written.sh:
+        // the written image and the partitions (first sector, count) the kernel must find on it.
+        if (const char* keep = std::getenv("CORVALEN_MBR_WRITTEN_DIR")) {
+            const std::string name = std::string(keep) + "/edit" + std::to_string(n);
+            ASSERT_EQ(TestSupport::Shell("cp --sparse=always '" + image + "' '" + name + ".img'"),
+                      0);
+            std::ofstream expected(name + ".txt");
+            expected << "# " << c.what << "\n";
+            for (const auto& [start, size] : Ranges(c.expected))
+                expected << start << " " << size << "\n";
+        }
         // Read anew, the disk shows what the driver showed.
         Refresh();
         EXPECT_EQ(HeadPartitions(disk), c.expected);

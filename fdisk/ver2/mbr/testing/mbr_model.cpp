@@ -4,7 +4,7 @@
 
 #include "fdisk/ver2/keys.h"
 #include "fdisk/ver2/locations.h"
-#include "fdisk/ver2/raw/ps_raw_driver.h"
+#include "fdisk/ver2/scheme_driver_makers.h"
 #include "fdisk/ver2/testing/scripted_drivers.h"
 
 namespace Fdisk::Mbr::Testing {
@@ -23,9 +23,7 @@ std::vector<Partition> PartitionsOf(const PortionMap& layer, uint32_t diskId) {
 }
 
 void MbrModelTest::InstallDrivers() {
-    PSDriverMakers makers;
-    makers.raw = [] { return std::make_unique<PSRawDriver>(); };
-    makers.mbr = [] { return std::make_unique<PSMbrDriver>(); };
+    PSDriverMakers makers = SchemeDriverMakers();
     Fdisk::Testing::AddPassThroughDrivers(makers);
     SetDriverMakers(std::move(makers));
 }
