@@ -15,6 +15,7 @@
 #include "fdisk/ver2/locations.h"
 #include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/mbr/log.h"
+#include "fdisk/ver2/mbr/table_sector.h"
 #include "fdisk/ver2/mbr/testing/mbr_model.h"
 #include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
@@ -446,6 +447,62 @@ TEST_F(MbrDriver, DeployAndRemoveOverPortions) {
     EXPECT_TRUE(Testing::PartitionsOf(driver.GetPortions(), blank).empty());
     ASSERT_TRUE(driver.Commit().IsEmpty());
     EXPECT_TRUE(Testing::DifferingSectors(expected, images.at(blank)).empty());
+}
+
+// A driver of its own, as another scheme's driver keeps one for the protective MBR of its disks:
+// Deploy, an unaligned 0xEE partition from sector 1 and Commit write sector 0 alone; Deploy,
+// Remove and Commit clear its first 512 bytes and nothing else.
+TEST_F(MbrDriver, APrivateDriverWritesAndErasesAProtectiveMbr) {
+    CORVALEN_REQUIRE_TOOL("sgdisk");
+    const uint32_t disk = AddImageDisk("gpt.img", kSectors);
+    ASSERT_EQ(TestSupport::Shell(Fdisk::Testing::ToolCommand(
+                  "sgdisk -o -n 1:2048:+20M '" + images.at(disk) + "' >/dev/null 2>&1")),
+              0);
+    Refresh();
+    PSDriverFactory& factory = TheComputer().GetFactory();
+    const DiskMap disks = {{disk, &GetDisk(stageId, computerId, disk)}};
+    const std::string before = Copy(disk, "before.img");
+    {
+        PSMbrDriver driver;
+        ASSERT_TRUE(driver.Deploy(factory, disks, {}, {}).IsEmpty());
+        NamedVars::VarContainer vars;
+        ASSERT_TRUE(vars.Set(Fdisk::Keys::DiskID, static_cast<unsigned long>(disk)).IsEmpty());
+        ASSERT_TRUE(vars.Set(Keys::Start, 1ull).IsEmpty());
+        ASSERT_TRUE(vars.Set(Keys::Size, kSectors - 1).IsEmpty());
+        ASSERT_TRUE(vars.Set(Keys::PrimaryFlag, true).IsEmpty());
+        ASSERT_TRUE(vars.Set(Keys::Type, 0xEEul).IsEmpty());
+        ASSERT_TRUE(vars.Set(Keys::BeginAligned, false).IsEmpty());
+        const CreateResult made = driver.CreatePortion(vars);
+        ASSERT_TRUE(made.error.IsEmpty());
+        ASSERT_TRUE(driver.Commit().IsEmpty());
+    }
+    // The entry ends on the last cylinder end; sgdisk still reads its GPT.
+    EXPECT_EQ(Testing::DifferingSectors(before, images.at(disk)), (std::vector<uint64_t>{0}));
+    const std::vector<uint8_t> bytes = Fdisk::Testing::ReadFile(images.at(disk), 0, 512);
+    const TableSector sector0 = TableSector::FromBytes(bytes.data());
+    EXPECT_TRUE(sector0.table.HasSignature());
+    EXPECT_EQ(sector0.table.entries[0].Type(), 0xEE);
+    EXPECT_EQ(sector0.table.entries[0].Start(), 1u);
+    EXPECT_EQ(sector0.table.entries[0].Count(), kUsableEnd);
+    for (uint32_t slot = 1; slot < kSlotCount; ++slot)
+        EXPECT_TRUE(sector0.table.entries[slot].IsFree());
+    EXPECT_EQ(TestSupport::Shell(Fdisk::Testing::ToolCommand("sgdisk -v '" + images.at(disk) +
+                                                             "' >/dev/null 2>&1")),
+              0);
+    // The boot code before the hidden-type block as it was.
+    EXPECT_TRUE(Testing::SameBytes(images.at(disk), before, 0, 0x1AA));
+
+    const std::string expected = Copy(disk, "expected.img");
+    ASSERT_EQ(TestSupport::Shell("dd if=/dev/zero of='" + expected +
+                                 "' bs=512 count=1 conv=notrunc status=none"),
+              0);
+    {
+        PSMbrDriver driver;
+        ASSERT_TRUE(driver.Deploy(factory, disks, {}, {}).IsEmpty());
+        ASSERT_TRUE(driver.Remove(factory, disks, {}, {}).IsEmpty());
+        ASSERT_TRUE(driver.Commit().IsEmpty());
+    }
+    EXPECT_TRUE(Testing::DifferingSectors(expected, images.at(disk)).empty());
 }
 
 TEST_F(MbrDriver, StoredLocationListsTheWholeDisksAndTheirEbrSectors) {
