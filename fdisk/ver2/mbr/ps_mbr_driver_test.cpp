@@ -82,9 +82,8 @@ public:
     // A copy of the disk's image, to compare with later.
     std::string Copy(uint32_t diskId, const std::string& name) {
         const std::string copy = dir.File(name);
-        EXPECT_EQ(TestSupport::Shell("cp --sparse=always '" + images.at(diskId) + "' '" + copy +
-                                     "'"),
-                  0);
+        EXPECT_EQ(
+            TestSupport::Shell("cp --sparse=always '" + images.at(diskId) + "' '" + copy + "'"), 0);
         return copy;
     }
     // What dd reads from the image: count sectors from first.
@@ -238,7 +237,9 @@ TEST_F(MbrDriver, FailedEditsLeaveTheDiskByteForByteAsItWas) {
     };
     const auto create = [](uint64_t start, uint64_t size, bool primary) {
         return [=](MbrDriver& f, uint32_t disk) {
-            return f.Manager().CreatePortion(f.NewPartition(disk, start, size, primary, 0x83)).error;
+            return f.Manager()
+                .CreatePortion(f.NewPartition(disk, start, size, primary, 0x83))
+                .error;
         };
     };
     const auto change = [](uint64_t start, std::function<void(NamedVars::VarContainer&)> set) {
@@ -623,32 +624,43 @@ TEST_F(MbrDriver, RequestsAndTheirErrors) {
     const NamedVars::Key<unsigned int> narrowType("Type");
     const NamedVars::Key<unsigned long> wideMode("HiddenFlag");
     const Case returned[] = {
-        {"a change without portion",
-         [&] { return driver.ChangePortion(Params()); }, Fdisk::Codes::kVarRequired},
+        {"a change without portion", [&] { return driver.ChangePortion(Params()); },
+         Fdisk::Codes::kVarRequired},
         {"a hidden mode of another type",
-         [&] { return driver.ChangePortion(with(partition, [&](auto& v) {
-                   (void)v.Set(wideMode, 1ul);
-               })); },
+         [&] {
+             return driver.ChangePortion(
+                 with(partition, [&](auto& v) { (void)v.Set(wideMode, 1ul); }));
+         },
          Fdisk::Codes::kVarWrongType},
         {"a type of another type",
-         [&] { return driver.CreatePortion(creating([&](auto& v) {
-                   (void)v.Set(narrowType, 7u);
-               })).error; },
+         [&] {
+             return driver.CreatePortion(creating([&](auto& v) { (void)v.Set(narrowType, 7u); }))
+                 .error;
+         },
          Fdisk::Codes::kVarWrongType},
         {"a disk without table",
-         [&] { return driver.CreatePortion(creating([&](auto& v) {
-                   (void)v.Set(Fdisk::Keys::DiskID, static_cast<unsigned long>(blank));
-               })).error; },
+         [&] {
+             return driver
+                 .CreatePortion(creating([&](auto& v) {
+                     (void)v.Set(Fdisk::Keys::DiskID, static_cast<unsigned long>(blank));
+                 }))
+                 .error;
+         },
          Codes::kNoTable},
         {"a disk id beyond 32 bits",
-         [&] { return driver.CreatePortion(creating([&](auto& v) {
-                   (void)v.Set(Fdisk::Keys::DiskID, (1ul << 32) + disk);
-               })).error; },
+         [&] {
+             return driver
+                 .CreatePortion(creating(
+                     [&](auto& v) { (void)v.Set(Fdisk::Keys::DiskID, (1ul << 32) + disk); }))
+                 .error;
+         },
          Codes::kNoTable},
         {"a type beyond a byte",
-         [&] { return driver.CreatePortion(creating([&](auto& v) {
-                   (void)v.Set(Keys::Type, 0x107ul);
-               })).error; },
+         [&] {
+             return driver
+                 .CreatePortion(creating([&](auto& v) { (void)v.Set(Keys::Type, 0x107ul); }))
+                 .error;
+         },
          Codes::kBadType},
         {"an unknown portion", [&] { return driver.DeletePortion(On(0xFFFFFFF0u)); },
          Codes::kNoPortion},
