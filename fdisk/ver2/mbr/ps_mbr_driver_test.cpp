@@ -87,15 +87,6 @@ public:
             TestSupport::Shell("cp --sparse=always '" + images.at(diskId) + "' '" + copy + "'"), 0);
         return copy;
     }
-    // What dd reads from the image: count sectors from first.
-    std::vector<uint8_t> DdRead(uint32_t diskId, uint64_t first, uint64_t count) {
-        const std::string out = dir.File("dd.out");
-        EXPECT_EQ(TestSupport::Shell("dd if='" + images.at(diskId) + "' of='" + out +
-                                     "' bs=512 skip=" + std::to_string(first) +
-                                     " count=" + std::to_string(count) + " status=none"),
-                  0);
-        return Fdisk::Testing::ReadFile(out);
-    }
     // A disk over an image whose device fails as the test says.
     uint32_t AddFailingDisk(const std::string& name, const std::string& script) {
         const std::string path = dir.MakeImage(name, kSectors * 512);
@@ -213,7 +204,7 @@ TEST_F(MbrDriver, PartitionsKeepTheirIdsAcrossRebuildsFreeSpacesDoNot) {
     EXPECT_EQ(view.GetLastSector(), kCyl - 441 - 1);
     std::vector<uint8_t> read(pattern.size());
     ASSERT_TRUE(view.IoOp(SimpleDisk::kRead, 0, read.data(), 16).IsEmpty());
-    EXPECT_EQ(read, DdRead(disk, 145026, 16));
+    EXPECT_EQ(read, Testing::DdRead(images.at(disk), 145026, 16));
     EXPECT_EQ(read, pattern);
 
     // A deletion leaves the others their ids; a new refresh gives every portion a new one.
