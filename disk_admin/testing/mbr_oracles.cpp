@@ -39,6 +39,11 @@ std::string Run(const std::string& command) {
     return out;
 }
 
+void SfdiskLabel(const std::string& device, const std::string& script) {
+    (void)Run("printf 'label: dos\\n" + script + "' | sfdisk -q --no-reread --no-tell-kernel '" +
+              device + "' 2>&1");
+}
+
 bool SfdiskVerifies(const std::string& device) {
     const std::string report = Run("sfdisk -V '" + device + "' 2>&1");
     const bool clean = report.find("No errors detected") != std::string::npos;

@@ -35,6 +35,8 @@ uint32_t OnDiskType(uint32_t type, uint32_t hideCode);
 // Runs a command through the shell (with the system folders on PATH); fails the test when it
 // exits non-zero. Answers its standard output.
 std::string Run(const std::string& command);
+// Writes a DOS label with sfdisk: the script's lines follow "label: dos".
+void SfdiskLabel(const std::string& device, const std::string& script);
 // `sfdisk -V` finds nothing to complain about.
 bool SfdiskVerifies(const std::string& device);
 

@@ -57,11 +57,6 @@ const LayoutCase kLayouts[] = {
 
 constexpr uint64_t kImageBytes = 64ull << 20;
 
-void Label(const std::string& device, const std::string& script) {
-    (void)Run("printf 'label: dos\\n" + script + "' | sfdisk -q --no-reread --no-tell-kernel '" +
-              device + "' 2>&1");
-}
-
 // Reads the disk into its tree (and numbers its partitions) through a refresh of its computer.
 std::vector<OracleEntry> ReadTree(TestComputer& computer, ImageDisk* disk) {
     computer.append_disk(disk);
@@ -76,7 +71,7 @@ TEST_P(SfdiskTrees, PartitionsEqualSfdiskAndPartx) {
     CORVALEN_REQUIRE_TOOL("partx");
     TestSupport::Sandbox box;
     const std::string image = box.MakeImage("disk.img", kImageBytes);
-    Label(image, GetParam().script);
+    DaTesting::SfdiskLabel(image, GetParam().script);
     const std::vector<OracleEntry> expected = DaTesting::SfdiskEntries(image);
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(DaTesting::PartxEntries(image), expected);
@@ -100,7 +95,7 @@ TEST(SfdiskTrees, HiddenTypesShowTheirRealType) {
     CORVALEN_REQUIRE_TOOL("sfdisk");
     TestSupport::Sandbox box;
     const std::string image = box.MakeImage("disk.img", kImageBytes);
-    Label(image, kLayouts[4].script);
+    DaTesting::SfdiskLabel(image, kLayouts[4].script);
     TestComputer computer;
     auto* disk = ImageDisk::OpenHost(image).release();
     (void)ReadTree(computer, disk);
@@ -124,7 +119,7 @@ TEST(SfdiskTrees, LoopDeviceWithLargeSectors) {
     const std::string image = box.MakeImage("loop.img", kImageBytes);
     const Fdisk::Testing::LoopDevice loop(image);
     CORVALEN_REQUIRE_LOOP(loop);
-    Label(loop.Name(),
+    DaTesting::SfdiskLabel(loop.Name(),
           "start=256, size=2048, type=7, bootable\nstart=2560, type=5\n"
           "start=2816, size=1024, type=83\nstart=4096, size=1024, type=c\n"
           "start=5376, size=1024, type=17\n");
