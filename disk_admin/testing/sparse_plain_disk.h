@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 
 #include "disk_admin/disk/plain_disk.h"
 #include "fdisk/ver2/testing/sparse_disk.h"
@@ -20,6 +21,9 @@ public:
     [[nodiscard]] uint64_t sector_offset() const override { return 0; }
 
     [[nodiscard]] Fdisk::Testing::SparseDisk& Device() { return *device_; }
+
+    // Writes that touch one of these sectors fail every time (0x1003EB), before the device.
+    std::set<uint64_t> failingWrites;
 
 private:
     std::unique_ptr<Fdisk::Testing::SparseDisk> device_;
