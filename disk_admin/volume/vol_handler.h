@@ -35,6 +35,9 @@ public:
     [[nodiscard]] uint32_t question_word() const override { return volume_link_; }
     [[nodiscard]] uint64_t sector_offset() const override { return first_sector_; }
     virtual void set_volume_link(uint32_t value) { volume_link_ = value; }
+    // The class bits of the handler's kind; bit value 2 marks a volume that must be locked
+    // before any other. No kind of this system has it.
+    [[nodiscard]] virtual uint32_t handler_class() const { return 0; }
 
     // The counted reference: add_ref adds one, release drops one and deletes the handler with
     // the last.
