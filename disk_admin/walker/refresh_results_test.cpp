@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "disk_admin/holder/free_space_tests.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/testing/image_disk.h"
@@ -156,8 +157,11 @@ TEST_P(RefreshResults, NumbersLettersFreeSpacesAndFlags) {
 
     std::vector<std::pair<uint64_t, uint64_t>> spaces;
     for (const holder* h = disk->holders().first(); h != nullptr; h = h->next_holder) {
-        if (h->is_plain())
-            spaces.emplace_back(h->start(), h->size());
+        if (!h->is_plain())
+            continue;
+        spaces.emplace_back(h->start(), h->size());
+        EXPECT_EQ(can_create_here(*h), c.can_create) << h->start();
+        EXPECT_EQ(can_create_primary_here(*h), c.primary_slot_free) << h->start();
     }
     EXPECT_EQ(spaces, c.free_spaces);
     EXPECT_EQ(disk->can_create(), c.can_create);
@@ -167,5 +171,43 @@ TEST_P(RefreshResults, NumbersLettersFreeSpacesAndFlags) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RefreshResults, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The values stored with the letters: bit 0 says the reachability checks ran, bit 1 that the
+// partition may lie beyond what the BIOS reaches. Under scheme 3 a logical drive of an LBA type
+// sets bit 1 for itself and every partition lettered after it; the extended boot records sfdisk
+// puts on 2048-sector boundaries do not start a cylinder, which sets bit 1 under scheme 1.
+// Scheme 7 runs no checks.
+TEST(RefreshResults, LetterValuesFlagUnreachablePartitions) {
+    CORVALEN_REQUIRE_TOOL("sfdisk");
+    TestSupport::Sandbox box;
+    const std::string image = box.MakeImage("disk.img", 64ull << 20);
+    DaTesting::SfdiskLabel(image,
+                           "start=2048, size=4096, type=6\nstart=6144, size=4096, type=b\n"
+                           "start=10240, type=5\nstart=12288, size=4096, type=c\n"
+                           "start=18432, size=4096, type=6\n");
+    TestComputer computer;
+    ImageDisk* disk = ImageDisk::OpenHost(image).release();
+    ASSERT_NE(disk, nullptr);
+    disk->set_detected_bios(0x80, true);
+    computer.append_disk(disk);
+    ASSERT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());
+    std::map<uint32_t, std::array<uint32_t, 3>> values;  // schemes 1, 3, 7
+    std::map<uint32_t, std::string> letters;
+    for_each_tree_holder(disk->current_root(), [&](holder& h) {
+        if (h.is_table())
+            return;
+        auto& p = static_cast<partition_holder&>(h);
+        values[h.partition_number(0)] = {p.number(1), p.number(3), p.number(7)};
+        letters[h.partition_number(0)] = {static_cast<char>(p.raw_letter(1)),
+                                          static_cast<char>(p.raw_letter(3)),
+                                          static_cast<char>(p.raw_letter(7))};
+    });
+    const std::map<uint32_t, std::string> expected_letters = {
+        {1, "CCC"}, {2, "\x7f" "FD"}, {5, "\x7f" "DE"}, {6, "DEF"}};
+    EXPECT_EQ(letters, expected_letters);
+    const std::map<uint32_t, std::array<uint32_t, 3>> expected_values = {
+        {1, {1, 1, 0}}, {2, {0, 3, 0}}, {5, {0, 3, 0}}, {6, {3, 3, 0}}};
+    EXPECT_EQ(values, expected_values);
+}
 
 }  // namespace

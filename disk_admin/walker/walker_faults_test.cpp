@@ -14,7 +14,9 @@
 #include "disk_admin/testing/sparse_plain_disk.h"
 #include "disk_admin/testing/test_computer.h"
 #include "disk_admin/walker/partition_walker.h"
+#include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/refresh_holders.h"
+#include "disk_admin/walker/table_trees.h"
 #include "disk_admin/walker/tree_iteration.h"
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 
@@ -155,6 +157,16 @@ TEST_P(Schemes, OverlayTypeAndRootTable) {
     EXPECT_EQ(disk->scheme_code(), c.expected);
     const size_t partitions = DaTesting::TreeEntries(*disk).size();
     EXPECT_EQ(partitions, c.expected != 0 ? 0u : 2u);
+    // The root's volume: a plain handler, or a stub on a GPT or dynamic disk when the computer
+    // asks for one.
+    ASSERT_NE(disk->current_root()->volume(), nullptr);
+    EXPECT_EQ(disk->current_root()->volume()->device_handle(), 0u);
+    discard_tables(*disk);
+    disk->set_scheme_code(plain_disk::kSchemeUndetected);
+    computer.set_options(da_computer::kGptStub | da_computer::kDynamicStub);
+    EXPECT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());
+    const bool stub = c.expected == 0xEE || c.expected == 0x42;
+    EXPECT_EQ(disk->current_root()->volume()->device_handle(), stub ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
