@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,32 +30,28 @@ using DaTesting::Run;
 using DaTesting::TestComputer;
 
 struct LayoutCase {
-    const char* name;
-    const char* script;  // the lines after "label: dos"
+    std::string name;
+    std::string script;  // the lines after "label: dos", with \n escapes
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const LayoutCase kLayouts[] = {
-    {"FourPrimaries",
-     "start=2048, size=8192, type=7\nstart=10240, size=8192, type=b, bootable\n"
-     "start=18432, size=8192, type=c\nstart=26624, type=83\n"},
-    {"ChsExtendedOneLogical",
-     "start=2048, size=8192, type=83\nstart=10240, type=5\nstart=12288, size=8192, type=7\n"},
-    {"ChsExtendedSixLogicals",
-     "start=2048, size=4096, type=6, bootable\nstart=8192, size=90112, type=5\n"
-     "start=10240, size=4096, type=83\nstart=16384, size=4096, type=7\n"
-     "start=22528, size=4096, type=b\nstart=28672, size=4096, type=c\n"
-     "start=34816, size=4096, type=e\nstart=40960, size=4096, type=6\n"},
-    {"LbaExtendedThreeLogicals",
-     "start=2048, size=4096, type=c\nstart=8192, type=f\nstart=10240, size=4096, type=83\n"
-     "start=16384, size=4096, type=b\nstart=22528, size=4096, type=82\n"},
-    {"HiddenTypes",
-     "start=2048, size=4096, type=1b\nstart=6144, size=4096, type=17, bootable\n"
-     "start=10240, type=f\nstart=12288, size=4096, type=16\nstart=18432, size=4096, type=1c\n"},
-};
+// The layouts of testing/guest/layouts.txt, which the guest's kernel read once.
+std::vector<LayoutCase> Layouts() {
+    std::istringstream lines(TestSupport::ReadFile(DA_GUEST_DIR "/layouts.txt"));
+    std::vector<LayoutCase> layouts;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t bar = line.find('|');
+        if (line.empty() || line[0] == '#' || bar == std::string::npos)
+            continue;
+        layouts.push_back({line.substr(0, bar), line.substr(bar + 1)});
+    }
+    return layouts;
+}
+
+const std::vector<LayoutCase> kLayouts = Layouts();
 
 constexpr uint64_t kImageBytes = 64ull << 20;
 
@@ -86,8 +84,33 @@ TEST_P(SfdiskTrees, PartitionsEqualSfdiskAndPartx) {
     EXPECT_FALSE(disk->sector0_written());
 }
 
+// The partitions (number, start, size) as the guest's kernel listed them, extended partitions
+// (2 sectors) left out.
+TEST_P(SfdiskTrees, PartitionsEqualTheKernelsView) {
+    CORVALEN_REQUIRE_TOOL("sfdisk");
+    std::istringstream lines(TestSupport::ReadFile(DA_GUEST_DIR "/kernel_partitions.txt"));
+    std::vector<OracleEntry> kernel;
+    std::string name;
+    OracleEntry e;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        if (line[0] != '#' && fields >> name >> e.number >> e.start >> e.size &&
+            name == GetParam().name && !(e.number <= 4 && e.size == 2))
+            kernel.push_back(e);
+    }
+    ASSERT_FALSE(kernel.empty()) << "run testing/guest/kernel_partitions.sh";
+    TestSupport::Sandbox box;
+    const std::string image = box.MakeImage("disk.img", kImageBytes);
+    DaTesting::SfdiskLabel(image, GetParam().script);
+    TestComputer computer;
+    std::vector<OracleEntry> tree = ReadTree(computer, ImageDisk::OpenHost(image).release());
+    for (OracleEntry& t : tree)
+        t.type = 0, t.active = false;
+    EXPECT_EQ(tree, kernel);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, SfdiskTrees, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return info.param.name; });
 
 // Hidden types without a boot-entry record show their real type with hide code 1; the visible
 // ones keep code 0.
@@ -95,7 +118,10 @@ TEST(SfdiskTrees, HiddenTypesShowTheirRealType) {
     CORVALEN_REQUIRE_TOOL("sfdisk");
     TestSupport::Sandbox box;
     const std::string image = box.MakeImage("disk.img", kImageBytes);
-    DaTesting::SfdiskLabel(image, kLayouts[4].script);
+    const auto hidden = std::find_if(kLayouts.begin(), kLayouts.end(),
+                                     [](const LayoutCase& c) { return c.name == "HiddenTypes"; });
+    ASSERT_NE(hidden, kLayouts.end());
+    DaTesting::SfdiskLabel(image, hidden->script);
     TestComputer computer;
     auto* disk = ImageDisk::OpenHost(image).release();
     (void)ReadTree(computer, disk);
