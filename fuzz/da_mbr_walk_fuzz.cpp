@@ -128,8 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (request.operation != Fdisk::SimpleDisk::kWrite)
             continue;
         // Behind an EZ-Drive overlay the MBR stands in physical sector 1.
-        const uint64_t sector =
-            disk->split_sector0() && request.first == 1 ? 0 : request.first;
+        const uint64_t sector = disk->split_sector0() && request.first == 1 ? 0 : request.first;
         if (request.count != 1 || !tables.contains(sector))
             Fail("a write to sector " + std::to_string(request.first) + " (" +
                  std::to_string(request.count) + " sectors), not a table of the tree");
@@ -144,9 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The written disk reads again.
     TestComputer again;
-    auto copy = std::make_unique<SparseDisk>(disk->Device().GetLastSector() + 1,
-                                             disk->Device().GetSectorSize(),
-                                             disk->Device().GetGeometry());
+    auto copy =
+        std::make_unique<SparseDisk>(disk->Device().GetLastSector() + 1,
+                                     disk->Device().GetSectorSize(), disk->Device().GetGeometry());
     for (const auto& [sector, bytes] : disk->Device().Sectors())
         copy->Put(sector, bytes);
     auto* reread = new SparsePlainDisk(std::move(copy));

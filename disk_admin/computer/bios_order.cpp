@@ -35,18 +35,18 @@ void add_invisible(da_disk_list& list, const da_computer& computer, bool device_
 
 uint32_t bus_rank(uint32_t bus_kind, bool ide_first) {
     switch (bus_kind) {
-    case kBusScsi:
-        return ide_first ? 2 : 0;
-    case kBusIde:
-        return ide_first ? 0 : 1;
-    case kBusRaid:
-        return ide_first ? 1 : 2;
-    case kBusFireWire:
-        return 3;
-    case kBusUsb:
-        return 4;
-    default:
-        return kOtherRank;
+        case kBusScsi:
+            return ide_first ? 2 : 0;
+        case kBusIde:
+            return ide_first ? 0 : 1;
+        case kBusRaid:
+            return ide_first ? 1 : 2;
+        case kBusFireWire:
+            return 3;
+        case kBusUsb:
+            return 4;
+        default:
+            return kOtherRank;
     }
 }
 

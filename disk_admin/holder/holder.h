@@ -43,11 +43,11 @@ struct holder_extent {
 class holder {
 public:
     // Bits of flags.
-    static constexpr uint32_t kMatched = 1;       // matched by the last walk
-    static constexpr uint32_t kReadError = 2;     // the table sector could not be read
-    static constexpr uint32_t kNoSignature = 4;   // the table sector lacks 0xAA55
-    static constexpr uint32_t kWriteError = 8;    // the table sector could not be written
-    static constexpr uint32_t kDamagedChain = 16; // the table links back into its own tree
+    static constexpr uint32_t kMatched = 1;        // matched by the last walk
+    static constexpr uint32_t kReadError = 2;      // the table sector could not be read
+    static constexpr uint32_t kNoSignature = 4;    // the table sector lacks 0xAA55
+    static constexpr uint32_t kWriteError = 8;     // the table sector could not be written
+    static constexpr uint32_t kDamagedChain = 16;  // the table links back into its own tree
     // Values of removal_mark.
     static constexpr uint32_t kTableMarked = 1;      // a table whose entries are all marked
     static constexpr uint32_t kPartitionMarked = 2;  // the partition is marked for removal
@@ -199,8 +199,7 @@ void attach_volume_handler(holder& target, vol_handler* handler);
 
 // Whether [start1, start1 + size1) and [start2, start2 + size2) meet; a range whose end passes
 // the last sector number reaches the end.
-[[nodiscard]] bool ranges_overlap(uint64_t start1, uint64_t size1, uint64_t start2,
-                                  uint64_t size2);
+[[nodiscard]] bool ranges_overlap(uint64_t start1, uint64_t size1, uint64_t start2, uint64_t size2);
 
 // A list of holders (first, last), linked through the holders' own links. A holder stands in
 // one list at a time.

@@ -49,7 +49,8 @@ holder* da_next_holder(const holder* h, const da_computer* computer) {
         if (disk == nullptr)
             return nullptr;
     }
-    for (disk = next_disk_of(disk, computer); disk != nullptr; disk = next_disk_of(disk, computer)) {
+    for (disk = next_disk_of(disk, computer); disk != nullptr;
+         disk = next_disk_of(disk, computer)) {
         if (holder* first = disk->holders().first())
             return first;
     }
@@ -89,8 +90,7 @@ holder* da_find_original_holder(uint32_t id) {
 holder* find_holder_by_partition_number(const stddisk* disk, uint32_t number, uint32_t index) {
     if (disk == nullptr)
         return nullptr;
-    for (holder* h = disk->holders().first(); h != nullptr;
-         h = h->next_holder) {
+    for (holder* h = disk->holders().first(); h != nullptr; h = h->next_holder) {
         if (h->partition_number(index) == number)
             return h;
     }
@@ -107,8 +107,7 @@ holder* find_holder_by_range(uint32_t disk_serial, uint64_t start, uint64_t size
 holder* find_holder_by_range(const stddisk* disk, uint64_t start, uint64_t size) {
     if (disk == nullptr)
         return nullptr;
-    for (holder* h = disk->holders().first(); h != nullptr;
-         h = h->next_holder) {
+    for (holder* h = disk->holders().first(); h != nullptr; h = h->next_holder) {
         if (ranges_overlap(h->start(), h->size(), start, size))
             return h;
     }
@@ -120,8 +119,7 @@ holder* find_holder_by_type(uint32_t type) {
 }
 
 holder* find_holder_by_letter(const da_computer* computer, uint8_t letter, uint32_t scheme) {
-    return first_listed(computer,
-                        [&](const holder& h) { return h.letter(scheme) == letter; });
+    return first_listed(computer, [&](const holder& h) { return h.letter(scheme) == letter; });
 }
 
 da_computer* holder_computer(const holder* h) {

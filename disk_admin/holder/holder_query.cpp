@@ -53,31 +53,31 @@ bool less(const holder_query& query, uint64_t a, uint64_t b) {
 // Whether a goes in front of b (two holders of one disk).
 bool precedes(const holder_query& query, const holder& a, const holder& b) {
     switch (query.sort_key) {
-    case holder_query::kByLetterOrNumber:
-        if (a.is_volume()) {
-            if (!b.is_volume())
-                return true;
-            const sort_value vb = value_of(query, b);
-            if (!vb.present)
-                return true;
-            const sort_value va = value_of(query, a);
-            return va.present && less(query, va.value, vb.value);
-        }
-        if (a.is_table())
-            return !b.is_volume();
-        return b.is_plain();
-    case holder_query::kByOrder:
-        if (!a.is_plain())
-            return b.is_plain() || less(query, a.order(), b.order());
-        return b.is_plain();
-    case holder_query::kByStart:
-        return less(query, a.start(), b.start());
-    case holder_query::kBySize:
-        if (a.size() != b.size())
-            return less(query, a.size(), b.size());
-        return less(query, a.start(), b.start());
-    default:
-        return false;
+        case holder_query::kByLetterOrNumber:
+            if (a.is_volume()) {
+                if (!b.is_volume())
+                    return true;
+                const sort_value vb = value_of(query, b);
+                if (!vb.present)
+                    return true;
+                const sort_value va = value_of(query, a);
+                return va.present && less(query, va.value, vb.value);
+            }
+            if (a.is_table())
+                return !b.is_volume();
+            return b.is_plain();
+        case holder_query::kByOrder:
+            if (!a.is_plain())
+                return b.is_plain() || less(query, a.order(), b.order());
+            return b.is_plain();
+        case holder_query::kByStart:
+            return less(query, a.start(), b.start());
+        case holder_query::kBySize:
+            if (a.size() != b.size())
+                return less(query, a.size(), b.size());
+            return less(query, a.start(), b.start());
+        default:
+            return false;
     }
 }
 

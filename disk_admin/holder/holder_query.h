@@ -15,8 +15,8 @@ struct holder_query {
     static constexpr uint32_t kByStart = 3;
     static constexpr uint32_t kBySize = 4;
 
-    bool all_tables = false;   // list every table
-    bool no_plain = false;     // leave out plain holders (free spaces)
+    bool all_tables = false;  // list every table
+    bool no_plain = false;    // leave out plain holders (free spaces)
     bool descending = false;
     bool number_mode = false;  // key 1 sorts by a partition number instead of a letter
     uint32_t computer_id = 0;  // 0: every computer

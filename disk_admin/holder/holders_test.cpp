@@ -205,9 +205,10 @@ TEST_F(TreeHolders, TreesCommitRevertRescanDiscard) {
     da_rescan_holders();
     EXPECT_TRUE(same_structure(*disk));
     EXPECT_EQ(da_find_original_holder(At(12255)->id())->size(), 1000u);
-    EXPECT_TRUE(disk->Device().Requests().end() ==
-                std::find_if(disk->Device().Requests().begin(), disk->Device().Requests().end(),
-                             [](const auto& r) { return r.operation == Fdisk::SimpleDisk::kWrite; }));
+    EXPECT_TRUE(
+        disk->Device().Requests().end() ==
+        std::find_if(disk->Device().Requests().begin(), disk->Device().Requests().end(),
+                     [](const auto& r) { return r.operation == Fdisk::SimpleDisk::kWrite; }));
 
     discard_tables(*disk);
     EXPECT_EQ(*disk->current_table(), nullptr);
@@ -217,8 +218,7 @@ TEST_F(TreeHolders, TreesCommitRevertRescanDiscard) {
 TEST_F(TreeHolders, SectorRanges) {
     commit_table(*disk);
     using R = sector_range;
-    EXPECT_EQ(sector_ranges(*disk, false, false),
-              (std::vector<R>{{0, 63}, {8192, 1}, {12192, 1}}));
+    EXPECT_EQ(sector_ranges(*disk, false, false), (std::vector<R>{{0, 63}, {8192, 1}, {12192, 1}}));
     EXPECT_EQ(sector_ranges(*disk, false, true), (std::vector<R>{{0, 63}}));
     const std::vector<R> gaps = {{0, 63}, {1063, 985}, {6048, 2207}, {11255, 1000}, {14255, 51281}};
     EXPECT_EQ(sector_ranges(*disk, true, false), gaps);

@@ -64,9 +64,9 @@ void primary_phase(const scheme_rule& rule, uint8_t& letter, const da_disk_list&
         bool lettered = false;
         if (rule.active_first) {
             for (uint32_t slot = 0; slot < Fdisk::Mbr::kSlotCount && !lettered; ++slot)
-                lettered = try_letter_for_entry(*root, slot, rule.scheme, letter, true, flags,
-                                                false)
-                               .given;
+                lettered =
+                    try_letter_for_entry(*root, slot, rule.scheme, letter, true, flags, false)
+                        .given;
         }
         if (lettered)
             continue;
@@ -78,13 +78,13 @@ void primary_phase(const scheme_rule& rule, uint8_t& letter, const da_disk_list&
 }
 
 struct logical_outcome {
-    bool visited = false;       // some extended boot record's table was tried
-    bool last_gave = false;     // the last one tried gave a letter
-    bool last_cut = false;      // the last chain walked ended at the CHS limit
+    bool visited = false;    // some extended boot record's table was tried
+    bool last_gave = false;  // the last one tried gave a letter
+    bool last_cut = false;   // the last chain walked ended at the CHS limit
 };
 
-logical_outcome logical_phase(const scheme_rule& rule, uint8_t& letter,
-                              const da_disk_list& disks, uint32_t& flags) {
+logical_outcome logical_phase(const scheme_rule& rule, uint8_t& letter, const da_disk_list& disks,
+                              uint32_t& flags) {
     logical_outcome outcome;
     const bool checks = (flags & kLetterChecks) != 0;
     for (stddisk* disk : disks) {
@@ -130,9 +130,8 @@ logical_outcome logical_phase(const scheme_rule& rule, uint8_t& letter,
             table = next;
             bool gave = false;
             for (uint32_t slot = 0; slot < Fdisk::Mbr::kSlotCount; ++slot) {
-                const letter_offer offer =
-                    try_letter_for_entry(*table, slot, rule.scheme, letter, false, flags,
-                                         lba_chain);
+                const letter_offer offer = try_letter_for_entry(*table, slot, rule.scheme, letter,
+                                                                false, flags, lba_chain);
                 gave = gave || offer.given;
                 if (offer.stop)
                     break;
@@ -196,8 +195,8 @@ void assign_drive_letters(da_computer& computer, const da_disk_list& disks) {
     for (const scheme_rule& rule : kRules) {
         const uint32_t initial = rule.checks ? kLetterChecks : 0;
         uint8_t letter = kFirstLetter;
-        drive_letter_pass(rule.scheme, letter, rule.checks ? disks : append_invisible(computer, disks),
-                          initial);
+        drive_letter_pass(rule.scheme, letter,
+                          rule.checks ? disks : append_invisible(computer, disks), initial);
         if (rule.extra_pass) {
             for (stddisk* disk : append_all(computer, disks))
                 drive_letter_pass(rule.scheme, letter, {disk}, 0);

@@ -34,6 +34,5 @@ struct letter_offer {
 };
 // Offers entry `slot` of the table a letter of the scheme (see the source for the rules).
 [[nodiscard]] letter_offer try_letter_for_entry(const table_holder& table, uint32_t slot,
-                                                uint32_t scheme, uint8_t& letter,
-                                                bool active_only, uint32_t& flags,
-                                                bool in_lba_chain);
+                                                uint32_t scheme, uint8_t& letter, bool active_only,
+                                                uint32_t& flags, bool in_lba_chain);

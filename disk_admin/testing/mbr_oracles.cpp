@@ -20,16 +20,17 @@ namespace DaTesting {
 namespace {
 
 std::vector<OracleEntry> ByNumber(std::vector<OracleEntry> entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const OracleEntry& a, const OracleEntry& b) { return a.number < b.number; });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const OracleEntry& a, const OracleEntry& b) { return a.number < b.number; });
     return entries;
 }
 
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const OracleEntry& e) {
-    return out << "{#" << e.number << " " << e.start << "+" << e.size << " 0x" << std::hex
-               << e.type << std::dec << (e.active ? " active" : "") << "}";
+    return out << "{#" << e.number << " " << e.start << "+" << e.size << " 0x" << std::hex << e.type
+               << std::dec << (e.active ? " active" : "") << "}";
 }
 
 std::string Run(const std::string& command) {

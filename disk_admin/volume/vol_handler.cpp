@@ -4,8 +4,7 @@ namespace {
 constexpr uint32_t kHandlerSectorSize = 512;
 }  // namespace
 
-vol_handler::vol_handler(uint32_t flags)
-    : flags_(flags), kept_mark_((flags & kKeptTaken) != 0) {
+vol_handler::vol_handler(uint32_t flags) : flags_(flags), kept_mark_((flags & kKeptTaken) != 0) {
     SetSectorSize(kHandlerSectorSize);
 }
 

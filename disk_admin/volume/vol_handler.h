@@ -16,10 +16,10 @@
 class vol_handler : public smart_op_disk {
 public:
     // Bits of flags.
-    static constexpr uint32_t kTaken = 1;       // taken for an operation
-    static constexpr uint32_t kKeptTaken = 2;   // taken until the run ends
-    static constexpr uint32_t kIgnoreAll = 4;   // taken in ignore-all mode, without the lock
-    static constexpr uint32_t kCheckOnly = 8;   // a check-only take
+    static constexpr uint32_t kTaken = 1;      // taken for an operation
+    static constexpr uint32_t kKeptTaken = 2;  // taken until the run ends
+    static constexpr uint32_t kIgnoreAll = 4;  // taken in ignore-all mode, without the lock
+    static constexpr uint32_t kCheckOnly = 8;  // a check-only take
     // Values of open_mode.
     static constexpr uint32_t kLeaveOpenMode = 2;
 

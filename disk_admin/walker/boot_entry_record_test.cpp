@@ -98,10 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
 // from counters 1 and 2.
 TEST(RecordTypes, WalkerRestoresRememberedTypes) {
     TestComputer computer;
-    auto device = MakeDisk(1 << 16, {{0,
-                                      {{{0x06, 63, 1000}, {0x00, 2048, 1000}, {0xBB, 4096, 1000},
-                                        {0x0B, 8192, 1000}}},
-                                      std::array<uint8_t, 4>{0, 0x83, 0x07, 0}}});
+    auto device = MakeDisk(
+        1 << 16, {{0,
+                   {{{0x06, 63, 1000}, {0x00, 2048, 1000}, {0xBB, 4096, 1000}, {0x0B, 8192, 1000}}},
+                   std::array<uint8_t, 4>{0, 0x83, 0x07, 0}}});
     auto* disk = new SparsePlainDisk(std::move(device));
     computer.append_disk(disk);
     ASSERT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());

@@ -216,8 +216,8 @@ TEST_P(BootFailures, PromptThenFloppy) {
     EXPECT_NE(run.screen.find("Press any key to boot from floppy..."), std::string::npos)
         << run.screen;
     const std::string floppy_line = "BOOTED FLOPPY   dl=00 b2=90 d24=24 d40=40 hs=11111111\n";
-    const std::string before = c.gives_up ? "BOOTED TARGET   dl=80 b2=90 d24=80 d40=40 hs=00000800\n"
-                                          : "";
+    const std::string before =
+        c.gives_up ? "BOOTED TARGET   dl=80 b2=90 d24=80 d40=40 hs=00000800\n" : "";
     EXPECT_EQ(run.before_key, before);
     EXPECT_EQ(run.report, before + floppy_line);
 }
@@ -226,8 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BootFailures,
     ::testing::Values(
         // The walker makes the only entry active; being extended, it does not start.
-        FailureCase{"NoStartableEntry", {{0, 0, 0, 0}, {0, 0x05, 4096, 2048}}, true, false,
-                    "MBR Error 1"},
+        FailureCase{
+            "NoStartableEntry", {{0, 0, 0, 0}, {0, 0x05, 4096, 2048}}, true, false, "MBR Error 1"},
         FailureCase{"UnreadableTarget", {{0x80, 0x06, 20000, 2048}}, true, false, "MBR Error 2"},
         FailureCase{"UnsignedTarget", {{0x80, 0x06, 2048, 2048}}, false, false, "MBR Error 3"},
         // A boot sector that gives up with INT 19h comes to the floppy prompt instead.

@@ -289,8 +289,8 @@ bool partition_walker::compress(table_holder& table) {
 }
 
 void partition_walker::list_holder(holder& h) {
-    const bool listed = h.next_holder != nullptr || h.prev_holder != nullptr ||
-                        disk_->holders().first() == &h;
+    const bool listed =
+        h.next_holder != nullptr || h.prev_holder != nullptr || disk_->holders().first() == &h;
     if (listed)
         return;
     if ((flags_ & kListAll) != 0 || ((flags_ & kScratch) == 0 && h.removal_mark() == 0))
@@ -317,8 +317,8 @@ bool partition_walker::take_entry() {
     } else {
         if (table_->parent() == nullptr) {
             chain_base_ = current_start_;
-            extended_base_ = entry.entry_holder != nullptr ? entry.entry_holder->start()
-                                                           : current_start_;
+            extended_base_ =
+                entry.entry_holder != nullptr ? entry.entry_holder->start() : current_start_;
             extended_end_ = 0;
             logical_count_ = 0;
         } else {

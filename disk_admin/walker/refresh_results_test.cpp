@@ -202,8 +202,14 @@ TEST(RefreshResults, LetterValuesFlagUnreachablePartitions) {
                                           static_cast<char>(p.raw_letter(3)),
                                           static_cast<char>(p.raw_letter(7))};
     });
-    const std::map<uint32_t, std::string> expected_letters = {
-        {1, "CCC"}, {2, "\x7f" "FD"}, {5, "\x7f" "DE"}, {6, "DEF"}};
+    const std::map<uint32_t, std::string> expected_letters = {{1, "CCC"},
+                                                              {2,
+                                                               "\x7f"
+                                                               "FD"},
+                                                              {5,
+                                                               "\x7f"
+                                                               "DE"},
+                                                              {6, "DEF"}};
     EXPECT_EQ(letters, expected_letters);
     const std::map<uint32_t, std::array<uint32_t, 3>> expected_values = {
         {1, {1, 1, 0}}, {2, {0, 3, 0}}, {5, {0, 3, 0}}, {6, {3, 3, 0}}};

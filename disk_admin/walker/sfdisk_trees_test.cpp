@@ -146,9 +146,9 @@ TEST(SfdiskTrees, LoopDeviceWithLargeSectors) {
     const Fdisk::Testing::LoopDevice loop(image);
     CORVALEN_REQUIRE_LOOP(loop);
     DaTesting::SfdiskLabel(loop.Name(),
-          "start=256, size=2048, type=7, bootable\nstart=2560, type=5\n"
-          "start=2816, size=1024, type=83\nstart=4096, size=1024, type=c\n"
-          "start=5376, size=1024, type=17\n");
+                           "start=256, size=2048, type=7, bootable\nstart=2560, type=5\n"
+                           "start=2816, size=1024, type=83\nstart=4096, size=1024, type=c\n"
+                           "start=5376, size=1024, type=17\n");
     const std::vector<OracleEntry> expected = DaTesting::SfdiskEntries(loop.Name());
     ASSERT_EQ(expected.size(), 4u);
     EXPECT_EQ(DaTesting::PartxEntries(loop.Name(), 4096), expected);

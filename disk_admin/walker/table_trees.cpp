@@ -3,8 +3,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "disk_admin/computer/da_computer.h"
 #include "disk_admin/computer/computer_list.h"
+#include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/plain_disk.h"
 #include "disk_admin/holder/holder_snapshots.h"
 #include "disk_admin/holder/partition_holder.h"
@@ -118,8 +118,7 @@ namespace {
 bool has_both_trees(stddisk& disk) {
     table_holder** current = disk.current_table();
     table_holder** original = disk.original_table();
-    return current != nullptr && *current != nullptr && original != nullptr &&
-           *original != nullptr;
+    return current != nullptr && *current != nullptr && original != nullptr && *original != nullptr;
 }
 
 void take_snapshots(da_computer& computer) {

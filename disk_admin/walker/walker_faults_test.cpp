@@ -13,8 +13,8 @@
 #include "disk_admin/testing/mbr_oracles.h"
 #include "disk_admin/testing/sparse_plain_disk.h"
 #include "disk_admin/testing/test_computer.h"
-#include "disk_admin/walker/partition_walker.h"
 #include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/walker/partition_walker.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "disk_admin/walker/table_trees.h"
 #include "disk_admin/walker/tree_iteration.h"
@@ -28,8 +28,8 @@ using DaTesting::TestComputer;
 using Fdisk::Mbr::Testing::MakeDisk;
 using Fdisk::Mbr::Testing::Table;
 
-SparsePlainDisk* AddDisk(TestComputer& computer, uint64_t sectors,
-                         const std::vector<Table>& tables, uint32_t sector_size = 512) {
+SparsePlainDisk* AddDisk(TestComputer& computer, uint64_t sectors, const std::vector<Table>& tables,
+                         uint32_t sector_size = 512) {
     auto* disk = new SparsePlainDisk(MakeDisk(sectors, tables, sector_size));
     computer.append_disk(disk);
     return disk;
@@ -115,9 +115,9 @@ TEST(WalkerFaults, LinkPastTwoToTheThirtyTwoDoesNotWrap) {
 // the table carries the write-error flag and is not retried by the next refresh.
 TEST(WalkerFaults, FailedTableWriteReachesTheCaller) {
     TestComputer computer;
-    SparsePlainDisk* disk = AddDisk(computer, 1 << 16,
-                                    {{0, {{{0x83, 63, 1000}, {0x05, 2048, 20000}}}},
-                                     {2048, {{{0x83, 63, 1000}}}}});
+    SparsePlainDisk* disk =
+        AddDisk(computer, 1 << 16,
+                {{0, {{{0x83, 63, 1000}, {0x05, 2048, 20000}}}}, {2048, {{{0x83, 63, 1000}}}}});
     ASSERT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());
     table_holder* ebr = TableAt(*disk, 2048);
     ASSERT_NE(ebr, nullptr);
@@ -149,9 +149,8 @@ class Schemes : public ::testing::TestWithParam<SchemeCase> {};
 TEST_P(Schemes, OverlayTypeAndRootTable) {
     const SchemeCase c = GetParam();
     TestComputer computer;
-    SparsePlainDisk* disk = AddDisk(computer, 1 << 16,
-                                    {{0, {{{0x07, 63, 1000}, {c.type, 1100, 2000}}}}},
-                                    c.sector_size);
+    SparsePlainDisk* disk = AddDisk(
+        computer, 1 << 16, {{0, {{{0x07, 63, 1000}, {c.type, 1100, 2000}}}}}, c.sector_size);
     EXPECT_EQ(overlay_type(*disk), c.expected);
     EXPECT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());
     EXPECT_EQ(disk->scheme_code(), c.expected);
@@ -169,16 +168,16 @@ TEST_P(Schemes, OverlayTypeAndRootTable) {
     EXPECT_EQ(disk->current_root()->volume()->device_handle(), stub ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, Schemes,
-    ::testing::Values(SchemeCase{512, 0xEE, 0xEE}, SchemeCase{512, 0x42, 0x42},
-                      SchemeCase{512, 0x44, 0x44}, SchemeCase{512, 0x54, 0x54},
-                      SchemeCase{512, 0x83, 0}, SchemeCase{4096, 0xEE, 0xEE},
-                      SchemeCase{4096, 0x42, 0x42}, SchemeCase{4096, 0x44, 0},
-                      SchemeCase{4096, 0x54, 0}, SchemeCase{4096, 0x55, 0},
-                      SchemeCase{4096, 0x83, 0}),
-    [](const auto& info) {
-        return std::to_string(info.param.sector_size) + "_" + std::to_string(info.param.type);
-    });
+INSTANTIATE_TEST_SUITE_P(Types, Schemes,
+                         ::testing::Values(SchemeCase{512, 0xEE, 0xEE}, SchemeCase{512, 0x42, 0x42},
+                                           SchemeCase{512, 0x44, 0x44}, SchemeCase{512, 0x54, 0x54},
+                                           SchemeCase{512, 0x83, 0}, SchemeCase{4096, 0xEE, 0xEE},
+                                           SchemeCase{4096, 0x42, 0x42}, SchemeCase{4096, 0x44, 0},
+                                           SchemeCase{4096, 0x54, 0}, SchemeCase{4096, 0x55, 0},
+                                           SchemeCase{4096, 0x83, 0}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.sector_size) + "_" +
+                                    std::to_string(info.param.type);
+                         });
 
 }  // namespace

@@ -191,7 +191,8 @@ TEST(WrittenTables, BlankDiskGetsFreshMbr) {
     EXPECT_EQ(DaTesting::SfdiskEntries(image), expected);
     EXPECT_EQ(DaTesting::PartxEntries(image), expected);
     EXPECT_EQ(ReadBytes(image, 0, 426), BootProgram());
-    EXPECT_NE(DaTesting::Run("sfdisk --disk-id '" + image + "'").find("0x1234abcd"), std::string::npos);
+    EXPECT_NE(DaTesting::Run("sfdisk --disk-id '" + image + "'").find("0x1234abcd"),
+              std::string::npos);
 }
 
 // An MBR with its signature keeps bytes 0 to 425 and 440 to 445 through a table change; a changed
@@ -201,12 +202,13 @@ TEST(WrittenTables, MbrKeepsBootCodeUnlessBootEntryChanged) {
     CORVALEN_REQUIRE_TOOL("cmp");
     TestSupport::Sandbox box;
     const std::string image = box.MakeImage("disk.img", kImageBytes);
-    DaTesting::SfdiskLabel(image, "start=2048, size=8192, type=7\nstart=10240, size=8192, type=6\n");
+    DaTesting::SfdiskLabel(image,
+                           "start=2048, size=8192, type=7\nstart=10240, size=8192, type=6\n");
     // Boot code of another program in bytes 0 to 439, the signature and 444-445 as they were.
     const std::string code = box.File("code.bin");
-    (void)DaTesting::Run("head -c 440 /dev/urandom > '" + code + "' && dd if='" + code + "' of='" + image +
-              "' conv=notrunc status=none && dd if='" + image +
-              "' of='" + box.File("before.bin") + "' bs=446 count=1 status=none");
+    (void)DaTesting::Run("head -c 440 /dev/urandom > '" + code + "' && dd if='" + code + "' of='" +
+                         image + "' conv=notrunc status=none && dd if='" + image + "' of='" +
+                         box.File("before.bin") + "' bs=446 count=1 status=none");
 
     TestComputer computer;
     ImageDisk* disk = Open(computer, image);
@@ -214,7 +216,8 @@ TEST(WrittenTables, MbrKeepsBootCodeUnlessBootEntryChanged) {
     second->own_entry()->raw.SetType(0x0B);
     second->parent()->set_modified(true);
     ASSERT_TRUE(Write(computer, *disk).IsEmpty());
-    (void)DaTesting::Run("dd if='" + image + "' of='" + box.File("after.bin") + "' bs=446 count=1 status=none");
+    (void)DaTesting::Run("dd if='" + image + "' of='" + box.File("after.bin") +
+                         "' bs=446 count=1 status=none");
     // Bytes 426-439 may hold a record only where the disk had one: this one had none.
     (void)DaTesting::Run("cmp '" + box.File("before.bin") + "' '" + box.File("after.bin") + "'");
     EXPECT_EQ(DumpTypes(image), (std::vector<std::string>{"7", "b"}));

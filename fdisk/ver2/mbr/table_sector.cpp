@@ -35,8 +35,7 @@ void HiddenTypeBlock::UpdateChecksum() {
     bytes[kChecksumAt] = static_cast<uint8_t>(0x100 - Sum(bytes));
 }
 
-void HiddenTypeBlock::SetBootEntry(uint32_t sector, uint8_t drive, uint8_t extra0,
-                                   uint8_t extra1) {
+void HiddenTypeBlock::SetBootEntry(uint32_t sector, uint8_t drive, uint8_t extra0, uint8_t extra1) {
     Seal();
     PutLittleEndian32(&bytes[kBootSectorAt], sector);
     bytes[kBootDriveAt] = drive;
