@@ -2,12 +2,9 @@
 // walk that reads the tables into a tree, the holder refresh with its numbers, free spaces and
 // drive letters, the tree's copy, commit and comparison, and the write-back of every table.
 //
-// Input: the mbr target's sparse form: a header of 8 bytes, then records of a 4-byte
-// little-endian sector number and the first 512 bytes of that sector (the rest is zero).
-//   byte 0     bit 0: 4096-byte sectors (else 512); bits 2-3: which tables are marked modified
-//              before the write-back (0 all, 1 none, 2 the root only, 3 all but the root)
-//   bytes 1-5  the disk's sectors, 40 bits little-endian
-//   byte 6     sectors per track; byte 7: highest head
+// Input: a disk as mbr_input.h describes it (the mbr target's input); bits 2-3 of byte 0 choose
+// which tables are marked modified before the write-back (0 all, 1 none, 2 the root only, 3 all
+// but the root).
 // Nothing may crash, hang or leak; reading and refreshing write nothing; the write-back writes
 // only whole table sectors of the tree (the MBR in sector 1 behind an EZ-Drive overlay), none
 // inside a partition of it; the written disk walks again.
@@ -28,50 +25,18 @@
 #include "disk_admin/walker/table_trees.h"
 #include "disk_admin/walker/tree_iteration.h"
 #include "fdisk/ver2/testing/sparse_disk.h"
+#include "fuzz/mbr_input.h"
 
 namespace {
 
 using DaTesting::SparsePlainDisk;
 using DaTesting::TestComputer;
 using Fdisk::Testing::SparseDisk;
-
-constexpr size_t kHeader = 8;
-constexpr size_t kRecord = 512;
+using MbrFuzzInput::kHeader;
 
 [[noreturn]] void Fail(const std::string& what) {
     std::fprintf(stderr, "da_mbr_walk fuzz: %s\n", what.c_str());
     std::abort();
-}
-
-uint64_t Little(const uint8_t* bytes, size_t count) {
-    uint64_t value = 0;
-    for (size_t i = 0; i < count; ++i)
-        value |= uint64_t{bytes[i]} << (8 * i);
-    return value;
-}
-
-std::unique_ptr<SparseDisk> MakeDevice(const uint8_t* data, size_t size) {
-    const bool large = (data[0] & 1) != 0;
-    uint64_t sectors = Little(data + 1, 5);
-    if (sectors == 0)
-        sectors = 1;
-    const uint8_t per_track = data[6];
-    const uint8_t max_head = data[7];
-    const uint64_t max_cylinder =
-        per_track == 0 ? 0 : ((sectors - 1) / (uint64_t{max_head} + 1)) / per_track;
-    auto device = std::make_unique<SparseDisk>(sectors, large ? 4096 : 512,
-                                               Fdisk::Geometry{per_track, max_head, max_cylinder});
-    const uint8_t* at = data + kHeader;
-    const uint8_t* end = data + size;
-    while (end - at >= 4) {
-        const uint64_t sector = Little(at, 4);
-        at += 4;
-        const size_t length = std::min<size_t>(kRecord, end - at);
-        if (sector < sectors)
-            device->Put(sector, std::vector<uint8_t>(at, at + length));
-        at += length;
-    }
-    return device;
 }
 
 size_t Writes(SparsePlainDisk& disk) {
@@ -97,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < kHeader)
         return 0;
     TestComputer computer;
-    auto* disk = new SparsePlainDisk(MakeDevice(data, size));
+    auto* disk = new SparsePlainDisk(MbrFuzzInput::MakeDisk(data, size));
     disk->set_detected_bios(0x80, true);
     computer.append_disk(disk);
 

@@ -161,14 +161,12 @@ printf 'label: dos\nstart=4, size=10, type=83\nstart=16, type=5\nstart=18, size=
 } >"$mbrdir/small_image"
 
 # --- MBR disks through the disk-administration layer's walker ---------------------------------
-# Input of the da_mbr_walk target: the mbr target's sparse form (bits 2-3 of the flags choose
-# which tables the write-back marks modified). The mbr seeds' sfdisk and dd-damaged chains, with
-# EBR loops, links past the disk and past 2^32 sectors, and a GPT disk of 4096-byte sectors.
+# Input of the da_mbr_walk target: the mbr target's (bits 2-3 of the flags choose which tables
+# the write-back marks modified). The mbr seeds' sfdisk and dd-damaged chains, with EBR loops,
+# links past the disk and past 2^32 sectors, and a GPT disk of 4096-byte sectors.
 walkdir=$root/da_mbr_walk
 mkdir -p "$walkdir"
-for name in primaries chain lba loop empty_first empty_last distant chain_4096 primaries_8g_sectors; do
-  cp "$mbrdir/$name" "$walkdir/$name"
-done
+cp "$mbrdir"/* "$walkdir/"
 for name in chain lba; do
   sparse_seed "$work/$name.img" 6 131072 "$walkdir/${name}_no_marks"
   sparse_seed "$work/$name.img" 14 131072 "$walkdir/${name}_marked_below_root"
