@@ -7,8 +7,20 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 
 class stddisk;
+
+// What a disk or volume reported as changed: a range of a disk (disk_number not 0) or a volume
+// (disk_number 0). update binds each record to the disk it concerns and re-reads that disk.
+struct change_record {
+    uint32_t disk_number = 0;
+    uint32_t volume_number = 0;
+    stddisk* disk = nullptr;  // the bound disk
+    uint64_t first = 0;
+    uint64_t count = 0;
+    bool operator==(const change_record&) const = default;
+};
 
 class da_computer {
 public:
@@ -49,11 +61,43 @@ public:
     [[nodiscard]] virtual bool keeps_tables() const { return false; }
     [[nodiscard]] virtual bool refreshes_holders() const { return true; }
     [[nodiscard]] virtual bool allows_changes() const { return false; }
-    // Records that count sectors from first of the disk with the number changed, and notifies.
+
+    // Bits of pending_changes.
+    static constexpr uint32_t kDisksChanged = 1;
+    static constexpr uint32_t kVolumesChanged = 2;
+    // The change marks, safe from any thread: each takes the DA lock and sets the program-wide
+    // changes-pending flag. mark_disk_changed records the whole disk, mark_range_changed the
+    // count sectors from first, mark_volume_changed the volume (none for number 0).
+    virtual void mark_disks_changed();
+    virtual void mark_volumes_changed();
+    virtual void mark_disk_changed(uint32_t disk_number);
+    virtual void mark_range_changed(uint32_t disk_number, uint64_t first, uint64_t count);
+    virtual void mark_volume_changed(uint32_t volume_number);
+    // The same marks, each followed by the change notification.
+    virtual void mark_disks_changed_and_notify();
+    virtual void mark_volumes_changed_and_notify();
+    virtual void mark_disk_changed_and_notify(uint32_t disk_number);
     virtual void mark_range_changed_and_notify(uint32_t disk_number, uint64_t first,
-                                               uint64_t count) = 0;
-    // Records that the volume with the number changed, and notifies.
-    virtual void mark_volume_changed_and_notify(uint32_t volume_number) = 0;
+                                               uint64_t count);
+    virtual void mark_volume_changed_and_notify(uint32_t volume_number);
+
+    // Under the DA lock: the pending bits, cleared. The records stay the caller's to bind.
+    [[nodiscard]] uint32_t take_pending_changes();
+    // The change records; read and changed under the DA lock.
+    [[nodiscard]] std::list<change_record>& change_records() { return change_records_; }
+    // While not 0, update changes nothing.
+    [[nodiscard]] uint32_t update_blocked() const { return update_blocked_; }
+    void set_update_blocked(uint32_t value) { update_blocked_ = value; }
+    // Masks of free drive letters, bit 0 for C up to Z.
+    [[nodiscard]] uint32_t free_letters() const { return free_letters_; }
+    void set_free_letters(uint32_t mask) { free_letters_ = mask; }
+    [[nodiscard]] uint32_t free_letters_working() const { return free_letters_working_; }
+    void set_free_letters_working(uint32_t mask) { free_letters_working_ = mask; }
+    // A letter change was applied to a mounted volume.
+    [[nodiscard]] bool letters_changed() const { return letters_changed_; }
+    void set_letters_changed(bool on) { letters_changed_ = on; }
+    [[nodiscard]] uint32_t archive_word() const { return archive_word_; }
+    void set_archive_word(uint32_t value) { archive_word_ = value; }
 
     [[nodiscard]] uint32_t computer_id() const { return computer_id_; }
     [[nodiscard]] uint32_t options() const { return options_; }
@@ -77,4 +121,14 @@ private:
     uint32_t options_ = 0;
     uint32_t letter_scheme_ = kDefaultLetterScheme;
     bool can_create_somewhere_ = false;
+    std::list<change_record> change_records_;
+    uint32_t pending_changes_ = 0;
+    uint32_t update_blocked_ = 0;
+    uint32_t free_letters_ = 0;
+    uint32_t free_letters_working_ = 0;
+    bool letters_changed_ = false;
+    uint32_t archive_word_ = 0;
 };
+
+// Sets or clears bits of the computer's options; answers the new options.
+uint32_t set_computer_options(da_computer* computer, uint32_t bits, bool on);
