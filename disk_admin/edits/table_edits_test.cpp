@@ -3,18 +3,23 @@
 // a refresh in write mode; creations that would damage the layout are refused.
 #include "disk_admin/edits/table_edits.h"
 
+#include "disk_admin/edits/removal_marks.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "disk_admin/computer/da_computer.h"
 #include "disk_admin/holder/holder.h"
+#include "disk_admin/holder/partition_entry.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/testing/image_disk.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "disk_admin/testing/test_computer.h"
+#include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/partition_walker.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "disk_admin/walker/tree_iteration.h"
@@ -220,6 +225,81 @@ TEST_F(TableEdits, FullTableRefusesAPrimary) {
     EXPECT_EQ(create_partition(110000, 110000, 8192, true, disk, 0x83, nullptr, true, 4, nullptr),
               nullptr);
     EXPECT_TRUE(Unchanged());
+}
+
+TEST_F(TableEdits, RemovalMarksAndFreedLetters) {
+    computer.set_options(da_computer::kFreeMarkedLetters);
+    computer.set_free_letters_working(0);
+    At(32768)->set_assigned_letter('E');
+    holder* first_record = At(32768)->parent();
+    holder* second_record = At(53248)->parent();
+    ASSERT_NE(first_record, second_record);
+
+    ASSERT_TRUE(mark_for_removal(*At(32768), true).IsEmpty());
+    EXPECT_EQ(At(32768)->removal_mark(), holder::kPartitionMarked);
+    EXPECT_EQ(computer.free_letters_working(), 1u << ('E' - 'C'));
+    // The record keeps only its link onwards: marked; the MBR never is.
+    EXPECT_EQ(first_record->removal_mark(), holder::kTableMarked);
+    EXPECT_EQ(disk->current_root()->removal_mark(), 0U);
+    EXPECT_EQ(second_record->removal_mark(), 0U);
+    ASSERT_TRUE(mark_for_removal(*At(53248), true).IsEmpty());
+    EXPECT_EQ(second_record->removal_mark(), holder::kTableMarked);
+    // Marking again changes no letter.
+    ASSERT_TRUE(mark_for_removal(*At(32768), true).IsEmpty());
+    EXPECT_EQ(computer.free_letters_working(), 1u << ('E' - 'C'));
+
+    ASSERT_TRUE(mark_for_removal(*At(32768), false).IsEmpty());
+    EXPECT_EQ(computer.free_letters_working(), 0U);
+    EXPECT_EQ(first_record->removal_mark(), 0U);
+    EXPECT_EQ(second_record->removal_mark(), holder::kTableMarked);
+
+    ASSERT_TRUE(clear_removal_marks(&computer).IsEmpty());
+    EXPECT_EQ(At(53248)->removal_mark(), 0U);
+    EXPECT_EQ(second_record->removal_mark(), 0U);
+    EXPECT_TRUE(Unchanged());
+}
+
+TEST_F(TableEdits, HideCodesOfTheDisk) {
+    ASSERT_TRUE(da_set_hide_codes(&computer, partition_entry::kHiddenType, disk, true).IsEmpty());
+    std::vector<OracleEntry> meant = kAsRead;
+    for (OracleEntry& e : meant)
+        e.type = DaTesting::OnDiskType(e.type, partition_entry::kHiddenType);
+    EXPECT_TRUE(DaTesting::SfdiskVerifies(image));
+    EXPECT_EQ(DaTesting::TreeEntries(*disk), meant);
+    // The types that hide by adding 0x10 stand so on the disk.
+    const std::vector<OracleEntry> onDisk = DaTesting::SfdiskEntries(image);
+    ASSERT_EQ(onDisk.size(), meant.size());
+    EXPECT_EQ(onDisk[1], meant[1]);
+    EXPECT_EQ(onDisk[3], meant[3]);
+    ASSERT_TRUE(da_set_hide_codes(&computer, partition_entry::kShown, disk, true).IsEmpty());
+    ExpectLayout(kAsRead);
+}
+
+TEST_F(TableEdits, LettersAndFreeSpaceTests) {
+    partition_holder* p = At(2048);
+    if (p->volume() == nullptr)
+        attach_volume_handler(*p, new vol_handler(0));
+    ASSERT_TRUE(set_letter_and_apply(*p, 'F', true).IsEmpty());
+    EXPECT_EQ(p->assigned_letter(), 'F');
+    EXPECT_FALSE(computer.letters_changed());  // not mounted: the disk keeps it
+    ASSERT_TRUE(set_letter_and_apply(*p, '!', false).IsEmpty());
+    EXPECT_EQ(p->assigned_letter(), 0);
+
+    const Fdisk::Geometry& g = disk->GetGeometry();
+    const uint64_t cylinder = uint64_t(g.maxHead + 1) * g.sectorsPerTrack;
+    disk->set_can_create(true);
+    holder tiny(disk, cylinder + 1, cylinder - 2, 0, nullptr);
+    holder roomy(disk, cylinder + 1, 3 * cylinder, 0, nullptr);
+    holder far(disk, 0x100000000ULL, 100, 0, nullptr);
+    holder nowhere(nullptr, 0, 100, 0, nullptr);
+    EXPECT_TRUE(too_small_for_partition(tiny));
+    EXPECT_FALSE(too_small_for_partition(roomy));
+    EXPECT_TRUE(too_small_for_partition(far));
+    EXPECT_TRUE(too_small_for_partition(nowhere));
+    EXPECT_EQ(can_create_here(roomy), disk->can_create());
+    EXPECT_FALSE(can_create_here(tiny));
+    EXPECT_EQ(can_create_primary_here(roomy), disk->primary_slot_free());
+    EXPECT_FALSE(can_create_primary_here(*At(2048)));
 }
 
 TEST(MakeRoom, Moves) {
