@@ -16,6 +16,7 @@
 #include "disk_admin/testing/image_provider.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "disk_admin/walker/tree_iteration.h"
+#include "fdisk/ver2/testing/loop_device.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
 
@@ -38,7 +39,7 @@ protected:
                               const emulated_disk_record& record) {
         const std::string path = box.MakeImage(name, kImageBytes);
         DaTesting::SfdiskLabel(path, "start=" + std::to_string(start) + ", size=4096, type=83\n");
-        return {"/" + name, record, 512, false};
+        return {"/" + name, false, record, 512, false};
     }
 
     // A computer made directly, so that its options hold from the first discovery on.
@@ -124,6 +125,27 @@ TEST_F(EmulatedComputer, ProgramWideComputerAndReportedRewrite) {
     });
     computer->destroy();
     EXPECT_EQ(da_emulated_computer(), nullptr);
+}
+
+// A disk of 4096-byte sectors, labelled by sfdisk on a loop device, beside a 512-byte image.
+TEST_F(EmulatedComputer, LargeSectorDisk) {
+    const std::string image = box.MakeImage("big.img", kImageBytes);
+    const Fdisk::Testing::LoopDevice loop(image);
+    CORVALEN_REQUIRE_LOOP(loop);
+    DaTesting::SfdiskLabel(loop.Name(), "start=256, size=1024, type=83\n"
+                                        "start=2048, size=512, type=7\n");
+    auto provider = std::make_unique<ImageProvider>();
+    provider->disks.push_back(Image("a.img", 2048, MakeRecord(0x80, 1, 0, 0, 0, "small")));
+    provider->disks.push_back(
+        {loop.Name(), true, MakeRecord(0x81, 1, 0, 0, 1, "large"), 4096, false});
+    emulated_computer* computer = Make(std::move(provider), 0x40);
+    stddisk* large = computer->last_disk();
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(large->GetSectorSize(), 4096U);
+    EXPECT_EQ(DaTesting::TreeEntries(*large), DaTesting::SfdiskEntries(loop.Name()));
+    EXPECT_EQ(DaTesting::TreeEntries(*computer->first_disk()),
+              DaTesting::SfdiskEntries(box.File("a.img")));
+    computer->destroy();
 }
 
 TEST_F(EmulatedComputer, OutsideDataAndMissingDevices) {

@@ -4,6 +4,7 @@
 #include "disk_admin/edits/table_edits.h"
 
 #include "disk_admin/edits/removal_marks.h"
+#include "disk_admin/edits/type_normalisation.h"
 
 #include <gtest/gtest.h>
 
@@ -300,6 +301,23 @@ TEST_F(TableEdits, LettersAndFreeSpaceTests) {
     EXPECT_FALSE(can_create_here(tiny));
     EXPECT_EQ(can_create_primary_here(roomy), disk->primary_slot_free());
     EXPECT_FALSE(can_create_primary_here(*At(2048)));
+}
+
+TEST_F(TableEdits, TypesNormalisedToTheirChsClasses) {
+    ASSERT_TRUE(set_partition_type(*At(2048), 0x0E, true).IsEmpty());
+    ASSERT_TRUE(set_partition_type(*At(53248), 0x0C, true).IsEmpty());
+    ASSERT_TRUE(set_type_class(*At(32768), true, true).IsEmpty());  // Linux: no class
+    ASSERT_TRUE(normalize_partition_types(&computer, false, disk, true).IsEmpty());
+    std::vector<OracleEntry> meant = kAsRead;
+    meant[0].type = 0x04;  // FAT16 below 65,536 sectors
+    ExpectLayout(meant);
+    ASSERT_TRUE(set_type_class(*At(2048), true, true).IsEmpty());
+    meant[0].type = 0x0E;
+    ExpectLayout(meant);
+    ASSERT_TRUE(set_type_class(*At(53248), true, false).IsEmpty());
+    meant[3].type = 0x0C;
+    EXPECT_EQ(DaTesting::TreeEntries(*disk), meant);
+    EXPECT_EQ(fat16_type_by_size(*At(10240)), 0x04U);
 }
 
 TEST(MakeRoom, Moves) {

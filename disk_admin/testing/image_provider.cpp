@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fdisk/ver2/image_file_disk.h"
+#include "fdisk/ver2/testing/open_image.h"
 
 namespace DaTesting {
 
@@ -19,7 +20,8 @@ std::shared_ptr<Fdisk::SimpleDisk> ImageProvider::open_disk(uint32_t number) {
     const Disk& disk = disks[number - 1];
     Fdisk::Error error;
     std::unique_ptr<Fdisk::ImageFileDisk> image =
-        Fdisk::ImageFileDisk::Open(disk.path, error, disk.sectorSize);
+        disk.hostPath ? Fdisk::Testing::OpenImage(disk.path, error, disk.sectorSize)
+                      : Fdisk::ImageFileDisk::Open(disk.path, error, disk.sectorSize);
     return std::shared_ptr<Fdisk::SimpleDisk>(std::move(image));
 }
 

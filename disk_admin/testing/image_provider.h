@@ -15,6 +15,7 @@ class ImageProvider : public da_disk_provider {
 public:
     struct Disk {
         std::string path;  // a path of the boot medium (through the path root)
+        bool hostPath = false;  // path is this machine's (a loop device the test made)
         emulated_disk_record record;
         uint32_t sectorSize = 512;
         bool fails = false;
