@@ -276,9 +276,8 @@ partition_holder* create_partition(uint64_t start, uint64_t lead, uint64_t size,
         partition->set_origin_id(record->origin_id);
         vol_handler* volume = record->volume;
         record->volume = nullptr;
+        // The record's reference goes over to the holder.
         partition->attach_volume(apply && record->keep_volume == 0, volume, record->word);
-        if (volume != nullptr)
-            volume->release();  // attach_volume took its own reference
     }
     if (!error.IsEmpty()) {
         if (write_error != nullptr)

@@ -13,6 +13,7 @@
 #include "disk_admin/testing/sparse_plain_disk.h"
 #include "disk_admin/testing/test_computer.h"
 #include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/volume/volume_locks.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "disk_admin/walker/tree_iteration.h"
 #include "fdisk/ver2/mbr/testing/table_builder.h"
@@ -333,6 +334,74 @@ TEST(VolumeHandler, AttachToHolder) {
     EXPECT_EQ(handler.GetLastSector(), 4095U);
     EXPECT_EQ(handler.GetSectorsPerTrack(), disk->GetSectorsPerTrack());
     EXPECT_EQ(handler.GetMaxHead(), disk->GetMaxHead());
+}
+
+// A disk with three partitions whose volumes are test handlers: the second is open and its lock
+// fails.
+class DiskVolumes : public VolumeTaking {
+protected:
+    void SetUp() override {
+        VolumeTaking::SetUp();
+        using Fdisk::Mbr::Testing::MakeDisk;
+        disk = new DaTesting::SparsePlainDisk(MakeDisk(
+            1 << 16, {{0, {{{0x83, 2048, 1000}, {0x07, 4096, 1000}, {0x0B, 8192, 1000}}}}}));
+        computer.append_disk(disk);
+        ASSERT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());
+        for_each_tree_holder(disk->current_root(), [&](holder& h) {
+            if (h.is_table())
+                return;
+            auto* handler = new TestHandler(h.start() == 4096 ? 1 : 0);
+            attach_volume_handler(h, handler);  // the holder takes the reference over
+            handlers.push_back(handler);
+            ids.push_back(h.id());
+        });
+        ASSERT_EQ(handlers.size(), 3U);
+    }
+    DaTesting::TestComputer computer;
+    DaTesting::SparsePlainDisk* disk = nullptr;
+    std::vector<TestHandler*> handlers;
+    std::vector<uint32_t> ids;
+};
+
+TEST_F(DiskVolumes, FailedLockReleasesWhatWasTaken) {
+    callbacks.lockAnswers = {1};
+    EXPECT_FALSE(lock_disk_volumes(*disk, vol_handler::kTaken, nullptr, false, 0));
+    for (TestHandler* h : handlers)
+        EXPECT_EQ(h->flags(), 0U);
+    EXPECT_EQ(callbacks.volumeProgress.back(), (VolumeProgress{nullptr, 4, 4}));
+    EXPECT_EQ(da_volume_progress_counters()->total, 0U);
+
+    // Without bit value 1 a failed lock does not end the run (a take until the run ends is never
+    // asked about).
+    EXPECT_TRUE(lock_disk_volumes(*disk, vol_handler::kKeptTaken, nullptr, true, 0));
+    EXPECT_EQ(handlers[0]->flags(), vol_handler::kKeptTaken);
+    EXPECT_EQ(handlers[1]->flags(), 0U);
+    unlock_disk_volumes(*disk, vol_handler::kKeptTaken, 0);
+    EXPECT_EQ(handlers[0]->flags(), 0U);
+
+    // The skipped holder and a stop word.
+    handlers[1]->locks = {true};
+    EXPECT_TRUE(lock_disk_volumes(*disk, vol_handler::kTaken, nullptr, true, ids[2]));
+    EXPECT_EQ(handlers[2]->flags(), 0U);
+    EXPECT_EQ(handlers[1]->flags(), vol_handler::kTaken);
+    unlock_disk_volumes(*disk, vol_handler::kTaken, 0);
+    const uint32_t stop = 1;
+    EXPECT_TRUE(lock_disk_volumes(*disk, vol_handler::kTaken, &stop, true, 0));
+    for (TestHandler* h : handlers)
+        EXPECT_EQ(h->flags(), 0U);
+}
+
+TEST_F(DiskVolumes, OpenModes) {
+    handlers[0]->knownState = true;
+    set_volume_modes(computer, 0);
+    EXPECT_EQ(handlers[0]->open_mode(), 0U);
+    EXPECT_EQ(handlers[1]->open_mode(), 2U);
+    set_volume_modes(computer, 5);
+    EXPECT_EQ(handlers[0]->open_mode(), 0U);
+    EXPECT_EQ(handlers[1]->open_mode(), 2U);  // its open state is unknown
+    handlers[1]->knownState = true;
+    set_volume_modes(computer, 5);
+    EXPECT_EQ(handlers[1]->open_mode(), 1U);
 }
 
 }  // namespace
