@@ -228,17 +228,19 @@ partition_holder* create_partition(uint64_t start, uint64_t lead, uint64_t size,
         // The extended partition's entry follows its records when the refresh fixes the links;
         // the partition and its record only have to stay clear of every other partition.
 
-        auto* fresh = new table_holder(disk, ebr, static_cast<uint8_t>(link_slot), link_table);
-        fresh->mark_read();
         partition_entry& link = link_table->entry(link_slot);
         uint64_t link_end = start + size;
         if (link_table->parent() == nullptr && is_extended_type(link.type())) {
             // The MBR's extended partition keeps its end when the new record goes in front.
             const uint64_t old_end = uint64_t(link.lba_start()) + link.lba_count();
             link_end = old_end > link_end ? old_end : link_end;
-            if (link_end - ebr > UINT32_MAX)
-                return nullptr;
         }
+        if (link_end - ebr > UINT32_MAX)
+            return nullptr;
+
+        // Nothing is refused from here on.
+        auto* fresh = new table_holder(disk, ebr, static_cast<uint8_t>(link_slot), link_table);
+        fresh->mark_read();
         if (is_extended_type(link.type()) && link.entry_holder != nullptr) {
             // Between two records: the old link moves into the new record's slot 1.
             fresh->entry(kLinkSlot) = link;
@@ -255,10 +257,11 @@ partition_holder* create_partition(uint64_t start, uint64_t lead, uint64_t size,
         fresh->set_modified(true);
     }
 
-    if (slot < kSlots) {
+    // A chosen slot applies to the MBR, which had a free entry, so that make_room frees the
+    // slot. A logical partition always takes slot 0 of its new record, where a record's
+    // partition is read from.
+    if (primary && slot < kSlots) {
         make_room(*table, slot);
-        if (table->entry(slot).type() != 0 || table->entry(slot).entry_holder != nullptr)
-            return nullptr;  // only when the table was full, which was checked above
         entry_slot = slot;
     }
 

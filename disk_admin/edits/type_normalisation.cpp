@@ -55,8 +55,7 @@ void to_chs_classes(stddisk& disk, bool apply) {
             continue;
         const uint32_t type = h->type();
         if (is_fat_type(type))
-            (void)retype(*h, is_fat32_type(type) ? kFat32 : uint8_t(fat16_type_by_size(*h)),
-                         apply);
+            (void)retype(*h, is_fat32_type(type) ? kFat32 : uint8_t(fat16_type_by_size(*h)), apply);
         else if (is_extended_type(type))
             (void)retype(*h, kExtended, apply);
     }
@@ -127,8 +126,7 @@ void for_each_disk(da_computer* computer, stddisk* disk, Visit&& visit) {
 
 }  // namespace
 
-Fdisk::Error normalize_partition_types(da_computer* computer, bool lba, stddisk* disk,
-                                       bool apply) {
+Fdisk::Error normalize_partition_types(da_computer* computer, bool lba, stddisk* disk, bool apply) {
     for_each_disk(computer, disk, [&](stddisk& d) { to_chs_classes(d, apply); });
     if (lba) {
         Fdisk::Error error = refresh_holders(computer, 0, nullptr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "disk_admin/callbacks/da_progress.h"
+#include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/testing/scripted_callbacks.h"
@@ -32,6 +33,7 @@ public:
     explicit TestHandler(uint64_t handle, uint32_t flags = 0)
         : vol_handler(flags), handle_(handle) {}
     [[nodiscard]] uint64_t device_handle() const override { return handle_; }
+    [[nodiscard]] uint32_t disk_number() const override { return volumeNumber; }
     [[nodiscard]] bool lock_volume() override { return Next(); }
     [[nodiscard]] bool check_volume() override { return Next(); }
     [[nodiscard]] bool close_file_system() override {
@@ -60,6 +62,7 @@ public:
     }
 
     std::deque<bool> locks;
+    uint32_t volumeNumber = 0;
     uint32_t lockCalls = 0;
     uint32_t closes = 0;
     std::vector<uint32_t> unlocks;
@@ -389,6 +392,17 @@ TEST_F(DiskVolumes, FailedLockReleasesWhatWasTaken) {
     EXPECT_TRUE(lock_disk_volumes(*disk, vol_handler::kTaken, &stop, true, 0));
     for (TestHandler* h : handlers)
         EXPECT_EQ(h->flags(), 0U);
+}
+
+TEST_F(DiskVolumes, HolderByVolumeNumberAndClassTwoLock) {
+    handlers[2]->volumeNumber = 9;
+    holder* found = find_holder_by_volume_number(&computer, 9);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->volume(), handlers[2]);
+    EXPECT_EQ(find_holder_by_volume_number(&computer, 0), nullptr);
+    EXPECT_EQ(find_holder_by_volume_number(&computer, 8), nullptr);
+    // No handler kind has class bit 2: nothing to lock.
+    EXPECT_TRUE(lock_class2_volume(computer, true, vol_handler::kTaken));
 }
 
 TEST_F(DiskVolumes, OpenModes) {

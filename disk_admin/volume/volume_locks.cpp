@@ -10,6 +10,7 @@
 #include "disk_admin/disk/disk_holds.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
+#include "disk_admin/holder/holder_operations.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/holder/user_holder_data.h"
 #include "disk_admin/volume/vol_handler.h"
@@ -103,8 +104,8 @@ bool lock_disk_volumes(stddisk& disk, uint32_t flags, const uint32_t* stop, bool
     }
     if (!failed)
         return true;
-    const uint32_t release = (flags & kStopOnFailure) != 0 ? flags & ~vol_handler::kKeptTaken
-                                                           : flags;
+    const uint32_t release =
+        (flags & kStopOnFailure) != 0 ? flags & ~vol_handler::kKeptTaken : flags;
     for (holder* h : locked)
         unlock_partition_volume(*h, release);
     return false;
@@ -144,4 +145,14 @@ void set_volume_modes(da_computer& computer, uint32_t mode) {
                 (void)volume->set_open_mode(1);
         }
     }
+}
+
+bool lock_class2_volume(da_computer& computer, bool take, uint32_t flags) {
+    holder* h = find_class2_volume_holder(computer);
+    if (h == nullptr)
+        return true;
+    if (take)
+        return da_lock_partition_volume(*h, flags, true);
+    unlock_partition_volume(*h, flags);
+    return true;
 }

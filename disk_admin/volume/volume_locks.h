@@ -30,3 +30,7 @@ void release_all_volumes(uint32_t flags);
 // Open mode 0 to 2 onto every volume of the computer's current trees; a higher mode sets 1 on
 // the volumes that leave the mode to themselves.
 void set_volume_modes(da_computer& computer, uint32_t mode);
+
+// Takes (or releases) the volume of the computer's first holder whose handler class has bit
+// value 2; true when there is none.
+[[nodiscard]] bool lock_class2_volume(da_computer& computer, bool take, uint32_t flags);
