@@ -1,0 +1,297 @@
+#include "toolkit/util/fx_wildcard.h"
+
+#include <unicode/uchar.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+// The matcher of one pattern against one text. Whether the pattern from a position matches the
+// text from a position depends on the two positions only, so failed pairs are remembered: a
+// pattern of many "*" tries each pair once instead of an exponential number of times.
+class Matcher {
+public:
+    Matcher(const FXString& pattern, const FXString& text, uint32_t flags)
+        : p_(pattern.data()),
+          pn_(static_cast<size_t>(pattern.length())),
+          t_(text.data()),
+          tn_(static_cast<size_t>(text.length())),
+          pathMode_((flags & FILEMATCH_FILE_NAME) != 0),
+          escapes_((flags & FILEMATCH_NOESCAPE) == 0),
+          period_((flags & FILEMATCH_PERIOD) != 0),
+          leadingDir_((flags & FILEMATCH_LEADING_DIR) != 0),
+          fold_((flags & FILEMATCH_CASEFOLD) != 0) {}
+
+    bool matchList() {
+        for (size_t start = 0; start != kNone; start = nextTopSeparator(start)) {
+            if (match(start, 0)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    // A class of the pattern: where its members begin and end (before "]"), where the pattern
+    // goes on after it, and whether it is negated.
+    struct Class {
+        size_t members;
+        size_t end;
+        size_t next;
+        bool negated;
+    };
+
+    char16_t fold(char16_t unit) const {
+        if (!fold_) {
+            return unit;
+        }
+        const UChar32 lower = u_tolower(unit);
+        return lower <= 0xFFFF ? static_cast<char16_t>(lower) : unit;
+    }
+
+    // The text's unit at the position is a period that only a literal period may match.
+    bool literalPeriod(size_t ti) const {
+        return period_ && ti < tn_ && t_[ti] == u'.' &&
+               (ti == 0 || (pathMode_ && t_[ti - 1] == u'/'));
+    }
+
+    // The position after the pattern unit at i, an escaped unit counting as one.
+    size_t step(size_t i) const {
+        return p_[i] == u'\\' && escapes_ && i + 1 < pn_ ? i + 2 : i + 1;
+    }
+
+    // After the next "," or "|" outside parentheses from i on; kNone when there is none.
+    size_t nextTopSeparator(size_t i) const {
+        int32_t level = 0;
+        for (; i < pn_; i = step(i)) {
+            const char16_t c = p_[i];
+            if (c == u'(') {
+                ++level;
+            } else if (c == u')' && level > 0) {
+                --level;
+            } else if ((c == u',' || c == u'|') && level == 0) {
+                return i + 1;
+            }
+        }
+        return kNone;
+    }
+
+    // From inside a group (at i), after the ")" that closes it; the end of the pattern when it
+    // is not closed (at the top level there is none).
+    size_t groupEnd(size_t i) const {
+        int32_t level = 0;
+        for (; i < pn_; i = step(i)) {
+            if (p_[i] == u'(') {
+                ++level;
+            } else if (p_[i] == u')') {
+                if (level == 0) {
+                    return i + 1;
+                }
+                --level;
+            }
+        }
+        return pn_;
+    }
+
+    // From inside a group (at i), the start of its next alternative; kNone when the group (or
+    // the pattern) ends first.
+    size_t nextAlternative(size_t i) const {
+        int32_t level = 0;
+        for (; i < pn_; i = step(i)) {
+            const char16_t c = p_[i];
+            if (c == u'(') {
+                ++level;
+            } else if (c == u')') {
+                if (level == 0) {
+                    return kNone;
+                }
+                --level;
+            } else if ((c == u',' || c == u'|') && level == 0) {
+                return i + 1;
+            }
+        }
+        return kNone;
+    }
+
+    // One member unit of a class at i (escaped or not); false when the pattern ends there.
+    bool member(size_t& i, char16_t& unit) const {
+        if (i >= pn_) {
+            return false;
+        }
+        if (p_[i] == u'\\' && escapes_) {
+            if (i + 1 >= pn_) {
+                return false;
+            }
+            unit = p_[i + 1];
+            i += 2;
+            return true;
+        }
+        unit = p_[i++];
+        return true;
+    }
+
+    // The class that begins with the "[" at i; false when no "]" ends it, so that the "[" is an
+    // ordinary unit.
+    bool parseClass(size_t i, Class& out) const {
+        size_t at = i + 1;
+        out.negated = at < pn_ && (p_[at] == u'!' || p_[at] == u'^');
+        if (out.negated) {
+            ++at;
+        }
+        out.members = at;
+        while (at < pn_) {
+            if (p_[at] == u']') {
+                out.end = at;
+                out.next = at + 1;
+                return true;
+            }
+            char16_t low;
+            if (!member(at, low)) {
+                return false;
+            }
+            if (at + 1 < pn_ && p_[at] == u'-' && p_[at + 1] != u']') {
+                ++at;
+                char16_t high;
+                if (!member(at, high)) {
+                    return false;
+                }
+            }
+        }
+        return false;
+    }
+
+    bool inClass(const Class& c, char16_t unit) const {
+        const char16_t folded = fold(unit);
+        size_t at = c.members;
+        while (at < c.end) {
+            char16_t low = 0;
+            (void)member(at, low);
+            char16_t high = low;
+            if (at + 1 < c.end && p_[at] == u'-' && p_[at + 1] != u']') {
+                ++at;
+                (void)member(at, high);
+            }
+            if (fold(low) <= folded && folded <= fold(high)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool match(size_t pi, size_t ti) {
+        if (failed_.empty()) {
+            failed_.assign((pn_ + 1) * (tn_ + 1), false);
+        }
+        const size_t key = pi * (tn_ + 1) + ti;
+        if (failed_[key]) {
+            return false;
+        }
+        const bool matched = matchFrom(pi, ti);
+        if (!matched) {
+            failed_[key] = true;
+        }
+        return matched;
+    }
+
+    bool matchFrom(size_t pi, size_t ti) {
+        while (true) {
+            if (pi >= pn_) {
+                return ti == tn_ || (leadingDir_ && t_[ti] == u'/');
+            }
+            char16_t c = p_[pi];
+            switch (c) {
+                case u'(': {
+                    for (size_t alt = pi + 1; alt != kNone; alt = nextAlternative(alt)) {
+                        if (match(alt, ti)) {
+                            return true;
+                        }
+                    }
+                    return false;
+                }
+                case u')':
+                    ++pi;
+                    continue;
+                case u',':
+                case u'|':
+                    // This alternative of the group has matched: the pattern goes on after it.
+                    pi = groupEnd(pi + 1);
+                    continue;
+                case u'*': {
+                    while (pi < pn_ && p_[pi] == u'*') {
+                        ++pi;
+                    }
+                    if (literalPeriod(ti)) {
+                        return false;
+                    }
+                    for (size_t at = ti;; ++at) {
+                        if (match(pi, at)) {
+                            return true;
+                        }
+                        if (at == tn_ || (pathMode_ && t_[at] == u'/')) {
+                            return false;
+                        }
+                    }
+                }
+                case u'?':
+                    if (ti == tn_ || (pathMode_ && t_[ti] == u'/') || literalPeriod(ti)) {
+                        return false;
+                    }
+                    ++pi;
+                    ++ti;
+                    continue;
+                case u'[': {
+                    Class parsed;
+                    if (!parseClass(pi, parsed)) {
+                        break;  // an ordinary "["
+                    }
+                    if (ti == tn_ || literalPeriod(ti) || (pathMode_ && t_[ti] == u'/')) {
+                        return false;
+                    }
+                    if (inClass(parsed, t_[ti]) == parsed.negated) {
+                        return false;
+                    }
+                    pi = parsed.next;
+                    ++ti;
+                    continue;
+                }
+                case u'\\':
+                    if (escapes_ && pi + 1 < pn_) {
+                        ++pi;
+                        c = p_[pi];
+                    }
+                    break;
+                default:
+                    break;
+            }
+            if (ti == tn_ || fold(c) != fold(t_[ti])) {
+                return false;
+            }
+            ++pi;
+            ++ti;
+        }
+    }
+
+    const char16_t* p_;
+    size_t pn_;
+    const char16_t* t_;
+    size_t tn_;
+    bool pathMode_;
+    bool escapes_;
+    bool period_;
+    bool leadingDir_;
+    bool fold_;
+    std::vector<bool> failed_;
+};
+
+}  // namespace
+
+bool fxmatchWildcard(const FXString& pattern, const FXString& text, uint32_t flags) {
+    if (pattern.data() == nullptr || text.data() == nullptr) {
+        return false;
+    }
+    Matcher matcher(pattern, text, flags);
+    return matcher.matchList();
+}
