@@ -54,6 +54,16 @@ std::string RunOracle(const std::vector<std::string>& arguments, const std::stri
     return output;
 }
 
+std::vector<std::string> OracleLines(const std::vector<std::string>& arguments,
+                                     const std::string& input) {
+    std::istringstream output(RunOracle(arguments, input));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(output, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 std::string ReadSourceFile(const std::string& relativePath) {
     const char* root = std::getenv("CORVALEN_SOURCE_DIR");
     const std::string path = std::string(root == nullptr ? "." : root) + "/" + relativePath;

@@ -17,6 +17,10 @@ std::string RunOracle(const std::vector<std::string>& arguments, const std::stri
 std::string RunOracle(const std::vector<std::string>& arguments, const std::string& input,
                       int& exitStatus);
 
+// RunOracle's output as lines (without their line feeds).
+std::vector<std::string> OracleLines(const std::vector<std::string>& arguments,
+                                     const std::string& input = "");
+
 // The bytes of a file of the source tree (relative to the repository root).
 std::string ReadSourceFile(const std::string& relativePath);
 // The bytes of a hex listing of the source tree: "#" comments taken out, the rest given to

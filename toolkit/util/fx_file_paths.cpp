@@ -88,9 +88,9 @@ FXString normalize(const FXString& path) {
             continue;
         }
         if (part == FXString(u"..")) {
-            trailing = true;
             if (parts.size() > kept) {
                 parts.pop_back();
+                trailing = true;
             } else if (!absolute) {
                 parts.push_back(part);
                 ++kept;
