@@ -7,6 +7,9 @@
 
 namespace ToolkitTesting {
 
+// The word between apostrophes for a shell command line (an apostrophe in it as '\'').
+std::string ShellQuoted(const std::string& word);
+
 // Runs the program (first argument; every argument quoted for the shell) with the input on its
 // standard input and returns what it writes to its standard output. A program that is missing
 // or exits with a status other than 0 fails the running test.

@@ -6,15 +6,9 @@
 
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
+#include "toolkit/testing/oracle.h"
 
 namespace ToolkitTesting {
-namespace {
-
-std::string Quoted(const std::string& path) {
-    return "'" + path + "'";
-}
-
-}  // namespace
 
 ScopedMount ScopedMount::Tmpfs(const TestSupport::Sandbox& box, const std::string& name,
                                unsigned kibibytes) {
@@ -24,7 +18,7 @@ ScopedMount ScopedMount::Tmpfs(const TestSupport::Sandbox& box, const std::strin
     std::string output;
     const int status = TestSupport::Shell(
         TestSupport::ToolCommand("mount -t tmpfs -o size=" + std::to_string(kibibytes) +
-                                 "k tmpfs " + Quoted(mount.path_) + " 2>&1"),
+                                 "k tmpfs " + ShellQuoted(mount.path_) + " 2>&1"),
         &output);
     EXPECT_EQ(status, 0) << "mount of a tmpfs: " << output;
     mount.mounted_ = status == 0;
@@ -34,16 +28,15 @@ ScopedMount ScopedMount::Tmpfs(const TestSupport::Sandbox& box, const std::strin
 ScopedMount ScopedMount::Ext2(const TestSupport::Sandbox& box, const std::string& name,
                               unsigned kibibytes) {
     ScopedMount mount;
-    const std::string image =
-        box.MakeImage(name + ".img", static_cast<uint64_t>(kibibytes) * 1024);
+    const std::string image = box.MakeImage(name + ".img", static_cast<uint64_t>(kibibytes) * 1024);
     std::string output;
-    if (TestSupport::Shell(TestSupport::ToolCommand("mkfs.ext2 -q -F -m 0 " + Quoted(image) +
-                                                    " 2>&1"),
-                           &output) != 0) {
+    if (TestSupport::Shell(
+            TestSupport::ToolCommand("mkfs.ext2 -q -F -m 0 " + ShellQuoted(image) + " 2>&1"),
+            &output) != 0) {
         ADD_FAILURE() << "mkfs.ext2: " << output;
         return mount;
     }
-    if (TestSupport::Shell(TestSupport::ToolCommand("losetup --find --show " + Quoted(image)),
+    if (TestSupport::Shell(TestSupport::ToolCommand("losetup --find --show " + ShellQuoted(image)),
                            &output) != 0 ||
         output.empty()) {
         ADD_FAILURE() << "losetup --find --show gave no device";
@@ -52,10 +45,10 @@ ScopedMount ScopedMount::Ext2(const TestSupport::Sandbox& box, const std::string
     mount.loopDevice_ = output.substr(0, output.find('\n'));
     box.MakeDir(name);
     mount.path_ = box.File(name);
-    const int status = TestSupport::Shell(
-        TestSupport::ToolCommand("mount " + Quoted(mount.loopDevice_) + " " +
-                                 Quoted(mount.path_) + " 2>&1"),
-        &output);
+    const int status =
+        TestSupport::Shell(TestSupport::ToolCommand("mount " + ShellQuoted(mount.loopDevice_) +
+                                                    " " + ShellQuoted(mount.path_) + " 2>&1"),
+                           &output);
     EXPECT_EQ(status, 0) << "mount of " << mount.loopDevice_ << ": " << output;
     mount.mounted_ = status == 0;
     return mount;
@@ -67,10 +60,10 @@ ScopedMount ScopedMount::Bind(const TestSupport::Sandbox& box, const std::string
     box.MakeDir(name);
     mount.path_ = box.File(name);
     std::string output;
-    const int status = TestSupport::Shell(
-        TestSupport::ToolCommand("mount --bind " + Quoted(directory) + " " + Quoted(mount.path_) +
-                                 " 2>&1"),
-        &output);
+    const int status =
+        TestSupport::Shell(TestSupport::ToolCommand("mount --bind " + ShellQuoted(directory) + " " +
+                                                    ShellQuoted(mount.path_) + " 2>&1"),
+                           &output);
     EXPECT_EQ(status, 0) << "mount --bind: " << output;
     mount.mounted_ = status == 0;
     return mount;
@@ -86,13 +79,13 @@ ScopedMount::ScopedMount(ScopedMount&& other) noexcept
 
 ScopedMount::~ScopedMount() {
     if (mounted_) {
-        EXPECT_EQ(TestSupport::Shell(TestSupport::ToolCommand("umount " + Quoted(path_))), 0)
+        EXPECT_EQ(TestSupport::Shell(TestSupport::ToolCommand("umount " + ShellQuoted(path_))), 0)
             << "umount " << path_;
     }
     if (!loopDevice_.empty()) {
-        EXPECT_EQ(TestSupport::Shell(TestSupport::ToolCommand("losetup -d " +
-                                                              Quoted(loopDevice_))),
-                  0)
+        EXPECT_EQ(
+            TestSupport::Shell(TestSupport::ToolCommand("losetup -d " + ShellQuoted(loopDevice_))),
+            0)
             << "losetup -d " << loopDevice_;
     }
 }

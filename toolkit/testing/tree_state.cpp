@@ -6,27 +6,17 @@
 #include <sstream>
 
 #include "tests/support/shell.h"
+#include "toolkit/testing/oracle.h"
 
 namespace ToolkitTesting {
-namespace {
-
-std::string Quoted(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-}  // namespace
 
 std::string TreeState(const std::string& dir, const std::string& exclude) {
     std::string prune;
     std::istringstream names(exclude);
     for (std::string name; std::getline(names, name, ':');) {
-        prune += "-path " + Quoted(name) + " -prune -o ";
+        prune += "-path " + ShellQuoted(name) + " -prune -o ";
     }
-    const std::string find = "cd " + Quoted(dir) + " && find . " + prune;
+    const std::string find = "cd " + ShellQuoted(dir) + " && find . " + prune;
     const std::string command =
         "{ " + find + "-exec stat -c '%n|%F|%a|%t|%T' {} + ; " + find +
         "-type l -exec sh -c 'for l; do printf \"%s -> %s\\n\" \"$l\" \"$(readlink \"$l\")\"; "
@@ -39,10 +29,11 @@ std::string TreeState(const std::string& dir, const std::string& exclude) {
 
 std::string TreeDiff(const std::string& a, const std::string& b) {
     std::string output;
-    (void)TestSupport::Shell("diff -r --no-dereference " + Quoted(a) + " " + Quoted(b) + " 2>&1",
-                             &output);
+    (void)TestSupport::Shell(
+        "diff -r --no-dereference " + ShellQuoted(a) + " " + ShellQuoted(b) + " 2>&1", &output);
     std::istringstream lines(output);
-    const std::regex sameKind("^File .* is a (fifo|socket) while file .* is a \\1$");
+    const std::regex sameKind("^File .* is a (fifo|socket|character special file|block special file) while file .* "
+        "is a \\1$");
     std::string kept;
     for (std::string line; std::getline(lines, line);) {
         if (!std::regex_match(line, sameKind)) {

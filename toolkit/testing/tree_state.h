@@ -13,7 +13,8 @@ namespace ToolkitTesting {
 std::string TreeState(const std::string& dir, const std::string& exclude = "");
 
 // diff -r --no-dereference of the two trees, without the lines in which diff says that two
-// special files of the same kind (FIFOs) are there on both sides, which it never compares.
+// special files of the same kind are there on both sides (it calls FIFOs and sockets different
+// always, devices when their times differ); TreeState compares their kinds and numbers.
 std::string TreeDiff(const std::string& a, const std::string& b);
 
 }  // namespace ToolkitTesting

@@ -3,12 +3,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "toolkit/core/fx_heap.h"
+#include "toolkit/core/fx_user_database.h"
 #include "toolkit/util/fx_file_ops.h"
 #include "toolkit/util/fx_native_string.h"
 
@@ -17,23 +17,17 @@ namespace {
 
 constexpr size_t kMaxUserName = 255;
 
-// The home directory of the password-database entry that the lookup finds (getpwnam_r or
-// getpwuid_r with a buffer grown while it is too small); false when there is none.
+// The home directory of the password-database entry that the lookup finds; false when there is
+// none.
 template <class Key, class Lookup>
 bool HomeOfEntry(Key key, Lookup lookup, FXString& home) {
-    const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 1024);
     passwd record;
-    passwd* found = nullptr;
-    int error = 0;
-    while ((error = lookup(key, &record, buffer.data(), buffer.size(), &found)) == ERANGE &&
-           buffer.size() < (1u << 20)) {
-        buffer.resize(buffer.size() * 2);
-    }
-    if (error != 0 || found == nullptr || found->pw_dir == nullptr) {
+    std::vector<char> buffer;
+    if (!fxfindrecord(key, _SC_GETPW_R_SIZE_MAX, lookup, record, buffer) ||
+        record.pw_dir == nullptr) {
         return false;
     }
-    home = FXString(found->pw_dir, nullptr);
+    home = FXString(record.pw_dir, nullptr);
     return true;
 }
 

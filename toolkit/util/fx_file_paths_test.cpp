@@ -55,8 +55,7 @@ TEST(FilePathsTest, AbsoluteAndNormalisedPathsAgreeWithRealpath) {
     for (size_t i = 0; i < paths.size(); ++i) {
         const FXString path = S(paths[i].c_str());
         EXPECT_EQ(WithoutTrailingSlash(U8(FXFileOps::normalize(path))), expected[i]) << paths[i];
-        EXPECT_EQ(WithoutTrailingSlash(U8(FXFileOps::absolutePath(path))), expected[i])
-            << paths[i];
+        EXPECT_EQ(WithoutTrailingSlash(U8(FXFileOps::absolutePath(path))), expected[i]) << paths[i];
     }
 }
 
@@ -72,8 +71,8 @@ TEST(FilePathsTest, RelativePathsAreResolvedAgainstTheBaseAsRealpathDoes) {
         const std::vector<std::string> expected = OracleLines(arguments);
         ASSERT_EQ(expected.size(), relative.size());
         for (size_t i = 0; i < relative.size(); ++i) {
-            EXPECT_EQ(WithoutTrailingSlash(U8(FXFileOps::absolutePath(S(base.c_str()),
-                                                                      S(relative[i].c_str())))),
+            EXPECT_EQ(WithoutTrailingSlash(
+                          U8(FXFileOps::absolutePath(S(base.c_str()), S(relative[i].c_str())))),
                       expected[i])
                 << base << " + " << relative[i];
         }
@@ -85,11 +84,11 @@ TEST(FilePathsTest, RelativePathsAreResolvedAgainstTheBaseAsRealpathDoes) {
 }
 
 TEST(FilePathsTest, RelativePathsAgreeWithRealpathRelativeTo) {
-    const std::vector<std::string> bases = {"/",     "/a",      "/a/b",  "/a/b/c",
-                                            "/a/bc", "/x/y/z",  "/a/b/", "/ab"};
-    const std::vector<std::string> paths = {"/",      "/a",     "/a/b",  "/a/bc", "/a/b/c",
-                                            "/a/b/d", "/x",     "/ab/c", "/a/c",  "/x/y/z/w",
-                                            "/abc",   "/a/b/c/d"};
+    const std::vector<std::string> bases = {"/",     "/a",     "/a/b",  "/a/b/c",
+                                            "/a/bc", "/x/y/z", "/a/b/", "/ab"};
+    const std::vector<std::string> paths = {"/",      "/a",       "/a/b", "/a/bc",
+                                            "/a/b/c", "/a/b/d",   "/x",   "/ab/c",
+                                            "/a/c",   "/x/y/z/w", "/abc", "/a/b/c/d"};
     for (const std::string& base : bases) {
         std::vector<std::string> arguments = {"realpath", "-m", "-s", "--relative-to=" + base,
                                               "--"};
@@ -109,8 +108,8 @@ TEST(FilePathsTest, RelativePathsAgreeWithRealpathRelativeTo) {
 
 TEST(FilePathsTest, NamePartsAgreeWithDirnameAndBasename) {
     // Paths on which the rules agree: a "/" in each, none at the end, no "/" runs.
-    const std::vector<std::string> paths = {"/usr", "/a/b/c", "a/b", "/x/.profile",
-                                            "/x/a.tar.gz", "/a b/c d.e", "/\xc3\xa9/t.x"};
+    const std::vector<std::string> paths = {
+        "/usr", "/a/b/c", "a/b", "/x/.profile", "/x/a.tar.gz", "/a b/c d.e", "/\xc3\xa9/t.x"};
     std::vector<std::string> arguments = {"dirname", "--"};
     arguments.insert(arguments.end(), paths.begin(), paths.end());
     const std::vector<std::string> directories = OracleLines(arguments);

@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include <cwchar>
 #include <ctime>
+#include <cwchar>
 
 #include "toolkit/core/fx_file_info.h"
 #include "toolkit/util/fx_file_ops.h"
@@ -23,6 +23,13 @@ bool Status(const FXString& path, struct stat& info) {
 bool ModeHas(const FXString& path, uint32_t bits) {
     struct stat info;
     return Status(path, info) && (static_cast<uint32_t>(info.st_mode) & bits) == bits;
+}
+
+// The field of the path's stat record; 0 when stat fails.
+template <class Read>
+int64_t Field(const FXString& path, Read read) {
+    struct stat info;
+    return Status(path, info) ? static_cast<int64_t>(read(info)) : 0;
 }
 
 bool Kind(const FXString& path, uint32_t kind) {
@@ -113,37 +120,29 @@ bool hasSticky(const FXString& path) {
 }
 
 uint32_t fileMode(const FXString& path) {
-    struct stat info;
-    return Status(path, info) ? static_cast<uint32_t>(info.st_mode) : 0;
+    return static_cast<uint32_t>(Field(path, [](const struct stat& info) { return info.st_mode; }));
 }
 
 uint64_t fileSize(const FXString& path) {
-    struct stat info;
-    return Status(path, info) ? static_cast<uint64_t>(info.st_size) : 0;
+    return static_cast<uint64_t>(Field(path, [](const struct stat& info) { return info.st_size; }));
 }
 
 int64_t modifiedTime(const FXString& path) {
-    struct stat info;
-    return Status(path, info) ? static_cast<int64_t>(info.st_mtime) : 0;
+    return Field(path, [](const struct stat& info) { return info.st_mtime; });
 }
 
 int64_t accessedTime(const FXString& path) {
-    struct stat info;
-    return Status(path, info) ? static_cast<int64_t>(info.st_atime) : 0;
+    return Field(path, [](const struct stat& info) { return info.st_atime; });
 }
 
 int64_t changedTime(const FXString& path) {
-    struct stat info;
-    return Status(path, info) ? static_cast<int64_t>(info.st_ctime) : 0;
+    return Field(path, [](const struct stat& info) { return info.st_ctime; });
 }
 
 int64_t latestTime(const FXString& path) {
-    struct stat info;
-    if (!Status(path, info)) {
-        return 0;
-    }
-    return info.st_mtime > info.st_ctime ? static_cast<int64_t>(info.st_mtime)
-                                         : static_cast<int64_t>(info.st_ctime);
+    return Field(path, [](const struct stat& info) {
+        return info.st_mtime > info.st_ctime ? info.st_mtime : info.st_ctime;
+    });
 }
 
 bool statInfo(const FXString& path, struct stat& info) {

@@ -99,14 +99,15 @@ TEST(FileQueryTest, SizesBeyondFourGibibytes) {
 TEST(FileQueryTest, TimesOwnersAndStatus) {
     TestSupport::Sandbox box;
     box.WriteFile("f", "x");
-    ASSERT_EQ(TestSupport::Shell("touch -m -d @1000000000 '" + box.File("f") + "' && touch -a -d "
-                                 "@1100000000 '" + box.File("f") + "'"),
+    ASSERT_EQ(TestSupport::Shell("touch -m -d @1000000000 '" + box.File("f") +
+                                 "' && touch -a -d "
+                                 "@1100000000 '" +
+                                 box.File("f") + "'"),
               0);
     const FXString path = Path(box, "f");
     EXPECT_EQ(FXFileOps::modifiedTime(path), 1000000000);
     EXPECT_EQ(FXFileOps::accessedTime(path), 1100000000);
-    const std::vector<std::string> shown =
-        OracleLines({"stat", "-c", "%Z\n%U\n%G", box.File("f")});
+    const std::vector<std::string> shown = OracleLines({"stat", "-c", "%Z\n%U\n%G", box.File("f")});
     EXPECT_EQ(FXFileOps::changedTime(path), std::stoll(shown[0]));
     EXPECT_EQ(FXFileOps::latestTime(path), std::stoll(shown[0]));
     EXPECT_EQ(U8(FXFileOps::ownerName(path)), shown[1]);
@@ -148,12 +149,14 @@ TEST(FileQueryTest, SameFileByDeviceAndInode) {
 }
 
 TEST(FileQueryTest, TimesFormatAsDateFormatsThem) {
-    const std::vector<int64_t> times = {0,          86399,      951782400,  1111111111,
-                                        1616893199, 1616893200, 1699999999, 2147483648,
-                                        -86400};
+    const std::vector<int64_t> times = {0,          86399,      951782400,  1111111111, 1616893199,
+                                        1616893200, 1699999999, 2147483648, -86400};
     // POSIX zone rules, which need no time-zone database.
     for (const char* zone : {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "IST-5:30"}) {
-        std::vector<std::string> arguments = {"env", std::string("TZ=") + zone, "sh", "-c",
+        std::vector<std::string> arguments = {"env",
+                                              std::string("TZ=") + zone,
+                                              "sh",
+                                              "-c",
                                               "for t; do date -d \"@$t\" +'%m/%d/%Y %H:%M:%S'; "
                                               "done",
                                               "sh"};

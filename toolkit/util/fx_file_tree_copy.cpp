@@ -46,9 +46,8 @@ private:
     }
 
     bool inChain(const struct stat& info) const {
-        return std::any_of(chain_.begin(), chain_.end(), [&](const struct stat& directory) {
-            return SameNode(directory, info);
-        });
+        return std::any_of(chain_.begin(), chain_.end(),
+                           [&](const struct stat& directory) { return SameNode(directory, info); });
     }
 
     // The source entry (sourceName in sourceDir, described by s) to name in targetDir.
@@ -215,8 +214,8 @@ private:
                 end = relative.size();
             }
             const std::string part = relative.substr(start, end - start);
-            at = Descriptor(::openat(at.get(), part.c_str(),
-                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            at = Descriptor(
+                ::openat(at.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             start = end + 1;
         }
         return at;
@@ -234,8 +233,7 @@ private:
                 (void)RemoveAt(at.get(), change->name, true);
             }
             if (!change->aside.empty()) {
-                (void)::renameat(at.get(), change->aside.c_str(), at.get(),
-                                 change->name.c_str());
+                (void)::renameat(at.get(), change->aside.c_str(), at.get(), change->name.c_str());
             }
         }
         changes_.clear();
@@ -291,8 +289,7 @@ bool copyTree(const FXString& source, const FXString& target, bool overwrite) {
     }
     const Place place = PlaceOf(to);
     const Descriptor dir = OpenDirectory(place.directory);
-    return dir.valid() &&
-           CopyEntry(from, info, dir.get(), place.name, CopyMode{overwrite, false});
+    return dir.valid() && CopyEntry(from, info, dir.get(), place.name, CopyMode{overwrite, false});
 }
 
 }  // namespace FXFileOps

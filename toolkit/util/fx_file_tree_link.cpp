@@ -31,19 +31,16 @@ bool Link(LinkKind kind, const FXString& existing, const FXString& created, bool
     if (from.empty() || to.empty() || ::stat(from.c_str(), &target) != 0) {
         return false;
     }
-    const Place place = PlaceOf(to);
-    if (IsFixedName(place.name)) {
-        errno = EEXIST;
+    Target place;
+    if (!OpenTarget(to, place)) {
         return false;
     }
-    const Descriptor dir = OpenDirectory(place.directory);
-    if (!dir.valid()) {
-        return false;
+    const int dir = place.dir();
+    const std::string& name = place.place.name;
+    if (!place.exists) {
+        return MakeLink(kind, from, dir, name);
     }
-    struct stat old;
-    if (::fstatat(dir.get(), place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno == ENOENT && MakeLink(kind, from, dir.get(), place.name);
-    }
+    const struct stat& old = place.info;
     // The new name must not be the existing file itself (the file a symbolic link would point
     // at, or the link itself), nor a directory that holds it.
     struct stat own;
@@ -54,14 +51,14 @@ bool Link(LinkKind kind, const FXString& existing, const FXString& created, bool
         errno = EEXIST;
         return false;
     }
-    const std::string fresh = FreeName(dir.get());
-    if (!MakeLink(kind, from, dir.get(), fresh)) {
+    const std::string fresh = FreeName(dir);
+    if (!MakeLink(kind, from, dir, fresh)) {
         return false;
     }
     bool oldRemoved = true;
-    if (!SwapIn(dir.get(), fresh, place.name, true, S_ISDIR(old.st_mode), false, oldRemoved)) {
+    if (!SwapIn(dir, fresh, name, true, S_ISDIR(old.st_mode), false, oldRemoved)) {
         const int error = errno;
-        (void)::unlinkat(dir.get(), fresh.c_str(), 0);
+        (void)::unlinkat(dir, fresh.c_str(), 0);
         errno = error;
         return false;
     }

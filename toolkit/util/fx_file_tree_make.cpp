@@ -31,26 +31,22 @@ bool joinFiles(const FXString& first, const FXString& second, const FXString& ta
     if (target == first || target == second) {
         return false;
     }
-    const std::string to = FXNativeString(target).text();
-    const Tree::Place place = Tree::PlaceOf(to);
-    if (to.empty() || Tree::IsFixedName(place.name)) {
+    Tree::Target place;
+    if (!Tree::OpenTarget(FXNativeString(target).text(), place)) {
         return false;
     }
-    const Descriptor dir = Tree::OpenDirectory(place.directory);
-    if (!dir.valid()) {
-        return false;
-    }
-    struct stat old;
-    const bool exists = ::fstatat(dir.get(), place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    const int dir = place.dir();
+    const bool exists = place.exists;
+    const struct stat& old = place.info;
     if (exists && (!overwrite || S_ISDIR(old.st_mode))) {
-        errno = exists && S_ISDIR(old.st_mode) ? EISDIR : EEXIST;
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EEXIST;
         return false;
     }
     // Written beside the target and renamed over it once complete, so that a failure leaves
     // the target as it was (and a target among the sources is read before it is replaced).
-    const std::string fresh = Tree::FreeName(dir.get());
-    Descriptor out(::openat(dir.get(), fresh.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777));
+    const std::string fresh = Tree::FreeName(dir);
+    Descriptor out(
+        ::openat(dir, fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777));
     if (!out.valid()) {
         return false;
     }
@@ -61,9 +57,9 @@ bool joinFiles(const FXString& first, const FXString& second, const FXString& ta
     }
     ok = out.close() && ok;
     bool oldRemoved = true;
-    if (!ok || !Tree::SwapIn(dir.get(), fresh, place.name, exists, false, false, oldRemoved)) {
+    if (!ok || !Tree::SwapIn(dir, fresh, place.place.name, exists, false, false, oldRemoved)) {
         const int error = errno;
-        (void)::unlinkat(dir.get(), fresh.c_str(), 0);
+        (void)::unlinkat(dir, fresh.c_str(), 0);
         errno = error;
         return false;
     }
@@ -71,12 +67,9 @@ bool joinFiles(const FXString& first, const FXString& second, const FXString& ta
 }
 
 bool removeTree(const FXString& path) {
-    const Tree::Place place = Tree::PlaceOf(FXNativeString(path).text());
-    if (path.empty() || Tree::IsFixedName(place.name)) {
-        return false;
-    }
-    const Descriptor dir = Tree::OpenDirectory(place.directory);
-    return dir.valid() && Tree::RemoveAt(dir.get(), place.name, false);
+    Tree::Target place;
+    return Tree::OpenTarget(FXNativeString(path).text(), place) && place.exists &&
+           Tree::RemoveAt(place.dir(), place.place.name, false);
 }
 
 FXString linkTarget(const FXString& path) {

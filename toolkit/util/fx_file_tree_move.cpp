@@ -58,7 +58,8 @@ bool CopyAcross(const std::string& from, const struct stat& source, int dir,
     }
     const Tree::Place place = Tree::PlaceOf(from);
     const Descriptor sourceDir = Tree::OpenDirectory(place.directory);
-    const bool sourceRemoved = sourceDir.valid() && Tree::RemoveAt(sourceDir.get(), place.name, false);
+    const bool sourceRemoved =
+        sourceDir.valid() && Tree::RemoveAt(sourceDir.get(), place.name, false);
     return oldRemoved && sourceRemoved;
 }
 
@@ -75,20 +76,14 @@ bool moveTree(const FXString& source, const FXString& target, bool overwrite) {
         Tree::IsFixedName(Tree::PlaceOf(from).name)) {
         return false;
     }
-    const Tree::Place place = Tree::PlaceOf(to);
-    if (Tree::IsFixedName(place.name)) {
-        errno = EINVAL;
+    Tree::Target place;
+    if (!Tree::OpenTarget(to, place)) {
         return false;
     }
-    const Descriptor dir = Tree::OpenDirectory(place.directory);
-    if (!dir.valid()) {
-        return false;
-    }
-    struct stat old;
-    const bool exists = ::fstatat(dir.get(), place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists && errno != ENOENT) {
-        return false;
-    }
+    const int dir = place.dir();
+    const std::string& name = place.place.name;
+    const bool exists = place.exists;
+    const struct stat& old = place.info;
     if (exists && (!overwrite || Tree::SameNode(info, old))) {
         errno = EEXIST;
         return false;
@@ -99,16 +94,16 @@ bool moveTree(const FXString& source, const FXString& target, bool overwrite) {
         errno = EINVAL;
         return false;
     }
-    const int renamed = exists ? ::renameat(AT_FDCWD, from.c_str(), dir.get(), place.name.c_str())
-                               : Tree::RenameNoReplace(AT_FDCWD, from, dir.get(), place.name);
+    const int renamed = exists ? ::renameat(AT_FDCWD, from.c_str(), dir, name.c_str())
+                               : Tree::RenameNoReplace(AT_FDCWD, from, dir, name);
     if (renamed == 0) {
         return true;
     }
     if (errno == EXDEV) {
-        return CopyAcross(from, info, dir.get(), place.name, exists, old);
+        return CopyAcross(from, info, dir, name, exists, old);
     }
     if (exists && NeedsSwap(errno)) {
-        return RenameOver(from, dir.get(), place.name);
+        return RenameOver(from, dir, name);
     }
     return false;
 }

@@ -69,10 +69,15 @@ void MakeTree(const Sandbox& box, const std::string& name) {
     box.WriteFile(name + "/tool", "#!/bin/sh\n");
     box.MakeDir(name + "/empty");
     box.WriteFile("outside/kept", "outside the tree");
-    Sh("cd '" + root + "' && chmod 0600 private && chmod 04755 tool && chmod 02750 sub && "
-        "ln -s b100 link_rel && ln -s '" + root + "/b4096' link_abs && ln -s nowhere/at/all "
-        "dangling && ln -s '" + box.File("outside") + "' link_out && mkfifo -m 0640 fifo && "
-        "mknod -m 0620 dev c 1 3 && chmod 0555 ro");
+    Sh("cd '" + root +
+       "' && chmod 0600 private && chmod 04755 tool && chmod 02750 sub && "
+       "ln -s b100 link_rel && ln -s '" +
+       root +
+       "/b4096' link_abs && ln -s nowhere/at/all "
+       "dangling && ln -s '" +
+       box.File("outside") +
+       "' link_out && mkfifo -m 0640 fifo && "
+       "mknod -m 0620 dev c 1 3 && chmod 0555 ro");
 }
 
 // cp -a keeps directory modes exactly; copyTree gives directories their owner's write bit.
@@ -121,9 +126,11 @@ TEST(FileTreeTest, CopiesReplaceLinksInTheTargetAndNeverWriteThroughThem) {
     box.WriteFile("outside/victim", "not to be touched");
     box.WriteFile("dst/keep", "only in the target");
     box.MakeDir("outside/sub");
-    Sh("cd '" + box.File("dst") + "' && ln -s '" + box.File("outside/absent") + "' b100 && "
-        "ln -s '" + box.File("outside/sub") + "' sub && ln -s '" + box.File("outside/victim") +
-        "' mib && ln -s '" + box.File("outside") + "' empty");
+    Sh("cd '" + box.File("dst") + "' && ln -s '" + box.File("outside/absent") +
+       "' b100 && "
+       "ln -s '" +
+       box.File("outside/sub") + "' sub && ln -s '" + box.File("outside/victim") +
+       "' mib && ln -s '" + box.File("outside") + "' empty");
     const std::string before = TreeState(box.path());
     const std::string outside = TreeState(box.File("outside"));
     // Without overwrite the first link met refuses the copy, and nothing it made stays.
@@ -135,8 +142,9 @@ TEST(FileTreeTest, CopiesReplaceLinksInTheTargetAndNeverWriteThroughThem) {
     EXPECT_EQ(TreeState(box.File("outside")), outside);
     EXPECT_FALSE(FXFileOps::isSymbolicLink(Path(box, "dst/sub")));
     EXPECT_FALSE(FXFileOps::isSymbolicLink(Path(box, "dst/empty")));
-    EXPECT_EQ(OracleLines({"sh", "-c", "ls -A '" + box.File("dst") + "' | grep -c fxtmp || true"})[0],
-              "0");
+    EXPECT_EQ(
+        OracleLines({"sh", "-c", "ls -A '" + box.File("dst") + "' | grep -c fxtmp || true"})[0],
+        "0");
 }
 
 TEST(FileTreeTest, AFailedCopyLeavesTheTargetAsItWas) {
@@ -350,8 +358,7 @@ TEST(FileTreeTest, JoinedFilesAreWrittenBesideTheTarget) {
     EXPECT_EQ(box.ReadFile("outside"), "outside");
     // A replaced file keeps its mode; a target among the sources is read before it goes.
     ASSERT_TRUE(FXFileOps::changeMode(Path(box, "joined"), 0640));
-    ASSERT_TRUE(FXFileOps::joinFiles(Path(box, "joined"), second, Path(box, "./joined"),
-                                     true));
+    ASSERT_TRUE(FXFileOps::joinFiles(Path(box, "joined"), second, Path(box, "./joined"), true));
     EXPECT_EQ(box.ReadFile("joined"), joined + box.ReadFile("second"));
     EXPECT_EQ(OracleLines({"stat", "-c", "%a", box.File("joined")})[0], "640");
     EXPECT_FALSE(FXFileOps::joinFiles(first, second, first, true));
@@ -387,17 +394,18 @@ TEST(FileTreeTest, ListingsHoldTheMatchingNames) {
     box.WriteFile("dir/.hidden.txt", "");
     box.WriteFile("dir/other.dat", "");
     FXString* list = nullptr;
-    const int32_t count =
-        FXFileOps::listDirectory(list, Path(box, "dir"), S("*.txt"), 0x1 | 0x4);
+    const int32_t count = FXFileOps::listDirectory(list, Path(box, "dir"), S("*.txt"), 0x1 | 0x4);
     std::vector<std::string> names;
     for (int32_t i = 0; i < count; ++i) {
         names.push_back(U8(list[i]));
     }
     delete[] list;
     std::sort(names.begin(), names.end());
-    std::vector<std::string> expected = OracleLines(
-        {"sh", "-c", "find \"$1\" -mindepth 1 -maxdepth 1 -name '*.txt' ! -name '.*' -printf "
-                     "'%f\\n' | LC_ALL=C sort", "sh", box.File("dir")});
+    std::vector<std::string> expected =
+        OracleLines({"sh", "-c",
+                     "find \"$1\" -mindepth 1 -maxdepth 1 -name '*.txt' ! -name '.*' -printf "
+                     "'%f\\n' | LC_ALL=C sort",
+                     "sh", box.File("dir")});
     EXPECT_EQ(names, expected);
     EXPECT_EQ(count, 300);
 

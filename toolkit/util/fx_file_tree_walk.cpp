@@ -70,6 +70,21 @@ bool IsFixedName(const std::string& name) {
     return name.empty() || name == "." || name == "..";
 }
 
+bool OpenTarget(const std::string& path, Target& target) {
+    target.place = PlaceOf(path);
+    if (path.empty() || IsFixedName(target.place.name)) {
+        errno = EINVAL;
+        return false;
+    }
+    target.directory = OpenDirectory(target.place.directory);
+    if (!target.directory.valid()) {
+        return false;
+    }
+    target.exists =
+        ::fstatat(target.dir(), target.place.name.c_str(), &target.info, AT_SYMLINK_NOFOLLOW) == 0;
+    return target.exists || errno == ENOENT;
+}
+
 Descriptor OpenDirectory(const std::string& path) {
     int fd;
     do {

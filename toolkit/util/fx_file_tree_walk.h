@@ -48,6 +48,20 @@ struct Place {
 // "", "." and "..": names that no operation creates, replaces or removes.
 [[nodiscard]] bool IsFixedName(const std::string& name);
 
+// Where an operation puts or removes an entry: the directory that holds the path's last part,
+// opened, and what is at the name now.
+struct Target {
+    Place place;
+    Descriptor directory;
+    bool exists = false;
+    struct stat info {};
+
+    [[nodiscard]] int dir() const { return directory.get(); }
+};
+// Opens the target of the path; false (errno set) for an empty path or a fixed name, for a
+// directory that cannot be opened and for an entry that cannot be examined.
+[[nodiscard]] bool OpenTarget(const std::string& path, Target& target);
+
 // The directory at the path (symbolic links in it followed: it is the caller's path).
 [[nodiscard]] Descriptor OpenDirectory(const std::string& path);
 // The directory entry of dir without following a link; invalid when it is a link or not the
@@ -83,9 +97,8 @@ struct Place {
 // entry aside first and removing it once the new one is in. True when fresh is at name; when it
 // fails nothing has changed (the old entry is back and fresh is where it was). oldRemoved tells
 // whether the old entry is gone: what could not be removed of it stays under a free name.
-[[nodiscard]] bool SwapIn(int dir, const std::string& fresh, const std::string& name,
-                          bool exists, bool oldIsDirectory, bool freshIsDirectory,
-                          bool& oldRemoved);
+[[nodiscard]] bool SwapIn(int dir, const std::string& fresh, const std::string& name, bool exists,
+                          bool oldIsDirectory, bool freshIsDirectory, bool& oldRemoved);
 
 // What a copy may do: replace non-directories it meets (overwrite), and whether it is the copy
 // of a move, which keeps directory modes exactly and writes every file and directory through to

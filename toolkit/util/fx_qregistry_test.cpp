@@ -73,9 +73,8 @@ TEST(QRegistryTest, LinesLoseTheirCarriageReturnsAndLineFeeds) {
     EXPECT_EQ(registry.lines(2000),
               (std::vector<std::string>{"[S]", "A=1", "", "B = \"x y\"", "[T]", "C=last"}));
     // Pieces of three bytes: a line that fills one leaves its line end to the next.
-    EXPECT_EQ(registry.lines(4),
-              (std::vector<std::string>{"[S]", "", "A=1", "", "", "B =", " \"x", " y\"", "",
-                                        "[T]", "", "C=l", "ast"}));
+    EXPECT_EQ(registry.lines(4), (std::vector<std::string>{"[S]", "", "A=1", "", "", "B =", " \"x",
+                                                           " y\"", "", "[T]", "", "C=l", "ast"}));
     EXPECT_TRUE(registry.lines(0).empty());
     EXPECT_TRUE(registry.lines(1).empty());
     ASSERT_TRUE(registry.read());
@@ -150,8 +149,8 @@ TEST(QRegistryTest, ACopiedProgramKeepsItsSettingsBesideIt) {
     box.MakeDir("cd.1/bin");
     box.MakeDir("work");
     const std::string program = box.File("cd.1/bin/tool");
-    ASSERT_EQ(TestSupport::Shell("cp '" + std::string(self) + "' '" + program + "' && cp '" +
-                                 self + ".dat' '" + program + ".dat'"),
+    ASSERT_EQ(TestSupport::Shell("cp '" + std::string(self) + "' '" + program + "' && cp '" + self +
+                                 ".dat' '" + program + ".dat'"),
               0);
     for (const char* key : {"First", "Second"}) {
         std::string output;

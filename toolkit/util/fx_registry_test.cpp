@@ -105,8 +105,9 @@ TEST_F(RegistryTest, ReadOpensTheFilesInOrder) {
 
     // The calls on the sandbox's files, as "call path".
     std::ifstream trace(log);
-    const std::regex call("^\\d+ +(openat|mkdir|mkdirat|renameat2|renameat|rename)\\(([^\"]*)"
-                          "\"([^\"]*)\"(, ([A-Z_|]+))?(.*\"([^\"]*)\")?");
+    const std::regex call(
+        "^\\d+ +(openat|mkdir|mkdirat|renameat2|renameat|rename)\\(([^\"]*)"
+        "\"([^\"]*)\"(, ([A-Z_|]+))?(.*\"([^\"]*)\")?");
     const std::string prefix = box_.path() + "/";
     std::vector<std::string> calls;
     bool systemSearched = false;
@@ -148,9 +149,9 @@ TEST_F(RegistryTest, ReadOpensTheFilesInOrder) {
     umask(mask);
     char mode[32];
     std::snprintf(mode, sizeof(mode), "directory %o", 0777 & ~mask);
-    EXPECT_EQ(OracleLines({"stat", "-c", "%F %a", box_.File("home/.fxrc"),
-                           box_.File("home/.fxrc/Acme")}),
-              (std::vector<std::string>{mode, mode}));
+    EXPECT_EQ(
+        OracleLines({"stat", "-c", "%F %a", box_.File("home/.fxrc"), box_.File("home/.fxrc/Acme")}),
+        (std::vector<std::string>{mode, mode}));
 }
 
 TEST_F(RegistryTest, TheSearchGoesOnWhereNothingWasRead) {
@@ -168,12 +169,11 @@ TEST_F(RegistryTest, TheSearchGoesOnWhereNothingWasRead) {
     const std::string path = box_.File("bin1") + ":" + box_.File("bin2");
     RecordingRegistry registry(S("Demo"));
     EXPECT_TRUE(ReadWithPath(registry, path));
-    EXPECT_EQ(registry.opened,
-              (std::vector<std::string>{
-                  box_.File("fxdir/Desktop"), box_.File("fxdir/Demo"),
-                  box_.File("root/usr/local/lib/fxrc/Desktop"),
-                  box_.File("root/usr/local/lib/fxrc/Demo"), box_.File("home/.fxrc/Desktop"),
-                  box_.File("home/.fxrc/Demo")}));
+    EXPECT_EQ(registry.opened, (std::vector<std::string>{
+                                   box_.File("fxdir/Desktop"), box_.File("fxdir/Demo"),
+                                   box_.File("root/usr/local/lib/fxrc/Desktop"),
+                                   box_.File("root/usr/local/lib/fxrc/Demo"),
+                                   box_.File("home/.fxrc/Desktop"), box_.File("home/.fxrc/Demo")}));
     EXPECT_EQ(U8(registry.readStringEntry(S("Read"), S("Desktop"))), "local");
 
     // Nothing in the system directories: "PATH" is searched.
@@ -227,8 +227,9 @@ TEST_F(RegistryTest, WriteWarnsAboutItsDirectoriesAndKeepsTheOldFile) {
         {"touch home/.fxrc", "home", "", home + "/.fxrc: is not a directory.\n"},
         {"rm home/.fxrc && mkdir home/.fxrc && touch home/.fxrc/Acme", "home", "Acme",
          home + "/.fxrc/Acme: is not a directory.\n"},
-        {"true", "missing/home", "", box_.File("missing/home") + "/.fxrc: unable to create "
-                                                                   "directory.\n"},
+        {"true", "missing/home", "",
+         box_.File("missing/home") + "/.fxrc: unable to create "
+                                     "directory.\n"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(TestSupport::Shell("cd '" + box_.path() + "' && " + c.setup), 0) << c.setup;

@@ -12,9 +12,25 @@ bool IsWhiteSpace(char16_t unit) {
 // Units that mean something to the shell anywhere in a word.
 bool NeedsQuotes(char16_t unit) {
     switch (unit) {
-        case u' ': case u'!': case u'"': case u'\t': case u'\n': case u'$': case u'&':
-        case u'(': case u')': case u'*': case u';': case u'<': case u'>': case u'?':
-        case u'[': case u']': case u'^': case u'`': case u'|':
+        case u' ':
+        case u'!':
+        case u'"':
+        case u'\t':
+        case u'\n':
+        case u'$':
+        case u'&':
+        case u'(':
+        case u')':
+        case u'*':
+        case u';':
+        case u'<':
+        case u'>':
+        case u'?':
+        case u'[':
+        case u']':
+        case u'^':
+        case u'`':
+        case u'|':
             return true;
         default:
             // shellUnquote ends a word at any white space.

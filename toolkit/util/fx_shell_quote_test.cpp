@@ -42,16 +42,11 @@ TEST(ShellQuoteTest, QuotedWordsAsTheyAreWritten) {
 
 TEST(ShellQuoteTest, UnquotedWordsAsTheyAreRead) {
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"  'a b' rest", "a b"},
-        {"ab cd", "ab"},
-        {"a\\ b c", "a b"},
-        {"it\\'s", "it's"},
-        {"'a b\\'c'", "a b'c"},
-        {"'a b'\\''c'", "a b'c"},
-        {"ab\\", "ab\\"},
-        {"'open", "open"},
-        {"\t\u3000x y", "x"},
-        {"", ""},
+        {"  'a b' rest", "a b"}, {"ab cd", "ab"},
+        {"a\\ b c", "a b"},      {"it\\'s", "it's"},
+        {"'a b\\'c'", "a b'c"},  {"'a b'\\''c'", "a b'c"},
+        {"ab\\", "ab\\"},        {"'open", "open"},
+        {"\t\u3000x y", "x"},    {"", ""},
     };
     for (const auto& [text, word] : cases) {
         EXPECT_EQ(U8(FXFileOps::shellUnquote(S(text))), word) << text;
@@ -62,8 +57,8 @@ TEST(ShellQuoteTest, EveryTextComesBackThroughTheShellAndThroughUnquote) {
     // Texts of the units that mean something to the shell, with spaces, tabs, line feeds and
     // non-ASCII text among them.
     static const char* const kUnits[] = {
-        "a", "b", " ", "'", "\\", "\"", "$", "`", "!", "&", "(", ")", "*", ";", "<",  ">",
-        "?", "[", "]", "^", "|", "#", "~", "\t", "\n", "{", "}", "=", "%", "\xc3\xa9", "-", "\r",
+        "a", "b", " ", "'", "\\", "\"", "$", "`",  "!",  "&", "(", ")", "*", ";",        "<", ">",
+        "?", "[", "]", "^", "|",  "#",  "~", "\t", "\n", "{", "}", "=", "%", "\xc3\xa9", "-", "\r",
     };
     std::mt19937 random(11);
     std::vector<std::string> texts;

@@ -63,58 +63,52 @@ private:
         return p_[i] == u'\\' && escapes_ && i + 1 < pn_ ? i + 2 : i + 1;
     }
 
-    // After the next "," or "|" outside parentheses from i on; kNone when there is none.
-    size_t nextTopSeparator(size_t i) const {
+    // What a scan of the group level meets first: a "," or "|" of the level, the ")" that
+    // closes it (a level opened on the way counts its own), or the end of the pattern; with the
+    // position after it.
+    enum class Stop { separator, close, end };
+    Stop scanLevel(size_t& i) const {
         int32_t level = 0;
         for (; i < pn_; i = step(i)) {
             const char16_t c = p_[i];
             if (c == u'(') {
                 ++level;
-            } else if (c == u')' && level > 0) {
-                --level;
+            } else if (c == u')' && level-- == 0) {
+                ++i;
+                return Stop::close;
             } else if ((c == u',' || c == u'|') && level == 0) {
-                return i + 1;
+                ++i;
+                return Stop::separator;
             }
         }
-        return kNone;
+        return Stop::end;
+    }
+
+    // After the next "," or "|" of the top level from i on (a stray ")" passed over); kNone when
+    // there is none.
+    size_t nextTopSeparator(size_t i) const {
+        while (true) {
+            const Stop stop = scanLevel(i);
+            if (stop == Stop::separator) {
+                return i;
+            }
+            if (stop == Stop::end) {
+                return kNone;
+            }
+        }
     }
 
     // From inside a group (at i), after the ")" that closes it; the end of the pattern when it
     // is not closed (at the top level there is none).
     size_t groupEnd(size_t i) const {
-        int32_t level = 0;
-        for (; i < pn_; i = step(i)) {
-            if (p_[i] == u'(') {
-                ++level;
-            } else if (p_[i] == u')') {
-                if (level == 0) {
-                    return i + 1;
-                }
-                --level;
-            }
+        while (scanLevel(i) == Stop::separator) {
         }
-        return pn_;
+        return i;
     }
 
     // From inside a group (at i), the start of its next alternative; kNone when the group (or
     // the pattern) ends first.
-    size_t nextAlternative(size_t i) const {
-        int32_t level = 0;
-        for (; i < pn_; i = step(i)) {
-            const char16_t c = p_[i];
-            if (c == u'(') {
-                ++level;
-            } else if (c == u')') {
-                if (level == 0) {
-                    return kNone;
-                }
-                --level;
-            } else if ((c == u',' || c == u'|') && level == 0) {
-                return i + 1;
-            }
-        }
-        return kNone;
-    }
+    size_t nextAlternative(size_t i) const { return scanLevel(i) == Stop::separator ? i : kNone; }
 
     // One member unit of a class at i (escaped or not); false when the pattern ends there.
     bool member(size_t& i, char16_t& unit) const {

@@ -76,7 +76,8 @@ TEST(WildcardTest, SingleAlternativesAgreeWithFnmatchUnderEveryFlagSet) {
                 t % 2 == 0 ? Random(random, "ab.-/\\[]!", 5) : Instance(random, pattern);
             const FXString fxText = S(text.c_str());
             for (uint32_t flags = 0; flags < 32; ++flags) {
-                const int expected = fnmatch(pattern.c_str(), text.c_str(), static_cast<int>(flags));
+                const int expected =
+                    fnmatch(pattern.c_str(), text.c_str(), static_cast<int>(flags));
                 ASSERT_TRUE(expected == 0 || expected == FNM_NOMATCH) << pattern;
                 ASSERT_EQ(fxmatchWildcard(fxPattern, fxText, flags), expected == 0)
                     << "pattern '" << pattern << "' text '" << text << "' flags " << flags;
