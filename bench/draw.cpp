@@ -6,14 +6,13 @@
 // copy span in from a row buffer; memset and memcpy write the same rows' bytes in the same run.
 // The stippled fills (an opaque and a transparent 8 x 8 pattern) are reported beside them.
 // Figures are pixels per second, best of several rounds.
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "bench/measure.h"
 #include "graphics/context/gr_image_context.h"
 
 namespace {
@@ -23,23 +22,9 @@ constexpr int32_t kHeight = 768;
 constexpr int kRounds = 9;
 constexpr int kPasses = 20;  // whole-image passes per round
 
-// Keeps the compiler from dropping writes whose result nobody reads.
-void Touch(const void* p) {
-    asm volatile("" : : "r"(p) : "memory");
-}
-
 // Pixels per second of `pass`, which writes the whole image once; best of the rounds.
 double Rate(const std::function<void()>& pass) {
-    double best = 1e30;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kPasses; ++i) {
-            pass();
-        }
-        const auto end = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(end - start).count());
-    }
-    return static_cast<double>(kWidth) * kHeight * kPasses / best;
+    return Bench::BestRate(static_cast<double>(kWidth) * kHeight, kRounds, kPasses, pass);
 }
 
 template <class Surface, class Colors>
@@ -48,11 +33,8 @@ void Measure(const char* name) {
     const size_t rowBytes = static_cast<size_t>(kWidth) * n;
     std::vector<uint8_t> pixels(rowBytes * kHeight);
     std::vector<uint8_t> source(rowBytes, 0x5A);
-    GrImage image;
-    image.width = kWidth;
-    image.height = kHeight;
+    GrImage image(kWidth, kHeight, pixels.data(), nullptr, 0);
     image.bytesPerPixel = n;
-    image.pixels = pixels.data();
     GrImageContext<Surface, Colors> context(image);
     context.setForeground(0x00336699);
     const GrRegion whole(GrRect{0, 0, kWidth, kHeight});
@@ -63,41 +45,41 @@ void Measure(const char* name) {
         for (int32_t y = 0; y < kHeight; ++y) {
             std::memset(pixels.data() + y * rowBytes, 0x33, rowBytes);
         }
-        Touch(pixels.data());
+        Bench::Touch(pixels.data());
     });
     const double memcpyRate = Rate([&] {
         for (int32_t y = 0; y < kHeight; ++y) {
             std::memcpy(pixels.data() + y * rowBytes, source.data(), rowBytes);
         }
-        Touch(pixels.data());
+        Bench::Touch(pixels.data());
     });
     const double regionRate = Rate([&] {
         context.fillRegion(whole);
-        Touch(pixels.data());
+        Bench::Touch(pixels.data());
     });
     const double spanRate = Rate([&] {
         for (int32_t y = 0; y < kHeight; ++y) {
             Surface::fillSpan(pixels.data() + y * rowBytes, 0, kWidth, 0xFF, false, kGrFunctionCopy,
                               fg, bg);
         }
-        Touch(pixels.data());
+        Bench::Touch(pixels.data());
     });
     const double copyRate = Rate([&] {
         for (int32_t y = 0; y < kHeight; ++y) {
             Surface::copySpanIn(pixels.data() + y * rowBytes, 0, kWidth, source.data());
         }
-        Touch(pixels.data());
+        Bench::Touch(pixels.data());
     });
     const uint8_t pattern[8] = {0x11, 0x22, 0x44, 0x88, 0x11, 0x22, 0x44, 0x88};
     context.setStipple(pattern, 0, 0, false);
     const double opaqueRate = Rate([&] {
         context.fillRegion(whole);
-        Touch(pixels.data());
+        Bench::Touch(pixels.data());
     });
     context.setStipple(pattern, 0, 0, true);
     const double transparentRate = Rate([&] {
         context.fillRegion(whole);
-        Touch(pixels.data());
+        Bench::Touch(pixels.data());
     });
 
     const double mega = 1e6;

@@ -87,3 +87,75 @@ mkdir -p "$streamdir"
 for listing in "$source"/toolkit/util/testdata/object_graph*.hex; do
   { printf '\x01'; sed 's/#.*//' "$listing" | xxd -r -p; } >"$streamdir/$(basename "$listing" .hex)"
 done
+
+# --- MBR disks ------------------------------------------------------------------------------
+# Input of the mbr target: flags (bit 0 4096-byte sectors, bit 1 sparse list), the disk's
+# sectors (40 bits), sectors per track, highest head, then 512-byte records (see mbr_fuzz.cpp).
+# The tables come from sfdisk scripts, and from the same chains damaged with dd.
+mbrdir=$root/mbr
+mkdir -p "$mbrdir"
+# le VALUE BYTES: the value as that many little-endian bytes.
+le() {
+  local i
+  for ((i = 0; i < $2; i++)); do
+    printf "\\$(printf %03o $((($1 >> (8 * i)) & 255)))"
+  done
+}
+# signed IMAGE: the sectors that end with 0x55 0xAA.
+signed() {
+  LC_ALL=C grep -obUaP '\x55\xaa' "$1" | awk -F: '$1 % 512 == 510 { print ($1 - 510) / 512 }'
+}
+# sparse_seed IMAGE FLAGS SECTORS OUT: the image's table sectors as a sparse list.
+sparse_seed() {
+  {
+    printf "\\$(printf %03o "$2")"
+    le "$3" 5
+    printf '\077\376'
+    for s in $(signed "$1"); do
+      le "$s" 4
+      dd if="$1" bs=512 skip="$s" count=1 status=none
+    done
+  } >"$4"
+}
+# poke IMAGE OFFSET BYTES...: writes the bytes (decimal) at the offset.
+poke() {
+  local image=$1 offset=$2
+  shift 2
+  local b
+  for b in "$@"; do printf "\\$(printf %03o "$b")"; done |
+    dd of="$image" bs=1 seek="$offset" conv=notrunc status=none
+}
+mbr_image() {
+  truncate -s 64M "$work/$1.img"
+  printf "$2" | sfdisk -q "$work/$1.img"
+}
+mbr_image primaries 'label: dos\nstart=2048, size=20480, type=7\nstart=22528, size=20480, type=b\nstart=43008, size=20480, type=c\nstart=63488, type=83\n'
+mbr_image chain 'label: dos\nstart=2048, size=16384, type=7\nstart=20480, type=5\nstart=22528, size=4096, type=83\nstart=45056, size=4096, type=b\nstart=55296, size=4096, type=17\n'
+mbr_image lba 'label: dos\nstart=2048, size=8192, type=c\nstart=10240, size=40960, type=f\nstart=51200, type=1c\nstart=12288, size=4096, type=e\nstart=18432, type=16\n'
+for name in loop empty_first empty_last distant; do cp "$work/chain.img" "$work/$name.img"; done
+# EBRs of the chain at 20480, 43008 and 53248 (the extended partition begins at 20480).
+poke "$work/loop.img" $((53248 * 512 + 0x1CE)) 0 0 0 0 5 0 0 0 0 0x58 0 0 2 0 0 0
+poke "$work/empty_first.img" $((20480 * 512 + 0x1BE)) 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+poke "$work/empty_last.img" $((53248 * 512 + 0x1BE)) 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+# The second EBR moved to 26624: its partition 18432 sectors on, the first EBR linking there.
+dd if="$work/chain.img" of="$work/distant.img" bs=512 skip=43008 seek=26624 count=1 conv=notrunc \
+  status=none
+dd if=/dev/zero of="$work/distant.img" bs=512 seek=43008 count=1 conv=notrunc status=none
+poke "$work/distant.img" $((26624 * 512 + 0x1C6)) 0 0x48 0 0
+poke "$work/distant.img" $((20480 * 512 + 0x1CE + 8)) 0 0x18 0 0 0 0x58 0 0
+for name in primaries chain lba loop empty_first empty_last distant; do
+  sparse_seed "$work/$name.img" 2 131072 "$mbrdir/$name"
+done
+# The same tables on a disk of 4096-byte sectors and on one beyond 2^32 sectors.
+sparse_seed "$work/chain.img" 3 16384 "$mbrdir/chain_4096"
+sparse_seed "$work/primaries.img" 2 $((1 << 33)) "$mbrdir/primaries_8g_sectors"
+# A small whole image: 48 sectors, tables at 0, 16 and 29, geometry 4 sectors and 2 heads.
+truncate -s 24K "$work/small.img"
+printf 'label: dos\nstart=4, size=10, type=83\nstart=16, type=5\nstart=18, size=6, type=7\nstart=30, size=6, type=b\n' |
+  sfdisk -q "$work/small.img"
+{
+  printf '\000'
+  le 48 5
+  printf '\004\001'
+  dd if="$work/small.img" bs=512 count=30 status=none
+} >"$mbrdir/small_image"

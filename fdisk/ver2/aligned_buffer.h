@@ -37,4 +37,10 @@ public:
     void Allocate(uint32_t bytes, uint32_t alignment);
 };
 
+// The alignment of a buffer for whole sectors of a size: the largest power of two that divides
+// the size (the size itself for every real disk).
+inline uint32_t SectorAlignment(uint32_t sectorSize) {
+    return sectorSize & (~sectorSize + 1);
+}
+
 }  // namespace Fdisk

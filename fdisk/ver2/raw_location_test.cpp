@@ -9,6 +9,7 @@
 #include "fdisk/ver2/dm/testing/failing_disk.h"
 #include "fdisk/ver2/locations.h"
 #include "fdisk/ver2/ps_manager.h"
+#include "fdisk/ver2/testing/loop_device.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/model_fixture.h"
 #include "fdisk/ver2/testing/open_image.h"
@@ -180,36 +181,12 @@ TEST(RawProbe, LabelsWrittenByTheTools) {
     }
 }
 
-// A loop device over an image, with sectors of 4096 bytes; detached by its name at the end.
-class LoopDevice {
-public:
-    explicit LoopDevice(const std::string& image) {
-        std::string out;
-        if (TestSupport::Shell(Testing::ToolCommand("losetup --find --show --sector-size 4096 '" +
-                                                    image + "' 2>/dev/null"),
-                               &out) == 0)
-            name_ = out.substr(0, out.find('\n'));
-    }
-    ~LoopDevice() {
-        if (!name_.empty())
-            (void)TestSupport::Shell(Testing::ToolCommand("losetup -d '" + name_ + "'"));
-    }
-    const std::string& Name() const { return name_; }
-
-private:
-    std::string name_;
-};
-
 TEST(RawProbe, LabelsOnALoopDeviceWithLargeSectors) {
     CORVALEN_REQUIRE_TOOL("losetup");
     TestSupport::Sandbox dir;
     const std::string image = dir.MakeImage("loop.img", 16 << 20);
-    const LoopDevice loop(image);
-    if (loop.Name().empty()) {
-        if (TestSupport::InCi())
-            FAIL() << "no loop device could be made";
-        GTEST_SKIP() << "no loop device could be made (not root?)";
-    }
+    const Testing::LoopDevice loop(image);
+    CORVALEN_REQUIRE_LOOP(loop);
     for (const Label& label : kLabels) {
         SCOPED_TRACE(label.command);
         CORVALEN_REQUIRE_TOOL(label.tool);

@@ -3,8 +3,11 @@
 // format and back.
 //
 // A model is an object held by its context: `pixelOf` and `colorOf` are per-pixel arithmetic or
-// one table lookup. Every pixel value reads back as a colour inside the channel range, also the
-// values the model itself never produces (initial pixels, inverted pixels, foreign images).
+// one table lookup. Each also states `kBitsPerPixel`, the bits per pixel of the images in its own
+// format (whose pixels are copied byte for byte), and `kPremultiplied`, whether its pixels hold
+// their colour multiplied by their alpha. Every pixel value reads back as a colour inside the
+// channel range, also the values the model itself never produces (initial pixels, inverted pixels,
+// foreign images).
 #pragma once
 
 #include <array>
@@ -35,6 +38,8 @@ constexpr uint32_t Rgb(uint32_t red, uint32_t green, uint32_t blue) {
 // 254 are not used, and those pixels read as black.
 class GrColors8 {
 public:
+    static constexpr int32_t kBitsPerPixel = 8;
+    static constexpr bool kPremultiplied = false;
     using Pixel = uint8_t;
     static constexpr bool kDithers = true;
 
@@ -62,6 +67,8 @@ private:
 // when the model is made; pixels read through their low four bits, as the VGA takes them.
 class GrColors4 {
 public:
+    static constexpr int32_t kBitsPerPixel = 4;
+    static constexpr bool kPremultiplied = false;
     using Pixel = uint8_t;
     static constexpr bool kDithers = true;
 
@@ -88,6 +95,8 @@ private:
 // 5 bits each: red in bits 10-14, green 5-9, blue 0-4.
 class GrColors15 {
 public:
+    static constexpr int32_t kBitsPerPixel = 15;
+    static constexpr bool kPremultiplied = false;
     using Pixel = uint16_t;
     static constexpr bool kDithers = true;
 
@@ -105,6 +114,8 @@ public:
 // Red 5 bits in 11-15, green 6 bits in 5-10, blue 5 bits in 0-4.
 class GrColors16 {
 public:
+    static constexpr int32_t kBitsPerPixel = 16;
+    static constexpr bool kPremultiplied = false;
     using Pixel = uint16_t;
     static constexpr bool kDithers = true;
 
@@ -123,6 +134,8 @@ public:
 // reads back as 0.
 class GrColors24 {
 public:
+    static constexpr int32_t kBitsPerPixel = 24;
+    static constexpr bool kPremultiplied = false;
     using Pixel = uint32_t;
     static constexpr bool kDithers = false;
 
@@ -138,6 +151,8 @@ private:
 // The colour value itself, alpha included (in memory red, green, blue, alpha).
 class GrColorsRGB {
 public:
+    static constexpr int32_t kBitsPerPixel = 32;
+    static constexpr bool kPremultiplied = false;
     using Pixel = uint32_t;
     static constexpr bool kDithers = false;
 
@@ -149,6 +164,8 @@ public:
 // channel above its alpha (which premultiplying never stores) comes back as 255.
 class GrColorsRGBA {
 public:
+    static constexpr int32_t kBitsPerPixel = 32;
+    static constexpr bool kPremultiplied = true;
     using Pixel = uint32_t;
     static constexpr bool kDithers = false;
 

@@ -27,8 +27,8 @@
 #include "graphics/surface/gr_surface.h"
 
 class GrFont;
-struct GrBitmap;
-struct GrImage;
+class GrBitmap;
+class GrImage;
 
 // The toolkit's point record, used by fillPolygon.
 struct GrPoint {

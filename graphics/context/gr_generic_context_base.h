@@ -1,16 +1,24 @@
 // GrGenericContextBase: the drawing algorithms every context shares, written once over a surface
 // layer S (a GrGenericSurface, or the planar surface of the 16-colour screen): points, region
-// fills, lines, arcs, pie slices and polygons, the clip walk, and the foreground pixel,
-// background pixel and raster function they paint with.
+// fills, lines, arcs, pie slices and polygons, bitmaps, masked images, the unclipped copies the
+// cursors use, the clip walk, and the foreground pixel, background pixel and raster function
+// they paint with. What needs the colour model is GrGenericContext's.
 //
 // Every operation copies what it needs of the clip, moves its coordinates by the origin in 64
 // bits, and paints each pixel with the surface's primitives under the stipple and function rule,
 // inside the drawing bracket of the base.
 //
-// What S provides (GrGenericSurface does, and so must the planar surface): the type Pixel and
-// the constant kAllOnes; putPixel(x, y, function, fg, bg), fillSpan(x, y, count, function, fg,
-// bg), verticalRun(x, y, count, function, fg, bg) and loadPixel(x, y) in surface coordinates;
-// clip_, originX_ and originY_; beginDraw (region or rectangle) and endDraw.
+// What S provides (GrGenericSurface does, and so must the planar surface): the type Pixel, the
+// constants kAllOnes and kBytesPerPixel (1 for the planar surface, whose images hold a byte per
+// pixel); in surface coordinates putPixel(x, y, [transparent,] function, fg, bg), fillSpan(x, y,
+// count, function, fg, bg), fillSolid(x, y, count, value), verticalRun(x, y, count, function,
+// fg, bg), loadPixel(x, y), storePixel(x, y, value), copySpanIn(x, y, count, from) and
+// copySpanOut(x, y, count, to); clip_, originX_, originY_ and transparent_; beginDraw (region or
+// rectangle) and endDraw; surfaceWidth(), surfaceHeight() and ditherRows().
+//
+// The image operations read and write only pixels the image has: the clipped ones cut their
+// rectangle to what the image covers from the source point, the unclipped ones clamp it to the
+// surface and the image, and same-format copies need an image of the surface's bytes per pixel.
 #pragma once
 
 #include <algorithm>
@@ -19,11 +27,15 @@
 #include <vector>
 
 #include "graphics/context/gr_arc_shape.h"
+#include "graphics/context/gr_bit_picture.h"
 #include "graphics/context/gr_context.h"
 #include "graphics/context/gr_ellipse.h"
+#include "graphics/context/gr_image_area.h"
 #include "graphics/context/gr_line_walk.h"
 #include "graphics/context/gr_plane.h"
 #include "graphics/context/gr_polygon_walk.h"
+#include "graphics/image/gr_bitmap.h"
+#include "graphics/image/gr_image.h"
 
 template <class S>
 class GrGenericContextBase : public S {
@@ -206,18 +218,49 @@ public:
         this->endDraw();
     }
 
-    // Text, bitmaps and the image operations without colour conversion draw nothing yet: they
-    // come with the image and text drawing code.
-    void drawText(int32_t, int32_t, const char*, int32_t, const GrFont&, bool) override {}
-    void drawText16(int32_t, int32_t, const char16_t*, int32_t, const GrFont&, bool) override {}
-    void drawBitmap(int32_t, int32_t, const GrBitmap&) override {}
-    void fillBitmap(int32_t, int32_t, const GrBitmap&) override {}
-    void drawMaskedImage(const GrRect&, const GrImage&, const GrBitmap&, int32_t,
-                         int32_t) override {}
-    void putMaskedImageDirect(const GrRect&, const GrImage&, const GrBitmap&, int32_t,
-                              int32_t) override {}
-    void putImageDirect(const GrRect&, const GrImage&, int32_t, int32_t) override {}
-    void getImageDirect(const GrRect&, GrImage&, int32_t, int32_t) override {}
+    void drawBitmap(int32_t x, int32_t y, const GrBitmap& bitmap) override {
+        GrRegion area;
+        paintBits(x + this->originX_, y + this->originY_, bitmap.width, bitmap.height,
+                  BitmapPicture(bitmap), true, this->transparent_, area);
+    }
+    void fillBitmap(int32_t x, int32_t y, const GrBitmap& bitmap) override {
+        GrRegion area;
+        paintBits(x + this->originX_, y + this->originY_, bitmap.width, bitmap.height,
+                  BitmapPicture(bitmap), false, this->transparent_, area);
+    }
+
+    void drawMaskedImage(const GrRect& to, const GrImage& image, const GrBitmap& mask,
+                         int32_t sourceX, int32_t sourceY) override {
+        GrRect rect = to;
+        if (!maskFits(image, mask) ||
+            !gr_image_area::CutToImage(rect, sourceX, sourceY, image.width, image.height)) {
+            return;
+        }
+        clipWalk(rect, [&](int32_t x1, int32_t x2, int32_t y1, int32_t y2, int64_t dx, int64_t dy) {
+            copyMaskedSpans(x1, x2, y1, y2, image, mask, sourceX + dx, sourceY + dy);
+        });
+    }
+
+    void putMaskedImageDirect(const GrRect& to, const GrImage& image, const GrBitmap& mask,
+                              int32_t sourceX, int32_t sourceY) override {
+        GrRect rect = to;
+        if (maskFits(image, mask) && clampDirect(rect, sourceX, sourceY, image)) {
+            copyMaskedSpans(rect.x1, rect.x2, rect.y1, rect.y2, image, mask, sourceX, sourceY);
+        }
+    }
+    void putImageDirect(const GrRect& to, const GrImage& image, int32_t sourceX,
+                        int32_t sourceY) override {
+        GrRect rect = to;
+        if (sameBytes(image) && clampDirect(rect, sourceX, sourceY, image)) {
+            copySpansIn(rect.x1, rect.x2, rect.y1, rect.y2, image, sourceX, sourceY);
+        }
+    }
+    void getImageDirect(const GrRect& from, GrImage& image, int32_t toX, int32_t toY) override {
+        GrRect rect = from;
+        if (sameBytes(image) && clampDirect(rect, toX, toY, image)) {
+            copySpansOut(rect.x1, rect.x2, rect.y1, rect.y2, image, toX, toY);
+        }
+    }
 
 protected:
     // The clip walk of the rectangle operations: the rectangle (relative coordinates) is moved
@@ -229,10 +272,20 @@ protected:
         if (rect.x2 <= rect.x1 || rect.y2 <= rect.y1) {
             return;
         }
-        const int64_t left = rect.x1 + this->originX_;
-        const int64_t top = rect.y1 + this->originY_;
-        GrRegion area(
-            gr_plane::ClampRect(left, top, rect.x2 + this->originX_, rect.y2 + this->originY_));
+        GrRegion area;
+        walkArea(rect.x1 + this->originX_, rect.y1 + this->originY_, rect.x2 + this->originX_,
+                 rect.y2 + this->originY_, area, span);
+    }
+
+    // The same walk over a rectangle in surface coordinates, with `area` (whose arrays are
+    // reused) for the clipped copy; text walks every glyph with one such region.
+    template <class Span>
+    void walkArea(int64_t left, int64_t top, int64_t right, int64_t bottom, GrRegion& area,
+                  Span&& span) {
+        if (right <= left || bottom <= top) {
+            return;
+        }
+        area.setRect(gr_plane::ClampRect(left, top, right, bottom));
         area.intersect(this->clip_);
         if (area.isEmpty()) {
             return;
@@ -248,10 +301,93 @@ protected:
         this->endDraw();
     }
 
+    // The bitmap routine behind drawBitmap, fillBitmap and 1-bit glyphs: a width x height
+    // picture with its top left pixel at surface (left, top). Opaque: the foreground pixel where
+    // a bit is set and the background pixel where it is clear, written as they are (stipple and
+    // function do not apply). Stippled: where a bit is set, the stipple and function rule with
+    // the given transparent flag; where it is clear, nothing.
+    void paintBits(int64_t left, int64_t top, int32_t width, int32_t height,
+                   const GrBitPicture& picture, bool opaque, bool transparent, GrRegion& area) {
+        walkArea(left, top, left + width, top + height, area,
+                 [&](int32_t x1, int32_t x2, int32_t y1, int32_t y2, int64_t dx, int64_t dy) {
+                     for (int32_t y = y1; y < y2; ++y) {
+                         const int64_t row = dy + (y - y1);
+                         for (int32_t x = x1; x < x2; ++x) {
+                             const bool set = picture.bit(dx + (x - x1), row);
+                             if (opaque) {
+                                 this->storePixel(x, y, set ? fg_ : bg_);
+                             } else if (set) {
+                                 this->putPixel(x, y, transparent, function_, fg_, bg_);
+                             }
+                         }
+                     }
+                 });
+    }
+
+    static GrBitPicture BitmapPicture(const GrBitmap& bitmap) {
+        return GrBitPicture{bitmap.bits, bitmap.width, bitmap.bytesPerRow(), false};
+    }
+
+    // Same-format copies address the image's pixels at the surface's own width.
+    static bool sameBytes(const GrImage& image) {
+        return image.pixels != nullptr && image.bytesPerPixel == S::kBytesPerPixel;
+    }
+    // Masked copies need a mask of the image's size.
+    static bool maskFits(const GrImage& image, const GrBitmap& mask) {
+        return sameBytes(image) && mask.width == image.width && mask.height == image.height;
+    }
+    bool clampDirect(GrRect& rect, int32_t& sourceX, int32_t& sourceY, const GrImage& image) const {
+        return gr_image_area::ClampDirect(rect, sourceX, sourceY, this->surfaceWidth(),
+                                          this->surfaceHeight(), image.width, image.height);
+    }
+
+    static uint8_t* imagePixel(const GrImage& image, int64_t x, int64_t y) {
+        return image.pixels + (y * image.width + x) * S::kBytesPerPixel;
+    }
+
+    // Rows y1..y2-1 of columns x1..x2-1 from the image, starting at its pixel (sourceX, sourceY),
+    // byte for byte.
+    void copySpansIn(int32_t x1, int32_t x2, int32_t y1, int32_t y2, const GrImage& image,
+                     int64_t sourceX, int64_t sourceY) {
+        for (int32_t y = y1; y < y2; ++y) {
+            this->copySpanIn(x1, y, x2 - x1, imagePixel(image, sourceX, sourceY + (y - y1)));
+        }
+    }
+    // The same the other way: the surface's pixels into the image.
+    void copySpansOut(int32_t x1, int32_t x2, int32_t y1, int32_t y2, GrImage& image, int64_t toX,
+                      int64_t toY) const {
+        for (int32_t y = y1; y < y2; ++y) {
+            this->copySpanOut(x1, y, x2 - x1, imagePixel(image, toX, toY + (y - y1)));
+        }
+    }
+    // The image's pixels whose mask bit is set, run by run.
+    void copyMaskedSpans(int32_t x1, int32_t x2, int32_t y1, int32_t y2, const GrImage& image,
+                         const GrBitmap& mask, int64_t sourceX, int64_t sourceY) {
+        const GrBitPicture bits = BitmapPicture(mask);
+        for (int32_t y = y1; y < y2; ++y) {
+            const int64_t row = sourceY + (y - y1);
+            int32_t x = x1;
+            while (x < x2) {
+                if (!bits.bit(sourceX + (x - x1), row)) {
+                    ++x;
+                    continue;
+                }
+                const int32_t start = x;
+                while (x < x2 && bits.bit(sourceX + (x - x1), row)) {
+                    ++x;
+                }
+                this->copySpanIn(start, y, x - start,
+                                 imagePixel(image, sourceX + (start - x1), row));
+            }
+        }
+    }
+
     void paintPoint(int32_t x, int32_t y) { this->putPixel(x, y, function_, fg_, bg_); }
 
-    // Every row of the region's bands (surface coordinates, inside the clip), in the bracket.
-    void paintRegion(const GrRegion& area) {
+    // row(band, y) for every row of the region's bands (surface coordinates, inside the clip),
+    // in the bracket.
+    template <class Row>
+    void forEachRow(const GrRegion& area, Row&& row) {
         if (area.isEmpty()) {
             return;
         }
@@ -259,10 +395,15 @@ protected:
         for (int32_t b = 0; b < area.bandCount(); ++b) {
             const GrBand& band = area.bands()[b];
             for (int32_t y = band.top; y < band.bottom; ++y) {
-                paintBandRow(band, y);
+                row(band, y);
             }
         }
         this->endDraw();
+    }
+
+    // Every pixel of the region under the stipple and function rule.
+    void paintRegion(const GrRegion& area) {
+        forEachRow(area, [this](const GrBand& band, int32_t y) { paintBandRow(band, y); });
     }
 
     // Row y of the band's spans, cut to the columns [from, to).

@@ -4,7 +4,9 @@
 //
 // What it needs of the base (GrImageContextBase, GrScreenContextBase): rowAddress(y) and
 // rowStride(), the stored stipple rows stipple_ and the flag transparent_; the layers above also
-// use clip_, originX_, originY_ and the drawing bracket beginDraw (region or rectangle) / endDraw.
+// use clip_, originX_, originY_, the drawing bracket beginDraw (region or rectangle) / endDraw,
+// the surface's size for the unclipped operations (surfaceWidth(), surfaceHeight()) and the
+// rows of dithering errors (ditherRows(): 3 x surfaceWidth() values, or null).
 #pragma once
 
 #include <cstdint>
@@ -15,11 +17,24 @@ public:
     using Base::Base;
     using Pixel = typename Surface::Pixel;
     static constexpr Pixel kAllOnes = static_cast<Pixel>(~Pixel{0});
+    static constexpr int32_t kBytesPerPixel = Surface::kBytesPerPixel;
 
 protected:
     void putPixel(int32_t x, int32_t y, uint32_t function, Pixel fg, Pixel bg) {
-        Surface::putPixel(this->rowAddress(y), x, this->stipple_[y & 7], this->transparent_,
-                          function, fg, bg);
+        putPixel(x, y, this->transparent_, function, fg, bg);
+    }
+    // The same with a transparent flag of the caller's (the bitmap routine takes one).
+    void putPixel(int32_t x, int32_t y, bool transparent, uint32_t function, Pixel fg, Pixel bg) {
+        Surface::putPixel(this->rowAddress(y), x, this->stipple_[y & 7], transparent, function, fg,
+                          bg);
+    }
+    // Writes the pixel value itself, whatever the stipple and function.
+    void storePixel(int32_t x, int32_t y, Pixel value) {
+        Surface::store(this->rowAddress(y) + static_cast<int64_t>(x) * Surface::kBytesPerPixel,
+                       value);
+    }
+    void fillSolid(int32_t x, int32_t y, int32_t count, Pixel value) {
+        Surface::fillSolid(this->rowAddress(y), x, count, value);
     }
     void fillSpan(int32_t x, int32_t y, int32_t count, uint32_t function, Pixel fg, Pixel bg) {
         Surface::fillSpan(this->rowAddress(y), x, count, this->stipple_[y & 7], this->transparent_,

@@ -21,8 +21,8 @@ public:
     static constexpr int32_t kBytesPerPixel = N;
 
     explicit GrImageContextBase(const GrImage& image)
-        : clip_(GrRect{0, 0, image.width, image.height}),
-          visible_(GrRect{0, 0, image.width, image.height}),
+        : clip_(SurfaceRect(image)),
+          visible_(SurfaceRect(image)),
           height_(image.height),
           width_(image.width),
           flags_(image.options),
@@ -81,15 +81,23 @@ public:
     void setVisibleRegion(const GrRegion& region) override {
         visible_ = region;
         gr_plane::MoveRegion(visible_, baseX_, baseY_);
-        visible_.intersect(GrRect{0, 0, width_, height_});
+        visible_.intersect(GrRect{0, 0, surfaceWidth(), surfaceHeight()});
         clip_ = visible_;
     }
 
 protected:
+    // The pixels the context may touch: the whole image, or none when the image has no pixel
+    // array (an alpha plane alone), so that every drawing operation draws nothing there.
+    static GrRect SurfaceRect(const GrImage& image) {
+        return image.pixels != nullptr ? GrRect{0, 0, image.width, image.height} : GrRect{};
+    }
+
     uint8_t* rowAddress(int32_t y) const { return pixels_ + y * stride_; }
     int64_t rowStride() const { return stride_; }
-    int32_t surfaceWidth() const { return width_; }
-    int32_t surfaceHeight() const { return height_; }
+    int32_t surfaceWidth() const { return pixels_ != nullptr ? width_ : 0; }
+    int32_t surfaceHeight() const { return pixels_ != nullptr ? height_ : 0; }
+    // The rows of dithering errors, 3 x width values; none on the surfaces that do not dither.
+    int32_t* ditherRows() const { return workBuffer_; }
 
     // Image drawing needs no bracket: nothing else draws into the image meanwhile.
     void beginDraw(const GrRegion&) {}

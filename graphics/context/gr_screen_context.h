@@ -42,6 +42,11 @@ public:
 protected:
     uint8_t* rowAddress(int32_t y) const;
     int64_t rowStride() const;
+    // The screen's size, to which the unclipped operations clamp.
+    int32_t surfaceWidth() const;
+    int32_t surfaceHeight() const;
+    // The display's shared rows of dithering errors (12 bytes per screen column), or null.
+    int32_t* ditherRows() const;
     void beginDraw(const GrRegion& area);
     void beginDraw(const GrRect& area);
     void endDraw();

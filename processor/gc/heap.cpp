@@ -547,7 +547,7 @@ Heap::PassResult Heap::RunPass(bool final) noexcept {
         {
             Common::ExclusiveLock b(lockB_);
             bool untouched = true;
-            ForEach<Node>(garbage_, [&untouched](Node* node) {
+            ForEach<Node>(garbage_, [](Node* node) {
                 node->Set(kNodeCandidate);
                 node->order = 0;
             });

@@ -7,14 +7,11 @@ namespace gr_testing {
 
 TestImage::TestImage(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t bytesPerPixel,
                      uint32_t options)
-    : storage_(static_cast<size_t>(width) * height * bytesPerPixel + 2 * kGuard, kGuardByte) {
+    : storage_(static_cast<size_t>(width) * height * bytesPerPixel + 2 * kGuard, kGuardByte),
+      image_(width, height, storage_.data() + kGuard, nullptr, options) {
     std::fill(storage_.begin() + kGuard, storage_.end() - kGuard, 0);
-    image_.width = width;
-    image_.height = height;
     image_.bitsPerPixel = bitsPerPixel;
     image_.bytesPerPixel = bytesPerPixel;
-    image_.options = options;
-    image_.pixels = storage_.data() + kGuard;
 }
 
 uint32_t TestImage::value(int32_t x, int32_t y) const {

@@ -1,0 +1,48 @@
+// The facts of the open display, as the display (or a test's stand-in) installed them.
+#include "graphics/display/gr_display_facts.h"
+
+#include <atomic>
+
+namespace {
+
+// Installed and withdrawn by the GUI thread; the mouse reader reads it while it moves the cursor.
+std::atomic<GrDisplayFacts*> gFacts{nullptr};
+
+// The installed display's answer, or `closed` while none is installed.
+template <class Fact>
+Fact Ask(Fact (GrDisplayFacts::*fact)() const, Fact closed) {
+    const GrDisplayFacts* facts = gFacts.load();
+    return facts != nullptr ? (facts->*fact)() : closed;
+}
+
+}  // namespace
+
+GrDisplayFacts::~GrDisplayFacts() = default;
+
+GrDisplayFacts* GrSetDisplayFacts(GrDisplayFacts* facts) {
+    return gFacts.exchange(facts);
+}
+
+int32_t GrScreenDepth() {
+    return Ask(&GrDisplayFacts::depth, 0);
+}
+
+int32_t GrScreenBytesPerPixel() {
+    return Ask(&GrDisplayFacts::bytesPerPixel, 0);
+}
+
+int32_t GrScreenWidth() {
+    return Ask(&GrDisplayFacts::width, 0);
+}
+
+int32_t GrScreenHeight() {
+    return Ask(&GrDisplayFacts::height, 0);
+}
+
+GrContext* GrScreenContext() {
+    return Ask<GrContext*>(&GrDisplayFacts::screenContext, nullptr);
+}
+
+GrImageContextCreator GrScreenImageContextFactory() {
+    return Ask<GrImageContextCreator>(&GrDisplayFacts::imageContextFactory, nullptr);
+}
