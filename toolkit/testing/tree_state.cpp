@@ -32,7 +32,8 @@ std::string TreeDiff(const std::string& a, const std::string& b) {
     (void)TestSupport::Shell(
         "diff -r --no-dereference " + ShellQuoted(a) + " " + ShellQuoted(b) + " 2>&1", &output);
     std::istringstream lines(output);
-    const std::regex sameKind("^File .* is a (fifo|socket|character special file|block special file) while file .* "
+    const std::regex sameKind(
+        "^File .* is a (fifo|socket|character special file|block special file) while file .* "
         "is a \\1$");
     std::string kept;
     for (std::string line; std::getline(lines, line);) {
