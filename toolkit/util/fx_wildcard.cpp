@@ -67,7 +67,23 @@ private:
     // closes it (a level opened on the way counts its own), or the end of the pattern; with the
     // position after it.
     enum class Stop { separator, close, end };
-    Stop scanLevel(size_t& i) const {
+    // The scan from each position is worked out once: a pattern of many groups would otherwise
+    // be scanned again from the same positions for every text position.
+    Stop scanLevel(size_t& i) {
+        if (scans_.empty()) {
+            scans_.assign(pn_ + 1, Scan{});
+        }
+        Scan& scan = scans_[i];
+        if (!scan.known) {
+            size_t at = i;
+            scan.stop = scanFrom(at);
+            scan.next = at;
+            scan.known = true;
+        }
+        i = scan.next;
+        return scan.stop;
+    }
+    Stop scanFrom(size_t& i) const {
         int32_t level = 0;
         for (; i < pn_; i = step(i)) {
             const char16_t c = p_[i];
@@ -86,7 +102,7 @@ private:
 
     // After the next "," or "|" of the top level from i on (a stray ")" passed over); kNone when
     // there is none.
-    size_t nextTopSeparator(size_t i) const {
+    size_t nextTopSeparator(size_t i) {
         while (true) {
             const Stop stop = scanLevel(i);
             if (stop == Stop::separator) {
@@ -100,15 +116,33 @@ private:
 
     // From inside a group (at i), after the ")" that closes it; the end of the pattern when it
     // is not closed (at the top level there is none).
-    size_t groupEnd(size_t i) const {
-        while (scanLevel(i) == Stop::separator) {
+    // Remembered for every position passed on the way, like the scans.
+    size_t groupEnd(size_t i) {
+        if (ends_.empty()) {
+            ends_.assign(pn_ + 1, kNone);
         }
-        return i;
+        std::vector<size_t> passed;
+        size_t at = i;
+        size_t end = kNone;
+        while (end == kNone) {
+            if (ends_[at] != kNone) {
+                end = ends_[at];
+            } else {
+                passed.push_back(at);
+                if (scanLevel(at) != Stop::separator) {
+                    end = at;
+                }
+            }
+        }
+        for (const size_t at : passed) {
+            ends_[at] = end;
+        }
+        return end;
     }
 
     // From inside a group (at i), the start of its next alternative; kNone when the group (or
     // the pattern) ends first.
-    size_t nextAlternative(size_t i) const { return scanLevel(i) == Stop::separator ? i : kNone; }
+    size_t nextAlternative(size_t i) { return scanLevel(i) == Stop::separator ? i : kNone; }
 
     // One member unit of a class at i (escaped or not); false when the pattern ends there.
     bool member(size_t& i, char16_t& unit) const {
@@ -157,6 +191,20 @@ private:
         return false;
     }
 
+    // parseClass of the "[" at i, worked out once (a "[" that no "]" closes is scanned to the
+    // pattern's end).
+    bool classAt(size_t i, Class& out) {
+        if (classes_.empty()) {
+            classes_.assign(pn_, KnownClass{});
+        }
+        KnownClass& known = classes_[i];
+        if (known.state == KnownClass::unknown) {
+            known.state = parseClass(i, known.parsed) ? KnownClass::closed : KnownClass::open;
+        }
+        out = known.parsed;
+        return known.state == KnownClass::closed;
+    }
+
     bool inClass(const Class& c, char16_t unit) const {
         const char16_t folded = fold(unit);
         size_t at = c.members;
@@ -179,16 +227,17 @@ private:
         if (failed_.empty()) {
             failed_.assign((pn_ + 1) * (tn_ + 1), false);
         }
-        const size_t key = pi * (tn_ + 1) + ti;
-        if (failed_[key]) {
+        if (failed_[key(pi, ti)]) {
             return false;
         }
         const bool matched = matchFrom(pi, ti);
         if (!matched) {
-            failed_[key] = true;
+            failed_[key(pi, ti)] = true;
         }
         return matched;
     }
+
+    size_t key(size_t pi, size_t ti) const { return pi * (tn_ + 1) + ti; }
 
     bool matchFrom(size_t pi, size_t ti) {
         while (true) {
@@ -214,20 +263,32 @@ private:
                     pi = groupEnd(pi + 1);
                     continue;
                 case u'*': {
+                    const size_t star = pi;
                     while (pi < pn_ && p_[pi] == u'*') {
                         ++pi;
                     }
                     if (literalPeriod(ti)) {
                         return false;
                     }
-                    for (size_t at = ti;; ++at) {
+                    // The "*" from a later position tries a part of what it tries from here:
+                    // once it has failed from there, the rest fails too, and when it fails
+                    // from here it fails from every position it tried.
+                    size_t at = ti;
+                    for (;; ++at) {
+                        if (at > ti && failed_[key(star, at)]) {
+                            break;
+                        }
                         if (match(pi, at)) {
                             return true;
                         }
                         if (at == tn_ || (pathMode_ && t_[at] == u'/')) {
-                            return false;
+                            break;
                         }
                     }
+                    for (size_t tried = ti + 1; tried <= at && tried <= tn_; ++tried) {
+                        failed_[key(star, tried)] = true;
+                    }
+                    return false;
                 }
                 case u'?':
                     if (ti == tn_ || (pathMode_ && t_[ti] == u'/') || literalPeriod(ti)) {
@@ -238,7 +299,7 @@ private:
                     continue;
                 case u'[': {
                     Class parsed;
-                    if (!parseClass(pi, parsed)) {
+                    if (!classAt(pi, parsed)) {
                         break;  // an ordinary "["
                     }
                     if (ti == tn_ || literalPeriod(ti) || (pathMode_ && t_[ti] == u'/')) {
@@ -278,6 +339,18 @@ private:
     bool leadingDir_;
     bool fold_;
     std::vector<bool> failed_;
+    struct Scan {
+        bool known = false;
+        Stop stop = Stop::end;
+        size_t next = 0;
+    };
+    std::vector<Scan> scans_;
+    std::vector<size_t> ends_;
+    struct KnownClass {
+        enum State { unknown, closed, open } state = unknown;
+        Class parsed{};
+    };
+    std::vector<KnownClass> classes_;
 };
 
 }  // namespace

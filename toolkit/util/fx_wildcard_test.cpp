@@ -3,9 +3,11 @@
 #include <fnmatch.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 
+#include "common/testing/deadline.h"
 #include "toolkit/testing/string_access.h"
 
 namespace {
@@ -181,6 +183,29 @@ TEST(WildcardTest, ManyStarsOverALongTextFinishQuickly) {
     const FXString text(400, u'a', 400);
     EXPECT_FALSE(fxmatchWildcard(pattern, text, 0));
     EXPECT_TRUE(fxmatchWildcard(pattern, text + u'b', 0));
+}
+
+TEST(WildcardTest, NestedGroupsAndOpenClassesFinishQuickly) {
+    // Groups that never close with separators inside, each followed by a star and a "[" that
+    // no "]" closes (it matches itself): every group and class is met at hundreds of text
+    // positions, and the pattern is scanned from each position once, not again for each of them
+    // (which took half a minute here).
+    EXPECT_TRUE(Common::Testing::FinishesWithin(std::chrono::seconds(5), [] {
+        std::u16string pattern;
+        for (int i = 0; i < 120; ++i) {
+            pattern += u"(((((,(((((*[";
+        }
+        std::u16string text;
+        for (int i = 0; i < 600; ++i) {
+            text += u"a[";
+        }
+        const FXString fxPattern(pattern.data(), static_cast<int32_t>(pattern.size()));
+        const FXString fxText(text.data(), static_cast<int32_t>(text.size()));
+        // A group that ends the pattern unclosed matches when the text ends there: the text
+        // must end right after a "[".
+        EXPECT_FALSE(fxmatchWildcard(fxPattern, fxText + u'c', 0));
+        EXPECT_TRUE(fxmatchWildcard(fxPattern, fxText, 0));
+    }));
 }
 
 }  // namespace
