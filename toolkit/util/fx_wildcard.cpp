@@ -191,6 +191,26 @@ private:
         return false;
     }
 
+    // The unit at i lies inside a group: more "(" than ")" before it, a ")" without its "("
+    // counting for nothing (as the list's separators are found).
+    bool inGroup(size_t i) {
+        if (levels_.empty()) {
+            levels_.assign(pn_ + 1, 0);
+            int32_t level = 0;
+            for (size_t at = 0; at < pn_;) {
+                levels_[at] = level;
+                const size_t next = step(at);
+                if (p_[at] == u'(') {
+                    ++level;
+                } else if (p_[at] == u')' && level > 0) {
+                    --level;
+                }
+                at = next;
+            }
+        }
+        return levels_[i] > 0;
+    }
+
     // parseClass of the "[" at i, worked out once (a "[" that no "]" closes is scanned to the
     // pattern's end).
     bool classAt(size_t i, Class& out) {
@@ -259,6 +279,11 @@ private:
                     continue;
                 case u',':
                 case u'|':
+                    if (!inGroup(pi)) {
+                        // An alternative of the list has matched up to its end.
+                        pi = pn_;
+                        continue;
+                    }
                     // This alternative of the group has matched: the pattern goes on after it.
                     pi = groupEnd(pi + 1);
                     continue;
@@ -346,6 +371,7 @@ private:
     };
     std::vector<Scan> scans_;
     std::vector<size_t> ends_;
+    std::vector<int32_t> levels_;
     struct KnownClass {
         enum State { unknown, closed, open } state = unknown;
         Class parsed{};

@@ -115,6 +115,13 @@ TEST(WildcardTest, ListsGroupsAndClasses) {
         {"(a|b(c|d))e", "be", 0, false},
         {"(a|ab)c", "abc", 0, true},
         {"a)b", "ab", 0, true},
+        // A ")" without its "(" is passed over; the list's alternatives stay whole.
+        {"a,b)c", "a", 0, true},
+        {"a,b)c", "bc", 0, true},
+        {"a,b)c", "ac", 0, false},
+        {"(a|b),c)d", "b", 0, true},
+        {"(a|b),c)d", "bd", 0, false},
+        {"(a|b),c)d", "cd", 0, true},
         {"a\\,b", "a,b", 0, true},
         {"a\\,b", "b", 0, false},
         {"a\\,b", "b", FILEMATCH_NOESCAPE, true},
