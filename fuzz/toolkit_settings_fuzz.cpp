@@ -1,7 +1,10 @@
 // Fuzz target: the settings file reader (FXSettings::readFile) over file primitives on memory.
 //
 // The input is the file, read in both line styles (the C library's, which keeps the line feed,
-// and the registry's, which drops line feeds and carriage returns) with every entry marked.
+// and the registry's, which drops line feeds and carriage returns) with every entry marked. The
+// registry's style is read twice: by the memory primitives, and by the program's registry
+// (FXQRegistry) through its own line reader over a file object on the input; both must give the
+// same entries.
 // Every entry is then read as text, integer, unsigned, real and colour. The settings are
 // written, and what was written must read back to the same entries without a warning. Warnings
 // are kept off the standard error stream.
@@ -14,8 +17,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/memory_file.h"
 #include "toolkit/testing/memory_settings.h"
 #include "toolkit/testing/settings_entries.h"
+#include "toolkit/util/fx_qregistry.h"
 #include "toolkit/util/fx_string_dict.h"
 
 namespace {
@@ -78,6 +83,36 @@ void ReadEveryEntry(FXSettings& settings) {
     }
 }
 
+// The program's registry with its file primitives, but the file to read is a file object on
+// the input, handed out in pieces of chunk bytes.
+class InputRegistry : public FXQRegistry {
+public:
+    InputRegistry(const std::string& input, uint32_t chunk) : input_(input), chunk_(chunk) {}
+
+protected:
+    bool openRead(void*& file, const FXString&) override {
+        file = static_cast<i_file*>(new memory_file(input_, chunk_));
+        return true;
+    }
+
+private:
+    const std::string& input_;
+    uint32_t chunk_;
+};
+
+void CheckRegistryReader(const std::string& input, const FXSettings& expected) {
+    InputRegistry registry(input, 1 + static_cast<uint32_t>(input.size() % 7));
+    {
+        QuietWarnings quiet;
+        if (!registry.readFile(FXString(u"fuzz.ini"), true)) {
+            Fail("the input file object did not open");
+        }
+    }
+    if (ToolkitTesting::SettingsEntries(registry) != ToolkitTesting::SettingsEntries(expected)) {
+        Fail("the registry's line reader read otherwise");
+    }
+}
+
 void Check(const std::string& input, bool registryLines) {
     ToolkitTesting::MemorySettings settings;
     settings.registryLines = registryLines;
@@ -89,6 +124,9 @@ void Check(const std::string& input, bool registryLines) {
         }
     }
     ReadEveryEntry(settings);
+    if (registryLines) {
+        CheckRegistryReader(input, settings);
+    }
     if (!settings.writeFile(FXString(u"fuzz.ini"))) {
         Fail("the settings could not be written");
     }

@@ -10,7 +10,7 @@ packages=(
   dosfstools e2fsprogs
   libfreetype-dev libpixman-1-dev pcf2bdf xfonts-base xfonts-75dpi
   icu-devtools xxd x11-common
-  fdisk gdisk parted util-linux
+  fdisk gdisk parted util-linux mount strace
   imagemagick
   nasm qemu-system-x86
 )

@@ -19,6 +19,7 @@
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/testing/sparse_plain_disk.h"
 #include "disk_admin/testing/test_computer.h"
+#include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/boot_entry_record.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "disk_admin/walker/table_trees.h"
@@ -213,6 +214,25 @@ TEST_F(TreeHolders, TreesCommitRevertRescanDiscard) {
     discard_tables(*disk);
     EXPECT_EQ(*disk->current_table(), nullptr);
     EXPECT_EQ(*disk->original_table(), nullptr);
+}
+
+// refresh_disk reads a missing tree, commits it and lists it; walk_disk reads without listing.
+TEST_F(TreeHolders, RefreshDiskAndWalkDisk) {
+    discard_tables(*disk);
+    ASSERT_TRUE(refresh_disk(*disk).IsEmpty());
+    ASSERT_NE(*disk->original_table(), nullptr);
+    EXPECT_TRUE(same_structure(*disk));
+    EXPECT_EQ(find_holder_by_type(0x83), At(12255));
+    // Only the root has a volume until the volume handlers come; it is not taken.
+    EXPECT_EQ(count_free_volumes(*disk), 1u);
+    (*disk->current_table())->volume()->set_flags(vol_handler::kTaken);
+    EXPECT_EQ(count_free_volumes(*disk), 0u);
+
+    discard_tables(*disk);
+    walk_disk(*disk);
+    EXPECT_NE(disk->current_root(), nullptr);
+    EXPECT_EQ(find_holder_by_type(0x83), nullptr);
+    EXPECT_EQ(At(12255)->size(), 2000u);
 }
 
 TEST_F(TreeHolders, SectorRanges) {

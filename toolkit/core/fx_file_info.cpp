@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/core/fx_user_database.h"
 #include "toolkit/util/fx_file_ops.h"
 
 bool fxexists(const FXString& path) {
@@ -87,23 +88,15 @@ FXString Decimal(uint32_t number) {
     return text;
 }
 
-// The record's name from the system's database, looked up with a buffer of the size the C
-// library suggests, grown while it is too small; the number in decimal when there is none.
+// The record's name from the system's database; the number in decimal when there is none.
 template <class Record, class Id, class Lookup>
 FXString DatabaseName(Id id, int sizeName, char* Record::*name, Lookup lookup) {
-    const long suggested = sysconf(sizeName);
-    std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 1024);
     Record record;
-    Record* found = nullptr;
-    int error = 0;
-    while ((error = lookup(id, &record, buffer.data(), buffer.size(), &found)) == ERANGE &&
-           buffer.size() < (1u << 20)) {
-        buffer.resize(buffer.size() * 2);
-    }
-    if (error != 0 || found == nullptr) {
+    std::vector<char> buffer;
+    if (!fxfindrecord(id, sizeName, lookup, record, buffer)) {
         return Decimal(id);
     }
-    return FXString(found->*name, nullptr);
+    return FXString(record.*name, nullptr);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,6 @@
 
 namespace {
 
-using ToolkitTesting::RunOracle;
 using ToolkitTesting::S;
 using ToolkitTesting::U8;
 
@@ -28,12 +26,7 @@ std::vector<std::string> ToolLines(const std::string& tool, const std::vector<st
         arguments.push_back("-a");
     }
     arguments.insert(arguments.end(), args.begin(), args.end());
-    std::istringstream output(RunOracle(arguments, ""));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(output, line);) {
-        lines.push_back(line);
-    }
-    return lines;
+    return ToolkitTesting::OracleLines(arguments);
 }
 
 const std::vector<std::string> kAbsolutePaths = {

@@ -22,15 +22,15 @@ public:
 const auto* const kDeathTestEnvironment =
     ::testing::AddGlobalTestEnvironment(new DeathTestEnvironment);
 
-std::string Quoted(const std::string& word) {
+}  // namespace
+
+std::string ShellQuoted(const std::string& word) {
     std::string quoted = "'";
     for (char c : word) {
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     }
     return quoted + "'";
 }
-
-}  // namespace
 
 std::string RunOracle(const std::vector<std::string>& arguments, const std::string& input) {
     int exitStatus = 0;
@@ -45,13 +45,23 @@ std::string RunOracle(const std::vector<std::string>& arguments, const std::stri
     box.WriteFile("input", input);
     std::string command;
     for (const std::string& word : arguments) {
-        command += Quoted(word) + " ";
+        command += ShellQuoted(word) + " ";
     }
-    command += "<" + Quoted(box.File("input"));
+    command += "<" + ShellQuoted(box.File("input"));
     std::string output;
     exitStatus = TestSupport::Shell(command, &output);
     EXPECT_NE(exitStatus, 127) << arguments[0] << " is not installed";
     return output;
+}
+
+std::vector<std::string> OracleLines(const std::vector<std::string>& arguments,
+                                     const std::string& input) {
+    std::istringstream output(RunOracle(arguments, input));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(output, line);) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 std::string ReadSourceFile(const std::string& relativePath) {

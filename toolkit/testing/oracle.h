@@ -7,6 +7,9 @@
 
 namespace ToolkitTesting {
 
+// The word between apostrophes for a shell command line (an apostrophe in it as '\'').
+std::string ShellQuoted(const std::string& word);
+
 // Runs the program (first argument; every argument quoted for the shell) with the input on its
 // standard input and returns what it writes to its standard output. A program that is missing
 // or exits with a status other than 0 fails the running test.
@@ -16,6 +19,10 @@ std::string RunOracle(const std::vector<std::string>& arguments, const std::stri
 // fails the test.
 std::string RunOracle(const std::vector<std::string>& arguments, const std::string& input,
                       int& exitStatus);
+
+// RunOracle's output as lines (without their line feeds).
+std::vector<std::string> OracleLines(const std::vector<std::string>& arguments,
+                                     const std::string& input = "");
 
 // The bytes of a file of the source tree (relative to the repository root).
 std::string ReadSourceFile(const std::string& relativePath);

@@ -72,4 +72,55 @@ int scan(const char16_t* text, const char16_t* format, ...) {
     return fields;
 }
 
+int vprint(char16_t* buffer, size_t size, const char16_t* format, va_list arguments) {
+    if (size == 0) {
+        return -1;
+    }
+    const std::vector<wchar_t> wideFormat = Widened(format);
+    std::vector<wchar_t> wide(size);
+    const int count = std::vswprintf(wide.data(), size, wideFormat.data(), arguments);
+    if (count < 0) {
+        buffer[0] = 0;
+        return -1;
+    }
+    wideToUnits(buffer, wide.data());
+    return count;
+}
+
+int print(char16_t* buffer, size_t size, const char16_t* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const int count = vprint(buffer, size, format, arguments);
+    va_end(arguments);
+    return count;
+}
+
+int vprint(FILE* stream, const char16_t* format, va_list arguments) {
+    const std::vector<wchar_t> wideFormat = Widened(format);
+    return std::vfwprintf(stream, wideFormat.data(), arguments);
+}
+
+int print(FILE* stream, const char16_t* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const int count = vprint(stream, format, arguments);
+    va_end(arguments);
+    return count;
+}
+
+size_t strftime(char16_t* buffer, size_t size, const char16_t* format, const struct tm* time) {
+    if (size == 0) {
+        return 0;
+    }
+    const std::vector<wchar_t> wideFormat = Widened(format);
+    std::vector<wchar_t> wide(size);
+    const size_t count = std::wcsftime(wide.data(), size, wideFormat.data(), time);
+    if (count == 0) {
+        buffer[0] = 0;
+        return 0;
+    }
+    wideToUnits(buffer, wide.data());
+    return count;
+}
+
 }  // namespace FXFileOps
