@@ -17,6 +17,7 @@
 #include "disk_admin/testing/mbr_oracles.h"
 #include "disk_admin/walker/tree_iteration.h"
 #include "fdisk/ver2/testing/loop_device.h"
+#include "fdisk/ver2/testing/sparse_disk.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
 
@@ -172,6 +173,26 @@ TEST_F(EmulatedComputer, OutsideDataAndMissingDevices) {
     raw->disks[1].fails = false;
     EXPECT_TRUE(computer->discover_disks(0));
     EXPECT_NE(computer->first_disk(), computer->last_disk());
+    computer->destroy();
+}
+
+// A provider whose second device reports no geometry.
+class ZeroGeometryProvider : public ImageProvider {
+public:
+    [[nodiscard]] std::shared_ptr<Fdisk::SimpleDisk> open_disk(uint32_t number) override {
+        if (number == 2)
+            return std::make_shared<Fdisk::Testing::SparseDisk>(4096, 512, Fdisk::Geometry{});
+        return ImageProvider::open_disk(number);
+    }
+};
+
+TEST_F(EmulatedComputer, DeviceWithoutGeometryStaysAbsent) {
+    auto provider = std::make_unique<ZeroGeometryProvider>();
+    provider->disks.push_back(Image("a.img", 2048, MakeRecord(0x80, 1, 0, 0, 0, "a")));
+    provider->disks.push_back(Image("b.img", 2048, MakeRecord(0x81, 1, 0, 0, 1, "b")));
+    emulated_computer* computer = Make(std::move(provider), 0);
+    EXPECT_EQ(computer->first_disk(), computer->last_disk());
+    EXPECT_EQ(computer->first_disk()->disk_number(), 1U);
     computer->destroy();
 }
 

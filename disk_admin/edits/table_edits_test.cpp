@@ -19,6 +19,8 @@
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/testing/image_disk.h"
 #include "disk_admin/testing/mbr_oracles.h"
+#include "disk_admin/testing/sparse_plain_disk.h"
+#include "fdisk/ver2/mbr/testing/table_builder.h"
 #include "disk_admin/testing/test_computer.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/partition_walker.h"
@@ -318,6 +320,35 @@ TEST_F(TableEdits, TypesNormalisedToTheirChsClasses) {
     meant[3].type = 0x0C;
     EXPECT_EQ(DaTesting::TreeEntries(*disk), meant);
     EXPECT_EQ(fat16_type_by_size(*At(10240)), 0x04U);
+}
+
+// A table write that fails makes the applied edit fail with the device's error; the edit stays
+// in memory for a later write.
+TEST(TableEditWrites, FailedWriteFailsTheEdit) {
+    using Fdisk::Mbr::Testing::MakeDisk;
+    DaTesting::TestComputer computer;
+    auto* disk =
+        new DaTesting::SparsePlainDisk(MakeDisk(1 << 16, {{0, {{{0x83, 2048, 4096}}}}}));
+    computer.append_disk(disk);
+    ASSERT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());
+    disk->failingWrites = {0};
+    Fdisk::Error error;
+    EXPECT_EQ(create_partition(8192, 8192, 4096, true, disk, 0x07, nullptr, true, 4, &error),
+              nullptr);
+    EXPECT_FALSE(error.IsEmpty());
+    EXPECT_EQ(DaTesting::TreeEntries(*disk).size(), 2U);
+    holder* first = nullptr;
+    for_each_tree_holder(disk->current_root(), [&](holder& h) {
+        if (!h.is_table() && h.start() == 2048)
+            first = &h;
+    });
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(set_partition_type(*first, 0x0C, true).IsEmpty());
+    EXPECT_FALSE(set_partition_active(*first, true).IsEmpty());
+    EXPECT_TRUE(set_partition_type(*first, 0x0B, false).IsEmpty());  // not applied: no write
+    // Once the device takes writes again, a write refresh writes what is pending.
+    disk->failingWrites.clear();
+    EXPECT_TRUE(apply_table_change(&computer, true, disk, true).IsEmpty());
 }
 
 TEST(MakeRoom, Moves) {
