@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "disk_admin/computer/computer_list.h"
+#include "disk_admin/computer/local_computer_access.h"
 #include "disk_admin/computer/plain_computer.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/table_holder.h"
@@ -166,6 +167,56 @@ TEST(AddNewDisks, ProbeAndFailures) {
     failing.make = [](uint32_t n) { return new AddressedDisk(n, 1, 0); };
     EXPECT_TRUE(failing.discover_disks(0));
     EXPECT_EQ(failing.created, (std::vector<uint32_t>{1, 2, 1}));
+}
+
+// A stand-in for the local computer kind: two numbered disks.
+da_computer* MakeLocalStandIn(uint32_t /*flags*/) {
+    auto* computer = new NumberedComputer;
+    computer->diskCount = 2;
+    computer->make = [](uint32_t n) { return new AddressedDisk(n, 3, n); };
+    return computer;
+}
+
+TEST(LocalComputer, MadeOnFirstUseRegisteredAndUpdated) {
+    EXPECT_EQ(da_get_local_computer(0), nullptr);  // no maker installed
+    const da_local_computer_maker kept = da_set_local_computer_maker(MakeLocalStandIn);
+    da_computer* local = da_get_local_computer(0);
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(da_get_local_computer(0), local);
+    EXPECT_TRUE(is_local_computer(local));
+    EXPECT_EQ(local->life_tag(), fdisk_object::kRegistered);
+    EXPECT_EQ(da_find_computer(local->computer_id()), local);
+    EXPECT_EQ(da_computer_id(local), local->computer_id());
+    EXPECT_EQ(Disks(*local).size(), 2U);
+    const uint32_t id = local->computer_id();
+    local->destroy();
+    EXPECT_EQ(da_local_computer(), nullptr);
+    EXPECT_EQ(da_find_computer(id), nullptr);
+    (void)da_set_local_computer_maker(kept);
+}
+
+TEST(ComputerList, FindDestroyAndLetters) {
+    auto* first = new NumberedComputer;
+    auto* second = new NumberedComputer;
+    register_computer(first);
+    register_computer(second);
+    EXPECT_EQ(da_find_computer_by_identifier(0, second), second);
+    EXPECT_EQ(da_find_computer_by_identifier(7, second), nullptr);  // every computer differs
+    first->set_free_letters(0x5);
+    second->set_free_letters(0x3);
+    da_save_free_letters();
+    EXPECT_EQ(first->free_letters_working(), 0x5U);
+    first->set_free_letters_working(0x1);
+    da_restore_free_letters();
+    EXPECT_EQ(first->free_letters(), 0x1U);
+    EXPECT_FALSE(da_any_can_create());
+    second->set_can_create_somewhere(true);
+    EXPECT_TRUE(da_any_can_create());
+    const uint32_t secondId = second->computer_id();
+    da_destroy_computers([](const da_computer* c) { return c->can_create_somewhere(); });
+    EXPECT_EQ(da_find_computer(secondId), nullptr);
+    EXPECT_EQ(da_find_computer(first->computer_id()), first);
+    first->destroy();
 }
 
 TEST(Update, GoneDiskLosesTablesAndPresence) {

@@ -133,8 +133,9 @@ TEST_F(EmulatedComputer, LargeSectorDisk) {
     const std::string image = box.MakeImage("big.img", kImageBytes);
     const Fdisk::Testing::LoopDevice loop(image);
     CORVALEN_REQUIRE_LOOP(loop);
-    DaTesting::SfdiskLabel(loop.Name(), "start=256, size=1024, type=83\n"
-                                        "start=2048, size=512, type=7\n");
+    DaTesting::SfdiskLabel(loop.Name(),
+                           "start=256, size=1024, type=83\n"
+                           "start=2048, size=512, type=7\n");
     auto provider = std::make_unique<ImageProvider>();
     provider->disks.push_back(Image("a.img", 2048, MakeRecord(0x80, 1, 0, 0, 0, "small")));
     provider->disks.push_back(

@@ -20,12 +20,12 @@
 #include "disk_admin/testing/image_disk.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "disk_admin/testing/sparse_plain_disk.h"
-#include "fdisk/ver2/mbr/testing/table_builder.h"
 #include "disk_admin/testing/test_computer.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/partition_walker.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "disk_admin/walker/tree_iteration.h"
+#include "fdisk/ver2/mbr/testing/table_builder.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
 
@@ -327,8 +327,7 @@ TEST_F(TableEdits, TypesNormalisedToTheirChsClasses) {
 TEST(TableEditWrites, FailedWriteFailsTheEdit) {
     using Fdisk::Mbr::Testing::MakeDisk;
     DaTesting::TestComputer computer;
-    auto* disk =
-        new DaTesting::SparsePlainDisk(MakeDisk(1 << 16, {{0, {{{0x83, 2048, 4096}}}}}));
+    auto* disk = new DaTesting::SparsePlainDisk(MakeDisk(1 << 16, {{0, {{{0x83, 2048, 4096}}}}}));
     computer.append_disk(disk);
     ASSERT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());
     disk->failingWrites = {0};
