@@ -11,7 +11,7 @@
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/refresh_holders.h"
-#include "disk_admin/walker/tree_iteration.h"
+#include "disk_admin/walker/tree_list.h"
 
 namespace {
 
@@ -53,12 +53,6 @@ void mark_tables_up(table_holder* table) {
     }
 }
 
-std::vector<holder*> tree_holders(stddisk& disk) {
-    std::vector<holder*> all;
-    for_each_tree_holder(disk.current_root(), [&](holder& h) { all.push_back(&h); });
-    return all;
-}
-
 Fdisk::Error refresh(stddisk* disk) {
     return refresh_holders(disk != nullptr ? disk->computer() : nullptr, 0, nullptr);
 }
@@ -77,7 +71,7 @@ Fdisk::Error mark_for_removal(holder& partition, bool on) {
     if (on) {
         mark_tables_up(partition.parent());
     } else {
-        const std::vector<holder*> all = tree_holders(*disk);
+        const std::vector<holder*> all = tree_holders(disk->current_root());
         for (holder* h : all) {
             if (h->is_table() && h->removal_mark() == holder::kTableMarked)
                 h->set_removal_mark(0);
@@ -97,7 +91,7 @@ Fdisk::Error clear_removal_marks(da_computer* computer) {
     for (stddisk* disk = computer->first_disk(); disk != nullptr; disk = disk->next_disk()) {
         if (!disk->present())
             continue;
-        for (holder* h : tree_holders(*disk)) {
+        for (holder* h : tree_holders(disk->current_root())) {
             if (h->removal_mark() == 0)
                 continue;
             if (h->removal_mark() == holder::kPartitionMarked && frees_letters(computer))
@@ -136,7 +130,7 @@ Fdisk::Error set_letter_and_apply(holder& partition, uint8_t letter, bool apply)
 Fdisk::Error da_set_hide_codes(da_computer* computer, uint32_t code, stddisk* disk, bool apply) {
     if (computer == nullptr || disk == nullptr || disk->computer() != computer)
         return {};
-    for (holder* h : tree_holders(*disk)) {
+    for (holder* h : tree_holders(disk->current_root())) {
         partition_entry* entry = h->own_entry();
         if (entry == nullptr || h->is_table())
             continue;

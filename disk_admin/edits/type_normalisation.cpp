@@ -12,7 +12,7 @@
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/types/partition_types.h"
 #include "disk_admin/walker/refresh_holders.h"
-#include "disk_admin/walker/tree_iteration.h"
+#include "disk_admin/walker/tree_list.h"
 
 namespace {
 
@@ -42,15 +42,9 @@ bool retype(holder& h, uint8_t type, bool apply) {
     return true;
 }
 
-std::vector<holder*> tree_holders(stddisk& disk) {
-    std::vector<holder*> all;
-    for_each_tree_holder(disk.current_root(), [&](holder& h) { all.push_back(&h); });
-    return all;
-}
-
 // The CHS classes of one disk's shown entries.
 void to_chs_classes(stddisk& disk, bool apply) {
-    for (holder* h : tree_holders(disk)) {
+    for (holder* h : tree_holders(disk.current_root())) {
         if (h->parent() == nullptr || h->hide_code() != partition_entry::kShown)
             continue;
         const uint32_t type = h->type();
@@ -78,7 +72,7 @@ void to_lba_where_needed(stddisk& disk, bool apply) {
 
     // The logical partition with the highest DOS letter, and the records on its way up.
     holder* highest = nullptr;
-    for (holder* h : tree_holders(disk)) {
+    for (holder* h : tree_holders(disk.current_root())) {
         if (h->is_table() || h->parent() == nullptr || h->parent() == root || !has_dos_letter(*h))
             continue;
         if (highest == nullptr || h->letter(kDosLetterScheme) > highest->letter(kDosLetterScheme))

@@ -15,7 +15,7 @@
 #include "disk_admin/holder/user_holder_data.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/table_trees.h"
-#include "disk_admin/walker/tree_iteration.h"
+#include "disk_admin/walker/tree_list.h"
 
 namespace {
 
@@ -25,12 +25,6 @@ constexpr uint32_t kClearHeldWord = 4;
 bool asks_for_disk(uint32_t flags) {
     return (flags & (vol_handler::kTaken | vol_handler::kKeptTaken)) != 0 &&
            (flags & vol_handler::kIgnoreAll) == 0;
-}
-
-std::vector<holder*> tree_of(table_holder* root) {
-    std::vector<holder*> all;
-    for_each_tree_holder(root, [&](holder& h) { all.push_back(&h); });
-    return all;
 }
 
 }  // namespace
@@ -77,7 +71,7 @@ void unlock_root_volume(stddisk& disk, uint32_t flags) {
 
 bool lock_disk_volumes(stddisk& disk, uint32_t flags, const uint32_t* stop, bool keep_counters,
                        uint32_t except_id) {
-    const std::vector<holder*> all = tree_of(disk.current_root());
+    const std::vector<holder*> all = tree_holders(disk.current_root());
     da_progress_pair* progress = da_volume_progress_counters();
     if (!keep_counters)
         *progress = {0, count_free_volumes(disk)};
@@ -112,7 +106,7 @@ bool lock_disk_volumes(stddisk& disk, uint32_t flags, const uint32_t* stop, bool
 }
 
 void unlock_disk_volumes(stddisk& disk, uint32_t flags, uint32_t except_id) {
-    for (holder* h : tree_of(disk.current_root())) {
+    for (holder* h : tree_holders(disk.current_root())) {
         if (except_id == 0 || h->id() != except_id)
             unlock_partition_volume(*h, flags);
     }
@@ -124,7 +118,7 @@ void release_all_volumes(uint32_t flags) {
             table_holder** original = d->original_table();
             if (original == nullptr)
                 continue;
-            for (holder* h : tree_of(*original)) {
+            for (holder* h : tree_holders(*original)) {
                 unlock_partition_volume(*h, flags);
                 if ((flags & kClearHeldWord) != 0 && h->volume() != nullptr)
                     h->volume()->set_held_word(0);
@@ -135,7 +129,7 @@ void release_all_volumes(uint32_t flags) {
 
 void set_volume_modes(da_computer& computer, uint32_t mode) {
     for (stddisk* d = computer.first_disk(); d != nullptr; d = d->next_disk()) {
-        for (holder* h : tree_of(d->current_root())) {
+        for (holder* h : tree_holders(d->current_root())) {
             vol_handler* volume = h->volume();
             if (volume == nullptr)
                 continue;
