@@ -159,3 +159,28 @@ printf 'label: dos\nstart=4, size=10, type=83\nstart=16, type=5\nstart=18, size=
   printf '\004\001'
   dd if="$work/small.img" bs=512 count=30 status=none
 } >"$mbrdir/small_image"
+
+# --- MBR disks through the disk-administration layer's walker ---------------------------------
+# Input of the da_mbr_walk target: the mbr target's (bits 2-3 of the flags choose which tables
+# the write-back marks modified). The mbr seeds' sfdisk and dd-damaged chains, with EBR loops,
+# links past the disk and past 2^32 sectors, and a GPT disk of 4096-byte sectors.
+walkdir=$root/da_mbr_walk
+mkdir -p "$walkdir"
+cp "$mbrdir"/* "$walkdir/"
+for name in chain lba; do
+  sparse_seed "$work/$name.img" 6 131072 "$walkdir/${name}_no_marks"
+  sparse_seed "$work/$name.img" 14 131072 "$walkdir/${name}_marked_below_root"
+done
+for name in self_loop past_disk past_2_32 gpt_4096; do cp "$work/chain.img" "$work/$name.img"; done
+# The second EBR (43008) links to itself (22528 past the first).
+poke "$work/self_loop.img" $((43008 * 512 + 0x1CE + 8)) 0 0x58 0 0
+# The first EBR links 2^31 sectors on, past the disk's end.
+poke "$work/past_disk.img" $((20480 * 512 + 0x1CE + 8)) 0 0 0 0x80
+sparse_seed "$work/self_loop.img" 2 131072 "$walkdir/self_loop"
+sparse_seed "$work/past_disk.img" 2 131072 "$walkdir/past_disk"
+# The first EBR links 0xFFFFF000 sectors on: past 2^32 on a disk of 2^33 sectors.
+poke "$work/past_2_32.img" $((20480 * 512 + 0x1CE + 8)) 0 0xF0 0xFF 0xFF
+sparse_seed "$work/past_2_32.img" 2 $((1 << 33)) "$walkdir/past_2_32"
+# A protective MBR (0xEE) on a disk of 4096-byte sectors.
+poke "$work/gpt_4096.img" $((0x1BE + 4)) 0xEE
+sparse_seed "$work/gpt_4096.img" 3 16384 "$walkdir/gpt_4096"

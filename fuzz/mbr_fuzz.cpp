@@ -1,12 +1,6 @@
 // Fuzz target: the MBR disk table (Load, GetLayout, Commit) over a disk in memory.
 //
-// Input: a header of 8 bytes, then 512-byte records, each the first 512 bytes of one sector (the
-// rest of a larger sector is zero).
-//   byte 0     bit 0: 4096-byte sectors (else 512); bit 1: a sparse list of sectors (else an image)
-//   bytes 1-5  the disk's sectors, 40 bits little-endian (at least what the records need)
-//   byte 6     sectors per track; byte 7: highest head
-//   records    image: sectors 0, 1, 2, ...; sparse list: a 4-byte little-endian sector number
-//              before each record
+// Input: a disk as mbr_input.h describes it.
 // The disk loads or refuses with an error and writes nothing; a loaded table's layout is sound,
 // its commit does not fail, and the disk then loads again with nothing left to repair and the
 // same partitions.
@@ -22,26 +16,19 @@
 #include "fdisk/ver2/mbr/disk_table.h"
 #include "fdisk/ver2/mbr/testing/layout_checks.h"
 #include "fdisk/ver2/testing/sparse_disk.h"
+#include "fuzz/mbr_input.h"
 
 namespace {
 
 using Fdisk::Mbr::DiskTable;
 using Fdisk::Mbr::Entry;
 using Fdisk::Testing::SparseDisk;
-
-constexpr size_t kHeader = 8;
-constexpr size_t kRecord = 512;
+using MbrFuzzInput::kHeader;
+using MbrFuzzInput::MakeDisk;
 
 [[noreturn]] void Fail(const std::string& what) {
     std::fprintf(stderr, "mbr fuzz: %s\n", what.c_str());
     std::abort();
-}
-
-uint64_t Little(const uint8_t* bytes, size_t count) {
-    uint64_t value = 0;
-    for (size_t i = 0; i < count; ++i)
-        value |= uint64_t{bytes[i]} << (8 * i);
-    return value;
 }
 
 struct Partition {
@@ -78,40 +65,6 @@ size_t Writes(const SparseDisk& disk) {
     for (const auto& request : disk.Requests())
         writes += request.operation == Fdisk::SimpleDisk::kWrite ? 1 : 0;
     return writes;
-}
-
-std::unique_ptr<SparseDisk> MakeDisk(const uint8_t* data, size_t size) {
-    const bool large = (data[0] & 1) != 0;
-    const bool sparse = (data[0] & 2) != 0;
-    const size_t step = sparse ? kRecord + 4 : kRecord;
-    const size_t records = (size - kHeader + step - 1) / step;
-    uint64_t sectors = Little(data + 1, 5);
-    if (!sparse && sectors < records)
-        sectors = records;
-    if (sectors == 0)
-        sectors = 1;
-    const uint8_t perTrack = data[6];
-    const uint8_t maxHead = data[7];
-    const uint64_t maxCylinder =
-        perTrack == 0 ? 0 : ((sectors - 1) / (uint64_t{maxHead} + 1)) / perTrack;
-    auto disk = std::make_unique<SparseDisk>(sectors, large ? 4096 : 512,
-                                             Fdisk::Geometry{perTrack, maxHead, maxCylinder});
-    const uint8_t* at = data + kHeader;
-    const uint8_t* end = data + size;
-    for (uint64_t index = 0; at < end; ++index) {
-        uint64_t sector = index;
-        if (sparse) {
-            if (end - at < 4)
-                break;
-            sector = Little(at, 4);
-            at += 4;
-        }
-        const size_t length = std::min<size_t>(kRecord, end - at);
-        if (sector < sectors)
-            disk->Put(sector, std::vector<uint8_t>(at, at + length));
-        at += length;
-    }
-    return disk;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ packages=(
   icu-devtools xxd x11-common
   fdisk gdisk parted util-linux mount strace
   imagemagick
+  nasm qemu-system-x86
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

@@ -1,8 +1,17 @@
 #include "disk_admin/computer/da_computer.h"
 
+#include <atomic>
+
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/util/linked_list.h"
+
+namespace {
+// Computer ids: each constructed computer takes the counter's value, the first 1.
+std::atomic<uint32_t> g_computer_ids{1};
+}  // namespace
+
+da_computer::da_computer() : computer_id_(g_computer_ids.fetch_add(1)) {}
 
 da_computer::~da_computer() {
     while (stddisk* disk = last_disk_)

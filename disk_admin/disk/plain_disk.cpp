@@ -29,7 +29,9 @@ private:
 
 }  // namespace
 
-plain_disk::~plain_disk() = default;
+plain_disk::~plain_disk() {
+    destroy_tables();
+}
 
 void plain_disk::commit_pending_state() {
     original_scheme_code_ = scheme_code_;

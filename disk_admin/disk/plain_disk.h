@@ -34,12 +34,16 @@ public:
     static constexpr uint32_t kMbrSize = 512;
 
     plain_disk() = default;
+
+    // Deletes both table trees with the disk, unless someone took them before.
     ~plain_disk() override;
 
     void commit_pending_state() override;
     // Empties the holder list; the plain copies in it are deleted, the others belong to the table
     // tree.
     void clear_holders() override;
+    // Empties the holder list and deletes the current tree.
+    void destroy_current_table() override;
     void revert_pending_state() override;
     [[nodiscard]] const bios_disk_entry* bios_disk_text() const override {
         return bios_entry_.get();
@@ -107,6 +111,7 @@ public:
     [[nodiscard]] bool renew_duplicate_signature(uint32_t& out);
 
 private:
+    void destroy_tables();
     // Takes the signature from the shared sector buffer; tells the disk when another disk of the
     // computer has it too.
     void take_signature();

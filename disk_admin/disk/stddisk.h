@@ -112,6 +112,10 @@ public:
     // Called before a partition is created on a disk whose root table lacks the signature.
     virtual void before_new_partition() {}
 
+    // The scheme code of the disk (see scheme_detection.h): found in sector 0 on first use while
+    // it is undetected (0xBB), then kept.
+    [[nodiscard]] uint8_t detect_scheme_code();
+
     // Sets the sector size: false, with nothing changed, for 0, a size that is no power of two,
     // or when the shared sector buffer cannot grow to it.
     [[nodiscard]] bool set_sector_size(uint32_t size);
@@ -123,6 +127,7 @@ public:
     // The sorted holder list and the holder snapshot (the free spaces at the last commit, or
     // the volumes of the last rescan of the volume pseudo-disk).
     [[nodiscard]] holder_list& holders() { return holders_; }
+    [[nodiscard]] const holder_list& holders() const { return holders_; }
     [[nodiscard]] holder_list& holder_snapshot() { return holder_snapshot_; }
 
     // BIOS drive number: the detected pair from discovery, the assigned pair from the

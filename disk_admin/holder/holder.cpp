@@ -1,8 +1,102 @@
 #include "disk_admin/holder/holder.h"
 
+#include "disk_admin/disk/stddisk.h"
+#include "disk_admin/holder/table_holder.h"
+#include "disk_admin/holder/user_holder_data.h"
 #include "disk_admin/util/linked_list.h"
+#include "disk_admin/volume/vol_handler.h"
 
-holder::~holder() = default;
+holder::holder(stddisk* disk, uint64_t start, uint64_t size, uint8_t index, table_holder* parent)
+    : start_(start), size_(size), index_(index), parent_(parent), disk_(disk) {}
+
+holder::holder(plain_copy_t, const holder& other)
+    : start_(other.start_), size_(other.size_), index_(other.index_), disk_(other.disk_) {}
+
+holder::holder(stddisk* disk, const holder& other, table_holder* parent)
+    : start_(other.start_),
+      size_(other.size_),
+      index_(other.index_),
+      parent_(parent),
+      disk_(disk),
+      flags_(other.flags_) {
+    if (other.volume_ != nullptr && other.disk_ == disk) {
+        volume_ = other.volume_;
+        volume_->add_ref();
+    }
+}
+
+holder::~holder() {
+    if (volume_ != nullptr)
+        volume_->release();
+}
+
+partition_entry* holder::own_entry() const {
+    return parent_ != nullptr ? &parent_->entry(index_) : nullptr;
+}
+
+uint32_t holder::type() const {
+    if (const partition_entry* entry = own_entry())
+        return entry->type();
+    if (is_table() && disk_ != nullptr)
+        return disk_->disk_type();
+    return 0;
+}
+
+uint32_t holder::extents(const holder_extent** array) const {
+    if (array != nullptr)
+        *array = nullptr;
+    return 0;
+}
+
+const char* holder::label_text() const {
+    return volume_ != nullptr ? volume_->name_text() : nullptr;
+}
+
+bool holder::is_active() const {
+    const partition_entry* entry = own_entry();
+    return entry != nullptr && is_primary() && entry->is_active_flagged();
+}
+
+uint32_t holder::hide_code() const {
+    const partition_entry* entry = own_entry();
+    return entry != nullptr ? entry->hide_code : 0;
+}
+
+bool holder::is_primary() const {
+    return parent_ != nullptr && parent_->parent() == nullptr;
+}
+
+void holder::set_user_data(user_holder_data* object) {
+    delete object;
+}
+
+void holder::attach_volume(bool apply, vol_handler* handler, uint32_t word) {
+    attach_volume_handler(*this, handler);
+    volume_word_ = word;
+}
+
+void attach_volume_handler(holder& target, vol_handler* handler) {
+    if (target.volume_ == handler) {
+        // The holder holds one reference already; the one handed over is not needed.
+        if (handler != nullptr)
+            handler->release();
+        return;
+    }
+    if (target.volume_ != nullptr)
+        target.volume_->release();
+    target.volume_ = handler;
+    if (handler != nullptr)
+        handler->set_volume_link(target.id());
+}
+
+bool ranges_overlap(uint64_t start1, uint64_t size1, uint64_t start2, uint64_t size2) {
+    if (size1 == 0 || size2 == 0)
+        return false;
+    // An end past the last sector number reaches the end.
+    const uint64_t end1 = start1 + size1 < start1 ? UINT64_MAX : start1 + size1;
+    const uint64_t end2 = start2 + size2 < start2 ? UINT64_MAX : start2 + size2;
+    return start1 < end2 && start2 < end1;
+}
 
 bool holder_list::contains(const holder* element) const {
     for (const holder* h = first_; h != nullptr; h = h->next_holder) {
@@ -12,9 +106,40 @@ bool holder_list::contains(const holder* element) const {
     return false;
 }
 
+holder* holder_list::nth(uint32_t n) const {
+    if (n == 0)
+        return nullptr;
+    holder* h = first_;
+    while (h != nullptr && --n != 0)
+        h = h->next_holder;
+    return h;
+}
+
+uint32_t holder_list::count() const {
+    uint32_t n = 0;
+    for (const holder* h = first_; h != nullptr; h = h->next_holder)
+        ++n;
+    return n;
+}
+
 void holder_list::append(holder* element) {
+    insert_after(element, last_);
+}
+
+void holder_list::prepend(holder* element) {
+    insert_after(element, nullptr);
+}
+
+void holder_list::insert_after(holder* element, holder* after) {
     da_list::link_after<holder, &holder::next_holder, &holder::prev_holder>(first_, last_, element,
-                                                                            last_);
+                                                                            after);
+}
+
+void holder_list::insert_sorted(holder* element) {
+    holder* after = last_;
+    while (after != nullptr && after->start() > element->start())
+        after = after->prev_holder;
+    insert_after(element, after);
 }
 
 void holder_list::unlink(holder* element) {

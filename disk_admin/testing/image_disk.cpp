@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "fdisk/ver2/testing/open_image.h"
 #include "platform/devices.h"
 
 namespace DaTesting {
@@ -9,6 +10,14 @@ namespace DaTesting {
 std::unique_ptr<ImageDisk> ImageDisk::Open(std::string_view path, uint32_t sectorSize) {
     Fdisk::Error error;
     auto image = Fdisk::ImageFileDisk::Open(path, error, sectorSize);
+    if (!image)
+        return nullptr;
+    return std::unique_ptr<ImageDisk>(new ImageDisk(std::move(image)));
+}
+
+std::unique_ptr<ImageDisk> ImageDisk::OpenHost(const std::string& hostPath, uint32_t sectorSize) {
+    Fdisk::Error error;
+    auto image = Fdisk::Testing::OpenImage(hostPath, error, sectorSize);
     if (!image)
         return nullptr;
     return std::unique_ptr<ImageDisk>(new ImageDisk(std::move(image)));

@@ -18,6 +18,9 @@ class ImageDisk : public plain_disk {
 public:
     // Null when the image cannot be opened.
     static std::unique_ptr<ImageDisk> Open(std::string_view path, uint32_t sectorSize = 512);
+    // An image file or loop device by its path on this machine (not through the path root).
+    static std::unique_ptr<ImageDisk> OpenHost(const std::string& hostPath,
+                                               uint32_t sectorSize = 512);
 
     [[nodiscard]] Fdisk::Error device_io(int32_t operation, uint64_t sector, void* buffer,
                                          uint64_t count) override;

@@ -35,6 +35,32 @@ void HiddenTypeBlock::UpdateChecksum() {
     bytes[kChecksumAt] = static_cast<uint8_t>(0x100 - Sum(bytes));
 }
 
+void HiddenTypeBlock::SetBootEntry(uint32_t sector, uint8_t drive, uint8_t extra0, uint8_t extra1) {
+    Seal();
+    PutLittleEndian32(&bytes[kBootSectorAt], sector);
+    bytes[kBootDriveAt] = drive;
+    bytes[kBootExtraAt] = extra0;
+    bytes[kBootExtraAt + 1] = extra1;
+    UpdateChecksum();
+}
+
+HiddenTypeBlockB HiddenTypeBlockB::FromSector(const uint8_t* sector) {
+    HiddenTypeBlockB block;
+    std::memcpy(block.bytes.data(), sector + kOffsetInSector, kSize);
+    return block;
+}
+
+bool HiddenTypeBlockB::IsValid() const {
+    const auto sum = std::accumulate(bytes.begin(), bytes.end(), 0u);
+    return GetLittleEndian16(&bytes[kMarkerAt]) == kMarker && static_cast<uint8_t>(sum) == 0;
+}
+
+HiddenTypeBlockC HiddenTypeBlockC::FromSector(const uint8_t* sector) {
+    HiddenTypeBlockC block;
+    std::memcpy(block.bytes.data(), sector + kOffsetInSector, kSize);
+    return block;
+}
+
 TableImage TableImage::Fresh() {
     TableImage image;
     PutLittleEndian16(image.signature.data(), kTableSignature);

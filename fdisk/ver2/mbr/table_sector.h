@@ -80,6 +80,16 @@ struct HiddenTypeBlock {
     void SetRecordedType(uint32_t slot, uint8_t type) { bytes[kTypesAt + slot] = type; }
     uint16_t Marker() const { return GetLittleEndian16(&bytes[kMarkerAt]); }
     uint8_t Checksum() const { return bytes[kChecksumAt]; }
+    // The boot entry the block also names: the sector to start (bytes 0-3), its BIOS drive
+    // (byte 8, bit 7 set when the block names one) and two further bytes (9 and 10).
+    static constexpr size_t kBootSectorAt = 0;
+    static constexpr size_t kBootDriveAt = 8;
+    static constexpr size_t kBootExtraAt = 9;
+    uint32_t BootSector() const { return GetLittleEndian32(&bytes[kBootSectorAt]); }
+    uint8_t BootDrive() const { return bytes[kBootDriveAt]; }
+    uint8_t BootExtra(uint32_t i) const { return bytes[kBootExtraAt + i]; }
+    // Sets the boot entry and seals the block.
+    void SetBootEntry(uint32_t sector, uint8_t drive, uint8_t extra0, uint8_t extra1);
     // The marker is 14 and the bytes add up to 0.
     bool IsValid() const;
     // Makes the block valid: writes the marker and the checksum. A block that was not valid
@@ -95,6 +105,51 @@ private:
     void UpdateChecksum();
 };
 static_assert(sizeof(HiddenTypeBlock) == HiddenTypeBlock::kSize);
+
+// Two older forms of the block, which are read but never written. Form B: 16 bytes from 0x1A8
+// that add up to 0 modulo 256 and end with the 16-bit value 16: the real types of slots 0 to 3,
+// the boot drive (bit 7 set when the block names a boot entry) and the boot sector.
+struct HiddenTypeBlockB {
+    static constexpr size_t kSize = 16;
+    static constexpr size_t kOffsetInSector = 0x1A8;
+    static constexpr size_t kTypesAt = 0;
+    static constexpr size_t kBootDriveAt = 4;
+    static constexpr size_t kBootSectorAt = 5;
+    static constexpr size_t kMarkerAt = 14;
+    static constexpr uint16_t kMarker = 16;
+
+    std::array<uint8_t, kSize> bytes{};
+
+    // The block of the first 512 bytes of a sector.
+    static HiddenTypeBlockB FromSector(const uint8_t* sector);
+    uint8_t RecordedType(uint32_t slot) const { return bytes[kTypesAt + slot]; }
+    uint8_t BootDrive() const { return bytes[kBootDriveAt]; }
+    uint32_t BootSector() const { return GetLittleEndian32(&bytes[kBootSectorAt]); }
+    bool IsValid() const;
+};
+static_assert(sizeof(HiddenTypeBlockB) == HiddenTypeBlockB::kSize);
+
+// Form C: no types and no checksum; the 16-bit value 0x5678 at 0x1AC, then the boot drive (bit 7
+// set when the block names a boot entry) and the packed CHS address of the boot sector, the two
+// as an entry's status byte and first-sector address stand.
+struct HiddenTypeBlockC {
+    static constexpr size_t kSize = 6;
+    static constexpr size_t kOffsetInSector = 0x1AC;
+    static constexpr size_t kMarkAt = 0;
+    static constexpr uint16_t kMark = 0x5678;
+    static constexpr size_t kBootDriveAt = 2;
+
+    std::array<uint8_t, kSize> bytes{};
+
+    static HiddenTypeBlockC FromSector(const uint8_t* sector);
+    bool IsMarked() const { return GetLittleEndian16(&bytes[kMarkAt]) == kMark; }
+    uint8_t BootDrive() const { return bytes[kBootDriveAt]; }
+    // The drive byte and the three bytes of the address, as the CHS packing takes them.
+    std::span<const uint8_t, 4> BootChsGroup() const {
+        return std::span<const uint8_t, 4>(&bytes[kBootDriveAt], 4);
+    }
+};
+static_assert(sizeof(HiddenTypeBlockC) == HiddenTypeBlockC::kSize);
 
 // Bytes 0x1AA to 0x1FF of a table sector: what the system keeps of every table it reads.
 struct TableImage {

@@ -1,0 +1,14 @@
+// What a free-space holder of the last refresh allows: a partition that starts on a cylinder
+// start (alignment mode 2) must fit into it, and its disk must have room in its tables.
+#pragma once
+
+class holder;
+
+// True when no partition starting at a cylinder start fits into the free space: the holder has
+// no disk, its start cannot be moved to a cylinder start within 32 bits, or that start lies
+// beyond the holder's last sector.
+[[nodiscard]] bool too_small_for_partition(const holder& free_space);
+// A free space on a disk with a free slot in its MBR.
+[[nodiscard]] bool can_create_primary_here(const holder& free_space);
+// A free space on a disk that can take a partition, big enough for one.
+[[nodiscard]] bool can_create_here(const holder& free_space);

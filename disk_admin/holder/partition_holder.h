@@ -1,0 +1,84 @@
+// partition_holder: the holder of a partition (and the base of the holders of volumes that are no
+// plain partitions). It keeps the partition's drive letter and a value per letter scheme, its
+// three partition numbers, its extents, the partition id by which the numeric-id interface names
+// it, the id of the partition it was copied from, and the user data the operations attach.
+//
+// Partition ids: partitions read from a disk take odd ids from 219 on, partitions the layer
+// creates or copies even ids from 220 on (holder_ids.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "disk_admin/holder/holder.h"
+#include "disk_admin/holder/user_holder_data.h"
+
+class partition_holder : public holder {
+public:
+    // A partition of the range with the id: one extent, letters reset, no assigned letter.
+    partition_holder(stddisk* disk, uint64_t start, uint64_t size, uint8_t index,
+                     table_holder* parent, uint32_t id);
+    // A copy into a new table: on the same disk with the other's id and origin id, on another
+    // disk with a new even id; the assigned letter taken over.
+    partition_holder(stddisk* disk, const partition_holder& other, table_holder* parent);
+    // A detached copy (for the journal): id, extents, every letter and value and the numbers of
+    // the other holder, without parent or volume.
+    explicit partition_holder(const holder& other);
+    ~partition_holder() override;
+
+    [[nodiscard]] uint32_t id() const override { return id_; }
+    // The scheme is resolved first (resolve_letter_scheme); for scheme 8 a letter override
+    // answers when set.
+    [[nodiscard]] uint8_t letter(uint32_t scheme) const override;
+    [[nodiscard]] uint32_t number(uint32_t scheme) const override;
+    [[nodiscard]] uint8_t letter_override() const override { return letter_override_; }
+    [[nodiscard]] uint32_t partition_number(uint32_t index) const override;
+    [[nodiscard]] uint8_t aux_state() const override { return aux_state_; }
+    [[nodiscard]] uint32_t origin_id() const override { return origin_id_; }
+    [[nodiscard]] user_holder_data* user_data() const override { return user_data_.get(); }
+    [[nodiscard]] uint8_t assigned_letter() const override { return letters_[kAssignedScheme]; }
+    [[nodiscard]] uint32_t extents(const holder_extent** array) const override;
+    [[nodiscard]] bool is_plain() const override { return false; }
+    [[nodiscard]] bool is_volume() const override { return true; }
+    [[nodiscard]] bool is_used() const override { return true; }
+    void set_id(uint32_t id) override { id_ = id; }
+    // The counter's letter for the scheme, and the counter advances; past the scheme's last
+    // letter (X for scheme 0, Z for the others) the partition gets none and the counter stays.
+    void assign_next_letter(uint32_t scheme, uint8_t& counter, uint32_t value) override;
+    void set_letter(uint32_t scheme, uint8_t letter, uint32_t value) override;
+    void set_origin_id(uint32_t id) override { origin_id_ = id; }
+    void set_user_data(user_holder_data* object) override { user_data_.reset(object); }
+    // Letter scheme 8, with its value cleared.
+    void set_assigned_letter(uint8_t letter) override;
+    // Schemes 0 to 7 without letters and values, all three numbers unset.
+    void reset_letters() override;
+    void set_number(uint32_t index, uint32_t value) override;
+    void take_number(uint32_t index, uint32_t counters[kPartitionNumbers]) override;
+
+    void set_letter_override(uint8_t letter) { letter_override_ = letter; }
+    void set_aux_state(uint8_t state) { aux_state_ = state; }
+    [[nodiscard]] uint8_t raw_letter(uint32_t scheme) const { return letters_[scheme]; }
+    [[nodiscard]] uint32_t raw_value(uint32_t scheme) const { return scheme_values_[scheme]; }
+    [[nodiscard]] std::vector<holder_extent>& extent_records() { return extents_; }
+
+private:
+    // One extent over the holder's range, letters reset, no assigned letter.
+    void start_fresh();
+
+    std::array<uint8_t, kLetterSchemes> letters_{};
+    std::array<uint32_t, kLetterSchemes> scheme_values_{};
+    std::array<uint32_t, kPartitionNumbers> numbers_{};
+    std::vector<holder_extent> extents_;
+    uint32_t id_ = 0;
+    uint8_t letter_override_ = 0;
+    uint8_t aux_state_ = 0;
+    uint32_t origin_id_ = 0;
+    std::unique_ptr<user_holder_data> user_data_;
+};
+
+// The scheme a letter query of the holder uses: a scheme below 8 as it is; 8 or above the
+// computer's default scheme, or 8 itself when the holder has no computer or its computer asks
+// for the letters actually assigned (option 0x20).
+[[nodiscard]] uint32_t resolve_letter_scheme(const holder& h, uint32_t scheme);

@@ -1,0 +1,164 @@
+#include "disk_admin/walker/table_trees.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "disk_admin/computer/computer_list.h"
+#include "disk_admin/computer/da_computer.h"
+#include "disk_admin/disk/plain_disk.h"
+#include "disk_admin/holder/holder_snapshots.h"
+#include "disk_admin/holder/partition_holder.h"
+#include "disk_admin/holder/table_holder.h"
+#include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/walker/partition_walker.h"
+#include "disk_admin/walker/refresh_holders.h"
+#include "disk_admin/walker/tree_iteration.h"
+
+void destroy_tree(stddisk& disk, table_holder*& root) {
+    std::vector<holder*> doomed;
+    for_each_tree_holder(root, [&](holder& h) { doomed.push_back(&h); });
+    root = nullptr;
+    for (holder* h : doomed) {
+        disk.holders().unlink(h);
+        delete h;
+    }
+}
+
+table_holder* copy_table(stddisk& disk, table_holder* root) {
+    std::unordered_map<const holder*, table_holder*> copies;
+    table_holder* copied_root = nullptr;
+    for_each_tree_holder(root, [&](holder& h) {
+        table_holder* parent = h.parent() != nullptr ? copies.at(h.parent()) : nullptr;
+        holder* copy = nullptr;
+        if (const table_holder* table = as_table(&h)) {
+            auto* table_copy = new table_holder(&disk, *table, parent);
+            copies.emplace(table, table_copy);
+            copy = table_copy;
+        } else if (const auto* partition = dynamic_cast<const partition_holder*>(&h)) {
+            copy = new partition_holder(&disk, *partition, parent);
+        } else {
+            copy = new holder(&disk, h, parent);
+        }
+        if (parent != nullptr)
+            parent->entry(h.index()).entry_holder = copy;
+        else
+            copied_root = as_table(copy);
+    });
+    return copied_root;
+}
+
+bool same_structure(stddisk& disk) {
+    table_holder** current = disk.current_table();
+    table_holder** original = disk.original_table();
+    const bool have_current = current != nullptr && *current != nullptr;
+    const bool have_original = original != nullptr && *original != nullptr;
+    if (!have_current || !have_original)
+        return have_current == have_original;
+    partition_walker a(&disk, partition_walker::kScratch, current);
+    partition_walker b(&disk, partition_walker::kScratch, original);
+    for (;;) {
+        a.visit();
+        b.visit();
+        if (a.entry_type() != b.entry_type())
+            return false;
+        if (a.entry_type() != 0 &&
+            (a.current_start() != b.current_start() || a.current_size() != b.current_size()))
+            return false;
+        const holder* ha = a.current();
+        const holder* hb = b.current();
+        if (a.entry_type() != 0 && ha != nullptr && hb != nullptr && ha->flags() != hb->flags())
+            return false;
+        const bool more_a = a.next();
+        const bool more_b = b.next();
+        if (more_a != more_b)
+            return false;
+        if (!more_a)
+            return true;
+    }
+}
+
+void commit_table(stddisk& disk) {
+    disk.commit_pending_state();
+    table_holder** current = disk.current_table();
+    table_holder** original = disk.original_table();
+    if (current != nullptr && *current != nullptr && original != nullptr && *original == nullptr)
+        *original = copy_table(disk, *current);
+}
+
+void discard_tables(stddisk& disk) {
+    disk.destroy_current_table();
+    table_holder** current = disk.current_table();
+    table_holder** original = disk.original_table();
+    if (current == nullptr || original == nullptr || *original == nullptr)
+        return;
+    *current = *original;
+    *original = nullptr;
+    disk.destroy_current_table();
+}
+
+void walk_disk(stddisk& disk) {
+    partition_walker walk(&disk, partition_walker::kScratch);
+    do {
+        walk.visit();
+    } while (walk.next());
+}
+
+uint32_t count_free_volumes(stddisk& disk) {
+    table_holder** current = disk.current_table();
+    uint32_t count = 0;
+    for_each_tree_holder(current != nullptr ? *current : nullptr, [&](holder& h) {
+        if (h.volume() != nullptr && h.volume()->flags() == 0)
+            ++count;
+    });
+    return count;
+}
+
+namespace {
+
+bool has_both_trees(stddisk& disk) {
+    table_holder** current = disk.current_table();
+    table_holder** original = disk.original_table();
+    return current != nullptr && *current != nullptr && original != nullptr && *original != nullptr;
+}
+
+void take_snapshots(da_computer& computer) {
+    for (stddisk* disk = computer.first_disk(); disk != nullptr; disk = disk->next_disk()) {
+        if (disk->present())
+            take_free_space_snapshot(*disk);
+    }
+}
+
+}  // namespace
+
+void da_rescan_holders() {
+    for (da_computer* computer = da_first_computer(); computer != nullptr;
+         computer = computer->next_computer()) {
+        for (stddisk* disk = computer->first_disk(); disk != nullptr; disk = disk->next_disk()) {
+            if (!disk->present() || !has_both_trees(*disk))
+                continue;
+            disk->clear_holders();
+            destroy_tree(*disk, *disk->original_table());
+            commit_table(*disk);
+        }
+        // Without writing, the refresh has no write to fail.
+        (void)refresh_holders(computer, partition_walker::kCompress, nullptr);
+        take_snapshots(*computer);
+    }
+}
+
+void da_revert_tables() {
+    for (da_computer* computer = da_first_computer(); computer != nullptr;
+         computer = computer->next_computer()) {
+        for (stddisk* disk = computer->first_disk(); disk != nullptr; disk = disk->next_disk()) {
+            if (!disk->present())
+                continue;
+            disk->revert_pending_state();
+            if (!has_both_trees(*disk))
+                continue;
+            disk->destroy_current_table();
+            *disk->current_table() = copy_table(*disk, *disk->original_table());
+        }
+        (void)refresh_holders(computer, partition_walker::kCompress, nullptr);
+        take_snapshots(*computer);
+    }
+}

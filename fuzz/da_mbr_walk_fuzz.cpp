@@ -1,0 +1,120 @@
+// Fuzz target: the disk-administration layer's partition walker over an MBR disk in memory: the
+// walk that reads the tables into a tree, the holder refresh with its numbers, free spaces and
+// drive letters, the tree's copy, commit and comparison, and the write-back of every table.
+//
+// Input: a disk as mbr_input.h describes it (the mbr target's input); bits 2-3 of byte 0 choose
+// which tables are marked modified before the write-back (0 all, 1 none, 2 the root only, 3 all
+// but the root).
+// Nothing may crash, hang or leak; reading and refreshing write nothing; the write-back writes
+// only whole table sectors of the tree (the MBR in sector 1 behind an EZ-Drive overlay), none
+// inside a partition of it; the written disk walks again.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "disk_admin/holder/table_holder.h"
+#include "disk_admin/testing/sparse_plain_disk.h"
+#include "disk_admin/testing/test_computer.h"
+#include "disk_admin/walker/partition_walker.h"
+#include "disk_admin/walker/refresh_holders.h"
+#include "disk_admin/walker/table_trees.h"
+#include "disk_admin/walker/tree_iteration.h"
+#include "fdisk/ver2/testing/sparse_disk.h"
+#include "fuzz/mbr_input.h"
+
+namespace {
+
+using DaTesting::SparsePlainDisk;
+using DaTesting::TestComputer;
+using Fdisk::Testing::SparseDisk;
+using MbrFuzzInput::kHeader;
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "da_mbr_walk fuzz: %s\n", what.c_str());
+    std::abort();
+}
+
+size_t Writes(SparsePlainDisk& disk) {
+    size_t writes = 0;
+    for (const auto& request : disk.Device().Requests())
+        writes += request.operation == Fdisk::SimpleDisk::kWrite ? 1 : 0;
+    return writes;
+}
+
+void MarkTables(table_holder* root, uint32_t mode) {
+    for_each_tree_holder(root, [&](holder& h) {
+        if (!h.is_table())
+            return;
+        const bool is_root = h.parent() == nullptr;
+        if (mode == 0 || (mode == 2 && is_root) || (mode == 3 && !is_root))
+            h.set_modified(true);
+    });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < kHeader)
+        return 0;
+    TestComputer computer;
+    auto* disk = new SparsePlainDisk(MbrFuzzInput::MakeDisk(data, size));
+    disk->set_detected_bios(0x80, true);
+    computer.append_disk(disk);
+
+    // Read, number, find free spaces, letter.
+    (void)refresh_holders(&computer, 0, nullptr);
+    if (Writes(*disk) != 0)
+        Fail("reading the tables wrote");
+    // A committed tree has the structure of its copy.
+    commit_table(*disk);
+    if (!same_structure(*disk))
+        Fail("the committed copy differs from the current tree");
+    (void)refresh_holders(&computer, partition_walker::kCompress, disk);
+    if (Writes(*disk) != 0)
+        Fail("compressing without write mode wrote");
+
+    // Write back: only table sectors of the tree, whole, none inside a partition.
+    std::set<uint64_t> tables;
+    std::vector<std::pair<uint64_t, uint64_t>> partitions;
+    for_each_tree_holder(disk->current_root(), [&](holder& h) {
+        if (h.is_table())
+            tables.insert(h.start());
+        else if (h.size() != 0)
+            partitions.emplace_back(h.start(), h.size());
+    });
+    MarkTables(disk->current_root(), (data[0] >> 2) & 3);
+    (void)refresh_holders(&computer, partition_walker::kCompress | partition_walker::kWrite, disk);
+    for (const auto& request : disk->Device().Requests()) {
+        if (request.operation != Fdisk::SimpleDisk::kWrite)
+            continue;
+        // Behind an EZ-Drive overlay the MBR stands in physical sector 1.
+        const uint64_t sector = disk->split_sector0() && request.first == 1 ? 0 : request.first;
+        if (request.count != 1 || !tables.contains(sector))
+            Fail("a write to sector " + std::to_string(request.first) + " (" +
+                 std::to_string(request.count) + " sectors), not a table of the tree");
+        if (sector == 0)
+            continue;
+        for (const auto& [start, count] : partitions) {
+            if (request.first >= start && request.first - start < count)
+                Fail("a table written inside a partition at " + std::to_string(request.first));
+        }
+    }
+    discard_tables(*disk);
+
+    // The written disk reads again.
+    TestComputer again;
+    auto copy =
+        std::make_unique<SparseDisk>(disk->Device().GetLastSector() + 1,
+                                     disk->Device().GetSectorSize(), disk->Device().GetGeometry());
+    for (const auto& [sector, bytes] : disk->Device().Sectors())
+        copy->Put(sector, bytes);
+    auto* reread = new SparsePlainDisk(std::move(copy));
+    again.append_disk(reread);
+    (void)refresh_holders(&again, 0, nullptr);
+    return 0;
+}
