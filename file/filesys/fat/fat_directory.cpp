@@ -70,9 +70,9 @@ FATDriver::FATDirectory::FATDirectory(FATDriver& driver, uint32_t id)
     if (id == 0 && !driver.is_fat32()) {
         entriesPerBlock_ = perSector * driver.root_directory_sectors();
         entryCount_ = entriesPerBlock_;
-        blocks_.push_back(driver.GetBlock(
-            driver.first_data_sector() - driver.root_directory_sectors(),
-            driver.root_directory_sectors()));
+        blocks_.push_back(
+            driver.GetBlock(driver.first_data_sector() - driver.root_directory_sectors(),
+                            driver.root_directory_sectors()));
         return;
     }
     const uint32_t start = id == 0 ? driver.root_cluster() : id;
@@ -111,7 +111,9 @@ void FATDriver::FATDirectory::MarkEntriesDirty(uint32_t first, uint32_t last) co
     }
 }
 
-void FATDriver::FATDirectory::PrepareModify() { fat_.CheckWritable(blocks_.front()); }
+void FATDriver::FATDirectory::PrepareModify() {
+    fat_.CheckWritable(blocks_.front());
+}
 
 uint32_t FATDriver::FATDirectory::GetFirstCluster(const FatFormat::DirEntry& entry) const {
     return entry.Cluster(fat_.is_fat32());
@@ -315,7 +317,9 @@ void FATDriver::FATDirectory::RenumberOpenFile(uint32_t oldIndex, uint32_t newIn
     openFiles_[newIndex] = file;
 }
 
-void FATDriver::FATDirectory::ForgetOpenFile(uint32_t index) noexcept { openFiles_.erase(index); }
+void FATDriver::FATDirectory::ForgetOpenFile(uint32_t index) noexcept {
+    openFiles_.erase(index);
+}
 
 void FATDriver::FATDirectory::AdoptOpenFile(FATFile* file, uint32_t index) {
     file->set_entry_index(index);
@@ -350,8 +354,7 @@ FileSystemDriver::FileObject* FATDriver::FATDirectory::OpenFile(const UString& n
 
 FileSystemDriver::FileObject* FATDriver::FATDirectory::OpenFileAt(IteratorObject& entry) {
     auto* iterator = dynamic_cast<FATIterator*>(&entry);
-    if (iterator == nullptr || &iterator->directory() != this ||
-        iterator->index() >= entryCount_) {
+    if (iterator == nullptr || &iterator->directory() != this || iterator->index() >= entryCount_) {
         throw Common::Error(kIteratorTag, file_error::open);
     }
     return GetOpenFile(iterator->index());
@@ -494,8 +497,7 @@ void FATDriver::FATDirectory::MakeSymlink(const UString& name, const UString& ta
 void FATDriver::FATDirectory::SetAttributes(const UString& name, uint32_t attributes) {
     const uint32_t index = FindByName(name);
     const FatFormat::DirEntry entry = GetEntry(index);
-    const uint8_t updated =
-        static_cast<uint8_t>((entry.Attributes() & 0xD8) | (attributes & 0x27));
+    const uint8_t updated = static_cast<uint8_t>((entry.Attributes() & 0xD8) | (attributes & 0x27));
     if (updated == entry.Attributes()) {
         return;
     }

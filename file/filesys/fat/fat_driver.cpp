@@ -50,8 +50,8 @@ FileNotFound::FileNotFound(uint64_t tag) : Common::Error(tag, file_error::not_fo
 
 FATDriver::FATHandler::~FATHandler() = default;
 
-FATDriver* FATDriver::TryOpen(Fdisk::SimpleDisk* device, uint64_t firstSector,
-                              uint64_t sectorCount, const void* bootSector) {
+FATDriver* FATDriver::TryOpen(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t sectorCount,
+                              const void* bootSector) {
     try {
         return new FATDriver(device, firstSector, sectorCount, bootSector);
     } catch (const Common::Error&) {
@@ -293,7 +293,9 @@ int FATDriver::CompareIdentifiers(const file_identifier* a, const file_identifie
     return std::memcmp(left->extra(), right->extra(), 11);
 }
 
-void FATDriver::NormalizePath(UString& path) { make_upper(path); }
+void FATDriver::NormalizePath(UString& path) {
+    make_upper(path);
+}
 
 void FATDriver::Control(void* request) {
     if (request_tag(request) == control_tag("MKFF")) {

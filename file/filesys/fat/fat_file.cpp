@@ -145,8 +145,7 @@ uint64_t FATDriver::FATFile::GetSector(uint64_t position) {
     return fat.ClusterBlock(ClusterAt(k)) + sector % fat.sectors_per_cluster();
 }
 
-void FATDriver::FATFile::ReadAt(void* buffer, uint64_t position, uint32_t length,
-                                uint32_t& done) {
+void FATDriver::FATFile::ReadAt(void* buffer, uint64_t position, uint32_t length, uint32_t& done) {
     if (position >= size_ || length == 0) {
         return;
     }
@@ -229,8 +228,7 @@ void FATDriver::FATFile::WriteAt(const void* buffer, uint64_t position, uint32_t
         const uint32_t n = std::min(remaining, clusterBytes - offset);
         const uint32_t cluster = ClusterOrAllocate(index);
         const bool noRead = n == clusterBytes || (offset == 0 && position == size_);
-        BlockRef block =
-            fat.GetBlock(fat.ClusterBlock(cluster), fat.sectors_per_cluster(), noRead);
+        BlockRef block = fat.GetBlock(fat.ClusterBlock(cluster), fat.sectors_per_cluster(), noRead);
         fat.CheckWritable(block);
         if (noRead) {
             std::memset(block.Data() + offset + n, 0, clusterBytes - offset - n);
@@ -349,10 +347,8 @@ void FATDriver::FATFile::MakeContiguous(int64_t length) {
     FATDriver& fat = directory_.fat();
     FATHandler& handler = fat.handler();
     const uint32_t clusterBytes = fat.cluster_bytes();
-    const uint32_t need =
-        static_cast<uint32_t>((std::min<uint64_t>(static_cast<uint64_t>(length), size_) - 1) /
-                                  clusterBytes +
-                              1);
+    const uint32_t need = static_cast<uint32_t>(
+        (std::min<uint64_t>(static_cast<uint64_t>(length), size_) - 1) / clusterBytes + 1);
     SeekCluster(need - 1);
     SeekCluster(need);
     if (runIndex_ == 0 && runEnd_ - runFirst_ >= need) {

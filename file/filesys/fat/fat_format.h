@@ -42,7 +42,9 @@ struct BootSector {
 
     uint8_t Jump() const { return bytes[kJumpAt]; }
     uint8_t SectorsPerCluster() const { return bytes[kSectorsPerClusterAt]; }
-    uint16_t ReservedSectors() const { return Fdisk::GetLittleEndian16(bytes + kReservedSectorsAt); }
+    uint16_t ReservedSectors() const {
+        return Fdisk::GetLittleEndian16(bytes + kReservedSectorsAt);
+    }
     int8_t FatCount() const { return static_cast<int8_t>(bytes[kFatCountAt]); }
     uint16_t RootEntries() const { return Fdisk::GetLittleEndian16(bytes + kRootEntriesAt); }
     uint16_t TotalSectors16() const { return Fdisk::GetLittleEndian16(bytes + kTotalSectors16At); }

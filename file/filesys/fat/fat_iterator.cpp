@@ -26,7 +26,9 @@ FATDriver::FATIterator::FATIterator(FATDirectory& directory, uint32_t index)
     directory_.AddRef();
 }
 
-FATDriver::FATIterator::~FATIterator() { directory_.DropRef(); }
+FATDriver::FATIterator::~FATIterator() {
+    directory_.DropRef();
+}
 
 void FATDriver::FATIterator::Advance() {
     haveName_ = false;
@@ -114,9 +116,9 @@ uint64_t FATDriver::FATIterator::GetModificationTime() {
         return 0;
     }
     const FatFormat::DirEntry entry = directory_.GetEntry(index_);
-    return static_cast<uint64_t>(FatTimeToMilliseconds(
-        entry.Get16(FatFormat::DirEntry::kWriteDateAt),
-        entry.Get16(FatFormat::DirEntry::kWriteTimeAt), 0));
+    return static_cast<uint64_t>(
+        FatTimeToMilliseconds(entry.Get16(FatFormat::DirEntry::kWriteDateAt),
+                              entry.Get16(FatFormat::DirEntry::kWriteTimeAt), 0));
 }
 
 uint64_t FATDriver::FATIterator::GetCreationTime() {

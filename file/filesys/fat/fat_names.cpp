@@ -26,7 +26,9 @@ bool Forbidden(uint8_t byte) {
     return byte < 0x20 || std::strchr("\"*/:<>?\\|", byte) != nullptr;
 }
 
-bool Replaced(uint8_t byte) { return std::strchr("+,;=[]", byte) != nullptr; }
+bool Replaced(uint8_t byte) {
+    return std::strchr("+,;=[]", byte) != nullptr;
+}
 
 UString Upper(const UString& text) {
     UString upper = text;
@@ -74,9 +76,8 @@ bool MakeExactShortName(const UString& name, uint8_t (&out)[11]) {
         return false;
     }
     const char* extension = bytes + dot + 1;
-    if (extensionLength != 0 &&
-        (std::memchr(extension, '.', extensionLength) != nullptr ||
-         extension[extensionLength - 1] == ' ')) {
+    if (extensionLength != 0 && (std::memchr(extension, '.', extensionLength) != nullptr ||
+                                 extension[extensionLength - 1] == ' ')) {
         return false;
     }
     std::memset(out, ' ', sizeof out);
@@ -241,8 +242,7 @@ void ShortNameToString(const FatFormat::DirEntry& entry, UString& out) {
     }
     UString base;
     UString extension;
-    if (!NamePart(name, 8, base) || base.empty() ||
-        !NamePart(entry.Name() + 8, 3, extension)) {
+    if (!NamePart(name, 8, base) || base.empty() || !NamePart(entry.Name() + 8, 3, extension)) {
         return;
     }
     if ((entry.CaseFlags() & FatFormat::kLowerName) != 0) {

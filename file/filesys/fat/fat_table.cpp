@@ -56,8 +56,8 @@ public:
         uint32_t remaining = driver_.cluster_count();
         uint32_t start = driver_.ClampCluster(run.next);
         while (remaining != 0) {
-            const uint32_t stop = static_cast<uint32_t>(
-                std::min<uint64_t>(uint64_t{start} + remaining, limit));
+            const uint32_t stop =
+                static_cast<uint32_t>(std::min<uint64_t>(uint64_t{start} + remaining, limit));
             for (uint32_t c = start; c < stop; ++c) {
                 if (GetEntry(c) != 0) {
                     continue;

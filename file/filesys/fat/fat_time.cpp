@@ -36,12 +36,12 @@ void MillisecondsToFatTime(int64_t milliseconds, uint16_t* date, uint16_t* time,
         return;
     }
     if (date != nullptr) {
-        *date = static_cast<uint16_t>((year - 1980) << 9 | (broken.tm_mon + 1) << 5 |
-                                      broken.tm_mday);
+        *date =
+            static_cast<uint16_t>((year - 1980) << 9 | (broken.tm_mon + 1) << 5 | broken.tm_mday);
     }
     if (time != nullptr) {
-        *time = static_cast<uint16_t>(broken.tm_sec / 2 | broken.tm_min << 5 |
-                                      broken.tm_hour << 11);
+        *time =
+            static_cast<uint16_t>(broken.tm_sec / 2 | broken.tm_min << 5 | broken.tm_hour << 11);
     }
     if (centiseconds != nullptr) {
         const int64_t within = ((milliseconds % 2000) + 2000) % 2000;

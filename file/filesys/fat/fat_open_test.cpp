@@ -1,0 +1,251 @@
+// Opening FAT volumes made by mkfs.fat: geometry, free space and label as fsck.fat and mlabel
+// report them, and the boot-sector checks over byte patches of such images.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "file/filesys/fat/fat_format.h"
+#include "file/filesys/fat/testing/fat_volume.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/text.h"
+#include "tests/support/tools.h"
+
+namespace {
+
+using FatTesting::FatMount;
+using FatTesting::MakeFatImage;
+using FatTesting::Sh;
+
+void Patch(const std::string& image, uint64_t offset, const std::string& bytes) {
+    std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Le16(uint32_t value) {
+    return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+}
+
+std::string Le32(uint32_t value) {
+    return Le16(value & 0xFFFF) + Le16(value >> 16);
+}
+
+std::string ReadBytes(const std::string& image, uint64_t offset, size_t length) {
+    std::ifstream file(image, std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(offset));
+    std::string bytes(length, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(length));
+    return bytes;
+}
+
+class FatOpenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CORVALEN_REQUIRE_TOOL("mkfs.fat");
+        CORVALEN_REQUIRE_TOOL("fsck.fat");
+        CORVALEN_REQUIRE_TOOL("mlabel");
+    }
+    TestSupport::Sandbox box;
+};
+
+TEST_F(FatOpenTest, GeometryFreeSpaceAndLabelMatchTheOracles) {
+    struct Case {
+        const char* options;
+        uint64_t bytes;
+        uint32_t sectorSize;
+        FATDriver::FatType type;
+    };
+    const Case cases[] = {
+        {"-F 12 -s 1", 2 << 20, 512, FATDriver::FatType::kFat12},
+        {"-F 12 -s 4 -f 1", 4 << 20, 512, FATDriver::FatType::kFat12},
+        {"-F 16 -s 2", 32 << 20, 512, FATDriver::FatType::kFat16},
+        {"-F 16 -s 16 -f 1", 64 << 20, 512, FATDriver::FatType::kFat16},
+        {"-F 32 -s 1", 34 << 20, 512, FATDriver::FatType::kFat32},
+        {"-F 32 -s 8 -f 1", 300ull << 20, 512, FATDriver::FatType::kFat32},
+        {"-F 16 -S 4096 -s 1", 64 << 20, 4096, FATDriver::FatType::kFat16},
+        {"-F 32 -S 4096 -s 1", 300 << 20, 4096, FATDriver::FatType::kFat32},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string name = "v" + std::to_string(n++) + ".img";
+        const std::string image =
+            MakeFatImage(box, name, c.bytes, std::string(c.options) + " -n 'DISK  ONE'");
+        Sh("MTOOLS_SKIP_CHECK=1 mcopy -i '" + image + "' /etc/hostname ::host.txt");
+        const FatTesting::FsckReport before = FatTesting::Fsck(image);
+        ASSERT_TRUE(before.clean) << before.output;
+        const std::string label = Sh("MTOOLS_SKIP_CHECK=1 mlabel -s -i '" + image + "' ::");
+        FatMount mount(box, name, c.sectorSize);
+        ASSERT_TRUE(mount.mounted());
+        FATDriver& fat = mount.fat();
+        EXPECT_EQ(fat.fat_type(), c.type);
+        EXPECT_EQ(fat.cluster_count(), before.clusters);
+        uint64_t capacity = 0;
+        uint64_t free = 0;
+        uint64_t available = 0;
+        fat.GetSpace(capacity, free, available);
+        EXPECT_EQ(free, uint64_t{before.clusters - before.used} * fat.cluster_bytes());
+        EXPECT_EQ(available, free);
+        EXPECT_EQ(capacity, (uint64_t{fat.cluster_count()} * fat.sectors_per_cluster() +
+                             fat.first_data_sector()) *
+                                c.sectorSize);
+        char16_t text[32];
+        fat.GetLabel(text, 32);
+        EXPECT_NE(label.find("Volume label is " + TestSupport::U8(text)), std::string::npos)
+            << label;
+        EXPECT_EQ(TestSupport::U8(text), "DISK  ONE");
+        fat.GetLabel(text, 1);
+        EXPECT_EQ(text[0], 0);
+        fat.GetLabel(text, 5);
+        EXPECT_EQ(TestSupport::U8(text), "DISK");
+        mount.Unmount();
+        EXPECT_TRUE(FatTesting::Fsck(image).clean);
+    }
+}
+
+// Each patch of a FAT16 image made by mkfs.fat (1 reserved sector, 2 FATs of 32 sectors, 512
+// root entries), and whether the volume still opens.
+TEST_F(FatOpenTest, BootSectorChecksRefuseOrAcceptPatches) {
+    struct Case {
+        const char* what;
+        uint64_t offset;
+        std::string bytes;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"unchanged", 0, "", true},
+        {"no signature", 510, Le16(0), false},
+        {"jump E9", 0, "\xE9", true},
+        {"jump 00", 0, std::string(1, '\0'), false},
+        {"3 sectors per cluster", 13, "\x03", false},
+        {"0 sectors per cluster", 13, std::string(1, '\0'), false},
+        {"0 reserved sectors", 14, Le16(0), false},
+        {"FAT count 0", 16, std::string(1, '\0'), false},
+        {"FAT count 0x80 (negative)", 16, "\x80", false},
+        {"no root entries", 17, Le16(0), false},
+        {"root entries not a sector multiple", 17, Le16(520), false},
+        {"data area beyond the volume", 19, Le16(50), false},
+    };
+    const std::string base = MakeFatImage(box, "base.img", 16 << 20, "-F 16 -s 4 -r 512");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "p" + std::to_string(n++) + ".img";
+        Sh("cp '" + base + "' '" + box.File(name) + "'");
+        if (!c.bytes.empty()) {
+            Patch(box.File(name), c.offset, c.bytes);
+        }
+        FatMount mount(box, name);
+        EXPECT_EQ(mount.mounted(), c.opens);
+    }
+}
+
+TEST_F(FatOpenTest, TheFat12Fat16BoundaryIs4086Clusters) {
+    // FAT16 geometry: 1 reserved, 2 FATs of 32 sectors, 32 root sectors, 1 sector per cluster.
+    const std::string base = MakeFatImage(box, "b.img", 16 << 20, "-F 16 -s 1 -r 512 -R 1");
+    FatMount probe(box, "b.img");
+    ASSERT_TRUE(probe.mounted());
+    const uint32_t dataStart = probe.fat().first_data_sector();
+    probe.Unmount();
+    for (uint32_t clusters : {4085u, 4086u}) {
+        SCOPED_TRACE(clusters);
+        Patch(base, 32, Le32(0));
+        Patch(base, 19, Le16(dataStart + clusters));
+        FatMount mount(box, "b.img");
+        ASSERT_TRUE(mount.mounted());
+        EXPECT_EQ(mount.fat().cluster_count(), clusters);
+        EXPECT_EQ(mount.fat().fat_type(),
+                  clusters == 4085 ? FATDriver::FatType::kFat12 : FATDriver::FatType::kFat16);
+    }
+    // 128 sectors per cluster is accepted.
+    Patch(base, 13, "\x80");
+    Patch(base, 19, Le16(0));
+    Patch(base, 32, Le32(32768));
+    FatMount big(box, "b.img");
+    ASSERT_TRUE(big.mounted());
+    EXPECT_EQ(big.fat().sectors_per_cluster(), 128u);
+}
+
+TEST_F(FatOpenTest, Fat32ChecksOfVersionRootClusterActiveFatAndPartition) {
+    struct Case {
+        const char* what;
+        uint64_t offset;
+        std::string bytes;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"version 1", 42, Le16(1), false},
+        {"root cluster 1", 44, Le32(1), false},
+        {"root cluster beyond the clusters", 44, Le32(0x0FFFFFF0), false},
+        {"active FAT 2 of 2", 40, Le16(0x0002), false},
+        {"active FAT 1, not mirrored", 40, Le16(0x0081), true},
+        {"no FAT size", 36, Le32(0), false},
+    };
+    const std::string base = MakeFatImage(box, "base.img", 34 << 20, "-F 32 -s 1");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "p" + std::to_string(n++) + ".img";
+        Sh("cp '" + base + "' '" + box.File(name) + "'");
+        Patch(box.File(name), c.offset, c.bytes);
+        FatMount mount(box, name);
+        EXPECT_EQ(mount.mounted(), c.opens);
+        if (mount.mounted()) {
+            EXPECT_FALSE(mount.fat().mirrors_fats());
+            EXPECT_EQ(mount.fat().active_fat_start(),
+                      mount.fat().reserved_sectors() + mount.fat().sectors_per_fat());
+        }
+    }
+    // A partition shorter than the clusters the boot sector describes.
+    FatMount whole(box, "base.img");
+    ASSERT_TRUE(whole.mounted());
+    const uint64_t sectors = whole.device().GetLastSector() + 1;
+    whole.Unmount();
+    FatMount shorter(box, "base.img", 512, 0, sectors - 8);
+    EXPECT_FALSE(shorter.mounted());
+}
+
+TEST_F(FatOpenTest, FsInfoCountIsTrustedWhenValidAndScannedOtherwise) {
+    const std::string image = MakeFatImage(box, "v.img", 34 << 20, "-F 32 -s 1");
+    Sh("MTOOLS_SKIP_CHECK=1 mcopy -i '" + image + "' /etc/hostname ::a.txt");
+    const FatTesting::FsckReport report = FatTesting::Fsck(image);
+    const uint32_t scanned = report.clusters - report.used;
+    const uint64_t fsinfo = 512;  // mkfs.fat puts FSInfo in sector 1
+    // A valid FSInfo count is taken as it stands (no scan).
+    Patch(image, fsinfo + 488, Le32(1234));
+    {
+        FatMount mount(box, "v.img");
+        ASSERT_TRUE(mount.mounted());
+        uint64_t capacity = 0, free = 0, available = 0;
+        mount.fat().GetSpace(capacity, free, available);
+        EXPECT_EQ(free, 1234u * 512);
+    }
+    // A wrong signature: the scanned count, and the sector stays as it was at unmount.
+    Patch(image, fsinfo, "XXXX");
+    const std::string sector = ReadBytes(image, fsinfo, 512);
+    {
+        FatMount mount(box, "v.img");
+        ASSERT_TRUE(mount.mounted());
+        uint64_t capacity = 0, free = 0, available = 0;
+        mount.fat().GetSpace(capacity, free, available);
+        EXPECT_EQ(free, uint64_t{scanned} * 512);
+        std::unique_ptr<rio_dir> root = mount.Root();
+        ASSERT_TRUE(FatTesting::WriteWhole(*root, u"b.txt", "more"));
+    }
+    EXPECT_EQ(ReadBytes(image, fsinfo, 512), sector);
+    // An FSInfo sector number not below the reserved sectors means no FSInfo.
+    Patch(image, fsinfo, "RRaA");
+    Patch(image, 48, Le16(0xFFFF));
+    {
+        FatMount mount(box, "v.img");
+        ASSERT_TRUE(mount.mounted());
+        EXPECT_EQ(mount.fat().fsinfo_sector(), 0u);
+        uint64_t capacity = 0, free = 0, available = 0;
+        mount.fat().GetSpace(capacity, free, available);
+        EXPECT_EQ(free, uint64_t{scanned - 1} * 512);
+    }
+}
+
+}  // namespace
