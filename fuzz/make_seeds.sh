@@ -159,3 +159,24 @@ printf 'label: dos\nstart=4, size=10, type=83\nstart=16, type=5\nstart=18, size=
   printf '\004\001'
   dd if="$work/small.img" bs=512 count=30 status=none
 } >"$mbrdir/small_image"
+
+# --- FAT volumes --------------------------------------------------------------------------
+# Input of the fat target: the leading part of a volume image (see fat_fuzz.cpp). Volumes made
+# by mkfs.fat with trees put in by mcopy, cut after the last sector in use.
+fatdir=$root/fat
+mkdir -p "$fatdir" "$work/fattree/Long Directory Name/sub"
+printf 'readme\n' >"$work/fattree/readme.txt"
+printf 'upper\n' >"$work/fattree/UPPER.TXT"
+head -c 9000 /dev/zero | tr '\0' 'x' >"$work/fattree/Long Directory Name/a rather long file name.dat"
+printf 'deep\n' >"$work/fattree/Long Directory Name/sub/deep file"
+fat_seed() {
+  local name=$1 size=$2 options=$3 keep=$4
+  rm -f "$work/$name.img"
+  truncate -s "$size" "$work/$name.img"
+  PATH="$PATH:/usr/sbin:/sbin" mkfs.fat $options -n SEED "$work/$name.img" >/dev/null
+  (cd "$work/fattree" && MTOOLS_SKIP_CHECK=1 mcopy -s -i "$work/$name.img" ./* ::)
+  head -c "$keep" "$work/$name.img" >"$fatdir/$name"
+}
+fat_seed fat12 1M '-F 12 -s 1' 65536
+fat_seed fat16 16M '-F 16 -s 4' 98304
+fat_seed fat32 34M '-F 32 -s 1' 655360
