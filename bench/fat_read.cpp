@@ -86,7 +86,7 @@ int main() {
     const std::string shm = std::string("/dev/shm/") + kProgram + "." + std::to_string(::getpid());
     const std::string tree = dir + "/tree";
     const std::string image = dir + "/fat32.img";
-    // The tree: 8 directories of 24 files from 1 KiB to 4 MiB, 200 MiB in all.
+    // The tree: 8 directories of 24 files from 0 bytes to 4 MiB, 261 MiB in all.
     std::mt19937 generator(1);
     std::vector<char> data(4 << 20);
     for (char& c : data) {

@@ -20,25 +20,10 @@ namespace {
 
 using FatTesting::FatMount;
 using FatTesting::MakeFatImage;
+using FatTesting::Pattern;
+using FatTesting::ReadBytes;
 using FatTesting::Sh;
 using TestSupport::U16;
-
-std::string Pattern(size_t size, uint32_t seed) {
-    std::mt19937 generator(seed);
-    std::string data(size, '\0');
-    for (char& c : data) {
-        c = static_cast<char>(generator());
-    }
-    return data;
-}
-
-std::string ReadBytes(const std::string& image, uint64_t offset, size_t length) {
-    std::ifstream file(image, std::ios::binary);
-    file.seekg(static_cast<std::streamoff>(offset));
-    std::string bytes(length, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(length));
-    return bytes;
-}
 
 void Put16(const std::string& image, uint64_t offset, uint16_t value) {
     std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);

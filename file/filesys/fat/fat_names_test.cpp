@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
 
+#include "file/driver_requests.h"
 #include "file/filesys/fat/fat_names.h"
 #include "file/filesys/fat/testing/fat_volume.h"
 #include "tests/support/sandbox.h"
@@ -164,6 +166,51 @@ TEST(FatNames, BrokenLongNamesLeaveOnlyTheShortName) {
         ASSERT_NE(byShort, nullptr);
         EXPECT_EQ(U8(byShort->name()), "LONGFI~1.DOC");
     }
+}
+
+TEST(FatNames, ShortNameChangesAreRefusedOrMoveTheOtherName) {
+    CORVALEN_REQUIRE_TOOL("mkfs.fat");
+    CORVALEN_REQUIRE_TOOL("mdir");
+    TestSupport::Sandbox box;
+    const std::string image = MakeFatImage(box, "n.img", 4 << 20, "-F 12");
+    {
+        FatMount mount(box, "n.img");
+        ASSERT_TRUE(mount.mounted());
+        std::unique_ptr<rio_dir> root = mount.Root();
+        for (const char16_t* name :
+             {u"PLAIN.TXT", u"readme.txt", u"First Long Name", u"Second Long Name"}) {
+            ASSERT_TRUE(FatTesting::WriteWhole(*root, name, "x"));
+        }
+        struct Case {
+            const char16_t* name;
+            const char16_t* shortName;
+            uint32_t code;
+        };
+        const Case cases[] = {
+            {u"First Long Name", u"not an 8.3 name", 0x40009},
+            {u"PLAIN.TXT", u"OTHER.TXT", 0x40009},        // no long name
+            {u"readme.txt", u"READ.ME", 0x40009},         // its long name is an exact 8.3 name
+            {u"First Long Name", u"PLAIN.TXT", 0x40013},  // held by an entry without long name
+            {u"First Long Name", u"FIRST", 0},
+            {u"Second Long Name", u"FIRST", 0},  // the first entry gets a new tail name
+        };
+        for (const Case& c : cases) {
+            ssfn_request ssfn;
+            ssfn.long_name = c.name;
+            ssfn.short_name = c.shortName;
+            root->clear_error();
+            root->control(&ssfn);
+            EXPECT_EQ(root->last_error().GetCode(), c.code) << U8(c.name) << " " << U8(c.shortName);
+        }
+    }
+    EXPECT_TRUE(FatTesting::Fsck(image).clean);
+    std::map<std::string, std::string> shortNames;
+    for (const FatTesting::MdirEntry& entry : FatTesting::Mdir(image, "/")) {
+        shortNames[entry.longName.empty() ? entry.shortName : entry.longName] = entry.shortName;
+    }
+    EXPECT_EQ(shortNames["Second Long Name"], "FIRST");
+    EXPECT_EQ(shortNames["First Long Name"], "FIRSTL~1");
+    EXPECT_EQ(shortNames["PLAIN.TXT"], "PLAIN.TXT");
 }
 
 }  // namespace

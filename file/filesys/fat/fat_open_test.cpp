@@ -4,10 +4,13 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "file/driver_hold.h"
 #include "file/filesys/fat/fat_format.h"
 #include "file/filesys/fat/testing/fat_volume.h"
+#include "file/open_file_system_driver.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/text.h"
 #include "tests/support/tools.h"
@@ -16,13 +19,9 @@ namespace {
 
 using FatTesting::FatMount;
 using FatTesting::MakeFatImage;
+using FatTesting::Patch;
+using FatTesting::ReadBytes;
 using FatTesting::Sh;
-
-void Patch(const std::string& image, uint64_t offset, const std::string& bytes) {
-    std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(static_cast<std::streamoff>(offset));
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string Le16(uint32_t value) {
     return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
@@ -30,14 +29,6 @@ std::string Le16(uint32_t value) {
 
 std::string Le32(uint32_t value) {
     return Le16(value & 0xFFFF) + Le16(value >> 16);
-}
-
-std::string ReadBytes(const std::string& image, uint64_t offset, size_t length) {
-    std::ifstream file(image, std::ios::binary);
-    file.seekg(static_cast<std::streamoff>(offset));
-    std::string bytes(length, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(length));
-    return bytes;
 }
 
 class FatOpenTest : public ::testing::Test {
@@ -102,6 +93,63 @@ TEST_F(FatOpenTest, GeometryFreeSpaceAndLabelMatchTheOracles) {
         EXPECT_EQ(TestSupport::U8(text), "DISK");
         mount.Unmount();
         EXPECT_TRUE(FatTesting::Fsck(image).clean);
+    }
+}
+
+TEST_F(FatOpenTest, VolumesAreRecognisedAsFatFirst) {
+    MakeFatImage(box, "r.img", 2 << 20, "-F 12");
+    box.MakeImage("zero.img", 1 << 20);
+    for (const char* name : {"r.img", "zero.img"}) {
+        std::unique_ptr<Fdisk::ImageFileDisk> device;
+        {
+            TestSupport::ScopedRoot root(box.path());
+            Fdisk::Error error;
+            device = Fdisk::ImageFileDisk::Open(std::string("/") + name, error);
+        }
+        ASSERT_NE(device, nullptr);
+        FileSystemDriver* driver =
+            OpenFileSystemDriver(device.get(), 0, device->GetLastSector() + 1);
+        EXPECT_EQ(dynamic_cast<FATDriver*>(driver) != nullptr, std::string(name) == "r.img");
+        if (driver != nullptr) {
+            DriverHold hold(*driver);
+        }
+    }
+}
+
+TEST_F(FatOpenTest, TheRootsLabelEntryWinsOverTheBootSector) {
+    const std::string image = MakeFatImage(box, "l.img", 2 << 20, "-F 12 -n ENTRY");
+    FatMount probe(box, "l.img");
+    ASSERT_TRUE(probe.mounted());
+    probe.Unmount();
+    Patch(image, 43, "BOOTSECTOR ");
+    char16_t text[16];
+    {
+        FatMount mount(box, "l.img");
+        ASSERT_TRUE(mount.mounted());
+        mount.fat().GetLabel(text, 16);
+        EXPECT_EQ(TestSupport::U8(text), "ENTRY");
+    }
+    // Without the entry (deleted), the boot sector's bytes; blanks only give an empty label.
+    uint64_t rootAt = 0;
+    {
+        FatMount mount(box, "l.img");
+        rootAt =
+            (uint64_t{mount.fat().first_data_sector()} - mount.fat().root_directory_sectors()) *
+            512;
+    }
+    Patch(image, rootAt, "\xE5");
+    {
+        FatMount mount(box, "l.img");
+        ASSERT_TRUE(mount.mounted());
+        mount.fat().GetLabel(text, 16);
+        EXPECT_EQ(TestSupport::U8(text), "BOOTSECTOR");
+    }
+    Patch(image, 43, "           ");
+    {
+        FatMount mount(box, "l.img");
+        ASSERT_TRUE(mount.mounted());
+        mount.fat().GetLabel(text, 16);
+        EXPECT_EQ(TestSupport::U8(text), "");
     }
 }
 

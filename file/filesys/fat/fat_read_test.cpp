@@ -19,18 +19,10 @@ namespace {
 
 using FatTesting::FatMount;
 using FatTesting::MakeFatImage;
+using FatTesting::Pattern;
 using FatTesting::Sh;
 using TestSupport::U16;
 using TestSupport::U8;
-
-std::string Pattern(size_t size, uint32_t seed) {
-    std::mt19937 generator(seed);
-    std::string data(size, '\0');
-    for (char& c : data) {
-        c = static_cast<char>(generator());
-    }
-    return data;
-}
 
 // The host tree: path relative to its root -> contents (directories end with "/").
 using Tree = std::map<std::string, std::string>;

@@ -10,6 +10,27 @@ namespace {
 
 using BlockRef = FileSystemDriver::BlockRef;
 
+// The chain walk of every handler: from run.next, the clusters linked one after the other, until
+// an entry points elsewhere or to no cluster, or `splitBefore` holds for the next cluster.
+template <typename EntryOf, typename SplitBefore>
+bool FollowRun(const FATDriver& driver, ClusterRun& run, EntryOf entryOf, SplitBefore splitBefore) {
+    uint32_t cluster = run.next;
+    if (!driver.IsValidCluster(cluster)) {
+        return false;
+    }
+    run.first = cluster;
+    run.end = cluster + 1;
+    for (;;) {
+        const uint32_t value = entryOf(cluster);
+        run.next = value;
+        if (value != run.end || !driver.IsValidCluster(value) || splitBefore(value)) {
+            return true;
+        }
+        run.end = value + 1;
+        cluster = value;
+    }
+}
+
 class Fat12Handler : public FATDriver::FATHandler {
 public:
     using FATHandler::FATHandler;
@@ -34,21 +55,9 @@ public:
     }
 
     bool NextRun(ClusterRun& run) override {
-        uint32_t cluster = run.next;
-        if (!driver_.IsValidCluster(cluster)) {
-            return false;
-        }
-        run.first = cluster;
-        run.end = cluster + 1;
-        for (;;) {
-            const uint32_t value = GetEntry(cluster);
-            run.next = value;
-            if (value != run.end || !driver_.IsValidCluster(value)) {
-                return true;
-            }
-            run.end = value + 1;
-            cluster = value;
-        }
+        return FollowRun(
+            driver_, run, [this](uint32_t c) { return GetEntry(c); },
+            [](uint32_t) { return false; });
     }
 
     bool FindFreeRun(ClusterRun& run, bool wrap) override {
@@ -130,22 +139,11 @@ public:
         block_.SetDirty();
     }
 
+    // A run ends where the next entry lies in the following FAT sector.
     bool NextRun(ClusterRun& run) override {
-        uint32_t cluster = run.next;
-        if (!driver_.IsValidCluster(cluster)) {
-            return false;
-        }
-        run.first = cluster;
-        run.end = cluster + 1;
-        for (;;) {
-            const uint32_t value = GetEntry(cluster);
-            run.next = value;
-            if (value != run.end || !driver_.IsValidCluster(value) || value % perSector_ == 0) {
-                return true;
-            }
-            run.end = value + 1;
-            cluster = value;
-        }
+        return FollowRun(
+            driver_, run, [this](uint32_t c) { return GetEntry(c); },
+            [this](uint32_t c) { return c % perSector_ == 0; });
     }
 
     bool FindFreeRun(ClusterRun& run, bool wrap) override {

@@ -21,26 +21,11 @@ namespace {
 
 using FatTesting::FatMount;
 using FatTesting::MakeFatImage;
+using FatTesting::Pattern;
+using FatTesting::ReadBytes;
 using FatTesting::Sh;
 using TestSupport::U16;
 using TestSupport::U8;
-
-std::string Pattern(size_t size, uint32_t seed) {
-    std::mt19937 generator(seed);
-    std::string data(size, '\0');
-    for (char& c : data) {
-        c = static_cast<char>(generator());
-    }
-    return data;
-}
-
-std::string ReadBytes(const std::string& image, uint64_t offset, size_t length) {
-    std::ifstream file(image, std::ios::binary);
-    file.seekg(static_cast<std::streamoff>(offset));
-    std::string bytes(length, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(length));
-    return bytes;
-}
 
 std::string Mtype(const std::string& image, const std::string& path) {
     return Sh("MTOOLS_SKIP_CHECK=1 mtype -i '" + image + "' '::" + path + "'");
@@ -315,6 +300,28 @@ TEST_F(FatLimitsTest, MirroredFatsStayEqualAndUnmirroredOnlyTheActiveChanges) {
     ExpectClean(copy);
 }
 
+TEST_F(FatLimitsTest, AFailedMirrorCopyStaysDirtyUntilEveryFatIsWritten) {
+    const std::string image = MakeFatImage(box, "w.img", 16 << 20, "-F 16 -s 2");
+    Geometry g;
+    {
+        FatMount mount(box, "w.img");
+        ASSERT_TRUE(mount.mounted());
+        FATDriver& fat = mount.fat();
+        g = GeometryOf(fat);
+        std::unique_ptr<rio_dir> root = mount.Root();
+        ASSERT_TRUE(FatTesting::WriteWhole(*root, u"DATA.BIN", Pattern(50000, 12)));
+        // The second FAT refuses writes once: the flush fails and the FAT sector stays dirty.
+        mount.device().FailRange(Fdisk::SimpleDisk::kWrite, g.reserved + g.sectorsPerFat,
+                                 g.sectorsPerFat);
+        EXPECT_THROW(fat.Flush(), Common::Error);
+        EXPECT_FALSE(FatCopy(image, g, 0) == FatCopy(image, g, 1));
+        mount.device().ClearFailures();
+        fat.Flush();
+        EXPECT_TRUE(FatCopy(image, g, 0) == FatCopy(image, g, 1));
+    }
+    ExpectClean(image);
+}
+
 TEST_F(FatLimitsTest, FullRootAndFullVolumeAreRefusedAndStayClean) {
     const std::string image = MakeFatImage(box, "f.img", 1 << 20, "-F 12 -s 1 -r 16");
     {
@@ -346,6 +353,8 @@ TEST_F(FatLimitsTest, FullRootAndFullVolumeAreRefusedAndStayClean) {
         uint64_t capacity = 0, free = 0, available = 0;
         mount.fat().GetSpace(capacity, free, available);
         EXPECT_EQ(free, 0u);
+        root->make_dir(u"NOROOM", 0);
+        EXPECT_EQ(root->last_error().GetCode(), 0x40004u);
     }
     ExpectClean(image);
     const FatTesting::FsckReport report = FatTesting::Fsck(image);

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <random>
 #include <sstream>
 
 #include "tests/support/shell.h"
@@ -145,6 +147,29 @@ bool WriteWhole(rio_dir& dir, const char16_t* name, const std::string& data) {
     }
     file->flush();
     return file->ok();
+}
+
+std::string Pattern(size_t size, uint32_t seed) {
+    std::mt19937 generator(seed);
+    std::string data(size, '\0');
+    for (char& c : data) {
+        c = static_cast<char>(generator());
+    }
+    return data;
+}
+
+std::string ReadBytes(const std::string& image, uint64_t offset, size_t length) {
+    std::ifstream file(image, std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(offset));
+    std::string bytes(length, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(length));
+    return bytes;
+}
+
+void Patch(const std::string& image, uint64_t offset, const std::string& bytes) {
+    std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 ScopedTimeZone::ScopedTimeZone(const char* zone) {

@@ -71,6 +71,12 @@ std::string ReadWhole(rio_dir& dir, const char16_t* name);
 // Writes (creates or replaces) a whole file; false on an error.
 bool WriteWhole(rio_dir& dir, const char16_t* name, const std::string& data);
 
+// Bytes from a fixed generator, the same for the same seed.
+std::string Pattern(size_t size, uint32_t seed);
+// Bytes of an image file, and bytes written over it.
+std::string ReadBytes(const std::string& image, uint64_t offset, size_t length);
+void Patch(const std::string& image, uint64_t offset, const std::string& bytes);
+
 // Sets TZ for a scope.
 class ScopedTimeZone {
 public:
