@@ -19,6 +19,7 @@
 #include "common/error.h"
 #include "common/ustring.h"
 #include "file/driver_objects.h"
+#include "file/driver_requests.h"
 #include "file/windows_dir_reference.h"
 
 // A run of clusters: first .. end - 1, and next: the continuation after the run (the FAT value
@@ -28,19 +29,6 @@ struct ClusterRun {
     uint32_t first = 2;
     uint32_t end = 2;
     uint32_t next = 2;
-};
-
-// The "MKFF" request: moves the two named files of the root directory to its first entries.
-struct mkff_request {
-    uint32_t tag;
-    const char16_t* first_name;
-    const char16_t* second_name;
-};
-
-// The "DFRG" request on a file: moves the clusters of its first `length` bytes into one run.
-struct dfrg_request {
-    uint32_t tag;
-    int64_t length;
 };
 
 class FATDriver : public FileSystemDriverWindows {
