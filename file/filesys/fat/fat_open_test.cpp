@@ -91,9 +91,33 @@ TEST_F(FatOpenTest, GeometryFreeSpaceAndLabelMatchTheOracles) {
         EXPECT_EQ(text[0], 0);
         fat.GetLabel(text, 5);
         EXPECT_EQ(TestSupport::U8(text), "DISK");
+        // Reading and writing on every geometry.
+        std::unique_ptr<rio_dir> root = mount.Root();
+        EXPECT_EQ(FatTesting::ReadWhole(*root, u"HOST.TXT"),
+                  TestSupport::ReadFile("/etc/hostname"));
+        const std::string data = FatTesting::Pattern(3 * fat.cluster_bytes() + 77, n);
+        ASSERT_TRUE(FatTesting::WriteWhole(*root, u"written by the driver.bin", data));
+        root.reset();
         mount.Unmount();
         EXPECT_TRUE(FatTesting::Fsck(image).clean);
+        EXPECT_TRUE(Sh("MTOOLS_SKIP_CHECK=1 mtype -i '" + image +
+                       "' '::written by the driver.bin'") == data);
     }
+}
+
+TEST_F(FatOpenTest, AFatTooSmallForItsClustersCutsThemUnlessTheTypeChanges) {
+    // FAT16, 1 sector per cluster, 1 reserved sector: 2 FATs of 128 sectors.
+    const std::string image = MakeFatImage(box, "c.img", 16 << 20, "-F 16 -s 1 -R 1");
+    Patch(image, 22, Le16(64));  // FATs of 64 sectors hold 16384 entries
+    {
+        FatMount mount(box, "c.img");
+        ASSERT_TRUE(mount.mounted());
+        EXPECT_EQ(mount.fat().cluster_count(), 64u * 256 - 2);
+        EXPECT_EQ(mount.fat().fat_type(), FATDriver::FatType::kFat16);
+    }
+    Patch(image, 22, Le16(7));  // 1790 clusters would make it FAT12
+    FatMount refused(box, "c.img");
+    EXPECT_FALSE(refused.mounted());
 }
 
 TEST_F(FatOpenTest, VolumesAreRecognisedAsFatFirst) {
