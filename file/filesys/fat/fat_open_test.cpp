@@ -177,40 +177,53 @@ TEST_F(FatOpenTest, TheRootsLabelEntryWinsOverTheBootSector) {
     }
 }
 
-// Each patch of a FAT16 image made by mkfs.fat (1 reserved sector, 2 FATs of 32 sectors, 512
-// root entries), and whether the volume still opens.
+// Each patch of a FAT16 image (1 reserved sector, 2 FATs of 32 sectors, 512 root entries) or a
+// FAT32 image made by mkfs.fat, and whether the volume still opens.
 TEST_F(FatOpenTest, BootSectorChecksRefuseOrAcceptPatches) {
     struct Case {
         const char* what;
+        bool fat32;
         uint64_t offset;
         std::string bytes;
         bool opens;
     };
     const Case cases[] = {
-        {"unchanged", 0, "", true},
-        {"no signature", 510, Le16(0), false},
-        {"jump E9", 0, "\xE9", true},
-        {"jump 00", 0, std::string(1, '\0'), false},
-        {"3 sectors per cluster", 13, "\x03", false},
-        {"0 sectors per cluster", 13, std::string(1, '\0'), false},
-        {"0 reserved sectors", 14, Le16(0), false},
-        {"FAT count 0", 16, std::string(1, '\0'), false},
-        {"FAT count 0x80 (negative)", 16, "\x80", false},
-        {"no root entries", 17, Le16(0), false},
-        {"root entries not a sector multiple", 17, Le16(520), false},
-        {"data area beyond the volume", 19, Le16(50), false},
+        {"unchanged", false, 0, "", true},
+        {"no signature", false, 510, Le16(0), false},
+        {"jump E9", false, 0, "\xE9", true},
+        {"jump 00", false, 0, std::string(1, '\0'), false},
+        {"3 sectors per cluster", false, 13, "\x03", false},
+        {"0 sectors per cluster", false, 13, std::string(1, '\0'), false},
+        {"0 reserved sectors", false, 14, Le16(0), false},
+        {"FAT count 0", false, 16, std::string(1, '\0'), false},
+        {"FAT count 0x80 (negative)", false, 16, "\x80", false},
+        {"no root entries", false, 17, Le16(0), false},
+        {"root entries not a sector multiple", false, 17, Le16(520), false},
+        {"data area beyond the volume", false, 19, Le16(50), false},
+        {"FAT32 version 1", true, 42, Le16(1), false},
+        {"FAT32 root cluster 1", true, 44, Le32(1), false},
+        {"FAT32 root cluster beyond the clusters", true, 44, Le32(0x0FFFFFF0), false},
+        {"FAT32 active FAT 2 of 2", true, 40, Le16(0x0002), false},
+        {"FAT32 active FAT 1, not mirrored", true, 40, Le16(0x0081), true},
+        {"FAT32 no FAT size", true, 36, Le32(0), false},
     };
-    const std::string base = MakeFatImage(box, "base.img", 16 << 20, "-F 16 -s 4 -r 512");
+    const std::string fat16 = MakeFatImage(box, "fat16.img", 16 << 20, "-F 16 -s 4 -r 512");
+    const std::string fat32 = MakeFatImage(box, "fat32.img", 34 << 20, "-F 32 -s 1");
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = "p" + std::to_string(n++) + ".img";
-        Sh("cp '" + base + "' '" + box.File(name) + "'");
+        Sh("cp '" + (c.fat32 ? fat32 : fat16) + "' '" + box.File(name) + "'");
         if (!c.bytes.empty()) {
             Patch(box.File(name), c.offset, c.bytes);
         }
         FatMount mount(box, name);
         EXPECT_EQ(mount.mounted(), c.opens);
+        if (mount.mounted() && c.fat32) {
+            EXPECT_FALSE(mount.fat().mirrors_fats());
+            EXPECT_EQ(mount.fat().active_fat_start(),
+                      mount.fat().reserved_sectors() + mount.fat().sectors_per_fat());
+        }
     }
 }
 
@@ -240,37 +253,8 @@ TEST_F(FatOpenTest, TheFat12Fat16BoundaryIs4086Clusters) {
     EXPECT_EQ(big.fat().sectors_per_cluster(), 128u);
 }
 
-TEST_F(FatOpenTest, Fat32ChecksOfVersionRootClusterActiveFatAndPartition) {
-    struct Case {
-        const char* what;
-        uint64_t offset;
-        std::string bytes;
-        bool opens;
-    };
-    const Case cases[] = {
-        {"version 1", 42, Le16(1), false},
-        {"root cluster 1", 44, Le32(1), false},
-        {"root cluster beyond the clusters", 44, Le32(0x0FFFFFF0), false},
-        {"active FAT 2 of 2", 40, Le16(0x0002), false},
-        {"active FAT 1, not mirrored", 40, Le16(0x0081), true},
-        {"no FAT size", 36, Le32(0), false},
-    };
-    const std::string base = MakeFatImage(box, "base.img", 34 << 20, "-F 32 -s 1");
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string name = "p" + std::to_string(n++) + ".img";
-        Sh("cp '" + base + "' '" + box.File(name) + "'");
-        Patch(box.File(name), c.offset, c.bytes);
-        FatMount mount(box, name);
-        EXPECT_EQ(mount.mounted(), c.opens);
-        if (mount.mounted()) {
-            EXPECT_FALSE(mount.fat().mirrors_fats());
-            EXPECT_EQ(mount.fat().active_fat_start(),
-                      mount.fat().reserved_sectors() + mount.fat().sectors_per_fat());
-        }
-    }
-    // A partition shorter than the clusters the boot sector describes.
+TEST_F(FatOpenTest, APartitionShorterThanTheClustersIsRefused) {
+    MakeFatImage(box, "base.img", 34 << 20, "-F 32 -s 1");
     FatMount whole(box, "base.img");
     ASSERT_TRUE(whole.mounted());
     const uint64_t sectors = whole.device().GetLastSector() + 1;
