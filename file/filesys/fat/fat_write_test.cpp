@@ -127,6 +127,7 @@ TEST_P(FatWriteTest, GrowTruncateAndDeleteStayFsckClean) {
         ASSERT_TRUE(root->ok());
     }
     ExpectClean(image);
+    EXPECT_TRUE(FatCopy(image, g, 0) == FatCopy(image, g, 1));
     std::string expected(uint64_t{g.clusterBytes} * 2 + 1808, '\0');
     expected += "!";
     EXPECT_TRUE(Mtype(image, "gap.bin") == expected);
@@ -231,6 +232,7 @@ TEST_P(FatWriteTest, MakeFirstFilesAndDefragmentKeepContentsAndChains) {
         ASSERT_TRUE(root->ok()) << std::hex << root->last_error().GetCode();
     }
     ExpectClean(image);
+    EXPECT_TRUE(FatCopy(image, g, 0) == FatCopy(image, g, 1));
     EXPECT_TRUE(Mtype(image, "A.BIN") == big);
     EXPECT_TRUE(Mtype(image, "B.BIN") == big);
     EXPECT_EQ(ShowFat(image, "A.BIN").size(), 1u);
