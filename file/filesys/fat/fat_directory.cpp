@@ -31,6 +31,7 @@ constexpr uint64_t kFirstMissingTag = file_site(kModule, 17);
 constexpr uint64_t kFirstNot83Tag = file_site(kModule, 18);
 constexpr uint64_t kRemoveDirectoryOpenTag = file_site(kModule, 19);
 constexpr uint64_t kReservedNameTag = file_site(kModule, 20);
+constexpr uint64_t kCreateKindTag = file_site(kModule, 21);
 
 constexpr uint32_t kMaxLongNameEntries = 20;
 
@@ -371,10 +372,10 @@ FileSystemDriver::FileObject* FATDriver::FATDirectory::CreateFile(const UString&
         if (FindOpenFile(index) != nullptr) {
             throw Common::Error(kCreateOpenTag, file_error::create);
         }
-        // Refuses a directory or label before anything changes.
+        // A directory or label is refused before anything changes.
         const uint8_t attributes = GetEntry(index).Attributes();
         if ((attributes & (FatFormat::kDirectory | FatFormat::kVolumeLabel)) != 0) {
-            FATFile probe(*this, index);
+            throw Common::Error(kCreateKindTag, file_error::open);
         }
     } else {
         index = AddEntry(name, kNotFound);

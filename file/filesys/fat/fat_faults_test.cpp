@@ -161,6 +161,11 @@ TEST_F(FatFaultsTest, EntriesOfOpenFilesAreProtectedAndFollowMakeFirstFiles) {
         EXPECT_EQ(again, nullptr);
         EXPECT_EQ(root->last_error().GetCode(), 0x4000au);
         root->clear_error();
+        root->make_dir(u"SUBDIR", 0);
+        std::unique_ptr<rio_file> onDirectory(root->create_read_write(u"SUBDIR", 0, nullptr));
+        EXPECT_EQ(onDirectory, nullptr);
+        EXPECT_EQ(root->last_error().GetCode(), 0x40007u);
+        root->clear_error();
         std::unique_ptr<rio_file> b(root->open_read_write(u"B.TXT"));
         ASSERT_NE(b, nullptr);
         mkff_request mkff{control_tag("MKFF"), u"IO.SYS", nullptr};
