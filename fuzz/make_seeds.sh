@@ -184,3 +184,24 @@ sparse_seed "$work/past_2_32.img" 2 $((1 << 33)) "$walkdir/past_2_32"
 # A protective MBR (0xEE) on a disk of 4096-byte sectors.
 poke "$work/gpt_4096.img" $((0x1BE + 4)) 0xEE
 sparse_seed "$work/gpt_4096.img" 3 16384 "$walkdir/gpt_4096"
+
+# --- FAT volumes --------------------------------------------------------------------------
+# Input of the fat target: the leading part of a volume image (see fat_fuzz.cpp). Volumes made
+# by mkfs.fat with trees put in by mcopy, cut after the last sector in use.
+fatdir=$root/fat
+mkdir -p "$fatdir" "$work/fattree/Long Directory Name/sub"
+printf 'readme\n' >"$work/fattree/readme.txt"
+printf 'upper\n' >"$work/fattree/UPPER.TXT"
+head -c 9000 /dev/zero | tr '\0' 'x' >"$work/fattree/Long Directory Name/a rather long file name.dat"
+printf 'deep\n' >"$work/fattree/Long Directory Name/sub/deep file"
+fat_seed() {
+  local name=$1 size=$2 options=$3 keep=$4
+  rm -f "$work/$name.img"
+  truncate -s "$size" "$work/$name.img"
+  PATH="$PATH:/usr/sbin:/sbin" mkfs.fat $options -n SEED "$work/$name.img" >/dev/null
+  (cd "$work/fattree" && MTOOLS_SKIP_CHECK=1 mcopy -s -i "$work/$name.img" ./* ::)
+  head -c "$keep" "$work/$name.img" >"$fatdir/$name"
+}
+fat_seed fat12 1M '-F 12 -s 1' 65536
+fat_seed fat16 16M '-F 16 -s 4' 98304
+fat_seed fat32 34M '-F 32 -s 1' 655360
