@@ -38,9 +38,14 @@ FramebufferMode FramebufferMode::Standard(uint32_t depth, uint32_t width, uint32
     mode.height = height;
     switch (depth) {
         case 4:
+            // The VGA's 64 KiB window, with room after the visible rows.
+            mode.bitsPerPixel = 4;
+            mode.red = mode.green = mode.blue = Field{0, 4};
+            mode.memoryLength = std::max(65536u, width / 8 * height);
+            break;
         case 8:
-            mode.bitsPerPixel = depth;
-            mode.red = mode.green = mode.blue = Field{0, depth == 8 ? 8u : 4u};
+            mode.bitsPerPixel = 8;
+            mode.red = mode.green = mode.blue = Field{0, 8};
             break;
         case 15:
             mode.bitsPerPixel = 16;

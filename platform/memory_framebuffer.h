@@ -51,8 +51,9 @@ struct FramebufferMode {
     // Bytes of framebuffer memory; 0: exactly the rows.
     uint32_t memoryLength = 0;
 
-    // The usual layout of each depth: 4 (VGA planes), 8 (palette), 15 (5-5-5 in 16 bits), 16
-    // (5-6-5), 24 (8-8-8) and 32 (8-8-8 and 8 bits of transparency), red in the high bits.
+    // The usual layout of each depth: 4 (VGA planes in the VGA's 64 KiB window), 8 (palette), 15
+    // (5-5-5 in 16 bits), 16 (5-6-5), 24 (8-8-8) and 32 (8-8-8 and 8 bits of transparency), red
+    // in the high bits.
     [[nodiscard]] static FramebufferMode Standard(uint32_t depth, uint32_t width, uint32_t height);
 
     [[nodiscard]] bool planar() const { return bitsPerPixel == 4; }

@@ -152,3 +152,7 @@ int32_t* GrScreenDitherRows() {
 uint64_t GrScreenMemoryLength() {
     return GrDisplay().mappingLength;
 }
+
+GrScreenContextCreator GrScreenContextFactory() {
+    return GrDisplay().screenFactory;
+}

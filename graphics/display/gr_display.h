@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "graphics/context/gr_screen_context.h"
+
 // Opens everything and reports the mode's width, height and depth (4, 8, 15, 16 or 24). False
 // when the display is open already or when it cannot be opened; a failed opening leaves no
 // keyboard, mapping or screen context behind.
@@ -49,3 +51,5 @@ void GrBeep();
 [[nodiscard]] int32_t* GrScreenDitherRows();
 // Bytes of framebuffer memory mapped.
 [[nodiscard]] uint64_t GrScreenMemoryLength();
+// Makes screen contexts of the open mode (for windows: their visible region and position).
+[[nodiscard]] GrScreenContextCreator GrScreenContextFactory();

@@ -120,11 +120,12 @@ bool SetUp(GrDisplayState& display) {
     }
     // The screen context and the images made from now on take the mode's facts.
     GrSetDisplayFacts(&display);
-    display.screen = display.screenFactory(GrRegion(GrRect{0, 0, display.width_, display.height_}),
-                                           0, 0);
+    // The rows of dithering errors first: screen contexts take them when they are made.
     if (display.bytesPerPixel_ <= 2) {
         display.lineBuffer = std::make_unique<int32_t[]>(3 * static_cast<size_t>(display.width_));
     }
+    display.screen = display.screenFactory(GrRegion(GrRect{0, 0, display.width_, display.height_}),
+                                           0, 0);
     if (planar) {
         ProgramVga();
     }
