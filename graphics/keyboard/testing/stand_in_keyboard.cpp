@@ -34,8 +34,14 @@ bool StandInKeyboard::readEvent(GrEvent& event) {
 }
 
 bool StandInKeyboard::answerConsoleSwitch(int answer) {
-    answers.push_back(answer);
-    return !refuseAnswers;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    answers_.push_back(answer);
+    return !refuseAnswers.load();
+}
+
+std::vector<int> StandInKeyboard::answers() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return answers_;
 }
 
 void StandInKeyboard::restoreConsoleFromSignal() noexcept {

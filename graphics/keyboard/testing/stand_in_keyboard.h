@@ -32,15 +32,17 @@ public:
     // Writes "console restored" to standard error.
     void restoreConsoleFromSignal() noexcept override;
 
+    // The answers given to the console's switching requests.
+    [[nodiscard]] std::vector<int> answers();
+
     std::atomic<uint32_t> state{0};
     std::atomic<int> resyncs{0};
-    // The answers given to the console's switching requests.
-    std::vector<int> answers;
-    bool refuseAnswers = false;
+    std::atomic<bool> refuseAnswers{false};
 
 private:
     std::mutex mutex_;
     std::deque<GrEvent> events_;
+    std::vector<int> answers_;
 };
 
 struct KeyboardCounts {
