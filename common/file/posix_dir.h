@@ -15,10 +15,12 @@
 struct dir_watch_record;
 
 // Control request "GSYP" of a posix_dir: the device numbers of the file system that holds the
-// directory, at byte offsets 16 and 20 of the record.
+// directory, at byte offsets 16 and 20 of the record. A file-system driver of the program answers
+// its volume handle in the second word instead.
 struct gsyp_request {
     uint32_t tag = control_tag("GSYP");
-    uint32_t reserved[3] = {0, 0, 0};
+    uint32_t volume = 0;  // out, from a file-system driver
+    uint32_t reserved[2] = {0, 0};
     uint32_t major = 0;  // out
     uint32_t minor = 0;  // out
 };

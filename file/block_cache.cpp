@@ -1,0 +1,491 @@
+// The block cache of the drivers: runs by first block per driver, one recently-used list and one
+// byte total for all drivers, eviction when a new run carries the total across the budget,
+// write-back of dirty runs.
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "common/file/file_object.h"
+#include "file/device_transfer.h"
+#include "file/file_system_driver.h"
+#include "file/run_memory.h"
+#include "file/write_back_trace.h"
+
+namespace {
+
+constexpr uint32_t kModule = 0x46534401;
+constexpr uint64_t kCountTag = file_site(kModule, 1);
+constexpr uint64_t kRangeTag = file_site(kModule, 2);
+constexpr uint64_t kAllocationTag = file_site(kModule, 3);
+constexpr uint64_t kReadTag = file_site(kModule, 5);
+constexpr uint64_t kInsertTag = file_site(kModule, 6);
+constexpr uint64_t kShorterRunTag = file_site(kModule, 7);
+constexpr uint64_t kWriteRangeTag = file_site(kModule, 8);
+constexpr uint64_t kWriteTag = file_site(kModule, 9);
+constexpr uint64_t kRebindRangeTag = file_site(kModule, 10);
+constexpr uint64_t kRebindBusyTag = file_site(kModule, 11);
+constexpr uint64_t kLostTag = file_site(kModule, 12);
+
+}  // namespace
+
+// The program-wide part: the total charged by all runs and the list of all runs, oldest first.
+struct FileSystemDriver::CacheState {
+    Common::Mutex mutex;
+    uint64_t total = 0;
+    LRUList<CacheEntry> recent;
+};
+
+FileSystemDriver::CacheState& FileSystemDriver::Cache() {
+    // Never destroyed: drivers still cached at program exit are flushed after other static
+    // objects may have gone.
+    static CacheState* const state = new CacheState;
+    return *state;
+}
+
+namespace {
+// Builds the cache state before main runs, so that its first use never races.
+[[maybe_unused]] const uint64_t gCacheBuilt = FileSystemDriver::CacheTotal();
+}  // namespace
+
+uint64_t FileSystemDriver::CacheEntry::charge() const noexcept {
+    return (static_cast<uint64_t>(blockCount_) + 1) * owner_->sector_size() + 35;
+}
+
+size_t FileSystemDriver::CacheEntry::HeaderBytes(uint32_t sectorSize) noexcept {
+    return (sizeof(CacheEntry) + sectorSize - 1) / sectorSize * sectorSize;
+}
+
+FileSystemDriver::CacheEntry* FileSystemDriver::CacheEntry::Make(FileSystemDriver& owner,
+                                                                 uint64_t block,
+                                                                 uint32_t blockCount) noexcept {
+    const uint32_t sectorSize = owner.sector_size();
+    const size_t header = HeaderBytes(sectorSize);
+    auto* memory = static_cast<uint8_t*>(
+        TakeRunMemory(sectorSize, header + static_cast<size_t>(blockCount) * sectorSize));
+    if (memory == nullptr) {
+        return nullptr;
+    }
+    return new (memory) CacheEntry(owner, block, blockCount, memory + header);
+}
+
+void FileSystemDriver::CacheEntry::Destroy(CacheEntry* entry) noexcept {
+    const uint32_t sectorSize = entry->owner_->sector_size();
+    const size_t bytes =
+        HeaderBytes(sectorSize) + static_cast<size_t>(entry->blockCount_) * sectorSize;
+    entry->~CacheEntry();
+    GiveRunMemory(entry, sectorSize, bytes);
+}
+
+uint64_t FileSystemDriver::CacheTotal() {
+    CacheState& cache = Cache();
+    Common::MutexLock global(cache.mutex);
+    return cache.total;
+}
+
+size_t FileSystemDriver::CachedRunCount() {
+    Common::MutexLock lock(cacheLock_);
+    return blocks_.size();
+}
+
+uint32_t FileSystemDriver::CachedRunLength(uint64_t block) {
+    Common::MutexLock lock(cacheLock_);
+    const auto it = blocks_.find(block);
+    return it == blocks_.end() ? 0 : it->second->blockCount_;
+}
+
+void FileSystemDriver::DropAllRuns() noexcept {
+    CacheState& cache = Cache();
+    Common::MutexLock global(cache.mutex);
+    Common::MutexLock lock(cacheLock_);
+    ClearDirectoryCache();
+    uint64_t lost = 0;
+    while (!blocks_.empty()) {
+        CacheEntry& entry = *blocks_.begin()->second;
+        assert(entry.count() == 0 && "a block reference outlives its driver");
+        if (entry.dirty()) {
+            ++lost;
+        }
+        FreeEntry(entry);
+    }
+    if (lost != 0 || pendingFailure_) {
+        // The driver's own destructor flushed first: what is still dirty could not be written.
+        const Common::Error failure =
+            pendingFailure_ ? pendingFailure_ : Common::Error(kLostTag, file_error::write);
+        TraceWriteBackFailure(firstSector_, failure,
+                              u"Changed sectors that could not be written are dropped with their "
+                              u"volume's driver");
+    }
+}
+
+void FileSystemDriver::CheckRange(uint64_t block, uint64_t count, uint64_t tag) const {
+    if (block >= sectorCount_ || count > sectorCount_ - block) {
+        throw Common::Error(tag, file_error::seek);
+    }
+}
+
+FileSystemDriver::BlockRef FileSystemDriver::GetBlock(uint64_t block, uint64_t count, bool noRead) {
+    if (count == 0 || count > UINT32_MAX) {
+        throw Common::Error(kCountTag, file_error::out_of_memory);
+    }
+    CheckRange(block, count, kRangeTag);
+    for (;;) {
+        bool shorter = false;
+        std::map<uint64_t, CacheEntry*>::iterator place;
+        uint64_t changes = 0;
+        {
+            Common::MutexLock lock(cacheLock_);
+            place = blocks_.lower_bound(block);
+            if (place != blocks_.end() && place->first == block) {
+                CacheEntry& run = *place->second;
+                if (run.blockCount_ >= count) {
+                    run.count_.fetch_add(1, std::memory_order_acq_rel);
+                    return BlockRef(&run);
+                }
+                shorter = true;
+            }
+            changes = blocksChanges_;
+        }
+        if (shorter) {
+            ReplaceShorterRun(block, count);
+            continue;
+        }
+
+        CacheEntry* entry = CacheEntry::Make(*this, block, static_cast<uint32_t>(count));
+        if (entry == nullptr) {
+            throw Common::Error(kAllocationTag, file_error::out_of_memory);
+        }
+        void* data = entry->data_;
+        if (noRead) {
+            // Never let heap contents reach the disk should the caller fill only part of it.
+            std::memset(data, 0, count * sectorSize_);
+        } else {
+            const Common::Error failure = DeviceTransfer(device_, Fdisk::SimpleDisk::kRead,
+                                                         firstSector_ + block, data, count);
+            if (failure) {
+                CacheEntry::Destroy(entry);
+                Common::Error error(kReadTag, file_error::read);
+                error.SetCause(failure);
+                throw error;
+            }
+        }
+
+        {
+            Common::MutexLock lock(cacheLock_);
+            if (changes != blocksChanges_) {
+                // Runs came or went while this one was read: look again.
+                place = blocks_.lower_bound(block);
+                if (place != blocks_.end() && place->first == block) {
+                    // Another thread cached the block meanwhile: one entry stays.
+                    CacheEntry& run = *place->second;
+                    CacheEntry::Destroy(entry);
+                    if (run.blockCount_ >= count) {
+                        run.count_.fetch_add(1, std::memory_order_acq_rel);
+                        return BlockRef(&run);
+                    }
+                    continue;
+                }
+            }
+            try {
+                entry->position_ = InsertRun(place, entry);
+            } catch (const std::bad_alloc&) {
+                CacheEntry::Destroy(entry);
+                throw Common::Error(kInsertTag, file_error::out_of_memory);
+            }
+        }
+
+        CacheState& cache = Cache();
+        Common::MutexLock global(cache.mutex);
+        const uint64_t charge = entry->charge();
+        cache.total += charge;
+        if (cache.total > kCacheBudget && cache.total - charge <= kCacheBudget) {
+            Evict(cache);
+        }
+        cache.recent.PushNewest(*entry);
+        return BlockRef(entry);
+    }
+}
+
+void FileSystemDriver::ReplaceShorterRun(uint64_t block, uint64_t count) {
+    CacheState& cache = Cache();
+    Common::MutexLock global(cache.mutex);
+    Common::MutexLock lock(cacheLock_);
+    const auto it = blocks_.find(block);
+    if (it == blocks_.end() || it->second->blockCount_ >= count) {
+        return;
+    }
+    CacheEntry& run = *it->second;
+    if (run.count() != 0) {
+        throw Common::Error(kShorterRunTag, file_error::corrupted);
+    }
+    if (run.dirty()) {
+        WriteBlock(run, run.block_);
+    }
+    FreeEntry(run);
+}
+
+std::map<uint64_t, FileSystemDriver::CacheEntry*>::iterator FileSystemDriver::InsertRun(
+    std::map<uint64_t, CacheEntry*>::iterator place, CacheEntry* entry) {
+    ++blocksChanges_;
+    if (spareNode_.empty()) {
+        return blocks_.emplace_hint(place, entry->block_, entry);
+    }
+    spareNode_.key() = entry->block_;
+    spareNode_.mapped() = entry;
+    return blocks_.insert(place, std::move(spareNode_));
+}
+
+void FileSystemDriver::FreeEntry(CacheEntry& entry) noexcept {
+    ++blocksChanges_;
+    if (spareNode_.empty()) {
+        spareNode_ = blocks_.extract(entry.position_);
+    } else {
+        blocks_.erase(entry.position_);
+    }
+    Cache().total -= entry.charge();
+    entry.Unlink();
+    CacheEntry::Destroy(&entry);
+}
+
+void FileSystemDriver::Evict(CacheState& cache) noexcept {
+    FileSystemDriver* locked = nullptr;
+    // Drivers whose dirty runs this pass has written, or could not write.
+    std::vector<FileSystemDriver*> written;
+    CacheEntry* entry = cache.recent.Oldest();
+    while (entry != nullptr && cache.total > kCacheBudget) {
+        CacheEntry* next = cache.recent.NewerThan(*entry);
+        if (entry->count() != 0) {
+            entry = next;
+            continue;
+        }
+        FileSystemDriver& driver = entry->owner();
+        if (&driver != locked) {
+            if (locked != nullptr) {
+                locked->cacheLock_.Unlock();
+            }
+            driver.cacheLock_.Lock();
+            locked = &driver;
+        }
+        if (entry->count() != 0) {
+            entry = next;
+            continue;
+        }
+        if (entry->dirty()) {
+            if (std::find(written.begin(), written.end(), &driver) == written.end()) {
+                try {
+                    written.push_back(&driver);
+                } catch (const std::bad_alloc&) {
+                    break;
+                }
+                // The driver's runs may be changed only by a thread inside one of its operations;
+                // write them only when no other thread is inside one. A busy driver's dirty runs
+                // stay until its own flush or release.
+                if (driver.operationLock_.TryLock()) {
+                    try {
+                        driver.WriteDirtyBlocks();
+                    } catch (const Common::Error& failure) {
+                        TraceWriteBackFailure(driver.firstSector_, failure,
+                                              u"Changed sectors could not be written back to make "
+                                              u"room in the block cache; they stay cached");
+                    }
+                    driver.operationLock_.Unlock();
+                    // The write-back may have changed the list: walk again from the oldest.
+                    entry = cache.recent.Oldest();
+                    continue;
+                }
+            }
+            if (entry->dirty()) {
+                entry = next;
+                continue;
+            }
+        }
+        driver.FreeEntry(*entry);
+        entry = next;
+    }
+    if (locked != nullptr) {
+        locked->cacheLock_.Unlock();
+    }
+}
+
+void FileSystemDriver::ReleaseBlock(CacheEntry& entry) noexcept {
+    CacheState& cache = Cache();
+    bool flushed = false;
+    for (;;) {
+        {
+            Common::MutexLock global(cache.mutex);
+            const bool over = cache.total > kCacheBudget;
+            if (!over || (entry.dirty() && flushed)) {
+                // Stays cached as the most recently used unreferenced run; a dirty run whose
+                // write failed stays too, for the next flush to try again.
+                uint32_t one = 1;
+                if (entry.count_.compare_exchange_strong(one, 0, std::memory_order_acq_rel)) {
+                    if (!cache.recent.IsNewest(entry)) {
+                        cache.recent.PushNewest(entry);
+                    }
+                } else {
+                    entry.count_.fetch_sub(1, std::memory_order_acq_rel);
+                }
+                return;
+            }
+            if (!entry.dirty()) {
+                Common::MutexLock lock(cacheLock_);
+                uint32_t one = 1;
+                if (entry.count_.compare_exchange_strong(one, 0, std::memory_order_acq_rel)) {
+                    FreeEntry(entry);
+                } else {
+                    entry.count_.fetch_sub(1, std::memory_order_acq_rel);
+                }
+                return;
+            }
+        }
+        // Dirty while over budget: write the driver back, then decide again.
+        try {
+            Flush();
+        } catch (const Common::Error& failure) {
+            TraceWriteBackFailure(firstSector_, failure,
+                                  u"Changed sectors could not be written back when they were "
+                                  u"released; they stay cached");
+        }
+        flushed = true;
+    }
+}
+
+void FileSystemDriver::WriteBlock(CacheEntry& entry, uint64_t block) {
+    CheckRange(block, entry.blockCount_, kWriteRangeTag);
+    entry.set_dirty(false);
+    modified = true;
+    const Common::Error failure = DeviceTransfer(
+        device_, Fdisk::SimpleDisk::kWrite, firstSector_ + block, entry.data_, entry.blockCount_);
+    if (failure) {
+        entry.set_dirty(true);
+        Common::Error error(kWriteTag, file_error::write);
+        error.SetCause(failure);
+        throw error;
+    }
+}
+
+void FileSystemDriver::WriteDirtyBlocks() {
+    Common::Error first;
+    for (const auto& [block, entry] : blocks_) {
+        if (!entry->dirty()) {
+            continue;
+        }
+        try {
+            WriteBlock(*entry, block);
+        } catch (const Common::Error& failure) {
+            if (!first) {
+                first = failure;
+            }
+        }
+    }
+    if (first) {
+        throw first;
+    }
+}
+
+void FileSystemDriver::Flush() {
+    Common::MutexLock operation(operationLock_);
+    Common::MutexLock lock(cacheLock_);
+    Common::Error failure = std::move(pendingFailure_);
+    pendingFailure_ = Common::Error();
+    try {
+        WriteDirtyBlocks();
+    } catch (const Common::Error& writeFailure) {
+        if (!failure) {
+            failure = writeFailure;
+        }
+    }
+    if (failure) {
+        throw failure;
+    }
+}
+
+void FileSystemDriver::KeepWriteBackFailure(const Common::Error& failure) noexcept {
+    TraceWriteBackFailure(firstSector_, failure,
+                          u"A file's changes could not be written when it was closed; the "
+                          u"volume's next flush reports it");
+    Common::MutexLock lock(cacheLock_);
+    if (!pendingFailure_) {
+        pendingFailure_ = failure;
+    }
+}
+
+void FileSystemDriver::RebindBlock(const BlockRef& ref, uint64_t newBlock) {
+    CacheEntry& entry = *ref.Entry();
+    CheckRange(newBlock, entry.blockCount_, kRebindRangeTag);
+    CacheState& cache = Cache();
+    Common::MutexLock global(cache.mutex);
+    Common::MutexLock lock(cacheLock_);
+    if (entry.block_ != newBlock) {
+        const auto it = blocks_.find(newBlock);
+        if (it != blocks_.end()) {
+            CacheEntry& other = *it->second;
+            if (other.count() != 0) {
+                throw Common::Error(kRebindBusyTag, file_error::corrupted);
+            }
+            if (other.dirty()) {
+                WriteBlock(other, newBlock);
+            }
+            FreeEntry(other);
+        }
+        auto node = blocks_.extract(entry.position_);
+        node.key() = newBlock;
+        entry.block_ = newBlock;
+        // The place is free: a run that held it was taken out above.
+        entry.position_ = blocks_.insert(std::move(node)).position;
+        ++blocksChanges_;
+    }
+    entry.set_dirty(true);
+}
+
+void FileSystemDriver::DiscardBlock(uint64_t block) noexcept {
+    CacheState& cache = Cache();
+    Common::MutexLock global(cache.mutex);
+    Common::MutexLock lock(cacheLock_);
+    const auto it = blocks_.find(block);
+    if (it != blocks_.end() && it->second->count() == 0) {
+        FreeEntry(*it->second);
+    }
+}
+
+// BlockRef
+
+FileSystemDriver::BlockRef::BlockRef(const BlockRef& other) noexcept : entry_(other.entry_) {
+    if (entry_ != nullptr) {
+        entry_->count_.fetch_add(1, std::memory_order_acq_rel);
+    }
+}
+
+FileSystemDriver::BlockRef& FileSystemDriver::BlockRef::operator=(const BlockRef& other) noexcept {
+    if (this != &other) {
+        BlockRef copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+FileSystemDriver::BlockRef& FileSystemDriver::BlockRef::operator=(BlockRef&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        entry_ = other.entry_;
+        other.entry_ = nullptr;
+    }
+    return *this;
+}
+
+void FileSystemDriver::BlockRef::Reset() noexcept {
+    CacheEntry* entry = entry_;
+    entry_ = nullptr;
+    if (entry == nullptr) {
+        return;
+    }
+    // Releases above the last one need no lock; the last goes through the cache.
+    uint32_t count = entry->count_.load(std::memory_order_acquire);
+    while (count > 1) {
+        if (entry->count_.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
+            return;
+        }
+    }
+    entry->owner().ReleaseBlock(*entry);
+}

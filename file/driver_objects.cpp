@@ -1,0 +1,107 @@
+// The base forms of the driver objects' operations.
+#include "file/driver_objects.h"
+
+#include <cstring>
+
+#include "common/file/file_object.h"
+#include "file/driver_requests.h"
+
+namespace {
+
+constexpr uint32_t kModule = 0x46534405;
+constexpr uint64_t kSrsqTag = file_site(kModule, 1);
+constexpr uint64_t kModeTag = file_site(kModule, 2);
+constexpr uint64_t kOwnerTag = file_site(kModule, 3);
+constexpr uint64_t kNodeTag = file_site(kModule, 4);
+constexpr uint64_t kShortNameTag = file_site(kModule, 5);
+constexpr uint64_t kDirBackupTag = file_site(kModule, 6);
+constexpr uint64_t kDirRestoreTag = file_site(kModule, 7);
+constexpr uint64_t kFileControlTag = file_site(kModule, 8);
+constexpr uint64_t kAllocationTag = file_site(kModule, 9);
+constexpr uint64_t kFileBackupTag = file_site(kModule, 10);
+constexpr uint64_t kFileRestoreTag = file_site(kModule, 11);
+
+}  // namespace
+
+FileSystemDriver::DirectoryObject::DirectoryObject(FileSystemDriver& driver, uint32_t id)
+    : driver_(&driver), id_(id) {
+    driver.recentDirectories_.PushNewest(*this);
+    ++driver.directoryCount_;
+}
+
+FileSystemDriver::DirectoryObject::~DirectoryObject() {
+    LRUList<DirectoryObject>::Unlink();
+    --driver_->directoryCount_;
+}
+
+void FileSystemDriver::DirectoryObject::SrsqRequest(const UString& name, uint32_t a, uint32_t b) {
+    throw Common::Error(kSrsqTag, file_error::not_supported);
+}
+
+void FileSystemDriver::DirectoryObject::SetMode(const UString& name, uint32_t mode) {
+    throw Common::Error(kModeTag, file_error::not_supported);
+}
+
+void FileSystemDriver::DirectoryObject::SetOwner(const UString& name, uint32_t owner,
+                                                 uint32_t group) {
+    throw Common::Error(kOwnerTag, file_error::not_supported);
+}
+
+void FileSystemDriver::DirectoryObject::MakeNode(const UString& name, uint32_t kind, uint32_t mode,
+                                                 uint32_t major, uint32_t minor) {
+    throw Common::Error(kNodeTag, file_error::not_supported);
+}
+
+void FileSystemDriver::DirectoryObject::SetShortName(const UString& name,
+                                                     const UString& shortName) {
+    throw Common::Error(kShortNameTag, file_error::not_supported);
+}
+
+FileSystemDriver::BackupObject* FileSystemDriver::DirectoryObject::CreateBackupObject(
+    IteratorObject* entry, uint32_t option) {
+    throw Common::Error(kDirBackupTag, file_error::not_supported);
+}
+
+FileSystemDriver::RestoreObject* FileSystemDriver::DirectoryObject::CreateRestoreObject(
+    uint32_t option) {
+    throw Common::Error(kDirRestoreTag, file_error::not_supported);
+}
+
+FileSystemDriver::FileObject::~FileObject() = default;
+
+void FileSystemDriver::FileObject::Control(void* request) {
+    const uint32_t tag = request_tag(request);
+    if (tag == control_tag("SFTM")) {
+        const auto* times = static_cast<const sftm_request*>(request);
+        SetTimes(times->time_a, times->time_b, times->time_c);
+        return;
+    }
+    if (tag == control_tag("ALCM")) {
+        auto* ranges = static_cast<alcm_request*>(request);
+        ranges->result = AllocationRequest(ranges->offset, ranges->length);
+        return;
+    }
+    throw Common::Error(kFileControlTag, file_error::not_supported);
+}
+
+void* FileSystemDriver::FileObject::AllocationRequest(uint64_t offset, uint64_t length) {
+    throw Common::Error(kAllocationTag, file_error::not_supported);
+}
+
+FileSystemDriver::BackupObject* FileSystemDriver::FileObject::CreateBackupObject(uint32_t option) {
+    throw Common::Error(kFileBackupTag, file_error::not_supported);
+}
+
+FileSystemDriver::RestoreObject* FileSystemDriver::FileObject::CreateRestoreObject(
+    uint32_t option) {
+    throw Common::Error(kFileRestoreTag, file_error::not_supported);
+}
+
+FileSystemDriver::IteratorObject::~IteratorObject() = default;
+
+uint32_t FileSystemDriver::IteratorObject::GrsqRequest(uint32_t* word) {
+    if (word != nullptr) {
+        *word = 0;
+    }
+    return 0;
+}

@@ -1,0 +1,60 @@
+// The records of the control requests that the file, iterator and directory references of the
+// drivers answer themselves or pass to the driver's objects. Each starts with its control_tag.
+// ("SFTM" is sftm_request and "GSYP" gsyp_request of common/file.)
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "common/file/file_object.h"
+
+// The tag of a request record (its first 32-bit word); 0 for none.
+[[nodiscard]] inline uint32_t request_tag(const void* request) noexcept {
+    uint32_t tag = 0;
+    if (request != nullptr) {
+        std::memcpy(&tag, request, sizeof tag);
+    }
+    return tag;
+}
+
+// "DMNT": writes every changed run of the volume to the device.
+struct dmnt_request {
+    uint32_t tag = control_tag("DMNT");
+};
+
+// "GSEC" on a file: the volume sector holding the byte at the file's position.
+struct gsec_request {
+    uint32_t tag = control_tag("GSEC");
+    uint64_t sector = 0;  // out
+    uint8_t flag = 0;     // out, cleared
+};
+
+// "ALCM" on a file: the allocated ranges within [offset, offset + length).
+struct alcm_request {
+    uint32_t tag = control_tag("ALCM");
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    void* result = nullptr;  // out: the driver's list, freed by the caller
+};
+
+// "GRSQ" on an iterator: the driver's answer for the current entry.
+struct grsq_request {
+    uint32_t tag = control_tag("GRSQ");
+    uint32_t word = 0;    // out, written by the driver
+    uint32_t result = 0;  // out
+};
+
+// "SRSQ" on a directory: a driver request about the named entry.
+struct srsq_request {
+    uint32_t tag = control_tag("SRSQ");
+    const char16_t* name = nullptr;
+    uint32_t a = 0;
+    uint32_t b = 0;
+};
+
+// "SSFN" on a drive-letter directory: sets the short name of the entry with the long name.
+struct ssfn_request {
+    uint32_t tag = control_tag("SSFN");
+    const char16_t* long_name = nullptr;
+    const char16_t* short_name = nullptr;
+};

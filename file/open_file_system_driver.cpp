@@ -1,0 +1,58 @@
+#include "file/open_file_system_driver.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+
+#include "file/device_transfer.h"
+
+namespace {
+
+std::atomic<RecognizeVolume> gEntries[kRecognitionSlots] = {
+    {&RecognizeFatVolume},
+    {&RecognizeNtfsVolume},
+    {&RecognizeExt2Volume},
+};
+
+struct FreeMemory {
+    void operator()(void* memory) const noexcept { std::free(memory); }
+};
+
+}  // namespace
+
+RecognizeVolume SetRecognitionEntry(RecognitionSlot slot, RecognizeVolume entry) noexcept {
+    return gEntries[static_cast<uint32_t>(slot)].exchange(entry, std::memory_order_acq_rel);
+}
+
+FileSystemDriver* OpenFileSystemDriver(Fdisk::SimpleDisk* device, uint64_t firstSector,
+                                       uint64_t sectorCount, const void* bootSector) {
+    if (device == nullptr || !IsUsableSectorSize(device->GetSectorSize())) {
+        return nullptr;
+    }
+    std::unique_ptr<void, FreeMemory> sector;
+    if (bootSector == nullptr) {
+        const uint32_t size = device->GetSectorSize();
+        sector.reset(std::aligned_alloc(size, size));
+        if (sector == nullptr) {
+            return nullptr;
+        }
+        if (DeviceTransfer(device, Fdisk::SimpleDisk::kRead, firstSector, sector.get(), 1)) {
+            return nullptr;
+        }
+        bootSector = sector.get();
+    }
+    for (const std::atomic<RecognizeVolume>& slot : gEntries) {
+        const RecognizeVolume entry = slot.load(std::memory_order_acquire);
+        if (entry == nullptr) {
+            continue;
+        }
+        try {
+            if (FileSystemDriver* driver = entry(device, firstSector, sectorCount, bootSector)) {
+                return driver;
+            }
+        } catch (const Common::Error&) {
+            // Not this driver's volume.
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,52 @@
+// Recognising the file system on a volume: OpenFileSystemDriver offers the volume to the
+// recognition entries of the FAT, NTFS and ext2 drivers, in that order, and answers the first
+// driver made. Each entry constructs its driver on (device, first sector, sector count, the
+// volume's first sector or null, when the entry reads it itself) and answers null when the
+// volume holds no such file system; a driver made has a count of 0.
+#pragma once
+
+#include <cstdint>
+
+#include "fdisk/ver2/simple_disk.h"
+#include "file/file_system_driver.h"
+
+using RecognizeVolume = FileSystemDriver* (*)(Fdisk::SimpleDisk* device, uint64_t firstSector,
+                                              uint64_t sectorCount, const void* bootSector);
+
+// The entries of the three drivers, each defined in its driver's folder (file/filesys/fat,
+// file/filesys/ntfs, file/filesys/ext2).
+[[nodiscard]] FileSystemDriver* RecognizeFatVolume(Fdisk::SimpleDisk* device, uint64_t firstSector,
+                                                   uint64_t sectorCount, const void* bootSector);
+[[nodiscard]] FileSystemDriver* RecognizeNtfsVolume(Fdisk::SimpleDisk* device, uint64_t firstSector,
+                                                    uint64_t sectorCount, const void* bootSector);
+[[nodiscard]] FileSystemDriver* RecognizeExt2Volume(Fdisk::SimpleDisk* device, uint64_t firstSector,
+                                                    uint64_t sectorCount, const void* bootSector);
+
+// The places of the entries, in the order they are tried.
+enum class RecognitionSlot : uint32_t { kFat = 0, kNtfs = 1, kExt2 = 2 };
+inline constexpr uint32_t kRecognitionSlots = 3;
+
+// The entry tried in a slot (at start the driver's own); answers the one it replaces. A null
+// entry is skipped. Tests put drivers of their own in a slot this way.
+RecognizeVolume SetRecognitionEntry(RecognitionSlot slot, RecognizeVolume entry) noexcept;
+
+class ScopedRecognitionEntry {
+public:
+    ScopedRecognitionEntry(RecognitionSlot slot, RecognizeVolume entry) noexcept
+        : slot_(slot), previous_(SetRecognitionEntry(slot, entry)) {}
+    ~ScopedRecognitionEntry() { SetRecognitionEntry(slot_, previous_); }
+    ScopedRecognitionEntry(const ScopedRecognitionEntry&) = delete;
+    ScopedRecognitionEntry& operator=(const ScopedRecognitionEntry&) = delete;
+
+private:
+    RecognitionSlot slot_;
+    RecognizeVolume previous_;
+};
+
+// A new driver for the volume, or null: when the device's sector size is 0 or no power of two,
+// when the volume's first sector cannot be read (it is read unless bootSector is given), or when
+// no entry recognises the volume. An entry that raises Common::Error counts as not recognising
+// it; other exceptions pass through.
+[[nodiscard]] FileSystemDriver* OpenFileSystemDriver(Fdisk::SimpleDisk* device,
+                                                     uint64_t firstSector, uint64_t sectorCount,
+                                                     const void* bootSector = nullptr);

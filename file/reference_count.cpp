@@ -1,0 +1,3 @@
+#include "file/reference_count.h"
+
+ReferenceCount::~ReferenceCount() = default;
