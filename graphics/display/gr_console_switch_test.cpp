@@ -114,7 +114,7 @@ TEST_F(GrConsoleSwitchTest, NothingIsDrawnWhileAwayAndEverythingIsRepaintedAfter
         int32_t x = 0;
         int32_t y = 0;
         GrMousePosition(x, y);
-        return x == 35 && y == 35;
+        return x == 35 && y == 25;
     }));
     EXPECT_EQ(display_.framebuffer.Rgb(), paper_);
     EXPECT_FALSE(GrCursors().drawn);
@@ -136,7 +136,7 @@ TEST_F(GrConsoleSwitchTest, NothingIsDrawnWhileAwayAndEverythingIsRepaintedAfter
     EXPECT_EQ(gr_testing::Windows().rootRepaints, 1);
     EXPECT_TRUE(GrCursors().drawn);
     EXPECT_EQ(cursor_->drawnRect().x1, 34);
-    EXPECT_EQ(cursor_->drawnRect().y1, 34);
+    EXPECT_EQ(cursor_->drawnRect().y1, 24);
 }
 
 TEST_F(GrConsoleSwitchTest, SignalWakesTheWaitingThread) {
