@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fb.h>
+#include <linux/kd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@
 #include "graphics/display/gr_palette.h"
 #include "graphics/display/testing/open_display.h"
 #include "graphics/display/testing/scene.h"
+#include "graphics/event/gr_mouse.h"
 #include "graphics/event/gr_wait_event.h"
 #include "tests/support/sandbox.h"
 
@@ -147,7 +149,7 @@ void ExpectEvent(const std::vector<GrEvent>& events, size_t index, uint32_t type
 }
 
 // The phase of the mouse script, shown to the host side in the screen's top right corner (it
-// watches through the monitor's screendump): red, green, blue.
+// watches through the monitor's screendump): red, green, blue (colours are 0xBBGGRR).
 void Mark(uint32_t colour) {
     GrContext& screen = *GrScreenContext();
     const int32_t width = GrScreenWidth();
@@ -159,14 +161,16 @@ void Mark(uint32_t colour) {
 
 // What the host side sends on the monitor once it sees each phase's mark:
 //   A (red), read as it comes: mouse_move 5 0, 6 0, -6 0, 0 -6, about one a second;
-//   B (green), not read for 8 s: ten mouse_move 3 0 at once, then mouse_button 1;
+//   B (green), not read until the press is in: ten mouse_move 3 0 (0.3 s apart, so that each
+//     is a packet of its own: the kernel sums the moves the reader has not read yet), then
+//     mouse_button 1;
 //   C (blue): mouse_button 0.
 void MouseScript(const FramebufferMode& mode) {
     const int32_t cx = static_cast<int32_t>(mode.width) / 2;
     const int32_t cy = static_cast<int32_t>(mode.height) / 2;
     // The pointer's first position, before the mark.
     (void)EventsFor(0.5);
-    Mark(0xFF0000);
+    Mark(0x0000FF);
     std::vector<GrEvent> events;
     for (int i = 0; i < 30 && events.size() < 4; ++i) {
         const std::vector<GrEvent> more = EventsFor(1);
@@ -178,13 +182,24 @@ void MouseScript(const FramebufferMode& mode) {
     ExpectEvent(events, 2, kGrMotion, cx + 5, cy);       // -6 moves by -12
     ExpectEvent(events, 3, kGrMotion, cx + 5, cy - 12);  // up 6 moves by 12
     Mark(0x00FF00);
-    std::this_thread::sleep_for(std::chrono::seconds(8));
+    // Not a single event taken until the press is in (the reader's button state shows it):
+    // left held, middle and right released.
+    for (int i = 0; i < 300; ++i) {
+        int32_t x = 0;
+        int32_t y = 0;
+        uint32_t buttons = 0;
+        GrGetMouseState(x, y, buttons);
+        if (buttons == 3) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     events = EventsFor(1);
     // Ten motions and the press, read afterwards: one motion to the press's place, then it.
     ASSERT_EQ(events.size(), 2u);
     ExpectEvent(events, 0, kGrMotion, cx + 35, cy - 12);
     ExpectEvent(events, 1, kGrLeftPress, cx + 35, cy - 12);
-    Mark(0x0000FF);
+    Mark(0xFF0000);
     events.clear();
     for (int i = 0; i < 30 && events.empty(); ++i) {
         events = EventsFor(1);
@@ -212,10 +227,15 @@ TEST(GrGuest, DISABLED_SceneOnTheDevice) {
         if (!mice.empty()) {
             ASSERT_EQ(::symlink(mice.c_str(), box.File("dev/mice").c_str()), 0);
         }
+        int console = -1;
         if (Env("CORVALEN_GUEST_GPM") == "1") {
-            // The daemon's socket and its repeater's FIFO.
+            // The daemon's socket and its repeater's FIFO. gpm repeats only while the console
+            // is in graphics mode, which the console keyboard sets (here the stand-in does not).
             ASSERT_EQ(::symlink("/dev/gpmctl", box.File("dev/gpmctl").c_str()), 0);
             ASSERT_EQ(::symlink("/dev/gpmdata", box.File("dev/gpmdata").c_str()), 0);
+            console = ::open("/dev/tty0", O_RDWR | O_CLOEXEC);
+            ASSERT_GE(console, 0);
+            EXPECT_EQ(::ioctl(console, KDSETMODE, KD_GRAPHICS), 0);
         }
         const TestSupport::ScopedRoot root(box.path());
         int32_t width = 0;
@@ -267,6 +287,10 @@ TEST(GrGuest, DISABLED_SceneOnTheDevice) {
         GrSetCursor(nullptr);
         cursor.reset();
         GrCloseDisplay();
+        if (console >= 0) {
+            (void)::ioctl(console, KDSETMODE, KD_TEXT);
+            ::close(console);
+        }
     }
 
     // The same on the stand-in in the device's mode.
