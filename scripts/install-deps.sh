@@ -12,7 +12,7 @@ packages=(
   icu-devtools xxd x11-common
   fdisk gdisk parted util-linux mount strace
   imagemagick
-  nasm qemu-system-x86
+  nasm gdb qemu-system-x86 busybox-static fbset
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
