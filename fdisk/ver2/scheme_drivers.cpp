@@ -4,9 +4,6 @@
 
 namespace Fdisk {
 
-void PSMbrDriver::Accept(PSDriverVisitor& visitor) {
-    visitor.Visit(*this);
-}
 void PSGptDriver::Accept(PSDriverVisitor& visitor) {
     visitor.Visit(*this);
 }
@@ -14,9 +11,6 @@ void PSAppleDriver::Accept(PSDriverVisitor& visitor) {
     visitor.Visit(*this);
 }
 void PSMDDriver::Accept(PSDriverVisitor& visitor) {
-    visitor.Visit(*this);
-}
-void PSRawDriver::Accept(PSDriverVisitor& visitor) {
     visitor.Visit(*this);
 }
 void PSLdmDriver::Accept(PSDriverVisitor& visitor) {

@@ -47,6 +47,47 @@ public:
     // The data partitions and the free gaps between them, in disk order (see layout.cpp).
     std::vector<Entry> GetLayout() const;
 
+    // Edits of the table (edit_*.cpp). They work on the list and the table images and mark the
+    // tables that must be written; nothing is written before Commit. Each edit is whole or not
+    // at all: one that fails raises its error and leaves the table as it was. Sectors and counts
+    // must fit the 32-bit fields of an entry (kDoesNotFit otherwise). Partitions begin on a
+    // track start (with begin alignment the one after the requested sector, unless that is a
+    // cylinder start) and end on a cylinder end; an EBR begins on a cylinder start and its
+    // logical partition one track later.
+    //
+    // A new data partition of the type (not 0, not an extended type), primary or logical; its
+    // entry as it stands in the list.
+    Entry CreateEntry(uint64_t first, uint64_t count, bool primary, uint32_t type,
+                      bool beginAligned);
+    Entry CreatePrimary(uint64_t first, uint64_t count, uint32_t type, bool beginAligned);
+    // A logical partition with its EBR, linked into the chain; the extended partition is made
+    // when the disk has none.
+    Entry CreateLogical(uint64_t first, uint64_t count, uint32_t type, bool beginAligned);
+    // Removes the data partition that begins at first; true when that left its EBR empty (the
+    // chain was then repaired).
+    bool DeleteEntry(uint64_t first);
+    // The partition's logical type (not 0, not an extended type); true.
+    bool ChangeType(uint64_t first, uint32_t type);
+    Entry SetHiddenMode(uint64_t first, HiddenMode mode);
+    // Makes a primary partition logical or a logical one primary, re-created with begin
+    // alignment; status byte and hidden mode go with it (a hidden mode the MBR refuses is
+    // dropped).
+    Entry ConvertEntry(uint64_t first, bool primary);
+    // Moves the partition to newFirst with newCount sectors, re-created with begin alignment and
+    // with its status byte and hidden mode (a hidden mode the MBR refuses is dropped); when
+    // newFirst is its own first sector, it is resized where it stands. The arguments receive the
+    // first sector and the count it has then.
+    Entry MoveEntry(uint64_t first, uint64_t& newFirst, uint64_t& newCount);
+    // Writes the entry into its own slot of the table that holds it.
+    void PutBack(Entry& e);
+
+    // Forgets the table: the image of sector 0 becomes 512 zero bytes, marked to be written, and
+    // the list is emptied. Commit then writes those zeros (the rest of a larger sector stays as
+    // it was) and nothing else: boot code, disk signature and table are gone from sector 0, and
+    // the EBRs are no longer reached by anything. An erased table has no layout and takes no
+    // edits.
+    void Erase();
+
     // Unlinks empty EBRs and moves EBRs that lie a cylinder or more before their partition; the
     // changed tables are marked to be written. References into the list do not survive it.
     void Repair();
@@ -100,6 +141,49 @@ public:
     Entry MakeHolder();
 
 private:
+    // Runs an edit on a copy, which takes this table's place when the edit returns.
+    template <typename Edit>
+    auto OnCopy(Edit edit) {
+        DiskTable copy(*this);
+        auto result = edit(copy);
+        swap(copy);
+        Rehome(result);
+        return result;
+    }
+    // An entry handed out by an edit belongs to this table, not to the copy it was made on.
+    void Rehome(Entry& e) {
+        if (e.owner_ != nullptr)
+            e.owner_ = this;
+    }
+    static void Rehome(bool) {}
+    // The edits themselves (on the table they are called on; what they did before a failure
+    // stays done) and their parts.
+    Entry DoCreateEntry(uint64_t first, uint64_t count, bool primary, uint32_t type,
+                        bool beginAligned, int32_t slot);
+    Entry DoCreatePrimary(uint64_t first, uint64_t count, uint32_t type, bool beginAligned,
+                          int32_t slot);
+    Entry DoCreateLogical(uint64_t first, uint64_t count, uint32_t type, bool beginAligned);
+    Entry CreateExtended(size_t next, uint64_t first, uint64_t count, uint32_t type);
+    Entry MakeEbr(uint64_t first, uint64_t count, Entry& predecessor, Entry& linked);
+    Entry MakeLogical(uint64_t first, uint64_t count, uint32_t type, uint64_t base);
+    bool DoDeleteEntry(uint64_t first);
+    bool RemoveEntry(uint64_t first);
+    Entry DoSetHiddenMode(uint64_t first, HiddenMode mode);
+    Entry DoConvertEntry(uint64_t first, bool primary);
+    Entry DoMoveEntry(uint64_t first, uint64_t& newFirst, uint64_t& newCount);
+    Entry Resize(size_t index, uint64_t count);
+    // Gives the re-created partition at first the status byte and hidden mode of the old one.
+    Entry CarryOver(const Entry& old, uint64_t first);
+    // The index of the data partition at first; none: kNoPartitionAt.
+    size_t IndexAt(uint64_t first, uint64_t tag) const;
+    // The extended partition of the chain based at base; null when there is none.
+    Entry* FindExtended(uint64_t base);
+    // The first sectors of the primary partitions that lie inside an extended partition.
+    std::vector<uint64_t> PrimariesInExtended() const;
+    // Refuses (kOverlap) an edit after which a primary partition lies in an extended partition
+    // that did not lie there in the table before.
+    void CheckExtendedClear(const DiskTable& before) const;
+
     // Points every entry of the list at this table.
     void Adopt();
     // The device's sector size, refused (kNotSupported) when a table sector does not fit it.

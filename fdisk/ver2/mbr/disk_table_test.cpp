@@ -6,43 +6,25 @@
 #include <string>
 #include <vector>
 
-#include "common/trace/trace_sinks.h"
 #include "fdisk/ver2/mbr/disk_table.h"
 #include "fdisk/ver2/mbr/error.h"
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 #include "fdisk/ver2/testing/sparse_disk.h"
 #include "fdisk/ver2/testing/thrown_code.h"
+#include "fdisk/ver2/testing/trace_log.h"
 
 namespace Fdisk::Mbr {
 namespace {
 
 using Fdisk::Testing::SparseDisk;
 using Fdisk::Testing::ThrownCode;
+using Fdisk::Testing::TraceLog;
 using Testing::MakeDisk;
 using Testing::Slot;
 using Testing::Table;
 
 constexpr uint64_t kSectors = 1 << 20;
 constexpr uint32_t kInjected = 0x4242;
-
-// The runtime's trace while it lives.
-class TraceLog {
-public:
-    struct Line {
-        int level;
-        uint32_t category;
-        uint32_t code;
-        std::u16string text;
-    };
-    TraceLog() {
-        Common::register_trace_sink(
-            this, [this](int level, uint32_t category, uint32_t code, const char16_t* text) {
-                lines.push_back({level, category, code, text});
-            });
-    }
-    ~TraceLog() { Common::unregister_trace_sink(this); }
-    std::vector<Line> lines;
-};
 
 // A primary partition and an extended partition of two EBRs, each with a logical partition.
 std::vector<Table> Chain() {

@@ -54,6 +54,8 @@ public:
     // and the links of its table against it (kDoesNotFit when one would lie behind the base).
     void Rebase(uint64_t newBase);
 
+    // The status byte (the boot indicator); nothing else depends on it.
+    void SetStatus(uint8_t status) { raw_.SetStatus(status); }
     void SetTableSector(uint64_t sector) { tableSector_ = sector; }
     void SetBase(uint64_t base) { base_ = base; }
     void SetSlot(int32_t slot) { slot_ = slot; }

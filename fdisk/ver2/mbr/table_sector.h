@@ -39,6 +39,7 @@ struct RawEntry {
     std::array<uint8_t, kSize> bytes{};
 
     uint8_t Status() const { return bytes[kStatusAt]; }
+    void SetStatus(uint8_t status) { bytes[kStatusAt] = status; }
     uint8_t Type() const { return bytes[kTypeAt]; }
     void SetType(uint8_t type) { bytes[kTypeAt] = type; }
     // The first sector: absolute in the MBR, relative in an EBR.

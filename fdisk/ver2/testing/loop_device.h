@@ -39,7 +39,7 @@ private:
 #define CORVALEN_REQUIRE_LOOP(loop)                                     \
     do {                                                                \
         if ((loop).Name().empty()) {                                    \
-            if (::TestSupport::InCi())                               \
+            if (::TestSupport::InCi())                                  \
                 FAIL() << "no loop device could be made";               \
             GTEST_SKIP() << "no loop device could be made (not root?)"; \
         }                                                               \

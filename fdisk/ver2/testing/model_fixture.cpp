@@ -31,8 +31,12 @@ void WriteAt(const std::string& path, uint64_t offset, const std::vector<uint8_t
               static_cast<std::streamsize>(bytes.size()));
 }
 
-void ModelTest::SetUp() {
+void ModelTest::InstallDrivers() {
     InstallScriptedDrivers(script);
+}
+
+void ModelTest::SetUp() {
+    InstallDrivers();
     stageId = Master::Create();
     computerId = GetStage(stageId).CreateLocalComputer();
 }

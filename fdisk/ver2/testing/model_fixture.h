@@ -26,6 +26,8 @@ class ModelTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Installs the driver makers the computer's factory takes; the scripted drivers here.
+    virtual void InstallDrivers();
 
     // Adds a disk over a new image file; returns its id.
     uint32_t AddImageDisk(const std::string& name, uint64_t sectors);

@@ -430,6 +430,12 @@ private:
     DriverScript& script_;
 };
 
+// A dynamic-disk driver that passes its layer through and has no disk groups.
+class PassLdmDriver : public PassDriver<PSLdmDriver> {
+public:
+    std::vector<std::set<uint32_t>> GetDiskGroupMembers() const override { return {}; }
+};
+
 }  // namespace
 
 std::vector<uint8_t> EncodeTable(const std::vector<TableEntry>& entries, uint32_t sectorSize) {
@@ -443,6 +449,17 @@ std::vector<uint8_t> EncodeTable(const std::vector<TableEntry>& entries, uint32_
         Store32(at + 16, entries[i].type);
     }
     return sector;
+}
+
+void AddPassThroughDrivers(PSDriverMakers& makers) {
+    if (!makers.gpt)
+        makers.gpt = [] { return std::make_unique<PassDriver<PSGptDriver>>(); };
+    if (!makers.apple)
+        makers.apple = [] { return std::make_unique<PassDriver<PSAppleDriver>>(); };
+    if (!makers.md)
+        makers.md = [] { return std::make_unique<PassDriver<PSMDDriver>>(); };
+    if (!makers.ldm)
+        makers.ldm = [] { return std::make_unique<PassLdmDriver>(); };
 }
 
 void InstallScriptedDrivers(DriverScript& script) {

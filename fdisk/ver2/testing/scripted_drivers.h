@@ -66,4 +66,9 @@ struct DriverScript {
 // Installs makers of the scripted drivers (and a raw driver) as the program-wide makers.
 void InstallScriptedDrivers(DriverScript& script);
 
+// Gives every scheme of the makers that has no maker yet one of the scripted drivers that pass
+// the layer below them through unchanged (the MBR slot gets none): the real raw and MBR drivers
+// can then run under a manager without the other schemes.
+void AddPassThroughDrivers(PSDriverMakers& makers);
+
 }  // namespace Fdisk::Testing

@@ -1,0 +1,18 @@
+#include "fdisk/ver2/scheme_driver_makers.h"
+
+#include <memory>
+
+namespace Fdisk {
+
+PSDriverMakers SchemeDriverMakers() {
+    PSDriverMakers makers;
+    makers.raw = [] { return std::make_unique<PSRawDriver>(); };
+    makers.mbr = [] { return std::make_unique<PSMbrDriver>(); };
+    return makers;
+}
+
+void InstallSchemeDrivers() {
+    SetDriverMakers(SchemeDriverMakers());
+}
+
+}  // namespace Fdisk
