@@ -3,6 +3,8 @@
 // a new refresh reads them back. Hidden types are checked as the bytes on the disk.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,7 +69,9 @@ std::vector<EditCase> Cases() {
     using Fixture = MbrDriverEdits;
     const auto create = [](uint64_t start, uint64_t size, bool primary, unsigned long type) {
         return [=](Fixture& f, uint32_t disk) {
-            return f.Manager().CreatePortion(f.NewPartition(disk, start, size, primary, type)).error;
+            return f.Manager()
+                .CreatePortion(f.NewPartition(disk, start, size, primary, type))
+                .error;
         };
     };
     const auto remove = [](uint64_t start) {
@@ -99,12 +103,14 @@ std::vector<EditCase> Cases() {
     const Partition p1{2048, 30000, 0x83}, l5{42048, 10000, 0x83}, l6{60000, 10000, 0x07};
     const Partition q1{2048, 10000, 0x83}, m5{90048, 10000, 0x83}, m6{150000, 10000, 0x07};
     return {
-        {"a primary partition on an empty table", "",
+        {"a primary partition on an empty table",
+         "",
          create(5000, 40000, true, 0x0C),
          // The next track start; the end on the last cylinder end before 44999.
          {{5040, 2 * kCyl - 5040, 0x0B}}},
         {"a logical partition on a disk without extended partition",
-         "start=2048, size=30000, type=83\\n", create(50000, 40000, false, 0x83),
+         "start=2048, size=30000, type=83\\n",
+         create(50000, 40000, false, 0x83),
          {p1, {4 * kCyl + 63, kCyl - 63, 0x83}},
          nullptr,
          [](Fixture& f, uint32_t disk) {
@@ -113,11 +119,14 @@ std::vector<EditCase> Cases() {
              EXPECT_EQ(extended.Start(), 4 * kCyl);
              EXPECT_EQ(extended.Count(), kCyl);
          }},
-        {"a logical partition after the last EBR", kChain, create(145000, 40000, false, 0x83),
+        {"a logical partition after the last EBR",
+         kChain,
+         create(145000, 40000, false, 0x83),
          {p1, l5, l6, {10 * kCyl + 63, kCyl - 63, 0x83}},
          nullptr,
          ebrSlots(57952, {{10 * kCyl - 40000, kCyl}})},
-        {"a logical partition before the first EBR", kRoomyChain,
+        {"a logical partition before the first EBR",
+         kRoomyChain,
          create(kCyl, 2 * kCyl, false, 0x07),
          {q1, {kCyl + 63, 2 * kCyl - 63, 0x07}, m5, m6},
          nullptr,
@@ -131,7 +140,8 @@ std::vector<EditCase> Cases() {
              EXPECT_EQ(first.table.entries[1].Start(), 88000 - kCyl);
              EXPECT_EQ(f.SectorOf(disk, 88000).table.entries[1].Start(), 147952 - kCyl);
          }},
-        {"a logical partition between two EBRs", kRoomyChain,
+        {"a logical partition between two EBRs",
+         kRoomyChain,
          create(7 * kCyl, kCyl, false, 0x0B),
          {q1, m5, {7 * kCyl + 63, kCyl - 63, 0x0B}, m6},
          nullptr,
@@ -139,7 +149,9 @@ std::vector<EditCase> Cases() {
              ebrSlots(88000, {{7 * kCyl - 88000, kCyl}})(f, disk);
              ebrSlots(7 * kCyl, {{147952 - 88000, 12048}})(f, disk);
          }},
-        {"deleting the only logical partition of the first EBR", kChain, remove(42048),
+        {"deleting the only logical partition of the first EBR",
+         kChain,
+         remove(42048),
          {p1, l6},
          nullptr,
          [](Fixture& f, uint32_t disk) {
@@ -150,12 +162,15 @@ std::vector<EditCase> Cases() {
         {"deleting the last logical partition of all",
          "start=2048, size=30000, type=83\\nstart=40000, size=100000, type=5\\n"
          "start=42048, size=10000, type=83\\n",
-         remove(42048), {p1}, nullptr,
+         remove(42048),
+         {p1},
+         nullptr,
          [](Fixture& f, uint32_t disk) {
              EXPECT_TRUE(f.SectorOf(disk, 0).table.entries[1].IsFree());
          }},
         {"deleting a primary partition", kChain, remove(2048), {l5, l6}},
-        {"moving a primary partition", kChain,
+        {"moving a primary partition",
+         kChain,
          change(2048,
                 [](NamedVars::VarContainer& vars) {
                     (void)vars.Set(Keys::Start, 145000ull);
@@ -163,18 +178,22 @@ std::vector<EditCase> Cases() {
                 }),
          // The next track start after 145000; the end on the last cylinder end before 174999.
          {l5, l6, {9 * kCyl + 441, kCyl - 441, 0x83}}},
-        {"resizing a logical partition: the start stays", kChain,
+        {"resizing a logical partition: the start stays",
+         kChain,
          change(60000, [](NamedVars::VarContainer& vars) { (void)vars.Set(Keys::Size, 30000ull); }),
          {p1, l5, {60000, 5 * kCyl - 60000, 0x07}},
          nullptr,
          ebrSlots(40000, {{57952 - 40000, 5 * kCyl - 57952}})},
-        {"resizing a primary partition", kChain,
+        {"resizing a primary partition",
+         kChain,
          change(2048, [](NamedVars::VarContainer& vars) { (void)vars.Set(Keys::Size, 40000ull); }),
          {{2048, 2 * kCyl - 2048, 0x83}, l5, l6}},
-        {"retyping", kChain,
+        {"retyping",
+         kChain,
          change(60000, [](NamedVars::VarContainer& vars) { (void)vars.Set(Keys::Type, 0x0Bul); }),
          {p1, l5, {60000, 10000, 0x0B}}},
-        {"hiding by type", kChain,
+        {"hiding by type",
+         kChain,
          change(42048,
                 [](NamedVars::VarContainer& vars) {
                     (void)vars.Set(Keys::HiddenFlag, HiddenMode::kByType);
@@ -189,7 +208,8 @@ std::vector<EditCase> Cases() {
              EXPECT_EQ(ebr.table.hidden.RecordedType(0), 0x83);
              EXPECT_EQ(Testing::SfdiskPartitions(f.images.at(disk))[1].type, 0xBBu);
          }},
-        {"hiding by a zero type byte", kChain,
+        {"hiding by a zero type byte",
+         kChain,
          change(60000,
                 [](NamedVars::VarContainer& vars) {
                     (void)vars.Set(Keys::HiddenFlag, HiddenMode::kByZeroType);
@@ -216,7 +236,8 @@ std::vector<EditCase> Cases() {
              EXPECT_EQ(extended.Start(), kCyl);
              EXPECT_TRUE(f.SectorOf(disk, 0).table.entries[0].IsFree());
          }},
-        {"a logical partition made primary", kChain,
+        {"a logical partition made primary",
+         kChain,
          change(60000,
                 [](NamedVars::VarContainer& vars) { (void)vars.Set(Keys::PrimaryFlag, true); }),
          // It takes its EBR's place, moved on to the next track start.
@@ -240,8 +261,8 @@ TEST_F(MbrDriverEdits, EditsReachTheDiskAsSfdiskAndPartxReadIt) {
         // sfdisk's tables need no repair here: the edit is all a commit writes.
         EXPECT_EQ(Ranges(HeadPartitions(disk)), Ranges(Testing::SfdiskPartitions(images.at(disk))));
         const Error result = c.edit(*this, disk);
-        ASSERT_TRUE(result.IsEmpty()) << std::hex << result.GetCode() << " "
-                                      << result.GetCause().GetCode();
+        ASSERT_TRUE(result.IsEmpty())
+            << std::hex << result.GetCode() << " " << result.GetCause().GetCode();
         const std::string& image = images.at(disk);
         EXPECT_EQ(DriverPartitions(disk), c.expected);
         if (c.complaint == nullptr) {
@@ -254,6 +275,17 @@ TEST_F(MbrDriverEdits, EditsReachTheDiskAsSfdiskAndPartxReadIt) {
         EXPECT_EQ(Ranges(Testing::PartxPartitions(image)), Ranges(c.expected));
         if (c.check)
             c.check(*this, disk);
+        // CORVALEN_MBR_WRITTEN_DIR names a directory for tests/fixtures/mbr-edits/check-written.sh:
+        // the written image and the partitions (first sector, count) the kernel must find on it.
+        if (const char* keep = std::getenv("CORVALEN_MBR_WRITTEN_DIR")) {
+            const std::string name = std::string(keep) + "/edit" + std::to_string(n);
+            ASSERT_EQ(TestSupport::Shell("cp --sparse=always '" + image + "' '" + name + ".img'"),
+                      0);
+            std::ofstream expected(name + ".txt");
+            expected << "# " << c.what << "\n";
+            for (const auto& [start, size] : Ranges(c.expected))
+                expected << start << " " << size << "\n";
+        }
         // Read anew, the disk shows what the driver showed.
         Refresh();
         EXPECT_EQ(HeadPartitions(disk), c.expected);

@@ -15,6 +15,7 @@
 #include "fdisk/ver2/locations.h"
 #include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/mbr/log.h"
+#include "fdisk/ver2/mbr/table_sector.h"
 #include "fdisk/ver2/mbr/testing/mbr_model.h"
 #include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
@@ -81,9 +82,8 @@ public:
     // A copy of the disk's image, to compare with later.
     std::string Copy(uint32_t diskId, const std::string& name) {
         const std::string copy = dir.File(name);
-        EXPECT_EQ(TestSupport::Shell("cp --sparse=always '" + images.at(diskId) + "' '" + copy +
-                                     "'"),
-                  0);
+        EXPECT_EQ(
+            TestSupport::Shell("cp --sparse=always '" + images.at(diskId) + "' '" + copy + "'"), 0);
         return copy;
     }
     // What dd reads from the image: count sectors from first.
@@ -237,7 +237,9 @@ TEST_F(MbrDriver, FailedEditsLeaveTheDiskByteForByteAsItWas) {
     };
     const auto create = [](uint64_t start, uint64_t size, bool primary) {
         return [=](MbrDriver& f, uint32_t disk) {
-            return f.Manager().CreatePortion(f.NewPartition(disk, start, size, primary, 0x83)).error;
+            return f.Manager()
+                .CreatePortion(f.NewPartition(disk, start, size, primary, 0x83))
+                .error;
         };
     };
     const auto change = [](uint64_t start, std::function<void(NamedVars::VarContainer&)> set) {
@@ -407,6 +409,103 @@ TEST_F(MbrDriver, DeployPutsAnEmptyTableOnABlankDisk) {
     EXPECT_TRUE(TableSector::FromBytes(sector0.data()).table.hidden.IsValid());
 }
 
+// The second form of Deploy takes portions keyed by disk id and reaches the disk through the
+// portion's view; the second form of Remove takes whole-disk portions.
+TEST_F(MbrDriver, DeployAndRemoveOverPortions) {
+    const uint32_t blank = AddImageDisk("blank.img", kSectors);
+    Refresh();
+    PSMbrDriver driver;
+    ASSERT_TRUE(driver.ProcessDisks(Manager().GetRawLayer(), Manager().GetHeadLayer()).IsEmpty());
+    PSDriverFactory& factory = TheComputer().GetFactory();
+    const uint32_t raw = RawPortionIn(Manager().GetRawLayer(), blank);
+    PortionMap byDisk;
+    {
+        // The caller's portion goes away; the driver keeps what it needs.
+        PortionMap layer = Manager().GetRawLayer();
+        byDisk.emplace(blank, layer.at(raw));
+        ASSERT_TRUE(driver.Deploy(factory, layer, byDisk, {}).IsEmpty());
+        byDisk.clear();
+    }
+    NamedVars::VarContainer vars;
+    ASSERT_TRUE(vars.Set(Fdisk::Keys::DiskID, static_cast<unsigned long>(blank)).IsEmpty());
+    ASSERT_TRUE(vars.Set(Keys::Start, kCyl).IsEmpty());
+    ASSERT_TRUE(vars.Set(Keys::Size, 2 * kCyl).IsEmpty());
+    ASSERT_TRUE(vars.Set(Keys::PrimaryFlag, false).IsEmpty());
+    ASSERT_TRUE(vars.Set(Keys::Type, 0x83ul).IsEmpty());
+    ASSERT_TRUE(driver.CreatePortion(vars).error.IsEmpty());
+    ASSERT_TRUE(driver.Commit().IsEmpty());
+    EXPECT_EQ(Testing::SfdiskPartitions(images.at(blank)),
+              (std::vector<Partition>{{kCyl + 63, 2 * kCyl - 63, 0x83}}));
+    EXPECT_TRUE(Testing::SfdiskFindsNoProblem(images.at(blank)));
+
+    const std::string expected = Copy(blank, "expected.img");
+    ASSERT_EQ(TestSupport::Shell("dd if=/dev/zero of='" + expected +
+                                 "' bs=512 count=1 conv=notrunc status=none"),
+              0);
+    PortionMap whole;
+    whole.emplace(raw, Manager().GetRawLayer().at(raw));
+    ASSERT_TRUE(driver.Remove(factory, Manager().GetRawLayer(), whole, {}).IsEmpty());
+    EXPECT_TRUE(Testing::PartitionsOf(driver.GetPortions(), blank).empty());
+    ASSERT_TRUE(driver.Commit().IsEmpty());
+    EXPECT_TRUE(Testing::DifferingSectors(expected, images.at(blank)).empty());
+}
+
+// A driver of its own, as another scheme's driver keeps one for the protective MBR of its disks:
+// Deploy, an unaligned 0xEE partition from sector 1 and Commit write sector 0 alone; Deploy,
+// Remove and Commit clear its first 512 bytes and nothing else.
+TEST_F(MbrDriver, APrivateDriverWritesAndErasesAProtectiveMbr) {
+    CORVALEN_REQUIRE_TOOL("sgdisk");
+    const uint32_t disk = AddImageDisk("gpt.img", kSectors);
+    ASSERT_EQ(TestSupport::Shell(Fdisk::Testing::ToolCommand(
+                  "sgdisk -o -n 1:2048:+20M '" + images.at(disk) + "' >/dev/null 2>&1")),
+              0);
+    Refresh();
+    PSDriverFactory& factory = TheComputer().GetFactory();
+    const DiskMap disks = {{disk, &GetDisk(stageId, computerId, disk)}};
+    const std::string before = Copy(disk, "before.img");
+    {
+        PSMbrDriver driver;
+        ASSERT_TRUE(driver.Deploy(factory, disks, {}, {}).IsEmpty());
+        NamedVars::VarContainer vars;
+        ASSERT_TRUE(vars.Set(Fdisk::Keys::DiskID, static_cast<unsigned long>(disk)).IsEmpty());
+        ASSERT_TRUE(vars.Set(Keys::Start, 1ull).IsEmpty());
+        ASSERT_TRUE(vars.Set(Keys::Size, kSectors - 1).IsEmpty());
+        ASSERT_TRUE(vars.Set(Keys::PrimaryFlag, true).IsEmpty());
+        ASSERT_TRUE(vars.Set(Keys::Type, 0xEEul).IsEmpty());
+        ASSERT_TRUE(vars.Set(Keys::BeginAligned, false).IsEmpty());
+        const CreateResult made = driver.CreatePortion(vars);
+        ASSERT_TRUE(made.error.IsEmpty());
+        ASSERT_TRUE(driver.Commit().IsEmpty());
+    }
+    // The entry ends on the last cylinder end; sgdisk still reads its GPT.
+    EXPECT_EQ(Testing::DifferingSectors(before, images.at(disk)), (std::vector<uint64_t>{0}));
+    const std::vector<uint8_t> bytes = Fdisk::Testing::ReadFile(images.at(disk), 0, 512);
+    const TableSector sector0 = TableSector::FromBytes(bytes.data());
+    EXPECT_TRUE(sector0.table.HasSignature());
+    EXPECT_EQ(sector0.table.entries[0].Type(), 0xEE);
+    EXPECT_EQ(sector0.table.entries[0].Start(), 1u);
+    EXPECT_EQ(sector0.table.entries[0].Count(), kUsableEnd);
+    for (uint32_t slot = 1; slot < kSlotCount; ++slot)
+        EXPECT_TRUE(sector0.table.entries[slot].IsFree());
+    EXPECT_EQ(TestSupport::Shell(Fdisk::Testing::ToolCommand("sgdisk -v '" + images.at(disk) +
+                                                             "' >/dev/null 2>&1")),
+              0);
+    // The boot code before the hidden-type block as it was.
+    EXPECT_TRUE(Testing::SameBytes(images.at(disk), before, 0, 0x1AA));
+
+    const std::string expected = Copy(disk, "expected.img");
+    ASSERT_EQ(TestSupport::Shell("dd if=/dev/zero of='" + expected +
+                                 "' bs=512 count=1 conv=notrunc status=none"),
+              0);
+    {
+        PSMbrDriver driver;
+        ASSERT_TRUE(driver.Deploy(factory, disks, {}, {}).IsEmpty());
+        ASSERT_TRUE(driver.Remove(factory, disks, {}, {}).IsEmpty());
+        ASSERT_TRUE(driver.Commit().IsEmpty());
+    }
+    EXPECT_TRUE(Testing::DifferingSectors(expected, images.at(disk)).empty());
+}
+
 TEST_F(MbrDriver, StoredLocationListsTheWholeDisksAndTheirEbrSectors) {
     const uint32_t chain = AddDosDisk("chain.img", kChain);
     const uint32_t plain = AddDosDisk("plain.img", "start=2048, size=30000, type=83\\n");
@@ -525,32 +624,43 @@ TEST_F(MbrDriver, RequestsAndTheirErrors) {
     const NamedVars::Key<unsigned int> narrowType("Type");
     const NamedVars::Key<unsigned long> wideMode("HiddenFlag");
     const Case returned[] = {
-        {"a change without portion",
-         [&] { return driver.ChangePortion(Params()); }, Fdisk::Codes::kVarRequired},
+        {"a change without portion", [&] { return driver.ChangePortion(Params()); },
+         Fdisk::Codes::kVarRequired},
         {"a hidden mode of another type",
-         [&] { return driver.ChangePortion(with(partition, [&](auto& v) {
-                   (void)v.Set(wideMode, 1ul);
-               })); },
+         [&] {
+             return driver.ChangePortion(
+                 with(partition, [&](auto& v) { (void)v.Set(wideMode, 1ul); }));
+         },
          Fdisk::Codes::kVarWrongType},
         {"a type of another type",
-         [&] { return driver.CreatePortion(creating([&](auto& v) {
-                   (void)v.Set(narrowType, 7u);
-               })).error; },
+         [&] {
+             return driver.CreatePortion(creating([&](auto& v) { (void)v.Set(narrowType, 7u); }))
+                 .error;
+         },
          Fdisk::Codes::kVarWrongType},
         {"a disk without table",
-         [&] { return driver.CreatePortion(creating([&](auto& v) {
-                   (void)v.Set(Fdisk::Keys::DiskID, static_cast<unsigned long>(blank));
-               })).error; },
+         [&] {
+             return driver
+                 .CreatePortion(creating([&](auto& v) {
+                     (void)v.Set(Fdisk::Keys::DiskID, static_cast<unsigned long>(blank));
+                 }))
+                 .error;
+         },
          Codes::kNoTable},
         {"a disk id beyond 32 bits",
-         [&] { return driver.CreatePortion(creating([&](auto& v) {
-                   (void)v.Set(Fdisk::Keys::DiskID, (1ul << 32) + disk);
-               })).error; },
+         [&] {
+             return driver
+                 .CreatePortion(creating(
+                     [&](auto& v) { (void)v.Set(Fdisk::Keys::DiskID, (1ul << 32) + disk); }))
+                 .error;
+         },
          Codes::kNoTable},
         {"a type beyond a byte",
-         [&] { return driver.CreatePortion(creating([&](auto& v) {
-                   (void)v.Set(Keys::Type, 0x107ul);
-               })).error; },
+         [&] {
+             return driver
+                 .CreatePortion(creating([&](auto& v) { (void)v.Set(Keys::Type, 0x107ul); }))
+                 .error;
+         },
          Codes::kBadType},
         {"an unknown portion", [&] { return driver.DeletePortion(On(0xFFFFFFF0u)); },
          Codes::kNoPortion},

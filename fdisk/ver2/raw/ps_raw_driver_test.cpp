@@ -25,8 +25,9 @@ TEST(RawDriver, OneWholeDiskPortionPerDiskBesideThePortionsGiven) {
         disks.emplace(owned.back()->GetId(), owned.back().get());
     }
     PortionMap given;
-    const PSPortion passed(77, std::make_unique<Testing::TestUnsupportedLocation>(
-                                   std::vector<uint32_t>{disks.begin()->first}),
+    const PSPortion passed(77,
+                           std::make_unique<Testing::TestUnsupportedLocation>(
+                               std::vector<uint32_t>{disks.begin()->first}),
                            false, kViewNoIo);
     given.emplace(passed.GetId(), passed);
 
@@ -100,20 +101,20 @@ TEST(RawDriver, DisksThatCannotBeReadAreNamed) {
     static_cast<MemoryDisk*>(failing.GetSimpleDisk())->FailNext(SimpleDisk::kRead, 0x4242);
     TestDisk throwing(std::make_unique<Throwing>());
     PSRawDriver driver;
-    ASSERT_TRUE(driver
-                    .ProcessDisks({{good.GetId(), &good},
-                                   {failing.GetId(), &failing},
-                                   {throwing.GetId(), &throwing}},
-                                  {})
-                    .IsEmpty());
+    ASSERT_TRUE(
+        driver
+            .ProcessDisks(
+                {{good.GetId(), &good}, {failing.GetId(), &failing}, {throwing.GetId(), &throwing}},
+                {})
+            .IsEmpty());
     EXPECT_EQ(driver.GetPortions().size(), 3u);
     const std::map<uint32_t, Error>& errors = driver.GetDiskErrors();
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors.at(failing.GetId()).GetCode(), 0x4242u);
     EXPECT_EQ(errors.at(throwing.GetId()).GetCode(), Codes::kIoRefused);
     // A later pass that reads them all forgets the failures.
-    ASSERT_TRUE(driver.ProcessDisks({{good.GetId(), &good}, {failing.GetId(), &failing}}, {})
-                    .IsEmpty());
+    ASSERT_TRUE(
+        driver.ProcessDisks({{good.GetId(), &good}, {failing.GetId(), &failing}}, {}).IsEmpty());
     EXPECT_TRUE(driver.GetDiskErrors().empty());
 }
 

@@ -4,12 +4,10 @@
 
 #include "fdisk/ver2/keys.h"
 #include "fdisk/ver2/locations.h"
-#include "fdisk/ver2/raw/ps_raw_driver.h"
+#include "fdisk/ver2/scheme_driver_makers.h"
 #include "fdisk/ver2/testing/scripted_drivers.h"
 
 namespace Fdisk::Mbr::Testing {
-
-namespace {
 
 std::vector<Partition> PartitionsOf(const PortionMap& layer, uint32_t diskId) {
     std::vector<Partition> partitions;
@@ -24,12 +22,8 @@ std::vector<Partition> PartitionsOf(const PortionMap& layer, uint32_t diskId) {
     return partitions;
 }
 
-}  // namespace
-
 void MbrModelTest::InstallDrivers() {
-    PSDriverMakers makers;
-    makers.raw = [] { return std::make_unique<PSRawDriver>(); };
-    makers.mbr = [] { return std::make_unique<PSMbrDriver>(); };
+    PSDriverMakers makers = SchemeDriverMakers();
     Fdisk::Testing::AddPassThroughDrivers(makers);
     SetDriverMakers(std::move(makers));
 }

@@ -50,6 +50,9 @@ public:
                                          bool primary, unsigned long type);
 };
 
+// The partitions a layer holds for a disk, with their logical types, by first sector.
+std::vector<Partition> PartitionsOf(const PortionMap& layer, uint32_t diskId);
+
 // Starts and sizes only.
 std::vector<std::pair<uint64_t, uint64_t>> Ranges(const std::vector<Partition>& partitions);
 
