@@ -33,4 +33,8 @@ void ChangeGptLocation::Visit(GptLocation& location) {
     location.SetSize(length_);
 }
 
+void ChangeGptType::Visit(GptLocation& location) {
+    location.SetTypeGuid(type_);
+}
+
 }  // namespace Fdisk

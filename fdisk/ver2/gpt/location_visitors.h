@@ -67,4 +67,15 @@ private:
     uint64_t length_;
 };
 
+// Gives a GPT location a new partition type.
+class ChangeGptType : public LocationVisitor {
+public:
+    explicit ChangeGptType(const Common::Guid& type) : type_(type) {}
+    using LocationVisitor::Visit;
+    void Visit(GptLocation& location) override;
+
+private:
+    Common::Guid type_;
+};
+
 }  // namespace Fdisk

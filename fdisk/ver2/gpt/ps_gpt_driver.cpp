@@ -252,8 +252,13 @@ Error PSGptDriver::ChangePortion(const NamedVars::VarContainer& vars) {
             target.table.MoveEntry(target.unique, start, size);
         ChangeGptLocation move(start, size);
         target.portion.GetLocation().Accept(move);
-        if (vars.Has(Gpt::Keys::PartitionType))
-            target.table.SetEntryType(target.unique, vars.Get(Gpt::Keys::PartitionType));
+        if (vars.Has(Gpt::Keys::PartitionType)) {
+            const Common::Guid type = vars.Get(Gpt::Keys::PartitionType);
+            target.table.SetEntryType(target.unique, type);
+            // The portion shows the new type at once, not only after the next refresh.
+            ChangeGptType retype(type);
+            target.portion.GetLocation().Accept(retype);
+        }
         if (vars.Has(Gpt::Keys::FriendlyName))
             target.table.SetEntryName(target.unique, vars.Get(Gpt::Keys::FriendlyName));
         if (vars.Has(Gpt::Keys::FlagPartitionAsHardwarePart))

@@ -124,6 +124,17 @@ std::vector<Extent> PartxExtents(const std::string& device, uint32_t sectorSize)
     return extents;
 }
 
+std::vector<std::array<uint64_t, 3>> ProtectivePartitions(const std::string& device) {
+    static const std::regex kEntry(
+        R"re("start":\s*(\d+),\s*"size":\s*(\d+),\s*"type":\s*"([0-9a-fA-F]+)")re");
+    const std::string json = Run("sfdisk --label-nested dos --json " + Quoted(device));
+    std::vector<std::array<uint64_t, 3>> entries;
+    for (std::sregex_iterator it(json.begin(), json.end(), kEntry), end; it != end; ++it)
+        entries.push_back(
+            {std::stoull((*it)[1]), std::stoull((*it)[2]), std::stoull((*it)[3], nullptr, 16)});
+    return entries;
+}
+
 std::vector<Partition> PartitionsOf(const std::vector<GptEntry>& layout) {
     std::vector<Partition> partitions;
     for (const GptEntry& e : layout) {

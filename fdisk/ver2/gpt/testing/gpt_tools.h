@@ -2,6 +2,7 @@
 // same view of our own table, to compare them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -43,6 +44,10 @@ struct Extent {
 };
 std::ostream& operator<<(std::ostream& out, const Extent& e);
 std::vector<Extent> PartxExtents(const std::string& device, uint32_t sectorSize = 512);
+
+// The partitions of the protective MBR, as `sfdisk --label-nested dos --json` reports them:
+// first sector, sectors and type byte.
+std::vector<std::array<uint64_t, 3>> ProtectivePartitions(const std::string& device);
 
 // Our entries (free records left out) in the same terms.
 std::vector<Partition> PartitionsOf(const std::vector<GptEntry>& layout);
