@@ -97,16 +97,9 @@ protected:
     // Commits, then loads the disk again: nothing to repair, the same partitions, every table
     // written with a valid hidden-type block, a sound layout.
     void CommitAndReload() {
-        ASSERT_TRUE(table->Commit().IsEmpty());
-        for (const uint64_t sector : Testing::WrittenSectors(*disk))
-            EXPECT_TRUE(Testing::ReadTable(*disk, sector).table.hidden.IsValid()) << sector;
-        DiskTable again(*disk);
-        ASSERT_TRUE(again.Load().IsEmpty());
-        for (const Entry& e : again.GetEntries())
-            EXPECT_FALSE(e.IsDirty()) << e.GetStart();
-        EXPECT_FALSE(again.IsImageDirty());
-        const std::vector<Entry> layout = again.GetLayout();
-        EXPECT_EQ(Testing::CheckLayout(again, layout), "");
+        const Testing::Reloaded again = Testing::CommitAndLoadAgain(*table, *disk);
+        const std::vector<Entry> layout = again.table.GetLayout();
+        EXPECT_EQ(Testing::CheckLayout(again.table, layout), "");
         EXPECT_EQ(Testing::DataPartitions(layout), Partitions());
     }
     std::vector<Raw> Slots(uint64_t sector) const {

@@ -293,7 +293,6 @@ Error PSMbrDriver::Commit() {
 
 Error PSMbrDriver::Deploy(PSDriverFactory&, const DiskMap& disks, const PortionMap&,
                           const NamedVars::VarContainer&) {
-    const Profile::CheckPoint checkPoint(kSource, __LINE__, "Deploy");
     for (const auto& [diskId, disk] : disks) {
         SimpleDisk* device = disk != nullptr ? disk->GetSimpleDisk() : nullptr;
         if (tables_.count(diskId) != 0 || device == nullptr)
@@ -309,7 +308,6 @@ Error PSMbrDriver::Deploy(PSDriverFactory&, const DiskMap& disks, const PortionM
 
 Error PSMbrDriver::Deploy(PSDriverFactory&, const PortionMap&, const PortionMap& portions,
                           const NamedVars::VarContainer&) {
-    const Profile::CheckPoint checkPoint(kSource, __LINE__, "Deploy");
     for (const auto& [diskId, portion] : portions) {
         if (tables_.count(diskId) != 0)
             continue;
@@ -324,7 +322,6 @@ Error PSMbrDriver::Deploy(PSDriverFactory&, const PortionMap&, const PortionMap&
 
 Error PSMbrDriver::Remove(PSDriverFactory&, const DiskMap& disks, const PortionMap&,
                           const NamedVars::VarContainer&) {
-    const Profile::CheckPoint checkPoint(kSource, __LINE__, "Remove");
     for (const auto& [diskId, disk] : disks)
         RemoveTable(diskId);
     Rebuild();
@@ -333,7 +330,6 @@ Error PSMbrDriver::Remove(PSDriverFactory&, const DiskMap& disks, const PortionM
 
 Error PSMbrDriver::Remove(PSDriverFactory&, const PortionMap&, const PortionMap& portions,
                           const NamedVars::VarContainer&) {
-    const Profile::CheckPoint checkPoint(kSource, __LINE__, "Remove");
     std::set<uint32_t> disks;
     for (const auto& [id, portion] : portions) {
         if (const std::optional<uint32_t> diskId = WholeDiskId(portion)) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fdisk/ver2/keys.h"
+#include "fdisk/ver2/locations.h"
 #include "fdisk/ver2/mbr/table_sector.h"
 #include "fdisk/ver2/mbr/testing/mbr_model.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
@@ -31,6 +32,16 @@ constexpr const char* kRoomyChain =
     "start=2048, size=10000, type=83\\nstart=88000, size=100000, type=5\\n"
     "start=90048, size=10000, type=83\\nstart=150000, size=10000, type=7\\n";
 constexpr uint64_t kCyl = 255 * 63;
+// Where a primary partition moved to sector 145000 begins: the next track start.
+constexpr uint64_t kMovedTo = 9 * kCyl + 441;
+
+// Eight sectors of bytes that differ from sector to sector.
+std::vector<uint8_t> Pattern() {
+    std::vector<uint8_t> bytes(8 * 512);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + i / 512);
+    return bytes;
+}
 
 class MbrDriverEdits : public Testing::MbrModelTest {
 public:
@@ -171,13 +182,34 @@ std::vector<EditCase> Cases() {
         {"deleting a primary partition", kChain, remove(2048), {l5, l6}},
         {"moving a primary partition",
          kChain,
-         change(2048,
-                [](NamedVars::VarContainer& vars) {
-                    (void)vars.Set(Keys::Start, 145000ull);
-                    (void)vars.Set(Keys::Size, 30000ull);
-                }),
+         [](Fixture& f, uint32_t disk) {
+             // Data at the new place, for the portion's view to read there.
+             Testing::Dd(f.images.at(disk), kMovedTo * 512, Pattern());
+             NamedVars::VarContainer vars = f.Change(disk, 2048);
+             (void)vars.Set(Keys::Start, 145000ull);
+             (void)vars.Set(Keys::Size, 30000ull);
+             return f.Manager().ChangePortion(vars);
+         },
          // The next track start after 145000; the end on the last cylinder end before 174999.
-         {l5, l6, {9 * kCyl + 441, kCyl - 441, 0x83}}},
+         {l5, l6, {kMovedTo, kCyl - 441, 0x83}},
+         nullptr,
+         [](Fixture& f, uint32_t disk) {
+             // The manager reads the layers anew at its next refresh; the driver's portion (the
+             // one the partition had) has moved with it.
+             const PSPortion* moved = nullptr;
+             for (const auto& [id, portion] : f.Driver().GetPortions()) {
+                 const auto* at = dynamic_cast<const MbrLocation*>(&portion.GetLocation());
+                 if (at != nullptr && at->GetDiskId() == disk && at->GetStart() == kMovedTo)
+                     moved = &portion;
+             }
+             ASSERT_NE(moved, nullptr);
+             SimpleDisk& view = moved->GetDisk();
+             EXPECT_EQ(view.GetLastSector(), kCyl - 441 - 1);
+             std::vector<uint8_t> read(Pattern().size());
+             ASSERT_TRUE(view.IoOp(SimpleDisk::kRead, 0, read.data(), read.size() / 512).IsEmpty());
+             EXPECT_EQ(read, Testing::DdRead(f.images.at(disk), kMovedTo, read.size() / 512));
+             EXPECT_EQ(read, Pattern());
+         }},
         {"resizing a logical partition: the start stays",
          kChain,
          change(60000, [](NamedVars::VarContainer& vars) { (void)vars.Set(Keys::Size, 30000ull); }),

@@ -17,6 +17,7 @@
 #include "fdisk/ver2/mbr/log.h"
 #include "fdisk/ver2/mbr/table_sector.h"
 #include "fdisk/ver2/mbr/testing/mbr_model.h"
+#include "fdisk/ver2/profile.h"
 #include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
 #include "fdisk/ver2/testing/thrown_code.h"
@@ -85,15 +86,6 @@ public:
         EXPECT_EQ(
             TestSupport::Shell("cp --sparse=always '" + images.at(diskId) + "' '" + copy + "'"), 0);
         return copy;
-    }
-    // What dd reads from the image: count sectors from first.
-    std::vector<uint8_t> DdRead(uint32_t diskId, uint64_t first, uint64_t count) {
-        const std::string out = dir.File("dd.out");
-        EXPECT_EQ(TestSupport::Shell("dd if='" + images.at(diskId) + "' of='" + out +
-                                     "' bs=512 skip=" + std::to_string(first) +
-                                     " count=" + std::to_string(count) + " status=none"),
-                  0);
-        return Fdisk::Testing::ReadFile(out);
     }
     // A disk over an image whose device fails as the test says.
     uint32_t AddFailingDisk(const std::string& name, const std::string& script) {
@@ -212,7 +204,7 @@ TEST_F(MbrDriver, PartitionsKeepTheirIdsAcrossRebuildsFreeSpacesDoNot) {
     EXPECT_EQ(view.GetLastSector(), kCyl - 441 - 1);
     std::vector<uint8_t> read(pattern.size());
     ASSERT_TRUE(view.IoOp(SimpleDisk::kRead, 0, read.data(), 16).IsEmpty());
-    EXPECT_EQ(read, DdRead(disk, 145026, 16));
+    EXPECT_EQ(read, Testing::DdRead(images.at(disk), 145026, 16));
     EXPECT_EQ(read, pattern);
 
     // A deletion leaves the others their ids; a new refresh gives every portion a new one.
@@ -551,6 +543,38 @@ TEST_F(MbrDriver, LogsEachPassOverTheDisks) {
             EXPECT_EQ(line.code, 0u);
         }
     }
+}
+
+// How many check points of the driver's source each operation has ended.
+std::map<std::string, int> CheckPointsOf(const char* source) {
+    std::map<std::string, int> counts;
+    for (const auto& entry : Profile::GetStandardCollector().GetEntries()) {
+        if (std::string(entry.key.GetB()) == source)
+            counts[entry.function] += entry.count;
+    }
+    return counts;
+}
+
+TEST_F(MbrDriver, EachOperationIsTimedAsAWhole) {
+    const uint32_t disk = AddDosDisk("disk.img", kChain);
+    Profile::GetStandardCollector().Reset();
+    Refresh();
+    PSMbrDriver& driver = Driver();
+    const CreateResult made = driver.CreatePortion(NewPartition(disk, 145000, 40000, true, 0x83));
+    ASSERT_TRUE(made.error.IsEmpty());
+    NamedVars::VarContainer retype = On(made.portionId);
+    ASSERT_TRUE(retype.Set(Keys::Type, 0x07ul).IsEmpty());
+    ASSERT_TRUE(driver.ChangePortion(retype).IsEmpty());
+    ASSERT_TRUE(driver.DeletePortion(On(made.portionId)).IsEmpty());
+    ASSERT_TRUE(driver.Commit().IsEmpty());
+    std::map<std::string, int> counts = CheckPointsOf("fdisk/ver2/mbr/ps_mbr_driver");
+    // The refresh runs the driver chain twice before it settles.
+    EXPECT_GE(counts["ProcessDisks"], 1);
+    counts.erase("ProcessDisks");
+    EXPECT_EQ(
+        counts,
+        (std::map<std::string, int>{
+            {"ChangePortion", 1}, {"Commit", 1}, {"CreatePortion", 1}, {"DeletePortion", 1}}));
 }
 
 TEST_F(MbrDriver, UnreadableDisksAreNamedAndTheOthersGoOn) {

@@ -3,7 +3,6 @@
 // keep every logical partition where it was.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,18 +40,11 @@ protected:
     }
     // Commits, then loads the disk again: nothing to repair, the same partitions.
     void CommitAndReload() {
-        ASSERT_TRUE(table->Commit().IsEmpty());
-        written = Testing::WrittenSectors(*disk);
-        std::sort(written.begin(), written.end());
-        for (const uint64_t sector : written)
-            EXPECT_TRUE(Testing::ReadTable(*disk, sector).table.hidden.IsValid()) << sector;
-        DiskTable again(*disk);
-        ASSERT_TRUE(again.Load().IsEmpty());
-        for (const Entry& e : again.GetEntries())
-            EXPECT_FALSE(e.IsDirty()) << e.GetStart();
-        EXPECT_FALSE(again.IsImageDirty());
-        EXPECT_EQ(Testing::DataPartitions(again.GetLayout()), Testing::DataPartitions(layout));
-        reloaded = again.GetEntries();
+        const Testing::Reloaded again = Testing::CommitAndLoadAgain(*table, *disk);
+        written = again.written;
+        EXPECT_EQ(Testing::DataPartitions(again.table.GetLayout()),
+                  Testing::DataPartitions(layout));
+        reloaded = again.table.GetEntries();
     }
     const Entry& At(uint64_t start) const {
         for (const Entry& e : table->GetEntries()) {

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <string>
 
 #include "fdisk/ver2/driver_visitor.h"
 #include "fdisk/ver2/locations.h"
+#include "fdisk/ver2/profile.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/model_fakes.h"
 
@@ -68,6 +71,7 @@ TEST(RawDriver, CreatesDeletesChangesAndWritesNothing) {
     TestDisk disk(std::make_unique<MemoryDisk>(16));
     auto* device = static_cast<MemoryDisk*>(disk.GetSimpleDisk());
     PSRawDriver driver;
+    Profile::GetStandardCollector().Reset();
     ASSERT_TRUE(driver.ProcessDisks({{disk.GetId(), &disk}}, {}).IsEmpty());
     const size_t requests = device->Requests().size();
     const NamedVars::VarContainer vars;
@@ -79,6 +83,16 @@ TEST(RawDriver, CreatesDeletesChangesAndWritesNothing) {
     EXPECT_EQ(driver.Commit().GetCode(), Codes::kNotImplemented);
     EXPECT_EQ(device->Requests().size(), requests);
     EXPECT_EQ(driver.GetLocation(), nullptr);
+    // Each operation but Commit is timed.
+    std::map<std::string, int> timed;
+    for (const auto& entry : Profile::GetStandardCollector().GetEntries()) {
+        if (std::string(entry.key.GetB()) == "fdisk/ver2/raw/ps_raw_driver")
+            timed[entry.function] += entry.count;
+    }
+    EXPECT_EQ(timed, (std::map<std::string, int>{{"ChangePortion", 1},
+                                                 {"CreatePortion", 1},
+                                                 {"DeletePortion", 1},
+                                                 {"ProcessDisks", 1}}));
 
     struct Kind : PSDriverVisitor {
         void Visit(PSRawDriver&) override { raw = true; }

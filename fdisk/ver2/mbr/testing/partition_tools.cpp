@@ -9,6 +9,7 @@
 
 #include "fdisk/ver2/mbr_type_classes.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
+#include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 
 namespace Fdisk::Mbr::Testing {
@@ -104,6 +105,15 @@ void Dd(const std::string& device, uint64_t offset, const std::vector<uint8_t>& 
     }
     (void)Run("printf '" + escaped + "' | dd of=" + Quoted(device) +
               " bs=1 seek=" + std::to_string(offset) + " conv=notrunc status=none");
+}
+
+std::vector<uint8_t> DdRead(const std::string& image, uint64_t first, uint64_t count) {
+    const std::string out = image + ".dd";
+    (void)Run("dd if=" + Quoted(image) + " of=" + Quoted(out) + " bs=512 skip=" +
+              std::to_string(first) + " count=" + std::to_string(count) + " status=none");
+    const std::string bytes = TestSupport::ReadFile(out);
+    std::remove(out.c_str());
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 std::vector<uint64_t> DifferingSectors(const std::string& a, const std::string& b,

@@ -35,6 +35,8 @@ bool SfdiskFindsNoProblem(const std::string& device);
 std::vector<uint64_t> SignedSectors(const std::string& image, uint32_t sectorSize = 512);
 // Writes bytes at a byte offset of an image or device with dd.
 void Dd(const std::string& device, uint64_t offset, const std::vector<uint8_t>& bytes);
+// What dd reads from an image: count 512-byte sectors from first (dd skip=first).
+std::vector<uint8_t> DdRead(const std::string& image, uint64_t first, uint64_t count);
 // The numbers of the sectors in which two files differ (found by cmp).
 std::vector<uint64_t> DifferingSectors(const std::string& a, const std::string& b,
                                        uint32_t sectorSize = 512);

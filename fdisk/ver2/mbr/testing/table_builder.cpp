@@ -1,5 +1,9 @@
 #include "fdisk/ver2/mbr/testing/table_builder.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
 namespace Fdisk::Mbr::Testing {
 
 Geometry TestGeometry(uint64_t sectors) {
@@ -48,6 +52,19 @@ std::vector<uint64_t> WrittenSectors(const Fdisk::Testing::SparseDisk& disk) {
             written.push_back(request.first);
     }
     return written;
+}
+
+Reloaded CommitAndLoadAgain(DiskTable& table, Fdisk::Testing::SparseDisk& disk) {
+    EXPECT_TRUE(table.Commit().IsEmpty());
+    Reloaded reloaded{WrittenSectors(disk), DiskTable(disk)};
+    std::sort(reloaded.written.begin(), reloaded.written.end());
+    for (const uint64_t sector : reloaded.written)
+        EXPECT_TRUE(ReadTable(disk, sector).table.hidden.IsValid()) << sector;
+    EXPECT_TRUE(reloaded.table.Load().IsEmpty());
+    for (const Entry& e : reloaded.table.GetEntries())
+        EXPECT_FALSE(e.IsDirty()) << e.GetStart();
+    EXPECT_FALSE(reloaded.table.IsImageDirty());
+    return reloaded;
 }
 
 }  // namespace Fdisk::Mbr::Testing

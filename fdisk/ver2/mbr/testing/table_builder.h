@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "fdisk/ver2/mbr/disk_table.h"
 #include "fdisk/ver2/mbr/table_sector.h"
 #include "fdisk/ver2/testing/sparse_disk.h"
 
@@ -45,5 +46,14 @@ TableSector ReadTable(const Fdisk::Testing::SparseDisk& disk, uint64_t sector);
 
 // The sectors written to, in request order.
 std::vector<uint64_t> WrittenSectors(const Fdisk::Testing::SparseDisk& disk);
+
+// Commits the table and loads the disk anew, expecting every sector written to carry a valid
+// hidden-type block and the new table to have nothing to repair. The sectors written, sorted, and
+// the table loaded anew.
+struct Reloaded {
+    std::vector<uint64_t> written;
+    DiskTable table;
+};
+Reloaded CommitAndLoadAgain(DiskTable& table, Fdisk::Testing::SparseDisk& disk);
 
 }  // namespace Fdisk::Mbr::Testing
