@@ -351,7 +351,8 @@ Error PSGptDriver::Remove(PSDriverFactory& factory, const DiskMap& disks,
     // the protective partitions in place: it reads them from the whole-disk portions first.
     DiskMap withTables;
     PortionMap wholeDisks;
-    for (const auto& [diskId, disk] : disks) {
+    for (const auto& [key, disk] : disks) {
+        const uint32_t diskId = key;
         if (tables_.count(diskId) == 0)
             continue;
         withTables.emplace(diskId, disk);

@@ -168,6 +168,7 @@ TEST_F(GptDriverTest, EditsThroughTheManagerReadBackInSgdiskAndPartx) {
     EXPECT_EQ(after[3].attributes, 1u);
     EXPECT_EQ(after[3].name, "root");
     EXPECT_EQ(Testing::PartxExtents(images.at(disk)), Testing::ExtentsOf(after));
+    KeepForGuest(disk, "gpt1", "created, renamed, moved, retyped and flagged", after);
     // The driver's layer already shows what the disk holds.
     EXPECT_EQ(DriverPartitions(disk), Placed(after));
 
@@ -305,6 +306,8 @@ TEST_F(GptDriverTest, DeployOnABlankDiskAndCommit) {
     ASSERT_TRUE(created.error.IsEmpty());
     EXPECT_TRUE(Testing::SgdiskFindsNoProblem(images.at(disk)));
     EXPECT_EQ(Testing::SgdiskPartitions(images.at(disk)).size(), 1u);
+    KeepForGuest(disk, "gpt2", "deployed on a blank disk, one partition created",
+                 Testing::SgdiskPartitions(images.at(disk)));
 }
 
 TEST_F(GptDriverTest, RemoveAndCommitLeaveNeitherHeaderNorProtectiveEntry) {

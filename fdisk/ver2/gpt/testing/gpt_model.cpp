@@ -1,6 +1,8 @@
 #include "fdisk/ver2/gpt/testing/gpt_model.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
 #include "fdisk/ver2/driver_factory.h"
 #include "fdisk/ver2/gpt/driver_keys.h"
@@ -12,6 +14,7 @@
 #include "fdisk/ver2/testing/model_fakes.h"
 #include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/scripted_drivers.h"
+#include "tests/support/shell.h"
 
 namespace Fdisk::Gpt::Testing {
 
@@ -152,6 +155,21 @@ NamedVars::VarContainer GptModelTest::NewGptPartition(uint32_t diskId, uint64_t 
     EXPECT_TRUE(vars.Set(Fdisk::Mbr::Keys::Size, static_cast<unsigned long long>(size)).IsEmpty());
     EXPECT_TRUE(vars.Set(Keys::PartitionType, type).IsEmpty());
     return vars;
+}
+
+void GptModelTest::KeepForGuest(uint32_t diskId, const std::string& name, const std::string& what,
+                                const std::vector<Partition>& partitions, uint32_t sectorSize) {
+    const char* keep = std::getenv("CORVALEN_GPT_WRITTEN_DIR");
+    if (keep == nullptr)
+        return;
+    const std::string base = std::string(keep) + "/" + name;
+    EXPECT_EQ(
+        TestSupport::Shell("cp --sparse=always '" + images.at(diskId) + "' '" + base + ".img'"), 0);
+    std::ofstream expected(base + ".txt");
+    expected << "# " << what << "\n";
+    const uint64_t per = sectorSize / 512;
+    for (const Partition& p : partitions)
+        expected << p.first * per << " " << (p.last - p.first + 1) * per << "\n";
 }
 
 Error GptModelTest::Deploy(const std::vector<uint32_t>& diskIds) {

@@ -39,6 +39,11 @@ public:
     // A request to create a partition in the free space that holds start.
     NamedVars::VarContainer NewGptPartition(uint32_t diskId, uint64_t start, uint64_t size,
                                             const Common::Guid& type);
+    // When CORVALEN_GPT_WRITTEN_DIR names a directory (for tests/fixtures/gpt/check-written.sh):
+    // a copy of the disk's image as NAME.img and the partitions the guest kernel must find on it
+    // as NAME.txt (first sector and count in 512-byte units, as sysfs counts).
+    void KeepForGuest(uint32_t diskId, const std::string& name, const std::string& what,
+                      const std::vector<Partition>& partitions, uint32_t sectorSize = 512);
     // The driver's Deploy and Remove over some disks of the computer.
     [[nodiscard]] Error Deploy(const std::vector<uint32_t>& diskIds);
     [[nodiscard]] Error Remove(const std::vector<uint32_t>& diskIds);
