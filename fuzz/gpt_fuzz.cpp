@@ -21,6 +21,7 @@
 #include "fdisk/ver2/gpt/gpt_partitions.h"
 #include "fdisk/ver2/scheme_constants.h"
 #include "fdisk/ver2/testing/memory_disk.h"
+#include "fuzz/fuzz_report.h"
 
 namespace {
 
@@ -34,15 +35,11 @@ constexpr size_t kBlock = 512;
 constexpr uint64_t kMaxBytes = 2u << 20;
 
 [[noreturn]] void Fail(const std::string& what) {
-    std::fprintf(stderr, "gpt fuzz: %s\n", what.c_str());
-    std::abort();
+    FuzzFail("gpt", what);
 }
 
 uint64_t Little(const uint8_t* bytes, size_t count) {
-    uint64_t value = 0;
-    for (size_t i = 0; i < count; ++i)
-        value |= uint64_t{bytes[i]} << (8 * i);
-    return value;
+    return FuzzLittle(bytes, count);
 }
 
 // Recomputes the checksums of the header at lba and of the array it names, where they can be.

@@ -22,6 +22,7 @@
 #include "fdisk/ver2/mbr/disk_table.h"
 #include "fdisk/ver2/mbr/testing/layout_checks.h"
 #include "fdisk/ver2/testing/sparse_disk.h"
+#include "fuzz/fuzz_report.h"
 
 namespace {
 
@@ -33,15 +34,11 @@ constexpr size_t kHeader = 8;
 constexpr size_t kRecord = 512;
 
 [[noreturn]] void Fail(const std::string& what) {
-    std::fprintf(stderr, "mbr fuzz: %s\n", what.c_str());
-    std::abort();
+    FuzzFail("mbr", what);
 }
 
 uint64_t Little(const uint8_t* bytes, size_t count) {
-    uint64_t value = 0;
-    for (size_t i = 0; i < count; ++i)
-        value |= uint64_t{bytes[i]} << (8 * i);
-    return value;
+    return FuzzLittle(bytes, count);
 }
 
 struct Partition {

@@ -62,6 +62,24 @@ public:
         sector[511] = 0xAA;
         return sector;
     }
+    // Checks that sfdisk sees one protective partition from sector 1 and that sector 0 holds it
+    // alone; returns the count its entry records (sfdisk reports the protective partition as
+    // reaching the disk's end whatever the entry says).
+    uint64_t ProtectiveCount(uint32_t disk) {
+        const auto protective = Testing::ProtectivePartitions(images.at(disk));
+        EXPECT_EQ(protective.size(), 1u);
+        if (protective.size() != 1)
+            return 0;
+        EXPECT_EQ(protective[0][0], 1u);
+        EXPECT_EQ(protective[0][2], 0xEEu);
+        const Mbr::TableSector sector0 =
+            Mbr::TableSector::FromBytes(ReadFile(images.at(disk), 0, 512).data());
+        EXPECT_EQ(sector0.table.entries[0].Type(), 0xEE);
+        EXPECT_EQ(sector0.table.entries[0].Start(), 1u);
+        for (uint32_t slot = 1; slot < Mbr::kSlotCount; ++slot)
+            EXPECT_TRUE(sector0.table.entries[slot].IsFree());
+        return sector0.table.entries[0].Count();
+    }
     std::string SfdiskJson(uint32_t disk) {
         std::string out;
         (void)TestSupport::Shell("sfdisk --json '" + images.at(disk) + "' 2>&1", &out);
@@ -284,19 +302,8 @@ TEST_F(GptDriverTest, DeployOnABlankDiskAndCommit) {
     EXPECT_TRUE(Testing::SgdiskFindsNoProblem(images.at(disk)));
     EXPECT_EQ(Testing::SgdiskUsableRange(images.at(disk)),
               std::make_pair(uint64_t{34}, kSectors - 34));
-    const auto protective = Testing::ProtectivePartitions(images.at(disk));
-    ASSERT_EQ(protective.size(), 1u);
-    EXPECT_EQ(protective[0][0], 1u);
-    EXPECT_EQ(protective[0][2], 0xEEu);
-    // (sfdisk reports the protective partition as reaching the disk's end whatever its entry
-    // says; the entry itself ends on the last cylinder end.)
-    const Mbr::TableSector sector0 =
-        Mbr::TableSector::FromBytes(ReadFile(images.at(disk), 0, 512).data());
-    EXPECT_EQ(sector0.table.entries[0].Type(), 0xEE);
-    EXPECT_EQ(sector0.table.entries[0].Start(), 1u);
-    EXPECT_EQ(sector0.table.entries[0].Count(), 16 * kCyl - 1);
-    for (uint32_t slot = 1; slot < Mbr::kSlotCount; ++slot)
-        EXPECT_TRUE(sector0.table.entries[slot].IsFree());
+    // The entry itself ends on the last cylinder end.
+    EXPECT_EQ(ProtectiveCount(disk), 16 * kCyl - 1);
 
     // The next refresh reads the new table.
     Refresh();
@@ -393,16 +400,8 @@ TEST_F(GptDriverTest, ADiskBeyond2To32Sectors) {
     ASSERT_TRUE(GptDriver().CreatePortion(far).error.IsEmpty());
     ASSERT_TRUE(GptDriver().Commit().IsEmpty());
     EXPECT_TRUE(Testing::SgdiskFindsNoProblem(images.at(disk)));
-    const auto protective = Testing::ProtectivePartitions(images.at(disk));
-    ASSERT_EQ(protective.size(), 1u);
-    EXPECT_EQ(protective[0][0], 1u);
-    EXPECT_EQ(protective[0][2], 0xEEu);
-    const Mbr::TableSector sector0 =
-        Mbr::TableSector::FromBytes(ReadFile(images.at(disk), 0, 512).data());
-    EXPECT_EQ(sector0.table.entries[0].Type(), 0xEE);
-    EXPECT_EQ(sector0.table.entries[0].Start(), 1u);
     // The last cylinder end that a 32-bit count reaches.
-    EXPECT_EQ(sector0.table.entries[0].Count(), 0xFFFFFFFFull / kCyl * kCyl - 1);
+    EXPECT_EQ(ProtectiveCount(disk), 0xFFFFFFFFull / kCyl * kCyl - 1);
 
     Refresh();
     const std::vector<Testing::Partition> loaded = HeadPartitions(disk);

@@ -40,15 +40,6 @@ std::vector<Partition> PartitionsIn(const PortionMap& layer, uint32_t diskId) {
 
 }  // namespace
 
-void GptModelTest::InstallDrivers() {
-    PSDriverMakers makers;
-    makers.raw = [] { return std::make_unique<PSRawDriver>(); };
-    makers.mbr = [] { return std::make_unique<PSMbrDriver>(); };
-    makers.gpt = [] { return std::make_unique<PSGptDriver>(); };
-    Fdisk::Testing::AddPassThroughDrivers(makers);
-    SetDriverMakers(std::move(makers));
-}
-
 uint32_t GptModelTest::AddSgdiskDisk(const std::string& name, const std::string& arguments,
                                      uint64_t sectors) {
     const uint32_t id = AddImageDisk(name, sectors);

@@ -1,5 +1,5 @@
-// Test support: a disk model whose computer reads its image disks with the real raw, MBR and GPT
-// drivers (the other schemes pass the layers through), and the lookups the GPT driver tests share.
+// Test support: the disk model of the MBR driver tests (the program's driver makers, the other
+// schemes passing the layers through) with the lookups the GPT driver tests share.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,6 @@ namespace Fdisk::Gpt::Testing {
 
 class GptModelTest : public Fdisk::Mbr::Testing::MbrModelTest {
 public:
-    void InstallDrivers() override;
-
     // A disk over a new image (or a device) that sgdisk labels: `sgdisk -o` and the arguments.
     uint32_t AddSgdiskDisk(const std::string& name, const std::string& arguments,
                            uint64_t sectors = kSectors);
