@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fdisk/ver2/byte_order.h"
+#include "fdisk/ver2/dm/testing/failing_disk.h"
 #include "fdisk/ver2/gpt/driver_keys.h"
 #include "fdisk/ver2/gpt/location_visitors.h"
 #include "fdisk/ver2/gpt/log.h"
@@ -19,6 +20,7 @@
 #include "fdisk/ver2/scheme_constants.h"
 #include "fdisk/ver2/testing/loop_device.h"
 #include "fdisk/ver2/testing/model_fixture.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/trace_log.h"
 #include "tests/support/shell.h"
 
@@ -80,6 +82,9 @@ public:
             EXPECT_TRUE(sector0.table.entries[slot].IsFree());
         return sector0.table.entries[0].Count();
     }
+    // Devices under the computer's disks; they outlive the computer, which goes in TearDown.
+    std::vector<std::unique_ptr<ImageFileDisk>> keep;
+
     std::string SfdiskJson(uint32_t disk) {
         std::string out;
         (void)TestSupport::Shell("sfdisk --json '" + images.at(disk) + "' 2>&1", &out);
@@ -320,9 +325,12 @@ TEST_F(GptDriverTest, DeployOnABlankDiskAndCommit) {
 TEST_F(GptDriverTest, RemoveAndCommitLeaveNeitherHeaderNorProtectiveEntry) {
     const uint32_t disk = AddSgdiskDisk("remove.img", kLayout);
     const uint32_t other = AddSgdiskDisk("other.img", kLayout);
+    // A disk without a GPT, given to Remove too, is left alone.
+    const uint32_t dos = AddDosDisk("dos.img", "start=2048, size=4096, type=83\\n");
     Refresh();
     const std::vector<uint8_t> otherImage = ReadFile(images.at(other));
-    ASSERT_TRUE(Remove({disk}).IsEmpty());
+    const std::vector<uint8_t> dosImage = ReadFile(images.at(dos));
+    ASSERT_TRUE(Remove({disk, dos}).IsEmpty());
     ASSERT_TRUE(GptDriver().Commit().IsEmpty());
     EXPECT_TRUE(IsZero(disk, 1));
     EXPECT_TRUE(IsZero(disk, kSectors - 1));
@@ -331,9 +339,40 @@ TEST_F(GptDriverTest, RemoveAndCommitLeaveNeitherHeaderNorProtectiveEntry) {
     EXPECT_EQ(json.find("gpt"), std::string::npos) << json;
     EXPECT_EQ(json.find("\"type\": \"ee\""), std::string::npos) << json;
     EXPECT_EQ(ReadFile(images.at(other)), otherImage);
+    EXPECT_EQ(ReadFile(images.at(dos)), dosImage);
     Refresh();
     EXPECT_EQ(GptDriver().GetTables().count(disk), 0u);
     EXPECT_TRUE(MbrPortions(Manager().GetHeadLayer(), disk).empty());
+}
+
+// The protective MBR is written first; when it cannot be, Commit says so and writes no GPT.
+TEST_F(GptDriverTest, ACommitWhoseProtectiveMbrFailsWritesNoGpt) {
+    const std::string path = dir.MakeImage("failing.img", kSectors * 512);
+    Error error;
+    keep.push_back(Fdisk::Testing::OpenImage(path, error));
+    ASSERT_TRUE(error.IsEmpty());
+    auto device = std::make_unique<DM::Testing::FailingDisk>(keep.back().get());
+    DM::Testing::FailingDisk& failing = *device;
+    const uint32_t disk =
+        TheComputer().AddDisk(std::make_unique<Fdisk::Testing::TestDisk>(std::move(device)));
+    images[disk] = path;
+    Refresh();
+    ASSERT_TRUE(Deploy({disk}).IsEmpty());
+    failing.Fail(SimpleDisk::kWrite, 0, 1);
+    // The MBR's table raises its write failure; a returned one would do as well.
+    uint32_t code = 0;
+    try {
+        code = GptDriver().Commit().GetCode();
+    } catch (const Common::Error& raised) {
+        code = raised.GetCode();
+    }
+    EXPECT_NE(code, 0u);
+    for (const uint64_t sector : {uint64_t{0}, uint64_t{1}, uint64_t{2}, kSectors - 1})
+        EXPECT_TRUE(IsZero(disk, sector)) << sector;
+    // Once the disk takes writes again, the next Commit writes both.
+    failing.Heal();
+    ASSERT_TRUE(GptDriver().Commit().IsEmpty());
+    EXPECT_TRUE(Testing::SgdiskFindsNoProblem(path));
 }
 
 TEST_F(GptDriverTest, TheStoredContextNamesTheHeaderAndArraySectors) {
