@@ -4,16 +4,13 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "fdisk/ver2/driver_factory.h"
 #include "fdisk/ver2/gpt/driver_keys.h"
 #include "fdisk/ver2/keys.h"
 #include "fdisk/ver2/locations.h"
 #include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/mbr/driver_keys.h"
-#include "fdisk/ver2/raw/ps_raw_driver.h"
 #include "fdisk/ver2/testing/model_fakes.h"
 #include "fdisk/ver2/testing/open_image.h"
-#include "fdisk/ver2/testing/scripted_drivers.h"
 #include "tests/support/shell.h"
 
 namespace Fdisk::Gpt::Testing {
