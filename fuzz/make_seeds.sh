@@ -205,3 +205,46 @@ fat_seed() {
 fat_seed fat12 1M '-F 12 -s 1' 65536
 fat_seed fat16 16M '-F 16 -s 4' 98304
 fat_seed fat32 34M '-F 32 -s 1' 655360
+
+# --- GPT disks ------------------------------------------------------------------------------
+# Input of the gpt target: flags (bit 0 4096-byte sectors, bit 1 seal the headers), the disk's
+# sectors (24 bits), then records of a 3-byte block number and 512 bytes (see gpt_fuzz.cpp).
+# The tables come from sgdisk, and from the same tables damaged with dd; the writer of the
+# program adds tables of 4096-byte sectors.
+gptdir=$root/gpt
+mkdir -p "$gptdir"
+# gpt_seed IMAGE FLAGS SECTORS OUT: the non-zero 512-byte blocks of the image's first and last 34
+# blocks (where the MBR, the headers and the arrays lie) as records.
+gpt_seed() {
+  local blocks
+  blocks=$(($(stat -c %s "$1") / 512))
+  {
+    printf "\\$(printf %03o "$2")"
+    le "$3" 3
+    local b
+    for b in $(seq 0 33) $(seq $((blocks - 34)) $((blocks - 1))); do
+      if [ -n "$(dd if="$1" bs=512 skip=$b count=1 status=none | tr -d '\0' | head -c 1)" ]; then
+        le $b 3
+        dd if="$1" bs=512 skip=$b count=1 status=none
+      fi
+    done
+  } >"$4"
+}
+gpt_image() {
+  truncate -s 2M "$work/$1.img"
+  sgdisk -o -a 1 $2 "$work/$1.img" >/dev/null
+}
+gpt_image gpt_empty ""
+gpt_image gpt_three "-n 1:64:+256K -t 1:ef00 -c 1:EFI -A 1:set:0 -n 2:0:+512K -t 2:0700 -c 2:data -n 3:0:0 -t 3:8300 -c 3:root"
+gpt_image gpt_gap "-n 1:40:+10K -n 2:62:+10K -n 3:100:+100K"
+for name in gpt_primary_zeroed gpt_alternate_zeroed gpt_array_broken; do
+  cp "$work/gpt_three.img" "$work/$name.img"
+done
+dd if=/dev/zero of="$work/gpt_primary_zeroed.img" bs=512 seek=1 count=1 conv=notrunc status=none
+dd if=/dev/zero of="$work/gpt_alternate_zeroed.img" bs=512 seek=4095 count=1 conv=notrunc status=none
+poke "$work/gpt_array_broken.img" $((2 * 512 + 40)) 255
+for name in gpt_empty gpt_three gpt_gap gpt_primary_zeroed gpt_alternate_zeroed gpt_array_broken; do
+  gpt_seed "$work/$name.img" 0 4096 "$gptdir/$name"
+done
+# The same table, its headers sealed again by the target.
+gpt_seed "$work/gpt_three.img" 2 4096 "$gptdir/gpt_three_sealed"
