@@ -270,14 +270,16 @@ InodeRef ext2InodeAllocator::NewInode(ext2InodeImpl& parent, uint32_t type) {
     } else if (group.debt() > 0) {
         --group.debt();
     }
-    InodeRef inode = s.GetInode(number);
-    // Only a link count marks an inode in use: a removed inode keeps its old size.
-    if (inode->image().links_count() != 0) {
+    // Only a link count marks an inode in use: a removed inode keeps its old size. An object
+    // still held for the number means someone uses it.
+    InodeRecord image;
+    s.ReadInode(number, image);
+    if (image.links_count() != 0 || s.HasCachedInode(number)) {
         Raise(kInodeInUseTag, file_error::corrupted);
     }
-    // The whole record is cleared, also its extra fields and in-inode attributes.
+    // The whole record is cleared, also its extra fields and in-inode attributes, and the new
+    // image is stored before the object is made, so that its class follows the new type.
     s.ClearInodeRecord(number);
-    InodeRecord& image = inode->image();
     image = InodeRecord();
     image.set_uid(parent.image().uid());
     image.set_gid(parent.image().gid());
@@ -288,6 +290,8 @@ InodeRef ext2InodeAllocator::NewInode(ext2InodeImpl& parent, uint32_t type) {
     image.set_mtime(now);
     image.set_flags(InheritedFlags(parent.image().flags(), mode));
     image.set_links_count(1);
+    s.WriteInode(number, image);
+    InodeRef inode = s.GetInode(number);
     inode->MarkDirty();
     inode->DecrementLinks();
     return inode;

@@ -119,6 +119,7 @@ void ext2InodeImpl::SetSize(uint64_t size) {
     }
     if (size < old) {
         truncatePending_ = true;
+        ZeroTailOfLastBlock(size);
     }
     image_.set_size_low(static_cast<uint32_t>(size));
     if (image_.type() == kTypeRegular) {
@@ -129,6 +130,22 @@ void ext2InodeImpl::SetSize(uint64_t size) {
         }
     }
     MarkDirty();
+}
+
+void ext2InodeImpl::ZeroTailOfLastBlock(uint64_t size) {
+    const uint32_t blockSize = super_->blockSize();
+    if (!HasBlockData() || size % blockSize == 0) {
+        return;
+    }
+    const uint32_t block = MapBlock(size / blockSize);
+    if (block == 0) {
+        return;
+    }
+    const FileSystemDriver::BlockRef ref = driver_->GetBlocks(block, 1);
+    driver_->PrepareWrite(ref);
+    const uint32_t within = static_cast<uint32_t>(size % blockSize);
+    std::memset(ref.Data() + within, 0, blockSize - within);
+    ref.SetDirty();
 }
 
 uint64_t ext2InodeImpl::BlockCount() const noexcept {

@@ -115,6 +115,9 @@ public:
     [[nodiscard]] uint32_t preallocationNext() const noexcept { return preallocNext_; }
 
 protected:
+    // Zeroes the last block beyond a smaller size, so that bytes cut off never come back when
+    // the file grows again.
+    void ZeroTailOfLastBlock(uint64_t size);
     // The goal for a new block of the file block: after the preceding file block's disk block,
     // else the start of the inode's group.
     [[nodiscard]] uint32_t GoalFor(uint64_t fileBlock);
