@@ -159,3 +159,27 @@ printf 'label: dos\nstart=4, size=10, type=83\nstart=16, type=5\nstart=18, size=
   printf '\004\001'
   dd if="$work/small.img" bs=512 count=30 status=none
 } >"$mbrdir/small_image"
+
+# --- ext2 and ext3 volumes ------------------------------------------------------------------
+# Small images by mke2fs: a tree with a file reaching the single-indirect blocks, a hole, a
+# symbolic link and a subdirectory; ext3 with a journal; 4096-byte blocks and revision 0.
+ext2dir=$root/ext2
+mkdir -p "$ext2dir" "$work/ext2tree/sub"
+printf 'hello\n' >"$work/ext2tree/small"
+head -c 20000 /dev/zero | tr '\0' 'x' >"$work/ext2tree/single"
+printf 'end' | dd of="$work/ext2tree/holes" bs=1 seek=40000 status=none
+printf 'inner' >"$work/ext2tree/sub/inner"
+ln -s small "$work/ext2tree/link"
+ext2_seed() {
+  local name=$1 size=$2
+  shift 2
+  rm -f "$work/$name.img"
+  truncate -s "$size" "$work/$name.img"
+  mkfs.ext2 -q -F "$@" "$work/$name.img" >/dev/null
+  cp "$work/$name.img" "$ext2dir/$name"
+}
+ext2_seed tree_1k 192K -b 1024 -N 32 -I 128 -d "$work/ext2tree"
+ext2_seed tree_256 192K -b 1024 -N 32 -I 256 -d "$work/ext2tree"
+ext2_seed rev0 128K -b 1024 -r 0 -N 16
+ext2_seed blocks_4k 256K -b 4096 -N 32 -d "$work/ext2tree"
+ext2_seed ext3 3M -b 1024 -N 32 -t ext3 -J size=1 -d "$work/ext2tree"
