@@ -11,16 +11,8 @@
 namespace roziri_ext2 {
 namespace {
 
+using Ext2Testing::CodeOf;
 using Ext2Testing::Ext2Image;
-
-uint32_t CodeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Common::Error& error) {
-        return error.GetCode();
-    }
-    return 0;
-}
 
 // One group of 8191 blocks of 1 KiB, its metadata in the first few blocks.
 Ext2Image SmallVolume() {

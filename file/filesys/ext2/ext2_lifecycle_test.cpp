@@ -15,16 +15,8 @@
 namespace roziri_ext2 {
 namespace {
 
+using Ext2Testing::CodeOf;
 using Ext2Testing::Ext2Image;
-
-uint32_t CodeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Common::Error& error) {
-        return error.GetCode();
-    }
-    return 0;
-}
 
 TEST(Ext2LifecycleTest, AFailedLastReleaseIsRaisedByTheNextFlush) {
     Ext2Image image("mkfs.ext2", "-b 1024 -I 128", 8 << 20);

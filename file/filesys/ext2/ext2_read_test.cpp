@@ -17,15 +17,7 @@ namespace roziri_ext2 {
 namespace {
 
 using Ext2Testing::Ext2Image;
-
-std::string Pattern(size_t bytes, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::string data(bytes, '\0');
-    for (char& c : data) {
-        c = static_cast<char>(random());
-    }
-    return data;
-}
+using Ext2Testing::Pattern;
 
 // The tree every layout gets, with files reaching each level of the block map at 1 KiB blocks.
 void MakeTree(TestSupport::Sandbox& box) {

@@ -19,15 +19,7 @@ namespace roziri_ext2 {
 namespace {
 
 using Ext2Testing::Ext2Image;
-
-std::string Pattern(size_t bytes, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::string data(bytes, '\0');
-    for (char& c : data) {
-        c = static_cast<char>('a' + random() % 26);
-    }
-    return data;
-}
+using Ext2Testing::Pattern;
 
 // What a file should hold after a write.
 void Apply(std::string& model, uint64_t position, const std::string& data) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "tests/support/shell.h"
@@ -122,6 +123,24 @@ void Ext2Image::Patch(uint64_t offset, const std::string& bytes) const {
     file.seekp(static_cast<std::streamoff>(offset));
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(file.good());
+}
+
+std::string Pattern(size_t bytes, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string data(bytes, '\0');
+    for (char& c : data) {
+        c = static_cast<char>('a' + random() % 26);
+    }
+    return data;
+}
+
+uint32_t CodeOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Common::Error& error) {
+        return error.GetCode();
+    }
+    return 0;
 }
 
 std::string Le(uint64_t value, int bytes) {

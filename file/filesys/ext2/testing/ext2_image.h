@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,6 +56,11 @@ public:
 private:
     TestSupport::Sandbox box_;
 };
+
+// Letters drawn from a generator seeded with `seed`.
+[[nodiscard]] std::string Pattern(size_t bytes, uint32_t seed);
+// The code of the Common::Error that f raises; 0 when it raises none.
+[[nodiscard]] uint32_t CodeOf(const std::function<void()>& f);
 
 // Little-endian bytes of a number.
 [[nodiscard]] std::string Le(uint64_t value, int bytes);
