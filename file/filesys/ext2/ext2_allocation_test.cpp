@@ -105,6 +105,31 @@ TEST(Ext2AllocationTest, AFullVolumeReportsNoSpaceAndStaysClean) {
               file_error::corrupted);
 }
 
+TEST(Ext2AllocationTest, NoBlockPastTheVolumesEndIsHandedOut) {
+    Ext2Image image = SmallVolume();
+    // Group 0 spans blocks 1-8192 of a volume of 8192 blocks: its last bit stands for block 8192,
+    // past the end. Clear that padding bit and count it as free, as a damaged volume might.
+    const std::string bitmap = image.Bytes().substr(3 * 1024, 1024);
+    image.Patch(3 * 1024 + 1023, std::string(1, static_cast<char>(bitmap[1023] & 0x7F)));
+    auto header = image.Header();
+    const uint32_t free = static_cast<uint32_t>(std::stoul(header["Free blocks"]));
+    (void)image.Debugfs("set_bg 0 free_blocks_count " + std::to_string(free + 1), true);
+    (void)image.Debugfs("ssv free_blocks_count " + std::to_string(free + 1), true);
+    auto device = image.OpenDevice();
+    auto driver = Ext2Image::Mount(*device);
+    ASSERT_NE(driver, nullptr);
+    uint32_t taken = 0;
+    const uint32_t code = CodeOf([&] {
+        for (;;) {
+            const uint32_t block = driver->super().blockAllocator().AllocateBlock(0);
+            ASSERT_LT(block, 8192u);
+            ++taken;
+        }
+    });
+    EXPECT_EQ(code, file_error::disk_full);
+    EXPECT_EQ(taken, free);
+}
+
 TEST(Ext2AllocationTest, FreeingARunAcrossAGroupBoundaryFreesBothParts) {
     Ext2Image image("mkfs.ext2", "-b 1024 -O ^sparse_super,^resize_inode", 32 << 20);
     // Blocks 8190-8192 of group 0 and the three after them in group 1.

@@ -78,8 +78,8 @@ public:
     [[nodiscard]] ext2InodeAllocator& inodeAllocator() noexcept { return inodeAllocator_; }
     [[nodiscard]] ext2XattrCache& xattrCache() noexcept { return xattrCache_; }
 
-    // The blocks of the superblock's device sectors, relative to the volume: the sector that
-    // holds byte 1024, and the byte offset of the superblock in the run.
+    // The device sector (from the volume's start) that holds byte 1024, where the superblock's
+    // run begins.
     [[nodiscard]] uint64_t superblockSector() const noexcept { return superSector_; }
 
 private:
