@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/file/codepage_text.h"
 #include "common/file/file_identifier.h"
 #include "file/driver_requests.h"
 #include "file/filesys/ext2/ext2_errors.h"
@@ -18,6 +19,15 @@ constexpr uint64_t kReadOnlyTag = file_site(kDriverModule, 3);
 constexpr uint64_t kDirectoryTag = file_site(kDriverModule, 4);
 
 }  // namespace
+
+bool ext2NameConverter::ConvertToUnicode(const char* bytes, uint32_t length, UString& out) const {
+    return codepage_to_ustring(out, bytes, length);
+}
+
+uint32_t ext2NameConverter::ConvertFromUnicode(const UString& text, char* buffer,
+                                               uint32_t capacity) const {
+    return ustring_to_codepage(buffer, capacity, text);
+}
 
 FileSystemDriver* ext2Driver::TryOpen(Fdisk::SimpleDisk* device, uint64_t firstSector,
                                       uint64_t sectorCount, const void*) {
@@ -63,14 +73,17 @@ void ext2Driver::GetLabel(char16_t* buffer, uint32_t units) {
     if (units == 0) {
         return;
     }
-    // The label's bytes as 8-bit text, ending at its first zero byte.
-    const uint8_t* name = super_->superblock().volume_name();
-    const uint32_t limit = std::min<uint32_t>(units, Superblock::kVolumeNameSize + 1) - 1;
-    uint32_t n = 0;
-    for (; n < limit && name[n] != 0; ++n) {
-        buffer[n] = static_cast<char16_t>(name[n]);
+    // The 16 bytes in the code page; a zero byte converts to code 0, which ends the label.
+    UString text;
+    if (!names_.ConvertToUnicode(reinterpret_cast<const char*>(super_->superblock().volume_name()),
+                                 Superblock::kVolumeNameSize, text)) {
+        text.clear();
     }
-    buffer[n] = 0;
+    const uint32_t limit =
+        std::min<uint32_t>(std::min<uint32_t>(units, Superblock::kVolumeNameSize + 1) - 1,
+                           static_cast<uint32_t>(text.size()));
+    std::copy(text.begin(), text.begin() + limit, buffer);
+    buffer[limit] = 0;
 }
 
 int ext2Driver::CompareIdentifiers(const file_identifier* a, const file_identifier* b) {

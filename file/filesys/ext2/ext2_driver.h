@@ -17,6 +17,16 @@ namespace roziri_ext2 {
 
 class ext2Super;
 
+// Names and labels as the volume stores them (8-bit text in the program's code page) and as the
+// program holds them (UTF-16). Stateless.
+struct ext2NameConverter {
+    // False when the bytes do not convert (out is then unchanged).
+    [[nodiscard]] bool ConvertToUnicode(const char* bytes, uint32_t length, UString& out) const;
+    // The byte count written; 0 when the text does not convert or does not fit.
+    [[nodiscard]] uint32_t ConvertFromUnicode(const UString& text, char* buffer,
+                                              uint32_t capacity) const;
+};
+
 class ext2Driver : public FileSystemDriverPosix {
 public:
     // A new driver when the volume holds an ext2/ext3 file system this driver can mount, else
@@ -42,6 +52,7 @@ public:
     [[nodiscard]] DirectoryObject* CreateDirectoryObject(uint32_t id) override;
 
     [[nodiscard]] ext2Super& super() const noexcept { return *super_; }
+    [[nodiscard]] const ext2NameConverter& nameConverter() const noexcept { return names_; }
 
     // Blocks of the file system through the cache. Both raise 0x40005 for a run that ends beyond
     // the volume, before anything is read.
@@ -59,6 +70,7 @@ private:
     void CheckBlockRange(uint32_t first, uint32_t count, uint64_t tag) const;
 
     std::unique_ptr<ext2Super> super_;
+    ext2NameConverter names_;
     uint32_t sectorsPerBlock_ = 0;
 };
 

@@ -129,6 +129,18 @@ TEST(Ext2MountTest, BlockSize8192WithMatchingFragmentsMounts) {
     EXPECT_EQ(driver->super().blockSize(), 8192u);
 }
 
+TEST(Ext2MountTest, ALabelOfSixteenCharactersFillsTheWholeField) {
+    Ext2Image image("mkfs.ext2", "-b 1024 -L 0123456789abcdef", 8 << 20);
+    auto device = image.OpenDevice();
+    auto driver = Ext2Image::Mount(*device);
+    ASSERT_NE(driver, nullptr);
+    char16_t label[100];
+    std::fill(std::begin(label), std::end(label), u'x');
+    driver->GetLabel(label, 100);
+    EXPECT_EQ(std::u16string(label), u"0123456789abcdef");
+    EXPECT_EQ(label[17], u'x');  // nothing written past the terminator
+}
+
 TEST(Ext2MountTest, RevisionZeroTakesFixedInodeSizeAndFirstInode) {
     Ext2Image image("mkfs.ext2", "-b 1024 -r 0", 8 << 20);
     image.Patch(1024 + 84, Le(77, 4));
