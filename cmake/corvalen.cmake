@@ -52,18 +52,26 @@ function(corvalen_append_resources target)
     VERBATIM)
 endfunction()
 
-# corvalen_library(<name> [WHOLE_ARCHIVE] [DEPS libs...])
+# corvalen_library(<name> [WHOLE_ARCHIVE] [FLAT] [DEPS libs...])
 # Builds one static library from every .cpp below the current folder that is not a test
 # (*_test.cpp) and a test executable from the *_test.cpp files and the folder's testing/ helpers,
 # run through CTest. Test executables link the test-support library (tests/support), whose main
 # sets up the sandbox root, the refusing power seam, the locale and the time zone.
 # WHOLE_ARCHIVE: every program that links the library gets all of its object files, also those
-# that no symbol refers to. A folder whose files register themselves from static initialisers
+# that no symbol refers to.
+# FLAT: only the files of the current folder itself, not of its subfolders (a folder whose root
+# is a library of its own below the libraries of its subfolders). A folder whose files register themselves from static initialisers
 # (class records found by name) needs it: the linker would otherwise leave such a file out.
 function(corvalen_library name)
-  cmake_parse_arguments(ARG "WHOLE_ARCHIVE" "" "DEPS;TEST_DEPS" ${ARGN})
-  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(ARG "WHOLE_ARCHIVE;FLAT" "" "DEPS;TEST_DEPS" ${ARGN})
+  if(ARG_FLAT)
+    file(GLOB all_sources CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
+         ${CMAKE_CURRENT_SOURCE_DIR}/testing/*.cpp)
+  else()
+    file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  endif()
   set(sources "")
   set(tests "")
   foreach(src ${all_sources})

@@ -248,3 +248,27 @@ for name in gpt_empty gpt_three gpt_gap gpt_primary_zeroed gpt_alternate_zeroed 
 done
 # The same table, its headers sealed again by the target.
 gpt_seed "$work/gpt_three.img" 2 4096 "$gptdir/gpt_three_sealed"
+
+# --- ext2 and ext3 volumes ------------------------------------------------------------------
+# Small images by mke2fs: a tree with a file reaching the single-indirect blocks, a hole, a
+# symbolic link and a subdirectory; ext3 with a journal; 4096-byte blocks and revision 0.
+ext2dir=$root/ext2
+mkdir -p "$ext2dir" "$work/ext2tree/sub"
+printf 'hello\n' >"$work/ext2tree/small"
+head -c 20000 /dev/zero | tr '\0' 'x' >"$work/ext2tree/single"
+printf 'end' | dd of="$work/ext2tree/holes" bs=1 seek=40000 status=none
+printf 'inner' >"$work/ext2tree/sub/inner"
+ln -s small "$work/ext2tree/link"
+ext2_seed() {
+  local name=$1 size=$2
+  shift 2
+  rm -f "$work/$name.img"
+  truncate -s "$size" "$work/$name.img"
+  mkfs.ext2 -q -F "$@" "$work/$name.img" >/dev/null
+  cp "$work/$name.img" "$ext2dir/$name"
+}
+ext2_seed tree_1k 192K -b 1024 -N 32 -I 128 -d "$work/ext2tree"
+ext2_seed tree_256 192K -b 1024 -N 32 -I 256 -d "$work/ext2tree"
+ext2_seed rev0 128K -b 1024 -r 0 -N 16
+ext2_seed blocks_4k 256K -b 4096 -N 32 -d "$work/ext2tree"
+ext2_seed ext3 3M -b 1024 -N 32 -t ext3 -J size=1 -d "$work/ext2tree"
