@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "file/filesys/probes/medium_probes.h"
+#include "file/filesys/ext2/ext2_backup_obj.h"
 #include "platform/scripted_devices.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"

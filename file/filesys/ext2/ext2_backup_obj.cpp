@@ -1,9 +1,14 @@
-// Picking a partition entry out of a boot-record sector, through the one declaration of the
-// MBR table sector.
+// The two medium probes of the drive handlers: picking a partition entry out of a boot-record
+// sector, through the one declaration of the MBR table sector, and whether an optical drive can
+// write media, by the Linux CD-ROM capability request.
+#include <fcntl.h>
+#include <linux/cdrom.h>
+
 #include "fdisk/ver2/byte_order.h"
 #include "fdisk/ver2/mbr/table_sector.h"
 #include "fdisk/ver2/mbr_type_classes.h"
-#include "file/filesys/probes/medium_probes.h"
+#include "file/filesys/ext2/ext2_backup_obj.h"
+#include "platform/devices.h"
 
 namespace {
 
@@ -36,4 +41,17 @@ const uint8_t* FindMbrPrimaryEntry(const uint8_t* sector, uint8_t wantExtended) 
         return entry;
     }
     return nullptr;
+}
+
+bool IsRecordableDrive(std::string_view path) {
+    const int handle = Platform::Devices::Open(path, O_RDONLY | O_NONBLOCK);
+    if (handle < 0) {
+        return false;
+    }
+    const int mask = Platform::Devices::Ioctl(handle, CDROM_GET_CAPABILITY, nullptr);
+    Platform::Devices::Close(handle);
+    if (mask < 0) {
+        return false;
+    }
+    return (mask & (CDC_CD_R | CDC_CD_RW | CDC_DVD_R | CDC_DVD_RAM)) != 0;
 }
