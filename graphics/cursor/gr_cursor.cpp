@@ -160,9 +160,7 @@ std::unique_ptr<GrCursor> GrCreateCursor(std::unique_ptr<GrImage> picture,
     } else if (GrScreenDepth() >= 5) {
         cursor = std::make_unique<GrMaskedCursor>(std::move(picture), std::move(mask), hotX, hotY);
     } else {
-        // The planar screen's masked cursor keeps its save area in video memory; it comes with
-        // that screen.
-        return nullptr;
+        cursor = std::make_unique<GrMaskedCursor4>(std::move(picture), std::move(mask), hotX, hotY);
     }
     if (!cursor->usable()) {
         return nullptr;

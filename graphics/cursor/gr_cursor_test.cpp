@@ -247,8 +247,9 @@ TEST(GrCursor, CreationByKindAndDisplay) {
         EXPECT_NE(dynamic_cast<GrAlphaCursor*>(Blended(4, 4, 0, 0).get()), nullptr);
         EXPECT_EQ(GrCreateCursor(nullptr, nullptr, 0, 0), nullptr);
     }
+    // The planar screen's masked cursor keeps its save area in video memory.
     StandInDisplay<Instance4> planar(kWidth, kHeight, 4);
-    EXPECT_EQ(Masked(4, 4, 0, 0), nullptr);
+    EXPECT_NE(dynamic_cast<GrMaskedCursor4*>(Masked(4, 4, 0, 0).get()), nullptr);
     EXPECT_NE(dynamic_cast<GrAlphaCursor*>(Blended(4, 4, 0, 0).get()), nullptr);
 }
 
