@@ -12,6 +12,7 @@ packages=(
   icu-devtools xxd x11-common
   fdisk gdisk parted util-linux
   imagemagick
+  x11proto-dev xkb-data libx11-data
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
