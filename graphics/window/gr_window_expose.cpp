@@ -213,8 +213,12 @@ GrContext* NewScreenContext(const GrWindow* window, const GrWindow* stop) {
     if (factory == nullptr) {
         return nullptr;
     }
+    // Shadows of the windows above count as covering it; its own shadow is not its to paint.
     GrRegion visible;
-    GrVisibleRegion(window, visible, stop, false, false);
+    GrVisibleRegion(window, visible, stop, false, true);
+    if (window->parent != nullptr) {
+        visible.intersect(window->shape);
+    }
     return factory(visible, window->rect.x1, window->rect.y1).release();
 }
 
