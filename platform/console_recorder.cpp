@@ -7,10 +7,44 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/path_root.h"
 
 namespace Platform {
+namespace {
+
+// "console: <what> mode <value>\n", written without memory or locks.
+void Echo(int fd, const char* what, int value) {
+    if (fd < 0) {
+        return;
+    }
+    char line[64] = "console: ";
+    size_t at = std::strlen(line);
+    for (const char* c = what; *c != '\0' && at < 40; ++c) {
+        line[at++] = *c;
+    }
+    for (const char* c = " mode "; *c != '\0'; ++c) {
+        line[at++] = *c;
+    }
+    char digits[12];
+    size_t count = 0;
+    unsigned magnitude = static_cast<unsigned>(value < 0 ? -value : value);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0 && count < sizeof digits);
+    if (value < 0) {
+        line[at++] = '-';
+    }
+    while (count > 0) {
+        line[at++] = digits[--count];
+    }
+    line[at++] = '\n';
+    (void)!::write(fd, line, at);
+}
+
+}  // namespace
 
 ConsoleRecorder::ConsoleRecorder() : keyboardMode_(K_XLATE), consoleMode_(KD_TEXT) {
     vtMode_.mode = VT_AUTO;
@@ -171,12 +205,14 @@ int ConsoleRecorder::Ioctl(int handle, unsigned long request, void* argument) {
             return 0;
         case KDSKBMODE:
             keyboardMode_ = value;
+            Echo(echo_, "keyboard", value);
             return 0;
         case KDGETMODE:
             *static_cast<int*>(argument) = consoleMode_;
             return 0;
         case KDSETMODE:
             consoleMode_ = value;
+            Echo(echo_, "console", value);
             return 0;
         case KDGKBLED:
             *static_cast<char*>(argument) = static_cast<char>(leds_);
@@ -190,6 +226,7 @@ int ConsoleRecorder::Ioctl(int handle, unsigned long request, void* argument) {
             return 0;
         case VT_SETMODE:
             vtMode_ = *static_cast<const vt_mode*>(argument);
+            Echo(echo_, "switching", vtMode_.mode);
             return 0;
         case VT_ACTIVATE:
             activations_.push_back(value);

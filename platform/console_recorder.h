@@ -42,6 +42,10 @@ public:
     void Refuse(unsigned long request, int error);
     // Writes the bytes into the terminal at once.
     bool Type(const std::vector<uint8_t>& bytes);
+    // From now on each change of the keyboard mode, the console mode or the switching mode is
+    // written to the descriptor as "console: keyboard mode N", "console: console mode N" or
+    // "console: switching mode N" (with async-signal-safe calls: a crash handler may cause it).
+    void EchoChanges(int fd) { echo_ = fd; }
     // Ends the terminal: every later read of the keyboard's side sees the end or an error.
     void Hangup();
 
@@ -83,6 +87,7 @@ private:
     std::vector<int> answers_;
     std::vector<uint8_t> ledWrites_;
     int opens_ = 0;
+    int echo_ = -1;
 };
 
 }  // namespace Platform

@@ -9,7 +9,7 @@
 // when the mouse goes.
 //
 //     Platform::ScriptedMouse mouse(Platform::ScriptedMouse::Source::kKernel);
-//     mouse.SendPs2(Platform::kMouseLeft, 10, -3);   // left held, 10 right and 3 down
+//     mouse.SendPs2(Platform::kMouseLeft, 10, -3);   // left held, 10 right and 3 up
 #pragma once
 
 #include <cstdint>

@@ -6,10 +6,12 @@
 #include <csignal>
 #include <mutex>
 
+#include "graphics/cursor/gr_cursor.h"
 #include "graphics/cursor/gr_cursor_state.h"
 #include "graphics/cursor/gr_draw_bracket.h"
 #include "graphics/display/gr_display.h"
 #include "graphics/display/gr_display_state.h"
+#include "graphics/event/gr_mouse.h"
 #include "graphics/event/gr_wake_up.h"
 #include "graphics/keyboard/gr_keyboard.h"
 #include "graphics/window/gr_window.h"
@@ -66,7 +68,13 @@ void GrAnswerConsoleSwitch() {
     }
     GrInvalidateWindow(GrRootWindow(), true);
     const std::lock_guard<std::recursive_mutex> lock(GrScreenLock());
-    if (--GrCursors().hideCount == 0) {
+    GrCursorState& cursors = GrCursors();
+    if (--cursors.hideCount == 0 && cursors.current != nullptr) {
+        // Where the pointer went while away.
+        int32_t x = 0;
+        int32_t y = 0;
+        GrMousePosition(x, y);
+        cursors.current->setPosition(x, y);
         GrDrawCursor();
     }
 }

@@ -1,6 +1,7 @@
 #include "graphics/display/gr_crash_report.h"
 
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -75,7 +76,9 @@ bool Probe(int probeRead, int probeWrite, uintptr_t address, void* out, size_t l
     }
     ssize_t n = 0;
     do {
-        n = ::write(probeWrite, reinterpret_cast<const void*>(address), length);
+        // Straight to the kernel: a library's checks of the buffer (or a sanitizer's) would
+        // themselves read the memory being probed.
+        n = ::syscall(SYS_write, probeWrite, address, length);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
         return false;
@@ -84,7 +87,7 @@ bool Probe(int probeRead, int probeWrite, uintptr_t address, void* out, size_t l
     const bool whole = n == static_cast<ssize_t>(length);
     const auto copied = static_cast<size_t>(n);
     do {
-        n = ::read(probeRead, out, copied);
+        n = ::syscall(SYS_read, probeRead, out, copied);
     } while (n < 0 && errno == EINTR);
     return whole && n == static_cast<ssize_t>(length);
 }

@@ -49,8 +49,7 @@ bool GrOpenDisplay(int32_t& width, int32_t& height, int32_t& depth, int32_t) {
     if (display.framebuffer < 0) {
         return false;
     }
-    display.portAccess =
-        Platform::Vga::Seam().IoPerm(Platform::kVgaGraphicsIndex, 2, 1) == 0;
+    display.portAccess = Platform::Vga::Seam().IoPerm(Platform::kVgaGraphicsIndex, 2, 1) == 0;
     if (!GrOpenWakeUps()) {
         GrCloseWakeUps();
         return false;
@@ -85,6 +84,13 @@ void GrCloseDisplay() {
     }
     ClearScreen(display);
     GrCloseMouse();
+    {
+        // Also when the console was away (which hides the cursor once more): the next opening
+        // starts hidden until its mouse reader runs, as the first did.
+        const std::lock_guard<std::recursive_mutex> screen(GrScreenLock());
+        GrCursors().hideCount = 1;
+        GrCursors().drawn = false;
+    }
     GrCloseKeyboard();
     GrResetWindows();
     display.active.store(false);
