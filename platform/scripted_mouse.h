@@ -47,7 +47,7 @@ public:
     [[nodiscard]] int Connections();
 
 private:
-    Source source_;
+    [[maybe_unused]] Source source_;
     std::string fifoPath_;
     std::string socketPath_;
     int fifo_ = -1;
