@@ -253,6 +253,23 @@ TEST_F(Windows, InvalidatingAnAreaRepaintsOnlyIt) {
     EXPECT_FALSE(GrNextExpose(nullptr));
 }
 
+TEST_F(Windows, AScreenSizeChangeRepaintsEverythingAndConfiguresTheRoot) {
+    (void)create(GrRootWindow(), {0, 0, 20, 20}, 0x0000FF);
+    (void)PaintingHook::Drain();
+    PaintingHook::events().clear();
+    // The same size: everything is to be repainted, but the root is as it was.
+    GrSetScreenSize(kWidth, kHeight);
+    EXPECT_TRUE(types().empty());
+    EXPECT_TRUE(GrScreenNeedsPaint());
+    GrSetScreenSize(kWidth / 2, kHeight);
+    ASSERT_EQ(types(), std::vector<uint32_t>{kGrWindowConfigured});
+    EXPECT_EQ(PaintingHook::events()[0].window, GrRootWindow());
+    EXPECT_EQ(PaintingHook::events()[0].rect.x2, kWidth / 2);
+    GrSetScreenSize(kWidth, kHeight);
+    (void)PaintingHook::Drain();
+    EXPECT_EQ(screen(), window_testing::PaintersPicture(kWidth, kHeight));
+}
+
 // Random trees of shaped, stacked, moved, raised and lowered windows: once the exposes are
 // drained, the screen is the painter's picture of the tree.
 TEST_F(Windows, RandomTreesRepaintToThePaintersPicture) {
