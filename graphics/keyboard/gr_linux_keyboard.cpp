@@ -182,22 +182,9 @@ bool GrLinuxKeyboard::close() {
         return false;
     }
     stopReader();
-    if (savedKeyboardMode_ >= 0) {
-        (void)Platform::Console::IoctlValue(tty_, KDSKBMODE,
-                                            static_cast<uintptr_t>(savedKeyboardMode_));
-    }
-    if (savedConsoleMode_ >= 0) {
-        (void)Platform::Console::IoctlValue(tty_, KDSETMODE,
-                                            static_cast<uintptr_t>(savedConsoleMode_));
-    }
+    restoreConsoleFromSignal();
     if (switching_) {
-        vt_mode automatic = vtMode_;
-        automatic.mode = VT_AUTO;
-        (void)Platform::Console::Ioctl(tty_, VT_SETMODE, &automatic);
         std::signal(kSwitchSignal, SIG_DFL);
-    }
-    if (haveAttributes_) {
-        (void)::tcsetattr(tty_, TCSANOW, &savedAttributes_);
     }
     Platform::Console::Close(tty_);
     tty_ = -1;

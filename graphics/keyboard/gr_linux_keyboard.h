@@ -32,6 +32,7 @@ public:
     // Also switches consoles on Ctrl+Alt+F1 to F10 (with Shift: 11 to 20).
     void handleKey(uint32_t keysym, bool pressed) override;
     [[nodiscard]] bool answerConsoleSwitch(int answer) override;
+    // Closing gives the console back through it as well.
     void restoreConsoleFromSignal() noexcept override;
 
     // The reader thread still reads (it ends at the tty's end, on a read error or at closing).
