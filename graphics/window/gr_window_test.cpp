@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/context/gr_context.h"
 #include "graphics/context/testing/png_dump.h"
 #include "graphics/context/testing/png_read.h"
 #include "graphics/display/gr_display.h"
@@ -251,6 +252,29 @@ TEST_F(Windows, InvalidatingAnAreaRepaintsOnlyIt) {
     EXPECT_EQ(event.rect.x2, 10);
     PaintingHook::Paint(event);
     EXPECT_FALSE(GrNextExpose(nullptr));
+}
+
+TEST_F(Windows, TreeContextsCoverTheChildrenAndFlushingSendsEveryExpose) {
+    PaintedWindow& parent = create(GrRootWindow(), {10, 10, 40, 40}, 0x0000FF);
+    PaintedWindow& child = create(&parent.record, {20, 20, 30, 30}, 0x00FF00);
+    // The exposes go through the hook at once.
+    GrFlushExposes(nullptr, nullptr);
+    EXPECT_FALSE(GrScreenNeedsPaint());
+    EXPECT_FALSE(types().empty());
+    EXPECT_EQ(screen(), window_testing::PaintersPicture(kWidth, kHeight));
+    // The window's own context leaves the child out, the tree context covers it.
+    for (const bool tree : {false, true}) {
+        GrContext* context =
+            tree ? GrWindowTreeContext(&parent.record) : GrWindowContext(&parent.record);
+        ASSERT_NE(context, nullptr);
+        context->setForeground(tree ? 0x808080 : 0x404040);
+        context->fillRegion(GrRegion(GrRect{0, 0, 30, 30}));
+        delete context;
+        const size_t at = 3 * (25 * kWidth + 25);
+        EXPECT_EQ(screen()[at], tree ? 0x80 : 0x00) << tree;
+        EXPECT_EQ(screen()[3 * (12 * kWidth + 12)], tree ? 0x80 : 0x40) << tree;
+    }
+    (void)child;
 }
 
 TEST_F(Windows, AScreenSizeChangeRepaintsEverythingAndConfiguresTheRoot) {
