@@ -29,7 +29,7 @@ void MakeParents(const std::string& path) {
 
 }  // namespace
 
-ScriptedMouse::ScriptedMouse(Source source) : source_(source) {
+ScriptedMouse::ScriptedMouse(Source source) {
     fifoPath_ = ResolvePath(source == Source::kKernel ? "/dev/mice" : "/dev/gpmdata");
     MakeParents(fifoPath_);
     ::unlink(fifoPath_.c_str());

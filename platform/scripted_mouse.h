@@ -47,7 +47,6 @@ public:
     [[nodiscard]] int Connections();
 
 private:
-    [[maybe_unused]] Source source_;
     std::string fifoPath_;
     std::string socketPath_;
     int fifo_ = -1;

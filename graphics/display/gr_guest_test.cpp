@@ -69,6 +69,23 @@ bool ReadMode(const std::string& device, FramebufferMode& mode) {
     return ok;
 }
 
+// The mouse device this process reads (the gpm FIFO or the kernel's device), or "none".
+std::string MouseDevice() {
+    for (int fd = 0; fd < 1024; ++fd) {
+        char target[256];
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (length <= 0) {
+            continue;
+        }
+        const std::string path(target, static_cast<size_t>(length));
+        if (path == "/dev/gpmdata" || path.find("/dev/input/mice") != std::string::npos) {
+            return path;
+        }
+    }
+    return "none";
+}
+
 // Draws the scene with the cursor over it on the open display.
 void DrawTheScene(std::unique_ptr<GrCursor>& cursor) {
     const std::unique_ptr<GrFont> font = gr_testing::SceneFont();
@@ -245,6 +262,7 @@ TEST(GrGuest, DISABLED_SceneOnTheDevice) {
         ASSERT_TRUE(GrOpenDisplay(width, height, depth));
         std::printf("display: %dx%d, depth %d, %d bytes per pixel\n", width, height, depth,
                     GrScreenBytesPerPixel());
+        std::printf("mouse device: %s\n", MouseDevice().c_str());
         std::unique_ptr<GrCursor> cursor;
         DrawTheScene(cursor);
         real = VisibleRows(mode);
