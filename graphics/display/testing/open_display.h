@@ -39,7 +39,8 @@ public:
     // reaches the machine's own ports.
     std::unique_ptr<Platform::VgaEmulator> vga;
     std::unique_ptr<Platform::ScriptedMouse> mouse;
-    // The console tty under the keyboard: its key bytes, modes, LEDs and switching answers.
+    // The console tty under the keyboard: its key bytes, modes, LEDs and switching answers
+    // (where pseudo-terminals can be made; elsewhere no tty opens and there is no keyboard).
     Platform::ConsoleRecorder console;
     bool opened = false;
     int32_t width = 0;
