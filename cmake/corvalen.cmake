@@ -30,6 +30,15 @@ set(CORVALEN_RESOURCE_ARCHIVE ${PROJECT_BINARY_DIR}/resources/corvalen-resources
 set(CORVALEN_FONT_LIST ${PROJECT_SOURCE_DIR}/resources/fonts/quelcode.fonts)
 set(CORVALEN_FONT_CONTAINER ${PROJECT_BINARY_DIR}/resources/quelcode.qmf)
 set(CORVALEN_X11_FONT_DIR /usr/share/fonts/X11 CACHE PATH "Where the X11 bitmap fonts are installed")
+# The keyboard layouts, made by tools/ from the X key symbols (x11proto-dev) and xkb-data's US
+# keymap; the layout with dead-key tables (from libx11-data's Compose file) serves the tests and
+# the fuzz seeds only.
+set(CORVALEN_KEYBOARD_LAYOUT ${PROJECT_BINARY_DIR}/resources/keyboard.kbd)
+set(CORVALEN_DEAD_KEY_LAYOUT ${PROJECT_BINARY_DIR}/resources/keyboard-dead-keys.kbd)
+set(CORVALEN_KEYSYMDEF /usr/include/X11/keysymdef.h CACHE FILEPATH "The X key symbols")
+set(CORVALEN_XKB_DIR /usr/share/X11/xkb CACHE PATH "Where xkb-data is installed")
+set(CORVALEN_X11_COMPOSE /usr/share/X11/locale/en_US.UTF-8/Compose CACHE FILEPATH
+    "The X Compose file of en_US.UTF-8")
 
 # corvalen_attach_test_resources(<test target>): a copy of the resource archive beside the test
 # executable as "<name>.dat", where the program looks for its archive, so that the message catalog

@@ -2,7 +2,8 @@
 # Writes the fuzz seeds that real tools make (Info-ZIP's zip, the program's message compiler,
 # font compiler and resource packer, xxd) into <seed root>/<target>/.
 #   make_seeds.sh <seed root> <compiled dravo.msg> <resource archive> <quelcode.qmf>
-#                 <font compiler> <X11 font directory> <source tree>
+#                 <font compiler> <X11 font directory> <source tree> <keyboard.kbd>
+#                 <keyboard layout with dead keys>
 set -euo pipefail
 root=$1
 catalog=$2
@@ -11,6 +12,8 @@ fonts=$4
 fontc=$5
 x11fonts=$6
 source=$7
+keyboard=$8
+deadkeys=$9
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -65,6 +68,12 @@ for f in "$here"/seeds/xml/*.xml "$xmldir/dravo.xml"; do
   xmllint --format "$f" >"$xmldir/xmllint_$(basename "$f")"
   xmllint --c14n "$f" >"$xmldir/c14n_$(basename "$f")"
 done
+
+# --- keyboard layouts ---------------------------------------------------------------------
+kbddir=$root/keyboard_layout
+mkdir -p "$kbddir"
+cp "$keyboard" "$kbddir/keyboard.kbd"
+cp "$deadkeys" "$kbddir/dead_keys.kbd"
 
 # --- bitmap font containers ---------------------------------------------------------------
 fontdir=$root/font_container

@@ -13,6 +13,7 @@ packages=(
   fdisk gdisk parted util-linux mount strace
   imagemagick
   nasm gdb qemu-system-x86 busybox-static fbset
+  x11proto-dev xkb-data libx11-data
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

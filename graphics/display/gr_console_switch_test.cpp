@@ -25,8 +25,9 @@
 #include "graphics/event/gr_mouse.h"
 #include "graphics/event/gr_wait_event.h"
 #include "graphics/event/gr_wake_up.h"
-#include "graphics/keyboard/testing/stand_in_keyboard.h"
-#include "graphics/window/testing/stand_in_windows.h"
+#include "graphics/keyboard/gr_key_state.h"
+#include "graphics/keyboard/gr_keyboard.h"
+#include "graphics/window/gr_window.h"
 
 namespace {
 
@@ -39,8 +40,11 @@ class GrConsoleSwitchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(display_.opened);
-        keyboard_ = gr_testing::TheStandInKeyboard();
-        ASSERT_NE(keyboard_, nullptr);
+        ASSERT_NE(GrProgramKeyboard(), nullptr);
+        // Everything is painted.
+        GrEvent expose;
+        while (GrNextExpose(&expose)) {
+        }
         GrContext& screen = *GrScreenContext();
         screen.setForeground(0x0000FF);
         screen.fillRegion(GrRegion(GrRect{0, 0, 80, 60}));
@@ -51,16 +55,20 @@ protected:
     }
     void TearDown() override { GrSetCursor(nullptr); }
 
-    // Waits once, without waiting long, so that a noted request is answered.
-    static void Answer() {
+    // Waits once, without waiting long, so that a noted request is answered; the exposes that
+    // came.
+    static int Answer() {
         GrEvent event;
         const GrTimeout soon{0, 10};
+        int exposes = 0;
         while (GrWaitEvent(event, &soon)) {
+            exposes += event.type == kGrExpose ? 1 : 0;
         }
+        return exposes;
     }
+    std::vector<int> answers() const { return display_.console.switchAnswers(); }
 
     OpenDisplay display_{FramebufferMode::Standard(16, 80, 60), MouseSource::kKernel};
-    gr_testing::StandInKeyboard* keyboard_ = nullptr;
     std::vector<uint8_t> paper_;
     std::unique_ptr<GrCursor> cursor_;
 };
@@ -82,7 +90,7 @@ TEST_F(GrConsoleSwitchTest, HandlerOnlyNotesTheRequest) {
     ASSERT_EQ(std::raise(SIGUSR2), 0);
     EXPECT_TRUE(GrConsoleSwitchRequested());
     EXPECT_TRUE(GrDisplayActive());
-    EXPECT_TRUE(keyboard_->answers().empty());
+    EXPECT_TRUE(answers().empty());
     // Other signals are no business of the handler's.
     GrVtSignalHandler(SIGUSR1);
     gate.unlock();
@@ -90,7 +98,7 @@ TEST_F(GrConsoleSwitchTest, HandlerOnlyNotesTheRequest) {
     GrGuiLock().lock();
     Answer();
     EXPECT_FALSE(GrConsoleSwitchRequested());
-    EXPECT_EQ(keyboard_->answers(), std::vector<int>{1});
+    EXPECT_EQ(answers(), std::vector<int>{1});
     ASSERT_EQ(std::raise(SIGUSR2), 0);
     Answer();
 }
@@ -98,7 +106,7 @@ TEST_F(GrConsoleSwitchTest, HandlerOnlyNotesTheRequest) {
 TEST_F(GrConsoleSwitchTest, NothingIsDrawnWhileAwayAndEverythingIsRepaintedAfter) {
     ASSERT_EQ(std::raise(SIGUSR2), 0);
     Answer();
-    EXPECT_EQ(keyboard_->answers(), std::vector<int>{1});
+    EXPECT_EQ(answers(), std::vector<int>{1});
     EXPECT_FALSE(GrDisplayActive());
     // The cursor was taken off before the console went.
     EXPECT_FALSE(GrCursors().drawn);
@@ -119,21 +127,20 @@ TEST_F(GrConsoleSwitchTest, NothingIsDrawnWhileAwayAndEverythingIsRepaintedAfter
     EXPECT_EQ(display_.framebuffer.Rgb(), paper_);
     EXPECT_FALSE(GrCursors().drawn);
     // Expose events wait too.
-    GrEvent expose;
-    expose.type = kGrExpose;
-    gr_testing::Windows().exposes.push_back(expose);
+    GrInvalidateWindow(GrRootWindow(), true);
     GrEvent event;
     const GrTimeout now{0, 0};
     while (GrWaitEvent(event, &now)) {
         EXPECT_NE(event.type, kGrExpose);
     }
 
+    // The LEDs changed while away: the keyboard takes its locks from them again.
+    display_.console.setLeds(kGrLedCapsLock);
     ASSERT_EQ(std::raise(SIGUSR2), 0);
-    Answer();
-    EXPECT_EQ(keyboard_->answers(), (std::vector<int>{1, VT_ACKACQ}));
+    EXPECT_GT(Answer(), 0);
+    EXPECT_EQ(answers(), (std::vector<int>{1, VT_ACKACQ}));
     EXPECT_TRUE(GrDisplayActive());
-    EXPECT_EQ(keyboard_->resyncs.load(), 1);
-    EXPECT_EQ(gr_testing::Windows().rootRepaints, 1);
+    EXPECT_EQ(GrProgramKeyboard()->getState(), kGrStateCapsLock);
     EXPECT_TRUE(GrCursors().drawn);
     EXPECT_EQ(cursor_->drawnRect().x1, 34);
     EXPECT_EQ(cursor_->drawnRect().y1, 24);
@@ -144,7 +151,7 @@ TEST_F(GrConsoleSwitchTest, SignalWakesTheWaitingThread) {
     std::thread other([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         pthread_kill(gui, SIGUSR2);
-        EXPECT_TRUE(Eventually([&] { return keyboard_->answers().size() == 1; }));
+        EXPECT_TRUE(Eventually([&] { return answers().size() == 1; }));
         GrPostWakeUp();
     });
     const auto start = std::chrono::steady_clock::now();
@@ -161,7 +168,7 @@ TEST_F(GrConsoleSwitchTest, SignalWakesTheWaitingThread) {
 }
 
 TEST_F(GrConsoleSwitchTest, FailedAnswerSoundsTheBell) {
-    keyboard_->refuseAnswers = true;
+    display_.console.Refuse(VT_RELDISP, EIO);
     ASSERT_EQ(std::raise(SIGUSR2), 0);
     ::testing::internal::CaptureStdout();
     Answer();

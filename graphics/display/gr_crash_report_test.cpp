@@ -85,6 +85,7 @@ std::vector<std::string> Section(const std::string& report, const std::string& t
 TEST(GrCrashChild, DISABLED_FaultsWithTheDisplayOpen) {
     gr_testing::OpenDisplay display(FramebufferMode::Standard(16, 64, 48));
     ASSERT_TRUE(display.opened);
+    display.console.EchoChanges(STDERR_FILENO);
     *reinterpret_cast<volatile int*>(kFaultAddress) = 1;
 }
 
@@ -123,8 +124,12 @@ TEST(GrCrashReport, FaultingChildShowsWhatGdbShows) {
     ASSERT_NE(report.find("\033[H\033[2J"), std::string::npos) << report;
     EXPECT_EQ(Field(report, "Segmentation fault, addr"), gdbAddress) << report;
     EXPECT_EQ(Field(report, "RIP"), gdbPc) << report;
-    // The console was given back before the report (the stand-in keyboard says so).
-    EXPECT_LT(report.find("console restored"), report.find("Segmentation fault")) << report;
+    // The console was given back before the report (the recorded console says so): the
+    // keyboard's translating mode, the text mode and automatic switching.
+    for (const char* change : {"console: keyboard mode 1\n", "console: console mode 0\n",
+                               "console: switching mode 0\n"}) {
+        EXPECT_LT(report.find(change), report.find("Segmentation fault")) << report;
+    }
     EXPECT_FALSE(Section(report, "Code").empty()) << report;
     EXPECT_FALSE(Section(report, "Stack").empty()) << report;
 }

@@ -14,8 +14,8 @@
 #include "graphics/cursor/gr_cursor_state.h"
 #include "graphics/display/gr_display_facts.h"
 #include "graphics/display/testing/open_display.h"
-#include "graphics/keyboard/testing/stand_in_keyboard.h"
-#include "graphics/window/testing/stand_in_windows.h"
+#include "graphics/keyboard/gr_keyboard.h"
+#include "graphics/window/gr_window.h"
 
 namespace {
 
@@ -70,8 +70,8 @@ TEST(GrDisplayOpen, ScreenIsBlackAndTheCallerHoldsTheGuiLock) {
     for (uint32_t bits : {4u, 8u, 16u, 32u}) {
         SCOPED_TRACE(bits);
         // The stand-in's memory starts out as 0x5A bytes; the planes get colour 9.
-        OpenDisplay display(FramebufferMode::Standard(bits, 64, 24),
-                            gr_testing::MouseSource::kNone, false);
+        OpenDisplay display(FramebufferMode::Standard(bits, 64, 24), gr_testing::MouseSource::kNone,
+                            false);
         display.vga->Fill(9);
         ASSERT_TRUE(display.Open());
         EXPECT_FALSE(LockFreeElsewhere());
@@ -142,7 +142,7 @@ TEST(GrDisplayOpen, SecondOpeningChangesNothing) {
     EXPECT_EQ(width, -1);
     EXPECT_EQ(GrScreenContext(), screen);
     EXPECT_EQ(display.framebuffer.opens(), 1u);
-    EXPECT_EQ(gr_testing::KeyboardScript().opens, 1);
+    EXPECT_EQ(display.console.opens(), 1);
     EXPECT_TRUE(GrDisplayOpen());
 }
 
@@ -150,28 +150,27 @@ TEST(GrDisplayOpen, OpensWhatItNeedsAndClosesItAgain) {
     OpenDisplay display(FramebufferMode::Standard(16, 40, 20));
     ASSERT_TRUE(display.opened);
     EXPECT_TRUE(GrDisplayActive());
-    EXPECT_EQ(gr_testing::KeyboardScript().alive, 1);
-    EXPECT_TRUE(gr_testing::Windows().rootMapped);
-    EXPECT_EQ(gr_testing::Windows().width, 40);
-    EXPECT_EQ(gr_testing::Windows().height, 20);
+    EXPECT_EQ(display.console.openHandles(), 1);
+    EXPECT_TRUE(GrRootWindow()->mapped());
+    EXPECT_EQ(GrRootWindow()->rect.x2, 40);
+    EXPECT_EQ(GrRootWindow()->rect.y2, 20);
     EXPECT_EQ(display.framebuffer.openHandles(), 1u);
     EXPECT_EQ(display.framebuffer.liveMappings(), 1u);
     display.Close();
     EXPECT_FALSE(GrDisplayOpen());
     EXPECT_FALSE(GrDisplayActive());
-    EXPECT_EQ(gr_testing::KeyboardScript().alive, 0);
-    EXPECT_FALSE(gr_testing::Windows().rootMapped);
-    EXPECT_EQ(gr_testing::Windows().resets, 1);
+    EXPECT_EQ(display.console.openHandles(), 0);
+    EXPECT_FALSE(GrRootWindow()->mapped());
     EXPECT_EQ(display.framebuffer.openHandles(), 0u);
     // Closing again does nothing.
     GrCloseDisplay();
-    EXPECT_EQ(gr_testing::Windows().resets, 1);
+    EXPECT_EQ(display.console.opens(), 1);
 }
 
 TEST(GrDisplayOpen, WithoutKeyboardTheDisplayStillOpens) {
     OpenDisplay display(FramebufferMode::Standard(16, 40, 20), gr_testing::MouseSource::kNone,
                         false);
-    gr_testing::KeyboardScript().failOpen = true;
+    display.console.SetPresent({});
     ASSERT_TRUE(display.Open());
     EXPECT_EQ(GrProgramKeyboard(), nullptr);
 }
@@ -181,9 +180,10 @@ TEST(GrDisplayOpen, WithoutFramebufferNothingOpens) {
     int32_t width = 0;
     int32_t height = 0;
     int32_t depth = 0;
-    gr_testing::KeyboardScript() = gr_testing::KeyboardCounts{};
+    Platform::ConsoleRecorder console;
+    Platform::ScopedSeam<Platform::ConsoleSeam> seam(console);
     EXPECT_FALSE(GrOpenDisplay(width, height, depth));
-    EXPECT_EQ(gr_testing::KeyboardScript().opens, 0);
+    EXPECT_EQ(console.opens(), 0);
     EXPECT_FALSE(GrDisplayOpen());
 }
 
@@ -244,14 +244,14 @@ TEST(GrDisplayOpen, FailuresReportAndLeaveNothing) {
             ::testing::internal::CaptureStderr();
             EXPECT_FALSE(display.Open());
             EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
-            EXPECT_EQ(gr_testing::KeyboardScript().alive, 0);
+            EXPECT_EQ(display.console.openHandles(), 0);
             EXPECT_EQ(display.framebuffer.liveMappings(), 0u);
             EXPECT_EQ(GrScreenContext(), nullptr);
             EXPECT_FALSE(GrDisplayOpen());
         }
         // The device stays open for the retries: one handle, opened once.
         EXPECT_EQ(display.framebuffer.opens(), 1u);
-        EXPECT_EQ(gr_testing::KeyboardScript().opens, 3);
+        EXPECT_EQ(display.console.opens(), 3);
         EXPECT_TRUE(display.vga->PortWrites().empty());
     }
 }

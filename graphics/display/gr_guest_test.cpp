@@ -247,7 +247,8 @@ TEST(GrGuest, DISABLED_SceneOnTheDevice) {
         int console = -1;
         if (Env("CORVALEN_GUEST_GPM") == "1") {
             // The daemon's socket and its repeater's FIFO. gpm repeats only while the console
-            // is in graphics mode, which the console keyboard sets (here the stand-in does not).
+            // is in graphics mode, which the console keyboard sets (here none opens: the sandbox
+            // root holds no tty).
             ASSERT_EQ(::symlink("/dev/gpmctl", box.File("dev/gpmctl").c_str()), 0);
             ASSERT_EQ(::symlink("/dev/gpmdata", box.File("dev/gpmdata").c_str()), 0);
             console = ::open("/dev/tty0", O_RDWR | O_CLOEXEC);

@@ -13,8 +13,9 @@
 #include "graphics/display/testing/open_display.h"
 #include "graphics/event/gr_mouse.h"
 #include "graphics/event/gr_wake_up.h"
-#include "graphics/keyboard/testing/stand_in_keyboard.h"
-#include "graphics/window/testing/stand_in_windows.h"
+#include "graphics/keyboard/gr_key_state.h"
+#include "graphics/keyboard/gr_keyboard.h"
+#include "graphics/window/gr_window.h"
 
 namespace {
 
@@ -44,17 +45,17 @@ class GrWaitEventTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(display_.opened);
-        keyboard_ = gr_testing::TheStandInKeyboard();
-        ASSERT_NE(keyboard_, nullptr);
-        // The pointer's first position.
+        ASSERT_NE(GrProgramKeyboard(), nullptr);
+        // The screen's first exposes, then the pointer's first position.
         GrEvent event;
+        while (GrNextExpose(&event)) {
+        }
         const GrTimeout now{0, 0};
         ASSERT_TRUE(GrWaitEvent(event, &now));
         ASSERT_EQ(event.type, kGrMotion);
     }
 
     OpenDisplay display_{FramebufferMode::Standard(16, 100, 80), MouseSource::kKernel};
-    gr_testing::StandInKeyboard* keyboard_ = nullptr;
 };
 
 TEST_F(GrWaitEventTest, ZeroTimeOutWithoutInputReturnsAtOnceHoldingTheLock) {
@@ -131,11 +132,14 @@ TEST_F(GrWaitEventTest, InputEndsTheWaitWithItsEvent) {
 }
 
 TEST_F(GrWaitEventTest, MouseEventsGoToTheWindowUnderThePointer) {
-    static GrWindow inner{7};
-    gr_testing::Windows().windowAt = [](int32_t x, int32_t y) -> GrWindow* {
-        return x < 60 ? &inner : nullptr;
-    };
-    keyboard_->state = 0x21;
+    GrWindow inner;
+    GrCreateWindow(&inner, GrRootWindow(), 0, 0, 60, 80, nullptr);
+    GrMapWindow(&inner);
+    GrEvent expose;
+    while (GrNextExpose(&expose)) {
+    }
+    display_.console.setLeds(kGrLedNumLock | kGrLedCapsLock);
+    GrProgramKeyboard()->resync();
     ASSERT_TRUE(display_.mouse->SendPs2(Platform::kMouseLeft, 0, 0));
     GrEvent event;
     ASSERT_TRUE(NextEvent(event));
@@ -143,29 +147,27 @@ TEST_F(GrWaitEventTest, MouseEventsGoToTheWindowUnderThePointer) {
     EXPECT_EQ(event.window, &inner);
     EXPECT_EQ(event.x, 50);
     EXPECT_EQ(event.y, 40);
-    EXPECT_EQ(event.state, 0x21u);
+    EXPECT_EQ(event.state, kGrStateNumLock | kGrStateCapsLock);
     // Where the tree finds no window, the root.
     ASSERT_TRUE(display_.mouse->SendPs2(0, 20, 0));
     ASSERT_TRUE(NextEvent(event));
     EXPECT_EQ(event.type, kGrMotion);
     EXPECT_EQ(event.x, 90);
     EXPECT_EQ(event.window, GrRootWindow());
+    GrDestroyWindow(&inner);
 }
 
 // Exposes come before mouse events, mouse events before keys; a key code without a key symbol
 // is used up without an event.
 TEST_F(GrWaitEventTest, ExposesThenMouseThenKeys) {
-    GrEvent key;
-    key.type = kGrKeyPress;
-    key.keysym = 0;
-    keyboard_->push(key);
-    key.keysym = 'a';
-    keyboard_->push(key);
-    GrEvent expose;
-    expose.type = kGrExpose;
-    gr_testing::Windows().exposes.push_back(expose);
+    // Code 84 has no key, code 30 is "a".
+    ASSERT_TRUE(display_.console.Type({84, 30}));
+    GrInvalidateWindow(GrRootWindow(), true);
     ASSERT_TRUE(display_.mouse->SendPs2(0, 1, 0));
     ASSERT_TRUE(Eventually([] { return GrHasMouseEvent(); }));
+    ASSERT_TRUE(Eventually([] { return GrProgramKeyboard()->hasInput(); }));
+    // Both bytes reach the ring.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(GrHasEvent());
 
     GrEvent event;

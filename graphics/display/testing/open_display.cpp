@@ -8,24 +8,24 @@
 #include "graphics/cursor/gr_cursor_state.h"
 #include "graphics/display/gr_display.h"
 #include "graphics/display/gr_display_state.h"
-#include "graphics/keyboard/testing/stand_in_keyboard.h"
-#include "graphics/window/testing/stand_in_windows.h"
+#include "graphics/keyboard/gr_keyboard.h"
+#include "graphics/window/gr_window.h"
 #include "platform/framebuffer.h"
 
 namespace gr_testing {
 
 OpenDisplay::OpenDisplay(const Platform::FramebufferMode& mode, MouseSource source, bool open)
-    : framebuffer(mode), framebufferSeam_(framebuffer) {
+    : framebuffer(mode), framebufferSeam_(framebuffer), consoleSeam_(console) {
+    // Without pseudo-terminals (the Linux guest has none) no tty opens: the display then runs
+    // without keyboard, which the tests that need one see.
     vga = std::make_unique<Platform::VgaEmulator>(framebuffer);
     vgaSeam_.emplace(*vga);
     if (source != MouseSource::kNone) {
-        mouse = std::make_unique<Platform::ScriptedMouse>(source == MouseSource::kKernel
-                                                              ? Platform::ScriptedMouse::Source::kKernel
-                                                              : Platform::ScriptedMouse::Source::kGpm);
+        mouse = std::make_unique<Platform::ScriptedMouse>(
+            source == MouseSource::kKernel ? Platform::ScriptedMouse::Source::kKernel
+                                           : Platform::ScriptedMouse::Source::kGpm);
         EXPECT_TRUE(mouse->ready());
     }
-    ResetWindowTree();
-    KeyboardScript() = KeyboardCounts{};
     if (open) {
         EXPECT_TRUE(Open());
     }
@@ -39,12 +39,13 @@ OpenDisplay::~OpenDisplay() {
         Platform::Framebuffer::Close(state.framebuffer);
         state.framebuffer = -1;
     }
-    EXPECT_EQ(KeyboardScript().alive, 0) << "a keyboard was left behind";
+    EXPECT_EQ(console.openHandles(), 0) << "a keyboard was left behind";
+    EXPECT_EQ(GrProgramKeyboard(), nullptr);
+    EXPECT_EQ(GrRootWindow()->firstChild, nullptr) << "a window was left behind";
     EXPECT_EQ(framebuffer.liveMappings(), 0u) << "a mapping was left behind";
     const std::lock_guard<std::recursive_mutex> lock(GrScreenLock());
     EXPECT_EQ(GrCursors().hideCount, 1) << "the cursor's hide count did not come back";
     mouse.reset();
-    ResetWindowTree();
 }
 
 bool OpenDisplay::Open() {

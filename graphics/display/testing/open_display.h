@@ -1,6 +1,7 @@
 // The display opened in a test over stand-ins: an in-memory framebuffer in the mode given (with
-// the VGA emulator for a planar mode), the stand-in keyboard and window tree, and optionally a
-// scripted mouse. The display is closed again, and the stand-ins are reset, when it goes.
+// the VGA emulator for a planar mode), a recorded console under the program's own keyboard, and
+// optionally a scripted mouse. The display is closed again when it goes; the window tree is back
+// to its root alone.
 //
 //     gr_testing::OpenDisplay display(Platform::FramebufferMode::Standard(16, 64, 48));
 //     ASSERT_TRUE(display.opened);
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/console_recorder.h"
 #include "platform/memory_framebuffer.h"
 #include "platform/scripted_mouse.h"
 #include "platform/vga_emulator.h"
@@ -37,6 +39,9 @@ public:
     // reaches the machine's own ports.
     std::unique_ptr<Platform::VgaEmulator> vga;
     std::unique_ptr<Platform::ScriptedMouse> mouse;
+    // The console tty under the keyboard: its key bytes, modes, LEDs and switching answers
+    // (where pseudo-terminals can be made; elsewhere no tty opens and there is no keyboard).
+    Platform::ConsoleRecorder console;
     bool opened = false;
     int32_t width = 0;
     int32_t height = 0;
@@ -45,6 +50,7 @@ public:
 private:
     Platform::ScopedSeam<Platform::FramebufferSeam> framebufferSeam_;
     std::optional<Platform::ScopedSeam<Platform::VgaSeam>> vgaSeam_;
+    Platform::ScopedSeam<Platform::ConsoleSeam> consoleSeam_;
 };
 
 // A millisecond's sleep.
