@@ -6,7 +6,7 @@
 
 #include "graphics/context/gr_plane.h"
 #include "graphics/cursor/gr_cursor_state.h"
-#include "graphics/cursor/gr_move_pieces.h"
+#include "graphics/cursor/gr_move_split.h"
 #include "graphics/display/gr_display_facts.h"
 
 namespace {
@@ -18,7 +18,7 @@ GrRect Offset(const GrRect& r, int32_t dx, int32_t dy) {
 }
 
 bool Overlap(const GrRect& a, const GrRect& b) {
-    return !gr_move_pieces::Intersection(a, b).isEmpty();
+    return !gr_move_split::Intersection(a, b).isEmpty();
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "graphics/context/testing/instances.h"
 #include "graphics/cursor/gr_cursor.h"
 #include "graphics/cursor/gr_cursor_state.h"
-#include "graphics/cursor/gr_move_pieces.h"
+#include "graphics/cursor/gr_move_split.h"
 #include "graphics/display/testing/stand_in_display.h"
 
 namespace {
