@@ -30,6 +30,15 @@ set(CORVALEN_RESOURCE_ARCHIVE ${PROJECT_BINARY_DIR}/resources/corvalen-resources
 set(CORVALEN_FONT_LIST ${PROJECT_SOURCE_DIR}/resources/fonts/quelcode.fonts)
 set(CORVALEN_FONT_CONTAINER ${PROJECT_BINARY_DIR}/resources/quelcode.qmf)
 set(CORVALEN_X11_FONT_DIR /usr/share/fonts/X11 CACHE PATH "Where the X11 bitmap fonts are installed")
+# The keyboard layouts, made by tools/ from the X key symbols (x11proto-dev) and xkb-data's US
+# keymap; the layout with dead-key tables (from libx11-data's Compose file) serves the tests and
+# the fuzz seeds only.
+set(CORVALEN_KEYBOARD_LAYOUT ${PROJECT_BINARY_DIR}/resources/keyboard.kbd)
+set(CORVALEN_DEAD_KEY_LAYOUT ${PROJECT_BINARY_DIR}/resources/keyboard-dead-keys.kbd)
+set(CORVALEN_KEYSYMDEF /usr/include/X11/keysymdef.h CACHE FILEPATH "The X key symbols")
+set(CORVALEN_XKB_DIR /usr/share/X11/xkb CACHE PATH "Where xkb-data is installed")
+set(CORVALEN_X11_COMPOSE /usr/share/X11/locale/en_US.UTF-8/Compose CACHE FILEPATH
+    "The X Compose file of en_US.UTF-8")
 
 # corvalen_attach_test_resources(<test target>): a copy of the resource archive beside the test
 # executable as "<name>.dat", where the program looks for its archive, so that the message catalog
@@ -52,18 +61,26 @@ function(corvalen_append_resources target)
     VERBATIM)
 endfunction()
 
-# corvalen_library(<name> [WHOLE_ARCHIVE] [DEPS libs...])
+# corvalen_library(<name> [WHOLE_ARCHIVE] [FLAT] [DEPS libs...])
 # Builds one static library from every .cpp below the current folder that is not a test
 # (*_test.cpp) and a test executable from the *_test.cpp files and the folder's testing/ helpers,
 # run through CTest. Test executables link the test-support library (tests/support), whose main
 # sets up the sandbox root, the refusing power seam, the locale and the time zone.
 # WHOLE_ARCHIVE: every program that links the library gets all of its object files, also those
-# that no symbol refers to. A folder whose files register themselves from static initialisers
+# that no symbol refers to.
+# FLAT: only the files of the current folder itself, not of its subfolders (a folder whose root
+# is a library of its own below the libraries of its subfolders). A folder whose files register themselves from static initialisers
 # (class records found by name) needs it: the linker would otherwise leave such a file out.
 function(corvalen_library name)
-  cmake_parse_arguments(ARG "WHOLE_ARCHIVE" "" "DEPS;TEST_DEPS" ${ARGN})
-  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(ARG "WHOLE_ARCHIVE;FLAT" "" "DEPS;TEST_DEPS" ${ARGN})
+  if(ARG_FLAT)
+    file(GLOB all_sources CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
+         ${CMAKE_CURRENT_SOURCE_DIR}/testing/*.cpp)
+  else()
+    file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  endif()
   set(sources "")
   set(tests "")
   foreach(src ${all_sources})

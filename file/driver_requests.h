@@ -58,3 +58,17 @@ struct ssfn_request {
     const char16_t* long_name = nullptr;
     const char16_t* short_name = nullptr;
 };
+
+// "MKFF" on a drive-letter root: the driver moves the two named files of the root directory to
+// its first entries (the second name may be null).
+struct mkff_request {
+    uint32_t tag = control_tag("MKFF");
+    const char16_t* first_name = nullptr;
+    const char16_t* second_name = nullptr;
+};
+
+// "DFRG" on a file: the driver moves what holds the file's first `length` bytes into one run.
+struct dfrg_request {
+    uint32_t tag = control_tag("DFRG");
+    int64_t length = 0;
+};

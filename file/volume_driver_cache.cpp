@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/mutex.h"
+#include "file/driver_requests.h"
 #include "file/write_back_trace.h"
 
 namespace {
@@ -56,8 +57,12 @@ void VolumeDriverCache::FlushAll() noexcept {
     CacheState& state = State();
     Common::MutexLock lock(state.mutex);
     for (const auto& [handle, driver] : state.drivers) {
+        // "DMNT" rather than the cache's flush alone: a driver that keeps volume state of its own
+        // (the ext2 driver's inodes, bitmaps and preallocations) writes it into the cache first.
         try {
-            driver->Flush();
+            Common::MutexLock operation(driver->operation_lock());
+            dmnt_request request;
+            driver->Control(&request);
         } catch (const Common::Error& failure) {
             TraceWriteBackFailure(driver->first_sector(), failure,
                                   u"A volume's changed sectors could not be written at program "

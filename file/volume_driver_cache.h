@@ -1,7 +1,8 @@
 // The drivers opened for volumes of the disk-administration layer, by volume handle. The opener
 // caches a driver here after it made it, and finds it again for the next opening of the same
 // volume; a driver's last release removes and deletes it unless it was handed out again
-// meanwhile. At program exit every driver still cached is flushed (and left undeleted).
+// meanwhile. At program exit every driver still cached is unmounted by "DMNT" (and left
+// undeleted).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,8 @@ public:
     // Caches the driver under the handle (not 0) and stores the handle in the driver; false when
     // the handle has a driver already.
     [[nodiscard]] static bool Insert(uint32_t handle, FileSystemDriver& driver);
-    // Flushes every cached driver; failures are traced. Program exit runs it.
+    // Sends "DMNT" to every cached driver (its own state and its dirty runs to the device);
+    // failures are traced. Program exit runs it.
     static void FlushAll() noexcept;
 };
 

@@ -2,7 +2,8 @@
 # Writes the fuzz seeds that real tools make (Info-ZIP's zip, the program's message compiler,
 # font compiler and resource packer, xxd) into <seed root>/<target>/.
 #   make_seeds.sh <seed root> <compiled dravo.msg> <resource archive> <quelcode.qmf>
-#                 <font compiler> <X11 font directory> <source tree>
+#                 <font compiler> <X11 font directory> <source tree> <keyboard.kbd>
+#                 <keyboard layout with dead keys>
 set -euo pipefail
 root=$1
 catalog=$2
@@ -11,6 +12,8 @@ fonts=$4
 fontc=$5
 x11fonts=$6
 source=$7
+keyboard=$8
+deadkeys=$9
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -65,6 +68,12 @@ for f in "$here"/seeds/xml/*.xml "$xmldir/dravo.xml"; do
   xmllint --format "$f" >"$xmldir/xmllint_$(basename "$f")"
   xmllint --c14n "$f" >"$xmldir/c14n_$(basename "$f")"
 done
+
+# --- keyboard layouts ---------------------------------------------------------------------
+kbddir=$root/keyboard_layout
+mkdir -p "$kbddir"
+cp "$keyboard" "$kbddir/keyboard.kbd"
+cp "$deadkeys" "$kbddir/dead_keys.kbd"
 
 # --- bitmap font containers ---------------------------------------------------------------
 fontdir=$root/font_container
@@ -184,3 +193,91 @@ sparse_seed "$work/past_2_32.img" 2 $((1 << 33)) "$walkdir/past_2_32"
 # A protective MBR (0xEE) on a disk of 4096-byte sectors.
 poke "$work/gpt_4096.img" $((0x1BE + 4)) 0xEE
 sparse_seed "$work/gpt_4096.img" 3 16384 "$walkdir/gpt_4096"
+
+# --- FAT volumes --------------------------------------------------------------------------
+# Input of the fat target: the leading part of a volume image (see fat_fuzz.cpp). Volumes made
+# by mkfs.fat with trees put in by mcopy, cut after the last sector in use.
+fatdir=$root/fat
+mkdir -p "$fatdir" "$work/fattree/Long Directory Name/sub"
+printf 'readme\n' >"$work/fattree/readme.txt"
+printf 'upper\n' >"$work/fattree/UPPER.TXT"
+head -c 9000 /dev/zero | tr '\0' 'x' >"$work/fattree/Long Directory Name/a rather long file name.dat"
+printf 'deep\n' >"$work/fattree/Long Directory Name/sub/deep file"
+fat_seed() {
+  local name=$1 size=$2 options=$3 keep=$4
+  rm -f "$work/$name.img"
+  truncate -s "$size" "$work/$name.img"
+  PATH="$PATH:/usr/sbin:/sbin" mkfs.fat $options -n SEED "$work/$name.img" >/dev/null
+  (cd "$work/fattree" && MTOOLS_SKIP_CHECK=1 mcopy -s -i "$work/$name.img" ./* ::)
+  head -c "$keep" "$work/$name.img" >"$fatdir/$name"
+}
+fat_seed fat12 1M '-F 12 -s 1' 65536
+fat_seed fat16 16M '-F 16 -s 4' 98304
+fat_seed fat32 34M '-F 32 -s 1' 655360
+
+# --- GPT disks ------------------------------------------------------------------------------
+# Input of the gpt target: flags (bit 0 4096-byte sectors, bit 1 seal the headers), the disk's
+# sectors (24 bits), then records of a 3-byte block number and 512 bytes (see gpt_fuzz.cpp).
+# The tables come from sgdisk, and from the same tables damaged with dd; the writer of the
+# program adds tables of 4096-byte sectors.
+gptdir=$root/gpt
+mkdir -p "$gptdir"
+# gpt_seed IMAGE FLAGS SECTORS OUT: the non-zero 512-byte blocks of the image's first and last 34
+# blocks (where the MBR, the headers and the arrays lie) as records.
+gpt_seed() {
+  local blocks
+  blocks=$(($(stat -c %s "$1") / 512))
+  {
+    printf "\\$(printf %03o "$2")"
+    le "$3" 3
+    local b
+    for b in $(seq 0 33) $(seq $((blocks - 34)) $((blocks - 1))); do
+      if [ -n "$(dd if="$1" bs=512 skip=$b count=1 status=none | tr -d '\0' | head -c 1)" ]; then
+        le $b 3
+        dd if="$1" bs=512 skip=$b count=1 status=none
+      fi
+    done
+  } >"$4"
+}
+gpt_image() {
+  truncate -s 2M "$work/$1.img"
+  sgdisk -o -a 1 $2 "$work/$1.img" >/dev/null
+}
+gpt_image gpt_empty ""
+gpt_image gpt_three "-n 1:64:+256K -t 1:ef00 -c 1:EFI -A 1:set:0 -n 2:0:+512K -t 2:0700 -c 2:data -n 3:0:0 -t 3:8300 -c 3:root"
+gpt_image gpt_gap "-n 1:40:+10K -n 2:62:+10K -n 3:100:+100K"
+for name in gpt_primary_zeroed gpt_alternate_zeroed gpt_array_broken; do
+  cp "$work/gpt_three.img" "$work/$name.img"
+done
+dd if=/dev/zero of="$work/gpt_primary_zeroed.img" bs=512 seek=1 count=1 conv=notrunc status=none
+dd if=/dev/zero of="$work/gpt_alternate_zeroed.img" bs=512 seek=4095 count=1 conv=notrunc status=none
+poke "$work/gpt_array_broken.img" $((2 * 512 + 40)) 255
+for name in gpt_empty gpt_three gpt_gap gpt_primary_zeroed gpt_alternate_zeroed gpt_array_broken; do
+  gpt_seed "$work/$name.img" 0 4096 "$gptdir/$name"
+done
+# The same table, its headers sealed again by the target.
+gpt_seed "$work/gpt_three.img" 2 4096 "$gptdir/gpt_three_sealed"
+
+# --- ext2 and ext3 volumes ------------------------------------------------------------------
+# Small images by mke2fs: a tree with a file reaching the single-indirect blocks, a hole, a
+# symbolic link and a subdirectory; ext3 with a journal; 4096-byte blocks and revision 0.
+ext2dir=$root/ext2
+mkdir -p "$ext2dir" "$work/ext2tree/sub"
+printf 'hello\n' >"$work/ext2tree/small"
+head -c 20000 /dev/zero | tr '\0' 'x' >"$work/ext2tree/single"
+printf 'end' | dd of="$work/ext2tree/holes" bs=1 seek=40000 status=none
+printf 'inner' >"$work/ext2tree/sub/inner"
+ln -s small "$work/ext2tree/link"
+ext2_seed() {
+  local name=$1 size=$2
+  shift 2
+  rm -f "$work/$name.img"
+  truncate -s "$size" "$work/$name.img"
+  mkfs.ext2 -q -F "$@" "$work/$name.img" >/dev/null
+  cp "$work/$name.img" "$ext2dir/$name"
+}
+ext2_seed tree_1k 192K -b 1024 -N 32 -I 128 -d "$work/ext2tree"
+ext2_seed tree_256 192K -b 1024 -N 32 -I 256 -d "$work/ext2tree"
+ext2_seed rev0 128K -b 1024 -r 0 -N 16
+ext2_seed blocks_4k 256K -b 4096 -N 32 -d "$work/ext2tree"
+ext2_seed ext3 3M -b 1024 -N 32 -t ext3 -J size=1 -d "$work/ext2tree"

@@ -16,6 +16,7 @@
 #include "fdisk/ver2/mbr/disk_table.h"
 #include "fdisk/ver2/mbr/testing/layout_checks.h"
 #include "fdisk/ver2/testing/sparse_disk.h"
+#include "fuzz/fuzz_report.h"
 #include "fuzz/mbr_input.h"
 
 namespace {
@@ -27,8 +28,7 @@ using MbrFuzzInput::kHeader;
 using MbrFuzzInput::MakeDisk;
 
 [[noreturn]] void Fail(const std::string& what) {
-    std::fprintf(stderr, "mbr fuzz: %s\n", what.c_str());
-    std::abort();
+    FuzzFail("mbr", what);
 }
 
 struct Partition {

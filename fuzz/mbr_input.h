@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fdisk/ver2/testing/sparse_disk.h"
+#include "fuzz/fuzz_report.h"
 
 namespace MbrFuzzInput {
 
@@ -25,10 +26,7 @@ inline constexpr size_t kHeader = 8;
 inline constexpr size_t kRecord = 512;
 
 inline uint64_t Little(const uint8_t* bytes, size_t count) {
-    uint64_t value = 0;
-    for (size_t i = 0; i < count; ++i)
-        value |= uint64_t{bytes[i]} << (8 * i);
-    return value;
+    return FuzzLittle(bytes, count);
 }
 
 // The disk of an input of at least kHeader bytes.

@@ -1,5 +1,6 @@
 // Writes seed inputs for the fuzz targets with the program's own writers:
 //   seed_writer <seed root>   creates <seed root>/<target>/<seed> files.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,9 @@
 #include "common/xml/xml_io.h"
 #include "common/xml/xml_node.h"
 #include "common/xml/xml_write.h"
+#include "fdisk/ver2/gpt/gpt_partitions.h"
+#include "fdisk/ver2/scheme_constants.h"
+#include "fdisk/ver2/testing/memory_disk.h"
 #include "toolkit/testing/memory_settings.h"
 #include "toolkit/testing/number_models.h"
 #include "toolkit/testing/stream_objects.h"
@@ -306,6 +310,42 @@ void ToolkitNumberSeeds() {
     Write("toolkit_number", "utf16", utf16, sizeof utf16 - 1);
 }
 
+// Tables of 4096-byte sectors, made by the program's own GPT writer, in the input form of the
+// gpt target: flags, the sector count and the non-zero 512-byte blocks.
+void GptSeed(const std::string& name, const std::vector<uint8_t>& bytes, uint64_t sectors) {
+    std::vector<uint8_t> input = {1, static_cast<uint8_t>(sectors),
+                                  static_cast<uint8_t>(sectors >> 8),
+                                  static_cast<uint8_t>(sectors >> 16)};
+    for (size_t block = 0; block * 512 < bytes.size(); ++block) {
+        const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(block * 512);
+        if (std::all_of(first, first + 512, [](uint8_t b) { return b == 0; }))
+            continue;
+        input.push_back(static_cast<uint8_t>(block));
+        input.push_back(static_cast<uint8_t>(block >> 8));
+        input.push_back(static_cast<uint8_t>(block >> 16));
+        input.insert(input.end(), first, first + 512);
+    }
+    Write("gpt", name, input.data(), input.size());
+}
+
+void GptSeeds() {
+    constexpr uint64_t kSectors = 512;
+    Fdisk::Testing::MemoryDisk disk(kSectors, 4096);
+    Fdisk::Gpt::GptPartitions table(disk, 1, 0xFFFFFFFF);
+    if (table.Create())
+        std::exit(1);
+    table.Write();
+    GptSeed("ours_4096_empty", disk.Bytes(), kSectors);
+    const Common::Guid efi = table.CreateEntry(6, 64, Fdisk::Gpt::kEfiSystemType, u"EFI system");
+    (void)table.CreateEntry(100, 200, Fdisk::Gpt::kBasicDataType, u"Basic data partition");
+    (void)table.CreateEntry(301, 100, Fdisk::Gpt::kLdmDataType, u"LDM data");
+    table.SetEntryRequired(efi, true);
+    table.Write();
+    GptSeed("ours_4096_three", disk.Bytes(), kSectors);
+    std::fill_n(disk.Bytes().begin() + 4096, 4096, 0);
+    GptSeed("ours_4096_primary_zeroed", disk.Bytes(), kSectors);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: seed_writer <seed root>\n");
@@ -317,5 +357,6 @@ int main(int argc, char** argv) {
     ToolkitStreamSeeds();
     ToolkitNumberSeeds();
     ToolkitSettingsSeeds();
+    GptSeeds();
     return 0;
 }

@@ -7,12 +7,13 @@ packages=(
   cmake ninja-build g++ clang pkg-config
   libgtest-dev libgmock-dev libicu-dev libpng-dev zlib1g-dev
   zip unzip libxml2-utils python3
-  dosfstools e2fsprogs
+  dosfstools mtools e2fsprogs
   libfreetype-dev libpixman-1-dev pcf2bdf xfonts-base xfonts-75dpi
   icu-devtools xxd x11-common
   fdisk gdisk parted util-linux mount strace
   imagemagick
-  nasm qemu-system-x86
+  nasm gdb qemu-system-x86 busybox-static fbset
+  x11proto-dev xkb-data libx11-data
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

@@ -95,6 +95,7 @@ public:
     // Both move the view.
     void SetStart(uint64_t start);
     void SetSize(uint64_t size);
+    void SetTypeGuid(const Common::Guid& typeGuid) { typeGuid_ = typeGuid; }
 
 private:
     uint32_t diskId_;

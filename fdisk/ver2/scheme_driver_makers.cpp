@@ -8,6 +8,7 @@ PSDriverMakers SchemeDriverMakers() {
     PSDriverMakers makers;
     makers.raw = [] { return std::make_unique<PSRawDriver>(); };
     makers.mbr = [] { return std::make_unique<PSMbrDriver>(); };
+    makers.gpt = [] { return std::make_unique<PSGptDriver>(); };
     return makers;
 }
 

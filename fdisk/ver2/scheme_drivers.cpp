@@ -4,9 +4,6 @@
 
 namespace Fdisk {
 
-void PSGptDriver::Accept(PSDriverVisitor& visitor) {
-    visitor.Visit(*this);
-}
 void PSAppleDriver::Accept(PSDriverVisitor& visitor) {
     visitor.Visit(*this);
 }

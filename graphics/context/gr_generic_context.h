@@ -38,7 +38,9 @@ public:
         }
         const auto sx = static_cast<int32_t>(px);
         const auto sy = static_cast<int32_t>(py);
-        this->beginDraw(GrRect{sx, sy, sx + 1, sy + 1});
+        if (!this->beginDraw(GrRect{sx, sy, sx + 1, sy + 1})) {
+            return 0;
+        }
         const Pixel pixel = this->loadPixel(sx, sy);
         this->endDraw();
         return colorOf(pixel);
@@ -177,7 +179,8 @@ protected:
         // The foreground colour and constant alpha are scaled by the alpha; an image's colours
         // that come with its alpha plane are premultiplied already.
         const bool scale = !colorPixels || options.constantAlpha != 0;
-        const bool over = options.overDestination != 0;
+        // A surface that cannot be read back blends against the background colour.
+        const bool over = S::kReadsBack && options.overDestination != 0;
         const uint32_t foreground = colorOf(this->fg_);
         const uint32_t background = colorOf(this->bg_);
         int32_t* errors = nullptr;
@@ -259,8 +262,10 @@ protected:
             background = this->clip_;
             background.intersect(gr_plane::ClampRect(pen, top, kFar, bottom));
         }
+        if (!this->beginDraw(gr_plane::ClampRect(pen, top, kFar, bottom))) {
+            return;
+        }
         GrRegion area;
-        this->beginDraw(gr_plane::ClampRect(pen, top, kFar, bottom));
         uint32_t previous = 0;
         for (int32_t i = 0; i < length; ++i) {
             const uint32_t code = static_cast<std::make_unsigned_t<Code>>(text[i]);

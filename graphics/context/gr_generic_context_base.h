@@ -14,7 +14,10 @@
 // count, function, fg, bg), fillSolid(x, y, count, value), verticalRun(x, y, count, function,
 // fg, bg), loadPixel(x, y), storePixel(x, y, value), copySpanIn(x, y, count, from) and
 // copySpanOut(x, y, count, to); clip_, originX_, originY_ and transparent_; beginDraw (region or
-// rectangle) and endDraw; surfaceWidth(), surfaceHeight() and ditherRows().
+// rectangle), which answers whether to draw at all (a screen away from its console draws
+// nothing), and endDraw after each begin that answered true; surfaceWidth(), surfaceHeight() and
+// ditherRows(); and kReadsBack, whether loadPixel sees the pixels drawn (the planar screen's does
+// not, so its blends never go over the destination).
 //
 // The image operations read and write only pixels the image has: the clipped ones cut their
 // rectangle to what the image covers from the source point, the unclipped ones clamp it to the
@@ -60,7 +63,9 @@ public:
         }
         const auto sx = static_cast<int32_t>(px);
         const auto sy = static_cast<int32_t>(py);
-        this->beginDraw(GrRect{sx, sy, sx + 1, sy + 1});
+        if (!this->beginDraw(GrRect{sx, sy, sx + 1, sy + 1})) {
+            return;
+        }
         paintPoint(sx, sy);
         this->endDraw();
     }
@@ -93,7 +98,9 @@ public:
         if (box.isEmpty()) {
             return;
         }
-        this->beginDraw(box);
+        if (!this->beginDraw(box)) {
+            return;
+        }
         if (ax == bx) {
             for (int32_t b = 0; b < box.bandCount(); ++b) {
                 const GrBand& band = box.bands()[b];
@@ -138,7 +145,9 @@ public:
         }
         GrRect within;
         arc.bounds(within);
-        this->beginDraw(arc);
+        if (!this->beginDraw(arc)) {
+            return;
+        }
         GrEllipse(bx, by, w, h).outline(within, [&](int64_t px, int64_t py) {
             if (arc.contains(static_cast<int32_t>(px), static_cast<int32_t>(py))) {
                 paintPoint(static_cast<int32_t>(px), static_cast<int32_t>(py));
@@ -159,10 +168,9 @@ public:
         const GrArcShape shape(bx, by, w, h, start, extent);
         GrRegion arc;
         shape.arcRegion(this->clip_, arc);
-        if (!arc.isEmpty()) {
+        if (!arc.isEmpty() && this->beginDraw(arc)) {
             GrRect within;
             arc.bounds(within);
-            this->beginDraw(arc);
             GrEllipse(bx, by, w, h).fill(within, [&](int64_t row, int64_t left, int64_t right) {
                 const GrBand* band = arc.bandAt(static_cast<int32_t>(row));
                 if (band != nullptr) {
@@ -202,7 +210,9 @@ public:
         }
         GrRect within;
         box.bounds(within);
-        this->beginDraw(box);
+        if (!this->beginDraw(box)) {
+            return;
+        }
         GrPolygonWalk walk(std::move(moved));
         int64_t row = 0;
         int64_t x1 = 0;
@@ -287,10 +297,9 @@ protected:
         }
         area.setRect(gr_plane::ClampRect(left, top, right, bottom));
         area.intersect(this->clip_);
-        if (area.isEmpty()) {
+        if (area.isEmpty() || !this->beginDraw(area)) {
             return;
         }
-        this->beginDraw(area);
         for (int32_t b = 0; b < area.bandCount(); ++b) {
             const GrBand& band = area.bands()[b];
             for (int32_t k = 0; k < band.list.count; ++k) {
@@ -388,10 +397,9 @@ protected:
     // in the bracket.
     template <class Row>
     void forEachRow(const GrRegion& area, Row&& row) {
-        if (area.isEmpty()) {
+        if (area.isEmpty() || !this->beginDraw(area)) {
             return;
         }
-        this->beginDraw(area);
         for (int32_t b = 0; b < area.bandCount(); ++b) {
             const GrBand& band = area.bands()[b];
             for (int32_t y = band.top; y < band.bottom; ++y) {

@@ -18,6 +18,8 @@ public:
     using Pixel = typename Surface::Pixel;
     static constexpr Pixel kAllOnes = static_cast<Pixel>(~Pixel{0});
     static constexpr int32_t kBytesPerPixel = Surface::kBytesPerPixel;
+    // loadPixel reads the pixels back.
+    static constexpr bool kReadsBack = true;
 
 protected:
     void putPixel(int32_t x, int32_t y, uint32_t function, Pixel fg, Pixel bg) {

@@ -1,7 +1,7 @@
 // GrImageContextBase: what every image context keeps about its image, for N bytes per pixel: the
-// pixel array and its stride, the size, the visible region and clip, the stipple, the base
-// position and the origin. It implements the clip, origin and stipple operations and the two
-// image-only placement operations; the drawing layers above it address pixels through rowAddress.
+// pixel array and its stride, the size and the stipple, on top of its placement (visible region,
+// clip, base position, origin). It implements the stipple operation and the two image-only
+// placement operations; the drawing layers above it address pixels through rowAddress.
 //
 // The image must outlive its contexts: the context points into the image's arrays and frees
 // neither.
@@ -10,19 +10,19 @@
 #include <cstdint>
 
 #include "graphics/context/gr_context.h"
+#include "graphics/context/gr_context_placement.h"
 #include "graphics/context/gr_plane.h"
 #include "graphics/context/gr_stipple.h"
 #include "graphics/image/gr_image.h"
 #include "graphics/region/gr_region.h"
 
 template <int N>
-class GrImageContextBase : public GrContextI {
+class GrImageContextBase : public GrContextPlacement<GrContextI> {
 public:
     static constexpr int32_t kBytesPerPixel = N;
 
     explicit GrImageContextBase(const GrImage& image)
-        : clip_(SurfaceRect(image)),
-          visible_(SurfaceRect(image)),
+        : GrContextPlacement<GrContextI>(GrRegion(SurfaceRect(image)), 0, 0),
           height_(image.height),
           width_(image.width),
           flags_(image.options),
@@ -32,35 +32,6 @@ public:
         for (uint8_t& row : stipple_) {
             row = 0xFF;
         }
-    }
-
-    void setClipRegion(const GrRegion& region) override {
-        clip_ = region;
-        gr_plane::MoveRegion(clip_, originX_, originY_);
-        clip_.intersect(visible_);
-    }
-    void getClipRegion(GrRegion& out) const override {
-        out = clip_;
-        gr_plane::MoveRegion(out, -originX_, -originY_);
-    }
-    void excludeClipRectangle(const GrRect& rect) override {
-        clip_.subtract(gr_plane::ClampRect(rect.x1 + originX_, rect.y1 + originY_,
-                                           rect.x2 + originX_, rect.y2 + originY_));
-    }
-    void excludeClipRegion(const GrRegion& region) override {
-        GrRegion moved(region);
-        gr_plane::MoveRegion(moved, originX_, originY_);
-        clip_.subtract(moved);
-    }
-    void resetClip() override { clip_ = visible_; }
-
-    void setOrigin(int32_t x, int32_t y) override {
-        originX_ = static_cast<int64_t>(baseX_) + x;
-        originY_ = static_cast<int64_t>(baseY_) + y;
-    }
-    void getOrigin(int32_t& x, int32_t& y) const override {
-        x = gr_plane::Clamp(originX_ - baseX_);
-        y = gr_plane::Clamp(originY_ - baseY_);
     }
 
     // The phase of an image context's stipple is the point given, not moved by the origin.
@@ -99,13 +70,12 @@ protected:
     // The rows of dithering errors, 3 x width values; none on the surfaces that do not dither.
     int32_t* ditherRows() const { return workBuffer_; }
 
-    // Image drawing needs no bracket: nothing else draws into the image meanwhile.
-    void beginDraw(const GrRegion&) {}
-    void beginDraw(const GrRect&) {}
-    void endDraw() {}
+    // Image drawing needs no bracket (nothing else draws into the image meanwhile), and it
+    // always draws.
+    static constexpr bool beginDraw(const GrRegion&) { return true; }
+    static constexpr bool beginDraw(const GrRect&) { return true; }
+    static constexpr void endDraw() {}
 
-    GrRegion clip_;
-    GrRegion visible_;
     int32_t height_;
     int32_t width_;
     uint8_t stipple_[gr_stipple::kRows];
@@ -113,11 +83,6 @@ protected:
     bool transparent_ = false;
     // The error-diffusion rows (3 x width values) of the contexts that dither; none otherwise.
     int32_t* workBuffer_ = nullptr;
-    int32_t baseX_ = 0;
-    int32_t baseY_ = 0;
-    // Base + translation, kept in 64 bits so that far translations stay exact.
-    int64_t originX_ = 0;
-    int64_t originY_ = 0;
     uint8_t* pixels_;
     uint8_t* alpha_;
     int64_t stride_;

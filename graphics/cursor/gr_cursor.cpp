@@ -6,7 +6,7 @@
 
 #include "graphics/context/gr_plane.h"
 #include "graphics/cursor/gr_cursor_state.h"
-#include "graphics/cursor/gr_move_pieces.h"
+#include "graphics/cursor/gr_move_split.h"
 #include "graphics/display/gr_display_facts.h"
 
 namespace {
@@ -18,7 +18,7 @@ GrRect Offset(const GrRect& r, int32_t dx, int32_t dy) {
 }
 
 bool Overlap(const GrRect& a, const GrRect& b) {
-    return !gr_move_pieces::Intersection(a, b).isEmpty();
+    return !gr_move_split::Intersection(a, b).isEmpty();
 }
 
 }  // namespace
@@ -160,9 +160,7 @@ std::unique_ptr<GrCursor> GrCreateCursor(std::unique_ptr<GrImage> picture,
     } else if (GrScreenDepth() >= 5) {
         cursor = std::make_unique<GrMaskedCursor>(std::move(picture), std::move(mask), hotX, hotY);
     } else {
-        // The planar screen's masked cursor keeps its save area in video memory; it comes with
-        // that screen.
-        return nullptr;
+        cursor = std::make_unique<GrMaskedCursor4>(std::move(picture), std::move(mask), hotX, hotY);
     }
     if (!cursor->usable()) {
         return nullptr;

@@ -100,6 +100,24 @@ public:
     void drawOnto(GrContext& context, const GrRect& rect, int32_t x, int32_t y) override;
 };
 
+// The masked cursor of the 16-colour planar screen. The screen under it is kept in video memory
+// just after the visible rows (framebuffer address + line length x height), its rows one after
+// another, each of the whole bytes the cursor touches; it is moved there and back through the
+// latches (write mode 1), and the drawn rectangle is widened to those whole bytes. When the save
+// area does not fit in the framebuffer's memory after the rows, the cursor is not drawn.
+class GrMaskedCursor4 : public GrMaskedCursor {
+public:
+    using GrMaskedCursor::GrMaskedCursor;
+    ~GrMaskedCursor4() override;
+    void erase(const GrRect& rect) override;
+    void draw() override;
+
+private:
+    // The widened rectangle whose bytes the save area holds, and its bytes per row.
+    GrRect saved_;
+    int32_t savedRowBytes_ = 0;
+};
+
 // Blends the picture over what is there through its alpha plane.
 class GrAlphaCursor : public GrCursor {
 public:
@@ -111,10 +129,9 @@ public:
 // height, then x1 lowered to x2 and y1 to y2.
 [[nodiscard]] GrRect GrClipToScreen(const GrRect& rect);
 
-// A cursor for the picture: without a mask an alpha cursor, with one a masked cursor. The cursor
-// owns picture and mask from then on. Null when no cursor can be made: no picture, no open
-// display of a format with image contexts, or a mask on the 16-colour planar screen (whose
-// cursor comes with that screen).
+// A cursor for the picture: without a mask an alpha cursor, with one a masked cursor (the planar
+// screen's below 5 bits of depth). The cursor owns picture and mask from then on. Null when no
+// cursor can be made: no picture, or no open display of a format with image contexts.
 [[nodiscard]] std::unique_ptr<GrCursor> GrCreateCursor(std::unique_ptr<GrImage> picture,
                                                        std::unique_ptr<GrBitmap> mask, int32_t hotX,
                                                        int32_t hotY);

@@ -15,7 +15,7 @@
 #include "graphics/context/testing/instances.h"
 #include "graphics/cursor/gr_cursor.h"
 #include "graphics/cursor/gr_cursor_state.h"
-#include "graphics/cursor/gr_move_pieces.h"
+#include "graphics/cursor/gr_move_split.h"
 #include "graphics/display/testing/stand_in_display.h"
 
 namespace {
@@ -247,8 +247,9 @@ TEST(GrCursor, CreationByKindAndDisplay) {
         EXPECT_NE(dynamic_cast<GrAlphaCursor*>(Blended(4, 4, 0, 0).get()), nullptr);
         EXPECT_EQ(GrCreateCursor(nullptr, nullptr, 0, 0), nullptr);
     }
+    // The planar screen's masked cursor keeps its save area in video memory.
     StandInDisplay<Instance4> planar(kWidth, kHeight, 4);
-    EXPECT_EQ(Masked(4, 4, 0, 0), nullptr);
+    EXPECT_NE(dynamic_cast<GrMaskedCursor4*>(Masked(4, 4, 0, 0).get()), nullptr);
     EXPECT_NE(dynamic_cast<GrAlphaCursor*>(Blended(4, 4, 0, 0).get()), nullptr);
 }
 

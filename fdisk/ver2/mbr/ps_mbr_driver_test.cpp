@@ -142,8 +142,9 @@ TEST_F(MbrDriver, RefreshClaimsTheDisksWithTablesAndPassesTheOthersOn) {
         }
     }
     EXPECT_GE(free, 3);
-    // The protective MBR of a GPT disk: one portion of type 0xEE, for the GPT driver to take.
-    EXPECT_EQ(HeadPartitions(gpt), (std::vector<Partition>{{1, kSectors - 1, 0xEE}}));
+    // The protective MBR of a GPT disk: one portion of type 0xEE in the MBR layer, which the GPT
+    // driver above takes.
+    EXPECT_EQ(DriverPartitions(gpt), (std::vector<Partition>{{1, kSectors - 1, 0xEE}}));
     // No table, and a table whose chain cannot be read: the whole disk passes on; the damaged
     // one is named, so that nothing is written there.
     const PortionMap& raw = Manager().GetRawLayer();

@@ -15,7 +15,7 @@ struct GrMovePieces {
     GrRect newPieces[2];
 };
 
-namespace gr_move_pieces {
+namespace gr_move_split {
 
 inline GrRect Intersection(const GrRect& a, const GrRect& b) {
     const GrRect r{std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2),
@@ -40,13 +40,13 @@ inline void Uncovered(const GrRect& from, const GrRect& to, GrRect pieces[2]) {
     }
 }
 
-}  // namespace gr_move_pieces
+}  // namespace gr_move_split
 
 // The pieces of a move from `from` to `to`, which overlap and have the same size.
 inline GrMovePieces SplitMove(const GrRect& from, const GrRect& to) {
     GrMovePieces pieces;
-    pieces.overlap = gr_move_pieces::Intersection(from, to);
-    gr_move_pieces::Uncovered(from, to, pieces.oldPieces);
-    gr_move_pieces::Uncovered(to, from, pieces.newPieces);
+    pieces.overlap = gr_move_split::Intersection(from, to);
+    gr_move_split::Uncovered(from, to, pieces.oldPieces);
+    gr_move_split::Uncovered(to, from, pieces.newPieces);
     return pieces;
 }

@@ -1,4 +1,4 @@
-// FXString: pieces of a string, fields, cuts at an occurrence, and concatenation.
+// FXString: substrings, fields, cuts at an occurrence, and concatenation.
 #include "toolkit/util/fx_string.h"
 
 #include "toolkit/util/fx_codepage.h"

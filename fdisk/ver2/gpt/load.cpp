@@ -1,0 +1,168 @@
+// Loading a table: both headers are read and checked, the primary copy wins when it and its
+// array are sound, else the alternate copy is taken and reshaped into a primary header. Every
+// field a later Write relies on is checked here, so that nothing is ever written on the strength
+// of a damaged header.
+#include <algorithm>
+
+#include "fdisk/ver2/aligned_buffer.h"
+#include "fdisk/ver2/gpt/gpt_partitions.h"
+#include "fdisk/ver2/gpt/log.h"
+
+namespace Fdisk::Gpt {
+
+namespace {
+
+constexpr uint64_t kTagNoTable = 0x677074544C000001ull;
+
+// The largest partition array accepted from a disk: 8192 entries of 128 bytes.
+constexpr uint64_t kMaxArrayBytes = 1u << 20;
+
+uint64_t SectorsFor(uint64_t bytes, uint32_t sectorSize) {
+    return (bytes + sectorSize - 1) / sectorSize;
+}
+
+// Whether [first, first + count) holds sector x.
+bool Holds(uint64_t first, uint64_t count, uint64_t x) {
+    return x >= first && x - first < count;
+}
+
+// Whether [aFirst, aLast] and [bFirst, bFirst + count) share a sector.
+bool Meets(uint64_t aFirst, uint64_t aLast, uint64_t bFirst, uint64_t count) {
+    return count > 0 && bFirst <= aLast && bFirst + (count - 1) >= aFirst;
+}
+
+// The fields of a header read at lba that a Write would use: the header is where it says, its
+// entries have the held size, its array is bounded, lies on the disk and not over the header,
+// and the usable range leaves both headers and both arrays alone. The other copy's array is
+// where Write puts it: before the alternate header, or after the primary one.
+bool FieldsAreSound(const GptHeader& header, uint64_t lba, uint64_t lastSector,
+                    uint32_t sectorSize) {
+    if (header.GetMyLba() != lba || header.GetEntrySize() != GptEntry::kSize)
+        return false;
+    if (header.GetArrayBytes() > kMaxArrayBytes)
+        return false;
+    const uint64_t k = SectorsFor(header.GetArrayBytes(), sectorSize);
+    const uint64_t array = header.GetEntryLba();
+    if (array == 0 || array > lastSector || (k > 0 && k - 1 > lastSector - array) ||
+        Holds(array, k, lba))
+        return false;
+    const uint64_t other = header.GetAlternateLba();
+    if (other == 0 || other == lba || other > lastSector)
+        return false;
+    const uint64_t first = header.GetFirstUsableLba();
+    const uint64_t last = header.GetLastUsableLba();
+    if (first > last || last > lastSector)
+        return false;
+    uint64_t otherArray = other + 1;
+    if (other > lba) {
+        if (other < k)
+            return false;
+        otherArray = other - k;
+    }
+    return !Meets(first, last, lba, 1) && !Meets(first, last, array, k) &&
+           !Meets(first, last, other, 1) && !Meets(first, last, otherArray, k);
+}
+
+}  // namespace
+
+bool GptPartitions::ReadHeader(uint64_t lba, GptHeader& header) {
+    const uint32_t sectorSize = device_->GetSectorSize();
+    if (sectorSize < GptHeader::kSize || lba > device_->GetLastSector())
+        return false;
+    AlignedBuffer sector(sectorSize, SectorAlignment(sectorSize));
+    if (device_->IoOp(SimpleDisk::kRead, lba, sector.GetData(), 1))
+        return false;
+    std::copy_n(sector.GetData(), GptHeader::kSize, header.Bytes().begin());
+    if (!header.HasSignature())
+        return false;
+    Log("Gpt Disk %s LBA=%lli ALBA=%lli", Common::guid_to_string(header.GetDiskGuid()).c_str(),
+        static_cast<long long>(header.GetMyLba()),
+        static_cast<long long>(header.GetAlternateLba()));
+    // The checksum covers HeaderSize bytes of the sector; a size outside the held header and the
+    // sector cannot be checked.
+    const uint32_t size = header.GetHeaderSize();
+    if (size < GptHeader::kSize || size > sectorSize ||
+        HeaderCrc(sector.GetData(), size) != header.GetHeaderCrc()) {
+        Log("Gpt crc corrupt!");
+        return false;
+    }
+    if (!FieldsAreSound(header, lba, device_->GetLastSector(), sectorSize)) {
+        Log("Gpt header fields out of range!");
+        return false;
+    }
+    return true;
+}
+
+bool GptPartitions::ReadArray(const GptHeader& header, std::vector<GptEntry>& entries) {
+    const uint32_t sectorSize = device_->GetSectorSize();
+    const uint64_t bytes = header.GetArrayBytes();
+    const uint64_t sectors = SectorsFor(bytes, sectorSize);
+    AlignedBuffer buffer(static_cast<uint32_t>(std::max<uint64_t>(sectors, 1) * sectorSize),
+                         SectorAlignment(sectorSize));
+    if (sectors > 0 &&
+        device_->IoOp(SimpleDisk::kRead, header.GetEntryLba(), buffer.GetData(), sectors))
+        return false;
+    if (Crc32(buffer.GetData(), bytes) != header.GetArrayCrc()) {
+        Log("Gpt arrays crc corrupt!");
+        return false;
+    }
+    std::vector<GptEntry> read;
+    for (uint64_t i = 0; i < header.GetEntryCount(); ++i) {
+        GptEntry entry;
+        std::copy_n(buffer.GetData() + i * GptEntry::kSize, GptEntry::kSize, entry.Bytes().begin());
+        if (!entry.IsUnused())
+            read.push_back(entry);
+    }
+    std::stable_sort(read.begin(), read.end(), [](const GptEntry& a, const GptEntry& b) {
+        return a.GetFirstLba() < b.GetFirstLba();
+    });
+    // The held table keeps its entries disjoint and inside the usable range; an array that
+    // breaks this is a damaged copy (a partition running backwards would get a wrapped length,
+    // and free space would be laid over partitions).
+    for (size_t i = 0; i < read.size(); ++i) {
+        const GptEntry& e = read[i];
+        const bool overlaps = i + 1 < read.size() && read[i + 1].GetFirstLba() <= e.GetLastLba();
+        if (e.GetFirstLba() > e.GetLastLba() || e.GetFirstLba() < header.GetFirstUsableLba() ||
+            e.GetLastLba() > header.GetLastUsableLba() || overlaps) {
+            Log("Gpt partition entries out of range!");
+            return false;
+        }
+    }
+    entries = std::move(read);
+    return true;
+}
+
+Error GptPartitions::Load() {
+    uint64_t alternate = regionStart_ + regionLength_ - 1;
+    Log("Try to load Alternate Header from %lli ", static_cast<long long>(alternate));
+    GptHeader header;
+    if (regionLength_ == 0 || !ReadHeader(alternate, header)) {
+        Log("Warning: alternate header damaged");
+        alternate = 0;
+    }
+    Log("try to loading Header from %lli", static_cast<long long>(regionStart_));
+    std::vector<GptEntry> entries;
+    if (ReadHeader(regionStart_, header) && ReadArray(header, entries)) {
+        if (alternate == 0)
+            alternate = header.GetAlternateLba();
+    } else {
+        if (alternate == 0 || !ReadHeader(alternate, header) || !ReadArray(header, entries))
+            return Error(kTagNoTable, Codes::kNoTable);
+        Log("Primary header damaged. using Alternate table.");
+        const uint64_t mine = header.GetMyLba();
+        header.SetMyLba(header.GetAlternateLba());
+        header.SetAlternateLba(mine);
+        header.SetEntryLba(header.GetMyLba() + 1);
+        std::vector<uint8_t> sector(header.GetHeaderSize(), 0);
+        std::copy(header.Bytes().begin(), header.Bytes().end(), sector.begin());
+        header.SetHeaderCrc(HeaderCrc(sector.data(), header.GetHeaderSize()));
+    }
+    header_ = header;
+    firstUsable_ = header.GetFirstUsableLba();
+    lastUsable_ = header.GetLastUsableLba();
+    entries_ = std::move(entries);
+    modified_ = false;
+    return Error();
+}
+
+}  // namespace Fdisk::Gpt

@@ -1,0 +1,139 @@
+#include "file/filesys/ext2/ext2_driver.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/file/codepage_text.h"
+#include "common/file/file_identifier.h"
+#include "file/driver_requests.h"
+#include "file/filesys/ext2/ext2_errors.h"
+#include "file/filesys/ext2/ext2_super.h"
+#include "file/write_back_trace.h"
+
+namespace roziri_ext2 {
+namespace {
+
+constexpr uint64_t kBlocksRangeTag = file_site(kDriverModule, 1);
+constexpr uint64_t kReadRangeTag = file_site(kDriverModule, 2);
+constexpr uint64_t kReadOnlyTag = file_site(kDriverModule, 3);
+constexpr uint64_t kDirectoryTag = file_site(kDriverModule, 4);
+
+}  // namespace
+
+bool ext2NameConverter::ConvertToUnicode(const char* bytes, uint32_t length, UString& out) const {
+    return codepage_to_ustring(out, bytes, length);
+}
+
+uint32_t ext2NameConverter::ConvertFromUnicode(const UString& text, char* buffer,
+                                               uint32_t capacity) const {
+    return ustring_to_codepage(buffer, capacity, text);
+}
+
+FileSystemDriver* ext2Driver::TryOpen(Fdisk::SimpleDisk* device, uint64_t firstSector,
+                                      uint64_t sectorCount, const void*) {
+    try {
+        return new ext2Driver(device, firstSector, sectorCount);
+    } catch (const Common::Error&) {
+        return nullptr;
+    }
+}
+
+ext2Driver::ext2Driver(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t sectorCount)
+    : FileSystemDriverPosix(device, firstSector, sectorCount) {
+    super_ = std::make_unique<ext2Super>(*this);
+}
+
+ext2Driver::~ext2Driver() {
+    ClearDirectoryCache();
+    if (super_) {
+        try {
+            super_->Quiesce();
+        } catch (const Common::Error& failure) {
+            TraceWriteBackFailure(first_sector(), failure,
+                                  u"The state of an ext2 volume could not be written at unmount");
+        }
+        super_.reset();
+    }
+    try {
+        Flush();
+    } catch (const Common::Error& failure) {
+        TraceWriteBackFailure(first_sector(), failure,
+                              u"An ext2 volume's changed blocks could not be written at unmount");
+    }
+}
+
+void ext2Driver::GetSpace(uint64_t& capacity, uint64_t& free, uint64_t& available) {
+    const Superblock& sb = super_->superblock();
+    capacity = uint64_t{super_->blockSize()} * sb.blocks_count();
+    free = uint64_t{super_->blockSize()} * sb.free_blocks_count();
+    available = free;
+}
+
+void ext2Driver::GetLabel(char16_t* buffer, uint32_t units) {
+    if (units == 0) {
+        return;
+    }
+    // The 16 bytes in the code page; a zero byte converts to code 0, which ends the label.
+    UString text;
+    if (!names_.ConvertToUnicode(reinterpret_cast<const char*>(super_->superblock().volume_name()),
+                                 Superblock::kVolumeNameSize, text)) {
+        text.clear();
+    }
+    const uint32_t limit =
+        std::min<uint32_t>(std::min<uint32_t>(units, Superblock::kVolumeNameSize + 1) - 1,
+                           static_cast<uint32_t>(text.size()));
+    std::copy(text.begin(), text.begin() + limit, buffer);
+    buffer[limit] = 0;
+}
+
+int ext2Driver::CompareIdentifiers(const file_identifier* a, const file_identifier* b) {
+    const auto* left = dynamic_cast<const the_identifier*>(a);
+    const auto* right = dynamic_cast<const the_identifier*>(b);
+    const std::u16string_view l = left != nullptr ? left->name() : u"";
+    const std::u16string_view r = right != nullptr ? right->name() : u"";
+    const int order = l.compare(r);
+    return order == 0 ? 0 : (order < 0 ? -1 : 1);
+}
+
+void ext2Driver::Control(void* request) {
+    if (request_tag(request) == control_tag("DMNT")) {
+        super_->Quiesce();
+    }
+    FileSystemDriverPosix::Control(request);
+}
+
+FileSystemDriver::DirectoryObject* ext2Driver::CreateDirectoryObject(uint32_t) {
+    Raise(kDirectoryTag, file_error::not_supported);
+}
+
+void ext2Driver::CheckBlockRange(uint32_t first, uint32_t count, uint64_t tag) const {
+    const uint64_t end = (uint64_t{first} + count) * sectorsPerBlock_;
+    if (end > sector_count()) {
+        Raise(tag, file_error::seek);
+    }
+}
+
+uint64_t ext2Driver::SectorOfBlock(uint32_t block) const noexcept {
+    return uint64_t{block} * sectorsPerBlock_;
+}
+
+FileSystemDriver::BlockRef ext2Driver::GetBlocks(uint32_t first, uint32_t count, bool noRead) {
+    CheckBlockRange(first, count, kBlocksRangeTag);
+    const uint64_t perBlock = sectorsPerBlock_;
+    return GetBlock(first * perBlock, count * perBlock, noRead);
+}
+
+void ext2Driver::ReadBlocks(void* buffer, uint32_t first, uint32_t count) {
+    CheckBlockRange(first, count, kReadRangeTag);
+    const uint64_t perBlock = sectorsPerBlock_;
+    ReadSectorsUnaligned(buffer, first * perBlock, count * perBlock, perBlock);
+}
+
+void ext2Driver::PrepareWrite(const BlockRef& block) {
+    if (super_->readOnly()) {
+        Raise(kReadOnlyTag, file_error::read_only);
+    }
+    CheckWritable(block);
+}
+
+}  // namespace roziri_ext2

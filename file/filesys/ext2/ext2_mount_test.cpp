@@ -1,0 +1,196 @@
+// Mounting ext2 and ext3 images made by mke2fs: space and label as dumpe2fs reports them, the
+// superblock checks accepting or refusing patched images, and no byte changed by a mount and
+// unmount alone.
+#include <gtest/gtest.h>
+
+#include "common/file/file_errors.h"
+#include "file/filesys/ext2/ext2_super.h"
+#include "file/filesys/ext2/testing/ext2_image.h"
+#include "file/open_file_system_driver.h"
+
+namespace roziri_ext2 {
+namespace {
+
+using Ext2Testing::Ext2Image;
+using Ext2Testing::Le;
+
+struct Layout {
+    const char* mkfs;
+    const char* options;
+};
+
+class Ext2MountLayouts : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(Ext2MountLayouts, SpaceAndLabelMatchDumpe2fsAndNothingIsWritten) {
+    Ext2Image image(GetParam().mkfs, std::string(GetParam().options) + " -L volume-label",
+                    24 << 20);
+    const std::string before = image.Bytes();
+    auto header = image.Header();
+    {
+        auto device = image.OpenDevice();
+        ASSERT_NE(device, nullptr);
+        auto driver = Ext2Image::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        uint64_t capacity = 0;
+        uint64_t free = 0;
+        uint64_t available = 0;
+        driver->GetSpace(capacity, free, available);
+        const uint64_t blockSize = std::stoull(header["Block size"]);
+        EXPECT_EQ(capacity, blockSize * std::stoull(header["Block count"]));
+        EXPECT_EQ(free, blockSize * std::stoull(header["Free blocks"]));
+        EXPECT_EQ(available, free);
+        char16_t label[40];
+        driver->GetLabel(label, 40);
+        EXPECT_EQ(std::u16string(label), u"volume-label");
+        driver->GetLabel(label, 4);
+        EXPECT_EQ(std::u16string(label), u"vol");
+        label[0] = u'x';
+        driver->GetLabel(label, 1);
+        EXPECT_EQ(label[0], 0);
+        EXPECT_EQ(driver->super().superblock().mnt_count(),
+                  static_cast<uint16_t>(std::stoul(header["Mount count"]) + 1));
+    }
+    EXPECT_TRUE(image.Bytes() == before) << "a mount and unmount alone changed the image";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, Ext2MountLayouts,
+    ::testing::Values(Layout{"mkfs.ext2", "-b 1024 -I 128"}, Layout{"mkfs.ext2", "-b 2048 -I 256"},
+                      Layout{"mkfs.ext2", "-b 4096 -I 256"}, Layout{"mkfs.ext2", "-b 1024 -r 0"},
+                      Layout{"mkfs.ext2", "-b 4096 -r 0"}, Layout{"mkfs.ext3", "-b 1024 -I 256"},
+                      Layout{"mkfs.ext3", "-b 4096 -I 128"}));
+
+struct PatchCase {
+    const char* name;
+    uint32_t offset;  // in the superblock
+    uint64_t value;
+    int bytes;
+    bool mounts;
+};
+
+class Ext2MountChecks : public ::testing::TestWithParam<PatchCase> {};
+
+TEST_P(Ext2MountChecks, PatchedSuperblockIsAcceptedOrRefused) {
+    const PatchCase& c = GetParam();
+    Ext2Image image("mkfs.ext2", "-b 4096 -I 256", 16 << 20);
+    image.Patch(1024 + c.offset, Le(c.value, c.bytes));
+    auto device = image.OpenDevice();
+    ASSERT_NE(device, nullptr);
+    const std::string before = image.Bytes();
+    auto driver = Ext2Image::Mount(*device);
+    EXPECT_EQ(driver != nullptr, c.mounts) << c.name;
+    driver.reset();
+    EXPECT_TRUE(image.Bytes() == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, Ext2MountChecks,
+    ::testing::Values(PatchCase{"plain", 56, 0xEF53, 2, true},
+                      PatchCase{"magic", 56, 0xEF54, 2, false},
+                      PatchCase{"filetype only", 96, 0x0002, 4, true},
+                      PatchCase{"needs recovery", 96, 0x0006, 4, false},
+                      PatchCase{"extents", 96, 0x0042, 4, false},
+                      PatchCase{"block size 8192 (fragments differ)", 24, 3, 4, false},
+                      PatchCase{"block size 16384", 24, 4, 4, false},
+                      PatchCase{"fragment size differs", 28, 1, 4, false},
+                      PatchCase{"inode size 192", 88, 192, 2, false},
+                      PatchCase{"inode size 8192", 88, 8192, 2, false},
+                      PatchCase{"inode size 64", 88, 64, 2, false},
+                      PatchCase{"not clean", 58, 0, 2, false},
+                      PatchCase{"blocks per group 8 x block size", 32, 32768, 4, true},
+                      PatchCase{"blocks per group one more", 32, 32769, 4, false},
+                      PatchCase{"blocks per group 0", 32, 0, 4, false},
+                      PatchCase{"fragments per group one more", 36, 32769, 4, false},
+                      PatchCase{"inodes per group one more", 40, 32769, 4, false},
+                      PatchCase{"inodes per group 0", 40, 0, 4, false},
+                      PatchCase{"first data block at the block count", 20, 4096, 4, false},
+                      PatchCase{"unknown compat features", 92, 0xFFFF0000u, 4, true},
+                      PatchCase{"metadata checksums (read only)", 100, 0x0400, 4, true}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name) {
+            if (!isalnum(static_cast<unsigned char>(ch))) {
+                ch = '_';
+            }
+        }
+        return name;
+    });
+
+TEST(Ext2MountTest, BlockSize8192WithMatchingFragmentsMounts) {
+    Ext2Image image("mkfs.ext2", "-b 4096 -I 256", 16 << 20);
+    image.Patch(1024 + 24, Le(3, 4));
+    image.Patch(1024 + 28, Le(3, 4));
+    auto device = image.OpenDevice();
+    ASSERT_NE(device, nullptr);
+    // The geometry is taken as the superblock says; the group table then lies elsewhere, so
+    // the mount reads it from block 1 of 8192 bytes.
+    auto driver = Ext2Image::Mount(*device);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->super().blockSize(), 8192u);
+}
+
+TEST(Ext2MountTest, ALabelOfSixteenCharactersFillsTheWholeField) {
+    Ext2Image image("mkfs.ext2", "-b 1024 -L 0123456789abcdef", 8 << 20);
+    auto device = image.OpenDevice();
+    auto driver = Ext2Image::Mount(*device);
+    ASSERT_NE(driver, nullptr);
+    char16_t label[100];
+    std::fill(std::begin(label), std::end(label), u'x');
+    driver->GetLabel(label, 100);
+    EXPECT_EQ(std::u16string(label), u"0123456789abcdef");
+    EXPECT_EQ(label[17], u'x');  // nothing written past the terminator
+}
+
+TEST(Ext2MountTest, RevisionZeroTakesFixedInodeSizeAndFirstInode) {
+    Ext2Image image("mkfs.ext2", "-b 1024 -r 0", 8 << 20);
+    image.Patch(1024 + 84, Le(77, 4));
+    image.Patch(1024 + 88, Le(512, 2));
+    auto device = image.OpenDevice();
+    auto driver = Ext2Image::Mount(*device);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->super().superblock().inode_size(), 128);
+    EXPECT_EQ(driver->super().superblock().first_ino(), 11u);
+}
+
+TEST(Ext2MountTest, InodeNumbersOutsideTheVolumeAreRefused) {
+    Ext2Image image("mkfs.ext2", "-b 1024", 8 << 20);
+    auto device = image.OpenDevice();
+    auto driver = Ext2Image::Mount(*device);
+    ASSERT_NE(driver, nullptr);
+    ext2Super& super = driver->super();
+    const uint32_t last = super.superblock().inodes_count();
+    InodeRecord record;
+    super.ReadInode(last, record);
+    for (uint32_t number : {0u, last + 1}) {
+        try {
+            super.ReadInode(number, record);
+            ADD_FAILURE() << number;
+        } catch (const Common::Error& error) {
+            EXPECT_EQ(error.GetCode(), file_error::corrupted);
+        }
+    }
+    EXPECT_THROW((void)super.GetInode(0), Common::Error);
+    // The root: CreateDirectoryObject waits for the directory layer.
+    EXPECT_THROW((void)driver->CreateDirectoryObject(0), Common::Error);
+}
+
+TEST(Ext2MountTest, RecognitionEntryMountsExt2AndDeclinesExt4) {
+    for (const char* mkfs : {"mkfs.ext2", "mkfs.ext4"}) {
+        Ext2Image image(mkfs, "-b 4096", 16 << 20);
+        auto device = image.OpenDevice();
+        ASSERT_NE(device, nullptr);
+        std::unique_ptr<FileSystemDriver> driver(
+            RecognizeExt2Volume(device.get(), 0, device->GetLastSector() + 1, nullptr));
+        EXPECT_EQ(driver != nullptr, std::string(mkfs) == "mkfs.ext2") << mkfs;
+    }
+}
+
+TEST(Ext2MountTest, BlocksSmallerThanTheDeviceSectorAreRefused) {
+    Ext2Image image("mkfs.ext2", "-b 1024", 8 << 20);
+    auto device = image.OpenDevice(4096);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(Ext2Image::Mount(*device), nullptr);
+}
+
+}  // namespace
+}  // namespace roziri_ext2

@@ -1,0 +1,435 @@
+// Opening a FAT volume: the boot-sector checks, the FAT type and the geometry; the driver-level
+// operations (space, label, identifiers, requests) and the end of a mount.
+#include "file/filesys/fat/fat_driver.h"
+
+#include <cstring>
+
+#include "common/file/codepage_text.h"
+#include "common/file/file_object.h"
+#include "file/driver_requests.h"
+#include "file/filesys/fat/fat_format.h"
+#include "file/filesys/fat/fat_objects.h"
+#include "file/open_file_system_driver.h"
+#include "file/write_back_trace.h"
+
+namespace {
+
+constexpr uint32_t kModule = 0x46415401;
+constexpr uint64_t kSectorSizeTag = file_site(kModule, 1);
+constexpr uint64_t kSignatureTag = file_site(kModule, 2);
+constexpr uint64_t kJumpTag = file_site(kModule, 3);
+constexpr uint64_t kClusterSizeTag = file_site(kModule, 4);
+constexpr uint64_t kReservedTag = file_site(kModule, 5);
+constexpr uint64_t kRootEntriesTag = file_site(kModule, 6);
+constexpr uint64_t kDataStartTag = file_site(kModule, 7);
+constexpr uint64_t kClusterCountTag = file_site(kModule, 8);
+constexpr uint64_t kTypeChangeTag = file_site(kModule, 9);
+constexpr uint64_t kPartitionTag = file_site(kModule, 10);
+constexpr uint64_t kVersionTag = file_site(kModule, 11);
+constexpr uint64_t kFatSizeTag = file_site(kModule, 12);
+constexpr uint64_t kClusterCount32Tag = file_site(kModule, 13);
+constexpr uint64_t kPartition32Tag = file_site(kModule, 14);
+constexpr uint64_t kRootClusterTag = file_site(kModule, 15);
+constexpr uint64_t kActiveFatTag = file_site(kModule, 16);
+constexpr uint64_t kFsInfoTag = file_site(kModule, 17);
+constexpr uint64_t kDirectoryIdTag = file_site(kModule, 18);
+constexpr uint64_t kLoopTag = file_site(kModule, 19);
+constexpr uint64_t kFullTag = file_site(kModule, 20);
+
+constexpr uint32_t kFat12Limit = 4086;
+constexpr uint32_t kFat16Limit = 65525;
+constexpr uint32_t kFat32Limit = 268435438;
+
+bool ValidClusterSize(uint8_t sectors) {
+    return sectors != 0 && (sectors & (sectors - 1)) == 0;
+}
+
+}  // namespace
+
+FileNotFound::FileNotFound(uint64_t tag) : Common::Error(tag, file_error::not_found) {}
+
+FATDriver::FATHandler::~FATHandler() = default;
+
+FATDriver* FATDriver::TryOpen(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t sectorCount,
+                              const void* bootSector) {
+    try {
+        return new FATDriver(device, firstSector, sectorCount, bootSector);
+    } catch (const Common::Error&) {
+        return nullptr;
+    }
+}
+
+FATDriver::FATDriver(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t sectorCount,
+                     const void* bootSector)
+    : FileSystemDriverWindows(device, firstSector, sectorCount) {
+    const uint32_t sectorSize = sector_size();
+    if (sectorSize < FatFormat::BootSector::kSize) {
+        throw Common::Error(kSectorSizeTag, file_error::corrupted);
+    }
+    BlockRef bootBlock;
+    if (bootSector == nullptr) {
+        bootBlock = GetBlock(0, 1);
+        bootSector = bootBlock.Data();
+    }
+    const FatFormat::BootSector boot{static_cast<const uint8_t*>(bootSector)};
+    if (boot.Signature() != FatFormat::kSectorSignature) {
+        throw Common::Error(kSignatureTag, file_error::corrupted);
+    }
+    if (boot.Jump() != 0xE9 && boot.Jump() != 0xEB) {
+        throw Common::Error(kJumpTag, file_error::corrupted);
+    }
+    if (!ValidClusterSize(boot.SectorsPerCluster())) {
+        throw Common::Error(kClusterSizeTag, file_error::corrupted);
+    }
+    if (boot.ReservedSectors() == 0 || boot.FatCount() < 1) {
+        throw Common::Error(kReservedTag, file_error::corrupted);
+    }
+    sectorsPerCluster_ = boot.SectorsPerCluster();
+    reservedSectors_ = boot.ReservedSectors();
+    fatCount_ = static_cast<uint32_t>(boot.FatCount());
+    const uint32_t totalSectors =
+        boot.TotalSectors32() != 0 ? boot.TotalSectors32() : boot.TotalSectors16();
+
+    if (boot.SectorsPerFat16() != 0) {
+        sectorsPerFat_ = boot.SectorsPerFat16();
+        const uint32_t entriesPerSector = sectorSize / FatFormat::kEntrySize;
+        if (boot.RootEntries() == 0 || boot.RootEntries() % entriesPerSector != 0) {
+            throw Common::Error(kRootEntriesTag, file_error::corrupted);
+        }
+        rootDirSectors_ = boot.RootEntries() / entriesPerSector;
+        firstDataSector_ = reservedSectors_ + rootDirSectors_ + fatCount_ * sectorsPerFat_;
+        if (firstDataSector_ >= totalSectors) {
+            throw Common::Error(kDataStartTag, file_error::corrupted);
+        }
+        clusterCount_ = (totalSectors - firstDataSector_) / sectorsPerCluster_;
+        if (clusterCount_ == 0 || clusterCount_ > kFat16Limit) {
+            throw Common::Error(kClusterCountTag, file_error::corrupted);
+        }
+        type_ = clusterCount_ < kFat12Limit ? FatType::kFat12 : FatType::kFat16;
+        const uint64_t halfBytes = type_ == FatType::kFat12 ? 3 : 4;
+        if ((uint64_t{clusterCount_ + 2} * halfBytes - 1) / (2 * uint64_t{sectorSize}) >=
+            sectorsPerFat_) {
+            clusterCount_ =
+                static_cast<uint32_t>(uint64_t{sectorsPerFat_} * 2 * sectorSize / halfBytes - 2);
+            const bool fat12 = clusterCount_ < kFat12Limit;
+            if (fat12 != (type_ == FatType::kFat12)) {
+                throw Common::Error(kTypeChangeTag, file_error::corrupted);
+            }
+        }
+        if (uint64_t{clusterCount_} * sectorsPerCluster_ + firstDataSector_ > sectorCount) {
+            throw Common::Error(kPartitionTag, file_error::corrupted);
+        }
+        rootCluster_ = 0;
+        mirrorFats_ = fatCount_ > 1;
+        activeFatStart_ = reservedSectors_;
+        fsInfoSector_ = 0;
+        handler_ = type_ == FatType::kFat12 ? MakeFat12Handler(*this) : MakeFat16Handler(*this);
+        return;
+    }
+
+    type_ = FatType::kFat32;
+    if (boot.Version() != 0) {
+        throw Common::Error(kVersionTag, file_error::corrupted);
+    }
+    sectorsPerFat_ = boot.SectorsPerFat32();
+    const uint64_t dataStart = uint64_t{reservedSectors_} + uint64_t{fatCount_} * sectorsPerFat_;
+    if (sectorsPerFat_ == 0 || dataStart > 0xFFFFFFFFu || dataStart >= totalSectors) {
+        throw Common::Error(kFatSizeTag, file_error::corrupted);
+    }
+    firstDataSector_ = static_cast<uint32_t>(dataStart);
+    clusterCount_ = (totalSectors - firstDataSector_) / sectorsPerCluster_;
+    if (clusterCount_ == 0 || clusterCount_ > kFat32Limit) {
+        throw Common::Error(kClusterCount32Tag, file_error::corrupted);
+    }
+    const uint32_t entriesPerFatSector = sectorSize / 4;
+    if ((clusterCount_ + 1) / entriesPerFatSector >= sectorsPerFat_) {
+        clusterCount_ = sectorsPerFat_ * entriesPerFatSector - 2;
+    }
+    if (uint64_t{clusterCount_} * sectorsPerCluster_ + firstDataSector_ > sectorCount) {
+        throw Common::Error(kPartition32Tag, file_error::corrupted);
+    }
+    rootCluster_ = boot.RootCluster();
+    if (rootCluster_ - 2 >= clusterCount_) {
+        throw Common::Error(kRootClusterTag, file_error::corrupted);
+    }
+    const uint32_t activeFat = boot.ExtendedFlags() & 0xF;
+    if (activeFat >= fatCount_) {
+        throw Common::Error(kActiveFatTag, file_error::corrupted);
+    }
+    activeFatStart_ = reservedSectors_ + activeFat * sectorsPerFat_;
+    fsInfoSector_ = boot.FsInfoSector() < reservedSectors_ ? boot.FsInfoSector() : 0;
+    mirrorFats_ = fatCount_ >= 2 && (boot.ExtendedFlags() & 0x80) == 0;
+    rootDirSectors_ = 0;
+    handler_ = MakeFat32Handler(*this);
+}
+
+FATDriver::~FATDriver() {
+    ClearDirectoryCache();
+    StoreFreeCount();
+    try {
+        Flush();
+    } catch (const Common::Error& failure) {
+        TraceWriteBackFailure(first_sector(), failure,
+                              u"The FAT volume's changes could not all be written at its "
+                              u"unmount");
+    }
+    handler_.reset();
+}
+
+void FATDriver::StoreFreeCount() {
+    if (fsInfoSector_ == 0 || freeClusterCount_ == fsInfoFreeCount_) {
+        return;
+    }
+    try {
+        const uint32_t count = GetFreeClusterCount(true);
+        BlockRef block = GetBlock(fsInfoSector_, 1);
+        CheckWritable(block);
+        FatFormat::FsInfo{block.Data()}.SetFreeCount(count);
+        block.SetDirty();
+    } catch (const Common::Error& failure) {
+        TraceWriteBackFailure(first_sector(), failure,
+                              u"The FAT32 free-cluster count could not be stored");
+    }
+}
+
+uint32_t FATDriver::GetFreeClusterCount(bool mustBeValid) {
+    if (fsInfoSector_ != 0 && !freeCountKnown_) {
+        BlockRef block = GetBlock(fsInfoSector_, 1);
+        const FatFormat::FsInfo info{block.Data()};
+        if (info.Valid()) {
+            const uint32_t value = info.FreeCount();
+            freeClusterCount_ += value - fsInfoFreeCount_;
+            fsInfoFreeCount_ = value;
+            if (value < clusterCount_) {
+                freeCountKnown_ = true;
+            }
+        } else {
+            fsInfoSector_ = 0;
+            if (mustBeValid) {
+                throw Common::Error(kFsInfoTag, file_error::corrupted);
+            }
+        }
+    }
+    if (fsInfoSector_ != 0 && freeClusterCount_ >= clusterCount_) {
+        freeCountKnown_ = false;
+    }
+    if (!freeCountKnown_) {
+        freeClusterCount_ = handler_->CountFree();
+        freeCountKnown_ = true;
+    }
+    return freeClusterCount_;
+}
+
+void FATDriver::GetSpace(uint64_t& capacity, uint64_t& free, uint64_t& available) {
+    capacity = (uint64_t{clusterCount_} * sectorsPerCluster_ + firstDataSector_) * sector_size();
+    free = uint64_t{GetFreeClusterCount(false)} * sectorsPerCluster_ * sector_size();
+    available = free;
+}
+
+FATDriver::FATDirectory& FATDriver::Directory(uint32_t id) {
+    return static_cast<FATDirectory&>(GetDirectory(id));
+}
+
+bool FATDriver::RunReferenced(uint64_t block) {
+    Common::MutexLock lock(cache_lock());
+    const auto it = cached_runs().find(block);
+    return it != cached_runs().end() && it->second->count() != 0;
+}
+
+void FATDriver::ReadLabelBytes(uint8_t (&label)[11]) {
+    FATDirectory& root = Directory(0);
+    DirectoryHold hold(root);
+    for (uint32_t i = 0; i < root.entry_count(); ++i) {
+        const FatFormat::DirEntry entry = root.GetEntry(i);
+        if (entry.End()) {
+            break;
+        }
+        if (entry.Deleted()) {
+            continue;
+        }
+        if ((entry.Attributes() & FatFormat::kVolumeLabel) != 0 &&
+            entry.Attributes() != FatFormat::kLongName) {
+            std::memcpy(label, entry.Name(), sizeof label);
+            return;
+        }
+    }
+    const BlockRef boot = GetBlock(0, 1);
+    std::memcpy(label,
+                boot.Data() + (is_fat32() ? FatFormat::BootSector::kLabel32At
+                                          : FatFormat::BootSector::kLabel16At),
+                sizeof label);
+}
+
+void FATDriver::GetLabel(char16_t* buffer, uint32_t units) {
+    uint8_t bytes[11];
+    ReadLabelBytes(bytes);
+    UString label;
+    if (!codepage_to_ustring(label, reinterpret_cast<const char*>(bytes), sizeof bytes)) {
+        label.clear();
+    }
+    for (char16_t& unit : label) {
+        if (unit == 0) {
+            unit = u' ';
+        }
+    }
+    while (!label.empty() && label.back() == u' ') {
+        label.pop_back();
+    }
+    if (units == 0) {
+        return;
+    }
+    const size_t length = std::min<size_t>(label.size(), units - 1);
+    std::memcpy(buffer, label.data(), length * sizeof(char16_t));
+    buffer[length] = 0;
+}
+
+int FATDriver::CompareIdentifiers(const file_identifier* a, const file_identifier* b) {
+    const auto* left = dynamic_cast<const the_identifier*>(a);
+    const auto* right = dynamic_cast<const the_identifier*>(b);
+    if (left == nullptr || right == nullptr || left->extra_length() != 11 ||
+        right->extra_length() != 11) {
+        return left == right ? 0 : 1;
+    }
+    return std::memcmp(left->extra(), right->extra(), 11);
+}
+
+void FATDriver::NormalizePath(UString& path) {
+    make_upper(path);
+}
+
+void FATDriver::Control(void* request) {
+    if (request_tag(request) == control_tag("MKFF")) {
+        const auto* names = static_cast<const mkff_request*>(request);
+        MakeFirstFiles(names->first_name, names->second_name);
+        return;
+    }
+    FileSystemDriver::Control(request);
+}
+
+FileSystemDriver::DirectoryObject* FATDriver::CreateDirectoryObject(uint32_t id) {
+    if (id != 0 && !IsValidCluster(id)) {
+        throw Common::Error(kDirectoryIdTag, file_error::open);
+    }
+    return new FATDirectory(*this, id);
+}
+
+uint32_t FATDriver::ClampCluster(uint32_t cluster) {
+    return IsValidCluster(cluster) ? cluster : 2;
+}
+
+std::vector<ClusterRun> FATDriver::ChainRuns(uint32_t first) {
+    std::vector<ClusterRun> runs;
+    ClusterRun run;
+    run.next = first;
+    uint64_t clusters = 0;
+    while (handler_->NextRun(run)) {
+        clusters += run.end - run.first;
+        if (clusters > clusterCount_) {
+            throw Common::Error(kLoopTag, file_error::corrupted);
+        }
+        if (!runs.empty() && runs.back().end == run.first) {
+            runs.back().end = run.end;
+            runs.back().next = run.next;
+        } else {
+            runs.push_back(run);
+        }
+    }
+    return runs;
+}
+
+uint32_t FATDriver::AllocateCluster() {
+    if (cursor_.first == cursor_.end && !handler_->FindFreeRun(cursor_, true)) {
+        throw Common::Error(kFullTag, file_error::disk_full);
+    }
+    const uint32_t cluster = cursor_.first;
+    handler_->SetEntry(cluster, FatFormat::kEndOfChain);
+    ++cursor_.first;
+    --freeClusterCount_;
+    return cluster;
+}
+
+void FATDriver::FreeChain(uint32_t first) {
+    if (first == 0) {
+        return;
+    }
+    const std::vector<ClusterRun> runs = ChainRuns(first);
+    for (const ClusterRun& run : runs) {
+        for (uint32_t cluster = run.first; cluster < run.end; ++cluster) {
+            DiscardBlock(ClusterBlock(cluster));
+            handler_->SetEntry(cluster, 0);
+            ++freeClusterCount_;
+        }
+    }
+}
+
+void FATDriver::WriteDirtyBlocks() {
+    Common::Error first;
+    const auto keep = [&first](const Common::Error& failure) {
+        if (!first) {
+            first = failure;
+        }
+    };
+    const auto& runs = cached_runs();
+    const uint64_t bound = uint64_t{firstDataSector_} - rootDirSectors_;
+    auto it = runs.begin();
+    if (mirrorFats_) {
+        for (; it != runs.end() && it->first < bound; ++it) {
+            CacheEntry& entry = *it->second;
+            if (!entry.dirty()) {
+                continue;
+            }
+            if (it->first < reservedSectors_) {
+                try {
+                    WriteBlock(entry, it->first);
+                } catch (const Common::Error& failure) {
+                    keep(failure);
+                }
+                continue;
+            }
+            break;
+        }
+        // From the first dirty FAT run, every cached FAT run goes to every FAT.
+        for (; it != runs.end() && it->first < bound; ++it) {
+            CacheEntry& entry = *it->second;
+            if (it->first < reservedSectors_) {
+                continue;
+            }
+            const bool wasDirty = entry.dirty();
+            bool failed = false;
+            for (uint32_t fat = 0; fat < fatCount_ && !failed; ++fat) {
+                const uint64_t place =
+                    it->first + reservedSectors_ - activeFatStart_ + uint64_t{fat} * sectorsPerFat_;
+                try {
+                    WriteBlock(entry, place);
+                } catch (const Common::Error& failure) {
+                    keep(failure);
+                    failed = true;
+                }
+            }
+            // A run that was dirty and missed a copy stays dirty, so that the next write-back
+            // writes it to every FAT again.
+            if (failed && wasDirty) {
+                entry.set_dirty(true);
+            }
+        }
+    }
+    for (; it != runs.end(); ++it) {
+        CacheEntry& entry = *it->second;
+        if (!entry.dirty()) {
+            continue;
+        }
+        try {
+            WriteBlock(entry, it->first);
+        } catch (const Common::Error& failure) {
+            keep(failure);
+        }
+    }
+    if (first) {
+        throw first;
+    }
+}
+
+FileSystemDriver* RecognizeFatVolume(Fdisk::SimpleDisk* device, uint64_t firstSector,
+                                     uint64_t sectorCount, const void* bootSector) {
+    return FATDriver::TryOpen(device, firstSector, sectorCount, bootSector);
+}

@@ -1,0 +1,167 @@
+// FATDriver: the program's own driver for FAT12, FAT16 and FAT32 volumes, over the block cache
+// of the file-system driver framework. Opening checks the boot sector and derives the FAT type
+// and the geometry; the driver then owns the volume-wide state its objects share (geometry, the
+// free-cluster count with its FSInfo copy, the FAT handler and the allocation cursor). Its
+// directory, file and iterator objects (FATDirectory, FATFile, FATIterator) serve the
+// framework's references. Block numbers are sectors counted from the volume's first sector.
+//
+// The boot sector is never written. Every change of a cached run is preceded by the framework's
+// write test (CheckWritable), so a device that refuses writes fails at the first change.
+// Chains are followed as runs of consecutive clusters; a chain that would be longer than the
+// volume's cluster count loops, and every walk stops there with 0x4000d.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "common/error.h"
+#include "common/ustring.h"
+#include "file/driver_objects.h"
+#include "file/driver_requests.h"
+#include "file/windows_dir_reference.h"
+
+// A run of clusters: first .. end - 1, and next: the continuation after the run (the FAT value
+// of its last cluster for a chain run; where the following search goes on for a free run). As
+// an input, next is where a chain walk or a search starts.
+struct ClusterRun {
+    uint32_t first = 2;
+    uint32_t end = 2;
+    uint32_t next = 2;
+};
+
+class FATDriver : public FileSystemDriverWindows {
+public:
+    class FATHandler;
+    class FATDirectory;
+    class FATFile;
+    class FATIterator;
+
+    enum class FatType : uint32_t { kFat12 = 12, kFat16 = 16, kFat32 = 32 };
+
+    // A driver for the volume, or null when the constructor raises Common::Error.
+    [[nodiscard]] static FATDriver* TryOpen(Fdisk::SimpleDisk* device, uint64_t firstSector,
+                                            uint64_t sectorCount, const void* bootSector);
+
+    // Raises 0x4000d for a volume that is not FAT or whose boot sector fails a check.
+    FATDriver(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t sectorCount,
+              const void* bootSector);
+    ~FATDriver() override;
+
+    void GetSpace(uint64_t& capacity, uint64_t& free, uint64_t& available) override;
+    void GetLabel(char16_t* buffer, uint32_t units) override;
+    [[nodiscard]] int CompareIdentifiers(const file_identifier* a,
+                                         const file_identifier* b) override;
+    // Upper-cases the key: FAT names compare without regard to case.
+    void NormalizePath(UString& path) override;
+    // "MKFF" runs MakeFirstFiles; other tags go to the framework.
+    void Control(void* request) override;
+    [[nodiscard]] DirectoryObject* CreateDirectoryObject(uint32_t id) override;
+    // Copies the dirty FAT sectors into every FAT when the FATs are mirrored, then writes the
+    // other dirty runs. A run whose write fails stays dirty; the first failure is raised.
+    void WriteDirtyBlocks() override;
+    // The cluster when valid, else 2: where free-space searches start.
+    [[nodiscard]] virtual uint32_t ClampCluster(uint32_t cluster);
+
+    // The current free-cluster count (FSInfo when usable, else one scan of the FAT). Raises
+    // 0x4000d when mustBeValid is set and the FSInfo sector turns out invalid.
+    [[nodiscard]] uint32_t GetFreeClusterCount(bool mustBeValid);
+    // One free cluster, already marked end of chain; 0x40004 when the volume is full.
+    [[nodiscard]] uint32_t AllocateCluster();
+    // Frees the chain from `first` (0 frees nothing), dropping its cached data unwritten. The
+    // chain is walked whole before anything changes: a looping one raises 0x4000d.
+    void FreeChain(uint32_t first);
+    // Moves the root entries of the two 8.3 names (the second may be null) to entries 0 and 1.
+    void MakeFirstFiles(const char16_t* firstName, const char16_t* secondName);
+
+    // The runs of the chain from `first`, in chain order; 0x4000d when it holds more clusters
+    // than the volume (a loop).
+    [[nodiscard]] std::vector<ClusterRun> ChainRuns(uint32_t first);
+
+    [[nodiscard]] bool IsValidCluster(uint32_t cluster) const noexcept {
+        return cluster - 2 < clusterCount_;
+    }
+    [[nodiscard]] uint64_t ClusterBlock(uint32_t cluster) const noexcept {
+        return uint64_t{cluster - 2} * sectorsPerCluster_ + firstDataSector_;
+    }
+    [[nodiscard]] uint32_t cluster_bytes() const noexcept {
+        return sectorsPerCluster_ * sector_size();
+    }
+    [[nodiscard]] bool is_fat32() const noexcept { return rootCluster_ != 0; }
+    [[nodiscard]] FatType fat_type() const noexcept { return type_; }
+    [[nodiscard]] uint32_t cluster_count() const noexcept { return clusterCount_; }
+    [[nodiscard]] uint32_t root_cluster() const noexcept { return rootCluster_; }
+    [[nodiscard]] uint32_t sectors_per_cluster() const noexcept { return sectorsPerCluster_; }
+    [[nodiscard]] uint32_t reserved_sectors() const noexcept { return reservedSectors_; }
+    [[nodiscard]] uint32_t sectors_per_fat() const noexcept { return sectorsPerFat_; }
+    [[nodiscard]] uint32_t fat_count() const noexcept { return fatCount_; }
+    [[nodiscard]] uint32_t active_fat_start() const noexcept { return activeFatStart_; }
+    [[nodiscard]] uint32_t root_directory_sectors() const noexcept { return rootDirSectors_; }
+    [[nodiscard]] uint32_t first_data_sector() const noexcept { return firstDataSector_; }
+    [[nodiscard]] uint32_t fsinfo_sector() const noexcept { return fsInfoSector_; }
+    [[nodiscard]] bool mirrors_fats() const noexcept { return mirrorFats_; }
+    [[nodiscard]] FATHandler& handler() const noexcept { return *handler_; }
+    [[nodiscard]] ClusterRun& allocation_cursor() noexcept { return cursor_; }
+    [[nodiscard]] FATDirectory& Directory(uint32_t id);
+    // Whether a cached run starting at the block is referenced.
+    [[nodiscard]] bool RunReferenced(uint64_t block);
+
+private:
+    // The label bytes of the root's label entry or of the boot sector.
+    void ReadLabelBytes(uint8_t (&label)[11]);
+    // Writes the free count into the FSInfo sector when it changed during the mount.
+    void StoreFreeCount();
+
+    uint32_t clusterCount_ = 0;
+    uint32_t rootCluster_ = 0;
+    uint32_t sectorsPerCluster_ = 0;
+    uint32_t reservedSectors_ = 0;
+    uint32_t fsInfoSector_ = 0;
+    uint32_t sectorsPerFat_ = 0;
+    uint32_t fatCount_ = 0;
+    uint32_t activeFatStart_ = 0;
+    uint32_t rootDirSectors_ = 0;
+    uint32_t firstDataSector_ = 0;
+    uint32_t fsInfoFreeCount_ = 0;
+    uint32_t freeClusterCount_ = 0;
+    bool freeCountKnown_ = false;
+    bool mirrorFats_ = false;
+    FatType type_ = FatType::kFat12;
+    std::unique_ptr<FATHandler> handler_;
+    ClusterRun cursor_;
+};
+
+// Reads and writes the entries of the active FAT through the block cache.
+class FATDriver::FATHandler {
+public:
+    explicit FATHandler(FATDriver& driver) noexcept : driver_(driver) {}
+    virtual ~FATHandler();
+    FATHandler(const FATHandler&) = delete;
+    FATHandler& operator=(const FATHandler&) = delete;
+
+    // From run.next: false when it is not a valid cluster; else the run of clusters linked one
+    // after the other from there, with next the FAT value of its last cluster.
+    [[nodiscard]] virtual bool NextRun(ClusterRun& run) = 0;
+    // Free clusters from run.next on (wrapping to 2 when `wrap`): run.first .. run.end - 1 and
+    // run.next where the next search goes on; false when none is found after one pass.
+    [[nodiscard]] virtual bool FindFreeRun(ClusterRun& run, bool wrap) = 0;
+    // Writes one entry (the write test first) and marks its block dirty.
+    virtual void SetEntry(uint32_t cluster, uint32_t value) = 0;
+    [[nodiscard]] virtual uint32_t CountFree() = 0;
+    // The value of one entry (masked as the type reads it).
+    [[nodiscard]] virtual uint32_t GetEntry(uint32_t cluster) = 0;
+
+protected:
+    FATDriver& driver_;
+};
+
+[[nodiscard]] std::unique_ptr<FATDriver::FATHandler> MakeFat12Handler(FATDriver& driver);
+[[nodiscard]] std::unique_ptr<FATDriver::FATHandler> MakeFat16Handler(FATDriver& driver);
+[[nodiscard]] std::unique_ptr<FATDriver::FATHandler> MakeFat32Handler(FATDriver& driver);
+
+// The error callers catch to tell an absent name from other failures (0x40011).
+class FileNotFound : public Common::Error {
+public:
+    explicit FileNotFound(uint64_t tag);
+};

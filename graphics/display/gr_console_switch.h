@@ -1,0 +1,20 @@
+// Console switching. The keyboard puts the virtual terminal into process-controlled switching
+// with SIGUSR2 for both the release and the acquire request, handled by GrVtSignalHandler. The
+// handler only notes the request and wakes the GUI thread (it may interrupt that thread anywhere,
+// even inside a region operation or a drawing); the GUI thread answers at its next wait for
+// input, in GrAnswerConsoleSwitch:
+// - while active (the user asks to switch away): the cursor is taken off and hidden, the display
+//   becomes inactive (nothing is drawn from now on) and the console is let go (VT_RELDISP 1);
+// - while inactive (the console comes back): the return is acknowledged (VT_RELDISP VT_ACKACQ),
+//   the display becomes active, the keyboard re-reads its lock-key LEDs, the root window is
+//   invalidated with its children, forced, so that everything is repainted, and the cursor may
+//   show again.
+// A failed answer sounds the bell.
+#pragma once
+
+// Async-signal-safe; other signals than SIGUSR2 are ignored.
+void GrVtSignalHandler(int signal);
+// Answers a noted request; run by the GUI thread with the global GUI lock held.
+void GrAnswerConsoleSwitch();
+// A request is waiting for its answer.
+[[nodiscard]] bool GrConsoleSwitchRequested();
