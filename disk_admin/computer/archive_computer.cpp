@@ -136,7 +136,14 @@ arc_pln_disk* archive_disk::plain_view() {
         view_unavailable_ = true;
         return nullptr;
     }
-    plain_view_ = std::make_unique<arc_pln_disk>(std::move(reader));
+    // The disk's transfers count sectors of the size its record gives: a reader of another
+    // sector size (or of none) would read past the caller's buffer.
+    auto view = std::make_unique<arc_pln_disk>(std::move(reader));
+    if (!view->present() || view->GetSectorSize() != GetSectorSize()) {
+        view_unavailable_ = true;
+        return nullptr;
+    }
+    plain_view_ = std::move(view);
     if (has_table_) {
         partition_walker walk(plain_view_.get(),
                               partition_walker::kScratch | partition_walker::kNoIds);

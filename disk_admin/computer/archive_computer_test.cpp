@@ -14,6 +14,7 @@
 #include "disk_admin/testing/mbr_oracles.h"
 #include "disk_admin/testing/test_facet.h"
 #include "fdisk/ver2/testing/open_image.h"
+#include "fdisk/ver2/testing/sparse_disk.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
 
@@ -304,6 +305,19 @@ TEST(ArchiveComputerView, WithoutReaderUnavailableOnce) {
     EXPECT_EQ(facet->opens, 1U);
     std::vector<uint8_t> sector(512);
     EXPECT_EQ(disk->device_io(Fdisk::SimpleDisk::kRead, 0, sector.data(), 1).GetCode(), 0x1003E9U);
+    computer->destroy();
+
+    // A reader whose sector size is not the record's gives no view: the disk's transfers count
+    // the record's sectors.
+    facet = new TestFacet;
+    facet->AddDisk(1, 1000, 512).reader =
+        std::make_shared<Fdisk::Testing::SparseDisk>(1001, 4096, Fdisk::Geometry{63, 254, 0});
+    computer = da_create_archive_computer(facet, nullptr);
+    disk = static_cast<archive_disk*>(computer->first_disk());
+    EXPECT_EQ(archive_plain_view(disk), nullptr);
+    EXPECT_TRUE(disk->view_unavailable());
+    EXPECT_EQ(disk->device_io(Fdisk::SimpleDisk::kRead, 0, sector.data(), 1).GetCode(), 0x1003E9U);
+
     // A view without a reader fails the same way.
     arc_pln_disk bare(nullptr);
     EXPECT_FALSE(bare.present());
