@@ -20,6 +20,9 @@ public:
     void destroy() override;
     virtual void before_destroy() {}
 
+    // Brings the volume holders up to date (volume_rescan.h).
+    [[nodiscard]] bool rescan_volumes() override;
+
     [[nodiscard]] uint32_t probe_state() const { return probe_state_; }
     void set_probe_state(uint32_t state) { probe_state_ = state; }
     void set_changes_allowed(uint32_t value) { changes_allowed_ = value; }

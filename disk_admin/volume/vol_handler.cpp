@@ -5,6 +5,7 @@
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_operations.h"
+#include "disk_admin/holder/partition_holder.h"
 
 namespace {
 
@@ -208,6 +209,21 @@ bool vol_handler::attach_to_holder(const holder& h) {
     first_sector_ = h.start();
     disk_serial_ = disk->serial_id();
     return true;
+}
+
+bool vol_handler::bind_volume(holder& h, uint32_t /*unused*/, const da_model_volume& volume) {
+    constexpr uint32_t kModelSectorSize = 512;
+    const std::shared_ptr<Fdisk::IdObject> object = Fdisk::Old::disk_object_of(h);
+    if (!object)
+        return false;
+    std::shared_ptr<Fdisk::IdObject> location =
+        Fdisk::Old::make_location(object, volume.first_sector, volume.size, kModelSectorSize);
+    if (!location)
+        return false;
+    if (auto* partition = dynamic_cast<partition_holder*>(&h))
+        partition->set_model_location(std::move(location));
+    set_volume_id(volume.volume_id.data());
+    return attach(h.disk(), volume.first_sector, volume.size, h.assigned_letter());
 }
 
 void vol_handler::set_geometry(const Fdisk::SimpleDisk& disk, uint64_t size) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "disk_admin/disk/smart_op_disk.h"
+#include "disk_admin/volume/model_bridge.h"
 
 class holder;
 struct holder_extent;
@@ -93,6 +94,12 @@ public:
                                       uint8_t letter) {
         return false;
     }
+
+    // Binds the handler to a volume of the disk model: a model location over the volume's range
+    // (512-byte sectors) made through the holder's model object and kept in the holder, the
+    // volume's id, then attach at the volume's first sector. The second argument is not read.
+    [[nodiscard]] virtual bool bind_volume(holder& h, uint32_t unused,
+                                           const da_model_volume& volume);
 
     // Takes the volume for an operation with the request's bits (kTaken, kKeptTaken,
     // kCheckOnly): locks it when it is open, asking the lock question when that fails, and
