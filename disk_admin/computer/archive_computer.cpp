@@ -18,6 +18,8 @@ constexpr uint64_t kTagNoView = 0x4152434844000002ull;
 constexpr uint8_t kNoSlot = 4;
 constexpr uint32_t kNoItem = UINT32_MAX;
 
+// The largest sector size of an archived disk.
+constexpr uint32_t kMaxSectorSize = 4096;
 // The largest head and sector numbers a geometry can hold.
 constexpr uint32_t kMaxGeometryValue = 255;
 
@@ -101,9 +103,10 @@ void archive_disk::fill_from_record(archive_computer* computer) {
     archive_disk_record record;
     if (facet->item_info(item_, &record))
         return;
-    // The record is outside data: a sector size that is none leaves the disk unreadable with
+    // The record is outside data: a sector size that is none, or one larger than any disk's
+    // (the layer's shared sector buffer would grow to it), leaves the disk unreadable with
     // nothing taken.
-    if (!set_sector_size(record.sector_size())) {
+    if (record.sector_size() > kMaxSectorSize || !set_sector_size(record.sector_size())) {
         readable_ = false;
         return;
     }

@@ -152,7 +152,13 @@ TEST(ArchiveComputer, OutsideRecordsTakenWithCare) {
     facet->AddDisk(2, 1000, 512).disk.set_word(archive_disk_record::kGeometryAt + 8, 0);
     facet->AddDisk(3, 1000, 512).disk.set_word(archive_disk_record::kGeometryAt + 4, 300);
     facet->AddDisk(4, 1000).fails = true;
+    facet->AddDisk(5, 1000, 1u << 31);  // a power of two, but no disk's sector size
     archive_computer* computer = da_create_archive_computer(facet, nullptr);
+    // Number 0 for both: the huge sector size's disk goes behind the failed record's.
+    auto* huge = static_cast<archive_disk*>(computer->first_disk()->next_disk()->next_disk());
+    EXPECT_EQ(huge->item(), 4U);
+    EXPECT_FALSE(huge->readable());
+    EXPECT_EQ(huge->GetSectorSize(), 512U);
     auto* disk = static_cast<archive_disk*>(computer->first_disk());
     // A failed record leaves number 0; the disk stays and is ordered by it.
     ASSERT_NE(disk, nullptr);
@@ -162,7 +168,7 @@ TEST(ArchiveComputer, OutsideRecordsTakenWithCare) {
     EXPECT_EQ(disk->GetSectorSize(), 512U);
     disk = static_cast<archive_disk*>(disk->next_disk());
     EXPECT_EQ(disk->item(), 3U);  // the failed record
-    disk = static_cast<archive_disk*>(disk->next_disk());
+    disk = static_cast<archive_disk*>(huge->next_disk());
     EXPECT_EQ(disk->number(), 2U);
     EXPECT_NE(disk->GetSectorsPerTrack(), 0);  // a zero geometry is not taken
     disk = static_cast<archive_disk*>(disk->next_disk());

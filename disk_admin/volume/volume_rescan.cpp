@@ -71,8 +71,10 @@ holder* find_by_id(const holder_list& list, uint32_t id) {
     return nullptr;
 }
 
-// Gives every volume holder of the present disks' tables that has no volume a new handler.
-void create_missing_handlers(da_computer* computer) {
+// Gives every volume holder of the present disks' tables that has no volume a new handler; with
+// bind the holder's scheme-7 letter (C to Z) becomes its assigned one and the handler is bound to
+// the holder's range first.
+void create_missing_handlers(da_computer* computer, bool bind) {
     for_each_present_disk(computer, [&](stddisk& disk) {
         for (holder* h : disk_tree(disk)) {
             if (!h->is_volume() || h->volume() != nullptr)
@@ -80,6 +82,12 @@ void create_missing_handlers(da_computer* computer) {
             vol_handler* handler = computer->create_volume_handler();
             if (handler == nullptr)
                 continue;
+            if (bind) {
+                const uint8_t letter = h->letter(da_computer::kDefaultLetterScheme);
+                if (letter_in_range(letter))
+                    h->set_assigned_letter(letter);
+                (void)handler->attach_to_holder(*h);
+            }
             (void)handler->release_volume(vol_handler::kKeptTaken);
             h->attach_volume(false, handler, 0);
         }
@@ -289,28 +297,14 @@ bool rescan_platform_volumes(da_computer* computer) {
         handler->release();
     }
 
-    create_missing_handlers(computer);
+    create_missing_handlers(computer, false);
     return changed;
 }
 
 bool assign_volume_letters(da_computer* computer) {
     computer->set_options(computer->options() | da_computer::kFreeMarkedLetters |
                           da_computer::kAssignedLetters);
-    for_each_present_disk(computer, [&](stddisk& disk) {
-        for (holder* h : disk_tree(disk)) {
-            if (!h->is_volume() || h->volume() != nullptr)
-                continue;
-            vol_handler* handler = computer->create_volume_handler();
-            if (handler == nullptr)
-                continue;
-            const uint8_t letter = h->letter(da_computer::kDefaultLetterScheme);
-            if (letter_in_range(letter))
-                h->set_assigned_letter(letter);
-            (void)handler->attach_to_holder(*h);
-            (void)handler->release_volume(vol_handler::kKeptTaken);
-            h->attach_volume(false, handler, 0);
-        }
-    });
+    create_missing_handlers(computer, true);
 
     if (stddisk* pseudo = computer->volume_disk()) {
         for (holder* h = pseudo->holder_snapshot().first(); h != nullptr; h = h->next_holder) {
