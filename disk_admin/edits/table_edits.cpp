@@ -6,6 +6,7 @@
 #include "disk_admin/chs/disk_chs.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/edits/boot_entry_eraser.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_ids.h"
 #include "disk_admin/holder/partition_entry.h"
@@ -294,6 +295,9 @@ Fdisk::Error remove_partition(partition_holder* partition, bool apply, bool take
                               removal_record* record, bool force) {
     if (partition == nullptr || partition->parent() == nullptr)
         return {};
+    // A stored boot entry inside the partition goes with it.
+    if (apply || force)
+        boot_entry_tracker::erase_for_holder(*partition, force);
     stddisk* disk = partition->disk();
     table_holder* parent = partition->parent();
     partition_entry& entry = parent->entry(partition->index());

@@ -3,6 +3,7 @@
 // a refresh in write mode; creations that would damage the layout are refused.
 #include "disk_admin/edits/table_edits.h"
 
+#include "disk_admin/edits/boot_entry_eraser.h"
 #include "disk_admin/edits/removal_marks.h"
 #include "disk_admin/edits/type_normalisation.h"
 
@@ -189,6 +190,18 @@ TEST_F(TableEdits, UnappliedEditsWriteNothingUntilAWriteRefresh) {
                   {4, 10240, 8192, 0x07, true},
                   {5, 32768, 4096, 0x83, false},
                   {6, 53248, 4096, 0x0C, false}});
+}
+
+TEST_F(TableEdits, RemovalErasesTheBootEntryWhenAppliedOrForced) {
+    static std::vector<std::pair<uint64_t, bool>> erased;
+    erased.clear();
+    const boot_entry_tracker::eraser previous = boot_entry_tracker::install_erase_for_holder(
+        [](holder& h, bool force) { erased.emplace_back(h.start(), force); });
+    ASSERT_TRUE(remove_partition(At(53248), false, false, nullptr, false).IsEmpty());
+    ASSERT_TRUE(remove_partition(At(32768), false, false, nullptr, true).IsEmpty());
+    ASSERT_TRUE(remove_partition(At(10240), true, false, nullptr, false).IsEmpty());
+    (void)boot_entry_tracker::install_erase_for_holder(previous);
+    EXPECT_EQ(erased, (std::vector<std::pair<uint64_t, bool>>{{32768, true}, {10240, false}}));
 }
 
 TEST_F(TableEdits, DamagingCreationsAreRefused) {

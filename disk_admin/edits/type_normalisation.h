@@ -15,8 +15,8 @@ class stddisk;
 // FAT16 type by size, every extended entry 0x05; with lba the MBR's FAT entries and its
 // extended entry then take their LBA types where needed. With apply the changed tables are
 // written. Answers the refresh's result.
-[[nodiscard]] Fdisk::Error normalize_partition_types(da_computer* computer, bool lba,
-                                                     stddisk* disk, bool apply);
+[[nodiscard]] Fdisk::Error normalize_partition_types(da_computer* computer, bool lba, stddisk* disk,
+                                                     bool apply);
 // One holder's type into the LBA class (lba) or the CHS class of its kind.
 [[nodiscard]] Fdisk::Error set_type_class(holder& h, bool lba, bool apply);
 // The FAT16 type of a partition by its size: 0x04 below 65,536 sectors, else 0x06; 0x06 for a
