@@ -5,6 +5,9 @@
 // Input: a disk as mbr_input.h describes it (the mbr target's input); bits 2-3 of byte 0 choose
 // which tables are marked modified before the write-back (0 all, 1 none, 2 the root only, 3 all
 // but the root).
+// The re-read disk then takes a few edits, their ranges from the input's last bytes: a primary
+// and a logical partition are created (a created partition overlaps no partition or table of
+// the tree), the first partition is removed and the next hidden.
 // Nothing may crash, hang or leak; reading and refreshing write nothing; the write-back writes
 // only whole table sectors of the tree (the MBR in sector 1 behind an EZ-Drive overlay), none
 // inside a partition of it; the written disk walks again.
@@ -17,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "disk_admin/edits/table_edits.h"
+#include "disk_admin/holder/partition_entry.h"
+#include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/testing/sparse_plain_disk.h"
 #include "disk_admin/testing/test_computer.h"
@@ -54,6 +60,47 @@ void MarkTables(table_holder* root, uint32_t mode) {
         if (mode == 0 || (mode == 2 && is_root) || (mode == 3 && !is_root))
             h.set_modified(true);
     });
+}
+
+uint32_t Word(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+           uint32_t(bytes[3]) << 24;
+}
+
+// A created partition stays clear of every other partition and of every table.
+void CheckClear(stddisk& disk, const partition_holder* created) {
+    if (created == nullptr)
+        return;
+    for_each_tree_holder(disk.current_root(), [&](holder& h) {
+        if (&h == created)
+            return;
+        const uint64_t size = h.is_table() ? 1 : h.size();
+        if (size != 0 && ranges_overlap(h.start(), size, created->start(), created->size()))
+            Fail("a created partition overlaps the holder at " + std::to_string(h.start()));
+    });
+}
+
+void Edit(stddisk& disk, const uint8_t* data, size_t size) {
+    if (size < kHeader + 12)
+        return;
+    const uint8_t* tail = data + size - 12;
+    const uint64_t start = Word(tail);
+    const uint64_t count = Word(tail + 4) & 0xFFFFF;
+    const uint64_t lead = Word(tail + 8) & 0xFFFF;
+    CheckClear(disk,
+               create_partition(start, start, count, true, &disk, 0x83, nullptr, true, 4, nullptr));
+    CheckClear(disk, create_partition(start + count, lead, count, false, &disk, 0x07, nullptr,
+                                      tail[8] & 1, tail[9] & 7, nullptr));
+    std::vector<holder*> partitions;
+    for_each_tree_holder(disk.current_root(), [&](holder& h) {
+        if (!h.is_table() && h.parent() != nullptr)
+            partitions.push_back(&h);
+    });
+    if (!partitions.empty())
+        (void)remove_partition(dynamic_cast<partition_holder*>(partitions[0]), tail[10] & 1, false,
+                               nullptr, false);
+    if (partitions.size() > 1)
+        (void)set_hide_code(*partitions[1], partition_entry::kHiddenType, tail[11] & 1);
 }
 
 }  // namespace
@@ -116,5 +163,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* reread = new SparsePlainDisk(std::move(copy));
     again.append_disk(reread);
     (void)refresh_holders(&again, 0, nullptr);
+    Edit(*reread, data, size);
     return 0;
 }

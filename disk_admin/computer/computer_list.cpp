@@ -1,5 +1,7 @@
 #include "disk_admin/computer/computer_list.h"
 
+#include <cstdlib>
+
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/util/linked_list.h"
 
@@ -7,6 +9,16 @@ namespace {
 da_computer* g_first = nullptr;
 da_computer* g_last = nullptr;
 da_computer* g_local = nullptr;
+da_computer* g_emulated = nullptr;
+
+// At exit every computer still in the list is destroyed, the last first.
+void destroy_all_at_exit() {
+    while (da_computer* computer = g_last)
+        computer->destroy();
+}
+
+[[maybe_unused]] const int g_exit_handler = std::atexit(destroy_all_at_exit);
+
 }  // namespace
 
 void register_computer(da_computer* computer) {
@@ -15,6 +27,7 @@ void register_computer(da_computer* computer) {
     da_list::link_after<da_computer, &da_computer::next_computer_, &da_computer::prev_computer_>(
         g_first, g_last, computer, g_last);
     computer->registered_ = true;
+    computer->set_life_tag(fdisk_object::kRegistered);
 }
 
 void unregister_computer(da_computer* computer) {
@@ -42,4 +55,69 @@ da_computer* da_local_computer() {
 
 void set_local_computer_pointer(da_computer* computer) {
     g_local = computer;
+}
+
+da_computer* da_emulated_computer() {
+    return g_emulated;
+}
+
+void set_emulated_computer_pointer(da_computer* computer) {
+    g_emulated = computer;
+}
+
+void forget_program_wide_pointers(const da_computer* computer) {
+    if (g_local == computer)
+        g_local = nullptr;
+    if (g_emulated == computer)
+        g_emulated = nullptr;
+}
+
+void da_destroy_computers(da_computer_predicate predicate) {
+    da_computer* computer = g_first;
+    while (computer != nullptr) {
+        da_computer* next = computer->next_computer();
+        if (predicate == nullptr || predicate(computer))
+            computer->destroy();
+        computer = next;
+    }
+}
+
+da_computer* da_find_computer(uint32_t computer_id) {
+    for (da_computer* c = g_first; c != nullptr; c = c->next_computer()) {
+        if (c->computer_id() == computer_id)
+            return c;
+    }
+    return nullptr;
+}
+
+da_computer* da_find_computer_by_identifier(uint64_t identifier, da_computer* computer) {
+    if (identifier == 0)
+        return computer;
+    for (da_computer* c = g_first; c != nullptr; c = c->next_computer()) {
+        if (!c->differs_from(identifier))
+            return c;
+    }
+    return nullptr;
+}
+
+uint32_t da_computer_id(const da_computer* computer) {
+    return computer != nullptr ? computer->computer_id() : 0;
+}
+
+void da_save_free_letters() {
+    for (da_computer* c = g_first; c != nullptr; c = c->next_computer())
+        c->set_free_letters_working(c->free_letters());
+}
+
+void da_restore_free_letters() {
+    for (da_computer* c = g_first; c != nullptr; c = c->next_computer())
+        c->set_free_letters(c->free_letters_working());
+}
+
+bool da_any_can_create() {
+    for (da_computer* c = g_first; c != nullptr; c = c->next_computer()) {
+        if (c->can_create_somewhere())
+            return true;
+    }
+    return false;
 }

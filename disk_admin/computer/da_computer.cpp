@@ -5,6 +5,7 @@
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/util/linked_list.h"
+#include "disk_admin/walker/table_trees.h"
 
 namespace {
 // Computer ids: each constructed computer takes the counter's value, the first 1.
@@ -14,11 +15,24 @@ std::atomic<uint32_t> g_computer_ids{1};
 da_computer::da_computer() : computer_id_(g_computer_ids.fetch_add(1)) {}
 
 da_computer::~da_computer() {
+    change_records_.clear();
+    for (stddisk* disk : spare_disks_)
+        delete disk;
+    spare_disks_.clear();
     while (stddisk* disk = last_disk_)
         delete disk;  // leaves the list on its own
+    volume_disk_ = nullptr;
     unregister_computer(this);
-    if (da_local_computer() == this)
-        set_local_computer_pointer(nullptr);
+    forget_program_wide_pointers(this);
+}
+
+void da_computer::destroy() {
+    if (!keeps_tables()) {
+        for (stddisk* disk = first_disk_; disk != nullptr; disk = disk->next_disk())
+            discard_tables(*disk);
+    }
+    unregister_computer(this);
+    fdisk_object::destroy();
 }
 
 void da_computer::append_disk(stddisk* disk) {

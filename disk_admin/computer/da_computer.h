@@ -7,10 +7,25 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
+
+#include "disk_admin/computer/fdisk_object.h"
 
 class stddisk;
+class vol_handler;
 
-class da_computer {
+// What a disk or volume reported as changed: a range of a disk (disk_number not 0) or a volume
+// (disk_number 0). update binds each record to the disk it concerns and re-reads that disk.
+struct change_record {
+    uint32_t disk_number = 0;
+    uint32_t volume_number = 0;
+    stddisk* disk = nullptr;  // the bound disk
+    uint64_t first = 0;
+    uint64_t count = 0;
+    bool operator==(const change_record&) const = default;
+};
+
+class da_computer : public fdisk_object {
 public:
     // Bits of options.
     static constexpr uint32_t kFreeMarkedLetters = 0x2;    // letters of marked partitions free
@@ -26,10 +41,12 @@ public:
 
     // Takes the next computer id (the first is 1).
     da_computer();
-    // Deletes the computer's disks and leaves the computer list.
-    virtual ~da_computer();
-    da_computer(const da_computer&) = delete;
-    da_computer& operator=(const da_computer&) = delete;
+    // Deletes the computer's change records, spare disks and disks and leaves the computer
+    // list; the local computer's pointer no longer names it.
+    ~da_computer() override;
+    // Throws both tables of every disk away (unless the computer keeps its tables), leaves the
+    // computer list and deletes the computer.
+    void destroy() override;
 
     [[nodiscard]] da_computer* next_computer() const { return next_computer_; }
     [[nodiscard]] da_computer* prev_computer() const { return prev_computer_; }
@@ -44,16 +61,86 @@ public:
     // Takes a disk of this computer out of the list; the disk belongs to no computer afterwards.
     void unlink_disk(stddisk* disk);
 
+    // The operations of the computer kinds, in their order.
+    // Whether the computer is not the one that the identifier names.
+    [[nodiscard]] virtual bool differs_from(uint64_t identifier) const { return identifier != 0; }
+    // A new handler for a partition's volume, or null (then the partition has none).
+    [[nodiscard]] virtual vol_handler* create_volume_handler() { return nullptr; }
     // Whether the computer's disks keep their tables when the computer goes (the table trees
     // then belong to something else), and whether the holder refresh applies to it.
     [[nodiscard]] virtual bool keeps_tables() const { return false; }
+    // Whether the analysis of the partitions' file systems goes to the program-wide callback.
+    [[nodiscard]] virtual bool delegates_file_systems() const { return false; }
     [[nodiscard]] virtual bool refreshes_holders() const { return true; }
     [[nodiscard]] virtual bool allows_changes() const { return false; }
-    // Records that count sectors from first of the disk with the number changed, and notifies.
+
+    // Bits of pending_changes.
+    static constexpr uint32_t kDisksChanged = 1;
+    static constexpr uint32_t kVolumesChanged = 2;
+    // The change marks, safe from any thread: each takes the DA lock and sets the program-wide
+    // changes-pending flag. mark_disk_changed records the whole disk, mark_range_changed the
+    // count sectors from first, mark_volume_changed the volume (none for number 0).
+    virtual void mark_disks_changed();
+    virtual void mark_volumes_changed();
+    virtual void mark_disk_changed(uint32_t disk_number);
+    virtual void mark_range_changed(uint32_t disk_number, uint64_t first, uint64_t count);
+    virtual void mark_volume_changed(uint32_t volume_number);
+    // Finds disks that appeared since the last discovery; true when some were added.
+    [[nodiscard]] virtual bool discover_disks(uint32_t flags) { return false; }
+    [[nodiscard]] virtual bool probe(uint32_t flags) { return true; }
+    // Brings the computer's volume holders up to date; true when volumes changed.
+    [[nodiscard]] virtual bool rescan_volumes() { return false; }
+    // The number of disks the computer can create; false when it cannot tell.
+    [[nodiscard]] virtual bool disk_count(uint32_t* count) {
+        *count = 0;
+        return false;
+    }
+    // A new disk for the number (1 and up), or null.
+    [[nodiscard]] virtual stddisk* create_disk(uint32_t number) { return nullptr; }
+    [[nodiscard]] virtual uint32_t letter_mask() const { return 0; }
+    // The platform's own list of volumes: the number of the volume at a location, the count, and
+    // a counted reference to a volume's handler (the caller releases it).
+    [[nodiscard]] virtual uint32_t volume_number_of(uint32_t a, uint32_t b, uint32_t c) {
+        return 0;
+    }
+    [[nodiscard]] virtual bool volume_count(uint32_t* count) {
+        *count = 0;
+        return false;
+    }
+    [[nodiscard]] virtual vol_handler* volume_handler(uint32_t number) { return nullptr; }
+    // The same marks, each followed by the change notification.
+    virtual void mark_disks_changed_and_notify();
+    virtual void mark_volumes_changed_and_notify();
+    virtual void mark_disk_changed_and_notify(uint32_t disk_number);
     virtual void mark_range_changed_and_notify(uint32_t disk_number, uint64_t first,
-                                               uint64_t count) = 0;
-    // Records that the volume with the number changed, and notifies.
-    virtual void mark_volume_changed_and_notify(uint32_t volume_number) = 0;
+                                               uint64_t count);
+    virtual void mark_volume_changed_and_notify(uint32_t volume_number);
+
+    // Called after drive letters were applied.
+    virtual void after_letters() {}
+
+    // Under the DA lock: the pending bits, cleared. The records stay the caller's to bind.
+    [[nodiscard]] uint32_t take_pending_changes();
+    // The change records; read and changed under the DA lock.
+    [[nodiscard]] std::list<change_record>& change_records() { return change_records_; }
+    // While not 0, update changes nothing.
+    [[nodiscard]] uint32_t update_blocked() const { return update_blocked_; }
+    void set_update_blocked(uint32_t value) { update_blocked_ = value; }
+    // Masks of free drive letters, bit 0 for C up to Z.
+    [[nodiscard]] uint32_t free_letters() const { return free_letters_; }
+    void set_free_letters(uint32_t mask) { free_letters_ = mask; }
+    [[nodiscard]] uint32_t free_letters_working() const { return free_letters_working_; }
+    void set_free_letters_working(uint32_t mask) { free_letters_working_ = mask; }
+    // A letter change was applied to a mounted volume.
+    [[nodiscard]] bool letters_changed() const { return letters_changed_; }
+    void set_letters_changed(bool on) { letters_changed_ = on; }
+    [[nodiscard]] uint32_t archive_word() const { return archive_word_; }
+    void set_archive_word(uint32_t value) { archive_word_ = value; }
+    // The volume pseudo-disk (always the last disk of the list), or null.
+    [[nodiscard]] stddisk* volume_disk() const { return volume_disk_; }
+    void set_volume_disk(stddisk* disk) { volume_disk_ = disk; }
+    // A second list of disks, owned by the computer and deleted with it.
+    [[nodiscard]] std::list<stddisk*>& spare_disks() { return spare_disks_; }
 
     [[nodiscard]] uint32_t computer_id() const { return computer_id_; }
     [[nodiscard]] uint32_t options() const { return options_; }
@@ -77,4 +164,16 @@ private:
     uint32_t options_ = 0;
     uint32_t letter_scheme_ = kDefaultLetterScheme;
     bool can_create_somewhere_ = false;
+    std::list<change_record> change_records_;
+    uint32_t pending_changes_ = 0;
+    uint32_t update_blocked_ = 0;
+    uint32_t free_letters_ = 0;
+    uint32_t free_letters_working_ = 0;
+    bool letters_changed_ = false;
+    uint32_t archive_word_ = 0;
+    stddisk* volume_disk_ = nullptr;
+    std::list<stddisk*> spare_disks_;
 };
+
+// Sets or clears bits of the computer's options; answers the new options.
+uint32_t set_computer_options(da_computer* computer, uint32_t bits, bool on);

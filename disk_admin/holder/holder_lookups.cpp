@@ -4,6 +4,7 @@
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
+#include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/tree_iteration.h"
 
 namespace {
@@ -116,6 +117,14 @@ holder* find_holder_by_range(const stddisk* disk, uint64_t start, uint64_t size)
 
 holder* find_holder_by_type(uint32_t type) {
     return first_listed(nullptr, [type](const holder& h) { return h.type() == type; });
+}
+
+holder* find_holder_by_volume_number(const da_computer* computer, uint32_t number) {
+    if (number == 0)
+        return nullptr;
+    return first_listed(computer, [number](const holder& h) {
+        return h.volume() != nullptr && h.volume()->disk_number() == number;
+    });
 }
 
 holder* find_holder_by_letter(const da_computer* computer, uint8_t letter, uint32_t scheme) {

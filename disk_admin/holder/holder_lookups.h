@@ -32,6 +32,8 @@ class stddisk;
 [[nodiscard]] holder* find_holder_by_range(const stddisk* disk, uint64_t start, uint64_t size);
 // The first holder of the type, and the first of the computer with the letter in the scheme.
 [[nodiscard]] holder* find_holder_by_type(uint32_t type);
+// The holder whose volume has the volume number (the mount managers' number); null for 0.
+[[nodiscard]] holder* find_holder_by_volume_number(const da_computer* computer, uint32_t number);
 [[nodiscard]] holder* find_holder_by_letter(const da_computer* computer, uint8_t letter,
                                             uint32_t scheme);
 

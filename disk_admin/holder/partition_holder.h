@@ -15,6 +15,10 @@
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/user_holder_data.h"
 
+namespace Fdisk {
+class IdObject;
+}  // namespace Fdisk
+
 class partition_holder : public holder {
 public:
     // A partition of the range with the id: one extent, letters reset, no assigned letter.
@@ -62,6 +66,13 @@ public:
     [[nodiscard]] uint8_t raw_letter(uint32_t scheme) const { return letters_[scheme]; }
     [[nodiscard]] uint32_t raw_value(uint32_t scheme) const { return scheme_values_[scheme]; }
     [[nodiscard]] std::vector<holder_extent>& extent_records() { return extents_; }
+    // The disk-model location a volume was bound to (bind_volume), kept with the holder.
+    [[nodiscard]] const std::shared_ptr<Fdisk::IdObject>& model_location() const {
+        return model_location_;
+    }
+    void set_model_location(std::shared_ptr<Fdisk::IdObject> location) {
+        model_location_ = std::move(location);
+    }
 
 private:
     // One extent over the holder's range, letters reset, no assigned letter.
@@ -76,6 +87,7 @@ private:
     uint8_t aux_state_ = 0;
     uint32_t origin_id_ = 0;
     std::unique_ptr<user_holder_data> user_data_;
+    std::shared_ptr<Fdisk::IdObject> model_location_;
 };
 
 // The scheme a letter query of the holder uses: a scheme below 8 as it is; 8 or above the

@@ -39,22 +39,38 @@ char16_t* OpenFiles(uint8_t* owned) {
     return text;
 }
 
+uint32_t AskLock(void* object, uint32_t word, const char16_t* openFiles) {
+    g_current->lockQuestions.push_back(
+        {object, word, openFiles != nullptr ? std::u16string(openFiles) : std::u16string()});
+    return Next(g_current->lockAnswers);
+}
+
+void VolumeProgressReport(void* object, uint32_t done, uint32_t total, uint8_t /*flag*/) {
+    g_current->volumeProgress.push_back({object, done, total});
+}
+
 }  // namespace
 
 ScriptedCallbacks::ScriptedCallbacks()
     : keptIoError_(da_get_io_error_callback()),
       keptDiskInUse_(da_get_disk_in_use_callback()),
-      keptOpenFiles_(da_get_open_files_callback()) {
+      keptOpenFiles_(da_get_open_files_callback()),
+      keptLockQuestion_(da_get_lock_question_callback()),
+      keptVolumeProgress_(da_get_volume_progress_callback()) {
     g_current = this;
     da_set_io_error_callback(AskIoError);
     da_set_disk_in_use_callback(AskDiskInUse);
     da_set_open_files_callback(OpenFiles);
+    da_set_lock_question_callback(AskLock);
+    da_set_volume_progress_callback(VolumeProgressReport);
 }
 
 ScriptedCallbacks::~ScriptedCallbacks() {
     da_set_io_error_callback(keptIoError_);
     da_set_disk_in_use_callback(keptDiskInUse_);
     da_set_open_files_callback(keptOpenFiles_);
+    da_set_lock_question_callback(keptLockQuestion_);
+    da_set_volume_progress_callback(keptVolumeProgress_);
     g_current = nullptr;
 }
 

@@ -27,6 +27,20 @@ struct DiskInUseQuestion {
     bool operator==(const DiskInUseQuestion&) const = default;
 };
 
+struct LockQuestion {
+    void* object;
+    uint32_t word;
+    std::u16string openFiles;  // empty for none
+    bool operator==(const LockQuestion&) const = default;
+};
+
+struct VolumeProgress {
+    void* object;
+    uint32_t done;
+    uint32_t total;
+    bool operator==(const VolumeProgress&) const = default;
+};
+
 class ScriptedCallbacks {
 public:
     ScriptedCallbacks();
@@ -42,11 +56,16 @@ public:
     // often it was asked.
     std::u16string openFiles;
     uint32_t openFilesAsked = 0;
+    std::deque<uint32_t> lockAnswers;
+    std::vector<LockQuestion> lockQuestions;
+    std::vector<VolumeProgress> volumeProgress;
 
 private:
     da_io_error_callback keptIoError_;
     da_disk_in_use_callback keptDiskInUse_;
     da_open_files_callback keptOpenFiles_;
+    da_lock_question_callback keptLockQuestion_;
+    da_volume_progress_callback keptVolumeProgress_;
 };
 
 }  // namespace DaTesting

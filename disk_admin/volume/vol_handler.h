@@ -4,14 +4,19 @@
 // counted references: each holder that stands for the partition holds one, and the handler is
 // deleted with the last. Every root table gets one for the whole disk.
 //
-// What is declared here is the handle the holders and the partition walker use: the fields, the
-// counted reference and the device operations; the handler kinds and the take and release of a
-// volume complete it.
+// This class is the base of the handler kinds: the mount managers derive the handlers that give
+// file access to a volume and override the file-access operations; the operations here answer as
+// a handler without file access does (nothing open, nothing to lock).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "disk_admin/disk/smart_op_disk.h"
+#include "disk_admin/volume/model_bridge.h"
+
+class holder;
+struct holder_extent;
 
 class vol_handler : public smart_op_disk {
 public:
@@ -22,9 +27,15 @@ public:
     static constexpr uint32_t kCheckOnly = 8;  // a check-only take
     // Values of open_mode.
     static constexpr uint32_t kLeaveOpenMode = 2;
+    // Kinds answered by extents.
+    static constexpr uint32_t kPlainExtents = 0;
+    static constexpr uint32_t kVolumeSetExtents = 1;
+    static constexpr uint32_t kRaidSetExtents = 2;
 
     // One reference (the creator's); 512-byte sectors; nothing taken unless the flags say so.
     explicit vol_handler(uint32_t flags = 0);
+    // A handler destroyed while still taken in ignore-all mode gives its share of the ignore
+    // counters back.
     ~vol_handler() override;
 
     // The transfer over the device's sectors, with the layer's retry.
@@ -34,10 +45,77 @@ public:
     [[nodiscard]] uint32_t serial_id() const override { return disk_serial_; }
     [[nodiscard]] uint32_t question_word() const override { return volume_link_; }
     [[nodiscard]] uint64_t sector_offset() const override { return first_sector_; }
+
+    // The operations of the handler kinds, in their order; the defaults are those of a handler
+    // without file access.
+    [[nodiscard]] virtual uint32_t query_14() const { return 0; }
+    [[nodiscard]] virtual bool is_mountable() const { return false; }
     virtual void set_volume_link(uint32_t value) { volume_link_ = value; }
+    // Called after the geometry was set (set_geometry) with the disk it came from.
+    virtual void on_geometry(const Fdisk::SimpleDisk& other, uint64_t first, uint64_t count) {}
+    [[nodiscard]] virtual uint32_t detach() { return 0; }
+    [[nodiscard]] virtual uint32_t query_20() const { return 0; }
     // The class bits of the handler's kind; bit value 2 marks a volume that must be locked
     // before any other. No kind of this system has it.
     [[nodiscard]] virtual uint32_t handler_class() const { return 0; }
+    virtual void set_volume_id(const uint8_t* id) {}
+    // A new 16-byte copy of the volume id, or null.
+    [[nodiscard]] virtual std::unique_ptr<uint8_t[]> get_volume_id() const { return nullptr; }
+    [[nodiscard]] virtual uint8_t letter() const { return 0; }
+    // The extents of the volume in a new array (the caller's), their count and their kind
+    // (kPlainExtents and so on); false when the handler does not know them.
+    [[nodiscard]] virtual bool extents(std::unique_ptr<holder_extent[]>* array, uint32_t* count,
+                                       uint32_t* kind) const;
+    // The text shown with the lock question, or null.
+    [[nodiscard]] virtual std::unique_ptr<char16_t[]> open_files_text() const { return nullptr; }
+    [[nodiscard]] virtual std::unique_ptr<char16_t[]> letter_text() const { return nullptr; }
+    [[nodiscard]] virtual uint64_t sector_count() const { return 0; }
+    // The count of writes to the volume; false when the handler does not count them.
+    [[nodiscard]] virtual bool write_count(uint64_t* count) const;
+    [[nodiscard]] virtual uint32_t query_30() const { return 0; }
+    // Takes the volume for exclusive use; false when it cannot.
+    [[nodiscard]] virtual bool lock_volume() { return false; }
+    // Whether the volume could be taken for exclusive use.
+    [[nodiscard]] virtual bool check_volume() { return false; }
+    virtual void set_letter(uint8_t letter) {}
+    [[nodiscard]] virtual uint32_t apply_open_mode(bool flag) { return 0; }
+    // Whether the volume's open state is known; *state is its byte.
+    [[nodiscard]] virtual bool open_state(uint8_t* state) const;
+    // Drops the program's own file-system object on the volume; false when there was none.
+    [[nodiscard]] virtual bool close_file_system() { return false; }
+    virtual void op_37() {}
+    // Gives the exclusive use back; answers the handler's result.
+    [[nodiscard]] virtual uint64_t unlock_volume(uint32_t flags) { return 0; }
+    [[nodiscard]] virtual uint32_t query_39() const { return 0; }
+    [[nodiscard]] virtual uint32_t query_40() const { return 0; }
+    virtual void op_41() {}
+    // Binds the handler to the range of the disk and the drive letter; false when it cannot.
+    [[nodiscard]] virtual bool attach(smart_op_disk* disk, uint64_t first, uint64_t size,
+                                      uint8_t letter) {
+        return false;
+    }
+
+    // Binds the handler to a volume of the disk model: a model location over the volume's range
+    // (512-byte sectors) made through the holder's model object and kept in the holder, the
+    // volume's id, then attach at the volume's first sector. The second argument is not read.
+    [[nodiscard]] virtual bool bind_volume(holder& h, uint32_t unused,
+                                           const da_model_volume& volume);
+
+    // Takes the volume for an operation with the request's bits (kTaken, kKeptTaken,
+    // kCheckOnly): locks it when it is open, asking the lock question when that fails, and
+    // reports the volume progress unless quiet. object goes to the callbacks.
+    [[nodiscard]] bool take_volume(uint32_t request, void* object, bool quiet);
+    // Gives the request's bits back; unlocks the volume when it is no longer taken. Answers the
+    // unlock's result, or the device handle when nothing was unlocked.
+    uint64_t release_volume(uint32_t request);
+    // Sets the open mode when the current one is a mode to apply or the open state is known.
+    [[nodiscard]] bool set_open_mode(uint32_t mode);
+    // Binds to the holder's range with attach; then takes over the disk's geometry for the
+    // range, its first sector and the disk's serial id.
+    [[nodiscard]] bool attach_to_holder(const holder& h);
+    // Sector size and CHS geometry of the disk, the last sector of a range of size sectors (of
+    // sector_count when size is 0), then on_geometry.
+    void set_geometry(const Fdisk::SimpleDisk& disk, uint64_t size);
 
     // The counted reference: add_ref adds one, release drops one and deletes the handler with
     // the last.
@@ -79,3 +157,16 @@ public:
     ldm_stub_vol_handler() : vol_handler(0) {}
     [[nodiscard]] uint64_t device_handle() const override { return 1; }
 };
+
+// Taken for an operation: bit value 1 or 2, and not in ignore-all mode.
+[[nodiscard]] bool is_taken(uint32_t flags);
+[[nodiscard]] bool holder_volume_taken(const holder& h);
+[[nodiscard]] bool volume_taken(const vol_handler* handler);
+
+// The program-wide ignore counters: the volumes taken in ignore-all mode, and the takes until
+// the run ends of volumes already in that mode.
+struct da_ignore_counters {
+    uint32_t ignore_all = 0;
+    uint32_t kept_in_ignore_all = 0;
+};
+[[nodiscard]] da_ignore_counters& da_volume_ignore_counters();

@@ -1,0 +1,110 @@
+// The two records in which an archive facet describes what it holds: the 632-byte disk record and
+// the 564-byte partition info record, with the fields the layer reads. Both come from outside the
+// layer: texts are read within their record and need not end in a zero.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fdisk/ver2/byte_order.h"
+
+namespace da_archive_text {
+// The 16-bit little-endian text at the offset, up to its zero or the end of the bytes.
+inline std::u16string read(const uint8_t* bytes, size_t size, size_t at) {
+    std::u16string text;
+    for (size_t i = at; i + 1 < size; i += 2) {
+        const char16_t unit = static_cast<char16_t>(Fdisk::GetLittleEndian16(&bytes[i]));
+        if (unit == 0)
+            break;
+        text.push_back(unit);
+    }
+    return text;
+}
+}  // namespace da_archive_text
+
+struct archive_disk_record {
+    static constexpr size_t kSize = 632;
+    static constexpr size_t kNumberAt = 0;
+    static constexpr size_t kLastSectorAt = 4;
+    static constexpr size_t kGeometryAt = 8;  // 12 bytes: cylinders (32), heads (32), sectors (32)
+    static constexpr size_t kSectorSizeAt = 20;
+    static constexpr size_t kBiosValidAt = 24;
+    static constexpr size_t kBiosNumberAt = 25;
+    static constexpr size_t kAddressAt = 28;  // bus kind, major, minor, unit
+    static constexpr size_t kNameAt = 44;
+    static constexpr size_t kNameLength = 64;
+    static constexpr size_t kArchiveWordAt = 108;
+    static constexpr size_t kDiskNameAt = 112;
+    static constexpr size_t kTableFlagAt = 624;
+    static constexpr size_t kTableFlag2At = 628;
+
+    std::array<uint8_t, kSize> bytes{};
+
+    [[nodiscard]] uint32_t word(size_t at) const { return Fdisk::GetLittleEndian32(&bytes[at]); }
+    void set_word(size_t at, uint32_t value) { Fdisk::PutLittleEndian32(&bytes[at], value); }
+
+    [[nodiscard]] uint32_t number() const { return word(kNumberAt); }
+    [[nodiscard]] uint32_t last_sector() const { return word(kLastSectorAt); }
+    [[nodiscard]] uint32_t cylinders() const { return word(kGeometryAt); }
+    [[nodiscard]] uint32_t heads() const { return word(kGeometryAt + 4); }
+    [[nodiscard]] uint32_t sectors_per_track() const { return word(kGeometryAt + 8); }
+    [[nodiscard]] uint32_t sector_size() const { return word(kSectorSizeAt); }
+    [[nodiscard]] bool bios_valid() const { return bytes[kBiosValidAt] != 0; }
+    [[nodiscard]] uint8_t bios_number() const { return bytes[kBiosNumberAt]; }
+    [[nodiscard]] uint32_t address(size_t index) const { return word(kAddressAt + 4 * index); }
+    [[nodiscard]] const char* name() const {
+        return reinterpret_cast<const char*>(&bytes[kNameAt]);
+    }
+    [[nodiscard]] size_t name_length() const {
+        size_t length = 0;
+        while (length < kNameLength && bytes[kNameAt + length] != 0)
+            ++length;
+        return length;
+    }
+    [[nodiscard]] uint32_t archive_word() const { return word(kArchiveWordAt); }
+    // The disk's 16-bit name, read within the record.
+    [[nodiscard]] std::u16string disk_name() const {
+        return da_archive_text::read(bytes.data(), kTableFlagAt, kDiskNameAt);
+    }
+    // The archived disk has a partition table of its own to show.
+    [[nodiscard]] bool table_flag() const { return word(kTableFlagAt) != 0; }
+    [[nodiscard]] bool table_flag2() const { return word(kTableFlag2At) != 0; }
+};
+static_assert(sizeof(archive_disk_record) == archive_disk_record::kSize);
+
+struct archive_partition_info {
+    static constexpr size_t kSize = 564;
+    static constexpr size_t kPrimaryAt = 1;
+    static constexpr size_t kActiveAt = 2;
+    static constexpr size_t kHideCodeAt = 4;
+    static constexpr size_t kTypeAt = 8;
+    static constexpr size_t kLettersAt = 9;  // schemes 0 to 8
+    static constexpr size_t kLetterCount = 9;
+    static constexpr size_t kNumbersAt = 20;  // three 32-bit numbers
+    static constexpr size_t kVolumeIdAt = 32;
+    static constexpr size_t kVolumeIdLength = 16;
+    static constexpr size_t kLabelAt = 48;
+
+    std::array<uint8_t, kSize> bytes{};
+
+    [[nodiscard]] bool primary() const { return bytes[kPrimaryAt] != 0; }
+    [[nodiscard]] bool active() const { return bytes[kActiveAt] != 0; }
+    [[nodiscard]] uint32_t hide_code() const {
+        return Fdisk::GetLittleEndian32(&bytes[kHideCodeAt]);
+    }
+    [[nodiscard]] uint8_t type() const { return bytes[kTypeAt]; }
+    [[nodiscard]] uint8_t letter(size_t scheme) const {
+        return scheme < kLetterCount ? bytes[kLettersAt + scheme] : 0;
+    }
+    [[nodiscard]] uint32_t number(size_t index) const {
+        return index < 3 ? Fdisk::GetLittleEndian32(&bytes[kNumbersAt + 4 * index]) : 0;
+    }
+    [[nodiscard]] const uint8_t* volume_id() const { return &bytes[kVolumeIdAt]; }
+    // The label, read within the record.
+    [[nodiscard]] std::u16string label() const {
+        return da_archive_text::read(bytes.data(), kSize, kLabelAt);
+    }
+};
+static_assert(sizeof(archive_partition_info) == archive_partition_info::kSize);

@@ -1,0 +1,15 @@
+#include "disk_admin/computer/plain_computer.h"
+
+#include "disk_admin/holder/holder_operations.h"
+#include "disk_admin/volume/volume_rescan.h"
+
+void plain_computer::destroy() {
+    if (!keeps_tables())
+        delete_all_holders(*this);
+    before_destroy();
+    da_computer::destroy();
+}
+
+bool plain_computer::rescan_volumes() {
+    return ::rescan_volumes(this);
+}

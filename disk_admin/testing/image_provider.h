@@ -1,0 +1,37 @@
+// Test support: a disk provider for the emulated computer over image files (or loop devices) of
+// the boot medium's paths, opened as the image-file sector device for every request. Each disk
+// has its record; a disk can be made to fail opening.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "disk_admin/computer/emulated_computer.h"
+
+namespace DaTesting {
+
+class ImageProvider : public da_disk_provider {
+public:
+    struct Disk {
+        std::string path;  // a path of the boot medium (through the path root)
+        bool hostPath = false;  // path is this machine's (a loop device the test made)
+        emulated_disk_record record;
+        uint32_t sectorSize = 512;
+        bool fails = false;
+    };
+
+    [[nodiscard]] uint32_t disk_count() override { return static_cast<uint32_t>(disks.size()); }
+    [[nodiscard]] std::shared_ptr<Fdisk::SimpleDisk> open_disk(uint32_t number) override;
+    [[nodiscard]] Fdisk::Error disk_info(uint32_t number, emulated_disk_record* record) override;
+
+    std::vector<Disk> disks;
+    uint32_t opens = 0;
+};
+
+// A record with the BIOS number, the address and the name (cut to its 64 bytes, unterminated
+// when it fills them).
+emulated_disk_record MakeRecord(uint8_t bios, uint32_t bus, uint32_t major, uint32_t minor,
+                                uint32_t unit, const std::string& name);
+
+}  // namespace DaTesting
