@@ -12,6 +12,7 @@
 #include "common/helper/device_inquiry.h"
 #include "common/platform_services.h"
 #include "disk_admin/device/bios_table.h"
+#include "disk_admin/device/proc_text.h"
 #include "disk_admin/device/raw_binding.h"
 #include "platform/path_root.h"
 
@@ -20,27 +21,7 @@ namespace {
 constexpr char kSnapshotChannel[] = "/dev/snapctl";
 
 bool exists(const char* path) {
-    struct stat status {};
-    return Platform::Devices::Stat(path, &status) == 0;
-}
-
-std::string read_small_file(const char* path, size_t limit) {
-    const int fd = Platform::Devices::Open(path, O_RDONLY);
-    if (fd < 0) {
-        return {};
-    }
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got =
-            ::read(fd, buffer, std::min(sizeof(buffer), limit - std::min(limit, text.size())));
-        if (got <= 0) {
-            break;
-        }
-        text.append(buffer, static_cast<size_t>(got));
-    }
-    Platform::Devices::Close(fd);
-    return text;
+    return path_exists(path);
 }
 
 }  // namespace
@@ -91,7 +72,10 @@ void device_environment::prepare_snapshot_channel() {
 }
 
 void device_environment::read_bios_order() {
-    const std::string command_line = read_small_file("/proc/cmdline", 65536);
+    std::string command_line;
+    if (!read_text_file("/proc/cmdline", 65536, command_line)) {
+        return;
+    }
     std::string_view rest;
     if (!find_checksum_key(command_line, rest)) {
         return;

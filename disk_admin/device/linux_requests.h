@@ -34,6 +34,9 @@ inline constexpr unsigned long kSnapAnnounceWrite = 0x40082A09;
 
 // The ataraid request: up to eight 16-bit device numbers of the set's members.
 inline constexpr unsigned long kAtaraidMembers = 0x80108800;
+// The most member slots an MD array's answer is taken to have.
+inline constexpr int kMdMostDisks = 4096;
+
 // MD partitionable devices: a 64-byte name.
 inline constexpr unsigned long kMdpName = 0x80400985;
 
