@@ -63,6 +63,10 @@ public:
     // Some disk of the computer may get a new partition (set by the holder refresh).
     [[nodiscard]] bool can_create_somewhere() const { return can_create_somewhere_; }
     void set_can_create_somewhere(bool on) { can_create_somewhere_ = on; }
+    // The drive letters may have changed outside the layer's knowledge (a disk could not
+    // re-read its partition table while it was busy).
+    [[nodiscard]] bool letters_changed() const { return letters_changed_; }
+    void set_letters_changed(bool on) { letters_changed_ = on; }
 
 private:
     friend void register_computer(da_computer* computer);
@@ -77,4 +81,5 @@ private:
     uint32_t options_ = 0;
     uint32_t letter_scheme_ = kDefaultLetterScheme;
     bool can_create_somewhere_ = false;
+    bool letters_changed_ = false;
 };

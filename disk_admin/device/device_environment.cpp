@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -43,9 +45,33 @@ void disk_handle::close() {
     fd_.close();
 }
 
+namespace {
+std::atomic<device_environment*> g_replacement{nullptr};
+}  // namespace
+
 device_environment& device_environment::instance() {
+    if (device_environment* replacement = g_replacement.load(std::memory_order_acquire)) {
+        return *replacement;
+    }
     static device_environment environment;
     return environment;
+}
+
+device_environment* device_environment::replace_instance(device_environment* environment) {
+    return g_replacement.exchange(environment, std::memory_order_acq_rel);
+}
+
+int device_environment::claim_bios_entry(uint32_t checksum, uint32_t device_id) {
+    const uint32_t count = std::min<uint32_t>(bios_table_count(bios_table_),
+                                              static_cast<uint32_t>(checksums_.size()));
+    bios_claims_.resize(count, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (checksums_[i] == checksum && (bios_claims_[i] == 0 || bios_claims_[i] == device_id)) {
+            bios_claims_[i] = device_id;
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
 }
 
 device_environment::device_environment() : raw_control_(-2) {

@@ -38,8 +38,11 @@ private:
 
 class device_environment {
 public:
-    // The process's environment, probed on first use.
+    // The process's environment, probed on first use, or the one a test put in its place.
     [[nodiscard]] static device_environment& instance();
+    // Puts an environment in place of the process's (null: the process's again); answers the
+    // one in place before.
+    static device_environment* replace_instance(device_environment* environment);
 
     // Probes now (tests build their own environments over their sandbox).
     device_environment();
@@ -58,6 +61,10 @@ public:
     // The BIOS entry whose index holds the first checksum equal to the one given; false when
     // none.
     [[nodiscard]] bool bios_entry_by_checksum(uint32_t checksum, bios_disk_entry& entry) const;
+    // The index of the first BIOS entry whose checksum equals the one given and that no other
+    // device has claimed; the device claims it. -1 when none is left.
+    [[nodiscard]] int claim_bios_entry(uint32_t checksum, uint32_t device_id);
+
     // The device directory followed by the name.
     [[nodiscard]] std::string node_path(const std::string& name) const {
         return device_dir_ + name;
@@ -87,6 +94,7 @@ private:
     std::bitset<256> raw_binding_set_;
     std::vector<uint32_t> checksums_;
     std::vector<uint8_t> bios_table_;
+    std::vector<uint32_t> bios_claims_;  // per entry: the device id that took it, 0 for none
 };
 
 // Traces a line of the device environment (level 1, category 16).
