@@ -62,8 +62,8 @@ device_environment* device_environment::replace_instance(device_environment* env
 }
 
 int device_environment::claim_bios_entry(uint32_t checksum, uint32_t device_id) {
-    const uint32_t count = std::min<uint32_t>(bios_table_count(bios_table_),
-                                              static_cast<uint32_t>(checksums_.size()));
+    const uint32_t count =
+        std::min<uint32_t>(bios_table_count(bios_table_), static_cast<uint32_t>(checksums_.size()));
     bios_claims_.resize(count, 0);
     for (uint32_t i = 0; i < count; ++i) {
         if (checksums_[i] == checksum && (bios_claims_[i] == 0 || bios_claims_[i] == device_id)) {

@@ -310,11 +310,10 @@ bool disk_u::move(bool write, uint64_t offset, uint8_t* buffer, uint64_t bytes) 
     const uint64_t device_end = (GetLastSector() + 1) * sector_size;
     uint64_t done = 0;
     while (done < bytes) {
-        const ssize_t moved =
-            write ? Platform::Devices::Pwrite(fd_, buffer + done, bytes - done,
-                                              static_cast<off_t>(offset + done))
-                  : Platform::Devices::Pread(fd_, buffer + done, bytes - done,
-                                             static_cast<off_t>(offset + done));
+        const ssize_t moved = write ? Platform::Devices::Pwrite(fd_, buffer + done, bytes - done,
+                                                                static_cast<off_t>(offset + done))
+                                    : Platform::Devices::Pread(fd_, buffer + done, bytes - done,
+                                                               static_cast<off_t>(offset + done));
         if (moved > 0) {
             done += static_cast<uint64_t>(moved);
             continue;
@@ -329,8 +328,7 @@ bool disk_u::move(bool write, uint64_t offset, uint8_t* buffer, uint64_t bytes) 
     return true;
 }
 
-Fdisk::Error disk_u::transfer_direct(bool write, uint64_t sector, uint8_t* buffer,
-                                     uint64_t count) {
+Fdisk::Error disk_u::transfer_direct(bool write, uint64_t sector, uint8_t* buffer, uint64_t count) {
     const uint64_t sector_size = GetSectorSize();
     if (!move(write, sector * sector_size, buffer, count * sector_size)) {
         return failure(kDirectIncomplete);
@@ -395,7 +393,8 @@ Fdisk::Error disk_u::transfer_page_aligned(bool write, uint64_t sector, uint8_t*
         count -= n;
     }
     // Middle: whole pages, up to the bounce buffer's size at a time.
-    const uint64_t chunk = per_page * std::max<uint64_t>(1, (4 * page_size_ / sector_size) / per_page);
+    const uint64_t chunk =
+        per_page * std::max<uint64_t>(1, (4 * page_size_ / sector_size) / per_page);
     while (count >= per_page) {
         const uint64_t n = count >= chunk ? chunk : count - count % per_page;
         const uint64_t bytes = n * sector_size;
@@ -434,8 +433,8 @@ Fdisk::Error disk_u::transfer_page_aligned(bool write, uint64_t sector, uint8_t*
 void apply_bios_entry(plain_disk& disk, uint32_t index, const bios_disk_entry& entry) {
     const Fdisk::Geometry before = disk.GetGeometry();
     const uint64_t last = disk.GetLastSector();
-    disk.SetGeometry(Fdisk::Geometry{entry.sectors_per_track(), entry.highest_head,
-                                     entry.highest_cylinder()});
+    disk.SetGeometry(
+        Fdisk::Geometry{entry.sectors_per_track(), entry.highest_head, entry.highest_cylinder()});
     if ((entry.flags & (bios_disk_entry::kParametersValid | bios_disk_entry::kValueValid)) != 0) {
         disk.set_bios_entry(&entry);
     }
@@ -517,9 +516,9 @@ void disk_u::attach_record(uint32_t id, device_record& record) {
             // next equal checksum, or none.
             const int index = environment.claim_bios_entry(record.mbr_checksum, id);
             if (index >= 0) {
-                apply_bios_entry(*this, static_cast<uint32_t>(index),
-                                 bios_table_entry(environment.bios_table(),
-                                                  static_cast<uint32_t>(index)));
+                apply_bios_entry(
+                    *this, static_cast<uint32_t>(index),
+                    bios_table_entry(environment.bios_table(), static_cast<uint32_t>(index)));
                 record.bios_match_done = 1;
             }
         }

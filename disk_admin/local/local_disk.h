@@ -59,8 +59,8 @@ private:
                                                 uint64_t count);
     [[nodiscard]] Fdisk::Error transfer_direct(bool write, uint64_t sector, uint8_t* buffer,
                                                uint64_t count);
-    [[nodiscard]] Fdisk::Error transfer_page_aligned(bool write, uint64_t sector,
-                                                     uint8_t* buffer, uint64_t count);
+    [[nodiscard]] Fdisk::Error transfer_page_aligned(bool write, uint64_t sector, uint8_t* buffer,
+                                                     uint64_t count);
     // Moves bytes at a byte offset completely, finishing at the device's last sector through
     // the block layer's last-sector request; false when not everything moved.
     [[nodiscard]] bool move(bool write, uint64_t offset, uint8_t* buffer, uint64_t bytes);
