@@ -35,14 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "geometry %u x %u\n", heads, sectors);
         std::abort();
     }
-    auto device = std::make_unique<Fdisk::Testing::SparseDisk>(
-        uint64_t{1} << 20, sector_size, Fdisk::Geometry{63, 254, 0});
+    auto device = std::make_unique<Fdisk::Testing::SparseDisk>(uint64_t{1} << 20, sector_size,
+                                                               Fdisk::Geometry{63, 254, 0});
     device->Put(0, sector);
     device->Put(1, sector);
     DaTesting::SparsePlainDisk disk(std::move(device));
     const uint8_t code = disk.detect_scheme_code();
-    if (code != 0 && code != 0x42 && code != 0x44 && code != 0x54 && code != 0x55 &&
-        code != 0xEE) {
+    if (code != 0 && code != 0x42 && code != 0x44 && code != 0x54 && code != 0x55 && code != 0xEE) {
         std::fprintf(stderr, "scheme code %02x\n", code);
         std::abort();
     }
