@@ -11,48 +11,16 @@
 #include "disk_admin/device/disk_minor.h"
 #include "disk_admin/device/linux_requests.h"
 #include "disk_admin/device/raw_binding.h"
+#include "disk_admin/testing/raw_control.h"
 #include "platform/scripted_devices.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 
 namespace {
 
+using DaTesting::RawControl;
 using TestSupport::Sandbox;
 using TestSupport::ScopedRoot;
-
-// A raw control node whose bindings live in a map, so that "another process" can hold some.
-struct RawControl {
-    std::map<int, std::pair<uint64_t, uint64_t>> bound;
-    int set_calls = 0;
-
-    void Install(Platform::ScriptedDevices& devices, const Sandbox& box) {
-        box.WriteFile("dev/raw/rawctl", "");
-        for (int n = 0; n < 8; ++n) {
-            box.WriteFile("dev/raw/raw" + std::to_string(n), "");
-            devices.Script("/dev/raw/raw" + std::to_string(n)).ReportAs(S_IFCHR, makedev(162, n));
-        }
-        devices.Script("/dev/raw/rawctl")
-            .ReportAs(S_IFCHR, makedev(162, 0))
-            .Handle(LinuxRequests::kRawGetBind,
-                    [this](void* argument) {
-                        auto* request = static_cast<LinuxRequests::raw_config_request*>(argument);
-                        auto found = bound.find(request->raw_minor);
-                        request->block_major = found == bound.end() ? 0 : found->second.first;
-                        request->block_minor = found == bound.end() ? 0 : found->second.second;
-                        return 0;
-                    })
-            .Handle(LinuxRequests::kRawSetBind, [this](void* argument) {
-                auto* request = static_cast<LinuxRequests::raw_config_request*>(argument);
-                ++set_calls;
-                if (request->block_major == 0 && request->block_minor == 0) {
-                    bound.erase(request->raw_minor);
-                } else {
-                    bound[request->raw_minor] = {request->block_major, request->block_minor};
-                }
-                return 0;
-            });
-    }
-};
 
 void MakeBlockNode(Platform::ScriptedDevices& devices, const Sandbox& box, const char* name,
                    dev_t rdev) {

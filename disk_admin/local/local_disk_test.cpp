@@ -18,6 +18,7 @@
 #include "disk_admin/device/device_environment.h"
 #include "disk_admin/device/device_table.h"
 #include "disk_admin/local/mbr_geometry_guess.h"
+#include "disk_admin/testing/raw_control.h"
 #include "disk_admin/testing/test_computer.h"
 #include "platform/scripted_devices.h"
 #include "tests/support/sandbox.h"
@@ -453,6 +454,64 @@ TEST(LocalDisk, Adler32OfSectorZeroMatchesZlib) {
            box.File("disk.img"));
     EXPECT_EQ(mbr_adler32(disk.get()), std::stoul(expected));
     EXPECT_EQ(mbr_adler32(nullptr), 0u);
+}
+
+// On a 2.4 kernel the disk goes through the first free raw device; a virtual device bound so
+// moves whole pages only, reading and rewriting the pages that a request covers in part.
+TEST(LocalDisk, RawBoundVirtualDeviceMovesWholePages) {
+    Sandbox box;
+    ScopedRoot root(box.path());
+    Platform::ScriptedDevices devices;
+    devices.SetKernelRelease("2.4.27");
+    box.MakeImage("dev/md0", 1 << 20);
+    // The raw node is where the data lands: an image of its own.
+    box.MakeImage("dev/raw/raw1", 1 << 20);
+    Sh("head -c 1048576 /dev/urandom | dd of=" + box.File("dev/raw/raw1") +
+       " conv=notrunc status=none");
+    Sh("cp " + box.File("dev/raw/raw1") + " " + box.File("orig.bin"));
+    devices.Script("/dev/md0")
+        .ReportAs(S_IFBLK, makedev(9, 0))
+        .Answer(BLKGETSIZE, static_cast<unsigned long>(2048));
+    DaTesting::RawControl control;
+    control.Install(devices, box);
+    Platform::ScopedDeviceSeam seam(devices);
+    device_environment environment;
+    device_environment* before = device_environment::replace_instance(&environment);
+    ASSERT_FALSE(environment.is_kernel_2_6());
+    {
+        std::unique_ptr<disk_u> disk(local_disk_open("/dev/md0"));
+        ASSERT_TRUE(disk);
+        EXPECT_EQ(disk->raw_number(), 1);
+        EXPECT_EQ(control.bound[1], (std::pair<uint64_t, uint64_t>{9, 0}));
+        device_record record;
+        record.major = 9;
+        record.path = "/dev/md0";
+        record.set(device_record::kVirtualDevice);
+        the_device_table().disks()[91] = record;
+        disk->attach_record(91, the_device_table().disks()[91]);
+        EXPECT_TRUE(disk->is_virtual());
+        devices.ClearLog("/dev/raw/raw1");
+        const std::vector<uint8_t> data = Random(37 * 512, 9);
+        std::vector<uint8_t> buffer(data);
+        ASSERT_TRUE(disk->IoOp(3, 5, buffer.data(), 37).IsEmpty());
+        for (const Platform::DeviceTransfer& t : devices.Transfers("/dev/raw/raw1")) {
+            EXPECT_EQ(t.offset % 4096, 0u);
+            EXPECT_EQ(t.length % 4096, 0u);
+        }
+        TestSupport::WriteFile(box.File("sent.bin"), std::string(data.begin(), data.end()));
+        Sh("cmp -n " + std::to_string(data.size()) + " " + box.File("sent.bin") + " " +
+           box.File("dev/raw/raw1") + " 0 " + std::to_string(5 * 512));
+        // The rest of the pages written is as it was.
+        Sh("cmp -n 2560 " + box.File("orig.bin") + " " + box.File("dev/raw/raw1"));
+        Sh("cmp -i 21504 " + box.File("orig.bin") + " " + box.File("dev/raw/raw1"));
+        std::vector<uint8_t> back(37 * 512);
+        ASSERT_TRUE(disk->IoOp(2, 5, back.data(), 37).IsEmpty());
+        EXPECT_EQ(back, data);
+        the_device_table().disks().erase(91);
+    }
+    // The binding went with the disk.
+    EXPECT_EQ(control.bound.count(1), 0u);
+    device_environment::replace_instance(before);
 }
 
 }  // namespace
