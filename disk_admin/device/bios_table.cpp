@@ -10,10 +10,10 @@
 uint32_t adler32_of(const uint8_t* data, size_t length) {
     uLong value = ::adler32(0L, Z_NULL, 0);
     while (length > 0) {
-        const uInt piece = static_cast<uInt>(std::min<size_t>(length, 1u << 30));
-        value = ::adler32(value, data, piece);
-        data += piece;
-        length -= piece;
+        const uInt chunk = static_cast<uInt>(std::min<size_t>(length, 1u << 30));
+        value = ::adler32(value, data, chunk);
+        data += chunk;
+        length -= chunk;
     }
     return static_cast<uint32_t>(value);
 }
