@@ -37,8 +37,8 @@ std::string Number(const device_record& record) {
 }
 
 // One line per whole disk or virtual device ("disk MAJ:MIN SECTORS"), per bus address of a SCSI
-// disk with the model its disk_u reports ("hctl NAME H:C:T:L MODEL") and per RAID member of
-// either map ("member MAJ:MIN").
+// disk with the model its disk_u reports ("hctl NAME H:C:T:L MODEL"), per partition ("part
+// MAJ:MIN") and per RAID member of either map ("member MAJ:MIN").
 TEST(DaGuest, DISABLED_ReportScan) {
     MachineDevices machine;
     device_table& table = the_device_table();
@@ -53,6 +53,8 @@ TEST(DaGuest, DISABLED_ReportScan) {
             if (map == &disks) {
                 std::printf("ours disk %s %llu\n", Number(record).c_str(),
                             static_cast<unsigned long long>(record.size));
+            } else {
+                std::printf("ours part %s\n", Number(record).c_str());
             }
             if (record.has(device_record::kRaidMember)) {
                 std::printf("ours member %s\n", Number(record).c_str());

@@ -4,7 +4,9 @@
 # says of the same devices:
 #   - a partition table written onto sdd behind the kernel's back appears in /proc/partitions
 #     after the re-read of sdd's disk_u;
-#   - every whole disk and virtual device of /proc/partitions is in the disk map with its size;
+#   - every whole disk and virtual device of /proc/partitions is in the disk map with its size,
+#     every partition in the partition map, which also holds the md arrays and device-mapper
+#     maps (the file systems on them are volumes like those on partitions);
 #   - H:C:T:L and vendor/model of each sdX equal /sys/block/sdX/device;
 #   - the members of an md RAID 1 over sda1 and sdb1 (mdadm --detail) and of a striped
 #     device-mapper map over sdc and sdd (dmsetup table) are the records marked RAID members.
@@ -53,6 +55,12 @@ dmsetup table stripe | tr ' ' '\n' | grep -E '^[0-9]+:[0-9]+$' | sed 's/^/kernel
 for d in /sys/block/sd* /sys/block/md* /sys/block/dm-*; do
     [ -e "$d/dev" ] && echo "kernel disk $(cat "$d/dev") $(cat "$d/size")"
 done
+for p in /sys/class/block/*; do
+    [ -e "$p/partition" ] && echo "kernel part $(cat "$p/dev")"
+done
+for d in /sys/block/md* /sys/block/dm-*; do  # their volumes are volumes of the partition map
+    [ -e "$d/dev" ] && echo "kernel part $(cat "$d/dev")"
+done
 for d in /sys/block/sd*; do
     hctl=$(basename "$(readlink "$d/device")")
     model=$(echo $(cat "$d/device/vendor") $(cat "$d/device/model"))
@@ -83,6 +91,7 @@ check() {  # WHAT KIND
     cat out.txt
     echo "== comparison"
     check "disks and sizes" disk
+    check "partitions" part
     check "bus addresses and models" hctl
     check "RAID members" member
     before=$(sed -n 's/^before: //p' out.txt)
