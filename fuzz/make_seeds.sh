@@ -194,6 +194,42 @@ sparse_seed "$work/past_2_32.img" 2 $((1 << 33)) "$walkdir/past_2_32"
 poke "$work/gpt_4096.img" $((0x1BE + 4)) 0xEE
 sparse_seed "$work/gpt_4096.img" 3 16384 "$walkdir/gpt_4096"
 
+# --- Sector 0 of the local disks, the BIOS disk order, the discovery scan's text ----------------
+# da_sector0: a flag byte (bit 0: 4096-byte sectors) and sector 0 of sfdisk tables.
+s0dir=$root/da_sector0
+mkdir -p "$s0dir"
+for name in primaries chain lba gpt_4096; do
+  { printf '\000'; dd if="$work/$name.img" bs=512 count=1 status=none; } >"$s0dir/$name"
+done
+truncate -s 4G "$work/geometry.img"
+printf '63,4000000,83\n4000063,300000,7\n,,c\n' | sfdisk -q "$work/geometry.img"
+{ printf '\000'; dd if="$work/geometry.img" bs=512 count=1 status=none; } >"$s0dir/multi_cylinder"
+{ printf '\001'; dd if="$work/chain.img" bs=512 count=1 status=none; } >"$s0dir/chain_4096"
+rm -f "$work/geometry.img"
+# da_bios_table: the length of the table, a table of two entries with its Adler-32, a command
+# line with the checksum list.
+btdir=$root/da_bios_table
+mkdir -p "$btdir"
+python3 - "$btdir" <<'PY'
+import sys, zlib, struct
+out = sys.argv[1]
+def table(n, spoil=False):
+    body = b"BIOS" + bytes([n]) + b"\0\0\0\0" + b"".join(
+        bytes([0x0C, 254, 0xFF, i]) + bytes(49) for i in range(n))
+    s = zlib.adler32(body) ^ (1 if spoil else 0)
+    return body[:5] + struct.pack("<I", s) + body[9:]
+for name, t, line in (("two", table(2), b"quiet MBRCRCS=0a1b2c3d,deadbeef root=/dev/ram0"),
+                      ("spoiled", table(2, True), b"mbrcrcs=0a1b2c3d"),
+                      ("empty", table(0), b"MBRCRCS=")):
+    t = t[:255]
+    open(f"{out}/{name}", "wb").write(bytes([len(t)]) + t + line)
+PY
+# da_device_text: /proc/partitions as kernels write it, with devfs and controller names.
+dtdir=$root/da_device_text
+mkdir -p "$dtdir"
+printf 'major minor  #blocks  name\n\n   8        0  488386584 sda\n   8        1     524288 sda1\n 259        0  500107608 nvme0n1\n 259        1     523264 nvme0n1p1\n 179        0   31166976 mmcblk0\n   7        0      65536 loop0\n 253        0   20971520 dm-0\n   9        0    1048576 md0\n' >"$dtdir/modern"
+printf 'major minor  #blocks  name\n\n   3     0   39082680 ide/host0/bus0/target0/lun0/disc\n   3     1    1048576 ide/host0/bus0/target0/lun0/part1\n  72     0   35561280 ida/c0d0\n  72     1    1048576 ida/c0d0p1\n 114     0   78156288 ataraid/d0\n  43     0    1048576 nda\n' >"$dtdir/devfs"
+
 # --- FAT volumes --------------------------------------------------------------------------
 # Input of the fat target: the leading part of a volume image (see fat_fuzz.cpp). Volumes made
 # by mkfs.fat with trees put in by mcopy, cut after the last sector in use.

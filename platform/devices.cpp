@@ -58,6 +58,10 @@ DeviceSeam* SetDeviceSeam(DeviceSeam* seam) noexcept {
     return g_installed.exchange(seam, std::memory_order_acq_rel);
 }
 
+int DeviceSeam::Uname(struct utsname* name) {
+    return ::uname(name);
+}
+
 namespace Devices {
 
 int Open(std::string_view path, int flags, mode_t mode) {
@@ -92,6 +96,10 @@ int Stat(std::string_view path, struct stat* status) {
 
 int Fstat(int handle, struct stat* status) {
     return GetDeviceSeam().Fstat(handle, status);
+}
+
+int Uname(struct utsname* name) {
+    return GetDeviceSeam().Uname(name);
 }
 
 }  // namespace Devices

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/utsname.h>
 
 #include <cstddef>
 #include <string_view>
@@ -29,6 +30,8 @@ public:
     virtual int Ioctl(int handle, unsigned long request, void* argument) = 0;
     virtual int Stat(const char* path, struct stat* status) = 0;
     virtual int Fstat(int handle, struct stat* status) = 0;
+    // The running kernel's names (release, machine, ...), as uname answers them.
+    virtual int Uname(struct utsname* name);
 };
 
 // The seam that forwards every call to the C library.
@@ -75,6 +78,8 @@ int Close(int handle);
 // The status of a boot-medium path resolved through the path root, following symbolic links.
 [[nodiscard]] int Stat(std::string_view path, struct stat* status);
 [[nodiscard]] int Fstat(int handle, struct stat* status);
+// The running kernel's names; 0 on success.
+[[nodiscard]] int Uname(struct utsname* name);
 
 }  // namespace Devices
 

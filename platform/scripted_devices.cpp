@@ -1,7 +1,11 @@
 #include "platform/scripted_devices.h"
 
+#include <scsi/scsi_ioctl.h>
+#include <scsi/sg.h>
 #include <algorithm>
 #include <cerrno>
+
+#include <cstdio>
 #include <cstring>
 
 #include "platform/path_root.h"
@@ -12,14 +16,40 @@ ScriptedDevices::Node& ScriptedDevices::Node::Answer(unsigned long request, cons
                                                      size_t length) {
     std::lock_guard lock(owner_.mutex_);
     const auto* data = static_cast<const uint8_t*>(bytes);
-    state_.answers[request] = ControlAnswer{0, std::vector<uint8_t>(data, data + length)};
+    state_.answers[request] = ControlAnswer{0, std::vector<uint8_t>(data, data + length), {}};
     return *this;
 }
 
 ScriptedDevices::Node& ScriptedDevices::Node::Refuse(unsigned long request, int error) {
     std::lock_guard lock(owner_.mutex_);
-    state_.answers[request] = ControlAnswer{error, {}};
+    state_.answers[request] = ControlAnswer{error, {}, {}};
     return *this;
+}
+
+ScriptedDevices::Node& ScriptedDevices::Node::Handle(unsigned long request,
+                                                     std::function<int(void*)> handler) {
+    std::lock_guard lock(owner_.mutex_);
+    state_.answers[request] = ControlAnswer{0, {}, std::move(handler)};
+    return *this;
+}
+
+ScriptedDevices::Node& ScriptedDevices::Node::Inquiry(const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> bytes(data.begin(), data.begin() + std::min<size_t>(data.size(), 36));
+    Handle(SG_IO, [bytes](void* argument) {
+        auto* request = static_cast<sg_io_hdr_t*>(argument);
+        const size_t length = std::min<size_t>(request->dxfer_len, bytes.size());
+        std::memcpy(request->dxferp, bytes.data(), length);
+        request->info = SG_INFO_OK;
+        request->status = 0;
+        return 0;
+    });
+    // The legacy request: two 32-bit lengths, then the command, replaced by the data.
+    return Handle(SCSI_IOCTL_SEND_COMMAND, [bytes](void* argument) {
+        auto* words = static_cast<uint32_t*>(argument);
+        const size_t length = std::min<size_t>(words[1], bytes.size());
+        std::memcpy(static_cast<uint8_t*>(argument) + 8, bytes.data(), length);
+        return 0;
+    });
 }
 
 ScriptedDevices::Node& ScriptedDevices::Node::ReportAs(mode_t type, dev_t rdev) {
@@ -190,7 +220,7 @@ int ScriptedDevices::Fsync(int handle) {
 }
 
 int ScriptedDevices::Ioctl(int handle, unsigned long request, void* argument) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     const NodeState* node = NodeOf(handle);
     if (node == nullptr)
         return system_.Ioctl(handle, request, argument);
@@ -204,6 +234,12 @@ int ScriptedDevices::Ioctl(int handle, unsigned long request, void* argument) {
     if (answer->second.error != 0) {
         errno = answer->second.error;
         return -1;
+    }
+    if (answer->second.handler) {
+        // The handler may call back into the facade (it runs without the lock).
+        std::function<int(void*)> handler = answer->second.handler;
+        lock.unlock();
+        return handler(argument);
     }
     const std::vector<uint8_t>& bytes = answer->second.bytes;
     if (!bytes.empty()) {
@@ -239,6 +275,20 @@ int ScriptedDevices::Fstat(int handle, struct stat* status) {
     const int result = system_.Fstat(handle, status);
     if (result == 0 && node != nullptr)
         ApplyType(*node, status);
+    return result;
+}
+
+void ScriptedDevices::SetKernelRelease(std::string release) {
+    std::lock_guard lock(mutex_);
+    release_ = std::move(release);
+}
+
+int ScriptedDevices::Uname(struct utsname* name) {
+    const int result = system_.Uname(name);
+    std::lock_guard lock(mutex_);
+    if (result == 0 && !release_.empty()) {
+        std::snprintf(name->release, sizeof(name->release), "%s", release_.c_str());
+    }
     return result;
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,12 @@ public:
         }
         // The request fails with the error number.
         Node& Refuse(unsigned long request, int error);
+        // The request is answered by the function, which sees the request's argument and
+        // answers what ioctl would (set errno itself when it answers -1).
+        Node& Handle(unsigned long request, std::function<int(void* argument)> handler);
+        // SCSI INQUIRY (through SG_IO and through the legacy command request) answers these
+        // bytes (36 at most are used).
+        Node& Inquiry(const std::vector<uint8_t>& data);
         // Status queries report this file type (S_IFBLK, S_IFCHR, ...) and device number; a
         // block or character device reports size 0, as the kernel does.
         Node& ReportAs(mode_t type, dev_t rdev = 0);
@@ -83,6 +90,9 @@ public:
     ScriptedDevices(const ScriptedDevices&) = delete;
     ScriptedDevices& operator=(const ScriptedDevices&) = delete;
 
+    // The release text that uname answers while the seam is installed (empty: the real one).
+    void SetKernelRelease(std::string release);
+
     // The script of a boot-medium path, resolved through the path root now.
     Node Script(std::string_view path);
     // The transfers logged on the node so far, oldest first; ClearLog forgets them.
@@ -99,6 +109,7 @@ public:
     int Ioctl(int handle, unsigned long request, void* argument) override;
     int Stat(const char* path, struct stat* status) override;
     int Fstat(int handle, struct stat* status) override;
+    int Uname(struct utsname* name) override;
 
 private:
     struct SectorFault {
@@ -109,8 +120,9 @@ private:
         int error;
     };
     struct ControlAnswer {
-        int error;  // 0: answer with the bytes
+        int error;  // 0: answer with the bytes (or through the handler)
         std::vector<uint8_t> bytes;
+        std::function<int(void*)> handler;
     };
     struct NodeState {
         std::map<unsigned long, ControlAnswer> answers;
@@ -132,6 +144,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, std::unique_ptr<NodeState>> nodes_;  // by resolved path
     std::map<int, std::string> handles_;                       // open handle -> resolved path
+    std::string release_;
     SystemDevices system_;
 };
 

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/path_root.h"
+#include "platform/devices.h"
 
 namespace Common {
 namespace {
@@ -50,7 +50,7 @@ bool sg_io_inquiry(int fd, scsi_inquiry_buffer& buffer) {
     request.cmdp = command;
     request.sbp = sense;
     request.timeout = 0;
-    if (::ioctl(fd, SG_IO, &request) != 0) {
+    if (Platform::Devices::Ioctl(fd, SG_IO, &request) != 0) {
         return false;
     }
     // The call succeeds also when the device rejected the command; only a completed command
@@ -64,7 +64,7 @@ bool legacy_inquiry(int fd, scsi_inquiry_buffer& buffer) {
     buffer.output_length = kInquiryLength;
     buffer.data[0] = 0x12;
     buffer.data[4] = kInquiryLength;
-    return ::ioctl(fd, SCSI_IOCTL_SEND_COMMAND, &buffer) == 0;
+    return Platform::Devices::Ioctl(fd, SCSI_IOCTL_SEND_COMMAND, &buffer) == 0;
 }
 
 }  // namespace
@@ -93,7 +93,9 @@ bool kernel_is_2_6() {
     int known = g_kernel.load(std::memory_order_relaxed);
     if (known == 0) {
         utsname name{};
-        known = ::uname(&name) == 0 && kernel_release_is_2_6_or_later(name.release) ? 2 : 1;
+        known = Platform::Devices::Uname(&name) == 0 && kernel_release_is_2_6_or_later(name.release)
+                    ? 2
+                    : 1;
         g_kernel.store(known, std::memory_order_relaxed);
     }
     return known == 2;
@@ -103,23 +105,23 @@ bool scsi_inquiry(const char* devicePath, scsi_inquiry_buffer& buffer) {
     if (devicePath == nullptr) {
         return false;
     }
-    const std::string path = Platform::ResolvePath(devicePath);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = Platform::Devices::Open(devicePath, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         return false;
     }
     // Only device nodes answer an inquiry. On a regular file (a disk image) request 1 is the
     // file system's block-map call, which would "succeed" with a block number.
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !(S_ISBLK(status.st_mode) || S_ISCHR(status.st_mode))) {
-        ::close(fd);
+    if (Platform::Devices::Fstat(fd, &status) != 0 ||
+        !(S_ISBLK(status.st_mode) || S_ISCHR(status.st_mode))) {
+        Platform::Devices::Close(fd);
         return false;
     }
     bool ok = kernel_is_2_6() && sg_io_inquiry(fd, buffer);
     if (!ok) {
         ok = legacy_inquiry(fd, buffer);
     }
-    ::close(fd);
+    Platform::Devices::Close(fd);
     return ok;
 }
 

@@ -116,15 +116,20 @@ const char* helper_path() noexcept {
 }
 
 bool helper_query(std::string& out, const std::vector<std::string>& arguments) {
+    return program_query(out, helper_path(), arguments);
+}
+
+bool program_query(std::string& out, const char* program,
+                   const std::vector<std::string>& arguments) {
     if (arguments.size() > kHelperMaxArguments) {
         return false;
     }
     std::vector<std::string> vector;
     vector.reserve(arguments.size() + 1);
-    vector.emplace_back(helper_path());
+    vector.emplace_back(program);
     vector.insert(vector.end(), arguments.begin(), arguments.end());
     const text_array argv(vector);
-    const std::string path = Platform::ResolvePath(helper_path());
+    const std::string path = Platform::ResolvePath(program);
 
     ignore_sigpipe();
     int pipeFds[2];

@@ -30,6 +30,10 @@ inline constexpr size_t kHelperDrainLimit = 16 * 1024 * 1024;
 // is read to its end, or to kHelperDrainLimit; a read that fails answers false. More than 30
 // arguments, or a failed pipe or fork, answer false without running anything.
 [[nodiscard]] bool helper_query(std::string& out, const std::vector<std::string>& arguments);
+// The same query of another boot-medium program (an absolute path, resolved against the path
+// root).
+[[nodiscard]] bool program_query(std::string& out, const char* program,
+                                 const std::vector<std::string>& arguments);
 
 // Called with every complete output line, without its line feed.
 using HelperLineCallback = std::function<void(const std::string& line)>;

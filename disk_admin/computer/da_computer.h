@@ -131,7 +131,8 @@ public:
     void set_free_letters(uint32_t mask) { free_letters_ = mask; }
     [[nodiscard]] uint32_t free_letters_working() const { return free_letters_working_; }
     void set_free_letters_working(uint32_t mask) { free_letters_working_ = mask; }
-    // A letter change was applied to a mounted volume.
+    // A letter change was applied to a mounted volume, or the letters may have changed outside
+    // the layer's knowledge (a disk could not re-read its partition table while it was busy).
     [[nodiscard]] bool letters_changed() const { return letters_changed_; }
     void set_letters_changed(bool on) { letters_changed_ = on; }
     [[nodiscard]] uint32_t archive_word() const { return archive_word_; }
