@@ -17,7 +17,9 @@ void da_reread_partition_tables();
 // The same walk and lookup as the disk model's bridge asks for them.
 class da_disk_directory : public virtual Fdisk::Old::OlderDisks {
 public:
-    Fdisk::Old::OlderDisk* find_disk(uint32_t serial_id) override { return da_find_disk(serial_id); }
+    Fdisk::Old::OlderDisk* find_disk(uint32_t serial_id) override {
+        return da_find_disk(serial_id);
+    }
     Fdisk::Old::OlderDisk* next_disk(Fdisk::Old::OlderDisk* disk) override {
         return da_next_disk(disk != nullptr ? dynamic_cast<stddisk*>(disk) : nullptr);
     }

@@ -56,8 +56,8 @@ using TestSupport::Shell;
 
 std::string Sh(const std::string& command) {
     std::string out;
-    EXPECT_EQ(Shell(TestSupport::ToolCommand(command) + " 2>&1", &out), 0) << command << ": "
-                                                                             << out;
+    EXPECT_EQ(Shell(TestSupport::ToolCommand(command) + " 2>&1", &out), 0)
+        << command << ": " << out;
     return out;
 }
 
@@ -137,8 +137,9 @@ public:
         box.MakeDir("sys/class/block/" + name_);
         EXPECT_EQ(::mknod(box.File("dev/" + name_).c_str(), S_IFBLK | 0600, status.st_rdev), 0);
         const uint64_t bytes = std::stoull(Sh("blockdev --getsize64 " + device_));
-        line_ = std::to_string(major(status.st_rdev)) + " " + std::to_string(minor(status.st_rdev)) +
-                " " + std::to_string(bytes / 1024) + " " + name_ + "\n";
+        line_ = std::to_string(major(status.st_rdev)) + " " +
+                std::to_string(minor(status.st_rdev)) + " " + std::to_string(bytes / 1024) + " " +
+                name_ + "\n";
     }
     ~Loop() {
         if (!device_.empty())
@@ -164,8 +165,8 @@ struct Partition {
 class BridgeEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"losetup", "sfdisk", "sgdisk", "mkfs.ext2", "mkfs.fat",
-                                 "e2fsck", "fsck.fat", "blockdev"})
+        for (const char* tool : {"losetup", "sfdisk", "sgdisk", "mkfs.ext2", "mkfs.fat", "e2fsck",
+                                 "fsck.fat", "blockdev"})
             CORVALEN_REQUIRE_TOOL(tool);
         if (::geteuid() != 0) {
             if (TestSupport::InCi())
@@ -255,7 +256,7 @@ protected:
     std::string Copy(Fdisk::SimpleDisk& device, uint64_t count, const std::string& name) {
         constexpr uint64_t kChunk = 2048;
         std::unique_ptr<void, decltype(&std::free)> buffer(std::aligned_alloc(4096, kChunk * 512),
-                                                          &std::free);
+                                                           &std::free);
         std::string bytes;
         for (uint64_t at = 0; at < count; at += kChunk) {
             const uint64_t n = std::min(kChunk, count - at);
@@ -328,10 +329,10 @@ Partition SgdiskPartition(const std::string& path, int number) {
 }
 
 TEST_F(BridgeEndToEnd, MbrAndGptImagesBecomeVolumesAndEasyVolumes) {
-    Image("mbr.img", 64 << 20,
-          {"sh -c \"printf '2048,20480,83\\n22528,,5\\n24576,20480,c\\n' | sfdisk -q IMG\"",
-           "mkfs.ext2 -q -F -E offset=1048576 IMG 10240",
-           "mkfs.fat -F 16 --offset 24576 IMG 10240"});
+    Image(
+        "mbr.img", 64 << 20,
+        {"sh -c \"printf '2048,20480,83\\n22528,,5\\n24576,20480,c\\n' | sfdisk -q IMG\"",
+         "mkfs.ext2 -q -F -E offset=1048576 IMG 10240", "mkfs.fat -F 16 --offset 24576 IMG 10240"});
     Image("gpt.img", 96 << 20,
           {"sgdisk -n 1:2048:+16M -t 1:ef00 -n 2:0:+16M -t 2:0c01 -n 3:0:+24M -t 3:0700 IMG"});
     const Partition efi = SgdiskPartition(paths[1], 1);
@@ -382,9 +383,10 @@ TEST_F(BridgeEndToEnd, MbrAndGptImagesBecomeVolumesAndEasyVolumes) {
         uint64_t size;
         const char* fsck;
     };
-    for (const Check& c : {Check{mbr, 2048, 20480, "e2fsck -fn"}, Check{mbr, 24576, 20480, "fsck.fat -n"},
-                           Check{gpt, efi.start, efi.size, "fsck.fat -n"},
-                           Check{gpt, data.start, data.size, "e2fsck -fn"}}) {
+    for (const Check& c :
+         {Check{mbr, 2048, 20480, "e2fsck -fn"}, Check{mbr, 24576, 20480, "fsck.fat -n"},
+          Check{gpt, efi.start, efi.size, "fsck.fat -n"},
+          Check{gpt, data.start, data.size, "e2fsck -fn"}}) {
         SCOPED_TRACE(c.start);
         Fdisk::Volume* volume = VolumeAt(c.disk, c.start);
         ASSERT_NE(volume, nullptr);
@@ -463,7 +465,7 @@ TEST_F(BridgeEndToEnd, GptPartitionPastSector2To32OfAHugeSparseDisk) {
     EXPECT_EQ(volume->GetSimpleDisk()->GetLastSector(), far.size - 1);
     auto read16 = [&](Fdisk::SimpleDisk& device, const std::string& name) {
         std::unique_ptr<void, decltype(&std::free)> buffer(std::aligned_alloc(4096, 16 * 512),
-                                                          &std::free);
+                                                           &std::free);
         EXPECT_TRUE(device.IoOp(Fdisk::SimpleDisk::kRead, 5, buffer.get(), 16).IsEmpty());
         const std::string path = box.File(name);
         TestSupport::WriteFile(path, std::string(static_cast<char*>(buffer.get()), 16 * 512));

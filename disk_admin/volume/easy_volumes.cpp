@@ -78,8 +78,7 @@ Fdisk::Old::OlderVolHandler* disk_easy_vol::new_vol_handler() {
     return computer() != nullptr ? computer()->create_volume_handler() : nullptr;
 }
 
-void disk_easy_vol::bind_composite_volume(Fdisk::Old::OlderVolHandler& handler,
-                                          const uint8_t* guid,
+void disk_easy_vol::bind_composite_volume(Fdisk::Old::OlderVolHandler& handler, const uint8_t* guid,
                                           const Fdisk::Old::CompositeVolumeTable& table) {
     vol_handler* own = as_vol_handler(&handler);
     if (own == nullptr || computer() == nullptr)
@@ -94,8 +93,7 @@ uint32_t disk_easy_vol::find_easy_volume(const uint8_t* id, uint32_t count,
     return found != nullptr ? found->id() : 0;
 }
 
-void disk_easy_vol::set_vol_handler(uint32_t holder_number,
-                                    Fdisk::Old::OlderVolHandler* handler) {
+void disk_easy_vol::set_vol_handler(uint32_t holder_number, Fdisk::Old::OlderVolHandler* handler) {
     vol_handler* own = as_vol_handler(handler);
     holder* listed = find_by_id(holders(), holder_number);
     if (listed == nullptr || own == nullptr) {

@@ -18,9 +18,7 @@
 // with that list. A volume found again is entered into the snapshot as a copy of its listed
 // holder (same id, letter and user data) with the new handler, so that the reconciliation keeps
 // the listed holder; a new volume gets a new holder with a new odd id.
-class disk_easy_vol : public stddisk,
-                      public Fdisk::Old::EasyVolumeDisk,
-                      public da_disk_directory {
+class disk_easy_vol : public stddisk, public Fdisk::Old::EasyVolumeDisk, public da_disk_directory {
 public:
     // Belongs to the computer from the start (appended to its list).
     explicit disk_easy_vol(da_computer* computer);

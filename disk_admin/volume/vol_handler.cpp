@@ -2,12 +2,12 @@
 
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/callbacks/da_progress.h"
+#include "disk_admin/computer/da_computer.h"
+#include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_operations.h"
 #include "disk_admin/holder/partition_holder.h"
-#include "disk_admin/computer/da_computer.h"
-#include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/volume/composite_disk.h"
 #include "fdisk/ver2/old_fdisk/composite_volumes.h"
 

@@ -128,8 +128,7 @@ CompositeVolumeTable BuildCompositeTable(const LdmLocation& location, OlderDisks
         table.PutPlex(offset, header);
         for (uint32_t m = 0; i < end; ++i, ++m) {
             const LdmLocation::Extent& extent = *extents[i];
-            const bool missing =
-                extent.GetMemberState() == LdmLocation::Extent::kMemberMissing;
+            const bool missing = extent.GetMemberState() == LdmLocation::Extent::kMemberMissing;
             CompositeVolumeTable::Member member;
             member.column = extent.GetColumn();
             member.diskId = missing ? CompositeVolumeTable::kMissingDisk : extent.GetDiskId();
@@ -179,9 +178,9 @@ DM::DeviceMapperPtr CreateMapper(CompositeVolumeTable& table, OlderDisks& disks)
         for (uint32_t m = 0; m < plex.memberCount; ++m) {
             const CompositeVolumeTable::Member member =
                 table.GetMember(CompositeVolumeTable::MemberOffset(plexOffset, m));
-            DM::AddSubDisk(mapper, plexId,
-                           {member.column, member.first, member.length, member.diskId,
-                            member.usable != 0});
+            DM::AddSubDisk(
+                mapper, plexId,
+                {member.column, member.first, member.length, member.diskId, member.usable != 0});
         }
     }
     return DM::TransferDeviceMapper(mapper);

@@ -108,8 +108,8 @@ void AttachEasyVolume(EasyVolumeDisk& disk, const Common::Guid& guid, uint32_t c
         }
         const uint64_t sectors = single->GetLastSector() + 1;
         if (piece.length == 0 || piece.first >= sectors || sectors - piece.first < piece.length) {
-            Log("Easy volume piece [%d, %lli, %lli] outside its disk", static_cast<int>(piece.diskId),
-                AsLog(piece.first), AsLog(piece.length));
+            Log("Easy volume piece [%d, %lli, %lli] outside its disk",
+                static_cast<int>(piece.diskId), AsLog(piece.first), AsLog(piece.length));
             throw Error(kTagPieceOutsideDisk, Codes::kBeyondWindow);
         }
     }

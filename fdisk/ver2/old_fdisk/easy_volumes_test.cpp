@@ -105,7 +105,8 @@ protected:
     // A model disk with a "DiskNumber", over a memory disk.
     uint32_t NumberedDisk(uint32_t number) {
         const uint32_t id = AddImageDisk("d" + std::to_string(number) + ".img", 1 << 16);
-        EXPECT_TRUE(GetDisk(stageId, computerId, id).GetVars().Set(Keys::DiskNumber, number).IsEmpty());
+        EXPECT_TRUE(
+            GetDisk(stageId, computerId, id).GetVars().Set(Keys::DiskNumber, number).IsEmpty());
         Older(id, std::make_unique<Testing::MemoryDisk>(1 << 16));
         return id;
     }
@@ -135,10 +136,10 @@ TEST_F(EasyVolumeTest, GptPartitionsBecomeEasyVolumes) {
     };
     auto info = [&](int number) {
         std::string out;
-        EXPECT_EQ(TestSupport::Shell(Testing::ToolCommand("sgdisk -i " + std::to_string(number) +
-                                                          " " + path),
-                                     &out),
-                  0);
+        EXPECT_EQ(
+            TestSupport::Shell(
+                Testing::ToolCommand("sgdisk -i " + std::to_string(number) + " " + path), &out),
+            0);
         std::smatch m;
         Partition p{};
         EXPECT_TRUE(std::regex_search(out, m, std::regex("Partition unique GUID: ([0-9A-F-]+)")));
@@ -204,8 +205,8 @@ TEST_F(EasyVolumeTest, GptPartitionsBecomeEasyVolumes) {
     guid = guid.substr(0, 8) + "-" + guid.substr(8, 4) + "-" + guid.substr(12, 4) + "-" +
            guid.substr(16, 4) + "-" + guid.substr(20);
     ASSERT_EQ(TestSupport::Shell(Testing::ToolCommand(
-                  "sgdisk -d 3 -n 3:" + std::to_string(data.first) + ":+8M -t 3:0700 -u 3:" +
-                  guid + " " + path + " >/dev/null 2>&1")),
+                  "sgdisk -d 3 -n 3:" + std::to_string(data.first) + ":+8M -t 3:0700 -u 3:" + guid +
+                  " " + path + " >/dev/null 2>&1")),
               0);
     Refresh();
     FillAll();
@@ -244,9 +245,10 @@ TEST_F(EasyVolumeTest, DynamicVolumesByStateAndPieceCount) {
     EXPECT_EQ(easy.holders[0].id, TextBytes("11223344-5566-7788-99AA-BBCCDDEEFF00"));
     EXPECT_EQ(easy.holders[0].pieces[0].diskNumber, 1u);
 
-    LdmLocation mirror = volume(
-        {{0, Extent(a, 200, 64, 0, 0)}, {1, Extent(b, 300, 64, 0, 1)}, {2, Extent(missing, 0, 64, 0, 2, 0, 0, 5)}},
-        2, LdmVolType::kMirrored);
+    LdmLocation mirror = volume({{0, Extent(a, 200, 64, 0, 0)},
+                                 {1, Extent(b, 300, 64, 0, 1)},
+                                 {2, Extent(missing, 0, 64, 0, 2, 0, 0, 5)}},
+                                2, LdmVolType::kMirrored);
     mirror.SetSize(64);
     Visit(mirror);
     ASSERT_EQ(easy.holders.size(), 2u);
@@ -281,37 +283,43 @@ TEST_F(CompositeTableTest, EdgeCases) {
     const uint32_t b = NumberedDisk(2);
     const uint32_t c = NumberedDisk(3);
     const std::vector<TableCase> cases = {
-        {"two-way mirror", LdmVolType::kMirrored,
+        {"two-way mirror",
+         LdmVolType::kMirrored,
          {Extent(a, 10, 100, 0, 1), Extent(b, 20, 100, 0, 2)},
          152,
          {{1, 0, 1, 1, 128}, {1, 0, 1, 1, 128}},
          {{0}, {0}},
          {{1}, {1}}},
-        {"RAID-5", LdmVolType::kRaid5,
+        {"RAID-5",
+         LdmVolType::kRaid5,
          {Extent(a, 10, 100, 0, 0, 0), Extent(b, 10, 100, 0, 0, 1), Extent(c, 10, 100, 0, 0, 2)},
          32 + 24 + 3 * 36,
          {{5, 1, 3, 3, 128}},
          {{0, 1, 2}},
          {{1, 1, 1}}},
-        {"stripe set with parity, listed out of order", LdmVolType::kStripeSetWithParity,
+        {"stripe set with parity, listed out of order",
+         LdmVolType::kStripeSetWithParity,
          {Extent(b, 10, 100, 0, 0, 1), Extent(c, 10, 100, 0, 0, 2), Extent(a, 10, 100, 0, 0, 0)},
          32 + 24 + 3 * 36,
          {{5, 2, 3, 3, 128}},
          {{0, 1, 2}},
          {{1, 1, 1}}},
-        {"striped, missing member and a plex to resynchronise", LdmVolType::kStriped,
+        {"striped, missing member and a plex to resynchronise",
+         LdmVolType::kStriped,
          {Extent(a, 10, 100, 0, 0, 0, 0, 5), Extent(b, 10, 100, 0, 0, 1, 1)},
          32 + 24 + 2 * 36,
          {{0, 0, 2, 2, 128}},
          {{0, 1}},
          {{0, 0}}},
-        {"spanned, pieces by volume offset in one plex numbered 0", LdmVolType::kSpanned,
+        {"spanned, pieces by volume offset in one plex numbered 0",
+         LdmVolType::kSpanned,
          {Extent(b, 500, 30, 70), Extent(a, 10, 70, 0), Extent(c, 0, 5, 100, 0, 0, 0, 6)},
          32 + 24 + 3 * 36,
          {{1, 0, 3, 1, 128}},
          {{0, 0, 0}},
          {{1, 1, 1}}},
-        {"mirror with a stalled member", LdmVolType::kMirrored,
+        {"mirror with a stalled member",
+         LdmVolType::kMirrored,
          {Extent(a, 10, 100, 0, 3), Extent(b, 20, 100, 0, 4, 0, 0, 6)},
          152,
          {{1, 0, 1, 1, 128}, {1, 0, 1, 1, 128}},
@@ -360,9 +368,11 @@ TEST_F(CompositeTableTest, EdgeCases) {
 TEST_F(CompositeTableTest, MembersCarryTheirDiskRangeAndMatchKey) {
     const uint32_t a = NumberedDisk(1);
     const uint32_t b = NumberedDisk(2);
-    olderDisks.push_back(std::make_unique<OlderWithKey>(b, std::make_unique<Testing::MemoryDisk>(64), 0xABCDEF));
+    olderDisks.push_back(
+        std::make_unique<OlderWithKey>(b, std::make_unique<Testing::MemoryDisk>(64), 0xABCDEF));
     easy.disks[b] = olderDisks.back().get();
-    LdmLocation location({{0, Extent(b, 500, 30, 70)}, {1, Extent(a, 10, 70, 0)},
+    LdmLocation location({{0, Extent(b, 500, 30, 70)},
+                          {1, Extent(a, 10, 70, 0)},
                           {2, Extent(a, 0, 5, 0, 0, 0, 0, 5)}});
     location.SetLayout(LdmVolType::kSpanned);
     const CompositeVolumeTable table = Old::BuildCompositeTable(location, easy);
@@ -415,8 +425,8 @@ TEST_F(CompositeTableTest, MapperReadsThroughTheMembers) {
     EXPECT_EQ(mapper->GetMemberDisks().size(), 2u);
     EXPECT_EQ(mapper->GetMemberDisks().count(CompositeVolumeTable::kMissingDisk), 0u);
     ASSERT_EQ(mapper->GetPlextor().GetPlexes().size(), 2u);
-    const auto& plex = dynamic_cast<const DM::SimplePlex&>(
-        *mapper->GetPlextor().GetPlexes().begin()->second);
+    const auto& plex =
+        dynamic_cast<const DM::SimplePlex&>(*mapper->GetPlextor().GetPlexes().begin()->second);
     ASSERT_EQ(plex.GetExtents().size(), 2u);
     EXPECT_EQ(plex.GetExtents()[0].diskId, 801u);
     EXPECT_EQ(plex.GetExtents()[0].start, 20u);
@@ -429,6 +439,32 @@ TEST_F(CompositeTableTest, MapperReadsThroughTheMembers) {
     EXPECT_EQ(buffer[512], 0x10 + 27);
     EXPECT_EQ(buffer[2 * 512], 0x80 + 40);
     EXPECT_EQ(buffer[3 * 512], 0x80 + 41);
+}
+
+// The table of a RAID-5 volume gives a mapper of one parity plex with a sub-disk per column over
+// the member disks.
+TEST_F(CompositeTableTest, Raid5TableGivesOneParityPlexOfThreeColumns) {
+    for (uint32_t serial : {901u, 902u, 903u})
+        Older(serial, std::make_unique<Testing::MemoryDisk>(512));
+    LdmLocation location({{0, Extent(902, 0, 128, 0, 0, 1)},
+                          {1, Extent(901, 0, 128, 0, 0, 0)},
+                          {2, Extent(903, 0, 128, 0, 0, 2)}});
+    location.SetLayout(LdmVolType::kRaid5);
+    location.SetSize(256);
+    location.SetStripeSize(64);
+    CompositeVolumeTable table = Old::BuildCompositeTable(location, easy);
+    DM::DeviceMapperPtr mapper = Old::CompositeVolumeFactory::CreateMapper(table, easy);
+    EXPECT_EQ(mapper->GetMemberDisks().size(), 3u);
+    ASSERT_EQ(mapper->GetPlextor().GetPlexes().size(), 1u);
+    const auto& plex =
+        dynamic_cast<const DM::SimplePlex&>(*mapper->GetPlextor().GetPlexes().begin()->second);
+    EXPECT_EQ(plex.GetSubDisks().size(), 3u);
+    ASSERT_EQ(plex.GetExtents().size(), 3u);
+    for (uint32_t column = 0; column < 3; ++column) {
+        EXPECT_EQ(plex.GetExtents()[column].subDisk, column);
+        EXPECT_EQ(plex.GetExtents()[column].diskId, 901 + column);
+    }
+    EXPECT_NE(plex.GetIO(), nullptr);
 }
 
 // A single piece that does not lie within its disk, or names a disk the older layer does not
@@ -449,9 +485,9 @@ TEST_F(EasyVolumeTest, PiecesOutsideTheirDiskAreRefused) {
     };
     for (const Case& c : cases) {
         Testing::TraceLog log(1);
-        EXPECT_EQ(Testing::ThrownCode(
-                      [&] { Old::AttachEasyVolume(easy, guid, 1, &c.piece, nullptr); }),
-                  c.code);
+        EXPECT_EQ(
+            Testing::ThrownCode([&] { Old::AttachEasyVolume(easy, guid, 1, &c.piece, nullptr); }),
+            c.code);
         EXPECT_EQ(BridgeLines(log).size(), 1u);
     }
     EXPECT_TRUE(easy.handlers.empty());

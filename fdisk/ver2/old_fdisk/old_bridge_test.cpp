@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,8 +100,8 @@ protected:
     // The volume standing for the portion whose location starts at the sector.
     Volume* VolumeAt(uint64_t start) {
         for (const auto& [id, volume] : TheComputer().GetVolumes()) {
-            PSPortion& portion = GetPortion(stageId, computerId,
-                                            static_cast<uint32_t>(volume->GetVars().Get(Keys::PortionID)));
+            PSPortion& portion = GetPortion(
+                stageId, computerId, static_cast<uint32_t>(volume->GetVars().Get(Keys::PortionID)));
             if (auto* mbr = dynamic_cast<MbrLocation*>(&portion.GetLocation());
                 mbr != nullptr && mbr->GetStart() == start)
                 return volume.get();
@@ -155,8 +155,9 @@ TEST_F(BridgeTest, OldDiskListNeedsAList) {
 // disks' geometry that read what dd reads.
 TEST_F(BridgeTest, MbrAndRawDisksBecomeVolumesWithTheirLogLines) {
     CORVALEN_REQUIRE_TOOL("sfdisk");
-    TestOlderDisk* mbr = Older("mbr.img", 64 << 20, 7,
-                               "printf '2048,8192,83\\n10240,,5\\n12288,4096,0c\\n' | sfdisk -q IMG");
+    TestOlderDisk* mbr =
+        Older("mbr.img", 64 << 20, 7,
+              "printf '2048,8192,83\\n10240,,5\\n12288,4096,0c\\n' | sfdisk -q IMG");
     TestOlderDisk* blank = Older("blank.img", 8 << 20, 9);
     Testing::TraceLog log(1);
     Refresh({mbr, blank});
@@ -172,7 +173,8 @@ TEST_F(BridgeTest, MbrAndRawDisksBecomeVolumesWithTheirLogLines) {
     EXPECT_EQ(disk.GetVars().Get(Keys::DiskNumber), 11u);
 
     const std::vector<std::string> lines = Lines(log);
-    const std::vector<std::string> head(lines.begin(), lines.begin() + std::min<size_t>(5, lines.size()));
+    const std::vector<std::string> head(lines.begin(),
+                                        lines.begin() + std::min<size_t>(5, lines.size()));
     EXPECT_EQ(head, (std::vector<std::string>{
                         "Retreiving Fdisk ver1 disk set to Fdisk ver2 disk set...",
                         "Fdisk2: Use Disk 7 host= 1 bus = 2 target = 5",
@@ -305,8 +307,9 @@ TEST_F(ScriptedBridgeTest, DynamicVolumeGeometryAndLogLine) {
         EXPECT_EQ(device->GetMaxHead(), 255);
         EXPECT_EQ(device->GetSectorsPerTrack(), 63);
         EXPECT_EQ(device->GetMaxCylinder(), c.maxCylinder) << c.size;
-        EXPECT_EQ(Lines(log), std::vector<std::string>{
-                                  "Gen LdmVol[01234567-89AB-CDEF-0011-223344556677 {5,0,0} {6,0,0}]"});
+        EXPECT_EQ(Lines(log),
+                  std::vector<std::string>{
+                      "Gen LdmVol[01234567-89AB-CDEF-0011-223344556677 {5,0,0} {6,0,0}]"});
     }
 }
 
@@ -320,7 +323,32 @@ TEST_F(ScriptedBridgeTest, VolumeThatCannotBeBuiltIsLogged) {
     EXPECT_EQ(TheComputer().GetVolumes().size(), 1u);  // the whole disk's
 }
 
-TEST_F(BridgeTest, EmptyListStillLogsTheProgress) {
+// An MD array's volume keeps the device defaults and logs nothing; its transfers are the
+// portion's (here a portion without a device beneath, which refuses them).
+TEST_F(ScriptedBridgeTest, ArrayVolumeKeepsTheDefaults) {
+    script.mdMembers = {{5, 0}, {6, 0}};
+    Refresh({Older("a.img", 1 << 20, 5), Older("b.img", 1 << 20, 6)});
+    uint32_t portionId = 0;
+    for (const auto& [id, portion] : TheComputer().GetManager().GetHeadLayer()) {
+        if (dynamic_cast<const MDLocation*>(&portion.GetLocation()))
+            portionId = id;
+    }
+    ASSERT_NE(portionId, 0u);
+    Testing::TraceLog log(1);
+    Old::Volume volume(stageId, computerId, portionId);
+    EXPECT_TRUE(Lines(log).empty());
+    SimpleDisk* device = volume.GetSimpleDisk();
+    EXPECT_EQ(device->GetSectorSize(), 0u);
+    EXPECT_EQ(device->GetLastSector(), 0u);
+    EXPECT_EQ(device->GetSectorsPerTrack(), 63);
+    EXPECT_EQ(device->GetMaxHead(), 15);
+    std::vector<uint8_t> sector(512);
+    EXPECT_EQ(
+        Testing::ThrownCode([&] { (void)device->IoOp(SimpleDisk::kRead, 0, sector.data(), 1); }),
+        Codes::kNoDisk);
+}
+
+TEST_F(ScriptedBridgeTest, EmptyListStillLogsTheProgress) {
     Testing::TraceLog log(1);
     Refresh({});
     EXPECT_EQ(Lines(log), (std::vector<std::string>{

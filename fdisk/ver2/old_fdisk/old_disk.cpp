@@ -12,9 +12,9 @@ Disk::Disk(OlderDisk* disk) : disk_(disk), device_(disk, kViewFull) {
     IdObject::ReserveId(GetId());
     NamedVars::VarContainer& vars = GetVars();
     (void)vars.Set(Keys::SectorSize, disk->GetSectorSize());
-    (void)vars.Set(Keys::AdvancedLocusKey,
-                   AdvancedLocus(disk->GetSectorsPerTrack(), disk->GetMaxHead(),
-                                 disk->GetLastSector()));
+    (void)vars.Set(
+        Keys::AdvancedLocusKey,
+        AdvancedLocus(disk->GetSectorsPerTrack(), disk->GetMaxHead(), disk->GetLastSector()));
     (void)vars.Set(Keys::HDInterfaceHost, disk->interface_host());
     (void)vars.Set(Keys::HDInterfaceBus, disk->interface_bus());
     (void)vars.Set(Keys::HDInterfaceTarget, disk->interface_target());
