@@ -3,9 +3,10 @@
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/computer_update.h"
 #include "disk_admin/computer/da_computer.h"
+#include "disk_admin/computer/local_computer.h"
 
 namespace {
-da_local_computer_maker g_maker = nullptr;
+da_local_computer_maker g_maker = make_local_computer;
 }  // namespace
 
 da_local_computer_maker da_set_local_computer_maker(da_local_computer_maker maker) {

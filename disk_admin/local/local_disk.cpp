@@ -125,6 +125,8 @@ bool disk_u::open(const std::string& path) {
         identity_ = std::move(identity);
     }
     recompute_cylinders(*this);
+    // Usable from now on: the layer's walks skip disks that are not present.
+    set_present(true);
     return true;
 }
 
