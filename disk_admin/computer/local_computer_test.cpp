@@ -43,6 +43,19 @@ std::string Sh(const std::string& command) {
     return out;
 }
 
+// Waits until the listener has applied nothing new for 200 ms; answers its count.
+uint64_t Settled() {
+    uint64_t count = change_listener_messages_applied();
+    for (int i = 0; i < 25; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const uint64_t now = change_listener_messages_applied();
+        if (now == count)
+            break;
+        count = now;
+    }
+    return count;
+}
+
 // A test's view of the machine: its sandbox as the path root, the scan settings and the device
 // environment of its own (built before the sandbox holds a command line, so it holds no BIOS
 // order), the local computer destroyed at the end.
@@ -53,6 +66,8 @@ public:
         previous_ = device_environment::replace_instance(environment_.get());
     }
     ~Machine() {
+        // Nothing may still read the sandbox when the root goes back.
+        (void)Settled();
         if (da_computer* local = da_local_computer())
             local->destroy();
         device_environment::replace_instance(previous_);
@@ -233,12 +248,15 @@ TEST(LocalComputer, BiosTableOrdersTheDisksAndSetsTheirGeometry) {
         EXPECT_EQ(disk->GetSectorsPerTrack(), file_sectors) << loop->node();
     }
     EXPECT_TRUE(list_bios_visible(*local).empty());
+    (void)Settled();
     local->destroy();
 
     // The valid table: a later local computer reads it (the failed attempt is repeated).
     WriteBiosTable(box, entries, false);
-    local = da_get_local_computer(0);
+    local = da_get_local_computer(kDiscoverVolumeDisk);
     ASSERT_NE(local, nullptr);
+    ASSERT_NE(local->volume_disk(), nullptr);  // asked for, and kept last
+    EXPECT_EQ(local->last_disk(), local->volume_disk());
     EXPECT_EQ(device_environment::instance().checksum_list(),
               (std::vector<uint32_t>{static_cast<uint32_t>(std::stoul(sum_b, nullptr, 16)),
                                      static_cast<uint32_t>(std::stoul(sum_a, nullptr, 16)),
@@ -288,12 +306,12 @@ TEST(LocalComputer, PostedMessagesRescanInTheListener) {
     ASSERT_EQ(DisksByPath(*local).size(), 1u);
     const uint32_t id_a = DisksByPath(*local).at(a.node())->device_id();
 
+    // The first scan found a change and posted it: the listener applies it too.
+    uint64_t applied = Settled();
     box.WriteFile("proc/partitions", kPartitionsHeader + line_a + line_b);
-    uint64_t applied = change_listener_messages_applied();
     local->mark_disks_changed_and_notify();
     ASSERT_TRUE(WaitForMessages(applied + 2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(change_listener_messages_applied(), applied + 2);
+    EXPECT_EQ(Settled(), applied + 2);
     {
         const da_lock_scope lock;
         EXPECT_EQ(the_device_table().disks().size(), 2u);
@@ -304,13 +322,12 @@ TEST(LocalComputer, PostedMessagesRescanInTheListener) {
     EXPECT_EQ(DisksByPath(*local).size(), 2u);
 
     // A disk's change and a range beyond 32 bits come back as change records of its id.
-    applied = change_listener_messages_applied();
+    applied = Settled();
     local->mark_disk_changed_and_notify(id_a);
     local->mark_range_changed_and_notify(id_a, 0x100000000ull, 0x10);
     local->mark_disk_changed_and_notify(99);  // no such record: nothing posted
     ASSERT_TRUE(WaitForMessages(applied + 2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(change_listener_messages_applied(), applied + 2);
+    EXPECT_EQ(Settled(), applied + 2);
     {
         const da_lock_scope lock;
         std::vector<change_record> records(local->change_records().begin(),
@@ -330,11 +347,11 @@ TEST(LocalComputer, PostedMessagesRescanInTheListener) {
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->probe_state(), local_computer::kListening);
     EXPECT_EQ(change_listener_starts(), 1u);
+    applied = Settled();
     box.WriteFile("proc/partitions", kPartitionsHeader + line_a + line_b);
-    applied = change_listener_messages_applied();
     local->mark_disks_changed_and_notify();
     ASSERT_TRUE(WaitForMessages(applied + 2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(Settled(), applied + 2);
     const da_lock_scope lock;
     EXPECT_EQ(the_device_table().disks().size(), 2u);
     EXPECT_NE(local->take_pending_changes() & da_computer::kDisksChanged, 0u);
