@@ -1,6 +1,7 @@
 #include "disk_admin/computer/local_computer.h"
 
 #include "disk_admin/computer/change_listener.h"
+#include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/computer_update.h"
 #include "disk_admin/computer/da_lock.h"
 #include "disk_admin/computer/local_environment.h"
@@ -29,6 +30,14 @@ bool find_record(int mode, uint32_t id, device_record& record) {
 local_computer::~local_computer() {
     while (stddisk* disk = last_disk())
         delete disk;
+}
+
+void local_computer::destroy() {
+    {
+        const da_lock_scope lock;
+        forget_program_wide_pointers(this);
+    }
+    plain_computer::destroy();
 }
 
 vol_handler* local_computer::create_volume_handler() {

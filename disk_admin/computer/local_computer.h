@@ -20,6 +20,9 @@ public:
     local_computer() = default;
     // The disks go first: they still name the computer.
     ~local_computer() override;
+    // No longer the local computer (under the DA lock, so the change listener never applies a
+    // message to a computer that is going), then destroyed as a plain computer.
+    void destroy() override;
 
     [[nodiscard]] vol_handler* create_volume_handler() override;
     [[nodiscard]] bool discover_disks(uint32_t flags) override;
