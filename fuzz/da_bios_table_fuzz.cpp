@@ -1,5 +1,6 @@
 // Fuzz target: the BIOS disk order the boot loader leaves: the table read from low memory (its
-// signature, count and checksum) and the "MBRCRCS" checksum list of the kernel command line.
+// signature, count and checksum) and the "MBRCRCS" checksum list of the kernel command line,
+// found anywhere in the line or read word by word.
 //
 // Input: byte 0 is the length of the table part (0-255, taken from the rest); the table part
 // follows, the command line after it.
@@ -31,12 +32,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)bios_table_entry(table, i).highest_cylinder();
         }
     }
-    std::string_view rest;
-    if (find_checksum_key(line, rest)) {
-        if (rest.size() > line.size()) {
+    const auto check = [&](std::string_view rest) {
+        // The rest is the line's own tail.
+        if (rest.size() > line.size() || rest.data() + rest.size() != line.data() + line.size()) {
             std::abort();
         }
         if (parse_mbr_checksums(rest, count ? count : 4).size() != (count ? count : 4)) {
+            std::abort();
+        }
+    };
+    std::string_view anywhere;
+    if (find_checksum_key(line, anywhere)) {
+        check(anywhere);
+    }
+    std::string_view word;
+    if (find_checksum_word(line, word)) {
+        check(word);
+        // A word's key is also found by the search anywhere.
+        if (!find_checksum_key(line, anywhere)) {
             std::abort();
         }
     }

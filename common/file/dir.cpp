@@ -21,6 +21,7 @@ constexpr uint64_t kOwnerTag = file_site(kModule, 15);
 constexpr uint64_t kNodeTag = file_site(kModule, 16);
 constexpr uint64_t kWriteControlTag = file_site(kModule, 17);
 constexpr uint64_t kRioControlTag = file_site(kModule, 18);
+constexpr uint64_t kLocationTag = file_site(kModule, 19);
 
 constexpr char16_t kDot[] = u".";
 
@@ -172,6 +173,12 @@ i_dir* rio_dir::open_special_dir(uint32_t kind) {
 
 void rio_dir::control(void* request) {
     set_error(kRioControlTag, file_error::not_supported);
+}
+
+bool rio_dir::location(dir_location* out) {
+    *out = dir_location{};
+    set_error(kLocationTag, file_error::not_supported);
+    return false;
 }
 
 o_file* rio_dir::create_file(const char16_t* name, uint32_t flags,

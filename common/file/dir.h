@@ -193,8 +193,19 @@ class ro_dir : public o_dir {};
 
 // Both sides. The read side's open_dir and open_path_dir serve the write side too (one function
 // overrides both), create_file is create_read_write, and one control serves both sides.
+// Where a directory lies among the partitions of the disk administration layer: the id of the
+// partition (0 when it has none), else the computer (0: the local one) and the three words that
+// name one of that computer's volumes.
+struct dir_location {
+    uint32_t partition_id = 0;
+    uint32_t computer = 0;
+    uint32_t words[3] = {0, 0, 0};
+};
+
 class rio_dir : public ri_dir, public ro_dir {
 public:
+    // Fills the location of the directory. Default: all zero, not supported, false.
+    [[nodiscard]] virtual bool location(dir_location* out);
     [[nodiscard]] rio_dir* open_dir(const char16_t* name) override = 0;
     [[nodiscard]] rio_dir* open_path_dir(const char16_t** path) override = 0;
     [[nodiscard]] rio_dir* open_dir_at(iterator* at) override = 0;

@@ -178,8 +178,9 @@ da_computer* MakeLocalStandIn(uint32_t /*flags*/) {
 }
 
 TEST(LocalComputer, MadeOnFirstUseRegisteredAndUpdated) {
+    const da_local_computer_maker kept = da_set_local_computer_maker(nullptr);
     EXPECT_EQ(da_get_local_computer(0), nullptr);  // no maker installed
-    const da_local_computer_maker kept = da_set_local_computer_maker(MakeLocalStandIn);
+    (void)da_set_local_computer_maker(MakeLocalStandIn);
     da_computer* local = da_get_local_computer(0);
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(da_get_local_computer(0), local);

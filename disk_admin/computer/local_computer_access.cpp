@@ -3,9 +3,11 @@
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/computer_update.h"
 #include "disk_admin/computer/da_computer.h"
+#include "disk_admin/computer/da_lock.h"
+#include "disk_admin/computer/local_computer.h"
 
 namespace {
-da_local_computer_maker g_maker = nullptr;
+da_local_computer_maker g_maker = make_local_computer;
 }  // namespace
 
 da_local_computer_maker da_set_local_computer_maker(da_local_computer_maker maker) {
@@ -28,7 +30,11 @@ da_computer* da_get_local_computer(uint32_t flags) {
 void da_set_local_computer(da_computer* computer, uint32_t flags) {
     if (computer == nullptr)
         return;
-    set_local_computer_pointer(computer);
+    {
+        // The change listener looks the local computer up under the DA lock.
+        const da_lock_scope lock;
+        set_local_computer_pointer(computer);
+    }
     register_computer(computer);
     computer->mark_disks_changed();
     computer->mark_volumes_changed();

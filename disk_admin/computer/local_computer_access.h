@@ -1,5 +1,5 @@
-// Making and installing the local computer (the machine's own disks). The local computer kind
-// installs the function that makes it; until then da_get_local_computer has none to make.
+// Making and installing the local computer (the machine's own disks). The maker is the local
+// computer kind's own (local_computer.h) unless another was installed in its place.
 #pragma once
 
 #include <cstdint>

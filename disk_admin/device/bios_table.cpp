@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/devices.h"
 
@@ -109,6 +110,43 @@ bool find_checksum_key(std::string_view command_line, std::string_view& rest) {
         if (equal) {
             rest = command_line.substr(at + kKey.size());
             return true;
+        }
+    }
+    return false;
+}
+
+bool find_checksum_word(std::string_view command_line, std::string_view& rest) {
+    static constexpr std::string_view kKey = "MBRCRCS";
+    constexpr size_t kKeyLimit = 80;
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    size_t at = 0;
+    while (at < command_line.size()) {
+        while (at < command_line.size() && blank(command_line[at])) {
+            ++at;
+        }
+        std::string key;
+        while (at < command_line.size() && !blank(command_line[at]) && command_line[at] != '=') {
+            if (key.size() < kKeyLimit) {
+                char c = command_line[at];
+                if (c >= 'a' && c <= 'z') {
+                    c = static_cast<char>(c - 'a' + 'A');
+                }
+                key.push_back(c);
+            }
+            ++at;
+        }
+        if (at >= command_line.size() || command_line[at] != '=') {
+            continue;  // a word without "="
+        }
+        ++at;
+        if (key == kKey) {
+            rest = command_line.substr(at);
+            return true;
+        }
+        while (at < command_line.size() && !blank(command_line[at])) {
+            ++at;
         }
     }
     return false;

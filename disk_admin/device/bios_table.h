@@ -39,3 +39,9 @@ inline constexpr size_t kHeaderSize = 9;
 // Where the command line carries "MBRCRCS=" (any case, any position): the text after it;
 // false when it is absent.
 [[nodiscard]] bool find_checksum_key(std::string_view command_line, std::string_view& rest);
+
+// The command line read word by word (words separated by white space), as the local computer
+// reads it: each word's key, up to "=", upper-cased and cut to its first 80 characters; words
+// without "=" and other keys are passed over. At the key "MBRCRCS": the text after its "=" and
+// true (reading ends there); false when no word has the key.
+[[nodiscard]] bool find_checksum_word(std::string_view command_line, std::string_view& rest);

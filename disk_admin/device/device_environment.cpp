@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "common/helper/device_inquiry.h"
 #include "common/platform_services.h"
@@ -19,8 +20,6 @@
 #include "platform/path_root.h"
 
 namespace {
-
-constexpr char kSnapshotChannel[] = "/dev/snapctl";
 
 bool exists(const char* path) {
     return path_exists(path);
@@ -82,19 +81,41 @@ device_environment::device_environment() : raw_control_(-2) {
     detect_devfs();
 }
 
-void device_environment::prepare_snapshot_channel() {
-    const std::string path = Platform::ResolvePath(kSnapshotChannel);
+snapshot_node_change prepare_snapshot_node() {
+    snapshot_node_change change;
+    const std::string path = Platform::ResolvePath(kSnapshotChannelPath);
     struct stat status {};
     bool missing = ::lstat(path.c_str(), &status) != 0;
     if (!missing && !S_ISFIFO(status.st_mode) && ::unlink(path.c_str()) == 0) {
-        trace_device_line("%s removed", kSnapshotChannel);
+        change.removed = true;
         missing = true;
     }
     if (missing && ::mkfifo(path.c_str(), 0660) == 0) {
-        trace_device_line("%s created", kSnapshotChannel);
+        change.created = true;
     }
-    const int fd = Platform::Devices::Open(kSnapshotChannel, O_RDWR);
+    return change;
+}
+
+void device_environment::prepare_snapshot_channel() {
+    const snapshot_node_change change = prepare_snapshot_node();
+    if (change.removed) {
+        trace_device_line("%s removed", kSnapshotChannelPath);
+    }
+    if (change.created) {
+        trace_device_line("%s created", kSnapshotChannelPath);
+    }
+    const int fd = Platform::Devices::Open(kSnapshotChannelPath, O_RDWR);
     snapshot_.set(fd < 0 ? -1 : fd);
+}
+
+void device_environment::adopt_bios_order(std::vector<uint8_t> table,
+                                          std::vector<uint32_t> checksums) {
+    if (!bios_table_.empty() || table.empty()) {
+        return;
+    }
+    bios_table_ = std::move(table);
+    checksums_ = std::move(checksums);
+    bios_claims_.clear();
 }
 
 void device_environment::read_bios_order() {
@@ -126,24 +147,37 @@ void device_environment::probe_kernel() {
     trace_device_line("Kernel %s, page size %ld are detected.", name.release, page_size_);
 }
 
-void device_environment::detect_devfs() {
+devfs_kind detect_devfs_kind(bool kernel_2_6) {
     if (exists("/devfs/.devfsd")) {
-        devfs_ = 1;
-        device_dir_ = "/devfs/";
-        trace_device_line("DefFS mounted at /devfs.");
-        return;
+        return devfs_kind::at_devfs;
     }
     if (!exists("/dev/.devfsd")) {
-        devfs_ = 0;
-        return;
+        return devfs_kind::none;
     }
-    device_dir_ = "/dev/";
-    if (!exists("/etc/mandrake-release") || kernel_2_6_ == 0) {
-        devfs_ = 1;
-        trace_device_line("DevFS mounted at /dev.");
-    } else {
-        devfs_ = 0;
-        trace_device_line("Mandrake 10 detected. Force no devds.");
+    return exists("/etc/mandrake-release") && kernel_2_6 ? devfs_kind::mandrake
+                                                         : devfs_kind::at_dev;
+}
+
+void device_environment::detect_devfs() {
+    switch (detect_devfs_kind(kernel_2_6_ != 0)) {
+        case devfs_kind::at_devfs:
+            devfs_ = 1;
+            device_dir_ = "/devfs/";
+            trace_device_line("DefFS mounted at /devfs.");
+            break;
+        case devfs_kind::at_dev:
+            devfs_ = 1;
+            device_dir_ = "/dev/";
+            trace_device_line("DevFS mounted at /dev.");
+            break;
+        case devfs_kind::mandrake:
+            devfs_ = 0;
+            device_dir_ = "/dev/";
+            trace_device_line("Mandrake 10 detected. Force no devds.");
+            break;
+        case devfs_kind::none:
+            devfs_ = 0;
+            break;
     }
 }
 

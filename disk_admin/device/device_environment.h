@@ -64,6 +64,9 @@ public:
     // The index of the first BIOS entry whose checksum equals the one given and that no other
     // device has claimed; the device claims it. -1 when none is left.
     [[nodiscard]] int claim_bios_entry(uint32_t checksum, uint32_t device_id);
+    // Keeps a BIOS disk table and checksum list read elsewhere (the local computer's reading of
+    // the command line) when the environment holds no table yet.
+    void adopt_bios_order(std::vector<uint8_t> table, std::vector<uint32_t> checksums);
 
     // The device directory followed by the name.
     [[nodiscard]] std::string node_path(const std::string& name) const {
@@ -96,6 +99,21 @@ private:
     std::vector<uint8_t> bios_table_;
     std::vector<uint32_t> bios_claims_;  // per entry: the device id that took it, 0 for none
 };
+
+// The snapshot channel's node: a node at "/dev/snapctl" that is no named pipe is removed, and a
+// missing or removed one is made a named pipe (permissions 0660). Says what it did.
+inline constexpr char kSnapshotChannelPath[] = "/dev/snapctl";
+struct snapshot_node_change {
+    bool removed = false;
+    bool created = false;
+};
+snapshot_node_change prepare_snapshot_node();
+
+// How devices are named: devfs mounted at "/devfs" (its "/devfs/.devfsd" exists), devfs at
+// "/dev" ("/dev/.devfsd"), devfs at "/dev" on Mandrake 10 with a 2.6 kernel (naming taken as
+// static), or no devfs.
+enum class devfs_kind { none, at_devfs, at_dev, mandrake };
+[[nodiscard]] devfs_kind detect_devfs_kind(bool kernel_2_6);
 
 // Traces a line of the device environment (level 1, category 16).
 void trace_device_line(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -16,6 +16,7 @@
 
 #include "disk_admin/device/change_message.h"
 #include "disk_admin/device/linux_requests.h"
+#include "disk_admin/testing/loop_device.h"
 #include "platform/scripted_devices.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
@@ -55,49 +56,10 @@ private:
     int pipe_[2] = {-1, -1};
 };
 
-// A loop device over an image file, detached by name at the end.
-class LoopDevice {
-public:
-    LoopDevice(const Sandbox& box, const std::string& image, uint64_t bytes, int sector_size) {
-        box.MakeImage(image, bytes);
-        std::string out;
-        const std::string options =
-            sector_size == 512 ? "" : " --sector-size " + std::to_string(sector_size);
-        EXPECT_EQ(Shell("losetup --find --show" + options + " " + box.File(image), &out), 0);
-        device_ = out.substr(0, out.find('\n'));
-        struct stat status {};
-        EXPECT_EQ(::stat(device_.c_str(), &status), 0) << device_;
-        rdev_ = status.st_rdev;
-    }
-    ~LoopDevice() {
-        if (!device_.empty()) {
-            EXPECT_EQ(Shell("losetup -d " + device_, nullptr), 0);
-        }
-    }
-    [[nodiscard]] const std::string& device() const { return device_; }
-    [[nodiscard]] std::string name() const { return device_.substr(device_.rfind('/') + 1); }
-    [[nodiscard]] dev_t rdev() const { return rdev_; }
-    [[nodiscard]] uint64_t Blockdev(const char* option) const {
-        std::string out;
-        EXPECT_EQ(Shell(std::string("blockdev ") + option + " " + device_, &out), 0);
-        return std::stoull(out);
-    }
+using DaTesting::LoopDevice;
+using DaTesting::ShowLoop;
 
-private:
-    std::string device_;
-    dev_t rdev_ = 0;
-};
-
-// The sandbox's node of a loop device, its sysfs entry and its /proc/partitions line.
-std::string ShowLoop(const Sandbox& box, const LoopDevice& loop) {
-    box.MakeDir("dev");
-    box.MakeDir("sys/class/block/" + loop.name());
-    EXPECT_EQ(::mknod(box.File("dev/" + loop.name()).c_str(), S_IFBLK | 0600, loop.rdev()), 0);
-    return std::to_string(major(loop.rdev())) + " " + std::to_string(minor(loop.rdev())) + " " +
-           std::to_string(loop.Blockdev("--getsize64") / 1024) + " " + loop.name() + "\n";
-}
-
-constexpr char kHeader[] = "major minor  #blocks  name\n\n";
+constexpr const char* kHeader = DaTesting::kPartitionsHeader;
 
 TEST(DeviceScan, LoopDisksByPathWithTheirSizesAndStableIds) {
     Sandbox box;

@@ -1,5 +1,7 @@
 #include "disk_admin/holder/holder_lookups.h"
 
+#include "common/file/dir.h"
+#include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
@@ -129,6 +131,17 @@ holder* find_holder_by_volume_number(const da_computer* computer, uint32_t numbe
 
 holder* find_holder_by_letter(const da_computer* computer, uint8_t letter, uint32_t scheme) {
     return first_listed(computer, [&](const holder& h) { return h.letter(scheme) == letter; });
+}
+
+holder* holder_from_location(const dir_location& location) {
+    if (location.partition_id != 0)
+        return da_find_holder(location.partition_id);
+    da_computer* computer = da_find_computer_by_identifier(location.computer, da_local_computer());
+    if (computer == nullptr)
+        return nullptr;
+    const uint32_t number = computer->volume_number_of(location.words[0], location.words[1],
+                                                       location.words[2]);
+    return find_holder_by_volume_number(computer, number);
 }
 
 da_computer* holder_computer(const holder* h) {

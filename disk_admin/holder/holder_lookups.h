@@ -8,6 +8,7 @@
 class da_computer;
 class holder;
 class stddisk;
+struct dir_location;
 
 // The holder after the given one (the first for null) in the disks' holder lists, disk by disk,
 // within the computer when one is given; null at the end.
@@ -36,6 +37,11 @@ class stddisk;
 [[nodiscard]] holder* find_holder_by_volume_number(const da_computer* computer, uint32_t number);
 [[nodiscard]] holder* find_holder_by_letter(const da_computer* computer, uint8_t letter,
                                             uint32_t scheme);
+
+// The holder of a directory's location: by its partition id when it has one, else the holder
+// whose volume is the volume that the location's words name on its computer (found from the
+// local computer); null when none.
+[[nodiscard]] holder* holder_from_location(const dir_location& location);
 
 [[nodiscard]] da_computer* holder_computer(const holder* h);
 // 0 without a holder or a computer.

@@ -15,6 +15,7 @@
 #include "disk_admin/chs/disk_chs.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
+#include "disk_admin/computer/da_lock.h"
 #include "disk_admin/device/bios_table.h"
 #include "disk_admin/device/change_message.h"
 #include "disk_admin/device/device_environment.h"
@@ -125,6 +126,8 @@ bool disk_u::open(const std::string& path) {
         identity_ = std::move(identity);
     }
     recompute_cylinders(*this);
+    // Usable from now on: the layer's walks skip disks that are not present.
+    set_present(true);
     return true;
 }
 
@@ -191,6 +194,8 @@ disk_u::~disk_u() {
         fd_ = -1;
     }
     release_raw_device(raw_number_);
+    // The change listener scans the same table.
+    const da_lock_scope lock;
     device_table& table = the_device_table();
     auto found = table.disks().find(device_id_);
     if (device_id_ != 0 && found != table.disks().end()) {
@@ -204,10 +209,12 @@ disk_u::~disk_u() {
 }
 
 bool disk_u::find_record(device_record& record) const {
+    const da_lock_scope lock;
     return device_table_find(the_device_table(), device_table::kDiskMode, device_id_, record);
 }
 
 bool disk_u::is_gone() {
+    const da_lock_scope lock;
     return the_device_table().disks().count(device_id_) == 0;
 }
 
