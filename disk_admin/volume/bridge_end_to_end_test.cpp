@@ -6,12 +6,14 @@
 // a partition past sector 2^32 of a sparse disk over 2 TiB, composite disks outliving no handler,
 // and one volume's failure leaving the others their easy volumes.
 //
-// The computer is a test computer derived from plain_computer whose handlers record their
-// binding and pass their I/O to their range of the disk.
+// The computer is the real local computer (its disks from the device table, its change listener
+// running); its volume mounter is a test one whose handlers record their binding and pass their
+// I/O to their range of the disk.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -19,14 +21,21 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "disk_admin/computer/change_listener.h"
 #include "disk_admin/computer/computer_list.h"
-#include "disk_admin/computer/plain_computer.h"
-#include "disk_admin/device/device_scan.h"
+#include "disk_admin/computer/computer_update.h"
+#include "disk_admin/computer/da_computer.h"
+#include "disk_admin/computer/da_lock.h"
+#include "disk_admin/computer/local_computer_access.h"
+#include "disk_admin/computer/volume_mounter_hook.h"
+#include "disk_admin/device/device_environment.h"
 #include "disk_admin/device/device_table.h"
 #include "disk_admin/holder/user_holder_data.h"
 #include "disk_admin/local/local_disk.h"
+#include "disk_admin/testing/loop_device.h"
 #include "disk_admin/volume/composite_disk.h"
 #include "disk_admin/volume/easy_volumes.h"
 #include "disk_admin/volume/model_bridge.h"
@@ -109,49 +118,37 @@ private:
     uint8_t letter_ = 0;
 };
 
-class BridgeComputer : public plain_computer {
+// The volume mounter of the tests: its handlers are range handlers; G to L are free.
+class RangeMounter : public volume_mounter_hook {
 public:
-    [[nodiscard]] vol_handler* create_volume_handler() override { return new RangeHandler(&made); }
-    [[nodiscard]] uint32_t letter_mask() const override { return 0x3F0; }  // G to L free
+    RangeMounter() { previous_ = set_current_volume_mounter(this); }
+    ~RangeMounter() override { (void)set_current_volume_mounter(previous_); }
+    void release_letters() override {}
+    vol_handler* create_vol_handler() override { return new RangeHandler(&made); }
+    uint32_t free_letters() override { return 0x3F0u << 2; }  // bit 0 for A
     std::vector<RangeHandler*> made;
+
+private:
+    volume_mounter_hook* previous_ = nullptr;
 };
+
+// Waits until the change listener has applied nothing new for 200 ms.
+void Settle() {
+    uint64_t count = change_listener_messages_applied();
+    for (int i = 0; i < 25; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const uint64_t now = change_listener_messages_applied();
+        if (now == count)
+            return;
+        count = now;
+    }
+}
 
 class Note : public user_holder_data {
 public:
     explicit Note(int value) : value(value) {}
     [[nodiscard]] user_holder_data* clone() const override { return new Note(value); }
     int value;
-};
-
-// A loop device over an image of the sandbox, with its node, sysfs entry and /proc/partitions
-// line in the sandbox; detached by name.
-class Loop {
-public:
-    Loop(const Sandbox& box, const std::string& image) {
-        const std::string out = Sh("losetup --find --show " + box.File(image));
-        device_ = out.substr(0, out.find('\n'));
-        struct stat status {};
-        EXPECT_EQ(::stat(device_.c_str(), &status), 0) << device_;
-        name_ = device_.substr(device_.rfind('/') + 1);
-        box.MakeDir("dev");
-        box.MakeDir("sys/class/block/" + name_);
-        EXPECT_EQ(::mknod(box.File("dev/" + name_).c_str(), S_IFBLK | 0600, status.st_rdev), 0);
-        const uint64_t bytes = std::stoull(Sh("blockdev --getsize64 " + device_));
-        line_ = std::to_string(major(status.st_rdev)) + " " +
-                std::to_string(minor(status.st_rdev)) + " " + std::to_string(bytes / 1024) + " " +
-                name_ + "\n";
-    }
-    ~Loop() {
-        if (!device_.empty())
-            (void)Shell("losetup -d " + device_, nullptr);
-    }
-    const std::string& device() const { return device_; }
-    const std::string& line() const { return line_; }
-
-private:
-    std::string device_;
-    std::string name_;
-    std::string line_;
 };
 
 struct Partition {
@@ -175,23 +172,26 @@ protected:
         }
         root_ = std::make_unique<ScopedRoot>(box.path());
         saved_ = device_scan_settings();
-        device_scan_settings() = scan_settings{"/dev/", false, -1};
+        environment_ = std::make_unique<device_environment>();
+        previousEnvironment_ = device_environment::replace_instance(environment_.get());
         Fdisk::InstallSchemeDrivers();
         stageId = Fdisk::Master::Create();
         (void)Fdisk::GetStage(stageId).CreateLocalComputer();
-        computer = new BridgeComputer;
-        register_computer(computer);  // the disk lookups walk the computer list
-        pseudo = new disk_easy_vol(computer);
-        computer->set_volume_disk(pseudo);
+        mounter = std::make_unique<RangeMounter>();
     }
     void TearDown() override {
-        if (computer != nullptr)
-            computer->destroy();
+        if (root_) {
+            Settle();
+            if (da_computer* local = da_local_computer())
+                local->destroy();
+            device_environment::replace_instance(previousEnvironment_);
+            device_scan_settings() = saved_;
+        }
+        log.reset();
+        mounter.reset();
         if (stageId != 0)
             Fdisk::Master::Destroy();
         loops.clear();
-        if (root_)
-            device_scan_settings() = saved_;
         root_.reset();
     }
 
@@ -204,30 +204,36 @@ protected:
             Sh(command);
         }
         paths.push_back(path);
-        loops.push_back(std::make_unique<Loop>(box, name));
+        loops.push_back(std::make_unique<DaTesting::LoopDevice>(box, name, bytes, 512));
     }
-    // The device table's disks opened as local disks of the computer, before its pseudo-disk.
+    // The local computer finds the loop devices and rescans its volumes (the log records from
+    // then on).
     void Discover() {
-        std::string partitions = "major minor  #blocks  name\n\n";
+        std::string partitions = DaTesting::kPartitionsHeader;
         for (const auto& loop : loops)
-            partitions += loop->line();
+            partitions += DaTesting::ShowLoop(box, *loop);
         box.WriteFile("proc/partitions", partitions);
-        ASSERT_TRUE(device_table_scan(table, device_table::kDiskMode));
-        ASSERT_EQ(table.disks().size(), loops.size());
-        computer->unlink_disk(pseudo);
-        for (auto& [id, record] : table.disks()) {
-            disk_u* disk = local_disk_open(record.path);
-            ASSERT_NE(disk, nullptr) << record.path;
-            disk->attach_record(id, record);
-            disk->set_present(true);
-            computer->append_disk(disk);
+        log = std::make_unique<Fdisk::Testing::TraceLog>(1);
+        computer = da_get_local_computer(kDiscoverVolumeDisk);
+        ASSERT_NE(computer, nullptr);
+        Settle();
+        pseudo = computer->volume_disk();
+        ASSERT_NE(pseudo, nullptr);
+        for (stddisk* d = computer->first_disk(); d != nullptr; d = d->next_disk()) {
             for (size_t i = 0; i < loops.size(); ++i) {
-                if (record.path == "/dev/" + loops[i]->device().substr(5))
-                    byImage[paths[i]] = disk;
+                if (d->info_text() != nullptr && loops[i]->node() == d->info_text())
+                    byImage[paths[i]] = d;
             }
         }
-        computer->append_disk(pseudo);
         ASSERT_EQ(byImage.size(), loops.size());
+    }
+    // A rescan under the DA lock, as the change listener applies its messages.
+    void Rescan() {
+        {
+            const da_lock_scope lock;
+            (void)computer->rescan_volumes();
+        }
+        Settle();
     }
     std::vector<std::string> BridgeLines(const Fdisk::Testing::TraceLog& log) {
         std::vector<std::string> lines;
@@ -286,13 +292,16 @@ protected:
     Sandbox box;
     std::unique_ptr<ScopedRoot> root_;
     scan_settings saved_;
-    device_table table;
+    std::unique_ptr<device_environment> environment_;
+    device_environment* previousEnvironment_ = nullptr;
+    std::unique_ptr<RangeMounter> mounter;
+    std::unique_ptr<Fdisk::Testing::TraceLog> log;
     std::vector<std::string> paths;
-    std::vector<std::unique_ptr<Loop>> loops;
+    std::vector<std::unique_ptr<DaTesting::LoopDevice>> loops;
     std::map<std::string, stddisk*> byImage;
     uint32_t stageId = 0;
-    BridgeComputer* computer = nullptr;
-    disk_easy_vol* pseudo = nullptr;
+    da_computer* computer = nullptr;
+    stddisk* pseudo = nullptr;
 };
 
 std::vector<Partition> SfdiskPartitions(const std::string& path) {
@@ -346,9 +355,6 @@ TEST_F(BridgeEndToEnd, MbrAndGptImagesBecomeVolumesAndEasyVolumes) {
     stddisk* mbr = byImage[paths[0]];
     stddisk* gpt = byImage[paths[1]];
 
-    Fdisk::Testing::TraceLog log(1);
-    (void)rescan_volumes(computer);
-
     // One volume per partition (the extended container is none), as sfdisk and sgdisk see them.
     std::set<std::string> expected;
     for (const Partition& p : SfdiskPartitions(paths[0])) {
@@ -369,7 +375,7 @@ TEST_F(BridgeEndToEnd, MbrAndGptImagesBecomeVolumesAndEasyVolumes) {
                         "]");
     }
     std::set<std::string> generated;
-    for (const std::string& line : BridgeLines(log)) {
+    for (const std::string& line : BridgeLines(*log)) {
         if (line.rfind("Gen ", 0) == 0)
             generated.insert(line);
     }
@@ -421,8 +427,11 @@ TEST_F(BridgeEndToEnd, MbrAndGptImagesBecomeVolumesAndEasyVolumes) {
     EXPECT_GE(letter, 'G');
     kept->set_user_data(new Note(5));
     vol_handler* before = kept->volume();
-    Fdisk::Testing::TraceLog again(1);
-    (void)rescan_volumes(computer);
+    // The snapshot of the last rescan survived the update's free-space snapshots.
+    EXPECT_EQ(pseudo->holder_snapshot().count(), 2u);
+    log.reset();  // before the next one: it gives the trace threshold back
+    log = std::make_unique<Fdisk::Testing::TraceLog>(1);
+    Rescan();
     holder* after = EasyVolume(data.guid);
     ASSERT_EQ(after, kept);
     EXPECT_EQ(after->id(), id);
@@ -433,12 +442,12 @@ TEST_F(BridgeEndToEnd, MbrAndGptImagesBecomeVolumesAndEasyVolumes) {
     EXPECT_NE(after->volume(), before);
     EXPECT_EQ(after->volume()->letter(), letter);
     EXPECT_EQ(pseudo->holders().count(), 2u);
-    const std::vector<std::string> lines = BridgeLines(again);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) {
-                                return l.rfind("Reassign VolHandler for easy_volume ", 0) == 0;
-                            }),
-              2);
+    const std::vector<std::string> lines = BridgeLines(*log);
+
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.rfind("Add easy_volume ", 0) == 0; }),
+        0);
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "Reassign VolHandler for easy_volume " + std::to_string(id)),
               lines.end());
@@ -455,7 +464,6 @@ TEST_F(BridgeEndToEnd, GptPartitionPastSector2To32OfAHugeSparseDisk) {
     const Partition far = SgdiskPartition(paths[0], 2);
     ASSERT_EQ(far.start, start);
     Discover();
-    (void)rescan_volumes(computer);
     stddisk* disk = byImage[paths[0]];
     const std::string wanted = box.File("wanted.bin");
     Sh("dd if=" + paths[0] + " of=" + wanted + " bs=512 skip=" + std::to_string(start + 5) +
@@ -512,7 +520,7 @@ TEST_F(BridgeEndToEnd, CompositeDisksGoOnlyAfterTheirHandlersAreDetached) {
 
     handler->add_ref();  // someone else's reference
     pseudo->holders().append(new holder_easy_vol(pseudo, 0, nullptr, handler));
-    (void)rescan_volumes(computer);
+    Rescan();
     EXPECT_TRUE(computer->spare_disks().empty());
     EXPECT_GE(handler->detached, 1);
     EXPECT_EQ(handler->bound(), nullptr);
@@ -524,24 +532,20 @@ TEST_F(BridgeEndToEnd, CompositeDisksGoOnlyAfterTheirHandlersAreDetached) {
 TEST_F(BridgeEndToEnd, AFailingVolumeLeavesTheOthersTheirEasyVolumes) {
     Image("gpt.img", 32 << 20,
           {"sgdisk -n 1:2048:+4M -t 1:0700 -n 2:0:+4M -t 2:0700 -n 3:0:+4M -t 3:0700 IMG"});
-    Discover();
-    static bool failed;
-    failed = false;
+    // The volume of the lowest id fails in every rescan.
     Fdisk::Old::Bridge bridge;
     bridge.portion_fill_guid = [](Fdisk::Volume& volume, disk_easy_vol& disk) {
-        if (!failed) {
-            failed = true;
+        if (volume.GetId() == da_model_computer().GetVolumes().begin()->first)
             throw Fdisk::Error(0x5445535400000001ull, 0x101B5E);
-        }
         Fdisk::Old::FillVolumeGuid(volume, disk);
     };
     const Fdisk::Old::Bridge previous = Fdisk::Old::InstallBridge(bridge);
-    Fdisk::Testing::TraceLog log(1);
-    (void)rescan_volumes(computer);
+    Discover();
     (void)Fdisk::Old::InstallBridge(previous);
     EXPECT_EQ(pseudo->holders().count(), 2u);
-    const std::vector<std::string> lines = BridgeLines(log);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+    const std::vector<std::string> lines = BridgeLines(*log);
+
+    EXPECT_GE(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) {
                                 return l.rfind("Error 0x00101B5E on easy volume of volume ", 0) ==
                                        0;
