@@ -261,6 +261,25 @@ TEST_F(ScriptedBridgeTest, DriverBuiltDisksNeverTakeAnOldDisksId) {
     EXPECT_EQ(TheComputer().GetDisks().size(), 2u);
 }
 
+// Before the refresh lets the old disks go, nothing of the manager views them any more: no layer,
+// no driver, no driver-built disk is left.
+TEST_F(ScriptedBridgeTest, ReleasedManagerViewsNoDisk) {
+    script.ldmBuildsDisk = true;
+    script.ldmVolumeDisks = {5};
+    Refresh({Older("a.img", 1 << 20, 5)});
+    ASSERT_EQ(TheComputer().GetDisks().size(), 2u);  // the old disk and the driver's
+    TheComputer().GetManager().Release();
+    EXPECT_EQ(Testing::ThrownCode([&] { (void)TheComputer().GetManager().GetHeadLayer(); }),
+              Codes::kLayer);
+    EXPECT_TRUE(TheComputer().GetManager().GetLayers().empty());
+    ASSERT_EQ(TheComputer().GetDisks().size(), 1u);
+    EXPECT_EQ(TheComputer().GetDisks().begin()->first, 5u);
+    // The next refresh builds everything again.
+    Refresh({Older("b.img", 1 << 20, 5)});
+    EXPECT_EQ(TheComputer().GetDisks().size(), 2u);
+    EXPECT_EQ(TheComputer().GetVolumes().size(), 2u);
+}
+
 TEST(IdReservation, ReservedIdsArePassedOverUntilReleased) {
     const uint32_t next = IdObject::NewId() + 1;
     IdObject::ReserveId(next);
