@@ -37,7 +37,7 @@ public:
     [[nodiscard]] virtual const char* info_text() const { return info_text_.get(); }
     [[nodiscard]] virtual uint64_t device_handle() const { return 0; }
     // The number the computer gave the disk (0 for none).
-    [[nodiscard]] virtual uint32_t disk_number() const { return 0; }
+    [[nodiscard]] uint32_t disk_number() const override { return 0; }
     // The fourth value of the I/O-error question.
     [[nodiscard]] virtual uint32_t question_word() const { return 0; }
     // A name of the disk, null when unset.

@@ -48,6 +48,12 @@ public:
     [[nodiscard]] da_computer* computer() const override { return computer_; }
     [[nodiscard]] uint32_t serial_id() const override { return serial_id_; }
     [[nodiscard]] uint64_t sector_offset() const override { return 0; }
+    // Where discovery found the disk, for the disk model: the bus kind as the interface type
+    // and the address words as host, bus and target.
+    [[nodiscard]] uint32_t interface_type() const override { return bus_kind_; }
+    [[nodiscard]] uint32_t interface_host() const override { return address_major_; }
+    [[nodiscard]] uint32_t interface_bus() const override { return address_minor_; }
+    [[nodiscard]] uint32_t interface_target() const override { return address_unit_; }
 
     // The virtual operations of the disk kinds, in their order.
     virtual void forget_device() {}

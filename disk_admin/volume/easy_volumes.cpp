@@ -1,6 +1,8 @@
 #include "disk_admin/volume/easy_volumes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/transfer_errors.h"
@@ -47,6 +49,75 @@ void disk_easy_vol::revert_pending_state() {
     copy_volume_holders(holders(), holder_snapshot());
     for (holder* h = holders().first(); h != nullptr; h = h->next_holder)
         h->sync_state(true);
+}
+
+namespace {
+
+std::vector<holder_extent> extents_of(uint32_t count, const Fdisk::Old::EasyVolumePiece* pieces) {
+    std::vector<holder_extent> extents(count);
+    for (uint32_t i = 0; i < count; ++i)
+        extents[i] = {pieces[i].diskId, pieces[i].diskNumber, pieces[i].first, pieces[i].length};
+    return extents;
+}
+
+holder* find_by_id(const holder_list& list, uint32_t id) {
+    for (holder* h = list.first(); h != nullptr; h = h->next_holder) {
+        if (h->id() == id)
+            return h;
+    }
+    return nullptr;
+}
+
+vol_handler* as_vol_handler(Fdisk::Old::OlderVolHandler* handler) {
+    return dynamic_cast<vol_handler*>(handler);
+}
+
+}  // namespace
+
+Fdisk::Old::OlderVolHandler* disk_easy_vol::new_vol_handler() {
+    return computer() != nullptr ? computer()->create_volume_handler() : nullptr;
+}
+
+void disk_easy_vol::bind_composite_volume(Fdisk::Old::OlderVolHandler& handler, const uint8_t* guid,
+                                          const Fdisk::Old::CompositeVolumeTable& table) {
+    vol_handler* own = as_vol_handler(&handler);
+    if (own == nullptr || computer() == nullptr)
+        return;
+    (void)own->bind_composite_volume(*computer(), guid, table);
+}
+
+uint32_t disk_easy_vol::find_easy_volume(const uint8_t* id, uint32_t count,
+                                         const Fdisk::Old::EasyVolumePiece* pieces) {
+    const std::vector<holder_extent> extents = extents_of(count, pieces);
+    const holder* found = find_volume_holder(holders(), id, count, extents.data());
+    return found != nullptr ? found->id() : 0;
+}
+
+void disk_easy_vol::set_vol_handler(uint32_t holder_number, Fdisk::Old::OlderVolHandler* handler) {
+    vol_handler* own = as_vol_handler(handler);
+    holder* listed = find_by_id(holders(), holder_number);
+    if (listed == nullptr || own == nullptr) {
+        if (own != nullptr)
+            own->release();
+        return;
+    }
+    // The handler learns the letter the volume kept.
+    const uint8_t letter = listed->assigned_letter();
+    if (letter >= kFirstLetter && letter <= kLastLetter)
+        own->set_letter(letter);
+    attach_volume_handler(*listed, own);
+    holder_snapshot().append(copy_volume_holder(*listed));
+}
+
+uint32_t disk_easy_vol::add_easy_volume(uint32_t count,
+                                        std::unique_ptr<Fdisk::Old::EasyVolumePiece[]> pieces,
+                                        Fdisk::Old::OlderVolHandler* handler) {
+    const std::vector<holder_extent> extents = extents_of(count, pieces.get());
+    auto records = std::make_unique<holder_extent[]>(count);
+    std::copy(extents.begin(), extents.end(), records.get());
+    auto* volume = new holder_easy_vol(this, count, std::move(records), as_vol_handler(handler));
+    holder_snapshot().append(volume);
+    return volume->id();
 }
 
 holder_easy_vol::holder_easy_vol(stddisk* pseudo_disk, uint32_t extent_count,

@@ -7,10 +7,18 @@
 #include <cstdint>
 #include <memory>
 
+#include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/partition_holder.h"
+#include "fdisk/ver2/old_fdisk/older_layer.h"
 
-class disk_easy_vol : public stddisk {
+// The pseudo-disk is also what the disk model's bridge hands its easy volumes to
+// (Fdisk::Old::EasyVolumeDisk): it finds the holder of a volume in the holder list (the one the
+// user interface sees) by id and pieces, and fills the snapshot that the volume rescan reconciles
+// with that list. A volume found again is entered into the snapshot as a copy of its listed
+// holder (same id, letter and user data) with the new handler, so that the reconciliation keeps
+// the listed holder; a new volume gets a new holder with a new odd id.
+class disk_easy_vol : public stddisk, public Fdisk::Old::EasyVolumeDisk, public da_disk_directory {
 public:
     // Belongs to the computer from the start (appended to its list).
     explicit disk_easy_vol(da_computer* computer);
@@ -23,6 +31,16 @@ public:
     // reverting; reverting copies the snapshot back and restores that state.
     void commit_pending_state() override;
     void revert_pending_state() override;
+
+    // The bridge's operations (older_layer.h); the handlers are the computer's.
+    Fdisk::Old::OlderVolHandler* new_vol_handler() override;
+    void bind_composite_volume(Fdisk::Old::OlderVolHandler& handler, const uint8_t* guid,
+                               const Fdisk::Old::CompositeVolumeTable& table) override;
+    uint32_t find_easy_volume(const uint8_t* id, uint32_t count,
+                              const Fdisk::Old::EasyVolumePiece* pieces) override;
+    void set_vol_handler(uint32_t holder_number, Fdisk::Old::OlderVolHandler* handler) override;
+    uint32_t add_easy_volume(uint32_t count, std::unique_ptr<Fdisk::Old::EasyVolumePiece[]> pieces,
+                             Fdisk::Old::OlderVolHandler* handler) override;
 };
 
 class holder_easy_vol : public partition_holder {

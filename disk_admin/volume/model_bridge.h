@@ -1,6 +1,6 @@
-// The bridge between the disk model's volumes and the layer's volume holders. The model's side
-// installs the three functions; until it does, the model's volumes get no holders and
-// bind_volume binds nothing.
+// The bridge between the disk model's volumes and the layer's volume holders: three functions,
+// installed from the start with the disk model's own (its easy-volume step, the model disk of a
+// holder's disk, a portion over a range of it). Tests may install others.
 #pragma once
 
 #include <array>
@@ -36,10 +36,11 @@ struct Bridge {
         uint32_t sector_size) = nullptr;
 };
 
-// Installs the bridge; answers the one it replaces.
+// Installs the bridge; answers the one it replaces (restore it afterwards).
 Bridge InstallBridge(const Bridge& bridge);
 
 // The installed functions; without one PortionFillGuid does nothing and the others answer empty.
+// PortionFillGuid throws what the easy-volume step throws for the volume.
 void PortionFillGuid(Fdisk::Volume& volume, disk_easy_vol& pseudo_disk);
 [[nodiscard]] std::shared_ptr<Fdisk::IdObject> disk_object_of(const holder& h);
 [[nodiscard]] std::shared_ptr<Fdisk::IdObject> make_location(

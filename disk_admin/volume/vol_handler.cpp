@@ -2,10 +2,14 @@
 
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/callbacks/da_progress.h"
+#include "disk_admin/computer/da_computer.h"
+#include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_operations.h"
 #include "disk_admin/holder/partition_holder.h"
+#include "disk_admin/volume/composite_disk.h"
+#include "fdisk/ver2/old_fdisk/composite_volumes.h"
 
 namespace {
 
@@ -224,6 +228,38 @@ bool vol_handler::bind_volume(holder& h, uint32_t /*unused*/, const da_model_vol
         partition->set_model_location(std::move(location));
     set_volume_id(volume.volume_id.data());
     return attach(h.disk(), volume.first_sector, volume.size, h.assigned_letter());
+}
+
+bool vol_handler::bind_composite_volume(da_computer& computer, const uint8_t* guid,
+                                        const Fdisk::Old::CompositeVolumeTable& table) {
+    constexpr uint32_t kCompositeSectorSize = 512;
+    // The mapper writes the member disks it found back into its own copy of the table.
+    Fdisk::Old::CompositeVolumeTable members = table;
+    da_disk_directory disks;
+    Fdisk::DM::DeviceMapperPtr mapper =
+        Fdisk::Old::CompositeVolumeFactory::CreateMapper(members, disks);
+    const uint64_t size = table.VolumeSize();
+    auto* disk = Fdisk::Old::CompositeVolumeFactory::CreateDisk(std::move(mapper), size,
+                                                                kCompositeSectorSize);
+    computer.spare_disks().push_back(disk);
+    set_volume_id(table.VolumeGuid().bytes);
+    return attach_range(*disk, 0, size);
+}
+
+bool vol_handler::attach_range(Fdisk::Old::OlderDisk& disk, uint64_t first, uint64_t length) {
+    auto* own = dynamic_cast<smart_op_disk*>(&disk);
+    if (own == nullptr || !attach(own, first, length, 0))
+        return false;
+    set_geometry(disk, length);
+    first_sector_ = first;
+    disk_serial_ = disk.serial_id();
+    return true;
+}
+
+void vol_handler::clear_flags(uint32_t bits) {
+    flags_ &= ~bits;
+    if ((flags_ & kKeptTaken) == 0)
+        kept_mark_ = false;
 }
 
 void vol_handler::set_geometry(const Fdisk::SimpleDisk& disk, uint64_t size) {

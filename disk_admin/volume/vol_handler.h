@@ -14,11 +14,14 @@
 
 #include "disk_admin/disk/smart_op_disk.h"
 #include "disk_admin/volume/model_bridge.h"
+#include "fdisk/ver2/old_fdisk/older_layer.h"
 
 class holder;
 struct holder_extent;
 
-class vol_handler : public smart_op_disk {
+class da_computer;
+
+class vol_handler : public smart_op_disk, public Fdisk::Old::OlderVolHandler {
 public:
     // Bits of flags.
     static constexpr uint32_t kTaken = 1;      // taken for an operation
@@ -58,7 +61,7 @@ public:
     // The class bits of the handler's kind; bit value 2 marks a volume that must be locked
     // before any other. No kind of this system has it.
     [[nodiscard]] virtual uint32_t handler_class() const { return 0; }
-    virtual void set_volume_id(const uint8_t* id) {}
+    void set_volume_id(const uint8_t* id) override {}
     // A new 16-byte copy of the volume id, or null.
     [[nodiscard]] virtual std::unique_ptr<uint8_t[]> get_volume_id() const { return nullptr; }
     [[nodiscard]] virtual uint8_t letter() const { return 0; }
@@ -95,11 +98,27 @@ public:
         return false;
     }
 
-    // Binds the handler to a volume of the disk model: a model location over the volume's range
-    // (512-byte sectors) made through the holder's model object and kept in the holder, the
-    // volume's id, then attach at the volume's first sector. The second argument is not read.
+    // Binds the handler to a volume of the disk model for a holder: a model location over the
+    // volume's range (512-byte sectors) made through the holder's model object and kept in the
+    // holder, the volume's id, then attach at the volume's first sector. The second argument is
+    // not read.
     [[nodiscard]] virtual bool bind_volume(holder& h, uint32_t unused,
                                            const da_model_volume& volume);
+    // Binds the handler to a dynamic volume of several pieces (the other binding, of the
+    // bridge's easy-volume step): a device mapper built from the composite table over the
+    // member disks, a composite disk over it (sector size 512, the table's 64-bit volume size)
+    // appended to the computer's composite disks, the table's volume id, and attach to the whole
+    // composite disk. Errors of the plex layer pass on; false when attach fails.
+    bool bind_composite_volume(da_computer& computer, const uint8_t* guid,
+                               const Fdisk::Old::CompositeVolumeTable& table);
+
+    // The bridge's view of the handler: attach to a range of a disk (as attach_to_holder does
+    // for a holder's range), the flags, the reference.
+    [[nodiscard]] bool attach_range(Fdisk::Old::OlderDisk& disk, uint64_t first,
+                                    uint64_t length) override;
+    // Clearing bit value 2 also clears kept_mark.
+    void clear_flags(uint32_t bits) override;
+    void release_reference() override { release(); }
 
     // Takes the volume for an operation with the request's bits (kTaken, kKeptTaken,
     // kCheckOnly): locks it when it is open, asking the lock question when that fails, and

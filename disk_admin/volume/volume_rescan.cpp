@@ -15,7 +15,9 @@
 #include "fdisk/ver2/local_computer.h"
 #include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/master.h"
+#include "fdisk/ver2/old_fdisk/old_disk_list.h"
 #include "fdisk/ver2/old_fdisk/old_keys.h"
+#include "fdisk/ver2/old_fdisk/old_log.h"
 #include "fdisk/ver2/stage.h"
 
 namespace {
@@ -27,7 +29,7 @@ constexpr uint32_t kLinuxType = 0x83;
 
 // The volumes of the pseudo-disk before the running rescan: a volume found again (same id and
 // extents) takes its earlier holder's id, so that it keeps its holder, letter and user data.
-const holder_list* previous_volumes = nullptr;
+holder_list* previous_volumes = nullptr;
 
 bool letter_in_range(uint8_t letter) {
     return letter >= kFirstLetter && letter <= kLastLetter;
@@ -214,10 +216,26 @@ Fdisk::LocalComputer& da_model_computer() {
     return *local;
 }
 
+// Detaches the handlers of the holders: composite disks go next, and no handler may still be
+// bound to one then.
+void detach_volumes(holder_list& list) {
+    for (holder* h = list.first(); h != nullptr; h = h->next_holder) {
+        if (vol_handler* volume = h->volume()) {
+            (void)volume->detach();
+            h->attach_volume(false, nullptr, 0);
+        }
+    }
+}
+
 void refresh_model_volumes(plain_computer* computer) {
     stddisk* pseudo = computer->volume_disk();
     if (pseudo == nullptr)
         return;
+    // The handlers first, then the composite disks they were bound to.
+    detach_volumes(pseudo->holders());
+    detach_volumes(pseudo->holder_snapshot());
+    if (previous_volumes != nullptr)
+        detach_volumes(*previous_volumes);
     for (stddisk* spare : computer->spare_disks())
         delete spare;
     computer->spare_disks().clear();
@@ -225,24 +243,28 @@ void refresh_model_volumes(plain_computer* computer) {
     Fdisk::LocalComputer* model = nullptr;
     try {
         model = &da_model_computer();
-        std::vector<Fdisk::Old::OlderDisk*> disks;
-        for_each_present_disk(computer, [&](stddisk& disk) { disks.push_back(&disk); });
-        (void)model->GetVars().Set(Fdisk::Keys::OldDiskList, disks);
+        Fdisk::Old::ClearOldDisks(*model);
+        for_each_present_disk(computer,
+                              [&](stddisk& disk) { Fdisk::Old::AddOldDisk(*model, &disk); });
         model->Refresh();
     } catch (const Common::Error&) {
         std::fputs("New volumes filled with errors!\n", stderr);
     } catch (const std::exception&) {
         std::fputs("New volumes filled with errors!\n", stderr);
     }
-
-    for (holder* h = pseudo->holders().first(); h != nullptr; h = h->next_holder)
-        h->attach_volume(false, nullptr, 0);
     if (model == nullptr)
         return;
+    // Volume by volume in ascending id order; one that fails is logged and the others go on.
     auto* easy = static_cast<disk_easy_vol*>(pseudo);
     for (const auto& [id, volume] : model->GetVolumes()) {
-        if (volume)
+        if (!volume)
+            continue;
+        try {
             Fdisk::Old::PortionFillGuid(*volume, *easy);
+        } catch (const Common::Error& error) {
+            Fdisk::Old::Log("Error 0x%08X on easy volume of volume %d", error.GetCode(),
+                            static_cast<int>(id));
+        }
     }
 }
 

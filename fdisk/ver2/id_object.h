@@ -1,5 +1,6 @@
 // Fdisk::IdObject: the program-wide 32-bit identifier through which the disk model's objects
-// refer to each other. Identifiers count up from 1 and are never reused during a run.
+// refer to each other. Identifiers count up from 1 and are never reused during a run; those
+// reserved for objects that take over an outside number are skipped.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,15 @@ public:
 
     bool operator==(const IdObject& other) const { return id_ == other.id_; }
 
-    // The next identifier of the program-wide counter; any thread may take one.
+    // The next identifier of the program-wide counter; any thread may take one. Identifiers
+    // reserved at the time are passed over.
     static uint32_t NewId();
+    // Identifiers that objects take over from outside the counter (the disks standing for the
+    // older layer's disks take its serial ids) are reserved while such an object lives, so that
+    // no object made from the counter meanwhile (a disk a driver builds) gets the same one. Each
+    // reservation is counted and given back once.
+    static void ReserveId(uint32_t id);
+    static void ReleaseId(uint32_t id);
 
 private:
     uint32_t id_;

@@ -52,6 +52,14 @@ void PSManager::Clear() {
     headLayer_.reset();
 }
 
+void PSManager::Release() {
+    Clear();
+    diskErrors_.clear();
+    Computer& computer = GetComputer();
+    computer.ForgetDriverDisks();
+    computer.GetFactory().Reset();
+}
+
 PortionMap& PSManager::InsertLayer(uint32_t driverId, const PortionMap& portions) {
     auto [it, inserted] = layers_.emplace(driverId, portions);
     if (!inserted)

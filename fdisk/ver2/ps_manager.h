@@ -41,6 +41,10 @@ public:
     // are rebuilt; other modes throw 0x100BBC.
     void Refresh(int32_t mode);
 
+    // Drops every layer, the disk errors, the drivers with their portions and the disks they
+    // built: afterwards nothing of the manager views the computer's disks, which may then go.
+    void Release();
+
     // No such layer: 0x101B5F.
     PortionMap& GetRawLayer();
     PortionMap& GetHeadLayer();

@@ -58,7 +58,7 @@ TEST_F(OldVolumeTest, BridgedVolumeHasKindOneKeepsNoStatusAndHasNoFileSystem) {
     EXPECT_EQ(volume.GetStatus(), 0);
     EXPECT_TRUE(volume.SetKind(4).IsEmpty());
     EXPECT_EQ(volume.GetKind(), 4);
-    EXPECT_EQ(volume.GetSimpleDisk(), nullptr);
+    EXPECT_NE(volume.GetSimpleDisk(), nullptr);  // the state over the portion
     EXPECT_EQ(volume.GetFileSystem(), nullptr);
     VolumeVisitor visitor;
     volume.Accept(visitor);

@@ -11,8 +11,13 @@ namespace Fdisk::Old {
 
 class Disk : public Fdisk::Disk {
 public:
-    // Takes the older disk's serial id as its id; the older disk is not owned.
+    // Takes the older disk's serial id as its id (reserved while the disk lives, so that no
+    // disk a driver builds gets the same id from the model's counter) and the older disk's
+    // sector size, geometry ("AdvancedLocus"), controller address ("HDInterfaceHost", "...Bus",
+    // "...Target", "HDInterfaceType") and "DiskNumber"; logs the disk. The older disk is not
+    // owned.
     explicit Disk(OlderDisk* disk);
+    ~Disk() override;
 
     // Nothing to tell apart here: visitors see no visit for the bridged disk.
     void Accept(DiskVisitor& visitor) override {}

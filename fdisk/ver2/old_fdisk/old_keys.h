@@ -11,5 +11,7 @@ namespace Fdisk::Keys {
 // The older layer's disks from which the local computer builds its disks, in the order they were
 // added; not owned (that layer keeps them alive longer than the model).
 static const NamedVars::Key<std::vector<Old::OlderDisk*>> OldDiskList("OldDiskList");
+// The number the older layer gave a disk (its disk_number).
+static const NamedVars::Key<unsigned int> DiskNumber("DiskNumber");
 
 }  // namespace Fdisk::Keys

@@ -2,8 +2,9 @@
 // model sees it. It is a sector device: IoOp reads (2) and writes (3) sectors and asks the kernel
 // to re-read the partition table (6), each returning an error value, empty for success; its sector
 // size, last sector and CHS fields come from the block device, and it serialises its own device
-// access. It names itself by that layer's serial id. The older layer is built on top of the model,
-// so its disk class implements this interface.
+// access. It names itself by that layer's serial id and tells where discovery found it on its
+// controller. The older layer is built on top of the model, so its disk class implements this
+// interface.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,16 @@ class OlderDisk : public SimpleDisk {
 public:
     // The disk's id in the older layer; the model's disk takes the same number.
     virtual uint32_t serial_id() const = 0;
+    // The controller interface type code (0 to 12) and the host, bus and target numbers that
+    // device discovery found; 0 when unknown.
+    virtual uint32_t interface_type() const { return 0; }
+    virtual uint32_t interface_host() const { return 0; }
+    virtual uint32_t interface_bus() const { return 0; }
+    virtual uint32_t interface_target() const { return 0; }
+    // The number the older layer's computer gave the disk; 0 for none.
+    virtual uint32_t disk_number() const { return 0; }
+    // A key that finds the same disk again among all disks of the older layer; 0 for none.
+    virtual uint64_t match_key() const { return 0; }
 };
 
 }  // namespace Fdisk::Old
