@@ -38,9 +38,7 @@ using TestSupport::ScopedRoot;
 using TestSupport::Shell;
 
 std::string Sh(const std::string& command) {
-    std::string out;
-    EXPECT_EQ(Shell(command + " 2>&1", &out), 0) << command << ": " << out;
-    return out;
+    return TestSupport::ShellChecked(command);
 }
 
 // Waits until the listener has applied nothing new for 200 ms; answers its count.

@@ -31,9 +31,7 @@ using TestSupport::ScopedRoot;
 using TestSupport::Shell;
 
 std::string Sh(const std::string& command) {
-    std::string out;
-    EXPECT_EQ(Shell(command + " 2>&1", &out), 0) << command << ": " << out;
-    return out;
+    return TestSupport::ShellChecked(command);
 }
 
 // A loop device over an image of the sandbox, shown in the sandbox as dev/<name>.

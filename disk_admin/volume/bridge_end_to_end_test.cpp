@@ -64,10 +64,7 @@ using TestSupport::ScopedRoot;
 using TestSupport::Shell;
 
 std::string Sh(const std::string& command) {
-    std::string out;
-    EXPECT_EQ(Shell(TestSupport::ToolCommand(command) + " 2>&1", &out), 0)
-        << command << ": " << out;
-    return out;
+    return TestSupport::ShellChecked(TestSupport::ToolCommand(command));
 }
 
 // A handler that binds to the range it is given and passes its transfers there.

@@ -1,5 +1,6 @@
 #include "tests/support/shell.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -28,6 +29,12 @@ int Shell(const std::string& command, std::string* output) {
         return 128 + WTERMSIG(status);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ShellChecked(const std::string& command) {
+    std::string out;
+    EXPECT_EQ(Shell(command + " 2>&1", &out), 0) << command << ": " << out;
+    return out;
 }
 
 }  // namespace TestSupport

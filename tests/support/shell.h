@@ -17,4 +17,9 @@ namespace TestSupport {
 // command to collect it too).
 int Shell(const std::string& command, std::string* output = nullptr);
 
+// Runs the command line with its standard error joined to its output and answers that output;
+// a non-zero exit status fails the current test (without stopping it) with the command and what
+// it printed.
+std::string ShellChecked(const std::string& command);
+
 }  // namespace TestSupport
