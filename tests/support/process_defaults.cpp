@@ -77,6 +77,17 @@ void PinTexts() {
     icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("UTC"));
 }
 
+// The sandbox of the process. A death test's child is a new run of the executable that ends
+// without unwinding, so the sandboxes it makes would stay behind: it makes them all inside the
+// root it inherits from its parent, which removes them with its own.
+void MakeProcessSandbox() {
+    const char* inherited = std::getenv("CORVALEN_ROOT");
+    const bool deathTestChild = !GTEST_FLAG_GET(internal_run_death_test).empty();
+    if (deathTestChild && inherited != nullptr && *inherited != '\0')
+        ::setenv("TMPDIR", inherited, 1);
+    g_processSandbox.emplace();
+}
+
 }  // namespace
 
 const Sandbox& ProcessSandbox() {
@@ -85,7 +96,7 @@ const Sandbox& ProcessSandbox() {
 
 void SetUpTestProcess() {
     PinTexts();
-    g_processSandbox.emplace();
+    MakeProcessSandbox();
     PointRootAtProcessSandbox();
     Platform::SetPowerSeam(&g_refusingSeam);
     ::testing::UnitTest::GetInstance()->listeners().Append(new DefaultsKeeper);
