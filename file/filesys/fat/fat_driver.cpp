@@ -388,28 +388,20 @@ void FATDriver::WriteDirtyBlocks() {
             }
             break;
         }
-        // From the first dirty FAT run, every cached FAT run goes to every FAT.
+        // From the first dirty FAT run, every cached FAT run goes to every FAT. A run that
+        // missed a copy is left dirty by WriteBlock, so the next write-back writes it to every
+        // FAT again.
         for (; it != runs.end() && it->first < bound; ++it) {
             CacheEntry& entry = *it->second;
-            if (it->first < reservedSectors_) {
-                continue;
-            }
-            const bool wasDirty = entry.dirty();
-            bool failed = false;
-            for (uint32_t fat = 0; fat < fatCount_ && !failed; ++fat) {
+            for (uint32_t fat = 0; fat < fatCount_; ++fat) {
                 const uint64_t place =
                     it->first + reservedSectors_ - activeFatStart_ + uint64_t{fat} * sectorsPerFat_;
                 try {
                     WriteBlock(entry, place);
                 } catch (const Common::Error& failure) {
                     keep(failure);
-                    failed = true;
+                    break;
                 }
-            }
-            // A run that was dirty and missed a copy stays dirty, so that the next write-back
-            // writes it to every FAT again.
-            if (failed && wasDirty) {
-                entry.set_dirty(true);
             }
         }
     }
