@@ -337,6 +337,14 @@ std::vector<ClusterRun> FATDriver::ChainRuns(uint32_t first) {
     return runs;
 }
 
+uint32_t FATDriver::ChainLength(uint32_t first) {
+    uint32_t clusters = 0;
+    for (const ClusterRun& run : ChainRuns(first)) {
+        clusters += run.end - run.first;
+    }
+    return clusters;
+}
+
 uint32_t FATDriver::AllocateCluster() {
     if (cursor_.first == cursor_.end && !handler_->FindFreeRun(cursor_, true)) {
         throw Common::Error(kFullTag, file_error::disk_full);
