@@ -84,14 +84,18 @@ FATDriver::FATDirectory::FATDirectory(FATDriver& driver, uint32_t id)
             blocks_.push_back(
                 driver.GetBlock(driver.ClusterBlock(cluster), driver.sectors_per_cluster()));
             lastCluster_ = cluster;
+            entryCount_ += entriesPerBlock_;
+            // The "." and ".." entries lie in the first cluster: a chain that is no directory
+            // (a file's, say) is refused before the rest of it is read into the cache.
+            if (id != 0 && blocks_.size() == 1 &&
+                (!IsDotEntry(GetEntry(0), ".          ") || GetFirstCluster(GetEntry(0)) != id ||
+                 !IsDotEntry(GetEntry(1), "..         "))) {
+                throw Common::Error(kDotEntriesTag, file_error::corrupted);
+            }
         }
     }
-    entryCount_ = static_cast<uint32_t>(blocks_.size()) * entriesPerBlock_;
-    if (id != 0) {
-        if (entryCount_ < 2 || !IsDotEntry(GetEntry(0), ".          ") ||
-            GetFirstCluster(GetEntry(0)) != id || !IsDotEntry(GetEntry(1), "..         ")) {
-            throw Common::Error(kDotEntriesTag, file_error::corrupted);
-        }
+    if (id != 0 && blocks_.empty()) {
+        throw Common::Error(kDotEntriesTag, file_error::corrupted);
     }
 }
 

@@ -337,6 +337,14 @@ std::vector<ClusterRun> FATDriver::ChainRuns(uint32_t first) {
     return runs;
 }
 
+uint32_t FATDriver::ChainLength(uint32_t first) {
+    uint32_t clusters = 0;
+    for (const ClusterRun& run : ChainRuns(first)) {
+        clusters += run.end - run.first;
+    }
+    return clusters;
+}
+
 uint32_t FATDriver::AllocateCluster() {
     if (cursor_.first == cursor_.end && !handler_->FindFreeRun(cursor_, true)) {
         throw Common::Error(kFullTag, file_error::disk_full);
@@ -388,28 +396,20 @@ void FATDriver::WriteDirtyBlocks() {
             }
             break;
         }
-        // From the first dirty FAT run, every cached FAT run goes to every FAT.
+        // From the first dirty FAT run, every cached FAT run goes to every FAT. A run that
+        // missed a copy is left dirty by WriteBlock, so the next write-back writes it to every
+        // FAT again.
         for (; it != runs.end() && it->first < bound; ++it) {
             CacheEntry& entry = *it->second;
-            if (it->first < reservedSectors_) {
-                continue;
-            }
-            const bool wasDirty = entry.dirty();
-            bool failed = false;
-            for (uint32_t fat = 0; fat < fatCount_ && !failed; ++fat) {
+            for (uint32_t fat = 0; fat < fatCount_; ++fat) {
                 const uint64_t place =
                     it->first + reservedSectors_ - activeFatStart_ + uint64_t{fat} * sectorsPerFat_;
                 try {
                     WriteBlock(entry, place);
                 } catch (const Common::Error& failure) {
                     keep(failure);
-                    failed = true;
+                    break;
                 }
-            }
-            // A run that was dirty and missed a copy stays dirty, so that the next write-back
-            // writes it to every FAT again.
-            if (failed && wasDirty) {
-                entry.set_dirty(true);
             }
         }
     }

@@ -78,6 +78,8 @@ public:
     // The runs of the chain from `first`, in chain order; 0x4000d when it holds more clusters
     // than the volume (a loop).
     [[nodiscard]] std::vector<ClusterRun> ChainRuns(uint32_t first);
+    // The number of clusters of that chain, with the same refusal.
+    [[nodiscard]] uint32_t ChainLength(uint32_t first);
 
     [[nodiscard]] bool IsValidCluster(uint32_t cluster) const noexcept {
         return cluster - 2 < clusterCount_;

@@ -1,7 +1,7 @@
 // The driver's sound behaviour where a careless one would lose or corrupt data: nothing unfilled
-// reaches the disk, truncation follows the chain held, looping chains are refused, entries of
-// open files are protected, "DFRG" refuses a referenced target before any change, and no error
-// leaves the unmount.
+// reaches the disk, truncation follows the chain held, looping chains and a file taken for a
+// directory are refused, entries of open files are protected, "DFRG" refuses a referenced target
+// before any change, and no error leaves the unmount.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -140,6 +140,38 @@ TEST_F(FatFaultsTest, LoopingChainsAreRefusedAndNothingChanges) {
         EXPECT_EQ(entry->last_error().GetCode(), 0x4000du);
         root->remove_dir(u"SUB");
         EXPECT_NE(root->last_error().GetCode(), 0u);
+    }
+    EXPECT_TRUE(TestSupport::ReadFile(image) == before);
+}
+
+TEST_F(FatFaultsTest, AFileMarkedAsDirectoryIsRefusedAfterItsFirstCluster) {
+    // 4 MiB: 2048 clusters of 2048 bytes, 8192 sectors.
+    Copy("BIG.BIN", Pattern(4 << 20, 6));
+    uint64_t attributes = 0;
+    {
+        FatMount mount(box, "v.img");
+        ASSERT_TRUE(mount.mounted());
+        FATDriver::FATDirectory& root = mount.fat().Directory(0);
+        attributes =
+            root.EntryPosition(root.FindByName(u"BIG.BIN")) + FatFormat::DirEntry::kAttributesAt;
+    }
+    FatTesting::Patch(image, attributes, std::string(1, static_cast<char>(FatFormat::kDirectory)));
+    const std::string before = TestSupport::ReadFile(image);
+    {
+        FatMount mount(box, "v.img");
+        ASSERT_TRUE(mount.mounted());
+        std::unique_ptr<rio_dir> root = mount.Root();
+        mount.device().ResetCounts();
+        std::unique_ptr<rio_dir> dir(root->open_dir(u"BIG.BIN"));
+        if (dir != nullptr) {
+            std::unique_ptr<i_dir::iterator> listing(dir->list());
+            EXPECT_EQ(listing, nullptr);
+            EXPECT_EQ(dir->last_error().GetCode(), 0x4000du);
+        } else {
+            EXPECT_EQ(root->last_error().GetCode(), 0x4000du);
+        }
+        // The chain's FAT sectors and its first cluster, not the whole file.
+        EXPECT_LT(mount.device().SectorsRead(), 64u);
     }
     EXPECT_TRUE(TestSupport::ReadFile(image) == before);
 }

@@ -263,14 +263,6 @@ void FATDriver::FATFile::SetSize(uint64_t size) {
     dirty_ = true;
 }
 
-uint32_t FATDriver::FATFile::ChainLength() {
-    uint64_t clusters = 0;
-    for (const ClusterRun& run : directory_.fat().ChainRuns(directory_.GetFirstCluster(Entry()))) {
-        clusters += run.end - run.first;
-    }
-    return static_cast<uint32_t>(clusters);
-}
-
 void FATDriver::FATFile::Flush() {
     if (!dirty_) {
         return;
@@ -282,7 +274,7 @@ void FATDriver::FATFile::Flush() {
         static_cast<uint32_t>((uint64_t{size_} + clusterBytes - 1) / clusterBytes);
     // The chain as it is held, not the size stored last: a file grown and shrunk again since
     // the last flush holds clusters beyond its size too.
-    const uint32_t held = ChainLength();
+    const uint32_t held = fat.ChainLength(directory_.GetFirstCluster(Entry()));
     if (needed < held) {
         if (needed == 0) {
             const uint32_t first = directory_.GetFirstCluster(Entry());

@@ -97,11 +97,7 @@ uint64_t FATDriver::FATIterator::GetAllocatedSize() {
     if ((entry.Attributes() & FatFormat::kDirectory) == 0) {
         return (uint64_t{entry.Size()} + clusterBytes - 1) / clusterBytes * clusterBytes;
     }
-    uint64_t clusters = 0;
-    for (const ClusterRun& run : fat.ChainRuns(directory_.GetFirstCluster(entry))) {
-        clusters += run.end - run.first;
-    }
-    return clusters * clusterBytes;
+    return fat.ChainLength(directory_.GetFirstCluster(entry)) * clusterBytes;
 }
 
 uint32_t FATDriver::FATIterator::GetType() {

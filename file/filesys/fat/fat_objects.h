@@ -107,8 +107,6 @@ public:
     void MakeContiguous(int64_t length);
     [[nodiscard]] uint32_t entry_index() const noexcept { return index_; }
     void set_entry_index(uint32_t index) noexcept { index_ = index; }
-    // The number of clusters the chain held when it was last walked to its end, for Flush.
-    [[nodiscard]] uint32_t ChainLength();
 
 private:
     // Places the cursor so that it covers file cluster i; 0x4000d when the chain ends early.
