@@ -108,7 +108,7 @@ void ext2Super::CheckSuperblock() {
         Raise(kFirstDataTag, file_error::corrupted);
     }
     sectorsPerBlock_ = blockSize_ / driver_->sector_size();
-    driver_->SetSectorsPerBlock(sectorsPerBlock_);
+    driver_->SetGeometry(sectorsPerBlock_, sb.blocks_count());
     fragmentSize_ = 1024u << sb.log_frag_size();
     sectorsPerFragment_ = fragmentSize_ / driver_->sector_size();
     addressesPerBlock_ = blockSize_ / 4;
