@@ -27,6 +27,7 @@ constexpr uint64_t kInodeRangeTag = file_site(kSuperModule, 14);
 constexpr uint64_t kInodeGroupTag = file_site(kSuperModule, 15);
 constexpr uint64_t kReadOnlyTag = file_site(kSuperModule, 16);
 constexpr uint64_t kNoInodesTag = file_site(kSuperModule, 17);
+constexpr uint64_t kInodeTableTag = file_site(kSuperModule, 18);
 
 }  // namespace
 
@@ -212,7 +213,13 @@ void ext2Super::LocateInode(uint32_t number, uint32_t& block, uint32_t& offset) 
         Raise(kInodeGroupTag, file_error::corrupted);
     }
     const uint64_t byte = uint64_t{n % superblock_.inodes_per_group()} * superblock_.inode_size();
-    block = static_cast<uint32_t>(groups_[group]->descriptor().inode_table() + byte / blockSize_);
+    // Summed in 64 bits: an inode table near the top of the block numbers must not wrap round
+    // to the volume's first blocks.
+    const uint64_t tableBlock = groups_[group]->descriptor().inode_table() + byte / blockSize_;
+    if (tableBlock >= superblock_.blocks_count()) {
+        Raise(kInodeTableTag, file_error::corrupted);
+    }
+    block = static_cast<uint32_t>(tableBlock);
     offset = static_cast<uint32_t>(byte % blockSize_);
 }
 
