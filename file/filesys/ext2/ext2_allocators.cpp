@@ -77,6 +77,10 @@ uint32_t ext2BlockAllocator::AllocateBlock(uint32_t goal, uint32_t* next, uint32
 uint32_t ext2BlockAllocator::FreeBlocks(uint32_t first, uint32_t count) {
     ext2Super& s = super();
     const Superblock& sb = s.superblock();
+    // Checked whole before any bit changes: a freed structure block would be handed out again.
+    if (first >= sb.first_data_block() && first < sb.blocks_count()) {
+        s.CheckNotSystemRun(first, count);
+    }
     uint32_t freed = 0;
     while (count != 0) {
         if (first < sb.first_data_block() || first >= sb.blocks_count()) {

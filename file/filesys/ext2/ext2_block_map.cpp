@@ -74,6 +74,7 @@ uint32_t ext2InodeImpl::MapBlock(uint64_t n) {
     if (leafStart_ != 0 && n >= leafStart_ && n < leafStart_ + a) {
         const uint32_t cached = Entry(leafBlock_.Data(), n - leafStart_);
         if (cached != 0) {
+            super_->CheckNotSystemRun(cached, 1);
             return cached;
         }
     }
@@ -81,14 +82,22 @@ uint32_t ext2InodeImpl::MapBlock(uint64_t n) {
     const uint32_t depth = BlockToPath(n, path);
     uint32_t block = image_.block(path[0]);
     for (uint32_t level = 1; level < depth && block != 0; ++level) {
-        FileSystemDriver::BlockRef ref = driver_->GetBlocks(block, 1);
+        FileSystemDriver::BlockRef ref = MappedBlock(block);
         block = Entry(ref.Data(), path[level]);
         if (level == depth - 1) {
             leafStart_ = LeafStart(depth, path, a);
             leafBlock_ = std::move(ref);
         }
     }
+    if (block != 0) {
+        super_->CheckNotSystemRun(block, 1);
+    }
     return block;
+}
+
+FileSystemDriver::BlockRef ext2InodeImpl::MappedBlock(uint32_t block) {
+    super_->CheckNotSystemRun(block, 1);
+    return driver_->GetBlocks(block, 1);
 }
 
 FileSystemDriver::BlockRef ext2InodeImpl::GetBlockForRead(uint64_t n) {
@@ -126,7 +135,7 @@ FileSystemDriver::BlockRef ext2InodeImpl::GetBlockForWrite(uint64_t n) {
         block = AllocateZeroedBlock(goal, image_.block_bytes() + 4 * path[0]);
         goal = block + 1;
     }
-    FileSystemDriver::BlockRef ref = driver_->GetBlocks(block, 1);
+    FileSystemDriver::BlockRef ref = MappedBlock(block);
     for (uint32_t level = 1; level < depth; ++level) {
         uint32_t next = Entry(ref.Data(), path[level]);
         if (next == 0) {
@@ -135,7 +144,7 @@ FileSystemDriver::BlockRef ext2InodeImpl::GetBlockForWrite(uint64_t n) {
             ref.SetDirty();
             goal = next + 1;
         }
-        ref = driver_->GetBlocks(next, 1);
+        ref = MappedBlock(next);
     }
     MarkDirty();
     return ref;
@@ -286,7 +295,7 @@ void ext2InodeImpl::FreeBranches(uint8_t* entries, uint32_t count, uint32_t dept
             continue;
         }
         {
-            const FileSystemDriver::BlockRef ref = driver_->GetBlocks(child, 1);
+            const FileSystemDriver::BlockRef ref = MappedBlock(child);
             driver_->PrepareWrite(ref);
             FreeBranches(ref.Data(), super_->addressesPerBlock(), depth - 1);
             ref.SetDirty();
@@ -316,7 +325,7 @@ void ext2InodeImpl::Truncate() {
     } else {
         uint32_t block = Entry(slots, path[0]);
         for (uint32_t level = 1; level < depth && block != 0; ++level) {
-            const FileSystemDriver::BlockRef ref = driver_->GetBlocks(block, 1);
+            const FileSystemDriver::BlockRef ref = MappedBlock(block);
             driver_->PrepareWrite(ref);
             const uint32_t after = path[level] + 1;
             FreeBranches(ref.Data() + 4 * after, static_cast<uint32_t>(a) - after,

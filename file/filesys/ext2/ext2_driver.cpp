@@ -107,8 +107,10 @@ FileSystemDriver::DirectoryObject* ext2Driver::CreateDirectoryObject(uint32_t) {
 }
 
 void ext2Driver::CheckBlockRange(uint32_t first, uint32_t count, uint64_t tag) const {
-    const uint64_t end = (uint64_t{first} + count) * sectorsPerBlock_;
-    if (end > sector_count()) {
+    // A block number from an inode or a descriptor may point past the file system's last block
+    // yet inside the partition: that is no block of this volume either.
+    const uint64_t endBlock = uint64_t{first} + count;
+    if (endBlock > blockCount_ || endBlock * sectorsPerBlock_ > sector_count()) {
         Raise(tag, file_error::seek);
     }
 }

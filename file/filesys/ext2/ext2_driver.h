@@ -55,7 +55,7 @@ public:
     [[nodiscard]] const ext2NameConverter& nameConverter() const noexcept { return names_; }
 
     // Blocks of the file system through the cache. Both raise 0x40005 for a run that ends beyond
-    // the volume, before anything is read.
+    // the volume or beyond the file system's block count, before anything is read.
     [[nodiscard]] BlockRef GetBlocks(uint32_t first, uint32_t count, bool noRead = false);
     void ReadBlocks(void* buffer, uint32_t first, uint32_t count);
     // Before a cached block is changed: 0x4000c when the volume may only be read (unknown
@@ -63,8 +63,11 @@ public:
     void PrepareWrite(const BlockRef& block);
     // The device sector (from the volume's start) of a block.
     [[nodiscard]] uint64_t SectorOfBlock(uint32_t block) const noexcept;
-    // Set by the mount once the block size is known, before any block is reached.
-    void SetSectorsPerBlock(uint32_t sectors) noexcept { sectorsPerBlock_ = sectors; }
+    // Set by the mount once the superblock is checked, before any block is reached.
+    void SetGeometry(uint32_t sectorsPerBlock, uint32_t blockCount) noexcept {
+        sectorsPerBlock_ = sectorsPerBlock;
+        blockCount_ = blockCount;
+    }
 
 private:
     void CheckBlockRange(uint32_t first, uint32_t count, uint64_t tag) const;
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<ext2Super> super_;
     ext2NameConverter names_;
     uint32_t sectorsPerBlock_ = 0;
+    uint32_t blockCount_ = 0;
 };
 
 }  // namespace roziri_ext2

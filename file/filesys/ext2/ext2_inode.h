@@ -83,7 +83,8 @@ public:
     // Depth 1-4 and the path of indexes of a file block; 0x4000d beyond the triple-indirect
     // range.
     [[nodiscard]] uint32_t BlockToPath(uint64_t fileBlock, uint32_t path[4]) const;
-    // The disk block of a file block, 0 for a hole.
+    // The disk block of a file block, 0 for a hole; 0x4000d for a block of the volume's own
+    // structures.
     [[nodiscard]] uint32_t MapBlock(uint64_t fileBlock);
     // The file block's disk block; 0x4000d for a hole.
     [[nodiscard]] FileSystemDriver::BlockRef GetBlockForRead(uint64_t fileBlock);
@@ -118,6 +119,9 @@ protected:
     // Zeroes the last block beyond a smaller size, so that bytes cut off never come back when
     // the file grows again.
     void ZeroTailOfLastBlock(uint64_t size);
+    // A block of the map (an indirect block or a data block) through the cache; 0x4000d when it
+    // is one of the volume's own structures.
+    [[nodiscard]] FileSystemDriver::BlockRef MappedBlock(uint32_t block);
     // The goal for a new block of the file block: after the preceding file block's disk block,
     // else the start of the inode's group.
     [[nodiscard]] uint32_t GoalFor(uint64_t fileBlock);

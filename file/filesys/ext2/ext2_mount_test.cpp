@@ -174,6 +174,27 @@ TEST(Ext2MountTest, InodeNumbersOutsideTheVolumeAreRefused) {
     EXPECT_THROW((void)driver->CreateDirectoryObject(0), Common::Error);
 }
 
+TEST(Ext2MountTest, AnInodeTableAtTheTopOfTheBlockNumbersDoesNotWrapToBlockZero) {
+    // Group 0's inode table at block 0xFFFFFFFF: inode 9's record would lie one block further,
+    // which 32-bit arithmetic turns into block 0.
+    Ext2Image image("mkfs.ext2", "-b 1024 -I 128", 8 << 20);
+    image.Patch(2048 + GroupDescriptor::kInodeTable, Le(0xFFFFFFFFu, 4));
+    const std::string before = image.Bytes();
+    {
+        auto device = image.OpenDevice();
+        auto driver = Ext2Image::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        ext2Super& super = driver->super();
+        InodeRecord record;
+        EXPECT_EQ(Ext2Testing::CodeOf([&] { super.ReadInode(9, record); }),
+                  file_error::corrupted);
+        EXPECT_EQ(Ext2Testing::CodeOf([&] { super.WriteInode(9, record); }),
+                  file_error::corrupted);
+        EXPECT_EQ(Ext2Testing::CodeOf([&] { super.ClearInodeRecord(9); }), file_error::corrupted);
+    }
+    EXPECT_TRUE(image.Bytes() == before);
+}
+
 TEST(Ext2MountTest, RecognitionEntryMountsExt2AndDeclinesExt4) {
     for (const char* mkfs : {"mkfs.ext2", "mkfs.ext4"}) {
         Ext2Image image(mkfs, "-b 4096", 16 << 20);

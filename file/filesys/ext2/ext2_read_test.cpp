@@ -4,6 +4,7 @@
 // 4 GiB.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <sstream>
 
@@ -235,6 +236,32 @@ TEST(Ext2ReadTest, BlockToPathBoundariesWithOneKilobyteBlocks) {
     } catch (const Common::Error& error) {
         EXPECT_EQ(error.GetCode(), file_error::corrupted);
     }
+}
+
+TEST(Ext2ReadTest, BlockNumbersPastTheFileSystemButInsideThePartitionAreRefused) {
+    // A 4 MiB file system at the start of an 8 MiB partition: block 5000 lies in the partition
+    // but is no block of the volume, so neither a read nor a write may reach it.
+    Ext2Image image;
+    image.box().WriteFile("tree/data", Pattern(3000, 7));
+    image.Format("mkfs.ext2", "-b 1024", 4 << 20, true);
+    std::filesystem::resize_file(image.path(), 8 << 20);
+    const uint32_t number = image.InodeOf("data");
+    ASSERT_NE(number, 0u);
+    {
+        auto device = image.OpenDevice();
+        auto driver = Ext2Image::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        InodeRef inode = driver->super().GetInode(number);
+        ASSERT_NE(inode.AsFile(), nullptr);
+        inode->image().set_block(0, 5000);
+        char buffer[16];
+        EXPECT_EQ(Ext2Testing::CodeOf([&] { (void)inode.AsFile()->Read(buffer, 0, 16); }),
+                  file_error::seek);
+        EXPECT_EQ(Ext2Testing::CodeOf([&] { (void)inode.AsFile()->Write("x", 0, 1); }),
+                  file_error::seek);
+    }
+    EXPECT_EQ(image.Bytes().substr(4 << 20), std::string(4 << 20, '\0'))
+        << "a write reached the partition beyond the file system";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "file/filesys/ext2/ext2_super.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -27,6 +28,8 @@ constexpr uint64_t kInodeRangeTag = file_site(kSuperModule, 14);
 constexpr uint64_t kInodeGroupTag = file_site(kSuperModule, 15);
 constexpr uint64_t kReadOnlyTag = file_site(kSuperModule, 16);
 constexpr uint64_t kNoInodesTag = file_site(kSuperModule, 17);
+constexpr uint64_t kInodeTableTag = file_site(kSuperModule, 18);
+constexpr uint64_t kSystemBlockTag = file_site(kSuperModule, 19);
 
 }  // namespace
 
@@ -108,7 +111,7 @@ void ext2Super::CheckSuperblock() {
         Raise(kFirstDataTag, file_error::corrupted);
     }
     sectorsPerBlock_ = blockSize_ / driver_->sector_size();
-    driver_->SetSectorsPerBlock(sectorsPerBlock_);
+    driver_->SetGeometry(sectorsPerBlock_, sb.blocks_count());
     fragmentSize_ = 1024u << sb.log_frag_size();
     sectorsPerFragment_ = fragmentSize_ / driver_->sector_size();
     addressesPerBlock_ = blockSize_ / 4;
@@ -212,7 +215,13 @@ void ext2Super::LocateInode(uint32_t number, uint32_t& block, uint32_t& offset) 
         Raise(kInodeGroupTag, file_error::corrupted);
     }
     const uint64_t byte = uint64_t{n % superblock_.inodes_per_group()} * superblock_.inode_size();
-    block = static_cast<uint32_t>(groups_[group]->descriptor().inode_table() + byte / blockSize_);
+    // Summed in 64 bits: an inode table near the top of the block numbers must not wrap round
+    // to the volume's first blocks.
+    const uint64_t tableBlock = groups_[group]->descriptor().inode_table() + byte / blockSize_;
+    if (tableBlock >= superblock_.blocks_count()) {
+        Raise(kInodeTableTag, file_error::corrupted);
+    }
+    block = static_cast<uint32_t>(tableBlock);
     offset = static_cast<uint32_t>(byte % blockSize_);
 }
 
@@ -285,6 +294,34 @@ void ext2Super::ForgetInode(uint32_t number) noexcept {
     // Taken out first: the destructor may reach the cache again.
     std::unique_ptr<ext2InodeImpl> inode = std::move(it->second);
     inodeCache_.erase(it);
+}
+
+void ext2Super::CheckNotSystemRun(uint32_t first, uint32_t count) const {
+    if (count == 0) {
+        return;
+    }
+    const uint64_t end = uint64_t{first} + count;
+    if (first < descriptorBlock_ + descriptorBlocks_) {
+        Raise(kSystemBlockTag, file_error::corrupted);
+    }
+    const auto overlaps = [&](uint64_t from, uint64_t blocks) {
+        return from < end && first < from + blocks;
+    };
+    const uint64_t tableBlocks =
+        (uint64_t{superblock_.inodes_per_group()} * superblock_.inode_size() + blockSize_ - 1) /
+        blockSize_;
+    const uint32_t perGroup = superblock_.blocks_per_group();
+    const uint64_t last = groups_.size() - 1;
+    for (uint64_t g = std::min<uint64_t>((first - superblock_.first_data_block()) / perGroup, last),
+                  lastTouched = std::min<uint64_t>(
+                      (end - 1 - superblock_.first_data_block()) / perGroup, last);
+         g <= lastTouched; ++g) {
+        const GroupDescriptor& d = groups_[g]->descriptor();
+        if (overlaps(d.block_bitmap(), 1) || overlaps(d.inode_bitmap(), 1) ||
+            overlaps(d.inode_table(), tableBlocks)) {
+            Raise(kSystemBlockTag, file_error::corrupted);
+        }
+    }
 }
 
 uint32_t ext2Super::CountDirectories() const {

@@ -78,6 +78,12 @@ public:
     [[nodiscard]] ext2InodeAllocator& inodeAllocator() noexcept { return inodeAllocator_; }
     [[nodiscard]] ext2XattrCache& xattrCache() noexcept { return xattrCache_; }
 
+    // 0x4000d when the run of blocks, taken from an inode's block map or to be freed, overlaps
+    // the volume's own structures: the superblock and descriptor table at its start, or the
+    // bitmaps or inode table of a group it touches. Writing file data there, or freeing such a
+    // block for reuse, would destroy the volume.
+    void CheckNotSystemRun(uint32_t first, uint32_t count) const;
+
     // The device sector (from the volume's start) that holds byte 1024, where the superblock's
     // run begins.
     [[nodiscard]] uint64_t superblockSector() const noexcept { return superSector_; }

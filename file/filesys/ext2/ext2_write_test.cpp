@@ -149,6 +149,42 @@ TEST(Ext2WriteTest, DmntWithoutUnmountLeavesACleanVolume) {
     EXPECT_EQ(image.Fsck(&out), 0) << out;
 }
 
+TEST(Ext2WriteTest, BlocksOfTheVolumesOwnStructuresAreNeitherWrittenThroughNorFreed) {
+    Ext2Image image("mkfs.ext2", "-b 1024", 8 << 20);
+    (void)image.Debugfs("write /dev/null f", true);
+    const uint32_t number = image.InodeOf("f");
+    ASSERT_NE(number, 0u);
+    std::vector<uint32_t> targets;
+    {
+        auto device = image.OpenDevice();
+        auto driver = Ext2Image::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        ext2Super& super = driver->super();
+        const GroupDescriptor& group = super.group(0).descriptor();
+        // The superblock, the descriptor table, both bitmaps and a block of the inode table
+        // that holds no inode in use.
+        targets = {1, 2, group.block_bitmap(), group.inode_bitmap(), group.inode_table() + 5};
+        InodeRef inode = super.GetInode(number);
+        for (const uint32_t target : targets) {
+            SCOPED_TRACE(target);
+            inode->image().set_block(0, target);
+            EXPECT_EQ(Ext2Testing::CodeOf([&] { (void)inode->MapBlock(0); }),
+                      file_error::corrupted);
+            EXPECT_EQ(Ext2Testing::CodeOf([&] { (void)inode.AsFile()->Write("x", 0, 1); }),
+                      file_error::corrupted);
+            inode->image().set_block(kSingleIndirect, target);
+            EXPECT_EQ(Ext2Testing::CodeOf([&] { (void)inode->MapBlock(kDirectBlocks); }),
+                      file_error::corrupted);
+            EXPECT_EQ(Ext2Testing::CodeOf([&] { super.blockAllocator().FreeBlocks(target, 1); }),
+                      file_error::corrupted);
+            inode->image().set_block(0, 0);
+            inode->image().set_block(kSingleIndirect, 0);
+        }
+    }
+    // Only the inode's times changed: the structures were left as they were.
+    ExpectClean(image);
+}
+
 TEST(Ext2WriteTest, ADeviceRefusingWritesFailsAtTheFirstChangeAndKeepsTheImage) {
     Ext2Image image("mkfs.ext2", "-b 1024", 16 << 20);
     const std::string before = image.Bytes();
