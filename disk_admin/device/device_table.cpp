@@ -2,13 +2,15 @@
 
 #include <string_view>
 
+// Neither is ever destroyed: the computers still there at exit are destroyed after the statics
+// of functions are, and their disks still read and update the table then.
 scan_settings& device_scan_settings() {
-    static scan_settings settings;
+    static scan_settings& settings = *new scan_settings;
     return settings;
 }
 
 device_table& the_device_table() {
-    static device_table table;
+    static device_table& table = *new device_table;
     return table;
 }
 
