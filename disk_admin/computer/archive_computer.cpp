@@ -36,8 +36,7 @@ archive_computer::archive_computer(archive_facet* facet) : facet_(facet) {}
 
 archive_computer::~archive_computer() {
     // The disks go first: their holders may still ask the facet.
-    while (stddisk* disk = last_disk())
-        delete disk;
+    delete_disks();
     release_facet();
 }
 
@@ -49,8 +48,7 @@ void archive_computer::release_facet() {
 
 void archive_computer::destroy() {
     // The partitions ask the facet no more once it is gone.
-    while (stddisk* disk = last_disk())
-        delete disk;
+    delete_disks();
     release_facet();
     da_computer::destroy();
 }

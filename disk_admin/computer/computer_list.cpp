@@ -17,13 +17,20 @@ void destroy_all_at_exit() {
         computer->destroy();
 }
 
-[[maybe_unused]] const int g_exit_handler = std::atexit(destroy_all_at_exit);
+// Registered with the first computer rather than at start-up: exit handlers and the destruction
+// of statics run in the reverse order of their registration, so the computers go before every
+// static object that was built before the first of them (the device facade among them).
+void ensure_exit_handler() {
+    static const int registered = std::atexit(destroy_all_at_exit);
+    (void)registered;
+}
 
 }  // namespace
 
 void register_computer(da_computer* computer) {
     if (computer == nullptr || computer->registered_)
         return;
+    ensure_exit_handler();
     da_list::link_after<da_computer, &da_computer::next_computer_, &da_computer::prev_computer_>(
         g_first, g_last, computer, g_last);
     computer->registered_ = true;

@@ -16,11 +16,7 @@ da_computer::da_computer() : computer_id_(g_computer_ids.fetch_add(1)) {}
 
 da_computer::~da_computer() {
     change_records_.clear();
-    for (stddisk* disk : spare_disks_)
-        delete disk;
-    spare_disks_.clear();
-    while (stddisk* disk = last_disk_)
-        delete disk;  // leaves the list on its own
+    delete_disks();
     volume_disk_ = nullptr;
     unregister_computer(this);
     forget_program_wide_pointers(this);
@@ -33,6 +29,14 @@ void da_computer::destroy() {
     }
     unregister_computer(this);
     fdisk_object::destroy();
+}
+
+void da_computer::delete_disks() {
+    for (stddisk* disk : spare_disks_)
+        delete disk;
+    spare_disks_.clear();
+    while (stddisk* disk = last_disk_)
+        delete disk;  // leaves the list on its own
 }
 
 void da_computer::append_disk(stddisk* disk) {

@@ -152,6 +152,11 @@ public:
     [[nodiscard]] bool can_create_somewhere() const { return can_create_somewhere_; }
     void set_can_create_somewhere(bool on) { can_create_somewhere_ = on; }
 
+protected:
+    // Deletes the spare disks, then the disks of the list. A composite disk's mapper holds plain
+    // pointers to disks of the list: it goes first, so that it never outlives its members.
+    void delete_disks();
+
 private:
     friend void register_computer(da_computer* computer);
     friend void unregister_computer(da_computer* computer);

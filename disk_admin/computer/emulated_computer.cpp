@@ -20,8 +20,7 @@ emulated_computer::emulated_computer(std::unique_ptr<da_disk_provider> provider)
 emulated_computer::~emulated_computer() {
     forget_program_wide_pointers(this);
     // The disks go first: they still name the computer.
-    while (stddisk* disk = last_disk())
-        delete disk;
+    delete_disks();
     provider_.reset();
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,7 +17,10 @@
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/testing/image_provider.h"
 #include "disk_admin/testing/mbr_oracles.h"
+#include "disk_admin/volume/composite_disk.h"
 #include "disk_admin/walker/tree_iteration.h"
+#include "fdisk/ver2/dm/keys.h"
+#include "fdisk/ver2/dm/plex_building.h"
 #include "fdisk/ver2/testing/loop_device.h"
 #include "fdisk/ver2/testing/sparse_disk.h"
 #include "tests/support/sandbox.h"
@@ -129,6 +134,48 @@ TEST_F(EmulatedComputer, ProgramWideComputerAndReportedRewrite) {
 }
 
 // A disk of 4096-byte sectors, labelled by sfdisk on a loop device, beside a 512-byte image.
+// A composite disk that still reads through its members as it goes, as one that writes back what
+// it holds would.
+class ReadingCompositeDisk : public Fdisk::Old::CompositeVolumeFactory::DMStdDisk {
+public:
+    ReadingCompositeDisk(Fdisk::DM::DeviceMapperPtr mapper, std::string* first_bytes)
+        : DMStdDisk(std::move(mapper), 64, 512), first_bytes_(first_bytes) {}
+    ~ReadingCompositeDisk() override {
+        std::unique_ptr<void, decltype(&std::free)> buffer(std::aligned_alloc(4096, 4096),
+                                                           &std::free);
+        if (IoOp(kRead, 0, buffer.get(), 1).IsEmpty())
+            *first_bytes_ = std::string(static_cast<char*>(buffer.get()), 6);
+    }
+
+private:
+    std::string* first_bytes_;
+};
+
+// The computer's composite disks go before the disks their mappers point to.
+TEST_F(EmulatedComputer, CompositeDisksGoBeforeTheirMembers) {
+    auto provider = std::make_unique<ImageProvider>();
+    provider->disks.push_back(Image("a.img", 2048, MakeRecord(0x80, 3, 0, 0, 0, "first")));
+    {
+        std::fstream image(box.File("a.img"), std::ios::in | std::ios::out | std::ios::binary);
+        image.seekp(100 * 512);
+        image.write("member", 6);
+        ASSERT_TRUE(image.good());
+    }
+    emulated_computer* computer = Make(std::move(provider), 0);
+    stddisk* member = computer->first_disk();
+    ASSERT_NE(member, nullptr);
+    Fdisk::DM::DeviceMapperPtr mapper = Fdisk::DM::CreateDeviceMapper(
+        Fdisk::NamedVars::VarContainer(), {{member->serial_id(), member}});
+    Fdisk::NamedVars::VarContainer plex;
+    ASSERT_TRUE(plex.Set(Fdisk::DM::Keys::PlexTypeName, Fdisk::DM::PlexType::kSimple).IsEmpty());
+    const uint32_t id = Fdisk::DM::AddPlex(mapper, plex);
+    Fdisk::DM::AddSubDisk(mapper, id, {0, 100, 64, member->serial_id(), true});
+    std::string first_bytes;
+    computer->spare_disks().push_back(new ReadingCompositeDisk(std::move(mapper), &first_bytes));
+    computer->destroy();
+    EXPECT_EQ(first_bytes, "member");
+}
+
 TEST_F(EmulatedComputer, LargeSectorDisk) {
     const std::string image = box.MakeImage("big.img", kImageBytes);
     const Fdisk::Testing::LoopDevice loop(image);

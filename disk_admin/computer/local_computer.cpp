@@ -28,8 +28,7 @@ bool find_record(int mode, uint32_t id, device_record& record) {
 }  // namespace
 
 local_computer::~local_computer() {
-    while (stddisk* disk = last_disk())
-        delete disk;
+    delete_disks();
 }
 
 void local_computer::destroy() {

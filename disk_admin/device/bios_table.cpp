@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "fdisk/ver2/byte_order.h"
 #include "platform/devices.h"
 
 uint32_t adler32_of(const uint8_t* data, size_t length) {
@@ -28,8 +29,7 @@ bool bios_table_valid(const uint8_t* data, size_t length) {
         return false;
     }
     std::vector<uint8_t> copy(data, data + length);
-    const uint32_t stored = uint32_t{copy[5]} | uint32_t{copy[6]} << 8 | uint32_t{copy[7]} << 16 |
-                            uint32_t{copy[8]} << 24;
+    const uint32_t stored = Fdisk::GetLittleEndian32(copy.data() + 5);
     std::memset(copy.data() + 5, 0, 4);
     return adler32_of(copy.data(), copy.size()) == stored;
 }

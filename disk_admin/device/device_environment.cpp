@@ -52,7 +52,8 @@ device_environment& device_environment::instance() {
     if (device_environment* replacement = g_replacement.load(std::memory_order_acquire)) {
         return *replacement;
     }
-    static device_environment environment;
+    // Never destroyed: the disks of the computers destroyed at exit still ask it.
+    static device_environment& environment = *new device_environment;
     return environment;
 }
 

@@ -139,6 +139,32 @@ TEST(DeviceScan, LoopPartitionsAddedByPartx) {
     (void)Shell("partx -d " + loop.device(), nullptr);
 }
 
+// A partition belongs to the disk whose name is its own without the partition number, not to
+// every disk whose name begins its own.
+TEST(DeviceScan, PartitionDiskByName) {
+    const ScopedSettings settings;
+    device_table table;
+    const char* const disks[] = {"/dev/sda", "/dev/sdaa", "/dev/loop1", "/dev/loop10",
+                                 "/dev/nvme0n1", "/dev/nvme0n10"};
+    uint32_t id = 0;
+    for (const char* path : disks) {
+        device_record disk;
+        disk.path = path;
+        table.disks()[++id] = disk;
+    }
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"/dev/sda1", 1},       {"/dev/sdaa1", 2},       {"/dev/sdaa12", 2},
+        {"/dev/loop1p1", 3},    {"/dev/loop10p1", 4},    {"/dev/nvme0n1p2", 5},
+        {"/dev/nvme0n10p2", 6}, {"/dev/sdb1", 0},        {"/dev/sda", 0},
+        {"/dev/sdap", 0},       {"/dev/loop1x1", 0},
+    };
+    for (const auto& [path, wanted] : cases) {
+        device_record partition;
+        partition.path = path;
+        EXPECT_EQ(find_partition_disk(table, partition), wanted) << path;
+    }
+}
+
 TEST(DeviceScan, WholeDiskRule) {
     Sandbox box;
     ScopedRoot root(box.path());

@@ -1,12 +1,16 @@
 #include "disk_admin/device/device_table.h"
 
+#include <string_view>
+
+// Neither is ever destroyed: the computers still there at exit are destroyed after the statics
+// of functions are, and their disks still read and update the table then.
 scan_settings& device_scan_settings() {
-    static scan_settings settings;
+    static scan_settings& settings = *new scan_settings;
     return settings;
 }
 
 device_table& the_device_table() {
-    static device_table table;
+    static device_table& table = *new device_table;
     return table;
 }
 
@@ -41,6 +45,25 @@ uint32_t highest_device_id(const device_map& map) {
     return map.empty() ? 0 : map.rbegin()->first;
 }
 
+namespace {
+
+// Whether the partition's path is the disk's followed by a partition number, with the "p" the
+// kernel puts between a disk name that ends in a digit and the number: "/dev/sda" holds
+// "/dev/sda1" but not "/dev/sdaa1", "/dev/loop1" holds "/dev/loop1p1" but not "/dev/loop10p1".
+bool names_partition_of(std::string_view partition, std::string_view disk) {
+    if (partition.size() <= disk.size() || partition.substr(0, disk.size()) != disk) {
+        return false;
+    }
+    std::string_view number = partition.substr(disk.size());
+    if (number.front() == 'p') {
+        number.remove_prefix(1);
+    }
+    return !number.empty() &&
+           number.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
 uint32_t find_partition_disk(const device_table& table, const device_record& partition) {
     const device_map& disks = table.map(device_table::kDiskMode);
     if (disks.empty() || partition.path.empty()) {
@@ -62,7 +85,7 @@ uint32_t find_partition_disk(const device_table& table, const device_record& par
             continue;
         }
         const bool match =
-            devfs ? disk.path == wanted : partition.path.find(disk.path) != std::string::npos;
+            devfs ? disk.path == wanted : names_partition_of(partition.path, disk.path);
         if (match) {
             return id;
         }

@@ -111,7 +111,8 @@ void raw_binder::release(int number) {
 
 namespace {
 raw_binder& process_binder() {
-    static raw_binder binder;
+    // Never destroyed: the disks of the computers destroyed at exit still give their bindings back.
+    static raw_binder& binder = *new raw_binder;
     return binder;
 }
 }  // namespace

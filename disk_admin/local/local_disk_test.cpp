@@ -8,12 +8,14 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <random>
 
 #include "disk_admin/computer/computer_list.h"
+#include "disk_admin/computer/local_computer.h"
 #include "disk_admin/device/bios_table.h"
 #include "disk_admin/device/device_environment.h"
 #include "disk_admin/device/device_table.h"
@@ -138,6 +140,34 @@ TEST(LocalDisk, TransfersOnAnImageFile) {
     EXPECT_EQ(disk->GetLastSector(), (4u << 20) / 512 - 1);
     EXPECT_EQ(disk->GetSectorsPerTrack(), 63);
     CheckTransfers(*disk, box, box.File("disk.img"));
+}
+
+// A program that ends with its local computer still there: the computer list destroys it at exit,
+// and its disks still find the device table then.
+TEST(LocalDisk, DestroyedAtExitWithItsComputer) {
+    const std::string saved = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The computer first, as the program makes it: what its disks use comes later.
+            da_computer* computer = make_local_computer(0);
+            register_computer(computer);
+            Sandbox box;
+            ScopedRoot root(box.path());
+            box.MakeImage("disk.img", 4 << 20);
+            disk_u* disk = local_disk_open("/disk.img");
+            if (disk == nullptr)
+                std::_Exit(2);
+            device_record record;
+            record.path = "/disk.img";
+            disk->attach_record(1, record);
+            record.disk = disk;
+            the_device_table().disks()[1] = record;
+            computer->append_disk(disk);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, saved);
 }
 
 TEST(LocalDisk, ReadOnlyDeviceOpensReadOnly) {

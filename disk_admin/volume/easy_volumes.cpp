@@ -60,14 +60,6 @@ std::vector<holder_extent> extents_of(uint32_t count, const Fdisk::Old::EasyVolu
     return extents;
 }
 
-holder* find_by_id(const holder_list& list, uint32_t id) {
-    for (holder* h = list.first(); h != nullptr; h = h->next_holder) {
-        if (h->id() == id)
-            return h;
-    }
-    return nullptr;
-}
-
 vol_handler* as_vol_handler(Fdisk::Old::OlderVolHandler* handler) {
     return dynamic_cast<vol_handler*>(handler);
 }
@@ -95,7 +87,7 @@ uint32_t disk_easy_vol::find_easy_volume(const uint8_t* id, uint32_t count,
 
 void disk_easy_vol::set_vol_handler(uint32_t holder_number, Fdisk::Old::OlderVolHandler* handler) {
     vol_handler* own = as_vol_handler(handler);
-    holder* listed = find_by_id(holders(), holder_number);
+    holder* listed = find_holder_by_id(holders(), holder_number);
     if (listed == nullptr || own == nullptr) {
         if (own != nullptr)
             own->release();
@@ -181,6 +173,14 @@ void copy_volume_holders(holder_list& target, const holder_list& source) {
     target.delete_all();
     for (const holder* h = source.first(); h != nullptr; h = h->next_holder)
         target.append(copy_volume_holder(*h));
+}
+
+holder* find_holder_by_id(const holder_list& list, uint32_t id) {
+    for (holder* h = list.first(); h != nullptr; h = h->next_holder) {
+        if (h->id() == id)
+            return h;
+    }
+    return nullptr;
 }
 
 holder* find_volume_holder(const holder_list& list, const uint8_t* guid, uint32_t count,

@@ -79,6 +79,8 @@ private:
 [[nodiscard]] holder_easy_vol* copy_volume_holder(const holder& other);
 // Deletes the target's holders and appends copies of the source's.
 void copy_volume_holders(holder_list& target, const holder_list& source);
+// The first holder of the list with the id, or null.
+[[nodiscard]] holder* find_holder_by_id(const holder_list& list, uint32_t id);
 // The first holder of the list whose volume id is the 16 bytes (any when guid is null) and whose
 // extents are count records equal to those given.
 [[nodiscard]] holder* find_volume_holder(const holder_list& list, const uint8_t* guid,

@@ -66,13 +66,6 @@ holder* find_table_holder_of_volume(da_computer* computer, uint32_t number) {
     return match;
 }
 
-holder* find_by_id(const holder_list& list, uint32_t id) {
-    for (holder* h = list.first(); h != nullptr; h = h->next_holder)
-        if (h->id() == id)
-            return h;
-    return nullptr;
-}
-
 // Gives every volume holder of the present disks' tables that has no volume a new handler; with
 // bind the holder's scheme-7 letter (C to Z) becomes its assigned one and the handler is bound to
 // the holder's range first.
@@ -307,7 +300,7 @@ bool rescan_platform_volumes(da_computer* computer) {
             if (h->assigned_letter() != letter) {
                 h->change_letter(letter);
                 if (h->is_easy_volume() && pseudo != nullptr) {
-                    if (holder* kept = find_by_id(pseudo->holder_snapshot(), h->id()))
+                    if (holder* kept = find_holder_by_id(pseudo->holder_snapshot(), h->id()))
                         kept->change_letter(letter);
                 }
                 changed = true;
@@ -366,13 +359,13 @@ bool rescan_volumes(plain_computer* computer) {
         holder_list& shown = pseudo->holders();
         const holder_list& found = pseudo->holder_snapshot();
         for (const holder* h = found.first(); h != nullptr; h = h->next_holder) {
-            if (find_by_id(previous, h->id()) == nullptr)
+            if (find_holder_by_id(previous, h->id()) == nullptr)
                 shown.append(copy_volume_holder(*h));
         }
         for (holder* h = previous.first(); h != nullptr; h = h->next_holder) {
-            if (find_by_id(found, h->id()) != nullptr)
+            if (find_holder_by_id(found, h->id()) != nullptr)
                 continue;
-            if (holder* gone = find_by_id(shown, h->id())) {
+            if (holder* gone = find_holder_by_id(shown, h->id())) {
                 shown.unlink(gone);
                 delete gone;
             }
@@ -380,7 +373,7 @@ bool rescan_volumes(plain_computer* computer) {
         for (holder* h = shown.first(); h != nullptr; h = h->next_holder) {
             if (h->volume() != nullptr)
                 continue;
-            const holder* now = find_by_id(found, h->id());
+            const holder* now = find_holder_by_id(found, h->id());
             if (now != nullptr && now->volume() != nullptr) {
                 now->volume()->add_ref();
                 h->attach_volume(false, now->volume(), now->volume_word());
