@@ -34,6 +34,7 @@ constexpr uint64_t kTagTableInPartition = 0x5D0B7A1C00000105ull;
 constexpr uint64_t kTagTableOffDisk = 0x5D0B7A1C00000106ull;
 constexpr uint64_t kTagSectorTooSmall = 0x5D0B7A1C00000107ull;
 constexpr uint64_t kTagBootEntryTooFar = 0x5D0B7A1C00000108ull;
+constexpr uint64_t kTagLinkedTableNotWritten = 0x5D0B7A1C00000109ull;
 
 constexpr uint32_t kEntriesAt = 446;
 constexpr uint32_t kSignatureAt = 510;
@@ -525,6 +526,16 @@ void partition_walker::write_table(table_holder& table) {
     if (!mbr && tree_covers(table.start())) {
         fail_write(table, Fdisk::Error(kTagTableInPartition, table_io));
         return;
+    }
+    // Nor does a table link to one that was not written: its sector may hold anything. The
+    // tables below are written first, so a failed one keeps every table above it as it was.
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
+        const holder* linked = table.entry(slot).entry_holder;
+        if (linked != nullptr && linked->is_table() &&
+            (linked->flags() & holder::kWriteError) != 0) {
+            fail_write(table, Fdisk::Error(kTagLinkedTableNotWritten, table_io));
+            return;
+        }
     }
     uint8_t* buffer = sector_buffer(*disk_);
     if (buffer == nullptr) {

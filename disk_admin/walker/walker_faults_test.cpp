@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "disk_admin/disk/scheme_detection.h"
+#include "disk_admin/edits/table_edits.h"
 #include "disk_admin/holder/partition_entry.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/testing/mbr_oracles.h"
@@ -134,6 +135,25 @@ TEST(WalkerFaults, FailedTableWriteReachesTheCaller) {
     disk->failingWrites.clear();
     EXPECT_TRUE(refresh_holders(&computer, partition_walker::kWrite, disk).IsEmpty());
     EXPECT_FALSE(Touched(*disk, Fdisk::SimpleDisk::kWrite, 2048));
+}
+
+// A table whose write fails is never linked to: the tables above it, left after it, are not
+// written either, so the disk keeps no link to a sector that holds no written table. Case: a new
+// logical partition whose extended boot record cannot be written leaves the MBR as it was.
+TEST(WalkerFaults, FailedTableWriteStopsTheWritesLinkingToIt) {
+    TestComputer computer;
+    SparsePlainDisk* disk = AddDisk(computer, 1 << 16, {{0, {{{0x83, 2048, 4096}}}}});
+    ASSERT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());
+    const auto mbr_before = disk->Device().Get(0);
+    disk->failingWrites.insert(18432);
+    Fdisk::Error error;
+    EXPECT_EQ(create_partition(20480, 2048, 4096, false, disk, 0x07, nullptr, true, 4, &error),
+              nullptr);
+    ASSERT_FALSE(error.IsEmpty());
+    EXPECT_EQ(error.GetCause().GetCode(), 0x1003EBu);
+    EXPECT_FALSE(Touched(*disk, Fdisk::SimpleDisk::kWrite, 0));
+    EXPECT_EQ(disk->Device().Get(0), mbr_before);
+    EXPECT_NE(disk->current_root()->flags() & holder::kWriteError, 0u);
 }
 
 // Sector 0 names the disk's scheme: GPT (0xEE) and dynamic (0x42) at any sector size, the boot
