@@ -260,8 +260,9 @@ bool partition_walker::compress(table_holder& table) {
             (next_start == table.start() || tree_has_table_at(next_start)))
             return false;
         // The parent's entry keeps its own kind of extended type and its indicator; where and
-        // how far it reaches comes from the link it takes over.
-        const uint64_t base = parent_is_mbr ? next_start : extended_base_;
+        // how far it reaches comes from the link it takes over. The MBR's entries count from
+        // sector 0, an extended boot record's links from the first extended boot record.
+        const uint64_t base = parent_is_mbr ? 0 : extended_base_;
         if (next_start < base || next_start - base > UINT32_MAX)
             return false;
         replacement = onwards;

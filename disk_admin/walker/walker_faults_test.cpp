@@ -112,6 +112,27 @@ TEST(WalkerFaults, LinkPastTwoToTheThirtyTwoDoesNotWrap) {
     EXPECT_NE(far->flags() & holder::kNoSignature, 0u);
 }
 
+// An empty first extended boot record is replaced in the MBR by its link onwards only where the
+// MBR's 32-bit start field reaches the next record; otherwise it stays, and the MBR's extended
+// entry keeps its start.
+TEST(WalkerFaults, FirstRecordStaysWhenTheNextIsOutOfTheMbrsReach) {
+    constexpr uint32_t kLink = 0xFFFFF800;  // the next record at 2048 + kLink, past 2^32
+    TestComputer computer;
+    SparsePlainDisk* disk = AddDisk(computer, 1ull << 33,
+                                    {{0, {{{0x83, 63, 1000}, {0x05, 2048, 0xFFFFFFFF}}}},
+                                     {2048, {{{}, {0x05, kLink, 1000}}}},
+                                     {2048 + uint64_t(kLink), {{{0x83, 63, 900}}}}});
+    ASSERT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());
+    table_holder* root = disk->current_root();
+    root->set_modified(true);
+    (void)refresh_holders(&computer, partition_walker::kCompress | partition_walker::kWrite, disk);
+    const auto mbr = Fdisk::Mbr::Testing::ReadTable(disk->Device(), 0);
+    EXPECT_EQ(mbr.table.entries[1].Type(), 0x05);
+    EXPECT_EQ(mbr.table.entries[1].Start(), 2048u);
+    EXPECT_NE(TableAt(*disk, 2048), nullptr);
+    EXPECT_NE(TableAt(*disk, 2048 + uint64_t(kLink)), nullptr);
+}
+
 // A table write that fails reaches the caller of the refresh, with the device's error as cause;
 // the table carries the write-error flag and is not retried by the next refresh.
 TEST(WalkerFaults, FailedTableWriteReachesTheCaller) {
