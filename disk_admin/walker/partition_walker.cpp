@@ -1,6 +1,7 @@
 #include "disk_admin/walker/partition_walker.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "disk_admin/chs/disk_chs.h"
@@ -18,6 +19,7 @@
 #include "disk_admin/walker/tree_iteration.h"
 #include "fdisk/ver2/byte_order.h"
 #include "fdisk/ver2/mbr/error.h"
+#include "fdisk/ver2/mbr/table_sector.h"
 #include "fdisk/ver2/mbr_type_classes.h"
 
 namespace {
@@ -36,9 +38,12 @@ constexpr uint64_t kTagSectorTooSmall = 0x5D0B7A1C00000107ull;
 constexpr uint64_t kTagBootEntryTooFar = 0x5D0B7A1C00000108ull;
 constexpr uint64_t kTagLinkedTableNotWritten = 0x5D0B7A1C00000109ull;
 
-constexpr uint32_t kEntriesAt = 446;
-constexpr uint32_t kSignatureAt = 510;
-constexpr uint32_t kDiskSignatureAt = 440;
+// Places in a table sector, from the disk model's layout of one.
+using Fdisk::Mbr::TableImage;
+constexpr size_t kEntriesAt = TableImage::kOffsetInSector + offsetof(TableImage, entries);
+constexpr size_t kSignatureAt = TableImage::kOffsetInSector + offsetof(TableImage, signature);
+constexpr size_t kDiskSignatureAt =
+    TableImage::kOffsetInSector + offsetof(TableImage, diskSignature);
 constexpr uint8_t kHiddenBit = 0x10;
 constexpr uint8_t kHiddenPlaceholder = 0xBB;
 constexpr uint8_t kLbaExtended = 0x0F;
