@@ -1,6 +1,7 @@
 #include "disk_admin/walker/partition_walker.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "disk_admin/chs/disk_chs.h"
@@ -18,6 +19,7 @@
 #include "disk_admin/walker/tree_iteration.h"
 #include "fdisk/ver2/byte_order.h"
 #include "fdisk/ver2/mbr/error.h"
+#include "fdisk/ver2/mbr/table_sector.h"
 #include "fdisk/ver2/mbr_type_classes.h"
 
 namespace {
@@ -34,10 +36,14 @@ constexpr uint64_t kTagTableInPartition = 0x5D0B7A1C00000105ull;
 constexpr uint64_t kTagTableOffDisk = 0x5D0B7A1C00000106ull;
 constexpr uint64_t kTagSectorTooSmall = 0x5D0B7A1C00000107ull;
 constexpr uint64_t kTagBootEntryTooFar = 0x5D0B7A1C00000108ull;
+constexpr uint64_t kTagLinkedTableNotWritten = 0x5D0B7A1C00000109ull;
 
-constexpr uint32_t kEntriesAt = 446;
-constexpr uint32_t kSignatureAt = 510;
-constexpr uint32_t kDiskSignatureAt = 440;
+// Places in a table sector, from the disk model's layout of one.
+using Fdisk::Mbr::TableImage;
+constexpr size_t kEntriesAt = TableImage::kOffsetInSector + offsetof(TableImage, entries);
+constexpr size_t kSignatureAt = TableImage::kOffsetInSector + offsetof(TableImage, signature);
+constexpr size_t kDiskSignatureAt =
+    TableImage::kOffsetInSector + offsetof(TableImage, diskSignature);
 constexpr uint8_t kHiddenBit = 0x10;
 constexpr uint8_t kHiddenPlaceholder = 0xBB;
 constexpr uint8_t kLbaExtended = 0x0F;
@@ -259,8 +265,9 @@ bool partition_walker::compress(table_holder& table) {
             (next_start == table.start() || tree_has_table_at(next_start)))
             return false;
         // The parent's entry keeps its own kind of extended type and its indicator; where and
-        // how far it reaches comes from the link it takes over.
-        const uint64_t base = parent_is_mbr ? next_start : extended_base_;
+        // how far it reaches comes from the link it takes over. The MBR's entries count from
+        // sector 0, an extended boot record's links from the first extended boot record.
+        const uint64_t base = parent_is_mbr ? 0 : extended_base_;
         if (next_start < base || next_start - base > UINT32_MAX)
             return false;
         replacement = onwards;
@@ -525,6 +532,16 @@ void partition_walker::write_table(table_holder& table) {
     if (!mbr && tree_covers(table.start())) {
         fail_write(table, Fdisk::Error(kTagTableInPartition, table_io));
         return;
+    }
+    // Nor does a table link to one that was not written: its sector may hold anything. The
+    // tables below are written first, so a failed one keeps every table above it as it was.
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
+        const holder* linked = table.entry(slot).entry_holder;
+        if (linked != nullptr && linked->is_table() &&
+            (linked->flags() & holder::kWriteError) != 0) {
+            fail_write(table, Fdisk::Error(kTagLinkedTableNotWritten, table_io));
+            return;
+        }
     }
     uint8_t* buffer = sector_buffer(*disk_);
     if (buffer == nullptr) {

@@ -23,6 +23,10 @@
 // A chain that links back to a table already in the tree is not followed: the table that holds
 // the link is marked kDamagedChain (with the walk's error), none of its extended entries is
 // followed and it is never written. Sectors are 64-bit, so no link wraps round to a low sector.
+//
+// Tables are written as the walk leaves them, the ones below first. A table whose write failed or
+// was refused is not linked to: no table holding a link to it is written, by this walk or a later
+// one, so the disk keeps its old chain rather than a link to a sector without a written table.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "disk_admin/disk/scheme_detection.h"
+#include "disk_admin/edits/table_edits.h"
 #include "disk_admin/holder/partition_entry.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/testing/mbr_oracles.h"
@@ -111,6 +112,27 @@ TEST(WalkerFaults, LinkPastTwoToTheThirtyTwoDoesNotWrap) {
     EXPECT_NE(far->flags() & holder::kNoSignature, 0u);
 }
 
+// An empty first extended boot record is replaced in the MBR by its link onwards only where the
+// MBR's 32-bit start field reaches the next record; otherwise it stays, and the MBR's extended
+// entry keeps its start.
+TEST(WalkerFaults, FirstRecordStaysWhenTheNextIsOutOfTheMbrsReach) {
+    constexpr uint32_t kLink = 0xFFFFF800;  // the next record at 2048 + kLink, past 2^32
+    TestComputer computer;
+    SparsePlainDisk* disk = AddDisk(computer, 1ull << 33,
+                                    {{0, {{{0x83, 63, 1000}, {0x05, 2048, 0xFFFFFFFF}}}},
+                                     {2048, {{{}, {0x05, kLink, 1000}}}},
+                                     {2048 + uint64_t(kLink), {{{0x83, 63, 900}}}}});
+    ASSERT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());
+    table_holder* root = disk->current_root();
+    root->set_modified(true);
+    (void)refresh_holders(&computer, partition_walker::kCompress | partition_walker::kWrite, disk);
+    const auto mbr = Fdisk::Mbr::Testing::ReadTable(disk->Device(), 0);
+    EXPECT_EQ(mbr.table.entries[1].Type(), 0x05);
+    EXPECT_EQ(mbr.table.entries[1].Start(), 2048u);
+    EXPECT_NE(TableAt(*disk, 2048), nullptr);
+    EXPECT_NE(TableAt(*disk, 2048 + uint64_t(kLink)), nullptr);
+}
+
 // A table write that fails reaches the caller of the refresh, with the device's error as cause;
 // the table carries the write-error flag and is not retried by the next refresh.
 TEST(WalkerFaults, FailedTableWriteReachesTheCaller) {
@@ -134,6 +156,25 @@ TEST(WalkerFaults, FailedTableWriteReachesTheCaller) {
     disk->failingWrites.clear();
     EXPECT_TRUE(refresh_holders(&computer, partition_walker::kWrite, disk).IsEmpty());
     EXPECT_FALSE(Touched(*disk, Fdisk::SimpleDisk::kWrite, 2048));
+}
+
+// A table whose write fails is never linked to: the tables above it, left after it, are not
+// written either, so the disk keeps no link to a sector that holds no written table. Case: a new
+// logical partition whose extended boot record cannot be written leaves the MBR as it was.
+TEST(WalkerFaults, FailedTableWriteStopsTheWritesLinkingToIt) {
+    TestComputer computer;
+    SparsePlainDisk* disk = AddDisk(computer, 1 << 16, {{0, {{{0x83, 2048, 4096}}}}});
+    ASSERT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());
+    const auto mbr_before = disk->Device().Get(0);
+    disk->failingWrites.insert(18432);
+    Fdisk::Error error;
+    EXPECT_EQ(create_partition(20480, 2048, 4096, false, disk, 0x07, nullptr, true, 4, &error),
+              nullptr);
+    ASSERT_FALSE(error.IsEmpty());
+    EXPECT_EQ(error.GetCause().GetCode(), 0x1003EBu);
+    EXPECT_FALSE(Touched(*disk, Fdisk::SimpleDisk::kWrite, 0));
+    EXPECT_EQ(disk->Device().Get(0), mbr_before);
+    EXPECT_NE(disk->current_root()->flags() & holder::kWriteError, 0u);
 }
 
 // Sector 0 names the disk's scheme: GPT (0xEE) and dynamic (0x42) at any sector size, the boot
