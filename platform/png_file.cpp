@@ -32,7 +32,8 @@ bool WriteRgbPng(const std::string& path, uint32_t width, uint32_t height,
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return true;
+    // A small picture stays in the stream's buffer until the close, which may fail to write it.
+    return std::fclose(file.release()) == 0;
 }
 
 }  // namespace Platform

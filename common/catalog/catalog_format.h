@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "common/util/little_endian.h"
+
 namespace catalog_format {
 
 // The number of messages of the program's catalog.
@@ -21,16 +23,7 @@ struct Header {
 };
 static_assert(sizeof(Header) == 8);
 
-inline uint32_t GetLe32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-inline void PutLe32(uint8_t* bytes, uint32_t value) {
-    bytes[0] = static_cast<uint8_t>(value);
-    bytes[1] = static_cast<uint8_t>(value >> 8);
-    bytes[2] = static_cast<uint8_t>(value >> 16);
-    bytes[3] = static_cast<uint8_t>(value >> 24);
-}
+using little_endian::GetLe32;
+using little_endian::PutLe32;
 
 }  // namespace catalog_format

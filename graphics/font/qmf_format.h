@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/util/little_endian.h"
+
 namespace qmf_format {
 
 inline constexpr uint32_t kVersion = 0x101;
@@ -40,23 +42,10 @@ inline constexpr uint32_t kWeightBold = 700;
 // A container file larger than this is taken for damage rather than read into memory.
 inline constexpr uint32_t kMaxFileSize = 16u << 20;
 
-inline uint16_t GetLe16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
-inline uint32_t GetLe32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-inline void PutLe16(uint8_t* bytes, uint16_t value) {
-    bytes[0] = static_cast<uint8_t>(value);
-    bytes[1] = static_cast<uint8_t>(value >> 8);
-}
-inline void PutLe32(uint8_t* bytes, uint32_t value) {
-    bytes[0] = static_cast<uint8_t>(value);
-    bytes[1] = static_cast<uint8_t>(value >> 8);
-    bytes[2] = static_cast<uint8_t>(value >> 16);
-    bytes[3] = static_cast<uint8_t>(value >> 24);
-}
+using little_endian::GetLe16;
+using little_endian::GetLe32;
+using little_endian::PutLe16;
+using little_endian::PutLe32;
 
 // Bytes of a glyph bitmap.
 inline constexpr uint32_t BitmapBytes(uint32_t width, uint32_t height, uint32_t bitsPerPixel) {

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/util/little_endian.h"
+
 namespace kbd_format {
 
 inline constexpr size_t kHeaderSize = 4;
@@ -58,25 +60,10 @@ struct LayoutBlock {
 static_assert(sizeof(LayoutBlock) == 1816);
 static_assert(kHeaderSize + sizeof(LayoutBlock) == kMinimumFileSize);
 
-inline uint16_t GetLe16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-inline uint32_t GetLe32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-inline void PutLe16(uint8_t* bytes, uint16_t value) {
-    bytes[0] = static_cast<uint8_t>(value);
-    bytes[1] = static_cast<uint8_t>(value >> 8);
-}
-
-inline void PutLe32(uint8_t* bytes, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
+using little_endian::GetLe16;
+using little_endian::GetLe32;
+using little_endian::PutLe16;
+using little_endian::PutLe32;
 
 inline uint16_t Value(const KeyEntry& entry, size_t index) {
     return GetLe16(entry.values + 2 * index);

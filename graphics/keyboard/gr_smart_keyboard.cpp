@@ -45,10 +45,8 @@ void GrSmartKeyboard::freeLayouts() {
     }
     first_ = last_ = current_ = nullptr;
     file_.reset();
-    fileLength_ = 0;
     deadTable_ = -1;
     deadCharacter_ = 0;
-    deadKeysym_ = 0;
 }
 
 bool GrSmartKeyboard::open() {
@@ -104,7 +102,6 @@ bool GrSmartKeyboard::parseLayouts(const uint8_t* bytes, size_t length) {
         return false;
     }
     std::memcpy(file_.get(), bytes, length);
-    fileLength_ = length;
     for (uint32_t i = 0; i < count; ++i) {
         const auto* block = reinterpret_cast<const LayoutBlock*>(file_.get() + kHeaderSize +
                                                                  sizeof(LayoutBlock) * i);
@@ -150,7 +147,6 @@ uint32_t GrSmartKeyboard::processScanCode(GrEvent& event, uint8_t byte) {
                 if (table >= 0) {
                     deadTable_ = table;
                     deadCharacter_ = character;
-                    deadKeysym_ = keysym;
                     event.first = 0;
                 }
             } else {
@@ -168,7 +164,6 @@ uint32_t GrSmartKeyboard::processScanCode(GrEvent& event, uint8_t byte) {
                 }
                 deadTable_ = -1;
                 deadCharacter_ = 0;
-                deadKeysym_ = 0;
             }
         }
     }

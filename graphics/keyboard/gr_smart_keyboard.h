@@ -42,10 +42,8 @@ protected:
     void freeLayouts();
 
     std::unique_ptr<uint8_t[]> file_;
-    size_t fileLength_ = 0;
     // Modifier keys held for the layout switch: bit 0 Shift, bit 1 Control.
     uint32_t heldModifiers_ = 0;
     uint32_t deadCharacter_ = 0;
-    uint32_t deadKeysym_ = 0;
     int32_t deadTable_ = -1;
 };
