@@ -159,10 +159,9 @@ Error GptPartitions::Load() {
     }
     Log("try to loading Header from %lli", static_cast<long long>(regionStart_));
     std::vector<GptEntry> entries;
-    if (ReadHeader(regionStart_, true, header) && ReadArray(header, entries)) {
-        if (alternate == 0)
-            alternate = header.GetAlternateLba();
-    } else {
+    // The primary copy wins when it and its array are sound; the header in force carries the
+    // alternate location from then on.
+    if (!ReadHeader(regionStart_, true, header) || !ReadArray(header, entries)) {
         if (alternate == 0 || !ReadHeader(alternate, false, header) || !ReadArray(header, entries))
             return Error(kTagNoTable, Codes::kNoTable);
         Log("Primary header damaged. using Alternate table.");
