@@ -9,7 +9,8 @@
 //   bytes 1-3  the disk's sectors (at least 64, at most 2 MiB of them)
 // The table loads or refuses with kNoTable and writes nothing; a loaded table's layout is sound;
 // a move and a create on a copy either succeed or are refused, the copy's Write does not fail and
-// touches no partition, and the disk then loads with the copy's entries.
+// touches neither a partition nor sector 0 (the protective MBR), and the disk then loads with the
+// copy's entries.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -171,6 +172,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (WroteOverPartition(disk, before, copy.GetEntries()) ||
         WroteOverPartition(disk, before, table.GetEntries()))
         Fail("the write touched a partition");
+    GptEntry sectorZero;
+    sectorZero.SetFirstLba(0);
+    sectorZero.SetLastLba(0);
+    if (WroteOverPartition(disk, before, {sectorZero}))
+        Fail("the write touched sector 0");
 
     GptPartitions again(disk, 1, 0xFFFFFFFF);
     const Fdisk::Error reloaded = again.Load();

@@ -70,8 +70,9 @@ protected:
     void WriteZeroSector(uint64_t lba, uint64_t tag);
 
 private:
-    // The header read at lba, when it is sound (see load.cpp).
-    bool ReadHeader(uint64_t lba, GptHeader& header);
+    // The header read at lba, when it is sound as the primary copy or as the alternate one (see
+    // load.cpp).
+    bool ReadHeader(uint64_t lba, bool primary, GptHeader& header);
     // The array the header describes, when its checksum and its entries are sound.
     bool ReadArray(const GptHeader& header, std::vector<GptEntry>& entries);
     // The index of the entry with this unique GUID; kNoEntry when there is none.

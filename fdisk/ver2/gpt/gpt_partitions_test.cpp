@@ -3,6 +3,7 @@
 // the other copy with its log lines, damaged header fields and entries, and Write's failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -402,6 +403,64 @@ TEST(GptPartitions, HeaderFieldsOutOfBoundsMakeADamagedCopy) {
         EXPECT_EQ(error.GetCode(), Codes::kNoTable);
         EXPECT_EQ(disk.memory.Bytes(), damaged);
         (void)image;
+    }
+}
+
+// A copy is taken only when every sector the next Write puts a header or an array on lies on the
+// disk, past sector 0, outside the usable range and clear of the other headers and arrays: the
+// backup array goes right before the alternate header, and a primary header made from the
+// alternate copy has its array right after it. Each case is sealed with a fitting checksum.
+TEST(GptPartitions, CopiesWhoseWriteWouldMeetSectorZeroOrThePartitionsAreDamaged) {
+    struct Case {
+        const char* what;
+        std::function<void(Disk&)> damage;
+        bool loads;  // the other copy is sound
+    };
+    const Case cases[] = {
+        {"a primary whose backup array would cover sectors 0 and 1",
+         [](Disk& d) {
+             d.Patch(1, [&](GptHeader& h) { h.SetAlternateLba(d.arraySectors); });
+         },
+         true},
+        {"a primary whose backup copy would lie over its own header and array",
+         [](Disk& d) {
+             d.Patch(1, [&](GptHeader& h) { h.SetAlternateLba(d.arraySectors + 1); });
+         },
+         true},
+        {"an alternate read from elsewhere whose backup array would lie in the usable range",
+         [](Disk& d) {
+             std::fill_n(d.Sector(1), d.Size(), 0);
+             d.Patch(d.last, [&](GptHeader& h) {
+                 h.SetEntryLba(2);
+                 h.SetLastUsableLba(d.last - 1);
+             });
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Disk disk;
+        c.damage(disk);
+        const std::vector<uint8_t> damaged = disk.memory.Bytes();
+        Fdisk::Testing::TraceLog log(kLogLevel);
+        Error error;
+        GptPartitions table = disk.Loaded(error);
+        EXPECT_EQ(disk.memory.Bytes(), damaged);
+        if (!c.loads) {
+            EXPECT_EQ(error.GetCode(), Codes::kNoTable);
+            continue;
+        }
+        ASSERT_TRUE(error.IsEmpty());
+        EXPECT_EQ(Lines(log).back(), "Primary header damaged. using Alternate table.");
+        EXPECT_EQ(table.GetAlternateLba(), disk.last);
+        // The rewrite mends the primary copy and leaves sector 0 alone.
+        table.SetEntryName(disk.b, u"second");
+        table.Write();
+        EXPECT_TRUE(std::all_of(disk.Sector(0), disk.Sector(1), [](uint8_t b) { return b == 0; }));
+        const GptPartitions again = disk.Loaded(error);
+        EXPECT_TRUE(error.IsEmpty());
+        EXPECT_EQ(again.GetHeader().GetMyLba(), 1u);
+        EXPECT_EQ(again.GetAlternateLba(), disk.last);
     }
 }
 

@@ -3,6 +3,7 @@
 // field a later Write relies on is checked here, so that nothing is ever written on the strength
 // of a damaged header.
 #include <algorithm>
+#include <iterator>
 
 #include "fdisk/ver2/aligned_buffer.h"
 #include "fdisk/ver2/gpt/gpt_partitions.h"
@@ -33,9 +34,12 @@ bool Meets(uint64_t aFirst, uint64_t aLast, uint64_t bFirst, uint64_t count) {
 
 // The fields of a header read at lba that a Write would use: the header is where it says, its
 // entries have the held size, its array is bounded, lies on the disk and not over the header,
-// and the usable range leaves both headers and both arrays alone. The other copy's array is
-// where Write puts it: before the alternate header, or after the primary one.
-bool FieldsAreSound(const GptHeader& header, uint64_t lba, uint64_t lastSector,
+// and the usable range leaves it alone. Write puts the header in force and its array where it
+// says, the backup header at its alternate location and the backup array right before that; the
+// header in force is this one when it is read as the primary copy, else the primary header made
+// from it (the array right after it). Those four runs of sectors must lie on the disk past
+// sector 0, clear of one another and of the usable range.
+bool FieldsAreSound(const GptHeader& header, uint64_t lba, bool primary, uint64_t lastSector,
                     uint32_t sectorSize) {
     if (header.GetMyLba() != lba || header.GetEntrySize() != GptEntry::kSize)
         return false;
@@ -51,21 +55,34 @@ bool FieldsAreSound(const GptHeader& header, uint64_t lba, uint64_t lastSector,
         return false;
     const uint64_t first = header.GetFirstUsableLba();
     const uint64_t last = header.GetLastUsableLba();
-    if (first > last || last > lastSector)
+    if (first > last || last > lastSector || Meets(first, last, array, k))
         return false;
-    uint64_t otherArray = other + 1;
-    if (other > lba) {
-        if (other < k)
+    const uint64_t inForce = primary ? lba : other;
+    const uint64_t backup = primary ? other : lba;
+    if (backup <= k)
+        return false;
+    const struct {
+        uint64_t first;
+        uint64_t count;
+    } written[] = {{inForce, 1}, {primary ? array : other + 1, k}, {backup, 1}, {backup - k, k}};
+    for (size_t i = 0; i < std::size(written); ++i) {
+        const auto& run = written[i];
+        if (run.count == 0)
+            continue;
+        if (run.first == 0 || run.first > lastSector || run.count - 1 > lastSector - run.first ||
+            Meets(first, last, run.first, run.count))
             return false;
-        otherArray = other - k;
+        for (size_t j = i + 1; j < std::size(written); ++j) {
+            if (Meets(run.first, run.first + (run.count - 1), written[j].first, written[j].count))
+                return false;
+        }
     }
-    return !Meets(first, last, lba, 1) && !Meets(first, last, array, k) &&
-           !Meets(first, last, other, 1) && !Meets(first, last, otherArray, k);
+    return true;
 }
 
 }  // namespace
 
-bool GptPartitions::ReadHeader(uint64_t lba, GptHeader& header) {
+bool GptPartitions::ReadHeader(uint64_t lba, bool primary, GptHeader& header) {
     const uint32_t sectorSize = device_->GetSectorSize();
     if (sectorSize < GptHeader::kSize || lba > device_->GetLastSector())
         return false;
@@ -86,7 +103,7 @@ bool GptPartitions::ReadHeader(uint64_t lba, GptHeader& header) {
         Log("Gpt crc corrupt!");
         return false;
     }
-    if (!FieldsAreSound(header, lba, device_->GetLastSector(), sectorSize)) {
+    if (!FieldsAreSound(header, lba, primary, device_->GetLastSector(), sectorSize)) {
         Log("Gpt header fields out of range!");
         return false;
     }
@@ -136,17 +153,16 @@ Error GptPartitions::Load() {
     uint64_t alternate = regionStart_ + regionLength_ - 1;
     Log("Try to load Alternate Header from %lli ", static_cast<long long>(alternate));
     GptHeader header;
-    if (regionLength_ == 0 || !ReadHeader(alternate, header)) {
+    if (regionLength_ == 0 || !ReadHeader(alternate, false, header)) {
         Log("Warning: alternate header damaged");
         alternate = 0;
     }
     Log("try to loading Header from %lli", static_cast<long long>(regionStart_));
     std::vector<GptEntry> entries;
-    if (ReadHeader(regionStart_, header) && ReadArray(header, entries)) {
-        if (alternate == 0)
-            alternate = header.GetAlternateLba();
-    } else {
-        if (alternate == 0 || !ReadHeader(alternate, header) || !ReadArray(header, entries))
+    // The primary copy wins when it and its array are sound; the header in force carries the
+    // alternate location from then on.
+    if (!ReadHeader(regionStart_, true, header) || !ReadArray(header, entries)) {
+        if (alternate == 0 || !ReadHeader(alternate, false, header) || !ReadArray(header, entries))
             return Error(kTagNoTable, Codes::kNoTable);
         Log("Primary header damaged. using Alternate table.");
         const uint64_t mine = header.GetMyLba();
