@@ -78,15 +78,22 @@ public:
     // carries them to the computer's picture so that no later step writes there on the strength
     // of a picture the driver could not build.
     const std::map<uint32_t, Error>& GetDiskErrors() const { return diskErrors_; }
+    // Disks whose scheme data the driver read only by passing over a damaged copy, each with what
+    // it found. The picture is sound and the disk may be changed; the damaged copy is mended by
+    // the next write of the scheme.
+    const std::map<uint32_t, Error>& GetDiskWarnings() const { return diskWarnings_; }
 
 protected:
     DiskMap& GetOwnDisks() { return disks_; }
     void SetDiskError(uint32_t diskId, const Error& error) { diskErrors_[diskId] = error; }
     void ClearDiskErrors() { diskErrors_.clear(); }
+    void SetDiskWarning(uint32_t diskId, const Error& warning) { diskWarnings_[diskId] = warning; }
+    void ClearDiskWarnings() { diskWarnings_.clear(); }
 
 private:
     DiskMap disks_;
     std::map<uint32_t, Error> diskErrors_;
+    std::map<uint32_t, Error> diskWarnings_;
 };
 
 }  // namespace Fdisk

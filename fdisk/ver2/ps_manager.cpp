@@ -55,6 +55,7 @@ void PSManager::Clear() {
 void PSManager::Release() {
     Clear();
     diskErrors_.clear();
+    diskWarnings_.clear();
     Computer& computer = GetComputer();
     computer.ForgetDriverDisks();
     computer.GetFactory().Reset();
@@ -86,6 +87,7 @@ void PSManager::Refresh(int32_t mode) {
 void PSManager::RefreshFull() {
     Clear();
     diskErrors_.clear();
+    diskWarnings_.clear();
     Computer& computer = GetComputer();
     PSDriverFactory& factory = computer.GetFactory();
     // The disks the old drivers built go with them.
@@ -173,6 +175,8 @@ void PSManager::RefreshPartial() {
 void PSManager::CarryDriverErrors(const PSDriver& driver, const Error& result) {
     for (const auto& [diskId, error] : driver.GetDiskErrors())
         diskErrors_.emplace(diskId, error);
+    for (const auto& [diskId, warning] : driver.GetDiskWarnings())
+        diskWarnings_.emplace(diskId, warning);
     if (result.IsEmpty() || result.GetCode() == Codes::kNotImplemented)
         return;
     if (!driver.GetDiskErrors().empty())

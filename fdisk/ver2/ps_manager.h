@@ -64,6 +64,9 @@ public:
     const std::map<uint32_t, Error>& GetDiskErrors() const { return diskErrors_; }
     // The first recorded error of the disks the portion lies on; empty when there is none.
     [[nodiscard]] Error GetDiskError(PSPortion& portion) const;
+    // Disks that a driver read past a damaged copy of its scheme data, with what it found. They
+    // can be changed as any other; the layer shows the warning to the user.
+    const std::map<uint32_t, Error>& GetDiskWarnings() const { return diskWarnings_; }
 
 private:
     Computer& GetComputer() const;
@@ -82,6 +85,7 @@ private:
     std::optional<uint32_t> rawLayer_;
     std::optional<uint32_t> headLayer_;
     std::map<uint32_t, Error> diskErrors_;
+    std::map<uint32_t, Error> diskWarnings_;
 };
 
 }  // namespace Fdisk

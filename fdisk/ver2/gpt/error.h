@@ -22,6 +22,9 @@ inline constexpr uint32_t kRequired = 0x100C81;
 inline constexpr uint32_t kNoTable = 0x100C82;
 // The array has no room for another entry.
 inline constexpr uint32_t kArrayFull = 0x100C83;
+// A warning, not a failure: the primary header or its array is damaged and the table was read
+// from the alternate copy; the next write of the table mends the primary copy.
+inline constexpr uint32_t kPrimaryDamaged = 0x100C84;
 // The driver has no table for the disk.
 inline constexpr uint32_t kNoDiskTable = Fdisk::Codes::kNoDisk;
 // No entry or portion of the given identity.

@@ -104,6 +104,7 @@ Error GptPartitions::Create() {
     lastUsable_ = header_.GetLastUsableLba();
     entries_.clear();
     modified_ = true;
+    fromAlternate_ = false;
     return Error();
 }
 

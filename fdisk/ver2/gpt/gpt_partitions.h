@@ -63,6 +63,9 @@ public:
     uint64_t GetRegionStart() const { return regionStart_; }
     uint64_t GetRegionLength() const { return regionLength_; }
     bool IsModified() const { return modified_; }
+    // Whether the last Load took the alternate copy because the primary header or its array was
+    // damaged; the next Write puts a sound primary copy back.
+    bool IsFromAlternate() const { return fromAlternate_; }
     SimpleDisk& GetDevice() const { return *device_; }
 
 protected:
@@ -91,6 +94,7 @@ private:
     uint64_t lastUsable_ = 0;
     std::vector<GptEntry> entries_;
     bool modified_ = false;
+    bool fromAlternate_ = false;
 };
 
 // A table whose Write erases it: one sector of zeros at the primary and at the alternate header.

@@ -159,12 +159,14 @@ Error GptPartitions::Load() {
     }
     Log("try to loading Header from %lli", static_cast<long long>(regionStart_));
     std::vector<GptEntry> entries;
+    bool fromAlternate = false;
     // The primary copy wins when it and its array are sound; the header in force carries the
     // alternate location from then on.
     if (!ReadHeader(regionStart_, true, header) || !ReadArray(header, entries)) {
         if (alternate == 0 || !ReadHeader(alternate, false, header) || !ReadArray(header, entries))
             return Error(kTagNoTable, Codes::kNoTable);
         Log("Primary header damaged. using Alternate table.");
+        fromAlternate = true;
         const uint64_t mine = header.GetMyLba();
         header.SetMyLba(header.GetAlternateLba());
         header.SetAlternateLba(mine);
@@ -178,6 +180,7 @@ Error GptPartitions::Load() {
     lastUsable_ = header.GetLastUsableLba();
     entries_ = std::move(entries);
     modified_ = false;
+    fromAlternate_ = fromAlternate;
     return Error();
 }
 

@@ -28,6 +28,11 @@ constexpr uint64_t kTagDeleteNoTable = 0x6770744456000004ull;
 constexpr uint64_t kTagChangeNoPortion = 0x6770744456000005ull;
 constexpr uint64_t kTagChangeNoTable = 0x6770744456000006ull;
 constexpr uint64_t kTagDeployNoDevice = 0x6770744456000007ull;
+constexpr uint64_t kTagPrimaryDamaged = 0x6770744456000008ull;
+
+constexpr const char* kPrimaryDamagedText =
+    "the primary GPT header or its partition array is damaged; the backup copy is in use and "
+    "the primary copy is rewritten at the next change";
 
 constexpr const char* kSource = "fdisk/ver2/gpt/ps_gpt_driver";
 
@@ -88,6 +93,7 @@ void PSGptDriver::Reset() {
     pendingMbr_.clear();
     portions_.clear();
     devices_.clear();
+    ClearDiskWarnings();
 }
 
 Error PSGptDriver::ProcessDisks(const PortionMap& rawLayer, const PortionMap& headLayer) {
@@ -111,22 +117,37 @@ Error PSGptDriver::ProcessDisks(const PortionMap& rawLayer, const PortionMap& he
 Error PSGptDriver::Rebuild() {
     PortionMap fresh;
     std::set<uint32_t> seen;
+    std::set<uint32_t> taken;
     std::set<uint32_t> refresh;
     for (const auto& [id, portion] : portions_) {
         IsEfiTypeVisitor kind;
         portion.GetLocation().Accept(kind);
-        if (kind.GetKind() == IsEfiTypeVisitor::kProtective) {
-            // One set of partitions per disk, however many protective entries its MBR holds.
-            if (!seen.insert(kind.GetDiskId()).second)
-                continue;
-            if (LoadDisk(fresh, kind.GetDiskId(), kind.GetFirst(), kind.GetTableCount()))
-                fresh.emplace(id, portion);
+        if (kind.GetKind() != IsEfiTypeVisitor::kProtective)
             continue;
-        }
+        // One set of partitions per disk, however many protective entries its MBR holds.
+        if (!seen.insert(kind.GetDiskId()).second)
+            continue;
+        if (LoadDisk(fresh, kind.GetDiskId(), kind.GetFirst(), kind.GetTableCount()))
+            fresh.emplace(id, portion);
+        else
+            taken.insert(kind.GetDiskId());
+    }
+    for (const auto& [id, portion] : portions_) {
+        IsEfiTypeVisitor kind;
+        portion.GetLocation().Accept(kind);
+        if (kind.GetKind() == IsEfiTypeVisitor::kProtective)
+            continue;
         if (kind.GetKind() == IsEfiTypeVisitor::kFreeGpt && portion.GetDriverId() == GetId()) {
             refresh.insert(kind.GetDiskId());
             continue;
         }
+        // A disk whose GPT was taken is a GPT disk only, as the kernel and the partitioning
+        // tools read it: the other entries of a hybrid MBR mirror GPT partitions, and the MBR's
+        // free spaces may lie inside them, so none of them is a portion of its own. They stay
+        // on the disk as they are; nothing here writes sector 0.
+        if (const auto* mbr = dynamic_cast<const MbrLocation*>(&portion.GetLocation());
+            mbr != nullptr && taken.count(mbr->GetDiskId()) != 0)
+            continue;
         fresh.emplace(id, portion);
     }
     for (const uint32_t diskId : refresh) {
@@ -157,6 +178,11 @@ Error PSGptDriver::LoadDisk(PortionMap& fresh, uint32_t diskId, uint64_t start, 
         }
         if (loaded)
             return loaded;
+        // The partitions are sound, but the user is told that the primary copy was damaged, as
+        // the partitioning tools do.
+        if (table->IsFromAlternate())
+            SetDiskWarning(diskId, Gpt::Error(kTagPrimaryDamaged, Gpt::Codes::kPrimaryDamaged,
+                                              kPrimaryDamagedText));
         it = tables_.emplace(diskId, std::move(table)).first;
     }
     AddLayout(fresh, diskId, *it->second, false);

@@ -147,6 +147,182 @@ TEST_F(GptDriverTest, TheProtectivePartitionBecomesTheGptPartitionsAndFreeSpaces
         lines.end());
 }
 
+// Hybrid MBRs as `sgdisk -h` makes them: beside the protective entry (first or last in the
+// table) MBR entries mirror some GPT partitions, and the MBR's free space runs over the GPT
+// partitions it does not mirror. The disk shows as its GPT alone, as sgdisk and partx read it,
+// and the hybrid MBR stays on disk byte for byte through loads, commits and edits.
+TEST_F(GptDriverTest, AHybridMbrShowsAsItsGptAloneAndStaysHybrid) {
+    struct Case {
+        const char* what;
+        const char* hybrid;  // the partitions `sgdisk -h` mirrors
+        uint32_t entries;    // the MBR entries it leaves, the protective one included
+    };
+    const Case cases[] = {
+        {"two mirrored, protective entry first", "1:2", 3},
+        {"two mirrored, protective entry last", "1:3:EE", 3},
+        {"the last one mirrored, MBR free space over the first two", "3", 2},
+    };
+    std::vector<uint32_t> disks;
+    std::vector<std::vector<uint8_t>> sector0;
+    for (const Case& c : cases) {
+        disks.push_back(AddSgdiskDisk("hybrid" + std::to_string(disks.size()) + ".img", kLayout));
+        (void)Testing::Run(std::string("sgdisk -h ") + c.hybrid + " '" + images.at(disks.back()) +
+                           "'");
+        sector0.push_back(ReadFile(images.at(disks.back()), 0, 512));
+        const Mbr::TableSector table = Mbr::TableSector::FromBytes(sector0.back().data());
+        uint32_t used = 0;
+        for (const auto& entry : table.table.entries)
+            used += entry.IsFree() ? 0 : 1;
+        ASSERT_EQ(used, c.entries) << c.what;
+    }
+    Refresh();
+    // The hybrid entries are there for the MBR driver, and only for it.
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto mbr = MbrPortions(Driver().GetPortions(), disks[i]);
+        EXPECT_EQ(
+            std::count_if(mbr.begin(), mbr.end(), [](const auto& p) { return p.second != 0; }),
+            cases[i].entries)
+            << cases[i].what;
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string& path = images.at(disks[i]);
+        const std::vector<Testing::Partition> sgdisk = Testing::SgdiskPartitions(path);
+        ASSERT_EQ(sgdisk.size(), 3u);
+        // partx reads the same disk as GPT only.
+        EXPECT_EQ(Testing::PartxExtents(path), Testing::ExtentsOf(sgdisk));
+        EXPECT_EQ(HeadPartitions(disks[i]), Placed(sgdisk));
+        EXPECT_TRUE(MbrPortions(Manager().GetHeadLayer(), disks[i]).empty());
+        // The free spaces are the gaps of the usable range between the GPT partitions.
+        const auto [firstUsable, lastUsable] = Testing::SgdiskUsableRange(path);
+        std::vector<std::pair<uint64_t, uint64_t>> gaps;
+        uint64_t cursor = firstUsable;
+        for (const Testing::Partition& p : sgdisk) {
+            if (p.first > cursor)
+                gaps.emplace_back(cursor, p.first - cursor);
+            cursor = p.last + 1;
+        }
+        if (lastUsable > cursor)
+            gaps.emplace_back(cursor, lastUsable - cursor + 1);
+        EXPECT_EQ(DriverFreeSpaces(disks[i]), gaps);
+        size_t headFree = 0;
+        for (const auto& [id, portion] : Manager().GetHeadLayer()) {
+            const auto* gpt = dynamic_cast<const GptLocation*>(&portion.GetLocation());
+            if (portion.IsEmpty() && gpt != nullptr && gpt->GetDiskId() == disks[i])
+                ++headFree;
+        }
+        EXPECT_EQ(headFree, gaps.size());
+    }
+    // A commit of what was loaded, by either driver, writes nothing.
+    std::vector<std::vector<uint8_t>> loaded;
+    for (const uint32_t disk : disks)
+        loaded.push_back(ReadFile(images.at(disk)));
+    ASSERT_TRUE(GptDriver().Commit().IsEmpty());
+    ASSERT_TRUE(Driver().Commit().IsEmpty());
+    for (size_t i = 0; i < disks.size(); ++i)
+        EXPECT_EQ(ReadFile(images.at(disks[i])), loaded[i]) << cases[i].what;
+    // Edits of the GPT, each on a fresh picture, leave the hybrid MBR as it was.
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string& path = images.at(disks[i]);
+        const std::vector<Testing::Partition> before = Testing::SgdiskPartitions(path);
+        NamedVars::VarContainer rename = On(GptPortionAt(disks[i], before[2].first));
+        ASSERT_TRUE(rename.Set(Keys::FriendlyName, UString(u"renamed")).IsEmpty());
+        ASSERT_TRUE(Manager().ChangePortion(rename).IsEmpty());
+        Refresh();
+        const CreateResult created = Manager().CreatePortion(
+            NewGptPartition(disks[i], before[2].last + 1, 2048, kBasicDataType));
+        ASSERT_TRUE(created.error.IsEmpty()) << std::hex << created.error.GetCode();
+        EXPECT_EQ(ReadFile(path, 0, 512), sector0[i]);
+        EXPECT_TRUE(Testing::SgdiskFindsNoProblem(path)) << Testing::SgdiskVerify(path);
+        const std::vector<Testing::Partition> after = Testing::SgdiskPartitions(path);
+        ASSERT_EQ(after.size(), 4u);
+        EXPECT_EQ(after[2].name, "renamed");
+        EXPECT_EQ(after[3].first, before[2].last + 1);
+        EXPECT_EQ(Testing::PartxExtents(path), Testing::ExtentsOf(after));
+        Refresh();
+    }
+    // Read again, each disk still shows its GPT alone.
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(HeadPartitions(disks[i]), Placed(Testing::SgdiskPartitions(images.at(disks[i]))))
+            << cases[i].what;
+        EXPECT_TRUE(MbrPortions(Manager().GetHeadLayer(), disks[i]).empty()) << cases[i].what;
+    }
+}
+
+// A table read from its backup copy is sound, and the disk can be changed, but the user is told
+// that the primary copy is damaged, as sgdisk warns; the next write mends it and the warning
+// goes. A healthy disk, or one whose backup alone is damaged, carries no warning.
+TEST_F(GptDriverTest, APrimaryCopyDamagedIsAWarningOnTheDisk) {
+    struct Case {
+        const char* what;
+        std::string dd;  // the damage, with IMG for the image; empty for none
+        bool warned;
+    };
+    const Case cases[] = {
+        {"healthy", "", false},
+        {"primary header zeroed", "dd if=/dev/zero of=IMG bs=512 seek=1 count=1 conv=notrunc",
+         true},
+        {"primary header checksum broken",
+         "printf '\\377' | dd of=IMG bs=1 seek=" + std::to_string(512 + 16) +
+             " count=1 conv=notrunc",
+         true},
+        {"primary array checksum broken",
+         "printf '\\377' | dd of=IMG bs=1 seek=" + std::to_string(2 * 512 + 100) +
+             " count=1 conv=notrunc",
+         true},
+        {"backup header zeroed",
+         "dd if=/dev/zero of=IMG bs=512 seek=" + std::to_string(kSectors - 1) +
+             " count=1 conv=notrunc",
+         false},
+    };
+    std::vector<uint32_t> disks;
+    std::vector<std::vector<Testing::Partition>> expected;
+    for (const Case& c : cases) {
+        disks.push_back(AddSgdiskDisk("damaged" + std::to_string(disks.size()) + ".img", kLayout));
+        expected.push_back(Placed(Testing::SgdiskPartitions(images.at(disks.back()))));
+        if (c.dd.empty())
+            continue;
+        std::string damage = c.dd;
+        damage.replace(damage.find("IMG"), 3, "'" + images.at(disks.back()) + "'");
+        (void)Testing::Run(damage + " status=none");
+    }
+    // A hybrid MBR whose protective entry ends long before the backup header.
+    disks.push_back(AddSgdiskDisk("hybrid.img", kLayout));
+    (void)Testing::Run("sgdisk -h 1:2 '" + images.at(disks.back()) + "'");
+    expected.push_back(Placed(Testing::SgdiskPartitions(images.at(disks.back()))));
+    (void)Testing::Run("dd if=/dev/zero of='" + images.at(disks.back()) +
+                       "' bs=512 seek=1 count=1 conv=notrunc status=none");
+    const std::vector<uint8_t> hybridSector0 = ReadFile(images.at(disks.back()), 0, 512);
+    Refresh();
+    const std::map<uint32_t, Fdisk::Error>& warnings = Manager().GetDiskWarnings();
+    EXPECT_TRUE(Manager().GetDiskErrors().empty());
+    for (size_t i = 0; i <= std::size(cases); ++i) {
+        const char* what = i < std::size(cases) ? cases[i].what : "hybrid, primary header zeroed";
+        const bool warned = i < std::size(cases) ? cases[i].warned : true;
+        SCOPED_TRACE(what);
+        const uint32_t disk = disks[i];
+        EXPECT_EQ(HeadPartitions(disk), expected[i]);
+        ASSERT_EQ(warnings.count(disk), warned ? 1u : 0u);
+        if (warned) {
+            EXPECT_EQ(warnings.at(disk).GetCode(), Codes::kPrimaryDamaged);
+            EXPECT_EQ(GptDriver().GetDiskWarnings().count(disk), 1u);
+        }
+    }
+    // The warned disks take changes; the write puts a sound primary copy back.
+    for (size_t i = 0; i < disks.size(); ++i) {
+        const std::string& path = images.at(disks[i]);
+        NamedVars::VarContainer rename = On(GptPortionAt(disks[i], expected[i][2].first));
+        ASSERT_TRUE(rename.Set(Keys::FriendlyName, UString(u"mended")).IsEmpty());
+        ASSERT_TRUE(Manager().ChangePortion(rename).IsEmpty());
+        EXPECT_TRUE(Testing::SgdiskFindsNoProblem(path)) << Testing::SgdiskVerify(path);
+        EXPECT_EQ(Testing::SgdiskPartitions(path)[2].name, "mended");
+    }
+    EXPECT_EQ(ReadFile(images.at(disks.back()), 0, 512), hybridSector0);
+    Refresh();
+    EXPECT_TRUE(Manager().GetDiskWarnings().empty());
+}
+
 TEST_F(GptDriverTest, EditsThroughTheManagerReadBackInSgdiskAndPartx) {
     const uint32_t disk = AddSgdiskDisk("edits.img", kLayout);
     Refresh();
