@@ -34,6 +34,34 @@ void Put16(const std::string& image, uint64_t offset, uint16_t value) {
     file.put(static_cast<char>(value >> 8));
 }
 
+// Where a root file of a FAT16 image lies, in bytes: its first cluster's data, its entry, the
+// first FAT and the size of one FAT.
+struct RootFilePlace {
+    uint32_t first = 0;
+    uint64_t dataAt = 0;
+    uint64_t entryAt = 0;
+    uint64_t fatAt = 0;
+    uint64_t fatBytes = 0;
+};
+
+RootFilePlace LocateRootFile(const TestSupport::Sandbox& box, const std::string& image,
+                             const char16_t* name) {
+    RootFilePlace place;
+    FatMount mount(box, image);
+    EXPECT_TRUE(mount.mounted());
+    if (!mount.mounted()) {
+        return place;
+    }
+    FATDriver::FATDirectory& root = mount.fat().Directory(0);
+    const uint32_t index = root.FindByName(name);
+    place.first = root.GetFirstCluster(root.GetEntry(index));
+    place.dataAt = mount.fat().ClusterBlock(place.first) * 512;
+    place.entryAt = root.EntryPosition(index);
+    place.fatAt = uint64_t{mount.fat().reserved_sectors()} * 512;
+    place.fatBytes = uint64_t{mount.fat().sectors_per_fat()} * 512;
+    return place;
+}
+
 class FatFaultsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -153,9 +181,10 @@ TEST_F(FatFaultsTest, LoopingChainsAreRefusedAndNothingChanges) {
 TEST_F(FatFaultsTest, ChainsThatLoopOrDoNotEndWithTheSizeFailAtTheReadThatMeetsThem) {
     constexpr uint32_t kCluster = 4096;
     constexpr uint32_t kEnd = 0xFFFF;
+    constexpr uint32_t kFree = 0xFFFE;
     struct Link {
         uint32_t from;  // relative to f
-        uint32_t to;    // relative to f, or kEnd
+        uint32_t to;    // relative to f, or kEnd or kFree (0)
     };
     struct Case {
         const char* what;
@@ -164,7 +193,7 @@ TEST_F(FatFaultsTest, ChainsThatLoopOrDoNotEndWithTheSizeFailAtTheReadThatMeetsT
         uint32_t good;       // clusters read before the failing read
         bool mtoolsRefuses;  // a loop inside the size (mtools reads no further than the size)
         bool revisitInside;  // the failing cluster is a revisit: a write there is refused
-        bool appendRefused;  // the chain goes on after the size: appending is refused
+        bool appendRefused;  // the chain does not end with the size: appending is refused
     };
     const Case cases[] = {
         {"as stored", {}, 4 * kCluster, 4, false, false, false},
@@ -174,26 +203,19 @@ TEST_F(FatFaultsTest, ChainsThatLoopOrDoNotEndWithTheSizeFailAtTheReadThatMeetsT
         {"second cluster points at itself", {{1, 1}}, 4 * kCluster, 2, true, true, true},
         {"a cluster more than the size", {}, 3 * kCluster, 2, false, false, true},
         {"goes on to a free cluster", {{3, 40}, {40, kEnd}}, 4 * kCluster, 3, false, false, true},
-        {"ends before the size", {}, 5 * kCluster, 4, false, false, false},
+        {"ends before the size", {}, 5 * kCluster, 4, false, false, true},
+        // The chain's second cluster is the first free one: growing must not link it again.
+        {"second cluster marked free", {{1, kFree}}, 4 * kCluster, 2, false, true, true},
     };
     const std::string base = MakeFatImage(box, "base.img", 16 << 20, "-F 16 -s 8 -R 1");
     const std::string data = Pattern(4 * kCluster, 21);
     box.WriteFile("F.BIN", data);
     Sh("MTOOLS_SKIP_CHECK=1 mcopy -i '" + base + "' '" + box.File("F.BIN") + "' ::");
-    uint32_t first = 0;
-    uint64_t entryAt = 0;
-    uint64_t fatAt = 0;
-    uint64_t fatBytes = 0;
-    {
-        FatMount mount(box, "base.img");
-        ASSERT_TRUE(mount.mounted());
-        FATDriver::FATDirectory& root = mount.fat().Directory(0);
-        const uint32_t index = root.FindByName(u"F.BIN");
-        first = root.GetFirstCluster(root.GetEntry(index));
-        entryAt = root.EntryPosition(index);
-        fatAt = uint64_t{mount.fat().reserved_sectors()} * 512;
-        fatBytes = uint64_t{mount.fat().sectors_per_fat()} * 512;
-    }
+    const RootFilePlace place = LocateRootFile(box, "base.img", u"F.BIN");
+    const uint32_t first = place.first;
+    const uint64_t entryAt = place.entryAt;
+    const uint64_t fatAt = place.fatAt;
+    const uint64_t fatBytes = place.fatBytes;
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,7 +225,9 @@ TEST_F(FatFaultsTest, ChainsThatLoopOrDoNotEndWithTheSizeFailAtTheReadThatMeetsT
         for (const Link& link : c.links) {
             for (uint32_t fat = 0; fat < 2; ++fat) {
                 Put16(image, fatAt + fat * fatBytes + (first + link.from) * 2,
-                      static_cast<uint16_t>(link.to == kEnd ? kEnd : first + link.to));
+                      static_cast<uint16_t>(link.to == kEnd    ? kEnd
+                                            : link.to == kFree ? 0
+                                                               : first + link.to));
             }
         }
         Put16(image, entryAt + 28, static_cast<uint16_t>(c.size));
@@ -278,22 +302,12 @@ TEST_F(FatFaultsTest, AChainRunningBackwardsReadsWhole) {
     constexpr uint32_t kCount = 40;
     const std::string data = Pattern(kCount * kCluster - 100, 22);
     Copy("B.BIN", data);
-    uint32_t first = 0;
-    uint64_t entryAt = 0;
-    uint64_t fatAt = 0;
-    uint64_t fatBytes = 0;
-    uint64_t dataAt = 0;
-    {
-        FatMount mount(box, "v.img");
-        ASSERT_TRUE(mount.mounted());
-        FATDriver::FATDirectory& root = mount.fat().Directory(0);
-        const uint32_t index = root.FindByName(u"B.BIN");
-        first = root.GetFirstCluster(root.GetEntry(index));
-        entryAt = root.EntryPosition(index);
-        fatAt = uint64_t{mount.fat().reserved_sectors()} * 512;
-        fatBytes = uint64_t{mount.fat().sectors_per_fat()} * 512;
-        dataAt = mount.fat().ClusterBlock(first) * 512;
-    }
+    const RootFilePlace place = LocateRootFile(box, "v.img", u"B.BIN");
+    const uint32_t first = place.first;
+    const uint64_t entryAt = place.entryAt;
+    const uint64_t fatAt = place.fatAt;
+    const uint64_t fatBytes = place.fatBytes;
+    const uint64_t dataAt = place.dataAt;
     // File cluster k moves to disk cluster first + kCount - 1 - k.
     std::string moved;
     for (uint32_t k = 0; k < kCount; ++k) {

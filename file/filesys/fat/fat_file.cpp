@@ -151,10 +151,16 @@ uint32_t FATDriver::FATFile::ClusterOrAllocate(uint32_t i) {
             TakeNextRun();
             continue;
         }
-        // The chain ends here: append a cluster.
+        // The chain ends here: append a cluster, unless it ends before the clusters the file
+        // holds (the clusters appended in their place would hold stale bytes as file data).
+        if (runIndex_ + length < heldClusters_) {
+            throw Common::Error(kChainEndTag, file_error::corrupted);
+        }
         const uint32_t cluster = fat.AllocateCluster();
         ClusterRun fresh{cluster, cluster + 1, FatFormat::kEndOfChain};
         if (!visits_.Admit(fresh)) {
+            // A cluster of the chain marked free in the FAT: linking it would close a loop.
+            fat.FreeChain(cluster);
             throw Common::Error(kRevisitTag, file_error::corrupted);
         }
         heldClusters_ = std::max(heldClusters_, runIndex_ + length + 1);
