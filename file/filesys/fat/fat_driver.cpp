@@ -3,6 +3,7 @@
 #include "file/filesys/fat/fat_driver.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "common/file/codepage_text.h"
 #include "common/file/file_object.h"
@@ -35,10 +36,14 @@ constexpr uint64_t kFsInfoTag = file_site(kModule, 17);
 constexpr uint64_t kDirectoryIdTag = file_site(kModule, 18);
 constexpr uint64_t kLoopTag = file_site(kModule, 19);
 constexpr uint64_t kFullTag = file_site(kModule, 20);
+constexpr uint64_t kBytesPerSectorTag = file_site(kModule, 21);
+constexpr uint64_t kSmallSectorTag = file_site(kModule, 22);
+constexpr uint64_t kScaledTag = file_site(kModule, 23);
 
 constexpr uint32_t kFat12Limit = 4086;
 constexpr uint32_t kFat16Limit = 65525;
 constexpr uint32_t kFat32Limit = 268435438;
+constexpr uint32_t kLargestSector = 32768;
 
 bool ValidClusterSize(uint8_t sectors) {
     return sectors != 0 && (sectors & (sectors - 1)) == 0;
@@ -62,8 +67,8 @@ FATDriver* FATDriver::TryOpen(Fdisk::SimpleDisk* device, uint64_t firstSector, u
 FATDriver::FATDriver(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t sectorCount,
                      const void* bootSector)
     : FileSystemDriverWindows(device, firstSector, sectorCount) {
-    const uint32_t sectorSize = sector_size();
-    if (sectorSize < FatFormat::BootSector::kSize) {
+    const uint32_t deviceSectorSize = sector_size();
+    if (deviceSectorSize < FatFormat::BootSector::kSize) {
         throw Common::Error(kSectorSizeTag, file_error::corrupted);
     }
     BlockRef bootBlock;
@@ -84,6 +89,20 @@ FATDriver::FATDriver(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t s
     if (boot.ReservedSectors() == 0 || boot.FatCount() < 1) {
         throw Common::Error(kReservedTag, file_error::corrupted);
     }
+    // The volume's own sector size lays out every structure on it; the device's only says how
+    // it is addressed. A volume made with larger sectors (a 4096-byte volume copied to a disk
+    // of 512-byte sectors) is read in whole volume sectors of several device sectors each. One
+    // with smaller sectors cannot be: its FATs, root directory and clusters may begin inside a
+    // device sector, and it is refused rather than laid out with the wrong geometry.
+    const uint32_t sectorSize = boot.BytesPerSector();
+    if (sectorSize < FatFormat::BootSector::kSize || sectorSize > kLargestSector ||
+        (sectorSize & (sectorSize - 1)) != 0) {
+        throw Common::Error(kBytesPerSectorTag, file_error::corrupted);
+    }
+    if (sectorSize < deviceSectorSize) {
+        throw Common::Error(kSmallSectorTag, file_error::corrupted);
+    }
+    const uint32_t scale = sectorSize / deviceSectorSize;
     sectorsPerCluster_ = boot.SectorsPerCluster();
     reservedSectors_ = boot.ReservedSectors();
     fatCount_ = static_cast<uint32_t>(boot.FatCount());
@@ -116,13 +135,15 @@ FATDriver::FATDriver(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t s
                 throw Common::Error(kTypeChangeTag, file_error::corrupted);
             }
         }
-        if (uint64_t{clusterCount_} * sectorsPerCluster_ + firstDataSector_ > sectorCount) {
+        if ((uint64_t{clusterCount_} * sectorsPerCluster_ + firstDataSector_) * scale >
+            sectorCount) {
             throw Common::Error(kPartitionTag, file_error::corrupted);
         }
         rootCluster_ = 0;
         mirrorFats_ = fatCount_ > 1;
         activeFatStart_ = reservedSectors_;
         fsInfoSector_ = 0;
+        ScaleToDevice(scale);
         handler_ = type_ == FatType::kFat12 ? MakeFat12Handler(*this) : MakeFat16Handler(*this);
         return;
     }
@@ -145,7 +166,7 @@ FATDriver::FATDriver(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t s
     if ((clusterCount_ + 1) / entriesPerFatSector >= sectorsPerFat_) {
         clusterCount_ = sectorsPerFat_ * entriesPerFatSector - 2;
     }
-    if (uint64_t{clusterCount_} * sectorsPerCluster_ + firstDataSector_ > sectorCount) {
+    if ((uint64_t{clusterCount_} * sectorsPerCluster_ + firstDataSector_) * scale > sectorCount) {
         throw Common::Error(kPartition32Tag, file_error::corrupted);
     }
     rootCluster_ = boot.RootCluster();
@@ -160,7 +181,22 @@ FATDriver::FATDriver(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t s
     fsInfoSector_ = boot.FsInfoSector() < reservedSectors_ ? boot.FsInfoSector() : 0;
     mirrorFats_ = fatCount_ >= 2 && (boot.ExtendedFlags() & 0x80) == 0;
     rootDirSectors_ = 0;
+    ScaleToDevice(scale);
     handler_ = MakeFat32Handler(*this);
+}
+
+void FATDriver::ScaleToDevice(uint32_t scale) {
+    if (uint64_t{firstDataSector_} * scale > 0xFFFFFFFFu) {
+        throw Common::Error(kScaledTag, file_error::corrupted);
+    }
+    // The data area lies after every other structure, so nothing below overflows either.
+    sectorsPerCluster_ *= scale;
+    reservedSectors_ *= scale;
+    fsInfoSector_ *= scale;
+    sectorsPerFat_ *= scale;
+    activeFatStart_ *= scale;
+    rootDirSectors_ *= scale;
+    firstDataSector_ *= scale;
 }
 
 FATDriver::~FATDriver() {
@@ -250,6 +286,11 @@ void FATDriver::ReadLabelBytes(uint8_t (&label)[11]) {
         if ((entry.Attributes() & FatFormat::kVolumeLabel) != 0 &&
             entry.Attributes() != FatFormat::kLongName) {
             std::memcpy(label, entry.Name(), sizeof label);
+            // As in every directory entry, 0x05 stands for a first byte of 0xE5 (which would
+            // mark the entry deleted).
+            if (label[0] == FatFormat::kEscapedE5) {
+                label[0] = FatFormat::kDeleted;
+            }
             return;
         }
     }
@@ -317,14 +358,42 @@ uint32_t FATDriver::ClampCluster(uint32_t cluster) {
     return IsValidCluster(cluster) ? cluster : 2;
 }
 
+bool ChainVisits::Admit(ClusterRun& run) {
+    if (Passed(run.first)) {
+        return false;
+    }
+    const auto after = runs_.upper_bound(run.first);
+    if (after != runs_.end() && after->first < run.end) {
+        run.end = after->first;
+        run.next = after->first;
+    }
+    if (after != runs_.begin()) {
+        const auto before = std::prev(after);
+        if (before->second == run.first) {
+            before->second = run.end;
+            return true;
+        }
+    }
+    runs_.emplace_hint(after, run.first, run.end);
+    return true;
+}
+
+bool ChainVisits::Passed(uint32_t cluster) const {
+    auto it = runs_.upper_bound(cluster);
+    if (it == runs_.begin()) {
+        return false;
+    }
+    --it;
+    return cluster < it->second;
+}
+
 std::vector<ClusterRun> FATDriver::ChainRuns(uint32_t first) {
     std::vector<ClusterRun> runs;
     ClusterRun run;
     run.next = first;
-    uint64_t clusters = 0;
+    ChainVisits visits;
     while (handler_->NextRun(run)) {
-        clusters += run.end - run.first;
-        if (clusters > clusterCount_) {
+        if (!visits.Admit(run)) {
             throw Common::Error(kLoopTag, file_error::corrupted);
         }
         if (!runs.empty() && runs.back().end == run.first) {

@@ -3,12 +3,14 @@
 // and the geometry; the driver then owns the volume-wide state its objects share (geometry, the
 // free-cluster count with its FSInfo copy, the FAT handler and the allocation cursor). Its
 // directory, file and iterator objects (FATDirectory, FATFile, FATIterator) serve the
-// framework's references. Block numbers are sectors counted from the volume's first sector.
+// framework's references. Block numbers are device sectors counted from the volume's first
+// sector; a volume whose own sectors are larger holds several device sectors per volume sector,
+// and its geometry below is kept in device sectors.
 //
 // The boot sector is never written. Every change of a cached run is preceded by the framework's
 // write test (CheckWritable), so a device that refuses writes fails at the first change.
-// Chains are followed as runs of consecutive clusters; a chain that would be longer than the
-// volume's cluster count loops, and every walk stops there with 0x4000d.
+// Chains are followed as runs of consecutive clusters; a chain that comes back to a cluster it
+// passed loops, and every walk stops there with 0x4000d.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,22 @@ struct ClusterRun {
     uint32_t first = 2;
     uint32_t end = 2;
     uint32_t next = 2;
+};
+
+// The clusters a chain walk has passed, as runs of consecutive clusters. A chain that comes
+// back to one of them loops. Each run is checked and entered in logarithmic time, so a walk
+// over a long chain stays linear in its runs.
+class ChainVisits {
+public:
+    // False when the run's first cluster was passed already. Otherwise the run is cut before
+    // the first cluster of it that was passed (its next becomes that cluster, so the walk meets
+    // it next) and what remains is recorded.
+    [[nodiscard]] bool Admit(ClusterRun& run);
+    [[nodiscard]] bool Passed(uint32_t cluster) const;
+    void Clear() noexcept { runs_.clear(); }
+
+private:
+    std::map<uint32_t, uint32_t> runs_;  // first cluster -> end
 };
 
 class FATDriver : public FileSystemDriverWindows {
@@ -75,8 +93,8 @@ public:
     // Moves the root entries of the two 8.3 names (the second may be null) to entries 0 and 1.
     void MakeFirstFiles(const char16_t* firstName, const char16_t* secondName);
 
-    // The runs of the chain from `first`, in chain order; 0x4000d when it holds more clusters
-    // than the volume (a loop).
+    // The runs of the chain from `first`, in chain order; 0x4000d when it comes back to a
+    // cluster it passed (a loop).
     [[nodiscard]] std::vector<ClusterRun> ChainRuns(uint32_t first);
     // The number of clusters of that chain, with the same refusal.
     [[nodiscard]] uint32_t ChainLength(uint32_t first);
@@ -110,6 +128,9 @@ public:
     [[nodiscard]] bool RunReferenced(uint64_t block);
 
 private:
+    // Turns the geometry, read in the volume's sectors, into device sectors (`scale` of them
+    // per volume sector); 0x4000d when the data area would start beyond 32 bits of them.
+    void ScaleToDevice(uint32_t scale);
     // The label bytes of the root's label entry or of the boot sector.
     void ReadLabelBytes(uint8_t (&label)[11]);
     // Writes the free count into the FSInfo sector when it changed during the mount.

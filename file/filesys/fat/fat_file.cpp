@@ -23,6 +23,8 @@ constexpr uint64_t kNoRunTag = file_site(kModule, 9);
 constexpr uint64_t kRoundTag = file_site(kModule, 10);
 constexpr uint64_t kTargetBusyTag = file_site(kModule, 11);
 constexpr uint64_t kShrinkLimitTag = file_site(kModule, 12);
+constexpr uint64_t kRevisitTag = file_site(kModule, 13);
+constexpr uint64_t kOverlongTag = file_site(kModule, 14);
 
 }  // namespace
 
@@ -34,6 +36,8 @@ FATDriver::FATFile::FATFile(FATDirectory& directory, uint32_t index)
         throw Common::Error(kKindTag, file_error::open);
     }
     size_ = entry.Size();
+    const uint32_t clusterBytes = directory.fat().cluster_bytes();
+    heldClusters_ = static_cast<uint32_t>((uint64_t{size_} + clusterBytes - 1) / clusterBytes);
     ResetCursor(directory.GetFirstCluster(entry));
     directory_.AddRef();
 }
@@ -50,6 +54,7 @@ void FATDriver::FATFile::ResetCursor(uint32_t first) noexcept {
     runFirst_ = 0;
     runEnd_ = 0;
     next_ = first;
+    visits_.Clear();
 }
 
 void FATDriver::FATFile::SeekCluster(uint32_t i) {
@@ -62,17 +67,59 @@ void FATDriver::FATFile::SeekCluster(uint32_t i) {
         ResetCursor(directory_.GetFirstCluster(Entry()));
     }
     while (i > runIndex_ + (runEnd_ - runFirst_)) {
-        ClusterRun run;
-        run.next = next_;
-        if (!fat.handler().NextRun(run)) {
-            throw Common::Error(kChainEndTag, file_error::corrupted);
-        }
-        if (run.first != runEnd_) {
-            runIndex_ += runEnd_ - runFirst_;
-            runFirst_ = run.first;
-        }
-        runEnd_ = run.end;
-        next_ = run.next;
+        TakeNextRun();
+    }
+}
+
+void FATDriver::FATFile::TakeNextRun() {
+    const uint32_t index = runIndex_ + (runEnd_ - runFirst_);
+    ClusterRun run;
+    run.next = next_;
+    if (!directory_.fat().handler().NextRun(run)) {
+        throw Common::Error(kChainEndTag, file_error::corrupted);
+    }
+    if (index >= heldClusters_) {
+        throw Common::Error(kOverlongTag, file_error::corrupted);
+    }
+    // What the FAT links after the file's last cluster is not the file's: the cursor stops
+    // there, and the walk meets the rest as the chain going on too long.
+    if (run.end - run.first > heldClusters_ - index) {
+        run.end = run.first + (heldClusters_ - index);
+        run.next = run.end;
+    }
+    if (!visits_.Admit(run)) {
+        throw Common::Error(kRevisitTag, file_error::corrupted);
+    }
+    if (run.first != runEnd_) {
+        runIndex_ = index;
+        runFirst_ = run.first;
+    }
+    runEnd_ = run.end;
+    next_ = run.next;
+}
+
+uint32_t FATDriver::FATFile::NextCluster() const {
+    if (!directory_.fat().IsValidCluster(next_)) {
+        throw Common::Error(kClusterTag, file_error::corrupted);
+    }
+    if (runIndex_ + (runEnd_ - runFirst_) >= heldClusters_) {
+        throw Common::Error(kOverlongTag, file_error::corrupted);
+    }
+    if (visits_.Passed(next_)) {
+        throw Common::Error(kRevisitTag, file_error::corrupted);
+    }
+    return next_;
+}
+
+void FATDriver::FATFile::CheckChainEnd() {
+    const uint32_t last = heldClusters_ - 1;
+    SeekCluster(last);
+    if (last == runIndex_ + (runEnd_ - runFirst_)) {
+        TakeNextRun();
+    }
+    if (directory_.fat().IsValidCluster(next_)) {
+        throw Common::Error(visits_.Passed(next_) ? kRevisitTag : kOverlongTag,
+                            file_error::corrupted);
     }
 }
 
@@ -80,10 +127,7 @@ uint32_t FATDriver::FATFile::ClusterAt(uint32_t i) const {
     if (i - runIndex_ < runEnd_ - runFirst_) {
         return runFirst_ + (i - runIndex_);
     }
-    if (!directory_.fat().IsValidCluster(next_)) {
-        throw Common::Error(kClusterTag, file_error::corrupted);
-    }
-    return next_;
+    return NextCluster();
 }
 
 uint32_t FATDriver::FATFile::ClusterOrAllocate(uint32_t i) {
@@ -100,24 +144,26 @@ uint32_t FATDriver::FATFile::ClusterOrAllocate(uint32_t i) {
             return runFirst_ + (i - runIndex_);
         }
         if (fat.IsValidCluster(next_)) {
+            const uint32_t cluster = NextCluster();
             if (i == runIndex_ + length) {
-                return next_;
+                return cluster;
             }
-            ClusterRun run;
-            run.next = next_;
-            if (!fat.handler().NextRun(run)) {
-                throw Common::Error(kChainEndTag, file_error::corrupted);
-            }
-            if (run.first != runEnd_) {
-                runIndex_ += length;
-                runFirst_ = run.first;
-            }
-            runEnd_ = run.end;
-            next_ = run.next;
+            TakeNextRun();
             continue;
         }
-        // The chain ends here: append a cluster.
+        // The chain ends here: append a cluster, unless it ends before the clusters the file
+        // holds (the clusters appended in their place would hold stale bytes as file data).
+        if (runIndex_ + length < heldClusters_) {
+            throw Common::Error(kChainEndTag, file_error::corrupted);
+        }
         const uint32_t cluster = fat.AllocateCluster();
+        ClusterRun fresh{cluster, cluster + 1, FatFormat::kEndOfChain};
+        if (!visits_.Admit(fresh)) {
+            // A cluster of the chain marked free in the FAT: linking it would close a loop.
+            fat.FreeChain(cluster);
+            throw Common::Error(kRevisitTag, file_error::corrupted);
+        }
+        heldClusters_ = std::max(heldClusters_, runIndex_ + length + 1);
         if (runEnd_ == 0) {
             directory_.PrepareModify();
             Entry().SetCluster(cluster);
@@ -162,16 +208,21 @@ void FATDriver::FATFile::ReadAt(void* buffer, uint64_t position, uint32_t length
         // Whole clusters that lie one after the other on the disk go in one transfer.
         const uint32_t inRun =
             index - runIndex_ < runEnd_ - runFirst_ ? runEnd_ - runFirst_ - (index - runIndex_) : 1;
-        if (offset == 0 && remaining >= clusterBytes) {
-            const uint32_t whole = std::min(inRun, remaining / clusterBytes);
+        const bool whole = offset == 0 && remaining >= clusterBytes;
+        const uint32_t span = whole ? std::min(inRun, remaining / clusterBytes) : 1;
+        // The read that reaches the file's last cluster checks that the chain ends there.
+        if (heldClusters_ - 1 - index < span) {
+            CheckChainEnd();
+        }
+        if (whole) {
             fat.ReadSectorsUnaligned(out, fat.ClusterBlock(cluster),
-                                     uint64_t{whole} * fat.sectors_per_cluster(),
+                                     uint64_t{span} * fat.sectors_per_cluster(),
                                      fat.sectors_per_cluster());
-            const uint32_t bytes = whole * clusterBytes;
+            const uint32_t bytes = span * clusterBytes;
             out += bytes;
             done += bytes;
             remaining -= bytes;
-            index += whole;
+            index += span;
             continue;
         }
         const BlockRef block = fat.GetBlock(fat.ClusterBlock(cluster), fat.sectors_per_cluster());
@@ -274,8 +325,10 @@ void FATDriver::FATFile::Flush() {
         static_cast<uint32_t>((uint64_t{size_} + clusterBytes - 1) / clusterBytes);
     // The chain as it is held, not the size stored last: a file grown and shrunk again since
     // the last flush holds clusters beyond its size too.
-    const uint32_t held = fat.ChainLength(directory_.GetFirstCluster(Entry()));
-    if (needed < held) {
+    if (needed < heldClusters_) {
+        // Only a chain that ends where the file's clusters end is cut: the clusters a longer
+        // one goes on to may be another file's.
+        CheckChainEnd();
         if (needed == 0) {
             const uint32_t first = directory_.GetFirstCluster(Entry());
             fat.FreeChain(first);
@@ -288,6 +341,7 @@ void FATDriver::FATFile::Flush() {
             fat.FreeChain(firstFreed);
             fat.handler().SetEntry(lastKept, FatFormat::kEndOfChain);
         }
+        heldClusters_ = needed;
         ResetCursor(directory_.GetFirstCluster(Entry()));
     }
     const FatFormat::DirEntry entry = Entry();

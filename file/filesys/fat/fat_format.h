@@ -20,6 +20,7 @@ inline constexpr uint32_t kEndOfChain = 0xFFFFFFFF;
 // Offsets of the boot sector fields that are read.
 struct BootSector {
     static constexpr size_t kJumpAt = 0;
+    static constexpr size_t kBytesPerSectorAt = 11;
     static constexpr size_t kSectorsPerClusterAt = 13;
     static constexpr size_t kReservedSectorsAt = 14;
     static constexpr size_t kFatCountAt = 16;
@@ -41,6 +42,7 @@ struct BootSector {
     const uint8_t* bytes;
 
     uint8_t Jump() const { return bytes[kJumpAt]; }
+    uint16_t BytesPerSector() const { return Fdisk::GetLittleEndian16(bytes + kBytesPerSectorAt); }
     uint8_t SectorsPerCluster() const { return bytes[kSectorsPerClusterAt]; }
     uint16_t ReservedSectors() const {
         return Fdisk::GetLittleEndian16(bytes + kReservedSectorsAt);

@@ -3,7 +3,9 @@
 // A FATDirectory loads the whole directory into the block cache when it is made (one run per
 // cluster, or one run for the fixed FAT12/16 root) and keeps references to all of it, so every
 // entry is addressed by its index. It keeps the set of its open files, one per entry.
-// A FATFile follows its chain with a cursor remembering one contiguous run.
+// A FATFile follows its chain with a cursor remembering one contiguous run, and the runs passed
+// on the way there: a chain that comes back to a cluster of the file, or goes on past the
+// clusters the file's size needs, is refused with 0x4000d by the read or write that meets it.
 #pragma once
 
 #include <cstdint>
@@ -109,9 +111,19 @@ public:
     void set_entry_index(uint32_t index) noexcept { index_ = index; }
 
 private:
-    // Places the cursor so that it covers file cluster i; 0x4000d when the chain ends early.
+    // Places the cursor so that it covers file cluster i; 0x4000d when the chain ends early or
+    // comes back to a cluster of the file.
     void SeekCluster(uint32_t i);
-    // The cluster of file cluster i once the cursor covers it; 0x4000d when there is none.
+    // Moves the cursor on to the run that starts at next_. Raises 0x4000d when there is none,
+    // when it comes back to a cluster the cursor passed, or when it lies beyond the clusters
+    // the file holds; a run reaching beyond them is cut there.
+    void TakeNextRun();
+    // next_ as the cluster after the cursor run, checked as TakeNextRun checks a run.
+    [[nodiscard]] uint32_t NextCluster() const;
+    // 0x4000d unless the chain ends after the clusters the file holds.
+    void CheckChainEnd();
+    // The cluster of file cluster i once the cursor covers it (or i follows the cursor run);
+    // 0x4000d when there is none.
     [[nodiscard]] uint32_t ClusterAt(uint32_t i) const;
     // The cluster of file cluster i, appending a new one when the chain ends there.
     [[nodiscard]] uint32_t ClusterOrAllocate(uint32_t i);
@@ -127,6 +139,11 @@ private:
     uint32_t runFirst_ = 0;
     uint32_t runEnd_ = 0;
     uint32_t next_ = 0;
+    // The clusters of the chain the file holds: those its stored size needs, raised by the
+    // clusters appended and lowered by the cuts at Flush. The chain must end after them.
+    uint32_t heldClusters_ = 0;
+    // The runs from the file's first cluster up to the cursor.
+    ChainVisits visits_;
     bool dirty_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "common/file/codepage_text.h"
 #include "file/driver_hold.h"
 #include "file/filesys/fat/fat_format.h"
 #include "file/filesys/fat/testing/fat_volume.h"
@@ -105,6 +106,101 @@ TEST_F(FatOpenTest, GeometryFreeSpaceAndLabelMatchTheOracles) {
     }
 }
 
+// A volume is laid out in its own sectors (boot sector offset 11), whatever the device's are: one
+// of larger sectors (made with -S on a 4Kn disk, then copied to a 512-byte one) is read and
+// written in them, and stays fsck-clean; one of smaller sectors cannot be addressed in whole
+// device sectors and is refused, the image untouched.
+TEST_F(FatOpenTest, TheVolumesOwnSectorSizeLaysItOut) {
+    struct Case {
+        const char* options;
+        uint64_t bytes;
+        uint32_t volumeSector;
+        uint32_t deviceSector;
+        FATDriver::FatType type;
+    };
+    const Case cases[] = {
+        {"-F 12 -S 4096 -s 1", 8 << 20, 4096, 512, FATDriver::FatType::kFat12},
+        {"-F 16 -S 4096 -s 1 -f 1", 64 << 20, 4096, 512, FATDriver::FatType::kFat16},
+        {"-F 32 -S 4096 -s 1", 600ull << 20, 4096, 512, FATDriver::FatType::kFat32},
+        {"-F 32 -S 2048 -s 2", 300ull << 20, 2048, 512, FATDriver::FatType::kFat32},
+        {"-F 12 -s 8", 8 << 20, 512, 4096, FATDriver::FatType::kFat12},
+        {"-F 16 -s 8", 64 << 20, 512, 4096, FATDriver::FatType::kFat16},
+        {"-F 32 -s 8", 300ull << 20, 512, 4096, FATDriver::FatType::kFat32},
+        {"-F 32 -S 2048 -s 2", 300ull << 20, 2048, 4096, FATDriver::FatType::kFat32},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.options) + " on a device of " + std::to_string(c.deviceSector));
+        const std::string name = "s" + std::to_string(n++) + ".img";
+        const std::string image = MakeFatImage(box, name, c.bytes, c.options);
+        const std::string copied = FatTesting::Pattern(5 * c.volumeSector + 33, n);
+        box.WriteFile("copied.bin", copied);
+        Sh("MTOOLS_SKIP_CHECK=1 mcopy -i '" + image + "' '" + box.File("copied.bin") +
+           "' ::COPIED.BIN");
+        const FatTesting::FsckReport before = FatTesting::Fsck(image);
+        ASSERT_TRUE(before.clean) << before.output;
+        if (c.volumeSector < c.deviceSector) {
+            const std::string bytes = TestSupport::ReadFile(image);
+            {
+                FatMount refused(box, name, c.deviceSector);
+                EXPECT_FALSE(refused.mounted());
+            }
+            EXPECT_TRUE(TestSupport::ReadFile(image) == bytes);
+            continue;
+        }
+        const uint32_t clusterBytes =
+            static_cast<uint8_t>(ReadBytes(image, 13, 1)[0]) * c.volumeSector;
+        {
+            FatMount mount(box, name, c.deviceSector);
+            ASSERT_TRUE(mount.mounted());
+            FATDriver& fat = mount.fat();
+            EXPECT_EQ(fat.fat_type(), c.type);
+            EXPECT_EQ(fat.cluster_count(), before.clusters);
+            EXPECT_EQ(fat.cluster_bytes(), clusterBytes);
+            uint64_t capacity = 0;
+            uint64_t free = 0;
+            uint64_t available = 0;
+            fat.GetSpace(capacity, free, available);
+            EXPECT_EQ(free, uint64_t{before.clusters - before.used} * fat.cluster_bytes());
+            std::unique_ptr<rio_dir> root = mount.Root();
+            EXPECT_TRUE(FatTesting::ReadWhole(*root, u"COPIED.BIN") == copied);
+            // Ordinary writes: files over several clusters, a directory with a file, a removal.
+            for (uint32_t i = 0; i < 6; ++i) {
+                const std::u16string file = u"file number " + TestSupport::U16(std::to_string(i));
+                ASSERT_TRUE(FatTesting::WriteWhole(*root, file.c_str(),
+                                                   FatTesting::Pattern(i * clusterBytes + 100, i)));
+            }
+            root->make_dir(u"Sub directory", 0);
+            std::unique_ptr<rio_dir> sub(root->open_dir(u"Sub directory"));
+            ASSERT_NE(sub, nullptr);
+            ASSERT_TRUE(FatTesting::WriteWhole(*sub, u"inner.bin",
+                                               FatTesting::Pattern(3 * clusterBytes, 9)));
+            sub.reset();
+            root->remove_file(u"file number 2");
+            EXPECT_TRUE(root->ok());
+        }
+        const FatTesting::FsckReport after = FatTesting::Fsck(image);
+        EXPECT_TRUE(after.clean) << after.output;
+        EXPECT_EQ(after.clusters, before.clusters);
+        EXPECT_TRUE(Sh("MTOOLS_SKIP_CHECK=1 mtype -i '" + image + "' '::file number 5'") ==
+                    FatTesting::Pattern(5 * clusterBytes + 100, 5));
+        EXPECT_TRUE(
+            Sh("MTOOLS_SKIP_CHECK=1 mtype -i '" + image + "' '::Sub directory/inner.bin'") ==
+            FatTesting::Pattern(3 * clusterBytes, 9));
+    }
+}
+
+// A bytes-per-sector field that is no power of two from 512 to 32768 is no FAT boot sector.
+TEST_F(FatOpenTest, ABadSectorSizeFieldIsRefused) {
+    const std::string image = MakeFatImage(box, "b.img", 8 << 20, "-F 12");
+    for (const uint32_t size : {0u, 256u, 768u, 65535u}) {
+        SCOPED_TRACE(size);
+        Patch(image, 11, Le16(size));
+        FatMount mount(box, "b.img");
+        EXPECT_FALSE(mount.mounted());
+    }
+}
+
 TEST_F(FatOpenTest, AFatTooSmallForItsClustersCutsThemUnlessTheTypeChanges) {
     // FAT16, 1 sector per cluster, 1 reserved sector: 2 FATs of 128 sectors.
     const std::string image = MakeFatImage(box, "c.img", 16 << 20, "-F 16 -s 1 -R 1");
@@ -174,6 +270,41 @@ TEST_F(FatOpenTest, TheRootsLabelEntryWinsOverTheBootSector) {
         ASSERT_TRUE(mount.mounted());
         mount.fat().GetLabel(text, 16);
         EXPECT_EQ(TestSupport::U8(text), "");
+    }
+}
+
+// A label starting with byte 0xE5 (CP850 capital O with tilde) is kept in its root entry as
+// 0x05, as every name is (0xE5 there marks a deleted entry), and in the boot sector as it is.
+// Both read back as fatlabel shows them: the code page's reading of the byte 0xE5.
+TEST_F(FatOpenTest, ALabelEntryStartingWith05ReadsAsE5) {
+    CORVALEN_REQUIRE_TOOL("fatlabel");
+    CORVALEN_REQUIRE_TOOL("iconv");
+    const std::string image = MakeFatImage(box, "e.img", 2 << 20, "-F 12");
+    Sh("MTOOLS_SKIP_CHECK=1 mlabel -i '" + image + "' '::\u00d5LABEL'");
+    const std::string shown = Sh("fatlabel '" + image + "'");
+    EXPECT_EQ(shown, "\u00d5LABEL\n");
+    const std::string bytes =
+        Sh("fatlabel '" + image + "' | tr -d '\\n' | iconv -f UTF-8 -t CP850");
+    ASSERT_EQ(bytes, "\xE5LABEL");
+    UString expected;
+    ASSERT_TRUE(codepage_to_ustring(expected, bytes.data(), 6));
+    UString escaped;
+    ASSERT_TRUE(codepage_to_ustring(escaped, "\x05LABEL", 6));
+    ASSERT_NE(expected, escaped);
+    uint64_t rootAt = 0;
+    for (const bool entry : {true, false}) {
+        SCOPED_TRACE(entry ? "root entry" : "boot sector");
+        FatMount mount(box, "e.img");
+        ASSERT_TRUE(mount.mounted());
+        rootAt =
+            (uint64_t{mount.fat().first_data_sector()} - mount.fat().root_directory_sectors()) *
+            512;
+        EXPECT_EQ(ReadBytes(image, entry ? rootAt : 43, 1), entry ? "\x05" : "\xE5");
+        char16_t text[16];
+        mount.fat().GetLabel(text, 16);
+        EXPECT_TRUE(UString(text) == expected) << TestSupport::U8(text);
+        mount.Unmount();
+        Patch(image, rootAt, "\xE5");  // the entry deleted: the boot sector's label
     }
 }
 
