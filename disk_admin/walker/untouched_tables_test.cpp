@@ -163,47 +163,47 @@ std::vector<std::string> PartitionLines(const std::string& image) {
     return lines;
 }
 
-// Setting a partition active changes its boot indicator and the one it takes over, nothing else:
-// the extended partition's entry stays as sfdisk made it.
-TEST(EditedTables, SettingActiveChangesOnlyTheIndicators) {
-    CORVALEN_REQUIRE_TOOL("sfdisk");
-    LabelledImage labelled(kLayouts[1].script);
-    ImageDisk* disk = labelled.disk;
-    ASSERT_NE(disk, nullptr);
-    const std::string& image = labelled.image;
-    const std::string& original = labelled.original;
+// Setting a partition active changes the boot indicators of the MBR, nothing else: the extended
+// partition's entry stays as sfdisk made it.
+struct ActiveCase {
+    const char* name;
+    const LayoutCase& layout;
+    uint64_t start;  // of the partition set active
+    std::vector<ByteChange> changes;
+};
 
-    holder* first = PartitionAt(*disk, 2048);
-    ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(set_partition_active(*first, true).IsEmpty());
-    EXPECT_TRUE(DaTesting::SfdiskVerifies(image));
-    const std::vector<ByteChange> expected = {{446, 0, 0x80}, {446 + 16, 0x80, 0}};
-    EXPECT_EQ(Differences(original, image), expected);
+void PrintTo(const ActiveCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST(EditedTables, SettingActiveOnADiskWithoutOne) {
+const ActiveCase kActiveCases[] = {
+    {"OnADiskWithoutOne", kLayouts[0], 10240, {{446 + 16, 0, 0x80}}},
+    {"TakenOverFromALaterPrimary", kLayouts[1], 2048, {{446, 0, 0x80}, {446 + 16, 0x80, 0}}},
+    {"TakenOverFromThePrimaryAfterTheExtended",
+     kLayouts[2],
+     2048,
+     {{446, 0, 0x80}, {446 + 32, 0x80, 0}}},
+};
+
+class SettingActive : public ::testing::TestWithParam<ActiveCase> {};
+
+TEST_P(SettingActive, ChangesOnlyTheIndicators) {
     CORVALEN_REQUIRE_TOOL("sfdisk");
-    LabelledImage labelled(kLayouts[0].script);
+    CORVALEN_REQUIRE_TOOL("cmp");
+    LabelledImage labelled(GetParam().layout.script);
     ImageDisk* disk = labelled.disk;
     ASSERT_NE(disk, nullptr);
-    const std::string& image = labelled.image;
-    const std::string& original = labelled.original;
-
-    holder* second = PartitionAt(*disk, 10240);
-    ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(set_partition_active(*second, true).IsEmpty());
-    EXPECT_TRUE(DaTesting::SfdiskVerifies(image));
-    const std::vector<ByteChange> expected = {{446 + 16, 0, 0x80}};
-    EXPECT_EQ(Differences(original, image), expected);
-    const std::vector<std::string> lines = {
-        "1 : start=        2048, size=        8192, type=83",
-        "2 : start=       10240, size=        8192, type=7, bootable",
-        "3 : start=       18432, size=      112640, type=5",
-        "5 : start=       20480, size=        8192, type=83",
-        "6 : start=       30720, size=        8192, type=b",
-    };
-    EXPECT_EQ(PartitionLines(image), lines);
+    holder* chosen = PartitionAt(*disk, GetParam().start);
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_TRUE(set_partition_active(*chosen, true).IsEmpty());
+    EXPECT_TRUE(DaTesting::SfdiskVerifies(labelled.image));
+    EXPECT_EQ(Differences(labelled.original, labelled.image), GetParam().changes);
+    for (const DaTesting::OracleEntry& e : DaTesting::SfdiskEntries(labelled.image))
+        EXPECT_EQ(e.active, e.start == GetParam().start) << e;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingActive, ::testing::ValuesIn(kActiveCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A new logical drive behind the last one: the chain was edited, so the MBR's extended entry
 // follows it to the end of its last logical drive; no partition is made active by it, and the
