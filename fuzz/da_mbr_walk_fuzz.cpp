@@ -8,7 +8,8 @@
 // The re-read disk then takes a few edits, their ranges from the input's last bytes: a primary
 // and a logical partition are created (a created partition overlaps no partition or table of
 // the tree), the first partition is removed and the next hidden.
-// Nothing may crash, hang or leak; reading and refreshing write nothing; the write-back writes
+// Nothing may crash, hang or leak; reading and refreshing write nothing and mark no table
+// modified, so a write-back with no table marked writes nothing either; the write-back writes
 // only whole table sectors of the tree (the MBR in sector 1 behind an EZ-Drive overlay), none
 // inside a partition of it; the written disk walks again.
 #include <cstddef>
@@ -124,6 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)refresh_holders(&computer, partition_walker::kCompress, disk);
     if (Writes(*disk) != 0)
         Fail("compressing without write mode wrote");
+    for_each_tree_holder(disk->current_root(), [](holder& h) {
+        if (h.is_modified())
+            Fail("refreshing a tree that no edit touched marked the table at " +
+                 std::to_string(h.start()) + " modified");
+    });
 
     // Write back: only table sectors of the tree, whole, none inside a partition.
     std::set<uint64_t> tables;
@@ -134,8 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else if (h.size() != 0)
             partitions.emplace_back(h.start(), h.size());
     });
-    MarkTables(disk->current_root(), (data[0] >> 2) & 3);
+    const uint32_t marked = (data[0] >> 2) & 3;
+    MarkTables(disk->current_root(), marked);
     (void)refresh_holders(&computer, partition_walker::kCompress | partition_walker::kWrite, disk);
+    if (marked == 1 && Writes(*disk) != 0)
+        Fail("writing back a tree that no edit touched wrote");
     for (const auto& request : disk->Device().Requests()) {
         if (request.operation != Fdisk::SimpleDisk::kWrite)
             continue;

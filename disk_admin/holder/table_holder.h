@@ -32,9 +32,27 @@ public:
     void accept_table() override;
     void mark_read() override { read_ = true; }
 
+    // What the partition walker notes while it is inside the table: a table below it was edited,
+    // so the links above are brought into line with the chain; and which of its links took over
+    // from an extended boot record that was removed. Cleared when the walk enters the table.
+    [[nodiscard]] bool chain_changed() const { return chain_changed_; }
+    void set_chain_changed() { chain_changed_ = true; }
+    [[nodiscard]] bool link_taken_over(uint32_t slot) const {
+        return (links_taken_over_ & (1u << slot)) != 0;
+    }
+    void set_link_taken_over(uint32_t slot) {
+        links_taken_over_ |= static_cast<uint8_t>(1u << slot);
+    }
+    void clear_walk_marks() {
+        chain_changed_ = false;
+        links_taken_over_ = 0;
+    }
+
 private:
     bool read_ = false;
     bool modified_ = false;
+    bool chain_changed_ = false;
+    uint8_t links_taken_over_ = 0;
     std::array<partition_entry, Fdisk::Mbr::kSlotCount> entries_{};
 };
 

@@ -76,6 +76,8 @@ partition_walker::partition_walker(stddisk* disk, uint32_t flags, table_holder**
         return;
     root_ = root != nullptr ? root : disk_->current_table();
     list_walk_ = root_ == nullptr;
+    if (!list_walk_ && *root_ != nullptr)
+        (*root_)->clear_walk_marks();
 }
 
 holder* partition_walker::current() const {
@@ -240,7 +242,9 @@ void partition_walker::read_table(table_holder& table, bool root) {
 
 bool partition_walker::compress(table_holder& table) {
     table_holder* parent = table.parent();
-    if (parent == nullptr || !table.is_read() ||
+    // Only a table that an edit changed is taken out of its chain: an extended boot record as
+    // the disk holds it stays, the empty one of an extended partition without logical drives too.
+    if (parent == nullptr || !table.is_read() || !table.is_modified() ||
         (table.flags() & (holder::kReadError | holder::kNoSignature | holder::kDamagedChain)) != 0)
         return false;
     int32_t link = -1;
@@ -282,6 +286,7 @@ bool partition_walker::compress(table_holder& table) {
     }
     in_parent = replacement;
     parent->set_modified(true);
+    parent->set_link_taken_over(table.index());
     disk_->holders().unlink(&table);
     delete &table;
     if (link < 0) {
@@ -350,6 +355,7 @@ bool partition_walker::next(leave_callback callback, void* argument) {
             second_pass_ = false;
             slot_ = 0;
             table_ = into;
+            into->clear_walk_marks();
             return take_entry();
         }
     }
@@ -380,6 +386,10 @@ bool partition_walker::next(leave_callback callback, void* argument) {
             end = extended_end_;
             end_known = extended_end_ != 0;
         }
+        // The link to the table is brought into line with the chain only where an edit changed
+        // the table or one below it, or the link took over from a removed record: a chain that
+        // no edit touched keeps its links as the disk holds them.
+        const bool edited = left.is_modified() || left.chain_changed();
         if ((flags_ & kWrite) != 0 && left.is_modified())
             write_table(left);
         slot_ = left.index();
@@ -392,7 +402,11 @@ bool partition_walker::next(leave_callback callback, void* argument) {
         }
         second_pass_ = true;
         update_levels(-1);
-        fix_link(left, end, end_known);
+        if (edited || table_->link_taken_over(slot_)) {
+            fix_link(left, end, end_known);
+            table_->set_chain_changed();
+        }
+        table_->entry(slot_).logical_count = logical_count_;
     }
 }
 
@@ -446,7 +460,6 @@ void partition_walker::fix_link(table_holder& left, uint64_t end, bool end_known
         }
         changed = set_entry_chs(entry.raw.LastChsGroup(), end, *disk_) || changed;
     }
-    entry.logical_count = logical_count_;
     if (changed)
         table_->set_modified(true);
 }
@@ -479,36 +492,20 @@ void partition_walker::fail_write(table_holder& table, const Fdisk::Error& why) 
 
 namespace {
 
-// The active flags of a table about to be written: kept when a partition is marked active;
-// otherwise in the MBR the first FAT partition, else the first partition, else the first used
-// entry, else entry 0 becomes the active one, and in an extended boot record none is.
+// The boot indicators of a table about to be written. The MBR's stand as the entries hold them:
+// which partition boots changes only by an edit that sets one active, never because some other
+// edit wrote the table. An extended boot record without an active partition has every indicator
+// cleared, its link included.
 void settle_active_flags(table_holder& table) {
+    if (table.parent() == nullptr)
+        return;
     partition_entry* entries = table.entries();
     for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
         if (is_partition(entries[slot].type()) && entries[slot].is_active_flagged())
             return;
     }
-    uint32_t chosen = kSlotCount;
-    if (table.parent() == nullptr) {
-        const auto first = [&](auto test) {
-            for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
-                if (test(entries[slot].type()))
-                    return slot;
-            }
-            return kSlotCount;
-        };
-        chosen = first([](uint8_t type) { return Fdisk::IsFatType(type); });
-        if (chosen == kSlotCount)
-            chosen = first([](uint8_t type) { return is_partition(type); });
-        if (chosen == kSlotCount)
-            chosen = first([](uint8_t type) { return type != 0; });
-        if (chosen == kSlotCount)
-            chosen = 0;
-    }
-    for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
-        entries[slot].raw.bytes[Fdisk::Mbr::RawEntry::kStatusAt] =
-            slot == chosen ? partition_entry::kActive : 0;
-    }
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot)
+        entries[slot].raw.bytes[Fdisk::Mbr::RawEntry::kStatusAt] = 0;
 }
 
 }  // namespace

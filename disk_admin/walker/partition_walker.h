@@ -4,9 +4,11 @@
 //
 // Walking a disk whose tree is not there yet reads the tables from the disk and builds it;
 // walking an existing tree matches its holders with the disk's holder list, lists them, attaches
-// the disk's volume handler to the root, and on request removes extended boot records that hold
-// no partition and writes modified tables back (with the program's MBR boot program and the
-// boot-entry record).
+// the disk's volume handler to the root, and on request removes extended boot records that an
+// edit left without a partition and writes modified tables back (with the program's MBR boot
+// program and the boot-entry record). A table that no edit touched is never changed by a walk:
+// the links to a chain of extended boot records are brought into line with it (start, end, CHS)
+// only where an edit changed the chain, and an MBR's boot indicators are written as they stand.
 //
 // Each table is walked twice: first its partitions in slot order, then its extended entries in
 // slot order, each leading depth first into its own table. The usual loop:
@@ -41,11 +43,12 @@ struct partition_entry;
 class partition_walker {
 public:
     // Walker flags.
-    static constexpr uint32_t kCompress = 1;  // remove extended boot records holding no partition
-    static constexpr uint32_t kWrite = 2;     // write modified tables back
-    static constexpr uint32_t kListAll = 4;   // list every visited holder, marked ones too
-    static constexpr uint32_t kScratch = 8;   // neither match against nor fill the holder list
-    static constexpr uint32_t kNoIds = 16;    // new partition holders get no id
+    static constexpr uint32_t kCompress =
+        1;  // remove edited extended boot records holding no partition
+    static constexpr uint32_t kWrite = 2;    // write modified tables back
+    static constexpr uint32_t kListAll = 4;  // list every visited holder, marked ones too
+    static constexpr uint32_t kScratch = 8;  // neither match against nor fill the holder list
+    static constexpr uint32_t kNoIds = 16;   // new partition holders get no id
 
     // A walk over the tree at root (the disk's current table when null) at its first entry. A
     // disk that keeps no table tree has its holder list walked instead.

@@ -125,6 +125,8 @@ TEST(WalkerFaults, FirstRecordStaysWhenTheNextIsOutOfTheMbrsReach) {
     ASSERT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());
     table_holder* root = disk->current_root();
     root->set_modified(true);
+    // Only an edited record is taken out of its chain.
+    TableAt(*disk, 2048)->set_modified(true);
     (void)refresh_holders(&computer, partition_walker::kCompress | partition_walker::kWrite, disk);
     const auto mbr = Fdisk::Mbr::Testing::ReadTable(disk->Device(), 0);
     EXPECT_EQ(mbr.table.entries[1].Type(), 0x05);

@@ -105,8 +105,7 @@ TEST(WrittenTables, EmptyExtendedBootRecordIsCompressedAway) {
     EXPECT_TRUE(DaTesting::SfdiskVerifies(image));
     std::vector<OracleEntry> expected = {before[0], before[1], before[3]};
     expected[2].number = 6;
-    // A written MBR without an active entry makes its first data partition active.
-    expected[0].active = true;
+    // The MBR, written for its extended entry, makes no partition active.
     EXPECT_EQ(DaTesting::SfdiskEntries(image), expected);
     EXPECT_EQ(DaTesting::PartxEntries(image), expected);
     EXPECT_EQ(DaTesting::TreeEntries(*disk), expected);
@@ -187,7 +186,8 @@ TEST(WrittenTables, BlankDiskGetsFreshMbr) {
     ASSERT_TRUE(Write(computer, *disk).IsEmpty());
 
     EXPECT_TRUE(DaTesting::SfdiskVerifies(image));
-    const std::vector<OracleEntry> expected = {{2, 2048, 16384, 0x83, true}};
+    // A fresh MBR makes no partition active: only an edit that sets one active does.
+    const std::vector<OracleEntry> expected = {{2, 2048, 16384, 0x83, false}};
     EXPECT_EQ(DaTesting::SfdiskEntries(image), expected);
     EXPECT_EQ(DaTesting::PartxEntries(image), expected);
     EXPECT_EQ(ReadBytes(image, 0, 426), BootProgram());
