@@ -67,8 +67,8 @@ void Measure(Volume& volume, uint8_t* buffer) {
                 Bench::Transfer(write, fd, buffer, kRequest, at, kProgram);
         }
     };
-    // The same bytes in the member requests a striped layout makes: one chunk of each member in
-    // turn.
+    // The same bytes cut at every chunk, one chunk of each member in turn: what the striped
+    // volume would cost if it did not give each member its chunks as one request.
     auto chunks = [&](bool write) {
         const uint64_t each = bytes / volume.members.size();
         uint64_t into = 0;  // the place in the request's buffer, as the volume fills it

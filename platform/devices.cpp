@@ -15,6 +15,21 @@ namespace {
 SystemDevices g_system;
 std::atomic<DeviceSeam*> g_installed{nullptr};
 
+// A vectored transfer as a series of single ones through transfer(buffer, length, offset).
+template <typename Transfer>
+ssize_t EachBuffer(const struct iovec* vector, int count, off_t offset, Transfer transfer) {
+    ssize_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        const ssize_t done = transfer(vector[i].iov_base, vector[i].iov_len, offset + total);
+        if (done < 0)
+            return total > 0 ? total : done;
+        total += done;
+        if (static_cast<size_t>(done) < vector[i].iov_len)
+            break;
+    }
+    return total;
+}
+
 }  // namespace
 
 int SystemDevices::Open(const char* path, int flags, mode_t mode) {
@@ -31,6 +46,14 @@ ssize_t SystemDevices::Pread(int handle, void* buffer, size_t length, off_t offs
 
 ssize_t SystemDevices::Pwrite(int handle, const void* buffer, size_t length, off_t offset) {
     return ::pwrite(handle, buffer, length, offset);
+}
+
+ssize_t SystemDevices::Preadv(int handle, const struct iovec* vector, int count, off_t offset) {
+    return ::preadv(handle, vector, count, offset);
+}
+
+ssize_t SystemDevices::Pwritev(int handle, const struct iovec* vector, int count, off_t offset) {
+    return ::pwritev(handle, vector, count, offset);
 }
 
 int SystemDevices::Fsync(int handle) {
@@ -58,6 +81,18 @@ DeviceSeam* SetDeviceSeam(DeviceSeam* seam) noexcept {
     return g_installed.exchange(seam, std::memory_order_acq_rel);
 }
 
+ssize_t DeviceSeam::Preadv(int handle, const struct iovec* vector, int count, off_t offset) {
+    return EachBuffer(vector, count, offset, [&](void* buffer, size_t length, off_t at) {
+        return Pread(handle, buffer, length, at);
+    });
+}
+
+ssize_t DeviceSeam::Pwritev(int handle, const struct iovec* vector, int count, off_t offset) {
+    return EachBuffer(vector, count, offset, [&](void* buffer, size_t length, off_t at) {
+        return Pwrite(handle, buffer, length, at);
+    });
+}
+
 int DeviceSeam::Uname(struct utsname* name) {
     return ::uname(name);
 }
@@ -79,6 +114,14 @@ ssize_t Pread(int handle, void* buffer, size_t length, off_t offset) {
 
 ssize_t Pwrite(int handle, const void* buffer, size_t length, off_t offset) {
     return GetDeviceSeam().Pwrite(handle, buffer, length, offset);
+}
+
+ssize_t Preadv(int handle, const struct iovec* vector, int count, off_t offset) {
+    return GetDeviceSeam().Preadv(handle, vector, count, offset);
+}
+
+ssize_t Pwritev(int handle, const struct iovec* vector, int count, off_t offset) {
+    return GetDeviceSeam().Pwritev(handle, vector, count, offset);
 }
 
 int Fsync(int handle) {

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <sys/utsname.h>
 
 #include <cstddef>
@@ -26,6 +27,11 @@ public:
     virtual int Close(int handle) = 0;
     virtual ssize_t Pread(int handle, void* buffer, size_t length, off_t offset) = 0;
     virtual ssize_t Pwrite(int handle, const void* buffer, size_t length, off_t offset) = 0;
+    // Transfers into or out of several buffers, as preadv and pwritev. By default each buffer is
+    // one Pread or Pwrite in turn, stopping at the first that moves less than asked; what was
+    // moved before a failure is answered as a short transfer.
+    virtual ssize_t Preadv(int handle, const struct iovec* vector, int count, off_t offset);
+    virtual ssize_t Pwritev(int handle, const struct iovec* vector, int count, off_t offset);
     virtual int Fsync(int handle) = 0;
     virtual int Ioctl(int handle, unsigned long request, void* argument) = 0;
     virtual int Stat(const char* path, struct stat* status) = 0;
@@ -41,6 +47,8 @@ public:
     int Close(int handle) override;
     ssize_t Pread(int handle, void* buffer, size_t length, off_t offset) override;
     ssize_t Pwrite(int handle, const void* buffer, size_t length, off_t offset) override;
+    ssize_t Preadv(int handle, const struct iovec* vector, int count, off_t offset) override;
+    ssize_t Pwritev(int handle, const struct iovec* vector, int count, off_t offset) override;
     int Fsync(int handle) override;
     int Ioctl(int handle, unsigned long request, void* argument) override;
     int Stat(const char* path, struct stat* status) override;
@@ -73,6 +81,9 @@ int Close(int handle);
 // One transfer each; a transfer may move fewer bytes than asked, as the C library's may.
 [[nodiscard]] ssize_t Pread(int handle, void* buffer, size_t length, off_t offset);
 [[nodiscard]] ssize_t Pwrite(int handle, const void* buffer, size_t length, off_t offset);
+// One transfer into or out of count buffers (at most IOV_MAX); it may move fewer bytes than asked.
+[[nodiscard]] ssize_t Preadv(int handle, const struct iovec* vector, int count, off_t offset);
+[[nodiscard]] ssize_t Pwritev(int handle, const struct iovec* vector, int count, off_t offset);
 [[nodiscard]] int Fsync(int handle);
 [[nodiscard]] int Ioctl(int handle, unsigned long request, void* argument = nullptr);
 // The status of a boot-medium path resolved through the path root, following symbolic links.

@@ -1,11 +1,14 @@
 #include "fdisk/ver2/image_file_disk.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "fdisk/ver2/advanced_locus.h"
 #include "fdisk/ver2/sector_range.h"
@@ -94,21 +97,57 @@ ImageFileDisk::~ImageFileDisk() {
 }
 
 Error ImageFileDisk::IoOp(int32_t operation, uint64_t first, void* buffer, uint64_t count) {
+    const IoPiece whole{buffer, count};
+    return IoOpVector(operation, first, &whole, 1);
+}
+
+Error ImageFileDisk::IoOpVector(int32_t operation, uint64_t first, const IoPiece* pieces,
+                                size_t count) {
     if (operation == kRereadPartitionTable)
         return Error();
     if (operation != kRead && operation != kWrite)
         return Error(kTagBadOperation, Codes::kNotImplemented);
+    uint64_t sectors = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (pieces[i].count > UINT64_MAX - sectors)
+            return DeviceFailure(kTagOutside, EINVAL);
+        sectors += pieces[i].count;
+    }
     uint64_t bytes = 0;
-    if (!SectorRangeFits(first, count, GetLastSector(), GetSectorSize(), bytes))
+    if (!SectorRangeFits(first, sectors, GetLastSector(), GetSectorSize(), bytes))
         return DeviceFailure(kTagOutside, EINVAL);
-    auto* data = static_cast<uint8_t*>(buffer);
-    uint64_t offset = first * GetSectorSize();
+    const uint64_t sectorSize = GetSectorSize();
+    uint64_t offset = first * sectorSize;
+    // The place reached: the piece, and the bytes of it already moved.
+    size_t piece = 0;
+    uint64_t within = 0;
+    std::vector<struct iovec> vector;
+    vector.reserve(std::min<size_t>(count, IOV_MAX));
     while (bytes > 0) {
-        const size_t length = static_cast<size_t>(std::min(bytes, kLargestCall));
+        // The next call's buffers, from the place reached, within what one call moves.
+        vector.clear();
+        uint64_t length = 0;
+        for (size_t i = piece; i < count && vector.size() < IOV_MAX && length < kLargestCall; ++i) {
+            const uint64_t skip = i == piece ? within : 0;
+            const uint64_t n = std::min(pieces[i].count * sectorSize - skip, kLargestCall - length);
+            if (n == 0)
+                continue;
+            vector.push_back({static_cast<uint8_t*>(pieces[i].buffer) + skip, n});
+            length += n;
+        }
         const off_t at = static_cast<off_t>(offset);
-        const ssize_t done = operation == kRead
-                                 ? Platform::Devices::Pread(handle_, data, length, at)
-                                 : Platform::Devices::Pwrite(handle_, data, length, at);
+        ssize_t done = 0;
+        if (vector.size() == 1) {  // one buffer: a plain transfer
+            done =
+                operation == kRead
+                    ? Platform::Devices::Pread(handle_, vector[0].iov_base, vector[0].iov_len, at)
+                    : Platform::Devices::Pwrite(handle_, vector[0].iov_base, vector[0].iov_len, at);
+        } else {
+            const int buffers = static_cast<int>(vector.size());
+            done = operation == kRead
+                       ? Platform::Devices::Preadv(handle_, vector.data(), buffers, at)
+                       : Platform::Devices::Pwritev(handle_, vector.data(), buffers, at);
+        }
         if (done < 0) {
             if (errno == EINTR)
                 continue;
@@ -117,9 +156,20 @@ Error ImageFileDisk::IoOp(int32_t operation, uint64_t first, void* buffer, uint6
         // The image ended early (cut short after it was opened).
         if (done == 0)
             return DeviceFailure(kTagEndOfFile, EIO);
-        data += done;
         offset += static_cast<uint64_t>(done);
         bytes -= static_cast<uint64_t>(done);
+        // Steps the place on by what the call moved.
+        uint64_t moved = static_cast<uint64_t>(done);
+        while (moved > 0) {
+            const uint64_t left = pieces[piece].count * sectorSize - within;
+            if (moved < left) {
+                within += moved;
+                break;
+            }
+            moved -= left;
+            ++piece;
+            within = 0;
+        }
     }
     return Error();
 }

@@ -36,6 +36,10 @@ public:
     // Re-reading the partition table has nothing to do here.
     [[nodiscard]] Error IoOp(int32_t operation, uint64_t first, void* buffer,
                              uint64_t count) override;
+    // The same for data in several buffers, moved by vectored transfers (as many buffers as one
+    // call takes at a time).
+    [[nodiscard]] Error IoOpVector(int32_t operation, uint64_t first, const IoPiece* pieces,
+                                   size_t count) override;
 
     [[nodiscard]] const std::string& GetPath() const { return path_; }
     [[nodiscard]] bool IsBlockDevice() const { return blockDevice_; }

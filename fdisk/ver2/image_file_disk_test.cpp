@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,68 @@ TEST_F(ImageFileDiskTest, ShortAndFailingTransfers) {
     const Error failed = disk->IoOp(SimpleDisk::kRead, 2999, back.data(), 2);
     EXPECT_EQ(failed.GetCode(), Codes::kIoRefused);
     EXPECT_EQ(failed.GetCause().GetNumberField("code"), uint64_t{EIO});
+}
+
+// Data in several buffers land on consecutive sectors in their order and come back into the
+// same buffers: straight through the C library (also with more buffers than one call takes), and
+// through a seam whose transfers stop short in the middle of a buffer.
+TEST_F(ImageFileDiskTest, VectoredTransfersGatherAndScatter) {
+    const std::string path = Image("disk.img", 4096 * 512);
+    struct Case {
+        const char* name;
+        std::vector<uint64_t> counts;  // sectors of each piece
+        size_t limit;                  // bytes one transfer moves at most; 0: no seam
+    };
+    std::vector<uint64_t> many(1500, 1);
+    many[700] = 3;
+    const Case cases[] = {{"three pieces and an empty one", {5, 0, 17, 300}, 0},
+                          {"more pieces than one call takes", many, 0},
+                          {"short transfers", {5, 0, 17, 300}, 1000}};
+    uint8_t seed = 1;
+    for (const Case& c : cases) {
+        Platform::ScriptedDevices devices;
+        std::unique_ptr<Platform::ScopedDeviceSeam> seam;
+        if (c.limit != 0)
+            seam = std::make_unique<Platform::ScopedDeviceSeam>(devices);
+        Error error;
+        auto disk = ImageFileDisk::Open("/dev/disk.img", error);
+        ASSERT_TRUE(disk);
+        if (c.limit != 0)
+            devices.Script("/dev/disk.img").LimitTransfers(c.limit);
+        std::vector<std::vector<uint8_t>> data;
+        std::vector<IoPiece> pieces;
+        std::vector<uint8_t> whole;
+        for (const uint64_t count : c.counts) {
+            data.push_back(Pattern(count * 512, seed++));
+            whole.insert(whole.end(), data.back().begin(), data.back().end());
+        }
+        for (auto& bytes : data)
+            pieces.push_back({bytes.data(), bytes.size() / 512});
+        ASSERT_TRUE(
+            disk->IoOpVector(SimpleDisk::kWrite, 10, pieces.data(), pieces.size()).IsEmpty())
+            << c.name;
+        EXPECT_EQ(Testing::ReadFile(path, 10 * 512, whole.size()), whole) << c.name;
+        std::vector<std::vector<uint8_t>> back;
+        for (auto& bytes : data)
+            back.emplace_back(bytes.size());
+        for (size_t i = 0; i < back.size(); ++i)
+            pieces[i].buffer = back[i].data();
+        ASSERT_TRUE(disk->IoOpVector(SimpleDisk::kRead, 10, pieces.data(), pieces.size()).IsEmpty())
+            << c.name;
+        EXPECT_EQ(back, data) << c.name;
+        if (c.limit != 0) {
+            EXPECT_GT(devices.Transfers("/dev/disk.img").size(), 2 * c.counts.size()) << c.name;
+        }
+    }
+    // A request past the last sector moves nothing.
+    Error error;
+    auto disk = ImageFileDisk::Open("/dev/disk.img", error);
+    ASSERT_TRUE(disk);
+    std::vector<uint8_t> a(512 * 4, 0xA5), b(512 * 4, 0x5A);
+    const IoPiece past[] = {{a.data(), 4}, {b.data(), 4}};
+    const auto before = Testing::ReadFile(path, 4090 * 512, 6 * 512);
+    EXPECT_EQ(disk->IoOpVector(SimpleDisk::kWrite, 4090, past, 2).GetCode(), Codes::kIoRefused);
+    EXPECT_EQ(Testing::ReadFile(path, 4090 * 512, 6 * 512), before);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 // disk through such a view.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "fdisk/ver2/error.h"
 #include "fdisk/ver2/geometry.h"
+#include "fdisk/ver2/io_piece.h"
 
 namespace Fdisk {
 
@@ -27,6 +29,11 @@ public:
     // Returns the failure, empty when the whole transfer completed.
     [[nodiscard]] virtual Error IoOp(int32_t operation, uint64_t first, void* buffer,
                                      uint64_t count) = 0;
+    // Reads or writes the consecutive sectors from first whose data lie in the pieces, in order
+    // (a scattered read, a gathered write). By default each piece is one IoOp, in order, and the
+    // first failure ends the request; a device that takes them as one transfer overrides it.
+    [[nodiscard]] virtual Error IoOpVector(int32_t operation, uint64_t first, const IoPiece* pieces,
+                                           size_t count);
 
     uint32_t GetSectorSize() const { return sectorSize_; }
     uint64_t GetLastSector() const { return lastSector_; }
@@ -62,6 +69,8 @@ public:
     // 0x1003F1 without touching anything; other modes return 0x1003E9.
     [[nodiscard]] Error IoOp(int32_t operation, uint64_t first, void* buffer,
                              uint64_t count) override;
+    [[nodiscard]] Error IoOpVector(int32_t operation, uint64_t first, const IoPiece* pieces,
+                                   size_t count) override;
 
     SimpleDisk* GetWrapped() const { return disk_; }
     int32_t GetMode() const { return mode_; }

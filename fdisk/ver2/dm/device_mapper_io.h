@@ -3,9 +3,11 @@
 // message subject.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "fdisk/ver2/dm/error.h"
+#include "fdisk/ver2/io_piece.h"
 
 namespace Fdisk::DM {
 
@@ -23,6 +25,11 @@ public:
     // empty for success. Requests past the end of a sub-disk throw instead (0x11ADBB).
     [[nodiscard]] virtual Error Io(int32_t operation, uint64_t first, void* buffer,
                                    uint64_t count) = 0;
+    // The same for the consecutive sectors from first whose data lie in the pieces, in order
+    // (counts in 512-byte sectors). By default each piece is one Io, in order, and the first
+    // failure ends the request; an object that can pass them on as one request overrides it.
+    [[nodiscard]] virtual Error IoVector(int32_t operation, uint64_t first, const IoPiece* pieces,
+                                         size_t count);
 };
 
 class SubIO : public DeviceMapperIO {

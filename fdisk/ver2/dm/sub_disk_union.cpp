@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "fdisk/ver2/aligned_buffer.h"
 #include "fdisk/ver2/dm/message.h"
@@ -44,15 +45,30 @@ SubDiskUnion::Position SubDiskUnion::Locate(uint64_t sector) const {
 }
 
 Error SubDiskUnion::Io(int32_t operation, uint64_t first, void* buffer, uint64_t count) {
-    if (count == 0)
+    const IoPiece whole{buffer, count};
+    return IoVector(operation, first, &whole, 1);
+}
+
+Error SubDiskUnion::IoVector(int32_t operation, uint64_t first, const IoPiece* pieces,
+                             size_t count) {
+    uint64_t total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (pieces[i].count > UINT64_MAX - total)
+            throw Error(kTagRangeOverflows, Codes::kBeyondSubDisk);
+        total += pieces[i].count;
+    }
+    if (total == 0)
         return Error();
-    if (count - 1 > UINT64_MAX - first)
+    if (total - 1 > UINT64_MAX - first)
         throw Error(kTagRangeOverflows, Codes::kBeyondSubDisk);
     const Position from = Locate(first);
-    const Position to = Locate(first + count - 1);
-    auto* data = static_cast<uint8_t*>(buffer);
+    const Position to = Locate(first + total - 1);
+    // The place reached in the pieces: the piece, and its sectors already moved.
+    size_t piece = 0;
+    uint64_t within = 0;
+    std::vector<IoPiece> share;
     uint64_t offset = from.offset;
-    for (uint32_t index = from.index; index <= to.index && count != 0; ++index) {
+    for (uint32_t index = from.index; index <= to.index && total != 0; ++index) {
         Extent& extent = (*extents_)[index];
         if (extent.length == 0)  // holds no sector of the request
             continue;
@@ -61,15 +77,39 @@ Error SubDiskUnion::Io(int32_t operation, uint64_t first, void* buffer, uint64_t
         const auto disk = disks_->find(extent.diskId);
         if (disk == disks_->end() || disk->second == nullptr)
             return Error(kTagNoDisk, Codes::kNoDisk);
-        const uint64_t n = std::min(count, extent.VolumeLength() - offset);
-        const Error failure = Transfer(extent, *disk->second, operation, offset, data, n);
+        const uint64_t n = std::min(total, extent.VolumeLength() - offset);
+        // The pieces' share of this extent, cut where the extent ends.
+        share.clear();
+        for (uint64_t left = n; left != 0;) {
+            const uint64_t take = std::min(left, pieces[piece].count - within);
+            if (take != 0)
+                share.push_back(
+                    {static_cast<uint8_t*>(pieces[piece].buffer) + within * kSectorSize, take});
+            left -= take;
+            within += take;
+            if (within == pieces[piece].count)
+                ++piece, within = 0;
+        }
+        Error failure;
+        if (extent.scale == 1) {
+            failure = disk->second->IoOpVector(operation, extent.start + offset, share.data(),
+                                               share.size());
+        } else {  // member sectors larger than volume sectors: piece by piece
+            uint64_t at = offset;
+            for (const IoPiece& part : share) {
+                failure = Transfer(extent, *disk->second, operation, at,
+                                   static_cast<uint8_t*>(part.buffer), part.count);
+                if (failure)
+                    break;
+                at += part.count;
+            }
+        }
         if (failure) {
             MarkFailed(extent, failure);
             return Error(kTagExtentFailsNow, Codes::kExtentFailed);
         }
         offset = 0;
-        data += n * kSectorSize;
-        count -= n;
+        total -= n;
     }
     return Error();
 }

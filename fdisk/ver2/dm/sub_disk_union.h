@@ -34,6 +34,10 @@ public:
     // sectors succeeds without I/O.
     [[nodiscard]] Error Io(int32_t operation, uint64_t first, void* buffer,
                            uint64_t count) override;
+    // The same for data in several buffers: the share of each touched extent goes to its disk
+    // as one vectored request (whatever the number of pieces), checked and reported as above.
+    [[nodiscard]] Error IoVector(int32_t operation, uint64_t first, const IoPiece* pieces,
+                                 size_t count) override;
 
     // Marks the extent failed and sends a Fdisk::DM::SubDiskErrorMessage with the disk's error.
     void MarkFailed(Extent& extent, const Error& error);

@@ -2,6 +2,7 @@
 // fail one operation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -22,6 +23,9 @@ public:
 
     [[nodiscard]] Error IoOp(int32_t operation, uint64_t first, void* buffer,
                              uint64_t count) override;
+    // Carried out and recorded as one request of all the pieces' sectors.
+    [[nodiscard]] Error IoOpVector(int32_t operation, uint64_t first, const IoPiece* pieces,
+                                   size_t count) override;
 
     std::vector<uint8_t>& Bytes() { return bytes_; }
     const std::vector<Request>& Requests() const { return requests_; }
@@ -29,6 +33,9 @@ public:
     void FailNext(int32_t operation, uint32_t code) { failOp_ = operation, failCode_ = code; }
 
 private:
+    // Records the request and answers the injected failure, if it is due.
+    [[nodiscard]] Error Record(int32_t operation, uint64_t first, uint64_t count);
+
     std::vector<uint8_t> bytes_;
     std::vector<Request> requests_;
     std::optional<int32_t> failOp_;

@@ -22,21 +22,35 @@ void FailingDisk::Heal() {
     rules_.clear();
 }
 
-Fdisk::Error FailingDisk::IoOp(int32_t operation, uint64_t first, void* buffer, uint64_t count) {
+bool FailingDisk::Fails(int32_t operation, uint64_t first, uint64_t count) {
     ++calls_;
-    {
-        std::lock_guard lock(mutex_);
-        for (const Rule& rule : rules_) {
-            const uint64_t end =
-                rule.count > UINT64_MAX - rule.first ? UINT64_MAX : rule.first + rule.count;
-            const bool overlaps = first < end && rule.first < first + count;
-            if (rule.operation == operation && overlaps) {
-                ++failures_;
-                return Fdisk::Error(kTagInjected, kInjectedCode);
-            }
+    std::lock_guard lock(mutex_);
+    for (const Rule& rule : rules_) {
+        const uint64_t end =
+            rule.count > UINT64_MAX - rule.first ? UINT64_MAX : rule.first + rule.count;
+        const bool overlaps = first < end && rule.first < first + count;
+        if (rule.operation == operation && overlaps) {
+            ++failures_;
+            return true;
         }
     }
+    return false;
+}
+
+Fdisk::Error FailingDisk::IoOp(int32_t operation, uint64_t first, void* buffer, uint64_t count) {
+    if (Fails(operation, first, count))
+        return Fdisk::Error(kTagInjected, kInjectedCode);
     return disk_->IoOp(operation, first, buffer, count);
+}
+
+Fdisk::Error FailingDisk::IoOpVector(int32_t operation, uint64_t first, const IoPiece* pieces,
+                                     size_t count) {
+    uint64_t sectors = 0;
+    for (size_t i = 0; i < count; ++i)
+        sectors += pieces[i].count;
+    if (Fails(operation, first, sectors))
+        return Fdisk::Error(kTagInjected, kInjectedCode);
+    return disk_->IoOpVector(operation, first, pieces, count);
 }
 
 }  // namespace Fdisk::DM::Testing

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -24,11 +25,17 @@ public:
 
     [[nodiscard]] Fdisk::Error IoOp(int32_t operation, uint64_t first, void* buffer,
                                     uint64_t count) override;
+    // One request of all the pieces' sectors, passed on as one.
+    [[nodiscard]] Fdisk::Error IoOpVector(int32_t operation, uint64_t first, const IoPiece* pieces,
+                                          size_t count) override;
 
     uint64_t GetCalls() const { return calls_.load(); }
     uint64_t GetFailures() const { return failures_.load(); }
 
 private:
+    // Counts the request; true when a rule fails it.
+    bool Fails(int32_t operation, uint64_t first, uint64_t count);
+
     struct Rule {
         int32_t operation;
         uint64_t first;
