@@ -200,8 +200,11 @@ private:
     // One walk of the repairs over the list; true when it removed or moved an EBR.
     bool RepairWalk();
     // Runs one repair on a copy of the table, which takes this table's place when the repair
-    // did something (it answers true) and could be expressed.
+    // did something (it answers true), could be expressed and reads back as it stands.
     bool TryRepair(const std::function<bool(DiskTable&)>& repair);
+    // Whether the tables as a commit would leave them walk to exactly this list (see
+    // readback.cpp).
+    bool ReadsBack() const;
     void RemoveEmptyEbr(size_t index);
     // True when it moved the EBR.
     bool MoveDistantEbr(size_t index);

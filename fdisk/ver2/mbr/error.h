@@ -40,6 +40,9 @@ inline constexpr uint32_t kEmptyAfterAlignment = 0x100C29;
 // A sector number or count does not fit the 32-bit fields of an entry (a first sector relative
 // to a base behind it counts as not fitting).
 inline constexpr uint32_t kDoesNotFit = 0x100C2A;
+// The table names sectors beyond the disk's end: a partition's view would not lie inside its
+// disk.
+inline constexpr uint32_t kBeyondDisk = Fdisk::Codes::kBeyondWindow;
 // The driver has no table for the disk.
 inline constexpr uint32_t kNoTable = Fdisk::Codes::kNoDisk;
 // The driver has no portion with the given identifier.

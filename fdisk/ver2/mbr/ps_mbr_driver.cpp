@@ -24,6 +24,7 @@ constexpr uint64_t kTagNoSuchPortion = 0x6D62724456000002ull;
 constexpr uint64_t kTagTargetNoTable = 0x6D62724456000003ull;
 constexpr uint64_t kTagCreateBadType = 0x6D62724456000004ull;
 constexpr uint64_t kTagChangeBadType = 0x6D62724456000005ull;
+constexpr uint64_t kTagBeyondDisk = 0x6D62724456000006ull;
 
 // The source the check points of this driver are keyed by.
 constexpr const char* kSource = "fdisk/ver2/mbr/ps_mbr_driver";
@@ -139,12 +140,21 @@ void PSMbrDriver::Rebuild() {
                 starts[first] = *kept;
                 continue;
             }
+            // A partition whose entry counts sectors beyond the disk's end is seen only as far
+            // as the disk reaches; the disk is named, so that nothing is written there on the
+            // strength of a table that describes another disk. A GPT protective partition is
+            // not one: tools write it with the largest count on any disk, and the GPT above it
+            // says where its partitions lie.
             const uint64_t count = record.GetCount();
-            PSPortion portion(GetId(),
-                              std::make_unique<MbrLocation>(
-                                  diskId, first, std::min(count, device.GetLastSector()), count,
-                                  record.GetStartField(), record.GetType(), &device),
-                              free, kViewFull);
+            const uint64_t sectors = device.GetLastSector() + 1;
+            const uint64_t left = first < sectors ? sectors - first : 0;
+            if (!free && count > left && record.GetType() != MbrLocation::kGptProtectiveType)
+                SetDiskError(diskId, Mbr::Error(kTagBeyondDisk, Mbr::Codes::kBeyondDisk));
+            PSPortion portion(
+                GetId(),
+                std::make_unique<MbrLocation>(diskId, first, std::min(count, left), count,
+                                              record.GetStartField(), record.GetType(), &device),
+                free, kViewFull);
             starts[first] = portion.GetId();
             fresh.emplace(portion.GetId(), std::move(portion));
         }

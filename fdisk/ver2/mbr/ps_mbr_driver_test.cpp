@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "fdisk/ver2/mbr/table_sector.h"
 #include "fdisk/ver2/mbr/testing/mbr_model.h"
 #include "fdisk/ver2/profile.h"
+#include "fdisk/ver2/testing/loop_device.h"
 #include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
 #include "fdisk/ver2/testing/thrown_code.h"
@@ -101,6 +103,72 @@ public:
             TheComputer().AddDisk(std::make_unique<Fdisk::Testing::TestDisk>(std::move(device)));
         images[id] = path;
         return id;
+    }
+
+    // A disk over an image (or a device) that is already there.
+    uint32_t AddDiskOver(const std::string& path) {
+        Error error;
+        auto device = Fdisk::Testing::OpenImage(path, error);
+        EXPECT_NE(device, nullptr) << path;
+        const uint32_t id =
+            TheComputer().AddDisk(std::make_unique<Fdisk::Testing::TestDisk>(std::move(device)));
+        images[id] = path;
+        return id;
+    }
+    // What the driver makes of a disk whose table names sectors beyond its end: every partition
+    // is seen as far as the disk reaches and records its entry's count, the last sector of each
+    // view reads and the one after it is refused, the disk carries the error, and an edit of it
+    // is refused without writing.
+    void ExpectCutAtTheEnd(uint32_t diskId, const std::vector<Partition>& entries) {
+        const std::string before = Copy(diskId, "before-" + std::to_string(diskId) + ".img");
+        SimpleDisk& device = *Disk(diskId).GetSimpleDisk();
+        const uint64_t sectors = device.GetLastSector() + 1;
+        std::vector<Partition> cut;
+        std::vector<Partition> recorded;
+        std::optional<uint64_t> freeStart;
+        for (const auto& [id, portion] : Driver().GetPortions()) {
+            const auto* location = dynamic_cast<const MbrLocation*>(&portion.GetLocation());
+            if (location == nullptr || location->GetDiskId() != diskId)
+                continue;
+            if (portion.IsEmpty()) {
+                freeStart = freeStart.value_or(location->GetStart());
+                continue;
+            }
+            recorded.push_back(
+                {location->GetStart(), location->GetTableSize(), location->GetType()});
+            const uint64_t size = location->GetSize();
+            EXPECT_LE(location->GetStart() + size, std::max(sectors, location->GetStart()));
+            SimpleDisk& view = *const_cast<PSPortion&>(portion).GetLocation().GetDisk();
+            std::vector<uint8_t> buffer(device.GetSectorSize());
+            if (size != 0) {
+                EXPECT_TRUE(view.IoOp(SimpleDisk::kRead, size - 1, buffer.data(), 1).IsEmpty())
+                    << location->GetStart();
+            }
+            EXPECT_EQ(view.IoOp(SimpleDisk::kRead, size, buffer.data(), 1).GetCode(),
+                      Fdisk::Codes::kBeyondWindow);
+        }
+        std::sort(recorded.begin(), recorded.end(),
+                  [](const Partition& a, const Partition& b) { return a.start < b.start; });
+        EXPECT_EQ(recorded, entries);
+        for (const Partition& p : entries) {
+            const uint64_t left = p.start < sectors ? sectors - p.start : 0;
+            cut.push_back({p.start, std::min(p.size, left), p.type});
+        }
+        EXPECT_EQ(DriverPartitions(diskId), cut);
+        const std::map<uint32_t, Fdisk::Error>& errors = Manager().GetDiskErrors();
+        ASSERT_EQ(errors.count(diskId), 1u);
+        EXPECT_EQ(errors.at(diskId).GetCode(), Codes::kBeyondDisk);
+        const Fdisk::Error refused =
+            Manager().DeletePortion(On(PortionAt(diskId, entries.front().start)));
+        EXPECT_EQ(refused.GetCode(), Fdisk::Codes::kCannotDeletePortion);
+        EXPECT_EQ(refused.GetCause().GetCode(), Codes::kBeyondDisk);
+        if (freeStart) {
+            const CreateResult created =
+                Manager().CreatePortion(NewPartition(diskId, *freeStart, 64, true, 0x83));
+            EXPECT_EQ(created.error.GetCode(), Fdisk::Codes::kCannotCreatePortion);
+            EXPECT_EQ(created.error.GetCause().GetCode(), Codes::kBeyondDisk);
+        }
+        EXPECT_TRUE(Testing::DifferingSectors(before, images.at(diskId)).empty());
     }
 
     std::vector<DM::Testing::FailingDisk*> failing;
@@ -720,6 +788,67 @@ TEST_F(MbrDriver, RequestsAndTheirErrors) {
     // None of them changed anything.
     ASSERT_TRUE(driver.Commit().IsEmpty());
     EXPECT_TRUE(Testing::DifferingSectors(before, images.at(disk)).empty());
+}
+
+// Tables that sfdisk wrote on a larger disk, which was then cut short: sfdisk lists the entries
+// as they stand, and the driver sees each partition only as far as the disk reaches.
+TEST_F(MbrDriver, PartitionsBeyondTheDisksEndAreCutThereAndTheDiskIsNamed) {
+    struct Case {
+        const char* what;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"a primary partition runs past the end",
+         "start=2048, size=20000, type=83\\nstart=200000, size=100000, type=7\\n"},
+        {"a logical partition runs past the end",
+         "start=2048, size=20000, type=83\\nstart=100000, size=300000, type=5\\n"
+         "start=102048, size=200000, type=83\\n"},
+        {"a primary partition begins beyond the end",
+         "start=2048, size=20000, type=83\\nstart=300000, size=10000, type=7\\n"},
+    };
+    std::vector<std::pair<uint32_t, std::vector<Partition>>> disks;
+    for (const Case& c : cases) {
+        const std::string path = dir.MakeImage(std::string(c.what) + ".img", 2 * kSectors * 512);
+        Testing::Label(path, std::string("label: dos\\n") + c.script);
+        const std::vector<Partition> entries = Testing::SfdiskPartitions(path);
+        ASSERT_EQ(
+            TestSupport::Shell("truncate -s " + std::to_string(kSectors * 512) + " '" + path + "'"),
+            0);
+        // sfdisk still lists what the table says.
+        EXPECT_EQ(Testing::SfdiskPartitions(path), entries) << c.what;
+        disks.emplace_back(AddDiskOver(path), entries);
+    }
+    const uint32_t sound = AddDosDisk("sound.img", kChain);
+    Refresh();
+    for (size_t i = 0; i < disks.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        ExpectCutAtTheEnd(disks[i].first, disks[i].second);
+    }
+    EXPECT_EQ(Manager().GetDiskErrors().count(sound), 0u);
+    EXPECT_EQ(HeadPartitions(sound), Testing::SfdiskPartitions(images.at(sound)));
+}
+
+// The same on a device of 4096-byte sectors.
+TEST_F(MbrDriver, PartitionsBeyondTheEndOfALargeSectorDisk) {
+    CORVALEN_REQUIRE_TOOL("losetup");
+    const std::string path = dir.MakeImage("large.img", 64 << 20);
+    std::vector<Partition> entries;
+    {
+        const Fdisk::Testing::LoopDevice loop(path);
+        CORVALEN_REQUIRE_LOOP(loop);
+        Testing::Label(loop.Name(),
+                       "label: dos\\nstart=256, size=2048, type=83\\n"
+                       "start=3000, size=10000, type=7\\n");
+        entries = Testing::SfdiskPartitions(loop.Name());
+    }
+    ASSERT_EQ(TestSupport::Shell("truncate -s 16M '" + path + "'"), 0);
+    const Fdisk::Testing::LoopDevice loop(path);
+    CORVALEN_REQUIRE_LOOP(loop);
+    ASSERT_EQ(entries, (std::vector<Partition>{{256, 2048, 0x83}, {3000, 10000, 0x07}}));
+    const uint32_t disk = AddDiskOver(loop.Name());
+    ASSERT_EQ(Disk(disk).GetSimpleDisk()->GetSectorSize(), 4096u);
+    Refresh();
+    ExpectCutAtTheEnd(disk, entries);
 }
 
 }  // namespace

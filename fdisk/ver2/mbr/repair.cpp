@@ -43,7 +43,11 @@ bool DiskTable::RepairWalk() {
 
 bool DiskTable::TryRepair(const std::function<bool(DiskTable&)>& repair) {
     // A damaged chain may not be expressible once repaired (a sector that would lie behind its
-    // base); such a repair is left undone and the chain stays as it was read.
+    // base); such a repair is left undone and the chain stays as it was read. Nor is a repair
+    // kept whose tables would read back as other partitions than the list holds: the tables of a
+    // damaged disk keep entries that the walk dropped (a second entry at a sector already
+    // reached), and moving or removing an EBR can make such an entry reachable again, in any
+    // table of the chain or in the MBR.
     DiskTable copy(*this);
     try {
         if (!repair(copy))
@@ -53,6 +57,8 @@ bool DiskTable::TryRepair(const std::function<bool(DiskTable&)>& repair) {
             throw;
         return false;
     }
+    if (!copy.ReadsBack())
+        return false;
     swap(copy);
     return true;
 }
@@ -130,20 +136,6 @@ bool DiskTable::MoveDistantEbr(size_t index) {
     // Nor may anything begin there, not even a partition of no sectors.
     for (size_t i = 1; i < entries_.size(); ++i) {
         if (entries_[i].GetStart() == target)
-            return false;
-    }
-    // Every slot of the table that names a partition must be one of the list, whose start field
-    // the move re-expresses; a slot the walk dropped (it shares a partition with another) would
-    // silently come to name other sectors.
-    const TableImage& table = *ebr.GetTable();
-    for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
-        const RawEntry& raw = table.entries[slot];
-        if (raw.IsFree())
-            continue;
-        const bool listed = std::any_of(entries_.begin() + 1, entries_.end(), [&](const Entry& e) {
-            return e.GetTableSector() == ebr.GetStart() && e.GetSlot() == int32_t(slot);
-        });
-        if (!listed && raw.Type() != 0)
             return false;
     }
     MoveEbr(index, target);

@@ -184,6 +184,15 @@ TEST_F(MbrRepair, DistantEbrsThatStay) {
           {50 * kCyl, {Logical(), link}},
           {100 * kCyl,
            {Slot{0x83, far - 100 * kCyl, 5000}, Slot{}, Slot{0x07, far - 100 * kCyl, 9}, Slot{}}}}},
+        // The dropped entry lies in another table: once the EBR has moved, nothing else begins
+        // at its old sector, and the entry would come back as a partition of its own.
+        {"a primary of the MBR begins at the EBR, dropped by the walk",
+         {{0, {Slot{0x05, 100 * kCyl, 210 * kCyl}, Slot{0x1C, 100 * kCyl, 50}}},
+          {100 * kCyl, {Slot{0x83, far - 100 * kCyl, 5000}}}}},
+        {"a logical partition of the EBR before it begins there, dropped by the walk",
+         {{0, {Slot{}, mbr}},
+          {50 * kCyl, {Logical(), link, Slot{0x07, 50 * kCyl, 9}}},
+          {100 * kCyl, {Slot{0x83, far - 100 * kCyl, 5000}}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
