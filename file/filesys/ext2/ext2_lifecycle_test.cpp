@@ -244,13 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"mkfs.ext2", "-b 4096 -g 8192"}, Layout{"mkfs.ext3", "-b 1024"},
                       Layout{"mkfs.ext3", "-b 4096 -g 8192 -I 128"}),
     [](const auto& info) {
-        std::string name = std::string(info.param.mkfs) + info.param.options;
-        for (char& ch : name) {
-            if (!isalnum(static_cast<unsigned char>(ch))) {
-                ch = '_';
-            }
-        }
-        return name;
+        return Ext2Testing::ParamName(std::string(info.param.mkfs) + info.param.options);
     });
 
 TEST(Ext2LifecycleTest, AReservedInodeThatLosesItsLastLinkIsKept) {

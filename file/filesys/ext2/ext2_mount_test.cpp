@@ -109,15 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PatchCase{"first data block at the block count", 20, 4096, 4, false},
                       PatchCase{"unknown compat features", 92, 0xFFFF0000u, 4, true},
                       PatchCase{"metadata checksums (read only)", 100, 0x0400, 4, true}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& ch : name) {
-            if (!isalnum(static_cast<unsigned char>(ch))) {
-                ch = '_';
-            }
-        }
-        return name;
-    });
+    [](const auto& info) { return Ext2Testing::ParamName(info.param.name); });
 
 TEST(Ext2MountTest, BlockSize8192WithMatchingFragmentsMounts) {
     Ext2Image image("mkfs.ext2", "-b 4096 -I 256", 16 << 20);
