@@ -22,6 +22,7 @@ constexpr uint64_t kDeleteLinkedTag = file_site(kAllocatorModule, 8);
 constexpr uint64_t kBlocksLeftTag = file_site(kAllocatorModule, 9);
 constexpr uint64_t kXattrTag = file_site(kAllocatorModule, 10);
 constexpr uint64_t kNoSuperInodeTag = file_site(kAllocatorModule, 11);
+constexpr uint64_t kNotInUseTag = file_site(kAllocatorModule, 12);
 
 constexpr uint32_t kFlagIndexed = 0x1000;
 constexpr uint32_t kFlagSyncDirectory = 0x10000;
@@ -307,6 +308,18 @@ void ext2InodeAllocator::DeleteInode(ext2InodeImpl& inode) {
     if (image.links_count() != 0) {
         Raise(kDeleteLinkedTag, file_error::corrupted);
     }
+    uint32_t groupIndex = 0;
+    uint32_t index = 0;
+    inode.GroupOfInode(groupIndex, index);
+    if (groupIndex >= s.groupCount()) {
+        Raise(kFreeRangeTag + 2, file_error::corrupted);
+    }
+    ext2Group& group = s.group(groupIndex);
+    // Checked before anything changes: an inode the bitmap holds free belongs to nobody, and
+    // its block map is no map of blocks it owns.
+    if (!group.InodeInUse(inode.number())) {
+        Raise(kNotInUseTag, file_error::corrupted);
+    }
     // Attribute blocks are released by their own layer, which is not there yet: the inode is
     // kept rather than its attribute block lost.
     if (image.file_acl() != 0) {
@@ -316,13 +329,6 @@ void ext2InodeAllocator::DeleteInode(ext2InodeImpl& inode) {
     inode.Truncate();
     image.set_dtime(CurrentTimeSeconds());
     inode.MarkDirty();
-    uint32_t groupIndex = 0;
-    uint32_t index = 0;
-    inode.GroupOfInode(groupIndex, index);
-    if (groupIndex >= s.groupCount()) {
-        Raise(kFreeRangeTag + 2, file_error::corrupted);
-    }
-    ext2Group& group = s.group(groupIndex);
     if (image.type() == kTypeDirectory && group.descriptor().used_dirs_count() > 0) {
         group.descriptor().set_used_dirs_count(
             static_cast<uint16_t>(group.descriptor().used_dirs_count() - 1));

@@ -38,7 +38,8 @@ public:
     // 4 socket, 5 symbolic link, 128 directory) placed for the parent directory. It has no link:
     // it is deleted when its last reference goes unless IncrementLinks keeps it.
     [[nodiscard]] InodeRef NewInode(ext2InodeImpl& parent, uint32_t type);
-    // Frees an unlinked inode's blocks and number.
+    // Frees an unlinked inode's blocks and number; 0x4000d before anything changes when the
+    // inode bitmap holds the inode free.
     void DeleteInode(ext2InodeImpl& inode);
     [[nodiscard]] uint32_t FindGroupForFile(ext2InodeImpl& parent);
     [[nodiscard]] uint32_t FindGroupForDirectory(ext2InodeImpl& parent);

@@ -211,6 +211,12 @@ void ext2Group::FreeInodeInGroup(uint32_t number) {
     sb.set_free_inodes_count(sb.free_inodes_count() + 1);
 }
 
+bool ext2Group::InodeInUse(uint32_t number) {
+    LoadInodeBitmap();
+    return number >= firstInode_ && number - firstInode_ < inodeBitmap_.Count() &&
+           inodeBitmap_.Test(number - firstInode_);
+}
+
 void ext2Group::VerifyCounts() {
     LoadBlockBitmap();
     LoadInodeBitmap();

@@ -30,6 +30,8 @@ public:
     // The inode number taken, or kNone.
     [[nodiscard]] uint32_t AllocateInodeInGroup();
     void FreeInodeInGroup(uint32_t number);
+    // Whether the inode bitmap holds the inode in use (false for a number outside the group).
+    [[nodiscard]] bool InodeInUse(uint32_t number);
     // Both counts against the bitmaps: 0x4000d when they differ, then set to the bitmaps'.
     void VerifyCounts();
     // When dirty, the loaded bitmaps into their blocks.

@@ -76,7 +76,9 @@ ext2InodeImpl::~ext2InodeImpl() {
 }
 
 void ext2InodeImpl::OnFinalRelease() {
-    if (image_.links_count() == 0) {
+    // The reserved inodes below the first ordinary one (bad blocks, boot loader, journal, ...)
+    // have no links either; they are never freed.
+    if (image_.links_count() == 0 && unlinked_ && number_ >= super_->superblock().first_ino()) {
         if (deleting_) {
             return;
         }
@@ -173,6 +175,9 @@ void ext2InodeImpl::DecrementLinks() {
     }
     MarkDirty();
     image_.set_links_count(static_cast<uint16_t>(image_.links_count() - 1));
+    if (image_.links_count() == 0) {
+        unlinked_ = true;
+    }
 }
 
 void ext2InodeImpl::Store() {

@@ -37,7 +37,8 @@ public:
     // Returns the preallocation (traced when that fails) and the cached indirect block.
     ~ext2InodeImpl() override;
 
-    // An unlinked inode is deleted, then every inode is stored and forgotten.
+    // An inode that lost its last link during this mount is deleted (unless it is one of the
+    // volume's reserved inodes), then every inode is stored and forgotten.
     void OnFinalRelease() override;
     // Runs at Store before the image is written. Default: nothing.
     virtual void BeforeStore();
@@ -64,6 +65,7 @@ public:
     // (inode number - 1) / inodes per group, and the remainder.
     void GroupOfInode(uint32_t& group, uint32_t& index) const noexcept;
     void IncrementLinks();
+    // Reaching 0 marks the inode for deletion at its last release.
     void DecrementLinks();
     // Writes a dirty inode back (truncating first when pending), then the superblock object's
     // Flush.
@@ -132,6 +134,9 @@ protected:
     bool dirty_ = false;
     bool truncatePending_ = false;
     bool deleting_ = false;
+    // The link count fell to 0 during this mount (a new inode starts so). An inode read without
+    // links (a free or reserved one) is only read, never deleted.
+    bool unlinked_ = false;
     InodeRecord image_;
     uint32_t preallocCount_ = 0;
     uint32_t preallocNext_ = 0xFFFFFFFFu;

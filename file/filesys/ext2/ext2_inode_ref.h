@@ -1,9 +1,9 @@
 // ext2Ref, the base of the driver's counted objects, and InodeRef, a counted reference to the one
 // in-memory object of an inode. The count is a plain integer: one mounted volume is used from one
 // thread at a time. When the last reference goes, the object's OnFinalRelease runs (an inode
-// without links is deleted, every inode written back and forgotten). A failure there cannot
-// leave the destructor: it is traced, the inode stays cached and dirty, and the superblock
-// object raises the failure at its next Flush.
+// that lost its last link during the mount is deleted, every inode written back and forgotten).
+// A failure there cannot leave the destructor: it is traced, the inode stays cached and dirty,
+// and the superblock object raises the failure at its next Flush.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // What reaches the disk when: a failure at a last release (kept and raised by the next flush),
-// the program's exit flush of cached drivers, the run scanner, allocated ranges, holes, device
-// numbers and the truncation that keeps the indirect block on its path.
+// which inodes a last release deletes (only those unlinked during the mount, never a reserved
+// one or one free in the bitmap), the program's exit flush of cached drivers, the run scanner,
+// allocated ranges, holes, device numbers and the truncation that keeps the indirect block on
+// its path.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -168,6 +170,131 @@ TEST(Ext2LifecycleTest, DeviceNumbersInBothEncodings) {
     EXPECT_EQ(inode->image().block(0), 0u);
     EXPECT_EQ(inode->image().block(1), 0x2Cu + (8u << 8) + (1u << 20));
     EXPECT_EQ(node->DecodeDevice(), (8u << 20) | 300);
+}
+
+struct Layout {
+    const char* mkfs;
+    const char* options;
+};
+
+// Only an inode that lost its last link during the mount is deleted at its last release: the
+// reserved inodes (1, 3-10) have no links, nor has a free one, and a reader that takes every inode
+// by number and lets it go must leave the volume exactly as it was. The layouts are also every
+// geometry the mount's descriptor checks must keep accepting.
+class Ext2ReleaseLayouts : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(Ext2ReleaseLayouts, ReadingEveryInodeAndReleasingItChangesNothing) {
+    Ext2Image image(GetParam().mkfs, GetParam().options, 24 << 20);
+    const std::string before = image.Bytes();
+    {
+        auto device = image.OpenDevice();
+        auto driver = Ext2Image::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        ext2Super& super = driver->super();
+        const uint32_t count = super.superblock().inodes_count();
+        std::vector<InodeRef> held;
+        held.reserve(count);
+        for (uint32_t number = 1; number <= count; ++number) {
+            held.push_back(super.GetInode(number));
+        }
+        held.clear();
+        // Taken and let go one at a time, as the fuzz target does.
+        for (uint32_t number = 1; number <= 48; ++number) {
+            (void)super.GetInode(number);
+        }
+        EXPECT_FALSE(super.dirty());
+        EXPECT_EQ(CodeOf([&] { super.Flush(); }), 0u);
+    }
+    std::string out;
+    EXPECT_EQ(image.Fsck(&out), 0) << out;
+    EXPECT_TRUE(image.Bytes() == before) << "reading inodes changed the volume";
+}
+
+TEST_P(Ext2ReleaseLayouts, AnInodeUnlinkedWhileMountedIsDeletedAtItsLastRelease) {
+    Ext2Image image(GetParam().mkfs, GetParam().options, 24 << 20);
+    const unsigned long freeInodes = std::stoul(image.Header()["Free inodes"]);
+    const unsigned long freeBlocks = std::stoul(image.Header()["Free blocks"]);
+    image.box().WriteFile("data", Ext2Testing::Pattern(30000, 11));
+    (void)image.Debugfs("write " + image.box().File("data") + " doomed", true);
+    const uint32_t number = image.InodeOf("doomed");
+    ASSERT_NE(number, 0u);
+    (void)image.Debugfs("unlink /doomed", true);  // the name only; the inode keeps its link
+    {
+        auto device = image.OpenDevice();
+        auto driver = Ext2Image::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        ext2Super& super = driver->super();
+        InodeRef inode = super.GetInode(number);
+        inode->DecrementLinks();
+        inode.Reset();
+        EXPECT_FALSE(super.HasCachedInode(number));
+        EXPECT_EQ(super.superblock().free_inodes_count(), freeInodes);
+    }
+    std::string out;
+    EXPECT_EQ(image.Fsck(&out), 0) << out;
+    EXPECT_EQ(std::stoul(image.Header()["Free inodes"]), freeInodes);
+    EXPECT_EQ(std::stoul(image.Header()["Free blocks"]), freeBlocks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, Ext2ReleaseLayouts,
+    ::testing::Values(Layout{"mkfs.ext2", "-b 1024 -I 128"}, Layout{"mkfs.ext2", "-b 1024 -g 512"},
+                      Layout{"mkfs.ext2", "-b 1024 -O ^resize_inode,^sparse_super"},
+                      Layout{"mkfs.ext2", "-b 1024 -r 0"}, Layout{"mkfs.ext2", "-b 2048"},
+                      Layout{"mkfs.ext2", "-b 4096 -g 8192"}, Layout{"mkfs.ext3", "-b 1024"},
+                      Layout{"mkfs.ext3", "-b 4096 -g 8192 -I 128"}),
+    [](const auto& info) {
+        return Ext2Testing::ParamName(std::string(info.param.mkfs) + info.param.options);
+    });
+
+TEST(Ext2LifecycleTest, AReservedInodeThatLosesItsLastLinkIsKept) {
+    Ext2Image image("mkfs.ext2", "-b 1024", 8 << 20);
+    auto device = image.OpenDevice();
+    auto driver = Ext2Image::Mount(*device);
+    ASSERT_NE(driver, nullptr);
+    ext2Super& super = driver->super();
+    const uint32_t freeInodes = super.superblock().free_inodes_count();
+    const uint32_t freeBlocks = super.superblock().free_blocks_count();
+    {
+        // Inode 7 keeps the blocks reserved for the descriptor table's growth, with one link.
+        InodeRef resize = super.GetInode(7);
+        ASSERT_EQ(resize->image().links_count(), 1);
+        ASSERT_NE(resize->image().blocks(), 0u);
+        resize->DecrementLinks();
+    }
+    EXPECT_FALSE(super.HasCachedInode(7));
+    EXPECT_EQ(super.superblock().free_inodes_count(), freeInodes);
+    EXPECT_EQ(super.superblock().free_blocks_count(), freeBlocks);
+    EXPECT_TRUE(super.group(0).InodeInUse(7));
+    EXPECT_EQ(CodeOf([&] { super.Flush(); }), 0u);
+}
+
+TEST(Ext2LifecycleTest, AnInodeFreeInTheBitmapIsNotDeletedAtItsLastRelease) {
+    Ext2Image image("mkfs.ext2", "-b 1024", 8 << 20);
+    image.box().WriteFile("data", Ext2Testing::Pattern(20000, 12));
+    (void)image.Debugfs("write " + image.box().File("data") + " stray", true);
+    const uint32_t number = image.InodeOf("stray");
+    ASSERT_NE(number, 0u);
+    // Linked and holding blocks, yet free in the inode bitmap: a damaged volume.
+    (void)image.Debugfs("freei <" + std::to_string(number) + ">", true);
+    auto device = image.OpenDevice();
+    auto driver = Ext2Image::Mount(*device);
+    ASSERT_NE(driver, nullptr);
+    ext2Super& super = driver->super();
+    const uint32_t freeBlocks = super.superblock().free_blocks_count();
+    {
+        InodeRef inode = super.GetInode(number);
+        const uint32_t blocks = inode->image().blocks();
+        inode->DecrementLinks();
+        inode.Reset();
+        // Nothing of it was freed: neither its blocks nor its number.
+        ASSERT_TRUE(super.HasCachedInode(number));
+        InodeRef again = super.GetInode(number);
+        EXPECT_EQ(again->image().blocks(), blocks);
+        EXPECT_NE(again->image().block(0), 0u);
+    }
+    EXPECT_EQ(super.superblock().free_blocks_count(), freeBlocks);
+    EXPECT_EQ(CodeOf([&] { super.Flush(); }), file_error::corrupted);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Mounting ext2 and ext3 images made by mke2fs: space and label as dumpe2fs reports them, the
-// superblock checks accepting or refusing patched images, and no byte changed by a mount and
-// unmount alone.
+// superblock checks accepting or refusing patched images, groups whose bitmaps or inode table
+// lie on the volume's first blocks refused, and no byte changed by a mount and unmount alone.
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "common/file/file_errors.h"
 #include "file/filesys/ext2/ext2_super.h"
@@ -11,6 +13,7 @@
 namespace roziri_ext2 {
 namespace {
 
+using Ext2Testing::CodeOf;
 using Ext2Testing::Ext2Image;
 using Ext2Testing::Le;
 
@@ -106,15 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PatchCase{"first data block at the block count", 20, 4096, 4, false},
                       PatchCase{"unknown compat features", 92, 0xFFFF0000u, 4, true},
                       PatchCase{"metadata checksums (read only)", 100, 0x0400, 4, true}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& ch : name) {
-            if (!isalnum(static_cast<unsigned char>(ch))) {
-                ch = '_';
-            }
-        }
-        return name;
-    });
+    [](const auto& info) { return Ext2Testing::ParamName(info.param.name); });
 
 TEST(Ext2MountTest, BlockSize8192WithMatchingFragmentsMounts) {
     Ext2Image image("mkfs.ext2", "-b 4096 -I 256", 16 << 20);
@@ -186,10 +181,8 @@ TEST(Ext2MountTest, AnInodeTableAtTheTopOfTheBlockNumbersDoesNotWrapToBlockZero)
         ASSERT_NE(driver, nullptr);
         ext2Super& super = driver->super();
         InodeRecord record;
-        EXPECT_EQ(Ext2Testing::CodeOf([&] { super.ReadInode(9, record); }),
-                  file_error::corrupted);
-        EXPECT_EQ(Ext2Testing::CodeOf([&] { super.WriteInode(9, record); }),
-                  file_error::corrupted);
+        EXPECT_EQ(Ext2Testing::CodeOf([&] { super.ReadInode(9, record); }), file_error::corrupted);
+        EXPECT_EQ(Ext2Testing::CodeOf([&] { super.WriteInode(9, record); }), file_error::corrupted);
         EXPECT_EQ(Ext2Testing::CodeOf([&] { super.ClearInodeRecord(9); }), file_error::corrupted);
     }
     EXPECT_TRUE(image.Bytes() == before);
@@ -212,6 +205,60 @@ TEST(Ext2MountTest, BlocksSmallerThanTheDeviceSectorAreRefused) {
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(Ext2Image::Mount(*device), nullptr);
 }
+
+// A group whose bitmap or inode table names the boot block, the superblock or a block of the
+// descriptor table would read its bits and inodes from there and write them back over them: the
+// volume is refused before anything of the group is read. Each descriptor field of the first,
+// second and last group is pointed at each of those blocks in turn.
+class Ext2GroupPlacement : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Ext2GroupPlacement, GroupStructuresOnTheVolumesFirstBlocksAreRefused) {
+    Ext2Image image("mkfs.ext2", GetParam(), 40 << 20);
+    auto header = image.Header();
+    const uint32_t blockSize = std::stoul(header["Block size"]);
+    const uint32_t firstBlock = std::stoul(header["First block"]);
+    const uint32_t perGroup = std::stoul(header["Blocks per group"]);
+    const uint32_t groups =
+        (std::stoul(header["Block count"]) - firstBlock + perGroup - 1) / perGroup;
+    const uint32_t superBlock = 1024 / blockSize;
+    const uint32_t tableFirst = superBlock + 1;
+    const uint32_t tableLast = tableFirst + (groups * 32 + blockSize - 1) / blockSize - 1;
+    ASSERT_GE(groups, 2u);
+    const std::string before = image.Bytes();
+    for (const uint32_t group : {0u, 1u, groups - 1}) {
+        for (const uint32_t field : {GroupDescriptor::kBlockBitmap, GroupDescriptor::kInodeBitmap,
+                                     GroupDescriptor::kInodeTable}) {
+            const uint64_t at = uint64_t{tableFirst} * blockSize + group * 32 + field;
+            const std::string original = before.substr(at, 4);
+            for (const uint32_t block : std::set<uint32_t>{0u, superBlock, tableFirst, tableLast}) {
+                image.Patch(at, Le(block, 4));
+                const std::string name = "group " + std::to_string(group) + " field " +
+                                         std::to_string(field) + " at block " +
+                                         std::to_string(block);
+                // e2fsck agrees that the descriptor is damaged.
+                std::string out;
+                (void)image.Fsck(&out);
+                EXPECT_NE(out.find("Corrupt group descriptor"), std::string::npos) << name;
+                auto device = image.OpenDevice();
+                ASSERT_NE(device, nullptr);
+                EXPECT_EQ(CodeOf([&] { ext2Driver driver(device.get(), 0, 40 << 11); }),
+                          file_error::corrupted)
+                    << name;
+                EXPECT_EQ(Ext2Image::Mount(*device), nullptr) << name;
+            }
+            image.Patch(at, original);
+        }
+    }
+    EXPECT_TRUE(image.Bytes() == before) << "a refused volume was written";
+    // The untouched volume mounts again.
+    auto device = image.OpenDevice();
+    EXPECT_NE(Ext2Image::Mount(*device), nullptr);
+}
+
+// 1 KiB blocks (superblock in block 1, a descriptor table of three blocks, backups in sparse
+// groups) and 4 KiB blocks (superblock inside block 0).
+INSTANTIATE_TEST_SUITE_P(Geometries, Ext2GroupPlacement,
+                         ::testing::Values("-b 1024 -g 512", "-b 4096 -g 8192"));
 
 }  // namespace
 }  // namespace roziri_ext2

@@ -30,6 +30,7 @@ constexpr uint64_t kReadOnlyTag = file_site(kSuperModule, 16);
 constexpr uint64_t kNoInodesTag = file_site(kSuperModule, 17);
 constexpr uint64_t kInodeTableTag = file_site(kSuperModule, 18);
 constexpr uint64_t kSystemBlockTag = file_site(kSuperModule, 19);
+constexpr uint64_t kGroupPlacementTag = file_site(kSuperModule, 20);
 
 }  // namespace
 
@@ -139,6 +140,19 @@ void ext2Super::LoadGroups() {
         groups_.push_back(std::make_unique<ext2Group>(
             *driver_, table.Data() + uint64_t{i} * GroupDescriptor::kSize, i,
             sb.first_data_block() + i * sb.blocks_per_group(), i * sb.inodes_per_group() + 1));
+        CheckGroupPlacement(groups_.back()->descriptor());
+    }
+}
+
+void ext2Super::CheckGroupPlacement(const GroupDescriptor& descriptor) const {
+    // A bitmap or inode table on the boot block, the superblock or the descriptor table would
+    // have its bits and inodes read from those blocks, and written back over them. The volume is
+    // refused before anything of the group is read. Every layout mke2fs makes places them after
+    // the table (and after the blocks reserved for its growth).
+    const uint32_t systemEnd = FirstBlockAfterDescriptors();
+    if (descriptor.block_bitmap() < systemEnd || descriptor.inode_bitmap() < systemEnd ||
+        descriptor.inode_table() < systemEnd) {
+        Raise(kGroupPlacementTag, file_error::corrupted);
     }
 }
 
@@ -301,7 +315,7 @@ void ext2Super::CheckNotSystemRun(uint32_t first, uint32_t count) const {
         return;
     }
     const uint64_t end = uint64_t{first} + count;
-    if (first < descriptorBlock_ + descriptorBlocks_) {
+    if (first < FirstBlockAfterDescriptors()) {
         Raise(kSystemBlockTag, file_error::corrupted);
     }
     const auto overlaps = [&](uint64_t from, uint64_t blocks) {

@@ -91,6 +91,13 @@ public:
 private:
     void CheckSuperblock();
     void LoadGroups();
+    // 0x4000d for a group whose bitmaps or inode table lie on the volume's first blocks (boot
+    // block, superblock, descriptor table).
+    void CheckGroupPlacement(const GroupDescriptor& descriptor) const;
+    // The blocks before it hold the boot block, the superblock and the descriptor table.
+    [[nodiscard]] uint32_t FirstBlockAfterDescriptors() const noexcept {
+        return descriptorBlock_ + descriptorBlocks_;
+    }
     // The block of the inode's record and the record's byte offset in it.
     void LocateInode(uint32_t number, uint32_t& block, uint32_t& offset) const;
     [[nodiscard]] FileSystemDriver::BlockRef SuperblockRun();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -141,6 +142,15 @@ uint32_t CodeOf(const std::function<void()>& f) {
         return error.GetCode();
     }
     return 0;
+}
+
+std::string ParamName(std::string text) {
+    for (char& ch : text) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) {
+            ch = '_';
+        }
+    }
+    return text;
 }
 
 std::string Le(uint64_t value, int bytes) {

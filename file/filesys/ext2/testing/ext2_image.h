@@ -62,6 +62,9 @@ private:
 // The code of the Common::Error that f raises; 0 when it raises none.
 [[nodiscard]] uint32_t CodeOf(const std::function<void()>& f);
 
+// The text as a test parameter's name: every character but letters and digits becomes '_'.
+[[nodiscard]] std::string ParamName(std::string text);
+
 // Little-endian bytes of a number.
 [[nodiscard]] std::string Le(uint64_t value, int bytes);
 
