@@ -234,8 +234,7 @@ FileSystemDriver::RunLookup FileSystemDriver::FindRun(uint64_t block, uint64_t c
     return found;
 }
 
-std::map<uint64_t, FileSystemDriver::CacheEntry*>::iterator FileSystemDriver::FirstRunEndingAfter(
-    uint64_t block) {
+FileSystemDriver::RunMap::iterator FileSystemDriver::FirstRunEndingAfter(uint64_t block) {
     auto it = blocks_.upper_bound(block);
     if (it != blocks_.begin()) {
         const CacheEntry& before = *std::prev(it)->second;
@@ -270,8 +269,8 @@ void FileSystemDriver::DropOverlappingRuns(uint64_t block, uint64_t count, const
     }
 }
 
-std::map<uint64_t, FileSystemDriver::CacheEntry*>::iterator FileSystemDriver::InsertRun(
-    std::map<uint64_t, CacheEntry*>::iterator place, CacheEntry* entry) {
+FileSystemDriver::RunMap::iterator FileSystemDriver::InsertRun(RunMap::iterator place,
+                                                               CacheEntry* entry) {
     ++blocksChanges_;
     if (spareNode_.empty()) {
         return blocks_.emplace_hint(place, entry->block_, entry);

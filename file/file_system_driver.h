@@ -32,6 +32,7 @@
 #include "fdisk/ver2/simple_disk.h"
 #include "file/lru_list.h"
 #include "file/reference_count.h"
+#include "file/run_node_pool.h"
 
 class FileSystemDriver : public ReferenceCount {
 public:
@@ -46,6 +47,10 @@ public:
     class IteratorReference;
     struct BackupSink;
     struct RestoreSource;
+
+    // A driver's cached runs by first block, their nodes packed in a pool of the driver's own.
+    using RunMap = std::map<uint64_t, CacheEntry*, std::less<>,
+                            RunNodeAllocator<std::pair<const uint64_t, CacheEntry*>>>;
 
     // The byte budget that the runs of all drivers share.
     static constexpr uint64_t kCacheBudget = 0x400000;
@@ -210,9 +215,7 @@ public:
 protected:
     // The driver's runs by first block; read under cache_lock() (a driver's own write-back walks
     // them from a lower bound upward).
-    [[nodiscard]] const std::map<uint64_t, CacheEntry*>& cached_runs() const noexcept {
-        return blocks_;
-    }
+    [[nodiscard]] const RunMap& cached_runs() const noexcept { return blocks_; }
 
 private:
     friend class BlockRef;
@@ -226,8 +229,7 @@ private:
     // Called by BlockRef when a run's last reference goes.
     void ReleaseBlock(CacheEntry& entry) noexcept;
     // Puts a new run into `blocks_` at the place a lookup found (or keeps ahead of it).
-    [[nodiscard]] std::map<uint64_t, CacheEntry*>::iterator InsertRun(
-        std::map<uint64_t, CacheEntry*>::iterator place, CacheEntry* entry);
+    [[nodiscard]] RunMap::iterator InsertRun(RunMap::iterator place, CacheEntry* entry);
     // Takes a run out of `blocks_`, the recent list and the budget and frees it. Needs the cache
     // mutex and cache_lock().
     void FreeEntry(CacheEntry& entry) noexcept;
@@ -238,11 +240,11 @@ private:
         CacheEntry* run = nullptr;
         uint32_t offset = 0;
         bool overlap = false;
-        std::map<uint64_t, CacheEntry*>::iterator place;
+        RunMap::iterator place;
     };
     [[nodiscard]] RunLookup FindRun(uint64_t block, uint64_t count);
     // The first cached run that ends after `block` (the one holding it, if any); end() when none.
-    [[nodiscard]] std::map<uint64_t, CacheEntry*>::iterator FirstRunEndingAfter(uint64_t block);
+    [[nodiscard]] RunMap::iterator FirstRunEndingAfter(uint64_t block);
     // Makes room for a run of `count` blocks at `block`: the cached runs holding part of it are
     // written when dirty and dropped (`keep` stays). Needs the cache mutex and cache_lock().
     // Raises 0x4000d (site busyTag), before anything changes, when one of them is referenced.
@@ -255,12 +257,13 @@ private:
 
     uint64_t sectorCount_;
     uint32_t sectorSize_;
-    std::map<uint64_t, CacheEntry*> blocks_;
+    RunNodePool runNodes_;  // before blocks_ and spareNode_, which give their nodes back to it
+    RunMap blocks_{RunMap::allocator_type(&runNodes_)};
     // Counts the insertions into and removals from blocks_, so that a miss can insert at the
     // place its lookup found when nothing changed meanwhile; and one node of blocks_ kept from a
     // removal for the next insertion. Both guarded by cacheLock_.
     uint64_t blocksChanges_ = 0;
-    std::map<uint64_t, CacheEntry*>::node_type spareNode_;
+    RunMap::node_type spareNode_;
     Fdisk::SimpleDisk* device_;
     uint64_t firstSector_;
     Common::Error pendingFailure_;  // guarded by cacheLock_
@@ -313,7 +316,7 @@ private:
     uint32_t blockCount_;
     uint8_t* data_;
     // Its place in the owner's runs, while it is there.
-    std::map<uint64_t, CacheEntry*>::iterator position_;
+    RunMap::iterator position_;
 };
 
 // A counted reference to a cached run. Copies share the run; the last reference hands it back to
