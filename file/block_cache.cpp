@@ -209,20 +209,19 @@ FileSystemDriver::RunLookup FileSystemDriver::FindRun(uint64_t block, uint64_t c
     found.place = blocks_.lower_bound(block);
     const uint64_t end = block + count;
     if (found.place != blocks_.end() && found.place->first == block) {
-        CacheEntry& run = *found.place->second;
-        if (run.blockCount_ >= count) {
-            found.run = &run;
+        if (found.place->second.blocks >= count) {
+            found.run = found.place->second.entry;
         } else {
             found.overlap = true;
         }
         return found;
     }
     if (found.place != blocks_.begin()) {
-        CacheEntry& before = *std::prev(found.place)->second;
-        const uint64_t beforeEnd = before.block_ + before.blockCount_;
+        const auto before = std::prev(found.place);
+        const uint64_t beforeEnd = before->first + before->second.blocks;
         if (beforeEnd >= end) {
-            found.run = &before;
-            found.offset = static_cast<uint32_t>(block - before.block_);
+            found.run = before->second.entry;
+            found.offset = static_cast<uint32_t>(block - before->first);
             return found;
         }
         if (beforeEnd > block) {
@@ -237,8 +236,8 @@ FileSystemDriver::RunLookup FileSystemDriver::FindRun(uint64_t block, uint64_t c
 FileSystemDriver::RunMap::iterator FileSystemDriver::FirstRunEndingAfter(uint64_t block) {
     auto it = blocks_.upper_bound(block);
     if (it != blocks_.begin()) {
-        const CacheEntry& before = *std::prev(it)->second;
-        if (before.block_ + before.blockCount_ > block) {
+        const auto before = std::prev(it);
+        if (before->first + before->second.blocks > block) {
             --it;
         }
     }
@@ -250,13 +249,13 @@ void FileSystemDriver::DropOverlappingRuns(uint64_t block, uint64_t count, const
     const uint64_t end = block + count;
     const auto first = FirstRunEndingAfter(block);
     for (auto it = first; it != blocks_.end() && it->first < end; ++it) {
-        if (it->second != keep && it->second->count() != 0) {
+        if (it->second.entry != keep && it->second->count() != 0) {
             throw Common::Error(busyTag, file_error::corrupted);
         }
     }
     // All are written before any goes, so a failed write leaves every run as it was.
     for (auto it = first; it != blocks_.end() && it->first < end; ++it) {
-        if (it->second != keep && it->second->dirty()) {
+        if (it->second.entry != keep && it->second->dirty()) {
             WriteBlock(*it->second, it->first);
         }
     }
@@ -273,10 +272,10 @@ FileSystemDriver::RunMap::iterator FileSystemDriver::InsertRun(RunMap::iterator 
                                                                CacheEntry* entry) {
     ++blocksChanges_;
     if (spareNode_.empty()) {
-        return blocks_.emplace_hint(place, entry->block_, entry);
+        return blocks_.emplace_hint(place, entry->block_, RunSlot{entry, entry->blockCount_});
     }
     spareNode_.key() = entry->block_;
-    spareNode_.mapped() = entry;
+    spareNode_.mapped() = RunSlot{entry, entry->blockCount_};
     return blocks_.insert(place, std::move(spareNode_));
 }
 

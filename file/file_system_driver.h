@@ -48,9 +48,17 @@ public:
     struct BackupSink;
     struct RestoreSource;
 
+    // What the run map holds of a run: its entry, and its length, so that a lookup among
+    // neighbouring runs need not touch their headers.
+    struct RunSlot {
+        CacheEntry* entry;
+        uint32_t blocks;
+        CacheEntry& operator*() const noexcept { return *entry; }
+        CacheEntry* operator->() const noexcept { return entry; }
+    };
     // A driver's cached runs by first block, their nodes packed in a pool of the driver's own.
-    using RunMap = std::map<uint64_t, CacheEntry*, std::less<>,
-                            RunNodeAllocator<std::pair<const uint64_t, CacheEntry*>>>;
+    using RunMap = std::map<uint64_t, RunSlot, std::less<>,
+                            RunNodeAllocator<std::pair<const uint64_t, RunSlot>>>;
 
     // The byte budget that the runs of all drivers share.
     static constexpr uint64_t kCacheBudget = 0x400000;
