@@ -21,7 +21,7 @@ constexpr uint64_t kRangeTag = file_site(kModule, 2);
 constexpr uint64_t kAllocationTag = file_site(kModule, 3);
 constexpr uint64_t kReadTag = file_site(kModule, 5);
 constexpr uint64_t kInsertTag = file_site(kModule, 6);
-constexpr uint64_t kShorterRunTag = file_site(kModule, 7);
+constexpr uint64_t kOverlapBusyTag = file_site(kModule, 7);
 constexpr uint64_t kWriteRangeTag = file_site(kModule, 8);
 constexpr uint64_t kWriteTag = file_site(kModule, 9);
 constexpr uint64_t kRebindRangeTag = file_site(kModule, 10);
@@ -131,24 +131,22 @@ FileSystemDriver::BlockRef FileSystemDriver::GetBlock(uint64_t block, uint64_t c
     }
     CheckRange(block, count, kRangeTag);
     for (;;) {
-        bool shorter = false;
-        std::map<uint64_t, CacheEntry*>::iterator place;
+        RunLookup found;
         uint64_t changes = 0;
         {
             Common::MutexLock lock(cacheLock_);
-            place = blocks_.lower_bound(block);
-            if (place != blocks_.end() && place->first == block) {
-                CacheEntry& run = *place->second;
-                if (run.blockCount_ >= count) {
-                    run.count_.fetch_add(1, std::memory_order_acq_rel);
-                    return BlockRef(&run);
-                }
-                shorter = true;
+            found = FindRun(block, count);
+            if (found.run != nullptr) {
+                found.run->count_.fetch_add(1, std::memory_order_acq_rel);
+                return BlockRef(found.run, found.offset);
             }
             changes = blocksChanges_;
         }
-        if (shorter) {
-            ReplaceShorterRun(block, count);
+        if (found.overlap) {
+            CacheState& cache = Cache();
+            Common::MutexLock global(cache.mutex);
+            Common::MutexLock lock(cacheLock_);
+            DropOverlappingRuns(block, count, nullptr, kOverlapBusyTag);
             continue;
         }
 
@@ -174,21 +172,20 @@ FileSystemDriver::BlockRef FileSystemDriver::GetBlock(uint64_t block, uint64_t c
         {
             Common::MutexLock lock(cacheLock_);
             if (changes != blocksChanges_) {
-                // Runs came or went while this one was read: look again.
-                place = blocks_.lower_bound(block);
-                if (place != blocks_.end() && place->first == block) {
-                    // Another thread cached the block meanwhile: one entry stays.
-                    CacheEntry& run = *place->second;
+                // Runs came or went while this one was read: look again. A run cached meanwhile
+                // over any of these blocks holds them, and may be newer than what was read.
+                found = FindRun(block, count);
+                if (found.run != nullptr || found.overlap) {
                     CacheEntry::Destroy(entry);
-                    if (run.blockCount_ >= count) {
-                        run.count_.fetch_add(1, std::memory_order_acq_rel);
-                        return BlockRef(&run);
+                    if (found.run != nullptr) {
+                        found.run->count_.fetch_add(1, std::memory_order_acq_rel);
+                        return BlockRef(found.run, found.offset);
                     }
                     continue;
                 }
             }
             try {
-                entry->position_ = InsertRun(place, entry);
+                entry->position_ = InsertRun(found.place, entry);
             } catch (const std::bad_alloc&) {
                 CacheEntry::Destroy(entry);
                 throw Common::Error(kInsertTag, file_error::out_of_memory);
@@ -207,32 +204,78 @@ FileSystemDriver::BlockRef FileSystemDriver::GetBlock(uint64_t block, uint64_t c
     }
 }
 
-void FileSystemDriver::ReplaceShorterRun(uint64_t block, uint64_t count) {
-    CacheState& cache = Cache();
-    Common::MutexLock global(cache.mutex);
-    Common::MutexLock lock(cacheLock_);
-    const auto it = blocks_.find(block);
-    if (it == blocks_.end() || it->second->blockCount_ >= count) {
-        return;
+FileSystemDriver::RunLookup FileSystemDriver::FindRun(uint64_t block, uint64_t count) {
+    RunLookup found;
+    found.place = blocks_.lower_bound(block);
+    const uint64_t end = block + count;
+    if (found.place != blocks_.end() && found.place->first == block) {
+        if (found.place->second.blocks >= count) {
+            found.run = found.place->second.entry;
+        } else {
+            found.overlap = true;
+        }
+        return found;
     }
-    CacheEntry& run = *it->second;
-    if (run.count() != 0) {
-        throw Common::Error(kShorterRunTag, file_error::corrupted);
+    if (found.place != blocks_.begin()) {
+        const auto before = std::prev(found.place);
+        const uint64_t beforeEnd = before->first + before->second.blocks;
+        if (beforeEnd >= end) {
+            found.run = before->second.entry;
+            found.offset = static_cast<uint32_t>(block - before->first);
+            return found;
+        }
+        if (beforeEnd > block) {
+            found.overlap = true;
+            return found;
+        }
     }
-    if (run.dirty()) {
-        WriteBlock(run, run.block_);
-    }
-    FreeEntry(run);
+    found.overlap = found.place != blocks_.end() && found.place->first < end;
+    return found;
 }
 
-std::map<uint64_t, FileSystemDriver::CacheEntry*>::iterator FileSystemDriver::InsertRun(
-    std::map<uint64_t, CacheEntry*>::iterator place, CacheEntry* entry) {
+FileSystemDriver::RunMap::iterator FileSystemDriver::FirstRunEndingAfter(uint64_t block) {
+    auto it = blocks_.upper_bound(block);
+    if (it != blocks_.begin()) {
+        const auto before = std::prev(it);
+        if (before->first + before->second.blocks > block) {
+            --it;
+        }
+    }
+    return it;
+}
+
+void FileSystemDriver::DropOverlappingRuns(uint64_t block, uint64_t count, const CacheEntry* keep,
+                                           uint64_t busyTag) {
+    const uint64_t end = block + count;
+    const auto first = FirstRunEndingAfter(block);
+    for (auto it = first; it != blocks_.end() && it->first < end; ++it) {
+        if (it->second.entry != keep && it->second->count() != 0) {
+            throw Common::Error(busyTag, file_error::corrupted);
+        }
+    }
+    // All are written before any goes, so a failed write leaves every run as it was.
+    for (auto it = first; it != blocks_.end() && it->first < end; ++it) {
+        if (it->second.entry != keep && it->second->dirty()) {
+            WriteBlock(*it->second, it->first);
+        }
+    }
+    for (auto it = first; it != blocks_.end() && it->first < end;) {
+        CacheEntry& run = *it->second;
+        ++it;
+        if (&run != keep) {
+            FreeEntry(run);
+        }
+    }
+}
+
+FileSystemDriver::RunMap::iterator FileSystemDriver::InsertRun(RunMap::iterator place,
+                                                               CacheEntry* entry) {
     ++blocksChanges_;
     if (spareNode_.empty()) {
-        return blocks_.emplace_hint(place, entry->block_, entry);
+        return blocks_.emplace_hint(place, entry->block_, RunSlot{entry, entry->blockCount_});
     }
     spareNode_.key() = entry->block_;
-    spareNode_.mapped() = entry;
+    spareNode_.mapped() = RunSlot{entry, entry->blockCount_};
     return blocks_.insert(place, std::move(spareNode_));
 }
 
@@ -417,22 +460,16 @@ void FileSystemDriver::RebindBlock(const BlockRef& ref, uint64_t newBlock) {
     CacheState& cache = Cache();
     Common::MutexLock global(cache.mutex);
     Common::MutexLock lock(cacheLock_);
+    if (ref.Offset() != 0) {
+        // Only a whole run moves: part of it cannot.
+        throw Common::Error(kRebindBusyTag, file_error::corrupted);
+    }
     if (entry.block_ != newBlock) {
-        const auto it = blocks_.find(newBlock);
-        if (it != blocks_.end()) {
-            CacheEntry& other = *it->second;
-            if (other.count() != 0) {
-                throw Common::Error(kRebindBusyTag, file_error::corrupted);
-            }
-            if (other.dirty()) {
-                WriteBlock(other, newBlock);
-            }
-            FreeEntry(other);
-        }
+        DropOverlappingRuns(newBlock, entry.blockCount_, &entry, kRebindBusyTag);
         auto node = blocks_.extract(entry.position_);
         node.key() = newBlock;
         entry.block_ = newBlock;
-        // The place is free: a run that held it was taken out above.
+        // The place is free: the runs that held any of it were taken out above.
         entry.position_ = blocks_.insert(std::move(node)).position;
         ++blocksChanges_;
     }
@@ -451,7 +488,8 @@ void FileSystemDriver::DiscardBlock(uint64_t block) noexcept {
 
 // BlockRef
 
-FileSystemDriver::BlockRef::BlockRef(const BlockRef& other) noexcept : entry_(other.entry_) {
+FileSystemDriver::BlockRef::BlockRef(const BlockRef& other) noexcept
+    : entry_(other.entry_), offset_(other.offset_) {
     if (entry_ != nullptr) {
         entry_->count_.fetch_add(1, std::memory_order_acq_rel);
     }
@@ -469,7 +507,9 @@ FileSystemDriver::BlockRef& FileSystemDriver::BlockRef::operator=(BlockRef&& oth
     if (this != &other) {
         Reset();
         entry_ = other.entry_;
+        offset_ = other.offset_;
         other.entry_ = nullptr;
+        other.offset_ = 0;
     }
     return *this;
 }
@@ -477,6 +517,7 @@ FileSystemDriver::BlockRef& FileSystemDriver::BlockRef::operator=(BlockRef&& oth
 void FileSystemDriver::BlockRef::Reset() noexcept {
     CacheEntry* entry = entry_;
     entry_ = nullptr;
+    offset_ = 0;
     if (entry == nullptr) {
         return;
     }

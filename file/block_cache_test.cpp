@@ -194,6 +194,163 @@ TEST_F(BlockCacheTest, AShorterDirtyRunThatCannotBeWrittenIsKept) {
     EXPECT_EQ(kept.Data()[0], 0x5A);
 }
 
+// A request overlapping cached runs sees their bytes: served from a run that holds it all,
+// else the runs are written when dirty and dropped before the run is read anew. What the caller
+// then writes, and what the dropped runs held, reaches the device.
+TEST_F(BlockCacheTest, ARequestOverlappingCachedRunsSeesTheirBytesAndLosesNoWrite) {
+    struct Run {
+        uint64_t block;
+        uint64_t count;
+        bool dirty;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Run> cached;
+        uint64_t block;
+        uint64_t count;
+        uint64_t reads;   // device reads by the request
+        uint64_t writes;  // device writes by the request
+        size_t runsAfter;
+    };
+    const Case cases[] = {
+        {"inside, clean", {{0, 8, false}}, 2, 1, 0, 0, 1},
+        {"inside, dirty", {{0, 8, true}}, 2, 1, 0, 0, 1},
+        {"inside up to the end, dirty", {{0, 8, true}}, 5, 3, 0, 0, 1},
+        {"same start, shorter, dirty", {{0, 8, true}}, 0, 2, 0, 0, 1},
+        {"same start, longer, dirty", {{0, 2, true}}, 0, 8, 1, 1, 1},
+        {"straddling the start, dirty", {{4, 8, true}}, 0, 8, 1, 1, 1},
+        {"straddling the start, clean", {{4, 8, false}}, 0, 8, 1, 0, 1},
+        {"straddling the end, dirty", {{0, 8, true}}, 4, 8, 1, 1, 1},
+        {"straddling the end, clean", {{0, 8, false}}, 4, 8, 1, 0, 1},
+        {"covering several", {{2, 1, true}, {5, 2, false}, {7, 1, true}}, 0, 8, 1, 2, 1},
+        {"straddling two", {{0, 4, true}, {6, 4, true}}, 2, 6, 1, 2, 1},
+        {"next to a run", {{0, 8, true}}, 8, 8, 1, 0, 2},
+    };
+    constexpr uint64_t kSpan = 16;
+    constexpr uint8_t kWritten = 0x5C;
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        const Case& c = cases[index];
+        SCOPED_TRACE(c.name);
+        // Each case on sectors of its own: earlier cases have written theirs.
+        const uint64_t base = 64 * index;
+        auto driver = Driver(base);
+        // What each sector of [0, kSpan) should hold: 0 for the device's pattern, else a byte.
+        std::vector<uint8_t> expected(kSpan, 0);
+        for (size_t r = 0; r < c.cached.size(); ++r) {
+            const Run& run = c.cached[r];
+            const Block block = driver->GetBlock(run.block, run.count);
+            if (run.dirty) {
+                const auto mark = static_cast<uint8_t>(0xA0 + r);
+                std::memset(block.Data(), mark, run.count * kSector);
+                block.SetDirty();
+                std::fill_n(expected.begin() + static_cast<ptrdiff_t>(run.block), run.count, mark);
+            }
+        }
+        device->ResetCounts();
+        {
+            const Block got = driver->GetBlock(c.block, c.count);
+            EXPECT_EQ(device->Reads(), c.reads);
+            EXPECT_EQ(device->Writes(), c.writes);
+            EXPECT_EQ(got.Block(), c.block);
+            EXPECT_GE(got.BlockCount(), c.count);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(got.Data()) % kSector, 0u);
+            for (uint64_t i = 0; i < c.count; ++i) {
+                const uint8_t* sector = got.Data() + i * kSector;
+                const uint8_t want = expected[c.block + i];
+                if (want == 0) {
+                    EXPECT_TRUE(HoldsPattern(sector, base + c.block + i, 1))
+                        << "sector " << c.block + i;
+                } else {
+                    EXPECT_EQ(sector[0], want) << "sector " << c.block + i;
+                    EXPECT_EQ(sector[kSector - 1], want) << "sector " << c.block + i;
+                }
+            }
+            std::memset(got.Data(), kWritten, c.count * kSector);
+            got.SetDirty();
+            std::fill_n(expected.begin() + static_cast<ptrdiff_t>(c.block), c.count, kWritten);
+        }
+        EXPECT_EQ(driver->CachedRunCount(), c.runsAfter);
+        // A second request of the same run is served by what the first left.
+        device->ResetCounts();
+        EXPECT_EQ(driver->GetBlock(c.block, c.count).Data()[0], kWritten);
+        EXPECT_EQ(device->Reads(), 0u);
+
+        const auto check = [&](const uint8_t* data, const char* where) {
+            for (uint64_t s = 0; s < kSpan; ++s) {
+                const uint8_t* sector = data + s * kSector;
+                if (expected[s] == 0) {
+                    EXPECT_TRUE(HoldsPattern(sector, base + s, 1)) << where << ", sector " << s;
+                } else {
+                    EXPECT_EQ(sector[0], expected[s]) << where << ", sector " << s;
+                    EXPECT_EQ(sector[kSector - 1], expected[s]) << where << ", sector " << s;
+                }
+            }
+        };
+        AlignedBuffer buffer(kSpan * kSector);
+        for (uint64_t from = 0; from < kSpan; ++from) {
+            // Bulk reads from any sector take the cached bytes.
+            std::memset(buffer.get(), 0, kSpan * kSector);
+            driver->ReadSectors(buffer.get() + from * kSector, from, kSpan - from, 8);
+            for (uint64_t s = from; s < kSpan; ++s) {
+                const uint8_t* sector = buffer.get() + s * kSector;
+                if (expected[s] == 0) {
+                    EXPECT_TRUE(HoldsPattern(sector, base + s, 1))
+                        << "bulk from " << from << ", " << s;
+                } else {
+                    EXPECT_EQ(sector[0], expected[s]) << "bulk from " << from << ", " << s;
+                }
+            }
+        }
+        driver->Flush();
+        ASSERT_FALSE(image->IoOp(Fdisk::SimpleDisk::kRead, base, buffer.get(), kSpan));
+        check(buffer.get(), "device");
+    }
+}
+
+TEST_F(BlockCacheTest, AReferencedRunServesRequestsInsideItAndRefusesOverlappingOnes) {
+    auto driver = Driver();
+    const Block run = driver->GetBlock(40, 8);
+    std::memset(run.Data(), 0x77, 8 * kSector);
+    run.SetDirty();
+    device->ResetCounts();
+    {
+        const Block inside = driver->GetBlock(43, 2, true);
+        EXPECT_EQ(inside.Data(), run.Data() + 3 * kSector) << "no_read shares the run's bytes";
+        EXPECT_EQ(inside.Offset(), 3u);
+        EXPECT_EQ(inside.BlockCount(), 5u);
+        // A copy keeps the place inside the run; a whole run cannot move by a part of it.
+        const Block copy = inside;
+        EXPECT_EQ(copy.Data(), inside.Data());
+        EXPECT_EQ(CodeOf([&] { driver->RebindBlock(copy, 100); }), file_error::corrupted);
+    }
+    for (const auto& [block, count] : {std::pair<uint64_t, uint64_t>{36, 8}, {44, 8}, {32, 32}}) {
+        EXPECT_EQ(CodeOf([&] { const Block b = driver->GetBlock(block, count); }),
+                  file_error::corrupted)
+            << block << "+" << count;
+    }
+    EXPECT_EQ(device->Reads(), 0u);
+    EXPECT_EQ(device->Writes(), 0u);
+    EXPECT_EQ(driver->CachedRunCount(), 1u);
+    EXPECT_TRUE(run.IsDirty());
+    // Moved onto a place that another run overlaps: the other is written and dropped.
+    {
+        const Block other = driver->GetBlock(102, 4);
+        std::memset(other.Data(), 0x33, 4 * kSector);
+        other.SetDirty();
+    }
+    driver->RebindBlock(run, 96);
+    EXPECT_EQ(driver->CachedRunCount(), 1u);
+    driver->Flush();
+    AlignedBuffer check(16 * kSector);
+    ASSERT_FALSE(image->IoOp(Fdisk::SimpleDisk::kRead, 96, check.get(), 16));
+    for (uint64_t s = 0; s < 16; ++s) {
+        EXPECT_EQ(check.get()[s * kSector], s < 8    ? 0x77
+                                            : s < 10 ? 0x33
+                                                     : Pattern(96 + s, 0))
+            << 96 + s;
+    }
+}
+
 TEST_F(BlockCacheTest, TwoMissesOfOneBlockLeaveOneEntry) {
     // Both threads miss and are inside the device's read at once; the second to insert takes
     // the first one's run and drops its own.

@@ -3,6 +3,8 @@
 // other adds its own. Meant to run under ThreadSanitizer as well.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -25,6 +27,20 @@ constexpr uint32_t kSector = 512;
 constexpr uint64_t kRun = 8;
 // Runs per driver: together the two working sets are charged about 5.6 MB, above the budget.
 constexpr uint64_t kRuns = 600;
+
+// Memory aligned to the sector size, as ReadSectors wants it.
+class AlignedBytes {
+public:
+    explicit AlignedBytes(size_t bytes)
+        : data_(static_cast<uint8_t*>(std::aligned_alloc(kSector, bytes))) {}
+    ~AlignedBytes() { std::free(data_); }
+    AlignedBytes(const AlignedBytes&) = delete;
+    AlignedBytes& operator=(const AlignedBytes&) = delete;
+    [[nodiscard]] uint8_t* get() const noexcept { return data_; }
+
+private:
+    uint8_t* data_;
+};
 
 struct Worker {
     std::unique_ptr<FileTesting::BareDriver> driver;
@@ -98,6 +114,82 @@ TEST(CacheThreads, TwoDriversShareTheBudgetAndKeepTheirNewestData) {
             std::memcpy(&value, sector.data() + 100, sizeof value);
             ASSERT_EQ(value, workers[w].last[run]) << "driver " << w << " run " << run;
         }
+    }
+}
+
+// Requests of 1, 3 and 8 blocks at any block, so that they fall inside, straddle and cover the
+// runs cached before, while the other driver's runs push this one's out: every sector keeps the
+// last value written to it.
+void WorkOverlapping(Worker& worker, std::vector<uint32_t>& last, uint32_t seed) {
+    FileSystemDriver& driver = *worker.driver;
+    std::mt19937 random(seed);
+    const uint64_t sectors = last.size();
+    AlignedBytes bulk(64 * kSector);
+    for (uint32_t round = 1; round <= 4000 && worker.failure.empty(); ++round) {
+        Common::MutexLock lock(driver.operation_lock());
+        try {
+            const uint64_t count = std::array<uint64_t, 3>{1, 3, 8}[random() % 3];
+            const uint64_t first = random() % (sectors - count + 1);
+            {
+                const FileSystemDriver::BlockRef block = driver.GetBlock(first, count);
+                for (uint64_t s = 0; s < count; ++s) {
+                    uint32_t value = 0;
+                    std::memcpy(&value, block.Data() + s * kSector + 100, sizeof value);
+                    if (value != last[first + s]) {
+                        worker.failure = "sector " + std::to_string(first + s) + " holds " +
+                                         std::to_string(value) + ", not " +
+                                         std::to_string(last[first + s]);
+                    }
+                    std::memcpy(block.Data() + s * kSector + 100, &round, sizeof round);
+                    last[first + s] = round;
+                }
+                block.SetDirty();
+            }
+            if (round % 53 == 0) {
+                const uint64_t from = random() % (sectors - 64);
+                driver.ReadSectors(bulk.get(), from, 64, kRun);
+                for (uint64_t s = 0; s < 64; ++s) {
+                    uint32_t value = 0;
+                    std::memcpy(&value, bulk.get() + s * kSector + 100, sizeof value);
+                    if (value != last[from + s]) {
+                        worker.failure = "bulk sector " + std::to_string(from + s) + " holds " +
+                                         std::to_string(value) + ", not " +
+                                         std::to_string(last[from + s]);
+                    }
+                }
+            }
+        } catch (const Common::Error& error) {
+            worker.failure = "code " + std::to_string(error.GetCode());
+        }
+    }
+}
+
+TEST(CacheThreads, OverlappingRequestsBesideAnotherDriverKeepEverySectorsNewestData) {
+    TestSupport::Sandbox box;
+    auto image = FileTesting::MakeImageDevice(box, "disk.img", 2 * kRuns * kRun * kSector);
+    ASSERT_NE(image, nullptr);
+    FileTesting::CountingDisk device(*image);
+    Worker workers[2];
+    // A small volume, so that requests meet each other's runs often.
+    constexpr uint64_t kSmall = 512;
+    workers[0].driver = std::make_unique<FileTesting::BareDriver>(&device, 0, kSmall);
+    workers[1].driver =
+        std::make_unique<FileTesting::BareDriver>(&device, kRuns * kRun, kRuns * kRun);
+    std::vector<uint32_t> last(kSmall, 0);
+    std::thread first(WorkOverlapping, std::ref(workers[0]), std::ref(last), 3u);
+    std::thread second(Work, std::ref(workers[1]), 4u);
+    first.join();
+    second.join();
+    for (Worker& worker : workers) {
+        EXPECT_EQ(worker.failure, "");
+        worker.driver->Flush();
+    }
+    std::vector<uint8_t> sector(kSector);
+    for (uint64_t s = 0; s < kSmall; ++s) {
+        ASSERT_FALSE(image->IoOp(Fdisk::SimpleDisk::kRead, s, sector.data(), 1));
+        uint32_t value = 0;
+        std::memcpy(&value, sector.data() + 100, sizeof value);
+        ASSERT_EQ(value, last[s]) << "sector " << s;
     }
 }
 

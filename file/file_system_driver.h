@@ -32,6 +32,7 @@
 #include "fdisk/ver2/simple_disk.h"
 #include "file/lru_list.h"
 #include "file/reference_count.h"
+#include "file/run_node_pool.h"
 
 class FileSystemDriver : public ReferenceCount {
 public:
@@ -46,6 +47,18 @@ public:
     class IteratorReference;
     struct BackupSink;
     struct RestoreSource;
+
+    // What the run map holds of a run: its entry, and its length, so that a lookup among
+    // neighbouring runs need not touch their headers.
+    struct RunSlot {
+        CacheEntry* entry;
+        uint32_t blocks;
+        CacheEntry& operator*() const noexcept { return *entry; }
+        CacheEntry* operator->() const noexcept { return entry; }
+    };
+    // A driver's cached runs by first block, their nodes packed in a pool of the driver's own.
+    using RunMap = std::map<uint64_t, RunSlot, std::less<>,
+                            RunNodeAllocator<std::pair<const uint64_t, RunSlot>>>;
 
     // The byte budget that the runs of all drivers share.
     static constexpr uint64_t kCacheBudget = 0x400000;
@@ -95,12 +108,16 @@ public:
     // The block cache.
 
     // A counted reference to the run of `count` blocks at `block`, read from the device unless
-    // noRead is set (then the run holds zeros until the caller fills it). A cached run that
-    // starts there and holds at least `count` blocks is shared. A shorter cached run is replaced
-    // (written first when dirty) while nobody references it; otherwise the request is refused.
-    // Raises Common::Error: 0x40001 when the read fails (device error attached), 0x40005 for a
-    // run outside the volume, 0x40006 for a count of 0, beyond 32 bits or not allocatable,
-    // 0x4000d when a shorter run is referenced at that block, and a write error while replacing.
+    // noRead is set (then the run holds zeros until the caller fills it). Cached runs never
+    // overlap, so a block's bytes live in one place: a cached run that holds all the requested
+    // blocks is shared (the reference then starts inside it where the request starts), whether
+    // or not it was asked for with noRead. Cached runs that hold only part of the request
+    // (a shorter one at the block, one straddling its start or end, several inside it) are
+    // written when dirty and dropped, and the run is read anew, while nobody references them;
+    // otherwise the request is refused. Raises Common::Error: 0x40001 when the read fails
+    // (device error attached), 0x40005 for a run outside the volume, 0x40006 for a count of 0,
+    // beyond 32 bits or not allocatable, 0x4000d when a run holding part of the request is
+    // referenced, and a write error while replacing.
     [[nodiscard]] BlockRef GetBlock(uint64_t block, uint64_t count, bool noRead = false);
     // Writes the run's data to `block` (its own, or another where a driver keeps copies). The
     // dirty mark is cleared before the write and set again when it fails, so a caller writing one
@@ -110,9 +127,11 @@ public:
     // Writes every dirty run (WriteDirtyBlocks) under both of the driver's locks and raises what
     // failed: first a failure kept from earlier (KeepWriteBackFailure), else the write-back's.
     void Flush();
-    // Moves the referenced run to another first block and marks it dirty. A run cached at the new
-    // block is written when dirty and dropped when unreferenced; a referenced one refuses the move
-    // (0x4000d) before anything changes. 0x40005 when the new place lies outside the volume.
+    // Moves the referenced run to another first block and marks it dirty. Runs cached at the new
+    // place (at its block or overlapping it) are written when dirty and dropped when
+    // unreferenced; a referenced one refuses the move (0x4000d) before anything changes, as does
+    // a reference that starts inside its run. 0x40005 when the new place lies outside the
+    // volume.
     void RebindBlock(const BlockRef& ref, uint64_t newBlock);
     // Drops an unreferenced run that starts at the block without writing it; nothing otherwise.
     void DiscardBlock(uint64_t block) noexcept;
@@ -204,9 +223,7 @@ public:
 protected:
     // The driver's runs by first block; read under cache_lock() (a driver's own write-back walks
     // them from a lower bound upward).
-    [[nodiscard]] const std::map<uint64_t, CacheEntry*>& cached_runs() const noexcept {
-        return blocks_;
-    }
+    [[nodiscard]] const RunMap& cached_runs() const noexcept { return blocks_; }
 
 private:
     friend class BlockRef;
@@ -220,13 +237,27 @@ private:
     // Called by BlockRef when a run's last reference goes.
     void ReleaseBlock(CacheEntry& entry) noexcept;
     // Puts a new run into `blocks_` at the place a lookup found (or keeps ahead of it).
-    [[nodiscard]] std::map<uint64_t, CacheEntry*>::iterator InsertRun(
-        std::map<uint64_t, CacheEntry*>::iterator place, CacheEntry* entry);
+    [[nodiscard]] RunMap::iterator InsertRun(RunMap::iterator place, CacheEntry* entry);
     // Takes a run out of `blocks_`, the recent list and the budget and frees it. Needs the cache
     // mutex and cache_lock().
     void FreeEntry(CacheEntry& entry) noexcept;
-    // Makes room for a run of `count` blocks at `block` where a shorter one is cached.
-    void ReplaceShorterRun(uint64_t block, uint64_t count);
+    // Under cache_lock(): the cached run that holds all of [block, block + count), with the
+    // request's first block in it (`offset`); else null, with `overlap` set when cached runs hold
+    // part of it. `place` is the lower bound of `block`, where a new run goes.
+    struct RunLookup {
+        CacheEntry* run = nullptr;
+        uint32_t offset = 0;
+        bool overlap = false;
+        RunMap::iterator place;
+    };
+    [[nodiscard]] RunLookup FindRun(uint64_t block, uint64_t count);
+    // The first cached run that ends after `block` (the one holding it, if any); end() when none.
+    [[nodiscard]] RunMap::iterator FirstRunEndingAfter(uint64_t block);
+    // Makes room for a run of `count` blocks at `block`: the cached runs holding part of it are
+    // written when dirty and dropped (`keep` stays). Needs the cache mutex and cache_lock().
+    // Raises 0x4000d (site busyTag), before anything changes, when one of them is referenced.
+    void DropOverlappingRuns(uint64_t block, uint64_t count, const CacheEntry* keep,
+                             uint64_t busyTag);
     // The budget pass, with the cache mutex held.
     static void Evict(CacheState& cache) noexcept;
     void CheckRange(uint64_t block, uint64_t count, uint64_t tag) const;
@@ -234,12 +265,13 @@ private:
 
     uint64_t sectorCount_;
     uint32_t sectorSize_;
-    std::map<uint64_t, CacheEntry*> blocks_;
+    RunNodePool runNodes_;  // before blocks_ and spareNode_, which give their nodes back to it
+    RunMap blocks_{RunMap::allocator_type(&runNodes_)};
     // Counts the insertions into and removals from blocks_, so that a miss can insert at the
     // place its lookup found when nothing changed meanwhile; and one node of blocks_ kept from a
     // removal for the next insertion. Both guarded by cacheLock_.
     uint64_t blocksChanges_ = 0;
-    std::map<uint64_t, CacheEntry*>::node_type spareNode_;
+    RunMap::node_type spareNode_;
     Fdisk::SimpleDisk* device_;
     uint64_t firstSector_;
     Common::Error pendingFailure_;  // guarded by cacheLock_
@@ -292,7 +324,7 @@ private:
     uint32_t blockCount_;
     uint8_t* data_;
     // Its place in the owner's runs, while it is there.
-    std::map<uint64_t, CacheEntry*>::iterator position_;
+    RunMap::iterator position_;
 };
 
 // A counted reference to a cached run. Copies share the run; the last reference hands it back to
@@ -301,15 +333,24 @@ class FileSystemDriver::BlockRef {
 public:
     BlockRef() noexcept = default;
     BlockRef(const BlockRef& other) noexcept;
-    BlockRef(BlockRef&& other) noexcept : entry_(other.entry_) { other.entry_ = nullptr; }
+    BlockRef(BlockRef&& other) noexcept : entry_(other.entry_), offset_(other.offset_) {
+        other.entry_ = nullptr;
+        other.offset_ = 0;
+    }
     BlockRef& operator=(const BlockRef& other) noexcept;
     BlockRef& operator=(BlockRef&& other) noexcept;
     ~BlockRef() { Reset(); }
 
     explicit operator bool() const noexcept { return entry_ != nullptr; }
-    [[nodiscard]] uint8_t* Data() const noexcept { return entry_->data(); }
-    [[nodiscard]] uint64_t Block() const noexcept { return entry_->block(); }
-    [[nodiscard]] uint32_t BlockCount() const noexcept { return entry_->block_count(); }
+    // The requested blocks and those after them up to the run's end.
+    [[nodiscard]] uint8_t* Data() const noexcept {
+        return entry_->data() + static_cast<size_t>(offset_) * entry_->owner().sector_size();
+    }
+    [[nodiscard]] uint64_t Block() const noexcept { return entry_->block() + offset_; }
+    [[nodiscard]] uint32_t BlockCount() const noexcept { return entry_->block_count() - offset_; }
+    // Blocks of the run before the requested one: not 0 when a request was served from inside
+    // a longer cached run.
+    [[nodiscard]] uint32_t Offset() const noexcept { return offset_; }
     [[nodiscard]] bool IsDirty() const noexcept { return entry_->dirty(); }
     // Drivers mark a run dirty after changing its data.
     void SetDirty(bool dirty = true) const noexcept { entry_->set_dirty(dirty); }
@@ -319,7 +360,9 @@ public:
 private:
     friend class FileSystemDriver;
     // Takes over one count the cache has already added.
-    explicit BlockRef(CacheEntry* entry) noexcept : entry_(entry) {}
+    explicit BlockRef(CacheEntry* entry, uint32_t offset = 0) noexcept
+        : entry_(entry), offset_(offset) {}
 
     CacheEntry* entry_ = nullptr;
+    uint32_t offset_ = 0;
 };
