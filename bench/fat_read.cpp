@@ -37,10 +37,6 @@ std::string ToNarrow(const char16_t* text) {
     return out;
 }
 
-std::u16string ToWide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
-
 // Copies the directory's tree into `target` through the driver; counts the bytes.
 void CopyTree(rio_dir& dir, const std::string& target, std::vector<char>& buffer, uint64_t& bytes) {
     ::mkdir(target.c_str(), 0755);

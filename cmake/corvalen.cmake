@@ -14,6 +14,12 @@ if(CORVALEN_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+# The C++ library checks its own preconditions (indexes in range, front() of a non-empty
+# container, valid ranges): faults that happen inside its uninstrumented code, where the
+# sanitizers do not look.
+if(CORVALEN_STL_ASSERTIONS)
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
+endif()
 
 # corvalen_add_folder(<dir>) adds <dir>/CMakeLists.txt when the folder has one.
 macro(corvalen_add_folder dir)

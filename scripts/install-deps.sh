@@ -12,7 +12,7 @@ packages=(
   icu-devtools xxd x11-common
   fdisk gdisk parted util-linux mount strace
   imagemagick
-  nasm gdb qemu-system-x86 busybox-static fbset
+  nasm gdb qemu-system-x86 busybox-static fbset mdadm
   x11proto-dev xkb-data libx11-data
 )
 sudo_cmd=()

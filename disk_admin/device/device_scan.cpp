@@ -509,25 +509,21 @@ template <typename Match>
 bool merge_scan(int mode, device_map& current, device_map& fresh, bool keep_disk, Match match) {
     uint32_t next_id = highest_device_id(current) + 1;
     device_map result;
-    for (;;) {
-        bool paired = false;
-        for (auto old_entry = current.begin(); old_entry != current.end() && !paired; ++old_entry) {
-            for (auto new_entry = fresh.begin(); new_entry != fresh.end(); ++new_entry) {
-                if (!match(old_entry->second, new_entry->second)) {
-                    continue;
-                }
-                device_record record = new_entry->second;
-                record.disk = keep_disk ? old_entry->second.disk : nullptr;
-                result[old_entry->first] = record;
-                current.erase(old_entry);
-                fresh.erase(new_entry);
-                paired = true;
-                break;
-            }
+    // Each old record takes the first fresh record that matches it. One pass suffices: the old
+    // records before the current one matched no fresh record, and fresh records only go away.
+    for (auto old_entry = current.begin(); old_entry != current.end();) {
+        auto new_entry = std::find_if(fresh.begin(), fresh.end(), [&](const auto& candidate) {
+            return match(old_entry->second, candidate.second);
+        });
+        if (new_entry == fresh.end()) {
+            ++old_entry;
+            continue;
         }
-        if (!paired) {
-            break;
-        }
+        device_record record = new_entry->second;
+        record.disk = keep_disk ? old_entry->second.disk : nullptr;
+        result[old_entry->first] = record;
+        fresh.erase(new_entry);
+        old_entry = current.erase(old_entry);
     }
     const bool added = !fresh.empty();
     const bool vanished = !current.empty();

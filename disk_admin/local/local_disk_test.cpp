@@ -23,6 +23,7 @@
 #include "disk_admin/testing/raw_control.h"
 #include "disk_admin/testing/test_computer.h"
 #include "platform/scripted_devices.h"
+#include "tests/support/loop_device.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 
@@ -44,25 +45,20 @@ public:
         if (!std::ifstream(box.File(image)).good()) {
             box.MakeImage(image, bytes);
         }
-        std::string out = Sh("losetup --find --show " + options + " " + box.File(image));
-        device_ = out.substr(0, out.find('\n'));
-        name_ = device_.substr(device_.rfind('/') + 1);
-        struct stat status {};
-        EXPECT_EQ(::stat(device_.c_str(), &status), 0);
+        loop_ = TestSupport::AttachedLoop(box.File(image), options);
+        EXPECT_FALSE(loop_.device().empty()) << loop_.error();
+        name_ = device().substr(device().rfind('/') + 1);
         box.MakeDir("dev");
-        EXPECT_EQ(::mknod(box.File("dev/" + name_).c_str(), S_IFBLK | 0600, status.st_rdev), 0);
-        rdev_ = status.st_rdev;
+        EXPECT_EQ(::mknod(box.File("dev/" + name_).c_str(), S_IFBLK | 0600, rdev()), 0);
     }
-    ~Loop() { (void)Shell("losetup -d " + device_, nullptr); }
-    [[nodiscard]] const std::string& device() const { return device_; }
+    [[nodiscard]] const std::string& device() const { return loop_.device(); }
     [[nodiscard]] std::string node() const { return "/dev/" + name_; }
-    [[nodiscard]] dev_t rdev() const { return rdev_; }
+    [[nodiscard]] dev_t rdev() const { return loop_.rdev(); }
 
 private:
     const Sandbox& box_;
-    std::string device_;
+    TestSupport::AttachedLoop loop_;
     std::string name_;
-    dev_t rdev_ = 0;
 };
 
 std::vector<uint8_t> Random(size_t bytes, uint32_t seed) {

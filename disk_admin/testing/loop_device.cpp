@@ -17,25 +17,19 @@ LoopDevice::LoopDevice(const TestSupport::Sandbox& box, const std::string& image
     if (!std::ifstream(box.File(image)).good()) {
         box.MakeImage(image, bytes);
     }
-    std::string out;
     const std::string options =
-        sector_size == 512 ? "" : " --sector-size " + std::to_string(sector_size);
-    EXPECT_EQ(Shell("losetup --find --show" + options + " " + box.File(image), &out), 0);
-    device_ = out.substr(0, out.find('\n'));
-    struct stat status {};
-    EXPECT_EQ(::stat(device_.c_str(), &status), 0) << device_;
-    rdev_ = status.st_rdev;
+        sector_size == 512 ? "" : "--sector-size " + std::to_string(sector_size);
+    loop_ = TestSupport::AttachedLoop(box.File(image), options);
+    EXPECT_FALSE(loop_.device().empty()) << loop_.error();
 }
 
 LoopDevice::~LoopDevice() {
-    if (!device_.empty()) {
-        EXPECT_EQ(Shell("losetup -d " + device_, nullptr), 0);
-    }
+    EXPECT_TRUE(loop_.Detach()) << loop_.error();
 }
 
 uint64_t LoopDevice::Blockdev(const char* option) const {
     std::string out;
-    EXPECT_EQ(Shell(std::string("blockdev ") + option + " " + device_, &out), 0);
+    EXPECT_EQ(Shell(std::string("blockdev ") + option + " " + device(), &out), 0);
     return std::stoull(out);
 }
 

@@ -1,6 +1,6 @@
 // Test support: a loop device over an image file of a sandbox (made sparse unless the file is
-// there already), detached by name at the end, and how a test shows it to the discovery scan
-// inside the sandbox.
+// there already), detached by name at the end and gone with the test process however it ends
+// (TestSupport::AttachedLoop), and how a test shows it to the discovery scan inside the sandbox.
 #pragma once
 
 #include <sys/types.h>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/support/loop_device.h"
 #include "tests/support/sandbox.h"
 
 namespace DaTesting {
@@ -20,17 +21,16 @@ public:
     LoopDevice(const LoopDevice&) = delete;
     LoopDevice& operator=(const LoopDevice&) = delete;
 
-    [[nodiscard]] const std::string& device() const { return device_; }
-    [[nodiscard]] std::string name() const { return device_.substr(device_.rfind('/') + 1); }
+    [[nodiscard]] const std::string& device() const { return loop_.device(); }
+    [[nodiscard]] std::string name() const { return device().substr(device().rfind('/') + 1); }
     // The node path the scan gives it in the sandbox.
     [[nodiscard]] std::string node() const { return "/dev/" + name(); }
-    [[nodiscard]] dev_t rdev() const { return rdev_; }
+    [[nodiscard]] dev_t rdev() const { return loop_.rdev(); }
     // The number blockdev prints for the option ("--getsize64", "--getss").
     [[nodiscard]] uint64_t Blockdev(const char* option) const;
 
 private:
-    std::string device_;
-    dev_t rdev_ = 0;
+    TestSupport::AttachedLoop loop_;
 };
 
 // The sandbox's node of the loop device (mknod'ed with its numbers), its sysfs entry and its

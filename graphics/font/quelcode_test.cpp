@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "graphics/font/qmf_font.h"
 #include "graphics/font/qmf_format.h"
 #include "graphics/font/testing/served_files.h"
+#include "tests/support/shell.h"
 #include "tests/support/tools.h"
 #include "tools/font_list.h"
 
@@ -27,20 +27,6 @@ namespace {
 using namespace font_testing;
 using qmf_format::GetLe16;
 using qmf_format::GetLe32;
-
-std::string Output(const std::string& command) {
-    std::string output;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (pipe == nullptr) {
-        return output;
-    }
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) {
-        output.append(buffer, got);
-    }
-    return output;
-}
 
 font_list::FontList FaceList() {
     font_list::FontList list;
@@ -268,8 +254,8 @@ TEST_F(Quelcode, EveryGlyphMatchesItsSourceFont) {
         for (const font_list::Source& source : face.sources) {
             auto& bdf = sources[source.file];
             if (bdf.empty()) {
-                bdf = ParseBdf(Output("pcf2bdf '" + std::string(CORVALEN_X11_FONT_DIR) + "/" +
-                                      source.file + "'"));
+                bdf = ParseBdf(TestSupport::ShellChecked(
+                    "pcf2bdf '" + std::string(CORVALEN_X11_FONT_DIR) + "/" + source.file + "'"));
                 ASSERT_FALSE(bdf.empty()) << source.file;
             }
             for (const auto& [first, last] : source.ranges) {

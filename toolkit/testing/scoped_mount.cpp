@@ -36,20 +36,18 @@ ScopedMount ScopedMount::Ext2(const TestSupport::Sandbox& box, const std::string
         ADD_FAILURE() << "mkfs.ext2: " << output;
         return mount;
     }
-    if (TestSupport::Shell(TestSupport::ToolCommand("losetup --find --show " + ShellQuoted(image)),
-                           &output) != 0 ||
-        output.empty()) {
-        ADD_FAILURE() << "losetup --find --show gave no device";
+    mount.loop_ = TestSupport::AttachedLoop(image);
+    if (mount.loop_.device().empty()) {
+        ADD_FAILURE() << mount.loop_.error();
         return mount;
     }
-    mount.loopDevice_ = output.substr(0, output.find('\n'));
     box.MakeDir(name);
     mount.path_ = box.File(name);
     const int status =
-        TestSupport::Shell(TestSupport::ToolCommand("mount " + ShellQuoted(mount.loopDevice_) +
+        TestSupport::Shell(TestSupport::ToolCommand("mount " + ShellQuoted(mount.loop_.device()) +
                                                     " " + ShellQuoted(mount.path_) + " 2>&1"),
                            &output);
-    EXPECT_EQ(status, 0) << "mount of " << mount.loopDevice_ << ": " << output;
+    EXPECT_EQ(status, 0) << "mount of " << mount.loop_.device() << ": " << output;
     mount.mounted_ = status == 0;
     return mount;
 }
@@ -70,10 +68,7 @@ ScopedMount ScopedMount::Bind(const TestSupport::Sandbox& box, const std::string
 }
 
 ScopedMount::ScopedMount(ScopedMount&& other) noexcept
-    : path_(std::move(other.path_)),
-      loopDevice_(std::move(other.loopDevice_)),
-      mounted_(other.mounted_) {
-    other.loopDevice_.clear();
+    : path_(std::move(other.path_)), loop_(std::move(other.loop_)), mounted_(other.mounted_) {
     other.mounted_ = false;
 }
 
@@ -82,12 +77,7 @@ ScopedMount::~ScopedMount() {
         EXPECT_EQ(TestSupport::Shell(TestSupport::ToolCommand("umount " + ShellQuoted(path_))), 0)
             << "umount " << path_;
     }
-    if (!loopDevice_.empty()) {
-        EXPECT_EQ(
-            TestSupport::Shell(TestSupport::ToolCommand("losetup -d " + ShellQuoted(loopDevice_))),
-            0)
-            << "losetup -d " << loopDevice_;
-    }
+    EXPECT_TRUE(loop_.Detach()) << loop_.error();
 }
 
 }  // namespace ToolkitTesting

@@ -1,7 +1,8 @@
 // File systems of their own for the tests of moves, links and failed writes: a small tmpfs, or
 // an ext2 image made by mkfs.ext2 and mounted from the loop device that `losetup --find --show`
 // names. Both are mounted on a directory of the test's sandbox and unmounted at scope end (the
-// loop device detached by its name). They need root, as CI runs the tests.
+// loop device detached by its name, or with the test process however it ends). They need root,
+// as CI runs the tests.
 //
 //     ToolkitTesting::ScopedMount disk = ToolkitTesting::ScopedMount::Ext2(box, "disk", 2048);
 //     ASSERT_TRUE(disk.mounted());
@@ -9,6 +10,7 @@
 
 #include <string>
 
+#include "tests/support/loop_device.h"
 #include "tests/support/sandbox.h"
 
 namespace ToolkitTesting {
@@ -40,7 +42,7 @@ private:
     ScopedMount() = default;
 
     std::string path_;
-    std::string loopDevice_;
+    TestSupport::AttachedLoop loop_;
     bool mounted_ = false;
 };
 

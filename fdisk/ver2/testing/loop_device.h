@@ -1,36 +1,25 @@
 // Test support: a loop device over an image file with 4096-byte sectors, made with losetup and
-// detached by its own name when the object goes (never all loop devices at once). Our writes
-// through the device and the tools' reads of it then share the kernel's cache of the device.
+// detached by its own name when the object goes (never all loop devices at once), or with the
+// test process however it ends. Our writes through the device and the tools' reads of it then
+// share the kernel's cache of the device.
 #pragma once
 
 #include <string>
 
 #include "fdisk/ver2/testing/oracle_tools.h"
-#include "tests/support/shell.h"
+#include "tests/support/loop_device.h"
 
 namespace Fdisk::Testing {
 
 class LoopDevice {
 public:
-    explicit LoopDevice(const std::string& image) {
-        std::string out;
-        if (TestSupport::Shell(
-                ToolCommand("losetup --find --show --sector-size 4096 '" + image + "' 2>/dev/null"),
-                &out) == 0)
-            name_ = out.substr(0, out.find('\n'));
-    }
-    ~LoopDevice() {
-        if (!name_.empty())
-            (void)TestSupport::Shell(ToolCommand("losetup -d '" + name_ + "'"));
-    }
-    LoopDevice(const LoopDevice&) = delete;
-    LoopDevice& operator=(const LoopDevice&) = delete;
+    explicit LoopDevice(const std::string& image) : loop_(image, "--sector-size 4096") {}
 
     // Empty when no device could be made.
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const { return loop_.device(); }
 
 private:
-    std::string name_;
+    TestSupport::AttachedLoop loop_;
 };
 
 }  // namespace Fdisk::Testing

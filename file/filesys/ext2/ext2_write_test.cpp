@@ -13,6 +13,7 @@
 #include "file/filesys/ext2/ext2_super.h"
 #include "file/filesys/ext2/testing/ext2_image.h"
 #include "file/testing/counting_disk.h"
+#include "tests/support/loop_device.h"
 #include "tests/support/shell.h"
 
 namespace roziri_ext2 {
@@ -256,20 +257,9 @@ TEST(Ext2WriteTest, PassingTwoGibibytesGivesTheVolumeLargeFiles) {
 TEST(Ext2WriteTest, FourKilobyteSectorsOfALoopDevice) {
     Ext2Image image;
     image.box().MakeImage("disk.img", 32 << 20);
-    std::string loop;
-    ASSERT_EQ(TestSupport::Shell(
-                  "losetup --find --show --sector-size 4096 '" + image.path() + "' 2>&1", &loop),
-              0)
-        << loop;
-    loop.erase(loop.find_last_not_of("\n") + 1);
-    image.devicePath = loop;
-    struct Detach {
-        std::string name;
-        ~Detach() {
-            std::string out;
-            (void)TestSupport::Shell("losetup -d '" + name + "' 2>&1", &out);
-        }
-    } detach{loop};
+    const TestSupport::AttachedLoop loop(image.path(), "--sector-size 4096");
+    ASSERT_FALSE(loop.device().empty()) << loop.error();
+    image.devicePath = loop.device();
     image.Format("mkfs.ext2", "", 32 << 20, false);
     std::string data = Pattern(100000, 3);
     uint32_t number = 0;
