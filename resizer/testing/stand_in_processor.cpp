@@ -49,12 +49,11 @@ void StandInProcessor::Act(Outcome outcome) {
             RaiseErrorInSuperblock(kUnsupportedFsVersionRecord);
         case Outcome::kFail:
             Raise(kDirectoryCorruptedRecord);
-        case Outcome::kBadAlloc: {
-            // More than any machine has: the allocation fails for real.
-            volatile size_t huge = size_t{1} << 62;
-            auto* block = new char[huge];
-            block[0] = 1;
-            delete[] block;
+        case Outcome::kBadAlloc:
+            throw std::bad_alloc();
+        case Outcome::kHugeBuffer: {
+            SectorBuffer huge(0xFFFFF000u, sectorSize);
+            huge.Data()[0] = 1;
             return;
         }
         case Outcome::kForeign:
@@ -87,10 +86,13 @@ void StandInProcessor::PrepareSnapshot() {
     FSProcessor::PrepareSnapshot();
 }
 
-void StandInProcessor::CalculateParameters(const FsOptions&, FSProcessor* source) {
+void StandInProcessor::CalculateParameters(const FsOptions& options, FSProcessor* source) {
     Note(std::string("CalculateParameters(") + (source ? "source)" : "none)"));
     Act(Script(type_).calculate);
     blockCount = size;
+    if (options.SetVolumeLabel && Script(type_).calculateSetsLabel) {
+        std::memcpy(volumeLabel, options.VolumeLabel, sizeof volumeLabel);
+    }
 }
 
 void StandInProcessor::Resize(FSProcessor& source) {

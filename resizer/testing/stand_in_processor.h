@@ -20,7 +20,8 @@ enum class Outcome {
     kInvalidFileSystem,
     kErrorInSuperblock,  // "Unsupported FS version" as ErrorInSuperblock
     kFail,               // "Directory corrupted"
-    kBadAlloc,           // a real allocation that cannot be had
+    kBadAlloc,           // the exception of an allocation that cannot be had
+    kHugeBuffer,         // a sector buffer larger than the memory left
     kForeign,            // an exception that is no error value
     kResizeRequired,
     kCustom,  // the script's hook runs
@@ -37,6 +38,8 @@ struct StandInScript {
     // Sectors a label change writes before its outcome.
     uint64_t labelWrites = 0;
     uint64_t superblockBlockCount = 100;
+    // A new layout takes the options' label, as a processor that formats or copies does.
+    bool calculateSetsLabel = true;
     std::function<void(FSProcessor&)> hook;
 };
 
