@@ -320,6 +320,24 @@ TEST_F(SectorCopy, BootSectorsFollowTheNewPlace) {
     }
 }
 
+// Bytes 28-31 hold 32 bits: a boot sector moved past sector 2^32 gets 0 there ("not known")
+// rather than the start's low bits, which would name a wrong place; geometry is still set.
+TEST_F(SectorCopy, HiddenSectorsPastTheirFieldBecomeZero) {
+    EXPECT_EQ(NoFSProcessor::HiddenSectorsField(0xFFFFFFFFull), 0xFFFFFFFFu);
+    EXPECT_EQ(NoFSProcessor::HiddenSectorsField(1ull << 32), 0u);
+    const std::string a = box.MakeImage("big.img", 3ull << 40);
+    const uint64_t from = 2048;
+    const uint64_t to = (1ull << 32) + 4096;
+    FillRandom(a, 512, from, 64);
+    Disk disk(a);
+    PartitionParameters source = Record(disk.journal.get(), from, 64, 9);
+    PartitionParameters destination = Record(disk.journal.get(), to, 64);
+    ASSERT_TRUE(CopyPartition(destination, source, FsOptions(), nullptr).IsEmpty());
+    const std::string first = TestSupport::ReadFile(Extract(box, a, 512, to, 1, "first"));
+    EXPECT_EQ(Le32(first, 24), 255u << 16 | 63u);
+    EXPECT_EQ(Le32(first, 28), 0u);
+}
+
 TEST_F(SectorCopy, FormatLeavesNoSignature) {
     CORVALEN_REQUIRE_TOOL("wipefs");
     const struct {

@@ -219,6 +219,12 @@ TEST(BatchWriters, TenEntriesOnDifferentDisksGiveSlicesOfTwoTwoThreeThree) {
     }
     EXPECT_EQ(SliceCount(destination.processor, &source), 4u);
     EXPECT_EQ(SliceCount(destination.processor, &destination.disk), 1u);
+    // A view of the destination's disk is the same disk: no thread.
+    Fdisk::SimpleDiskRestricted view(&destination.disk, Fdisk::kViewFull);
+    EXPECT_EQ(SliceCount(destination.processor, &view), 1u);
+    std::vector<uint32_t> viewList(10);
+    BlockWriter sameDisk(viewList.data(), 10, buffer.Data(), destination.processor, &view);
+    EXPECT_FALSE(sameDisk.Threaded());
 
     SectorWriter sectors(10, 512, buffer.Data(), destination.processor, false);
     ASSERT_TRUE(sectors.Threaded());
