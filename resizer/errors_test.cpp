@@ -5,17 +5,13 @@
 #include <string>
 
 #include "resizer/error.h"
+#include "resizer/testing/error_text.h"
 
 namespace resizer {
 namespace {
 
-std::string TextOf(const Common::Error& error) {
-    std::string text;
-    for (char16_t c : error.GetMessage()) {
-        text.push_back(static_cast<char>(c));
-    }
-    return text;
-}
+using Testing::TextOf;
+
 
 struct CodeCase {
     uint32_t n;

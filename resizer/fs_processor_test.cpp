@@ -11,32 +11,20 @@
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fdisk/ver2/testing/open_image.h"
 #include "resizer/error.h"
+#include "resizer/testing/error_text.h"
 #include "resizer/testing/stand_in_processor.h"
 #include "tests/support/sandbox.h"
 
 namespace resizer {
 namespace {
 
+using Testing::TextOf;
+using Testing::Raised;
+
 using Fdisk::Testing::MemoryDisk;
 using Testing::StandInProcessor;
 
-std::string TextOf(const Common::Error& error) {
-    std::string text;
-    for (char16_t c : error.GetMessage()) {
-        text.push_back(static_cast<char>(c));
-    }
-    return text;
-}
 
-template <typename F>
-Common::Error Raised(F&& f) {
-    try {
-        f();
-    } catch (const Common::Error& error) {
-        return error;
-    }
-    return Common::Error();
-}
 
 struct Placed {
     explicit Placed(uint64_t sectors = 64, uint64_t start = 8, uint64_t count = 32)

@@ -21,6 +21,7 @@
 #include "resizer/bitmap.h"
 #include "resizer/entries.h"
 #include "resizer/error.h"
+#include "resizer/testing/error_text.h"
 #include "resizer/job.h"
 #include "resizer/number_array.h"
 #include "resizer/testing/stand_in_processor.h"
@@ -28,6 +29,8 @@
 
 namespace resizer {
 namespace {
+
+using Testing::TextOf;
 
 // Bytes of address space the process has mapped.
 uint64_t CurrentAddressSpace() {
@@ -43,13 +46,6 @@ using Testing::Outcome;
 using Testing::ScopedStandIns;
 using Testing::Script;
 
-std::string TextOf(const Common::Error& error) {
-    std::string text;
-    for (char16_t c : error.GetMessage()) {
-        text.push_back(static_cast<char>(c));
-    }
-    return text;
-}
 
 std::string Joined() {
     std::string all;

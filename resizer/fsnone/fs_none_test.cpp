@@ -17,6 +17,7 @@
 #include "file/testing/counting_disk.h"
 #include "resizer/entries.h"
 #include "resizer/error.h"
+#include "resizer/testing/error_text.h"
 #include "resizer/fsnone/fs_none.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
@@ -25,17 +26,12 @@
 namespace resizer {
 namespace {
 
+using Testing::TextOf;
+
 using TestSupport::Shell;
 using TestSupport::ShellChecked;
 using TestSupport::ToolCommand;
 
-std::string TextOf(const Common::Error& error) {
-    std::string text;
-    for (char16_t c : error.GetMessage()) {
-        text.push_back(static_cast<char>(c));
-    }
-    return text;
-}
 
 std::string Q(const std::string& path) {
     return "'" + path + "'";

@@ -25,71 +25,80 @@ inline constexpr uint32_t kWriterDepth = 2;
 // with it.
 [[nodiscard]] uint32_t SliceCount(const FSProcessor& destination, Fdisk::SimpleDisk* sourceDisk);
 
-// Batches given as lists of block numbers, written with the destination's WriteBlocks.
-class BlockWriter {
+// What both writers share: the destination, the queue (none on one disk), the slices and the
+// one the caller fills next.
+template <typename SliceType>
+class SlicedWriter {
 public:
-    struct Slice : JobQueue::Job {
-        uint8_t* buffer = nullptr;
-        uint32_t* list = nullptr;
-        uint64_t capacity = 0;  // blocks
-        uint64_t count = 0;     // blocks submitted
-    };
+    using Slice = SliceType;
 
-    // list holds entries of wordsPerEntry 32-bit words; buffer room for entries blocks.
-    BlockWriter(uint32_t* list, uint64_t entries, uint8_t* buffer, FSProcessor& destination,
-                Fdisk::SimpleDisk* sourceDisk, uint32_t wordsPerEntry = 1);
-    BlockWriter(const BlockWriter&) = delete;
-    BlockWriter& operator=(const BlockWriter&) = delete;
-    ~BlockWriter();
+    SlicedWriter(const SlicedWriter&) = delete;
+    SlicedWriter& operator=(const SlicedWriter&) = delete;
 
     // The slice the caller fills next.
     [[nodiscard]] Slice& Current() { return slices_[current_]; }
     [[nodiscard]] uint32_t Slices() const { return queue_ ? kWriterSlices : 1; }
     [[nodiscard]] const Slice& SliceAt(uint32_t i) const { return slices_[i]; }
     [[nodiscard]] bool Threaded() const { return queue_ != nullptr; }
-    // Writes the first count blocks of the current slice (queued or at once).
-    void Submit(uint64_t count);
     // Every submitted slice written; a writer's error is thrown here.
-    void Wait();
+    void Wait() {
+        if (queue_) {
+            queue_->Finish(true);
+        }
+    }
 
-private:
+protected:
+    explicit SlicedWriter(FSProcessor& destination) : destination_(destination) {}
+    // Destroying the queue discards the queued slices once the one in hand is written.
+    ~SlicedWriter() = default;
+
+    // Queues the current slice and moves on to the next.
+    void Push() {
+        queue_->Push(&slices_[current_]);
+        current_ = (current_ + 1) % kWriterSlices;
+    }
+
     FSProcessor& destination_;
     std::unique_ptr<JobQueue> queue_;
     Slice slices_[kWriterSlices];
     uint32_t current_ = 0;
 };
 
-// Batches of consecutive sectors, written with the destination's Write and ReportProgress.
-class SectorWriter {
-public:
-    struct Slice : JobQueue::Job {
-        uint8_t* buffer = nullptr;
-        uint64_t capacity = 0;  // units
-        uint64_t first = 0;     // destination sector of the submitted job
-        uint64_t count = 0;     // destination sectors of the submitted job
-    };
+struct BlockSlice : JobQueue::Job {
+    uint8_t* buffer = nullptr;
+    uint32_t* list = nullptr;
+    uint64_t capacity = 0;  // blocks
+    uint64_t count = 0;     // blocks submitted
+};
 
+// Batches given as lists of block numbers, written with the destination's WriteBlocks.
+class BlockWriter : public SlicedWriter<BlockSlice> {
+public:
+    // list holds entries of wordsPerEntry 32-bit words; buffer room for entries blocks.
+    BlockWriter(uint32_t* list, uint64_t entries, uint8_t* buffer, FSProcessor& destination,
+                Fdisk::SimpleDisk* sourceDisk, uint32_t wordsPerEntry = 1);
+    ~BlockWriter();
+    // Writes the first count blocks of the current slice (queued or at once).
+    void Submit(uint64_t count);
+};
+
+struct SectorSlice : JobQueue::Job {
+    uint8_t* buffer = nullptr;
+    uint64_t capacity = 0;  // units
+    uint64_t first = 0;     // destination sector of the submitted job
+    uint64_t count = 0;     // destination sectors of the submitted job
+};
+
+// Batches of consecutive sectors, written with the destination's Write and ReportProgress.
+class SectorWriter : public SlicedWriter<SectorSlice> {
+public:
     // buffer holds units units of bytesPerUnit bytes. On different disks each of the four
     // slices gets a quarter of them (the last the remainder), so that the buffer of one batch
     // is enough.
     SectorWriter(uint64_t units, uint64_t bytesPerUnit, uint8_t* buffer, FSProcessor& destination,
                  bool sameDisk);
-    SectorWriter(const SectorWriter&) = delete;
-    SectorWriter& operator=(const SectorWriter&) = delete;
     ~SectorWriter();
-
-    [[nodiscard]] Slice& Current() { return slices_[current_]; }
-    [[nodiscard]] uint32_t Slices() const { return queue_ ? kWriterSlices : 1; }
-    [[nodiscard]] const Slice& SliceAt(uint32_t i) const { return slices_[i]; }
-    [[nodiscard]] bool Threaded() const { return queue_ != nullptr; }
     void Submit(uint64_t first, uint64_t count);
-    void Wait();
-
-private:
-    FSProcessor& destination_;
-    std::unique_ptr<JobQueue> queue_;
-    Slice slices_[kWriterSlices];
-    uint32_t current_ = 0;
 };
 
 }  // namespace resizer

@@ -31,7 +31,7 @@ uint32_t SliceCount(const FSProcessor& destination, Fdisk::SimpleDisk* sourceDis
 BlockWriter::BlockWriter(uint32_t* list, uint64_t entries, uint8_t* buffer,
                          FSProcessor& destination, Fdisk::SimpleDisk* sourceDisk,
                          uint32_t wordsPerEntry)
-    : destination_(destination) {
+    : SlicedWriter(destination) {
     if (SliceCount(destination, sourceDisk) == 1) {
         slices_[0].buffer = buffer;
         slices_[0].list = list;
@@ -61,14 +61,7 @@ void BlockWriter::Submit(uint64_t count) {
         return;
     }
     slice.count = count;
-    queue_->Push(&slice);
-    current_ = (current_ + 1) % kWriterSlices;
-}
-
-void BlockWriter::Wait() {
-    if (queue_) {
-        queue_->Finish(true);
-    }
+    Push();
 }
 
 }  // namespace resizer

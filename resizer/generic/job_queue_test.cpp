@@ -16,6 +16,7 @@
 #include "fdisk/ver2/dm/testing/failing_disk.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "resizer/error.h"
+#include "resizer/testing/error_text.h"
 #include "resizer/fs_processor.h"
 #include "resizer/generic/batch_writer.h"
 #include "resizer/generic/job_queue.h"
@@ -24,25 +25,12 @@
 namespace resizer {
 namespace {
 
+using Testing::TextOf;
+using Testing::Raised;
+
 using Fdisk::Testing::MemoryDisk;
 
-std::string TextOf(const Common::Error& error) {
-    std::string text;
-    for (char16_t c : error.GetMessage()) {
-        text.push_back(static_cast<char>(c));
-    }
-    return text;
-}
 
-template <typename F>
-Common::Error Raised(F&& f) {
-    try {
-        f();
-    } catch (const Common::Error& error) {
-        return error;
-    }
-    return Common::Error();
-}
 
 struct NumberJob : JobQueue::Job {
     explicit NumberJob(int n) : number(n) {}

@@ -6,7 +6,7 @@ namespace resizer {
 
 SectorWriter::SectorWriter(uint64_t units, uint64_t bytesPerUnit, uint8_t* buffer,
                            FSProcessor& destination, bool sameDisk)
-    : destination_(destination) {
+    : SlicedWriter(destination) {
     if (sameDisk) {
         slices_[0].buffer = buffer;
         slices_[0].capacity = units;
@@ -35,14 +35,7 @@ void SectorWriter::Submit(uint64_t first, uint64_t count) {
     }
     slice.first = first;
     slice.count = count;
-    queue_->Push(&slice);
-    current_ = (current_ + 1) % kWriterSlices;
-}
-
-void SectorWriter::Wait() {
-    if (queue_) {
-        queue_->Finish(true);
-    }
+    Push();
 }
 
 }  // namespace resizer
