@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <exception>
 #include <new>
 
 #include "resizer/error.h"
@@ -50,8 +51,15 @@ JobQueue::JobQueue(std::unique_ptr<Thread> prototype, uint32_t depth)
     // The last worker (or the only one) uses the prototype.
     workers.push_back(prototype_.get());
     threads_.reserve(workers.size());
-    for (Thread* worker : workers) {
-        threads_.emplace_back([this, worker] { Work(worker); });
+    try {
+        for (Thread* worker : workers) {
+            threads_.emplace_back([this, worker] { Work(worker); });
+        }
+    } catch (const std::exception&) {
+        // The system would not start another thread: end those that run, and report it as the
+        // resources it lacks.
+        Finish(false);
+        RaiseNotEnoughMemory();
     }
 }
 
