@@ -119,8 +119,7 @@ void CopyUsedBlocks(const std::string& image, const std::string& target, uint64_
     Blocks destination(to.get(), bytes / 512);
     std::vector<uint32_t> list(kBatchBlocks);
     resizer::SectorBuffer buffer(kBatchBlocks * kBlockSectors * 512, 4096);
-    resizer::BlockWriter writer(list.data(), kBatchBlocks, buffer.Data(), destination,
-                                from.get());
+    resizer::BlockWriter writer(list.data(), kBatchBlocks, buffer.Data(), destination, from.get());
     uint64_t blocks = 0;
     for (const Range& range : used) {
         blocks += range.count;
@@ -172,16 +171,17 @@ int main() {
     const uint64_t bytes = 2ull << 30;
     Run("mkdir '" + tree + "' && for i in $(seq 1 128); do head -c 8M /dev/urandom > '" + tree +
         "'/f$i; done");
-    Run("truncate -s " + std::to_string(bytes) + " '" + image + "' && mkfs.ext2 -q -F -b 4096 -d '" +
-        tree + "' '" + image + "' && rm -rf '" + tree + "'");
+    Run("truncate -s " + std::to_string(bytes) + " '" + image +
+        "' && mkfs.ext2 -q -F -b 4096 -d '" + tree + "' '" + image + "' && rm -rf '" + tree + "'");
     uint64_t blockCount = 0;
     const std::vector<Range> used = UsedRanges(image, blockCount);
     uint64_t usedBlocks = 0;
     std::string ddScript;
     for (const Range& range : used) {
         usedBlocks += range.count;
-        ddScript += "dd if='" + image + "' of='" + target + "' bs=4096 skip=" +
-                    std::to_string(range.first) + " seek=" + std::to_string(range.first) +
+        ddScript += "dd if='" + image + "' of='" + target +
+                    "' bs=4096 skip=" + std::to_string(range.first) +
+                    " seek=" + std::to_string(range.first) +
                     " count=" + std::to_string(range.count) + " conv=notrunc status=none\n";
     }
     const std::string ddFile = dir + "/ranges.sh";
@@ -190,8 +190,8 @@ int main() {
     std::fputs(ddScript.c_str(), script);
     std::fclose(script);
     Run("cat '" + image + "' > /dev/null");
-    const std::string fresh = "rm -f '" + target + "'; truncate -s " + std::to_string(bytes) +
-                              " '" + target + "'; ";
+    const std::string fresh =
+        "rm -f '" + target + "'; truncate -s " + std::to_string(bytes) + " '" + target + "'; ";
 
     std::vector<double> ours, dd, e2image, partclone, whole, ddWhole;
     for (int round = 0; round < kRounds; ++round) {
@@ -199,7 +199,8 @@ int main() {
         (void)Run("cmp -s '" + image + "' '" + target + "'");
         dd.push_back(Seconds([&] { (void)Run(fresh + "sh '" + ddFile + "'"); }));
         e2image.push_back(Seconds([&] {
-            (void)Run("rm -f '" + target + "'; e2image -ra '" + image + "' '" + target + "'");
+            (void)Run("rm -f '" + target + "'; e2image -ra '" + image + "' '" + target +
+                      "' 2>/dev/null");
         }));
         partclone.push_back(Seconds([&] {
             (void)Run(fresh + "partclone.ext2 -q -b -s '" + image + "' -O '" + target +
@@ -215,12 +216,14 @@ int main() {
     Bench::RemoveImages({image, target, ddFile}, dir);
     const double usedMib = static_cast<double>(usedBlocks) * 4096 / (1 << 20);
     const double oursTime = Bench::Median(ours);
-    std::printf("used blocks of a 2 GiB ext2 image (%.0f MiB in %zu ranges) through a BlockWriter: "
-                "%.2f s\n",
-                usedMib, used.size(), oursTime);
-    const std::pair<const char*, double> peers[] = {{"dd of the same ranges", Bench::Median(dd)},
-                                                    {"e2image -ra", Bench::Median(e2image)},
-                                                    {"partclone.ext2 -b", Bench::Median(partclone)}};
+    std::printf(
+        "used blocks of a 2 GiB ext2 image (%.0f MiB in %zu ranges) through a BlockWriter: "
+        "%.2f s\n",
+        usedMib, used.size(), oursTime);
+    const std::pair<const char*, double> peers[] = {
+        {"dd of the same ranges", Bench::Median(dd)},
+        {"e2image -ra", Bench::Median(e2image)},
+        {"partclone.ext2 -b", Bench::Median(partclone)}};
     for (const auto& [name, time] : peers) {
         std::printf("%s: %.2f s (ours %.2fx its speed)\n", name, time, time / oursTime);
     }
