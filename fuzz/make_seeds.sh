@@ -317,3 +317,30 @@ ext2_seed tree_256 192K -b 1024 -N 32 -I 256 -d "$work/ext2tree"
 ext2_seed rev0 128K -b 1024 -r 0 -N 16
 ext2_seed blocks_4k 256K -b 4096 -N 32 -d "$work/ext2tree"
 ext2_seed ext3 3M -b 1024 -N 32 -t ext3 -J size=1 -d "$work/ext2tree"
+
+# --- FAT directory entries (the resizer's name helpers) -------------------------------------
+namesdir=$root/resizer_names
+mkdir -p "$namesdir"
+names_seed() {
+  local name=$1
+  shift
+  rm -f "$work/names.img"
+  truncate -s 16M "$work/names.img"
+  mkfs.fat -F 16 "$work/names.img" >/dev/null
+  printf 'x' >"$work/payload"
+  local file
+  for file in "$@"; do
+    MTOOLS_SKIP_CHECK=1 mcopy -i "$work/names.img" "$work/payload" "::$file"
+  done
+  # The root directory of mkfs.fat's FAT16 layout: reserved sectors, then the FATs.
+  local reserved fats fatsize
+  reserved=$(od -An -tu2 -j14 -N2 "$work/names.img" | tr -d ' ')
+  fats=$(od -An -tu1 -j16 -N1 "$work/names.img" | tr -d ' ')
+  fatsize=$(od -An -tu2 -j22 -N2 "$work/names.img" | tr -d ' ')
+  dd if="$work/names.img" of="$namesdir/$name" bs=512 skip=$((reserved + fats * fatsize)) count=2 \
+    status=none
+}
+names_seed long 'a long file name.txt' 'exactly13char' 'A name of twenty-six chars' \
+  "$(printf 'n%.0s' $(seq 1 100)).dat"
+names_seed special PAGEFILE.SYS hiberfil.sys WIN386.SWP 'DOS DATA.SF' HYBERN8
+names_seed mixed SHORT.TXT MixedCase.Doc 'with space.txt' x.y

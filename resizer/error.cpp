@@ -51,17 +51,66 @@ const char* NoNames(const Common::ErrorRecord*) {
 const Common::ErrorRecordOps kRecordOps = {FreeCopy, CloneRecord, TextOf, NoNumber,
                                            NoText,   NoWideText,  NoNames};
 
-constinit ErrorRecord kNotEnoughMemoryRecord =
-    MakeRecord(kNotEnoughMemoryCode, 0x82DB9339B70C3AF8ull, "Not enough memory");
+Error::Error(ErrorRecord& record, const Common::Error& cause) noexcept
+    : Common::Error(&record.header) {
+    SetCause(cause);
+}
 
 NotEnoughMemory::NotEnoughMemory() noexcept : Error(kNotEnoughMemoryRecord) {}
+InvalidFileSystem::InvalidFileSystem() noexcept : Error(kInvalidFormatRecord) {}
+UnfinishedTransactions::UnfinishedTransactions() noexcept : Error(kUnfinishedTransactionsRecord) {}
+
+void Raise(ErrorRecord& record) {
+    throw Error(record);
+}
+void RaiseWithCause(ErrorRecord& record, const Common::Error& cause) {
+    throw Error(record, cause);
+}
 
 void RaiseNotEnoughMemory() {
     throw NotEnoughMemory();
 }
-
-void Raise(ErrorRecord& record) {
-    throw Error(record);
+void RaiseReadError(const Common::Error& cause) {
+    RaiseWithCause(kReadErrorRecord, cause);
+}
+void RaiseWriteError(const Common::Error& cause) {
+    RaiseWithCause(kWriteErrorRecord, cause);
+}
+void RaiseInvalidFileSystem() {
+    throw InvalidFileSystem();
+}
+void RaiseInvalidPartitionSize() {
+    Raise(kInvalidPartitionSizeRecord);
+}
+void RaiseFormatImpossible() {
+    Raise(kFormatImpossibleRecord);
+}
+void RaiseResizeImpossible() {
+    Raise(kResizeImpossibleRecord);
+}
+void RaiseUnableToSetVolumeLabel() {
+    Raise(kUnableToSetVolumeLabelRecord);
+}
+void RaiseUnableToCreateSnapshot() {
+    Raise(kUnableToCreateSnapshotRecord);
+}
+void RaiseCanceled() {
+    Raise(kCanceledRecord);
+}
+void RaiseMergeImpossible() {
+    Raise(kMergeImpossibleRecord);
+}
+void RaiseUnfinishedTransactions() {
+    throw UnfinishedTransactions();
+}
+void RaiseUnknownError() {
+    Raise(kUnknownErrorRecord);
+}
+void RaiseErrorInSuperblock(ErrorRecord& record) {
+    throw ErrorInSuperblock(record);
+}
+void RaiseResizeRequired(ErrorRecord& record) {
+    throw ResizeRequired(record);
 }
 
 }  // namespace resizer

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-// Progress of a long content job: done out of total.
+// Progress of a long content job: done out of total. A copy between two disks calls it on its
+// writer thread, not on the thread that runs the job.
 using FsProgressCallback = void (*)(unsigned long done, unsigned long total);
 
 struct FsOptions {

@@ -66,10 +66,13 @@ std::unique_ptr<ImageFileDisk> ImageFileDisk::Open(std::string_view path, Error&
         error = DeviceFailure(kTagStatus, errno);
     } else if (S_ISREG(status.st_mode)) {
         bytes = static_cast<uint64_t>(status.st_size);
+        disk->identity_ = {static_cast<uint64_t>(status.st_dev),
+                           static_cast<uint64_t>(status.st_ino)};
     } else if (!S_ISBLK(status.st_mode)) {
         error = DeviceFailure(kTagNotADisk, EINVAL);
     } else {
         disk->blockDevice_ = true;
+        disk->identity_ = {static_cast<uint64_t>(status.st_rdev), 0};
         int reported = 0;
         if (Platform::Devices::Ioctl(handle, BLKGETSIZE64, &bytes) != 0) {
             error = DeviceFailure(kTagDeviceSize, errno);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fdisk/ver2/simple_disk.h"
 
@@ -43,6 +44,9 @@ public:
 
     [[nodiscard]] const std::string& GetPath() const { return path_; }
     [[nodiscard]] bool IsBlockDevice() const { return blockDevice_; }
+    // What the device is, whatever path opened it: the file's device and inode numbers, or the
+    // block device's own number (with inode 0). Two disks opened on one file answer the same.
+    [[nodiscard]] std::pair<uint64_t, uint64_t> GetIdentity() const { return identity_; }
 
 private:
     ImageFileDisk(int handle, std::string path, bool blockDevice)
@@ -51,6 +55,7 @@ private:
     int handle_;
     std::string path_;
     bool blockDevice_;
+    std::pair<uint64_t, uint64_t> identity_{0, 0};
 };
 
 }  // namespace Fdisk

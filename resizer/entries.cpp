@@ -1,0 +1,197 @@
+#include "resizer/entries.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "disk_admin/disk/snapshot_facet.h"
+#include "fdisk/ver2/content_service.h"
+#include "fdisk/ver2/simple_disk.h"
+#include "resizer/error.h"
+#include "resizer/job.h"
+
+namespace resizer {
+namespace {
+
+// The record a detection or check fills: the caller's placement and cancel byte, the disk's
+// sector size, one sector per block and the whole partition as the file system.
+PartitionParameters ScratchRecord(const PartitionParameters& parameters) {
+    PartitionParameters scratch;
+    scratch.disk = parameters.disk;
+    scratch.start = parameters.start;
+    scratch.sectorCount = parameters.sectorCount;
+    scratch.cancelFlag = parameters.cancelFlag;
+    scratch.sectorSize = parameters.disk != nullptr ? parameters.disk->GetSectorSize() : 0;
+    scratch.blockSize = 1;
+    scratch.fsSize = parameters.sectorCount;
+    return scratch;
+}
+
+// A cancel leaves the caller's record as it was; otherwise it takes the result, and a failure
+// is kept in it.
+void StoreOutcome(PartitionParameters& parameters, PartitionParameters& scratch,
+                  const Common::Error& outcome) {
+    if (IsCanceled(outcome)) {
+        return;
+    }
+    std::memcpy(scratch.snapshotInfo, parameters.snapshotInfo, sizeof scratch.snapshotInfo);
+    if (outcome) {
+        scratch.candidateTypes = 0;
+        scratch.valid = 0;
+        scratch.error = outcome;
+    }
+    parameters = scratch;
+}
+
+Common::Error RunCheck(uint32_t flags, PartitionParameters& parameters) {
+    PartitionParameters scratch = ScratchRecord(parameters);
+    const FsOptions options;
+    const Common::Error outcome = RunJob(flags, options, &parameters, nullptr, &scratch, nullptr);
+    StoreOutcome(parameters, scratch, outcome);
+    return outcome;
+}
+
+}  // namespace
+
+Common::Error DetectFileSystem(PartitionParameters& parameters) {
+    return RunCheck(0x100, parameters);
+}
+
+Common::Error AnalyzeFileSystem(PartitionParameters& parameters) {
+    return RunCheck(0x101, parameters);
+}
+
+Common::Error CheckFileSystem(PartitionParameters& parameters) {
+    return RunCheck(0x300, parameters);
+}
+
+Common::Error CheckFileSystemFully(PartitionParameters& parameters) {
+    return RunCheck(0x304, parameters);
+}
+
+Common::Error CheckFileSystemOnSnapshot(PartitionParameters& parameters,
+                                        volume_snapshot* snapshot) {
+    PartitionParameters scratch = ScratchRecord(parameters);
+    uint32_t words[2] = {0, 0};
+    Common::Error outcome;
+    if (snapshot == nullptr || !snapshot->create_snapshot(&parameters, words)) {
+        outcome = Error(kUnableToCreateSnapshotRecord);
+    } else {
+        PartitionParameters source = parameters;
+        source.disk = snapshot;
+        source.start = 0;
+        // The snapshot's length is its whole last sector number + 1.
+        const uint64_t last = snapshot->GetLastSector();
+        const uint64_t length = last == UINT64_MAX ? last : last + 1;
+        source.sectorCount = std::min(parameters.sectorCount, length);
+        scratch.disk = snapshot;
+        scratch.start = 0;
+        scratch.sectorCount = source.sectorCount;
+        scratch.fsSize = source.sectorCount;
+        scratch.sectorSize = snapshot->GetSectorSize();
+        const uint32_t flags = snapshot->whole_volume_capable() ? 0x300 : 0x500;
+        const FsOptions options;
+        outcome = RunJob(flags, options, &source, nullptr, &scratch, nullptr);
+    }
+    if (IsCanceled(outcome)) {
+        return outcome;
+    }
+    scratch.disk = parameters.disk;
+    scratch.start = parameters.start;
+    scratch.sectorCount = parameters.sectorCount;
+    StoreOutcome(parameters, scratch, outcome);
+    std::memcpy(parameters.snapshotInfo, words, sizeof words);
+    return outcome;
+}
+
+Common::Error CopyPartition(PartitionParameters& destination, PartitionParameters& source,
+                            const FsOptions& options, uint8_t* damaged) {
+    return RunJob(0xa300, options, &source, nullptr, &destination, damaged);
+}
+
+Common::Error CopyPartitionAfterFullCheck(PartitionParameters& destination,
+                                          PartitionParameters& source, const FsOptions& options,
+                                          uint8_t* damaged) {
+    return RunJob(0xa304, options, &source, nullptr, &destination, damaged);
+}
+
+Common::Error MergePartitions(PartitionParameters& destination, PartitionParameters& source,
+                              PartitionParameters& secondSource, const FsOptions& options,
+                              uint8_t* damaged) {
+    return RunJob(0x1a300, options, &source, &secondSource, &destination, damaged);
+}
+
+Common::Error CalculateMergeParameters(PartitionParameters& destination,
+                                       PartitionParameters& source,
+                                       PartitionParameters& secondSource,
+                                       const FsOptions& options) {
+    return RunJob(0x12800, options, &source, &secondSource, &destination, nullptr);
+}
+
+Common::Error CalculateCopyParameters(PartitionParameters& destination, PartitionParameters& source,
+                                      const FsOptions& options) {
+    return RunJob(0x2800, options, &source, nullptr, &destination, nullptr);
+}
+
+Common::Error CalculateFormatParameters(PartitionParameters& destination,
+                                        const FsOptions& options) {
+    return RunJob(0x2000, options, nullptr, nullptr, &destination, nullptr);
+}
+
+Common::Error FormatPartition(PartitionParameters& destination, const FsOptions& options) {
+    return RunJob(0x6000, options, nullptr, nullptr, &destination, nullptr);
+}
+
+Common::Error ChangeVolumeLabel(PartitionParameters& parameters, const FsOptions& options,
+                                uint8_t* damaged) {
+    // The label job's result record lies where the partition lies, so that a label that needs
+    // the file system copied anew can be copied onto its own place.
+    PartitionParameters result = parameters;
+    const Common::Error outcome = RunJob(0x1100, options, &parameters, nullptr, &result, damaged);
+    if (!outcome) {
+        std::memcpy(parameters.volumeLabel, result.volumeLabel, sizeof parameters.volumeLabel);
+    }
+    return outcome;
+}
+
+Common::Error UpdatePartitionBootSector(PartitionParameters& parameters, const FsOptions& options) {
+    return RunJob(0x20800, options, &parameters, nullptr, nullptr, nullptr);
+}
+
+Common::Error GetPartitionBitmap(PartitionParameters& parameters, uint32_t level, Bitmap& bitmap,
+                                 NumberArray& areaBounds) {
+    const uint32_t flags = level >= 3 ? 0x40103 : 0x40101;
+    PartitionParameters whole = parameters;
+    PartitionParameters result;
+    if (whole.disk != nullptr) {
+        whole.start = 0;
+        whole.sectorCount = whole.disk->GetLastSector() + 1;
+    }
+    JobResults results;
+    results.bitmap = &bitmap;
+    results.areaBounds = &areaBounds;
+    const FsOptions options;
+    return RunJob(flags, options, &whole, nullptr, &result, nullptr, &results);
+}
+
+Common::Error GetFileDigests(PartitionParameters& parameters, Bitmap& records, DigestList& digests,
+                             Bitmap& unchanged) {
+    JobResults results;
+    results.digestRecords = &records;
+    results.digests = &digests;
+    results.unchanged = &unchanged;
+    const FsOptions options;
+    return RunJob(0x80100, options, &parameters, nullptr, nullptr, nullptr, &results);
+}
+
+void InstallContentService() {
+    Fdisk::ContentService service;
+    service.parameters = [](uint32_t flags, PartitionParameters& record) {
+        return RunCheck(flags, record);
+    };
+    service.format = [](PartitionParameters& record, const FsOptions& options) {
+        return FormatPartition(record, options);
+    };
+    Fdisk::SetContentService(std::move(service));
+}
+
+}  // namespace resizer
