@@ -109,11 +109,20 @@ const FailureCase kCases[] = {
          return Join(
              {kDynamic, Identity(set, d), Tocs(d, kAllOk, kOnes, 0), {"Database is valid"}});
      }},
-    {"a sector 0 without its signature", {{0, 510, {0, 0}}}, 0, kLdmDiskUninitialized,
-     kLdmDbNotChecked, [](const auto&, const BuiltDisk&) { return Lines{"Uninitialized disk"}; }},
-    {"an MBR disk without a 0x42 partition", {{0, 0x1BE + 4, {0x07}}}, 0, kLdmDiskBasic,
+    {"a sector 0 without its signature",
+     {{0, 510, {0, 0}}},
+     0,
+     kLdmDiskUninitialized,
      kLdmDbNotChecked,
-     [](const auto&, const BuiltDisk&) { return Lines{"MBR disk", "MBR Basic disk"}; }},
+     [](const auto&, const BuiltDisk&) { return Lines{"Uninitialized disk"}; }},
+    {"an MBR disk without a 0x42 partition",
+     {{0, 0x1BE + 4, {0x07}}},
+     0,
+     kLdmDiskBasic,
+     kLdmDbNotChecked,
+     [](const auto&, const BuiltDisk&) {
+         return Lines{"MBR disk", "MBR Basic disk"};
+     }},
     {"sector 6 without its magic",
      {{6, 0, kZeros8}},
      kBadSignature,

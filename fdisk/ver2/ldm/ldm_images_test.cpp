@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
 #include "fdisk/ver2/testing/trace_log.h"
+#include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 
 namespace Fdisk::Ldm {
@@ -268,6 +271,74 @@ TEST_F(LdmFixture, RecordsPackBackAndFreeSpacesAreThePublicRegionLessThePartitio
         for (const auto& [s, n] : expected)
             total += n;
         EXPECT_EQ(d->GetTotalFreeSpace(), total);
+    }
+}
+
+// When CORVALEN_LDM_GUEST_DIR names a directory (for tests/fixtures/ldm/check-guest.sh): the MBR
+// disks of the fixture as ldmN.img, and as ldmN.txt the partitions the guest kernel's LDM reader
+// must list on each: every subdisk of the disk, at its public region's start plus its start.
+TEST_F(LdmFixture, KeepsTheMbrDisksForTheGuestWhenAsked) {
+    const char* out = std::getenv("CORVALEN_LDM_GUEST_DIR");
+    if (out == nullptr)
+        GTEST_SKIP() << "CORVALEN_LDM_GUEST_DIR is not set";
+    for (size_t i = 0; i < set.disks.size(); ++i) {
+        const Testing::BuiltDisk& d = set.disks[i];
+        if (d.gpt)
+            continue;
+        const std::string name = std::string(out) + "/ldm" + std::to_string(i + 1);
+        (void)TestSupport::ShellChecked("cp --sparse=always '" + d.path + "' '" + name + ".img'");
+        std::string lines = "# " + d.recordName + " of the every-layout group\n";
+        for (const LdmRecord& r : set.records) {
+            if (r.type == kLdmPartitionRecord && r.subdisk.diskId == d.recordId)
+                lines += std::to_string(d.publicStart + r.subdisk.start) + " " +
+                         std::to_string(r.subdisk.size) + "\n";
+        }
+        TestSupport::WriteFile(name + ".txt", lines);
+    }
+}
+
+// Fuzz seeds for the target "ldm" from small disks of the builder, when CORVALEN_LDM_SEED_DIR
+// names a directory: the disk's size, then each sector that holds something (empty VBLK slots
+// left out), sectors of the private region addressed from the disk's end.
+TEST_F(LdmImages, WritesFuzzSeedsWhenAsked) {
+    const char* out = std::getenv("CORVALEN_LDM_SEED_DIR");
+    if (out == nullptr)
+        GTEST_SKIP() << "CORVALEN_LDM_SEED_DIR is not set";
+    constexpr uint64_t kSmall = 8192;
+    DynamicDiskSet set;
+    const std::vector<std::string> paths = {dir.MakeImage("m.img", kSmall * 512),
+                                            dir.MakeImage("g.img", kSmall * 512)};
+    set.AddMbrDisk(paths[0], kSmall);
+    set.AddGptDisk(paths[1], kSmall);
+    set.AddVolume({"Volume1", false, 2048, {{2, 0, 0, {{0, 0, 1024}, {1, 0, 1024, 1024}}}}, ""});
+    set.AddVolume({"Stripe1",
+                   false,
+                   2048,
+                   {{1, 128, 2, {{0, 1024, 1024, 0, 0}, {1, 1024, 1024, 0, 1}}}},
+                   ""});
+    set.AddVolume({"Volume2", false, 512, {{2, 0, 0, {{0, 2048, 512}}}}, std::string(200, 'h')});
+    set.Write();
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string image = TestSupport::ReadFile(paths[i]);
+        std::string seed(4, '\0');
+        PutLittleEndian32(reinterpret_cast<uint8_t*>(seed.data()), kSmall);
+        for (uint64_t s = 0; s < kSmall; ++s) {
+            const char* sector = image.data() + s * 512;
+            if (std::all_of(sector, sector + 512, [](char c) { return c == 0; }))
+                continue;
+            bool emptySlots = std::memcmp(sector, "VBLK", 4) == 0;
+            for (int slot = 0; slot < 4 && emptySlots; ++slot)
+                emptySlots = VblkHeader::From(reinterpret_cast<const uint8_t*>(sector) + slot * 128)
+                                 .GetFragmentCount() == 0;
+            if (emptySlots)
+                continue;
+            const uint64_t code = s >= set.disks[i].privateStart ? 0x800000 + (kSmall - 1 - s) : s;
+            seed.push_back(static_cast<char>(code));
+            seed.push_back(static_cast<char>(code >> 8));
+            seed.push_back(static_cast<char>(code >> 16));
+            seed.append(sector, 512);
+        }
+        TestSupport::WriteFile(std::string(out) + (i == 0 ? "/mbr-disk" : "/gpt-disk"), seed);
     }
 }
 

@@ -96,7 +96,6 @@ public:
         value = v;
     }
     bool Ok() const { return ok_; }
-    static constexpr bool kReading = true;
 
 private:
     const std::vector<uint8_t>& buffer_;
@@ -146,7 +145,6 @@ public:
             Byte(b);
     }
     uint32_t Position() const { return position_; }
-    static constexpr bool kReading = false;
 
 private:
     uint8_t* buffer_;
