@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "fdisk/ver2/dm/testing/failing_disk.h"
 #include "fdisk/ver2/ldm/error.h"
 #include "fdisk/ver2/ldm/ldm_context.h"
 #include "fdisk/ver2/ldm/ldm_log.h"
@@ -60,8 +62,10 @@ Lines Tocs(const BuiltDisk& d, const std::vector<std::string>& fates,
     Lines lines = {"Validate Database for disk '" + d.diskGuid + "'"};
     for (size_t i = 0; i < 4; ++i) {
         lines.push_back("Private Start = " + Hex(kC));
-        lines.push_back(fates[i] == "ok" ? "TOC " + std::to_string(i) + " preloaded"
-                                         : "TOCBLOCK signature " + std::to_string(i) + " failed");
+        const std::string n = std::to_string(i);
+        lines.push_back(fates[i] == "ok"   ? "TOC " + n + " preloaded"
+                        : fates[i] == "io" ? "Read TOCBLOCK " + n + " failed"
+                                           : "TOCBLOCK signature " + n + " failed");
     }
     lines.push_back("Scanning database area");
     for (size_t i = 0; i < 4; ++i) {
@@ -89,6 +93,8 @@ struct FailureCase {
     uint32_t type;
     uint32_t dbState;
     std::function<Lines(const Testing::DynamicDiskSet&, const BuiltDisk&)> lines;
+    // A sector whose reads fail.
+    std::optional<uint64_t> unreadable = std::nullopt;
 };
 
 std::vector<uint8_t> Be64(uint64_t v) {
@@ -263,6 +269,71 @@ const FailureCase kCases[] = {
                       Tocs(d, kAllOk, kOnes, 0),
                       {"VMDB slots run past the config area"}});
      }},
+    // Sectors that cannot be read.
+    {"an unreadable sector 0",
+     {},
+     DM::Testing::FailingDisk::kInjectedCode,
+     kLdmDiskUnknown,
+     kLdmDbNotChecked,
+     [](const auto&, const BuiltDisk&) { return Lines{}; },
+     0},
+    {"an unreadable sector 6",
+     {},
+     kPrivHeadIo,
+     kLdmDiskDynamic,
+     kLdmDbNotChecked,
+     [](const auto&, const BuiltDisk&) {
+         return Join({kDynamic, {"ReadPrivHead: Load PRIVHEAD at sector 6 error"}});
+     },
+     6},
+    {"an unreadable end-of-database copy",
+     {},
+     kPrivHeadIo,
+     kLdmDiskDynamic,
+     kLdmDbNotChecked,
+     [](const auto&, const BuiltDisk&) {
+         return Join({kDynamic, {"ReadPrivHead: Load PRIVHEAD at end of DB error"}});
+     },
+     kC + 2047},
+    {"an unreadable first TOC",
+     {},
+     0,
+     kLdmDiskDynamic,
+     kLdmDbValid,
+     [](const auto& set, const BuiltDisk& d) {
+         return Join({kDynamic,
+                      Identity(set, d),
+                      Tocs(d, {"io", "ok", "ok", "ok"}, kOnes, 1),
+                      {"Database is valid"}});
+     },
+     kC + 1},
+    {"an unreadable VMDB",
+     {},
+     kDatabaseCorrupt,
+     kLdmDiskCorrupted,
+     kLdmDbValidating,
+     [](const auto& set, const BuiltDisk& d) {
+         return Join({kDynamic, Identity(set, d), Tocs(d, kAllOk, kOnes, 0), {"Error read VMDB"}});
+     },
+     kC + 17},
+};
+
+// A model disk with the same identifier over a device that fails some reads.
+class FailingModelDisk : public Fdisk::Disk {
+public:
+    FailingModelDisk(Fdisk::Disk& inner, uint64_t sector) : device_(inner.GetSimpleDisk()) {
+        SetId(inner.GetId());
+        device_.SetSectorSize(inner.GetSimpleDisk()->GetSectorSize());
+        device_.SetLastSector(inner.GetSimpleDisk()->GetLastSector());
+        device_.Fail(SimpleDisk::kRead, sector, 1);
+    }
+    void Accept(DiskVisitor&) override {}
+    SimpleDisk* GetSimpleDisk() override { return &device_; }
+    Error Lock() override { return {}; }
+    Error Unlock() override { return {}; }
+
+private:
+    DM::Testing::FailingDisk device_;
 };
 
 class LdmFailures : public Mbr::Testing::MbrModelTest,
@@ -294,7 +365,13 @@ TEST_P(LdmFailures, GiveTheirResultAndTraceLines) {
     Refresh();
     LdmContext context;
     context.headLayer = Manager().GetHeadLayer();
-    LdmDisk& disk = context.AddDisk(std::make_unique<LdmDisk>(context, &Disk(id)));
+    std::unique_ptr<FailingModelDisk> failing;
+    Fdisk::Disk* model = &Disk(id);
+    if (c.unreadable) {
+        failing = std::make_unique<FailingModelDisk>(*model, *c.unreadable);
+        model = failing.get();
+    }
+    LdmDisk& disk = context.AddDisk(std::make_unique<LdmDisk>(context, model));
 
     Fdisk::Testing::TraceLog log(kLdmLogLevel);
     LogOn();
