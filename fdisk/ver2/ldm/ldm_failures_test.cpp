@@ -13,6 +13,7 @@
 #include "fdisk/ver2/ldm/error.h"
 #include "fdisk/ver2/ldm/ldm_context.h"
 #include "fdisk/ver2/ldm/ldm_log.h"
+#include "fdisk/ver2/ldm/testing/case_name.h"
 #include "fdisk/ver2/ldm/testing/ldm_builder.h"
 #include "fdisk/ver2/mbr/testing/mbr_model.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
@@ -388,12 +389,8 @@ TEST_P(LdmFailures, GiveTheirResultAndTraceLines) {
     EXPECT_EQ(got, c.lines(set, set.disks[0]));
 }
 
-INSTANTIATE_TEST_SUITE_P(Damage, LdmFailures, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string n;
-    for (const char* p = info.param.name; *p != 0; ++p)
-        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Damage, LdmFailures, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return Ldm::Testing::CaseName(info.param.name); });
 
 }  // namespace
 }  // namespace Fdisk::Ldm

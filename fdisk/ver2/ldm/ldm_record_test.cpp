@@ -8,6 +8,7 @@
 
 #include "fdisk/ver2/ldm/ldm_format.h"
 #include "fdisk/ver2/ldm/ldm_record.h"
+#include "fdisk/ver2/ldm/testing/case_name.h"
 
 namespace Fdisk {
 namespace {
@@ -173,12 +174,8 @@ TEST_P(Codec, PacksToItsBytesAndReadsBack) {
     EXPECT_EQ(again.buffer, record.buffer);
 }
 
-INSTANTIATE_TEST_SUITE_P(LdmRecords, Codec, ::testing::ValuesIn(kCodecCases), [](const auto& info) {
-    std::string n;
-    for (const char* p = info.param.name; *p != 0; ++p)
-        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(LdmRecords, Codec, ::testing::ValuesIn(kCodecCases),
+                         [](const auto& info) { return Ldm::Testing::CaseName(info.param.name); });
 
 TEST(LdmRecordCodec, AVersion4DiskRecordGivesItsGuidRawAndAsText) {
     LdmRecord r;
@@ -257,12 +254,7 @@ TEST_P(BadRecord, FailsToUnpackAndReadsNothingOutside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LdmRecords, BadRecord, ::testing::ValuesIn(kBadCases),
-                         [](const auto& info) {
-                             std::string n;
-                             for (const char* p = info.param.name; *p != 0; ++p)
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n;
-                         });
+                         [](const auto& info) { return Ldm::Testing::CaseName(info.param.name); });
 
 }  // namespace
 }  // namespace Fdisk
