@@ -34,7 +34,7 @@ LdmVolume::LdmVolume(LdmContext& context, LdmDiskGroup& group, LdmRecord& record
     : group(&group), record(&record), objectId(record.id), name(record.name), context(&context) {}
 
 LdmVolume::LdmVolume(const LdmVolume& source, LdmContext& context)
-    : group(source.group->copy),
+    : group(source.group != nullptr ? source.group->copy : nullptr),
       record(nullptr),
       index(source.index),
       objectId(source.objectId),
