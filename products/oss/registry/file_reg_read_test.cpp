@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "products/oss/registry/file_reg.h"
+#include "products/oss/registry/hive_format.h"
+#include "products/oss/testing/hive_export.h"
+#include "products/oss/testing/hive_fixture.h"
+#include "products/oss/testing/memory_dir.h"
+
+namespace {
+
+using namespace oss_testing;
+using oss::file_reg;
+namespace hive = oss::hive;
+
+class SeedHive : public ::testing::TestWithParam<const char*> {};
+
+// Every key and value our reader walks equals what hivexregedit and reged export.
+TEST_P(SeedHive, ReaderWalkEqualsTheOracleExports) {
+    OSS_REQUIRE_HIVE_TOOLS();
+    hive_folder folder;
+    std::string path = folder.copy(GetParam());
+    std::unique_ptr<file_reg> root = folder.open(GetParam(), true);
+    ASSERT_TRUE(root);
+    hive_map ours = walk_hive(*root);
+    if (std::string(GetParam()) != "minimal.hive") {
+        EXPECT_GT(ours.size(), 5u);
+    }
+    EXPECT_EQ(ours, hivex_export(path));
+    EXPECT_EQ(reged_view(ours), reged_export(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hives, SeedHive,
+                         ::testing::Values("minimal.hive", "rich-lh.hive", "rich-lf.hive",
+                                           "system.hive", "bcd.hive"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '.' || c == '-')
+                                     c = '_';
+                             return name;
+                         });
+
+std::string minimal_bytes() {
+    return TestSupport::ReadFile(seed_hive("minimal.hive"));
+}
+
+void reseal(std::string& bytes) {
+    auto* p = reinterpret_cast<uint8_t*>(bytes.data());
+    hive::Put32(p, hive::base::kChecksum, hive::base::Checksum(p));
+}
+
+struct refusal_case {
+    const char* what;
+    void (*change)(std::string&);
+    bool accepted;
+};
+
+const refusal_case kRefusals[] = {
+    {"as made", [](std::string&) {}, true},
+    {"length not a multiple of 4096", [](std::string& b) { b.push_back('\0'); }, false},
+    {"checksum off", [](std::string& b) { b[508] ^= 1; }, false},
+    {"sequence numbers differ",
+     [](std::string& b) {
+         b[4] = 7;
+         reseal(b);
+     },
+     false},
+    {"minor 0",
+     [](std::string& b) {
+         b[24] = 0;
+         reseal(b);
+     },
+     false},
+    {"minor 6",
+     [](std::string& b) {
+         b[24] = 6;
+         reseal(b);
+     },
+     false},
+    {"minor 1",
+     [](std::string& b) {
+         b[24] = 1;
+         reseal(b);
+     },
+     true},
+    {"major 2",
+     [](std::string& b) {
+         b[20] = 2;
+         reseal(b);
+     },
+     false},
+    {"signature",
+     [](std::string& b) {
+         b[0] = 'R';
+         reseal(b);
+     },
+     false},
+    {"format 2",
+     [](std::string& b) {
+         b[32] = 2;
+         reseal(b);
+     },
+     false},
+    {"root offset 0",
+     [](std::string& b) {
+         std::memset(&b[36], 0, 4);
+         reseal(b);
+     },
+     false},
+    {"bins length beyond the file",
+     [](std::string& b) {
+         b[41] = 0x20;
+         reseal(b);
+     },
+     false},
+    {"cut after the base block", [](std::string& b) { b.resize(4096); }, false},
+};
+
+TEST(FileRegOpen, RefusesDamagedBaseBlocks) {
+    for (const refusal_case& c : kRefusals) {
+        for (bool readOnly : {true, false}) {
+            memory_dir dir;
+            std::string bytes = minimal_bytes();
+            ASSERT_EQ(bytes.size(), 8192u);
+            c.change(bytes);
+            dir.put(u"h", bytes);
+            std::unique_ptr<file_reg> root(file_reg::open(&dir, u"h", readOnly));
+            EXPECT_EQ(root != nullptr, c.accepted) << c.what << (readOnly ? " read-only" : "");
+            root.reset();
+            EXPECT_EQ(dir.get(u"h"), bytes) << c.what << ": the file changed";
+        }
+    }
+    memory_dir dir;
+    EXPECT_EQ(file_reg::open(&dir, u"missing", true), nullptr);
+}
+
+TEST(FileRegOpen, ChecksumAvoidsZeroAndAllOnes) {
+    uint8_t block[4096] = {};
+    EXPECT_EQ(hive::base::Checksum(block), 1u);
+    hive::Put32(block, 0, 0xFFFFFFFFu);
+    EXPECT_EQ(hive::base::Checksum(block), 0xFFFFFFFEu);
+    hive::Put32(block, 4, 0x0F);
+    EXPECT_EQ(hive::base::Checksum(block), 0xFFFFFFF0u);
+}
+
+// Opening for writing leaves the file as it is until something is written back, also bytes
+// past the bins length.
+TEST(FileRegOpen, OpeningForWritingChangesNothing) {
+    memory_dir dir;
+    std::string bytes = minimal_bytes() + std::string(4096, 'x');
+    dir.put(u"h", bytes);
+    std::unique_ptr<file_reg> root(file_reg::open(&dir, u"h", false));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(dir.get(u"h"), bytes);
+    EXPECT_EQ(root->subkey_count(), 0u);
+    root.reset();
+    EXPECT_EQ(dir.get(u"h"), bytes);
+    EXPECT_EQ(dir.store().writes, 0u);
+}
+
+class RichHive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bytes_ = TestSupport::ReadFile(seed_hive("rich-lh.hive"));
+        if (bytes_.empty())
+            GTEST_SKIP() << "no seed hives (hivexregedit missing)";
+        dir_.put(u"h", bytes_);
+        root_.reset(file_reg::open(&dir_, u"h", true));
+        ASSERT_TRUE(root_);
+    }
+    std::string bytes_;
+    memory_dir dir_;
+    std::unique_ptr<file_reg> root_;
+};
+
+TEST_F(RichHive, PathsAndNames) {
+    std::unique_ptr<file_reg> a(root_->open_key(u"Software\\Vendor"));
+    std::unique_ptr<file_reg> b(root_->open_key(u"software\\VENDOR\\"));
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(a->key_name(), u"Vendor");
+    EXPECT_EQ(b->key_name(), u"Vendor");
+    EXPECT_EQ(root_->open_key(u""), nullptr);
+    EXPECT_EQ(root_->open_key(nullptr), nullptr);
+    EXPECT_EQ(root_->open_key(u"Software\\\\Vendor"), nullptr);
+    EXPECT_EQ(root_->open_key(u"Software\\Nothing"), nullptr);
+    std::unique_ptr<file_reg> deep(
+        root_->open_key(u"Software\\Vendor\\mixed case\\Deeper\\DEEPEST"));
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(deep->get_string(u"X", u"none"), u"leaf");
+    EXPECT_EQ(root_->subkey_count(), 2u);
+    EXPECT_EQ(root_->subkey_name(0), u"Empty Key");
+    EXPECT_EQ(root_->subkey_name(1), u"Software");
+    EXPECT_EQ(root_->subkey_name(2), u"");
+}
+
+TEST_F(RichHive, ValuesByNameAndIndex) {
+    std::unique_ptr<file_reg> v(root_->open_key(u"Software\\Vendor"));
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->get_dword(u"dword", 7), 0x12345678u);
+    EXPECT_EQ(v->get_dword(u"String", 7), 7u);  // a REG_SZ
+    EXPECT_EQ(v->get_dword(u"Missing", 9), 9u);
+    EXPECT_EQ(v->get_string(u"string", u"-"), u"hello world");
+    EXPECT_EQ(v->get_string(u"NoZero", u"-"), u"ab");
+    EXPECT_EQ(v->get_string(u"EmptyString", u"-"), u"");
+    EXPECT_EQ(v->get_string(u"Dword", u"-"), u"-");
+    EXPECT_EQ(v->get_string(u"", u"-"), u"default");
+
+    uint8_t buffer[8];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    uint32_t size = 8;
+    uint32_t type = 99;
+    EXPECT_FALSE(v->query_value(u"Missing", buffer, size, type));
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(type, 0u);
+    size = 2;
+    EXPECT_FALSE(v->query_value(u"Binary3", buffer, size, type));
+    EXPECT_EQ(size, 3u);
+    EXPECT_EQ(type, 3u);
+    EXPECT_EQ(buffer[0], 0xEE);
+    size = 8;
+    EXPECT_TRUE(v->query_value(u"Binary3", buffer, size, type));
+    EXPECT_EQ(hex_bytes(buffer, 3), "01,02,03");
+    size = 5000;
+    std::vector<uint8_t> large(5000);
+    EXPECT_TRUE(v->query_value(u"Large", large.data(), size));
+    EXPECT_EQ(large[4999], static_cast<uint8_t>(4999 * 7));
+
+    uint64_t index = v->find_value_index(u"four");
+    ASSERT_NE(index, ~0ull);
+    EXPECT_EQ(v->value_name(static_cast<uint32_t>(index)), u"Four");
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(v->read_value_by_index(index, data, size, type));
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(data.size(), 8u);
+    EXPECT_EQ(hex_bytes(data.data(), 8), "aa,bb,cc,dd,00,00,00,00");
+    EXPECT_EQ(v->find_value_index(u"nothing"), ~0ull);
+    EXPECT_FALSE(v->read_value_by_index(v->value_count(), data, size, type));
+}
+
+}  // namespace
