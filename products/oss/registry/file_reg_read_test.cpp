@@ -133,7 +133,7 @@ TEST(FileRegOpen, RefusesDamagedBaseBlocks) {
         }
     }
     memory_dir dir;
-    EXPECT_EQ(file_reg::open(&dir, u"missing", true), nullptr);
+    EXPECT_EQ(std::unique_ptr<file_reg>(file_reg::open(&dir, u"missing", true)), nullptr);
 }
 
 TEST(FileRegOpen, ChecksumAvoidsZeroAndAllOnes) {
@@ -182,10 +182,9 @@ TEST_F(RichHive, PathsAndNames) {
     ASSERT_TRUE(b);
     EXPECT_EQ(a->key_name(), u"Vendor");
     EXPECT_EQ(b->key_name(), u"Vendor");
-    EXPECT_EQ(root_->open_key(u""), nullptr);
-    EXPECT_EQ(root_->open_key(nullptr), nullptr);
-    EXPECT_EQ(root_->open_key(u"Software\\\\Vendor"), nullptr);
-    EXPECT_EQ(root_->open_key(u"Software\\Nothing"), nullptr);
+    for (const char16_t* missing : {u"", static_cast<const char16_t*>(nullptr),
+                                    u"Software\\\\Vendor", u"Software\\Nothing", u"\\"})
+        EXPECT_EQ(std::unique_ptr<file_reg>(root_->open_key(missing)), nullptr);
     std::unique_ptr<file_reg> deep(
         root_->open_key(u"Software\\Vendor\\mixed case\\Deeper\\DEEPEST"));
     ASSERT_TRUE(deep);
