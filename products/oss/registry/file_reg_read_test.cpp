@@ -240,3 +240,86 @@ TEST_F(RichHive, ValuesByNameAndIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+// The offset of the record of a key or value named name in the bytes of a hive.
+size_t record_of(const std::string& bytes, const std::string& name, const char* tag,
+                 size_t nameAt) {
+    for (size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1))
+        if (at >= nameAt && bytes.compare(at - nameAt, 2, tag) == 0)
+            return at - nameAt;
+    return std::string::npos;
+}
+
+void put32(std::string& bytes, size_t at, uint32_t v) {
+    hive::Put32(reinterpret_cast<uint8_t*>(bytes.data()), at, v);
+}
+
+TEST(FileRegDamage, CountsSizesAndListsAreCheckedAgainstTheirCells) {
+    std::string original = TestSupport::ReadFile(seed_hive("rich-lh.hive"));
+    if (original.empty())
+        GTEST_SKIP() << "no seed hives";
+    size_t vendor = record_of(original, "Vendor", "nk", 76);
+    size_t software = record_of(original, "Software", "nk", 76);
+    size_t large = record_of(original, "Large", "vk", 20);
+    ASSERT_NE(vendor, std::string::npos);
+    ASSERT_NE(software, std::string::npos);
+    ASSERT_NE(large, std::string::npos);
+    uint32_t softwareList =
+        hive::Get32(reinterpret_cast<const uint8_t*>(original.data()), software + 28);
+    size_t listAt = 4096 + 4 + softwareList;
+
+    {  // A value count beyond the value list's cell: no value reads.
+        std::string bytes = original;
+        put32(bytes, vendor + 36, 100000);
+        memory_dir dir;
+        dir.put(u"h", bytes);
+        std::unique_ptr<file_reg> root(file_reg::open(&dir, u"h", true));
+        std::unique_ptr<file_reg> key(root->open_key(u"Software\\Vendor"));
+        ASSERT_TRUE(key);
+        EXPECT_EQ(key->value_name(0), u"");
+        EXPECT_EQ(key->get_dword(u"Dword", 3), 3u);
+        EXPECT_EQ(key->find_value_index(u"Dword"), ~0ull);
+    }
+    {  // A data size beyond the data cell (as a big-data record has) is unreadable.
+        std::string bytes = original;
+        put32(bytes, large + 4, 20000);
+        memory_dir dir;
+        dir.put(u"h", bytes);
+        std::unique_ptr<file_reg> root(file_reg::open(&dir, u"h", true));
+        std::unique_ptr<file_reg> key(root->open_key(u"Software\\Vendor"));
+        ASSERT_TRUE(key);
+        std::vector<uint8_t> buffer(20000);
+        uint32_t size = 20000;
+        EXPECT_FALSE(key->query_value(u"Large", buffer.data(), size));
+        std::vector<uint8_t> data;
+        uint32_t type = 0;
+        EXPECT_FALSE(key->read_value_by_index(key->find_value_index(u"Large"), data, size, type));
+        EXPECT_EQ(key->get_dword(u"Dword", 3), 0x12345678u);
+    }
+    {  // An "ri" list that holds itself, and one that holds a leaf list twice.
+        for (int variant = 0; variant < 2; ++variant) {
+            std::string bytes = original;
+            size_t many = record_of(original, "Many", "nk", 76);
+            ASSERT_NE(many, std::string::npos);
+            uint32_t leaf =
+                hive::Get32(reinterpret_cast<const uint8_t*>(original.data()), many + 28);
+            bytes[listAt] = 'r';
+            bytes[listAt + 1] = 'i';
+            put32(bytes, listAt + 4, variant == 0 ? softwareList : leaf);
+            put32(bytes, listAt + 8, variant == 0 ? softwareList : leaf);
+            memory_dir dir;
+            dir.put(u"h", bytes);
+            std::unique_ptr<file_reg> root(file_reg::open(&dir, u"h", true));
+            std::unique_ptr<file_reg> key(root->open_key(u"Software"));
+            ASSERT_TRUE(key);
+            EXPECT_EQ(key->subkey_name(0), variant == 0 ? u"" : u"alpha") << variant;
+            EXPECT_EQ(key->subkey_name(8), u"") << variant;
+            EXPECT_EQ(std::unique_ptr<file_reg>(key->open_key(u"Vendor")), nullptr) << variant;
+            (void)walk_hive(*root);
+        }
+    }
+}
+
+}  // namespace
