@@ -62,8 +62,9 @@ public:
 class file_reg : public rio_reg {
 public:
     // The root key of the hive file name in dir, owning the hive; null when the file cannot be
-    // opened or its base block is refused.
-    [[nodiscard]] static file_reg* open(rio_dir* dir, const char16_t* name, bool readOnly);
+    // opened or its base block is refused, with the reason in *why when why is given.
+    [[nodiscard]] static file_reg* open(rio_dir* dir, const char16_t* name, bool readOnly,
+                                        Common::Error* why = nullptr);
     ~file_reg() override;
     file_reg(const file_reg&) = delete;
     file_reg& operator=(const file_reg&) = delete;

@@ -68,8 +68,8 @@ uint32_t subkey_at(reg_hive& hive, uint32_t parent, uint32_t index) {
 
 }  // namespace
 
-file_reg* file_reg::open(rio_dir* dir, const char16_t* name, bool readOnly) {
-    std::unique_ptr<reg_hive> h = reg_hive::open(dir, name, readOnly);
+file_reg* file_reg::open(rio_dir* dir, const char16_t* name, bool readOnly, Common::Error* why) {
+    std::unique_ptr<reg_hive> h = reg_hive::open(dir, name, readOnly, why);
     if (!h)
         return nullptr;
     uint32_t root = h->root_cell();

@@ -126,14 +126,19 @@ TEST(FileRegOpen, RefusesDamagedBaseBlocks) {
             ASSERT_EQ(bytes.size(), 8192u);
             c.change(bytes);
             dir.put(u"h", bytes);
-            std::unique_ptr<file_reg> root(file_reg::open(&dir, u"h", readOnly));
+            Common::Error why;
+            std::unique_ptr<file_reg> root(file_reg::open(&dir, u"h", readOnly, &why));
             EXPECT_EQ(root != nullptr, c.accepted) << c.what << (readOnly ? " read-only" : "");
+            // A refusal says why.
+            EXPECT_EQ(why.GetCode() != 0, !c.accepted) << c.what;
             root.reset();
             EXPECT_EQ(dir.get(u"h"), bytes) << c.what << ": the file changed";
         }
     }
     memory_dir dir;
-    EXPECT_EQ(std::unique_ptr<file_reg>(file_reg::open(&dir, u"missing", true)), nullptr);
+    Common::Error why;
+    EXPECT_EQ(std::unique_ptr<file_reg>(file_reg::open(&dir, u"missing", true, &why)), nullptr);
+    EXPECT_EQ(why.GetCode(), file_error::open);
 }
 
 TEST(FileRegOpen, ChecksumAvoidsZeroAndAllOnes) {

@@ -186,8 +186,9 @@ bool RawRegValue::Set(const Var& value) {
     return tag.empty();
 }
 
-std::unique_ptr<Fdisk::RegKey> OpenHiveRootKey(rio_dir* dir, const char16_t* name, bool readOnly) {
-    file_reg* root = file_reg::open(dir, name, readOnly);
+std::unique_ptr<Fdisk::RegKey> OpenHiveRootKey(rio_dir* dir, const char16_t* name, bool readOnly,
+                                               Common::Error* why) {
+    file_reg* root = file_reg::open(dir, name, readOnly, why);
     if (root == nullptr)
         return nullptr;
     return std::make_unique<RawRegKey>(root);

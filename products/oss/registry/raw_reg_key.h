@@ -83,8 +83,10 @@ private:
     uint32_t count_ = 0xFFFFFFFFu;
 };
 
-// The root key of the hive file name in dir, or null when the hive cannot be opened.
+// The root key of the hive file name in dir, or null when the hive cannot be opened (the reason
+// in *why when why is given).
 [[nodiscard]] std::unique_ptr<Fdisk::RegKey> OpenHiveRootKey(rio_dir* dir, const char16_t* name,
-                                                             bool readOnly);
+                                                             bool readOnly,
+                                                             Common::Error* why = nullptr);
 
 }  // namespace oss

@@ -9,54 +9,78 @@ namespace oss {
 
 using namespace hive;
 
-std::unique_ptr<reg_hive> reg_hive::open(rio_dir* dir, const char16_t* name, bool readOnly) {
+namespace {
+
+// Site tags of the refusals ("regh" and the step).
+constexpr uint64_t site(uint32_t step) {
+    return file_site(0x72656768, step);
+}
+
+std::nullptr_t refuse(Common::Error* why, uint32_t step, uint32_t code, const char* text) {
+    if (why != nullptr)
+        *why = Common::Error(site(step), code, text);
+    return nullptr;
+}
+
+std::nullptr_t refuse(Common::Error* why, const Common::Error& cause, uint32_t step,
+                      const char* text) {
+    if (why != nullptr)
+        *why = cause.GetCode() != 0 ? cause : Common::Error(site(step), file_error::open, text);
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<reg_hive> reg_hive::open(rio_dir* dir, const char16_t* name, bool readOnly,
+                                         Common::Error* why) {
     if (dir == nullptr || name == nullptr)
-        return nullptr;
+        return refuse(why, 1, file_error::open, "no hive directory or name");
     std::unique_ptr<reg_hive> h(new reg_hive());
     h->readOnly_ = readOnly;
     if (readOnly) {
         h->dir_.reset(dir->open_dir(u"."));
         if (!h->dir_)
-            return nullptr;
+            return refuse(why, dir->take_error(), 2, "the hive's directory cannot be opened");
         h->file_.reset(h->dir_->open_file(name));
     } else {
         h->dir_.reset(dir->reopen());
         if (!h->dir_)
-            return nullptr;
+            return refuse(why, dir->take_error(), 2, "the hive's directory cannot be opened");
         h->writable_ = h->dir_->open_read_write(name);
         h->file_.reset(h->writable_);
     }
     (void)dir->take_error();
     if (!h->file_)
-        return nullptr;
+        return refuse(why, h->dir_->take_error(), 3, "the hive file cannot be opened");
 
     ri_file& file = *h->file_;
     int64_t length = file.size();
     (void)file.take_error();
     if (length < static_cast<int64_t>(kBaseBlockSize) ||
         (static_cast<uint32_t>(length) % kPageSize) != 0)
-        return nullptr;
+        return refuse(why, 4, file_error::corrupted, "hive length is not a multiple of 4096");
     uint8_t block[kBaseBlockSize];
     if (!h->read_file(0, block, kBaseBlockSize))
-        return nullptr;
+        return refuse(why, 5, file_error::read, "hive base block cannot be read");
     if (Get32(block, base::kChecksum) != base::Checksum(block))
-        return nullptr;
+        return refuse(why, 6, file_error::corrupted, "hive base block checksum does not match");
     if (!HasTag(block, base::kSignature, "regf", 4) || Get32(block, base::kMajor) != 1)
-        return nullptr;
+        return refuse(why, 7, file_error::corrupted, "not a hive of major version 1");
     uint32_t minor = Get32(block, base::kMinor);
     if (minor == 0 || minor >= 6 || Get32(block, base::kFormat) != 1)
-        return nullptr;
+        return refuse(why, 8, file_error::corrupted, "hive minor version or format not known");
     if (Get32(block, base::kPrimarySequence) != Get32(block, base::kSecondarySequence))
-        return nullptr;
+        return refuse(why, 9, file_error::corrupted,
+                      "hive sequence numbers differ: its last write did not finish");
     // The bins the base block counts must lie in the file; a shorter file is a cut-off hive.
     uint32_t binsLength = Get32(block, base::kBinsLength);
     if (binsLength == 0 || binsLength % kPageSize != 0 ||
         static_cast<uint64_t>(binsLength) + kBaseBlockSize > static_cast<uint64_t>(length))
-        return nullptr;
+        return refuse(why, 10, file_error::corrupted, "hive bins length does not fit the file");
     h->minor_ = minor;
     h->root_ = Get32(block, base::kRootCell);
     if (h->root_ == 0 || h->root_ >= binsLength)
-        return nullptr;
+        return refuse(why, 11, file_error::corrupted, "hive root key offset out of its bins");
     h->openedLength_ = static_cast<uint64_t>(binsLength) + kBaseBlockSize;
     h->effectiveLength_ = h->openedLength_;
     return h;

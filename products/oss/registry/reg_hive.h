@@ -24,9 +24,11 @@ namespace oss {
 class reg_hive {
 public:
     // Opens the named file in dir (read-only, or for reading and writing) and checks its base
-    // block; null when the file cannot be opened or the base block is refused.
+    // block; null when the file cannot be opened or the base block is refused, with the reason
+    // in *why when why is given.
     [[nodiscard]] static std::unique_ptr<reg_hive> open(rio_dir* dir, const char16_t* name,
-                                                        bool readOnly);
+                                                        bool readOnly,
+                                                        Common::Error* why = nullptr);
     ~reg_hive();
     reg_hive(const reg_hive&) = delete;
     reg_hive& operator=(const reg_hive&) = delete;
