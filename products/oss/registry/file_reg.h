@@ -14,6 +14,10 @@
 namespace oss {
 
 class reg_hive;
+namespace hive {
+struct key_record;
+struct value_record;
+}  // namespace hive
 
 class ri_reg {
 public:
@@ -108,6 +112,10 @@ private:
     [[nodiscard]] file_reg* child(uint32_t cell) const;
     [[nodiscard]] uint32_t key_cell() const;
     [[nodiscard]] uint32_t find_value(const char16_t* name, uint32_t* index = nullptr);
+    // This key's record; false when the key cannot be read.
+    [[nodiscard]] bool read_self(hive::key_record& key);
+    // The value at an index of this key's value list.
+    [[nodiscard]] bool value_at(uint64_t index, hive::value_record& value);
     [[nodiscard]] uint32_t create_subkey(uint32_t parent, const UString& name);
 
     reg_hive* hive_ = nullptr;

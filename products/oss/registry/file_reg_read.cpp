@@ -199,20 +199,26 @@ uint32_t file_reg::get_dword(const char16_t* name, uint32_t def) {
     return Get32(bytes, 0);
 }
 
+bool file_reg::read_self(key_record& key) {
+    uint32_t cell = key_cell();
+    return cell != 0 && read_key(*hive_, cell, key);
+}
+
+bool file_reg::value_at(uint64_t index, value_record& value) {
+    key_record key;
+    std::vector<uint32_t> list;
+    return read_self(key) && read_value_list(*hive_, key, list) && index < list.size() &&
+           list[index] <= kLargestOffset && read_value(*hive_, list[index], value);
+}
+
 UString file_reg::key_name() {
     key_record key;
-    uint32_t cell = key_cell();
-    if (cell == 0 || !read_key(*hive_, cell, key))
-        return UString();
-    return key.name();
+    return read_self(key) ? key.name() : UString();
 }
 
 uint32_t file_reg::subkey_count() {
     key_record key;
-    uint32_t cell = key_cell();
-    if (cell == 0 || !read_key(*hive_, cell, key))
-        return 0;
-    return key.word(nk::kSubkeyCount);
+    return read_self(key) ? key.word(nk::kSubkeyCount) : 0;
 }
 
 UString file_reg::subkey_name(uint32_t index) {
@@ -228,22 +234,12 @@ UString file_reg::subkey_name(uint32_t index) {
 
 uint32_t file_reg::value_count() {
     key_record key;
-    uint32_t cell = key_cell();
-    if (cell == 0 || !read_key(*hive_, cell, key))
-        return 0;
-    return key.word(nk::kValueCount);
+    return read_self(key) ? key.word(nk::kValueCount) : 0;
 }
 
 UString file_reg::value_name(uint32_t index) {
-    uint32_t cell = key_cell();
-    key_record key;
-    std::vector<uint32_t> list;
     value_record value;
-    if (cell == 0 || !read_key(*hive_, cell, key) || !read_value_list(*hive_, key, list) ||
-        index >= list.size() || list[index] > kLargestOffset ||
-        !read_value(*hive_, list[index], value))
-        return UString();
-    return value.name();
+    return value_at(index, value) ? value.name() : UString();
 }
 
 uint64_t file_reg::find_value_index(const char16_t* name) {
@@ -258,13 +254,8 @@ bool file_reg::read_value_by_index(uint64_t index, std::vector<uint8_t>& data, u
     size = 0;
     type = 0;
     data.clear();
-    uint32_t cell = key_cell();
-    key_record key;
-    std::vector<uint32_t> list;
     value_record value;
-    if (cell == 0 || !read_key(*hive_, cell, key) || !read_value_list(*hive_, key, list) ||
-        index >= list.size() || list[index] > kLargestOffset ||
-        !read_value(*hive_, list[index], value))
+    if (!value_at(index, value))
         return false;
     std::vector<uint8_t> stored;
     if (!read_value_data(*hive_, value, stored))

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "common/text/utf.h"
 #include "tests/support/shell.h"
 
 namespace oss_testing {
@@ -27,18 +28,7 @@ std::string hex_bytes(const void* data, size_t size) {
 
 std::string utf8(const UString& text) {
     std::string out;
-    for (char16_t c : text) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    utf16_to_utf8(out, text);
     return out;
 }
 
