@@ -317,3 +317,8 @@ ext2_seed tree_256 192K -b 1024 -N 32 -I 256 -d "$work/ext2tree"
 ext2_seed rev0 128K -b 1024 -r 0 -N 16
 ext2_seed blocks_4k 256K -b 4096 -N 32 -d "$work/ext2tree"
 ext2_seed ext3 3M -b 1024 -N 32 -t ext3 -J size=1 -d "$work/ext2tree"
+
+# --- registry hives ------------------------------------------------------------------------
+# A minimal hive written from the format, grown by hivexregedit in "lh" and "lf" forms, and a
+# BCD-shaped one (none when hivexregedit is missing).
+bash "$source/tests/fixtures/hives/make-hives.sh" "$root/hive" seeds
