@@ -102,6 +102,35 @@ bool reg_hive::read_file(uint64_t fileOffset, uint8_t* buffer, uint32_t length) 
     return ok;
 }
 
+namespace {
+constexpr uint64_t kReadAheadBlock = 64 * 1024;
+constexpr size_t kReadAheadBlocks = 64;
+}  // namespace
+
+bool reg_hive::read_ahead(uint64_t fileOffset, uint8_t* buffer, uint32_t length) {
+    uint64_t at = fileOffset;
+    uint64_t endAt = fileOffset + length;
+    if (endAt > openedLength_)
+        return false;
+    while (at < endAt) {
+        uint64_t number = at / kReadAheadBlock;
+        uint64_t start = number * kReadAheadBlock;
+        auto it = readAhead_.find(number);
+        if (it == readAhead_.end()) {
+            if (readAhead_.size() >= kReadAheadBlocks)
+                readAhead_.clear();
+            std::vector<uint8_t> block(std::min(kReadAheadBlock, openedLength_ - start));
+            if (!read_file(start, block.data(), static_cast<uint32_t>(block.size())))
+                return false;
+            it = readAhead_.emplace(number, std::move(block)).first;
+        }
+        uint64_t pieceEnd = std::min(endAt, start + it->second.size());
+        std::memcpy(buffer + (at - fileOffset), it->second.data() + (at - start), pieceEnd - at);
+        at = pieceEnd;
+    }
+    return true;
+}
+
 bool reg_hive::write_file(uint64_t fileOffset, const uint8_t* buffer, uint32_t length) {
     if (writable_ == nullptr)
         return false;
@@ -135,7 +164,7 @@ bool reg_hive::read(uint64_t fileOffset, void* buffer, uint32_t length) {
         return true;
     }
     if (pages_.empty())
-        return read_file(fileOffset, out, length);
+        return read_ahead(fileOffset, out, length);
     // Page by page: a rewritten page from memory, runs of the others from the file.
     uint64_t at = fileOffset;
     while (at < endAt) {
@@ -148,7 +177,7 @@ bool reg_hive::read(uint64_t fileOffset, void* buffer, uint32_t length) {
             // Extend the run over the following pages that were not rewritten.
             while (pieceEnd < endAt && pages_.count(pieceEnd / kPageSize * kPageSize) == 0)
                 pieceEnd = std::min(endAt, pieceEnd + kPageSize);
-            if (!read_file(at, out + (at - fileOffset), static_cast<uint32_t>(pieceEnd - at)))
+            if (!read_ahead(at, out + (at - fileOffset), static_cast<uint32_t>(pieceEnd - at)))
                 return false;
         }
         at = pieceEnd;
@@ -349,6 +378,7 @@ bool reg_hive::flush() {
     if (flushed_ || readOnly_ || writable_ == nullptr)
         return true;
     flushed_ = true;
+    readAhead_.clear();
     if (bins_.empty() && pages_.empty())
         return true;
     uint64_t newLength = end();

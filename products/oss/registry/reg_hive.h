@@ -69,6 +69,8 @@ private:
 
     reg_hive() = default;
     [[nodiscard]] bool read_file(uint64_t fileOffset, uint8_t* buffer, uint32_t length);
+    // Bytes of the file's bins as opened, through the read-ahead blocks.
+    [[nodiscard]] bool read_ahead(uint64_t fileOffset, uint8_t* buffer, uint32_t length);
     [[nodiscard]] bool write_file(uint64_t fileOffset, const uint8_t* buffer, uint32_t length);
     [[nodiscard]] memory_bin* bin_holding(uint64_t fileOffset, uint32_t length);
     [[nodiscard]] bool take_back_tail_bin();
@@ -92,6 +94,10 @@ private:
     uint32_t nextFree_ = 0;
     // Pages of the existing bins as rewritten, by file offset.
     std::map<uint64_t, std::vector<uint8_t>> pages_;
+    // Blocks of the file as read, by block number. The file does not change while the hive is
+    // open (changes wait in pages_ and the in-memory bins until the flush, which drops them), so
+    // a walk reads each block once instead of a few words per system call.
+    std::map<uint64_t, std::vector<uint8_t>> readAhead_;
 };
 
 }  // namespace oss
