@@ -347,7 +347,8 @@ bool file_reg::set_value(const char16_t* name, const void* data, uint32_t size, 
     Put16(v, vk::kNameLength, static_cast<uint16_t>(stored.size()));
     Put32(v, vk::kType, type);
     Put16(v, vk::kFlags, name_fits_8bit(wanted) ? vk::kNameIs8Bit : 0);
-    std::memcpy(v + vk::kName, stored.data(), stored.size());
+    if (!stored.empty())  // the default value has an empty name
+        std::memcpy(v + vk::kName, stored.data(), stored.size());
     uint32_t recordCell = hive.allocate(static_cast<uint32_t>(stored.size()) + vk::kNewExtra);
     if (recordCell == 0)
         return false;

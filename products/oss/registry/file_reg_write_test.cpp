@@ -268,6 +268,9 @@ TEST(HiveWrite, EdgeCases) {
     EXPECT_FALSE(has_key(*full, u"one too many"));
     // A DWORD is held in its value record.
     ASSERT_TRUE(full->set_dword(u"InlineDw", 0x01020304));
+    // The default value has an empty name.
+    ASSERT_TRUE(full->set_dword(u"", 5));
+    EXPECT_EQ(full->get_dword(u"", 0), 5u);
     // A cell too large for a one-page bin gets a bin that holds it.
     std::string near(4090, '\x33');
     ASSERT_TRUE(full->set_binary(u"NearPage", near.data(), 4090));
