@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kGiveUp = 1;
-constexpr uint32_t kGoOn = 2;
-constexpr uint32_t kGoOnAskNoMore = 3;
-
 bool g_ignore_all = false;
 
 // The open-files text of one round, freed at its end when it was handed over.
@@ -62,12 +58,12 @@ bool da_hold_disk(stddisk* disk, uint32_t flags) {
             return true;
         if ((flags & kHoldEvenIfBusy) != 0 || g_ignore_all)
             return true;
-        const uint32_t answer = da_ask_disk_in_use(disk->serial_id(), open.text());
-        if (answer == kGiveUp)
+        const da_disk_in_use_answer answer = da_ask_disk_in_use(disk->serial_id(), open.text());
+        if (answer == da_disk_in_use_answer::kGiveUp)
             return false;
-        if (answer == kGoOn)
+        if (answer == da_disk_in_use_answer::kGoOn)
             return true;
-        if (answer == kGoOnAskNoMore) {
+        if (answer == da_disk_in_use_answer::kGoOnAskNoMore) {
             g_ignore_all = true;
             return true;
         }
