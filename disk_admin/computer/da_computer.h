@@ -11,6 +11,7 @@
 
 #include "disk_admin/computer/fdisk_object.h"
 
+class holder_list;
 class stddisk;
 class vol_handler;
 
@@ -151,6 +152,14 @@ public:
     // Some disk of the computer may get a new partition (set by the holder refresh).
     [[nodiscard]] bool can_create_somewhere() const { return can_create_somewhere_; }
     void set_can_create_somewhere(bool on) { can_create_somewhere_ = on; }
+    // The user's "go on and ask no more" to the disk-in-use question: from then on a disk of this
+    // computer that cannot be held is used without asking (da_hold_disk).
+    [[nodiscard]] bool disk_in_use_ignore_all() const { return disk_in_use_ignore_all_; }
+    void set_disk_in_use_ignore_all(bool on) { disk_in_use_ignore_all_ = on; }
+    // The volumes of the pseudo-disk before the running volume rescan, null outside one: a volume
+    // found again takes its earlier holder's id (volume_rescan.h).
+    [[nodiscard]] holder_list* previous_volumes() const { return previous_volumes_; }
+    void set_previous_volumes(holder_list* list) { previous_volumes_ = list; }
 
 protected:
     // Deletes the spare disks, then the disks of the list. A composite disk's mapper holds plain
@@ -170,6 +179,8 @@ private:
     uint32_t options_ = 0;
     uint32_t letter_scheme_ = kDefaultLetterScheme;
     bool can_create_somewhere_ = false;
+    bool disk_in_use_ignore_all_ = false;
+    holder_list* previous_volumes_ = nullptr;
     std::list<change_record> change_records_;
     uint32_t pending_changes_ = 0;
     uint32_t update_blocked_ = 0;
