@@ -62,7 +62,7 @@ public:
     // Takes a disk of this computer out of the list; the disk belongs to no computer afterwards.
     void unlink_disk(stddisk* disk);
 
-    // The operations of the computer kinds, in their order.
+    // The operations of the computer kinds.
     // Whether the computer is not the one that the identifier names.
     [[nodiscard]] virtual bool differs_from(uint64_t identifier) const { return identifier != 0; }
     // A new handler for a partition's volume, or null (then the partition has none).
