@@ -32,7 +32,7 @@ public:
     static constexpr uint32_t kFreeMarkedLetters = 0x2;    // letters of marked partitions free
     static constexpr uint32_t kListsVolumes = 0x8;         // the computer lists its volumes
     static constexpr uint32_t kIdeFirst = 0x10;            // BIOS-order lists put IDE disks first
-    static constexpr uint32_t kAssignedLetters = 0x20;     // letter queries use scheme 8
+    static constexpr uint32_t kAssignedLetters = 0x20;     // letter queries use kAssignedScheme
     static constexpr uint32_t kDeviceOrderInsert = 0x40;   // new disks go in device order
     static constexpr uint32_t kDynamicStub = 0x800;        // stub handlers on dynamic disks
     static constexpr uint32_t kLettersToVolumes = 0x1000;  // letter changes reach the volumes
