@@ -7,12 +7,12 @@
 #include "common/ustring.h"
 #include "file/file_system_driver.h"
 
-// Moves or renames the entry at `from` to `to`. Refused with rename (0x40009) for the root and
+// Moves or renames the entry at `from` to `to`. Refused with file_error::rename for the root and
 // for a directory moved into itself or below itself. Renaming a directory empties the path
 // cache; renaming a file leaves it.
 void RenameEntry(FileSystemDriver& driver, const UString& from, const UString& to);
 
-// Removes the empty directory at the path. Refused with remove (0x40008) for the root, for a
+// Removes the empty directory at the path. Refused with file_error::remove for the root, for a
 // directory held by another operation and for one that has entries. The directory object and
 // every cached path to it are forgotten.
 void RemoveDirectoryAt(FileSystemDriver& driver, const UString& path);

@@ -78,7 +78,7 @@ protected:
     [[nodiscard]] virtual UString InternalPathOf(const char16_t* name, uint64_t tag,
                                                  uint32_t badCode) = 0;
     [[nodiscard]] virtual bool IsRoot() = 0;
-    // The name under which "RSTR" restores, or raises not_found (0x40011) for a bad one.
+    // The name under which "RSTR" restores, or raises file_error::not_found for a bad one.
     [[nodiscard]] virtual UString RestoreName(const char16_t* name) = 0;
     // The kind's own control requests; false for a tag it does not serve.
     [[nodiscard]] virtual bool KindControl(uint32_t tag, void* request) { return false; }

@@ -31,12 +31,12 @@ public:
     // file that has one answers it; a new one is deleted by the references when the last of
     // them closes.
 
-    // On the first entry; raises end_of_file (0x40002) when the directory has none.
+    // On the first entry; raises file_error::end_of_file when the directory has none.
     [[nodiscard]] virtual IteratorObject* CreateIterator() = 0;
     [[nodiscard]] virtual IteratorObject* FindEntry(const UString& name) = 0;
     // With an identifier made by this driver's iterators.
     [[nodiscard]] virtual IteratorObject* FindEntryByIdentifier(const file_identifier& id) = 0;
-    // The id of the named subdirectory; raises open (0x40007) when the entry is no directory.
+    // The id of the named subdirectory; raises file_error::open when the entry is no directory.
     [[nodiscard]] virtual uint32_t LookupDirectory(const UString& name) = 0;
     [[nodiscard]] virtual FileObject* OpenFile(const UString& name) = 0;
     [[nodiscard]] virtual FileObject* OpenFileAt(IteratorObject& entry) = 0;
@@ -116,7 +116,7 @@ public:
     IteratorObject(const IteratorObject&) = delete;
     IteratorObject& operator=(const IteratorObject&) = delete;
 
-    // Raises end_of_file (0x40002) after the last entry.
+    // Raises file_error::end_of_file after the last entry.
     virtual void Advance() = 0;
     // A new identifier of the current entry, owned by the caller.
     [[nodiscard]] virtual file_identifier* GetIdentifier() = 0;

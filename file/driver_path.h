@@ -22,5 +22,5 @@ struct SplitPath {
 [[nodiscard]] SplitPath split_internal_path(const UString& path);
 
 // The internal form of a drive-letter path in normal form ("C:\" or "C:\a\b\"). The drive must be
-// "C" (raises open, 0x40007, otherwise and for an empty path).
+// "C" (raises file_error::open, otherwise and for an empty path).
 [[nodiscard]] UString windows_to_internal(const UString& path);

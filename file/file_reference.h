@@ -3,7 +3,7 @@
 // calls the shared FileObject under the driver's operation_lock(). A driver error is kept as the
 // reference's last error, after which every operation does nothing until the holder takes it.
 //
-// Sharing, tested when a reference is made (refused with open, 0x40007):
+// Sharing, tested when a reference is made (refused with file_error::open):
 //   write access, shared      refused while a reference that does not share is open
 //   write access, not shared  refused while any reference is open
 //   read only, shared         refused while a writer and a reference that does not share are open
@@ -40,7 +40,8 @@ public:
     void lock_exclusive(int64_t start, int64_t length, bool wait) override;
     void unlock_range(int64_t start, int64_t length) override;
     // "GSEC": the volume sector of the byte at the position (gsec_request). "DFRG" and "SFTM"
-    // need write access (read_only, 0x4000c, otherwise). Every other tag goes to the file object.
+    // need write access (file_error::read_only, otherwise). Every other tag goes to the file
+    // object.
     void control(void* request) override;
 
     [[nodiscard]] FileSystemDriver& driver() const noexcept { return driver_.get(); }

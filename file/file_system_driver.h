@@ -114,24 +114,25 @@ public:
     // or not it was asked for with noRead. Cached runs that hold only part of the request
     // (a shorter one at the block, one straddling its start or end, several inside it) are
     // written when dirty and dropped, and the run is read anew, while nobody references them;
-    // otherwise the request is refused. Raises Common::Error: 0x40001 when the read fails
-    // (device error attached), 0x40005 for a run outside the volume, 0x40006 for a count of 0,
-    // beyond 32 bits or not allocatable, 0x4000d when a run holding part of the request is
-    // referenced, and a write error while replacing.
+    // otherwise the request is refused. Raises Common::Error: file_error::read when the read fails
+    // (device error attached), file_error::seek for a run outside the volume,
+    // file_error::out_of_memory for a count of 0, beyond 32 bits or not allocatable,
+    // file_error::corrupted when a run holding part of the request is referenced, and a write error
+    // while replacing.
     [[nodiscard]] BlockRef GetBlock(uint64_t block, uint64_t count, bool noRead = false);
     // Writes the run's data to `block` (its own, or another where a driver keeps copies). The
     // dirty mark is cleared before the write and set again when it fails, so a caller writing one
-    // run to several places stops at the first failure. Raises 0x40003 with the device error
-    // attached, 0x40005 when the place lies outside the volume.
+    // run to several places stops at the first failure. Raises file_error::write with the device
+    // error attached, file_error::seek when the place lies outside the volume.
     void WriteBlock(CacheEntry& entry, uint64_t block);
     // Writes every dirty run (WriteDirtyBlocks) under both of the driver's locks and raises what
     // failed: first a failure kept from earlier (KeepWriteBackFailure), else the write-back's.
     void Flush();
     // Moves the referenced run to another first block and marks it dirty. Runs cached at the new
     // place (at its block or overlapping it) are written when dirty and dropped when
-    // unreferenced; a referenced one refuses the move (0x4000d) before anything changes, as does
-    // a reference that starts inside its run. 0x40005 when the new place lies outside the
-    // volume.
+    // unreferenced; a referenced one refuses the move (file_error::corrupted) before anything
+    // changes, as does a reference that starts inside its run. file_error::seek when the new place
+    // lies outside the volume.
     void RebindBlock(const BlockRef& ref, uint64_t newBlock);
     // Drops an unreferenced run that starts at the block without writing it; nothing otherwise.
     void DiscardBlock(uint64_t block) noexcept;
@@ -139,16 +140,16 @@ public:
     // change a cached run: the run's first sector is read from the device and written back
     // unchanged, once per driver. What goes to the device is always the sector as the device
     // holds it, never the run's data (a run taken without reading holds bytes the caller has not
-    // filled yet). Raises 0x4000c with the device error attached when the device refuses the
-    // write, 0x40001 when the sector cannot be read; both leave the device unchanged and the
-    // test is tried again at the next change.
+    // filled yet). Raises file_error::read_only with the device error attached when the device
+    // refuses the write, file_error::read when the sector cannot be read; both leave the device
+    // unchanged and the test is tried again at the next change.
     void CheckWritable(const BlockRef& ref);
     [[nodiscard]] bool write_tested() const noexcept { return writeTested_; }
     // Copies `count` blocks from `first` into a buffer aligned to the sector size: blocks held by
     // cached runs from those runs, every other block straight from the device in one request per
     // gap between runs; nothing read is cached. `granule` (a power of two) is the driver's
-    // allocation unit. Raises 0x40001 with the device error attached, 0x40005 for a range
-    // outside the volume, 0x4000e for a bad granule.
+    // allocation unit. Raises file_error::read with the device error attached, file_error::seek for
+    // a range outside the volume, file_error::not_supported for a bad granule.
     void ReadSectors(void* buffer, uint64_t first, uint64_t count, uint64_t granule);
     // ReadSectors into any buffer: the blocks before the granule holding the last one go to the
     // buffer's first aligned address and are moved down, the rest come through an aligned
@@ -162,9 +163,9 @@ public:
                              const UString& name, const RestoreSource& source);
 
     // The references of file/file_reference.h and file/iterator_reference.h. A file reference
-    // that the sharing rule refuses raises open (0x40007); a file object nobody holds is deleted
+    // that the sharing rule refuses raises file_error::open; a file object nobody holds is deleted
     // then. An iterator object that cannot be wrapped is deleted; a null one gives a reference
-    // that reports end_of_file (0x40002) at once.
+    // that reports file_error::end_of_file at once.
     [[nodiscard]] static FileReference* MakeFileReference(FileSystemDriver& driver,
                                                           FileObject* file, bool writeAccess,
                                                           bool share);
@@ -255,7 +256,8 @@ private:
     [[nodiscard]] RunMap::iterator FirstRunEndingAfter(uint64_t block);
     // Makes room for a run of `count` blocks at `block`: the cached runs holding part of it are
     // written when dirty and dropped (`keep` stays). Needs the cache mutex and cache_lock().
-    // Raises 0x4000d (site busyTag), before anything changes, when one of them is referenced.
+    // Raises file_error::corrupted (site busyTag), before anything changes, when one of them is
+    // referenced.
     void DropOverlappingRuns(uint64_t block, uint64_t count, const CacheEntry* keep,
                              uint64_t busyTag);
     // The budget pass, with the cache mutex held.

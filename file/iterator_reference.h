@@ -1,7 +1,7 @@
 // FileSystemDriver::IteratorReference: a listing of a driver's directory as a directory
 // iterator (i_dir::iterator) over an IteratorObject, which it owns. It holds a count on the
 // driver and calls the object under the driver's operation_lock(). When the listing ends (or
-// fails) the object is deleted and the last error says why: end_of_file (0x40002) at the end.
+// fails) the object is deleted and the last error says why: file_error::end_of_file at the end.
 #pragma once
 
 #include <cstdint>

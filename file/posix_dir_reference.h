@@ -36,7 +36,7 @@ public:
     // open_dir of the name an identifier holds (the_identifier).
     [[nodiscard]] rio_dir* open_dir_by_id(const file_identifier* id) override;
 
-    // A single name only (0x40007 otherwise).
+    // A single name only (file_error::open otherwise).
     [[nodiscard]] i_dir::iterator* find(const char16_t* name) override;
     // The directory's own entry in its parent; the root's is a RootSelfIterator.
     [[nodiscard]] i_dir::iterator* self_entry() override;

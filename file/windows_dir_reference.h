@@ -31,9 +31,9 @@ public:
     // `path` is in normal form.
     DirReference(FileSystemDriver& driver, UString path);
 
-    // A new reference on the resolved name; another drive than "C" is refused (0x40007).
+    // A new reference on the resolved name; another drive than "C" is refused (file_error::open).
     [[nodiscard]] rio_dir* open_dir(const char16_t* name) override;
-    // A valid single name only (0x40007 otherwise), looked up in this directory.
+    // A valid single name only (file_error::open otherwise), looked up in this directory.
     [[nodiscard]] i_dir::iterator* find(const char16_t* name) override;
     // The directory's own entry in its parent; the root's is a RootSelfIterator.
     [[nodiscard]] i_dir::iterator* self_entry() override;

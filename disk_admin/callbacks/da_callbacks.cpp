@@ -111,14 +111,16 @@ void da_call_backup_finish_hook() {
         callback();
 }
 
-uint32_t da_ask_disk_in_use(uint32_t serial_id, const char16_t* open_files) {
+da_disk_in_use_answer da_ask_disk_in_use(uint32_t serial_id, const char16_t* open_files) {
     const da_disk_in_use_callback callback = g_disk_in_use.Get();
-    return callback != nullptr ? callback(serial_id, open_files) : 1;
+    return callback != nullptr ? callback(serial_id, open_files) : da_disk_in_use_answer::kGiveUp;
 }
 
-uint32_t da_ask_io_error(uint32_t serial_id, uint32_t operation, uint64_t sector, uint32_t word) {
+da_io_error_answer da_ask_io_error(uint32_t serial_id, uint32_t operation, uint64_t sector,
+                                   uint32_t word) {
     const da_io_error_callback callback = g_io_error.Get();
-    return callback != nullptr ? callback(serial_id, operation, sector, word) : 1;
+    return callback != nullptr ? callback(serial_id, operation, sector, word)
+                               : da_io_error_answer::kFail;
 }
 
 char16_t* da_get_open_files_text(uint8_t* owned) {
@@ -127,9 +129,9 @@ char16_t* da_get_open_files_text(uint8_t* owned) {
     return callback != nullptr ? callback(owned) : nullptr;
 }
 
-uint32_t da_ask_lock_question(void* object, uint32_t word, const char16_t* open_files) {
+da_lock_answer da_ask_lock_question(void* object, uint32_t word, const char16_t* open_files) {
     const da_lock_question_callback callback = g_lock_question.Get();
-    return callback != nullptr ? callback(object, word, open_files) : 1;
+    return callback != nullptr ? callback(object, word, open_files) : da_lock_answer::kFail;
 }
 
 void da_notify_volume_progress(void* object, uint32_t done, uint32_t total, uint8_t flag) {

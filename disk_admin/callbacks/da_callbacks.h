@@ -33,17 +33,42 @@ using da_ui_release_callback = void (*)(void* ui_object);
 using da_ui_describe_callback = void (*)(void* ui_object, uint32_t* old_value, uint32_t* new_value,
                                          uint32_t* value, uint32_t* extra);
 using da_backup_finish_callback = void (*)();
-// The disk-in-use question: 1 give up, 2 go on, 3 go on and ask no more, else check again.
-using da_disk_in_use_callback = uint32_t (*)(uint32_t serial_id, const char16_t* open_files);
-// The I/O-error question about one sector: 1 fail, 2 ignore, 3 ignore all, 5 retry.
-using da_io_error_callback = uint32_t (*)(uint32_t serial_id, uint32_t operation, uint64_t sector,
-                                          uint32_t word);
+// The user's answers to the three questions. The values are those the user interface gives; an
+// answer outside the named ones is still passed on, and each asker says what it does with one.
+// The disk-in-use question (da_hold_disk): any other answer checks the disk again and asks again.
+enum class da_disk_in_use_answer : uint32_t {
+    kGiveUp = 1,
+    kGoOn = 2,
+    kGoOnAskNoMore = 3,  // go on, and ask no more about the computer's disks
+};
+// The I/O-error question about one sector (the sector retry): any other answer ignores.
+enum class da_io_error_answer : uint32_t {
+    kFail = 1,
+    kIgnore = 2,
+    kIgnoreAll = 3,
+    kRetry = 5,
+};
+// The volume-lock question (vol_handler::take_volume): any other answer goes on unlocked.
+enum class da_lock_answer : uint32_t {
+    kFail = 1,
+    kIgnore = 3,
+    kIgnoreAll = 4,
+    kRetry = 5,
+    kCloseAndRetry = 6,  // close the volume's file system, then try again
+};
+
+// The disk-in-use question.
+using da_disk_in_use_callback = da_disk_in_use_answer (*)(uint32_t serial_id,
+                                                          const char16_t* open_files);
+// The I/O-error question about one sector.
+using da_io_error_callback = da_io_error_answer (*)(uint32_t serial_id, uint32_t operation,
+                                                    uint64_t sector, uint32_t word);
 // The text naming the open files, or null. When it sets *owned, the text was allocated with
 // std::malloc and the caller frees it with std::free.
 using da_open_files_callback = char16_t* (*)(uint8_t* owned);
-// The volume-lock question: 1 fail, 3 ignore, 4 ignore all, 5 retry, 6 close and retry.
-using da_lock_question_callback = uint32_t (*)(void* object, uint32_t word,
-                                               const char16_t* open_files);
+// The volume-lock question.
+using da_lock_question_callback = da_lock_answer (*)(void* object, uint32_t word,
+                                                     const char16_t* open_files);
 using da_volume_progress_callback = void (*)(void* object, uint32_t done, uint32_t total,
                                              uint8_t flag);
 using da_disks_changed_callback = void (*)();
@@ -95,14 +120,15 @@ void da_release_ui_operation(void* ui_object);
 void da_describe_ui_operation(void* ui_object, uint32_t* old_value, uint32_t* new_value,
                               uint32_t* value, uint32_t* extra);
 void da_call_backup_finish_hook();
-// Default: 1.
-uint32_t da_ask_disk_in_use(uint32_t serial_id, const char16_t* open_files);
-// Default: 1.
-uint32_t da_ask_io_error(uint32_t serial_id, uint32_t operation, uint64_t sector, uint32_t word);
+// Default: da_disk_in_use_answer::kGiveUp.
+da_disk_in_use_answer da_ask_disk_in_use(uint32_t serial_id, const char16_t* open_files);
+// Default: da_io_error_answer::kFail.
+da_io_error_answer da_ask_io_error(uint32_t serial_id, uint32_t operation, uint64_t sector,
+                                   uint32_t word);
 // Clears *owned before the call; default: null.
 char16_t* da_get_open_files_text(uint8_t* owned);
-// Default: 1.
-uint32_t da_ask_lock_question(void* object, uint32_t word, const char16_t* open_files);
+// Default: da_lock_answer::kFail.
+da_lock_answer da_ask_lock_question(void* object, uint32_t word, const char16_t* open_files);
 void da_notify_volume_progress(void* object, uint32_t done, uint32_t total, uint8_t flag);
 void da_notify_disks_changed();
 // Default: the flag.

@@ -63,9 +63,9 @@ TEST_F(Callbacks, EmptySlotsAnswerTheirDefaults) {
     uint32_t words[4] = {1, 2, 3, 4};
     da_describe_ui_operation(kObject, &words[0], &words[1], &words[2], &words[3]);
     EXPECT_EQ(std::vector<uint32_t>(words, words + 4), (std::vector<uint32_t>{1, 2, 3, 0}));
-    EXPECT_EQ(da_ask_disk_in_use(7, u"x"), 1u);
-    EXPECT_EQ(da_ask_io_error(7, 2, 1ull << 40, 0), 1u);
-    EXPECT_EQ(da_ask_lock_question(kObject, 0x4001, nullptr), 1u);
+    EXPECT_EQ(da_ask_disk_in_use(7, u"x"), da_disk_in_use_answer::kGiveUp);
+    EXPECT_EQ(da_ask_io_error(7, 2, 1ull << 40, 0), da_io_error_answer::kFail);
+    EXPECT_EQ(da_ask_lock_question(kObject, 0x4001, nullptr), da_lock_answer::kFail);
     uint8_t owned = 9;
     EXPECT_EQ(da_get_open_files_text(&owned), nullptr);
     EXPECT_EQ(owned, 0);
@@ -117,27 +117,25 @@ TEST_F(Callbacks, InstalledFunctionsGetTheirArguments) {
             *old_value = 10, *new_value = 20, *value += 1, *extra = 40;
         });
     da_set_backup_finish_callback([] { Record("backup finish"); });
-    da_set_disk_in_use_callback([](uint32_t serial, const char16_t* text) -> uint32_t {
+    da_set_disk_in_use_callback([](uint32_t serial, const char16_t* text) {
         Record("in use " + std::to_string(serial) + " " + Text(text));
-        return 3;
+        return da_disk_in_use_answer::kGoOnAskNoMore;
     });
-    da_set_io_error_callback(
-        [](uint32_t serial, uint32_t op, uint64_t sector, uint32_t word) -> uint32_t {
-            Record("io " + std::to_string(serial) + " " + std::to_string(op) + " " +
-                   std::to_string(sector) + " " + std::to_string(word));
-            return 5;
-        });
+    da_set_io_error_callback([](uint32_t serial, uint32_t op, uint64_t sector, uint32_t word) {
+        Record("io " + std::to_string(serial) + " " + std::to_string(op) + " " +
+               std::to_string(sector) + " " + std::to_string(word));
+        return da_io_error_answer::kRetry;
+    });
     da_set_open_files_callback([](uint8_t* owned) -> char16_t* {
         Record("open files " + std::to_string(*owned));
         static char16_t text[] = u"a.txt";
         return text;
     });
-    da_set_lock_question_callback(
-        [](void* object, uint32_t word, const char16_t* text) -> uint32_t {
-            Record("lock " + std::to_string(object == kObject) + " " + std::to_string(word) + " " +
-                   Text(text));
-            return 6;
-        });
+    da_set_lock_question_callback([](void* object, uint32_t word, const char16_t* text) {
+        Record("lock " + std::to_string(object == kObject) + " " + std::to_string(word) + " " +
+               Text(text));
+        return da_lock_answer::kCloseAndRetry;
+    });
     da_set_volume_progress_callback([](void* object, uint32_t done, uint32_t total, uint8_t flag) {
         Record("volume " + std::to_string(object == nullptr) + " " + std::to_string(done) + "/" +
                std::to_string(total) + " " + std::to_string(flag));
@@ -160,11 +158,11 @@ TEST_F(Callbacks, InstalledFunctionsGetTheirArguments) {
     da_describe_ui_operation(kObject, &words[0], &words[1], &words[2], &words[3]);
     EXPECT_EQ(std::vector<uint32_t>(words, words + 4), (std::vector<uint32_t>{10, 20, 4, 40}));
     da_call_backup_finish_hook();
-    EXPECT_EQ(da_ask_disk_in_use(8, u"b.txt"), 3u);
-    EXPECT_EQ(da_ask_io_error(8, 3, (1ull << 40) + 7, 99), 5u);
+    EXPECT_EQ(da_ask_disk_in_use(8, u"b.txt"), da_disk_in_use_answer::kGoOnAskNoMore);
+    EXPECT_EQ(da_ask_io_error(8, 3, (1ull << 40) + 7, 99), da_io_error_answer::kRetry);
     uint8_t owned = 7;
     EXPECT_EQ(Text(da_get_open_files_text(&owned)), "a.txt");
-    EXPECT_EQ(da_ask_lock_question(kObject, 0x4002, nullptr), 6u);
+    EXPECT_EQ(da_ask_lock_question(kObject, 0x4002, nullptr), da_lock_answer::kCloseAndRetry);
     da_notify_volume_progress(nullptr, 4, 8, 1);
     da_notify_disks_changed();
     EXPECT_EQ(da_call_flag_callback(nullptr, 1), 2);
@@ -219,18 +217,19 @@ TEST_F(Callbacks, ProgressTotal) {
 // A worker asking the I/O-error question while another thread swaps the slot gets an answer of
 // one of the installed functions or the default, never a torn pointer.
 TEST_F(Callbacks, SlotsSwapWhileAWorkerAsks) {
-    const da_io_error_callback two = [](uint32_t, uint32_t, uint64_t, uint32_t) -> uint32_t {
-        return 2;
+    const da_io_error_callback two = [](uint32_t, uint32_t, uint64_t, uint32_t) {
+        return da_io_error_answer::kIgnore;
     };
-    const da_io_error_callback five = [](uint32_t, uint32_t, uint64_t, uint32_t) -> uint32_t {
-        return 5;
+    const da_io_error_callback five = [](uint32_t, uint32_t, uint64_t, uint32_t) {
+        return da_io_error_answer::kRetry;
     };
     std::atomic<bool> stop{false};
     std::atomic<int> odd{0};
     std::thread worker([&] {
         while (!stop.load()) {
-            const uint32_t answer = da_ask_io_error(1, 2, 3, 4);
-            if (answer != 1 && answer != 2 && answer != 5)
+            const da_io_error_answer answer = da_ask_io_error(1, 2, 3, 4);
+            if (answer != da_io_error_answer::kFail && answer != da_io_error_answer::kIgnore &&
+                answer != da_io_error_answer::kRetry)
                 odd.fetch_add(1);
         }
     });

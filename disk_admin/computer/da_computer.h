@@ -11,6 +11,7 @@
 
 #include "disk_admin/computer/fdisk_object.h"
 
+class holder_list;
 class stddisk;
 class vol_handler;
 
@@ -31,7 +32,7 @@ public:
     static constexpr uint32_t kFreeMarkedLetters = 0x2;    // letters of marked partitions free
     static constexpr uint32_t kListsVolumes = 0x8;         // the computer lists its volumes
     static constexpr uint32_t kIdeFirst = 0x10;            // BIOS-order lists put IDE disks first
-    static constexpr uint32_t kAssignedLetters = 0x20;     // letter queries use scheme 8
+    static constexpr uint32_t kAssignedLetters = 0x20;     // letter queries use kAssignedScheme
     static constexpr uint32_t kDeviceOrderInsert = 0x40;   // new disks go in device order
     static constexpr uint32_t kDynamicStub = 0x800;        // stub handlers on dynamic disks
     static constexpr uint32_t kLettersToVolumes = 0x1000;  // letter changes reach the volumes
@@ -61,7 +62,7 @@ public:
     // Takes a disk of this computer out of the list; the disk belongs to no computer afterwards.
     void unlink_disk(stddisk* disk);
 
-    // The operations of the computer kinds, in their order.
+    // The operations of the computer kinds.
     // Whether the computer is not the one that the identifier names.
     [[nodiscard]] virtual bool differs_from(uint64_t identifier) const { return identifier != 0; }
     // A new handler for a partition's volume, or null (then the partition has none).
@@ -151,6 +152,14 @@ public:
     // Some disk of the computer may get a new partition (set by the holder refresh).
     [[nodiscard]] bool can_create_somewhere() const { return can_create_somewhere_; }
     void set_can_create_somewhere(bool on) { can_create_somewhere_ = on; }
+    // The user's "go on and ask no more" to the disk-in-use question: from then on a disk of this
+    // computer that cannot be held is used without asking (da_hold_disk).
+    [[nodiscard]] bool disk_in_use_ignore_all() const { return disk_in_use_ignore_all_; }
+    void set_disk_in_use_ignore_all(bool on) { disk_in_use_ignore_all_ = on; }
+    // The volumes of the pseudo-disk before the running volume rescan, null outside one: a volume
+    // found again takes its earlier holder's id (volume_rescan.h).
+    [[nodiscard]] holder_list* previous_volumes() const { return previous_volumes_; }
+    void set_previous_volumes(holder_list* list) { previous_volumes_ = list; }
 
 protected:
     // Deletes the spare disks, then the disks of the list. A composite disk's mapper holds plain
@@ -170,6 +179,8 @@ private:
     uint32_t options_ = 0;
     uint32_t letter_scheme_ = kDefaultLetterScheme;
     bool can_create_somewhere_ = false;
+    bool disk_in_use_ignore_all_ = false;
+    holder_list* previous_volumes_ = nullptr;
     std::list<change_record> change_records_;
     uint32_t pending_changes_ = 0;
     uint32_t update_blocked_ = 0;

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
+#include "common/error.h"
 #include "disk_admin/computer/da_computer.h"
 
 class plain_computer : public da_computer {
@@ -27,7 +29,13 @@ public:
     void set_probe_state(uint32_t state) { probe_state_ = state; }
     void set_changes_allowed(uint32_t value) { changes_allowed_ = value; }
 
+    // Why the disk model's last refresh of this computer's volumes failed (no model computer, a
+    // disk it could not process …); empty after a refresh that succeeded.
+    [[nodiscard]] const Common::Error& model_refresh_error() const { return model_refresh_error_; }
+    void set_model_refresh_error(Common::Error error) { model_refresh_error_ = std::move(error); }
+
 private:
+    Common::Error model_refresh_error_;
     uint32_t probe_state_ = 0;
     uint32_t changes_allowed_ = 1;
 };

@@ -9,12 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kGiveUp = 1;
-constexpr uint32_t kGoOn = 2;
-constexpr uint32_t kGoOnAskNoMore = 3;
-
-bool g_ignore_all = false;
-
 // The open-files text of one round, freed at its end when it was handed over.
 class OpenFilesText {
 public:
@@ -60,26 +54,21 @@ bool da_hold_disk(stddisk* disk, uint32_t flags) {
         const OpenFilesText open;
         if (disk->hold(open.text(), open.owned()))
             return true;
-        if ((flags & kHoldEvenIfBusy) != 0 || g_ignore_all)
+        da_computer* computer = disk->computer();
+        if ((flags & kHoldEvenIfBusy) != 0 ||
+            (computer != nullptr && computer->disk_in_use_ignore_all()))
             return true;
-        const uint32_t answer = da_ask_disk_in_use(disk->serial_id(), open.text());
-        if (answer == kGiveUp)
+        const da_disk_in_use_answer answer = da_ask_disk_in_use(disk->serial_id(), open.text());
+        if (answer == da_disk_in_use_answer::kGiveUp)
             return false;
-        if (answer == kGoOn)
+        if (answer == da_disk_in_use_answer::kGoOn)
             return true;
-        if (answer == kGoOnAskNoMore) {
-            g_ignore_all = true;
+        if (answer == da_disk_in_use_answer::kGoOnAskNoMore) {
+            if (computer != nullptr)
+                computer->set_disk_in_use_ignore_all(true);
             return true;
         }
     }
-}
-
-bool da_disk_in_use_ignore_all() {
-    return g_ignore_all;
-}
-
-void da_set_disk_in_use_ignore_all(bool on) {
-    g_ignore_all = on;
 }
 
 uint32_t da_release_disk_holds(stddisk* disk) {

@@ -13,11 +13,11 @@ inline constexpr uint32_t kHoldEvenIfBusy = 2;
 // Holds the disk (a null disk counts as held). While the hold fails, asks the disk-in-use
 // question with the open-files text: 1 gives up (false), 2 goes on without the hold (true),
 // 3 goes on and asks no more during the run (true), anything else tries again. With
-// kHoldEvenIfBusy, or after an answer 3, a failed hold goes on without asking.
+// kHoldEvenIfBusy, or after an answer 3 for a disk of the same computer, a failed hold goes on
+// without asking. The "ask no more" is kept by the disk's computer
+// (da_computer::disk_in_use_ignore_all), so computers never share it; a disk of no computer
+// keeps none.
 [[nodiscard]] bool da_hold_disk(stddisk* disk, uint32_t flags);
-// The program-wide "ask no more" of the disk-in-use question.
-[[nodiscard]] bool da_disk_in_use_ignore_all();
-void da_set_disk_in_use_ignore_all(bool on);
 
 // Releases the disk's hold unless a volume of its original table is still taken; for a
 // BIOS-visible disk also the boot disk's, unless a volume of the original table of any

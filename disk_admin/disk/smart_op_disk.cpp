@@ -63,14 +63,14 @@ Fdisk::Error smart_op_disk::transfer(int32_t operation, uint64_t sector, void* b
         error = device_io(operation, sector, data, 1);
         if (error) {
             if (!ignore_all_) {
-                const uint32_t answer =
+                const da_io_error_answer answer =
                     da_ask_io_error(serial_id(), static_cast<uint32_t>(operation),
                                     sector + sector_offset(), question_word());
-                if (answer == kAnswerFail)
+                if (answer == da_io_error_answer::kFail)
                     return error;
-                if (answer == kAnswerRetry)
+                if (answer == da_io_error_answer::kRetry)
                     continue;
-                if (answer == kAnswerIgnoreAll)
+                if (answer == da_io_error_answer::kIgnoreAll)
                     ignore_all_ = true;
             }
             // A failed read may have left part of the sector behind.

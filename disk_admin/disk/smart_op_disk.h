@@ -20,12 +20,6 @@ class da_computer;
 
 class smart_op_disk : public Fdisk::Old::OlderDisk {
 public:
-    // Answers of the I/O-error question.
-    static constexpr uint32_t kAnswerFail = 1;
-    static constexpr uint32_t kAnswerIgnore = 2;
-    static constexpr uint32_t kAnswerIgnoreAll = 3;
-    static constexpr uint32_t kAnswerRetry = 5;
-
     smart_op_disk() = default;
     ~smart_op_disk() override;
     smart_op_disk(const smart_op_disk&) = delete;
@@ -38,7 +32,7 @@ public:
     [[nodiscard]] virtual uint64_t device_handle() const { return 0; }
     // The number the computer gave the disk (0 for none).
     [[nodiscard]] uint32_t disk_number() const override { return 0; }
-    // The fourth value of the I/O-error question.
+    // The fourth value of the I/O-error question (a volume handler's volume link; 0 for disks).
     [[nodiscard]] virtual uint32_t question_word() const { return 0; }
     // A name of the disk, null when unset.
     [[nodiscard]] virtual const char* name_text() const { return name_text_.get(); }

@@ -55,7 +55,7 @@ public:
     [[nodiscard]] uint32_t interface_bus() const override { return address_minor_; }
     [[nodiscard]] uint32_t interface_target() const override { return address_unit_; }
 
-    // The virtual operations of the disk kinds, in their order.
+    // The virtual operations of the disk kinds.
     virtual void forget_device() {}
     virtual void commit_pending_state() {}
     virtual void clear_holders() {}
@@ -75,6 +75,8 @@ public:
     // The roots' own pointers, so that callers can replace a root.
     [[nodiscard]] virtual table_holder** current_table() { return nullptr; }
     [[nodiscard]] virtual table_holder** original_table() { return nullptr; }
+    // Set when the disk is lettered on its own: the drive-letter pass gives its holders letters
+    // from C on, apart from the other disks (numeric-id command and property 145).
     [[nodiscard]] virtual uint8_t aux_flag() const { return 0; }
     [[nodiscard]] virtual uint32_t nt_disk_signature() const { return 0; }
     // The disk's 1-based place in its computer's list.
@@ -205,24 +207,18 @@ public:
     [[nodiscard]] bool in_use_mark() const { return in_use_mark_; }
     void set_in_use_mark(bool on) { in_use_mark_ = on; }
 
-    // Words the numeric-id interface sets and reads.
+    // A word and a pointer that the numeric-id interface keeps for its caller (command and property
+    // 128, command and property 52); the layer itself never reads them.
     [[nodiscard]] uint32_t caller_word() const { return caller_word_; }
     void set_caller_word(uint32_t value) { caller_word_ = value; }
     [[nodiscard]] void* caller_pointer() const { return caller_pointer_; }
     void set_caller_pointer(void* value) { caller_pointer_ = value; }
-    [[nodiscard]] uint32_t word_a() const { return word_a_; }
-    [[nodiscard]] uint32_t word_b() const { return word_b_; }
-    [[nodiscard]] uint32_t word_c() const { return word_c_; }
-    [[nodiscard]] uint32_t word_d() const { return word_d_; }
 
 protected:
-    // Two memory blocks the disk kinds may keep; freed with the disk.
+    // Two memory blocks the disk kinds may keep, freed with the disk; the numeric-id interface
+    // reads their addresses (properties 217 and 223). No disk kind of this system fills them.
     std::unique_ptr<uint8_t[]> owned_buffer_a_;
     std::unique_ptr<uint8_t[]> owned_buffer_b_;
-    uint32_t word_a_ = 0;
-    uint32_t word_b_ = 0;
-    uint32_t word_c_ = 0;
-    uint32_t word_d_ = 0;
 
 private:
     friend class da_computer;

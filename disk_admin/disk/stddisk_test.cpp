@@ -197,10 +197,7 @@ void PrintTo(const HoldCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class DiskHold : public ::testing::TestWithParam<HoldCase> {
-protected:
-    ~DiskHold() override { da_set_disk_in_use_ignore_all(false); }
-};
+class DiskHold : public ::testing::TestWithParam<HoldCase> {};
 
 TEST_P(DiskHold, Table) {
     const HoldCase& c = GetParam();
@@ -214,7 +211,11 @@ TEST_P(DiskHold, Table) {
             EXPECT_EQ(std::u16string(text), u"C:\\pagefile.sys");
             return ++opens > rounds;
         }
-    } disk;
+    };
+    TestComputer computer;
+    auto* busy = new BusyDisk;
+    computer.append_disk(busy);
+    BusyDisk& disk = *busy;
     disk.rounds = c.busyRounds;
     EXPECT_EQ(da_hold_disk(&disk, c.flags), c.result);
     EXPECT_EQ(disk.held(), c.held);
@@ -224,7 +225,7 @@ TEST_P(DiskHold, Table) {
         EXPECT_EQ(question.openFiles, u"C:\\pagefile.sys");
     }
     EXPECT_EQ(callbacks.openFilesAsked, c.texts);
-    EXPECT_EQ(da_disk_in_use_ignore_all(), c.ignoreAllAfter);
+    EXPECT_EQ(computer.disk_in_use_ignore_all(), c.ignoreAllAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -240,16 +241,47 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DiskHold, AfterAskNoMoreABusyDiskGoesOnSilently) {
     ScriptedCallbacks callbacks;
-    da_set_disk_in_use_ignore_all(true);
-    RecordingDisk disk;
+    TestComputer computer;
+    auto* busy = new RecordingDisk;
+    computer.append_disk(busy);
+    RecordingDisk& disk = *busy;
+    computer.set_disk_in_use_ignore_all(true);
     disk.busy = true;
     EXPECT_TRUE(da_hold_disk(&disk, 0));
     EXPECT_TRUE(callbacks.diskInUseQuestions.empty());
-    da_set_disk_in_use_ignore_all(false);
+    computer.set_disk_in_use_ignore_all(false);
     EXPECT_TRUE(da_hold_disk(nullptr, 0));
     // Without a handler the question answers 1.
     da_set_disk_in_use_callback(nullptr);
     EXPECT_FALSE(da_hold_disk(&disk, 0));
+}
+
+// The "ask no more" is the computer's: a busy disk of another computer is still asked about, and
+// a disk of no computer keeps none.
+TEST(DiskHold, AskNoMoreStaysWithItsComputer) {
+    ScriptedCallbacks callbacks;
+    callbacks.diskInUseAnswers = {3, 1, 3, 1};
+    TestComputer first;
+    TestComputer second;
+    auto* a = new RecordingDisk;
+    auto* b = new RecordingDisk;
+    first.append_disk(a);
+    second.append_disk(b);
+    a->busy = true;
+    b->busy = true;
+    EXPECT_TRUE(da_hold_disk(a, 0));
+    EXPECT_TRUE(first.disk_in_use_ignore_all());
+    EXPECT_FALSE(second.disk_in_use_ignore_all());
+    EXPECT_FALSE(da_hold_disk(b, 0));
+    EXPECT_EQ(callbacks.diskInUseQuestions.size(), 2u);
+    EXPECT_TRUE(da_hold_disk(a, 0));
+    EXPECT_EQ(callbacks.diskInUseQuestions.size(), 2u);
+
+    RecordingDisk loose;
+    loose.busy = true;
+    EXPECT_TRUE(da_hold_disk(&loose, 0));
+    EXPECT_FALSE(da_hold_disk(&loose, 0));
+    EXPECT_EQ(callbacks.diskInUseQuestions.size(), 4u);
 }
 
 // Releasing the holds of a BIOS-visible disk also releases its computer's boot disk; the boot

@@ -68,7 +68,7 @@ public:
     holder(const holder&) = delete;
     holder& operator=(const holder&) = delete;
 
-    // The virtual operations, in their order.
+    // The virtual operations of the holder kinds.
     virtual void sync_state(bool restore) {}
     // Removing a partition is a table edit of the partition holder.
     virtual void remove(bool apply, bool take_volume, removal_record* record, bool force) {}
@@ -154,6 +154,8 @@ public:
     [[nodiscard]] uint32_t removal_mark() const { return removal_mark_; }
     [[nodiscard]] bool in_use_mark() const { return in_use_mark_; }
     [[nodiscard]] vol_handler* volume() const { return volume_; }
+    // The word handed to attach_volume with the volume: kept and copied along with it, never
+    // interpreted by the layer.
     [[nodiscard]] uint32_t volume_word() const { return volume_word_; }
 
     void set_start(uint64_t start) { start_ = start; }

@@ -33,7 +33,7 @@ public:
     ~partition_holder() override;
 
     [[nodiscard]] uint32_t id() const override { return id_; }
-    // The scheme is resolved first (resolve_letter_scheme); for scheme 8 a letter override
+    // The scheme is resolved first (resolve_letter_scheme); for kAssignedScheme a letter override
     // answers when set.
     [[nodiscard]] uint8_t letter(uint32_t scheme) const override;
     [[nodiscard]] uint32_t number(uint32_t scheme) const override;
@@ -54,7 +54,7 @@ public:
     void set_letter(uint32_t scheme, uint8_t letter, uint32_t value) override;
     void set_origin_id(uint32_t id) override { origin_id_ = id; }
     void set_user_data(user_holder_data* object) override { user_data_.reset(object); }
-    // Letter scheme 8, with its value cleared.
+    // Letter scheme kAssignedScheme, with its value cleared.
     void set_assigned_letter(uint8_t letter) override;
     // Schemes 0 to 7 without letters and values, all three numbers unset.
     void reset_letters() override;
@@ -92,5 +92,5 @@ private:
 
 // The scheme a letter query of the holder uses: a scheme below 8 as it is; 8 or above the
 // computer's default scheme, or 8 itself when the holder has no computer or its computer asks
-// for the letters actually assigned (option 0x20).
+// for the letters actually assigned (da_computer::kAssignedLetters).
 [[nodiscard]] uint32_t resolve_letter_scheme(const holder& h, uint32_t scheme);

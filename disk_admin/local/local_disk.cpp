@@ -234,13 +234,13 @@ bool disk_u::ensure_bounce_buffer() {
 Fdisk::Error disk_u::device_io(int32_t operation, uint64_t sector, void* buffer, uint64_t count) {
     device_record record;
     if (virtual_) {
-        if (operation == 3 && !write_announced_) {
+        if (operation == kWrite && !write_announced_) {
             if (!find_record(record)) {
                 return failure(kAnnounceNoRecord);
             }
             (void)announce_disk_write(record);
             write_announced_ = true;
-        } else if (operation != 3) {
+        } else if (operation != kWrite) {
             write_announced_ = false;
         }
     }
@@ -254,16 +254,16 @@ Fdisk::Error disk_u::device_io(int32_t operation, uint64_t sector, void* buffer,
         }
     }
     auto* bytes = static_cast<uint8_t*>(buffer);
-    if (operation == 2 || operation == 3) {
+    if (operation == kRead || operation == kWrite) {
         if (count == 0) {
             return {};
         }
         if (raw_number_ != -1 && virtual_) {
-            return transfer_page_aligned(operation == 3, sector, bytes, count);
+            return transfer_page_aligned(operation == kWrite, sector, bytes, count);
         }
-        return transfer_bounced(operation == 3, sector, bytes, count);
+        return transfer_bounced(operation == kWrite, sector, bytes, count);
     }
-    if (operation == 6) {
+    if (operation == kRereadPartitionTable) {
         return reread_table();
     }
     return failure(kUnsupported);

@@ -17,15 +17,15 @@ uint32_t Next(std::deque<uint32_t>& answers) {
     return answer;
 }
 
-uint32_t AskIoError(uint32_t serial, uint32_t operation, uint64_t sector, uint32_t word) {
+da_io_error_answer AskIoError(uint32_t serial, uint32_t operation, uint64_t sector, uint32_t word) {
     g_current->ioQuestions.push_back({serial, operation, sector, word});
-    return Next(g_current->ioAnswers);
+    return static_cast<da_io_error_answer>(Next(g_current->ioAnswers));
 }
 
-uint32_t AskDiskInUse(uint32_t serial, const char16_t* openFiles) {
+da_disk_in_use_answer AskDiskInUse(uint32_t serial, const char16_t* openFiles) {
     g_current->diskInUseQuestions.push_back(
         {serial, openFiles != nullptr ? std::u16string(openFiles) : std::u16string()});
-    return Next(g_current->diskInUseAnswers);
+    return static_cast<da_disk_in_use_answer>(Next(g_current->diskInUseAnswers));
 }
 
 char16_t* OpenFiles(uint8_t* owned) {
@@ -39,10 +39,10 @@ char16_t* OpenFiles(uint8_t* owned) {
     return text;
 }
 
-uint32_t AskLock(void* object, uint32_t word, const char16_t* openFiles) {
+da_lock_answer AskLock(void* object, uint32_t word, const char16_t* openFiles) {
     g_current->lockQuestions.push_back(
         {object, word, openFiles != nullptr ? std::u16string(openFiles) : std::u16string()});
-    return Next(g_current->lockAnswers);
+    return static_cast<da_lock_answer>(Next(g_current->lockAnswers));
 }
 
 void VolumeProgressReport(void* object, uint32_t done, uint32_t total, uint8_t /*flag*/) {

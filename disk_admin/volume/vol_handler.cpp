@@ -17,13 +17,6 @@ constexpr uint32_t kHandlerSectorSize = 512;
 // Added to the handler class in the lock question once the file system was closed.
 constexpr uint32_t kClosedFileSystemWord = 0x4000;
 
-// Answers of the lock question (the sector retry's question has answers of its own).
-constexpr uint32_t kLockFail = 1;
-constexpr uint32_t kLockIgnore = 3;
-constexpr uint32_t kLockIgnoreAll = 4;
-constexpr uint32_t kLockRetry = 5;
-constexpr uint32_t kLockCloseAndRetry = 6;
-
 // The counters never go below zero: a release or destruction that gives back more than was
 // counted (the second counter is cleared by the rebuild) leaves them at 0.
 void decrement(uint32_t& counter) {
@@ -138,23 +131,23 @@ bool vol_handler::take_volume(uint32_t request, void* object, bool quiet) {
             }
             const std::unique_ptr<char16_t[]> text = open_files_text();
             const uint32_t word = handler_class() + (closed ? kClosedFileSystemWord : 0);
-            const uint32_t answer = da_ask_lock_question(object, word, text.get());
-            if (answer == kLockFail) {
+            const da_lock_answer answer = da_ask_lock_question(object, word, text.get());
+            if (answer == da_lock_answer::kFail) {
                 success = false;
                 break;
             }
-            if (answer == kLockIgnore) {
+            if (answer == da_lock_answer::kIgnore) {
                 ignored_ = true;
                 break;
             }
-            if (answer == kLockIgnoreAll) {
+            if (answer == da_lock_answer::kIgnoreAll) {
                 ++counters.ignore_all;
                 flags_ |= kIgnoreAll;
                 break;
             }
-            if (answer == kLockRetry)
+            if (answer == da_lock_answer::kRetry)
                 continue;
-            if (answer == kLockCloseAndRetry) {
+            if (answer == da_lock_answer::kCloseAndRetry) {
                 (void)close_file_system();
                 closed = true;
                 continue;

@@ -49,8 +49,9 @@ public:
     [[nodiscard]] uint32_t question_word() const override { return volume_link_; }
     [[nodiscard]] uint64_t sector_offset() const override { return first_sector_; }
 
-    // The operations of the handler kinds, in their order; the defaults are those of a handler
-    // without file access.
+    // The operations of the handler kinds; the defaults are those of a handler without file
+    // access. query_14, query_20, query_30, query_39 and query_40 answer 0 and op_37 and op_41 do
+    // nothing in every handler kind of this system; the numeric-id interface reads query_39.
     [[nodiscard]] virtual uint32_t query_14() const { return 0; }
     [[nodiscard]] virtual bool is_mountable() const { return false; }
     virtual void set_volume_link(uint32_t value) { volume_link_ = value; }
@@ -101,7 +102,7 @@ public:
     // Binds the handler to a volume of the disk model for a holder: a model location over the
     // volume's range (512-byte sectors) made through the holder's model object and kept in the
     // holder, the volume's id, then attach at the volume's first sector. The second argument is
-    // not read.
+    // not read by any handler kind; callers pass 0.
     [[nodiscard]] virtual bool bind_volume(holder& h, uint32_t unused,
                                            const da_model_volume& volume);
     // Binds the handler to a dynamic volume of several pieces (the other binding, of the
@@ -149,6 +150,8 @@ public:
     void set_ignored(bool on) { ignored_ = on; }
     [[nodiscard]] uint32_t flags() const { return flags_; }
     void set_flags(uint32_t flags) { flags_ = flags; }
+    // 0 from construction on; release_all_volumes with kind bit value 4 clears it again. Nothing
+    // in this system sets it otherwise.
     [[nodiscard]] uint32_t held_word() const { return held_word_; }
     void set_held_word(uint32_t value) { held_word_ = value; }
     [[nodiscard]] uint32_t volume_link() const { return volume_link_; }

@@ -1,8 +1,11 @@
 #include "disk_admin/volume/volume_rescan.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "common/error.h"
@@ -26,10 +29,6 @@ constexpr uint8_t kNoSchemeCode = 0;
 constexpr uint8_t kDynamicSchemeCode = 0x42;
 constexpr uint8_t kGptSchemeCode = 0xEE;
 constexpr uint32_t kLinuxType = 0x83;
-
-// The volumes of the pseudo-disk before the running rescan: a volume found again (same id and
-// extents) takes its earlier holder's id, so that it keeps its holder, letter and user data.
-holder_list* previous_volumes = nullptr;
 
 bool letter_in_range(uint8_t letter) {
     return letter >= kFirstLetter && letter <= kLastLetter;
@@ -168,10 +167,12 @@ bool place_platform_volume(da_computer* computer, vol_handler* handler) {
     const std::unique_ptr<uint8_t[]> guid = handler->get_volume_id();
     if (find_volume_holder(pseudo->holder_snapshot(), guid.get(), count, extents.get()) != nullptr)
         return changed;
-    const holder* earlier =
-        previous_volumes != nullptr
-            ? find_volume_holder(*previous_volumes, guid.get(), count, extents.get())
-            : nullptr;
+    // A volume found again (same id and extents) takes its earlier holder's id, so that it keeps
+    // its holder, letter and user data.
+    const holder_list* previous = computer->previous_volumes();
+    const holder* earlier = previous != nullptr
+                                ? find_volume_holder(*previous, guid.get(), count, extents.get())
+                                : nullptr;
     handler->add_ref();
     auto* volume = new holder_easy_vol(pseudo, count, std::move(extents), handler);
     pseudo->holder_snapshot().append(volume);
@@ -194,6 +195,13 @@ void give_free_letter(da_computer* computer, holder& h) {
 
 constexpr uint64_t kTagNoModelComputer = 0x444D4F44454C0001ull;
 constexpr uint32_t kNoModelComputer = 0x101B5B;
+
+// The model's refresh failed: the line on the standard error stream, and the reason kept where
+// the computer's owner can read it.
+void model_refresh_failed(plain_computer* computer, Common::Error error) {
+    std::fputs("New volumes filled with errors!\n", stderr);
+    computer->set_model_refresh_error(std::move(error));
+}
 
 }  // namespace
 
@@ -227,8 +235,8 @@ void refresh_model_volumes(plain_computer* computer) {
     // The handlers first, then the composite disks they were bound to.
     detach_volumes(pseudo->holders());
     detach_volumes(pseudo->holder_snapshot());
-    if (previous_volumes != nullptr)
-        detach_volumes(*previous_volumes);
+    if (holder_list* previous = computer->previous_volumes())
+        detach_volumes(*previous);
     for (stddisk* spare : computer->spare_disks())
         delete spare;
     computer->spare_disks().clear();
@@ -240,10 +248,14 @@ void refresh_model_volumes(plain_computer* computer) {
         for_each_present_disk(computer,
                               [&](stddisk& disk) { Fdisk::Old::AddOldDisk(*model, &disk); });
         model->Refresh();
-    } catch (const Common::Error&) {
-        std::fputs("New volumes filled with errors!\n", stderr);
+        computer->set_model_refresh_error(Common::Error());
+    } catch (const Common::Error& error) {
+        model_refresh_failed(computer, error);
+    } catch (const std::bad_alloc&) {
+        model_refresh_failed(computer, Common::Error(Common::ErrorRecord::OutOfMemory()));
     } catch (const std::exception&) {
-        std::fputs("New volumes filled with errors!\n", stderr);
+        // Not one of the model's errors: kept as an I/O failure of the refresh.
+        model_refresh_failed(computer, Common::Error::System(EIO));
     }
     if (model == nullptr)
         return;
@@ -348,12 +360,22 @@ bool rescan_volumes(plain_computer* computer) {
         pseudo->holder_snapshot().delete_all();
     }
     const bool platform = (computer->options() & da_computer::kListsVolumes) != 0;
-    previous_volumes = &previous;
-    if (!platform)
-        refresh_model_volumes(computer);
-    const bool changed =
-        platform ? rescan_platform_volumes(computer) : assign_volume_letters(computer);
-    previous_volumes = nullptr;
+    bool changed = false;
+    {
+        // The computer names the list only while this rescan runs.
+        struct PreviousVolumes {
+            da_computer* computer;
+            PreviousVolumes(da_computer* c, holder_list* list) : computer(c) {
+                computer->set_previous_volumes(list);
+            }
+            ~PreviousVolumes() { computer->set_previous_volumes(nullptr); }
+            PreviousVolumes(const PreviousVolumes&) = delete;
+            PreviousVolumes& operator=(const PreviousVolumes&) = delete;
+        } named(computer, &previous);
+        if (!platform)
+            refresh_model_volumes(computer);
+        changed = platform ? rescan_platform_volumes(computer) : assign_volume_letters(computer);
+    }
 
     if (pseudo != nullptr) {
         holder_list& shown = pseudo->holders();

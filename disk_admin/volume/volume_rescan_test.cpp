@@ -301,8 +301,9 @@ TEST_F(VolumeRescan, ModelModeHandsThePresentDisksToTheModel) {
     const Fdisk::Old::Bridge previous = Fdisk::Old::InstallBridge(bridge);
     EXPECT_FALSE(computer->rescan_volumes());
     (void)Fdisk::Old::InstallBridge(previous);
-    // Without the model's local computer the rescan says so and goes on.
+    // Without the model's local computer the rescan says so and goes on; the computer keeps why.
     EXPECT_TRUE(filled.empty());
+    EXPECT_EQ(computer->model_refresh_error().GetCode(), 0x101B5BU);
 
     const uint32_t stageId = Fdisk::Master::Create();
     Fdisk::Stage& stage = Fdisk::GetStage(stageId);
@@ -310,6 +311,7 @@ TEST_F(VolumeRescan, ModelModeHandsThePresentDisksToTheModel) {
     (void)Fdisk::Old::InstallBridge(bridge);
     EXPECT_FALSE(computer->rescan_volumes());
     (void)Fdisk::Old::InstallBridge(previous);
+    EXPECT_TRUE(computer->model_refresh_error().IsEmpty());
     Fdisk::LocalComputer& model = da_model_computer();
     const std::vector<Fdisk::Old::OlderDisk*> listed =
         model.GetVars().Get(Fdisk::Keys::OldDiskList);

@@ -79,6 +79,8 @@ public:
     [[nodiscard]] uint64_t current_start() const { return current_start_; }
     [[nodiscard]] uint64_t current_size() const { return current_size_; }
     [[nodiscard]] uint64_t extended_base() const { return extended_base_; }
+    // Chain depths: how deep the walk is in nested extended partitions, counted three ways for
+    // the partition numbering (a hidden link counts in all three).
     [[nodiscard]] uint32_t level_a() const { return level_a_; }
     [[nodiscard]] uint32_t level_b() const { return level_b_; }
     [[nodiscard]] uint32_t level_c() const { return level_c_; }

@@ -6,7 +6,7 @@
 #include "disk_admin/computer/bios_order.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
-#include "disk_admin/holder/free_space_tests.h"
+#include "disk_admin/holder/free_space_checks.h"
 #include "disk_admin/holder/holder_query.h"
 #include "disk_admin/holder/partition_entry.h"
 #include "disk_admin/holder/table_holder.h"

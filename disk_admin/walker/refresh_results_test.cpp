@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "disk_admin/holder/free_space_tests.h"
+#include "disk_admin/holder/free_space_checks.h"
 #include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/testing/image_disk.h"

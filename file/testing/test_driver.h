@@ -6,9 +6,10 @@
 // path syntax: POSIX (FileSystemDriverPosix) or drive-letter (FileSystemDriverWindows, where
 // names compare without regard to ASCII case).
 //
-// Codes, as the framework's drivers give them: a missing name 0x40011, a directory where a file
-// is wanted 0x40007 (LookupDirectory of a file likewise), an existing name for a new entry
-// 0x40013, a full volume 0x40004, removing a directory with remove_file 0x40008.
+// Codes, as the framework's drivers give them: a missing name file_error::not_found, a directory
+// where a file is wanted file_error::open (LookupDirectory of a file likewise), an existing name
+// for a new entry file_error::exists, a full volume file_error::disk_full, removing a directory
+// with remove_file file_error::remove.
 #pragma once
 
 #include <cstdint>

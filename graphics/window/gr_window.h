@@ -40,7 +40,8 @@ struct GrWindow {
     std::unique_ptr<GrRegion> shadow;
     // Replaces the window's screen context while a shadow is being composed.
     GrContext* redirect = nullptr;
-    // The toolkit's.
+    // A region reserved for the toolkit: made empty with the window, freed with it (and the root's
+    // on a screen size change); the graphics layer itself neither reads nor changes it.
     GrRegion second;
     uint32_t flags = 0;
     GrWindow* parent = nullptr;
@@ -54,7 +55,8 @@ struct GrWindow {
     [[nodiscard]] bool mapped() const { return (flags & kGrWindowMappedFlag) != 0; }
 };
 
-// The toolkit's event hook: window events (258 to 262), exposes (263) and layout changes (264).
+// The toolkit's event hook: window events (kGrWindowCreated to kGrWindowUnmapped), exposes
+// (kGrExpose) and layout changes (kGrLayoutChanged).
 using GrEventHook = void (*)(const GrEvent& event);
 
 // The root window: it covers the screen and is mapped while the display is open.
@@ -64,11 +66,12 @@ void GrSetEventHook(GrEventHook hook);
 [[nodiscard]] GrEventHook GrCurrentEventHook();
 
 // Initialises the record as the parent's topmost child with the rectangle (x, y, x + width,
-// y + height), negative sizes counting as 0, and the same shape; sends 258 and then 260.
+// y + height), negative sizes counting as 0, and the same shape; sends kGrWindowCreated and then
+// kGrWindowConfigured.
 void GrCreateWindow(GrWindow* window, GrWindow* parent, int32_t x, int32_t y, int32_t width,
                     int32_t height, void* owner);
-// Sends 259, invalidates the window when it is mapped, unlinks it and frees its regions. Its
-// children are the caller's to destroy first.
+// Sends kGrWindowDestroyed, invalidates the window when it is mapped, unlinks it and frees its
+// regions. Its children are the caller's to destroy first.
 void GrDestroyWindow(GrWindow* window);
 void GrMapWindow(GrWindow* window);
 void GrUnmapWindow(GrWindow* window);

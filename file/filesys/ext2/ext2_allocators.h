@@ -17,8 +17,8 @@ public:
 
     explicit ext2BlockAllocator(ext2Super* super) noexcept : super_(super) {}
     // A free block near the goal. With both outputs given, up to the preallocation window of
-    // further blocks in a row are taken too: `count` of them, from `next` on. 0x40004 when the
-    // volume has no free block.
+    // further blocks in a row are taken too: `count` of them, from `next` on. file_error::disk_full
+    // when the volume has no free block.
     [[nodiscard]] uint32_t AllocateBlock(uint32_t goal, uint32_t* next = nullptr,
                                          uint32_t* count = nullptr);
     // Frees the run, split at group boundaries; answers how many blocks were freed.
@@ -38,8 +38,8 @@ public:
     // 4 socket, 5 symbolic link, 128 directory) placed for the parent directory. It has no link:
     // it is deleted when its last reference goes unless IncrementLinks keeps it.
     [[nodiscard]] InodeRef NewInode(ext2InodeImpl& parent, uint32_t type);
-    // Frees an unlinked inode's blocks and number; 0x4000d before anything changes when the
-    // inode bitmap holds the inode free.
+    // Frees an unlinked inode's blocks and number; file_error::corrupted before anything changes
+    // when the inode bitmap holds the inode free.
     void DeleteInode(ext2InodeImpl& inode);
     [[nodiscard]] uint32_t FindGroupForFile(ext2InodeImpl& parent);
     [[nodiscard]] uint32_t FindGroupForDirectory(ext2InodeImpl& parent);

@@ -34,8 +34,9 @@ public:
     [[nodiscard]] static FileSystemDriver* TryOpen(Fdisk::SimpleDisk* device, uint64_t firstSector,
                                                    uint64_t sectorCount, const void* bootSector);
 
-    // Mounts; raises Common::Error (0x4000d for a superblock this driver refuses, 0x40001 when
-    // the volume cannot be read, 0x40005 when its tables lie beyond its end).
+    // Mounts; raises Common::Error (file_error::corrupted for a superblock this driver refuses,
+    // file_error::read when the volume cannot be read, file_error::seek when its tables lie beyond
+    // its end).
     ext2Driver(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t sectorCount);
     // Unmount: the directory cache, the volume state into the cache (preallocations returned
     // first), the cache to the device. Failures are traced: a destructor cannot report them.
@@ -48,18 +49,19 @@ public:
     // "DMNT" first writes the volume state into the cache, so that the device holds a volume
     // e2fsck accepts; every other request goes to the framework.
     void Control(void* request) override;
-    // Directory objects come with the directory layer; until then none can be made (0x4000e).
+    // Directory objects come with the directory layer; until then none can be made
+    // (file_error::not_supported).
     [[nodiscard]] DirectoryObject* CreateDirectoryObject(uint32_t id) override;
 
     [[nodiscard]] ext2Super& super() const noexcept { return *super_; }
     [[nodiscard]] const ext2NameConverter& nameConverter() const noexcept { return names_; }
 
-    // Blocks of the file system through the cache. Both raise 0x40005 for a run that ends beyond
-    // the volume or beyond the file system's block count, before anything is read.
+    // Blocks of the file system through the cache. Both raise file_error::seek for a run that ends
+    // beyond the volume or beyond the file system's block count, before anything is read.
     [[nodiscard]] BlockRef GetBlocks(uint32_t first, uint32_t count, bool noRead = false);
     void ReadBlocks(void* buffer, uint32_t first, uint32_t count);
-    // Before a cached block is changed: 0x4000c when the volume may only be read (unknown
-    // read-only-compatible features), then the framework's write test.
+    // Before a cached block is changed: file_error::read_only when the volume may only be read
+    // (unknown read-only-compatible features), then the framework's write test.
     void PrepareWrite(const BlockRef& block);
     // The device sector (from the volume's start) of a block.
     [[nodiscard]] uint64_t SectorOfBlock(uint32_t block) const noexcept;

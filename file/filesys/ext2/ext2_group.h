@@ -32,7 +32,8 @@ public:
     void FreeInodeInGroup(uint32_t number);
     // Whether the inode bitmap holds the inode in use (false for a number outside the group).
     [[nodiscard]] bool InodeInUse(uint32_t number);
-    // Both counts against the bitmaps: 0x4000d when they differ, then set to the bitmaps'.
+    // Both counts against the bitmaps: file_error::corrupted when they differ, then set to the
+    // bitmaps'.
     void VerifyCounts();
     // When dirty, the loaded bitmaps into their blocks.
     void WriteBack();

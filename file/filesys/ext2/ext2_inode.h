@@ -32,7 +32,7 @@ public:
     static constexpr uint32_t kInlineDataSize = 60;
     static constexpr uint16_t kMaxLinks = 32000;
 
-    // Reads the record; 0x4000d for inode number 0.
+    // Reads the record; file_error::corrupted for inode number 0.
     ext2InodeImpl(ext2Driver& driver, uint32_t number);
     // Returns the preallocation (traced when that fails) and the cached indirect block.
     ~ext2InodeImpl() override;
@@ -53,7 +53,7 @@ public:
     [[nodiscard]] bool dirty() const noexcept { return dirty_; }
     [[nodiscard]] bool truncatePending() const noexcept { return truncatePending_; }
 
-    // Raises 0x4000c on a volume that may only be read, before anything is marked.
+    // Raises file_error::read_only on a volume that may only be read, before anything is marked.
     void MarkDirty();
     void TouchMtime();
     [[nodiscard]] uint64_t GetSize() const noexcept;
@@ -71,7 +71,8 @@ public:
     // Flush.
     void Store();
 
-    // i_block as 60 raw bytes (device numbers, fast symbolic links); 0x4000d beyond 60 bytes.
+    // i_block as 60 raw bytes (device numbers, fast symbolic links); file_error::corrupted beyond
+    // 60 bytes.
     void ReadInlineData(void* buffer, uint32_t length) const;
     void WriteInlineData(const void* buffer, uint32_t length);
     // The device number into i_block words 0-2, in the old encoding when both parts are below
@@ -82,18 +83,18 @@ public:
 
     // The block map.
 
-    // Depth 1-4 and the path of indexes of a file block; 0x4000d beyond the triple-indirect
-    // range.
+    // Depth 1-4 and the path of indexes of a file block; file_error::corrupted beyond the
+    // triple-indirect range.
     [[nodiscard]] uint32_t BlockToPath(uint64_t fileBlock, uint32_t path[4]) const;
-    // The disk block of a file block, 0 for a hole; 0x4000d for a block of the volume's own
-    // structures.
+    // The disk block of a file block, 0 for a hole; file_error::corrupted for a block of the
+    // volume's own structures.
     [[nodiscard]] uint32_t MapBlock(uint64_t fileBlock);
-    // The file block's disk block; 0x4000d for a hole.
+    // The file block's disk block; file_error::corrupted for a hole.
     [[nodiscard]] FileSystemDriver::BlockRef GetBlockForRead(uint64_t fileBlock);
     // The file block's disk block, allocated (zero-filled, with the indirect blocks on its path)
     // when it is a hole.
     [[nodiscard]] FileSystemDriver::BlockRef GetBlockForWrite(uint64_t fileBlock);
-    // The volume sector that holds the byte; 0x4000d in a hole.
+    // The volume sector that holds the byte; file_error::corrupted in a hole.
     [[nodiscard]] uint64_t SectorOfOffset(uint64_t offset);
     // The mapped ranges of [start, start + length) by file position, cut at its end; a list the
     // caller frees with std::free: a u32 count, then count pairs of u64 offset and length.
@@ -121,8 +122,8 @@ protected:
     // Zeroes the last block beyond a smaller size, so that bytes cut off never come back when
     // the file grows again.
     void ZeroTailOfLastBlock(uint64_t size);
-    // A block of the map (an indirect block or a data block) through the cache; 0x4000d when it
-    // is one of the volume's own structures.
+    // A block of the map (an indirect block or a data block) through the cache;
+    // file_error::corrupted when it is one of the volume's own structures.
     [[nodiscard]] FileSystemDriver::BlockRef MappedBlock(uint32_t block);
     // The goal for a new block of the file block: after the preceding file block's disk block,
     // else the start of the inode's group.

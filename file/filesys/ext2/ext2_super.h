@@ -24,7 +24,7 @@ class ext2InodeImpl;
 
 class ext2Super {
 public:
-    // The mount checks; raises 0x4000d for a superblock the driver refuses.
+    // The mount checks; raises file_error::corrupted for a superblock the driver refuses.
     explicit ext2Super(ext2Driver& driver);
     // Destroys the inode objects still cached and the groups; writes nothing.
     virtual ~ext2Super();
@@ -37,12 +37,12 @@ public:
     // Returns every cached inode's preallocation, then Flush: what unmount and "DMNT" run, so the
     // volume on the device is consistent without the inodes' last releases.
     void Quiesce();
-    // Raises 0x4000c when the volume may only be read.
+    // Raises file_error::read_only when the volume may only be read.
     void MarkDirty();
     [[nodiscard]] bool dirty() const noexcept { return dirty_; }
 
     // The one object of the inode, made on first request of the class its type asks for.
-    // 0x4000d for number 0 or a number outside the volume.
+    // file_error::corrupted for number 0 or a number outside the volume.
     [[nodiscard]] InodeRef GetInode(uint32_t number);
     // The first 128 bytes of the on-disk record.
     void ReadInode(uint32_t number, InodeRecord& record);
@@ -78,9 +78,9 @@ public:
     [[nodiscard]] ext2InodeAllocator& inodeAllocator() noexcept { return inodeAllocator_; }
     [[nodiscard]] ext2XattrCache& xattrCache() noexcept { return xattrCache_; }
 
-    // 0x4000d when the run of blocks, taken from an inode's block map or to be freed, overlaps
-    // the volume's own structures: the superblock and descriptor table at its start, or the
-    // bitmaps or inode table of a group it touches. Writing file data there, or freeing such a
+    // file_error::corrupted when the run of blocks, taken from an inode's block map or to be freed,
+    // overlaps the volume's own structures: the superblock and descriptor table at its start, or
+    // the bitmaps or inode table of a group it touches. Writing file data there, or freeing such a
     // block for reuse, would destroy the volume.
     void CheckNotSystemRun(uint32_t first, uint32_t count) const;
 
@@ -91,8 +91,8 @@ public:
 private:
     void CheckSuperblock();
     void LoadGroups();
-    // 0x4000d for a group whose bitmaps or inode table lie on the volume's first blocks (boot
-    // block, superblock, descriptor table).
+    // file_error::corrupted for a group whose bitmaps or inode table lie on the volume's first
+    // blocks (boot block, superblock, descriptor table).
     void CheckGroupPlacement(const GroupDescriptor& descriptor) const;
     // The blocks before it hold the boot block, the superblock and the descriptor table.
     [[nodiscard]] uint32_t FirstBlockAfterDescriptors() const noexcept {

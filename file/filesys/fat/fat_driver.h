@@ -10,7 +10,7 @@
 // The boot sector is never written. Every change of a cached run is preceded by the framework's
 // write test (CheckWritable), so a device that refuses writes fails at the first change.
 // Chains are followed as runs of consecutive clusters; a chain that comes back to a cluster it
-// passed loops, and every walk stops there with 0x4000d.
+// passed loops, and every walk stops there with file_error::corrupted.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +62,7 @@ public:
     [[nodiscard]] static FATDriver* TryOpen(Fdisk::SimpleDisk* device, uint64_t firstSector,
                                             uint64_t sectorCount, const void* bootSector);
 
-    // Raises 0x4000d for a volume that is not FAT or whose boot sector fails a check.
+    // Raises file_error::corrupted for a volume that is not FAT or whose boot sector fails a check.
     FATDriver(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t sectorCount,
               const void* bootSector);
     ~FATDriver() override;
@@ -83,18 +83,18 @@ public:
     [[nodiscard]] virtual uint32_t ClampCluster(uint32_t cluster);
 
     // The current free-cluster count (FSInfo when usable, else one scan of the FAT). Raises
-    // 0x4000d when mustBeValid is set and the FSInfo sector turns out invalid.
+    // file_error::corrupted when mustBeValid is set and the FSInfo sector turns out invalid.
     [[nodiscard]] uint32_t GetFreeClusterCount(bool mustBeValid);
-    // One free cluster, already marked end of chain; 0x40004 when the volume is full.
+    // One free cluster, already marked end of chain; file_error::disk_full when the volume is full.
     [[nodiscard]] uint32_t AllocateCluster();
     // Frees the chain from `first` (0 frees nothing), dropping its cached data unwritten. The
-    // chain is walked whole before anything changes: a looping one raises 0x4000d.
+    // chain is walked whole before anything changes: a looping one raises file_error::corrupted.
     void FreeChain(uint32_t first);
     // Moves the root entries of the two 8.3 names (the second may be null) to entries 0 and 1.
     void MakeFirstFiles(const char16_t* firstName, const char16_t* secondName);
 
-    // The runs of the chain from `first`, in chain order; 0x4000d when it comes back to a
-    // cluster it passed (a loop).
+    // The runs of the chain from `first`, in chain order; file_error::corrupted when it comes back
+    // to a cluster it passed (a loop).
     [[nodiscard]] std::vector<ClusterRun> ChainRuns(uint32_t first);
     // The number of clusters of that chain, with the same refusal.
     [[nodiscard]] uint32_t ChainLength(uint32_t first);
@@ -129,7 +129,8 @@ public:
 
 private:
     // Turns the geometry, read in the volume's sectors, into device sectors (`scale` of them
-    // per volume sector); 0x4000d when the data area would start beyond 32 bits of them.
+    // per volume sector); file_error::corrupted when the data area would start beyond 32 bits of
+    // them.
     void ScaleToDevice(uint32_t scale);
     // The label bytes of the root's label entry or of the boot sector.
     void ReadLabelBytes(uint8_t (&label)[11]);
@@ -183,7 +184,7 @@ protected:
 [[nodiscard]] std::unique_ptr<FATDriver::FATHandler> MakeFat16Handler(FATDriver& driver);
 [[nodiscard]] std::unique_ptr<FATDriver::FATHandler> MakeFat32Handler(FATDriver& driver);
 
-// The error callers catch to tell an absent name from other failures (0x40011).
+// The error callers catch to tell an absent name from other failures (file_error::not_found).
 class FileNotFound : public Common::Error {
 public:
     explicit FileNotFound(uint64_t tag);

@@ -20,7 +20,7 @@ struct BasisName {
 [[nodiscard]] uint8_t ShortNameChecksum(const uint8_t* name);
 // True when the name already has the 8.3 shape; `out` is then its short name.
 [[nodiscard]] bool MakeExactShortName(const UString& name, uint8_t (&out)[11]);
-// The basis short name of any name; raises 0x4000a for a forbidden character.
+// The basis short name of any name; raises file_error::create for a forbidden character.
 void MakeBasisName(const UString& longName, BasisName& basis);
 // The basis made unique in the directory with a numeric tail unless it is exact; the entry at
 // `ignoredIndex` does not count as a conflict.

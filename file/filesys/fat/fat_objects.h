@@ -5,7 +5,8 @@
 // entry is addressed by its index. It keeps the set of its open files, one per entry.
 // A FATFile follows its chain with a cursor remembering one contiguous run, and the runs passed
 // on the way there: a chain that comes back to a cluster of the file, or goes on past the
-// clusters the file's size needs, is refused with 0x4000d by the read or write that meets it.
+// clusters the file's size needs, is refused with file_error::corrupted by the read or write that
+// meets it.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,8 @@ class FATDriver::FATDirectory : public FileSystemDriver::DirectoryObject {
 public:
     static constexpr uint32_t kNotFound = 0xFFFFFFFF;
 
-    // Raises 0x4000d for a chain without proper "." and ".." entries or one that loops.
+    // Raises file_error::corrupted for a chain without proper "." and ".." entries or one that
+    // loops.
     FATDirectory(FATDriver& driver, uint32_t id);
     ~FATDirectory() override;
 
@@ -92,7 +94,7 @@ private:
 
 class FATDriver::FATFile : public FileSystemDriver::FileObject {
 public:
-    // Raises 0x40007 for a deleted entry, a directory or a volume label.
+    // Raises file_error::open for a deleted entry, a directory or a volume label.
     FATFile(FATDirectory& directory, uint32_t index);
     ~FATFile() override;
 
@@ -111,19 +113,19 @@ public:
     void set_entry_index(uint32_t index) noexcept { index_ = index; }
 
 private:
-    // Places the cursor so that it covers file cluster i; 0x4000d when the chain ends early or
-    // comes back to a cluster of the file.
+    // Places the cursor so that it covers file cluster i; file_error::corrupted when the chain ends
+    // early or comes back to a cluster of the file.
     void SeekCluster(uint32_t i);
-    // Moves the cursor on to the run that starts at next_. Raises 0x4000d when there is none,
-    // when it comes back to a cluster the cursor passed, or when it lies beyond the clusters
-    // the file holds; a run reaching beyond them is cut there.
+    // Moves the cursor on to the run that starts at next_. Raises file_error::corrupted when there
+    // is none, when it comes back to a cluster the cursor passed, or when it lies beyond the
+    // clusters the file holds; a run reaching beyond them is cut there.
     void TakeNextRun();
     // next_ as the cluster after the cursor run, checked as TakeNextRun checks a run.
     [[nodiscard]] uint32_t NextCluster() const;
-    // 0x4000d unless the chain ends after the clusters the file holds.
+    // file_error::corrupted unless the chain ends after the clusters the file holds.
     void CheckChainEnd();
     // The cluster of file cluster i once the cursor covers it (or i follows the cursor run);
-    // 0x4000d when there is none.
+    // file_error::corrupted when there is none.
     [[nodiscard]] uint32_t ClusterAt(uint32_t i) const;
     // The cluster of file cluster i, appending a new one when the chain ends there.
     [[nodiscard]] uint32_t ClusterOrAllocate(uint32_t i);
@@ -151,7 +153,7 @@ class FATDriver::FATIterator : public FileSystemDriver::IteratorObject {
 public:
     static constexpr uint32_t kNoEntry = 0xFFFFFFFE;
 
-    // On the first live entry; raises 0x40002 when there is none.
+    // On the first live entry; raises file_error::end_of_file when there is none.
     explicit FATIterator(FATDirectory& directory);
     FATIterator(FATDirectory& directory, uint32_t index);
     ~FATIterator() override;

@@ -1,5 +1,6 @@
 // What a free-space holder of the last refresh allows: a partition that starts on a cylinder
-// start (alignment mode 2) must fit into it, and its disk must have room in its tables.
+// start (Fdisk::AlignMode::kCylinderStartOrNext) must fit into it, and its disk must have room in
+// its tables.
 #pragma once
 
 class holder;

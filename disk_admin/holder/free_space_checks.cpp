@@ -1,4 +1,4 @@
-#include "disk_admin/holder/free_space_tests.h"
+#include "disk_admin/holder/free_space_checks.h"
 
 #include "disk_admin/chs/disk_chs.h"
 #include "disk_admin/disk/stddisk.h"
