@@ -84,6 +84,15 @@ std::shared_ptr<MDArrayRecord> MDArrayRecord::FromRequest(const MDCreateRequest&
             throw e;
         record->AddMember(member);
     }
+    // AddDisk enters each member into its own table only; md and mdadm take the array's members
+    // from the table of one record, so every record lists them all.
+    std::vector<MDMember>& members = record->members_;
+    for (MDMember& m : members) {
+        auto& sb = static_cast<MDSuper90Wrapper&>(m.GetSuperblock());
+        for (size_t j = 0; j < members.size(); ++j)
+            sb.TakeDescriptor(static_cast<const MDSuper90Wrapper&>(members[j].GetSuperblock()),
+                              r.disks[j].number);
+    }
     return record;
 }
 

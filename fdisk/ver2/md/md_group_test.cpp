@@ -208,6 +208,12 @@ TEST_F(MdGroup, CreatedArraysAreWhatMdadmReads) {
                 4);
             EXPECT_EQ(number, i);
             EXPECT_EQ(slot, i);
+            // Every record lists every member as active and in sync.
+            for (uint32_t k = 0; k < c.members; ++k) {
+                ASSERT_EQ(e.count("row " + std::to_string(k)), 1u) << k;
+                EXPECT_NE(e.at("row " + std::to_string(k)).find("active sync"), std::string::npos)
+                    << e.at("row " + std::to_string(k));
+            }
             if (c.level == 5) {
                 EXPECT_EQ(e.at("Layout"), "left-symmetric");
             }

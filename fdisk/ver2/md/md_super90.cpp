@@ -136,6 +136,13 @@ Error MDSuper90Wrapper::Create(const MDCreateParams& p) {
     return {};
 }
 
+void MDSuper90Wrapper::TakeDescriptor(const MDSuper90Wrapper& other, uint32_t k) {
+    if (k >= Super90Record::kDescriptors)
+        return;
+    std::memcpy(record_.Data() + Super90Record::Desc(k), other.record_.Data() + Super90Record::Desc(k),
+                Super90Record::kDescriptorSize);
+}
+
 Error MDSuper90Wrapper::AddDisk(const MDDiskRequest& request) {
     const uint32_t n = request.number;
     if (n >= Super90Record::kDescriptors)

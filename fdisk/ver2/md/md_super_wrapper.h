@@ -85,6 +85,8 @@ public:
     [[nodiscard]] Error AddDisk(const MDDiskRequest& request) override;
 
     const Super90Record& GetRecord() const { return record_; }
+    // Takes table descriptor k (below 27) of another member's record, as it stands there.
+    void TakeDescriptor(const MDSuper90Wrapper& other, uint32_t k);
 
 private:
     static constexpr uint32_t kOwn = Super90Record::kOwnDescriptor;

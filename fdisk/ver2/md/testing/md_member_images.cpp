@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -56,6 +57,13 @@ Examine ParseExamine(const std::string& text) {
     while (std::getline(in, line)) {
         if (line.rfind("this ", 0) == 0) {
             fields["this"] = line.substr(5);
+            continue;
+        }
+        // The rows of a 0.90 record's descriptor table: "   N   number major minor slot state".
+        unsigned row, number;
+        if (line.find(" : ") == std::string::npos &&
+            std::sscanf(line.c_str(), " %u %u", &row, &number) == 2) {
+            fields["row " + std::to_string(row)] = line;
             continue;
         }
         const size_t colon = line.find(" : ");

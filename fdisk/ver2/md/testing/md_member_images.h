@@ -30,7 +30,7 @@ std::vector<uint8_t> MemberImage(const std::string& name);
 std::unique_ptr<Fdisk::Testing::MemoryDisk> MemberPartition(const std::string& name);
 
 // "Key : Value" lines of mdadm --examine (keys without their padding), and the numbers of the
-// "this" line of a 0.90 record under "this".
+// "this" line of a 0.90 record under "this", and the rows of its descriptor table under "row N".
 using Examine = std::map<std::string, std::string>;
 Examine ParseExamine(const std::string& text);
 // Runs mdadm --examine on a file or device; empty when mdadm fails.
