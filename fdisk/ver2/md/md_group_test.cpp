@@ -147,6 +147,41 @@ TEST_F(MdGroup, InterleavedArraysAndALoneMember) {
         EXPECT_NE(c.diskId, other);
 }
 
+// The build hands the arrays to the strategy one by one, each member between its array's begin
+// and end; the records stay alive for whoever kept them after the build.
+TEST_F(MdGroup, BuildRunsTheStrategyArrayByArray) {
+    class Recorder : public ProcessStrategy {
+    public:
+        void BeginArray(const std::shared_ptr<MDArrayRecord>& array) override {
+            log += "begin ";
+            kept.push_back(array);
+        }
+        void AddMember(const MDMember& member) override {
+            log += std::to_string(member.GetCandidate().diskId) + " ";
+        }
+        void EndArray(const std::shared_ptr<MDArrayRecord>& array) override {
+            log += array == kept.back() ? "end " : "other ";
+        }
+        std::string log;
+        std::vector<std::shared_ptr<MDArrayRecord>> kept;
+    };
+    const uint32_t a0 = AddFixtureDisk("v11-raid4-0");
+    const uint32_t b0 = AddFixtureDisk("v12-linear-0");
+    const uint32_t a1 = AddFixtureDisk("v11-raid4-1");
+    const uint32_t b1 = AddFixtureDisk("v12-linear-1");
+    Refresh();
+    Recorder recorder;
+    RunBuild(Manager().GetHeadLayer(), recorder);
+    const std::string expected = "begin " + std::to_string(a0) + " " + std::to_string(a1) +
+                                 " end begin " + std::to_string(b0) + " " + std::to_string(b1) +
+                                 " end ";
+    EXPECT_EQ(recorder.log, expected);
+    ASSERT_EQ(recorder.kept.size(), 2u);
+    EXPECT_EQ(recorder.kept[0].use_count(), 1);
+    EXPECT_EQ(recorder.kept[1]->GetMembers().size(), 2u);
+    EXPECT_EQ(recorder.kept[1]->Level(), 0xFFFFFFFFu);
+}
+
 // A request for each member of the sfdisk images: number and slot i.
 MDCreateRequest Request(uint32_t level, uint32_t layout, const CandidateMap& candidates) {
     MDCreateRequest r;

@@ -139,8 +139,8 @@ Error MDSuper90Wrapper::Create(const MDCreateParams& p) {
 void MDSuper90Wrapper::TakeDescriptor(const MDSuper90Wrapper& other, uint32_t k) {
     if (k >= Super90Record::kDescriptors)
         return;
-    std::memcpy(record_.Data() + Super90Record::Desc(k), other.record_.Data() + Super90Record::Desc(k),
-                Super90Record::kDescriptorSize);
+    std::memcpy(record_.Data() + Super90Record::Desc(k),
+                other.record_.Data() + Super90Record::Desc(k), Super90Record::kDescriptorSize);
 }
 
 Error MDSuper90Wrapper::AddDisk(const MDDiskRequest& request) {
