@@ -348,3 +348,42 @@ names_seed mixed SHORT.TXT MixedCase.Doc 'with space.txt' x.y
 # A minimal hive written from the format, grown by hivexregedit in "lh" and "lf" forms, and a
 # BCD-shaped one (none when hivexregedit is missing).
 bash "$source/tests/fixtures/hives/make-hives.sh" "$root/hive" seeds
+# --- MD superblocks --------------------------------------------------------------------------
+# Input of the md_superblock target: flags (the versions of records A and B), the member's size
+# in 512-byte sectors less one (16 bits), a disk number, then records A and B (see
+# md_superblock_fuzz.cpp). The records are the superblock areas of the members that mdadm made in
+# the Linux guest (tests/fixtures/md-superblocks), A of one member and B of the next member of the
+# same array.
+mddir=$root/md_superblock
+mkdir -p "$mddir"
+mdfixtures=$source/tests/fixtures/md-superblocks
+# md_area NAME VERSION: the member's superblock area to stdout.
+md_area() {
+  local name=$1 version=$2 units place
+  units=$(( $(gunzip -c "$mdfixtures/$name.img.gz" | wc -c) / 512 - 2048 ))
+  case $version in
+    0.90) place=$(( (units & ~127) - 128 )) ;;
+    1.0) place=$(( (units - 16) & ~7 )) ;;
+    1.1) place=0 ;;
+    *) place=8 ;;
+  esac
+  gunzip -c "$mdfixtures/$name.img.gz" >"$work/md.img"
+  dd if="$work/md.img" bs=512 skip=$(( 2048 + place )) count=8 status=none
+}
+while read -r kind array _ _ _ _ _ metadata; do
+  [ "$kind" = array ] || continue
+  mapfile -t members < <(awk -v a="$array" '$1 == "member" && $2 == a { sub(/\.img$/, "", $3); print $3 }' \
+                         "$mdfixtures/layout.txt")
+  case $metadata in 0.90) v=0 ;; 1.0) v=1 ;; 1.1) v=2 ;; *) v=3 ;; esac
+  for i in "${!members[@]}"; do
+    name=${members[$i]}
+    next=${members[$(( (i + 1) % ${#members[@]} ))]}
+    units=$(( $(gunzip -c "$mdfixtures/$name.img.gz" | wc -c) / 512 - 2048 - 1 ))
+    {
+      printf "\\x$(printf %02x $(( v | v << 2 )))\\x$(printf %02x $(( units & 255 )))"
+      printf "\\x$(printf %02x $(( units >> 8 )))\\x01"
+      md_area "$name" "$metadata"
+      md_area "$next" "$metadata"
+    } >"$mddir/$name"
+  done
+done <"$mdfixtures/layout.txt"

@@ -15,6 +15,7 @@
 #include "common/xml/xml_node.h"
 #include "common/xml/xml_write.h"
 #include "fdisk/ver2/gpt/gpt_partitions.h"
+#include "fdisk/ver2/md/md_array.h"
 #include "fdisk/ver2/scheme_constants.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "toolkit/testing/memory_settings.h"
@@ -346,6 +347,35 @@ void GptSeeds() {
     GptSeed("ours_4096_primary_zeroed", disk.Bytes(), kSectors);
 }
 
+// Arrays made by the program's own 0.90 Create over two members of 6144 sectors, in the input
+// form of the md_superblock target: flags (both records at the 0.90 place, bit 7 to make an array
+// again), the member size, a disk number, then the two records.
+void MdSeeds() {
+    constexpr uint64_t kUnits = 6144;
+    for (const uint32_t level : {1u, 5u}) {
+        Fdisk::Testing::MemoryDisk one(kUnits), two(kUnits);
+        Fdisk::MD::MDCreateRequest request;
+        request.level = level;
+        request.raidDisks = 2;
+        request.layout = level == 5 ? 2 : 0;
+        request.chunk = 65536;
+        request.uuid = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+        request.disks = {{{1, 1, 0, kUnits, &one}, 0, 0}, {{2, 2, 0, kUnits, &two}, 1, 1}};
+        Fdisk::MD::MDArrayList list;
+        (void)list.CreateArray(request);
+        if (list.ProcessMessages())
+            std::exit(1);
+        // The size is stored less one.
+        std::vector<uint8_t> input = {0x80, static_cast<uint8_t>(kUnits - 1),
+                                      static_cast<uint8_t>((kUnits - 1) >> 8), 1};
+        const size_t at = Fdisk::MD::MDSuperPlace90Wrapper::Rule(kUnits) * 512;
+        for (auto* disk : {&one, &two})
+            input.insert(input.end(), disk->Bytes().begin() + at,
+                         disk->Bytes().begin() + at + Fdisk::MD::kAreaBytes);
+        Write("md_superblock", "ours_090_raid" + std::to_string(level), input.data(), input.size());
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: seed_writer <seed root>\n");
@@ -358,5 +388,6 @@ int main(int argc, char** argv) {
     ToolkitNumberSeeds();
     ToolkitSettingsSeeds();
     GptSeeds();
+    MdSeeds();
     return 0;
 }

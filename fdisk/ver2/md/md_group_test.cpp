@@ -1,0 +1,424 @@
+// Discovery over the MBR driver's portions of real images: the guest's members group into
+// mdadm's arrays; arrays made here over sfdisk's 0xFD partitions are what mdadm --examine reads
+// back; a sub-disk error message marks the failing member faulty in every superblock; records
+// stored back unchanged are byte-identical.
+//
+// With CORVALEN_MD_WRITTEN_DIR set, the images the creation test writes are kept there for
+// tests/fixtures/md-superblocks/check-written.sh, which assembles them in the Linux guest.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+
+#include "fdisk/ver2/dm/message.h"
+#include "fdisk/ver2/dm/testing/md_fixtures.h"
+#include "fdisk/ver2/locations.h"
+#include "fdisk/ver2/mbr/testing/mbr_model.h"
+#include "fdisk/ver2/md/error.h"
+#include "fdisk/ver2/md/md_discovery.h"
+#include "fdisk/ver2/md/testing/md_member_images.h"
+#include "fdisk/ver2/testing/thrown_code.h"
+#include "tests/support/shell.h"
+#include "tests/support/tools.h"
+
+namespace Fdisk::MD {
+namespace {
+
+using Fdisk::Testing::ThrownCode;
+
+class MdGroup : public Mbr::Testing::MbrModelTest {
+public:
+    void SetUp() override {
+        MbrModelTest::SetUp();
+        CORVALEN_REQUIRE_TOOL("sfdisk");
+    }
+
+    // A disk over a copy of a fixture member image; names[disk id] is the member's name.
+    uint32_t AddFixtureDisk(const std::string& name) {
+        const std::vector<uint8_t> image = Testing::MemberImage(name);
+        const uint32_t id = AddImageDisk(name + ".img", image.size() / 512);
+        Testing::WriteBytes(images.at(id), image.data(), image.size());
+        names[id] = name;
+        return id;
+    }
+    // The member partition of a disk's image, as a file mdadm can examine.
+    Testing::Examine ExaminePartition(uint32_t diskId) {
+        const std::string part = dir.File("examine.part");
+        EXPECT_EQ(TestSupport::Shell("dd if='" + images.at(diskId) + "' of='" + part +
+                                     "' bs=512 skip=2048 status=none"),
+                  0);
+        const std::string text = Testing::RunExamine(part);
+        EXPECT_FALSE(text.empty());
+        return Testing::ParseExamine(text);
+    }
+    MDArrayList GroupAll() {
+        Refresh();
+        MDArrayList list;
+        Group(list, CollectCandidates(Manager().GetHeadLayer()));
+        return list;
+    }
+
+    std::map<uint32_t, std::string> names;
+};
+
+TEST_F(MdGroup, FixturesGroupIntoMdadmsArrays) {
+    CORVALEN_REQUIRE_TOOL("mdadm");
+    std::map<std::string, std::set<std::string>> expected;  // array to member names
+    // Every member of an array is added in turn, arrays interleaved, so that grouping by
+    // identity (not by order) is what puts them together.
+    const std::vector<Testing::FixtureMember> members = Testing::FixtureMembers();
+    for (size_t i = 0; i < members.size(); ++i) {
+        const Testing::FixtureMember& m = members[(i * 7) % members.size()];
+        AddFixtureDisk(m.name);
+        expected[m.array].insert(m.name);
+    }
+    ASSERT_EQ(names.size(), members.size());
+    const MDArrayList list = GroupAll();
+    ASSERT_EQ(list.GetCandidates().size(), members.size());
+    ASSERT_EQ(list.GetArrays().size(), expected.size());
+
+    uint32_t lastFirst = 0;
+    std::set<std::string> seen;
+    for (const auto& array : list.GetArrays()) {
+        const std::vector<MDMember>& ms = array->GetMembers();
+        ASSERT_FALSE(ms.empty());
+        const std::string first = names.at(ms.front().GetCandidate().diskId);
+        const std::string arrayName = first.substr(0, first.rfind('-'));
+        SCOPED_TRACE(arrayName);
+        EXPECT_TRUE(seen.insert(arrayName).second);
+        // Arrays by the portion id of their first member, members by portion id.
+        EXPECT_GT(ms.front().GetCandidate().portionId, lastFirst);
+        lastFirst = ms.front().GetCandidate().portionId;
+        std::set<std::string> got;
+        uint32_t lastPortion = 0;
+        for (const MDMember& m : ms) {
+            EXPECT_GT(m.GetCandidate().portionId, lastPortion);
+            lastPortion = m.GetCandidate().portionId;
+            got.insert(names.at(m.GetCandidate().diskId));
+            EXPECT_EQ(m.GetCandidate().first, Testing::kPartitionStart);
+            // mdadm's UUID of this member is the array's.
+            const Testing::Examine e = ExaminePartition(m.GetCandidate().diskId);
+            const std::string uuid = e.count("Array UUID") ? e.at("Array UUID") : e.at("UUID");
+            const MDUuid ours = array->ArrayUuid();
+            char text[64];
+            if (e.count("Array UUID"))
+                std::snprintf(text, sizeof text,
+                              "%02x%02x%02x%02x:%02x%02x%02x%02x:%02x%02x%02x%02x:%02x%02x%02x%02x",
+                              ours[0], ours[1], ours[2], ours[3], ours[4], ours[5], ours[6],
+                              ours[7], ours[8], ours[9], ours[10], ours[11], ours[12], ours[13],
+                              ours[14], ours[15]);
+            else
+                std::snprintf(text, sizeof text, "%08x:%08x:%08x:%08x",
+                              GetLittleEndian32(ours.data()), GetLittleEndian32(ours.data() + 4),
+                              GetLittleEndian32(ours.data() + 8),
+                              GetLittleEndian32(ours.data() + 12));
+            EXPECT_EQ(uuid.substr(0, 35), text);
+        }
+        EXPECT_EQ(got, expected[arrayName]);
+    }
+    EXPECT_EQ(seen.size(), expected.size());
+}
+
+// Portions 1 and 3 in one array, 2 and 4 in another; a lone member is an array of its own; a
+// partition of another type is no candidate.
+TEST_F(MdGroup, InterleavedArraysAndALoneMember) {
+    const uint32_t a0 = AddFixtureDisk("v12-raid1-bitmap-0");
+    const uint32_t b0 = AddFixtureDisk("v10-raid0-0");
+    const uint32_t a1 = AddFixtureDisk("v12-raid1-bitmap-1");
+    const uint32_t b1 = AddFixtureDisk("v10-raid0-1");
+    const uint32_t lone = AddFixtureDisk("v090-linear-1");
+    const uint32_t other = AddDosDisk("other.img", "start=2048, type=83\\n", 8192);
+    const MDArrayList list = GroupAll();
+    EXPECT_EQ(list.GetCandidates().size(), 5u);
+    ASSERT_EQ(list.GetArrays().size(), 3u);
+    auto disksOf = [](const MDArrayRecord& a) {
+        std::vector<uint32_t> disks;
+        for (const MDMember& m : a.GetMembers())
+            disks.push_back(m.GetCandidate().diskId);
+        return disks;
+    };
+    EXPECT_EQ(disksOf(*list.GetArrays()[0]), (std::vector<uint32_t>{a0, a1}));
+    EXPECT_EQ(disksOf(*list.GetArrays()[1]), (std::vector<uint32_t>{b0, b1}));
+    EXPECT_EQ(disksOf(*list.GetArrays()[2]), (std::vector<uint32_t>{lone}));
+    for (const auto& [id, c] : list.GetCandidates())
+        EXPECT_NE(c.diskId, other);
+}
+
+// The build hands the arrays to the strategy one by one, each member between its array's begin
+// and end; the records stay alive for whoever kept them after the build.
+TEST_F(MdGroup, BuildRunsTheStrategyArrayByArray) {
+    class Recorder : public ProcessStrategy {
+    public:
+        void BeginArray(const std::shared_ptr<MDArrayRecord>& array) override {
+            log += "begin ";
+            kept.push_back(array);
+        }
+        void AddMember(const MDMember& member) override {
+            log += std::to_string(member.GetCandidate().diskId) + " ";
+        }
+        void EndArray(const std::shared_ptr<MDArrayRecord>& array) override {
+            log += array == kept.back() ? "end " : "other ";
+        }
+        std::string log;
+        std::vector<std::shared_ptr<MDArrayRecord>> kept;
+    };
+    const uint32_t a0 = AddFixtureDisk("v11-raid4-0");
+    const uint32_t b0 = AddFixtureDisk("v12-linear-0");
+    const uint32_t a1 = AddFixtureDisk("v11-raid4-1");
+    const uint32_t b1 = AddFixtureDisk("v12-linear-1");
+    Refresh();
+    Recorder recorder;
+    RunBuild(Manager().GetHeadLayer(), recorder);
+    const std::string expected = "begin " + std::to_string(a0) + " " + std::to_string(a1) +
+                                 " end begin " + std::to_string(b0) + " " + std::to_string(b1) +
+                                 " end ";
+    EXPECT_EQ(recorder.log, expected);
+    ASSERT_EQ(recorder.kept.size(), 2u);
+    EXPECT_EQ(recorder.kept[0].use_count(), 1);
+    EXPECT_EQ(recorder.kept[1]->GetMembers().size(), 2u);
+    EXPECT_EQ(recorder.kept[1]->Level(), 0xFFFFFFFFu);
+}
+
+// A request for each member of the sfdisk images: number and slot i.
+MDCreateRequest Request(uint32_t level, uint32_t layout, const CandidateMap& candidates) {
+    MDCreateRequest r;
+    r.major = 0;
+    r.minor = 90;
+    r.level = level;
+    r.layout = layout;
+    r.chunk = 64 * 1024;
+    r.uuid = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef,
+              0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe};
+    uint32_t i = 0;
+    for (const auto& [id, c] : candidates)
+        r.disks.push_back({c, i, i}), ++i;
+    r.raidDisks = i;
+    return r;
+}
+
+TEST_F(MdGroup, CreatedArraysAreWhatMdadmReads) {
+    CORVALEN_REQUIRE_TOOL("mdadm");
+    struct Case {
+        const char* name;
+        uint32_t level;
+        uint32_t layout;
+        uint32_t members;
+        const char* levelText;
+    };
+    const Case cases[] = {{"created-raid1", 1, 0, 2, "raid1"}, {"created-raid5", 5, 2, 3, "raid5"}};
+    const char* keep = std::getenv("CORVALEN_MD_WRITTEN_DIR");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> disks;
+        for (uint32_t i = 0; i < c.members; ++i)
+            disks.push_back(AddDosDisk(std::string(c.name) + "-" + std::to_string(i) + ".img",
+                                       "start=2048, type=fd\\n", 8192));
+        Refresh();
+        CandidateMap candidates;
+        for (const auto& [id, candidate] : CollectCandidates(Manager().GetHeadLayer())) {
+            if (std::find(disks.begin(), disks.end(), candidate.diskId) != disks.end())
+                candidates.emplace(id, candidate);
+        }
+        ASSERT_EQ(candidates.size(), c.members);
+        MDArrayList list;
+        const auto array = list.CreateArray(Request(c.level, c.layout, candidates));
+        ASSERT_EQ(array->GetMembers().size(), c.members);
+        ASSERT_TRUE(list.ProcessMessages().IsEmpty());
+        for (uint32_t i = 0; i < c.members; ++i) {
+            SCOPED_TRACE(i);
+            const Testing::Examine e = ExaminePartition(disks[i]);
+            EXPECT_NE(e.at("Checksum").find("- correct"), std::string::npos) << e.at("Checksum");
+            EXPECT_EQ(e.at("UUID").substr(0, 35), "67452301:efcdab89:76543210:fedcba98");
+            EXPECT_EQ(e.at("Raid Level"), c.levelText);
+            EXPECT_EQ(e.at("Raid Devices"), std::to_string(c.members));
+            EXPECT_EQ(e.at("Total Devices"), std::to_string(c.members));
+            // 4 MiB less the first MiB: 6144 sectors, the superblock 64 KiB below the end.
+            EXPECT_EQ(e.at("Used Dev Size").substr(0, 4), "3008");
+            unsigned number, major, minor, slot;
+            ASSERT_EQ(
+                std::sscanf(e.at("this").c_str(), "%u %u %u %u", &number, &major, &minor, &slot),
+                4);
+            EXPECT_EQ(number, i);
+            EXPECT_EQ(slot, i);
+            // Every record lists every member as active and in sync.
+            for (uint32_t k = 0; k < c.members; ++k) {
+                ASSERT_EQ(e.count("row " + std::to_string(k)), 1u) << k;
+                EXPECT_NE(e.at("row " + std::to_string(k)).find("active sync"), std::string::npos)
+                    << e.at("row " + std::to_string(k));
+            }
+            if (c.level == 5) {
+                EXPECT_EQ(e.at("Layout"), "left-symmetric");
+            }
+        }
+        // The records read back as one array.
+        MDArrayList read;
+        Group(read, candidates);
+        ASSERT_EQ(read.GetArrays().size(), 1u);
+        EXPECT_EQ(read.GetArrays()[0]->GetMembers().size(), c.members);
+        EXPECT_EQ(read.GetArrays()[0]->ArrayUuid(), array->ArrayUuid());
+        if (keep != nullptr) {
+            for (uint32_t i = 0; i < c.members; ++i)
+                ASSERT_EQ(TestSupport::Shell("cp '" + images.at(disks[i]) + "' '" + keep + "/" +
+                                             c.name + "-" + std::to_string(i) + ".img'"),
+                          0);
+        }
+    }
+}
+
+TEST_F(MdGroup, CreationRequestsThatCannotBeMade) {
+    const uint32_t small = AddDosDisk("small.img", "start=2048, size=200, type=fd\\n", 8192);
+    const uint32_t big = AddDosDisk("big.img", "start=2048, type=fd\\n", 8192);
+    Refresh();
+    const CandidateMap candidates = CollectCandidates(Manager().GetHeadLayer());
+    ASSERT_EQ(candidates.size(), 2u);
+    const std::vector<uint8_t> before = Fdisk::Testing::ReadFile(images.at(big));
+    MDCandidate smallOne, bigOne;
+    for (const auto& [id, c] : candidates)
+        (c.diskId == small ? smallOne : bigOne) = c;
+    auto with = [&](std::vector<MDDiskRequest> disks, uint32_t major, uint32_t minor) {
+        MDCreateRequest r = Request(1, 0, {});
+        r.major = major;
+        r.minor = minor;
+        r.raidDisks = 2;
+        r.disks = std::move(disks);
+        return r;
+    };
+    struct Case {
+        const char* what;
+        MDCreateRequest request;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {"version 1.3", with({{bigOne, 0, 0}}, 1, 3), Codes::kBadVersion},
+        {"version 0.91", with({{bigOne, 0, 0}}, 0, 91), Codes::kBadVersion},
+        {"version 1.2, never made", with({{bigOne, 0, 0}}, 1, 2), Codes::kNotSupported},
+        {"no members", with({}, 0, 90), Codes::kBadCreateRequest},
+        {"disk number 27", with({{bigOne, 27, 0}}, 0, 90), Codes::kBadCreateRequest},
+        // 200 sectors: the rule gives (200 & ~127) - 128 = 0, and a size of 0 KiB.
+        {"a member too small for a size", with({{smallOne, 0, 0}}, 0, 90),
+         Codes::kBadCreateRequest},
+        {"a member smaller than the first", with({{bigOne, 0, 0}, {smallOne, 1, 1}}, 0, 90),
+         Codes::kBadCreateRequest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MDArrayList list;
+        EXPECT_EQ(ThrownCode([&] { (void)list.CreateArray(c.request); }), c.code);
+        EXPECT_TRUE(list.GetArrays().empty());
+    }
+    EXPECT_EQ(Fdisk::Testing::ReadFile(images.at(big)), before);
+}
+
+// The message names the mapper's key of the failing member's disk, its portion id, and a range
+// in the member's own sectors.
+std::unique_ptr<DM::Message> ErrorOn(uint32_t portionId) {
+    DM::Extent extent;
+    extent.diskId = portionId;
+    extent.start = 2048;
+    extent.length = 128;
+    return std::make_unique<DM::SubDiskErrorMessage>(extent, Error(1, 0x1003F1));
+}
+
+TEST_F(MdGroup, SubDiskErrorMarksTheMemberFaultyEverywhere) {
+    CORVALEN_REQUIRE_TOOL("mdadm");
+    // A 1.2 array whose members' device numbers are not their roles, and a 0.90 one.
+    const std::vector<std::string> v12 = {"v12-raid5-replaced-0", "v12-raid5-replaced-1",
+                                          "v12-raid5-replaced-2"};
+    const std::vector<std::string> v090 = {"v090-raid5-0", "v090-raid5-1", "v090-raid5-2"};
+    std::map<std::string, uint32_t> disk;
+    for (const auto* list : {&v12, &v090}) {
+        for (const std::string& name : *list)
+            disk[name] = AddFixtureDisk(name);
+    }
+    MDArrayList list = GroupAll();
+    ASSERT_EQ(list.GetArrays().size(), 2u);
+    MDArrayRecord& a12 = *list.GetArrays()[0];
+    MDArrayRecord& a090 = *list.GetArrays()[1];
+    auto portionOf = [&](const MDArrayRecord& a, uint32_t diskId) {
+        for (const MDMember& m : a.GetMembers()) {
+            if (m.GetCandidate().diskId == diskId)
+                return m.GetCandidate().portionId;
+        }
+        ADD_FAILURE() << "no member on disk " << diskId;
+        return 0u;
+    };
+    // Member 0 of the 1.2 array has device number 4 and role 0; member 1 of the 0.90 one is
+    // disk number 1.
+    a12.Receive(*ErrorOn(portionOf(a12, disk.at(v12[0]))));
+    a090.Receive(*ErrorOn(portionOf(a090, disk.at(v090[1]))));
+    // A message naming no member of the array marks nothing there.
+    ASSERT_TRUE(a12.HasMessage());
+    ASSERT_TRUE(list.ProcessMessages().IsEmpty());
+    EXPECT_FALSE(a12.HasMessage());
+
+    for (const std::string& name : v12) {
+        SCOPED_TRACE(name);
+        const Testing::Examine e = ExaminePartition(disk.at(name));
+        EXPECT_NE(e.at("Checksum").find("- correct"), std::string::npos) << e.at("Checksum");
+        EXPECT_EQ(e.at("Array State").substr(0, 3), ".AA");
+        // mdadm calls a member whose role entry is faulty a spare: it holds no place.
+        if (name == v12[0]) {
+            EXPECT_EQ(e.at("Device Role"), "spare");
+        }
+    }
+    for (const std::string& name : v090) {
+        SCOPED_TRACE(name);
+        const Testing::Examine e = ExaminePartition(disk.at(name));
+        EXPECT_NE(e.at("Checksum").find("- correct"), std::string::npos) << e.at("Checksum");
+        EXPECT_EQ(e.at("Failed Devices"), "1");
+        EXPECT_EQ(e.at("Working Devices"), "2");
+        if (name == v090[1]) {
+            EXPECT_NE(e.at("this").find("faulty removed"), std::string::npos) << e.at("this");
+        }
+    }
+    // Processed again without a message, nothing more is marked.
+    ASSERT_TRUE(list.ProcessMessages().IsEmpty());
+    EXPECT_EQ(ExaminePartition(disk.at(v090[0])).at("Failed Devices"), "1");
+}
+
+TEST_F(MdGroup, UnchangedRecordsAreWrittenBackByteForByte) {
+    for (const Testing::FixtureMember& m : Testing::FixtureMembers())
+        AddFixtureDisk(m.name);
+    MDArrayList list = GroupAll();
+    ASSERT_FALSE(list.GetArrays().empty());
+    // A message for a portion that is no member marks nothing.
+    list.GetArrays()[0]->Receive(*ErrorOn(0xFFFF));
+    ASSERT_TRUE(list.ProcessMessages().IsEmpty());
+    for (const auto& [id, name] : names) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Fdisk::Testing::ReadFile(images.at(id)) == Testing::MemberImage(name));
+    }
+}
+
+// A failed write does not stop the others, and the first failure is the answer.
+TEST_F(MdGroup, WriteErrorsAreReported) {
+    const uint32_t a = AddFixtureDisk("v12-raid1-bitmap-0");
+    const uint32_t b = AddFixtureDisk("v12-raid1-bitmap-1");
+    MDArrayList list = GroupAll();
+    ASSERT_EQ(list.GetArrays().size(), 1u);
+    MDArrayRecord& array = *list.GetArrays()[0];
+    ASSERT_EQ(array.GetMembers().size(), 2u);
+    // Both members' records, marked faulty in memory, go to members that refuse writes.
+    Fdisk::Testing::MemoryDisk refusing(6144);
+    refusing.FailNext(SimpleDisk::kWrite, 0x1003F1);
+    MDArrayRecord copy(array);
+    MDArrayRecord broken(array.GetReference().Clone(), array.GetPosition().Clone());
+    MDCandidate first = array.GetMembers()[0].GetCandidate();
+    first.disk = &refusing;
+    broken.AddMember(MDMember(array.GetMembers()[0].GetSuperblock().Clone(),
+                              array.GetMembers()[0].GetPosition().Clone(), first));
+    broken.AddMember(array.GetMembers()[1]);
+    broken.Receive(*ErrorOn(array.GetMembers()[1].GetCandidate().portionId));
+    const Error e = broken.ProcessMessages();
+    EXPECT_EQ(e.GetCode(), 0x1003F1u);
+    // The second member was written all the same.
+    EXPECT_EQ(ExaminePartition(b).at("Array State").substr(0, 2), "A.");
+    (void)a;
+    (void)copy;
+}
+
+}  // namespace
+}  // namespace Fdisk::MD
