@@ -483,5 +483,39 @@ TEST(Ext2DirectoryTest, ARefusingDeviceFailsTheFirstChangeAndKeepsTheImage) {
     EXPECT_TRUE(image.Bytes() == before);
 }
 
+TEST(Ext2DirectoryTest, AFullVolumeFailsTheNewBlockAndKeepsTheSize) {
+    Ext2Image image("mkfs.ext2", "-b 1024 -m 0", 2 << 20);
+    (void)image.Debugfs("mkdir /d", true);
+    const uint32_t d = image.InodeOf("d");
+    {
+        auto device = image.OpenDevice();
+        auto driver = Ext2Image::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        ext2Super& super = driver->super();
+        InodeRef root = super.GetInode(kRootInode);
+        // Every free block goes into one file.
+        InodeRef filler = super.inodeAllocator().NewInode(*root, 0);
+        AsDir(root).AddEntry(*filler, u"filler");
+        const std::string block(1024, 'f');
+        for (uint64_t at = 0;; at += 1024) {
+            if (CodeOf([&] { (void)filler.AsFile()->Write(block.data(), at, 1024); }) != 0) {
+                break;
+            }
+        }
+        filler->DiscardPreallocation();
+        InodeRef dir = super.GetInode(d);
+        const uint64_t size = dir->GetSize();
+        uint32_t code = 0;
+        for (int i = 0; i < 200 && code == 0; ++i) {
+            InodeRef file = super.inodeAllocator().NewInode(*dir, 0);
+            const std::string n = "a-name-that-fills-directory-blocks-" + std::to_string(i);
+            code = CodeOf([&] { AsDir(dir).AddEntry(*file, UString(n.begin(), n.end())); });
+        }
+        EXPECT_EQ(code, file_error::disk_full);
+        EXPECT_EQ(dir->GetSize(), size);
+    }
+    ExpectClean(image);
+}
+
 }  // namespace
 }  // namespace roziri_ext2

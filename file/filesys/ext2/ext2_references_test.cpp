@@ -301,5 +301,63 @@ TEST(Ext2ReferencesTest, DmntAfterChangesLeavesACleanVolume) {
     EXPECT_NE(image.Debugfs("ls -p /d").find("/small/"), std::string::npos);
 }
 
+TEST(Ext2ReferencesTest, AttributeBlocksAreReadSetSharedAndReleasedThroughTheReferences) {
+    Ext2Image image;
+    image.Format("mkfs.ext2", "-b 1024 -I 128", 8 << 20, false);
+    (void)image.DebugfsScript(
+        "write /dev/null a\nwrite /dev/null b\nwrite /dev/null c\nmkdir d\n"
+        "ea_set /a user.colour blue\n",
+        true);
+    auto device = image.OpenDevice();
+    {
+        FileSystemDriver* opened =
+            ext2Driver::TryOpen(device.get(), 0, device->GetLastSector() + 1, nullptr);
+        ASSERT_NE(opened, nullptr);
+        DriverHold hold(*opened);
+        std::unique_ptr<rio_dir> root(opened->OpenRoot());
+        std::unique_ptr<i_dir::iterator> a(root->find(u"a"));
+        ASSERT_NE(a, nullptr);
+        grsq_request get;
+        a->control(&get);
+        ASSERT_EQ(get.result, 1024u);
+        std::unique_ptr<uint8_t[]> block(reinterpret_cast<uint8_t*>(get.word));
+        // Without a block: nothing.
+        std::unique_ptr<i_dir::iterator> b(root->find(u"b"));
+        grsq_request none;
+        none.word = 5;
+        b->control(&none);
+        EXPECT_EQ(none.result, 0u);
+        EXPECT_EQ(none.word, 0u);
+        for (const char16_t* name : {u"b", u"c", u"d"}) {
+            srsq_request set;
+            set.name = name;
+            set.a = reinterpret_cast<uintptr_t>(block.get());
+            set.b = 1024;
+            root->control(&set);
+            EXPECT_TRUE(root->ok()) << std::hex << root->last_error().GetCode();
+        }
+        // Bad content is refused and the entry keeps what it had.
+        block[3] = 0;  // the magic's high byte
+        srsq_request bad;
+        bad.name = u"b";
+        bad.a = reinterpret_cast<uintptr_t>(block.get());
+        bad.b = 1024;
+        root->control(&bad);
+        EXPECT_EQ(root->take_error().GetCode(), file_error::corrupted);
+        root->remove_file(u"c");
+        EXPECT_TRUE(root->ok());
+    }
+    ExpectClean(image);
+    for (const char* name : {"/b", "/d"}) {
+        EXPECT_NE(image.Debugfs(std::string("ea_list ") + name).find("blue"), std::string::npos)
+            << name;
+    }
+    const std::string b = image.Debugfs("stat /b");
+    const std::string d = image.Debugfs("stat /d");
+    const size_t at = b.find("File ACL: ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(b.substr(at, 20), d.substr(d.find("File ACL: "), 20));
+}
+
 }  // namespace
 }  // namespace roziri_ext2
