@@ -34,7 +34,7 @@ FileSystemDriver::DirectoryObject::~DirectoryObject() {
     --driver_->directoryCount_;
 }
 
-void FileSystemDriver::DirectoryObject::SrsqRequest(const UString& name, uint32_t a, uint32_t b) {
+void FileSystemDriver::DirectoryObject::SrsqRequest(const UString& name, uintptr_t a, uint32_t b) {
     throw Common::Error(kSrsqTag, file_error::not_supported);
 }
 
@@ -99,7 +99,7 @@ FileSystemDriver::RestoreObject* FileSystemDriver::FileObject::CreateRestoreObje
 
 FileSystemDriver::IteratorObject::~IteratorObject() = default;
 
-uint32_t FileSystemDriver::IteratorObject::GrsqRequest(uint32_t* word) {
+uint32_t FileSystemDriver::IteratorObject::GrsqRequest(uintptr_t* word) {
     if (word != nullptr) {
         *word = 0;
     }

@@ -55,7 +55,7 @@ public:
                           const UString& newName) = 0;
     virtual void MakeSymlink(const UString& name, const UString& target) = 0;
     // Serves the "SRSQ" request. Default: not supported.
-    virtual void SrsqRequest(const UString& name, uint32_t a, uint32_t b);
+    virtual void SrsqRequest(const UString& name, uintptr_t a, uint32_t b);
     virtual void SetAttributes(const UString& name, uint32_t attributes) = 0;
     // Defaults: not supported.
     virtual void SetMode(const UString& name, uint32_t mode);
@@ -138,7 +138,7 @@ public:
     [[nodiscard]] virtual uint32_t GetAttributes() { return 0xFFFFFFFFu; }
     [[nodiscard]] virtual uint32_t GetMode() { return 0xFFFFFFFFu; }
     // Serves "GRSQ".
-    [[nodiscard]] virtual uint32_t GrsqRequest(uint32_t* word);
+    [[nodiscard]] virtual uint32_t GrsqRequest(uintptr_t* word);
     [[nodiscard]] virtual uint32_t GetLinkCount() { return 1; }
     [[nodiscard]] virtual uint32_t GetOwner() { return 0xFFFFFFFFu; }
     [[nodiscard]] virtual uint32_t GetGroup() { return 0xFFFFFFFFu; }

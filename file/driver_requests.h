@@ -40,7 +40,7 @@ struct alcm_request {
 // "GRSQ" on an iterator: the driver's answer for the current entry.
 struct grsq_request {
     uint32_t tag = control_tag("GRSQ");
-    uint32_t word = 0;    // out, written by the driver
+    uintptr_t word = 0;   // out, written by the driver (it may carry the address of a block)
     uint32_t result = 0;  // out
 };
 
@@ -48,7 +48,7 @@ struct grsq_request {
 struct srsq_request {
     uint32_t tag = control_tag("SRSQ");
     const char16_t* name = nullptr;
-    uint32_t a = 0;
+    uintptr_t a = 0;  // may carry the address of the caller's data
     uint32_t b = 0;
 };
 

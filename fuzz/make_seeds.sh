@@ -317,6 +317,25 @@ ext2_seed tree_256 192K -b 1024 -N 32 -I 256 -d "$work/ext2tree"
 ext2_seed rev0 128K -b 1024 -r 0 -N 16
 ext2_seed blocks_4k 256K -b 4096 -N 32 -d "$work/ext2tree"
 ext2_seed ext3 3M -b 1024 -N 32 -t ext3 -J size=1 -d "$work/ext2tree"
+# Hard links, a slow link, devices, a FIFO and an attribute block added by debugfs, and a
+# directory indexed by e2fsck -D.
+mkdir -p "$work/ext2nodes/big"
+for i in $(seq 1 60); do : >"$work/ext2nodes/big/entry-$i"; done
+printf 'shared' >"$work/ext2nodes/one"
+ln "$work/ext2nodes/one" "$work/ext2nodes/two"
+ln -s "$(head -c 100 /dev/zero | tr '\0' 'l')" "$work/ext2nodes/slow"
+rm -f "$work/nodes.img"
+truncate -s 256K "$work/nodes.img"
+mkfs.ext2 -q -F -b 1024 -N 96 -I 128 -O dir_index -d "$work/ext2nodes" "$work/nodes.img" >/dev/null
+debugfs -w -f - "$work/nodes.img" >/dev/null 2>&1 <<'DEBUGFS'
+mknod chr c 4 5
+mknod blk b 8 300
+mknod fifo p
+ea_set /one user.colour blue
+ea_set /two user.size 12345
+DEBUGFS
+e2fsck -fyD "$work/nodes.img" >/dev/null 2>&1 || true
+cp "$work/nodes.img" "$ext2dir/nodes_1k"
 
 # --- FAT directory entries (the resizer's name helpers) -------------------------------------
 namesdir=$root/resizer_names

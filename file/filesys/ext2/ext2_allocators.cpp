@@ -20,7 +20,6 @@ constexpr uint64_t kNoInodeTag = file_site(kAllocatorModule, 6);
 constexpr uint64_t kInodeInUseTag = file_site(kAllocatorModule, 7);
 constexpr uint64_t kDeleteLinkedTag = file_site(kAllocatorModule, 8);
 constexpr uint64_t kBlocksLeftTag = file_site(kAllocatorModule, 9);
-constexpr uint64_t kXattrTag = file_site(kAllocatorModule, 10);
 constexpr uint64_t kNoSuperInodeTag = file_site(kAllocatorModule, 11);
 constexpr uint64_t kNotInUseTag = file_site(kAllocatorModule, 12);
 
@@ -320,11 +319,8 @@ void ext2InodeAllocator::DeleteInode(ext2InodeImpl& inode) {
     if (!group.InodeInUse(inode.number())) {
         Raise(kNotInUseTag, file_error::corrupted);
     }
-    // Attribute blocks are released by their own layer, which is not there yet: the inode is
-    // kept rather than its attribute block lost.
-    if (image.file_acl() != 0) {
-        Raise(kXattrTag, file_error::not_supported);
-    }
+    // The attribute block loses a user (and is freed with its last one).
+    s.xattrCache().ReleaseXattrBlock(inode);
     inode.SetSize(0);
     inode.Truncate();
     image.set_dtime(CurrentTimeSeconds());

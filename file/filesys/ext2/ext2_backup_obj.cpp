@@ -4,10 +4,16 @@
 #include <fcntl.h>
 #include <linux/cdrom.h>
 
+#include <cstring>
+
 #include "fdisk/ver2/byte_order.h"
 #include "fdisk/ver2/mbr/table_sector.h"
 #include "fdisk/ver2/mbr_type_classes.h"
 #include "file/filesys/ext2/ext2_backup_obj.h"
+#include "file/filesys/ext2/ext2_driver.h"
+#include "file/filesys/ext2/ext2_errors.h"
+#include "file/filesys/ext2/ext2_objects.h"
+#include "file/filesys/ext2/ext2_super.h"
 #include "platform/devices.h"
 
 namespace {
@@ -55,3 +61,267 @@ bool IsRecordableDrive(std::string_view path) {
     }
     return (mask & (CDC_CD_R | CDC_CD_RW | CDC_DVD_R | CDC_DVD_RAM)) != 0;
 }
+
+namespace roziri_ext2 {
+namespace {
+
+constexpr uint64_t kRegularTag = file_site(kBackupModule, 1);
+
+constexpr uint32_t kAttributesChannel = 1;
+constexpr uint32_t kSparseChannel = 2;
+constexpr uint32_t kDataChannel = 4;
+constexpr uint32_t kTimesChannel = 5;
+constexpr uint32_t kPosixChannel = 6;
+constexpr uint32_t kPosixSize = 20;
+constexpr uint32_t kDevicePosixSize = 28;
+constexpr uint32_t kSparseHeaderSize = 28;
+constexpr uint32_t kChunkBlocks = 256;
+
+// Attributes, times and the POSIX record, in that order; then the end.
+class CommonBackupObject : public FileSystemDriver::BackupObject {
+public:
+    CommonBackupObject(const InodeRef& inode, uint32_t flags) : flags_(flags) {
+        const InodeRecord& image = inode->image();
+        attributes_ = image.type() == kTypeDirectory ? 0x10 : 0;
+        mtime_ = uint64_t{image.mtime()} * 1000;
+        ctime_ = uint64_t{image.ctime()} * 1000;
+        type_ = EntryTypeOfMode(image.mode());
+        owner_ = image.uid() | uint32_t{image.U16(InodeRecord::kUidHigh)} << 16;
+        group_ = image.gid() | uint32_t{image.U16(InodeRecord::kGidHigh)} << 16;
+        permissions_ = image.mode() & 0xFFF;
+        Step();
+    }
+
+    uint32_t ReadChunk(void* destination) override {
+        auto* out = static_cast<uint8_t*>(destination);
+        uint32_t length = 0;
+        switch (stream_kind) {
+            case kAttributesChannel:
+                Fdisk::PutLittleEndian32(out, attributes_);
+                length = 4;
+                break;
+            case kTimesChannel:
+                Fdisk::PutLittleEndian64(out, mtime_);
+                Fdisk::PutLittleEndian64(out + 8, ctime_);
+                length = 16;
+                break;
+            case kPosixChannel:
+                length = WritePosix(out);
+                break;
+            default:
+                break;
+        }
+        Step();
+        return length;
+    }
+
+protected:
+    // The POSIX record of `size` bytes: its first 20 filled, the rest zeroed.
+    uint32_t WritePosixHeader(uint8_t* out, uint32_t size) const {
+        std::memset(out, 0, size);
+        Fdisk::PutLittleEndian32(out, size);
+        Fdisk::PutLittleEndian32(out + 4, type_);
+        Fdisk::PutLittleEndian32(out + 8, owner_);
+        Fdisk::PutLittleEndian32(out + 12, group_);
+        Fdisk::PutLittleEndian32(out + 16, permissions_);
+        return size;
+    }
+    virtual uint32_t WritePosix(uint8_t* out) { return WritePosixHeader(out, kPosixSize); }
+    virtual uint32_t PosixSize() const { return kPosixSize; }
+    // Moves to the next channel of the common sequence.
+    virtual void Step() {
+        alignment = 1;
+        switch (step_++) {
+            case 0:
+                stream_kind = kAttributesChannel;
+                chunk_size = 4;
+                break;
+            case 1:
+                stream_kind = kTimesChannel;
+                chunk_size = 16;
+                break;
+            case 2:
+                stream_kind = kPosixChannel;
+                chunk_size = PosixSize();
+                break;
+            default:
+                stream_kind = 0;
+                break;
+        }
+    }
+
+    [[maybe_unused]] uint32_t flags_;
+    uint32_t step_ = 0;
+    uint32_t attributes_ = 0;
+    uint64_t mtime_ = 0;
+    uint64_t ctime_ = 0;
+    uint32_t type_ = 0;
+    uint32_t owner_ = 0;
+    uint32_t group_ = 0;
+    uint32_t permissions_ = 0;
+};
+
+class DeviceBackupObject : public CommonBackupObject {
+public:
+    DeviceBackupObject(const InodeRef& inode, ext2InodeDeviceImpl& device, uint32_t flags)
+        : CommonBackupObject(inode, flags), major_(device.GetMajor()), minor_(device.GetMinor()) {}
+
+protected:
+    uint32_t WritePosix(uint8_t* out) override {
+        WritePosixHeader(out, kDevicePosixSize);
+        Fdisk::PutLittleEndian32(out + 20, major_);
+        Fdisk::PutLittleEndian32(out + 24, minor_);
+        return kDevicePosixSize;
+    }
+    uint32_t PosixSize() const override { return kDevicePosixSize; }
+
+private:
+    uint32_t major_;
+    uint32_t minor_;
+};
+
+class SymlinkBackupObject : public CommonBackupObject {
+public:
+    SymlinkBackupObject(const InodeRef& inode, ext2InodeSymlinkImpl& link, uint32_t flags)
+        : CommonBackupObject(inode, flags) {
+        const std::string& bytes = link.GetTarget();
+        if (!inode->driver().nameConverter().ConvertToUnicode(
+                bytes.data(), static_cast<uint32_t>(bytes.size()), target_)) {
+            target_.assign(bytes.begin(), bytes.end());
+        }
+        // The size of the channel-6 piece follows the target, known only now.
+        if (stream_kind == kPosixChannel) {
+            chunk_size = PosixSize();
+        }
+    }
+
+protected:
+    // Bytes 20-21 and the 4 after the target's terminating unit are zero (the header zeroes the
+    // whole record first).
+    uint32_t WritePosix(uint8_t* out) override {
+        const uint32_t size = PosixSize();
+        WritePosixHeader(out, size);
+        for (size_t i = 0; i < target_.size(); ++i) {
+            Fdisk::PutLittleEndian16(out + 22 + 2 * i, target_[i]);
+        }
+        return size;
+    }
+    uint32_t PosixSize() const override {
+        return kDevicePosixSize + 2 * static_cast<uint32_t>(target_.size());
+    }
+
+private:
+    UString target_;
+};
+
+// Attributes, times, the data, the POSIX record.
+class FileBackupObject : public CommonBackupObject {
+public:
+    FileBackupObject(const InodeRef& inode, uint32_t flags)
+        : CommonBackupObject(inode, flags), inode_(inode), file_(inode.AsFile()) {}
+
+    uint32_t ReadChunk(void* destination) override {
+        auto* out = static_cast<uint8_t*>(destination);
+        if (stream_kind == kDataChannel) {
+            const uint32_t length = static_cast<uint32_t>(file_->ReadChunk(out));
+            NextDataPiece();
+            return length;
+        }
+        if (stream_kind != kSparseChannel) {
+            return CommonBackupObject::ReadChunk(destination);
+        }
+        if (chunkBlocks_ == 0) {
+            // The end: one header at the file's size without data.
+            WriteSparseHeader(out, file_->GetSize(), 0);
+            EndData();
+            return kSparseHeaderSize;
+        }
+        uint32_t length = 0;
+        if (pendingOffset_ != ~uint64_t{0}) {
+            WriteSparseHeader(out, pendingOffset_, file_->batchLength());
+            length = kSparseHeaderSize;
+        }
+        const uint32_t data = static_cast<uint32_t>(file_->ReadChunk(out + length));
+        length += data;
+        if (data == 0) {
+            EndData();
+        } else {
+            NextDataPiece();
+        }
+        return length;
+    }
+
+private:
+    static void WriteSparseHeader(uint8_t* out, uint64_t offset, uint64_t data) {
+        Fdisk::PutLittleEndian32(out, 9);
+        Fdisk::PutLittleEndian32(out + 4, 8);
+        Fdisk::PutLittleEndian64(out + 8, 8 + data);
+        Fdisk::PutLittleEndian32(out + 16, 0);
+        Fdisk::PutLittleEndian64(out + 20, offset);
+    }
+
+    void Step() override {
+        CommonBackupObject::Step();
+        if (stream_kind != kPosixChannel || dataStarted_) {
+            return;
+        }
+        // The data phase comes before the POSIX record.
+        dataStarted_ = true;
+        savedPosixSize_ = chunk_size;
+        file_->BeginScan(kChunkBlocks);
+        sparse_ = file_->GetSize() == 0 || file_->HasHoles();
+        NextDataPiece();
+    }
+
+    void NextDataPiece() {
+        const uint32_t blockSize = file_->super().blockSize();
+        file_->NextChunk(pendingOffset_, chunkBlocks_);
+        alignment = blockSize;
+        if (sparse_) {
+            stream_kind = kSparseChannel;
+            chunk_size =
+                chunkBlocks_ * blockSize + (pendingOffset_ != ~uint64_t{0} ? kSparseHeaderSize : 0);
+        } else if (chunkBlocks_ > 0) {
+            stream_kind = kDataChannel;
+            chunk_size = chunkBlocks_ * blockSize;
+        } else {
+            EndData();
+        }
+    }
+
+    void EndData() {
+        stream_kind = kPosixChannel;
+        chunk_size = savedPosixSize_;
+        alignment = 1;
+    }
+
+    InodeRef inode_;
+    ext2InodeFileImpl* file_;
+    uint32_t savedPosixSize_ = 0;
+    bool dataStarted_ = false;
+    bool sparse_ = false;
+    uint64_t pendingOffset_ = ~uint64_t{0};
+    uint32_t chunkBlocks_ = 0;
+};
+
+}  // namespace
+
+FileSystemDriver::BackupObject* CreateInodeBackupObject(const InodeRef& inode, uint32_t flags) {
+    if (ext2InodeSymlinkImpl* link = AsSymlinkInode(inode)) {
+        return new SymlinkBackupObject(inode, *link, flags);
+    }
+    if (ext2InodeDeviceImpl* device = AsDeviceInode(inode)) {
+        return new DeviceBackupObject(inode, *device, flags);
+    }
+    if (inode->image().type() == kTypeRegular) {
+        Raise(kRegularTag, file_error::not_supported);
+    }
+    return new CommonBackupObject(inode, flags);
+}
+
+FileSystemDriver::BackupObject* CreateFileBackupObject(const InodeRef& inode, uint32_t flags) {
+    (void)CheckedFileInode(inode);
+    return new FileBackupObject(inode, flags);
+}
+
+}  // namespace roziri_ext2

@@ -7,6 +7,7 @@
 #include "common/file/file_identifier.h"
 #include "file/driver_requests.h"
 #include "file/filesys/ext2/ext2_errors.h"
+#include "file/filesys/ext2/ext2_objects.h"
 #include "file/filesys/ext2/ext2_super.h"
 #include "file/write_back_trace.h"
 
@@ -102,8 +103,12 @@ void ext2Driver::Control(void* request) {
     FileSystemDriverPosix::Control(request);
 }
 
-FileSystemDriver::DirectoryObject* ext2Driver::CreateDirectoryObject(uint32_t) {
-    Raise(kDirectoryTag, file_error::not_supported);
+FileSystemDriver::DirectoryObject* ext2Driver::CreateDirectoryObject(uint32_t id) {
+    InodeRef inode = super_->GetInode(id == 0 ? kRootInode : id);
+    if (AsDirectoryInode(inode) == nullptr) {
+        Raise(kDirectoryTag, file_error::corrupted);
+    }
+    return new ext2DirectoryObj(*this, std::move(inode));
 }
 
 void ext2Driver::CheckBlockRange(uint32_t first, uint32_t count, uint64_t tag) const {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "file/posix_dir_reference.h"
@@ -49,9 +50,13 @@ public:
     // "DMNT" first writes the volume state into the cache, so that the device holds a volume
     // e2fsck accepts; every other request goes to the framework.
     void Control(void* request) override;
-    // Directory objects come with the directory layer; until then none can be made
-    // (file_error::not_supported).
+    // Directory and file objects make backup objects.
+    [[nodiscard]] bool CanBackup() override { return true; }
+    // The directory object of id 0 (the root) or of a directory's inode number; 0x4000d when
+    // the inode is no directory.
     [[nodiscard]] DirectoryObject* CreateDirectoryObject(uint32_t id) override;
+    // The open file objects by inode number, so that every opening of an inode shares one.
+    [[nodiscard]] std::map<uint32_t, FileObject*>& openFiles() noexcept { return openFiles_; }
 
     [[nodiscard]] ext2Super& super() const noexcept { return *super_; }
     [[nodiscard]] const ext2NameConverter& nameConverter() const noexcept { return names_; }
@@ -76,6 +81,7 @@ private:
 
     std::unique_ptr<ext2Super> super_;
     ext2NameConverter names_;
+    std::map<uint32_t, FileObject*> openFiles_;
     uint32_t sectorsPerBlock_ = 0;
     uint32_t blockCount_ = 0;
 };

@@ -15,6 +15,11 @@ inline constexpr uint32_t kBlockMapModule = 0x45583204;
 inline constexpr uint32_t kFileModule = 0x45583205;
 inline constexpr uint32_t kGroupModule = 0x45583206;
 inline constexpr uint32_t kAllocatorModule = 0x45583207;
+inline constexpr uint32_t kDirectoryModule = 0x45583208;
+inline constexpr uint32_t kDirectoryObjModule = 0x45583209;
+inline constexpr uint32_t kFileObjModule = 0x4558320a;
+inline constexpr uint32_t kXattrModule = 0x4558320b;
+inline constexpr uint32_t kBackupModule = 0x4558320c;
 
 [[noreturn]] inline void Raise(uint64_t tag, uint32_t code) {
     throw Common::Error(tag, code);

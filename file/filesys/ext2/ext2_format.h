@@ -183,4 +183,53 @@ struct InodeRecord : LittleEndianRecord<128> {
 };
 static_assert(sizeof(InodeRecord) == InodeRecord::kSize);
 
+// i_flags: the directory carries a hashed index (its first block's ".." record hides the index
+// root, further index blocks look like one unused record each).
+inline constexpr uint32_t kIndexFlag = 0x1000;
+
+// The 8-byte header of a directory record; the name's bytes follow it. Records chain by their
+// lengths and exactly cover each directory block.
+struct DirEntryHeader : LittleEndianRecord<8> {
+    static constexpr size_t kSize = 8;
+    static constexpr size_t kInode = 0;
+    static constexpr size_t kRecLen = 4;
+    static constexpr size_t kNameLen = 6;
+    static constexpr size_t kFileType = 7;
+
+    uint32_t inode() const { return U32(kInode); }
+    uint16_t rec_len() const { return U16(kRecLen); }
+    uint8_t name_len() const { return U8(kNameLen); }
+    uint8_t file_type() const { return U8(kFileType); }
+};
+static_assert(sizeof(DirEntryHeader) == DirEntryHeader::kSize);
+
+inline constexpr uint32_t kMaxNameLength = 255;
+
+// The room a record with a name of `nameLength` bytes needs: header and name, rounded up to 4.
+[[nodiscard]] constexpr uint32_t DirRecordLength(uint32_t nameLength) noexcept {
+    return (nameLength + 11) & ~uint32_t{3};
+}
+
+// The entry type byte of a record from its target's i_mode.
+[[nodiscard]] constexpr uint8_t DirFileType(uint16_t mode) noexcept {
+    switch (mode & kTypeMask) {
+        case kTypeRegular:
+            return 1;
+        case kTypeDirectory:
+            return 2;
+        case kTypeCharDevice:
+            return 3;
+        case kTypeBlockDevice:
+            return 4;
+        case kTypeFifo:
+            return 5;
+        case kTypeSocket:
+            return 6;
+        case kTypeSymlink:
+            return 7;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace roziri_ext2

@@ -18,6 +18,9 @@ constexpr uint64_t kInlineReadTag = file_site(kInodeModule, 4);
 constexpr uint64_t kInlineWriteTag = file_site(kInodeModule, 5);
 constexpr uint64_t kXattrSetTag = file_site(kInodeModule, 6);
 constexpr uint64_t kXattrBlocksTag = file_site(kInodeModule, 7);
+constexpr uint64_t kSymlinkTypeTag = file_site(kInodeModule, 8);
+constexpr uint64_t kSlowTargetTag = file_site(kInodeModule, 9);
+constexpr uint64_t kTargetTag = file_site(kInodeModule, 10);
 
 // Files above this size need the large-file feature.
 constexpr uint64_t kLargeFileSize = 0x7FFFFFFF;
@@ -210,6 +213,11 @@ void ext2InodeImpl::WriteInlineData(const void* buffer, uint32_t length) {
     std::memcpy(image_.block_bytes(), buffer, length);
 }
 
+void ext2InodeImpl::ClearInlineData() {
+    MarkDirty();
+    std::memset(image_.block_bytes(), 0, kInlineDataSize);
+}
+
 void ext2InodeImpl::EncodeDeviceNumber(uint32_t major, uint32_t minor) {
     uint8_t words[12] = {};
     if (major < 256 && minor < 256) {
@@ -235,10 +243,6 @@ void ext2InodeImpl::SetXattrBlock(uint32_t block) {
         image_.set_blocks(image_.blocks() - units);
     }
     image_.set_file_acl(block);
-}
-
-bool ext2InodeDirImpl::HasBlockData() const {
-    return true;
 }
 
 bool ext2InodeFileImpl::HasBlockData() const {
@@ -271,6 +275,77 @@ void ext2InodeDeviceImpl::SetDeviceMinor(uint32_t minor) {
     const uint64_t device = DecodeDevice();
     EncodeDeviceNumber(static_cast<uint32_t>(device >> 20), minor & 0xFFFFF);
     (void)DecodeDevice();
+}
+
+ext2InodeSymlinkImpl::ext2InodeSymlinkImpl(ext2Driver& driver, uint32_t number)
+    : ext2InodeImpl(driver, number) {
+    if (image_.type() != kTypeSymlink) {
+        Raise(kSymlinkTypeTag, file_error::corrupted);
+    }
+}
+
+void ext2InodeSymlinkImpl::LoadTarget() {
+    if (loaded_) {
+        return;
+    }
+    const uint32_t length = image_.size_low() & 0xFFFF;
+    std::string target(length, '\0');
+    if (IsFastLink()) {
+        ReadInlineData(target.data(), length);
+    } else {
+        if (length >= super_->blockSize()) {
+            Raise(kSlowTargetTag, file_error::corrupted);
+        }
+        const FileSystemDriver::BlockRef block = GetBlockForRead(0);
+        std::memcpy(target.data(), block.Data(), length);
+    }
+    target_ = std::move(target);
+    loaded_ = true;
+}
+
+const std::string& ext2InodeSymlinkImpl::GetTarget() {
+    LoadTarget();
+    return target_;
+}
+
+void ext2InodeSymlinkImpl::SetTarget(const std::string& target) {
+    if (target.empty() || target.find('\0') != std::string::npos ||
+        target.size() >= super_->blockSize()) {
+        Raise(kTargetTag, file_error::create);
+    }
+    MarkDirty();
+    target_ = target;
+    loaded_ = true;
+    pending_ = true;
+}
+
+void ext2InodeSymlinkImpl::BeforeStore() {
+    // A link not linked yet (or deleted again) gets no block for its target.
+    if (!pending_ || image_.links_count() == 0) {
+        return;
+    }
+    const uint32_t length = static_cast<uint32_t>(target_.size());
+    // e2fsck takes a link of 60 bytes or more for one with a data block.
+    if (length < kInlineDataSize) {
+        if (!IsFastLink()) {
+            SetSize(0);
+            Truncate();
+            truncatePending_ = false;
+        }
+        SetSize(length);
+        WriteInlineData(target_.data(), length);
+    } else {
+        if (IsFastLink()) {
+            ClearInlineData();
+        }
+        const FileSystemDriver::BlockRef block = GetBlockForWrite(0);
+        driver_->PrepareWrite(block);
+        std::memset(block.Data(), 0, super_->blockSize());
+        std::memcpy(block.Data(), target_.data(), length);
+        block.SetDirty();
+        SetSize(length);
+    }
+    pending_ = false;
 }
 
 bool ext2InodeSymlinkImpl::IsFastLink() const noexcept {

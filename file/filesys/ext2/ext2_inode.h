@@ -7,7 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
+
+#include "common/ustring.h"
 
 #include "file/file_system_driver.h"
 #include "file/filesys/ext2/ext2_format.h"
@@ -17,6 +21,7 @@ namespace roziri_ext2 {
 
 class ext2Driver;
 class ext2Super;
+struct ext2NameConverter;
 
 // Seconds since 1970 for the inode times.
 [[nodiscard]] uint32_t CurrentTimeSeconds();
@@ -75,6 +80,7 @@ public:
     // 60 bytes.
     void ReadInlineData(void* buffer, uint32_t length) const;
     void WriteInlineData(const void* buffer, uint32_t length);
+    void ClearInlineData();
     // The device number into i_block words 0-2, in the old encoding when both parts are below
     // 256, else in the new one.
     void EncodeDeviceNumber(uint32_t major, uint32_t minor);
@@ -145,10 +151,88 @@ protected:
     FileSystemDriver::BlockRef leafBlock_;
 };
 
+// A directory: its blocks of records, read lazily into an index of names ordered by their code
+// units, and the adding and removing of records in the blocks.
 class ext2InodeDirImpl : public ext2InodeImpl {
 public:
-    using ext2InodeImpl::ext2InodeImpl;
+    // One record as read or written: the header fields and up to 255 name bytes.
+    struct Entry {
+        uint32_t inode = 0;
+        uint16_t recLen = 0;
+        uint8_t nameLen = 0;
+        uint8_t fileType = 0;
+        char name[kMaxNameLength + 1] = {};
+    };
+    // Where a name of the index points: its inode and the record's byte position in the
+    // directory (block index * block size + offset).
+    struct Slot {
+        uint32_t inode = 0;
+        uint32_t position = 0;
+    };
+    using NameIndex = std::map<UString, Slot>;
+
+    // 0x4000d for a size that is not a multiple of the block size.
+    ext2InodeDirImpl(ext2Driver& driver, uint32_t number);
     [[nodiscard]] bool HasBlockData() const override;
+
+    // The record of a name as stored: 0x4000a for an empty name, one holding NUL or '/', one
+    // that does not convert to the volume's bytes and back, or one over 255 bytes.
+    static void EncodeName(const ext2NameConverter& names, const UString& name, Entry& entry);
+
+    // Parses the blocks not indexed yet. 0x4000d for a record whose length is 0, not a multiple
+    // of 4, shorter than its entry or past the block's end.
+    void LoadIndex();
+    // The record at the offset of the block; a hole block becomes an empty block at offset 0,
+    // 0x4000d at any other offset.
+    [[nodiscard]] Entry ReadEntry(uint32_t block, uint32_t offset);
+    void WriteEntry(uint32_t block, uint32_t offset, const Entry& entry);
+    // Places the entry in the first record with room, else in a new block; its position.
+    uint32_t InsertEntry(Entry entry);
+    void RemoveEntryAt(uint32_t position);
+    // A record of the name for the target, which gains a link. 0x40013 for a name already
+    // here, 0x4000d at the link-count limit; nothing changes then.
+    void LinkName(ext2InodeImpl& target, const UString& name);
+    // Removes the name's record; its target loses a link. 0x40011 for an absent name.
+    void UnlinkName(const UString& name);
+    // LinkName, with "." and ".." in a new directory; undone as a whole when a step fails.
+    void AddEntry(ext2InodeImpl& target, const UString& name);
+    // UnlinkName, with ".." and "." of a directory. Emptiness is the caller's check.
+    void RemoveEntry(const UString& name);
+    // Points ".." at another parent in place (a moved directory); the link counts are the
+    // caller's.
+    void SetParent(uint32_t parent);
+
+    // 0x40011 for an absent name.
+    [[nodiscard]] InodeRef Lookup(const UString& name);
+    // Whether the loaded index holds the name (callers load it first).
+    [[nodiscard]] bool Contains(const UString& name) const;
+    // The first name in code-unit order; 0x40002 in an empty directory.
+    [[nodiscard]] InodeRef FirstEntry(UString& name);
+    // The name after `after`; when `after` left the index meanwhile, the first name after it,
+    // so that an iteration survives removing its current entry. 0x40002 past the last.
+    [[nodiscard]] InodeRef EntryAfter(const UString& after, UString& name);
+    void FindName(const UString& name);
+    [[nodiscard]] InodeRef CurrentEntry(UString& name);
+    [[nodiscard]] bool IsBlockMapped(uint32_t block);
+
+    [[nodiscard]] uint32_t parentNumber() const noexcept { return dotDot_.inode; }
+    [[nodiscard]] uint32_t selfNumber() const noexcept { return dot_.inode; }
+    [[nodiscard]] const std::vector<uint16_t>& hints() const noexcept { return hints_; }
+    [[nodiscard]] const NameIndex& names() const noexcept { return index_; }
+    // Whether only "." and ".." remain.
+    [[nodiscard]] bool IsEmpty();
+
+private:
+    // A change ends a hashed index: the flag goes before the first record changes, so that
+    // readers search the blocks as plain records.
+    void DropHashIndex();
+    [[nodiscard]] UString DecodeName(const char* bytes, uint32_t length) const;
+
+    std::vector<uint16_t> hints_;
+    NameIndex index_;
+    Slot dot_;
+    Slot dotDot_;
+    NameIndex::iterator cursor_;
 };
 
 class ext2InodeDeviceImpl : public ext2InodeImpl {
@@ -156,6 +240,8 @@ public:
     using ext2InodeImpl::ext2InodeImpl;
     // (major << 20) | minor, decoded from i_block.
     [[nodiscard]] uint64_t DecodeDevice();
+    [[nodiscard]] uint32_t GetMajor() { return static_cast<uint32_t>(DecodeDevice() >> 20); }
+    [[nodiscard]] uint32_t GetMinor() { return static_cast<uint32_t>(DecodeDevice() & 0xFFFFF); }
     void SetDeviceMajor(uint32_t major);
     void SetDeviceMinor(uint32_t minor);
 
@@ -165,10 +251,26 @@ private:
 
 class ext2InodeSymlinkImpl : public ext2InodeImpl {
 public:
-    using ext2InodeImpl::ext2InodeImpl;
+    // 0x4000d for an inode that is not a symbolic link.
+    ext2InodeSymlinkImpl(ext2Driver& driver, uint32_t number);
     // A fast link keeps its target in i_block and has no data block.
     [[nodiscard]] bool IsFastLink() const noexcept;
     [[nodiscard]] bool HasBlockData() const override;
+    // The target's bytes, loaded on first use: 0x4000d for a fast link claiming more than
+    // 60 bytes, a slow link without its block or with a size past its block.
+    [[nodiscard]] const std::string& GetTarget();
+    // A new target, stored with the inode: 0x4000a for an empty one, one holding NUL, or one
+    // that does not fit one block with its terminating zero; nothing changes then.
+    void SetTarget(const std::string& target);
+    // Writes a pending target: below 60 bytes into i_block, else into the first block.
+    void BeforeStore() override;
+
+private:
+    void LoadTarget();
+
+    std::string target_;
+    bool loaded_ = false;
+    bool pending_ = false;
 };
 
 // A run of the run scanner: consecutive file blocks on consecutive disk blocks.
@@ -199,6 +301,8 @@ public:
     void NextChunk(uint64_t& offset, uint32_t& blocks);
     // The chunk's bytes into a buffer of chunk blocks; the bytes of the file it holds.
     [[nodiscard]] uint64_t ReadChunk(void* buffer);
+    // Bytes of file data the runs of the current batch cover.
+    [[nodiscard]] uint64_t batchLength() const noexcept { return batchLength_; }
 
 private:
     void CollectRuns();

@@ -22,11 +22,17 @@ using Ext2Testing::Ext2Image;
 
 TEST(Ext2LifecycleTest, AFailedLastReleaseIsRaisedByTheNextFlush) {
     Ext2Image image("mkfs.ext2", "-b 1024 -I 128", 8 << 20);
-    // An attribute block on a file whose name is gone: its deletion must wait for the attribute
-    // layer, and must not be lost.
+    // A damaged attribute block on a file whose name is gone: its deletion fails, and the
+    // failure must not be lost.
     (void)image.Debugfs("write /dev/null tagged", true);
     (void)image.Debugfs("ea_set /tagged user.note some-value", true);
     const uint32_t number = image.InodeOf("tagged");
+    const std::string stat = image.Debugfs("stat /tagged");
+    const size_t acl = stat.find("File ACL: ");
+    ASSERT_NE(acl, std::string::npos) << stat;
+    const uint64_t block = std::stoull(stat.substr(acl + 10));
+    ASSERT_NE(block, 0u);
+    image.Patch(block * 1024, Ext2Testing::Le(0xEA030000, 4));
     (void)image.Debugfs("unlink /tagged", true);
     auto device = image.OpenDevice();
     auto driver = Ext2Image::Mount(*device);
@@ -41,7 +47,7 @@ TEST(Ext2LifecycleTest, AFailedLastReleaseIsRaisedByTheNextFlush) {
         EXPECT_EQ(super.superblock().free_inodes_count(), freeInodes);
     }
     EXPECT_TRUE(super.HasCachedInode(number));
-    EXPECT_EQ(CodeOf([&] { super.Flush(); }), file_error::not_supported);
+    EXPECT_EQ(CodeOf([&] { super.Flush(); }), file_error::corrupted);
     EXPECT_EQ(CodeOf([&] { super.Flush(); }), 0u);
 }
 

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "common/file/file_errors.h"
+#include "file/driver_objects.h"
+#include "file/filesys/ext2/ext2_inode.h"
 #include "file/filesys/ext2/ext2_super.h"
 #include "file/filesys/ext2/testing/ext2_image.h"
 #include "file/open_file_system_driver.h"
@@ -165,8 +167,17 @@ TEST(Ext2MountTest, InodeNumbersOutsideTheVolumeAreRefused) {
         }
     }
     EXPECT_THROW((void)super.GetInode(0), Common::Error);
-    // The root: CreateDirectoryObject waits for the directory layer.
-    EXPECT_THROW((void)driver->CreateDirectoryObject(0), Common::Error);
+    // The root as id 0 and as inode 2; a regular file's inode makes no directory object.
+    for (const uint32_t id : {0u, kRootInode}) {
+        std::unique_ptr<FileSystemDriver::DirectoryObject> root(driver->CreateDirectoryObject(id));
+        EXPECT_EQ(root->id(), 0u);
+    }
+    InodeRef root = super.GetInode(kRootInode);
+    InodeRef file = super.inodeAllocator().NewInode(*root, 0);
+    file->IncrementLinks();
+    EXPECT_EQ(Ext2Testing::CodeOf([&] { delete driver->CreateDirectoryObject(file->number()); }),
+              file_error::corrupted);
+    file->DecrementLinks();
 }
 
 TEST(Ext2MountTest, AnInodeTableAtTheTopOfTheBlockNumbersDoesNotWrapToBlockZero) {

@@ -51,12 +51,13 @@ std::string Ext2Image::Debugfs(const std::string& command, bool write) const {
     return out;
 }
 
-std::string Ext2Image::DebugfsScript(const std::string& commands) const {
+std::string Ext2Image::DebugfsScript(const std::string& commands, bool write) const {
     box_.WriteFile("debugfs.cmd", commands);
     std::string out;
     const std::string target = devicePath.empty() ? path() : devicePath;
-    (void)TestSupport::Shell(
-        "debugfs -f '" + box_.File("debugfs.cmd") + "' '" + target + "' 2>/dev/null", &out);
+    (void)TestSupport::Shell(std::string("debugfs ") + (write ? "-w " : "") + "-f '" +
+                                 box_.File("debugfs.cmd") + "' '" + target + "' 2>/dev/null",
+                             &out);
     return out;
 }
 

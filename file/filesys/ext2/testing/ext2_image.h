@@ -35,8 +35,8 @@ public:
 
     // debugfs -R "command" (read-only, or -w); stdout and stderr.
     [[nodiscard]] std::string Debugfs(const std::string& command, bool write = false) const;
-    // A file of debugfs commands run in one go.
-    [[nodiscard]] std::string DebugfsScript(const std::string& commands) const;
+    // A file of debugfs commands run in one go (on a writable volume with `write`).
+    [[nodiscard]] std::string DebugfsScript(const std::string& commands, bool write = false) const;
     // e2fsck -fn: 0 when the volume is clean; its output in `output`.
     [[nodiscard]] int Fsck(std::string* output = nullptr) const;
     // dumpe2fs -h as field name -> value.
