@@ -25,9 +25,21 @@ Computer::~Computer() {
     manager_.reset();
 }
 
+void Computer::SetErrorSimulation(ErrorSimulation::Table table) {
+    ErrorSimulation::CheckTable(table);
+    errorSimulation_ = std::move(table);
+}
+
 uint32_t Computer::AddDisk(std::unique_ptr<Disk> disk) {
+    auto it = disks_.find(disk->GetId());
+    const bool again = it != disks_.end() && it->second == disk.get();
+    if (!again && !errorSimulation_.empty()) {
+        auto specifications = errorSimulation_.find(ErrorSimulation::KeyOf(*disk));
+        if (specifications != errorSimulation_.end())
+            disk = ErrorSimulation::Wrap(std::move(disk), specifications->second);
+    }
     const uint32_t id = disk->GetId();
-    auto it = disks_.find(id);
+    it = disks_.find(id);
     if (it != disks_.end()) {
         if (it->second == disk.get()) {
             // The same disk again: keep it once.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fdisk/ver2/disk.h"
+#include "fdisk/ver2/error_simulation.h"
 #include "fdisk/ver2/id_object.h"
 #include "fdisk/ver2/property_object.h"
 #include "fdisk/ver2/volume.h"
@@ -29,7 +30,14 @@ public:
 
     uint32_t GetStageId() const { return stageId_; }
 
-    // Takes ownership and stores the disk under its id. An owned disk stored under that id is
+    // Replaces the error-simulation table: disks added from now on whose controller address is
+    // in it are wrapped in a simulator with its ranges. A testing hook; nothing else calls it.
+    // A specification of a kind other than 0 to 3 is refused with 0x102710 (the table is kept).
+    void SetErrorSimulation(ErrorSimulation::Table table);
+
+    // Takes ownership and stores the disk under its id, first wrapping it in an error simulator
+    // when its address is in the error-simulation table (a range the simulator refuses throws
+    // 0x102710, and the disk is deleted). An owned disk stored under that id is
     // deleted first; a disk under that id that the computer does not own (a driver's) is left
     // alone and the new disk is refused with 0x101B5C.
     uint32_t AddDisk(std::unique_ptr<Disk> disk);
@@ -56,6 +64,7 @@ private:
     std::map<uint32_t, std::unique_ptr<Volume>> volumes_;
     std::unique_ptr<PSManager> manager_;
     std::unique_ptr<PSDriverFactory> factory_;
+    ErrorSimulation::Table errorSimulation_;
 };
 
 }  // namespace Fdisk
