@@ -551,6 +551,31 @@ TEST_F(GptDriverTest, ACommitWhoseProtectiveMbrFailsWritesNoGpt) {
     EXPECT_TRUE(Testing::SgdiskFindsNoProblem(path));
 }
 
+// A GPT whose sectors cannot be written: Commit returns the write error as it returns the
+// MBR's, and a later Commit on a healed disk writes the table.
+TEST_F(GptDriverTest, ACommitWhoseGptFailsReturnsTheWriteError) {
+    const std::string path = dir.MakeImage("failing-gpt.img", kSectors * 512);
+    Error error;
+    keep.push_back(Fdisk::Testing::OpenImage(path, error));
+    ASSERT_TRUE(error.IsEmpty());
+    auto device = std::make_unique<DM::Testing::FailingDisk>(keep.back().get());
+    DM::Testing::FailingDisk& failing = *device;
+    const uint32_t disk =
+        TheComputer().AddDisk(std::make_unique<Fdisk::Testing::TestDisk>(std::move(device)));
+    images[disk] = path;
+    Refresh();
+    ASSERT_TRUE(Deploy({disk}).IsEmpty());
+    failing.Fail(SimpleDisk::kWrite, 1, kSectors - 1);
+    Error committed;
+    ASSERT_NO_THROW(committed = GptDriver().Commit());
+    EXPECT_FALSE(committed.IsEmpty());
+    EXPECT_TRUE(IsZero(disk, 1));
+    EXPECT_TRUE(IsZero(disk, kSectors - 1));
+    failing.Heal();
+    ASSERT_TRUE(GptDriver().Commit().IsEmpty());
+    EXPECT_TRUE(Testing::SgdiskFindsNoProblem(path));
+}
+
 TEST_F(GptDriverTest, TheStoredContextNamesTheHeaderAndArraySectors) {
     const uint32_t disk = AddSgdiskDisk("context.img", kLayout);
     const uint32_t dos = AddDosDisk("dos.img", "start=2048, size=4096, type=83\\n");
