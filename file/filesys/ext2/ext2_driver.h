@@ -30,9 +30,11 @@ struct ext2NameConverter {
 class ext2Driver : public FileSystemDriverPosix {
 public:
     // A new driver when the volume holds an ext2/ext3 file system this driver can mount, else
-    // null. A Common::Error raised while mounting means no; other exceptions pass.
+    // null. A Common::Error raised while mounting means no, and is kept in *refusal when given
+    // (emptied when a driver is made); other exceptions pass.
     [[nodiscard]] static FileSystemDriver* TryOpen(Fdisk::SimpleDisk* device, uint64_t firstSector,
-                                                   uint64_t sectorCount, const void* bootSector);
+                                                   uint64_t sectorCount, const void* bootSector,
+                                                   Common::Error* refusal = nullptr);
 
     // Mounts; raises Common::Error (0x4000d for a superblock this driver refuses, 0x40001 when
     // the volume cannot be read, 0x40005 when its tables lie beyond its end).
