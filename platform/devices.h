@@ -5,8 +5,8 @@
 // (-1 with errno set on failure).
 //
 // Behind the facade stands a seam: the C library by default, or an installed one such as
-// ScriptedDevices (platform/scripted_devices.h), which answers control requests per node and
-// injects faults for tests.
+// ScriptedDevices (platform/testing/scripted_devices.h), which answers control requests per node
+// and injects faults for tests.
 #pragma once
 
 #include <sys/stat.h>
