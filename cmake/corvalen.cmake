@@ -74,11 +74,13 @@ endfunction()
 # sets up the sandbox root, the refusing power seam, the locale and the time zone.
 # WHOLE_ARCHIVE: every program that links the library gets all of its object files, also those
 # that no symbol refers to.
+# SHARED_TESTING: the folder's testing/ helpers belong to the test-support library (which builds
+# them for every test executable), not to the folder's own test executable.
 # FLAT: only the files of the current folder itself, not of its subfolders (a folder whose root
 # is a library of its own below the libraries of its subfolders). A folder whose files register themselves from static initialisers
 # (class records found by name) needs it: the linker would otherwise leave such a file out.
 function(corvalen_library name)
-  cmake_parse_arguments(ARG "WHOLE_ARCHIVE;FLAT" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_ARCHIVE;FLAT;SHARED_TESTING" "" "DEPS;TEST_DEPS" ${ARGN})
   if(ARG_FLAT)
     file(GLOB all_sources CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
@@ -93,7 +95,9 @@ function(corvalen_library name)
     if(src MATCHES "_test\\.cpp$")
       list(APPEND tests ${src})
     elseif(src MATCHES "/testing/")
-      list(APPEND test_support ${src})
+      if(NOT ARG_SHARED_TESTING)
+        list(APPEND test_support ${src})
+      endif()
     else()
       list(APPEND sources ${src})
     endif()

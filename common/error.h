@@ -41,6 +41,11 @@ struct ErrorRecord {
     static ErrorRecord* OutOfMemory();
 };
 
+// Operations for kinds whose record is one malloc'ed block: its release, and (when `size` holds
+// the block's length) a copy of it with count 1 and cause null, or null when out of memory.
+void FreeRecordMemory(ErrorRecord* record);
+[[nodiscard]] ErrorRecord* CloneBySize(const ErrorRecord* record);
+
 // Codes and tags of the error mechanism itself.
 inline constexpr uint32_t kSystemErrorCode = 0xfff1;
 inline constexpr uint32_t kOutOfMemoryCode = 0xfff2;

@@ -34,21 +34,6 @@ uint32_t TextOffset(const ErrorRecord* record) {
 
 // ---- operations shared by several kinds ----
 
-void FreeRecord(ErrorRecord* record) {
-    std::free(record);
-}
-
-ErrorRecord* CloneBySize(const ErrorRecord* record) {
-    auto* copy = static_cast<ErrorRecord*>(std::malloc(record->size));
-    if (copy == nullptr) {
-        return nullptr;
-    }
-    std::memcpy(copy, record, record->size);
-    copy->count = 1;
-    copy->cause = nullptr;
-    return copy;
-}
-
 void NoMessage(const ErrorRecord*, UString& out) {
     out.clear();
 }
@@ -67,8 +52,8 @@ const char* NoFieldNames(const ErrorRecord*) {
 
 // ---- plain records and the out-of-memory record ----
 
-constexpr ErrorRecordOps kPlainOps = {FreeRecord,  CloneBySize,     NoMessage,   NoNumberField,
-                                      NoTextField, NoWideTextField, NoFieldNames};
+constexpr ErrorRecordOps kPlainOps = {FreeRecordMemory, CloneBySize,     NoMessage,   NoNumberField,
+                                      NoTextField,      NoWideTextField, NoFieldNames};
 
 // The out-of-memory record is static: it behaves as a plain record but is never freed.
 void KeepRecord(ErrorRecord*) {}
@@ -109,11 +94,12 @@ void WideMessage(const ErrorRecord* record, UString& out) {
     out.assign(reinterpret_cast<const char16_t*>(Bytes(record) + offset));
 }
 
-constexpr ErrorRecordOps kNarrowTextOps = {FreeRecord,    CloneBySize, NarrowMessage,
-                                           NoNumberField, NoTextField, NoWideTextField,
+constexpr ErrorRecordOps kNarrowTextOps = {FreeRecordMemory, CloneBySize, NarrowMessage,
+                                           NoNumberField,    NoTextField, NoWideTextField,
                                            NoFieldNames};
-constexpr ErrorRecordOps kWideTextOps = {FreeRecord,  CloneBySize,     WideMessage, NoNumberField,
-                                         NoTextField, NoWideTextField, NoFieldNames};
+constexpr ErrorRecordOps kWideTextOps = {FreeRecordMemory, CloneBySize, WideMessage,
+                                         NoNumberField,    NoTextField, NoWideTextField,
+                                         NoFieldNames};
 
 // ---- system records: the size word holds the C library error number ----
 
@@ -159,7 +145,7 @@ const char* SystemFieldNames(const ErrorRecord*) {
     return "code";
 }
 
-constexpr ErrorRecordOps kSystemOps = {FreeRecord,        CloneSystem, SystemMessage,
+constexpr ErrorRecordOps kSystemOps = {FreeRecordMemory,  CloneSystem, SystemMessage,
                                        SystemNumberField, NoTextField, NoWideTextField,
                                        SystemFieldNames};
 
@@ -227,8 +213,8 @@ const char* FieldNames(const ErrorRecord* record) {
     return reinterpret_cast<const char*>(Bytes(record) + FieldHead(record)->namesOffset);
 }
 
-constexpr ErrorRecordOps kFieldOps = {FreeRecord, CloneBySize,   WideMessage, FieldNumber,
-                                      FieldText,  FieldWideText, FieldNames};
+constexpr ErrorRecordOps kFieldOps = {FreeRecordMemory, CloneBySize,   WideMessage, FieldNumber,
+                                      FieldText,        FieldWideText, FieldNames};
 
 // Allocates a record of `size` bytes with its header filled in.
 ErrorRecord* Allocate(size_t size, uint64_t tag, uint32_t code, const ErrorRecordOps* ops) {
@@ -273,6 +259,21 @@ ErrorRecord* CreateText(uint64_t tag, uint32_t code, const Char* text, const Err
 }
 
 }  // namespace
+
+void FreeRecordMemory(ErrorRecord* record) {
+    std::free(record);
+}
+
+ErrorRecord* CloneBySize(const ErrorRecord* record) {
+    auto* copy = static_cast<ErrorRecord*>(std::malloc(record->size));
+    if (copy == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(copy, record, record->size);
+    copy->count = 1;
+    copy->cause = nullptr;
+    return copy;
+}
 
 namespace ErrorKinds {
 

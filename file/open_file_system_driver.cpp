@@ -25,7 +25,11 @@ RecognizeVolume SetRecognitionEntry(RecognitionSlot slot, RecognizeVolume entry)
 }
 
 FileSystemDriver* OpenFileSystemDriver(Fdisk::SimpleDisk* device, uint64_t firstSector,
-                                       uint64_t sectorCount, const void* bootSector) {
+                                       uint64_t sectorCount, const void* bootSector,
+                                       VolumeRefusals* refusals) {
+    VolumeRefusals ignored;
+    VolumeRefusals& reasons = refusals != nullptr ? *refusals : ignored;
+    reasons = VolumeRefusals();
     if (device == nullptr || !IsUsableSectorSize(device->GetSectorSize())) {
         return nullptr;
     }
@@ -36,22 +40,26 @@ FileSystemDriver* OpenFileSystemDriver(Fdisk::SimpleDisk* device, uint64_t first
         if (sector == nullptr) {
             return nullptr;
         }
-        if (DeviceTransfer(device, Fdisk::SimpleDisk::kRead, firstSector, sector.get(), 1)) {
+        reasons.firstSector =
+            DeviceTransfer(device, Fdisk::SimpleDisk::kRead, firstSector, sector.get(), 1);
+        if (reasons.firstSector) {
             return nullptr;
         }
         bootSector = sector.get();
     }
-    for (const std::atomic<RecognizeVolume>& slot : gEntries) {
-        const RecognizeVolume entry = slot.load(std::memory_order_acquire);
+    for (uint32_t slot = 0; slot < kRecognitionSlots; ++slot) {
+        const RecognizeVolume entry = gEntries[slot].load(std::memory_order_acquire);
         if (entry == nullptr) {
             continue;
         }
         try {
-            if (FileSystemDriver* driver = entry(device, firstSector, sectorCount, bootSector)) {
+            if (FileSystemDriver* driver =
+                    entry(device, firstSector, sectorCount, bootSector, &reasons.bySlot[slot])) {
                 return driver;
             }
-        } catch (const Common::Error&) {
+        } catch (const Common::Error& failure) {
             // Not this driver's volume.
+            reasons.bySlot[slot] = failure;
         }
     }
     return nullptr;

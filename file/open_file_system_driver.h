@@ -7,20 +7,27 @@
 
 #include <cstdint>
 
+#include "common/error.h"
 #include "fdisk/ver2/simple_disk.h"
 #include "file/file_system_driver.h"
 
+// An entry answers null when the volume is not its file system or its driver refuses it; the
+// driver's reason (the Common::Error its mount raised) goes to *refusal when refusal is not null.
 using RecognizeVolume = FileSystemDriver* (*)(Fdisk::SimpleDisk* device, uint64_t firstSector,
-                                              uint64_t sectorCount, const void* bootSector);
+                                              uint64_t sectorCount, const void* bootSector,
+                                              Common::Error* refusal);
 
 // The entries of the three drivers, each defined in its driver's folder (file/filesys/fat,
 // file/filesys/ntfs, file/filesys/ext2).
 [[nodiscard]] FileSystemDriver* RecognizeFatVolume(Fdisk::SimpleDisk* device, uint64_t firstSector,
-                                                   uint64_t sectorCount, const void* bootSector);
+                                                   uint64_t sectorCount, const void* bootSector,
+                                                   Common::Error* refusal = nullptr);
 [[nodiscard]] FileSystemDriver* RecognizeNtfsVolume(Fdisk::SimpleDisk* device, uint64_t firstSector,
-                                                    uint64_t sectorCount, const void* bootSector);
+                                                    uint64_t sectorCount, const void* bootSector,
+                                                    Common::Error* refusal = nullptr);
 [[nodiscard]] FileSystemDriver* RecognizeExt2Volume(Fdisk::SimpleDisk* device, uint64_t firstSector,
-                                                    uint64_t sectorCount, const void* bootSector);
+                                                    uint64_t sectorCount, const void* bootSector,
+                                                    Common::Error* refusal = nullptr);
 
 // The places of the entries, in the order they are tried.
 enum class RecognitionSlot : uint32_t { kFat = 0, kNtfs = 1, kExt2 = 2 };
@@ -43,10 +50,24 @@ private:
     RecognizeVolume previous_;
 };
 
+// Why OpenFileSystemDriver answered null: the error of the first sector's read, and by slot the
+// refusal of each entry asked (the error it raised, or the one it recorded with its null). An
+// entry that declined without a reason, or was not asked, leaves its slot empty.
+struct VolumeRefusals {
+    Common::Error firstSector;
+    Common::Error bySlot[kRecognitionSlots];
+
+    [[nodiscard]] const Common::Error& of(RecognitionSlot slot) const noexcept {
+        return bySlot[static_cast<uint32_t>(slot)];
+    }
+};
+
 // A new driver for the volume, or null: when the device's sector size is 0 or no power of two,
 // when the volume's first sector cannot be read (it is read unless bootSector is given), or when
 // no entry recognises the volume. An entry that raises Common::Error counts as not recognising
-// it; other exceptions pass through.
+// it; other exceptions pass through. When refusals is given, it is emptied and then receives the
+// reasons above.
 [[nodiscard]] FileSystemDriver* OpenFileSystemDriver(Fdisk::SimpleDisk* device,
                                                      uint64_t firstSector, uint64_t sectorCount,
-                                                     const void* bootSector = nullptr);
+                                                     const void* bootSector = nullptr,
+                                                     VolumeRefusals* refusals = nullptr);

@@ -32,7 +32,7 @@ Answer gAnswers[3];
 
 template <int Slot>
 FileSystemDriver* Recorder(Fdisk::SimpleDisk* device, uint64_t first, uint64_t count,
-                           const void* bootSector) {
+                           const void* bootSector, Common::Error*) {
     static const char* const names[] = {"fat", "ntfs", "ext2"};
     gAsked.push_back(names[Slot]);
     EXPECT_NE(bootSector, nullptr);
@@ -117,6 +117,21 @@ TEST_F(OpenFileSystemDriverTest, AnUnreadableFirstSectorGivesNoDriverAndAsksNone
     device->FailRange(Fdisk::SimpleDisk::kRead, 40, 1);
     EXPECT_EQ(OpenFileSystemDriver(device.get(), 40, 100), nullptr);
     EXPECT_TRUE(gAsked.empty());
+}
+
+TEST_F(OpenFileSystemDriverTest, TheReasonsOfTheRefusalsAreKeptBySlot) {
+    gAnswers[0] = Answer::kCommonError;
+    VolumeRefusals refusals;
+    EXPECT_EQ(OpenFileSystemDriver(device.get(), 0, 100, nullptr, &refusals), nullptr);
+    EXPECT_EQ(refusals.of(RecognitionSlot::kFat).GetTag(), 0x4654455300000200ull);
+    EXPECT_TRUE(refusals.of(RecognitionSlot::kNtfs).IsEmpty());
+    EXPECT_TRUE(refusals.of(RecognitionSlot::kExt2).IsEmpty());
+    EXPECT_TRUE(refusals.firstSector.IsEmpty());
+
+    device->FailRange(Fdisk::SimpleDisk::kRead, 40, 1);
+    EXPECT_EQ(OpenFileSystemDriver(device.get(), 40, 100, nullptr, &refusals), nullptr);
+    EXPECT_FALSE(refusals.firstSector.IsEmpty());
+    EXPECT_TRUE(refusals.of(RecognitionSlot::kFat).IsEmpty());
 }
 
 TEST_F(OpenFileSystemDriverTest, ADeviceWithoutAUsableSectorSizeGivesNoDriver) {

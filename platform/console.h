@@ -7,8 +7,8 @@
 // The handle is a real descriptor: the key bytes are read from it, and its terminal attributes
 // are read and set with tcgetattr and tcsetattr.
 //
-// The default seam calls the C library; ConsoleRecorder (platform/console_recorder.h) stands in
-// for a console in tests, with a pseudo-terminal carrying the key bytes.
+// The default seam calls the C library; ConsoleRecorder (platform/testing/console_recorder.h)
+// stands in for a console in tests, with a pseudo-terminal carrying the key bytes.
 #pragma once
 
 #include <cstdint>

@@ -13,7 +13,7 @@ namespace Platform {
 namespace {
 
 SystemDevices g_system;
-std::atomic<DeviceSeam*> g_installed{nullptr};
+SeamSlot<DeviceSeam> g_slot{g_system};
 
 // A vectored transfer as a series of single ones through transfer(buffer, length, offset).
 template <typename Transfer>
@@ -72,13 +72,16 @@ int SystemDevices::Fstat(int handle, struct stat* status) {
     return ::fstat(handle, status);
 }
 
+SeamSlot<DeviceSeam>& DeviceSeam::Slot() noexcept {
+    return g_slot;
+}
+
 DeviceSeam& GetDeviceSeam() noexcept {
-    DeviceSeam* seam = g_installed.load(std::memory_order_acquire);
-    return seam != nullptr ? *seam : g_system;
+    return g_slot.Get();
 }
 
 DeviceSeam* SetDeviceSeam(DeviceSeam* seam) noexcept {
-    return g_installed.exchange(seam, std::memory_order_acq_rel);
+    return g_slot.Set(seam);
 }
 
 ssize_t DeviceSeam::Preadv(int handle, const struct iovec* vector, int count, off_t offset) {

@@ -5,8 +5,8 @@
 // (-1 with errno set on failure).
 //
 // Behind the facade stands a seam: the C library by default, or an installed one such as
-// ScriptedDevices (platform/scripted_devices.h), which answers control requests per node and
-// injects faults for tests.
+// ScriptedDevices (platform/testing/scripted_devices.h), which answers control requests per node
+// and injects faults for tests.
 #pragma once
 
 #include <sys/stat.h>
@@ -17,11 +17,15 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/seam.h"
+
 namespace Platform {
 
 class DeviceSeam {
 public:
     virtual ~DeviceSeam() = default;
+    // The slot of the seam in force (ScopedDeviceSeam installs one for a scope).
+    static SeamSlot<DeviceSeam>& Slot() noexcept;
     // Paths given to the seam are already resolved through the path root.
     virtual int Open(const char* path, int flags, mode_t mode) = 0;
     virtual int Close(int handle) = 0;
@@ -62,16 +66,7 @@ public:
 DeviceSeam* SetDeviceSeam(DeviceSeam* seam) noexcept;
 
 // Installs a seam for the length of a scope.
-class ScopedDeviceSeam {
-public:
-    explicit ScopedDeviceSeam(DeviceSeam& seam) noexcept : previous_(SetDeviceSeam(&seam)) {}
-    ~ScopedDeviceSeam() { SetDeviceSeam(previous_); }
-    ScopedDeviceSeam(const ScopedDeviceSeam&) = delete;
-    ScopedDeviceSeam& operator=(const ScopedDeviceSeam&) = delete;
-
-private:
-    DeviceSeam* previous_;
-};
+using ScopedDeviceSeam = ScopedSeam<DeviceSeam>;
 
 namespace Devices {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted_devices.h"
+#include "platform/testing/scripted_devices.h"
 #include "tests/support/sandbox.h"
 
 namespace Platform {

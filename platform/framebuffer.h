@@ -4,8 +4,8 @@
 // ("/dev/fb0") resolved through the path root, so tests reach only their sandbox. The calls answer
 // as the C library does (-1, or MAP_FAILED, with errno set on failure).
 //
-// The default seam calls the C library; MemoryFramebuffer (platform/memory_framebuffer.h) stands
-// in for a device in tests.
+// The default seam calls the C library; MemoryFramebuffer (platform/testing/memory_framebuffer.h)
+// stands in for a device in tests.
 #pragma once
 
 #include <cstddef>

@@ -32,17 +32,20 @@ bool LibraryAddressByName(const std::string& name, std::string& address) {
 }
 
 const HostResolver kLibraryResolver{LibraryNameByAddress, LibraryAddressByName};
-std::atomic<const HostResolver*> g_installed{nullptr};
+SeamSlot<const HostResolver> g_slot{kLibraryResolver};
 
 }  // namespace
 
+SeamSlot<const HostResolver>& HostResolver::Slot() noexcept {
+    return g_slot;
+}
+
 const HostResolver& GetHostResolver() noexcept {
-    const HostResolver* resolver = g_installed.load(std::memory_order_acquire);
-    return resolver != nullptr ? *resolver : kLibraryResolver;
+    return g_slot.Get();
 }
 
 const HostResolver* SetHostResolver(const HostResolver* resolver) noexcept {
-    return g_installed.exchange(resolver, std::memory_order_acq_rel);
+    return g_slot.Set(resolver);
 }
 
 }  // namespace Platform

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/seam.h"
+
 namespace Platform {
 
 struct HostResolver {
@@ -12,6 +14,9 @@ struct HostResolver {
     bool (*NameByAddress)(const void* address, int length, int family, std::string& name);
     // The first address of the named host as text.
     bool (*AddressByName)(const std::string& name, std::string& address);
+
+    // The slot of the table in force (a ScopedSeam<const HostResolver> installs one for a scope).
+    static SeamSlot<const HostResolver>& Slot() noexcept;
 };
 
 [[nodiscard]] const HostResolver& GetHostResolver() noexcept;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_framebuffer.h"
+#include "platform/testing/memory_framebuffer.h"
 #include "tests/support/sandbox.h"
 
 namespace {

@@ -42,7 +42,7 @@ public:
 };
 
 DefaultPowerSeam g_default;
-std::atomic<PowerSeam*> g_installed{nullptr};
+SeamSlot<PowerSeam> g_slot{g_default};
 
 }  // namespace
 
@@ -50,13 +50,16 @@ const char* PowerCommand(PowerAction action) noexcept {
     return action == PowerAction::kReboot ? "/sbin/reboot" : "/sbin/poweroff";
 }
 
+SeamSlot<PowerSeam>& PowerSeam::Slot() noexcept {
+    return g_slot;
+}
+
 PowerSeam& GetPowerSeam() noexcept {
-    PowerSeam* seam = g_installed.load(std::memory_order_acquire);
-    return seam != nullptr ? *seam : g_default;
+    return g_slot.Get();
 }
 
 PowerSeam* SetPowerSeam(PowerSeam* seam) noexcept {
-    return g_installed.exchange(seam, std::memory_order_acq_rel);
+    return g_slot.Set(seam);
 }
 
 void PowerRecorder::RunCommand(PowerAction action) {

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/seam.h"
+
 namespace Platform {
 
 enum class PowerAction { kReboot, kPowerOff };
@@ -18,6 +20,8 @@ enum class PowerAction { kReboot, kPowerOff };
 class PowerSeam {
 public:
     virtual ~PowerSeam() = default;
+    // The slot of the seam in force (ScopedPowerSeam installs one for a scope).
+    static SeamSlot<PowerSeam>& Slot() noexcept;
     // Carries out the action (the default runs its command and waits for it).
     virtual void RunCommand(PowerAction action) = 0;
     // Ends the process with the status; does not return.
@@ -50,15 +54,6 @@ private:
 };
 
 // Installs a seam for the length of a scope.
-class ScopedPowerSeam {
-public:
-    explicit ScopedPowerSeam(PowerSeam& seam) noexcept : previous_(SetPowerSeam(&seam)) {}
-    ~ScopedPowerSeam() { SetPowerSeam(previous_); }
-    ScopedPowerSeam(const ScopedPowerSeam&) = delete;
-    ScopedPowerSeam& operator=(const ScopedPowerSeam&) = delete;
-
-private:
-    PowerSeam* previous_;
-};
+using ScopedPowerSeam = ScopedSeam<PowerSeam>;
 
 }  // namespace Platform

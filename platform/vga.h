@@ -6,7 +6,7 @@
 // plain memory: every access goes through here.
 //
 // The default seam uses the processor's port instructions (after ioperm) and volatile accesses;
-// VgaEmulator (platform/vga_emulator.h) stands in for the hardware in tests.
+// VgaEmulator (platform/testing/vga_emulator.h) stands in for the hardware in tests.
 #pragma once
 
 #include <cstdint>

@@ -10,21 +10,6 @@ const ErrorRecord& Of(const Common::ErrorRecord* record) {
     return *reinterpret_cast<const ErrorRecord*>(record);
 }
 
-void FreeCopy(Common::ErrorRecord* record) {
-    std::free(record);
-}
-
-Common::ErrorRecord* CloneRecord(const Common::ErrorRecord* record) {
-    auto* copy = static_cast<ErrorRecord*>(std::malloc(sizeof(ErrorRecord)));
-    if (copy == nullptr) {
-        return nullptr;
-    }
-    std::memcpy(copy, &Of(record), sizeof(ErrorRecord));
-    copy->header.count = 1;
-    copy->header.cause = nullptr;
-    return &copy->header;
-}
-
 // One code unit per byte of the 8-bit text.
 void TextOf(const Common::ErrorRecord* record, UString& out) {
     out.clear();
@@ -48,8 +33,8 @@ const char* NoNames(const Common::ErrorRecord*) {
 
 }  // namespace
 
-const Common::ErrorRecordOps kRecordOps = {FreeCopy, CloneRecord, TextOf, NoNumber,
-                                           NoText,   NoWideText,  NoNames};
+const Common::ErrorRecordOps kRecordOps = {
+    Common::FreeRecordMemory, Common::CloneBySize, TextOf, NoNumber, NoText, NoWideText, NoNames};
 
 Error::Error(ErrorRecord& record, const Common::Error& cause) noexcept
     : Common::Error(&record.header) {

@@ -2,30 +2,18 @@
 
 #include <cstdio>
 
+#include "common/util/hex_digit.h"
 #include "common/util/random.h"
 
 namespace Common {
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // Reads one field of one to maxDigits hexadecimal digits, as many as there are.
 bool ReadField(const char*& p, int maxDigits, uint32_t& value) {
     value = 0;
     int digits = 0;
     while (digits < maxDigits) {
-        const int d = HexDigit(*p);
+        const int d = hex_digit::ValueOf(static_cast<unsigned char>(*p));
         if (d < 0) {
             break;
         }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/util/hex_digit.h"
+
 namespace {
 
 constexpr uint32_t kReadSize = 1024;
@@ -58,16 +60,6 @@ bool DecodeRun(const uint8_t* bytes, size_t length, UString& out, size_t& badOff
         }
     }
     return true;
-}
-
-int HexValue(uint8_t c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -167,7 +159,7 @@ void XmlLexer::CharacterReference() {
         size_t digits = 0;
         for (;; ++k, ++digits) {
             uint8_t c = At(k);
-            int digit = hex ? HexValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+            int digit = hex ? hex_digit::ValueOf(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
             if (digit < 0)
                 break;
             value = value * (hex ? 16 : 10) + digit;

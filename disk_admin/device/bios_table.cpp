@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/util/hex_digit.h"
 #include "fdisk/ver2/byte_order.h"
 #include "platform/devices.h"
 
@@ -73,18 +74,11 @@ std::vector<uint32_t> parse_mbr_checksums(std::string_view text, uint32_t count)
         }
         uint32_t value = 0;
         for (size_t k = 0; k < 8; ++k) {
-            const char c = text[at + k];
-            uint32_t digit = 0;
-            if (c >= '0' && c <= '9') {
-                digit = static_cast<uint32_t>(c - '0');
-            } else if (c >= 'a' && c <= 'f') {
-                digit = static_cast<uint32_t>(c - 'a' + 10);
-            } else if (c >= 'A' && c <= 'F') {
-                digit = static_cast<uint32_t>(c - 'A' + 10);
-            } else {
+            const int digit = hex_digit::ValueOf(static_cast<unsigned char>(text[at + k]));
+            if (digit < 0) {
                 return list;
             }
-            value = value << 4 | digit;
+            value = value << 4 | static_cast<uint32_t>(digit);
         }
         list[i] = value;
         at += 8;

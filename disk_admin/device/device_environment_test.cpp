@@ -12,7 +12,7 @@
 #include "disk_admin/device/linux_requests.h"
 #include "disk_admin/device/raw_binding.h"
 #include "disk_admin/testing/raw_control.h"
-#include "platform/scripted_devices.h"
+#include "platform/testing/scripted_devices.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 

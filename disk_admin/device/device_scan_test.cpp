@@ -17,7 +17,7 @@
 #include "disk_admin/device/change_message.h"
 #include "disk_admin/device/linux_requests.h"
 #include "disk_admin/testing/loop_device.h"
-#include "platform/scripted_devices.h"
+#include "platform/testing/scripted_devices.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 

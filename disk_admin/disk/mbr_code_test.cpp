@@ -16,7 +16,7 @@
 #include "disk_admin/testing/scripted_callbacks.h"
 #include "disk_admin/testing/test_computer.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
-#include "platform/scripted_devices.h"
+#include "platform/testing/scripted_devices.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 

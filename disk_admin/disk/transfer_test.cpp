@@ -14,7 +14,7 @@
 #include "disk_admin/testing/image_disk.h"
 #include "disk_admin/testing/scripted_callbacks.h"
 #include "fdisk/ver2/error.h"
-#include "platform/scripted_devices.h"
+#include "platform/testing/scripted_devices.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 

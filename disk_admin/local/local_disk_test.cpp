@@ -22,7 +22,7 @@
 #include "disk_admin/local/mbr_geometry_guess.h"
 #include "disk_admin/testing/raw_control.h"
 #include "disk_admin/testing/test_computer.h"
-#include "platform/scripted_devices.h"
+#include "platform/testing/scripted_devices.h"
 #include "tests/support/loop_device.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"

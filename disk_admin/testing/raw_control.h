@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "disk_admin/device/linux_requests.h"
-#include "platform/scripted_devices.h"
+#include "platform/testing/scripted_devices.h"
 #include "tests/support/sandbox.h"
 
 namespace DaTesting {

@@ -4,33 +4,34 @@
 
 #include <cstdint>
 
+#include "common/util/little_endian.h"
+
 namespace Fdisk {
 
+// The little-endian fields under the names the disk code uses; the byte work is
+// common/util/little_endian.h's.
 inline uint16_t GetLittleEndian16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    return little_endian::GetLe16(bytes);
 }
 
 inline uint32_t GetLittleEndian32(const uint8_t* bytes) {
-    return uint32_t{GetLittleEndian16(bytes)} | uint32_t{GetLittleEndian16(bytes + 2)} << 16;
+    return little_endian::GetLe32(bytes);
 }
 
 inline uint64_t GetLittleEndian64(const uint8_t* bytes) {
-    return uint64_t{GetLittleEndian32(bytes)} | uint64_t{GetLittleEndian32(bytes + 4)} << 32;
+    return little_endian::GetLe64(bytes);
 }
 
 inline void PutLittleEndian16(uint8_t* bytes, uint16_t value) {
-    bytes[0] = static_cast<uint8_t>(value);
-    bytes[1] = static_cast<uint8_t>(value >> 8);
+    little_endian::PutLe16(bytes, value);
 }
 
 inline void PutLittleEndian32(uint8_t* bytes, uint32_t value) {
-    PutLittleEndian16(bytes, static_cast<uint16_t>(value));
-    PutLittleEndian16(bytes + 2, static_cast<uint16_t>(value >> 16));
+    little_endian::PutLe32(bytes, value);
 }
 
 inline void PutLittleEndian64(uint8_t* bytes, uint64_t value) {
-    for (int i = 0; i < 8; ++i)
-        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    little_endian::PutLe64(bytes, value);
 }
 
 // Reversed byte order of a value.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fdisk/ver2/testing/model_fixture.h"
-#include "platform/scripted_devices.h"
+#include "platform/testing/scripted_devices.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 

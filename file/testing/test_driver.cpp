@@ -615,7 +615,8 @@ Fdisk::Error FormatTestVolume(Fdisk::SimpleDisk& device, uint64_t first, uint32_
 }
 
 FileSystemDriver* RecognizeTestVolume(Fdisk::SimpleDisk* device, uint64_t firstSector,
-                                      uint64_t sectorCount, const void* bootSector) {
+                                      uint64_t sectorCount, const void* bootSector,
+                                      Common::Error*) {
     if (bootSector == nullptr) {
         Raise(60, file_error::not_supported);
     }

@@ -45,9 +45,10 @@ inline constexpr char kTestVolumeMagic[8] = {'C', 'O', 'R', 'V', 'T', 'F', 'S', 
                                             const std::string& label);
 
 // The recognition entry of test volumes: a driver on a volume whose first sector holds the
-// header; raises Common::Error for any other volume.
+// header; raises Common::Error for any other volume (the refusal is left alone).
 [[nodiscard]] FileSystemDriver* RecognizeTestVolume(Fdisk::SimpleDisk* device, uint64_t firstSector,
-                                                    uint64_t sectorCount, const void* bootSector);
+                                                    uint64_t sectorCount, const void* bootSector,
+                                                    Common::Error* refusal = nullptr);
 
 class TestFile;
 

@@ -21,7 +21,7 @@
 #include "graphics/keyboard/gr_linux_keyboard.h"
 #include "graphics/keyboard/testing/key_codes.h"
 #include "graphics/window/gr_window.h"
-#include "platform/console_recorder.h"
+#include "platform/testing/console_recorder.h"
 
 namespace {
 

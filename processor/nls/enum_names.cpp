@@ -33,21 +33,6 @@ const char* At(const Common::ErrorRecord* record, uint32_t offset) {
     return reinterpret_cast<const char*>(record) + offset;
 }
 
-void FreeRecord(Common::ErrorRecord* record) {
-    std::free(record);
-}
-
-Common::ErrorRecord* CloneRecord(const Common::ErrorRecord* record) {
-    auto* copy = static_cast<Common::ErrorRecord*>(std::malloc(record->size));
-    if (copy == nullptr) {
-        return nullptr;
-    }
-    std::memcpy(copy, record, record->size);
-    copy->count = 1;
-    copy->cause = nullptr;
-    return copy;
-}
-
 void GetMessageText(const Common::ErrorRecord* record, UString& out) {
     out.assign(reinterpret_cast<const char16_t*>(At(record, AsEnum(record)->messageOffset)));
 }
@@ -77,8 +62,13 @@ const char* GetNames(const Common::ErrorRecord*) {
     return kFieldNames;
 }
 
-constexpr Common::ErrorRecordOps kEnumErrorOps = {
-    FreeRecord, CloneRecord, GetMessageText, GetNumber, GetText, GetWideText, GetNames};
+constexpr Common::ErrorRecordOps kEnumErrorOps = {Common::FreeRecordMemory,
+                                                  Common::CloneBySize,
+                                                  GetMessageText,
+                                                  GetNumber,
+                                                  GetText,
+                                                  GetWideText,
+                                                  GetNames};
 
 [[noreturn]] void ThrowEnumError(uint64_t tag, uint32_t code, uint32_t message,
                                  const std::string& value, const std::string& typeName) {

@@ -3,6 +3,7 @@
 #include <unicode/fmtable.h>
 #include <unicode/parsepos.h>
 
+#include "common/util/hex_digit.h"
 #include "processor/nls/language_settings.h"
 #include "processor/nls/number_format.h"
 
@@ -76,17 +77,11 @@ double ParseHexOrDecimal(const icu::UnicodeString& text, int32_t* parsedLength) 
         if (c <= u'/' || c == u'X' || c == u'x') {
             continue;
         }
-        uint32_t digit;
-        if (c >= u'0' && c <= u'9') {
-            digit = c - u'0';
-        } else if (c >= u'A' && c <= u'F') {
-            digit = c - u'A' + 10;
-        } else if (c >= u'a' && c <= u'f') {
-            digit = c - u'a' + 10;
-        } else {
+        const int digit = hex_digit::ValueOf(c);
+        if (digit < 0) {
             break;
         }
-        value = value * 16u + digit;
+        value = value * 16u + static_cast<uint32_t>(digit);
     }
     if (parsedLength != nullptr) {
         *parsedLength = i;

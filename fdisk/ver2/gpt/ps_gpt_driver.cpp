@@ -298,15 +298,20 @@ Error PSGptDriver::ChangePortion(const NamedVars::VarContainer& vars) {
 
 Error PSGptDriver::Commit() {
     const Profile::CheckPoint checkPoint(kSource, __LINE__, "Commit");
-    // The protective MBRs go first; a disk whose MBR could not be written gets no GPT.
-    while (!pendingMbr_.empty()) {
-        const Error written = pendingMbr_.front()->Commit();
-        if (written)
-            return written;
-        pendingMbr_.erase(pendingMbr_.begin());
+    // The protective MBRs go first; a disk whose MBR could not be written gets no GPT. A write
+    // error is returned whether the MBR's table or a GPT's raises it.
+    try {
+        while (!pendingMbr_.empty()) {
+            const Error written = pendingMbr_.front()->Commit();
+            if (written)
+                return written;
+            pendingMbr_.erase(pendingMbr_.begin());
+        }
+        for (const auto& [diskId, table] : tables_)
+            table->Write();
+    } catch (const Common::Error& error) {
+        return error;
     }
-    for (const auto& [diskId, table] : tables_)
-        table->Write();
     return Error();
 }
 

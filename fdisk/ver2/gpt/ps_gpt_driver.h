@@ -68,8 +68,8 @@ public:
     // "PortionID" and any of "Start"/"Size", "PartitionType", "FriendlyName" and
     // "FlagPartitionAsHardwarePart", in that order.
     [[nodiscard]] Error ChangePortion(const NamedVars::VarContainer& vars) override;
-    // Writes the pending protective MBRs, then every changed table; write errors of the tables
-    // are raised, those of the MBRs returned.
+    // Writes the pending protective MBRs, then every changed table; the first write error, of
+    // an MBR or of a table, is returned and nothing after it is written.
     [[nodiscard]] Error Commit() override;
 
     const TableMap& GetTables() const { return tables_; }

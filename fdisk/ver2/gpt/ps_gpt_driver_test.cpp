@@ -43,6 +43,20 @@ public:
         CORVALEN_REQUIRE_TOOL("sfdisk");
         CORVALEN_REQUIRE_TOOL("partx");
     }
+    // A disk over the image whose transfers the returned device can make fail; refreshed.
+    uint32_t AddFailingDisk(const std::string& path, DM::Testing::FailingDisk*& failing) {
+        Error error;
+        keep.push_back(Fdisk::Testing::OpenImage(path, error));
+        if (!error.IsEmpty())
+            return 0;
+        auto device = std::make_unique<DM::Testing::FailingDisk>(keep.back().get());
+        failing = device.get();
+        const uint32_t disk =
+            TheComputer().AddDisk(std::make_unique<Fdisk::Testing::TestDisk>(std::move(device)));
+        images[disk] = path;
+        Refresh();
+        return disk;
+    }
     // sgdisk's partitions without the names and attributes our layers do not carry.
     static std::vector<Testing::Partition> Placed(std::vector<Testing::Partition> partitions) {
         for (Testing::Partition& p : partitions) {
@@ -524,15 +538,10 @@ TEST_F(GptDriverTest, RemoveAndCommitLeaveNeitherHeaderNorProtectiveEntry) {
 // The protective MBR is written first; when it cannot be, Commit says so and writes no GPT.
 TEST_F(GptDriverTest, ACommitWhoseProtectiveMbrFailsWritesNoGpt) {
     const std::string path = dir.MakeImage("failing.img", kSectors * 512);
-    Error error;
-    keep.push_back(Fdisk::Testing::OpenImage(path, error));
-    ASSERT_TRUE(error.IsEmpty());
-    auto device = std::make_unique<DM::Testing::FailingDisk>(keep.back().get());
+    DM::Testing::FailingDisk* device = nullptr;
+    const uint32_t disk = AddFailingDisk(path, device);
+    ASSERT_NE(device, nullptr);
     DM::Testing::FailingDisk& failing = *device;
-    const uint32_t disk =
-        TheComputer().AddDisk(std::make_unique<Fdisk::Testing::TestDisk>(std::move(device)));
-    images[disk] = path;
-    Refresh();
     ASSERT_TRUE(Deploy({disk}).IsEmpty());
     failing.Fail(SimpleDisk::kWrite, 0, 1);
     // The MBR's table raises its write failure; a returned one would do as well.
@@ -546,6 +555,26 @@ TEST_F(GptDriverTest, ACommitWhoseProtectiveMbrFailsWritesNoGpt) {
     for (const uint64_t sector : {uint64_t{0}, uint64_t{1}, uint64_t{2}, kSectors - 1})
         EXPECT_TRUE(IsZero(disk, sector)) << sector;
     // Once the disk takes writes again, the next Commit writes both.
+    failing.Heal();
+    ASSERT_TRUE(GptDriver().Commit().IsEmpty());
+    EXPECT_TRUE(Testing::SgdiskFindsNoProblem(path));
+}
+
+// A GPT whose sectors cannot be written: Commit returns the write error as it returns the
+// MBR's, and a later Commit on a healed disk writes the table.
+TEST_F(GptDriverTest, ACommitWhoseGptFailsReturnsTheWriteError) {
+    const std::string path = dir.MakeImage("failing-gpt.img", kSectors * 512);
+    DM::Testing::FailingDisk* device = nullptr;
+    const uint32_t disk = AddFailingDisk(path, device);
+    ASSERT_NE(device, nullptr);
+    DM::Testing::FailingDisk& failing = *device;
+    ASSERT_TRUE(Deploy({disk}).IsEmpty());
+    failing.Fail(SimpleDisk::kWrite, 1, kSectors - 1);
+    Error committed;
+    ASSERT_NO_THROW(committed = GptDriver().Commit());
+    EXPECT_FALSE(committed.IsEmpty());
+    EXPECT_TRUE(IsZero(disk, 1));
+    EXPECT_TRUE(IsZero(disk, kSectors - 1));
     failing.Heal();
     ASSERT_TRUE(GptDriver().Commit().IsEmpty());
     EXPECT_TRUE(Testing::SgdiskFindsNoProblem(path));

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "file/filesys/ext2/ext2_backup_obj.h"
-#include "platform/scripted_devices.h"
+#include "platform/testing/scripted_devices.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"

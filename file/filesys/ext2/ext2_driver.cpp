@@ -31,10 +31,17 @@ uint32_t ext2NameConverter::ConvertFromUnicode(const UString& text, char* buffer
 }
 
 FileSystemDriver* ext2Driver::TryOpen(Fdisk::SimpleDisk* device, uint64_t firstSector,
-                                      uint64_t sectorCount, const void*) {
+                                      uint64_t sectorCount, const void*, Common::Error* refusal) {
     try {
-        return new ext2Driver(device, firstSector, sectorCount);
-    } catch (const Common::Error&) {
+        FileSystemDriver* driver = new ext2Driver(device, firstSector, sectorCount);
+        if (refusal != nullptr) {
+            *refusal = Common::Error();
+        }
+        return driver;
+    } catch (const Common::Error& failure) {
+        if (refusal != nullptr) {
+            *refusal = failure;
+        }
         return nullptr;
     }
 }

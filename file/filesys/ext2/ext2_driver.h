@@ -31,9 +31,11 @@ struct ext2NameConverter {
 class ext2Driver : public FileSystemDriverPosix {
 public:
     // A new driver when the volume holds an ext2/ext3 file system this driver can mount, else
-    // null. A Common::Error raised while mounting means no; other exceptions pass.
+    // null. A Common::Error raised while mounting means no, and is kept in *refusal when given
+    // (emptied when a driver is made); other exceptions pass.
     [[nodiscard]] static FileSystemDriver* TryOpen(Fdisk::SimpleDisk* device, uint64_t firstSector,
-                                                   uint64_t sectorCount, const void* bootSector);
+                                                   uint64_t sectorCount, const void* bootSector,
+                                                   Common::Error* refusal = nullptr);
 
     // Mounts; raises Common::Error (file_error::corrupted for a superblock this driver refuses,
     // file_error::read when the volume cannot be read, file_error::seek when its tables lie beyond

@@ -21,6 +21,11 @@ inline constexpr uint32_t kFileObjModule = 0x4558320a;
 inline constexpr uint32_t kXattrModule = 0x4558320b;
 inline constexpr uint32_t kBackupModule = 0x4558320c;
 
+// Mount refusals a caller can tell apart by the tag of the error (code file_error::corrupted):
+// an incompatible feature the driver does not know, and an ext3 journal that needs recovery.
+inline constexpr uint64_t kUnsupportedFeatureTag = file_site(kSuperModule, 3);
+inline constexpr uint64_t kNeedsRecoveryTag = file_site(kSuperModule, 21);
+
 [[noreturn]] inline void Raise(uint64_t tag, uint32_t code) {
     throw Common::Error(tag, code);
 }

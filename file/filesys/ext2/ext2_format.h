@@ -17,8 +17,10 @@ inline constexpr uint32_t kSuperblockSize = 1024;
 inline constexpr uint16_t kMagic = 0xEF53;
 inline constexpr uint32_t kRootInode = 2;
 
-// Incompatible features: the one a mount accepts.
+// Incompatible features: the one a mount accepts, and the journal's mark that it needs recovery
+// (which the driver cannot give, so such a volume is refused).
 inline constexpr uint32_t kIncompatFiletype = 0x0002;
+inline constexpr uint32_t kIncompatRecover = 0x0004;
 // Read-only-compatible features the driver can write: sparse superblocks, large files, b-tree
 // directories.
 inline constexpr uint32_t kRoCompatSparseSuper = 0x0001;

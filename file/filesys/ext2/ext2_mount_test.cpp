@@ -8,6 +8,7 @@
 #include "common/file/file_errors.h"
 #include "file/driver_objects.h"
 #include "file/filesys/ext2/ext2_inode.h"
+#include "file/filesys/ext2/ext2_errors.h"
 #include "file/filesys/ext2/ext2_super.h"
 #include "file/filesys/ext2/testing/ext2_image.h"
 #include "file/open_file_system_driver.h"
@@ -208,6 +209,57 @@ TEST(Ext2MountTest, RecognitionEntryMountsExt2AndDeclinesExt4) {
             RecognizeExt2Volume(device.get(), 0, device->GetLastSector() + 1, nullptr));
         EXPECT_EQ(driver != nullptr, std::string(mkfs) == "mkfs.ext2") << mkfs;
     }
+}
+
+// The reason a volume is refused reaches the caller of OpenFileSystemDriver: the ext2 driver's
+// check that failed, beside the FAT driver's (no boot-sector signature on an ext volume).
+TEST(Ext2MountTest, TheRefusalsReasonReachesTheCallerOfOpenFileSystemDriver) {
+    struct Case {
+        const char* what;
+        const char* mkfs;
+        uint32_t incompat;
+        uint64_t tag;
+    };
+    const Case cases[] = {
+        {"ext3 whose journal needs recovery", "mkfs.ext3", 0x0006, kNeedsRecoveryTag},
+        {"an unknown incompatible feature", "mkfs.ext2", 0x0102, kUnsupportedFeatureTag},
+        {"extents and a journal needing recovery", "mkfs.ext3", 0x0046, kUnsupportedFeatureTag},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ext2Image image(c.mkfs, "-b 4096", 16 << 20);
+        image.Patch(1024 + 96, Le(c.incompat, 4));
+        auto device = image.OpenDevice();
+        ASSERT_NE(device, nullptr);
+        const std::string before = image.Bytes();
+        VolumeRefusals refusals;
+        refusals.firstSector = Common::Error(1, 1);
+        EXPECT_EQ(
+            OpenFileSystemDriver(device.get(), 0, device->GetLastSector() + 1, nullptr, &refusals),
+            nullptr);
+        EXPECT_TRUE(refusals.firstSector.IsEmpty());
+        const Common::Error& ext2 = refusals.of(RecognitionSlot::kExt2);
+        ASSERT_FALSE(ext2.IsEmpty());
+        EXPECT_EQ(ext2.GetCode(), file_error::corrupted);
+        EXPECT_EQ(ext2.GetTag(), c.tag);
+        EXPECT_EQ(refusals.of(RecognitionSlot::kFat).GetCode(), file_error::corrupted);
+        EXPECT_TRUE(image.Bytes() == before);
+
+        Common::Error direct;
+        std::unique_ptr<FileSystemDriver> none(
+            ext2Driver::TryOpen(device.get(), 0, device->GetLastSector() + 1, nullptr, &direct));
+        EXPECT_EQ(none, nullptr);
+        EXPECT_EQ(direct.GetTag(), c.tag);
+    }
+    // A volume that mounts leaves the ext2 slot empty.
+    Ext2Image plain("mkfs.ext3", "-b 4096", 16 << 20);
+    auto device = plain.OpenDevice();
+    ASSERT_NE(device, nullptr);
+    VolumeRefusals refusals;
+    std::unique_ptr<FileSystemDriver> driver(
+        OpenFileSystemDriver(device.get(), 0, device->GetLastSector() + 1, nullptr, &refusals));
+    ASSERT_NE(driver, nullptr);
+    EXPECT_TRUE(refusals.of(RecognitionSlot::kExt2).IsEmpty());
 }
 
 TEST(Ext2MountTest, BlocksSmallerThanTheDeviceSectorAreRefused) {

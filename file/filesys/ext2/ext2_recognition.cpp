@@ -3,6 +3,7 @@
 #include "file/open_file_system_driver.h"
 
 FileSystemDriver* RecognizeExt2Volume(Fdisk::SimpleDisk* device, uint64_t firstSector,
-                                      uint64_t sectorCount, const void* bootSector) {
-    return roziri_ext2::ext2Driver::TryOpen(device, firstSector, sectorCount, bootSector);
+                                      uint64_t sectorCount, const void* bootSector,
+                                      Common::Error* refusal) {
+    return roziri_ext2::ext2Driver::TryOpen(device, firstSector, sectorCount, bootSector, refusal);
 }

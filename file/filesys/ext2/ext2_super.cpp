@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint64_t kMagicTag = file_site(kSuperModule, 1);
 constexpr uint64_t kBlockSizeTag = file_site(kSuperModule, 2);
-constexpr uint64_t kIncompatTag = file_site(kSuperModule, 3);
 constexpr uint64_t kInodeSizeTag = file_site(kSuperModule, 4);
 constexpr uint64_t kStateTag = file_site(kSuperModule, 5);
 constexpr uint64_t kFragmentTag = file_site(kSuperModule, 6);
@@ -74,8 +73,11 @@ void ext2Super::CheckSuperblock() {
         Raise(kBlockSizeTag, file_error::corrupted);
     }
     blockSize_ = 1024u << sb.log_block_size();
-    if ((sb.feature_incompat() & ~kIncompatFiletype) != 0) {
-        Raise(kIncompatTag, file_error::corrupted);
+    if ((sb.feature_incompat() & ~(kIncompatFiletype | kIncompatRecover)) != 0) {
+        Raise(kUnsupportedFeatureTag, file_error::corrupted);
+    }
+    if ((sb.feature_incompat() & kIncompatRecover) != 0) {
+        Raise(kNeedsRecoveryTag, file_error::corrupted);
     }
     if (sb.rev_level() == 0) {
         sb.set_inode_size(128);

@@ -15,11 +15,11 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x46415401;
+constexpr uint32_t kModule = kFatDriverModule;
 constexpr uint64_t kSectorSizeTag = file_site(kModule, 1);
-constexpr uint64_t kSignatureTag = file_site(kModule, 2);
-constexpr uint64_t kJumpTag = file_site(kModule, 3);
-constexpr uint64_t kClusterSizeTag = file_site(kModule, 4);
+constexpr uint64_t kSignatureTag = kFatSignatureTag;
+constexpr uint64_t kJumpTag = kFatJumpTag;
+constexpr uint64_t kClusterSizeTag = kFatClusterSizeTag;
 constexpr uint64_t kReservedTag = file_site(kModule, 5);
 constexpr uint64_t kRootEntriesTag = file_site(kModule, 6);
 constexpr uint64_t kDataStartTag = file_site(kModule, 7);
@@ -56,10 +56,17 @@ FileNotFound::FileNotFound(uint64_t tag) : Common::Error(tag, file_error::not_fo
 FATDriver::FATHandler::~FATHandler() = default;
 
 FATDriver* FATDriver::TryOpen(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t sectorCount,
-                              const void* bootSector) {
+                              const void* bootSector, Common::Error* refusal) {
     try {
-        return new FATDriver(device, firstSector, sectorCount, bootSector);
-    } catch (const Common::Error&) {
+        FATDriver* driver = new FATDriver(device, firstSector, sectorCount, bootSector);
+        if (refusal != nullptr) {
+            *refusal = Common::Error();
+        }
+        return driver;
+    } catch (const Common::Error& failure) {
+        if (refusal != nullptr) {
+            *refusal = failure;
+        }
         return nullptr;
     }
 }
@@ -499,6 +506,7 @@ void FATDriver::WriteDirtyBlocks() {
 }
 
 FileSystemDriver* RecognizeFatVolume(Fdisk::SimpleDisk* device, uint64_t firstSector,
-                                     uint64_t sectorCount, const void* bootSector) {
-    return FATDriver::TryOpen(device, firstSector, sectorCount, bootSector);
+                                     uint64_t sectorCount, const void* bootSector,
+                                     Common::Error* refusal) {
+    return FATDriver::TryOpen(device, firstSector, sectorCount, bootSector, refusal);
 }

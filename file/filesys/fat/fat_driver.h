@@ -19,10 +19,18 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/file/file_object.h"
 #include "common/ustring.h"
 #include "file/driver_objects.h"
 #include "file/driver_requests.h"
 #include "file/windows_dir_reference.h"
+
+// The tags of the boot-sector refusals a caller can tell apart (code file_error::corrupted): no
+// 0xAA55 signature, a first byte that is no jump, a cluster size that is no power of two.
+inline constexpr uint32_t kFatDriverModule = 0x46415401;
+inline constexpr uint64_t kFatSignatureTag = file_site(kFatDriverModule, 2);
+inline constexpr uint64_t kFatJumpTag = file_site(kFatDriverModule, 3);
+inline constexpr uint64_t kFatClusterSizeTag = file_site(kFatDriverModule, 4);
 
 // A run of clusters: first .. end - 1, and next: the continuation after the run (the FAT value
 // of its last cluster for a chain run; where the following search goes on for a free run). As
@@ -58,9 +66,11 @@ public:
 
     enum class FatType : uint32_t { kFat12 = 12, kFat16 = 16, kFat32 = 32 };
 
-    // A driver for the volume, or null when the constructor raises Common::Error.
+    // A driver for the volume, or null when the constructor raises Common::Error; that error is
+    // kept in *refusal when given (emptied when a driver is made).
     [[nodiscard]] static FATDriver* TryOpen(Fdisk::SimpleDisk* device, uint64_t firstSector,
-                                            uint64_t sectorCount, const void* bootSector);
+                                            uint64_t sectorCount, const void* bootSector,
+                                            Common::Error* refusal = nullptr);
 
     // Raises file_error::corrupted for a volume that is not FAT or whose boot sector fails a check.
     FATDriver(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t sectorCount,

@@ -358,6 +358,48 @@ TEST_F(FatOpenTest, BootSectorChecksRefuseOrAcceptPatches) {
     }
 }
 
+// A FAT boot sector failing a check: OpenFileSystemDriver answers null and the FAT driver's
+// refusal names the check; FATDriver::TryOpen hands the same error to its caller.
+TEST_F(FatOpenTest, TheFailedBootSectorCheckReachesTheCaller) {
+    struct Case {
+        const char* what;
+        uint64_t offset;
+        std::string bytes;
+        uint64_t tag;
+    };
+    const Case cases[] = {
+        {"no signature", 510, Le16(0), kFatSignatureTag},
+        {"jump 00", 0, std::string(1, '\0'), kFatJumpTag},
+        {"3 sectors per cluster", 13, "\x03", kFatClusterSizeTag},
+    };
+    const std::string fat16 = MakeFatImage(box, "fat16.img", 16 << 20, "-F 16 -s 4");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sh("cp '" + fat16 + "' '" + box.File("p.img") + "'");
+        Patch(box.File("p.img"), c.offset, c.bytes);
+        std::unique_ptr<Fdisk::ImageFileDisk> device;
+        {
+            TestSupport::ScopedRoot root(box.path());
+            Fdisk::Error error;
+            device = Fdisk::ImageFileDisk::Open("/p.img", error);
+        }
+        ASSERT_NE(device, nullptr);
+        VolumeRefusals refusals;
+        EXPECT_EQ(
+            OpenFileSystemDriver(device.get(), 0, device->GetLastSector() + 1, nullptr, &refusals),
+            nullptr);
+        const Common::Error& fat = refusals.of(RecognitionSlot::kFat);
+        EXPECT_EQ(fat.GetCode(), file_error::corrupted);
+        EXPECT_EQ(fat.GetTag(), c.tag);
+
+        Common::Error direct(1, 1);
+        EXPECT_EQ(
+            FATDriver::TryOpen(device.get(), 0, device->GetLastSector() + 1, nullptr, &direct),
+            nullptr);
+        EXPECT_EQ(direct.GetTag(), c.tag);
+    }
+}
+
 TEST_F(FatOpenTest, TheFat12Fat16BoundaryIs4086Clusters) {
     // FAT16 geometry: 1 reserved, 2 FATs of 32 sectors, 32 root sectors, 1 sector per cluster.
     const std::string base = MakeFatImage(box, "b.img", 16 << 20, "-F 16 -s 1 -r 512 -R 1");

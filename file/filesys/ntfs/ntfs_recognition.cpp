@@ -3,6 +3,7 @@
 #include "file/open_file_system_driver.h"
 
 FileSystemDriver* RecognizeNtfsVolume(Fdisk::SimpleDisk* device, uint64_t firstSector,
-                                      uint64_t sectorCount, const void* bootSector) {
+                                      uint64_t sectorCount, const void* bootSector,
+                                      Common::Error* refusal) {
     return nullptr;
 }

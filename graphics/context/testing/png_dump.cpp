@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_framebuffer.h"
+#include "platform/testing/memory_framebuffer.h"
 
 namespace gr_testing {
 

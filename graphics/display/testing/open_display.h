@@ -13,10 +13,10 @@
 #include <memory>
 #include <optional>
 
-#include "platform/console_recorder.h"
-#include "platform/memory_framebuffer.h"
-#include "platform/scripted_mouse.h"
-#include "platform/vga_emulator.h"
+#include "platform/testing/console_recorder.h"
+#include "platform/testing/memory_framebuffer.h"
+#include "platform/testing/scripted_mouse.h"
+#include "platform/testing/vga_emulator.h"
 
 namespace gr_testing {
 

@@ -1,9 +1,9 @@
-#include "platform/vga_emulator.h"
+#include "platform/testing/vga_emulator.h"
 
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/memory_framebuffer.h"
+#include "platform/testing/memory_framebuffer.h"
 
 namespace Platform {
 namespace {

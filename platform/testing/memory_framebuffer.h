@@ -4,8 +4,8 @@
 // mapping is a fresh shared view of one memory file, so a view the program has unmapped is gone
 // for it (a later access faults) while the test still reads the bytes. A planar (4-bit) mode
 // hands out a view without access rights: its memory is reached only through the VGA emulator
-// (platform/vga_emulator.h), which decodes the addresses of that view. Calls on other paths and
-// handles go to the C library.
+// (platform/testing/vga_emulator.h), which decodes the addresses of that view. Calls on other paths
+// and handles go to the C library.
 //
 //     Platform::MemoryFramebuffer framebuffer(Platform::FramebufferMode::Standard(16, 64, 48));
 //     Platform::ScopedSeam<Platform::FramebufferSeam> seam(framebuffer);

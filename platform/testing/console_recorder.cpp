@@ -1,4 +1,4 @@
-#include "platform/console_recorder.h"
+#include "platform/testing/console_recorder.h"
 
 #include <fcntl.h>
 #include <linux/kd.h>

@@ -1,4 +1,4 @@
-#include "platform/memory_framebuffer.h"
+#include "platform/testing/memory_framebuffer.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/path_root.h"
-#include "platform/vga_emulator.h"
+#include "platform/testing/vga_emulator.h"
 
 namespace Platform {
 
@@ -155,7 +155,8 @@ void MemoryFramebuffer::RefuseMapping(int error) {
 }
 
 std::vector<uint8_t> MemoryFramebuffer::VisibleBytes() const {
-    const size_t row = mode_.planar() ? mode_.width / 8 : mode_.width * ((mode_.bitsPerPixel + 7) / 8);
+    const size_t row =
+        mode_.planar() ? mode_.width / 8 : mode_.width * ((mode_.bitsPerPixel + 7) / 8);
     std::vector<uint8_t> bytes;
     bytes.reserve(row * mode_.height);
     for (uint32_t y = 0; y < mode_.height; ++y) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/memory_framebuffer.h"
+#include "platform/testing/memory_framebuffer.h"
 
 namespace Platform {
 

@@ -1,4 +1,4 @@
-#include "platform/scripted_devices.h"
+#include "platform/testing/scripted_devices.h"
 
 #include <scsi/scsi_ioctl.h>
 #include <scsi/sg.h>

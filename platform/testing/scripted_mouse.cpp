@@ -1,4 +1,4 @@
-#include "platform/scripted_mouse.h"
+#include "platform/testing/scripted_mouse.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -92,8 +92,8 @@ bool ScriptedMouse::SendMouseSystems(uint32_t buttons, int32_t dx, int32_t dy) {
                                                   ((buttons & kMouseRight) == 0 ? 1 : 0));
     const int32_t x1 = dx / 2;
     const int32_t y1 = -dy / 2;
-    return Send({static_cast<uint8_t>(0x80 | released), Byte(x1), Byte(y1), Byte(dx - x1),
-                 Byte(-dy - y1)});
+    return Send(
+        {static_cast<uint8_t>(0x80 | released), Byte(x1), Byte(y1), Byte(dx - x1), Byte(-dy - y1)});
 }
 
 void ScriptedMouse::Hangup() {
