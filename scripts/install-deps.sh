@@ -10,7 +10,7 @@ packages=(
   dosfstools mtools e2fsprogs
   libfreetype-dev libpixman-1-dev pcf2bdf xfonts-base xfonts-75dpi
   icu-devtools xxd x11-common
-  fdisk gdisk parted util-linux mount strace
+  fdisk gdisk parted util-linux mount strace hfsutils
   imagemagick
   nasm gdb qemu-system-x86 busybox-static fbset
   x11proto-dev xkb-data libx11-data
