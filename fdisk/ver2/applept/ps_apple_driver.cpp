@@ -81,6 +81,19 @@ std::optional<uint32_t> RawDiskOf(const PSPortion& portion) {
     return std::nullopt;
 }
 
+// A map whose block 0 is there but whose block size, entries, count or extents are not sound.
+bool IsDamagedMap(const Error& error) {
+    switch (error.GetCode()) {
+        case ApplePT::Codes::kMapFull:
+        case ApplePT::Codes::kBadBlockSize:
+        case ApplePT::Codes::kNoEntrySignature:
+        case ApplePT::Codes::kOverlap:
+            return true;
+        default:
+            return false;
+    }
+}
+
 uint32_t StatusOf(unsigned long value) {
     if (value > std::numeric_limits<uint32_t>::max())
         throw ApplePT::Error(kTagAttributesTooLarge, ApplePT::Codes::kTooLarge,
@@ -140,12 +153,16 @@ Error PSAppleDriver::ProcessDisks(const PortionMap&, const PortionMap& headLayer
         // The map reads through the view of the kept layer's portion, which lives as long as
         // the map.
         auto table = std::make_unique<ApplePT::ApplePartitionsSafe>(portion.GetDisk());
-        const Error loaded = table->Load();
+        Error loaded;
+        try {
+            loaded = table->Load();
+        } catch (const Common::Error& error) {
+            loaded = error;  // a device that throws instead of answering
+        }
         if (loaded) {
-            // Not an Apple disk; a map that is there but damaged is named, so that nothing
+            // Not an Apple disk. A map that is there but damaged is named, so that nothing
             // writes over it on the strength of a layer that does not show it.
-            if (loaded.GetCode() != ApplePT::Codes::kNoBlock0 &&
-                loaded.GetCode() != Codes::kIoRefused)
+            if (IsDamagedMap(loaded))
                 SetDiskError(*diskId, loaded);
             portions_.emplace(id, portion);
             continue;
