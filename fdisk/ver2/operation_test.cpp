@@ -46,6 +46,7 @@ TEST_F(OperationTest, CreateReportsTheNewPortion) {
 
 TEST_F(OperationTest, UnknownComputerIsTheStagesResult) {
     NamedVars::VarContainer params = On(At(200));
+    EXPECT_TRUE(params.Set(Keys::VolumeID, 1ul).IsEmpty());
     EXPECT_TRUE(
         params.Set(Keys::ComputerID, static_cast<unsigned long>(IdObject::NewId())).IsEmpty());
     const CreateResult result = GetStage(stageId).CreatePortion(params);
@@ -70,7 +71,7 @@ TEST_F(OperationTest, CreateInAnUnknownPortionLocksNothing) {
 TEST_F(OperationTest, RefusedLockStopsBeforeTheDriver) {
     Disk(disk).failLock = true;
     try {
-        Delete remove(On(At(100)));
+        Delete remove(OnVolume(At(100)));
         FAIL();
     } catch (const Error& error) {
         EXPECT_EQ(error.GetCode(), 0x7E0001u);
@@ -81,9 +82,12 @@ TEST_F(OperationTest, RefusedLockStopsBeforeTheDriver) {
 // A failed unlock after a failed step reports the unlock, with the step's failure as its cause.
 TEST_F(OperationTest, FailedUnlockCarriesTheStepsFailure) {
     script.commitError = Error(5, 0x7E3333);
+    NamedVars::VarContainer params = OnVolume(At(100));
+    EXPECT_TRUE(params.Set(Testing::kSizeKey, 10ull).IsEmpty());
+    EXPECT_TRUE(params.Set(Testing::kTypeKey, 0x0Bu).IsEmpty());
     Disk(disk).failUnlock = true;
     try {
-        Change change(On(At(100)));
+        Change change(params);
         FAIL();
     } catch (const Error& error) {
         EXPECT_EQ(error.GetCode(), 0x7E0002u);
