@@ -20,7 +20,6 @@ constexpr uint64_t kTagNoRawPortion = 0x0E6B2F9D47C80001ull;
 constexpr uint64_t kTagNoDrivers = 0x0E6B2F9D47C80002ull;
 constexpr uint64_t kTagChangeFree = 0x0E6B2F9D47C80003ull;
 constexpr uint64_t kTagNoDisk = 0x0E6B2F9D47C80004ull;
-constexpr uint64_t kTagNoVolume = 0x0E6B2F9D47C80005ull;
 constexpr uint64_t kTagNoFileSystem = 0x0E6B2F9D47C80006ull;
 
 // Only the "portion" variable of change, which the dynamic-disk driver reads.
@@ -396,15 +395,7 @@ std::unique_ptr<Utility::DiskLocker> LockedPortion(const Params& params) {
     return locker;
 }
 
-void UnlockQuietly(std::unique_ptr<Utility::DiskLocker>& locker) {
-    if (!locker)
-        return;
-    try {
-        locker->Unlock();
-    } catch (const Common::Error&) {
-        // The operation is over; its own outcome has been reported.
-    }
-}
+using Fdisk::Operation::UnlockQuietly;
 
 }  // namespace
 

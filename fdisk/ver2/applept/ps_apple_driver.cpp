@@ -19,7 +19,6 @@ namespace {
 constexpr uint64_t kTagCreateNoTable = 0x6170706C44000001ull;
 constexpr uint64_t kTagDeleteNoPortion = 0x6170706C44000002ull;
 constexpr uint64_t kTagChangeNoPortion = 0x6170706C44000003ull;
-constexpr uint64_t kTagNoTable = 0x6170706C44000004ull;
 constexpr uint64_t kTagAttributesTooLarge = 0x6170706C44000005ull;
 constexpr uint64_t kTagDeployNoDevice = 0x6170706C44000006ull;
 
