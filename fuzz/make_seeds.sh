@@ -294,6 +294,19 @@ done
 # The same table, its headers sealed again by the target.
 gpt_seed "$work/gpt_three.img" 2 4096 "$gptdir/gpt_three_sealed"
 
+# Input of the apm target: the disk's first bytes (see apm_fuzz.cpp). Maps that parted made on
+# 4 MiB images, cut after the map's 64 sectors.
+apmdir=$root/apm
+mkdir -p "$apmdir"
+apm_image() {
+  truncate -s 4M "$work/$1.img"
+  parted -s "$work/$1.img" mklabel mac $2 2>/dev/null
+  head -c $((64 * 512)) "$work/$1.img" >"$apmdir/$1"
+}
+apm_image apm_empty ""
+apm_image apm_three "mkpart boot hfs 64s 1MiB mkpart root ext2 1MiB 2MiB mkpart data hfs 3MiB 8191s"
+apm_image apm_names "mkpart a hfs+ 100s 200s name 2 renamed mkpart b linux-swap 1MiB 3MiB"
+
 # --- ext2 and ext3 volumes ------------------------------------------------------------------
 # Small images by mke2fs: a tree with a file reaching the single-indirect blocks, a hole, a
 # symbolic link and a subdirectory; ext3 with a journal; 4096-byte blocks and revision 0.

@@ -10,7 +10,7 @@ packages=(
   dosfstools mtools e2fsprogs ntfs-3g partclone
   libfreetype-dev libpixman-1-dev pcf2bdf xfonts-base xfonts-75dpi
   icu-devtools xxd x11-common
-  fdisk gdisk parted util-linux mount strace ldmtool
+  fdisk gdisk parted util-linux mount strace ldmtool hfsutils
   imagemagick
   libhivex-bin libwin-hivex-perl chntpw
   nasm gdb qemu-system-x86 busybox-static fbset mdadm

@@ -60,4 +60,12 @@ inline void PutBigEndian32(uint8_t* bytes, uint32_t value) {
     PutBigEndian16(bytes + 2, static_cast<uint16_t>(value));
 }
 
+inline uint16_t GetBigEndian16(const uint8_t* bytes) {
+    return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+inline uint32_t GetBigEndian32(const uint8_t* bytes) {
+    return uint32_t{GetBigEndian16(bytes)} << 16 | GetBigEndian16(bytes + 2);
+}
+
 }  // namespace Fdisk

@@ -78,7 +78,7 @@ TEST_F(DriverFactoryTest, CleanupDeletesDriversThatFoundNothing) {
 }
 
 // A driver that implements only what every driver must; it records the layered pass.
-class MinimalDriver : public PSAppleDriver {
+class MinimalDriver : public PSMDDriver {
 public:
     const PortionMap& GetPortions() const override { return portions; }
     CreateResult CreatePortion(const NamedVars::VarContainer&) override { return {}; }
@@ -90,7 +90,7 @@ public:
         seenHead = &head;
         return Error(1, 0x5151);
     }
-    using PSAppleDriver::ProcessDisks;
+    using PSMDDriver::ProcessDisks;
     PortionMap portions;
     const PortionMap* seenRaw = nullptr;
     const PortionMap* seenHead = nullptr;

@@ -124,6 +124,7 @@ public:
     // Both move the view.
     void SetStart(uint64_t start) { view_.SetStart(start); }
     void SetSize(uint64_t size) { view_.SetCount(size); }
+    void SetTypeName(const ApplePT::ApplePartitionType& typeName) { typeName_ = typeName; }
 
 private:
     uint32_t diskId_;

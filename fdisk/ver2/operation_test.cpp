@@ -2,10 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include "fdisk/ver2/computer.h"
+#include "fdisk/ver2/keys.h"
+#include "fdisk/ver2/locations.h"
 #include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/ps_manager.h"
 #include "fdisk/ver2/stage.h"
+#include "fdisk/ver2/testing/content_stand_in.h"
+#include "fdisk/ver2/testing/memory_disk.h"
+#include "fdisk/ver2/testing/model_fakes.h"
 #include "fdisk/ver2/testing/model_fixture.h"
+#include "fdisk/ver2/testing/thrown_code.h"
+#include "fdisk/ver2/volume.h"
 
 namespace Fdisk::Operation {
 namespace {
@@ -46,6 +57,7 @@ TEST_F(OperationTest, CreateReportsTheNewPortion) {
 
 TEST_F(OperationTest, UnknownComputerIsTheStagesResult) {
     NamedVars::VarContainer params = On(At(200));
+    EXPECT_TRUE(params.Set(Keys::VolumeID, 1ul).IsEmpty());
     EXPECT_TRUE(
         params.Set(Keys::ComputerID, static_cast<unsigned long>(IdObject::NewId())).IsEmpty());
     const CreateResult result = GetStage(stageId).CreatePortion(params);
@@ -70,7 +82,7 @@ TEST_F(OperationTest, CreateInAnUnknownPortionLocksNothing) {
 TEST_F(OperationTest, RefusedLockStopsBeforeTheDriver) {
     Disk(disk).failLock = true;
     try {
-        Delete remove(On(At(100)));
+        Delete remove(OnVolume(At(100)));
         FAIL();
     } catch (const Error& error) {
         EXPECT_EQ(error.GetCode(), 0x7E0001u);
@@ -81,9 +93,12 @@ TEST_F(OperationTest, RefusedLockStopsBeforeTheDriver) {
 // A failed unlock after a failed step reports the unlock, with the step's failure as its cause.
 TEST_F(OperationTest, FailedUnlockCarriesTheStepsFailure) {
     script.commitError = Error(5, 0x7E3333);
+    NamedVars::VarContainer params = OnVolume(At(100));
+    EXPECT_TRUE(params.Set(Testing::kSizeKey, 10ull).IsEmpty());
+    EXPECT_TRUE(params.Set(Testing::kTypeKey, 0x0Bu).IsEmpty());
     Disk(disk).failUnlock = true;
     try {
-        Change change(On(At(100)));
+        Change change(params);
         FAIL();
     } catch (const Error& error) {
         EXPECT_EQ(error.GetCode(), 0x7E0002u);
@@ -117,6 +132,142 @@ TEST_F(OperationTest, MissingParameters) {
             EXPECT_EQ(error.GetCode(), Codes::kVarRequired);
         }
     }
+}
+
+// Refusals before anything is locked, and failures after the lock that unlock again.
+TEST_F(OperationTest, EdgeCases) {
+    struct Case {
+        const char* what;
+        std::function<NamedVars::VarContainer()> params;
+        std::function<void(const NamedVars::VarContainer&)> run;
+        uint32_t code;
+        bool locks;  // whether the disks were locked (and unlocked) on the way
+    };
+    auto remove = [](const NamedVars::VarContainer& p) { Delete d(p); };
+    auto change = [](const NamedVars::VarContainer& p) { Change c(p); };
+    auto unknownVolume = [&] {
+        NamedVars::VarContainer p = Params();
+        EXPECT_TRUE(p.Set(Keys::VolumeID, static_cast<unsigned long>(IdObject::NewId())).IsEmpty());
+        return p;
+    };
+    const std::vector<Case> cases = {
+        {"delete of an unknown volume", unknownVolume, remove, Codes::kNoVolume, false},
+        {"change of an unknown volume", unknownVolume, change, Codes::kNoVolume, false},
+        {"change in free space", [&] { return OnVolume(At(200)); }, change, Codes::kNoPortion,
+         false},
+        {"change of a volume whose portion is gone", [&] { return OnVolume(IdObject::NewId()); },
+         change, Codes::kNoPortion, false},
+        {"delete the driver refuses",
+         [&] {
+             script.commitError = Error(5, 0x7E3333);
+             return OnVolume(At(100));
+         },
+         remove, Codes::kCannotDeletePortion, true},
+        {"create the driver refuses",
+         [&] {
+             script.commitError = Error(5, 0x7E3333);
+             return On(At(200));
+         },
+         [](const NamedVars::VarContainer& p) { Create c(p); }, Codes::kCannotCreatePortion, true},
+    };
+    for (const Case& c : cases) {
+        script.commitError = Error();
+        lockLog.clear();
+        const NamedVars::VarContainer params = c.params();
+        const size_t volumes = TheComputer().GetVolumes().size();
+        EXPECT_EQ(Testing::ThrownCode([&] { c.run(params); }), c.code) << c.what;
+        EXPECT_EQ(lockLog.empty(), !c.locks) << c.what;
+        EXPECT_EQ(Disk(disk).locked, 0) << c.what;
+        // A volume leaves the list only with its partition.
+        EXPECT_EQ(TheComputer().GetVolumes().size(), volumes) << c.what;
+    }
+    script.commitError = Error();
+}
+
+TEST_F(OperationTest, DeleteTakesTheVolumeOffOnlyOnceThePartitionIsGone) {
+    const NamedVars::VarContainer params = OnVolume(At(100));
+    const auto volumeId = static_cast<uint32_t>(params.Get(Keys::VolumeID));
+    EXPECT_TRUE(GetStage(stageId).DeletePortion(params).IsEmpty());
+    EXPECT_EQ(TheComputer().GetVolumes().count(volumeId), 0u);
+    EXPECT_EQ(script.commits.size(), 1u);
+    EXPECT_EQ(Disk(disk).locked, 0);
+}
+
+// With a volume factory, create adds the new portion's volume and formats its file system.
+TEST_F(OperationTest, CreateWithAVolumeFactoryMakesAndFormatsTheVolume) {
+    Testing::ContentStandIn content;
+    std::vector<unsigned long> portions;
+    SetVolumeFactory([&](const NamedVars::VarContainer& p) -> std::unique_ptr<Volume> {
+        portions.push_back(p.Get(Keys::PortionID));
+        auto volume =
+            std::make_unique<Testing::TestVolume>(std::make_unique<Testing::MemoryDisk>(2048));
+        EXPECT_TRUE(volume->GetVars().Set(Keys::PortionID, p.Get(Keys::PortionID)).IsEmpty());
+        volume->MakeFileSystem();
+        return volume;
+    });
+    const CreateResult created = GetStage(stageId).CreatePortion(On(At(200)));
+    SetVolumeFactory(nullptr);
+    ASSERT_TRUE(created.error.IsEmpty());
+    ASSERT_EQ(TheComputer().GetVolumes().count(created.portionId), 1u);
+    ASSERT_EQ(portions.size(), 1u);
+    EXPECT_NE(portions[0], static_cast<unsigned long>(At(200)));
+    EXPECT_EQ(content.formats.size(), 1u);
+    EXPECT_EQ(Disk(disk).locked, 0);
+
+    // A format that fails is raised, and the disks are unlocked.
+    content.formatResult = Common::Error(7, 0x7E4444);
+    SetVolumeFactory([&](const NamedVars::VarContainer& p) -> std::unique_ptr<Volume> {
+        auto volume =
+            std::make_unique<Testing::TestVolume>(std::make_unique<Testing::MemoryDisk>(2048));
+        EXPECT_TRUE(volume->GetVars().Set(Keys::PortionID, p.Get(Keys::PortionID)).IsEmpty());
+        volume->MakeFileSystem();
+        return volume;
+    });
+    TheComputer().GetManager().Refresh(PSManager::kRefreshFull);
+    EXPECT_NE(Testing::ThrownCode([&] { Create c(On(At(210))); }), 0u);
+    SetVolumeFactory(nullptr);
+    EXPECT_EQ(Disk(disk).locked, 0);
+}
+
+// Invalidation: every extent's disk of a dynamic volume, none of an MD array, and a disk that
+// the computer does not hold is an error.
+TEST(InvalidateDiskVisitor, DisksOfEachLocationKind) {
+    struct CountingDisk : Fdisk::Disk {
+        void Accept(DiskVisitor&) override {}
+        SimpleDisk* GetSimpleDisk() override { return nullptr; }
+        Error Lock() override { return Error(); }
+        Error Unlock() override { return Error(); }
+        Error Invalidate() override {
+            ++invalidated;
+            return Error();
+        }
+        int invalidated = 0;
+    };
+    CountingDisk a, b, c;
+    const DiskMap disks{{1, &a}, {2, &b}, {3, &c}};
+    LdmLocation::ExtentMap extents;
+    extents.emplace(0, LdmLocation::Extent(1, 0, 10));
+    extents.emplace(1, LdmLocation::Extent(2, 0, 10));
+    extents.emplace(2, LdmLocation::Extent(3, 0, 10));
+    LdmLocation ldm(extents);
+    InvalidateDiskVisitor visitor(disks);
+    ldm.Accept(visitor);
+    EXPECT_EQ(a.invalidated + b.invalidated + c.invalidated, 3);
+    MDLocation md({{1, 0}, {2, 0}});
+    md.Accept(visitor);
+    EXPECT_EQ(a.invalidated + b.invalidated + c.invalidated, 3);
+    ApplePTLocation missing(9, 0, 10, ApplePT::kHFS, nullptr);
+    EXPECT_EQ(Testing::ThrownCode([&] { missing.Accept(visitor); }), Codes::kNoDisk);
+
+    // The culler finds the dynamic volume for each of its disks; the live array never.
+    PortionMap map;
+    PSPortion volume(1, std::make_unique<LdmLocation>(extents), false, 0);
+    const uint32_t volumeId = volume.GetId();
+    map.emplace(volumeId, volume);
+    for (uint32_t diskId : {1u, 2u, 3u})
+        EXPECT_EQ(LayerByDiskCuller().Cull(map, diskId), std::vector<uint32_t>{volumeId});
+    EXPECT_TRUE(LayerByDiskCuller().Cull(map, 4).empty());
+    EXPECT_FALSE(RawPortionSearcher().Search(map, 1).first);
 }
 
 }  // namespace

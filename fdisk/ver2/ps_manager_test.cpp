@@ -255,13 +255,13 @@ TEST_F(ManagerTest, CreateDeleteChangeThroughTheStage) {
     ASSERT_EQ(script.commits.size(), 1u);
 
     Refresh();
-    auto change = On(PortionAt(a, 8192, false));
+    auto change = OnVolume(PortionAt(a, 8192, false));
     EXPECT_TRUE(change.Set(Testing::kTypeKey, 0x0Cu).IsEmpty());
     EXPECT_TRUE(stage.ChangePortion(change).IsEmpty());
     EXPECT_EQ(Sector0(a), EncodeTable({{2048, 4096, 0x83}, {8192, 2048, 0x0C}}, 512));
 
     Refresh();
-    EXPECT_TRUE(stage.DeletePortion(On(PortionAt(a, 2048, false))).IsEmpty());
+    EXPECT_TRUE(stage.DeletePortion(OnVolume(PortionAt(a, 2048, false))).IsEmpty());
     Testing::WriteAt(dir.MakeImage("expected", 0), 0, EncodeTable({{8192, 2048, 0x0C}}, 512));
     EXPECT_EQ(
         TestSupport::Shell("dd if=" + images.at(a) + " bs=512 count=1 status=none | cmp -s - " +

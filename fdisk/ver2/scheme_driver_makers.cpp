@@ -9,6 +9,7 @@ PSDriverMakers SchemeDriverMakers() {
     makers.raw = [] { return std::make_unique<PSRawDriver>(); };
     makers.mbr = [] { return std::make_unique<PSMbrDriver>(); };
     makers.gpt = [] { return std::make_unique<PSGptDriver>(); };
+    makers.apple = [] { return std::make_unique<PSAppleDriver>(); };
     return makers;
 }
 

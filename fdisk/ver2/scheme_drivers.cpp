@@ -4,9 +4,6 @@
 
 namespace Fdisk {
 
-void PSAppleDriver::Accept(PSDriverVisitor& visitor) {
-    visitor.Visit(*this);
-}
 void PSMDDriver::Accept(PSDriverVisitor& visitor) {
     visitor.Visit(*this);
 }

@@ -78,7 +78,9 @@ Fdisk::Error Stage::Reserved3(const Params&) {
 CreateResult RealStage::CreatePortion(const Params& params) {
     try {
         Operation::Create operation(params);
-        return {Fdisk::Error(), operation.GetPortionId()};
+        // The new volume; without a volume factory, the portion the driver made.
+        const uint32_t volumeId = operation.GetVolumeId();
+        return {Fdisk::Error(), volumeId != 0 ? volumeId : operation.GetPortionId()};
     } catch (const Stage::Error& error) {
         return {Fdisk::Error(error), 0};
     }

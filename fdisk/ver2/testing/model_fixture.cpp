@@ -76,6 +76,14 @@ NamedVars::VarContainer ModelTest::Params() const {
     return params;
 }
 
+NamedVars::VarContainer ModelTest::OnVolume(uint32_t portionId) {
+    const uint32_t volumeId =
+        TheComputer().AddVolume(std::make_unique<TestVolume>(stageId, computerId, portionId, 0));
+    NamedVars::VarContainer params = Params();
+    EXPECT_TRUE(params.Set(Keys::VolumeID, static_cast<unsigned long>(volumeId)).IsEmpty());
+    return params;
+}
+
 Computer& ModelTest::TheComputer() const {
     return GetComputer(stageId, computerId);
 }

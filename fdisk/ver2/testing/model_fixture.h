@@ -37,6 +37,8 @@ protected:
     TestDisk& Disk(uint32_t id);
     // Parameters naming the stage and the computer.
     NamedVars::VarContainer Params() const;
+    // A volume of the computer over the portion, and parameters naming it ("VolumeID").
+    NamedVars::VarContainer OnVolume(uint32_t portionId);
     Computer& TheComputer() const;
 
     TestSupport::Sandbox dir;
