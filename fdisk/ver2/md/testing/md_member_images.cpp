@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "fdisk/ver2/dm/testing/md_fixtures.h"
+#include "fdisk/ver2/testing/model_fixture.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
@@ -38,8 +39,7 @@ std::vector<uint8_t> MemberImage(const std::string& name) {
     TestSupport::Sandbox dir;
     const std::string path = dir.File(name + ".img");
     DM::Testing::Gunzip(SuperblockFixtureDir() + "/" + name + ".img.gz", path);
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    return Fdisk::Testing::ReadFile(path);
 }
 
 std::unique_ptr<Fdisk::Testing::MemoryDisk> MemberPartition(const std::string& name) {
