@@ -263,7 +263,9 @@ bool file_reg::read_value_by_index(uint64_t index, std::vector<uint8_t>& data, u
     size = value.stored_size();
     type = value.type();
     data.assign(static_cast<size_t>(size) + 4, 0);
-    std::memcpy(data.data(), stored.data(), std::min<size_t>(stored.size(), data.size()));
+    // An empty value has no stored bytes to copy (and no buffer to copy from).
+    if (!stored.empty())
+        std::memcpy(data.data(), stored.data(), std::min<size_t>(stored.size(), data.size()));
     return true;
 }
 
