@@ -34,9 +34,9 @@ uint32_t Computer::AddDisk(std::unique_ptr<Disk> disk) {
     auto it = disks_.find(disk->GetId());
     const bool again = it != disks_.end() && it->second == disk.get();
     if (!again && !errorSimulation_.empty()) {
-        auto specifications = errorSimulation_.find(ErrorSimulation::KeyOf(*disk));
-        if (specifications != errorSimulation_.end())
-            disk = ErrorSimulation::Wrap(std::move(disk), specifications->second);
+        auto rules = errorSimulation_.find(ErrorSimulation::KeyOf(*disk));
+        if (rules != errorSimulation_.end())
+            disk = ErrorSimulation::Wrap(std::move(disk), rules->second);
     }
     const uint32_t id = disk->GetId();
     it = disks_.find(id);

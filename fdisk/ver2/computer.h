@@ -32,7 +32,7 @@ public:
 
     // Replaces the error-simulation table: disks added from now on whose controller address is
     // in it are wrapped in a simulator with its ranges. A testing hook; nothing else calls it.
-    // A specification of a kind other than 0 to 3 is refused with 0x102710 (the table is kept).
+    // A rule of a kind other than 0 to 3 is refused with 0x102710 (the table is kept).
     void SetErrorSimulation(ErrorSimulation::Table table);
 
     // Takes ownership and stores the disk under its id, first wrapping it in an error simulator

@@ -20,8 +20,8 @@
 namespace Fdisk {
 namespace {
 
+using ErrorSimulation::FaultRule;
 using ErrorSimulation::kSimulationError;
-using ErrorSimulation::Specification;
 using Testing::ThrownCode;
 
 constexpr uint64_t kSectors = 400;
@@ -81,10 +81,10 @@ TEST_P(ComputerErrorSimulation, TableEntryWrapsTheDiskAtItsAddress) {
     Computer& computer = TheComputer();
     ErrorSimulation::Table table;
     table[{HDInterfaceType(4), 1, 2, 3}] = {
-        Specification{2, 150, 10, 1, 2, 0},    // read 150..159: zeroed
-        Specification{2, 300, 5, 0, 0, 0x55},  // read 300..304: fails
-        Specification{3, 5, 2, 0, 0, 0x66},    // write 5..6: fails
-        Specification{3, 20, 4, 1, 2, 0},      // write 20..23: zeroed on the way
+        FaultRule{2, 150, 10, 1, 2, 0},    // read 150..159: zeroed
+        FaultRule{2, 300, 5, 0, 0, 0x55},  // read 300..304: fails
+        FaultRule{3, 5, 2, 0, 0, 0x66},    // write 5..6: fails
+        FaultRule{3, 20, 4, 1, 2, 0},      // write 20..23: zeroed on the way
     };
     computer.SetErrorSimulation(table);
     Fdisk::Disk* wrapped = AddImage(computer, 3);
@@ -151,12 +151,12 @@ class ComputerErrorSimulationTable : public Testing::ModelTest {};
 TEST_F(ComputerErrorSimulationTable, RefusesUnknownKindAndBadRanges) {
     Computer& computer = TheComputer();
     ErrorSimulation::Table bad;
-    bad[{HDInterfaceType(4), 1, 2, 3}] = {Specification{2, 0, 1, 0, 4, 0}};
+    bad[{HDInterfaceType(4), 1, 2, 3}] = {FaultRule{2, 0, 1, 0, 4, 0}};
     EXPECT_EQ(ThrownCode([&] { computer.SetErrorSimulation(bad); }), kSimulationError);
 
     ErrorSimulation::Table table;
-    table[{HDInterfaceType(4), 1, 2, 3}] = {Specification{2, 10, 0, 0, 0, 1}};
-    table[{HDInterfaceType(4), 1, 2, 4}] = {Specification{2, 90, 10, 0, 0, 1}};
+    table[{HDInterfaceType(4), 1, 2, 3}] = {FaultRule{2, 10, 0, 0, 0, 1}};
+    table[{HDInterfaceType(4), 1, 2, 4}] = {FaultRule{2, 90, 10, 0, 0, 1}};
     computer.SetErrorSimulation(table);
     EXPECT_EQ(ThrownCode([&] {
                   computer.AddDisk(AddressedDisk(std::make_unique<Testing::MemoryDisk>(100), 4, 3));
@@ -173,7 +173,7 @@ TEST_F(ComputerErrorSimulationTable, RefusesUnknownKindAndBadRanges) {
 TEST_F(ComputerErrorSimulationTable, SameDiskAddedAgainIsNotWrappedTwice) {
     Computer& computer = TheComputer();
     ErrorSimulation::Table table;
-    table[{HDInterfaceType(4), 1, 2, 3}] = {Specification{2, 10, 1, 0, 0, 1}};
+    table[{HDInterfaceType(4), 1, 2, 3}] = {FaultRule{2, 10, 1, 0, 0, 1}};
     computer.SetErrorSimulation(table);
     const uint32_t id =
         computer.AddDisk(AddressedDisk(std::make_unique<Testing::MemoryDisk>(100), 4, 3));

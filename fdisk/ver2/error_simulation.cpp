@@ -218,42 +218,40 @@ Key KeyOf(const Disk& disk) {
 }
 
 void CheckTable(const Table& table) {
-    for (const auto& [key, specifications] : table) {
-        for (const Specification& specification : specifications) {
-            if (specification.kind > 3)
+    for (const auto& [key, rules] : table) {
+        for (const FaultRule& rule : rules) {
+            if (rule.kind > 3)
                 throw Error(kTagBadKind, kSimulationError);
         }
     }
 }
 
-std::unique_ptr<Disk> Wrap(std::unique_ptr<Disk> disk,
-                           const std::vector<Specification>& specifications) {
+std::unique_ptr<Disk> Wrap(std::unique_ptr<Disk> disk, const std::vector<FaultRule>& rules) {
     auto simulator = std::make_unique<DiskErrorSimulator>(std::move(disk));
     SimpleDiskErrorMapper& mapper = simulator->GetMapper();
     // Descriptions size their damage by the sectors the buffer holds, the device's, whatever
     // the disk's "SectorSize" property says.
     const uint32_t sectorSize = mapper.GetSectorSize();
-    for (const Specification& specification : specifications) {
+    for (const FaultRule& rule : rules) {
         std::shared_ptr<ErrorDescription> description;
-        switch (specification.kind) {
+        switch (rule.kind) {
             case 0:
-                description = MakeAbort(specification.code);
+                description = MakeAbort(rule.code);
                 break;
             case 1:
-                description = MakeRandomAbort(specification.code);
+                description = MakeRandomAbort(rule.code);
                 break;
             case 2:
-                description = MakeCorrupt(specification.corruptionMode, sectorSize);
+                description = MakeCorrupt(rule.corruptionMode, sectorSize);
                 break;
             case 3:
-                description = MakeRandomCorrupt(specification.corruptionMode, sectorSize);
+                description = MakeRandomCorrupt(rule.corruptionMode, sectorSize);
                 break;
             default:
                 throw Error(kTagBadKind, kSimulationError);
         }
-        Error added =
-            mapper.AddError(static_cast<int32_t>(specification.operation), specification.first,
-                            specification.count, std::move(description));
+        Error added = mapper.AddError(static_cast<int32_t>(rule.operation), rule.first, rule.count,
+                                      std::move(description));
         if (added.GetCode() != 0)
             throw added;
     }

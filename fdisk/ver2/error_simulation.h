@@ -110,7 +110,7 @@ private:
     uint64_t counter_ = 0;
 };
 
-// The description of each kind of error specification; sectorSize is the size of the sectors
+// The description of each kind of error rule; sectorSize is the size of the sectors
 // the description will see in its buffer.
 std::shared_ptr<ErrorDescription> MakeAbort(uint32_t code);                               // kind 0
 std::shared_ptr<ErrorDescription> MakeRandomAbort(uint32_t code);                         // kind 1
@@ -185,7 +185,7 @@ struct Key {
 };
 
 // One error range of a simulated disk.
-struct Specification {
+struct FaultRule {
     uint32_t operation = 0;  // 2 read, 3 write
     uint64_t first = 0;
     uint64_t count = 0;
@@ -194,18 +194,17 @@ struct Specification {
     uint32_t code = 0;            // kinds 0 and 1: the reported code (low 16 bits)
 };
 
-using Table = std::map<Key, std::vector<Specification>>;
+using Table = std::map<Key, std::vector<FaultRule>>;
 
 // The key of a disk, from its "HDInterfaceType", "HDInterfaceHost", "HDInterfaceBus" and
 // "HDInterfaceTarget" properties.
 Key KeyOf(const Disk& disk);
 
-// Throws 0x102710 when a specification has a kind other than 0 to 3.
+// Throws 0x102710 when a rule has a kind other than 0 to 3.
 void CheckTable(const Table& table);
 
-// Wraps the disk in a simulator with one range per specification, in order. A range the mapper
+// Wraps the disk in a simulator with one range per rule, in order. A range the mapper
 // refuses throws its error (0x102710); the disk is then deleted with the simulator.
-std::unique_ptr<Disk> Wrap(std::unique_ptr<Disk> disk,
-                           const std::vector<Specification>& specifications);
+std::unique_ptr<Disk> Wrap(std::unique_ptr<Disk> disk, const std::vector<FaultRule>& rules);
 
 }  // namespace Fdisk::ErrorSimulation

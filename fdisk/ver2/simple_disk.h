@@ -9,7 +9,7 @@
 
 #include "fdisk/ver2/error.h"
 #include "fdisk/ver2/geometry.h"
-#include "fdisk/ver2/io_piece.h"
+#include "fdisk/ver2/io_segment.h"
 
 namespace Fdisk {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "fdisk/ver2/dm/error.h"
-#include "fdisk/ver2/io_piece.h"
+#include "fdisk/ver2/io_segment.h"
 
 namespace Fdisk::DM {
 

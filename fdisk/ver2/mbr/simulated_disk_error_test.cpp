@@ -27,7 +27,7 @@ public:
 
 TEST_F(SimulatedDiskError, FailingSectorZeroIsRecordedAndTheOthersGoOn) {
     ErrorSimulation::Table table;
-    table[{HDInterfaceType(3), 0, 1, 5}] = {ErrorSimulation::Specification{2, 0, 1, 0, 0, 0x1234}};
+    table[{HDInterfaceType(3), 0, 1, 5}] = {ErrorSimulation::FaultRule{2, 0, 1, 0, 0, 0x1234}};
     TheComputer().SetErrorSimulation(table);
 
     const uint32_t good = AddDosDisk("good.img", kTable);
