@@ -27,6 +27,7 @@ constexpr uint64_t kWriteTag = file_site(kModule, 9);
 constexpr uint64_t kRebindRangeTag = file_site(kModule, 10);
 constexpr uint64_t kRebindBusyTag = file_site(kModule, 11);
 constexpr uint64_t kLostTag = file_site(kModule, 12);
+constexpr uint64_t kRebindMemoryTag = file_site(kModule, 13);
 
 }  // namespace
 
@@ -185,7 +186,7 @@ FileSystemDriver::BlockRef FileSystemDriver::GetBlock(uint64_t block, uint64_t c
                 }
             }
             try {
-                entry->position_ = InsertRun(found.place, entry);
+                InsertRun(entry);
             } catch (const std::bad_alloc&) {
                 CacheEntry::Destroy(entry);
                 throw Common::Error(kInsertTag, file_error::out_of_memory);
@@ -206,18 +207,18 @@ FileSystemDriver::BlockRef FileSystemDriver::GetBlock(uint64_t block, uint64_t c
 
 FileSystemDriver::RunLookup FileSystemDriver::FindRun(uint64_t block, uint64_t count) {
     RunLookup found;
-    found.place = blocks_.lower_bound(block);
+    const auto place = blocks_.lower_bound(block);
     const uint64_t end = block + count;
-    if (found.place != blocks_.end() && found.place->first == block) {
-        if (found.place->second.blocks >= count) {
-            found.run = found.place->second.entry;
+    if (place != blocks_.end() && place->first == block) {
+        if (place->second.blocks >= count) {
+            found.run = place->second.entry;
         } else {
             found.overlap = true;
         }
         return found;
     }
-    if (found.place != blocks_.begin()) {
-        const auto before = std::prev(found.place);
+    if (place != blocks_.begin()) {
+        const auto before = std::prev(place);
         const uint64_t beforeEnd = before->first + before->second.blocks;
         if (beforeEnd >= end) {
             found.run = before->second.entry;
@@ -229,7 +230,7 @@ FileSystemDriver::RunLookup FileSystemDriver::FindRun(uint64_t block, uint64_t c
             return found;
         }
     }
-    found.overlap = found.place != blocks_.end() && found.place->first < end;
+    found.overlap = place != blocks_.end() && place->first < end;
     return found;
 }
 
@@ -259,33 +260,28 @@ void FileSystemDriver::DropOverlappingRuns(uint64_t block, uint64_t count, const
             WriteBlock(*it->second, it->first);
         }
     }
-    for (auto it = first; it != blocks_.end() && it->first < end;) {
+    // Each removal moves the index's entries: look up the next run after each one.
+    uint64_t runEnd = block;
+    for (auto it = first; it != blocks_.end() && it->first < end;
+         it = FirstRunEndingAfter(runEnd)) {
         CacheEntry& run = *it->second;
-        ++it;
+        runEnd = it->first + it->second.blocks;
         if (&run != keep) {
             FreeEntry(run);
         }
     }
 }
 
-FileSystemDriver::RunMap::iterator FileSystemDriver::InsertRun(RunMap::iterator place,
-                                                               CacheEntry* entry) {
+void FileSystemDriver::InsertRun(CacheEntry* entry) {
+    blocks_.insert(entry->block_, RunSlot{entry, entry->blockCount_});
     ++blocksChanges_;
-    if (spareNode_.empty()) {
-        return blocks_.emplace_hint(place, entry->block_, RunSlot{entry, entry->blockCount_});
-    }
-    spareNode_.key() = entry->block_;
-    spareNode_.mapped() = RunSlot{entry, entry->blockCount_};
-    return blocks_.insert(place, std::move(spareNode_));
 }
 
 void FileSystemDriver::FreeEntry(CacheEntry& entry) noexcept {
     ++blocksChanges_;
-    if (spareNode_.empty()) {
-        spareNode_ = blocks_.extract(entry.position_);
-    } else {
-        blocks_.erase(entry.position_);
-    }
+    const auto place = blocks_.find(entry.block_);
+    assert(place != blocks_.end() && place->second.entry == &entry);
+    blocks_.erase(place);
     Cache().total -= entry.charge();
     entry.Unlink();
     CacheEntry::Destroy(&entry);
@@ -348,6 +344,14 @@ void FileSystemDriver::Evict(CacheState& cache) noexcept {
     }
     if (locked != nullptr) {
         locked->cacheLock_.Unlock();
+    }
+    // The next pass frees the oldest run, which writes to the header of the run after it: the
+    // oldest header was just written (it was the freed run's neighbour), the one after it has not
+    // been read for as long as the cache has held it. Fetch it now, while the next read runs.
+    if (CacheEntry* oldest = cache.recent.Oldest()) {
+        if (CacheEntry* after = cache.recent.NewerThan(*oldest)) {
+            __builtin_prefetch(after);
+        }
     }
 }
 
@@ -466,11 +470,16 @@ void FileSystemDriver::RebindBlock(const BlockRef& ref, uint64_t newBlock) {
     }
     if (entry.block_ != newBlock) {
         DropOverlappingRuns(newBlock, entry.blockCount_, &entry, kRebindBusyTag);
-        auto node = blocks_.extract(entry.position_);
-        node.key() = newBlock;
+        // The place is free: the runs that held any of it were taken out above. The run goes in
+        // at its new place before it leaves the old one, so a failed insertion changes nothing.
+        const uint64_t oldBlock = entry.block_;
+        try {
+            blocks_.insert(newBlock, RunSlot{&entry, entry.blockCount_});
+        } catch (const std::bad_alloc&) {
+            throw Common::Error(kRebindMemoryTag, file_error::out_of_memory);
+        }
+        blocks_.erase(blocks_.find(oldBlock));
         entry.block_ = newBlock;
-        // The place is free: the runs that held any of it were taken out above.
-        entry.position_ = blocks_.insert(std::move(node)).position;
         ++blocksChanges_;
     }
     entry.set_dirty(true);

@@ -32,7 +32,7 @@
 #include "fdisk/ver2/simple_disk.h"
 #include "file/lru_list.h"
 #include "file/reference_count.h"
-#include "file/run_node_pool.h"
+#include "file/run_index.h"
 
 class FileSystemDriver : public ReferenceCount {
 public:
@@ -56,9 +56,8 @@ public:
         CacheEntry& operator*() const noexcept { return *entry; }
         CacheEntry* operator->() const noexcept { return entry; }
     };
-    // A driver's cached runs by first block, their nodes packed in a pool of the driver's own.
-    using RunMap = std::map<uint64_t, RunSlot, std::less<>,
-                            RunNodeAllocator<std::pair<const uint64_t, RunSlot>>>;
+    // A driver's cached runs by first block.
+    using RunMap = RunIndex<RunSlot>;
 
     // The byte budget that the runs of all drivers share.
     static constexpr uint64_t kCacheBudget = 0x400000;
@@ -237,19 +236,18 @@ private:
     void DropAllRuns() noexcept;
     // Called by BlockRef when a run's last reference goes.
     void ReleaseBlock(CacheEntry& entry) noexcept;
-    // Puts a new run into `blocks_` at the place a lookup found (or keeps ahead of it).
-    [[nodiscard]] RunMap::iterator InsertRun(RunMap::iterator place, CacheEntry* entry);
+    // Puts a new run into `blocks_`. Raises std::bad_alloc, with nothing changed.
+    void InsertRun(CacheEntry* entry);
     // Takes a run out of `blocks_`, the recent list and the budget and frees it. Needs the cache
     // mutex and cache_lock().
     void FreeEntry(CacheEntry& entry) noexcept;
     // Under cache_lock(): the cached run that holds all of [block, block + count), with the
     // request's first block in it (`offset`); else null, with `overlap` set when cached runs hold
-    // part of it. `place` is the lower bound of `block`, where a new run goes.
+    // part of it.
     struct RunLookup {
         CacheEntry* run = nullptr;
         uint32_t offset = 0;
         bool overlap = false;
-        RunMap::iterator place;
     };
     [[nodiscard]] RunLookup FindRun(uint64_t block, uint64_t count);
     // The first cached run that ends after `block` (the one holding it, if any); end() when none.
@@ -267,13 +265,10 @@ private:
 
     uint64_t sectorCount_;
     uint32_t sectorSize_;
-    RunNodePool runNodes_;  // before blocks_ and spareNode_, which give their nodes back to it
-    RunMap blocks_{RunMap::allocator_type(&runNodes_)};
-    // Counts the insertions into and removals from blocks_, so that a miss can insert at the
-    // place its lookup found when nothing changed meanwhile; and one node of blocks_ kept from a
-    // removal for the next insertion. Both guarded by cacheLock_.
+    RunMap blocks_;
+    // Counts the insertions into and removals from blocks_, so that a miss whose read found
+    // nothing changed meanwhile need not look again. Guarded by cacheLock_.
     uint64_t blocksChanges_ = 0;
-    RunMap::node_type spareNode_;
     Fdisk::SimpleDisk* device_;
     uint64_t firstSector_;
     Common::Error pendingFailure_;  // guarded by cacheLock_
@@ -325,8 +320,6 @@ private:
     uint64_t block_;
     uint32_t blockCount_;
     uint8_t* data_;
-    // Its place in the owner's runs, while it is there.
-    RunMap::iterator position_;
 };
 
 // A counted reference to a cached run. Copies share the run; the last reference hands it back to

@@ -124,32 +124,35 @@ Error ImageFileDisk::IoOpVector(int32_t operation, uint64_t first, const IoPiece
     // The place reached: the piece, and the bytes of it already moved.
     size_t piece = 0;
     uint64_t within = 0;
-    std::vector<struct iovec> vector;
-    vector.reserve(std::min<size_t>(count, IOV_MAX));
+    // The buffers of one call live on the stack (no allocation on every transfer); a request of
+    // more pieces takes more calls.
+    constexpr size_t kBuffersPerCall = 64;
+    static_assert(kBuffersPerCall <= IOV_MAX);
+    struct iovec vector[kBuffersPerCall];
     while (bytes > 0) {
         // The next call's buffers, from the place reached, within what one call moves.
-        vector.clear();
+        size_t buffers = 0;
         uint64_t length = 0;
-        for (size_t i = piece; i < count && vector.size() < IOV_MAX && length < kLargestCall; ++i) {
+        for (size_t i = piece; i < count && buffers < kBuffersPerCall && length < kLargestCall;
+             ++i) {
             const uint64_t skip = i == piece ? within : 0;
             const uint64_t n = std::min(pieces[i].count * sectorSize - skip, kLargestCall - length);
             if (n == 0)
                 continue;
-            vector.push_back({static_cast<uint8_t*>(pieces[i].buffer) + skip, n});
+            vector[buffers++] = {static_cast<uint8_t*>(pieces[i].buffer) + skip, n};
             length += n;
         }
         const off_t at = static_cast<off_t>(offset);
         ssize_t done = 0;
-        if (vector.size() == 1) {  // one buffer: a plain transfer
+        if (buffers == 1) {  // one buffer: a plain transfer
             done =
                 operation == kRead
                     ? Platform::Devices::Pread(handle_, vector[0].iov_base, vector[0].iov_len, at)
                     : Platform::Devices::Pwrite(handle_, vector[0].iov_base, vector[0].iov_len, at);
         } else {
-            const int buffers = static_cast<int>(vector.size());
-            done = operation == kRead
-                       ? Platform::Devices::Preadv(handle_, vector.data(), buffers, at)
-                       : Platform::Devices::Pwritev(handle_, vector.data(), buffers, at);
+            const int used = static_cast<int>(buffers);
+            done = operation == kRead ? Platform::Devices::Preadv(handle_, vector, used, at)
+                                      : Platform::Devices::Pwritev(handle_, vector, used, at);
         }
         if (done < 0) {
             if (errno == EINTR)

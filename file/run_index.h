@@ -1,0 +1,245 @@
+// RunIndex<Slot>: a driver's cached runs by first block, in order. The first blocks lie in
+// chunks of up to kChunk sorted keys, the slots beside them in arrays of their own, and one
+// packed array holds each chunk's first key. A lookup reads that array and one chunk's keys,
+// a few cache lines that stay in the processor's caches even while a full cache's run buffers
+// stream through them; a tree would take one scattered node per level, and each miss of the
+// block cache does a lookup, an insertion and the removal of the oldest run. An insertion or
+// removal moves at most one chunk's entries.
+//
+// The interface is the part of an ordered map that the cache uses. Keys are unique. Any
+// insertion or removal invalidates every iterator. No locking: the owner guards it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+template <class Slot>
+class RunIndex {
+    static_assert(std::is_trivially_copyable_v<Slot>, "slots are moved with memmove");
+
+public:
+    static constexpr uint32_t kChunk = 64;
+
+    // What an iterator points at: a run's first block and its slot.
+    struct Item {
+        uint64_t first;
+        Slot& second;
+    };
+
+    class iterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = Item;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Item;
+
+        iterator() = default;
+
+        Item operator*() const noexcept {
+            Chunk& chunk = *index_->chunks_[chunk_];
+            return Item{chunk.keys[slot_], chunk.slots[slot_]};
+        }
+        struct Arrow {
+            Item item;
+            const Item* operator->() const noexcept { return &item; }
+        };
+        Arrow operator->() const noexcept { return Arrow{**this}; }
+
+        iterator& operator++() noexcept {
+            if (++slot_ == index_->chunks_[chunk_]->count) {
+                ++chunk_;
+                slot_ = 0;
+            }
+            return *this;
+        }
+        iterator& operator--() noexcept {
+            if (slot_ == 0) {
+                --chunk_;
+                slot_ = index_->chunks_[chunk_]->count - 1;
+            } else {
+                --slot_;
+            }
+            return *this;
+        }
+        bool operator==(const iterator& other) const noexcept {
+            return chunk_ == other.chunk_ && slot_ == other.slot_;
+        }
+
+    private:
+        friend class RunIndex;
+        iterator(const RunIndex* index, size_t chunk, uint32_t slot) noexcept
+            : index_(index), chunk_(chunk), slot_(slot) {}
+
+        const RunIndex* index_ = nullptr;
+        size_t chunk_ = 0;
+        uint32_t slot_ = 0;
+    };
+    using const_iterator = iterator;
+
+    RunIndex() = default;
+    RunIndex(const RunIndex&) = delete;
+    RunIndex& operator=(const RunIndex&) = delete;
+
+    [[nodiscard]] size_t size() const noexcept { return size_; }
+    [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+    [[nodiscard]] iterator begin() const noexcept { return iterator(this, 0, 0); }
+    [[nodiscard]] iterator end() const noexcept { return iterator(this, chunks_.size(), 0); }
+
+    // The first run whose first block is at least / more than `key`.
+    [[nodiscard]] iterator lower_bound(uint64_t key) const noexcept { return Bound<false>(key); }
+    [[nodiscard]] iterator upper_bound(uint64_t key) const noexcept { return Bound<true>(key); }
+    [[nodiscard]] iterator find(uint64_t key) const noexcept {
+        const iterator it = lower_bound(key);
+        return it != end() && (*it).first == key ? it : end();
+    }
+
+    // Adds a run whose first block is not in the index yet. Raises std::bad_alloc, with the index
+    // unchanged, when memory for a new chunk cannot be had.
+    void insert(uint64_t key, const Slot& slot) {
+        if (chunks_.empty()) {
+            auto chunk = std::make_unique<Chunk>();
+            heads_.reserve(1);
+            chunks_.reserve(1);
+            chunk->keys[0] = key;
+            chunk->slots[0] = slot;
+            chunk->count = 1;
+            heads_.push_back(key);
+            chunks_.push_back(std::move(chunk));
+            ++size_;
+            return;
+        }
+        size_t c = ChunkFor(key);
+        if (chunks_[c]->count == kChunk) {
+            // Split the full chunk in halves; everything that can fail comes first.
+            auto upper = std::make_unique<Chunk>();
+            heads_.reserve(heads_.size() + 1);
+            chunks_.reserve(chunks_.size() + 1);
+            Chunk& lower = *chunks_[c];
+            constexpr uint32_t kHalf = kChunk / 2;
+            std::memcpy(upper->keys, lower.keys + kHalf, sizeof(uint64_t) * (kChunk - kHalf));
+            std::memcpy(static_cast<void*>(upper->slots), lower.slots + kHalf,
+                        sizeof(Slot) * (kChunk - kHalf));
+            upper->count = kChunk - kHalf;
+            lower.count = kHalf;
+            heads_.insert(heads_.begin() + static_cast<std::ptrdiff_t>(c) + 1, upper->keys[0]);
+            chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c) + 1, std::move(upper));
+            if (key > heads_[c + 1]) {
+                ++c;
+            }
+        }
+        Chunk& chunk = *chunks_[c];
+        const uint32_t at = static_cast<uint32_t>(Search<false>(chunk.keys, chunk.count, key));
+        std::memmove(chunk.keys + at + 1, chunk.keys + at, sizeof(uint64_t) * (chunk.count - at));
+        std::memmove(static_cast<void*>(chunk.slots + at + 1), chunk.slots + at,
+                     sizeof(Slot) * (chunk.count - at));
+        chunk.keys[at] = key;
+        chunk.slots[at] = slot;
+        ++chunk.count;
+        if (at == 0) {
+            heads_[c] = key;
+        }
+        ++size_;
+    }
+
+    // Takes out the run `it` points at. A chunk left empty goes; one left a quarter full joins a
+    // neighbour that has room.
+    void erase(iterator it) noexcept {
+        const size_t c = it.chunk_;
+        Chunk& chunk = *chunks_[c];
+        const uint32_t at = it.slot_;
+        std::memmove(chunk.keys + at, chunk.keys + at + 1,
+                     sizeof(uint64_t) * (chunk.count - at - 1));
+        std::memmove(static_cast<void*>(chunk.slots + at), chunk.slots + at + 1,
+                     sizeof(Slot) * (chunk.count - at - 1));
+        --chunk.count;
+        --size_;
+        if (chunk.count == 0) {
+            heads_.erase(heads_.begin() + static_cast<std::ptrdiff_t>(c));
+            chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c));
+            return;
+        }
+        heads_[c] = chunk.keys[0];
+        if (chunk.count <= kChunk / 4) {
+            if (c + 1 < chunks_.size() && chunk.count + chunks_[c + 1]->count <= kChunk / 2) {
+                Join(c);
+            } else if (c > 0 && chunk.count + chunks_[c - 1]->count <= kChunk / 2) {
+                Join(c - 1);
+            }
+        }
+    }
+
+    void clear() noexcept {
+        heads_.clear();
+        chunks_.clear();
+        size_ = 0;
+    }
+
+private:
+    struct Chunk {
+        uint32_t count = 0;
+        uint64_t keys[kChunk];
+        Slot slots[kChunk];
+    };
+
+    // The number of keys[0..count) below `key` (Upper: not above it). A binary search without
+    // branches on the keys: each halving step adds a masked length, so an unpredictable key costs
+    // no mispredicted jumps.
+    template <bool Upper>
+    [[nodiscard]] static size_t Search(const uint64_t* keys, size_t count, uint64_t key) noexcept {
+        if (count == 0) {
+            return 0;
+        }
+        const uint64_t* base = keys;
+        size_t n = count;
+        while (n > 1) {
+            const size_t half = n / 2;
+            const bool right = Upper ? base[half - 1] <= key : base[half - 1] < key;
+            base += half & (size_t{0} - static_cast<size_t>(right));
+            n -= half;
+        }
+        const bool past = Upper ? *base <= key : *base < key;
+        return static_cast<size_t>(base - keys) + (past ? 1 : 0);
+    }
+
+    // The chunk a key belongs in: the last whose first key is not above it, else the first.
+    [[nodiscard]] size_t ChunkFor(uint64_t key) const noexcept {
+        const size_t after = Search<true>(heads_.data(), heads_.size(), key);
+        return after == 0 ? 0 : after - 1;
+    }
+
+    template <bool Upper>
+    [[nodiscard]] iterator Bound(uint64_t key) const noexcept {
+        if (chunks_.empty()) {
+            return end();
+        }
+        const size_t c = ChunkFor(key);
+        const Chunk& chunk = *chunks_[c];
+        const uint32_t at = static_cast<uint32_t>(Search<Upper>(chunk.keys, chunk.count, key));
+        if (at == chunk.count) {
+            return iterator(this, c + 1, 0);
+        }
+        return iterator(this, c, at);
+    }
+
+    // Moves chunk c + 1's runs to the end of chunk c and drops chunk c + 1.
+    void Join(size_t c) noexcept {
+        Chunk& into = *chunks_[c];
+        const Chunk& from = *chunks_[c + 1];
+        std::memcpy(into.keys + into.count, from.keys, sizeof(uint64_t) * from.count);
+        std::memcpy(static_cast<void*>(into.slots + into.count), from.slots,
+                    sizeof(Slot) * from.count);
+        into.count += from.count;
+        heads_.erase(heads_.begin() + static_cast<std::ptrdiff_t>(c) + 1);
+        chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c) + 1);
+    }
+
+    std::vector<uint64_t> heads_;
+    std::vector<std::unique_ptr<Chunk>> chunks_;
+    size_t size_ = 0;
+};
