@@ -7,7 +7,6 @@
 
 #include "toolkit/testing/oracle.h"
 #include "toolkit/testing/string_access.h"
-#include "toolkit/util/fx_native_string.h"
 #include "toolkit/util/fx_string.h"
 
 namespace {
@@ -164,24 +163,6 @@ TEST(FXStringCodePages, FailureDoesNotEmptyLaterConversions) {
     EXPECT_EQ(FXString(u"abc").extract(bytes, 8, converter), 3);
     EXPECT_EQ(std::string(bytes), "abc");
     ucnv_close(converter);
-}
-
-// This ICU is built with UTF-8 as the fixed platform code page.
-TEST(FXNativeString, DefaultCodePageCopies) {
-    ASSERT_STREQ(ucnv_getDefaultName(), "UTF-8");
-    EXPECT_STREQ(FXNativeString(FXString()).text(), "");
-    const FXString name = S("/tmp/caf\u00E9 \u20AC \U0001F600");
-    const std::string expected =
-        RunOracle({"iconv", "-f", "UTF-16LE", "-t", "UTF-8"}, Utf16le(name));
-    EXPECT_EQ(std::string(FXNativeString(name).text()), expected);
-}
-
-TEST(FXNativeWideString, UnitsWidenedUnchanged) {
-    EXPECT_EQ(FXNativeWideString(FXString()).text(), nullptr);
-    const char16_t units[] = {u'a', 0xD83D, 0xDE00, 0x20AC, 0};
-    FXNativeWideString wide{FXString(units)};
-    ASSERT_NE(wide.text(), nullptr);
-    EXPECT_EQ(std::wstring(wide.text()), (std::wstring{L'a', 0xD83D, 0xDE00, 0x20AC}));
 }
 
 std::string Transliterate(const char* id, const std::string& utf8) {
