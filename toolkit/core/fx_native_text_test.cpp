@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "toolkit/core/fx_heap.h"
+#include "toolkit/core/fx_native_string.h"
 #include "toolkit/testing/oracle.h"
 #include "toolkit/testing/string_access.h"
-#include "toolkit/util/fx_native_string.h"
 
 namespace {
 

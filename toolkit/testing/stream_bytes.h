@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "toolkit/util/fx_memory_stream.h"
+#include "toolkit/stream/fx_memory_stream.h"
 
 struct FXStreamTestAccess {
     static uint32_t tableSize(const FXStream& store) { return store.tableSize_; }

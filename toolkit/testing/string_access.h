@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/support/text.h"
-#include "toolkit/util/fx_string.h"
+#include "toolkit/text/fx_string.h"
 
 struct FXStringTestAccess {
     static const void* record(const FXString& text) { return text.record_; }
