@@ -1,4 +1,4 @@
-#include "toolkit/text/fx_shell_quote.h"
+#include "toolkit/files/fx_shell_quote.h"
 
 #include <gtest/gtest.h>
 
