@@ -93,7 +93,7 @@ LIST
 # (1) puts a container at tag 0, as the listings expect.
 streamdir=$root/toolkit_stream
 mkdir -p "$streamdir"
-for listing in "$source"/toolkit/util/testdata/object_graph*.hex; do
+for listing in "$source"/toolkit/stream/testdata/object_graph*.hex; do
   { printf '\x01'; sed 's/#.*//' "$listing" | xxd -r -p; } >"$streamdir/$(basename "$listing" .hex)"
 done
 

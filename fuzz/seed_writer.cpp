@@ -18,12 +18,12 @@
 #include "fdisk/ver2/md/md_array.h"
 #include "fdisk/ver2/scheme_constants.h"
 #include "fdisk/ver2/testing/memory_disk.h"
+#include "toolkit/dict/fx_dict.h"
+#include "toolkit/dict/fx_string_dict.h"
+#include "toolkit/stream/fx_memory_stream.h"
 #include "toolkit/testing/memory_settings.h"
 #include "toolkit/testing/number_models.h"
 #include "toolkit/testing/stream_objects.h"
-#include "toolkit/util/fx_dict.h"
-#include "toolkit/util/fx_memory_stream.h"
-#include "toolkit/util/fx_string_dict.h"
 
 namespace {
 

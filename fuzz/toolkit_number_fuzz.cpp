@@ -16,7 +16,7 @@
 #include <unicode/locid.h>
 
 #include "toolkit/testing/number_models.h"
-#include "toolkit/util/fx_number.h"
+#include "toolkit/text/fx_number.h"
 
 namespace {
 

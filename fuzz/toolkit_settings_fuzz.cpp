@@ -18,10 +18,10 @@
 #include <string>
 
 #include "fuzz/memory_file.h"
+#include "toolkit/dict/fx_string_dict.h"
+#include "toolkit/settings/fx_qregistry.h"
 #include "toolkit/testing/memory_settings.h"
 #include "toolkit/testing/settings_entries.h"
-#include "toolkit/util/fx_qregistry.h"
-#include "toolkit/util/fx_string_dict.h"
 
 namespace {
 

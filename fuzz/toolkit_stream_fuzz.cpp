@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/stream/fx_memory_stream.h"
 #include "toolkit/testing/stream_objects.h"
-#include "toolkit/util/fx_memory_stream.h"
 
 namespace {
 

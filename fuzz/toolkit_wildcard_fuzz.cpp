@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "toolkit/util/fx_string.h"
-#include "toolkit/util/fx_wildcard.h"
+#include "toolkit/text/fx_string.h"
+#include "toolkit/text/fx_wildcard.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "toolkit/util/fx_string.h"
+#include "toolkit/text/fx_string.h"
 
 // 0 to 0xFFFFFFF: the text upper-cased in ICU's default locale, then over its code units up to
 // the first NUL: h = (h << 4) + unit; the top nibble, when set, is folded back in shifted right

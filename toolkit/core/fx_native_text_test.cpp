@@ -1,18 +1,21 @@
 #include "toolkit/core/fx_native_text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "toolkit/core/fx_heap.h"
+#include "toolkit/core/fx_native_string.h"
 #include "toolkit/testing/oracle.h"
-#include "toolkit/util/fx_native_string.h"
+#include "toolkit/testing/string_access.h"
 
 namespace {
 
 using ToolkitTesting::RunOracle;
+using ToolkitTesting::S;
 
 // The conversions through the cache, as strings; "(failed)" when there was no result.
 std::string ToNative(const std::u16string& text, const char* codepage) {
@@ -184,6 +187,24 @@ TEST(NativeTextTest, ThreadsShareTheCacheOneConversionAtATime) {
     b.join();
     EXPECT_TRUE(first);
     EXPECT_TRUE(second);
+}
+
+// This ICU is built with UTF-8 as the fixed platform code page.
+TEST(FXNativeString, DefaultCodePageCopies) {
+    ASSERT_STREQ(ucnv_getDefaultName(), "UTF-8");
+    EXPECT_STREQ(FXNativeString(FXString()).text(), "");
+    const FXString name = S("/tmp/caf\u00E9 \u20AC \U0001F600");
+    const std::string expected = RunOracle({"iconv", "-f", "UTF-16LE", "-t", "UTF-8"},
+                                           ToUtf16LE(std::u16string(name.data(), name.length())));
+    EXPECT_EQ(std::string(FXNativeString(name).text()), expected);
+}
+
+TEST(FXNativeWideString, UnitsWidenedUnchanged) {
+    EXPECT_EQ(FXNativeWideString(FXString()).text(), nullptr);
+    const char16_t units[] = {u'a', 0xD83D, 0xDE00, 0x20AC, 0};
+    FXNativeWideString wide{FXString(units)};
+    ASSERT_NE(wide.text(), nullptr);
+    EXPECT_EQ(std::wstring(wide.text()), (std::wstring{L'a', 0xD83D, 0xDE00, 0x20AC}));
 }
 
 }  // namespace

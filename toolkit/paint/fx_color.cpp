@@ -3,7 +3,7 @@
 #include <unicode/uchar.h>
 
 #include "toolkit/paint/fx_color_table.h"
-#include "toolkit/util/fx_wide_text.h"
+#include "toolkit/text/fx_wide_text.h"
 
 namespace {
 

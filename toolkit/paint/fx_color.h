@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "toolkit/util/fx_string.h"
+#include "toolkit/text/fx_string.h"
 
 using FXColor = uint32_t;
 

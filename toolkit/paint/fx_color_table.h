@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "toolkit/paint/fx_color.h"
-#include "toolkit/util/fx_string.h"
+#include "toolkit/text/fx_string.h"
 
 struct FXColorName {
     FXString name;

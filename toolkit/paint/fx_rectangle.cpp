@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "toolkit/util/fx_stream.h"
+#include "toolkit/stream/fx_stream.h"
 
 namespace {
 

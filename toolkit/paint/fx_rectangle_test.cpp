@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "toolkit/stream/fx_memory_stream.h"
 #include "toolkit/testing/stream_bytes.h"
-#include "toolkit/util/fx_memory_stream.h"
 
 // Found by argument-dependent lookup, so beside FXRectangle in the global namespace.
 static bool operator==(const FXRectangle& a, const FXRectangle& b) {

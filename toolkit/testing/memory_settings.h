@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "toolkit/util/fx_settings.h"
+#include "toolkit/settings/fx_settings.h"
 
 namespace ToolkitTesting {
 

@@ -1,6 +1,6 @@
 #include "toolkit/testing/settings_entries.h"
 
-#include "toolkit/util/fx_string_dict.h"
+#include "toolkit/dict/fx_string_dict.h"
 
 namespace ToolkitTesting {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "toolkit/util/fx_settings.h"
+#include "toolkit/settings/fx_settings.h"
 
 namespace ToolkitTesting {
 

@@ -1,5 +1,6 @@
 // Byte strings for stream tests: little-endian words and class-name headers, written into and
-// read from memory streams.
+// read from memory streams; and what the tests look at inside a stream (the object table's size,
+// the size hint of the next open).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,7 +8,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "toolkit/util/fx_memory_stream.h"
+#include "toolkit/stream/fx_memory_stream.h"
+
+struct FXStreamTestAccess {
+    static uint32_t tableSize(const FXStream& store) { return store.tableSize_; }
+    static uint32_t tableSizeHint(const FXStream& store) { return store.tableSizeHint_; }
+    static uint32_t objectCount(const FXStream& store) { return store.objectCount_; }
+};
 
 namespace ToolkitTesting {
 

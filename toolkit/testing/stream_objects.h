@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "toolkit/core/fx_object.h"
-#include "toolkit/util/fx_stream.h"
-#include "toolkit/util/fx_string.h"
+#include "toolkit/stream/fx_stream.h"
+#include "toolkit/text/fx_string.h"
 
 namespace ToolkitTesting {
 

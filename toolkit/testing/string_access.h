@@ -1,13 +1,12 @@
-// What the tests look at inside an FXString and an FXStream: records and counts, the object
-// table's size and the size hint of the next open.
+// What the tests look at inside an FXString (its record and count), and the strings' UTF-8 forms
+// for expectations and messages.
 #pragma once
 
 #include <ostream>
 #include <string>
 
 #include "tests/support/text.h"
-#include "toolkit/util/fx_stream.h"
-#include "toolkit/util/fx_string.h"
+#include "toolkit/text/fx_string.h"
 
 struct FXStringTestAccess {
     static const void* record(const FXString& text) { return text.record_; }
@@ -15,12 +14,6 @@ struct FXStringTestAccess {
     static bool isSharedEmpty(const FXString& text) {
         return text.record_ == FXString::sharedEmpty();
     }
-};
-
-struct FXStreamTestAccess {
-    static uint32_t tableSize(const FXStream& store) { return store.tableSize_; }
-    static uint32_t tableSizeHint(const FXStream& store) { return store.tableSizeHint_; }
-    static uint32_t objectCount(const FXStream& store) { return store.objectCount_; }
 };
 
 // GoogleTest prints strings as their UTF-8.
