@@ -191,8 +191,8 @@ TEST_F(OperationImages, TwoPhaseRunOfSeveral) {
         Operations::Change change(retype);
         ASSERT_TRUE(change.Execute().IsEmpty());
     }
-    const auto& location = dynamic_cast<const MbrLocation&>(
-        GetPortion(stageId, computerId, made).GetLocation());
+    const auto& location =
+        dynamic_cast<const MbrLocation&>(GetPortion(stageId, computerId, made).GetLocation());
     std::vector<MbrPartition> expected = before;
     expected.push_back({location.GetStart(), location.GetSize(), 0x82});
     EXPECT_EQ(Mbr::Testing::SfdiskPartitions(images.at(disk)), expected);
