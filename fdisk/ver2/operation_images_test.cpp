@@ -64,6 +64,16 @@ protected:
             bytes[id] = ReadFile(path);
         return bytes;
     }
+    // A move onto another partition: refused, and nothing is written.
+    template <typename StartKey>
+    void ExpectRefusedMove(uint32_t portionId, const StartKey& start, unsigned long long to) {
+        const auto unchanged = Images();
+        NamedVars::VarContainer overlap = Volume(portionId);
+        EXPECT_TRUE(overlap.Set(start, to).IsEmpty());
+        EXPECT_EQ(ThrownCode([&] { (void)TheStage().ChangePortion(overlap); }),
+                  Codes::kCannotChangePortion);
+        EXPECT_EQ(Images(), unchanged);
+    }
     // A volume over the portion, as the layer above the stage names partitions.
     NamedVars::VarContainer Volume(uint32_t portionId) { return OnVolume(portionId); }
     // The head layer's portion of a kind on a disk that starts at a sector.
@@ -150,13 +160,8 @@ TEST_F(OperationImages, MbrWithLogicalPartitions) {
     expected.back().type = 0x07;
     EXPECT_EQ(Mbr::Testing::SfdiskPartitions(images.at(disk)), expected);
 
-    // A move that would overlap the next logical partition is refused and writes nothing.
-    const auto unchanged = Images();
-    NamedVars::VarContainer overlap = Volume(created.portionId);
-    EXPECT_TRUE(overlap.Set(Mbr::Keys::Start, 30000ull).IsEmpty());
-    EXPECT_EQ(ThrownCode([&] { (void)TheStage().ChangePortion(overlap); }),
-              Codes::kCannotChangePortion);
-    EXPECT_EQ(Images(), unchanged);
+    // Over the next logical partition.
+    ExpectRefusedMove(created.portionId, Mbr::Keys::Start, 30000);
 
     ASSERT_TRUE(TheStage().DeletePortion(Volume(created.portionId)).IsEmpty());
     EXPECT_EQ(Mbr::Testing::SfdiskPartitions(images.at(disk)), before);
@@ -232,13 +237,8 @@ TEST_F(OperationImages, Gpt) {
     EXPECT_TRUE(Gpt::Testing::SgdiskFindsNoProblem(path));
     EXPECT_EQ(Gpt::Testing::PartxExtents(path).size(), 3u);
 
-    // A partition over the first one is refused and writes nothing.
-    const auto unchanged = Images();
-    NamedVars::VarContainer overlap = Volume(created.portionId);
-    EXPECT_TRUE(overlap.Set(Mbr::Keys::Start, 4096ull).IsEmpty());
-    EXPECT_EQ(ThrownCode([&] { (void)TheStage().ChangePortion(overlap); }),
-              Codes::kCannotChangePortion);
-    EXPECT_EQ(Images(), unchanged);
+    // Over the first partition.
+    ExpectRefusedMove(created.portionId, Mbr::Keys::Start, 4096);
 
     ASSERT_TRUE(TheStage().DeletePortion(Volume(created.portionId)).IsEmpty());
     EXPECT_EQ(Gpt::Testing::SgdiskPartitions(path), before);
@@ -276,13 +276,8 @@ TEST_F(OperationImages, AppleMap) {
     expected.back() = {0, 45056, 8192, "renamed"};
     EXPECT_EQ(Parted(disk), expected);
 
-    // A move onto the root partition is refused and writes nothing.
-    const auto unchanged = Images();
-    NamedVars::VarContainer overlap = Volume(created.portionId);
-    EXPECT_TRUE(overlap.Set(ApplePT::Keys::Start, 12288ull).IsEmpty());
-    EXPECT_EQ(ThrownCode([&] { (void)TheStage().ChangePortion(overlap); }),
-              Codes::kCannotChangePortion);
-    EXPECT_EQ(Images(), unchanged);
+    // Onto the root partition.
+    ExpectRefusedMove(created.portionId, ApplePT::Keys::Start, 12288);
 
     ASSERT_TRUE(TheStage().DeletePortion(Volume(created.portionId)).IsEmpty());
     EXPECT_EQ(Parted(disk), before);

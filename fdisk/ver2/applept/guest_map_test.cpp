@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fdisk/ver2/applept/apple_partitions.h"
+#include "fdisk/ver2/applept/testing/apple_tools.h"
 #include "fdisk/ver2/dm/testing/md_fixtures.h"
 #include "fdisk/ver2/locations.h"
 #include "fdisk/ver2/mbr/testing/mbr_model.h"
@@ -23,28 +24,18 @@
 namespace Fdisk::ApplePT {
 namespace {
 
-constexpr uint64_t kImageBytes = 32ull << 20;
+constexpr uint64_t kImageBytes = 64ull << 20;
 
 // (first sector, sectors) in 512-byte units, as sysfs counts them.
 using Extents = std::vector<std::pair<uint64_t, uint64_t>>;
 
-// The map of the guest run: adds of several types, a delete, a move, a rename and a renumber.
+// The map of the guest run: our map after every kind of edit.
 void MakeGuestMap(const std::string& path) {
     Error error;
     auto disk = Fdisk::Testing::OpenImage(path, error);
     ASSERT_TRUE(error.IsEmpty());
     ApplePartitionsSafe map(*disk);
-    ASSERT_TRUE(map.Create().IsEmpty());
-    const uint64_t mib = 2048;
-    map.AddEntry(MakeEntry(mib, 4 * mib, 0x7F, kHFS, "untitled"));
-    map.AddEntry(MakeEntry(6 * mib, 8 * mib, 0x33, kUnixSVR2, "root"));
-    map.AddEntry(MakeEntry(16 * mib, 2 * mib, 0x33, kUnixSVR2, "scratch"));
-    map.AddEntry(MakeEntry(20 * mib, 6 * mib, 0x7F, kHFS, "data"));
-    map.DeleteEntry(16 * mib);
-    map.Move(6 * mib, 7 * mib, 8 * mib);
-    map.SetName(20 * mib, "renamed");
-    map.SetNumber(20 * mib, 1);
-    map.Write();
+    Testing::MakeEditedMap(map);
 }
 
 // What the guest listed for its first disk, by partition number.
@@ -110,7 +101,8 @@ TEST_F(AppleGuest, KeepsOurMapForTheGuestWhenAsked) {
         GTEST_SKIP() << "CORVALEN_APPLE_GUEST_DIR is not set";
     const uint32_t disk = AddImageDisk("apple1.img", kImageBytes / 512);
     MakeGuestMap(images.at(disk));
-    std::string lines = "# our map after adds, a delete, a move, a rename and a renumber\n";
+    std::string lines =
+        "# our map after adds, a delete, a move, a rename, a retype and a renumber\n";
     for (const auto& [first, count] : DriverExtents(disk))
         lines += std::to_string(first) + " " + std::to_string(count) + "\n";
     const std::string name = std::string(out) + "/apple1";
