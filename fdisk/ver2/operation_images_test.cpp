@@ -286,6 +286,36 @@ TEST_F(OperationImages, AppleMap) {
     EXPECT_FALSE(ToolsFindATable(disk));
 }
 
+// A hybrid MBR's entries and free spaces belong to its GPT: when a create on another disk gives
+// the MBR driver's free spaces new ids, they stay out of the layers above the GPT's, as they do
+// when the disks are read.
+TEST_F(OperationImages, HybridMbrStaysUnderItsGptAfterAChangeElsewhere) {
+    const uint32_t hybrid =
+        AddSgdiskDisk("hybrid.img", "-n 1:2048:+4M -t 1:0700 -n 2:0:+8M -t 2:8300 -h 1");
+    const uint32_t dos = AddDosDisk("dos.img", kDosScript);
+    Refresh();
+    const auto mbrPortionsOn = [&](uint32_t diskId) {
+        size_t count = 0;
+        for (auto& [id, portion] : Manager().GetHeadLayer()) {
+            const auto* l = dynamic_cast<const MbrLocation*>(&portion.GetLocation());
+            count += l != nullptr && l->GetDiskId() == diskId ? 1 : 0;
+        }
+        return count;
+    };
+    ASSERT_EQ(mbrPortionsOn(hybrid), 0u);
+    const size_t headSize = Manager().GetHeadLayer().size();
+    const std::vector<Gpt::Testing::Partition> gpt = HeadPartitions(hybrid);
+    ASSERT_EQ(gpt.size(), 2u);
+
+    const CreateResult created =
+        TheStage().CreatePortion(NewPartition(dos, 3 * kCyl, 2 * kCyl, false, 0x83));
+    ASSERT_TRUE(created.error.IsEmpty());
+    EXPECT_EQ(mbrPortionsOn(hybrid), 0u);
+    EXPECT_EQ(HeadPartitions(hybrid), gpt);
+    // One partition more on the other disk, and a free space after it.
+    EXPECT_EQ(Manager().GetHeadLayer().size(), headSize + 2);
+}
+
 // Clear one disk of each scheme in turn in a computer that has all three: the others stay byte
 // for byte, and a clear of a disk the computer does not hold changes nothing.
 TEST_F(OperationImages, ClearDiskTakesOnlyItsDisk) {
