@@ -153,6 +153,16 @@ TEST_F(OperationImages, MbrWithLogicalPartitions) {
         << Mbr::Testing::SfdiskVerify(images.at(disk));
     EXPECT_EQ(Mbr::Testing::PartxPartitions(images.at(disk)), expected);
     EXPECT_EQ(HeadAt<MbrLocation>(disk, made.GetStart()), created.portionId);
+    {
+        // A logical partition past the disk's end is refused and writes nothing.
+        const auto unchanged = Images();
+        const NamedVars::VarContainer tooLarge =
+            NewPartition(disk, 5 * kCyl, kSectors, false, 0x83);
+        EXPECT_EQ(ThrownCode([&] { (void)TheStage().CreatePortion(tooLarge); }),
+                  Codes::kCannotCreatePortion);
+        EXPECT_EQ(Images(), unchanged);
+        EXPECT_EQ(Disk(disk).locked, 0);
+    }
 
     NamedVars::VarContainer change = Volume(created.portionId);
     EXPECT_TRUE(change.Set(Mbr::Keys::Type, 0x07ul).IsEmpty());
