@@ -282,6 +282,32 @@ TEST_F(OperationTest, ClearDiskHandsVolumesAndArraysOnTheDiskToTheirDrivers) {
     EXPECT_EQ(Testing::ReadFile(images.at(disk), 0, 512), std::vector<uint8_t>(512, 0));
 }
 
+// A clear whose table removal fails while the drivers above removed theirs in memory writes
+// nothing and reads the disks again, so that no removal waits in a driver for its next write.
+TEST_F(OperationTest, FailedRemovalBesideDoneOnesReadsTheDisksAgain) {
+    const uint32_t other = AddImageDisk("b.img", 4096);
+    script.mdMembers = {{other, 0}, {disk, 0}};
+    PSManager& manager = TheComputer().GetManager();
+    manager.Refresh(PSManager::kRefreshFull);
+    const std::vector<uint32_t> before = manager.GetOrder();
+    const uint32_t partition = At(100);
+    const std::vector<uint8_t> sector0 = Testing::ReadFile(images.at(disk), 0, 512);
+    script.removeError = Error(0x97, 0x7E3330);
+    NamedVars::VarContainer params = Params();
+    EXPECT_TRUE(params.Set(Keys::DiskID, static_cast<unsigned long>(disk)).IsEmpty());
+    EXPECT_EQ(Testing::ThrownCode([&] { (void)GetStage(stageId).ClearDisk(params); }), 0x7E3330u);
+    script.removeError = Error();
+    ASSERT_EQ(script.removals.size(), 1u);  // the MD driver removed its array in memory
+    EXPECT_EQ(Testing::ReadFile(images.at(disk), 0, 512), sector0);
+    EXPECT_TRUE(script.commits.empty());
+    // Read again: new drivers, new ids, the table's partition as the disk holds it.
+    EXPECT_EQ(manager.GetOrder().size(), before.size());
+    EXPECT_NE(manager.GetOrder(), before);
+    EXPECT_NE(At(100), partition);
+    EXPECT_EQ(Disk(disk).locked, 0);
+    EXPECT_EQ(Disk(other).locked, 0);
+}
+
 // With a volume factory, create adds the new portion's volume and formats its file system.
 TEST_F(OperationTest, CreateWithAVolumeFactoryMakesAndFormatsTheVolume) {
     Testing::ContentStandIn content;
