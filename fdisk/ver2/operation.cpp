@@ -251,16 +251,38 @@ ClearDisk::ClearDisk(const Params& params) {
     (void)removeVars.Set(Keys::RealOperation, true);
     (void)removeVars.Set(Keys::RemoveCleanup, true);
     // Every driver is asked; the first failure is reported, a failed removal before a failed
-    // rebuild of the layers. A scheme without removal has nothing to take off the disk.
+    // write or rebuild of the layers. A scheme without removal has nothing to take off the disk.
+    // The removals change the drivers' memory only: once every one of them succeeded, each
+    // driver writes them (a scheme that writes nothing answers "not implemented"). After a
+    // failed removal nothing is written, so that the disk stays as it was; removals that other
+    // drivers made in memory would go to the disk with their next commit, so then the disks are
+    // read again instead of the layers being rebuilt from the drivers.
     Guarded(*locker, [&] {
         Error firstFailure;
+        bool removedSome = false;
         for (auto& [driver, portions] : removals) {
             const Error removed = driver->Remove(factory, rawLayer, portions, removeVars);
-            if (removed && removed.GetCode() != Codes::kNotImplemented && firstFailure.IsEmpty())
+            if (removed.IsEmpty())
+                removedSome = true;
+            else if (removed.GetCode() != Codes::kNotImplemented && firstFailure.IsEmpty())
                 firstFailure = removed;
         }
+        const bool readAgain = firstFailure && removedSome;
+        if (firstFailure.IsEmpty()) {
+            for (auto& [driver, portions] : removals) {
+                Error written;
+                try {
+                    written = driver->Commit();
+                } catch (const Error& raised) {
+                    written = raised;
+                }
+                if (written && written.GetCode() != Codes::kNotImplemented &&
+                    firstFailure.IsEmpty())
+                    firstFailure = written;
+            }
+        }
         try {
-            manager.Refresh(PSManager::kRefreshPartial);
+            manager.Refresh(readAgain ? PSManager::kRefreshFull : PSManager::kRefreshPartial);
         } catch (const Error& refreshError) {
             if (firstFailure.IsEmpty())
                 firstFailure = refreshError;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -193,6 +194,120 @@ TEST_F(OperationTest, DeleteTakesTheVolumeOffOnlyOnceThePartitionIsGone) {
     EXPECT_EQ(Disk(disk).locked, 0);
 }
 
+// The layers follow a create, change and delete at once: the next step finds the new portion,
+// through a layer above the table's too, and the other portions keep their ids.
+TEST_F(OperationTest, StepsAfterACreateFindItsPortionInEveryLayer) {
+    script.mdMembers = {{disk, 0}};  // an array keeps a layer of its own above the table's
+    TheComputer().GetManager().Refresh(PSManager::kRefreshFull);
+    ASSERT_EQ(TheComputer().GetManager().GetOrder().size(), 2u);
+    const uint32_t partition = At(100);
+    uint32_t array = 0;
+    for (auto& [id, portion] : TheComputer().GetManager().GetHeadLayer()) {
+        if (dynamic_cast<MDLocation*>(&portion.GetLocation()) != nullptr)
+            array = id;
+    }
+    ASSERT_NE(array, 0u);
+
+    const CreateResult created = GetStage(stageId).CreatePortion(On(At(200)));
+    ASSERT_TRUE(created.error.IsEmpty());
+    EXPECT_EQ(At(200), created.portionId);
+    EXPECT_EQ(At(100), partition);
+    NamedVars::VarContainer change = OnVolume(created.portionId);
+    EXPECT_TRUE(change.Set(Testing::kTypeKey, 0x0Cu).IsEmpty());
+    EXPECT_TRUE(GetStage(stageId).ChangePortion(change).IsEmpty());
+    EXPECT_EQ(Testing::ReadFile(images.at(disk), 0, 512),
+              Testing::EncodeTable({{100, 100, 0x83}, {200, 10, 0x0C}}, 512));
+    EXPECT_TRUE(GetStage(stageId).DeletePortion(OnVolume(created.portionId)).IsEmpty());
+    EXPECT_EQ(
+        Testing::ThrownCode([&] { (void)GetPortion(stageId, computerId, created.portionId); }),
+        Codes::kNoPortion);
+    EXPECT_EQ(Testing::ReadFile(images.at(disk), 0, 512),
+              Testing::EncodeTable({{100, 100, 0x83}}, 512));
+    // The layer above the table's shows what the table's shows, and keeps its own portion.
+    PSManager& manager = TheComputer().GetManager();
+    EXPECT_EQ(manager.GetHeadLayer().count(array), 1u);
+    EXPECT_EQ(At(100), partition);
+    const uint32_t tableDriver = manager.GetOrder().front();
+    for (const auto& [id, portion] : manager.GetLayer(tableDriver))
+        EXPECT_EQ(manager.GetHeadLayer().count(id), 1u) << id;
+    EXPECT_EQ(manager.GetHeadLayer().size(), manager.GetLayer(tableDriver).size() + 1);
+    EXPECT_EQ(script.commits.size(), 3u);
+}
+
+// Clear disk over a dynamic volume and an MD array that lie on the disk and on another: each
+// driver is given its portions on the disk with both flags of a clear, and every disk of the
+// group and of the array is held locked meanwhile.
+TEST_F(OperationTest, ClearDiskHandsVolumesAndArraysOnTheDiskToTheirDrivers) {
+    const uint32_t other = AddImageDisk("b.img", 4096);
+    script.mdMembers = {{other, 0}, {disk, 0}};
+    script.ldmGroups = {{disk, other}};
+    script.ldmVolumeDisks = {other, disk};
+    PSManager& manager = TheComputer().GetManager();
+    manager.Refresh(PSManager::kRefreshFull);
+    uint32_t array = 0;
+    uint32_t volume = 0;
+    for (auto& [id, portion] : manager.GetHeadLayer()) {
+        if (dynamic_cast<MDLocation*>(&portion.GetLocation()) != nullptr)
+            array = id;
+        if (dynamic_cast<LdmLocation*>(&portion.GetLocation()) != nullptr)
+            volume = id;
+    }
+    ASSERT_NE(array, 0u);
+    ASSERT_NE(volume, 0u);
+    lockLog.clear();
+    NamedVars::VarContainer params = Params();
+    EXPECT_TRUE(params.Set(Keys::DiskID, static_cast<unsigned long>(disk)).IsEmpty());
+    ASSERT_TRUE(GetStage(stageId).ClearDisk(params).IsEmpty());
+
+    ASSERT_EQ(script.removals.size(), 2u);
+    for (const auto& removal : script.removals) {
+        EXPECT_TRUE(removal.realOperation) << removal.driver;
+        EXPECT_TRUE(removal.removeCleanup) << removal.driver;
+    }
+    const auto has = [](const std::vector<uint32_t>& ids, uint32_t id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    EXPECT_EQ(script.removals[0].driver, "md");
+    EXPECT_TRUE(has(script.removals[0].portions, array));
+    EXPECT_EQ(script.removals[1].driver, "ldm");
+    EXPECT_TRUE(has(script.removals[1].portions, volume));
+    EXPECT_FALSE(has(script.removals[0].portions, volume));
+    const std::string lockA = "lock " + std::to_string(disk);
+    const std::string lockB = "lock " + std::to_string(other);
+    EXPECT_NE(std::find(lockLog.begin(), lockLog.end(), lockA), lockLog.end());
+    EXPECT_NE(std::find(lockLog.begin(), lockLog.end(), lockB), lockLog.end());
+    EXPECT_EQ(Disk(disk).locked, 0);
+    EXPECT_EQ(Disk(other).locked, 0);
+    // The table is gone from the cleared disk.
+    EXPECT_EQ(Testing::ReadFile(images.at(disk), 0, 512), std::vector<uint8_t>(512, 0));
+}
+
+// A clear whose table removal fails while the drivers above removed theirs in memory writes
+// nothing and reads the disks again, so that no removal waits in a driver for its next write.
+TEST_F(OperationTest, FailedRemovalBesideDoneOnesReadsTheDisksAgain) {
+    const uint32_t other = AddImageDisk("b.img", 4096);
+    script.mdMembers = {{other, 0}, {disk, 0}};
+    PSManager& manager = TheComputer().GetManager();
+    manager.Refresh(PSManager::kRefreshFull);
+    const std::vector<uint32_t> before = manager.GetOrder();
+    const uint32_t partition = At(100);
+    const std::vector<uint8_t> sector0 = Testing::ReadFile(images.at(disk), 0, 512);
+    script.removeError = Error(0x97, 0x7E3330);
+    NamedVars::VarContainer params = Params();
+    EXPECT_TRUE(params.Set(Keys::DiskID, static_cast<unsigned long>(disk)).IsEmpty());
+    EXPECT_EQ(Testing::ThrownCode([&] { (void)GetStage(stageId).ClearDisk(params); }), 0x7E3330u);
+    script.removeError = Error();
+    ASSERT_EQ(script.removals.size(), 1u);  // the MD driver removed its array in memory
+    EXPECT_EQ(Testing::ReadFile(images.at(disk), 0, 512), sector0);
+    EXPECT_TRUE(script.commits.empty());
+    // Read again: new drivers, new ids, the table's partition as the disk holds it.
+    EXPECT_EQ(manager.GetOrder().size(), before.size());
+    EXPECT_NE(manager.GetOrder(), before);
+    EXPECT_NE(At(100), partition);
+    EXPECT_EQ(Disk(disk).locked, 0);
+    EXPECT_EQ(Disk(other).locked, 0);
+}
+
 // With a volume factory, create adds the new portion's volume and formats its file system.
 TEST_F(OperationTest, CreateWithAVolumeFactoryMakesAndFormatsTheVolume) {
     Testing::ContentStandIn content;
@@ -205,12 +320,15 @@ TEST_F(OperationTest, CreateWithAVolumeFactoryMakesAndFormatsTheVolume) {
         volume->MakeFileSystem();
         return volume;
     });
-    const CreateResult created = GetStage(stageId).CreatePortion(On(At(200)));
+    const uint32_t free = At(200);
+    const CreateResult created = GetStage(stageId).CreatePortion(On(free));
     SetVolumeFactory(nullptr);
     ASSERT_TRUE(created.error.IsEmpty());
     ASSERT_EQ(TheComputer().GetVolumes().count(created.portionId), 1u);
     ASSERT_EQ(portions.size(), 1u);
-    EXPECT_NE(portions[0], static_cast<unsigned long>(At(200)));
+    // The factory is given the new partition, not the free space it was made in.
+    EXPECT_NE(portions[0], static_cast<unsigned long>(free));
+    EXPECT_EQ(portions[0], static_cast<unsigned long>(At(200)));
     EXPECT_EQ(content.formats.size(), 1u);
     EXPECT_EQ(Disk(disk).locked, 0);
 

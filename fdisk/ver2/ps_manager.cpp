@@ -56,6 +56,7 @@ void PSManager::Release() {
     Clear();
     diskErrors_.clear();
     diskWarnings_.clear();
+    intake_.clear();
     Computer& computer = GetComputer();
     computer.ForgetDriverDisks();
     computer.GetFactory().Reset();
@@ -88,6 +89,7 @@ void PSManager::RefreshFull() {
     Clear();
     diskErrors_.clear();
     diskWarnings_.clear();
+    intake_.clear();
     Computer& computer = GetComputer();
     PSDriverFactory& factory = computer.GetFactory();
     // The disks the old drivers built go with them.
@@ -110,6 +112,7 @@ void PSManager::RefreshFull() {
         for (PSDriver* driver : factory.CreateDrivers()) {
             const Error result = driver->Refresh(layers_.at(*rawLayer_), layers_.at(*headLayer_));
             CarryDriverErrors(*driver, result);
+            NoteInput(*driver, layers_.at(*headLayer_));
             InsertLayer(driver->GetId(), driver->GetPortions());
             headLayer_ = driver->GetId();
             computer.AddDisks(driver->GetDisks());
@@ -131,11 +134,10 @@ void PSManager::RefreshFull() {
 }
 
 // After a disk was cleared the drivers already hold their new portions. The driver order of the
-// previous refresh is kept aside before the layers are emptied, the raw layer is rebuilt from the
-// raw driver's current portions, and every driver of that order that still holds something
-// beyond the raw layer contributes its layer again, in the same order. Each driver is given the
-// new raw layer; a scheme without that step answers "not implemented" and keeps its portions.
-// Any other failure marks the disks as a failed refresh of the driver does, and once the layers
+// previous refresh is kept aside, the layers are built again over the raw driver's current
+// portions (RebuildLayers), and before its layer is built each driver is given the new raw
+// layer; a scheme without that step answers "not implemented" and keeps its portions. Any
+// other failure marks the disks as a failed refresh of the driver does, and once the layers
 // are rebuilt the first such failure is thrown, so that the clear that asked for the refresh is
 // not reported as done.
 void PSManager::RefreshPartial() {
@@ -144,14 +146,8 @@ void PSManager::RefreshPartial() {
     if (previousOrder.empty())
         throw Error(kTagNoOrder, Codes::kNoDriver);
 
-    Computer& computer = GetComputer();
-    PSDriverFactory& factory = computer.GetFactory();
-    PSRawDriver& raw = factory.GetRawDriver();
-    PortionMap& rawLayer = InsertLayer(raw.GetId(), raw.GetPortions());
-    rawLayer_ = raw.GetId();
-    headLayer_ = raw.GetId();
-    computer.AddDisks(raw.GetDisks());
-
+    PSDriverFactory& factory = GetComputer().GetFactory();
+    const PortionMap& rawLayer = StartLayers();
     Error firstFailure;
     for (uint32_t id : previousOrder) {
         PSDriver& driver = factory.GetDriver(id);
@@ -159,17 +155,104 @@ void PSManager::RefreshPartial() {
         CarryDriverErrors(driver, result);
         if (result && result.GetCode() != Codes::kNotImplemented && firstFailure.IsEmpty())
             firstFailure = result;
-        if (Matches(driver.GetPortions(), rawLayer))
-            continue;
-        InsertLayer(id, driver.GetPortions());
-        headLayer_ = id;
-        computer.AddDisks(driver.GetDisks());
-        order_.push_back(id);
+        StackLayer(driver);
     }
     factory.Cleanup();
     Cleanup();
     if (firstFailure)
         throw firstFailure;
+}
+
+// The layers are copies of what the drivers held when they ran: a portion a driver made, moved or
+// deleted since shows in its own layer only once the layers are built again, and in the layers
+// above it only when each of those passes it on again. Each driver's layer is its own portions
+// as it holds them now, over the layer below as that is now, less what the driver took from
+// below when it read the disks (or since, when it put a table over a whole disk). Free spaces
+// below get new ids at every change of their scheme: on a disk where a driver took free spaces,
+// new ones are taken too.
+void PSManager::RebuildLayers() {
+    if (!rawLayer_)
+        return;
+    const std::vector<uint32_t> previousOrder = order_;
+    PSDriverFactory& factory = GetComputer().GetFactory();
+    StartLayers();
+    for (uint32_t id : previousOrder)
+        StackLayer(factory.GetDriver(id));
+}
+
+PortionMap& PSManager::StartLayers() {
+    Clear();
+    Computer& computer = GetComputer();
+    PSRawDriver& raw = computer.GetFactory().GetRawDriver();
+    PortionMap& rawLayer = InsertLayer(raw.GetId(), raw.GetPortions());
+    rawLayer_ = raw.GetId();
+    headLayer_ = raw.GetId();
+    computer.AddDisks(raw.GetDisks());
+    return rawLayer;
+}
+
+void PSManager::StackLayer(PSDriver& driver) {
+    PortionMap layer = LayerOver(driver, layers_.at(*headLayer_));
+    if (Matches(layer, layers_.at(*rawLayer_)))
+        return;
+    InsertLayer(driver.GetId(), layer);
+    headLayer_ = driver.GetId();
+    GetComputer().AddDisks(driver.GetDisks());
+    order_.push_back(driver.GetId());
+}
+
+void PSManager::NoteInput(const PSDriver& driver, const PortionMap& below) {
+    const PortionMap& output = driver.GetPortions();
+    Intake& intake = intake_[driver.GetId()];
+    intake = Intake();
+    for (const auto& [id, portion] : below) {
+        if (output.count(id) != 0)
+            continue;
+        intake.consumed.insert(id);
+        if (portion.IsEmpty()) {
+            for (uint32_t diskId : LocationDiskIds(portion.GetLocation()))
+                intake.freeDisks.insert(diskId);
+        }
+    }
+    for (const auto& [id, portion] : output) {
+        if (portion.GetDriverId() != driver.GetId())
+            intake.passed.insert(id);
+    }
+}
+
+PortionMap PSManager::LayerOver(const PSDriver& driver, const PortionMap& below) {
+    const uint32_t driverId = driver.GetId();
+    const PortionMap& current = driver.GetPortions();
+    Intake& intake = intake_[driverId];
+    // What the driver passed on before and holds no more it has taken since.
+    for (uint32_t id : intake.passed) {
+        if (current.count(id) == 0)
+            intake.consumed.insert(id);
+    }
+    intake.passed.clear();
+    PortionMap layer;
+    for (const auto& [id, portion] : current) {
+        if (portion.GetDriverId() == driverId) {
+            layer.emplace(id, portion);
+            continue;
+        }
+        // Passed on again (a whole disk whose table was removed): no longer taken.
+        intake.passed.insert(id);
+        intake.consumed.erase(id);
+    }
+    for (const auto& [id, portion] : below) {
+        if (intake.consumed.count(id) != 0 || layer.count(id) != 0)
+            continue;
+        if (portion.IsEmpty() && intake.passed.count(id) == 0) {
+            const std::vector<uint32_t> disks = LocationDiskIds(portion.GetLocation());
+            if (std::any_of(disks.begin(), disks.end(),
+                            [&](uint32_t diskId) { return intake.freeDisks.count(diskId) != 0; }))
+                continue;
+        }
+        // A portion passed on before, or new below: the layer below has its current state.
+        layer.emplace(id, portion);
+    }
+    return layer;
 }
 
 void PSManager::CarryDriverErrors(const PSDriver& driver, const Error& result) {
@@ -195,6 +278,7 @@ void PSManager::CarryDriverErrors(const PSDriver& driver, const Error& result) {
 void PSManager::Cleanup() {
     PSDriverFactory& factory = GetComputer().GetFactory();
     std::erase_if(order_, [&](uint32_t id) { return !factory.HasDriver(id); });
+    std::erase_if(intake_, [&](const auto& item) { return !factory.HasDriver(item.first); });
     SyncDriverDisks();
 }
 
@@ -286,19 +370,22 @@ void RunAndCommit(const PSManager& manager, const Subject& subject, Step step) {
 
 }  // namespace
 
+// Once committed, the change shows in the layers, so that the next step finds the new portion
+// and no longer the deleted one.
 CreateResult PSManager::CreatePortion(const Params& params) {
     const Subject subject = FindSubject(stageId_, computerId_, params, false);
+    uint32_t createdId = 0;
     try {
-        uint32_t createdId = 0;
         RunAndCommit(*this, subject, [&](PSDriver& driver) {
             CreateResult created = driver.CreatePortion(params);
             createdId = created.portionId;
             return created.error;
         });
-        return {Error(), createdId};
     } catch (const Common::Error& error) {
         return {Wrap(kTagCreate, Codes::kCannotCreatePortion, kCreateText, error), 0};
     }
+    RebuildLayers();
+    return {Error(), createdId};
 }
 
 Error PSManager::DeletePortion(const Params& params) {
@@ -306,10 +393,11 @@ Error PSManager::DeletePortion(const Params& params) {
     try {
         RunAndCommit(*this, subject,
                      [&](PSDriver& driver) { return driver.DeletePortion(params); });
-        return Error();
     } catch (const Common::Error& error) {
         return Wrap(kTagDelete, Codes::kCannotDeletePortion, kDeleteText, error);
     }
+    RebuildLayers();
+    return Error();
 }
 
 Error PSManager::ChangePortion(const Params& params) {
@@ -319,10 +407,11 @@ Error PSManager::ChangePortion(const Params& params) {
     try {
         RunAndCommit(*this, subject,
                      [&](PSDriver& driver) { return driver.ChangePortion(params); });
-        return Error();
     } catch (const Error& error) {
         return Wrap(kTagChange, Codes::kCannotChangePortion, kChangeText, error);
     }
+    RebuildLayers();
+    return Error();
 }
 
 }  // namespace Fdisk

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "fdisk/ver2/error.h"
@@ -40,6 +41,11 @@ public:
     // marked as a full refresh marks them, and the first such failure is thrown once the layers
     // are rebuilt; other modes throw 0x100BBC.
     void Refresh(int32_t mode);
+    // Builds the layers again from what the drivers of the last refresh hold now, without
+    // reading the disks: each driver's own portions, over the layer below it as that layer is
+    // now, less what the driver took from below. Portion ids stay. Create, delete and change
+    // do this once the driver has committed, so that the next step sees the change.
+    void RebuildLayers();
 
     // Drops every layer, the disk errors, the drivers with their portions and the disks they
     // built: afterwards nothing of the manager views the computer's disks, which may then go.
@@ -74,6 +80,14 @@ private:
     PortionMap& InsertLayer(uint32_t driverId, const PortionMap& portions);
     void RefreshFull();
     void RefreshPartial();
+    // Records what the driver took from the layer below it and what it passes on itself.
+    void NoteInput(const PSDriver& driver, const PortionMap& below);
+    // The driver's layer over the layer below it as that is now.
+    PortionMap LayerOver(const PSDriver& driver, const PortionMap& below);
+    // Empties the layers and inserts the raw driver's current portions as the raw layer.
+    PortionMap& StartLayers();
+    // Puts the driver's layer over the current head, unless it shows just the raw layer.
+    void StackLayer(PSDriver& driver);
     void CarryDriverErrors(const PSDriver& driver, const Error& result);
     void Cleanup();
     void SyncDriverDisks();
@@ -86,6 +100,15 @@ private:
     std::optional<uint32_t> headLayer_;
     std::map<uint32_t, Error> diskErrors_;
     std::map<uint32_t, Error> diskWarnings_;
+    // What each scheme driver did with the layer below it: the ids of the portions it replaced
+    // by its own (a table's whole disk, a protective partition), the disks on which it replaced
+    // free spaces, and the ids of the portions it passes on in its own output.
+    struct Intake {
+        std::set<uint32_t> consumed;
+        std::set<uint32_t> freeDisks;
+        std::set<uint32_t> passed;
+    };
+    std::map<uint32_t, Intake> intake_;
 };
 
 }  // namespace Fdisk

@@ -45,23 +45,6 @@ protected:
         EXPECT_TRUE(error.IsEmpty());
         return disk;
     }
-    // Our map, then every kind of edit: adds, a delete, a move, a rename, a retype and a
-    // reorder.
-    void MakeOurs(ApplePartitionsSafe& map) {
-        ASSERT_TRUE(map.Create().IsEmpty());
-        const uint64_t mib = (1u << 20) / map.GetBlockSize();
-        map.AddEntry(MakeEntry(mib, 4 * mib, 0x7F, kHFS, "untitled"));
-        map.AddEntry(MakeEntry(6 * mib, 8 * mib, 0x33, kUnixSVR2, "root"));
-        map.AddEntry(MakeEntry(20 * mib, 2 * mib, 0x33, kUnixSVR2, "scratch"));
-        map.AddEntry(MakeEntry(30 * mib, 10 * mib, 0x7F, kHFS, "data"));
-        map.DeleteEntry(20 * mib);
-        map.Move(6 * mib, 7 * mib, 10 * mib);
-        map.SetName(30 * mib, "renamed");
-        map.SetType(mib, kHFS);
-        map.SetType(30 * mib, kUnixSVR2);
-        map.SetNumber(30 * mib, 1);
-        map.Write();
-    }
     void ExpectToolsRead(const std::string& device, const ApplePartitionsBase& map,
                          uint32_t blockSize = 512) {
         EXPECT_EQ(PartxEntries(device, blockSize), EntriesOf(map.GetLayout()));
@@ -90,7 +73,7 @@ TEST_F(PartedImages, OurEditedMapsReadBackInPartedAndPartx) {
     const std::string path = dir.MakeImage("ours.img", kImageBytes);
     auto disk = Open(path);
     ApplePartitionsSafe map(*disk);
-    MakeOurs(map);
+    Testing::MakeEditedMap(map);
     ExpectToolsRead(path, map);
     const std::vector<Testing::Entry> entries = PartxEntries(path);
     ASSERT_EQ(entries.size(), 8u);
@@ -141,7 +124,7 @@ TEST_F(PartedImages, OnADeviceOf4096ByteSectors) {
         EXPECT_EQ(PartxEntries(loop.Name(), 4096), EntriesOf(map.GetLayout()));
     }
     ApplePartitionsSafe map(*disk);
-    MakeOurs(map);
+    Testing::MakeEditedMap(map);
     EXPECT_EQ(PartxEntries(loop.Name(), 4096), EntriesOf(map.GetLayout()));
     ApplePartitionsSafe loaded(*disk);
     ASSERT_TRUE(loaded.Load().IsEmpty());

@@ -240,15 +240,43 @@ Error PSAppleDriver::Remove(PSDriverFactory&, const PortionMap&, const PortionMa
             if (apple.IsFound())
                 diskId = apple.GetDiskId();
         }
-        if (!diskId)
-            continue;
-        const auto table = tables_.find(*diskId);
-        if (table == tables_.end())
-            continue;
-        table->second =
-            std::make_unique<ApplePT::ApplePartitionsRemover>(table->second->GetDevice());
+        if (diskId)
+            RemoveMap(*diskId);
     }
-    return Error();
+    return Rebuild();
+}
+
+Error PSAppleDriver::Remove(PSDriverFactory&, const DiskMap& disks, const PortionMap&,
+                            const NamedVars::VarContainer&) {
+    const Profile::CheckPoint checkPoint(kSource, __LINE__, "Remove");
+    for (const auto& [diskId, disk] : disks)
+        RemoveMap(diskId);
+    return Rebuild();
+}
+
+void PSAppleDriver::RemoveMap(uint32_t diskId) {
+    const auto table = tables_.find(diskId);
+    if (table == tables_.end() ||
+        dynamic_cast<const ApplePT::ApplePartitionsRemover*>(table->second.get()) != nullptr)
+        return;
+    table->second = std::make_unique<ApplePT::ApplePartitionsRemover>(table->second->GetDevice());
+    startIndex_.erase(diskId);
+    std::erase_if(portions_, [&](const auto& item) {
+        if (item.second.GetDriverId() != GetId())
+            return false;
+        ApplePTLocationVisitor apple;
+        item.second.GetLocation().Accept(apple);
+        return apple.IsFound() && apple.GetDiskId() == diskId;
+    });
+    // The whole disk the map lay on, as the layer below gave it or as Deploy kept it.
+    for (const PortionMap* whole : {&headLayer_, &deployed_}) {
+        for (const auto& [id, portion] : *whole) {
+            if (RawDiskOf(portion) == diskId) {
+                portions_.emplace(id, portion);
+                return;
+            }
+        }
+    }
 }
 
 PSAppleDriver::Target PSAppleDriver::FindTarget(const NamedVars::VarContainer& vars, uint64_t tag) {
@@ -350,6 +378,11 @@ Error PSAppleDriver::Commit() {
     const Profile::CheckPoint checkPoint(kSource, __LINE__, "Commit");
     for (const auto& [diskId, table] : tables_)
         table->Write();
+    // An erased map is gone from its disk. Its device is the view of a kept whole-disk portion,
+    // which stays with the driver.
+    std::erase_if(tables_, [](const auto& item) {
+        return dynamic_cast<const ApplePT::ApplePartitionsRemover*>(item.second.get()) != nullptr;
+    });
     return Error();
 }
 

@@ -50,8 +50,13 @@ public:
                                const PortionMap& portions,
                                const NamedVars::VarContainer& vars) override;
     // Commit erases sectors 0 and 1 of the disk of each portion given: whole-disk portions or
-    // this driver's entries. A disk without a map here is left alone.
+    // this driver's entries; the disks show whole at once. A disk without a map here is left
+    // alone.
     [[nodiscard]] Error Remove(PSDriverFactory& factory, const PortionMap& rawLayer,
+                               const PortionMap& portions,
+                               const NamedVars::VarContainer& vars) override;
+    // The same for the disks of a map disk id to disk.
+    [[nodiscard]] Error Remove(PSDriverFactory& factory, const DiskMap& disks,
                                const PortionMap& portions,
                                const NamedVars::VarContainer& vars) override;
 
@@ -76,6 +81,8 @@ private:
     void Reset();
     Error Rebuild();
     Target FindTarget(const NamedVars::VarContainer& vars, uint64_t tag);
+    // Replaces the disk's map by a remover and shows the disk whole again.
+    void RemoveMap(uint32_t diskId);
 
     PortionMap portions_;
     PortionMap headLayer_;

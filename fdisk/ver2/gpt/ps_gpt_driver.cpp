@@ -312,6 +312,10 @@ Error PSGptDriver::Commit() {
     } catch (const Common::Error& error) {
         return error;
     }
+    // A removed table has been erased: the disk has no table of this driver any more.
+    std::erase_if(tables_, [](const auto& item) {
+        return dynamic_cast<const Gpt::GptPartitionsRemover*>(item.second.get()) != nullptr;
+    });
     return Error();
 }
 
@@ -378,26 +382,50 @@ Error PSGptDriver::Deploy(PSDriverFactory&, const PortionMap&, const PortionMap&
 Error PSGptDriver::Remove(PSDriverFactory& factory, const DiskMap& disks,
                           const PortionMap& portions, const NamedVars::VarContainer& vars) {
     const Profile::CheckPoint checkPoint(kSource, __LINE__, "Remove");
+    std::map<uint32_t, SimpleDisk*> devices;
+    for (const auto& [diskId, disk] : disks)
+        devices.emplace(diskId, disk != nullptr ? disk->GetSimpleDisk() : nullptr);
+    RemoveTables(factory, devices, portions, vars);
+    return Error();
+}
+
+Error PSGptDriver::Remove(PSDriverFactory& factory, const PortionMap&, const PortionMap& portions,
+                          const NamedVars::VarContainer& vars) {
+    const Profile::CheckPoint checkPoint(kSource, __LINE__, "Remove");
+    std::map<uint32_t, SimpleDisk*> devices;
+    for (const auto& [id, portion] : portions) {
+        const std::optional<uint32_t> diskId = DiskOf(portion);
+        if (!diskId)
+            continue;
+        const auto device = devices_.find(*diskId);
+        devices.emplace(*diskId, device != devices_.end() ? device->second : nullptr);
+    }
+    RemoveTables(factory, devices, portions, vars);
+    return Error();
+}
+
+void PSGptDriver::RemoveTables(PSDriverFactory& factory,
+                               const std::map<uint32_t, SimpleDisk*>& disks,
+                               const PortionMap& portions, const NamedVars::VarContainer& vars) {
     // The MBR driver of the removal must hold the disks' MBR tables, or its Remove would leave
     // the protective partitions in place: it reads them from the whole-disk portions first.
     DiskMap withTables;
     PortionMap wholeDisks;
-    for (const auto& [key, disk] : disks) {
-        const uint32_t diskId = key;
+    for (const auto& [diskId, device] : disks) {
         if (tables_.count(diskId) == 0)
             continue;
-        withTables.emplace(diskId, disk);
+        withTables.emplace(diskId, nullptr);
         for (const auto& [id, portion] : rawLayer_) {
             GetRawLocationVisitor raw;
             portion.GetLocation().Accept(raw);
             if (raw.IsFound() && raw.GetDiskId() == diskId)
                 wholeDisks.emplace(id, portion);
         }
-        if (disk != nullptr && disk->GetSimpleDisk() != nullptr &&
+        if (device != nullptr &&
             std::none_of(wholeDisks.begin(), wholeDisks.end(),
                          [&](const auto& item) { return DiskOf(item.second) == diskId; })) {
-            PSPortion whole(GetId(), std::make_unique<RawLocation>(diskId, disk->GetSimpleDisk()),
-                            false, kViewFull);
+            PSPortion whole(GetId(), std::make_unique<RawLocation>(diskId, device), false,
+                            kViewFull);
             const uint32_t id = whole.GetId();
             wholeDisks.emplace(id, std::move(whole));
         }
@@ -408,9 +436,17 @@ Error PSGptDriver::Remove(PSDriverFactory& factory, const DiskMap& disks,
     for (const auto& [diskId, disk] : withTables) {
         std::unique_ptr<Gpt::GptPartitions>& table = tables_.at(diskId);
         table = std::make_unique<Gpt::GptPartitionsRemover>(*table);
+        // The disk shows whole again: its partitions and free spaces leave the output, and its
+        // whole-disk portion takes their place.
+        std::erase_if(portions_, [&](const auto& item) {
+            return item.second.GetDriverId() == GetId() && DiskOf(item.second) == diskId;
+        });
+        for (const auto& [id, portion] : wholeDisks) {
+            if (DiskOf(portion) == diskId && portion.GetDriverId() != GetId())
+                portions_.emplace(id, portion);
+        }
     }
     pendingMbr_.push_back(std::move(mbr));
-    return Error();
 }
 
 PortionMap PSGptDriver::StoreGptContext::GetPortions() const {

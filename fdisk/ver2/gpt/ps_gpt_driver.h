@@ -54,9 +54,14 @@ public:
     [[nodiscard]] Error Deploy(PSDriverFactory& factory, const PortionMap& rawLayer,
                                const PortionMap& portions,
                                const NamedVars::VarContainer& vars) override;
-    // Commit erases both headers of each disk's table and the protective MBR. A disk without a
-    // table here is left alone.
+    // Commit erases both headers of each disk's table and the protective MBR; the disks show
+    // whole at once. A disk without a table here is left alone.
     [[nodiscard]] Error Remove(PSDriverFactory& factory, const DiskMap& disks,
+                               const PortionMap& portions,
+                               const NamedVars::VarContainer& vars) override;
+    // The same for the disks of the given portions: whole disks, protective partitions and this
+    // driver's own partitions and free spaces.
+    [[nodiscard]] Error Remove(PSDriverFactory& factory, const PortionMap& rawLayer,
                                const PortionMap& portions,
                                const NamedVars::VarContainer& vars) override;
 
@@ -89,6 +94,9 @@ private:
     // This driver's partition named by "PortionID", with its disk's table.
     Target FindTarget(const NamedVars::VarContainer& vars, uint64_t portionTag, uint64_t tableTag);
     Gpt::GptPartitions& TableOf(uint32_t diskId, uint64_t tag);
+    // Removes the tables of the disks (disk id to its sector device, none when unknown).
+    void RemoveTables(PSDriverFactory& factory, const std::map<uint32_t, SimpleDisk*>& disks,
+                      const PortionMap& portions, const NamedVars::VarContainer& vars);
 
     PortionMap portions_;
     PortionMap rawLayer_;

@@ -55,6 +55,17 @@ private:
     const PSDriver& driver_;
 };
 
+void Record(DriverScript& script, const char* driver, const PortionMap& portions,
+            const NamedVars::VarContainer& vars) {
+    DriverScript::Removal removal;
+    removal.driver = driver;
+    for (const auto& [id, portion] : portions)
+        removal.portions.push_back(id);
+    removal.realOperation = vars.GetDefault(Keys::RealOperation, false);
+    removal.removeCleanup = vars.GetDefault(Keys::RemoveCleanup, false);
+    script.removals.push_back(removal);
+}
+
 template <typename Kind>
 class PassDriver : public Kind {
 public:
@@ -376,6 +387,11 @@ public:
 class MdDriver : public PassDriver<PSMDDriver> {
 public:
     explicit MdDriver(DriverScript& script) : script_(script) {}
+    [[nodiscard]] Error Remove(PSDriverFactory&, const PortionMap&, const PortionMap& portions,
+                               const Params& vars) override {
+        Record(script_, "md", portions, vars);
+        return Error();
+    }
     [[nodiscard]] Error ProcessDisks(const PortionMap& raw, const PortionMap& head) override {
         portions_ = head;
         if (script_.mdMembers.empty())
@@ -397,6 +413,11 @@ private:
 class LdmDriver : public PassDriver<PSLdmDriver> {
 public:
     explicit LdmDriver(DriverScript& script) : script_(script) {}
+    [[nodiscard]] Error Remove(PSDriverFactory&, const PortionMap&, const PortionMap& portions,
+                               const Params& vars) override {
+        Record(script_, "ldm", portions, vars);
+        return Error();
+    }
     ~LdmDriver() override {
         for (auto& [id, disk] : GetOwnDisks())
             delete disk;

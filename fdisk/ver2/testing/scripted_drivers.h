@@ -61,6 +61,15 @@ struct DriverScript {
     bool ldmBuildsDisk = false;
     // Every driver made, in order: "mbr", "gpt", "apple", "md", "ldm".
     std::vector<std::string> made;
+    // The removals the MD and dynamic-disk drivers were asked for, in order: the driver's kind,
+    // the ids of the portions given and the two flags of a clear.
+    struct Removal {
+        std::string driver;
+        std::vector<uint32_t> portions;
+        bool realOperation = false;
+        bool removeCleanup = false;
+    };
+    std::vector<Removal> removals;
 };
 
 // Installs makers of the scripted drivers (and a raw driver) as the program-wide makers.

@@ -124,4 +124,20 @@ std::vector<PartedLine> PartedLinesOf(const std::vector<MapEntry>& layout) {
     return lines;
 }
 
+void MakeEditedMap(ApplePartitionsSafe& map) {
+    ASSERT_TRUE(map.Create().IsEmpty());
+    const uint64_t mib = (1u << 20) / map.GetBlockSize();
+    map.AddEntry(MakeEntry(mib, 4 * mib, 0x7F, kHFS, "untitled"));
+    map.AddEntry(MakeEntry(6 * mib, 8 * mib, 0x33, kUnixSVR2, "root"));
+    map.AddEntry(MakeEntry(20 * mib, 2 * mib, 0x33, kUnixSVR2, "scratch"));
+    map.AddEntry(MakeEntry(30 * mib, 10 * mib, 0x7F, kHFS, "data"));
+    map.DeleteEntry(20 * mib);
+    map.Move(6 * mib, 7 * mib, 10 * mib);
+    map.SetName(30 * mib, "renamed");
+    map.SetType(mib, kHFS);
+    map.SetType(30 * mib, kUnixSVR2);
+    map.SetNumber(30 * mib, 1);
+    map.Write();
+}
+
 }  // namespace Fdisk::ApplePT::Testing

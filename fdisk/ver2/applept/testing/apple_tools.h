@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fdisk/ver2/applept/apple_format.h"
+#include "fdisk/ver2/applept/apple_partitions.h"
 
 namespace Fdisk::ApplePT::Testing {
 
@@ -37,6 +38,10 @@ struct PartedLine {
 };
 std::ostream& operator<<(std::ostream& out, const PartedLine& l);
 std::vector<PartedLine> PartedLines(const std::string& device);
+
+// Makes a new map on the editor's device with every kind of edit (adds, a delete, a move, a
+// rename, a retype and a reorder; entries up to 40 MiB) and writes it.
+void MakeEditedMap(ApplePartitionsSafe& map);
 
 // Our entries in the same terms.
 std::vector<Entry> EntriesOf(const std::vector<MapEntry>& layout);
