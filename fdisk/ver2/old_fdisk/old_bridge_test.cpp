@@ -343,7 +343,7 @@ TEST_F(ScriptedBridgeTest, VolumeThatCannotBeBuiltIsLogged) {
 }
 
 // An MD array's volume keeps the device defaults and logs nothing; its transfers are the
-// portion's (here a portion without a device beneath, which refuses them).
+// portion's (here an array whose size cannot be told, whose disk refuses them).
 TEST_F(ScriptedBridgeTest, ArrayVolumeKeepsTheDefaults) {
     script.mdMembers = {{5, 0}, {6, 0}};
     Refresh({Older("a.img", 1 << 20, 5), Older("b.img", 1 << 20, 6)});
@@ -362,9 +362,7 @@ TEST_F(ScriptedBridgeTest, ArrayVolumeKeepsTheDefaults) {
     EXPECT_EQ(device->GetSectorsPerTrack(), 63);
     EXPECT_EQ(device->GetMaxHead(), 15);
     std::vector<uint8_t> sector(512);
-    EXPECT_EQ(
-        Testing::ThrownCode([&] { (void)device->IoOp(SimpleDisk::kRead, 0, sector.data(), 1); }),
-        Codes::kNoDisk);
+    EXPECT_EQ(device->IoOp(SimpleDisk::kRead, 0, sector.data(), 1).GetCode(), Codes::kIoRefused);
 }
 
 TEST_F(ScriptedBridgeTest, EmptyListStillLogsTheProgress) {
