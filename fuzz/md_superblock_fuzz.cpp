@@ -1,7 +1,8 @@
 // Fuzz target: MD superblocks on a member partition in memory: the four candidate loads, the
 // accessors, the identity test against a second member, MarkFaulty, Store and Load again, the
-// grouping of both members with a sub-disk error processed and written back, and an array made
-// over them.
+// grouping of both members with a sub-disk error processed and written back, the store and
+// head layers built over both members as MBR partitions with reads of each array disk, and an
+// array made over them.
 //
 // Input: a header of 4 bytes, then up to 4096 bytes of record A and up to 4096 of record B.
 //   byte 0     bits 0-1: the version whose place A takes (0.90, 1.0, 1.1, 1.2); bits 2-3: B's;
@@ -10,7 +11,8 @@
 //   bytes 1-2  the member's size in 512-byte sectors, 1 to 8192
 //   byte 3     a disk number for MarkFaulty, and the array's RAID disks
 // Member 1 holds B and then A over it at their places, member 2 holds B alone (records that do
-// not fit the member are left out). Nothing may crash or read or write beyond a member; a loaded
+// not fit the member are left out). Nothing may crash or read or write beyond a member; reading
+// an array disk writes nothing and stays within the array; a loaded
 // record stores back as the image it was loaded from (its checksum field in the form this system
 // writes) and loads again; the identity test is symmetric and never matches across versions;
 // written-back records read again.
@@ -23,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "fdisk/ver2/locations.h"
+#include "fdisk/ver2/md/md_builders.h"
 #include "fdisk/ver2/md/md_checksum.h"
 #include "fdisk/ver2/md/md_discovery.h"
 #include "fdisk/ver2/md/md_super_io.h"
@@ -203,6 +207,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (one.Bytes() != oneBefore || two.Bytes() != twoBefore || Writes(one) + Writes(two) != 0)
         Fail("reading wrote to a member");
+
+    // The two layers over both members as 0xFD partitions, and bounded reads of each array disk.
+    {
+        Fdisk::PortionMap portions;
+        for (auto [id, disk] : {std::pair<uint32_t, MemoryDisk*>{1, &one}, {2, &two}}) {
+            Fdisk::PSPortion portion(
+                7, std::make_unique<Fdisk::MbrLocation>(id, 0, sectors, sectors, 0, 0xFD, disk),
+                false, 0);
+            portions.emplace(id, portion);
+        }
+        const auto store = BuildStoreLayer(portions);
+        for (const auto& [id, sectorList] : store->GetContext()) {
+            if (sectorList.size() != 4 || portions.count(id) == 0)
+                Fail("the store layer lists a member other than by its four sectors");
+        }
+        const Fdisk::PortionMap heads = BuildHeads(portions, 99);
+        for (const auto& [id, portion] : heads) {
+            auto* location = dynamic_cast<Fdisk::MDLocation*>(&portion.GetLocation());
+            if (location == nullptr || portion.GetDriverId() != 99)
+                Fail("the head layer holds a portion that is not one of its arrays");
+            Fdisk::SimpleDisk* disk = location->GetDisk();
+            const uint64_t size = location->IsMapped() ? disk->GetLastSector() + 1 : 0;
+            if (location->IsMapped() && size != location->GetSize())
+                Fail("an array disk's size is not the array's");
+            std::vector<uint8_t> buffer(16 * 512);
+            for (uint64_t first : {uint64_t{0}, size / 2, size >= 16 ? size - 16 : 0, size}) {
+                try {
+                    (void)disk->IoOp(Fdisk::SimpleDisk::kRead, first, buffer.data(), 16);
+                } catch (const Common::Error&) {
+                }
+            }
+        }
+        if (one.Bytes() != oneBefore || two.Bytes() != twoBefore || Writes(one) + Writes(two) != 0)
+            Fail("building or reading the arrays wrote to a member");
+    }
 
     // Grouping, a sub-disk error on member 1, and the write-back.
     CandidateMap candidates{{1, c1}, {2, c2}};

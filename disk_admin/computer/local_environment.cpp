@@ -13,6 +13,7 @@
 #include "disk_admin/device/bios_table.h"
 #include "disk_admin/device/device_environment.h"
 #include "disk_admin/device/device_table.h"
+#include "disk_admin/device/md_live_devices.h"
 #include "disk_admin/device/proc_text.h"
 #include "platform/devices.h"
 #include "platform/path_root.h"
@@ -83,6 +84,7 @@ bool prepare_local_environment() {
         settings.snapshot_fd = local_snapshot_channel();
         apply_devfs_naming(settings);
     }
+    install_md_live_devices();
     for (const char* directory : {"/var", "/var/lock", "/var/lock/subsys"}) {
         if (!ensure_directory(directory)) {
             return false;

@@ -131,29 +131,6 @@ void read_block_sizes(device_record& record) {
     Platform::Devices::Close(fd);
 }
 
-// The extent of a partition on its disk from the snapshot driver; false without one.
-bool query_extent(uint32_t major, uint32_t minor, uint64_t& start, uint64_t& size) {
-    const int fd = device_scan_settings().snapshot_fd;
-    if (fd == -1) {
-        return false;
-    }
-    uint8_t buffer[64] = {};
-    struct __attribute__((packed)) {
-        uint32_t major;
-        uint32_t minor;
-        uint8_t* buffer;
-        uint32_t zero;
-        uint32_t length;
-    } request{major, minor, buffer, 0, sizeof(buffer)};
-    if (Platform::Devices::Ioctl(fd, LinuxRequests::kSnapQueryDevice, &request) != 0) {
-        return false;
-    }
-    // The answer's length and first sector are 64-bit fields.
-    std::memcpy(&size, buffer + 12, 8);
-    std::memcpy(&start, buffer + 20, 8);
-    return true;
-}
-
 // A block node of the directory with the device number; its name, or empty.
 std::string find_block_node(const std::string& directory, dev_t rdev) {
     const std::string resolved = Platform::ResolvePath(directory);
@@ -540,63 +517,25 @@ bool merge_scan(int mode, device_map& current, device_map& fresh, bool keep_disk
 
 }  // namespace
 
-bool parse_partitions_line(std::string_view line, partitions_line& out) {
-    out = partitions_line{};
-    out.has_nd = contains(line, "nd");
-    const std::string copy(line);
-    const char* text = copy.c_str();
-    unsigned long long numbers[3] = {};
-    for (unsigned long long& number : numbers) {
-        while (*text == ' ' || *text == '\t') {
-            ++text;
-        }
-        if (!is_digit(*text)) {
-            return false;
-        }
-        char* end = nullptr;
-        errno = 0;
-        number = std::strtoull(text, &end, 0);
-        if (end == text || errno != 0) {
-            return false;
-        }
-        text = end;
-    }
-    if (numbers[0] > UINT32_MAX || numbers[1] > UINT32_MAX) {
+bool query_extent(uint32_t major, uint32_t minor, uint64_t& start, uint64_t& size) {
+    const int fd = device_scan_settings().snapshot_fd;
+    if (fd == -1) {
         return false;
     }
-    while (*text == ' ' || *text == '\t') {
-        ++text;
-    }
-    const char* end = text;
-    while (*end != '\0' && *end != ' ' && *end != '\t' && *end != '\r') {
-        ++end;
-    }
-    if (end == text) {
+    uint8_t buffer[64] = {};
+    struct __attribute__((packed)) {
+        uint32_t major;
+        uint32_t minor;
+        uint8_t* buffer;
+        uint32_t zero;
+        uint32_t length;
+    } request{major, minor, buffer, 0, sizeof(buffer)};
+    if (Platform::Devices::Ioctl(fd, LinuxRequests::kSnapQueryDevice, &request) != 0) {
         return false;
     }
-    out.major = static_cast<uint32_t>(numbers[0]);
-    out.minor = static_cast<uint32_t>(numbers[1]);
-    out.blocks = numbers[2];
-    out.name.assign(text, end);
-    return true;
-}
-
-bool safe_device_name(const std::string& name, bool devfs) {
-    if (name.empty() || name.front() == '/') {
-        return false;
-    }
-    if (!devfs && name.find('/') != std::string::npos) {
-        return false;
-    }
-    size_t at = 0;
-    while (at <= name.size()) {
-        const size_t end = std::min(name.find('/', at), name.size());
-        const std::string_view part(name.data() + at, end - at);
-        if (part.empty() || part == "." || part == "..") {
-            return false;
-        }
-        at = end + 1;
-    }
+    // The answer's length and first sector are 64-bit fields.
+    std::memcpy(&size, buffer + 12, 8);
+    std::memcpy(&start, buffer + 20, 8);
     return true;
 }
 

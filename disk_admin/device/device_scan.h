@@ -7,21 +7,11 @@
 #include <string_view>
 
 #include "disk_admin/device/device_table.h"
+#include "fdisk/ver2/proc_partitions.h"
 
-// One line of "/proc/partitions": major, minor, count of 1 KiB blocks and the name; false for
-// the header and any line without three numbers and a name.
-struct partitions_line {
-    uint32_t major = 0;
-    uint32_t minor = 0;
-    uint64_t blocks = 0;
-    std::string name;
-    bool has_nd = false;
-};
-[[nodiscard]] bool parse_partitions_line(std::string_view line, partitions_line& out);
-
-// A name the scan can use: not empty, no "." or ".." component, and a single path component
-// unless devfs naming is in force.
-[[nodiscard]] bool safe_device_name(const std::string& name, bool devfs);
+// The extent of a partition on its whole disk from the snapshot driver (first sector and
+// length); false without one.
+[[nodiscard]] bool query_extent(uint32_t major, uint32_t minor, uint64_t& start, uint64_t& size);
 
 // Whole disk or partition. Where sysfs knows the device ("/sys/class/block/NAME"), its
 // "partition" entry decides; otherwise the rules by major and name.

@@ -503,8 +503,20 @@ void disk_u::set_model_name(device_record& record) {
     }
 }
 
+bool disk_u::device_numbers(uint32_t& major, uint32_t& minor) const {
+    if (!has_numbers_) {
+        return false;
+    }
+    major = major_;
+    minor = minor_;
+    return true;
+}
+
 void disk_u::attach_record(uint32_t id, device_record& record) {
     device_id_ = id;
+    major_ = record.major;
+    minor_ = record.minor;
+    has_numbers_ = record.major != 0;
     set_name_text(record.display_name);
     set_info_text(record.path);
     if (record.has(device_record::kVirtualDevice)) {

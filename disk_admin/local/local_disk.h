@@ -37,6 +37,8 @@ public:
     [[nodiscard]] const uint8_t* device_index() const override { return identity_.get(); }
     [[nodiscard]] bool allows_changes() const override { return read_write_; }
     [[nodiscard]] bool is_virtual() const override { return virtual_; }
+    // The numbers of the device record it took over.
+    bool device_numbers(uint32_t& major, uint32_t& minor) const override;
 
     // Takes over the record of the device id: names, bus address, BIOS order and geometry
     // (from the BIOS disk table, or guessed from the partition table), the model name.
@@ -77,6 +79,9 @@ private:
     std::unique_ptr<void, void (*)(void*)> bounce_storage_{nullptr, nullptr};
     uint8_t* bounce_buffer_ = nullptr;
     uint32_t device_id_ = 0;
+    uint32_t major_ = 0;
+    uint32_t minor_ = 0;
+    bool has_numbers_ = false;
     bool virtual_ = false;
     bool write_announced_ = false;
     uint64_t page_size_ = 4096;

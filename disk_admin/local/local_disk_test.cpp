@@ -229,7 +229,13 @@ TEST(LocalDisk, BusyRereadSucceedsAndMarksTheLetters) {
     record.path = loop.node();
     record.set(device_record::kRemovable);  // kept in the table when the disk goes
     table.disks()[77] = record;
+    uint32_t number_major = 0, number_minor = 0;
+    EXPECT_FALSE(disk->device_numbers(number_major, number_minor));
     disk->attach_record(77, table.disks()[77]);
+    // The record's device numbers reach the disk model (the MD driver finds members by them).
+    ASSERT_TRUE(disk->device_numbers(number_major, number_minor));
+    EXPECT_EQ(number_major, major(loop.rdev()));
+    EXPECT_EQ(number_minor, minor(loop.rdev()));
 
     // Without a local computer a failed re-read is a failure.
     const int held = ::open((loop.device() + "p1").c_str(), O_RDONLY);

@@ -96,11 +96,12 @@ TEST_F(DiskLockerTest, DynamicVolumeOutsideEveryGroupLocksItsOwnDisks) {
     EXPECT_TRUE(seeker.GetGroupDisks().empty());
 }
 
+// A member that is missing has no entry in the array: its disk is not locked.
 TEST_F(DiskLockerTest, ArrayLocksItsPresentMembers) {
     const uint32_t d1 = AddDisk(false);
-    const uint32_t d2 = AddDisk(false);
+    AddDisk(false);
     const uint32_t d3 = AddDisk(false);
-    script.mdMembers = {{d1, 0}, {d2, MDLocation::kMissingMember}, {d3, 2}};
+    script.mdMembers = {{d1, 0}, {d3, 2}};
     Refresh();
     ASSERT_TRUE(LockDisks(stageId, computerId, PortionOfKind<MDLocation>()).IsEmpty());
     EXPECT_EQ(lockLog, Log({{"lock", d1}, {"lock", d3}}));
@@ -199,8 +200,9 @@ TEST(LocationDisks, EveryKind) {
              {0, {3, 0, 1}}, {1, {2, 0, 1}}, {2, {3, 5, 1}}}),
          {3, 2}},
         {"md",
-         std::make_unique<TestMdLocation>(std::vector<MDLocation::Member>{{9, 0}, {10, -1}}),
-         {9}},
+         std::make_unique<TestMdLocation>(
+             std::vector<Testing::TestMdMember>{{9, 1}, {10, 0}, {9, 2}}),
+         {10, 9}},
         {"md live", std::make_unique<TestMdLiveLocation>(), {}},
         {"unsupported",
          std::make_unique<TestUnsupportedLocation>(std::vector<uint32_t>{1, 1, 2}),

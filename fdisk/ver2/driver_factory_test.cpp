@@ -78,8 +78,9 @@ TEST_F(DriverFactoryTest, CleanupDeletesDriversThatFoundNothing) {
 }
 
 // A driver that implements only what every driver must; it records the layered pass.
-class MinimalDriver : public PSMDDriver {
+class MinimalDriver : public PSDriver {
 public:
+    void Accept(PSDriverVisitor&) override {}
     const PortionMap& GetPortions() const override { return portions; }
     CreateResult CreatePortion(const NamedVars::VarContainer&) override { return {}; }
     [[nodiscard]] Error DeletePortion(const NamedVars::VarContainer&) override { return {}; }
@@ -90,7 +91,7 @@ public:
         seenHead = &head;
         return Error(1, 0x5151);
     }
-    using PSMDDriver::ProcessDisks;
+    using PSDriver::ProcessDisks;
     PortionMap portions;
     const PortionMap* seenRaw = nullptr;
     const PortionMap* seenHead = nullptr;

@@ -26,6 +26,8 @@ inline constexpr uint32_t kIoRefused = 0x1003F1;
 inline constexpr uint32_t kBadRefreshMode = 0x100BBC;
 // The layered refresh did not settle within its pass limit.
 inline constexpr uint32_t kRefreshDidNotSettle = 0x100BBD;
+// An array member whose portion is not among the portions or disks it was built from.
+inline constexpr uint32_t kNoMemberPortion = 0x101B58;
 inline constexpr uint32_t kNoObject = 0x101B59;
 inline constexpr uint32_t kNoDriver = 0x101B5A;
 inline constexpr uint32_t kNoComputer = 0x101B5B;

@@ -32,10 +32,8 @@ void LocationDiskCollector::Visit(LdmLocation& location) {
 }
 
 void LocationDiskCollector::Visit(MDLocation& location) {
-    for (const auto& member : location.GetMembers()) {
-        if (member.marker != MDLocation::kMissingMember)
-            Add(member.diskId);
-    }
+    for (const MDLocationMember& member : location.GetMembers())
+        Add(member.diskId);
 }
 
 void LocationDiskCollector::Visit(UnsupportedLocation& location) {

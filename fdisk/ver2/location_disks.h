@@ -10,8 +10,9 @@
 namespace Fdisk {
 
 // Collects the disks of the locations it visits: single-disk kinds give their disk; a dynamic
-// volume the disks of its extents; an MD array its present members; an unsupported location the
-// disks of its records; a kernel-assembled array none. A disk met again is not listed again.
+// volume the disks of its extents; an MD array the disks of its member partitions; an unsupported
+// location the disks of its records; a kernel-assembled array none. A disk met again is not listed
+// again.
 class LocationDiskCollector : public LocationVisitor {
 public:
     void Visit(MbrLocation& location) override;

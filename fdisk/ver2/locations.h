@@ -16,6 +16,7 @@
 #include "fdisk/ver2/error.h"
 #include "fdisk/ver2/ldm_vol_type.h"
 #include "fdisk/ver2/location_kind.h"
+#include "fdisk/ver2/md_location.h"
 #include "fdisk/ver2/scheme_constants.h"
 
 namespace Fdisk {
@@ -259,35 +260,6 @@ private:
     uint32_t state_ = 0;
     uint64_t stripeSize_ = 0;
     std::shared_ptr<SimpleDisk> volumeDisk_;  // shared with the clones
-};
-
-// An MD RAID array: its members, in the order the driver lists them. A member that is missing
-// carries the marker -1 (all ones).
-class MDLocation : public Detail::LocationKind<MDLocation> {
-public:
-    static constexpr int32_t kMissingMember = -1;
-    struct Member {
-        uint32_t diskId = 0;
-        int32_t marker = 0;
-    };
-    explicit MDLocation(std::vector<Member> members,
-                        std::shared_ptr<SimpleDisk> arrayDisk = nullptr)
-        : members_(std::move(members)), arrayDisk_(std::move(arrayDisk)) {}
-
-    SimpleDisk* GetDisk() override { return arrayDisk_.get(); }
-
-    const std::vector<Member>& GetMembers() const { return members_; }
-
-private:
-    std::vector<Member> members_;
-    std::shared_ptr<SimpleDisk> arrayDisk_;
-};
-
-// An array that the running kernel assembled; it has no sector device in the model and names no
-// disks of it.
-class MDLiveLocation : public Detail::LocationKind<MDLiveLocation> {
-public:
-    SimpleDisk* GetDisk() override { return nullptr; }
 };
 
 // A portion of a scheme that no driver supports: its disk and records, each beginning with the id

@@ -73,11 +73,11 @@ TEST(Locations, EachKindVisitsItsOwnKindAndClonesKeepIt) {
     cases.push_back({"raw", std::make_unique<RawLocation>(6, &disk), true, {6}});
     cases.push_back(
         {"apple", std::make_unique<ApplePTLocation>(7, 10, 20, ApplePT::kHFS, &disk), false, {7}});
-    cases.push_back({"md",
-                     std::make_unique<MDLocation>(
-                         std::vector<MDLocation::Member>{{8, 0}, {9, MDLocation::kMissingMember}}),
-                     true,
-                     {8}});
+    cases.push_back(
+        {"md",
+         std::make_unique<Testing::TestMdLocation>(std::vector<Testing::TestMdMember>{{8, 0}}),
+         true,
+         {8}});
     cases.push_back({"md live", std::make_unique<MDLiveLocation>(), true, {}});
     cases.push_back({"unsupported",
                      std::make_unique<UnsupportedLocation>(
@@ -101,7 +101,7 @@ TEST(Locations, EachKindVisitsItsOwnKindAndClonesKeepIt) {
         clone->Accept(recorder);
         EXPECT_EQ(recorder.kinds, std::vector<std::string>{c.kind});
         EXPECT_EQ(LocationDiskIds(*clone), c.disks);
-        if (clone->GetDisk() != nullptr && c.kind != "sf" && c.kind != "raw") {
+        if (clone->GetDisk() != nullptr && c.kind != "sf" && c.kind != "raw" && c.kind != "md") {
             EXPECT_EQ(FirstSectorOf(*clone->GetDisk()), 10);
         }
     }

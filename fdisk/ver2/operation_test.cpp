@@ -371,7 +371,7 @@ TEST(InvalidateDiskVisitor, DisksOfEachLocationKind) {
     InvalidateDiskVisitor visitor(disks);
     ldm.Accept(visitor);
     EXPECT_EQ(a.invalidated + b.invalidated + c.invalidated, 3);
-    MDLocation md({{1, 0}, {2, 0}});
+    Testing::TestMdLocation md({{1, 0}, {2, 1}});
     md.Accept(visitor);
     EXPECT_EQ(a.invalidated + b.invalidated + c.invalidated, 3);
     ApplePTLocation missing(9, 0, 10, ApplePT::kHFS, nullptr);

@@ -10,6 +10,7 @@ PSDriverMakers SchemeDriverMakers() {
     makers.mbr = [] { return std::make_unique<PSMbrDriver>(); };
     makers.gpt = [] { return std::make_unique<PSGptDriver>(); };
     makers.apple = [] { return std::make_unique<PSAppleDriver>(); };
+    makers.md = [] { return std::make_unique<PSMDDriver>(); };
     return makers;
 }
 

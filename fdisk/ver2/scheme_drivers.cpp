@@ -4,9 +4,6 @@
 
 namespace Fdisk {
 
-void PSMDDriver::Accept(PSDriverVisitor& visitor) {
-    visitor.Visit(*this);
-}
 void PSLdmDriver::Accept(PSDriverVisitor& visitor) {
     visitor.Visit(*this);
 }

@@ -12,6 +12,9 @@ inline constexpr uint32_t kBadVersion = 0x100BBC;
 // beyond the descriptor table, a member too small for its superblock, or a size that is not
 // positive or does not fit its 32-bit field. The error's text says which.
 inline constexpr uint32_t kBadCreateRequest = 0x100BBE;
+// An md device of the running kernel that cannot be opened or answers a request with a failure;
+// the error carries the system error.
+inline constexpr uint32_t kMdDeviceQuery = 0x102B5C;
 // Records of version 1.x are read and changed, never made.
 inline constexpr uint32_t kNotSupported = Fdisk::Codes::kNotImplemented;
 }  // namespace Fdisk::MD::Codes

@@ -51,7 +51,8 @@ bool ReadSuperblock(MDMember& member) {
     const uint64_t position = member.GetPosition().Offset(*disk);
     const uint64_t offset = superblock->DataOffset();
     const uint64_t limit = position >= offset ? position : MemberUnits(*disk);
-    if (offset > limit || superblock->ComponentSize() > limit - offset)
+    if (offset > limit || superblock->ComponentSize() > limit - offset ||
+        superblock->DataAreaSize() > limit - offset)
         return false;
     return member.GetSuperblock().Load(area.data());
 }

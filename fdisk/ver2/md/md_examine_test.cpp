@@ -112,7 +112,10 @@ TEST(MdExamine, EveryFixtureMemberReadsAsMdadmSays) {
             EXPECT_EQ(sb.ComponentSize(),
                       e.count("Used Dev Size") ? Number(e.at("Used Dev Size")) * 2 : 0);
         } else {
-            EXPECT_EQ(sb.ComponentSize(), Number(e.at("Avail Dev Size")));
+            // What md uses of each member: the used size where the record keeps one, else the
+            // whole data area (linear and RAID 0 keep none).
+            const uint64_t used = e.count("Used Dev Size") ? Number(e.at("Used Dev Size")) : 0;
+            EXPECT_EQ(sb.ComponentSize(), used != 0 ? used : Number(e.at("Avail Dev Size")));
         }
         EXPECT_EQ(sb.RaidSlot(), RoleOf(e));
         EXPECT_EQ(sb.DataOffset(), e.count("Data Offset") ? Number(e.at("Data Offset")) : 0);

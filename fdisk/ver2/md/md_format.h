@@ -158,7 +158,11 @@ public:
     uint32_t GetLayout() const { return Get32(76); }
     uint32_t GetChunkSectors() const { return Get32(88); }
     uint32_t GetRaidDisks() const { return Get32(92); }
+    // Sectors of each member that the array uses; 0 for linear and RAID 0 arrays, whose members
+    // give all their data area.
+    uint64_t GetUsedSize() const { return Get64(80); }
     uint64_t GetDataOffset() const { return Get64(128); }
+    // Sectors of this member's data area.
     uint64_t GetDataSize() const { return Get64(136); }
     uint32_t GetDeviceNumber() const { return Get32(160); }
     uint32_t GetChecksum() const { return Get32(kChecksumOffset); }
@@ -174,6 +178,7 @@ public:
     void SetLayout(uint32_t v) { Put32(76, v); }
     void SetChunkSectors(uint32_t v) { Put32(88, v); }
     void SetRaidDisks(uint32_t v) { Put32(92, v); }
+    void SetUsedSize(uint64_t v) { Put64(80, v); }
     void SetDataOffset(uint64_t v) { Put64(128, v); }
     void SetDataSize(uint64_t v) { Put64(136, v); }
     void SetDeviceNumber(uint32_t v) { Put32(160, v); }

@@ -20,6 +20,7 @@
 #include "fdisk/ver2/md/error.h"
 #include "fdisk/ver2/md/md_discovery.h"
 #include "fdisk/ver2/md/testing/md_member_images.h"
+#include "fdisk/ver2/scheme_driver_makers.h"
 #include "fdisk/ver2/testing/thrown_code.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -34,6 +35,13 @@ public:
     void SetUp() override {
         MbrModelTest::SetUp();
         CORVALEN_REQUIRE_TOOL("sfdisk");
+    }
+    // Discovery runs over the MBR driver's partitions: the MD driver passes them through here.
+    void InstallDrivers() override {
+        PSDriverMakers makers = SchemeDriverMakers();
+        makers.md = nullptr;
+        Fdisk::Testing::AddPassThroughDrivers(makers);
+        SetDriverMakers(std::move(makers));
     }
 
     // A disk over a copy of a fixture member image; names[disk id] is the member's name.

@@ -16,6 +16,11 @@ std::unique_ptr<MDSuperWrapper> MDSuper1Wrapper::Clone() const {
     return std::make_unique<MDSuper1Wrapper>(*this);
 }
 
+uint64_t MDSuper1Wrapper::ComponentSize() const {
+    const uint64_t used = record_.GetUsedSize();
+    return used != 0 ? used : record_.GetDataSize();
+}
+
 MDUuid MDSuper1Wrapper::ArrayUuid() const {
     MDUuid uuid;
     std::memcpy(uuid.data(), record_.GetUuid(), uuid.size());

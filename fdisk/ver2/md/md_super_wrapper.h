@@ -35,6 +35,8 @@ public:
     virtual std::unique_ptr<MDSuperWrapper> Clone() const = 0;
     // Sectors of each member that the array uses.
     virtual uint64_t ComponentSize() const = 0;
+    // Sectors of the member's data area, which holds the component (1.x records both).
+    virtual uint64_t DataAreaSize() const { return ComponentSize(); }
     virtual MDUuid ArrayUuid() const = 0;
     virtual uint32_t Level() const = 0;
     virtual uint32_t RaidDisks() const = 0;
@@ -99,7 +101,10 @@ public:
     bool IsSameAs1(const MDSuper1Wrapper& other) const override;
     uint32_t ImageSize() const override { return Super1Record::kHeaderSize; }
     std::unique_ptr<MDSuperWrapper> Clone() const override;
-    uint64_t ComponentSize() const override { return record_.GetDataSize(); }
+    // The used size the array records; where it records none (linear, RAID 0), the member's
+    // whole data area.
+    uint64_t ComponentSize() const override;
+    uint64_t DataAreaSize() const override { return record_.GetDataSize(); }
     MDUuid ArrayUuid() const override;
     uint32_t Level() const override { return record_.GetLevel(); }
     uint32_t RaidDisks() const override { return record_.GetRaidDisks(); }

@@ -51,6 +51,13 @@ public:
     uint32_t interface_bus() const override { return 2; }
     uint32_t interface_target() const override { return 5; }
     uint32_t disk_number() const override { return 11; }
+    // Serial id 7 is the block device 8:16; the others do not know their numbers.
+    bool device_numbers(uint32_t& major, uint32_t& minor) const override {
+        if (serial_id() != 7)
+            return false;
+        major = 8, minor = 16;
+        return true;
+    }
 };
 
 std::string Narrow(const std::u16string& text) {
@@ -171,6 +178,12 @@ TEST_F(BridgeTest, MbrAndRawDisksBecomeVolumesWithTheirLogLines) {
     EXPECT_EQ(disk.GetVars().Get(Keys::HDInterfaceTarget), 5u);
     EXPECT_EQ(disk.GetVars().Get(Keys::HDInterfaceTypeKey), HDInterfaceType(3));
     EXPECT_EQ(disk.GetVars().Get(Keys::DiskNumber), 11u);
+    // The device numbers, as the disk property type declares them; a disk that does not know
+    // them has none.
+    EXPECT_EQ(disk.GetVars().Get(Keys::Major), 8);
+    EXPECT_EQ(disk.GetVars().Get(Keys::Minor), 16);
+    EXPECT_FALSE(GetDisk(stageId, computerId, 9).GetVars().Has(Keys::Major));
+    EXPECT_FALSE(GetDisk(stageId, computerId, 9).GetVars().Has(Keys::Minor));
 
     const std::vector<std::string> lines = Lines(log);
     const std::vector<std::string> head(lines.begin(),
@@ -343,7 +356,7 @@ TEST_F(ScriptedBridgeTest, VolumeThatCannotBeBuiltIsLogged) {
 }
 
 // An MD array's volume keeps the device defaults and logs nothing; its transfers are the
-// portion's (here a portion without a device beneath, which refuses them).
+// portion's (here an array whose size cannot be told, whose disk refuses them).
 TEST_F(ScriptedBridgeTest, ArrayVolumeKeepsTheDefaults) {
     script.mdMembers = {{5, 0}, {6, 0}};
     Refresh({Older("a.img", 1 << 20, 5), Older("b.img", 1 << 20, 6)});
@@ -362,9 +375,7 @@ TEST_F(ScriptedBridgeTest, ArrayVolumeKeepsTheDefaults) {
     EXPECT_EQ(device->GetSectorsPerTrack(), 63);
     EXPECT_EQ(device->GetMaxHead(), 15);
     std::vector<uint8_t> sector(512);
-    EXPECT_EQ(
-        Testing::ThrownCode([&] { (void)device->IoOp(SimpleDisk::kRead, 0, sector.data(), 1); }),
-        Codes::kNoDisk);
+    EXPECT_EQ(device->IoOp(SimpleDisk::kRead, 0, sector.data(), 1).GetCode(), Codes::kIoRefused);
 }
 
 TEST_F(ScriptedBridgeTest, EmptyListStillLogsTheProgress) {

@@ -20,6 +20,12 @@ Disk::Disk(OlderDisk* disk) : disk_(disk), device_(disk, kViewFull) {
     (void)vars.Set(Keys::HDInterfaceTarget, disk->interface_target());
     (void)vars.Set(Keys::HDInterfaceTypeKey, HDInterfaceType(disk->interface_type()));
     (void)vars.Set(Keys::DiskNumber, disk->disk_number());
+    // The MD driver finds the whole disks of the kernel's arrays by these.
+    uint32_t major = 0, minor = 0;
+    if (disk->device_numbers(major, minor)) {
+        (void)vars.Set(Keys::Major, static_cast<int>(major));
+        (void)vars.Set(Keys::Minor, static_cast<int>(minor));
+    }
     Log("Fdisk2: Use Disk %d host= %d bus = %d target = %d", static_cast<int>(GetId()),
         static_cast<int>(disk->interface_host()), static_cast<int>(disk->interface_bus()),
         static_cast<int>(disk->interface_target()));

@@ -25,6 +25,9 @@ public:
     virtual uint32_t interface_target() const { return 0; }
     // The number the older layer's computer gave the disk; 0 for none.
     virtual uint32_t disk_number() const { return 0; }
+    // The block device's major and minor numbers; false when the disk does not know them (an
+    // image file, a disk of another computer).
+    virtual bool device_numbers(uint32_t& major, uint32_t& minor) const { return false; }
     // A key that finds the same disk again among all disks of the older layer; 0 for none.
     virtual uint64_t match_key() const { return 0; }
 };

@@ -92,7 +92,16 @@ using TestGptLocation = TestRangeLocation<GptLocation>;
 using TestAppleLocation = TestRangeLocation<ApplePTLocation>;
 
 using TestLdmLocation = LdmLocation;
-using TestMdLocation = MDLocation;
+// An MD array whose members (disk id and role each) are partitions of a small memory disk. Its
+// size is 0, so its disk refuses transfers.
+struct TestMdMember {
+    uint32_t diskId = 0;
+    uint32_t role = 0;
+};
+class TestMdLocation : public MDLocation {
+public:
+    explicit TestMdLocation(const std::vector<TestMdMember>& members);
+};
 using TestMdLiveLocation = MDLiveLocation;
 
 // Unsupported location whose records lie on the given disks.

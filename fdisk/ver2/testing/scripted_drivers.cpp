@@ -400,8 +400,10 @@ public:
             if (dynamic_cast<const MDLocation*>(&portion.GetLocation()))
                 return Error();
         }
-        PSPortion array(GetId(), std::make_unique<TestMdLocation>(script_.mdMembers), false,
-                        kViewFull);
+        std::vector<TestMdMember> members;
+        for (const auto& [diskId, role] : script_.mdMembers)
+            members.push_back({diskId, role});
+        PSPortion array(GetId(), std::make_unique<TestMdLocation>(members), false, kViewFull);
         portions_.emplace(array.GetId(), array);
         return Error();
     }

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fdisk/ver2/driver_factory.h"
@@ -52,8 +53,8 @@ struct DriverScript {
     uint32_t lastMbrId = 0;
     // Restless driver in place of the Apple driver.
     bool restless = false;
-    // MD driver: one array over these members, when not empty.
-    std::vector<MDLocation::Member> mdMembers;
+    // MD driver: one array over members on these disks, when not empty: disk id and role each.
+    std::vector<std::pair<uint32_t, uint32_t>> mdMembers;
     // Dynamic-disk driver: its groups, and one volume over these disks when not empty.
     std::vector<std::set<uint32_t>> ldmGroups;
     std::vector<uint32_t> ldmVolumeDisks;

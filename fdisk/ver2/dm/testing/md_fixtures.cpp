@@ -52,9 +52,13 @@ std::map<std::string, MdArray> LoadMdLayout(const std::string& dir) {
             fields >> array.level >> array.sectors >> array.chunk >> array.tag;
             if (!(fields >> array.mdLayout))
                 array.mdLayout = 0;
+            fields >> array.metadata;
         } else if (kind == "member") {
             MdMember member;
-            fields >> member.image >> member.slot >> member.offset >> member.sectors;
+            std::string slot;
+            fields >> member.image >> slot >> member.offset >> member.sectors;
+            member.slot =
+                slot == "none" ? MdMember::kSpare : static_cast<uint32_t>(std::stoul(slot));
             array.members.push_back(member);
         }
     }

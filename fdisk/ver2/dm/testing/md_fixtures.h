@@ -22,8 +22,11 @@ class DeviceMapperIO;
 namespace Fdisk::DM::Testing {
 
 struct MdMember {
+    // The slot of a spare, which holds no place in the array ("none" in layout.txt).
+    static constexpr uint32_t kSpare = 0xFFFFFFFF;
+
     std::string image;     // the image's file name, without ".gz"
-    uint32_t slot = 0;     // the member's place in the array
+    uint32_t slot = 0;     // the member's place in the array, or kSpare
     uint64_t offset = 0;   // where the array's data start on the member, in sectors
     uint64_t sectors = 0;  // the member's share of the data
 };
@@ -34,7 +37,8 @@ struct MdArray {
     uint32_t chunk = 0;             // sectors; 0 without stripes
     uint32_t tag = 0;               // the seed of its pattern
     uint32_t mdLayout = 0;          // md's own layout number, where the fixture records one
-    std::vector<MdMember> members;  // by slot
+    std::string metadata;           // the superblock version, where the fixture records one
+    std::vector<MdMember> members;  // by slot, spares last
 };
 
 // tests/fixtures/NAME of the source tree ("md-arrays", "md-parity").
