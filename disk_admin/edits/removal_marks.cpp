@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kCylinderAlignment = 2;
-
 void toggle_letter(da_computer& computer, uint8_t letter) {
     if (letter < kFirstLetter || letter > kLastLetter)
         return;
@@ -149,7 +147,7 @@ bool too_small_for_partition(const holder& free_space) {
     if (disk == nullptr || free_space.start() > UINT32_MAX)
         return true;
     uint32_t lba = static_cast<uint32_t>(free_space.start());
-    if (!align32(kCylinderAlignment, lba, disk->GetGeometry()))
+    if (!align32(Fdisk::AlignMode::kCylinderStartOrNext, lba, disk->GetGeometry()))
         return true;
     return lba > free_space.last();
 }
