@@ -279,7 +279,7 @@ archive_computer* da_create_archive_computer(archive_facet* facet, void* context
         }
     }
     computer->set_last_group(group);
-    computer->set_options(computer->options() | da_computer::kAssignedLetters);
+    computer->set_option(da_computer_option::kAssignedLetters, true);
     return computer;
 }
 

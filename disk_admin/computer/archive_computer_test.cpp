@@ -73,7 +73,7 @@ TEST(ArchiveComputer, GroupsAndOrdersItsDisks) {
     EXPECT_TRUE(is_archive_computer(computer));
     EXPECT_EQ(archive_facet_of(computer), facet);
     EXPECT_EQ(archive_last_group(computer), 8U);
-    EXPECT_EQ(computer->options() & da_computer::kAssignedLetters, da_computer::kAssignedLetters);
+    EXPECT_TRUE(computer->has_option(da_computer_option::kAssignedLetters));
     EXPECT_FALSE(computer->refreshes_holders());
     EXPECT_EQ(computer->archive_word(), 0x55U);  // the last placeholder's attribute
 

@@ -23,7 +23,7 @@ void toggle_letter(da_computer& computer, uint8_t letter) {
 }
 
 bool frees_letters(const da_computer* computer) {
-    return computer != nullptr && (computer->options() & da_computer::kFreeMarkedLetters) != 0;
+    return computer != nullptr && computer->has_option(da_computer_option::kFreeMarkedLetters);
 }
 
 // From the table upwards (never the MBR): a record without an unmarked partition and with at

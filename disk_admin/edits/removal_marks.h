@@ -11,9 +11,9 @@ class holder;
 class stddisk;
 
 // Marks the partition for removal (mark 2) or clears the mark; while marked, its letter counts as
-// free in the computer's working mask (da_computer::kFreeMarkedLetters). Extended boot records left
-// without an unmarked partition get mark 1 upwards. Then the holders are refreshed (the refresh's
-// result answered).
+// free in the computer's working mask (da_computer_option::kFreeMarkedLetters). Extended boot
+// records left without an unmarked partition get mark 1 upwards. Then the holders are refreshed
+// (the refresh's result answered).
 [[nodiscard]] Fdisk::Error mark_for_removal(holder& partition, bool on);
 // Clears every mark of the computer's present disks, taking marked partitions' letters again;
 // refreshes when any mark was cleared.

@@ -244,7 +244,7 @@ TEST_F(TableEdits, FullTableRefusesAPrimary) {
 }
 
 TEST_F(TableEdits, RemovalMarksAndFreedLetters) {
-    computer.set_options(da_computer::kFreeMarkedLetters);
+    computer.set_option(da_computer_option::kFreeMarkedLetters, true);
     computer.set_free_letters_working(0);
     At(32768)->set_assigned_letter('E');
     holder* first_record = At(32768)->parent();

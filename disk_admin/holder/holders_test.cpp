@@ -117,7 +117,7 @@ TEST_F(TreeHolders, LetterSchemeResolution) {
     EXPECT_EQ(ntfs->letter(9), 'D');  // scheme 7 letters NTFS after FAT16
     computer.set_letter_scheme(1);
     EXPECT_EQ(ntfs->letter(9), kNoLetter);
-    computer.set_options(da_computer::kAssignedLetters);
+    computer.set_option(da_computer_option::kAssignedLetters, true);
     EXPECT_EQ(ntfs->letter(9), 'Q');
     ntfs->set_letter_override('R');
     EXPECT_EQ(ntfs->letter(8), 'R');
@@ -302,7 +302,7 @@ TEST(BiosOrder, ListsAndDeviceOrder) {
     EXPECT_EQ(list_bios_visible(computer), (da_disk_list{b, a}));
     EXPECT_EQ(append_invisible(computer, {b, a}), (da_disk_list{b, a, c, d}));
     EXPECT_EQ(append_all(computer, {b, a}), (da_disk_list{b, a, c, d}));
-    computer.set_options(da_computer::kIdeFirst);
+    computer.set_option(da_computer_option::kIdeFirst, true);
     EXPECT_EQ(list_bios_visible(computer), (da_disk_list{a, b}));
     EXPECT_EQ(append_invisible(computer, {a, b}), (da_disk_list{a, b, d, c}));
     EXPECT_EQ(append_all(computer, {}), (da_disk_list{a, b, c, d}));

@@ -123,7 +123,7 @@ uint32_t resolve_letter_scheme(const holder& h, uint32_t scheme) {
         return scheme;
     const stddisk* disk = h.disk();
     const da_computer* computer = disk != nullptr ? disk->computer() : nullptr;
-    if (computer == nullptr || (computer->options() & da_computer::kAssignedLetters) != 0)
+    if (computer == nullptr || computer->has_option(da_computer_option::kAssignedLetters))
         return kAssignedScheme;
     const uint32_t standard = computer->letter_scheme();
     return standard < kLetterSchemes ? standard : kAssignedScheme;

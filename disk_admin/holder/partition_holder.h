@@ -92,5 +92,5 @@ private:
 
 // The scheme a letter query of the holder uses: a scheme below 8 as it is; 8 or above the
 // computer's default scheme, or 8 itself when the holder has no computer or its computer asks
-// for the letters actually assigned (da_computer::kAssignedLetters).
+// for the letters actually assigned (da_computer_option::kAssignedLetters).
 [[nodiscard]] uint32_t resolve_letter_scheme(const holder& h, uint32_t scheme);

@@ -329,8 +329,8 @@ bool rescan_platform_volumes(da_computer* computer) {
 }
 
 bool assign_volume_letters(da_computer* computer) {
-    computer->set_options(computer->options() | da_computer::kFreeMarkedLetters |
-                          da_computer::kAssignedLetters);
+    computer->set_option(da_computer_option::kFreeMarkedLetters, true);
+    computer->set_option(da_computer_option::kAssignedLetters, true);
     create_missing_handlers(computer, true);
 
     if (stddisk* pseudo = computer->volume_disk()) {
@@ -359,7 +359,7 @@ bool rescan_volumes(plain_computer* computer) {
         copy_volume_holders(previous, pseudo->holder_snapshot());
         pseudo->holder_snapshot().delete_all();
     }
-    const bool platform = (computer->options() & da_computer::kListsVolumes) != 0;
+    const bool platform = computer->has_option(da_computer_option::kListsVolumes);
     bool changed = false;
     {
         // The computer names the list only while this rescan runs.

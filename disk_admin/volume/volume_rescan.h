@@ -1,7 +1,7 @@
 // The volume rescan of plain computers: after every change of the disks it finds the computer's
 // volumes, either through the disk model (the model's computer reads the present disks named in
-// "OldDiskList") or, with da_computer::kListsVolumes, from the computer's own list of volumes
-// (platform mode). It fills the volume pseudo-disk's snapshot, attaches volume handlers to
+// "OldDiskList") or, with da_computer_option::kListsVolumes, from the computer's own list of
+// volumes (platform mode). It fills the volume pseudo-disk's snapshot, attaches volume handlers to
 // partition holders, hands out drive letters and reconciles the pseudo-disk's holder list by id, so
 // that volumes that stay keep their holders, letters and user data.
 //

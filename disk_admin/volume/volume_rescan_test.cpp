@@ -161,7 +161,7 @@ protected:
 TEST_F(VolumeRescan, PlatformVolumesKeepHoldersAcrossRescans) {
     stddisk* plain = AddDisk(1, "start=2048, size=4096, type=7\nstart=8192, size=4096, type=7\n");
     stddisk* gpt = AddDisk(2, "start=1, size=32767, type=ee\n", 0xEE);
-    computer->set_options(da_computer::kListsVolumes);
+    computer->set_option(da_computer_option::kListsVolumes, true);
     computer->mask = 0x3;  // C and D free
     VolumeSpec partition{1, 'E', 0, {{0, 1, 2048, 4096}}, vol_handler::kPlainExtents, 4096};
     VolumeSpec gptVolume{2, 'F', 0xA1, {{0, 2, 2048, 8192}}, vol_handler::kPlainExtents, 8192};
@@ -232,7 +232,7 @@ TEST_F(VolumeRescan, PlatformVolumesKeepHoldersAcrossRescans) {
 TEST_F(VolumeRescan, ForeignVolumesAndVolumeSets) {
     stddisk* plain = AddDisk(1, "start=2048, size=4096, type=7\n");
     stddisk* second = AddDisk(2, "start=2048, size=4096, type=7\n");
-    computer->set_options(da_computer::kListsVolumes);
+    computer->set_option(da_computer_option::kListsVolumes, true);
     // A spanned volume over both plain disks: both carry foreign volumes, the set gets a
     // holder on the pseudo-disk from its first disk.
     VolumeSpec spanned{
