@@ -313,7 +313,7 @@ Fdisk::Error remove_partition(partition_holder* partition, bool apply, bool take
     vol_handler* volume = partition->volume();
     if (volume != nullptr && (apply || take_volume) &&
         (record == nullptr || record->keep_volume == 0)) {
-        (void)volume->take_volume(vol_handler::kKeptTaken, partition, true);
+        (void)volume->take_volume(vol_handler::kKeptTaken, partition->id(), true);
         (void)volume->detach();
     }
     if (record != nullptr) {
