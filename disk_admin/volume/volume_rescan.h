@@ -17,9 +17,14 @@ namespace Fdisk {
 class LocalComputer;
 }  // namespace Fdisk
 
-// The disk model's local computer: that of the real stage in the model's registry. Throws the
-// model's error when there is none.
-[[nodiscard]] Fdisk::LocalComputer& da_model_computer();
+// The computer's own computer of the disk model, which its volume refresh fills: the local
+// computer's is the local computer of the model's real stage; every other plain computer gets a
+// stage of its own on first use, kept in the computer and removed with it, so that no two
+// computers of the layer share one. Throws the model's error when the model has no registry, or
+// the local computer's stage no local computer.
+[[nodiscard]] Fdisk::LocalComputer& da_model_computer(plain_computer& computer);
+// Removes the stage made for the computer, when it made one and the registry still has it.
+void release_model_computer(plain_computer& computer);
 
 // Both modes; true when volumes changed.
 [[nodiscard]] bool rescan_volumes(plain_computer* computer);
