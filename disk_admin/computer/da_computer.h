@@ -10,6 +10,7 @@
 #include <list>
 
 #include "disk_admin/computer/fdisk_object.h"
+#include "disk_admin/letters/letter_scheme.h"
 
 class holder_list;
 class stddisk;
@@ -48,7 +49,8 @@ enum class da_computer_option : uint32_t {
 class da_computer : public fdisk_object {
 public:
     // The letter scheme that letter queries use by default.
-    static constexpr uint32_t kDefaultLetterScheme = 7;
+    static constexpr uint32_t kDefaultLetterScheme =
+        scheme_number(da_letter_scheme::kFatNtfsActiveFirst);
 
     // Takes the next computer id (the first is 1).
     da_computer();

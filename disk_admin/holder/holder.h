@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "disk_admin/letters/letter_scheme.h"
+
 class stddisk;
 class table_holder;
 class vol_handler;
@@ -24,9 +26,8 @@ inline constexpr uint8_t kNoLetter = 127;
 inline constexpr uint8_t kFirstLetter = 'C';
 inline constexpr uint8_t kLastLetter = 'Z';
 inline constexpr uint8_t kLastDosLetter = 'X';
-// Letter schemes 0 to 8; scheme 8 holds the letters actually assigned.
 inline constexpr uint32_t kLetterSchemes = 9;
-inline constexpr uint32_t kAssignedScheme = 8;
+inline constexpr uint32_t kAssignedScheme = scheme_number(da_letter_scheme::kAssigned);
 // A partition number that is not set.
 inline constexpr uint32_t kNoNumber = 0xFFFF;
 inline constexpr uint32_t kPartitionNumbers = 3;

@@ -5,7 +5,7 @@
 #include "disk_admin/holder/holder_ids.h"
 
 namespace {
-constexpr uint32_t kDosScheme = 0;
+constexpr uint32_t kDosScheme = scheme_number(da_letter_scheme::kDosOrder);
 }  // namespace
 
 partition_holder::partition_holder(stddisk* disk, uint64_t start, uint64_t size, uint8_t index,

@@ -23,13 +23,18 @@ struct scheme_rule {
     bool extra_pass;
 };
 
+using enum da_letter_scheme;
 constexpr scheme_rule kRules[] = {
-    {1, Fdisk::IsFat16ChsType, false, false, false, false, true, false},
-    {2, Fdisk::IsFat16ChsType, true, true, false, true, true, true},
-    {3, Fdisk::IsFatType, true, true, true, true, true, true},
-    {4, Fdisk::IsFat16ChsOrNtfsType, false, true, false, false, true, false},
-    {6, Fdisk::IsFat16ChsOrNtfsType, true, false, false, true, false, false},
-    {7, Fdisk::IsFatOrNtfsType, true, false, true, true, false, false},
+    {scheme_number(kFat16Primaries), Fdisk::IsFat16ChsType, false, false, false, false, true,
+     false},
+    {scheme_number(kFat16ActiveFirst), Fdisk::IsFat16ChsType, true, true, false, true, true, true},
+    {scheme_number(kFatActiveFirst), Fdisk::IsFatType, true, true, true, true, true, true},
+    {scheme_number(kFat16NtfsFirstMatch), Fdisk::IsFat16ChsOrNtfsType, false, true, false, false,
+     true, false},
+    {scheme_number(kFat16NtfsActiveFirst), Fdisk::IsFat16ChsOrNtfsType, true, false, false, true,
+     false, false},
+    {scheme_number(kFatNtfsActiveFirst), Fdisk::IsFatOrNtfsType, true, false, true, true, false,
+     false},
 };
 
 const scheme_rule* rule_of(uint32_t scheme) {
