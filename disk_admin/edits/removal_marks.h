@@ -27,8 +27,3 @@ class stddisk;
 // modified with apply; one refresh.
 [[nodiscard]] Fdisk::Error da_set_hide_codes(da_computer* computer, uint32_t code, stddisk* disk,
                                              bool apply);
-
-// No partition that starts at a cylinder start fits into the free space.
-[[nodiscard]] bool too_small_for_partition(const holder& free_space);
-[[nodiscard]] bool can_create_primary_here(const holder& free_space);
-[[nodiscard]] bool can_create_here(const holder& free_space);
