@@ -49,8 +49,7 @@ enum class da_computer_option : uint32_t {
 class da_computer : public fdisk_object {
 public:
     // The letter scheme that letter queries use by default.
-    static constexpr uint32_t kDefaultLetterScheme =
-        scheme_number(da_letter_scheme::kFatNtfsActiveFirst);
+    static constexpr da_letter_scheme kDefaultLetterScheme = da_letter_scheme::kFatNtfsActiveFirst;
 
     // Takes the next computer id (the first is 1).
     da_computer();
@@ -166,8 +165,8 @@ public:
     void set_option(da_computer_option option, bool on) {
         options_ = on ? (options_ | option_bit(option)) : (options_ & ~option_bit(option));
     }
-    [[nodiscard]] uint32_t letter_scheme() const { return letter_scheme_; }
-    void set_letter_scheme(uint32_t scheme) { letter_scheme_ = scheme; }
+    [[nodiscard]] da_letter_scheme letter_scheme() const { return letter_scheme_; }
+    void set_letter_scheme(da_letter_scheme scheme) { letter_scheme_ = scheme; }
     // Some disk of the computer may get a new partition (set by the holder refresh).
     [[nodiscard]] bool can_create_somewhere() const { return can_create_somewhere_; }
     void set_can_create_somewhere(bool on) { can_create_somewhere_ = on; }
@@ -196,7 +195,7 @@ private:
     stddisk* last_disk_ = nullptr;
     uint32_t computer_id_;
     uint32_t options_ = 0;
-    uint32_t letter_scheme_ = kDefaultLetterScheme;
+    da_letter_scheme letter_scheme_ = kDefaultLetterScheme;
     bool can_create_somewhere_ = false;
     bool disk_in_use_ignore_all_ = false;
     holder_list* previous_volumes_ = nullptr;
