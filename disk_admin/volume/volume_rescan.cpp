@@ -78,7 +78,7 @@ void create_missing_handlers(da_computer* computer, bool bind) {
             if (handler == nullptr)
                 continue;
             if (bind) {
-                const uint8_t letter = h->letter(da_computer::kDefaultLetterScheme);
+                const uint8_t letter = h->letter(da_letter_scheme::kFatNtfsActiveFirst);
                 if (letter_in_range(letter))
                     h->set_assigned_letter(letter);
                 (void)handler->attach_to_holder(*h);
