@@ -88,7 +88,7 @@ void Query(archive_computer* computer) {
                 Fail("holders out of order");
             previous = h->start();
             for (uint32_t scheme = 0; scheme <= kLetterSchemes; ++scheme)
-                (void)h->letter(scheme);
+                (void)h->letter(da_letter_scheme{scheme});
             if (const char* label = h->label_text();
                 label != nullptr &&
                 std::strlen(label) >

@@ -61,10 +61,10 @@ void da_send_message(uint32_t code) {
         callback(code);
 }
 
-uint8_t da_report_error(holder* object, void* second, uint32_t code, Common::Error error,
-                        uint8_t flag) {
+da_error_flag da_report_error(holder* object, uint32_t holder_id, uint32_t code,
+                              Common::Error error, da_error_flag flag) {
     if (const da_error_callback callback = g_error.Get())
-        callback(object, second, code, error, flag);
+        callback(object, holder_id, code, error, flag);
     return flag;
 }
 
@@ -129,14 +129,14 @@ char16_t* da_get_open_files_text(uint8_t* owned) {
     return callback != nullptr ? callback(owned) : nullptr;
 }
 
-da_lock_answer da_ask_lock_question(void* object, uint32_t word, const char16_t* open_files) {
+da_lock_answer da_ask_lock_question(uint32_t holder_id, uint32_t word, const char16_t* open_files) {
     const da_lock_question_callback callback = g_lock_question.Get();
-    return callback != nullptr ? callback(object, word, open_files) : da_lock_answer::kFail;
+    return callback != nullptr ? callback(holder_id, word, open_files) : da_lock_answer::kFail;
 }
 
-void da_notify_volume_progress(void* object, uint32_t done, uint32_t total, uint8_t flag) {
+void da_notify_volume_progress(uint32_t holder_id, uint32_t done, uint32_t total, uint8_t flag) {
     if (const da_volume_progress_callback callback = g_volume_progress.Get())
-        callback(object, done, total, flag);
+        callback(holder_id, done, total, flag);
 }
 
 void da_notify_disks_changed() {

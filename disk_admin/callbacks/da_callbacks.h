@@ -16,14 +16,22 @@
 
 class holder;
 
-// Progress of an operation on a holder (or none); answers a byte flag.
+// Progress of an operation on a holder (or none). The flag byte means nothing to the layer: it is
+// passed on unchanged, and an empty slot answers it.
 using da_progress_callback = uint8_t (*)(holder* object, uint8_t flag, uint32_t done,
                                          uint32_t total);
 // A DA message: the code of the operation about to run, or 326 after a replay.
 using da_message_callback = void (*)(uint32_t code);
-// An operation failed with the error (a copy that lives for the call).
-using da_error_callback = void (*)(holder* object, void* second, uint32_t code,
-                                   const Common::Error& error, uint8_t flag);
+// What an error report says of its operation.
+enum class da_error_flag : uint8_t {
+    kOperationEnded = 0,  // the error ended the operation
+    kReportedOnly = 1,    // the operation went on; the error is only reported
+};
+// An operation failed, or met an error, on a holder (or none): the partition concerned by its
+// holder id (0 for none), the operation's DA message code and the error (a copy that lives for
+// the call).
+using da_error_callback = void (*)(holder* object, uint32_t holder_id, uint32_t code,
+                                   const Common::Error& error, da_error_flag flag);
 using da_operation_step_callback = void (*)(uint32_t step, uint32_t steps);
 using da_step_progress_callback = void (*)(uint32_t step, uint32_t steps);
 using da_refresh_callback = void (*)(uint32_t phase, uint32_t phases);
@@ -66,10 +74,15 @@ using da_io_error_callback = da_io_error_answer (*)(uint32_t serial_id, uint32_t
 // The text naming the open files, or null. When it sets *owned, the text was allocated with
 // std::malloc and the caller frees it with std::free.
 using da_open_files_callback = char16_t* (*)(uint8_t* owned);
-// The volume-lock question.
-using da_lock_question_callback = da_lock_answer (*)(void* object, uint32_t word,
+// The volume-lock question about the volume of the holder with the id that the volume taking was
+// handed; word is the handler's class, plus vol_handler::kClosedFileSystemWord (0x4000) once the
+// file system was closed in an earlier round.
+using da_lock_question_callback = da_lock_answer (*)(uint32_t holder_id, uint32_t word,
                                                      const char16_t* open_files);
-using da_volume_progress_callback = void (*)(void* object, uint32_t done, uint32_t total,
+// Progress of taking volumes: the holder whose volume is being taken (0 for none, when a count
+// is reported finished), done and total of the volume progress counters, a flag the layer always
+// gives as 0.
+using da_volume_progress_callback = void (*)(uint32_t holder_id, uint32_t done, uint32_t total,
                                              uint8_t flag);
 using da_disks_changed_callback = void (*)();
 using da_flag_callback = uint8_t (*)(void* object, uint8_t flag);
@@ -105,8 +118,8 @@ uint8_t da_notify_progress(holder* object, uint8_t flag, uint32_t done, uint32_t
 // Default: nothing.
 void da_send_message(uint32_t code);
 // Answers the flag; the answer means something only when the slot is empty.
-uint8_t da_report_error(holder* object, void* second, uint32_t code, Common::Error error,
-                        uint8_t flag);
+da_error_flag da_report_error(holder* object, uint32_t holder_id, uint32_t code,
+                              Common::Error error, da_error_flag flag);
 void da_notify_operation_step(uint32_t step, uint32_t steps);
 // Tries the step-progress slot first and falls back to the operation-step wrapper, so that a
 // component which installs step progress for its run hides the commit's step reporting.
@@ -128,8 +141,8 @@ da_io_error_answer da_ask_io_error(uint32_t serial_id, uint32_t operation, uint6
 // Clears *owned before the call; default: null.
 char16_t* da_get_open_files_text(uint8_t* owned);
 // Default: da_lock_answer::kFail.
-da_lock_answer da_ask_lock_question(void* object, uint32_t word, const char16_t* open_files);
-void da_notify_volume_progress(void* object, uint32_t done, uint32_t total, uint8_t flag);
+da_lock_answer da_ask_lock_question(uint32_t holder_id, uint32_t word, const char16_t* open_files);
+void da_notify_volume_progress(uint32_t holder_id, uint32_t done, uint32_t total, uint8_t flag);
 void da_notify_disks_changed();
 // Default: the flag.
 uint8_t da_call_flag_callback(void* object, uint8_t flag);

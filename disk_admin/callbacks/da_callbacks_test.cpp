@@ -13,6 +13,7 @@ namespace {
 
 holder* const kHolder = reinterpret_cast<holder*>(0x1234);
 void* const kObject = reinterpret_cast<void*>(0x5678);
+constexpr uint32_t kHolderId = 221;
 
 // What the installed functions were called with, one line per call.
 std::vector<std::string> g_calls;
@@ -56,7 +57,9 @@ TEST_F(Callbacks, EmptySlotsAnswerTheirDefaults) {
     EXPECT_EQ(da_get_progress_callback(), nullptr);
     EXPECT_EQ(da_get_io_error_callback(), nullptr);
     EXPECT_EQ(da_notify_progress(kHolder, 0xC7, 1, 2), 0xC7);
-    EXPECT_EQ(da_report_error(kHolder, kObject, 5, Common::Error(1, 2), 9), 9);
+    EXPECT_EQ(
+        da_report_error(kHolder, kHolderId, 5, Common::Error(1, 2), da_error_flag::kReportedOnly),
+        da_error_flag::kReportedOnly);
     uint32_t result = 44;
     EXPECT_EQ(da_apply_ui_operation(kObject, 3, &result), 1);
     EXPECT_EQ(result, 44u);
@@ -65,7 +68,7 @@ TEST_F(Callbacks, EmptySlotsAnswerTheirDefaults) {
     EXPECT_EQ(std::vector<uint32_t>(words, words + 4), (std::vector<uint32_t>{1, 2, 3, 0}));
     EXPECT_EQ(da_ask_disk_in_use(7, u"x"), da_disk_in_use_answer::kGiveUp);
     EXPECT_EQ(da_ask_io_error(7, 2, 1ull << 40, 0), da_io_error_answer::kFail);
-    EXPECT_EQ(da_ask_lock_question(kObject, 0x4001, nullptr), da_lock_answer::kFail);
+    EXPECT_EQ(da_ask_lock_question(kHolderId, 0x4001, nullptr), da_lock_answer::kFail);
     uint8_t owned = 9;
     EXPECT_EQ(da_get_open_files_text(&owned), nullptr);
     EXPECT_EQ(owned, 0);
@@ -77,7 +80,7 @@ TEST_F(Callbacks, EmptySlotsAnswerTheirDefaults) {
     da_notify_refresh(0, 1);
     da_release_ui_operation(kObject);
     da_call_backup_finish_hook();
-    da_notify_volume_progress(kObject, 1, 2, 1);
+    da_notify_volume_progress(kHolderId, 1, 2, 1);
     da_notify_disks_changed();
     EXPECT_TRUE(g_calls.empty());
 }
@@ -94,12 +97,12 @@ TEST_F(Callbacks, InstalledFunctionsGetTheirArguments) {
     EXPECT_EQ(da_set_progress_callback(progress), progress);
     EXPECT_EQ(da_get_progress_callback(), progress);
     da_set_message_callback([](uint32_t code) { Record("message " + std::to_string(code)); });
-    da_set_error_callback(
-        [](holder* h, void* second, uint32_t code, const Common::Error& error, uint8_t flag) {
-            Record("error " + std::to_string(h == kHolder) + std::to_string(second == kObject) +
-                   " " + std::to_string(code) + " " + std::to_string(error.GetCode()) + " " +
-                   std::to_string(flag));
-        });
+    da_set_error_callback([](holder* h, uint32_t holder_id, uint32_t code,
+                             const Common::Error& error, da_error_flag flag) {
+        Record("error " + std::to_string(h == kHolder) + " " + std::to_string(holder_id) + " " +
+               std::to_string(code) + " " + std::to_string(error.GetCode()) + " " +
+               std::to_string(static_cast<uint32_t>(flag)));
+    });
     da_set_operation_step_callback([](uint32_t step, uint32_t steps) {
         Record("step " + std::to_string(step) + "/" + std::to_string(steps));
     });
@@ -131,22 +134,24 @@ TEST_F(Callbacks, InstalledFunctionsGetTheirArguments) {
         static char16_t text[] = u"a.txt";
         return text;
     });
-    da_set_lock_question_callback([](void* object, uint32_t word, const char16_t* text) {
-        Record("lock " + std::to_string(object == kObject) + " " + std::to_string(word) + " " +
-               Text(text));
+    da_set_lock_question_callback([](uint32_t holder_id, uint32_t word, const char16_t* text) {
+        Record("lock " + std::to_string(holder_id) + " " + std::to_string(word) + " " + Text(text));
         return da_lock_answer::kCloseAndRetry;
     });
-    da_set_volume_progress_callback([](void* object, uint32_t done, uint32_t total, uint8_t flag) {
-        Record("volume " + std::to_string(object == nullptr) + " " + std::to_string(done) + "/" +
-               std::to_string(total) + " " + std::to_string(flag));
-    });
+    da_set_volume_progress_callback(
+        [](uint32_t holder_id, uint32_t done, uint32_t total, uint8_t flag) {
+            Record("volume " + std::to_string(holder_id) + " " + std::to_string(done) + "/" +
+                   std::to_string(total) + " " + std::to_string(flag));
+        });
     da_set_disks_changed_callback([] { Record("disks changed"); });
     da_set_flag_callback(
         [](void*, uint8_t flag) -> uint8_t { return static_cast<uint8_t>(flag + 1); });
 
     EXPECT_EQ(da_notify_progress(kHolder, 1, 5, 9), 3);
     da_send_message(326);
-    EXPECT_EQ(da_report_error(kHolder, kObject, 24, Common::Error(1, 0x70022), 1), 1);
+    EXPECT_EQ(da_report_error(kHolder, kHolderId, 24, Common::Error(1, 0x70022),
+                              da_error_flag::kReportedOnly),
+              da_error_flag::kReportedOnly);
     da_notify_operation_step(2, 5);
     da_notify_step_progress(3, 5);
     da_notify_refresh(1, 1);
@@ -162,15 +167,15 @@ TEST_F(Callbacks, InstalledFunctionsGetTheirArguments) {
     EXPECT_EQ(da_ask_io_error(8, 3, (1ull << 40) + 7, 99), da_io_error_answer::kRetry);
     uint8_t owned = 7;
     EXPECT_EQ(Text(da_get_open_files_text(&owned)), "a.txt");
-    EXPECT_EQ(da_ask_lock_question(kObject, 0x4002, nullptr), da_lock_answer::kCloseAndRetry);
-    da_notify_volume_progress(nullptr, 4, 8, 1);
+    EXPECT_EQ(da_ask_lock_question(kHolderId, 0x4002, nullptr), da_lock_answer::kCloseAndRetry);
+    da_notify_volume_progress(0, 4, 8, 1);
     da_notify_disks_changed();
     EXPECT_EQ(da_call_flag_callback(nullptr, 1), 2);
     EXPECT_EQ(g_calls, (std::vector<std::string>{
-                           "progress 1 1 5/9", "message 326", "error 11 24 458786 1", "step 2/5",
+                           "progress 1 1 5/9", "message 326", "error 1 221 24 458786 1", "step 2/5",
                            "step 3/5", "refresh 1/1", "release 1", "backup finish",
                            "in use 8 b.txt", "io 8 3 1099511627783 99", "open files 0",
-                           "lock 1 16386 null", "volume 1 4/8 1", "disks changed"}));
+                           "lock 221 16386 null", "volume 0 4/8 1", "disks changed"}));
 }
 
 // Step progress goes to its own slot when one is installed, else to the operation step's.

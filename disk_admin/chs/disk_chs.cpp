@@ -68,7 +68,7 @@ uint64_t aligned_last_sector(const Fdisk::SimpleDisk& disk) {
                : 0;
 }
 
-bool align32(uint32_t mode, uint32_t& lba, const Fdisk::Geometry& geometry) {
+bool align32(Fdisk::AlignMode mode, uint32_t& lba, const Fdisk::Geometry& geometry) {
     uint64_t sector = lba;
     if (!Fdisk::AlignByLocus(mode, sector, geometry) || sector > UINT32_MAX)
         return false;

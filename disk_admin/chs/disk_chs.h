@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "fdisk/ver2/align_by_locus.h"
 #include "fdisk/ver2/chs_entry.h"
 #include "fdisk/ver2/geometry.h"
 #include "fdisk/ver2/simple_disk.h"
@@ -42,7 +43,7 @@ bool set_entry_chs(Fdisk::ChsGroup group, uint64_t lba, const Fdisk::SimpleDisk&
 [[nodiscard]] uint64_t aligned_last_sector(const Fdisk::SimpleDisk& disk);
 // Alignment of a 32-bit sector number: false, with the sector unchanged, when the mode fails or
 // its result does not fit 32 bits.
-[[nodiscard]] bool align32(uint32_t mode, uint32_t& lba, const Fdisk::Geometry& geometry);
+[[nodiscard]] bool align32(Fdisk::AlignMode mode, uint32_t& lba, const Fdisk::Geometry& geometry);
 
 // Takes the disk's size from its geometry (the last sector of its last cylinder, which also
 // becomes the CHS-limit cache) and, where the BIOS disk table's entry counts more sectors in the

@@ -115,7 +115,7 @@ TEST(Align32, ResultsBeyond32BitsFail) {
     lba = 100;
     EXPECT_FALSE(align32(Fdisk::AlignMode::kCylinderEndOrPrevious, lba, geometry));
     EXPECT_EQ(lba, 100u);
-    EXPECT_FALSE(align32(14, lba, geometry));
+    EXPECT_FALSE(align32(static_cast<Fdisk::AlignMode>(14), lba, geometry));
 }
 
 bios_disk_entry Entry(uint64_t totalSectors, uint16_t bytesPerSector) {

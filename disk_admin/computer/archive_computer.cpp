@@ -192,7 +192,7 @@ archive_partition_holder::archive_partition_holder(archive_disk* disk, archive_f
         if (scheme == kAssignedScheme)
             set_assigned_letter(letter);
         else
-            set_letter(scheme, letter, 0);
+            set_letter(da_letter_scheme{scheme}, letter, 0);
     }
     for (uint32_t index = 0; index < kPartitionNumbers; ++index)
         set_number(index, info_.number(index));
@@ -211,7 +211,7 @@ archive_partition_holder::~archive_partition_holder() {
         owner_->holders().unlink(this);
 }
 
-uint8_t archive_partition_holder::letter(uint32_t scheme) const {
+uint8_t archive_partition_holder::letter(da_letter_scheme scheme) const {
     if (stored_letter_ != 0)
         return stored_letter_;
     return partition_holder::letter(scheme);
@@ -279,7 +279,7 @@ archive_computer* da_create_archive_computer(archive_facet* facet, void* context
         }
     }
     computer->set_last_group(group);
-    computer->set_options(computer->options() | da_computer::kAssignedLetters);
+    computer->set_option(da_computer_option::kAssignedLetters, true);
     return computer;
 }
 

@@ -106,7 +106,7 @@ public:
 
     [[nodiscard]] stddisk* disk() const override { return nullptr; }
     [[nodiscard]] const uint8_t* volume_guid() const override { return info_.volume_id(); }
-    [[nodiscard]] uint8_t letter(uint32_t scheme) const override;
+    [[nodiscard]] uint8_t letter(da_letter_scheme scheme) const override;
     [[nodiscard]] uint8_t stored_letter() const override { return stored_letter_; }
     [[nodiscard]] uint32_t type() const override { return info_.type(); }
     [[nodiscard]] const char* label_text() const override;

@@ -73,7 +73,7 @@ TEST(ArchiveComputer, GroupsAndOrdersItsDisks) {
     EXPECT_TRUE(is_archive_computer(computer));
     EXPECT_EQ(archive_facet_of(computer), facet);
     EXPECT_EQ(archive_last_group(computer), 8U);
-    EXPECT_EQ(computer->options() & da_computer::kAssignedLetters, da_computer::kAssignedLetters);
+    EXPECT_TRUE(computer->has_option(da_computer_option::kAssignedLetters));
     EXPECT_FALSE(computer->refreshes_holders());
     EXPECT_EQ(computer->archive_word(), 0x55U);  // the last placeholder's attribute
 
@@ -231,11 +231,11 @@ TEST(ArchiveComputer, PartitionsFromTheFacet) {
         std::string((archive_partition_info::kSize - archive_partition_info::kLabelAt) / 2, 'L'));
     // Scheme 3 as read; the assigned scheme takes scheme 7's letter when the info has none;
     // a stored letter answers for every scheme.
-    EXPECT_EQ(h->letter(3), 'G');
-    EXPECT_EQ(h->letter(8), 'K');
-    EXPECT_EQ(h->raw_letter(8), 'K');
+    EXPECT_EQ(h->letter(da_letter_scheme{3}), 'G');
+    EXPECT_EQ(h->letter(da_letter_scheme{8}), 'K');
+    EXPECT_EQ(h->raw_letter(da_letter_scheme{8}), 'K');
     h->set_stored_letter('S');
-    EXPECT_EQ(h->letter(3), 'S');
+    EXPECT_EQ(h->letter(da_letter_scheme{3}), 'S');
     EXPECT_EQ(h->stored_letter(), 'S');
     computer->destroy();
 }

@@ -13,7 +13,7 @@ constexpr uint32_t kBusRaid = 8;
 constexpr uint32_t kOtherRank = 5;
 
 bool ide_first(const da_computer& computer) {
-    return (computer.options() & da_computer::kIdeFirst) != 0;
+    return computer.has_option(da_computer_option::kIdeFirst);
 }
 
 // The present disks without BIOS visibility, in device order (with the given ranks) or in list

@@ -25,12 +25,12 @@ using da_disk_list = std::vector<stddisk*>;
 // device order, at the end when none.
 void insert_in_device_order(da_disk_list& list, size_t from, stddisk* disk, bool ide_first);
 
-// Without da_computer::kIdeFirst the present disks with an effective BIOS visibility, by BIOS
-// number; with it the present disks in list order up to the first one without BIOS visibility.
+// Without da_computer_option::kIdeFirst the present disks with an effective BIOS visibility, by
+// BIOS number; with it the present disks in list order up to the first one without BIOS visibility.
 [[nodiscard]] da_disk_list list_bios_visible(const da_computer& computer);
 // A copy of other followed by the present disks without BIOS visibility: in device order with
-// da_computer::kIdeFirst, otherwise in list order.
+// da_computer_option::kIdeFirst, otherwise in list order.
 [[nodiscard]] da_disk_list append_invisible(const da_computer& computer, const da_disk_list& other);
-// Without da_computer::kIdeFirst a copy of other followed by the present disks without BIOS
+// Without da_computer_option::kIdeFirst a copy of other followed by the present disks without BIOS
 // visibility in device order; with it every present disk in list order.
 [[nodiscard]] da_disk_list append_all(const da_computer& computer, const da_disk_list& other);

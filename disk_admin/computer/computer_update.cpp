@@ -205,7 +205,7 @@ bool add_new_disks(plain_computer* computer, uint32_t flags,
         computer->unlink_disk(volume_disk);
 
     bool added = false;
-    const bool device_order = (computer->options() & da_computer::kDeviceOrderInsert) != 0;
+    const bool device_order = computer->has_option(da_computer_option::kDeviceOrderInsert);
     for (uint32_t number = 1; number <= count; ++number) {
         bool present = false;
         for (stddisk* disk = computer->first_disk(); disk != nullptr; disk = disk->next_disk()) {

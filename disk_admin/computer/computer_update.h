@@ -20,7 +20,7 @@ inline constexpr uint32_t kDiscoverVolumeDisk = 0x10;
 
 // The discovery step of the computers that create their disks by number: probes when not yet
 // probed, lets gone disks forget their devices, creates the disks whose numbers are missing
-// (appended, or in device order with da_computer::kDeviceOrderInsert) and keeps the volume
+// (appended, or in device order with da_computer_option::kDeviceOrderInsert) and keeps the volume
 // pseudo-disk last. true when disks were added. make_volume_disk, when given, makes the pseudo-disk
 // for the flag kDiscoverVolumeDisk.
 using da_volume_disk_maker = class stddisk* (*)(da_computer& computer);

@@ -10,6 +10,7 @@
 #include <list>
 
 #include "disk_admin/computer/fdisk_object.h"
+#include "disk_admin/letters/letter_scheme.h"
 
 class holder_list;
 class stddisk;
@@ -26,19 +27,29 @@ struct change_record {
     bool operator==(const change_record&) const = default;
 };
 
+// The bits of a computer's options word, by their values.
+enum class da_computer_option : uint32_t {
+    kFreeMarkedLetters = 0x2,    // letters of partitions marked for removal are free
+    kListsVolumes = 0x8,         // the computer lists its volumes itself (platform mode)
+    kIdeFirst = 0x10,            // BIOS-order lists put IDE disks first
+    kAssignedLetters = 0x20,     // letter queries without a scheme use the assigned letters
+    kDeviceOrderInsert = 0x40,   // new disks go in device-address order
+    kLocal = 0x100,              // set by the local computer; only stored
+    kDynamicStub = 0x800,        // stub handlers on dynamic disks (scheme code 0x42)
+    kLettersToVolumes = 0x1000,  // letter changes reach the mounted volumes' handlers
+    kInterfaceOnly = 0x2000,     // read only by the numeric-id interface
+    kGptStub = 0x8000,           // stub handlers on GPT disks (scheme code 0xEE)
+};
+
+// The option's bit in the options word.
+[[nodiscard]] constexpr uint32_t option_bit(da_computer_option option) {
+    return static_cast<uint32_t>(option);
+}
+
 class da_computer : public fdisk_object {
 public:
-    // Bits of options.
-    static constexpr uint32_t kFreeMarkedLetters = 0x2;    // letters of marked partitions free
-    static constexpr uint32_t kListsVolumes = 0x8;         // the computer lists its volumes
-    static constexpr uint32_t kIdeFirst = 0x10;            // BIOS-order lists put IDE disks first
-    static constexpr uint32_t kAssignedLetters = 0x20;     // letter queries use kAssignedScheme
-    static constexpr uint32_t kDeviceOrderInsert = 0x40;   // new disks go in device order
-    static constexpr uint32_t kDynamicStub = 0x800;        // stub handlers on dynamic disks
-    static constexpr uint32_t kLettersToVolumes = 0x1000;  // letter changes reach the volumes
-    static constexpr uint32_t kGptStub = 0x8000;           // stub handlers on GPT disks
     // The letter scheme that letter queries use by default.
-    static constexpr uint32_t kDefaultLetterScheme = 7;
+    static constexpr da_letter_scheme kDefaultLetterScheme = da_letter_scheme::kFatNtfsActiveFirst;
 
     // Takes the next computer id (the first is 1).
     da_computer();
@@ -145,10 +156,17 @@ public:
     [[nodiscard]] std::list<stddisk*>& spare_disks() { return spare_disks_; }
 
     [[nodiscard]] uint32_t computer_id() const { return computer_id_; }
+    // The options word (bits of da_computer_option).
     [[nodiscard]] uint32_t options() const { return options_; }
     void set_options(uint32_t options) { options_ = options; }
-    [[nodiscard]] uint32_t letter_scheme() const { return letter_scheme_; }
-    void set_letter_scheme(uint32_t scheme) { letter_scheme_ = scheme; }
+    [[nodiscard]] bool has_option(da_computer_option option) const {
+        return (options_ & option_bit(option)) != 0;
+    }
+    void set_option(da_computer_option option, bool on) {
+        options_ = on ? (options_ | option_bit(option)) : (options_ & ~option_bit(option));
+    }
+    [[nodiscard]] da_letter_scheme letter_scheme() const { return letter_scheme_; }
+    void set_letter_scheme(da_letter_scheme scheme) { letter_scheme_ = scheme; }
     // Some disk of the computer may get a new partition (set by the holder refresh).
     [[nodiscard]] bool can_create_somewhere() const { return can_create_somewhere_; }
     void set_can_create_somewhere(bool on) { can_create_somewhere_ = on; }
@@ -177,7 +195,7 @@ private:
     stddisk* last_disk_ = nullptr;
     uint32_t computer_id_;
     uint32_t options_ = 0;
-    uint32_t letter_scheme_ = kDefaultLetterScheme;
+    da_letter_scheme letter_scheme_ = kDefaultLetterScheme;
     bool can_create_somewhere_ = false;
     bool disk_in_use_ignore_all_ = false;
     holder_list* previous_volumes_ = nullptr;

@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint64_t kTagNoDevice = 0x454D55444B000001ull;
 constexpr uint64_t kTagNoBuffer = 0x454D55444B000002ull;
-constexpr uint32_t kEmulatedLetterScheme = 7;
+constexpr da_letter_scheme kEmulatedLetterScheme = da_letter_scheme::kFatNtfsActiveFirst;
 constexpr uint32_t kEmulatedArchiveWord = 1;
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(EmulatedComputer, DisksInTheOrderOfTheirRecords) {
         }
         EXPECT_EQ(starts, c.starts);
         EXPECT_EQ(computer->archive_word(), 1U);
-        EXPECT_EQ(computer->letter_scheme(), 7U);
+        EXPECT_EQ(scheme_number(computer->letter_scheme()), 7U);
         computer->destroy();
     }
 }

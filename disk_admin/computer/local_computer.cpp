@@ -58,7 +58,8 @@ bool local_computer::probe(uint32_t /*flags*/) {
     // One listener serves every local computer of the process.
     if (probe_state() <= kProbed && ensure_change_listener())
         set_probe_state(kListening);
-    set_options(options() | kDeviceOrderInsert | kLocalOption);
+    set_option(da_computer_option::kDeviceOrderInsert, true);
+    set_option(da_computer_option::kLocal, true);
     set_archive_word(kLocalArchiveWord);
     return true;
 }

@@ -14,8 +14,6 @@ class local_computer : public plain_computer {
 public:
     // Probed, with the change listener running: change reports become messages.
     static constexpr uint32_t kListening = 4;
-    // The option the local computer sets beside device-order insertion; only stored.
-    static constexpr uint32_t kLocalOption = 0x100;
 
     local_computer() = default;
     // The disks go first: they still name the computer.

@@ -3,6 +3,10 @@
 #include "disk_admin/holder/holder_operations.h"
 #include "disk_admin/volume/volume_rescan.h"
 
+plain_computer::~plain_computer() {
+    release_model_computer(*this);
+}
+
 void plain_computer::destroy() {
     if (!keeps_tables())
         delete_all_holders(*this);

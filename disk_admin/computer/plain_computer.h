@@ -15,6 +15,8 @@ public:
     static constexpr uint32_t kProbed = 3;
 
     plain_computer() = default;
+    // Gives the computer's own stage of the disk model back (model_computer_ids).
+    ~plain_computer() override;
 
     [[nodiscard]] bool allows_changes() const override { return changes_allowed_ != 0; }
     // Deletes the holders of every disk (unless the computer keeps its tables), calls
@@ -34,7 +36,18 @@ public:
     [[nodiscard]] const Common::Error& model_refresh_error() const { return model_refresh_error_; }
     void set_model_refresh_error(Common::Error error) { model_refresh_error_ = std::move(error); }
 
+    // Where the computer's own computer of the disk model stands: its stage and its id, 0 and 0
+    // before the first refresh that found one (volume_rescan.h, da_model_computer).
+    struct model_ids {
+        uint32_t stage = 0;
+        uint32_t computer = 0;
+        bool own_stage = false;  // the stage was made for this computer and goes with it
+    };
+    [[nodiscard]] const model_ids& model_computer_ids() const { return model_ids_; }
+    void set_model_computer_ids(const model_ids& ids) { model_ids_ = ids; }
+
 private:
+    model_ids model_ids_;
     Common::Error model_refresh_error_;
     uint32_t probe_state_ = 0;
     uint32_t changes_allowed_ = 1;

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "disk_admin/chs/disk_chs.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/edits/table_edits.h"
@@ -15,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kCylinderAlignment = 2;
-
 void toggle_letter(da_computer& computer, uint8_t letter) {
     if (letter < kFirstLetter || letter > kLastLetter)
         return;
@@ -25,7 +22,7 @@ void toggle_letter(da_computer& computer, uint8_t letter) {
 }
 
 bool frees_letters(const da_computer* computer) {
-    return computer != nullptr && (computer->options() & da_computer::kFreeMarkedLetters) != 0;
+    return computer != nullptr && computer->has_option(da_computer_option::kFreeMarkedLetters);
 }
 
 // From the table upwards (never the MBR): a record without an unmarked partition and with at
@@ -142,25 +139,4 @@ Fdisk::Error da_set_hide_codes(da_computer* computer, uint32_t code, stddisk* di
             h->parent()->set_modified(true);
     }
     return apply_table_change(computer, apply, disk, true);
-}
-
-bool too_small_for_partition(const holder& free_space) {
-    const stddisk* disk = free_space.disk();
-    if (disk == nullptr || free_space.start() > UINT32_MAX)
-        return true;
-    uint32_t lba = static_cast<uint32_t>(free_space.start());
-    if (!align32(kCylinderAlignment, lba, disk->GetGeometry()))
-        return true;
-    return lba > free_space.last();
-}
-
-bool can_create_primary_here(const holder& free_space) {
-    const stddisk* disk = free_space.disk();
-    return free_space.is_plain() && disk != nullptr && disk->primary_slot_free();
-}
-
-bool can_create_here(const holder& free_space) {
-    const stddisk* disk = free_space.disk();
-    return free_space.is_plain() && disk != nullptr && disk->can_create() &&
-           !too_small_for_partition(free_space);
 }

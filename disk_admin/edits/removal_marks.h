@@ -11,9 +11,9 @@ class holder;
 class stddisk;
 
 // Marks the partition for removal (mark 2) or clears the mark; while marked, its letter counts as
-// free in the computer's working mask (da_computer::kFreeMarkedLetters). Extended boot records left
-// without an unmarked partition get mark 1 upwards. Then the holders are refreshed (the refresh's
-// result answered).
+// free in the computer's working mask (da_computer_option::kFreeMarkedLetters). Extended boot
+// records left without an unmarked partition get mark 1 upwards. Then the holders are refreshed
+// (the refresh's result answered).
 [[nodiscard]] Fdisk::Error mark_for_removal(holder& partition, bool on);
 // Clears every mark of the computer's present disks, taking marked partitions' letters again;
 // refreshes when any mark was cleared.
@@ -27,8 +27,3 @@ class stddisk;
 // modified with apply; one refresh.
 [[nodiscard]] Fdisk::Error da_set_hide_codes(da_computer* computer, uint32_t code, stddisk* disk,
                                              bool apply);
-
-// No partition that starts at a cylinder start fits into the free space.
-[[nodiscard]] bool too_small_for_partition(const holder& free_space);
-[[nodiscard]] bool can_create_primary_here(const holder& free_space);
-[[nodiscard]] bool can_create_here(const holder& free_space);

@@ -313,7 +313,7 @@ Fdisk::Error remove_partition(partition_holder* partition, bool apply, bool take
     vol_handler* volume = partition->volume();
     if (volume != nullptr && (apply || take_volume) &&
         (record == nullptr || record->keep_volume == 0)) {
-        (void)volume->take_volume(vol_handler::kKeptTaken, partition, true);
+        (void)volume->take_volume(vol_handler::kKeptTaken, partition->id(), true);
         (void)volume->detach();
     }
     if (record != nullptr) {
@@ -376,7 +376,7 @@ Fdisk::Error set_hide_code(holder& h, uint32_t code, bool apply) {
     stddisk* disk = h.disk();
     da_computer* computer = disk != nullptr ? disk->computer() : nullptr;
     if (volume != nullptr && computer != nullptr &&
-        (computer->options() & da_computer::kLettersToVolumes) != 0) {
+        computer->has_option(da_computer_option::kLettersToVolumes)) {
         if (code == kHiddenEmpty)
             (void)volume->detach();
         else if (old_code == kHiddenEmpty)

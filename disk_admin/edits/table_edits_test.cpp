@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "disk_admin/computer/da_computer.h"
+#include "disk_admin/holder/free_space_checks.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/partition_entry.h"
 #include "disk_admin/holder/partition_holder.h"
@@ -244,7 +245,7 @@ TEST_F(TableEdits, FullTableRefusesAPrimary) {
 }
 
 TEST_F(TableEdits, RemovalMarksAndFreedLetters) {
-    computer.set_options(da_computer::kFreeMarkedLetters);
+    computer.set_option(da_computer_option::kFreeMarkedLetters, true);
     computer.set_free_letters_working(0);
     At(32768)->set_assigned_letter('E');
     holder* first_record = At(32768)->parent();
@@ -308,7 +309,10 @@ TEST_F(TableEdits, LettersAndFreeSpaceTests) {
     holder roomy(disk, cylinder + 1, 3 * cylinder, 0, nullptr);
     holder far(disk, 0x100000000ULL, 100, 0, nullptr);
     holder nowhere(nullptr, 0, 100, 0, nullptr);
+    holder empty(disk, 2 * cylinder, 0, 0, nullptr);  // at a cylinder start, but no sector
     EXPECT_TRUE(too_small_for_partition(tiny));
+    EXPECT_TRUE(too_small_for_partition(empty));
+    EXPECT_FALSE(can_create_here(empty));
     EXPECT_FALSE(too_small_for_partition(roomy));
     EXPECT_TRUE(too_small_for_partition(far));
     EXPECT_TRUE(too_small_for_partition(nowhere));

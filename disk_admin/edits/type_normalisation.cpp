@@ -24,7 +24,7 @@ constexpr uint8_t kFat16Lba = 0x0E;
 constexpr uint8_t kExtended = 0x05;
 constexpr uint8_t kExtendedLba = 0x0F;
 constexpr uint64_t kSmallFat16Sectors = 65536;
-constexpr uint32_t kDosLetterScheme = 3;
+constexpr da_letter_scheme kDosLetterScheme = da_letter_scheme::kFatActiveFirst;
 
 bool has_dos_letter(const holder& h) {
     const uint8_t letter = h.letter(kDosLetterScheme);

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "disk_admin/letters/letter_scheme.h"
+
 class stddisk;
 class table_holder;
 class vol_handler;
@@ -24,9 +26,8 @@ inline constexpr uint8_t kNoLetter = 127;
 inline constexpr uint8_t kFirstLetter = 'C';
 inline constexpr uint8_t kLastLetter = 'Z';
 inline constexpr uint8_t kLastDosLetter = 'X';
-// Letter schemes 0 to 8; scheme 8 holds the letters actually assigned.
 inline constexpr uint32_t kLetterSchemes = 9;
-inline constexpr uint32_t kAssignedScheme = 8;
+inline constexpr uint32_t kAssignedScheme = scheme_number(da_letter_scheme::kAssigned);
 // A partition number that is not set.
 inline constexpr uint32_t kNoNumber = 0xFFFF;
 inline constexpr uint32_t kPartitionNumbers = 3;
@@ -77,8 +78,8 @@ public:
     // The 16-byte volume id, or null.
     [[nodiscard]] virtual const uint8_t* volume_guid() const { return nullptr; }
     // The letter of a scheme (a blank for a holder that takes none).
-    [[nodiscard]] virtual uint8_t letter(uint32_t scheme) const { return ' '; }
-    [[nodiscard]] virtual uint32_t number(uint32_t scheme) const { return 0; }
+    [[nodiscard]] virtual uint8_t letter(da_letter_scheme scheme) const { return ' '; }
+    [[nodiscard]] virtual uint32_t number(da_letter_scheme scheme) const { return 0; }
     [[nodiscard]] virtual uint8_t letter_override() const { return 0; }
     [[nodiscard]] virtual uint8_t stored_letter() const { return 0; }
     [[nodiscard]] virtual uint32_t partition_number(uint32_t index) const { return 0; }
@@ -117,8 +118,8 @@ public:
     virtual void set_tag(uint32_t value) { tag_ = value; }
     virtual void set_id(uint32_t id) {}
     // Gives the scheme the running letter and advances it (see partition_holder).
-    virtual void assign_next_letter(uint32_t scheme, uint8_t& counter, uint32_t value) {}
-    virtual void set_letter(uint32_t scheme, uint8_t letter, uint32_t value) {}
+    virtual void assign_next_letter(da_letter_scheme scheme, uint8_t& counter, uint32_t value) {}
+    virtual void set_letter(da_letter_scheme scheme, uint8_t letter, uint32_t value) {}
     virtual void set_flags(uint32_t flags) { flags_ = flags; }
     virtual void set_stored_letter(uint8_t letter) {}
     virtual void set_origin_id(uint32_t id) {}

@@ -129,7 +129,8 @@ holder* find_holder_by_volume_number(const da_computer* computer, uint32_t numbe
     });
 }
 
-holder* find_holder_by_letter(const da_computer* computer, uint8_t letter, uint32_t scheme) {
+holder* find_holder_by_letter(const da_computer* computer, uint8_t letter,
+                              da_letter_scheme scheme) {
     return first_listed(computer, [&](const holder& h) { return h.letter(scheme) == letter; });
 }
 
@@ -139,8 +140,8 @@ holder* holder_from_location(const dir_location& location) {
     da_computer* computer = da_find_computer_by_identifier(location.computer, da_local_computer());
     if (computer == nullptr)
         return nullptr;
-    const uint32_t number = computer->volume_number_of(location.words[0], location.words[1],
-                                                       location.words[2]);
+    const uint32_t number =
+        computer->volume_number_of(location.words[0], location.words[1], location.words[2]);
     return find_holder_by_volume_number(computer, number);
 }
 

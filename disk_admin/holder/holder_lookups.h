@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "disk_admin/letters/letter_scheme.h"
+
 class da_computer;
 class holder;
 class stddisk;
@@ -36,7 +38,7 @@ struct dir_location;
 // The holder whose volume has the volume number (the mount managers' number); null for 0.
 [[nodiscard]] holder* find_holder_by_volume_number(const da_computer* computer, uint32_t number);
 [[nodiscard]] holder* find_holder_by_letter(const da_computer* computer, uint8_t letter,
-                                            uint32_t scheme);
+                                            da_letter_scheme scheme);
 
 // The holder of a directory's location: by its partition id when it has one, else the holder
 // whose volume is the volume that the location's words name on its computer (found from the

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "disk_admin/letters/letter_scheme.h"
+
 class holder;
 
 struct holder_query {
@@ -21,7 +23,7 @@ struct holder_query {
     bool number_mode = false;  // key 1 sorts by a partition number instead of a letter
     uint32_t computer_id = 0;  // 0: every computer
     uint32_t disk_serial = 0;  // 0: every disk
-    uint32_t letter_scheme = 8;
+    da_letter_scheme letter_scheme = da_letter_scheme::kAssigned;
     uint32_t number_index = 0;
     uint32_t sort_key = kByStart;
 };

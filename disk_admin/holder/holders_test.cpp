@@ -95,7 +95,7 @@ TEST_F(TreeHolders, IdsAndLookups) {
     EXPECT_EQ(find_holder_by_range(disk->serial_id(), 2100, 10), At(2048));
     EXPECT_EQ(find_holder_by_range(disk, 7000, 100), nullptr);
     EXPECT_EQ(find_holder_by_type(0x83), At(12255));
-    EXPECT_EQ(find_holder_by_letter(&computer, 'C', 1), At(63));
+    EXPECT_EQ(find_holder_by_letter(&computer, 'C', da_letter_scheme{1}), At(63));
     EXPECT_EQ(da_find_original_holder(At(63)->id()), nullptr);
     commit_table(*disk);
     EXPECT_EQ(da_find_original_holder(At(63)->id())->start(), 63u);
@@ -114,14 +114,14 @@ TEST_F(TreeHolders, IdsAndLookups) {
 TEST_F(TreeHolders, LetterSchemeResolution) {
     partition_holder* ntfs = At(2048);
     ntfs->set_assigned_letter('Q');
-    EXPECT_EQ(ntfs->letter(9), 'D');  // scheme 7 letters NTFS after FAT16
-    computer.set_letter_scheme(1);
-    EXPECT_EQ(ntfs->letter(9), kNoLetter);
-    computer.set_options(da_computer::kAssignedLetters);
-    EXPECT_EQ(ntfs->letter(9), 'Q');
+    EXPECT_EQ(ntfs->letter(da_letter_scheme{9}), 'D');  // scheme 7 letters NTFS after FAT16
+    computer.set_letter_scheme(da_letter_scheme{1});
+    EXPECT_EQ(ntfs->letter(da_letter_scheme{9}), kNoLetter);
+    computer.set_option(da_computer_option::kAssignedLetters, true);
+    EXPECT_EQ(ntfs->letter(da_letter_scheme{9}), 'Q');
     ntfs->set_letter_override('R');
-    EXPECT_EQ(ntfs->letter(8), 'R');
-    EXPECT_EQ(ntfs->letter(1), kNoLetter);
+    EXPECT_EQ(ntfs->letter(da_letter_scheme{8}), 'R');
+    EXPECT_EQ(ntfs->letter(da_letter_scheme{1}), kNoLetter);
 }
 
 TEST_F(TreeHolders, SortedQuery) {
@@ -138,7 +138,7 @@ TEST_F(TreeHolders, SortedQuery) {
     // By the letter of scheme 1 (FAT16 and nothing else lettered): holders without a letter
     // after those with one in both orders, tables last.
     query.sort_key = holder_query::kByLetterOrNumber;
-    query.letter_scheme = 1;
+    query.letter_scheme = da_letter_scheme{1};
     for (bool descending : {false, true}) {
         query.descending = descending;
         da_set_holder_query(&query);
@@ -302,7 +302,7 @@ TEST(BiosOrder, ListsAndDeviceOrder) {
     EXPECT_EQ(list_bios_visible(computer), (da_disk_list{b, a}));
     EXPECT_EQ(append_invisible(computer, {b, a}), (da_disk_list{b, a, c, d}));
     EXPECT_EQ(append_all(computer, {b, a}), (da_disk_list{b, a, c, d}));
-    computer.set_options(da_computer::kIdeFirst);
+    computer.set_option(da_computer_option::kIdeFirst, true);
     EXPECT_EQ(list_bios_visible(computer), (da_disk_list{a, b}));
     EXPECT_EQ(append_invisible(computer, {a, b}), (da_disk_list{a, b, d, c}));
     EXPECT_EQ(append_all(computer, {}), (da_disk_list{a, b, c, d}));

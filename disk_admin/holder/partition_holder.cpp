@@ -4,9 +4,7 @@
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder_ids.h"
 
-namespace {
-constexpr uint32_t kDosScheme = 0;
-}  // namespace
+namespace {}  // namespace
 
 partition_holder::partition_holder(stddisk* disk, uint64_t start, uint64_t size, uint8_t index,
                                    table_holder* parent, uint32_t id)
@@ -35,9 +33,9 @@ partition_holder::partition_holder(const holder& other)
         return;
     }
     // A holder of another kind tells its letters and numbers through its operations only.
-    for (uint32_t scheme = 0; scheme < kLetterSchemes; ++scheme) {
-        letters_[scheme] = other.letter(scheme);
-        scheme_values_[scheme] = other.number(scheme);
+    for (uint32_t n = 0; n < kLetterSchemes; ++n) {
+        letters_[n] = other.letter(da_letter_scheme{n});
+        scheme_values_[n] = other.number(da_letter_scheme{n});
     }
     for (uint32_t i = 0; i < kPartitionNumbers; ++i)
         numbers_[i] = other.partition_number(i);
@@ -53,15 +51,15 @@ void partition_holder::start_fresh() {
     numbers_[0] = 0;
 }
 
-uint8_t partition_holder::letter(uint32_t scheme) const {
-    const uint32_t resolved = resolve_letter_scheme(*this, scheme);
-    if (resolved == kAssignedScheme && letter_override_ != 0)
+uint8_t partition_holder::letter(da_letter_scheme scheme) const {
+    const da_letter_scheme resolved = resolve_letter_scheme(*this, scheme);
+    if (resolved == da_letter_scheme::kAssigned && letter_override_ != 0)
         return letter_override_;
-    return letters_[resolved];
+    return letters_[scheme_number(resolved)];
 }
 
-uint32_t partition_holder::number(uint32_t scheme) const {
-    return scheme_values_[resolve_letter_scheme(*this, scheme)];
+uint32_t partition_holder::number(da_letter_scheme scheme) const {
+    return scheme_values_[scheme_number(resolve_letter_scheme(*this, scheme))];
 }
 
 uint32_t partition_holder::partition_number(uint32_t index) const {
@@ -74,24 +72,27 @@ uint32_t partition_holder::extents(const holder_extent** array) const {
     return static_cast<uint32_t>(extents_.size());
 }
 
-void partition_holder::assign_next_letter(uint32_t scheme, uint8_t& counter, uint32_t value) {
-    if (scheme >= kLetterSchemes)
+void partition_holder::assign_next_letter(da_letter_scheme scheme, uint8_t& counter,
+                                          uint32_t value) {
+    const uint32_t n = scheme_number(scheme);
+    if (n >= kLetterSchemes)
         return;
-    const uint8_t limit = scheme == kDosScheme ? kLastDosLetter : kLastLetter;
+    const uint8_t limit = scheme == da_letter_scheme::kDosOrder ? kLastDosLetter : kLastLetter;
     if (counter > limit) {
-        letters_[scheme] = kNoLetter;
+        letters_[n] = kNoLetter;
     } else {
-        letters_[scheme] = counter;
+        letters_[n] = counter;
         ++counter;
     }
-    scheme_values_[scheme] = value;
+    scheme_values_[n] = value;
 }
 
-void partition_holder::set_letter(uint32_t scheme, uint8_t letter, uint32_t value) {
-    if (scheme >= kLetterSchemes)
+void partition_holder::set_letter(da_letter_scheme scheme, uint8_t letter, uint32_t value) {
+    const uint32_t n = scheme_number(scheme);
+    if (n >= kLetterSchemes)
         return;
-    letters_[scheme] = letter;
-    scheme_values_[scheme] = value;
+    letters_[n] = letter;
+    scheme_values_[n] = value;
 }
 
 void partition_holder::set_assigned_letter(uint8_t letter) {
@@ -100,9 +101,9 @@ void partition_holder::set_assigned_letter(uint8_t letter) {
 }
 
 void partition_holder::reset_letters() {
-    for (uint32_t scheme = 0; scheme < kAssignedScheme; ++scheme) {
-        letters_[scheme] = kNoLetter;
-        scheme_values_[scheme] = 0;
+    for (uint32_t n = 0; n < kAssignedScheme; ++n) {
+        letters_[n] = kNoLetter;
+        scheme_values_[n] = 0;
     }
     numbers_.fill(kNoNumber);
 }
@@ -118,13 +119,13 @@ void partition_holder::take_number(uint32_t index, uint32_t counters[kPartitionN
     numbers_[index] = counters[index]++;
 }
 
-uint32_t resolve_letter_scheme(const holder& h, uint32_t scheme) {
-    if (scheme < kAssignedScheme)
+da_letter_scheme resolve_letter_scheme(const holder& h, da_letter_scheme scheme) {
+    if (scheme_number(scheme) < kAssignedScheme)
         return scheme;
     const stddisk* disk = h.disk();
     const da_computer* computer = disk != nullptr ? disk->computer() : nullptr;
-    if (computer == nullptr || (computer->options() & da_computer::kAssignedLetters) != 0)
-        return kAssignedScheme;
-    const uint32_t standard = computer->letter_scheme();
-    return standard < kLetterSchemes ? standard : kAssignedScheme;
+    if (computer == nullptr || computer->has_option(da_computer_option::kAssignedLetters))
+        return da_letter_scheme::kAssigned;
+    const da_letter_scheme standard = computer->letter_scheme();
+    return scheme_number(standard) < kLetterSchemes ? standard : da_letter_scheme::kAssigned;
 }

@@ -33,10 +33,10 @@ public:
     ~partition_holder() override;
 
     [[nodiscard]] uint32_t id() const override { return id_; }
-    // The scheme is resolved first (resolve_letter_scheme); for kAssignedScheme a letter override
+    // The scheme is resolved first (resolve_letter_scheme); for kAssigned a letter override
     // answers when set.
-    [[nodiscard]] uint8_t letter(uint32_t scheme) const override;
-    [[nodiscard]] uint32_t number(uint32_t scheme) const override;
+    [[nodiscard]] uint8_t letter(da_letter_scheme scheme) const override;
+    [[nodiscard]] uint32_t number(da_letter_scheme scheme) const override;
     [[nodiscard]] uint8_t letter_override() const override { return letter_override_; }
     [[nodiscard]] uint32_t partition_number(uint32_t index) const override;
     [[nodiscard]] uint8_t aux_state() const override { return aux_state_; }
@@ -50,8 +50,8 @@ public:
     void set_id(uint32_t id) override { id_ = id; }
     // The counter's letter for the scheme, and the counter advances; past the scheme's last
     // letter (X for scheme 0, Z for the others) the partition gets none and the counter stays.
-    void assign_next_letter(uint32_t scheme, uint8_t& counter, uint32_t value) override;
-    void set_letter(uint32_t scheme, uint8_t letter, uint32_t value) override;
+    void assign_next_letter(da_letter_scheme scheme, uint8_t& counter, uint32_t value) override;
+    void set_letter(da_letter_scheme scheme, uint8_t letter, uint32_t value) override;
     void set_origin_id(uint32_t id) override { origin_id_ = id; }
     void set_user_data(user_holder_data* object) override { user_data_.reset(object); }
     // Letter scheme kAssignedScheme, with its value cleared.
@@ -63,8 +63,12 @@ public:
 
     void set_letter_override(uint8_t letter) { letter_override_ = letter; }
     void set_aux_state(uint8_t state) { aux_state_ = state; }
-    [[nodiscard]] uint8_t raw_letter(uint32_t scheme) const { return letters_[scheme]; }
-    [[nodiscard]] uint32_t raw_value(uint32_t scheme) const { return scheme_values_[scheme]; }
+    [[nodiscard]] uint8_t raw_letter(da_letter_scheme scheme) const {
+        return letters_.at(scheme_number(scheme));
+    }
+    [[nodiscard]] uint32_t raw_value(da_letter_scheme scheme) const {
+        return scheme_values_.at(scheme_number(scheme));
+    }
     [[nodiscard]] std::vector<holder_extent>& extent_records() { return extents_; }
     // The disk-model location a volume was bound to (bind_volume), kept with the holder.
     [[nodiscard]] const std::shared_ptr<Fdisk::IdObject>& model_location() const {
@@ -90,7 +94,8 @@ private:
     std::shared_ptr<Fdisk::IdObject> model_location_;
 };
 
-// The scheme a letter query of the holder uses: a scheme below 8 as it is; 8 or above the
-// computer's default scheme, or 8 itself when the holder has no computer or its computer asks
-// for the letters actually assigned (da_computer::kAssignedLetters).
-[[nodiscard]] uint32_t resolve_letter_scheme(const holder& h, uint32_t scheme);
+// The scheme a letter query of the holder uses: a scheme below kAssigned as it is; kAssigned or a
+// number above it the computer's default scheme, or kAssigned itself when the holder has no
+// computer or its computer asks for the letters actually assigned
+// (da_computer_option::kAssignedLetters).
+[[nodiscard]] da_letter_scheme resolve_letter_scheme(const holder& h, da_letter_scheme scheme);

@@ -13,7 +13,7 @@ constexpr uint8_t kChsExtended = 0x05;
 constexpr uint8_t kLbaExtended = 0x0F;
 
 struct scheme_rule {
-    uint32_t scheme;
+    da_letter_scheme scheme;
     bool (*lettered)(uint32_t type);
     bool active_first;
     bool first_match_only;
@@ -23,16 +23,17 @@ struct scheme_rule {
     bool extra_pass;
 };
 
+using enum da_letter_scheme;
 constexpr scheme_rule kRules[] = {
-    {1, Fdisk::IsFat16ChsType, false, false, false, false, true, false},
-    {2, Fdisk::IsFat16ChsType, true, true, false, true, true, true},
-    {3, Fdisk::IsFatType, true, true, true, true, true, true},
-    {4, Fdisk::IsFat16ChsOrNtfsType, false, true, false, false, true, false},
-    {6, Fdisk::IsFat16ChsOrNtfsType, true, false, false, true, false, false},
-    {7, Fdisk::IsFatOrNtfsType, true, false, true, true, false, false},
+    {kFat16Primaries, Fdisk::IsFat16ChsType, false, false, false, false, true, false},
+    {kFat16ActiveFirst, Fdisk::IsFat16ChsType, true, true, false, true, true, true},
+    {kFatActiveFirst, Fdisk::IsFatType, true, true, true, true, true, true},
+    {kFat16NtfsFirstMatch, Fdisk::IsFat16ChsOrNtfsType, false, true, false, false, true, false},
+    {kFat16NtfsActiveFirst, Fdisk::IsFat16ChsOrNtfsType, true, false, false, true, false, false},
+    {kFatNtfsActiveFirst, Fdisk::IsFatOrNtfsType, true, false, true, true, false, false},
 };
 
-const scheme_rule* rule_of(uint32_t scheme) {
+const scheme_rule* rule_of(da_letter_scheme scheme) {
     for (const scheme_rule& rule : kRules) {
         if (rule.scheme == scheme)
             return &rule;
@@ -40,7 +41,7 @@ const scheme_rule* rule_of(uint32_t scheme) {
     return nullptr;
 }
 
-bool has_letter(const holder& h, uint32_t scheme) {
+bool has_letter(const holder& h, da_letter_scheme scheme) {
     const uint8_t letter = h.letter(scheme);
     return letter >= kFirstLetter && letter <= kLastLetter;
 }
@@ -147,7 +148,7 @@ logical_outcome logical_phase(const scheme_rule& rule, uint8_t& letter, const da
 
 }  // namespace
 
-letter_offer try_letter_for_entry(const table_holder& table, uint32_t slot, uint32_t scheme,
+letter_offer try_letter_for_entry(const table_holder& table, uint32_t slot, da_letter_scheme scheme,
                                   uint8_t& letter, bool active_only, uint32_t& flags,
                                   bool in_lba_chain) {
     const scheme_rule* rule = rule_of(scheme);
@@ -170,7 +171,7 @@ letter_offer try_letter_for_entry(const table_holder& table, uint32_t slot, uint
     return {true, rule->first_match_only};
 }
 
-void drive_letter_pass(uint32_t scheme, uint8_t& letter, const da_disk_list& disks,
+void drive_letter_pass(da_letter_scheme scheme, uint8_t& letter, const da_disk_list& disks,
                        uint32_t initial_flags) {
     const scheme_rule* rule = rule_of(scheme);
     if (rule == nullptr)

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "disk_admin/computer/bios_order.h"
+#include "disk_admin/letters/letter_scheme.h"
 
 class da_computer;
 class table_holder;
@@ -24,7 +25,7 @@ struct letter_scheme_rule;
 // The six schemes over the disk list (BIOS-visible disks in BIOS order).
 void assign_drive_letters(da_computer& computer, const da_disk_list& disks);
 // One pass of a scheme (1, 2, 3, 4, 6 or 7) over the disks, from the running letter on.
-void drive_letter_pass(uint32_t scheme, uint8_t& letter, const da_disk_list& disks,
+void drive_letter_pass(da_letter_scheme scheme, uint8_t& letter, const da_disk_list& disks,
                        uint32_t initial_flags);
 
 // The outcome of offering an entry of a table a letter.
@@ -34,5 +35,6 @@ struct letter_offer {
 };
 // Offers entry `slot` of the table a letter of the scheme (see the source for the rules).
 [[nodiscard]] letter_offer try_letter_for_entry(const table_holder& table, uint32_t slot,
-                                                uint32_t scheme, uint8_t& letter, bool active_only,
-                                                uint32_t& flags, bool in_lba_chain);
+                                                da_letter_scheme scheme, uint8_t& letter,
+                                                bool active_only, uint32_t& flags,
+                                                bool in_lba_chain);

@@ -39,14 +39,14 @@ char16_t* OpenFiles(uint8_t* owned) {
     return text;
 }
 
-da_lock_answer AskLock(void* object, uint32_t word, const char16_t* openFiles) {
+da_lock_answer AskLock(uint32_t holderId, uint32_t word, const char16_t* openFiles) {
     g_current->lockQuestions.push_back(
-        {object, word, openFiles != nullptr ? std::u16string(openFiles) : std::u16string()});
+        {holderId, word, openFiles != nullptr ? std::u16string(openFiles) : std::u16string()});
     return static_cast<da_lock_answer>(Next(g_current->lockAnswers));
 }
 
-void VolumeProgressReport(void* object, uint32_t done, uint32_t total, uint8_t /*flag*/) {
-    g_current->volumeProgress.push_back({object, done, total});
+void VolumeProgressReport(uint32_t holderId, uint32_t done, uint32_t total, uint8_t /*flag*/) {
+    g_current->volumeProgress.push_back({holderId, done, total});
 }
 
 }  // namespace

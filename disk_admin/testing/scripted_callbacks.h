@@ -28,14 +28,14 @@ struct DiskInUseQuestion {
 };
 
 struct LockQuestion {
-    void* object;
+    uint32_t holderId;
     uint32_t word;
     std::u16string openFiles;  // empty for none
     bool operator==(const LockQuestion&) const = default;
 };
 
 struct VolumeProgress {
-    void* object;
+    uint32_t holderId;
     uint32_t done;
     uint32_t total;
     bool operator==(const VolumeProgress&) const = default;

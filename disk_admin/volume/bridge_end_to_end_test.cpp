@@ -30,6 +30,7 @@
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/computer/da_lock.h"
 #include "disk_admin/computer/local_computer_access.h"
+#include "disk_admin/computer/plain_computer.h"
 #include "disk_admin/computer/volume_mounter_hook.h"
 #include "disk_admin/device/device_environment.h"
 #include "disk_admin/device/device_table.h"
@@ -58,6 +59,12 @@
 #include "tests/support/tools.h"
 
 namespace {
+
+// The local computer of the model's real stage.
+Fdisk::LocalComputer& RealStageModel() {
+    Fdisk::Stage& stage = Fdisk::GetStage(Fdisk::Master::Instance()->GetRealStageId());
+    return dynamic_cast<Fdisk::LocalComputer&>(stage.GetComputer(stage.GetLocalComputerId()));
+}
 
 using TestSupport::Sandbox;
 using TestSupport::ScopedRoot;
@@ -238,7 +245,12 @@ protected:
             lines.emplace_back(text.begin(), text.end());
         return lines;
     }
-    Fdisk::LocalComputer& Model() { return da_model_computer(); }
+    // The local computer's own model computer: that of the model's real stage.
+    Fdisk::LocalComputer& Model() {
+        Fdisk::LocalComputer& model = da_model_computer(*dynamic_cast<plain_computer*>(computer));
+        EXPECT_EQ(&model, &RealStageModel());
+        return model;
+    }
     // The model's volume over the partition starting at the sector of the disk.
     Fdisk::Volume* VolumeAt(stddisk* disk, uint64_t start) {
         for (const auto& [id, volume] : Model().GetVolumes()) {
@@ -532,7 +544,7 @@ TEST_F(BridgeEndToEnd, AFailingVolumeLeavesTheOthersTheirEasyVolumes) {
     // The volume of the lowest id fails in every rescan.
     Fdisk::Old::Bridge bridge;
     bridge.portion_fill_guid = [](Fdisk::Volume& volume, disk_easy_vol& disk) {
-        if (volume.GetId() == da_model_computer().GetVolumes().begin()->first)
+        if (volume.GetId() == RealStageModel().GetVolumes().begin()->first)
             throw Fdisk::Error(0x5445535400000001ull, 0x101B5E);
         Fdisk::Old::FillVolumeGuid(volume, disk);
     };

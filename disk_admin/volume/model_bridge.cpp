@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "disk_admin/computer/plain_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/volume/easy_volumes.h"
@@ -20,13 +21,16 @@ void fill_volume_guid(Fdisk::Volume& volume, disk_easy_vol& pseudo_disk) {
     FillVolumeGuid(volume, pseudo_disk);
 }
 
-// The model's disk standing for the holder's disk (same id as its serial id). The computer owns
-// it: the reference lives no longer than the model's next refresh.
+// The model's disk standing for the holder's disk (same id as its serial id), in the model
+// computer of the disk's own computer, which owns it: the reference lives no longer than that
+// model's next refresh.
 std::shared_ptr<Fdisk::IdObject> model_disk_of(const holder& h) {
-    if (h.disk() == nullptr)
+    auto* owner =
+        h.disk() != nullptr ? dynamic_cast<plain_computer*>(h.disk()->computer()) : nullptr;
+    if (owner == nullptr)
         return nullptr;
     try {
-        Fdisk::LocalComputer& computer = da_model_computer();
+        Fdisk::LocalComputer& computer = da_model_computer(*owner);
         auto it = computer.GetDisks().find(h.disk()->serial_id());
         if (it == computer.GetDisks().end())
             return nullptr;

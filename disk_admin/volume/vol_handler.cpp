@@ -14,8 +14,6 @@
 namespace {
 
 constexpr uint32_t kHandlerSectorSize = 512;
-// Added to the handler class in the lock question once the file system was closed.
-constexpr uint32_t kClosedFileSystemWord = 0x4000;
 
 // The counters never go below zero: a release or destruction that gives back more than was
 // counted (the second counter is cleared by the rebuild) leaves them at 0.
@@ -78,7 +76,7 @@ void vol_handler::release() {
         delete this;
 }
 
-bool vol_handler::take_volume(uint32_t request, void* object, bool quiet) {
+bool vol_handler::take_volume(uint32_t request, uint32_t holder_id, bool quiet) {
     const bool check_only = (request & kCheckOnly) != 0;
     if (check_only) {
         if ((request & ~kCheckOnly) != 0)
@@ -111,7 +109,7 @@ bool vol_handler::take_volume(uint32_t request, void* object, bool quiet) {
     if (reports) {
         if (progress->total == 0)
             progress->total = 1;
-        da_notify_volume_progress(object, progress->done, progress->total, 0);
+        da_notify_volume_progress(holder_id, progress->done, progress->total, 0);
     }
 
     bool success = true;
@@ -131,7 +129,7 @@ bool vol_handler::take_volume(uint32_t request, void* object, bool quiet) {
             }
             const std::unique_ptr<char16_t[]> text = open_files_text();
             const uint32_t word = handler_class() + (closed ? kClosedFileSystemWord : 0);
-            const da_lock_answer answer = da_ask_lock_question(object, word, text.get());
+            const da_lock_answer answer = da_ask_lock_question(holder_id, word, text.get());
             if (answer == da_lock_answer::kFail) {
                 success = false;
                 break;
@@ -159,7 +157,7 @@ bool vol_handler::take_volume(uint32_t request, void* object, bool quiet) {
     if (reports) {
         ++progress->done;
         if (progress->done >= progress->total) {
-            da_notify_volume_progress(nullptr, progress->total, progress->total, 0);
+            da_notify_volume_progress(kNoHolder, progress->total, progress->total, 0);
             progress->done = 0;
             progress->total = 0;
         }

@@ -28,6 +28,10 @@ public:
     static constexpr uint32_t kKeptTaken = 2;  // taken until the run ends
     static constexpr uint32_t kIgnoreAll = 4;  // taken in ignore-all mode, without the lock
     static constexpr uint32_t kCheckOnly = 8;  // a check-only take
+    // Added to the handler class in the lock question once the file system was closed.
+    static constexpr uint32_t kClosedFileSystemWord = 0x4000;
+    // The holder id of a volume progress report that names no holder.
+    static constexpr uint32_t kNoHolder = 0;
     // Values of open_mode.
     static constexpr uint32_t kLeaveOpenMode = 2;
     // Kinds answered by extents.
@@ -123,8 +127,9 @@ public:
 
     // Takes the volume for an operation with the request's bits (kTaken, kKeptTaken,
     // kCheckOnly): locks it when it is open, asking the lock question when that fails, and
-    // reports the volume progress unless quiet. object goes to the callbacks.
-    [[nodiscard]] bool take_volume(uint32_t request, void* object, bool quiet);
+    // reports the volume progress unless quiet. holder_id, the id of the holder the volume is
+    // taken for, goes to the lock question and the volume progress.
+    [[nodiscard]] bool take_volume(uint32_t request, uint32_t holder_id, bool quiet);
     // Gives the request's bits back; unlocks the volume when it is no longer taken. Answers the
     // unlock's result, or the device handle when nothing was unlocked.
     uint64_t release_volume(uint32_t request);

@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(VolumeTaking, TakeTable) {
-    int object = 0;
+    const uint32_t holderId = 301;
     struct Case {
         const char* name;
         uint64_t handle;
@@ -139,14 +139,14 @@ TEST_F(VolumeTaking, TakeTable) {
         handler->locks = c.locks;
         callbacks.lockAnswers = c.answers;
         callbacks.lockQuestions.clear();
-        EXPECT_EQ(handler->take_volume(c.request, &object, false), c.result);
+        EXPECT_EQ(handler->take_volume(c.request, holderId, false), c.result);
         EXPECT_EQ(handler->flags(), c.flagsAfter);
         EXPECT_EQ(da_volume_ignore_counters().ignore_all, c.ignoreAll);
         EXPECT_EQ(da_volume_ignore_counters().kept_in_ignore_all, 0U);
         std::vector<uint32_t> words;
         for (const LockQuestion& q : callbacks.lockQuestions) {
             words.push_back(q.word);
-            EXPECT_EQ(q.object, &object);
+            EXPECT_EQ(q.holderId, holderId);
             EXPECT_EQ(q.openFiles, u"f1");
         }
         EXPECT_EQ(words, c.questionWords);
@@ -162,48 +162,48 @@ TEST_F(VolumeTaking, TakeTable) {
 }
 
 TEST_F(VolumeTaking, ProgressOnlyWhenLocking) {
-    int object = 0;
+    const uint32_t holderId = 301;
     auto* open = new TestHandler(1);
     open->locks = {true};
     auto* closed = new TestHandler(0);
     *da_volume_progress_counters() = {0, 2};
-    EXPECT_TRUE(closed->take_volume(1, &object, false));
+    EXPECT_TRUE(closed->take_volume(1, holderId, false));
     EXPECT_TRUE(callbacks.volumeProgress.empty());
-    EXPECT_TRUE(open->take_volume(1, &object, false));
-    EXPECT_EQ(callbacks.volumeProgress, (std::vector<VolumeProgress>{{&object, 0, 2}}));
+    EXPECT_TRUE(open->take_volume(1, holderId, false));
+    EXPECT_EQ(callbacks.volumeProgress, (std::vector<VolumeProgress>{{holderId, 0, 2}}));
     EXPECT_EQ(da_volume_progress_counters()->done, 1U);
     // The last of the total reports the range complete and clears the counters.
     EXPECT_EQ(open->release_volume(1), 77U);
     open->locks = {true};
-    EXPECT_TRUE(open->take_volume(1, &object, false));
+    EXPECT_TRUE(open->take_volume(1, holderId, false));
     EXPECT_EQ(callbacks.volumeProgress,
-              (std::vector<VolumeProgress>{{&object, 0, 2}, {&object, 1, 2}, {nullptr, 2, 2}}));
+              (std::vector<VolumeProgress>{{holderId, 0, 2}, {holderId, 1, 2}, {0, 2, 2}}));
     EXPECT_EQ(da_volume_progress_counters()->done, 0U);
     EXPECT_EQ(da_volume_progress_counters()->total, 0U);
     // A total of 0 counts as one volume.
     auto* third = new TestHandler(1);
     third->locks = {true};
-    EXPECT_TRUE(third->take_volume(1, &object, false));
-    EXPECT_EQ(callbacks.volumeProgress.back(), (VolumeProgress{nullptr, 1, 1}));
+    EXPECT_TRUE(third->take_volume(1, holderId, false));
+    EXPECT_EQ(callbacks.volumeProgress.back(), (VolumeProgress{0, 1, 1}));
     open->release();
     closed->release();
     third->release();
 }
 
 TEST_F(VolumeTaking, IgnoreAllCoversLaterVolumesAndCountersReturnToZero) {
-    int object = 0;
+    const uint32_t holderId = 301;
     auto* first = new TestHandler(1);
     auto* second = new TestHandler(1);
     callbacks.lockAnswers = {4};
-    ASSERT_TRUE(first->take_volume(1, &object, false));
+    ASSERT_TRUE(first->take_volume(1, holderId, false));
     // The second volume's lock fails too: no question, it joins the ignore-all mode.
-    ASSERT_TRUE(second->take_volume(1, &object, false));
+    ASSERT_TRUE(second->take_volume(1, holderId, false));
     EXPECT_EQ(callbacks.lockQuestions.size(), 1U);
     EXPECT_EQ(second->flags(), 5U);
     EXPECT_EQ(da_volume_ignore_counters().ignore_all, 2U);
     // Keeping a volume that is in ignore-all mode counts in the second counter; every take
     // starts from the flags without bit value 1.
-    ASSERT_TRUE(first->take_volume(2, &object, false));
+    ASSERT_TRUE(first->take_volume(2, holderId, false));
     EXPECT_EQ(first->flags(), 6U);
     EXPECT_TRUE(first->kept_mark());
     EXPECT_EQ(da_volume_ignore_counters().ignore_all, 2U);
@@ -220,7 +220,7 @@ TEST_F(VolumeTaking, IgnoreAllCoversLaterVolumesAndCountersReturnToZero) {
     EXPECT_EQ(da_volume_ignore_counters().ignore_all, 1U);
     EXPECT_TRUE(first->unlocks.empty());
     // Taken again while still in the mode: counted again, and no lock is tried.
-    ASSERT_TRUE(first->take_volume(1, &object, false));
+    ASSERT_TRUE(first->take_volume(1, holderId, false));
     EXPECT_EQ(da_volume_ignore_counters().ignore_all, 2U);
     EXPECT_EQ(first->lockCalls, 1U);
     EXPECT_EQ(first->release_volume(1), 0U);
@@ -231,18 +231,18 @@ TEST_F(VolumeTaking, IgnoreAllCoversLaterVolumesAndCountersReturnToZero) {
 }
 
 TEST_F(VolumeTaking, StubHandlerAlwaysAsks) {
-    int object = 0;
+    const uint32_t holderId = 301;
     auto* stub = new ldm_stub_vol_handler;
     EXPECT_EQ(stub->device_handle(), 1U);
     for (int round = 0; round < 2; ++round) {
         callbacks.lockAnswers = {3};
-        EXPECT_TRUE(stub->take_volume(1, &object, true));
+        EXPECT_TRUE(stub->take_volume(1, holderId, true));
         (void)stub->release_volume(1);
         stub->set_ignored(false);
     }
     EXPECT_EQ(callbacks.lockQuestions.size(), 2U);
     // Check-only takes never ask.
-    EXPECT_FALSE(stub->take_volume(8, &object, true));
+    EXPECT_FALSE(stub->take_volume(8, holderId, true));
     EXPECT_EQ(callbacks.lockQuestions.size(), 2U);
     stub->release();
 }
@@ -356,6 +356,7 @@ protected:
             auto* handler = new TestHandler(h.start() == 4096 ? 1 : 0);
             attach_volume_handler(h, handler);  // the holder takes the reference over
             handlers.push_back(handler);
+            partitions.push_back(&h);
             ids.push_back(h.id());
         });
         ASSERT_EQ(handlers.size(), 3U);
@@ -363,6 +364,7 @@ protected:
     DaTesting::TestComputer computer;
     DaTesting::SparsePlainDisk* disk = nullptr;
     std::vector<TestHandler*> handlers;
+    std::vector<holder*> partitions;
     std::vector<uint32_t> ids;
 };
 
@@ -371,7 +373,7 @@ TEST_F(DiskVolumes, FailedLockReleasesWhatWasTaken) {
     EXPECT_FALSE(lock_disk_volumes(*disk, vol_handler::kTaken, nullptr, false, 0));
     for (TestHandler* h : handlers)
         EXPECT_EQ(h->flags(), 0U);
-    EXPECT_EQ(callbacks.volumeProgress.back(), (VolumeProgress{nullptr, 4, 4}));
+    EXPECT_EQ(callbacks.volumeProgress.back(), (VolumeProgress{0, 4, 4}));
     EXPECT_EQ(da_volume_progress_counters()->total, 0U);
 
     // Without bit value 1 a failed lock does not end the run (a take until the run ends is never
@@ -392,6 +394,26 @@ TEST_F(DiskVolumes, FailedLockReleasesWhatWasTaken) {
     EXPECT_TRUE(lock_disk_volumes(*disk, vol_handler::kTaken, &stop, true, 0));
     for (TestHandler* h : handlers)
         EXPECT_EQ(h->flags(), 0U);
+}
+
+// The lock question and the volume progress name the holder whose volume is taken by its id:
+// a take until the run ends of a volume with a device and no flags reports the id, fails its lock
+// and, counting as ignored, asks nothing; a take for an operation asks about that holder.
+TEST_F(DiskVolumes, TakingAVolumeNamesItsHolderById) {
+    holder* open = partitions[1];
+    ASSERT_EQ(open->volume(), handlers[1]);
+    ASSERT_NE(ids[1], 0U);
+    ASSERT_EQ(handlers[1]->flags(), 0U);
+    EXPECT_FALSE(da_lock_partition_volume(*open, vol_handler::kKeptTaken, false));
+    EXPECT_EQ(callbacks.volumeProgress,
+              (std::vector<VolumeProgress>{{ids[1], 0, 1}, {vol_handler::kNoHolder, 1, 1}}));
+    EXPECT_TRUE(callbacks.lockQuestions.empty());
+
+    callbacks.lockAnswers = {3};
+    EXPECT_TRUE(da_lock_partition_volume(*open, vol_handler::kTaken, true));
+    ASSERT_EQ(callbacks.lockQuestions.size(), 1U);
+    EXPECT_EQ(callbacks.lockQuestions[0].holderId, ids[1]);
+    unlock_partition_volume(*open, vol_handler::kTaken);
 }
 
 TEST_F(DiskVolumes, HolderByVolumeNumberAndClassTwoLock) {

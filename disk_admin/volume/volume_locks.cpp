@@ -45,8 +45,7 @@ bool da_lock_partition_volume(holder& h, uint32_t flags, bool quiet) {
             return false;
         }
     }
-    auto object = static_cast<uintptr_t>(h.id());
-    const bool taken = volume->take_volume(flags, reinterpret_cast<void*>(object), quiet);
+    const bool taken = volume->take_volume(flags, h.id(), quiet);
     if (disk != nullptr)
         (void)da_release_disk_holds(disk);
     return taken;
@@ -93,7 +92,7 @@ bool lock_disk_volumes(stddisk& disk, uint32_t flags, const uint32_t* stop, bool
         }
     }
     if (!keep_counters) {
-        da_notify_volume_progress(nullptr, progress->total, progress->total, 0);
+        da_notify_volume_progress(vol_handler::kNoHolder, progress->total, progress->total, 0);
         *progress = {0, 0};
     }
     if (!failed)

@@ -10,6 +10,7 @@
 
 #include "common/error.h"
 #include "disk_admin/computer/disk_lookups.h"
+#include "disk_admin/computer/local_computer_access.h"
 #include "disk_admin/computer/plain_computer.h"
 #include "disk_admin/volume/easy_volumes.h"
 #include "disk_admin/volume/model_bridge.h"
@@ -77,7 +78,7 @@ void create_missing_handlers(da_computer* computer, bool bind) {
             if (handler == nullptr)
                 continue;
             if (bind) {
-                const uint8_t letter = h->letter(da_computer::kDefaultLetterScheme);
+                const uint8_t letter = h->letter(da_letter_scheme::kFatNtfsActiveFirst);
                 if (letter_in_range(letter))
                     h->set_assigned_letter(letter);
                 (void)handler->attach_to_holder(*h);
@@ -205,16 +206,55 @@ void model_refresh_failed(plain_computer* computer, Common::Error error) {
 
 }  // namespace
 
-Fdisk::LocalComputer& da_model_computer() {
+namespace {
+
+// The local computer of the registered stage, or null when the stage or its computer is gone.
+Fdisk::LocalComputer* stage_local_computer(Fdisk::Master& master, uint32_t stage_id) {
+    auto* stage = [&]() -> Fdisk::Stage* {
+        try {
+            return dynamic_cast<Fdisk::Stage*>(&master.Get(stage_id));
+        } catch (const Fdisk::Error&) {
+            return nullptr;
+        }
+    }();
+    if (stage == nullptr || stage->GetLocalComputerId() == 0)
+        return nullptr;
+    return dynamic_cast<Fdisk::LocalComputer*>(&stage->GetComputer(stage->GetLocalComputerId()));
+}
+
+}  // namespace
+
+Fdisk::LocalComputer& da_model_computer(plain_computer& computer) {
     Fdisk::Master* master = Fdisk::Master::Instance();
     if (master == nullptr)
         throw Fdisk::Error(kTagNoModelComputer, kNoModelComputer);
-    Fdisk::Stage& stage = Fdisk::GetStage(master->GetRealStageId());
-    auto* local =
-        dynamic_cast<Fdisk::LocalComputer*>(&stage.GetComputer(stage.GetLocalComputerId()));
-    if (local == nullptr)
-        throw Fdisk::Error(kTagNoModelComputer, kNoModelComputer);
-    return *local;
+    plain_computer::model_ids ids = computer.model_computer_ids();
+    if (ids.stage != 0) {
+        Fdisk::LocalComputer* kept = stage_local_computer(*master, ids.stage);
+        if (kept != nullptr && kept->GetId() == ids.computer)
+            return *kept;
+    }
+    if (is_local_computer(&computer)) {
+        // The machine's own disks: the model's real stage and the local computer made for it.
+        Fdisk::LocalComputer* local = stage_local_computer(*master, master->GetRealStageId());
+        if (local == nullptr)
+            throw Fdisk::Error(kTagNoModelComputer, kNoModelComputer);
+        computer.set_model_computer_ids({master->GetRealStageId(), local->GetId(), false});
+        return *local;
+    }
+    release_model_computer(computer);
+    const uint32_t stage_id = master->Add(std::make_unique<Fdisk::RealStage>());
+    const uint32_t computer_id = Fdisk::GetStage(stage_id).CreateLocalComputer();
+    computer.set_model_computer_ids({stage_id, computer_id, true});
+    return *stage_local_computer(*master, stage_id);
+}
+
+void release_model_computer(plain_computer& computer) {
+    const plain_computer::model_ids ids = computer.model_computer_ids();
+    computer.set_model_computer_ids({});
+    Fdisk::Master* master = Fdisk::Master::Instance();
+    if (ids.own_stage && master != nullptr)
+        (void)master->Remove(ids.stage);  // an unknown id: the registry was made anew since
 }
 
 // Detaches the handlers of the holders: composite disks go next, and no handler may still be
@@ -243,7 +283,7 @@ void refresh_model_volumes(plain_computer* computer) {
 
     Fdisk::LocalComputer* model = nullptr;
     try {
-        model = &da_model_computer();
+        model = &da_model_computer(*computer);
         Fdisk::Old::ClearOldDisks(*model);
         for_each_present_disk(computer,
                               [&](stddisk& disk) { Fdisk::Old::AddOldDisk(*model, &disk); });
@@ -329,8 +369,8 @@ bool rescan_platform_volumes(da_computer* computer) {
 }
 
 bool assign_volume_letters(da_computer* computer) {
-    computer->set_options(computer->options() | da_computer::kFreeMarkedLetters |
-                          da_computer::kAssignedLetters);
+    computer->set_option(da_computer_option::kFreeMarkedLetters, true);
+    computer->set_option(da_computer_option::kAssignedLetters, true);
     create_missing_handlers(computer, true);
 
     if (stddisk* pseudo = computer->volume_disk()) {
@@ -359,7 +399,7 @@ bool rescan_volumes(plain_computer* computer) {
         copy_volume_holders(previous, pseudo->holder_snapshot());
         pseudo->holder_snapshot().delete_all();
     }
-    const bool platform = (computer->options() & da_computer::kListsVolumes) != 0;
+    const bool platform = computer->has_option(da_computer_option::kListsVolumes);
     bool changed = false;
     {
         // The computer names the list only while this rescan runs.

@@ -1,7 +1,7 @@
 // The volume rescan of plain computers: after every change of the disks it finds the computer's
 // volumes, either through the disk model (the model's computer reads the present disks named in
-// "OldDiskList") or, with da_computer::kListsVolumes, from the computer's own list of volumes
-// (platform mode). It fills the volume pseudo-disk's snapshot, attaches volume handlers to
+// "OldDiskList") or, with da_computer_option::kListsVolumes, from the computer's own list of
+// volumes (platform mode). It fills the volume pseudo-disk's snapshot, attaches volume handlers to
 // partition holders, hands out drive letters and reconciles the pseudo-disk's holder list by id, so
 // that volumes that stay keep their holders, letters and user data.
 //
@@ -17,9 +17,14 @@ namespace Fdisk {
 class LocalComputer;
 }  // namespace Fdisk
 
-// The disk model's local computer: that of the real stage in the model's registry. Throws the
-// model's error when there is none.
-[[nodiscard]] Fdisk::LocalComputer& da_model_computer();
+// The computer's own computer of the disk model, which its volume refresh fills: the local
+// computer's is the local computer of the model's real stage; every other plain computer gets a
+// stage of its own on first use, kept in the computer and removed with it, so that no two
+// computers of the layer share one. Throws the model's error when the model has no registry, or
+// the local computer's stage no local computer.
+[[nodiscard]] Fdisk::LocalComputer& da_model_computer(plain_computer& computer);
+// Removes the stage made for the computer, when it made one and the registry still has it.
+void release_model_computer(plain_computer& computer);
 
 // Both modes; true when volumes changed.
 [[nodiscard]] bool rescan_volumes(plain_computer* computer);

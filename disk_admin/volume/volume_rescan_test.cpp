@@ -161,7 +161,7 @@ protected:
 TEST_F(VolumeRescan, PlatformVolumesKeepHoldersAcrossRescans) {
     stddisk* plain = AddDisk(1, "start=2048, size=4096, type=7\nstart=8192, size=4096, type=7\n");
     stddisk* gpt = AddDisk(2, "start=1, size=32767, type=ee\n", 0xEE);
-    computer->set_options(da_computer::kListsVolumes);
+    computer->set_option(da_computer_option::kListsVolumes, true);
     computer->mask = 0x3;  // C and D free
     VolumeSpec partition{1, 'E', 0, {{0, 1, 2048, 4096}}, vol_handler::kPlainExtents, 4096};
     VolumeSpec gptVolume{2, 'F', 0xA1, {{0, 2, 2048, 8192}}, vol_handler::kPlainExtents, 8192};
@@ -232,7 +232,7 @@ TEST_F(VolumeRescan, PlatformVolumesKeepHoldersAcrossRescans) {
 TEST_F(VolumeRescan, ForeignVolumesAndVolumeSets) {
     stddisk* plain = AddDisk(1, "start=2048, size=4096, type=7\n");
     stddisk* second = AddDisk(2, "start=2048, size=4096, type=7\n");
-    computer->set_options(da_computer::kListsVolumes);
+    computer->set_option(da_computer_option::kListsVolumes, true);
     // A spanned volume over both plain disks: both carry foreign volumes, the set gets a
     // holder on the pseudo-disk from its first disk.
     VolumeSpec spanned{
@@ -301,24 +301,75 @@ TEST_F(VolumeRescan, ModelModeHandsThePresentDisksToTheModel) {
     const Fdisk::Old::Bridge previous = Fdisk::Old::InstallBridge(bridge);
     EXPECT_FALSE(computer->rescan_volumes());
     (void)Fdisk::Old::InstallBridge(previous);
-    // Without the model's local computer the rescan says so and goes on; the computer keeps why.
+    // Without the model's registry the rescan says so and goes on; the computer keeps why.
     EXPECT_TRUE(filled.empty());
     EXPECT_EQ(computer->model_refresh_error().GetCode(), 0x101B5BU);
 
-    const uint32_t stageId = Fdisk::Master::Create();
-    Fdisk::Stage& stage = Fdisk::GetStage(stageId);
-    (void)stage.CreateLocalComputer();
+    (void)Fdisk::Master::Create();
     (void)Fdisk::Old::InstallBridge(bridge);
     EXPECT_FALSE(computer->rescan_volumes());
     (void)Fdisk::Old::InstallBridge(previous);
     EXPECT_TRUE(computer->model_refresh_error().IsEmpty());
-    Fdisk::LocalComputer& model = da_model_computer();
+    Fdisk::LocalComputer& model = da_model_computer(*computer);
     const std::vector<Fdisk::Old::OlderDisk*> listed =
         model.GetVars().Get(Fdisk::Keys::OldDiskList);
     EXPECT_EQ(listed, (std::vector<Fdisk::Old::OlderDisk*>{first}));
     // The model found the one partition of the present disk as a volume.
     EXPECT_EQ(filled.size(), model.GetVolumes().size());
     EXPECT_EQ(filled.size(), 1U);
+    Fdisk::Master::Destroy();
+}
+
+// Each computer refreshes a model computer of its own: an emulated computer's rescan does not
+// hand its disks to the model computer of the local one, nor to another computer's; the local
+// computer's stays that of the model's real stage, and a computer's own stage goes with it.
+TEST_F(VolumeRescan, ComputersDoNotShareTheirModelComputer) {
+    stddisk* mine = AddDisk(1, "start=2048, size=4096, type=7\n");
+    HandlerComputer* const kept = computer;
+    disk_easy_vol* const keptPseudo = pseudo;
+    computer = new HandlerComputer;
+    pseudo = new disk_easy_vol(computer);
+    computer->set_volume_disk(pseudo);
+    stddisk* theirs = AddDisk(2, "start=2048, size=4096, type=83\n");
+    HandlerComputer* const other = computer;
+    computer = kept;
+    pseudo = keptPseudo;
+
+    const uint32_t realStage = Fdisk::Master::Create();
+    const uint32_t realLocal = Fdisk::GetStage(realStage).CreateLocalComputer();
+    Fdisk::Old::Bridge bridge;
+    bridge.portion_fill_guid = [](Fdisk::Volume&, disk_easy_vol&) {};
+    const Fdisk::Old::Bridge previous = Fdisk::Old::InstallBridge(bridge);
+    EXPECT_FALSE(computer->rescan_volumes());
+    EXPECT_FALSE(other->rescan_volumes());
+    EXPECT_FALSE(computer->rescan_volumes());
+    (void)Fdisk::Old::InstallBridge(previous);
+    ASSERT_TRUE(computer->model_refresh_error().IsEmpty());
+    ASSERT_TRUE(other->model_refresh_error().IsEmpty());
+
+    Fdisk::LocalComputer& model = da_model_computer(*computer);
+    Fdisk::LocalComputer& otherModel = da_model_computer(*other);
+    EXPECT_NE(&model, &otherModel);
+    EXPECT_NE(model.GetId(), realLocal);
+    EXPECT_NE(otherModel.GetId(), realLocal);
+    EXPECT_EQ(model.GetVars().Get(Fdisk::Keys::OldDiskList),
+              (std::vector<Fdisk::Old::OlderDisk*>{mine}));
+    EXPECT_EQ(otherModel.GetVars().Get(Fdisk::Keys::OldDiskList),
+              (std::vector<Fdisk::Old::OlderDisk*>{theirs}));
+    auto& real = Fdisk::GetStage(realStage).GetComputer(realLocal);
+    EXPECT_FALSE(real.GetVars().Has(Fdisk::Keys::OldDiskList));
+    EXPECT_TRUE(real.GetDisks().empty());
+    // Each model found its own disk's partition, and only that.
+    EXPECT_EQ(model.GetVolumes().size(), 1U);
+    EXPECT_EQ(otherModel.GetVolumes().size(), 1U);
+
+    // The other computer's stage goes with it; the first computer's model stays.
+    const uint32_t otherStage = other->model_computer_ids().stage;
+    ASSERT_NE(otherStage, 0U);
+    EXPECT_NE(otherStage, realStage);
+    other->destroy();
+    EXPECT_THROW((void)Fdisk::Master::Instance()->Get(otherStage), Fdisk::Error);
+    EXPECT_EQ(&da_model_computer(*computer), &model);
     Fdisk::Master::Destroy();
 }
 

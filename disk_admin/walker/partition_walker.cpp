@@ -147,10 +147,11 @@ bool partition_walker::visit() {
             readable = readable && scheme == 0;
             if (h->volume() == nullptr) {
                 const da_computer* computer = disk_->computer();
-                const uint32_t options = computer != nullptr ? computer->options() : 0;
                 const bool stub =
-                    (scheme == kSchemeDynamic && (options & da_computer::kDynamicStub) != 0) ||
-                    (scheme == kSchemeGpt && (options & da_computer::kGptStub) != 0);
+                    computer != nullptr &&
+                    ((scheme == kSchemeDynamic &&
+                      computer->has_option(da_computer_option::kDynamicStub)) ||
+                     (scheme == kSchemeGpt && computer->has_option(da_computer_option::kGptStub)));
                 h->attach_volume(false, stub ? new ldm_stub_vol_handler : new vol_handler(0), 0);
             }
         }

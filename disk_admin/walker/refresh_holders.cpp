@@ -20,8 +20,8 @@
 namespace {
 
 constexpr uint32_t kFirstLogicalNumber = 5;
-constexpr uint32_t kDosScheme = 0;
-constexpr uint32_t kDosPrimaryScheme = 5;
+constexpr da_letter_scheme kDosScheme = da_letter_scheme::kDosOrder;
+constexpr da_letter_scheme kDosPrimaryScheme = da_letter_scheme::kDosPrimaries;
 
 // Numbers the partitions of the disk's tree in walk order (and writes or compresses the tables
 // as the flags say); answers the walk's write result.

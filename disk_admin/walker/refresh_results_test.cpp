@@ -143,7 +143,8 @@ TEST_P(RefreshResults, NumbersLettersFreeSpacesAndFlags) {
             return;
         Expected e;
         for (uint32_t scheme = 0; scheme < 8; ++scheme) {
-            const uint8_t letter = static_cast<partition_holder&>(h).raw_letter(scheme);
+            const uint8_t letter =
+                static_cast<partition_holder&>(h).raw_letter(da_letter_scheme{scheme});
             e.letters += letter == kNoLetter ? '.' : static_cast<char>(letter);
         }
         e.numbers = {h.partition_number(0), h.partition_number(1), h.partition_number(2)};
@@ -197,10 +198,12 @@ TEST(RefreshResults, LetterValuesFlagUnreachablePartitions) {
         if (h.is_table())
             return;
         auto& p = static_cast<partition_holder&>(h);
-        values[h.partition_number(0)] = {p.number(1), p.number(3), p.number(7)};
-        letters[h.partition_number(0)] = {static_cast<char>(p.raw_letter(1)),
-                                          static_cast<char>(p.raw_letter(3)),
-                                          static_cast<char>(p.raw_letter(7))};
+        values[h.partition_number(0)] = {p.number(da_letter_scheme{1}),
+                                         p.number(da_letter_scheme{3}),
+                                         p.number(da_letter_scheme{7})};
+        letters[h.partition_number(0)] = {static_cast<char>(p.raw_letter(da_letter_scheme{1})),
+                                          static_cast<char>(p.raw_letter(da_letter_scheme{3})),
+                                          static_cast<char>(p.raw_letter(da_letter_scheme{7}))};
     });
     const std::map<uint32_t, std::string> expected_letters = {{1, "CCC"},
                                                               {2,

@@ -205,7 +205,8 @@ TEST_P(Schemes, OverlayTypeAndRootTable) {
     EXPECT_EQ(disk->current_root()->volume()->device_handle(), 0u);
     discard_tables(*disk);
     disk->set_scheme_code(plain_disk::kSchemeUndetected);
-    computer.set_options(da_computer::kGptStub | da_computer::kDynamicStub);
+    computer.set_option(da_computer_option::kGptStub, true);
+    computer.set_option(da_computer_option::kDynamicStub, true);
     EXPECT_TRUE(refresh_holders(&computer, 0, nullptr).IsEmpty());
     const bool stub = c.expected == 0xEE || c.expected == 0x42;
     EXPECT_EQ(disk->current_root()->volume()->device_handle(), stub ? 1u : 0u);

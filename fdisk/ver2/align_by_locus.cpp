@@ -54,7 +54,7 @@ public:
     bool AtCylinderEnd() const { return a_.sector == g_.sectorsPerTrack && a_.head == g_.maxHead; }
     bool AtTrackEnd() const { return a_.sector == g_.sectorsPerTrack; }
 
-    bool Apply(uint32_t mode) {
+    bool Apply(AlignMode mode) {
         switch (mode) {
             case AlignMode::kNextCylinderStart:
                 ToCylinderStart();
@@ -116,7 +116,7 @@ private:
 
 }  // namespace
 
-bool AlignByLocus(uint32_t mode, uint64_t& sector, const Geometry& geometry) {
+bool AlignByLocus(AlignMode mode, uint64_t& sector, const Geometry& geometry) {
     if (geometry.sectorsPerTrack == 0 || mode > AlignMode::kLast)
         return false;
     Chs address = ChsFromLba(sector, geometry);

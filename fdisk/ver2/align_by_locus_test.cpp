@@ -88,7 +88,7 @@ TEST(AlignByLocus, EveryMode) {
     };
     for (const AlignCase& c : cases) {
         uint64_t sector = c.sector;
-        const bool moved = AlignByLocus(c.mode, sector, kDisk);
+        const bool moved = AlignByLocus(static_cast<AlignMode>(c.mode), sector, kDisk);
         EXPECT_EQ(moved, c.result.has_value()) << "mode " << c.mode << " at " << c.sector;
         EXPECT_EQ(sector, c.result.value_or(c.sector)) << "mode " << c.mode << " at " << c.sector;
     }
@@ -98,9 +98,9 @@ TEST(AlignByLocus, EveryMode) {
 // every mode fails and leaves the sector as it was.
 TEST(AlignByLocus, GeometryWithoutSectorsPerTrackFails) {
     for (const Geometry geometry : {Geometry{0, 0, 0}, Geometry{0, 254, 1000}}) {
-        for (uint32_t mode = 0; mode <= AlignMode::kLast; ++mode) {
+        for (uint32_t mode = 0; mode <= static_cast<uint32_t>(AlignMode::kLast); ++mode) {
             uint64_t sector = 12345;
-            EXPECT_FALSE(AlignByLocus(mode, sector, geometry)) << mode;
+            EXPECT_FALSE(AlignByLocus(static_cast<AlignMode>(mode), sector, geometry)) << mode;
             EXPECT_EQ(sector, 12345u);
         }
     }
