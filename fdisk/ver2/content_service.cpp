@@ -9,26 +9,26 @@ namespace {
 constexpr uint64_t kTagNoParameterEntry = 0x2C91E4B7D0A30001ull;
 constexpr uint64_t kTagNoFormatEntry = 0x2C91E4B7D0A30002ull;
 
-ContentService& Service() {
-    static ContentService service;
-    return service;
-}
-
 }  // namespace
 
+Platform::HookSlot<ContentService>& ContentServiceSlot() {
+    static Platform::HookSlot<ContentService> slot;
+    return slot;
+}
+
 void SetContentService(ContentService service) {
-    Service() = std::move(service);
+    (void)ContentServiceSlot().Set(std::move(service));
 }
 
 Common::Error RunParameterEntry(uint32_t flags, PartitionParameters& record) {
-    const ContentService& service = Service();
+    const ContentService service = ContentServiceSlot().Get();
     if (!service.parameters)
         return Error(kTagNoParameterEntry, Codes::kNotImplemented);
     return service.parameters(flags, record);
 }
 
 Common::Error RunFormatEntry(PartitionParameters& record, const FsOptions& options) {
-    const ContentService& service = Service();
+    const ContentService service = ContentServiceSlot().Get();
     if (!service.format)
         return Error(kTagNoFormatEntry, Codes::kNotImplemented);
     return service.format(record, options);

@@ -10,6 +10,7 @@
 #include "common/error.h"
 #include "fdisk/ver2/fs_options.h"
 #include "fdisk/ver2/partition_parameters.h"
+#include "platform/hook_slot.h"
 
 namespace Fdisk {
 
@@ -28,6 +29,8 @@ struct ContentService {
     std::function<Common::Error(PartitionParameters& record, const FsOptions& options)> format;
 };
 
+// The slot of the program-wide entries (Platform::ScopedHook installs a service for a scope).
+[[nodiscard]] Platform::HookSlot<ContentService>& ContentServiceSlot();
 // Installs the program-wide entries; an empty service takes them away again.
 void SetContentService(ContentService service);
 

@@ -7,19 +7,19 @@ namespace Fdisk {
 namespace {
 constexpr uint64_t kTagNoDriver = 0x6B3E90D1C7A40001ull;
 constexpr uint64_t kTagNoRawMaker = 0x6B3E90D1C7A40002ull;
-
-PSDriverMakers& Makers() {
-    static PSDriverMakers makers;
-    return makers;
-}
 }  // namespace
 
-void SetDriverMakers(PSDriverMakers makers) {
-    Makers() = std::move(makers);
+Platform::HookSlot<PSDriverMakers>& DriverMakersSlot() {
+    static Platform::HookSlot<PSDriverMakers> slot;
+    return slot;
 }
 
-const PSDriverMakers& GetDriverMakers() {
-    return Makers();
+void SetDriverMakers(PSDriverMakers makers) {
+    (void)DriverMakersSlot().Set(std::move(makers));
+}
+
+PSDriverMakers GetDriverMakers() {
+    return DriverMakersSlot().Get();
 }
 
 PSDriverFactory::PSDriverFactory(uint32_t stageId, uint32_t computerId)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fdisk/ver2/scheme_drivers.h"
+#include "platform/hook_slot.h"
 
 namespace Fdisk {
 
@@ -24,9 +25,11 @@ struct PSDriverMakers {
     std::function<std::unique_ptr<PSLdmDriver>()> ldm;
 };
 
-// The program-wide makers that new factories use.
+// The program-wide makers that new factories use (Platform::ScopedHook installs makers for a
+// scope).
+[[nodiscard]] Platform::HookSlot<PSDriverMakers>& DriverMakersSlot();
 void SetDriverMakers(PSDriverMakers makers);
-const PSDriverMakers& GetDriverMakers();
+[[nodiscard]] PSDriverMakers GetDriverMakers();
 
 class PSDriverFactory {
 public:
