@@ -54,6 +54,14 @@ private:
     [[no_unique_address]] mutable std::conditional_t<kAtomic, NoLock, std::mutex> mutex_;
 };
 
+// The program's one slot of a hook type that is a table of its own (no other hook has its type),
+// empty at start.
+template <class Hook>
+[[nodiscard]] HookSlot<Hook>& SlotOf() {
+    static HookSlot<Hook> slot;
+    return slot;
+}
+
 // Installs a hook in a slot for the length of a scope.
 template <class Hook>
 class ScopedHook {

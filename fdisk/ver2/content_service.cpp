@@ -11,24 +11,15 @@ constexpr uint64_t kTagNoFormatEntry = 0x2C91E4B7D0A30002ull;
 
 }  // namespace
 
-Platform::HookSlot<ContentService>& ContentServiceSlot() {
-    static Platform::HookSlot<ContentService> slot;
-    return slot;
-}
-
-void SetContentService(ContentService service) {
-    (void)ContentServiceSlot().Set(std::move(service));
-}
-
 Common::Error RunParameterEntry(uint32_t flags, PartitionParameters& record) {
-    const ContentService service = ContentServiceSlot().Get();
+    const ContentService service = Platform::SlotOf<ContentService>().Get();
     if (!service.parameters)
         return Error(kTagNoParameterEntry, Codes::kNotImplemented);
     return service.parameters(flags, record);
 }
 
 Common::Error RunFormatEntry(PartitionParameters& record, const FsOptions& options) {
-    const ContentService service = ContentServiceSlot().Get();
+    const ContentService service = Platform::SlotOf<ContentService>().Get();
     if (!service.format)
         return Error(kTagNoFormatEntry, Codes::kNotImplemented);
     return service.format(record, options);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "common/error.h"
 #include "fdisk/ver2/fs_options.h"
@@ -29,10 +30,11 @@ struct ContentService {
     std::function<Common::Error(PartitionParameters& record, const FsOptions& options)> format;
 };
 
-// The slot of the program-wide entries (Platform::ScopedHook installs a service for a scope).
-[[nodiscard]] Platform::HookSlot<ContentService>& ContentServiceSlot();
-// Installs the program-wide entries; an empty service takes them away again.
-void SetContentService(ContentService service);
+// Installs the program-wide entries; an empty service takes them away again. Their slot is
+// Platform::SlotOf<ContentService>() (Platform::ScopedHook installs a service for a scope).
+inline void SetContentService(ContentService service) {
+    (void)Platform::SlotOf<ContentService>().Set(std::move(service));
+}
 
 [[nodiscard]] Common::Error RunParameterEntry(uint32_t flags, PartitionParameters& record);
 [[nodiscard]] Common::Error RunFormatEntry(PartitionParameters& record, const FsOptions& options);

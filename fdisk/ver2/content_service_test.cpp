@@ -14,7 +14,7 @@ namespace {
 // program's content service): the running entry finishes on its own copy.
 TEST(ContentServiceSlot, AnEntryThatRemovesTheServiceFinishesItsRun) {
     auto sizes = std::make_shared<std::vector<uint64_t>>(32, 4096);
-    Platform::ScopedHook<ContentService> scoped(ContentServiceSlot(),
+    Platform::ScopedHook<ContentService> scoped(Platform::SlotOf<ContentService>(),
                                                 {[sizes](uint32_t, PartitionParameters& record) {
                                                      SetContentService({});
                                                      record.sectorCount = (*sizes)[31];

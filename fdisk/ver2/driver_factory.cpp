@@ -9,19 +9,6 @@ constexpr uint64_t kTagNoDriver = 0x6B3E90D1C7A40001ull;
 constexpr uint64_t kTagNoRawMaker = 0x6B3E90D1C7A40002ull;
 }  // namespace
 
-Platform::HookSlot<PSDriverMakers>& DriverMakersSlot() {
-    static Platform::HookSlot<PSDriverMakers> slot;
-    return slot;
-}
-
-void SetDriverMakers(PSDriverMakers makers) {
-    (void)DriverMakersSlot().Set(std::move(makers));
-}
-
-PSDriverMakers GetDriverMakers() {
-    return DriverMakersSlot().Get();
-}
-
 PSDriverFactory::PSDriverFactory(uint32_t stageId, uint32_t computerId)
     : stageId_(stageId), computerId_(computerId), makers_(GetDriverMakers()) {
     Reset();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "fdisk/ver2/scheme_drivers.h"
@@ -25,11 +26,14 @@ struct PSDriverMakers {
     std::function<std::unique_ptr<PSLdmDriver>()> ldm;
 };
 
-// The program-wide makers that new factories use (Platform::ScopedHook installs makers for a
-// scope).
-[[nodiscard]] Platform::HookSlot<PSDriverMakers>& DriverMakersSlot();
-void SetDriverMakers(PSDriverMakers makers);
-[[nodiscard]] PSDriverMakers GetDriverMakers();
+// The program-wide makers that new factories use, in Platform::SlotOf<PSDriverMakers>()
+// (Platform::ScopedHook installs makers for a scope).
+inline void SetDriverMakers(PSDriverMakers makers) {
+    (void)Platform::SlotOf<PSDriverMakers>().Set(std::move(makers));
+}
+[[nodiscard]] inline PSDriverMakers GetDriverMakers() {
+    return Platform::SlotOf<PSDriverMakers>().Get();
+}
 
 class PSDriverFactory {
 public:

@@ -23,7 +23,7 @@ int32_t FatTypeOf(const std::vector<uint8_t>& sector) {
 }  // namespace
 
 ContentStandIn::ContentStandIn()
-    : service_(ContentServiceSlot(),
+    : service_(Platform::SlotOf<ContentService>(),
                {
                    [this](uint32_t flags, PartitionParameters& record) {
                        return ReadParameters(flags, record);
