@@ -15,19 +15,18 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x46534401;
-constexpr uint64_t kCountTag = file_site(kModule, 1);
-constexpr uint64_t kRangeTag = file_site(kModule, 2);
-constexpr uint64_t kAllocationTag = file_site(kModule, 3);
-constexpr uint64_t kReadTag = file_site(kModule, 5);
-constexpr uint64_t kInsertTag = file_site(kModule, 6);
-constexpr uint64_t kOverlapBusyTag = file_site(kModule, 7);
-constexpr uint64_t kWriteRangeTag = file_site(kModule, 8);
-constexpr uint64_t kWriteTag = file_site(kModule, 9);
-constexpr uint64_t kRebindRangeTag = file_site(kModule, 10);
-constexpr uint64_t kRebindBusyTag = file_site(kModule, 11);
-constexpr uint64_t kLostTag = file_site(kModule, 12);
-constexpr uint64_t kRebindMemoryTag = file_site(kModule, 13);
+constexpr uint64_t kCountTag = 0x4653440100000001ull;
+constexpr uint64_t kRangeTag = 0x4653440100000002ull;
+constexpr uint64_t kAllocationTag = 0x4653440100000003ull;
+constexpr uint64_t kReadTag = 0x4653440100000005ull;
+constexpr uint64_t kInsertTag = 0x4653440100000006ull;
+constexpr uint64_t kOverlapBusyTag = 0x4653440100000007ull;
+constexpr uint64_t kWriteRangeTag = 0x4653440100000008ull;
+constexpr uint64_t kWriteTag = 0x4653440100000009ull;
+constexpr uint64_t kRebindRangeTag = 0x465344010000000Aull;
+constexpr uint64_t kRebindBusyTag = 0x465344010000000Bull;
+constexpr uint64_t kLostTag = 0x465344010000000Cull;
+constexpr uint64_t kRebindMemoryTag = 0x465344010000000Dull;
 
 }  // namespace
 

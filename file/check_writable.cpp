@@ -7,10 +7,9 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x4653440E;
-constexpr uint64_t kTestReadTag = file_site(kModule, 1);
-constexpr uint64_t kTestWriteTag = file_site(kModule, 2);
-constexpr uint64_t kTestMemoryTag = file_site(kModule, 3);
+constexpr uint64_t kTestReadTag = 0x4653440E00000001ull;
+constexpr uint64_t kTestWriteTag = 0x4653440E00000002ull;
+constexpr uint64_t kTestMemoryTag = 0x4653440E00000003ull;
 
 // One sector of memory aligned to the sector size, as the device's transfers want it.
 class SectorBuffer {

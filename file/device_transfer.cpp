@@ -4,8 +4,7 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x46534400;
-constexpr uint64_t kNoDeviceTag = file_site(kModule, 1);
+constexpr uint64_t kNoDeviceTag = 0x4653440000000001ull;
 
 }  // namespace
 

@@ -9,13 +9,12 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x4653440A;
-constexpr uint64_t kRenameRootTag = file_site(kModule, 1);
-constexpr uint64_t kRenameIntoItselfTag = file_site(kModule, 2);
-constexpr uint64_t kRemoveRootTag = file_site(kModule, 3);
-constexpr uint64_t kRemoveBusyTag = file_site(kModule, 4);
-constexpr uint64_t kRemoveNotEmptyTag = file_site(kModule, 5);
-constexpr uint64_t kRemoveListTag = file_site(kModule, 6);
+constexpr uint64_t kRenameRootTag = 0x4653440A00000001ull;
+constexpr uint64_t kRenameIntoItselfTag = 0x4653440A00000002ull;
+constexpr uint64_t kRemoveRootTag = 0x4653440A00000003ull;
+constexpr uint64_t kRemoveBusyTag = 0x4653440A00000004ull;
+constexpr uint64_t kRemoveNotEmptyTag = 0x4653440A00000005ull;
+constexpr uint64_t kRemoveListTag = 0x4653440A00000006ull;
 
 using DirectoryObject = FileSystemDriver::DirectoryObject;
 

@@ -8,9 +8,8 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x46534406;
-constexpr uint64_t kNoObjectTag = file_site(kModule, 1);
-constexpr uint64_t kInsertTag = file_site(kModule, 2);
+constexpr uint64_t kNoObjectTag = 0x4653440600000001ull;
+constexpr uint64_t kInsertTag = 0x4653440600000002ull;
 
 // Unheld directory objects kept after a resolution; paths kept before the path cache starts over.
 constexpr uint32_t kDirectoryLimit = 8;

@@ -4,9 +4,8 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x46534404;
-constexpr uint64_t kBackupTag = file_site(kModule, 1);
-constexpr uint64_t kRestoreTag = file_site(kModule, 2);
+constexpr uint64_t kBackupTag = 0x4653440400000001ull;
+constexpr uint64_t kRestoreTag = 0x4653440400000002ull;
 
 }  // namespace
 

@@ -8,18 +8,17 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x46534405;
-constexpr uint64_t kSrsqTag = file_site(kModule, 1);
-constexpr uint64_t kModeTag = file_site(kModule, 2);
-constexpr uint64_t kOwnerTag = file_site(kModule, 3);
-constexpr uint64_t kNodeTag = file_site(kModule, 4);
-constexpr uint64_t kShortNameTag = file_site(kModule, 5);
-constexpr uint64_t kDirBackupTag = file_site(kModule, 6);
-constexpr uint64_t kDirRestoreTag = file_site(kModule, 7);
-constexpr uint64_t kFileControlTag = file_site(kModule, 8);
-constexpr uint64_t kAllocationTag = file_site(kModule, 9);
-constexpr uint64_t kFileBackupTag = file_site(kModule, 10);
-constexpr uint64_t kFileRestoreTag = file_site(kModule, 11);
+constexpr uint64_t kSrsqTag = 0x4653440500000001ull;
+constexpr uint64_t kModeTag = 0x4653440500000002ull;
+constexpr uint64_t kOwnerTag = 0x4653440500000003ull;
+constexpr uint64_t kNodeTag = 0x4653440500000004ull;
+constexpr uint64_t kShortNameTag = 0x4653440500000005ull;
+constexpr uint64_t kDirBackupTag = 0x4653440500000006ull;
+constexpr uint64_t kDirRestoreTag = 0x4653440500000007ull;
+constexpr uint64_t kFileControlTag = 0x4653440500000008ull;
+constexpr uint64_t kAllocationTag = 0x4653440500000009ull;
+constexpr uint64_t kFileBackupTag = 0x465344050000000Aull;
+constexpr uint64_t kFileRestoreTag = 0x465344050000000Bull;
 
 }  // namespace
 

@@ -11,8 +11,8 @@
 #include "common/file/file_identifier.h"
 #include "common/file/file_type.h"
 #include "common/ustring.h"
+#include "disk_admin/util/linked_list.h"
 #include "file/file_system_driver.h"
-#include "file/lru_list.h"
 #include "file/reference_count.h"
 
 // A directory of the volume, kept in the driver's directory cache under its id (0 is the root).

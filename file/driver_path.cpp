@@ -6,8 +6,7 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x46534409;
-constexpr uint64_t kDriveTag = file_site(kModule, 1);
+constexpr uint64_t kDriveTag = 0x4653440900000001ull;
 
 }  // namespace
 

@@ -7,15 +7,14 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x46534407;
-constexpr uint64_t kSharingTag = file_site(kModule, 1);
-constexpr uint64_t kMemoryTag = file_site(kModule, 2);
-constexpr uint64_t kCloseTag = file_site(kModule, 3);
-constexpr uint64_t kTruncateTag = file_site(kModule, 4);
-constexpr uint64_t kLockSharedTag = file_site(kModule, 5);
-constexpr uint64_t kLockExclusiveTag = file_site(kModule, 6);
-constexpr uint64_t kUnlockTag = file_site(kModule, 7);
-constexpr uint64_t kWriteAccessTag = file_site(kModule, 8);
+constexpr uint64_t kSharingTag = 0x4653440700000001ull;
+constexpr uint64_t kMemoryTag = 0x4653440700000002ull;
+constexpr uint64_t kCloseTag = 0x4653440700000003ull;
+constexpr uint64_t kTruncateTag = 0x4653440700000004ull;
+constexpr uint64_t kLockSharedTag = 0x4653440700000005ull;
+constexpr uint64_t kLockExclusiveTag = 0x4653440700000006ull;
+constexpr uint64_t kUnlockTag = 0x4653440700000007ull;
+constexpr uint64_t kWriteAccessTag = 0x4653440700000008ull;
 
 bool SharingRefuses(const FileSystemDriver::FileObject& file, bool writeAccess, bool share) {
     if (writeAccess) {

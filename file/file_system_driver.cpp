@@ -11,10 +11,9 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x46534403;
-constexpr uint64_t kSectorSizeTag = file_site(kModule, 1);
-constexpr uint64_t kPlaceTag = file_site(kModule, 2);
-constexpr uint64_t kControlTag = file_site(kModule, 3);
+constexpr uint64_t kSectorSizeTag = 0x4653440300000001ull;
+constexpr uint64_t kPlaceTag = 0x4653440300000002ull;
+constexpr uint64_t kControlTag = 0x4653440300000003ull;
 
 }  // namespace
 

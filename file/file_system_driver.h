@@ -29,8 +29,8 @@
 #include "common/file/file_identifier.h"
 #include "common/mutex.h"
 #include "common/ustring.h"
+#include "disk_admin/util/linked_list.h"
 #include "fdisk/ver2/simple_disk.h"
-#include "file/lru_list.h"
 #include "file/reference_count.h"
 #include "file/run_index.h"
 

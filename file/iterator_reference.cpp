@@ -7,11 +7,10 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x46534408;
-constexpr uint64_t kMemoryTag = file_site(kModule, 1);
-constexpr uint64_t kEmptyTag = file_site(kModule, 2);
-constexpr uint64_t kEndedTag = file_site(kModule, 3);
-constexpr uint64_t kControlTag = file_site(kModule, 4);
+constexpr uint64_t kMemoryTag = 0x4653440800000001ull;
+constexpr uint64_t kEmptyTag = 0x4653440800000002ull;
+constexpr uint64_t kEndedTag = 0x4653440800000003ull;
+constexpr uint64_t kControlTag = 0x4653440800000004ull;
 
 using Object = FileSystemDriver::IteratorObject;
 

@@ -1,6 +1,5 @@
 #include "file/open_file_system_driver.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 
@@ -8,10 +7,10 @@
 
 namespace {
 
-std::atomic<RecognizeVolume> gEntries[kRecognitionSlots] = {
-    {&RecognizeFatVolume},
-    {&RecognizeNtfsVolume},
-    {&RecognizeExt2Volume},
+Platform::HookSlot<RecognizeVolume> gEntries[kRecognitionSlots] = {
+    Platform::HookSlot<RecognizeVolume>(&RecognizeFatVolume),
+    Platform::HookSlot<RecognizeVolume>(&RecognizeNtfsVolume),
+    Platform::HookSlot<RecognizeVolume>(&RecognizeExt2Volume),
 };
 
 struct FreeMemory {
@@ -20,8 +19,12 @@ struct FreeMemory {
 
 }  // namespace
 
+Platform::HookSlot<RecognizeVolume>& RecognitionEntrySlot(RecognitionSlot slot) noexcept {
+    return gEntries[static_cast<uint32_t>(slot)];
+}
+
 RecognizeVolume SetRecognitionEntry(RecognitionSlot slot, RecognizeVolume entry) noexcept {
-    return gEntries[static_cast<uint32_t>(slot)].exchange(entry, std::memory_order_acq_rel);
+    return RecognitionEntrySlot(slot).Set(entry);
 }
 
 FileSystemDriver* OpenFileSystemDriver(Fdisk::SimpleDisk* device, uint64_t firstSector,
@@ -48,7 +51,7 @@ FileSystemDriver* OpenFileSystemDriver(Fdisk::SimpleDisk* device, uint64_t first
         bootSector = sector.get();
     }
     for (uint32_t slot = 0; slot < kRecognitionSlots; ++slot) {
-        const RecognizeVolume entry = gEntries[slot].load(std::memory_order_acquire);
+        const RecognizeVolume entry = gEntries[slot].Get();
         if (entry == nullptr) {
             continue;
         }

@@ -10,6 +10,7 @@
 #include "common/error.h"
 #include "fdisk/ver2/simple_disk.h"
 #include "file/file_system_driver.h"
+#include "platform/hook_slot.h"
 
 // An entry answers null when the volume is not its file system or its driver refuses it; the
 // driver's reason (the Common::Error its mount raised) goes to *refusal when refusal is not null.
@@ -33,21 +34,18 @@ using RecognizeVolume = FileSystemDriver* (*)(Fdisk::SimpleDisk* device, uint64_
 enum class RecognitionSlot : uint32_t { kFat = 0, kNtfs = 1, kExt2 = 2 };
 inline constexpr uint32_t kRecognitionSlots = 3;
 
-// The entry tried in a slot (at start the driver's own); answers the one it replaces. A null
-// entry is skipped. Tests put drivers of their own in a slot this way.
+// The slot of the entry tried in a place (at start the driver's own). A null entry is skipped.
+// Tests put drivers of their own in a place this way.
+[[nodiscard]] Platform::HookSlot<RecognizeVolume>& RecognitionEntrySlot(
+    RecognitionSlot slot) noexcept;
+// Installs the entry tried in a place; answers the one it replaces.
 RecognizeVolume SetRecognitionEntry(RecognitionSlot slot, RecognizeVolume entry) noexcept;
 
-class ScopedRecognitionEntry {
+// Installs the entry of a place for the length of a scope.
+class ScopedRecognitionEntry : public Platform::ScopedHook<RecognizeVolume> {
 public:
     ScopedRecognitionEntry(RecognitionSlot slot, RecognizeVolume entry) noexcept
-        : slot_(slot), previous_(SetRecognitionEntry(slot, entry)) {}
-    ~ScopedRecognitionEntry() { SetRecognitionEntry(slot_, previous_); }
-    ScopedRecognitionEntry(const ScopedRecognitionEntry&) = delete;
-    ScopedRecognitionEntry& operator=(const ScopedRecognitionEntry&) = delete;
-
-private:
-    RecognitionSlot slot_;
-    RecognizeVolume previous_;
+        : ScopedHook(RecognitionEntrySlot(slot), entry) {}
 };
 
 // Why OpenFileSystemDriver answered null: the error of the first sector's read, and by slot the

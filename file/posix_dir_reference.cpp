@@ -8,15 +8,14 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x4653440C;
-constexpr uint64_t kOpenDirTag = file_site(kModule, 1);
-constexpr uint64_t kOpenByIdTag = file_site(kModule, 2);
-constexpr uint64_t kFindTag = file_site(kModule, 3);
-constexpr uint64_t kModeTag = file_site(kModule, 4);
-constexpr uint64_t kOwnerTag = file_site(kModule, 5);
-constexpr uint64_t kNodeTag = file_site(kModule, 6);
-constexpr uint64_t kRestoreNameTag = file_site(kModule, 7);
-constexpr uint64_t kPathDirTag = file_site(kModule, 8);
+constexpr uint64_t kOpenDirTag = 0x4653440C00000001ull;
+constexpr uint64_t kOpenByIdTag = 0x4653440C00000002ull;
+constexpr uint64_t kFindTag = 0x4653440C00000003ull;
+constexpr uint64_t kModeTag = 0x4653440C00000004ull;
+constexpr uint64_t kOwnerTag = 0x4653440C00000005ull;
+constexpr uint64_t kNodeTag = 0x4653440C00000006ull;
+constexpr uint64_t kRestoreNameTag = 0x4653440C00000007ull;
+constexpr uint64_t kPathDirTag = 0x4653440C00000008ull;
 
 }  // namespace
 

@@ -11,13 +11,12 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x46534402;
-constexpr uint64_t kGranuleTag = file_site(kModule, 1);
-constexpr uint64_t kRangeTag = file_site(kModule, 2);
-constexpr uint64_t kReadTag = file_site(kModule, 3);
-constexpr uint64_t kUnalignedGranuleTag = file_site(kModule, 4);
-constexpr uint64_t kUnalignedRangeTag = file_site(kModule, 5);
-constexpr uint64_t kBounceTag = file_site(kModule, 6);
+constexpr uint64_t kGranuleTag = 0x4653440200000001ull;
+constexpr uint64_t kRangeTag = 0x4653440200000002ull;
+constexpr uint64_t kReadTag = 0x4653440200000003ull;
+constexpr uint64_t kUnalignedGranuleTag = 0x4653440200000004ull;
+constexpr uint64_t kUnalignedRangeTag = 0x4653440200000005ull;
+constexpr uint64_t kBounceTag = 0x4653440200000006ull;
 
 void CheckGranule(uint64_t granule, uint64_t tag) {
     if (granule == 0 || (granule & (granule - 1)) != 0) {

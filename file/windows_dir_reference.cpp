@@ -7,13 +7,12 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x4653440D;
-constexpr uint64_t kOpenDirTag = file_site(kModule, 1);
-constexpr uint64_t kFindTag = file_site(kModule, 2);
-constexpr uint64_t kAttributesTag = file_site(kModule, 3);
-constexpr uint64_t kRestoreNameTag = file_site(kModule, 4);
-constexpr uint64_t kMkffTag = file_site(kModule, 5);
-constexpr uint64_t kShortNameTag = file_site(kModule, 6);
+constexpr uint64_t kOpenDirTag = 0x4653440D00000001ull;
+constexpr uint64_t kFindTag = 0x4653440D00000002ull;
+constexpr uint64_t kAttributesTag = 0x4653440D00000003ull;
+constexpr uint64_t kRestoreNameTag = 0x4653440D00000004ull;
+constexpr uint64_t kMkffTag = 0x4653440D00000005ull;
+constexpr uint64_t kShortNameTag = 0x4653440D00000006ull;
 
 constexpr char16_t kRoot[] = u"C:\\";
 

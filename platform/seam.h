@@ -5,10 +5,11 @@
 //     Platform::MemoryFramebuffer framebuffer(Platform::FramebufferMode::Packed(16, 64, 48));
 //     Platform::ScopedSeam<Platform::FramebufferSeam> seam(framebuffer);
 //
-// Each seam type declares its slot with a `static SeamSlot<Seam>& Slot()` of its own.
+// Each seam type declares its slot with a `static SeamSlot<Seam>& Slot()` of its own. A seam slot
+// is a hook slot (platform/hook_slot.h) of a pointer that falls back to the default when empty.
 #pragma once
 
-#include <atomic>
+#include "platform/hook_slot.h"
 
 namespace Platform {
 
@@ -19,29 +20,25 @@ public:
 
     // The installed seam, or the default.
     [[nodiscard]] Seam& Get() noexcept {
-        Seam* seam = installed_.load(std::memory_order_acquire);
+        Seam* seam = installed_.Get();
         return seam != nullptr ? *seam : fallback_;
     }
     // Installs a seam (null restores the default); returns the one installed before (null for
     // the default). The caller keeps the seam alive while it is installed.
-    Seam* Set(Seam* seam) noexcept { return installed_.exchange(seam, std::memory_order_acq_rel); }
+    Seam* Set(Seam* seam) noexcept { return installed_.Set(seam); }
+    // The installed seam, null for the default.
+    [[nodiscard]] HookSlot<Seam*>& Installed() noexcept { return installed_; }
 
 private:
     Seam& fallback_;
-    std::atomic<Seam*> installed_{nullptr};
+    HookSlot<Seam*> installed_;
 };
 
 // Installs a seam for the length of a scope.
 template <class Seam>
-class ScopedSeam {
+class ScopedSeam : public ScopedHook<Seam*> {
 public:
-    explicit ScopedSeam(Seam& seam) noexcept : previous_(Seam::Slot().Set(&seam)) {}
-    ~ScopedSeam() { Seam::Slot().Set(previous_); }
-    ScopedSeam(const ScopedSeam&) = delete;
-    ScopedSeam& operator=(const ScopedSeam&) = delete;
-
-private:
-    Seam* previous_;
+    explicit ScopedSeam(Seam& seam) noexcept : ScopedHook<Seam*>(Seam::Slot().Installed(), &seam) {}
 };
 
 }  // namespace Platform

@@ -2,26 +2,25 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x7C3E1A02;
-constexpr uint64_t kSpecialTag = file_site(kModule, 1);
-constexpr uint64_t kSpaceTag = file_site(kModule, 2);
-constexpr uint64_t kLabelTag = file_site(kModule, 3);
-constexpr uint64_t kControlTag = file_site(kModule, 4);
-constexpr uint64_t kNotificationTag = file_site(kModule, 5);
-constexpr uint64_t kEntryRefTag = file_site(kModule, 6);
-constexpr uint64_t kSiSpecialTag = file_site(kModule, 7);
-constexpr uint64_t kRiSpecialTag = file_site(kModule, 8);
-constexpr uint64_t kRioSpecialTag = file_site(kModule, 9);
-constexpr uint64_t kHardLinkTag = file_site(kModule, 10);
-constexpr uint64_t kSymlinkTag = file_site(kModule, 11);
-constexpr uint64_t kMemberOptionTag = file_site(kModule, 12);
-constexpr uint64_t kEntryValueTag = file_site(kModule, 13);
-constexpr uint64_t kModeTag = file_site(kModule, 14);
-constexpr uint64_t kOwnerTag = file_site(kModule, 15);
-constexpr uint64_t kNodeTag = file_site(kModule, 16);
-constexpr uint64_t kWriteControlTag = file_site(kModule, 17);
-constexpr uint64_t kRioControlTag = file_site(kModule, 18);
-constexpr uint64_t kLocationTag = file_site(kModule, 19);
+constexpr uint64_t kSpecialTag = 0x7C3E1A0200000001ull;
+constexpr uint64_t kSpaceTag = 0x7C3E1A0200000002ull;
+constexpr uint64_t kLabelTag = 0x7C3E1A0200000003ull;
+constexpr uint64_t kControlTag = 0x7C3E1A0200000004ull;
+constexpr uint64_t kNotificationTag = 0x7C3E1A0200000005ull;
+constexpr uint64_t kEntryRefTag = 0x7C3E1A0200000006ull;
+constexpr uint64_t kSiSpecialTag = 0x7C3E1A0200000007ull;
+constexpr uint64_t kRiSpecialTag = 0x7C3E1A0200000008ull;
+constexpr uint64_t kRioSpecialTag = 0x7C3E1A0200000009ull;
+constexpr uint64_t kHardLinkTag = 0x7C3E1A020000000Aull;
+constexpr uint64_t kSymlinkTag = 0x7C3E1A020000000Bull;
+constexpr uint64_t kMemberOptionTag = 0x7C3E1A020000000Cull;
+constexpr uint64_t kEntryValueTag = 0x7C3E1A020000000Dull;
+constexpr uint64_t kModeTag = 0x7C3E1A020000000Eull;
+constexpr uint64_t kOwnerTag = 0x7C3E1A020000000Full;
+constexpr uint64_t kNodeTag = 0x7C3E1A0200000010ull;
+constexpr uint64_t kWriteControlTag = 0x7C3E1A0200000011ull;
+constexpr uint64_t kRioControlTag = 0x7C3E1A0200000012ull;
+constexpr uint64_t kLocationTag = 0x7C3E1A0200000013ull;
 
 constexpr char16_t kDot[] = u".";
 

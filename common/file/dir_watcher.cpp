@@ -17,9 +17,8 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x7C3E1A06;
-constexpr uint64_t kThreadTag = file_site(kModule, 1);
-constexpr uint64_t kRecordTag = file_site(kModule, 2);
+constexpr uint64_t kThreadTag = 0x7C3E1A0600000001ull;
+constexpr uint64_t kRecordTag = 0x7C3E1A0600000002ull;
 
 }  // namespace
 

@@ -2,13 +2,12 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x7C3E1A01;
-constexpr uint64_t kControlTag = file_site(kModule, 1);
-constexpr uint64_t kShortReadTag = file_site(kModule, 2);
-constexpr uint64_t kShortWriteTag = file_site(kModule, 3);
-constexpr uint64_t kUnlockTag = file_site(kModule, 4);
-constexpr uint64_t kLockSharedTag = file_site(kModule, 5);
-constexpr uint64_t kLockExclusiveTag = file_site(kModule, 6);
+constexpr uint64_t kControlTag = 0x7C3E1A0100000001ull;
+constexpr uint64_t kShortReadTag = 0x7C3E1A0100000002ull;
+constexpr uint64_t kShortWriteTag = 0x7C3E1A0100000003ull;
+constexpr uint64_t kUnlockTag = 0x7C3E1A0100000004ull;
+constexpr uint64_t kLockSharedTag = 0x7C3E1A0100000005ull;
+constexpr uint64_t kLockExclusiveTag = 0x7C3E1A0100000006ull;
 
 }  // namespace
 

@@ -9,12 +9,6 @@
 #include "common/error.h"
 #include "common/file/file_errors.h"
 
-// The site tag of a recorded error: the high half names the source module, the low half the
-// site within it.
-constexpr uint64_t file_site(uint32_t module, uint32_t site) {
-    return (static_cast<uint64_t>(module) << 32) | site;
-}
-
 // The first 32-bit word of a control request: four letters stored as a little-endian value
 // ("UIOC" is 0x434F4955).
 constexpr uint32_t control_tag(const char (&letters)[5]) {

@@ -11,16 +11,15 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x7C3E1A03;
-constexpr uint64_t kReadTag = file_site(kModule, 1);
-constexpr uint64_t kWriteTag = file_site(kModule, 2);
-constexpr uint64_t kFlushTag = file_site(kModule, 3);
-constexpr uint64_t kSeekTag = file_site(kModule, 4);
-constexpr uint64_t kTruncateTag = file_site(kModule, 5);
-constexpr uint64_t kLockTag = file_site(kModule, 6);
-constexpr uint64_t kUnlockTag = file_site(kModule, 7);
-constexpr uint64_t kTimesTag = file_site(kModule, 8);
-constexpr uint64_t kControlTag = file_site(kModule, 9);
+constexpr uint64_t kReadTag = 0x7C3E1A0300000001ull;
+constexpr uint64_t kWriteTag = 0x7C3E1A0300000002ull;
+constexpr uint64_t kFlushTag = 0x7C3E1A0300000003ull;
+constexpr uint64_t kSeekTag = 0x7C3E1A0300000004ull;
+constexpr uint64_t kTruncateTag = 0x7C3E1A0300000005ull;
+constexpr uint64_t kLockTag = 0x7C3E1A0300000006ull;
+constexpr uint64_t kUnlockTag = 0x7C3E1A0300000007ull;
+constexpr uint64_t kTimesTag = 0x7C3E1A0300000008ull;
+constexpr uint64_t kControlTag = 0x7C3E1A0300000009ull;
 
 // Milliseconds since 1970 as seconds and microseconds (microseconds never negative).
 timeval to_timeval(int64_t milliseconds) {

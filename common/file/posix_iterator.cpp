@@ -11,13 +11,12 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x7C3E1A05;
-constexpr uint64_t kStatusTag = file_site(kModule, 1);
-constexpr uint64_t kNoEntryTag = file_site(kModule, 2);
-constexpr uint64_t kEndTag = file_site(kModule, 3);
-constexpr uint64_t kReadDirTag = file_site(kModule, 4);
-constexpr uint64_t kSelfNextTag = file_site(kModule, 5);
-constexpr uint64_t kSelfStatusTag = file_site(kModule, 6);
+constexpr uint64_t kStatusTag = 0x7C3E1A0500000001ull;
+constexpr uint64_t kNoEntryTag = 0x7C3E1A0500000002ull;
+constexpr uint64_t kEndTag = 0x7C3E1A0500000003ull;
+constexpr uint64_t kReadDirTag = 0x7C3E1A0500000004ull;
+constexpr uint64_t kSelfNextTag = 0x7C3E1A0500000005ull;
+constexpr uint64_t kSelfStatusTag = 0x7C3E1A0500000006ull;
 
 // The longest link content read.
 constexpr size_t kLinkCapacity = 4095;

@@ -4,8 +4,7 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x7C3E1A07;
-constexpr uint64_t kNoIdTag = file_site(kModule, 1);
+constexpr uint64_t kNoIdTag = 0x7C3E1A0700000001ull;
 
 constexpr size_t kMaxComponent = 255;
 

@@ -6,8 +6,7 @@
 namespace {
 
 // Site tags of the XML file adapters.
-constexpr uint32_t kModule = 0x584D4C46;  // "XMLF"
-constexpr uint64_t kTagRefused = file_site(kModule, 1);
+constexpr uint64_t kTagRefused = 0x584D4C4600000001ull;
 
 }  // namespace
 

@@ -10,20 +10,19 @@ using zip_detail::read_result;
 
 namespace {
 
-constexpr uint32_t kModule = 0x7C3E1B02;
-constexpr uint64_t kMethodTag = file_site(kModule, 1);
-constexpr uint64_t kHeaderReadTag = file_site(kModule, 2);
-constexpr uint64_t kHeaderTag = file_site(kModule, 3);
-constexpr uint64_t kInflateMemoryTag = file_site(kModule, 4);
-constexpr uint64_t kDataReadTag = file_site(kModule, 5);
-constexpr uint64_t kCrcTag = file_site(kModule, 6);
-constexpr uint64_t kDataEndTag = file_site(kModule, 7);
-constexpr uint64_t kRewindTag = file_site(kModule, 8);
-constexpr uint64_t kBoundsTag = file_site(kModule, 9);
-constexpr uint64_t kSizeReadTag = file_site(kModule, 10);
-constexpr uint64_t kInflateInitTag = file_site(kModule, 11);
-constexpr uint64_t kCrcLastByteTag = file_site(kModule, 12);
-constexpr uint64_t kDeflatedReadTag = file_site(kModule, 13);
+constexpr uint64_t kMethodTag = 0x7C3E1B0200000001ull;
+constexpr uint64_t kHeaderReadTag = 0x7C3E1B0200000002ull;
+constexpr uint64_t kHeaderTag = 0x7C3E1B0200000003ull;
+constexpr uint64_t kInflateMemoryTag = 0x7C3E1B0200000004ull;
+constexpr uint64_t kDataReadTag = 0x7C3E1B0200000005ull;
+constexpr uint64_t kCrcTag = 0x7C3E1B0200000006ull;
+constexpr uint64_t kDataEndTag = 0x7C3E1B0200000007ull;
+constexpr uint64_t kRewindTag = 0x7C3E1B0200000008ull;
+constexpr uint64_t kBoundsTag = 0x7C3E1B0200000009ull;
+constexpr uint64_t kSizeReadTag = 0x7C3E1B020000000Aull;
+constexpr uint64_t kInflateInitTag = 0x7C3E1B020000000Bull;
+constexpr uint64_t kCrcLastByteTag = 0x7C3E1B020000000Cull;
+constexpr uint64_t kDeflatedReadTag = 0x7C3E1B020000000Dull;
 
 constexpr uint32_t kInputSize = 32768;
 

@@ -1,34 +1,22 @@
 #include "disk_admin/callbacks/da_callbacks.h"
 
-#include <atomic>
+#include "platform/hook_slot.h"
 
-namespace {
-
-// One atomic pointer per slot, empty at start and never reset by the layer.
-template <typename Callback>
-class Slot {
-public:
-    Callback Get() const { return callback_.load(std::memory_order_acquire); }
-    Callback Set(Callback callback) {
-        callback_.store(callback, std::memory_order_release);
-        return callback;
-    }
-
-private:
-    std::atomic<Callback> callback_{nullptr};
-};
-
-}  // namespace
-
+// One hook slot per callback, empty at start and never reset by the layer. The setter answers the
+// callback it stored, not the one it replaced.
 #define DA_DEFINE_CALLBACK_SLOT(slot)                                              \
     namespace {                                                                    \
-    Slot<da_##slot##_callback> g_##slot;                                           \
+    Platform::HookSlot<da_##slot##_callback> g_##slot;                             \
+    }                                                                              \
+    Platform::HookSlot<da_##slot##_callback>& da_##slot##_callback_slot() {        \
+        return g_##slot;                                                           \
     }                                                                              \
     da_##slot##_callback da_get_##slot##_callback() {                              \
         return g_##slot.Get();                                                     \
     }                                                                              \
     da_##slot##_callback da_set_##slot##_callback(da_##slot##_callback callback) { \
-        return g_##slot.Set(callback);                                             \
+        (void)g_##slot.Set(callback);                                              \
+        return callback;                                                           \
     }
 
 DA_DEFINE_CALLBACK_SLOT(progress)

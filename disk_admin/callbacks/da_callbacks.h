@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "common/error.h"
+#include "platform/hook_slot.h"
 
 class holder;
 
@@ -87,9 +88,12 @@ using da_volume_progress_callback = void (*)(uint32_t holder_id, uint32_t done, 
 using da_disks_changed_callback = void (*)();
 using da_flag_callback = uint8_t (*)(void* object, uint8_t flag);
 
-#define DA_DECLARE_CALLBACK_SLOT(slot)                             \
-    [[nodiscard]] da_##slot##_callback da_get_##slot##_callback(); \
-    da_##slot##_callback da_set_##slot##_callback(da_##slot##_callback callback);
+// Each slot is a hook slot: besides its getter and setter, Platform::ScopedHook over
+// da_<slot>_callback_slot() installs a callback for a scope and puts the one before back.
+#define DA_DECLARE_CALLBACK_SLOT(slot)                                            \
+    [[nodiscard]] da_##slot##_callback da_get_##slot##_callback();                \
+    da_##slot##_callback da_set_##slot##_callback(da_##slot##_callback callback); \
+    [[nodiscard]] Platform::HookSlot<da_##slot##_callback>& da_##slot##_callback_slot();
 
 DA_DECLARE_CALLBACK_SLOT(progress)
 DA_DECLARE_CALLBACK_SLOT(message)

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -26,15 +25,6 @@ bool exists(const char* path) {
 }
 
 }  // namespace
-
-void trace_device_line(const char* format, ...) {
-    char line[1024];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(line, sizeof(line), format, arguments);
-    va_end(arguments);
-    trace_text_basic(1, 16, 0, line);
-}
 
 void disk_handle::close() {
     if (raw_ != -1 && owner_ != nullptr) {

@@ -13,6 +13,7 @@
 #include "common/mutex.h"
 #include "disk_admin/device/fd_holder.h"
 #include "disk_admin/disk/bios_disk_entry.h"
+#include "fdisk/ver2/scheme_log.h"
 
 class device_environment;
 
@@ -115,5 +116,5 @@ snapshot_node_change prepare_snapshot_node();
 enum class devfs_kind { none, at_devfs, at_dev, mandrake };
 [[nodiscard]] devfs_kind detect_devfs_kind(bool kernel_2_6);
 
-// Traces a line of the device environment (level 1, category 16).
-void trace_device_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Traces a line of the device environment (level 1, category 16), printf-style.
+inline constexpr Fdisk::TraceLog trace_device_line{1, 16};

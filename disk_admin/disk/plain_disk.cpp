@@ -15,16 +15,10 @@ constexpr uint32_t kBootEntryEnd = 440;
 constexpr uint32_t kSignatureEnd = 444;
 constexpr uint32_t kBytes444End = 446;
 
-// Puts the I/O-error slot back when the scope ends.
-class SilencedIoQuestions {
+// Empties the I/O-error slot for a scope and puts it back when the scope ends.
+class SilencedIoQuestions : public Platform::ScopedHook<da_io_error_callback> {
 public:
-    SilencedIoQuestions() : kept_(da_get_io_error_callback()) { da_set_io_error_callback(nullptr); }
-    ~SilencedIoQuestions() { da_set_io_error_callback(kept_); }
-    SilencedIoQuestions(const SilencedIoQuestions&) = delete;
-    SilencedIoQuestions& operator=(const SilencedIoQuestions&) = delete;
-
-private:
-    da_io_error_callback kept_;
+    SilencedIoQuestions() : ScopedHook(da_io_error_callback_slot(), nullptr) {}
 };
 
 }  // namespace

@@ -52,25 +52,15 @@ void VolumeProgressReport(uint32_t holderId, uint32_t done, uint32_t total, uint
 }  // namespace
 
 ScriptedCallbacks::ScriptedCallbacks()
-    : keptIoError_(da_get_io_error_callback()),
-      keptDiskInUse_(da_get_disk_in_use_callback()),
-      keptOpenFiles_(da_get_open_files_callback()),
-      keptLockQuestion_(da_get_lock_question_callback()),
-      keptVolumeProgress_(da_get_volume_progress_callback()) {
+    : ioError_(da_io_error_callback_slot(), AskIoError),
+      diskInUse_(da_disk_in_use_callback_slot(), AskDiskInUse),
+      openFiles_(da_open_files_callback_slot(), OpenFiles),
+      lockQuestion_(da_lock_question_callback_slot(), AskLock),
+      volumeProgress_(da_volume_progress_callback_slot(), VolumeProgressReport) {
     g_current = this;
-    da_set_io_error_callback(AskIoError);
-    da_set_disk_in_use_callback(AskDiskInUse);
-    da_set_open_files_callback(OpenFiles);
-    da_set_lock_question_callback(AskLock);
-    da_set_volume_progress_callback(VolumeProgressReport);
 }
 
 ScriptedCallbacks::~ScriptedCallbacks() {
-    da_set_io_error_callback(keptIoError_);
-    da_set_disk_in_use_callback(keptDiskInUse_);
-    da_set_open_files_callback(keptOpenFiles_);
-    da_set_lock_question_callback(keptLockQuestion_);
-    da_set_volume_progress_callback(keptVolumeProgress_);
     g_current = nullptr;
 }
 

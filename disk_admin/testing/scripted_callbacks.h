@@ -61,11 +61,11 @@ public:
     std::vector<VolumeProgress> volumeProgress;
 
 private:
-    da_io_error_callback keptIoError_;
-    da_disk_in_use_callback keptDiskInUse_;
-    da_open_files_callback keptOpenFiles_;
-    da_lock_question_callback keptLockQuestion_;
-    da_volume_progress_callback keptVolumeProgress_;
+    Platform::ScopedHook<da_io_error_callback> ioError_;
+    Platform::ScopedHook<da_disk_in_use_callback> diskInUse_;
+    Platform::ScopedHook<da_open_files_callback> openFiles_;
+    Platform::ScopedHook<da_lock_question_callback> lockQuestion_;
+    Platform::ScopedHook<da_volume_progress_callback> volumeProgress_;
 };
 
 }  // namespace DaTesting

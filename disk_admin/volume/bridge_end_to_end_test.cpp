@@ -548,9 +548,10 @@ TEST_F(BridgeEndToEnd, AFailingVolumeLeavesTheOthersTheirEasyVolumes) {
             throw Fdisk::Error(0x5445535400000001ull, 0x101B5E);
         Fdisk::Old::FillVolumeGuid(volume, disk);
     };
-    const Fdisk::Old::Bridge previous = Fdisk::Old::InstallBridge(bridge);
-    Discover();
-    (void)Fdisk::Old::InstallBridge(previous);
+    {
+        Platform::ScopedHook<Fdisk::Old::Bridge> scoped(Fdisk::Old::BridgeSlot(), bridge);
+        Discover();
+    }
     EXPECT_EQ(pseudo->holders().count(), 2u);
     const std::vector<std::string> lines = BridgeLines(*log);
 

@@ -59,28 +59,32 @@ std::shared_ptr<Fdisk::IdObject> range_location(const std::shared_ptr<Fdisk::IdO
     return std::make_shared<Fdisk::PSPortion>(0, std::move(location), true, Fdisk::kViewFull);
 }
 
-Bridge installed{fill_volume_guid, model_disk_of, range_location};
-
 }  // namespace
 
+Platform::HookSlot<Bridge>& BridgeSlot() {
+    static Platform::HookSlot<Bridge> slot(Bridge{fill_volume_guid, model_disk_of, range_location});
+    return slot;
+}
+
 Bridge InstallBridge(const Bridge& bridge) {
-    const Bridge previous = installed;
-    installed = bridge;
-    return previous;
+    return BridgeSlot().Set(bridge);
 }
 
 void PortionFillGuid(Fdisk::Volume& volume, disk_easy_vol& pseudo_disk) {
+    const Bridge installed = BridgeSlot().Get();
     if (installed.portion_fill_guid != nullptr)
         installed.portion_fill_guid(volume, pseudo_disk);
 }
 
 std::shared_ptr<Fdisk::IdObject> disk_object_of(const holder& h) {
+    const Bridge installed = BridgeSlot().Get();
     return installed.disk_object_of != nullptr ? installed.disk_object_of(h) : nullptr;
 }
 
 std::shared_ptr<Fdisk::IdObject> make_location(const std::shared_ptr<Fdisk::IdObject>& object,
                                                uint64_t first, uint64_t count,
                                                uint32_t sector_size) {
+    const Bridge installed = BridgeSlot().Get();
     return installed.make_location != nullptr
                ? installed.make_location(object, first, count, sector_size)
                : nullptr;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/hook_slot.h"
+
 namespace Fdisk {
 class IdObject;
 class Volume;
@@ -36,6 +38,8 @@ struct Bridge {
         uint32_t sector_size) = nullptr;
 };
 
+// The slot of the bridge (Platform::ScopedHook installs one for a scope).
+[[nodiscard]] Platform::HookSlot<Bridge>& BridgeSlot();
 // Installs the bridge; answers the one it replaces (restore it afterwards).
 Bridge InstallBridge(const Bridge& bridge);
 

@@ -298,17 +298,19 @@ TEST_F(VolumeRescan, ModelModeHandsThePresentDisksToTheModel) {
         filled.push_back(volume.GetId());
         (void)pseudoDisk;
     };
-    const Fdisk::Old::Bridge previous = Fdisk::Old::InstallBridge(bridge);
-    EXPECT_FALSE(computer->rescan_volumes());
-    (void)Fdisk::Old::InstallBridge(previous);
+    {
+        Platform::ScopedHook<Fdisk::Old::Bridge> scoped(Fdisk::Old::BridgeSlot(), bridge);
+        EXPECT_FALSE(computer->rescan_volumes());
+    }
     // Without the model's registry the rescan says so and goes on; the computer keeps why.
     EXPECT_TRUE(filled.empty());
     EXPECT_EQ(computer->model_refresh_error().GetCode(), 0x101B5BU);
 
     (void)Fdisk::Master::Create();
-    (void)Fdisk::Old::InstallBridge(bridge);
-    EXPECT_FALSE(computer->rescan_volumes());
-    (void)Fdisk::Old::InstallBridge(previous);
+    {
+        Platform::ScopedHook<Fdisk::Old::Bridge> scoped(Fdisk::Old::BridgeSlot(), bridge);
+        EXPECT_FALSE(computer->rescan_volumes());
+    }
     EXPECT_TRUE(computer->model_refresh_error().IsEmpty());
     Fdisk::LocalComputer& model = da_model_computer(*computer);
     const std::vector<Fdisk::Old::OlderDisk*> listed =
@@ -446,9 +448,10 @@ TEST(BindVolume, ThroughTheBridge) {
     volume.volume_id[0] = 0x5A;
     // Without a bridge nothing is bound.
     EXPECT_FALSE(handler.bind_volume(h, 0, volume));
-    const Fdisk::Old::Bridge previous = Fdisk::Old::InstallBridge(bridge);
-    EXPECT_TRUE(handler.bind_volume(h, 0, volume));
-    (void)Fdisk::Old::InstallBridge(previous);
+    {
+        Platform::ScopedHook<Fdisk::Old::Bridge> scoped(Fdisk::Old::BridgeSlot(), bridge);
+        EXPECT_TRUE(handler.bind_volume(h, 0, volume));
+    }
     EXPECT_EQ(made, (std::vector<uint64_t>{2048, 4096, 512}));
     EXPECT_NE(h.model_location(), nullptr);
     EXPECT_EQ(handler.boundId, 0x5A);

@@ -9,26 +9,17 @@ namespace {
 constexpr uint64_t kTagNoParameterEntry = 0x2C91E4B7D0A30001ull;
 constexpr uint64_t kTagNoFormatEntry = 0x2C91E4B7D0A30002ull;
 
-ContentService& Service() {
-    static ContentService service;
-    return service;
-}
-
 }  // namespace
 
-void SetContentService(ContentService service) {
-    Service() = std::move(service);
-}
-
 Common::Error RunParameterEntry(uint32_t flags, PartitionParameters& record) {
-    const ContentService& service = Service();
+    const ContentService service = Platform::SlotOf<ContentService>().Get();
     if (!service.parameters)
         return Error(kTagNoParameterEntry, Codes::kNotImplemented);
     return service.parameters(flags, record);
 }
 
 Common::Error RunFormatEntry(PartitionParameters& record, const FsOptions& options) {
-    const ContentService& service = Service();
+    const ContentService service = Platform::SlotOf<ContentService>().Get();
     if (!service.format)
         return Error(kTagNoFormatEntry, Codes::kNotImplemented);
     return service.format(record, options);

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "common/error.h"
 #include "fdisk/ver2/fs_options.h"
 #include "fdisk/ver2/partition_parameters.h"
+#include "platform/hook_slot.h"
 
 namespace Fdisk {
 
@@ -28,8 +30,11 @@ struct ContentService {
     std::function<Common::Error(PartitionParameters& record, const FsOptions& options)> format;
 };
 
-// Installs the program-wide entries; an empty service takes them away again.
-void SetContentService(ContentService service);
+// Installs the program-wide entries; an empty service takes them away again. Their slot is
+// Platform::SlotOf<ContentService>() (Platform::ScopedHook installs a service for a scope).
+inline void SetContentService(ContentService service) {
+    (void)Platform::SlotOf<ContentService>().Set(std::move(service));
+}
 
 [[nodiscard]] Common::Error RunParameterEntry(uint32_t flags, PartitionParameters& record);
 [[nodiscard]] Common::Error RunFormatEntry(PartitionParameters& record, const FsOptions& options);

@@ -7,20 +7,7 @@ namespace Fdisk {
 namespace {
 constexpr uint64_t kTagNoDriver = 0x6B3E90D1C7A40001ull;
 constexpr uint64_t kTagNoRawMaker = 0x6B3E90D1C7A40002ull;
-
-PSDriverMakers& Makers() {
-    static PSDriverMakers makers;
-    return makers;
-}
 }  // namespace
-
-void SetDriverMakers(PSDriverMakers makers) {
-    Makers() = std::move(makers);
-}
-
-const PSDriverMakers& GetDriverMakers() {
-    return Makers();
-}
 
 PSDriverFactory::PSDriverFactory(uint32_t stageId, uint32_t computerId)
     : stageId_(stageId), computerId_(computerId), makers_(GetDriverMakers()) {

@@ -7,9 +7,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "fdisk/ver2/scheme_drivers.h"
+#include "platform/hook_slot.h"
 
 namespace Fdisk {
 
@@ -24,9 +26,14 @@ struct PSDriverMakers {
     std::function<std::unique_ptr<PSLdmDriver>()> ldm;
 };
 
-// The program-wide makers that new factories use.
-void SetDriverMakers(PSDriverMakers makers);
-const PSDriverMakers& GetDriverMakers();
+// The program-wide makers that new factories use, in Platform::SlotOf<PSDriverMakers>()
+// (Platform::ScopedHook installs makers for a scope).
+inline void SetDriverMakers(PSDriverMakers makers) {
+    (void)Platform::SlotOf<PSDriverMakers>().Set(std::move(makers));
+}
+[[nodiscard]] inline PSDriverMakers GetDriverMakers() {
+    return Platform::SlotOf<PSDriverMakers>().Get();
+}
 
 class PSDriverFactory {
 public:

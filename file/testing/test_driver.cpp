@@ -15,9 +15,8 @@ namespace FileTesting {
 
 namespace {
 
-constexpr uint32_t kModule = 0x46544553;
 uint64_t Tag(uint32_t site) {
-    return file_site(kModule, site);
+    return (0x4654455300000000ull | site);
 }
 
 [[noreturn]] void Raise(uint32_t site, uint32_t code) {

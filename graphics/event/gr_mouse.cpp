@@ -17,9 +17,6 @@
 #include <string>
 #include <thread>
 
-#include "graphics/cursor/gr_cursor.h"
-#include "graphics/cursor/gr_cursor_state.h"
-#include "graphics/cursor/gr_draw_bracket.h"
 #include "graphics/display/gr_crash_report.h"
 #include "graphics/display/gr_display_facts.h"
 #include "graphics/event/gr_mouse_packet.h"
@@ -28,8 +25,6 @@
 #include "platform/path_root.h"
 
 namespace {
-
-using ScreenLock = std::lock_guard<std::recursive_mutex>;
 
 struct Mouse {
     // Lives as long as the program: the toolkit may center the mouse before it opens and after
@@ -49,6 +44,12 @@ struct Mouse {
 Mouse& TheMouse() {
     static Mouse mouse;
     return mouse;
+}
+
+void TellCursor(GrPointerChange change, int32_t x = 0, int32_t y = 0) {
+    if (const GrPointerListener listener = GrPointerListenerSlot().Get()) {
+        listener(change, x, y);
+    }
 }
 
 // x in the high half, y in the low half.
@@ -113,10 +114,7 @@ void Read(Mouse& mouse) {
             x = std::clamp(x + move.dx, 0, std::max(GrScreenWidth() - 1, 0));
             y = std::clamp(y + move.dy, 0, std::max(GrScreenHeight() - 1, 0));
             if ((bits & 1) != 0) {
-                {
-                    const ScreenLock screen(GrScreenLock());
-                    GrMoveCursor(GrCursors().current, x, y);
-                }
+                TellCursor(GrPointerChange::kMoved, x, y);
                 StorePosition(x, y);
             }
             recorded = mouse.queue.record(bits, move.buttons, x, y);
@@ -187,13 +185,15 @@ void StartReader(Mouse& mouse) {
     mouse.reader = std::thread(Read, std::ref(mouse));
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     mouse.running = true;
-    const ScreenLock screen(GrScreenLock());
-    if (GrCursors().hideCount-- == 1) {
-        GrDrawCursor();
-    }
+    TellCursor(GrPointerChange::kShown);
 }
 
 }  // namespace
+
+Platform::HookSlot<GrPointerListener>& GrPointerListenerSlot() {
+    static constinit Platform::HookSlot<GrPointerListener> slot;
+    return slot;
+}
 
 void GrOpenMouse() {
     Mouse& mouse = TheMouse();
@@ -206,10 +206,7 @@ void GrOpenMouse() {
         mouse.previousButtons = 7;
         StorePosition(GrScreenWidth() / 2, GrScreenHeight() / 2);
     }
-    {
-        const ScreenLock screen(GrScreenLock());
-        GrCursors().drawn = false;
-    }
+    TellCursor(GrPointerChange::kReset);
     if (OpenGpm(mouse) || OpenKernelMouse(mouse)) {
         StartReader(mouse);
     }
@@ -230,13 +227,7 @@ void GrCloseMouse() {
     mouse.device = -1;
     mouse.stop = -1;
     mouse.running = false;
-    // The hide count the reader's start took is given back, so that the next opening shows the
-    // cursor again.
-    const ScreenLock screen(GrScreenLock());
-    if (GrCursors().drawn) {
-        GrRemoveCursor();
-    }
-    ++GrCursors().hideCount;
+    TellCursor(GrPointerChange::kHidden);
 }
 
 void GrGetMouseState(int32_t& x, int32_t& y, uint32_t& buttons) {
@@ -249,11 +240,7 @@ void GrGetMouseState(int32_t& x, int32_t& y, uint32_t& buttons) {
 void GrCenterMouse() {
     Mouse& mouse = TheMouse();
     const std::lock_guard<std::mutex> lock(mouse.mutex);
-    {
-        const ScreenLock screen(GrScreenLock());
-        GrCursors().current = nullptr;
-        GrCursors().drawn = false;
-    }
+    TellCursor(GrPointerChange::kForgotten);
     StorePosition(GrScreenWidth() / 2, GrScreenHeight() / 2);
 }
 

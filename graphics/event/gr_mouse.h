@@ -11,6 +11,21 @@
 
 #include <cstdint>
 
+#include "platform/hook_slot.h"
+
+// What the mouse tells the cursor that follows the pointer, through one call. The cursor's own
+// code listens (it installs itself before main); it takes the screen lock for each change, and is
+// called under the mouse mutex.
+enum class GrPointerChange : uint32_t {
+    kReset,      // the mouse is being opened: the cursor is not on the screen
+    kShown,      // the reader started: the hide count falls and at 0 the cursor is drawn
+    kMoved,      // the pointer moved to (x, y): the current cursor follows it
+    kHidden,     // the reader stopped: the cursor comes off the screen, the hide count rises
+    kForgotten,  // the pointer was centred: no current cursor until the toolkit sets one
+};
+using GrPointerListener = void (*)(GrPointerChange change, int32_t x, int32_t y);
+[[nodiscard]] Platform::HookSlot<GrPointerListener>& GrPointerListenerSlot();
+
 // Opened and closed by the display.
 void GrOpenMouse();
 void GrCloseMouse();

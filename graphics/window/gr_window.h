@@ -18,6 +18,7 @@
 
 #include "graphics/region/gr_rect.h"
 #include "graphics/region/gr_region.h"
+#include "platform/hook_slot.h"
 
 struct GrEvent;
 class GrContext;
@@ -61,6 +62,8 @@ using GrEventHook = void (*)(const GrEvent& event);
 
 // The root window: it covers the screen and is mapped while the display is open.
 [[nodiscard]] GrWindow* GrRootWindow();
+// The slot of the hook (Platform::ScopedHook installs one for a scope); empty at start.
+[[nodiscard]] Platform::HookSlot<GrEventHook>& GrEventHookSlot();
 void GrSetEventHook(GrEventHook hook);
 // The installed hook, or null.
 [[nodiscard]] GrEventHook GrCurrentEventHook();

@@ -129,7 +129,7 @@ GrWindowTreeState& GrWindowTree() {
 }
 
 void GrSendWindowEvent(const GrEvent& event) {
-    if (const GrEventHook hook = GrWindowTree().hook) {
+    if (const GrEventHook hook = GrCurrentEventHook()) {
         hook(event);
     }
 }

@@ -10,7 +10,6 @@ struct GrWindowTreeState {
     // What is painted already.
     GrRegion valid;
     GrRect screen;
-    GrEventHook hook = nullptr;
 };
 
 [[nodiscard]] GrWindowTreeState& GrWindowTree();

@@ -86,12 +86,17 @@ GrWindow* GrRootWindow() {
     return &GrWindowTree().root;
 }
 
+Platform::HookSlot<GrEventHook>& GrEventHookSlot() {
+    static Platform::HookSlot<GrEventHook> slot;
+    return slot;
+}
+
 void GrSetEventHook(GrEventHook hook) {
-    GrWindowTree().hook = hook;
+    (void)GrEventHookSlot().Set(hook);
 }
 
 GrEventHook GrCurrentEventHook() {
-    return GrWindowTree().hook;
+    return GrEventHookSlot().Get();
 }
 
 void GrCreateWindow(GrWindow* window, GrWindow* parent, int32_t x, int32_t y, int32_t width,
@@ -275,7 +280,7 @@ void GrSetScreenSize(int32_t width, int32_t height) {
     if (rect.x1 != 0 || rect.y1 != 0 || rect.x2 != width || rect.y2 != height) {
         tree.root.rect = tree.screen;
         tree.root.shape = GrRegion(tree.screen);
-        if (tree.hook != nullptr) {
+        if (GrCurrentEventHook() != nullptr) {
             Send(kGrWindowConfigured, &tree.root, tree.root.rect);
         }
     }
@@ -284,7 +289,7 @@ void GrSetScreenSize(int32_t width, int32_t height) {
 void GrResetWindows() {
     GrWindowTreeState& tree = GrWindowTree();
     GrUnmapWindow(&tree.root);
-    tree.hook = nullptr;
+    GrSetEventHook(nullptr);
     tree.valid.clear();
     tree.root.shape.clear();
     tree.root.second.clear();

@@ -7,15 +7,15 @@
 
 namespace {
 
-std::atomic<FXFatalHandler> gHandler{nullptr};
-std::atomic<FXShutdownStep> gShutdown{nullptr};
+Platform::HookSlot<FXFatalHandler> gHandler;
+Platform::HookSlot<FXShutdownStep> gShutdown;
 std::atomic<int32_t> gTraceLevel{0};
 
 // Fatal texts are formatted into a fixed buffer: the program may be out of memory.
 constexpr size_t kFatalText = 2048;
 
 [[noreturn]] void Fatal(const char* message) {
-    FXFatalHandler handler = gHandler.load();
+    FXFatalHandler handler = gHandler.Get();
     if (handler != nullptr) {
         handler(message);
     }
@@ -29,17 +29,25 @@ void Print(const char* format, va_list arguments) {
 
 }  // namespace
 
+Platform::HookSlot<FXFatalHandler>& fxfatalhandlerslot() {
+    return gHandler;
+}
+
+Platform::HookSlot<FXShutdownStep>& fxshutdownstepslot() {
+    return gShutdown;
+}
+
 FXFatalHandler fxsetfatalhandler(FXFatalHandler handler) {
-    return gHandler.exchange(handler);
+    return gHandler.Set(handler);
 }
 
 FXShutdownStep fxsetshutdownstep(FXShutdownStep step) {
-    return gShutdown.exchange(step);
+    return gShutdown.Set(step);
 }
 
 void fxfatal(const char* message) {
     // Taken once: a second fatal error inside the shutdown step does not run it again.
-    FXShutdownStep step = gShutdown.exchange(nullptr);
+    FXShutdownStep step = gShutdown.Set(nullptr);
     if (step != nullptr) {
         step();
     }

@@ -12,12 +12,18 @@
 
 #include <cstdint>
 
+#include "platform/hook_slot.h"
+
 // Called with the formatted text of a fatal error. It may return (the default then ends the
 // program) or throw; it must not let the failed operation go on as if it had succeeded.
 using FXFatalHandler = void (*)(const char* message);
 // Restores the screen before a fatal message is printed.
 using FXShutdownStep = void (*)();
 
+// The slots of the handler and of the shutdown step (Platform::ScopedHook installs one for a
+// scope); both are empty at start.
+[[nodiscard]] Platform::HookSlot<FXFatalHandler>& fxfatalhandlerslot();
+[[nodiscard]] Platform::HookSlot<FXShutdownStep>& fxshutdownstepslot();
 // Installs the handler (null: none, only the default runs); returns the one it replaces.
 FXFatalHandler fxsetfatalhandler(FXFatalHandler handler);
 // Installs the shutdown step (null: none); returns the one it replaces.

@@ -9,10 +9,6 @@ void Throw(const char* message) {
 
 }  // namespace
 
-ScopedFatalCatcher::ScopedFatalCatcher() : previous_(fxsetfatalhandler(&Throw)) {}
-
-ScopedFatalCatcher::~ScopedFatalCatcher() {
-    fxsetfatalhandler(previous_);
-}
+ScopedFatalCatcher::ScopedFatalCatcher() : handler_(fxfatalhandlerslot(), &Throw) {}
 
 }  // namespace ToolkitTesting

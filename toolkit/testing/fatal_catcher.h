@@ -21,12 +21,9 @@ public:
 class ScopedFatalCatcher {
 public:
     ScopedFatalCatcher();
-    ~ScopedFatalCatcher();
-    ScopedFatalCatcher(const ScopedFatalCatcher&) = delete;
-    ScopedFatalCatcher& operator=(const ScopedFatalCatcher&) = delete;
 
 private:
-    FXFatalHandler previous_;
+    Platform::ScopedHook<FXFatalHandler> handler_;
 };
 
 // The message of the fatal error the call raised (a catcher must be in place); "(none)" when

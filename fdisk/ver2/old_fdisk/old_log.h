@@ -3,11 +3,13 @@
 // runtime's trace at level 1, category 16, code 0.
 #pragma once
 
+#include "fdisk/ver2/scheme_log.h"
+
 namespace Fdisk::Old {
 
 inline constexpr int kLogLevel = 1;
 inline constexpr unsigned kLogCategory = 16;
 
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+inline constexpr TraceLog Log{kLogLevel, kLogCategory};
 
 }  // namespace Fdisk::Old

@@ -22,22 +22,19 @@ int32_t FatTypeOf(const std::vector<uint8_t>& sector) {
 
 }  // namespace
 
-ContentStandIn::ContentStandIn() {
-    SetContentService({
-        [this](uint32_t flags, PartitionParameters& record) {
-            return ReadParameters(flags, record);
-        },
-        [this](PartitionParameters& record, const FsOptions& options) {
-            formats.push_back(
-                {record, options, options.MergeDirName ? options.MergeDirName : std::u16string()});
-            return formatResult;
-        },
-    });
-}
-
-ContentStandIn::~ContentStandIn() {
-    SetContentService({});
-}
+ContentStandIn::ContentStandIn()
+    : service_(Platform::SlotOf<ContentService>(),
+               {
+                   [this](uint32_t flags, PartitionParameters& record) {
+                       return ReadParameters(flags, record);
+                   },
+                   [this](PartitionParameters& record, const FsOptions& options) {
+                       formats.push_back(
+                           {record, options,
+                            options.MergeDirName ? options.MergeDirName : std::u16string()});
+                       return formatResult;
+                   },
+               }) {}
 
 Common::Error ContentStandIn::ReadParameters(uint32_t flags, PartitionParameters& record) {
     parameterFlags.push_back(flags);

@@ -2,7 +2,8 @@
 // parameter entry reads the boot sector at the record's start and tells FAT boot sectors by their
 // file-system label ("FAT12   " or "FAT16   " at 0x36: type 9, "FAT32   " at 0x52: type 10);
 // other content is type 0. A failed read is returned as the entry's error. The format entry
-// records what it was given and answers formatResult. Every call is recorded.
+// records what it was given and answers formatResult. Every call is recorded. The service in
+// place before comes back when the stand-in goes.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,6 @@ public:
     ContentStandIn();
     ContentStandIn(const ContentStandIn&) = delete;
     ContentStandIn& operator=(const ContentStandIn&) = delete;
-    // Takes the entries away again.
-    ~ContentStandIn();
 
     std::vector<uint32_t> parameterFlags;  // the flag word of each parameter read
     std::vector<Format> formats;
@@ -32,6 +31,8 @@ public:
 
 private:
     Common::Error ReadParameters(uint32_t flags, PartitionParameters& record);
+
+    Platform::ScopedHook<ContentService> service_;
 };
 
 }  // namespace Fdisk::Testing

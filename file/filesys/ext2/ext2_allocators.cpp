@@ -11,17 +11,17 @@
 namespace roziri_ext2 {
 namespace {
 
-constexpr uint64_t kNoSuperTag = file_site(kAllocatorModule, 1);
-constexpr uint64_t kNoBlockTag = file_site(kAllocatorModule, 2);
-constexpr uint64_t kFreeRangeTag = file_site(kAllocatorModule, 3);
-constexpr uint64_t kOtherVolumeTag = file_site(kAllocatorModule, 4);
-constexpr uint64_t kNoGroupTag = file_site(kAllocatorModule, 5);
-constexpr uint64_t kNoInodeTag = file_site(kAllocatorModule, 6);
-constexpr uint64_t kInodeInUseTag = file_site(kAllocatorModule, 7);
-constexpr uint64_t kDeleteLinkedTag = file_site(kAllocatorModule, 8);
-constexpr uint64_t kBlocksLeftTag = file_site(kAllocatorModule, 9);
-constexpr uint64_t kNoSuperInodeTag = file_site(kAllocatorModule, 11);
-constexpr uint64_t kNotInUseTag = file_site(kAllocatorModule, 12);
+constexpr uint64_t kNoSuperTag = 0x4558320700000001ull;
+constexpr uint64_t kNoBlockTag = 0x4558320700000002ull;
+constexpr uint64_t kFreeRangeTag = 0x4558320700000003ull;
+constexpr uint64_t kOtherVolumeTag = 0x4558320700000004ull;
+constexpr uint64_t kNoGroupTag = 0x4558320700000005ull;
+constexpr uint64_t kNoInodeTag = 0x4558320700000006ull;
+constexpr uint64_t kInodeInUseTag = 0x4558320700000007ull;
+constexpr uint64_t kDeleteLinkedTag = 0x4558320700000008ull;
+constexpr uint64_t kBlocksLeftTag = 0x4558320700000009ull;
+constexpr uint64_t kNoSuperInodeTag = 0x455832070000000Bull;
+constexpr uint64_t kNotInUseTag = 0x455832070000000Cull;
 
 constexpr uint32_t kFlagIndexed = 0x1000;
 constexpr uint32_t kFlagSyncDirectory = 0x10000;

@@ -65,7 +65,7 @@ bool IsRecordableDrive(std::string_view path) {
 namespace roziri_ext2 {
 namespace {
 
-constexpr uint64_t kRegularTag = file_site(kBackupModule, 1);
+constexpr uint64_t kRegularTag = 0x4558320C00000001ull;
 
 constexpr uint32_t kAttributesChannel = 1;
 constexpr uint32_t kSparseChannel = 2;

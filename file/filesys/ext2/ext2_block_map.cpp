@@ -11,11 +11,11 @@
 namespace roziri_ext2 {
 namespace {
 
-constexpr uint64_t kPathTag = file_site(kBlockMapModule, 1);
-constexpr uint64_t kHoleReadTag = file_site(kBlockMapModule, 2);
-constexpr uint64_t kHoleSectorTag = file_site(kBlockMapModule, 3);
-constexpr uint64_t kRangesOrderTag = file_site(kBlockMapModule, 4);
-constexpr uint64_t kRangesMemoryTag = file_site(kBlockMapModule, 5);
+constexpr uint64_t kPathTag = 0x4558320400000001ull;
+constexpr uint64_t kHoleReadTag = 0x4558320400000002ull;
+constexpr uint64_t kHoleSectorTag = 0x4558320400000003ull;
+constexpr uint64_t kRangesOrderTag = 0x4558320400000004ull;
+constexpr uint64_t kRangesMemoryTag = 0x4558320400000005ull;
 
 uint32_t Entry(const uint8_t* entries, uint64_t i) {
     return Fdisk::GetLittleEndian32(entries + 4 * i);

@@ -9,18 +9,18 @@
 namespace roziri_ext2 {
 namespace {
 
-constexpr uint64_t kSizeTag = file_site(kDirectoryModule, 1);
-constexpr uint64_t kHoleOffsetTag = file_site(kDirectoryModule, 2);
-constexpr uint64_t kRecordTag = file_site(kDirectoryModule, 3);
-constexpr uint64_t kBoundaryTag = file_site(kDirectoryModule, 4);
-constexpr uint64_t kLinkLimitTag = file_site(kDirectoryModule, 5);
-constexpr uint64_t kLookupTag = file_site(kDirectoryModule, 6);
-constexpr uint64_t kUnlinkTag = file_site(kDirectoryModule, 7);
-constexpr uint64_t kEndTag = file_site(kDirectoryModule, 8);
-constexpr uint64_t kNameTag = file_site(kDirectoryModule, 9);
-constexpr uint64_t kExistsTag = file_site(kDirectoryModule, 10);
-constexpr uint64_t kOffsetTag = file_site(kDirectoryModule, 11);
-constexpr uint64_t kDirectorySizeTag = file_site(kDirectoryModule, 12);
+constexpr uint64_t kSizeTag = 0x4558320800000001ull;
+constexpr uint64_t kHoleOffsetTag = 0x4558320800000002ull;
+constexpr uint64_t kRecordTag = 0x4558320800000003ull;
+constexpr uint64_t kBoundaryTag = 0x4558320800000004ull;
+constexpr uint64_t kLinkLimitTag = 0x4558320800000005ull;
+constexpr uint64_t kLookupTag = 0x4558320800000006ull;
+constexpr uint64_t kUnlinkTag = 0x4558320800000007ull;
+constexpr uint64_t kEndTag = 0x4558320800000008ull;
+constexpr uint64_t kNameTag = 0x4558320800000009ull;
+constexpr uint64_t kExistsTag = 0x455832080000000Aull;
+constexpr uint64_t kOffsetTag = 0x455832080000000Bull;
+constexpr uint64_t kDirectorySizeTag = 0x455832080000000Cull;
 
 const UString kDot = u".";
 const UString kDotDot = u"..";

@@ -8,19 +8,19 @@
 namespace roziri_ext2 {
 namespace {
 
-constexpr uint64_t kViewTag = file_site(kDirectoryObjModule, 1);
-constexpr uint64_t kReservedTag = file_site(kDirectoryObjModule, 2);
-constexpr uint64_t kNotDirectoryTag = file_site(kDirectoryObjModule, 3);
-constexpr uint64_t kNullTag = file_site(kDirectoryObjModule, 4);
-constexpr uint64_t kRemoveTag = file_site(kDirectoryObjModule, 5);
-constexpr uint64_t kExistsTag = file_site(kDirectoryObjModule, 6);
-constexpr uint64_t kRenameTag = file_site(kDirectoryObjModule, 7);
-constexpr uint64_t kLinkTag = file_site(kDirectoryObjModule, 8);
-constexpr uint64_t kKindTag = file_site(kDirectoryObjModule, 9);
-constexpr uint64_t kAttributesTag = file_site(kDirectoryObjModule, 10);
-constexpr uint64_t kTargetTag = file_site(kDirectoryObjModule, 11);
-constexpr uint64_t kOtherDriverTag = file_site(kDirectoryObjModule, 12);
-constexpr uint64_t kNotEmptyTag = file_site(kDirectoryObjModule, 13);
+constexpr uint64_t kViewTag = 0x4558320900000001ull;
+constexpr uint64_t kReservedTag = 0x4558320900000002ull;
+constexpr uint64_t kNotDirectoryTag = 0x4558320900000003ull;
+constexpr uint64_t kNullTag = 0x4558320900000004ull;
+constexpr uint64_t kRemoveTag = 0x4558320900000005ull;
+constexpr uint64_t kExistsTag = 0x4558320900000006ull;
+constexpr uint64_t kRenameTag = 0x4558320900000007ull;
+constexpr uint64_t kLinkTag = 0x4558320900000008ull;
+constexpr uint64_t kKindTag = 0x4558320900000009ull;
+constexpr uint64_t kAttributesTag = 0x455832090000000Aull;
+constexpr uint64_t kTargetTag = 0x455832090000000Bull;
+constexpr uint64_t kOtherDriverTag = 0x455832090000000Cull;
+constexpr uint64_t kNotEmptyTag = 0x455832090000000Dull;
 
 bool IsReserved(const UString& name) {
     return name == u"." || name == u"..";

@@ -14,10 +14,10 @@
 namespace roziri_ext2 {
 namespace {
 
-constexpr uint64_t kBlocksRangeTag = file_site(kDriverModule, 1);
-constexpr uint64_t kReadRangeTag = file_site(kDriverModule, 2);
-constexpr uint64_t kReadOnlyTag = file_site(kDriverModule, 3);
-constexpr uint64_t kDirectoryTag = file_site(kDriverModule, 4);
+constexpr uint64_t kBlocksRangeTag = 0x4558320100000001ull;
+constexpr uint64_t kReadRangeTag = 0x4558320100000002ull;
+constexpr uint64_t kReadOnlyTag = 0x4558320100000003ull;
+constexpr uint64_t kDirectoryTag = 0x4558320100000004ull;
 
 }  // namespace
 

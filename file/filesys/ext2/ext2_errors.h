@@ -1,5 +1,8 @@
 // The site tags of the ext2 driver's errors: the high half names the source file, the low half
-// the place in it.
+// the place in it. The files: 0x45583201 ext2_driver, 0x45583202 ext2_super, 0x45583203
+// ext2_inode, 0x45583204 ext2_block_map, 0x45583205 ext2_file_data, 0x45583206 ext2_group,
+// 0x45583207 ext2_allocators, 0x45583208 ext2_directory, 0x45583209 ext2_directory_obj,
+// 0x4558320B ext2_xattr, 0x4558320C ext2_backup_obj.
 #pragma once
 
 #include <cstdint>
@@ -8,23 +11,10 @@
 
 namespace roziri_ext2 {
 
-inline constexpr uint32_t kDriverModule = 0x45583201;
-inline constexpr uint32_t kSuperModule = 0x45583202;
-inline constexpr uint32_t kInodeModule = 0x45583203;
-inline constexpr uint32_t kBlockMapModule = 0x45583204;
-inline constexpr uint32_t kFileModule = 0x45583205;
-inline constexpr uint32_t kGroupModule = 0x45583206;
-inline constexpr uint32_t kAllocatorModule = 0x45583207;
-inline constexpr uint32_t kDirectoryModule = 0x45583208;
-inline constexpr uint32_t kDirectoryObjModule = 0x45583209;
-inline constexpr uint32_t kFileObjModule = 0x4558320a;
-inline constexpr uint32_t kXattrModule = 0x4558320b;
-inline constexpr uint32_t kBackupModule = 0x4558320c;
-
 // Mount refusals a caller can tell apart by the tag of the error (code file_error::corrupted):
 // an incompatible feature the driver does not know, and an ext3 journal that needs recovery.
-inline constexpr uint64_t kUnsupportedFeatureTag = file_site(kSuperModule, 3);
-inline constexpr uint64_t kNeedsRecoveryTag = file_site(kSuperModule, 21);
+inline constexpr uint64_t kUnsupportedFeatureTag = 0x4558320200000003ull;
+inline constexpr uint64_t kNeedsRecoveryTag = 0x4558320200000015ull;
 
 [[noreturn]] inline void Raise(uint64_t tag, uint32_t code) {
     throw Common::Error(tag, code);

@@ -11,7 +11,7 @@
 namespace roziri_ext2 {
 namespace {
 
-constexpr uint64_t kWriteRangeTag = file_site(kFileModule, 1);
+constexpr uint64_t kWriteRangeTag = 0x4558320500000001ull;
 
 }  // namespace
 

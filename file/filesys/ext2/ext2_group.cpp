@@ -11,16 +11,16 @@
 namespace roziri_ext2 {
 namespace {
 
-constexpr uint64_t kFreeCountTag = file_site(kGroupModule, 1);
-constexpr uint64_t kFreeTotalTag = file_site(kGroupModule, 2);
-constexpr uint64_t kFreeRangeTag = file_site(kGroupModule, 3);
-constexpr uint64_t kAlreadyFreeTag = file_site(kGroupModule, 4);
-constexpr uint64_t kInodeCountTag = file_site(kGroupModule, 5);
-constexpr uint64_t kInodeTotalTag = file_site(kGroupModule, 6);
-constexpr uint64_t kInodeRangeTag = file_site(kGroupModule, 7);
-constexpr uint64_t kInodeFreeTag = file_site(kGroupModule, 8);
-constexpr uint64_t kVerifyBlocksTag = file_site(kGroupModule, 9);
-constexpr uint64_t kVerifyInodesTag = file_site(kGroupModule, 10);
+constexpr uint64_t kFreeCountTag = 0x4558320600000001ull;
+constexpr uint64_t kFreeTotalTag = 0x4558320600000002ull;
+constexpr uint64_t kFreeRangeTag = 0x4558320600000003ull;
+constexpr uint64_t kAlreadyFreeTag = 0x4558320600000004ull;
+constexpr uint64_t kInodeCountTag = 0x4558320600000005ull;
+constexpr uint64_t kInodeTotalTag = 0x4558320600000006ull;
+constexpr uint64_t kInodeRangeTag = 0x4558320600000007ull;
+constexpr uint64_t kInodeFreeTag = 0x4558320600000008ull;
+constexpr uint64_t kVerifyBlocksTag = 0x4558320600000009ull;
+constexpr uint64_t kVerifyInodesTag = 0x455832060000000Aull;
 
 }  // namespace
 

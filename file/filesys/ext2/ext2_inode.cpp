@@ -11,16 +11,16 @@
 namespace roziri_ext2 {
 namespace {
 
-constexpr uint64_t kNumberTag = file_site(kInodeModule, 1);
-constexpr uint64_t kLinkOverflowTag = file_site(kInodeModule, 2);
-constexpr uint64_t kLinkUnderflowTag = file_site(kInodeModule, 3);
-constexpr uint64_t kInlineReadTag = file_site(kInodeModule, 4);
-constexpr uint64_t kInlineWriteTag = file_site(kInodeModule, 5);
-constexpr uint64_t kXattrSetTag = file_site(kInodeModule, 6);
-constexpr uint64_t kXattrBlocksTag = file_site(kInodeModule, 7);
-constexpr uint64_t kSymlinkTypeTag = file_site(kInodeModule, 8);
-constexpr uint64_t kSlowTargetTag = file_site(kInodeModule, 9);
-constexpr uint64_t kTargetTag = file_site(kInodeModule, 10);
+constexpr uint64_t kNumberTag = 0x4558320300000001ull;
+constexpr uint64_t kLinkOverflowTag = 0x4558320300000002ull;
+constexpr uint64_t kLinkUnderflowTag = 0x4558320300000003ull;
+constexpr uint64_t kInlineReadTag = 0x4558320300000004ull;
+constexpr uint64_t kInlineWriteTag = 0x4558320300000005ull;
+constexpr uint64_t kXattrSetTag = 0x4558320300000006ull;
+constexpr uint64_t kXattrBlocksTag = 0x4558320300000007ull;
+constexpr uint64_t kSymlinkTypeTag = 0x4558320300000008ull;
+constexpr uint64_t kSlowTargetTag = 0x4558320300000009ull;
+constexpr uint64_t kTargetTag = 0x455832030000000Aull;
 
 // Files above this size need the large-file feature.
 constexpr uint64_t kLargeFileSize = 0x7FFFFFFF;

@@ -11,25 +11,25 @@
 namespace roziri_ext2 {
 namespace {
 
-constexpr uint64_t kMagicTag = file_site(kSuperModule, 1);
-constexpr uint64_t kBlockSizeTag = file_site(kSuperModule, 2);
-constexpr uint64_t kInodeSizeTag = file_site(kSuperModule, 4);
-constexpr uint64_t kStateTag = file_site(kSuperModule, 5);
-constexpr uint64_t kFragmentTag = file_site(kSuperModule, 6);
-constexpr uint64_t kBlocksPerGroupTag = file_site(kSuperModule, 7);
-constexpr uint64_t kFragsPerGroupTag = file_site(kSuperModule, 8);
-constexpr uint64_t kInodesPerGroupTag = file_site(kSuperModule, 9);
-constexpr uint64_t kSectorTag = file_site(kSuperModule, 10);
-constexpr uint64_t kFirstDataTag = file_site(kSuperModule, 11);
-constexpr uint64_t kGroupCountTag = file_site(kSuperModule, 12);
-constexpr uint64_t kInodeZeroTag = file_site(kSuperModule, 13);
-constexpr uint64_t kInodeRangeTag = file_site(kSuperModule, 14);
-constexpr uint64_t kInodeGroupTag = file_site(kSuperModule, 15);
-constexpr uint64_t kReadOnlyTag = file_site(kSuperModule, 16);
-constexpr uint64_t kNoInodesTag = file_site(kSuperModule, 17);
-constexpr uint64_t kInodeTableTag = file_site(kSuperModule, 18);
-constexpr uint64_t kSystemBlockTag = file_site(kSuperModule, 19);
-constexpr uint64_t kGroupPlacementTag = file_site(kSuperModule, 20);
+constexpr uint64_t kMagicTag = 0x4558320200000001ull;
+constexpr uint64_t kBlockSizeTag = 0x4558320200000002ull;
+constexpr uint64_t kInodeSizeTag = 0x4558320200000004ull;
+constexpr uint64_t kStateTag = 0x4558320200000005ull;
+constexpr uint64_t kFragmentTag = 0x4558320200000006ull;
+constexpr uint64_t kBlocksPerGroupTag = 0x4558320200000007ull;
+constexpr uint64_t kFragsPerGroupTag = 0x4558320200000008ull;
+constexpr uint64_t kInodesPerGroupTag = 0x4558320200000009ull;
+constexpr uint64_t kSectorTag = 0x455832020000000Aull;
+constexpr uint64_t kFirstDataTag = 0x455832020000000Bull;
+constexpr uint64_t kGroupCountTag = 0x455832020000000Cull;
+constexpr uint64_t kInodeZeroTag = 0x455832020000000Dull;
+constexpr uint64_t kInodeRangeTag = 0x455832020000000Eull;
+constexpr uint64_t kInodeGroupTag = 0x455832020000000Full;
+constexpr uint64_t kReadOnlyTag = 0x4558320200000010ull;
+constexpr uint64_t kNoInodesTag = 0x4558320200000011ull;
+constexpr uint64_t kInodeTableTag = 0x4558320200000012ull;
+constexpr uint64_t kSystemBlockTag = 0x4558320200000013ull;
+constexpr uint64_t kGroupPlacementTag = 0x4558320200000014ull;
 
 }  // namespace
 

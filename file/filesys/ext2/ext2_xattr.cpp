@@ -9,10 +9,10 @@
 namespace roziri_ext2 {
 namespace {
 
-constexpr uint64_t kHeaderTag = file_site(kXattrModule, 1);
-constexpr uint64_t kTooLongTag = file_site(kXattrModule, 2);
-constexpr uint64_t kTooShortTag = file_site(kXattrModule, 3);
-constexpr uint64_t kCacheTag = file_site(kXattrModule, 4);
+constexpr uint64_t kHeaderTag = 0x4558320B00000001ull;
+constexpr uint64_t kTooLongTag = 0x4558320B00000002ull;
+constexpr uint64_t kTooShortTag = 0x4558320B00000003ull;
+constexpr uint64_t kCacheTag = 0x4558320B00000004ull;
 
 }  // namespace
 

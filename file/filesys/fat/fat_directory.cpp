@@ -10,28 +10,27 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x46415403;
-constexpr uint64_t kDotEntriesTag = file_site(kModule, 1);
-constexpr uint64_t kNameTag = file_site(kModule, 2);
-constexpr uint64_t kShortNameTag = file_site(kModule, 3);
-constexpr uint64_t kTooLongTag = file_site(kModule, 4);
-constexpr uint64_t kRootFullTag = file_site(kModule, 5);
-constexpr uint64_t kCreateOpenTag = file_site(kModule, 6);
-constexpr uint64_t kRemoveDirectoryTag = file_site(kModule, 7);
-constexpr uint64_t kRemoveOpenTag = file_site(kModule, 8);
-constexpr uint64_t kMakeExistsTag = file_site(kModule, 9);
-constexpr uint64_t kRenameOpenTag = file_site(kModule, 10);
-constexpr uint64_t kRenameExistsTag = file_site(kModule, 11);
-constexpr uint64_t kNotDirectoryTag = file_site(kModule, 12);
-constexpr uint64_t kIteratorTag = file_site(kModule, 13);
-constexpr uint64_t kLinkTag = file_site(kModule, 14);
-constexpr uint64_t kSymlinkTag = file_site(kModule, 15);
-constexpr uint64_t kIdentifierTag = file_site(kModule, 16);
-constexpr uint64_t kFirstMissingTag = file_site(kModule, 17);
-constexpr uint64_t kFirstNot83Tag = file_site(kModule, 18);
-constexpr uint64_t kRemoveDirectoryOpenTag = file_site(kModule, 19);
-constexpr uint64_t kReservedNameTag = file_site(kModule, 20);
-constexpr uint64_t kCreateKindTag = file_site(kModule, 21);
+constexpr uint64_t kDotEntriesTag = 0x4641540300000001ull;
+constexpr uint64_t kNameTag = 0x4641540300000002ull;
+constexpr uint64_t kShortNameTag = 0x4641540300000003ull;
+constexpr uint64_t kTooLongTag = 0x4641540300000004ull;
+constexpr uint64_t kRootFullTag = 0x4641540300000005ull;
+constexpr uint64_t kCreateOpenTag = 0x4641540300000006ull;
+constexpr uint64_t kRemoveDirectoryTag = 0x4641540300000007ull;
+constexpr uint64_t kRemoveOpenTag = 0x4641540300000008ull;
+constexpr uint64_t kMakeExistsTag = 0x4641540300000009ull;
+constexpr uint64_t kRenameOpenTag = 0x464154030000000Aull;
+constexpr uint64_t kRenameExistsTag = 0x464154030000000Bull;
+constexpr uint64_t kNotDirectoryTag = 0x464154030000000Cull;
+constexpr uint64_t kIteratorTag = 0x464154030000000Dull;
+constexpr uint64_t kLinkTag = 0x464154030000000Eull;
+constexpr uint64_t kSymlinkTag = 0x464154030000000Full;
+constexpr uint64_t kIdentifierTag = 0x4641540300000010ull;
+constexpr uint64_t kFirstMissingTag = 0x4641540300000011ull;
+constexpr uint64_t kFirstNot83Tag = 0x4641540300000012ull;
+constexpr uint64_t kRemoveDirectoryOpenTag = 0x4641540300000013ull;
+constexpr uint64_t kReservedNameTag = 0x4641540300000014ull;
+constexpr uint64_t kCreateKindTag = 0x4641540300000015ull;
 
 constexpr uint32_t kMaxLongNameEntries = 20;
 

@@ -15,30 +15,29 @@
 
 namespace {
 
-constexpr uint32_t kModule = kFatDriverModule;
-constexpr uint64_t kSectorSizeTag = file_site(kModule, 1);
+constexpr uint64_t kSectorSizeTag = 0x4641540100000001ull;
 constexpr uint64_t kSignatureTag = kFatSignatureTag;
 constexpr uint64_t kJumpTag = kFatJumpTag;
 constexpr uint64_t kClusterSizeTag = kFatClusterSizeTag;
-constexpr uint64_t kReservedTag = file_site(kModule, 5);
-constexpr uint64_t kRootEntriesTag = file_site(kModule, 6);
-constexpr uint64_t kDataStartTag = file_site(kModule, 7);
-constexpr uint64_t kClusterCountTag = file_site(kModule, 8);
-constexpr uint64_t kTypeChangeTag = file_site(kModule, 9);
-constexpr uint64_t kPartitionTag = file_site(kModule, 10);
-constexpr uint64_t kVersionTag = file_site(kModule, 11);
-constexpr uint64_t kFatSizeTag = file_site(kModule, 12);
-constexpr uint64_t kClusterCount32Tag = file_site(kModule, 13);
-constexpr uint64_t kPartition32Tag = file_site(kModule, 14);
-constexpr uint64_t kRootClusterTag = file_site(kModule, 15);
-constexpr uint64_t kActiveFatTag = file_site(kModule, 16);
-constexpr uint64_t kFsInfoTag = file_site(kModule, 17);
-constexpr uint64_t kDirectoryIdTag = file_site(kModule, 18);
-constexpr uint64_t kLoopTag = file_site(kModule, 19);
-constexpr uint64_t kFullTag = file_site(kModule, 20);
-constexpr uint64_t kBytesPerSectorTag = file_site(kModule, 21);
-constexpr uint64_t kSmallSectorTag = file_site(kModule, 22);
-constexpr uint64_t kScaledTag = file_site(kModule, 23);
+constexpr uint64_t kReservedTag = 0x4641540100000005ull;
+constexpr uint64_t kRootEntriesTag = 0x4641540100000006ull;
+constexpr uint64_t kDataStartTag = 0x4641540100000007ull;
+constexpr uint64_t kClusterCountTag = 0x4641540100000008ull;
+constexpr uint64_t kTypeChangeTag = 0x4641540100000009ull;
+constexpr uint64_t kPartitionTag = 0x464154010000000Aull;
+constexpr uint64_t kVersionTag = 0x464154010000000Bull;
+constexpr uint64_t kFatSizeTag = 0x464154010000000Cull;
+constexpr uint64_t kClusterCount32Tag = 0x464154010000000Dull;
+constexpr uint64_t kPartition32Tag = 0x464154010000000Eull;
+constexpr uint64_t kRootClusterTag = 0x464154010000000Full;
+constexpr uint64_t kActiveFatTag = 0x4641540100000010ull;
+constexpr uint64_t kFsInfoTag = 0x4641540100000011ull;
+constexpr uint64_t kDirectoryIdTag = 0x4641540100000012ull;
+constexpr uint64_t kLoopTag = 0x4641540100000013ull;
+constexpr uint64_t kFullTag = 0x4641540100000014ull;
+constexpr uint64_t kBytesPerSectorTag = 0x4641540100000015ull;
+constexpr uint64_t kSmallSectorTag = 0x4641540100000016ull;
+constexpr uint64_t kScaledTag = 0x4641540100000017ull;
 
 constexpr uint32_t kFat12Limit = 4086;
 constexpr uint32_t kFat16Limit = 65525;

@@ -27,10 +27,9 @@
 
 // The tags of the boot-sector refusals a caller can tell apart (code file_error::corrupted): no
 // 0xAA55 signature, a first byte that is no jump, a cluster size that is no power of two.
-inline constexpr uint32_t kFatDriverModule = 0x46415401;
-inline constexpr uint64_t kFatSignatureTag = file_site(kFatDriverModule, 2);
-inline constexpr uint64_t kFatJumpTag = file_site(kFatDriverModule, 3);
-inline constexpr uint64_t kFatClusterSizeTag = file_site(kFatDriverModule, 4);
+inline constexpr uint64_t kFatSignatureTag = 0x4641540100000002ull;
+inline constexpr uint64_t kFatJumpTag = 0x4641540100000003ull;
+inline constexpr uint64_t kFatClusterSizeTag = 0x4641540100000004ull;
 
 // A run of clusters: first .. end - 1, and next: the continuation after the run (the FAT value
 // of its last cluster for a chain run; where the following search goes on for a free run). As

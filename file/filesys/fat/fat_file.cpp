@@ -10,21 +10,20 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x46415404;
-constexpr uint64_t kKindTag = file_site(kModule, 1);
-constexpr uint64_t kChainEndTag = file_site(kModule, 2);
-constexpr uint64_t kClusterTag = file_site(kModule, 3);
-constexpr uint64_t kLoopTag = file_site(kModule, 4);
-constexpr uint64_t kSectorTag = file_site(kModule, 5);
-constexpr uint64_t kNegativeWriteTag = file_site(kModule, 6);
-constexpr uint64_t kSizeLimitTag = file_site(kModule, 7);
-constexpr uint64_t kFullTag = file_site(kModule, 8);
-constexpr uint64_t kNoRunTag = file_site(kModule, 9);
-constexpr uint64_t kRoundTag = file_site(kModule, 10);
-constexpr uint64_t kTargetBusyTag = file_site(kModule, 11);
-constexpr uint64_t kShrinkLimitTag = file_site(kModule, 12);
-constexpr uint64_t kRevisitTag = file_site(kModule, 13);
-constexpr uint64_t kOverlongTag = file_site(kModule, 14);
+constexpr uint64_t kKindTag = 0x4641540400000001ull;
+constexpr uint64_t kChainEndTag = 0x4641540400000002ull;
+constexpr uint64_t kClusterTag = 0x4641540400000003ull;
+constexpr uint64_t kLoopTag = 0x4641540400000004ull;
+constexpr uint64_t kSectorTag = 0x4641540400000005ull;
+constexpr uint64_t kNegativeWriteTag = 0x4641540400000006ull;
+constexpr uint64_t kSizeLimitTag = 0x4641540400000007ull;
+constexpr uint64_t kFullTag = 0x4641540400000008ull;
+constexpr uint64_t kNoRunTag = 0x4641540400000009ull;
+constexpr uint64_t kRoundTag = 0x464154040000000Aull;
+constexpr uint64_t kTargetBusyTag = 0x464154040000000Bull;
+constexpr uint64_t kShrinkLimitTag = 0x464154040000000Cull;
+constexpr uint64_t kRevisitTag = 0x464154040000000Dull;
+constexpr uint64_t kOverlongTag = 0x464154040000000Eull;
 
 }  // namespace
 

@@ -5,8 +5,7 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x46415405;
-constexpr uint64_t kEndTag = file_site(kModule, 1);
+constexpr uint64_t kEndTag = 0x4641540500000001ull;
 
 }  // namespace
 

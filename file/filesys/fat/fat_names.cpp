@@ -10,14 +10,13 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0x46415402;
-constexpr uint64_t kForbiddenTag = file_site(kModule, 1);
-constexpr uint64_t kNoTailTag = file_site(kModule, 2);
-constexpr uint64_t kNot83Tag = file_site(kModule, 3);
-constexpr uint64_t kNoLongNameTag = file_site(kModule, 4);
-constexpr uint64_t kExactLongNameTag = file_site(kModule, 5);
-constexpr uint64_t kOtherNoLongNameTag = file_site(kModule, 6);
-constexpr uint64_t kOtherExactTag = file_site(kModule, 7);
+constexpr uint64_t kForbiddenTag = 0x4641540200000001ull;
+constexpr uint64_t kNoTailTag = 0x4641540200000002ull;
+constexpr uint64_t kNot83Tag = 0x4641540200000003ull;
+constexpr uint64_t kNoLongNameTag = 0x4641540200000004ull;
+constexpr uint64_t kExactLongNameTag = 0x4641540200000005ull;
+constexpr uint64_t kOtherNoLongNameTag = 0x4641540200000006ull;
+constexpr uint64_t kOtherExactTag = 0x4641540200000007ull;
 
 // Attempts at a random tail before a directory is taken as holding every one of them.
 constexpr uint32_t kTailAttempts = 0x40000;

@@ -54,13 +54,11 @@ void DestroyBelow(GrWindow* window) {
 
 }  // namespace
 
-PaintingHook::PaintingHook() {
+PaintingHook::PaintingHook() : hook_(GrEventHookSlot(), &Hook) {
     events().clear();
-    GrSetEventHook(Hook);
 }
 
 PaintingHook::~PaintingHook() {
-    GrSetEventHook(nullptr);
     events().clear();
 }
 

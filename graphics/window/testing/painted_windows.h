@@ -35,6 +35,9 @@ public:
     static void Paint(const GrEvent& event);
     // Takes and paints every pending expose; the count.
     static int Drain();
+
+private:
+    Platform::ScopedHook<GrEventHook> hook_;
 };
 
 // Destroys every window below the root, children first.

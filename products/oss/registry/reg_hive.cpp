@@ -13,7 +13,7 @@ namespace {
 
 // Site tags of the refusals ("regh" and the step).
 constexpr uint64_t site(uint32_t step) {
-    return file_site(0x72656768, step);
+    return (0x7265676800000000ull | step);
 }
 
 std::nullptr_t refuse(Common::Error* why, uint32_t step, uint32_t code, const char* text) {

@@ -7,7 +7,7 @@ namespace oss_testing {
 
 namespace {
 
-constexpr uint64_t kSite = file_site(0x6F737374, 1);
+constexpr uint64_t kSite = 0x6F73737400000001ull;
 
 // A random-access file over bytes shared with its directory.
 class memory_rio_file : public rio_file {
