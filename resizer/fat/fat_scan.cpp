@@ -476,3 +476,27 @@ void FATProcessor::GetDigests(Bitmap& records, DigestList& digests, Bitmap& unch
 }
 
 }  // namespace resizer
+
+namespace resizer {
+
+void FAT16Processor::ReadRootDirectory() {
+    rootBuffer.assign(uint64_t{rootSectors} * 512 + 512, 0);
+    uint8_t* data = rootBuffer.data();
+    if (const auto off = reinterpret_cast<uintptr_t>(data) % 512; off != 0) {
+        data += 512 - off;
+    }
+    const uint64_t first = firstDataSector - rootSectors;
+    Read(first, rootSectors, data);
+    if (data != rootBuffer.data()) {
+        std::memmove(rootBuffer.data(), data, uint64_t{rootSectors} * 512);
+    }
+    rootBuffer.resize(uint64_t{rootSectors} * 512);
+    ScanDirectory(rootBuffer.data(), uint64_t{rootSectors} * 16, kFixedRoot,
+                  std::vector<uint64_t>{first}, -1);
+}
+
+void FAT32Processor::ReadRootDirectory() {
+    QueueDirectory(rootCluster, -1);
+}
+
+}  // namespace resizer
