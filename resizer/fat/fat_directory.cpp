@@ -122,15 +122,17 @@ void FATProcessor::ConvertDirectory(const uint8_t* source, uint64_t sourceCount,
 
 void FAT16Processor::ReadFixedRoot(uint8_t* buffer, uint64_t entries, const NumberArray* map,
                                    uint64_t mapOffset) {
-    ConvertDirectory(rootBuffer.data(), uint64_t{rootSectors} * 16, buffer, entries, map, mapOffset,
+    ConvertDirectory(rootBuffer.Data(), uint64_t{rootSectors} * 16, buffer, entries, map, mapOffset,
                      true);
 }
 
 void FAT16Processor::WriteFixedRoot(const uint8_t* buffer, uint64_t entries) {
     const uint64_t sectors = std::min<uint64_t>(rootSectors, entries / 16);
-    rootBuffer.resize(uint64_t{rootSectors} * 512);
-    std::memcpy(rootBuffer.data(), buffer, sectors * 512);
-    std::memset(rootBuffer.data() + sectors * 512, 0, (rootSectors - sectors) * 512);
+    if (rootBuffer.Size() < uint64_t{rootSectors} * 512) {
+        ZeroedBuffer(rootBuffer, uint64_t{rootSectors} * 512);
+    }
+    std::memcpy(rootBuffer.Data(), buffer, sectors * 512);
+    std::memset(rootBuffer.Data() + sectors * 512, 0, (rootSectors - sectors) * 512);
 }
 
 void FAT32Processor::ReadFixedRoot(uint8_t*, uint64_t, const NumberArray*, uint64_t) {

@@ -93,6 +93,11 @@ void FATProcessor::LabelFromOptions(const FsOptions& options, uint8_t* text) {
     }
 }
 
+void FATProcessor::ZeroedBuffer(SectorBuffer& buffer, uint64_t bytes) const {
+    buffer.Allocate(bytes == 0 ? sectorSize : bytes, sectorSize);
+    std::memset(buffer.Data(), 0, buffer.Size());
+}
+
 bool FATProcessor::LabelIsBlank() const {
     for (size_t i = 0; i < 11; ++i) {
         if (volumeLabel[i] != ' ' && volumeLabel[i] != 0) {

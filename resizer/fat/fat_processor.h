@@ -181,6 +181,8 @@ public:
     void PutLabelInBootSector(uint8_t* sector) const;
     [[nodiscard]] uint32_t LabelOffset() const { return IsFat32() ? 71 : 43; }
     [[nodiscard]] uint32_t CodeAreaOffset() const { return IsFat32() ? 90 : 62; }
+    // A sector-aligned buffer of the bytes, zeroed.
+    void ZeroedBuffer(SectorBuffer& buffer, uint64_t bytes) const;
     // ReadSuperblock's common part after the kind-specific fields are known.
     void FinishSuperblock(const uint8_t* sector);
 
@@ -194,7 +196,7 @@ public:
     uint8_t mirrorFats = 1;
     uint32_t hiddenSectors = 0;
     int32_t peerType = 0;
-    std::vector<uint8_t> bootArea;
+    SectorBuffer bootArea;
     int32_t rootCluster = kRootUnknown;
     NumberArray nextCluster;
     Bitmap usedClusters;
@@ -289,7 +291,7 @@ public:
     void WriteFAT16Copy(uint32_t copy) { WriteFATCopy(copy, IsFat12() ? 12 : 16); }
 
     uint32_t rootSectors = 0;
-    std::vector<uint8_t> rootBuffer;
+    SectorBuffer rootBuffer;
 };
 
 class FAT32Processor : public FATProcessor {

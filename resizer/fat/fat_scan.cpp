@@ -123,7 +123,7 @@ void FATProcessor::ScanDirectoryTree() {
     previousPending = 0;
     pendingDirectories.clear();
     ReadRootDirectory();
-    std::vector<uint8_t> buffer;
+    SectorBuffer buffer;
     while (!pendingDirectories.empty()) {
         // The next directory at or after the one taken last, wrapping around.
         auto it = pendingDirectories.lower_bound(previousPending);
@@ -136,15 +136,10 @@ void FATProcessor::ScanDirectoryTree() {
 
         const std::vector<uint32_t> chain = ChainOf(directory.cluster);
         const uint64_t bytes = chain.size() * ClusterBytes();
-        if (buffer.size() < bytes + 512) {
-            buffer.resize(bytes + 512);
+        if (buffer.Size() < bytes) {
+            buffer.Allocate(bytes, sectorSize);
         }
-        // Sector-aligned place inside the buffer.
-        uint8_t* data = buffer.data();
-        const auto misalignment = reinterpret_cast<uintptr_t>(data) % 512;
-        if (misalignment != 0) {
-            data += 512 - misalignment;
-        }
+        uint8_t* data = buffer.Data();
         ReadChain(chain, data);
         std::vector<uint64_t> sectors;
         sectors.reserve(chain.size());
@@ -480,18 +475,10 @@ void FATProcessor::GetDigests(Bitmap& records, DigestList& digests, Bitmap& unch
 namespace resizer {
 
 void FAT16Processor::ReadRootDirectory() {
-    rootBuffer.assign(uint64_t{rootSectors} * 512 + 512, 0);
-    uint8_t* data = rootBuffer.data();
-    if (const auto off = reinterpret_cast<uintptr_t>(data) % 512; off != 0) {
-        data += 512 - off;
-    }
+    ZeroedBuffer(rootBuffer, uint64_t{rootSectors} * 512);
     const uint64_t first = firstDataSector - rootSectors;
-    Read(first, rootSectors, data);
-    if (data != rootBuffer.data()) {
-        std::memmove(rootBuffer.data(), data, uint64_t{rootSectors} * 512);
-    }
-    rootBuffer.resize(uint64_t{rootSectors} * 512);
-    ScanDirectory(rootBuffer.data(), uint64_t{rootSectors} * 16, kFixedRoot,
+    Read(first, rootSectors, rootBuffer.Data());
+    ScanDirectory(rootBuffer.Data(), uint64_t{rootSectors} * 16, kFixedRoot,
                   std::vector<uint64_t>{first}, -1);
 }
 

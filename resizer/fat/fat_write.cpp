@@ -22,8 +22,8 @@ constexpr uint32_t kPiece32 = 127;
 
 void FATProcessor::PrepareBootArea() {
     usedClusters.Resize(static_cast<uint32_t>(blockCount));
-    bootArea.assign(uint64_t{reservedSectors} * 512, 0);
-    uint8_t* sector = bootArea.data();
+    ZeroedBuffer(bootArea, uint64_t{reservedSectors} * 512);
+    uint8_t* sector = bootArea.Data();
     if (bootLoaderType >= 1 && bootLoaderType <= 7) {
         GetBootTemplate(sector, bootLoaderType);
         if (bootLoaderType == kLoaderShortManager) {
@@ -38,14 +38,14 @@ void FATProcessor::PrepareBootArea() {
 
 void FAT16Processor::PrepareBootArea() {
     FATProcessor::PrepareBootArea();
-    rootBuffer.assign(uint64_t{rootSectors} * 512, 0);
-    FillEmptyRoot(rootBuffer.data(), uint64_t{rootSectors} * 16);
+    ZeroedBuffer(rootBuffer, uint64_t{rootSectors} * 512);
+    FillEmptyRoot(rootBuffer.Data(), uint64_t{rootSectors} * 16);
 }
 
 void FAT32Processor::PrepareBootArea() {
     FATProcessor::PrepareBootArea();
     auto put = [this](uint32_t at, const uint8_t* code) {
-        std::memcpy(bootArea.data() + uint64_t{at} * 512, code, 512);
+        std::memcpy(bootArea.Data() + uint64_t{at} * 512, code, 512);
     };
     if (reservedSectors > 2) {
         put(2, kFat32SecondStageSector.data());
@@ -74,6 +74,11 @@ void FATProcessor::Format() {
 }
 
 void FATProcessor::PutLabelInBootSector(uint8_t* sector) const {
+    // Readers take "NO NAME" for a volume without a label; blanks are no valid label there.
+    if (LabelIsBlank()) {
+        std::memcpy(sector + LabelOffset(), "NO NAME    ", 11);
+        return;
+    }
     for (size_t i = 0; i < 11; ++i) {
         sector[LabelOffset() + i] = volumeLabel[i] == 0 ? ' ' : volumeLabel[i];
     }
@@ -192,19 +197,19 @@ void FATProcessor::WriteFATCopy(uint32_t copy, uint32_t bits) {
 
 void FAT16Processor::WriteFileSystem() {
     ReportProgress();
-    FillBootSector(bootArea.data());
-    Write(0, reservedSectors, bootArea.data());
+    FillBootSector(bootArea.Data());
+    Write(0, reservedSectors, bootArea.Data());
     for (uint32_t copy = 0; copy < fatCount; ++copy) {
         WriteFAT16Copy(copy);
     }
-    Write(firstDataSector - rootSectors, rootSectors, rootBuffer.data());
+    Write(firstDataSector - rootSectors, rootSectors, rootBuffer.Data());
     ReportProgress();
     VerifyCopiedCount();
 }
 
 void FAT32Processor::WriteFileSystem() {
     ReportProgress();
-    uint8_t* area = bootArea.data();
+    uint8_t* area = bootArea.Data();
     FillBootSector(area);
     if (reservedSectors >= 2) {
         uint8_t* info = area + 512;
@@ -227,12 +232,9 @@ void FAT32Processor::WriteFileSystem() {
         WriteFAT32Copy(copy);
     }
     if (peerType == 0) {
-        std::vector<uint8_t> root(ClusterBytes() + 512);
-        uint8_t* data = root.data();
-        if (const auto off = reinterpret_cast<uintptr_t>(data) % 512; off != 0) {
-            data += 512 - off;
-        }
-        std::memset(data, 0, ClusterBytes());
+        SectorBuffer root;
+        ZeroedBuffer(root, ClusterBytes());
+        uint8_t* data = root.Data();
         FillEmptyRoot(data, ClusterBytes() / 32);
         Write(ClusterSector(static_cast<uint32_t>(rootCluster)), blockSize, data);
     }
