@@ -22,6 +22,9 @@ std::string MakeFatImage(const TestSupport::Sandbox& box, const std::string& nam
                          const std::string& mkfsArguments);
 // mtools on the image: "mcopy -s", "mmd", "mdel", "mlabel" ... with -i image added.
 void Mtools(const std::string& image, const std::string& command);
+// mtools overwrites the first FAT sector of FAT32 volumes with fewer than 12 reserved sectors
+// (it writes reserved sectors past the backup boot sector), so FAT32 volumes it fills here keep
+// at least 12.
 // A tree of long and 8.3 names, a deep chain of directories, and a file fragmented by
 // interleaved writes and deletions; labelled.
 void FillTree(const TestSupport::Sandbox& box, const std::string& image);
