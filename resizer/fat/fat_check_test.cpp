@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(MkfsLayouts, FatCheckTest,
                                            Layout{"fat16_f1_r512", 20, "-F 16 -f 1 -r 512", 9, 0},
                                            Layout{"fat16_bad", 16, "-F 16 -s 2 -l BADLIST", 9, 3},
                                            Layout{"fat32_s1", 48, "-F 32 -s 1", 10, 0},
-                                           Layout{"fat32_s8_R12", 300, "-F 32 -s 8 -R 12", 10, 0}),
+                                           Layout{"fat32_s8_R16", 300, "-F 32 -s 8 -R 16", 10, 0}),
                          [](const ::testing::TestParamInfo<Layout>& info) {
                              return std::string(info.param.name);
                          });

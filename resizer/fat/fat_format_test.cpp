@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"fat16_0xffff_sectors", 0xFFFF, 9, 0, 0, 0, 0, nullptr, 1, "FAT16   "},
         FormatCase{"fat16_0x10000_sectors", 0x10000, 9, 0, 0, 0, 0, nullptr, 1, "FAT16   "},
         FormatCase{"fat32_auto", 614400, 10, 0, 0, 0, 0, "THIRTYTWO", 8, "FAT32   "},
-        FormatCase{"fat32_12_reserved", 163840, 10, 1, 12, 0, 0, nullptr, 1, "FAT32   "}),
+        FormatCase{"fat32_16_reserved", 163840, 10, 1, 16, 0, 0, nullptr, 1, "FAT32   "}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FatFormatTest, TotalSectorsFieldsFollowTheSize) {

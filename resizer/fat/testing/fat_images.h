@@ -22,9 +22,9 @@ std::string MakeFatImage(const TestSupport::Sandbox& box, const std::string& nam
                          const std::string& mkfsArguments);
 // mtools on the image: "mcopy -s", "mmd", "mdel", "mlabel" ... with -i image added.
 void Mtools(const std::string& image, const std::string& command);
-// mtools overwrites the first FAT sector of FAT32 volumes with fewer than 12 reserved sectors
-// (it writes reserved sectors past the backup boot sector), so FAT32 volumes it fills here keep
-// at least 12.
+// mlabel (mtools 4.0.32) writes a copy of a FAT32 boot sector into sector 12 as well, which is
+// the first FAT sector of a volume with 12 reserved sectors or fewer; FAT32 volumes that
+// FillTree labels keep at least 16.
 // A tree of long and 8.3 names, a deep chain of directories, and a file fragmented by
 // interleaved writes and deletions; labelled.
 void FillTree(const TestSupport::Sandbox& box, const std::string& image);
