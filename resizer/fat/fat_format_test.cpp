@@ -77,6 +77,7 @@ TEST_P(FatFormatCaseTest, FsckPassesMinfoShowsTheLayoutAndMtoolsRoundTrips) {
     EXPECT_EQ(record.blockSize, c.expectBlockSize);
     const FsckCounts fsck = FsckClean(image);
     EXPECT_EQ(fsck.clusters, record.blockCount);
+    EXPECT_EQ(record.blockCount - record.freeBlocks, fsck.usedClusters);
 
     const FatGeometry geometry(image);
     EXPECT_EQ(MinfoField(image, "cluster size"), std::to_string(record.blockSize) + " sectors");
@@ -398,6 +399,27 @@ TEST_P(FatLabelTest, RelabelWritesOnlyTheRootAndSectorZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FatLabelTest, ::testing::Values("-F 16 -s 4", "-F 32 -s 1"));
+
+TEST_F(FatFormatTest, BootSectorUpdateCopiesTheActiveFatAndFixesTheGeometry) {
+    const std::string image = MakeFatImage(box, "u.img", 16 << 20, "-F 16 -s 2");
+    FillTree(box, image);
+    OpenedImage disk(image);
+    PartitionParameters record = disk.Record();
+    ASSERT_FALSE(CheckFileSystem(record));
+    const FatGeometry geometry(image);
+    geometry.SetFat(3000, 0xFFF7, 1);
+    Poke(image, 24, Le32(0));
+    FsOptions options = Options(9);
+    const Common::Error error = UpdatePartitionBootSector(record, options);
+    ASSERT_FALSE(error) << TextOf(error);
+    EXPECT_TRUE(Peek(image, geometry.FatOffset(1), geometry.fatSectors * 512) ==
+                Peek(image, geometry.FatOffset(0), geometry.fatSectors * 512));
+    const std::string boot = Peek(image, 0, 512);
+    const auto* b = reinterpret_cast<const uint8_t*>(boot.data());
+    EXPECT_EQ(Fdisk::GetLittleEndian16(b + 24), disk.journal->GetSectorsPerTrack());
+    EXPECT_EQ(Fdisk::GetLittleEndian16(b + 26), disk.journal->GetMaxHead() + 1);
+    FsckClean(image);
+}
 
 TEST_F(FatFormatTest, LabelOnAFullFixedRootNeedsACopy) {
     const std::string image = MakeFatImage(box, "full.img", 4 << 20, "-F 12 -r 16");

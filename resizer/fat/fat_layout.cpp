@@ -217,6 +217,10 @@ void FATProcessor::CalculateParameters(const FsOptions& options, FSProcessor* so
             RaiseResizeImpossible();
         }
     }
+    if (source == nullptr) {
+        // A new root holds its label entry and nothing else.
+        rootEntryCount = 1;
+    }
     // The largest volume the 32-bit total-sectors field holds, never a size cut to 32 bits.
     size = std::min(sectorCount, kMostSectors);
 
