@@ -128,30 +128,36 @@ void FATProcessor::FinishSuperblock(const uint8_t* sector) {
     }
 }
 
-void FAT16Processor::ReadSuperblock() {
+const uint8_t* FATProcessor::ReadBootSector(SectorBuffer& buffer) {
     if (sectorSize != 512) {
         RaiseInvalidFileSystem();
     }
-    SectorBuffer buffer(512, sectorSize);
+    buffer.Allocate(512, sectorSize);
     Read(0, 1, buffer.Data());
     const uint8_t* sector = buffer.Data();
     const BootSector boot{sector};
-    if (!JumpAndSignatureValid(sector)) {
+    if (!JumpAndSignatureValid(sector) || !ValidClusterSize(boot.SectorsPerCluster())) {
         RaiseInvalidFileSystem();
     }
-    const uint64_t total =
-        boot.TotalSectors16() != 0 ? boot.TotalSectors16() : boot.TotalSectors32();
-    if (!ValidClusterSize(boot.SectorsPerCluster())) {
+    const uint8_t count = sector[BootSector::kFatCountAt];
+    if (boot.ReservedSectors() == 0 || count == 0 || count > 127) {
         RaiseInvalidFileSystem();
     }
     blockSize = boot.SectorsPerCluster();
-    const uint8_t count = sector[BootSector::kFatCountAt];
-    if (boot.ReservedSectors() == 0 || count == 0 || count > 127 || boot.SectorsPerFat16() == 0 ||
-        boot.RootEntries() == 0 || boot.RootEntries() % 16 != 0) {
-        RaiseInvalidFileSystem();
-    }
     reservedSectors = boot.ReservedSectors();
     fatCount = count;
+    return sector;
+}
+
+void FAT16Processor::ReadSuperblock() {
+    SectorBuffer buffer;
+    const uint8_t* sector = ReadBootSector(buffer);
+    const BootSector boot{sector};
+    const uint64_t total =
+        boot.TotalSectors16() != 0 ? boot.TotalSectors16() : boot.TotalSectors32();
+    if (boot.SectorsPerFat16() == 0 || boot.RootEntries() == 0 || boot.RootEntries() % 16 != 0) {
+        RaiseInvalidFileSystem();
+    }
     activeFat = 0;
     rootSectors = boot.RootEntries() / 16;
     fatSectors = boot.SectorsPerFat16();
@@ -178,29 +184,14 @@ void FAT16Processor::ReadSuperblock() {
 }
 
 void FAT32Processor::ReadSuperblock() {
-    if (sectorSize != 512) {
-        RaiseInvalidFileSystem();
-    }
-    SectorBuffer buffer(512, sectorSize);
-    Read(0, 1, buffer.Data());
-    const uint8_t* sector = buffer.Data();
+    SectorBuffer buffer;
+    const uint8_t* sector = ReadBootSector(buffer);
     const BootSector boot{sector};
-    if (!JumpAndSignatureValid(sector)) {
-        RaiseInvalidFileSystem();
-    }
     const uint64_t total =
         boot.TotalSectors32() != 0 ? boot.TotalSectors32() : boot.TotalSectors16();
-    if (!ValidClusterSize(boot.SectorsPerCluster())) {
+    if (boot.SectorsPerFat16() != 0 || boot.SectorsPerFat32() == 0) {
         RaiseInvalidFileSystem();
     }
-    blockSize = boot.SectorsPerCluster();
-    const uint8_t count = sector[BootSector::kFatCountAt];
-    if (boot.ReservedSectors() == 0 || count == 0 || count > 127 || boot.SectorsPerFat16() != 0 ||
-        boot.SectorsPerFat32() == 0) {
-        RaiseInvalidFileSystem();
-    }
-    reservedSectors = boot.ReservedSectors();
-    fatCount = count;
     fatSectors = boot.SectorsPerFat32();
     firstDataSector = GetFirstDataSector();
     if (firstDataSector >= (uint64_t{1} << 32) || firstDataSector >= total) {

@@ -183,6 +183,9 @@ public:
     [[nodiscard]] uint32_t CodeAreaOffset() const { return IsFat32() ? 90 : 62; }
     // A sector-aligned buffer of the bytes, zeroed.
     void ZeroedBuffer(SectorBuffer& buffer, uint64_t bytes) const;
+    // ReadSuperblock's common start: sector 0 read into the buffer, its jump, signature,
+    // cluster size, reserved sectors and FAT count checked and taken.
+    const uint8_t* ReadBootSector(SectorBuffer& buffer);
     // ReadSuperblock's common part after the kind-specific fields are known.
     void FinishSuperblock(const uint8_t* sector);
 
@@ -249,6 +252,8 @@ protected:
     [[nodiscard]] uint64_t CountClusters(const FsOptions& options, FATSourceProcessor* source,
                                          uint64_t area, uint64_t lower, uint64_t upper, bool fat32,
                                          bool& clamped) const;
+    // One FAT copy read into the model (SetFATEntry), in entries of 12, 16 or 32 bits.
+    void ReadFATEntries(uint32_t copy, uint32_t bits);
     // One FAT copy from the chain model, in entries of 12, 16 or 32 bits.
     void WriteFATCopy(uint32_t copy, uint32_t bits);
     // An empty root directory of the given entry places: the label entry, then zeros.

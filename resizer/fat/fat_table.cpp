@@ -49,77 +49,58 @@ void FATProcessor::SetFATEntry(uint32_t cluster, uint32_t value) {
     ++fatValueCount;
 }
 
-void FAT16Processor::ReadFATCopy(uint32_t copy) {
-    const bool fat12 = IsFat12();
+void FATProcessor::ReadFATEntries(uint32_t copy, uint32_t bits) {
+    const uint32_t piece = bits == 32 ? kPiece32 : kPiece16;
+    const uint64_t perPiece = uint64_t{piece} * 512 * 8 / bits;
     const uint64_t sectors = GetFATSectorCount();
     const uint64_t first = reservedSectors + uint64_t{copy} * fatSectors;
-    const uint32_t perPiece = fat12 ? kPiece16 * 512 * 2 / 3 : kPiece16 * 256;
-    SectorBuffer buffer(uint64_t{kPiece16} * 512, sectorSize);
+    SectorBuffer buffer(uint64_t{piece} * 512, sectorSize);
     const uint8_t* bytes = buffer.Data();
     const uint64_t last = blockCount + 1;
     uint64_t entry = 0;
-    for (uint64_t done = 0; done < sectors; done += kPiece16) {
-        const uint64_t n = std::min<uint64_t>(kPiece16, sectors - done);
+    for (uint64_t done = 0; done < sectors; done += piece, entry += perPiece) {
+        const uint64_t n = std::min<uint64_t>(piece, sectors - done);
         Read(first + done, n, buffer.Data());
         if (done == 0) {
-            const bool media = fat12 ? bytes[0] >= 0xF0 && bytes[1] == 0xFF && bytes[2] == 0xFF
-                                     : Fdisk::GetLittleEndian16(bytes) >= 0xFFF0 &&
-                                           Fdisk::GetLittleEndian16(bytes + 2) == 0xFFFF;
+            // Entries 0 and 1 hold the media byte and all ones.
+            const uint32_t e0 = Fdisk::GetLittleEndian32(bytes);
+            const uint32_t e1 = Fdisk::GetLittleEndian32(bytes + 4);
+            const bool media =
+                bits == 12   ? bytes[0] >= 0xF0 && bytes[1] == 0xFF && bytes[2] == 0xFF
+                : bits == 16 ? (e0 & 0xFFFF) >= 0xFFF0 && (e0 >> 16) == 0xFFFF
+                             : (e0 & 0x0FFFFFF0) == 0x0FFFFFF0 && (e1 & 0x0FFFFFFF) == 0x0FFFFFFF;
             if (!media) {
                 flags |= 1;
             }
         }
         const uint64_t end = std::min<uint64_t>(entry + perPiece, last + 1);
-        for (uint64_t i = entry; i < end; ++i) {
+        for (uint64_t i = std::max<uint64_t>(entry, 2); i < end; ++i) {
             const uint64_t local = i - entry;
             uint32_t value;
-            if (fat12) {
+            if (bits == 12) {
                 const uint16_t word = Fdisk::GetLittleEndian16(bytes + local * 3 / 2);
                 value = (local & 1) != 0 ? word >> 4 : word & 0x0FFF;
-                if (value >= 0xFF7) {
-                    value |= 0x0FFFF000;
-                }
-            } else {
+                // End, bad and reserved values widened to the 28-bit range.
+                value |= value >= 0xFF7 ? 0x0FFFF000 : 0;
+            } else if (bits == 16) {
                 value = Fdisk::GetLittleEndian16(bytes + local * 2);
-                if (value >= 0xFFF7) {
-                    value |= 0x0FFF0000;
-                }
+                value |= value >= 0xFFF7 ? 0x0FFF0000 : 0;
+            } else {
+                value = Fdisk::GetLittleEndian32(bytes + local * 4) & 0x0FFFFFFF;
             }
-            if (i >= 2 && value != 0) {
+            if (value != 0) {
                 SetFATEntry(static_cast<uint32_t>(i), value);
             }
         }
-        entry += perPiece;
     }
 }
 
+void FAT16Processor::ReadFATCopy(uint32_t copy) {
+    ReadFATEntries(copy, IsFat12() ? 12 : 16);
+}
+
 void FAT32Processor::ReadFATCopy(uint32_t copy) {
-    const uint64_t sectors = GetFATSectorCount();
-    const uint64_t first = reservedSectors + uint64_t{copy} * fatSectors;
-    constexpr uint32_t perPiece = kPiece32 * 128;
-    SectorBuffer buffer(uint64_t{kPiece32} * 512, sectorSize);
-    const uint8_t* bytes = buffer.Data();
-    const uint64_t last = blockCount + 1;
-    uint64_t entry = 0;
-    for (uint64_t done = 0; done < sectors; done += kPiece32) {
-        const uint64_t n = std::min<uint64_t>(kPiece32, sectors - done);
-        Read(first + done, n, buffer.Data());
-        if (done == 0) {
-            const uint32_t e0 = Fdisk::GetLittleEndian32(bytes);
-            const uint32_t e1 = Fdisk::GetLittleEndian32(bytes + 4);
-            if ((e0 & 0x0FFFFFF0) != 0x0FFFFFF0 || (e1 & 0x0FFFFFFF) != 0x0FFFFFFF) {
-                flags |= 1;
-            }
-        }
-        const uint64_t end = std::min<uint64_t>(entry + perPiece, last + 1);
-        for (uint64_t i = entry; i < end; ++i) {
-            const uint32_t value = Fdisk::GetLittleEndian32(bytes + (i - entry) * 4) & 0x0FFFFFFF;
-            if (i >= 2 && value != 0) {
-                SetFATEntry(static_cast<uint32_t>(i), value);
-            }
-        }
-        entry += perPiece;
-    }
+    ReadFATEntries(copy, 32);
 }
 
 uint64_t FAT16Processor::GetFATSectorCount(uint64_t clusters) const {

@@ -19,18 +19,7 @@ start:
         add si, message - .here
         push cs
         pop ds
-.print:
-        lodsb
-        test al, al
-        jz .wait
-        mov ah, 0x0E
-        mov bx, 7
-        int 0x10
-        jmp .print
-.wait:
-        xor ah, ah
-        int 0x16
-        int 0x19
+%include "show_and_reboot.inc"
 
 message:        db "Non-system disk, press any key...", 0
 %ifdef SECTOR

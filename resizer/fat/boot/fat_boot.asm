@@ -123,18 +123,7 @@ found:
 
 not_found:
         mov si, message
-.print:
-        lodsb
-        test al, al
-        jz .wait
-        mov ah, 0x0E
-        mov bx, 7
-        int 0x10
-        jmp .print
-.wait:
-        xor ah, ah
-        int 0x16
-        int 0x19
+%include "show_and_reboot.inc"
 
 ; eax: cluster number -> eax: absolute sector of the cluster.
 cluster_sector:

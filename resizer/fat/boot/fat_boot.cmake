@@ -24,8 +24,9 @@ foreach(entry ${fat_boot_sectors})
   set(binary ${fat_boot_out}/${name}.bin)
   set(embedded ${fat_boot_out}/${name}.cpp)
   add_custom_command(OUTPUT ${binary}
-    COMMAND ${CORVALEN_NASM} ${defines} -f bin -o ${binary} ${fat_boot_dir}/${source}
-    DEPENDS ${fat_boot_dir}/${source}
+    COMMAND ${CORVALEN_NASM} ${defines} -I${fat_boot_dir}/ -f bin -o ${binary}
+            ${fat_boot_dir}/${source}
+    DEPENDS ${fat_boot_dir}/${source} ${fat_boot_dir}/show_and_reboot.inc
     COMMENT "Assembling the FAT boot code ${name}"
     VERBATIM)
   add_custom_command(OUTPUT ${embedded}
