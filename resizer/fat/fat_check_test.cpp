@@ -160,6 +160,12 @@ TEST_P(FatRepairTest, SetsItsFlagAndLeavesTheImage) {
     } else if (which == "lost_chain") {
         geometry->SetFat(1200, 1201);
         geometry->SetFat(1201, 0xFFFF);
+    } else if (which == "swap_file_chain_short") {
+        box.WriteFile("WIN386.SWP", std::string(2048, 's'));
+        Mtools(image, "mcopy " + Quote(box.File("WIN386.SWP")) + " ::/WIN386.SWP");
+        const uint64_t swap = geometry->EntryOffset(geometry->RootOffset(),
+                                                    geometry->rootEntries * 32, "WIN386  SWP");
+        Poke(image, swap + 28, Le32(100000));
     } else if (which == "stray_long_name") {
         std::string entry(32, '\0');
         entry[0] = 0x41;
@@ -183,13 +189,25 @@ TEST_P(FatRepairTest, SetsItsFlagAndLeavesTheImage) {
     EXPECT_EQ(Md5Of(image), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, FatRepairTest,
-                         ::testing::Values(Repair{"second_fat_differs", 2},
-                                           Repair{"chain_longer_than_file", 1},
-                                           Repair{"lost_chain", 1}, Repair{"stray_long_name", 4}),
-                         [](const ::testing::TestParamInfo<Repair>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Flags, FatRepairTest,
+    ::testing::Values(Repair{"second_fat_differs", 2}, Repair{"chain_longer_than_file", 1},
+                      Repair{"lost_chain", 1}, Repair{"swap_file_chain_short", 1},
+                      Repair{"stray_long_name", 4}),
+    [](const ::testing::TestParamInfo<Repair>& info) { return std::string(info.param.name); });
+
+TEST_F(FatModelTest, Fat32WithoutMirroringDoesNotCompareTheCopies) {
+    const std::string image32 = MakeFatImage(box, "f32.img", 48 << 20, "-F 32 -s 1");
+    const FatGeometry g(image32);
+    g.SetFat(5000, 0x0FFFFFFF, 1);
+    for (const bool mirrored : {true, false}) {
+        Poke(image32, 40, Le16(mirrored ? 0 : 0x80));
+        OpenedImage disk(image32);
+        PartitionParameters record = disk.Record();
+        ASSERT_FALSE(CheckFileSystem(record));
+        EXPECT_EQ(record.fsFlags, mirrored ? 2u : 0u);
+    }
+}
 
 TEST_F(FatModelTest, ChainLongerThanFileIsCutAndReleased) {
     Poke(image, entryA + 28, Le32(1000));
