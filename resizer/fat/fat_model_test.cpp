@@ -356,6 +356,36 @@ TEST_F(FatVolumeTest, BitmapReleasesRootSystemFilesOnlyWhenAsked) {
     }
 }
 
+TEST_F(FatVolumeTest, NewSystemAreaOverABadSourceClusterOnTheSameDiskIsRefused) {
+    box.WriteFile("bad.txt", "500\n501\n");
+    const std::string image =
+        MakeFatImage(box, "bad.img", 64 << 20, "-F 16 -s 4 -l " + box.File("bad.txt"));
+    const std::string before = Md5Of(image);
+    OpenedImage disk(image);
+    const uint64_t sectors = disk.journal->GetLastSector() + 1;
+    FAT16Processor source;
+    source.SetPlacement(disk.journal.get(), 512, 0, sectors, nullptr, nullptr, nullptr);
+    source.ReadSuperblock();
+    source.ReadControlStructures(0, nullptr);
+    ASSERT_EQ(source.badBlocks, 1u);
+    FsOptions options;
+    options.FS = 10;
+    FAT32Processor here;
+    here.SetPlacement(disk.journal.get(), 512, 0, sectors, nullptr, nullptr, nullptr);
+    try {
+        here.CalculateParameters(options, &source);
+        ADD_FAILURE() << "accepted";
+    } catch (const Common::Error& error) {
+        EXPECT_EQ(error.GetCode(), 0x70023u) << TextOf(error);
+    }
+    // On another disk the bad cluster is no obstacle.
+    FAT32Processor elsewhere;
+    elsewhere.SetPlacement(nullptr, 512, 0, sectors, nullptr, nullptr, nullptr);
+    elsewhere.CalculateParameters(options, &source);
+    EXPECT_EQ(disk.journal->Writes(), 0u);
+    EXPECT_EQ(Md5Of(image), before);
+}
+
 TEST_F(FatVolumeTest, SnapshotReadsEveryUsedSectorOnce) {
     const std::string image = MakeFatImage(box, "snap.img", 16 << 20, "-F 16 -s 4");
     FillTree(box, image);

@@ -3,6 +3,8 @@
 // or split clusters. The copy itself (chain inversion, hand-out of blocks, reading them in the
 // destination's format) is not part of this build; those operations refuse with an internal
 // error, and so does Resize.
+#include <algorithm>
+
 #include "resizer/error.h"
 #include "resizer/fat/fat_errors.h"
 #include "resizer/fat/fat_processor.h"
@@ -19,6 +21,8 @@ uint32_t FATProcessor::GetRangeState(uint64_t firstSector, uint64_t count) {
     const uint64_t to = std::min(end, start + size) - dataStart;
     const uint64_t firstCluster = from / blockSize;
     const uint64_t lastCluster = (to - 1) / blockSize;
+    // Before the chain model exists only free or used can be told: 16 if any cluster is free.
+    const bool model = usedCount != 0 && usedRankBuilt;
     uint32_t state = 0;
     for (uint64_t cluster = firstCluster; cluster <= lastCluster && cluster < blockCount;
          ++cluster) {
@@ -27,14 +31,14 @@ uint32_t FATProcessor::GetRangeState(uint64_t firstSector, uint64_t count) {
             state |= 16;
             continue;
         }
-        if (usedCount == 0 || !usedRankBuilt) {
+        if (!model) {
             state |= 1;
             continue;
         }
         const int64_t next = Next(Compacted(index));
         state |= next == kFree ? 16 : next == kBad ? 4 : 1;
     }
-    return state;
+    return !model && (state & 16) != 0 ? 16 : state;
 }
 
 int64_t FATProcessor::GetFirstBlockIndex(int64_t block) {
