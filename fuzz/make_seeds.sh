@@ -250,6 +250,9 @@ fat_seed() {
 fat_seed fat12 1M '-F 12 -s 1' 65536
 fat_seed fat16 16M '-F 16 -s 4' 98304
 fat_seed fat32 34M '-F 32 -s 1' 655360
+# The resizer's FAT target reads the same volumes.
+mkdir -p "$root/resizer_fat"
+cp "$fatdir"/* "$root/resizer_fat/"
 
 # --- GPT disks ------------------------------------------------------------------------------
 # Input of the gpt target: flags (bit 0 4096-byte sectors, bit 1 seal the headers), the disk's

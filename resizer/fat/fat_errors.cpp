@@ -1,0 +1,55 @@
+#include "resizer/fat/fat_errors.h"
+
+#include "resizer/error.h"
+
+namespace resizer {
+namespace {
+
+constexpr uint64_t kFat = 0x82DB9339B7FA0000ull;
+
+constexpr ErrorRecord Record(FatFault fault, const char* text) {
+    return MakeRecord(kInternalErrorCode, kFat | static_cast<uint64_t>(fault), text);
+}
+
+constinit ErrorRecord kRecords[] = {
+    Record(FatFault::kInvalidClusterSize, "Internal error: invalid cluster size"),
+    Record(FatFault::kUnknownOsFat16, "Internal error: unknown OS for FAT16"),
+    Record(FatFault::kUnknownOsFat32, "Internal error: unknown OS for FAT32"),
+    Record(FatFault::kInvalidSectorSize, "Internal error: invalid FAT sector size"),
+    Record(FatFault::kInvalidPartitionInformation,
+           "Internal error: invalid FAT partition information"),
+    Record(FatFault::kInvalidFat16PartitionInformation,
+           "Internal error: invalid FAT16 partition information"),
+    Record(FatFault::kSetInEmptyCompactArray,
+           "Internal error: attempt to set element in empty compact array"),
+    Record(FatFault::kGetFromEmptyCompactArray,
+           "Internal error: attempt to get element from empty compact array"),
+    Record(FatFault::kCompactIndexToSet, "Internal error: invalid compact array index to set"),
+    Record(FatFault::kCompactIndexToGet, "Internal error: invalid compact array index to get"),
+    Record(FatFault::kZeroSizeInStoreFileSize, "Internal error: zero size in StoreFileSize"),
+    Record(FatFault::kRootNotSpecialRead, "Internal error: root directory is not special (read)"),
+    Record(FatFault::kRootNotSpecialWrite, "Internal error: root directory is not special (write)"),
+    Record(FatFault::kNotEnoughSpaceForLabel,
+           "Internal error: not enough space to place volume label"),
+    Record(FatFault::kNotEnoughSpaceToConvert,
+           "Internal error: not enough space to convert directory"),
+    Record(FatFault::kNonDirectoryAsDirectory,
+           "Internal error: attempt to copy non-directory as directory"),
+    Record(FatFault::kDirectoryBecameCorrupted, "Internal error: FAT directory became corrupted"),
+    Record(FatFault::kInvalidBlockMapValue, "Internal error: invalid value in block map"),
+    Record(FatFault::kInvalidFat16ClusterValue,
+           "Internal error: invalid internal FAT16 cluster value"),
+    Record(FatFault::kInvalidFat32ClusterValue,
+           "Internal error: invalid internal FAT32 cluster value"),
+    Record(FatFault::kRelocationNotAvailable,
+           "Internal error: FAT relocation is not available in this build"),
+};
+static_assert(sizeof kRecords / sizeof kRecords[0] == static_cast<size_t>(FatFault::kCount));
+
+}  // namespace
+
+void RaiseFatFault(FatFault fault) {
+    Raise(kRecords[static_cast<uint32_t>(fault)]);
+}
+
+}  // namespace resizer

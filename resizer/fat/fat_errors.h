@@ -1,0 +1,36 @@
+// The internal errors (code 0x70001) of the FAT processors: broken invariants of their callers
+// or of the processors' own model, each with its own record.
+#pragma once
+
+#include <cstdint>
+
+namespace resizer {
+
+enum class FatFault : uint32_t {
+    kInvalidClusterSize,
+    kUnknownOsFat16,
+    kUnknownOsFat32,
+    kInvalidSectorSize,
+    kInvalidPartitionInformation,
+    kInvalidFat16PartitionInformation,
+    kSetInEmptyCompactArray,
+    kGetFromEmptyCompactArray,
+    kCompactIndexToSet,
+    kCompactIndexToGet,
+    kZeroSizeInStoreFileSize,
+    kRootNotSpecialRead,
+    kRootNotSpecialWrite,
+    kNotEnoughSpaceForLabel,
+    kNotEnoughSpaceToConvert,
+    kNonDirectoryAsDirectory,
+    kDirectoryBecameCorrupted,
+    kInvalidBlockMapValue,
+    kInvalidFat16ClusterValue,
+    kInvalidFat32ClusterValue,
+    kRelocationNotAvailable,
+    kCount,
+};
+
+[[noreturn]] void RaiseFatFault(FatFault fault);
+
+}  // namespace resizer
