@@ -196,8 +196,9 @@ TEST(WildcardTest, NestedGroupsAndOpenClassesFinishQuickly) {
     // Groups that never close with separators inside, each followed by a star and a "[" that
     // no "]" closes (it matches itself): every group and class is met at hundreds of text
     // positions, and the pattern is scanned from each position once, not again for each of them
-    // (which took half a minute here).
-    EXPECT_TRUE(Common::Testing::FinishesWithin(std::chrono::seconds(5), [] {
+    // (which took half a minute here). The limit leaves room for sanitizers on a busy machine
+    // (1.5 s under AddressSanitizer; a run at 5 s failed while other builds ran).
+    EXPECT_TRUE(Common::Testing::FinishesWithin(std::chrono::seconds(15), [] {
         std::u16string pattern;
         for (int i = 0; i < 120; ++i) {
             pattern += u"(((((,(((((*[";
