@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace resizer {
 
@@ -31,6 +32,11 @@ public:
     void Resize(uint32_t n);
     // Resize to the other's count, then its bits.
     void Assign(const Bitmap& other);
+    // Exchanges count and storage with the other bitmap.
+    void Swap(Bitmap& other) noexcept {
+        std::swap(count_, other.count_);
+        words_.swap(other.words_);
+    }
     [[nodiscard]] bool Test(uint32_t i) const noexcept {
         return i < count_ && (words_[i / 32] >> (i % 32) & 1) != 0;
     }
