@@ -85,6 +85,43 @@ TEST_F(Ext2BootTest, UpdateBootSectorRewritesEveryCopy) {
     }
 }
 
+// With meta block groups each group of 32 keeps its descriptor block in its first group and
+// copies in its second and last; superblock copies stand alone.
+TEST_F(Ext2BootTest, UpdateBootSectorRewritesMetaGroupCopies) {
+    const std::string image = Testing::MakeExt2(box, "meta.img", uint64_t{300} << 20,
+                                                "-I 128 -b 1024 -O meta_bg,^resize_inode");
+    Testing::ImageDisk disk(image);
+    PartitionParameters record = disk.Record();
+    ASSERT_FALSE(CheckFileSystem(record));
+    const auto blockAt = [&](uint64_t block) {
+        return Testing::ReadBytes(image, block * 1024, 1024);
+    };
+    const auto groupStart = [](uint64_t g) { return g * 8192 + 1; };
+    const std::vector<uint8_t> primarySuper = blockAt(1);
+    const std::vector<uint8_t> firstMeta = blockAt(2);
+    const std::vector<uint8_t> secondMeta = blockAt(groupStart(32));
+    const std::vector<uint8_t> zeros(1024, 0);
+    // Superblock and descriptor copies of groups 1, 3, 25 (a power of 5), 31 and 33.
+    for (const uint64_t block : {groupStart(1), groupStart(1) + 1, groupStart(3), groupStart(25),
+                                 groupStart(31), groupStart(33)}) {
+        Testing::PatchBytes(image, block * 1024, zeros);
+    }
+    FsOptions options;
+    options.FS = kFsExt2;
+    const Common::Error error = UpdatePartitionBootSector(record, options);
+    ASSERT_FALSE(error) << TextOf(error);
+    for (const uint64_t g : {1u, 3u, 25u}) {
+        std::vector<uint8_t> expected = primarySuper;
+        expected[90] = static_cast<uint8_t>(g);
+        EXPECT_EQ(blockAt(groupStart(g)), expected) << g;
+    }
+    EXPECT_EQ(blockAt(groupStart(1) + 1), firstMeta);
+    EXPECT_EQ(blockAt(groupStart(31)), firstMeta);
+    EXPECT_EQ(blockAt(groupStart(33)), secondMeta);
+    const Testing::FsckCounts fsck = Testing::RunFsck(image);
+    EXPECT_EQ(fsck.status, 0) << fsck.output;
+}
+
 TEST_F(Ext2BootTest, VolumeLabelIsWrittenIntoTheSuperblockOnly) {
     for (const uint32_t sectorSize : {512u, 4096u}) {
         const std::string image =

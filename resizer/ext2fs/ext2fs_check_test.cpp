@@ -3,6 +3,7 @@
 // dumpe2fs's bitmaps, and the quick scan from the stored parameters giving the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ struct CheckCase {
     bool large;
     bool xattrs;
     const char* mountType;
+    uint64_t bytes = 24 << 20;
 };
 
 class Ext2CheckTest : public ::testing::TestWithParam<CheckCase> {
@@ -76,7 +78,7 @@ TEST_P(Ext2CheckTest, CountsFreeSpaceFileBytesAndBitmapMatchTheTools) {
     TestSupport::Sandbox box;
     const std::string tree = MakeTree(box, c.large);
     const std::string image =
-        Testing::MakeExt2(box, "fs.img", 24 << 20,
+        Testing::MakeExt2(box, "fs.img", c.bytes,
                           std::string("-I 128 ") + c.arguments + " -d " + Testing::Quote(tree));
     if (c.xattrs) {
         Testing::Debugfs(image,
@@ -160,12 +162,14 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"revision0", "-b 1024 -r 0", false, false, "ext2"},
                       CheckCase{"nosparse", "-b 1024 -O ^sparse_super,^resize_inode", false, false,
                                 "ext2"},
+                      CheckCase{"meta_groups", "-b 1024 -O meta_bg,^resize_inode", true, true,
+                                "ext2", uint64_t{300} << 20},
                       CheckCase{"ext3_1k", "-b 1024 -t ext3", true, true, "ext3"},
                       CheckCase{"ext3_4k", "-b 4096 -t ext3 -J size=4", false, false, "ext3"}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 // The quick scan reads fewer sectors than the full one: directory blocks and inode-table blocks
-// without used inodes stay unread.
+// without used inodes stay unread. Both read the inode tables in runs of 120 KiB.
 TEST(Ext2QuickScanTest, ReadsLessThanTheFullScan) {
     CORVALEN_REQUIRE_TOOL("mke2fs");
     RegisterExt2fsProcessor();
@@ -183,6 +187,12 @@ TEST(Ext2QuickScanTest, ReadsLessThanTheFullScan) {
     full.ReadSuperblock();
     full.ReadControlStructures(0, nullptr);
     const uint64_t fullSectors = counting.SectorsRead();
+    // Inode tables go in runs of 120 KiB: 240 sectors, never more.
+    uint64_t largest = 0;
+    for (const auto& request : counting.Requests()) {
+        largest = std::max(largest, request.count);
+    }
+    EXPECT_EQ(largest, 240u);
     counting.ResetCounts();
     Ext2fsProcessor quick;
     quick.SetPlacement(&counting, 512, 0, record.sectorCount, nullptr, nullptr, nullptr);

@@ -162,17 +162,21 @@ DumpedImage Dump(const std::string& image) {
                 }
             }
         }
+        // "Backup superblock at A, Group descriptors at B-C", or with meta block groups
+        // "Group descriptor at B" alone or after the superblock.
         if (group >= 1 && text.rfind("Backup superblock at ", 0) == 0) {
-            const uint64_t super = Number(text.substr(21));
-            dumped.backupBlocks.push_back(super);
-            const size_t at = text.find("Group descriptors at ");
-            if (at != std::string::npos) {
+            dumped.backupBlocks.push_back(Number(text.substr(21)));
+        }
+        for (const std::string label : {"Group descriptors at ", "Group descriptor at "}) {
+            const size_t at = text.find(label);
+            if (group >= 1 && at != std::string::npos) {
                 uint64_t first = 0;
                 uint64_t last = 0;
-                ParseRange(text.substr(at + 21), first, last);
+                ParseRange(text.substr(at + label.size()), first, last);
                 for (uint64_t b = first; b <= last; ++b) {
                     dumped.backupBlocks.push_back(b);
                 }
+                break;
             }
         }
         if (group >= 1 && text.rfind("Reserved GDT blocks at ", 0) == 0) {
