@@ -27,8 +27,6 @@ using Testing::TextOf;
 using TestSupport::ShellChecked;
 using TestSupport::ToolCommand;
 
-constexpr uint32_t kBlockBytes = 1024;
-
 // The block numbers debugfs lists for a file or inode ("/data", "<8>").
 std::vector<uint32_t> BlocksOf(const std::string& image, const std::string& file) {
     std::string out;
@@ -68,7 +66,7 @@ std::vector<uint32_t> MapOf(const std::string& image, const std::string& inode, 
 }
 
 std::string WriteContent(const TestSupport::Sandbox& box, const std::string& name, uint32_t blocks,
-                         bool escaped) {
+                         bool escaped, uint32_t kBlockBytes) {
     const std::string path = box.File(name);
     ShellChecked("head -c " + std::to_string(blocks * kBlockBytes) + " /dev/urandom > " +
                  Testing::Quote(path));
@@ -78,7 +76,8 @@ std::string WriteContent(const TestSupport::Sandbox& box, const std::string& nam
     return path;
 }
 
-class Ext3JournalTest : public ::testing::Test {
+// Each case runs with 1 KiB and 4 KiB blocks.
+class Ext3JournalTest : public ::testing::TestWithParam<uint32_t> {
 protected:
     // debugfs leaves a log holding no committed transaction empty and the file system clean:
     // mark it as needing recovery from the first log block, as a crash would.
@@ -98,10 +97,11 @@ protected:
         CORVALEN_REQUIRE_TOOL("e2fsck");
         RegisterExt2fsProcessor();
         RegisterExt3fsProcessor();
-        ShellChecked("mkdir -p " + Testing::Quote(box.File("tree")) + " && head -c 20480 /dev/urandom > " +
+        ShellChecked("mkdir -p " + Testing::Quote(box.File("tree")) + " && head -c 81920 /dev/urandom > " +
                      Testing::Quote(box.File("tree/data")));
-        image = Testing::MakeExt2(box, "fs.img", 8 << 20,
-                                  "-I 128 -b 1024 -t ext3 -d " + Testing::Quote(box.File("tree")));
+        image = Testing::MakeExt2(box, "fs.img", 16 << 20,
+                                  "-I 128 -b " + std::to_string(kBlockBytes) + " -t ext3 -d " +
+                                      Testing::Quote(box.File("tree")));
         data = BlocksOf(image, "/data");
         ASSERT_GE(data.size(), 6u);
     }
@@ -129,18 +129,19 @@ protected:
         return Testing::ReadBytes(path, uint64_t{block} * kBlockBytes, kBlockBytes);
     }
 
+    const uint32_t kBlockBytes = GetParam();
     TestSupport::Sandbox box;
     std::string image;
     std::vector<uint32_t> data;
     std::unique_ptr<Testing::ImageDisk> disk;
 };
 
-TEST_F(Ext3JournalTest, ReplayedReadsEqualWhatE2fsckRecovers) {
-    const std::string a = WriteContent(box, "a", 2, false);
-    const std::string b = WriteContent(box, "b", 1, false);
-    const std::string c = WriteContent(box, "c", 1, false);
-    const std::string e = WriteContent(box, "e", 1, true);
-    const std::string u = WriteContent(box, "u", 1, false);
+TEST_P(Ext3JournalTest, ReplayedReadsEqualWhatE2fsckRecovers) {
+    const std::string a = WriteContent(box, "a", 2, false, kBlockBytes);
+    const std::string b = WriteContent(box, "b", 1, false, kBlockBytes);
+    const std::string c = WriteContent(box, "c", 1, false, kBlockBytes);
+    const std::string e = WriteContent(box, "e", 1, true, kBlockBytes);
+    const std::string u = WriteContent(box, "u", 1, false, kBlockBytes);
     const auto n = [&](size_t i) { return std::to_string(data[i]); };
     Testing::Debugfs(image, "jo\n"
                             "jw -b " + n(0) + "," + n(1) + " " + a + "\n" +  // logged twice
@@ -173,7 +174,7 @@ TEST_F(Ext3JournalTest, ReplayedReadsEqualWhatE2fsckRecovers) {
     for (const uint32_t j : BlocksOf(image, "<8>")) {
         skip[j] = true;
     }
-    skip[1] = true;
+    skip[kBlockBytes == 1024 ? 1 : 0] = true;
     uint32_t differences = 0;
     for (uint32_t block = 0; block < processor.blockCount; ++block) {
         if (!skip[block] && Replayed(processor, block) != BlockOf(recovered, block) &&
@@ -185,8 +186,8 @@ TEST_F(Ext3JournalTest, ReplayedReadsEqualWhatE2fsckRecovers) {
     EXPECT_EQ(Testing::Md5Of(image), before) << "the replay wrote to its source";
 }
 
-TEST_F(Ext3JournalTest, LogStartZeroReplaysNothing) {
-    const std::string a = WriteContent(box, "a", 1, false);
+TEST_P(Ext3JournalTest, LogStartZeroReplaysNothing) {
+    const std::string a = WriteContent(box, "a", 1, false, kBlockBytes);
     Testing::Debugfs(image, "jo\njw -b " + std::to_string(data[0]) + " " + a + "\njc");
     // The journal superblock is the first block of inode 8; its start word goes to 0.
     const uint32_t journalSuper = BlocksOf(image, "<8>").front();
@@ -198,8 +199,8 @@ TEST_F(Ext3JournalTest, LogStartZeroReplaysNothing) {
     EXPECT_EQ(Replayed(processor, data[0]), home);
 }
 
-TEST_F(Ext3JournalTest, OnlyUnfinishedTransactionChangesNothing) {
-    const std::string a = WriteContent(box, "a", 1, false);
+TEST_P(Ext3JournalTest, OnlyUnfinishedTransactionChangesNothing) {
+    const std::string a = WriteContent(box, "a", 1, false, kBlockBytes);
     Testing::Debugfs(image, "jo\njw -b " + std::to_string(data[0]) + " -c " + a + "\njc");
     ForceRecovery();
     const std::vector<uint8_t> home = BlockOf(image, data[0]);
@@ -211,8 +212,8 @@ TEST_F(Ext3JournalTest, OnlyUnfinishedTransactionChangesNothing) {
 
 // A log whose every block carries the expected sequence and that never commits: the walk ends
 // after one pass over the log area.
-TEST_F(Ext3JournalTest, LogWithoutCommitEndsAfterOnePass) {
-    const std::string a = WriteContent(box, "a", 1, false);
+TEST_P(Ext3JournalTest, LogWithoutCommitEndsAfterOnePass) {
+    const std::string a = WriteContent(box, "a", 1, false, kBlockBytes);
     Testing::Debugfs(image, "jo\njw -b " + std::to_string(data[0]) + " -c " + a + "\njc");
     ForceRecovery();
     const std::vector<uint32_t> journal = MapOf(image, "<8>", 1024);
@@ -234,14 +235,14 @@ TEST_F(Ext3JournalTest, LogWithoutCommitEndsAfterOnePass) {
 }
 
 // The journal superblock must describe a journal of this file system.
-TEST_F(Ext3JournalTest, ForeignJournalSuperblockIsUnfinishedTransactions) {
-    const std::string a = WriteContent(box, "a", 1, false);
+TEST_P(Ext3JournalTest, ForeignJournalSuperblockIsUnfinishedTransactions) {
+    const std::string a = WriteContent(box, "a", 1, false, kBlockBytes);
     Testing::Debugfs(image, "jo\njw -b " + std::to_string(data[0]) + " " + a + "\njc");
     const uint32_t journalSuper = BlocksOf(image, "<8>").front();
     const struct {
         size_t at;
         uint32_t value;
-    } patches[] = {{jbd::kBlockSizeAt, 4096}, {jbd::kUsersAt, 2}, {jbd::kFirstAt, 0},
+    } patches[] = {{jbd::kBlockSizeAt, kBlockBytes * 2}, {jbd::kUsersAt, 2}, {jbd::kFirstAt, 0},
                    {jbd::kFeatureIncompatAt, 0x2}, {jbd::kBlockTypeAt, jbd::kDescriptor}};
     const std::string pristine = box.File("pristine.img");
     ShellChecked("cp " + Testing::Quote(image) + " " + Testing::Quote(pristine));
@@ -256,6 +257,8 @@ TEST_F(Ext3JournalTest, ForeignJournalSuperblockIsUnfinishedTransactions) {
         EXPECT_EQ(error.GetCode(), 0x7001eu) << patch.at << " " << TextOf(error);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, Ext3JournalTest, ::testing::Values(1024u, 4096u));
 
 TEST(Ext2JournalArithmeticTest, BlocksWithIndirectCountsEveryLevel) {
     Ext2fsProcessor processor;
