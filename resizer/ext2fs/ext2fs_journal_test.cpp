@@ -5,6 +5,7 @@
 // inode of a new journal and the indirect-block arithmetic.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -259,6 +260,64 @@ TEST_P(Ext3JournalTest, ForeignJournalSuperblockIsUnfinishedTransactions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, Ext3JournalTest, ::testing::Values(1024u, 4096u));
+
+// A real ext3 left mounted when its system was reset (tests/fixtures/ext3-dirty): the replayed
+// file system is the one e2fsck recovers, block for block, and checks with e2fsck's counts.
+TEST(Ext3DirtyFixtureTest, ReplayOfAKernelJournalEqualsE2fsckRecovery) {
+    CORVALEN_REQUIRE_TOOL("e2fsck");
+    RegisterExt2fsProcessor();
+    RegisterExt3fsProcessor();
+    TestSupport::Sandbox box;
+    const char* source = std::getenv("CORVALEN_SOURCE_DIR");
+    const std::string fixture = std::string(source != nullptr ? source : ".") +
+                                "/tests/fixtures/ext3-dirty/dirty-1k.img.gz";
+    const std::string image = box.File("dirty.img");
+    const std::string recovered = box.File("recovered.img");
+    ShellChecked("gunzip -c " + Testing::Quote(fixture) + " > " + Testing::Quote(image) +
+                 " && cp " + Testing::Quote(image) + " " + Testing::Quote(recovered));
+    std::string out;
+    TestSupport::Shell(ToolCommand("e2fsck -fy " + Testing::Quote(recovered) + " 2>&1"), &out);
+    const Testing::FsckCounts fsck = Testing::RunFsck(recovered);
+    ASSERT_EQ(fsck.status, 0) << fsck.output;
+    const std::string before = Testing::Md5Of(image);
+
+    Testing::ImageDisk disk(image);
+    Ext3fsProcessor processor;
+    processor.SetPlacement(disk.disk.get(), 512, 0, disk.disk->GetLastSector() + 1, nullptr,
+                           nullptr, nullptr);
+    try {
+        processor.ReadSuperblock();
+        processor.ReadControlStructures(0, nullptr);
+    } catch (const Common::Error& error) {
+        FAIL() << TextOf(error);
+    }
+    ASSERT_GT(processor.replayMap.SortedCount(), 0u);
+    std::vector<bool> skip(processor.blockCount, false);
+    for (const uint32_t j : BlocksOf(image, "<8>")) {
+        skip[j] = true;
+    }
+    skip[1] = true;
+    SectorBuffer buffer(1024, 512);
+    uint32_t differences = 0;
+    for (uint32_t block = 0; block < processor.blockCount; ++block) {
+        processor.ReadBlocksReplayed(block, 1, buffer.Data());
+        const std::vector<uint8_t> replayed(buffer.Data(), buffer.Data() + 1024);
+        if (!skip[block] &&
+            replayed != Testing::ReadBytes(recovered, uint64_t{block} * 1024, 1024) &&
+            differences++ < 10) {
+            ADD_FAILURE() << "block " << block << " differs from the recovered copy";
+        }
+    }
+    EXPECT_EQ(differences, 0u);
+    EXPECT_EQ(processor.fileCount, fsck.Of("regular files"));
+    EXPECT_EQ(processor.directoryCount, fsck.Of("directories"));
+    EXPECT_EQ(processor.hardLinkCount, fsck.Of("links") + fsck.Of("link"));
+    EXPECT_EQ(processor.symLinkCount, fsck.Of("symbolic links") + fsck.Of("symbolic link"));
+    const Testing::DumpedImage dumped = Testing::Dump(recovered);
+    EXPECT_EQ(processor.freeBlocks, dumped.freeBlocks);
+    EXPECT_EQ(processor.freeInodes, dumped.freeInodes);
+    EXPECT_EQ(Testing::Md5Of(image), before) << "the replay wrote to its source";
+}
 
 TEST(Ext2JournalArithmeticTest, BlocksWithIndirectCountsEveryLevel) {
     Ext2fsProcessor processor;
