@@ -127,7 +127,9 @@ void Ext2fsProcessor::ReadJournalBlock(uint32_t block, uint8_t* data) {
 }
 
 void Ext2fsProcessor::ReplayJournal() {
-    if ((superblock.feature_incompat() & kIncompatRecover) == 0) {
+    // Once is enough: a later call (GetBitmap after the check) would find the journal's blocks
+    // marked as file data and refuse them, and would drop the check's marks with the metadata.
+    if ((superblock.feature_incompat() & kIncompatRecover) == 0 || journalReplayed) {
         return;
     }
     replayMap = RemapTable();
@@ -202,6 +204,7 @@ void Ext2fsProcessor::ReplayJournal() {
     }
     const uint32_t start = jbd::Get(data, jbd::kStartAt);
     if (start < firstLog || start >= maxLength) {
+        journalReplayed = true;
         return;
     }
     uint32_t expected = jbd::Get(data, jbd::kFirstSequenceAt);
@@ -273,6 +276,7 @@ void Ext2fsProcessor::ReplayJournal() {
     committed.Commit();
     replayMap = std::move(committed);
     nextTransactionId = Fdisk::ByteSwap32(expected + 1);
+    journalReplayed = true;
 
     if (replayMap.SortedCount() == 0) {
         return;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "resizer/bitmap.h"
 #include "resizer/entries.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 #include "resizer/ext2fs/jbd_format.h"
@@ -316,6 +317,25 @@ TEST(Ext3DirtyFixtureTest, ReplayOfAKernelJournalEqualsE2fsckRecovery) {
     const Testing::DumpedImage dumped = Testing::Dump(recovered);
     EXPECT_EQ(processor.freeBlocks, dumped.freeBlocks);
     EXPECT_EQ(processor.freeInodes, dumped.freeInodes);
+
+    // The bitmap after the check: the recovered bitmaps less the later groups' copies.
+    Bitmap bitmap;
+    try {
+        processor.GetBitmap(bitmap);
+    } catch (const Common::Error& error) {
+        FAIL() << TextOf(error);
+    }
+    std::vector<bool> expected = dumped.used;
+    for (const uint64_t b : dumped.backupBlocks) {
+        expected[b] = false;
+    }
+    uint32_t wrong = 0;
+    for (uint32_t b = 0; b < bitmap.Count(); ++b) {
+        if (bitmap.Test(b) != expected[b] && wrong++ < 10) {
+            ADD_FAILURE() << "block " << b << " is " << bitmap.Test(b) << " in the bitmap";
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
     EXPECT_EQ(Testing::Md5Of(image), before) << "the replay wrote to its source";
 }
 

@@ -150,6 +150,7 @@ public:
     uint32_t nextTransactionId = 0;
     // Committed (block, journal position) pairs; bit 31 of a position marks an escaped copy.
     RemapTable replayMap;
+    bool journalReplayed = false;
 
     // Orphans of an interrupted ext3 system that have no links, sorted; their blocks.
     std::vector<uint32_t> orphansToDelete;

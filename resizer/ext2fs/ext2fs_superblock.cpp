@@ -171,6 +171,8 @@ void Ext2fsProcessor::ReadSuperblock() {
     }
 
     journalInodeIndex = -1;
+    journalReplayed = false;
+    replayMap = RemapTable();
     if ((sb.feature_compat() & kCompatHasJournal) != 0) {
         if (!ext3) {
             RaiseInvalidFileSystem();
