@@ -24,9 +24,8 @@ using resizer::Ext3fsProcessor;
 // The processor that takes the superblock, ext2 first; null when neither does.
 std::unique_ptr<Ext2fsProcessor> Open(Fdisk::Testing::MemoryDisk& disk, uint64_t sectors) {
     for (int ext3 = 0; ext3 < 2; ++ext3) {
-        std::unique_ptr<Ext2fsProcessor> processor = ext3 != 0
-                                                         ? std::make_unique<Ext3fsProcessor>()
-                                                         : std::make_unique<Ext2fsProcessor>();
+        std::unique_ptr<Ext2fsProcessor> processor =
+            ext3 != 0 ? std::make_unique<Ext3fsProcessor>() : std::make_unique<Ext2fsProcessor>();
         processor->SetPlacement(&disk, 512, 0, sectors, nullptr, nullptr, nullptr);
         try {
             processor->ReadSuperblock();

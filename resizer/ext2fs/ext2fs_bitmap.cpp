@@ -20,23 +20,15 @@ void Ext2fsProcessor::GetBitmap(Bitmap& bitmap) {
         MarkGroupMetadata();
     }
     ReplayJournal();
-    SectorBuffer buffer(BlockBytes(), sectorSize);
-    for (uint32_t g = 0; g < groupCount; ++g) {
-        ReadBlocksReplayed(groupDescriptors[g].block_bitmap(), 1, buffer.Data());
-        const uint8_t* bits = buffer.Data();
-        const uint64_t first = uint64_t{firstDataBlock} + uint64_t{g} * blocksPerGroup;
-        for (uint32_t bit = 0; bit < blocksPerGroup; ++bit) {
-            const bool set = (bits[bit / 8] >> (bit % 8) & 1) != 0;
-            const uint64_t block = first + bit;
-            if (set) {
-                if (block < blockCount) {
-                    usedBlockMap.Set(static_cast<uint32_t>(block), true);
-                }
-            } else if (block >= blockCount || usedBlockMap.Test(static_cast<uint32_t>(block))) {
-                Raise(kBlockBitmapCorruptedRecord);
+    ForEachBitmapBit([&](uint64_t block, bool set) {
+        if (set) {
+            if (block < blockCount) {
+                usedBlockMap.Set(static_cast<uint32_t>(block), true);
             }
+        } else if (block >= blockCount || usedBlockMap.Test(static_cast<uint32_t>(block))) {
+            Raise(kBlockBitmapCorruptedRecord);
         }
-    }
+    });
     // The copies of superblock and descriptors in later groups are rewritten, not copied.
     for (uint32_t g = 1; g < groupCount; ++g) {
         const uint64_t start = uint64_t{firstDataBlock} + uint64_t{g} * blocksPerGroup;

@@ -61,8 +61,9 @@ TEST_F(Ext2BootTest, UpdateBootSectorRewritesEveryCopy) {
         const uint32_t perGroup = layout.blocksPerGroup;
         const uint32_t copyBlocks = layout.descriptorBlocks + 1;
         const std::vector<uint8_t> primarySuper = Testing::ReadBytes(image, 1024, 1024);
-        const std::vector<uint8_t> primaryTable = Testing::ReadBytes(
-            image, uint64_t{first + 1} * c.blockBytes, uint64_t{layout.descriptorBlocks} * c.blockBytes);
+        const std::vector<uint8_t> primaryTable =
+            Testing::ReadBytes(image, uint64_t{first + 1} * c.blockBytes,
+                               uint64_t{layout.descriptorBlocks} * c.blockBytes);
         for (const uint32_t g : c.groupsWithCopies) {
             Testing::PatchBytes(image, (uint64_t{g} * perGroup + first) * c.blockBytes,
                                 std::vector<uint8_t>(uint64_t{copyBlocks} * c.blockBytes, 0));
@@ -76,8 +77,10 @@ TEST_F(Ext2BootTest, UpdateBootSectorRewritesEveryCopy) {
             std::vector<uint8_t> expected = primarySuper;
             expected[90] = static_cast<uint8_t>(g);
             expected[91] = 0;
-            EXPECT_EQ(Testing::ReadBytes(image, at, 1024), expected) << c.arguments << " group " << g;
-            EXPECT_EQ(Testing::ReadBytes(image, at + c.blockBytes, primaryTable.size()), primaryTable)
+            EXPECT_EQ(Testing::ReadBytes(image, at, 1024), expected)
+                << c.arguments << " group " << g;
+            EXPECT_EQ(Testing::ReadBytes(image, at + c.blockBytes, primaryTable.size()),
+                      primaryTable)
                 << c.arguments << " group " << g;
         }
         const Testing::FsckCounts fsck = Testing::RunFsck(image);
@@ -143,7 +146,8 @@ TEST_F(Ext2BootTest, VolumeLabelIsWrittenIntoTheSuperblockOnly) {
         const Common::Error error = ChangeVolumeLabel(record, options, &damaged);
         ASSERT_FALSE(error) << TextOf(error);
         EXPECT_EQ(damaged, 0);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.volumeLabel)), "a much longer la");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.volumeLabel)),
+                  "a much longer la");
         disk.reset();
         std::string label;
         TestSupport::Shell(TestSupport::ToolCommand("e2label " + Testing::Quote(image)), &label);
@@ -152,8 +156,8 @@ TEST_F(Ext2BootTest, VolumeLabelIsWrittenIntoTheSuperblockOnly) {
         for (uint32_t i = 1024 + 120; i < 1024 + 136; ++i) {
             now[i] = original[i];
         }
-        EXPECT_TRUE(now == original) << "bytes besides the volume name changed, sector size "
-                                     << sectorSize;
+        EXPECT_TRUE(now == original)
+            << "bytes besides the volume name changed, sector size " << sectorSize;
     }
 }
 

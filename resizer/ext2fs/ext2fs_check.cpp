@@ -224,48 +224,52 @@ void Ext2fsProcessor::CheckLinkCounts() {
 void Ext2fsProcessor::ComputeMinBlocks() {
     const uint32_t used = linkCounts.Count();
     const uint32_t lastUsed = used != 0 ? usedInodeIndex.FindNth(0, used - 1, inodeCount) : 0;
-    const uint64_t x = std::max<uint64_t>(lastUsed == Bitmap::kNone ? 0 : lastUsed,
-                                          reservedInodes - 1);
+    const uint64_t x =
+        std::max<uint64_t>(lastUsed == Bitmap::kNone ? 0 : lastUsed, reservedInodes - 1);
     const uint64_t h = x / inodesPerBlock;
     const uint64_t gi = h / inodeTableBlocks;
-    const uint64_t gb = minBlocks > firstDataBlock ? (minBlocks - firstDataBlock) / blocksPerGroup : 0;
+    const uint64_t gb =
+        minBlocks > firstDataBlock ? (minBlocks - firstDataBlock) / blocksPerGroup : 0;
     const uint32_t k = static_cast<uint32_t>(std::min<uint64_t>(std::max(gi, gb), groupCount - 1));
     const roziri_ext2::GroupDescriptor& gd = groupDescriptors[k];
-    const uint64_t l =
-        std::max<uint64_t>({minBlocks, gd.block_bitmap(), gd.inode_bitmap()}) + 1;
+    const uint64_t l = std::max<uint64_t>({minBlocks, gd.block_bitmap(), gd.inode_bitmap()}) + 1;
     uint64_t least = 0;
     if (k > 0) {
         least = std::max<uint64_t>(l, uint64_t{gd.inode_table()} + inodeTableBlocks);
     } else {
-        least = std::max<uint64_t>({l, h + gd.inode_table() + 1,
-                                    (h + 1) * inodesPerBlock + firstDataBlock});
+        least = std::max<uint64_t>(
+            {l, h + gd.inode_table() + 1, (h + 1) * inodesPerBlock + firstDataBlock});
     }
     minBlocks = static_cast<uint32_t>(std::min<uint64_t>(least, UINT32_MAX));
 }
 
-void Ext2fsProcessor::CountFreeBlocks() {
+void Ext2fsProcessor::ForEachBitmapBit(const BitVisitor& visit) {
     SectorBuffer buffer(BlockBytes(), sectorSize);
-    uint64_t free = 0;
     for (uint32_t g = 0; g < groupCount; ++g) {
         ReadBlocksReplayed(groupDescriptors[g].block_bitmap(), 1, buffer.Data());
         const uint8_t* bits = buffer.Data();
         const uint64_t first = uint64_t{firstDataBlock} + uint64_t{g} * blocksPerGroup;
         // Bits past blocksPerGroup belong to no block of this group.
         for (uint32_t bit = 0; bit < blocksPerGroup; ++bit) {
-            const bool set = (bits[bit / 8] >> (bit % 8) & 1) != 0;
-            const uint64_t block = first + bit;
-            if (block >= blockCount || InUse(static_cast<uint32_t>(block))) {
-                if (!set) {
-                    Raise(kBlockBitmapCorruptedRecord);
-                }
-                continue;
-            }
-            ++free;
-            if (set) {
-                flags |= kExt2UnreferencedBlocks;
-            }
+            visit(first + bit, (bits[bit / 8] >> (bit % 8) & 1) != 0);
         }
     }
+}
+
+void Ext2fsProcessor::CountFreeBlocks() {
+    uint64_t free = 0;
+    ForEachBitmapBit([&](uint64_t block, bool set) {
+        if (block >= blockCount || InUse(static_cast<uint32_t>(block))) {
+            if (!set) {
+                Raise(kBlockBitmapCorruptedRecord);
+            }
+            return;
+        }
+        ++free;
+        if (set) {
+            flags |= kExt2UnreferencedBlocks;
+        }
+    });
     freeBlocks = free;
 }
 

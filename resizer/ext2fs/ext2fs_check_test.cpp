@@ -97,13 +97,13 @@ TEST_P(Ext2CheckTest, CountsFreeSpaceFileBytesAndBitmapMatchTheTools) {
     PartitionParameters record = disk.Record();
     const Common::Error error = CheckFileSystem(record);
     ASSERT_FALSE(error) << TextOf(error);
-    EXPECT_EQ(record.fsType, std::string(c.arguments).find("ext3") != std::string::npos ? kFsExt3
-                                                                                        : kFsExt2);
+    EXPECT_EQ(record.fsType,
+              std::string(c.arguments).find("ext3") != std::string::npos ? kFsExt3 : kFsExt2);
     EXPECT_EQ(record.valid, 1);
     EXPECT_EQ(record.fileCount, fsck.Of("regular files") + fsck.Of("regular file"));
     EXPECT_EQ(record.directoryCount, fsck.Of("directories"));
-    EXPECT_EQ(record.CharDeviceCount, fsck.Of("character device files") +
-                                          fsck.Of("character device file"));
+    EXPECT_EQ(record.CharDeviceCount,
+              fsck.Of("character device files") + fsck.Of("character device file"));
     EXPECT_EQ(record.BlockDeviceCount,
               fsck.Of("block device files") + fsck.Of("block device file"));
     EXPECT_EQ(record.FifoCount, fsck.Of("fifos") + fsck.Of("fifo"));
@@ -123,18 +123,7 @@ TEST_P(Ext2CheckTest, CountsFreeSpaceFileBytesAndBitmapMatchTheTools) {
     NumberArray bounds;
     const Common::Error bitmapError = GetPartitionBitmap(record, 1, bitmap, bounds);
     ASSERT_FALSE(bitmapError) << TextOf(bitmapError);
-    ASSERT_EQ(bitmap.Count(), dumped.blockCount);
-    std::vector<bool> expected = dumped.used;
-    for (const uint64_t b : dumped.backupBlocks) {
-        expected[b] = false;
-    }
-    uint64_t differences = 0;
-    for (uint32_t b = 0; b < bitmap.Count(); ++b) {
-        if (bitmap.Test(b) != expected[b] && differences++ < 10) {
-            ADD_FAILURE() << "block " << b << " is " << bitmap.Test(b) << " in the bitmap";
-        }
-    }
-    EXPECT_EQ(differences, 0u);
+    EXPECT_EQ(Testing::ExpectCopyBitmap(bitmap, dumped), 0u);
 
     // The quick scan from the stored parameters gives the same record.
     PartitionParameters again = record;
@@ -176,8 +165,8 @@ TEST(Ext2QuickScanTest, ReadsLessThanTheFullScan) {
     RegisterExt3fsProcessor();
     TestSupport::Sandbox box;
     const std::string tree = MakeTree(box, false);
-    const std::string image = Testing::MakeExt2(box, "fs.img", 16 << 20,
-                                                "-I 128 -b 1024 -d " + Testing::Quote(tree));
+    const std::string image =
+        Testing::MakeExt2(box, "fs.img", 16 << 20, "-I 128 -b 1024 -d " + Testing::Quote(tree));
     Testing::ImageDisk disk(image);
     PartitionParameters record = disk.Record();
     ASSERT_FALSE(CheckFileSystem(record));

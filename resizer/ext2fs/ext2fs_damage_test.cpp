@@ -26,11 +26,14 @@ using TestSupport::ToolCommand;
 uint32_t Ask(const std::string& image, const std::string& request, const std::string& label = "") {
     std::string out;
     TestSupport::Shell(
-        ToolCommand("debugfs -R '" + request + "' " + Testing::Quote(image) + " 2>/dev/null"), &out);
+        ToolCommand("debugfs -R '" + request + "' " + Testing::Quote(image) + " 2>/dev/null"),
+        &out);
     if (!label.empty()) {
         const size_t at = out.find(label);
         EXPECT_NE(at, std::string::npos) << request << ": " << out;
-        return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(out.substr(at + label.size())));
+        return at == std::string::npos
+                   ? 0
+                   : static_cast<uint32_t>(std::stoul(out.substr(at + label.size())));
     }
     return static_cast<uint32_t>(std::stoul(out));
 }
@@ -114,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                    0x70014},
         DamageCase{"allocated_count",
                    [](const std::string&) { return std::string("sif /f1 blocks 2"); }, 0x70014},
-        DamageCase{"freeb", [](const std::string& image) { return "freeb " + N(Ask(image, "bmap /f1 5")); },
+        DamageCase{"freeb",
+                   [](const std::string& image) { return "freeb " + N(Ask(image, "bmap /f1 5")); },
                    0x70016},
         DamageCase{"set_bg_inode_table",
                    [](const std::string&) { return std::string("set_bg 0 inode_table 3"); },
@@ -135,17 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    0x7000e},
         DamageCase{"deletion_time",
-                   [](const std::string&) { return std::string("sif /f2 dtime 12345"); },
-                   0x70012},
+                   [](const std::string&) { return std::string("sif /f2 dtime 12345"); }, 0x70012},
         DamageCase{"unknown_type",
-                   [](const std::string&) { return std::string("sif /f2 mode 0170644"); },
-                   0x70012},
+                   [](const std::string&) { return std::string("sif /f2 mode 0170644"); }, 0x70012},
         DamageCase{"root_not_directory",
-                   [](const std::string&) { return std::string("sif <2> mode 0100644"); },
-                   0x70012},
+                   [](const std::string&) { return std::string("sif <2> mode 0100644"); }, 0x70012},
         DamageCase{"reserved_inode_mode",
-                   [](const std::string&) { return std::string("sif <3> mode 0100644"); },
-                   0x70012},
+                   [](const std::string&) { return std::string("sif <3> mode 0100644"); }, 0x70012},
         DamageCase{"broken_ea_magic",
                    [](const std::string& image) {
                        const uint32_t ea = Ask(image, "stat /f2", "File ACL: ");
@@ -191,8 +191,8 @@ TEST(Ext2OrphanTest, OrphanWithoutLinksIsDeleted) {
     ASSERT_FALSE(CheckFileSystem(before));
 
     const uint32_t orphan = Ask(image, "stat /f2", "Inode: ");
-    Testing::Debugfs(image, "unlink /f2\nsif <" + N(orphan) + "> links_count 0\nssv last_orphan " +
-                                N(orphan));
+    Testing::Debugfs(
+        image, "unlink /f2\nsif <" + N(orphan) + "> links_count 0\nssv last_orphan " + N(orphan));
     Testing::ImageDisk disk(image);
     PartitionParameters record = disk.Record();
     const Common::Error error = CheckFileSystem(record);

@@ -10,9 +10,8 @@ constexpr uint64_t kTag = 0x82DB9339B70D0E00ull;
 
 constinit ErrorRecord kInvalidJournalInode =
     MakeRecord(kInternalErrorCode, kTag | 0x01, "Internal error: invalid journal inode");
-constinit ErrorRecord kJournalOffsetTooLarge =
-    MakeRecord(kInternalErrorCode, kTag | 0x02,
-               "Internal error: journal block offset larger then supported");
+constinit ErrorRecord kJournalOffsetTooLarge = MakeRecord(
+    kInternalErrorCode, kTag | 0x02, "Internal error: journal block offset larger then supported");
 constinit ErrorRecord kTooManyIndirect =
     MakeRecord(kInternalErrorCode, kTag | 0x03, "Internal error: too many indirect blocks");
 constinit ErrorRecord kJournalListNotInitialized = MakeRecord(

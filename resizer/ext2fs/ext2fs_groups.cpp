@@ -43,7 +43,8 @@ uint64_t Ext2fsProcessor::totalOverhead() const {
         return base + copies * descriptorBlocks;
     }
     const uint64_t classicCopies = BackupGroupCount(featureMap, classic);
-    return base + classicCopies * descriptorBlocks + (groupCount / perBlock - descriptorBlocks) * 3 +
+    return base + classicCopies * descriptorBlocks +
+           (groupCount / perBlock - descriptorBlocks) * 3 +
            std::min<uint64_t>(groupCount % perBlock, 2);
 }
 

@@ -86,8 +86,8 @@ void Ext2fsProcessor::ProcessInode(uint32_t index, const InodeRecord& inode, boo
         return;
     }
 
-    if ((inode.dtime() != 0 && !context.orphan) ||
-        inode.U32(InodeRecord::kFragmentAddress) != 0 || inode.U32(InodeRecord::kFragment) != 0) {
+    if ((inode.dtime() != 0 && !context.orphan) || inode.U32(InodeRecord::kFragmentAddress) != 0 ||
+        inode.U32(InodeRecord::kFragment) != 0) {
         Raise(kInodeCorruptedRecord);
     }
     const uint32_t blockBytes = BlockBytes();

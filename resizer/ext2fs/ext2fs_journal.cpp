@@ -32,9 +32,9 @@ void Ext2fsProcessor::ReadBlocksReplayed(uint32_t first, uint32_t count, void* b
     uint64_t at = first;
     const uint64_t end = uint64_t{first} + count;
     while (at < end) {
-        const auto [block, position] =
-            replayMap.SortedCount() == 0 ? std::pair{RemapTable::kNone, RemapTable::kNone}
-                                         : replayMap.FindAtOrAfter(static_cast<uint32_t>(at));
+        const auto [block, position] = replayMap.SortedCount() == 0
+                                           ? std::pair{RemapTable::kNone, RemapTable::kNone}
+                                           : replayMap.FindAtOrAfter(static_cast<uint32_t>(at));
         if (block == RemapTable::kNone || block >= end) {
             Read(at * blockSize, (end - at) * blockSize, out + (at - first) * blockBytes);
             return;
@@ -198,8 +198,8 @@ void Ext2fsProcessor::ReplayJournal() {
     if (jbd::Get(data, jbd::kUsersAt) > 1 ||
         (jbd::Get(data, jbd::kFeatureIncompatAt) & ~jbd::kIncompatRevoke) != 0 ||
         jbd::Get(data, jbd::kFeatureRoCompatAt) != 0 ||
-        jbd::Get(data, jbd::kBlockSizeAt) != blockBytes || firstLog == 0 ||
-        firstLog >= maxLength || length < maxLength) {
+        jbd::Get(data, jbd::kBlockSizeAt) != blockBytes || firstLog == 0 || firstLog >= maxLength ||
+        length < maxLength) {
         RaiseUnfinishedTransactions();
     }
     const uint32_t start = jbd::Get(data, jbd::kStartAt);
@@ -231,7 +231,8 @@ void Ext2fsProcessor::ReplayJournal() {
             continue;
         }
         if (blockType == jbd::kRevoke) {
-            const uint64_t used = std::min<uint64_t>(jbd::Get(data, jbd::kRevokeCountAt), blockBytes);
+            const uint64_t used =
+                std::min<uint64_t>(jbd::Get(data, jbd::kRevokeCountAt), blockBytes);
             for (uint64_t at = jbd::kRevokeFirstAt; at + 4 <= used; at += 4) {
                 const uint32_t revoked = jbd::Get(data, at);
                 if (revoked < blockCount) {
@@ -245,7 +246,8 @@ void Ext2fsProcessor::ReplayJournal() {
             break;
         }
         advance();
-        for (uint64_t at = jbd::kHeaderSize; at + jbd::kTagShortSize <= blockBytes && remaining > 0;) {
+        for (uint64_t at = jbd::kHeaderSize;
+             at + jbd::kTagShortSize <= blockBytes && remaining > 0;) {
             const uint32_t target = jbd::Get(data, at + jbd::kTagBlockAt);
             const uint32_t tagFlags = jbd::Get(data, at + jbd::kTagFlagsAt);
             const uint64_t tagSize =
@@ -260,7 +262,8 @@ void Ext2fsProcessor::ReplayJournal() {
                 if (logged >= kEscapedBit - 1) {
                     ext2fs::RaiseJournalOffsetTooLarge();
                 }
-                replayMap.Add(target, logged | ((tagFlags & jbd::kTagEscaped) != 0 ? kEscapedBit : 0));
+                replayMap.Add(target,
+                              logged | ((tagFlags & jbd::kTagEscaped) != 0 ? kEscapedBit : 0));
             }
             if ((tagFlags & jbd::kTagLast) != 0) {
                 break;
@@ -301,7 +304,8 @@ void Ext2fsProcessor::CheckLoggedSuperblock(const uint8_t* logged) {
         copy.blocks_per_group() == now.blocks_per_group() &&
         copy.inodes_per_group() == now.inodes_per_group() &&
         copy.first_data_block() == now.first_data_block() &&
-        copy.inodes_count() == now.inodes_count() && copy.feature_compat() == now.feature_compat() &&
+        copy.inodes_count() == now.inodes_count() &&
+        copy.feature_compat() == now.feature_compat() &&
         int64_t{copy.U32(Superblock::kJournalInum)} == journalInodeIndex + 1 &&
         copy.U32(Superblock::kJournalDev) == 0 && copy.log_frag_size() == copy.log_block_size() &&
         copy.frags_per_group() == copy.blocks_per_group() &&

@@ -52,8 +52,8 @@ std::vector<uint32_t> MapOf(const std::string& image, const std::string& inode, 
         requests += "bmap " + inode + " " + std::to_string(i) + "\n";
     }
     std::string out;
-    TestSupport::Shell(ToolCommand("debugfs -f - " + Testing::Quote(image) + " 2>/dev/null <<'EOF'\n" +
-                                   requests + "EOF"),
+    TestSupport::Shell(ToolCommand("debugfs -f - " + Testing::Quote(image) +
+                                   " 2>/dev/null <<'EOF'\n" + requests + "EOF"),
                        &out);
     std::istringstream lines(out);
     std::string line;
@@ -99,8 +99,8 @@ protected:
         CORVALEN_REQUIRE_TOOL("e2fsck");
         RegisterExt2fsProcessor();
         RegisterExt3fsProcessor();
-        ShellChecked("mkdir -p " + Testing::Quote(box.File("tree")) + " && head -c 81920 /dev/urandom > " +
-                     Testing::Quote(box.File("tree/data")));
+        ShellChecked("mkdir -p " + Testing::Quote(box.File("tree")) +
+                     " && head -c 81920 /dev/urandom > " + Testing::Quote(box.File("tree/data")));
         image = Testing::MakeExt2(box, "fs.img", 16 << 20,
                                   "-I 128 -b " + std::to_string(kBlockBytes) + " -t ext3 -d " +
                                       Testing::Quote(box.File("tree")));
@@ -119,6 +119,14 @@ protected:
         } catch (const Common::Error& error) {
             FAIL() << TextOf(error);
         }
+    }
+
+    // A transaction logging the first data block left without its commit block, on a file
+    // system marked as needing recovery.
+    void WriteUncommitted() {
+        const std::string a = WriteContent(box, "a", 1, false, kBlockBytes);
+        Testing::Debugfs(image, "jo\njw -b " + std::to_string(data[0]) + " -c " + a + "\njc");
+        ForceRecovery();
     }
 
     std::vector<uint8_t> Replayed(Ext3fsProcessor& processor, uint32_t block) {
@@ -145,14 +153,15 @@ TEST_P(Ext3JournalTest, ReplayedReadsEqualWhatE2fsckRecovers) {
     const std::string e = WriteContent(box, "e", 1, true, kBlockBytes);
     const std::string u = WriteContent(box, "u", 1, false, kBlockBytes);
     const auto n = [&](size_t i) { return std::to_string(data[i]); };
-    Testing::Debugfs(image, "jo\n"
-                            "jw -b " + n(0) + "," + n(1) + " " + a + "\n" +  // logged twice
-                            "jw -b " + n(0) + " " + b + "\n" +
-                            "jw -b " + n(2) + " " + c + "\n" +  // then revoked
-                            "jw -r " + n(2) + " " + c + "\n" +
-                            "jw -b " + n(3) + " " + e + "\n" +  // escaped
-                            "jw -b " + n(4) + " -c " + u + "\n" +  // never committed
-                            "jc");
+    Testing::Debugfs(
+        image,
+        "jo\n"
+        "jw -b " +
+            n(0) + "," + n(1) + " " + a + "\n" +                                   // logged twice
+            "jw -b " + n(0) + " " + b + "\n" + "jw -b " + n(2) + " " + c + "\n" +  // then revoked
+            "jw -r " + n(2) + " " + c + "\n" + "jw -b " + n(3) + " " + e + "\n" +  // escaped
+            "jw -b " + n(4) + " -c " + u + "\n" +  // never committed
+            "jc");
     const std::vector<uint8_t> home2 = BlockOf(image, data[2]);
     const std::vector<uint8_t> home4 = BlockOf(image, data[4]);
     const std::string before = Testing::Md5Of(image);
@@ -202,9 +211,7 @@ TEST_P(Ext3JournalTest, LogStartZeroReplaysNothing) {
 }
 
 TEST_P(Ext3JournalTest, OnlyUnfinishedTransactionChangesNothing) {
-    const std::string a = WriteContent(box, "a", 1, false, kBlockBytes);
-    Testing::Debugfs(image, "jo\njw -b " + std::to_string(data[0]) + " -c " + a + "\njc");
-    ForceRecovery();
+    WriteUncommitted();
     const std::vector<uint8_t> home = BlockOf(image, data[0]);
     Ext3fsProcessor processor;
     Open(processor);
@@ -215,9 +222,7 @@ TEST_P(Ext3JournalTest, OnlyUnfinishedTransactionChangesNothing) {
 // A log whose every block carries the expected sequence and that never commits: the walk ends
 // after one pass over the log area.
 TEST_P(Ext3JournalTest, LogWithoutCommitEndsAfterOnePass) {
-    const std::string a = WriteContent(box, "a", 1, false, kBlockBytes);
-    Testing::Debugfs(image, "jo\njw -b " + std::to_string(data[0]) + " -c " + a + "\njc");
-    ForceRecovery();
+    WriteUncommitted();
     const std::vector<uint32_t> journal = MapOf(image, "<8>", 1024);
     ASSERT_EQ(journal.size(), 1024u);
     const std::vector<uint8_t> super = BlockOf(image, journal[0]);
@@ -244,8 +249,11 @@ TEST_P(Ext3JournalTest, ForeignJournalSuperblockIsUnfinishedTransactions) {
     const struct {
         size_t at;
         uint32_t value;
-    } patches[] = {{jbd::kBlockSizeAt, kBlockBytes * 2}, {jbd::kUsersAt, 2}, {jbd::kFirstAt, 0},
-                   {jbd::kFeatureIncompatAt, 0x2}, {jbd::kBlockTypeAt, jbd::kDescriptor}};
+    } patches[] = {{jbd::kBlockSizeAt, kBlockBytes * 2},
+                   {jbd::kUsersAt, 2},
+                   {jbd::kFirstAt, 0},
+                   {jbd::kFeatureIncompatAt, 0x2},
+                   {jbd::kBlockTypeAt, jbd::kDescriptor}};
     const std::string pristine = box.File("pristine.img");
     ShellChecked("cp " + Testing::Quote(image) + " " + Testing::Quote(pristine));
     for (const auto& patch : patches) {
@@ -325,17 +333,7 @@ TEST(Ext3DirtyFixtureTest, ReplayOfAKernelJournalEqualsE2fsckRecovery) {
     } catch (const Common::Error& error) {
         FAIL() << TextOf(error);
     }
-    std::vector<bool> expected = dumped.used;
-    for (const uint64_t b : dumped.backupBlocks) {
-        expected[b] = false;
-    }
-    uint32_t wrong = 0;
-    for (uint32_t b = 0; b < bitmap.Count(); ++b) {
-        if (bitmap.Test(b) != expected[b] && wrong++ < 10) {
-            ADD_FAILURE() << "block " << b << " is " << bitmap.Test(b) << " in the bitmap";
-        }
-    }
-    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(Testing::ExpectCopyBitmap(bitmap, dumped), 0u);
     EXPECT_EQ(Testing::Md5Of(image), before) << "the replay wrote to its source";
 }
 
@@ -345,8 +343,13 @@ TEST(Ext2JournalArithmeticTest, BlocksWithIndirectCountsEveryLevel) {
     const struct {
         uint32_t n;
         uint32_t total;
-    } cases[] = {{0, 0},         {12, 12},        {13, 14},          {268, 269},
-                 {269, 272},     {1024, 1029},    {65804, 65804 + 258},
+    } cases[] = {{0, 0},
+                 {12, 12},
+                 {13, 14},
+                 {268, 269},
+                 {269, 272},
+                 {1024, 1029},
+                 {65804, 65804 + 258},
                  {65805, 65805 + 261}};
     for (const auto& c : cases) {
         EXPECT_EQ(processor.BlocksWithIndirect(c.n), c.total) << c.n;

@@ -36,7 +36,8 @@ bool Ext2fsProcessor::DoCalculateParameters(const FsOptions& options, uint32_t b
         if (!options.MinimizeSize) {
             const uint64_t ratio =
                 bytesPerInode != 0 ? std::max(bytesPerInode, blockBytes) : kDefaultBytesPerInode;
-            const uint64_t groupBlocks = groupCount == 1 ? blockCount - firstDataBlock : blocksPerGroup;
+            const uint64_t groupBlocks =
+                groupCount == 1 ? blockCount - firstDataBlock : blocksPerGroup;
             tableBlocks = groupBlocks * kInodeSize / ratio;
         }
         const uint64_t need = (uint64_t{neededInodeBlocks} - 1) / groupCount + 1;
@@ -45,7 +46,8 @@ bool Ext2fsProcessor::DoCalculateParameters(const FsOptions& options, uint32_t b
             break;
         }
         inodeTableBlocks = static_cast<uint32_t>(tableBlocks - reduction);
-        descriptorBlocks = (groupCount - 1) / (blockBytes / roziri_ext2::GroupDescriptor::kSize) + 1;
+        descriptorBlocks =
+            (groupCount - 1) / (blockBytes / roziri_ext2::GroupDescriptor::kSize) + 1;
 
         const uint64_t lastStart = uint64_t{groupCount - 1} * blocksPerGroup + firstDataBlock;
         if (lastStart + inodeTableBlocks + groupOverhead(groupCount - 1) + 2 < blockCount) {
@@ -73,7 +75,8 @@ bool Ext2fsProcessor::DoCalculateParameters(const FsOptions& options, uint32_t b
 
 void Ext2fsProcessor::DropGroups(uint32_t count) {
     groupCount -= count;
-    blockCount = std::min<uint64_t>(blockCount, uint64_t{groupCount} * blocksPerGroup + firstDataBlock);
+    blockCount =
+        std::min<uint64_t>(blockCount, uint64_t{groupCount} * blocksPerGroup + firstDataBlock);
 }
 
 void Ext2fsProcessor::CalculateParameters(const FsOptions& options, FSProcessor* sourceBase) {
@@ -153,7 +156,8 @@ void Ext2fsProcessor::CalculateParameters(const FsOptions& options, FSProcessor*
         if (source->badBlocks != 0) {
             Raise(kBadBlocksRecord);
         }
-        const uint64_t shift = (source->start % blockSize + blockSize - start % blockSize) % blockSize;
+        const uint64_t shift =
+            (source->start % blockSize + blockSize - start % blockSize) % blockSize;
         if (shift != 0) {
             if (options.DisableFitting) {
                 RaiseResizeImpossible();
@@ -214,7 +218,8 @@ void Ext2fsProcessor::CalculateParameters(const FsOptions& options, FSProcessor*
         dataBlocksInUse += journalTotalBlocks;
     }
 
-    neededInodeBlocks = static_cast<uint32_t>((std::max<uint64_t>(inodesInUse, 1) - 1) / inodesPerBlock + 1);
+    neededInodeBlocks =
+        static_cast<uint32_t>((std::max<uint64_t>(inodesInUse, 1) - 1) / inodesPerBlock + 1);
     // The superblock holds 32-bit block counts: a larger partition gets the largest it can hold.
     blockCount = std::min<uint64_t>(size / blockSize, UINT32_MAX);
     firstDataBlock = blockBytes == 1024 ? 1 : 0;
@@ -229,8 +234,8 @@ void Ext2fsProcessor::CalculateParameters(const FsOptions& options, FSProcessor*
     }
 
     if (options.MinimizeSize) {
-        const uint32_t whole = static_cast<uint32_t>(
-            std::min<uint64_t>(freeBlocks / blocksPerGroup, groupCount - 1));
+        const uint32_t whole =
+            static_cast<uint32_t>(std::min<uint64_t>(freeBlocks / blocksPerGroup, groupCount - 1));
         if (whole != 0) {
             DropGroups(whole);
             if (!DoCalculateParameters(options, bytesPerInode)) {
@@ -277,8 +282,8 @@ void Ext2fsProcessor::CalculateParameters(const FsOptions& options, FSProcessor*
     inodeCount = static_cast<uint32_t>(inodes);
     freeInodes = static_cast<uint32_t>(inodes - inodesInUse);
     if (groupCount == 1) {
-        blocksPerGroup = static_cast<uint32_t>(
-            std::max<uint64_t>(blockCount - firstDataBlock, inodesPerGroup));
+        blocksPerGroup =
+            static_cast<uint32_t>(std::max<uint64_t>(blockCount - firstDataBlock, inodesPerGroup));
     }
     if (options.SetVolumeLabel) {
         std::memset(volumeLabel, 0, sizeof volumeLabel);

@@ -30,8 +30,9 @@ protected:
         TestSupport::ShellChecked("mkdir -p " + Testing::Quote(box.File("tree")) +
                                   " && head -c 100000 /dev/urandom > " +
                                   Testing::Quote(box.File("tree/data")));
-        const std::string image = Testing::MakeExt2(
-            box, "fs.img", 8 << 20, "-I 128 -b 1024 -i 8192 -d " + Testing::Quote(box.File("tree")));
+        const std::string image =
+            Testing::MakeExt2(box, "fs.img", 8 << 20,
+                              "-I 128 -b 1024 -i 8192 -d " + Testing::Quote(box.File("tree")));
         disk = std::make_unique<Testing::ImageDisk>(image);
         source = disk->Record();
         const Common::Error error = CheckFileSystem(source);
@@ -208,15 +209,17 @@ TEST(Ext2PlacementTest, OverlappingDestinationIsAlignedWithTheSource) {
     options.DisableFitting = true;
     Ext2fsProcessor refused;
     refused.SetPlacement(&disk, 512, 10000, 30000, nullptr, nullptr, nullptr);
-    EXPECT_EQ(Testing::Raised([&] { refused.CalculateParameters(options, source.get()); }).GetCode(),
-              0x70008u);
+    EXPECT_EQ(
+        Testing::Raised([&] { refused.CalculateParameters(options, source.get()); }).GetCode(),
+        0x70008u);
 
     auto withBadBlocks = makeSource(3);
     Ext2fsProcessor inPlace;
     inPlace.SetPlacement(&disk, 512, 10001, 30000, nullptr, nullptr, nullptr);
-    EXPECT_EQ(
-        Testing::Raised([&] { inPlace.CalculateParameters(options, withBadBlocks.get()); }).GetCode(),
-        0x70023u);
+    EXPECT_EQ(Testing::Raised([&] {
+                  inPlace.CalculateParameters(options, withBadBlocks.get());
+              }).GetCode(),
+              0x70023u);
 }
 
 // More than 2^32 blocks: the block count is the largest the superblock holds, not the size cut to

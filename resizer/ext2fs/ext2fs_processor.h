@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "file/filesys/ext2/ext2_format.h"
@@ -179,6 +180,9 @@ private:
     void CheckLinkCounts();
     void ComputeMinBlocks();
     void CountFreeBlocks();
+    using BitVisitor = std::function<void(uint64_t block, bool set)>;
+    // Every bit of every group's on-disk block bitmap, read through the replay, with its block.
+    void ForEachBitmapBit(const BitVisitor& visit);
     void ReadJournalInodeOnly();
     void CheckLoggedSuperblock(const uint8_t* logged);
     [[nodiscard]] uint64_t InodeSize64(const roziri_ext2::InodeRecord& inode) const;

@@ -180,8 +180,8 @@ void Ext2fsProcessor::ReadSuperblock() {
         const uint32_t journalInode = sb.U32(Superblock::kJournalInum);
         const uint32_t journalDevice = sb.U32(Superblock::kJournalDev);
         if (journalInode != 0) {
-            if (journalDevice != 0 ||
-                (journalInode != 8 && (journalInode <= reservedInodes || journalInode > inodeCount))) {
+            if (journalDevice != 0 || (journalInode != 8 && (journalInode <= reservedInodes ||
+                                                             journalInode > inodeCount))) {
                 RaiseInvalidFileSystem();
             }
             journalInodeIndex = int64_t{journalInode} - 1;
@@ -195,9 +195,9 @@ void Ext2fsProcessor::ReadSuperblock() {
     if (size > sectorCount) {
         RaiseErrorInSuperblock(kInvalidPartitionSizeRecord);
     }
-    if ((firstDataBlock == 1) != (blockBytes == 1024) || sb.log_frag_size() != sb.log_block_size() ||
-        sb.frags_per_group() != blocksPerGroup || revision > 1 || inodeSize != kInodeSize ||
-        (sb.feature_compat() & ~kSupportedCompat) != 0 ||
+    if ((firstDataBlock == 1) != (blockBytes == 1024) ||
+        sb.log_frag_size() != sb.log_block_size() || sb.frags_per_group() != blocksPerGroup ||
+        revision > 1 || inodeSize != kInodeSize || (sb.feature_compat() & ~kSupportedCompat) != 0 ||
         (sb.feature_incompat() & ~kSupportedIncompat) != 0 ||
         (sb.feature_ro_compat() & ~kSupportedRoCompat) != 0 ||
         sb.U32(Superblock::kCreatorOs) != 0) {

@@ -40,9 +40,8 @@ const char* Name(Outcome outcome) {
 Outcome Open(const std::string& image, int32_t type, uint64_t sectors = 0,
              std::string* message = nullptr) {
     Testing::ImageDisk disk(image);
-    std::unique_ptr<Ext2fsProcessor> processor = type == kFsExt3
-                                                     ? std::make_unique<Ext3fsProcessor>()
-                                                     : std::make_unique<Ext2fsProcessor>();
+    std::unique_ptr<Ext2fsProcessor> processor =
+        type == kFsExt3 ? std::make_unique<Ext3fsProcessor>() : std::make_unique<Ext2fsProcessor>();
     const uint64_t count = sectors != 0 ? sectors : disk.disk->GetLastSector() + 1;
     processor->SetPlacement(disk.disk.get(), 512, 0, count, nullptr, nullptr, nullptr);
     try {
@@ -138,7 +137,8 @@ TEST_F(Ext2SuperblockTest, PartitionSmallerThanTheFileSystemIsAnErrorInTheSuperb
 }
 
 TEST_F(Ext2SuperblockTest, ExternalJournalDeviceIsUnsupportedForExt3) {
-    const std::string image = Testing::MakeExt2(box, "journal.img", 4 << 20, "-O journal_dev -b 1024");
+    const std::string image =
+        Testing::MakeExt2(box, "journal.img", 4 << 20, "-O journal_dev -b 1024");
     EXPECT_EQ(Open(image, kFsExt2), Outcome::kInvalid);
     EXPECT_EQ(Open(image, kFsExt3), Outcome::kUnsupportedVersion);
     EXPECT_EQ(Open(image, kFsExt3, 100), Outcome::kInvalidPartitionSize);

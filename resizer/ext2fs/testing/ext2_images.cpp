@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "fdisk/ver2/testing/open_image.h"
+#include "resizer/bitmap.h"
 #include "tests/support/loop_device.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -54,8 +55,8 @@ std::string MakeExt2(const TestSupport::Sandbox& box, const std::string& name, u
 
 std::string Debugfs(const std::string& image, const std::string& requests) {
     std::string output;
-    const std::string command = ToolCommand("debugfs -w -f - " + Quote(image) + " 2>&1 <<'EOF'\n" +
-                                            requests + "\nEOF");
+    const std::string command =
+        ToolCommand("debugfs -w -f - " + Quote(image) + " 2>&1 <<'EOF'\n" + requests + "\nEOF");
     EXPECT_EQ(Shell(command, &output), 0) << output;
     return output;
 }
@@ -99,8 +100,7 @@ uint64_t FsckCounts::Of(const std::string& label) const {
 
 FsckCounts RunFsck(const std::string& image) {
     FsckCounts result;
-    result.status =
-        Shell(ToolCommand("e2fsck -fn -v " + Quote(image) + " 2>&1"), &result.output);
+    result.status = Shell(ToolCommand("e2fsck -fn -v " + Quote(image) + " 2>&1"), &result.output);
     std::istringstream lines(result.output);
     std::string line;
     while (std::getline(lines, line)) {
@@ -124,7 +124,8 @@ FsckCounts RunFsck(const std::string& image) {
 
 DumpedImage Dump(const std::string& image) {
     DumpedImage dumped;
-    const std::string output = ShellChecked(ToolCommand("dumpe2fs " + Quote(image) + " 2>/dev/null"));
+    const std::string output =
+        ShellChecked(ToolCommand("dumpe2fs " + Quote(image) + " 2>/dev/null"));
     std::istringstream lines(output);
     std::string line;
     int64_t group = -1;
@@ -191,6 +192,21 @@ DumpedImage Dump(const std::string& image) {
     return dumped;
 }
 
+uint64_t ExpectCopyBitmap(const Bitmap& bitmap, const DumpedImage& dumped) {
+    EXPECT_EQ(bitmap.Count(), dumped.blockCount);
+    std::vector<bool> expected = dumped.used;
+    for (const uint64_t b : dumped.backupBlocks) {
+        expected[b] = false;
+    }
+    uint64_t differences = 0;
+    for (uint32_t b = 0; b < bitmap.Count() && b < expected.size(); ++b) {
+        if (bitmap.Test(b) != expected[b] && differences++ < 10) {
+            ADD_FAILURE() << "block " << b << " is " << bitmap.Test(b) << " in the bitmap";
+        }
+    }
+    return differences;
+}
+
 uint64_t MountedFileBytes(const TestSupport::Sandbox& box, const std::string& image,
                           const std::string& type) {
     TestSupport::AttachedLoop loop(image, "-r");
@@ -206,7 +222,8 @@ uint64_t MountedFileBytes(const TestSupport::Sandbox& box, const std::string& im
         ADD_FAILURE() << out;
         return 0;
     }
-    Shell("find " + Quote(mount) + " -type f -printf '%i %s\\n' | sort -u | awk '{s+=$2} END {printf \"%.0f\\n\", s}'",
+    Shell("find " + Quote(mount) +
+              " -type f -printf '%i %s\\n' | sort -u | awk '{s+=$2} END {printf \"%.0f\\n\", s}'",
           &out);
     ShellChecked("umount " + Quote(mount));
     return Number(out);

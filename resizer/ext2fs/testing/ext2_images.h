@@ -13,6 +13,10 @@
 #include "fdisk/ver2/partition_parameters.h"
 #include "tests/support/sandbox.h"
 
+namespace resizer {
+class Bitmap;
+}
+
 namespace resizer::Testing {
 
 [[nodiscard]] std::string Quote(const std::string& path);
@@ -52,6 +56,11 @@ struct DumpedImage {
     std::vector<uint64_t> backupBlocks;
 };
 DumpedImage Dump(const std::string& image);
+
+// The used-block bitmap of a plain copy as dumpe2fs gives it: its used blocks less the later
+// groups' copies. Answers how many blocks the bitmap has otherwise, failing the test for the
+// first few.
+uint64_t ExpectCopyBitmap(const Bitmap& bitmap, const DumpedImage& dumped);
 
 // The sum of the sizes of every regular file (each inode once) on a read-only loop mount.
 uint64_t MountedFileBytes(const TestSupport::Sandbox& box, const std::string& image,
