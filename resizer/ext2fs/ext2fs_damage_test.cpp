@@ -159,6 +159,16 @@ INSTANTIATE_TEST_SUITE_P(
                        return "zap_block -p 0 -o 34 -l 2 " + N(ea);
                    },
                    0x7001b},
+        DamageCase{"journal_on_metadata",
+                   [](const std::string&) {
+                       return std::string("sif <8> block[0] 2\nfeature needs_recovery");
+                   },
+                   0x70014},
+        DamageCase{"journal_inode_not_regular",
+                   [](const std::string&) {
+                       return std::string("sif <8> mode 040600\nfeature needs_recovery");
+                   },
+                   0x70012},
         DamageCase{"orphan_loop",
                    [](const std::string& image) {
                        const uint32_t a = Ask(image, "stat /f1", "Inode: ");

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "resizer/bitmap.h"
 #include "resizer/error.h"
 #include "resizer/ext2fs/ext2fs_errors.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
@@ -147,13 +148,18 @@ void Ext2fsProcessor::ReplayJournal() {
 
     // The physical block of every journal block, checked before any of them is read.
     std::vector<uint32_t> journal;
-    journal.reserve(length);
+    journal.reserve(std::min<uint64_t>(length, blockCount));
     SectorBuffer indirect(blockBytes, sectorSize);
     SectorBuffer second(blockBytes, sectorSize);
+    // A block named twice would make two log positions one; it also bounds the list by the
+    // block count, whatever length the inode claims.
+    Bitmap taken;
+    taken.Resize(static_cast<uint32_t>(blockCount));
     auto take = [&](uint32_t block) {
-        if (block >= blockCount || usedBlockMap.Test(block)) {
+        if (block >= blockCount || usedBlockMap.Test(block) || taken.Test(block)) {
             Raise(kInvalidBlockListRecord);
         }
+        taken.Set(block, true);
         journal.push_back(block);
     };
     auto readIndirect = [&](uint32_t block, SectorBuffer& into) {
