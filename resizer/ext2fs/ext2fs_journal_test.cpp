@@ -268,6 +268,74 @@ TEST_P(Ext3JournalTest, ForeignJournalSuperblockIsUnfinishedTransactions) {
     }
 }
 
+// A transaction that logged the superblock: a copy of this file system hands over its free
+// counts and label; one describing another layout is refused.
+TEST_P(Ext3JournalTest, LoggedSuperblockIsTakenOverOrRefused) {
+    const uint32_t superBlock = kBlockBytes == 1024 ? 1 : 0;
+    const uint64_t offset = kBlockBytes == 1024 ? 0 : 1024;
+    const std::vector<uint8_t> home = BlockOf(image, superBlock);
+    std::vector<uint8_t> logged = home;
+    std::memcpy(&logged[offset + 120], "logged-label\0\0\0", 16);
+    Fdisk::PutLittleEndian32(&logged[offset + 12], 1234);  // free blocks
+    const std::string pristine = box.File("pristine.img");
+    ShellChecked("cp " + Testing::Quote(image) + " " + Testing::Quote(pristine));
+    const std::string file = box.File("super");
+    TestSupport::WriteFile(file, std::string(logged.begin(), logged.end()));
+    Testing::Debugfs(image, "jo\njw -b " + std::to_string(superBlock) + " " + file + "\njc");
+    {
+        Ext3fsProcessor processor;
+        Testing::ImageDisk d(image);
+        processor.SetPlacement(d.disk.get(), 512, 0, d.disk->GetLastSector() + 1, nullptr, nullptr,
+                               nullptr);
+        processor.ReadSuperblock();
+        processor.ReadGroupDescriptors();
+        processor.MarkGroupMetadata();
+        processor.ReplayJournal();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(processor.volumeLabel)),
+                  "logged-label");
+        EXPECT_EQ(processor.freeBlocks, 1234u);
+    }
+
+    ShellChecked("cp " + Testing::Quote(pristine) + " " + Testing::Quote(image));
+    Fdisk::PutLittleEndian32(&logged[offset + 32], 4096);  // blocks per group
+    TestSupport::WriteFile(file, std::string(logged.begin(), logged.end()));
+    Testing::Debugfs(image, "jo\njw -b " + std::to_string(superBlock) + " " + file + "\njc");
+    Testing::ImageDisk d(image);
+    PartitionParameters record = d.Record();
+    const Common::Error error = CheckFileSystem(record);
+    EXPECT_EQ(error.GetCode(), 0x7001eu) << TextOf(error);
+}
+
+// A transaction whose descriptor stands in the last journal block: its data block is the first
+// log block, its commit the next.
+TEST_P(Ext3JournalTest, LogWalkWrapsToTheFirstLogBlock) {
+    const std::string a = WriteContent(box, "a", 1, false, kBlockBytes);
+    Testing::Debugfs(image, "jo\njw -b " + std::to_string(data[0]) + " " + a + "\njc");
+    const std::vector<uint32_t> journal = MapOf(image, "<8>", 1024);
+    ASSERT_EQ(journal.size(), 1024u);
+    const std::vector<uint8_t> super = BlockOf(image, journal[0]);
+    const uint32_t first = jbd::Get(super.data(), jbd::kFirstAt);
+    const uint32_t last = jbd::Get(super.data(), jbd::kMaxLenAt) - 1;
+    ASSERT_EQ(last, 1023u);
+    const std::vector<uint8_t> descriptor = BlockOf(image, journal[first]);
+    const std::vector<uint8_t> logged = BlockOf(image, journal[first + 1]);
+    const std::vector<uint8_t> commit = BlockOf(image, journal[first + 2]);
+    ASSERT_EQ(jbd::Get(descriptor.data(), jbd::kBlockTypeAt), jbd::kDescriptor);
+    ASSERT_EQ(jbd::Get(commit.data(), jbd::kBlockTypeAt), jbd::kCommit);
+    Testing::PatchBytes(image, uint64_t{journal[last]} * kBlockBytes, descriptor);
+    Testing::PatchBytes(image, uint64_t{journal[first]} * kBlockBytes, logged);
+    Testing::PatchBytes(image, uint64_t{journal[first + 1]} * kBlockBytes, commit);
+    Testing::PatchBytes(image, uint64_t{journal[first + 2]} * kBlockBytes,
+                        std::vector<uint8_t>(kBlockBytes, 0));
+    std::vector<uint8_t> word(4);
+    jbd::Put(word.data(), 0, last);
+    Testing::PatchBytes(image, uint64_t{journal[0]} * kBlockBytes + jbd::kStartAt, word);
+    Ext3fsProcessor processor;
+    Open(processor);
+    ASSERT_EQ(processor.replayMap.SortedCount(), 1u);
+    EXPECT_EQ(Replayed(processor, data[0]), BlockOf(a, 0));
+}
+
 INSTANTIATE_TEST_SUITE_P(BlockSizes, Ext3JournalTest, ::testing::Values(1024u, 4096u));
 
 // A real ext3 left mounted when its system was reset (tests/fixtures/ext3-dirty): the replayed
