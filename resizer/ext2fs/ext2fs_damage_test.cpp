@@ -120,6 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"freeb",
                    [](const std::string& image) { return "freeb " + N(Ask(image, "bmap /f1 5")); },
                    0x70016},
+        DamageCase{"last_group_padding_clear",
+                   [](const std::string& image) {
+                       // The last bit of the only group stands for block 8192, past the end.
+                       return "zap_block -o 1023 -l 1 -p 0x7f " +
+                              N(Ask(image, "stats", "block bitmap at "));
+                   },
+                   0x70016},
         DamageCase{"set_bg_inode_table",
                    [](const std::string&) { return std::string("set_bg 0 inode_table 3"); },
                    0x70011},
@@ -213,6 +220,26 @@ TEST(Ext2OrphanTest, OrphanWithoutLinksIsDeleted) {
     EXPECT_EQ(record.freeBlocks, before.freeBlocks + 4);
     EXPECT_EQ(record.clustersNeeded[0], before.clustersNeeded[0] - 4);
     EXPECT_EQ(record.FreeInodeCount, before.FreeInodeCount + 1);
+    EXPECT_NE(record.fsFlags & kExt2UnreferencedBlocks, 0u);
+}
+
+// A block marked used on disk that nothing references counts as free and is reported by flag 0x08.
+TEST(Ext2UnreferencedBlockTest, MarkedButUnreferencedBlockCountsAsFree) {
+    CORVALEN_REQUIRE_TOOL("mke2fs");
+    RegisterExt2fsProcessor();
+    RegisterExt3fsProcessor();
+    TestSupport::Sandbox box;
+    const std::string image = MakeDamageImage(box);
+    Testing::ImageDisk clean(image);
+    PartitionParameters before = clean.Record();
+    ASSERT_FALSE(CheckFileSystem(before));
+    EXPECT_EQ(before.fsFlags & kExt2UnreferencedBlocks, 0u);
+    Testing::Debugfs(image, "setb 7000");
+    Testing::ImageDisk disk(image);
+    PartitionParameters record = disk.Record();
+    const Common::Error error = CheckFileSystem(record);
+    ASSERT_FALSE(error) << TextOf(error);
+    EXPECT_EQ(record.freeBlocks, before.freeBlocks);
     EXPECT_NE(record.fsFlags & kExt2UnreferencedBlocks, 0u);
 }
 
