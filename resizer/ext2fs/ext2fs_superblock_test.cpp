@@ -122,6 +122,13 @@ TEST_F(Ext2SuperblockTest, PatchedFieldsAreRefusedAsTheyShould) {
     }
 }
 
+TEST_F(Ext2SuperblockTest, FirstDataBlockOneWithLargerBlocksIsUnsupported) {
+    const std::string image = Testing::MakeExt2(box, "b4k.img", 8 << 20, "-I 128 -b 4096");
+    ASSERT_EQ(Open(image, kFsExt2), Outcome::kAccepted);
+    Testing::PatchLittleEndian(image, 1024 + 20, 1, 4);
+    EXPECT_EQ(Open(image, kFsExt2), Outcome::kUnsupportedVersion);
+}
+
 TEST_F(Ext2SuperblockTest, MetaGroupNumberBeyondTheTableIsRefused) {
     const std::string image = Testing::MakeExt2(box, "meta.img", 4 << 20, "-I 128 -b 1024");
     Testing::PatchLittleEndian(image, 1024 + 96, 0x2 | 0x10, 4);
