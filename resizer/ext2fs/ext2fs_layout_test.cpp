@@ -225,6 +225,7 @@ TEST(Ext2PlacementTest, OverlappingDestinationIsAlignedWithTheSource) {
 // More than 2^32 blocks: the block count is the largest the superblock holds, not the size cut to
 // 32 bits.
 TEST(Ext2HugeLayoutTest, PartitionBeyond32BitBlockCountsGetsTheLargestCount) {
+    RegisterExt2fsProcessor();
     FsOptions options;
     options.FS = kFsExt2;
     options.BlockSize = 8;
