@@ -42,10 +42,17 @@ std::string N(uint32_t value) {
     return std::to_string(value);
 }
 
+using Requests = std::function<std::string(const std::string& image)>;
+
+// Requests that do not depend on where debugfs put things.
+Requests Fixed(const char* requests) {
+    return [requests](const std::string&) { return std::string(requests); };
+}
+
 struct DamageCase {
     const char* name;
     // The debugfs requests for the image.
-    std::function<std::string(const std::string& image)> requests;
+    Requests requests;
     uint32_t code;
 };
 
@@ -95,28 +102,18 @@ TEST_P(Ext2DamageTest, CheckNamesTheDamageAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Debugfs, Ext2DamageTest,
     ::testing::Values(
-        DamageCase{"clri", [](const std::string&) { return std::string("clri /f2"); }, 0x70017},
-        DamageCase{"links_too_many",
-                   [](const std::string&) { return std::string("sif /f2 links_count 3"); },
-                   0x70013},
-        DamageCase{"links_too_few",
-                   [](const std::string&) { return std::string("sif /f1 links_count 1"); },
-                   0x70013},
-        DamageCase{"links_zero",
-                   [](const std::string&) { return std::string("sif /f2 links_count 0"); },
-                   0x70017},
-        DamageCase{"block_beyond",
-                   [](const std::string&) { return std::string("sif /f1 block[0] 99999"); },
-                   0x70014},
-        DamageCase{"block_on_metadata",
-                   [](const std::string&) { return std::string("sif /f1 block[1] 2"); }, 0x70014},
+        DamageCase{"clri", Fixed("clri /f2"), 0x70017},
+        DamageCase{"links_too_many", Fixed("sif /f2 links_count 3"), 0x70013},
+        DamageCase{"links_too_few", Fixed("sif /f1 links_count 1"), 0x70013},
+        DamageCase{"links_zero", Fixed("sif /f2 links_count 0"), 0x70017},
+        DamageCase{"block_beyond", Fixed("sif /f1 block[0] 99999"), 0x70014},
+        DamageCase{"block_on_metadata", Fixed("sif /f1 block[1] 2"), 0x70014},
         DamageCase{"block_twice",
                    [](const std::string& image) {
                        return "sif /f2 block[0] " + N(Ask(image, "bmap /f1 3"));
                    },
                    0x70014},
-        DamageCase{"allocated_count",
-                   [](const std::string&) { return std::string("sif /f1 blocks 2"); }, 0x70014},
+        DamageCase{"allocated_count", Fixed("sif /f1 blocks 2"), 0x70014},
         DamageCase{"freeb",
                    [](const std::string& image) { return "freeb " + N(Ask(image, "bmap /f1 5")); },
                    0x70016},
@@ -127,32 +124,21 @@ INSTANTIATE_TEST_SUITE_P(
                               N(Ask(image, "stats", "block bitmap at "));
                    },
                    0x70016},
-        DamageCase{"set_bg_inode_table",
-                   [](const std::string&) { return std::string("set_bg 0 inode_table 3"); },
-                   0x70011},
-        DamageCase{"set_bg_block_bitmap",
-                   [](const std::string&) { return std::string("set_bg 0 block_bitmap 9999999"); },
-                   0x70011},
-        DamageCase{"entry_names_free_inode",
-                   [](const std::string&) { return std::string("link <60> /ghost"); }, 0x7000e},
-        DamageCase{"entry_without_link",
-                   [](const std::string&) { return std::string("link /f2 /again"); }, 0x70013},
-        DamageCase{"directory_size",
-                   [](const std::string&) { return std::string("sif /d size 1000"); }, 0x70012},
+        DamageCase{"set_bg_inode_table", Fixed("set_bg 0 inode_table 3"), 0x70011},
+        DamageCase{"set_bg_block_bitmap", Fixed("set_bg 0 block_bitmap 9999999"), 0x70011},
+        DamageCase{"entry_names_free_inode", Fixed("link <60> /ghost"), 0x7000e},
+        DamageCase{"entry_without_link", Fixed("link /f2 /again"), 0x70013},
+        DamageCase{"directory_size", Fixed("sif /d size 1000"), 0x70012},
         DamageCase{"directory_hole",
                    [](const std::string& image) {
                        return "sif /d block[1] " + N(Ask(image, "bmap /d 0")) +
                               "\nsif /d block[0] 0\nsif /d size 2048";
                    },
                    0x7000e},
-        DamageCase{"deletion_time",
-                   [](const std::string&) { return std::string("sif /f2 dtime 12345"); }, 0x70012},
-        DamageCase{"unknown_type",
-                   [](const std::string&) { return std::string("sif /f2 mode 0170644"); }, 0x70012},
-        DamageCase{"root_not_directory",
-                   [](const std::string&) { return std::string("sif <2> mode 0100644"); }, 0x70012},
-        DamageCase{"reserved_inode_mode",
-                   [](const std::string&) { return std::string("sif <3> mode 0100644"); }, 0x70012},
+        DamageCase{"deletion_time", Fixed("sif /f2 dtime 12345"), 0x70012},
+        DamageCase{"unknown_type", Fixed("sif /f2 mode 0170644"), 0x70012},
+        DamageCase{"root_not_directory", Fixed("sif <2> mode 0100644"), 0x70012},
+        DamageCase{"reserved_inode_mode", Fixed("sif <3> mode 0100644"), 0x70012},
         DamageCase{"broken_ea_magic",
                    [](const std::string& image) {
                        const uint32_t ea = Ask(image, "stat /f2", "File ACL: ");
@@ -166,16 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
                        return "zap_block -p 0 -o 34 -l 2 " + N(ea);
                    },
                    0x7001b},
-        DamageCase{"journal_on_metadata",
-                   [](const std::string&) {
-                       return std::string("sif <8> block[0] 2\nfeature needs_recovery");
-                   },
+        DamageCase{"journal_on_metadata", Fixed("sif <8> block[0] 2\nfeature needs_recovery"),
                    0x70014},
         DamageCase{"journal_inode_not_regular",
-                   [](const std::string&) {
-                       return std::string("sif <8> mode 040600\nfeature needs_recovery");
-                   },
-                   0x70012},
+                   Fixed("sif <8> mode 040600\nfeature needs_recovery"), 0x70012},
         DamageCase{"orphan_loop",
                    [](const std::string& image) {
                        const uint32_t a = Ask(image, "stat /f1", "Inode: ");
@@ -184,8 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "\nsif <" + N(b) + "> dtime " + N(a);
                    },
                    0x70012},
-        DamageCase{"orphan_reserved",
-                   [](const std::string&) { return std::string("ssv last_orphan 5"); }, 0x70012},
+        DamageCase{"orphan_reserved", Fixed("ssv last_orphan 5"), 0x70012},
         DamageCase{"orphan_directory_not_empty",
                    [](const std::string& image) {
                        const uint32_t dir = Ask(image, "stat /gone", "Inode: ");

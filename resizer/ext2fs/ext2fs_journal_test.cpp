@@ -129,6 +129,15 @@ protected:
         ForceRecovery();
     }
 
+    // The replay finds no committed block: the first data block reads as it is at home.
+    void ExpectNothingReplayed() {
+        const std::vector<uint8_t> home = BlockOf(image, data[0]);
+        Ext3fsProcessor processor;
+        Open(processor);
+        EXPECT_EQ(processor.replayMap.SortedCount(), 0u);
+        EXPECT_EQ(Replayed(processor, data[0]), home);
+    }
+
     std::vector<uint8_t> Replayed(Ext3fsProcessor& processor, uint32_t block) {
         SectorBuffer buffer(kBlockBytes, 512);
         processor.ReadBlocksReplayed(block, 1, buffer.Data());
@@ -203,20 +212,12 @@ TEST_P(Ext3JournalTest, LogStartZeroReplaysNothing) {
     // The journal superblock is the first block of inode 8; its start word goes to 0.
     const uint32_t journalSuper = BlocksOf(image, "<8>").front();
     Testing::PatchBytes(image, uint64_t{journalSuper} * kBlockBytes + jbd::kStartAt, {0, 0, 0, 0});
-    const std::vector<uint8_t> home = BlockOf(image, data[0]);
-    Ext3fsProcessor processor;
-    Open(processor);
-    EXPECT_EQ(processor.replayMap.SortedCount(), 0u);
-    EXPECT_EQ(Replayed(processor, data[0]), home);
+    ExpectNothingReplayed();
 }
 
 TEST_P(Ext3JournalTest, OnlyUnfinishedTransactionChangesNothing) {
     WriteUncommitted();
-    const std::vector<uint8_t> home = BlockOf(image, data[0]);
-    Ext3fsProcessor processor;
-    Open(processor);
-    EXPECT_EQ(processor.replayMap.SortedCount(), 0u);
-    EXPECT_EQ(Replayed(processor, data[0]), home);
+    ExpectNothingReplayed();
 }
 
 // A log whose every block carries the expected sequence and that never commits: the walk ends
