@@ -353,6 +353,46 @@ DEBUGFS
 e2fsck -fyD "$work/nodes.img" >/dev/null 2>&1 || true
 cp "$work/nodes.img" "$ext2dir/nodes_1k"
 
+# --- ext2 and ext3 volumes for the resizer's processors --------------------------------------
+# The driver's volumes with 128-byte inodes, and ext3 volumes whose journals need recovery:
+# transactions written by debugfs (a block logged twice, a revoked one, an escaped one, one left
+# uncommitted) and an orphan without links.
+rext2dir=$root/resizer_ext2
+mkdir -p "$rext2dir"
+for name in tree_1k rev0 blocks_4k ext3 nodes_1k; do
+  cp "$ext2dir/$name" "$rext2dir/$name"
+done
+head -c 2048 /dev/urandom >"$work/jblocks"
+printf '\xc0\x3b\x39\x98' | dd of="$work/jblocks" conv=notrunc status=none
+rext2_journal() {
+  local name=$1 block=$2 size=$3 journal=$4
+  rm -f "$work/$name.img"
+  truncate -s "$size" "$work/$name.img"
+  mkfs.ext3 -q -F -b "$block" -I 128 -N 32 -J size="$journal" -d "$work/ext2tree" \
+    "$work/$name.img" >/dev/null 2>&1
+  local first
+  first=$(debugfs -R 'bmap /single 0' "$work/$name.img" 2>/dev/null)
+  debugfs -w -f - "$work/$name.img" >/dev/null 2>&1 <<DEBUGFS
+jo
+jw -b $first,$((first + 1)) $work/jblocks
+jw -b $first $work/jblocks
+jw -r $((first + 1)) $work/jblocks
+jw -b $((first + 2)) -c $work/jblocks
+jc
+DEBUGFS
+  cp "$work/$name.img" "$rext2dir/$name"
+}
+rext2_journal recovery_1k 1024 3M 1
+rext2_journal recovery_2k 2048 5M 2
+cp "$rext2dir/recovery_1k" "$work/orphan.img"
+orphan=$(debugfs -R 'stat /small' "$work/orphan.img" 2>/dev/null | sed -n 's/^Inode: \([0-9]*\).*/\1/p')
+debugfs -w -f - "$work/orphan.img" >/dev/null 2>&1 <<DEBUGFS
+unlink /small
+sif <$orphan> links_count 0
+ssv last_orphan $orphan
+DEBUGFS
+cp "$work/orphan.img" "$rext2dir/orphan_1k"
+
 # --- FAT directory entries (the resizer's name helpers) -------------------------------------
 namesdir=$root/resizer_names
 mkdir -p "$namesdir"

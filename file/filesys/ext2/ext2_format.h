@@ -65,6 +65,29 @@ struct Superblock : LittleEndianRecord<kSuperblockSize> {
     static constexpr size_t kVolumeName = 120;
     static constexpr size_t kVolumeNameSize = 16;
     static constexpr size_t kPreallocBlocks = 204;
+    // The fields the resizer reads and writes besides those above.
+    static constexpr size_t kReservedBlocksCount = 8;
+    static constexpr size_t kMountTime = 44;
+    static constexpr size_t kWriteTime = 48;
+    static constexpr size_t kMaxMntCount = 54;
+    static constexpr size_t kErrors = 60;
+    static constexpr size_t kLastCheck = 64;
+    static constexpr size_t kCheckInterval = 68;
+    static constexpr size_t kCreatorOs = 72;
+    static constexpr size_t kBlockGroupNr = 90;
+    static constexpr size_t kUuid = 104;
+    static constexpr size_t kUuidSize = 16;
+    static constexpr size_t kReservedGdtBlocks = 206;
+    static constexpr size_t kJournalUuid = 208;
+    static constexpr size_t kJournalInum = 224;
+    static constexpr size_t kJournalDev = 228;
+    static constexpr size_t kLastOrphan = 232;
+    static constexpr size_t kHashSeed = 236;
+    static constexpr size_t kDefHashVersion = 252;
+    static constexpr size_t kJournalBackupType = 253;
+    static constexpr size_t kFirstMetaBg = 260;
+    static constexpr size_t kMkfsTime = 264;
+    static constexpr size_t kJournalBlocks = 268;  // 15 block words, a spare word, the size
 
     uint32_t inodes_count() const { return U32(kInodesCount); }
     uint32_t blocks_count() const { return U32(kBlocksCount); }
@@ -87,6 +110,7 @@ struct Superblock : LittleEndianRecord<kSuperblockSize> {
     void set_first_ino(uint32_t v) { SetU32(kFirstIno, v); }
     uint16_t inode_size() const { return U16(kInodeSize); }
     void set_inode_size(uint16_t v) { SetU16(kInodeSize, v); }
+    uint32_t feature_compat() const { return U32(kFeatureCompat); }
     uint32_t feature_incompat() const { return U32(kFeatureIncompat); }
     uint32_t feature_ro_compat() const { return U32(kFeatureRoCompat); }
     void set_feature_ro_compat(uint32_t v) { SetU32(kFeatureRoCompat, v); }
@@ -149,6 +173,8 @@ struct InodeRecord : LittleEndianRecord<128> {
     static constexpr size_t kGeneration = 100;
     static constexpr size_t kFileAcl = 104;
     static constexpr size_t kDirAcl = 108;  // high half of a regular file's size
+    static constexpr size_t kFragmentAddress = 112;
+    static constexpr size_t kFragment = 116;  // fragment number and size
     static constexpr size_t kUidHigh = 120;
     static constexpr size_t kGidHigh = 122;
 

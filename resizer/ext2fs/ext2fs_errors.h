@@ -1,0 +1,21 @@
+// The internal errors (code 0x70001) of the ext2 processors: broken invariants of their callers
+// or of their own computations, never outside data (which gets the user-facing records).
+#pragma once
+
+namespace resizer::ext2fs {
+
+[[noreturn]] void RaiseInvalidJournalInode();
+[[noreturn]] void RaiseJournalOffsetTooLarge();
+[[noreturn]] void RaiseTooManyIndirectBlocks();
+[[noreturn]] void RaiseJournalListNotInitialized();
+[[noreturn]] void RaiseInvalidInodeToProcess();
+[[noreturn]] void RaiseNewGroupCountFailed();
+[[noreturn]] void RaiseRestoreFailed();
+[[noreturn]] void RaiseParametersIncorrect();
+[[noreturn]] void RaiseCopyNotAvailable();
+[[noreturn]] void RaiseFormatNotAvailable();
+// The failures of WalkInodeBlocks, raised as FreeInodeBlocksError.
+[[noreturn]] void RaiseInvalidBlock(int which);
+[[noreturn]] void RaiseBlockCountMismatch();
+
+}  // namespace resizer::ext2fs

@@ -1,0 +1,248 @@
+#include "resizer/ext2fs/testing/ext2_images.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "fdisk/ver2/testing/open_image.h"
+#include "resizer/bitmap.h"
+#include "tests/support/loop_device.h"
+#include "tests/support/shell.h"
+#include "tests/support/tools.h"
+
+namespace resizer::Testing {
+namespace {
+
+using TestSupport::Shell;
+using TestSupport::ShellChecked;
+using TestSupport::ToolCommand;
+
+uint64_t Number(const std::string& text) {
+    return std::strtoull(text.c_str(), nullptr, 10);
+}
+
+std::string Trim(const std::string& text) {
+    const size_t from = text.find_first_not_of(' ');
+    if (from == std::string::npos) {
+        return "";
+    }
+    return text.substr(from, text.find_last_not_of(' ') - from + 1);
+}
+
+// "A-B" or "A" as a range of blocks.
+void ParseRange(const std::string& text, uint64_t& first, uint64_t& last) {
+    const size_t dash = text.find('-');
+    first = Number(text.substr(0, dash));
+    last = dash == std::string::npos ? first : Number(text.substr(dash + 1));
+}
+
+}  // namespace
+
+std::string Quote(const std::string& path) {
+    return "'" + path + "'";
+}
+
+std::string MakeExt2(const TestSupport::Sandbox& box, const std::string& name, uint64_t bytes,
+                     const std::string& arguments) {
+    const std::string image = box.MakeImage(name, bytes);
+    ShellChecked(ToolCommand("mke2fs -q -F " + arguments + " " + Quote(image) + " 2>&1"));
+    return image;
+}
+
+std::string Debugfs(const std::string& image, const std::string& requests) {
+    std::string output;
+    const std::string command =
+        ToolCommand("debugfs -w -f - " + Quote(image) + " 2>&1 <<'EOF'\n" + requests + "\nEOF");
+    EXPECT_EQ(Shell(command, &output), 0) << output;
+    return output;
+}
+
+void PatchBytes(const std::string& image, uint64_t offset, const std::vector<uint8_t>& bytes) {
+    std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file.good()) << image;
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(file.good());
+}
+
+void PatchLittleEndian(const std::string& image, uint64_t offset, uint64_t value, int width) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(width));
+    for (int i = 0; i < width; ++i) {
+        bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    }
+    PatchBytes(image, offset, bytes);
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& image, uint64_t offset, uint64_t count) {
+    std::ifstream file(image, std::ios::binary);
+    std::vector<uint8_t> bytes(count);
+    file.seekg(static_cast<std::streamoff>(offset));
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
+    EXPECT_TRUE(file.good()) << image;
+    return bytes;
+}
+
+std::string Md5Of(const std::string& image) {
+    std::string out;
+    Shell("md5sum " + Quote(image), &out);
+    return out.substr(0, 32);
+}
+
+uint64_t FsckCounts::Of(const std::string& label) const {
+    const auto it = counts.find(label);
+    return it == counts.end() ? 0 : it->second;
+}
+
+FsckCounts RunFsck(const std::string& image) {
+    FsckCounts result;
+    result.status = Shell(ToolCommand("e2fsck -fn -v " + Quote(image) + " 2>&1"), &result.output);
+    std::istringstream lines(result.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::string text = Trim(line);
+        if (text.empty() || text[0] < '0' || text[0] > '9') {
+            continue;
+        }
+        const size_t space = text.find(' ');
+        if (space == std::string::npos) {
+            continue;
+        }
+        std::string label = text.substr(space + 1);
+        const size_t paren = label.find(" (");
+        if (paren != std::string::npos) {
+            label = label.substr(0, paren);
+        }
+        result.counts[label] = Number(text.substr(0, space));
+    }
+    return result;
+}
+
+DumpedImage Dump(const std::string& image) {
+    DumpedImage dumped;
+    const std::string output =
+        ShellChecked(ToolCommand("dumpe2fs " + Quote(image) + " 2>/dev/null"));
+    std::istringstream lines(output);
+    std::string line;
+    int64_t group = -1;
+    auto header = [&](const std::string& label, uint64_t& into) {
+        if (group < 0 && line.rfind(label, 0) == 0) {
+            into = Number(Trim(line.substr(label.size())));
+        }
+    };
+    while (std::getline(lines, line)) {
+        header("Block count:", dumped.blockCount);
+        header("Free blocks:", dumped.freeBlocks);
+        header("Free inodes:", dumped.freeInodes);
+        header("Block size:", dumped.blockSize);
+        if (line.rfind("Group ", 0) == 0) {
+            group = static_cast<int64_t>(Number(line.substr(6)));
+            if (dumped.used.empty()) {
+                dumped.used.assign(dumped.blockCount, true);
+            }
+            continue;
+        }
+        const std::string text = Trim(line);
+        if (group >= 0 && text.rfind("Free blocks: ", 0) == 0) {
+            std::istringstream ranges(text.substr(13));
+            std::string range;
+            while (std::getline(ranges, range, ',')) {
+                range = Trim(range);
+                if (range.empty()) {
+                    continue;
+                }
+                uint64_t first = 0;
+                uint64_t last = 0;
+                ParseRange(range, first, last);
+                for (uint64_t b = first; b <= last && b < dumped.used.size(); ++b) {
+                    dumped.used[b] = false;
+                }
+            }
+        }
+        // "Backup superblock at A, Group descriptors at B-C", or with meta block groups
+        // "Group descriptor at B" alone or after the superblock.
+        if (group >= 1 && text.rfind("Backup superblock at ", 0) == 0) {
+            dumped.backupBlocks.push_back(Number(text.substr(21)));
+        }
+        for (const std::string label : {"Group descriptors at ", "Group descriptor at "}) {
+            const size_t at = text.find(label);
+            if (group >= 1 && at != std::string::npos) {
+                uint64_t first = 0;
+                uint64_t last = 0;
+                ParseRange(text.substr(at + label.size()), first, last);
+                for (uint64_t b = first; b <= last; ++b) {
+                    dumped.backupBlocks.push_back(b);
+                }
+                break;
+            }
+        }
+        if (group >= 1 && text.rfind("Reserved GDT blocks at ", 0) == 0) {
+            uint64_t first = 0;
+            uint64_t last = 0;
+            ParseRange(text.substr(23), first, last);
+            for (uint64_t b = first; b <= last; ++b) {
+                dumped.backupBlocks.push_back(b);
+            }
+        }
+    }
+    return dumped;
+}
+
+uint64_t ExpectCopyBitmap(const Bitmap& bitmap, const DumpedImage& dumped) {
+    EXPECT_EQ(bitmap.Count(), dumped.blockCount);
+    std::vector<bool> expected = dumped.used;
+    for (const uint64_t b : dumped.backupBlocks) {
+        expected[b] = false;
+    }
+    uint64_t differences = 0;
+    for (uint32_t b = 0; b < bitmap.Count() && b < expected.size(); ++b) {
+        if (bitmap.Test(b) != expected[b] && differences++ < 10) {
+            ADD_FAILURE() << "block " << b << " is " << bitmap.Test(b) << " in the bitmap";
+        }
+    }
+    return differences;
+}
+
+uint64_t MountedFileBytes(const TestSupport::Sandbox& box, const std::string& image,
+                          const std::string& type) {
+    TestSupport::AttachedLoop loop(image, "-r");
+    EXPECT_FALSE(loop.device().empty()) << loop.error();
+    if (loop.device().empty()) {
+        return 0;
+    }
+    const std::string mount = box.File("mnt");
+    box.MakeDir("mnt");
+    std::string out;
+    if (Shell("mount -o ro -t " + type + " " + loop.device() + " " + Quote(mount) + " 2>&1",
+              &out) != 0) {
+        ADD_FAILURE() << out;
+        return 0;
+    }
+    Shell("find " + Quote(mount) +
+              " -type f -printf '%i %s\\n' | sort -u | awk '{s+=$2} END {printf \"%.0f\\n\", s}'",
+          &out);
+    ShellChecked("umount " + Quote(mount));
+    return Number(out);
+}
+
+ImageDisk::ImageDisk(const std::string& image) {
+    Fdisk::Error error;
+    disk = Fdisk::Testing::OpenImage(image, error);
+    EXPECT_TRUE(disk != nullptr) << image;
+}
+
+PartitionParameters ImageDisk::Record() const {
+    PartitionParameters record;
+    record.disk = disk.get();
+    record.sectorSize = 512;
+    record.start = 0;
+    record.sectorCount = disk ? disk->GetLastSector() + 1 : 0;
+    record.candidateTypes = (1 << 4) | (1 << 5);
+    return record;
+}
+
+}  // namespace resizer::Testing

@@ -1,0 +1,77 @@
+// Test support for the ext2 processors: images made by mke2fs and changed by debugfs, the
+// oracles' view of them (e2fsck -fn -v, dumpe2fs, the sizes a read-only mount shows), and the
+// image opened as a sector device with its partition record.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fdisk/ver2/image_file_disk.h"
+#include "fdisk/ver2/partition_parameters.h"
+#include "tests/support/sandbox.h"
+
+namespace resizer {
+class Bitmap;
+}
+
+namespace resizer::Testing {
+
+[[nodiscard]] std::string Quote(const std::string& path);
+
+// A zeroed image of the size with mke2fs run on it ("-q -F" and the arguments).
+std::string MakeExt2(const TestSupport::Sandbox& box, const std::string& name, uint64_t bytes,
+                     const std::string& arguments);
+// Runs the requests through "debugfs -w -f -" on the image; answers debugfs's output.
+std::string Debugfs(const std::string& image, const std::string& requests);
+// Overwrites bytes of the image at the offset.
+void PatchBytes(const std::string& image, uint64_t offset, const std::vector<uint8_t>& bytes);
+void PatchLittleEndian(const std::string& image, uint64_t offset, uint64_t value, int width);
+[[nodiscard]] std::vector<uint8_t> ReadBytes(const std::string& image, uint64_t offset,
+                                             uint64_t count);
+[[nodiscard]] std::string Md5Of(const std::string& image);
+
+// What e2fsck -fn -v counts, by the label it prints ("regular file", "directories", ...), with
+// its exit status.
+struct FsckCounts {
+    int status = -1;
+    std::string output;
+    std::map<std::string, uint64_t> counts;
+    [[nodiscard]] uint64_t Of(const std::string& label) const;
+};
+FsckCounts RunFsck(const std::string& image);
+
+// dumpe2fs of the image: the header's numbers and each group's layout.
+struct DumpedImage {
+    uint64_t blockCount = 0;
+    uint64_t freeBlocks = 0;
+    uint64_t freeInodes = 0;
+    uint64_t blockSize = 0;
+    // Block i in use by the on-disk bitmaps.
+    std::vector<bool> used;
+    // Backup superblock and descriptor blocks and reserved descriptor blocks of groups after
+    // group 0.
+    std::vector<uint64_t> backupBlocks;
+};
+DumpedImage Dump(const std::string& image);
+
+// The used-block bitmap of a plain copy as dumpe2fs gives it: its used blocks less the later
+// groups' copies. Answers how many blocks the bitmap has otherwise, failing the test for the
+// first few.
+uint64_t ExpectCopyBitmap(const Bitmap& bitmap, const DumpedImage& dumped);
+
+// The sum of the sizes of every regular file (each inode once) on a read-only loop mount.
+uint64_t MountedFileBytes(const TestSupport::Sandbox& box, const std::string& image,
+                          const std::string& type);
+
+// The image as a sector device of 512-byte sectors, and the record of a partition over all of
+// it that lets detection try ext2 and ext3.
+struct ImageDisk {
+    explicit ImageDisk(const std::string& image);
+    std::unique_ptr<Fdisk::ImageFileDisk> disk;
+    [[nodiscard]] PartitionParameters Record() const;
+};
+
+}  // namespace resizer::Testing
