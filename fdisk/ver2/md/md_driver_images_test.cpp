@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "fdisk/ver2/dm/testing/md_fixtures.h"
+#include "fdisk/ver2/keys.h"
 #include "fdisk/ver2/locations.h"
+#include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/mbr/testing/mbr_model.h"
+#include "fdisk/ver2/stage.h"
 #include "fdisk/ver2/testing/trace_log.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -218,6 +221,25 @@ TEST_F(MdDriverImages, WholeDiskMembersInPartitions) {
         DM::Testing::ExpectMdPattern(*location.GetDisk(), array.sectors, array.tag, name);
         WriteAndCheck(fixture, name, *location.GetDisk());
     }
+}
+
+// Clearing a disk that holds an array member: the MBR driver removes the table first, so the MD
+// driver finds no partition left to give back its type; the clear succeeds, the table is gone and
+// the other member's disk is untouched.
+TEST_F(MdDriverImages, ClearingAMemberDiskRemovesItsTable) {
+    AddArray("md-arrays", "raid1");
+    Refresh();
+    ASSERT_EQ(ArrayPortions().size(), 1u);
+    std::vector<uint32_t> disks;
+    for (const auto& [id, name] : diskArray)
+        disks.push_back(id);
+    ASSERT_EQ(disks.size(), 2u);
+    const std::vector<uint8_t> other = Fdisk::Testing::ReadFile(images.at(disks[1]));
+    NamedVars::VarContainer clear = Params();
+    ASSERT_TRUE(clear.Set(Keys::DiskID, static_cast<unsigned long>(disks[0])).IsEmpty());
+    EXPECT_TRUE(GetStage(stageId).ClearDisk(clear).IsEmpty());
+    EXPECT_NE(TestSupport::Shell("sfdisk -d '" + images.at(disks[0]) + "' >/dev/null 2>&1"), 0);
+    EXPECT_EQ(Fdisk::Testing::ReadFile(images.at(disks[1])), other);
 }
 
 // A parity array with a member missing, in every position: the missing column is rebuilt from

@@ -42,10 +42,6 @@ void ParseRange(const std::string& text, uint64_t& first, uint64_t& last) {
 
 }  // namespace
 
-std::string Quote(const std::string& path) {
-    return "'" + path + "'";
-}
-
 std::string MakeExt2(const TestSupport::Sandbox& box, const std::string& name, uint64_t bytes,
                      const std::string& arguments) {
     const std::string image = box.MakeImage(name, bytes);
@@ -85,12 +81,6 @@ std::vector<uint8_t> ReadBytes(const std::string& image, uint64_t offset, uint64
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
     EXPECT_TRUE(file.good()) << image;
     return bytes;
-}
-
-std::string Md5Of(const std::string& image) {
-    std::string out;
-    Shell("md5sum " + Quote(image), &out);
-    return out.substr(0, 32);
 }
 
 uint64_t FsckCounts::Of(const std::string& label) const {

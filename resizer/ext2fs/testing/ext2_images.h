@@ -11,6 +11,7 @@
 
 #include "fdisk/ver2/image_file_disk.h"
 #include "fdisk/ver2/partition_parameters.h"
+#include "resizer/testing/image_tools.h"
 #include "tests/support/sandbox.h"
 
 namespace resizer {
@@ -19,7 +20,6 @@ class Bitmap;
 
 namespace resizer::Testing {
 
-[[nodiscard]] std::string Quote(const std::string& path);
 
 // A zeroed image of the size with mke2fs run on it ("-q -F" and the arguments).
 std::string MakeExt2(const TestSupport::Sandbox& box, const std::string& name, uint64_t bytes,
@@ -31,7 +31,6 @@ void PatchBytes(const std::string& image, uint64_t offset, const std::vector<uin
 void PatchLittleEndian(const std::string& image, uint64_t offset, uint64_t value, int width);
 [[nodiscard]] std::vector<uint8_t> ReadBytes(const std::string& image, uint64_t offset,
                                              uint64_t count);
-[[nodiscard]] std::string Md5Of(const std::string& image);
 
 // What e2fsck -fn -v counts, by the label it prints ("regular file", "directories", ...), with
 // its exit status.

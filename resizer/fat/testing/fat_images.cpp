@@ -51,10 +51,6 @@ uint64_t Units(const std::string& name) {
 
 }  // namespace
 
-std::string Quote(const std::string& text) {
-    return "'" + text + "'";
-}
-
 std::string MakeFatImage(const TestSupport::Sandbox& box, const std::string& name, uint64_t bytes,
                          const std::string& mkfsArguments) {
     const std::string path = box.MakeImage(name, bytes);
@@ -193,10 +189,6 @@ MdirSums SumsOf(const std::string& image) {
         }
     }
     return sums;
-}
-
-std::string Md5Of(const std::string& path) {
-    return ShellChecked("md5sum < " + Quote(path));
 }
 
 OpenedImage::OpenedImage(const std::string& hostPath) : path(hostPath) {

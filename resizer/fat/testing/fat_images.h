@@ -11,11 +11,11 @@
 #include "fdisk/ver2/image_file_disk.h"
 #include "fdisk/ver2/partition_parameters.h"
 #include "file/testing/counting_disk.h"
+#include "resizer/testing/image_tools.h"
 #include "tests/support/sandbox.h"
 
 namespace resizer::Testing {
 
-[[nodiscard]] std::string Quote(const std::string& text);
 
 // A sparse image of the size, formatted with mkfs.fat and the arguments.
 std::string MakeFatImage(const TestSupport::Sandbox& box, const std::string& name, uint64_t bytes,
@@ -52,7 +52,6 @@ struct MdirSums {
 };
 MdirSums SumsOf(const std::string& image);
 
-[[nodiscard]] std::string Md5Of(const std::string& path);
 
 // An image as a sector device, with a journal in front of it.
 struct OpenedImage {
