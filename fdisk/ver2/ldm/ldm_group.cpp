@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "fdisk/ver2/ldm/error.h"
 #include "fdisk/ver2/ldm/ldm_context.h"
@@ -469,6 +470,9 @@ void LdmDiskGroup::BeginUndo(LdmRecord* volume) {
     ClearMarks();
     undo.clear();
     undoOpen_ = true;
+    undoOrder_.clear();
+    for (const auto& r : records)
+        undoOrder_.push_back(r->id);
     if (volume != nullptr)
         MarkVolume(*volume, true);
 }
@@ -476,6 +480,7 @@ void LdmDiskGroup::BeginUndo(LdmRecord* volume) {
 void LdmDiskGroup::CommitUndo() {
     ClearMarks();
     undo.clear();
+    undoOrder_.clear();
     undoOpen_ = false;
 }
 
@@ -488,6 +493,15 @@ void LdmDiskGroup::Rollback() {
         saved->deletion = false;
         records.push_front(std::move(saved));
     }
+    std::map<uint64_t, size_t> place;
+    for (size_t i = 0; i < undoOrder_.size(); ++i)
+        place.emplace(undoOrder_[i], i);
+    const auto rank = [&](const std::unique_ptr<LdmRecord>& r) {
+        const auto it = place.find(r->id);
+        return it == place.end() ? size_t{0} : it->second + 1;
+    };
+    records.sort([&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+    undoOrder_.clear();
     RebuildTree();
     RecomputeFreeSpaces();
     undoOpen_ = false;

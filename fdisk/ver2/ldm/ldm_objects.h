@@ -210,6 +210,9 @@ public:
 
 private:
     bool undoOpen_ = false;
+    // The record list's order when the undo began, by object id: a rollback restores it, so that
+    // the records pack into the same slots as before.
+    std::vector<uint64_t> undoOrder_;
     void ClearMarks();
     void MarkVolume(LdmRecord& volume, bool save);
     std::string FreeName(const std::string& base, const char* format) const;
