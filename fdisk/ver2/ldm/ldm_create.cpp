@@ -18,6 +18,7 @@
 #include "fdisk/ver2/ldm/ldm_store.h"
 #include "fdisk/ver2/locations.h"
 #include "fdisk/ver2/mbr/driver_keys.h"
+#include "fdisk/ver2/mbr/error.h"
 #include "fdisk/ver2/ps_driver.h"
 #include "fdisk/ver2/scheme_constants.h"
 #include "fdisk/ver2/simple_disk.h"
@@ -172,8 +173,8 @@ struct Layout {
 
 // MBR: checks, then the partitions become 0x42 in the driver's memory.
 Error MbrSteps(PSDriverFactory& factory, const LdmDisk& disk, const std::vector<Piece>& pieces,
-               const Layout& layout, uint8_t sectorsPerTrack, std::vector<Kept>& kept,
-               std::set<uint32_t>& drivers, bool change) {
+               const Layout& layout, std::vector<Kept>& kept, std::set<uint32_t>& drivers,
+               bool change) {
     for (const Piece& p : pieces) {
         if (p.free)
             continue;
@@ -202,8 +203,10 @@ Error MbrSteps(PSDriverFactory& factory, const LdmDisk& disk, const std::vector<
                 if (made.IsEmpty())
                     break;
             }
-            // A gap smaller than a track holds no partition; nothing is lost without it.
-            if (!made.IsEmpty() && p.size > sectorsPerTrack) {
+            // A gap too small for an aligned partition stays out of the partitional area.
+            const bool tooSmall = made.GetCode() == Mbr::Codes::kEndNotAlignable ||
+                                  made.GetCode() == Mbr::Codes::kEmptyAfterAlignment;
+            if (!made.IsEmpty() && !tooSmall) {
                 LdmLog("CreateDatabase: can't make free space at %llx a 0x42 partition",
                        static_cast<unsigned long long>(p.start));
                 return made;
@@ -336,8 +339,7 @@ Error CreateDatabase(LdmDiskGroup& group, LdmDisk& disk, PSDriverFactory& factor
         layout.c = lastTrackEnd - Ldm::kPrivateRegionSize;
         layout.publicStart = t;
         layout.publicSize = layout.c - t;
-        if (const Error e = MbrSteps(factory, disk, pieces, layout, locus.GetSectorsPerTrack(),
-                                     kept, drivers, false);
+        if (const Error e = MbrSteps(factory, disk, pieces, layout, kept, drivers, false);
             !e.IsEmpty())
             return e;
     }
@@ -346,8 +348,7 @@ Error CreateDatabase(LdmDiskGroup& group, LdmDisk& disk, PSDriverFactory& factor
     // The partitions change in the drivers' memory first: a step that fails leaves the disk as it
     // was.
     const Error steps = gpt ? GptSteps(factory, disk, pieces, layout, kept, drivers, true)
-                            : MbrSteps(factory, disk, pieces, layout, locus.GetSectorsPerTrack(),
-                                       kept, drivers, true);
+                            : MbrSteps(factory, disk, pieces, layout, kept, drivers, true);
     if (!steps.IsEmpty())
         return steps;
 
@@ -453,10 +454,24 @@ Error CreateDatabase(LdmDiskGroup& group, LdmDisk& disk, PSDriverFactory& factor
     disk.dbState = writeNow ? kLdmDbValid : kLdmDbNotWritten;
     group.AddMember(disk);
 
-    // The partitional area as the layer showed it, with the partitions that keep their data.
-    disk.ComputePartitionalArea();
-    for (const Kept& k : kept)
-        disk.partitional.push_front({k.start, k.size});
+    // The partitional area: the dynamic-disk partitions the drivers hold now, in the public
+    // region.
+    disk.partitional.clear();
+    for (uint32_t id : drivers) {
+        PortionMap current;
+        (void)WithDriver(factory, id, [&](PSDriver& d) {
+            current = d.GetPortions();
+            return Error();
+        });
+        for (const Piece& p : PiecesOf(current, diskId, gpt)) {
+            if (p.free || (gpt ? p.gptType != Gpt::kLdmDataType : p.mbrType != kLdmMbrType))
+                continue;
+            const uint64_t from = std::max(p.start, disk.publicStart);
+            const uint64_t to = std::min(p.start + p.size, disk.publicStart + disk.publicSize);
+            if (from < to)
+                disk.partitional.push_front({from, to - from});
+        }
+    }
     disk.GetLdmFreeSpaces();
     for (const Kept& k : kept)
         KeepAsVolume(group, disk, diskRecord, k);
