@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <list>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fdisk/ver2/dm/testing/failing_disk.h"
@@ -289,6 +292,147 @@ TEST_F(LdmWriter, Raid01OverFourDisksReadsBack) {
     }
     Store();
     ExpectReadBack(*group);
+}
+
+// sgdisk's partitions of an image as (first, last, type code).
+std::vector<std::tuple<uint64_t, uint64_t, std::string>> SgdiskPartitions(const std::string& path) {
+    std::vector<std::tuple<uint64_t, uint64_t, std::string>> out;
+    std::istringstream lines(TestSupport::ShellChecked("sgdisk -p '" + path + "'"));
+    std::string line;
+    bool table = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Number", 0) == 0) {
+            table = true;
+            continue;
+        }
+        std::istringstream words(line);
+        uint64_t number = 0, first = 0, last = 0;
+        std::string size, unit, code;
+        if (table && words >> number >> first >> last >> size >> unit >> code)
+            out.emplace_back(first, last, code);
+    }
+    return out;
+}
+
+TEST_F(LdmWriter, GptDiskBecomesDynamicAndBasicAgain) {
+    AddGpt("g.img", "-n 1:2048:+16M -t 1:0c01 -n 2:0:+8M -t 2:0700");
+    Fdisk::Testing::WriteAt(paths[0], 34816 * 512, std::vector<uint8_t>(512, 0x5A));
+    Begin();
+    LdmDisk& g = Dynamic(0);
+    EXPECT_TRUE(g.gpt);
+    EXPECT_EQ(std::make_pair(g.privateStart, g.privateSize),
+              std::make_pair(uint64_t{2048}, uint64_t{2048}));
+    EXPECT_EQ(std::make_pair(g.publicStart, g.publicSize),
+              std::make_pair(uint64_t{4096}, uint64_t{65503 - 4096}));
+    // The basic-data partition's data is a simple volume now.
+    const LdmRecord* kept = group->FindByName("Volume1");
+    ASSERT_NE(kept, nullptr);
+    const LdmRecord& subdisk = *SubdisksOf(*FirstPlex(*kept))[0];
+    EXPECT_EQ(std::make_pair(subdisk.subdisk.start, subdisk.subdisk.size),
+              std::make_pair(uint64_t{34816 - 4096}, uint64_t{16384}));
+    Create(LdmVolType::kSimple, 4096, 0, {{&g, 4096}});
+    Store();
+
+    using Row = std::tuple<uint64_t, uint64_t, std::string>;
+    EXPECT_EQ(
+        SgdiskPartitions(paths[0]),
+        (std::vector<Row>{{2048, 4095, "4201"}, {4096, 34815, "0C01"}, {34816, 65502, "4200"}}));
+    EXPECT_NE(TestSupport::ShellChecked("sgdisk -v '" + paths[0] + "'").find("No problems found"),
+              std::string::npos);
+    ExpectLdmtoolShows(Paths(), *group);
+    EXPECT_EQ(Fdisk::Testing::ReadFile(paths[0], 34816 * 512, 512),
+              std::vector<uint8_t>(512, 0x5A));
+    ExpectReadBack(*group);
+
+    // Made basic again once its volumes are gone.
+    Begin();
+    EXPECT_EQ(ConvertDiskToBasic(*group, g, TheComputer().GetFactory()).GetCode(),
+              Codes::kDiskNotEmpty);
+    while (LdmRecord* volume = group->FindByName("Volume1") ? group->FindByName("Volume1")
+                                                            : group->FindByName("Volume2"))
+        DeleteVolume(*group, *volume, 0);
+    Store();
+    const Error basic = ConvertDiskToBasic(*group, g, TheComputer().GetFactory());
+    ASSERT_TRUE(basic.IsEmpty()) << Text(basic);
+    EXPECT_EQ(g.type, kLdmDiskBasic);
+    EXPECT_TRUE(group->members.empty());
+    EXPECT_EQ(group->primary, nullptr);
+    EXPECT_EQ(SgdiskPartitions(paths[0]), (std::vector<Row>{{4096, 34815, "0C01"}}));
+}
+
+TEST_F(LdmWriter, MbrDiskBecomesBasicAgain) {
+    AddDos("a.img", "");
+    AddDos("b.img", "");
+    Begin();
+    LdmDisk& a = Dynamic(0);
+    LdmDisk& b = Dynamic(1);
+    Create(LdmVolType::kSpanned, 4096, 0, {{&a, 2048}, {&b, 2048}});
+    Store();
+    Begin();
+    // A disk that still holds a subdisk stays as it is.
+    const std::vector<uint8_t> before = Fdisk::Testing::ReadFile(paths[1]);
+    const size_t records = group->records.size();
+    const Error refused = ConvertDiskToBasic(*group, b, TheComputer().GetFactory());
+    EXPECT_EQ(refused.GetCode(), Codes::kDiskNotEmpty);
+    EXPECT_EQ(refused.GetMessage(), u"Disk not empty (contatin volumes)");
+    EXPECT_EQ(Fdisk::Testing::ReadFile(paths[1]), before);
+    EXPECT_EQ(group->records.size(), records);
+    // Taken out of the volumes first, it goes.
+    RemoveDiskFromVolumes(*group, b.objectId);
+    EXPECT_EQ(group->FindByName("Volume1"), nullptr);
+    const Error basic = ConvertDiskToBasic(*group, b, TheComputer().GetFactory());
+    ASSERT_TRUE(basic.IsEmpty()) << Text(basic);
+    Store();
+    const std::string dump = TestSupport::ShellChecked("sfdisk --dump '" + paths[1] + "'");
+    EXPECT_EQ(dump.find("type="), std::string::npos) << dump;
+    EXPECT_EQ(Fdisk::Testing::ReadFile(paths[1], 6 * 512, 512), std::vector<uint8_t>(512, 0));
+    EXPECT_EQ(Fdisk::Testing::ReadFile(paths[1], (kC + 2047) * 512, 512),
+              std::vector<uint8_t>(512, 0));
+    EXPECT_EQ(group->members, (std::list<LdmDisk*>{&a}));
+    ExpectReadBack(*group);
+    ExpectLdmtoolShows({paths[0]}, *group);
+}
+
+// Disks that cannot be made dynamic are refused before anything is written.
+TEST_F(LdmWriter, DisksWithoutRoomAreRefusedUntouched) {
+    struct Case {
+        const char* name;
+        bool gpt;
+        const char* layout;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"a partition reaching into the private region", false, "start=2048, size=63000, type=7\\n",
+         u"No space on disk for create LDM database"},
+        {"no Microsoft Reserved partition", true, "-n 1:2048:0 -t 1:0700",
+         u"Microsoft Reserved partition not found"},
+        {"a Microsoft Reserved partition of 2048 sectors", true, "-n 1:2048:4095 -t 1:0c01",
+         u"No space on disk for create LDM database"},
+        {"data before the Microsoft Reserved partition", true,
+         "-n 1:2048:+8M -t 1:0700 -n 2:0:+16M -t 2:0c01",
+         u"Basic data partition lies before the Microsoft Reserved partition"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string image = "x" + std::to_string(&c - cases) + ".img";
+        if (c.gpt)
+            AddGpt(image, c.layout);
+        else
+            AddDos(image, c.layout);
+        Begin();
+        const std::vector<uint8_t> before = Fdisk::Testing::ReadFile(paths.back());
+        LdmDisk& disk = Basic(paths.size() - 1);
+        const size_t records = group->records.size();
+        const Error refused = CreateDatabase(*group, disk, TheComputer().GetFactory(), true);
+        EXPECT_EQ(refused.GetCode(), Codes::kNoRoomForDatabase);
+        EXPECT_EQ(refused.GetMessage(), c.text);
+        EXPECT_EQ(disk.type, kLdmDiskBasic);
+        EXPECT_EQ(group->records.size(), records);
+        EXPECT_TRUE(group->members.empty());
+        // Nothing pending in the drivers either.
+        Refresh();
+        EXPECT_EQ(Fdisk::Testing::ReadFile(paths.back()), before);
+    }
 }
 
 }  // namespace
