@@ -24,6 +24,7 @@
 #include "fdisk/ver2/ldm/ldm_read.h"
 #include "fdisk/ver2/ldm/ldm_store.h"
 #include "fdisk/ver2/ldm/testing/ldm_builder.h"
+#include "fdisk/ver2/ldm/testing/ldm_writer.h"
 #include "fdisk/ver2/ldm/testing/ldmtool.h"
 #include "fdisk/ver2/ldm/testing/slot_reader.h"
 #include "fdisk/ver2/mbr/testing/partition_tools.h"
@@ -35,199 +36,14 @@
 namespace Fdisk::Ldm {
 namespace {
 
+using Testing::ExpectLdmtoolShows;
 using Testing::JsonList;
 using Testing::JsonValue;
+using Testing::kC;
 using Testing::Ldmtool;
-
-// 32 MiB disks: 1040 whole tracks of 63 sectors, the last track ends at 65519.
-constexpr uint64_t kDiskSectors = 65536;
-constexpr uint64_t kC = 65519 - 2048;
-
-// The error's code and first message, for failure output.
-std::string Text(const Error& error) {
-    std::string text = std::to_string(error.GetCode()) + " ";
-    for (char16_t c : error.GetMessage())
-        text.push_back(static_cast<char>(c));
-    return text;
-}
-
-class LdmWriter : public Gpt::Testing::GptModelTest {
-public:
-    void SetUp() override {
-        GptModelTest::SetUp();
-        CORVALEN_REQUIRE_TOOL("ldmtool");
-        CORVALEN_REQUIRE_TOOL("sfdisk");
-        CORVALEN_REQUIRE_TOOL("sgdisk");
-    }
-
-    uint32_t AddDos(const std::string& name, const std::string& script) {
-        const std::string path = dir.MakeImage(name, kDiskSectors * 512);
-        Mbr::Testing::Label(path, "label: dos\\n" + script);
-        return AddFailing(path);
-    }
-    uint32_t AddGpt(const std::string& name, const std::string& arguments) {
-        const std::string path = dir.MakeImage(name, kDiskSectors * 512);
-        (void)TestSupport::ShellChecked("sgdisk -o " + arguments + " '" + path + "' >/dev/null");
-        return AddFailing(path);
-    }
-    uint32_t AddFailing(const std::string& path) {
-        Error error;
-        keep.push_back(Fdisk::Testing::OpenImage(path, error));
-        EXPECT_TRUE(error.IsEmpty());
-        auto device = std::make_unique<DM::Testing::FailingDisk>(keep.back().get());
-        failing.push_back(device.get());
-        const uint32_t id =
-            TheComputer().AddDisk(std::make_unique<Fdisk::Testing::TestDisk>(std::move(device)));
-        images[id] = path;
-        ids.push_back(id);
-        paths.push_back(path);
-        return id;
-    }
-    // The model read again, and the context's view of the layers below the dynamic disks.
-    void Begin() {
-        Refresh();
-        context.headLayer = Manager().GetHeadLayer();
-        if (group == nullptr)
-            group = &context.AddGroup(std::make_unique<LdmDiskGroup>(context, "TESTPC-Dg0"));
-    }
-    LdmDisk& Basic(size_t index) {
-        LdmDisk& disk = context.AddDisk(std::make_unique<LdmDisk>(context, &Disk(ids[index])));
-        EXPECT_TRUE(disk.Classify().IsEmpty());
-        EXPECT_EQ(disk.type, kLdmDiskBasic);
-        return disk;
-    }
-    LdmDisk& Dynamic(size_t index) {
-        LdmDisk& disk = Basic(index);
-        const Error made = CreateDatabase(*group, disk, TheComputer().GetFactory(), true);
-        EXPECT_TRUE(made.IsEmpty()) << Text(made);
-        return disk;
-    }
-    LdmRecord& Create(LdmVolType layout, uint64_t size, uint32_t stripe,
-                      const std::vector<std::pair<LdmDisk*, uint64_t>>& on) {
-        std::vector<LdmAllocation> list;
-        for (const auto& [disk, n] : on)
-            list.push_back({disk->objectId, n, 0});
-        LdmVolume* handle = nullptr;
-        const Error made = CreateVolume(*group, layout, size, 0, stripe, list, 7, &handle, 0);
-        EXPECT_TRUE(made.IsEmpty()) << Text(made);
-        return *handle->record;
-    }
-    void Store() {
-        const Error stored = StoreGroup(*group);
-        ASSERT_TRUE(stored.IsEmpty()) << Text(stored);
-    }
-    // Our reader over the images again: each dynamic disk's slots hold exactly the group's
-    // records as packed, and its headers the group's name and one sequence number.
-    void ExpectReadBack(const LdmDiskGroup& written) {
-        Refresh();
-        LdmContext again;
-        again.headLayer = Manager().GetHeadLayer();
-        std::map<uint64_t, std::vector<uint8_t>> expected;
-        for (const auto& r : written.records)
-            expected[r->id] = r->buffer;
-        std::set<uint64_t> sequences;
-        for (const LdmDisk* member : written.members) {
-            if (member->type != kLdmDiskDynamic)
-                continue;
-            LdmDisk& d = again.AddDisk(std::make_unique<LdmDisk>(again, member->disk));
-            ASSERT_TRUE(d.Classify().IsEmpty());
-            ASSERT_EQ(d.type, kLdmDiskDynamic);
-            ASSERT_TRUE(d.ValidateDatabase().IsEmpty());
-            EXPECT_EQ(d.dbState, kLdmDbValid);
-            EXPECT_EQ(d.groupGuid, written.groupGuid);
-            EXPECT_EQ(d.groupName, written.name);
-            sequences.insert(d.privHead.GetSequence());
-            Testing::SlotRecords slots = Testing::ReadSlots(d);
-            std::map<uint64_t, std::vector<uint8_t>> read;
-            for (size_t i = 0; i < slots.records.size(); ++i) {
-                ASSERT_TRUE(slots.unpacked[i]);
-                read[slots.records[i]->id] = slots.records[i]->buffer;
-            }
-            EXPECT_EQ(read, expected) << d.diskGuid;
-        }
-        EXPECT_EQ(sequences.size(), 1u);
-    }
-    std::vector<std::string> Paths() const { return paths; }
-
-    LdmContext context;
-    LdmDiskGroup* group = nullptr;
-    std::vector<uint32_t> ids;
-    std::vector<std::string> paths;
-    std::vector<DM::Testing::FailingDisk*> failing;
-    std::vector<std::unique_ptr<SimpleDisk>> keep;
-};
-
-const char* LdmtoolType(LdmVolType layout) {
-    switch (layout) {
-        case LdmVolType::kSimpleRestricted:
-        case LdmVolType::kSimple:
-            return "simple";
-        case LdmVolType::kSpanned:
-            return "spanned";
-        case LdmVolType::kStriped:
-            return "striped";
-        case LdmVolType::kMirrored:
-        case LdmVolType::kRaid01:
-            return "mirrored";
-        default:
-            return "RAID5";
-    }
-}
-
-// What ldmtool lists of a stored group is what its records hold.
-void ExpectLdmtoolShows(const std::vector<std::string>& paths, const LdmDiskGroup& group) {
-    const std::string guid = group.groupGuid;
-    const std::string shown = Ldmtool(paths, "show diskgroup " + guid);
-    EXPECT_EQ(JsonValue(shown, "name"), group.name) << shown;
-    std::vector<std::string> volumes, disks;
-    for (auto it = group.records.rbegin(); it != group.records.rend(); ++it) {
-        if ((*it)->type == kLdmVolumeRecord)
-            volumes.push_back((*it)->name);
-        if ((*it)->type == kLdmDiskRecord)
-            disks.push_back((*it)->name);
-    }
-    std::vector<std::string> listedVolumes = JsonList(shown, "volumes");
-    std::vector<std::string> listedDisks = JsonList(shown, "disks");
-    std::sort(volumes.begin(), volumes.end());
-    std::sort(disks.begin(), disks.end());
-    std::sort(listedVolumes.begin(), listedVolumes.end());
-    std::sort(listedDisks.begin(), listedDisks.end());
-    EXPECT_EQ(listedVolumes, volumes);
-    EXPECT_EQ(listedDisks, disks);
-    for (const auto& r : group.records) {
-        if (r->type == kLdmVolumeRecord) {
-            SCOPED_TRACE(r->name);
-            const std::string out = Ldmtool(paths, "show volume " + guid + " " + r->name);
-            EXPECT_EQ(JsonValue(out, "type"), LdmtoolType(GetLayout(*r))) << out;
-            EXPECT_EQ(JsonValue(out, "size"), std::to_string(r->volume.size));
-            EXPECT_EQ(JsonValue(out, "chunk-size"), std::to_string(FirstPlex(*r)->plex.stripeSize));
-            if (r->volume.driveHint.size() > 1) {
-                EXPECT_EQ(JsonValue(out, "hint"), r->volume.driveHint);
-            }
-            size_t subdisks = 0;
-            for (const LdmRecord* p : PlexesOf(*r))
-                subdisks += SubdisksOf(*p).size();
-            EXPECT_EQ(JsonList(out, "partitions").size(), subdisks);
-        } else if (r->type == kLdmPartitionRecord) {
-            SCOPED_TRACE(r->name);
-            const std::string out = Ldmtool(paths, "show partition " + guid + " " + r->name);
-            EXPECT_EQ(JsonValue(out, "start"), std::to_string(r->subdisk.start)) << out;
-            EXPECT_EQ(JsonValue(out, "size"), std::to_string(r->subdisk.size));
-            EXPECT_EQ(JsonValue(out, "disk"), r->parent2->name);
-        }
-    }
-    for (const LdmDisk* d : group.members) {
-        SCOPED_TRACE(d->displayName);
-        const LdmRecord* record = group.FindById(d->objectId);
-        ASSERT_NE(record, nullptr);
-        const std::string out = Ldmtool(paths, "show disk " + guid + " " + record->name);
-        EXPECT_EQ(JsonValue(out, "guid"), d->diskGuid) << out;
-        EXPECT_EQ(JsonValue(out, "data-start"), std::to_string(d->publicStart));
-        EXPECT_EQ(JsonValue(out, "data-size"), std::to_string(d->publicSize));
-        EXPECT_EQ(JsonValue(out, "metadata-start"), std::to_string(d->privateStart));
-        EXPECT_EQ(JsonValue(out, "metadata-size"), std::to_string(d->privateSize));
-    }
-}
+using Testing::LdmWriter;
+using Testing::SgdiskPartitions;
+using Testing::Text;
 
 TEST_F(LdmWriter, MbrDisksBecomeDynamicAndHoldVolumesOfEveryLayout) {
     AddDos("a.img", "start=2048, size=8192, type=7\\n");
@@ -260,7 +76,7 @@ TEST_F(LdmWriter, MbrDisksBecomeDynamicAndHoldVolumesOfEveryLayout) {
     Create(LdmVolType::kSimpleRestricted, 1024, 0, {{&a, 1024}});
     Store();
 
-    ExpectLdmtoolShows(Paths(), *group);
+    ExpectLdmtoolShows(paths, *group);
     const std::string dump = TestSupport::ShellChecked("sfdisk --dump '" + paths[0] + "'");
     EXPECT_NE(dump.find("start=        2048, size=        8192, type=42"), std::string::npos)
         << dump;
@@ -294,26 +110,6 @@ TEST_F(LdmWriter, Raid01OverFourDisksReadsBack) {
     ExpectReadBack(*group);
 }
 
-// sgdisk's partitions of an image as (first, last, type code).
-std::vector<std::tuple<uint64_t, uint64_t, std::string>> SgdiskPartitions(const std::string& path) {
-    std::vector<std::tuple<uint64_t, uint64_t, std::string>> out;
-    std::istringstream lines(TestSupport::ShellChecked("sgdisk -p '" + path + "'"));
-    std::string line;
-    bool table = false;
-    while (std::getline(lines, line)) {
-        if (line.rfind("Number", 0) == 0) {
-            table = true;
-            continue;
-        }
-        std::istringstream words(line);
-        uint64_t number = 0, first = 0, last = 0;
-        std::string size, unit, code;
-        if (table && words >> number >> first >> last >> size >> unit >> code)
-            out.emplace_back(first, last, code);
-    }
-    return out;
-}
-
 TEST_F(LdmWriter, GptDiskBecomesDynamicAndBasicAgain) {
     AddGpt("g.img", "-n 1:2048:+16M -t 1:0c01 -n 2:0:+8M -t 2:0700");
     Fdisk::Testing::WriteAt(paths[0], 34816 * 512, std::vector<uint8_t>(512, 0x5A));
@@ -339,7 +135,7 @@ TEST_F(LdmWriter, GptDiskBecomesDynamicAndBasicAgain) {
         (std::vector<Row>{{2048, 4095, "4201"}, {4096, 34815, "0C01"}, {34816, 65502, "4200"}}));
     EXPECT_NE(TestSupport::ShellChecked("sgdisk -v '" + paths[0] + "'").find("No problems found"),
               std::string::npos);
-    ExpectLdmtoolShows(Paths(), *group);
+    ExpectLdmtoolShows(paths, *group);
     EXPECT_EQ(Fdisk::Testing::ReadFile(paths[0], 34816 * 512, 512),
               std::vector<uint8_t>(512, 0x5A));
     ExpectReadBack(*group);
