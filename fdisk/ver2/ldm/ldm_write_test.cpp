@@ -233,3 +233,124 @@ TEST_F(LdmWriter, DisksWithoutRoomAreRefusedUntouched) {
 
 }  // namespace
 }  // namespace Fdisk::Ldm
+
+namespace Fdisk::Ldm {
+namespace {
+
+// od's view of the group name a PRIVHEAD copy carries.
+std::string NameByOd(const std::string& path, uint64_t sector) {
+    return TestSupport::ShellChecked("od -An -c -j " + std::to_string(sector * 512 + 0xF0) +
+                                     " -N 10 '" + path + "' | tr -d ' \\n'");
+}
+
+class LdmImport : public LdmWriter {
+public:
+    // Two MBR disks of a foreign group (other host, other group) with a spanned volume over both,
+    // read into the context beside our own, empty root group.
+    void SetUp() override {
+        LdmWriter::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char* name : {"f1.img", "f2.img"}) {
+            const std::string path = dir.MakeImage(name, Testing::kDiskSectors * 512);
+            set.AddMbrDisk(path, Testing::kDiskSectors);
+        }
+        set.AddVolume({"Volume1",
+                       false,
+                       6000,
+                       {{2, 0, 0, {{0, 100, 4000, 0, 0}, {1, 200, 2000, 4000, 0}}}},
+                       ""});
+        set.Write();
+        for (const Testing::BuiltDisk& d : set.disks)
+            AddFailing(d.path);
+        Begin();
+        foreign = nullptr;
+        for (size_t i = 0; i < 2; ++i) {
+            LdmDisk& d = context.AddDisk(std::make_unique<LdmDisk>(context, &Disk(ids[i])));
+            ASSERT_TRUE(d.Classify().IsEmpty());
+            ASSERT_TRUE(d.ValidateDatabase().IsEmpty());
+            if (foreign == nullptr) {
+                foreign = &DetectDiskGroup(context, d);
+                Testing::SlotRecords slots = Testing::ReadSlots(d);
+                Testing::AddToGroup(slots, *foreign);
+                Vmdb vmdb;
+                const std::vector<uint8_t> bytes =
+                    Fdisk::Testing::ReadFile(paths[i], d.configStart * 512, 512);
+                std::copy(bytes.begin(), bytes.end(), vmdb.Bytes().begin());
+                SetGroupVmdb(*foreign, vmdb);
+                foreign->highestSlot = set.firstSlots.back() + set.records.back().fragments - 1;
+                foreign->primary = &d;
+            }
+            foreign->AddMember(d);
+            d.objectId = foreign->FindDiskRecordByGuid(d.diskGuid)->id;
+            d.ComputePartitionalArea();
+            d.GetLdmFreeSpaces();
+            disks.push_back(&d);
+        }
+        foreign->members.reverse();
+    }
+    void StoreBoth() {
+        Store();
+        const Error stored = StoreGroup(*foreign);
+        ASSERT_TRUE(stored.IsEmpty()) << Text(stored);
+    }
+
+    Testing::DynamicDiskSet set{"OTHERPC-Dg0"};
+    LdmDiskGroup* foreign = nullptr;
+    std::vector<LdmDisk*> disks;
+};
+
+TEST_F(LdmImport, AForeignGroupComesOverOneDiskAtATime) {
+    ASSERT_NE(foreign->groupGuid, group->groupGuid);
+    // A disk of another group is refused, and nothing changes.
+    LdmDisk stranger(context, nullptr);
+    EXPECT_EQ(ImportForeignDisks(*group, *foreign, {&stranger}).GetCode(), Codes::kNoSuchDisk);
+    EXPECT_EQ(foreign->members.size(), 2u);
+
+    ASSERT_TRUE(ImportForeignDisks(*group, *foreign, {disks[0]}).IsEmpty());
+    EXPECT_EQ(disks[0]->group, group);
+    EXPECT_EQ(foreign->members, (std::list<LdmDisk*>{disks[1]}));
+    EXPECT_EQ(foreign->primary, disks[1]);
+    const LdmRecord* volume = group->FindByName("Volume1");
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(GetLayout(*volume), LdmVolType::kSpanned);
+    const LdmRecord* placeholder = group->FindDiskRecordByGuid(disks[1]->diskGuid);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->disk.flags, kLdmDiskPlaceholder);
+    EXPECT_EQ(placeholder->importState, 2u);
+    StoreBoth();
+    const std::string shown = Ldmtool(paths, "show diskgroup " + group->groupGuid);
+    EXPECT_EQ(JsonList(shown, "volumes"), (std::vector<std::string>{"Volume1"})) << shown;
+    EXPECT_EQ(JsonList(shown, "disks").size(), 2u);
+    const std::string span = Ldmtool(paths, "show volume " + group->groupGuid + " Volume1");
+    EXPECT_EQ(JsonValue(span, "type"), "spanned") << span;
+    EXPECT_EQ(JsonValue(span, "size"), "6000");
+    EXPECT_EQ(JsonValue(Ldmtool(paths, "show disk " + group->groupGuid + " " + placeholder->name),
+                        "guid"),
+              disks[1]->diskGuid);
+    // The second disk still holds the foreign group.
+    EXPECT_NE(Ldmtool(paths, "scan").find(foreign->groupGuid), std::string::npos);
+
+    ASSERT_TRUE(ImportForeignDisks(*group, *foreign, {disks[1]}).IsEmpty());
+    EXPECT_TRUE(foreign->members.empty());
+    EXPECT_EQ(disks[1]->objectId, placeholder->id);
+    EXPECT_EQ(placeholder->disk.flags, 0u);
+    EXPECT_EQ(placeholder->importState, 1u);
+    size_t volumes = 0;
+    for (const auto& r : group->records)
+        volumes += r->type == kLdmVolumeRecord ? 1 : 0;
+    EXPECT_EQ(volumes, 1u);
+    StoreBoth();
+    Testing::ExpectLdmtoolShows(paths, *group);
+    EXPECT_EQ(Ldmtool(paths, "scan").find(foreign->groupGuid), std::string::npos);
+    for (size_t i = 0; i < 2; ++i) {
+        const uint64_t c = set.disks[i].privateStart;
+        for (uint64_t at : {uint64_t{6}, c + 1856, c + 2047})
+            EXPECT_EQ(NameByOd(paths[i], at), "TESTPC-Dg0") << paths[i] << " " << at;
+        EXPECT_EQ(disks[i]->privHead.GetGroupGuid(), group->groupGuid);
+    }
+    ExpectReadBack(*group);
+}
+
+}  // namespace
+}  // namespace Fdisk::Ldm
