@@ -351,6 +351,20 @@ Error CreateDatabase(LdmDiskGroup& group, LdmDisk& disk, PSDriverFactory& factor
                             : MbrSteps(factory, disk, pieces, layout, kept, drivers, true);
     if (!steps.IsEmpty())
         return steps;
+    // The readers know a dynamic MBR disk by its 0x42 partition: a disk too small for one (the
+    // driver ends partitions on cylinder ends) cannot be made dynamic.
+    if (!gpt) {
+        bool found = false;
+        for (uint32_t id : drivers) {
+            (void)WithDriver(factory, id, [&](PSDriver& d) {
+                for (const Piece& p : PiecesOf(d.GetPortions(), diskId, false))
+                    found = found || (!p.free && p.mbrType == kLdmMbrType);
+                return Error();
+            });
+        }
+        if (!found)
+            return NoRoom(kCreateTag + 10, "No space on disk for create LDM database");
+    }
 
     const Common::Guid diskGuid = group.context->MakeGuid();
     const std::string guidText = Ldm::LdmGuidText(diskGuid.bytes);

@@ -497,8 +497,7 @@ void LdmDiskGroup::Rollback() {
     for (const auto& r : records)
         live.insert(r.get());
     auto original = undoOriginals_.begin();
-    for (auto it = undo.begin(); it != undo.end() && original != undoOriginals_.end();
-         ++original) {
+    for (auto it = undo.begin(); it != undo.end() && original != undoOriginals_.end(); ++original) {
         if (live.count(*original) != 0 && (*original)->deletion) {
             **original = **it;
             (*original)->deletion = false;

@@ -286,25 +286,7 @@ TEST_F(LdmImages, WritesFuzzSeedsWhenAsked) {
     set.AddVolume({"Volume2", false, 512, {{2, 0, 0, {{0, 2048, 512}}}}, std::string(200, 'h')});
     set.Write();
     for (size_t i = 0; i < paths.size(); ++i) {
-        const std::string image = TestSupport::ReadFile(paths[i]);
-        std::string seed(4, '\0');
-        PutLittleEndian32(reinterpret_cast<uint8_t*>(seed.data()), kSmall);
-        for (uint64_t s = 0; s < kSmall; ++s) {
-            const char* sector = image.data() + s * 512;
-            if (std::all_of(sector, sector + 512, [](char c) { return c == 0; }))
-                continue;
-            bool emptySlots = std::memcmp(sector, "VBLK", 4) == 0;
-            for (int slot = 0; slot < 4 && emptySlots; ++slot)
-                emptySlots = VblkHeader::From(reinterpret_cast<const uint8_t*>(sector) + slot * 128)
-                                 .GetFragmentCount() == 0;
-            if (emptySlots)
-                continue;
-            const uint64_t code = s >= set.disks[i].privateStart ? 0x800000 + (kSmall - 1 - s) : s;
-            seed.push_back(static_cast<char>(code));
-            seed.push_back(static_cast<char>(code >> 8));
-            seed.push_back(static_cast<char>(code >> 16));
-            seed.append(sector, 512);
-        }
+        const std::string seed = Testing::FuzzSeed(paths[i], kSmall, set.disks[i].privateStart);
         TestSupport::WriteFile(std::string(out) + (i == 0 ? "/mbr-disk" : "/gpt-disk"), seed);
     }
 }

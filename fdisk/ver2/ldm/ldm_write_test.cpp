@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <list>
 #include <map>
 #include <set>
@@ -86,6 +87,24 @@ TEST_F(LdmWriter, MbrDisksBecomeDynamicAndHoldVolumesOfEveryLayout) {
         EXPECT_NE(blank.find("type=42"), std::string::npos) << blank;
     }
     ExpectReadBack(*group);
+    // When CORVALEN_LDM_WRITTEN_DIR names a directory (for tests/fixtures/ldm/check-written.sh):
+    // the disks as ldmwN.img and as ldmwN.txt the partitions the guest kernel's LDM reader must
+    // list on each, every subdisk at its public region's start plus its start.
+    if (const char* out = std::getenv("CORVALEN_LDM_WRITTEN_DIR")) {
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const std::string name = std::string(out) + "/ldmw" + std::to_string(i + 1);
+            (void)TestSupport::ShellChecked("cp --sparse=always '" + paths[i] + "' '" + name +
+                                            ".img'");
+            const LdmDisk* disk = context.FindDiskById(ids[i]);
+            std::string lines = "# " + disk->displayName + " of the written group\n";
+            for (const auto& r : group->records) {
+                if (r->type == kLdmPartitionRecord && r->subdisk.diskId == disk->objectId)
+                    lines += std::to_string(disk->publicStart + r->subdisk.start) + " " +
+                             std::to_string(r->subdisk.size) + "\n";
+            }
+            TestSupport::WriteFile(name + ".txt", lines);
+        }
+    }
 }
 
 // ldmtool knows no mirror of striped plexes (it drops the whole group), so RAID 0+1 is read back
@@ -241,6 +260,89 @@ namespace {
 std::string NameByOd(const std::string& path, uint64_t sector) {
     return TestSupport::ShellChecked("od -An -c -j " + std::to_string(sector * 512 + 0xF0) +
                                      " -N 10 '" + path + "' | tr -d ' \\n'");
+}
+
+// Each operation's result, stored, is what ldmtool and our reader see.
+TEST_F(LdmWriter, EveryOperationStoresWhatLdmtoolReads) {
+    for (const char* name : {"a.img", "b.img", "c.img", "d.img"})
+        AddDos(name, "");
+    Begin();
+    std::vector<LdmDisk*> d;
+    for (size_t i = 0; i < 4; ++i)
+        d.push_back(&Dynamic(i));
+    const auto on = [&](std::vector<std::pair<size_t, uint64_t>> entries) {
+        std::vector<LdmAllocation> list;
+        for (const auto& [i, n] : entries)
+            list.push_back({d[i]->objectId, n, 0});
+        return list;
+    };
+    LdmRecord& simple = Create(LdmVolType::kSimpleRestricted, 1000, 0, {{d[0], 1000}});
+    LdmRecord& span = Create(LdmVolType::kSpanned, 3000, 0, {{d[1], 1000}, {d[2], 2000}});
+    LdmRecord& raid = Create(LdmVolType::kRaid5, 2048, 128, {{d[1], 0}, {d[2], 0}, {d[3], 0}});
+    LdmRecord& stripe = Create(LdmVolType::kStriped, 2048, 128, {{d[2], 0}, {d[3], 0}});
+    const std::vector<std::pair<const char*, std::function<Error()>>> steps = {
+        {"grow in place",
+         [&] {
+             return GrowVolume(*group, simple, 1500, on({{0, 500}}), false, 0);
+         }},
+        {"shrink", [&] { return ShrinkVolume(*group, span, 800, 0); }},
+        {"add a mirror",
+         [&] {
+             return AddMirror(*group, simple, on({{3, 1500}}), 0);
+         }},
+        {"break the mirror",
+         [&] { return BreakMirror(*group, simple, *PlexesOf(simple)[0], nullptr, 0); }},
+        {"add it again",
+         [&] {
+             return AddMirror(*group, simple, on({{2, 1500}}), 0);
+         }},
+        {"remove it", [&] { return RemoveMirror(*group, simple, *PlexesOf(simple)[1], 0); }},
+        {"replace a column",
+         [&] { return ReplaceRAID5Column(*group, raid, 2, d[0]->objectId, 0); }},
+        {"delete",
+         [&] {
+             DeleteVolume(*group, span, 0);
+             return Error();
+         }},
+        {"grow a stripe",
+         [&] {
+             return GrowVolume(*group, stripe, 4096, on({{2, 0}, {3, 0}}), false, 0);
+         }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        const Error done = step();
+        ASSERT_TRUE(done.IsEmpty()) << Text(done);
+        Store();
+        // ldmtool knows no column of several partitions, as a grown stripe has them.
+        if (std::string(name) != "grow a stripe")
+            ExpectLdmtoolShows(paths, *group);
+        ExpectReadBack(*group);
+    }
+    EXPECT_EQ(SubdisksOf(*FirstPlex(stripe)).size(), 4u);
+}
+
+// Fuzz seeds for the target "ldm" from small disks our writer made dynamic, when
+// CORVALEN_LDM_SEED_DIR names a directory.
+TEST_F(LdmWriter, WritesFuzzSeedsWhenAsked) {
+    const char* out = std::getenv("CORVALEN_LDM_SEED_DIR");
+    if (out == nullptr)
+        GTEST_SKIP() << "CORVALEN_LDM_SEED_DIR is not set";
+    constexpr uint64_t kSmall = 16384;
+    AddDos("m.img", "", kSmall);
+    AddGpt("g.img", "-n 1:2048:+2M -t 1:0c01 -n 2:0:+512K -t 2:0700", kSmall);
+    Begin();
+    LdmDisk& m = Dynamic(0);
+    LdmDisk& g = Dynamic(1);
+    Create(LdmVolType::kSpanned, 1500, 0, {{&m, 1000}, {&g, 500}});
+    Create(LdmVolType::kStriped, 512, 64, {{&m, 0}, {&g, 0}});
+    LdmDiskGroup::SetDriveHint(Create(LdmVolType::kSimple, 256, 0, {{&m, 256}}),
+                               std::string(200, 'h').c_str());
+    Store();
+    TestSupport::WriteFile(std::string(out) + "/written-mbr-disk",
+                           Testing::FuzzSeed(paths[0], kSmall, m.privateStart));
+    TestSupport::WriteFile(std::string(out) + "/written-gpt-disk",
+                           Testing::FuzzSeed(paths[1], kSmall, g.privateStart));
 }
 
 class LdmImport : public LdmWriter {

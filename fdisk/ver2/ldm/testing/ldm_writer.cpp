@@ -32,13 +32,14 @@ void LdmWriter::SetUp() {
     CORVALEN_REQUIRE_TOOL("sgdisk");
 }
 
-uint32_t LdmWriter::AddDos(const std::string& name, const std::string& script) {
-    const std::string path = dir.MakeImage(name, kDiskSectors * 512);
+uint32_t LdmWriter::AddDos(const std::string& name, const std::string& script, uint64_t sectors) {
+    const std::string path = dir.MakeImage(name, sectors * 512);
     Mbr::Testing::Label(path, "label: dos\\n" + script);
     return AddFailing(path);
 }
-uint32_t LdmWriter::AddGpt(const std::string& name, const std::string& arguments) {
-    const std::string path = dir.MakeImage(name, kDiskSectors * 512);
+uint32_t LdmWriter::AddGpt(const std::string& name, const std::string& arguments,
+                           uint64_t sectors) {
+    const std::string path = dir.MakeImage(name, sectors * 512);
     (void)TestSupport::ShellChecked("sgdisk -o " + arguments + " '" + path + "' >/dev/null");
     return AddFailing(path);
 }

@@ -29,8 +29,10 @@ std::string Text(const Error& error);
 class LdmWriter : public Gpt::Testing::GptModelTest {
 public:
     void SetUp() override;
-    uint32_t AddDos(const std::string& name, const std::string& script);
-    uint32_t AddGpt(const std::string& name, const std::string& arguments);
+    uint32_t AddDos(const std::string& name, const std::string& script,
+                    uint64_t sectors = kDiskSectors);
+    uint32_t AddGpt(const std::string& name, const std::string& arguments,
+                    uint64_t sectors = kDiskSectors);
     uint32_t AddFailing(const std::string& path);
     // The model read again, and the context's view of the layers below the dynamic disks.
     void Begin();
