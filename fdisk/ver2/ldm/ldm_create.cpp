@@ -117,12 +117,9 @@ Error NoRoom(uint64_t tag, const char* text) {
 void Put(const LdmDisk& disk, uint64_t sector, const uint8_t* bytes, Error& first) {
     const Error written = disk.WriteSector(sector, bytes);
     if (!written.IsEmpty() && first.IsEmpty()) {
-        char text[96];
-        std::snprintf(text, sizeof text, "Error write new LDM database: disk %u sector %llu",
-                      disk.GetDiskId(), static_cast<unsigned long long>(sector));
-        LdmLog("%s", text);
-        first = Error(kCreateTag + 1, Ldm::Codes::kSectorIo, text);
-        first.SetCause(written);
+        LdmLog("Error write new LDM database");
+        first = LdmSectorError(kCreateTag + 1, Ldm::Codes::kSectorIo,
+                               "Error write new LDM database", disk, sector, written);
     }
 }
 

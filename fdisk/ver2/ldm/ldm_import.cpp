@@ -35,18 +35,6 @@ bool IsMember(const LdmDiskGroup& group, const LdmDisk* disk) {
     return std::find(group.members.begin(), group.members.end(), disk) != group.members.end();
 }
 
-Error PrivHeadError(uint64_t tag, const char* what, const LdmDisk& disk, uint64_t sector,
-                    const Error& cause) {
-    LdmLog("%s", what);
-    char text[128];
-    std::snprintf(text, sizeof text, "%s: disk %u sector %llu", what, disk.GetDiskId(),
-                  static_cast<unsigned long long>(sector));
-    Error error(tag, Ldm::Codes::kSectorIo, text);
-    if (!cause.IsEmpty())
-        error.SetCause(cause);
-    return error;
-}
-
 }  // namespace
 
 Error PartialImportForeignDisk(LdmDiskGroup& root, const LdmDisk& disk) {
@@ -152,9 +140,11 @@ Error FinalImportForeignDisk(LdmDiskGroup& root, LdmDisk& disk) {
                                    : disk.ReadSector(at, head.Bytes().data());
         if (!read.IsEmpty()) {
             // Not rewritten: only what was read is written back.
+            LdmLog("FinalImportForeignDisk: error read PRIVHEAD");
             if (first.IsEmpty())
-                first = PrivHeadError(kImportTag + 4, "FinalImportForeignDisk: error read PRIVHEAD",
-                                      disk, at, read);
+                first =
+                    LdmSectorError(kImportTag + 4, Ldm::Codes::kSectorIo,
+                                   "FinalImportForeignDisk: error read PRIVHEAD", disk, at, read);
             continue;
         }
         head.SetHostGuid(root.hostGuid);
@@ -162,9 +152,13 @@ Error FinalImportForeignDisk(LdmDiskGroup& root, LdmDisk& disk) {
         head.SetGroupName(root.name);
         head.Seal();
         const Error written = disk.WriteSector(at, head.Data());
-        if (!written.IsEmpty() && first.IsEmpty())
-            first = PrivHeadError(kImportTag + 5, "FinalImportForeignDisk: error write PRIVHEAD",
-                                  disk, at, written);
+        if (!written.IsEmpty()) {
+            LdmLog("FinalImportForeignDisk: error write PRIVHEAD");
+            if (first.IsEmpty())
+                first = LdmSectorError(kImportTag + 5, Ldm::Codes::kSectorIo,
+                                       "FinalImportForeignDisk: error write PRIVHEAD", disk, at,
+                                       written);
+        }
     }
     disk.Unlock();
     disk.privHead.SetHostGuid(root.hostGuid);

@@ -15,19 +15,6 @@ namespace {
 
 constexpr uint64_t kStoreTag = 0x4C444D5354520001ull;
 
-// An error of one sector of one disk: the code, a text that names both, the device's error as
-// its cause.
-Error SectorError(uint64_t tag, uint32_t code, const char* what, const LdmDisk& disk,
-                  uint64_t sector, const Error& cause) {
-    char text[160];
-    std::snprintf(text, sizeof text, "%s: disk %u sector %llu", what, disk.GetDiskId(),
-                  static_cast<unsigned long long>(sector));
-    Error error(tag, code, text);
-    if (!cause.IsEmpty())
-        error.SetCause(cause);
-    return error;
-}
-
 // Keeps the first failure of a run of steps.
 void KeepFirst(Error& first, const Error& next) {
     if (first.IsEmpty() && !next.IsEmpty())
@@ -81,8 +68,8 @@ public:
             const Error read = disk_.ReadSector(sector, merged);
             if (!read.IsEmpty()) {
                 LdmLog("WriteVBLK: Error read VBLK");
-                return SectorError(kStoreTag + 1, Ldm::Codes::kSectorIo,
-                                   "WriteVBLK: Error read VBLK", disk_, sector, read);
+                return LdmSectorError(kStoreTag + 1, Ldm::Codes::kSectorIo,
+                                      "WriteVBLK: Error read VBLK", disk_, sector, read);
             }
         }
         for (uint32_t i = 0; i < Ldm::kSlotsPerSector; ++i) {
@@ -93,8 +80,8 @@ public:
         const Error written = disk_.WriteSector(sector, merged);
         if (!written.IsEmpty()) {
             LdmLog("WriteVBLK: Error write VBLK");
-            return SectorError(kStoreTag + 2, Ldm::Codes::kSectorIo, "WriteVBLK: Error write VBLK",
-                               disk_, sector, written);
+            return LdmSectorError(kStoreTag + 2, Ldm::Codes::kSectorIo,
+                                  "WriteVBLK: Error write VBLK", disk_, sector, written);
         }
         return Error();
     }
@@ -119,8 +106,8 @@ Error WriteVmdb(const LdmDisk& disk, const Ldm::Vmdb& vmdb, uint64_t tag) {
     const Error written = disk.WriteSector(disk.configStart, vmdb.Data());
     if (!written.IsEmpty()) {
         LdmLog("PackAndStoreDB: Update VMDB failed");
-        return SectorError(tag, Ldm::Codes::kSectorIo, "PackAndStoreDB: Update VMDB failed", disk,
-                           disk.configStart, written);
+        return LdmSectorError(tag, Ldm::Codes::kSectorIo, "PackAndStoreDB: Update VMDB failed",
+                              disk, disk.configStart, written);
     }
     return Error();
 }
@@ -134,6 +121,17 @@ Error StampDisk(LdmDisk& disk, uint64_t now, uint64_t sequence, uint64_t transac
 }
 
 }  // namespace
+
+Error LdmSectorError(uint64_t tag, uint32_t code, const char* what, const LdmDisk& disk,
+                     uint64_t sector, const Error& cause) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: disk %u sector %llu", what, disk.GetDiskId(),
+                  static_cast<unsigned long long>(sector));
+    Error error(tag, code, text);
+    if (!cause.IsEmpty())
+        error.SetCause(cause);
+    return error;
+}
 
 Ldm::Vmdb GroupVmdb(const LdmDiskGroup& group) {
     Ldm::Vmdb vmdb;
@@ -157,8 +155,8 @@ Error ReadVBLK(const LdmDiskGroup& group, uint32_t index, uint8_t* out) {
     const uint64_t at = disk.configStart + Ldm::SlotSector(index);
     const Error read = disk.ReadSector(at, sector);
     if (!read.IsEmpty())
-        return SectorError(kStoreTag + 4, Ldm::Codes::kSectorIo, "ReadVBLK: Error read VBLK", disk,
-                           at, read);
+        return LdmSectorError(kStoreTag + 4, Ldm::Codes::kSectorIo, "ReadVBLK: Error read VBLK",
+                              disk, at, read);
     std::memcpy(out, sector + Ldm::SlotOffset(index), Ldm::kVblkSize);
     return Error();
 }
@@ -204,8 +202,8 @@ Error UpdatePrivHeads(LdmDisk& disk, uint64_t timeStamp, uint64_t sequence) {
             // Not rewritten: only a sector that was read is written back.
             LdmLog("Error read PRIVHEAD for update timestamp");
             KeepFirst(first,
-                      SectorError(kStoreTag + 8, Ldm::Codes::kSectorIo,
-                                  "Error read PRIVHEAD for update timestamp", disk, at, read));
+                      LdmSectorError(kStoreTag + 8, Ldm::Codes::kSectorIo,
+                                     "Error read PRIVHEAD for update timestamp", disk, at, read));
             continue;
         }
         head.SetTimeStamp(stamp);
@@ -214,9 +212,9 @@ Error UpdatePrivHeads(LdmDisk& disk, uint64_t timeStamp, uint64_t sequence) {
         const Error written = disk.WriteSector(at, head.Data());
         if (!written.IsEmpty()) {
             LdmLog("Error write PRIVHEAD for update timestamp");
-            KeepFirst(first,
-                      SectorError(kStoreTag + 9, Ldm::Codes::kSectorIo,
-                                  "Error write PRIVHEAD for update timestamp", disk, at, written));
+            KeepFirst(first, LdmSectorError(kStoreTag + 9, Ldm::Codes::kSectorIo,
+                                            "Error write PRIVHEAD for update timestamp", disk, at,
+                                            written));
         }
     }
     // The kept copy follows, so that the next store counts on from this one.
@@ -238,7 +236,7 @@ Error UpdateTocBlocks(const LdmDisk& disk, uint64_t sequence) {
             std::snprintf(what, sizeof what, "Error read TOC %d", i);
             LdmLog("%s", what);
             KeepFirst(first,
-                      SectorError(kStoreTag + 10, Ldm::Codes::kSectorIo, what, disk, at, read));
+                      LdmSectorError(kStoreTag + 10, Ldm::Codes::kSectorIo, what, disk, at, read));
             continue;
         }
         toc.SetSequence(sequence);
@@ -247,8 +245,8 @@ Error UpdateTocBlocks(const LdmDisk& disk, uint64_t sequence) {
         if (!written.IsEmpty()) {
             std::snprintf(what, sizeof what, "Error write TOC %d", i);
             LdmLog("%s", what);
-            KeepFirst(first,
-                      SectorError(kStoreTag + 11, Ldm::Codes::kSectorIo, what, disk, at, written));
+            KeepFirst(first, LdmSectorError(kStoreTag + 11, Ldm::Codes::kSectorIo, what, disk, at,
+                                            written));
         }
     }
     return first;
@@ -263,8 +261,8 @@ Error ResetKlog(const LdmDisk& disk, uint64_t transaction) {
         const Error read = disk.ReadSector(at, b);
         if (!read.IsEmpty()) {
             LdmLog("Error read KLOG");
-            KeepFirst(first, SectorError(kStoreTag + 12, Ldm::Codes::kSectorIo, "Error read KLOG",
-                                         disk, at, read));
+            KeepFirst(first, LdmSectorError(kStoreTag + 12, Ldm::Codes::kSectorIo,
+                                            "Error read KLOG", disk, at, read));
             continue;
         }
         std::memset(b + 0x04, 0, 0x0C);
@@ -275,8 +273,8 @@ Error ResetKlog(const LdmDisk& disk, uint64_t transaction) {
         const Error written = disk.WriteSector(at, b);
         if (!written.IsEmpty()) {
             LdmLog("Error write KLOG");
-            KeepFirst(first, SectorError(kStoreTag + 13, Ldm::Codes::kSectorIo, "Error write KLOG",
-                                         disk, at, written));
+            KeepFirst(first, LdmSectorError(kStoreTag + 13, Ldm::Codes::kSectorIo,
+                                            "Error write KLOG", disk, at, written));
         }
     }
     return first;
@@ -404,9 +402,9 @@ Error ReplicateDB(LdmDiskGroup& group, LdmDisk& target) {
         Error error = primary.ReadSector(primary.configStart, sector);
         if (!error.IsEmpty()) {
             LdmLog("ReplicateDB: Error read primary disk sector");
-            return SectorError(kStoreTag + 20, Ldm::Codes::kSectorIo,
-                               "ReplicateDB: Error read primary disk sector", primary,
-                               primary.configStart, error);
+            return LdmSectorError(kStoreTag + 20, Ldm::Codes::kSectorIo,
+                                  "ReplicateDB: Error read primary disk sector", primary,
+                                  primary.configStart, error);
         }
         Ldm::Vmdb vmdb;
         std::memcpy(vmdb.Bytes().data(), sector, Ldm::kSectorSize);
@@ -416,7 +414,7 @@ Error ReplicateDB(LdmDiskGroup& group, LdmDisk& target) {
             const Error w = target.WriteSector(at, bytes);
             if (!w.IsEmpty()) {
                 LdmLog("%s", what);
-                return SectorError(kStoreTag + 21, Ldm::Codes::kSectorIo, what, target, at, w);
+                return LdmSectorError(kStoreTag + 21, Ldm::Codes::kSectorIo, what, target, at, w);
             }
             return Error();
         };
@@ -428,9 +426,9 @@ Error ReplicateDB(LdmDiskGroup& group, LdmDisk& target) {
             error = primary.ReadSector(primary.configStart + j, sector);
             if (!error.IsEmpty()) {
                 LdmLog("ReplicateDB: Error read primary disk sector");
-                return SectorError(kStoreTag + 22, Ldm::Codes::kSectorIo,
-                                   "ReplicateDB: Error read primary disk sector", primary,
-                                   primary.configStart + j, error);
+                return LdmSectorError(kStoreTag + 22, Ldm::Codes::kSectorIo,
+                                      "ReplicateDB: Error read primary disk sector", primary,
+                                      primary.configStart + j, error);
             }
             error = write(target.configStart + j, sector, kWriteTarget);
             if (!error.IsEmpty())

@@ -15,6 +15,11 @@ namespace Fdisk {
 inline constexpr uint16_t kLdmVmdbStoring = 2;
 inline constexpr uint32_t kLdmNoSlot = 0xFFFFFFFF;
 
+// An error of one sector of one disk: the code, the text followed by ": disk D sector S", and the
+// device's error (when there is one) as its cause.
+Error LdmSectorError(uint64_t tag, uint32_t code, const char* what, const LdmDisk& disk,
+                     uint64_t sector, const Error& cause);
+
 // The VMDB the group keeps (its first sector) and the highest valid slot it names.
 Ldm::Vmdb GroupVmdb(const LdmDiskGroup& group);
 void SetGroupVmdb(LdmDiskGroup& group, const Ldm::Vmdb& vmdb);

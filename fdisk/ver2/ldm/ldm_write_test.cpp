@@ -454,5 +454,20 @@ TEST_F(LdmImport, AForeignGroupComesOverOneDiskAtATime) {
     ExpectReadBack(*group);
 }
 
+// A PRIVHEAD copy that cannot be rewritten is reported; the import itself is complete.
+TEST_F(LdmImport, APrivHeadThatCannotBeRewrittenIsReported) {
+    failing[0]->Fail(SimpleDisk::kWrite, 6, 1);
+    const Error imported = ImportForeignDisks(*group, *foreign, {disks[0]});
+    failing[0]->Heal();
+    EXPECT_EQ(imported.GetCode(), Codes::kSectorIo);
+    EXPECT_NE(Text(imported).find("FinalImportForeignDisk: error write PRIVHEAD: disk " +
+                                  std::to_string(disks[0]->GetDiskId()) + " sector 6"),
+              std::string::npos)
+        << Text(imported);
+    EXPECT_EQ(disks[0]->group, group);
+    EXPECT_EQ(NameByOd(paths[0], set.disks[0].privateStart + 2047), "TESTPC-Dg0");
+    EXPECT_EQ(NameByOd(paths[0], 6), "OTHERPC-Dg");
+}
+
 }  // namespace
 }  // namespace Fdisk::Ldm
