@@ -123,46 +123,6 @@ void Put(const LdmDisk& disk, uint64_t sector, const uint8_t* bytes, Error& firs
     }
 }
 
-// A simple restricted volume over a partition that held data before the conversion.
-void KeepAsVolume(LdmDiskGroup& group, LdmDisk& disk, LdmRecord& diskRecord, const Kept& kept) {
-    auto add = [&](uint8_t type, uint8_t version, const std::string& name) -> LdmRecord& {
-        auto r = std::make_unique<LdmRecord>();
-        r->id = r->objectId = group.NextObjectId();
-        r->type = r->recordType = type;
-        r->version = version;
-        r->name = r->displayName = name;
-        return group.AddRecord(std::move(r));
-    };
-    LdmRecord& volume = add(kLdmVolumeRecord, 5, group.NameVolume(LdmVolType::kSimpleRestricted));
-    volume.volume.typeText = "gen";
-    volume.volume.state.fill(0);
-    std::memcpy(volume.volume.state.data(), "ACTIVE", 6);
-    volume.volume.typeByte = 3;
-    volume.volume.flags = 0x11;
-    volume.volume.volumeNumber = group.FirstFreeVolumeNumber();
-    const Common::Guid guid = group.context->MakeGuid();
-    std::copy_n(guid.bytes, 16, volume.volume.guid.begin());
-    volume.volume.size = kept.size;
-    volume.volume.partitionType = kept.partitionType;
-    LdmRecord& plex = add(kLdmComponentRecord, 3, group.NamePlex(volume));
-    plex.plex.state = "ACTIVE";
-    plex.plex.layout = 2;
-    plex.plex.parentId = volume.id;
-    group.AddChild(volume, plex);
-    LdmRecord& subdisk = add(kLdmPartitionRecord, 3, group.NameSubdisk(diskRecord));
-    subdisk.subdisk.start = kept.start - disk.publicStart;
-    subdisk.subdisk.size = kept.size;
-    subdisk.subdisk.parentId = plex.id;
-    subdisk.subdisk.diskId = diskRecord.id;
-    subdisk.subdisk.logCommitId = group.NextTransactionId();
-    group.AddChild(plex, subdisk);
-    group.AddChild(diskRecord, subdisk);
-    plex.plex.commitId = group.NextTransactionId();
-    volume.volume.commitId = group.NextTransactionId();
-    volume.volume.secondId = group.NextTransactionId();
-    RefreshVolumeHandle(group, volume);
-}
-
 struct Layout {
     uint64_t c = 0;  // the private region's first sector
     uint64_t publicStart = 0, publicSize = 0;
@@ -485,7 +445,7 @@ Error CreateDatabase(LdmDiskGroup& group, LdmDisk& disk, PSDriverFactory& factor
     }
     disk.GetLdmFreeSpaces();
     for (const Kept& k : kept)
-        KeepAsVolume(group, disk, diskRecord, k);
+        (void)CreateVolumeOver(group, disk, k.start, k.size, k.partitionType);
     disk.GetLdmFreeSpaces();
     return Error();
 }

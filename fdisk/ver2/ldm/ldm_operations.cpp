@@ -1141,4 +1141,16 @@ void DeleteVolume(LdmDiskGroup& group, LdmRecord& volume, uint32_t flags) {
     group.RecomputeFreeSpaces();
 }
 
+LdmRecord& CreateVolumeOver(LdmDiskGroup& group, LdmDisk& disk, uint64_t start, uint64_t size,
+                            uint32_t partitionType) {
+    LdmRecord& volume = NewVolume(group, LdmVolType::kSimpleRestricted, size, partitionType);
+    LdmRecord& plex = NewPlex(group, volume, 2, 0, 0);
+    NewSubdisk(group, plex, *group.FindById(disk.objectId), disk, start, size, 0, 0);
+    plex.plex.commitId = group.NextTransactionId();
+    volume.volume.commitId = group.NextTransactionId();
+    volume.volume.secondId = group.NextTransactionId();
+    RefreshVolumeHandle(group, volume);
+    return volume;
+}
+
 }  // namespace Fdisk

@@ -39,6 +39,10 @@ LdmVolume& RefreshVolumeHandle(LdmDiskGroup& group, LdmRecord& volume);
                                        uint64_t diskId, uint32_t flags);
 [[nodiscard]] Error ReactivateVolume(LdmDiskGroup& group, LdmRecord& volume);
 void DeleteVolume(LdmDiskGroup& group, LdmRecord& volume, uint32_t flags);
+// A simple restricted volume over an extent of a disk (start absolute), as a partition that held
+// data before its disk was made dynamic becomes.
+LdmRecord& CreateVolumeOver(LdmDiskGroup& group, LdmDisk& disk, uint64_t start, uint64_t size,
+                            uint32_t partitionType);
 
 // The column length of a volume of a layout over k columns: the size rounded up to a multiple of
 // k times the stripe size, divided by k. Code 6 for 0 columns or a stripe size of 0.
