@@ -8,17 +8,21 @@
 // one (so the private region at the disk's end can be given whatever the size).
 // Nothing is written to the disk; a database that validates has its slots' records unpacked,
 // and each record that unpacks packs to bytes that unpack again and pack to the same bytes; free
-// regions lie in the public region and never add up to more than it.
+// regions lie in the public region and never add up to more than it. The records read are then
+// stored onto a copy of the disk, which validates again and holds the same records.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "fdisk/ver2/disk.h"
 #include "fdisk/ver2/gpt/ps_gpt_driver.h"
+#include "fdisk/ver2/ldm/error.h"
 #include "fdisk/ver2/ldm/ldm_context.h"
 #include "fdisk/ver2/ldm/ldm_read.h"
+#include "fdisk/ver2/ldm/ldm_store.h"
 #include "fdisk/ver2/ldm/testing/slot_reader.h"
 #include "fdisk/ver2/mbr/ps_mbr_driver.h"
 #include "fdisk/ver2/raw/ps_raw_driver.h"
@@ -68,6 +72,44 @@ void CheckRecord(const Fdisk::LdmRecord& read) {
     again.Pack();
     if (again.buffer != packed.buffer)
         Fail("a record packs differently the second time");
+}
+
+// The group stored onto a copy of the disk reads back as the same records.
+void RoundTrip(MemoryDisk& device, Fdisk::LdmDisk& ldm, Fdisk::LdmDiskGroup& group) {
+    MemoryDisk copy(device.Bytes().size() / kSector);
+    copy.Bytes() = device.Bytes();
+    FuzzDisk copyDisk(copy);
+    Fdisk::Disk* original = ldm.disk;
+    ldm.disk = &copyDisk;
+    Fdisk::Ldm::Vmdb vmdb;
+    if (!ldm.ReadSector(ldm.configStart, vmdb.Bytes().data()).IsEmpty())
+        Fail("the VMDB read before does not read from the copy");
+    Fdisk::SetGroupVmdb(group, vmdb);
+    group.highestSlot = vmdb.GetHighestSlot();
+    group.primary = &ldm;
+    const Fdisk::Error stored = Fdisk::StoreGroup(group);
+    if (stored.GetCode() == Fdisk::Ldm::Codes::kSlotIndex) {
+        ldm.disk = original;
+        return;  // more records than slots: refused before writing
+    }
+    if (!stored.IsEmpty())
+        Fail("a store onto a disk that does not fail failed");
+    if (!ldm.ValidateDatabase().IsEmpty() || ldm.dbState != Fdisk::kLdmDbValid)
+        Fail("a stored database does not validate");
+    std::vector<std::vector<uint8_t>> written, read;
+    for (const auto& r : group.records)
+        written.push_back(r->buffer);
+    Fdisk::Ldm::Testing::SlotRecords slots = Fdisk::Ldm::Testing::ReadSlots(ldm);
+    for (size_t i = 0; i < slots.records.size(); ++i) {
+        if (!slots.unpacked[i])
+            Fail("a stored record does not unpack");
+        read.push_back(slots.records[i]->buffer);
+    }
+    std::sort(written.begin(), written.end());
+    std::sort(read.begin(), read.end());
+    if (read != written)
+        Fail("the stored records read back differently");
+    ldm.disk = original;
 }
 
 }  // namespace
@@ -129,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ldm.GetTotalFreeSpace() > ldm.publicSize * std::max<size_t>(1, ldm.partitional.size()))
             Fail("the free regions add up to more than the public region");
         (void)ldm.BestFit(1);
+        RoundTrip(device, ldm, group);
     }
     if (Writes(device) != driverWrites)
         Fail("reading the database wrote");

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
 
 #include "fdisk/ver2/ldm/error.h"
 #include "fdisk/ver2/ldm/ldm_context.h"
@@ -459,8 +461,10 @@ void LdmDiskGroup::MarkVolume(LdmRecord& volume, bool save) {
             marked.push_back(subdisk);
     }
     for (LdmRecord* r : marked) {
-        if (save)
+        if (save) {
             undo.push_back(std::make_unique<LdmRecord>(*r));
+            undoOriginals_.push_back(r);
+        }
         r->deletion = true;
     }
 }
@@ -469,6 +473,10 @@ void LdmDiskGroup::BeginUndo(LdmRecord* volume) {
     ClearMarks();
     undo.clear();
     undoOpen_ = true;
+    undoOrder_.clear();
+    undoOriginals_.clear();
+    for (const auto& r : records)
+        undoOrder_.push_back(r->id);
     if (volume != nullptr)
         MarkVolume(*volume, true);
 }
@@ -476,11 +484,29 @@ void LdmDiskGroup::BeginUndo(LdmRecord* volume) {
 void LdmDiskGroup::CommitUndo() {
     ClearMarks();
     undo.clear();
+    undoOrder_.clear();
+    undoOriginals_.clear();
     undoOpen_ = false;
 }
 
 void LdmDiskGroup::Rollback() {
     ClearTree();
+    // A saved record that is still in the list takes its saved fields back in place, so that
+    // whoever holds it (a volume handle, the caller of the operation) still holds the record.
+    std::set<LdmRecord*> live;
+    for (const auto& r : records)
+        live.insert(r.get());
+    auto original = undoOriginals_.begin();
+    for (auto it = undo.begin(); it != undo.end() && original != undoOriginals_.end(); ++original) {
+        if (live.count(*original) != 0 && (*original)->deletion) {
+            **original = **it;
+            (*original)->deletion = false;
+            it = undo.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    undoOriginals_.clear();
     records.remove_if([](const std::unique_ptr<LdmRecord>& r) { return r->deletion; });
     while (!undo.empty()) {
         std::unique_ptr<LdmRecord> saved = std::move(undo.front());
@@ -488,6 +514,15 @@ void LdmDiskGroup::Rollback() {
         saved->deletion = false;
         records.push_front(std::move(saved));
     }
+    std::map<uint64_t, size_t> place;
+    for (size_t i = 0; i < undoOrder_.size(); ++i)
+        place.emplace(undoOrder_[i], i);
+    const auto rank = [&](const std::unique_ptr<LdmRecord>& r) {
+        const auto it = place.find(r->id);
+        return it == place.end() ? size_t{0} : it->second + 1;
+    };
+    records.sort([&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+    undoOrder_.clear();
     RebuildTree();
     RecomputeFreeSpaces();
     undoOpen_ = false;
@@ -495,6 +530,7 @@ void LdmDiskGroup::Rollback() {
 
 void LdmDiskGroup::MarkVolumeForReplacement(LdmRecord& volume) {
     undo.clear();
+    undoOriginals_.clear();
     MarkVolume(volume, false);
 }
 

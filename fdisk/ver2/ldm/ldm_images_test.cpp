@@ -16,6 +16,7 @@
 #include "fdisk/ver2/ldm/ldm_log.h"
 #include "fdisk/ver2/ldm/ldm_read.h"
 #include "fdisk/ver2/ldm/testing/ldm_builder.h"
+#include "fdisk/ver2/ldm/testing/ldmtool.h"
 #include "fdisk/ver2/ldm/testing/slot_reader.h"
 #include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
@@ -27,21 +28,15 @@ namespace Fdisk::Ldm {
 namespace {
 
 using Testing::DynamicDiskSet;
+using Testing::JsonList;
+using Testing::JsonValue;
+using Testing::Ldmtool;
 using Testing::PlexSpec;
 using Testing::SubdiskSpec;
 using Testing::VolumeSpec;
 
 // 32 MiB disks.
 constexpr uint64_t kDiskSectors = 65536;
-
-std::string Ldmtool(const std::vector<std::string>& paths, const std::string& command) {
-    std::string devices;
-    for (const std::string& p : paths)
-        devices += " -d '" + p + "'";
-    std::string out;
-    (void)TestSupport::Shell("ldmtool" + devices + " " + command + " 2>&1", &out);
-    return out;
-}
 
 class LdmImages : public Gpt::Testing::GptModelTest {
 public:
@@ -52,34 +47,6 @@ public:
         CORVALEN_REQUIRE_TOOL("sgdisk");
     }
 };
-
-// The value of "key" : value in ldmtool's output (strings without their quotes).
-std::string JsonValue(const std::string& out, const std::string& key) {
-    const size_t at = out.find("\"" + key + "\" : ");
-    if (at == std::string::npos)
-        return "";
-    size_t from = at + key.size() + 5;
-    if (out[from] == '"') {
-        ++from;
-        return out.substr(from, out.find('"', from) - from);
-    }
-    return out.substr(from, out.find_first_of(",\n", from) - from);
-}
-
-// The strings of "key" : [ ... ].
-std::vector<std::string> JsonList(const std::string& out, const std::string& key) {
-    std::vector<std::string> items;
-    const size_t at = out.find("\"" + key + "\" : [");
-    if (at == std::string::npos)
-        return items;
-    const size_t end = out.find(']', at);
-    for (size_t q = out.find('"', at + key.size() + 5); q < end; q = out.find('"', q + 1)) {
-        const size_t close = out.find('"', q + 1);
-        items.push_back(out.substr(q + 1, close - q - 1));
-        q = close;
-    }
-    return items;
-}
 
 const char* LayoutName(const VolumeSpec& v) {
     if (v.raid5)
@@ -319,25 +286,7 @@ TEST_F(LdmImages, WritesFuzzSeedsWhenAsked) {
     set.AddVolume({"Volume2", false, 512, {{2, 0, 0, {{0, 2048, 512}}}}, std::string(200, 'h')});
     set.Write();
     for (size_t i = 0; i < paths.size(); ++i) {
-        const std::string image = TestSupport::ReadFile(paths[i]);
-        std::string seed(4, '\0');
-        PutLittleEndian32(reinterpret_cast<uint8_t*>(seed.data()), kSmall);
-        for (uint64_t s = 0; s < kSmall; ++s) {
-            const char* sector = image.data() + s * 512;
-            if (std::all_of(sector, sector + 512, [](char c) { return c == 0; }))
-                continue;
-            bool emptySlots = std::memcmp(sector, "VBLK", 4) == 0;
-            for (int slot = 0; slot < 4 && emptySlots; ++slot)
-                emptySlots = VblkHeader::From(reinterpret_cast<const uint8_t*>(sector) + slot * 128)
-                                 .GetFragmentCount() == 0;
-            if (emptySlots)
-                continue;
-            const uint64_t code = s >= set.disks[i].privateStart ? 0x800000 + (kSmall - 1 - s) : s;
-            seed.push_back(static_cast<char>(code));
-            seed.push_back(static_cast<char>(code >> 8));
-            seed.push_back(static_cast<char>(code >> 16));
-            seed.append(sector, 512);
-        }
+        const std::string seed = Testing::FuzzSeed(paths[i], kSmall, set.disks[i].privateStart);
         TestSupport::WriteFile(std::string(out) + (i == 0 ? "/mbr-disk" : "/gpt-disk"), seed);
     }
 }

@@ -210,6 +210,11 @@ public:
 
 private:
     bool undoOpen_ = false;
+    // The record list's order when the undo began, by object id: a rollback restores it, so that
+    // the records pack into the same slots as before.
+    std::vector<uint64_t> undoOrder_;
+    // The records whose copies the undo list holds, in the list's order.
+    std::vector<LdmRecord*> undoOriginals_;
     void ClearMarks();
     void MarkVolume(LdmRecord& volume, bool save);
     std::string FreeName(const std::string& base, const char* format) const;

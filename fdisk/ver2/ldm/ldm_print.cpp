@@ -1,6 +1,8 @@
 #include "fdisk/ver2/ldm/ldm_print.h"
 
 #include "fdisk/ver2/ldm/ldm_log.h"
+#include "fdisk/ver2/ldm/ldm_operations.h"
+#include "fdisk/ver2/ldm/ldm_store.h"
 
 namespace Fdisk {
 
@@ -41,6 +43,32 @@ void PrintDisks(const LdmContext& context) {
     for (const auto& disk : context.disks)
         LdmLog("DISK: %x '%s' dgaidx=%d", disk->GetDiskId(), LdmDiskTypeName(disk->type),
                disk->group != nullptr ? static_cast<int>(disk->group->index) : 0);
+}
+
+void DeleteVolumeByIndex(LdmContext& context, uint32_t index) {
+    for (const auto& volume : context.volumes) {
+        if (volume->index == index && volume->group != nullptr && volume->record != nullptr) {
+            LdmLog("Deleting Volume");
+            DeleteVolume(*volume->group, *volume->record, 0);
+            return;
+        }
+    }
+    LdmLog("Volume not found");
+}
+
+Error FlushAllGroups(LdmContext* context) {
+    if (context == nullptr) {
+        LdmLog("No LDM computer found");
+        return Error();
+    }
+    Error first;
+    for (const auto& group : context->groups) {
+        LdmLog("Flush group");
+        const Error stored = StoreGroup(*group);
+        if (first.IsEmpty() && !stored.IsEmpty())
+            first = stored;
+    }
+    return first;
 }
 
 }  // namespace Fdisk

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "fdisk/ver2/ldm/ldm_format.h"
+#include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 
 namespace Fdisk::Ldm::Testing {
@@ -26,6 +29,29 @@ void State(std::array<uint8_t, 14>& field, const char* text) {
 }
 
 }  // namespace
+
+std::string FuzzSeed(const std::string& path, uint64_t sectors, uint64_t privateStart) {
+    const std::string image = TestSupport::ReadFile(path);
+    std::string seed(4, '\0');
+    PutLittleEndian32(reinterpret_cast<uint8_t*>(seed.data()), static_cast<uint32_t>(sectors));
+    for (uint64_t s = 0; s < sectors && (s + 1) * 512 <= image.size(); ++s) {
+        const char* sector = image.data() + s * 512;
+        if (std::all_of(sector, sector + 512, [](char c) { return c == 0; }))
+            continue;
+        bool emptySlots = std::memcmp(sector, "VBLK", 4) == 0;
+        for (int slot = 0; slot < 4 && emptySlots; ++slot)
+            emptySlots = VblkHeader::From(reinterpret_cast<const uint8_t*>(sector) + slot * 128)
+                             .GetFragmentCount() == 0;
+        if (emptySlots)
+            continue;
+        const uint64_t code = s >= privateStart ? 0x800000 + (sectors - 1 - s) : s;
+        seed.push_back(static_cast<char>(code));
+        seed.push_back(static_cast<char>(code >> 8));
+        seed.push_back(static_cast<char>(code >> 16));
+        seed.append(sector, 512);
+    }
+    return seed;
+}
 
 void PatchFile(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes) {
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);

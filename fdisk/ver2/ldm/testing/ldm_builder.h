@@ -74,6 +74,11 @@ private:
     std::string NextGuid();
 };
 
+// The input of the fuzz target "ldm" for a disk image: the disk's size, then each sector that
+// holds something (sectors of empty VBLK slots left out), sectors from the private region's start
+// on addressed from the disk's end.
+std::string FuzzSeed(const std::string& path, uint64_t sectors, uint64_t privateStart);
+
 // A few bytes at a byte offset of a file.
 void PatchFile(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes);
 

@@ -1,0 +1,544 @@
+#include "fdisk/ver2/ldm/ldm_create.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "fdisk/ver2/advanced_locus.h"
+#include "fdisk/ver2/disk_keys.h"
+#include "fdisk/ver2/gpt/driver_keys.h"
+#include "fdisk/ver2/keys.h"
+#include "fdisk/ver2/ldm/error.h"
+#include "fdisk/ver2/ldm/ldm_layout.h"
+#include "fdisk/ver2/ldm/ldm_log.h"
+#include "fdisk/ver2/ldm/ldm_lower_layer_visitor.h"
+#include "fdisk/ver2/ldm/ldm_operations.h"
+#include "fdisk/ver2/ldm/ldm_store.h"
+#include "fdisk/ver2/locations.h"
+#include "fdisk/ver2/mbr/driver_keys.h"
+#include "fdisk/ver2/mbr/error.h"
+#include "fdisk/ver2/ps_driver.h"
+#include "fdisk/ver2/scheme_constants.h"
+#include "fdisk/ver2/simple_disk.h"
+
+namespace Fdisk {
+
+namespace {
+
+constexpr uint64_t kCreateTag = 0x4C444D4352540001ull;
+constexpr uint8_t kLdmMbrType = 0x42;
+// The partition-type byte of the simple volume a GPT basic-data partition becomes.
+constexpr uint32_t kBasicDataVolumeType = 0x07;
+
+// One partition or free space of the disk in the layer below the driver.
+struct Piece {
+    uint32_t portionId = 0;
+    uint32_t driverId = 0;
+    bool free = false;
+    uint64_t start = 0, size = 0;
+    uint32_t mbrType = 0;
+    Common::Guid gptType;
+};
+
+// A partition whose data becomes a simple volume.
+struct Kept {
+    uint64_t start = 0, size = 0;
+    uint32_t partitionType = 0;
+};
+
+std::vector<Piece> PiecesOf(const PortionMap& layer, uint32_t diskId, bool gpt) {
+    std::vector<Piece> pieces;
+    for (const auto& [id, portion] : layer) {
+        LdmLowerLayerVisitor visitor(portion);
+        Piece p;
+        p.portionId = id;
+        p.driverId = portion.GetDriverId();
+        p.free = portion.IsEmpty();
+        if (gpt && visitor.gptFlag && visitor.gptLocation->GetDiskId() == diskId) {
+            p.start = visitor.gptLocation->GetStart();
+            p.size = visitor.gptLocation->GetSize();
+            p.gptType = visitor.gptLocation->GetTypeGuid();
+        } else if (!gpt && visitor.mbr && visitor.mbrLocation->GetDiskId() == diskId) {
+            p.start = visitor.mbrLocation->GetStart();
+            p.size = visitor.mbrLocation->GetSize();
+            p.mbrType = visitor.mbrLocation->GetType();
+        } else {
+            continue;
+        }
+        pieces.push_back(p);
+    }
+    return pieces;
+}
+
+bool HasGptPieces(const PortionMap& layer, uint32_t diskId) {
+    for (const auto& [id, portion] : layer) {
+        LdmLowerLayerVisitor visitor(portion);
+        if (visitor.gptFlag && visitor.gptLocation->GetDiskId() == diskId)
+            return true;
+    }
+    return false;
+}
+
+AdvancedLocus LocusOf(Disk& disk) {
+    const AdvancedLocus locus = disk.GetVars().GetDefault(Keys::AdvancedLocusKey, AdvancedLocus());
+    if (locus.GetLastSector() != 0)
+        return locus;
+    const SimpleDisk* device = disk.GetSimpleDisk();
+    if (device == nullptr)
+        return locus;
+    return AdvancedLocus(device->GetSectorsPerTrack(), device->GetMaxHead(),
+                         device->GetLastSector());
+}
+
+NamedVars::VarContainer PortionVars(uint32_t portionId) {
+    NamedVars::VarContainer vars;
+    (void)vars.Set(Keys::PortionID, static_cast<unsigned long>(portionId));
+    return vars;
+}
+
+// Runs a driver call; a driver the factory does not hold, or one that throws, gives its error.
+template <typename Call>
+Error WithDriver(PSDriverFactory& factory, uint32_t driverId, Call call) {
+    try {
+        return call(factory.GetDriver(driverId));
+    } catch (const Common::Error& error) {
+        return Error(error);
+    }
+}
+
+Error NoRoom(uint64_t tag, const char* text) {
+    LdmLog("%s", text);
+    return Error(tag, Ldm::Codes::kNoRoomForDatabase, text);
+}
+
+// Writes one sector of the new database; the first failure is kept.
+void Put(const LdmDisk& disk, uint64_t sector, const uint8_t* bytes, Error& first) {
+    const Error written = disk.WriteSector(sector, bytes);
+    if (!written.IsEmpty() && first.IsEmpty()) {
+        LdmLog("Error write new LDM database");
+        first = LdmSectorError(kCreateTag + 1, Ldm::Codes::kSectorIo,
+                               "Error write new LDM database", disk, sector, written);
+    }
+}
+
+struct Layout {
+    uint64_t c = 0;  // the private region's first sector
+    uint64_t publicStart = 0, publicSize = 0;
+};
+
+// MBR: checks, then the partitions become 0x42 in the driver's memory.
+Error MbrSteps(PSDriverFactory& factory, const LdmDisk& disk, const std::vector<Piece>& pieces,
+               const Layout& layout, std::vector<Kept>& kept, std::set<uint32_t>& drivers,
+               bool change) {
+    for (const Piece& p : pieces) {
+        if (p.free)
+            continue;
+        if (p.start + p.size > layout.c)
+            return NoRoom(kCreateTag + 2, "No space on disk for create LDM database");
+        if (p.start < layout.publicStart)
+            return NoRoom(kCreateTag + 3, "Partition lies before the public region of the disk");
+        if (!change)
+            kept.push_back({p.start, p.size, p.mbrType});
+    }
+    if (!change)
+        return Error();
+    for (const Piece& p : pieces) {
+        drivers.insert(p.driverId);
+        if (p.free) {
+            NamedVars::VarContainer vars;
+            (void)vars.Set(Keys::DiskID, static_cast<unsigned long>(disk.GetDiskId()));
+            (void)vars.Set(Mbr::Keys::Start, static_cast<unsigned long long>(p.start));
+            (void)vars.Set(Mbr::Keys::Size, static_cast<unsigned long long>(p.size));
+            (void)vars.Set(Mbr::Keys::Type, static_cast<unsigned long>(kLdmMbrType));
+            Error made;
+            for (bool primary : {true, false}) {
+                (void)vars.Set(Mbr::Keys::PrimaryFlag, primary);
+                made = WithDriver(factory, p.driverId,
+                                  [&](PSDriver& d) { return d.CreatePortion(vars).error; });
+                if (made.IsEmpty())
+                    break;
+            }
+            // A gap too small for an aligned partition stays out of the partitional area.
+            const bool tooSmall = made.GetCode() == Mbr::Codes::kEndNotAlignable ||
+                                  made.GetCode() == Mbr::Codes::kEmptyAfterAlignment;
+            if (!made.IsEmpty() && !tooSmall) {
+                LdmLog("CreateDatabase: can't make free space at %llx a 0x42 partition",
+                       static_cast<unsigned long long>(p.start));
+                return made;
+            }
+        } else if (p.mbrType != kLdmMbrType) {
+            NamedVars::VarContainer vars = PortionVars(p.portionId);
+            (void)vars.Set(Mbr::Keys::Type, static_cast<unsigned long>(kLdmMbrType));
+            const Error changed =
+                WithDriver(factory, p.driverId, [&](PSDriver& d) { return d.ChangePortion(vars); });
+            if (!changed.IsEmpty())
+                return changed;
+        }
+    }
+    return Error();
+}
+
+// GPT: checks (the Microsoft Reserved partition present and larger than 2048 sectors, data only
+// behind its first 2048 sectors), then the metadata and data partitions in the driver's memory.
+Error GptSteps(PSDriverFactory& factory, const LdmDisk& disk, const std::vector<Piece>& pieces,
+               Layout& layout, std::vector<Kept>& kept, std::set<uint32_t>& drivers, bool change) {
+    const Piece* msr = nullptr;
+    uint64_t end = 0;
+    for (const Piece& p : pieces) {
+        end = std::max(end, p.start + p.size);
+        if (!p.free && msr == nullptr && p.gptType == Gpt::kMicrosoftReservedType)
+            msr = &p;
+    }
+    if (msr == nullptr)
+        return NoRoom(kCreateTag + 4, "Microsoft Reserved partition not found");
+    if (msr->size <= Ldm::kPrivateRegionSize)
+        return NoRoom(kCreateTag + 5, "No space on disk for create LDM database");
+    layout.c = msr->start;
+    layout.publicStart = msr->start + Ldm::kPrivateRegionSize;
+    layout.publicSize = end - layout.publicStart;
+    if (!change) {
+        for (const Piece& p : pieces) {
+            if (p.free || p.gptType != Gpt::kBasicDataType)
+                continue;
+            if (p.start < layout.publicStart)
+                return NoRoom(kCreateTag + 6,
+                              "Basic data partition lies before the Microsoft Reserved partition");
+            kept.push_back({p.start, p.size, kBasicDataVolumeType});
+        }
+        return Error();
+    }
+    const uint32_t driverId = msr->driverId;
+    drivers.insert(driverId);
+    for (const Piece& p : pieces) {
+        if (!p.free && p.gptType == Gpt::kBasicDataType) {
+            const Error deleted = WithDriver(factory, p.driverId, [&](PSDriver& d) {
+                return d.DeletePortion(PortionVars(p.portionId));
+            });
+            if (!deleted.IsEmpty())
+                return deleted;
+        }
+    }
+    NamedVars::VarContainer shrink = PortionVars(msr->portionId);
+    (void)shrink.Set(Mbr::Keys::Start,
+                     static_cast<unsigned long long>(msr->start + Ldm::kPrivateRegionSize));
+    (void)shrink.Set(Mbr::Keys::Size,
+                     static_cast<unsigned long long>(msr->size - Ldm::kPrivateRegionSize));
+    Error step =
+        WithDriver(factory, driverId, [&](PSDriver& d) { return d.ChangePortion(shrink); });
+    if (!step.IsEmpty())
+        return step;
+    const auto create = [&](uint64_t start, uint64_t size, const Common::Guid& type,
+                            const char16_t* name) {
+        NamedVars::VarContainer vars;
+        (void)vars.Set(Keys::DiskID, static_cast<unsigned long>(disk.GetDiskId()));
+        (void)vars.Set(Mbr::Keys::Start, static_cast<unsigned long long>(start));
+        (void)vars.Set(Mbr::Keys::Size, static_cast<unsigned long long>(size));
+        (void)vars.Set(Gpt::Keys::PartitionType, type);
+        (void)vars.Set(Gpt::Keys::FriendlyName, UString(name));
+        return WithDriver(factory, driverId,
+                          [&](PSDriver& d) { return d.CreatePortion(vars).error; });
+    };
+    step = create(msr->start, Ldm::kPrivateRegionSize, Gpt::kLdmMetadataType,
+                  u"LDM metadata partition");
+    if (!step.IsEmpty())
+        return step;
+    // The driver's free spaces as they are now, the basic-data partitions' among them. Those
+    // before the public region hold no volume and stay free.
+    PortionMap now;
+    step = WithDriver(factory, driverId, [&](PSDriver& d) {
+        now = d.GetPortions();
+        return Error();
+    });
+    for (const Piece& p : PiecesOf(now, disk.GetDiskId(), true)) {
+        if (!p.free || p.start + p.size <= layout.publicStart)
+            continue;
+        step = create(p.start, p.size, Gpt::kLdmDataType, u"LDM data partition");
+        if (!step.IsEmpty())
+            return step;
+    }
+    return Error();
+}
+
+Error CommitDrivers(PSDriverFactory& factory, const std::set<uint32_t>& drivers) {
+    for (uint32_t id : drivers) {
+        const Error committed = WithDriver(factory, id, [](PSDriver& d) { return d.Commit(); });
+        if (!committed.IsEmpty())
+            return committed;
+    }
+    return Error();
+}
+
+}  // namespace
+
+Error CreateDatabase(LdmDiskGroup& group, LdmDisk& disk, PSDriverFactory& factory, bool writeNow) {
+    LdmLog("CreateDatabase: new LDM database");
+    if (disk.disk == nullptr)
+        return Error(kCreateTag + 7, Fdisk::Codes::kIoRefused);
+    const PortionMap& layer = disk.context->headLayer;
+    const uint32_t diskId = disk.GetDiskId();
+    const bool gpt = HasGptPieces(layer, diskId);
+    const std::vector<Piece> pieces = PiecesOf(layer, diskId, gpt);
+    const AdvancedLocus locus = LocusOf(*disk.disk);
+    Layout layout;
+    std::vector<Kept> kept;
+    std::set<uint32_t> drivers;
+    if (gpt) {
+        if (const Error e = GptSteps(factory, disk, pieces, layout, kept, drivers, false);
+            !e.IsEmpty())
+            return e;
+    } else {
+        const uint64_t lastTrackEnd = locus.GetLastTrackEnd();
+        const uint64_t t = locus.GetSectorsPerTrack();
+        if (lastTrackEnd < Ldm::kPrivateRegionSize + t + 1)
+            return NoRoom(kCreateTag + 8, "No space on disk for create LDM database");
+        layout.c = lastTrackEnd - Ldm::kPrivateRegionSize;
+        layout.publicStart = t;
+        layout.publicSize = layout.c - t;
+        if (const Error e = MbrSteps(factory, disk, pieces, layout, kept, drivers, false);
+            !e.IsEmpty())
+            return e;
+    }
+    const uint64_t c = layout.c;
+
+    // The partitions change in the drivers' memory first: a step that fails leaves the disk as it
+    // was.
+    const Error steps = gpt ? GptSteps(factory, disk, pieces, layout, kept, drivers, true)
+                            : MbrSteps(factory, disk, pieces, layout, kept, drivers, true);
+    if (!steps.IsEmpty())
+        return steps;
+    // The readers know a dynamic MBR disk by its 0x42 partition: a disk too small for one (the
+    // driver ends partitions on cylinder ends) cannot be made dynamic.
+    if (!gpt) {
+        bool found = false;
+        for (uint32_t id : drivers) {
+            (void)WithDriver(factory, id, [&](PSDriver& d) {
+                for (const Piece& p : PiecesOf(d.GetPortions(), diskId, false))
+                    found = found || (!p.free && p.mbrType == kLdmMbrType);
+                return Error();
+            });
+        }
+        if (!found)
+            return NoRoom(kCreateTag + 10, "No space on disk for create LDM database");
+    }
+
+    const Common::Guid diskGuid = group.context->MakeGuid();
+    const std::string guidText = Ldm::LdmGuidText(diskGuid.bytes);
+    Ldm::PrivHead head;
+    head.SetMagic();
+    head.SetVersion(2, 12);
+    head.SetTimeStamp(0);
+    head.SetSequence(1);
+    head.SetLastCopy(Ldm::kLastPrivHead);
+    head.SetSecondCopy(Ldm::kSecondPrivHead);
+    head.SetDiskGuid(guidText);
+    head.SetHostGuid(group.hostGuid);
+    head.SetGroupGuid(group.groupGuid);
+    head.SetGroupName(group.name);
+    head.SetPublic(layout.publicStart, layout.publicSize);
+    head.SetPrivate(c, Ldm::kPrivateRegionSize);
+    head.SetConstants();
+    head.Seal();
+    Ldm::TocBlock toc;
+    toc.SetMagic();
+    toc.SetSequence(1);
+    toc.SetEntry(0, "config", Ldm::kConfigStart, Ldm::kConfigSize);
+    toc.SetEntry(1, "log", Ldm::kLogStart, Ldm::kLogSize);
+    toc.Seal();
+    Ldm::Klog klog;
+    std::memcpy(klog.Bytes().data(), Ldm::Klog::kMagic, 4);
+    klog.Bytes()[0x13] = 2;
+    Ldm::Vmdb vmdb;
+    vmdb.SetMagic();
+    vmdb.SetHighestSlot(Ldm::kNewHighestSlot);
+    vmdb.SetLayout();
+    vmdb.SetState(1);
+    vmdb.SetVersion(4, 10);
+    vmdb.SetGroupName(group.name);
+    vmdb.SetGroupGuid(group.groupGuid);
+
+    if (writeNow) {
+        Error written;
+        disk.Lock();
+        Put(disk, c + Ldm::kLastPrivHead, head.Data(), written);
+        Put(disk, c + Ldm::kSecondPrivHead, head.Data(), written);
+        if (!gpt)
+            Put(disk, Ldm::kMbrPrivHeadSector, head.Data(), written);
+        for (uint64_t at : {uint64_t{1}, uint64_t{2}, uint64_t{2045}, uint64_t{2046}})
+            Put(disk, c + at, toc.Data(), written);
+        Put(disk, c + Ldm::kLogStart, klog.Data(), written);
+        klog.Bytes()[0x17] = 1;
+        Put(disk, c + Ldm::kLogStart + 1, klog.Data(), written);
+        // The slots of the new config area start empty: nothing an earlier use of these sectors
+        // left there may read as a record.
+        for (uint64_t s = 1; s < Ldm::kConfigSize && written.IsEmpty(); ++s) {
+            uint8_t sector[Ldm::kSectorSize] = {};
+            for (uint32_t i = 0; i < Ldm::kSlotsPerSector; ++i) {
+                Ldm::VblkHeader h;
+                h.Set(static_cast<uint32_t>(s * Ldm::kSlotsPerSector + i), 0, 0, 0);
+                h.WriteTo(sector + i * Ldm::kVblkSize);
+            }
+            Put(disk, c + Ldm::kConfigStart + s, sector, written);
+        }
+        Put(disk, c + Ldm::kConfigStart, vmdb.Data(), written);
+        disk.Unlock();
+        if (!written.IsEmpty())
+            return written;
+        if (const Error committed = CommitDrivers(factory, drivers); !committed.IsEmpty())
+            return committed;
+    }
+
+    if (group.primary == nullptr) {
+        group.primary = &disk;
+        SetGroupVmdb(group, vmdb);
+        group.highestSlot = 0;
+    }
+    auto record = std::make_unique<LdmRecord>();
+    record->id = record->objectId = group.NextObjectId();
+    record->type = record->recordType = kLdmDiskRecord;
+    record->version = 3;
+    record->name = record->displayName = group.NameDiskRecord();
+    record->disk.guidText = guidText;
+    record->disk.commitId = group.NextTransactionId();
+    LdmRecord& diskRecord = group.AddRecord(std::move(record));
+
+    disk.objectId = diskRecord.id;
+    disk.displayName = diskRecord.name;
+    disk.type = kLdmDiskDynamic;
+    disk.gpt = gpt;
+    disk.diskGuid = guidText;
+    disk.hostGuid = group.hostGuid;
+    disk.groupGuid = group.groupGuid;
+    disk.groupName = group.name;
+    disk.privateStart = c;
+    disk.privateSize = Ldm::kPrivateRegionSize;
+    disk.publicStart = layout.publicStart;
+    disk.publicSize = layout.publicSize;
+    disk.configStart = c + Ldm::kConfigStart;
+    disk.configSize = Ldm::kConfigSize;
+    disk.logStart = c + Ldm::kLogStart;
+    disk.logSize = Ldm::kLogSize;
+    disk.privHeadLocations = {c + Ldm::kLastPrivHead, c + Ldm::kSecondPrivHead,
+                              gpt ? c + Ldm::kLastPrivHead : Ldm::kMbrPrivHeadSector};
+    disk.privHead = head;
+    disk.dbState = writeNow ? kLdmDbValid : kLdmDbNotWritten;
+    group.AddMember(disk);
+
+    // The partitional area: the dynamic-disk partitions the drivers hold now, in the public
+    // region.
+    disk.partitional.clear();
+    for (uint32_t id : drivers) {
+        PortionMap current;
+        (void)WithDriver(factory, id, [&](PSDriver& d) {
+            current = d.GetPortions();
+            return Error();
+        });
+        for (const Piece& p : PiecesOf(current, diskId, gpt)) {
+            if (p.free || (gpt ? p.gptType != Gpt::kLdmDataType : p.mbrType != kLdmMbrType))
+                continue;
+            const uint64_t from = std::max(p.start, disk.publicStart);
+            const uint64_t to = std::min(p.start + p.size, disk.publicStart + disk.publicSize);
+            if (from < to)
+                disk.partitional.push_front({from, to - from});
+        }
+    }
+    disk.GetLdmFreeSpaces();
+    for (const Kept& k : kept)
+        (void)CreateVolumeOver(group, disk, k.start, k.size, k.partitionType);
+    disk.GetLdmFreeSpaces();
+    return Error();
+}
+
+Error ConvertDiskToBasic(LdmDiskGroup& group, LdmDisk& disk, PSDriverFactory& factory) {
+    for (const auto& r : group.records) {
+        if (r->type == kLdmPartitionRecord && r->subdisk.diskId == disk.objectId) {
+            LdmLog("ConvertDiskToBasic: Disk is not empty");
+            return Error(kCreateTag + 9, Ldm::Codes::kDiskNotEmpty,
+                         "Disk not empty (contatin volumes)");
+        }
+    }
+    const uint32_t diskId = disk.GetDiskId();
+    const bool gpt = disk.gpt;
+    std::set<uint32_t> drivers;
+    for (const Piece& p : PiecesOf(disk.context->headLayer, diskId, gpt)) {
+        if (p.free || (gpt && p.gptType != Gpt::kLdmDataType && p.gptType != Gpt::kLdmMetadataType))
+            continue;
+        drivers.insert(p.driverId);
+        const Error deleted = WithDriver(factory, p.driverId, [&](PSDriver& d) {
+            return d.DeletePortion(PortionVars(p.portionId));
+        });
+        if (!deleted.IsEmpty())
+            return deleted;
+    }
+    Error result = CommitDrivers(factory, drivers);
+    if (!gpt) {
+        uint8_t zero[Ldm::kSectorSize] = {};
+        for (uint32_t i = 0; i < 3; ++i) {
+            const uint64_t at = disk.PrivHeadLocation(i);
+            if (at != 0)
+                Put(disk, at, zero, result);
+        }
+    }
+    if (LdmRecord* record = group.FindById(disk.objectId);
+        record != nullptr && record->type == kLdmDiskRecord)
+        group.RemoveRecord(*record).reset();
+    group.RemoveMember(disk);
+    disk.type = kLdmDiskBasic;
+    disk.objectId = 0;
+    return result;
+}
+
+void RemoveDiskFromVolumes(LdmDiskGroup& group, uint64_t diskObjectId) {
+    for (;;) {
+        LdmRecord* volume = nullptr;
+        for (const auto& r : group.records) {
+            if (r->type == kLdmVolumeRecord && LdmDiskGroup::HasSubdiskOnDisk(*r, diskObjectId)) {
+                volume = r.get();
+                break;
+            }
+        }
+        if (volume == nullptr)
+            return;
+        const LdmVolType layout = GetLayout(*volume);
+        if (layout == LdmVolType::kRaid5 || layout == LdmVolType::kStripeSetWithParity) {
+            LdmRecord* plex = FirstPlex(*volume);
+            const std::optional<uint32_t> column =
+                plex != nullptr ? LdmDiskGroup::ColumnOfDisk(*plex, diskObjectId) : std::nullopt;
+            if (column) {
+                for (LdmRecord* s : SubdisksOf(*plex)) {
+                    if (s->subdisk.column == *column)
+                        group.RemoveRecord(*s).reset();
+                }
+                group.RecomputeFreeSpaces();
+            }
+            std::set<uint32_t> left;
+            if (plex != nullptr) {
+                for (const LdmRecord* s : SubdisksOf(*plex))
+                    left.insert(s->subdisk.column);
+            }
+            const uint32_t columns = plex != nullptr ? plex->plex.columns : 0;
+            // A subdisk on the disk outside the first plex would keep the volume in the search.
+            if (!column || left.size() + 1 < columns ||
+                LdmDiskGroup::HasSubdiskOnDisk(*volume, diskObjectId))
+                DeleteVolume(group, *volume, 0);
+        } else if (layout == LdmVolType::kMirrored || layout == LdmVolType::kRaid01) {
+            for (LdmRecord* plex : PlexesOf(*volume)) {
+                if (LdmDiskGroup::HasSubdiskOnDisk(*plex, diskObjectId)) {
+                    for (LdmRecord* s : SubdisksOf(*plex))
+                        group.RemoveRecord(*s).reset();
+                    group.RemoveRecord(*plex).reset();
+                }
+            }
+            group.RecomputeFreeSpaces();
+            if (PlexesOf(*volume).empty())
+                DeleteVolume(group, *volume, 0);
+            else
+                RefreshVolumeHandle(group, *volume);
+        } else {
+            DeleteVolume(group, *volume, 0);
+        }
+    }
+}
+
+}  // namespace Fdisk
