@@ -387,6 +387,9 @@ void FATProcessor::Resize(FSProcessor& sourceBase) {
     FATProcessor& q = *source.GetFATProcessor();
     if (peerType == GetType()) {
         CopyReservedArea(q);
+    } else {
+        // The boot sector comes from a template: the source's label goes into it.
+        labelPresent = 1;
     }
     exactClusters.Resize(static_cast<uint32_t>(blockCount));
     badClusters.Resize(static_cast<uint32_t>(blockCount));

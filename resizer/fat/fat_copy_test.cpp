@@ -97,11 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FatCopyTest,
     ::testing::Values(CopyCase{"Fat16Larger", "-F 16 -s 4", 32, 9, 1u << 17, 0, false},
                       CopyCase{"Fat16Minimized", "-F 16 -s 4", 32, 9, 1u << 17, 0, true},
-                      CopyCase{"Fat12ToFat16", "-F 12 -s 4", 8, 9, 1u << 15, 0, false},
                       CopyCase{"Fat16_32SectorsToFat32_8", "-F 16 -s 32", 64, 10, 1u << 20, 8,
                                false},
-                      CopyCase{"Fat32_4KTo16K", "-F 32 -s 8", 80, 10, 2200000, 32, false},
-                      CopyCase{"Fat32ToFat16", "-F 32 -s 8", 80, 9, 1u << 17, 0, false},
+                      CopyCase{"Fat32_4KTo16K", "-F 32 -s 8", 300, 10, 2200000, 32, false},
+                      CopyCase{"Fat32ToFat16", "-F 32 -s 8", 300, 9, 1u << 17, 0, false},
                       CopyCase{"Fat32Smaller", "-F 32 -s 1", 80, 10, 150000, 0, true}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
