@@ -81,7 +81,8 @@ void FATProcessor::ConvertDirectory(const uint8_t* source, uint64_t sourceCount,
                     const int64_t block =
                         GetFirstBlockIndex(int64_t{Compacted(static_cast<uint32_t>(c))}) *
                         splitFactor;
-                    target = map->Get(static_cast<uint32_t>(block + mapOffset));
+                    const uint32_t stored = map->Get(static_cast<uint32_t>(block + mapOffset));
+                    target = stored >= 3 ? stored - 3 : UINT32_MAX;
                     if (target > (fat32Destination ? 0x0FFFFFEEu : 0xFFF5u)) {
                         RaiseFatFault(FatFault::kInvalidBlockMapValue);
                     }

@@ -51,6 +51,11 @@ public:
     [[nodiscard]] virtual uint64_t GetRootBlockCount() = 0;
     [[nodiscard]] virtual int64_t GetRootFirstBlock() = 0;
     [[nodiscard]] virtual uint64_t GetBlockCount() = 0;
+    // A block inside a directory unit other than its first: a copy batch is never cut there.
+    [[nodiscard]] virtual bool IsDirectoryContinuation(int64_t block) {
+        (void)block;
+        return false;
+    }
 
     uint64_t blockTotal = 0;
     // Element k: clusters of 2^k sectors that the files and directories need.
@@ -108,6 +113,33 @@ public:
     [[nodiscard]] uint64_t GetRootBlockCount() override;
     [[nodiscard]] int64_t GetRootFirstBlock() override;
     [[nodiscard]] uint64_t GetBlockCount() override;
+    [[nodiscard]] bool IsDirectoryContinuation(int64_t block) override;
+
+    // The source's bookkeeping of a copy (fat_source.cpp): sectors of a block and of a
+    // destination cluster, used sectors of a cluster, the directory a cluster belongs to and its
+    // size, the unit of a cluster and whether all of it was handed out.
+    [[nodiscard]] uint64_t BlockSectors() const;
+    [[nodiscard]] uint64_t PeerClusterSectors() const;
+    [[nodiscard]] uint64_t UsedSectors(uint32_t compacted) const;
+    [[nodiscard]] bool IsDirectoryCluster(uint32_t compacted) const;
+    [[nodiscard]] uint32_t DirectoryFirst(uint32_t compacted) const;
+    [[nodiscard]] uint64_t DirectorySectors(uint32_t first) const;
+    [[nodiscard]] uint64_t UnitOfCluster(uint32_t compacted) const;
+    [[nodiscard]] bool HandedOut(uint32_t compacted) const;
+
+    // The destination's side of a copy (fat_copy.cpp). Placement map values are stored + 3:
+    // 0 unmapped, 1 the fixed root area, 2 a block of zeros, else a destination cluster + 3.
+    void CopyReservedArea(FATProcessor& source);
+    void PlaceAndCopyBlocks(FATSourceProcessor& source, bool inPlace, bool enoughRoom);
+    void BuildChains(FATSourceProcessor& source);
+    [[nodiscard]] uint64_t TranslateSector(FATProcessor& source, uint64_t sector);
+    // false: no boot sector there, or outside the data area.
+    bool UpdateBootSectorCopy(FATProcessor& source, uint64_t sector);
+    void WriteDestinationBlocks(const uint8_t* buffer, const int64_t* clusters, uint64_t count);
+    NumberArray placementMap;
+    std::vector<uint32_t> rootList;
+    Bitmap exactClusters;
+    Bitmap badClusters;
 
     // The operations of FAT12/16 and FAT32 volumes, in their order.
     [[nodiscard]] virtual bool ClusterSizeTooSmall() const;

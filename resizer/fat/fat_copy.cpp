@@ -1,0 +1,457 @@
+// The destination's side of a FAT copy: the reserved area taken from a source of the same kind,
+// the scan of a destination on the source's disk for bad and in-place clusters, the placement
+// and copy passes, the chains rebuilt from the placement map, and the boot-sector copies kept in
+// tracked sectors and in BOOTSECT.DOS/BOOTSECT.DAT.
+#include "resizer/fat/fat_copy.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "fdisk/ver2/byte_order.h"
+#include "resizer/error.h"
+#include "resizer/fat/fat_errors.h"
+#include "resizer/fat/fat_processor.h"
+#include "resizer/same_device.h"
+
+namespace resizer {
+
+constinit ErrorRecord kErrorDuringSecondPassRecord = MakeRecord(
+    kInternalErrorCode, 0x82DB9339B7FA0200ull, "Internal error: error during second pass");
+
+namespace {
+
+constexpr uint32_t kUnmapped = 0;
+constexpr uint32_t kMapFixedRoot = 1;
+constexpr uint32_t kMapZero = 2;
+constexpr uint64_t kLeastBatch = 0x400000;
+constexpr int64_t kNoRoot = INT64_MIN;
+
+bool IsBootSector(const uint8_t* sector) {
+    return (sector[0] & 0xFD) == 0xE9 && sector[510] == 0x55 && sector[511] == 0xAA;
+}
+
+}  // namespace
+
+void FATProcessor::CopyReservedArea(FATProcessor& source) {
+    const uint32_t n = std::min(source.reservedSectors, reservedSectors);
+    source.Read(0, n, bootArea.Data());
+}
+
+void FATProcessor::WriteDestinationBlocks(const uint8_t* buffer, const int64_t* clusters,
+                                          uint64_t count) {
+    const uint64_t bytes = ClusterBytes();
+    uint64_t i = 0;
+    while (i < count) {
+        if (clusters[i] == -2) {
+            uint64_t k = 1;
+            while (i + k < count && clusters[i + k] == -1) {
+                ++k;
+            }
+            WriteFixedRoot(buffer + i * bytes, k * bytes / 32);
+            i += k;
+            continue;
+        }
+        if (clusters[i] < 0 || static_cast<uint64_t>(clusters[i]) >= blockCount) {
+            RaiseFatFault(FatFault::kInvalidBlockToWrite);
+        }
+        uint64_t k = 1;
+        while (i + k < count && clusters[i + k] == clusters[i] + static_cast<int64_t>(k)) {
+            ++k;
+        }
+        Write(ClusterSector(static_cast<uint32_t>(clusters[i])), k * blockSize, buffer + i * bytes);
+        i += k;
+    }
+}
+
+void FATProcessor::PlaceAndCopyBlocks(FATSourceProcessor& source, bool inPlace, bool enoughRoom) {
+    const bool sameDisk = SameDevice(disk, source.disk);
+    FATProcessor& q = *source.GetFATProcessor();
+    const uint64_t g = blockSize / q.joinFactor;
+    const uint64_t r = q.joinFactor;
+    const uint64_t perCluster = r * (g * 512 + 4);
+    const uint64_t mapBytes =
+        NumberArray::StorageBytes(placementMap.Count(), placementMap.Width()) +
+        rootList.size() * 4 + ClusterBytes();
+    const uint64_t batchBytes = std::max(kLeastBatch, mapBytes);
+    const uint64_t batchClusters = std::max<uint64_t>(1, batchBytes / perCluster);
+    const uint64_t capacity = batchClusters * r;
+    SectorBuffer data(batchClusters * ClusterBytes(), sectorSize);
+    std::vector<int64_t> list(capacity);
+    std::vector<int64_t> targets(batchClusters);
+    const uint64_t rootBlocks = source.GetRootBlockCount();
+    const bool fixedRootHere = !IsFat32();
+
+    auto mapValue = [&](int64_t block) { return placementMap.Get(static_cast<uint32_t>(block)); };
+
+    for (int pass = 0; pass < 2; ++pass) {
+        try {
+            if (pass == 1) {
+                source.StartCoping(nullptr);
+            }
+            // Clusters that line up keep their data: their units are handed out at once.
+            if (inPlace) {
+                for (uint32_t k = exactClusters.FindSet(0); k != Bitmap::kNone;
+                     k = exactClusters.FindSet(k + 1)) {
+                    const int64_t hit = source.GetExactBlock(start + ClusterSector(k));
+                    if (pass == 0) {
+                        if (hit < 0) {
+                            exactClusters.Set(k, false);
+                            usedClusters.Set(k, false);
+                            ++freeBlocks;
+                            continue;
+                        }
+                        placementMap.Put(static_cast<uint32_t>(source.GetFirstBlockIndex(hit)),
+                                         k + 3);
+                    }
+                }
+            }
+            bool useDestination = !enoughRoom;
+            uint64_t pending = 0;
+            // Batch position of the root's first block; negative when it began in an earlier
+            // batch.
+            int64_t rootAt = kNoRoot;
+            uint32_t cursor = 0;
+            bool wrapped = false;
+            uint64_t rootSeen = 0;
+            bool ended = false;
+            for (;;) {
+                uint64_t got = 0;
+                if (!ended && pending < capacity) {
+                    int64_t position = -3;
+                    try {
+                        got = source.GetBlocks(useDestination ? this : nullptr,
+                                               list.data() + pending, capacity - pending, position);
+                        if (got == 0) {
+                            if (useDestination) {
+                                useDestination = false;
+                                continue;
+                            }
+                            ended = true;
+                        }
+                    } catch (const GetBlocksError&) {
+                        if (pending == 0) {
+                            throw;
+                        }
+                    }
+                    if (position >= 0 && got != 0) {
+                        rootAt = static_cast<int64_t>(pending) + position;
+                    }
+                }
+                const uint64_t n = pending + got;
+                if (n == 0) {
+                    if (ended) {
+                        break;
+                    }
+                    throw GetBlocksError();
+                }
+                auto inRoot = [&](uint64_t i) {
+                    const auto at = static_cast<int64_t>(i);
+                    return rootAt != kNoRoot && at >= rootAt &&
+                           at < rootAt + static_cast<int64_t>(rootBlocks);
+                };
+                auto rootFirst = [&](uint64_t i) { return static_cast<int64_t>(i) == rootAt; };
+                uint64_t done = 0;
+                if (pass == 0) {
+                    bool stop = false;
+                    for (; done + r <= n && !stop; done += r) {
+                        const int64_t block = list[done];
+                        if (inRoot(done) && fixedRootHere) {
+                            if (block >= 0) {
+                                placementMap.Put(
+                                    static_cast<uint32_t>(source.GetFirstBlockIndex(block)),
+                                    rootFirst(done) ? kMapFixedRoot : kMapZero);
+                            }
+                            continue;
+                        }
+                        // The next free destination cluster that holds no source data still to
+                        // be handed out.
+                        uint32_t found = Bitmap::kNone;
+                        for (;;) {
+                            if (cursor >= blockCount) {
+                                if (enoughRoom) {
+                                    RaiseFatFault(FatFault::kNotEnoughBlocksOnDestination);
+                                }
+                                if (wrapped) {
+                                    break;
+                                }
+                                wrapped = true;
+                                cursor = 0;
+                            }
+                            if (wrapped && !enoughRoom &&
+                                start + ClusterSector(cursor) >= source.GetCopyPosition()) {
+                                break;
+                            }
+                            if (!usedClusters.Test(cursor) &&
+                                (!sameDisk ||
+                                 (source.GetRangeState(start + ClusterSector(cursor), blockSize) &
+                                  2) == 0)) {
+                                found = cursor++;
+                                break;
+                            }
+                            ++cursor;
+                        }
+                        if (found == Bitmap::kNone) {
+                            if (wrapped && cursor >= blockCount) {
+                                // Start over from the beginning with the next batch.
+                                cursor = 0;
+                            }
+                            stop = true;
+                            break;
+                        }
+                        usedClusters.Set(found, true);
+                        if (inRoot(done)) {
+                            if (rootFirst(done)) {
+                                if (rootSeen != 0) {
+                                    RaiseFatFault(FatFault::kTooManyRootBlocks);
+                                }
+                                rootCluster = static_cast<int32_t>(found);
+                            }
+                            ++rootSeen;
+                            rootList.push_back(found);
+                            continue;
+                        }
+                        if (block < 0) {
+                            RaiseFatFault(FatFault::kUnexpectedFreeBlock);
+                        }
+                        placementMap.Put(static_cast<uint32_t>(source.GetFirstBlockIndex(block)),
+                                         found + 3);
+                    }
+                } else {
+                    // The destination cluster of each step.
+                    uint64_t cut = n - n % r;
+                    for (uint64_t i = 0; i < cut; i += r) {
+                        int64_t target;
+                        if (inRoot(i)) {
+                            const auto ordinal = static_cast<size_t>(
+                                (static_cast<int64_t>(i) - rootAt) / static_cast<int64_t>(r));
+                            target = fixedRootHere ? (rootFirst(i) ? -2 : -1)
+                                                   : int64_t{rootList.at(ordinal)};
+                        } else {
+                            const uint32_t stored = mapValue(source.GetFirstBlockIndex(list[i]));
+                            if (stored < 3) {
+                                RaiseFatFault(FatFault::kUnexpectedFreeBlock);
+                            }
+                            target = int64_t{stored} - 3;
+                        }
+                        if (sameDisk && target >= 0 &&
+                            (source.GetRangeState(
+                                 start + ClusterSector(static_cast<uint32_t>(target)), blockSize) &
+                             2) != 0) {
+                            // Cut at the start of the unit this step belongs to.
+                            uint64_t at = i;
+                            while (at > 0 && (source.IsDirectoryContinuation(list[at]) ||
+                                              (inRoot(at) && !rootFirst(at)))) {
+                                at -= r;
+                            }
+                            cut = at;
+                            break;
+                        }
+                        targets[i / r] = target;
+                    }
+                    if (cut != 0) {
+                        ReportProgress();
+                        source.ReadBlocks(data.Data(), list.data(), cut, 0, &placementMap, 0);
+                        WriteDestinationBlocks(data.Data(), targets.data(), cut / r);
+                    }
+                    done = cut;
+                }
+                if (done == 0) {
+                    throw GetBlocksError();
+                }
+                // What was not processed moves to the front of the next batch.
+                std::copy(list.begin() + static_cast<int64_t>(done),
+                          list.begin() + static_cast<int64_t>(n), list.begin());
+                pending = n - done;
+                if (rootAt != kNoRoot) {
+                    rootAt -= static_cast<int64_t>(done);
+                    if (rootAt + static_cast<int64_t>(rootBlocks) <= 0) {
+                        rootAt = kNoRoot;
+                    }
+                }
+                if (ended && pending == 0) {
+                    break;
+                }
+            }
+            if (pass == 0 && IsFat32() && rootCluster < 0) {
+                RaiseFatFault(FatFault::kNoRootBlock);
+            }
+        } catch (const GetBlocksError&) {
+            if (pass == 0) {
+                RaiseNotEnoughMemory();
+            }
+            throw;
+        }
+    }
+}
+
+void FATProcessor::BuildChains(FATSourceProcessor& source) {
+    nextCluster.Resize(0, 0);
+    nextCluster.Resize(usedCount, usedCount + 2);
+    for (uint32_t k = badClusters.FindSet(0); k != Bitmap::kNone; k = badClusters.FindSet(k + 1)) {
+        nextCluster.Put(Compacted(k), 1);  // bad
+    }
+    for (size_t k = 0; k < rootList.size(); ++k) {
+        nextCluster.Put(Compacted(rootList[k]),
+                        k + 1 < rootList.size() ? Compacted(rootList[k + 1]) + 3 : 2);
+    }
+    const uint64_t units = source.blockTotal;
+    for (uint64_t i = 0; i < units; ++i) {
+        const uint32_t stored = placementMap.Get(static_cast<uint32_t>(i));
+        if (stored < 3) {
+            continue;
+        }
+        const uint32_t c = Compacted(stored - 3);
+        const int64_t e = source.GetNextBlock(source.GetFirstBlock(static_cast<int64_t>(i)));
+        uint32_t successor = kUnmapped;
+        if (e >= 0) {
+            successor = placementMap.Get(static_cast<uint32_t>(source.GetFirstBlockIndex(e)));
+        }
+        if (successor >= 3) {
+            nextCluster.Put(c, Compacted(successor - 3) + 3);
+        } else if (nextCluster.Get(c) == 0) {
+            nextCluster.Put(c, 2);
+        }
+    }
+}
+
+uint64_t FATProcessor::TranslateSector(FATProcessor& q, uint64_t sector) {
+    if (sector == 0) {
+        return 0;
+    }
+    if (sector == q.start) {
+        return start;
+    }
+    const uint64_t dataStart = q.start + q.firstDataSector;
+    if (sector < dataStart) {
+        return 0;
+    }
+    const uint64_t relative = sector - dataStart;
+    if (relative % q.blockSize != 0 || relative / q.blockSize >= q.blockCount) {
+        return 0;
+    }
+    const auto cluster = static_cast<uint32_t>(relative / q.blockSize);
+    if (!q.usedClusters.Test(cluster)) {
+        return 0;
+    }
+    const uint32_t c = q.Compacted(cluster);
+    int64_t block = c;
+    if (q.joinFactor == 1) {
+        block = int64_t{c} * q.splitFactor;
+    } else if (!q.chainHeads.Test(c)) {
+        return 0;
+    }
+    const int64_t index = q.GetFirstBlockIndex(block);
+    if (index < 0 || static_cast<uint64_t>(index) >= placementMap.Count()) {
+        return 0;
+    }
+    const uint32_t stored = placementMap.Get(static_cast<uint32_t>(index));
+    if (stored < 3) {
+        return 0;
+    }
+    return start + ClusterSector(stored - 3);
+}
+
+bool FATProcessor::UpdateBootSectorCopy(FATProcessor& q, uint64_t sector) {
+    if (sector == start) {
+        return true;
+    }
+    if (sector < start + firstDataSector || sector >= start + size) {
+        return false;
+    }
+    SectorBuffer buffer(512, sectorSize);
+    uint8_t* bytes = buffer.Data();
+    Read(sector - start, 1, bytes);
+    if (!IsBootSector(bytes)) {
+        return false;
+    }
+    if (q.GetType() != GetType()) {
+        // Another kind would need a template of the file's loader; the program has none but its
+        // own, and a stand-in over a boot file would leave it unbootable: the file stays.
+        return true;
+    }
+    const uint32_t fields = IsFat32() ? 79 : 51;
+    std::memcpy(bytes + 11, bootArea.Data() + 11, fields);
+    Fdisk::PutLittleEndian32(bytes + 28, hiddenSectors);
+    Write(sector - start, 1, bytes);
+    return true;
+}
+
+void FATProcessor::Resize(FSProcessor& sourceBase) {
+    auto* fatSource = dynamic_cast<FATSourceProcessor*>(&sourceBase);
+    if (fatSource == nullptr) {
+        RaiseResizeImpossible();
+    }
+    FATSourceProcessor& source = *fatSource;
+    PrepareBootArea();
+    source.InvertFAT();
+    FATProcessor& q = *source.GetFATProcessor();
+    if (peerType == GetType()) {
+        CopyReservedArea(q);
+    } else {
+        // The boot sector comes from a template: the source's label goes into it.
+        labelPresent = 1;
+    }
+    exactClusters.Resize(static_cast<uint32_t>(blockCount));
+    badClusters.Resize(static_cast<uint32_t>(blockCount));
+    bool inPlace = false;
+    bool enoughRoom = true;
+    if (SameDevice(disk, source.disk)) {
+        uint64_t fullyFree = 0;
+        for (uint32_t k = 0; k < blockCount; ++k) {
+            const uint32_t state = source.GetRangeState(start + ClusterSector(k), blockSize);
+            if ((state & 4) != 0) {
+                if (freeBlocks == 0) {
+                    Raise(kBadBlocksRecord);
+                }
+                usedClusters.Set(k, true);
+                badClusters.Set(k, true);
+                ++badBlocks;
+                --freeBlocks;
+            } else if ((state & 8) != 0) {
+                if (neededClusters == 0) {
+                    RaiseFatFault(FatFault::kTooManyExactBlocks);
+                }
+                usedClusters.Set(k, true);
+                exactClusters.Set(k, true);
+                --neededClusters;
+                inPlace = true;
+            } else if ((state & 1) == 0) {
+                ++fullyFree;
+            }
+        }
+        enoughRoom = fullyFree >= neededClusters;
+    }
+    SetProgressTotal(countedSectors + neededClusters * blockSize);
+    source.StartCoping(enoughRoom ? nullptr : this);
+    placementMap.Resize(0, 0);
+    placementMap.Resize(static_cast<uint32_t>(source.blockTotal),
+                        static_cast<uint32_t>(blockCount + 3));
+    rootList.clear();
+    if (IsFat32()) {
+        rootCluster = kRootUnknown;
+        const uint64_t per = 16 * uint64_t{blockSize};
+        rootList.reserve((q.rootEntryCount + per - 1) / per);
+    }
+    PlaceAndCopyBlocks(source, inPlace, enoughRoom);
+    ReportProgress();
+    usedRank.Build(usedClusters);
+    usedRankBuilt = true;
+    usedCount = usedClusters.CountSet(0, Bitmap::kNone);
+    if (usedCount + freeBlocks != blockCount) {
+        RaiseFatFault(FatFault::kUsedCountIncorrect);
+    }
+    BuildChains(source);
+    for (uint32_t k = 0; k < kTrackedSectors; ++k) {
+        trackedSectors[k] = TranslateSector(q, q.trackedSectors[k]);
+    }
+    bootSectDosSector = TranslateSector(q, q.bootSectDosSector);
+    bootSectDatSector = TranslateSector(q, q.bootSectDatSector);
+    WriteFileSystem();
+    if (!UpdateBootSectorCopy(q, trackedSectors[0])) {
+        trackedSectors[0] = 0;
+    }
+    UpdateBootSectorCopy(q, bootSectDosSector);
+    UpdateBootSectorCopy(q, bootSectDatSector);
+}
+
+}  // namespace resizer

@@ -1,0 +1,108 @@
+// Copies of filled FAT12/16/32 volumes onto another image: larger and smaller, the cluster size
+// up and down, FAT16 to FAT32 and back; checked with fsck.fat, mcopy and mdir.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "resizer/entries.h"
+#include "resizer/fat/testing/fat_images.h"
+#include "resizer/testing/error_text.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "tests/support/tools.h"
+
+namespace resizer {
+namespace {
+
+using namespace Testing;
+
+struct CopyCase {
+    const char* name;
+    const char* mkfs;
+    uint64_t megabytes;
+    int32_t type;
+    uint64_t sectors;
+    uint8_t blockSize;
+    bool minimize;
+};
+
+class FatCopyTest : public ::testing::TestWithParam<CopyCase> {
+protected:
+    void SetUp() override {
+        CORVALEN_REQUIRE_TOOL("fsck.fat");
+        CORVALEN_REQUIRE_TOOL("mcopy");
+    }
+    // The whole tree of an image as files, and the names, attributes and sizes mdir shows.
+    std::string Extract(const std::string& image, const std::string& name) {
+        const std::string out = box.File(name);
+        TestSupport::ShellChecked("rm -rf " + Quote(out) + " && mkdir " + Quote(out));
+        Mtools(image, "mcopy -s -n -m ::/ " + Quote(out));
+        return out;
+    }
+    static std::string Listing(const std::string& image) {
+        std::string out;
+        EXPECT_EQ(TestSupport::Shell("MTOOLS_SKIP_CHECK=1 mdir -/ -a -i " + Quote(image) +
+                                         " ::/ | grep -v -e 'Volume' -e 'free' -e 'files'",
+                                     &out),
+                  0);
+        return out;
+    }
+    ScopedFatProcessors processors;
+    TestSupport::Sandbox box;
+};
+
+TEST_P(FatCopyTest, CopyIsCleanAndHoldsTheSameTree) {
+    const CopyCase& c = GetParam();
+    const std::string source = MakeFatImage(box, "src.img", c.megabytes << 20, c.mkfs);
+    FillTree(box, source);
+    // A deleted entry in the root.
+    box.WriteFile("gone", "x");
+    Mtools(source, "mcopy " + Quote(box.File("gone")) + " ::/GONE.TXT");
+    Mtools(source, "mdel ::/GONE.TXT");
+    const std::string sum = Md5Of(source);
+    const std::string target = box.MakeImage("dst.img", c.sectors * 512);
+    OpenedImage from(source);
+    OpenedImage to(target);
+    PartitionParameters sourceRecord = from.Record();
+    PartitionParameters destination = to.Record();
+    FsOptions options;
+    options.FS = c.type;
+    options.BlockSize = c.blockSize;
+    options.MinimizeSize = c.minimize;
+    const Common::Error error = CopyPartition(destination, sourceRecord, options, nullptr);
+    ASSERT_FALSE(error) << TextOf(error);
+    EXPECT_EQ(destination.fsType, c.type);
+    if (c.blockSize != 0) {
+        EXPECT_EQ(destination.blockSize, c.blockSize);
+    }
+    from.image.reset();
+    to.image.reset();
+    FsckClean(target);
+    EXPECT_EQ(Md5Of(source), sum);
+    EXPECT_EQ(LabelOf(target), "MYLABEL");
+    const std::string a = Extract(source, "a");
+    const std::string b = Extract(target, "b");
+    TestSupport::ShellChecked("diff -r " + Quote(a) + " " + Quote(b));
+    EXPECT_EQ(Listing(source), Listing(target));
+    // Deleted entries are gone from the copy's root.
+    const FatGeometry geometry(target);
+    const std::string root = Peek(target, geometry.RootOffset(), 512);
+    for (size_t k = 0; k < root.size(); k += 32) {
+        EXPECT_NE(static_cast<uint8_t>(root[k]), 0xE5) << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FatCopyTest,
+    ::testing::Values(CopyCase{"Fat16Larger", "-F 16 -s 4", 32, 9, 1u << 17, 0, false},
+                      CopyCase{"Fat16Minimized", "-F 16 -s 4", 32, 9, 1u << 17, 0, true},
+                      CopyCase{"Fat16_32SectorsToFat32_8", "-F 16 -s 32", 64, 10, 1u << 20, 8,
+                               false},
+                      CopyCase{"Fat32_4KTo16K", "-F 32 -s 8", 300, 10, 2200000, 32, false},
+                      CopyCase{"Fat32ToFat16", "-F 32 -s 8", 300, 9, 1u << 17, 0, false},
+                      CopyCase{"Fat32Smaller", "-F 32 -s 1", 80, 10, 150000, 0, true}),
+    [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace resizer
