@@ -28,8 +28,8 @@ struct Fixture {
     uint32_t b = 0;
     uint32_t c = 0;
 
-    Fixture() {
-        image.Format("mkfs.ext2", "-b 1024 -I 128", 8 << 20, false);
+    explicit Fixture(const std::string& options = "-b 1024 -I 128", uint64_t bytes = 8 << 20) {
+        image.Format("mkfs.ext2", options, bytes, false);
         (void)image.DebugfsScript(
             "write /dev/null a\nwrite /dev/null b\nwrite /dev/null c\n"
             "ea_set /a user.colour blue\nea_set /a user.size 12345\n",
@@ -154,13 +154,10 @@ TEST(Ext2XattrTest, ReplacingABlockReleasesTheOldOneAndZeroesTheRest) {
 // On a volume without a free block, a set that needs a new block fails, and neither the inode
 // that had no block nor the one whose own block was to be replaced changes.
 TEST(Ext2XattrTest, AFullVolumeRefusesANewBlockAndKeepsTheOldAttributes) {
-    Ext2Image image("mkfs.ext2", "-b 1024 -I 128 -m 0", 2 << 20);
-    (void)image.DebugfsScript(
-        "write /dev/null a\nwrite /dev/null b\nea_set /a user.colour blue\n"
-        "ea_set /a user.size 12345\n",
-        true);
-    const uint32_t a = image.InodeOf("a");
-    const uint32_t b = image.InodeOf("b");
+    Fixture f("-b 1024 -I 128 -m 0", 2 << 20);
+    Ext2Image& image = f.image;
+    const uint32_t a = f.a;
+    const uint32_t b = f.b;
     std::string filled;
     {
         auto device = image.OpenDevice();
