@@ -1,11 +1,12 @@
 // The backup objects' pieces, collected by a small loop: channel values as debugfs stat gives
-// them, file data as debugfs dump, sparse records at the offsets debugfs blocks gives, and the
-// edge cases of the format as byte vectors.
+// them, file data as debugfs dump, sparse records at the offsets debugfs blocks and bmap give, and
+// the edge cases of the format as byte vectors.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "common/file/file_errors.h"
@@ -78,6 +79,11 @@ protected:
                                      "' && ln -s abc link && "
                                      "dd if=/dev/urandom of=sparse bs=8192 count=1 2>/dev/null && "
                                      "printf z | dd of=sparse bs=1 seek=16384 conv=notrunc "
+                                     "2>/dev/null && "
+                                     "dd if=/dev/urandom of=spread bs=4096 count=1 2>/dev/null && "
+                                     "printf y | dd of=spread bs=1 seek=61440 conv=notrunc "
+                                     "2>/dev/null && "
+                                     "printf w | dd of=spread bs=1 seek=5242880 conv=notrunc "
                                      "2>/dev/null && chown 70000:9 dir && chmod 0751 dir"),
                   0);
         image_.Format("mkfs.ext2", "-b 4096", 32 << 20, true);
@@ -175,6 +181,58 @@ TEST_F(Ext2BackupPieces, SparseAndEmptyFilesGiveSparseRecords) {
     EXPECT_EQ(U64(pieces[4].bytes, 8), 8u);
     EXPECT_EQ(U64(pieces[4].bytes, 20), 16385u);
     EXPECT_EQ(pieces[5].channel, 6u);
+}
+
+// Data in a direct block, one reached through the single-indirect block and one through the
+// double-indirect block: the sparse records cover exactly the file blocks debugfs bmap maps, each
+// with the bytes debugfs dump gives there, and the end record stands at the size.
+TEST_F(Ext2BackupPieces, SparseRecordsCoverTheBlocksBmapMaps) {
+    const uint32_t blockSize = 4096;
+    const std::string content = image_.Cat(image_.InodeOf("spread"));
+    ASSERT_EQ(content.size(), 5242881u);
+    const uint64_t fileBlocks = (content.size() + blockSize - 1) / blockSize;
+    std::string script;
+    for (uint64_t n = 0; n < fileBlocks; ++n) {
+        script += "bmap /spread " + std::to_string(n) + "\n";
+    }
+    std::istringstream lines(image_.DebugfsScript(script));
+    std::set<uint64_t> mapped;
+    std::string line;
+    uint64_t n = 0;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        if (std::stoull(line) != 0) {
+            mapped.insert(n);
+        }
+        ++n;
+    }
+    ASSERT_EQ(n, fileBlocks);
+    EXPECT_EQ(mapped, (std::set<uint64_t>{0, 15, 1280}));
+
+    std::set<uint64_t> covered;
+    uint64_t end = 0;
+    for (const Piece& piece : Backup("spread")) {
+        if (piece.channel != 2) {
+            continue;
+        }
+        ASSERT_GE(piece.bytes.size(), 28u);
+        const uint64_t length = U64(piece.bytes, 8) - 8;
+        const uint64_t offset = U64(piece.bytes, 20);
+        ASSERT_EQ(piece.bytes.size(), 28 + length);
+        if (length == 0) {
+            end = offset;
+            continue;
+        }
+        EXPECT_EQ(offset % blockSize, 0u) << offset;
+        EXPECT_TRUE(piece.bytes.substr(28) == content.substr(offset, length)) << offset;
+        for (uint64_t b = offset / blockSize; b * blockSize < offset + length; ++b) {
+            covered.insert(b);
+        }
+    }
+    EXPECT_EQ(covered, mapped);
+    EXPECT_EQ(end, content.size());
 }
 
 TEST_F(Ext2BackupPieces, DevicesAndLinksGiveTheirPosixForms) {

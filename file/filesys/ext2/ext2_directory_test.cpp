@@ -1,7 +1,7 @@
 // Directory blocks: names read in code-unit order as debugfs and the kernel list them; entries
 // added, linked and removed (files, directories, hard links) leave volumes e2fsck -fn accepts and
 // debugfs and the kernel's ext2 agree with; the record edge cases, damaged record lengths, names
-// the volume cannot hold, and directories with a hashed index.
+// the volume cannot hold, directories with a hashed index, and a rename whose second step fails.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -9,6 +9,7 @@
 
 #include "common/file/file_errors.h"
 #include "file/filesys/ext2/ext2_inode.h"
+#include "file/filesys/ext2/ext2_objects.h"
 #include "file/filesys/ext2/ext2_super.h"
 #include "file/filesys/ext2/testing/ext2_image.h"
 #include "file/testing/counting_disk.h"
@@ -492,17 +493,7 @@ TEST(Ext2DirectoryTest, AFullVolumeFailsTheNewBlockAndKeepsTheSize) {
         auto driver = Ext2Image::Mount(*device);
         ASSERT_NE(driver, nullptr);
         ext2Super& super = driver->super();
-        InodeRef root = super.GetInode(kRootInode);
-        // Every free block goes into one file.
-        InodeRef filler = super.inodeAllocator().NewInode(*root, 0);
-        AsDir(root).AddEntry(*filler, u"filler");
-        const std::string block(1024, 'f');
-        for (uint64_t at = 0;; at += 1024) {
-            if (CodeOf([&] { (void)filler.AsFile()->Write(block.data(), at, 1024); }) != 0) {
-                break;
-            }
-        }
-        filler->DiscardPreallocation();
+        Ext2Testing::FillVolume(*driver);
         InodeRef dir = super.GetInode(d);
         const uint64_t size = dir->GetSize();
         uint32_t code = 0;
@@ -515,6 +506,47 @@ TEST(Ext2DirectoryTest, AFullVolumeFailsTheNewBlockAndKeepsTheSize) {
         EXPECT_EQ(dir->GetSize(), size);
     }
     ExpectClean(image);
+}
+
+// A move whose new name is in place when dropping the old one fails (the old directory's block
+// can no longer be read): the new name goes again, the file keeps its one link under the old
+// name, and the volume stays clean.
+TEST(Ext2DirectoryTest, ARenameWhoseUnlinkFailsRemovesTheNewNameAgain) {
+    Ext2Image image("mkfs.ext2", "-b 1024", 8 << 20);
+    (void)image.DebugfsScript("mkdir a\nmkdir b\ncd a\nwrite /dev/null f\n", true);
+    const uint32_t a = image.InodeOf("a");
+    const uint32_t b = image.InodeOf("b");
+    std::istringstream blocks(image.Debugfs("blocks /a"));
+    uint32_t aBlock = 0;
+    ASSERT_TRUE(blocks >> aBlock);
+    auto device = image.OpenDevice();
+    FileTesting::CountingDisk failing(*device);
+    uint32_t code = 0;
+    {
+        auto driver = Ext2Image::Mount(failing);
+        ASSERT_NE(driver, nullptr);
+        ext2Super& super = driver->super();
+        // The old directory's names and the file's inode are in memory; its block is not.
+        InodeRef aDir = super.GetInode(a);
+        InodeRef file = AsDir(aDir).Lookup(u"f");
+        ASSERT_EQ(file->image().links_count(), 1u);
+        std::unique_ptr<FileSystemDriver::DirectoryObject> from(driver->CreateDirectoryObject(a));
+        std::unique_ptr<FileSystemDriver::DirectoryObject> to(driver->CreateDirectoryObject(b));
+        driver->Flush();
+        driver->DiscardBlock(uint64_t{aBlock} * 2);
+        failing.FailRange(Fdisk::SimpleDisk::kRead, uint64_t{aBlock} * 2, 2);
+        code = CodeOf([&] { from->Rename(u"f", *to, u"g"); });
+        failing.ClearFailures();
+        EXPECT_EQ(file->image().links_count(), 1u);
+        InodeRef bDir = super.GetInode(b);
+        EXPECT_FALSE(AsDir(bDir).Contains(u"g"));
+        EXPECT_TRUE(AsDir(aDir).Contains(u"f"));
+    }
+    EXPECT_EQ(code, file_error::read);
+    ExpectClean(image);
+    EXPECT_NE(image.Debugfs("ls -p /a").find("/f/"), std::string::npos);
+    EXPECT_EQ(image.Debugfs("ls -p /b").find("/g/"), std::string::npos);
+    EXPECT_NE(image.Debugfs("stat /a/f").find("Links: 1"), std::string::npos);
 }
 
 }  // namespace

@@ -288,12 +288,18 @@ void ext2InodeSymlinkImpl::LoadTarget() {
     if (loaded_) {
         return;
     }
-    const uint32_t length = image_.size_low() & 0xFFFF;
+    // The whole size is checked: one past 64 KiB whose low 16 bits look short does not fit the
+    // link's place any more than another too large one.
+    const uint32_t size = image_.size_low();
+    const uint32_t length = size & 0xFFFF;
     std::string target(length, '\0');
     if (IsFastLink()) {
+        if (size != length) {
+            Raise(kSlowTargetTag, file_error::corrupted);
+        }
         ReadInlineData(target.data(), length);
     } else {
-        if (length >= super_->blockSize()) {
+        if (size >= super_->blockSize()) {
             Raise(kSlowTargetTag, file_error::corrupted);
         }
         const FileSystemDriver::BlockRef block = GetBlockForRead(0);

@@ -257,7 +257,8 @@ public:
     [[nodiscard]] bool IsFastLink() const noexcept;
     [[nodiscard]] bool HasBlockData() const override;
     // The target's bytes, loaded on first use: 0x4000d for a fast link claiming more than
-    // 60 bytes, a slow link without its block or with a size past its block.
+    // 60 bytes, a slow link without its block or with a size reaching its block's end (the
+    // whole 32-bit size counts, not only its low 16 bits).
     [[nodiscard]] const std::string& GetTarget();
     // A new target, stored with the inode: 0x4000a for an empty one, one holding NUL, or one
     // that does not fit one block with its terminating zero; nothing changes then.

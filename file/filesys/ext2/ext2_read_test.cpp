@@ -1,7 +1,7 @@
 // Reading through the driver what mke2fs -d put on a volume: every inode's class, size, links
 // and i_blocks as debugfs stat gives them, its block map as debugfs blocks and bmap give it, and
 // its bytes as debugfs dump gives them; files at each indirect level, holes, a sparse file above
-// 4 GiB.
+// 4 GiB; slow links whose size does not fit their block.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 
 #include "common/file/file_errors.h"
 #include "file/filesys/ext2/ext2_inode.h"
+#include "file/filesys/ext2/ext2_objects.h"
 #include "file/filesys/ext2/ext2_super.h"
 #include "file/filesys/ext2/testing/ext2_image.h"
 #include "tests/support/shell.h"
@@ -263,6 +264,56 @@ TEST(Ext2ReadTest, BlockNumbersPastTheFileSystemButInsideThePartitionAreRefused)
     EXPECT_EQ(image.Bytes().substr(4 << 20), std::string(4 << 20, '\0'))
         << "a write reached the partition beyond the file system";
 }
+
+// A slow link's target lies in its one block, a fast link's in the inode: a size reaching the
+// block's end, or one past 64 KiB whose low 16 bits alone would look short, is a damaged inode,
+// refused on read through the inode and through an iterator, and nothing is written.
+struct LinkSize {
+    uint32_t targetBytes;  // 100: a slow link; 5: a fast one
+    uint32_t size;
+};
+
+class Ext2LinkSizes : public ::testing::TestWithParam<LinkSize> {};
+
+TEST_P(Ext2LinkSizes, AreRefusedAsCorrupted) {
+    Ext2Image image("mkfs.ext2", "-b 1024", 4 << 20);
+    (void)image.DebugfsScript("symlink link " + std::string(GetParam().targetBytes, 'x') +
+                                  "\nsif link size " + std::to_string(GetParam().size) + "\n",
+                              true);
+    const uint32_t number = image.InodeOf("link");
+    ASSERT_NE(number, 0u);
+    // A fast link has no block.
+    ASSERT_EQ(image.Debugfs("stat /link").find("Blockcount: 0\n") != std::string::npos,
+              GetParam().targetBytes < 60);
+    const std::string before = image.Bytes();
+    {
+        auto device = image.OpenDevice();
+        auto driver = Ext2Image::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        InodeRef inode = driver->super().GetInode(number);
+        ext2InodeSymlinkImpl* link = AsSymlinkInode(inode);
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(Ext2Testing::CodeOf([&] { (void)link->GetTarget(); }), file_error::corrupted);
+        inode.Reset();
+        std::unique_ptr<FileSystemDriver::DirectoryObject> root(driver->CreateDirectoryObject(0));
+        std::unique_ptr<FileSystemDriver::IteratorObject> it(root->CreateIterator());
+        for (int guard = 0; guard < 8 && UString(it->GetName()) != u"link"; ++guard) {
+            it->Advance();
+        }
+        ASSERT_EQ(UString(it->GetName()), u"link");
+        EXPECT_EQ(Ext2Testing::CodeOf([&] { (void)it->GetLinkTarget(); }), file_error::corrupted);
+    }
+    EXPECT_TRUE(image.Bytes() == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Ext2LinkSizes,
+                         ::testing::Values(LinkSize{100, 1024}, LinkSize{100, 1025},
+                                           LinkSize{100, 4096}, LinkSize{100, 0x10064},
+                                           LinkSize{5, 61}, LinkSize{5, 0x10005}),
+                         [](const auto& info) {
+                             return (info.param.targetBytes < 60 ? "fast_" : "slow_") +
+                                    std::to_string(info.param.size);
+                         });
 
 }  // namespace
 }  // namespace roziri_ext2

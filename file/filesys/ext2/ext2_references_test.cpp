@@ -348,6 +348,11 @@ TEST(Ext2ReferencesTest, AttributeBlocksAreReadSetSharedAndReleasedThroughTheRef
         EXPECT_TRUE(root->ok());
     }
     ExpectClean(image);
+    std::string expected;
+    for (const char* name : {"a", "b", "d"}) {
+        expected += std::string("# file: ") + name + "\nuser.colour=\"blue\"\n\n";
+    }
+    EXPECT_EQ(image.KernelAttributes("a b d"), expected);
     for (const char* name : {"/b", "/d"}) {
         EXPECT_NE(image.Debugfs(std::string("ea_list ") + name).find("blue"), std::string::npos)
             << name;

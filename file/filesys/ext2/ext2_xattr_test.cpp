@@ -1,6 +1,7 @@
 // Extended-attribute blocks: a block made by debugfs ea_set copied to other inodes is shared and
 // counted, released by removal and freed with its last user; bad content is refused before the
-// inode's old block goes. e2fsck -fn and debugfs ea_list are the oracles.
+// inode's old block goes, and a full volume keeps the old attributes. e2fsck -fn, debugfs ea_list
+// and getfattr on the kernel's read-only mount are the oracles.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -27,8 +28,8 @@ struct Fixture {
     uint32_t b = 0;
     uint32_t c = 0;
 
-    Fixture() {
-        image.Format("mkfs.ext2", "-b 1024 -I 128", 8 << 20, false);
+    explicit Fixture(const std::string& options = "-b 1024 -I 128", uint64_t bytes = 8 << 20) {
+        image.Format("mkfs.ext2", options, bytes, false);
         (void)image.DebugfsScript(
             "write /dev/null a\nwrite /dev/null b\nwrite /dev/null c\n"
             "ea_set /a user.colour blue\nea_set /a user.size 12345\n",
@@ -38,6 +39,11 @@ struct Fixture {
         c = image.InodeOf("c");
     }
 };
+
+// getfattr -d's lines for a file holding the fixture's two attributes.
+std::string BothAttributes(const std::string& name) {
+    return "# file: " + name + "\nuser.colour=\"blue\"\nuser.size=\"12345\"\n\n";
+}
 
 std::string BlockOf(ext2Super& super, uint32_t inode) {
     InodeRef ref = super.GetInode(inode);
@@ -81,6 +87,8 @@ TEST(Ext2XattrTest, AnEqualBlockIsSharedCountedAndFreedWithItsLastUser) {
         EXPECT_EQ(Refcount(super, shared), 2u);
     }
     ExpectClean(f.image);
+    EXPECT_EQ(f.image.KernelAttributes("a b c"),
+              BothAttributes("a") + BothAttributes("b") + BothAttributes("c"));
     for (const char* name : {"/b", "/c"}) {
         const std::string list = f.image.Debugfs(std::string("ea_list ") + name);
         EXPECT_NE(list.find("user.colour"), std::string::npos) << list;
@@ -140,6 +148,47 @@ TEST(Ext2XattrTest, ReplacingABlockReleasesTheOldOneAndZeroesTheRest) {
     }
     ExpectClean(f.image);
     EXPECT_NE(f.image.Debugfs("ea_list /a").find("blue"), std::string::npos);
+    EXPECT_EQ(f.image.KernelAttributes("a"), BothAttributes("a"));
+}
+
+// On a volume without a free block, a set that needs a new block fails, and neither the inode
+// that had no block nor the one whose own block was to be replaced changes.
+TEST(Ext2XattrTest, AFullVolumeRefusesANewBlockAndKeepsTheOldAttributes) {
+    Fixture f("-b 1024 -I 128 -m 0", 2 << 20);
+    Ext2Image& image = f.image;
+    const uint32_t a = f.a;
+    const uint32_t b = f.b;
+    std::string filled;
+    {
+        auto device = image.OpenDevice();
+        auto driver = Ext2Image::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        ext2Super& super = driver->super();
+        Ext2Testing::FillVolume(*driver);
+        std::string content = BlockOf(super, a);
+        content[600] = 'x';  // other bytes than the block has: no sharing
+        InodeRef refA = super.GetInode(a);
+        InodeRef refB = super.GetInode(b);
+        const uint32_t old = refA->image().file_acl();
+        super.Flush();
+        filled = image.Bytes();
+        for (ext2InodeImpl* inode : {refB.get(), refA.get()}) {
+            EXPECT_EQ(CodeOf([&] {
+                          super.xattrCache().SetXattr(
+                              *inode, reinterpret_cast<const uint8_t*>(content.data()), 1024);
+                      }),
+                      file_error::disk_full);
+        }
+        EXPECT_EQ(refB->image().file_acl(), 0u);
+        EXPECT_EQ(refB->image().blocks(), 0u);
+        EXPECT_EQ(refA->image().file_acl(), old);
+        EXPECT_EQ(refA->image().blocks(), 2u);
+        EXPECT_EQ(Refcount(super, old), 1u);
+        super.Flush();
+        EXPECT_TRUE(image.Bytes() == filled) << "a failed set changed the image";
+    }
+    ExpectClean(image);
+    EXPECT_EQ(image.KernelAttributes("a b"), BothAttributes("a"));
 }
 
 struct BadContent {

@@ -7,6 +7,8 @@
 #include <random>
 #include <sstream>
 
+#include "file/filesys/ext2/ext2_inode.h"
+#include "file/filesys/ext2/ext2_super.h"
 #include "tests/support/shell.h"
 
 namespace Ext2Testing {
@@ -119,12 +121,46 @@ std::string Ext2Image::Cat(uint32_t inode) const {
     return TestSupport::ReadFile(file);
 }
 
+std::string Ext2Image::OnKernelMount(const std::string& commands) {
+    const std::string mnt = box_.File("mnt");
+    const std::string script = box_.File("on-mount.sh");
+    box_.WriteFile("on-mount.sh", commands + "\n");
+    std::string out;
+    const int status = TestSupport::Shell(
+        "mkdir -p '" + mnt + "' && unshare -m sh -c \"mount -t ext2 -o ro,loop '" + path() + "' '" +
+            mnt + "' || exit 99; cd '" + mnt + "' && sh '" + script + "'; cd /; umount '" + mnt +
+            "'\" 2>&1",
+        &out);
+    EXPECT_NE(status, 99) << out;
+    return out;
+}
+
+std::string Ext2Image::KernelAttributes(const std::string& paths) {
+    return OnKernelMount("getfattr -d -- " + paths);
+}
+
 void Ext2Image::Patch(uint64_t offset, const std::string& bytes) const {
     std::fstream file(path(), std::ios::in | std::ios::out | std::ios::binary);
     ASSERT_TRUE(file.good());
     file.seekp(static_cast<std::streamoff>(offset));
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(file.good());
+}
+
+void FillVolume(roziri_ext2::ext2Driver& driver) {
+    roziri_ext2::ext2Super& super = driver.super();
+    roziri_ext2::InodeRef root = super.GetInode(roziri_ext2::kRootInode);
+    roziri_ext2::InodeRef filler = super.inodeAllocator().NewInode(*root, 0);
+    dynamic_cast<roziri_ext2::ext2InodeDirImpl&>(*root).AddEntry(*filler, u"filler");
+    const std::string block(super.blockSize(), 'f');
+    for (uint64_t at = 0;; at += block.size()) {
+        if (CodeOf([&] {
+                (void)filler.AsFile()->Write(block.data(), at, static_cast<uint32_t>(block.size()));
+            }) != 0) {
+            break;
+        }
+    }
+    filler->DiscardPreallocation();
 }
 
 std::string Pattern(size_t bytes, uint32_t seed) {

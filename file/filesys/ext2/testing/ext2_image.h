@@ -47,6 +47,13 @@ public:
     [[nodiscard]] std::string Bytes() const;
     // debugfs cat of an inode.
     [[nodiscard]] std::string Cat(uint32_t inode) const;
+    // Runs shell commands from the top of a read-only loop mount of the image by the kernel's
+    // ext2, in a private mount namespace (the loop device clears itself at the unmount); their
+    // output and errors. Fails the test when the mount fails.
+    [[nodiscard]] std::string OnKernelMount(const std::string& commands);
+    // The user attributes of the paths (relative to the root) as getfattr -d prints them on the
+    // kernel's mount.
+    [[nodiscard]] std::string KernelAttributes(const std::string& paths);
 
     // Overwrites bytes of the image at an offset.
     void Patch(uint64_t offset, const std::string& bytes) const;
@@ -56,6 +63,10 @@ public:
 private:
     TestSupport::Sandbox box_;
 };
+
+// Takes every free block of the mounted volume into a new file "filler" in the root directory
+// (its preallocation given back), so that the next allocation finds the volume full.
+void FillVolume(roziri_ext2::ext2Driver& driver);
 
 // Letters drawn from a generator seeded with `seed`.
 [[nodiscard]] std::string Pattern(size_t bytes, uint32_t seed);
