@@ -230,6 +230,38 @@ std::vector<DumpedAttribute> DriverAttributes(ntfs::NTFSDriver& driver, uint64_t
             d.runs = static_cast<ntfs::NonresAttribute*>(a)->runs().runs();
         }
         attributes.push_back(d);
+        if (attributes.size() == 1) {
+            // A list names every attribute but itself: that one is read from the base record.
+            uint8_t* raw = file->GetRecordData();
+            for (uint32_t at = ntfs::Get<uint16_t>(raw, ntfs::record::kFirstAttribute);
+                 ntfs::Get<uint32_t>(raw, at) != ntfs::record::kEndMarker;
+                 at += ntfs::Get<uint32_t>(raw, at + ntfs::attr::kLength)) {
+                const uint8_t* l = raw + at;
+                if (ntfs::Get<uint32_t>(l, ntfs::attr::kType) != ntfs::kAttributeList) {
+                    continue;
+                }
+                DumpedAttribute e;
+                e.type = ntfs::kAttributeList;
+                e.resident = l[ntfs::attr::kNonResident] == 0;
+                e.flags = ntfs::Get<uint16_t>(l, ntfs::attr::kFlags);
+                e.instance = ntfs::Get<uint16_t>(l, ntfs::attr::kInstance);
+                if (e.resident) {
+                    e.dataSize = ntfs::Get<uint32_t>(l, ntfs::attr::kValueLength);
+                } else {
+                    e.dataSize = ntfs::Get<uint64_t>(l, ntfs::attr::kDataSize);
+                    e.allocatedSize = ntfs::Get<uint64_t>(l, ntfs::attr::kAllocatedSize);
+                    e.initializedSize = ntfs::Get<uint64_t>(l, ntfs::attr::kInitializedSize);
+                    e.lowestVcn = ntfs::Get<uint64_t>(l, ntfs::attr::kLowestVcn);
+                    e.highestVcn = ntfs::Get<uint64_t>(l, ntfs::attr::kHighestVcn);
+                    const uint32_t pairs = ntfs::Get<uint16_t>(l, ntfs::attr::kPairsOffset);
+                    e.runs = ntfs::RunList::Decode(
+                                 l + pairs, ntfs::Get<uint32_t>(l, ntfs::attr::kLength) - pairs,
+                                 e.lowestVcn, e.highestVcn)
+                                 .runs();
+                }
+                attributes.push_back(e);
+            }
+        }
         ntfs::Attribute* next = file->NextAttribute(a);
         current.Reset();
         a = next;
