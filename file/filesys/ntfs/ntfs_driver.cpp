@@ -302,6 +302,27 @@ uint32_t NTFSDriver::WriteRuns(const WriteRequest& request, const uint8_t* data,
     return count - remaining;
 }
 
+BaseFileRecordImpl& NTFSDriver::GetFileRecord(uint64_t number) {
+    if (!records_) {
+        Raise(kTag | 21, file_error::corrupted);
+    }
+    return records_->Get(number);
+}
+
+std::vector<Extent> NTFSDriver::AllocateClusters(uint32_t count, uint32_t* obtained) {
+    if (!clusters_) {
+        Raise(kTag | 22, file_error::corrupted);
+    }
+    return clusters_->Allocate(count, obtained, false);
+}
+
+void NTFSDriver::FreeClusters(uint64_t first, uint32_t count) {
+    if (!clusters_) {
+        Raise(kTag | 23, file_error::corrupted);
+    }
+    clusters_->Free(first, count);
+}
+
 FileSystemDriver::FileObject* NTFSDriver::FindOpenFile(uint64_t number) const {
     const auto it = openFiles_.find(number & 0xFFFFFFFFu);
     return it == openFiles_.end() ? nullptr : it->second;

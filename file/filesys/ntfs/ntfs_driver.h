@@ -79,13 +79,16 @@ public:
     [[nodiscard]] void* GetReparseIndex() const noexcept { return nullptr; }
 
     // Records.
-    [[nodiscard]] BaseFileRecordImpl& GetFileRecord(uint64_t number) {
-        return records_->Get(number);
-    }
+    // Records through the cache; 0x4000d once the cache is gone (at teardown).
+    [[nodiscard]] BaseFileRecordImpl& GetFileRecord(uint64_t number);
     [[nodiscard]] FileRecordHandle OpenFileRecord(uint64_t number) {
-        return FileRecordHandle(*this, &records_->Get(number), true);
+        return FileRecordHandle(*this, &GetFileRecord(number), true);
     }
-    void ReleaseFileRecord(BaseFileRecord& record) noexcept { records_->Release(record); }
+    void ReleaseFileRecord(BaseFileRecord& record) noexcept {
+        if (records_) {
+            records_->Release(record);
+        }
+    }
     [[nodiscard]] uint8_t* GetRawRecord(uint64_t number) { return mft_->GetRecordBuffer(number); }
     void ReleaseRawRecord(const MftReference& reference) noexcept {
         mft_->ReleaseRecordBuffer(reference);
@@ -97,10 +100,9 @@ public:
     void FreeFileRecord(const MftReference& reference) { mft_->FreeRecord(reference); }
 
     // Clusters.
-    [[nodiscard]] std::vector<Extent> AllocateClusters(uint32_t count, uint32_t* obtained) {
-        return clusters_->Allocate(count, obtained, false);
-    }
-    void FreeClusters(uint64_t first, uint32_t count) { clusters_->Free(first, count); }
+    // The cluster allocator's; 0x4000d once it is gone (at teardown).
+    [[nodiscard]] std::vector<Extent> AllocateClusters(uint32_t count, uint32_t* obtained);
+    void FreeClusters(uint64_t first, uint32_t count);
     // Writes bytes through a run list, cluster by cluster through the cache.
     uint32_t WriteRuns(const WriteRequest& request, const uint8_t* data, uint32_t count);
     // Turning a resident attribute record non-resident comes with the allocation code (0x4000e).

@@ -414,26 +414,13 @@ Attribute* BaseFileRecordImpl::CreateAttribute(uint32_t type, const UString& nam
         Raise(kTag | 18, file_error::disk_full);
     }
     const uint32_t offset = static_cast<uint32_t>(at - base_);
-    std::vector<std::pair<uint8_t*, uint8_t*>> moved;
-    for (const auto& [header, entry] : attributes_) {
-        if (header >= at && header < base_ + inUse) {
-            moved.emplace_back(const_cast<uint8_t*>(header), const_cast<uint8_t*>(header) + size);
-        }
-    }
     std::memmove(at + size, at, inUse - offset);
     std::memcpy(at, built.data(), size);
     Put<uint32_t>(base_, record::kBytesInUse, inUse + size);
     const uint16_t id = Get<uint16_t>(base_, record::kNextAttributeId);
     Put<uint16_t>(at, attr::kInstance, id);
     Put<uint16_t>(base_, record::kNextAttributeId, static_cast<uint16_t>(id + 1));
-    // Re-key the objects whose records moved up, from the highest down.
-    std::sort(moved.rbegin(), moved.rend());
-    for (const auto& [from, to] : moved) {
-        auto node = attributes_.extract(from);
-        node.key() = to;
-        node.mapped().object->Rebind(to);
-        attributes_.insert(std::move(node));
-    }
+    ShiftObjects(at, base_ + inUse, size);
     if (list_ != nullptr) {
         list_->Insert(AttributeList::MakeEntry(GetReference(), at));
         WriteAttributeList();
@@ -493,6 +480,26 @@ void BaseFileRecordImpl::ReleaseAttribute(Attribute* attribute) noexcept {
     }
 }
 
+void BaseFileRecordImpl::ShiftObjects(const uint8_t* from, const uint8_t* end, int64_t delta) {
+    std::vector<const uint8_t*> moved;
+    for (const auto& [header, entry] : attributes_) {
+        if (header >= from && header < end) {
+            moved.push_back(header);
+        }
+    }
+    // Upward from the highest, downward from the lowest: no new key meets one not moved yet.
+    if (delta > 0) {
+        std::reverse(moved.begin(), moved.end());
+    }
+    for (const uint8_t* old : moved) {
+        auto node = attributes_.extract(old);
+        uint8_t* now = const_cast<uint8_t*>(old) + delta;
+        node.key() = now;
+        node.mapped().object->Rebind(now);
+        attributes_.insert(std::move(node));
+    }
+}
+
 uint8_t* BaseFileRecordImpl::RawHolding(const uint8_t* attributeRecord) const noexcept {
     const uint32_t size = driver_.bytes_per_record();
     if (attributeRecord >= base_ && attributeRecord < base_ + size) {
@@ -542,21 +549,9 @@ void BaseFileRecordImpl::RemoveAttributeRecord(uint8_t* header) noexcept {
         const uint32_t length = LengthOf(header);
         const uint32_t inUse = BytesInUse(raw);
         const uint32_t offset = static_cast<uint32_t>(header - raw);
-        std::vector<std::pair<uint8_t*, uint8_t*>> moved;
-        for (const auto& [h, entry] : attributes_) {
-            if (h > header && h < raw + inUse) {
-                moved.emplace_back(const_cast<uint8_t*>(h), const_cast<uint8_t*>(h) - length);
-            }
-        }
         std::memmove(header, header + length, inUse - offset - length);
         Put<uint32_t>(raw, record::kBytesInUse, inUse - length);
-        std::sort(moved.begin(), moved.end());
-        for (const auto& [from, to] : moved) {
-            auto node = attributes_.extract(from);
-            node.key() = to;
-            node.mapped().object->Rebind(to);
-            attributes_.insert(std::move(node));
-        }
+        ShiftObjects(header + length, raw + inUse, -int64_t{length});
         if (list_ != nullptr) {
             WriteAttributeList();
         }
@@ -660,29 +655,13 @@ bool BaseFileRecordImpl::ResizeAttributeRecord(uint8_t* attributeRecord, uint32_
     uint8_t* tail = attributeRecord + oldLength;
     const uint32_t tailBytes = inUse - static_cast<uint32_t>(tail - raw);
     const int64_t delta = int64_t{newLength} - oldLength;
-    std::vector<std::pair<uint8_t*, uint8_t*>> moved;
-    for (const auto& [h, entry] : attributes_) {
-        if (h >= tail && h < raw + inUse) {
-            moved.emplace_back(const_cast<uint8_t*>(h), const_cast<uint8_t*>(h) + delta);
-        }
-    }
     std::memmove(attributeRecord + newLength, tail, tailBytes);
     if (delta > 0) {
         std::memset(tail, 0, static_cast<size_t>(delta));
     }
     Put<uint32_t>(attributeRecord, attr::kLength, newLength);
     Put<uint32_t>(raw, record::kBytesInUse, static_cast<uint32_t>(inUse + delta));
-    if (delta > 0) {
-        std::sort(moved.rbegin(), moved.rend());
-    } else {
-        std::sort(moved.begin(), moved.end());
-    }
-    for (const auto& [from, to] : moved) {
-        auto node = attributes_.extract(from);
-        node.key() = to;
-        node.mapped().object->Rebind(to);
-        attributes_.insert(std::move(node));
-    }
+    ShiftObjects(tail, raw + inUse, delta);
     return true;
 }
 

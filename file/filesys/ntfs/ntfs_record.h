@@ -135,6 +135,9 @@ private:
     void WriteAttributeList();
     // Takes an attribute record out of its raw record (and of the list); its clusters are freed.
     void RemoveAttributeRecord(uint8_t* attributeRecord) noexcept;
+    // Re-keys (and rebinds) the objects of the attribute records that stood in [from, end) and
+    // moved by delta bytes.
+    void ShiftObjects(const uint8_t* from, const uint8_t* end, int64_t delta);
     // The raw record holding an attribute record, or null.
     [[nodiscard]] uint8_t* RawHolding(const uint8_t* attributeRecord) const noexcept;
     [[nodiscard]] uint64_t NumberOfRaw(const uint8_t* raw) const noexcept;
