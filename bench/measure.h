@@ -33,6 +33,13 @@ inline double BestRate(double units, int rounds, int passes, const std::function
     return units * passes / best;
 }
 
+// Seconds one pass takes.
+inline double Seconds(const std::function<void()>& pass) {
+    const auto start = std::chrono::steady_clock::now();
+    pass();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Keeps the compiler from dropping writes whose result nobody reads.
 inline void Touch(const void* p) {
     asm volatile("" : : "r"(p) : "memory");

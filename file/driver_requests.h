@@ -22,6 +22,14 @@ struct dmnt_request {
     uint32_t tag = control_tag("DMNT");
 };
 
+// "SYPR" on an NTFS volume: reads (set 0) or sets the flag that keeps system files from being
+// opened by name.
+struct sypr_request {
+    uint32_t tag = control_tag("SYPR");
+    uint8_t set = 0;
+    uint8_t value = 0;  // in when set, else out
+};
+
 // "GSEC" on a file: the volume sector holding the byte at the file's position.
 struct gsec_request {
     uint32_t tag = control_tag("GSEC");

@@ -1,0 +1,576 @@
+// Attribute objects: resident values in their record, non-resident streams through their run
+// lists and the block cache, the driver's write through a run list, and $AttrDef.
+#include "file/filesys/ntfs/ntfs_attribute.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "file/filesys/ntfs/ntfs_driver.h"
+#include "file/filesys/ntfs/ntfs_errors.h"
+
+namespace ntfs {
+
+namespace {
+constexpr uint64_t kTag = 0x4E54460400000000ull;
+
+// ReadSectors wants a sector-aligned buffer; any other goes through the unaligned form.
+void ReadVolumeSectors(NTFSDriver& driver, uint8_t* out, uint64_t first, uint64_t count) {
+    if (reinterpret_cast<uintptr_t>(out) % driver.sector_size() == 0) {
+        driver.ReadSectors(out, first, count, driver.sectors_per_cluster());
+    } else {
+        driver.ReadSectorsUnaligned(out, first, count, driver.sectors_per_cluster());
+    }
+}
+}  // namespace
+
+std::unique_ptr<Attribute> Attribute::Create(NTFSDriver& driver, BaseFileRecord& record,
+                                             uint8_t* header) {
+    if (header[attr::kNonResident] == 0) {
+        return std::make_unique<ResAttribute>(driver, record, header);
+    }
+    const uint16_t flags = Get<uint16_t>(header, attr::kFlags);
+    if ((flags & (attr::kCompressionMask | attr::kSparse)) != 0) {
+        return std::make_unique<CompressedAttribute>(driver, record, header);
+    }
+    if ((flags & attr::kEncrypted) != 0) {
+        return std::make_unique<EncryptedAttribute>(driver, record, header);
+    }
+    return std::make_unique<NonresAttribute>(driver, record, header);
+}
+
+Attribute::~Attribute() = default;
+
+uint64_t Attribute::SectorOfOffset(uint64_t offset) {
+    Raise(kTag | 1, file_error::not_supported);
+}
+
+uint32_t Attribute::ReadPadded(uint64_t offset, uint32_t count, void* buffer, bool aligned) {
+    const uint64_t size = GetDataSize();
+    bool tail = false;
+    if (offset + count > size) {
+        const uint64_t whole = size & ~uint64_t{GetSectorSize() - 1};
+        count = whole > offset ? static_cast<uint32_t>(whole - offset) : 0;
+        tail = true;
+    }
+    uint32_t got = aligned ? ReadAligned(offset, count, buffer) : Read(offset, count, buffer);
+    if (tail) {
+        const uint64_t sector = SectorOfOffset(offset + count);
+        ReadVolumeSectors(driver_, static_cast<uint8_t*>(buffer) + got, sector, 1);
+        got += GetSectorSize();
+    }
+    return got;
+}
+
+uint64_t Attribute::GetDataRanges(uint64_t offset, uint64_t length,
+                                  std::map<uint64_t, uint64_t>& ranges) {
+    ranges.clear();
+    const uint64_t size = GetDataSize();
+    if (offset > size) {
+        return 0;
+    }
+    const uint64_t end = length > size - offset ? size : offset + length;
+    ranges[offset] = end - offset;
+    return end - offset;
+}
+
+UString Attribute::GetName() {
+    const uint8_t* h = GetRecordHeader();
+    UString name(h[attr::kNameLength], u'\0');
+    std::memcpy(name.data(), h + Get<uint16_t>(h, attr::kNameOffset), 2 * name.size());
+    return name;
+}
+
+uint32_t Attribute::GetClusterSize() const noexcept {
+    return driver_.bytes_per_cluster();
+}
+
+uint32_t Attribute::GetSectorSize() const noexcept {
+    return driver_.sector_size();
+}
+
+bool Attribute::RequestRoom() {
+    return record_.CanMoveAttribute(GetRecordHeader());
+}
+
+bool Attribute::ResizeRecordEntry(uint8_t* header, uint32_t length, bool mayMakeRoom) {
+    return record_.ResizeAttributeRecord(header, (length + 7) & ~7u, mayMakeRoom);
+}
+
+// Resident values.
+
+uint64_t ResAttribute::SectorOfOffset(uint64_t offset) {
+    if (converted_) {
+        return converted_->SectorOfOffset(offset);
+    }
+    Raise(kTag | 2, file_error::not_supported);
+}
+
+uint32_t ResAttribute::Read(uint64_t offset, uint32_t count, void* buffer) {
+    if (converted_) {
+        return converted_->Read(offset, count, buffer);
+    }
+    if (count == 0 || buffer == nullptr) {
+        return 0;
+    }
+    const uint32_t length = ValueLength();
+    if (offset >= length) {
+        Raise(kTag | 3, file_error::end_of_file);
+    }
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count, length - offset));
+    std::memcpy(buffer, Value() + offset, n);
+    return n;
+}
+
+uint32_t ResAttribute::ReadAligned(uint64_t offset, uint32_t count, void* buffer) {
+    if (converted_) {
+        return converted_->ReadAligned(offset, count, buffer);
+    }
+    if (offset % GetSectorSize() != 0 || count % GetSectorSize() != 0) {
+        Raise(kTag | 4, file_error::read);
+    }
+    return Read(offset, count, buffer);
+}
+
+uint32_t ResAttribute::ReadPadded(uint64_t offset, uint32_t count, void* buffer, bool aligned) {
+    if (converted_) {
+        return converted_->ReadPadded(offset, count, buffer, aligned);
+    }
+    return Attribute::ReadPadded(offset, count, buffer, aligned);
+}
+
+uint32_t ResAttribute::Write(uint64_t offset, uint32_t count, const void* data) {
+    if (converted_) {
+        return converted_->Write(offset, count, data);
+    }
+    if (offset + count > ValueLength()) {
+        const uint64_t size = SetSize(offset + count, true);
+        if (size < offset + count) {
+            count = size > offset ? static_cast<uint32_t>(size - offset) : 0;
+        }
+    }
+    if (converted_) {
+        return converted_->Write(offset, count, data);
+    }
+    const uint32_t length = ValueLength();
+    if (offset >= length) {
+        return 0;
+    }
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(length - offset, count));
+    if (data != nullptr) {
+        std::memcpy(Value() + offset, data, n);
+    } else {
+        std::memset(Value() + offset, 0, n);
+    }
+    record_.WriteRecords();
+    return n;
+}
+
+uint64_t ResAttribute::SetSize(uint64_t size, bool mayMakeRoom) {
+    if (converted_) {
+        return converted_->SetSize(size, mayMakeRoom);
+    }
+    const uint32_t length = ValueLength();
+    if (size == length) {
+        return size;
+    }
+    const AttrDefTable::Definition* definition = driver_.GetAttributeDefinitions().Find(GetType());
+    if (definition == nullptr) {
+        Raise(kTag | 5, file_error::not_supported);
+    }
+    const uint32_t valueOffset = Get<uint16_t>(header_, attr::kValueOffset);
+    if (size < length) {
+        const uint32_t kept = static_cast<uint32_t>(
+            std::max<uint64_t>(size, std::min<uint64_t>(definition->minimum, length)));
+        (void)ResizeRecordEntry(header_, valueOffset + kept, false);
+        Put<uint32_t>(header_, attr::kValueLength, kept);
+        record_.WriteRecords();
+        return kept;
+    }
+    const uint64_t wanted = std::min(size, definition->maximum);
+    const uint64_t room = (valueOffset + wanted + 7) & ~uint64_t{7};
+    if (valueOffset + wanted > 0xFFFFFFF8ull || room > record_.GetMaxAttributeRecordSize()) {
+        if ((definition->flags & attrdef::kResidentOnly) != 0) {
+            Raise(kTag | 6, file_error::disk_full);
+        }
+        // Moving the value out into clusters comes with the allocation code.
+        (void)driver_.MakeNonResidentRecord(header_);
+        Raise(kTag | 7, file_error::not_supported);
+    }
+    if (wanted <= length) {
+        return length;
+    }
+    (void)ResizeRecordEntry(header_, static_cast<uint32_t>(room), mayMakeRoom);
+    // The bytes the value gains read as zeros, whatever padding the record held there.
+    std::memset(Value() + length, 0, static_cast<size_t>(wanted - length));
+    Put<uint32_t>(header_, attr::kValueLength, static_cast<uint32_t>(wanted));
+    record_.WriteRecords();
+    return wanted;
+}
+
+uint64_t ResAttribute::GetDataSize() {
+    return converted_ ? converted_->GetDataSize() : ValueLength();
+}
+
+uint64_t ResAttribute::GetAllocatedSize() {
+    if (converted_) {
+        return converted_->GetAllocatedSize();
+    }
+    return Get<uint32_t>(header_, attr::kLength) - Get<uint16_t>(header_, attr::kValueOffset);
+}
+
+uint64_t ResAttribute::GetDataRanges(uint64_t offset, uint64_t length,
+                                     std::map<uint64_t, uint64_t>& ranges) {
+    return converted_ ? converted_->GetDataRanges(offset, length, ranges)
+                      : Attribute::GetDataRanges(offset, length, ranges);
+}
+
+uint8_t* ResAttribute::GetRecordHeader() {
+    return converted_ ? converted_->GetRecordHeader() : header_;
+}
+
+void ResAttribute::MarkIndexed() {
+    if (converted_) {
+        converted_->MarkIndexed();
+        return;
+    }
+    Put<uint16_t>(header_, attr::kIndexed, 1);
+}
+
+void ResAttribute::Rebind(uint8_t* header) {
+    if (converted_) {
+        converted_->Rebind(header);
+        return;
+    }
+    if (header[attr::kNonResident] != 0) {
+        converted_ = Attribute::Create(driver_, record_, header);
+        return;
+    }
+    header_ = header;
+}
+
+// Non-resident streams.
+
+NonresAttribute::NonresAttribute(NTFSDriver& driver, BaseFileRecord& record, uint8_t* header)
+    : Attribute(driver, record), header_(header) {
+    const uint32_t pairs = Get<uint16_t>(header, attr::kPairsOffset);
+    const uint32_t length = Get<uint32_t>(header, attr::kLength);
+    runs_ = RunList::Decode(header + pairs, length - pairs, lowest_vcn(), highest_vcn());
+}
+
+NonresAttribute::~NonresAttribute() {
+    if (next_ != nullptr) {
+        record_.ReleaseAttribute(next_);
+    }
+}
+
+uint8_t* NonresAttribute::FirstHeader() {
+    NonresAttribute* first = this;
+    while (first->previous_ != nullptr) {
+        first = first->previous_;
+    }
+    if (first->lowest_vcn() != 0) {
+        Raise(kTag | 8, file_error::corrupted);
+    }
+    return first->header_;
+}
+
+uint64_t NonresAttribute::GetDataSize() {
+    return Get<uint64_t>(FirstHeader(), attr::kDataSize);
+}
+
+uint64_t NonresAttribute::GetAllocatedSize() {
+    return Get<uint64_t>(FirstHeader(), attr::kAllocatedSize);
+}
+
+uint64_t NonresAttribute::GetInitializedSize() {
+    return Get<uint64_t>(FirstHeader(), attr::kInitializedSize);
+}
+
+void NonresAttribute::Rebind(uint8_t* header) {
+    const uint32_t pairs = Get<uint16_t>(header, attr::kPairsOffset);
+    const uint32_t length = Get<uint32_t>(header, attr::kLength);
+    runs_ = RunList::Decode(header + pairs, length - pairs, Get<uint64_t>(header, attr::kLowestVcn),
+                            Get<uint64_t>(header, attr::kHighestVcn));
+    header_ = header;
+}
+
+NonresAttribute* NonresAttribute::GetNextExtent() {
+    if (next_ != nullptr) {
+        return next_;
+    }
+    if (GetType() == kAttributeList) {
+        return nullptr;
+    }
+    Attribute* found = record_.FindAttribute(GetType(), highest_vcn() + 1, GetName());
+    if (found == nullptr) {
+        return nullptr;
+    }
+    if (found->IsSameRecord(*this)) {
+        record_.ReleaseAttribute(found);
+        return nullptr;
+    }
+    auto* next = dynamic_cast<NonresAttribute*>(found);
+    if (next == nullptr || next->previous_ != nullptr) {
+        record_.ReleaseAttribute(found);
+        Raise(kTag | 9, file_error::corrupted);
+    }
+    next_ = next;
+    next_->previous_ = this;
+    return next_;
+}
+
+uint64_t NonresAttribute::SectorOfOffset(uint64_t offset) {
+    if (offset >= Get<uint64_t>(header_, attr::kDataSize)) {
+        Raise(kTag | 10, file_error::end_of_file);
+    }
+    const uint32_t bpc = GetClusterSize();
+    const uint64_t vcn = offset / bpc;
+    NonresAttribute* extent = this;
+    while (extent != nullptr && extent->highest_vcn() < vcn) {
+        extent = extent->GetNextExtent();
+    }
+    if (extent == nullptr) {
+        Raise(kTag | 11, file_error::corrupted);
+    }
+    const auto run = extent->runs_.Find(vcn);
+    if (run == extent->runs_.end() || run->sparse()) {
+        Raise(kTag | 12, file_error::corrupted);
+    }
+    const uint64_t spc = driver_.sectors_per_cluster();
+    return (static_cast<uint64_t>(run->lcn) + vcn - run->vcn) * spc +
+           (offset / GetSectorSize() - vcn * spc);
+}
+
+uint32_t NonresAttribute::Read(uint64_t offset, uint32_t count, void* buffer) {
+    if (count == 0 || buffer == nullptr) {
+        return 0;
+    }
+    const uint64_t initialized = GetInitializedSize();
+    const uint32_t bpc = GetClusterSize();
+    const uint32_t spc = driver_.sectors_per_cluster();
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t remaining = count;
+    for (NonresAttribute* extent = this; extent != nullptr && remaining > 0;
+         extent = extent->GetNextExtent()) {
+        uint64_t vcn = offset / bpc;
+        for (auto run = extent->runs_.Find(vcn); run != extent->runs_.end() && remaining > 0;
+             ++run) {
+            while (remaining > 0 && vcn < run->end()) {
+                const uint32_t in = static_cast<uint32_t>(offset % bpc);
+                const uint32_t len = std::min(bpc - in, remaining);
+                const uint32_t stored =
+                    initialized > offset
+                        ? static_cast<uint32_t>(std::min<uint64_t>(len, initialized - offset))
+                        : 0;
+                if (stored > 0 && !run->sparse()) {
+                    const uint64_t lcn = static_cast<uint64_t>(run->lcn) + (vcn - run->vcn);
+                    FileSystemDriver::BlockRef cluster = driver_.GetBlock(lcn * spc, spc);
+                    std::memcpy(out, cluster.Data() + in, stored);
+                    std::memset(out + stored, 0, len - stored);
+                } else {
+                    std::memset(out, 0, len);
+                }
+                out += len;
+                offset += len;
+                remaining -= len;
+                ++vcn;
+            }
+        }
+    }
+    return count - remaining;
+}
+
+uint32_t NonresAttribute::ReadAligned(uint64_t offset, uint32_t count, void* buffer) {
+    if (count == 0) {
+        return 0;
+    }
+    const uint32_t ss = GetSectorSize();
+    if (buffer == nullptr || offset % ss != 0 || count % ss != 0) {
+        Raise(kTag | 13, file_error::read);
+    }
+    const uint64_t initialized = GetInitializedSize();
+    const uint64_t storedEnd = (initialized + ss - 1) / ss * ss;
+    const uint64_t size = GetDataSize();
+    const uint32_t bpc = GetClusterSize();
+    const uint32_t spc = driver_.sectors_per_cluster();
+    const uint64_t start = offset;
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t remaining = count;
+    for (NonresAttribute* extent = this; extent != nullptr && remaining > 0;
+         extent = extent->GetNextExtent()) {
+        for (auto run = extent->runs_.Find(offset / bpc);
+             run != extent->runs_.end() && remaining > 0; ++run) {
+            const uint64_t runEnd = run->end() * bpc;
+            if (offset >= runEnd) {
+                continue;
+            }
+            const uint32_t bytes =
+                static_cast<uint32_t>(std::min<uint64_t>(runEnd - offset, remaining));
+            const uint32_t stored =
+                storedEnd > offset
+                    ? static_cast<uint32_t>(std::min<uint64_t>(bytes, storedEnd - offset))
+                    : 0;
+            if (stored > 0 && !run->sparse()) {
+                const uint64_t sector =
+                    (static_cast<uint64_t>(run->lcn) + (offset / bpc - run->vcn)) * spc +
+                    (offset % bpc) / ss;
+                ReadVolumeSectors(driver_, out, sector, stored / ss);
+                std::memset(out + stored, 0, bytes - stored);
+            } else {
+                std::memset(out, 0, bytes);
+            }
+            out += bytes;
+            offset += bytes;
+            remaining -= bytes;
+        }
+    }
+    const uint64_t got = count - remaining;
+    if (start + got > size) {
+        return size > start ? static_cast<uint32_t>(size - start) : 0;
+    }
+    return static_cast<uint32_t>(got);
+}
+
+void NonresAttribute::CheckNoHoles(uint64_t offset, uint64_t count) {
+    if (count == 0) {
+        return;
+    }
+    const uint32_t bpc = GetClusterSize();
+    const uint64_t firstVcn = offset / bpc;
+    const uint64_t lastVcn = (offset + count - 1) / bpc;
+    for (NonresAttribute* extent = this; extent != nullptr; extent = extent->GetNextExtent()) {
+        for (const Run& run : extent->runs_) {
+            if (run.sparse() && run.vcn <= lastVcn && run.end() > firstVcn) {
+                Raise(kTag | 14, file_error::corrupted);
+            }
+        }
+        if (extent->highest_vcn() >= lastVcn) {
+            return;
+        }
+    }
+}
+
+uint32_t NonresAttribute::WriteThrough(uint64_t offset, uint32_t count, const uint8_t* data,
+                                       bool within) {
+    const uint32_t bpc = GetClusterSize();
+    uint32_t remaining = count;
+    for (NonresAttribute* extent = this; extent != nullptr && remaining > 0;
+         extent = extent->GetNextExtent()) {
+        const uint64_t vcn = offset / bpc;
+        if (extent->highest_vcn() < vcn || extent->runs_.empty()) {
+            continue;
+        }
+        const WriteRequest request{offset, extent->runs_.Find(vcn), extent->runs_.end(), within};
+        const uint32_t written = driver_.WriteRuns(
+            request, data != nullptr ? data + (count - remaining) : nullptr, remaining);
+        offset += written;
+        remaining -= written;
+    }
+    return count - remaining;
+}
+
+uint32_t NonresAttribute::Write(uint64_t offset, uint32_t count, const void* data) {
+    const uint64_t size = GetDataSize();
+    if (offset + count > size) {
+        const uint64_t reached = SetSize(offset + count, true);
+        if (reached < offset + count) {
+            count = reached > offset ? static_cast<uint32_t>(reached - offset) : 0;
+        }
+    }
+    if (count == 0) {
+        return 0;
+    }
+    const bool within = offset + count <= size;
+    uint64_t initialized = GetInitializedSize();
+    // Nothing may change when any part of the write, or of the gap below it, has no clusters.
+    const uint64_t from = std::min(initialized, offset);
+    CheckNoHoles(from, offset + count - from);
+    // The bytes between the initialized size and the write read as zeros afterwards too.
+    while (initialized < offset) {
+        const uint32_t gap =
+            static_cast<uint32_t>(std::min<uint64_t>(offset - initialized, 1u << 30));
+        const uint32_t zeroed = WriteThrough(initialized, gap, nullptr, true);
+        if (zeroed == 0) {
+            break;
+        }
+        initialized += zeroed;
+    }
+    const uint32_t written = WriteThrough(offset, count, static_cast<const uint8_t*>(data), within);
+    const uint64_t end = offset + written;
+    if (end > GetInitializedSize()) {
+        Put<uint64_t>(FirstHeader(), attr::kInitializedSize, end);
+        record_.WriteRecords();
+    }
+    return written;
+}
+
+uint64_t NonresAttribute::SetSize(uint64_t size, bool mayMakeRoom) {
+    if (size == GetDataSize()) {
+        return size;
+    }
+    // Allocating or freeing clusters for a new size comes with the allocation code.
+    (void)mayMakeRoom;
+    Raise(kTag | 15, file_error::not_supported);
+}
+
+// Compressed, sparse and encrypted streams: only their sizes and runs so far.
+
+uint64_t CompressedAttribute::SectorOfOffset(uint64_t offset) {
+    (void)plain_;
+    Raise(kTag | 16, file_error::not_supported);
+}
+uint32_t CompressedAttribute::Read(uint64_t offset, uint32_t count, void* buffer) {
+    Raise(kTag | 17, file_error::not_supported);
+}
+uint32_t CompressedAttribute::ReadAligned(uint64_t offset, uint32_t count, void* buffer) {
+    Raise(kTag | 18, file_error::not_supported);
+}
+uint32_t CompressedAttribute::Write(uint64_t offset, uint32_t count, const void* data) {
+    Raise(kTag | 19, file_error::not_supported);
+}
+uint32_t EncryptedAttribute::Read(uint64_t offset, uint32_t count, void* buffer) {
+    (void)keyReady_;
+    Raise(kTag | 20, file_error::not_supported);
+}
+uint32_t EncryptedAttribute::Write(uint64_t offset, uint32_t count, const void* data) {
+    Raise(kTag | 21, file_error::not_supported);
+}
+
+// $AttrDef.
+
+void AttrDefTable::Load(NTFSDriver& driver) {
+    table_.clear();
+    FileRecordHandle record = driver.OpenFileRecord(kAttrDefRecord);
+    AttributeHandle data(record->FindAttribute(kData, 0, {}), true, record.get());
+    if (!data) {
+        Raise(kTag | 22, file_error::corrupted);
+    }
+    const uint64_t size = data->GetDataSize();
+    uint8_t entry[attrdef::kSize];
+    for (uint64_t offset = 0; offset < size; offset += attrdef::kSize) {
+        if (data->Read(offset, attrdef::kSize, entry) < attrdef::kSize) {
+            Raise(kTag | 23, file_error::corrupted);
+        }
+        Definition definition;
+        definition.type = Get<uint32_t>(entry, attrdef::kType);
+        definition.flags = Get<uint32_t>(entry, attrdef::kFlags);
+        definition.minimum = Get<uint64_t>(entry, attrdef::kMinSize);
+        definition.maximum = Get<uint64_t>(entry, attrdef::kMaxSize);
+        if (definition.type == kBitmap && definition.minimum == 0) {
+            definition.minimum = 8;
+            definition.maximum = std::max<uint64_t>(definition.maximum, 8);
+        }
+        table_.emplace(definition.type, definition);
+        if (definition.type == record::kEndMarker) {
+            break;
+        }
+    }
+}
+
+const AttrDefTable::Definition* AttrDefTable::Find(uint32_t type) const {
+    const auto it = table_.find(type);
+    return it == table_.end() ? nullptr : &it->second;
+}
+
+}  // namespace ntfs

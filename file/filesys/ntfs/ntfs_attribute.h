@@ -1,0 +1,200 @@
+// ntfs::Attribute: the one way the NTFS code reads, writes and resizes an attribute's bytes.
+// ntfs::ResAttribute works on a value inside its attribute record; ntfs::NonresAttribute on
+// clusters described by a run list, one object per extent (attribute record), the chain of later
+// extents hanging from the first. The objects work in place on the attribute record in their
+// file record's buffer and ask the record to write itself after each header change.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "common/ustring.h"
+#include "file/filesys/ntfs/ntfs_format.h"
+#include "file/filesys/ntfs/ntfs_run_list.h"
+
+namespace ntfs {
+
+class BaseFileRecord;
+class NTFSDriver;
+
+class Attribute {
+public:
+    // The object for an attribute record: resident, plain non-resident, or (compressed, sparse,
+    // encrypted) a form whose data is not served yet.
+    [[nodiscard]] static std::unique_ptr<Attribute> Create(NTFSDriver& driver,
+                                                           BaseFileRecord& record, uint8_t* header);
+    virtual ~Attribute();
+    Attribute(const Attribute&) = delete;
+    Attribute& operator=(const Attribute&) = delete;
+
+    // The volume sector holding the stream byte.
+    [[nodiscard]] virtual uint64_t SectorOfOffset(uint64_t offset);
+    // Bytes copied into the buffer.
+    virtual uint32_t Read(uint64_t offset, uint32_t count, void* buffer) = 0;
+    // Offset and count whole sectors (0x40001 otherwise).
+    virtual uint32_t ReadAligned(uint64_t offset, uint32_t count, void* buffer) = 0;
+    // A read cut to the last whole sector of the data, then that sector whole.
+    virtual uint32_t ReadPadded(uint64_t offset, uint32_t count, void* buffer, bool aligned);
+    // Bytes written; null data writes zeros.
+    virtual uint32_t Write(uint64_t offset, uint32_t count, const void* data) = 0;
+    virtual uint64_t SetSize(uint64_t size, bool mayMakeRoom) = 0;
+    [[nodiscard]] virtual uint64_t GetDataSize() = 0;
+    [[nodiscard]] virtual uint64_t GetAllocatedSize() = 0;
+    virtual uint64_t GetDataRanges(uint64_t offset, uint64_t length,
+                                   std::map<uint64_t, uint64_t>& ranges);
+    [[nodiscard]] virtual uint8_t* GetRecordHeader() = 0;
+    virtual void MarkIndexed() {}
+    // The file record moved the attribute record.
+    virtual void Rebind(uint8_t* header) = 0;
+
+    [[nodiscard]] UString GetName();
+    [[nodiscard]] uint32_t GetType() { return Get<uint32_t>(GetRecordHeader(), attr::kType); }
+    [[nodiscard]] bool IsResident() { return GetRecordHeader()[attr::kNonResident] == 0; }
+    [[nodiscard]] uint32_t GetClusterSize() const noexcept;
+    [[nodiscard]] uint32_t GetSectorSize() const noexcept;
+    [[nodiscard]] bool IsSameRecord(Attribute& other) {
+        return GetRecordHeader() == other.GetRecordHeader();
+    }
+    [[nodiscard]] bool RequestRoom();
+    [[nodiscard]] bool ResizeRecordEntry(uint8_t* header, uint32_t length, bool mayMakeRoom);
+    [[nodiscard]] BaseFileRecord& record() const noexcept { return record_; }
+    [[nodiscard]] NTFSDriver& driver() const noexcept { return driver_; }
+
+protected:
+    Attribute(NTFSDriver& driver, BaseFileRecord& record) noexcept
+        : driver_(driver), record_(record) {}
+
+    NTFSDriver& driver_;
+    BaseFileRecord& record_;
+};
+
+class ResAttribute final : public Attribute {
+public:
+    ResAttribute(NTFSDriver& driver, BaseFileRecord& record, uint8_t* header) noexcept
+        : Attribute(driver, record), header_(header) {}
+
+    uint64_t SectorOfOffset(uint64_t offset) override;
+    uint32_t Read(uint64_t offset, uint32_t count, void* buffer) override;
+    uint32_t ReadAligned(uint64_t offset, uint32_t count, void* buffer) override;
+    uint32_t ReadPadded(uint64_t offset, uint32_t count, void* buffer, bool aligned) override;
+    uint32_t Write(uint64_t offset, uint32_t count, const void* data) override;
+    uint64_t SetSize(uint64_t size, bool mayMakeRoom) override;
+    [[nodiscard]] uint64_t GetDataSize() override;
+    [[nodiscard]] uint64_t GetAllocatedSize() override;
+    uint64_t GetDataRanges(uint64_t offset, uint64_t length,
+                           std::map<uint64_t, uint64_t>& ranges) override;
+    [[nodiscard]] uint8_t* GetRecordHeader() override;
+    void MarkIndexed() override;
+    void Rebind(uint8_t* header) override;
+
+private:
+    [[nodiscard]] uint8_t* Value() const noexcept {
+        return header_ + Get<uint16_t>(header_, attr::kValueOffset);
+    }
+    [[nodiscard]] uint32_t ValueLength() const noexcept {
+        return Get<uint32_t>(header_, attr::kValueLength);
+    }
+
+    uint8_t* header_;
+    std::unique_ptr<Attribute> converted_;
+};
+
+class NonresAttribute : public Attribute {
+public:
+    // Decodes the extent's run list (0x4000d when it does not fit the record's VCNs).
+    NonresAttribute(NTFSDriver& driver, BaseFileRecord& record, uint8_t* header);
+    ~NonresAttribute() override;
+
+    uint64_t SectorOfOffset(uint64_t offset) override;
+    uint32_t Read(uint64_t offset, uint32_t count, void* buffer) override;
+    uint32_t ReadAligned(uint64_t offset, uint32_t count, void* buffer) override;
+    // Bytes between the initialized size and the write read back as zeros afterwards: the gap
+    // is zeroed and the initialized size raised to the write's end. A write reaching a run
+    // without clusters is refused (0x4000d) before any cluster changes.
+    uint32_t Write(uint64_t offset, uint32_t count, const void* data) override;
+    // Growing or shrinking clusters comes with the allocation code: 0x4000e, except for the
+    // current size.
+    uint64_t SetSize(uint64_t size, bool mayMakeRoom) override;
+    [[nodiscard]] uint64_t GetDataSize() override;
+    [[nodiscard]] uint64_t GetAllocatedSize() override;
+    [[nodiscard]] uint8_t* GetRecordHeader() override { return header_; }
+    void Rebind(uint8_t* header) override;
+
+    // The next extent (lowest VCN = this one's highest + 1), loaded on first need.
+    [[nodiscard]] NonresAttribute* GetNextExtent();
+    [[nodiscard]] const RunList& runs() const noexcept { return runs_; }
+    [[nodiscard]] uint64_t lowest_vcn() const noexcept {
+        return Get<uint64_t>(header_, attr::kLowestVcn);
+    }
+    [[nodiscard]] uint64_t highest_vcn() const noexcept {
+        return Get<uint64_t>(header_, attr::kHighestVcn);
+    }
+    [[nodiscard]] uint64_t GetInitializedSize();
+
+protected:
+    // The header of the first extent, which carries the sizes (0x4000d when its lowest VCN is
+    // not 0).
+    [[nodiscard]] uint8_t* FirstHeader();
+
+private:
+    // Raises 0x4000d when a run without clusters lies in [offset, offset + count).
+    void CheckNoHoles(uint64_t offset, uint64_t count);
+    uint32_t WriteThrough(uint64_t offset, uint32_t count, const uint8_t* data, bool within);
+
+    uint8_t* header_;
+    RunList runs_;
+    NonresAttribute* next_ = nullptr;
+    NonresAttribute* previous_ = nullptr;
+};
+
+// Compressed or sparse, and encrypted streams: their data is not served yet (0x4000e); their
+// sizes and run lists are.
+class CompressedAttribute final : public NonresAttribute {
+public:
+    using NonresAttribute::NonresAttribute;
+    uint64_t SectorOfOffset(uint64_t offset) override;
+    uint32_t Read(uint64_t offset, uint32_t count, void* buffer) override;
+    uint32_t ReadAligned(uint64_t offset, uint32_t count, void* buffer) override;
+    uint32_t Write(uint64_t offset, uint32_t count, const void* data) override;
+
+private:
+    bool plain_ = false;
+};
+
+class EncryptedAttribute final : public NonresAttribute {
+public:
+    using NonresAttribute::NonresAttribute;
+    uint32_t Read(uint64_t offset, uint32_t count, void* buffer) override;
+    uint32_t Write(uint64_t offset, uint32_t count, const void* data) override;
+
+private:
+    bool keyReady_ = false;
+};
+
+// The attribute definitions of $AttrDef by type (the first of a repeated type stays).
+class AttrDefTable {
+public:
+    struct Definition {
+        uint32_t type = 0;
+        uint32_t flags = 0;
+        uint64_t minimum = 0;
+        uint64_t maximum = 0;
+    };
+    void Load(NTFSDriver& driver);
+    [[nodiscard]] const Definition* Find(uint32_t type) const;
+    void Insert(const Definition& definition) { table_.emplace(definition.type, definition); }
+
+private:
+    std::map<uint32_t, Definition> table_;
+};
+
+// A write through part of a run list (ntfs::NTFSDriver::WriteRuns).
+struct WriteRequest {
+    uint64_t position;
+    RunList::const_iterator first;
+    RunList::const_iterator end;
+    bool within;  // the write lies inside the data that was there before it
+};
+
+}  // namespace ntfs

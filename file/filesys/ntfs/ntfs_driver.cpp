@@ -1,0 +1,342 @@
+// Mounting an NTFS volume: the boot-sector checks, the geometry, the owned objects in their
+// order, the volume information; and the driver's volume-wide operations.
+#include "file/filesys/ntfs/ntfs_driver.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/file/file_identifier.h"
+#include "file/driver_requests.h"
+#include "file/filesys/ntfs/ntfs_errors.h"
+#include "file/write_back_trace.h"
+
+namespace ntfs {
+
+namespace {
+constexpr uint64_t kTag = 0x4E54460100000000ull;
+
+int Sign(int order) noexcept {
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+// The geometry of a clusters-per-record byte: a cluster count, or a power of two of bytes.
+uint32_t SectorsPerUnit(int8_t value, uint32_t sectorsPerCluster, uint32_t sectorSize) {
+    if (value > 0) {
+        return static_cast<uint32_t>(value) * sectorsPerCluster;
+    }
+    const uint32_t shift = static_cast<uint32_t>(-static_cast<int32_t>(value));
+    if (shift >= 32) {
+        Raise(kTag | 1, file_error::corrupted);
+    }
+    return (uint32_t{1} << shift) / sectorSize;
+}
+}  // namespace
+
+FileSystemDriver* NTFSDriver::TryOpen(Fdisk::SimpleDisk* device, uint64_t firstSector,
+                                      uint64_t sectorCount, const void* bootSector,
+                                      Common::Error* refusal) {
+    try {
+        auto* driver = new NTFSDriver(device, firstSector, sectorCount, bootSector);
+        if (refusal != nullptr) {
+            *refusal = Common::Error();
+        }
+        return driver;
+    } catch (const Common::Error& error) {
+        if (refusal != nullptr) {
+            *refusal = error;
+        }
+        return nullptr;
+    }
+}
+
+NTFSDriver::NTFSDriver(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t sectorCount,
+                       const void* bootSector)
+    : FileSystemDriverWindows(device, firstSector, sectorCount) {
+    try {
+        if (sector_size() < 512) {
+            Raise(kTag | 2, file_error::corrupted);
+        }
+        BlockRef held;
+        const uint8_t* boot = static_cast<const uint8_t*>(bootSector);
+        if (boot == nullptr) {
+            held = GetBlock(0, 1);
+            boot = held.Data();
+        }
+        CheckBootSector(boot);
+        mft_ = std::make_unique<Mft>(*this);
+        records_ = std::make_unique<FileRecordCache>(*this);
+        attrDefs_ = std::make_unique<AttrDefTable>();
+        attrDefs_->Load(*this);
+        upcase_ = std::make_unique<UpcaseTable>();
+        upcase_->Load(*this);
+        clusters_ = std::make_unique<ClusterAllocator>(*this);
+        LoadVolumeInformation();
+    } catch (...) {
+        DestroyOwned();
+        throw;
+    }
+}
+
+void NTFSDriver::CheckBootSector(const uint8_t* boot) {
+    if (Get<uint16_t>(boot, boot::kSignature) != 0xAA55) {
+        Raise(kTag | 3, file_error::corrupted);
+    }
+    if (std::memcmp(boot + boot::kOemId, "NTFS    ", 8) != 0) {
+        Raise(kTag | 4, file_error::corrupted);
+    }
+    const uint8_t spc = boot[boot::kSectorsPerCluster];
+    if (spc == 0 || spc > 128 || (spc & (spc - 1)) != 0) {
+        Raise(kTag | 5, file_error::corrupted);
+    }
+    const uint64_t total = Get<uint64_t>(boot, boot::kTotalSectors);
+    const uint64_t mft = Get<uint64_t>(boot, boot::kMftCluster);
+    const uint64_t mirror = Get<uint64_t>(boot, boot::kMftMirrCluster);
+    if ((total >> 32) != 0 || (mft >> 32) != 0 || (mirror >> 32) != 0) {
+        Raise(kTag | 6, file_error::corrupted);
+    }
+    if (mft == 0 || mirror == 0 || mirror == mft) {
+        Raise(kTag | 7, file_error::corrupted);
+    }
+    const auto perRecord = static_cast<int8_t>(boot[boot::kClustersPerRecord]);
+    if (!((perRecord >= 1) || (perRecord >= -16 && perRecord <= -9))) {
+        Raise(kTag | 8, file_error::corrupted);
+    }
+    const auto perIndex = static_cast<int8_t>(boot[boot::kClustersPerIndex]);
+    if (perIndex == 0) {
+        Raise(kTag | 9, file_error::corrupted);
+    }
+    // The geometry is laid out in device sectors: a boot sector that counts sectors of another
+    // size would put every cluster elsewhere.
+    if (Get<uint16_t>(boot, boot::kBytesPerSector) != sector_size()) {
+        Raise(kTag | 10, file_error::corrupted);
+    }
+    totalSectors_ = static_cast<uint32_t>(total);
+    sectorsPerCluster_ = spc;
+    clusterCount_ = totalSectors_ / spc;
+    if (clusterCount_ * spc > sector_count()) {
+        Raise(kTag | 11, file_error::corrupted);
+    }
+    bytesPerCluster_ = spc * sector_size();
+    sectorsPerRecord_ = SectorsPerUnit(perRecord, spc, sector_size());
+    sectorsPerIndex_ = SectorsPerUnit(perIndex, spc, sector_size());
+    // Records or index blocks smaller than a device sector cannot be laid out in sectors.
+    if (sectorsPerRecord_ == 0 || sectorsPerIndex_ == 0 ||
+        uint64_t{sectorsPerRecord_} * sector_size() > 0x10000 ||
+        uint64_t{sectorsPerIndex_} * sector_size() > 0x10000000) {
+        Raise(kTag | 12, file_error::corrupted);
+    }
+    bytesPerRecord_ = sectorsPerRecord_ * sector_size();
+    bytesPerIndex_ = sectorsPerIndex_ * sector_size();
+    mftCluster_ = static_cast<uint32_t>(mft);
+}
+
+void NTFSDriver::LoadVolumeInformation() {
+    FileRecordHandle volume = OpenFileRecord(kVolumeRecord);
+    BaseFileRecord* record = volume.get();
+    AttributeHandle info(record->FindAttribute(kVolumeInformation, 0, {}), true, record);
+    if (!info) {
+        Raise(kTag | 14, file_error::corrupted);
+    }
+    uint8_t bytes[12] = {};
+    if (info->Read(0, sizeof bytes, bytes) < sizeof bytes) {
+        Raise(kTag | 15, file_error::read);
+    }
+    version_ = static_cast<uint16_t>(bytes[8] << 8 | bytes[9]);
+    std::memset(objectId_, 0, sizeof objectId_);
+    AttributeHandle id(record->FindAttribute(kObjectId, 0, {}), true, record);
+    if (version_ >= 0x0300 && id && id->GetDataSize() >= 16) {
+        uint8_t value[16] = {};
+        if (id->Read(0, 16, value) == 16) {
+            std::memcpy(objectId_, value, 16);
+        }
+    }
+}
+
+void NTFSDriver::DestroyOwned() noexcept {
+    clusters_.reset();
+    upcase_.reset();
+    attrDefs_.reset();
+    records_.reset();
+    mft_.reset();
+}
+
+NTFSDriver::~NTFSDriver() {
+    ClearDirectoryCache();
+    DestroyOwned();
+    try {
+        Flush();
+    } catch (const Common::Error& failure) {
+        TraceWriteBackFailure(first_sector(), failure,
+                              u"An NTFS volume's changed blocks could not be written at unmount");
+    }
+}
+
+void NTFSDriver::GetSpace(uint64_t& capacity, uint64_t& free, uint64_t& available) {
+    capacity = totalSectors_ * sector_size();
+    free = clusters_->GetFreeCount() * bytesPerCluster_;
+    available = free;
+}
+
+void NTFSDriver::GetLabel(char16_t* buffer, uint32_t units) {
+    if (buffer == nullptr || units == 0) {
+        return;
+    }
+    buffer[0] = 0;
+    FileRecordHandle volume = OpenFileRecord(kVolumeRecord);
+    AttributeHandle name(volume->FindAttribute(kVolumeName, 0, {}), true, volume.get());
+    // mkntfs writes an empty $VOLUME_NAME on a volume without a label: no text, no read.
+    if (!name || name->GetDataSize() == 0) {
+        return;
+    }
+    std::vector<char16_t> text(units - 1);
+    const uint32_t got = text.empty() ? 0 : name->Read(0, (units - 1) * 2, text.data());
+    const uint32_t whole = got / 2;
+    std::copy(text.begin(), text.begin() + whole, buffer);
+    buffer[whole] = 0;
+}
+
+int NTFSDriver::CompareIdentifiers(const file_identifier* a, const file_identifier* b) {
+    const auto* left = dynamic_cast<const the_identifier*>(a);
+    const auto* right = dynamic_cast<const the_identifier*>(b);
+    const UString l = left != nullptr ? UString(left->name()) : UString();
+    const UString r = right != nullptr ? UString(right->name()) : UString();
+    // A file-name value holds at most 255 units in its length byte.
+    const UString lc = l.substr(0, 255);
+    const UString rc = r.substr(0, 255);
+    return Sign(CompareNames(*upcase_, lc, rc, false));
+}
+
+void NTFSDriver::NormalizePath(UString& path) {
+    for (char16_t& unit : path) {
+        unit = upcase_->ToUpper(unit);
+    }
+}
+
+void NTFSDriver::Control(void* request) {
+    const uint32_t tag = request_tag(request);
+    if (tag == control_tag("SYPR")) {
+        auto* sypr = static_cast<sypr_request*>(request);
+        if (sypr->set != 0) {
+            protect_ = sypr->value != 0;
+        } else {
+            sypr->value = protect_ ? 1 : 0;
+        }
+        return;
+    }
+    if (tag == control_tag("DMNT") && mft_) {
+        // The exit path never deletes the driver: the spare record goes back as the destructor
+        // would give it, so that the volume on the device is whole.
+        mft_->RetireSpare();
+    }
+    FileSystemDriverWindows::Control(request);
+}
+
+FileSystemDriver::DirectoryObject* NTFSDriver::CreateDirectoryObject(uint32_t id) {
+    Raise(kTag | 16, file_error::not_supported);
+}
+
+std::vector<uint8_t> NTFSDriver::MakeNonResidentRecord(const uint8_t* header) {
+    Raise(kTag | 17, file_error::not_supported);
+}
+
+void NTFSDriver::ResetLogFile() {
+    if (logReset_) {
+        return;
+    }
+    FileRecordHandle log = OpenFileRecord(kLogFileRecord);
+    AttributeHandle data(log->FindAttribute(kData, 0, {}), true, log.get());
+    if (!data) {
+        Raise(kTag | 18, file_error::corrupted);
+    }
+    const uint64_t size = data->GetDataSize();
+    for (uint64_t position = 0; position < size; position = position == 0 ? 512 : position * 2) {
+        uint8_t magic[4] = {};
+        if (data->Read(position, 4, magic) < 4) {
+            continue;
+        }
+        if (std::memcmp(magic, "RSTR", 4) == 0 || std::memcmp(magic, "CHKD", 4) == 0) {
+            // The log holds a restart page: writing without resetting it would leave a volume
+            // whose log another system replays over the changes.
+            Raise(kTag | 19, file_error::read_only);
+        }
+    }
+    logReset_ = true;
+}
+
+uint32_t NTFSDriver::WriteRuns(const WriteRequest& request, const uint8_t* data, uint32_t count) {
+    uint32_t remaining = count;
+    uint64_t position = request.position;
+    for (auto run = request.first; run != request.end && remaining > 0; ++run) {
+        uint64_t vcn = position / bytesPerCluster_;
+        if (vcn < run->vcn || vcn >= run->end()) {
+            continue;
+        }
+        if (run->sparse()) {
+            // A plain stream's run without clusters has nowhere to put the bytes.
+            Raise(kTag | 20, file_error::corrupted);
+        }
+        while (remaining > 0 && vcn < run->end()) {
+            const uint32_t in = static_cast<uint32_t>(position % bytesPerCluster_);
+            const uint32_t len = std::min(bytesPerCluster_ - in, remaining);
+            const bool noRead = in == 0 && (len == bytesPerCluster_ || !request.within);
+            const uint64_t lcn = static_cast<uint64_t>(run->lcn) + (vcn - run->vcn);
+            BlockRef cluster = GetBlock(lcn * sectorsPerCluster_, sectorsPerCluster_, noRead);
+            CheckWritable(cluster);
+            ResetLogFile();
+            uint8_t* bytes = cluster.Data();
+            if (noRead) {
+                std::memset(bytes, 0, in);
+                std::memset(bytes + in + len, 0, bytesPerCluster_ - in - len);
+            }
+            if (data != nullptr) {
+                std::memcpy(bytes + in, data + (count - remaining), len);
+            } else {
+                std::memset(bytes + in, 0, len);
+            }
+            cluster.SetDirty();
+            position += len;
+            remaining -= len;
+            ++vcn;
+        }
+    }
+    return count - remaining;
+}
+
+BaseFileRecordImpl& NTFSDriver::GetFileRecord(uint64_t number) {
+    if (!records_) {
+        Raise(kTag | 21, file_error::corrupted);
+    }
+    return records_->Get(number);
+}
+
+std::vector<Extent> NTFSDriver::AllocateClusters(uint32_t count, uint32_t* obtained) {
+    if (!clusters_) {
+        Raise(kTag | 22, file_error::corrupted);
+    }
+    return clusters_->Allocate(count, obtained, false);
+}
+
+void NTFSDriver::FreeClusters(uint64_t first, uint32_t count) {
+    if (!clusters_) {
+        Raise(kTag | 23, file_error::corrupted);
+    }
+    clusters_->Free(first, count);
+}
+
+FileSystemDriver::FileObject* NTFSDriver::FindOpenFile(uint64_t number) const {
+    const auto it = openFiles_.find(number & 0xFFFFFFFFu);
+    return it == openFiles_.end() ? nullptr : it->second;
+}
+
+void NTFSDriver::RegisterOpenFile(uint64_t number, FileObject* file) {
+    openFiles_.emplace(number & 0xFFFFFFFFu, file);
+}
+
+void NTFSDriver::UnregisterOpenFile(uint64_t number, FileObject* file) noexcept {
+    const auto it = openFiles_.find(number & 0xFFFFFFFFu);
+    if (it != openFiles_.end() && it->second == file) {
+        openFiles_.erase(it);
+    }
+}
+
+}  // namespace ntfs

@@ -1,0 +1,165 @@
+// NTFS on-disk structures: the boot sector, the file reference, FILE records with their update
+// sequence, attribute records (common, resident and non-resident parts), $AttrDef entries and
+// attribute-list entries. All fields are little-endian; they are read and written through the
+// accessors below so that no structure depends on the host's layout or alignment. Declared once
+// here for every NTFS part of the program (the driver and the NTFS resizers).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace ntfs {
+
+template <typename T>
+[[nodiscard]] inline T Get(const uint8_t* p, uint32_t offset) noexcept {
+    T value;
+    std::memcpy(&value, p + offset, sizeof value);
+    return value;
+}
+template <typename T>
+inline void Put(uint8_t* p, uint32_t offset, T value) noexcept {
+    std::memcpy(p + offset, &value, sizeof value);
+}
+
+// Boot sector (the volume's first sector).
+namespace boot {
+inline constexpr uint32_t kOemId = 3;               // 8 bytes, "NTFS    "
+inline constexpr uint32_t kBytesPerSector = 11;     // u16
+inline constexpr uint32_t kSectorsPerCluster = 13;  // u8
+inline constexpr uint32_t kTotalSectors = 40;       // u64
+inline constexpr uint32_t kMftCluster = 48;         // u64
+inline constexpr uint32_t kMftMirrCluster = 56;     // u64
+inline constexpr uint32_t kClustersPerRecord = 64;  // s8
+inline constexpr uint32_t kClustersPerIndex = 68;   // s8
+inline constexpr uint32_t kSignature = 510;         // u16, 0xAA55
+}  // namespace boot
+
+// The 8-byte file reference: a 48-bit record number and a sequence number.
+struct MftReference {
+    uint32_t low = 0;
+    uint16_t high = 0;
+    uint16_t sequence = 0;
+
+    [[nodiscard]] uint64_t number() const noexcept { return uint64_t{high} << 32 | low; }
+    bool operator==(const MftReference&) const = default;
+
+    [[nodiscard]] static MftReference Load(const uint8_t* p) noexcept {
+        return {Get<uint32_t>(p, 0), Get<uint16_t>(p, 4), Get<uint16_t>(p, 6)};
+    }
+    void Store(uint8_t* p) const noexcept {
+        Put(p, 0, low);
+        Put(p, 4, high);
+        Put(p, 6, sequence);
+    }
+};
+
+// FILE record header.
+namespace record {
+inline constexpr uint32_t kMagic = 0x454C4946;    // "FILE"
+inline constexpr uint32_t kUsaOffset = 4;         // u16
+inline constexpr uint32_t kUsaCount = 6;          // u16
+inline constexpr uint32_t kLsn = 8;               // u64
+inline constexpr uint32_t kSequence = 16;         // u16
+inline constexpr uint32_t kLinkCount = 18;        // u16
+inline constexpr uint32_t kFirstAttribute = 20;   // u16
+inline constexpr uint32_t kFlags = 22;            // u16
+inline constexpr uint32_t kBytesInUse = 24;       // u32
+inline constexpr uint32_t kBytesAllocated = 28;   // u32
+inline constexpr uint32_t kBaseReference = 32;    // MftReference
+inline constexpr uint32_t kNextAttributeId = 40;  // u16
+inline constexpr uint32_t kOwnUsaOffset = 42;     // where this system places the array
+inline constexpr uint16_t kInUse = 0x0001;
+inline constexpr uint16_t kHasFileNameIndex = 0x0002;
+inline constexpr uint16_t kHasViewIndex = 0x0008;
+inline constexpr uint32_t kEndMarker = 0xFFFFFFFF;
+}  // namespace record
+
+// Attribute record header: the common part, then the resident or the non-resident fields.
+namespace attr {
+inline constexpr uint32_t kType = 0;         // u32
+inline constexpr uint32_t kLength = 4;       // u32
+inline constexpr uint32_t kNonResident = 8;  // u8
+inline constexpr uint32_t kNameLength = 9;   // u8, units
+inline constexpr uint32_t kNameOffset = 10;  // u16
+inline constexpr uint32_t kFlags = 12;       // u16
+inline constexpr uint32_t kInstance = 14;    // u16
+// Resident.
+inline constexpr uint32_t kValueLength = 16;  // u32
+inline constexpr uint32_t kValueOffset = 20;  // u16
+inline constexpr uint32_t kIndexed = 22;      // u16 (0 or 1)
+inline constexpr uint32_t kResidentHeader = 24;
+// Non-resident.
+inline constexpr uint32_t kLowestVcn = 16;        // u64
+inline constexpr uint32_t kHighestVcn = 24;       // u64
+inline constexpr uint32_t kPairsOffset = 32;      // u16
+inline constexpr uint32_t kCompressionUnit = 34;  // u8
+inline constexpr uint32_t kAllocatedSize = 40;    // u64
+inline constexpr uint32_t kDataSize = 48;         // u64
+inline constexpr uint32_t kInitializedSize = 56;  // u64
+inline constexpr uint32_t kNonResidentHeader = 64;
+
+inline constexpr uint16_t kCompressionMask = 0x00FF;
+inline constexpr uint16_t kEncrypted = 0x4000;
+inline constexpr uint16_t kSparse = 0x8000;
+}  // namespace attr
+
+// Attribute types.
+inline constexpr uint32_t kStandardInformation = 0x10;
+inline constexpr uint32_t kAttributeList = 0x20;
+inline constexpr uint32_t kFileName = 0x30;
+inline constexpr uint32_t kObjectId = 0x40;
+inline constexpr uint32_t kSecurityDescriptor = 0x50;
+inline constexpr uint32_t kVolumeName = 0x60;
+inline constexpr uint32_t kVolumeInformation = 0x70;
+inline constexpr uint32_t kData = 0x80;
+inline constexpr uint32_t kIndexRoot = 0x90;
+inline constexpr uint32_t kIndexAllocation = 0xA0;
+inline constexpr uint32_t kBitmap = 0xB0;
+inline constexpr uint32_t kReparsePoint = 0xC0;
+
+// System records reached by number.
+inline constexpr uint64_t kMftRecord = 0;
+inline constexpr uint64_t kMftMirrRecord = 1;
+inline constexpr uint64_t kLogFileRecord = 2;
+inline constexpr uint64_t kVolumeRecord = 3;
+inline constexpr uint64_t kAttrDefRecord = 4;
+inline constexpr uint64_t kRootRecord = 5;
+inline constexpr uint64_t kBitmapRecord = 6;
+inline constexpr uint64_t kUpCaseRecord = 10;
+
+// $AttrDef entry (160 bytes).
+namespace attrdef {
+inline constexpr uint32_t kSize = 160;
+inline constexpr uint32_t kType = 128;     // u32, 0xFFFFFFFF ends the table
+inline constexpr uint32_t kFlags = 140;    // u32
+inline constexpr uint32_t kMinSize = 144;  // u64
+inline constexpr uint32_t kMaxSize = 152;  // u64
+inline constexpr uint32_t kResidentOnly = 0x40;
+}  // namespace attrdef
+
+// $ATTRIBUTE_LIST entry.
+namespace listentry {
+inline constexpr uint32_t kType = 0;        // u32
+inline constexpr uint32_t kLength = 4;      // u16
+inline constexpr uint32_t kNameLength = 6;  // u8
+inline constexpr uint32_t kNameOffset = 7;  // u8
+inline constexpr uint32_t kLowestVcn = 8;   // u64
+inline constexpr uint32_t kReference = 16;  // MftReference
+inline constexpr uint32_t kInstance = 24;   // u16
+inline constexpr uint32_t kHeader = 26;
+}  // namespace listentry
+
+// Update-sequence protection of multi-sector structures (FILE records, index blocks, log
+// pages), in 512-byte strides whatever the sector size. Protect raises the sequence number
+// (0xFFFF wraps to 1) and stores it at each stride's end, keeping the real bytes in the array.
+// Unprotect checks the header and every stride (0x4000d) and puts the real bytes back; strides
+// before a failing one stay restored.
+inline constexpr uint32_t kStride = 512;
+void ProtectUpdateSequence(uint8_t* buffer) noexcept;
+void UnprotectUpdateSequence(uint8_t* buffer, uint32_t size, uint32_t smallestArrayOffset);
+
+// A fresh FILE header in a record buffer of `size` bytes; the sequence number is kept (0
+// becomes 1) and the log sequence number left as it was.
+void InitRecordHeader(uint8_t* buffer, uint32_t size) noexcept;
+
+}  // namespace ntfs

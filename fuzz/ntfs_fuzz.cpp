@@ -1,0 +1,106 @@
+// Fuzz target: the NTFS driver over an image in memory: mount, every record by number with its
+// attribute list, run lists and bounded stream reads, then a few writes (stream bytes, a record
+// taken and given back, clusters taken and given back) and "DMNT".
+//
+// Input: the leading part of an image, 512-byte sectors; the disk is zero-filled up to the size
+// the boot sector gives (capped), so seeds need not carry the empty tail. Every failure must be a
+// Common::Error; a damaged volume never crashes, hangs or overruns.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "fdisk/ver2/testing/memory_disk.h"
+#include "file/driver_requests.h"
+#include "file/filesys/ntfs/ntfs_attribute.h"
+#include "file/filesys/ntfs/ntfs_driver.h"
+
+namespace {
+
+constexpr uint64_t kMaxSectors = 65536;  // 32 MiB
+constexpr uint32_t kRecords = 72;
+constexpr uint32_t kReadBytes = 16384;
+
+template <typename F>
+void Try(F&& f) {
+    try {
+        f();
+    } catch (const Common::Error&) {
+    }
+}
+
+void LookAt(ntfs::NTFSDriver& driver, uint64_t number, std::vector<uint8_t>& buffer, bool change) {
+    ntfs::FileRecordHandle record = driver.OpenFileRecord(number);
+    ntfs::BaseFileRecord* file = record.get();
+    ntfs::AttributeHandle current;
+    uint32_t budget = 64;
+    for (ntfs::Attribute* a = file->NextAttribute(nullptr); a != nullptr && budget > 0; --budget) {
+        current.Set(a, true, file);
+        const uint64_t size = a->GetDataSize();
+        Try([&] { (void)a->Read(0, kReadBytes, buffer.data()); });
+        Try([&] { (void)a->Read(size / 2, kReadBytes, buffer.data()); });
+        Try([&] { (void)a->ReadAligned(0, 4096, buffer.data()); });
+        Try([&] { (void)a->ReadPadded(0, 8192, buffer.data(), true); });
+        Try([&] { (void)a->SectorOfOffset(size / 3); });
+        if (change && a->GetType() == ntfs::kData) {
+            std::fill(buffer.begin(), buffer.begin() + 700, 0x5A);
+            Try([&] { (void)a->Write(size / 4, 700, buffer.data()); });
+        }
+        ntfs::Attribute* next = nullptr;
+        Try([&] { next = file->NextAttributeSkippingExtents(a); });
+        current.Reset();
+        a = next;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 512) {
+        return 0;
+    }
+    uint32_t total = 0;
+    std::memcpy(&total, data + 40, sizeof total);
+    const uint64_t given = (size + 511) / 512;
+    const uint64_t sectors = std::max(given, std::min<uint64_t>(uint64_t{total} + 1, kMaxSectors));
+    if (given > kMaxSectors) {
+        return 0;
+    }
+    Fdisk::Testing::MemoryDisk disk(sectors);
+    std::memcpy(disk.Bytes().data(), data, size);
+    std::unique_ptr<FileSystemDriver> driver(ntfs::NTFSDriver::TryOpen(&disk, 0, sectors, nullptr));
+    if (!driver) {
+        return 0;
+    }
+    auto& ntfs = static_cast<ntfs::NTFSDriver&>(*driver);
+    std::vector<uint8_t> buffer(kReadBytes + 8192);
+    for (uint64_t number = 0; number < kRecords; ++number) {
+        Try([&] { LookAt(ntfs, number, buffer, false); });
+    }
+    for (uint64_t number = 64; number < 68; ++number) {
+        Try([&] { LookAt(ntfs, number, buffer, true); });
+    }
+    Try([&] {
+        uint64_t capacity = 0, free = 0, available = 0;
+        ntfs.GetSpace(capacity, free, available);
+        char16_t label[40];
+        ntfs.GetLabel(label, 40);
+    });
+    Try([&] {
+        ntfs::MftReference reference;
+        ntfs.ReleaseFileRecord(ntfs.records().CreateRecord(reference));
+    });
+    Try([&] {
+        uint32_t obtained = 0;
+        const std::vector<ntfs::Extent> extents = ntfs.AllocateClusters(5, &obtained);
+        ntfs.cluster_allocator().FreeExtents(extents);
+    });
+    Try([&] {
+        dmnt_request dmnt;
+        ntfs.Control(&dmnt);
+    });
+    driver.reset();
+    return 0;
+}
