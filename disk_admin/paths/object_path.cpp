@@ -127,46 +127,14 @@ public:
     bool peek(char c) const { return at_ < text_.size() && text_[at_] == c; }
     // "(" and 1 to max_digits hexadecimal digits and ")".
     bool hex(uint32_t max_digits, uint32_t* value) {
-        size_t p = at_;
-        if (p >= text_.size() || text_[p] != '(')
+        uint64_t result = 0;
+        if (!parenthesised(16, max_digits, &result))
             return false;
-        ++p;
-        uint32_t result = 0, digits = 0;
-        while (p < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[p]))) {
-            if (++digits > max_digits)
-                return false;
-            const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text_[p])));
-            result = result * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-            ++p;
-        }
-        if (digits == 0 || p >= text_.size() || text_[p] != ')')
-            return false;
-        at_ = p + 1;
-        *value = result;
+        *value = static_cast<uint32_t>(result);
         return true;
     }
     // "(" and decimal digits that fit 64 bits and ")".
-    bool number(uint64_t* value) {
-        size_t p = at_;
-        if (p >= text_.size() || text_[p] != '(')
-            return false;
-        ++p;
-        uint64_t result = 0;
-        uint32_t digits = 0;
-        while (p < text_.size() && std::isdigit(static_cast<unsigned char>(text_[p]))) {
-            const uint64_t digit = static_cast<uint64_t>(text_[p] - '0');
-            if (result > (UINT64_MAX - digit) / 10)
-                return false;
-            result = result * 10 + digit;
-            ++digits;
-            ++p;
-        }
-        if (digits == 0 || p >= text_.size() || text_[p] != ')')
-            return false;
-        at_ = p + 1;
-        *value = result;
-        return true;
-    }
+    bool number(uint64_t* value) { return parenthesised(10, 20, value); }
     // Up to four groups of a serial.
     bool serial(serial_bytes* serial) {
         serial->size = 0;
@@ -179,6 +147,31 @@ public:
     }
 
 private:
+    // "(" and 1 to max_digits digits of the base whose value fits 64 bits, and ")".
+    bool parenthesised(uint32_t base, uint32_t max_digits, uint64_t* value) {
+        size_t p = at_;
+        if (p >= text_.size() || text_[p] != '(')
+            return false;
+        ++p;
+        uint64_t result = 0;
+        uint32_t digits = 0;
+        for (; p < text_.size(); ++p) {
+            const int c = std::tolower(static_cast<unsigned char>(text_[p]));
+            const bool decimal = c >= '0' && c <= '9';
+            if (!decimal && !(base == 16 && c >= 'a' && c <= 'f'))
+                break;
+            const uint64_t digit = static_cast<uint64_t>(decimal ? c - '0' : c - 'a' + 10);
+            if (++digits > max_digits || result > (UINT64_MAX - digit) / base)
+                return false;
+            result = result * base + digit;
+        }
+        if (digits == 0 || p >= text_.size() || text_[p] != ')')
+            return false;
+        at_ = p + 1;
+        *value = result;
+        return true;
+    }
+
     const std::string& text_;
     size_t at_ = 0;
 };
