@@ -3,7 +3,8 @@
 // FAT32 families and logicals in an extended partition). Input: a path text, one 16-bit unit per
 // two bytes (little-endian); an odd last byte is dropped.
 // Nothing may crash or hang; every component read is lower case outside parentheses; a holder or
-// disk that a path names has a path of its own that names it again, not approximately.
+// disk that a path names has a path of its own that names it again, or names it approximately
+// (by place, or by a serial that two of them share: the two disks' ext2 logicals share theirs).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,26 +21,54 @@
 #include "disk_admin/testing/sparse_plain_disk.h"
 #include "disk_admin/testing/test_computer.h"
 #include "disk_admin/walker/refresh_holders.h"
-#include "fdisk/ver2/mbr/testing/table_builder.h"
+#include "fdisk/ver2/testing/sparse_disk.h"
 
 namespace {
 
 using DaTesting::SparsePlainDisk;
-using Fdisk::Mbr::Testing::Table;
 
 [[noreturn]] void Fail(const std::string& what) {
     std::fprintf(stderr, "da_object_path fuzz: %s\n", what.c_str());
     std::abort();
 }
 
+// One table sector: four entries (type, first sector relative to the table's base, count) and
+// the signature.
+struct Entry {
+    uint8_t type;
+    uint32_t start;
+    uint32_t count;
+};
+
+void PutTable(Fdisk::Testing::SparseDisk& disk, uint64_t sector,
+              const std::vector<Entry>& entries) {
+    std::vector<uint8_t> bytes(512, 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        uint8_t* e = &bytes[446 + 16 * i];
+        e[4] = entries[i].type;
+        for (int b = 0; b < 4; ++b) {
+            e[8 + b] = static_cast<uint8_t>(entries[i].start >> (8 * b));
+            e[12 + b] = static_cast<uint8_t>(entries[i].count >> (8 * b));
+        }
+    }
+    bytes[510] = 0x55;
+    bytes[511] = 0xAA;
+    disk.Put(sector, bytes);
+}
+
 SparsePlainDisk* MakeDisk() {
-    const std::vector<Table> tables = {
-        {0,
-         {{{0x06, 2048, 16384}, {0x0B, 20480, 16384}, {0x0C, 40960, 16384}, {0x0F, 61440, 40960}}}},
-        {61440, {{{0x83, 2048, 8192}, {0x05, 10240, 12288}, {}, {}}}},
-        {71680, {{{0x0C, 2048, 8192}, {}, {}, {}}}},
-    };
-    return new SparsePlainDisk(Fdisk::Mbr::Testing::MakeDisk(1 << 17, tables));
+    const uint64_t sectors = 1 << 17;
+    Fdisk::Geometry geometry;
+    geometry.sectorsPerTrack = 63;
+    geometry.maxHead = 254;
+    geometry.maxCylinder = sectors / (63 * 255);
+    auto device = std::make_unique<Fdisk::Testing::SparseDisk>(sectors, 512, geometry);
+    PutTable(
+        *device, 0,
+        {{0x06, 2048, 16384}, {0x0B, 20480, 16384}, {0x0C, 40960, 16384}, {0x0F, 61440, 40960}});
+    PutTable(*device, 61440, {{0x83, 2048, 8192}, {0x05, 10240, 12288}});
+    PutTable(*device, 71680, {{0x0C, 2048, 8192}});
+    return new SparsePlainDisk(std::move(device));
 }
 
 // The two disks, made once, as the local computer; partitions get file systems with serials on
@@ -48,10 +77,11 @@ DaTesting::TestComputer& Computer() {
     static DaTesting::TestComputer* computer = [] {
         auto* made = new DaTesting::TestComputer;
         SparsePlainDisk* signed_disk = MakeDisk();
-        signed_disk->set_nt_disk_signature(0x0A0B0C0D);
         made->append_disk(signed_disk);
         made->append_disk(MakeDisk());
         (void)refresh_holders(made, 0, nullptr);
+        // Set after the walk, which takes the signature from sector 0.
+        signed_disk->set_nt_disk_signature(0x0A0B0C0D);
         for (stddisk* disk = made->first_disk(); disk != nullptr; disk = disk->next_disk()) {
             for (holder* h = disk->holders().first(); h != nullptr; h = h->next_holder) {
                 if (!h->is_volume())
@@ -102,18 +132,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stddisk* disk = da_disk_of_path(&computer, path.c_str(), &more, &approximate)) {
         const std::u16string own = Text(da_disk_path(*disk));
         bool again_approximate = false;
-        if (da_disk_of_path(&computer, own.c_str(), &more, &again_approximate) != disk)
-            Fail("a disk's own path names another disk");
-        if (again_approximate && own.find(u"hd_num") == std::u16string::npos)
-            Fail("a disk's own path names it only approximately");
+        stddisk* again = da_disk_of_path(&computer, own.c_str(), &more, &again_approximate);
+        if (again == nullptr)
+            Fail("a disk's own path names no disk");
+        if (again != disk && !again_approximate)
+            Fail("a disk's own path names another disk for certain");
+        if (again_approximate && own.find(u"hd_num") == std::u16string::npos &&
+            own.find(u"hd_partsn") == std::u16string::npos)
+            Fail("a path by signature names its disk only approximately");
     }
     if (holder* h = da_holder_of_path(nullptr, path.c_str(), &more, &approximate)) {
         const std::u16string own = Text(da_partition_path(*h));
         if (own.empty())
             Fail("a holder found by a path has no path");
         bool again_approximate = false;
-        if (da_holder_of_path(nullptr, own.c_str(), &more, &again_approximate) != h)
-            Fail("a holder's own path names another holder");
+        holder* again = da_holder_of_path(nullptr, own.c_str(), &more, &again_approximate);
+        if (again == nullptr)
+            Fail("a holder's own path names no holder");
+        if (again != h && !again_approximate)
+            Fail("a holder's own path names another holder for certain");
     }
     return 0;
 }
