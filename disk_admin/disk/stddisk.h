@@ -186,6 +186,10 @@ public:
     [[nodiscard]] uint64_t measured_ms() const { return measured_ms_; }
     // 1000 until the first measurement.
     [[nodiscard]] uint64_t bytes_per_second() const { return bytes_per_second_; }
+    // The file-system rescan marks a disk whose measurement it takes (1001), so that it is
+    // measured once.
+    void mark_speed_test_taken() { bytes_per_second_ = kSpeedTestTaken; }
+    static constexpr uint64_t kSpeedTestTaken = 1001;
 
     // The layer's hold on the disk, taken before anything on it changes. The first hold opens
     // the device for exclusive use (try_exclusive_open); a held disk answers true at once.

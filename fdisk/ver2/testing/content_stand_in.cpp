@@ -22,19 +22,37 @@ int32_t FatTypeOf(const std::vector<uint8_t>& sector) {
 
 }  // namespace
 
-ContentStandIn::ContentStandIn()
-    : service_(Platform::SlotOf<ContentService>(),
-               {
-                   [this](uint32_t flags, PartitionParameters& record) {
-                       return ReadParameters(flags, record);
-                   },
-                   [this](PartitionParameters& record, const FsOptions& options) {
-                       formats.push_back(
-                           {record, options,
-                            options.MergeDirName ? options.MergeDirName : std::u16string()});
-                       return formatResult;
-                   },
-               }) {}
+ContentStandIn::ContentStandIn() : service_(Platform::SlotOf<ContentService>(), MakeService()) {}
+
+ContentService ContentStandIn::MakeService() {
+    ContentService service;
+    service.parameters = [this](uint32_t flags, PartitionParameters& record) {
+        return ReadParameters(flags, record);
+    };
+    service.format = [this](PartitionParameters& record, const FsOptions& options) {
+        formats.push_back(
+            {record, options, options.MergeDirName ? options.MergeDirName : std::u16string()});
+        return formatResult;
+    };
+    service.job = [this](uint32_t flags, PartitionParameters* target, PartitionParameters*,
+                         PartitionParameters*, const FsOptions&, uint8_t* changed) {
+        jobFlags.push_back(flags);
+        if (changed != nullptr)
+            *changed = 0;
+        if ((flags & kReadParameters) == 0 || target == nullptr)
+            return jobResult;
+        Common::Error error = ReadParameters(flags, *target);
+        // The analysis (bit 0x200) leaves a valid record.
+        if (error.IsEmpty() && (flags & 0x200) != 0)
+            target->valid = 1;
+        return error;
+    };
+    service.detect = [this](PartitionParameters& record) {
+        ++detections;
+        return ReadParameters(kReadParameters, record);
+    };
+    return service;
+}
 
 Common::Error ContentStandIn::ReadParameters(uint32_t flags, PartitionParameters& record) {
     parameterFlags.push_back(flags);
@@ -42,8 +60,13 @@ Common::Error ContentStandIn::ReadParameters(uint32_t flags, PartitionParameters
     PartitionParameters copy = record;
     std::vector<uint8_t> sector(copy.sectorSize);
     Common::Error error = copy.disk->IoOp(SimpleDisk::kRead, copy.start, sector.data(), 1);
-    if (error.IsEmpty())
+    if (error.IsEmpty()) {
         copy.fsType = FatTypeOf(sector);
+        // The volume serial of the FAT boot sector: at 0x27, at 0x43 for FAT32.
+        const size_t serial = copy.fsType == FS_TYPE_FAT32 ? 0x43 : 0x27;
+        if (copy.fsType != 0 && sector.size() >= serial + 4)
+            std::memcpy(copy.volumeId, &sector[serial], 4);
+    }
     copy.error = error;
     record = copy;
     return error;

@@ -1,9 +1,10 @@
 // Test support: a stand-in for the content layer's entries, installed while it lives. The
 // parameter entry reads the boot sector at the record's start and tells FAT boot sectors by their
 // file-system label ("FAT12   " or "FAT16   " at 0x36: type 9, "FAT32   " at 0x52: type 10);
-// other content is type 0. A failed read is returned as the entry's error. The format entry
-// records what it was given and answers formatResult. Every call is recorded. The service in
-// place before comes back when the stand-in goes.
+// other content is type 0; a FAT boot sector's 4-byte volume serial goes to volumeId. The detect
+// entry and the jobs that read (bit 0x100) read the same way. A failed read is returned as the
+// entry's error. The format entry records what it was given and answers formatResult. Every call is
+// recorded. The service in place before comes back when the stand-in goes.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +29,14 @@ public:
     std::vector<uint32_t> parameterFlags;  // the flag word of each parameter read
     std::vector<Format> formats;
     Common::Error formatResult;
+    uint32_t detections = 0;  // calls of the detect entry
+    // The flag word of each job; a job with bit 0x100 reads the target as the parameter entry
+    // does (and 0x200 makes it valid), any other answers jobResult.
+    std::vector<uint32_t> jobFlags;
+    Common::Error jobResult;
 
 private:
+    ContentService MakeService();
     Common::Error ReadParameters(uint32_t flags, PartitionParameters& record);
 
     Platform::ScopedHook<ContentService> service_;

@@ -1,0 +1,56 @@
+#include "disk_admin/api/da_operation_manager.h"
+
+#include "disk_admin/computer/computer_list.h"
+#include "disk_admin/computer/da_computer.h"
+#include "disk_admin/disk/stddisk.h"
+#include "disk_admin/fs/virt_fs.h"
+
+void da_operation_manager::reset(bool execute_mode, uint32_t level, bool keep_selection) {
+    record_level = level;
+    execute = execute_mode ? 1 : 0;
+    if (!keep_selection) {
+        error_code = 0;
+        current_disk = 0;
+        current_holder = nullptr;
+        ui_value = 0;
+        select_computer(da_local_computer());
+        copied_option = (option_flags & kOptionCopiedBit) != 0 ? 1 : 0;
+    }
+    for (uint8_t& flag : edit_flags)
+        flag = 0;
+    if (!keep_selection)
+        drop_edit();
+}
+
+void da_operation_manager::drop_edit() {
+    second_record = nullptr;
+    keep_second_source = 0;
+    if (owns_edited_record)
+        delete edited_record;
+    edited_record = nullptr;
+    owns_edited_record = false;
+    edited_holder = nullptr;
+    relocation_busy = 0;
+}
+
+void da_operation_manager::select_computer(const da_computer* computer) {
+    current_computer = da_computer_id(computer);
+    computer_word = computer != nullptr ? computer->archive_word() : 0;
+}
+
+void da_operation_manager::select_disk(const stddisk* disk) {
+    current_disk = da_disk_serial(disk);
+    if (disk != nullptr)
+        select_computer(disk->computer());
+}
+
+void da_operation_manager::select_holder(holder* h) {
+    current_holder = h;
+    if (h != nullptr)
+        select_disk(h->disk());
+}
+
+da_operation_manager& da_manager() {
+    static da_operation_manager manager;
+    return manager;
+}

@@ -1,0 +1,85 @@
+// The program-wide state of the numeric-id interface beside the operation manager: the life-cycle
+// flags, the flag word of the last accepted initialisation, the last-error code, the views and
+// options the commands set, the backup state's words, and the recorded-parameter table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class da_computer;
+
+// The values of commands 163 to 171, as the first initialisation sets them.
+struct da_option_record {
+    uint8_t flag_163 = 0;
+    uint8_t flag_171 = 0;
+    uint8_t flag_165 = 0;
+    uint8_t flag_169 = 0;
+    uint32_t value_164 = 0;
+    uint32_t value_166 = 0;
+    uint32_t scheme_167 = 8;
+    uint32_t index_170 = 0;
+    uint32_t value_168 = 3;
+};
+
+// The backup runs' words (commands 126, 129, 130, 132, 133 and 134).
+struct da_backup_words {
+    uint32_t message_id = 0;
+    uint32_t option_word = 0;  // property 133
+    uint8_t file_access = 0;
+    uint8_t recorded = 0;
+    void* option_object = nullptr;
+    void* target = nullptr;
+};
+
+// The computer-creation function of command 71: (creation argument, flag word).
+using da_computer_factory = da_computer* (*)(void* argument, uint32_t flags);
+
+struct da_state {
+    uint8_t initialized = 0;
+    uint32_t flags = 0;
+    uint32_t last_error = 0;
+    uint32_t archive_disk_index = 0xFFFFFFFF;
+    uint8_t walk_volume_disks = 0;
+    uint8_t stop = 0;
+    uint8_t verify = 0;
+    uint8_t no_auto_release = 0;
+    uint8_t record_view = 0;
+    uint8_t record_view_new = 0;
+    uint8_t record_view_target = 0;
+    struct da_operation_record* record_cursor = nullptr;
+    uint8_t holder_copy_view = 0;
+    uint32_t replay_tag = 0;
+    uint8_t model_rebuilt = 0;
+    uint8_t fs_capable_ntfs = 0;
+    uint8_t fs_capable_fat32 = 0;
+    da_option_record options;
+    uint32_t boot_state_a = 0;
+    uint32_t boot_state_b = 0;
+    da_backup_words backup;
+    uint8_t recording = 0;
+    struct recorded_parameter {
+        uint8_t set = 0;
+        uint32_t value = 0;
+    } recorded[30];
+    std::u16string error_text;
+    da_computer_factory computer_factory = nullptr;
+};
+
+[[nodiscard]] da_state& da_api_state();
+[[nodiscard]] inline bool da_has_computer_factory() {
+    return da_api_state().computer_factory != nullptr;
+}
+
+// The last-error codes the layer itself sets.
+inline constexpr uint32_t kDaNoLimits = 1;
+inline constexpr uint32_t kDaNoDisk = 3;
+inline constexpr uint32_t kDaUnknownId = 6;
+inline constexpr uint32_t kDaNoObject = 7;
+inline constexpr uint32_t kDaSectorSizesDiffer = 11;
+inline constexpr uint32_t kDaSaveStackEmpty = 14;
+inline constexpr uint32_t kDaRefreshFailed = 15;
+inline constexpr uint32_t kDaLimitUnavailable = 0x12;
+inline constexpr uint32_t kDaNoComputer = 0x13;
+inline constexpr uint32_t kDaVerifyDiffers = 0x14;
+inline constexpr uint32_t kDaNotModifiable = 22;
+inline constexpr uint32_t kDaOpenStateUnknown = 30;

@@ -1,0 +1,98 @@
+// The file-system rescan: every partition gets a file system and a record from the content
+// entries; the read-throughput measurement reads only inside the disk and sets the rate.
+#include "disk_admin/fs/rescan_file_systems.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "disk_admin/computer/computer_list.h"
+#include "disk_admin/disk/meter_clock.h"
+#include "disk_admin/fs/fs_codes.h"
+#include "disk_admin/fs/fs_records.h"
+#include "disk_admin/fs/virt_fs.h"
+#include "disk_admin/testing/sparse_plain_disk.h"
+#include "disk_admin/testing/test_computer.h"
+#include "disk_admin/walker/refresh_holders.h"
+#include "fdisk/ver2/mbr/testing/table_builder.h"
+#include "fdisk/ver2/testing/content_stand_in.h"
+
+namespace {
+
+using DaTesting::SparsePlainDisk;
+
+// A clock that moves 100 ms on every look.
+uint64_t now_ms = 0;
+uint64_t SteppingClock() {
+    return now_ms += 100;
+}
+
+struct SteppingMeter {
+    SteppingMeter() { da_set_meter_clock(&SteppingClock); }
+    ~SteppingMeter() { da_set_meter_clock(nullptr); }
+};
+
+TEST(SpeedTest, ReadsStayInsideTheDiskAndSetTheRate) {
+    const SteppingMeter meter;
+    for (const uint64_t sectors : {300ull, 511ull, 512ull, 1ull << 16}) {
+        SCOPED_TRACE(sectors);
+        SparsePlainDisk disk(Fdisk::Mbr::Testing::MakeDisk(sectors, {}));
+        disk.set_present(true);
+        EXPECT_TRUE(da_disk_needs_speed_test(disk, false));
+        disk.mark_speed_test_taken();
+        EXPECT_FALSE(da_disk_needs_speed_test(disk, false));
+        EXPECT_TRUE(da_disk_needs_speed_test(disk, true));
+        ASSERT_TRUE(da_measure_disk_speed(disk));
+        size_t reads = 0;
+        for (const auto& request : disk.Device().Requests()) {
+            if (request.operation != Fdisk::SimpleDisk::kRead)
+                continue;
+            ++reads;
+            EXPECT_LE(request.first + request.count, sectors);
+            EXPECT_EQ(request.count, std::min<uint64_t>(512, sectors));
+        }
+        EXPECT_GT(reads, 0u);
+        EXPECT_NE(disk.bytes_per_second(), stddisk::kSpeedTestTaken);
+        EXPECT_FALSE(disk.measuring());
+    }
+}
+
+TEST(RescanFileSystems, EveryPartitionGetsItsFileSystem) {
+    const SteppingMeter meter;
+    set_da_fs_codes_enabled(true);
+    Fdisk::Testing::ContentStandIn content;
+    auto* computer = new DaTesting::TestComputer;
+    register_computer(computer);
+    auto* disk = new SparsePlainDisk(Fdisk::Mbr::Testing::MakeDisk(
+        1 << 16, {{0, {{{0x06, 2048, 8192}, {0x83, 10240, 8192}, {}, {}}}}}));
+    computer->append_disk(disk);
+    ASSERT_TRUE(refresh_holders(computer, 0, nullptr).IsEmpty());
+
+    da_rescan_file_systems(false, 0);
+    uint32_t partitions = 0;
+    for (holder* h = disk->holders().first(); h != nullptr; h = h->next_holder) {
+        if (!h->is_volume())
+            continue;
+        ++partitions;
+        virt_fs* fs = holder_fs(*h);
+        ASSERT_NE(fs, nullptr);
+        ASSERT_NE(fs->fs_record, nullptr);
+        EXPECT_EQ(fs->fs_record->bound_holder, h);
+        EXPECT_EQ(fs->params.start, h->start());
+        EXPECT_EQ(fs->params.valid, 1);
+    }
+    EXPECT_EQ(partitions, 2u);
+    EXPECT_EQ(da_volumes().count(), 2u);
+    EXPECT_NE(disk->bytes_per_second(), 1000u);
+    // A second rescan finds nothing to analyse again.
+    const size_t jobs = content.jobFlags.size();
+    da_rescan_file_systems(false, 0);
+    EXPECT_EQ(content.jobFlags.size(), jobs);
+    EXPECT_EQ(da_volumes().count(), 2u);
+
+    da_volumes().clear();
+    da_destroy_computers();
+    set_da_fs_codes_enabled(false);
+}
+
+}  // namespace
