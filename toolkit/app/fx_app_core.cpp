@@ -62,6 +62,21 @@ bool Unlink(Record*& head, FXQueueHandle<Record> handle) {
     return false;
 }
 
+// Unlinks the handle's record from the queue (or, while suspended, the held queue) and spends
+// it; a handle that is not queued for its use only warns. A null handle does nothing.
+template <class Record>
+void Remove(FXQueueHandle<Record> handle, Record*& head, Record*& held, Record*& freeList,
+            bool suspended, const char* notFound) {
+    if (!handle) {
+        return;
+    }
+    if (Unlink(head, handle) || (suspended && Unlink(held, handle))) {
+        Spend(handle.record, freeList);
+    } else {
+        fxwarning("%s", notFound);
+    }
+}
+
 template <class Record>
 void DropTarget(Record*& head, Record*& freeList, FXObject* target) {
     for (Record** link = &head; *link != nullptr;) {
@@ -99,7 +114,10 @@ void AppendQueue(Record*& head, Record*& tail) {
 FXIMPLEMENT_ABSTRACT(FXAppCore, FXObject, nullptr, 0)
 
 FXAppCore::FXAppCore(FXApp* app) : app_(app) {
-    gCore.store(this);
+    FXAppCore* none = nullptr;
+    if (!gCore.compare_exchange_strong(none, this)) {
+        fxerror("Warning: Trying to construct multiple application objects.\n");
+    }
 }
 
 FXAppCore::~FXAppCore() {
@@ -142,14 +160,8 @@ FXTimer FXAppCore::addTimeout(uint32_t milliseconds, FXObject* target, uint32_t 
 }
 
 FXTimer FXAppCore::removeTimeout(FXTimer timer) {
-    if (!timer) {
-        return FXTimer{};
-    }
-    if (Unlink(timerHead_, timer) || (suspended_ && Unlink(heldTimers_, timer))) {
-        Spend(timer.record, timerFree_);
-    } else {
-        fxwarning(" FXAppCore::removeTimeout timer not found!\r\n");
-    }
+    Remove(timer, timerHead_, heldTimers_, timerFree_, suspended_,
+           " FXAppCore::removeTimeout timer not found!\r\n");
     return FXTimer{};
 }
 
@@ -166,14 +178,8 @@ FXChore FXAppCore::addChore(FXObject* target, uint32_t id) {
 }
 
 FXChore FXAppCore::removeChore(FXChore chore) {
-    if (!chore) {
-        return FXChore{};
-    }
-    if (Unlink(choreHead_, chore) || (suspended_ && Unlink(heldChores_, chore))) {
-        Spend(chore.record, choreFree_);
-    } else {
-        fxwarning(" FXAppCore::removeChore chore not found!\r\n");
-    }
+    Remove(chore, choreHead_, heldChores_, choreFree_, suspended_,
+           " FXAppCore::removeChore chore not found!\r\n");
     return FXChore{};
 }
 

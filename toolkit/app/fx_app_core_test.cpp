@@ -222,4 +222,11 @@ TEST_F(FXAppCoreTest, SignalNumbersOutsideZeroTo63AreFatal) {
     }
 }
 
+TEST_F(FXAppCoreTest, ASecondApplicationIsFatal) {
+    ToolkitTesting::ScopedFatalCatcher catcher;
+    EXPECT_EQ(ToolkitTesting::FatalMessage([] { FXApp second; }),
+              "Warning: Trying to construct multiple application objects.\n");
+    EXPECT_EQ(FXAppCore::instance(), &core);
+}
+
 }  // namespace
