@@ -5,7 +5,8 @@
 // registry's style is read twice: by the memory primitives, and by the program's registry
 // (FXQRegistry) through its own line reader over a file object on the input; both must give the
 // same entries.
-// Every entry is then read as text, integer, unsigned, real and colour. The settings are
+// Every entry is then read as text, integer, unsigned, real, colour and font description (whose
+// text form, written and read again, must give the same description). The settings are
 // written, and what was written must read back to the same entries without a warning. Warnings
 // are kept off the standard error stream.
 #include <sys/mman.h>
@@ -19,6 +20,7 @@
 
 #include "fuzz/memory_file.h"
 #include "toolkit/dict/fx_string_dict.h"
+#include "toolkit/paint/fx_font_desc.h"
 #include "toolkit/settings/fx_qregistry.h"
 #include "toolkit/testing/memory_settings.h"
 #include "toolkit/testing/settings_entries.h"
@@ -63,6 +65,17 @@ private:
     int sink_;
 };
 
+void CheckFontDesc(const FXString& value) {
+    FXFontDesc desc;
+    const bool named = fxparseFontDesc(desc, value);
+    FXString text;
+    fxunparseFontDesc(desc, text);
+    FXFontDesc again;
+    if (fxparseFontDesc(again, text) != named || !(again == desc)) {
+        Fail("a font description does not read back from its text form");
+    }
+}
+
 void ReadEveryEntry(FXSettings& settings) {
     for (int32_t s = settings.first(); s < settings.size(); s = settings.next(s)) {
         const FXString section = settings.key(s);
@@ -79,6 +92,7 @@ void ReadEveryEntry(FXSettings& settings) {
             (void)settings.readUnsignedEntry(section, key, 1);
             (void)settings.readRealEntry(section, key, 1.0);
             (void)settings.readColorEntry(section, key, 1);
+            CheckFontDesc(FXString(entries->data(e)));
         }
     }
 }

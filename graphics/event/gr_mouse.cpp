@@ -22,6 +22,7 @@
 #include "graphics/event/gr_mouse_packet.h"
 #include "graphics/event/gr_mouse_queue.h"
 #include "graphics/event/gr_wake_up.h"
+#include "platform/clock.h"
 #include "platform/path_root.h"
 
 namespace {
@@ -117,7 +118,9 @@ void Read(Mouse& mouse) {
                 TellCursor(GrPointerChange::kMoved, x, y);
                 StorePosition(x, y);
             }
-            recorded = mouse.queue.record(bits, move.buttons, x, y);
+            // Stamped as it arrives: the click counting compares the presses' times.
+            const auto now = static_cast<uint32_t>(Platform::MonotonicMilliseconds());
+            recorded = mouse.queue.record(bits, move.buttons, x, y, now);
         }
         if (recorded) {
             GrPostInputWakeUp();
@@ -160,11 +163,18 @@ bool OpenGpm(Mouse& mouse) {
     return true;
 }
 
+// The kernel's mouse multiplexer: "/dev/mice" on a static or devfs /dev, "/dev/input/mice"
+// where udev or devtmpfs made the nodes.
 bool OpenKernelMouse(Mouse& mouse) {
-    const std::string path = Platform::ResolvePath("/dev/mice");
-    mouse.device = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     mouse.protocol = GrMouseProtocol::kPs2;
-    return mouse.device >= 0;
+    for (const char* name : {"/dev/mice", "/dev/input/mice"}) {
+        const std::string path = Platform::ResolvePath(name);
+        mouse.device = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (mouse.device >= 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Starts the reader with every signal blocked (so that they reach the GUI thread) and shows the
@@ -266,8 +276,8 @@ bool GrTakeMouseEvent(uint32_t& type, int32_t& x, int32_t& y, uint32_t& time) {
     int32_t nowX = 0;
     int32_t nowY = 0;
     LoadPosition(nowX, nowY);
-    time = 0;
-    return mouse.queue.take(nowX, nowY, type, x, y);
+    const auto now = static_cast<uint32_t>(Platform::MonotonicMilliseconds());
+    return mouse.queue.take(nowX, nowY, now, type, x, y, time);
 }
 
 bool GrMouseReading() {

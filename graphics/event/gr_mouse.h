@@ -1,5 +1,6 @@
 // The mouse: a reader thread takes packets from the gpm daemon ("/dev/gpmctl" answers, packets
-// from "/dev/gpmdata") or else from the kernel's mouse device ("/dev/mice"), moves the pointer
+// from "/dev/gpmdata") or else from the kernel's mouse device ("/dev/mice", else
+// "/dev/input/mice"), stamps them with the clock (platform/clock.h), moves the pointer
 // (and the cursor with it) and queues the button changes for the GUI thread. Without either
 // device there is no mouse: no events, and the cursor stays hidden.
 //

@@ -12,7 +12,7 @@ void GrMouseQueue::reset() {
     *this = GrMouseQueue{};
 }
 
-bool GrMouseQueue::record(uint32_t bits, uint32_t rawButtons, int32_t x, int32_t y) {
+bool GrMouseQueue::record(uint32_t bits, uint32_t rawButtons, int32_t x, int32_t y, uint32_t time) {
     if ((bits & kButtonBits) == 0) {
         return true;
     }
@@ -21,7 +21,7 @@ bool GrMouseQueue::record(uint32_t bits, uint32_t rawButtons, int32_t x, int32_t
     if (next == read_) {
         return false;
     }
-    ring_[write_] = Entry{bits & kButtonBits, x, y, 0};
+    ring_[write_] = Entry{bits & kButtonBits, x, y, time};
     write_ = next;
     return true;
 }
@@ -31,6 +31,13 @@ bool GrMouseQueue::pending(int32_t x, int32_t y) const {
 }
 
 bool GrMouseQueue::take(int32_t x, int32_t y, uint32_t& type, int32_t& atX, int32_t& atY) {
+    uint32_t time = 0;
+    return take(x, y, 0, type, atX, atY, time);
+}
+
+bool GrMouseQueue::take(int32_t x, int32_t y, uint32_t now, uint32_t& type, int32_t& atX,
+                        int32_t& atY, uint32_t& atTime) {
+    atTime = now;
     if (read_ == write_) {
         if (x == lastX_ && y == lastY_) {
             return false;
@@ -41,6 +48,7 @@ bool GrMouseQueue::take(int32_t x, int32_t y, uint32_t& type, int32_t& atX, int3
         return true;
     }
     Entry& entry = ring_[read_];
+    atTime = entry.time;
     atX = entry.x;
     atY = entry.y;
     if (entry.x != lastX_ || entry.y != lastY_) {

@@ -18,14 +18,19 @@ public:
 
     // A change with button bits (values 2 to 64) at (x, y): the raw buttons become the button
     // state and the change joins the ring, unless the ring is full, when it is dropped (false).
-    // Changes without button bits are not queued (true).
-    bool record(uint32_t bits, uint32_t rawButtons, int32_t x, int32_t y);
+    // Changes without button bits are not queued (true). The time (milliseconds) stamps the
+    // change's button events.
+    bool record(uint32_t bits, uint32_t rawButtons, int32_t x, int32_t y, uint32_t time = 0);
 
     // The next event with the pointer now at (x, y): a motion event to the oldest change's place
     // when that differs from the last one reported, else the change's lowest button bit (the
     // change leaves the ring once its last bit is out); with an empty ring a motion event to
     // (x, y) when that differs. False when there is none.
     bool take(int32_t x, int32_t y, uint32_t& type, int32_t& atX, int32_t& atY);
+    // The same, with the event's time: the change's own for its button and motion events, now
+    // for motion to the latest position.
+    bool take(int32_t x, int32_t y, uint32_t now, uint32_t& type, int32_t& atX, int32_t& atY,
+              uint32_t& atTime);
     // Whether take would give an event.
     [[nodiscard]] bool pending(int32_t x, int32_t y) const;
 

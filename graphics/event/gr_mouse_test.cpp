@@ -15,6 +15,7 @@
 #include "graphics/event/gr_event.h"
 #include "graphics/event/gr_mouse_packet.h"
 #include "graphics/event/gr_mouse_queue.h"
+#include "platform/testing/manual_clock.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ TEST(GrMousePacket, BothProtocols) {
 }
 
 TEST(GrMousePacket, AccelerationAndEventBits) {
-    const std::pair<int32_t, int32_t> moves[] = {{0, 0}, {5, 5}, {6, 12}, {-5, -5}, {-6, -12},
-                                                 {100, 200}};
+    const std::pair<int32_t, int32_t> moves[] = {{0, 0},   {5, 5},    {6, 12},
+                                                 {-5, -5}, {-6, -12}, {100, 200}};
     for (const auto& [in, out] : moves) {
         EXPECT_EQ(GrAccelerate(in), out) << in;
     }
@@ -123,7 +124,7 @@ TEST(GrMouseQueue, ButtonsOfOneChangeComeOutLowestFirstAfterTheirMotion) {
     EXPECT_TRUE(queue.record(kGrRightRelease, 7, 9, 5));
     const std::vector<GrEvent> events = Drain(queue, 12, 5);
     const std::vector<std::pair<uint32_t, int32_t>> expected = {
-        {kGrMotion, 4}, {kGrLeftRelease, 4}, {kGrRightPress, 4},
+        {kGrMotion, 4}, {kGrLeftRelease, 4},  {kGrRightPress, 4},
         {kGrMotion, 9}, {kGrRightRelease, 9}, {kGrMotion, 12}};
     ASSERT_EQ(events.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -148,10 +149,8 @@ TEST(GrMouseQueue, FullRingDropsThe128thChange) {
 std::vector<GrEvent> TakeAll() {
     std::vector<GrEvent> events;
     GrEvent e;
-    uint32_t time = 0;
-    while (GrTakeMouseEvent(e.type, e.x, e.y, time)) {
+    while (GrTakeMouseEvent(e.type, e.x, e.y, e.time)) {
         events.push_back(e);
-        EXPECT_EQ(time, 0u);
     }
     return events;
 }
@@ -304,6 +303,67 @@ TEST(GrMouseReader, CenteringAroundTheDisplay) {
     GrMousePosition(x, y);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Each change keeps the time it was recorded at; motion to the latest position has the time of
+// the taking.
+TEST(GrMouseQueue, EventsKeepTheirChangesTime) {
+    GrMouseQueue queue;
+    queue.reset();
+    ASSERT_TRUE(queue.record(kGrLeftPress, 1, 4, 5, 1000));
+    ASSERT_TRUE(queue.record(kGrLeftRelease, 0, 4, 5, 1200));
+    std::vector<std::pair<uint32_t, uint32_t>> taken;
+    uint32_t type = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t time = 0;
+    while (queue.take(9, 5, 5000, type, x, y, time)) {
+        taken.emplace_back(type, time);
+    }
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+        {kGrMotion, 1000}, {kGrLeftPress, 1000}, {kGrLeftRelease, 1200}, {kGrMotion, 5000}};
+    EXPECT_EQ(taken, expected);
+}
+
+// Presses are stamped from the clock as they arrive (time 0 made every second press a double
+// click): two presses 700 ms apart have times 700 apart. The device here is "/dev/input/mice",
+// where udev puts it; "/dev/mice" does not exist.
+TEST(GrMouseReader, InputMiceAndStampedPresses) {
+    Platform::ScopedManualClock clock(50000);
+    OpenDisplay display(FramebufferMode::Standard(16, 100, 80), MouseSource::kKernelInput);
+    ASSERT_TRUE(display.opened);
+    ASSERT_TRUE(GrMouseReading());
+    (void)TakeAll();
+    const auto buttonsAre = [](uint32_t wanted) {
+        return Eventually([wanted] {
+            int32_t x = 0;
+            int32_t y = 0;
+            uint32_t buttons = 0;
+            GrGetMouseState(x, y, buttons);
+            return buttons == wanted;
+        });
+    };
+    ASSERT_TRUE(display.mouse->SendPs2(kMouseLeft, 0, 0));
+    ASSERT_TRUE(buttonsAre(3));
+    clock.Advance(100);
+    ASSERT_TRUE(display.mouse->SendPs2(0, 0, 0));
+    ASSERT_TRUE(buttonsAre(7));
+    clock.Advance(600);
+    ASSERT_TRUE(display.mouse->SendPs2(kMouseLeft, 0, 0));
+    ASSERT_TRUE(buttonsAre(3));
+    clock.Advance(5);
+    const std::vector<GrEvent> events = TakeAll();
+    std::vector<std::pair<uint32_t, uint32_t>> taken;
+    for (const GrEvent& e : events) {
+        taken.emplace_back(e.type, e.time);
+    }
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+        {kGrLeftPress, 50000}, {kGrLeftRelease, 50100}, {kGrLeftPress, 50700}};
+    EXPECT_EQ(taken, expected);
 }
 
 }  // namespace

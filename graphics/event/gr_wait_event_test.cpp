@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "graphics/display/gr_display.h"
@@ -102,6 +105,27 @@ TEST_F(GrWaitEventTest, WakeUpFromAnotherThreadEndsTheWait) {
     EXPECT_FALSE(GrWaitEvent(event));
     EXPECT_LT(Seconds(start), 5.0);
     other.join();
+}
+
+// A signal handler's wake-up ends a wait without time-out (the look-again wake-up of the console
+// switch alone would let it go on waiting).
+TEST_F(GrWaitEventTest, WakeUpFromASignalHandlerEndsTheWait) {
+    struct sigaction action {};
+    struct sigaction previous {};
+    action.sa_handler = [](int) { GrPostWakeUpFromSignal(); };
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
+    const pthread_t waiter = ::pthread_self();
+    std::thread other([waiter] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ::pthread_kill(waiter, SIGUSR1);
+    });
+    GrEvent event;
+    const Clock::time_point start = Clock::now();
+    EXPECT_FALSE(GrWaitEvent(event));
+    EXPECT_LT(Seconds(start), 5.0);
+    other.join();
+    ::sigaction(SIGUSR1, &previous, nullptr);
 }
 
 TEST_F(GrWaitEventTest, WakeUpsPostedAheadEndTheNextWaitsAtOnce) {

@@ -25,6 +25,9 @@ WakeUps& State() {
 // Read by the signal handler; -1 while the display is closed.
 std::atomic<int> gCounter{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
+// Set by a signal handler's wake-up; taken by the next wait.
+std::atomic<bool> gSignalPosted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void Bump(int counter) {
     if (counter < 0) {
@@ -51,7 +54,8 @@ int WaitOn(int counter, const timespec* deadline) {
     }
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    int64_t left = (deadline->tv_sec - now.tv_sec) * 1000000000LL + (deadline->tv_nsec - now.tv_nsec);
+    int64_t left =
+        (deadline->tv_sec - now.tv_sec) * 1000000000LL + (deadline->tv_nsec - now.tv_nsec);
     left = left < 0 ? 0 : left;
     const timespec timeout{static_cast<time_t>(left / 1000000000LL),
                            static_cast<long>(left % 1000000000LL)};
@@ -96,6 +100,13 @@ void GrPostInputWakeUp() {
     Bump(gCounter.load());
 }
 
+void GrPostWakeUpFromSignal() noexcept {
+    const int saved = errno;
+    gSignalPosted.store(true);
+    Bump(gCounter.load());
+    errno = saved;
+}
+
 void GrWakeFromSignal() noexcept {
     const int saved = errno;
     Bump(gCounter.load());
@@ -110,13 +121,13 @@ bool GrWaitForWakeUp(const timespec* deadline) {
     // wait return at once.
     Drain(counter);
     // Without the display there is nothing to wait for.
-    bool woken = state.pending > 0 || counter < 0;
+    bool woken = state.pending > 0 || counter < 0 || gSignalPosted.exchange(false);
     if (!woken) {
         lock.unlock();
         const int ready = WaitOn(counter, deadline);
         lock.lock();
         Drain(counter);
-        woken = ready == 0 || state.flag;
+        woken = ready == 0 || state.flag || gSignalPosted.exchange(false);
     }
     if (state.pending > 0) {
         --state.pending;

@@ -19,6 +19,9 @@ void GrPostInputWakeUp();
 // Async-signal-safe: wakes the waiting thread without counting a wake-up (it looks again for
 // what to do).
 void GrWakeFromSignal() noexcept;
+// Async-signal-safe: a posted wake-up from a signal handler, which takes no lock: the wait it
+// ends, or the next one, returns true ("woken") as for GrPostWakeUp.
+void GrPostWakeUpFromSignal() noexcept;
 
 // Waits until the monotonic deadline (none: without end) unless wake-ups are pending; true
 // ("woken") for a pending or posted wake-up or the deadline, false when input arrived or the

@@ -22,6 +22,7 @@
 #include "graphics/keyboard/testing/key_codes.h"
 #include "graphics/window/gr_window.h"
 #include "platform/testing/console_recorder.h"
+#include "platform/testing/manual_clock.h"
 
 namespace {
 
@@ -208,6 +209,15 @@ TEST_F(Keyboard, AHeldKeyRepeatsWithTheFlag) {
     repeats.push_back(key(kA | kRelease).repeat);
     repeats.push_back(key(kA).repeat);
     EXPECT_EQ(repeats, (std::vector<uint32_t>{0, 1, 1, 0, 0}));
+}
+
+// Key events carry the clock's milliseconds (0 made a press and the next look like a double
+// click to the toolkit).
+TEST_F(Keyboard, KeyEventsAreStampedFromTheClock) {
+    Platform::ScopedManualClock clock(123456);
+    EXPECT_EQ(key(kA).time, 123456u);
+    clock.Advance(250);
+    EXPECT_EQ(key(kA | kRelease).time, 123706u);
 }
 
 TEST_F(Keyboard, CapsLockDrivesItsLedAndAHeldKeyTogglesOnce) {

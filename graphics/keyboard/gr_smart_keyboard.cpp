@@ -10,6 +10,7 @@
 #include "graphics/keyboard/gr_key_layout.h"
 #include "graphics/keyboard/gr_key_state.h"
 #include "graphics/window/gr_window.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ uint32_t GrSmartKeyboard::processScanCode(GrEvent& event, uint8_t byte) {
     handleKey(keysym, pressed);
     event.type = pressed ? kGrKeyPress : kGrKeyRelease;
     event.window = nullptr;
-    event.time = 0;
+    event.time = static_cast<uint32_t>(Platform::MonotonicMilliseconds());
     event.state = state;
     return state;
 }

@@ -30,7 +30,9 @@ void MakeParents(const std::string& path) {
 }  // namespace
 
 ScriptedMouse::ScriptedMouse(Source source) {
-    fifoPath_ = ResolvePath(source == Source::kKernel ? "/dev/mice" : "/dev/gpmdata");
+    fifoPath_ = ResolvePath(source == Source::kKernel        ? "/dev/mice"
+                            : source == Source::kKernelInput ? "/dev/input/mice"
+                                                             : "/dev/gpmdata");
     MakeParents(fifoPath_);
     ::unlink(fifoPath_.c_str());
     if (::mkfifo(fifoPath_.c_str(), 0600) != 0) {

@@ -1,6 +1,7 @@
 // ScriptedMouse: mouse input for tests, through the same nodes the program reads on the boot
 // medium, made in the sandbox root:
-// - the kernel's mouse: a FIFO at "/dev/mice" that carries 3-byte PS/2 packets;
+// - the kernel's mouse: a FIFO at "/dev/mice" (or, as udev makes it, "/dev/input/mice") that
+//   carries 3-byte PS/2 packets;
 // - the gpm daemon: a listening UNIX-domain socket at "/dev/gpmctl" (the program only checks
 //   that the daemon answers) and a FIFO at "/dev/gpmdata" that carries gpm's repeated packets
 //   in the 5-byte Mouse Systems protocol.
@@ -25,7 +26,7 @@ inline constexpr uint32_t kMouseMiddle = 4;
 
 class ScriptedMouse {
 public:
-    enum class Source { kKernel, kGpm };
+    enum class Source { kKernel, kKernelInput, kGpm };
 
     explicit ScriptedMouse(Source source);
     ~ScriptedMouse();

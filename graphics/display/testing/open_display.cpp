@@ -21,9 +21,11 @@ OpenDisplay::OpenDisplay(const Platform::FramebufferMode& mode, MouseSource sour
     vga = std::make_unique<Platform::VgaEmulator>(framebuffer);
     vgaSeam_.emplace(*vga);
     if (source != MouseSource::kNone) {
+        using Source = Platform::ScriptedMouse::Source;
         mouse = std::make_unique<Platform::ScriptedMouse>(
-            source == MouseSource::kKernel ? Platform::ScriptedMouse::Source::kKernel
-                                           : Platform::ScriptedMouse::Source::kGpm);
+            source == MouseSource::kKernel        ? Source::kKernel
+            : source == MouseSource::kKernelInput ? Source::kKernelInput
+                                                  : Source::kGpm);
         EXPECT_TRUE(mouse->ready());
     }
     if (open) {

@@ -20,7 +20,7 @@
 
 namespace gr_testing {
 
-enum class MouseSource { kNone, kKernel, kGpm };
+enum class MouseSource { kNone, kKernel, kKernelInput, kGpm };
 
 class OpenDisplay {
 public:
