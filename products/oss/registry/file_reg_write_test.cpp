@@ -346,4 +346,45 @@ TEST(HiveFlush, FailedWriteLeavesOriginalOrUnfinishedHive) {
     }
 }
 
+void put_word(std::string& bytes, size_t at, uint32_t v) {
+    hive::Put32(reinterpret_cast<uint8_t*>(bytes.data()), at, v);
+}
+
+// The program fills a one-page bin it appended earlier; a last page whose bin header claims
+// another size (its offset moved to match) is not taken for one: its bytes would be written over
+// the page before it and the hive cut short.
+TEST(HiveFlush, TailBinOfAnotherSizeIsNotTakenBack) {
+    std::string original = seed_bytes("rich-lh.hive");
+    if (original.empty())
+        GTEST_SKIP() << "no seed hives";
+    memory_dir dir;
+    dir.put(u"h", original);
+    {
+        std::unique_ptr<file_reg> root(file_reg::open(&dir, u"h", false));
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(std::unique_ptr<file_reg>(root->create_key(u"First")));
+        ASSERT_TRUE(root->close());
+    }
+    std::string crafted = dir.get(u"h");
+    size_t last = crafted.size() - 4096;
+    ASSERT_EQ(crafted.substr(last, 4), "hbin");
+    ASSERT_EQ(crafted.substr(last + hive::bin::kTag, 4), "smba");
+    put_word(crafted, last + hive::bin::kSize, 8192);
+    put_word(crafted, last + hive::bin::kOffset, static_cast<uint32_t>(last - 4096 - 4096));
+    dir.put(u"h", crafted);
+    {
+        std::unique_ptr<file_reg> root(file_reg::open(&dir, u"h", false));
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(std::unique_ptr<file_reg>(root->create_key(u"Second")));
+        ASSERT_TRUE(root->close());
+    }
+    std::string now = dir.get(u"h");
+    ASSERT_EQ(now.size(), crafted.size() + 4096);
+    EXPECT_TRUE(now.substr(last - 4096, 4096) == crafted.substr(last - 4096, 4096));
+    std::unique_ptr<file_reg> root(file_reg::open(&dir, u"h", true));
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(has_key(*root, u"First"));
+    EXPECT_TRUE(has_key(*root, u"Second"));
+}
+
 }  // namespace
