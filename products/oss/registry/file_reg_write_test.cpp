@@ -387,4 +387,35 @@ TEST(HiveFlush, TailBinOfAnotherSizeIsNotTakenBack) {
     EXPECT_TRUE(has_key(*root, u"Second"));
 }
 
+// A key that cannot be added under its parent (a subkey list whose count differs from the key's,
+// or an "ri" list, which is not extended) leaves the hive as it was: no cell, no raised
+// reference count of the security record.
+TEST(HiveWrite, RefusedNewKeyLeavesHiveAsItWas) {
+    std::string original = seed_bytes("rich-lh.hive");
+    if (original.empty())
+        GTEST_SKIP() << "no seed hives";
+    size_t root = 4096 + word_at(original, hive::base::kRootCell) + 4;
+    ASSERT_EQ(original.substr(root, 2), "nk");
+    size_t list = 4096 + word_at(original, root + hive::nk::kSubkeyList) + 4;
+    ASSERT_EQ(original.substr(list, 2), "lh");
+    struct damage {
+        const char* what;
+        size_t at;
+        std::string bytes;
+    };
+    uint32_t count = word_at(original, root + hive::nk::kSubkeyCount);
+    for (const damage& d : {damage{"count", root + hive::nk::kSubkeyCount, le32(count + 1)},
+                            damage{"ri list", list, "ri"}}) {
+        std::string crafted = original;
+        crafted.replace(d.at, d.bytes.size(), d.bytes);
+        memory_dir dir;
+        dir.put(u"h", crafted);
+        std::unique_ptr<file_reg> top(file_reg::open(&dir, u"h", false));
+        ASSERT_TRUE(top) << d.what;
+        EXPECT_EQ(std::unique_ptr<file_reg>(top->create_key(u"Refused")), nullptr) << d.what;
+        EXPECT_TRUE(top->close()) << d.what;
+        EXPECT_TRUE(dir.get(u"h") == crafted) << d.what;
+    }
+}
+
 }  // namespace
