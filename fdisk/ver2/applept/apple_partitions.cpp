@@ -156,7 +156,8 @@ Error ApplePartitionsBase::Load() {
                      "the map's entry count is zero or exceeds the map's room on the disk");
 
     std::vector<MapEntry> entries{first};
-    entries.reserve(count);
+    // Grown as entries are read: the count is the disk's word until every entry is found.
+    entries.reserve(std::min<uint64_t>(count, 64));
     for (uint64_t i = 1; i < count; ++i) {
         MapEntry entry;
         if (Error read = ReadRecord(*device_, i + 1, entry)) {

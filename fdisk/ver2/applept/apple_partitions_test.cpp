@@ -364,6 +364,22 @@ TEST(AppleMapLoad, DamagedMapsAreRefused) {
     }
 }
 
+// A first entry that is not the map's own entry leaves the count bounded only by its data
+// length and the disk: a huge count on a huge disk is refused when an entry is missing, without
+// room for all of them being taken first.
+TEST(AppleMapLoad, HugeCountOnAHugeDiskIsReadEntryByEntry) {
+    Disk disk(0xFFFFFFFFull);
+    ApplePartitionsSafe made(disk);
+    ASSERT_TRUE(made.Create().IsEmpty());
+    made.Write();
+    disk.Patch(512 + 4, {0xF0, 0x00, 0x00, 0x00});   // entry count
+    disk.Patch(512 + 48, {'X'});                     // not the map's own type
+    disk.Patch(512 + 84, {0xFF, 0xFF, 0xFF, 0xFF});  // data length
+    ApplePartitionsSafe map(disk);
+    EXPECT_EQ(map.Load().GetCode(), Codes::kNoEntrySignature);
+    EXPECT_TRUE(map.GetLayout().empty());
+}
+
 TEST(AppleMapLoad, TheCapacityIsBoundedByTheMapsOwnEntry) {
     Disk disk(kSectors);
     ApplePartitionsSafe made(disk);

@@ -35,6 +35,11 @@ struct Record {
         const uint32_t length = header.rec_len();
         return header.inode() == 0 ? length : length - DirRecordLength(header.name_len());
     }
+    // The name bytes inside the record: an unused record's name length is not checked against
+    // its length, and may reach past the block.
+    [[nodiscard]] uint32_t NameBytes() const noexcept {
+        return std::min<uint32_t>(header.name_len(), header.rec_len() - DirEntryHeader::kSize);
+    }
 };
 
 // Walks the records of a block, each checked before `visit` sees it: a length of 0, not a
@@ -163,7 +168,7 @@ ext2InodeDirImpl::Entry ext2InodeDirImpl::ReadEntry(uint32_t block, uint32_t off
                 return record.offset < offset;
             }
             CopyHeader(record.header, entry);
-            std::memcpy(entry.name, record.name, entry.nameLen);
+            std::memcpy(entry.name, record.name, record.NameBytes());
             seen = true;
             return false;
         });
@@ -223,7 +228,7 @@ uint32_t ext2InodeDirImpl::InsertEntry(Entry entry) {
         WalkRecords(ref.Data(), blockSize, [&](const Record& record) {
             Entry e;
             CopyHeader(record.header, e);
-            std::memcpy(e.name, record.name, e.nameLen);
+            std::memcpy(e.name, record.name, record.NameBytes());
             records.push_back(e);
             offsets.push_back(record.offset);
             return true;
@@ -304,7 +309,7 @@ void ext2InodeDirImpl::RemoveEntryAt(uint32_t position) {
         WalkRecords(ref.Data(), blockSize, [&](const Record& record) {
             if (record.offset + record.header.rec_len() == offset) {
                 CopyHeader(record.header, previous);
-                std::memcpy(previous.name, record.name, previous.nameLen);
+                std::memcpy(previous.name, record.name, record.NameBytes());
                 previousOffset = record.offset;
                 merged = true;
             } else if (record.offset == offset && merged) {

@@ -330,6 +330,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, Ext2DamagedRecords,
                                            DamagedRecord{"shorter_than_header", 4, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An unused record's name length is not bounded by its record: one at the end of a block that
+// claims 255 name bytes must not make the walk read past the block when an entry is added or
+// removed beside it.
+TEST(Ext2DirectoryTest, AnUnusedRecordsNameLengthStaysInsideItsRecord) {
+    Ext2Image image("mkfs.ext2", "-b 1024", 8 << 20);
+    (void)image.Debugfs("mkdir /d", true);
+    (void)image.Debugfs("write /dev/null /d/victim", true);
+    const uint32_t d = image.InodeOf("d");
+    const uint64_t block = std::stoull(image.Debugfs("blocks <" + std::to_string(d) + ">"));
+    // "victim" at offset 24 gives up its last 12 bytes to an unused record.
+    image.Patch(block * 1024 + 24 + 4, Ext2Testing::Le(1024 - 24 - 12, 2));
+    const uint64_t last = block * 1024 + 1024 - 12;
+    image.Patch(last, Ext2Testing::Le(0, 4) + Ext2Testing::Le(12, 2) + std::string(1, '\xFF') +
+                          std::string(1, '\0'));
+    {
+        auto device = image.OpenDevice();
+        auto driver = Ext2Image::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        InodeRef dir = driver->super().GetInode(d);
+        InodeRef f = driver->super().inodeAllocator().NewInode(*dir, 0);
+        AsDir(dir).AddEntry(*f, u"new");
+        AsDir(dir).RemoveEntry(u"new");
+        EXPECT_NE(AsDir(dir).Lookup(u"victim").get(), nullptr);
+    }
+}
+
 struct BadName {
     const char* label;
     UString name;

@@ -82,16 +82,30 @@ bool greater(const list_entry& old, const list_entry& carried, bool lfList) {
     return false;
 }
 
+// Reads the parent's subkey list (none when it has no subkeys) and tells whether one more
+// entry can go into a list of its kind.
+bool read_growable_list(reg_hive& hive, const key_record& parent, list_record& old, bool& haveOld) {
+    uint32_t count = parent.word(nk::kSubkeyCount);
+    uint32_t oldCell = parent.word(nk::kSubkeyList);
+    haveOld = count != 0 && oldCell != kNone;
+    if (haveOld && !read_list(hive, oldCell, old))
+        return false;
+    if (haveOld && (old.is("ri") || old.count != count))
+        return false;
+    if (count + 1 > 0xFFFF)
+        return false;
+    bool lf = haveOld ? old.is("lf") : hive.minor_version() < 4;
+    return !(lf && (haveOld ? count : 0) >= list::kLargestLf);
+}
+
 // Puts the new key into the parent's subkey list; the parent record is updated in memory
 // (list offset), not yet written.
 bool insert_subkey(reg_hive& hive, key_record& parent, uint32_t cell, const UString& name) {
     uint32_t count = parent.word(nk::kSubkeyCount);
     uint32_t oldCell = parent.word(nk::kSubkeyList);
     list_record old;
-    bool haveOld = count != 0 && oldCell != kNone;
-    if (haveOld && !read_list(hive, oldCell, old))
-        return false;
-    if (haveOld && (old.is("ri") || old.count != count))
+    bool haveOld = false;
+    if (!read_growable_list(hive, parent, old, haveOld))
         return false;
     std::vector<uint8_t> record;
     if (haveOld && old.is("li")) {
@@ -103,8 +117,6 @@ bool insert_subkey(reg_hive& hive, key_record& parent, uint32_t cell, const UStr
         // or hashes stay of one kind.
         bool lf = haveOld ? old.is("lf") : hive.minor_version() < 4;
         uint32_t n = haveOld ? count : 0;
-        if (lf && n >= list::kLargestLf)
-            return false;
         std::vector<list_entry> entries;
         entries.reserve(n + 1);
         list_entry carried = entry_of(hive, 0, lf ? name_hint(name) : name_hash(name));
@@ -130,8 +142,6 @@ bool insert_subkey(reg_hive& hive, key_record& parent, uint32_t cell, const UStr
         }
     }
     Put16(record.data(), list::kCount, static_cast<uint16_t>(count + 1));
-    if (count + 1 > 0xFFFF)
-        return false;
     uint32_t listCell = hive.allocate(static_cast<uint32_t>(record.size()));
     if (listCell == 0 ||
         !hive.write_record(listCell, record.data(), static_cast<uint32_t>(record.size())))
@@ -161,6 +171,11 @@ uint32_t file_reg::create_subkey(uint32_t parentCell, const UString& name) {
     reg_hive& hive = *hive_;
     key_record parent;
     if (name.empty() || !read_key(hive, parentCell, parent))
+        return 0;
+    // Refused before anything is allocated or written: a refusal leaves the hive as it was.
+    list_record list;
+    bool haveList = false;
+    if (!read_growable_list(hive, parent, list, haveList))
         return 0;
     std::vector<uint8_t> security;
     uint32_t securityCell = parent.word(nk::kSecurity);

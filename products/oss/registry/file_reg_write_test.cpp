@@ -346,4 +346,76 @@ TEST(HiveFlush, FailedWriteLeavesOriginalOrUnfinishedHive) {
     }
 }
 
+void put_word(std::string& bytes, size_t at, uint32_t v) {
+    hive::Put32(reinterpret_cast<uint8_t*>(bytes.data()), at, v);
+}
+
+// The program fills a one-page bin it appended earlier; a last page whose bin header claims
+// another size (its offset moved to match) is not taken for one: its bytes would be written over
+// the page before it and the hive cut short.
+TEST(HiveFlush, TailBinOfAnotherSizeIsNotTakenBack) {
+    std::string original = seed_bytes("rich-lh.hive");
+    if (original.empty())
+        GTEST_SKIP() << "no seed hives";
+    memory_dir dir;
+    dir.put(u"h", original);
+    {
+        std::unique_ptr<file_reg> root(file_reg::open(&dir, u"h", false));
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(std::unique_ptr<file_reg>(root->create_key(u"First")));
+        ASSERT_TRUE(root->close());
+    }
+    std::string crafted = dir.get(u"h");
+    size_t last = crafted.size() - 4096;
+    ASSERT_EQ(crafted.substr(last, 4), "hbin");
+    ASSERT_EQ(crafted.substr(last + hive::bin::kTag, 4), "smba");
+    put_word(crafted, last + hive::bin::kSize, 8192);
+    put_word(crafted, last + hive::bin::kOffset, static_cast<uint32_t>(last - 4096 - 4096));
+    dir.put(u"h", crafted);
+    {
+        std::unique_ptr<file_reg> root(file_reg::open(&dir, u"h", false));
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(std::unique_ptr<file_reg>(root->create_key(u"Second")));
+        ASSERT_TRUE(root->close());
+    }
+    std::string now = dir.get(u"h");
+    ASSERT_EQ(now.size(), crafted.size() + 4096);
+    EXPECT_TRUE(now.substr(last - 4096, 4096) == crafted.substr(last - 4096, 4096));
+    std::unique_ptr<file_reg> root(file_reg::open(&dir, u"h", true));
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(has_key(*root, u"First"));
+    EXPECT_TRUE(has_key(*root, u"Second"));
+}
+
+// A key that cannot be added under its parent (a subkey list whose count differs from the key's,
+// or an "ri" list, which is not extended) leaves the hive as it was: no cell, no raised
+// reference count of the security record.
+TEST(HiveWrite, RefusedNewKeyLeavesHiveAsItWas) {
+    std::string original = seed_bytes("rich-lh.hive");
+    if (original.empty())
+        GTEST_SKIP() << "no seed hives";
+    size_t root = 4096 + word_at(original, hive::base::kRootCell) + 4;
+    ASSERT_EQ(original.substr(root, 2), "nk");
+    size_t list = 4096 + word_at(original, root + hive::nk::kSubkeyList) + 4;
+    ASSERT_EQ(original.substr(list, 2), "lh");
+    struct damage {
+        const char* what;
+        size_t at;
+        std::string bytes;
+    };
+    uint32_t count = word_at(original, root + hive::nk::kSubkeyCount);
+    for (const damage& d : {damage{"count", root + hive::nk::kSubkeyCount, le32(count + 1)},
+                            damage{"ri list", list, "ri"}}) {
+        std::string crafted = original;
+        crafted.replace(d.at, d.bytes.size(), d.bytes);
+        memory_dir dir;
+        dir.put(u"h", crafted);
+        std::unique_ptr<file_reg> top(file_reg::open(&dir, u"h", false));
+        ASSERT_TRUE(top) << d.what;
+        EXPECT_EQ(std::unique_ptr<file_reg>(top->create_key(u"Refused")), nullptr) << d.what;
+        EXPECT_TRUE(top->close()) << d.what;
+        EXPECT_TRUE(dir.get(u"h") == crafted) << d.what;
+    }
+}
+
 }  // namespace

@@ -288,8 +288,9 @@ bool reg_hive::take_back_tail_bin() {
     const uint8_t* p = image.data();
     if (!HasTag(p, bin::kSignature, "hbin", 4) || !HasTag(p, bin::kTag, "smba", 4))
         return false;
+    // One page at its own place: its image stands for nothing else.
     uint32_t offset = Get32(p, bin::kOffset);
-    if (effectiveLength_ - Get32(p, bin::kSize) != static_cast<uint64_t>(offset) + kBaseBlockSize)
+    if (Get32(p, bin::kSize) != kPageSize || at != static_cast<uint64_t>(offset) + kBaseBlockSize)
         return false;
     uint32_t position = Get32(p, bin::kNextFree);
     auto filled = [&](uint32_t cellAt) { return Get32(p, cellAt + 4) == kNone; };
