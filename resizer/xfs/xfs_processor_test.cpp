@@ -234,6 +234,40 @@ TEST_F(XFSProcessorTest, MovesOnOneImageWithOverlap) {
     }
 }
 
+TEST_F(XFSProcessorTest, CopiesThatAreRefused) {
+    const std::string target = box.File("small.img");
+    MakeSparse(target, kVolumeBytes);
+    ImageDisk from(volume);
+    ImageDisk to(target);
+    struct Case {
+        const char* name;
+        uint64_t destinationSectors;
+        int32_t fs;
+        uint8_t blockSize;
+        const char* error;
+    } cases[] = {
+        {"a smaller destination", kVolumeSectors - 8, kFsXFS, 0, "Resize impossible"},
+        {"another block size", kVolumeSectors, kFsXFS, 4, "Resize impossible"},
+        {"a format", kVolumeSectors, kFsXFS, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PartitionParameters source = RecordOn(from.get(), 0, kVolumeSectors, kXfsOnly);
+        PartitionParameters destination = RecordOn(to.get(), 0, c.destinationSectors);
+        FsOptions options;
+        options.FS = c.fs;
+        options.BlockSize = c.blockSize;
+        uint8_t damaged = 0;
+        if (c.error == nullptr) {
+            EXPECT_EQ(TextOf(FormatPartition(destination, options)), "Format impossible");
+        } else {
+            EXPECT_EQ(TextOf(CopyPartition(destination, source, options, &damaged)), c.error);
+        }
+    }
+    // Nothing was written: the sparse image has no block allocated.
+    EXPECT_EQ(ShellChecked("stat -c %b " + Quoted(target)), "0\n");
+}
+
 TEST_F(XFSProcessorTest, VolumesThatAreRefused) {
     struct Case {
         const char* name;
