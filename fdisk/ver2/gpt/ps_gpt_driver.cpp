@@ -421,9 +421,10 @@ void PSGptDriver::RemoveTables(PSDriverFactory& factory,
             if (raw.IsFound() && raw.GetDiskId() == diskId)
                 wholeDisks.emplace(id, portion);
         }
-        if (device != nullptr &&
-            std::none_of(wholeDisks.begin(), wholeDisks.end(),
-                         [&](const auto& item) { return DiskOf(item.second) == diskId; })) {
+        if (device != nullptr && std::none_of(wholeDisks.begin(), wholeDisks.end(),
+                                              [&, disk = diskId](const auto& item) {
+                                                  return DiskOf(item.second) == disk;
+                                              })) {
             PSPortion whole(GetId(), std::make_unique<RawLocation>(diskId, device), false,
                             kViewFull);
             const uint32_t id = whole.GetId();
@@ -438,8 +439,8 @@ void PSGptDriver::RemoveTables(PSDriverFactory& factory,
         table = std::make_unique<Gpt::GptPartitionsRemover>(*table);
         // The disk shows whole again: its partitions and free spaces leave the output, and its
         // whole-disk portion takes their place.
-        std::erase_if(portions_, [&](const auto& item) {
-            return item.second.GetDriverId() == GetId() && DiskOf(item.second) == diskId;
+        std::erase_if(portions_, [&, removed = diskId](const auto& item) {
+            return item.second.GetDriverId() == GetId() && DiskOf(item.second) == removed;
         });
         for (const auto& [id, portion] : wholeDisks) {
             if (DiskOf(portion) == diskId && portion.GetDriverId() != GetId())
