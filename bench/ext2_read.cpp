@@ -25,22 +25,7 @@ constexpr int kFiles = 300;
 constexpr int kRounds = 5;
 
 std::string Run(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    Bench::Check(pipe != nullptr, kProgram, command.c_str());
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, got);
-    }
-    Bench::Check(::pclose(pipe) == 0, kProgram, command.c_str());
-    return out;
-}
-
-double Seconds(const std::function<void()>& pass) {
-    const auto start = std::chrono::steady_clock::now();
-    pass();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return Bench::RunCommand(kProgram, command);
 }
 
 }  // namespace
@@ -88,7 +73,7 @@ int main() {
     const std::string mountPoint = dir + "/mnt";
     ::mkdir(mountPoint.c_str(), 0755);
     for (int round = 0; round < kRounds; ++round) {
-        ours.push_back(Seconds([&] {
+        ours.push_back(Bench::Seconds([&] {
             Fdisk::Error error;
             auto device = Fdisk::ImageFileDisk::Open(image, error);
             Bench::Check(device != nullptr, kProgram, "opening the image");
@@ -109,11 +94,11 @@ int main() {
             }
             Bench::Check(read == total, kProgram, "reading every byte");
         }));
-        debugfs.push_back(Seconds([&] {
+        debugfs.push_back(Bench::Seconds([&] {
             (void)Run("rm -rf '" + shm + "' && mkdir '" + shm + "' && debugfs -R 'rdump / " + shm +
                       "' '" + image + "' >/dev/null 2>&1");
         }));
-        kernel.push_back(Seconds([&] {
+        kernel.push_back(Bench::Seconds([&] {
             (void)Run("loop=$(losetup -r --find --show '" + image + "') && mount -t ext2 -o ro " +
                       "\"$loop\" '" + mountPoint + "' && cat '" + mountPoint +
                       "'/f* > /dev/null; umount '" + mountPoint + "'; losetup -d \"$loop\"");

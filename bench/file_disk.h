@@ -26,6 +26,20 @@ inline void Check(bool ok, const char* program, const char* what) {
     }
 }
 
+// The standard output of a shell command line; a failing command ends the program.
+inline std::string RunCommand(const char* program, const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    Check(pipe != nullptr, program, command.c_str());
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        out.append(buffer, got);
+    }
+    Check(::pclose(pipe) == 0, program, command.c_str());
+    return out;
+}
+
 // A new temporary directory for the images under TMPDIR (or /tmp), named after the program.
 inline std::string TempDir(const char* program) {
     std::string dir = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");

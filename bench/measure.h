@@ -38,6 +38,13 @@ inline void Touch(const void* p) {
     asm volatile("" : : "r"(p) : "memory");
 }
 
+// The seconds one pass takes.
+inline double Seconds(const std::function<void()>& pass) {
+    const auto start = std::chrono::steady_clock::now();
+    pass();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 inline double Median(std::vector<double> rates) {
     std::sort(rates.begin(), rates.end());
     return rates[rates.size() / 2];

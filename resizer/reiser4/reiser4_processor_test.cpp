@@ -130,9 +130,7 @@ TEST_F(Reiser4ProcessorTest, ACopyIntoALargerPartition) {
     }
     EXPECT_EQ(Md5(volume), before);
     const std::string copied = box.File("copied.img");
-    ShellChecked("dd if=" + Quoted(target) + " of=" + Quoted(copied) +
-                 " bs=512 skip=" + std::to_string(start) +
-                 " count=" + std::to_string(kVolumeSectors) + " conv=sparse status=none");
+    ExtractSectors(target, start, kVolumeSectors, copied);
     FsckClean(copied);
     // Every used block equal.
     ImageDisk disk(volume);
@@ -141,16 +139,7 @@ TEST_F(Reiser4ProcessorTest, ACopyIntoALargerPartition) {
     processor.ReadSuperblock();
     Bitmap used;
     processor.GetBitmap(used);
-    uint64_t compared = 0;
-    for (uint32_t b = used.FindSet(0); b != Bitmap::kNone; b = used.FindSet(b + 1)) {
-        EXPECT_EQ(
-            Shell("cmp -s -n 4096 -i " + std::to_string(uint64_t{b} * 4096) + ":" +
-                  std::to_string(uint64_t{b} * 4096) + " " + Quoted(volume) + " " + Quoted(copied)),
-            0)
-            << "block " << b;
-        ++compared;
-    }
-    EXPECT_GT(compared, 20u);
+    ExpectUsedBlocksEqual(volume, 0, copied, 0, used, 4096);
 }
 
 TEST_F(Reiser4ProcessorTest, DamageIsRefused) {

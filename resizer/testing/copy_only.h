@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fdisk/ver2/image_file_disk.h"
 #include "fdisk/ver2/partition_parameters.h"
 #include "fdisk/ver2/testing/open_image.h"
+#include "resizer/bitmap.h"
 #include "resizer/fs_types.h"
 #include "resizer/testing/error_text.h"
 #include "tests/support/shell.h"
@@ -67,6 +72,37 @@ inline std::string LabelOf(const uint8_t* label, size_t max = 64) {
         text.push_back(static_cast<char>(label[i]));
     }
     return text;
+}
+
+// count sectors of 512 bytes from first of the image into a new sparse file.
+inline void ExtractSectors(const std::string& image, uint64_t first, uint64_t count,
+                           const std::string& out) {
+    TestSupport::ShellChecked("dd if=" + Quoted(image) + " of=" + Quoted(out) +
+                              " bs=512 skip=" + std::to_string(first) +
+                              " count=" + std::to_string(count) + " conv=sparse status=none");
+}
+
+// Every block set in used reads the same at the two byte offsets of the two files.
+inline void ExpectUsedBlocksEqual(const std::string& a, uint64_t aOffset, const std::string& b,
+                                  uint64_t bOffset, const Bitmap& used, uint32_t blockBytes) {
+    const int fa = ::open(a.c_str(), O_RDONLY);
+    const int fb = ::open(b.c_str(), O_RDONLY);
+    ASSERT_GE(fa, 0);
+    ASSERT_GE(fb, 0);
+    std::vector<uint8_t> ba(blockBytes), bb(blockBytes);
+    uint64_t differing = 0, compared = 0;
+    for (uint32_t i = used.FindSet(0); i != Bitmap::kNone; i = used.FindSet(i + 1)) {
+        ASSERT_EQ(::pread(fa, ba.data(), blockBytes, aOffset + uint64_t{i} * blockBytes),
+                  ssize_t(blockBytes));
+        ASSERT_EQ(::pread(fb, bb.data(), blockBytes, bOffset + uint64_t{i} * blockBytes),
+                  ssize_t(blockBytes));
+        differing += std::memcmp(ba.data(), bb.data(), blockBytes) != 0;
+        ++compared;
+    }
+    ::close(fa);
+    ::close(fb);
+    EXPECT_GT(compared, 10u);
+    EXPECT_EQ(differing, 0u);
 }
 
 }  // namespace resizer::Testing

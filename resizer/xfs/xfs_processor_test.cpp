@@ -74,29 +74,6 @@ bool RepairClean(const std::string& path) {
     return status == 0;
 }
 
-// Every block set in used reads the same at the two byte offsets of the two files.
-void ExpectUsedBlocksEqual(const std::string& a, uint64_t aOffset, const std::string& b,
-                           uint64_t bOffset, const Bitmap& used, uint32_t blockBytes) {
-    const int fa = ::open(a.c_str(), O_RDONLY);
-    const int fb = ::open(b.c_str(), O_RDONLY);
-    ASSERT_GE(fa, 0);
-    ASSERT_GE(fb, 0);
-    std::vector<uint8_t> ba(blockBytes), bb(blockBytes);
-    uint64_t differing = 0, compared = 0;
-    for (uint32_t i = used.FindSet(0); i != Bitmap::kNone; i = used.FindSet(i + 1)) {
-        ASSERT_EQ(::pread(fa, ba.data(), blockBytes, aOffset + uint64_t{i} * blockBytes),
-                  ssize_t(blockBytes));
-        ASSERT_EQ(::pread(fb, bb.data(), blockBytes, bOffset + uint64_t{i} * blockBytes),
-                  ssize_t(blockBytes));
-        differing += std::memcmp(ba.data(), bb.data(), blockBytes) != 0;
-        ++compared;
-    }
-    ::close(fa);
-    ::close(fb);
-    EXPECT_GT(compared, 100u);
-    EXPECT_EQ(differing, 0u);
-}
-
 class XFSProcessorTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -185,9 +162,7 @@ TEST_F(XFSProcessorTest, ACopyIntoALargerPartitionOfAnotherImage) {
     }
     EXPECT_EQ(Md5(volume), before);
     const std::string copied = box.File("copied.img");
-    ShellChecked("dd if=" + Quoted(target) + " of=" + Quoted(copied) +
-                 " bs=512 skip=" + std::to_string(start) +
-                 " count=" + std::to_string(kVolumeSectors) + " conv=sparse status=none");
+    ExtractSectors(target, start, kVolumeSectors, copied);
     RepairClean(copied);
     Opened opened(volume, 0, kVolumeSectors);
     opened.processor.ReadSuperblock();
@@ -227,9 +202,7 @@ TEST_F(XFSProcessorTest, MovesOnOneImageWithOverlap) {
         }
         ExpectUsedBlocksEqual(volume, 0, disk, to * 512, used, 4096);
         const std::string moved = box.File("moved.img");
-        ShellChecked("dd if=" + Quoted(disk) + " of=" + Quoted(moved) +
-                     " bs=512 skip=" + std::to_string(to) +
-                     " count=" + std::to_string(kVolumeSectors) + " conv=sparse status=none");
+        ExtractSectors(disk, to, kVolumeSectors, moved);
         RepairClean(moved);
     }
 }
