@@ -29,22 +29,7 @@ constexpr uint32_t kBlockSectors = 8;  // 4 KiB blocks of 512-byte sectors
 constexpr uint64_t kBatchBlocks = 4096;
 
 std::string Run(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(("PATH=\"$PATH:/usr/sbin:/sbin\"; " + command).c_str(), "r");
-    Bench::Check(pipe != nullptr, kProgram, command.c_str());
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, got);
-    }
-    Bench::Check(::pclose(pipe) == 0, kProgram, command.c_str());
-    return out;
-}
-
-double Seconds(const std::function<void()>& pass) {
-    const auto start = std::chrono::steady_clock::now();
-    pass();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return Bench::Output(kProgram, "PATH=\"$PATH:/usr/sbin:/sbin\"; " + command);
 }
 
 // A processor that only moves blocks: the base's sector I/O over a whole image.
@@ -195,20 +180,20 @@ int main() {
 
     std::vector<double> ours, dd, e2image, partclone, whole, ddWhole;
     for (int round = 0; round < kRounds; ++round) {
-        ours.push_back(Seconds([&] { CopyUsedBlocks(image, target, bytes, used); }));
+        ours.push_back(Bench::Seconds([&] { CopyUsedBlocks(image, target, bytes, used); }));
         (void)Run("cmp -s '" + image + "' '" + target + "'");
-        dd.push_back(Seconds([&] { (void)Run(fresh + "sh '" + ddFile + "'"); }));
-        e2image.push_back(Seconds([&] {
+        dd.push_back(Bench::Seconds([&] { (void)Run(fresh + "sh '" + ddFile + "'"); }));
+        e2image.push_back(Bench::Seconds([&] {
             (void)Run("rm -f '" + target + "'; e2image -ra '" + image + "' '" + target +
                       "' 2>/dev/null");
         }));
-        partclone.push_back(Seconds([&] {
+        partclone.push_back(Bench::Seconds([&] {
             (void)Run(fresh + "partclone.ext2 -q -b -s '" + image + "' -O '" + target +
                       "' >/dev/null 2>&1");
         }));
-        whole.push_back(Seconds([&] { CopyWhole(image, target, bytes); }));
+        whole.push_back(Bench::Seconds([&] { CopyWhole(image, target, bytes); }));
         (void)Run("cmp -s '" + image + "' '" + target + "'");
-        ddWhole.push_back(Seconds([&] {
+        ddWhole.push_back(Bench::Seconds([&] {
             (void)Run(fresh + "dd if='" + image + "' of='" + target +
                       "' bs=4M conv=notrunc status=none");
         }));

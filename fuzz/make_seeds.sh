@@ -254,6 +254,46 @@ fat_seed fat32 34M '-F 32 -s 1' 655360
 mkdir -p "$root/resizer_fat"
 cp "$fatdir"/* "$root/resizer_fat/"
 
+# --- Copy-only volumes ----------------------------------------------------------------------
+# Input of the resizer_copyonly target (see resizer_copyonly_fuzz.cpp): the metadata of volumes
+# the tools made, in the order the target lays it out again. Tools that are missing leave their
+# seed out.
+codir=$root/resizer_copyonly
+mkdir -p "$codir"
+sbin="$PATH:/usr/sbin:/sbin"
+rm -f "$work/swap.img" && truncate -s 4M "$work/swap.img"
+if PATH=$sbin mkswap -q -L seed "$work/swap.img" >/dev/null 2>&1; then
+  head -c 4096 "$work/swap.img" >"$codir/swap"
+fi
+rm -f "$work/r4.img" && truncate -s 64M "$work/r4.img"
+if PATH=$sbin mkfs.reiser4 -y -f -L seed "$work/r4.img" >/dev/null 2>&1; then
+  # Master superblock and the five blocks after it, then the first data blocks.
+  dd if="$work/r4.img" bs=4096 skip=16 count=40 status=none >"$codir/reiser4"
+fi
+rm -f "$work/xfs.img" && truncate -s 300M "$work/xfs.img"
+if PATH=$sbin mkfs.xfs -q -f -m crc=0 -d agcount=4 "$work/xfs.img" >/dev/null 2>&1; then
+  agblocks=$(PATH=$sbin xfs_db -r -c 'sb 0' -c 'p agblocks' "$work/xfs.img" | sed 's/.*= //')
+  : >"$codir/xfs"
+  for ag in 0 1 2 3; do
+    dd if="$work/xfs.img" bs=4096 skip=$((ag * agblocks)) count=3 status=none >>"$codir/xfs"
+  done
+fi
+python3 - "$codir/hpfs" <<'PYEOF'
+import struct, sys
+v = bytearray(18 * 512)
+struct.pack_into('<HBHBHH', v, 11, 512, 8, 1, 0, 0, 4096)
+struct.pack_into('<I', v, 39, 0x1234ABCD)
+v[43:54] = b'SEED       '
+v[54:62] = b'HPFS    '
+v[510:512] = b'\x55\xaa'
+struct.pack_into('<IIII', v, 16 * 512, 0xF995E849, 0xFA53E9C5, 0, 0)
+struct.pack_into('<II', v, 16 * 512 + 16, 4096, 0)
+struct.pack_into('<III', v, 16 * 512 + 48, 8, 100, 107)
+struct.pack_into('<II', v, 17 * 512, 0xF9911849, 0xFA5229C5)
+open(sys.argv[1], 'wb').write(v)
+PYEOF
+rm -f "$work/swap.img" "$work/r4.img" "$work/xfs.img"
+
 # --- GPT disks ------------------------------------------------------------------------------
 # Input of the gpt target: flags (bit 0 4096-byte sectors, bit 1 seal the headers), the disk's
 # sectors (24 bits), then records of a 3-byte block number and 512 bytes (see gpt_fuzz.cpp).
