@@ -27,9 +27,9 @@ constexpr uint64_t kSectors = 4096;
 // directory band of 8 sectors, and the spare block; the rest random.
 std::string MakeVolume(const TestSupport::Sandbox& box, const std::string& name) {
     const std::string path = box.File(name);
-    ShellChecked("dd if=/dev/urandom of=" + Quoted(path) +
+    ShellChecked("dd if=/dev/urandom of=" + Quote(path) +
                  " bs=512 count=" + std::to_string(kSectors + 512) + " status=none");
-    ShellChecked("python3 - " + Quoted(path) + R"( <<'EOF'
+    ShellChecked("python3 - " + Quote(path) + R"( <<'EOF'
 import struct, sys
 f = open(sys.argv[1], 'r+b')
 boot = bytearray(512)
@@ -130,16 +130,16 @@ TEST_F(HPFSProcessorTest, ACopyAsTypeZeroMovesEverySector) {
     const Common::Error error = CopyPartition(destination, sourceRecord, options, &damaged);
     ASSERT_FALSE(error) << TextOf(error);
     const std::string copied = box.File("copied.img");
-    ShellChecked("dd if=" + Quoted(target) + " of=" + Quoted(copied) +
+    ShellChecked("dd if=" + Quote(target) + " of=" + Quote(copied) +
                  " bs=512 skip=100 count=" + std::to_string(kSectors) + " status=none");
     // Every byte but the boot sector's geometry and hidden sectors (bytes 24-31), which the
     // sector copier sets for the new place.
     const std::string n = std::to_string(kSectors * 512 - 32);
-    EXPECT_EQ(TestSupport::Shell("cmp -n 24 " + Quoted(source) + " " + Quoted(copied) + " >&2"), 0);
-    EXPECT_EQ(TestSupport::Shell("cmp -i 32 -n " + n + " " + Quoted(source) + " " + Quoted(copied) +
+    EXPECT_EQ(TestSupport::Shell("cmp -n 24 " + Quote(source) + " " + Quote(copied) + " >&2"), 0);
+    EXPECT_EQ(TestSupport::Shell("cmp -i 32 -n " + n + " " + Quote(source) + " " + Quote(copied) +
                                  " >&2"),
               0);
-    EXPECT_EQ(ShellChecked("od -An -tu4 -j28 -N4 " + Quoted(copied) + " | tr -d ' \\n'"), "100");
+    EXPECT_EQ(ShellChecked("od -An -tu4 -j28 -N4 " + Quote(copied) + " | tr -d ' \\n'"), "100");
     EXPECT_EQ(Md5(source), before);
 }
 

@@ -61,13 +61,13 @@ def commit(n):
 
 void Python(const std::string& path, const std::string& script) {
     const std::string file = path + ".py";
-    ShellChecked("cat > " + Quoted(file) + " <<'EOF'\n" + std::string(kHelpers) + script +
+    ShellChecked("cat > " + Quote(file) + " <<'EOF'\n" + std::string(kHelpers) + script +
                  "\nEOF\n");
-    ShellChecked("python3 " + Quoted(file) + " " + Quoted(path));
+    ShellChecked("python3 " + Quote(file) + " " + Quote(path));
 }
 
 std::string DebugField(const std::string& path, const std::string& field) {
-    const std::string out = ShellChecked(ToolCommand("debugfs.reiser4 -f " + Quoted(path) +
+    const std::string out = ShellChecked(ToolCommand("debugfs.reiser4 -f " + Quote(path) +
                                                      " 2>/dev/null | grep -m1 '^" + field +
                                                      ":' | cut -f2- -d: | tr -d '\\t\\n'"));
     return out;
@@ -76,7 +76,7 @@ std::string DebugField(const std::string& path, const std::string& field) {
 bool FsckClean(const std::string& path) {
     std::string out;
     const int status =
-        Shell(ToolCommand("fsck.reiser4 --check -y -f " + Quoted(path) + " 2>&1"), &out);
+        Shell(ToolCommand("fsck.reiser4 --check -y -f " + Quote(path) + " 2>&1"), &out);
     EXPECT_EQ(status, 0) << out;
     return status == 0;
 }
@@ -90,7 +90,7 @@ protected:
         volume = box.File("r4.img");
         MakeSparse(volume, kVolumeBytes);
         ShellChecked(
-            ToolCommand("mkfs.reiser4 -y -f -L homes " + Quoted(volume) + " >/dev/null 2>&1"));
+            ToolCommand("mkfs.reiser4 -y -f -L homes " + Quote(volume) + " >/dev/null 2>&1"));
     }
     TestSupport::Sandbox box;
     std::string volume;
@@ -179,10 +179,10 @@ TEST_F(Reiser4ProcessorTest, DamageIsRefused) {
          "b = rd(17); struct.pack_into('<Q', b, 0, 20000); wr(17, b)", "Invalid partition size"},
     };
     const std::string pristine = box.File("pristine.img");
-    ShellChecked("cp --sparse=always " + Quoted(volume) + " " + Quoted(pristine));
+    ShellChecked("cp --sparse=always " + Quote(volume) + " " + Quote(pristine));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ShellChecked("cp --sparse=always " + Quoted(pristine) + " " + Quoted(volume));
+        ShellChecked("cp --sparse=always " + Quote(pristine) + " " + Quote(volume));
         Python(volume, c.script);
         ImageDisk disk(volume);
         PartitionParameters record = RecordOn(disk.get(), 0, kVolumeSectors, kReiser4Only);

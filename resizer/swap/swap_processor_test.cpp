@@ -35,7 +35,7 @@ protected:
     std::string MakeSwap(const std::string& name, uint64_t bytes, const std::string& args) {
         const std::string path = box.File(name);
         MakeSparse(path, bytes);
-        ShellChecked(ToolCommand("mkswap -q " + args + " " + Quoted(path) + " >/dev/null"));
+        ShellChecked(ToolCommand("mkswap -q " + args + " " + Quote(path) + " >/dev/null"));
         return path;
     }
     TestSupport::Sandbox box;
@@ -43,12 +43,12 @@ protected:
 
 std::string Probe(const std::string& path, const char* tag) {
     return ShellChecked(
-        ToolCommand("blkid -p -o value -s " + std::string(tag) + " " + Quoted(path) + " || true"));
+        ToolCommand("blkid -p -o value -s " + std::string(tag) + " " + Quote(path) + " || true"));
 }
 
 uint32_t LastPageOf(const std::string& path) {
     return static_cast<uint32_t>(
-        std::stoul(ShellChecked("od -An -tu4 -j1028 -N4 " + Quoted(path) + " | tr -d ' \\n'")));
+        std::stoul(ShellChecked("od -An -tu4 -j1028 -N4 " + Quote(path) + " | tr -d ' \\n'")));
 }
 
 TEST_F(SwapProcessorTest, DetectionGivesPagesBadPagesIdentifierAndLabel) {
@@ -121,7 +121,7 @@ TEST_F(SwapProcessorTest, CopiesKeepIdentifierAndLabelAtTheDestinationsSize) {
         EXPECT_EQ(Probe(target, "TYPE"), "swap\n");
         EXPECT_EQ(Probe(target, "UUID"), std::string(kUuid) + "\n");
         EXPECT_EQ(Probe(target, "LABEL"), "resume\n");
-        const std::string shown = ShellChecked(ToolCommand("swaplabel " + Quoted(target)));
+        const std::string shown = ShellChecked(ToolCommand("swaplabel " + Quote(target)));
         EXPECT_NE(shown.find(kUuid), std::string::npos) << shown;
         EXPECT_NE(shown.find("resume"), std::string::npos) << shown;
     }
@@ -139,7 +139,7 @@ TEST_F(SwapProcessorTest, ANewAreaCarriesNoIdentifierOrLabel) {
     ASSERT_FALSE(error) << TextOf(error);
     EXPECT_EQ(LastPageOf(target), 1023u);
     EXPECT_EQ(Probe(target, "TYPE"), "swap\n");
-    EXPECT_EQ(ShellChecked("od -v -An -tx1 -j1036 -N32 " + Quoted(target) + " | tr -d ' 0\\n'"),
+    EXPECT_EQ(ShellChecked("od -v -An -tx1 -j1036 -N32 " + Quote(target) + " | tr -d ' 0\\n'"),
               "");
 }
 
@@ -187,7 +187,7 @@ TEST_F(SwapProcessorTest, HeaderCases) {
         }
         if (std::string(c.name).rfind("old format", 0) == 0) {
             // Clear the rest of the first page's bitmap.
-            ShellChecked("dd if=/dev/zero of=" + Quoted(path) +
+            ShellChecked("dd if=/dev/zero of=" + Quote(path) +
                          " bs=1 seek=2 count=4084 conv=notrunc status=none");
         }
         ImageDisk disk(path);

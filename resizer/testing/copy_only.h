@@ -18,14 +18,11 @@
 #include "resizer/bitmap.h"
 #include "resizer/fs_types.h"
 #include "resizer/testing/error_text.h"
+#include "resizer/testing/image_tools.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
 
 namespace resizer::Testing {
-
-inline std::string Quoted(const std::string& path) {
-    return "'" + path + "'";
-}
 
 // An image file as a sector device.
 struct ImageDisk {
@@ -52,17 +49,17 @@ inline PartitionParameters RecordOn(Fdisk::SimpleDisk* disk, uint64_t start, uin
 
 // A sparse image of the size in bytes.
 inline void MakeSparse(const std::string& path, uint64_t bytes) {
-    TestSupport::ShellChecked("truncate -s " + std::to_string(bytes) + " " + Quoted(path));
+    TestSupport::ShellChecked("truncate -s " + std::to_string(bytes) + " " + Quote(path));
 }
 
 // Writes the bytes of the hexadecimal text at the byte offset of the file.
 inline void PatchBytes(const std::string& path, uint64_t offset, const std::string& hex) {
-    TestSupport::ShellChecked("printf '%s' " + hex + " | xxd -r -p | dd of=" + Quoted(path) +
+    TestSupport::ShellChecked("printf '%s' " + hex + " | xxd -r -p | dd of=" + Quote(path) +
                               " bs=1 seek=" + std::to_string(offset) + " conv=notrunc status=none");
 }
 
 inline std::string Md5(const std::string& path) {
-    return TestSupport::ShellChecked("md5sum < " + Quoted(path));
+    return TestSupport::ShellChecked("md5sum < " + Quote(path));
 }
 
 // The label text of a record's 64 label bytes.
@@ -77,7 +74,7 @@ inline std::string LabelOf(const uint8_t* label, size_t max = 64) {
 // count sectors of 512 bytes from first of the image into a new sparse file.
 inline void ExtractSectors(const std::string& image, uint64_t first, uint64_t count,
                            const std::string& out) {
-    TestSupport::ShellChecked("dd if=" + Quoted(image) + " of=" + Quoted(out) +
+    TestSupport::ShellChecked("dd if=" + Quote(image) + " of=" + Quote(out) +
                               " bs=512 skip=" + std::to_string(first) +
                               " count=" + std::to_string(count) + " conv=sparse status=none");
 }

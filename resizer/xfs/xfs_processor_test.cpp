@@ -38,22 +38,22 @@ constexpr uint64_t kVolumeSectors = kVolumeBytes / 512;
 void MakeVolume(const TestSupport::Sandbox& box, const std::string& path,
                 const std::string& extra = "") {
     const std::string content = box.File("content");
-    ShellChecked("mkdir -p " + Quoted(content) + " && cd " + Quoted(content) +
+    ShellChecked("mkdir -p " + Quote(content) + " && cd " + Quote(content) +
                  " && head -c 3000000 /dev/urandom > a.bin && head -c 70000 /dev/urandom > b.bin"
                  " && printf 'hello\\n' > c.txt");
     const std::string proto = box.File("proto");
     ShellChecked("printf '%s\\n' /dev/null '0 0' 'd--755 0 0' 'a.bin ---644 0 0 " + content +
                  "/a.bin' 'sub d--755 0 0' 'b.bin ---644 0 0 " + content +
                  "/b.bin' 'c.txt ---644 0 0 " + content +
-                 "/c.txt' '$' 'deep d--755 0 0' '$' '$' > " + Quoted(proto));
+                 "/c.txt' '$' 'deep d--755 0 0' '$' '$' > " + Quote(proto));
     MakeSparse(path, kVolumeBytes);
-    ShellChecked(ToolCommand("mkfs.xfs -q -f -m crc=0 -L data -p " + Quoted(proto) + " " + extra +
-                             " " + Quoted(path) + " 2>/dev/null"));
+    ShellChecked(ToolCommand("mkfs.xfs -q -f -m crc=0 -L data -p " + Quote(proto) + " " + extra +
+                             " " + Quote(path) + " 2>/dev/null"));
 }
 
 uint64_t SbField(const std::string& path, const std::string& field) {
     const std::string text =
-        ShellChecked(ToolCommand("xfs_db -r -c 'sb 0' -c 'p " + field + "' " + Quoted(path)));
+        ShellChecked(ToolCommand("xfs_db -r -c 'sb 0' -c 'p " + field + "' " + Quote(path)));
     return std::stoull(text.substr(text.find('=') + 1), nullptr, 0);
 }
 
@@ -69,7 +69,7 @@ struct Opened {
 
 bool RepairClean(const std::string& path) {
     std::string out;
-    const int status = Shell(ToolCommand("xfs_repair -n " + Quoted(path) + " 2>&1"), &out);
+    const int status = Shell(ToolCommand("xfs_repair -n " + Quote(path) + " 2>&1"), &out);
     EXPECT_EQ(status, 0) << out;
     return status == 0;
 }
@@ -108,7 +108,7 @@ TEST_F(XFSProcessorTest, TheBitmapFreesExactlyTheFreeExtents) {
     const uint64_t blocks = SbField(volume, "dblocks");
     std::vector<bool> expected(blocks, true);
     std::istringstream lines(
-        ShellChecked(ToolCommand("xfs_db -r -c 'freesp -d' " + Quoted(volume))));
+        ShellChecked(ToolCommand("xfs_db -r -c 'freesp -d' " + Quote(volume))));
     std::string line;
     uint64_t extents = 0;
     while (std::getline(lines, line)) {
@@ -184,9 +184,9 @@ TEST_F(XFSProcessorTest, MovesOnOneImageWithOverlap) {
     for (const int64_t direction : {+1, -1}) {
         SCOPED_TRACE(direction > 0 ? "towards the end" : "towards the start");
         const std::string disk = box.File("disk.img");
-        ShellChecked("rm -f " + Quoted(disk));
+        ShellChecked("rm -f " + Quote(disk));
         MakeSparse(disk, kVolumeBytes + (64ull << 20));
-        ShellChecked("dd if=" + Quoted(volume) + " of=" + Quoted(disk) + " bs=1M seek=20" +
+        ShellChecked("dd if=" + Quote(volume) + " of=" + Quote(disk) + " bs=1M seek=20" +
                      " conv=notrunc,sparse status=none");
         const uint64_t to = direction > 0 ? home + shift : home - shift;
         {
@@ -238,7 +238,7 @@ TEST_F(XFSProcessorTest, CopiesThatAreRefused) {
         }
     }
     // Nothing was written: the sparse image has no block allocated.
-    EXPECT_EQ(ShellChecked("stat -c %b " + Quoted(target)), "0\n");
+    EXPECT_EQ(ShellChecked("stat -c %b " + Quote(target)), "0\n");
 }
 
 TEST_F(XFSProcessorTest, VolumesThatAreRefused) {
@@ -258,7 +258,7 @@ TEST_F(XFSProcessorTest, VolumesThatAreRefused) {
         const std::string path = box.File("refused.img");
         MakeSparse(path, kVolumeBytes);
         if (c.options == nullptr) {
-            ShellChecked(ToolCommand("mkfs.xfs -q -f " + Quoted(path)));
+            ShellChecked(ToolCommand("mkfs.xfs -q -f " + Quote(path)));
         } else {
             std::string options = c.options;
             const size_t log = options.find("LOG");
@@ -267,7 +267,7 @@ TEST_F(XFSProcessorTest, VolumesThatAreRefused) {
                 MakeSparse(logPath, 80ull << 20);
                 options.replace(log, 3, logPath);
             }
-            ShellChecked(ToolCommand("mkfs.xfs -q -f -m crc=0 " + options + " " + Quoted(path) +
+            ShellChecked(ToolCommand("mkfs.xfs -q -f -m crc=0 " + options + " " + Quote(path) +
                                      " 2>/dev/null"));
         }
         ImageDisk disk(path, c.sectorSize);
@@ -288,7 +288,7 @@ TEST_F(XFSProcessorTest, ChangeVolumeLabel) {
     const Common::Error error = ChangeVolumeLabel(record, options, &damaged);
     ASSERT_FALSE(error) << TextOf(error);
     EXPECT_EQ(LabelOf(record.volumeLabel), "relabelled12");
-    EXPECT_EQ(ShellChecked(ToolCommand("xfs_admin -l " + Quoted(volume))),
+    EXPECT_EQ(ShellChecked(ToolCommand("xfs_admin -l " + Quote(volume))),
               "label = \"relabelled12\"\n");
     RepairClean(volume);
 }
@@ -297,12 +297,12 @@ TEST_F(XFSProcessorTest, ChangeVolumeLabel) {
 TEST_F(XFSProcessorTest, DamagedFreeSpaceStructures) {
     // AG 0: the AGF at byte 512; the by-block root's block from it.
     const uint64_t root =
-        std::stoull(ShellChecked("od -An -tu1 -j528 -N4 " + Quoted(volume) +
+        std::stoull(ShellChecked("od -An -tu1 -j528 -N4 " + Quote(volume) +
                                  " | awk '{print $1*16777216+$2*65536+$3*256+$4}'"));
     ASSERT_GT(root, 0u);
     const uint64_t leaf = root * 4096;
     const uint64_t firstFree =
-        std::stoull(ShellChecked("od -An -tu1 -j552 -N4 " + Quoted(volume) +
+        std::stoull(ShellChecked("od -An -tu1 -j552 -N4 " + Quote(volume) +
                                  " | awk '{print $1*16777216+$2*65536+$3*256+$4}'"));
     struct Case {
         const char* name;
@@ -328,10 +328,10 @@ TEST_F(XFSProcessorTest, DamagedFreeSpaceStructures) {
         {"extent over the headers", leaf + 16, "00000000", "Block bitmap corrupted"},
     };
     const std::string pristine = box.File("pristine.img");
-    ShellChecked("cp --sparse=always " + Quoted(volume) + " " + Quoted(pristine));
+    ShellChecked("cp --sparse=always " + Quote(volume) + " " + Quote(pristine));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ShellChecked("cp --sparse=always " + Quoted(pristine) + " " + Quoted(volume));
+        ShellChecked("cp --sparse=always " + Quote(pristine) + " " + Quote(volume));
         PatchBytes(volume, c.offset, c.hex);
         ImageDisk disk(volume);
         PartitionParameters record = RecordOn(disk.get(), 0, kVolumeSectors, kXfsOnly);
