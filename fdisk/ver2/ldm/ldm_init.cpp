@@ -36,42 +36,59 @@ unsigned High(uint64_t value) {
     return static_cast<unsigned>(value >> 32);
 }
 
-// The config area's slots from the VMDB's sector up to the one holding the last slot, read in
-// a few large transfers; a sector that cannot be read is remembered, so that each slot in it
-// is reported on its own.
+// The config area's slots from the VMDB's sector up to the one holding the last slot, read a
+// chunk of sectors at a time (the memory taken does not grow with the area); a sector that
+// cannot be read is remembered, so that each slot in it is reported on its own. Slots are
+// asked for mostly in order, so each chunk is read about once.
 class ConfigArea {
 public:
-    ConfigArea(const LdmDisk& disk, uint64_t sectors) : bytes_(sectors * kSectorSize) {
-        readable_.assign(sectors, false);
+    ConfigArea(const LdmDisk& disk, uint64_t sectors) : disk_(disk), sectors_(sectors) {
         SimpleDisk* device = disk.disk != nullptr ? disk.disk->GetSimpleDisk() : nullptr;
-        const bool bulk = device != nullptr && device->GetSectorSize() == kSectorSize;
-        for (uint64_t at = 0; at < sectors; at += kChunkSectors) {
-            const uint64_t n = std::min(kChunkSectors, sectors - at);
-            if (bulk) {
-                AlignedBuffer buffer(static_cast<uint32_t>(n * kSectorSize), kSectorSize);
-                if (device->IoOp(SimpleDisk::kRead, disk.configStart + at, buffer.GetData(), n)
-                        .IsEmpty()) {
-                    std::memcpy(bytes_.data() + at * kSectorSize, buffer.GetData(),
-                                n * kSectorSize);
-                    std::fill_n(readable_.begin() + static_cast<ptrdiff_t>(at), n, true);
-                    continue;
-                }
-            }
-            // One sector at a time, so that one bad sector loses only its own slots.
-            for (uint64_t s = at; s < at + n; ++s)
-                readable_[s] =
-                    disk.ReadSector(disk.configStart + s, bytes_.data() + s * kSectorSize)
-                        .IsEmpty();
-        }
+        if (device != nullptr && device->GetSectorSize() == kSectorSize)
+            device_ = device;
     }
 
-    bool Readable(uint32_t slot) const {
+    bool Readable(uint32_t slot) {
         const uint64_t s = slot / kSlotsPerSector;
-        return s < readable_.size() && readable_[s];
+        return s < sectors_ && Load(s / kChunkSectors) && readable_[s % kChunkSectors];
     }
-    const uint8_t* Slot(uint32_t slot) const { return bytes_.data() + uint64_t{slot} * kVblkSize; }
+    // Valid while no other chunk is loaded.
+    const uint8_t* Slot(uint32_t slot) {
+        const uint64_t s = slot / kSlotsPerSector;
+        (void)Load(s / kChunkSectors);
+        return bytes_.data() + (s % kChunkSectors) * kSectorSize + Ldm::SlotOffset(slot);
+    }
 
 private:
+    bool Load(uint64_t chunk) {
+        if (chunk == loaded_)
+            return true;
+        const uint64_t at = chunk * kChunkSectors;
+        const uint64_t n = std::min(kChunkSectors, sectors_ - at);
+        bytes_.assign(n * kSectorSize, 0);
+        readable_.assign(n, false);
+        loaded_ = chunk;
+        if (device_ != nullptr) {
+            AlignedBuffer buffer(static_cast<uint32_t>(n * kSectorSize), kSectorSize);
+            if (device_->IoOp(SimpleDisk::kRead, disk_.configStart + at, buffer.GetData(), n)
+                    .IsEmpty()) {
+                std::memcpy(bytes_.data(), buffer.GetData(), n * kSectorSize);
+                readable_.assign(n, true);
+                return true;
+            }
+        }
+        // One sector at a time, so that one bad sector loses only its own slots.
+        for (uint64_t k = 0; k < n; ++k)
+            readable_[k] =
+                disk_.ReadSector(disk_.configStart + at + k, bytes_.data() + k * kSectorSize)
+                    .IsEmpty();
+        return true;
+    }
+
+    const LdmDisk& disk_;
+    SimpleDisk* device_ = nullptr;
+    uint64_t sectors_;
+    uint64_t loaded_ = UINT64_MAX;
     std::vector<uint8_t> bytes_;
     std::vector<bool> readable_;
 };
@@ -282,7 +299,10 @@ void ReadRecords(LdmDiskGroup& group, const LdmDisk& primary) {
     const uint32_t last = static_cast<uint32_t>(std::min<uint64_t>(highest, capacity - 1));
     if (last < Ldm::kFirstVblkSlot)
         return;
-    const ConfigArea area(primary, last / kSlotsPerSector + 1);
+    ConfigArea area(primary, last / kSlotsPerSector + 1);
+    // The fragments of records are read through an area of their own, so that the walk in slot
+    // order keeps its chunk.
+    ConfigArea fragmentArea(primary, last / kSlotsPerSector + 1);
     // Where each fragment of each group number lies: the first slot that holds it.
     std::map<std::pair<uint32_t, uint16_t>, uint32_t> fragments;
     for (uint32_t i = Ldm::kFirstVblkSlot; i <= last; ++i) {
@@ -324,8 +344,12 @@ void ReadRecords(LdmDiskGroup& group, const LdmDisk& primary) {
                     whole = false;
                     break;
                 }
-                std::memcpy(record->buffer.data() + size_t{k} * kVblkSize, area.Slot(at->second),
-                            kVblkSize);
+                if (!fragmentArea.Readable(at->second)) {
+                    whole = false;
+                    break;
+                }
+                std::memcpy(record->buffer.data() + size_t{k} * kVblkSize,
+                            fragmentArea.Slot(at->second), kVblkSize);
             }
             if (!whole) {
                 LdmLog("  Record fragments not found");
