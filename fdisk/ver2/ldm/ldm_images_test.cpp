@@ -15,6 +15,7 @@
 #include "fdisk/ver2/ldm/ldm_context.h"
 #include "fdisk/ver2/ldm/ldm_log.h"
 #include "fdisk/ver2/ldm/ldm_read.h"
+#include "fdisk/ver2/ldm/testing/every_layout.h"
 #include "fdisk/ver2/ldm/testing/ldm_builder.h"
 #include "fdisk/ver2/ldm/testing/ldmtool.h"
 #include "fdisk/ver2/ldm/testing/slot_reader.h"
@@ -35,8 +36,7 @@ using Testing::PlexSpec;
 using Testing::SubdiskSpec;
 using Testing::VolumeSpec;
 
-// 32 MiB disks.
-constexpr uint64_t kDiskSectors = 65536;
+constexpr uint64_t kDiskSectors = Testing::kEveryLayoutSectors;
 
 class LdmImages : public Gpt::Testing::GptModelTest {
 public:
@@ -58,28 +58,6 @@ const char* LayoutName(const VolumeSpec& v) {
     return v.plexes[0].subdisks.size() > 1 ? "spanned" : "simple";
 }
 
-// Four disks (three MBR, one GPT) with a volume of every layout and a record of three fragments.
-void MakeEveryLayout(DynamicDiskSet& set, const std::vector<std::string>& paths) {
-    set.AddMbrDisk(paths[0], kDiskSectors);
-    set.AddMbrDisk(paths[1], kDiskSectors);
-    set.AddMbrDisk(paths[2], kDiskSectors);
-    set.AddGptDisk(paths[3], kDiskSectors);
-    set.AddVolume({"Volume1", false, 4096, {{2, 0, 0, {{0, 0, 4096}}}}, ""});
-    set.AddVolume({"Volume2", false, 4096, {{2, 0, 0, {{0, 4096, 2048}, {1, 0, 2048, 2048}}}}, ""});
-    set.AddVolume(
-        {"Stripe1", false, 8192, {{1, 128, 2, {{1, 2048, 4096, 0, 0}, {2, 0, 4096, 0, 1}}}}, ""});
-    set.AddVolume(
-        {"Volume3", false, 2048, {{2, 0, 0, {{2, 4096, 2048}}}, {2, 0, 0, {{3, 0, 2048}}}}, ""});
-    set.AddVolume(
-        {"Raid1",
-         true,
-         4096,
-         {{3, 128, 3, {{0, 8192, 2048, 0, 0}, {1, 8192, 2048, 0, 1}, {2, 8192, 2048, 0, 2}}}},
-         ""});
-    set.AddVolume({"Volume4", false, 1024, {{2, 0, 0, {{3, 4096, 1024}}}}, std::string(200, 'h')});
-    set.Write();
-}
-
 class LdmFixture : public LdmImages {
 public:
     void SetUp() override {
@@ -90,7 +68,7 @@ public:
             ids.push_back(AddImageDisk(name, kDiskSectors));
             paths.push_back(images.at(ids.back()));
         }
-        MakeEveryLayout(set, paths);
+        Testing::MakeEveryLayout(set, paths);
         const auto hinted = std::find_if(set.records.begin(), set.records.end(),
                                          [](const LdmRecord& r) { return r.name == "Volume4"; });
         ASSERT_GT(hinted->fragments, 2u);
