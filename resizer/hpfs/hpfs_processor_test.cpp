@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(HPFSProcessorTest, DetectionGivesSizeLabelAndSerial) {
-    ImageDisk disk(MakeVolume(box, "hpfs.img"));
+    SectorImage disk(MakeVolume(box, "hpfs.img"));
     PartitionParameters record = RecordOn(disk.get(), 0, kSectors + 100, kHpfsOnly);
     const Common::Error error = DetectFileSystem(record);
     ASSERT_FALSE(error) << TextOf(error);
@@ -77,7 +77,7 @@ TEST_F(HPFSProcessorTest, DetectionGivesSizeLabelAndSerial) {
 }
 
 TEST_F(HPFSProcessorTest, TheCheckIsUnsupported) {
-    ImageDisk disk(MakeVolume(box, "hpfs.img"));
+    SectorImage disk(MakeVolume(box, "hpfs.img"));
     PartitionParameters record = RecordOn(disk.get(), 0, kSectors, kHpfsOnly);
     EXPECT_EQ(TextOf(CheckFileSystem(record)), "Unsupported filesystem");
     EXPECT_EQ(record.valid, 0);
@@ -107,7 +107,7 @@ TEST_F(HPFSProcessorTest, DamagedStructuresAreNotRecognised) {
         SCOPED_TRACE(c.name);
         const std::string path = MakeVolume(box, "case.img");
         PatchBytes(path, c.offset, c.hex);
-        ImageDisk disk(path);
+        SectorImage disk(path);
         PartitionParameters record = RecordOn(disk.get(), 0, c.partition, kHpfsOnly);
         record.fsType = kFsHPFS;
         EXPECT_EQ(TextOf(DetectFileSystem(record)), c.error);
@@ -119,8 +119,8 @@ TEST_F(HPFSProcessorTest, ACopyAsTypeZeroMovesEverySector) {
     const std::string target = box.File("target.img");
     MakeSparse(target, (kSectors + 1000) * 512);
     const std::string before = Md5(source);
-    ImageDisk from(source);
-    ImageDisk to(target);
+    SectorImage from(source);
+    SectorImage to(target);
     PartitionParameters sourceRecord = RecordOn(from.get(), 0, kSectors, kHpfsOnly);
     sourceRecord.fsType = kFsHPFS;
     PartitionParameters destination = RecordOn(to.get(), 100, kSectors);

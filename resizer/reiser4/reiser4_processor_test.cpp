@@ -97,7 +97,7 @@ protected:
 };
 
 TEST_F(Reiser4ProcessorTest, DetectionGivesSizeFreeBlocksAndLabel) {
-    ImageDisk disk(volume);
+    SectorImage disk(volume);
     PartitionParameters record = RecordOn(disk.get(), 0, kVolumeSectors + 64, kReiser4Only);
     const Common::Error error = CheckFileSystem(record);
     ASSERT_FALSE(error) << TextOf(error);
@@ -117,8 +117,8 @@ TEST_F(Reiser4ProcessorTest, ACopyIntoALargerPartition) {
     MakeSparse(target, kVolumeBytes + (16ull << 20));
     const uint64_t start = 2048;
     {
-        ImageDisk from(volume);
-        ImageDisk to(target);
+        SectorImage from(volume);
+        SectorImage to(target);
         PartitionParameters source = RecordOn(from.get(), 0, kVolumeSectors, kReiser4Only);
         PartitionParameters destination = RecordOn(to.get(), start, kVolumeSectors + 8192);
         FsOptions options;
@@ -133,7 +133,7 @@ TEST_F(Reiser4ProcessorTest, ACopyIntoALargerPartition) {
     ExtractSectors(target, start, kVolumeSectors, copied);
     FsckClean(copied);
     // Every used block equal.
-    ImageDisk disk(volume);
+    SectorImage disk(volume);
     Reiser4Processor processor;
     processor.SetPlacement(disk.get(), 0, 0, kVolumeSectors, nullptr, nullptr, nullptr);
     processor.ReadSuperblock();
@@ -184,7 +184,7 @@ TEST_F(Reiser4ProcessorTest, DamageIsRefused) {
         SCOPED_TRACE(c.name);
         ShellChecked("cp --sparse=always " + Quote(pristine) + " " + Quote(volume));
         Python(volume, c.script);
-        ImageDisk disk(volume);
+        SectorImage disk(volume);
         PartitionParameters record = RecordOn(disk.get(), 0, kVolumeSectors, kReiser4Only);
         record.fsType = kFsReiser4;
         EXPECT_EQ(TextOf(CheckFileSystem(record)), c.error);
@@ -198,7 +198,7 @@ TEST_F(Reiser4ProcessorTest, AnUnflushedTransactionIsAccountedAndFlushed) {
     Python(volume,
            "w = rd(17); struct.pack_into('<Q', w, 40, 7); wr(1002, w)\n"
            "log(1001, 1000, [(17, 1002)]); tx(1000, 0, 1001); commit(1000)");
-    ImageDisk disk(volume);
+    SectorImage disk(volume);
     {
         PartitionParameters whole = RecordOn(disk.get(), 0, kVolumeSectors, kReiser4Only);
         whole.fsType = kFsReiser4;

@@ -69,7 +69,7 @@ TEST_F(SwapProcessorTest, DetectionGivesPagesBadPagesIdentifierAndLabel) {
             PatchBytes(path, 1032, c.patch);
             PatchBytes(path, 1536, "050000000900000000030000");
         }
-        ImageDisk disk(path);
+        SectorImage disk(path);
         PartitionParameters record = RecordOn(disk.get(), 0, 8192, kSwapOnly);
         const Common::Error error = DetectFileSystem(record);
         ASSERT_FALSE(error) << TextOf(error);
@@ -106,8 +106,8 @@ TEST_F(SwapProcessorTest, CopiesKeepIdentifierAndLabelAtTheDestinationsSize) {
         SCOPED_TRACE(c.name);
         const std::string target = box.File(std::string(c.name) + ".img");
         MakeSparse(target, c.destinationBytes);
-        ImageDisk from(source);
-        ImageDisk to(target);
+        SectorImage from(source);
+        SectorImage to(target);
         PartitionParameters sourceRecord = RecordOn(from.get(), 0, 8192, kSwapOnly);
         PartitionParameters destination = RecordOn(to.get(), 0, c.destinationBytes / 512);
         FsOptions options;
@@ -131,7 +131,7 @@ TEST_F(SwapProcessorTest, CopiesKeepIdentifierAndLabelAtTheDestinationsSize) {
 TEST_F(SwapProcessorTest, ANewAreaCarriesNoIdentifierOrLabel) {
     const std::string target = box.File("new.img");
     MakeSparse(target, 4 << 20);
-    ImageDisk to(target);
+    SectorImage to(target);
     PartitionParameters destination = RecordOn(to.get(), 0, 8192);
     FsOptions options;
     options.FS = kFsLinuxSwap;
@@ -139,8 +139,7 @@ TEST_F(SwapProcessorTest, ANewAreaCarriesNoIdentifierOrLabel) {
     ASSERT_FALSE(error) << TextOf(error);
     EXPECT_EQ(LastPageOf(target), 1023u);
     EXPECT_EQ(Probe(target, "TYPE"), "swap\n");
-    EXPECT_EQ(ShellChecked("od -v -An -tx1 -j1036 -N32 " + Quote(target) + " | tr -d ' 0\\n'"),
-              "");
+    EXPECT_EQ(ShellChecked("od -v -An -tx1 -j1036 -N32 " + Quote(target) + " | tr -d ' 0\\n'"), "");
 }
 
 TEST_F(SwapProcessorTest, HeaderCases) {
@@ -190,7 +189,7 @@ TEST_F(SwapProcessorTest, HeaderCases) {
             ShellChecked("dd if=/dev/zero of=" + Quote(path) +
                          " bs=1 seek=2 count=4084 conv=notrunc status=none");
         }
-        ImageDisk disk(path);
+        SectorImage disk(path);
         PartitionParameters record = RecordOn(disk.get(), 0, 8192, kSwapOnly);
         record.fsType = kFsLinuxSwap;
         const Common::Error error = DetectFileSystem(record);
@@ -207,7 +206,7 @@ TEST_F(SwapProcessorTest, HeaderCases) {
 
 TEST_F(SwapProcessorTest, FourKibSectorsGiveOneSectorPages) {
     const std::string path = MakeSwap("4k.img", 4 << 20, "");
-    ImageDisk disk(path, 4096);
+    SectorImage disk(path, 4096);
     PartitionParameters record = RecordOn(disk.get(), 0, 1024, kSwapOnly);
     const Common::Error error = DetectFileSystem(record);
     ASSERT_FALSE(error) << TextOf(error);

@@ -24,9 +24,10 @@
 
 namespace resizer::Testing {
 
-// An image file as a sector device.
-struct ImageDisk {
-    explicit ImageDisk(const std::string& hostPath, uint32_t sectorSize = 512) : path(hostPath) {
+// An image file as a sector device (named apart from the ext2 tests' ImageDisk: one name, one
+// definition, in the one test program).
+struct SectorImage {
+    explicit SectorImage(const std::string& hostPath, uint32_t sectorSize = 512) : path(hostPath) {
         Fdisk::Error error;
         image = Fdisk::Testing::OpenImage(hostPath, error, sectorSize);
         EXPECT_TRUE(image != nullptr) << TextOf(error);

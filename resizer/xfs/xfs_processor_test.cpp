@@ -63,7 +63,7 @@ struct Opened {
         : disk(path, sectorSize) {
         processor.SetPlacement(disk.get(), 0, start, count, nullptr, nullptr, nullptr);
     }
-    ImageDisk disk;
+    SectorImage disk;
     XFSProcessor processor;
 };
 
@@ -88,7 +88,7 @@ protected:
 };
 
 TEST_F(XFSProcessorTest, DetectionGivesTheSuperblocksFigures) {
-    ImageDisk disk(volume);
+    SectorImage disk(volume);
     PartitionParameters record = RecordOn(disk.get(), 0, kVolumeSectors + 800, kXfsOnly);
     const Common::Error error = CheckFileSystem(record);
     ASSERT_FALSE(error) << TextOf(error);
@@ -149,8 +149,8 @@ TEST_F(XFSProcessorTest, ACopyIntoALargerPartitionOfAnotherImage) {
     const uint64_t start = 4096;
     MakeSparse(target, kVolumeBytes + (64ull << 20));
     {
-        ImageDisk from(volume);
-        ImageDisk to(target);
+        SectorImage from(volume);
+        SectorImage to(target);
         PartitionParameters source = RecordOn(from.get(), 0, kVolumeSectors, kXfsOnly);
         PartitionParameters destination = RecordOn(to.get(), start, kVolumeSectors + (32ull << 11));
         FsOptions options;
@@ -190,7 +190,7 @@ TEST_F(XFSProcessorTest, MovesOnOneImageWithOverlap) {
                      " conv=notrunc,sparse status=none");
         const uint64_t to = direction > 0 ? home + shift : home - shift;
         {
-            ImageDisk image(disk);
+            SectorImage image(disk);
             PartitionParameters source = RecordOn(image.get(), home, kVolumeSectors, kXfsOnly);
             PartitionParameters destination = RecordOn(image.get(), to, kVolumeSectors);
             FsOptions options;
@@ -210,8 +210,8 @@ TEST_F(XFSProcessorTest, MovesOnOneImageWithOverlap) {
 TEST_F(XFSProcessorTest, CopiesThatAreRefused) {
     const std::string target = box.File("small.img");
     MakeSparse(target, kVolumeBytes);
-    ImageDisk from(volume);
-    ImageDisk to(target);
+    SectorImage from(volume);
+    SectorImage to(target);
     struct Case {
         const char* name;
         uint64_t destinationSectors;
@@ -270,7 +270,7 @@ TEST_F(XFSProcessorTest, VolumesThatAreRefused) {
             ShellChecked(ToolCommand("mkfs.xfs -q -f -m crc=0 " + options + " " + Quote(path) +
                                      " 2>/dev/null"));
         }
-        ImageDisk disk(path, c.sectorSize);
+        SectorImage disk(path, c.sectorSize);
         PartitionParameters record = RecordOn(disk.get(), 0, kVolumeBytes / c.sectorSize, kXfsOnly);
         record.fsType = kFsXFS;
         EXPECT_EQ(TextOf(DetectFileSystem(record)), c.error);
@@ -279,7 +279,7 @@ TEST_F(XFSProcessorTest, VolumesThatAreRefused) {
 
 TEST_F(XFSProcessorTest, ChangeVolumeLabel) {
     CORVALEN_REQUIRE_TOOL("xfs_admin");
-    ImageDisk disk(volume);
+    SectorImage disk(volume);
     PartitionParameters record = RecordOn(disk.get(), 0, kVolumeSectors, kXfsOnly);
     FsOptions options;
     options.SetVolumeLabel = true;
@@ -333,7 +333,7 @@ TEST_F(XFSProcessorTest, DamagedFreeSpaceStructures) {
         SCOPED_TRACE(c.name);
         ShellChecked("cp --sparse=always " + Quote(pristine) + " " + Quote(volume));
         PatchBytes(volume, c.offset, c.hex);
-        ImageDisk disk(volume);
+        SectorImage disk(volume);
         PartitionParameters record = RecordOn(disk.get(), 0, kVolumeSectors, kXfsOnly);
         EXPECT_EQ(TextOf(CheckFileSystem(record)), c.error);
     }
