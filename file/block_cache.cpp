@@ -53,29 +53,29 @@ uint64_t FileSystemDriver::CacheEntry::charge() const noexcept {
     return (static_cast<uint64_t>(blockCount_) + 1) * owner_->sector_size() + 35;
 }
 
-size_t FileSystemDriver::CacheEntry::HeaderBytes(uint32_t sectorSize) noexcept {
-    return (sizeof(CacheEntry) + sectorSize - 1) / sectorSize * sectorSize;
-}
-
 FileSystemDriver::CacheEntry* FileSystemDriver::CacheEntry::Make(FileSystemDriver& owner,
                                                                  uint64_t block,
                                                                  uint32_t blockCount) noexcept {
     const uint32_t sectorSize = owner.sector_size();
-    const size_t header = HeaderBytes(sectorSize);
-    auto* memory = static_cast<uint8_t*>(
-        TakeRunMemory(sectorSize, header + static_cast<size_t>(blockCount) * sectorSize));
-    if (memory == nullptr) {
+    void* header = ::operator new(sizeof(CacheEntry), std::nothrow);
+    if (header == nullptr) {
         return nullptr;
     }
-    return new (memory) CacheEntry(owner, block, blockCount, memory + header);
+    const size_t bytes = static_cast<size_t>(blockCount) * sectorSize;
+    auto* data = static_cast<uint8_t*>(TakeRunMemory(sectorSize, bytes));
+    if (data == nullptr) {
+        ::operator delete(header);
+        return nullptr;
+    }
+    return new (header) CacheEntry(owner, block, blockCount, data);
 }
 
 void FileSystemDriver::CacheEntry::Destroy(CacheEntry* entry) noexcept {
     const uint32_t sectorSize = entry->owner_->sector_size();
-    const size_t bytes =
-        HeaderBytes(sectorSize) + static_cast<size_t>(entry->blockCount_) * sectorSize;
+    const size_t bytes = static_cast<size_t>(entry->blockCount_) * sectorSize;
+    GiveRunMemory(entry->data_, sectorSize, bytes);
     entry->~CacheEntry();
-    GiveRunMemory(entry, sectorSize, bytes);
+    ::operator delete(entry);
 }
 
 uint64_t FileSystemDriver::CacheTotal() {
@@ -169,35 +169,40 @@ FileSystemDriver::BlockRef FileSystemDriver::GetBlock(uint64_t block, uint64_t c
             }
         }
 
-        {
-            Common::MutexLock lock(cacheLock_);
-            if (changes != blocksChanges_) {
-                // Runs came or went while this one was read: look again. A run cached meanwhile
-                // over any of these blocks holds them, and may be newer than what was read.
-                found = FindRun(block, count);
-                if (found.run != nullptr || found.overlap) {
-                    CacheEntry::Destroy(entry);
-                    if (found.run != nullptr) {
-                        found.run->count_.fetch_add(1, std::memory_order_acq_rel);
-                        return BlockRef(found.run, found.offset);
-                    }
-                    continue;
-                }
-            }
-            try {
-                InsertRun(entry);
-            } catch (const std::bad_alloc&) {
-                CacheEntry::Destroy(entry);
-                throw Common::Error(kInsertTag, file_error::out_of_memory);
-            }
-        }
-
+        // One pass under both locks: the insertion, the charge, the budget pass and the recent
+        // list. The budget pass takes this driver's lock over and releases it.
         CacheState& cache = Cache();
         Common::MutexLock global(cache.mutex);
+        cacheLock_.Lock();
+        if (changes != blocksChanges_) {
+            // Runs came or went while this one was read: look again. A run cached meanwhile
+            // over any of these blocks holds them, and may be newer than what was read.
+            found = FindRun(block, count);
+            if (found.run != nullptr || found.overlap) {
+                CacheEntry::Destroy(entry);
+                if (found.run != nullptr) {
+                    found.run->count_.fetch_add(1, std::memory_order_acq_rel);
+                }
+                cacheLock_.Unlock();
+                if (found.run != nullptr) {
+                    return BlockRef(found.run, found.offset);
+                }
+                continue;
+            }
+        }
+        try {
+            InsertRun(entry, found.place);
+        } catch (const std::bad_alloc&) {
+            CacheEntry::Destroy(entry);
+            cacheLock_.Unlock();
+            throw Common::Error(kInsertTag, file_error::out_of_memory);
+        }
         const uint64_t charge = entry->charge();
         cache.total += charge;
         if (cache.total > kCacheBudget && cache.total - charge <= kCacheBudget) {
-            Evict(cache);
+            Evict(cache, this);
+        } else {
+            cacheLock_.Unlock();
         }
         cache.recent.PushNewest(*entry);
         return BlockRef(entry);
@@ -207,6 +212,7 @@ FileSystemDriver::BlockRef FileSystemDriver::GetBlock(uint64_t block, uint64_t c
 FileSystemDriver::RunLookup FileSystemDriver::FindRun(uint64_t block, uint64_t count) {
     RunLookup found;
     const auto place = blocks_.lower_bound(block);
+    found.place = place;
     const uint64_t end = block + count;
     if (place != blocks_.end() && place->first == block) {
         if (place->second.blocks >= count) {
@@ -271,8 +277,8 @@ void FileSystemDriver::DropOverlappingRuns(uint64_t block, uint64_t count, const
     }
 }
 
-void FileSystemDriver::InsertRun(CacheEntry* entry) {
-    blocks_.insert(entry->block_, RunSlot{entry, entry->blockCount_});
+void FileSystemDriver::InsertRun(CacheEntry* entry, RunMap::iterator place) {
+    blocks_.insert(place, entry->block_, RunSlot{entry, entry->blockCount_});
     ++blocksChanges_;
 }
 
@@ -286,8 +292,8 @@ void FileSystemDriver::FreeEntry(CacheEntry& entry) noexcept {
     CacheEntry::Destroy(&entry);
 }
 
-void FileSystemDriver::Evict(CacheState& cache) noexcept {
-    FileSystemDriver* locked = nullptr;
+void FileSystemDriver::Evict(CacheState& cache, FileSystemDriver* held) noexcept {
+    FileSystemDriver* locked = held;
     // Drivers whose dirty runs this pass has written, or could not write.
     std::vector<FileSystemDriver*> written;
     CacheEntry* entry = cache.recent.Oldest();
@@ -343,14 +349,6 @@ void FileSystemDriver::Evict(CacheState& cache) noexcept {
     }
     if (locked != nullptr) {
         locked->cacheLock_.Unlock();
-    }
-    // The next pass frees the oldest run, which writes to the header of the run after it: the
-    // oldest header was just written (it was the freed run's neighbour), the one after it has not
-    // been read for as long as the cache has held it. Fetch it now, while the next read runs.
-    if (CacheEntry* oldest = cache.recent.Oldest()) {
-        if (CacheEntry* after = cache.recent.NewerThan(*oldest)) {
-            __builtin_prefetch(after);
-        }
     }
 }
 

@@ -237,17 +237,19 @@ private:
     // Called by BlockRef when a run's last reference goes.
     void ReleaseBlock(CacheEntry& entry) noexcept;
     // Puts a new run into `blocks_`. Raises std::bad_alloc, with nothing changed.
-    void InsertRun(CacheEntry* entry);
+    // `place` is blocks_.lower_bound(entry->block()), found with nothing changed since.
+    void InsertRun(CacheEntry* entry, RunMap::iterator place);
     // Takes a run out of `blocks_`, the recent list and the budget and frees it. Needs the cache
     // mutex and cache_lock().
     void FreeEntry(CacheEntry& entry) noexcept;
     // Under cache_lock(): the cached run that holds all of [block, block + count), with the
     // request's first block in it (`offset`); else null, with `overlap` set when cached runs hold
-    // part of it.
+    // part of it; `place` is where a run starting at `block` would go (its lower bound).
     struct RunLookup {
         CacheEntry* run = nullptr;
         uint32_t offset = 0;
         bool overlap = false;
+        RunMap::iterator place;
     };
     [[nodiscard]] RunLookup FindRun(uint64_t block, uint64_t count);
     // The first cached run that ends after `block` (the one holding it, if any); end() when none.
@@ -258,8 +260,10 @@ private:
     // referenced.
     void DropOverlappingRuns(uint64_t block, uint64_t count, const CacheEntry* keep,
                              uint64_t busyTag);
-    // The budget pass, with the cache mutex held.
-    static void Evict(CacheState& cache) noexcept;
+    // The budget pass, with the cache mutex held. `held`, when not null, is a driver whose
+    // cache_lock() the caller holds and hands over: the pass unlocks it (a thread holds at most
+    // one driver's cache lock, so it goes before another driver's is taken).
+    static void Evict(CacheState& cache, FileSystemDriver* held = nullptr) noexcept;
     void CheckRange(uint64_t block, uint64_t count, uint64_t tag) const;
     void TrimDirectories() noexcept;
 
@@ -307,12 +311,12 @@ private:
         : owner_(&owner), block_(block), blockCount_(blockCount), data_(data) {}
     ~CacheEntry() = default;
 
-    // The entry and its data share one allocation: the header in the first sectors, the data
-    // after them. Null when the memory cannot be had.
+    // The entries lie apart from their data, close together: the recent list and the eviction
+    // walk them without touching the pages the data streams through. Null when the memory
+    // cannot be had.
     [[nodiscard]] static CacheEntry* Make(FileSystemDriver& owner, uint64_t block,
                                           uint32_t blockCount) noexcept;
     static void Destroy(CacheEntry* entry) noexcept;
-    [[nodiscard]] static size_t HeaderBytes(uint32_t sectorSize) noexcept;
 
     std::atomic<uint32_t> count_{1};
     std::atomic<bool> dirty_{false};

@@ -23,7 +23,7 @@ class RunIndex {
     static_assert(std::is_trivially_copyable_v<Slot>, "slots are moved with memmove");
 
 public:
-    static constexpr uint32_t kChunk = 64;
+    static constexpr uint32_t kChunk = 32;
 
     // What an iterator points at: a run's first block and its slot.
     struct Item {
@@ -103,48 +103,29 @@ public:
     // unchanged, when memory for a new chunk cannot be had.
     void insert(uint64_t key, const Slot& slot) {
         if (chunks_.empty()) {
-            auto chunk = std::make_unique<Chunk>();
-            heads_.reserve(1);
-            chunks_.reserve(1);
-            chunk->keys[0] = key;
-            chunk->slots[0] = slot;
-            chunk->count = 1;
-            heads_.push_back(key);
-            chunks_.push_back(std::move(chunk));
-            ++size_;
+            InsertFirst(key, slot);
             return;
         }
-        size_t c = ChunkFor(key);
-        if (chunks_[c]->count == kChunk) {
-            // Split the full chunk in halves; everything that can fail comes first.
-            auto upper = std::make_unique<Chunk>();
-            heads_.reserve(heads_.size() + 1);
-            chunks_.reserve(chunks_.size() + 1);
-            Chunk& lower = *chunks_[c];
-            constexpr uint32_t kHalf = kChunk / 2;
-            std::memcpy(upper->keys, lower.keys + kHalf, sizeof(uint64_t) * (kChunk - kHalf));
-            std::memcpy(static_cast<void*>(upper->slots), lower.slots + kHalf,
-                        sizeof(Slot) * (kChunk - kHalf));
-            upper->count = kChunk - kHalf;
-            lower.count = kHalf;
-            heads_.insert(heads_.begin() + static_cast<std::ptrdiff_t>(c) + 1, upper->keys[0]);
-            chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c) + 1, std::move(upper));
-            if (key > heads_[c + 1]) {
-                ++c;
-            }
+        const size_t c = ChunkFor(key);
+        const Chunk& chunk = *chunks_[c];
+        InsertAt(c, static_cast<uint32_t>(Search<false>(chunk.keys, chunk.count, key)), key, slot);
+    }
+
+    // The same, where `place` is lower_bound(key) and nothing was inserted or removed since: the
+    // place is not searched for again.
+    void insert(iterator place, uint64_t key, const Slot& slot) {
+        if (chunks_.empty()) {
+            InsertFirst(key, slot);
+            return;
         }
-        Chunk& chunk = *chunks_[c];
-        const uint32_t at = static_cast<uint32_t>(Search<false>(chunk.keys, chunk.count, key));
-        std::memmove(chunk.keys + at + 1, chunk.keys + at, sizeof(uint64_t) * (chunk.count - at));
-        std::memmove(static_cast<void*>(chunk.slots + at + 1), chunk.slots + at,
-                     sizeof(Slot) * (chunk.count - at));
-        chunk.keys[at] = key;
-        chunk.slots[at] = slot;
-        ++chunk.count;
-        if (at == 0) {
-            heads_[c] = key;
+        // A key above every key of a chunk goes at that chunk's end, not before the next one's
+        // first key: where a search for it would put it.
+        if (place.slot_ == 0 && place.chunk_ > 0) {
+            const size_t c = place.chunk_ - 1;
+            InsertAt(c, chunks_[c]->count, key, slot);
+        } else {
+            InsertAt(place.chunk_, place.slot_, key, slot);
         }
-        ++size_;
     }
 
     // Takes out the run `it` points at. A chunk left empty goes; one left a quarter full joins a
@@ -225,6 +206,53 @@ private:
             return iterator(this, c + 1, 0);
         }
         return iterator(this, c, at);
+    }
+
+    void InsertFirst(uint64_t key, const Slot& slot) {
+        auto chunk = std::make_unique<Chunk>();
+        heads_.reserve(1);
+        chunks_.reserve(1);
+        chunk->keys[0] = key;
+        chunk->slots[0] = slot;
+        chunk->count = 1;
+        heads_.push_back(key);
+        chunks_.push_back(std::move(chunk));
+        ++size_;
+    }
+
+    // Inserts at position `at` of chunk c, splitting the chunk first when it is full.
+    void InsertAt(size_t c, uint32_t at, uint64_t key, const Slot& slot) {
+        if (chunks_[c]->count == kChunk) {
+            // Split the full chunk in halves; everything that can fail comes first.
+            auto upper = std::make_unique<Chunk>();
+            heads_.reserve(heads_.size() + 1);
+            chunks_.reserve(chunks_.size() + 1);
+            Chunk& lower = *chunks_[c];
+            constexpr uint32_t kHalf = kChunk / 2;
+            std::memcpy(upper->keys, lower.keys + kHalf, sizeof(uint64_t) * (kChunk - kHalf));
+            std::memcpy(static_cast<void*>(upper->slots), lower.slots + kHalf,
+                        sizeof(Slot) * (kChunk - kHalf));
+            upper->count = kChunk - kHalf;
+            lower.count = kHalf;
+            heads_.insert(heads_.begin() + static_cast<std::ptrdiff_t>(c) + 1, upper->keys[0]);
+            chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c) + 1, std::move(upper));
+            // A key between the halves stays at the lower one's end.
+            if (at > kHalf) {
+                ++c;
+                at -= kHalf;
+            }
+        }
+        Chunk& chunk = *chunks_[c];
+        std::memmove(chunk.keys + at + 1, chunk.keys + at, sizeof(uint64_t) * (chunk.count - at));
+        std::memmove(static_cast<void*>(chunk.slots + at + 1), chunk.slots + at,
+                     sizeof(Slot) * (chunk.count - at));
+        chunk.keys[at] = key;
+        chunk.slots[at] = slot;
+        ++chunk.count;
+        if (at == 0) {
+            heads_[c] = key;
+        }
+        ++size_;
     }
 
     // Moves chunk c + 1's runs to the end of chunk c and drops chunk c + 1.

@@ -88,37 +88,44 @@ TEST(RunIndexTest, MatchesAnOrderedMapThroughInsertionsAndRemovals) {
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937_64(5));
     const Case cases[] = {
         {"ascending", ascending}, {"descending", descending}, {"shuffled", shuffled}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        RunIndex<Slot> index;
-        std::map<uint64_t, uint64_t> model;
-        for (const uint64_t key : c.keys) {
-            index.insert(key, Slot{key + 1});
-            model[key] = key + 1;
+    // Each order once through a search for the place and once at the place a lookup found.
+    for (const bool atPlace : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(atPlace ? "at the place found" : "searched");
+            RunIndex<Slot> index;
+            std::map<uint64_t, uint64_t> model;
+            for (const uint64_t key : c.keys) {
+                if (atPlace) {
+                    index.insert(index.lower_bound(key), key, Slot{key + 1});
+                } else {
+                    index.insert(key, Slot{key + 1});
+                }
+                model[key] = key + 1;
+            }
+            ExpectSame(index, model);
+            for (uint64_t key = 0; key < 8100; key += 3) {
+                ExpectBounds(index, model, key);
+            }
+            std::vector<uint64_t> order;
+            for (const auto& [key, value] : model) {
+                order.push_back(key);
+            }
+            for (size_t i = 0; i < order.size(); i += 2) {
+                index.erase(index.find(order[i]));
+                model.erase(order[i]);
+            }
+            ExpectSame(index, model);
+            for (uint64_t key = 0; key < 8100; key += 5) {
+                ExpectBounds(index, model, key);
+            }
+            while (!model.empty()) {
+                const uint64_t last = model.rbegin()->first;
+                index.erase(std::prev(index.end()));
+                model.erase(last);
+            }
+            ExpectSame(index, model);
         }
-        ExpectSame(index, model);
-        for (uint64_t key = 0; key < 8100; key += 3) {
-            ExpectBounds(index, model, key);
-        }
-        std::vector<uint64_t> order;
-        for (const auto& [key, value] : model) {
-            order.push_back(key);
-        }
-        for (size_t i = 0; i < order.size(); i += 2) {
-            index.erase(index.find(order[i]));
-            model.erase(order[i]);
-        }
-        ExpectSame(index, model);
-        for (uint64_t key = 0; key < 8100; key += 5) {
-            ExpectBounds(index, model, key);
-        }
-        while (!model.empty()) {
-            const uint64_t last = model.rbegin()->first;
-            index.erase(std::prev(index.end()));
-            model.erase(last);
-        }
-        ExpectSame(index, model);
-    }
 }
 
 // The block cache's pattern: a bounded set of runs, each miss adding a run at some place and
@@ -130,7 +137,12 @@ TEST(RunIndexTest, MatchesAnOrderedMapUnderChurn) {
     for (int step = 0; step < 60000; ++step) {
         const uint64_t key = random() % 5000;
         if (model.count(key) == 0 && (model.size() < 900 || random() % 2 == 0)) {
-            index.insert(key, Slot{static_cast<uint64_t>(step)});
+            // The cache inserts at the place its lookup found; other callers search.
+            if (step % 2 == 0) {
+                index.insert(index.lower_bound(key), key, Slot{static_cast<uint64_t>(step)});
+            } else {
+                index.insert(key, Slot{static_cast<uint64_t>(step)});
+            }
             model[key] = static_cast<uint64_t>(step);
         } else if (!model.empty()) {
             auto victim = model.lower_bound(key);
