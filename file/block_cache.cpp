@@ -53,29 +53,74 @@ uint64_t FileSystemDriver::CacheEntry::charge() const noexcept {
     return (static_cast<uint64_t>(blockCount_) + 1) * owner_->sector_size() + 35;
 }
 
+namespace {
+
+// The entry a thread freed last, with its data buffer. When the cache is full, each miss makes an
+// entry and its eviction frees one of the same length on the same thread: taking that one back
+// spares an allocation and a release of both, and the buffer pool's lock. Freed with the thread.
+struct SpareRun {
+    void* header = nullptr;
+    void* data = nullptr;
+    uint32_t alignment = 0;
+    size_t bytes = 0;
+    // Set once the thread's objects are destroyed: what is freed later is freed at once.
+    bool gone = false;
+
+    ~SpareRun() {
+        if (header != nullptr) {
+            ::operator delete(header);
+            GiveRunMemory(data, alignment, bytes);
+            header = nullptr;
+        }
+        gone = true;
+    }
+};
+
+thread_local SpareRun tSpare;
+
+}  // namespace
+
 FileSystemDriver::CacheEntry* FileSystemDriver::CacheEntry::Make(FileSystemDriver& owner,
                                                                  uint64_t block,
                                                                  uint32_t blockCount) noexcept {
     const uint32_t sectorSize = owner.sector_size();
-    void* header = ::operator new(sizeof(CacheEntry), std::nothrow);
-    if (header == nullptr) {
-        return nullptr;
-    }
     const size_t bytes = static_cast<size_t>(blockCount) * sectorSize;
-    auto* data = static_cast<uint8_t*>(TakeRunMemory(sectorSize, bytes));
-    if (data == nullptr) {
-        ::operator delete(header);
-        return nullptr;
+    SpareRun& spare = tSpare;
+    void* header = nullptr;
+    void* data = nullptr;
+    if (spare.header != nullptr && spare.alignment == sectorSize && spare.bytes == bytes) {
+        header = spare.header;
+        data = spare.data;
+        spare.header = nullptr;
+    } else {
+        header = ::operator new(sizeof(CacheEntry), std::nothrow);
+        if (header == nullptr) {
+            return nullptr;
+        }
+        data = TakeRunMemory(sectorSize, bytes);
+        if (data == nullptr) {
+            ::operator delete(header);
+            return nullptr;
+        }
     }
-    return new (header) CacheEntry(owner, block, blockCount, data);
+    return new (header) CacheEntry(owner, block, blockCount, static_cast<uint8_t*>(data));
 }
 
 void FileSystemDriver::CacheEntry::Destroy(CacheEntry* entry) noexcept {
     const uint32_t sectorSize = entry->owner_->sector_size();
     const size_t bytes = static_cast<size_t>(entry->blockCount_) * sectorSize;
-    GiveRunMemory(entry->data_, sectorSize, bytes);
+    uint8_t* const data = entry->data_;
     entry->~CacheEntry();
+    SpareRun& spare = tSpare;
+    if (spare.header == nullptr && !spare.gone) {
+        spare.header = entry;
+        spare.data = data;
+        spare.alignment = sectorSize;
+        spare.bytes = bytes;
+        return;
+    }
     ::operator delete(entry);
+    GiveRunMemory(data, sectorSize, bytes);
 }
 
 uint64_t FileSystemDriver::CacheTotal() {

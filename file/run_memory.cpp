@@ -27,30 +27,9 @@ Pool& ThePool() {
     return *pool;
 }
 
-// The buffer a thread gave back last. When the cache is full, each miss takes a buffer and its
-// eviction gives one of the same size back on the same thread: this place spares the shared
-// pool's lock for both. Freed when the thread ends.
-struct LastGiven {
-    Pooled buffer{nullptr, 0, 0};
-    // Set once the thread's objects are destroyed: what is given back later goes to the pool.
-    bool gone = false;
-    ~LastGiven() {
-        std::free(buffer.memory);
-        buffer.memory = nullptr;
-        gone = true;
-    }
-};
-thread_local LastGiven tLastGiven;
-
 }  // namespace
 
 void* TakeRunMemory(uint32_t alignment, size_t bytes) noexcept {
-    Pooled& last = tLastGiven.buffer;
-    if (last.memory != nullptr && last.alignment == alignment && last.bytes == bytes) {
-        void* memory = last.memory;
-        last.memory = nullptr;
-        return memory;
-    }
     Pool& pool = ThePool();
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
@@ -72,11 +51,6 @@ void GiveRunMemory(void* memory, uint32_t alignment, size_t bytes) noexcept {
     }
     if (bytes > kPoolBytes) {
         std::free(memory);
-        return;
-    }
-    Pooled& last = tLastGiven.buffer;
-    if (last.memory == nullptr && !tLastGiven.gone) {
-        last = {memory, alignment, bytes};
         return;
     }
     Pool& pool = ThePool();

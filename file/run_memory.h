@@ -1,8 +1,7 @@
 // The memory of cached runs' data: aligned to the sector size, taken from a small pool of
 // buffers that freed runs left behind before it is allocated anew. When the cache is full, every
 // new run replaces an evicted one of the same length, so the pool spares an aligned allocation
-// and its release per miss; the buffer a thread gave back last is kept apart for its next take,
-// without the pool's lock.
+// and its release per miss.
 #pragma once
 
 #include <cstddef>
