@@ -8,17 +8,7 @@ Mutex::~Mutex() {
     pthread_mutex_destroy(&mutex_);
 }
 
-void Mutex::Lock() noexcept {
-    pthread_mutex_lock(&mutex_);
-}
-
-void Mutex::Unlock() noexcept {
-    pthread_mutex_unlock(&mutex_);
-}
-
-bool Mutex::TryLock() noexcept {
-    return pthread_mutex_trylock(&mutex_) == 0;
-}
+constinit thread_local char Mutex::tThreadTag = 0;
 
 }  // namespace Common
 

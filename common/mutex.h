@@ -5,8 +5,15 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <cstdint>
+
 namespace Common {
 
+// A plain (not recursive) pthread mutex, with the owning thread and its depth kept beside it:
+// a thread that holds the mutex only counts its further locks, and others wait on the plain
+// mutex, whose uncontended lock and unlock are cheaper than a recursive one's. The owner is read
+// by other threads only to see that it is not theirs.
 class Mutex {
 public:
     Mutex() noexcept = default;
@@ -14,15 +21,47 @@ public:
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
 
-    void Lock() noexcept;
-    void Unlock() noexcept;
+    void Lock() noexcept {
+        const uintptr_t self = Self();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return;
+        }
+        pthread_mutex_lock(&mutex_);
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+    void Unlock() noexcept {
+        if (--depth_ == 0) {
+            owner_.store(0, std::memory_order_relaxed);
+            pthread_mutex_unlock(&mutex_);
+        }
+    }
     // True when the mutex was acquired (or is already held by the calling thread).
-    [[nodiscard]] bool TryLock() noexcept;
-
-    pthread_mutex_t* NativeHandle() noexcept { return &mutex_; }
+    [[nodiscard]] bool TryLock() noexcept {
+        const uintptr_t self = Self();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return true;
+        }
+        if (pthread_mutex_trylock(&mutex_) != 0) {
+            return false;
+        }
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+        return true;
+    }
 
 private:
-    pthread_mutex_t mutex_ = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+    // A value of its own for each live thread, never 0: the address of a thread-local byte.
+    static uintptr_t Self() noexcept { return reinterpret_cast<uintptr_t>(&tThreadTag); }
+
+    static constinit thread_local char tThreadTag;
+
+    pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;
+    std::atomic<uintptr_t> owner_{0};
+    // Written and read only by the owner.
+    uint32_t depth_ = 0;
 };
 
 // Locks a mutex in its constructor and unlocks it in its destructor. A null pointer is allowed

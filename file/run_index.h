@@ -168,24 +168,26 @@ private:
         Slot slots[kChunk];
     };
 
-    // The number of keys[0..count) below `key` (Upper: not above it). A binary search without
-    // branches on the keys: each halving step adds a masked length, so an unpredictable key costs
-    // no mispredicted jumps.
+    // The number of keys[0..count) below `key` (Upper: not above it). Halving steps without
+    // branches (each adds a masked length, so an unpredictable key costs no mispredicted jumps)
+    // narrow the keys to a few cache lines, which are then counted: those loads do not wait on
+    // one another, where each halving step waits on the load before it.
     template <bool Upper>
     [[nodiscard]] static size_t Search(const uint64_t* keys, size_t count, uint64_t key) noexcept {
-        if (count == 0) {
-            return 0;
-        }
+        constexpr size_t kCounted = 16;
         const uint64_t* base = keys;
         size_t n = count;
-        while (n > 1) {
+        while (n > kCounted) {
             const size_t half = n / 2;
             const bool right = Upper ? base[half - 1] <= key : base[half - 1] < key;
             base += half & (size_t{0} - static_cast<size_t>(right));
             n -= half;
         }
-        const bool past = Upper ? *base <= key : *base < key;
-        return static_cast<size_t>(base - keys) + (past ? 1 : 0);
+        size_t below = 0;
+        for (size_t i = 0; i < n; ++i) {
+            below += (Upper ? base[i] <= key : base[i] < key) ? 1 : 0;
+        }
+        return static_cast<size_t>(base - keys) + below;
     }
 
     // The chunk a key belongs in: the last whose first key is not above it, else the first.

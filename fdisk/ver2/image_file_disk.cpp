@@ -45,6 +45,17 @@ bool IsPowerOfTwo(uint64_t value) {
     return value != 0 && (value & (value - 1)) == 0;
 }
 
+// What a transfer call that moved nothing means: no error when it was interrupted (it is made
+// again), else the failure. A call that moves 0 bytes met the image's end (cut short after it
+// was opened).
+Error CallFailure(ssize_t done, int32_t operation) {
+    if (done == 0)
+        return DeviceFailure(kTagEndOfFile, EIO);
+    if (errno == EINTR)
+        return Error();
+    return DeviceFailure(operation == SimpleDisk::kRead ? kTagRead : kTagWrite, errno);
+}
+
 }  // namespace
 
 std::unique_ptr<ImageFileDisk> ImageFileDisk::Open(std::string_view path, Error& error,
@@ -100,8 +111,32 @@ ImageFileDisk::~ImageFileDisk() {
 }
 
 Error ImageFileDisk::IoOp(int32_t operation, uint64_t first, void* buffer, uint64_t count) {
-    const IoPiece whole{buffer, count};
-    return IoOpVector(operation, first, &whole, 1);
+    uint64_t bytes = 0;
+    if ((operation != kRead && operation != kWrite) ||
+        !SectorRangeFits(first, count, GetLastSector(), GetSectorSize(), bytes) ||
+        bytes > kLargestCall) {
+        const IoPiece whole{buffer, count};
+        return IoOpVector(operation, first, &whole, 1);
+    }
+    // One buffer of at most one call's bytes, the transfer of nearly every cached run: moved
+    // without building a vector.
+    auto* at = static_cast<uint8_t*>(buffer);
+    auto offset = static_cast<off_t>(first * GetSectorSize());
+    while (bytes > 0) {
+        const ssize_t done = operation == kRead
+                                 ? Platform::Devices::Pread(handle_, at, bytes, offset)
+                                 : Platform::Devices::Pwrite(handle_, at, bytes, offset);
+        if (done <= 0) {
+            const Error failure = CallFailure(done, operation);
+            if (failure)
+                return failure;
+            continue;
+        }
+        at += done;
+        offset += done;
+        bytes -= static_cast<uint64_t>(done);
+    }
+    return Error();
 }
 
 Error ImageFileDisk::IoOpVector(int32_t operation, uint64_t first, const IoPiece* pieces,
@@ -154,14 +189,12 @@ Error ImageFileDisk::IoOpVector(int32_t operation, uint64_t first, const IoPiece
             done = operation == kRead ? Platform::Devices::Preadv(handle_, vector, used, at)
                                       : Platform::Devices::Pwritev(handle_, vector, used, at);
         }
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            return DeviceFailure(operation == kRead ? kTagRead : kTagWrite, errno);
+        if (done <= 0) {
+            const Error failure = CallFailure(done, operation);
+            if (failure)
+                return failure;
+            continue;
         }
-        // The image ended early (cut short after it was opened).
-        if (done == 0)
-            return DeviceFailure(kTagEndOfFile, EIO);
         offset += static_cast<uint64_t>(done);
         bytes -= static_cast<uint64_t>(done);
         // Steps the place on by what the call moved.
