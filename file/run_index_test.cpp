@@ -78,16 +78,23 @@ TEST(RunIndexTest, MatchesAnOrderedMapThroughInsertionsAndRemovals) {
     struct Case {
         const char* name;
         std::vector<uint64_t> keys;
+        // Where the probed keys start: the keys lie in the 8100 above it.
+        uint64_t base;
     };
-    std::vector<uint64_t> ascending, descending;
+    std::vector<uint64_t> ascending, descending, top;
+    constexpr uint64_t kTopBase = UINT64_MAX - 8100;
     for (uint64_t k = 0; k < 1000; ++k) {
         ascending.push_back(k * 8);
         descending.push_back((1000 - k) * 8);
+        // The largest keys there can be, up to the one below UINT64_MAX.
+        top.push_back(UINT64_MAX - 1 - k * 8);
     }
     std::vector<uint64_t> shuffled = ascending;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937_64(5));
-    const Case cases[] = {
-        {"ascending", ascending}, {"descending", descending}, {"shuffled", shuffled}};
+    const Case cases[] = {{"ascending", ascending, 0},
+                          {"descending", descending, 0},
+                          {"shuffled", shuffled, 0},
+                          {"near the top", top, kTopBase}};
     // Each order once through a search for the place and once at the place a lookup found.
     for (const bool atPlace : {false, true})
         for (const Case& c : cases) {
@@ -105,8 +112,9 @@ TEST(RunIndexTest, MatchesAnOrderedMapThroughInsertionsAndRemovals) {
             }
             ExpectSame(index, model);
             for (uint64_t key = 0; key < 8100; key += 3) {
-                ExpectBounds(index, model, key);
+                ExpectBounds(index, model, c.base + key);
             }
+            ExpectBounds(index, model, UINT64_MAX);
             std::vector<uint64_t> order;
             for (const auto& [key, value] : model) {
                 order.push_back(key);
@@ -117,8 +125,9 @@ TEST(RunIndexTest, MatchesAnOrderedMapThroughInsertionsAndRemovals) {
             }
             ExpectSame(index, model);
             for (uint64_t key = 0; key < 8100; key += 5) {
-                ExpectBounds(index, model, key);
+                ExpectBounds(index, model, c.base + key);
             }
+            ExpectBounds(index, model, UINT64_MAX);
             while (!model.empty()) {
                 const uint64_t last = model.rbegin()->first;
                 index.erase(std::prev(index.end()));
