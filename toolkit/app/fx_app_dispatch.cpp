@@ -133,14 +133,17 @@ int32_t FXAppCore::dispatchEvent(const GrEvent& event) {
         app_->beep();
         return 1;
     }
+    // Key events carry no window (their target is the popup or the focus window); every other
+    // event without a toolkit window is dropped.
+    const bool key = event.type == kGrKeyPress || event.type == kGrKeyRelease;
     FXWindow* window = windowFromSurface(event.window);
-    if (window == nullptr) {
+    if (window == nullptr && !key) {
         return 1;
     }
     int32_t answer = 0;
     ButtonKind button{};
     bool press = false;
-    if (event.type == kGrKeyPress || event.type == kGrKeyRelease) {
+    if (key) {
         ev.time = event.time;
         ev.root_x = ev.root_y = ev.win_x = ev.win_y = 0;
         ev.code = event.keysym;

@@ -1,0 +1,208 @@
+// The event loop over the graphics layer's stand-ins, on a manual clock: what one cycle does
+// first, nested modal loops and stop, a signal from a shell ending a wait, the screen mode and
+// the theme chosen for each depth, the window-size signal.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "graphics/event/gr_wait_event.h"
+#include "toolkit/app/fx_theme.h"
+#include "toolkit/app/testing/app_on_screen.h"
+
+namespace {
+
+using Platform::FramebufferMode;
+using ToolkitTesting::AppOnScreen;
+using ToolkitTesting::Received;
+using ToolkitTesting::RecordingWindow;
+
+// The scan code of the "a" key; with bit 7 its release.
+constexpr uint8_t kKeyA = 30;
+
+TEST(FXAppLoop, AZeroTimerFiresInTheNextCycleBeforeInput) {
+    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    RecordingWindow* window = screen.Child(0, 0, 64, 48);
+    screen.app.core()->setFocusWindow(window);
+    screen.Settle();
+    screen.log.clear();
+    ASSERT_TRUE(screen.display.console.Type({kKeyA, kKeyA | 0x80}));
+    ASSERT_TRUE(gr_testing::Eventually([] { return GrHasEvent(); }));
+    (void)screen.app.addTimeout(0, window, 3);
+    screen.app.runOneEvent();
+    ASSERT_FALSE(screen.log.empty());
+    EXPECT_EQ(screen.log.front().type, SEL_TIMEOUT);
+    EXPECT_TRUE(screen.Of(SEL_KEY_PRESS).empty());
+    screen.Settle();
+    ASSERT_EQ(screen.Of(SEL_KEY_PRESS).size(), 1u);
+    EXPECT_EQ(screen.Of(SEL_KEY_PRESS)[0].event.code, uint32_t{'a'});
+    EXPECT_EQ(screen.Of(SEL_KEY_PRESS)[0].event.text, FXString(u"a"));
+    ASSERT_EQ(screen.Of(SEL_KEY_RELEASE).size(), 1u);
+}
+
+// stop inside a modal loop ends it and the main loop; run answers the value.
+TEST(FXAppLoop, StopEndsNestedModalLoops) {
+    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    RecordingWindow* dialog = screen.Child(0, 0, 20, 20);
+    int32_t modalAnswer = -1;
+    int32_t modalityInside = -1;
+    bool modalInside = false;
+    dialog->hook = [&](uint32_t type) {
+        if (type != SEL_TIMEOUT) {
+            return;
+        }
+        if (modalAnswer == -1 && screen.log.back().id == 1) {
+            (void)screen.app.addTimeout(0, dialog, 2);
+            modalAnswer = screen.app.runModalFor(dialog);
+        } else if (screen.log.back().id == 2) {
+            modalityInside = screen.app.core()->getModality();
+            modalInside = screen.app.core()->isModal(dialog);
+            screen.app.stop(7);
+        }
+    };
+    (void)screen.app.addTimeout(0, dialog, 1);
+    EXPECT_EQ(screen.app.run(), 7);
+    EXPECT_EQ(modalAnswer, 0);
+    EXPECT_EQ(modalityInside, 1);
+    EXPECT_TRUE(modalInside);
+    const std::vector<Received> states = screen.Of(SEL_MODAL_STATE);
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[0].argument, reinterpret_cast<void*>(intptr_t{1}));
+    EXPECT_EQ(states[1].argument, nullptr);
+    EXPECT_EQ(screen.app.core()->getModality(), 0);
+}
+
+TEST(FXAppLoop, ModalLoopsOnHiddenWindowsAndStopModal) {
+    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    RecordingWindow* dialog = screen.Child(0, 0, 20, 20);
+    dialog->hide();
+    EXPECT_EQ(screen.app.runModalFor(dialog), 0);
+    dialog->show();
+    // stopModal for the dialog from inside: the dialog's loop answers the value.
+    dialog->hook = [&](uint32_t type) {
+        if (type == SEL_TIMEOUT) {
+            screen.app.core()->stopModal(dialog, 42);
+        }
+    };
+    (void)screen.app.addTimeout(0, dialog, 1);
+    EXPECT_EQ(screen.app.runModalFor(dialog), 42);
+    // A window that is not modal: nothing happens.
+    screen.app.core()->stopModal(dialog, 5);
+    EXPECT_FALSE(screen.app.core()->isModal(dialog));
+}
+
+// A signal sent from a shell ends a wait that has no time-out; the next cycle delivers it.
+TEST(FXAppLoop, ASignalFromAShellEndsAWait) {
+    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    RecordingWindow* window = screen.Child(0, 0, 64, 48);
+    screen.app.addSignal(SIGUSR1, window, 5);
+    screen.Settle();
+    screen.log.clear();
+    const std::string command =
+        "(sleep 0.3; kill -USR1 " + std::to_string(::getpid()) + ") >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    // No timer, no chore, no input: the cycle waits without end until the signal comes.
+    screen.app.runOneEvent();
+    screen.app.runOneEvent();
+    const std::vector<Received> signals = screen.Of(SEL_SIGNAL);
+    ASSERT_EQ(signals.size(), 1u);
+    EXPECT_EQ(signals[0].id, 5u);
+    EXPECT_EQ(signals[0].argument, reinterpret_cast<void*>(intptr_t{SIGUSR1}));
+    screen.app.removeSignal(SIGUSR1);
+}
+
+TEST(FXAppDisplay, ThemeByDepthAndOption) {
+    const struct {
+        uint32_t depth;
+        std::vector<std::string> options;
+        FXPaintEntry entry;
+    } cases[] = {
+        {4, {}, FXPaintEntry::kDrawDefault},
+        {8, {}, FXPaintEntry::kDrawDefault},
+        {16, {}, FXPaintEntry::kDraw},
+        {24, {}, FXPaintEntry::kDraw},
+        {4, {"-theme", "1"}, FXPaintEntry::kDraw},
+        {8, {"-theme", "1"}, FXPaintEntry::kDraw},
+        {16, {"-theme", "2"}, FXPaintEntry::kDrawDefault},
+        {24, {"-theme", "0"}, FXPaintEntry::kDraw},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.depth) +
+                     (c.options.empty() ? "" : " -theme " + c.options[1]));
+        AppOnScreen screen(FramebufferMode::Standard(c.depth, 96, 40), c.options);
+        EXPECT_EQ(screen.kept, std::vector<std::string>{"test"});
+        FXScreenMode mode;
+        screen.app.core()->getScreenMode(mode);
+        EXPECT_EQ(mode, (FXScreenMode{96, 40, c.depth, 0}));
+        EXPECT_EQ(fxpaintentry(), c.entry);
+        ASSERT_NE(screen.app.getTheme(), nullptr);
+        int32_t size = 0;
+        EXPECT_TRUE(screen.app.getTheme()->getScrollbarSize(size));
+        EXPECT_EQ(size, 15);
+        // The root window heard of the mode and took its size.
+        const std::vector<Received> changed = screen.Of(SEL_DISPLAY_CHANGED);
+        ASSERT_FALSE(changed.empty());
+        EXPECT_EQ(*static_cast<const FXScreenMode*>(changed.back().argument), mode);
+        EXPECT_EQ(screen.root->getWidth(), 96);
+        EXPECT_EQ(screen.root->getHeight(), 40);
+        // Only the mode in force can be set.
+        EXPECT_FALSE(screen.app.core()->setScreenMode(FXScreenMode{800, 600, c.depth, 0}));
+        screen.app.core()->getScreenMode(mode);
+        EXPECT_EQ(mode.width, 96u);
+    }
+}
+
+// A framebuffer that does not open the first two times.
+class LateFramebuffer : public Platform::MemoryFramebuffer {
+public:
+    using MemoryFramebuffer::MemoryFramebuffer;
+    int Open(const char* path, int flags) override {
+        if (std::string(path).find("fb") != std::string::npos && refusals_ < 2) {
+            ++refusals_;
+            errno = ENODEV;
+            return -1;
+        }
+        return MemoryFramebuffer::Open(path, flags);
+    }
+    int refusals_ = 0;
+};
+
+TEST(FXAppDisplay, OpensOnTheThirdTry) {
+    gr_testing::OpenDisplay stand_ins(FramebufferMode::Standard(4, 64, 48),
+                                      gr_testing::MouseSource::kNone, false);
+    LateFramebuffer late(FramebufferMode::Standard(4, 64, 48));
+    Platform::ScopedSeam<Platform::FramebufferSeam> seam(late);
+    FXApp app;
+    char name[] = "test";
+    char defaults[] = "-defaults";
+    char* argv[] = {name, defaults, nullptr};
+    int32_t argc = 2;
+    testing::internal::CaptureStderr();
+    app.init(argc, argv);
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(app.isInitialized());
+    EXPECT_EQ(late.refusals_, 2);
+    FXScreenMode mode;
+    app.core()->getScreenMode(mode);
+    EXPECT_EQ(mode.depth, 4u);
+    EXPECT_EQ(fxpaintentry(), FXPaintEntry::kDrawDefault);
+}
+
+// The terminal's size signal re-applies the mode in force; the program goes on.
+TEST(FXAppDisplay, WindowSizeSignalKeepsRunning) {
+    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    screen.Settle();
+    const size_t before = screen.Of(SEL_DISPLAY_CHANGED).size();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(::raise(SIGWINCH), 0);
+    screen.app.runOneEvent();
+    screen.Settle();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\a");
+    EXPECT_EQ(screen.Of(SEL_DISPLAY_CHANGED).size(), before + 1);
+    EXPECT_TRUE(screen.app.isInitialized());
+}
+
+}  // namespace
