@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -105,8 +106,11 @@ TEST(FXAppLoop, ASignalFromAShellEndsAWait) {
         "(sleep 0.3; kill -USR1 " + std::to_string(::getpid()) + ") >/dev/null 2>&1 &";
     ASSERT_EQ(std::system(command.c_str()), 0);
     // No timer, no chore, no input: the cycle waits without end until the signal comes.
-    screen.app.runOneEvent();
-    screen.app.runOneEvent();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100 && screen.Of(SEL_SIGNAL).empty(); ++i) {
+        screen.app.runOneEvent();
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     const std::vector<Received> signals = screen.Of(SEL_SIGNAL);
     ASSERT_EQ(signals.size(), 1u);
     EXPECT_EQ(signals[0].id, 5u);

@@ -85,7 +85,14 @@ void FXWindow::create() {
             surface_->owner = this;
         } else {
             GrWindow* under = parent_->surface_ != nullptr ? parent_->surface_ : GrRootWindow();
-            GrCreateWindow(surface_, under, x_, y_, width_, height_, this);
+            int32_t screenX = x_;
+            int32_t screenY = y_;
+            for (const FXWindow* window = parent_; window->parent_ != nullptr;
+                 window = window->parent_) {
+                screenX += window->x_;
+                screenY += window->y_;
+            }
+            GrCreateWindow(surface_, under, screenX, screenY, width_, height_, this);
         }
     }
     flags_ |= FLAG_CREATED;
