@@ -11,8 +11,14 @@
 #include <string>
 
 #include "graphics/event/gr_wait_event.h"
+#include "graphics/window/gr_window.h"
+#include "platform/power.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/testing/fatal_catcher.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/coll.h>
 
 namespace {
 
@@ -207,6 +213,140 @@ TEST(FXAppDisplay, WindowSizeSignalKeepsRunning) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\a");
     EXPECT_EQ(screen.Of(SEL_DISPLAY_CHANGED).size(), before + 1);
     EXPECT_TRUE(screen.app.isInitialized());
+}
+
+}  // namespace
+
+namespace {
+
+// One window per cycle, depth first; a shown window is mapped only once it is laid out.
+TEST(FXAppLoop, TheUpdatePassVisitsOneWindowPerCycle) {
+    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    RecordingWindow* a = screen.Child(0, 0, 30, 48);
+    RecordingWindow* a1 = screen.Child(0, 0, 10, 10, a);
+    // Shown but still to be laid out: not mapped.
+    auto* b = new RecordingWindow(&screen.app, screen.root, screen.log,
+                                  FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE | FLAG_DIRTY);
+    screen.windows.emplace_back(b);
+    b->position(30, 0, 34, 48);
+    b->create();
+    EXPECT_FALSE(b->surface()->mapped());
+    screen.Settle();
+    screen.log.clear();
+    FXAppCore& core = *screen.app.core();
+    // The pass starts at the root.
+    core.refresh();
+    std::vector<FXObject*> visited;
+    for (int step = 0; step < 4; ++step) {
+        ASSERT_TRUE(core.updatePass());
+        const std::vector<Received> updates = screen.Of(SEL_UPDATE);
+        ASSERT_EQ(updates.size(), visited.size() + 1);
+        visited.push_back(updates.back().window);
+    }
+    EXPECT_EQ(visited, (std::vector<FXObject*>{screen.root, a, a1, b}));
+    EXPECT_FALSE(b->surface()->mapped());
+    b->layout();
+    core.refresh();
+    while (core.updatePass()) {
+    }
+    EXPECT_TRUE(b->surface()->mapped());
+}
+
+// Suspended, the focus window loses the focus, the popup is unposted, and no timer or chore
+// fires until the application resumes.
+TEST(FXAppLoop, SuspendAndResume) {
+    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    RecordingWindow* focus = screen.Child(0, 0, 30, 48);
+    RecordingWindow* popup = screen.Child(30, 0, 34, 48);
+    FXAppCore& core = *screen.app.core();
+    core.setFocusWindow(focus);
+    core.setPopupWindow(popup);
+    core.setGrabWindow(popup);
+    screen.Settle();
+    screen.log.clear();
+    (void)screen.app.addTimeout(0, focus, 1);
+    (void)screen.app.addChore(focus, 2);
+    screen.app.suspendApp();
+    EXPECT_TRUE(screen.app.isSuspended());
+    EXPECT_EQ(screen.Of(SEL_FOCUS_OUT).size(), 1u);
+    ASSERT_EQ(screen.Of(SEL_COMMAND).size(), 1u);
+    EXPECT_EQ(screen.Of(SEL_COMMAND)[0].id, 39u);
+    EXPECT_EQ(core.getFocusWindow(), nullptr);
+    EXPECT_EQ(core.getPopupWindow(), nullptr);
+    EXPECT_EQ(core.getGrabWindow(), nullptr);
+    screen.Settle();
+    EXPECT_TRUE(screen.Of(SEL_TIMEOUT).empty());
+    EXPECT_TRUE(screen.Of(SEL_CHORE).empty());
+    screen.app.resumeApp();
+    screen.Settle();
+    EXPECT_EQ(screen.Of(SEL_TIMEOUT).size(), 1u);
+    EXPECT_EQ(screen.Of(SEL_CHORE).size(), 1u);
+}
+
+// A window forgotten while the application is suspended gets nothing after the resume.
+TEST(FXAppLoop, ForgetWindowDropsHeldTimersAndChores) {
+    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    RecordingWindow* window = screen.Child(0, 0, 30, 48);
+    screen.Settle();
+    screen.log.clear();
+    (void)screen.app.addTimeout(0, window, 1);
+    (void)screen.app.addChore(window, 2);
+    screen.app.suspendApp();
+    screen.app.forgetWindow(window);
+    screen.app.resumeApp();
+    screen.Settle();
+    EXPECT_TRUE(screen.Of(SEL_TIMEOUT).empty());
+    EXPECT_TRUE(screen.Of(SEL_CHORE).empty());
+}
+
+TEST(FXAppLoop, WaitCursorCount) {
+    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    FXApp& app = screen.app;
+    EXPECT_FALSE(app.waitCursorShown());
+    (void)app.beginWaitCursor(1);
+    (void)app.beginWaitCursor(1);
+    EXPECT_EQ(app.endWaitCursor(0), 2);
+    EXPECT_TRUE(app.waitCursorShown());
+    EXPECT_EQ(app.endWaitCursor(0), 1);
+    EXPECT_FALSE(app.waitCursorShown());
+    // Nothing to end: no change.
+    EXPECT_EQ(app.endWaitCursor(0), 0);
+    // Mode 2 suppresses and hands out a token that puts the count back.
+    (void)app.beginWaitCursor(3);
+    const int32_t token = app.endWaitCursor(2);
+    EXPECT_EQ(token, 3 | 0x40000000);
+    EXPECT_FALSE(app.waitCursorShown());
+    EXPECT_EQ(app.beginWaitCursor(token), 3);
+    EXPECT_TRUE(app.waitCursorShown());
+}
+
+TEST(FXAppLoop, WaitCursorBeforeTheDisplayIsFatal) {
+    ToolkitTesting::ScopedFatalCatcher catcher;
+    FXApp app;
+    EXPECT_EQ(ToolkitTesting::FatalMessage([&] { (void)app.endWaitCursor(0); }),
+              "FXApp::endWaitCursor: should open display first.\n");
+}
+
+TEST(FXAppLoop, RebootAndPowerOffEndWithStatusOne) {
+    Platform::PowerRecorder recorder;
+    Platform::ScopedPowerSeam seam(recorder);
+    EXPECT_THROW(FXApp::reboot(), Platform::PowerRecorder::ProcessEnded);
+    EXPECT_THROW(FXApp::powerOff(), Platform::PowerRecorder::ProcessEnded);
+    EXPECT_EQ(recorder.Actions(),
+              (std::vector<Platform::PowerAction>{Platform::PowerAction::kReboot,
+                                                  Platform::PowerAction::kPowerOff}));
+    EXPECT_EQ(recorder.EndStatuses(), (std::vector<int>{1, 1}));
+}
+
+TEST(FXAppLoop, TextObjectsAreMadeOnceAndKept) {
+    FXApp app;
+    icu::BreakIterator* words = app.getWordBreakIterator();
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(app.getWordBreakIterator(), words);
+    EXPECT_NE(app.getLineBreakIterator(), nullptr);
+    EXPECT_NE(app.getCharacterBreakIterator(), nullptr);
+    ASSERT_NE(app.getCollator(), nullptr);
+    EXPECT_EQ(app.getCollator(), app.getCollator());
 }
 
 }  // namespace
