@@ -64,7 +64,9 @@ bool FXAppCore::nextEvent(GrEvent& event, bool blocking) {
     if (GrWaitEvent(event, &poll)) {
         return true;
     }
-    if (app_->handleChore() == 0 && blocking && updating_ == nullptr && !app_->hasIdleWork()) {
+    // A handler that asked for an update pass (the chore's, say) is not kept waiting for input.
+    if (app_->handleChore() == 0 && blocking && updating_ == nullptr && !refresh_ &&
+        !app_->hasIdleWork()) {
         uint64_t left = 0;
         if (!timeToNextTimer(left)) {
             return GrWaitEvent(event, nullptr);
