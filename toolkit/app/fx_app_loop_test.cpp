@@ -211,8 +211,24 @@ TEST(FXAppDisplay, WindowSizeSignalKeepsRunning) {
     screen.app.runOneEvent();
     screen.Settle();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\a");
-    EXPECT_EQ(screen.Of(SEL_DISPLAY_CHANGED).size(), before + 1);
+    ASSERT_EQ(screen.Of(SEL_DISPLAY_CHANGED).size(), before + 1);
+    // The mode applied again is the one the display is in.
+    const auto* mode =
+        static_cast<const FXScreenMode*>(screen.Of(SEL_DISPLAY_CHANGED).back().argument);
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(*mode, (FXScreenMode{64, 48, 16, mode->flags}));
     EXPECT_TRUE(screen.app.isInitialized());
+}
+
+// The console's restoring step of fatal errors is there exactly while the display is open.
+TEST(FXAppDisplay, TheShutdownStepGoesWithTheDisplay) {
+    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    const FXShutdownStep installed = fxsetshutdownstep(nullptr);
+    EXPECT_NE(installed, nullptr);
+    (void)fxsetshutdownstep(installed);
+    screen.app.core()->closeDisplay();
+    EXPECT_FALSE(screen.app.core()->isDisplayOpen());
+    EXPECT_EQ(fxsetshutdownstep(nullptr), nullptr);
 }
 
 }  // namespace
