@@ -165,18 +165,24 @@ TEST(FXAppDisplay, ThemeByDepthAndOption) {
     }
 }
 
-// A framebuffer that does not open the first two times.
+// A framebuffer that no name opens in the first two openings of the display (each opening
+// tries every device name, the first being /dev/fb0).
 class LateFramebuffer : public Platform::MemoryFramebuffer {
 public:
     using MemoryFramebuffer::MemoryFramebuffer;
     int Open(const char* path, int flags) override {
-        if (std::string(path).find("fb") != std::string::npos && refusals_ < 2) {
+        const std::string name(path);
+        if (name.size() >= 8 && name.compare(name.size() - 8, 8, "/dev/fb0") == 0) {
+            ++openings_;
+        }
+        if (name.find("fb") != std::string::npos && openings_ <= 2) {
             ++refusals_;
             errno = ENODEV;
             return -1;
         }
         return MemoryFramebuffer::Open(path, flags);
     }
+    int openings_ = 0;
     int refusals_ = 0;
 };
 
@@ -194,7 +200,9 @@ TEST(FXAppDisplay, OpensOnTheThirdTry) {
     app.init(argc, argv);
     (void)testing::internal::GetCapturedStderr();
     EXPECT_TRUE(app.isInitialized());
-    EXPECT_EQ(late.refusals_, 2);
+    // Three names refused twice, then the first name of the third opening.
+    EXPECT_EQ(late.openings_, 3);
+    EXPECT_EQ(late.refusals_, 6);
     FXScreenMode mode;
     app.core()->getScreenMode(mode);
     EXPECT_EQ(mode.depth, 4u);
