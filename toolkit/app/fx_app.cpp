@@ -3,7 +3,6 @@
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
 
-#include <unicode/coll.h>
 #include <cstdlib>
 
 #include "graphics/display/gr_display.h"
@@ -114,6 +113,16 @@ bool FXApp::hasIdleWork() {
     return false;
 }
 
+void FXApp::deleteRootWindow() {
+    FXWindow* root = core_->getRootWindow();
+    if (root == nullptr) {
+        return;
+    }
+    root->destroy();
+    delete root;
+    core_->setRootWindow(nullptr);
+}
+
 int32_t FXApp::dispatchEvent(const GrEvent& event) {
     return core_->dispatchEvent(event);
 }
@@ -136,6 +145,14 @@ void FXApp::forgetWindow(FXWindow* window) {
 
 FXRegistry* FXApp::createRegistry() {
     return new FXRegistry(appName_, vendorName_);
+}
+
+bool FXApp::hasHelp() {
+    return false;
+}
+
+bool FXApp::showHelp(FXHelpRequest*) {
+    return false;
 }
 
 void FXApp::suspend() {

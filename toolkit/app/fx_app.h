@@ -15,6 +15,7 @@
 
 class FXRegistry;
 class FXTheme;
+struct FXHelpRequest;
 class FXWindow;
 struct GrEvent;
 
@@ -57,12 +58,17 @@ public:
     virtual int32_t runModalFor(FXWindow* window);
     // Asked before the loop blocks; a true answer skips the wait.
     virtual bool hasIdleWork();
+    // Destroys and deletes the root window.
+    virtual void deleteRootWindow();
     virtual int32_t dispatchEvent(const GrEvent& event);
     virtual int32_t handleTimeouts();
     virtual int32_t handleChore();
     virtual int32_t handleSignals();
     virtual void forgetWindow(FXWindow* window);
     virtual FXRegistry* createRegistry();
+    // The toolkit itself has no help to show; the program's application class does.
+    virtual bool hasHelp();
+    virtual bool showHelp(FXHelpRequest* request);
     virtual bool getSystemColor(uint32_t index, FXColor& color);
     virtual bool getSystemFont(uint32_t index, FXFontDesc& desc);
     virtual bool getSystemUnsigned(uint32_t index, uint32_t& value);
