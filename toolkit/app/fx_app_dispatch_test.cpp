@@ -194,6 +194,54 @@ TEST(FXAppDispatch, KeyTargets) {
     screen.RunQueued();
 }
 
+// Console key bytes become the event record's fields: type, key symbol, text, the keyboard's
+// state, the time from the clock, and bit 0x800 for a Shift, Control or Alt key that follows a
+// key press.
+TEST(FXAppDispatch, KeyEventFields) {
+    constexpr uint8_t kShiftLeft = 0x2A;
+    AppOnScreen screen(Screen());
+    RecordingWindow* window = screen.Child(0, 0, 320, 200);
+    screen.Settle();
+    screen.app.core()->setFocusWindow(window);
+    screen.log.clear();
+    const struct {
+        uint8_t byte;
+        uint32_t type;
+        uint32_t code;
+        const char16_t* text;  // null: not looked at (releases)
+        uint32_t state;
+    } cases[] = {
+        {kKeyA, SEL_KEY_PRESS, 0x61, u"a", 0},
+        {kShiftLeft, SEL_KEY_PRESS, 0xFFE1, u"", 0x800},
+        {kKeyA, SEL_KEY_PRESS, 0x61, u"A", 0x1},
+        {kKeyA | 0x80, SEL_KEY_RELEASE, 0x61, nullptr, 0x1},
+        {kShiftLeft | 0x80, SEL_KEY_RELEASE, 0xFFE1, nullptr, 0x1},
+        {kShiftLeft, SEL_KEY_PRESS, 0xFFE1, u"", 0},
+        // The release of a modifier right after a press counts as well.
+        {kShiftLeft | 0x80, SEL_KEY_RELEASE, 0xFFE1, nullptr, 0x801},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.byte));
+        screen.log.clear();
+        screen.clock.Advance(25);
+        ASSERT_TRUE(screen.display.console.Type({c.byte}));
+        screen.RunQueued();
+        std::vector<Received> keys = screen.Of(c.type);
+        ASSERT_EQ(keys.size(), 1u);
+        const FXEvent& event = keys[0].event;
+        EXPECT_EQ(keys[0].window, window);
+        EXPECT_EQ(event.type, c.type);
+        EXPECT_EQ(event.code, c.code);
+        EXPECT_EQ(event.state, c.state);
+        EXPECT_EQ(event.time, static_cast<uint32_t>(screen.clock.NowMilliseconds()));
+        EXPECT_EQ(event.root_x, 0);
+        EXPECT_EQ(event.win_x, 0);
+        if (c.text != nullptr) {
+            EXPECT_TRUE(event.text == FXString(c.text));
+        }
+    }
+}
+
 // The graphics layer's rectangles are the screen's; the messages carry the parent's.
 TEST(FXAppDispatch, WindowRectanglesAreParentRelative) {
     AppOnScreen screen(Screen());
