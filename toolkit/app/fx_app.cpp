@@ -1,12 +1,130 @@
 #include "toolkit/app/fx_app.h"
 
-FXIMPLEMENT(FXApp, FXObject, nullptr, 0)
+#include <unicode/brkiter.h>
+#include <unicode/coll.h>
+
+#include <cstdlib>
+
+#include "graphics/display/gr_display.h"
+#include "graphics/event/gr_event.h"
+#include "platform/power.h"
+#include "toolkit/app/fx_theme.h"
+#include "toolkit/app/fx_window.h"
+#include "toolkit/core/fx_error.h"
+#include "toolkit/settings/fx_registry.h"
+
+const FXMapEntry FXAppMap[] = {
+    FXMAPFUNC(SEL_COMMAND, FXApp::ID_QUIT, FXApp::onCmdQuit),
+    FXMAPFUNC(SEL_COMMAND, FXApp::ID_DUMP, FXApp::onCmdDump),
+};
+FXIMPLEMENT(FXApp, FXObject, FXAppMap, ARRAYNUMBER(FXAppMap))
 
 FXApp::FXApp(const FXString& name, const FXString& vendor)
-    : core_(new FXAppCore(this)), appName_(name), vendorName_(vendor) {}
+    : core_(new FXAppCore(this)), appName_(name), vendorName_(vendor) {
+    // Fonts 0 to 4, then the colours in this order.
+    static const struct {
+        uint32_t kind;
+        uint32_t index;
+        const char* name;
+    } kEntries[] = {
+        {FX_RESOURCE_FONT, 0, "normalfont"},    {FX_RESOURCE_FONT, 1, "boldfont"},
+        {FX_RESOURCE_FONT, 2, "italic"},        {FX_RESOURCE_FONT, 3, "menufont"},
+        {FX_RESOURCE_FONT, 4, "menuboldfont"},  {FX_RESOURCE_COLOR, 1, "bordercolor"},
+        {FX_RESOURCE_COLOR, 0, "basecolor"},    {FX_RESOURCE_COLOR, 2, "hilitecolor"},
+        {FX_RESOURCE_COLOR, 3, "shadowcolor"},  {FX_RESOURCE_COLOR, 5, "backcolor"},
+        {FX_RESOURCE_COLOR, 6, "forecolor"},    {FX_RESOURCE_COLOR, 8, "selforecolor"},
+        {FX_RESOURCE_COLOR, 7, "selbackcolor"}, {FX_RESOURCE_COLOR, 10, "tipforecolor"},
+        {FX_RESOURCE_COLOR, 9, "tipbackcolor"}, {FX_RESOURCE_COLOR, 11, "grayedtex"},
+    };
+    for (const auto& entry : kEntries) {
+        registerResource(entry.kind, entry.index, entry.name);
+    }
+    // The theme of the default screen mode.
+    core_->applyScreenMode();
+}
 
 FXApp::~FXApp() {
     delete core_;
+    delete registry_;
+    delete wordBreaks_.object;
+    delete lineBreaks_.object;
+    delete characterBreaks_.object;
+    delete collator_.object;
+}
+
+void FXApp::create() {
+    if (getTheme() != nullptr && isInitialized()) {
+        getTheme()->create();
+    }
+    if (FXWindow* root = core_->getRootWindow()) {
+        root->create();
+    }
+}
+
+void FXApp::destroy() {
+    if (FXWindow* root = core_->getRootWindow()) {
+        root->destroy();
+    }
+    if (getTheme() != nullptr) {
+        getTheme()->destroy();
+    }
+    saveResources();
+    if (registry_ != nullptr) {
+        (void)registry_->write();
+        (void)registry_->clear();
+    }
+}
+
+void FXApp::detach() {}
+
+int32_t FXApp::run() {
+    return core_->run();
+}
+
+void FXApp::stop(int32_t value) {
+    core_->stop(value);
+}
+
+void FXApp::exit(int32_t code) {
+    core_->stop(code);
+}
+
+bool FXApp::isInitialized() const {
+    return core_->isDisplayOpen();
+}
+
+bool FXApp::peekEvent() {
+    return core_->peekEvent();
+}
+
+void FXApp::runOneEvent() {
+    core_->runOneEvent();
+}
+
+bool FXApp::runWhileEvents(FXWindow* window) {
+    return core_->runWhileEvents(window);
+}
+
+int32_t FXApp::runModalFor(FXWindow* window) {
+    return core_->runModalFor(window);
+}
+
+bool FXApp::hasIdleWork() {
+    return false;
+}
+
+void FXApp::deleteRootWindow() {
+    FXWindow* root = core_->getRootWindow();
+    if (root == nullptr) {
+        return;
+    }
+    root->destroy();
+    delete root;
+    core_->setRootWindow(nullptr);
+}
+
+int32_t FXApp::dispatchEvent(const GrEvent& event) {
+    return core_->dispatchEvent(event);
 }
 
 int32_t FXApp::handleTimeouts() {
@@ -21,10 +139,141 @@ int32_t FXApp::handleSignals() {
     return core_->handleSignals();
 }
 
+void FXApp::forgetWindow(FXWindow* window) {
+    core_->forgetWindow(window);
+}
+
+FXRegistry* FXApp::createRegistry() {
+    return new FXRegistry(appName_, vendorName_);
+}
+
+bool FXApp::hasHelp() {
+    return false;
+}
+
+bool FXApp::showHelp(FXHelpRequest*) {
+    return false;
+}
+
 void FXApp::suspend() {
-    core_->suspendQueues();
+    core_->suspend();
 }
 
 void FXApp::resume() {
-    core_->resumeQueues();
+    core_->resume();
+}
+
+int32_t FXApp::onCmdQuit(FXObject*, FXSelector, void*) {
+    exit(0);
+    return 1;
+}
+
+int32_t FXApp::onCmdDump(FXObject*, FXSelector, void*) {
+    return 1;
+}
+
+int32_t FXApp::beginWaitCursor(int32_t value) {
+    constexpr int32_t kToken = 0x40000000;
+    constexpr auto kSuppressed = static_cast<int32_t>(0x80000000u);
+    if ((value & kToken) != 0) {
+        waitCount_ = value & ~kToken;
+    } else if (value < 0) {
+        waitCount_ &= ~kSuppressed;
+    } else {
+        waitCount_ = (waitCount_ & kSuppressed) | ((waitCount_ + value) & ~kSuppressed);
+    }
+    if (waitCount_ >= 1) {
+        waitCreated_ = true;
+        waitShown_ = true;
+    }
+    return waitCount_;
+}
+
+int32_t FXApp::endWaitCursor(int32_t mode) {
+    constexpr int32_t kToken = 0x40000000;
+    constexpr auto kSuppressed = static_cast<int32_t>(0x80000000u);
+    if (!isInitialized()) {
+        fxerror("%s::endWaitCursor: should open display first.\n", getClassName());
+    }
+    const int32_t previous = waitCount_;
+    if (mode == 1 || mode == 2) {
+        waitCount_ |= kSuppressed;
+    } else if ((waitCount_ & ~kSuppressed) != 0) {
+        waitCount_ = (waitCount_ & kSuppressed) | ((waitCount_ & ~kSuppressed) - 1);
+    } else {
+        return previous;
+    }
+    if (waitCount_ < 1) {
+        if (!waitCreated_) {
+            fxerror("%s::endWaitCursor: wait cursor not created yet.\n", getClassName());
+        }
+        waitShown_ = false;
+    }
+    if (mode == 1) {
+        return waitCount_;
+    }
+    if (mode == 2) {
+        return previous | kToken;
+    }
+    return previous;
+}
+
+namespace {
+
+template <class T, class Make>
+T* Lazily(T*& object, bool& tried, Make make) {
+    if (!tried) {
+        tried = true;
+        UErrorCode status = U_ZERO_ERROR;
+        object = make(status);
+        if (U_FAILURE(status)) {
+            delete object;
+            object = nullptr;
+        }
+    }
+    return object;
+}
+
+}  // namespace
+
+icu::BreakIterator* FXApp::getWordBreakIterator() {
+    return Lazily(wordBreaks_.object, wordBreaks_.tried, [](UErrorCode& status) {
+        return icu::BreakIterator::createWordInstance(icu::Locale::getDefault(), status);
+    });
+}
+
+icu::BreakIterator* FXApp::getLineBreakIterator() {
+    return Lazily(lineBreaks_.object, lineBreaks_.tried, [](UErrorCode& status) {
+        return icu::BreakIterator::createLineInstance(icu::Locale::getDefault(), status);
+    });
+}
+
+icu::BreakIterator* FXApp::getCharacterBreakIterator() {
+    return Lazily(characterBreaks_.object, characterBreaks_.tried, [](UErrorCode& status) {
+        return icu::BreakIterator::createCharacterInstance(icu::Locale::getDefault(), status);
+    });
+}
+
+icu::Collator* FXApp::getCollator() {
+    return Lazily(collator_.object, collator_.tried, [](UErrorCode& status) {
+        return icu::Collator::createInstance(icu::Locale::getDefault(), status);
+    });
+}
+
+void FXApp::beep() {
+    GrBeep();
+}
+
+void FXApp::reboot() {
+    Platform::PowerSeam& power = Platform::GetPowerSeam();
+    power.RunCommand(Platform::PowerAction::kReboot);
+    power.EndProcess(1);
+    std::abort();
+}
+
+void FXApp::powerOff() {
+    Platform::PowerSeam& power = Platform::GetPowerSeam();
+    power.RunCommand(Platform::PowerAction::kPowerOff);
+    power.EndProcess(1);
+    std::abort();
 }

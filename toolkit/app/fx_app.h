@@ -6,12 +6,31 @@
 #include <cstdint>
 
 #include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/fx_resource_table.h"
 #include "toolkit/core/fx_object.h"
+#include "toolkit/paint/fx_color.h"
+#include "toolkit/paint/fx_font_desc.h"
+#include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/text/fx_string.h"
+
+class FXRegistry;
+class FXTheme;
+struct FXHelpRequest;
+class FXWindow;
+struct GrEvent;
+
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
+class BreakIterator;
+class Collator;
+U_NAMESPACE_END
 
 class FXApp : public FXObject {
     FXDECLARE(FXApp)
 public:
+    enum { ID_QUIT = 0, ID_DUMP = 1 };
+
     explicit FXApp(const FXString& name = FXString(), const FXString& vendor = FXString());
     ~FXApp() override;
     FXApp(const FXApp&) = delete;
@@ -21,12 +40,45 @@ public:
     const FXString& getAppName() const { return appName_; }
     const FXString& getVendorName() const { return vendorName_; }
 
+    // Reads the toolkit's options (moving the others down, in order, and counting them), opens
+    // the display, makes and reads the registry, the timing settings and the resources. Option
+    // errors and a display that cannot be opened end the program with status 1.
+    virtual void init(int32_t& argc, char** argv);
+    virtual void create();
+    // Saves the resources into the registry and writes it.
+    virtual void destroy();
+    virtual void detach();
+    virtual int32_t run();
+    virtual void stop(int32_t value = 0);
+    virtual void exit(int32_t code = 0);
+    virtual bool isInitialized() const;
+    virtual bool peekEvent();
+    virtual void runOneEvent();
+    virtual bool runWhileEvents(FXWindow* window = nullptr);
+    virtual int32_t runModalFor(FXWindow* window);
+    // Asked before the loop blocks; a true answer skips the wait.
+    virtual bool hasIdleWork();
+    // Destroys and deletes the root window.
+    virtual void deleteRootWindow();
+    virtual int32_t dispatchEvent(const GrEvent& event);
     virtual int32_t handleTimeouts();
     virtual int32_t handleChore();
     virtual int32_t handleSignals();
+    virtual void forgetWindow(FXWindow* window);
+    virtual FXRegistry* createRegistry();
+    // The toolkit itself has no help to show; the program's application class does.
+    virtual bool hasHelp();
+    virtual bool showHelp(FXHelpRequest* request);
+    virtual bool getSystemColor(uint32_t index, FXColor& color);
+    virtual bool getSystemFont(uint32_t index, FXFontDesc& desc);
+    virtual bool getSystemUnsigned(uint32_t index, uint32_t& value);
     virtual void suspend();
     virtual void resume();
 
+    int32_t onCmdQuit(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdDump(FXObject* sender, FXSelector selector, void* argument);
+
+    // Timers, chores and signals.
     FXTimer addTimeout(uint32_t milliseconds, FXObject* target, uint32_t id) {
         return core_->addTimeout(milliseconds, target, id);
     }
@@ -51,8 +103,127 @@ public:
         }
     }
 
+    // The registry (null before init).
+    FXRegistry* reg() const { return registry_; }
+    FXTheme* getTheme() const { return core_->getTheme(); }
+
+    // Timing settings; the setters write the value into section "SETTINGS" at once.
+    uint32_t getTypingSpeed() const { return timings_.typingSpeed; }
+    uint32_t getClickSpeed() const { return timings_.clickSpeed; }
+    uint32_t getScrollSpeed() const { return timings_.scrollSpeed; }
+    uint32_t getScrollDelay() const { return timings_.scrollDelay; }
+    uint32_t getBlinkSpeed() const { return timings_.blinkSpeed; }
+    uint32_t getAnimSpeed() const { return timings_.animSpeed; }
+    uint32_t getMenuPause() const { return timings_.menuPause; }
+    uint32_t getTipPause() const { return timings_.tipPause; }
+    uint32_t getTipTime() const { return timings_.tipTime; }
+    int32_t getDragDelta() const { return timings_.dragDelta; }
+    int32_t getWheelLines() const { return timings_.wheelLines; }
+    uint32_t getMaxColors() const { return timings_.maxColors; }
+    void setTypingSpeed(uint32_t speed);
+    void setClickSpeed(uint32_t speed);
+    void setScrollSpeed(uint32_t speed);
+    void setScrollDelay(uint32_t delay);
+    void setBlinkSpeed(uint32_t speed);
+    void setAnimSpeed(uint32_t speed);
+    void setMenuPause(uint32_t pause);
+    void setTipPause(uint32_t pause);
+    void setTipTime(uint32_t time);
+    void setDragDelta(int32_t delta);
+    void setWheelLines(int32_t lines);
+
+    // Resources: fonts 0 normal, 1 bold, 2 italic, 3 menu, 4 menu bold (6: the whole family,
+    // 7: the menu font); colours 0 base, 1 border, 2 hilite, 3 shadow, 5 back, 6 fore,
+    // 7 selection back, 8 selection fore, 9 tooltip back, 10 tooltip fore, 11 grayed texture.
+    FXResourceRef getFont(uint32_t index);
+    FXResourceRef getNormalFont() { return getFont(0); }
+    FXResourceRef getBoldFont() { return getFont(1); }
+    void setFontDesc(uint32_t index, const FXFontDesc& desc, uint32_t flags = 0);
+    FXResourceRef getColor(uint32_t index);
+    FXColor getBaseColor() { return getColor(0).color(); }
+    FXColor getBorderColor() { return getColor(1).color(); }
+    FXColor getHiliteColor() { return getColor(2).color(); }
+    FXColor getShadowColor() { return getColor(3).color(); }
+    FXColor getBackColor() { return getColor(5).color(); }
+    FXColor getForeColor() { return getColor(6).color(); }
+    FXColor getSelbackColor() { return getColor(7).color(); }
+    FXColor getSelforeColor() { return getColor(8).color(); }
+    FXColor getTipbackColor() { return getColor(9).color(); }
+    FXColor getTipforeColor() { return getColor(10).color(); }
+    void setColor(uint32_t index, FXColor color, uint32_t flags = 0);
+    // A shared holder of the value 0, whatever the index.
+    FXResourceRef getUnsigned(uint32_t index);
+    void registerResource(uint32_t kind, uint32_t index, const char* name);
+    int64_t findFontResource(const char* name, bool create = false);
+    int64_t findColorResource(const char* name, bool create = false);
+    int64_t findUnsignedResource(const char* name, bool create = false);
+    bool isFontDefault(uint32_t index);
+    bool isColorDefault(uint32_t index);
+    bool isUnsignedDefault(uint32_t index);
+    void loadDefaultFont(uint32_t index);
+    void loadDefaultColor(uint32_t index);
+    void loadDefaultUnsigned(uint32_t index);
+    // Every entry with the default mark takes its built-in default again.
+    void reloadDefaults();
+    FXResourceTable& resources() { return resources_; }
+
+    // The wait cursor's count (its top bit suppresses the cursor).
+    int32_t beginWaitCursor(int32_t value = 1);
+    int32_t endWaitCursor(int32_t mode = 0);
+    bool waitCursorShown() const { return waitShown_; }
+
+    // Made on first request for the default locale, then kept; a failed creation is remembered
+    // (null) and not retried.
+    icu::BreakIterator* getWordBreakIterator();
+    icu::BreakIterator* getLineBreakIterator();
+    icu::BreakIterator* getCharacterBreakIterator();
+    icu::Collator* getCollator();
+
+    // The bell on the console.
+    void beep();
+    // Restarts or powers off the machine; the program ends with status 1 when that returns.
+    [[noreturn]] static void reboot();
+    [[noreturn]] static void powerOff();
+
 private:
+    struct Timings {
+        uint32_t typingSpeed = 800;
+        uint32_t clickSpeed = 400;
+        uint32_t scrollSpeed = 80;
+        uint32_t scrollDelay = 600;
+        uint32_t blinkSpeed = 500;
+        uint32_t animSpeed = 1;
+        uint32_t menuPause = 400;
+        uint32_t tipPause = 800;
+        uint32_t tipTime = 3000;
+        int32_t dragDelta = 6;
+        int32_t wheelLines = 1;
+        uint32_t maxColors = 125;
+    };
+    template <class T>
+    struct LazyObject {
+        T* object = nullptr;
+        bool tried = false;
+    };
+
+    void readOptions(int32_t& argc, char** argv, bool& defaultsOnly);
+    void readTimings();
+    void loadResource(FXResourceEntry& entry);
+    void saveResources();
+    void writeSetting(const char16_t* key, int32_t value);
+
     FXAppCore* core_;
     FXString appName_;
     FXString vendorName_;
+    FXRegistry* registry_ = nullptr;
+    Timings timings_;
+    FXResourceTable resources_;
+    bool maxColorsGiven_ = false;
+    int32_t waitCount_ = 0;
+    bool waitCreated_ = false;
+    bool waitShown_ = false;
+    LazyObject<icu::BreakIterator> wordBreaks_;
+    LazyObject<icu::BreakIterator> lineBreaks_;
+    LazyObject<icu::BreakIterator> characterBreaks_;
+    LazyObject<icu::Collator> collator_;
 };

@@ -6,6 +6,7 @@
 #include "graphics/event/gr_wake_up.h"
 #include "platform/clock.h"
 #include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_error.h"
 
 struct FXTimerRecord {
@@ -111,9 +112,13 @@ void AppendQueue(Record*& head, Record*& tail) {
 
 }  // namespace
 
-FXIMPLEMENT_ABSTRACT(FXAppCore, FXObject, nullptr, 0)
+const FXMapEntry FXAppCoreMap[] = {
+    FXMAPFUNC(SEL_SIGNAL, 0, FXAppCore::onSignal),
+};
+FXIMPLEMENT_ABSTRACT(FXAppCore, FXObject, FXAppCoreMap, ARRAYNUMBER(FXAppCoreMap))
 
-FXAppCore::FXAppCore(FXApp* app) : app_(app) {
+FXAppCore::FXAppCore(FXApp* app) : app_(app), event_(&event_record_) {
+    dragTypes_[1] = FXString(u"*** STRING ***");
     FXAppCore* none = nullptr;
     if (!gCore.compare_exchange_strong(none, this)) {
         fxerror("Warning: Trying to construct multiple application objects.\n");
@@ -121,6 +126,13 @@ FXAppCore::FXAppCore(FXApp* app) : app_(app) {
 }
 
 FXAppCore::~FXAppCore() {
+    closeDisplay();
+    delete theme_;
+    theme_ = nullptr;
+    for (uint32_t origin = 0; origin < 3; ++origin) {
+        clearExchange(origin);
+    }
+    delete[] exchangeData_;
     if (signals_ != nullptr) {
         for (int32_t sig = 0; sig < kSignals; ++sig) {
             if (signals_[sig].installed) {

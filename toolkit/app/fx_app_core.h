@@ -10,9 +10,37 @@
 #include <atomic>
 #include <cstdint>
 
+#include "toolkit/app/fx_event.h"
 #include "toolkit/core/fx_object.h"
 
 class FXApp;
+class FXTheme;
+class FXWindow;
+struct GrEvent;
+struct GrWindow;
+
+// A screen mode: width, height, depth (bits per pixel) and mode flags.
+struct FXScreenMode {
+    uint32_t width = 800;
+    uint32_t height = 600;
+    uint32_t depth = 16;
+    uint32_t flags = 0;
+    bool operator==(const FXScreenMode&) const = default;
+};
+
+// How windows are painted: through their virtual draw, which offers the drawing to the theme
+// first (the skinned look), or through drawDefault (the plain look).
+enum class FXPaintEntry { kDraw, kDrawDefault };
+// The program-wide paint entry, set by the theme choice.
+FXPaintEntry fxpaintentry();
+
+// The parts of the application that later floors supply: each maker is null until the floor
+// that builds it fills it in.
+struct FXAppMakers {
+    // The skinned look; without it a plain theme stands in, painted through draw.
+    FXTheme* (*themedLook)(FXApp* app) = nullptr;
+};
+FXAppMakers& fxappmakers();
 
 struct FXTimerRecord;
 struct FXChoreRecord;
@@ -79,7 +107,97 @@ public:
     // The argument of timer, chore and signal messages (the current event record).
     void setEventRecord(void* event) { event_ = event; }
 
+    // The display (fx_app_display.cpp).
+    bool openDisplay();
+    void closeDisplay();
+    bool isDisplayOpen() const { return displayOpen_; }
+    bool setScreenMode(const FXScreenMode& mode);
+    void getScreenMode(FXScreenMode& mode) const { mode = mode_; }
+    void applyScreenMode();
+    FXTheme* getTheme() const { return theme_; }
+    // The theme number asked for with "-theme" (0: by depth).
+    void setThemeNumber(uint32_t number) { themeNumber_ = number; }
+    FXWindow* getRootWindow() const { return root_; }
+    void setRootWindow(FXWindow* root) { root_ = root; }
+
+    // The window-size signal re-applies the current screen mode.
+    int32_t onSignal(FXObject* sender, FXSelector selector, void* argument);
+
+    // The event loop (fx_app_loop.cpp).
+    int32_t run();
+    void runOneEvent();
+    bool peekEvent();
+    bool runWhileEvents(FXWindow* window);
+    int32_t runModal();
+    int32_t runModalFor(FXWindow* window);
+    int32_t runPopup(FXWindow* window);
+    uint32_t runUntil(const volatile uint32_t& condition, bool withInvocation);
+    void stop(int32_t value);
+    void stopModal(FXWindow* window, int32_t value);
+    void stopModal(int32_t value);
+    void pushModal(FXWindow* window);
+    int32_t popModal(FXWindow* window, bool raise, bool focus);
+    bool isModal(FXWindow* window) const;
+    FXWindow* getModalWindow() const;
+    int32_t getModality() const;
+    // One step of the GUI update pass; answers whether it did something.
+    bool updatePass();
+    void refresh(FXWindow* window = nullptr);
+    void forceRefresh();
+    void flush();
+    void suspend();
+    void resume();
+    void forgetWindow(FXWindow* window);
+    // Input to the window passes the modal state.
+    bool inputPermitted(FXWindow* window) const;
+
+    // The event dispatcher (fx_app_dispatch.cpp).
+    int32_t dispatchEvent(const GrEvent& event);
+    FXWindow* findWindowAt(int32_t rootX, int32_t rootY, bool countOutside) const;
+    FXWindow* windowFromSurface(const GrWindow* surface) const;
+    FXEvent& event() { return event_record_; }
+    uint32_t registerDragType(const FXString& name);
+    FXString getDragTypeName(uint32_t type) const;
+    // Data exchange by origin: 0 the selection, 1 the clipboard, 2 drag and drop.
+    void setOwner(uint32_t origin, FXWindow* window, const uint32_t* types, uint32_t count);
+    FXWindow* getOwner(uint32_t origin) const { return exchange_[origin].owner; }
+    bool getData(uint32_t origin, FXWindow* requester, uint32_t type, uint8_t*& data,
+                 uint32_t& size);
+    void setData(uint32_t origin, FXWindow* window, uint32_t type, uint8_t* data, uint32_t size);
+    bool getTypes(uint32_t origin, FXWindow* window, uint32_t*& types, uint32_t& count) const;
+
+    FXWindow* getFocusWindow() const { return focus_; }
+    void setFocusWindow(FXWindow* window) { focus_ = window; }
+    FXWindow* getCursorWindow() const { return cursor_; }
+    FXWindow* getActiveWindow() const { return active_; }
+    void setActiveWindow(FXWindow* window) { active_ = window; }
+    FXWindow* getGrabWindow() const { return grab_; }
+    void setGrabWindow(FXWindow* window) { grab_ = window; }
+    FXWindow* getPopupWindow() const { return popup_; }
+    void setPopupWindow(FXWindow* window) { popup_ = window; }
+
 private:
+    struct Invocation {
+        Invocation* outer = nullptr;
+        FXWindow* window = nullptr;
+        int32_t modality = 0;  // 0 plain, 1 modal, 2 popup
+        int32_t code = 0;
+        bool done = false;
+    };
+    struct Exchange {
+        FXWindow* owner = nullptr;
+        uint32_t* types = nullptr;
+        uint32_t count = 0;
+    };
+    class ScopedInvocation;
+
+    void link(Invocation& invocation, FXWindow* window, int32_t modality);
+    void unlink(Invocation& invocation);
+    bool nextEvent(GrEvent& event, bool blocking);
+    void runInvocation(Invocation& invocation, FXWindow* whileShown);
+    void clearExchange(uint32_t origin);
+    void crossTo(FXWindow* target);
+
     struct SignalEntry {
         FXObject* target = nullptr;
         uint32_t id = 0;
@@ -102,4 +220,26 @@ private:
     bool suspended_ = false;
     bool refresh_ = true;
     void* event_ = nullptr;
+    FXScreenMode mode_;
+    bool displayOpen_ = false;
+    bool graphicsStarted_ = false;
+    uint32_t themeNumber_ = 0;
+    FXTheme* theme_ = nullptr;
+    FXWindow* root_ = nullptr;
+    FXEvent event_record_;
+    Invocation* invocation_ = nullptr;
+    FXWindow* updating_ = nullptr;
+    FXWindow* focus_ = nullptr;
+    FXWindow* cursor_ = nullptr;
+    FXWindow* active_ = nullptr;
+    FXWindow* grab_ = nullptr;
+    FXWindow* popup_ = nullptr;
+    Exchange exchange_[3];
+    uint8_t* exchangeData_ = nullptr;
+    uint32_t exchangeSize_ = 0;
+    FXString dragTypes_[128];
+    uint32_t dragTypeCount_ = 2;
+    uint32_t keptButtons_ = 0;
+    bool lastWasKeyPress_ = false;
+    bool grabInside_ = false;
 };

@@ -1,0 +1,242 @@
+// The application's start: the toolkit's command-line options, the display, the registry, the
+// timing settings and the resources; and the timing setters, which write the registry at once.
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "toolkit/app/fx_app.h"
+#include "toolkit/core/fx_error.h"
+#include "toolkit/settings/fx_registry.h"
+
+namespace {
+
+constexpr const char16_t* kSettings = u"SETTINGS";
+
+const char* const kFontUsage =
+    "Error: invalid argument for -fn\n"
+    "  Syntax: -fn face [size] [weight] [slant] [encoding] [setwidth] [flags].\n"
+    "  weight: 0 any, 100 thin, 200 extra light, 300 light, 400 normal, 500 medium,\n"
+    "          600 demibold, 700 bold, 800 extra bold, 900 black\n"
+    "  slant: 0 any, 1 regular, 2 italic, 3 oblique, 4 reverse italic, 5 reverse oblique\n"
+    "  encoding: 0 default, 1 to 16 ISO-8859-1 to ISO-8859-16, 17 KOI8, 18 KOI8-R,\n"
+    "            19 KOI8-U, 20 KOI8-Unified, 21 Unicode\n"
+    "  setwidth: 0 any, 10 ultra condensed, 20 extra condensed, 30 condensed,\n"
+    "            40 semi condensed, 50 normal, 60 semi expanded, 70 expanded,\n"
+    "            80 extra expanded, 90 ultra expanded\n";
+
+[[noreturn]] void EndWith(const char* message) {
+    std::fputs(message, stderr);
+    std::fflush(stderr);
+    std::exit(1);
+}
+
+// A whole unsigned decimal number.
+bool ParseUnsigned(const char* text, uint32_t& value) {
+    if (text == nullptr || *text < '0' || *text > '9') {
+        return false;
+    }
+    char* end = nullptr;
+    const unsigned long parsed = std::strtoul(text, &end, 10);
+    if (*end != '\0' || parsed > 0xFFFFFFFFul) {
+        return false;
+    }
+    value = static_cast<uint32_t>(parsed);
+    return true;
+}
+
+bool ParseSigned(const char* text, int32_t& value) {
+    if (text == nullptr || *text == '\0') {
+        return false;
+    }
+    char* end = nullptr;
+    const long parsed = std::strtol(text, &end, 10);
+    if (*end != '\0' || parsed < INT32_MIN || parsed > INT32_MAX) {
+        return false;
+    }
+    value = static_cast<int32_t>(parsed);
+    return true;
+}
+
+}  // namespace
+
+void FXApp::readOptions(int32_t& argc, char** argv, bool& defaultsOnly) {
+    const char* name = getClassName();
+    int32_t kept = 1;
+    int32_t i = 1;
+    while (i < argc) {
+        const char* option = argv[i];
+        if (std::strcmp(option, "-defaults") == 0) {
+            defaultsOnly = true;
+            ++i;
+        } else if (std::strcmp(option, "-tracelevel") == 0) {
+            if (i + 1 >= argc) {
+                EndWith("Error: missing argument for -tracelevel.\n");
+            }
+            int32_t level = 0;
+            if (!ParseSigned(argv[i + 1], level)) {
+                EndWith("Error: expected trace level number.\n");
+            }
+            fxsettracelevel(level);
+            i += 2;
+        } else if (std::strcmp(option, "-fn") == 0) {
+            std::string text;
+            ++i;
+            while (i < argc && argv[i][0] != '-') {
+                text += argv[i];
+                text += ' ';
+                ++i;
+            }
+            FXFontDesc desc;
+            if (!fxparseFontDesc(desc, FXString(text.c_str(), nullptr))) {
+                EndWith(kFontUsage);
+            }
+            if (desc.size == 0) {
+                desc.size = 140;
+            } else if (desc.size < 80) {
+                desc.size *= 10;
+            }
+            if (desc.weight == 0) {
+                desc.weight = 400;
+            }
+            if (desc.slant == 0) {
+                desc.slant = 1;
+            }
+            setFontDesc(6, desc, FX_RESOURCE_COMMAND_LINE);
+        } else if (std::strcmp(option, "-maxcolors") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s:init: missing argument for -maxcolors.\n", name);
+                std::exit(1);
+            }
+            uint32_t colors = 0;
+            if (!ParseUnsigned(argv[i + 1], colors) || colors < 2) {
+                std::fprintf(stderr, "%s::init: expected number of colors > 2.\n", name);
+                std::exit(1);
+            }
+            timings_.maxColors = colors;
+            maxColorsGiven_ = true;
+            i += 2;
+        } else if (std::strcmp(option, "-theme") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s:init: missing argument for -theme.\n", name);
+                std::exit(1);
+            }
+            uint32_t theme = 0;
+            if (!ParseUnsigned(argv[i + 1], theme)) {
+                std::fprintf(stderr, "%s::init: expected number of theme.\n", name);
+                std::exit(1);
+            }
+            core_->setThemeNumber(theme);
+            i += 2;
+        } else {
+            argv[kept++] = argv[i++];
+        }
+    }
+    if (kept < argc) {
+        argv[kept] = nullptr;
+    }
+    argc = kept;
+}
+
+void FXApp::init(int32_t& argc, char** argv) {
+    std::setlocale(LC_CTYPE, "");
+    bool defaultsOnly = false;
+    readOptions(argc, argv, defaultsOnly);
+    if (!core_->openDisplay()) {
+        std::exit(1);
+    }
+    registry_ = createRegistry();
+    if (!defaultsOnly) {
+        (void)registry_->read();
+    }
+    readTimings();
+    for (auto& [key, entry] : resources_.entries()) {
+        if ((entry.flags & FX_RESOURCE_PROGRAM_SET) != 0) {
+            continue;
+        }
+        loadResource(entry);
+        if (entry.isDefault()) {
+            const uint32_t index = key & 0xFFFF;
+            if (entry.kind == FX_RESOURCE_FONT) {
+                loadDefaultFont(index);
+            } else if (entry.kind == FX_RESOURCE_COLOR) {
+                loadDefaultColor(index);
+            } else {
+                loadDefaultUnsigned(index);
+            }
+        }
+    }
+    const uint32_t fromSettings =
+        registry_->readUnsignedEntry(kSettings, u"maxcolors", timings_.maxColors);
+    if (!maxColorsGiven_) {
+        timings_.maxColors = fromSettings;
+    }
+}
+
+void FXApp::readTimings() {
+    FXRegistry& settings = *registry_;
+    Timings& t = timings_;
+    t.typingSpeed = settings.readUnsignedEntry(kSettings, u"typingspeed", t.typingSpeed);
+    t.clickSpeed = settings.readUnsignedEntry(kSettings, u"clickspeed", t.clickSpeed);
+    t.scrollSpeed = settings.readUnsignedEntry(kSettings, u"scrollspeed", t.scrollSpeed);
+    t.scrollDelay = settings.readUnsignedEntry(kSettings, u"scrolldelay", t.scrollDelay);
+    t.blinkSpeed = settings.readUnsignedEntry(kSettings, u"blinkspeed", t.blinkSpeed);
+    t.animSpeed = settings.readUnsignedEntry(kSettings, u"animspeed", t.animSpeed);
+    t.menuPause = settings.readUnsignedEntry(kSettings, u"menupause", t.menuPause);
+    t.tipPause = settings.readUnsignedEntry(kSettings, u"tippause", t.tipPause);
+    t.tipTime = settings.readUnsignedEntry(kSettings, u"tiptime", t.tipTime);
+    t.dragDelta = settings.readIntEntry(kSettings, u"dragdelta", t.dragDelta);
+    t.wheelLines = settings.readIntEntry(kSettings, u"wheellines", t.wheelLines);
+}
+
+void FXApp::writeSetting(const char16_t* key, int32_t value) {
+    if (registry_ != nullptr) {
+        (void)registry_->writeIntEntry(kSettings, key, value);
+    }
+}
+
+void FXApp::setTypingSpeed(uint32_t speed) {
+    timings_.typingSpeed = speed;
+    writeSetting(u"typingspeed", static_cast<int32_t>(speed));
+}
+void FXApp::setClickSpeed(uint32_t speed) {
+    timings_.clickSpeed = speed;
+    writeSetting(u"clickspeed", static_cast<int32_t>(speed));
+}
+void FXApp::setScrollSpeed(uint32_t speed) {
+    timings_.scrollSpeed = speed;
+    writeSetting(u"scrollspeed", static_cast<int32_t>(speed));
+}
+void FXApp::setScrollDelay(uint32_t delay) {
+    timings_.scrollDelay = delay;
+    writeSetting(u"scrolldelay", static_cast<int32_t>(delay));
+}
+void FXApp::setBlinkSpeed(uint32_t speed) {
+    timings_.blinkSpeed = speed;
+    writeSetting(u"blinkspeed", static_cast<int32_t>(speed));
+}
+void FXApp::setAnimSpeed(uint32_t speed) {
+    timings_.animSpeed = speed;
+    writeSetting(u"animspeed", static_cast<int32_t>(speed));
+}
+void FXApp::setMenuPause(uint32_t pause) {
+    timings_.menuPause = pause;
+    writeSetting(u"menupause", static_cast<int32_t>(pause));
+}
+void FXApp::setTipPause(uint32_t pause) {
+    timings_.tipPause = pause;
+    writeSetting(u"tippause", static_cast<int32_t>(pause));
+}
+void FXApp::setTipTime(uint32_t time) {
+    timings_.tipTime = time;
+    writeSetting(u"tiptime", static_cast<int32_t>(time));
+}
+void FXApp::setDragDelta(int32_t delta) {
+    timings_.dragDelta = delta;
+    writeSetting(u"dragdelta", delta);
+}
+void FXApp::setWheelLines(int32_t lines) {
+    timings_.wheelLines = lines;
+    writeSetting(u"wheellines", lines);
+}

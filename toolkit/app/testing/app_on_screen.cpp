@@ -1,0 +1,87 @@
+#include "toolkit/app/testing/app_on_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "graphics/event/gr_wait_event.h"
+
+namespace ToolkitTesting {
+
+RecordingWindow::RecordingWindow(FXApp* app, FXWindow* parent, std::vector<Received>& log,
+                                 uint32_t flags)
+    : FXWindow(app, parent, nullptr, flags), log(log) {}
+
+int32_t RecordingWindow::onDefault(FXObject*, FXSelector selector, void* argument) {
+    Received received{this, FXSELTYPE(selector), FXSELID(selector), FXEvent{}, argument};
+    if (getApp() != nullptr && argument == &getApp()->core()->event()) {
+        received.event = getApp()->core()->event();
+    }
+    log.push_back(received);
+    if (hook) {
+        hook(received.type);
+    }
+    return answer;
+}
+
+AppOnScreen::AppOnScreen(const Platform::FramebufferMode& mode, std::vector<std::string> arguments)
+    : display(mode, gr_testing::MouseSource::kKernel, false) {
+    root = new RecordingWindow(
+        &app, nullptr, log,
+        FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE | FLAG_DIRTY | FLAG_RECALC);
+    windows.emplace_back(root);
+    app.core()->setRootWindow(root);
+    arguments.insert(arguments.begin(), {"test", "-defaults"});
+    std::vector<char*> argv;
+    for (std::string& word : arguments) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    auto count = static_cast<int32_t>(arguments.size());
+    app.init(count, argv.data());
+    for (int32_t i = 0; i < count; ++i) {
+        kept.emplace_back(argv[i]);
+    }
+    root->layout();
+    root->create();
+}
+
+AppOnScreen::~AppOnScreen() {
+    // Children first, each unlinking itself from its parent.
+    while (windows.size() > 1) {
+        windows.pop_back();
+    }
+    windows.clear();
+}
+
+RecordingWindow* AppOnScreen::Child(int32_t x, int32_t y, int32_t width, int32_t height,
+                                    FXWindow* parent) {
+    auto* window = new RecordingWindow(&app, parent != nullptr ? parent : root, log,
+                                       FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE | FLAG_DIRTY);
+    windows.emplace_back(window);
+    window->position(x, y, width, height);
+    window->layout();
+    window->create();
+    return window;
+}
+
+void AppOnScreen::RunQueued() {
+    EXPECT_TRUE(gr_testing::Eventually([] { return GrHasEvent(); })) << "no input came";
+    Settle();
+}
+
+void AppOnScreen::Settle() {
+    while (app.peekEvent()) {
+        app.runOneEvent();
+    }
+}
+
+std::vector<Received> AppOnScreen::Of(uint32_t type) const {
+    std::vector<Received> of;
+    for (const Received& received : log) {
+        if (received.type == type) {
+            of.push_back(received);
+        }
+    }
+    return of;
+}
+
+}  // namespace ToolkitTesting

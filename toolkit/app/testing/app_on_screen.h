@@ -1,0 +1,77 @@
+// An application started over the graphics layer's stand-ins for the tests of the event loop
+// and the dispatcher: an in-memory framebuffer, a recorded console with the program's keyboard,
+// a scripted kernel mouse and a manual clock. It has a root window of the screen's size that
+// records its messages, and makes recording child windows laid out and mapped on it.
+//
+//     AppOnScreen screen(Platform::FramebufferMode::Standard(16, 64, 48));
+//     RecordingWindow* left = screen.Child(0, 0, 32, 48);
+//     screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0);
+//     screen.RunQueued();
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/display/testing/open_display.h"
+#include "platform/testing/manual_clock.h"
+#include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_event.h"
+#include "toolkit/app/fx_window.h"
+#include "toolkit/testing/scoped_env.h"
+
+namespace ToolkitTesting {
+
+// One message as a window got it.
+struct Received {
+    FXObject* window;
+    uint32_t type;
+    uint32_t id;
+    FXEvent event;  // a copy, when the argument was the application's event record
+    void* argument;
+};
+
+// Every message it gets goes to the shared log; answers `answer`; a hook may run inside.
+class RecordingWindow : public FXWindow {
+public:
+    RecordingWindow(FXApp* app, FXWindow* parent, std::vector<Received>& log, uint32_t flags);
+    int32_t onDefault(FXObject* sender, FXSelector selector, void* argument) override;
+
+    std::vector<Received>& log;
+    std::function<void(uint32_t type)> hook;
+    int32_t answer = 1;
+};
+
+class AppOnScreen {
+public:
+    explicit AppOnScreen(const Platform::FramebufferMode& mode,
+                         std::vector<std::string> arguments = {});
+    ~AppOnScreen();
+    AppOnScreen(const AppOnScreen&) = delete;
+    AppOnScreen& operator=(const AppOnScreen&) = delete;
+
+    // A shown, laid-out and mapped child window of the root (or of `parent`).
+    RecordingWindow* Child(int32_t x, int32_t y, int32_t width, int32_t height,
+                           FXWindow* parent = nullptr);
+    // Waits until input is pending, then runs cycles while there is work (never blocking).
+    void RunQueued();
+    // Runs cycles while there is work, without waiting for input.
+    void Settle();
+    // The messages of one selector type, in order.
+    std::vector<Received> Of(uint32_t type) const;
+
+    Platform::ScriptedMouse& mouse() { return *display.mouse; }
+
+    Platform::ScopedManualClock clock{100000};
+    gr_testing::OpenDisplay display;
+    ScopedEnv noDir{"FXDIR", nullptr};
+    FXApp app;
+    std::vector<Received> log;
+    RecordingWindow* root = nullptr;
+    std::vector<std::unique_ptr<RecordingWindow>> windows;
+    std::vector<std::string> kept;
+};
+
+}  // namespace ToolkitTesting
