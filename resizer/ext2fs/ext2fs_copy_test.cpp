@@ -1,0 +1,182 @@
+// Copies of ext2 and ext3 file systems made by mke2fs to another image, larger and smaller, with
+// the journal added or dropped and features changed, and from a file system that needs recovery:
+// e2fsck stays clean, the mounted trees are equal, the source is unchanged.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "resizer/entries.h"
+#include "resizer/ext2fs/ext2fs_processor.h"
+#include "resizer/ext2fs/testing/ext2_images.h"
+#include "resizer/fs_types.h"
+#include "resizer/testing/error_text.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "tests/support/tools.h"
+
+namespace resizer {
+namespace {
+
+using Testing::Quote;
+using Testing::TextOf;
+using TestSupport::Shell;
+using TestSupport::ShellChecked;
+using TestSupport::ToolCommand;
+
+constexpr uint64_t kMiB = 1 << 20;
+
+struct CopyCase {
+    const char* name;
+    const char* mkfs;  // mke2fs arguments
+    uint64_t sourceBytes;
+    uint64_t destinationBytes;  // 0: the source's SafeShrinkSize
+    int32_t type;
+    bool minimize = false;
+    bool large = false;
+    bool xattrs = false;
+    uint32_t optionsMask = 0;  // features switched off
+};
+
+class Ext2CopyTest : public ::testing::TestWithParam<CopyCase> {
+protected:
+    void SetUp() override {
+        CORVALEN_REQUIRE_TOOL("mke2fs");
+        CORVALEN_REQUIRE_TOOL("debugfs");
+        CORVALEN_REQUIRE_TOOL("e2fsck");
+        RegisterExt2fsProcessor();
+        RegisterExt3fsProcessor();
+    }
+    TestSupport::Sandbox box;
+};
+
+std::string MountType(int32_t type) {
+    return type == kFsExt3 ? "ext3" : "ext2";
+}
+
+// debugfs's view of a reserved inode: zeroed means no mode, no links, no blocks.
+void ExpectZeroedInode(const std::string& image, uint32_t number) {
+    std::string out;
+    Shell(
+        ToolCommand("debugfs -R 'stat <" + std::to_string(number) + ">' " + Quote(image) + " 2>&1"),
+        &out);
+    EXPECT_NE(out.find("Mode:  0000"), std::string::npos) << out;
+    EXPECT_NE(out.find("Links: 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("Blockcount: 0"), std::string::npos) << out;
+}
+
+TEST_P(Ext2CopyTest, CopyIsCleanHoldsTheSameTreeAndLeavesTheSourceAlone) {
+    const CopyCase& c = GetParam();
+    const std::string tree = Testing::MakeTree(box, c.large);
+    const std::string source = Testing::MakeExt2(
+        box, "src.img", c.sourceBytes, std::string("-I 128 ") + c.mkfs + " -d " + Quote(tree));
+    if (c.xattrs) {
+        Testing::Debugfs(source,
+                         "ea_set /direct user.colour blue\n"
+                         "ea_set /link1 user.size 12345\n"
+                         "ea_set /sub user.dir yes");
+    }
+    const bool sourceExt3 = std::string(c.mkfs).find("ext3") != std::string::npos;
+    const std::string listing = Testing::TreeListing(box, source, sourceExt3 ? "ext3" : "ext2");
+    ASSERT_NE(listing.find("./many/f120"), std::string::npos) << listing;
+    if (c.xattrs) {
+        ASSERT_NE(listing.find("user.colour=\"blue\""), std::string::npos) << listing;
+    }
+    const std::string sum = Testing::Md5Of(source);
+
+    Testing::ImageDisk from(source);
+    PartitionParameters sourceRecord = from.Record();
+    ASSERT_FALSE(CheckFileSystem(sourceRecord));
+    const uint64_t bytes =
+        c.destinationBytes != 0 ? c.destinationBytes : sourceRecord.SafeShrinkSize * 512;
+    const std::string target = box.MakeImage("dst.img", bytes);
+    Testing::ImageDisk to(target);
+    PartitionParameters destination = to.Record();
+    FsOptions options;
+    options.FS = c.type;
+    options.MinimizeSize = c.minimize;
+    options.FSOptionsMask = c.optionsMask;
+    options.FSOptions = 0;
+    uint8_t damaged = 0;
+    const Common::Error error = CopyPartition(destination, sourceRecord, options, &damaged);
+    ASSERT_FALSE(error) << TextOf(error);
+    EXPECT_EQ(damaged, 0);
+    EXPECT_EQ(Testing::Md5Of(source), sum);
+
+    const Testing::FsckCounts fsck = Testing::RunFsck(target);
+    ASSERT_EQ(fsck.status, 0) << fsck.output;
+    EXPECT_EQ(Testing::TreeListing(box, target, MountType(c.type)), listing);
+    ExpectZeroedInode(target, 1);
+    ExpectZeroedInode(target, 7);
+    if (c.minimize) {
+        EXPECT_EQ(Testing::Dump(target).freeBlocks, 0u);
+    }
+    std::string out;
+    Shell(ToolCommand("dumpe2fs -h " + Quote(target) + " 2>/dev/null"), &out);
+    EXPECT_EQ(out.find("has_journal") != std::string::npos, c.type == kFsExt3) << out;
+    EXPECT_EQ(out.find("needs_recovery"), std::string::npos) << out;
+    if ((c.optionsMask & kExt2FileType) != 0) {
+        EXPECT_EQ(out.find("filetype"), std::string::npos) << out;
+    }
+    if ((c.optionsMask & kExt2DirIndex) != 0) {
+        EXPECT_EQ(out.find("dir_index"), std::string::npos) << out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, Ext2CopyTest,
+    ::testing::Values(
+        CopyCase{"ext2_1k_larger", "-t ext2 -b 1024", 24 * kMiB, 40 * kMiB, kFsExt2, false, false,
+                 true},
+        CopyCase{"ext2_4k_smaller", "-t ext2 -b 4096", 48 * kMiB, 24 * kMiB, kFsExt2},
+        CopyCase{"ext2_1k_safe_shrink", "-t ext2 -b 1024", 32 * kMiB, 0, kFsExt2},
+        CopyCase{"ext2_4k_minimized", "-t ext2 -b 4096", 32 * kMiB, 32 * kMiB, kFsExt2, true},
+        CopyCase{"ext3_4k_larger", "-t ext3 -b 4096", 32 * kMiB, 64 * kMiB, kFsExt3, false, false,
+                 true},
+        CopyCase{"ext3_1k_smaller", "-t ext3 -b 1024", 32 * kMiB, 20 * kMiB, kFsExt3},
+        CopyCase{"ext3_to_ext2", "-t ext3 -b 1024", 24 * kMiB, 24 * kMiB, kFsExt2},
+        CopyCase{"ext2_to_ext3", "-t ext2 -b 1024", 24 * kMiB, 32 * kMiB, kFsExt3},
+        CopyCase{"features_off", "-t ext2 -b 1024 -O dir_index", 24 * kMiB, 24 * kMiB, kFsExt2,
+                 false, false, false, kExt2FileType | kExt2DirIndex},
+        CopyCase{"large_file_4k", "-t ext2 -b 4096", 32 * kMiB, 40 * kMiB, kFsExt2, false, true}),
+    [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Ext2CopyTest, CopyOfAFileSystemThatNeedsRecoveryHoldsTheRecoveredState) {
+    const char* root = std::getenv("CORVALEN_SOURCE_DIR");
+    const std::string fixture =
+        std::string(root != nullptr ? root : ".") + "/tests/fixtures/ext3-dirty/dirty-1k.img.gz";
+    const std::string source = box.File("dirty.img");
+    const std::string recovered = box.File("recovered.img");
+    ShellChecked("gunzip -c " + Quote(fixture) + " > " + Quote(source) + " && cp " + Quote(source) +
+                 " " + Quote(recovered));
+    std::string out;
+    Shell(ToolCommand("e2fsck -fy " + Quote(recovered) + " 2>&1"), &out);
+    const std::string listing = Testing::TreeListing(box, recovered, "ext3");
+    const std::string sum = Testing::Md5Of(source);
+
+    for (const int32_t type : {kFsExt3, kFsExt2}) {
+        SCOPED_TRACE(type);
+        Testing::ImageDisk from(source);
+        PartitionParameters sourceRecord = from.Record();
+        const std::string target = box.MakeImage("dst.img", 48 * kMiB);
+        Testing::ImageDisk to(target);
+        PartitionParameters destination = to.Record();
+        FsOptions options;
+        options.FS = type;
+        const Common::Error error = CopyPartition(destination, sourceRecord, options, nullptr);
+        ASSERT_FALSE(error) << TextOf(error);
+        EXPECT_EQ(Testing::Md5Of(source), sum);
+        const Testing::FsckCounts fsck = Testing::RunFsck(target);
+        ASSERT_EQ(fsck.status, 0) << fsck.output;
+        EXPECT_EQ(Testing::TreeListing(box, target, MountType(type)), listing);
+        Shell(ToolCommand("dumpe2fs -h " + Quote(target) + " 2>/dev/null"), &out);
+        EXPECT_EQ(out.find("needs_recovery"), std::string::npos) << out;
+        if (type == kFsExt3) {
+            Shell(ToolCommand("debugfs -R logdump " + Quote(target) + " 2>&1"), &out);
+            EXPECT_NE(out.find("Journal starts at block 0"), std::string::npos) << out;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace resizer
