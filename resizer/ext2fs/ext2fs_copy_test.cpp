@@ -36,6 +36,9 @@ struct CopyCase {
     bool large = false;
     bool xattrs = false;
     uint32_t optionsMask = 0;  // features switched off
+    uint32_t bytesPerInode = 0;
+    // Many files of which seven in eight are deleted again: inode blocks with one used inode.
+    bool sparseInodes = false;
 };
 
 class Ext2CopyTest : public ::testing::TestWithParam<CopyCase> {
@@ -68,6 +71,10 @@ void ExpectZeroedInode(const std::string& image, uint32_t number) {
 TEST_P(Ext2CopyTest, CopyIsCleanHoldsTheSameTreeAndLeavesTheSourceAlone) {
     const CopyCase& c = GetParam();
     const std::string tree = Testing::MakeTree(box, c.large);
+    if (c.sparseInodes) {
+        ShellChecked("cd " + Quote(tree) +
+                     " && mkdir spread && for i in $(seq 1 2000); do echo $i > spread/f$i; done");
+    }
     const std::string source = Testing::MakeExt2(
         box, "src.img", c.sourceBytes, std::string("-I 128 ") + c.mkfs + " -d " + Quote(tree));
     if (c.xattrs) {
@@ -75,6 +82,15 @@ TEST_P(Ext2CopyTest, CopyIsCleanHoldsTheSameTreeAndLeavesTheSourceAlone) {
                          "ea_set /direct user.colour blue\n"
                          "ea_set /link1 user.size 12345\n"
                          "ea_set /sub user.dir yes");
+    }
+    if (c.sparseInodes) {
+        std::string requests;
+        for (int i = 1; i <= 2000; ++i) {
+            if (i % 8 != 0) {
+                requests += "rm /spread/f" + std::to_string(i) + "\n";
+            }
+        }
+        Testing::Debugfs(source, requests);
     }
     const bool sourceExt3 = std::string(c.mkfs).find("ext3") != std::string::npos;
     const std::string listing = Testing::TreeListing(box, source, sourceExt3 ? "ext3" : "ext2");
@@ -97,6 +113,7 @@ TEST_P(Ext2CopyTest, CopyIsCleanHoldsTheSameTreeAndLeavesTheSourceAlone) {
     options.MinimizeSize = c.minimize;
     options.FSOptionsMask = c.optionsMask;
     options.FSOptions = 0;
+    options.BytesPerInode = c.bytesPerInode;
     uint8_t damaged = 0;
     const Common::Error error = CopyPartition(destination, sourceRecord, options, &damaged);
     ASSERT_FALSE(error) << TextOf(error);
@@ -138,8 +155,49 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"ext2_to_ext3", "-t ext2 -b 1024", 24 * kMiB, 32 * kMiB, kFsExt3},
         CopyCase{"features_off", "-t ext2 -b 1024 -O dir_index", 24 * kMiB, 24 * kMiB, kFsExt2,
                  false, false, false, kExt2FileType | kExt2DirIndex},
+        // Fewer inodes than the internal numbering holds: the inodes beyond are packed.
+        CopyCase{"packed_inodes", "-t ext2 -b 1024", 24 * kMiB, 24 * kMiB, kFsExt2, false, false,
+                 false, 0, 65536, true},
         CopyCase{"large_file_4k", "-t ext2 -b 4096", 32 * kMiB, 40 * kMiB, kFsExt2, false, true}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+
+// A reserved count that scales with the data: the share of a 100 MiB source stays the share of a
+// 200 MiB copy, where the product of free and reserved blocks passes 32 bits, and never passes
+// half the blocks, which e2fsck takes for a corrupt superblock.
+TEST_F(Ext2CopyTest, ReservedBlocksKeepTheirShareOnALargerCopy) {
+    for (const int percent : {40, 50}) {
+        SCOPED_TRACE(percent);
+        const std::string source = Testing::MakeExt2(
+            box, "src.img", 100 * kMiB, "-I 128 -t ext2 -b 1024 -m " + std::to_string(percent));
+        Testing::ImageDisk from(source);
+        PartitionParameters sourceRecord = from.Record();
+        const std::string target = box.MakeImage("dst.img", 200 * kMiB);
+        Testing::ImageDisk to(target);
+        PartitionParameters destination = to.Record();
+        FsOptions options;
+        options.FS = kFsExt2;
+        const Common::Error error = CopyPartition(destination, sourceRecord, options, nullptr);
+        ASSERT_FALSE(error) << TextOf(error);
+        const Testing::FsckCounts fsck = Testing::RunFsck(target);
+        ASSERT_EQ(fsck.status, 0) << fsck.output;
+        auto reservedOf = [](const std::string& image) {
+            std::string out;
+            Shell(ToolCommand("dumpe2fs -h " + Quote(image) + " 2>/dev/null"), &out);
+            const size_t at = out.find("Reserved block count:");
+            EXPECT_NE(at, std::string::npos) << out;
+            return std::strtod(out.c_str() + at + 21, nullptr);
+        };
+        const Testing::DumpedImage before = Testing::Dump(source);
+        const Testing::DumpedImage after = Testing::Dump(target);
+        const double share = reservedOf(source) / static_cast<double>(before.freeBlocks);
+        const double copied = reservedOf(target) / static_cast<double>(after.freeBlocks);
+        if (percent == 40) {
+            EXPECT_NEAR(copied, share, 0.01);
+        } else {
+            EXPECT_LE(reservedOf(target), static_cast<double>(after.blockCount / 2));
+        }
+    }
+}
 
 TEST_F(Ext2CopyTest, CopyOfAFileSystemThatNeedsRecoveryHoldsTheRecoveredState) {
     const char* root = std::getenv("CORVALEN_SOURCE_DIR");

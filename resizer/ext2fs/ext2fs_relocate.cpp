@@ -562,9 +562,11 @@ void Ext2fsProcessor::Relocate(Ext2fsProcessor& t) {
         const uint64_t w = uint64_t{dataBlocksInUse} + freeBlocks;
         const uint64_t rs = std::min<uint64_t>(w, superblock.U32(Superblock::kReservedBlocksCount));
         const uint64_t fd = uint64_t{dataBlocksInUse} + t.freeBlocks;
+        // In 64 bits: the product passes 32 bits on large volumes. At most half the blocks,
+        // as e2fsck refuses a superblock reserving more.
         const uint64_t reserved = w == 0 ? 0 : (fd * rs + w / 2) / w;
         t.superblock.SetU32(Superblock::kReservedBlocksCount,
-                            static_cast<uint32_t>(std::min<uint64_t>(reserved, UINT32_MAX)));
+                            static_cast<uint32_t>(std::min<uint64_t>(reserved, t.blockCount / 2)));
     }
     if (newJournalBlocks != 0) {
         t.journalInodeIndex = kJournalIndex;
