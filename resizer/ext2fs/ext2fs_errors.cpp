@@ -63,7 +63,6 @@ constinit ErrorRecord kRelocationRecords[] = {
     MakeRecord(kInternalErrorCode, kTag | 0x2A, "Internal error: DI.Find() failed #1"),
     MakeRecord(kInternalErrorCode, kTag | 0x2B, "Internal error: DI.Find() failed #2"),
     MakeRecord(kInternalErrorCode, kTag | 0x2C, "Internal error: DU.Find() failed"),
-    MakeRecord(kInternalErrorCode, kTag | 0x2D, "Internal error: BlockBitmap2.Find() failed"),
     MakeRecord(kInternalErrorCode, kTag | 0x2E, "Internal error: invalid block journal"),
     MakeRecord(kInternalErrorCode, kTag | 0x2F, "Internal error: journal superblock got corrupted"),
 };

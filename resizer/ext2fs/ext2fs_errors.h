@@ -31,7 +31,6 @@ enum class RelocationFault {
     kS1FindFailed,
     kS3FindFailed,
     kS4FindFailed,
-    kRewriteFindFailed,
     kInvalidJournalBlock,
     kJournalSuperblockCorrupted,
 };

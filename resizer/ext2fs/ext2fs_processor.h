@@ -196,11 +196,12 @@ private:
     void PlanRelocation(Relocation& r);
     void SaveOverwrittenInodeBlocks(Relocation& r);
     void WriteBackReplay(Relocation& r);
-    void PassS1(Relocation& r, BlockWriter& writer);
+    // Lists count source blocks (block(n) gives the n-th) into the writer's slices; each full
+    // slice is rewritten with the new numbers and written.
+    void CopyBlocks(BlockWriter& writer, uint64_t count,
+                    const std::function<uint32_t(uint64_t)>& block);
     void CopyInodeTables(Relocation& r, BlockWriter& writer);
     void CopyInode(Relocation& r, BlockWriter& writer, uint32_t index);
-    void PassS4(Relocation& r, BlockWriter& writer);
-    void RewriteStaying(Relocation& r, BlockWriter& writer);
     void WriteDestinationBitmaps(Relocation& r);
     void ResetKeptJournal();
     [[nodiscard]] uint64_t DestInodePosition(uint32_t block) const;

@@ -5,6 +5,7 @@
 // and inode is rewritten. Everything that can refuse the plan does so before the first write.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "resizer/error.h"
 #include "resizer/ext2fs/ext2fs_errors.h"
@@ -206,15 +207,12 @@ void Ext2fsProcessor::WriteBackReplay(Relocation& r) {
     replayMap = RemapTable();
 }
 
-void Ext2fsProcessor::PassS1(Relocation& r, BlockWriter& writer) {
+void Ext2fsProcessor::CopyBlocks(BlockWriter& writer, uint64_t count,
+                                 const std::function<uint32_t(uint64_t)>& block) {
     uint64_t filled = 0;
-    for (uint64_t n = 0; n < r.s1.Size(); ++n) {
-        const uint64_t y = r.s1.Select(n);
-        if (y == kNoPosition) {
-            RaiseRelocation(RelocationFault::kS1FindFailed);
-        }
+    for (uint64_t n = 0; n < count; ++n) {
         BlockWriter::Slice& slice = writer.Current();
-        slice.list[filled] = static_cast<uint32_t>(y - commonOffset);
+        slice.list[filled] = block(n);
         if (++filled == slice.capacity) {
             RewriteBlocks(slice.list, filled, slice.buffer);
             writer.Submit(filled);
@@ -360,52 +358,6 @@ void Ext2fsProcessor::CopyInodeTables(Relocation& r, BlockWriter& writer) {
     if (r.filled != 0) {
         writer.Submit(r.filled);
         r.filled = 0;
-    }
-}
-
-void Ext2fsProcessor::PassS4(Relocation& r, BlockWriter& writer) {
-    uint64_t filled = 0;
-    for (uint64_t n = 0; n < r.s4.Size(); ++n) {
-        const uint64_t x = r.s4.Select(n);
-        if (x == kNoPosition) {
-            RaiseRelocation(RelocationFault::kS4FindFailed);
-        }
-        BlockWriter::Slice& slice = writer.Current();
-        slice.list[filled] = static_cast<uint32_t>(x - commonOffset);
-        if (++filled == slice.capacity) {
-            RewriteBlocks(slice.list, filled, slice.buffer);
-            writer.Submit(filled);
-            filled = 0;
-        }
-    }
-    if (filled != 0) {
-        BlockWriter::Slice& slice = writer.Current();
-        RewriteBlocks(slice.list, filled, slice.buffer);
-        writer.Submit(filled);
-    }
-}
-
-void Ext2fsProcessor::RewriteStaying(Relocation& r, BlockWriter& writer) {
-    const uint64_t to = r.target->commonOffset;
-    uint64_t filled = 0;
-    for (uint32_t s = rewriteBlockMap.FindSet(0); s != Bitmap::kNone;
-         s = rewriteBlockMap.FindSet(s + 1)) {
-        const uint64_t x = s + commonOffset;
-        if (x < to || !r.destData.Test(static_cast<uint32_t>(x - to))) {
-            continue;
-        }
-        BlockWriter::Slice& slice = writer.Current();
-        slice.list[filled] = s;
-        if (++filled == slice.capacity) {
-            RewriteBlocks(slice.list, filled, slice.buffer);
-            writer.Submit(filled);
-            filled = 0;
-        }
-    }
-    if (filled != 0) {
-        BlockWriter::Slice& slice = writer.Current();
-        RewriteBlocks(slice.list, filled, slice.buffer);
-        writer.Submit(filled);
     }
 }
 
@@ -607,12 +559,12 @@ void Ext2fsProcessor::Relocate(Ext2fsProcessor& t) {
     }
 
     // Step 7: directory and indirect blocks that stay where they are.
-    uint64_t staying = 0;
+    std::vector<uint32_t> staying;
     for (uint32_t s = rewriteBlockMap.FindSet(0); s != Bitmap::kNone;
          s = rewriteBlockMap.FindSet(s + 1)) {
         const uint64_t x = s + commonOffset;
         if (x >= t.commonOffset && r.destData.Test(static_cast<uint32_t>(x - t.commonOffset))) {
-            ++staying;
+            staying.push_back(s);
         }
     }
 
@@ -624,8 +576,8 @@ void Ext2fsProcessor::Relocate(Ext2fsProcessor& t) {
     const uint64_t replayed = r.overlap ? replayMap.SortedCount() : 0;
     t.SetProgressTotal(replayed * blockSize +
                        uint64_t{t.blockSize} *
-                           (staying + t.totalOverhead() + r.s1.Size() + (r.keepJournal ? 1 : 0) +
-                            r.s4.Size() + newJournalBlocks));
+                           (staying.size() + t.totalOverhead() + r.s1.Size() +
+                            (r.keepJournal ? 1 : 0) + r.s4.Size() + newJournalBlocks));
 
     // Step 9: in place, the replayed blocks go home first.
     if (replayed != 0) {
@@ -640,11 +592,26 @@ void Ext2fsProcessor::Relocate(Ext2fsProcessor& t) {
     std::vector<uint32_t> list(slots);
     {
         BlockWriter writer(list.data(), slots, batch.Data(), t, disk);
-        // Steps 10 to 13.
-        PassS1(r, writer);
+        // Step 10, pass S1: source data on the new inode-table positions moves first.
+        CopyBlocks(writer, r.s1.Size(), [&](uint64_t n) {
+            const uint64_t y = r.s1.Select(n);
+            if (y == kNoPosition) {
+                RaiseRelocation(RelocationFault::kS1FindFailed);
+            }
+            return static_cast<uint32_t>(y - commonOffset);
+        });
+        // Step 11.
         CopyInodeTables(r, writer);
-        PassS4(r, writer);
-        RewriteStaying(r, writer);
+        // Step 12, pass S4: the other data without a place at its position.
+        CopyBlocks(writer, r.s4.Size(), [&](uint64_t n) {
+            const uint64_t x = r.s4.Select(n);
+            if (x == kNoPosition) {
+                RaiseRelocation(RelocationFault::kS4FindFailed);
+            }
+            return static_cast<uint32_t>(x - commonOffset);
+        });
+        // Step 13: directory and indirect blocks that stay are rewritten in place.
+        CopyBlocks(writer, staying.size(), [&](uint64_t n) { return staying[n]; });
         writer.Wait();
     }
 
