@@ -49,19 +49,15 @@ void Ext2fsProcessor::PlanRelocation(Relocation& r) {
     const uint64_t both = std::max(commonOffset, t.commonOffset);
     const uint64_t bothEnd = std::min(sourceEnd, targetEnd);
 
-    // Source inode-table blocks with and without used inodes.
-    Bitmap usedInodePositions;
+    // Source inode-table blocks (positions from reservedInodeBlocks on) with and without used
+    // inodes.
     const uint64_t positions = uint64_t{groupCount} * inodeTableBlocks;
-    usedInodePositions.Resize(static_cast<uint32_t>(positions));
     r.sourceInodeBlocks.Resize(static_cast<uint32_t>(blockCount));
     r.sourceEmptyInodeBlocks.Resize(static_cast<uint32_t>(blockCount));
     for (uint64_t p = reservedInodeBlocks; p < positions; ++p) {
         const uint64_t first = p * inodesPerBlock;
         const bool used = inodeBitmap.CountSet(static_cast<uint32_t>(first),
                                                static_cast<uint32_t>(first + inodesPerBlock)) != 0;
-        if (used) {
-            usedInodePositions.Set(static_cast<uint32_t>(p), true);
-        }
         (used ? r.sourceInodeBlocks : r.sourceEmptyInodeBlocks).Set(InodeTableBlock(p), true);
     }
     r.sourceTables.clear();
