@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "resizer/entries.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
@@ -39,6 +40,8 @@ struct CopyCase {
     uint32_t bytesPerInode = 0;
     // Many files of which seven in eight are deleted again: inode blocks with one used inode.
     bool sparseInodes = false;
+    // Blocks mke2fs is told are bad (-l), held by the bad-block inode; empty for none.
+    std::vector<uint32_t> badBlocks = {};
 };
 
 class Ext2CopyTest : public ::testing::TestWithParam<CopyCase> {
@@ -75,8 +78,24 @@ TEST_P(Ext2CopyTest, CopyIsCleanHoldsTheSameTreeAndLeavesTheSourceAlone) {
         ShellChecked("cd " + Quote(tree) +
                      " && mkdir spread && for i in $(seq 1 2000); do echo $i > spread/f$i; done");
     }
-    const std::string source = Testing::MakeExt2(
-        box, "src.img", c.sourceBytes, std::string("-I 128 ") + c.mkfs + " -d " + Quote(tree));
+    std::string arguments = std::string("-I 128 ") + c.mkfs + " -d " + Quote(tree);
+    if (!c.badBlocks.empty()) {
+        std::string list;
+        for (const uint32_t b : c.badBlocks) {
+            list += std::to_string(b) + "\n";
+        }
+        ShellChecked("printf '" + list + "' > " + Quote(box.File("bad.txt")));
+        arguments += " -l " + Quote(box.File("bad.txt"));
+    }
+    const std::string source = Testing::MakeExt2(box, "src.img", c.sourceBytes, arguments);
+    if (!c.badBlocks.empty()) {
+        // The fixture shows the case: the bad-block inode holds the listed blocks.
+        std::string out;
+        Shell(ToolCommand("dumpe2fs -b " + Quote(source) + " 2>/dev/null"), &out);
+        for (const uint32_t b : c.badBlocks) {
+            ASSERT_NE(out.find(std::to_string(b) + "\n"), std::string::npos) << out;
+        }
+    }
     if (c.xattrs) {
         Testing::Debugfs(source,
                          "ea_set /direct user.colour blue\n"
@@ -123,12 +142,16 @@ TEST_P(Ext2CopyTest, CopyIsCleanHoldsTheSameTreeAndLeavesTheSourceAlone) {
     const Testing::FsckCounts fsck = Testing::RunFsck(target);
     ASSERT_EQ(fsck.status, 0) << fsck.output;
     EXPECT_EQ(Testing::TreeListing(box, target, MountType(c.type)), listing);
+    std::string out;
     ExpectZeroedInode(target, 1);
     ExpectZeroedInode(target, 7);
+    if (!c.badBlocks.empty()) {
+        Shell(ToolCommand("dumpe2fs -b " + Quote(target) + " 2>/dev/null"), &out);
+        EXPECT_EQ(out, "") << "bad blocks listed in the copy";
+    }
     if (c.minimize) {
         EXPECT_EQ(Testing::Dump(target).freeBlocks, 0u);
     }
-    std::string out;
     Shell(ToolCommand("dumpe2fs -h " + Quote(target) + " 2>/dev/null"), &out);
     EXPECT_EQ(out.find("has_journal") != std::string::npos, c.type == kFsExt3) << out;
     EXPECT_EQ(out.find("needs_recovery"), std::string::npos) << out;
@@ -158,7 +181,20 @@ INSTANTIATE_TEST_SUITE_P(
         // Fewer inodes than the internal numbering holds: the inodes beyond are packed.
         CopyCase{"packed_inodes", "-t ext2 -b 1024", 24 * kMiB, 24 * kMiB, kFsExt2, false, false,
                  false, 0, 65536, true},
-        CopyCase{"large_file_4k", "-t ext2 -b 4096", 32 * kMiB, 40 * kMiB, kFsExt2, false, true}),
+        CopyCase{"large_file_4k", "-t ext2 -b 4096", 32 * kMiB, 40 * kMiB, kFsExt2, false, true},
+        // The bad-block inode gives up its blocks; the copy arrives with none listed.
+        CopyCase{"bad_blocks_1k",
+                 "-t ext3 -b 1024",
+                 24 * kMiB,
+                 28 * kMiB,
+                 kFsExt3,
+                 false,
+                 false,
+                 false,
+                 0,
+                 0,
+                 false,
+                 {4000, 4001, 9000, 20000}}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
 // A reserved count that scales with the data: the share of a 100 MiB source stays the share of a
@@ -200,16 +236,10 @@ TEST_F(Ext2CopyTest, ReservedBlocksKeepTheirShareOnALargerCopy) {
 }
 
 TEST_F(Ext2CopyTest, CopyOfAFileSystemThatNeedsRecoveryHoldsTheRecoveredState) {
-    const char* root = std::getenv("CORVALEN_SOURCE_DIR");
-    const std::string fixture =
-        std::string(root != nullptr ? root : ".") + "/tests/fixtures/ext3-dirty/dirty-1k.img.gz";
-    const std::string source = box.File("dirty.img");
-    const std::string recovered = box.File("recovered.img");
-    ShellChecked("gunzip -c " + Quote(fixture) + " > " + Quote(source) + " && cp " + Quote(source) +
-                 " " + Quote(recovered));
+    const Testing::DirtyExt3 dirty = Testing::UnpackDirtyExt3(box);
+    const std::string& source = dirty.image;
     std::string out;
-    Shell(ToolCommand("e2fsck -fy " + Quote(recovered) + " 2>&1"), &out);
-    const std::string listing = Testing::TreeListing(box, recovered, "ext3");
+    const std::string listing = Testing::TreeListing(box, dirty.recovered, "ext3");
     const std::string sum = Testing::Md5Of(source);
 
     for (const int32_t type : {kFsExt3, kFsExt2}) {

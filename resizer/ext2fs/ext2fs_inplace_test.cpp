@@ -247,6 +247,42 @@ INSTANTIATE_TEST_SUITE_P(
                     kMiB + 64 * kKiB, 24 * kMiB - 64 * kKiB, 0, 150}),
     [](const ::testing::TestParamInfo<InPlaceCase>& info) { return std::string(info.param.name); });
 
+// Blocks that stay are not copied, so a source that needs recovery first gets its committed
+// blocks written home; the shifted and grown copy then holds the recovered state with an empty
+// journal.
+TEST_F(Ext2InPlaceTest, ShiftedCopyOfAFileSystemThatNeedsRecoveryHoldsTheRecoveredState) {
+    const Testing::DirtyExt3 dirty = Testing::UnpackDirtyExt3(box);
+    const std::string& fs = dirty.image;
+    std::string out;
+    Shell(ToolCommand("dumpe2fs -h " + Quote(fs) + " 2>/dev/null"), &out);
+    ASSERT_NE(out.find("needs_recovery"), std::string::npos) << out;
+    const std::string listing = Testing::TreeListing(box, dirty.recovered, "ext3");
+
+    const uint64_t fsBytes = 8 * kMiB;
+    for (const uint64_t destinationStart : {2 * kMiB, kMiB / 2}) {
+        SCOPED_TRACE(destinationStart);
+        SharedDisk disk = Place(fs, 16 * kMiB, kMiB);
+        PartitionParameters source = disk.Record(kMiB, fsBytes);
+        PartitionParameters destination = disk.Record(destinationStart, 10 * kMiB);
+        FsOptions options;
+        options.FS = kFsExt3;
+        uint8_t damaged = 0;
+        const Common::Error error = CopyPartition(destination, source, options, &damaged);
+        ASSERT_FALSE(error) << TextOf(error);
+        EXPECT_EQ(damaged, 0);
+        const std::string part = box.File("part.img");
+        ShellChecked("dd if=" + Quote(disk.path) + " of=" + Quote(part) + " bs=64K skip=" +
+                     std::to_string(destinationStart / (64 * kKiB)) + " count=160 status=none");
+        const Testing::FsckCounts fsck = Testing::RunFsck(part);
+        ASSERT_EQ(fsck.status, 0) << fsck.output;
+        EXPECT_EQ(Testing::TreeListing(box, part, "ext3"), listing);
+        Shell(ToolCommand("dumpe2fs -h " + Quote(part) + " 2>/dev/null"), &out);
+        EXPECT_EQ(out.find("needs_recovery"), std::string::npos) << out;
+        Shell(ToolCommand("debugfs -R logdump " + Quote(part) + " 2>&1"), &out);
+        EXPECT_NE(out.find("Journal starts at block 0"), std::string::npos) << out;
+    }
+}
+
 TEST_F(Ext2InPlaceTest, FailureAfterWritingMarksThePartitionDamaged) {
     InPlaceCase c{"fail", "-t ext2 -b 1024", 24 * kMiB, kMiB, 3 * kMiB, 24 * kMiB};
     const std::string fs = MakeSource(c);

@@ -85,17 +85,10 @@ void Ext2fsProcessor::PlanRelocation(Relocation& r) {
     const uint64_t so = commonOffset;
     const uint64_t to = t.commonOffset;
     auto inSource = [&](uint64_t x) { return x >= so && x - so < blockCount; };
-    auto inTarget = [&](uint64_t x) { return x >= to && x - to < t.blockCount; };
     auto M = [&](uint64_t x) { return inSource(x) && InUse(static_cast<uint32_t>(x - so)); };
-    auto I = [&](uint64_t x) {
-        return inSource(x) && r.sourceInodeBlocks.Test(static_cast<uint32_t>(x - so));
-    };
-    auto D = [&](uint64_t x) {
-        return inTarget(x) && r.destData.Test(static_cast<uint32_t>(x - to));
-    };
-    auto E = [&](uint64_t x) {
-        return inTarget(x) && r.destInode.Test(static_cast<uint32_t>(x - to));
-    };
+    auto I = [&](uint64_t x) { return TestAt(r.sourceInodeBlocks, so, x); };
+    auto D = [&](uint64_t x) { return TestAt(r.destData, to, x); };
+    auto E = [&](uint64_t x) { return TestAt(r.destInode, to, x); };
     r.s1.Build(both, bothEnd, [&](uint64_t x) { return M(x) && E(x); });
     r.s2.Build(both, bothEnd, [&](uint64_t x) { return I(x) && E(x); });
     r.s3.Build(both, bothEnd, [&](uint64_t x) { return I(x) && D(x); });
@@ -419,8 +412,7 @@ void Ext2fsProcessor::WriteDestinationBitmaps(Relocation& r) {
                 continue;
             }
             const uint64_t x = d + t.commonOffset;
-            if (x >= commonOffset && x - commonOffset < blockCount &&
-                r.sourceEmptyInodeBlocks.Test(static_cast<uint32_t>(x - commonOffset))) {
+            if (TestAt(r.sourceEmptyInodeBlocks, commonOffset, x)) {
                 flush();
                 t.writtenSectors += t.blockSize;
                 continue;
@@ -559,7 +551,7 @@ void Ext2fsProcessor::Relocate(Ext2fsProcessor& t) {
     for (uint32_t s = rewriteBlockMap.FindSet(0); s != Bitmap::kNone;
          s = rewriteBlockMap.FindSet(s + 1)) {
         const uint64_t x = s + commonOffset;
-        if (x >= t.commonOffset && r.destData.Test(static_cast<uint32_t>(x - t.commonOffset))) {
+        if (TestAt(r.destData, t.commonOffset, x)) {
             staying.push_back(s);
         }
     }

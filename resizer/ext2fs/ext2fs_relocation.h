@@ -15,6 +15,13 @@ namespace resizer {
 
 inline constexpr uint64_t kNoPosition = ~uint64_t{0};
 
+// Whether position x of the common space is a set bit of a map over one processor's blocks,
+// placed at offset. Positions are 64-bit: a destination placed after the source's blocks may end
+// beyond 2^32, and a difference is only narrowed once it is known to lie inside the map.
+[[nodiscard]] inline bool TestAt(const Bitmap& map, uint64_t offset, uint64_t x) {
+    return x >= offset && x - offset < map.Count() && map.Test(static_cast<uint32_t>(x - offset));
+}
+
 // Positions of the common space in [begin, end) that belong to a set; the range is at most
 // 2^32 - 1 positions wide (one file system's blocks).
 class CommonSet {

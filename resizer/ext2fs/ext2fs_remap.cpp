@@ -37,7 +37,7 @@ uint32_t Ext2fsProcessor::RemapBlock(uint32_t s) const {
     }
     const uint64_t x = s + commonOffset;
     const uint64_t targetOffset = r.target->commonOffset;
-    if (x >= targetOffset && r.destData.Test(static_cast<uint32_t>(x - targetOffset))) {
+    if (TestAt(r.destData, targetOffset, x)) {
         return static_cast<uint32_t>(x - targetOffset);
     }
     const uint64_t rank = r.s1.Test(x) ? r.s1.Rank(x) : uint64_t{r.s1.Size()} + r.s4.Rank(x);

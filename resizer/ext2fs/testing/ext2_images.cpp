@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -72,6 +73,18 @@ std::string MakeExt2(const TestSupport::Sandbox& box, const std::string& name, u
     const std::string image = box.MakeImage(name, bytes);
     ShellChecked(ToolCommand("mke2fs -q -F " + arguments + " " + Quote(image) + " 2>&1"));
     return image;
+}
+
+DirtyExt3 UnpackDirtyExt3(const TestSupport::Sandbox& box) {
+    const char* root = std::getenv("CORVALEN_SOURCE_DIR");
+    const std::string fixture =
+        std::string(root != nullptr ? root : ".") + "/tests/fixtures/ext3-dirty/dirty-1k.img.gz";
+    DirtyExt3 dirty{box.File("dirty.img"), box.File("recovered.img")};
+    ShellChecked("gunzip -c " + Quote(fixture) + " > " + Quote(dirty.image) + " && cp " +
+                 Quote(dirty.image) + " " + Quote(dirty.recovered));
+    std::string out;
+    Shell(ToolCommand("e2fsck -fy " + Quote(dirty.recovered) + " 2>&1"), &out);
+    return dirty;
 }
 
 std::string Debugfs(const std::string& image, const std::string& requests) {

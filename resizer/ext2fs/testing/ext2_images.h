@@ -28,6 +28,14 @@ std::string MakeTree(const TestSupport::Sandbox& box, bool large);
 // A zeroed image of the size with mke2fs run on it ("-q -F" and the arguments).
 std::string MakeExt2(const TestSupport::Sandbox& box, const std::string& name, uint64_t bytes,
                      const std::string& arguments);
+// The ext3 file system of tests/fixtures/ext3-dirty (8 MiB, 1 KiB blocks), left needing recovery
+// by a kernel, unpacked into the box as "dirty.img", and e2fsck's recovery of it as
+// "recovered.img".
+struct DirtyExt3 {
+    std::string image;
+    std::string recovered;
+};
+DirtyExt3 UnpackDirtyExt3(const TestSupport::Sandbox& box);
 // Runs the requests through "debugfs -w -f -" on the image; answers debugfs's output.
 std::string Debugfs(const std::string& image, const std::string& requests);
 // Overwrites bytes of the image at the offset.
