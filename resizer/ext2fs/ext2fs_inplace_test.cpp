@@ -283,6 +283,30 @@ TEST_F(Ext2InPlaceTest, ShiftedCopyOfAFileSystemThatNeedsRecoveryHoldsTheRecover
     }
 }
 
+// A plan that cannot be carried out is refused before the first write: a shifted copy too small
+// for the data leaves the disk as it was and the partition undamaged.
+TEST_F(Ext2InPlaceTest, RefusedInPlaceCopyWritesNothing) {
+    InPlaceCase c{
+        "refused", "-t ext2 -b 1024 -O ^resize_inode", 24 * kMiB, kMiB, 2 * kMiB, 8 * kMiB, 0,
+        6000};
+    const std::string fs = MakeSource(c);
+    SharedDisk disk = Place(fs, 32 * kMiB, c.sourceStart);
+    const std::string sum = Testing::Md5Of(disk.path);
+    PartitionParameters source = disk.Record(c.sourceStart, c.fsBytes);
+    PartitionParameters destination = disk.Record(c.destinationStart, c.destinationBytes);
+    FsOptions options;
+    options.FS = kFsExt2;
+    uint8_t damaged = 0;
+    const Common::Error error = CopyPartition(destination, source, options, &damaged);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error.GetCode(), 0x70008u) << TextOf(error);
+    EXPECT_EQ(damaged, 0);
+    for (const FileTesting::CountingDisk::Request& request : disk.journal->Requests()) {
+        EXPECT_NE(request.operation, Fdisk::SimpleDisk::kWrite) << "sector " << request.first;
+    }
+    EXPECT_EQ(Testing::Md5Of(disk.path), sum);
+}
+
 TEST_F(Ext2InPlaceTest, FailureAfterWritingMarksThePartitionDamaged) {
     InPlaceCase c{"fail", "-t ext2 -b 1024", 24 * kMiB, kMiB, 3 * kMiB, 24 * kMiB};
     const std::string fs = MakeSource(c);
