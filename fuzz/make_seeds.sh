@@ -432,6 +432,9 @@ sif <$orphan> links_count 0
 ssv last_orphan $orphan
 DEBUGFS
 cp "$work/orphan.img" "$rext2dir/orphan_1k"
+# The copy target takes the same volumes.
+mkdir -p "$root/resizer_ext2_copy"
+cp "$rext2dir"/* "$root/resizer_ext2_copy/"
 
 # --- FAT directory entries (the resizer's name helpers) -------------------------------------
 namesdir=$root/resizer_names

@@ -25,35 +25,6 @@ namespace {
 using Testing::TextOf;
 using TestSupport::ShellChecked;
 
-// A tree with every kind of inode the processor counts: many small files, files reaching the
-// direct, single, double and triple indirect blocks of every block size (sparse where large),
-// holes, a sparse file beyond 4 GiB, hard links, fast and slow symbolic links, devices, a FIFO
-// and a socket.
-std::string MakeTree(const TestSupport::Sandbox& box, bool large) {
-    const std::string tree = box.File("tree");
-    const std::string q = Testing::Quote(tree);
-    ShellChecked("mkdir -p " + q + "/many " + q + "/sub/deeper");
-    ShellChecked("cd " + q + " && for i in $(seq 1 120); do echo $i > many/f$i; done");
-    ShellChecked("cd " + q +
-                 " && head -c 8192 /dev/urandom > direct"
-                 " && head -c 300000 /dev/urandom > big"
-                 " && printf x | dd of=single bs=1 seek=60000 status=none"
-                 " && printf x | dd of=double bs=1 seek=1048576 status=none"
-                 " && printf x | dd of=triple bs=1 seek=104857600 status=none"
-                 " && head -c 5000 /dev/urandom > holes"
-                 " && printf y | dd of=holes bs=1 seek=40000 conv=notrunc status=none"
-                 " && echo inner > sub/deeper/inner"
-                 " && ln direct link1 && ln direct sub/link2"
-                 " && ln -s direct fast"
-                 " && ln -s $(head -c 100 /dev/zero | tr '\\0' l) slow"
-                 " && mknod chr c 1 3 && mknod blk b 7 0 && mkfifo fifo"
-                 " && python3 -c \"import socket; socket.socket(socket.AF_UNIX).bind('sock')\"");
-    if (large) {
-        ShellChecked("cd " + q + " && printf z | dd of=huge bs=1 seek=5368709120 status=none");
-    }
-    return tree;
-}
-
 struct CheckCase {
     const char* name;
     const char* arguments;
@@ -76,7 +47,7 @@ protected:
 TEST_P(Ext2CheckTest, CountsFreeSpaceFileBytesAndBitmapMatchTheTools) {
     const CheckCase& c = GetParam();
     TestSupport::Sandbox box;
-    const std::string tree = MakeTree(box, c.large);
+    const std::string tree = Testing::MakeTree(box, c.large);
     const std::string image =
         Testing::MakeExt2(box, "fs.img", c.bytes,
                           std::string("-I 128 ") + c.arguments + " -d " + Testing::Quote(tree));
@@ -164,7 +135,7 @@ TEST(Ext2QuickScanTest, ReadsLessThanTheFullScan) {
     RegisterExt2fsProcessor();
     RegisterExt3fsProcessor();
     TestSupport::Sandbox box;
-    const std::string tree = MakeTree(box, false);
+    const std::string tree = Testing::MakeTree(box, false);
     const std::string image =
         Testing::MakeExt2(box, "fs.img", 16 << 20, "-I 128 -b 1024 -d " + Testing::Quote(tree));
     Testing::ImageDisk disk(image);

@@ -36,12 +36,42 @@ constinit ErrorRecord kInvalidBlock5 =
     MakeRecord(kInternalErrorCode, kTag | 0x0C, "Internal error: invalid block (case 5)");
 constinit ErrorRecord kBlockCountMismatch =
     MakeRecord(kInternalErrorCode, kTag | 0x0D, "Internal error: block count does not match");
-constinit ErrorRecord kCopyNotAvailable =
-    MakeRecord(kInternalErrorCode, kTag | 0x0E, "Internal error: ext2 copy is not available");
-constinit ErrorRecord kFormatNotAvailable =
-    MakeRecord(kInternalErrorCode, kTag | 0x0F, "Internal error: ext2 format is not available");
+constinit ErrorRecord kInvalidDestinationOptions = MakeRecord(
+    kInternalErrorCode, kTag | 0x0F, "Internal error: invalid options for destination fs");
+constinit ErrorRecord kNoSpaceForJournal =
+    MakeRecord(kInternalErrorCode, kTag | 0x10, "Internal error: not enough space for journal");
+constinit ErrorRecord kTooManyJournalIndirect = MakeRecord(
+    kInternalErrorCode, kTag | 0x11, "Internal error: too many indirect blocks for journal");
+constinit ErrorRecord kJournalSizeMiscalculated = MakeRecord(
+    kInternalErrorCode, kTag | 0x12, "Internal error: total journal size is miscalculated");
+
+constinit ErrorRecord kRelocationRecords[] = {
+    MakeRecord(kInternalErrorCode, kTag | 0x20,
+               "Internal error: invalid block in Ext2fsProcessor::RemapBlock"),
+    MakeRecord(kInternalErrorCode, kTag | 0x21,
+               "Internal error: free block in Ext2fsProcessor::RemapBlock"),
+    MakeRecord(kInternalErrorCode, kTag | 0x22, "Internal error: invalid block after remap"),
+    MakeRecord(kInternalErrorCode, kTag | 0x23, "Internal error: invalid inode in InodeSrc2Int"),
+    MakeRecord(kInternalErrorCode, kTag | 0x24, "Internal error: free inode in InodeSrc2Int"),
+    MakeRecord(kInternalErrorCode, kTag | 0x25, "Internal error: invalid inode in InodeInt2Src"),
+    MakeRecord(kInternalErrorCode, kTag | 0x26,
+               "Internal error: invalid calculated inode in RemapInode"),
+    MakeRecord(kInternalErrorCode, kTag | 0x27,
+               "Internal error: specified block is not dest data block"),
+    MakeRecord(kInternalErrorCode, kTag | 0x28, "Internal error: invalid inode in DestInodeIsUsed"),
+    MakeRecord(kInternalErrorCode, kTag | 0x29, "Internal error: EXT2 directory became corrupted"),
+    MakeRecord(kInternalErrorCode, kTag | 0x2A, "Internal error: DI.Find() failed #1"),
+    MakeRecord(kInternalErrorCode, kTag | 0x2B, "Internal error: DI.Find() failed #2"),
+    MakeRecord(kInternalErrorCode, kTag | 0x2C, "Internal error: DU.Find() failed"),
+    MakeRecord(kInternalErrorCode, kTag | 0x2E, "Internal error: invalid block journal"),
+    MakeRecord(kInternalErrorCode, kTag | 0x2F, "Internal error: journal superblock got corrupted"),
+};
 
 }  // namespace
+
+void RaiseRelocation(RelocationFault fault) {
+    Raise(kRelocationRecords[static_cast<int>(fault)]);
+}
 
 void RaiseInvalidJournalInode() {
     Raise(kInvalidJournalInode);
@@ -67,11 +97,17 @@ void RaiseRestoreFailed() {
 void RaiseParametersIncorrect() {
     Raise(kParametersIncorrect);
 }
-void RaiseCopyNotAvailable() {
-    Raise(kCopyNotAvailable);
+void RaiseInvalidDestinationOptions() {
+    Raise(kInvalidDestinationOptions);
 }
-void RaiseFormatNotAvailable() {
-    Raise(kFormatNotAvailable);
+void RaiseNoSpaceForJournal() {
+    Raise(kNoSpaceForJournal);
+}
+void RaiseTooManyJournalIndirect() {
+    Raise(kTooManyJournalIndirect);
+}
+void RaiseJournalSizeMiscalculated() {
+    Raise(kJournalSizeMiscalculated);
 }
 
 void RaiseInvalidBlock(int which) {

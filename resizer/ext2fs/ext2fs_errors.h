@@ -12,8 +12,29 @@ namespace resizer::ext2fs {
 [[noreturn]] void RaiseNewGroupCountFailed();
 [[noreturn]] void RaiseRestoreFailed();
 [[noreturn]] void RaiseParametersIncorrect();
-[[noreturn]] void RaiseCopyNotAvailable();
-[[noreturn]] void RaiseFormatNotAvailable();
+[[noreturn]] void RaiseInvalidDestinationOptions();
+[[noreturn]] void RaiseNoSpaceForJournal();
+[[noreturn]] void RaiseTooManyJournalIndirect();
+[[noreturn]] void RaiseJournalSizeMiscalculated();
+// The broken invariants of a relocation.
+enum class RelocationFault {
+    kInvalidBlock,
+    kFreeBlock,
+    kInvalidBlockAfterRemap,
+    kInvalidInodeSrc2Int,
+    kFreeInodeSrc2Int,
+    kInvalidInodeInt2Src,
+    kInvalidCalculatedInode,
+    kNotDestDataBlock,
+    kInvalidInodeDestUsed,
+    kDirectoryCorrupted,
+    kS1FindFailed,
+    kS3FindFailed,
+    kS4FindFailed,
+    kInvalidJournalBlock,
+    kJournalSuperblockCorrupted,
+};
+[[noreturn]] void RaiseRelocation(RelocationFault fault);
 // The failures of WalkInodeBlocks, raised as FreeInodeBlocksError.
 [[noreturn]] void RaiseInvalidBlock(int which);
 [[noreturn]] void RaiseBlockCountMismatch();

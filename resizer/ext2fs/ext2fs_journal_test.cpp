@@ -346,15 +346,9 @@ TEST(Ext3DirtyFixtureTest, ReplayOfAKernelJournalEqualsE2fsckRecovery) {
     RegisterExt2fsProcessor();
     RegisterExt3fsProcessor();
     TestSupport::Sandbox box;
-    const char* source = std::getenv("CORVALEN_SOURCE_DIR");
-    const std::string fixture = std::string(source != nullptr ? source : ".") +
-                                "/tests/fixtures/ext3-dirty/dirty-1k.img.gz";
-    const std::string image = box.File("dirty.img");
-    const std::string recovered = box.File("recovered.img");
-    ShellChecked("gunzip -c " + Testing::Quote(fixture) + " > " + Testing::Quote(image) +
-                 " && cp " + Testing::Quote(image) + " " + Testing::Quote(recovered));
-    std::string out;
-    TestSupport::Shell(ToolCommand("e2fsck -fy " + Testing::Quote(recovered) + " 2>&1"), &out);
+    const Testing::DirtyExt3 dirty = Testing::UnpackDirtyExt3(box);
+    const std::string& image = dirty.image;
+    const std::string& recovered = dirty.recovered;
     const Testing::FsckCounts fsck = Testing::RunFsck(recovered);
     ASSERT_EQ(fsck.status, 0) << fsck.output;
     const std::string before = Testing::Md5Of(image);

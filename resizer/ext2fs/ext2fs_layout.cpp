@@ -282,8 +282,11 @@ void Ext2fsProcessor::CalculateParameters(const FsOptions& options, FSProcessor*
     inodeCount = static_cast<uint32_t>(inodes);
     freeInodes = static_cast<uint32_t>(inodes - inodesInUse);
     if (groupCount == 1) {
-        blocksPerGroup =
-            static_cast<uint32_t>(std::max<uint64_t>(blockCount - firstDataBlock, inodesPerGroup));
+        // Bitmaps are read and checked in whole bytes: e2fsprogs takes blocksPerGroup / 8 bytes
+        // of a group's block bitmap, so a count that is no multiple of 8 loses the group's last
+        // blocks. The bits past the block count are padding and stay set.
+        const uint64_t blocks = (blockCount - firstDataBlock + 7) / 8 * 8;
+        blocksPerGroup = static_cast<uint32_t>(std::max<uint64_t>(blocks, inodesPerGroup));
     }
     if (options.SetVolumeLabel) {
         std::memset(volumeLabel, 0, sizeof volumeLabel);

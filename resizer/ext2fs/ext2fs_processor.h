@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "file/filesys/ext2/ext2_format.h"
@@ -21,6 +22,8 @@
 #include "resizer/remap_table.h"
 
 namespace resizer {
+
+class BlockWriter;
 
 // The processor's feature bits and the on-disk feature each stands for.
 inline constexpr uint32_t kExt2SparseSuper = 0x02;   // read-only-compatible 0x1
@@ -89,6 +92,29 @@ public:
     // Fills the journal inode for journalBlockList and records its backup in the superblock.
     void BuildJournalInode(roziri_ext2::InodeRecord& inode);
 
+    // Metadata of a destination.
+    // Fills superblock and a new descriptor table from the layout.
+    void InitSuperblock();
+    // One block of bitmap with only the group's metadata marked (and the bits past the group).
+    void GroupBlockBitmap(uint32_t group, uint8_t* buffer) const;
+    // The new journal when journalBlockList is set, then every superblock and descriptor copy;
+    // checks the written-sector count.
+    void WriteMetadata();
+    [[nodiscard]] uint64_t GroupFirstBlock(uint32_t group) const;
+
+    // Relocation, on the source of a copy: every block and inode of this file system into the
+    // destination's layout.
+    void Relocate(Ext2fsProcessor& target);
+    [[nodiscard]] uint32_t RemapBlock(uint32_t block) const;
+    [[nodiscard]] uint64_t InodeSrc2Int(uint32_t index) const;
+    [[nodiscard]] uint32_t InodeInt2Src(uint64_t internal) const;
+    [[nodiscard]] uint32_t RemapInode(uint32_t index) const;
+    [[nodiscard]] bool DestBlockIsUsed(uint32_t block) const;
+    [[nodiscard]] bool DestInodeIsUsed(uint32_t index) const;
+    // Reads the listed source blocks, replaces each entry by its destination block and rewrites
+    // the directory and indirect blocks among them.
+    void RewriteBlocks(uint32_t* list, uint64_t n, uint8_t* buffer);
+
     // Control structures.
     void MarkGroupMetadata();
     void ProcessInode(uint32_t index, const roziri_ext2::InodeRecord& inode, bool quick);
@@ -132,7 +158,7 @@ public:
     uint32_t minBlocks = 0;
     uint8_t bytesPerInodeGiven = 0;
     FSProcessor* destination = nullptr;
-    uint32_t commonOffset = 0;
+    uint64_t commonOffset = 0;
     uint32_t hardLinkCount = 0;
     uint32_t symLinkCount = 0;
     uint32_t blockDeviceCount = 0;
@@ -164,6 +190,23 @@ public:
 
 private:
     struct ScanContext;
+    struct Relocation;
+
+    // The steps of Relocate.
+    void PlanRelocation(Relocation& r);
+    void SaveOverwrittenInodeBlocks(Relocation& r);
+    void WriteBackReplay(Relocation& r);
+    // Lists count source blocks (block(n) gives the n-th) into the writer's slices; each full
+    // slice is rewritten with the new numbers and written.
+    void CopyBlocks(BlockWriter& writer, uint64_t count,
+                    const std::function<uint32_t(uint64_t)>& block);
+    void CopyInodeTables(Relocation& r, BlockWriter& writer);
+    void CopyInode(Relocation& r, BlockWriter& writer, uint32_t index);
+    void WriteDestinationBitmaps(Relocation& r);
+    void ResetKeptJournal();
+    [[nodiscard]] uint64_t DestInodePosition(uint32_t block) const;
+    [[nodiscard]] uint64_t SourceInodePosition(uint32_t block) const;
+    void RewriteDirectoryBlock(uint8_t* block) const;
 
     void WalkBlocks(uint32_t level, const uint32_t* words, uint32_t count, ScanContext& context);
     void CheckDirectoryBlock(const uint8_t* block, bool first, ScanContext& context);
@@ -193,9 +236,15 @@ private:
     void WalkFreedBlocks(uint32_t level, uint32_t block, int mode, uint64_t& counted,
                          Bitmap& visited);
     void DropGroups(uint32_t count);
+    // Indirect blocks, journal superblock and zeroed log of journalBlockList.
+    void WriteNewJournal();
+    // journalBlockList of a new file system: consecutive free blocks from minBlocks on.
+    void AllocateFormatJournal();
 
     // Block buffers of the walks, one per tree level.
     SectorBuffer scanBuffers_[4];
+    // The relocation's sets and numbering while Relocate runs (source only).
+    Relocation* relocation_ = nullptr;
 };
 
 class Ext3fsProcessor : public Ext2fsProcessor {

@@ -288,12 +288,4 @@ void Ext2fsProcessor::SetVolumeLabel(const FsOptions& options) {
     Write(firstSector, sectors, buffer.Data());
 }
 
-void Ext2fsProcessor::Resize(FSProcessor&) {
-    ext2fs::RaiseCopyNotAvailable();
-}
-
-void Ext2fsProcessor::Format() {
-    ext2fs::RaiseFormatNotAvailable();
-}
-
 }  // namespace resizer

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -42,11 +43,48 @@ void ParseRange(const std::string& text, uint64_t& first, uint64_t& last) {
 
 }  // namespace
 
+std::string MakeTree(const TestSupport::Sandbox& box, bool large) {
+    const std::string tree = box.File("tree");
+    const std::string q = Quote(tree);
+    ShellChecked("mkdir -p " + q + "/many " + q + "/sub/deeper");
+    ShellChecked("cd " + q + " && for i in $(seq 1 120); do echo $i > many/f$i; done");
+    ShellChecked("cd " + q +
+                 " && head -c 8192 /dev/urandom > direct"
+                 " && head -c 300000 /dev/urandom > big"
+                 " && printf x | dd of=single bs=1 seek=60000 status=none"
+                 " && printf x | dd of=double bs=1 seek=1048576 status=none"
+                 " && printf x | dd of=triple bs=1 seek=104857600 status=none"
+                 " && head -c 5000 /dev/urandom > holes"
+                 " && printf y | dd of=holes bs=1 seek=40000 conv=notrunc status=none"
+                 " && echo inner > sub/deeper/inner"
+                 " && ln direct link1 && ln direct sub/link2"
+                 " && ln -s direct fast"
+                 " && ln -s $(head -c 100 /dev/zero | tr '\\0' l) slow"
+                 " && mknod chr c 1 3 && mknod blk b 7 0 && mkfifo fifo"
+                 " && python3 -c \"import socket; socket.socket(socket.AF_UNIX).bind('sock')\"");
+    if (large) {
+        ShellChecked("cd " + q + " && printf z | dd of=huge bs=1 seek=5368709120 status=none");
+    }
+    return tree;
+}
+
 std::string MakeExt2(const TestSupport::Sandbox& box, const std::string& name, uint64_t bytes,
                      const std::string& arguments) {
     const std::string image = box.MakeImage(name, bytes);
     ShellChecked(ToolCommand("mke2fs -q -F " + arguments + " " + Quote(image) + " 2>&1"));
     return image;
+}
+
+DirtyExt3 UnpackDirtyExt3(const TestSupport::Sandbox& box) {
+    const char* root = std::getenv("CORVALEN_SOURCE_DIR");
+    const std::string fixture =
+        std::string(root != nullptr ? root : ".") + "/tests/fixtures/ext3-dirty/dirty-1k.img.gz";
+    DirtyExt3 dirty{box.File("dirty.img"), box.File("recovered.img")};
+    ShellChecked("gunzip -c " + Quote(fixture) + " > " + Quote(dirty.image) + " && cp " +
+                 Quote(dirty.image) + " " + Quote(dirty.recovered));
+    std::string out;
+    Shell(ToolCommand("e2fsck -fy " + Quote(dirty.recovered) + " 2>&1"), &out);
+    return dirty;
 }
 
 std::string Debugfs(const std::string& image, const std::string& requests) {
@@ -217,6 +255,40 @@ uint64_t MountedFileBytes(const TestSupport::Sandbox& box, const std::string& im
           &out);
     ShellChecked("umount " + Quote(mount));
     return Number(out);
+}
+
+std::string TreeListing(const TestSupport::Sandbox& box, const std::string& image,
+                        const std::string& type, uint64_t offset, uint64_t size) {
+    std::string options = "-r -o " + std::to_string(offset);
+    if (size != 0) {
+        options += " --sizelimit " + std::to_string(size);
+    }
+    TestSupport::AttachedLoop loop(image, options);
+    EXPECT_FALSE(loop.device().empty()) << loop.error();
+    if (loop.device().empty()) {
+        return "";
+    }
+    const std::string mount = box.File("listing-mnt");
+    ShellChecked("mkdir -p " + Quote(mount));
+    std::string out;
+    if (Shell("mount -o ro,noload -t " + type + " " + loop.device() + " " + Quote(mount) +
+                  " 2>&1 || mount -o ro -t " + type + " " + loop.device() + " " + Quote(mount) +
+                  " 2>&1",
+              &out) != 0) {
+        ADD_FAILURE() << out;
+        return "";
+    }
+    std::string listing;
+    const int status = Shell(
+        "cd " + Quote(mount) +
+            " && find . -print0 | sort -z | xargs -0 stat -c '%n %F %f %h %s %X %Y %Z %u %g %t %T'"
+            " && find . -type f -print0 | sort -z | xargs -0 -r md5sum"
+            " && find . -type l -printf '%p -> %l\\n' | sort"
+            " && getfattr -R -d -m - --absolute-names . 2>/dev/null; true",
+        &listing);
+    ShellChecked("umount " + Quote(mount));
+    EXPECT_EQ(status, 0) << listing;
+    return listing;
 }
 
 ImageDisk::ImageDisk(const std::string& image) {
