@@ -1,6 +1,7 @@
 // Fuzz target: the NTFS driver over an image in memory: mount, every record by number with its
-// attribute list, run lists and bounded stream reads, then a few writes (stream bytes, a record
-// taken and given back, clusters taken and given back) and "DMNT".
+// attribute list, run lists and bounded stream reads, then a few writes (stream bytes, attributes
+// moved to extension records, records split, a record taken and given back, clusters taken and
+// given back) and "DMNT".
 //
 // Input: the leading part of an image, 512-byte sectors; the disk is zero-filled up to the size
 // the boot sector gives (capped), so seeds need not carry the empty tail. Every failure must be a
@@ -47,11 +48,23 @@ void LookAt(ntfs::NTFSDriver& driver, uint64_t number, std::vector<uint8_t>& buf
         if (change && a->GetType() == ntfs::kData) {
             std::fill(buffer.begin(), buffer.begin() + 700, 0x5A);
             Try([&] { (void)a->Write(size / 4, 700, buffer.data()); });
+            if (!a->GetName().empty()) {
+                Try([&] {
+                    file->MoveAttributeToExtension(number, file->GetRecordData(),
+                                                   a->GetRecordHeader());
+                });
+            }
         }
         ntfs::Attribute* next = nullptr;
         Try([&] { next = file->NextAttributeSkippingExtents(a); });
         current.Reset();
         a = next;
+    }
+    current.Reset();
+    Try([&] { file->ReadAllAttributes(nullptr); });
+    if (change) {
+        Try([&] { file->SetIndexFlag(u"$I30", ntfs::kFileName); });
+        Try([&] { file->SplitRecord(number, file->GetRecordData(), nullptr, 0); });
     }
 }
 
