@@ -1,7 +1,7 @@
 // Fuzz target: the NTFS driver over an image in memory: mount, every record by number with its
 // attribute list, run lists and bounded stream reads, then a few writes (stream bytes, attributes
-// moved to extension records, records split, a record taken and given back, clusters taken and
-// given back) and "DMNT".
+// moved to extension records, records split, the MFT's $DATA cut, a record taken and given back,
+// clusters taken and given back) and "DMNT".
 //
 // Input: the leading part of an image, 512-byte sectors; the disk is zero-filled up to the size
 // the boot sector gives (capped), so seeds need not carry the empty tail. Every failure must be a
@@ -101,6 +101,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         char16_t label[40];
         ntfs.GetLabel(label, 40);
     });
+    Try([&] {
+        // The MFT's $DATA cut after its first records, then every record read again.
+        ntfs::MftBaseFileRecordImpl& mft = ntfs.mft().base();
+        uint8_t* header = nullptr;
+        {
+            ntfs::AttributeHandle data(mft.FindAttribute(ntfs::kData, 0, {}), true, &mft);
+            if (!data) {
+                return;
+            }
+            header = data->GetRecordHeader();
+        }
+        mft.MoveAttributeToExtension(0, mft.GetRecordData(), header);
+    });
+    for (uint64_t number = 0; number < kRecords; number += 7) {
+        Try([&] { LookAt(ntfs, number, buffer, false); });
+    }
     Try([&] {
         ntfs::MftReference reference;
         ntfs.ReleaseFileRecord(ntfs.records().CreateRecord(reference));

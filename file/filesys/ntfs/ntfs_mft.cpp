@@ -36,6 +36,10 @@ Mft::Mft(NTFSDriver& driver) : driver_(driver) {
 }
 
 Mft::~Mft() {
+    Close();
+}
+
+void Mft::Close() noexcept {
     RetireSpare();
     allocator_.reset();
     if (data_ != nullptr) {

@@ -845,6 +845,7 @@ void BaseFileRecordImpl::MoveAttributeToExtension(uint64_t number, uint8_t* raw,
     const uint32_t type = TypeOf(attributeRecord);
     const uint16_t oldInstance = Get<uint16_t>(attributeRecord, attr::kInstance);
     const bool hadList = MutableAttributeList() != nullptr;
+    const uint16_t baseNextId = Get<uint16_t>(base_, record::kNextAttributeId);
     MftReference reference;
     uint8_t* ext = PlaceInExtension(attributeRecord, length, reference);
     uint8_t* moved = FirstAttribute(ext);
@@ -895,6 +896,7 @@ void BaseFileRecordImpl::MoveAttributeToExtension(uint64_t number, uint8_t* raw,
                 }
             } else {
                 DropBuiltList();
+                Put<uint16_t>(base_, record::kNextAttributeId, baseNextId);
             }
             if (!node) {
                 node = attributes_.extract(moved);
