@@ -165,6 +165,37 @@ TEST_F(NtfsWriteTest, ClustersAndRecordsTakenAndGivenBack) {
     ExpectConsistent();
 }
 
+TEST_F(NtfsWriteTest, ABitmapThatCallsRecordsInUseFreeYieldsNoRecord) {
+    ASSERT_EQ(dataRecord, 64u);
+    ASSERT_EQ(tinyRecord, 65u);
+    // Records 24 to 63 marked taken, the three files' records marked free.
+    uint64_t bitmapCluster = 0;
+    for (const NtfsTesting::DumpedAttribute& a : image->Attributes(0)) {
+        if (a.type == ntfs::kBitmap) {
+            bitmapCluster = static_cast<uint64_t>(a.runs.at(0).lcn);
+        }
+    }
+    ASSERT_NE(bitmapCluster, 0u);
+    std::string bits;
+    ASSERT_TRUE(image->Cat(0, ntfs::kBitmap, {}, bits));
+    bits.replace(3, 5, std::string(5, '\xFF'));
+    bits[8] = static_cast<char>(bits[8] & ~0x07);
+    image->Patch(bitmapCluster * 4096, bits.substr(0, 9));
+    const std::string data = Cat(dataRecord);
+    const std::string tiny = Cat(tinyRecord);
+    {
+        auto device = image->OpenDevice();
+        auto driver = NtfsImage::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        ntfs::MftReference reference;
+        // The spare would be record 64 and the new record 65: both hold files.
+        EXPECT_EQ(CodeOf([&] { (void)driver->records().CreateRecord(reference); }), 0x40004u);
+        EXPECT_FALSE(driver->mft().has_spare());
+    }
+    EXPECT_TRUE(Cat(dataRecord) == data);
+    EXPECT_EQ(Cat(tinyRecord), tiny);
+}
+
 TEST_F(NtfsWriteTest, DmntRetiresTheSpareBeforeItsFlush) {
     std::string mftBitmap;
     ASSERT_TRUE(image->Cat(0, ntfs::kBitmap, {}, mftBitmap));
