@@ -37,9 +37,11 @@ void LookAt(ntfs::NTFSDriver& driver, uint64_t number, std::vector<uint8_t>& buf
     ntfs::BaseFileRecord* file = record.get();
     ntfs::AttributeHandle current;
     uint32_t budget = 64;
+    uint64_t largest = 0;
     for (ntfs::Attribute* a = file->NextAttribute(nullptr); a != nullptr && budget > 0; --budget) {
         current.Set(a, true, file);
         const uint64_t size = a->GetDataSize();
+        Try([&] { largest = std::max(largest, a->GetAllocatedSize()); });
         Try([&] { (void)a->Read(0, kReadBytes, buffer.data()); });
         Try([&] { (void)a->Read(size / 2, kReadBytes, buffer.data()); });
         Try([&] { (void)a->ReadAligned(0, 4096, buffer.data()); });
@@ -61,7 +63,10 @@ void LookAt(ntfs::NTFSDriver& driver, uint64_t number, std::vector<uint8_t>& buf
         a = next;
     }
     current.Reset();
-    Try([&] { file->ReadAllAttributes(nullptr); });
+    // Every attribute whole: only where no stream claims more than the image could hold.
+    if (largest <= kMaxSectors * 512) {
+        Try([&] { file->ReadAllAttributes(nullptr); });
+    }
     if (change) {
         Try([&] { file->SetIndexFlag(u"$I30", ntfs::kFileName); });
         Try([&] { file->SplitRecord(number, file->GetRecordData(), nullptr, 0); });

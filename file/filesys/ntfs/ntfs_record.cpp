@@ -827,6 +827,7 @@ void BaseFileRecordImpl::DropBuiltList() noexcept {
     Put<uint32_t>(base_, record::kBytesInUse, inUse - length);
     try {
         ShiftObjects(rec + length, base_ + inUse, -int64_t{length});
+        driver_.WriteFileRecord(number_);  // the list's record may have been written already
     } catch (const Common::Error& failure) {
         TraceWriteBackFailure(driver_.first_sector(), failure,
                               u"An NTFS attribute could not follow its record");
@@ -836,6 +837,9 @@ void BaseFileRecordImpl::DropBuiltList() noexcept {
 void BaseFileRecordImpl::MoveAttributeToExtension(uint64_t number, uint8_t* raw,
                                                   uint8_t* attributeRecord) {
     (void)number;  // the raw record names itself
+    if (RawHolding(attributeRecord) != raw || raw == nullptr) {
+        Raise(kTag | 37, file_error::corrupted);
+    }
     const uint32_t length = LengthOf(attributeRecord);
     const uint32_t offset = static_cast<uint32_t>(attributeRecord - raw);
     const uint32_t inUse = BytesInUse(raw);
@@ -929,6 +933,9 @@ void BaseFileRecordImpl::MoveAttributeToExtension(uint64_t number, uint8_t* raw,
 void BaseFileRecordImpl::SplitRecord(uint64_t number, uint8_t* raw, const uint8_t* insertion,
                                      uint32_t wanted) {
     (void)number;
+    if (raw == nullptr || RawHolding(raw) != raw) {
+        Raise(kTag | 38, file_error::corrupted);
+    }
     const uint32_t inUse = BytesInUse(raw);
     const bool hadList = MutableAttributeList() != nullptr;
     // Room for the list made now, with its resident header, right after the first record.
@@ -1124,7 +1131,9 @@ void BaseFileRecordImpl::ReadAllAttributes(void* request) {
         if (a->GetType() != kData || !a->GetName().empty()) {
             const uint64_t allocated = a->GetAllocatedSize();
             for (uint64_t offset = 0; offset < allocated; offset += kPiece) {
-                (void)a->Read(offset, kPiece, piece.data());
+                if (a->Read(offset, kPiece, piece.data()) < kPiece) {
+                    break;  // the end of what the stream holds
+                }
             }
         }
         a = NextAttributeSkippingExtents(a);
@@ -1161,6 +1170,10 @@ uint8_t* MftBaseFileRecordImpl::AllocateExtensionRecord(NTFSDriver& driver,
         }
         return raw;
     }
+    if (extension_holds(kFirstExtensionOfMft)) {
+        // Every entry names record 15, the first among them: no list of a sound MFT does that.
+        Raise(kTag | 39, file_error::corrupted);
+    }
     uint8_t* raw = driver.GetRawRecord(kFirstExtensionOfMft);
     InitRecordHeader(raw, driver.bytes_per_record());
     reference = MftReference{kFirstExtensionOfMft, 0, Get<uint16_t>(raw, record::kSequence)};
@@ -1177,8 +1190,8 @@ void MftBaseFileRecordImpl::FreeExtensionRecord(NTFSDriver& driver, const MftRef
 
 void MftBaseFileRecordImpl::MoveAttributeToExtension(uint64_t number, uint8_t* raw,
                                                      uint8_t* attributeRecord) {
-    if (TypeOf(attributeRecord) != kData || raw != GetRecordData() ||
-        attributeRecord[attr::kNonResident] == 0) {
+    if (raw != GetRecordData() || RawHolding(attributeRecord) != raw ||
+        TypeOf(attributeRecord) != kData || attributeRecord[attr::kNonResident] == 0) {
         BaseFileRecordImpl::MoveAttributeToExtension(number, raw, attributeRecord);
         return;
     }

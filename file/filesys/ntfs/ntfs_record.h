@@ -158,8 +158,13 @@ public:
         return static_cast<uint32_t>(attributes_.size());
     }
     [[nodiscard]] size_t extension_records() const noexcept { return extensions_.size(); }
+    [[nodiscard]] bool extension_holds(uint64_t number) const noexcept {
+        return extensions_.count(number) != 0;
+    }
 
 protected:
+    // The raw record holding an attribute record, or null.
+    [[nodiscard]] uint8_t* RawHolding(const uint8_t* attributeRecord) const noexcept;
     // A new extension record holding copies of the `bytes` of attribute records (ids renumbered
     // from 0), written and entered in the extension map; 0x40004 when they do not fit.
     uint8_t* PlaceInExtension(const uint8_t* records, uint32_t bytes, MftReference& reference);
@@ -208,8 +213,6 @@ private:
     // Re-keys (and rebinds) the objects of the attribute records that stood in [from, end) and
     // moved by delta bytes.
     void ShiftObjects(const uint8_t* from, const uint8_t* end, int64_t delta);
-    // The raw record holding an attribute record, or null.
-    [[nodiscard]] uint8_t* RawHolding(const uint8_t* attributeRecord) const noexcept;
     [[nodiscard]] uint64_t NumberOfRaw(const uint8_t* raw) const noexcept;
     void ChangeLinkCount(int delta);
     // Deletes the file (clusters and record numbers) when its last link is gone.
