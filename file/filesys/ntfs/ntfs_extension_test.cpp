@@ -277,6 +277,42 @@ TEST_F(NtfsExtensionTest, NewAttributeRecordsGoToANewExtension) {
     ExpectDriverSeesWhatNtfsinfoSees(streamsRecord);
 }
 
+TEST_F(NtfsExtensionTest, WhatMayLeaveItsRecord) {
+    auto device = image->OpenDevice();
+    auto driver = NtfsImage::Mount(*device);
+    ASSERT_NE(driver, nullptr);
+    ntfs::FileRecordHandle file = driver->OpenFileRecord(streamsRecord);
+    EXPECT_EQ(file->GetMaxAttributeRecordSize(), 960u);
+    ntfs::MftBaseFileRecordImpl& mft = driver->mft().base();
+    std::vector<uint8_t> base(1024, 0), extension(1024, 0);
+    ntfs::Put<uint32_t>(extension.data(), ntfs::record::kBaseReference, 0);
+    ntfs::Put<uint16_t>(extension.data(), ntfs::record::kBaseReference + 6, 1);
+    struct Case {
+        uint32_t type;
+        uint32_t length;
+        bool inExtension;
+        bool file;
+        bool mft;
+    };
+    const std::vector<Case> cases = {
+        {ntfs::kData, 320, false, true, true},
+        {ntfs::kData, 312, false, false, false},
+        {ntfs::kAttributeList, 24, false, true, true},
+        // A $DATA extent of the MFT outside its base record never moves again.
+        {ntfs::kData, 600, true, true, false},
+        {ntfs::kBitmap, 600, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.length));
+        std::vector<uint8_t> a(c.length, 0);
+        ntfs::Put<uint32_t>(a.data(), ntfs::attr::kType, c.type);
+        ntfs::Put<uint32_t>(a.data(), ntfs::attr::kLength, c.length);
+        const uint8_t* raw = c.inExtension ? extension.data() : base.data();
+        EXPECT_EQ(file->MayMove(raw, a.data()), c.file);
+        EXPECT_EQ(mft.MayMove(raw, a.data()), c.mft);
+    }
+}
+
 TEST_F(NtfsExtensionTest, TheMftDataIsCutAfterItsFirstRecords) {
     const std::string big = Cat(streamsRecord, "big");
     {

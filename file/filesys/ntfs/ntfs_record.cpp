@@ -110,7 +110,7 @@ BaseFileRecordImpl::BaseFileRecordImpl(NTFSDriver& driver, uint64_t number, uint
     try {
         CheckRawRecord(base_, driver_.bytes_per_record(), true);
         if (Get<uint16_t>(base_, record::kLinkCount) == 0 ||
-            MftReference::Load(base_ + record::kBaseReference).number() != 0) {
+            !(MftReference::Load(base_ + record::kBaseReference) == MftReference{})) {
             Raise(kTag | 9, file_error::corrupted);
         }
         Attribute* name = FindAttribute(kFileName, 0, {});
@@ -629,8 +629,10 @@ bool BaseFileRecordImpl::MayMove(const uint8_t* raw, const uint8_t* attributeRec
 }
 
 bool MftBaseFileRecordImpl::MayMove(const uint8_t* raw, const uint8_t* attributeRecord) {
+    // The MFT's extension records name record 0 as their base: the sequence number tells them
+    // from the base record, whose reference is all zeros.
     if (TypeOf(attributeRecord) == kData &&
-        MftReference::Load(raw + record::kBaseReference).number() != 0) {
+        !(MftReference::Load(raw + record::kBaseReference) == MftReference{})) {
         return false;
     }
     return BaseFileRecordImpl::MayMove(raw, attributeRecord);
