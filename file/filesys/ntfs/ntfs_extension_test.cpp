@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,17 +19,9 @@
 
 namespace {
 
+using NtfsTesting::CodeOf;
 using NtfsTesting::DumpedAttribute;
 using NtfsTesting::NtfsImage;
-
-uint32_t CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Common::Error& error) {
-        return error.GetCode();
-    }
-    return 0;
-}
 
 std::vector<std::string> Described(const std::vector<DumpedAttribute>& attributes) {
     std::vector<std::string> out;
@@ -79,12 +70,7 @@ protected:
         EXPECT_TRUE(image->Cat(record, ntfs::kData, name, bytes)) << record << " " << name;
         return bytes;
     }
-    void ExpectConsistent() {
-        std::string out;
-        EXPECT_EQ(image->Fix(&out), 0) << out;
-        EXPECT_EQ(out.find("MFT and MFTMirr"), std::string::npos) << out;
-        EXPECT_EQ(image->ResizeCheck(&out), 0) << out;
-    }
+    void ExpectConsistent() { NtfsTesting::ExpectConsistent(*image); }
     // The driver's view of a record, remounted, equals ntfsinfo's.
     void ExpectDriverSeesWhatNtfsinfoSees(uint64_t record) {
         auto device = image->OpenDevice();

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,20 +18,12 @@
 
 namespace {
 
+using NtfsTesting::CodeOf;
 using NtfsTesting::NtfsImage;
 
 constexpr uint8_t kPosix = 0;
 constexpr uint8_t kWin32 = 1;
 constexpr uint8_t kDos = 2;
-
-uint32_t CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Common::Error& error) {
-        return error.GetCode();
-    }
-    return 0;
-}
 
 // The $FILE_NAME value of the record in the namespace.
 std::vector<uint8_t> NameValue(ntfs::NTFSDriver& driver, uint64_t record, uint8_t space) {
@@ -112,11 +103,7 @@ protected:
                   0);
         return out;
     }
-    void ExpectConsistent() {
-        std::string out;
-        EXPECT_EQ(image->Fix(&out), 0) << out;
-        EXPECT_EQ(image->ResizeCheck(&out), 0) << out;
-    }
+    void ExpectConsistent() { NtfsTesting::ExpectConsistent(*image); }
 
     std::unique_ptr<NtfsImage> image;
     uint64_t dirRecord = 0, linkedRecord = 0, pairRecord = 0, bigRecord = 0;

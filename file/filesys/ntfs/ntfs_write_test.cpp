@@ -3,7 +3,6 @@
 // back; a device refusing writes; "DMNT" on the exit path.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,16 +17,8 @@
 
 namespace {
 
+using NtfsTesting::CodeOf;
 using NtfsTesting::NtfsImage;
-
-uint32_t CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Common::Error& error) {
-        return error.GetCode();
-    }
-    return 0;
-}
 
 class NtfsWriteTest : public ::testing::Test {
 protected:
@@ -56,12 +47,7 @@ protected:
         EXPECT_TRUE(image->Cat(record, ntfs::kData, name, bytes));
         return bytes;
     }
-    void ExpectConsistent() {
-        std::string out;
-        EXPECT_EQ(image->Fix(&out), 0) << out;
-        EXPECT_EQ(out.find("MFT and MFTMirr"), std::string::npos) << out;
-        EXPECT_EQ(image->ResizeCheck(&out), 0) << out;
-    }
+    void ExpectConsistent() { NtfsTesting::ExpectConsistent(*image); }
 
     std::unique_ptr<NtfsImage> image;
     uint64_t dataRecord = 0, tinyRecord = 0, gapRecord = 0;

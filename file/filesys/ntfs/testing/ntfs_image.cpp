@@ -215,6 +215,22 @@ void NtfsImage::Patch(uint64_t offset, const std::string& bytes) const {
                              "' bs=1 seek=" + std::to_string(offset) + " conv=notrunc status=none");
 }
 
+uint32_t CodeOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Common::Error& error) {
+        return error.GetCode();
+    }
+    return 0;
+}
+
+void ExpectConsistent(const NtfsImage& image) {
+    std::string out;
+    EXPECT_EQ(image.Fix(&out), 0) << out;
+    EXPECT_EQ(out.find("MFT and MFTMirr"), std::string::npos) << out;
+    EXPECT_EQ(image.ResizeCheck(&out), 0) << out;
+}
+
 std::vector<DumpedAttribute> DriverAttributes(ntfs::NTFSDriver& driver, uint64_t record) {
     std::vector<DumpedAttribute> attributes;
     ntfs::FileRecordHandle handle = driver.OpenFileRecord(record);
