@@ -2,7 +2,6 @@
 // comparisons, attribute lists, and the bitmap allocator's edge cases over a bitmap in memory.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,14 +17,7 @@
 
 namespace {
 
-uint32_t CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Common::Error& error) {
-        return error.GetCode();
-    }
-    return 0;
-}
+using NtfsTesting::CodeOf;
 
 TEST(NtfsStructures, NewRecordHeaders) {
     for (const auto& [size, entries, first] :
