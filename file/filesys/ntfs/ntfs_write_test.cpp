@@ -12,6 +12,7 @@
 #include "file/filesys/ntfs/ntfs_driver.h"
 #include "file/filesys/ntfs/testing/ntfs_image.h"
 #include "file/testing/counting_disk.h"
+#include "file/volume_driver_cache.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
 
@@ -200,6 +201,41 @@ TEST_F(NtfsWriteTest, DmntRetiresTheSpareBeforeItsFlush) {
     ASSERT_TRUE(image->Cat(0, ntfs::kBitmap, {}, after));
     EXPECT_EQ(after, mftBitmap);
     ExpectConsistent();
+}
+
+TEST_F(NtfsWriteTest, TheExitFlushOfTheDriverCacheLeavesAVolumeTheToolsAccept) {
+    std::string mftBitmap;
+    ASSERT_TRUE(image->Cat(0, ntfs::kBitmap, {}, mftBitmap));
+    std::string data = Cat(dataRecord);
+    auto device = image->OpenDevice();
+    auto driver = NtfsImage::Mount(*device);
+    ASSERT_NE(driver, nullptr);
+    {
+        // Changes held in the block cache only: stream bytes and a spare record.
+        ntfs::FileRecordHandle file = driver->OpenFileRecord(dataRecord);
+        ntfs::AttributeHandle stream(file->FindAttribute(ntfs::kData, 0, {}), true, file.get());
+        ASSERT_EQ(stream->Write(100, 4, "exit"), 4u);
+        data.replace(100, 4, "exit");
+        ntfs::MftReference reference;
+        driver->ReleaseFileRecord(driver->records().CreateRecord(reference));
+    }
+    ASSERT_TRUE(driver->mft().has_spare());
+    // The opener's cache owns the driver now; program exit flushes it and deletes nothing.
+    constexpr uint32_t kHandle = 0x4E5446;
+    ntfs::NTFSDriver* cached = driver.release();
+    ASSERT_TRUE(VolumeDriverCache::Insert(kHandle, *cached));
+    FileSystemDriver* found = VolumeDriverCache::Find(kHandle);
+    ASSERT_EQ(found, cached);
+    VolumeDriverCache::FlushAll();
+    EXPECT_FALSE(cached->mft().has_spare());
+    EXPECT_TRUE(Cat(dataRecord) == data);
+    std::string after;
+    ASSERT_TRUE(image->Cat(0, ntfs::kBitmap, {}, after));
+    EXPECT_EQ(after, mftBitmap);
+    ExpectConsistent();
+    // Still alive after the flush: its last release removes it from the cache and deletes it.
+    found->Release();
+    EXPECT_EQ(VolumeDriverCache::Find(kHandle), nullptr);
 }
 
 TEST_F(NtfsWriteTest, ADeviceRefusingWritesFailsAtTheFirstChange) {
