@@ -163,6 +163,46 @@ TEST_F(NtfsExtensionTest, AnAttributeMovedToAnExtensionRecordStaysReadable) {
     ExpectDriverSeesWhatNtfsinfoSees(streamsRecord);
 }
 
+TEST_F(NtfsExtensionTest, RemovingTheLastAttributeOfAnExtensionRecordFreesTheRecord) {
+    const std::string data = Cat(streamsRecord);
+    const std::string little = Cat(streamsRecord, "little");
+    std::string mftBitmap, clusterBitmap;
+    ASSERT_TRUE(image->Cat(0, ntfs::kBitmap, {}, mftBitmap));
+    ASSERT_TRUE(image->Cat(ntfs::kBitmapRecord, ntfs::kData, {}, clusterBitmap));
+    uint64_t extension = 0;
+    {
+        auto device = image->OpenDevice();
+        auto driver = NtfsImage::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        ntfs::FileRecordHandle file = driver->OpenFileRecord(streamsRecord);
+        ntfs::Attribute* big = file->FindAttribute(ntfs::kData, 0, u"big");
+        ASSERT_NE(big, nullptr);
+        file->MoveAttributeToExtension(streamsRecord, file->GetRecordData(),
+                                       big->GetRecordHeader());
+        auto& impl = static_cast<ntfs::BaseFileRecordImpl&>(*file.get());
+        const ntfs::AttributeList::Position at =
+            impl.GetAttributeList()->FindByName(ntfs::kData, u"big", 0);
+        ASSERT_TRUE(at.valid);
+        extension = impl.GetAttributeList()->At(at).reference().number();
+        ASSERT_NE(extension, streamsRecord);
+        // The extension's only attribute goes with the last use.
+        EXPECT_EQ(file->DeleteAttribute(big, false), nullptr);
+        EXPECT_FALSE(impl.GetAttributeList()->FindByName(ntfs::kData, u"big", 0).valid);
+    }
+    std::string mftAfter, clustersAfter;
+    ASSERT_TRUE(image->Cat(0, ntfs::kBitmap, {}, mftAfter));
+    EXPECT_EQ(mftAfter, mftBitmap) << "extension record " << extension << " still taken";
+    // The stream's clusters are free again: the new attribute list is resident.
+    ASSERT_TRUE(image->Cat(ntfs::kBitmapRecord, ntfs::kData, {}, clustersAfter));
+    EXPECT_TRUE(clustersAfter != clusterBitmap);
+    std::string gone;
+    EXPECT_FALSE(image->Cat(streamsRecord, ntfs::kData, "big", gone));
+    EXPECT_TRUE(Cat(streamsRecord) == data);
+    EXPECT_EQ(Cat(streamsRecord, "little"), little);
+    ExpectConsistent();
+    ExpectDriverSeesWhatNtfsinfoSees(streamsRecord);
+}
+
 TEST_F(NtfsExtensionTest, AFailedMovePutsEverythingBack) {
     const auto streams = FillRecord(fullRecord);
     ASSERT_GE(streams.size(), 8u);

@@ -3,6 +3,8 @@
 // leave the image as it was, the index flag of a directory, and the reading of every attribute.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -148,6 +150,54 @@ TEST_F(NtfsNamesTest, ADosNameTakesItsWin32PartnerAndTheLastLinkFreesTheRecord) 
     ASSERT_TRUE(image->Cat(0, ntfs::kBitmap, {}, after));
     EXPECT_FALSE(after[pairRecord / 8] & (1 << (pairRecord % 8)));
     EXPECT_TRUE(image->Attributes(pairRecord).empty());
+    ExpectConsistent();
+}
+
+TEST_F(NtfsNamesTest, TheLastNameOfAFileWithClustersFreesThemAndItsRecord) {
+    // The clusters of every non-resident attribute of "big" (its data and the named stream).
+    std::vector<bool> owned;
+    for (const NtfsTesting::DumpedAttribute& a : image->Attributes(bigRecord)) {
+        for (const ntfs::Run& run : a.runs) {
+            if (run.sparse()) {
+                continue;
+            }
+            const uint64_t end = static_cast<uint64_t>(run.lcn) + run.length;
+            owned.resize(std::max<uint64_t>(owned.size(), end));
+            std::fill(owned.begin() + run.lcn, owned.begin() + static_cast<int64_t>(end), true);
+        }
+    }
+    ASSERT_GE(std::count(owned.begin(), owned.end(), true), 250);
+    std::string before, mftBefore;
+    ASSERT_TRUE(image->Cat(ntfs::kBitmapRecord, ntfs::kData, {}, before));
+    ASSERT_TRUE(image->Cat(0, ntfs::kBitmap, {}, mftBefore));
+    {
+        auto device = image->OpenDevice();
+        auto driver = NtfsImage::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        const std::vector<uint8_t> name = NameValue(*driver, bigRecord, kPosix);
+        ASSERT_FALSE(name.empty());
+        ASSERT_EQ(Ascii(name), "big");
+        ntfs::FileRecordHandle file = driver->OpenFileRecord(bigRecord);
+        (void)file->RemoveFileName(name.data());
+        EXPECT_EQ(ntfs::Get<uint16_t>(file->GetRecordData(), ntfs::record::kLinkCount), 0u);
+    }
+    std::string after, mftAfter;
+    ASSERT_TRUE(image->Cat(ntfs::kBitmapRecord, ntfs::kData, {}, after));
+    ASSERT_TRUE(image->Cat(0, ntfs::kBitmap, {}, mftAfter));
+    ASSERT_EQ(after.size(), before.size());
+    for (uint64_t bit = 0; bit < before.size() * 8; ++bit) {
+        const bool was = (before[bit / 8] >> (bit % 8) & 1) != 0;
+        const bool is = (after[bit / 8] >> (bit % 8) & 1) != 0;
+        const bool freed = bit < owned.size() && owned[bit];
+        if (freed) {
+            EXPECT_TRUE(was) << "cluster " << bit << " of the file was free";
+        }
+        EXPECT_EQ(is, was && !freed) << "cluster " << bit;
+    }
+    std::string expectedMft = mftBefore;
+    expectedMft[bigRecord / 8] = static_cast<char>(expectedMft[bigRecord / 8] &
+                                                   ~(1 << (bigRecord % 8)));
+    EXPECT_EQ(mftAfter, expectedMft);
     ExpectConsistent();
 }
 
