@@ -103,6 +103,71 @@ TEST_F(NtfsWriteTest, BytesAboveTheInitializedSizeReadAsZeros) {
     ExpectConsistent();
 }
 
+TEST_F(NtfsWriteTest, AWriteTouchingARunWithoutClustersIsRefusedWhole) {
+    // The data stream's mapping pairs rewritten on disk: its first six clusters where they
+    // were, the last two without clusters (an unallocated run; the attribute is not marked
+    // sparse).
+    const std::string data = Cat(dataRecord);
+    ASSERT_EQ(data.size(), 30000u);
+    uint64_t pairsAt = 0;
+    int64_t lcn = 0;
+    {
+        auto device = image->OpenDevice();
+        auto driver = NtfsImage::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        ntfs::FileRecordHandle file = driver->OpenFileRecord(dataRecord);
+        ntfs::AttributeHandle stream(file->FindAttribute(ntfs::kData, 0, {}), true, file.get());
+        const uint8_t* header = stream->GetRecordHeader();
+        const auto& runs = static_cast<ntfs::NonresAttribute*>(stream.get())->runs();
+        ASSERT_EQ(runs.size(), 1u);
+        ASSERT_EQ(runs.runs()[0].length, 8u);
+        lcn = runs.runs()[0].lcn;
+        ASSERT_LT(lcn, 0x8000);
+        const uint16_t pairs = ntfs::Get<uint16_t>(header, ntfs::attr::kPairsOffset);
+        ASSERT_GE(ntfs::Get<uint32_t>(header, ntfs::attr::kLength) - pairs, 7u);
+        const uint64_t inRecord = static_cast<uint64_t>(header - file->GetRecordData()) + pairs;
+        ASSERT_LT(inRecord % 512 + 7, 510u);  // clear of the stride's update-sequence bytes
+        pairsAt = driver->mft_cluster() * driver->bytes_per_cluster() +
+                  dataRecord * driver->bytes_per_record() + inRecord;
+    }
+    image->Patch(pairsAt, std::string{'\x21', '\x06', static_cast<char>(lcn & 0xFF),
+                                      static_cast<char>(lcn >> 8), '\x01', '\x02', '\x00'});
+    std::string expected = data.substr(0, 6 * 4096) + std::string(30000 - 6 * 4096, '\0');
+    ASSERT_TRUE(Cat(dataRecord) == expected) << "the patch missed the mapping pairs";
+    struct Case {
+        uint64_t offset;
+        uint32_t count;
+        bool refused;
+    };
+    // A write reaching into the run without clusters changes nothing, not even its part in
+    // the clusters before it.
+    for (const Case& c : {Case{0, 4, false}, Case{20000, 300, false}, Case{24000, 1000, true},
+                          Case{25000, 100, true}, Case{29000, 1000, true}}) {
+        SCOPED_TRACE("write " + std::to_string(c.offset) + " + " + std::to_string(c.count));
+        const std::string before = image->Bytes();
+        {
+            auto device = image->OpenDevice();
+            auto driver = NtfsImage::Mount(*device);
+            ASSERT_NE(driver, nullptr);
+            ntfs::FileRecordHandle file = driver->OpenFileRecord(dataRecord);
+            ntfs::AttributeHandle stream(file->FindAttribute(ntfs::kData, 0, {}), true,
+                                         file.get());
+            const std::string bytes(c.count, 'w');
+            uint32_t written = 0;
+            EXPECT_EQ(CodeOf([&] { written = stream->Write(c.offset, c.count, bytes.data()); }),
+                      c.refused ? 0x4000du : 0u);
+            if (!c.refused) {
+                EXPECT_EQ(written, c.count);
+                expected.replace(c.offset, c.count, bytes);
+            }
+        }
+        if (c.refused) {
+            EXPECT_TRUE(image->Bytes() == before);
+        }
+        EXPECT_TRUE(Cat(dataRecord) == expected);
+    }
+}
+
 TEST_F(NtfsWriteTest, NewResidentAttributeWhereTheRecordHasRoom) {
     {
         auto device = image->OpenDevice();
