@@ -1,8 +1,9 @@
-// Large fragmented streams of an NTFS image (4 KiB clusters; four files of 24 MiB grown by
-// interleaved appends through an ntfs-3g mount) read by record number through the NTFS driver,
-// with Read (through the cached clusters) and with ReadAligned (straight into the buffer),
-// against `ntfscat -i N` of the same streams into tmpfs, in the same run. The image lies in the
-// page cache for all. Medians of five rounds; ratios of the rates.
+// Large fragmented streams of an NTFS image (4 KiB clusters; the volume filled with 64 KiB files,
+// every other one removed, then four files of 24 MiB grown by interleaved 64 KiB appends through
+// an ntfs-3g mount, so that each append lands in a hole of its own) read by record number through
+// the NTFS driver, with Read (through the cached clusters) and with ReadAligned (straight into the
+// buffer), against `ntfscat -i N` of the same streams into tmpfs, in the same run. The image lies
+// in the page cache for all. Medians of five rounds; ratios of the rates.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,11 +40,15 @@ int main() {
     (void)Run("truncate -s 256M '" + image + "' && mkntfs -F -Q -c 4096 '" + image +
               "' >/dev/null 2>&1");
     (void)Run("ntfs-3g '" + image + "' '" + mnt + "'");
-    // 24 MiB per file in appends of 64 KiB, the files taking turns: every stream in many runs.
-    const std::string fill = "cd '" + mnt +
-                             "' && head -c 65536 /dev/urandom > chunk && i=0; while [ $i -lt 384 ];"
-                             " do for f in 0 1 2 3; do cat chunk >> f$f; done; i=$((i+1)); done;"
-                             " rm chunk; stat -c %i f0 f1 f2 f3";
+    // The free space cut into 64 KiB holes, then 24 MiB per file in appends of 64 KiB, the files
+    // taking turns: every stream in hundreds of runs.
+    const std::string fill =
+        "cd '" + mnt +
+        "' && head -c 65536 /dev/urandom > chunk && n=0;"
+        " while cat chunk > pad$n 2>/dev/null; do n=$((n+1)); done; rm -f pad$n; i=0;"
+        " while [ $i -lt $n ]; do rm pad$i; i=$((i+2)); done; i=0; while [ $i -lt 384 ];"
+        " do for f in 0 1 2 3; do cat chunk >> f$f; done; i=$((i+1)); done;"
+        " rm chunk; stat -c %i f0 f1 f2 f3";
     std::string numbers;
     {
         FILE* pipe = ::popen(fill.c_str(), "r");

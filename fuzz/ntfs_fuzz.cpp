@@ -1,6 +1,7 @@
 // Fuzz target: the NTFS driver over an image in memory: mount, every record by number with its
-// attribute list, run lists and bounded stream reads, then a few writes (stream bytes, a record
-// taken and given back, clusters taken and given back) and "DMNT".
+// attribute list, run lists and bounded stream reads, then a few writes (stream bytes, attributes
+// moved to extension records, records split, the MFT's $DATA cut, a record taken and given back,
+// clusters taken and given back) and "DMNT".
 //
 // Input: the leading part of an image, 512-byte sectors; the disk is zero-filled up to the size
 // the boot sector gives (capped), so seeds need not carry the empty tail. Every failure must be a
@@ -36,9 +37,11 @@ void LookAt(ntfs::NTFSDriver& driver, uint64_t number, std::vector<uint8_t>& buf
     ntfs::BaseFileRecord* file = record.get();
     ntfs::AttributeHandle current;
     uint32_t budget = 64;
+    uint64_t largest = 0;
     for (ntfs::Attribute* a = file->NextAttribute(nullptr); a != nullptr && budget > 0; --budget) {
         current.Set(a, true, file);
         const uint64_t size = a->GetDataSize();
+        Try([&] { largest = std::max(largest, a->GetAllocatedSize()); });
         Try([&] { (void)a->Read(0, kReadBytes, buffer.data()); });
         Try([&] { (void)a->Read(size / 2, kReadBytes, buffer.data()); });
         Try([&] { (void)a->ReadAligned(0, 4096, buffer.data()); });
@@ -47,11 +50,26 @@ void LookAt(ntfs::NTFSDriver& driver, uint64_t number, std::vector<uint8_t>& buf
         if (change && a->GetType() == ntfs::kData) {
             std::fill(buffer.begin(), buffer.begin() + 700, 0x5A);
             Try([&] { (void)a->Write(size / 4, 700, buffer.data()); });
+            if (!a->GetName().empty()) {
+                Try([&] {
+                    file->MoveAttributeToExtension(number, file->GetRecordData(),
+                                                   a->GetRecordHeader());
+                });
+            }
         }
         ntfs::Attribute* next = nullptr;
         Try([&] { next = file->NextAttributeSkippingExtents(a); });
         current.Reset();
         a = next;
+    }
+    current.Reset();
+    // Every attribute whole: only where no stream claims more than the image could hold.
+    if (largest <= kMaxSectors * 512) {
+        Try([&] { file->ReadAllAttributes(nullptr); });
+    }
+    if (change) {
+        Try([&] { file->SetIndexFlag(u"$I30", ntfs::kFileName); });
+        Try([&] { file->SplitRecord(number, file->GetRecordData(), nullptr, 0); });
     }
 }
 
@@ -88,6 +106,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         char16_t label[40];
         ntfs.GetLabel(label, 40);
     });
+    Try([&] {
+        // The MFT's $DATA cut after its first records, then every record read again.
+        ntfs::MftBaseFileRecordImpl& mft = ntfs.mft().base();
+        uint8_t* header = nullptr;
+        {
+            ntfs::AttributeHandle data(mft.FindAttribute(ntfs::kData, 0, {}), true, &mft);
+            if (!data) {
+                return;
+            }
+            header = data->GetRecordHeader();
+        }
+        mft.MoveAttributeToExtension(0, mft.GetRecordData(), header);
+    });
+    for (uint64_t number = 0; number < kRecords; number += 7) {
+        Try([&] { LookAt(ntfs, number, buffer, false); });
+    }
     Try([&] {
         ntfs::MftReference reference;
         ntfs.ReleaseFileRecord(ntfs.records().CreateRecord(reference));

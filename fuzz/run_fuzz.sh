@@ -4,7 +4,10 @@
 # taking more than 10 s), excessive allocation or sanitizer report.
 #
 #   run_fuzz.sh <target binary> <work dir> <seconds> [--seeds DIR]... [--regressions DIR]
-#               [--dict FILE]
+#               [--dict FILE] [--max-len BYTES]
+#
+# --max-len raises libFuzzer's input length limit (1 MiB unless given) for targets whose seeds
+# are larger, so that they are fuzzed whole instead of cut.
 #
 # The work dir gets corpus/ (emptied on every run, so that one run's findings do not change the
 # next run's inputs) and artifacts/ (inputs that failed). Directories and a dictionary that do
@@ -19,11 +22,13 @@ shift 3
 seeds=()
 regressions=
 dict=
+max_len=
 while [ $# -gt 0 ]; do
   case $1 in
     --seeds) [ -d "$2" ] && seeds+=("$2"); shift 2 ;;
     --regressions) [ -d "$2" ] && regressions=$2; shift 2 ;;
     --dict) [ -f "$2" ] && dict=$2; shift 2 ;;
+    --max-len) max_len=$2; shift 2 ;;
     *) echo "run_fuzz.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -32,6 +37,7 @@ rm -rf "$work/corpus"
 mkdir -p "$work/corpus" "$work/artifacts"
 options=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -artifact_prefix="$work/artifacts/")
 [ -n "$dict" ] && options+=(-dict="$dict")
+[ -n "$max_len" ] && options+=(-max_len="$max_len")
 [ "${CI:-}" = true ] && options+=(-seed=1)
 
 if [ -n "$regressions" ]; then

@@ -351,8 +351,10 @@ uint32_t NonresAttribute::Read(uint64_t offset, uint32_t count, void* buffer) {
     const uint32_t spc = driver_.sectors_per_cluster();
     auto* out = static_cast<uint8_t*>(buffer);
     uint32_t remaining = count;
+    // The next extent is looked up only while bytes remain: the MFT's first extent maps the
+    // records that hold the later ones.
     for (NonresAttribute* extent = this; extent != nullptr && remaining > 0;
-         extent = extent->GetNextExtent()) {
+         extent = remaining > 0 ? extent->GetNextExtent() : nullptr) {
         uint64_t vcn = offset / bpc;
         for (auto run = extent->runs_.Find(vcn); run != extent->runs_.end() && remaining > 0;
              ++run) {
@@ -397,8 +399,10 @@ uint32_t NonresAttribute::ReadAligned(uint64_t offset, uint32_t count, void* buf
     const uint64_t start = offset;
     auto* out = static_cast<uint8_t*>(buffer);
     uint32_t remaining = count;
+    // The next extent is looked up only while bytes remain: the MFT's first extent maps the
+    // records that hold the later ones.
     for (NonresAttribute* extent = this; extent != nullptr && remaining > 0;
-         extent = extent->GetNextExtent()) {
+         extent = remaining > 0 ? extent->GetNextExtent() : nullptr) {
         for (auto run = extent->runs_.Find(offset / bpc);
              run != extent->runs_.end() && remaining > 0; ++run) {
             const uint64_t runEnd = run->end() * bpc;
@@ -455,8 +459,10 @@ uint32_t NonresAttribute::WriteThrough(uint64_t offset, uint32_t count, const ui
                                        bool within) {
     const uint32_t bpc = GetClusterSize();
     uint32_t remaining = count;
+    // The next extent is looked up only while bytes remain: the MFT's first extent maps the
+    // records that hold the later ones.
     for (NonresAttribute* extent = this; extent != nullptr && remaining > 0;
-         extent = extent->GetNextExtent()) {
+         extent = remaining > 0 ? extent->GetNextExtent() : nullptr) {
         const uint64_t vcn = offset / bpc;
         if (extent->highest_vcn() < vcn || extent->runs_.empty()) {
             continue;

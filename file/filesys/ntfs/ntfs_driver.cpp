@@ -157,6 +157,9 @@ void NTFSDriver::DestroyOwned() noexcept {
     upcase_.reset();
     attrDefs_.reset();
     records_.reset();
+    if (mft_) {
+        mft_->Close();
+    }
     mft_.reset();
 }
 

@@ -91,7 +91,9 @@ public:
     }
     [[nodiscard]] uint8_t* GetRawRecord(uint64_t number) { return mft_->GetRecordBuffer(number); }
     void ReleaseRawRecord(const MftReference& reference) noexcept {
-        mft_->ReleaseRecordBuffer(reference);
+        if (mft_) {
+            mft_->ReleaseRecordBuffer(reference);
+        }
     }
     void WriteFileRecord(uint64_t number) { mft_->FlushRecord(number); }
     [[nodiscard]] uint8_t* AllocateFileRecord(MftReference& reference, BaseFileRecord* requester) {

@@ -36,6 +36,10 @@ Mft::Mft(NTFSDriver& driver) : driver_(driver) {
 }
 
 Mft::~Mft() {
+    Close();
+}
+
+void Mft::Close() noexcept {
     RetireSpare();
     allocator_.reset();
     if (data_ != nullptr) {
@@ -284,7 +288,8 @@ uint8_t* Mft::NewRecord(MftReference& reference, BaseFileRecord* requester) {
     }
     if (requester != nullptr) {
         if (spareBuffer_ == nullptr) {
-            Raise(kTag | 9, file_error::corrupted);
+            // The number taken held a record in use: there is no spare to give.
+            Raise(kTag | 9, file_error::disk_full);
         }
         reference = spare_;
         uint8_t* buffer = spareBuffer_;

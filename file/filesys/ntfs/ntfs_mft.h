@@ -35,8 +35,11 @@ public:
 
     // Reads record 0 and builds the MFT's base record and the record allocator.
     explicit Mft(NTFSDriver& driver);
-    // Retires the spare record, when one is held.
+    // Close().
     ~Mft();
+    // Retires the spare record and destroys the MFT's own record object, which gives its
+    // buffers back here; the driver calls it while the MFT is still reachable.
+    void Close() noexcept;
     Mft(const Mft&) = delete;
     Mft& operator=(const Mft&) = delete;
 

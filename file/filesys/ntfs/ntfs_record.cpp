@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "file/filesys/ntfs/ntfs_attribute.h"
@@ -17,6 +18,7 @@ namespace ntfs {
 namespace {
 constexpr uint64_t kTag = 0x4E54460200000100ull;
 constexpr uint32_t kMaxAttributeList = 262144;
+constexpr uint32_t kFirstExtensionOfMft = 15;
 
 uint32_t LengthOf(const uint8_t* attributeRecord) noexcept {
     return Get<uint32_t>(attributeRecord, attr::kLength);
@@ -108,7 +110,7 @@ BaseFileRecordImpl::BaseFileRecordImpl(NTFSDriver& driver, uint64_t number, uint
     try {
         CheckRawRecord(base_, driver_.bytes_per_record(), true);
         if (Get<uint16_t>(base_, record::kLinkCount) == 0 ||
-            MftReference::Load(base_ + record::kBaseReference).number() != 0) {
+            !(MftReference::Load(base_ + record::kBaseReference) == MftReference{})) {
             Raise(kTag | 9, file_error::corrupted);
         }
         Attribute* name = FindAttribute(kFileName, 0, {});
@@ -421,7 +423,7 @@ Attribute* BaseFileRecordImpl::CreateAttribute(uint32_t type, const UString& nam
     Put<uint16_t>(at, attr::kInstance, id);
     Put<uint16_t>(base_, record::kNextAttributeId, static_cast<uint16_t>(id + 1));
     ShiftObjects(at, base_ + inUse, size);
-    if (list_ != nullptr) {
+    if (list_ != nullptr && type != kAttributeList) {  // the list does not list itself
         list_->Insert(AttributeList::MakeEntry(GetReference(), at));
         WriteAttributeList();
     }
@@ -627,8 +629,10 @@ bool BaseFileRecordImpl::MayMove(const uint8_t* raw, const uint8_t* attributeRec
 }
 
 bool MftBaseFileRecordImpl::MayMove(const uint8_t* raw, const uint8_t* attributeRecord) {
+    // The MFT's extension records name record 0 as their base: the sequence number tells them
+    // from the base record, whose reference is all zeros.
     if (TypeOf(attributeRecord) == kData &&
-        MftReference::Load(raw + record::kBaseReference).number() != 0) {
+        !(MftReference::Load(raw + record::kBaseReference) == MftReference{})) {
         return false;
     }
     return BaseFileRecordImpl::MayMove(raw, attributeRecord);
@@ -666,7 +670,586 @@ bool BaseFileRecordImpl::ResizeAttributeRecord(uint8_t* attributeRecord, uint32_
 }
 
 void BaseFileRecordImpl::InsertAttributeRecords(const uint8_t* records, uint32_t count) {
-    Raise(kTag | 23, file_error::not_supported);
+    const uint32_t size = driver_.bytes_per_record();
+    uint32_t bytes = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t length = LengthOf(records + bytes);
+        if (length == 0 || length % 8 != 0 || uint64_t{bytes} + length > size) {
+            Raise(kTag | 23, file_error::corrupted);
+        }
+        bytes += length;
+    }
+    const bool hadList = MutableAttributeList() != nullptr;
+    MftReference reference;
+    uint8_t* ext = PlaceInExtension(records, bytes, reference);
+    try {
+        if (hadList) {
+            for (uint8_t* a = FirstAttribute(ext); TypeOf(a) != record::kEndMarker;
+                 a += LengthOf(a)) {
+                list_->Insert(AttributeList::MakeEntry(reference, a));
+            }
+            WriteAttributeList();
+        } else {
+            AdoptAttributeList(BuildAttributeList());
+        }
+    } catch (...) {
+        if (hadList) {
+            for (uint8_t* a = FirstAttribute(ext); TypeOf(a) != record::kEndMarker;
+                 a += LengthOf(a)) {
+                const AttributeList::Position position =
+                    list_->FindById(TypeOf(a), reference, Get<uint16_t>(a, attr::kInstance));
+                if (position.valid) {
+                    list_->Erase(position);
+                }
+            }
+        } else {
+            DropBuiltList();
+        }
+        DropExtension(reference);
+        throw;
+    }
+}
+
+// Extension records.
+
+uint8_t* BaseFileRecordImpl::AllocateExtensionRecord(NTFSDriver& driver, MftReference& reference) {
+    uint8_t* raw = driver.AllocateFileRecord(reference, nullptr);
+    if (raw == nullptr) {
+        Raise(kTag | 24, file_error::disk_full);
+    }
+    return raw;
+}
+
+void BaseFileRecordImpl::FreeExtensionRecord(NTFSDriver& driver, const MftReference& reference) {
+    try {
+        driver.FreeFileRecord(reference);
+    } catch (const Common::Error& failure) {
+        // The number stays taken; so does the buffer, which keeps the record as it was.
+        TraceWriteBackFailure(driver.first_sector(), failure,
+                              u"An NTFS extension record could not be freed");
+        return;
+    }
+    driver.ReleaseRawRecord(reference);
+}
+
+uint8_t* BaseFileRecordImpl::PlaceInExtension(const uint8_t* records, uint32_t bytes,
+                                              MftReference& reference) {
+    uint8_t* raw = AllocateExtensionRecord(driver_, reference);
+    try {
+        const uint32_t first = Get<uint16_t>(raw, record::kFirstAttribute);
+        const uint32_t allocated = Get<uint32_t>(raw, record::kBytesAllocated);
+        if (uint64_t{first} + bytes + 8 > allocated) {
+            Raise(kTag | 25, file_error::disk_full);
+        }
+        GetReference().Store(raw + record::kBaseReference);
+        std::memcpy(raw + first, records, bytes);
+        Put<uint32_t>(raw, first + bytes, record::kEndMarker);
+        Put<uint32_t>(raw, first + bytes + 4, 0);
+        Put<uint32_t>(raw, record::kBytesInUse, first + bytes + 8);
+        uint16_t id = 0;
+        for (uint8_t* a = raw + first; TypeOf(a) != record::kEndMarker; a += LengthOf(a)) {
+            Put<uint16_t>(a, attr::kInstance, id++);
+        }
+        Put<uint16_t>(raw, record::kNextAttributeId, id);
+        extensions_.emplace(reference.number(), raw);
+        driver_.WriteFileRecord(reference.number());
+    } catch (...) {
+        DropExtension(reference);
+        throw;
+    }
+    return raw;
+}
+
+Attribute* BaseFileRecordImpl::ObjectOf(const uint8_t* attributeRecord) const noexcept {
+    const auto it = attributes_.find(attributeRecord);
+    return it != attributes_.end() ? it->second.object.get() : nullptr;
+}
+
+void BaseFileRecordImpl::DropExtension(const MftReference& reference) noexcept {
+    extensions_.erase(reference.number());
+    FreeExtensionRecord(driver_, reference);
+}
+
+void BaseFileRecordImpl::MoveObjects(const uint8_t* from, uint32_t bytes, uint8_t* to) {
+    std::vector<const uint8_t*> moved;
+    for (auto it = attributes_.lower_bound(from);
+         it != attributes_.end() && it->first < from + bytes; ++it) {
+        moved.push_back(it->first);
+    }
+    for (const uint8_t* old : moved) {
+        auto node = attributes_.extract(old);
+        uint8_t* now = to + (old - from);
+        node.key() = now;
+        node.mapped().object->Rebind(now);
+        attributes_.insert(std::move(node));
+    }
+}
+
+MftReference BaseFileRecordImpl::ReferenceOfRaw(const uint8_t* raw) const noexcept {
+    return MftReference{static_cast<uint32_t>(NumberOfRaw(raw)), 0,
+                        Get<uint16_t>(raw, record::kSequence)};
+}
+
+std::unique_ptr<AttributeList> BaseFileRecordImpl::BuildAttributeList() const {
+    auto list = std::make_unique<AttributeList>();
+    const auto add = [&](uint8_t* raw) {
+        const MftReference holder = ReferenceOfRaw(raw);
+        for (uint8_t* a = FirstAttribute(raw); TypeOf(a) != record::kEndMarker; a += LengthOf(a)) {
+            if (TypeOf(a) != kAttributeList) {
+                list->Insert(AttributeList::MakeEntry(holder, a));
+            }
+        }
+    };
+    add(base_);
+    for (const auto& [n, raw] : extensions_) {
+        add(raw);
+    }
+    return list;
+}
+
+void BaseFileRecordImpl::AdoptAttributeList(std::unique_ptr<AttributeList> list) {
+    list_ = std::move(list);
+    listLoaded_ = true;
+    WriteAttributeList();
+}
+
+void BaseFileRecordImpl::DropBuiltList() noexcept {
+    list_.reset();
+    listLoaded_ = true;
+    // The list's record made for it (resident, no clusters) goes as well, which puts every
+    // record after it back where it stood.
+    uint8_t* rec = FindInRaw(base_, kAttributeList, {}, 0, nullptr);
+    if (rec == nullptr || attributes_.count(rec) != 0) {
+        return;
+    }
+    const uint32_t length = LengthOf(rec);
+    const uint32_t inUse = BytesInUse(base_);
+    const uint32_t offset = static_cast<uint32_t>(rec - base_);
+    std::memmove(rec, rec + length, inUse - offset - length);
+    Put<uint32_t>(base_, record::kBytesInUse, inUse - length);
+    try {
+        ShiftObjects(rec + length, base_ + inUse, -int64_t{length});
+        driver_.WriteFileRecord(number_);  // the list's record may have been written already
+    } catch (const Common::Error& failure) {
+        TraceWriteBackFailure(driver_.first_sector(), failure,
+                              u"An NTFS attribute could not follow its record");
+    }
+}
+
+void BaseFileRecordImpl::MoveAttributeToExtension(uint64_t number, uint8_t* raw,
+                                                  uint8_t* attributeRecord) {
+    (void)number;  // the raw record names itself
+    if (RawHolding(attributeRecord) != raw || raw == nullptr) {
+        Raise(kTag | 37, file_error::corrupted);
+    }
+    const uint32_t length = LengthOf(attributeRecord);
+    const uint32_t offset = static_cast<uint32_t>(attributeRecord - raw);
+    const uint32_t inUse = BytesInUse(raw);
+    const std::vector<uint8_t> saved(attributeRecord, attributeRecord + length);
+    const MftReference oldHolder = ReferenceOfRaw(raw);
+    const uint64_t holderNumber = NumberOfRaw(raw);
+    const uint32_t type = TypeOf(attributeRecord);
+    const uint16_t oldInstance = Get<uint16_t>(attributeRecord, attr::kInstance);
+    const bool hadList = MutableAttributeList() != nullptr;
+    const uint16_t baseNextId = Get<uint16_t>(base_, record::kNextAttributeId);
+    MftReference reference;
+    uint8_t* ext = PlaceInExtension(attributeRecord, length, reference);
+    uint8_t* moved = FirstAttribute(ext);
+
+    // The object waits aside while the records after the moved one close the gap.
+    auto node = attributes_.extract(attributeRecord);
+    bool removed = false;
+    bool listChanged = false;
+    bool written = false;
+    std::optional<AttributeList::Entry> oldEntry;
+    try {
+        std::memmove(attributeRecord, attributeRecord + length, inUse - offset - length);
+        Put<uint32_t>(raw, record::kBytesInUse, inUse - length);
+        removed = true;
+        ShiftObjects(attributeRecord + length, raw + inUse, -int64_t{length});
+        if (node) {
+            node.key() = moved;
+            node.mapped().object->Rebind(moved);
+            attributes_.insert(std::move(node));
+        }
+        if (hadList) {
+            const AttributeList::Position position = list_->FindById(type, oldHolder, oldInstance);
+            if (position.valid) {
+                oldEntry = list_->At(position);
+                list_->Erase(position);
+            }
+            list_->Insert(AttributeList::MakeEntry(reference, moved));
+            listChanged = true;
+            driver_.WriteFileRecord(holderNumber);
+            written = true;
+            WriteAttributeList();
+        } else {
+            driver_.WriteFileRecord(holderNumber);
+            written = true;
+            AdoptAttributeList(BuildAttributeList());
+        }
+    } catch (...) {
+        try {
+            if (hadList) {
+                if (listChanged) {
+                    const AttributeList::Position position = list_->FindById(type, reference, 0);
+                    if (position.valid) {
+                        list_->Erase(position);
+                    }
+                    if (oldEntry) {
+                        list_->Insert(*oldEntry);
+                    }
+                }
+            } else {
+                DropBuiltList();
+                Put<uint16_t>(base_, record::kNextAttributeId, baseNextId);
+            }
+            if (!node) {
+                node = attributes_.extract(moved);
+            }
+            if (removed) {
+                const uint32_t now = BytesInUse(raw);
+                uint8_t* at = raw + offset;
+                std::memmove(at + length, at, now - offset);
+                std::memcpy(at, saved.data(), length);
+                Put<uint32_t>(raw, record::kBytesInUse, now + length);
+                ShiftObjects(at, raw + now, length);
+            }
+            if (node) {
+                node.key() = raw + offset;
+                node.mapped().object->Rebind(raw + offset);
+                attributes_.insert(std::move(node));
+            }
+            if (written) {
+                driver_.WriteFileRecord(holderNumber);
+            }
+        } catch (const Common::Error& failure) {
+            TraceWriteBackFailure(driver_.first_sector(), failure,
+                                  u"An NTFS attribute record could not be put back");
+        }
+        DropExtension(reference);
+        throw;
+    }
+}
+
+void BaseFileRecordImpl::SplitRecord(uint64_t number, uint8_t* raw, const uint8_t* insertion,
+                                     uint32_t wanted) {
+    (void)number;
+    if (raw == nullptr || RawHolding(raw) != raw) {
+        Raise(kTag | 38, file_error::corrupted);
+    }
+    const uint32_t inUse = BytesInUse(raw);
+    const bool hadList = MutableAttributeList() != nullptr;
+    // Room for the list made now, with its resident header, right after the first record.
+    const uint32_t listRoom = hadList ? 0 : BuildAttributeList()->SerializedSize() + 24;
+    const uint64_t limit = std::min<uint64_t>(uint64_t{inUse} + listRoom - 8,
+                                              (uint64_t{inUse} + listRoom + wanted) / 2 + 24);
+    uint64_t total = Get<uint16_t>(raw, record::kFirstAttribute);
+    uint8_t* split = nullptr;
+    uint8_t* end = FirstAttribute(raw);
+    for (uint8_t* a = FirstAttribute(raw); TypeOf(a) != record::kEndMarker; a += LengthOf(a)) {
+        if (a == insertion) {
+            total += wanted;
+        }
+        total += LengthOf(a);
+        if (a == FirstAttribute(raw)) {
+            total += listRoom;
+        } else if (split == nullptr && TypeOf(a) > kAttributeList && total >= limit) {
+            split = a;
+        }
+        end = a + LengthOf(a);
+    }
+    if (split == nullptr) {
+        Raise(kTag | 26, file_error::out_of_memory);
+    }
+    const MftReference oldHolder = ReferenceOfRaw(raw);
+    const uint32_t bytes = static_cast<uint32_t>(end - split);
+    std::vector<std::pair<uint32_t, uint16_t>> moved;
+    for (uint8_t* a = split; a < end; a += LengthOf(a)) {
+        moved.emplace_back(TypeOf(a), Get<uint16_t>(a, attr::kInstance));
+    }
+    MftReference reference;
+    uint8_t* ext = PlaceInExtension(split, bytes, reference);
+    MoveObjects(split, bytes, FirstAttribute(ext));
+    const uint32_t splitOffset = static_cast<uint32_t>(split - raw);
+    Put<uint32_t>(raw, splitOffset, record::kEndMarker);
+    Put<uint32_t>(raw, splitOffset + 4, 0);
+    Put<uint32_t>(raw, record::kBytesInUse, splitOffset + 8);
+    if (hadList) {
+        uint8_t* a = FirstAttribute(ext);
+        for (const auto& [type, instance] : moved) {
+            const AttributeList::Position position = list_->FindById(type, oldHolder, instance);
+            if (position.valid) {
+                list_->Erase(position);
+            }
+            list_->Insert(AttributeList::MakeEntry(reference, a));
+            a += LengthOf(a);
+        }
+        WriteAttributeList();
+    } else {
+        AdoptAttributeList(BuildAttributeList());
+    }
+    driver_.WriteFileRecord(NumberOfRaw(raw));
+}
+
+// Names, indexes and reads.
+
+void BaseFileRecordImpl::AddFileName(const uint8_t* value, uint32_t length) {
+    AttributeHandle name(CreateAttribute(kFileName, {}, true), true, this);
+    name->MarkIndexed();
+    ChangeLinkCount(1);
+    if (name->Write(0, length, value) != length) {
+        Raise(kTag | 27, file_error::write);
+    }
+    driver_.WriteFileRecord(number_);
+}
+
+RemovedNames BaseFileRecordImpl::RemoveFileName(const uint8_t* value) {
+    constexpr uint32_t kNameStart = 66;
+    constexpr uint32_t kLongest = kNameStart + 2 * 255;
+    const uint64_t parent = Get<uint64_t>(value, 0);
+    const uint8_t space = value[65];
+    UString wanted(value[64], u'\0');
+    std::memcpy(wanted.data(), value + kNameStart, 2 * wanted.size());
+    const bool paired = space == 1 || space == 2;
+    const UpcaseTable& upcase = driver_.GetUpcaseTable();
+
+    Attribute* found = nullptr;
+    Attribute* partner = nullptr;
+    std::vector<uint8_t> foundValue;
+    std::vector<uint8_t> partnerValue;
+    Attribute* current = nullptr;
+    const auto releaseAll = [&] {
+        if (current != found && current != partner) {
+            ReleaseAttribute(current);
+        }
+        ReleaseAttribute(found);
+        ReleaseAttribute(partner);
+    };
+    try {
+        for (current = NextAttribute(nullptr); current != nullptr;) {
+            bool kept = false;
+            if (current->GetType() == kFileName) {
+                const uint32_t size =
+                    static_cast<uint32_t>(std::min<uint64_t>(current->GetDataSize(), kLongest));
+                std::vector<uint8_t> bytes(size);
+                if (current->Read(0, size, bytes.data()) != size) {
+                    Raise(kTag | 28, file_error::read);
+                }
+                if (size >= kNameStart && Get<uint64_t>(bytes.data(), 0) == parent &&
+                    kNameStart + 2u * bytes[64] <= size) {
+                    const uint8_t theirs = bytes[65];
+                    UString name(bytes[64], u'\0');
+                    std::memcpy(name.data(), bytes.data() + kNameStart, 2 * name.size());
+                    if (theirs != space && paired && (theirs == 1 || theirs == 2)) {
+                        if (partner == nullptr) {
+                            partner = current;
+                            partnerValue = std::move(bytes);
+                            kept = true;
+                        }
+                    } else if (theirs == space && found == nullptr &&
+                               CompareNames(upcase, name, wanted, false) == 0) {
+                        found = current;
+                        foundValue = std::move(bytes);
+                        kept = true;
+                    }
+                }
+            }
+            if (found != nullptr && (!paired || partner != nullptr)) {
+                if (!kept) {
+                    ReleaseAttribute(current);
+                }
+                current = nullptr;
+                break;
+            }
+            Attribute* next = NextAttribute(current);
+            if (!kept) {
+                ReleaseAttribute(current);
+            }
+            current = next;
+        }
+    } catch (...) {
+        releaseAll();
+        throw;
+    }
+    current = nullptr;
+    if (found == nullptr) {
+        releaseAll();
+        Raise(kTag | 29, file_error::corrupted);
+    }
+    // Both names go or neither: one still open elsewhere stops the removal before any change.
+    const auto shared = [&](Attribute* a) {
+        return a != nullptr && attributes_.at(a->GetRecordHeader()).uses != 1;
+    };
+    if (shared(found) || shared(partner)) {
+        releaseAll();
+        Raise(kTag | 30, file_error::device_busy);
+    }
+    RemovedNames removed;
+    if (space == 2) {
+        removed.shortName = std::move(foundValue);
+        removed.longName = std::move(partnerValue);
+    } else {
+        removed.longName = std::move(foundValue);
+        removed.shortName = std::move(partnerValue);
+    }
+    (void)RemoveAttribute(found, true);
+    if (partner != nullptr) {
+        (void)RemoveAttribute(partner, true);
+    }
+    return removed;
+}
+
+void BaseFileRecordImpl::SetIndexFlag(const UString& indexName, uint32_t indexedType) {
+    constexpr uint32_t kRootHeader = 48;
+    AttributeHandle root(FindAttribute(kIndexRoot, 0, indexName), true, this);
+    if (!root || root->GetDataSize() < kRootHeader) {
+        Raise(kTag | 31, file_error::corrupted);
+    }
+    uint8_t header[kRootHeader];
+    if (root->Read(0, kRootHeader, header) != kRootHeader) {
+        Raise(kTag | 32, file_error::read);
+    }
+    const uint32_t type = Get<uint32_t>(header, 0);
+    if (type != indexedType) {
+        Raise(kTag | 33, file_error::corrupted);
+    }
+    const uint16_t flag = type == kFileName ? record::kHasFileNameIndex : record::kHasViewIndex;
+    const uint16_t flags = Get<uint16_t>(base_, record::kFlags);
+    if ((flags & flag) == 0) {
+        Put<uint16_t>(base_, record::kFlags, static_cast<uint16_t>(flags | flag));
+        driver_.WriteFileRecord(number_);
+    }
+}
+
+void BaseFileRecordImpl::ReadAllAttributes(void* request) {
+    (void)request;
+    constexpr uint32_t kPiece = 102400;
+    std::vector<uint8_t> piece(kPiece);
+    AttributeHandle current;
+    // Each stream once, from its first extent: the later extents are the same stream.
+    for (Attribute* a = NextAttributeSkippingExtents(nullptr); a != nullptr;) {
+        current.Set(a, true, this);
+        if (a->GetType() != kData || !a->GetName().empty()) {
+            const uint64_t allocated = a->GetAllocatedSize();
+            for (uint64_t offset = 0; offset < allocated; offset += kPiece) {
+                if (a->Read(offset, kPiece, piece.data()) < kPiece) {
+                    break;  // the end of what the stream holds
+                }
+            }
+        }
+        a = NextAttributeSkippingExtents(a);
+    }
+}
+
+// The MFT's own base record.
+
+void MftBaseFileRecordImpl::SplitRecord(uint64_t number, uint8_t* raw, const uint8_t* insertion,
+                                        uint32_t wanted) {
+    (void)number;
+    (void)raw;
+    (void)insertion;
+    (void)wanted;
+    Raise(kTag | 34, file_error::corrupted);
+}
+
+uint8_t* MftBaseFileRecordImpl::AllocateExtensionRecord(NTFSDriver& driver,
+                                                        MftReference& reference) {
+    bool oneRecord = true;
+    if (const AttributeList* list = GetAttributeList()) {
+        const std::vector<const AttributeList::Entry*> entries = list->Ordered();
+        for (const AttributeList::Entry* entry : entries) {
+            if (!(entry->reference() == entries.front()->reference())) {
+                oneRecord = false;
+                break;
+            }
+        }
+    }
+    if (!oneRecord) {
+        uint8_t* raw = driver.AllocateFileRecord(reference, this);
+        if (raw == nullptr) {
+            Raise(kTag | 35, file_error::disk_full);
+        }
+        return raw;
+    }
+    if (extension_holds(kFirstExtensionOfMft)) {
+        // Every entry names record 15, the first among them: no list of a sound MFT does that.
+        Raise(kTag | 39, file_error::corrupted);
+    }
+    uint8_t* raw = driver.GetRawRecord(kFirstExtensionOfMft);
+    InitRecordHeader(raw, driver.bytes_per_record());
+    reference = MftReference{kFirstExtensionOfMft, 0, Get<uint16_t>(raw, record::kSequence)};
+    return raw;
+}
+
+void MftBaseFileRecordImpl::FreeExtensionRecord(NTFSDriver& driver, const MftReference& reference) {
+    if (reference.number() < 17) {
+        driver.ReleaseRawRecord(reference);
+        return;
+    }
+    BaseFileRecordImpl::FreeExtensionRecord(driver, reference);
+}
+
+void MftBaseFileRecordImpl::MoveAttributeToExtension(uint64_t number, uint8_t* raw,
+                                                     uint8_t* attributeRecord) {
+    if (raw != GetRecordData() || RawHolding(attributeRecord) != raw ||
+        TypeOf(attributeRecord) != kData || attributeRecord[attr::kNonResident] == 0) {
+        BaseFileRecordImpl::MoveAttributeToExtension(number, raw, attributeRecord);
+        return;
+    }
+    // Records 0 to 15 stay mapped by the base record: the stream is cut after their clusters.
+    NTFSDriver& volume = driver();
+    const uint32_t cluster = volume.bytes_per_cluster();
+    const uint64_t cut = (16ull * volume.bytes_per_record() + cluster - 1) / cluster;
+    const uint64_t highest = Get<uint64_t>(attributeRecord, attr::kHighestVcn);
+    if (Get<uint64_t>(attributeRecord, attr::kLowestVcn) != 0 || highest < cut) {
+        Raise(kTag | 36, file_error::disk_full);  // nothing after the first records to move
+    }
+    const uint32_t length = LengthOf(attributeRecord);
+    const uint32_t pairs = Get<uint16_t>(attributeRecord, attr::kPairsOffset);
+    RunList head = RunList::Decode(attributeRecord + pairs, length - pairs, 0, highest);
+    const uint32_t headBefore = head.EncodedSize();
+    RunList tail = head.SplitAt(cut);
+
+    const uint32_t nameLength = attributeRecord[attr::kNameLength];
+    const uint32_t nameAt = 64;
+    const uint32_t pairsAt = (nameAt + 2 * nameLength + 7) & ~7u;
+    const uint32_t builtLength = (pairsAt + tail.EncodedSize() + 7) & ~7u;
+    std::vector<uint8_t> built(builtLength, 0);
+    Put<uint32_t>(built.data(), attr::kType, kData);
+    Put<uint32_t>(built.data(), attr::kLength, builtLength);
+    built[attr::kNonResident] = 1;
+    built[attr::kNameLength] = static_cast<uint8_t>(nameLength);
+    Put<uint16_t>(built.data(), attr::kNameOffset, static_cast<uint16_t>(nameAt));
+    Put<uint16_t>(built.data(), attr::kFlags, Get<uint16_t>(attributeRecord, attr::kFlags));
+    Put<uint64_t>(built.data(), attr::kLowestVcn, cut);
+    Put<uint64_t>(built.data(), attr::kHighestVcn, highest);
+    Put<uint16_t>(built.data(), attr::kPairsOffset, static_cast<uint16_t>(pairsAt));
+    std::memcpy(built.data() + nameAt,
+                attributeRecord + Get<uint16_t>(attributeRecord, attr::kNameOffset),
+                2 * nameLength);
+    (void)tail.Encode(built.data() + pairsAt);
+
+    const bool hadList = MutableAttributeList() != nullptr;
+    MftReference reference;
+    uint8_t* ext = PlaceInExtension(built.data(), builtLength, reference);
+    // The base record keeps VCN 0 to cut - 1.
+    const uint32_t headAfter = head.EncodedSize();
+    const uint32_t newLength = (length - (headBefore - headAfter) + 7) & ~7u;
+    std::memset(attributeRecord + pairs, 0, length - pairs);
+    (void)head.Encode(attributeRecord + pairs);
+    Put<uint64_t>(attributeRecord, attr::kHighestVcn, cut - 1);
+    (void)ResizeAttributeRecord(attributeRecord, newLength, false);
+    if (Attribute* object = ObjectOf(attributeRecord)) {
+        object->Rebind(attributeRecord);
+    }
+    if (hadList) {
+        MutableAttributeList()->Insert(AttributeList::MakeEntry(reference, FirstAttribute(ext)));
+        WriteAttributeList();
+    } else {
+        AdoptAttributeList(BuildAttributeList());
+    }
+    volume.WriteFileRecord(0);
 }
 
 // The cache of open records.

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "common/ustring.h"
 #include "file/filesys/ntfs/ntfs_attribute_list.h"
@@ -28,6 +29,13 @@ class NTFSDriver;
 // of 8 and inside bytes in use; name, value and mapping pairs inside the attribute record).
 // `opened` also asks for the "FILE" magic and the in-use flag. Raises 0x4000d.
 void CheckRawRecord(const uint8_t* raw, uint32_t size, bool opened);
+
+// The values RemoveFileName took out: the long (POSIX, Win32 or both) and the short (DOS) name,
+// each empty when none was removed.
+struct RemovedNames {
+    std::vector<uint8_t> longName;
+    std::vector<uint8_t> shortName;
+};
 
 class BaseFileRecord {
 public:
@@ -55,18 +63,46 @@ public:
     virtual void ReleaseAttribute(Attribute* attribute) noexcept = 0;
     // Writes the base record and every extension record through the driver.
     virtual void WriteRecords() = 0;
+    // A new resident $FILE_NAME holding the value, indexed and counted as a link (0x40003 when
+    // fewer bytes were written).
+    virtual void AddFileName(const uint8_t* value, uint32_t length) = 0;
+    // Removes the name of the value (same parent, same namespace, equal through the upcase
+    // table) and its Win32/DOS partner; answers the removed values. 0x4000d when no name
+    // matches, 0x40010 when one is still in use (then nothing is removed).
+    virtual RemovedNames RemoveFileName(const uint8_t* value) = 0;
+    // Sets the header flag of the index root's kind (0x0002 for an index of file names, else
+    // 0x0008) after checking the root indexes `indexedType` (0x4000d otherwise).
+    virtual void SetIndexFlag(const UString& indexName, uint32_t indexedType) = 0;
     [[nodiscard]] virtual MftReference GetReference() const = 0;
     [[nodiscard]] virtual uint8_t* GetRecordData() = 0;
     // The room for attribute records in an empty record.
     [[nodiscard]] virtual uint32_t GetMaxAttributeRecordSize() const = 0;
     virtual BaseFileRecord* MarkOpened() = 0;
+    // Reads every attribute but the unnamed $DATA through its allocated size, discarding the
+    // bytes (the request is passed along unread).
+    virtual void ReadAllAttributes(void* request) = 0;
     [[nodiscard]] virtual bool CanMoveAttribute(const uint8_t* attributeRecord) = 0;
     // Gives an attribute record a new length (a multiple of 8) inside its raw record; false
     // when the record has no room (moving attributes out to make room comes later).
     [[nodiscard]] virtual bool ResizeAttributeRecord(uint8_t* attributeRecord, uint32_t newLength,
                                                      bool mayMakeRoom) = 0;
+    // Places `count` consecutive attribute records in one new extension record and lists them.
     virtual void InsertAttributeRecords(const uint8_t* records, uint32_t count) = 0;
+    // Moves one attribute record of the raw record `number` into a new extension record; on
+    // failure everything is put back.
+    virtual void MoveAttributeToExtension(uint64_t number, uint8_t* raw,
+                                          uint8_t* attributeRecord) = 0;
+    // Moves the tail of a full raw record into a new extension record, so that about half of it
+    // stays, counting `wanted` bytes at `insertion` (0x40006 when no attribute above
+    // $ATTRIBUTE_LIST can begin the tail).
+    virtual void SplitRecord(uint64_t number, uint8_t* raw, const uint8_t* insertion,
+                             uint32_t wanted) = 0;
     [[nodiscard]] virtual bool MayMove(const uint8_t* raw, const uint8_t* attributeRecord) = 0;
+    // A new extension record (0x40004 when none can be had), held once.
+    [[nodiscard]] virtual uint8_t* AllocateExtensionRecord(NTFSDriver& driver,
+                                                           MftReference& reference) = 0;
+    // Frees the record number and gives the buffer back; failures are dropped.
+    virtual void FreeExtensionRecord(NTFSDriver& driver, const MftReference& reference) = 0;
 };
 
 class BaseFileRecordImpl : public BaseFileRecord {
@@ -93,15 +129,25 @@ public:
     Attribute* RemoveAttribute(Attribute* attribute, bool onlyIfUnshared) override;
     void ReleaseAttribute(Attribute* attribute) noexcept override;
     void WriteRecords() override;
+    void AddFileName(const uint8_t* value, uint32_t length) override;
+    RemovedNames RemoveFileName(const uint8_t* value) override;
+    void SetIndexFlag(const UString& indexName, uint32_t indexedType) override;
     [[nodiscard]] MftReference GetReference() const override;
     [[nodiscard]] uint8_t* GetRecordData() override { return base_; }
     [[nodiscard]] uint32_t GetMaxAttributeRecordSize() const override;
     BaseFileRecord* MarkOpened() override;
+    void ReadAllAttributes(void* request) override;
     [[nodiscard]] bool CanMoveAttribute(const uint8_t* attributeRecord) override;
     [[nodiscard]] bool ResizeAttributeRecord(uint8_t* attributeRecord, uint32_t newLength,
                                              bool mayMakeRoom) override;
     void InsertAttributeRecords(const uint8_t* records, uint32_t count) override;
+    void MoveAttributeToExtension(uint64_t number, uint8_t* raw, uint8_t* attributeRecord) override;
+    void SplitRecord(uint64_t number, uint8_t* raw, const uint8_t* insertion,
+                     uint32_t wanted) override;
     [[nodiscard]] bool MayMove(const uint8_t* raw, const uint8_t* attributeRecord) override;
+    [[nodiscard]] uint8_t* AllocateExtensionRecord(NTFSDriver& driver,
+                                                   MftReference& reference) override;
+    void FreeExtensionRecord(NTFSDriver& driver, const MftReference& reference) override;
 
     [[nodiscard]] uint64_t number() const noexcept { return number_; }
     [[nodiscard]] NTFSDriver& driver() const noexcept { return driver_; }
@@ -111,8 +157,38 @@ public:
     [[nodiscard]] uint32_t attribute_objects() const noexcept {
         return static_cast<uint32_t>(attributes_.size());
     }
+    [[nodiscard]] size_t extension_records() const noexcept { return extensions_.size(); }
+    [[nodiscard]] bool extension_holds(uint64_t number) const noexcept {
+        return extensions_.count(number) != 0;
+    }
 
 protected:
+    // The raw record holding an attribute record, or null.
+    [[nodiscard]] uint8_t* RawHolding(const uint8_t* attributeRecord) const noexcept;
+    // A new extension record holding copies of the `bytes` of attribute records (ids renumbered
+    // from 0), written and entered in the extension map; 0x40004 when they do not fit.
+    uint8_t* PlaceInExtension(const uint8_t* records, uint32_t bytes, MftReference& reference);
+    // Takes a placed extension record out of the map and frees it.
+    void DropExtension(const MftReference& reference) noexcept;
+    // Forgets a list built just now, with the record made for it in the base record.
+    void DropBuiltList() noexcept;
+    // The object of an attribute record, or null.
+    [[nodiscard]] Attribute* ObjectOf(const uint8_t* attributeRecord) const noexcept;
+    // Re-points the objects of the attribute records in [from, from + bytes) at their copies
+    // starting at `to`.
+    void MoveObjects(const uint8_t* from, uint32_t bytes, uint8_t* to);
+    // A list of every attribute record of the base and extension records, the list's own
+    // record left out.
+    [[nodiscard]] std::unique_ptr<AttributeList> BuildAttributeList() const;
+    // Makes the list (built when there was none) and writes it.
+    void AdoptAttributeList(std::unique_ptr<AttributeList> list);
+    AttributeList* MutableAttributeList() {
+        (void)GetAttributeList();
+        return list_.get();
+    }
+    [[nodiscard]] MftReference ReferenceOfRaw(const uint8_t* raw) const noexcept;
+    void WriteAttributeList();
+
     // For the MFT's own base record, which exists before the cache and skips the open checks.
     struct MftTag {};
     BaseFileRecordImpl(NTFSDriver& driver, uint8_t* raw, MftTag);
@@ -132,14 +208,11 @@ private:
     // The attribute object of an attribute record, made on first use; use count raised.
     Attribute* Wrap(uint8_t* attributeRecord);
     void LoadAttributeList();
-    void WriteAttributeList();
     // Takes an attribute record out of its raw record (and of the list); its clusters are freed.
     void RemoveAttributeRecord(uint8_t* attributeRecord) noexcept;
     // Re-keys (and rebinds) the objects of the attribute records that stood in [from, end) and
     // moved by delta bytes.
     void ShiftObjects(const uint8_t* from, const uint8_t* end, int64_t delta);
-    // The raw record holding an attribute record, or null.
-    [[nodiscard]] uint8_t* RawHolding(const uint8_t* attributeRecord) const noexcept;
     [[nodiscard]] uint64_t NumberOfRaw(const uint8_t* raw) const noexcept;
     void ChangeLinkCount(int delta);
     // Deletes the file (clusters and record numbers) when its last link is gone.
@@ -162,6 +235,17 @@ public:
     MftBaseFileRecordImpl(NTFSDriver& driver, uint8_t* raw)
         : BaseFileRecordImpl(driver, raw, MftTag{}) {}
     [[nodiscard]] bool MayMove(const uint8_t* raw, const uint8_t* attributeRecord) override;
+    // The MFT's $DATA in its base record is split after the clusters of records 0 to 15
+    // instead of moving whole; everything else moves as in any record.
+    void MoveAttributeToExtension(uint64_t number, uint8_t* raw, uint8_t* attributeRecord) override;
+    // The MFT's records are never split: 0x4000d.
+    void SplitRecord(uint64_t number, uint8_t* raw, const uint8_t* insertion,
+                     uint32_t wanted) override;
+    // Record 15 while every extension of the MFT is in one record; then the MFT's spare.
+    [[nodiscard]] uint8_t* AllocateExtensionRecord(NTFSDriver& driver,
+                                                   MftReference& reference) override;
+    // Records below 17 are only given back, never freed.
+    void FreeExtensionRecord(NTFSDriver& driver, const MftReference& reference) override;
 };
 
 // The driver's open records by number, each with a use count.

@@ -9,6 +9,8 @@
 
 #include "file/filesys/ntfs/ntfs_attribute.h"
 #include "file/filesys/ntfs/ntfs_driver.h"
+#include "file/filesys/ntfs/ntfs_format.h"
+#include "file/filesys/ntfs/ntfs_run_list.h"
 #include "file/filesys/ntfs/testing/ntfs_image.h"
 #include "tests/support/tools.h"
 
@@ -37,6 +39,39 @@ while [ $i -lt 40 ]; do
   i=$((i+1))
 done
 )SH";
+
+// Decodes the mapping pairs of every non-resident attribute record in a raw record and encodes
+// them again: mkntfs and ntfs-3g write each value in its shortest form, so the bytes must come
+// back as they are on disk. Answers the number of attribute records compared.
+uint32_t ExpectPairsReencode(const uint8_t* raw, uint32_t size) {
+    using ntfs::Get;
+    namespace attr = ntfs::attr;
+    uint32_t compared = 0;
+    uint32_t offset = Get<uint16_t>(raw, ntfs::record::kFirstAttribute);
+    while (offset + 8 <= size && Get<uint32_t>(raw, offset) != ntfs::record::kEndMarker) {
+        const uint8_t* a = raw + offset;
+        const uint32_t length = Get<uint32_t>(a, attr::kLength);
+        if (length == 0) {
+            ADD_FAILURE() << "attribute record of length 0 at " << offset;
+            break;
+        }
+        if (a[attr::kNonResident] != 0) {
+            SCOPED_TRACE("attribute type " + std::to_string(Get<uint32_t>(a, attr::kType)));
+            const uint16_t pairs = Get<uint16_t>(a, attr::kPairsOffset);
+            ntfs::RunList list =
+                ntfs::RunList::Decode(a + pairs, length - pairs, Get<uint64_t>(a, attr::kLowestVcn),
+                                      Get<uint64_t>(a, attr::kHighestVcn));
+            std::vector<uint8_t> out(list.EncodedSize(), 0xEE);
+            EXPECT_EQ(list.Encode(out.data()), out.size());
+            EXPECT_LE(pairs + out.size(), length);
+            EXPECT_TRUE(std::equal(out.begin(), out.end(), a + pairs))
+                << "mapping pairs of " << list.size() << " runs";
+            ++compared;
+        }
+        offset += length;
+    }
+    return compared;
+}
 
 class NtfsRecordsTest : public ::testing::Test {
 protected:
@@ -135,6 +170,23 @@ TEST_F(NtfsRecordsTest, EveryRecordMatchesNtfsinfoAndEveryStreamNtfscat) {
         }
         EXPECT_TRUE(sawList);
         EXPECT_GE(streams, 12u);
+        // Every record in use, base and extension records alike: the run lists re-encode to
+        // the bytes they were read from.
+        uint32_t lists = 0;
+        for (uint64_t record = 0; record < 80; ++record) {
+            SCOPED_TRACE("raw record " + std::to_string(record));
+            uint8_t* raw = nullptr;
+            try {
+                raw = driver->GetRawRecord(record);
+            } catch (const Common::Error&) {
+                continue;  // never written: no update sequence
+            }
+            if ((ntfs::Get<uint16_t>(raw, ntfs::record::kFlags) & ntfs::record::kInUse) != 0) {
+                lists += ExpectPairsReencode(raw, driver->bytes_per_record());
+            }
+            driver->ReleaseRawRecord(ntfs::MftReference{static_cast<uint32_t>(record), 0, 0});
+        }
+        EXPECT_GE(lists, 15u);
     }
     EXPECT_TRUE(sawFragments);
 }

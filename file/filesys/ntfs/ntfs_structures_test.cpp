@@ -2,8 +2,8 @@
 // comparisons, attribute lists, and the bitmap allocator's edge cases over a bitmap in memory.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -18,14 +18,7 @@
 
 namespace {
 
-uint32_t CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Common::Error& error) {
-        return error.GetCode();
-    }
-    return 0;
-}
+using NtfsTesting::CodeOf;
 
 TEST(NtfsStructures, NewRecordHeaders) {
     for (const auto& [size, entries, first] :
@@ -218,6 +211,7 @@ public:
         ntfs::Put<uint32_t>(header.data(), 0, ntfs::kBitmap);
     }
     uint32_t Read(uint64_t offset, uint32_t count, void* buffer) override {
+        reads.emplace_back(offset, count);
         const uint64_t n =
             offset >= bytes.size() ? 0 : std::min<uint64_t>(count, bytes.size() - offset);
         std::memcpy(buffer, bytes.data() + offset, n);
@@ -227,6 +221,7 @@ public:
         return Read(offset, count, buffer);
     }
     uint32_t Write(uint64_t offset, uint32_t count, const void* data) override {
+        writes.emplace_back(offset, count);
         if (offset + count > bytes.size()) {
             bytes.resize(offset + count);
         }
@@ -241,6 +236,8 @@ public:
 
     std::vector<uint8_t> bytes;
     std::vector<uint8_t> header;
+    // (offset, count) of every transfer, in order.
+    std::vector<std::pair<uint64_t, uint32_t>> reads, writes;
 };
 
 class NtfsBitmapTest : public ::testing::Test {
@@ -302,6 +299,72 @@ TEST_F(NtfsBitmapTest, RecordAllocatorSkipsReservedRecordsAndGrows) {
     ASSERT_EQ(got, 1u);
     EXPECT_EQ(taken.front().first, 128u);
     EXPECT_EQ(bits.bytes.size(), 24u);
+}
+
+TEST_F(NtfsBitmapTest, FreeingClearsItsBitsOnlyAndRaisesACountedFreeCount) {
+    struct Case {
+        uint64_t first;
+        uint32_t count;
+        std::vector<uint8_t> before, after;
+        std::pair<uint64_t, uint32_t> bytesTouched;  // first byte, byte count
+    };
+    const std::vector<uint8_t> lastFree = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F};
+    const std::vector<Case> cases = {
+        {13, 20, lastFree, {0xFF, 0x1F, 0x00, 0x00, 0xFE, 0x7F}, {1, 4}},
+        {0, 1, lastFree, {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, {0, 1}},
+        {7, 2, lastFree, {0x7F, 0xFE, 0xFF, 0xFF, 0xFF, 0x7F}, {0, 2}},
+        {40, 7, {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0x80}, {5, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("free " + std::to_string(c.first) + " + " + std::to_string(c.count));
+        MemoryBitmap bits(*driver, c.before);
+        ntfs::Bitmap bitmap(&bits);
+        ASSERT_EQ(bitmap.GetFreeCount(), 1u);  // counted: Free keeps it up to date
+        bits.reads.clear();
+        bitmap.Free(c.first, c.count);
+        EXPECT_EQ(bits.bytes, c.after);
+        EXPECT_EQ(bitmap.GetFreeCount(), 1u + c.count);
+        ASSERT_EQ(bits.writes.size(), 1u);
+        EXPECT_EQ(bits.writes[0], c.bytesTouched);
+        for (const auto& [offset, count] : bits.reads) {
+            EXPECT_GE(offset, c.bytesTouched.first);
+            EXPECT_LE(offset + count, c.bytesTouched.first + c.bytesTouched.second);
+        }
+    }
+}
+
+TEST_F(NtfsBitmapTest, ARequestMeetingTheEndTakesWhatItFoundAndTheNextStartsAtZero) {
+    MemoryBitmap bits(*driver, {0xFF, 0xFF, 0xFF, 0x0F});
+    ntfs::Bitmap bitmap(&bits);
+    uint32_t got = 0;
+    EXPECT_EQ(bitmap.Allocate(10, &got, false), (std::vector<ntfs::Extent>{{28, 4}}));
+    EXPECT_EQ(got, 4u);
+    bits.bytes[0] = 0xFE;  // freed elsewhere: only a search from bit 0 finds it
+    EXPECT_EQ(bitmap.Allocate(10, &got, false), (std::vector<ntfs::Extent>{{0, 1}}));
+    EXPECT_EQ(got, 1u);
+}
+
+TEST_F(NtfsBitmapTest, TheRecordAllocatorNeverFreesTheFirstSixteenRecords) {
+    ntfs::Mft::FileRecordAllocator& records = driver->mft().allocator();
+    ntfs::Attribute& attribute = records.GetAttribute();
+    const uint8_t taken[3] = {0xFF, 0xFF, 0xFF};
+    ASSERT_EQ(attribute.Write(0, 3, taken), 3u);
+    struct Case {
+        uint64_t first;
+        uint32_t count;
+        std::vector<uint8_t> after;
+    };
+    for (const Case& c : std::vector<Case>{{0, 16, {0xFF, 0xFF, 0xFF}},
+                                           {12, 1, {0xFF, 0xFF, 0xFF}},
+                                           {10, 10, {0xFF, 0xFF, 0xF0}},
+                                           {16, 8, {0xFF, 0xFF, 0x00}}}) {
+        SCOPED_TRACE("free " + std::to_string(c.first) + " + " + std::to_string(c.count));
+        ASSERT_EQ(attribute.Write(0, 3, taken), 3u);
+        records.Free(c.first, c.count);
+        std::vector<uint8_t> after(3);
+        ASSERT_EQ(attribute.Read(0, 3, after.data()), 3u);
+        EXPECT_EQ(after, c.after);
+    }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // back; a device refusing writes; "DMNT" on the exit path.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,21 +12,14 @@
 #include "file/filesys/ntfs/ntfs_driver.h"
 #include "file/filesys/ntfs/testing/ntfs_image.h"
 #include "file/testing/counting_disk.h"
+#include "file/volume_driver_cache.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
 
 namespace {
 
+using NtfsTesting::CodeOf;
 using NtfsTesting::NtfsImage;
-
-uint32_t CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Common::Error& error) {
-        return error.GetCode();
-    }
-    return 0;
-}
 
 class NtfsWriteTest : public ::testing::Test {
 protected:
@@ -56,12 +48,7 @@ protected:
         EXPECT_TRUE(image->Cat(record, ntfs::kData, name, bytes));
         return bytes;
     }
-    void ExpectConsistent() {
-        std::string out;
-        EXPECT_EQ(image->Fix(&out), 0) << out;
-        EXPECT_EQ(out.find("MFT and MFTMirr"), std::string::npos) << out;
-        EXPECT_EQ(image->ResizeCheck(&out), 0) << out;
-    }
+    void ExpectConsistent() { NtfsTesting::ExpectConsistent(*image); }
 
     std::unique_ptr<NtfsImage> image;
     uint64_t dataRecord = 0, tinyRecord = 0, gapRecord = 0;
@@ -116,6 +103,71 @@ TEST_F(NtfsWriteTest, BytesAboveTheInitializedSizeReadAsZeros) {
     ExpectConsistent();
 }
 
+TEST_F(NtfsWriteTest, AWriteTouchingARunWithoutClustersIsRefusedWhole) {
+    // The data stream's mapping pairs rewritten on disk: its first six clusters where they
+    // were, the last two without clusters (an unallocated run; the attribute is not marked
+    // sparse).
+    const std::string data = Cat(dataRecord);
+    ASSERT_EQ(data.size(), 30000u);
+    uint64_t pairsAt = 0;
+    int64_t lcn = 0;
+    {
+        auto device = image->OpenDevice();
+        auto driver = NtfsImage::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        ntfs::FileRecordHandle file = driver->OpenFileRecord(dataRecord);
+        ntfs::AttributeHandle stream(file->FindAttribute(ntfs::kData, 0, {}), true, file.get());
+        const uint8_t* header = stream->GetRecordHeader();
+        const auto& runs = static_cast<ntfs::NonresAttribute*>(stream.get())->runs();
+        ASSERT_EQ(runs.size(), 1u);
+        ASSERT_EQ(runs.runs()[0].length, 8u);
+        lcn = runs.runs()[0].lcn;
+        ASSERT_LT(lcn, 0x8000);
+        const uint16_t pairs = ntfs::Get<uint16_t>(header, ntfs::attr::kPairsOffset);
+        ASSERT_GE(ntfs::Get<uint32_t>(header, ntfs::attr::kLength) - pairs, 7u);
+        const uint64_t inRecord = static_cast<uint64_t>(header - file->GetRecordData()) + pairs;
+        ASSERT_LT(inRecord % 512 + 7, 510u);  // clear of the stride's update-sequence bytes
+        pairsAt = driver->mft_cluster() * driver->bytes_per_cluster() +
+                  dataRecord * driver->bytes_per_record() + inRecord;
+    }
+    image->Patch(pairsAt, std::string{'\x21', '\x06', static_cast<char>(lcn & 0xFF),
+                                      static_cast<char>(lcn >> 8), '\x01', '\x02', '\x00'});
+    std::string expected = data.substr(0, 6 * 4096) + std::string(30000 - 6 * 4096, '\0');
+    ASSERT_TRUE(Cat(dataRecord) == expected) << "the patch missed the mapping pairs";
+    struct Case {
+        uint64_t offset;
+        uint32_t count;
+        bool refused;
+    };
+    // A write reaching into the run without clusters changes nothing, not even its part in
+    // the clusters before it.
+    for (const Case& c : {Case{0, 4, false}, Case{20000, 300, false}, Case{24000, 1000, true},
+                          Case{25000, 100, true}, Case{29000, 1000, true}}) {
+        SCOPED_TRACE("write " + std::to_string(c.offset) + " + " + std::to_string(c.count));
+        const std::string before = image->Bytes();
+        {
+            auto device = image->OpenDevice();
+            auto driver = NtfsImage::Mount(*device);
+            ASSERT_NE(driver, nullptr);
+            ntfs::FileRecordHandle file = driver->OpenFileRecord(dataRecord);
+            ntfs::AttributeHandle stream(file->FindAttribute(ntfs::kData, 0, {}), true,
+                                         file.get());
+            const std::string bytes(c.count, 'w');
+            uint32_t written = 0;
+            EXPECT_EQ(CodeOf([&] { written = stream->Write(c.offset, c.count, bytes.data()); }),
+                      c.refused ? 0x4000du : 0u);
+            if (!c.refused) {
+                EXPECT_EQ(written, c.count);
+                expected.replace(c.offset, c.count, bytes);
+            }
+        }
+        if (c.refused) {
+            EXPECT_TRUE(image->Bytes() == before);
+        }
+        EXPECT_TRUE(Cat(dataRecord) == expected);
+    }
+}
+
 TEST_F(NtfsWriteTest, NewResidentAttributeWhereTheRecordHasRoom) {
     {
         auto device = image->OpenDevice();
@@ -165,6 +217,37 @@ TEST_F(NtfsWriteTest, ClustersAndRecordsTakenAndGivenBack) {
     ExpectConsistent();
 }
 
+TEST_F(NtfsWriteTest, ABitmapThatCallsRecordsInUseFreeYieldsNoRecord) {
+    ASSERT_EQ(dataRecord, 64u);
+    ASSERT_EQ(tinyRecord, 65u);
+    // Records 24 to 63 marked taken, the three files' records marked free.
+    uint64_t bitmapCluster = 0;
+    for (const NtfsTesting::DumpedAttribute& a : image->Attributes(0)) {
+        if (a.type == ntfs::kBitmap) {
+            bitmapCluster = static_cast<uint64_t>(a.runs.at(0).lcn);
+        }
+    }
+    ASSERT_NE(bitmapCluster, 0u);
+    std::string bits;
+    ASSERT_TRUE(image->Cat(0, ntfs::kBitmap, {}, bits));
+    bits.replace(3, 5, std::string(5, '\xFF'));
+    bits[8] = static_cast<char>(bits[8] & ~0x07);
+    image->Patch(bitmapCluster * 4096, bits.substr(0, 9));
+    const std::string data = Cat(dataRecord);
+    const std::string tiny = Cat(tinyRecord);
+    {
+        auto device = image->OpenDevice();
+        auto driver = NtfsImage::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        ntfs::MftReference reference;
+        // The spare would be record 64 and the new record 65: both hold files.
+        EXPECT_EQ(CodeOf([&] { (void)driver->records().CreateRecord(reference); }), 0x40004u);
+        EXPECT_FALSE(driver->mft().has_spare());
+    }
+    EXPECT_TRUE(Cat(dataRecord) == data);
+    EXPECT_EQ(Cat(tinyRecord), tiny);
+}
+
 TEST_F(NtfsWriteTest, DmntRetiresTheSpareBeforeItsFlush) {
     std::string mftBitmap;
     ASSERT_TRUE(image->Cat(0, ntfs::kBitmap, {}, mftBitmap));
@@ -183,6 +266,41 @@ TEST_F(NtfsWriteTest, DmntRetiresTheSpareBeforeItsFlush) {
     ASSERT_TRUE(image->Cat(0, ntfs::kBitmap, {}, after));
     EXPECT_EQ(after, mftBitmap);
     ExpectConsistent();
+}
+
+TEST_F(NtfsWriteTest, TheExitFlushOfTheDriverCacheLeavesAVolumeTheToolsAccept) {
+    std::string mftBitmap;
+    ASSERT_TRUE(image->Cat(0, ntfs::kBitmap, {}, mftBitmap));
+    std::string data = Cat(dataRecord);
+    auto device = image->OpenDevice();
+    auto driver = NtfsImage::Mount(*device);
+    ASSERT_NE(driver, nullptr);
+    {
+        // Changes held in the block cache only: stream bytes and a spare record.
+        ntfs::FileRecordHandle file = driver->OpenFileRecord(dataRecord);
+        ntfs::AttributeHandle stream(file->FindAttribute(ntfs::kData, 0, {}), true, file.get());
+        ASSERT_EQ(stream->Write(100, 4, "exit"), 4u);
+        data.replace(100, 4, "exit");
+        ntfs::MftReference reference;
+        driver->ReleaseFileRecord(driver->records().CreateRecord(reference));
+    }
+    ASSERT_TRUE(driver->mft().has_spare());
+    // The opener's cache owns the driver now; program exit flushes it and deletes nothing.
+    constexpr uint32_t kHandle = 0x4E5446;
+    ntfs::NTFSDriver* cached = driver.release();
+    ASSERT_TRUE(VolumeDriverCache::Insert(kHandle, *cached));
+    FileSystemDriver* found = VolumeDriverCache::Find(kHandle);
+    ASSERT_EQ(found, cached);
+    VolumeDriverCache::FlushAll();
+    EXPECT_FALSE(cached->mft().has_spare());
+    EXPECT_TRUE(Cat(dataRecord) == data);
+    std::string after;
+    ASSERT_TRUE(image->Cat(0, ntfs::kBitmap, {}, after));
+    EXPECT_EQ(after, mftBitmap);
+    ExpectConsistent();
+    // Still alive after the flush: its last release removes it from the cache and deletes it.
+    found->Release();
+    EXPECT_EQ(VolumeDriverCache::Find(kHandle), nullptr);
 }
 
 TEST_F(NtfsWriteTest, ADeviceRefusingWritesFailsAtTheFirstChange) {

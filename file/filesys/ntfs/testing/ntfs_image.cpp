@@ -139,17 +139,26 @@ std::vector<DumpedAttribute> NtfsImage::Attributes(uint64_t record) const {
                 run.vcn = Number(vcn);
                 run.lcn = lcn.find("0x") == 0 ? static_cast<int64_t>(Number(lcn)) : -1;
                 run.length = static_cast<uint32_t>(Number(length));
-                a.runs.push_back(run);
+                // The VCNs another extent maps are shown as not mapped: not this extent's runs.
+                if (lcn != "<RL_NOT_MAPPED>") {
+                    a.runs.push_back(run);
+                }
                 continue;
             }
             inRunlist = false;
         }
-        const size_t colon = line.find(':');
+        // ntfsinfo prints "Lowest VCN" without a colon.
+        const std::string lowest = "\tLowest VCN";
+        size_t colon = line.find(':');
+        size_t valueAt = colon + 1;
+        if (colon == std::string::npos && line.rfind(lowest, 0) == 0) {
+            colon = valueAt = lowest.size();
+        }
         if (colon == std::string::npos || line.rfind("\t", 0) != 0) {
             continue;
         }
         const std::string key = Trim(line.substr(0, colon));
-        const std::string value = Trim(line.substr(colon + 1));
+        const std::string value = Trim(line.substr(valueAt));
         if (key == "Resident") {
             a.resident = value == "Yes";
         } else if (key == "Attribute flags") {
@@ -204,6 +213,22 @@ void NtfsImage::Patch(uint64_t offset, const std::string& bytes) const {
     box_.WriteFile("patch.bin", bytes);
     (void)TestSupport::Shell("dd if='" + box_.File("patch.bin") + "' of='" + path() +
                              "' bs=1 seek=" + std::to_string(offset) + " conv=notrunc status=none");
+}
+
+uint32_t CodeOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Common::Error& error) {
+        return error.GetCode();
+    }
+    return 0;
+}
+
+void ExpectConsistent(const NtfsImage& image) {
+    std::string out;
+    EXPECT_EQ(image.Fix(&out), 0) << out;
+    EXPECT_EQ(out.find("MFT and MFTMirr"), std::string::npos) << out;
+    EXPECT_EQ(image.ResizeCheck(&out), 0) << out;
 }
 
 std::vector<DumpedAttribute> DriverAttributes(ntfs::NTFSDriver& driver, uint64_t record) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,6 +73,12 @@ public:
 private:
     TestSupport::Sandbox box_;
 };
+
+// The code of the Common::Error the action raises; 0 when it raises none.
+[[nodiscard]] uint32_t CodeOf(const std::function<void()>& action);
+// ntfsfix -n (which compares $MFTMirr with the MFT) and ntfsresize's cluster accounting accept
+// the image.
+void ExpectConsistent(const NtfsImage& image);
 
 // The record's attributes as the driver sees them, in the same form.
 [[nodiscard]] std::vector<DumpedAttribute> DriverAttributes(ntfs::NTFSDriver& driver,
