@@ -214,7 +214,7 @@ void JFSProcessor::CheckInode(const uint8_t* image, uint32_t expected, Walk& wal
 
     // Extended attributes in an extent of their own count in the inode's blocks.
     const bool eaInExtent =
-        (inode.eaFlag() & jfs::kEaInExtent) != 0 && (inode.mode() & 0x40000) == 0;
+        (inode.eaFlag() & jfs::kEaInExtent) != 0 && (inode.eaFlag() & jfs::kEaInline) == 0;
     const uint64_t eaBlocks = eaInExtent ? inode.eaExtent().length : 0;
     // A copy of the tree root: the walks clear its sibling words.
     uint8_t root[jfs::kInodeBytes];

@@ -59,8 +59,9 @@ inline constexpr uint8_t kTreeRoot = 0x01;
 inline constexpr uint8_t kTreeLeaf = 0x02;
 inline constexpr uint8_t kTreeInternal = 0x04;
 
-// Extended attributes stored in an extent of their own.
+// Where the extended attributes are: in an extent of their own, or inline in the inode.
 inline constexpr uint8_t kEaInExtent = 0x20;
+inline constexpr uint8_t kEaInline = 0x40;
 
 // Reverses the bits of a 32-bit map word: the maps give inode or block k of a word the bit
 // 0x80000000 >> k, the processor's bitmaps the bit 1 << k.
