@@ -215,7 +215,8 @@ void JFSProcessor::CheckInode(const uint8_t* image, uint32_t expected, Walk& wal
     // Extended attributes in an extent of their own count in the inode's blocks.
     const bool eaInExtent =
         (inode.eaFlag() & jfs::kEaInExtent) != 0 && (inode.eaFlag() & jfs::kEaInline) == 0;
-    const uint64_t eaBlocks = eaInExtent ? inode.eaExtent().length : 0;
+    // (one block: a longer extent is refused below, after the walk).
+    const uint64_t eaBlocks = eaInExtent ? 1 : 0;
     // A copy of the tree root: the walks clear its sibling words.
     uint8_t root[jfs::kInodeBytes];
     std::memcpy(root, image, sizeof root);
