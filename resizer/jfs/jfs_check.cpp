@@ -33,10 +33,6 @@ bool ValidPageBytes(uint64_t bytes) {
 
 }  // namespace
 
-void JFSProcessor::OverlayRead(uint32_t first, uint32_t count, void* buffer) {
-    Read(uint64_t{first} * blockSize, uint64_t{count} * blockSize, buffer);
-}
-
 void JFSProcessor::ClearCheckState() {
     checked = 0;
     misplacedExtents = 0;

@@ -7,12 +7,28 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "resizer/bitmap.h"
 #include "resizer/fs_processor.h"
 
 namespace resizer {
+
+// One overlay entry: journal data that replaces bytes of a metadata block until the journal is
+// replayed. The data ends at the journal byte address (page x 4096 + offset) and is read
+// backwards from there.
+struct replay_info {
+    uint32_t block = 0;
+    uint32_t journalAddress = 0;
+    uint32_t length = 0;
+    uint16_t subtype = 0;
+    uint32_t offset = 0;  // of the data within the block
+};
+
+// Page-record subtypes whose overlay rebuilds a directory page's or root's free list.
+inline constexpr uint16_t kSubtypeNewDtreePage = 0x0104;
+inline constexpr uint16_t kSubtypeNewDtreeRoot = 0x0114;
 
 class JFSProcessor : public FSProcessor {
 public:
@@ -48,6 +64,12 @@ public:
     void ReadDiskMap();
     // Reads count blocks from first, with the journal's pending changes laid over them.
     void OverlayRead(uint32_t first, uint32_t count, void* buffer);
+    // Copies words 4-byte words of the journal that end at the offset of journal page page,
+    // running on into the previous page (from page 2 into the last) past its trailer and
+    // header; page and offset come back at the start of what was read.
+    void ReadJournalBackwards(uint32_t words, uint32_t& page, uint32_t& offset, uint8_t* out);
+    // Rebuilds the free count and free list of a directory page (root: the root in an inode).
+    void RepairDirectoryPage(uint8_t* page, bool root) const;
     // Dense inode index of an inode number: -1 when its extent does not exist.
     [[nodiscard]] int64_t InoSrc2Used(uint32_t inode) const;
     // The depth of a directory tree from its root (in an inode image, at 224).
@@ -93,6 +115,8 @@ public:
     std::vector<uint32_t> MapPages;
     std::map<uint32_t, uint32_t> ExtentByInode;
     std::map<uint32_t, uint32_t> InodeByExtent;
+    // Keyed by block, then by offset within the block.
+    std::map<std::pair<uint32_t, uint32_t>, replay_info> ReplayInfoMap;
 
     // Counters of the check.
     uint32_t misplacedExtents = 0;
