@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "fdisk/ver2/testing/memory_disk.h"
 #include "resizer/entries.h"
 #include "resizer/error.h"
 #include "resizer/fs_types.h"
@@ -15,6 +16,7 @@
 #include "resizer/registry.h"
 #include "resizer/testing/error_text.h"
 #include "resizer/testing/image_tools.h"
+#include "tests/support/loop_device.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -177,6 +179,36 @@ TEST_F(JfsSuperblockTest, AcceptsExactlyOneHundredTwentyEightGroups) {
     Testing::PatchLittleEndian(image, 0x8000 + 84, blocks + 1, 4);
     Testing::PatchLittleEndian(image, 0x8000 + 76, blocks + 1 + fsck, 4);
     EXPECT_THROW(Testing::OpenedJfs{image}, Common::Error);
+}
+
+// mkfs.jfs on a device of 4096-byte sectors still records 512-byte sectors: on such a disk the
+// aggregate is refused by its sector size.
+TEST_F(JfsSuperblockTest, AggregateOnFourKibSectorsIsRefusedBySectorSize) {
+    const std::string image = box.MakeImage("4k.img", 32 * kMiB);
+    {
+        TestSupport::AttachedLoop loop(image, "--sector-size 4096");
+        if (loop.device().empty()) {
+            GTEST_SKIP() << loop.error();
+        }
+        TestSupport::ShellChecked(
+            TestSupport::ToolCommand("mkfs.jfs -q " + loop.device() + " 2>&1"));
+        ASSERT_TRUE(loop.Detach()) << loop.error();
+    }
+    const std::string text = TestSupport::ReadFile(image);
+    for (const uint32_t sector : {4096u, 512u}) {
+        SCOPED_TRACE(sector);
+        Fdisk::Testing::MemoryDisk disk(text.size() / sector, sector);
+        std::memcpy(disk.Bytes().data(), text.data(), text.size());
+        JFSProcessor processor;
+        processor.SetPlacement(&disk, sector, 0, text.size() / sector, nullptr, nullptr, nullptr);
+        std::string outcome;
+        try {
+            processor.ReadSuperblock();
+        } catch (const Common::Error& error) {
+            outcome = TextOf(error);
+        }
+        EXPECT_EQ(outcome, sector == 512 ? "" : "invalid sector size in JFS superblock");
+    }
 }
 
 TEST_F(JfsSuperblockTest, RelabelWritesBothSuperblocks) {
