@@ -27,22 +27,6 @@ namespace {
 
 using Testing::TextOf;
 
-std::string FixtureDir() {
-    const char* source = std::getenv("CORVALEN_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/fixtures/jfs-content";
-}
-
-std::map<std::string, uint64_t> GuestCounts() {
-    std::ifstream file(FixtureDir() + "/counts.txt");
-    std::map<std::string, uint64_t> counts;
-    std::string name;
-    uint64_t value = 0;
-    while (file >> name >> value) {
-        counts[name] = value;
-    }
-    return counts;
-}
-
 // The full check; a failure fails the test with the error's text.
 bool Check(JFSProcessor& p) {
     try {
@@ -59,16 +43,14 @@ protected:
     void SetUp() override {
         CORVALEN_REQUIRE_TOOL("fsck.jfs");
         RegisterJFSProcessor();
-        image = box.File("content.img");
-        TestSupport::ShellChecked("gzip -dc " + Testing::Quote(FixtureDir() + "/content.img.gz") +
-                                  " > " + Testing::Quote(image));
+        image = Testing::UnpackJfsContent(box, "content.img");
     }
     TestSupport::Sandbox box;
     std::string image;
 };
 
 TEST_F(JfsCheckTest, CountsEqualTheGuestsAndFsck) {
-    const auto guest = GuestCounts();
+    const auto guest = Testing::JfsContentCounts();
     ASSERT_FALSE(guest.empty());
     const std::string before = Testing::Md5Of(image);
     Testing::OpenedJfs opened(image);

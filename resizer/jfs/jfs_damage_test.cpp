@@ -25,12 +25,6 @@ using Testing::TextOf;
 
 constexpr uint64_t kBlock = 4096;
 
-std::string Fixture() {
-    const char* source = std::getenv("CORVALEN_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") +
-           "/tests/fixtures/jfs-content/content.img.gz";
-}
-
 // The text of the check's failure, or "" when it passes.
 std::string CheckText(const std::string& image) {
     try {
@@ -46,9 +40,7 @@ class JfsDamageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterJFSProcessor();
-        image = box.File("content.img");
-        TestSupport::ShellChecked("gzip -dc " + Testing::Quote(Fixture()) + " > " +
-                                  Testing::Quote(image));
+        image = Testing::UnpackJfsContent(box, "content.img");
         Testing::OpenedJfs opened(image);
         opened.processor.ReadControlStructures(0, nullptr);
         mapPages = opened.processor.MapPages;

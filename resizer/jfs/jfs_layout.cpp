@@ -123,16 +123,7 @@ void JFSProcessor::CalculateParameters(const FsOptions& options, FSProcessor* so
             std::memcpy(volumeId, source->volumeId, sizeof volumeId);
         }
         if (Overlaps(*source)) {
-            const uint64_t shift =
-                (source->start % blockSize + blockSize - start % blockSize) % blockSize;
-            if (shift != 0) {
-                if (options.DisableFitting) {
-                    RaiseResizeImpossible();
-                }
-                start += shift;
-                size -= shift;
-                sectorCount -= shift;
-            }
+            AlignStartWith(*source, options.DisableFitting);
         }
     } else {
         blockSize = options.BlockSize != 0 ? options.BlockSize : 4096 / sectorSize;

@@ -25,19 +25,11 @@ using Testing::TextOf;
 
 constexpr uint64_t kBlock = 4096;
 
-std::string Fixture() {
-    const char* source = std::getenv("CORVALEN_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") +
-           "/tests/fixtures/jfs-content/content.img.gz";
-}
-
 class JfsOverlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterJFSProcessor();
-        image = box.File("content.img");
-        TestSupport::ShellChecked("gzip -dc " + Testing::Quote(Fixture()) + " > " +
-                                  Testing::Quote(image));
+        image = Testing::UnpackJfsContent(box, "content.img");
         Testing::OpenedJfs opened(image);
         opened.processor.ReadControlStructures(0, nullptr);
         journalBlock = opened.processor.journalBlock;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "resizer/testing/image_tools.h"
@@ -77,6 +78,32 @@ std::map<std::string, std::string> DebugfsSuperblock(const std::string& image, b
         }
     }
     return fields;
+}
+
+namespace {
+
+std::string ContentDir() {
+    const char* source = std::getenv("CORVALEN_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") + "/tests/fixtures/jfs-content";
+}
+
+}  // namespace
+
+std::string UnpackJfsContent(const TestSupport::Sandbox& box, const std::string& name) {
+    const std::string image = box.File(name);
+    ShellChecked("gzip -dc " + Quote(ContentDir() + "/content.img.gz") + " > " + Quote(image));
+    return image;
+}
+
+std::map<std::string, uint64_t> JfsContentCounts() {
+    std::ifstream file(ContentDir() + "/counts.txt");
+    std::map<std::string, uint64_t> counts;
+    std::string name;
+    uint64_t value = 0;
+    while (file >> name >> value) {
+        counts[name] = value;
+    }
+    return counts;
 }
 
 OpenedJfs::OpenedJfs(const std::string& image) : disk(image) {

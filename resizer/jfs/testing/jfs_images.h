@@ -32,6 +32,12 @@ JfsFsck RunJfsFsck(const std::string& image);
 std::map<std::string, std::string> DebugfsSuperblock(const std::string& image,
                                                      bool secondary = false);
 
+// The guest-made content of tests/fixtures/jfs-content unpacked into the sandbox under the name;
+// answers its path.
+std::string UnpackJfsContent(const TestSupport::Sandbox& box, const std::string& name);
+// What find and stat said about that content in the guest, by name ("regular", "linksum", ...).
+std::map<std::string, uint64_t> JfsContentCounts();
+
 // The processor over a whole image of 512-byte sectors; the superblock is read.
 struct OpenedJfs {
     explicit OpenedJfs(const std::string& image);
