@@ -27,17 +27,6 @@ namespace {
 
 using Testing::TextOf;
 
-// The full check; a failure fails the test with the error's text.
-bool Check(JFSProcessor& p) {
-    try {
-        p.ReadControlStructures(0, nullptr);
-        return true;
-    } catch (const Common::Error& error) {
-        ADD_FAILURE() << TextOf(error);
-        return false;
-    }
-}
-
 class JfsCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,7 +44,7 @@ TEST_F(JfsCheckTest, CountsEqualTheGuestsAndFsck) {
     const std::string before = Testing::Md5Of(image);
     Testing::OpenedJfs opened(image);
     JFSProcessor& p = opened.processor;
-    ASSERT_TRUE(Check(p));
+    ASSERT_EQ(Testing::CheckFailure(p), "");
     EXPECT_EQ(p.checked, 1);
     EXPECT_EQ(p.regularFiles, guest.at("regular"));
     EXPECT_EQ(p.directories, guest.at("directories"));
@@ -104,7 +93,7 @@ TEST_F(JfsCheckTest, BitmapEqualsTheOnDiskMap) {
 TEST_F(JfsCheckTest, InodeNumbersMapToDenseIndexes) {
     Testing::OpenedJfs opened(image);
     JFSProcessor& p = opened.processor;
-    ASSERT_TRUE(Check(p));
+    ASSERT_EQ(Testing::CheckFailure(p), "");
     EXPECT_EQ(p.InoSrc2Used(2), 2);
     EXPECT_EQ(p.InoSrc2Used(33), 33);
     // Inodes of an extent that does not exist, and beyond the map.

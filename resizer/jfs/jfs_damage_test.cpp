@@ -27,13 +27,8 @@ constexpr uint64_t kBlock = 4096;
 
 // The text of the check's failure, or "" when it passes.
 std::string CheckText(const std::string& image) {
-    try {
-        Testing::OpenedJfs opened(image);
-        opened.processor.ReadControlStructures(0, nullptr);
-        return "";
-    } catch (const Common::Error& error) {
-        return TextOf(error);
-    }
+    Testing::OpenedJfs opened(image);
+    return Testing::CheckFailure(opened.processor);
 }
 
 class JfsDamageTest : public ::testing::Test {

@@ -62,15 +62,6 @@ protected:
         return page * 4096 + offset;
     }
 
-    [[nodiscard]] static std::string Check(JFSProcessor& p) {
-        try {
-            p.FullCheck();
-            return "";
-        } catch (const Common::Error& error) {
-            return TextOf(error);
-        }
-    }
-
     TestSupport::Sandbox box;
     std::string image;
     uint64_t journalBlock = 0;
@@ -90,7 +81,7 @@ TEST_F(JfsOverlayTest, CheckSeesTheOverlaidInodeAndWritesNothing) {
     {
         Testing::OpenedJfs opened(image);
         opened.processor.ReplayInfoMap[{block, offset}] = entry;
-        EXPECT_EQ(Check(opened.processor), "I-node corrupted");
+        EXPECT_EQ(Testing::CheckFailure(opened.processor), "I-node corrupted");
     }
     EXPECT_EQ(Testing::Md5Of(image), before);
 
@@ -98,9 +89,9 @@ TEST_F(JfsOverlayTest, CheckSeesTheOverlaidInodeAndWritesNothing) {
     Testing::PatchBytes(image, slowLink + 240, {0});
     const replay_info sound{block, PutInJournal(6, 8 + 512, inode), 512, 0x0001, offset};
     Testing::OpenedJfs opened(image);
-    EXPECT_EQ(Check(opened.processor), "I-node corrupted");
+    EXPECT_EQ(Testing::CheckFailure(opened.processor), "I-node corrupted");
     opened.processor.ReplayInfoMap[{block, offset}] = sound;
-    EXPECT_EQ(Check(opened.processor), "");
+    EXPECT_EQ(Testing::CheckFailure(opened.processor), "");
 }
 
 TEST_F(JfsOverlayTest, JournalDataIsReadBackwardsAcrossPages) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "resizer/testing/error_text.h"
 #include "resizer/testing/image_tools.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -110,6 +111,15 @@ OpenedJfs::OpenedJfs(const std::string& image) : disk(image) {
     processor.SetPlacement(disk.disk.get(), 512, 0, disk.disk->GetLastSector() + 1, nullptr,
                            nullptr, nullptr);
     processor.ReadSuperblock();
+}
+
+std::string CheckFailure(JFSProcessor& processor) {
+    try {
+        processor.FullCheck();
+        return "";
+    } catch (const Common::Error& error) {
+        return TextOf(error);
+    }
 }
 
 }  // namespace resizer::Testing

@@ -45,4 +45,7 @@ struct OpenedJfs {
     JFSProcessor processor;
 };
 
+// The text of the full check's failure, or "" when it passes.
+std::string CheckFailure(JFSProcessor& processor);
+
 }  // namespace resizer::Testing
