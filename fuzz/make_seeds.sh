@@ -297,7 +297,7 @@ rm -f "$work/swap.img" "$work/r4.img" "$work/xfs.img"
 # --- JFS aggregates -------------------------------------------------------------------------
 # Input of the resizer_jfs target: the volume's size in 64 KiB units, then the pages that are
 # not all zeros, each after its 2-byte page number (see resizer_jfs_fuzz.cpp). Aggregates of
-# mkfs.jfs and the guest-made content fixture.
+# mkfs.jfs and the guest-made fixtures (clean content, and one left mounted with a journal).
 jfsdir=$root/resizer_jfs
 mkdir -p "$jfsdir"
 jfs_seed() {
@@ -320,8 +320,10 @@ for spec in "16M -L seed" "24M" "32M -L content"; do
     jfs_seed "$work/jfs.img" "$jfsdir/mkfs_$jsize"
   fi
 done
-gunzip -c "$source/tests/fixtures/jfs-content/content.img.gz" >"$work/jfs.img"
-jfs_seed "$work/jfs.img" "$jfsdir/content"
+for fixture in jfs-content/content jfs-dirty/dirty; do
+  gunzip -c "$source/tests/fixtures/$fixture.img.gz" >"$work/jfs.img"
+  jfs_seed "$work/jfs.img" "$jfsdir/${fixture#*/}"
+done
 rm -f "$work/jfs.img"
 
 # --- GPT disks ------------------------------------------------------------------------------
