@@ -58,11 +58,23 @@ void JFSProcessor::FullCheck() {
     MetaPageBitmap.Resize(aggregate);
     BlockBitmap.SetRange(0, inodeTableBlock, true);
     BlockBitmap.SetRange(journalBlock, journalBlock + journalBlocks, true);
+    MapPages.clear();
+    bool loaded = false;
     if ((sbState & jfs::kStateMounted) != 0) {
-        CheckJournal(false);
+        loaded = CheckJournal(false);
     }
-    WalkBothMapCopies();
-    LoadInodeMap();
+    if (!loaded) {
+        // The replay may have walked the map's pages already: the walk starts afresh.
+        BlockBitmap.Resize(0);
+        MetaPageBitmap.Resize(0);
+        BlockBitmap.Resize(aggregate + journalBlocks + fsckBlocks);
+        MetaPageBitmap.Resize(aggregate);
+        BlockBitmap.SetRange(0, inodeTableBlock, true);
+        BlockBitmap.SetRange(journalBlock, journalBlock + journalBlocks, true);
+        treePages = 0;
+        WalkBothMapCopies(true);
+        LoadInodeMap();
+    }
     FreedInodeBitmap.Resize(inodeCount);
     freeInodes = inodeCount - InodeBitmap.CountSet(0, inodeCount);
 
@@ -133,10 +145,7 @@ void JFSProcessor::ReadDiskMap() {
     OverlayRead(static_cast<uint32_t>(jfs::kAggregateInodeTableOffset / BlockBytes()), perPage,
                 page.Data());
     const jfs::InodeView inode{page.Data() + jfs::kBlockMapInode * jfs::kInodeBytes};
-    const uint32_t needed = jfs::kModeRegular | jfs::kModeJournaled;
-    if ((inode.mode() & needed) != needed || inode.fileset() != jfs::kAggregateFileset ||
-        inode.links() != 1 || inode.generation() != 1 ||
-        (inode.rootFlags() & jfs::kTreeRoot) == 0) {
+    if (!jfs::IsAggregateSystemFile(inode)) {
         jfs::RaiseText(0x557CFD1F00000022ull, "invalid bitmap inode");
     }
     const auto aggregate = static_cast<uint32_t>(blockCount);

@@ -14,7 +14,9 @@ namespace resizer::jfs {
 using little_endian::GetLe16;
 using little_endian::GetLe32;
 using little_endian::GetLe64;
+using little_endian::PutLe16;
 using little_endian::PutLe32;
+using little_endian::PutLe64;
 
 inline constexpr uint32_t kPageBytes = 4096;
 inline constexpr uint64_t kSuperblockOffset = 0x8000;
@@ -145,6 +147,14 @@ struct InodeView {
     [[nodiscard]] uint8_t rootFlags() const { return p[240]; }
 };
 
+// An aggregate inode of a map file: a regular, journaled file of the aggregate with one link,
+// generation 1 and a tree root.
+[[nodiscard]] inline bool IsAggregateSystemFile(const InodeView& inode) {
+    const uint32_t needed = kModeRegular | kModeJournaled;
+    return (inode.mode() & needed) == needed && inode.fileset() == kAggregateFileset &&
+           inode.links() == 1 && inode.generation() == 1 && (inode.rootFlags() & kTreeRoot) != 0;
+}
+
 // An xtree page or root: a 32-byte header (the first two 16-byte entry slots), then entries.
 struct XtreeView {
     static constexpr uint32_t kEntryBytes = 16;
@@ -235,11 +245,153 @@ struct DmapView {
 
 // The journal's superblock (its page 1).
 struct JournalSuperblockView {
+    static constexpr uint32_t kState = 28;
+    static constexpr uint32_t kEnd = 32;
+    static constexpr uint32_t kActiveList = 68;
+    static constexpr uint32_t kActiveListBytes = 2048;
+
     const uint8_t* p;
     [[nodiscard]] uint32_t magic() const { return GetLe32(p + 0); }
     [[nodiscard]] uint32_t version() const { return GetLe32(p + 4); }
     [[nodiscard]] uint32_t pages() const { return GetLe32(p + 12); }
-    [[nodiscard]] uint32_t state() const { return GetLe32(p + 28); }
+    [[nodiscard]] uint32_t state() const { return GetLe32(p + kState); }
+};
+
+// A journal page: sequence number and end-of-records offset in the header and, the same two, in
+// the trailer; records occupy the bytes between.
+inline constexpr uint32_t kLogRecordStart = 8;
+inline constexpr uint32_t kLogRecordEnd = 4088;
+struct LogPageView {
+    const uint8_t* p;
+    [[nodiscard]] uint32_t headSequence() const { return GetLe32(p + 0); }
+    [[nodiscard]] uint16_t headEnd() const { return GetLe16(p + 6); }
+    [[nodiscard]] uint32_t tailSequence() const { return GetLe32(p + 4088); }
+    [[nodiscard]] uint16_t tailEnd() const { return GetLe16(p + 4094); }
+};
+
+// Journal record types and the subtypes of page and map-update records.
+inline constexpr uint16_t kLogCommit = 0x8000;
+inline constexpr uint16_t kLogSyncPoint = 0x4000;
+inline constexpr uint16_t kLogMount = 0x2000;
+inline constexpr uint16_t kLogRedoPage = 0x0800;
+inline constexpr uint16_t kLogNoRedoPage = 0x0080;
+inline constexpr uint16_t kLogNoRedoInodeExtent = 0x0040;
+inline constexpr uint16_t kLogUpdateMap = 0x0008;
+
+inline constexpr uint16_t kPageInode = 0x0001;
+inline constexpr uint16_t kPageXtree = 0x0002;
+inline constexpr uint16_t kPageDtree = 0x0004;
+inline constexpr uint16_t kPageRoot = 0x0010;
+inline constexpr uint16_t kPageData = 0x0080;
+inline constexpr uint16_t kPageNew = 0x0100;
+inline constexpr uint16_t kPageExtend = 0x0200;
+inline constexpr uint16_t kPageIndexTree = 0x0800;
+
+inline constexpr uint16_t kMapFreeXadList = 0x0008;
+inline constexpr uint16_t kMapFreePxdList = 0x0004;
+inline constexpr uint16_t kMapFreePxd = 0x0001;
+inline constexpr uint16_t kMapAllocPxd = 0x0010;
+
+// The 36-byte descriptor that ends every journal record; its data lies before it.
+struct LogRecordView {
+    static constexpr uint32_t kBytes = 36;
+
+    const uint8_t* p;
+    [[nodiscard]] uint32_t transaction() const { return GetLe32(p + 0); }
+    [[nodiscard]] uint32_t backChain() const { return GetLe32(p + 4); }
+    [[nodiscard]] uint16_t type() const { return GetLe16(p + 8); }
+    [[nodiscard]] uint16_t length() const { return GetLe16(p + 10); }
+    // Page and map-update records.
+    [[nodiscard]] uint32_t fileset() const { return GetLe32(p + 16); }
+    [[nodiscard]] uint32_t inode() const { return GetLe32(p + 20); }
+    [[nodiscard]] uint16_t subtype() const { return GetLe16(p + 24); }
+    // The log2 of the line size of a page record, the entry count of a map update.
+    [[nodiscard]] uint16_t lineSizeOrCount() const { return GetLe16(p + 26); }
+    [[nodiscard]] Extent extent() const { return ExtentAt(p + 28); }
+    // No-redo inode extent records.
+    [[nodiscard]] uint32_t group() const { return GetLe32(p + 20); }
+    [[nodiscard]] uint32_t extentIndex() const { return GetLe32(p + 24); }
+    // Sync-point records.
+    [[nodiscard]] uint32_t syncAddress() const { return GetLe32(p + 16); }
+};
+
+// The inode-map allocation-group page: offsets of the fields the journal replay rebuilds.
+struct InodeGroupLayout {
+    static constexpr uint32_t kGroupStart = 0;
+    static constexpr uint32_t kGroupNumber = 8;
+    static constexpr uint32_t kFreeGroupNext = 12;
+    static constexpr uint32_t kInodeFreeNext = 16;
+    static constexpr uint32_t kInodeFreePrevious = 20;
+    static constexpr uint32_t kExtentFreeNext = 24;
+    static constexpr uint32_t kExtentFreePrevious = 28;
+    static constexpr uint32_t kInodeSummary = 32;
+    static constexpr uint32_t kExtentSummary = 48;
+    static constexpr uint32_t kFreeInodes = 64;
+    static constexpr uint32_t kFreeExtents = 68;
+    static constexpr uint32_t kWorkingMap = 2048;
+    static constexpr uint32_t kPersistentMap = 2560;
+    static constexpr uint32_t kExtents = 3072;
+};
+
+// The inode-map control page: the free-group anchor, the totals and 128 allocation-group
+// entries of 16 bytes (inode free list, extent free list, inodes, free inodes).
+struct InodeMapControlLayout {
+    static constexpr uint32_t kFreeGroup = 0;
+    static constexpr uint32_t kInodes = 8;
+    static constexpr uint32_t kFreeInodes = 12;
+    static constexpr uint32_t kGroups = 2048;
+    static constexpr uint32_t kGroupBytes = 16;
+};
+
+// A dmap of the block map: covered blocks, free count, first block, the summary tree (header
+// at 16, nodes from 33) and the working and persistent maps.
+struct DmapLayout {
+    static constexpr uint32_t kCovered = 0;
+    static constexpr uint32_t kFree = 4;
+    static constexpr uint32_t kFirstBlock = 8;
+    static constexpr uint32_t kTree = 16;
+    static constexpr uint32_t kWorkingMap = 2048;
+    static constexpr uint32_t kPersistentMap = 3072;
+    static constexpr uint32_t kLeaves = 256;
+    static constexpr uint32_t kLeafIndex = 85;
+    static constexpr uint32_t kMinBuddy = 5;
+};
+
+// A control page of the block map's summary levels: the tree header at 0, nodes from 17.
+struct MapControlLayout {
+    static constexpr uint32_t kTree = 0;
+    static constexpr uint32_t kLeaves = 1024;
+    static constexpr uint32_t kLeafIndex = 341;
+};
+
+// A summary-tree header: leaves, their log2, the first leaf's index, the height, the minimum
+// buddy size; the nodes follow.
+struct TreeHeaderLayout {
+    static constexpr uint32_t kLeaves = 0;
+    static constexpr uint32_t kLeavesLog2 = 4;
+    static constexpr uint32_t kLeafIndex = 8;
+    static constexpr uint32_t kHeight = 12;
+    static constexpr uint32_t kMinBuddy = 16;
+    static constexpr uint32_t kNodes = 17;
+};
+
+// The block map's control page (page 0 of the block-map file).
+struct BlockMapControlLayout {
+    static constexpr uint32_t kMapSize = 0;
+    static constexpr uint32_t kFree = 8;
+    static constexpr uint32_t kBlocksPerPageLog2 = 16;
+    static constexpr uint32_t kGroups = 20;
+    static constexpr uint32_t kMaxLevel = 24;
+    static constexpr uint32_t kMaxActiveGroup = 28;
+    static constexpr uint32_t kPreferredGroup = 32;
+    static constexpr uint32_t kGroupLevel = 36;
+    static constexpr uint32_t kGroupHeight = 40;
+    static constexpr uint32_t kGroupWidth = 44;
+    static constexpr uint32_t kGroupStartIndex = 48;
+    static constexpr uint32_t kGroupSizeLog2 = 52;
+    static constexpr uint32_t kGroupFree = 56;
+    static constexpr uint32_t kGroupSize = 1080;
+    static constexpr uint32_t kMaxFreeBuddy = 1088;
 };
 
 }  // namespace resizer::jfs

@@ -15,13 +15,6 @@ namespace {
 // Deeper map trees than this are a loop.
 constexpr int kMaxMapDepth = 8;
 
-bool IsSystemFile(const jfs::InodeView& inode) {
-    const uint32_t needed = jfs::kModeRegular | jfs::kModeJournaled;
-    return (inode.mode() & needed) == needed && inode.fileset() == jfs::kAggregateFileset &&
-           inode.links() == 1 && inode.generation() == 1 &&
-           (inode.rootFlags() & jfs::kTreeRoot) != 0;
-}
-
 }  // namespace
 
 bool JFSProcessor::AnyUsed(uint32_t first, uint32_t count) const {
@@ -77,7 +70,7 @@ uint32_t JFSProcessor::FindUsed(uint32_t from, uint32_t to, bool used) const {
 
 void JFSProcessor::CheckMapInode(const uint8_t* image, bool primary) const {
     const jfs::InodeView inode{image};
-    if (!IsSystemFile(inode)) {
+    if (!jfs::IsAggregateSystemFile(inode)) {
         Raise(kInodeCorruptedRecord);
     }
     if (primary && (inode.size() + 4095) / 4096 < 2) {
@@ -85,8 +78,8 @@ void JFSProcessor::CheckMapInode(const uint8_t* image, bool primary) const {
     }
 }
 
-void JFSProcessor::WalkMapTree(const uint8_t* node, bool root, bool primary, uint32_t& pages,
-                               int depth) {
+void JFSProcessor::WalkMapTree(const uint8_t* node, bool root, bool primary, bool mark,
+                               uint32_t& pages, int depth) {
     const jfs::XtreeView tree{node};
     const uint32_t capacity = root ? jfs::XtreeView::kRootEntries : jfs::XtreeView::kPageEntries;
     const uint32_t count = tree.entryCount();
@@ -102,7 +95,7 @@ void JFSProcessor::WalkMapTree(const uint8_t* node, bool root, bool primary, uin
                 Raise(kInodeCorruptedRecord);
             }
             const auto first = static_cast<uint32_t>(extent.address);
-            if (primary) {
+            if (primary && mark) {
                 if (AnyUsed(first, extent.length)) {
                     Raise(kBlockBitmapCorruptedRecord);
                 }
@@ -133,7 +126,7 @@ void JFSProcessor::WalkMapTree(const uint8_t* node, bool root, bool primary, uin
             Raise(kInodeCorruptedRecord);
         }
         const auto block = static_cast<uint32_t>(extent.address);
-        if (primary) {
+        if (primary && mark) {
             if (AnyUsed(block, perPage)) {
                 Raise(kBlockBitmapCorruptedRecord);
             }
@@ -141,11 +134,11 @@ void JFSProcessor::WalkMapTree(const uint8_t* node, bool root, bool primary, uin
             ++treePages;
         }
         OverlayRead(block, perPage, child.Data());
-        WalkMapTree(child.Data(), false, primary, pages, depth + 1);
+        WalkMapTree(child.Data(), false, primary, mark, pages, depth + 1);
     }
 }
 
-void JFSProcessor::WalkBothMapCopies() {
+void JFSProcessor::WalkBothMapCopies(bool mark) {
     SectorBuffer page(jfs::kPageBytes, sectorSize);
     const uint32_t inodeOffset = jfs::kFilesetInodeMapInode * jfs::kInodeBytes;
     const uint64_t copies[2] = {
@@ -170,20 +163,26 @@ void JFSProcessor::WalkBothMapCopies() {
         uint8_t* root = image + jfs::InodeView::kTreeRootAt;
         std::memset(root, 0, 16);
         uint32_t pages = 0;
-        WalkMapTree(root, true, primary, pages, 0);
+        WalkMapTree(root, true, primary, mark, pages, 0);
         if (pages != count || pages != mapPageLimit_) {
             Raise(kInodeBitmapCorruptedRecord);
         }
     }
 }
 
-void JFSProcessor::LoadInodeMap() {
+void JFSProcessor::LoadInodeMap(const std::function<const uint8_t*(uint32_t)>& source) {
     const uint32_t perPage = BlocksPerPage();
     const uint32_t perExtent = BlocksPerExtent();
     const auto groups = static_cast<uint32_t>(MapPages.size() - 1);
-    SectorBuffer page(jfs::kPageBytes, sectorSize);
-    OverlayRead(MapPages[0], perPage, page.Data());
-    const jfs::InodeMapControlView control{page.Data()};
+    SectorBuffer buffer(jfs::kPageBytes, sectorSize);
+    const auto mapPage = [&](uint32_t index) -> const uint8_t* {
+        if (source) {
+            return source(index);
+        }
+        OverlayRead(MapPages[index], perPage, buffer.Data());
+        return buffer.Data();
+    };
+    const jfs::InodeMapControlView control{mapPage(0)};
     inodeCount = control.inodeCount();
     freeInodes = control.freeInodes();
     if (inodeCount > uint64_t{groups} * jfs::kInodesPerGroupPage) {
@@ -197,8 +196,7 @@ void JFSProcessor::LoadInodeMap() {
     uint64_t freeSum = 0;
     auto* inodeWords = reinterpret_cast<uint32_t*>(InodeBitmap.Bytes());
     for (uint32_t k = 0; k < groups; ++k) {
-        OverlayRead(MapPages[k + 1], perPage, page.Data());
-        const jfs::InodeGroupView group{page.Data()};
+        const jfs::InodeGroupView group{mapPage(k + 1)};
         if (group.groupNumber() != k) {
             Raise(kInodeBitmapCorruptedRecord);
         }

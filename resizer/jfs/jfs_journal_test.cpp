@@ -1,10 +1,11 @@
 // The journal check of a JFS aggregate and the lighter ways to its counters: a volume the guest
-// left mounted with committed transactions in its journal (tests/fixtures/jfs-dirty) is refused
-// by the check and by the boot-sector update without a write; the quick check reads the on-disk
-// map; stored parameters stand in for the check.
+// left mounted with committed transactions in its journal (tests/fixtures/jfs-dirty) is checked
+// through the replayed journal without a write, and repaired on disk by the boot-sector update
+// into a volume fsck.jfs passes; the quick check reads the on-disk map; stored parameters stand
+// in for the check.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <map>
 #include <string>
 
 #include "resizer/error.h"
@@ -22,29 +23,81 @@ namespace {
 
 using Testing::TextOf;
 
-std::string DirtyFixture() {
-    const char* source = std::getenv("CORVALEN_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/fixtures/jfs-dirty/dirty.img.gz";
-}
-
-TEST(JfsJournalTest, MountedVolumeWithCommittedTransactionsIsRefusedUnwritten) {
-    RegisterJFSProcessor();
+// A copy of the dirty fixture with the processor over it.
+class JfsDirtyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterJFSProcessor();
+        image = Testing::UnpackJfsFixture(box, "jfs-dirty", "dirty.img");
+        guest = Testing::JfsFixtureCounts("jfs-dirty");
+        ASSERT_EQ(guest.size(), 5u);
+    }
+    // The counters of a check against what find and stat said in the guest before the reset.
+    void ExpectGuestCounts(const JFSProcessor& processor) const {
+        EXPECT_EQ(processor.regularFiles, guest.at("regular"));
+        EXPECT_EQ(processor.directories, guest.at("directories"));
+        EXPECT_EQ(processor.symlinks, guest.at("symlinks"));
+        EXPECT_EQ(processor.linkSum, guest.at("linksum"));
+        EXPECT_EQ(processor.fileBytes, guest.at("bytes"));
+    }
     TestSupport::Sandbox box;
-    const std::string image = box.File("dirty.img");
-    TestSupport::ShellChecked("gzip -dc " + Testing::Quote(DirtyFixture()) + " > " +
-                              Testing::Quote(image));
+    std::string image;
+    std::map<std::string, uint64_t> guest;
+};
+
+TEST_F(JfsDirtyTest, CheckReplaysIntoOverlaysAndSeesTheCommittedContentWithoutWriting) {
     const std::string before = Testing::Md5Of(image);
     Testing::OpenedJfs opened(image);
     EXPECT_NE(opened.processor.sbState & jfs::kStateMounted, 0u);
-    EXPECT_EQ(Testing::CheckFailure(opened.processor), "Journal contains unfinished transactions");
-    EXPECT_EQ(opened.processor.checked, 0);
-    try {
-        opened.processor.UpdateBootSector(FsOptions{});
-        ADD_FAILURE() << "the journal was taken as replayed";
-    } catch (const Common::Error& error) {
-        EXPECT_EQ(TextOf(error), "Journal contains unfinished transactions");
-    }
+    ASSERT_EQ(Testing::CheckFailure(opened.processor), "");
+    EXPECT_EQ(opened.processor.checked, 1);
+    EXPECT_FALSE(opened.processor.ReplayInfoMap.empty());
+    ExpectGuestCounts(opened.processor);
     EXPECT_EQ(Testing::Md5Of(image), before);
+
+    // The bitmap handed to a copy is the check's.
+    Bitmap bitmap;
+    opened.processor.GetBitmap(bitmap);
+    EXPECT_EQ(bitmap.CountSet(0, static_cast<uint32_t>(opened.processor.blockCount)),
+              opened.processor.blockCount - opened.processor.freeBlocks);
+    EXPECT_EQ(Testing::Md5Of(image), before);
+}
+
+TEST_F(JfsDirtyTest, RepairReplaysOnDiskIntoAVolumeFsckPasses) {
+    CORVALEN_REQUIRE_TOOL("fsck.jfs");
+    uint32_t checkFree = 0;
+    {
+        Testing::OpenedJfs opened(image);
+        ASSERT_EQ(Testing::CheckFailure(opened.processor), "");
+        checkFree = static_cast<uint32_t>(opened.processor.freeBlocks);
+    }
+    {
+        Testing::OpenedJfs opened(image);
+        opened.processor.UpdateBootSector(FsOptions{});
+        EXPECT_EQ(opened.processor.sbState, 0u);
+    }
+    const Testing::JfsFsck fsck = Testing::RunJfsFsck(image);
+    EXPECT_EQ(fsck.status, 0) << fsck.output;
+    EXPECT_EQ(fsck.counts.at("File count"), guest.at("regular"));
+    EXPECT_EQ(fsck.counts.at("Directory count"), guest.at("directories"));
+    EXPECT_EQ(fsck.counts.at("Free block count"), checkFree);
+    // Both superblocks say clean, the journal says replayed.
+    for (const uint64_t at : {0x8000u, 0xF000u}) {
+        EXPECT_EQ(jfs::GetLe32(Testing::ReadBytes(image, at + 40, 4).data()), 0u);
+    }
+    Testing::OpenedJfs clean(image);
+    const auto log = Testing::ReadBytes(
+        image, uint64_t{clean.processor.journalBlock} * clean.processor.BlockBytes() + 4096, 64);
+    EXPECT_EQ(jfs::GetLe32(log.data() + 28), 1u);
+    // A clean volume's check is compared with the rebuilt on-disk map.
+    ASSERT_EQ(Testing::CheckFailure(clean.processor), "");
+    ExpectGuestCounts(clean.processor);
+    EXPECT_EQ(clean.processor.freeBlocks, checkFree);
+
+    // The journal is replayed once: a second update changes nothing.
+    const std::string replayed = Testing::Md5Of(image);
+    clean.processor.UpdateBootSector(FsOptions{});
+    EXPECT_EQ(Testing::Md5Of(image), replayed);
 }
 
 class JfsCountersTest : public ::testing::Test {

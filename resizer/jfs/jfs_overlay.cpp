@@ -8,19 +8,18 @@
 #include "resizer/error.h"
 #include "resizer/jfs/jfs_errors.h"
 #include "resizer/jfs/jfs_format.h"
+#include "resizer/jfs/jfs_log_replay_internal.h"
 #include "resizer/jfs/jfs_processor.h"
 
 namespace resizer {
 namespace {
 
-// Records occupy bytes 8 to 4087 of a journal page.
-constexpr uint32_t kRecordStart = 8;
-constexpr uint32_t kRecordEnd = 4088;
-constexpr uint32_t kWordsPerPage = (kRecordEnd - kRecordStart) / 4;
+using jfs::replay::RaiseInvalidRecord;
 
-[[noreturn]] void RaiseInvalidRecord() {
-    jfs::RaiseText(0x431557A600000001ull, "Log replay: invalid log record");
-}
+// Records occupy bytes 8 to 4087 of a journal page.
+constexpr uint32_t kRecordStart = jfs::kLogRecordStart;
+constexpr uint32_t kRecordEnd = jfs::kLogRecordEnd;
+constexpr uint32_t kWordsPerPage = (kRecordEnd - kRecordStart) / 4;
 
 [[noreturn]] void RaiseInvalidEntry() {
     jfs::RaiseText(0x557CFD1F00000040ull, "invalid dir entry");

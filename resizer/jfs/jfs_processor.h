@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -55,8 +56,9 @@ public:
     void SetTablePositions(uint64_t blocks);
 
     // Reads the superblock and the journal's; a journal that still holds changes for a
-    // volume left mounted is replayed (repair: on disk, else in memory for the check).
-    void CheckJournal(bool repair);
+    // volume left mounted is replayed (repair: on disk, else into replay_info entries for the
+    // check). True when the replay rebuilt the inode map (for the check: loaded it).
+    bool CheckJournal(bool repair);
 
     // The check.
     void FullCheck();
@@ -140,15 +142,20 @@ public:
     uint8_t checked = 0;
 
 private:
+    friend class JFSLogReplay;
     struct Walk;
 
     // Sizes the aggregate for n blocks; false when the journal would not stay below a tenth.
     void SizeAggregate(uint64_t n);
     void ReadPage(uint64_t byteOffset, uint8_t* page);
     void CheckMapInode(const uint8_t* inode, bool primary) const;
-    void WalkMapTree(const uint8_t* node, bool root, bool primary, uint32_t& pages, int depth);
-    void WalkBothMapCopies();
-    void LoadInodeMap();
+    // The walks of the inode map's tree; with mark, the pages are set in the used bitmaps.
+    void WalkMapTree(const uint8_t* node, bool root, bool primary, bool mark, uint32_t& pages,
+                     int depth);
+    void WalkBothMapCopies(bool mark);
+    // Loads the allocation groups from the map pages, read from disk through the overlay or,
+    // with a source, taken from it by their index in MapPages.
+    void LoadInodeMap(const std::function<const uint8_t*(uint32_t)>& source = {});
     void CheckInode(const uint8_t* inode, uint32_t expected, Walk& walk, bool& used);
     [[nodiscard]] uint32_t FileTreeDepth(const uint8_t* root, Walk& walk);
     void WalkFileTree(const uint8_t* node, bool root, uint32_t level, uint64_t& blocks, Walk& walk,

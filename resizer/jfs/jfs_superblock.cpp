@@ -9,6 +9,7 @@
 #include "resizer/fs_types.h"
 #include "resizer/jfs/jfs_errors.h"
 #include "resizer/jfs/jfs_format.h"
+#include "resizer/jfs/jfs_log_replay.h"
 #include "resizer/jfs/jfs_processor.h"
 #include "resizer/registry.h"
 
@@ -159,10 +160,11 @@ void JFSProcessor::ReadControlStructures(uint32_t level, const PartitionParamete
 }
 
 void JFSProcessor::UpdateBootSector(const FsOptions&) {
-    CheckJournal(true);
+    MapPages.clear();
+    (void)CheckJournal(true);
 }
 
-void JFSProcessor::CheckJournal(bool repair) {
+bool JFSProcessor::CheckJournal(bool repair) {
     ReadSuperblock();
     SectorBuffer page(jfs::kPageBytes, sectorSize);
     ReadPage(uint64_t{journalBlock} * BlockBytes() + jfs::kPageBytes, page.Data());
@@ -174,12 +176,10 @@ void JFSProcessor::CheckJournal(bool repair) {
         RaiseErrorInSuperblock(kUnsupportedFsVersionRecord);
     }
     if ((log.state() & 1) != 0 || (sbState & jfs::kStateMounted) == 0) {
-        return;
+        return false;
     }
-    // The journal holds changes that are not in the metadata, and this processor does not
-    // replay them: a check or copy of what is on disk would miss them.
-    (void)repair;
-    RaiseUnfinishedTransactions();
+    JFSLogReplay replay(*this, repair ? JFSLogReplay::Mode::kRepair : JFSLogReplay::Mode::kCheck);
+    return replay.Run();
 }
 
 void JFSProcessor::GetParameters(PartitionParameters& out) const {

@@ -83,21 +83,36 @@ std::map<std::string, std::string> DebugfsSuperblock(const std::string& image, b
 
 namespace {
 
-std::string ContentDir() {
+std::string FixtureDir(const std::string& fixture) {
     const char* source = std::getenv("CORVALEN_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/fixtures/jfs-content";
+    return std::string(source != nullptr ? source : ".") + "/tests/fixtures/" + fixture;
+}
+
+// The fixture's one compressed image.
+std::string FixtureImage(const std::string& fixture) {
+    return fixture == "jfs-content" ? "content.img.gz" : "dirty.img.gz";
 }
 
 }  // namespace
 
 std::string UnpackJfsContent(const TestSupport::Sandbox& box, const std::string& name) {
-    const std::string image = box.File(name);
-    ShellChecked("gzip -dc " + Quote(ContentDir() + "/content.img.gz") + " > " + Quote(image));
-    return image;
+    return UnpackJfsFixture(box, "jfs-content", name);
 }
 
 std::map<std::string, uint64_t> JfsContentCounts() {
-    std::ifstream file(ContentDir() + "/counts.txt");
+    return JfsFixtureCounts("jfs-content");
+}
+
+std::string UnpackJfsFixture(const TestSupport::Sandbox& box, const std::string& fixture,
+                             const std::string& name) {
+    const std::string image = box.File(name);
+    ShellChecked("gzip -dc " + Quote(FixtureDir(fixture) + "/" + FixtureImage(fixture)) + " > " +
+                 Quote(image));
+    return image;
+}
+
+std::map<std::string, uint64_t> JfsFixtureCounts(const std::string& fixture) {
+    std::ifstream file(FixtureDir(fixture) + "/counts.txt");
     std::map<std::string, uint64_t> counts;
     std::string name;
     uint64_t value = 0;

@@ -37,6 +37,11 @@ std::map<std::string, std::string> DebugfsSuperblock(const std::string& image,
 std::string UnpackJfsContent(const TestSupport::Sandbox& box, const std::string& name);
 // What find and stat said about that content in the guest, by name ("regular", "linksum", ...).
 std::map<std::string, uint64_t> JfsContentCounts();
+// The same for another fixture directory of tests/fixtures ("jfs-dirty"): its compressed image
+// unpacked under the name, and its counts.txt.
+std::string UnpackJfsFixture(const TestSupport::Sandbox& box, const std::string& fixture,
+                             const std::string& name);
+std::map<std::string, uint64_t> JfsFixtureCounts(const std::string& fixture);
 
 // The processor over a whole image of 512-byte sectors; the superblock is read.
 struct OpenedJfs {
