@@ -1,6 +1,6 @@
 // Fuzz target: the JFS processor of the resizer over an aggregate in memory: the superblock,
-// the full check (a journal left with changes is refused), the used-block bitmap, and the
-// layout of a copy of the checked aggregate into a volume of the same size.
+// the full check (with the check-mode replay of a journal left with changes), the used-block
+// bitmap, and the layout of a copy of the checked aggregate into a volume of the same size.
 //
 // Input: the volume's size in 64 KiB units (2 bytes, little-endian, taken between 16 and 32
 // MiB), then records of a 2-byte page number and the 4096 bytes of that page; every other page

@@ -8,7 +8,9 @@
 #include <map>
 #include <string>
 
+#include "resizer/entries.h"
 #include "resizer/error.h"
+#include "resizer/fs_types.h"
 #include "resizer/jfs/jfs_format.h"
 #include "resizer/jfs/jfs_processor.h"
 #include "resizer/jfs/testing/jfs_images.h"
@@ -61,6 +63,19 @@ TEST_F(JfsDirtyTest, CheckReplaysIntoOverlaysAndSeesTheCommittedContentWithoutWr
     EXPECT_EQ(bitmap.CountSet(0, static_cast<uint32_t>(opened.processor.blockCount)),
               opened.processor.blockCount - opened.processor.freeBlocks);
     EXPECT_EQ(Testing::Md5Of(image), before);
+
+    // The check job reports the same.
+    Testing::ImageDisk disk(image);
+    PartitionParameters record = disk.Record();
+    record.candidateTypes = 1 << kFsJFS;
+    const Common::Error error = CheckFileSystem(record);
+    ASSERT_TRUE(error.IsEmpty()) << TextOf(error);
+    EXPECT_EQ(record.fsType, kFsJFS);
+    EXPECT_EQ(record.fileCount, guest.at("regular"));
+    EXPECT_EQ(record.directoryCount, guest.at("directories"));
+    EXPECT_EQ(record.SymLinkCount, guest.at("symlinks"));
+    EXPECT_EQ(record.freeBlocks, opened.processor.freeBlocks);
+    EXPECT_EQ(Testing::Md5Of(image), before);
 }
 
 TEST_F(JfsDirtyTest, RepairReplaysOnDiskIntoAVolumeFsckPasses) {
@@ -72,9 +87,14 @@ TEST_F(JfsDirtyTest, RepairReplaysOnDiskIntoAVolumeFsckPasses) {
         checkFree = static_cast<uint32_t>(opened.processor.freeBlocks);
     }
     {
-        Testing::OpenedJfs opened(image);
-        opened.processor.UpdateBootSector(FsOptions{});
-        EXPECT_EQ(opened.processor.sbState, 0u);
+        Testing::ImageDisk disk(image);
+        PartitionParameters record = disk.Record();
+        record.candidateTypes = 1 << kFsJFS;
+        ASSERT_TRUE(CheckFileSystem(record).IsEmpty());
+        FsOptions options;
+        options.FS = kFsJFS;
+        const Common::Error error = UpdatePartitionBootSector(record, options);
+        ASSERT_TRUE(error.IsEmpty()) << TextOf(error);
     }
     const Testing::JfsFsck fsck = Testing::RunJfsFsck(image);
     EXPECT_EQ(fsck.status, 0) << fsck.output;

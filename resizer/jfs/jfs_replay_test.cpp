@@ -217,6 +217,56 @@ TEST_F(JfsReplayTest, JournalsOfEachShapeReplayInBothModes) {
                    Descriptor({.type = jfs::kLogMount, .length = 8196}));
          },
          "Log replay: invalid log record", false},
+        {"no sync point before the unused pages",
+         [](const T& t, Journal& j) {
+             t.RootInodeRecord(j, 7);
+             t.Commit(j, 7);
+         },
+         "Log replay: invalid log record", false},
+        {"an inode line past the page's end",
+         [](const T& t, Journal& j) {
+             t.SyncPoint(j);
+             std::vector<uint8_t> data(128);
+             data.insert(data.end(), {32, 0, 1, 0});
+             j.Add(data, Descriptor({.transaction = 7,
+                                     .type = jfs::kLogRedoPage,
+                                     .length = 132,
+                                     .inode = 16,
+                                     .subtype = jfs::kPageInode,
+                                     .lineSize = 7,
+                                     .extentLength = 1,
+                                     .extentAddress = t.table}));
+             t.Commit(j, 7);
+         },
+         "Log replay: invalid log record", false},
+        {"a directory-root slot past the root's nine",
+         [](const T& t, Journal& j) {
+             t.SyncPoint(j);
+             std::vector<uint8_t> data(32);
+             data.insert(data.end(), {9, 0, 1, 0});
+             j.Add(data, Descriptor({.transaction = 7,
+                                     .type = jfs::kLogRedoPage,
+                                     .length = 36,
+                                     .inode = 2,
+                                     .subtype = jfs::kPageRoot | jfs::kPageDtree,
+                                     .lineSize = 5,
+                                     .extentLength = 1,
+                                     .extentAddress = t.table}));
+             t.Commit(j, 7);
+         },
+         "Log replay: invalid offset in dtree root", false},
+        {"an allocation of two extents in one descriptor",
+         [](const T& t, Journal& j) {
+             t.SyncPoint(j);
+             j.Add({}, Descriptor({.transaction = 7,
+                                   .type = jfs::kLogUpdateMap,
+                                   .subtype = jfs::kMapAllocPxd,
+                                   .lineSize = 2,
+                                   .extentLength = 1,
+                                   .extentAddress = t.table + 100}));
+             t.Commit(j, 7);
+         },
+         "Log replay: incorrect nxd", false},
         {"a record of more than 4096 data bytes across two pages",
          [](const T& t, Journal& j) {
              t.SyncPoint(j);
