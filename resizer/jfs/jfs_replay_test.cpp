@@ -34,6 +34,8 @@ public:
         jfs::PutLe16(&bytes_[page_ * 4096 + 6], static_cast<uint16_t>(offset_));
         jfs::PutLe16(&bytes_[page_ * 4096 + 4094], static_cast<uint16_t>(offset_));
     }
+    // The journal address where the next record starts.
+    [[nodiscard]] uint32_t Position() const { return page_ * 4096 + offset_; }
     // The page after the last record gets the next sequence number but no record.
     void OpenEmptyPage() { emptyPage_ = true; }
 
@@ -204,6 +206,19 @@ TEST_F(JfsReplayTest, JournalsOfEachShapeReplayInBothModes) {
              t.Commit(j, 7);
          },
          "", true},
+        {"a sync point that names the oldest record still needed",
+         [](const T& t, Journal& j) {
+             t.SyncPoint(j);
+             j.Add({}, Descriptor({.type = 0x0001}));
+             const uint32_t oldest = j.Position();
+             t.RootInodeRecord(j, 7);
+             t.Commit(j, 7);
+             std::vector<uint8_t> sync = Descriptor({.type = jfs::kLogSyncPoint});
+             jfs::PutLe32(&sync[16], oldest);
+             j.Add({}, sync);
+             t.Commit(j, 9);
+         },
+         "", true},
         {"a record of an unknown type",
          [](const T& t, Journal& j) {
              t.SyncPoint(j);
@@ -345,6 +360,39 @@ TEST_F(JfsReplayTest, AVolumeMarkedDirtyKeepsItsMapsAndSuperblocks) {
     EXPECT_EQ(Testing::ReadBytes(image, (table + 4) * kBlock, 2 * kBlock), fileSetMap);
     EXPECT_EQ(Testing::ReadBytes(image, journalByte + 4096, 4096), logSuper);
     EXPECT_EQ(opened.processor.sbState, 3u);
+}
+
+// Above 2^20 blocks: many dmaps and allocation groups of 2^(ceil(log2 B) - 7) blocks whose
+// free counts and summary trees the repair rebuilds.
+TEST_F(JfsReplayTest, RepairOfAnAggregateAboveTwoToTheTwentyBlocksLeavesAVolumeFsckPasses) {
+    CORVALEN_REQUIRE_TOOL("fsck.jfs");
+    image = Testing::MakeJfs(box, "large.img", uint64_t{4200} << 20);
+    {
+        Testing::OpenedJfs opened(image);
+        ASSERT_GT(opened.processor.blockCount, uint64_t{1} << 20);
+        table = opened.processor.inodeTableBlock;
+        journalByte = uint64_t{opened.processor.journalBlock} * kBlock;
+        pages = opened.processor.journalBlocks;
+        rootInode = Testing::ReadBytes(image, table * kBlock + 2 * 512, 512);
+    }
+    Journal journal(pages);
+    SyncPoint(journal);
+    RootInodeRecord(journal, 7);
+    Commit(journal, 7);
+    Install(journal, false);
+    uint64_t freeBlocks = 0;
+    {
+        Testing::OpenedJfs opened(image);
+        ASSERT_EQ(Testing::CheckFailure(opened.processor), "");
+        freeBlocks = opened.processor.freeBlocks;
+        opened.processor.UpdateBootSector(FsOptions{});
+    }
+    EXPECT_EQ(RootTime(image), kReplayedTime);
+    const Testing::JfsFsck fsck = Testing::RunJfsFsck(image);
+    EXPECT_EQ(fsck.status, 0) << fsck.output;
+    EXPECT_EQ(fsck.counts.at("Free block count"), freeBlocks);
+    Testing::OpenedJfs clean(image);
+    EXPECT_EQ(Testing::CheckFailure(clean.processor), "");
 }
 
 }  // namespace
