@@ -317,13 +317,13 @@ void JFSLogReplay::Scan(uint32_t end) {
         }
         record.dataBytes = words * 4;
         const uint32_t previous = at;
-        pagesEntered += PageDistance(position, previous);
-        if (pagesEntered > logPages_ - 2) {
-            RaiseLogWrapped();
-        }
         if (previous < 2 * jfs::kPageBytes + jfs::kLogRecordStart ||
             previous > logPages_ * jfs::kPageBytes - jfs::LogRecordView::kBytes) {
             RaiseUnfinishedTransactions();
+        }
+        pagesEntered += PageDistance(position, previous);
+        if (pagesEntered > logPages_ - 2) {
+            RaiseLogWrapped();
         }
         if (previous == position) {
             jfs::RaiseText(0x431557A600000012ull, "Log replay: block number out of range");
