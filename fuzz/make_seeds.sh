@@ -294,6 +294,38 @@ open(sys.argv[1], 'wb').write(v)
 PYEOF
 rm -f "$work/swap.img" "$work/r4.img" "$work/xfs.img"
 
+# --- JFS aggregates -------------------------------------------------------------------------
+# Input of the resizer_jfs target: the volume's size in 64 KiB units, then the pages that are
+# not all zeros, each after its 2-byte page number (see resizer_jfs_fuzz.cpp). Aggregates of
+# mkfs.jfs and the guest-made fixtures (clean content, and one left mounted with a journal).
+jfsdir=$root/resizer_jfs
+mkdir -p "$jfsdir"
+jfs_seed() {
+  python3 - "$1" "$2" <<'PYEOF'
+import struct, sys
+image = open(sys.argv[1], 'rb').read()
+out = bytearray(struct.pack('<H', len(image) // 65536))
+for page in range(len(image) // 4096):
+    data = image[page * 4096:(page + 1) * 4096]
+    if any(data):
+        out += struct.pack('<H', page) + data
+open(sys.argv[2], 'wb').write(out)
+PYEOF
+}
+for spec in "16M -L seed" "24M" "32M -L content"; do
+  read -r jsize jargs <<<"$spec"
+  rm -f "$work/jfs.img" && truncate -s "$jsize" "$work/jfs.img"
+  # shellcheck disable=SC2086
+  if PATH=$sbin mkfs.jfs -q $jargs "$work/jfs.img" >/dev/null 2>&1; then
+    jfs_seed "$work/jfs.img" "$jfsdir/mkfs_$jsize"
+  fi
+done
+for fixture in jfs-content/content jfs-dirty/dirty; do
+  gunzip -c "$source/tests/fixtures/$fixture.img.gz" >"$work/jfs.img"
+  jfs_seed "$work/jfs.img" "$jfsdir/${fixture#*/}"
+done
+rm -f "$work/jfs.img"
+
 # --- GPT disks ------------------------------------------------------------------------------
 # Input of the gpt target: flags (bit 0 4096-byte sectors, bit 1 seal the headers), the disk's
 # sectors (24 bits), then records of a 3-byte block number and 512 bytes (see gpt_fuzz.cpp).

@@ -267,6 +267,19 @@ bool FSProcessor::Overlaps(const FSProcessor& other) const {
     return start < other.start + other.size && other.start < start + size;
 }
 
+void FSProcessor::AlignStartWith(const FSProcessor& source, bool disableFitting) {
+    const uint64_t shift = (source.start % blockSize + blockSize - start % blockSize) % blockSize;
+    if (shift == 0) {
+        return;
+    }
+    if (disableFitting) {
+        RaiseResizeImpossible();
+    }
+    start += shift;
+    sectorCount -= shift;
+    size -= shift;
+}
+
 void FSProcessor::RequestSnapshot(bool requireSupport, uint64_t first, uint64_t snapshotBlockSize,
                                   uint64_t snapshotBlockCount, uint64_t extra) {
     disk_snapshot_facet* facet = snapshot_facet_of(disk);

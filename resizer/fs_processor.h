@@ -96,6 +96,10 @@ public:
     void ResetCancelFlag();
     // Both on the same device with overlapping sector ranges.
     [[nodiscard]] bool Overlaps(const FSProcessor& other) const;
+    // A destination overlapping its source keeps block boundaries where the source has them:
+    // its start moves up to the source's start modulo blockSize, and its size shrinks by as
+    // much. With disableFitting a start that would move is "Resize impossible".
+    void AlignStartWith(const FSProcessor& source, bool disableFitting);
     void RequestSnapshot(bool requireSupport, uint64_t first, uint64_t blockSize,
                          uint64_t blockCount, uint64_t extra);
     // The value of the snapshot owner query: -1 when the snapshot belongs to no device.

@@ -12,6 +12,7 @@ packages=(
   icu-devtools xxd x11-common
   fdisk gdisk parted util-linux mount strace ldmtool hfsutils
   imagemagick
+  jfsutils
   libhivex-bin libwin-hivex-perl chntpw
   nasm gdb qemu-system-x86 busybox-static fbset mdadm
   x11proto-dev xkb-data libx11-data

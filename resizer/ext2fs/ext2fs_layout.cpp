@@ -156,16 +156,7 @@ void Ext2fsProcessor::CalculateParameters(const FsOptions& options, FSProcessor*
         if (source->badBlocks != 0) {
             Raise(kBadBlocksRecord);
         }
-        const uint64_t shift =
-            (source->start % blockSize + blockSize - start % blockSize) % blockSize;
-        if (shift != 0) {
-            if (options.DisableFitting) {
-                RaiseResizeImpossible();
-            }
-            start += shift;
-            sectorCount -= shift;
-            size -= shift;
-        }
+        AlignStartWith(*source, options.DisableFitting);
     }
 
     uint32_t bytesPerInode = options.BytesPerInode;

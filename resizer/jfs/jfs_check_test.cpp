@@ -1,0 +1,106 @@
+// The check of JFS content the Linux kernel wrote (tests/fixtures/jfs-content): counts equal
+// what find and stat said in the guest, free blocks what fsck.jfs says, and the used-block
+// bitmap equals the on-disk block map.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "resizer/bitmap.h"
+#include "resizer/entries.h"
+#include "resizer/error.h"
+#include "resizer/fs_types.h"
+#include "resizer/jfs/jfs_format.h"
+#include "resizer/jfs/jfs_processor.h"
+#include "resizer/jfs/testing/jfs_images.h"
+#include "resizer/testing/error_text.h"
+#include "resizer/testing/image_tools.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "tests/support/tools.h"
+
+namespace resizer {
+namespace {
+
+using Testing::TextOf;
+
+class JfsCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CORVALEN_REQUIRE_TOOL("fsck.jfs");
+        RegisterJFSProcessor();
+        image = Testing::UnpackJfsContent(box, "content.img");
+    }
+    TestSupport::Sandbox box;
+    std::string image;
+};
+
+TEST_F(JfsCheckTest, CountsEqualTheGuestsAndFsck) {
+    const auto guest = Testing::JfsContentCounts();
+    ASSERT_FALSE(guest.empty());
+    const std::string before = Testing::Md5Of(image);
+    Testing::OpenedJfs opened(image);
+    JFSProcessor& p = opened.processor;
+    ASSERT_EQ(Testing::CheckFailure(p), "");
+    EXPECT_EQ(p.checked, 1);
+    EXPECT_EQ(p.regularFiles, guest.at("regular"));
+    EXPECT_EQ(p.directories, guest.at("directories"));
+    EXPECT_EQ(p.symlinks, guest.at("symlinks"));
+    EXPECT_EQ(p.blockDevices, guest.at("blockdevices"));
+    EXPECT_EQ(p.charDevices, guest.at("chardevices"));
+    EXPECT_EQ(p.fifos, guest.at("fifos"));
+    EXPECT_EQ(p.sockets, 0u);
+    EXPECT_EQ(p.linkSum, guest.at("linksum"));
+    EXPECT_EQ(p.fileBytes, guest.at("bytes"));
+    // The content reaches below the roots: xtree pages, a dtree of several levels and an
+    // index table outside its directory's inode.
+    EXPECT_GT(p.treePages, 0u);
+    EXPECT_GT(p.directoryPages, 2u);
+    const Testing::JfsFsck fsck = Testing::RunJfsFsck(image);
+    ASSERT_EQ(fsck.status, 0) << fsck.output;
+    EXPECT_EQ(p.freeBlocks, fsck.counts.at("Free block count"));
+    EXPECT_EQ(p.directories, fsck.counts.at("Directory count"));
+    EXPECT_EQ(Testing::Md5Of(image), before);
+}
+
+TEST_F(JfsCheckTest, BitmapEqualsTheOnDiskMap) {
+    Testing::OpenedJfs opened(image);
+    JFSProcessor& p = opened.processor;
+    p.ReadDiskMap();
+    Bitmap disk;
+    disk.Assign(p.DiskBlockBitmap);
+    const uint32_t diskFree = static_cast<uint32_t>(p.freeBlocks);
+    Bitmap bitmap;
+    p.GetBitmap(bitmap);
+    ASSERT_EQ(p.checked, 1);
+    EXPECT_EQ(p.freeBlocks, diskFree);
+    ASSERT_EQ(bitmap.Count(), disk.Count());
+    uint32_t differences = 0;
+    for (uint32_t i = 0; i < p.blockCount; ++i) {
+        if (bitmap.Test(i) != disk.Test(i) && ++differences < 5) {
+            ADD_FAILURE() << "block " << i << " differs";
+        }
+    }
+    EXPECT_EQ(differences, 0u);
+    // The journal is in use on both sides.
+    EXPECT_TRUE(bitmap.Test(p.journalBlock));
+    EXPECT_TRUE(bitmap.Test(p.journalBlock + p.journalBlocks - 1));
+}
+
+TEST_F(JfsCheckTest, InodeNumbersMapToDenseIndexes) {
+    Testing::OpenedJfs opened(image);
+    JFSProcessor& p = opened.processor;
+    ASSERT_EQ(Testing::CheckFailure(p), "");
+    EXPECT_EQ(p.InoSrc2Used(2), 2);
+    EXPECT_EQ(p.InoSrc2Used(33), 33);
+    // Inodes of an extent that does not exist, and beyond the map.
+    const uint32_t groupInodes = static_cast<uint32_t>(p.MapPages.size() - 1) * 4096;
+    EXPECT_EQ(p.InoSrc2Used(groupInodes - 1), -1);
+    EXPECT_THROW((void)p.InoSrc2Used(groupInodes), Common::Error);
+}
+
+}  // namespace
+}  // namespace resizer
