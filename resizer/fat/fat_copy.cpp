@@ -76,6 +76,7 @@ void FATProcessor::PlaceAndCopyBlocks(FATSourceProcessor& source, bool inPlace, 
     const uint64_t batchClusters = std::max<uint64_t>(1, batchBytes / perCluster);
     const uint64_t capacity = batchClusters * r;
     SectorBuffer data(batchClusters * ClusterBytes(), sectorSize);
+    const uint64_t blockBytes = g * 512;
     std::vector<int64_t> list(capacity);
     std::vector<int64_t> targets(batchClusters);
     const uint64_t rootBlocks = source.GetRootBlockCount();
@@ -107,6 +108,8 @@ void FATProcessor::PlaceAndCopyBlocks(FATSourceProcessor& source, bool inPlace, 
             }
             bool useDestination = !enoughRoom;
             uint64_t pending = 0;
+            // Blocks at the front of the list whose data is already in the buffer.
+            uint64_t read = 0;
             // Batch position of the root's first block; negative when it began in an earlier
             // batch.
             int64_t rootAt = kNoRoot;
@@ -250,7 +253,13 @@ void FATProcessor::PlaceAndCopyBlocks(FATSourceProcessor& source, bool inPlace, 
                     }
                     if (cut != 0) {
                         ReportProgress();
-                        source.ReadBlocks(data.Data(), list.data(), cut, 0, &placementMap, 0);
+                        // Everything handed out is read before anything is written: a block
+                        // left for the next batch may lie under a cluster written now.
+                        if (read < n) {
+                            source.ReadBlocks(data.Data() + read * blockBytes, list.data() + read,
+                                              n - read, 0, &placementMap, 0);
+                            read = n;
+                        }
                         WriteDestinationBlocks(data.Data(), targets.data(), cut / r);
                     }
                     done = cut;
@@ -262,6 +271,13 @@ void FATProcessor::PlaceAndCopyBlocks(FATSourceProcessor& source, bool inPlace, 
                 std::copy(list.begin() + static_cast<int64_t>(done),
                           list.begin() + static_cast<int64_t>(n), list.begin());
                 pending = n - done;
+                if (read > done) {
+                    std::memmove(data.Data(), data.Data() + done * blockBytes,
+                                 (read - done) * blockBytes);
+                    read -= done;
+                } else {
+                    read = 0;
+                }
                 if (rootAt != kNoRoot) {
                     rootAt -= static_cast<int64_t>(done);
                     if (rootAt + static_cast<int64_t>(rootBlocks) <= 0) {
