@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "resizer/entries.h"
@@ -32,6 +33,7 @@ protected:
     void SetUp() override {
         CORVALEN_REQUIRE_TOOL("fsck.fat");
         CORVALEN_REQUIRE_TOOL("mcopy");
+        CORVALEN_REQUIRE_TOOL("mshowfat");
     }
     // The whole tree of an image as files, and the names, attributes and sizes mdir shows.
     std::string Extract(const std::string& image, const std::string& name) {
@@ -85,6 +87,17 @@ TEST_P(FatCopyTest, CopyIsCleanAndHoldsTheSameTree) {
     const std::string b = Extract(target, "b");
     TestSupport::ShellChecked("diff -r " + Quote(a) + " " + Quote(b));
     EXPECT_EQ(Listing(source), Listing(target));
+    // The copy is defragmented: every file's clusters follow one another.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(b)) {
+        if (entry.is_directory() || entry.file_size() == 0) {
+            continue;
+        }
+        const std::string name = "/" + std::filesystem::relative(entry.path(), b).string();
+        const std::vector<uint32_t> clusters = ClustersOf(target, name);
+        for (size_t k = 1; k < clusters.size(); ++k) {
+            EXPECT_EQ(clusters[k], clusters[k - 1] + 1) << name;
+        }
+    }
     // Deleted entries are gone from the copy's root.
     const FatGeometry geometry(target);
     const std::string root = Peek(target, geometry.RootOffset(), 512);
@@ -101,7 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
                                false},
                       CopyCase{"Fat32_4KTo16K", "-F 32 -s 8", 300, 10, 2200000, 32, false},
                       CopyCase{"Fat32ToFat16", "-F 32 -s 8", 300, 9, 1u << 17, 0, false},
-                      CopyCase{"Fat32Smaller", "-F 32 -s 1", 80, 10, 150000, 0, true}),
+                      CopyCase{"Fat32Smaller", "-F 32 -s 1", 80, 10, 150000, 0, true},
+                      CopyCase{"Fat12Larger", "-F 12 -s 4", 8, 9, 40000, 0, false},
+                      CopyCase{"Fat12Minimized", "-F 12 -s 1", 2, 9, 20000, 0, true},
+                      CopyCase{"Fat12ToFat32", "-F 12 -s 4", 6, 10, 200000, 1, false},
+                      CopyCase{"Fat16ToFat12", "-F 16 -s 4", 32, 9, 12000, 4, false}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -268,6 +268,10 @@ public:
     uint64_t bootSectDatSector = 0;
     std::vector<uint32_t> systemFileChains;
     uint32_t copyCursor = 0;
+    // The first clusters of the chains, and where the hand-out of a chain cut short by a full
+    // list goes on (-1: none).
+    Bitmap fileHeads;
+    int64_t chainResume = -1;
     uint32_t rootReference = 0;
     uint32_t entryTimestamp = 0;
     // Digest records of a GetDigests scan: (cluster index, MD5).

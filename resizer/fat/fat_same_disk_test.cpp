@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -38,27 +37,7 @@ struct SameDiskCase {
 
 constexpr uint64_t kDiskSectors = 1u << 21;  // 1 GiB
 
-// The clusters (numbers as in the FAT) of a file, from mshowfat's "<a-b> <c>" runs.
-std::vector<uint32_t> ClustersOf(const std::string& image, const std::string& file) {
-    std::string out;
-    EXPECT_EQ(
-        TestSupport::Shell(
-            "MTOOLS_SKIP_CHECK=1 mshowfat -i " + Quote(image) + " " + Quote("::" + file), &out),
-        0);
-    std::vector<uint32_t> clusters;
-    static const std::regex run(R"(<(\d+)(?:-(\d+))?>)");
-    for (std::sregex_iterator it(out.begin(), out.end(), run), end; it != end; ++it) {
-        const uint32_t a = std::stoul((*it)[1]);
-        const uint32_t b = (*it)[2].matched ? std::stoul((*it)[2]) : a;
-        for (uint32_t c = a; c <= b; ++c) {
-            clusters.push_back(c);
-        }
-    }
-    EXPECT_FALSE(clusters.empty()) << out;
-    return clusters;
-}
-
-class FatSameDiskTest : public ::testing::TestWithParam<SameDiskCase> {
+class SameDiskFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         CORVALEN_REQUIRE_TOOL("fsck.fat");
@@ -88,9 +67,20 @@ protected:
                                   " count=" + std::to_string(count) + " status=none");
         return out;
     }
+    // The volume written into a disk image at a sector.
+    std::string Place(const std::string& volume, uint64_t first) {
+        const std::string disk = box.MakeImage("disk.img", kDiskSectors * 512);
+        TestSupport::ShellChecked("dd if=" + Quote(volume) + " of=" + Quote(disk) +
+                                  " bs=512 seek=" + std::to_string(first) +
+                                  " conv=notrunc status=none");
+        return disk;
+    }
     ScopedFatProcessors processors;
     TestSupport::Sandbox box;
 };
+
+class FatSameDiskTest : public SameDiskFixture,
+                        public ::testing::WithParamInterface<SameDiskCase> {};
 
 TEST_P(FatSameDiskTest, CopyOverItselfKeepsTheTree) {
     const SameDiskCase& c = GetParam();
@@ -220,6 +210,79 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SameDiskCase>& info) {
         return std::string(info.param.name);
     });
+
+// A FAT16 volume of 32 MiB with 2 KiB clusters and one bad cluster, filled, at sector 2048.
+class FatBadClusterTest : public SameDiskFixture {
+protected:
+    void Make(uint64_t badKilobyte) {
+        CORVALEN_REQUIRE_TOOL("fsck.fat");
+        CORVALEN_REQUIRE_TOOL("mcopy");
+        box.WriteFile("bad.txt", std::to_string(badKilobyte) + "\n");
+        volume = MakeFatImage(box, "volume.img", 32u << 20,
+                              "-F 16 -s 4 -l " + Quote(box.File("bad.txt")));
+        FillTree(box, volume);
+        const FatGeometry geometry(volume);
+        for (uint32_t k = 2; k < geometry.clusters + 2; ++k) {
+            if (geometry.GetFat(k) == 0xFFF7) {
+                badSector = kStart + geometry.ClusterOffset(k) / 512;
+            }
+        }
+        ASSERT_NE(badSector, 0u);
+        disk = Place(volume, kStart);
+    }
+    static constexpr uint64_t kStart = 2048;
+    std::string volume;
+    std::string disk;
+    uint64_t badSector = 0;
+};
+
+TEST_F(FatBadClusterTest, BadClusterUnderTheNewSystemAreaStopsTheCopyBeforeAnyWrite) {
+    Make(100);  // sector 200, just after the system area, which grows over it
+    const std::string sum = Md5Of(disk);
+    OpenedImage opened(disk);
+    PartitionParameters source = opened.Record(kStart, 1u << 16);
+    PartitionParameters destination = opened.Record(kStart, 1u << 17);
+    FsOptions options;
+    options.FS = 9;
+    options.BlockSize = 4;
+    const Common::Error error = CopyPartition(destination, source, options, nullptr);
+    EXPECT_EQ(error.GetCode(), 0x70023u) << TextOf(error);
+    EXPECT_EQ(opened.journal->Writes(), 0u);
+    opened.image.reset();
+    EXPECT_EQ(Md5Of(disk), sum);
+}
+
+TEST_F(FatBadClusterTest, BadClusterUnderTheNewDataAreaStaysBad) {
+    Make(20000);
+    const std::string a = box.File("a");
+    TestSupport::ShellChecked("mkdir " + Quote(a));
+    Mtools(volume, "mcopy -s -n -m ::/ " + Quote(a));
+    OpenedImage opened(disk);
+    PartitionParameters source = opened.Record(kStart, 1u << 16);
+    PartitionParameters destination = opened.Record(kStart + 1001, 1u << 16);
+    FsOptions options;
+    options.FS = 9;
+    options.BlockSize = 4;
+    const Common::Error error = CopyPartition(destination, source, options, nullptr);
+    ASSERT_FALSE(error) << TextOf(error);
+    opened.image.reset();
+    const std::string copy = Cut(disk, destination.start, destination.sectorCount, "copy.img");
+    FsckClean(copy);
+    const std::string b = box.File("b");
+    TestSupport::ShellChecked("mkdir " + Quote(b));
+    Mtools(copy, "mcopy -s -n -m ::/ " + Quote(b));
+    TestSupport::ShellChecked("diff -r " + Quote(a) + " " + Quote(b));
+    // Every cluster of the copy over a sector of the bad cluster is marked bad.
+    const FatGeometry after(copy);
+    const uint64_t data = destination.start + after.ClusterOffset(2) / 512;
+    ASSERT_GE(badSector, data);
+    const uint32_t first = static_cast<uint32_t>((badSector - data) / after.sectorsPerCluster) + 2;
+    const uint32_t last =
+        static_cast<uint32_t>((badSector + 3 - data) / after.sectorsPerCluster) + 2;
+    for (uint32_t k = first; k <= last; ++k) {
+        EXPECT_EQ(after.GetFat(k), 0xFFF7u) << k;
+    }
+}
 
 }  // namespace
 }  // namespace resizer

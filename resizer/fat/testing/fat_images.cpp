@@ -241,6 +241,22 @@ ScopedFatProcessors::~ScopedFatProcessors() {
     RegisterProcessor(10, reinterpret_cast<ProcessorFactory>(previous_[2]));
 }
 
+std::vector<uint32_t> ClustersOf(const std::string& image, const std::string& file) {
+    const std::string out =
+        Run("MTOOLS_SKIP_CHECK=1 mshowfat -i " + Quote(image) + " " + Quote("::" + file));
+    std::vector<uint32_t> clusters;
+    static const std::regex run(R"(<(\d+)(?:-(\d+))?>)");
+    for (std::sregex_iterator it(out.begin(), out.end(), run), end; it != end; ++it) {
+        const auto a = static_cast<uint32_t>(std::stoul((*it)[1]));
+        const auto b = (*it)[2].matched ? static_cast<uint32_t>(std::stoul((*it)[2])) : a;
+        for (uint32_t c = a; c <= b; ++c) {
+            clusters.push_back(c);
+        }
+    }
+    EXPECT_FALSE(clusters.empty()) << out;
+    return clusters;
+}
+
 std::string Le16(uint16_t value) {
     std::string s(2, '\0');
     Fdisk::PutLittleEndian16(reinterpret_cast<uint8_t*>(s.data()), value);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fdisk/ver2/image_file_disk.h"
 #include "fdisk/ver2/partition_parameters.h"
@@ -15,7 +16,6 @@
 #include "tests/support/sandbox.h"
 
 namespace resizer::Testing {
-
 
 // A sparse image of the size, formatted with mkfs.fat and the arguments.
 std::string MakeFatImage(const TestSupport::Sandbox& box, const std::string& name, uint64_t bytes,
@@ -52,7 +52,6 @@ struct MdirSums {
 };
 MdirSums SumsOf(const std::string& image);
 
-
 // An image as a sector device, with a journal in front of it.
 struct OpenedImage {
     explicit OpenedImage(const std::string& path);
@@ -79,6 +78,9 @@ public:
 private:
     void* previous_[3];
 };
+
+// The clusters (numbers as in the FAT) of a file or directory, in chain order, from mshowfat.
+std::vector<uint32_t> ClustersOf(const std::string& image, const std::string& file);
 
 // Where things lie in an image, read from its boot sector.
 struct FatGeometry {
