@@ -121,5 +121,48 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"Fat16ToFat12", "-F 16 -s 4", 32, 9, 12000, 4, false}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
+// Faults the check mends in its model: a copy leaves them behind and fsck finds nothing.
+class FatRepairedCopyTest : public ::testing::TestWithParam<const char*> {
+protected:
+    ScopedFatProcessors processors;
+    TestSupport::Sandbox box;
+};
+
+TEST_P(FatRepairedCopyTest, CopyOfAMendedSourceIsClean) {
+    CORVALEN_REQUIRE_TOOL("fsck.fat");
+    const std::string source = MakeFatImage(box, "src.img", 16u << 20, "-F 16 -s 2");
+    FillTree(box, source);
+    const FatGeometry geometry(source);
+    const std::string which = GetParam();
+    if (which == "lost_chain") {
+        geometry.SetFat(1200, 1201);
+        geometry.SetFat(1201, 0xFFFF);
+    } else {
+        const uint64_t entry =
+            geometry.EntryOffset(geometry.RootOffset(), geometry.rootEntries * 32, "README  TXT");
+        Poke(source, entry + 28, Le32(1));
+        const uint32_t first = geometry.EntryCluster(entry);
+        geometry.SetFat(first, 1300);
+        geometry.SetFat(1300, 0xFFFF);
+    }
+    const std::string sum = Md5Of(source);
+    const std::string target = box.MakeImage("dst.img", 40000 * 512);
+    OpenedImage from(source);
+    OpenedImage to(target);
+    PartitionParameters sourceRecord = from.Record();
+    PartitionParameters destination = to.Record();
+    FsOptions options;
+    options.FS = 9;
+    const Common::Error error = CopyPartition(destination, sourceRecord, options, nullptr);
+    ASSERT_FALSE(error) << TextOf(error);
+    from.image.reset();
+    to.image.reset();
+    EXPECT_EQ(Md5Of(source), sum);
+    FsckClean(target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FatRepairedCopyTest,
+                         ::testing::Values("lost_chain", "chain_longer_than_file"));
+
 }  // namespace
 }  // namespace resizer
