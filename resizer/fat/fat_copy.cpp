@@ -65,9 +65,8 @@ void FATProcessor::WriteDestinationBlocks(const uint8_t* buffer, const int64_t* 
 
 void FATProcessor::PlaceAndCopyBlocks(FATSourceProcessor& source, bool inPlace, bool enoughRoom) {
     const bool sameDisk = SameDevice(disk, source.disk);
-    FATProcessor& q = *source.GetFATProcessor();
-    const uint64_t g = blockSize / q.joinFactor;
-    const uint64_t r = q.joinFactor;
+    const uint64_t r = source.BlocksPerCluster();
+    const uint64_t g = blockSize / r;
     const uint64_t perCluster = r * (g * 512 + 4);
     const uint64_t mapBytes =
         NumberArray::StorageBytes(placementMap.Count(), placementMap.Width()) +
