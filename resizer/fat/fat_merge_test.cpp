@@ -112,6 +112,16 @@ TEST(FatMergeNames, LongNamesAreReadWithinTheirOwnRun) {
     EXPECT_EQ(Unique(u"Other", root), u"Other");
 }
 
+TEST(FatMergeNames, AShortEntryIsNoPartOfTheNextEntrysLongName) {
+    Entries root(4);
+    // A file whose short-name bytes, read as long-name units, spell "Data".
+    const char bytes[11] = {'X', 'D', 0, 'a', 0, 't', 0, 'a', 0, 0, 0};
+    std::memcpy(root.At(0), bytes, 11);
+    root.At(0)[11] = 0x20;
+    root.Short(1, "ABC        ");
+    EXPECT_EQ(Unique(u"Data", root), u"Data");
+}
+
 TEST(FatMergeNames, ALongCollidingNameIsCutSoThatItsSuffixFits) {
     const std::u16string name(255, u'q');
     Entries root(24);
