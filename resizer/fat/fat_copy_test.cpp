@@ -81,6 +81,7 @@ TEST_P(FatCopyTest, CopyIsCleanAndHoldsTheSameTree) {
     from.image.reset();
     to.image.reset();
     FsckClean(target);
+    EXPECT_EQ(FatGeometry(target).BadClusters(), std::vector<uint32_t>{});
     EXPECT_EQ(Md5Of(source), sum);
     EXPECT_EQ(LabelOf(target), "MYLABEL");
     const std::string a = Extract(source, "a");
@@ -134,16 +135,40 @@ TEST_P(FatRepairedCopyTest, CopyOfAMendedSourceIsClean) {
     FillTree(box, source);
     const FatGeometry geometry(source);
     const std::string which = GetParam();
+    ASSERT_EQ(geometry.GetFat(1200), 0u);
+    ASSERT_EQ(geometry.GetFat(1201), 0u);
+    ASSERT_EQ(geometry.GetFat(1300), 0u);
     if (which == "lost_chain") {
         geometry.SetFat(1200, 1201);
         geometry.SetFat(1201, 0xFFFF);
+    } else if (which == "lost_chain_into_free_cluster") {
+        geometry.SetFat(1200, 1201);
+    } else if (which == "stray_long_name") {
+        // A long-name entry that no short entry follows, in the first free place of the root.
+        std::string entry(32, '\0');
+        entry[0] = 0x41;
+        entry[1] = 'x';
+        entry[11] = 0x0F;
+        entry[13] = 0x55;
+        const std::string entries = Peek(source, geometry.RootOffset(), geometry.rootEntries * 32);
+        uint64_t at = 0;
+        while (entries[at] != 0) {
+            at += 32;
+        }
+        Poke(source, geometry.RootOffset() + at, entry);
     } else {
         const uint64_t entry =
             geometry.EntryOffset(geometry.RootOffset(), geometry.rootEntries * 32, "README  TXT");
         Poke(source, entry + 28, Le32(1));
         const uint32_t first = geometry.EntryCluster(entry);
-        geometry.SetFat(first, 1300);
-        geometry.SetFat(1300, 0xFFFF);
+        if (which == "chain_longer_than_file") {
+            geometry.SetFat(first, 1300);
+            geometry.SetFat(1300, 0xFFFF);
+        } else if (which == "last_cluster_into_free_cluster") {
+            geometry.SetFat(first, 1300);
+        } else {
+            geometry.SetFat(first, 0xFFF0);  // reserved, no cluster
+        }
     }
     const std::string sum = Md5Of(source);
     const std::string target = box.MakeImage("dst.img", 40000 * 512);
@@ -159,10 +184,34 @@ TEST_P(FatRepairedCopyTest, CopyOfAMendedSourceIsClean) {
     to.image.reset();
     EXPECT_EQ(Md5Of(source), sum);
     FsckClean(target);
+    // A cluster whose successor was no cluster in use ends its chain; none is marked bad.
+    const FatGeometry copy(target);
+    EXPECT_EQ(copy.BadClusters(), std::vector<uint32_t>{});
+    // Every long-name run of the copy's root belongs to the short entry after it.
+    const std::string root = Peek(target, copy.RootOffset(), copy.rootEntries * 32);
+    for (size_t k = 0; k < root.size() && root[k] != 0; k += 32) {
+        if (root[k + 11] != 0x0F) {
+            continue;
+        }
+        size_t next = k + 32;
+        while (next < root.size() && root[next + 11] == 0x0F) {
+            next += 32;
+        }
+        ASSERT_LT(next, root.size());
+        uint8_t sum = 0;
+        for (size_t i = 0; i < 11; ++i) {
+            sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) +
+                                       static_cast<uint8_t>(root[next + i]));
+        }
+        EXPECT_EQ(static_cast<uint8_t>(root[k + 13]), sum) << "entry " << k / 32;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FatRepairedCopyTest,
-                         ::testing::Values("lost_chain", "chain_longer_than_file"));
+                         ::testing::Values("lost_chain", "lost_chain_into_free_cluster",
+                                           "stray_long_name", "chain_longer_than_file",
+                                           "last_cluster_into_free_cluster",
+                                           "last_cluster_into_reserved_value"));
 
 }  // namespace
 }  // namespace resizer

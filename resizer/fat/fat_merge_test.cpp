@@ -215,6 +215,7 @@ TEST_P(FatMergeTest, MergedVolumeHoldsBothTrees) {
     to.image.reset();
     EXPECT_EQ(Md5Of(one) + Md5Of(two), sums);
     FsckClean(target);
+    EXPECT_EQ(FatGeometry(target).BadClusters(), std::vector<uint32_t>{});
     EXPECT_EQ(LabelOf(target), "MYLABEL");
     std::string listing;
     TestSupport::Shell("MTOOLS_SKIP_CHECK=1 mdir -a -i " + Quote(target) + " ::/", &listing);
@@ -223,6 +224,33 @@ TEST_P(FatMergeTest, MergedVolumeHoldsBothTrees) {
     const std::string m = Extract(target, "m");
     TestSupport::ShellChecked("diff -r -x 'Data (2)' " + Quote(a) + " " + Quote(m));
     TestSupport::ShellChecked("diff -r " + Quote(b) + " " + Quote(m + "/Data (2)"));
+}
+
+TEST_F(FatMergeTest, MergeToTheOtherKindRefusesAForeignLoaderBeforeAnyWrite) {
+    const std::string one = MakeFatImage(box, "one.img", 16u << 20, "-F 16 -s 2");
+    // The NT loader's name in the first volume's boot code area.
+    Poke(one, 62 + 100, "NTLDR      ");
+    const std::string two = MakeFatImage(box, "two.img", 16u << 20, "-F 16 -s 4");
+    const std::string sums = Md5Of(one) + Md5Of(two);
+    const std::string target = box.MakeImage("dst.img", 600000 * 512);
+    OpenedImage first(one);
+    OpenedImage second(two);
+    OpenedImage to(target);
+    PartitionParameters firstRecord = first.Record();
+    PartitionParameters secondRecord = second.Record();
+    PartitionParameters destination = to.Record();
+    FsOptions options;
+    options.FS = 10;
+    const std::u16string name = u"Data";
+    options.MergeDirName = name.c_str();
+    const Common::Error error =
+        MergePartitions(destination, firstRecord, secondRecord, options, nullptr);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error.GetCode(), 0x70008u) << TextOf(error);
+    EXPECT_EQ(first.journal->Writes() + second.journal->Writes() + to.journal->Writes(), 0u);
+    first.image.reset();
+    second.image.reset();
+    EXPECT_EQ(Md5Of(one) + Md5Of(two), sums);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -163,6 +163,7 @@ TEST_P(FatSameDiskTest, CopyOverItselfKeepsTheTree) {
 
     const std::string copy = Cut(disk, destination.start, destination.sectorCount, "copy.img");
     FsckClean(copy);
+    EXPECT_EQ(FatGeometry(copy).BadClusters(), std::vector<uint32_t>{});
     const std::string b = Extract(copy, "b");
     TestSupport::ShellChecked("diff -r " + Quote(a) + " " + Quote(b));
     EXPECT_EQ(Listing(copy), listing);
@@ -279,9 +280,12 @@ TEST_F(FatBadClusterTest, BadClusterUnderTheNewDataAreaStaysBad) {
     const uint32_t first = static_cast<uint32_t>((badSector - data) / after.sectorsPerCluster) + 2;
     const uint32_t last =
         static_cast<uint32_t>((badSector + 3 - data) / after.sectorsPerCluster) + 2;
+    std::vector<uint32_t> expected;
     for (uint32_t k = first; k <= last; ++k) {
-        EXPECT_EQ(after.GetFat(k), 0xFFF7u) << k;
+        expected.push_back(k);
     }
+    // Those and no other.
+    EXPECT_EQ(after.BadClusters(), expected);
 }
 
 }  // namespace

@@ -362,4 +362,26 @@ uint32_t FatGeometry::GetFat(uint32_t cluster) const {
     return (cluster & 1) != 0 ? word >> 4 : word & 0xFFF;
 }
 
+std::vector<uint32_t> FatGeometry::BadClusters() const {
+    const std::string fat = Peek(image, FatOffset(0), uint64_t{fatSectors} * 512);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(fat.data());
+    const uint32_t bad = fat32 ? 0x0FFFFFF7 : fat12 ? 0xFF7 : 0xFFF7;
+    std::vector<uint32_t> out;
+    for (uint32_t k = 2; k < clusters + 2; ++k) {
+        uint32_t value;
+        if (fat32) {
+            value = Fdisk::GetLittleEndian32(bytes + uint64_t{k} * 4) & 0x0FFFFFFF;
+        } else if (!fat12) {
+            value = Fdisk::GetLittleEndian16(bytes + uint64_t{k} * 2);
+        } else {
+            const uint16_t word = Fdisk::GetLittleEndian16(bytes + uint64_t{k} * 3 / 2);
+            value = (k & 1) != 0 ? word >> 4 : word & 0xFFF;
+        }
+        if (value == bad) {
+            out.push_back(k);
+        }
+    }
+    return out;
+}
+
 }  // namespace resizer::Testing

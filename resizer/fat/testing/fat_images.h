@@ -96,6 +96,8 @@ struct FatGeometry {
     // Sets one FAT entry in one copy, or in all when copy is -1.
     void SetFat(uint32_t cluster, uint32_t value, int copy = -1) const;
     [[nodiscard]] uint32_t GetFat(uint32_t cluster) const;
+    // The clusters the first FAT marks bad, ascending.
+    [[nodiscard]] std::vector<uint32_t> BadClusters() const;
 
     std::string image;
     bool fat32 = false;
