@@ -1,6 +1,7 @@
 // Boot sectors kept in files and in tracked sectors follow a FAT copy: BOOTSECT.DOS in the root
 // and a tracked sector get the copy's boot-sector fields; a tracked sector that holds no boot
-// sector is dropped; a failing read there fails the copy.
+// sector, or one the copy cannot follow, is dropped; a failing read or write there fails the
+// copy.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +18,30 @@ namespace resizer {
 namespace {
 
 using namespace Testing;
+
+// A device that fails the one-sector writes of one sector and passes everything else on.
+class LoneWriteFailing : public Fdisk::SimpleDisk {
+public:
+    LoneWriteFailing(Fdisk::SimpleDisk& device, uint64_t sector)
+        : device_(device), sector_(sector) {
+        SetSectorSize(device.GetSectorSize());
+        SetLastSector(device.GetLastSector());
+        CopyGeometry(device);
+    }
+    [[nodiscard]] Fdisk::Error IoOp(int32_t operation, uint64_t first, void* buffer,
+                                    uint64_t count) override {
+        if (operation == kWrite && first == sector_ && count == 1) {
+            ++failed;
+            return Fdisk::Error(0x46414C00ull, 0x1003EB);
+        }
+        return device_.IoOp(operation, first, buffer, count);
+    }
+    uint32_t failed = 0;
+
+private:
+    Fdisk::SimpleDisk& device_;
+    uint64_t sector_;
+};
 
 class FatBootCopyTest : public ::testing::Test {
 protected:
@@ -132,6 +157,71 @@ TEST_F(FatBootCopyTest, FailingReadOfATrackedSectorFailsTheCopy) {
     const Common::Error error = CopyPartition(destination, sourceRecord, options, nullptr);
     EXPECT_TRUE(error);
 }
+
+TEST_F(FatBootCopyTest, FailingWriteOfATrackedSectorFailsTheCopy) {
+    // Where the copy puts the tracked sector, from a first copy of the same layout.
+    uint64_t placed = 0;
+    {
+        OpenedImage from(source);
+        OpenedImage to(target);
+        PartitionParameters sourceRecord = from.Record();
+        sourceRecord.trackedSectors[0] = otherSector;
+        PartitionParameters destination = to.Record();
+        FsOptions options;
+        options.FS = 9;
+        ASSERT_FALSE(CopyPartition(destination, sourceRecord, options, nullptr));
+        placed = destination.trackedSectors[0];
+        ASSERT_NE(placed, 0u);
+    }
+    const std::string again = box.MakeImage("again.img", 60000 * 512);
+    OpenedImage from(source);
+    OpenedImage to(again);
+    PartitionParameters sourceRecord = from.Record();
+    sourceRecord.trackedSectors[0] = otherSector;
+    // The cluster's data goes out in one write with its neighbours; the boot-sector update is
+    // the only write of that sector alone.
+    LoneWriteFailing failing(*to.journal, placed);
+    PartitionParameters destination = to.Record();
+    destination.disk = &failing;
+    FsOptions options;
+    options.FS = 9;
+    const Common::Error error = CopyPartition(destination, sourceRecord, options, nullptr);
+    EXPECT_EQ(failing.failed, 1u);
+    EXPECT_TRUE(error);
+    EXPECT_EQ(error.GetCode(), 0x70004u) << TextOf(error);  // "Write error"
+}
+
+// Tracked sectors the copy cannot follow: in a free cluster, inside a cluster, before the data
+// area. Each becomes 0 and the copy succeeds.
+class FatUntranslatableSectorTest : public FatBootCopyTest,
+                                    public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FatUntranslatableSectorTest, IsDroppedAndTheCopySucceeds) {
+    const std::string which = GetParam();
+    const FatGeometry geometry(source);
+    uint64_t sector = 0;
+    if (which == "free_cluster") {
+        ASSERT_EQ(geometry.GetFat(1500), 0u);
+        sector = geometry.ClusterOffset(1500) / 512;
+    } else if (which == "inside_a_cluster") {
+        sector = otherSector + 1;
+    } else {
+        sector = geometry.FatOffset(0) / 512;
+    }
+    OpenedImage from(source);
+    OpenedImage to(target);
+    PartitionParameters sourceRecord = from.Record();
+    sourceRecord.trackedSectors[0] = sector;
+    PartitionParameters destination = to.Record();
+    FsOptions options;
+    options.FS = 9;
+    const Common::Error error = CopyPartition(destination, sourceRecord, options, nullptr);
+    ASSERT_FALSE(error) << TextOf(error);
+    EXPECT_EQ(destination.trackedSectors[0], 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, FatUntranslatableSectorTest,
+                         ::testing::Values("free_cluster", "inside_a_cluster", "system_area"));
 
 }  // namespace
 }  // namespace resizer
