@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "resizer/entries.h"
 #include "resizer/fat/testing/fat_images.h"
@@ -121,6 +123,62 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"Fat12ToFat32", "-F 12 -s 4", 6, 10, 200000, 1, false},
                       CopyCase{"Fat16ToFat12", "-F 16 -s 4", 32, 9, 12000, 4, false}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+
+// A device that notes which threads write through it.
+class WriterThreads : public Fdisk::SimpleDisk {
+public:
+    explicit WriterThreads(Fdisk::SimpleDisk& device) : device_(device) {
+        SetSectorSize(device.GetSectorSize());
+        SetLastSector(device.GetLastSector());
+        CopyGeometry(device);
+    }
+    [[nodiscard]] Fdisk::Error IoOp(int32_t operation, uint64_t first, void* buffer,
+                                    uint64_t count) override {
+        if (operation == kWrite) {
+            std::lock_guard<std::mutex> hold(lock_);
+            (std::this_thread::get_id() == caller_ ? own : other) += count;
+        }
+        return device_.IoOp(operation, first, buffer, count);
+    }
+    // Sectors written on the thread that made this device, and on others.
+    uint64_t own = 0;
+    uint64_t other = 0;
+
+private:
+    Fdisk::SimpleDisk& device_;
+    std::mutex lock_;
+    const std::thread::id caller_ = std::this_thread::get_id();
+};
+
+class FatWriterThreadTest : public ::testing::Test {
+protected:
+    ScopedFatProcessors processors;
+    TestSupport::Sandbox box;
+};
+
+TEST_F(FatWriterThreadTest, CopyToAnotherDiskWritesTheDataOnAWriterThread) {
+    CORVALEN_REQUIRE_TOOL("fsck.fat");
+    CORVALEN_REQUIRE_TOOL("mcopy");
+    const std::string source = MakeFatImage(box, "src.img", 64u << 20, "-F 16 -s 4");
+    FillTree(box, source);
+    const std::string target = box.MakeImage("dst.img", 200000 * 512);
+    OpenedImage from(source);
+    OpenedImage to(target);
+    WriterThreads threads(*to.journal);
+    PartitionParameters sourceRecord = from.Record();
+    PartitionParameters destination = to.Record();
+    destination.disk = &threads;
+    FsOptions options;
+    options.FS = 10;
+    const Common::Error error = CopyPartition(destination, sourceRecord, options, nullptr);
+    ASSERT_FALSE(error) << TextOf(error);
+    // The file data goes out on the writer thread, the system area on the job's thread.
+    EXPECT_GT(threads.other, 0u);
+    EXPECT_GT(threads.own, 0u);
+    from.image.reset();
+    to.image.reset();
+    FsckClean(target);
+}
 
 // Faults the check mends in its model: a copy leaves them behind and fsck finds nothing.
 class FatRepairedCopyTest : public ::testing::TestWithParam<const char*> {
