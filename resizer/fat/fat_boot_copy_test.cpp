@@ -131,6 +131,27 @@ TEST_F(FatBootCopyTest, BootSectorCopiesGetTheNewFieldsAndTheirPlaces) {
     EXPECT_NE(Fields(primary), Fields(Peek(source, 0, 512)));
 }
 
+TEST_F(FatBootCopyTest, CopyToTheOtherKindLeavesTheBootFilesAsTheyWere) {
+    const std::string larger = box.MakeImage("fat32.img", 600000 * 512);
+    OpenedImage from(source);
+    OpenedImage to(larger);
+    PartitionParameters sourceRecord = from.Record();
+    PartitionParameters destination = to.Record();
+    FsOptions options;
+    options.FS = 10;
+    options.BlockSize = 8;
+    const Common::Error error = CopyPartition(destination, sourceRecord, options, nullptr);
+    ASSERT_FALSE(error) << TextOf(error);
+    from.image.reset();
+    to.image.reset();
+    FsckClean(larger);
+    // No template of the other kind goes over a boot file: it keeps the source's bytes.
+    const FatGeometry geometry(larger);
+    const uint64_t dos = geometry.EntryOffset(geometry.RootOffset(), 4096, "BOOTSECTDOS");
+    EXPECT_EQ(Peek(larger, geometry.ClusterOffset(geometry.EntryCluster(dos)), 512),
+              Peek(source, 0, 512));
+}
+
 TEST_F(FatBootCopyTest, TrackedSectorWithoutABootSectorIsDropped) {
     OpenedImage from(source);
     OpenedImage to(target);
