@@ -17,20 +17,12 @@
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "file/driver_hold.h"
 #include "file/filesys/fat/fat_driver.h"
+#include "fuzz/fat_volume_input.h"
 
 namespace {
 
-constexpr uint64_t kHeldBytes = 8 << 20;
 constexpr uint32_t kMaxEntries = 400;
 constexpr uint32_t kMaxDepth = 6;
-
-uint32_t Little(const uint8_t* bytes, size_t count) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < count; ++i) {
-        value |= uint32_t{bytes[i]} << (8 * i);
-    }
-    return value;
-}
 
 void Walk(rio_dir& dir, uint32_t depth, uint32_t& budget) {
     std::unique_ptr<i_dir::iterator> it(dir.list());
@@ -104,18 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 512) {
         return 0;
     }
-    uint32_t total = Little(data + 32, 4);
-    if (total == 0) {
-        total = Little(data + 19, 2);
-    }
+    const uint32_t total = FatFuzzInput::TotalSectors(data);
     if (total == 0) {
         return 0;
     }
-    const uint64_t held =
-        std::max<uint64_t>(size, std::min<uint64_t>(uint64_t{total} * 512, kHeldBytes));
-    Fdisk::Testing::MemoryDisk disk((held + 511) / 512);
-    std::memcpy(disk.Bytes().data(), data, size);
-    FATDriver* driver = FATDriver::TryOpen(&disk, 0, total, nullptr);
+    const std::unique_ptr<Fdisk::Testing::MemoryDisk> disk = FatFuzzInput::Hold(data, size, total);
+    FATDriver* driver = FATDriver::TryOpen(disk.get(), 0, total, nullptr);
     if (driver == nullptr) {
         return 0;
     }

@@ -251,8 +251,17 @@ fat_seed fat12 1M '-F 12 -s 1' 65536
 fat_seed fat16 16M '-F 16 -s 4' 98304
 fat_seed fat32 34M '-F 32 -s 1' 655360
 # The resizer's FAT target reads the same volumes.
-mkdir -p "$root/resizer_fat"
+mkdir -p "$root/resizer_fat" "$root/resizer_fat_copy"
 cp "$fatdir"/* "$root/resizer_fat/"
+cp "$fatdir"/* "$root/resizer_fat_copy/"
+# The copy target takes the kind, size and cluster size of the copy from the input's last
+# byte: the same volumes once more, asking for a FAT32 copy with clusters of the layout's choice.
+for f in "$fatdir"/*; do
+  name=$(basename "$f")
+  cp "$f" "$root/resizer_fat_copy/$name-to-fat32"
+  printf '\x0d' | dd of="$root/resizer_fat_copy/$name-to-fat32" bs=1 conv=notrunc status=none \
+    seek=$(($(stat -c %s "$f") - 1))
+done
 
 # --- Copy-only volumes ----------------------------------------------------------------------
 # Input of the resizer_copyonly target (see resizer_copyonly_fuzz.cpp): the metadata of volumes

@@ -15,44 +15,22 @@
 
 #include "common/error.h"
 #include "fdisk/ver2/testing/memory_disk.h"
+#include "fuzz/fat_volume_input.h"
+#include "fuzz/resizer_fat_open.h"
 #include "resizer/bitmap.h"
 #include "resizer/fat/fat_processor.h"
 #include "resizer/number_array.h"
 
 namespace {
 
-constexpr uint64_t kHeldBytes = 8 << 20;
 // Volumes with more clusters cost more memory per run than a fuzzer's input is worth.
 constexpr uint64_t kMostClusters = 1 << 22;
 
-uint32_t Little(const uint8_t* bytes, size_t count) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < count; ++i) {
-        value |= uint32_t{bytes[i]} << (8 * i);
-    }
-    return value;
-}
-
-std::unique_ptr<resizer::FATProcessor> Make(bool fat32) {
-    if (fat32) {
-        return std::make_unique<resizer::FAT32Processor>();
-    }
-    return std::make_unique<resizer::FAT16Processor>();
-}
+using ResizerFatFuzz::Make;
 
 // Opens the volume as one kind; null when it is refused.
 std::unique_ptr<resizer::FATProcessor> Open(bool fat32, Fdisk::SimpleDisk& disk, uint64_t sectors) {
-    std::unique_ptr<resizer::FATProcessor> processor = Make(fat32);
-    try {
-        processor->SetPlacement(&disk, 512, 0, sectors, nullptr, nullptr, nullptr);
-        processor->ReadSuperblock();
-    } catch (const Common::Error&) {
-        return nullptr;
-    }
-    if (processor->blockCount > kMostClusters) {
-        return nullptr;
-    }
-    return processor;
+    return ResizerFatFuzz::Open(fat32, disk, sectors, kMostClusters);
 }
 
 void Exercise(bool fat32, Fdisk::SimpleDisk& disk, uint64_t sectors) {
@@ -92,19 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 512) {
         return 0;
     }
-    uint32_t total = Little(data + 32, 4);
-    if (total == 0) {
-        total = Little(data + 19, 2);
-    }
+    uint32_t total = FatFuzzInput::TotalSectors(data);
     if (total == 0) {
         total = static_cast<uint32_t>(size / 512);
     }
-    const uint64_t held =
-        std::max<uint64_t>(size, std::min<uint64_t>(uint64_t{total} * 512, kHeldBytes));
-    Fdisk::Testing::MemoryDisk disk((held + 511) / 512);
-    std::memcpy(disk.Bytes().data(), data, size);
-    Exercise(false, disk, total);
-    Exercise(true, disk, total);
+    const std::unique_ptr<Fdisk::Testing::MemoryDisk> disk = FatFuzzInput::Hold(data, size, total);
+    Exercise(false, *disk, total);
+    Exercise(true, *disk, total);
 
     // A new volume of the input's size, as a calculation.
     for (const bool fat32 : {false, true}) {
@@ -113,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FsOptions options;
         options.FS = processor->GetType();
         options.BlockSize = data[13];
-        options.ReservedSectors = static_cast<uint16_t>(Little(data + 14, 2));
+        options.ReservedSectors = static_cast<uint16_t>(FuzzLittle(data + 14, 2));
         options.FATCount = data[16];
-        options.RootSize = static_cast<uint16_t>(Little(data + 17, 2) / 16);
+        options.RootSize = static_cast<uint16_t>(FuzzLittle(data + 17, 2) / 16);
         options.MinimizeSize = (data[21] & 1) != 0;
         try {
             processor->CalculateParameters(options, nullptr);

@@ -56,6 +56,8 @@ uint16_t FirstCluster(const uint8_t* entry) {
     return static_cast<uint16_t>(entry[26] | entry[27] << 8);
 }
 
+}  // namespace
+
 uint8_t ShortNameChecksum(const uint8_t* name) {
     uint8_t c = name[0];
     for (int i = 1; i < 11; ++i) {
@@ -63,8 +65,6 @@ uint8_t ShortNameChecksum(const uint8_t* name) {
     }
     return c;
 }
-
-}  // namespace
 
 bool IsSpecialSystemFile(const char16_t* name, bool all) {
     char folded[kNameBytes] = {};

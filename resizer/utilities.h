@@ -33,6 +33,9 @@ namespace resizer {
 // capitals.
 void BuildUpcaseTable(uint16_t* table);
 
+// The checksum of an 11-byte short name that its long-name entries carry at byte 13.
+[[nodiscard]] uint8_t ShortNameChecksum(const uint8_t* name);
+
 // The number of long-name entries that validly precede a short entry at the start of the
 // 32-byte directory entries, or 0.
 [[nodiscard]] uint32_t LongNameEntryCount(const uint8_t* entries, uint64_t count);

@@ -10,6 +10,7 @@ packages=(
   dosfstools mtools e2fsprogs ntfs-3g attr fuse3 partclone xfsprogs reiser4progs
   libfreetype-dev libpixman-1-dev pcf2bdf xfonts-base xfonts-75dpi
   icu-devtools xxd x11-common
+  fatresize
   fdisk gdisk parted util-linux mount strace ldmtool hfsutils
   imagemagick
   jfsutils

@@ -11,6 +11,8 @@
 #include "resizer/error.h"
 #include "resizer/fat/fat_errors.h"
 #include "resizer/fat/fat_processor.h"
+#include "resizer/generic/batch_writer.h"
+#include "resizer/generic/job_queue.h"
 #include "resizer/same_device.h"
 
 namespace resizer {
@@ -29,6 +31,31 @@ constexpr int64_t kNoRoot = INT64_MIN;
 bool IsBootSector(const uint8_t* sector) {
     return (sector[0] & 0xFD) == 0xE9 && sector[510] == 0x55 && sector[511] == 0xAA;
 }
+
+// One batch of the copy pass between two disks: the data of whole destination clusters and the
+// cluster each one goes to.
+struct CopySlice : JobQueue::Job {
+    SectorBuffer data;
+    std::vector<int64_t> targets;
+    uint64_t clusters = 0;
+};
+
+// Writes the batches of the copy pass while the job's thread reads the next ones. The slices
+// belong to the copy, so a discarded one needs nothing.
+class CopyWriter : public JobQueue::Thread {
+public:
+    explicit CopyWriter(FATProcessor& destination) : destination_(destination) {}
+    void Run(JobQueue::Job* job) override {
+        auto* slice = static_cast<CopySlice*>(job);
+        destination_.WriteDestinationBlocks(slice->data.Data(), slice->targets.data(),
+                                            slice->clusters);
+        destination_.ReportProgress();
+    }
+    void Discard(JobQueue::Job*) override {}
+
+private:
+    FATProcessor& destination_;
+};
 
 }  // namespace
 
@@ -65,9 +92,8 @@ void FATProcessor::WriteDestinationBlocks(const uint8_t* buffer, const int64_t* 
 
 void FATProcessor::PlaceAndCopyBlocks(FATSourceProcessor& source, bool inPlace, bool enoughRoom) {
     const bool sameDisk = SameDevice(disk, source.disk);
-    FATProcessor& q = *source.GetFATProcessor();
-    const uint64_t g = blockSize / q.joinFactor;
-    const uint64_t r = q.joinFactor;
+    const uint64_t r = source.BlocksPerCluster();
+    const uint64_t g = blockSize / r;
     const uint64_t perCluster = r * (g * 512 + 4);
     const uint64_t mapBytes =
         NumberArray::StorageBytes(placementMap.Count(), placementMap.Width()) +
@@ -75,9 +101,22 @@ void FATProcessor::PlaceAndCopyBlocks(FATSourceProcessor& source, bool inPlace, 
     const uint64_t batchBytes = std::max(kLeastBatch, mapBytes);
     const uint64_t batchClusters = std::max<uint64_t>(1, batchBytes / perCluster);
     const uint64_t capacity = batchClusters * r;
-    SectorBuffer data(batchClusters * ClusterBytes(), sectorSize);
+    const uint64_t blockBytes = g * 512;
     std::vector<int64_t> list(capacity);
-    std::vector<int64_t> targets(batchClusters);
+    // On one disk the copy pass reads and writes on this thread, one batch at a time. Between
+    // two disks a writer thread writes each batch while this thread reads the next one into
+    // another slice; every slice holds the least batch, which the largest directory or root
+    // area fits into.
+    const bool threaded = !sameDisk;
+    const uint64_t sliceClusters =
+        threaded ? std::max<uint64_t>(1, kLeastBatch / perCluster) : batchClusters;
+    CopySlice slices[kWriterSlices];
+    for (uint32_t k = 0; k < (threaded ? kWriterSlices : 1); ++k) {
+        slices[k].data.Allocate(sliceClusters * ClusterBytes(), sectorSize);
+        slices[k].targets.resize(sliceClusters);
+    }
+    uint32_t current = 0;
+    std::unique_ptr<JobQueue> writer;
     const uint64_t rootBlocks = source.GetRootBlockCount();
     const bool fixedRootHere = !IsFat32();
 
@@ -87,7 +126,12 @@ void FATProcessor::PlaceAndCopyBlocks(FATSourceProcessor& source, bool inPlace, 
         try {
             if (pass == 1) {
                 source.StartCoping(nullptr);
+                if (threaded) {
+                    writer = std::make_unique<JobQueue>(std::make_unique<CopyWriter>(*this),
+                                                        kWriterDepth);
+                }
             }
+            const uint64_t passCapacity = pass == 1 ? sliceClusters * r : capacity;
             // Clusters that line up keep their data: their units are handed out at once.
             if (inPlace) {
                 for (uint32_t k = exactClusters.FindSet(0); k != Bitmap::kNone;
@@ -107,6 +151,8 @@ void FATProcessor::PlaceAndCopyBlocks(FATSourceProcessor& source, bool inPlace, 
             }
             bool useDestination = !enoughRoom;
             uint64_t pending = 0;
+            // Blocks at the front of the list whose data is already in the buffer.
+            uint64_t read = 0;
             // Batch position of the root's first block; negative when it began in an earlier
             // batch.
             int64_t rootAt = kNoRoot;
@@ -116,11 +162,12 @@ void FATProcessor::PlaceAndCopyBlocks(FATSourceProcessor& source, bool inPlace, 
             bool ended = false;
             for (;;) {
                 uint64_t got = 0;
-                if (!ended && pending < capacity) {
+                if (!ended && pending < passCapacity) {
                     int64_t position = -3;
                     try {
-                        got = source.GetBlocks(useDestination ? this : nullptr,
-                                               list.data() + pending, capacity - pending, position);
+                        got =
+                            source.GetBlocks(useDestination ? this : nullptr, list.data() + pending,
+                                             passCapacity - pending, position);
                         if (got == 0) {
                             if (useDestination) {
                                 useDestination = false;
@@ -151,6 +198,8 @@ void FATProcessor::PlaceAndCopyBlocks(FATSourceProcessor& source, bool inPlace, 
                 };
                 auto rootFirst = [&](uint64_t i) { return static_cast<int64_t>(i) == rootAt; };
                 uint64_t done = 0;
+                // The slice the data of this batch is read into.
+                CopySlice& slice = slices[current];
                 if (pass == 0) {
                     bool stop = false;
                     for (; done + r <= n && !stop; done += r) {
@@ -246,12 +295,25 @@ void FATProcessor::PlaceAndCopyBlocks(FATSourceProcessor& source, bool inPlace, 
                             cut = at;
                             break;
                         }
-                        targets[i / r] = target;
+                        slice.targets[i / r] = target;
                     }
                     if (cut != 0) {
-                        ReportProgress();
-                        source.ReadBlocks(data.Data(), list.data(), cut, 0, &placementMap, 0);
-                        WriteDestinationBlocks(data.Data(), targets.data(), cut / r);
+                        // Everything handed out is read before anything is written: a block
+                        // left for the next batch may lie under a cluster written now.
+                        if (read < n) {
+                            source.ReadBlocks(slice.data.Data() + read * blockBytes,
+                                              list.data() + read, n - read, 0, &placementMap, 0);
+                            read = n;
+                        }
+                        if (writer) {
+                            slice.clusters = cut / r;
+                            writer->Push(&slice);
+                            current = (current + 1) % kWriterSlices;
+                        } else {
+                            ReportProgress();
+                            WriteDestinationBlocks(slice.data.Data(), slice.targets.data(),
+                                                   cut / r);
+                        }
                     }
                     done = cut;
                 }
@@ -262,6 +324,14 @@ void FATProcessor::PlaceAndCopyBlocks(FATSourceProcessor& source, bool inPlace, 
                 std::copy(list.begin() + static_cast<int64_t>(done),
                           list.begin() + static_cast<int64_t>(n), list.begin());
                 pending = n - done;
+                if (read > done) {
+                    // Into the slice the next batch is read into (this one while on one disk).
+                    std::memmove(slices[current].data.Data(), slice.data.Data() + done * blockBytes,
+                                 (read - done) * blockBytes);
+                    read -= done;
+                } else {
+                    read = 0;
+                }
                 if (rootAt != kNoRoot) {
                     rootAt -= static_cast<int64_t>(done);
                     if (rootAt + static_cast<int64_t>(rootBlocks) <= 0) {
@@ -274,6 +344,9 @@ void FATProcessor::PlaceAndCopyBlocks(FATSourceProcessor& source, bool inPlace, 
             }
             if (pass == 0 && IsFat32() && rootCluster < 0) {
                 RaiseFatFault(FatFault::kNoRootBlock);
+            }
+            if (writer) {
+                writer->Finish(true);
             }
         } catch (const GetBlocksError&) {
             if (pass == 0) {

@@ -2,6 +2,7 @@
 // sectors, FATs, the FAT12/16 root area and the cluster count, within the limits of each kind.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "resizer/error.h"
 #include "resizer/fat/fat_errors.h"
@@ -124,15 +125,96 @@ uint64_t FAT32Processor::CalculateClusterCount(const FsOptions& options, FATSour
                          clamped);
 }
 
-// Shifts that put destination clusters onto source clusters need the source's chain model on
-// the same disk; without it the data area stays where the layout puts it.
+// The shift of the data area (in sectors, below one cluster or up to the maximum) that puts the
+// most destination clusters exactly onto source units that can stay where they are. Only a
+// source on the same disk can line up; otherwise the data area stays where the layout puts it.
 static uint64_t FindBestAlignment(const FATProcessor& self, FATSourceProcessor* source,
                                   uint64_t maximum) {
-    (void)maximum;
-    if (source == nullptr || self.disk == nullptr || !SameDevice(self.disk, source->disk)) {
+    if (source == nullptr || self.disk == nullptr || source->disk == nullptr ||
+        !SameDevice(self.disk, source->disk)) {
         return 0;
     }
-    return 0;
+    const uint64_t s = self.blockSize;
+    const uint64_t g = std::min<uint64_t>(source->blockSize, s);
+    if (g == 0 || s == 0) {
+        return 0;
+    }
+    const uint64_t dataStart = self.start + self.firstDataSector;
+    std::vector<uint64_t> starts;
+    source->GetDataStarts(starts);
+    std::vector<uint64_t> shifts;
+    for (uint64_t d : starts) {
+        shifts.push_back(((g - dataStart % g) + d) % g);
+    }
+    std::sort(shifts.begin(), shifts.end());
+    maximum = std::min(maximum, s - 1);
+    if (shifts.empty() || shifts.front() > maximum) {
+        return 0;
+    }
+    shifts.erase(std::unique(shifts.begin(), shifts.end()), shifts.end());
+    shifts.erase(std::upper_bound(shifts.begin(), shifts.end(), maximum), shifts.end());
+    const size_t kept = shifts.size();
+    for (size_t k = 0; k < kept; ++k) {
+        for (uint64_t p = shifts[k] + g; p <= maximum; p += g) {
+            shifts.push_back(p);
+        }
+    }
+    if (shifts.size() == 1 && shifts.front() == 0) {
+        return 0;
+    }
+    source->InvertFAT();
+    const uint64_t clusters = self.blockCount;
+    auto rangeOf = [&](uint64_t shift, uint64_t k) { return dataStart + shift + k * s; };
+    if (shifts.size() == 1) {
+        const uint64_t p = shifts.front();
+        for (uint64_t k = 0; k < clusters; ++k) {
+            if ((source->GetRangeState(rangeOf(p, k), s) & 8) != 0) {
+                return p;
+            }
+        }
+        return 0;
+    }
+    // Clusters that hold source data under the first shift, and the ones before them: only
+    // those can line up under another shift below one cluster.
+    Bitmap marked;
+    marked.Resize(static_cast<uint32_t>(clusters));
+    uint64_t bestCount = 0;
+    bool any = false;
+    for (uint64_t k = 0; k < clusters; ++k) {
+        const uint32_t state = source->GetRangeState(rangeOf(shifts.front(), k), s);
+        if ((state & 9) == 0) {
+            continue;
+        }
+        any = true;
+        marked.Set(static_cast<uint32_t>(k), true);
+        if (k > 0) {
+            marked.Set(static_cast<uint32_t>(k - 1), true);
+        }
+        if ((state & 8) != 0) {
+            ++bestCount;
+        }
+    }
+    if (clusters > 0 && (source->GetRangeState(rangeOf(shifts.front(), clusters), s) & 1) != 0) {
+        any = true;
+        marked.Set(static_cast<uint32_t>(clusters - 1), true);
+    }
+    if (!any) {
+        return 0;
+    }
+    uint64_t best = bestCount > 0 ? shifts.front() : 0;
+    for (size_t n = 1; n < shifts.size(); ++n) {
+        uint64_t count = 0;
+        for (uint32_t k = marked.FindSet(0); k != Bitmap::kNone; k = marked.FindSet(k + 1)) {
+            if ((source->GetRangeState(rangeOf(shifts[n], k), s) & 8) != 0) {
+                ++count;
+            }
+        }
+        if (count > bestCount) {
+            bestCount = count;
+            best = shifts[n];
+        }
+    }
+    return best;
 }
 
 void FAT32Processor::FitDataArea(FATSourceProcessor* source) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "common/util/md5.h"
@@ -51,6 +52,8 @@ public:
     [[nodiscard]] virtual uint64_t GetRootBlockCount() = 0;
     [[nodiscard]] virtual int64_t GetRootFirstBlock() = 0;
     [[nodiscard]] virtual uint64_t GetBlockCount() = 0;
+    // Entries of a block list that make one destination cluster.
+    [[nodiscard]] virtual uint32_t BlocksPerCluster() = 0;
     // A block inside a directory unit other than its first: a copy batch is never cut there.
     [[nodiscard]] virtual bool IsDirectoryContinuation(int64_t block) {
         (void)block;
@@ -114,6 +117,8 @@ public:
     [[nodiscard]] int64_t GetRootFirstBlock() override;
     [[nodiscard]] uint64_t GetBlockCount() override;
     [[nodiscard]] bool IsDirectoryContinuation(int64_t block) override;
+    [[nodiscard]] uint32_t BlocksPerCluster() override { return joinFactor; }
+    std::unique_ptr<FSProcessor> Merge(FSProcessor& other, const char16_t* mergeDirName) override;
 
     // The source's bookkeeping of a copy (fat_source.cpp): sectors of a block and of a
     // destination cluster, used sectors of a cluster, the directory a cluster belongs to and its
@@ -268,6 +273,10 @@ public:
     uint64_t bootSectDatSector = 0;
     std::vector<uint32_t> systemFileChains;
     uint32_t copyCursor = 0;
+    // The first clusters of the chains, and where the hand-out of a chain cut short by a full
+    // list goes on (-1: none).
+    Bitmap fileHeads;
+    int64_t chainResume = -1;
     uint32_t rootReference = 0;
     uint32_t entryTimestamp = 0;
     // Digest records of a GetDigests scan: (cluster index, MD5).

@@ -109,6 +109,7 @@ void FATProcessor::InvertFAT() {
         }
         chainHeads.Set(at, false);
     }
+    fileHeads.Assign(chainHeads);
     if (joinFactor == 1) {
         headRank.Build(directoryClusters);
         const uint32_t directories = directoryClusters.CountSet(0, Bitmap::kNone);
@@ -295,6 +296,7 @@ void FATProcessor::StartCoping(FATProcessor* destination) {
     visited.Resize(static_cast<uint32_t>(joinFactor == 1 ? GetBlockCount() : blockTotal));
     copyState = 1;
     copyCursor = 0;
+    chainResume = -1;
     if (destination == nullptr || splitFactor == 1) {
         return;
     }
@@ -345,15 +347,12 @@ uint64_t FATProcessor::GetBlocks(FATProcessor* destination, int64_t* list, uint6
         }
         copyState = 2;
         copyCursor = 0;
+        chainResume = -1;
     }
     const uint64_t g = BlockSectors();
     const uint64_t peer = PeerClusterSectors();
-    for (; copyCursor < usedCount; ++copyCursor) {
-        const uint32_t c = copyCursor;
-        const int64_t next = Next(c);
-        if (next == kFree || next == kBad) {
-            continue;
-        }
+    // Lists the unit of one cluster unless it was handed out; false when the list is full.
+    auto handOut = [&](uint32_t c) -> bool {
         const bool directory = IsDirectoryCluster(c);
         if (!directory && joinFactor == 1 && splitFactor > 1) {
             const uint64_t needed = (UsedSectors(c) + g - 1) / g;
@@ -370,20 +369,20 @@ uint64_t FATProcessor::GetBlocks(FATProcessor* destination, int64_t* list, uint6
                     continue;
                 }
                 if (n == capacity) {
-                    return n;
+                    return false;
                 }
                 list[n++] = b;
                 visited.Set(b, true);
             }
-            continue;
+            return true;
         }
         if (joinFactor > 1 && !directory && !chainHeads.Test(c)) {
-            continue;
+            return true;
         }
         const uint32_t first = directory ? DirectoryFirst(c) : c;
         const auto unit = static_cast<uint32_t>(UnitOfCluster(c));
         if (visited.Test(unit)) {
-            continue;
+            return true;
         }
         std::vector<uint32_t> clusters;
         uint64_t sectors = 0;
@@ -407,7 +406,7 @@ uint64_t FATProcessor::GetBlocks(FATProcessor* destination, int64_t* list, uint6
             if (n == 0) {
                 throw GetBlocksError();
             }
-            return n;
+            return false;
         }
         if (directory && int64_t{first} == rootIndex) {
             rootPosition = static_cast<int64_t>(n);
@@ -441,6 +440,39 @@ uint64_t FATProcessor::GetBlocks(FATProcessor* destination, int64_t* list, uint6
         while (n < end) {
             list[n++] = -1;
         }
+        return true;
+    };
+    // Directories go out whole where the walk meets them; a file goes out along its chain from
+    // its first cluster, so that its clusters land one after another in the destination.
+    for (; copyCursor < usedCount; ++copyCursor) {
+        const uint32_t c = copyCursor;
+        const int64_t next = Next(c);
+        if (next == kFree || next == kBad) {
+            continue;
+        }
+        if (IsDirectoryCluster(c)) {
+            if (!handOut(c)) {
+                return n;
+            }
+            continue;
+        }
+        if (!fileHeads.Test(c)) {
+            continue;
+        }
+        int64_t k = chainResume >= 0 ? chainResume : int64_t{c};
+        while (k >= 0) {
+            const auto at = static_cast<uint32_t>(k);
+            if (at >= usedCount) {
+                RaiseFatFault(joinFactor == 1 ? FatFault::kInvalidBlockNumberInGetBlocks1
+                                              : FatFault::kInvalidBlockNumberInGetBlocks2);
+            }
+            if (!handOut(at)) {
+                chainResume = k;
+                return n;
+            }
+            k = Next(at);
+        }
+        chainResume = -1;
     }
     return n;
 }

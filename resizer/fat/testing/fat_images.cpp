@@ -241,6 +241,22 @@ ScopedFatProcessors::~ScopedFatProcessors() {
     RegisterProcessor(10, reinterpret_cast<ProcessorFactory>(previous_[2]));
 }
 
+std::vector<uint32_t> ClustersOf(const std::string& image, const std::string& file) {
+    const std::string out =
+        Run("MTOOLS_SKIP_CHECK=1 mshowfat -i " + Quote(image) + " " + Quote("::" + file));
+    std::vector<uint32_t> clusters;
+    static const std::regex run(R"(<(\d+)(?:-(\d+))?>)");
+    for (std::sregex_iterator it(out.begin(), out.end(), run), end; it != end; ++it) {
+        const auto a = static_cast<uint32_t>(std::stoul((*it)[1]));
+        const auto b = (*it)[2].matched ? static_cast<uint32_t>(std::stoul((*it)[2])) : a;
+        for (uint32_t c = a; c <= b; ++c) {
+            clusters.push_back(c);
+        }
+    }
+    EXPECT_FALSE(clusters.empty()) << out;
+    return clusters;
+}
+
 std::string Le16(uint16_t value) {
     std::string s(2, '\0');
     Fdisk::PutLittleEndian16(reinterpret_cast<uint8_t*>(s.data()), value);
@@ -344,6 +360,28 @@ uint32_t FatGeometry::GetFat(uint32_t cluster) const {
     const std::string v = Peek(image, fat + uint64_t{cluster} * 3 / 2, 2);
     const uint16_t word = Fdisk::GetLittleEndian16(reinterpret_cast<const uint8_t*>(v.data()));
     return (cluster & 1) != 0 ? word >> 4 : word & 0xFFF;
+}
+
+std::vector<uint32_t> FatGeometry::BadClusters() const {
+    const std::string fat = Peek(image, FatOffset(0), uint64_t{fatSectors} * 512);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(fat.data());
+    const uint32_t bad = fat32 ? 0x0FFFFFF7 : fat12 ? 0xFF7 : 0xFFF7;
+    std::vector<uint32_t> out;
+    for (uint32_t k = 2; k < clusters + 2; ++k) {
+        uint32_t value;
+        if (fat32) {
+            value = Fdisk::GetLittleEndian32(bytes + uint64_t{k} * 4) & 0x0FFFFFFF;
+        } else if (!fat12) {
+            value = Fdisk::GetLittleEndian16(bytes + uint64_t{k} * 2);
+        } else {
+            const uint16_t word = Fdisk::GetLittleEndian16(bytes + uint64_t{k} * 3 / 2);
+            value = (k & 1) != 0 ? word >> 4 : word & 0xFFF;
+        }
+        if (value == bad) {
+            out.push_back(k);
+        }
+    }
+    return out;
 }
 
 }  // namespace resizer::Testing

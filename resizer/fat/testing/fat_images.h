@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fdisk/ver2/image_file_disk.h"
 #include "fdisk/ver2/partition_parameters.h"
@@ -15,7 +16,6 @@
 #include "tests/support/sandbox.h"
 
 namespace resizer::Testing {
-
 
 // A sparse image of the size, formatted with mkfs.fat and the arguments.
 std::string MakeFatImage(const TestSupport::Sandbox& box, const std::string& name, uint64_t bytes,
@@ -52,7 +52,6 @@ struct MdirSums {
 };
 MdirSums SumsOf(const std::string& image);
 
-
 // An image as a sector device, with a journal in front of it.
 struct OpenedImage {
     explicit OpenedImage(const std::string& path);
@@ -80,6 +79,9 @@ private:
     void* previous_[3];
 };
 
+// The clusters (numbers as in the FAT) of a file or directory, in chain order, from mshowfat.
+std::vector<uint32_t> ClustersOf(const std::string& image, const std::string& file);
+
 // Where things lie in an image, read from its boot sector.
 struct FatGeometry {
     explicit FatGeometry(const std::string& image);
@@ -94,6 +96,8 @@ struct FatGeometry {
     // Sets one FAT entry in one copy, or in all when copy is -1.
     void SetFat(uint32_t cluster, uint32_t value, int copy = -1) const;
     [[nodiscard]] uint32_t GetFat(uint32_t cluster) const;
+    // The clusters the first FAT marks bad, ascending.
+    [[nodiscard]] std::vector<uint32_t> BadClusters() const;
 
     std::string image;
     bool fat32 = false;
