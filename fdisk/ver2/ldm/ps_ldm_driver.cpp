@@ -135,6 +135,7 @@ Error PSLdmDriver::ProcessDisks(const DiskMap& disks, const PortionMap& headLaye
 }
 
 Error PSLdmDriver::Process(const DiskMap& disks, const PortionMap& headLayer) {
+    pendingStores_.clear();
     context_->Reset();
     context_->headLayer = headLayer;
     headLayer_ = headLayer;
@@ -455,12 +456,33 @@ Error PSLdmDriver::Deploy(PSDriverFactory& factory, const PortionMap& rawLayer,
     return Deploy(factory, DisksOfRawLayer(rawLayer, false), portions, vars);
 }
 
+// The disks of the given volumes whose every volume and free space of this driver is among them:
+// a volume that also lies on another disk does not take that disk along.
+std::set<uint32_t> PSLdmDriver::WholeDisks(const PortionMap& portions) const {
+    std::set<uint32_t> whole;
+    for (uint32_t diskId : LdmExtentDisks(portions)) {
+        bool all = true;
+        for (const auto& [id, portion] : portions_) {
+            if (portions.count(id) != 0)
+                continue;
+            LdmLowerLayerVisitor visitor(portion);
+            if (!visitor.ldm)
+                continue;
+            for (const auto& [key, extent] : visitor.ldmLocation->GetExtents())
+                all = all && extent.GetDiskId() != diskId;
+        }
+        if (all)
+            whole.insert(diskId);
+    }
+    return whole;
+}
+
 Error PSLdmDriver::Remove(PSDriverFactory& factory, const DiskMap& disks,
                           const PortionMap& portions, const NamedVars::VarContainer& vars) {
     clean_ = false;
     const bool real = vars.GetDefault(Ldm::Keys::RealOperation, false);
     const bool cleanup = vars.GetDefault(Ldm::Keys::RemoveCleanup, false);
-    const std::set<uint32_t> ids = LdmExtentDisks(portions);
+    const std::set<uint32_t> ids = WholeDisks(portions);
     LdmLog(cleanup ? "REMOVE CLEANUP" : "CONVERT DYNAMIC DISK TO BASIC");
     for (uint32_t diskId : ids) {
         for (const auto& [key, disk] : disks) {
@@ -485,11 +507,11 @@ Error PSLdmDriver::Remove(PSDriverFactory& factory, const DiskMap& disks,
                 DeleteVolume(group, *volume, 0);
             if (LdmRecord* record = group.FindById(ldm->objectId))
                 (void)group.RemoveRecord(*record);
-            if (real) {
-                if (Error stored = StoreGroup(group))
-                    throw stored;
-            }
             group.RemoveMember(*ldm);
+            // Written by Commit, once every driver's removal succeeded: a removal that fails
+            // elsewhere leaves the disks as they were.
+            if (real)
+                pendingStores_.insert(&group);
         }
     }
     BuildPortions();
@@ -505,7 +527,17 @@ Error PSLdmDriver::Remove(PSDriverFactory& factory, const PortionMap& rawLayer,
 
 Error PSLdmDriver::Commit() {
     const Profile::CheckPoint checkPoint(kSource, __LINE__, "Commit");
-    return Error();
+    std::set<LdmDiskGroup*> groups;
+    groups.swap(pendingStores_);
+    Error first;
+    for (const auto& group : context_->groups) {
+        if (groups.count(group.get()) == 0)
+            continue;
+        Error stored = StoreGroup(*group);
+        if (stored && first.IsEmpty())
+            first = stored;
+    }
+    return first;
 }
 
 }  // namespace Fdisk

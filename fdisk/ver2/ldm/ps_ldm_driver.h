@@ -3,7 +3,8 @@
 // portion per dynamic volume and one free-space portion per dynamic disk, and passes every other
 // portion of the layer below on. Deploy makes disks dynamic (or imports foreign ones), Remove makes
 // them basic again; the volume requests create, delete and change dynamic volumes. Database
-// changes are written by the operations themselves, so Commit has nothing left to write.
+// changes are written by the operations themselves, except those of a removal that cleans a disk
+// out of its group, which Commit writes.
 #pragma once
 
 #include <cstdint>
@@ -98,6 +99,7 @@ private:
     uint32_t PortionIdOf(const LdmDiskGroup& group, LdmRecord& record);
     [[nodiscard]] Error Process(const DiskMap& disks, const PortionMap& headLayer);
     DiskMap DisksOfRawLayer(const PortionMap& rawLayer, bool log);
+    std::set<uint32_t> WholeDisks(const PortionMap& portions) const;
     Disk* FindModelDisk(uint32_t diskId);
 
     // The volume requests.
@@ -130,6 +132,8 @@ private:
     // Portion ids of the volumes by group and volume GUID, so that a volume keeps its id when the
     // databases are read again.
     std::map<std::string, uint32_t> volumeIds_;
+    // Groups a removal changed, written by the next Commit.
+    std::set<LdmDiskGroup*> pendingStores_;
     bool clean_ = true;
     uint32_t computerId_ = 0;
     uint32_t stageId_ = 0;

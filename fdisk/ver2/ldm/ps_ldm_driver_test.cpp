@@ -27,9 +27,11 @@
 #include "fdisk/ver2/ldm_group_seeker.h"
 #include "fdisk/ver2/location_disks.h"
 #include "fdisk/ver2/locations.h"
+#include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/old_fdisk/easy_volume_records.h"
 #include "fdisk/ver2/scheme_constants.h"
 #include "fdisk/ver2/scheme_driver_makers.h"
+#include "fdisk/ver2/stage.h"
 #include "fdisk/ver2/testing/model_fixture.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
 #include "tests/support/shell.h"
@@ -620,6 +622,62 @@ TEST_F(LdmRequestTest, BreakingAMirrorForRealIsReadByLdmtool) {
     EXPECT_EQ(listed.size(), set.volumes.size() + 1);
     EXPECT_EQ(JsonValue(Ldmtool(paths, "show volume " + set.groupGuid + " Volume3"), "type"),
               "simple");
+}
+
+}  // namespace
+}  // namespace Fdisk::Ldm
+
+namespace Fdisk::Ldm {
+namespace {
+
+// Clearing a dynamic disk through the stage with the real drivers: its table is gone, the volumes
+// that lay on it are deleted from the group's database on the other members (as ldmtool reads
+// them) and the disk leaves the group; the volumes of the other disks stay.
+TEST_F(LdmDriverTest, ClearingADynamicDiskTakesItOutOfItsGroup) {
+    RefreshHead();
+    NamedVars::VarContainer clear = Params();
+    ASSERT_TRUE(clear.Set(Fdisk::Keys::DiskID, static_cast<unsigned long>(ids[0])).IsEmpty());
+    const Error cleared = GetStage(stageId).ClearDisk(clear);
+    ASSERT_TRUE(cleared.IsEmpty()) << Testing::Text(cleared);
+    EXPECT_NE(TestSupport::Shell("sfdisk -d '" + paths[0] + "' >/dev/null 2>&1"), 0);
+    const std::vector<std::string> others(paths.begin() + 1, paths.end());
+    const std::string show = Ldmtool(others, "show diskgroup " + set.groupGuid);
+    std::vector<std::string> volumes = JsonList(show, "volumes");
+    std::sort(volumes.begin(), volumes.end());
+    EXPECT_EQ(volumes, (std::vector<std::string>{"Stripe1", "Volume3", "Volume4"}));
+    EXPECT_EQ(JsonList(show, "disks").size(), 3u);
+    // Read again, the model has the three volumes and no missing member.
+    RefreshHead();
+    EXPECT_EQ(Volumes().size(), 3u);
+    EXPECT_TRUE(LdmDriver().GetDisks().empty());
+}
+
+// A removal that cleans a disk out of its group changes memory only; its Commit writes it.
+TEST_F(LdmDriverTest, ARemovalIsWrittenByCommitOnly) {
+    RefreshHead();
+    PSLdmDriver& driver = LdmDriver();
+    PortionMap onDisk;
+    for (const auto& [id, portion] : driver.GetPortions()) {
+        for (uint32_t diskId : LocationDiskIds(portion.GetLocation())) {
+            if (diskId == ids[3])
+                onDisk.insert_or_assign(id, portion);
+        }
+    }
+    std::vector<std::vector<uint8_t>> before;
+    for (const std::string& path : paths)
+        before.push_back(Fdisk::Testing::ReadFile(path));
+    NamedVars::VarContainer vars;
+    (void)vars.Set(Keys::RealOperation, true);
+    (void)vars.Set(Keys::RemoveCleanup, true);
+    ASSERT_TRUE(
+        driver.Remove(TheComputer().GetFactory(), Manager().GetRawLayer(), onDisk, vars).IsEmpty());
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_TRUE(Fdisk::Testing::ReadFile(paths[i]) == before[i]) << i;
+    ASSERT_TRUE(driver.Commit().IsEmpty());
+    std::vector<std::string> volumes = JsonList(
+        Ldmtool({paths[0], paths[1], paths[2]}, "show diskgroup " + set.groupGuid), "volumes");
+    std::sort(volumes.begin(), volumes.end());
+    EXPECT_EQ(volumes, (std::vector<std::string>{"Raid1", "Stripe1", "Volume1", "Volume2"}));
 }
 
 }  // namespace
