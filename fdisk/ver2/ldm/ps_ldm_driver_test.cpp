@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -678,6 +679,49 @@ TEST_F(LdmDriverTest, ARemovalIsWrittenByCommitOnly) {
         Ldmtool({paths[0], paths[1], paths[2]}, "show diskgroup " + set.groupGuid), "volumes");
     std::sort(volumes.begin(), volumes.end());
     EXPECT_EQ(volumes, (std::vector<std::string>{"Raid1", "Stripe1", "Volume1", "Volume2"}));
+}
+
+}  // namespace
+}  // namespace Fdisk::Ldm
+
+namespace Fdisk::Ldm {
+namespace {
+
+// When CORVALEN_LDM_VOLUMES_DIR names a directory (for tests/fixtures/ldm/check-volumes.sh): a
+// file system made by mkfs.ext2 is written through the device of the simple, spanned, striped,
+// mirrored and RAID-5 volume, and the directory gets the member images (disk1.img ...) and, per
+// volume, its name, its size in sectors and the MD5 of what our device reads back (volumes.txt).
+TEST_F(LdmDriverTest, KeepsVolumesForTheGuestWhenAsked) {
+    const char* out = std::getenv("CORVALEN_LDM_VOLUMES_DIR");
+    if (out == nullptr)
+        GTEST_SKIP() << "CORVALEN_LDM_VOLUMES_DIR is not set";
+    CORVALEN_REQUIRE_TOOL("mkfs.ext2");
+    RefreshHead();
+    std::string lines;
+    for (const char* name : {"Volume1", "Volume2", "Stripe1", "Volume3", "Raid1"}) {
+        SCOPED_TRACE(name);
+        auto& location = const_cast<LdmLocation&>(VolumeNamed(name));
+        SimpleDisk& device = *location.GetDisk();
+        const uint64_t sectors = location.GetSize();
+        const std::string fs = dir.MakeImage(std::string(name) + ".fs", sectors * kSectorSize);
+        (void)TestSupport::ShellChecked("mkfs.ext2 -q -F -L " + std::string(name) + " '" + fs +
+                                        "' 2>&1");
+        std::vector<uint8_t> bytes = Fdisk::Testing::ReadFile(fs);
+        ASSERT_TRUE(device.IoOp(SimpleDisk::kWrite, 0, bytes.data(), sectors).IsEmpty());
+        std::vector<uint8_t> back(bytes.size());
+        ASSERT_TRUE(device.IoOp(SimpleDisk::kRead, 0, back.data(), sectors).IsEmpty());
+        ASSERT_TRUE(back == bytes);
+        const std::string ours = dir.File(std::string(name) + ".ours");
+        TestSupport::WriteFile(ours, std::string(back.begin(), back.end()));
+        const std::string md5 =
+            TestSupport::ShellChecked("md5sum < '" + ours + "' | cut -d' ' -f1");
+        lines += std::string(name) + " " + std::to_string(sectors) + " " +
+                 md5.substr(0, md5.find('\n')) + "\n";
+    }
+    for (size_t i = 0; i < paths.size(); ++i)
+        (void)TestSupport::ShellChecked("cp --sparse=always '" + paths[i] + "' '" + out + "/disk" +
+                                        std::to_string(i + 1) + ".img'");
+    TestSupport::WriteFile(std::string(out) + "/volumes.txt", lines);
 }
 
 }  // namespace
