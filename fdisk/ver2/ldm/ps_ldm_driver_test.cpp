@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fdisk/ver2/dm/testing/failing_disk.h"
 #include "fdisk/ver2/gpt/testing/gpt_model.h"
 #include "fdisk/ver2/ldm/driver_keys.h"
 #include "fdisk/ver2/ldm/error.h"
@@ -34,6 +35,7 @@
 #include "fdisk/ver2/scheme_driver_makers.h"
 #include "fdisk/ver2/stage.h"
 #include "fdisk/ver2/testing/model_fixture.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
 #include "tests/support/shell.h"
 
@@ -57,11 +59,24 @@ public:
         CORVALEN_REQUIRE_TOOL("ldmtool");
         CORVALEN_REQUIRE_TOOL("sfdisk");
         CORVALEN_REQUIRE_TOOL("sgdisk");
+        // The members' devices can be made to fail.
         for (const char* name : {"a.img", "b.img", "c.img", "d.img"}) {
-            ids.push_back(AddImageDisk(name, Testing::kEveryLayoutSectors));
-            paths.push_back(images.at(ids.back()));
+            const std::string path = dir.MakeImage(name, Testing::kEveryLayoutSectors * 512);
+            Error error;
+            keep.push_back(Fdisk::Testing::OpenImage(path, error));
+            ASSERT_TRUE(error.IsEmpty());
+            auto device = std::make_unique<DM::Testing::FailingDisk>(keep.back().get());
+            failing.push_back(device.get());
+            ids.push_back(TheComputer().AddDisk(
+                std::make_unique<Fdisk::Testing::TestDisk>(std::move(device), &lockLog)));
+            images[ids.back()] = path;
+            paths.push_back(path);
         }
         Testing::MakeEveryLayout(set, paths);
+    }
+    void TearDown() override {
+        GptModelTest::TearDown();
+        keep.clear();
     }
     void InstallDrivers() override {
         PSDriverMakers makers = SchemeDriverMakers();
@@ -134,6 +149,8 @@ public:
     Testing::DynamicDiskSet set;
     std::vector<uint32_t> ids;
     std::vector<std::string> paths;
+    std::vector<std::unique_ptr<SimpleDisk>> keep;
+    std::vector<DM::Testing::FailingDisk*> failing;
     PortionMap head;
 };
 
@@ -603,6 +620,24 @@ TEST_F(LdmRequestTest, EdgeCases) {
     } catch (const Common::Error& error) {
         EXPECT_EQ(error.GetCode(), Fdisk::Codes::kVarRequired);
     }
+}
+
+// A real operation whose store fails answers with the store's failure, deleting included.
+TEST_F(LdmRequestTest, AFailedStoreIsTheRequestsResult) {
+    RefreshHead();
+    PSLdmDriver& driver = LdmDriver();
+    for (DM::Testing::FailingDisk* disk : failing)
+        disk->Fail(SimpleDisk::kWrite);
+    auto created = NewVolume(512, {{ids[0], 512, 0}});
+    (void)created.Set(Keys::RealOperation, true);
+    const CreateResult made = driver.CreatePortion(created);
+    EXPECT_EQ(made.error.GetCode(), Fdisk::Ldm::Codes::kSectorIo) << Testing::Text(made.error);
+    NamedVars::VarContainer deleted;
+    (void)deleted.Set(Fdisk::Keys::PortionID,
+                      static_cast<unsigned long>(Volumes().at(GuidOf("Volume4")).first));
+    (void)deleted.Set(Keys::RealOperation, true);
+    const Error result = driver.DeletePortion(deleted);
+    EXPECT_EQ(result.GetCode(), Fdisk::Ldm::Codes::kSectorIo) << Testing::Text(result);
 }
 
 // A mirror broken for real: two simple volumes on the disks, as ldmtool reads them.
