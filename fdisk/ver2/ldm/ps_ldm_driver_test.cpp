@@ -761,3 +761,38 @@ TEST_F(LdmDriverTest, KeepsVolumesForTheGuestWhenAsked) {
 
 }  // namespace
 }  // namespace Fdisk::Ldm
+
+namespace Fdisk::Ldm {
+namespace {
+
+// Deploy makes a basic disk a member of the group named by its GUID: ldmtool then reads the group
+// over five disks, and the disk's partition stays as a simple volume.
+TEST_F(LdmDriverTest, DeployMakesABasicDiskAMemberOfTheGroup) {
+    const uint32_t basic = AddDosDisk("e.img", "start=2048, size=4096, type=83\\n", 65536);
+    RefreshHead();
+    PortionMap portions;
+    for (const auto& [id, portion] : head) {
+        LdmLowerLayerVisitor v(portion);
+        if (v.mbr && v.mbrLocation->GetDiskId() == basic)
+            portions.emplace(id, portion);
+    }
+    ASSERT_FALSE(portions.empty());
+    Common::Guid guid;
+    ASSERT_NE(Common::guid_from_string(set.groupGuid.c_str(), guid), 0);
+    NamedVars::VarContainer vars;
+    (void)vars.Set(Keys::GroupGuid, guid);
+    const Error deployed =
+        LdmDriver().Deploy(TheComputer().GetFactory(), Manager().GetRawLayer(), portions, vars);
+    ASSERT_TRUE(deployed.IsEmpty()) << Testing::Text(deployed);
+    std::vector<std::string> all = paths;
+    all.push_back(images.at(basic));
+    const std::string show = Ldmtool(all, "show diskgroup " + set.groupGuid);
+    EXPECT_EQ(JsonList(show, "disks").size(), 5u);
+    EXPECT_EQ(JsonList(show, "volumes").size(), set.volumes.size() + 1);
+    RefreshHead();
+    EXPECT_EQ(Volumes().size(), set.volumes.size() + 1);
+    EXPECT_EQ(FreeSpaces().size(), 5u);
+}
+
+}  // namespace
+}  // namespace Fdisk::Ldm
