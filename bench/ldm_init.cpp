@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ namespace {
 
 constexpr const char* kProgram = "bench_ldm_init";
 constexpr uint64_t kSectors = 131072;  // 64 MiB a disk
-constexpr int kVolumes = 1700;         // three records each: most of the config area's slots
+constexpr int kDefaultVolumes = 1700;  // three records each: most of the config area's slots
 constexpr uint64_t kVolumeSectors = 64;
 constexpr int kRounds = 15;
 
@@ -44,6 +45,7 @@ private:
 }  // namespace
 
 int main() {
+    const int kVolumes = std::getenv("BENCH_LDM_VOLUMES") ? std::atoi(std::getenv("BENCH_LDM_VOLUMES")) : kDefaultVolumes;
     const std::string dir = Bench::TempDir(kProgram);
     std::vector<std::string> paths;
     for (const char* name : {"a.img", "b.img", "c.img", "d.img"}) {
@@ -71,9 +73,12 @@ int main() {
     std::string command = "ldmtool";
     for (const std::string& path : paths)
         command += " -d '" + path + "'";
-    command += " scan 2>/dev/null";
+    command += " scan 2>&1";
     // ldmtool finds the group (and so read every record).
-    Bench::Check(Bench::Output(kProgram, command).find(set.groupGuid) != std::string::npos,
+    const std::string scanned = Bench::Output(kProgram, command + "; true");
+    if (scanned.find(set.groupGuid) == std::string::npos)
+        std::fprintf(stderr, "%s\n", scanned.substr(0, 2000).c_str());
+    Bench::Check(scanned.find(set.groupGuid) != std::string::npos,
                  kProgram, "ldmtool's scan");
     {
         std::vector<std::unique_ptr<BenchDisk>> disks;
