@@ -32,6 +32,7 @@
 #include "fdisk/ver2/ldm/ldm_store.h"
 #include "fdisk/ver2/ldm/ps_ldm_driver.h"
 #include "fdisk/ver2/ldm/testing/slot_reader.h"
+#include "fdisk/ver2/locations.h"
 #include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/master.h"
 #include "fdisk/ver2/mbr/ps_mbr_driver.h"
