@@ -20,6 +20,7 @@
 #include "fdisk/ver2/ldm/driver_keys.h"
 #include "fdisk/ver2/ldm/error.h"
 #include "fdisk/ver2/ldm/ldm_context.h"
+#include "fdisk/ver2/ldm/ldm_format.h"
 #include "fdisk/ver2/ldm/ldm_layout.h"
 #include "fdisk/ver2/ldm/ldm_lower_layer_visitor.h"
 #include "fdisk/ver2/ldm/testing/every_layout.h"
@@ -298,6 +299,67 @@ TEST_F(LdmDriverTest, AnUnreadableDatabaseMarksTheDiskAndTheOthersGoOn) {
     EXPECT_EQ(Manager().GetDiskErrors().count(ids[1]), 1u);
     EXPECT_EQ(VolumeNamed("Volume1").GetState(), kLdmVolumeHealthy);
     EXPECT_EQ(VolumeNamed("Volume3").GetState(), kLdmVolumeHealthy);
+    // The disk is no basic disk: its MBR portions (the 0x42 partition) are not passed on.
+    for (const auto& [id, portion] : head) {
+        LdmLowerLayerVisitor v(portion);
+        EXPECT_FALSE(v.mbr && v.mbrLocation->GetDiskId() == ids[1]) << id;
+    }
+}
+
+// A member whose database is older than the others' is stalled: the volumes come from the newest
+// members' database, the mirror's plex on the stale member no longer counts (limited access),
+// a simple volume there still reads, and the stale member has no free space to offer.
+TEST_F(LdmDriverTest, AStaleMemberIsReadFromTheNewestDatabase) {
+    constexpr uint64_t kNewer = 0x01D9000000000000ull + 10;
+    for (size_t i = 0; i < 3; ++i) {
+        std::vector<uint8_t> stamp(8);
+        PutBigEndian64(stamp.data(), kNewer);
+        Testing::PatchFile(paths[i],
+                           (set.disks[i].privateStart + kConfigStart) * kSectorSize + 0xBD, stamp);
+    }
+    RefreshHead();
+    PSLdmDriver& driver = LdmDriver();
+    const LdmDisk* stale = driver.GetContext().FindDiskById(ids[3]);
+    ASSERT_NE(stale, nullptr);
+    EXPECT_EQ(stale->type, kLdmDiskStalled);
+    EXPECT_EQ(Volumes().size(),
+              JsonList(Ldmtool(paths, "show diskgroup " + set.groupGuid), "volumes").size());
+    EXPECT_EQ(VolumeNamed("Volume3").GetState(), kLdmVolumeFailedRedundancy);
+    EXPECT_EQ(PortionNamed("Volume3").GetViewMode(), kViewPassThrough);
+    EXPECT_EQ(VolumeNamed("Volume4").GetState(), kLdmVolumeHealthy);
+    std::vector<uint8_t> sector(kSectorSize);
+    EXPECT_TRUE(const_cast<LdmLocation&>(VolumeNamed("Volume4"))
+                    .GetDisk()
+                    ->IoOp(SimpleDisk::kRead, 0, sector.data(), 1)
+                    .IsEmpty());
+    EXPECT_EQ(FreeSpaces().size(), 3u);
+    for (const LdmLocation* f : FreeSpaces()) {
+        for (const auto& [key, e] : f->GetExtents())
+            EXPECT_NE(e.GetDiskId(), ids[3]);
+    }
+    // Its LDM sectors are still the driver's.
+    EXPECT_EQ(driver.GetLocation()->GetPortions().size(), 4u);
+    EXPECT_TRUE(driver.GetDisks().empty());
+}
+
+// Disks on which a volume of the layer below already lies are not read again: given its own
+// output as the layer below, the driver reads no disk and passes the volumes and free spaces on
+// unchanged (the other portions there belong to disks it no longer knows).
+TEST_F(LdmDriverTest, DisksUnderAVolumeOfTheLayerBelowAreNotReadAgain) {
+    RefreshHead();
+    PSLdmDriver& driver = LdmDriver();
+    const PortionMap below = driver.GetPortions();
+    ASSERT_TRUE(driver.ProcessDisks(Manager().GetRawLayer(), below).IsEmpty());
+    EXPECT_TRUE(driver.GetContext().disks.empty());
+    size_t ldm = 0;
+    for (const auto& [id, portion] : below) {
+        if (!LdmLowerLayerVisitor(portion).ldm)
+            continue;
+        ++ldm;
+        EXPECT_EQ(driver.GetPortions().count(id), 1u) << id;
+    }
+    EXPECT_EQ(ldm, set.volumes.size() + 4);
+    EXPECT_EQ(driver.GetPortions().size(), ldm);
 }
 
 // Every volume keeps its portion id when the output is rebuilt and when the disks are read
@@ -336,6 +398,9 @@ TEST_F(LdmDriverTest, VolumesKeepTheirPortionIds) {
     ASSERT_TRUE(driver.ProcessDisks(Manager().GetRawLayer(), below).IsEmpty());
     for (const auto& [guid, id] : first)
         EXPECT_EQ(driver.GetPortions().count(id), 1u) << guid;
+    // The reading starts from a reset context: the group is the first again.
+    ASSERT_EQ(driver.GetContext().groups.size(), 1u);
+    EXPECT_EQ(driver.GetContext().groups.front()->index, 1u);
 }
 
 // The stored location holds the whole-disk portions of the dynamic disks and, per disk, the
@@ -598,6 +663,22 @@ TEST_F(LdmRequestTest, EdgeCases) {
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->volume.driveHint, " ");
     EXPECT_EQ(GetVolumeSize(*created), 512u);
+
+    // A volume that takes all that is left of a disk: the disk keeps its free-space portion, with
+    // no extents and size 0.
+    const uint64_t left = driver.GetContext().FindDiskById(ids[3])->GetTotalFreeSpace();
+    ASSERT_GT(left, 0u);
+    const CreateResult full = driver.CreatePortion(NewVolume(left, {{ids[3], left, 0}}));
+    ASSERT_TRUE(full.error.IsEmpty()) << Testing::Text(full.error);
+    size_t emptyFree = 0;
+    for (const auto& [id, portion] : driver.GetPortions()) {
+        const auto* l = dynamic_cast<const LdmLocation*>(&portion.GetLocation());
+        if (l != nullptr && portion.IsEmpty() && l->GetExtents().empty()) {
+            ++emptyFree;
+            EXPECT_EQ(l->GetSize(), 0u);
+        }
+    }
+    EXPECT_EQ(emptyFree, 1u);
 
     // Reactivation wins over adding a mirror.
     const size_t plexes = PlexesOf(*Record("Volume3")).size();
