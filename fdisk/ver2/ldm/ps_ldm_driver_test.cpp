@@ -222,6 +222,65 @@ TEST_F(LdmDriverTest, RefreshGivesLdmtoolsVolumesAndOneFreeSpacePerDisk) {
     EXPECT_EQ(LdmDriver().GetDiskGroups().size(), 1u);
 }
 
+// Groups of one, two and four disks side by side: each volume ldmtool lists in each group is a
+// portion of its size, each group has its own index and its own set of disks for the seeker.
+TEST_F(LdmDriverTest, GroupsOfOneTwoAndFourDisksSideBySide) {
+    struct Group {
+        Testing::DynamicDiskSet set;
+        std::vector<std::string> paths;
+        std::vector<uint32_t> ids;
+    };
+    Group two{Testing::DynamicDiskSet("OTHERPC-Dg0", 100), {}, {}};
+    Group one{Testing::DynamicDiskSet("THIRDPC-Dg0", 200), {}, {}};
+    for (const char* name : {"e.img", "f.img"}) {
+        two.ids.push_back(AddImageDisk(name, Testing::kEveryLayoutSectors));
+        two.paths.push_back(images.at(two.ids.back()));
+    }
+    one.ids.push_back(AddImageDisk("g.img", Testing::kEveryLayoutSectors));
+    one.paths.push_back(images.at(one.ids.back()));
+    two.set.AddMbrDisk(two.paths[0], Testing::kEveryLayoutSectors);
+    two.set.AddGptDisk(two.paths[1], Testing::kEveryLayoutSectors);
+    two.set.AddVolume(
+        {"Volume1", false, 6144, {{2, 0, 0, {{0, 0, 2048}, {1, 0, 4096, 2048}}}}, ""});
+    two.set.AddVolume({"Volume2", false, 1024, {{2, 0, 0, {{1, 4096, 1024}}}}, ""});
+    two.set.Write();
+    one.set.AddMbrDisk(one.paths[0], Testing::kEveryLayoutSectors);
+    one.set.AddVolume({"Volume1", false, 2048, {{2, 0, 0, {{0, 1024, 2048}}}}, ""});
+    one.set.Write();
+    RefreshHead();
+    const auto volumes = Volumes();
+    EXPECT_EQ(volumes.size(), set.volumes.size() + 3);
+    for (const Group* g : {&two, &one}) {
+        SCOPED_TRACE(g->set.groupName);
+        for (const std::string& name :
+             JsonList(Ldmtool(g->paths, "show diskgroup " + g->set.groupGuid), "volumes")) {
+            SCOPED_TRACE(name);
+            const std::string out =
+                Ldmtool(g->paths, "show volume " + g->set.groupGuid + " " + name);
+            const auto found = volumes.find(Lower(JsonValue(out, "guid")));
+            ASSERT_NE(found, volumes.end()) << out;
+            const auto& l = dynamic_cast<const LdmLocation&>(found->second.second->GetLocation());
+            EXPECT_EQ(std::to_string(l.GetSize()), JsonValue(out, "size"));
+            EXPECT_EQ(l.GetState(), kLdmVolumeHealthy);
+            for (const auto& [key, e] : l.GetExtents())
+                EXPECT_NE(std::find(g->ids.begin(), g->ids.end(), e.GetDiskId()), g->ids.end());
+        }
+    }
+    EXPECT_EQ(FreeSpaces().size(), 7u);
+    PSLdmDriver& driver = LdmDriver();
+    std::set<uint32_t> indexes;
+    for (const auto& group : driver.GetContext().groups)
+        indexes.insert(group->index);
+    EXPECT_EQ(indexes, (std::set<uint32_t>{1, 2, 3}));
+    std::set<std::set<uint32_t>> groups;
+    for (const auto& [key, members] : driver.GetDiskGroups())
+        groups.insert(members);
+    EXPECT_EQ(groups,
+              (std::set<std::set<uint32_t>>{std::set<uint32_t>(ids.begin(), ids.end()),
+                                            std::set<uint32_t>(two.ids.begin(), two.ids.end()),
+                                            std::set<uint32_t>(one.ids.begin(), one.ids.end())}));
+}
+
 // Disks without a database pass through: a basic MBR disk's partitions and free space, and a
 // disk without any table (which no scheme claims).
 TEST_F(LdmDriverTest, BasicAndBlankDisksPassThrough) {
