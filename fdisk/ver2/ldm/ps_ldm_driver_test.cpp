@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fdisk/ver2/dm/testing/failing_disk.h"
@@ -279,6 +280,88 @@ TEST_F(LdmDriverTest, GroupsOfOneTwoAndFourDisksSideBySide) {
               (std::set<std::set<uint32_t>>{std::set<uint32_t>(ids.begin(), ids.end()),
                                             std::set<uint32_t>(two.ids.begin(), two.ids.end()),
                                             std::set<uint32_t>(one.ids.begin(), one.ids.end())}));
+}
+
+// A file system made by mkfs.ext2 goes through the device of the spanned, the striped and the
+// mirrored volume's portion. Rebuilt from the member images at ldmtool's partitions (the disk's
+// data start + the partition's start), without our code: the spanned volume's partitions one
+// after the other and the striped volume's chunks column by column make a file system that
+// e2fsck passes, and so does each partition of the mirror alone.
+TEST_F(LdmDriverTest, Ext2ThroughVolumesRebuiltFromLdmtoolsPartitions) {
+    CORVALEN_REQUIRE_TOOL("mkfs.ext2");
+    CORVALEN_REQUIRE_TOOL("e2fsck");
+    RefreshHead();
+    // A partition as ldmtool places it on its member image.
+    const auto partition = [&](const std::string& name) {
+        const std::string p = Ldmtool(paths, "show partition " + set.groupGuid + " " + name);
+        const std::string d =
+            Ldmtool(paths, "show disk " + set.groupGuid + " " + JsonValue(p, "disk"));
+        const std::string device = JsonValue(d, "device");
+        const auto image = std::find_if(paths.begin(), paths.end(), [&](const std::string& path) {
+            return path.size() >= device.size() &&
+                   path.compare(path.size() - device.size(), device.size(), device) == 0;
+        });
+        EXPECT_NE(image, paths.end()) << device;
+        return std::make_tuple(
+            *image, std::stoull(JsonValue(d, "data-start")) + std::stoull(JsonValue(p, "start")),
+            std::stoull(JsonValue(p, "size")));
+    };
+    enum class Join { kInTurn, kByChunk, kEachAlone };
+    const std::pair<const char*, Join> cases[] = {
+        {"Volume2", Join::kInTurn}, {"Stripe1", Join::kByChunk}, {"Volume3", Join::kEachAlone}};
+    for (const auto& [name, join] : cases) {
+        SCOPED_TRACE(name);
+        auto& location = const_cast<LdmLocation&>(VolumeNamed(name));
+        const uint64_t sectors = location.GetSize();
+        const std::string fs = dir.MakeImage(std::string(name) + ".fs", sectors * kSectorSize);
+        (void)TestSupport::ShellChecked("mkfs.ext2 -q -F '" + fs + "' 2>&1");
+        std::vector<uint8_t> bytes = Fdisk::Testing::ReadFile(fs);
+        ASSERT_TRUE(
+            location.GetDisk()->IoOp(SimpleDisk::kWrite, 0, bytes.data(), sectors).IsEmpty());
+
+        const std::string volume = Ldmtool(paths, "show volume " + set.groupGuid + " " + name);
+        std::vector<std::tuple<std::string, uint64_t, uint64_t>> parts;
+        for (const std::string& p : JsonList(volume, "partitions"))
+            parts.push_back(partition(p));
+        ASSERT_GE(parts.size(), 2u);
+        std::vector<std::string> rebuilt;
+        const auto dd = [&](const std::string& out, const std::string& image, uint64_t skip,
+                            uint64_t count, uint64_t seek) {
+            (void)TestSupport::ShellChecked(
+                "dd if='" + image + "' of='" + out + "' bs=512 skip=" + std::to_string(skip) +
+                " count=" + std::to_string(count) + " seek=" + std::to_string(seek) +
+                " conv=notrunc status=none");
+        };
+        if (join == Join::kEachAlone) {
+            for (size_t i = 0; i < parts.size(); ++i) {
+                const auto& [image, start, size] = parts[i];
+                rebuilt.push_back(dir.File(std::string(name) + "-" + std::to_string(i)));
+                dd(rebuilt.back(), image, start, size, 0);
+            }
+        } else if (join == Join::kInTurn) {
+            rebuilt.push_back(dir.File(std::string(name) + "-joined"));
+            uint64_t at = 0;
+            for (const auto& [image, start, size] : parts) {
+                dd(rebuilt.back(), image, start, size, at);
+                at += size;
+            }
+        } else {
+            const uint64_t chunk = std::stoull(JsonValue(volume, "chunk-size"));
+            ASSERT_GT(chunk, 0u);
+            rebuilt.push_back(dir.File(std::string(name) + "-joined"));
+            for (uint64_t at = 0; at < sectors; at += chunk) {
+                const uint64_t stripe = at / chunk;
+                const auto& [image, start, size] = parts[stripe % parts.size()];
+                dd(rebuilt.back(), image, start + stripe / parts.size() * chunk, chunk, at);
+            }
+        }
+        for (const std::string& path : rebuilt) {
+            SCOPED_TRACE(path);
+            std::string out;
+            EXPECT_EQ(TestSupport::Shell("e2fsck -fn '" + path + "' 2>&1", &out), 0) << out;
+            EXPECT_TRUE(Fdisk::Testing::ReadFile(path) == bytes);
+        }
+    }
 }
 
 // Disks without a database pass through: a basic MBR disk's partitions and free space, and a
