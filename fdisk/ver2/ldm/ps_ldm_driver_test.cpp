@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -39,6 +40,7 @@
 #include "fdisk/ver2/testing/model_fixture.h"
 #include "fdisk/ver2/testing/open_image.h"
 #include "fdisk/ver2/testing/oracle_tools.h"
+#include "fdisk/ver2/testing/thrown_code.h"
 #include "tests/support/shell.h"
 
 namespace Fdisk::Ldm {
@@ -1015,6 +1017,74 @@ TEST_F(LdmDriverTest, DeployMakesABasicDiskAMemberOfTheGroup) {
     RefreshHead();
     EXPECT_EQ(Volumes().size(), set.volumes.size() + 1);
     EXPECT_EQ(FreeSpaces().size(), 5u);
+}
+
+}  // namespace
+}  // namespace Fdisk::Ldm
+
+namespace Fdisk::Ldm {
+namespace {
+
+// Deploy where the computer has no disk group yet: the disk becomes the first member of a new
+// group named "Dg0", which ldmtool reads with the disk's partition as its simple volume. A disk
+// the driver did not read is refused with 0x101B5C, and nothing is written to it.
+TEST_F(LdmDriverTest, DeployWithoutAGroupMakesOneAndRefusesADiskNotRead) {
+    for (size_t i = 0; i < paths.size(); ++i)
+        Wipe(i, 0);
+    const uint32_t basic = AddDosDisk("e.img", "start=2048, size=4096, type=83\\n", 65536);
+    const uint32_t unread = AddDosDisk("f.img", "start=2048, size=4096, type=83\\n", 65536);
+    RefreshHead();
+    // No disk is dynamic, so the manager keeps no dynamic-disk driver: one of the test's own.
+    PSLdmDriver driver;
+    (void)driver.GetVars().Set(Fdisk::Keys::StageID, static_cast<unsigned long>(stageId));
+    (void)driver.GetVars().Set(Fdisk::Keys::ComputerID,
+                               static_cast<unsigned long>(TheComputer().GetId()));
+    const auto partitionsOf = [&](uint32_t diskId) {
+        PortionMap portions;
+        for (const auto& [id, portion] : head) {
+            LdmLowerLayerVisitor v(portion);
+            if (v.mbr && v.mbrLocation->GetDiskId() == diskId)
+                portions.emplace(id, portion);
+        }
+        return portions;
+    };
+    NamedVars::VarContainer vars;
+    (void)vars.Set(Keys::GroupGuid, Common::Guid{{0x42}});
+
+    // The driver reads every disk but the second; Deploy is then asked for that one.
+    DiskMap read;
+    for (const auto& [id, disk] : TheComputer().GetDisks()) {
+        if (id != unread)
+            read.emplace(id, disk);
+    }
+    ASSERT_TRUE(driver.ProcessDisks(Manager().GetRawLayer(), head).IsEmpty());
+    ASSERT_TRUE(driver.GetContext().groups.empty());
+    ASSERT_TRUE(driver.ProcessDisks(read, head).IsEmpty());
+    const std::vector<uint8_t> before = Fdisk::Testing::ReadFile(images.at(unread));
+    EXPECT_EQ(Fdisk::Testing::ThrownCode([&] {
+                  (void)driver.Deploy(TheComputer().GetFactory(), DiskMap{{unread, &Disk(unread)}},
+                                      partitionsOf(unread), vars);
+              }),
+              Fdisk::Codes::kNoDisk);
+    EXPECT_TRUE(Fdisk::Testing::ReadFile(images.at(unread)) == before);
+
+    const Error deployed = driver.Deploy(TheComputer().GetFactory(), Manager().GetRawLayer(),
+                                         partitionsOf(basic), vars);
+    ASSERT_TRUE(deployed.IsEmpty()) << Testing::Text(deployed);
+    ASSERT_EQ(driver.GetContext().groups.size(), 1u);
+    EXPECT_EQ(driver.GetContext().groups.front()->name, "Dg0");
+    EXPECT_EQ(driver.GetContext().groups.front()->index, 1u);
+    const std::string scan = Ldmtool({images.at(basic)}, "scan");
+    std::vector<std::string> groups;
+    const std::regex guid("\"([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})\"");
+    for (auto it = std::sregex_iterator(scan.begin(), scan.end(), guid);
+         it != std::sregex_iterator(); ++it)
+        groups.push_back((*it)[1]);
+    ASSERT_EQ(groups.size(), 1u) << scan;
+    const std::string show = Ldmtool({images.at(basic)}, "show diskgroup " + groups[0]);
+    EXPECT_EQ(JsonValue(show, "name"), "Dg0");
+    EXPECT_EQ(JsonList(show, "disks").size(), 1u);
+    EXPECT_EQ(JsonList(show, "volumes").size(), 1u);
 }
 
 }  // namespace
