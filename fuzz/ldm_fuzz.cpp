@@ -37,6 +37,7 @@
 #include "fdisk/ver2/master.h"
 #include "fdisk/ver2/mbr/ps_mbr_driver.h"
 #include "fdisk/ver2/raw/ps_raw_driver.h"
+#include "fdisk/ver2/scheme_driver_makers.h"
 #include "fdisk/ver2/stage.h"
 #include "fdisk/ver2/testing/memory_disk.h"
 #include "fuzz/fuzz_report.h"
@@ -212,6 +213,13 @@ void ReadByDriver(const std::vector<MemoryDisk*>& devices) {
 }
 
 }  // namespace
+
+// The driver reads its disks through a computer of the model, whose driver factory needs the
+// scheme drivers' makers.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Fdisk::InstallSchemeDrivers();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < kHeader)
