@@ -1,4 +1,4 @@
-// The start-up scan of dynamic disks over a four-disk group whose config area is nearly full
+// The start-up scan of dynamic disks over a four-disk group whose config area holds many records
 // (simple volumes, some with long drive hints that take several fragments), against
 // `ldmtool -d ... scan` of the same images in the same run. Both read the images from the page
 // cache; ours is timed from the raw, MBR and GPT drivers' layers to the volume handles, ldmtool
@@ -26,7 +26,9 @@ namespace {
 
 constexpr const char* kProgram = "bench_ldm_init";
 constexpr uint64_t kSectors = 131072;  // 64 MiB a disk
-constexpr int kDefaultVolumes = 1700;  // three records each: most of the config area's slots
+// Three records each. ldmtool (libldm) finds no group at all in these images from 252 volumes on,
+// so the default stays below that; BENCH_LDM_VOLUMES sets another count.
+constexpr int kDefaultVolumes = 250;
 constexpr uint64_t kVolumeSectors = 64;
 constexpr int kRounds = 15;
 
@@ -45,7 +47,9 @@ private:
 }  // namespace
 
 int main() {
-    const int kVolumes = std::getenv("BENCH_LDM_VOLUMES") ? std::atoi(std::getenv("BENCH_LDM_VOLUMES")) : kDefaultVolumes;
+    const int kVolumes = std::getenv("BENCH_LDM_VOLUMES")
+                             ? std::atoi(std::getenv("BENCH_LDM_VOLUMES"))
+                             : kDefaultVolumes;
     const std::string dir = Bench::TempDir(kProgram);
     std::vector<std::string> paths;
     for (const char* name : {"a.img", "b.img", "c.img", "d.img"}) {
@@ -78,8 +82,7 @@ int main() {
     const std::string scanned = Bench::Output(kProgram, command + "; true");
     if (scanned.find(set.groupGuid) == std::string::npos)
         std::fprintf(stderr, "%s\n", scanned.substr(0, 2000).c_str());
-    Bench::Check(scanned.find(set.groupGuid) != std::string::npos,
-                 kProgram, "ldmtool's scan");
+    Bench::Check(scanned.find(set.groupGuid) != std::string::npos, kProgram, "ldmtool's scan");
     {
         std::vector<std::unique_ptr<BenchDisk>> disks;
         Fdisk::DiskMap map;
