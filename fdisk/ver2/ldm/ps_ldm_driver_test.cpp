@@ -366,6 +366,50 @@ TEST_F(LdmDriverTest, Ext2ThroughVolumesRebuiltFromLdmtoolsPartitions) {
     }
 }
 
+// GPT partitions on a dynamic disk pass through unless they are the LDM metadata or data
+// partitions; a GPT partition on a disk the driver does not know does not.
+TEST_F(LdmDriverTest, GptPartitionsOfADynamicDiskPassUnlessTheyAreLdmOnes) {
+    RefreshHead();
+    PSLdmDriver& driver = LdmDriver();
+    const std::vector<uint32_t>& order = Manager().GetOrder();
+    const auto at = std::find(order.begin(), order.end(), driver.GetId());
+    ASSERT_NE(at, order.end());
+    ASSERT_NE(at, order.begin());
+    PortionMap below = Manager().GetLayer(*(at - 1));
+    struct Case {
+        const char* what;
+        uint32_t diskId;
+        Common::Guid type;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"EFI system", ids[3], Gpt::kEfiSystemType, true},
+        {"basic data", ids[3], Gpt::kBasicDataType, true},
+        {"LDM metadata", ids[3], Gpt::kLdmMetadataType, false},
+        {"LDM data", ids[3], Gpt::kLdmDataType, false},
+        {"EFI system on an unknown disk", 0xFFFFFFF0u, Gpt::kEfiSystemType, false},
+    };
+    std::vector<uint32_t> added;
+    for (const Case& c : cases) {
+        PSPortion portion(
+            0,
+            std::make_unique<GptLocation>(c.diskId, 40, 8, Common::Guid{{0x11}}, c.type, nullptr),
+            false, kViewFull);
+        added.push_back(portion.GetId());
+        below.emplace(portion.GetId(), portion);
+    }
+    ASSERT_TRUE(driver.SetDisks(below).IsEmpty());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(driver.GetPortions().count(added[i]), cases[i].passes ? 1u : 0u);
+    }
+    // The volumes are still there.
+    size_t volumes = 0;
+    for (const auto& [id, portion] : driver.GetPortions())
+        volumes += !portion.IsEmpty() && LdmLowerLayerVisitor(portion).ldm ? 1 : 0;
+    EXPECT_EQ(volumes, set.volumes.size());
+}
+
 // Disks without a database pass through: a basic MBR disk's partitions and free space, and a
 // disk without any table (which no scheme claims).
 TEST_F(LdmDriverTest, BasicAndBlankDisksPassThrough) {
