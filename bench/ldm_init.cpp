@@ -1,5 +1,5 @@
-// The start-up scan of dynamic disks over a four-disk group whose config area holds many records
-// (simple volumes, some with long drive hints that take several fragments), against
+// The start-up scan of dynamic disks over a four-disk group whose config area is mostly full
+// (spanned volumes of many pieces, some with long drive hints that take several fragments), against
 // `ldmtool -d ... scan` of the same images in the same run. Both read the images from the page
 // cache; ours is timed from the raw, MBR and GPT drivers' layers to the volume handles, ldmtool
 // as a whole program run. Prints the median times and their ratio.
@@ -26,10 +26,14 @@ namespace {
 
 constexpr const char* kProgram = "bench_ldm_init";
 constexpr uint64_t kSectors = 131072;  // 64 MiB a disk
-// Three records each. ldmtool (libldm) finds no group at all in these images from 252 volumes on,
-// so the default stays below that; BENCH_LDM_VOLUMES sets another count.
+// ldmtool (libldm) takes a volume number for one byte, and volume numbers start at 5: from the
+// 252nd volume on it finds no group at all. The database is filled with pieces instead: each
+// volume is spanned over kPieces subdisks, 2 + kPieces records a volume, most of the config
+// area's slots. BENCH_LDM_VOLUMES sets another count.
 constexpr int kDefaultVolumes = 250;
-constexpr uint64_t kVolumeSectors = 64;
+constexpr uint64_t kPieces = 16;
+constexpr uint64_t kPieceSectors = 4;
+constexpr uint64_t kVolumeSectors = kPieces * kPieceSectors;
 constexpr int kRounds = 15;
 
 class BenchDisk : public Fdisk::Disk {
@@ -64,13 +68,17 @@ int main() {
     set.AddGptDisk(paths[3], kSectors);
     std::vector<uint64_t> next(4, 0);
     for (int v = 0; v < kVolumes; ++v) {
-        const size_t disk = static_cast<size_t>(v) % 4;
         Fdisk::Ldm::Testing::VolumeSpec spec;
         spec.name = "Volume" + std::to_string(v + 1);
         spec.size = kVolumeSectors;
-        spec.plexes = {{2, 0, 0, {{disk, next[disk], kVolumeSectors}}}};
+        Fdisk::Ldm::Testing::PlexSpec plex{2, 0, 0, {}};
+        for (uint64_t k = 0; k < kPieces; ++k) {
+            const size_t disk = static_cast<size_t>(v + k) % 4;
+            plex.subdisks.push_back({disk, next[disk], kPieceSectors, k * kPieceSectors});
+            next[disk] += kPieceSectors;
+        }
+        spec.plexes = {plex};
         spec.driveHint = v % 25 == 0 ? std::string(200, 'h') : "";
-        next[disk] += kVolumeSectors;
         set.AddVolume(spec);
     }
     set.Write();
