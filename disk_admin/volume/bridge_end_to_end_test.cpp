@@ -4,7 +4,8 @@
 // file systems read through the volumes and the easy volumes passing e2fsck and fsck.fat, GPT
 // easy volumes with sgdisk's unique GUIDs kept across rescans with their letters and user data,
 // a partition past sector 2^32 of a sparse disk over 2 TiB, composite disks outliving no handler,
-// and one volume's failure leaving the others their easy volumes.
+// one volume's failure leaving the others their easy volumes, and dynamic volumes, healthy and
+// degraded, as easy volumes that read what the model's volume devices read.
 //
 // The computer is the real local computer (its disks from the device table, its change listener
 // running); its volume mounter is a test one whose handlers record their binding and pass their
@@ -44,11 +45,13 @@
 #include "disk_admin/volume/volume_rescan.h"
 #include "fdisk/ver2/disk.h"
 #include "fdisk/ver2/keys.h"
+#include "fdisk/ver2/ldm/testing/every_layout.h"
 #include "fdisk/ver2/local_computer.h"
 #include "fdisk/ver2/locations.h"
 #include "fdisk/ver2/lookups.h"
 #include "fdisk/ver2/master.h"
 #include "fdisk/ver2/old_fdisk/composite_volumes.h"
+#include "fdisk/ver2/old_fdisk/easy_volume_records.h"
 #include "fdisk/ver2/old_fdisk/easy_volumes.h"
 #include "fdisk/ver2/portion.h"
 #include "fdisk/ver2/scheme_driver_makers.h"
@@ -561,6 +564,129 @@ TEST_F(BridgeEndToEnd, AFailingVolumeLeavesTheOthersTheirEasyVolumes) {
                                        0;
                             }),
               1);
+}
+
+// The dynamic volumes of a group over four loop devices (three MBR disks, one GPT disk; a volume
+// of every layout). Each healthy volume becomes an easy volume; one of several pieces is bound to
+// a composite disk built from its composite table, and reads through it equal the model volume
+// device's. With one member gone, the mirror and the RAID-5 volume, which lost only their
+// redundancy, still read whole through their easy volumes; the striped volume, which lost data,
+// gets none.
+TEST_F(BridgeEndToEnd, DynamicVolumesBecomeEasyVolumesHealthyAndDegraded) {
+    constexpr uint64_t kBytes = Fdisk::Ldm::Testing::kEveryLayoutSectors * 512;
+    const std::vector<std::string> names = {"ldm1.img", "ldm2.img", "ldm3.img", "ldm4.img"};
+    for (const std::string& name : names)
+        paths.push_back(box.MakeImage(name, kBytes));
+    Fdisk::Ldm::Testing::DynamicDiskSet set;
+    Fdisk::Ldm::Testing::MakeEveryLayout(set, paths);
+    for (const std::string& name : names)
+        loops.push_back(std::make_unique<DaTesting::LoopDevice>(box, name, kBytes, 512));
+    Discover();
+
+    using Key = std::pair<Fdisk::LdmVolType, uint64_t>;  // layout and size tell them apart
+    struct Volume {
+        const char* name;
+        Key key;
+        bool degraded;  // keeps its data once the third member is gone
+    };
+    const Volume volumes[] = {
+        {"Volume1", {Fdisk::LdmVolType::kSimpleRestricted, 4096}, true},
+        {"Volume2", {Fdisk::LdmVolType::kSpanned, 4096}, true},
+        {"Stripe1", {Fdisk::LdmVolType::kStriped, 8192}, false},
+        {"Volume3", {Fdisk::LdmVolType::kMirrored, 2048}, true},
+        {"Raid1", {Fdisk::LdmVolType::kRaid5, 4096}, true},
+        {"Volume4", {Fdisk::LdmVolType::kSimpleRestricted, 1024}, true},
+    };
+    // The model's dynamic volumes: device and easy-volume id.
+    const auto model = [&] {
+        std::map<Key, std::pair<Fdisk::SimpleDisk*, std::vector<uint8_t>>> found;
+        for (const auto& [id, volume] : Model().GetVolumes()) {
+            Fdisk::PSPortion& portion = Fdisk::GetPortion(
+                stageId, Model().GetId(),
+                static_cast<uint32_t>(volume->GetVars().Get(Fdisk::Keys::PortionID)));
+            auto* l = dynamic_cast<Fdisk::LdmLocation*>(&portion.GetLocation());
+            if (l == nullptr || portion.IsEmpty())
+                continue;
+            const Common::Guid guid = Fdisk::Old::GuidToBigEndian(l->GetVolumeGuid());
+            found[{l->GetLayout(), l->GetSize()}] = {
+                volume->GetSimpleDisk(), std::vector<uint8_t>(guid.bytes, guid.bytes + 16)};
+        }
+        return found;
+    };
+    const auto easy = [&](const std::vector<uint8_t>& id) {
+        std::vector<holder*> found;
+        for (holder* h = pseudo->holders().first(); h != nullptr; h = h->next_holder) {
+            if (h->volume_guid() != nullptr && std::memcmp(h->volume_guid(), id.data(), 16) == 0)
+                found.push_back(h);
+        }
+        return found;
+    };
+    const auto read = [](Fdisk::SimpleDisk& device, uint64_t sectors) {
+        std::unique_ptr<void, decltype(&std::free)> buffer(std::aligned_alloc(4096, sectors * 512),
+                                                           &std::free);
+        std::string bytes;
+        if (device.IoOp(Fdisk::SimpleDisk::kRead, 0, buffer.get(), sectors).IsEmpty())
+            bytes.assign(static_cast<const char*>(buffer.get()), sectors * 512);
+        return bytes;
+    };
+
+    // A pattern of its own through each model volume device, then the easy volumes read it back.
+    std::map<Key, std::string> written;
+    {
+        const auto found = model();
+        ASSERT_EQ(found.size(), std::size(volumes));
+        EXPECT_EQ(pseudo->holders().count(), std::size(volumes));
+        for (const Volume& v : volumes) {
+            SCOPED_TRACE(v.name);
+            ASSERT_EQ(found.count(v.key), 1u);
+            Fdisk::SimpleDisk& device = *found.at(v.key).first;
+            ASSERT_EQ(device.GetLastSector() + 1, v.key.second);
+            std::string bytes(v.key.second * 512, '\0');
+            for (size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = static_cast<char>((i / 512 * 7 + i + v.key.second) & 0xFF);
+            std::memcpy(bytes.data(), v.name, std::strlen(v.name));
+            std::unique_ptr<void, decltype(&std::free)> buffer(
+                std::aligned_alloc(4096, bytes.size()), &std::free);
+            std::memcpy(buffer.get(), bytes.data(), bytes.size());
+            ASSERT_TRUE(
+                device.IoOp(Fdisk::SimpleDisk::kWrite, 0, buffer.get(), v.key.second).IsEmpty());
+            written[v.key] = bytes;
+            const std::vector<holder*> holders = easy(found.at(v.key).second);
+            ASSERT_EQ(holders.size(), 1u);
+            holder* h = holders.front();
+            const holder_extent* extents = nullptr;
+            const uint32_t pieces = h->extents(&extents);
+            ASSERT_NE(h->volume(), nullptr);
+            EXPECT_EQ(h->size(), v.key.second);
+            // Several pieces: bound to a composite disk of the computer.
+            auto* handler = static_cast<RangeHandler*>(h->volume());
+            const auto& spares = computer->spare_disks();
+            const bool composite =
+                std::find(spares.begin(), spares.end(), handler->bound()) != spares.end();
+            EXPECT_EQ(composite, pieces > 1) << pieces;
+            EXPECT_TRUE(read(*h->volume(), v.key.second) == bytes);
+            EXPECT_TRUE(read(device, v.key.second) == bytes);
+        }
+    }
+
+    // The third member's MBR is wiped (through its loop device): the member is missing.
+    Sh("dd if=/dev/zero of=" + loops[2]->device() +
+       " bs=512 count=1 conv=notrunc,fsync oflag=direct status=none");
+    Rescan();
+    const auto found = model();
+    for (const Volume& v : volumes) {
+        SCOPED_TRACE(v.name);
+        ASSERT_EQ(found.count(v.key), 1u);
+        const std::vector<holder*> holders = easy(found.at(v.key).second);
+        if (!v.degraded) {
+            EXPECT_TRUE(holders.empty());
+            continue;
+        }
+        ASSERT_EQ(holders.size(), 1u);
+        ASSERT_NE(holders.front()->volume(), nullptr);
+        EXPECT_TRUE(read(*holders.front()->volume(), v.key.second) == written.at(v.key));
+        EXPECT_TRUE(read(*found.at(v.key).first, v.key.second) == written.at(v.key));
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "fdisk/ver2/scheme_drivers.h"
+
 namespace Fdisk {
 
 PSDriverMakers SchemeDriverMakers() {
@@ -11,6 +13,7 @@ PSDriverMakers SchemeDriverMakers() {
     makers.gpt = [] { return std::make_unique<PSGptDriver>(); };
     makers.apple = [] { return std::make_unique<PSAppleDriver>(); };
     makers.md = [] { return std::make_unique<PSMDDriver>(); };
+    makers.ldm = [] { return std::make_unique<PSLdmDriver>(); };
     return makers;
 }
 

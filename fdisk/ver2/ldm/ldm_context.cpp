@@ -58,6 +58,7 @@ void LdmContext::Reset() {
     groups.clear();
     disks.clear();
     volumeCounter = 0;
+    groupIndex_ = 0;
 }
 
 LdmDisk& LdmContext::AddDisk(std::unique_ptr<LdmDisk> disk) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "fdisk/ver2/ldm/error.h"
 #include "fdisk/ver2/ldm/ldm_context.h"
@@ -134,20 +135,35 @@ void LdmDiskGroup::ClearTree() {
     }
 }
 
+std::unordered_map<uint64_t, LdmRecord*> LdmDiskGroup::IdIndex() const {
+    std::unordered_map<uint64_t, LdmRecord*> index;
+    index.reserve(records.size());
+    for (const auto& r : records)
+        index.emplace(r->id, r.get());  // the first of a repeated id, as FindById finds it
+    return index;
+}
+
 void LdmDiskGroup::RebuildTree() {
     ClearTree();
+    // One index of the ids rather than a search of the list per link: a full database holds
+    // thousands of records.
+    const std::unordered_map<uint64_t, LdmRecord*> index = IdIndex();
+    const auto find = [&](uint64_t id) -> LdmRecord* {
+        const auto found = index.find(id);
+        return found != index.end() ? found->second : nullptr;
+    };
     // Walked from the oldest record so that each child list keeps the list's order.
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
         LdmRecord& r = **it;
         if (r.type == kLdmComponentRecord) {
-            LdmRecord* volume = FindById(r.plex.parentId);
+            LdmRecord* volume = find(r.plex.parentId);
             if (volume != nullptr && volume->type == kLdmVolumeRecord)
                 AddChild(*volume, r);
         } else if (r.type == kLdmPartitionRecord) {
-            LdmRecord* plex = FindById(r.subdisk.parentId);
+            LdmRecord* plex = find(r.subdisk.parentId);
             if (plex != nullptr && plex->type == kLdmComponentRecord)
                 AddChild(*plex, r);
-            LdmRecord* disk = FindById(r.subdisk.diskId);
+            LdmRecord* disk = find(r.subdisk.diskId);
             if (disk != nullptr && disk->type == kLdmDiskRecord)
                 AddChild(*disk, r);
         }

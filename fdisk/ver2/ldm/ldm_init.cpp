@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "fdisk/ver2/aligned_buffer.h"
@@ -369,7 +370,11 @@ void ReadRecords(LdmDiskGroup& group, const LdmDisk& primary) {
 void Preprocess(LdmContext& context, LdmDiskGroup& group) {
     LdmLog("Dirty Region Mark = %x", group.highestSlot);
     LdmLog("Preprocess Database");
-    std::vector<LdmRecord*> missing;
+    const std::unordered_map<uint64_t, LdmRecord*> index = group.IdIndex();
+    const auto find = [&](uint64_t id) -> const LdmRecord* {
+        const auto found = index.find(id);
+        return found != index.end() ? found->second : nullptr;
+    };
     for (const auto& owned : group.records) {
         const LdmRecord& r = *owned;
         LdmLog("- - - - - - - - - - - - - - - - - - - - - - - - - - - - - -");
@@ -379,17 +384,17 @@ void Preprocess(LdmContext& context, LdmDiskGroup& group) {
                 break;
             case kLdmComponentRecord: {
                 TracePlex(r);
-                const LdmRecord* volume = group.FindById(r.plex.parentId);
+                const LdmRecord* volume = find(r.plex.parentId);
                 if (volume == nullptr || volume->type != kLdmVolumeRecord)
                     LdmLog("    PARENT VOLUME NOT FOUND");
                 break;
             }
             case kLdmPartitionRecord: {
                 TraceSubdisk(r);
-                const LdmRecord* plex = group.FindById(r.subdisk.parentId);
+                const LdmRecord* plex = find(r.subdisk.parentId);
                 if (plex == nullptr || plex->type != kLdmComponentRecord)
                     LdmLog("    PARENT PLEX NOT FOUND");
-                const LdmRecord* disk = group.FindById(r.subdisk.diskId);
+                const LdmRecord* disk = find(r.subdisk.diskId);
                 if (disk == nullptr || disk->type != kLdmDiskRecord)
                     LdmLog("    PARENT DISK NOT FOUND");
                 break;
@@ -495,7 +500,7 @@ Error LdmInit(const DiskMap& disks, const PortionMap& /*headLayer*/, LdmContext*
     }
 
     LdmLog("Building List of Disk Groups");
-    uint32_t groupIndex = 1;
+    // A new group takes the context's next group index: 1, 2, 3 ... from the reset before the scan.
     // The disk list grows at its head while the groups take their missing members; walk a
     // snapshot of the present disks.
     std::vector<LdmDisk*> present;
@@ -508,10 +513,8 @@ Error LdmInit(const DiskMap& disks, const PortionMap& /*headLayer*/, LdmContext*
         disk->ComputePartitionalArea();
         LdmLog("Calculate partitional space finish");
         LdmDiskGroup* group = context.FindGroupForDisk(*disk);
-        if (group == nullptr) {
+        if (group == nullptr)
             group = &DetectDiskGroup(context, *disk);
-            group->index = groupIndex++;
-        }
         group->AddMember(*disk);
     }
 

@@ -18,6 +18,9 @@ std::atomic<bool> hexDumpSwitch{false};
 }  // namespace
 
 void LdmLog(const char* format, ...) {
+    // A line nobody will see is not formatted: the scan narrates every record with the log off.
+    if (!logSwitch.load())
+        return;
     std::array<char, kLdmLogLineSize> line{};
     va_list arguments;
     va_start(arguments, format);

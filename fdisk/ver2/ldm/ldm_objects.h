@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/util/guid.h"
@@ -142,6 +143,8 @@ public:
     void ClearTree();
     void RebuildTree();
     LdmRecord* FindById(uint64_t id) const;
+    // Every record by its id (the first of a repeated id, as FindById finds it).
+    std::unordered_map<uint64_t, LdmRecord*> IdIndex() const;
     LdmRecord* FindByName(const std::string& name) const;
     LdmRecord* FindVolumeByNumber(uint32_t number) const;
     LdmRecord* FindDiskRecordByGuid(const std::string& guidText) const;

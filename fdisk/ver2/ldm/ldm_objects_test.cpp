@@ -290,6 +290,8 @@ TEST(LdmContext, ResetEmptiesItAndAddVolumeCountsFromZero) {
     LdmRecord& r = group.AddRecord(Record(kLdmVolumeRecord, 1, "v"));
     other.Reset();
     LdmDiskGroup& again = other.AddGroup(std::make_unique<LdmDiskGroup>(other));
+    // Groups count from 1 again after a reset.
+    EXPECT_EQ(again.index, 1u);
     LdmRecord& r2 = again.AddRecord(Record(kLdmVolumeRecord, 1, "v"));
     (void)r;
     EXPECT_EQ(other.AddVolume(std::make_unique<LdmVolume>(other, again, r2)), 1u);

@@ -412,7 +412,40 @@ private:
     DriverScript& script_;
 };
 
-class LdmDriver : public PassDriver<PSLdmDriver> {
+// The dynamic-disk driver's kind with the core's answers to everything the scripted drivers do not
+// script, as the other kinds have them.
+class LdmKind : public PSLdmDriver {
+public:
+    using Params = NamedVars::VarContainer;
+    std::unique_ptr<PSDriver> Clone() const override { return PSDriver::Clone(); }
+    using PSLdmDriver::ProcessDisks;
+    [[nodiscard]] Error ProcessDisks(const DiskMap& disks, const PortionMap& head) override {
+        return PSDriver::ProcessDisks(disks, head);
+    }
+    [[nodiscard]] Error Refresh(const PortionMap& raw, const PortionMap& head) override {
+        return ProcessDisks(raw, head);
+    }
+    [[nodiscard]] Error SetDisks(const PortionMap& raw) override { return PSDriver::SetDisks(raw); }
+    [[nodiscard]] Error Deploy(PSDriverFactory& f, const DiskMap& d, const PortionMap& p,
+                               const Params& v) override {
+        return PSDriver::Deploy(f, d, p, v);
+    }
+    [[nodiscard]] Error Deploy(PSDriverFactory& f, const PortionMap& r, const PortionMap& p,
+                               const Params& v) override {
+        return PSDriver::Deploy(f, r, p, v);
+    }
+    [[nodiscard]] Error Remove(PSDriverFactory& f, const DiskMap& d, const PortionMap& p,
+                               const Params& v) override {
+        return PSDriver::Remove(f, d, p, v);
+    }
+    [[nodiscard]] Error Remove(PSDriverFactory& f, const PortionMap& r, const PortionMap& p,
+                               const Params& v) override {
+        return PSDriver::Remove(f, r, p, v);
+    }
+    bool IsModified() const override { return PSDriver::IsModified(); }
+};
+
+class LdmDriver : public PassDriver<LdmKind> {
 public:
     explicit LdmDriver(DriverScript& script) : script_(script) {}
     [[nodiscard]] Error Remove(PSDriverFactory&, const PortionMap&, const PortionMap& portions,
@@ -454,7 +487,7 @@ private:
 };
 
 // A dynamic-disk driver that passes its layer through and has no disk groups.
-class PassLdmDriver : public PassDriver<PSLdmDriver> {
+class PassLdmDriver : public PassDriver<LdmKind> {
 public:
     std::vector<std::set<uint32_t>> GetDiskGroupMembers() const override { return {}; }
 };

@@ -60,7 +60,8 @@ void PatchFile(const std::string& path, uint64_t offset, const std::vector<uint8
                static_cast<std::streamsize>(bytes.size()));
 }
 
-DynamicDiskSet::DynamicDiskSet(std::string name) : groupName(std::move(name)) {
+DynamicDiskSet::DynamicDiskSet(std::string name, uint32_t guidBase)
+    : groupName(std::move(name)), guidCounter_(guidBase) {
     groupGuid = NextGuid();
     hostGuid = NextGuid();
 }

@@ -47,7 +47,8 @@ struct BuiltDisk {
 
 class DynamicDiskSet {
 public:
-    explicit DynamicDiskSet(std::string groupName = "TESTPC-Dg0");
+    // GUIDs are numbered from guidBase + 1, so that sets of one test can be told apart.
+    explicit DynamicDiskSet(std::string groupName = "TESTPC-Dg0", uint32_t guidBase = 0);
 
     // Labels a new image (which must exist with its size) and adds it to the group.
     size_t AddMbrDisk(const std::string& path, uint64_t sectors);

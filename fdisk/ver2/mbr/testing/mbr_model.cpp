@@ -24,6 +24,9 @@ std::vector<Partition> PartitionsOf(const PortionMap& layer, uint32_t diskId) {
 
 void MbrModelTest::InstallDrivers() {
     PSDriverMakers makers = SchemeDriverMakers();
+    // The head layer these tests read is the one the dynamic-disk driver reads: its partitions
+    // of type 0x42 and the GPT LDM partitions. The dynamic-disk driver's own tests install it.
+    makers.ldm = nullptr;
     Fdisk::Testing::AddPassThroughDrivers(makers);
     SetDriverMakers(std::move(makers));
 }
