@@ -7,7 +7,14 @@
 #include "fdisk/ver2/content_service.h"
 #include "fdisk/ver2/simple_disk.h"
 #include "resizer/error.h"
+#include "resizer/ext2fs/ext2fs_processor.h"
+#include "resizer/fat/fat_processor.h"
+#include "resizer/fsnone/fs_none.h"
+#include "resizer/hpfs/hpfs_processor.h"
 #include "resizer/job.h"
+#include "resizer/reiser4/reiser4_processor.h"
+#include "resizer/swap/swap_processor.h"
+#include "resizer/xfs/xfs_processor.h"
 
 namespace resizer {
 namespace {
@@ -190,6 +197,26 @@ void InstallContentService() {
     };
     service.format = [](PartitionParameters& record, const FsOptions& options) {
         return FormatPartition(record, options);
+    };
+    // The processors this program has, in the order of their codes' steps: 9, 10, 8, 5, 4, 11
+    // (NTFS and ReiserFS have none), then 1 and 6 (JFS has none), and the one of code 0.
+    service.register_processors = [] {
+        RegisterFAT16Processor();
+        RegisterFAT32Processor();
+        RegisterHPFSProcessor();
+        RegisterExt2fsProcessor();
+        RegisterExt3fsProcessor();
+        RegisterLinuxSwapProcessor();
+        return Common::Error();
+    };
+    service.register_more_processors = [] {
+        RegisterReiser4Processor();
+        RegisterXFSProcessor();
+        return Common::Error();
+    };
+    service.register_no_fs_processor = [] {
+        RegisterNoFSProcessor();
+        return Common::Error();
     };
     Fdisk::SetContentService(std::move(service));
 }

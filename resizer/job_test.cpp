@@ -24,6 +24,7 @@
 #include "resizer/testing/error_text.h"
 #include "resizer/job.h"
 #include "resizer/number_array.h"
+#include "resizer/registry.h"
 #include "resizer/testing/stand_in_processor.h"
 #include "tests/support/shell.h"
 
@@ -526,6 +527,32 @@ TEST(ResizerJob, TheContentServiceRunsTheEntries) {
     options.FS = 5;
     EXPECT_TRUE(Fdisk::RunFormatEntry(fresh, options).IsEmpty());
     EXPECT_EQ(Journal().back(), "5:Format");
+    Fdisk::SetContentService(Fdisk::ContentService());
+}
+
+// The registration steps register every processor the program has under its code: FAT16, FAT32,
+// HPFS, ext2, ext3 and swap first, Reiser4 and XFS in the second step, the no-file-system one on
+// its own; NTFS, ReiserFS and JFS have none.
+TEST(ResizerJob, TheRegistrationStepsRegisterTheProcessors) {
+    ProcessorFactory saved[12];
+    for (int32_t code = 0; code < 12; ++code)
+        saved[code] = RegisterProcessor(code, nullptr);
+    InstallContentService();
+    const auto registered = [] {
+        std::vector<int32_t> codes;
+        for (int32_t code = 0; code < 12; ++code)
+            if (RegisteredProcessor(code) != nullptr)
+                codes.push_back(code);
+        return codes;
+    };
+    ASSERT_TRUE(Fdisk::RunRegisterProcessors().IsEmpty());
+    EXPECT_EQ(registered(), (std::vector<int32_t>{4, 5, 8, 9, 10, 11}));
+    ASSERT_TRUE(Fdisk::RunRegisterMoreProcessors().IsEmpty());
+    EXPECT_EQ(registered(), (std::vector<int32_t>{1, 4, 5, 6, 8, 9, 10, 11}));
+    ASSERT_TRUE(Fdisk::RunRegisterNoFsProcessor().IsEmpty());
+    EXPECT_EQ(registered(), (std::vector<int32_t>{0, 1, 4, 5, 6, 8, 9, 10, 11}));
+    for (int32_t code = 0; code < 12; ++code)
+        (void)RegisterProcessor(code, saved[code]);
     Fdisk::SetContentService(Fdisk::ContentService());
 }
 
