@@ -161,7 +161,9 @@ uint64_t disk_signature(stddisk& disk) {
 
 uint64_t disk_value(uint32_t id, stddisk& d) {
     const Fdisk::Geometry& g = d.GetGeometry();
-    const uint64_t cylinders = g.maxCylinder + 1;
+    // Whole cylinders: a partial cylinder at the end of the disk does not count.
+    const uint64_t track_sectors = uint64_t{g.maxHead + 1u} * g.sectorsPerTrack;
+    const uint64_t cylinders = track_sectors != 0 ? (d.GetLastSector() + 1) / track_sectors : 0;
     switch (id) {
     case 14:
         return d.is_virtual() ? 1 : 0;

@@ -3,6 +3,7 @@
 // every answer compared with what blockdev, sfdisk, partx and sgdisk say of the same device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -13,7 +14,12 @@
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/computer/computer_list.h"
+#include "disk_admin/computer/computer_update.h"
 #include "disk_admin/computer/da_computer.h"
+#include "disk_admin/edits/table_edits.h"
+#include "disk_admin/fs/fs_records.h"
+#include "disk_admin/fs/virt_fs.h"
+#include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/local/local_disk.h"
 #include "disk_admin/paths/object_path.h"
@@ -129,6 +135,19 @@ TEST_F(ReadSide, DisksAndPartitionsAgreeWithTheTools) {
     ASSERT_NE(disk, nullptr);
     EXPECT_EQ(da_get_value(235), Number(Sh("sfdisk --disk-id " + mbr.device())));
     EXPECT_EQ(LastError(), 0u);
+    // The geometry the table's CHS addresses were written with, in whole cylinders, as sfdisk
+    // gives it ("<device>: C cylinders, H heads, S sectors/track"). A disk whose table carries
+    // no CHS addresses (GPT, or none) keeps the layer's own synthesised geometry instead.
+    {
+        std::istringstream geometry(Sh("sfdisk --show-geometry " + mbr.device()));
+        std::string device, word;
+        uint64_t cylinders = 0, heads = 0, sectors = 0;
+        geometry >> device >> cylinders >> word >> heads >> word >> sectors;
+        EXPECT_EQ(da_get_value(285), cylinders);
+        EXPECT_EQ(da_get_value(287), heads);
+        EXPECT_EQ(da_get_value(288), sectors);
+        EXPECT_EQ(da_get_value(286), std::min<uint64_t>(cylinders, 1023));
+    }
     EXPECT_EQ(Utf8(da_get_value(83)), "\\local\\hd_sign(1A2B3C4D)");
     EXPECT_NE(da_get_value(242), 0xEEu);
     const std::map<uint64_t, holder*> parts = PartitionsByStart(*disk);
@@ -194,6 +213,69 @@ TEST_F(ReadSide, DisksAndPartitionsAgreeWithTheTools) {
             ASSERT_NE(hp, nullptr);
             EXPECT_EQ(da_holder_of_path(nullptr, hp.get(), &more, &approximate), h) << start;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A rescan after edits that were not applied shows the tables as read and wrote nothing; after
+// sfdisk rewrites a disk and the change is reported, the update re-reads that disk and its
+// changed partition gets a record of its new range.
+TEST_F(ReadSide, RescanRevertsUnappliedEditsAndTheUpdateRereadsARewrittenDisk) {
+    const TestSupport::Sandbox& box = machine_.box();
+    box.MakeImage("a.img", 32 << 20);
+    Sh("printf 'label: dos\\nlabel-id: 0x01020304\\n2048,8192,83\\n10240,8192,7\\n' | sfdisk -q " +
+       box.File("a.img"));
+    Sh("cp --sparse=always " + box.File("a.img") + " " + box.File("a.copy"));
+    LoopDevice a(box, "a.img", 32 << 20, 512);
+    box.WriteFile("proc/partitions", kPartitionsHeader + ShowLoop(box, a));
+    da_init(kDaInitReal);
+    stddisk* disk = Select(a);
+    ASSERT_NE(disk, nullptr);
+    std::map<uint64_t, holder*> parts = PartitionsByStart(*disk);
+    ASSERT_EQ(parts.size(), 2u);
+
+    auto* second = dynamic_cast<partition_holder*>(parts.at(10240));
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(remove_partition(second, false, false, nullptr, false).IsEmpty());
+    ASSERT_TRUE(set_partition_type(*parts.at(2048), 0x0C, false).IsEmpty());
+    EXPECT_EQ(PartitionsByStart(*disk).count(10240), 0u);
+    da_rescan();
+    parts = PartitionsByStart(*disk);
+    ASSERT_EQ(parts.size(), 2u);
+    da_manager().select_holder(parts.at(2048));
+    EXPECT_EQ(da_get_value(93), 0x83u);
+    EXPECT_EQ(Sh("cmp " + box.File("a.img") + " " + box.File("a.copy") + " && echo same"),
+              "same\n");
+
+    // sfdisk grows the second partition; the change is reported for the disk.
+    Sh("printf 'label: dos\\nlabel-id: 0x01020304\\n2048,8192,83\\n10240,16384,7\\n' | sfdisk -q "
+       "--no-reread " + a.device());
+    auto* local = da_local_computer();
+    ASSERT_NE(local, nullptr);
+    (void)DaTesting::Settled();
+    local->mark_disk_changed_and_notify(disk->disk_number());
+    (void)DaTesting::Settled();
+    const uint32_t result = da_update_after_changes();
+    EXPECT_NE(result, 0u);
+    EXPECT_EQ(result & kUpdateVolumesChanged, 0u);  // reported as disks changed: no journal
+    disk = Select(a);
+    ASSERT_NE(disk, nullptr);
+    parts = PartitionsByStart(*disk);
+    ASSERT_EQ(parts.count(10240), 1u);
+    da_manager().select_holder(parts.at(10240));
+    EXPECT_EQ(da_get_value(120), 16384u);
+    EXPECT_EQ(LastError(), 0u);
+    // Every partition's file system has a record of its own range, bound to it.
+    for (const auto& [start, h] : parts) {
+        const virt_fs* fs = holder_fs(*h);
+        ASSERT_NE(fs, nullptr);
+        ASSERT_NE(fs->fs_record, nullptr);
+        EXPECT_EQ(fs->fs_record->bound_holder, h);
+        EXPECT_EQ(fs->fs_record->params.start, h->start());
+        EXPECT_EQ(fs->fs_record->params.sectorCount, h->size());
     }
 }
 
