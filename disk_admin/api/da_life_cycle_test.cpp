@@ -16,6 +16,8 @@
 #include "disk_admin/computer/change_notification.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/computer_update.h"
+#include "disk_admin/edits/table_edits.h"
+#include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/disk/meter_clock.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/fs/fs_records.h"
@@ -53,6 +55,7 @@ protected:
         disk_->set_present(true);
         computer_->append_disk(disk_);
         EXPECT_TRUE(refresh_holders(computer_, 0, nullptr).IsEmpty());
+        commit_table(*disk_);  // the tables as read
         da_init(kDaInitNoLocal);
     }
     ~LifeCycle() override {
@@ -119,17 +122,26 @@ TEST_F(LifeCycle, RescanDropsEveryPendingListAndUnboundRecords) {
 // A rescan reverts the disks to the tables they were read with, which deletes the holders of the
 // current tree: none of the layer's holder references may still point at one.
 TEST_F(LifeCycle, NoHolderReferenceOutlivesItsHolder) {
+    // An unapplied removal gives the disk a current tree of its own beside the one as read.
+    {
+        const std::vector<holder*> read = Partitions();
+        ASSERT_EQ(read.size(), 3u);
+        ASSERT_TRUE(remove_partition(dynamic_cast<partition_holder*>(read[2]), false, false,
+                                     nullptr, false)
+                        .IsEmpty());
+    }
     const std::vector<holder*> before = Partitions();
-    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(before.size(), 2u);
     da_operation_manager& m = da_manager();
     m.select_holder(before[0]);
     m.edited_holder = before[1];
-    m.source_holder = before[2];
+    m.source_holder = before[1];
     m.target_holder = before[1];
     m.spare_holder = before[0];
-    // An edit whose holders stay: the rescan resets the selection anyway, so look at what the
-    // revert alone does.
+    // The revert replaces the edited tree by a fresh copy of the one as read (the rescan would
+    // also reset the selection, so look at what the revert alone does).
     da_revert_tables();
+    ASSERT_EQ(Partitions().size(), 3u);
     for (holder** const* entry = da_holder_references(); *entry != nullptr; ++entry) {
         holder* h = **entry;
         if (h == nullptr)
@@ -179,7 +191,7 @@ TEST_F(LifeCycle, UpdateDeletesTheRecordsOfChangedRangesAndRescans) {
 
     // With a journaled command the bit stays as it is.
     (void)da_journal_push(61, 219);
-    computer_->change_records().push_back({1, 0, disk_, parts[0]->start(), 1});
+    computer_->change_records().push_back({1, 0, disk_, Partitions()[0]->start(), 1});
     da_set_changes_pending();
     EXPECT_EQ(da_update_after_changes(), kUpdateVolumesChanged);
     EXPECT_EQ(da_get_value(261), 0u);
