@@ -61,6 +61,7 @@ protected:
     ~LifeCycle() override {
         da_shutdown();
         da_set_meter_clock(nullptr);
+        set_da_fs_codes_enabled(false);
     }
 
     [[nodiscard]] std::vector<holder*> Partitions() const {
@@ -242,6 +243,7 @@ TEST(ProcessorRegistration, StepsRunInOrderAndSwitchTheCodesOn) {
     da_init(kDaInitNoLocal);
     da_shutdown();
     EXPECT_EQ(steps, (std::vector<int>{1, 2, 0}));
+    set_da_fs_codes_enabled(false);
 }
 
 }  // namespace

@@ -194,6 +194,7 @@ protected:
         da_manager().select_disk(disk_);
     }
     ~SelectedDisk() override {
+        set_da_fs_codes_enabled(false);
         da_shutdown();
         da_manager().reset(false, 0, false);
     }
