@@ -21,10 +21,10 @@
 #include "resizer/bitmap.h"
 #include "resizer/entries.h"
 #include "resizer/error.h"
-#include "resizer/testing/error_text.h"
 #include "resizer/job.h"
 #include "resizer/number_array.h"
 #include "resizer/registry.h"
+#include "resizer/testing/error_text.h"
 #include "resizer/testing/stand_in_processor.h"
 #include "tests/support/shell.h"
 
@@ -46,7 +46,6 @@ using Testing::Journal;
 using Testing::Outcome;
 using Testing::ScopedStandIns;
 using Testing::Script;
-
 
 std::string Joined() {
     std::string all;

@@ -23,55 +23,55 @@ constexpr uint32_t kComputerFlag13 = 1u << 13;
 
 bool is_computer_id(uint32_t id) {
     switch (id) {
-    case 6:
-    case 7:
-    case 38:
-    case 39:
-    case 42:
-    case 43:
-    case 82:
-    case 86:
-    case 136:
-    case 184:
-    case 185:
-    case 186:
-    case 193:
-    case 194:
-    case 243:
-    case 252:
-    case 291:
-        return true;
-    default:
-        return false;
+        case 6:
+        case 7:
+        case 38:
+        case 39:
+        case 42:
+        case 43:
+        case 82:
+        case 86:
+        case 136:
+        case 184:
+        case 185:
+        case 186:
+        case 193:
+        case 194:
+        case 243:
+        case 252:
+        case 291:
+            return true;
+        default:
+            return false;
     }
 }
 
 bool is_disk_id(uint32_t id) {
     switch (id) {
-    case 14:
-    case 28:
-    case 50:
-    case 51:
-    case 52:
-    case 53:
-    case 63:
-    case 83:
-    case 128:
-    case 140:
-    case 141:
-    case 142:
-    case 143:
-    case 145:
-    case 147:
-    case 151:
-    case 285:
-    case 286:
-    case 287:
-    case 288:
-    case 307:
-        return true;
-    default:
-        return id >= 213 && id <= 242;
+        case 14:
+        case 28:
+        case 50:
+        case 51:
+        case 52:
+        case 53:
+        case 63:
+        case 83:
+        case 128:
+        case 140:
+        case 141:
+        case 142:
+        case 143:
+        case 145:
+        case 147:
+        case 151:
+        case 285:
+        case 286:
+        case 287:
+        case 288:
+        case 307:
+            return true;
+        default:
+            return id >= 213 && id <= 242;
     }
 }
 
@@ -91,41 +91,41 @@ uint32_t disks_besides_pool(const da_computer& computer) {
 uint64_t computer_value(uint32_t id, da_computer& c) {
     const da_state& s = da_api_state();
     switch (id) {
-    case 6:
-        return is_archive_computer(&c) ? 1 : 0;
-    case 7:
-        return is_local_computer(&c) ? 1 : 0;
-    case 38:
-        if (!is_archive_computer(&c)) {
-            da_set_last_error(kDaNoComputer);
-            return kNoArchiveIndex;
-        }
-        return s.archive_disk_index;
-    case 39:
-    case 184:
-    case 185:
-    case 186:
-        if (!is_archive_computer(&c) || s.archive_disk_index == kNoArchiveIndex) {
-            da_set_last_error(kDaNoComputer);
-            return 0;
-        }
-        return 0;  // the archive object answers nothing for its disks yet
-    case 42:
-        return c.delegates_file_systems() ? 1 : 0;
-    case 43:
-        return dynamic_cast<const emulated_computer*>(&c) != nullptr ? 1 : 0;
-    case 82:
-        return da_keep_path(da_computer_path());
-    case 86:
-        return 1;
-    case 136:
-        return c.archive_word();
-    case 193:
-        return (c.options() & kComputerFlag13) != 0 ? 1 : 0;
-    case 243:
-        return disks_besides_pool(c);
-    default:
-        return 0;  // 194, 252, 291: values no computer kind sets
+        case 6:
+            return is_archive_computer(&c) ? 1 : 0;
+        case 7:
+            return is_local_computer(&c) ? 1 : 0;
+        case 38:
+            if (!is_archive_computer(&c)) {
+                da_set_last_error(kDaNoComputer);
+                return kNoArchiveIndex;
+            }
+            return s.archive_disk_index;
+        case 39:
+        case 184:
+        case 185:
+        case 186:
+            if (!is_archive_computer(&c) || s.archive_disk_index == kNoArchiveIndex) {
+                da_set_last_error(kDaNoComputer);
+                return 0;
+            }
+            return 0;  // the archive object answers nothing for its disks yet
+        case 42:
+            return c.delegates_file_systems() ? 1 : 0;
+        case 43:
+            return dynamic_cast<const emulated_computer*>(&c) != nullptr ? 1 : 0;
+        case 82:
+            return da_keep_path(da_computer_path());
+        case 86:
+            return 1;
+        case 136:
+            return c.archive_word();
+        case 193:
+            return (c.options() & kComputerFlag13) != 0 ? 1 : 0;
+        case 243:
+            return disks_besides_pool(c);
+        default:
+            return 0;  // 194, 252, 291: values no computer kind sets
     }
 }
 
@@ -165,96 +165,96 @@ uint64_t disk_value(uint32_t id, stddisk& d) {
     const uint64_t track_sectors = uint64_t{g.maxHead + 1u} * g.sectorsPerTrack;
     const uint64_t cylinders = track_sectors != 0 ? (d.GetLastSector() + 1) / track_sectors : 0;
     switch (id) {
-    case 14:
-        return d.is_virtual() ? 1 : 0;
-    case 28:
-        return d.held() ? 0 : 1;
-    case 50:
-        return d.effective_bios_number();
-    case 51:
-        return d.chain_length();
-    case 52:
-        return text_value(d.caller_pointer());
-    case 53:
-        return d.disk_number();
-    case 63:
-        return d.disk_type();
-    case 83:
-        return da_keep_path(da_disk_path(d));
-    case 128:
-        return d.caller_word();
-    case 140:
-        return d.assigned_bios_number();
-    case 141:
-        return d.use_assigned_bios() ? 1 : 0;
-    case 142:
-        return d.assigned_bios_visible() ? 1 : 0;
-    case 143:
-        return no_free_holder(d) ? 1 : 0;
-    case 145:
-        return d.aux_flag();
-    case 147:
-        return d.aux_word();
-    case 151: {
-        const table_holder* root = d.current_root();
-        return root != nullptr && root->volume() != nullptr ? root->volume()->flags() : 0;
-    }
-    case 214:
-        return text_value(d.bios_disk_id());
-    case 215:
-        return text_value(d.bios_disk_text());
-    case 216:
-        return text_value(d.device_index());
-    case 220:
-        return text_value(d.info_text());
-    case 221:
-        return d.in_use_mark() ? 1 : 0;
-    case 222:
-        return d.effective_bios_visible() ? 1 : 0;
-    case 224:
-        return d.bus_kind();
-    case 225:
-        return d.address_major();
-    case 226:
-        return d.address_minor();
-    case 227:
-        return d.address_unit();
-    case 228:
-        return d.geometry_from_bios() ? 1 : 0;
-    case 229:
-        return d.has_partition_table() ? 1 : 0;
-    case 230:
-        return d.boot_entry_present() ? 1 : 0;
-    case 231:
-        return d.present() ? 1 : 0;
-    case 232:
-        return d.is_modifiable() ? 1 : 0;
-    case 233:
-        return text_value(d.display_name());
-    case 235:
-    case 236:
-        return disk_signature(d);
-    case 239:
-        return d.GetLastSector();
-    case 240:
-        return d.bytes_per_second();
-    case 241:
-        return text_value(d.name_text());
-    case 242:
-        return d.scheme_code();
-    case 285:
-        return cylinders;
-    case 286:
-        return std::min<uint64_t>(cylinders, has_large_heads(d) ? 1023 : 4095);
-    case 287:
-        return uint64_t{g.maxHead} + 1;
-    case 288:
-        return g.sectorsPerTrack;
-    case 307:
-        return d.GetSectorSize();
-    default:
-        // 213, 217-219, 223, 234, 237 and 238: values no disk kind of this layer fills.
-        return 0;
+        case 14:
+            return d.is_virtual() ? 1 : 0;
+        case 28:
+            return d.held() ? 0 : 1;
+        case 50:
+            return d.effective_bios_number();
+        case 51:
+            return d.chain_length();
+        case 52:
+            return text_value(d.caller_pointer());
+        case 53:
+            return d.disk_number();
+        case 63:
+            return d.disk_type();
+        case 83:
+            return da_keep_path(da_disk_path(d));
+        case 128:
+            return d.caller_word();
+        case 140:
+            return d.assigned_bios_number();
+        case 141:
+            return d.use_assigned_bios() ? 1 : 0;
+        case 142:
+            return d.assigned_bios_visible() ? 1 : 0;
+        case 143:
+            return no_free_holder(d) ? 1 : 0;
+        case 145:
+            return d.aux_flag();
+        case 147:
+            return d.aux_word();
+        case 151: {
+            const table_holder* root = d.current_root();
+            return root != nullptr && root->volume() != nullptr ? root->volume()->flags() : 0;
+        }
+        case 214:
+            return text_value(d.bios_disk_id());
+        case 215:
+            return text_value(d.bios_disk_text());
+        case 216:
+            return text_value(d.device_index());
+        case 220:
+            return text_value(d.info_text());
+        case 221:
+            return d.in_use_mark() ? 1 : 0;
+        case 222:
+            return d.effective_bios_visible() ? 1 : 0;
+        case 224:
+            return d.bus_kind();
+        case 225:
+            return d.address_major();
+        case 226:
+            return d.address_minor();
+        case 227:
+            return d.address_unit();
+        case 228:
+            return d.geometry_from_bios() ? 1 : 0;
+        case 229:
+            return d.has_partition_table() ? 1 : 0;
+        case 230:
+            return d.boot_entry_present() ? 1 : 0;
+        case 231:
+            return d.present() ? 1 : 0;
+        case 232:
+            return d.is_modifiable() ? 1 : 0;
+        case 233:
+            return text_value(d.display_name());
+        case 235:
+        case 236:
+            return disk_signature(d);
+        case 239:
+            return d.GetLastSector();
+        case 240:
+            return d.bytes_per_second();
+        case 241:
+            return text_value(d.name_text());
+        case 242:
+            return d.scheme_code();
+        case 285:
+            return cylinders;
+        case 286:
+            return std::min<uint64_t>(cylinders, has_large_heads(d) ? 1023 : 4095);
+        case 287:
+            return uint64_t{g.maxHead} + 1;
+        case 288:
+            return g.sectorsPerTrack;
+        case 307:
+            return d.GetSectorSize();
+        default:
+            // 213, 217-219, 223, 234, 237 and 238: values no disk kind of this layer fills.
+            return 0;
     }
 }
 

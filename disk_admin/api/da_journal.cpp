@@ -26,18 +26,18 @@ journal& the_journal() {
 
 bool da_journal_owns_argument(uint32_t command) {
     switch (command) {
-    case 55:
-    case 56:
-    case 62:
-    case 66:
-    case 67:
-    case 76:
-    case 77:
-    case 79:
-    case 109:
-        return true;
-    default:
-        return false;
+        case 55:
+        case 56:
+        case 62:
+        case 66:
+        case 67:
+        case 76:
+        case 77:
+        case 79:
+        case 109:
+            return true;
+        default:
+            return false;
     }
 }
 

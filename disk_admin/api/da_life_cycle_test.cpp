@@ -16,13 +16,13 @@
 #include "disk_admin/computer/change_notification.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/computer_update.h"
-#include "disk_admin/edits/table_edits.h"
-#include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/disk/meter_clock.h"
+#include "disk_admin/edits/table_edits.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/fs/fs_records.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder_references.h"
+#include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/testing/sparse_plain_disk.h"
 #include "disk_admin/testing/test_computer.h"
@@ -127,9 +127,9 @@ TEST_F(LifeCycle, NoHolderReferenceOutlivesItsHolder) {
     {
         const std::vector<holder*> read = Partitions();
         ASSERT_EQ(read.size(), 3u);
-        ASSERT_TRUE(remove_partition(dynamic_cast<partition_holder*>(read[2]), false, false,
-                                     nullptr, false)
-                        .IsEmpty());
+        ASSERT_TRUE(
+            remove_partition(dynamic_cast<partition_holder*>(read[2]), false, false, nullptr, false)
+                .IsEmpty());
     }
     const std::vector<holder*> before = Partitions();
     ASSERT_EQ(before.size(), 2u);
@@ -219,23 +219,23 @@ TEST(ProcessorRegistration, StepsRunInOrderAndSwitchTheCodesOn) {
     set_da_fs_codes_enabled(false);
     static std::vector<int> steps;
     steps.clear();
-    Platform::ScopedHook<Fdisk::ContentService> service(
-        Platform::SlotOf<Fdisk::ContentService>(), [] {
-            Fdisk::ContentService s;
-            s.register_processors = [] {
-                steps.push_back(1);
-                return Common::Error();
-            };
-            s.register_more_processors = [] {
-                steps.push_back(2);
-                return Common::Error();
-            };
-            s.register_no_fs_processor = [] {
-                steps.push_back(0);
-                return Common::Error();
-            };
-            return s;
-        }());
+    Platform::ScopedHook<Fdisk::ContentService> service(Platform::SlotOf<Fdisk::ContentService>(),
+                                                        [] {
+                                                            Fdisk::ContentService s;
+                                                            s.register_processors = [] {
+                                                                steps.push_back(1);
+                                                                return Common::Error();
+                                                            };
+                                                            s.register_more_processors = [] {
+                                                                steps.push_back(2);
+                                                                return Common::Error();
+                                                            };
+                                                            s.register_no_fs_processor = [] {
+                                                                steps.push_back(0);
+                                                                return Common::Error();
+                                                            };
+                                                            return s;
+                                                        }());
     EXPECT_TRUE(da_register_fs_processors().IsEmpty());
     EXPECT_TRUE(da_register_more_fs_processors().IsEmpty());
     EXPECT_TRUE(da_fs_codes_enabled());

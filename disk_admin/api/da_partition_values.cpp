@@ -108,54 +108,54 @@ uint64_t file_system_value(uint32_t id, const holder& h) {
     if (fs == nullptr)
         return no_object();
     switch (id) {
-    case 88:
-        return fs->extra_word;
-    case 96:
-        return fs->owner == nullptr ? 1 : 0;
-    case 100:
-        return fs->flag_a;
-    case 102:
-        return fs->flag_b;
-    case 109:
-        return pointer_value(fs->owner.get());
-    case 110:
-        return fs->words[0];
-    case 182:
-        return fs->flag_c;
-    default:  // 313
-        return fs->extra_bytes[0];
+        case 88:
+            return fs->extra_word;
+        case 96:
+            return fs->owner == nullptr ? 1 : 0;
+        case 100:
+            return fs->flag_a;
+        case 102:
+            return fs->flag_b;
+        case 109:
+            return pointer_value(fs->owner.get());
+        case 110:
+            return fs->words[0];
+        case 182:
+            return fs->flag_c;
+        default:  // 313
+            return fs->extra_bytes[0];
     }
 }
 
 uint64_t volume_value(uint32_t id, const holder& h) {
     const vol_handler* v = h.volume();
     switch (id) {
-    case 90: {
-        if (v == nullptr)
-            return no_object();
-        uint8_t state = 0;
-        if (!v->open_state(&state)) {
-            da_set_last_error(kDaOpenStateUnknown);
-            return 0;
+        case 90: {
+            if (v == nullptr)
+                return no_object();
+            uint8_t state = 0;
+            if (!v->open_state(&state)) {
+                da_set_last_error(kDaOpenStateUnknown);
+                return 0;
+            }
+            return state;
         }
-        return state;
-    }
-    case 139:
-        return v != nullptr && v->flags() == 0 ? 1 : 0;
-    case 149:
-        return v != nullptr ? v->flags() : 2;
-    case 278:
-        return volume_kind(v);
-    case 316:
-        return v != nullptr ? pointer_value(v->info_text()) : 0;
-    case 317:
-        return v != nullptr ? v->handler_class() : 0;
-    case 318:
-        return v != nullptr ? v->query_39() : 0;
-    case 322:
-        return write_count_half(v, true);
-    default:  // 323
-        return write_count_half(v, false);
+        case 139:
+            return v != nullptr && v->flags() == 0 ? 1 : 0;
+        case 149:
+            return v != nullptr ? v->flags() : 2;
+        case 278:
+            return volume_kind(v);
+        case 316:
+            return v != nullptr ? pointer_value(v->info_text()) : 0;
+        case 317:
+            return v != nullptr ? v->handler_class() : 0;
+        case 318:
+            return v != nullptr ? v->query_39() : 0;
+        case 322:
+            return write_count_half(v, true);
+        default:  // 323
+            return write_count_half(v, false);
     }
 }
 
@@ -169,118 +169,118 @@ uint64_t holder_value(uint32_t id, holder& h) {
     const da_operation_manager& m = da_manager();
     const da_state& s = da_api_state();
     switch (id) {
-    case 2: {
-        const partition_entry* entry = h.own_entry();
-        return entry != nullptr && entry->is_active_flagged() ? 1 : 0;
-    }
-    case 10:
-        return m.source_holder == &h ? 1 : 0;
-    case 30:
-        return h.aux_state();
-    case 48:
-        return partition_number_or_zero(h);
-    case 59:
-        return h.hide_code();
-    case 61:
-        return h.id();
-    case 64:
-        return h.letter(scheme_of(s.options.scheme_167));
-    case 73:
-    case 276:
-        return h.is_table() ? 1 : 0;
-    case 84:
-        return da_keep_path(da_partition_path(h));
-    case 87:
-        return da_holder_partition_type(h, parameters_of(h));
-    case 88:
-    case 96:
-    case 100:
-    case 102:
-    case 109:
-    case 110:
-    case 182:
-    case 313:
-        return file_system_value(id, h);
-    case 90:
-    case 139:
-    case 149:
-    case 278:
-    case 316:
-    case 317:
-    case 318:
-    case 322:
-    case 323:
-        return volume_value(id, h);
-    case 93:
-        return h.type();
-    case 97:
-        return da_disk_serial(h.disk());
-    case 99:
-        return h.start();
-    case 107:
-        return m.target_holder == &h ? 1 : 0;
-    case 118:
-        return h.is_primary() ? 1 : 0;
-    case 120:
-        return h.size();
-    case 121:
-        return (is_new(h) || is_changed(h)) && in_original_table(h) ? 1 : 0;
-    case 131:
-        return h.tag();
-    case 152:
-        return h.stored_letter();
-    case 162:
-        return h.origin_id();
-    case 178:
-        return scheme_code_of_first_extent(h);
-    case 183:
-        return h.archive_state();
-    case 244:
-        if (h.parent() == nullptr)
-            return no_object();
-        return h.parent()->start();
-    case 267:
-        return is_new(h) || is_changed(h) ? 1 : 0;
-    case 268:
-        return is_new(h) ? 1 : 0;
-    case 269:
-        return is_changed(h) ? 1 : 0;
-    case 270:
-        return h.is_plain() ? 1 : 0;
-    case 272:
-    case 301:
-        return 0;  // no holder keeps a snapshot; no volume of the disk model is open
-    case 273:
-        return h.is_table() && h.parent() == nullptr ? 1 : 0;
-    case 274:
-        return h.is_volume() ? 1 : 0;
-    case 277:
-        return h.is_used() ? 1 : 0;
-    case 280:
-        return pointer_value(h.volume_guid());
-    case 281:
-        return h.number(scheme_of(s.options.scheme_167));
-    case 293:
-        return h.partition_number(s.options.index_170);
-    case 312:
-        return h.flags();
-    case 319: {
-        const holder_extent* extents = nullptr;
-        return h.extents(&extents);
-    }
-    case 320: {
-        const holder_extent* extents = nullptr;
-        (void)h.extents(&extents);
-        return pointer_value(extents);
-    }
-    case 321:
-        return pointer_value(h.label_text());
-    case 190:
-        return parameter_value(189, h);
-    case 251:
-        return parameter_value(249, h);
-    default:
-        return parameter_value(id, h);
+        case 2: {
+            const partition_entry* entry = h.own_entry();
+            return entry != nullptr && entry->is_active_flagged() ? 1 : 0;
+        }
+        case 10:
+            return m.source_holder == &h ? 1 : 0;
+        case 30:
+            return h.aux_state();
+        case 48:
+            return partition_number_or_zero(h);
+        case 59:
+            return h.hide_code();
+        case 61:
+            return h.id();
+        case 64:
+            return h.letter(scheme_of(s.options.scheme_167));
+        case 73:
+        case 276:
+            return h.is_table() ? 1 : 0;
+        case 84:
+            return da_keep_path(da_partition_path(h));
+        case 87:
+            return da_holder_partition_type(h, parameters_of(h));
+        case 88:
+        case 96:
+        case 100:
+        case 102:
+        case 109:
+        case 110:
+        case 182:
+        case 313:
+            return file_system_value(id, h);
+        case 90:
+        case 139:
+        case 149:
+        case 278:
+        case 316:
+        case 317:
+        case 318:
+        case 322:
+        case 323:
+            return volume_value(id, h);
+        case 93:
+            return h.type();
+        case 97:
+            return da_disk_serial(h.disk());
+        case 99:
+            return h.start();
+        case 107:
+            return m.target_holder == &h ? 1 : 0;
+        case 118:
+            return h.is_primary() ? 1 : 0;
+        case 120:
+            return h.size();
+        case 121:
+            return (is_new(h) || is_changed(h)) && in_original_table(h) ? 1 : 0;
+        case 131:
+            return h.tag();
+        case 152:
+            return h.stored_letter();
+        case 162:
+            return h.origin_id();
+        case 178:
+            return scheme_code_of_first_extent(h);
+        case 183:
+            return h.archive_state();
+        case 244:
+            if (h.parent() == nullptr)
+                return no_object();
+            return h.parent()->start();
+        case 267:
+            return is_new(h) || is_changed(h) ? 1 : 0;
+        case 268:
+            return is_new(h) ? 1 : 0;
+        case 269:
+            return is_changed(h) ? 1 : 0;
+        case 270:
+            return h.is_plain() ? 1 : 0;
+        case 272:
+        case 301:
+            return 0;  // no holder keeps a snapshot; no volume of the disk model is open
+        case 273:
+            return h.is_table() && h.parent() == nullptr ? 1 : 0;
+        case 274:
+            return h.is_volume() ? 1 : 0;
+        case 277:
+            return h.is_used() ? 1 : 0;
+        case 280:
+            return pointer_value(h.volume_guid());
+        case 281:
+            return h.number(scheme_of(s.options.scheme_167));
+        case 293:
+            return h.partition_number(s.options.index_170);
+        case 312:
+            return h.flags();
+        case 319: {
+            const holder_extent* extents = nullptr;
+            return h.extents(&extents);
+        }
+        case 320: {
+            const holder_extent* extents = nullptr;
+            (void)h.extents(&extents);
+            return pointer_value(extents);
+        }
+        case 321:
+            return pointer_value(h.label_text());
+        case 190:
+            return parameter_value(189, h);
+        case 251:
+            return parameter_value(249, h);
+        default:
+            return parameter_value(id, h);
     }
 }
 
@@ -305,56 +305,56 @@ uint64_t snapshot_value(uint32_t id, const da_holder_snapshot& snap) {
     const da_state& s = da_api_state();
     const partition_holder* h = snap.copy.get();
     switch (id) {
-    case 2:
-        return snap.active;
-    case 59:
-        return snap.hide_code;
-    case 87:
-    case 93:
-        return snap.partition_type;
-    case 99:
-        return h != nullptr ? h->start() : 0;
-    case 120:
-        return h != nullptr ? h->size() : 0;
-    case 270:
-    case 273:
-    case 276:
-        return 0;
-    case 274:
-        return 1;
-    case 277:
-        return snap.is_used;
-    default:
-        break;
+        case 2:
+            return snap.active;
+        case 59:
+            return snap.hide_code;
+        case 87:
+        case 93:
+            return snap.partition_type;
+        case 99:
+            return h != nullptr ? h->start() : 0;
+        case 120:
+            return h != nullptr ? h->size() : 0;
+        case 270:
+        case 273:
+        case 276:
+            return 0;
+        case 274:
+            return 1;
+        case 277:
+            return snap.is_used;
+        default:
+            break;
     }
     if (h == nullptr)
         return da_get_partition_parameter(id, &snap.params);
     switch (id) {
-    case 48:
-        return h->partition_number(0);
-    case 61:
-        return h->id();
-    case 64:
-        return h->letter(scheme_of(s.options.scheme_167));
-    case 97:
-        return da_disk_serial(h->disk());
-    case 118:
-        return h->partition_number(0) <= 4 ? 1 : 0;
-    case 281:
-        return h->number(scheme_of(s.options.scheme_167));
-    case 293:
-        return h->partition_number(s.options.index_170);
-    case 319: {
-        const holder_extent* extents = nullptr;
-        return h->extents(&extents);
-    }
-    case 320: {
-        const holder_extent* extents = nullptr;
-        (void)h->extents(&extents);
-        return pointer_value(extents);
-    }
-    default:
-        return da_get_partition_parameter(id, &snap.params);
+        case 48:
+            return h->partition_number(0);
+        case 61:
+            return h->id();
+        case 64:
+            return h->letter(scheme_of(s.options.scheme_167));
+        case 97:
+            return da_disk_serial(h->disk());
+        case 118:
+            return h->partition_number(0) <= 4 ? 1 : 0;
+        case 281:
+            return h->number(scheme_of(s.options.scheme_167));
+        case 293:
+            return h->partition_number(s.options.index_170);
+        case 319: {
+            const holder_extent* extents = nullptr;
+            return h->extents(&extents);
+        }
+        case 320: {
+            const holder_extent* extents = nullptr;
+            (void)h->extents(&extents);
+            return pointer_value(extents);
+        }
+        default:
+            return da_get_partition_parameter(id, &snap.params);
     }
 }
 
@@ -373,15 +373,15 @@ uint64_t da_record_value(uint32_t id) {
     if (r == nullptr)
         return no_object();
     switch (id) {
-    case 292:
-        // The costs grow along the list; a smaller one than its predecessor's counts as 0.
-        return r->prev != nullptr && r->prev->cost <= r->cost ? r->cost - r->prev->cost : 0;
-    case 302:
-        return r->extra;
-    case 89:
-        return s.record_view_target != 0 ? r->words[1] : r->words[0];
-    default:
-        break;
+        case 292:
+            // The costs grow along the list; a smaller one than its predecessor's counts as 0.
+            return r->prev != nullptr && r->prev->cost <= r->cost ? r->cost - r->prev->cost : 0;
+        case 302:
+            return r->extra;
+        case 89:
+            return s.record_view_target != 0 ? r->words[1] : r->words[0];
+        default:
+            break;
     }
     const da_holder_snapshot* snap = chosen_snapshot(*r);
     if (snap == nullptr)

@@ -18,4 +18,3 @@ struct PartitionParameters;
 [[nodiscard]] uint64_t da_get_partition_parameter(uint32_t id, const PartitionParameters* record);
 
 [[nodiscard]] uint64_t da_get_value(uint32_t id);
-

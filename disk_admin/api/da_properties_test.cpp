@@ -25,7 +25,8 @@ namespace {
 using DaTesting::SparsePlainDisk;
 
 std::u16string TextAt(uint64_t address) {
-    return address == 0 ? std::u16string() : std::u16string(reinterpret_cast<const char16_t*>(address));
+    return address == 0 ? std::u16string()
+                        : std::u16string(reinterpret_cast<const char16_t*>(address));
 }
 
 uint32_t LastError() {
@@ -271,8 +272,8 @@ TEST_F(SelectedDisk, PartitionGroupAndRecordView) {
     EXPECT_EQ(da_get_value(99), 0u);
     EXPECT_EQ(LastError(), 7u);
     EXPECT_EQ(da_get_value(307), 512u);  // the disk group still answers
-    da_operation_record* r = da_add_operation_record(8, snapshot(*first, nullptr), nullptr,
-                                                     nullptr, 0, 0);
+    da_operation_record* r =
+        da_add_operation_record(8, snapshot(*first, nullptr), nullptr, nullptr, 0, 0);
     s.record_cursor = r;
     EXPECT_EQ(da_get_value(99), 2048u);
     EXPECT_EQ(da_get_value(274), 1u);

@@ -17,10 +17,10 @@
 #include "disk_admin/computer/computer_update.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/edits/table_edits.h"
+#include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/fs/fs_records.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/partition_holder.h"
-#include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/local/local_disk.h"
 #include "disk_admin/paths/object_path.h"
 #include "disk_admin/testing/local_machine.h"
@@ -102,7 +102,8 @@ TEST_F(ReadSide, DisksAndPartitionsAgreeWithTheTools) {
     // logicals, one of them FAT16 with a serial of its own.
     box.MakeImage("mbr.img", 64 << 20);
     Sh("printf 'label: dos\\nlabel-id: 0x1a2b3c4d\\n2048,16384,7,*\\n18432,16384,17\\n"
-       "34816,,f\\n36864,16384,83\\n55296,,6\\n' | sfdisk -q " + box.File("mbr.img"));
+       "34816,,f\\n36864,16384,83\\n55296,,6\\n' | sfdisk -q " +
+       box.File("mbr.img"));
     Sh("mkfs.fat -F 16 -i 0badf00d --offset 55296 " + box.File("mbr.img") + " 37888 >/dev/null");
     // A GPT disk with two partitions.
     box.MakeImage("gpt.img", 32 << 20);
@@ -155,10 +156,12 @@ TEST_F(ReadSide, DisksAndPartitionsAgreeWithTheTools) {
     ASSERT_EQ(rows.size(), 5u);
     // The first sectors of the bootable partitions, each between blanks.
     std::string bootable_starts =
-        " " + Sh("sfdisk --json " + mbr.device() +
-                 " | python3 -c 'import json,sys; print(\" \".join(str(p[\"start\"]) for p in "
-                 "json.load(sys.stdin)[\"partitiontable\"][\"partitions\"] if p.get("
-                 "\"bootable\")))'") + " ";
+        " " +
+        Sh("sfdisk --json " + mbr.device() +
+           " | python3 -c 'import json,sys; print(\" \".join(str(p[\"start\"]) for p in "
+           "json.load(sys.stdin)[\"partitiontable\"][\"partitions\"] if p.get("
+           "\"bootable\")))'") +
+        " ";
     for (char& c : bootable_starts)
         c = c == '\n' ? ' ' : c;
     for (const PartxRow& row : rows) {
@@ -177,8 +180,8 @@ TEST_F(ReadSide, DisksAndPartitionsAgreeWithTheTools) {
         EXPECT_EQ(da_get_value(59), hidden ? 1u : 0u);
         EXPECT_EQ(da_get_value(48), row.number);
         EXPECT_EQ(da_get_value(118), row.number <= 4 ? 1u : 0u);
-        const bool bootable = bootable_starts.find(" " + std::to_string(row.start) + " ") !=
-                              std::string::npos;
+        const bool bootable =
+            bootable_starts.find(" " + std::to_string(row.start) + " ") != std::string::npos;
         EXPECT_EQ(da_get_value(2), bootable ? 1u : 0u);
         EXPECT_EQ(LastError(), 0u);
     }
@@ -252,7 +255,8 @@ TEST_F(ReadSide, RescanRevertsUnappliedEditsAndTheUpdateRereadsARewrittenDisk) {
 
     // sfdisk grows the second partition; the change is reported for the disk.
     Sh("printf 'label: dos\\nlabel-id: 0x01020304\\n2048,8192,83\\n10240,16384,7\\n' | sfdisk -q "
-       "--no-reread " + a.device());
+       "--no-reread " +
+       a.device());
     auto* local = da_local_computer();
     ASSERT_NE(local, nullptr);
     (void)DaTesting::Settled();

@@ -8,8 +8,7 @@
 #include "disk_admin/holder/holder_operations.h"
 #include "disk_admin/walker/mbr_boot_program.h"
 
-void boot_entry_tracker::find(stddisk* disk, uint64_t start, uint64_t length,
-                              bool skip_boot_disk) {
+void boot_entry_tracker::find(stddisk* disk, uint64_t start, uint64_t length, bool skip_boot_disk) {
     entry_ = da_boot_entry{};
     disk_ = nullptr;
     if (disk == nullptr)
