@@ -113,8 +113,10 @@ TEST_F(ReadSide, DisksAndPartitionsAgreeWithTheTools) {
     LoopDevice gpt(box, "gpt.img", 32 << 20, 512);
     LoopDevice big(box, "big.img", 32 << 20, 4096);
     Sh("printf 'label: dos\\nlabel-id: 0x55aa1234\\n256,2048,83\\n' | sfdisk -q " + big.device());
-    box.WriteFile("proc/partitions",
-                  kPartitionsHeader + ShowLoop(box, mbr) + ShowLoop(box, gpt) + ShowLoop(box, big));
+    const std::string line_mbr = ShowLoop(box, mbr);
+    const std::string line_gpt = ShowLoop(box, gpt);
+    const std::string line_big = ShowLoop(box, big);
+    box.WriteFile("proc/partitions", kPartitionsHeader + line_mbr + line_gpt + line_big);
 
     da_init(kDaInitReal);
     ASSERT_TRUE(da_is_initialized());
@@ -203,11 +205,14 @@ TEST_F(ReadSide, DisksAndPartitionsAgreeWithTheTools) {
     EXPECT_EQ(da_get_value(235), Number(Sh("sfdisk --disk-id " + big.device())));
     EXPECT_EQ(PartitionsByStart(*disk).count(256), 1u);
 
-    // Every path parses back to its object.
+    // Every path parses back to its object, also after a new start that lists the disks the
+    // other way round.
+    std::map<std::string, std::u16string> paths;  // by node: the disk's, then each partition's
     for (const LoopDevice* loop : {&mbr, &gpt, &big}) {
         stddisk* d = Select(*loop);
         ASSERT_NE(d, nullptr);
         const std::unique_ptr<char16_t[]> path = da_disk_path(*d);
+        paths[loop->node()] = path.get();
         bool more = true, approximate = true;
         EXPECT_EQ(da_disk_of_path(da_local_computer(), path.get(), &more, &approximate), d);
         EXPECT_FALSE(more);
@@ -215,6 +220,23 @@ TEST_F(ReadSide, DisksAndPartitionsAgreeWithTheTools) {
             const std::unique_ptr<char16_t[]> hp = da_partition_path(*h);
             ASSERT_NE(hp, nullptr);
             EXPECT_EQ(da_holder_of_path(nullptr, hp.get(), &more, &approximate), h) << start;
+            paths[loop->node() + "@" + std::to_string(start)] = hp.get();
+        }
+    }
+    da_shutdown();
+    box.WriteFile("proc/partitions", kPartitionsHeader + line_big + line_gpt + line_mbr);
+    da_init(kDaInitReal);
+    ASSERT_NE(Select(mbr), nullptr);
+    for (const LoopDevice* loop : {&mbr, &gpt, &big}) {
+        stddisk* d = Select(*loop);
+        bool more = true, approximate = true;
+        EXPECT_EQ(da_disk_of_path(da_local_computer(), paths.at(loop->node()).c_str(), &more,
+                                  &approximate),
+                  d)
+            << loop->node();
+        for (const auto& [start, h] : PartitionsByStart(*d)) {
+            const std::u16string& hp = paths.at(loop->node() + "@" + std::to_string(start));
+            EXPECT_EQ(da_holder_of_path(nullptr, hp.c_str(), &more, &approximate), h) << start;
         }
     }
 }

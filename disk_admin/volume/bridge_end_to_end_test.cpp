@@ -13,7 +13,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -21,7 +20,6 @@
 #include <regex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "disk_admin/computer/change_listener.h"
@@ -36,6 +34,7 @@
 #include "disk_admin/device/device_table.h"
 #include "disk_admin/holder/user_holder_data.h"
 #include "disk_admin/local/local_disk.h"
+#include "disk_admin/testing/local_machine.h"
 #include "disk_admin/testing/loop_device.h"
 #include "disk_admin/volume/composite_disk.h"
 #include "disk_admin/volume/easy_volumes.h"
@@ -138,14 +137,7 @@ private:
 
 // Waits until the change listener has applied nothing new for 200 ms.
 void Settle() {
-    uint64_t count = change_listener_messages_applied();
-    for (int i = 0; i < 25; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const uint64_t now = change_listener_messages_applied();
-        if (now == count)
-            return;
-        count = now;
-    }
+    (void)DaTesting::Settled();
 }
 
 class Note : public user_holder_data {
