@@ -209,6 +209,21 @@ TEST_F(LifeCycle, ShutdownLeavesNoComputer) {
     EXPECT_EQ(da_get_value(41), 0u);
 }
 
+// On a fresh program the initialisation without a local computer makes none: no computer is
+// there to select, and the computer property reads 0.
+TEST(LifeCycleFresh, InitialisationWithoutLocalMakesNoComputer) {
+    ASSERT_FALSE(da_is_initialized());
+    ASSERT_EQ(da_first_computer(), nullptr);
+    da_init(kDaInitNoLocal);
+    EXPECT_TRUE(da_is_initialized());
+    EXPECT_EQ(da_first_computer(), nullptr);
+    EXPECT_EQ(da_get_value(41), 0u);
+    EXPECT_EQ(da_get_value(256), 0u);
+    da_shutdown();
+    EXPECT_FALSE(da_is_initialized());
+    EXPECT_EQ(da_get_value(41), 0u);
+}
+
 TEST(ProcessorRegistration, StepsRunInOrderAndSwitchTheCodesOn) {
     set_da_fs_codes_enabled(false);
     // Without the content layer's steps each answers "not supported", and the codes go on.

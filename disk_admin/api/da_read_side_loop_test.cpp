@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +27,11 @@
 #include "disk_admin/paths/object_path.h"
 #include "disk_admin/testing/local_machine.h"
 #include "disk_admin/testing/loop_device.h"
+#include "disk_admin/testing/range_mounter.h"
+#include "fdisk/ver2/lookups.h"
+#include "fdisk/ver2/master.h"
+#include "fdisk/ver2/scheme_driver_makers.h"
+#include "fdisk/ver2/stage.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "tests/support/shell.h"
 
@@ -109,21 +116,30 @@ TEST_F(ReadSide, DisksAndPartitionsAgreeWithTheTools) {
     box.MakeImage("gpt.img", 32 << 20);
     Sh("sgdisk -o -n 1:2048:+8M -t 1:8300 -n 2:0:+8M -t 2:0700 " + box.File("gpt.img") +
        " >/dev/null");
+    // A disk without signature whose FAT partition carries the serial mkfs.fat set.
+    box.MakeImage("bare.img", 32 << 20);
+    Sh("printf 'label: dos\\nlabel-id: 0x00000000\\n2048,16384,6\\n' | sfdisk -q " +
+       box.File("bare.img"));
+    Sh("mkfs.fat -F 16 -s 1 -i 5eed1234 --offset 2048 " + box.File("bare.img") +
+       " 8192 >/dev/null 2>&1");
     LoopDevice mbr(box, "mbr.img", 64 << 20, 512);
+    LoopDevice bare(box, "bare.img", 32 << 20, 512);
     LoopDevice gpt(box, "gpt.img", 32 << 20, 512);
     LoopDevice big(box, "big.img", 32 << 20, 4096);
     Sh("printf 'label: dos\\nlabel-id: 0x55aa1234\\n256,2048,83\\n' | sfdisk -q " + big.device());
     const std::string line_mbr = ShowLoop(box, mbr);
     const std::string line_gpt = ShowLoop(box, gpt);
     const std::string line_big = ShowLoop(box, big);
-    box.WriteFile("proc/partitions", kPartitionsHeader + line_mbr + line_gpt + line_big);
+    const std::string line_bare = ShowLoop(box, bare);
+    box.WriteFile("proc/partitions",
+                  kPartitionsHeader + line_mbr + line_gpt + line_big + line_bare);
 
     da_init(kDaInitReal);
     ASSERT_TRUE(da_is_initialized());
     ASSERT_NE(da_local_computer(), nullptr);
     EXPECT_EQ(da_get_value(175), 0u);
 
-    for (const LoopDevice* loop : {&mbr, &gpt, &big}) {
+    for (const LoopDevice* loop : {&mbr, &gpt, &big, &bare}) {
         SCOPED_TRACE(loop->device());
         ASSERT_NE(Select(*loop), nullptr);
         const uint64_t last = da_get_value(239);
@@ -205,10 +221,18 @@ TEST_F(ReadSide, DisksAndPartitionsAgreeWithTheTools) {
     EXPECT_EQ(da_get_value(235), Number(Sh("sfdisk --disk-id " + big.device())));
     EXPECT_EQ(PartitionsByStart(*disk).count(256), 1u);
 
+    // The disk without signature is named by the serial of its first partition's file system.
+    // (Reading 235 here would give it a signature of its own: the GPT disk's protective table
+    // has none either, and a signature two disks share is renewed.)
+    ASSERT_NE(Select(bare), nullptr);
+    EXPECT_EQ(Number(Sh("sfdisk --disk-id " + bare.device())), 0u);
+    EXPECT_EQ(Utf8(da_get_value(83)), "\\local\\hd_partsn(5EED1234)");
+    EXPECT_EQ(LastError(), 0u);
+
     // Every path parses back to its object, also after a new start that lists the disks the
     // other way round.
     std::map<std::string, std::u16string> paths;  // by node: the disk's, then each partition's
-    for (const LoopDevice* loop : {&mbr, &gpt, &big}) {
+    for (const LoopDevice* loop : {&mbr, &gpt, &big, &bare}) {
         stddisk* d = Select(*loop);
         ASSERT_NE(d, nullptr);
         const std::unique_ptr<char16_t[]> path = da_disk_path(*d);
@@ -224,10 +248,11 @@ TEST_F(ReadSide, DisksAndPartitionsAgreeWithTheTools) {
         }
     }
     da_shutdown();
-    box.WriteFile("proc/partitions", kPartitionsHeader + line_big + line_gpt + line_mbr);
+    box.WriteFile("proc/partitions",
+                  kPartitionsHeader + line_bare + line_big + line_gpt + line_mbr);
     da_init(kDaInitReal);
     ASSERT_NE(Select(mbr), nullptr);
-    for (const LoopDevice* loop : {&mbr, &gpt, &big}) {
+    for (const LoopDevice* loop : {&mbr, &gpt, &big, &bare}) {
         stddisk* d = Select(*loop);
         bool more = true, approximate = true;
         EXPECT_EQ(da_disk_of_path(da_local_computer(), paths.at(loop->node()).c_str(), &more,
@@ -285,8 +310,9 @@ TEST_F(ReadSide, RescanRevertsUnappliedEditsAndTheUpdateRereadsARewrittenDisk) {
     local->mark_disk_changed_and_notify(disk->disk_number());
     (void)DaTesting::Settled();
     const uint32_t result = da_update_after_changes();
-    EXPECT_NE(result, 0u);
-    EXPECT_EQ(result & kUpdateVolumesChanged, 0u);  // reported as disks changed: no journal
+    // The changed range's record went, which is reported as disks changed: no command was
+    // journaled.
+    EXPECT_EQ(result, kUpdateDisksChanged);
     disk = Select(a);
     ASSERT_NE(disk, nullptr);
     parts = PartitionsByStart(*disk);
@@ -302,6 +328,107 @@ TEST_F(ReadSide, RescanRevertsUnappliedEditsAndTheUpdateRereadsARewrittenDisk) {
         EXPECT_EQ(fs->fs_record->bound_holder, h);
         EXPECT_EQ(fs->fs_record->params.start, h->start());
         EXPECT_EQ(fs->fs_record->params.sectorCount, h->size());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The disk model's real stage with its local computer, for the volume rescan that gives the
+// easy volumes; it goes once the layer has shut down.
+struct ModelStage {
+    ModelStage() {
+        Fdisk::InstallSchemeDrivers();
+        id = Fdisk::Master::Create();
+        (void)Fdisk::GetStage(id).CreateLocalComputer();
+    }
+    ~ModelStage() { Fdisk::Master::Destroy(); }
+    ModelStage(const ModelStage&) = delete;
+    ModelStage& operator=(const ModelStage&) = delete;
+    uint32_t id = 0;
+};
+
+struct ShutdownFirst {
+    ~ShutdownFirst() {
+        (void)DaTesting::Settled();
+        da_shutdown();
+    }
+};
+
+// The 16 bytes of a GUID as sgdisk writes it, in the text's order.
+std::vector<uint8_t> GuidBytes(std::string text) {
+    std::erase(text, '-');
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 2 <= text.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+// The GPT partitions' easy volumes on the computer's volume pseudo-disk: property 280 gives the
+// partition's unique GUID as sgdisk -i shows it, and the path names the volume by it and parses
+// back to it.
+TEST_F(ReadSide, GptVolumesAreNamedByTheirGuids) {
+    const TestSupport::Sandbox& box = machine_.box();
+    box.MakeImage("gpt.img", 48 << 20);
+    Sh("sgdisk -o -n 1:2048:+16M -t 1:ef00 -n 2:0:+16M -t 2:0700 " + box.File("gpt.img") +
+       " >/dev/null");
+    LoopDevice gpt(box, "gpt.img", 48 << 20, 512);
+    box.WriteFile("proc/partitions", kPartitionsHeader + ShowLoop(box, gpt));
+    const ModelStage stage;
+    const DaTesting::RangeMounter mounter;
+    const ShutdownFirst shutdown;
+    da_init(kDaInitReal | kDiscoverVolumeDisk);
+    (void)DaTesting::Settled();
+    da_computer* local = da_local_computer();
+    ASSERT_NE(local, nullptr);
+    stddisk* volumes = local->volume_disk();
+    ASSERT_NE(volumes, nullptr);
+
+    uint32_t found = 0;
+    for (int number : {1, 2}) {
+        SCOPED_TRACE(number);
+        const std::string info = Sh("sgdisk -i " + std::to_string(number) + " " + gpt.device());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(info, m, std::regex("Partition unique GUID: ([0-9A-F-]+)")));
+        const std::vector<uint8_t> guid = GuidBytes(m[1]);
+        ASSERT_EQ(guid.size(), 16u);
+        ASSERT_TRUE(std::regex_search(info, m, std::regex("Partition size: ([0-9]+) sectors")));
+        const uint64_t size = std::stoull(m[1]);
+        holder* easy = nullptr;
+        for (holder* h = volumes->holders().first(); h != nullptr; h = h->next_holder) {
+            if (h->volume_guid() != nullptr && std::memcmp(h->volume_guid(), guid.data(), 16) == 0)
+                easy = h;
+        }
+        ASSERT_NE(easy, nullptr);
+        ++found;
+        da_manager().select_holder(easy);
+        const auto* read = reinterpret_cast<const uint8_t*>(da_get_value(280));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(read, read + 16), guid);
+        EXPECT_EQ(da_get_value(120), size);
+        EXPECT_EQ(LastError(), 0u);
+        // Four groups, each the little-endian word of four of the id's bytes.
+        std::string expected = "\\local\\hd_ev\\vol_guid";
+        for (int g = 0; g < 4; ++g) {
+            char group[16];
+            std::snprintf(group, sizeof group, "(%02X%02X%02X%02X)", guid[4 * g + 3],
+                          guid[4 * g + 2], guid[4 * g + 1], guid[4 * g]);
+            expected += group;
+        }
+        const std::unique_ptr<char16_t[]> path = da_partition_path(*easy);
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(Utf8(reinterpret_cast<uintptr_t>(path.get())), expected);
+        EXPECT_EQ(Utf8(da_get_value(84)), expected);
+        bool more = true, approximate = true;
+        EXPECT_EQ(da_holder_of_path(nullptr, path.get(), &more, &approximate), easy);
+        EXPECT_FALSE(approximate);
+    }
+    EXPECT_EQ(found, 2u);
+    // A partition of the GPT disk itself has no volume id.
+    for (const auto& [start, h] : PartitionsByStart(*Select(gpt))) {
+        da_manager().select_holder(h);
+        EXPECT_EQ(da_get_value(280), 0u) << start;
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "disk_admin/api/da_operation_manager.h"
+#include "disk_admin/api/da_properties.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/disk/meter_clock.h"
 #include "disk_admin/fs/fs_codes.h"
@@ -55,6 +57,44 @@ TEST(SpeedTest, ReadsStayInsideTheDiskAndSetTheRate) {
         EXPECT_NE(disk.bytes_per_second(), stddisk::kSpeedTestTaken);
         EXPECT_FALSE(disk.measuring());
     }
+}
+
+// The rescan measures each disk that has a partition, small ones too, reading nothing past the
+// last sector; the disk's property then reads the measured rate.
+TEST(RescanFileSystems, MeasuresInsideTheDiskAndTheDiskReadsItsRate) {
+    const SteppingMeter meter;
+    set_da_fs_codes_enabled(true);
+    Fdisk::Testing::ContentStandIn content;
+    for (const uint64_t sectors : {300ull, 511ull, 1ull << 16}) {
+        SCOPED_TRACE(sectors);
+        auto* computer = new DaTesting::TestComputer;
+        register_computer(computer);
+        auto* disk = new SparsePlainDisk(
+            Fdisk::Mbr::Testing::MakeDisk(sectors, {{0, {{{0x06, 63, 200}, {}, {}, {}}}}}));
+        disk->set_present(true);
+        computer->append_disk(disk);
+        ASSERT_TRUE(refresh_holders(computer, 0, nullptr).IsEmpty());
+        da_manager().select_disk(disk);
+        EXPECT_EQ(da_get_value(240), 1000u);
+
+        da_rescan_file_systems(false, 0);
+        size_t reads = 0;
+        for (const auto& request : disk->Device().Requests()) {
+            if (request.operation != Fdisk::SimpleDisk::kRead)
+                continue;
+            ++reads;
+            EXPECT_LE(request.first + request.count, sectors) << request.first;
+        }
+        EXPECT_GT(reads, 1u);
+        EXPECT_NE(disk->bytes_per_second(), 1000u);
+        EXPECT_NE(disk->bytes_per_second(), stddisk::kSpeedTestTaken);
+        EXPECT_EQ(da_get_value(240), disk->bytes_per_second());
+
+        da_manager().reset(false, 0, false);
+        da_volumes().clear();
+        da_destroy_computers();
+    }
+    set_da_fs_codes_enabled(false);
 }
 
 TEST(RescanFileSystems, EveryPartitionGetsItsFileSystem) {
