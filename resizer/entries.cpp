@@ -198,6 +198,23 @@ void InstallContentService() {
     service.format = [](PartitionParameters& record, const FsOptions& options) {
         return FormatPartition(record, options);
     };
+    // The model names the record a job fills its target. A job that lays out a destination
+    // fills the target from the sources; a label job relabels the target; any other job that
+    // opens a partition reads the target's range and stores the result in it, as the checks do.
+    service.job = [](uint32_t flags, PartitionParameters* target, PartitionParameters* source,
+                     PartitionParameters* secondSource, const FsOptions& options,
+                     uint8_t* changed) {
+        if (changed != nullptr)
+            *changed = 0;
+        if ((flags & kJobDestination) != 0 || target == nullptr)
+            return RunJob(flags, options, source, secondSource, target, changed);
+        if ((flags & kJobLabel) != 0)
+            return ChangeVolumeLabel(*target, options, changed);
+        if ((flags & kJobOpen) != 0)
+            return RunCheck(flags, *target);
+        return RunJob(flags, options, target, nullptr, nullptr, changed);
+    };
+    service.detect = [](PartitionParameters& record) { return DetectFileSystem(record); };
     // The processors this program has, in the order of their codes' steps: 9, 10, 8, 5, 4, 11
     // (NTFS and ReiserFS have none), then 1 and 6 (JFS has none), and the one of code 0.
     service.register_processors = [] {

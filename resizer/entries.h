@@ -62,8 +62,8 @@ class NumberArray;
                                                         PartitionParameters& source,
                                                         const FsOptions& options, uint8_t* damaged);
 
-// Installs the check and format entries and the processors' registration steps as the disk
-// model's content service.
+// Installs the parameter, format, job and detect entries and the processors' registration steps
+// as the disk model's content service.
 void InstallContentService();
 
 }  // namespace resizer
