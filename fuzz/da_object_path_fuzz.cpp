@@ -1,26 +1,42 @@
-// Fuzz target: object paths parsed against the holders of two small MBR disks in memory (one
-// named by its signature, one by its first partition's FAT serial; primaries of the FAT16 and
-// FAT32 families and logicals in an extended partition). Input: a path text, one 16-bit unit per
-// two bytes (little-endian); an odd last byte is dropped.
+// Fuzz target: object paths parsed against the holders of small disks that the partitioning
+// tools made: an sfdisk MBR disk named by its signature (primaries of the FAT16 and FAT32
+// families, a hidden one, an extended partition with logicals), an sgdisk GPT disk (named by its
+// place: its partitions become volumes through the disk model, which this target does not run),
+// and an sfdisk disk without signature named by its first partition's FAT serial, which
+// mkfs.fat -i set. That disk's second partition has the serial of the MBR disk's first one, so
+// that a path by serial may name two holders. The images are made once in a temporary folder,
+// read into sparse disks in memory and removed; the file systems come from the content layer's
+// stand-in, which reads the FAT serials.
+// Input: a path text, one 16-bit unit per two bytes (little-endian); an odd last byte is dropped.
 // Nothing may crash or hang; every component read is lower case outside parentheses; a holder or
 // disk that a path names has a path of its own that names it again, or names it approximately
-// (by place, or by a serial that two of them share: the two disks' ext2 logicals share theirs).
+// (by place, or by a serial that two of them share).
+// With CORVALEN_FUZZ_WRITE_SEEDS naming a folder, the start writes there, as seeds, the path of
+// the computer and of every disk and partition.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "disk_admin/computer/computer_list.h"
+#include "disk_admin/fs/fs_codes.h"
+#include "disk_admin/fs/rescan_file_systems.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/paths/object_path.h"
 #include "disk_admin/testing/sparse_plain_disk.h"
 #include "disk_admin/testing/test_computer.h"
 #include "disk_admin/walker/refresh_holders.h"
+#include "fdisk/ver2/testing/content_stand_in.h"
 #include "fdisk/ver2/testing/sparse_disk.h"
 
 namespace {
@@ -32,75 +48,133 @@ using DaTesting::SparsePlainDisk;
     std::abort();
 }
 
-// One table sector: four entries (type, first sector relative to the table's base, count) and
-// the signature.
-struct Entry {
-    uint8_t type;
-    uint32_t start;
-    uint32_t count;
-};
-
-void PutTable(Fdisk::Testing::SparseDisk& disk, uint64_t sector,
-              const std::vector<Entry>& entries) {
-    std::vector<uint8_t> bytes(512, 0);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        uint8_t* e = &bytes[446 + 16 * i];
-        e[4] = entries[i].type;
-        for (int b = 0; b < 4; ++b) {
-            e[8 + b] = static_cast<uint8_t>(entries[i].start >> (8 * b));
-            e[12 + b] = static_cast<uint8_t>(entries[i].count >> (8 * b));
-        }
+// Runs a tool with its arguments (no shell), the input on its standard input and its output
+// discarded; a tool that fails stops the run.
+void Run(const std::vector<std::string>& arguments, const std::string& input = {}) {
+    int in[2];
+    if (::pipe(in) != 0)
+        Fail("no pipe");
+    const pid_t child = ::fork();
+    if (child < 0)
+        Fail("no child process");
+    if (child == 0) {
+        ::dup2(in[0], 0);
+        ::close(in[0]);
+        ::close(in[1]);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        std::vector<char*> argv;
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
     }
-    bytes[510] = 0x55;
-    bytes[511] = 0xAA;
-    disk.Put(sector, bytes);
+    ::close(in[0]);
+    for (size_t done = 0; done < input.size();) {
+        const ssize_t n = ::write(in[1], input.data() + done, input.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(in[1]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Fail(arguments[0] + " failed");
 }
 
-SparsePlainDisk* MakeDisk() {
-    const uint64_t sectors = 1 << 17;
+std::string MakeImage(const std::string& folder, const std::string& name, uint64_t bytes) {
+    const std::string path = folder + "/" + name;
+    Run({"truncate", "-s", std::to_string(bytes), path});
+    return path;
+}
+
+// The image's sectors that hold data, in a sparse disk of its size with the geometry of 255
+// heads and 63 sectors a track.
+SparsePlainDisk* ReadImage(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const uint64_t sectors = static_cast<uint64_t>(in.tellg()) / 512;
+    in.seekg(0);
     Fdisk::Geometry geometry;
     geometry.sectorsPerTrack = 63;
     geometry.maxHead = 254;
     geometry.maxCylinder = sectors / (63 * 255);
     auto device = std::make_unique<Fdisk::Testing::SparseDisk>(sectors, 512, geometry);
-    PutTable(
-        *device, 0,
-        {{0x06, 2048, 16384}, {0x0B, 20480, 16384}, {0x0C, 40960, 16384}, {0x0F, 61440, 40960}});
-    PutTable(*device, 61440, {{0x83, 2048, 8192}, {0x05, 10240, 12288}});
-    PutTable(*device, 71680, {{0x0C, 2048, 8192}});
-    return new SparsePlainDisk(std::move(device));
-}
-
-// The two disks, made once, as the local computer; partitions get file systems with serials on
-// the second disk's first partition.
-DaTesting::TestComputer& Computer() {
-    static DaTesting::TestComputer* computer = [] {
-        auto* made = new DaTesting::TestComputer;
-        SparsePlainDisk* signed_disk = MakeDisk();
-        made->append_disk(signed_disk);
-        made->append_disk(MakeDisk());
-        (void)refresh_holders(made, 0, nullptr);
-        // Set after the walk, which takes the signature from sector 0.
-        signed_disk->set_nt_disk_signature(0x0A0B0C0D);
-        for (stddisk* disk = made->first_disk(); disk != nullptr; disk = disk->next_disk()) {
-            for (holder* h = disk->holders().first(); h != nullptr; h = h->next_holder) {
-                if (!h->is_volume())
-                    continue;
-                auto* fs = new virt_fs;
-                fs->params.fsType = h->type() == 0x06 ? 9 : h->type() == 0x83 ? 5 : 10;
-                if (disk != signed_disk && h->start() == 2048) {
-                    const uint8_t serial[4] = {0xCD, 0xAB, 0x34, 0x12};
-                    std::memcpy(fs->params.volumeId, serial, 4);
-                }
-                if (h->type() == 0x83)
-                    std::memset(fs->params.volumeId, 0x5A, 16);
-                h->set_user_data(fs);
+    std::vector<uint8_t> sector(512);
+    for (uint64_t n = 0; n < sectors; ++n) {
+        in.read(reinterpret_cast<char*>(sector.data()), 512);
+        if (!in)
+            Fail("short image " + path);
+        for (const uint8_t b : sector) {
+            if (b != 0) {
+                device->Put(n, sector);
+                break;
             }
         }
+    }
+    auto* disk = new SparsePlainDisk(std::move(device));
+    disk->set_present(true);
+    disk->mark_speed_test_taken();  // no throughput measurement at the start
+    return disk;
+}
+
+// The three disks, made once, as the local computer, with their file systems.
+DaTesting::TestComputer& Computer() {
+    static DaTesting::TestComputer* computer = [] {
+        char folder_template[] = "/tmp/da_object_path.XXXXXX";
+        const char* folder = ::mkdtemp(folder_template);
+        if (folder == nullptr)
+            Fail("no temporary folder");
+        const std::string mbr = MakeImage(folder, "mbr.img", 64 << 20);
+        Run({"sfdisk", "-q", mbr},
+            "label: dos\nlabel-id: 0x0a0b0c0d\n2048,16384,6,*\n18432,16384,b\n"
+            "34816,16384,17\n51200,,f\n53248,16384,83\n71680,16384,c\n");
+        Run({"mkfs.fat", "-F", "16", "-s", "1", "-i", "0badf00d", "--offset", "2048", mbr, "8192"});
+        const std::string gpt = MakeImage(folder, "gpt.img", 32 << 20);
+        Run({"sgdisk", "-o", "-n", "1:2048:+8M", "-t", "1:8300", "-n", "2:0:+8M", "-t", "2:0700",
+             gpt});
+        const std::string unsigned_disk = MakeImage(folder, "nosig.img", 32 << 20);
+        Run({"sfdisk", "-q", unsigned_disk},
+            "label: dos\nlabel-id: 0x00000000\n2048,16384,6\n18432,,c\n");
+        Run({"mkfs.fat", "-F", "16", "-s", "1", "-i", "1234abcd", "--offset", "2048", unsigned_disk,
+             "8192"});
+        Run({"mkfs.fat", "-F", "16", "-s", "1", "-i", "0badf00d", "--offset", "18432",
+             unsigned_disk, "8192"});
+
+        auto* made = new DaTesting::TestComputer;
+        for (const std::string& image : {mbr, gpt, unsigned_disk}) {
+            made->append_disk(ReadImage(image));
+            (void)std::remove(image.c_str());
+        }
+        (void)::rmdir(folder);
+        register_computer(made);
         set_local_computer_pointer(made);
+        (void)refresh_holders(made, 0, nullptr);
+        // The stand-in reads each FAT boot sector's serial into the partition's file system.
+        set_da_fs_codes_enabled(true);
+        {
+            const Fdisk::Testing::ContentStandIn content;
+            da_rescan_file_systems(false, 0);
+        }
         return made;
     }();
     return *computer;
+}
+
+void WriteSeed(const std::string& folder, const std::u16string& path) {
+    std::string bytes;
+    for (const char16_t unit : path) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    uint32_t hash = 2166136261u;
+    for (const char c : bytes)
+        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    char name[16];
+    std::snprintf(name, sizeof name, "%08x", hash);
+    std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
 }
 
 std::u16string Text(const std::unique_ptr<char16_t[]>& text) {
@@ -108,6 +182,40 @@ std::u16string Text(const std::unique_ptr<char16_t[]>& text) {
 }
 
 }  // namespace
+
+// Builds the disks; checks that they are named as the fixture means them to be and that every
+// own path names its object again; writes the seeds when asked to.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    DaTesting::TestComputer& computer = Computer();
+    const char* seeds = std::getenv("CORVALEN_FUZZ_WRITE_SEEDS");
+    if (seeds != nullptr && *seeds != 0)
+        WriteSeed(seeds, Text(da_computer_path()));
+    std::vector<std::u16string> disk_paths;
+    for (stddisk* disk = computer.first_disk(); disk != nullptr; disk = disk->next_disk()) {
+        const std::u16string own = Text(da_disk_path(*disk));
+        disk_paths.push_back(own);
+        bool more = false, approximate = false;
+        if (da_disk_of_path(&computer, own.c_str(), &more, &approximate) != disk)
+            Fail("a disk's own path names another disk");
+        if (seeds != nullptr && *seeds != 0)
+            WriteSeed(seeds, own);
+        for (holder* h = disk->holders().first(); h != nullptr; h = h->next_holder) {
+            if (!h->is_volume())
+                continue;
+            const std::u16string part = Text(da_partition_path(*h));
+            if (part.empty())
+                Fail("a partition has no path");
+            if (da_holder_of_path(nullptr, part.c_str(), &more, &approximate) == nullptr)
+                Fail("a partition's own path names nothing");
+            if (seeds != nullptr && *seeds != 0)
+                WriteSeed(seeds, part);
+        }
+    }
+    if (disk_paths.size() != 3 || disk_paths[0] != u"\\local\\hd_sign(0A0B0C0D)" ||
+        disk_paths[2] != u"\\local\\hd_partsn(1234ABCD)")
+        Fail("the disks are not named by their signature and serial");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DaTesting::TestComputer& computer = Computer();

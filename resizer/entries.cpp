@@ -7,7 +7,14 @@
 #include "fdisk/ver2/content_service.h"
 #include "fdisk/ver2/simple_disk.h"
 #include "resizer/error.h"
+#include "resizer/ext2fs/ext2fs_processor.h"
+#include "resizer/fat/fat_processor.h"
+#include "resizer/fsnone/fs_none.h"
+#include "resizer/hpfs/hpfs_processor.h"
 #include "resizer/job.h"
+#include "resizer/reiser4/reiser4_processor.h"
+#include "resizer/swap/swap_processor.h"
+#include "resizer/xfs/xfs_processor.h"
 
 namespace resizer {
 namespace {
@@ -190,6 +197,43 @@ void InstallContentService() {
     };
     service.format = [](PartitionParameters& record, const FsOptions& options) {
         return FormatPartition(record, options);
+    };
+    // The model names the record a job fills its target. A job that lays out a destination
+    // fills the target from the sources; a label job relabels the target; any other job that
+    // opens a partition reads the target's range and stores the result in it, as the checks do.
+    service.job = [](uint32_t flags, PartitionParameters* target, PartitionParameters* source,
+                     PartitionParameters* secondSource, const FsOptions& options,
+                     uint8_t* changed) {
+        if (changed != nullptr)
+            *changed = 0;
+        if ((flags & kJobDestination) != 0 || target == nullptr)
+            return RunJob(flags, options, source, secondSource, target, changed);
+        if ((flags & kJobLabel) != 0)
+            return ChangeVolumeLabel(*target, options, changed);
+        if ((flags & kJobOpen) != 0)
+            return RunCheck(flags, *target);
+        return RunJob(flags, options, target, nullptr, nullptr, changed);
+    };
+    service.detect = [](PartitionParameters& record) { return DetectFileSystem(record); };
+    // The processors this program has, in the order of their codes' steps: 9, 10, 8, 5, 4, 11
+    // (NTFS and ReiserFS have none), then 1 and 6 (JFS has none), and the one of code 0.
+    service.register_processors = [] {
+        RegisterFAT16Processor();
+        RegisterFAT32Processor();
+        RegisterHPFSProcessor();
+        RegisterExt2fsProcessor();
+        RegisterExt3fsProcessor();
+        RegisterLinuxSwapProcessor();
+        return Common::Error();
+    };
+    service.register_more_processors = [] {
+        RegisterReiser4Processor();
+        RegisterXFSProcessor();
+        return Common::Error();
+    };
+    service.register_no_fs_processor = [] {
+        RegisterNoFSProcessor();
+        return Common::Error();
     };
     Fdisk::SetContentService(std::move(service));
 }

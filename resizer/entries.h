@@ -62,7 +62,8 @@ class NumberArray;
                                                         PartitionParameters& source,
                                                         const FsOptions& options, uint8_t* damaged);
 
-// Installs the detect, check and format entries as the disk model's content service.
+// Installs the parameter, format, job and detect entries and the processors' registration steps
+// as the disk model's content service.
 void InstallContentService();
 
 }  // namespace resizer

@@ -21,9 +21,10 @@
 #include "resizer/bitmap.h"
 #include "resizer/entries.h"
 #include "resizer/error.h"
-#include "resizer/testing/error_text.h"
 #include "resizer/job.h"
 #include "resizer/number_array.h"
+#include "resizer/registry.h"
+#include "resizer/testing/error_text.h"
 #include "resizer/testing/stand_in_processor.h"
 #include "tests/support/shell.h"
 
@@ -45,7 +46,6 @@ using Testing::Journal;
 using Testing::Outcome;
 using Testing::ScopedStandIns;
 using Testing::Script;
-
 
 std::string Joined() {
     std::string all;
@@ -526,6 +526,90 @@ TEST(ResizerJob, TheContentServiceRunsTheEntries) {
     options.FS = 5;
     EXPECT_TRUE(Fdisk::RunFormatEntry(fresh, options).IsEmpty());
     EXPECT_EQ(Journal().back(), "5:Format");
+    Fdisk::SetContentService(Fdisk::ContentService());
+}
+
+// The model's job entry names its records target, source and second source: a job that lays out
+// a destination fills the target from the source, a label job relabels the target, the reading
+// jobs store what they found in the target; the detect entry detects into its record.
+TEST(ResizerJob, TheContentServiceJobEntryFillsTheModelsTarget) {
+    struct JobCase {
+        uint32_t flags;  // 0: the detect entry
+        bool withSource;
+        const char* journal;
+        int32_t targetType;  // what the target's fsType is afterwards
+        uint8_t valid;
+    };
+    const JobCase cases[] = {
+        {0, false, "5:ReadSuperblock", 5, 0},
+        {0x101, false, "5:ReadSuperblock 5:ReadControlStructures(1,none)", 5, 0},
+        {0x300, false, "5:ReadSuperblock 5:ReadControlStructures(0,none)", 5, 1},
+        {0x1100, false, "5:ReadSuperblock 5:SetVolumeLabel", 5, 0},
+        {0x2000, false, "5:CalculateParameters(none)", 5, 1},
+        {0xa300, true,
+         "5:ReadSuperblock 5:ReadControlStructures(0,none) 5:CalculateParameters(source) 5:Resize",
+         5, 1},
+    };
+    for (const JobCase& c : cases) {
+        SCOPED_TRACE(c.flags);
+        ScopedStandIns standIns({0, 5});
+        InstallContentService();
+        MemoryDisk disk(256);
+        PartitionParameters source = Record(&disk, 0, 100, 5, 0x20);
+        // The label job and the reading jobs work on the target's own range.
+        PartitionParameters target = c.withSource || (c.flags & 0x2000) != 0
+                                         ? Record(&disk, 100, 100)
+                                         : Record(&disk, 0, 100, c.flags == 0x1100 ? 5 : 0, 0x20);
+        FsOptions options;
+        options.FS = 5;
+        options.SetVolumeLabel = c.flags == 0x1100;
+        std::strcpy(options.VolumeLabel, "NEWLABEL");
+        uint8_t changed = 7;
+        const Common::Error error =
+            c.flags == 0 ? Fdisk::RunDetectEntry(target)
+                         : Fdisk::RunJobEntry(c.flags, &target, c.withSource ? &source : nullptr,
+                                              nullptr, options, &changed);
+        EXPECT_TRUE(error.IsEmpty()) << TextOf(error);
+        EXPECT_EQ(Joined(), c.journal);
+        EXPECT_EQ(target.fsType, c.targetType);
+        EXPECT_EQ(target.valid, c.valid);
+        // A plan alone has no placement; the other jobs leave the target where it lies.
+        if (c.flags != 0x2000) {
+            EXPECT_EQ(target.start, c.withSource ? 100u : 0u);
+        }
+        if (c.flags == 0x1100) {
+            EXPECT_STREQ(reinterpret_cast<const char*>(target.volumeLabel), "NEWLABEL");
+        }
+        if (c.flags != 0) {
+            EXPECT_EQ(changed, 0);
+        }
+        Fdisk::SetContentService(Fdisk::ContentService());
+    }
+}
+
+// The registration steps register every processor the program has under its code: FAT16, FAT32,
+// HPFS, ext2, ext3 and swap first, Reiser4 and XFS in the second step, the no-file-system one on
+// its own; NTFS, ReiserFS and JFS have none.
+TEST(ResizerJob, TheRegistrationStepsRegisterTheProcessors) {
+    ProcessorFactory saved[12];
+    for (int32_t code = 0; code < 12; ++code)
+        saved[code] = RegisterProcessor(code, nullptr);
+    InstallContentService();
+    const auto registered = [] {
+        std::vector<int32_t> codes;
+        for (int32_t code = 0; code < 12; ++code)
+            if (RegisteredProcessor(code) != nullptr)
+                codes.push_back(code);
+        return codes;
+    };
+    ASSERT_TRUE(Fdisk::RunRegisterProcessors().IsEmpty());
+    EXPECT_EQ(registered(), (std::vector<int32_t>{4, 5, 8, 9, 10, 11}));
+    ASSERT_TRUE(Fdisk::RunRegisterMoreProcessors().IsEmpty());
+    EXPECT_EQ(registered(), (std::vector<int32_t>{1, 4, 5, 6, 8, 9, 10, 11}));
+    ASSERT_TRUE(Fdisk::RunRegisterNoFsProcessor().IsEmpty());
+    EXPECT_EQ(registered(), (std::vector<int32_t>{0, 1, 4, 5, 6, 8, 9, 10, 11}));
+    for (int32_t code = 0; code < 12; ++code)
+        (void)RegisterProcessor(code, saved[code]);
     Fdisk::SetContentService(Fdisk::ContentService());
 }
 

@@ -54,3 +54,23 @@ da_operation_manager& da_manager() {
     static da_operation_manager manager;
     return manager;
 }
+
+void da_forget_holder_records(const holder& h) {
+    da_operation_manager& manager = da_manager();
+    const virt_fs* fs = holder_fs(h);
+    if (fs == nullptr)
+        return;
+    if (manager.edited_record == fs) {
+        if (manager.owns_edited_record)
+            delete manager.edited_record;
+        manager.edited_record = nullptr;
+        manager.owns_edited_record = false;
+    }
+    if (manager.second_record == fs)
+        manager.second_record = nullptr;
+}
+
+void da_forget_disk_records(stddisk& disk) {
+    for (const holder* h = disk.holders().first(); h != nullptr; h = h->next_holder)
+        da_forget_holder_records(*h);
+}

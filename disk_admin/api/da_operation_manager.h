@@ -68,6 +68,10 @@ public:
     virt_fs* second_record = nullptr;
     uint8_t new_partition = 0;
     holder* source_holder = nullptr;
+    // The target of the operation being prepared (its own target while one is prepared), and a
+    // further holder the edit keeps.
+    holder* target_holder = nullptr;
+    holder* spare_holder = nullptr;
     PartitionParameters original;
     uint32_t edit_kind = 0;
     uint8_t edit_flags[9] = {};
@@ -82,3 +86,8 @@ private:
 };
 
 [[nodiscard]] da_operation_manager& da_manager();
+
+// Before a holder or its file-system record goes: the open edit lets go of the holder's record
+// where it is the edited or the second source's record. For a disk, for every holder in its list.
+void da_forget_holder_records(const holder& h);
+void da_forget_disk_records(stddisk& disk);

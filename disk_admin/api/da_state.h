@@ -34,10 +34,10 @@ struct da_backup_words {
 // The computer-creation function of command 71: (creation argument, flag word).
 using da_computer_factory = da_computer* (*)(void* argument, uint32_t flags);
 
+// The last-error code is the operation manager's error code (da_operation_manager::error_code).
 struct da_state {
     uint8_t initialized = 0;
     uint32_t flags = 0;
-    uint32_t last_error = 0;
     uint32_t archive_disk_index = 0xFFFFFFFF;
     uint8_t walk_volume_disks = 0;
     uint8_t stop = 0;
@@ -53,6 +53,8 @@ struct da_state {
     uint8_t fs_capable_ntfs = 0;
     uint8_t fs_capable_fat32 = 0;
     da_option_record options;
+    // Property 138: the id of the partition that held the disk's boot entry in the last disk copy.
+    uint32_t boot_entry_partition = 0;
     uint32_t boot_state_a = 0;
     uint32_t boot_state_b = 0;
     da_backup_words backup;
@@ -61,7 +63,10 @@ struct da_state {
         uint8_t set = 0;
         uint32_t value = 0;
     } recorded[30];
+    // The last error texts of ids 255 and 304.
     std::u16string error_text;
+    // The last object path a property answered; valid until the next one.
+    std::u16string path_text;
     da_computer_factory computer_factory = nullptr;
 };
 

@@ -23,6 +23,7 @@
 #include "disk_admin/device/device_table.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/local/local_disk.h"
+#include "disk_admin/testing/local_machine.h"
 #include "disk_admin/testing/loop_device.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "tests/support/sandbox.h"
@@ -41,45 +42,8 @@ std::string Sh(const std::string& command) {
     return TestSupport::ShellChecked(command);
 }
 
-// Waits until the listener has applied nothing new for 200 ms; answers its count.
-uint64_t Settled() {
-    uint64_t count = change_listener_messages_applied();
-    for (int i = 0; i < 25; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const uint64_t now = change_listener_messages_applied();
-        if (now == count)
-            break;
-        count = now;
-    }
-    return count;
-}
-
-// A test's view of the machine: its sandbox as the path root, the scan settings and the device
-// environment of its own (built before the sandbox holds a command line, so it holds no BIOS
-// order), the local computer destroyed at the end.
-class Machine {
-public:
-    Machine() : root_(box_.path()), settings_(device_scan_settings()) {
-        environment_ = std::make_unique<device_environment>();
-        previous_ = device_environment::replace_instance(environment_.get());
-    }
-    ~Machine() {
-        // Nothing may still read the sandbox when the root goes back.
-        (void)Settled();
-        if (da_computer* local = da_local_computer())
-            local->destroy();
-        device_environment::replace_instance(previous_);
-        device_scan_settings() = settings_;
-    }
-    [[nodiscard]] const Sandbox& box() const { return box_; }
-
-private:
-    Sandbox box_;
-    ScopedRoot root_;
-    scan_settings settings_;
-    std::unique_ptr<device_environment> environment_;
-    device_environment* previous_ = nullptr;
-};
+using Machine = DaTesting::LocalMachine;
+using DaTesting::Settled;
 
 // Writes an MBR with the sfdisk script to the image (made when missing).
 void PartitionImage(const Sandbox& box, const std::string& image, uint64_t bytes,
@@ -125,14 +89,7 @@ void WriteBiosTable(const Sandbox& box, const std::vector<BiosGeometry>& entries
     box.WriteFile("dev/mem", std::string(0x700, '\0') + table);
 }
 
-// The disks of the computer by node path.
-std::map<std::string, disk_u*> DisksByPath(const da_computer& computer) {
-    std::map<std::string, disk_u*> disks;
-    for (stddisk* d = computer.first_disk(); d != nullptr; d = d->next_disk())
-        if (auto* local = dynamic_cast<disk_u*>(d))
-            disks[local->info_text()] = local;
-    return disks;
-}
+using DaTesting::DisksByPath;
 
 // Waits (up to five seconds) until the listener has applied the count of messages.
 bool WaitForMessages(uint64_t count) {

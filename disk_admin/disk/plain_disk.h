@@ -109,6 +109,10 @@ public:
     // is the signature the disk has afterwards. The disk is held for the write (without asking
     // about failed sectors); a disk that cannot be held is left as it is (false).
     [[nodiscard]] bool renew_duplicate_signature(uint32_t& out);
+    // Whether another disk of the computer has the disk's signature (nothing is read or written).
+    [[nodiscard]] bool has_duplicate_signature() const {
+        return signature_taken_elsewhere(nt_disk_signature_);
+    }
 
 private:
     void destroy_tables();

@@ -6,7 +6,7 @@
 #include "disk_admin/chs/disk_chs.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
-#include "disk_admin/edits/boot_entry_eraser.h"
+#include "disk_admin/edits/boot_entry_tracker.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_ids.h"
 #include "disk_admin/holder/partition_entry.h"

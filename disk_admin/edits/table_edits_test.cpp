@@ -3,7 +3,7 @@
 // a refresh in write mode; creations that would damage the layout are refused.
 #include "disk_admin/edits/table_edits.h"
 
-#include "disk_admin/edits/boot_entry_eraser.h"
+#include "disk_admin/edits/boot_entry_tracker.h"
 #include "disk_admin/edits/removal_marks.h"
 #include "disk_admin/edits/type_normalisation.h"
 

@@ -147,6 +147,13 @@ void da_volume_list::clear_seen() {
         record->seen = 0;
 }
 
+void da_volume_list::unbind_holder(const holder* h) {
+    for (da_fs_record* record = first_; record != nullptr; record = record->next) {
+        if (record->bound_holder == h)
+            record->bound_holder = nullptr;
+    }
+}
+
 void da_volume_list::delete_record(da_fs_record* record) {
     // The holder's file system lets go of the record first, so that it never points at a
     // deleted one.

@@ -77,6 +77,8 @@ public:
     void delete_of_disk(const Fdisk::SimpleDisk* disk);
     void delete_unbound();
     void unbind_all();
+    // Unbinds the records bound to the holder (it is going away).
+    void unbind_holder(const holder* h);
     void clear_seen();
     // Unlinks and deletes the record; the file system of its holder no longer points at it.
     void delete_record(da_fs_record* record);

@@ -1,6 +1,7 @@
 #include "disk_admin/holder/holder.h"
 
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/holder/holder_references.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/holder/user_holder_data.h"
 #include "disk_admin/util/linked_list.h"
@@ -26,6 +27,7 @@ holder::holder(stddisk* disk, const holder& other, table_holder* parent)
 }
 
 holder::~holder() {
+    da_forget_holder(this);
     if (volume_ != nullptr)
         volume_->release();
 }

@@ -14,7 +14,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -22,7 +21,6 @@
 #include <regex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "disk_admin/computer/change_listener.h"
@@ -37,7 +35,9 @@
 #include "disk_admin/device/device_table.h"
 #include "disk_admin/holder/user_holder_data.h"
 #include "disk_admin/local/local_disk.h"
+#include "disk_admin/testing/local_machine.h"
 #include "disk_admin/testing/loop_device.h"
+#include "disk_admin/testing/range_mounter.h"
 #include "disk_admin/volume/composite_disk.h"
 #include "disk_admin/volume/easy_volumes.h"
 #include "disk_admin/volume/model_bridge.h"
@@ -69,6 +69,8 @@ Fdisk::LocalComputer& RealStageModel() {
     return dynamic_cast<Fdisk::LocalComputer&>(stage.GetComputer(stage.GetLocalComputerId()));
 }
 
+using DaTesting::RangeHandler;
+using DaTesting::RangeMounter;
 using TestSupport::Sandbox;
 using TestSupport::ScopedRoot;
 using TestSupport::Shell;
@@ -77,78 +79,9 @@ std::string Sh(const std::string& command) {
     return TestSupport::ShellChecked(TestSupport::ToolCommand(command));
 }
 
-// A handler that binds to the range it is given and passes its transfers there.
-class RangeHandler : public vol_handler {
-public:
-    explicit RangeHandler(std::vector<RangeHandler*>* made) : vol_handler(kKeptTaken) {
-        made->push_back(this);
-    }
-    [[nodiscard]] bool attach(smart_op_disk* disk, uint64_t first, uint64_t size,
-                              uint8_t letter) override {
-        disk_ = disk;
-        first_ = first;
-        size_ = size;
-        return true;
-    }
-    [[nodiscard]] uint32_t detach() override {
-        ++detached;
-        disk_ = nullptr;
-        return 0;
-    }
-    [[nodiscard]] Fdisk::Error device_io(int32_t operation, uint64_t sector, void* buffer,
-                                         uint64_t count) override {
-        if (disk_ == nullptr || sector > size_ || size_ - sector < count)
-            return Fdisk::Error(0x52414E4745000001ull, 0x1003EB);
-        return disk_->IoOp(operation, first_ + sector, buffer, count);
-    }
-    void set_volume_id(const uint8_t* id) override { id_.assign(id, id + 16); }
-    [[nodiscard]] std::unique_ptr<uint8_t[]> get_volume_id() const override {
-        if (id_.empty())
-            return nullptr;
-        auto copy = std::make_unique<uint8_t[]>(16);
-        std::memcpy(copy.get(), id_.data(), 16);
-        return copy;
-    }
-    [[nodiscard]] uint8_t letter() const override { return letter_; }
-    void set_letter(uint8_t letter) override { letter_ = letter; }
-
-    smart_op_disk* bound() const { return disk_; }
-    uint64_t bound_first() const { return first_; }
-    uint64_t bound_size() const { return size_; }
-    int detached = 0;
-
-private:
-    smart_op_disk* disk_ = nullptr;
-    uint64_t first_ = 0;
-    uint64_t size_ = 0;
-    std::vector<uint8_t> id_;
-    uint8_t letter_ = 0;
-};
-
-// The volume mounter of the tests: its handlers are range handlers; G to L are free.
-class RangeMounter : public volume_mounter_hook {
-public:
-    RangeMounter() { previous_ = set_current_volume_mounter(this); }
-    ~RangeMounter() override { (void)set_current_volume_mounter(previous_); }
-    void release_letters() override {}
-    vol_handler* create_vol_handler() override { return new RangeHandler(&made); }
-    uint32_t free_letters() override { return 0x3F0u << 2; }  // bit 0 for A
-    std::vector<RangeHandler*> made;
-
-private:
-    volume_mounter_hook* previous_ = nullptr;
-};
-
 // Waits until the change listener has applied nothing new for 200 ms.
 void Settle() {
-    uint64_t count = change_listener_messages_applied();
-    for (int i = 0; i < 25; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const uint64_t now = change_listener_messages_applied();
-        if (now == count)
-            return;
-        count = now;
-    }
+    (void)DaTesting::Settled();
 }
 
 class Note : public user_holder_data {

@@ -1,0 +1,106 @@
+#include "disk_admin/api/da_journal.h"
+
+#include <cstdlib>
+
+#include "disk_admin/callbacks/da_callbacks.h"
+
+namespace {
+
+constexpr uint32_t kReleaseCommand = 89;
+
+struct journal {
+    da_journal_entry* first = nullptr;
+    da_journal_entry* last = nullptr;
+    da_journal_entry* undo_position = nullptr;
+    uint32_t next_serial = 0;
+
+    ~journal() { da_journal_clear(); }
+};
+
+journal& the_journal() {
+    static journal j;
+    return j;
+}
+
+}  // namespace
+
+bool da_journal_owns_argument(uint32_t command) {
+    switch (command) {
+        case 55:
+        case 56:
+        case 62:
+        case 66:
+        case 67:
+        case 76:
+        case 77:
+        case 79:
+        case 109:
+            return true;
+        default:
+            return false;
+    }
+}
+
+uint32_t da_journal_push(uint32_t command, uint64_t argument) {
+    journal& j = the_journal();
+    auto* entry = new da_journal_entry;
+    entry->command = command;
+    entry->argument = argument;
+    entry->serial = j.next_serial++;
+    entry->prev = j.last;
+    if (j.last != nullptr)
+        j.last->next = entry;
+    else
+        j.first = entry;
+    j.last = entry;
+    return entry->serial;
+}
+
+void da_journal_delete_entry(da_journal_entry* entry) {
+    journal& j = the_journal();
+    if (j.undo_position == entry)
+        j.undo_position = entry->next;
+    if (entry->prev != nullptr)
+        entry->prev->next = entry->next;
+    else
+        j.first = entry->next;
+    if (entry->next != nullptr)
+        entry->next->prev = entry->prev;
+    else
+        j.last = entry->prev;
+    if (entry->command == kReleaseCommand)
+        da_release_ui_operation(reinterpret_cast<void*>(uintptr_t{entry->serial}));
+    else if (da_journal_owns_argument(entry->command))
+        std::free(reinterpret_cast<void*>(static_cast<uintptr_t>(entry->argument)));
+    delete entry;
+}
+
+void da_journal_clear() {
+    journal& j = the_journal();
+    while (j.last != nullptr)
+        da_journal_delete_entry(j.last);
+    j.undo_position = nullptr;
+}
+
+da_journal_entry* da_journal_first() {
+    return the_journal().first;
+}
+
+da_journal_entry* da_journal_last() {
+    return the_journal().last;
+}
+
+uint32_t da_journal_length() {
+    uint32_t n = 0;
+    for (const da_journal_entry* e = the_journal().first; e != nullptr; e = e->next)
+        ++n;
+    return n;
+}
+
+da_journal_entry* da_journal_undo_position() {
+    return the_journal().undo_position;
+}
+
+void da_journal_set_undo_position(da_journal_entry* entry) {
+    the_journal().undo_position = entry;
+}
