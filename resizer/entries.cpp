@@ -216,7 +216,9 @@ void InstallContentService() {
     };
     service.detect = [](PartitionParameters& record) { return DetectFileSystem(record); };
     // The processors this program has, in the order of their codes' steps: 9, 10, 8, 5, 4, 11
-    // (NTFS and ReiserFS have none), then 1 and 6 (JFS has none), and the one of code 0.
+    // (NTFS and ReiserFS have none yet), then 1 and 6, and the one of code 0. JFS (3) joins the
+    // second step once it can be copied: registered before, it would take JFS volumes from the
+    // sector copier and refuse to copy them.
     service.register_processors = [] {
         RegisterFAT16Processor();
         RegisterFAT32Processor();
