@@ -235,6 +235,16 @@ FileSystemDriver::BlockRef FileSystemDriver::GetBlock(uint64_t block, uint64_t c
                 continue;
             }
         }
+        if (cache.total + entry->charge() > kCacheBudget) {
+            // The budget pass to come reads the oldest run and, when it is this driver's, looks
+            // it up in this index: start those fetches now, so that they overlap the insertion.
+            if (CacheEntry* oldest = cache.recent.Oldest(); oldest != nullptr) {
+                __builtin_prefetch(oldest);
+                if (&oldest->owner() == this) {
+                    blocks_.Prefetch();
+                }
+            }
+        }
         try {
             InsertRun(entry, found.place);
         } catch (const std::bad_alloc&) {
@@ -329,7 +339,11 @@ void FileSystemDriver::InsertRun(CacheEntry* entry, RunMap::iterator place) {
 
 void FileSystemDriver::FreeEntry(CacheEntry& entry) noexcept {
     ++blocksChanges_;
-    const auto place = blocks_.find(entry.block_);
+    // The oldest run of a sequential reading is the driver's first: no search for it.
+    auto place = blocks_.begin();
+    if (place == blocks_.end() || place->first != entry.block_) {
+        place = blocks_.find(entry.block_);
+    }
     assert(place != blocks_.end() && place->second.entry == &entry);
     blocks_.erase(place);
     Cache().total -= entry.charge();

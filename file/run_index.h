@@ -161,6 +161,15 @@ public:
         }
     }
 
+    // Starts fetching the first keys into the processor's caches, for a lookup to come.
+    void Prefetch() const noexcept {
+        const char* const first = reinterpret_cast<const char*>(heads_.data());
+        const char* const last = reinterpret_cast<const char*>(heads_.data() + heads_.size());
+        for (const char* line = first; line < last; line += 64) {
+            __builtin_prefetch(line);
+        }
+    }
+
     void clear() noexcept {
         for (const Head& head : heads_) {
             delete head.chunk;
