@@ -298,25 +298,30 @@ TEST_F(ReiserFSTest, CopiesToOtherPartitionsAreClean) {
 
 TEST_F(ReiserFSTest, GrowingInPlaceWritesOnlySuperblockAndBitmaps) {
     CORVALEN_REQUIRE_TOOL("reiserfsck");
-    Make("-b 1024 -l grow", 8ull << 20);
-    ShellChecked("truncate -s " + std::to_string(kVolumeBytes) + " " + Quote(volume));
-    const std::string before = Md5(volume);
+    constexpr uint64_t kGrownBytes = 200ull << 20;
+    Make("-l grow", kVolumeBytes);
+    ShellChecked("truncate -s " + std::to_string(kGrownBytes) + " " + Quote(volume));
+    const std::string tree =
+        ShellChecked("dd if=" + Quote(volume) + " bs=4096 skip=18 count=8194 status=none | md5sum");
     Open();
-    PartitionParameters source = RecordOn(image->get(), 0, (8ull << 20) / 512, kReiserOnly);
-    PartitionParameters destination = RecordOn(image->get(), 0, kVolumeSectors);
+    PartitionParameters source = RecordOn(image->get(), 0, kVolumeSectors, kReiserOnly);
+    PartitionParameters destination = RecordOn(image->get(), 0, kGrownBytes / 512);
     FsOptions options;
     options.FS = kFsReiserFS;
     uint8_t damaged = 0;
     const Common::Error error = CopyPartition(destination, source, options, &damaged);
     ASSERT_FALSE(error) << TextOf(error);
-    // Superblock and the one bitmap that covered the old end, then six new ones.
-    EXPECT_EQ(destination.blockCount, kVolumeBytes / 1024);
+    EXPECT_EQ(destination.blockCount, kGrownBytes / 4096);
     image.reset();
     FsckClean(volume);
-    EXPECT_NE(Md5(volume), before);
+    // The journal and the root leaf were not touched.
+    EXPECT_EQ(
+        ShellChecked("dd if=" + Quote(volume) + " bs=4096 skip=18 count=8194 status=none | md5sum"),
+        tree);
     EXPECT_EQ(DebugLabel(volume), "grow");
     EXPECT_EQ(Debug(volume, "s/^Count of blocks on the device: //p"),
-              std::to_string(kVolumeBytes / 1024));
+              std::to_string(kGrownBytes / 4096));
+    EXPECT_EQ(DebugFree(volume), std::to_string(destination.freeBlocks));
 }
 
 }  // namespace
