@@ -433,6 +433,23 @@ ssv last_orphan $orphan
 DEBUGFS
 cp "$work/orphan.img" "$rext2dir/orphan_1k"
 
+# --- ReiserFS volumes for the resizer's processor --------------------------------------------
+# mkreiserfs volumes of both formats and the guest-written ones of the tests, the one with a
+# journal left dirty by a reset included.
+rreiserdir=$root/resizer_reiserfs
+mkdir -p "$rreiserdir"
+if command -v mkreiserfs >/dev/null; then
+  for args in "-b 1024:new_1k" "--format 3.5 -b 1024:old_1k" "-b 4096 -l label:new_4k"; do
+    rm -f "$work/reiser.img"
+    truncate -s 34M "$work/reiser.img"
+    mkreiserfs -q -f ${args%%:*} "$work/reiser.img" >/dev/null 2>&1
+    cp "$work/reiser.img" "$rreiserdir/${args##*:}"
+  done
+fi
+for name in full-36 dirty-36; do
+  gunzip -c "$source/tests/fixtures/reiserfs/$name.img.gz" >"$rreiserdir/$name"
+done
+
 # --- FAT directory entries (the resizer's name helpers) -------------------------------------
 namesdir=$root/resizer_names
 mkdir -p "$namesdir"

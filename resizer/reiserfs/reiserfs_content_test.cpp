@@ -16,6 +16,7 @@
 #include "resizer/error.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/reiserfs/reiserfs_processor.h"
+#include "resizer/reiserfs/testing/reiserfs_tools.h"
 #include "resizer/testing/copy_only.h"
 #include "tests/support/sandbox.h"
 
@@ -50,14 +51,6 @@ void Unpack(const std::string& name, const std::string& out) {
     ShellChecked("gunzip -c " + Quote(FixtureDir() + "/" + name + ".img.gz") + " > " + Quote(out));
 }
 
-bool FsckClean(const std::string& path) {
-    std::string out;
-    const int status =
-        Shell(ToolCommand("reiserfsck --check --yes " + Quote(path) + " 2>&1"), &out);
-    EXPECT_EQ(status, 0) << out;
-    return status == 0;
-}
-
 PartitionParameters Checked(const std::string& path, uint64_t sectors = kFixtureSectors) {
     SectorImage disk(path);
     PartitionParameters record = RecordOn(disk.get(), 0, sectors, kReiserOnly);
@@ -65,16 +58,6 @@ PartitionParameters Checked(const std::string& path, uint64_t sectors = kFixture
     EXPECT_FALSE(error) << TextOf(error);
     record.disk = nullptr;
     return record;
-}
-
-std::string JournalHeaderWords(const std::string& path, uint64_t offset = 0) {
-    return ShellChecked("python3 -c \"import struct; f = open('" + path + "', 'rb'); f.seek(" +
-                        std::to_string(offset) +
-                        " + 65536); s = f.read(204); b = struct.unpack_from('<H', s, 44)[0]; "
-                        "f.seek(" +
-                        std::to_string(offset) +
-                        " + (struct.unpack_from('<I', s, 12)[0] + struct.unpack_from('<I', s, "
-                        "20)[0]) * b); print(struct.unpack_from('<III', f.read(12)))\"");
 }
 
 class ReiserFSContentTest : public ::testing::Test {
@@ -154,7 +137,7 @@ TEST_F(ReiserFSContentTest, DirtyJournalIsReplayedAsReiserfsckReplaysIt) {
     const std::string recovered = box.File("recovered.img");
     ShellChecked("cp " + Quote(volume) + " " + Quote(recovered));
     (void)Shell(ToolCommand("reiserfsck --check --yes " + Quote(recovered) + " >/dev/null 2>&1"));
-    FsckClean(recovered);
+    ReiserfsckClean(recovered);
     const PartitionParameters expected = Checked(recovered);
     EXPECT_EQ(replayed.fileCount, expected.fileCount);
     EXPECT_EQ(replayed.directoryCount, expected.directoryCount);
@@ -244,9 +227,9 @@ echo "entries $(wc -l < /tmp/source.list)"
 n=1
 for d in /dev/vd[b-z]; do
   [ -b $d ] || continue
-  mount -t reiserfs -o ro $d /mnt/c
+  mount -t reiserfs -o ro $d /mnt/c || { sleep 2; mount -t reiserfs -o ro $d /mnt/c; }
   list /mnt/c > /tmp/copy.list
-  if cmp -s /tmp/source.list /tmp/copy.list; then echo "copy $n same"; else echo "copy $n differs"; diff /tmp/source.list /tmp/copy.list | head -5; fi
+  if cmp -s /tmp/source.list /tmp/copy.list; then echo "copy $n same"; else echo "copy $n differs"; diff /tmp/source.list /tmp/copy.list | head -20; fi
   umount /mnt/c
   n=$((n+1))
 done
@@ -320,7 +303,7 @@ TEST_F(ReiserFSContentTest, CopiesOnOneDiskAreCleanAndEqualInTheGuest) {
         EXPECT_EQ(RangeMd5(diskPath, end, kDiskSectors - end), after);
         const std::string copy = box.File("copy" + std::to_string(copies.size()) + ".img");
         ExtractSectors(diskPath, destination.start, destination.fsSize, copy);
-        FsckClean(copy);
+        ReiserfsckClean(copy);
         // A file system resized in place keeps its journal; every other copy gets an empty one.
         if (c.start != kSourceStart) {
             EXPECT_EQ(JournalHeaderWords(copy), "(0, 0, 0)\n");
@@ -486,7 +469,7 @@ TEST_F(ReiserFSContentTest, DirtySourceIsCopiedRecovered) {
         const std::string copy = box.File("dirty-copy.img");
         ShellChecked("rm -f " + Quote(copy));
         ExtractSectors(sameDisk ? disk.path : other, destination.start, destination.fsSize, copy);
-        FsckClean(copy);
+        ReiserfsckClean(copy);
         EXPECT_EQ(JournalHeaderWords(copy), "(0, 0, 0)\n");
         const PartitionParameters counts = Checked(copy, destination.fsSize);
         EXPECT_EQ(counts.fileCount, expected.fileCount);

@@ -13,6 +13,7 @@
 #include "resizer/counted_bitmap.h"
 #include "resizer/error.h"
 #include "resizer/fs_processor.h"
+#include "resizer/generic/noresize.h"
 #include "resizer/remap_table.h"
 
 namespace resizer {
@@ -100,12 +101,8 @@ public:
     Bitmap visitedMap;
     ReiserFSProcessor* destination = nullptr;
     uint32_t journalSize = 0;
-    uint32_t hardLinkCount = 0;
-    uint32_t symLinkCount = 0;
-    uint32_t blockDeviceCount = 0;
-    uint32_t charDeviceCount = 0;
-    uint32_t socketCount = 0;
-    uint32_t fifoCount = 0;
+    // Extra hard links, symbolic links, block and character devices, sockets and FIFOs.
+    FileTypeCounts fileTypeCounts = {};
     uint32_t windowStart = 0;
     uint32_t windowEnd = 0;
     uint32_t firstBitmapInWindow = 0;

@@ -13,6 +13,7 @@
 #include "resizer/error.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/reiserfs/reiserfs_processor.h"
+#include "resizer/reiserfs/testing/reiserfs_tools.h"
 #include "resizer/testing/copy_only.h"
 #include "tests/support/sandbox.h"
 
@@ -43,14 +44,6 @@ std::string DebugFree(const std::string& path) {
 
 std::string DebugLabel(const std::string& path) {
     return Debug(path, "s/^LABEL: //p");
-}
-
-bool FsckClean(const std::string& path) {
-    std::string out;
-    const int status =
-        Shell(ToolCommand("reiserfsck --check --yes " + Quote(path) + " 2>&1"), &out);
-    EXPECT_EQ(status, 0) << out;
-    return status == 0;
 }
 
 // Runs Python on the image with helpers for blocks of B bytes.
@@ -192,7 +185,7 @@ TEST_F(ReiserFSTest, RelabelChangesOnlyThe36Label) {
             EXPECT_EQ(Md5(volume), before);
         } else {
             EXPECT_EQ(DebugLabel(volume), "after");
-            FsckClean(volume);
+            ReiserfsckClean(volume);
         }
     }
 }
@@ -226,7 +219,7 @@ TEST_F(ReiserFSTest, FormatGivesACleanVolumeWithARootLeafOfTwoItems) {
             ASSERT_FALSE(error) << TextOf(error);
             EXPECT_EQ(record.fsType, kFsReiserFS);
         }
-        FsckClean(volume);
+        ReiserfsckClean(volume);
         EXPECT_EQ(DebugLabel(volume), "fresh");
         const std::string tree =
             ShellChecked(ToolCommand("debugreiserfs -d " + Quote(volume) +
@@ -238,15 +231,6 @@ TEST_F(ReiserFSTest, FormatGivesACleanVolumeWithARootLeafOfTwoItems) {
         ASSERT_FALSE(error) << TextOf(error);
         EXPECT_EQ(std::to_string(check.freeBlocks), DebugFree(volume));
     }
-}
-
-// The journal header of an image: last flushed id, first unflushed offset, mount id.
-std::string JournalHeaderWords(const std::string& path) {
-    return ShellChecked("python3 -c \"import struct; f = open('" + path +
-                        "', 'rb'); f.seek(65536); s = f.read(204); b = struct.unpack_from('<H', "
-                        "s, 44)[0]; f.seek((struct.unpack_from('<I', s, 12)[0] + "
-                        "struct.unpack_from('<I', s, 20)[0]) * b); "
-                        "print(struct.unpack_from('<III', f.read(12)))\"");
 }
 
 TEST_F(ReiserFSTest, CopiesToOtherPartitionsAreClean) {
@@ -290,7 +274,7 @@ TEST_F(ReiserFSTest, CopiesToOtherPartitionsAreClean) {
         const std::string copied = box.File("copied.img");
         ShellChecked("rm -f " + Quote(copied));
         ExtractSectors(target, at, c.targetBytes / 512, copied);
-        FsckClean(copied);
+        ReiserfsckClean(copied);
         EXPECT_EQ(JournalHeaderWords(copied), "(0, 0, 0)\n");
         EXPECT_EQ(DebugLabel(copied), DebugLabel(volume));
     }
@@ -313,7 +297,7 @@ TEST_F(ReiserFSTest, GrowingInPlaceWritesOnlySuperblockAndBitmaps) {
     ASSERT_FALSE(error) << TextOf(error);
     EXPECT_EQ(destination.blockCount, kGrownBytes / 4096);
     image.reset();
-    FsckClean(volume);
+    ReiserfsckClean(volume);
     // The journal and the root leaf were not touched.
     EXPECT_EQ(
         ShellChecked("dd if=" + Quote(volume) + " bs=4096 skip=18 count=8194 status=none | md5sum"),

@@ -95,12 +95,8 @@ void ReiserFSProcessor::CalculateParameters(const FsOptions& options, FSProcesso
     if (source != nullptr) {
         journalEnd = source->journalEnd;
         journalSize = source->journalSize;
-        hardLinkCount = source->hardLinkCount;
-        symLinkCount = source->symLinkCount;
-        blockDeviceCount = source->blockDeviceCount;
-        charDeviceCount = source->charDeviceCount;
-        socketCount = source->socketCount;
-        fifoCount = source->fifoCount;
+        std::copy(std::begin(source->fileTypeCounts), std::end(source->fileTypeCounts),
+                  std::begin(fileTypeCounts));
         fileCount = source->fileCount;
         directoryCount = source->directoryCount;
         fileBytes = source->fileBytes;
@@ -225,8 +221,15 @@ void ReiserFSProcessor::CalculateParameters(const FsOptions& options, FSProcesso
         if (staying == 0) {
             reiserfs::RaiseFittingImpossible();
         }
-        dataIndexBefore = static_cast<uint32_t>(ownStart - journalEnd - ownStart / bits);
-        dataIndexAfter = static_cast<uint32_t>(ownEnd - journalEnd - ownEnd / bits);
+        // The data index of a block: the data blocks from the journal's end up to it, that is
+        // without the bitmap blocks in between (a window may start on a bitmap block, and the
+        // journal may end on one).
+        const auto dataIndexOf = [&](uint64_t block) {
+            return static_cast<uint32_t>(block - journalEnd -
+                                         ((block - 1) / bits - (uint64_t{journalEnd} - 1) / bits));
+        };
+        dataIndexBefore = dataIndexOf(ownStart);
+        dataIndexAfter = dataIndexOf(ownEnd);
         start += shift;
         sectorCount -= shift;
         blockCount = count;

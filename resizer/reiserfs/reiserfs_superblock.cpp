@@ -169,12 +169,7 @@ void ReiserFSProcessor::UpdateSuperblockCopy(uint8_t* image) const {
 
 void ReiserFSProcessor::GetParameters(PartitionParameters& out) const {
     FSProcessor::GetParameters(out);
-    out.HardLinkCount = hardLinkCount;
-    out.SymLinkCount = symLinkCount;
-    out.BlockDeviceCount = blockDeviceCount;
-    out.CharDeviceCount = charDeviceCount;
-    out.SocketCount = socketCount;
-    out.FifoCount = fifoCount;
+    GiveFileTypeCounts(fileTypeCounts, out);
     out.JournalSize = journalSize;
     out.SafeShrinkSize = uint64_t{SafeShrinkBlocks} * blockSize;
     out.FSOptions = oldFormat ? kOldFormatOption : 0;
@@ -182,12 +177,7 @@ void ReiserFSProcessor::GetParameters(PartitionParameters& out) const {
 
 void ReiserFSProcessor::SetParameters(const PartitionParameters& in) {
     FSProcessor::SetParameters(in);
-    hardLinkCount = in.HardLinkCount;
-    symLinkCount = in.SymLinkCount;
-    blockDeviceCount = in.BlockDeviceCount;
-    charDeviceCount = in.CharDeviceCount;
-    socketCount = in.SocketCount;
-    fifoCount = in.FifoCount;
+    TakeFileTypeCounts(in, fileTypeCounts);
     journalSize = in.JournalSize;
     SafeShrinkBlocks = static_cast<uint32_t>(in.SafeShrinkSize / blockSize);
     oldFormat = (in.FSOptions & kOldFormatOption) != 0;

@@ -26,6 +26,9 @@ constexpr uint16_t kRegular = 0x8000;
 constexpr uint16_t kSymlink = 0xA000;
 constexpr uint16_t kSocket = 0xC000;
 
+// The places of FileTypeCounts.
+enum : size_t { kHardLinks, kSymLinks, kBlockDevices, kCharDevices, kSockets, kFifos };
+
 }  // namespace
 
 void ReiserFSProcessor::ReadReiserBitmaps() {
@@ -136,19 +139,19 @@ bool ReiserFSProcessor::ProcessNode(uint8_t* node, bool rewrite) {
                     version2 ? stat.Get64(StatData::kNewSize) : stat.Get32(StatData::kOldSize);
                 switch (type) {
                     case kBlockDevice:
-                        ++blockDeviceCount;
+                        ++fileTypeCounts[kBlockDevices];
                         break;
                     case kCharDevice:
-                        ++charDeviceCount;
+                        ++fileTypeCounts[kCharDevices];
                         break;
                     case kSocket:
-                        ++socketCount;
+                        ++fileTypeCounts[kSockets];
                         break;
                     case kFifo:
-                        ++fifoCount;
+                        ++fileTypeCounts[kFifos];
                         break;
                     case kSymlink:
-                        ++symLinkCount;
+                        ++fileTypeCounts[kSymLinks];
                         break;
                     case kDirectory:
                         ++directoryCount;
@@ -156,7 +159,7 @@ bool ReiserFSProcessor::ProcessNode(uint8_t* node, bool rewrite) {
                     case kRegular:
                         ++fileCount;
                         if (links > 1) {
-                            hardLinkCount += links - 1;
+                            fileTypeCounts[kHardLinks] += links - 1;
                         }
                         fileBytes += fileSize;
                         break;
@@ -183,7 +186,7 @@ void ReiserFSProcessor::ScanTree() {
     fileCount = 0;
     directoryCount = 0;
     fileBytes = 0;
-    hardLinkCount = symLinkCount = blockDeviceCount = charDeviceCount = socketCount = fifoCount = 0;
+    std::fill(std::begin(fileTypeCounts), std::end(fileTypeCounts), 0);
     const uint32_t count = static_cast<uint32_t>(blockCount);
     usedBlockIndex.Build(usedBlockMap);
     const uint32_t used = usedBlockIndex.Count(0, count);
@@ -245,12 +248,7 @@ void ReiserFSProcessor::ReadControlStructures(uint32_t level, const PartitionPar
         fileCount = known->fileCount;
         directoryCount = known->directoryCount;
         fileBytes = known->fileBytes;
-        hardLinkCount = known->HardLinkCount;
-        symLinkCount = known->SymLinkCount;
-        blockDeviceCount = known->BlockDeviceCount;
-        charDeviceCount = known->CharDeviceCount;
-        socketCount = known->SocketCount;
-        fifoCount = known->FifoCount;
+        TakeFileTypeCounts(*known, fileTypeCounts);
         SafeShrinkBlocks = static_cast<uint32_t>(known->SafeShrinkSize / blockSize);
         return;
     }
