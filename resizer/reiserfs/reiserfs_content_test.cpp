@@ -229,7 +229,7 @@ for d in /dev/vd[b-z]; do
   [ -b $d ] || continue
   mount -t reiserfs -o ro $d /mnt/c || { sleep 2; mount -t reiserfs -o ro $d /mnt/c; }
   list /mnt/c > /tmp/copy.list
-  if cmp -s /tmp/source.list /tmp/copy.list; then echo "copy $n same"; else echo "copy $n differs"; diff /tmp/source.list /tmp/copy.list | head -20; fi
+  if cmp -s /tmp/source.list /tmp/copy.list && diff -r /mnt/s /mnt/c >/dev/null 2>&1; then echo "copy $n same"; else echo "copy $n differs"; diff /tmp/source.list /tmp/copy.list | head -20; fi
   umount /mnt/c
   n=$((n+1))
 done
@@ -245,7 +245,12 @@ TEST_F(ReiserFSContentTest, CopiesOnOneDiskAreCleanAndEqualInTheGuest) {
         uint64_t start;
         uint64_t sectors;
         bool disableFitting;
+        bool otherDisk = false;
+        bool minimize = false;
     } cases[] = {
+        {"to another disk, larger", 0, 100 * kMiB, false, true},
+        {"to another disk, smaller", 2048, 20 * kMiB, false, true},
+        {"to another disk, minimized", 2048, 60 * kMiB, false, true, true},
         {"grown in place", kSourceStart, 100 * kMiB, false},
         {"shrunk in place", kSourceStart, 40 * kMiB, false},
         {"shifted up with a window", kSourceStart + kMiB, 60 * kMiB, false},
@@ -280,29 +285,43 @@ TEST_F(ReiserFSContentTest, CopiesOnOneDiskAreCleanAndEqualInTheGuest) {
         MakeSparse(diskPath, kDiskSectors * 512);
         ShellChecked("dd if=" + Quote(pristine) + " of=" + Quote(diskPath) + " bs=512 seek=" +
                      std::to_string(kSourceStart) + " conv=notrunc,sparse status=none");
+        const std::string otherPath = box.File("other.img");
+        ShellChecked("rm -f " + Quote(otherPath));
+        MakeSparse(otherPath, kDiskSectors * 512);
+        const std::string& targetPath = c.otherDisk ? otherPath : diskPath;
         const uint64_t end = c.start + c.sectors;
         const std::string before = RangeMd5(diskPath, 0, c.start);
         const std::string after = RangeMd5(diskPath, end, kDiskSectors - end);
+        const std::string whole = Md5(diskPath);
         PartitionParameters destination;
         {
             SectorImage image(diskPath);
+            SectorImage other(otherPath);
             FileTesting::CountingDisk journal(*image.get());
             PartitionParameters source =
                 RecordOn(&journal, kSourceStart, kFixtureSectors, kReiserOnly);
-            destination = RecordOn(&journal, c.start, c.sectors);
+            destination = RecordOn(c.otherDisk ? other.get() : &journal, c.start, c.sectors);
             FsOptions options;
             options.FS = kFsReiserFS;
             options.DisableFitting = c.disableFitting;
+            options.MinimizeSize = c.minimize;
             uint8_t damaged = 0;
             const Common::Error error = CopyPartition(destination, source, options, &damaged);
             ASSERT_FALSE(error) << TextOf(error);
             EXPECT_EQ(damaged, 0);
             ExpectNoWriteBeforeRead(journal.Requests(), used, kSourceStart);
         }
-        EXPECT_EQ(RangeMd5(diskPath, 0, c.start), before);
-        EXPECT_EQ(RangeMd5(diskPath, end, kDiskSectors - end), after);
+        if (c.otherDisk) {
+            EXPECT_EQ(Md5(diskPath), whole);
+        } else {
+            EXPECT_EQ(RangeMd5(diskPath, 0, c.start), before);
+            EXPECT_EQ(RangeMd5(diskPath, end, kDiskSectors - end), after);
+        }
+        if (c.minimize) {
+            EXPECT_EQ(destination.freeBlocks, 0u);
+        }
         const std::string copy = box.File("copy" + std::to_string(copies.size()) + ".img");
-        ExtractSectors(diskPath, destination.start, destination.fsSize, copy);
+        ExtractSectors(targetPath, destination.start, destination.fsSize, copy);
         ReiserfsckClean(copy);
         // A file system resized in place keeps its journal; every other copy gets an empty one.
         if (c.start != kSourceStart) {
@@ -348,6 +367,8 @@ struct OneDisk {
         path = box.File("one-disk.img");
         const std::string unpacked = box.File("fixture.img");
         Unpack(fixture, unpacked);
+        // A fresh disk: the sparse copy below leaves the zero blocks of the fixture unwritten.
+        ShellChecked("rm -f " + Quote(path));
         MakeSparse(path, kDiskSectors * 512);
         ShellChecked("dd if=" + Quote(unpacked) + " of=" + Quote(path) + " bs=512 seek=" +
                      std::to_string(kSourceStart) + " conv=notrunc,sparse status=none");
@@ -409,23 +430,29 @@ TEST_F(ReiserFSContentTest, WindowIsTakenOnlyWhereBlocksCanStay) {
 }
 
 TEST_F(ReiserFSContentTest, BrokenMoveOrderIsFoundBeforeAnythingIsWritten) {
-    OneDisk disk(box, "full-36");
-    FsOptions options;
-    options.FS = kFsReiserFS;
-    options.DisableFitting = true;
-    // One sector lower: every block moves down, until the indexes from 2 on are sent far up.
-    disk.Place(OneDisk::kSourceStart - 1, 60 * 2048, options);
-    ASSERT_EQ(disk.target.windowEnd, 0u);
-    disk.target.dataIndexBefore = 2;
-    disk.target.dataIndexAfter = 1000;
-    disk.journal->ResetCounts();
-    try {
-        disk.target.Resize(disk.source);
-        ADD_FAILURE() << "the copy went through";
-    } catch (const Error& error) {
-        EXPECT_EQ(TextOf(error), "Internal error: ReiserFS block remap function is incorrect");
+    // The dirty source would have its replayed blocks written back in place before the copy.
+    for (const char* fixture : {"full-36", "dirty-36"}) {
+        SCOPED_TRACE(fixture);
+        OneDisk disk(box, fixture);
+        const std::string before = Md5(disk.path);
+        FsOptions options;
+        options.FS = kFsReiserFS;
+        options.DisableFitting = true;
+        // One sector lower: every block moves down, until the indexes from 2 on are sent far up.
+        disk.Place(OneDisk::kSourceStart - 1, 60 * 2048, options);
+        ASSERT_EQ(disk.target.windowEnd, 0u);
+        disk.target.dataIndexBefore = 2;
+        disk.target.dataIndexAfter = 1000;
+        disk.journal->ResetCounts();
+        try {
+            disk.target.Resize(disk.source);
+            ADD_FAILURE() << "the copy went through";
+        } catch (const Error& error) {
+            EXPECT_EQ(TextOf(error), "Internal error: ReiserFS block remap function is incorrect");
+        }
+        EXPECT_EQ(disk.journal->Writes(), 0u);
+        EXPECT_EQ(Md5(disk.path), before);
     }
-    EXPECT_EQ(disk.journal->Writes(), 0u);
 }
 
 TEST_F(ReiserFSContentTest, FailureAfterWritingAnOverlappingCopyMarksItDamaged) {

@@ -134,6 +134,9 @@ private:
     [[nodiscard]] uint32_t BitmapPositionBlocksBefore(uint32_t block) const;
     // The destination block at the same place as a source block.
     [[nodiscard]] uint64_t SamePlace(uint32_t block) const;
+    // The number of used blocks, in rank order, that move to higher sectors or keep theirs on an
+    // overlapping copy without a window; raises when a later block moves up again.
+    [[nodiscard]] uint32_t UpwardMoves() const;
     // The used blocks of [first, first + count) with the ranks, as written through the batch.
     void RewriteBatch(std::vector<uint32_t>& blocks, uint8_t* buffer, bool write);
     void WriteBackReplay();

@@ -4,6 +4,7 @@
 // block's content carried over.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -149,6 +150,8 @@ TEST_F(ReiserFSTest, DamagedAndUnsupportedVolumesAreRefused) {
          "n = rd(8211); struct.pack_into('<H', n, 2, 200); wr(8211, n)", "Node corrupted"},
         {"an item outside its leaf",
          "n = rd(8211); struct.pack_into('<H', n, 24 + 20, 4090); wr(8211, n)", "Node corrupted"},
+        {"a journal of no blocks", "b = rd(16); struct.pack_into('<I', b, 20, 0); wr(16, b)",
+         "Invalid format"},
         {"a node of level 7", "n = rd(8211); struct.pack_into('<H', n, 0, 7); wr(8211, n)",
          "Node corrupted"},
     };
@@ -231,6 +234,46 @@ TEST_F(ReiserFSTest, FormatGivesACleanVolumeWithARootLeafOfTwoItems) {
         ASSERT_FALSE(error) << TextOf(error);
         EXPECT_EQ(std::to_string(check.freeBlocks), DebugFree(volume));
     }
+}
+
+TEST_F(ReiserFSTest, FormattedVolumeTakesATreeInTheGuest) {
+    const char* guest = std::getenv("LINUX_GUEST");
+    const std::string tool = guest != nullptr ? guest : "/work/shared/tools/linux-guest";
+    if (Shell("test -x " + Quote(tool)) != 0) {
+        GTEST_SKIP() << "no linux-guest";
+    }
+    MakeSparse(volume, kVolumeBytes);
+    {
+        SectorImage disk(volume);
+        PartitionParameters record = RecordOn(disk.get(), 0, kVolumeSectors);
+        FsOptions options;
+        options.FS = kFsReiserFS;
+        const Common::Error error = FormatPartition(record, options);
+        ASSERT_FALSE(error) << TextOf(error);
+    }
+    const std::string script = box.File("tree.sh");
+    ShellChecked(
+        "printf '%s\\n' 'mkdir -p /mnt/t' 'mount -t reiserfs /dev/vda /mnt/t || exit 1' "
+        "'cp -a /bin /etc /mnt/t/' 'mkdir -p /mnt/t/data' "
+        "'seq 1 200000 > /mnt/t/data/numbers' 'ln -s numbers /mnt/t/data/link' "
+        "'echo files $(find /mnt/t -type f | wc -l)' 'umount /mnt/t' > " +
+        Quote(script));
+    std::string out;
+    (void)Shell(Quote(tool) + " --modules virtio,reiserfs --disk " + Quote(volume) + " " +
+                    Quote(script) + " 2>&1",
+                &out);
+    ASSERT_NE(out.find("files "), std::string::npos) << out;
+    ReiserfsckClean(volume);
+    SectorImage disk(volume);
+    PartitionParameters record = RecordOn(disk.get(), 0, kVolumeSectors, kReiserOnly);
+    const Common::Error error = CheckFileSystem(record);
+    ASSERT_FALSE(error) << TextOf(error);
+    // Every name of a regular file the guest found: one per file and one per extra link.
+    const size_t at = out.find("files ");
+    EXPECT_EQ(std::to_string(record.fileCount + record.HardLinkCount),
+              out.substr(at + 6, out.find('\n', at) - at - 6));
+    EXPECT_GT(record.fileCount, 1u);
+    EXPECT_EQ(std::to_string(record.freeBlocks), DebugFree(volume));
 }
 
 TEST_F(ReiserFSTest, CopiesToOtherPartitionsAreClean) {

@@ -395,16 +395,45 @@ void ReiserFSProcessor::WriteTargetBitmaps(ReiserFSProcessor& target, uint32_t p
     }
 }
 
+uint32_t ReiserFSProcessor::UpwardMoves() const {
+    // The first blocks move up or keep their place, every later one moves down: copied in
+    // descending and then in ascending rank order, no block is overwritten before it is read.
+    // A block that moves down by less than a block counts as moving down: copied among the
+    // upward movers it would overwrite the end of the block below before that one is read.
+    const ReiserFSProcessor& target = *destination;
+    uint32_t split = 0;
+    bool down = false;
+    for (uint32_t s = usedBlockMap.FindSet(0); s != Bitmap::kNone;
+         s = usedBlockMap.FindSet(s + 1)) {
+        const bool up = start + uint64_t{s} * blockSize <=
+                        target.start + uint64_t{RemapBlock(s)} * target.blockSize;
+        if (up && down) {
+            reiserfs::RaiseRemapIncorrect();
+        }
+        down = down || !up;
+        split += up ? 1 : 0;
+    }
+    return split;
+}
+
 void ReiserFSProcessor::Relocate(ReiserFSProcessor& target) {
     destination = &target;
     const bool overlap = target.Overlaps(*this);
     const bool inPlace = target.SafeShrinkBlocks != 0;
     const uint32_t bytes = BlockBytes();
+    const bool window = windowEnd > windowStart;
+    // Blocks of an overlapping copy without a window that move up or keep their place.
+    uint32_t split = 0;
     if (overlap) {
         if (inPlace) {
             ReplayReiserJournal();
         } else if (!treeScanned) {
             ScanTree();
+        }
+        // The move order is proved before anything is written, the replay's write-back
+        // included, so that a broken rule leaves the source as it was.
+        if (!inPlace && !window) {
+            split = UpwardMoves();
         }
         if (replayMap.SortedCount() != 0) {
             WriteBackReplay();
@@ -485,29 +514,10 @@ void ReiserFSProcessor::Relocate(ReiserFSProcessor& target) {
         std::max({64u, static_cast<uint32_t>(kBatchBytes / (bytes + 4)), superblockBlock});
     SectorBuffer buffer(uint64_t{batch} * bytes, sectorSize);
     std::vector<uint32_t> blocks;
-    const bool window = windowEnd > windowStart;
     if (overlap) {
         ReadBlocksReplayed(superblockBlock, 1, superblockImage.Data());
     }
     if (overlap && !window) {
-        // The first blocks move up or keep their place, every later one moves down; the order
-        // is checked over every block before anything is written, so that a broken rule never
-        // stops the copy half-way over its own source.
-        const auto movesUp = [&](uint32_t s) {
-            return start + uint64_t{s} * blockSize <=
-                   target.start + uint64_t{RemapBlock(s)} * target.blockSize;
-        };
-        uint32_t split = 0;
-        bool down = false;
-        for (uint32_t s = usedBlockMap.FindSet(0); s != Bitmap::kNone;
-             s = usedBlockMap.FindSet(s + 1)) {
-            const bool up = movesUp(s);
-            if (up && down) {
-                reiserfs::RaiseRemapIncorrect();
-            }
-            down = down || !up;
-            split += up ? 1 : 0;
-        }
         target.SetProgressTotal(total);
         // Upward movers from the highest rank down, in batches.
         for (uint32_t end = split; end > 0;) {

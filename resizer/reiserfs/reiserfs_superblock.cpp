@@ -62,7 +62,8 @@ bool ReiserFSProcessor::SuperblockValid(const uint8_t* image, bool oldLayout) co
     }
     const uint64_t count = sb.Get32(Superblock::kBlockCount);
     const uint64_t journal = sb.Get32(Superblock::kJournalSize);
-    if (count == 0 || journalFirst >= count || journal >= count - journalFirst) {
+    // A journal without blocks would leave the replay no position to walk.
+    if (count == 0 || journal == 0 || journalFirst >= count || journal >= count - journalFirst) {
         return false;
     }
     const uint64_t bitsPerBitmap = uint64_t{bytes} * 8;
