@@ -4,6 +4,7 @@
 // block's content carried over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -349,6 +350,60 @@ TEST_F(ReiserFSTest, GrowingInPlaceWritesOnlySuperblockAndBitmaps) {
     EXPECT_EQ(Debug(volume, "s/^Count of blocks on the device: //p"),
               std::to_string(kGrownBytes / 4096));
     EXPECT_EQ(DebugFree(volume), std::to_string(destination.freeBlocks));
+}
+
+TEST_F(ReiserFSTest, OldFormatCopiesOnOneDiskStayOldAndClean) {
+    CORVALEN_REQUIRE_TOOL("reiserfsck");
+    constexpr uint64_t kDiskSectors = (160ull << 20) / 512;
+    constexpr uint64_t kSourceStart = 65536;
+    constexpr uint64_t kMiB = 2048;
+    struct Case {
+        const char* name;
+        uint64_t start;
+        uint64_t sectors;
+        bool disableFitting;
+    } cases[] = {
+        {"grown in place", kSourceStart, 100 * kMiB, false},
+        {"shifted up", kSourceStart + kMiB, 60 * kMiB, false},
+        {"shifted down, unaligned", kSourceStart - 4 * kMiB + 1, 60 * kMiB, true},
+    };
+    Make("--format 3.5");
+    const std::string disk = box.File("disk.img");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellChecked("rm -f " + Quote(disk));
+        MakeSparse(disk, kDiskSectors * 512);
+        ShellChecked("dd if=" + Quote(volume) + " of=" + Quote(disk) + " bs=512 seek=" +
+                     std::to_string(kSourceStart) + " conv=notrunc,sparse status=none");
+        const uint64_t end = std::max(c.start + c.sectors, kSourceStart + kVolumeSectors);
+        const std::string after =
+            ShellChecked("dd if=" + Quote(disk) + " bs=512 skip=" + std::to_string(end) +
+                         " status=none | md5sum");
+        PartitionParameters destination;
+        {
+            SectorImage image(disk);
+            PartitionParameters source =
+                RecordOn(image.get(), kSourceStart, kVolumeSectors, kReiserOnly);
+            destination = RecordOn(image.get(), c.start, c.sectors);
+            FsOptions options;
+            options.FS = kFsReiserFS;
+            options.DisableFitting = c.disableFitting;
+            uint8_t damaged = 0;
+            const Common::Error error = CopyPartition(destination, source, options, &damaged);
+            ASSERT_FALSE(error) << TextOf(error);
+            EXPECT_EQ(damaged, 0);
+        }
+        EXPECT_EQ(destination.FSOptions, 0x200u);
+        EXPECT_EQ(ShellChecked("dd if=" + Quote(disk) + " bs=512 skip=" + std::to_string(end) +
+                               " status=none | md5sum"),
+                  after);
+        const std::string copy = box.File("copy.img");
+        ShellChecked("rm -f " + Quote(copy));
+        ExtractSectors(disk, destination.start, destination.fsSize, copy);
+        ReiserfsckClean(copy);
+        EXPECT_NE(Debug(copy, "/of format 3.5 /p"), "");
+        EXPECT_EQ(DebugFree(copy), std::to_string(destination.freeBlocks));
+    }
 }
 
 }  // namespace
