@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "file/testing/counting_disk.h"
 #include "resizer/bitmap.h"
 #include "resizer/entries.h"
 #include "resizer/error.h"
@@ -332,14 +333,28 @@ TEST_F(ReiserFSTest, GrowingInPlaceWritesOnlySuperblockAndBitmaps) {
     const std::string tree =
         ShellChecked("dd if=" + Quote(volume) + " bs=4096 skip=18 count=8194 status=none | md5sum");
     Open();
-    PartitionParameters source = RecordOn(image->get(), 0, kVolumeSectors, kReiserOnly);
-    PartitionParameters destination = RecordOn(image->get(), 0, kGrownBytes / 512);
+    FileTesting::CountingDisk journal(*image->get());
+    PartitionParameters source = RecordOn(&journal, 0, kVolumeSectors, kReiserOnly);
+    PartitionParameters destination = RecordOn(&journal, 0, kGrownBytes / 512);
     FsOptions options;
     options.FS = kFsReiserFS;
     uint8_t damaged = 0;
     const Common::Error error = CopyPartition(destination, source, options, &damaged);
     ASSERT_FALSE(error) << TextOf(error);
     EXPECT_EQ(destination.blockCount, kGrownBytes / 4096);
+    // Written: the superblock (block 16) and the bitmaps, the first one (block 17) holding the
+    // old end and every one from there on (blocks at multiples of 32768).
+    for (const auto& request : journal.Requests()) {
+        if (request.operation != Fdisk::SimpleDisk::kWrite) {
+            continue;
+        }
+        for (uint64_t block = request.first / 8; block <= (request.first + request.count - 1) / 8;
+             ++block) {
+            EXPECT_TRUE(block == 16 || block == 17 || block % 32768 == 0) << "block " << block;
+        }
+    }
+    // 51200 blocks: the superblock and two bitmaps.
+    EXPECT_EQ(journal.SectorsWritten(), 3u * 8);
     image.reset();
     ReiserfsckClean(volume);
     // The journal and the root leaf were not touched.
