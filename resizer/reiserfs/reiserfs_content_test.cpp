@@ -215,9 +215,9 @@ std::string RangeMd5(const std::string& path, uint64_t first, uint64_t count) {
 
 const char* const kCompareScript = R"SH(list() {
   cd $1
-  find . | sort | while read f; do stat -c '%n %f %s %h' "$f"; done
+  find . | sort | xargs stat -c '%n %f %s %h'
   find . -type l | sort | while read f; do echo "$f -> $(readlink "$f")"; done
-  find . -type f | sort | while read f; do md5sum "$f"; done
+  find . -type f | sort | xargs md5sum
   cd /
 }
 mkdir -p /mnt/s /mnt/c
@@ -348,7 +348,10 @@ TEST_F(ReiserFSContentTest, CopiesOnOneDiskAreCleanAndEqualInTheGuest) {
         disks += " --disk " + Quote(copy);
     }
     std::string out;
-    (void)Shell(Quote(tool) + " --modules virtio,reiserfs " + disks + " " + Quote(script) + " 2>&1",
+    // Eleven copies compared under software emulation: on a loaded machine this takes minutes,
+    // within the test's own time limit.
+    (void)Shell(Quote(tool) + " --modules virtio,reiserfs --timeout 540 " + disks + " " +
+                    Quote(script) + " 2>&1",
                 &out);
     EXPECT_NE(out.find("entries 1"), std::string::npos) << out;
     for (size_t i = 1; i <= copies.size(); ++i) {
