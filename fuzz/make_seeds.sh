@@ -477,6 +477,40 @@ cp "$work/orphan.img" "$rext2dir/orphan_1k"
 mkdir -p "$root/resizer_ext2_copy"
 cp "$rext2dir"/* "$root/resizer_ext2_copy/"
 
+# --- ReiserFS volumes for the resizer's processor --------------------------------------------
+# mkreiserfs volumes of both formats and the guest-written ones of the tests, the one with a
+# journal left dirty by a reset included.
+rreiserdir=$root/resizer_reiserfs
+mkdir -p "$rreiserdir"
+# reiser_seed SIZE "MKREISERFS OPTIONS:NAME"...
+reiser_seed() {
+  local size=$1 args
+  shift
+  for args in "$@"; do
+    rm -f "$work/reiser.img"
+    truncate -s "$size" "$work/reiser.img"
+    PATH=$sbin mkreiserfs -q -f ${args%%:*} "$work/reiser.img" >/dev/null 2>&1
+    cp "$work/reiser.img" "$rreiserdir/${args##*:}"
+  done
+}
+if PATH=$sbin command -v mkreiserfs >/dev/null; then
+  reiser_seed 34M "-b 1024:new_1k" "--format 3.5 -b 1024:old_1k" "-b 4096 -l label:new_4k"
+  # Small volumes of 512-byte blocks, whose mutations run fast, and one with a journal of a
+  # size of its own (magic "ReIsEr3Fs", refused).
+  reiser_seed 5M "-b 512:small_512" "--format 3.5 -b 512:small_old"
+  reiser_seed 1M "-b 1024 -s 513:own_journal" "--format 3.5 -b 1024 -s 513:own_journal_old"
+  # The same volumes with the magic of a standard journal: whole volumes within 1 MiB, the
+  # fuzzer's default input size.
+  cp "$rreiserdir/own_journal" "$rreiserdir/small_1k"
+  printf 'ReIsEr2Fs' | dd of="$rreiserdir/small_1k" bs=1 seek=$((65536 + 52)) conv=notrunc status=none
+  cp "$rreiserdir/own_journal_old" "$rreiserdir/small_1k_old"
+  printf 'ReIsErFs\0\0' | dd of="$rreiserdir/small_1k_old" bs=1 seek=$((65536 + 52)) conv=notrunc status=none
+  printf '\0\0' | dd of="$rreiserdir/small_1k_old" bs=1 seek=$((65536 + 72)) conv=notrunc status=none
+fi
+for name in full-36 dirty-36; do
+  gunzip -c "$source/tests/fixtures/reiserfs/$name.img.gz" >"$rreiserdir/$name"
+done
+
 # --- FAT directory entries (the resizer's name helpers) -------------------------------------
 namesdir=$root/resizer_names
 mkdir -p "$namesdir"

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang pkg-config
   libgtest-dev libgmock-dev libicu-dev libpng-dev zlib1g-dev
   zip unzip libxml2-utils python3
-  dosfstools mtools e2fsprogs ntfs-3g attr fuse3 partclone xfsprogs reiser4progs
+  dosfstools mtools e2fsprogs ntfs-3g attr fuse3 partclone xfsprogs reiser4progs reiserfsprogs
   libfreetype-dev libpixman-1-dev pcf2bdf xfonts-base xfonts-75dpi
   icu-devtools xxd x11-common
   fatresize

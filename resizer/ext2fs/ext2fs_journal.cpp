@@ -10,6 +10,7 @@
 #include "resizer/ext2fs/ext2fs_errors.h"
 #include "resizer/ext2fs/ext2fs_processor.h"
 #include "resizer/ext2fs/jbd_format.h"
+#include "resizer/replay_reader.h"
 
 namespace resizer {
 namespace {
@@ -25,45 +26,20 @@ bool IsRegular(const InodeRecord& inode) {
     return (inode.mode() & roziri_ext2::kTypeMask) == roziri_ext2::kTypeRegular;
 }
 
+void RestoreJournalMagic(uint8_t* block) {
+    jbd::Put(block, jbd::kMagicAt, jbd::kMagic);
+}
+
 }  // namespace
 
 void Ext2fsProcessor::ReadBlocksReplayed(uint32_t first, uint32_t count, void* buffer) {
-    auto* out = static_cast<uint8_t*>(buffer);
-    const uint64_t blockBytes = BlockBytes();
-    uint64_t at = first;
-    const uint64_t end = uint64_t{first} + count;
-    while (at < end) {
-        const auto [block, position] = replayMap.SortedCount() == 0
-                                           ? std::pair{RemapTable::kNone, RemapTable::kNone}
-                                           : replayMap.FindAtOrAfter(static_cast<uint32_t>(at));
-        if (block == RemapTable::kNone || block >= end) {
-            Read(at * blockSize, (end - at) * blockSize, out + (at - first) * blockBytes);
-            return;
-        }
-        if (block > at) {
-            Read(at * blockSize, (block - at) * blockSize, out + (at - first) * blockBytes);
-        }
-        uint8_t* slot = out + (uint64_t{block} - first) * blockBytes;
-        Read(uint64_t{position & ~kEscapedBit} * blockSize, blockSize, slot);
-        if ((position & kEscapedBit) != 0) {
-            jbd::Put(slot, jbd::kMagicAt, jbd::kMagic);
-        }
-        at = uint64_t{block} + 1;
-    }
+    ReplayReader{*this, replayMap, kEscapedBit, RestoreJournalMagic}.ReadBlocks(first, count,
+                                                                                buffer);
 }
 
 void Ext2fsProcessor::ReadBlockListReplayed(const uint32_t* numbers, uint64_t n, void* buffer) {
-    auto* out = static_cast<uint8_t*>(buffer);
-    const uint64_t blockBytes = BlockBytes();
-    uint64_t i = 0;
-    while (i < n) {
-        uint64_t k = 1;
-        while (i + k < n && k < UINT32_MAX && numbers[i + k] == numbers[i] + k) {
-            ++k;
-        }
-        ReadBlocksReplayed(numbers[i], static_cast<uint32_t>(k), out + i * blockBytes);
-        i += k;
-    }
+    ReplayReader{*this, replayMap, kEscapedBit, RestoreJournalMagic}.ReadBlockList(numbers, n,
+                                                                                   buffer);
 }
 
 uint32_t Ext2fsProcessor::BlocksWithIndirect(uint32_t n) const {
