@@ -13,6 +13,7 @@
 #include "resizer/hpfs/hpfs_processor.h"
 #include "resizer/job.h"
 #include "resizer/reiser4/reiser4_processor.h"
+#include "resizer/reiserfs/reiserfs_processor.h"
 #include "resizer/swap/swap_processor.h"
 #include "resizer/xfs/xfs_processor.h"
 
@@ -215,8 +216,8 @@ void InstallContentService() {
         return RunJob(flags, options, target, nullptr, nullptr, changed);
     };
     service.detect = [](PartitionParameters& record) { return DetectFileSystem(record); };
-    // The processors this program has, in the order of their codes' steps: 9, 10, 8, 5, 4, 11
-    // (NTFS and ReiserFS have none yet), then 1 and 6, and the one of code 0. JFS (3) joins the
+    // The processors this program has, in the order of their codes' steps: 9, 10, 8, 5, 4, 2, 11
+    // (NTFS has none yet), then 1 and 6, and the one of code 0. JFS (3) joins the
     // second step once it can be copied: registered before, it would take JFS volumes from the
     // sector copier and refuse to copy them.
     service.register_processors = [] {
@@ -225,6 +226,7 @@ void InstallContentService() {
         RegisterHPFSProcessor();
         RegisterExt2fsProcessor();
         RegisterExt3fsProcessor();
+        RegisterReiserFSProcessor();
         RegisterLinuxSwapProcessor();
         return Common::Error();
     };
