@@ -333,11 +333,13 @@ TEST_F(ReiserFSContentTest, CopiesOnOneDiskAreCleanAndEqualInTheGuest) {
         EXPECT_EQ(counts.directoryCount, sourceCounts.directoryCount);
         copies.push_back(copy);
     }
+    // The guest boots a kernel under emulation for minutes: run only when asked, with
+    // LINUX_GUEST naming the guest runner.
     const char* guest = std::getenv("LINUX_GUEST");
-    const std::string tool = guest != nullptr ? guest : "/work/shared/tools/linux-guest";
-    if (Shell("test -x " + Quote(tool)) != 0) {
-        GTEST_SKIP() << "no linux-guest";
+    if (guest == nullptr || Shell("test -x " + Quote(guest)) != 0) {
+        GTEST_SKIP() << "set LINUX_GUEST to the guest runner to compare in the guest";
     }
+    const std::string tool = guest;
     const std::string script = box.File("compare.sh");
     {
         std::ofstream out(script);
