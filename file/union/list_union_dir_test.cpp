@@ -9,16 +9,15 @@
 
 #include <atomic>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/file/posix_dir.h"
 #include "common/testing/waiters.h"
 #include "file/union/list_union_dir_iter.h"
+#include "file/union/testing/union_listing.h"
 #include "file/union/union_directory_factory.h"
 #include "tests/support/sandbox.h"
-#include "tests/support/shell.h"
 #include "tests/support/text.h"
 
 namespace {
@@ -26,42 +25,13 @@ namespace {
 using TestSupport::Sandbox;
 using TestSupport::U16;
 using TestSupport::U8;
+using UnionTesting::LsOrder;
+using UnionTesting::ReadAll;
 
 std::unique_ptr<rio_dir> MakeUnion(std::vector<rio_dir*> members) {
     std::unique_ptr<rio_dir> joined(make_list_union_dir(members));
     EXPECT_NE(joined, nullptr);
     return joined;
-}
-
-// The names as `ls -f` gives them (the directory's own order), without "." and "..".
-std::vector<std::string> LsOrder(const std::string& path) {
-    std::string out = TestSupport::ShellChecked("ls -f '" + path + "'");
-    std::vector<std::string> names;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line != "." && line != "..") {
-            names.push_back(line);
-        }
-    }
-    return names;
-}
-
-std::string ReadAll(ri_file* file) {
-    std::unique_ptr<ri_file> owned(file);
-    if (owned == nullptr) {
-        return "<null>";
-    }
-    std::string data;
-    char buffer[256];
-    for (;;) {
-        uint32_t got = 0;
-        owned->read(buffer, sizeof buffer, got);
-        if (got == 0) {
-            break;
-        }
-        data.append(buffer, got);
-    }
-    return data;
 }
 
 uint32_t CodeOf(const file_object& object) {
