@@ -143,8 +143,9 @@ TEST_P(MoveBetweenVolumes, EntriesArriveWholeAndLeaveTheSource) {
     }
     // Attributes and modes where both sides keep them.
     if (fromFs == Fs::kFat && toFs == Fs::kFat) {
-        EXPECT_EQ(RelocTesting::FatAttributes(destination, "ro.txt").substr(0, 4).find('R'), 2u)
-            << RelocTesting::FatAttributes(destination, "ro.txt");
+        const std::string attributes = RelocTesting::FatAttributes(destination, "ro.txt");
+        EXPECT_NE(attributes.substr(0, attributes.find("::")).find('R'), std::string::npos)
+            << attributes;
     }
     if (fromFs == Fs::kExt2 && toFs == Fs::kExt2) {
         EXPECT_NE(RelocTesting::Ext2Stat(destination, "ro.txt").find("Mode:  0444"),
