@@ -289,11 +289,11 @@ bool MoverFile::chunked_phase1(std::unique_ptr<rio_file>& source, rio_file& targ
     return true;
 }
 
-bool MoverFile::reorder_shortfall(uint32_t operation, uint64_t progress) {
+bool MoverFile::reorder_shortfall(rio_file& target, uint32_t operation, uint64_t progress) {
     reorder_operation_ = operation;
     reorder_progress_ = progress;
     if (++reorder_failures_ > kReorderRetries) {
-        put_pieces_back();
+        put_pieces_back(&target);
         set_state(kMoveReorderFailed);
         return false;
     }
@@ -318,7 +318,7 @@ bool MoverFile::chunked_phase2(rio_file& target) {
     uint8_t* a = transfer_buffer_a();
     uint8_t* b = transfer_buffer_b();
     if (a == nullptr || b == nullptr) {
-        return reorder_shortfall(reorder_operation_, reorder_progress_);
+        return reorder_shortfall(target, reorder_operation_, reorder_progress_);
     }
     claim_transfer_buffers(this);
     uint64_t x = reorder_progress_;
@@ -326,7 +326,7 @@ bool MoverFile::chunked_phase2(rio_file& target) {
     case 0:
         // The front piece not yet placed.
         if (read_at(target, j * C, a, C) != C) {
-            return reorder_shortfall(0, x);
+            return reorder_shortfall(target, 0, x);
         }
         [[fallthrough]];
     case 1:
@@ -334,14 +334,14 @@ bool MoverFile::chunked_phase2(rio_file& target) {
         held_ |= kHeldA;
         if (j == 0 && m > 0) {
             if (read_at(target, n - m, b, m) != m || write_at(target, 0, b, m) != m) {
-                return reorder_shortfall(1, x);
+                return reorder_shortfall(target, 1, x);
             }
             x = m + C;
         } else if (j == 0) {
             x = C;
         } else {
             if (write_at(target, m + (j - 1) * C, b, C) != C) {
-                return reorder_shortfall(1, x);
+                return reorder_shortfall(target, 1, x);
             }
             held_ &= ~kHeldB;
             x = C;
@@ -352,7 +352,7 @@ bool MoverFile::chunked_phase2(rio_file& target) {
             // The mirror piece, before its place is overwritten.
             const uint64_t got = read_at(target, n - m - j * C - C, b, C);
             if (got != C) {
-                return reorder_shortfall(2, x);
+                return reorder_shortfall(target, 2, x);
             }
             x += got;
         }
@@ -362,7 +362,7 @@ bool MoverFile::chunked_phase2(rio_file& target) {
             held_ |= kHeldB;
         }
         if (write_at(target, n - j * C - C, a, C) != C) {
-            return reorder_shortfall(3, x);
+            return reorder_shortfall(target, 3, x);
         }
         held_ &= ~kHeldA;
         reorder_offset_ += C;
@@ -384,7 +384,7 @@ bool MoverFile::chunked_phase2(rio_file& target) {
     if (even) {
         // j is still the old value: the last mirror piece goes to its place.
         if (write_at(target, m + j * C, b, C) != C) {
-            return reorder_shortfall(4, 0);
+            return reorder_shortfall(target, 4, 0);
         }
         held_ &= ~kHeldB;
     }
@@ -397,16 +397,20 @@ bool MoverFile::chunked_phase2(rio_file& target) {
     return true;
 }
 
-void MoverFile::put_pieces_back() {
+void MoverFile::put_pieces_back(rio_file* open) {
     if (held_ == 0) {
         return;
     }
     const uint32_t held = held_;
     held_ = 0;
     release_transfer_buffer_hold(this);
-    std::unique_ptr<rio_file> target(
-        destination_->open_file(destination_directory_path(), destination_name_));
-    if (opened(target.get())) {
+    std::unique_ptr<rio_file> reopened;
+    rio_file* target = open;
+    if (target == nullptr) {
+        reopened.reset(destination_->open_file(destination_directory_path(), destination_name_));
+        target = opened(reopened.get()) ? reopened.get() : nullptr;
+    }
+    if (target != nullptr) {
         uint64_t end = file_size(*target);
         if ((held & kHeldA) != 0) {
             end += write_at(*target, end, transfer_buffer_a(), C);

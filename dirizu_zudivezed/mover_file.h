@@ -37,8 +37,8 @@ public:
 
     // Gives up the reordering: the pieces found only in the transfer buffers are appended to the
     // destination file, so that no byte of the file is lost, and the move ends in state 30. Does
-    // nothing while no piece is held.
-    void put_pieces_back();
+    // nothing while no piece is held. `open` is the destination file when the caller has it open.
+    void put_pieces_back(rio_file* open = nullptr);
 
 private:
     bool plain_copy(std::unique_ptr<rio_file>& source, std::unique_ptr<rio_file>& target,
@@ -50,7 +50,7 @@ private:
     bool no_room();
     // A reorder transfer came up short at the operation: keep what the buffers hold and try it
     // again at the next step, or give up after kReorderRetries attempts.
-    bool reorder_shortfall(uint32_t operation, uint64_t progress);
+    bool reorder_shortfall(rio_file& target, uint32_t operation, uint64_t progress);
     bool remove_source(std::unique_ptr<rio_file>& source, rio_dir& from);
 
     uint64_t done_ = 0;
