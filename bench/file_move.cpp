@@ -75,13 +75,15 @@ void MoveTree(Mounter& from, Mounter& to, const UString& dir) {
         }
     }
     for (const UString& name : files) {
-        std::unique_ptr<MoverObjectBase> mover(create_move_object(&from, &to, dir, name, dir, name));
+        std::unique_ptr<MoverObjectBase> mover(
+            create_move_object(&from, &to, dir, name, dir, name));
         Bench::Check(mover != nullptr, kProgram, "a move object");
         Finish(*mover);
     }
     for (const UString& name : subdirs) {
         MoveTree(from, to, dir + name + u"/");
-        std::unique_ptr<MoverObjectBase> mover(create_move_object(&from, &to, dir, name, dir, name));
+        std::unique_ptr<MoverObjectBase> mover(
+            create_move_object(&from, &to, dir, name, dir, name));
         Bench::Check(mover != nullptr, kProgram, "a directory move object");
         Finish(*mover);
     }
@@ -126,15 +128,19 @@ int main() {
         });
     }
     const double kernel = Bench::Rate(bytes, [&] {
-        Run("cd '" + base + "' && mkdir -p m1 m2 && unshare -m sh -c \"mount -o loop "
+        Run("cd '" + base +
+            "' && mkdir -p m1 m2 && unshare -m sh -c \"mount -o loop "
             "kernel-source.img m1 && mount -o loop kernel-destination.img m2 && cp -a m1/d* m2/ "
             "&& rm -r m1/d* && umount m1 m2\"");
     });
-    Run("PATH=\"$PATH:/usr/sbin:/sbin\" e2fsck -fn '" + source_image + "' >/dev/null && "
-        "PATH=\"$PATH:/usr/sbin:/sbin\" e2fsck -fn '" + destination_image + "' >/dev/null");
+    Run("PATH=\"$PATH:/usr/sbin:/sbin\" e2fsck -fn '" + source_image +
+        "' >/dev/null && "
+        "PATH=\"$PATH:/usr/sbin:/sbin\" e2fsck -fn '" +
+        destination_image + "' >/dev/null");
     Run("rm -rf '" + base + "'");
-    std::printf("file_move: %.0f MiB moved; drivers %.1f MiB/s, kernel cp -a + rm -r %.1f MiB/s, "
-                "ratio %.2f\n",
-                static_cast<double>(bytes) / (1 << 20), ours, kernel, ours / kernel);
+    std::printf(
+        "file_move: %.0f MiB moved; drivers %.1f MiB/s, kernel cp -a + rm -r %.1f MiB/s, "
+        "ratio %.2f\n",
+        static_cast<double>(bytes) / (1 << 20), ours, kernel, ours / kernel);
     return 0;
 }

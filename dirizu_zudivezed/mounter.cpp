@@ -5,14 +5,6 @@
 
 namespace dirizu_zudivezed {
 
-namespace {
-
-[[nodiscard]] bool opened(const file_object* object) {
-    return object != nullptr && object->ok();
-}
-
-}  // namespace
-
 Mounter::~Mounter() {
     close();
 }

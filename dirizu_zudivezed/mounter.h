@@ -13,6 +13,11 @@
 
 namespace dirizu_zudivezed {
 
+// True for an object that was made and carries no error.
+[[nodiscard]] inline bool opened(const file_object* object) {
+    return object != nullptr && object->ok();
+}
+
 // What type() answers for an entry that does not exist.
 inline constexpr uint32_t kMissingEntryType = 137;
 

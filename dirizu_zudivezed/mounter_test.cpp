@@ -45,9 +45,9 @@ TEST_F(MounterTest, PathCases) {
         const char16_t* dir;
         const char16_t* name;
     };
-    for (const Split& c : {Split{u"a/b/", u"a/", u"b"}, Split{u"b", u"", u"b"},
-                           Split{u"", u"", u""}, Split{u"a/b/c", u"a/b/", u"c"},
-                           Split{u"/top", u"/", u"top"}}) {
+    for (const Split& c :
+         {Split{u"a/b/", u"a/", u"b"}, Split{u"b", u"", u"b"}, Split{u"", u"", u""},
+          Split{u"a/b/c", u"a/b/", u"c"}, Split{u"/top", u"/", u"top"}}) {
         UString dir = u"junk";
         UString name = u"junk";
         mounter.split_path(c.path, dir, name);
@@ -78,8 +78,8 @@ TEST_F(MounterTest, PathCases) {
     EXPECT_TRUE(mounter.exists(u"a/", u"file"));
     EXPECT_FALSE(mounter.exists(u"a/", u"other"));
     EXPECT_EQ(mounter.full_path(u"a/file"), u"/a/file");
-    for (const UString& bad : {UString(), UString(u"."), UString(u".."), UString(u"x/y"),
-                               UString(u"x\0y", 3)}) {
+    for (const UString& bad :
+         {UString(), UString(u"."), UString(u".."), UString(u"x/y"), UString(u"x\0y", 3)}) {
         EXPECT_FALSE(mounter.is_plain_name(bad));
     }
     EXPECT_TRUE(mounter.is_plain_name(u"x\\y"));

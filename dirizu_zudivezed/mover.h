@@ -16,20 +16,20 @@ namespace dirizu_zudivezed {
 
 // The states of a move object.
 enum MoveState : int32_t {
-    kMoveReady = 0,             // step does the main work
-    kMoveNew = 1,               // the next step runs start
-    kMoveDataMoved = 2,         // the source is removed; the next step runs finish
-    kMoveDestinationFull = 3,   // the destination was full at the last attempt (files)
+    kMoveReady = 0,            // step does the main work
+    kMoveNew = 1,              // the next step runs start
+    kMoveDataMoved = 2,        // the source is removed; the next step runs finish
+    kMoveDestinationFull = 3,  // the destination was full at the last attempt (files)
     kMoveDone = 10,
-    kMoveOutOfSpace = 11,       // files
+    kMoveOutOfSpace = 11,  // files
     kMoveNoDestinationEntry = 20,
-    kMoveSourceFailed = 22,     // the source entry, its link target or its data
+    kMoveSourceFailed = 22,  // the source entry, its link target or its data
     kMoveDestinationFailed = 23,
     kMoveNoSourceDirectory = 24,
     kMoveNoDestinationDirectory = 25,
     kMoveSparseNotMoved = 26,
-    kMoveLinksRefused = 29,     // the destination does not support the link
-    kMoveReorderFailed = 30,    // the reordering of a chunked file move failed
+    kMoveLinksRefused = 29,   // the destination does not support the link
+    kMoveReorderFailed = 30,  // the reordering of a chunked file move failed
 };
 
 // Attribute bits of the entries.
@@ -108,6 +108,8 @@ protected:
     bool apply_attributes(bool storageFlags);
     void apply_storage_flags(rio_dir& destinationDirectory, i_dir::iterator& entry);
     void apply_final(rio_dir& destinationDirectory, i_dir::iterator& entry);
+    // Opens the source and the destination directory; false with state 24 or 25 when one fails.
+    bool open_both_directories(std::unique_ptr<rio_dir>& from, std::unique_ptr<rio_dir>& to);
     // Records that the source entry is gone, so that a later failure leaves it alone.
     void source_removed() { source_removed_ = true; }
     [[nodiscard]] bool state_changed() const { return state_changed_; }
@@ -177,9 +179,11 @@ private:
                                                   const UString& sourceName,
                                                   const UString& destinationDirectory,
                                                   const UString& destinationName);
-[[nodiscard]] MoverObjectBase* create_hard_link_move_object(
-    Mounter* source, Mounter* destination, const UString& sourceDirectory,
-    const UString& sourceName, const UString& destinationDirectory,
-    const UString& destinationName, const UString& target);
+[[nodiscard]] MoverObjectBase* create_hard_link_move_object(Mounter* source, Mounter* destination,
+                                                            const UString& sourceDirectory,
+                                                            const UString& sourceName,
+                                                            const UString& destinationDirectory,
+                                                            const UString& destinationName,
+                                                            const UString& target);
 
 }  // namespace dirizu_zudivezed

@@ -42,8 +42,8 @@ bool Contains(const std::string& bytes, const std::string& piece) {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<ChunkCase>& info) {
-    std::string name = std::to_string(info.param.pieces) + "_pieces" +
-                       (info.param.head ? "_and_head" : "");
+    std::string name =
+        std::to_string(info.param.pieces) + "_pieces" + (info.param.head ? "_and_head" : "");
     if (info.param.count != 0) {
         name += "_failing_" + std::to_string(info.param.count) + "_from_write_" +
                 std::to_string(info.param.nth);
@@ -58,8 +58,8 @@ protected:
         CORVALEN_REQUIRE_TOOL("debugfs");
         size = GetParam().pieces * kChunkSize + (GetParam().head ? kHead : 0);
         original = box.File("tree/f.bin");
-        RelocTesting::Run("mkdir -p '" + box.File("tree") + "' && head -c " +
-                          std::to_string(size) + " /dev/urandom > '" + original + "'");
+        RelocTesting::Run("mkdir -p '" + box.File("tree") + "' && head -c " + std::to_string(size) +
+                          " /dev/urandom > '" + original + "'");
         source = box.File("source.img");
         destination = box.File("destination.img");
         RelocTesting::MakeVolume(Fs::kExt2, source, 64 << 20, box.File("tree"));
@@ -71,8 +71,8 @@ protected:
         to.close();
         ASSERT_GT(room, size);
         RelocTesting::Run("head -c " + std::to_string(room - size / 2) + " /dev/urandom > '" +
-                          box.File("filler") + "' && debugfs -w -R 'write \"" +
-                          box.File("filler") + "\" filler' '" + destination + "' >/dev/null");
+                          box.File("filler") + "' && debugfs -w -R 'write \"" + box.File("filler") +
+                          "\" filler' '" + destination + "' >/dev/null");
         ASSERT_LT(to.free_space(), size);
     }
 
@@ -156,19 +156,18 @@ TEST_P(ChunkedMove, TheDestinationFileEqualsTheSource) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pieces, ChunkedMove,
-    ::testing::Values(ChunkCase{0, true}, ChunkCase{1, false}, ChunkCase{1, true},
-                      ChunkCase{2, false}, ChunkCase{2, true}, ChunkCase{3, false},
-                      ChunkCase{3, true}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(Pieces, ChunkedMove,
+                         ::testing::Values(ChunkCase{0, true}, ChunkCase{1, false},
+                                           ChunkCase{1, true}, ChunkCase{2, false},
+                                           ChunkCase{2, true}, ChunkCase{3, false},
+                                           ChunkCase{3, true}),
+                         CaseName);
 
-INSTANTIATE_TEST_SUITE_P(
-    ReorderFaults, ChunkedMove,
-    ::testing::Values(ChunkCase{3, true, 1, 1}, ChunkCase{3, true, 2, 1}, ChunkCase{3, true, 3, 1},
-                      ChunkCase{2, false, 2, 1},
-                      ChunkCase{3, true, 3, kReorderRetries + 1}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(ReorderFaults, ChunkedMove,
+                         ::testing::Values(ChunkCase{3, true, 1, 1}, ChunkCase{3, true, 2, 1},
+                                           ChunkCase{3, true, 3, 1}, ChunkCase{2, false, 2, 1},
+                                           ChunkCase{3, true, 3, kReorderRetries + 1}),
+                         CaseName);
 
 }  // namespace
 }  // namespace dirizu_zudivezed

@@ -11,14 +11,6 @@
 
 namespace dirizu_zudivezed {
 
-namespace {
-
-[[nodiscard]] bool opened(const file_object* object) {
-    return object != nullptr && object->ok();
-}
-
-}  // namespace
-
 // Directories.
 
 bool MoverDirectory::start() {
@@ -59,14 +51,9 @@ bool MoverSymbolicLink::step() {
     if (!begin_step()) {
         return false;
     }
-    std::unique_ptr<rio_dir> from(source_->open_directory(source_directory_path()));
-    if (!opened(from.get())) {
-        set_state(kMoveNoSourceDirectory);
-        return false;
-    }
-    std::unique_ptr<rio_dir> to(destination_->open_directory(destination_directory_path()));
-    if (!opened(to.get())) {
-        set_state(kMoveNoDestinationDirectory);
+    std::unique_ptr<rio_dir> from;
+    std::unique_ptr<rio_dir> to;
+    if (!open_both_directories(from, to)) {
         return false;
     }
     std::unique_ptr<i_dir::iterator> entry(from->find(source_name_.c_str()));
@@ -114,14 +101,9 @@ bool MoverHardLink::step() {
     if (!begin_step()) {
         return false;
     }
-    std::unique_ptr<rio_dir> from(source_->open_directory(source_directory_path()));
-    if (!opened(from.get())) {
-        set_state(kMoveNoSourceDirectory);
-        return false;
-    }
-    std::unique_ptr<rio_dir> to(destination_->open_directory(destination_directory_path()));
-    if (!opened(to.get())) {
-        set_state(kMoveNoDestinationDirectory);
+    std::unique_ptr<rio_dir> from;
+    std::unique_ptr<rio_dir> to;
+    if (!open_both_directories(from, to)) {
         return false;
     }
     const UString existing = destination_->full_path(target_);
@@ -213,8 +195,7 @@ MoverObjectBase* create_move_object(Mounter* source, Mounter* destination,
     const uint32_t kind = entry->type();
     const uint32_t attributes = entry->attributes();
     (void)entry->take_error();
-    const bool reparse =
-        attributes != kNoAttributes && (attributes & kAttributeReparsePoint) != 0;
+    const bool reparse = attributes != kNoAttributes && (attributes & kAttributeReparsePoint) != 0;
     if (kind == file_type_symlink || (kind >= file_type_directory && reparse)) {
         return new MoverSymbolicLink(source, destination, sourceDirectory, sourceName,
                                      destinationDirectory, destinationName);
@@ -233,8 +214,8 @@ MoverObjectBase* create_hard_link_move_object(Mounter* source, Mounter* destinat
                                               const UString& destinationDirectory,
                                               const UString& destinationName,
                                               const UString& target) {
-    return new MoverHardLink(source, destination, sourceDirectory, sourceName,
-                             destinationDirectory, destinationName, target);
+    return new MoverHardLink(source, destination, sourceDirectory, sourceName, destinationDirectory,
+                             destinationName, target);
 }
 
 }  // namespace dirizu_zudivezed

@@ -33,7 +33,8 @@ protected:
         volumes.AddImage(2, destination);
     }
 
-    void Make(Fs from, Fs to, uint64_t sourceBytes = 16 << 20, uint64_t destinationBytes = 16 << 20) {
+    void Make(Fs from, Fs to, uint64_t sourceBytes = 16 << 20,
+              uint64_t destinationBytes = 16 << 20) {
         RelocTesting::MakeVolume(from, source, sourceBytes, tree);
         RelocTesting::MakeVolume(to, destination, destinationBytes, "");
     }
@@ -56,8 +57,8 @@ TEST_F(MoverFaults, NamesThatWouldLandElsewhereEndInState23AndCreateNothing) {
         create_move_object(&from, &to, UString(), u"a\\b", UString(), u"a\\b"));
     ASSERT_NE(mover, nullptr);
     EXPECT_EQ(RelocTesting::RunToEnd(*mover), kMoveDestinationFailed);
-    for (const UString& name : {UString(), UString(u"."), UString(u".."), UString(u"x/y"),
-                                UString(u"x\0y", 3)}) {
+    for (const UString& name :
+         {UString(), UString(u"."), UString(u".."), UString(u"x/y"), UString(u"x\0y", 3)}) {
         MoverFile file(&from, &to, UString(), name, UString(), name);
         EXPECT_EQ(RelocTesting::RunToEnd(file), kMoveDestinationFailed);
     }
@@ -129,12 +130,12 @@ TEST_F(MoverFaults, CopySecurityCarriesTheAttributeBlockAndNothingWithoutOne) {
     }
     from.close();
     to.close();
-    EXPECT_NE(RelocTesting::Run("debugfs -R 'ea_list /with' '" + destination + "'")
-                  .find("user.colour"),
-              std::string::npos);
-    EXPECT_EQ(RelocTesting::Run("debugfs -R 'ea_list /without' '" + destination + "'")
-                  .find("user."),
-              std::string::npos);
+    EXPECT_NE(
+        RelocTesting::Run("debugfs -R 'ea_list /with' '" + destination + "'").find("user.colour"),
+        std::string::npos);
+    EXPECT_EQ(
+        RelocTesting::Run("debugfs -R 'ea_list /without' '" + destination + "'").find("user."),
+        std::string::npos);
     EXPECT_TRUE(RelocTesting::FsckClean(Fs::kExt2, destination));
 }
 

@@ -12,10 +12,6 @@ constexpr uint64_t C = kChunkSize;
 constexpr uint32_t kHeldA = 1;
 constexpr uint32_t kHeldB = 2;
 
-[[nodiscard]] bool opened(const file_object* object) {
-    return object != nullptr && object->ok();
-}
-
 // Reads up to length bytes at the offset; the bytes that arrived.
 uint64_t read_at(rio_file& file, uint64_t offset, uint8_t* buffer, uint64_t length) {
     (void)file.take_error();
@@ -102,8 +98,7 @@ bool MoverFile::start() {
     const uint64_t destinationRoom = available_bytes(*to);
     total_ = file_size(*source);
     source.reset();
-    const double needed =
-        static_cast<double>(total_) * (100.0 + reserve_percent_) / 100.0;
+    const double needed = static_cast<double>(total_) * (100.0 + reserve_percent_) / 100.0;
     const double both = static_cast<double>(sourceRoom) + static_cast<double>(destinationRoom);
     if (needed <= static_cast<double>(destinationRoom)) {
         set_state(kMoveReady);
@@ -133,14 +128,9 @@ bool MoverFile::step() {
     if (!begin_step()) {
         return false;
     }
-    std::unique_ptr<rio_dir> from(source_->open_directory(source_directory_path()));
-    if (!opened(from.get())) {
-        set_state(kMoveNoSourceDirectory);
-        return false;
-    }
-    std::unique_ptr<rio_dir> to(destination_->open_directory(destination_directory_path()));
-    if (!opened(to.get())) {
-        set_state(kMoveNoDestinationDirectory);
+    std::unique_ptr<rio_dir> from;
+    std::unique_ptr<rio_dir> to;
+    if (!open_both_directories(from, to)) {
         return false;
     }
     std::unique_ptr<rio_file> source;
@@ -151,8 +141,8 @@ bool MoverFile::step() {
             return false;
         }
     }
-    std::unique_ptr<rio_file> target(destination_->open_file(destination_directory_path(),
-                                                             destination_name_));
+    std::unique_ptr<rio_file> target(
+        destination_->open_file(destination_directory_path(), destination_name_));
     if (!opened(target.get()) && chunked_ && !source_consumed_) {
         // After the switch from the plain copy the destination file was removed: the chunked
         // move starts it afresh.
@@ -247,8 +237,8 @@ bool MoverFile::no_room() {
     return true;
 }
 
-bool MoverFile::chunked_phase1(std::unique_ptr<rio_file>& source, rio_file& target,
-                               rio_dir& from, rio_dir& to) {
+bool MoverFile::chunked_phase1(std::unique_ptr<rio_file>& source, rio_file& target, rio_dir& from,
+                               rio_dir& to) {
     const uint64_t s = file_size(*source);
     const uint64_t n = s < C ? s : C;
     const uint64_t at = s < C ? 0 : s - C;
@@ -323,56 +313,56 @@ bool MoverFile::chunked_phase2(rio_file& target) {
     claim_transfer_buffers(this);
     uint64_t x = reorder_progress_;
     switch (reorder_operation_) {
-    case 0:
-        // The front piece not yet placed.
-        if (read_at(target, j * C, a, C) != C) {
-            return reorder_shortfall(target, 0, x);
-        }
-        [[fallthrough]];
-    case 1:
-        // From here on the front piece's place may be overwritten: it lives in A.
-        held_ |= kHeldA;
-        if (j == 0 && m > 0) {
-            if (read_at(target, n - m, b, m) != m || write_at(target, 0, b, m) != m) {
-                return reorder_shortfall(target, 1, x);
+        case 0:
+            // The front piece not yet placed.
+            if (read_at(target, j * C, a, C) != C) {
+                return reorder_shortfall(target, 0, x);
             }
-            x = m + C;
-        } else if (j == 0) {
-            x = C;
-        } else {
-            if (write_at(target, m + (j - 1) * C, b, C) != C) {
-                return reorder_shortfall(target, 1, x);
+            [[fallthrough]];
+        case 1:
+            // From here on the front piece's place may be overwritten: it lives in A.
+            held_ |= kHeldA;
+            if (j == 0 && m > 0) {
+                if (read_at(target, n - m, b, m) != m || write_at(target, 0, b, m) != m) {
+                    return reorder_shortfall(target, 1, x);
+                }
+                x = m + C;
+            } else if (j == 0) {
+                x = C;
+            } else {
+                if (write_at(target, m + (j - 1) * C, b, C) != C) {
+                    return reorder_shortfall(target, 1, x);
+                }
+                held_ &= ~kHeldB;
+                x = C;
             }
-            held_ &= ~kHeldB;
-            x = C;
-        }
-        [[fallthrough]];
-    case 2:
-        if (r < q || even) {
-            // The mirror piece, before its place is overwritten.
-            const uint64_t got = read_at(target, n - m - j * C - C, b, C);
-            if (got != C) {
-                return reorder_shortfall(target, 2, x);
+            [[fallthrough]];
+        case 2:
+            if (r < q || even) {
+                // The mirror piece, before its place is overwritten.
+                const uint64_t got = read_at(target, n - m - j * C - C, b, C);
+                if (got != C) {
+                    return reorder_shortfall(target, 2, x);
+                }
+                x += got;
             }
-            x += got;
-        }
-        [[fallthrough]];
-    case 3:
-        if (r < q || even) {
-            held_ |= kHeldB;
-        }
-        if (write_at(target, n - j * C - C, a, C) != C) {
-            return reorder_shortfall(target, 3, x);
-        }
-        held_ &= ~kHeldA;
-        reorder_offset_ += C;
-        done_ += x / 2;
-        x = 0;
-        [[fallthrough]];
-    case 4:
-        break;
-    default:
-        break;
+            [[fallthrough]];
+        case 3:
+            if (r < q || even) {
+                held_ |= kHeldB;
+            }
+            if (write_at(target, n - j * C - C, a, C) != C) {
+                return reorder_shortfall(target, 3, x);
+            }
+            held_ &= ~kHeldA;
+            reorder_offset_ += C;
+            done_ += x / 2;
+            x = 0;
+            [[fallthrough]];
+        case 4:
+            break;
+        default:
+            break;
     }
     reorder_failures_ = 0;
     if (r < q) {

@@ -9,10 +9,6 @@ namespace dirizu_zudivezed {
 
 namespace {
 
-[[nodiscard]] bool opened(const file_object* object) {
-    return object != nullptr && object->ok();
-}
-
 // States that end a move for good.
 [[nodiscard]] bool is_final_failure(int32_t state) {
     return state == kMoveOutOfSpace || state >= kMoveNoDestinationEntry;
@@ -73,6 +69,21 @@ bool MoverObjectBase::step() {
     }
     if (state_ == kMoveDataMoved) {
         return finish();
+    }
+    return true;
+}
+
+bool MoverObjectBase::open_both_directories(std::unique_ptr<rio_dir>& from,
+                                            std::unique_ptr<rio_dir>& to) {
+    from.reset(source_->open_directory(source_directory_path()));
+    if (!opened(from.get())) {
+        set_state(kMoveNoSourceDirectory);
+        return false;
+    }
+    to.reset(destination_->open_directory(destination_directory_path()));
+    if (!opened(to.get())) {
+        set_state(kMoveNoDestinationDirectory);
+        return false;
     }
     return true;
 }

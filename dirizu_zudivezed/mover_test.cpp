@@ -45,12 +45,13 @@ protected:
         const bool ext2Source = GetParam().from == Fs::kExt2;
         std::string make =
             "mkdir -p '" + tree + "/dir' && cd '" + tree + "' && : > empty.txt && " +
-            "head -c 5000 /dev/urandom > small.txt && chmod 0640 small.txt && " +
-            "head -c " + std::to_string(2 * kChunkSize + 12345) + " /dev/urandom > big.bin && " +
+            "head -c 5000 /dev/urandom > small.txt && chmod 0640 small.txt && " + "head -c " +
+            std::to_string(2 * kChunkSize + 12345) + " /dev/urandom > big.bin && " +
             "head -c 777 /dev/urandom > dir/inner.txt && echo read-only > ro.txt && ";
         if (ext2Source) {
-            make += "chmod 0444 ro.txt && ln -s small.txt link && head -c 3000 /dev/urandom > "
-                    "hard1 && ln hard1 hard2 && ";
+            make +=
+                "chmod 0444 ro.txt && ln -s small.txt link && head -c 3000 /dev/urandom > "
+                "hard1 && ln hard1 hard2 && ";
         }
         make += "touch -h -d '" + std::string(kStamp) + "' * dir/*";
         RelocTesting::Run(make);

@@ -85,9 +85,8 @@ UString ObjectCatalogue::directory_at(uint32_t number) const {
 }
 
 void ObjectCatalogue::add_entry(const UString& sourceDirectory, const UString& name,
-                                const UString& destinationDirectory,
-                                const UString& destinationName, const ObjectInfo& info,
-                                int32_t state) {
+                                const UString& destinationDirectory, const UString& destinationName,
+                                const ObjectInfo& info, int32_t state) {
     const bool linked = is_hard_linked(info);
     if ((info.link_count & 0xFFFF) != 1 && info.identity == 0) {
         allocated_[kSumLinksWithoutId] += info.allocated;

@@ -27,10 +27,10 @@ inline constexpr uint32_t kFlagCompressed = 0x800;
 inline constexpr uint32_t kFlagEncrypted = 0x4000;
 
 struct ObjectInfo {
-    uint64_t estimate = 0;   // bytes the entry will need on the destination
-    uint64_t allocated = 0;  // bytes it occupies on the source
-    uint64_t identity = 0;   // file identity for hard links; 0: none
-    uint32_t link_count = 1; // names of the file (low 16 bits)
+    uint64_t estimate = 0;    // bytes the entry will need on the destination
+    uint64_t allocated = 0;   // bytes it occupies on the source
+    uint64_t identity = 0;    // file identity for hard links; 0: none
+    uint32_t link_count = 1;  // names of the file (low 16 bits)
     uint32_t kind = 0;
     uint32_t flags = 0;
 };
@@ -98,9 +98,9 @@ private:
 enum SumKind : uint32_t {
     kSumAll = 0,
     kSumNotLinked = 1,
-    kSumLinkGroups = 2,       // once per hard-link group
-    kSumLinksWithoutId = 3,   // several names but no identity
-    kSumIncompleteGroups = 4, // groups of which not every name is listed
+    kSumLinkGroups = 2,        // once per hard-link group
+    kSumLinksWithoutId = 3,    // several names but no identity
+    kSumIncompleteGroups = 4,  // groups of which not every name is listed
 };
 
 class ObjectCatalogue {
@@ -125,7 +125,9 @@ public:
     [[nodiscard]] uint32_t directory_number(const UString& path);
     [[nodiscard]] UString directory_at(uint32_t number) const;
     [[nodiscard]] static uint32_t directory_hash(const UString& path);
-    [[nodiscard]] uint32_t directory_count() const { return static_cast<uint32_t>(directories_.size()); }
+    [[nodiscard]] uint32_t directory_count() const {
+        return static_cast<uint32_t>(directories_.size());
+    }
 
     [[nodiscard]] uint32_t entry_count() const { return entry_count_; }
     // In move order; null beyond the end.

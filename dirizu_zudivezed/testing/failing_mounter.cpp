@@ -34,9 +34,7 @@ public:
     }
     int64_t seek(int64_t position) override { return Carried(inner_->seek(position)); }
     int64_t seek_relative(int64_t delta) override { return Carried(inner_->seek_relative(delta)); }
-    int64_t seek_from_end(int64_t delta) override {
-        return Carried(inner_->seek_from_end(delta));
-    }
+    int64_t seek_from_end(int64_t delta) override { return Carried(inner_->seek_from_end(delta)); }
     int64_t size() override { return Carried(inner_->size()); }
     void truncate(int64_t length) override {
         inner_->truncate(length);

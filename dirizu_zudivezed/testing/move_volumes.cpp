@@ -41,8 +41,8 @@ void MakeVolume(Fs fs, const std::string& image, uint64_t bytes, const std::stri
 
 bool FsckClean(Fs fs, const std::string& image, std::string* report) {
     int status = 0;
-    const std::string out = Run(
-        (fs == Fs::kFat ? "fsck.fat -n '" : "e2fsck -fn '") + image + "'", &status);
+    const std::string out =
+        Run((fs == Fs::kFat ? "fsck.fat -n '" : "e2fsck -fn '") + image + "'", &status);
     if (report != nullptr) {
         *report = out;
     }

@@ -48,8 +48,7 @@ rio_dir* TestVolumes::OpenVolume(uint32_t volume) {
     if (device == nullptr) {
         return nullptr;
     }
-    FileSystemDriver* driver =
-        OpenFileSystemDriver(device.get(), 0, device->GetLastSector() + 1);
+    FileSystemDriver* driver = OpenFileSystemDriver(device.get(), 0, device->GetLastSector() + 1);
     if (driver == nullptr) {
         return nullptr;
     }
