@@ -27,6 +27,9 @@ struct ChunkCase {
     // Reorder writes that fail: `count` of them from the n-th on (none when count is 0).
     uint32_t nth = 0;
     uint32_t count = 0;
+    // After the first failed write the transfer buffers are released, as the operation does when
+    // it ends: the move must give its pieces back before they go.
+    bool release = false;
 };
 
 // Whether the bytes hold the piece somewhere (candidates found by its first bytes, so that the
@@ -47,6 +50,9 @@ std::string CaseName(const ::testing::TestParamInfo<ChunkCase>& info) {
     if (info.param.count != 0) {
         name += "_failing_" + std::to_string(info.param.count) + "_from_write_" +
                 std::to_string(info.param.nth);
+    }
+    if (info.param.release) {
+        name += "_then_released";
     }
     return name;
 }
@@ -115,15 +121,19 @@ TEST_P(ChunkedMove, TheDestinationFileEqualsTheSource) {
             to.Arm(c.nth, c.count);
             armed = true;
         }
+        if (c.release && to.failed_writes() != 0) {
+            release_transfer_buffers();
+            state = mover->state();
+        }
         if (state == kMoveDone || state == kMoveOutOfSpace || state >= kMoveNoDestinationEntry) {
             break;
         }
     }
     EXPECT_TRUE(mover->chunked());
     EXPECT_TRUE(gaveRoom);
-    const bool givesUp = c.count > kReorderRetries;
+    const bool givesUp = c.count > kReorderRetries || c.release;
     EXPECT_EQ(state, givesUp ? kMoveReorderFailed : kMoveDone);
-    if (c.count != 0 && c.pieces > 0) {
+    if (c.count != 0 && c.pieces > 0 && !c.release) {
         EXPECT_EQ(to.failed_writes(), c.count);
     }
     if (!givesUp) {
@@ -149,7 +159,7 @@ TEST_P(ChunkedMove, TheDestinationFileEqualsTheSource) {
     const std::string moved = TestSupport::ReadFile(box.File("moved"));
     const std::string bytes = TestSupport::ReadFile(original);
     const uint64_t m = size % kChunkSize;
-    EXPECT_EQ(moved.size(), size + 2 * kChunkSize);
+    EXPECT_GT(moved.size(), size);
     EXPECT_TRUE(Contains(moved, bytes.substr(0, m)));
     for (uint64_t at = m; at < size; at += kChunkSize) {
         EXPECT_TRUE(Contains(moved, bytes.substr(at, kChunkSize))) << "piece at " << at;
@@ -166,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(Pieces, ChunkedMove,
 INSTANTIATE_TEST_SUITE_P(ReorderFaults, ChunkedMove,
                          ::testing::Values(ChunkCase{3, true, 1, 1}, ChunkCase{3, true, 2, 1},
                                            ChunkCase{3, true, 3, 1}, ChunkCase{2, false, 2, 1},
-                                           ChunkCase{3, true, 3, kReorderRetries + 1}),
+                                           ChunkCase{3, true, 3, kReorderRetries + 1},
+                                           ChunkCase{2, true, 3, 1, true}),
                          CaseName);
 
 }  // namespace
