@@ -330,7 +330,7 @@ void DriverDirReference<Interface>::control(void* request) {
                 throw Common::Error(kSrsqTag, file_error::open);
             }
             const Placed place = PlaceName(query->name, kSrsqTag, file_error::open);
-            place.parent->SrsqRequest(place.leaf, query->a, query->b);
+            place.parent->SrsqRequest(place.leaf, query->data, query->length);
             return;
         }
         if (tag == control_tag("RSTR")) {

@@ -45,19 +45,37 @@ struct alcm_request {
     void* result = nullptr;  // out: the driver's list, freed by the caller
 };
 
-// "GRSQ" on an iterator: the driver's answer for the current entry.
+// "GRSQ" on an iterator: the entry's security data. On success the driver puts the address of a
+// block it made with new uint8_t[] in `data` and the block's size in `length`; the caller owns the
+// block. No block, or a length of 0, means the entry has none.
 struct grsq_request {
     uint32_t tag = control_tag("GRSQ");
-    uintptr_t word = 0;   // out, written by the driver (it may carry the address of a block)
-    uint32_t result = 0;  // out
+    uintptr_t data = 0;   // out
+    uint32_t length = 0;  // out
 };
 
-// "SRSQ" on a directory: a driver request about the named entry.
+// "SRSQ" on a directory: gives the named entry the security data at `data`; the caller keeps the
+// data.
 struct srsq_request {
     uint32_t tag = control_tag("SRSQ");
     const char16_t* name = nullptr;
-    uintptr_t a = 0;  // may carry the address of the caller's data
-    uint32_t b = 0;
+    uintptr_t data = 0;
+    uint32_t length = 0;
+};
+
+// "CMPR" on a file (or on a directory, for itself): what is written afterwards is stored
+// compressed (on = 1) or not.
+struct cmpr_request {
+    uint32_t tag = control_tag("CMPR");
+    uint32_t on = 1;
+};
+
+// "CRPT" on a directory: the named entry stores what is written afterwards encrypted (on = 1) or
+// not.
+struct crpt_request {
+    uint32_t tag = control_tag("CRPT");
+    const char16_t* name = nullptr;
+    uint32_t on = 1;
 };
 
 // "SSFN" on a drive-letter directory: sets the short name of the entry with the long name.

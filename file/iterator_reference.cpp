@@ -161,5 +161,5 @@ void FileSystemDriver::IteratorReference::control(void* request) {
         return;
     }
     auto* query = static_cast<grsq_request*>(request);
-    query->result = Ask<uint32_t>(0, [query](Object& e) { return e.GrsqRequest(&query->word); });
+    query->length = Ask<uint32_t>(0, [query](Object& e) { return e.GrsqRequest(&query->data); });
 }

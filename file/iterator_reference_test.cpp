@@ -113,12 +113,12 @@ TEST_F(IteratorReferenceTest, GrsqGetsTheDriversAnswerAndOtherRequestsAreRefused
     root->make_dir(u"d", 0);
     std::unique_ptr<i_dir::iterator> entry(root->find(u"d"));
     grsq_request query;
-    query.word = 7;
-    query.result = 9;
+    query.data = 7;
+    query.length = 9;
     entry->control(&query);
     EXPECT_TRUE(entry->ok());
-    EXPECT_EQ(query.word, 0u);
-    EXPECT_EQ(query.result, 0u);
+    EXPECT_EQ(query.data, 0u);
+    EXPECT_EQ(query.length, 0u);
     dmnt_request other;
     entry->control(&other);
     EXPECT_EQ(entry->last_error().GetCode(), file_error::not_supported);

@@ -319,20 +319,20 @@ TEST(Ext2ReferencesTest, AttributeBlocksAreReadSetSharedAndReleasedThroughTheRef
         ASSERT_NE(a, nullptr);
         grsq_request get;
         a->control(&get);
-        ASSERT_EQ(get.result, 1024u);
-        std::unique_ptr<uint8_t[]> block(reinterpret_cast<uint8_t*>(get.word));
+        ASSERT_EQ(get.length, 1024u);
+        std::unique_ptr<uint8_t[]> block(reinterpret_cast<uint8_t*>(get.data));
         // Without a block: nothing.
         std::unique_ptr<i_dir::iterator> b(root->find(u"b"));
         grsq_request none;
-        none.word = 5;
+        none.data = 5;
         b->control(&none);
-        EXPECT_EQ(none.result, 0u);
-        EXPECT_EQ(none.word, 0u);
+        EXPECT_EQ(none.length, 0u);
+        EXPECT_EQ(none.data, 0u);
         for (const char16_t* name : {u"b", u"c", u"d"}) {
             srsq_request set;
             set.name = name;
-            set.a = reinterpret_cast<uintptr_t>(block.get());
-            set.b = 1024;
+            set.data = reinterpret_cast<uintptr_t>(block.get());
+            set.length = 1024;
             root->control(&set);
             EXPECT_TRUE(root->ok()) << std::hex << root->last_error().GetCode();
         }
@@ -340,8 +340,8 @@ TEST(Ext2ReferencesTest, AttributeBlocksAreReadSetSharedAndReleasedThroughTheRef
         block[3] = 0;  // the magic's high byte
         srsq_request bad;
         bad.name = u"b";
-        bad.a = reinterpret_cast<uintptr_t>(block.get());
-        bad.b = 1024;
+        bad.data = reinterpret_cast<uintptr_t>(block.get());
+        bad.length = 1024;
         root->control(&bad);
         EXPECT_EQ(root->take_error().GetCode(), file_error::corrupted);
         root->remove_file(u"c");

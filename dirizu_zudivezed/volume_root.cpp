@@ -1,0 +1,15 @@
+#include "dirizu_zudivezed/volume_root.h"
+
+namespace dirizu_zudivezed {
+
+Platform::HookSlot<VolumeRootOpener>& VolumeRootSlot() noexcept {
+    static Platform::HookSlot<VolumeRootOpener> slot;
+    return slot;
+}
+
+rio_dir* open_volume_root(uint32_t volume, uint32_t flag) {
+    const VolumeRootOpener opener = VolumeRootSlot().Get();
+    return opener == nullptr ? nullptr : opener(volume, flag);
+}
+
+}  // namespace dirizu_zudivezed
