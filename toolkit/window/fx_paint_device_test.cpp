@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -229,6 +230,186 @@ TEST(FXPaintDevice, EveryStippleEqualsImageMagicksTiling) {
             EXPECT_EQ(gr_testing::DifferentPixels(box.File("screen.png"), box.File("expected.png")),
                       0);
         }
+    }
+}
+
+
+constexpr int32_t kIconW = 6;
+constexpr int32_t kIconH = 5;
+
+// Pixel (i, j) of frame f of the test icons.
+FXColor IconPixel(int32_t i, int32_t j, int32_t frame) {
+    static constexpr FXColor kFrames[3][2] = {
+        {0xFF0000FF, 0xFF00FFFF}, {0xFF00FF00, 0xFFFF00FF}, {0xFFFF0000, 0xFFFFFF00}};
+    return kFrames[frame][(i + j) % 2];
+}
+
+bool MaskBit(int32_t i, int32_t j) {
+    return !(i == 0 && j == 0) && !(i == kIconW - 1 && j == kIconH - 1) && i != 3;
+}
+
+bool EtchBit(int32_t i, int32_t j) {
+    return i == j || i == 4;
+}
+
+std::unique_ptr<GrBitmap> Bits(int32_t w, int32_t h, bool (*bit)(int32_t, int32_t)) {
+    auto bitmap = std::make_unique<GrBitmap>(w, h);
+    std::vector<uint8_t> rows(static_cast<size_t>(bitmap->bytesPerRow()) * h, 0);
+    for (int32_t j = 0; j < h; ++j) {
+        for (int32_t i = 0; i < w; ++i) {
+            if (bit(i, j % kIconH)) {
+                rows[j * bitmap->bytesPerRow() + i / 8] |= static_cast<uint8_t>(1 << (i % 8));
+            }
+        }
+    }
+    bitmap->copyIn(rows.data());
+    return bitmap;
+}
+
+std::unique_ptr<FXIcon> MakeIcon(FXApp* app, int32_t frames) {
+    auto pixels = std::make_unique<GrImage>(kIconW, kIconH * frames, 0);
+    std::vector<uint8_t> rgb;
+    for (int32_t j = 0; j < kIconH * frames; ++j) {
+        for (int32_t i = 0; i < kIconW; ++i) {
+            const FXColor c = IconPixel(i, j % kIconH, j / kIconH);
+            rgb.insert(rgb.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
+                                   static_cast<uint8_t>(c >> 16)});
+        }
+    }
+    pixels->importPixels(rgb.data(), 3);
+    auto icon = std::make_unique<FXIcon>(app, std::move(pixels),
+                                         frames == 3 ? IMAGE_THREE_FRAMES : 0, kIconH,
+                                         Bits(kIconW, kIconH * frames, MaskBit),
+                                         Bits(kIconW, kIconH * frames, EtchBit));
+    icon->create();
+    return icon;
+}
+
+class Icons : public ::testing::TestWithParam<uint32_t> {};
+
+// Shaded: through the mask, the checker of the selection colour over it anchored at the icon;
+// sunken: the etch mask in the highlight colour one pixel down and right, then in the shadow
+// colour. A three-frame icon shows its second and third frames instead. The part forms draw the
+// same within their rectangle only.
+TEST_P(Icons, ShadedAndSunken) {
+    AppOnScreen screen(FramebufferMode::Standard(GetParam(), 64, 48));
+    FXWindow* window = Placed(screen, 2, 2, 60, 44);
+    Painted p(window);
+    constexpr FXColor kCanvas = 0xFF808080;
+    // A colour as the screen shows it.
+    const auto shown = [&](FXColor color) {
+        p.dc->setForeground(color);
+        p.dc->fillRectangle(59, 43, 1, 1);
+        return p.at(59, 43);
+    };
+    const FXColor canvas = shown(kCanvas);
+    const FXColor selback = shown(screen.app.getSelbackColor());
+    const FXColor hilite = shown(screen.app.getHiliteColor());
+    const FXColor shadow = shown(screen.app.getShadowColor());
+    p.dc->setForeground(kCanvas);
+    p.dc->fillRectangle(0, 0, 60, 44);
+    p.dc->setForeground(kBlack);
+
+    std::unique_ptr<FXIcon> plain = MakeIcon(&screen.app, 1);
+    std::unique_ptr<FXIcon> framed = MakeIcon(&screen.app, 3);
+    const FXRectangle part{12, 22, 3, 2};
+    p.dc->drawIconShaded(plain.get(), 1, 1);
+    p.dc->drawIconSunken(plain.get(), 10, 1);
+    p.dc->drawIconShaded(framed.get(), 20, 1);
+    p.dc->drawIconSunken(framed.get(), 30, 1);
+    p.dc->drawIconShadedPart(part, plain.get(), 1, 1);
+    p.dc->drawIconSunkenPart(FXRectangle{31, 22, 3, 2}, plain.get(), 1, 1);
+    EXPECT_EQ(p.dc->getForeground(), kBlack);
+
+    for (int32_t j = -1; j <= kIconH; ++j) {
+        for (int32_t i = -1; i <= kIconW; ++i) {
+            SCOPED_TRACE(std::to_string(i) + "," + std::to_string(j));
+            const bool inside = i >= 0 && j >= 0 && i < kIconW && j < kIconH;
+            FXColor want = canvas;
+            if (inside && MaskBit(i, j)) {
+                want = (i + j) % 2 == 1 ? selback : shown(IconPixel(i, j, 0));
+            }
+            EXPECT_EQ(p.at(1 + i, 1 + j), want);
+            // The part rectangles cover icon pixels 1-3 by 1-2.
+            const bool inPart = i >= 1 && i <= 3 && j >= 1 && j <= 2;
+            EXPECT_EQ(p.at(11 + i, 21 + j), inPart ? want : canvas);
+
+            FXColor sunk = canvas;
+            if (inside && EtchBit(i, j)) {
+                sunk = shadow;
+            } else if (i >= 1 && j >= 1 && i - 1 < kIconW && j - 1 < kIconH &&
+                       EtchBit(i - 1, j - 1)) {
+                sunk = hilite;
+            }
+            EXPECT_EQ(p.at(10 + i, 1 + j), sunk);
+            EXPECT_EQ(p.at(30 + i, 21 + j), inPart ? sunk : canvas);
+
+            FXColor middle = canvas;
+            FXColor last = canvas;
+            if (inside && MaskBit(i, j)) {
+                middle = shown(IconPixel(i, j, 1));
+                last = shown(IconPixel(i, j, 2));
+            }
+            EXPECT_EQ(p.at(20 + i, 1 + j), middle);
+            EXPECT_EQ(p.at(30 + i, 1 + j), last);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, Icons, ::testing::Values(16u, 32u));
+
+// Each misuse stops the program with its message.
+TEST(FXPaintDevice, MisusesAreFatal) {
+    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    ToolkitTesting::ScopedFatalCatcher catcher;
+    FXWindow* window = Placed(screen, 0, 0, 20, 20);
+    auto* uncreated = new FXWindow(screen.root, 0, 0, 0, 5, 5);
+    Painted p(window);
+    FXImage small(&screen.app, std::make_unique<GrImage>(4, 4, 0), 0, 4);
+    small.create();
+    FXImage idle(&screen.app, std::make_unique<GrImage>(8, 8, 0), 0, 8);
+    FXIcon bare(&screen.app, std::make_unique<GrImage>(4, 4, 0), 0, 4, nullptr, nullptr);
+    bare.create();
+    const struct {
+        const char* message;
+        std::function<void()> call;
+    } kCases[] = {
+        {"FXPaintDevice::begin: NULL drawable.\n",
+         [&] {
+             // Ended, a device has no drawable any more.
+             FXPaintDevice device(window, true);
+             device.begin(fxEmptyRectangle);
+             device.end();
+             device.begin(fxEmptyRectangle);
+         }},
+        {"FXPaintDevice::begin: drawable not created yet.\n",
+         [&] { FXPaintDevice(uncreated, true).begin(fxEmptyRectangle); }},
+        {"FXPaintDevice::setTile: illegal image specified.\n",
+         [&] { p.dc->setTile(nullptr, 0, 0); }},
+        {"FXPaintDevice::setStipple: illegal image specified.\n",
+         [&] { p.dc->setStipple(&idle, 0, 0); }},
+        {"FXPaintDevice::setStipple: illegal image size.\n",
+         [&] { p.dc->setStipple(&small, 0, 0); }},
+        {"FXPaintDevice::setClipMask: illegal mask specified.\n",
+         [&] { p.dc->setClipMask(nullptr, 0, 0); }},
+        {"FXPaintDevice::setTextFont: illegal or NULL font specified.\n",
+         [&] { p.dc->setTextFont(nullptr); }},
+        {"FXPaintDevice::drawImage: illegal image specified.\n",
+         [&] { p.dc->drawImage(&idle, 0, 0); }},
+        {"FXPaintDevice::drawImage: illegal image specified.\n",
+         [&] { p.dc->drawImagePart(FXRectangle{0, 0, 2, 2}, nullptr, 0, 0); }},
+        {"FXPaintDevice::drawBitmap: illegal bitmap specified.\n",
+         [&] { p.dc->drawBitmap(nullptr, 0, 0); }},
+        {"FXPaintDevice::drawIcon: illegal icon specified.\n",
+         [&] { p.dc->drawIcon(nullptr, 0, 0); }},
+        {"FXPaintDevice::drawIconShaded: illegal icon specified.\n",
+         [&] { p.dc->drawIconShaded(nullptr, 0, 0); }},
+        {"FXPaintDevice::drawIconSunken: illegal icon specified.\n",
+         [&] { p.dc->drawIconSunken(&bare, 0, 0); }},
+        {"Application object cannot be NULL\n", [&] { FXPaintDevice device(nullptr, true); }},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(ToolkitTesting::FatalMessage(c.call), c.message);
     }
 }
 
