@@ -59,7 +59,8 @@ void FXResourceRef::setValue(Value value) {
 }
 
 FXStream& operator<<(FXStream& store, const FXResourceRef& holder) {
-    return store << static_cast<uint32_t>(*holder.slot_) << holder.flags_;
+    // The owned bit tells how this holder keeps its slot, not a mark of the value.
+    return store << static_cast<uint32_t>(*holder.slot_) << (holder.flags_ & ~FXResourceRef::OWNED);
 }
 
 FXStream& operator>>(FXStream& store, FXResourceRef& holder) {

@@ -49,8 +49,9 @@ public:
     uint32_t flags() const { return flags_; }
     bool owned() const { return (flags_ & OWNED) != 0; }
 
-    // The stream form, 8 bytes: the 32-bit value and the flag word. A pointer would be stale in
-    // another run, so a loaded holder always owns a slot with the value read.
+    // The stream form, 8 bytes: the 32-bit value and the marks (the flag word without the owned
+    // bit). A pointer would be stale once loaded, so a loaded holder always owns a slot with the
+    // value read.
     friend FXStream& operator<<(FXStream& store, const FXResourceRef& holder);
     friend FXStream& operator>>(FXStream& store, FXResourceRef& holder);
 
