@@ -268,6 +268,9 @@ private:
     void unlink();
     void screenOrigin(int32_t& x, int32_t& y) const;
     void setSurfaceShape();
+    // Stores the cursor in its slot (created when the window has a surface, shown at once when
+    // asked and the wait cursor is not up); null is fatal.
+    void storeCursor(FXCursor*& slot, FXCursor* cursor, const char* operation, bool showNow);
     uint32_t& coreState();
 
     FXWindow* parent_ = nullptr;

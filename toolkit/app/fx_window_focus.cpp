@@ -171,36 +171,29 @@ bool FXWindow::underCursor() const {
     return app_ != nullptr && app_->core()->getCursorWindow() == this;
 }
 
-void FXWindow::setDefaultCursor(FXCursor* cursor) {
-    if (cursor == defaultCursor_) {
+void FXWindow::storeCursor(FXCursor*& slot, FXCursor* cursor, const char* operation,
+                           bool showNow) {
+    if (cursor == slot) {
         return;
     }
     if (cursor == nullptr) {
-        fxerror("%s::setDefaultCursor: NULL cursor argument.\n", getClassName());
+        fxerror("%s::%s: NULL cursor argument.\n", getClassName(), operation);
     }
     if (surface() != nullptr) {
         cursor->create();
-        if (!grabbed() && (app_ == nullptr || !app_->waitCursorShown())) {
+        if (showNow && (app_ == nullptr || !app_->waitCursorShown())) {
             cursor->makeCurrent();
         }
     }
-    defaultCursor_ = cursor;
+    slot = cursor;
+}
+
+void FXWindow::setDefaultCursor(FXCursor* cursor) {
+    storeCursor(defaultCursor_, cursor, "setDefaultCursor", !grabbed());
 }
 
 void FXWindow::setDragCursor(FXCursor* cursor) {
-    if (cursor == dragCursor_) {
-        return;
-    }
-    if (cursor == nullptr) {
-        fxerror("%s::setDragCursor: NULL cursor argument.\n", getClassName());
-    }
-    if (surface() != nullptr) {
-        cursor->create();
-        if (grabbed() && (app_ == nullptr || !app_->waitCursorShown())) {
-            cursor->makeCurrent();
-        }
-    }
-    dragCursor_ = cursor;
+    storeCursor(dragCursor_, cursor, "setDragCursor", grabbed());
 }
 
 bool FXWindow::getCursorPosition(int32_t& x, int32_t& y, uint32_t& buttons) const {
