@@ -36,8 +36,7 @@ TEST(FXHotKeys, ShortcutTexts) {
         {u"F1x", 0},
     };
     for (const auto& c : kCases) {
-        EXPECT_EQ(fxshortcutkey(FXString(c.text)), c.key)
-            << "case " << (&c - kCases);
+        EXPECT_EQ(fxshortcutkey(FXString(c.text)), c.key) << "case " << (&c - kCases);
     }
 }
 
@@ -46,8 +45,8 @@ TEST(FXHotKeys, MnemonicPositions) {
         const char16_t* text;
         int32_t position;
     } kCases[] = {
-        {u"Sa&ve", 2},   {u"&Open", 0},     {u"", -1},           {u"No mark", -1},
-        {u"A && B", -1}, {u"A && &B", 5},   {u"Tab\t&Later", -1}, {u"end&", 3},
+        {u"Sa&ve", 2},   {u"&Open", 0},        {u"", -1},    {u"No mark", -1}, {u"A && B", -1},
+        {u"A && &B", 5}, {u"Tab\t&Later", -1}, {u"end&", 3},
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(fxmnemonicpos(FXString(c.text)), c.position) << "case " << (&c - kCases);

@@ -22,8 +22,11 @@ const FXMapEntry FXAppMap[] = {
 FXIMPLEMENT(FXApp, FXObject, FXAppMap, ARRAYNUMBER(FXAppMap))
 
 FXApp::FXApp(const FXString& name, const FXString& vendor)
-    : core_(new FXAppCore(this)), appName_(name), vendorName_(vendor),
-      defaultVisual_(new FXVisual(this, 0, 32)), monoVisual_(new FXVisual(this, 1, 32)) {
+    : core_(new FXAppCore(this)),
+      appName_(name),
+      vendorName_(vendor),
+      defaultVisual_(new FXVisual(this, 0, 32)),
+      monoVisual_(new FXVisual(this, 1, 32)) {
     // Fonts 0 to 4, then the colours in this order.
     static const struct {
         uint32_t kind;

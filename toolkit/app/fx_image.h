@@ -18,7 +18,8 @@ inline constexpr uint32_t IMAGE_THREE_FRAMES = 0x200;
 class FXImage : public FXDrawable {
 public:
     FXImage(FXApp* app, std::unique_ptr<GrImage> pixels, uint32_t options, int32_t frameHeight)
-        : FXDrawable(app, pixels->width, frameHeight), pixels_(std::move(pixels)),
+        : FXDrawable(app, pixels->width, frameHeight),
+          pixels_(std::move(pixels)),
           options_(options) {}
 
     void create() override { xid_ = pixels_.get(); }
@@ -36,7 +37,8 @@ class FXIcon : public FXImage {
 public:
     FXIcon(FXApp* app, std::unique_ptr<GrImage> pixels, uint32_t options, int32_t frameHeight,
            std::unique_ptr<GrBitmap> mask, std::unique_ptr<GrBitmap> etch)
-        : FXImage(app, std::move(pixels), options, frameHeight), mask_(std::move(mask)),
+        : FXImage(app, std::move(pixels), options, frameHeight),
+          mask_(std::move(mask)),
           etch_(std::move(etch)) {}
 
     // The transparency mask and the etch mask of the sunken look.

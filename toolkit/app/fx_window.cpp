@@ -32,32 +32,52 @@ constexpr uint32_t kChildFlags = FLAG_ENABLED | FLAG_UPDATE | FLAG_DIRTY | FLAG_
 }  // namespace
 
 FXWindow::FXWindow()
-    : parent_(Invalid<FXWindow>()), owner_(Invalid<FXWindow>()), first_(Invalid<FXWindow>()),
-      last_(Invalid<FXWindow>()), next_(Invalid<FXWindow>()), prev_(Invalid<FXWindow>()),
-      defaultCursor_(Invalid<FXCursor>()), dragCursor_(Invalid<FXCursor>()),
-      accel_(Invalid<FXAccelTable>()), back_(FXResourceRef::Value{0}), flags_(kChildFlags) {
+    : parent_(Invalid<FXWindow>()),
+      owner_(Invalid<FXWindow>()),
+      first_(Invalid<FXWindow>()),
+      last_(Invalid<FXWindow>()),
+      next_(Invalid<FXWindow>()),
+      prev_(Invalid<FXWindow>()),
+      defaultCursor_(Invalid<FXCursor>()),
+      dragCursor_(Invalid<FXCursor>()),
+      accel_(Invalid<FXAccelTable>()),
+      back_(FXResourceRef::Value{0}),
+      flags_(kChildFlags) {
     replaceCore(new FXWindowCore(this, *core_));
 }
 
 FXWindow::FXWindow(FXApp* app, FXVisual* visual)
-    : FXDrawable(app, 1, 1), sequence_(1), back_(FXResourceRef::Value{0}),
-      flags_(kChildFlags | FLAG_SHELL | FLAG_SHOWN), options_(0x33C) {
+    : FXDrawable(app, 1, 1),
+      sequence_(1),
+      back_(FXResourceRef::Value{0}),
+      flags_(kChildFlags | FLAG_SHELL | FLAG_SHOWN),
+      options_(0x33C) {
     replaceCore(new FXWindowCore(this, *core_));
     core_->visual = visual;
 }
 
 FXWindow::FXWindow(FXApp* app, FXWindow* owner, uint32_t options, int32_t x, int32_t y, int32_t w,
                    int32_t h)
-    : FXDrawable(app, w, h), owner_(owner), x_(x), y_(y), back_(app->getColor(0)),
-      flags_(kChildFlags | FLAG_SHELL), options_(options) {
+    : FXDrawable(app, w, h),
+      owner_(owner),
+      x_(x),
+      y_(y),
+      back_(app->getColor(0)),
+      flags_(kChildFlags | FLAG_SHELL),
+      options_(options) {
     replaceCore(new FXWindowCore(this, *core_));
     core_->visual = app->getDefaultVisual();
     appendTo(app->core()->getRootWindow());
 }
 
 FXWindow::FXWindow(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
-    : FXDrawable(parent->getApp(), w, h), owner_(parent), x_(x), y_(y),
-      back_(parent->getApp()->getColor(0)), flags_(kChildFlags), options_(options) {
+    : FXDrawable(parent->getApp(), w, h),
+      owner_(parent),
+      x_(x),
+      y_(y),
+      back_(parent->getApp()->getColor(0)),
+      flags_(kChildFlags),
+      options_(options) {
     replaceCore(new FXWindowCore(this, *core_));
     core_->visual = parent->getVisual();
     appendTo(parent);
@@ -276,8 +296,7 @@ FXSettings* FXWindow::applicationRegistry() const {
 
 void FXWindow::save(FXStream& store) const {
     FXDrawable::save(store);
-    for (const FXObject* link :
-         {parent_, owner_, first_, last_, next_, prev_, focus_}) {
+    for (const FXObject* link : {parent_, owner_, first_, last_, next_, prev_, focus_}) {
         store.saveObject(link);
     }
     store.saveObject(defaultCursor_);

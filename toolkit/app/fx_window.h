@@ -127,7 +127,9 @@ public:
     void clearFlags(uint32_t clear) { flags_ &= ~clear; }
     uint32_t getOptions() const { return options_; }
     bool shown() const { return (flags_ & FLAG_SHOWN) != 0; }
-    bool isEnabled() const { return (flags_ & (FLAG_ENABLED | FLAG_SHOWN)) == (FLAG_ENABLED | FLAG_SHOWN); }
+    bool isEnabled() const {
+        return (flags_ & (FLAG_ENABLED | FLAG_SHOWN)) == (FLAG_ENABLED | FLAG_SHOWN);
+    }
     bool isShell() const { return (flags_ & FLAG_SHELL) != 0; }
     bool hasFocus() const { return (flags_ & FLAG_FOCUSED) != 0; }
     bool isDefault() const { return (flags_ & FLAG_DEFAULT) != 0; }

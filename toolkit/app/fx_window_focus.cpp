@@ -171,8 +171,7 @@ bool FXWindow::underCursor() const {
     return app_ != nullptr && app_->core()->getCursorWindow() == this;
 }
 
-void FXWindow::storeCursor(FXCursor*& slot, FXCursor* cursor, const char* operation,
-                           bool showNow) {
+void FXWindow::storeCursor(FXCursor*& slot, FXCursor* cursor, const char* operation, bool showNow) {
     if (cursor == slot) {
         return;
     }

@@ -14,7 +14,9 @@
 #include "toolkit/app/fx_window.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/settings/fx_registry.h"
+#include "toolkit/stream/fx_memory_stream.h"
 #include "toolkit/testing/fatal_catcher.h"
+#include "toolkit/testing/stream_bytes.h"
 
 namespace {
 
@@ -111,8 +113,7 @@ TEST(FXWindowFatal, MisusesStopWithTheirMessages) {
         {"FXWindow::reparent: NULL parent specified.\n", [&] { a->reparent(nullptr); }},
         {"RecordingWindow::reparent: cannot reparent root window.\n",
          [&] { screen.root->reparent(a); }},
-        {"FXWindow::reparent: cannot reparent toplevel window.\n",
-         [&] { shell->reparent(a); }},
+        {"FXWindow::reparent: cannot reparent toplevel window.\n", [&] { shell->reparent(a); }},
         {"FXWindow::reparent: cannot reparent toplevel window.\n",
          [&] { a->reparent(screen.root); }},
         {"FXWindow::reparent: new parent is child of window.\n", [&] { a->reparent(a1); }},
@@ -161,6 +162,60 @@ TEST(FXWindowDetach, TheSurfaceForgetsTheWindowAndGoesWithIt) {
     }
     ASSERT_TRUE(screen.mouse().SendPs2(0, -3, 2));
     screen.RunQueued();
+}
+
+// A loaded visual has the options and the depth that were saved.
+TEST(FXVisualStream, LoadReadsBackOptionsAndDepth) {
+    AppOnScreen screen(Screen());
+    FXVisual visual(&screen.app, 5, 32);
+    visual.create();
+    ASSERT_EQ(visual.getDepth(), 16u);
+    FXMemoryStream store(&screen.app);
+    ASSERT_TRUE(store.open(nullptr, FXStreamSave));
+    store.saveObject(&visual);
+    const uint32_t written = store.position();
+    std::string bytes = ToolkitTesting::Taken(store);
+    bytes.resize(written);
+    ToolkitTesting::LoadStream load(bytes, &screen.app);
+    FXObject* loaded = nullptr;
+    load->loadObject(loaded);
+    ASSERT_NE(loaded, nullptr);
+    auto* copy = static_cast<FXVisual*>(loaded);
+    EXPECT_EQ(copy->getOptions(), 5u);
+    EXPECT_EQ(copy->getDepth(), 16u);
+    EXPECT_EQ(copy->getApp(), &screen.app);
+    EXPECT_EQ(copy->id(), nullptr);
+    delete copy;
+}
+
+// Windowless from the window down: the surfaces are destroyed, the parent paints them.
+TEST(FXWindowWindowless, MakeWindowlessDestroysTheSurfacesBelow) {
+    AppOnScreen screen(Screen());
+    auto* panel = new FXWindow(screen.root, 0, 0, 0, 64, 48);
+    auto* group = new FXWindow(panel, 0, 2, 2, 30, 30);
+    auto* leaf = new FXWindow(group, 0, 1, 1, 5, 5);
+    for (FXWindow* window : {panel, group, leaf}) {
+        window->create();
+    }
+    group->makeWindowless();
+    for (FXWindow* window : {group, leaf}) {
+        EXPECT_EQ(window->surface(), nullptr);
+        EXPECT_TRUE(window->isWindowless());
+        EXPECT_NE(window->flags() & FLAG_WINDOWLESS_CHILDREN, 0u);
+    }
+    EXPECT_NE(panel->flags() & FLAG_HAS_WINDOWLESS, 0u);
+    EXPECT_NE(group->flags() & FLAG_HAS_WINDOWLESS, 0u);
+    EXPECT_EQ(panel->surface()->firstChild, nullptr);
+    // A windowless window asks its parent where the pointer is.
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t buttons = 0;
+    int32_t px = 0;
+    int32_t py = 0;
+    ASSERT_TRUE(panel->getCursorPosition(px, py, buttons));
+    ASSERT_TRUE(leaf->getCursorPosition(x, y, buttons));
+    EXPECT_EQ(x, px - 3);
+    EXPECT_EQ(y, py - 3);
 }
 
 }  // namespace

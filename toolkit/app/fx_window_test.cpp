@@ -113,10 +113,8 @@ TEST_F(Tree, LinkBeforeAndAfter) {
     } kCases[] = {
         {a, true, nullptr, {b, c, a}},   // before nothing: to the end
         {a, false, nullptr, {a, b, c}},  // after nothing: to the front
-        {c, true, a, {c, a, b}},
-        {c, false, b, {a, b, c}},
-        {b, false, c, {a, c, b}},
-        {b, true, b, {a, c, b}},  // itself: nothing
+        {c, true, a, {c, a, b}},        {c, false, b, {a, b, c}},
+        {b, false, c, {a, c, b}},       {b, true, b, {a, c, b}},  // itself: nothing
     };
     for (const auto& k : kCases) {
         SCOPED_TRACE(&k - kCases);
@@ -344,9 +342,9 @@ TEST_F(Tree, ADeletedTargetIsFatal) {
     std::snprintf(expected, sizeof expected,
                   "FXWindow::onUpdate: %p references a deleted target object at %p.\n",
                   static_cast<void*>(w), static_cast<void*>(target));
-    EXPECT_EQ(ToolkitTesting::FatalMessage(
-                  [&] { w->handle(nullptr, FXSEL(SEL_UPDATE, 0), nullptr); }),
-              expected);
+    EXPECT_EQ(
+        ToolkitTesting::FatalMessage([&] { w->handle(nullptr, FXSEL(SEL_UPDATE, 0), nullptr); }),
+        expected);
     w->setTarget(nullptr);
 }
 

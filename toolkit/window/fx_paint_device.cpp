@@ -22,7 +22,8 @@ bool Created(const FXId* id) {
 }  // namespace
 
 FXPaintDevice::FXPaintDevice(FXDrawable* drawable, bool windowPass)
-    : FXPaintBase(drawable != nullptr ? drawable->getApp() : nullptr), drawable_(drawable),
+    : FXPaintBase(drawable != nullptr ? drawable->getApp() : nullptr),
+      drawable_(drawable),
       windowPass_(windowPass) {}
 
 FXPaintDevice* FXPaintDevice::beginDrawable(FXDrawable* drawable) {
@@ -256,16 +257,14 @@ void FXPaintDevice::drawBitmapPart(const FXRectangle& to, const FXBitmap* bitmap
 namespace {
 
 GrBlendOptions BlendOptions(uint32_t options) {
-    return GrBlendOptions{static_cast<uint8_t>((options & 0xFF) != 0),
-                          static_cast<uint8_t>((options & 0xFF00) != 0),
-                          static_cast<uint8_t>((options & 0xFF0000) != 0),
-                          static_cast<uint8_t>(options >> 24)};
+    return GrBlendOptions{
+        static_cast<uint8_t>((options & 0xFF) != 0), static_cast<uint8_t>((options & 0xFF00) != 0),
+        static_cast<uint8_t>((options & 0xFF0000) != 0), static_cast<uint8_t>(options >> 24)};
 }
 
 }  // namespace
 
-void FXPaintDevice::drawImageBlended(const FXImage* image, int32_t x, int32_t y,
-                                     uint32_t options) {
+void FXPaintDevice::drawImageBlended(const FXImage* image, int32_t x, int32_t y, uint32_t options) {
     if (!Created(image)) {
         fxerror("FXPaintDevice::drawImage: illegal image specified.\n");
     }
@@ -440,9 +439,9 @@ void FXPaintDevice::getClipRegion(FXRegion& region) {
 void FXPaintDevice::getClipRectangle(FXRectangle& rectangle) {
     GrRect box;
     context_->getClipBox(box);
-    rectangle = FXRectangle{static_cast<int16_t>(box.x1), static_cast<int16_t>(box.y1),
-                            static_cast<int16_t>(box.x2 - box.x1),
-                            static_cast<int16_t>(box.y2 - box.y1)};
+    rectangle =
+        FXRectangle{static_cast<int16_t>(box.x1), static_cast<int16_t>(box.y1),
+                    static_cast<int16_t>(box.x2 - box.x1), static_cast<int16_t>(box.y2 - box.y1)};
 }
 
 void FXPaintDevice::excludeClipRectangle(const FXRectangle& rectangle) {

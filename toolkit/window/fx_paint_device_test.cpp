@@ -185,9 +185,7 @@ TEST(FXPaintDevice, EveryStippleEqualsImageMagicksTiling) {
     AppOnScreen screen(FramebufferMode::Standard(32, kW, kH));
     FXWindow* window = Placed(screen, kLeft, kTop, kW - kLeft, kH - kTop);
     TestSupport::Sandbox box;
-    const struct {
-        int32_t x, y;
-    } kOrigins[] = {{0, 0}, {3, 5}, {-2, 9}};
+    const struct { int32_t x, y; } kOrigins[] = {{0, 0}, {3, 5}, {-2, 9}};
     for (const uint32_t style : {FILL_STIPPLED, FILL_OPAQUESTIPPLED}) {
         for (const auto& origin : kOrigins) {
             SCOPED_TRACE(std::to_string(style) + " at " + std::to_string(origin.x) + "," +
@@ -209,12 +207,11 @@ TEST(FXPaintDevice, EveryStippleEqualsImageMagicksTiling) {
                     uint8_t bits[8];
                     fxstipplebits(k, bits);
                     const std::string tile = box.File("tile" + std::to_string(k) + ".png");
-                    gr_testing::MakeStippleTile(tile, bits, kRed, kGreen,
-                                                style == FILL_STIPPLED, kLeft + origin.x,
-                                                kTop + origin.y);
-                    tiles.emplace_back(tile, FXRectangle{static_cast<int16_t>(kLeft + cell.x),
-                                                         static_cast<int16_t>(kTop + cell.y),
-                                                         cell.w, cell.h});
+                    gr_testing::MakeStippleTile(tile, bits, kRed, kGreen, style == FILL_STIPPLED,
+                                                kLeft + origin.x, kTop + origin.y);
+                    tiles.emplace_back(
+                        tile, FXRectangle{static_cast<int16_t>(kLeft + cell.x),
+                                          static_cast<int16_t>(kTop + cell.y), cell.w, cell.h});
                 }
             }
             ASSERT_TRUE(screen.display.framebuffer.WritePng(box.File("screen.png")));
@@ -222,9 +219,8 @@ TEST(FXPaintDevice, EveryStippleEqualsImageMagicksTiling) {
             // The window's canvas under the tiles.
             arguments = " -size " + std::to_string(kW) + "x" + std::to_string(kH) +
                         " xc:black -fill '" + gr_testing::MagickColor(kCanvas) +
-                        "' -draw 'rectangle " + std::to_string(kLeft) + "," +
-                        std::to_string(kTop) + " " + std::to_string(kW - 1) + "," +
-                        std::to_string(kH - 1) + "'" +
+                        "' -draw 'rectangle " + std::to_string(kLeft) + "," + std::to_string(kTop) +
+                        " " + std::to_string(kW - 1) + "," + std::to_string(kH - 1) + "'" +
                         arguments.substr(arguments.find(" \\("));
             gr_testing::Convert(arguments + " " + box.File("expected.png"));
             EXPECT_EQ(gr_testing::DifferentPixels(box.File("screen.png"), box.File("expected.png")),
@@ -232,7 +228,6 @@ TEST(FXPaintDevice, EveryStippleEqualsImageMagicksTiling) {
         }
     }
 }
-
 
 constexpr int32_t kIconW = 6;
 constexpr int32_t kIconH = 5;
@@ -277,10 +272,9 @@ std::unique_ptr<FXIcon> MakeIcon(FXApp* app, int32_t frames) {
         }
     }
     pixels->importPixels(rgb.data(), 3);
-    auto icon = std::make_unique<FXIcon>(app, std::move(pixels),
-                                         frames == 3 ? IMAGE_THREE_FRAMES : 0, kIconH,
-                                         Bits(kIconW, kIconH * frames, MaskBit),
-                                         Bits(kIconW, kIconH * frames, EtchBit));
+    auto icon = std::make_unique<FXIcon>(
+        app, std::move(pixels), frames == 3 ? IMAGE_THREE_FRAMES : 0, kIconH,
+        Bits(kIconW, kIconH * frames, MaskBit), Bits(kIconW, kIconH * frames, EtchBit));
     icon->create();
     return icon;
 }
@@ -397,7 +391,9 @@ TEST(FXPaintDevice, MisusesAreFatal) {
         {"FXPaintDevice::drawImage: illegal image specified.\n",
          [&] { p.dc->drawImage(&idle, 0, 0); }},
         {"FXPaintDevice::drawImage: illegal image specified.\n",
-         [&] { p.dc->drawImagePart(FXRectangle{0, 0, 2, 2}, nullptr, 0, 0); }},
+         [&] {
+             p.dc->drawImagePart(FXRectangle{0, 0, 2, 2}, nullptr, 0, 0);
+         }},
         {"FXPaintDevice::drawBitmap: illegal bitmap specified.\n",
          [&] { p.dc->drawBitmap(nullptr, 0, 0); }},
         {"FXPaintDevice::drawIcon: illegal icon specified.\n",

@@ -44,9 +44,8 @@ struct Placed {
 
 // Later siblings lie above earlier ones; children are clipped by their parents.
 const Placed kTree[] = {
-    {-1, 2, 3, 40, 30, 0xFF3050D0, 2, 3, 41, 32},
-    {0, 5, 4, 20, 12, 0xFF20C040, 7, 7, 26, 18},
-    {1, 12, 6, 15, 9, 0xFFC02020, 19, 13, 26, 18},  // sticks out of its parent
+    {-1, 2, 3, 40, 30, 0xFF3050D0, 2, 3, 41, 32},     {0, 5, 4, 20, 12, 0xFF20C040, 7, 7, 26, 18},
+    {1, 12, 6, 15, 9, 0xFFC02020, 19, 13, 26, 18},    // sticks out of its parent
     {0, 10, 14, 25, 20, 0xFF808080, 12, 17, 36, 32},  // over window 1, cut by window 0
     {-1, 36, 20, 25, 25, 0xFF00E0E0, 36, 20, 60, 44},
 };
@@ -87,8 +86,8 @@ TEST(FXWindowTree, DrawnTreeEqualsImageMagicksRectangles) {
     std::string draw = "-size 64x48 xc:black";
     for (const Placed& p : kTree) {
         draw += " -fill '" + gr_testing::MagickColor(p.color) + "' -draw 'rectangle " +
-                std::to_string(p.sx1) + "," + std::to_string(p.sy1) + " " +
-                std::to_string(p.sx2) + "," + std::to_string(p.sy2) + "'";
+                std::to_string(p.sx1) + "," + std::to_string(p.sy1) + " " + std::to_string(p.sx2) +
+                "," + std::to_string(p.sy2) + "'";
     }
     gr_testing::Convert(draw + " " + box.File("expected.png"));
     EXPECT_EQ(gr_testing::DifferentPixels(box.File("screen.png"), box.File("expected.png")), 0);

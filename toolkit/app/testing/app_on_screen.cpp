@@ -14,8 +14,7 @@ const FXMapEntry RecordingWindowMap[] = {
 
 }  // namespace
 
-FXIMPLEMENT_ABSTRACT(RecordingWindow, FXWindow, RecordingWindowMap,
-                     ARRAYNUMBER(RecordingWindowMap))
+FXIMPLEMENT_ABSTRACT(RecordingWindow, FXWindow, RecordingWindowMap, ARRAYNUMBER(RecordingWindowMap))
 
 RecordingWindow::RecordingWindow(FXApp* app, FXWindow* parent, std::vector<Received>& log,
                                  uint32_t flags)
