@@ -156,6 +156,60 @@ TEST(FXPaintDevice, HashBoxLeavesTheFillStyleInForce) {
     }
 }
 
+// The drawable's context leaves the children's areas alone; the surface's own context, taken
+// with setContextSource(false), covers them; true goes back to the drawable's.
+TEST(FXPaintDevice, ContextSourceSwitchesBetweenTheDrawablesAndTheSurfacesOwn) {
+    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    FXWindow* parent = Placed(screen, 0, 0, 40, 40);
+    auto* child = new FXWindow(parent, 0, 10, 10, 10, 10);
+    child->create();
+    child->layout();
+    child->show();
+    {
+        Painted c(child);
+        c.dc->setForeground(kGreen);
+        c.dc->fillRectangle(0, 0, 10, 10);
+    }
+    // The child's pixels, read through its own device.
+    const auto inChild = [&](int32_t x, int32_t y) {
+        Painted c(child);
+        return c.at(x - 10, y - 10);
+    };
+    {
+        Painted p(parent);
+        p.dc->setForeground(kRed);
+        p.dc->fillRectangle(0, 0, 40, 40);
+        EXPECT_EQ(p.at(5, 5), kRed);
+        p.dc->setContextSource(false);
+        p.dc->setForeground(kBlue);
+        p.dc->fillRectangle(12, 12, 4, 4);
+        p.dc->setContextSource(true);
+        p.dc->setForeground(kWhite);
+        p.dc->fillRectangle(0, 0, 40, 40);
+        EXPECT_EQ(p.at(5, 5), kWhite);
+    }
+    EXPECT_EQ(inChild(13, 13), kBlue);
+    EXPECT_EQ(inChild(18, 18), kGreen);
+}
+
+// A fill style with a top bit set blends the foreground by its alpha.
+TEST(FXPaintDevice, BlendedFillUsesTheForegroundsAlpha) {
+    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    FXWindow* window = Placed(screen, 0, 0, 20, 20);
+    Painted p(window);
+    p.dc->setForeground(kBlack);
+    p.dc->fillRectangle(0, 0, 20, 20);
+    p.dc->setFillStyle(FILL_BLENDED);
+    p.dc->setForeground(0x80FFFFFF);
+    p.dc->fillRectangle(0, 0, 10, 10);
+    const FXColor half = p.at(5, 5);
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int channel = static_cast<int>(half >> shift & 0xFF);
+        EXPECT_NEAR(channel, 128, 2);
+    }
+    EXPECT_EQ(p.at(12, 12), kBlack);
+}
+
 // ImageMagick's picture of tiles over rectangles (x, y, w, h), the rest `canvas`.
 std::string TiledOver(const std::string& canvas, int32_t width, int32_t height,
                       const std::vector<std::pair<std::string, FXRectangle>>& tiles) {
