@@ -218,4 +218,35 @@ TEST(FXWindowWindowless, MakeWindowlessDestroysTheSurfacesBelow) {
     EXPECT_EQ(y, py - 3);
 }
 
+// The mouse grab passes from window to window, the one that loses it is told; grabbing while
+// not shown warns and goes ahead; the keyboard grab is the posted popup.
+TEST(FXWindowGrab, GrabsPassOnAndTellTheLoser) {
+    AppOnScreen screen(Screen());
+    ToolkitTesting::RecordingWindow* first = screen.Child(0, 0, 30, 30);
+    auto* hidden = new FXWindow(screen.root, 0, 30, 0, 30, 30);
+    hidden->create();
+    first->grab();
+    EXPECT_TRUE(first->grabbed());
+    screen.log.clear();
+    testing::internal::CaptureStderr();
+    hidden->grab();
+    hidden->grabKeyboard();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "FXWindow::grab: Window is not visible.\n"
+              "FXWindow::grabKeyboard: Window is not visible.\n");
+    ASSERT_EQ(screen.Of(SEL_UNGRABBED).size(), 1u);
+    EXPECT_EQ(screen.Of(SEL_UNGRABBED)[0].window, first);
+    EXPECT_TRUE(hidden->grabbed());
+    EXPECT_FALSE(first->grabbed());
+    EXPECT_TRUE(hidden->grabbedKeyboard());
+    hidden->ungrab();
+    hidden->ungrabKeyboard();
+    EXPECT_EQ(screen.app.core()->getGrabWindow(), nullptr);
+    EXPECT_FALSE(hidden->grabbedKeyboard());
+    // Before create, nothing.
+    auto* idle = new FXWindow(screen.root, 0);
+    idle->grab();
+    EXPECT_FALSE(idle->grabbed());
+}
+
 }  // namespace

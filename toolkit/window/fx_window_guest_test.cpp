@@ -7,7 +7,6 @@
 // that they run only where the script starts them; the guest's devices come from the
 // environment as in toolkit/app/fx_app_guest_test.cpp.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +14,11 @@
 
 #include "graphics/context/gr_context.h"
 #include "graphics/display/gr_display_facts.h"
-#include "tests/support/sandbox.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_window.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/guest_devices.h"
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
@@ -86,16 +85,8 @@ void BuildAndPaint(FXApp& app, FXWindow* root) {
 }
 
 TEST(FXWindowGuest, DISABLED_TreeOnTheConsole) {
-    const std::string fb = Env("CORVALEN_GUEST_FB");
-    const std::string tty = Env("CORVALEN_GUEST_TTY");
-    const std::string mice = Env("CORVALEN_GUEST_MICE");
-    ASSERT_FALSE(fb.empty() || tty.empty() || mice.empty());
-    TestSupport::Sandbox box;
-    box.MakeDir("dev/input");
-    ASSERT_EQ(::symlink(fb.c_str(), box.File("dev/fb0").c_str()), 0);
-    ASSERT_EQ(::symlink(tty.c_str(), box.File("dev/tty0").c_str()), 0);
-    ASSERT_EQ(::symlink(mice.c_str(), box.File("dev/input/mice").c_str()), 0);
-    const TestSupport::ScopedRoot root(box.path());
+    ToolkitTesting::GuestDevices devices;
+    ASSERT_TRUE(devices.ready);
 
     FXApp app(FXString(u"Guest"), FXString(u"Check"));
     auto* screen = new NamedWindow(&app, "root");
