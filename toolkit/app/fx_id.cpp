@@ -17,7 +17,8 @@ void FXId::load(FXStream& store) {
     FXObject::load(store);
     FXObject* app = nullptr;
     store.loadObject(app);
-    app_ = static_cast<FXApp*>(app);
+    app_ =
+        app != nullptr && app->isMemberOf(&FXApp::metaClass) ? static_cast<FXApp*>(app) : nullptr;
 }
 
 FXId::~FXId() {

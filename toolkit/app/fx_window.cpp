@@ -308,11 +308,15 @@ void FXWindow::save(FXStream& store) const {
 
 namespace {
 
+// A loaded reference is kept only when it names an object of the link's class (any object for
+// the target); a stream that puts something else there leaves the link null.
 template <class T>
-void LoadLink(FXStream& store, T*& link) {
+void LoadLink(FXStream& store, T*& link, const FXMetaClass* kind) {
     FXObject* object = nullptr;
     store.loadObject(object);
-    link = static_cast<T*>(object);
+    link = object != nullptr && (kind == nullptr || object->isMemberOf(kind))
+               ? static_cast<T*>(object)
+               : nullptr;
 }
 
 }  // namespace
@@ -320,12 +324,16 @@ void LoadLink(FXStream& store, T*& link) {
 void FXWindow::load(FXStream& store) {
     FXDrawable::load(store);
     for (FXWindow** link : {&parent_, &owner_, &first_, &last_, &next_, &prev_, &focus_}) {
-        LoadLink(store, *link);
+        LoadLink(store, *link, &FXWindow::metaClass);
     }
-    LoadLink(store, defaultCursor_);
-    LoadLink(store, dragCursor_);
-    LoadLink(store, accel_);
-    LoadLink(store, target_);
+    // Cursors have no class record yet, so no loaded object is one.
+    FXObject* cursor = nullptr;
+    for (FXCursor** link : {&defaultCursor_, &dragCursor_}) {
+        store.loadObject(cursor);
+        *link = nullptr;
+    }
+    LoadLink(store, accel_, &FXAccelTable::metaClass);
+    LoadLink(store, target_, nullptr);
     uint32_t sequence = 0;
     store >> message_ >> x_ >> y_ >> back_ >> options_ >> sequence;
     sequence_ = static_cast<int32_t>(sequence);
