@@ -1,5 +1,7 @@
 #include "toolkit/app/fx_app.h"
 
+#include "toolkit/app/fx_id.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
 
@@ -20,7 +22,11 @@ const FXMapEntry FXAppMap[] = {
 FXIMPLEMENT(FXApp, FXObject, FXAppMap, ARRAYNUMBER(FXAppMap))
 
 FXApp::FXApp(const FXString& name, const FXString& vendor)
-    : core_(new FXAppCore(this)), appName_(name), vendorName_(vendor) {
+    : core_(new FXAppCore(this)),
+      appName_(name),
+      vendorName_(vendor),
+      defaultVisual_(new FXVisual(this, 0, 32)),
+      monoVisual_(new FXVisual(this, 1, 32)) {
     // Fonts 0 to 4, then the colours in this order.
     static const struct {
         uint32_t kind;
@@ -44,6 +50,8 @@ FXApp::FXApp(const FXString& name, const FXString& vendor)
 }
 
 FXApp::~FXApp() {
+    delete defaultVisual_;
+    delete monoVisual_;
     delete core_;
     delete registry_;
     delete wordBreaks_.object;

@@ -14,6 +14,7 @@
 #include "toolkit/text/fx_string.h"
 
 class FXRegistry;
+class FXVisual;
 class FXTheme;
 struct FXHelpRequest;
 class FXWindow;
@@ -106,6 +107,9 @@ public:
     // The registry (null before init).
     FXRegistry* reg() const { return registry_; }
     FXTheme* getTheme() const { return core_->getTheme(); }
+    // The default visual (options 0) and the second one (options 1), both with depth hint 32.
+    FXVisual* getDefaultVisual() const { return defaultVisual_; }
+    FXVisual* getMonoVisual() const { return monoVisual_; }
 
     // Timing settings; the setters write the value into section "SETTINGS" at once.
     uint32_t getTypingSpeed() const { return timings_.typingSpeed; }
@@ -216,6 +220,8 @@ private:
     FXString appName_;
     FXString vendorName_;
     FXRegistry* registry_ = nullptr;
+    FXVisual* defaultVisual_;
+    FXVisual* monoVisual_;
     Timings timings_;
     FXResourceTable resources_;
     bool maxColorsGiven_ = false;

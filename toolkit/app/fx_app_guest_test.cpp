@@ -12,7 +12,6 @@
 //   CORVALEN_GUEST_TTY   the console (/dev/tty0), linked as dev/tty0
 //   CORVALEN_GUEST_MICE  the kernel's mouse (/dev/input/mice), linked where udev makes it
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,17 +20,12 @@
 #include "graphics/context/gr_context.h"
 #include "graphics/display/gr_display_facts.h"
 #include "graphics/region/gr_region.h"
-#include "tests/support/sandbox.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_window.h"
+#include "toolkit/app/testing/guest_devices.h"
 #include "toolkit/core/fx_error.h"
 
 namespace {
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
 
 // Prints the presses and keys it gets; Escape is the end.
 class PrintingWindow : public FXWindow {
@@ -67,16 +61,8 @@ public:
 };
 
 TEST(FXAppGuest, DISABLED_ToolkitOnTheConsole) {
-    const std::string fb = Env("CORVALEN_GUEST_FB");
-    const std::string tty = Env("CORVALEN_GUEST_TTY");
-    const std::string mice = Env("CORVALEN_GUEST_MICE");
-    ASSERT_FALSE(fb.empty() || tty.empty() || mice.empty());
-    TestSupport::Sandbox box;
-    box.MakeDir("dev/input");
-    ASSERT_EQ(::symlink(fb.c_str(), box.File("dev/fb0").c_str()), 0);
-    ASSERT_EQ(::symlink(tty.c_str(), box.File("dev/tty0").c_str()), 0);
-    ASSERT_EQ(::symlink(mice.c_str(), box.File("dev/input/mice").c_str()), 0);
-    const TestSupport::ScopedRoot root(box.path());
+    ToolkitTesting::GuestDevices devices;
+    ASSERT_TRUE(devices.ready);
 
     FXApp app(FXString(u"Guest"), FXString(u"Check"));
     auto* screen = new PrintingWindow(&app, nullptr, nullptr,

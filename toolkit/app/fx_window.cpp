@@ -1,218 +1,360 @@
 #include "toolkit/app/fx_window.h"
 
 #include "graphics/window/gr_window.h"
+#include "toolkit/app/fx_accel_table.h"
 #include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_cursor.h"
+#include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_window_core.h"
+#include "toolkit/core/fx_error.h"
+#include "toolkit/settings/fx_registry.h"
+#include "toolkit/stream/fx_stream.h"
 
-FXIMPLEMENT(FXWindow, FXObject, nullptr, 0)
+namespace {
 
-FXWindow::FXWindow() : FXWindow(nullptr) {}
+const FXMapEntry FXWindowMap[] = {
+    FXMAPFUNC(SEL_UPDATE, 0, FXWindow::onUpdate),
+};
+
+}  // namespace
+
+FXIMPLEMENT(FXWindow, FXDrawable, FXWindowMap, ARRAYNUMBER(FXWindowMap))
+
+namespace {
+
+template <class T>
+T* Invalid() {
+    return reinterpret_cast<T*>(~uintptr_t{0});
+}
+
+constexpr uint32_t kChildFlags = FLAG_ENABLED | FLAG_UPDATE | FLAG_DIRTY | FLAG_RECALC;
+
+}  // namespace
+
+FXWindow::FXWindow()
+    : parent_(Invalid<FXWindow>()),
+      owner_(Invalid<FXWindow>()),
+      first_(Invalid<FXWindow>()),
+      last_(Invalid<FXWindow>()),
+      next_(Invalid<FXWindow>()),
+      prev_(Invalid<FXWindow>()),
+      defaultCursor_(Invalid<FXCursor>()),
+      dragCursor_(Invalid<FXCursor>()),
+      accel_(Invalid<FXAccelTable>()),
+      back_(FXResourceRef::Value{0}),
+      flags_(kChildFlags) {
+    replaceCore(new FXWindowCore(this, *core_));
+}
+
+FXWindow::FXWindow(FXApp* app, FXVisual* visual)
+    : FXDrawable(app, 1, 1),
+      sequence_(1),
+      back_(FXResourceRef::Value{0}),
+      flags_(kChildFlags | FLAG_SHELL | FLAG_SHOWN),
+      options_(0x33C) {
+    replaceCore(new FXWindowCore(this, *core_));
+    core_->visual = visual;
+}
+
+FXWindow::FXWindow(FXApp* app, FXWindow* owner, uint32_t options, int32_t x, int32_t y, int32_t w,
+                   int32_t h)
+    : FXDrawable(app, w, h),
+      owner_(owner),
+      x_(x),
+      y_(y),
+      back_(app->getColor(0)),
+      flags_(kChildFlags | FLAG_SHELL),
+      options_(options) {
+    replaceCore(new FXWindowCore(this, *core_));
+    core_->visual = app->getDefaultVisual();
+    appendTo(app->core()->getRootWindow());
+}
+
+FXWindow::FXWindow(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
+    : FXDrawable(parent->getApp(), w, h),
+      owner_(parent),
+      x_(x),
+      y_(y),
+      back_(parent->getApp()->getColor(0)),
+      flags_(kChildFlags),
+      options_(options) {
+    replaceCore(new FXWindowCore(this, *core_));
+    core_->visual = parent->getVisual();
+    appendTo(parent);
+}
 
 FXWindow::FXWindow(FXApp* app, FXWindow* parent, FXWindow* owner, uint32_t flags)
-    : app_(app), parent_(parent), owner_(owner != nullptr ? owner : parent), flags_(flags) {
-    if (parent_ != nullptr) {
-        prev_ = parent_->last_;
-        if (prev_ != nullptr) {
-            prev_->next_ = this;
-        } else {
-            parent_->first_ = this;
-        }
-        parent_->last_ = this;
+    : FXDrawable(app, 1, 1), owner_(owner != nullptr ? owner : parent), flags_(flags) {
+    replaceCore(new FXWindowCore(this, *core_));
+    if (parent != nullptr) {
+        core_->visual = parent->getVisual();
+        appendTo(parent);
+    } else {
+        sequence_ = 1;
     }
 }
 
 FXWindow::~FXWindow() {
-    while (first_ != nullptr) {
+    while (first_ != nullptr && first_ != Invalid<FXWindow>()) {
         delete first_;
     }
-    destroy();
-    if (app_ != nullptr) {
-        app_->forgetWindow(this);
-    }
-    if (parent_ != nullptr) {
-        (prev_ != nullptr ? prev_->next_ : parent_->first_) = next_;
-        (next_ != nullptr ? next_->prev_ : parent_->last_) = prev_;
-        if (parent_->focus_ == this) {
-            parent_->focus_ = nullptr;
+    // The surfaces leave the graphics layer's tree ownerless, so nothing that comes for them
+    // reaches this window any more.
+    for (GrWindow* left : {surface(), detached_}) {
+        if (left == nullptr) {
+            continue;
+        }
+        left->owner = nullptr;
+        if (left != GrRootWindow() && left->parent != nullptr) {
+            GrDestroyWindow(left);
+            delete left;
         }
     }
+    xid_ = nullptr;
+    detached_ = nullptr;
+    delete backBuffer_;
+    if (parent_ != Invalid<FXWindow>()) {
+        FXWindow* parent = parent_;
+        unlink();
+        if (parent != nullptr && parent->focus_ == this) {
+            parent->focus_ = nullptr;
+        }
+        if (app_ != nullptr && app_ != Invalid<FXApp>()) {
+            app_->forgetWindow(this);
+        }
+        if (parent != nullptr) {
+            parent->recalc();
+        }
+    }
+    parent_ = owner_ = first_ = last_ = next_ = prev_ = Invalid<FXWindow>();
+    defaultCursor_ = dragCursor_ = Invalid<FXCursor>();
+    accel_ = Invalid<FXAccelTable>();
+    target_ = Invalid<FXObject>();
+}
+
+void FXWindow::appendTo(FXWindow* parent) {
+    parent_ = parent;
+    next_ = nullptr;
+    if (parent == nullptr) {
+        prev_ = nullptr;
+        return;
+    }
+    prev_ = parent->last_;
+    if (sequence_ == 0) {
+        sequence_ = prev_ != nullptr ? prev_->sequence_ + 1 : 1;
+    }
+    (prev_ != nullptr ? prev_->next_ : parent->first_) = this;
+    parent->last_ = this;
+}
+
+void FXWindow::unlink() {
+    if (parent_ == nullptr) {
+        return;
+    }
+    (prev_ != nullptr ? prev_->next_ : parent_->first_) = next_;
+    (next_ != nullptr ? next_->prev_ : parent_->last_) = prev_;
+    next_ = prev_ = nullptr;
+}
+
+FXWindow* FXWindow::getRoot() const {
+    const FXWindow* window = this;
+    while (window->parent_ != nullptr) {
+        window = window->parent_;
+    }
+    return const_cast<FXWindow*>(window);
 }
 
 FXWindow* FXWindow::getShell() const {
     for (const FXWindow* window = this; window != nullptr; window = window->owner_) {
-        if (window->isShell() || window->parent_ == nullptr) {
+        if (window->isShell()) {
             return const_cast<FXWindow*>(window);
         }
     }
     return nullptr;
 }
 
-bool FXWindow::isChildOf(const FXWindow* ancestor) const {
-    for (const FXWindow* window = parent_; window != nullptr; window = window->parent_) {
-        if (window == ancestor) {
+int32_t FXWindow::numChildren() const {
+    int32_t count = 0;
+    for (const FXWindow* child = first_; child != nullptr; child = child->next_) {
+        ++count;
+    }
+    return count;
+}
+
+int32_t FXWindow::indexOfChild(const FXWindow* child) const {
+    if (child == nullptr || child->parent_ != this) {
+        return -1;
+    }
+    int32_t index = 0;
+    for (const FXWindow* at = first_; at != child; at = at->next_) {
+        ++index;
+    }
+    return index;
+}
+
+FXWindow* FXWindow::childAtIndex(int32_t index) const {
+    if (index < 0) {
+        return nullptr;
+    }
+    FXWindow* child = first_;
+    while (child != nullptr && index-- > 0) {
+        child = child->next_;
+    }
+    return child;
+}
+
+bool FXWindow::isAncestorOf(const FXWindow* window) const {
+    for (; window != nullptr; window = window->parent_) {
+        if (window == this) {
             return true;
         }
     }
     return false;
 }
 
-void FXWindow::translateCoordinatesFrom(int32_t& toX, int32_t& toY, const FXWindow* from,
-                                        int32_t fromX, int32_t fromY) const {
-    // Both through screen coordinates.
-    for (const FXWindow* window = from; window != nullptr && window->parent_ != nullptr;
-         window = window->parent_) {
-        fromX += window->x_;
-        fromY += window->y_;
-    }
-    for (const FXWindow* window = this; window != nullptr && window->parent_ != nullptr;
-         window = window->parent_) {
-        fromX -= window->x_;
-        fromY -= window->y_;
-    }
-    toX = fromX;
-    toY = fromY;
+bool FXWindow::isChildOf(const FXWindow* ancestor) const {
+    return ancestor != nullptr && ancestor != this && ancestor->isAncestorOf(this);
 }
 
-void FXWindow::create() {
-    if (isCreated()) {
+FXWindow* FXWindow::commonAncestor(FXWindow* a, FXWindow* b) {
+    if (a == nullptr) {
+        return b != nullptr ? b->getRoot() : nullptr;
+    }
+    if (b == nullptr) {
+        return a->getRoot();
+    }
+    for (FXWindow* up = a; up != nullptr; up = up->parent_) {
+        if (up->isAncestorOf(b)) {
+            return up;
+        }
+    }
+    return nullptr;
+}
+
+void FXWindow::linkBefore(FXWindow* sibling) {
+    if (sibling == this || parent_ == nullptr) {
         return;
     }
-    if ((flags_ & FLAG_WINDOWLESS) == 0) {
-        surface_ = new GrWindow;
-        if (parent_ == nullptr) {
-            // The root's surface is the graphics layer's root window.
-            delete surface_;
-            surface_ = GrRootWindow();
-            surface_->owner = this;
-        } else {
-            GrWindow* under = parent_->surface_ != nullptr ? parent_->surface_ : GrRootWindow();
-            int32_t screenX = x_;
-            int32_t screenY = y_;
-            for (const FXWindow* window = parent_; window->parent_ != nullptr;
-                 window = window->parent_) {
-                screenX += window->x_;
-                screenY += window->y_;
-            }
-            GrCreateWindow(surface_, under, screenX, screenY, width_, height_, this);
-        }
+    FXWindow* parent = parent_;
+    unlink();
+    if (sibling == nullptr) {
+        prev_ = parent->last_;
+        (prev_ != nullptr ? prev_->next_ : parent->first_) = this;
+        parent->last_ = this;
+    } else {
+        prev_ = sibling->prev_;
+        next_ = sibling;
+        (prev_ != nullptr ? prev_->next_ : parent->first_) = this;
+        sibling->prev_ = this;
     }
-    flags_ |= FLAG_CREATED;
-    if (shown()) {
-        flags_ &= ~FLAG_SHOWN;
-        show();
-    }
+    recalc();
 }
 
-void FXWindow::destroy() {
-    if (!isCreated()) {
+void FXWindow::linkAfter(FXWindow* sibling) {
+    if (sibling == this || parent_ == nullptr) {
         return;
     }
-    if (surface_ != nullptr) {
-        if (parent_ != nullptr) {
-            GrDestroyWindow(surface_);
-            delete surface_;
-        } else if (surface_->owner == this) {
-            surface_->owner = nullptr;
-        }
-        surface_ = nullptr;
+    FXWindow* parent = parent_;
+    unlink();
+    if (sibling == nullptr) {
+        next_ = parent->first_;
+        (next_ != nullptr ? next_->prev_ : parent->last_) = this;
+        parent->first_ = this;
+    } else {
+        next_ = sibling->next_;
+        prev_ = sibling;
+        (next_ != nullptr ? next_->prev_ : parent->last_) = this;
+        sibling->next_ = this;
     }
-    flags_ &= ~FLAG_CREATED;
+    recalc();
 }
 
-void FXWindow::resize(int32_t width, int32_t height) {
-    position(x_, y_, width, height);
-}
-
-void FXWindow::position(int32_t x, int32_t y, int32_t width, int32_t height) {
-    const bool sized = width != width_ || height != height_;
-    x_ = x;
-    y_ = y;
-    width_ = width < 0 ? 0 : width;
-    height_ = height < 0 ? 0 : height;
-    if (sized) {
-        flags_ |= FLAG_DIRTY;
+FXWindow* FXWindow::getChildAt(int32_t x, int32_t y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+        return nullptr;
     }
-    if (surface_ != nullptr && parent_ != nullptr) {
-        int32_t screenX = 0;
-        int32_t screenY = 0;
-        for (const FXWindow* window = parent_; window != nullptr && window->parent_ != nullptr;
-             window = window->parent_) {
-            screenX += window->x_;
-            screenY += window->y_;
-        }
-        GrMoveWindow(surface_, screenX + x_, screenY + y_);
-    }
-}
-
-void FXWindow::layout() {
-    flags_ &= ~FLAG_DIRTY;
-}
-
-void FXWindow::show() {
-    if (shown()) {
-        return;
-    }
-    flags_ |= FLAG_SHOWN;
-    if (surface_ != nullptr && parent_ != nullptr && (flags_ & FLAG_DIRTY) == 0 &&
-        !surface_->mapped()) {
-        GrMapWindow(surface_);
-    }
-}
-
-void FXWindow::hide() {
-    if (!shown()) {
-        return;
-    }
-    killFocus();
-    flags_ &= ~FLAG_SHOWN;
-    if (surface_ != nullptr && parent_ != nullptr) {
-        GrUnmapWindow(surface_);
-    }
-}
-
-void FXWindow::setFocus() {
-    if (parent_ != nullptr && parent_->focus_ != this) {
-        if (parent_->focus_ != nullptr) {
-            parent_->focus_->killFocus();
-        } else {
-            parent_->setFocus();
-        }
-        parent_->focus_ = this;
-        if (parent_->hasFocus()) {
-            flags_ |= FLAG_FOCUSED;
-            handle(this, FXSEL(SEL_FOCUS_IN, 0), nullptr);
+    for (FXWindow* child = last_; child != nullptr; child = child->prev_) {
+        if (child->shown() && child->contains(x, y)) {
+            return child;
         }
     }
+    return nullptr;
 }
 
-void FXWindow::killFocus() {
-    if (parent_ != nullptr && parent_->focus_ == this) {
-        if (focus_ != nullptr) {
-            focus_->killFocus();
+FXWindow* FXWindow::findActiveChild() const {
+    for (FXWindow* child = first_; child != nullptr; child = child->next_) {
+        if (child->isActive()) {
+            return child;
         }
-        if (hasFocus()) {
-            flags_ &= ~FLAG_FOCUSED;
-            handle(this, FXSEL(SEL_FOCUS_OUT, 0), nullptr);
-        }
-        parent_->focus_ = nullptr;
     }
+    return nullptr;
 }
 
-void FXWindow::raise() {
-    if (surface_ != nullptr && parent_ != nullptr) {
-        GrRaiseWindow(surface_);
+FXSettings* FXWindow::applicationRegistry() const {
+    return app_ != nullptr ? app_->reg() : nullptr;
+}
+
+void FXWindow::save(FXStream& store) const {
+    FXDrawable::save(store);
+    for (const FXObject* link : {parent_, owner_, first_, last_, next_, prev_, focus_}) {
+        store.saveObject(link);
     }
+    store.saveObject(defaultCursor_);
+    store.saveObject(dragCursor_);
+    store.saveObject(accel_);
+    store.saveObject(target_);
+    store << message_ << x_ << y_ << back_ << options_ << static_cast<uint32_t>(sequence_);
 }
 
-bool FXWindow::contains(int32_t parentX, int32_t parentY) const {
-    return x_ <= parentX && parentX < x_ + width_ && y_ <= parentY && parentY < y_ + height_;
+namespace {
+
+// A loaded reference is kept only when it names an object of the link's class (any object for
+// the target); a stream that puts something else there leaves the link null.
+template <class T>
+void LoadLink(FXStream& store, T*& link, const FXMetaClass* kind) {
+    FXObject* object = nullptr;
+    store.loadObject(object);
+    link = object != nullptr && (kind == nullptr || object->isMemberOf(kind))
+               ? static_cast<T*>(object)
+               : nullptr;
 }
 
-bool FXWindow::doesSaveUnder() const {
-    return false;
+}  // namespace
+
+void FXWindow::load(FXStream& store) {
+    FXDrawable::load(store);
+    for (FXWindow** link : {&parent_, &owner_, &first_, &last_, &next_, &prev_, &focus_}) {
+        LoadLink(store, *link, &FXWindow::metaClass);
+    }
+    // Cursors have no class record yet, so no loaded object is one.
+    FXObject* cursor = nullptr;
+    for (FXCursor** link : {&defaultCursor_, &dragCursor_}) {
+        store.loadObject(cursor);
+        *link = nullptr;
+    }
+    LoadLink(store, accel_, &FXAccelTable::metaClass);
+    LoadLink(store, target_, nullptr);
+    uint32_t sequence = 0;
+    store >> message_ >> x_ >> y_ >> back_ >> options_ >> sequence;
+    sequence_ = static_cast<int32_t>(sequence);
 }
 
-FXWindow* FXWindow::findWindowAt(int32_t, int32_t) {
-    return this;
+const FXString& FXWindow::deleteType() {
+    static const FXString name(u"DELETE");
+    return name;
 }
 
-void FXWindow::paintRegion(const FXRectangle&) {}
+const FXString& FXWindow::textType() {
+    static const FXString name(u"text/plain");
+    return name;
+}
+
+const FXString& FXWindow::colorType() {
+    static const FXString name(u"application/x-color");
+    return name;
+}
+
+const FXString& FXWindow::urilistType() {
+    static const FXString name(u"text/uri-list");
+    return name;
+}

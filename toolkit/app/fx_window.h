@@ -1,13 +1,26 @@
-// FXWindow: the base of every visible element of the toolkit, as far as the application's event
-// loop and event dispatcher use it: the window tree, the flag word, the position and size, the
-// surface in the graphics layer, and the virtual steps the dispatcher calls.
+// FXWindow: the base of every visible element of the toolkit: the root window, shells, popups
+// and all widgets. It holds the window tree (parent, owner, children in creation order), the
+// flag and option words, the geometry with its layout marks, the focus chain, the default and
+// initial windows of a shell, the grab and the cursors, hot keys, the GUI update step, the
+// window's settings and its stream form.
+//
+// A window usually owns a surface, a graphics-layer window made by `create` and kept in the
+// inherited handle; a windowless window (flag bit 23) has none and is drawn on its parent's.
+// Every window has a core (FXWindowCore) through which paint devices reach its surface.
 #pragma once
 
 #include <cstdint>
 
-#include "toolkit/core/fx_object.h"
+#include "toolkit/app/fx_id.h"
+#include "toolkit/paint/fx_region.h"
+#include "toolkit/paint/fx_resource_ref.h"
+#include "toolkit/settings/fx_window_settings.h"
+#include "toolkit/text/fx_string.h"
 
-class FXApp;
+class FXAccelTable;
+class FXCursor;
+class FXDC;
+class FXImage;
 struct FXRectangle;
 struct GrWindow;
 
@@ -15,91 +28,276 @@ struct GrWindow;
 inline constexpr uint32_t FLAG_SHOWN = 0x1;
 inline constexpr uint32_t FLAG_ENABLED = 0x2;
 inline constexpr uint32_t FLAG_UPDATE = 0x4;
+inline constexpr uint32_t FLAG_DROPTARGET = 0x8;
 inline constexpr uint32_t FLAG_FOCUSED = 0x10;
 inline constexpr uint32_t FLAG_DIRTY = 0x20;
 inline constexpr uint32_t FLAG_RECALC = 0x40;
+inline constexpr uint32_t FLAG_TIP = 0x80;
+inline constexpr uint32_t FLAG_HELP = 0x100;
+inline constexpr uint32_t FLAG_DEFAULT = 0x200;
+inline constexpr uint32_t FLAG_INITIAL = 0x400;
 inline constexpr uint32_t FLAG_SHELL = 0x800;
+inline constexpr uint32_t FLAG_ACTIVE = 0x1000;
+inline constexpr uint32_t FLAG_KEEPS_RETURN = 0x100000;
 inline constexpr uint32_t FLAG_WINDOWLESS = 0x800000;
+inline constexpr uint32_t FLAG_BUFFERED = 0x1000000;
+inline constexpr uint32_t FLAG_WINDOWLESS_CHILDREN = 0x2000000;
 inline constexpr uint32_t FLAG_HAS_WINDOWLESS = 0x4000000;
+inline constexpr uint32_t FLAG_OWNER_HIDDEN = 0x8000000;
+inline constexpr uint32_t FLAG_PARENT_HIDDEN = 0x10000000;
+inline constexpr uint32_t FLAG_SELF_UPDATE = 0x20000000;
 inline constexpr uint32_t FLAG_CREATED = 0x40000000;
 
-class FXWindow : public FXObject {
+// The layout hints: option bits 0-11 except bit 6.
+inline constexpr uint32_t LAYOUT_MASK = 0xFBF;
+
+// Default-window modes of setDefault.
+inline constexpr uint8_t DEFAULT_ON = 1;
+inline constexpr uint8_t DEFAULT_REPAINT = 2;
+inline constexpr uint8_t DEFAULT_OFF = 0;
+
+// Ids of the window's own messages.
+inline constexpr uint32_t ID_HOTKEY = 37;
+
+class FXWindow : public FXDrawable, public FXSettingsWindow {
     FXDECLARE(FXWindow)
 public:
+    // For loading: every link the invalid pointer except focus.
     FXWindow();
-    // A child of the parent (last in its list), or with no parent a window of its own (the
-    // root); a shell when `shell` is set, owned by `owner`.
-    explicit FXWindow(FXApp* app, FXWindow* parent = nullptr, FXWindow* owner = nullptr,
-                      uint32_t flags = FLAG_ENABLED | FLAG_UPDATE | FLAG_DIRTY | FLAG_RECALC);
+    // The root window over the whole screen.
+    FXWindow(FXApp* app, FXVisual* visual);
+    // A shell: a child of the application's root window, owned by `owner`.
+    FXWindow(FXApp* app, FXWindow* owner, uint32_t options, int32_t x, int32_t y, int32_t w,
+             int32_t h);
+    // A child window, the parent's last child.
+    FXWindow(FXWindow* parent, uint32_t options, int32_t x = 0, int32_t y = 0, int32_t w = 0,
+             int32_t h = 0);
+    // The test rigs' window: a child of `parent` (or with none a root of its own) with the given
+    // flag word; a shell when the flags say so.
+    FXWindow(FXApp* app, FXWindow* parent, FXWindow* owner, uint32_t flags);
     ~FXWindow() override;
     FXWindow(const FXWindow&) = delete;
     FXWindow& operator=(const FXWindow&) = delete;
 
-    FXApp* getApp() const { return app_; }
+    // Tree.
     FXWindow* getParent() const { return parent_; }
     FXWindow* getOwner() const { return owner_; }
     FXWindow* getFirst() const { return first_; }
     FXWindow* getLast() const { return last_; }
     FXWindow* getNext() const { return next_; }
     FXWindow* getPrev() const { return prev_; }
-    // The nearest shell at or above the window (the root counts as one).
+    FXWindow* getFocusChild() const { return focus_; }
+    int32_t getSequence() const { return sequence_; }
+    FXWindow* getRoot() const;
+    // The window itself or the nearest window along the owner chain with the shell flag.
     FXWindow* getShell() const;
-    GrWindow* surface() const { return surface_; }
+    int32_t numChildren() const;
+    int32_t indexOfChild(const FXWindow* child) const;
+    FXWindow* childAtIndex(int32_t index) const;
+    // The window is this one or lies inside it.
+    bool isAncestorOf(const FXWindow* window) const;
+    // The other window is a proper ancestor of this one.
+    bool isChildOf(const FXWindow* ancestor) const;
+    static FXWindow* commonAncestor(FXWindow* a, FXWindow* b);
+    // Null: to the end (before) or to the front (after).
+    void linkBefore(FXWindow* sibling);
+    void linkAfter(FXWindow* sibling);
+    FXWindow* getChildAt(int32_t x, int32_t y) const;
+    FXWindow* findActiveChild() const;
 
+    GrWindow* surface() const { return static_cast<GrWindow*>(xid_); }
+    FXObject* getTarget() const { return target_; }
+    void setTarget(FXObject* target) { target_ = target; }
+    uint32_t getSelector() const { return message_; }
+    void setSelector(uint32_t message) { message_ = message; }
+    FXAccelTable* getAccelTable() const { return accel_; }
+    void setAccelTable(FXAccelTable* table) { accel_ = table; }
+    FXCursor* getDefaultCursor() const { return defaultCursor_; }
+    FXCursor* getDragCursor() const { return dragCursor_; }
+    FXColor getBackColor() const { return back_.color(); }
+    const FXResourceRef& backColorRef() const { return back_; }
+    uint32_t getPendingRefresh() const { return pending_; }
+    void addPendingRefresh(uint32_t mask) { pending_ |= mask; }
+    const FXString& getSettingsKey() const { return key_; }
+    void setSettingsKey(const FXString& key) { key_ = key; }
+
+    // Flags.
     uint32_t flags() const { return flags_; }
     void setFlags(uint32_t set) { flags_ |= set; }
     void clearFlags(uint32_t clear) { flags_ &= ~clear; }
+    uint32_t getOptions() const { return options_; }
     bool shown() const { return (flags_ & FLAG_SHOWN) != 0; }
+    bool isEnabled() const {
+        return (flags_ & (FLAG_ENABLED | FLAG_SHOWN)) == (FLAG_ENABLED | FLAG_SHOWN);
+    }
     bool isShell() const { return (flags_ & FLAG_SHELL) != 0; }
     bool hasFocus() const { return (flags_ & FLAG_FOCUSED) != 0; }
+    bool isDefault() const { return (flags_ & FLAG_DEFAULT) != 0; }
+    bool isInitial() const { return (flags_ & FLAG_INITIAL) != 0; }
+    bool isActive() const { return (flags_ & FLAG_ACTIVE) != 0; }
+    bool isWindowless() const { return (flags_ & FLAG_WINDOWLESS) != 0; }
     bool isCreated() const { return (flags_ & FLAG_CREATED) != 0; }
+    void enableDrop() { flags_ |= FLAG_DROPTARGET; }
+    void disableDrop() { flags_ &= ~FLAG_DROPTARGET; }
+    bool acceptsDrops() const { return (flags_ & FLAG_DROPTARGET) != 0; }
+    void enableSelfUpdate() { flags_ |= FLAG_SELF_UPDATE; }
+
+    // Geometry.
     int32_t getX() const { return x_; }
     int32_t getY() const { return y_; }
-    int32_t getWidth() const { return width_; }
-    int32_t getHeight() const { return height_; }
+    void setX(int32_t x);
+    void setY(int32_t y);
+    void setWidth(int32_t w);
+    void setHeight(int32_t h);
+    uint32_t getLayoutHints() const { return options_ & LAYOUT_MASK; }
+    void setLayoutHints(uint32_t hints);
+    int16_t layoutX = 0;
+    int16_t layoutWidth = 0;
 
-    // The window is the other or lies inside it.
-    bool isChildOf(const FXWindow* ancestor) const;
+    // Coordinates; a null ancestor means the parent.
+    void mapToAncestor(int16_t& x, int16_t& y, const FXWindow* ancestor = nullptr) const;
+    void mapFromAncestor(int16_t& x, int16_t& y, const FXWindow* ancestor = nullptr) const;
+    void mapToRoot(int16_t& x, int16_t& y) const;
+    void mapFromRoot(int16_t& x, int16_t& y) const;
     // The point given in the other window's coordinates, in this window's.
     void translateCoordinatesFrom(int32_t& toX, int32_t& toY, const FXWindow* from, int32_t fromX,
                                   int32_t fromY) const;
 
-    // Makes the surface (a graphics-layer window under the parent's) unless windowless.
-    virtual void create();
-    virtual void destroy();
-    virtual void resize(int32_t width, int32_t height);
-    virtual void position(int32_t x, int32_t y, int32_t width, int32_t height);
+    // Cursors and grabs.
+    void setDefaultCursor(FXCursor* cursor);
+    void setDragCursor(FXCursor* cursor);
+    void grab();
+    void ungrab();
+    bool grabbed() const;
+    void grabKeyboard();
+    void ungrabKeyboard();
+    bool grabbedKeyboard() const;
+    bool underCursor() const;
+    bool getCursorPosition(int32_t& x, int32_t& y, uint32_t& buttons) const;
+
+    void setInitial(bool initial = true);
+    FXWindow* findDefault();
+    FXWindow* findInitial();
+
+    // Bound in the accelerator table of the nearest window up the tree that has one.
+    void addHotKey(uint32_t code);
+    void removeHotKey(uint32_t code);
+
+    void refreshSubtree();
+    void releaseBackBuffers();
+    // Destroys the surfaces of the window and its descendants, which are drawn on their parents'
+    // from then on.
+    void makeWindowless();
+    // Marks the rectangle for repaint (the graphics layer's damage); a windowless window passes
+    // it to its parent.
+    void update(int32_t x, int32_t y, int32_t w, int32_t h);
+    void update();
+
+    // The GUI update step (selector type 32, id 0).
+    int32_t onUpdate(FXObject* sender, FXSelector selector, void* argument);
+
+    // FXSettingsWindow.
+    const FXSettingsWindow* settingsParent() const override { return parent_; }
+    FXString settingsKey() const override { return key_; }
+    bool isTopWindow() const override { return false; }
+    FXSettings* applicationRegistry() const override;
+
+    // FXObject, FXId, FXDrawable.
+    void save(FXStream& store) const override;
+    void load(FXStream& store) override;
+    void create() override;
+    void detach() override;
+    void destroy() override;
+    void resize(int32_t w, int32_t h) override;
+
+    virtual bool doesOverrideRedirect() const;
     virtual void layout();
-    // Maps the surface (when laid out) and sets the shown flag.
-    virtual void show();
-    virtual void hide();
+    // The expose of the display back end; drawing is the painting model's.
+    virtual void paintRegion(const FXRectangle& rectangle, FXDC* device = nullptr);
+    virtual void releaseBackBuffer();
+    virtual int32_t getDefaultWidth();
+    virtual int32_t getDefaultHeight(int32_t width = -1);
+    virtual int32_t getWidthForHeight(int32_t height);
+    virtual int32_t getHeightForWidth(int32_t width);
+    virtual int32_t getWidthHint();
+    virtual bool canFocus() const;
     virtual void setFocus();
     virtual void killFocus();
+    virtual void setDefault(uint8_t mode = DEFAULT_ON);
+    // Sets the device's foreground to the back colour and fills the rectangle.
+    virtual void drawDefault(FXDC* dc, const FXRectangle& rectangle);
+    virtual void draw(FXDC* dc, const FXRectangle& rectangle);
+    virtual void enable();
+    virtual void disable();
     virtual void raise();
-    // True when (x, y) in the parent's coordinates lies inside the window.
+    virtual void lower();
+    virtual void move(int32_t x, int32_t y);
+    virtual void position(int32_t x, int32_t y, int32_t w, int32_t h);
+    virtual void recalc();
+    virtual void sendUpdate(uint32_t mask);
+    virtual void reparent(FXWindow* parent);
+    virtual void repaintRect(int32_t x, int32_t y, int32_t w, int32_t h);
+    virtual void repaint();
+    virtual void show();
+    virtual void hide();
+    virtual bool isComposite() const;
+    // (x, y) in the parent's coordinates lies inside the window.
     virtual bool contains(int32_t parentX, int32_t parentY) const;
+    virtual void setBackColor(FXColor color);
     // Popups and tooltips answer true: their input passes the modal state.
     virtual bool doesSaveUnder() const;
-    // The window's windowless child under the point of its own coordinates, or the window.
+    virtual void getShapeRegion(FXRegion& region);
+    virtual FXWindow* getFocus();
+    virtual void setPopupActive(bool active);
+    virtual void saveSettings();
+    virtual bool loadSettings();
+    // The windowless child under the point of the window's own coordinates, or the window.
     virtual FXWindow* findWindowAt(int32_t x, int32_t y);
-    // Paints the rectangle of its own coordinates (the expose of the display back end).
-    virtual void paintRegion(const FXRectangle& rectangle);
+    virtual uint32_t getHelpTopic(FXWindow* window);
+    virtual void paint(FXDC* dc);
+    virtual void paintWithRegion(FXDC* dc, const FXRectangle& rectangle);
+
+    // Drag-type names every window class shares.
+    static const FXString& deleteType();
+    static const FXString& textType();
+    static const FXString& colorType();
+    static const FXString& urilistType();
 
 private:
     friend class FXAppCore;
 
-    FXApp* app_;
-    FXWindow* parent_;
-    FXWindow* owner_;
+    void appendTo(FXWindow* parent);
+    void unlink();
+    void screenOrigin(int32_t& x, int32_t& y) const;
+    void setSurfaceShape();
+    // Stores the cursor in its slot (created when the window has a surface, shown at once when
+    // asked and the wait cursor is not up); null is fatal.
+    void storeCursor(FXCursor*& slot, FXCursor* cursor, const char* operation, bool showNow);
+    uint32_t& coreState();
+
+    FXWindow* parent_ = nullptr;
+    FXWindow* owner_ = nullptr;
     FXWindow* first_ = nullptr;
     FXWindow* last_ = nullptr;
     FXWindow* next_ = nullptr;
     FXWindow* prev_ = nullptr;
     FXWindow* focus_ = nullptr;
-    GrWindow* surface_ = nullptr;
+    int32_t sequence_ = 0;
+    FXCursor* defaultCursor_ = nullptr;
+    FXCursor* dragCursor_ = nullptr;
+    FXAccelTable* accel_ = nullptr;
+    FXObject* target_ = nullptr;
+    uint32_t message_ = 0;
     int32_t x_ = 0;
     int32_t y_ = 0;
-    int32_t width_ = 1;
-    int32_t height_ = 1;
-    uint32_t flags_;
+    FXResourceRef back_;
+    uint32_t flags_ = 0;
+    uint32_t options_ = 0;
+    FXString key_;
+    FXImage* backBuffer_ = nullptr;
+    FXRegion valid_;
+    uint32_t pending_ = 0xFFFFFFFFu;
+    // A surface left in the graphics layer's tree by detach, without an owner; it leaves the
+    // tree when the window goes.
+    GrWindow* detached_ = nullptr;
 };

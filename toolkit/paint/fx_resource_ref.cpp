@@ -1,5 +1,7 @@
 #include "toolkit/paint/fx_resource_ref.h"
 
+#include "toolkit/stream/fx_stream.h"
+
 namespace {
 
 // The value every default holder shares. Nothing writes it: setValue gives the holder a slot of
@@ -54,4 +56,24 @@ void FXResourceRef::setValue(Value value) {
         *slot_ = value;
     }
     flags_ = (flags_ & ~DEFAULT) | OWNED | SET;
+}
+
+FXStream& operator<<(FXStream& store, const FXResourceRef& holder) {
+    // The owned bit tells how this holder keeps its slot, not a mark of the value.
+    return store << static_cast<uint32_t>(*holder.slot_) << (holder.flags_ & ~FXResourceRef::OWNED);
+}
+
+FXStream& operator>>(FXStream& store, FXResourceRef& holder) {
+    uint32_t value = 0;
+    uint32_t flags = 0;
+    store >> value >> flags;
+    if (store.status() == FXStreamOK) {
+        if (!holder.owned()) {
+            holder.slot_ = new FXResourceRef::Value(value);
+        } else {
+            *holder.slot_ = value;
+        }
+        holder.flags_ = flags | FXResourceRef::OWNED;
+    }
+    return store;
 }

@@ -13,6 +13,8 @@
 
 #include "toolkit/paint/fx_color.h"
 
+class FXStream;
+
 class FXResourceRef {
 public:
     // Wide enough for a colour or a pointer to a font.
@@ -46,6 +48,12 @@ public:
     FXColor color() const { return static_cast<FXColor>(*slot_); }
     uint32_t flags() const { return flags_; }
     bool owned() const { return (flags_ & OWNED) != 0; }
+
+    // The stream form, 8 bytes: the 32-bit value and the marks (the flag word without the owned
+    // bit). A pointer would be stale once loaded, so a loaded holder always owns a slot with the
+    // value read.
+    friend FXStream& operator<<(FXStream& store, const FXResourceRef& holder);
+    friend FXStream& operator>>(FXStream& store, FXResourceRef& holder);
 
 private:
     void release();

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "toolkit/stream/fx_memory_stream.h"
+#include "toolkit/testing/stream_bytes.h"
+
 namespace {
 
 TEST(ResourceRefTest, DefaultValueAndOwnedSlots) {
@@ -68,6 +73,43 @@ TEST(ResourceRefTest, CopiesOfOwningHoldersOwnTheirOwnSlots) {
     EXPECT_EQ(target.color(), 0xFF111111u);
     target = target;
     EXPECT_EQ(target.color(), 0xFF111111u);
+}
+
+}  // namespace
+
+namespace {
+
+// The stream form holds the value and the marks, 8 bytes; a loaded holder owns a slot of its
+// own, so it stays readable after the holder it was saved from (and that one's table entry) is
+// gone.
+TEST(ResourceRefTest, StreamFormLoadsAnOwnedHolder) {
+    std::string bytes;
+    {
+        FXResourceRef::Value entry = 0xFF102030u;
+        FXResourceRef shared(&entry, 0x2000000u);
+        FXMemoryStream store;
+        ASSERT_TRUE(store.open(nullptr, FXStreamSave));
+        store << shared << FXResourceRef(0x80FFFFFFu);
+        const uint32_t written = store.position();
+        bytes = ToolkitTesting::Taken(store);
+        bytes.resize(written);
+    }
+    EXPECT_EQ(bytes, std::string("\x30\x20\x10\xff\x00\x00\x00\x02"
+                                 "\xff\xff\xff\x80\x10\x00\x00\x00",
+                                 16));
+    ToolkitTesting::LoadStream load(bytes);
+    FXResourceRef first;
+    FXResourceRef second(0x1u);
+    *load >> first >> second;
+    EXPECT_EQ(first.color(), 0xFF102030u);
+    EXPECT_TRUE(first.owned());
+    EXPECT_EQ(first.flags(), 0x12000000u);
+    EXPECT_EQ(second.color(), 0x80FFFFFFu);
+    EXPECT_EQ(second.flags(), 0x10000010u);
+    FXResourceRef untouched;
+    *load >> untouched;
+    EXPECT_EQ(load->status(), FXStreamEnd);
+    EXPECT_FALSE(untouched.owned());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "toolkit/settings/fx_window_settings.h"
 
+#include "toolkit/settings/fx_settings.h"
+
 FXWindowSettings::FXWindowSettings(const FXSettingsWindow& window)
     : store_(window.applicationRegistry()) {
     if (window.settingsKey().empty()) {
@@ -17,3 +19,11 @@ FXWindowSettings::FXWindowSettings(const FXSettingsWindow& window)
 }
 
 FXWindowSettings::~FXWindowSettings() = default;
+
+int32_t FXWindowSettings::readIntEntry(const FXString& key, int32_t def) {
+    return store_->readIntEntry(section_, key, def);
+}
+
+bool FXWindowSettings::writeIntEntry(const FXString& key, int32_t value) {
+    return store_->writeIntEntry(section_, key, value);
+}

@@ -4,6 +4,8 @@
 // with key "a" has the section "a.b".
 #pragma once
 
+#include <cstdint>
+
 #include "toolkit/text/fx_string.h"
 
 class FXSettings;
@@ -32,6 +34,10 @@ public:
 
     FXSettings* store() const { return store_; }
     const FXString& section() const { return section_; }
+    // A store is present and the section name is not empty.
+    bool isValid() const { return store_ != nullptr && !section_.empty(); }
+    int32_t readIntEntry(const FXString& key, int32_t def);
+    bool writeIntEntry(const FXString& key, int32_t value);
 
 private:
     FXSettings* store_;

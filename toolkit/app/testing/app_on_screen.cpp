@@ -6,6 +6,16 @@
 
 namespace ToolkitTesting {
 
+namespace {
+
+const FXMapEntry RecordingWindowMap[] = {
+    FXMAPTYPE(SEL_UPDATE, RecordingWindow::onLoggedUpdate),
+};
+
+}  // namespace
+
+FXIMPLEMENT_ABSTRACT(RecordingWindow, FXWindow, RecordingWindowMap, ARRAYNUMBER(RecordingWindowMap))
+
 RecordingWindow::RecordingWindow(FXApp* app, FXWindow* parent, std::vector<Received>& log,
                                  uint32_t flags)
     : FXWindow(app, parent, nullptr, flags), log(log) {}
@@ -60,6 +70,9 @@ RecordingWindow* AppOnScreen::Child(int32_t x, int32_t y, int32_t width, int32_t
     window->position(x, y, width, height);
     window->layout();
     window->create();
+    // Laid out already: mapped at once rather than by the next update pass.
+    window->clearFlags(FLAG_SHOWN);
+    window->show();
     return window;
 }
 

@@ -35,9 +35,14 @@ struct Received {
 
 // Every message it gets goes to the shared log; answers `answer`; a hook may run inside.
 class RecordingWindow : public FXWindow {
+    FXDECLARE_ABSTRACT(RecordingWindow)
 public:
     RecordingWindow(FXApp* app, FXWindow* parent, std::vector<Received>& log, uint32_t flags);
     int32_t onDefault(FXObject* sender, FXSelector selector, void* argument) override;
+    // The update pass's message is logged too, not taken by the window's own update step.
+    int32_t onLoggedUpdate(FXObject* sender, FXSelector selector, void* argument) {
+        return onDefault(sender, selector, argument);
+    }
 
     std::vector<Received>& log;
     std::function<void(uint32_t type)> hook;

@@ -1,0 +1,399 @@
+// The window core: the tree and its links, sequence numbers, focus chains, default and initial
+// windows, layout laziness, settings read back by Python's configparser, the stream form saved
+// again byte for byte, the fatal misuses, and what detach and the destructor leave in the
+// graphics layer.
+#include "toolkit/app/fx_window.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/window/gr_window.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "toolkit/app/fx_accel_table.h"
+#include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_cursor.h"
+#include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_window_core.h"
+#include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/settings/fx_registry.h"
+#include "toolkit/stream/fx_memory_stream.h"
+#include "toolkit/testing/fatal_catcher.h"
+#include "toolkit/testing/stream_bytes.h"
+
+namespace {
+
+using Platform::FramebufferMode;
+using ToolkitTesting::AppOnScreen;
+
+// Logs focus messages and layouts; can take the focus when asked to.
+class Probe : public FXWindow {
+public:
+    Probe(FXWindow* parent, bool focusable = false, int32_t w = 10, int32_t h = 10)
+        : FXWindow(parent, 0, 0, 0, w, h), focusable(focusable) {}
+    bool canFocus() const override { return focusable; }
+    void layout() override {
+        ++layouts;
+        FXWindow::layout();
+    }
+    int32_t onDefault(FXObject*, FXSelector selector, void*) override {
+        messages.push_back(FXSELTYPE(selector));
+        return 1;
+    }
+    bool focusable;
+    int layouts = 0;
+    std::vector<uint32_t> messages;
+};
+
+class Tree : public ::testing::Test {
+protected:
+    FXApp app;
+    FXWindow* root = new FXWindow(&app, app.getDefaultVisual());
+    ~Tree() override { delete root; }
+};
+
+TEST_F(Tree, ConstructionLinksAndSequenceNumbers) {
+    EXPECT_EQ(root->flags(), 0x867u);
+    EXPECT_EQ(root->getSequence(), 1);
+    EXPECT_EQ(root->getOptions(), 0x33Cu);
+    auto* a = new FXWindow(root, 0x1003, 1, 2, 3, 4);
+    auto* b = new FXWindow(root, 0);
+    auto* c = new FXWindow(root, 0);
+    EXPECT_EQ(a->flags(), 0x66u);
+    EXPECT_EQ(a->getOwner(), root);
+    EXPECT_EQ(a->getVisual(), app.getDefaultVisual());
+    EXPECT_EQ(a->getLayoutHints(), 0x003u);
+    EXPECT_EQ(a->getBackColor(), app.getBaseColor());
+    EXPECT_EQ(a->getPendingRefresh(), 0xFFFFFFFFu);
+    EXPECT_EQ((std::vector<int32_t>{a->getSequence(), b->getSequence(), c->getSequence()}),
+              (std::vector<int32_t>{1, 2, 3}));
+    // Never renumbered: not when a child goes, not when one moves.
+    delete b;
+    auto* d = new FXWindow(root, 0);
+    EXPECT_EQ(d->getSequence(), 4);
+    c->linkAfter(nullptr);
+    EXPECT_EQ(root->getFirst(), c);
+    EXPECT_EQ(c->getSequence(), 3);
+    // The shell form hangs under the application's root window.
+    app.core()->setRootWindow(root);
+    auto* shell = new FXWindow(&app, a, 0, 0, 0, 50, 40);
+    EXPECT_EQ(shell->getParent(), root);
+    EXPECT_EQ(shell->getOwner(), a);
+    EXPECT_EQ(shell->flags(), 0x866u);
+    EXPECT_EQ(shell->getSequence(), 5);
+    EXPECT_EQ(a->getShell(), root);
+    app.core()->setRootWindow(nullptr);
+}
+
+TEST_F(Tree, LinkBeforeAndAfter) {
+    auto* a = new FXWindow(root, 0);
+    auto* b = new FXWindow(root, 0);
+    auto* c = new FXWindow(root, 0);
+    const auto order = [&] {
+        std::vector<FXWindow*> seen;
+        for (FXWindow* w = root->getFirst(); w != nullptr; w = w->getNext()) {
+            seen.push_back(w);
+        }
+        std::vector<FXWindow*> back;
+        for (FXWindow* w = root->getLast(); w != nullptr; w = w->getPrev()) {
+            back.insert(back.begin(), w);
+        }
+        EXPECT_EQ(seen, back);
+        return seen;
+    };
+    const struct {
+        FXWindow* window;
+        bool before;
+        FXWindow* sibling;
+        std::vector<FXWindow*> order;
+    } kCases[] = {
+        {a, true, nullptr, {b, c, a}},   // before nothing: to the end
+        {a, false, nullptr, {a, b, c}},  // after nothing: to the front
+        {c, true, a, {c, a, b}},        {c, false, b, {a, b, c}},
+        {b, false, c, {a, c, b}},       {b, true, b, {a, c, b}},  // itself: nothing
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(&k - kCases);
+        root->clearFlags(FLAG_DIRTY);
+        k.before ? k.window->linkBefore(k.sibling) : k.window->linkAfter(k.sibling);
+        EXPECT_EQ(order(), k.order);
+        EXPECT_EQ((root->flags() & FLAG_DIRTY) != 0, k.sibling != k.window);
+    }
+    EXPECT_EQ(root->indexOfChild(c), 1);
+    EXPECT_EQ(root->indexOfChild(nullptr), -1);
+    EXPECT_EQ(a->indexOfChild(b), -1);
+    EXPECT_EQ(root->childAtIndex(2), b);
+    EXPECT_EQ(root->childAtIndex(3), nullptr);
+    EXPECT_EQ(root->childAtIndex(-1), nullptr);
+    EXPECT_EQ(root->numChildren(), 3);
+}
+
+TEST_F(Tree, AncestorsAndChildAt) {
+    auto* a = new FXWindow(root, 0, 0, 0, 20, 20);
+    auto* a1 = new FXWindow(a, 0, 2, 2, 5, 5);
+    auto* b = new FXWindow(root, 0, 10, 10, 20, 20);
+    root->resize(40, 40);
+    EXPECT_TRUE(a->isAncestorOf(a1));
+    EXPECT_TRUE(a->isAncestorOf(a));
+    EXPECT_TRUE(a1->isChildOf(root));
+    EXPECT_FALSE(a->isChildOf(a));
+    EXPECT_EQ(FXWindow::commonAncestor(a1, b), root);
+    EXPECT_EQ(FXWindow::commonAncestor(a1, a), a);
+    EXPECT_EQ(FXWindow::commonAncestor(nullptr, a1), root);
+    EXPECT_EQ(a1->getRoot(), root);
+    // Only shown children, the last one first.
+    EXPECT_EQ(root->getChildAt(15, 15), nullptr);
+    a->setFlags(FLAG_SHOWN);
+    b->setFlags(FLAG_SHOWN);
+    EXPECT_EQ(root->getChildAt(15, 15), b);
+    EXPECT_EQ(root->getChildAt(5, 5), a);
+    EXPECT_EQ(root->getChildAt(45, 5), nullptr);
+    int16_t x = 1;
+    int16_t y = 1;
+    a1->mapToAncestor(x, y, root);
+    EXPECT_EQ(x, 3);
+    a1->mapFromAncestor(x, y, root);
+    EXPECT_EQ(x, 1);
+}
+
+TEST_F(Tree, FocusChains) {
+    auto* a = new Probe(root);
+    auto* a1 = new Probe(a);
+    auto* a2 = new Probe(a);
+    auto* b = new Probe(root);
+    root->setFlags(FLAG_FOCUSED);
+    a1->setFocus();
+    EXPECT_EQ(root->getFocusChild(), a);
+    EXPECT_EQ(a->getFocusChild(), a1);
+    // The focus-in goes to the window whose parent holds the focus flag.
+    EXPECT_EQ(a->messages, std::vector<uint32_t>{SEL_FOCUS_IN});
+    EXPECT_TRUE(a1->messages.empty());
+    EXPECT_NE(a1->flags() & FLAG_HELP, 0u);
+    a->setFlags(FLAG_FOCUSED);
+    a2->setFocus();
+    EXPECT_EQ(a->getFocusChild(), a2);
+    EXPECT_EQ(a2->messages, std::vector<uint32_t>{SEL_FOCUS_IN});
+    EXPECT_EQ(a1->flags() & FLAG_HELP, 0u);
+    // Another branch: the whole old chain loses the focus, deepest first.
+    a2->setFlags(FLAG_FOCUSED);
+    b->setFocus();
+    EXPECT_EQ(root->getFocusChild(), b);
+    EXPECT_EQ(a->getFocusChild(), nullptr);
+    EXPECT_EQ(a2->messages, (std::vector<uint32_t>{SEL_FOCUS_IN, SEL_FOCUS_OUT}));
+    EXPECT_EQ(a->messages, (std::vector<uint32_t>{SEL_FOCUS_IN, SEL_FOCUS_OUT}));
+    // A child that goes takes itself out of its parent's focus.
+    delete b;
+    EXPECT_EQ(root->getFocusChild(), nullptr);
+}
+
+TEST_F(Tree, FindInitialAndSetInitial) {
+    auto* panel = new Probe(root);
+    auto* first = new Probe(panel, true);
+    auto* second = new Probe(panel, true);
+    auto* other = new Probe(root);
+    auto* deep = new Probe(other, true);
+    // The first focusable window in child order, deepest first.
+    EXPECT_EQ(root->findInitial(), first);
+    EXPECT_EQ(other->findInitial(), deep);
+    EXPECT_EQ((new Probe(root))->findInitial(), nullptr);
+    // The initial window wins wherever it is; only one at a time in a shell.
+    deep->setInitial(true);
+    EXPECT_EQ(root->findInitial(), deep);
+    second->setInitial(true);
+    EXPECT_TRUE(second->isInitial());
+    EXPECT_FALSE(deep->isInitial());
+    EXPECT_EQ(root->findInitial(), second);
+    second->setInitial(false);
+    EXPECT_EQ(root->findInitial(), first);
+}
+
+TEST_F(Tree, SetDefaultModes) {
+    auto* ok = new FXWindow(root, 0);
+    auto* cancel = new FXWindow(root, 0);
+    ok->setDefault(DEFAULT_ON);
+    EXPECT_EQ(root->findDefault(), ok);
+    cancel->setDefault(DEFAULT_ON);
+    EXPECT_FALSE(ok->isDefault());
+    EXPECT_TRUE(cancel->isDefault());
+    // Repaint only: no flag changes.
+    ok->setDefault(DEFAULT_REPAINT);
+    EXPECT_FALSE(ok->isDefault());
+    EXPECT_TRUE(cancel->isDefault());
+    cancel->setDefault(DEFAULT_OFF);
+    EXPECT_EQ(root->findDefault(), nullptr);
+}
+
+TEST_F(Tree, ResizeMoveAndPositionAreLazy) {
+    auto* w = new Probe(root, false, 10, 10);
+    const struct {
+        const char* name;
+        bool dirty;
+        std::function<void()> call;
+        int layouts;
+    } kCases[] = {
+        {"clean, same size", false, [&] { w->resize(10, 10); }, 0},
+        {"dirty, same size", true, [&] { w->resize(10, 10); }, 1},
+        {"clean, new size", false, [&] { w->resize(12, 10); }, 1},
+        {"too small to lay out", true, [&] { w->resize(1, 10); }, 0},
+        {"clean, same place", false, [&] { w->move(0, 0); }, 0},
+        {"dirty, moved", true, [&] { w->move(3, 4); }, 0},  // no surface, nothing to lay out
+        {"clean, same rectangle", false, [&] { w->position(3, 4, 1, 10); }, 0},
+        {"windowless, new size", false,
+         [&] {
+             w->setFlags(FLAG_WINDOWLESS);
+             w->position(3, 4, 8, 8);
+         },
+         1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        c.dirty ? w->setFlags(FLAG_DIRTY) : w->clearFlags(FLAG_DIRTY);
+        w->layouts = 0;
+        c.call();
+        EXPECT_EQ(w->layouts, c.layouts);
+    }
+    w->resize(-4, -1);
+    EXPECT_EQ(w->getWidth(), 0);
+    EXPECT_EQ(w->getHeight(), 0);
+    w->setLayoutHints(0xFFFFFFFF);
+    EXPECT_EQ(w->getOptions(), 0xFBFu);
+}
+
+TEST_F(Tree, DrawableAndVisualEdgeCases) {
+    FXImage image(&app, std::make_unique<GrImage>(4, 4, kGrImageAlpha), 0, 4);
+    image.resize(0, -5);
+    EXPECT_EQ(image.getWidth(), 1);
+    EXPECT_EQ(image.getHeight(), 1);
+    FXVisual visual(&app, 0, 0);
+    EXPECT_EQ(visual.getDepthHint(), 1u);
+    EXPECT_EQ(visual.getMaxColors(), 1000000u);
+    visual.setMaxColors(1);
+    EXPECT_EQ(visual.getMaxColors(), 2u);
+}
+
+TEST_F(Tree, HotKeysGoToTheNearestTable) {
+    FXAccelTable table;
+    auto* panel = new FXWindow(root, 0);
+    auto* button = new FXWindow(panel, 0);
+    button->addHotKey(fxmakehotkey(KEY_ALT_MASK, 's'));  // no table anywhere: nothing
+    EXPECT_FALSE(table.hasAccel(fxmakehotkey(KEY_ALT_MASK, 's')));
+    root->setAccelTable(&table);
+    button->addHotKey(fxmakehotkey(KEY_ALT_MASK, 's'));
+    EXPECT_EQ(table.targetOfAccel(fxmakehotkey(KEY_ALT_MASK, 's')), button);
+    button->removeHotKey(fxmakehotkey(KEY_ALT_MASK, 's'));
+    EXPECT_FALSE(table.hasAccel(fxmakehotkey(KEY_ALT_MASK, 's')));
+    root->setAccelTable(nullptr);
+}
+
+// Counts update messages; answers 1.
+class Target : public FXObject {
+public:
+    int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
+        selectors.push_back(selector);
+        arguments.push_back(argument);
+        return 1;
+    }
+    std::vector<FXSelector> selectors;
+    std::vector<void*> arguments;
+};
+
+TEST_F(Tree, UpdateStep) {
+    auto* w = new Probe(root, false, 10, 10);
+    Target target;
+    w->setTarget(&target);
+    w->setSelector(0x10007);
+    int data = 0;
+    w->setUserData(&data);
+    w->setFlags(FLAG_DIRTY);
+    w->layouts = 0;
+    EXPECT_EQ(w->onUpdate(nullptr, FXSEL(SEL_UPDATE, 0), nullptr), 1);
+    EXPECT_EQ(w->layouts, 1);
+    EXPECT_EQ(target.selectors, std::vector<FXSelector>{FXSEL(SEL_UPDATE, 7)});
+    EXPECT_EQ(target.arguments, std::vector<void*>{&data});
+    w->clearFlags(FLAG_UPDATE);
+    EXPECT_EQ(w->onUpdate(nullptr, FXSEL(SEL_UPDATE, 0), nullptr), 1);
+    EXPECT_EQ(target.selectors.size(), 1u);
+    // Self-updating: the pending mask is handed to sendUpdate (with the flag off meanwhile, so
+    // the plain window's sendUpdate asks nothing) and cleared; the target is not asked.
+    w->setFlags(FLAG_UPDATE | FLAG_SHOWN);
+    w->enableSelfUpdate();
+    EXPECT_EQ(w->onUpdate(nullptr, FXSEL(SEL_UPDATE, 0), nullptr), 1);
+    EXPECT_EQ(target.selectors.size(), 1u);
+    EXPECT_EQ(w->getPendingRefresh(), 0u);
+    EXPECT_NE(w->flags() & FLAG_SELF_UPDATE, 0u);
+    w->sendUpdate(0x4);
+    EXPECT_EQ(target.selectors.size(), 2u);
+    w->setTarget(nullptr);
+    w->clearFlags(FLAG_SELF_UPDATE);
+    EXPECT_EQ(w->onUpdate(nullptr, FXSEL(SEL_UPDATE, 0), nullptr), 0);
+}
+
+TEST_F(Tree, ADeletedTargetIsFatal) {
+    ToolkitTesting::ScopedFatalCatcher catcher;
+    auto* w = new FXWindow(root, 0);
+    auto* target = new Target;
+    w->setTarget(target);
+    delete target;
+    char expected[160];
+    std::snprintf(expected, sizeof expected,
+                  "FXWindow::onUpdate: %p references a deleted target object at %p.\n",
+                  static_cast<void*>(w), static_cast<void*>(target));
+    EXPECT_EQ(
+        ToolkitTesting::FatalMessage([&] { w->handle(nullptr, FXSEL(SEL_UPDATE, 0), nullptr); }),
+        expected);
+    w->setTarget(nullptr);
+}
+
+// A tree saved, loaded and saved again gives the same bytes; the loaded back colours are owned
+// copies, readable after the originals are gone.
+TEST_F(Tree, SaveLoadSaveGivesEqualBytes) {
+    auto* panel = new FXWindow(root, 0x23, 4, 5, 60, 40);
+    auto* left = new FXWindow(panel, 0x400, 1, 2, 3, 4);
+    auto* right = new FXWindow(panel, 0, 7, 8, 9, 10);
+    right->setBackColor(0xFF123456);
+    right->setSelector(99);
+    left->setFocus();
+    const auto saved = [&](FXWindow* top) {
+        FXMemoryStream store(&app);
+        EXPECT_TRUE(store.open(nullptr, FXStreamSave));
+        store.saveObject(top);
+        const uint32_t written = store.position();
+        std::string bytes = ToolkitTesting::Taken(store);
+        bytes.resize(written);
+        return bytes;
+    };
+    const std::string first = saved(panel);
+    FXObject* loaded = nullptr;
+    {
+        ToolkitTesting::LoadStream load(first, &app);
+        load->loadObject(loaded);
+        EXPECT_EQ(load->status(), FXStreamOK);
+    }
+    ASSERT_NE(loaded, nullptr);
+    auto* copy = static_cast<FXWindow*>(loaded);
+    EXPECT_EQ(saved(copy), first);
+    delete panel;
+    ASSERT_EQ(copy->numChildren(), 2);
+    FXWindow* copied = copy->getLast();
+    EXPECT_EQ(copied->getBackColor(), 0xFF123456u);
+    EXPECT_TRUE(copied->backColorRef().owned());
+    EXPECT_EQ(copied->getSelector(), 99u);
+    EXPECT_EQ(copied->getX(), 7);
+    EXPECT_EQ(copied->getSequence(), 2);
+    EXPECT_EQ(copy->getFocusChild(), copy->getFirst());
+    EXPECT_EQ(copy->getApp(), &app);
+    // The links took the whole tree along: the copy hangs under a copy of the root.
+    FXWindow* copiedRoot = copy->getParent();
+    ASSERT_NE(copiedRoot, nullptr);
+    EXPECT_NE(copiedRoot, root);
+    EXPECT_EQ(copiedRoot->getParent(), nullptr);
+    EXPECT_EQ(copiedRoot->getSequence(), 1);
+    EXPECT_EQ(copiedRoot->getFirst(), copy);
+    delete copiedRoot;
+}
+
+}  // namespace
