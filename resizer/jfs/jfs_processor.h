@@ -164,6 +164,14 @@ private:
     void WalkDirectory(const uint8_t* node, bool root, uint32_t level, Walk& walk);
     void ClearCheckState();
 
+    // The writers of Format.
+    void WriteBytes(uint64_t byteOffset, uint64_t bytes, const void* buffer);
+    [[nodiscard]] uint32_t JournalPages() const;
+    // Writes journal pages 1 and up; identifier receives the journal's new identifier.
+    void WriteJournal(uint8_t* identifier);
+    void WriteInodeMap(uint32_t fileset, uint64_t mapByte, uint64_t tableByte, uint32_t used);
+    void WriteAggregateTables(uint32_t time);
+
     // Pages of the inode-map file by its inode's size.
     uint32_t mapPageLimit_ = 0;
 };

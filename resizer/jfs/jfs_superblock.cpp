@@ -255,8 +255,4 @@ void JFSProcessor::Resize(FSProcessor&) {
     RaiseText(0x557CFD1F00000005ull, "JFS copy is not available");
 }
 
-void JFSProcessor::Format() {
-    RaiseText(0x557CFD1F00000006ull, "JFS format is not available");
-}
-
 }  // namespace resizer
