@@ -2,6 +2,7 @@
 // journal at the end back to the superblocks at the start, so that a format cut off midway
 // leaves no superblock naming half-written metadata.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -160,6 +161,110 @@ void JFSProcessor::Format() {
     WriteBytes(jfs::kSecondarySuperblockOffset, jfs::kPageBytes, super.Data());
     ReportProgress();
     VerifyCopiedCount();
+}
+
+}  // namespace resizer
+
+namespace resizer {
+
+void JFSProcessor::WriteCopyInodeMap(uint32_t used) {
+    // The extent free-list words of a group page (after the inode free list's two).
+    constexpr uint32_t kExtentFreeForward = 20;
+    constexpr uint32_t kExtentFreeBack = 24;
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    const auto groups = static_cast<uint32_t>(MapPages.size() - 1);
+    const uint32_t perExtent = BlocksPerExtent();
+    SectorBuffer pages(uint64_t{groups + 1} * jfs::kPageBytes, sectorSize);
+    std::memset(pages.Data(), 0, uint64_t{groups + 1} * jfs::kPageBytes);
+    uint8_t* control = pages.Data();
+    const auto agEntry = [&](uint64_t ag) {
+        return control + jfs::InodeMapControlLayout::kGroups +
+               ag * jfs::InodeMapControlLayout::kGroupBytes;
+    };
+    jfs::PutLe32(control + jfs::InodeMapControlLayout::kFreeGroup, kNone);
+    jfs::PutLe32(control + 4, groups);
+    jfs::PutLe32(control + 16, perExtent);
+    jfs::PutLe32(control + 20, static_cast<uint32_t>(std::bit_width(perExtent) - 1));
+    for (uint32_t ag = 0; ag < 128; ++ag) {
+        jfs::PutLe32(agEntry(ag) + 0, kNone);
+        jfs::PutLe32(agEntry(ag) + 4, kNone);
+    }
+    const auto add = [](uint8_t* at, uint32_t n) { jfs::PutLe32(at, jfs::GetLe32(at) + n); };
+    // The last group page of each allocation group on its extent free list.
+    std::vector<uint32_t> extentTail(128, kNone);
+
+    for (uint32_t k = 0; k < groups; ++k) {
+        uint8_t* page = pages.Data() + uint64_t{k + 1} * jfs::kPageBytes;
+        const auto first = ExtentByInode.find(k * jfs::kInodesPerGroupPage);
+        if (first == ExtentByInode.end()) {
+            Raise(kInodeBitmapCorruptedRecord);
+        }
+        const uint64_t groupStart = first->second / agSize * agSize;
+        const uint64_t ag = groupStart / agSize;
+        jfs::PutLe64(page + jfs::InodeGroupLayout::kGroupStart, groupStart);
+        jfs::PutLe32(page + jfs::InodeGroupLayout::kGroupNumber, k);
+        for (uint32_t at = 12; at < 32; at += 4) {
+            jfs::PutLe32(page + at, kNone);
+        }
+        for (uint32_t w = 0; w < 4; ++w) {
+            jfs::PutLe32(page + jfs::InodeGroupLayout::kInodeSummary + 4 * w, kNone);
+        }
+        uint32_t backed = 0;
+        uint32_t freeInodes = 0;
+        for (uint32_t j = 0; j < jfs::kExtentsPerGroupPage; ++j) {
+            const uint32_t inode = k * jfs::kInodesPerGroupPage + j * jfs::kInodesPerExtent;
+            const auto extent = ExtentByInode.find(inode);
+            if (extent == ExtentByInode.end() || extent->second < groupStart ||
+                extent->second >= groupStart + agSize) {
+                continue;
+            }
+            ++backed;
+            const uint32_t bit = 0x80000000u >> (j % 32);
+            add(page + jfs::InodeGroupLayout::kExtentSummary + 4 * (j / 32), bit);
+            uint32_t word = kNone;
+            if (used > inode && used - inode < jfs::kInodesPerExtent) {
+                // The extent in which the used inodes end keeps the rest free.
+                const uint32_t taken = used - inode;
+                word = ~(kNone >> taken);
+                freeInodes = jfs::kInodesPerExtent - taken;
+                uint8_t* summary = page + jfs::InodeGroupLayout::kInodeSummary + 4 * (j / 32);
+                jfs::PutLe32(summary, jfs::GetLe32(summary) & ~bit);
+                jfs::PutLe32(agEntry(ag) + 12, freeInodes);
+                jfs::PutLe32(control + jfs::InodeMapControlLayout::kFreeInodes, freeInodes);
+            }
+            jfs::PutLe32(page + jfs::InodeGroupLayout::kWorkingMap + 4 * j, word);
+            jfs::PutLe32(page + jfs::InodeGroupLayout::kPersistentMap + 4 * j, word);
+            uint8_t* descriptor = page + jfs::InodeGroupLayout::kExtents + 8 * j;
+            descriptor[0] = static_cast<uint8_t>(perExtent);
+            descriptor[1] = static_cast<uint8_t>(perExtent >> 8);
+            descriptor[2] = static_cast<uint8_t>(perExtent >> 16);
+            descriptor[3] = static_cast<uint8_t>(uint64_t{extent->second} >> 32);
+            jfs::PutLe32(descriptor + 4, extent->second);
+            add(agEntry(ag) + 8, jfs::kInodesPerExtent);
+            add(control + jfs::InodeMapControlLayout::kInodes, jfs::kInodesPerExtent);
+        }
+        jfs::PutLe32(page + jfs::InodeGroupLayout::kFreeInodes, freeInodes);
+        jfs::PutLe32(page + jfs::InodeGroupLayout::kFreeExtents,
+                     jfs::kExtentsPerGroupPage - backed);
+        if (freeInodes != 0 && jfs::GetLe32(agEntry(ag) + 0) == kNone) {
+            jfs::PutLe32(agEntry(ag) + 0, k);
+        }
+        if (backed < jfs::kExtentsPerGroupPage) {
+            if (extentTail[ag] == kNone) {
+                jfs::PutLe32(agEntry(ag) + 4, k);
+            } else {
+                uint8_t* previous = pages.Data() + uint64_t{extentTail[ag] + 1} * jfs::kPageBytes;
+                jfs::PutLe32(previous + kExtentFreeForward, k);
+                jfs::PutLe32(page + kExtentFreeBack, extentTail[ag]);
+            }
+            extentTail[ag] = k;
+        }
+    }
+    for (uint32_t i = 0; i <= groups; ++i) {
+        WriteBytes(uint64_t{MapPages[i]} * BlockBytes(), jfs::kPageBytes,
+                   pages.Data() + uint64_t{i} * jfs::kPageBytes);
+    }
+    ReportProgress();
 }
 
 }  // namespace resizer

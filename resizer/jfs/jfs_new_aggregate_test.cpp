@@ -192,6 +192,34 @@ TEST_F(JfsFormatTest, BootAreaIsKeptOnlyWhenItIsJfsOwn) {
     }
 }
 
+TEST_F(JfsFormatTest, CopyInodeMapOfDenseInodesIsTheMapMkfsWrote) {
+    const std::string image = Testing::MakeJfs(box, "copymap.img", 64 * kMiB);
+    const std::string commands = "ia 0\\nx\\ndi 0\\nx";
+    const std::string before = Debugfs(image, commands);
+    {
+        Testing::OpenedJfs opened(image);
+        JFSProcessor& p = opened.processor;
+        ASSERT_EQ(Testing::CheckFailure(p), "");
+        p.WriteCopyInodeMap(p.inodeCount - p.freeInodes);
+    }
+    EXPECT_EQ(Debugfs(image, commands), before);
+    const Testing::JfsFsck fsck = Testing::RunJfsFsck(image);
+    EXPECT_EQ(fsck.status, 0) << fsck.output;
+
+    // A group without the extent of its first inode cannot be described.
+    Testing::OpenedJfs opened(image);
+    JFSProcessor& p = opened.processor;
+    ASSERT_EQ(Testing::CheckFailure(p), "");
+    p.ExtentByInode.erase(0);
+    try {
+        p.WriteCopyInodeMap(4);
+        FAIL() << "accepted";
+    } catch (const Common::Error& error) {
+        EXPECT_NE(TextOf(error).find("I-node bitmap corrupted"), std::string::npos)
+            << TextOf(error);
+    }
+}
+
 TEST(JfsWritersTest, JournalPagesAreNumberedFromTheSyncPage) {
     // 4096-byte blocks and a 4 MB journal: 1024 pages, 1 to 1023 written.
     const uint32_t pages = 1024;

@@ -76,6 +76,9 @@ public:
     [[nodiscard]] int64_t InoSrc2Used(uint32_t inode) const;
     // The depth of a directory tree from its root (in an inode image, at 224).
     [[nodiscard]] uint32_t GetDtreeLevel(const uint8_t* root);
+    // Writes the file-set inode map of a copy at the MapPages blocks: the extents of
+    // ExtentByInode, the first used inodes in use.
+    void WriteCopyInodeMap(uint32_t used);
     // Blocks in use: in BlockBitmap or MetaPageBitmap.
     [[nodiscard]] bool Used(uint32_t block) const {
         return BlockBitmap.Test(block) || MetaPageBitmap.Test(block);
