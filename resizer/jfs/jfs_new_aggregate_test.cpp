@@ -3,6 +3,7 @@
 // processor's own check; and the writers' edge cases.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -217,6 +218,71 @@ TEST_F(JfsFormatTest, CopyInodeMapOfDenseInodesIsTheMapMkfsWrote) {
     } catch (const Common::Error& error) {
         EXPECT_NE(TextOf(error).find("I-node bitmap corrupted"), std::string::npos)
             << TextOf(error);
+    }
+}
+
+TEST_F(JfsFormatTest, FormattedAggregateTakesATreeInTheGuest) {
+    // The guest boots a kernel under emulation for minutes: run only when asked, with
+    // LINUX_GUEST naming the guest runner.
+    const char* guest = std::getenv("LINUX_GUEST");
+    if (guest == nullptr || TestSupport::Shell("test -x " + Testing::Quote(guest)) != 0) {
+        GTEST_SKIP() << "set LINUX_GUEST to the guest runner to compare in the guest";
+    }
+    const std::string image = box.MakeImage("guest.img", 64 * kMiB);
+    FormatImage(image);
+    const std::string script = box.File("tree.sh");
+    TestSupport::ShellChecked(
+        "printf '%s\\n' 'mkdir -p /mnt/t' 'mount -t jfs /dev/vda /mnt/t || exit 1' "
+        "'cp -a /bin /etc /mnt/t/' 'mkdir -p /mnt/t/data' "
+        "'seq 1 200000 > /mnt/t/data/numbers' 'ln -s numbers /mnt/t/data/link' "
+        "'echo files $(find /mnt/t -type f | wc -l)' 'umount /mnt/t' > " +
+        Testing::Quote(script));
+    std::string out;
+    (void)TestSupport::Shell(Testing::Quote(guest) + " --modules virtio,jfs --disk " +
+                                 Testing::Quote(image) + " " + Testing::Quote(script) + " 2>&1",
+                             &out);
+    const size_t at = out.find("files ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const Testing::JfsFsck fsck = Testing::RunJfsFsck(image);
+    ASSERT_EQ(fsck.status, 0) << fsck.output;
+    EXPECT_EQ(std::to_string(fsck.counts.at("File count")),
+              out.substr(at + 6, out.find('\n', at) - at - 6));
+    Testing::OpenedJfs opened(image);
+    EXPECT_EQ(Testing::CheckFailure(opened.processor), "");
+}
+
+TEST_F(JfsFormatTest, BlockMapFromTheUsedBitmapIsTheMapMkfsWrote) {
+    for (const uint64_t bytes : {16 * kMiB, 300 * kMiB}) {
+        SCOPED_TRACE(bytes);
+        const std::string image = Testing::MakeJfs(box, "bitmap.img", bytes);
+        Testing::OpenedJfs opened(image);
+        JFSProcessor& p = opened.processor;
+        ASSERT_EQ(Testing::CheckFailure(p), "");
+        const uint64_t pages = jfs::BlockMapPages(p.blockCount);
+        std::vector<uint8_t> disk(pages * jfs::kPageBytes);
+        p.Read(jfs::kBlockMapOffset / 512, disk.size() / 512, disk.data());
+        Bitmap used;
+        p.GetBitmap(used);
+        used.Shrink(static_cast<uint32_t>(p.blockCount));
+        uint32_t last = 0;
+        for (uint32_t b = 0; b < used.Count(); ++b) {
+            last = used.Test(b) ? b : last;
+        }
+        std::vector<uint8_t> built(disk.size());
+        jfs::FillDmapsFromBitmap(built.data(), p.blockCount, used);
+        jfs::FinishBlockMap(built.data(), p.blockCount, p.agSize, p.BlockBytes(), last);
+        const uint64_t dmaps = (p.blockCount + 8191) / 8192;
+        for (uint64_t k = 0; k < dmaps; ++k) {
+            const uint64_t at = jfs::DmapPageIndex(k) * jfs::kPageBytes;
+            EXPECT_EQ(std::memcmp(built.data() + at, disk.data() + at, jfs::kPageBytes), 0) << k;
+        }
+        // The level-0 control page and the counts of the map's control page.
+        EXPECT_EQ(std::memcmp(built.data() + 3 * jfs::kPageBytes, disk.data() + 3 * jfs::kPageBytes,
+                              jfs::kPageBytes),
+                  0);
+        EXPECT_EQ(
+            std::memcmp(built.data(), disk.data(), jfs::BlockMapControlLayout::kMaxFreeBuddy + 1),
+            0);
     }
 }
 
