@@ -168,9 +168,6 @@ void JFSProcessor::Format() {
 namespace resizer {
 
 void JFSProcessor::WriteCopyInodeMap(uint32_t used) {
-    // The extent free-list words of a group page (after the inode free list's two).
-    constexpr uint32_t kExtentFreeForward = 20;
-    constexpr uint32_t kExtentFreeBack = 24;
     constexpr uint32_t kNone = 0xFFFFFFFFu;
     const auto groups = static_cast<uint32_t>(MapPages.size() - 1);
     const uint32_t perExtent = BlocksPerExtent();
@@ -254,8 +251,8 @@ void JFSProcessor::WriteCopyInodeMap(uint32_t used) {
                 jfs::PutLe32(agEntry(ag) + 4, k);
             } else {
                 uint8_t* previous = pages.Data() + uint64_t{extentTail[ag] + 1} * jfs::kPageBytes;
-                jfs::PutLe32(previous + kExtentFreeForward, k);
-                jfs::PutLe32(page + kExtentFreeBack, extentTail[ag]);
+                jfs::PutLe32(previous + jfs::InodeGroupLayout::kExtentFreeNext, k);
+                jfs::PutLe32(page + jfs::InodeGroupLayout::kExtentFreePrevious, extentTail[ag]);
             }
             extentTail[ag] = k;
         }
