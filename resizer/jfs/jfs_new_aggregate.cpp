@@ -189,6 +189,21 @@ void JFSProcessor::WriteCopyInodeMap(uint32_t used) {
     const auto add = [](uint8_t* at, uint32_t n) { jfs::PutLe32(at, jfs::GetLe32(at) + n); };
     // The last group page of each allocation group on its extent free list.
     std::vector<uint32_t> extentTail(128, kNone);
+    // The used inodes fill the extents in their order: the one of rank (used - 1) / 32 is the
+    // last, partly used one.
+    uint32_t lastInode = kNone;
+    uint32_t lastTaken = 0;
+    if (used != 0) {
+        auto last = ExtentByInode.begin();
+        for (uint32_t r = 0; r < (used - 1) / jfs::kInodesPerExtent && last != ExtentByInode.end();
+             ++r) {
+            ++last;
+        }
+        if (last != ExtentByInode.end()) {
+            lastInode = last->first;
+            lastTaken = used - (used - 1) / jfs::kInodesPerExtent * jfs::kInodesPerExtent;
+        }
+    }
 
     for (uint32_t k = 0; k < groups; ++k) {
         uint8_t* page = pages.Data() + uint64_t{k + 1} * jfs::kPageBytes;
@@ -219,9 +234,9 @@ void JFSProcessor::WriteCopyInodeMap(uint32_t used) {
             const uint32_t bit = 0x80000000u >> (j % 32);
             add(page + jfs::InodeGroupLayout::kExtentSummary + 4 * (j / 32), bit);
             uint32_t word = kNone;
-            if (used > inode && used - inode < jfs::kInodesPerExtent) {
+            if (inode == lastInode && lastTaken < jfs::kInodesPerExtent) {
                 // The extent in which the used inodes end keeps the rest free.
-                const uint32_t taken = used - inode;
+                const uint32_t taken = lastTaken;
                 word = ~(kNone >> taken);
                 freeInodes = jfs::kInodesPerExtent - taken;
                 uint8_t* summary = page + jfs::InodeGroupLayout::kInodeSummary + 4 * (j / 32);

@@ -77,7 +77,7 @@ public:
     // The depth of a directory tree from its root (in an inode image, at 224).
     [[nodiscard]] uint32_t GetDtreeLevel(const uint8_t* root);
     // Writes the file-set inode map of a copy at the MapPages blocks: the extents of
-    // ExtentByInode, the first used inodes in use.
+    // ExtentByInode, the first used inodes (in the order of ExtentByInode) in use.
     void WriteCopyInodeMap(uint32_t used);
     // Blocks in use: in BlockBitmap or MetaPageBitmap.
     [[nodiscard]] bool Used(uint32_t block) const {
@@ -146,6 +146,7 @@ public:
 
 private:
     friend class JFSLogReplay;
+    friend class JfsCopy;
     struct Walk;
 
     // Sizes the aggregate for n blocks; false when the journal would not stay below a tenth.
