@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "resizer/error.h"
 #include "resizer/generic/batch_writer.h"
@@ -1096,34 +1097,38 @@ void JfsCopy::NewMetadata() {
     const uint32_t time = src_.updateTime;
     uint8_t journalId[16] = {};
     dst_.WriteJournal(journalId);
-    dst_.WriteAggregateTables(time);
 
-    // Inode 16 of both tables maps the inode-map pages.
+    // Inode 16 of both tables maps the inode-map pages; one tree serves both copies.
     const auto pages = static_cast<uint32_t>(dst_.MapPages.size());
     std::vector<TreeEntry> entries;
     entries.push_back({0, 0, 2 * pp_, dst_.MapPages[0]});
     for (uint32_t k = 2; k < pages; ++k) {
         entries.push_back({0, uint64_t{k} * pp_, pp_, dst_.MapPages[k]});
     }
-    const uint64_t bytes = dst_.BlockBytes();
-    const uint64_t tables[2] = {jfs::kAggregateInodeTableOffset,
-                                uint64_t{dst_.inodeTableBlock} * bytes - jfs::kInodeExtentBytes};
-    SectorBuffer sector(dst_.sectorSize, dst_.sectorSize);
     std::vector<uint32_t> none;
     uint8_t root[jfs::XtreeView::kRootEntries * jfs::XtreeView::kEntryBytes];
-    const uint64_t blocks =
+    const uint64_t mapped =
         FlushXtreePageCache(entries, jfs::XtreeView::kRootEntries, none, root, false);
-    for (const uint64_t table : tables) {
-        const uint64_t at = table + jfs::kFilesetInodeMapInode * jfs::kInodeBytes;
-        dst_.Read(at / dst_.sectorSize, 1, sector.Data());
-        uint8_t* inode = sector.Data() + at % dst_.sectorSize;
+    // The inode's sector goes out once more after its table, as the progress total counts it.
+    std::vector<std::pair<uint64_t, std::vector<uint8_t>>> sectors;
+    const uint32_t sectorBytes = dst_.sectorSize;
+    dst_.WriteAggregateTables(time, [&](uint64_t tableByte, uint8_t* table) {
+        uint8_t* inode = table + jfs::kFilesetInodeMapInode * jfs::kInodeBytes;
         std::memcpy(inode + jfs::InodeView::kTreeRootAt, root, sizeof root);
         jfs::PutLe64(inode + 24, uint64_t{pages} * jfs::kPageBytes);
-        jfs::PutLe64(inode + 32, blocks);
+        jfs::PutLe64(inode + 32, mapped);
         if (pages > 2) {
             jfs::PutLe32(inode + 52, jfs::GetLe32(inode + 52) | 0x20000);
         }
-        dst_.Write(at / dst_.sectorSize, 1, sector.Data());
+        const uint64_t at = jfs::kFilesetInodeMapInode * jfs::kInodeBytes;
+        const uint64_t first = at / sectorBytes * sectorBytes;
+        sectors.emplace_back(tableByte + first,
+                             std::vector<uint8_t>(table + first, table + first + sectorBytes));
+    });
+    SectorBuffer sector(sectorBytes, sectorBytes);
+    for (const auto& [byte, image] : sectors) {
+        std::memcpy(sector.Data(), image.data(), sectorBytes);
+        dst_.Write(byte / sectorBytes, 1, sector.Data());
         dst_.ReportProgress();
     }
     dst_.WriteCopyInodeMap(used_);

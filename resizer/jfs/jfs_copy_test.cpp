@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "file/testing/counting_disk.h"
+#include "resizer/entries.h"
 #include "resizer/error.h"
 #include "resizer/jfs/jfs_copy.h"
 #include "resizer/jfs/jfs_format.h"
 #include "resizer/jfs/jfs_processor.h"
 #include "resizer/jfs/testing/jfs_images.h"
+#include "resizer/testing/copy_only.h"
 #include "resizer/testing/error_text.h"
 #include "resizer/testing/image_tools.h"
 #include "tests/support/sandbox.h"
@@ -126,20 +129,6 @@ TEST_F(JfsCopyTest, DirtySourceArrivesReplayed) {
     EXPECT_EQ(opened.processor.regularFiles, Testing::JfsFixtureCounts("jfs-dirty").at("regular"));
 }
 
-TEST_F(JfsCopyTest, FilesOfManyExtentsKeepTheirOffsets) {
-    // A file of 600 one-block extents a block apart: three leaf pages in the source. Packed
-    // into the copy its blocks become consecutive, but the holes keep the entries apart, so
-    // the copy needs leaf pages linked as siblings with offsets that run on across them.
-    const std::string source = Testing::MakeJfs(box, "extents.img", 64 * kMiB);
-    // Fill it through the guest-less way: our own copy of the guest fixture has the sparse
-    // file of 300 extents; here the copy of the content gives the offsets to compare.
-    const std::string content = Testing::UnpackJfsContent(box, "content.img");
-    const std::string copy = box.MakeImage("copy.img", 2048 * kMiB);
-    ASSERT_EQ(CopyInto(content, copy, 2048 * kMiB).error, "");
-    ExpectCleanCopy(content, copy);
-    (void)source;
-}
-
 TEST_F(JfsCopyTest, RemappingKeepsOrderAndRefusesBadBlocks) {
     const std::string source = Testing::UnpackJfsContent(box, "content.img");
     const std::string target = box.MakeImage("t.img", 64 * kMiB);
@@ -177,16 +166,159 @@ TEST_F(JfsCopyTest, RemappingKeepsOrderAndRefusesBadBlocks) {
     EXPECT_EQ(to.writtenSectors, 0u);
 }
 
-TEST_F(JfsCopyTest, FragmentedFreeSpaceRefusesBeforeWriting) {
-    // A destination too small for the content's inode extents once its data is in place.
-    const std::string source = Testing::UnpackJfsContent(box, "content.img");
-    const std::string copy = box.MakeImage("tiny.img", 16 * kMiB);
-    const Copied copied = CopyInto(source, copy, 16 * kMiB);
-    if (copied.error.empty()) {
-        ExpectCleanCopy(source, copy);
-    } else {
-        EXPECT_EQ(copied.written, 0u) << copied.error;
+// The content aggregate on a larger disk image at kSourceStart, seen through a disk that
+// records every transfer.
+struct OneDisk {
+    static constexpr uint64_t kDiskSectors = 160 * kMiB / 512;
+    static constexpr uint64_t kSourceStart = 65536;
+    static constexpr uint64_t kSourceSectors = 32 * kMiB / 512;
+
+    explicit OneDisk(const TestSupport::Sandbox& box) {
+        const std::string content = Testing::UnpackJfsContent(box, "content.img");
+        path = box.File("one-disk.img");
+        TestSupport::ShellChecked("rm -f " + Testing::Quote(path));
+        Testing::MakeSparse(path, kDiskSectors * 512);
+        TestSupport::ShellChecked("dd if=" + Testing::Quote(content) + " of=" +
+                                  Testing::Quote(path) + " bs=512 seek=" +
+                                  std::to_string(kSourceStart) +
+                                  " conv=notrunc,sparse status=none");
+        image = std::make_unique<Testing::SectorImage>(path);
+        journal = std::make_unique<FileTesting::CountingDisk>(*image->get());
+        source.SetPlacement(journal.get(), 512, kSourceStart, kSourceSectors, nullptr, nullptr,
+                            nullptr);
+        source.ReadSuperblock();
+        source.FullCheck();
     }
+    std::string path;
+    std::unique_ptr<Testing::SectorImage> image;
+    std::unique_ptr<FileTesting::CountingDisk> journal;
+    JFSProcessor source;
+    JFSProcessor target;
+};
+
+TEST_F(JfsCopyTest, OverlappingCopyReadsEverySourceBlockBeforeOverwritingIt) {
+    const struct {
+        const char* name;
+        int64_t shift;  // of the start, in MiB
+        uint64_t mib;
+    } cases[] = {{"grown in place", 0, 64},
+                 {"shrunk in place", 0, 24},
+                 {"shifted up and grown", 4, 48},
+                 {"shifted down", -4, 40}};
+    const uint64_t sourceFiles =
+        Testing::RunJfsFsck(Testing::UnpackJfsContent(box, "content.img")).counts.at("File count");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OneDisk disk(box);
+        JFSProcessor& s = disk.source;
+        const uint32_t files = s.regularFiles;
+        // The sectors of every block the source still holds something in.
+        std::vector<bool> needed(OneDisk::kDiskSectors, false);
+        for (uint32_t b = s.firstFreeBlock; b < s.blockCount; ++b) {
+            if (s.Used(b)) {
+                for (uint32_t k = 0; k < s.blockSize; ++k) {
+                    needed[OneDisk::kSourceStart + uint64_t{b} * s.blockSize + k] = true;
+                }
+            }
+        }
+        const uint64_t start = OneDisk::kSourceStart + c.shift * static_cast<int64_t>(kMiB / 512);
+        disk.target.SetPlacement(disk.journal.get(), 512, start, c.mib * kMiB / 512, nullptr,
+                                 nullptr, nullptr);
+        disk.target.CalculateParameters({}, &s);
+        EXPECT_GT(disk.target.keepEnd, disk.target.keepStart);
+        disk.journal->ResetCounts();
+        ASSERT_EQ(Raised([&] { disk.target.Resize(s); }), "");
+        std::vector<bool> written(OneDisk::kDiskSectors, false);
+        uint64_t late = 0;
+        for (const auto& r : disk.journal->Requests()) {
+            for (uint64_t x = r.first; x < r.first + r.count && x < written.size(); ++x) {
+                if (r.operation == Fdisk::SimpleDisk::kWrite) {
+                    written[x] = true;
+                } else if (needed[x] && written[x]) {
+                    ++late;
+                }
+            }
+        }
+        EXPECT_EQ(late, 0u) << "source sectors read after they were overwritten";
+        const std::string copy = box.File("copy.img");
+        TestSupport::ShellChecked("rm -f " + Testing::Quote(copy));
+        Testing::ExtractSectors(disk.path, disk.target.start, disk.target.size, copy);
+        const Testing::JfsFsck fsck = Testing::RunJfsFsck(copy);
+        ASSERT_EQ(fsck.status, 0) << fsck.output;
+        EXPECT_EQ(fsck.counts.at("File count"), sourceFiles);
+        Testing::OpenedJfs opened(copy);
+        EXPECT_EQ(Testing::CheckFailure(opened.processor), "");
+        EXPECT_EQ(opened.processor.regularFiles, files);
+        EXPECT_EQ(opened.processor.fileBytes, Testing::JfsContentCounts().at("bytes"));
+    }
+}
+
+TEST_F(JfsCopyTest, FailureAfterWritingAnOverlappingCopyMarksItDamaged) {
+    RegisterJFSProcessor();
+    OneDisk disk(box);
+    const uint64_t start = OneDisk::kSourceStart + 4 * kMiB / 512;
+    // The destination's superblocks are written last.
+    disk.journal->FailRange(Fdisk::SimpleDisk::kWrite, start + 0x8000 / 512, 8);
+    PartitionParameters source = Testing::RecordOn(disk.journal.get(), OneDisk::kSourceStart,
+                                                   OneDisk::kSourceSectors, 1 << kFsJFS);
+    PartitionParameters destination =
+        Testing::RecordOn(disk.journal.get(), start, 48 * kMiB / 512);
+    FsOptions options;
+    options.FS = kFsJFS;
+    uint8_t damaged = 0;
+    const Common::Error error = CopyPartition(destination, source, options, &damaged);
+    EXPECT_EQ(TextOf(error), "Write error");
+    EXPECT_EQ(damaged, 1);
+}
+
+TEST_F(JfsCopyTest, RefusalsComeBeforeTheFirstWrite) {
+    const std::string source = Testing::UnpackJfsContent(box, "content.img");
+    const std::string target = box.MakeImage("t.img", 20 * kMiB);
+    const std::string before = Testing::Md5Of(target);
+    // The plan's figures for this pair: free destination positions and what needs them.
+    uint32_t slack = 0;
+    uint32_t pages = 0;
+    {
+        Testing::OpenedJfs from(source);
+        Testing::ImageDisk disk(target);
+        JFSProcessor to;
+        to.SetPlacement(disk.disk.get(), 512, 0, 20 * kMiB / 512, nullptr, nullptr, nullptr);
+        from.processor.FullCheck();
+        to.CalculateParameters({}, &from.processor);
+        JfsCopy plan(from.processor, to);
+        plan.Plan();
+        slack = plan.Targets() - plan.MovedBlocks();
+        pages = plan.PagesToRelocate();
+    }
+    // The sparse file of 300 extents needs new leaf pages.
+    ASSERT_GT(pages, 0u);
+    ASSERT_GT(slack, pages);
+    const struct {
+        const char* name;
+        uint32_t extra;  // free source blocks marked used
+    } cases[] = {{"no page run left for the new tree pages", slack - pages + 1},
+                 {"more moved blocks than free positions", slack + 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Testing::OpenedJfs from(source);
+        Testing::ImageDisk disk(target);
+        JFSProcessor to;
+        to.SetPlacement(disk.disk.get(), 512, 0, 20 * kMiB / 512, nullptr, nullptr, nullptr);
+        JFSProcessor& s = from.processor;
+        s.FullCheck();
+        to.CalculateParameters({}, &s);
+        uint32_t taken = 0;
+        for (uint32_t b = s.firstFreeBlock; b < s.blockCount && taken < c.extra; ++b) {
+            if (!s.Used(b)) {
+                s.BlockBitmap.Set(b, true);
+                ++taken;
+            }
+        }
+        ASSERT_EQ(taken, c.extra);
+        EXPECT_EQ(Raised([&] { to.Resize(s); }), "Resize canceled: try JFS defragfs tool first");
+        EXPECT_EQ(to.writtenSectors, 0u);
+    }
+    EXPECT_EQ(Testing::Md5Of(target), before);
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ void JFSProcessor::WriteInodeMap(uint32_t fileset, uint64_t mapByte, uint64_t ta
     ReportProgress();
 }
 
-void JFSProcessor::WriteAggregateTables(uint32_t time) {
+void JFSProcessor::WriteAggregateTables(uint32_t time,
+                                        const std::function<void(uint64_t, uint8_t*)>& patch) {
     const uint64_t secondaryTable =
         uint64_t{inodeTableBlock} * BlockBytes() - jfs::kInodeExtentBytes;
     const uint64_t secondaryMap = secondaryTable - 2 * jfs::kPageBytes;
@@ -91,6 +92,9 @@ void JFSProcessor::WriteAggregateTables(uint32_t time) {
                 jfs::InodeSpec{jfs::kAggregateFileset, inode.number, inode.data, tableByte,
                                inode.size, inode.mode, static_cast<uint32_t>(inode.tree), time},
                 BlockBytes());
+        }
+        if (patch) {
+            patch(tableByte, table.Data());
         }
         WriteBytes(tableByte, jfs::kInodeExtentBytes, table.Data());
         ReportProgress();

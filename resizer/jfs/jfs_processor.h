@@ -174,7 +174,10 @@ private:
     // Writes journal pages 1 and up; identifier receives the journal's new identifier.
     void WriteJournal(uint8_t* identifier);
     void WriteInodeMap(uint32_t fileset, uint64_t mapByte, uint64_t tableByte, uint32_t used);
-    void WriteAggregateTables(uint32_t time);
+    // Both aggregate inode tables with their maps; patch, when given, may change each table
+    // (given with its byte offset) before it is written.
+    void WriteAggregateTables(uint32_t time,
+                              const std::function<void(uint64_t, uint8_t*)>& patch = {});
 
     // Pages of the inode-map file by its inode's size.
     uint32_t mapPageLimit_ = 0;
