@@ -866,19 +866,28 @@ void JfsCopy::CopyInode(uint8_t* image, uint32_t number, uint32_t destination, b
         (inode.eaFlag() & jfs::kEaInExtent) != 0 && (inode.eaFlag() & jfs::kEaInline) == 0;
     const uint64_t eaBlocks = eaInExtent ? jfs::ExtentAt(image + 112).length : 0;
     uint8_t* treeRoot = image + jfs::InodeView::kTreeRootAt;
-    // Regular files and slow symbolic links keep their data in an extent tree: rebuilt.
+    // Regular files and slow symbolic links keep their data in an extent tree: rebuilt. A
+    // symbolic link short enough for the inode keeps its text after a root of fewer slots
+    // (the root's capacity word says how many): the root stays as it is when it maps nothing,
+    // and a rebuilt one never grows past the slots it had.
     const bool fileTree = type == jfs::kModeRegular || (type == jfs::kModeSymlink && inode.size() > 128);
-    if (fileTree) {
+    const uint32_t rootCapacity =
+        std::min<uint32_t>(jfs::GetLe16(treeRoot + 20), jfs::XtreeView::kRootEntries);
+    const bool inlineLink = type == jfs::kModeSymlink &&
+                            jfs::XtreeView{treeRoot}.entryCount() <= jfs::XtreeView::kFirstEntry;
+    if (fileTree && !inlineLink) {
+        if (rootCapacity <= jfs::XtreeView::kFirstEntry) {
+            Raise(kInodeCorruptedRecord);
+        }
         std::vector<TreeEntry> entries;
         std::vector<uint32_t> oldPages;
         CollectFileEntries(treeRoot, true, kMaxTreeLevels, entries, oldPages, counting, 0);
         std::reverse(oldPages.begin(), oldPages.end());
         uint8_t root[jfs::XtreeView::kRootEntries * jfs::XtreeView::kEntryBytes];
         const uint64_t blocks =
-            FlushXtreePageCache(std::move(entries), jfs::XtreeView::kRootEntries, oldPages, root,
-                                counting);
+            FlushXtreePageCache(std::move(entries), rootCapacity, oldPages, root, counting);
         if (!counting) {
-            std::memcpy(treeRoot, root, sizeof root);
+            std::memcpy(treeRoot, root, rootCapacity * jfs::XtreeView::kEntryBytes);
             jfs::PutLe64(image + 32, blocks + eaBlocks);
         }
     } else if (type == jfs::kModeDirectory) {

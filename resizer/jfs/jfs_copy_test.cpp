@@ -3,8 +3,13 @@
 // the counts the guest took; the plan's remapping rules; refusals before the first write.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "file/testing/counting_disk.h"
 #include "resizer/entries.h"
@@ -38,6 +43,7 @@ std::string Raised(Call call) {
     return "";
 }
 
+
 struct Copied {
     std::string error;  // "" on success
     uint64_t written = 0;
@@ -62,6 +68,129 @@ Copied CopyInto(const std::string& source, const std::string& target, uint64_t b
     }
     result.written = to.writtenSectors;
     return result;
+}
+
+// What a file's extent tree maps, and how its pages hang together.
+struct TreeMap {
+    std::map<uint64_t, uint64_t> blocks;  // file offset -> block
+    std::vector<std::vector<std::array<uint64_t, 3>>> levels;  // per depth: self, next, previous
+    std::string fault;
+};
+
+void WalkTree(JFSProcessor& p, const uint8_t* node, uint32_t depth, TreeMap& map) {
+    const jfs::XtreeView tree{node};
+    uint64_t end = map.blocks.empty() ? 0 : map.blocks.rbegin()->first + 1;
+    for (uint32_t i = jfs::XtreeView::kFirstEntry; i < tree.entryCount() && i < 256; ++i) {
+        const uint8_t* e = tree.entry(i);
+        const jfs::Extent extent = jfs::XtreeView::EntryExtent(e);
+        const uint64_t offset = jfs::XtreeView::EntryOffset(e);
+        if ((tree.flags() & jfs::kTreeLeaf) != 0) {
+            if (offset < end) {
+                map.fault = "offsets do not run on at " + std::to_string(offset);
+            }
+            for (uint32_t k = 0; k < extent.length; ++k) {
+                map.blocks[offset + k] = extent.address + k;
+            }
+            end = offset + extent.length;
+            continue;
+        }
+        SectorBuffer buffer(jfs::kPageBytes, 512);
+        p.OverlayRead(static_cast<uint32_t>(extent.address), p.BlocksPerPage(), buffer.Data());
+        const std::vector<uint8_t> page(buffer.Data(), buffer.Data() + jfs::kPageBytes);
+        if (map.levels.size() <= depth) {
+            map.levels.resize(depth + 1);
+        }
+        map.levels[depth].push_back({jfs::ExtentAt(page.data() + 24).address,
+                                     jfs::GetLe64(page.data()), jfs::GetLe64(page.data() + 8)});
+        WalkTree(p, page.data(), depth + 1, map);
+        end = map.blocks.empty() ? 0 : map.blocks.rbegin()->first + 1;
+    }
+}
+
+TreeMap MapOf(JFSProcessor& p, const uint8_t* inode) {
+    TreeMap map;
+    WalkTree(p, inode + jfs::InodeView::kTreeRootAt, 0, map);
+    for (const auto& level : map.levels) {
+        for (size_t i = 0; i < level.size(); ++i) {
+            const uint64_t next = i + 1 < level.size() ? level[i + 1][0] : 0;
+            const uint64_t previous = i > 0 ? level[i - 1][0] : 0;
+            if (level[i][1] != next || level[i][2] != previous) {
+                map.fault = "sibling words of page " + std::to_string(level[i][0]);
+            }
+        }
+    }
+    return map;
+}
+
+// Every used inode of the source and its renumbered copy, in their order: the same attributes
+// (all but numbers, places and block counts) and, for files and slow symbolic links, the same
+// bytes at every file offset; the copy's trees linked and in order.
+void CompareContent(const std::string& source, const std::string& copy);
+void ExpectSameContent(const std::string& source, const std::string& copy) {
+    EXPECT_EQ(Raised([&] { CompareContent(source, copy); }), "");
+}
+void CompareContent(const std::string& source, const std::string& copy) {
+    Testing::OpenedJfs a(source);
+    Testing::OpenedJfs b(copy);
+    ASSERT_EQ(Testing::CheckFailure(a.processor), "");
+    ASSERT_EQ(Testing::CheckFailure(b.processor), "");
+    const auto inodes = [](JFSProcessor& p) {
+        std::vector<std::vector<uint8_t>> all;
+        SectorBuffer buffer(jfs::kInodeExtentBytes, 512);
+        uint32_t dense = 0;
+        for (const auto& [first, address] : p.ExtentByInode) {
+            p.OverlayRead(address, p.BlocksPerExtent(), buffer.Data());
+            const uint8_t* extent = buffer.Data();
+            for (uint32_t i = 0; i < jfs::kInodesPerExtent; ++i, ++dense) {
+                if (p.InodeBitmap.Test(dense)) {
+                    all.emplace_back(extent + i * 512, extent + (i + 1) * 512);
+                }
+            }
+        }
+        return all;
+    };
+    const auto before = inodes(a.processor);
+    const auto after = inodes(b.processor);
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_EQ(jfs::GetLe32(after[2].data() + 8), 2u);
+    SectorBuffer x(a.processor.BlockBytes(), 512);
+    SectorBuffer y(b.processor.BlockBytes(), 512);
+    uint32_t linked = 0;
+    for (size_t n = 0; n < before.size(); ++n) {
+        SCOPED_TRACE("inode " + std::to_string(jfs::GetLe32(before[n].data() + 8)));
+        const uint8_t* s = before[n].data();
+        const uint8_t* d = after[n].data();
+        for (const auto& [from, to] : {std::pair{0, 8}, {12, 16}, {24, 32}, {40, 104}, {120, 128}}) {
+            ASSERT_EQ(std::memcmp(s + from, d + from, to - from), 0) << from;
+        }
+        const jfs::InodeView inode{s};
+        const uint32_t type = inode.mode() & jfs::kModeTypeMask;
+        if (type == jfs::kModeSymlink || type == jfs::kModeFifo || type == jfs::kModeSocket ||
+            type == jfs::kModeBlockDevice || type == jfs::kModeCharDevice) {
+            // Inline link text (after a root of fewer slots) or nothing at all.
+            if (jfs::XtreeView{s + jfs::InodeView::kTreeRootAt}.entryCount() <= 2) {
+                ASSERT_EQ(std::memcmp(s + 224, d + 224, 512 - 224), 0);
+                continue;
+            }
+        }
+        if (n < 4 || !(type == jfs::kModeRegular || type == jfs::kModeSymlink)) {
+            continue;
+        }
+        const TreeMap ms = MapOf(a.processor, s);
+        const TreeMap md = MapOf(b.processor, d);
+        ASSERT_EQ(md.fault, "");
+        ASSERT_EQ(ms.blocks.size(), md.blocks.size());
+        linked += md.levels.empty() ? 0 : 1;
+        for (auto i = ms.blocks.begin(), j = md.blocks.begin(); i != ms.blocks.end(); ++i, ++j) {
+            ASSERT_EQ(i->first, j->first);
+            a.processor.OverlayRead(static_cast<uint32_t>(i->second), 1, x.Data());
+            b.processor.OverlayRead(static_cast<uint32_t>(j->second), 1, y.Data());
+            ASSERT_EQ(std::memcmp(x.Data(), y.Data(), a.processor.BlockBytes()), 0)
+                << "offset " << i->first;
+        }
+    }
+    // The sparse files of the fixtures need tree pages in the copy too.
+    EXPECT_GT(linked, 0u);
 }
 
 class JfsCopyTest : public ::testing::Test {
@@ -102,6 +231,7 @@ TEST_F(JfsCopyTest, GuestContentCopiesCleanToOtherSizes) {
         const Copied copied = CopyInto(source, copy, c.bytes, options);
         ASSERT_EQ(copied.error, "");
         ExpectCleanCopy(source, copy);
+        ExpectSameContent(source, copy);
         Testing::OpenedJfs opened(copy);
         JFSProcessor& p = opened.processor;
         p.FullCheck();
@@ -115,6 +245,73 @@ TEST_F(JfsCopyTest, GuestContentCopiesCleanToOtherSizes) {
         }
     }
     EXPECT_EQ(Testing::Md5Of(source), md5);
+}
+
+TEST_F(JfsCopyTest, FileOfThousandsOfExtentsGetsATreeOfTwoLevels) {
+    // 5000 one-block extents a block apart: 20 leaf pages under an internal page, in the source
+    // and in the copy, where the holes keep the entries apart although the blocks are packed;
+    // and a symbolic link whose text has a block of its own, which moves with its tree.
+    const std::string source = Testing::UnpackJfsFixture(box, "jfs-extents", "extents.img");
+    for (const uint64_t mib : {96u, 40u}) {
+        SCOPED_TRACE(mib);
+        const std::string copy = box.MakeImage("copy.img", mib * kMiB);
+        ASSERT_EQ(CopyInto(source, copy, mib * kMiB).error, "");
+        ExpectCleanCopy(source, copy);
+        ExpectSameContent(source, copy);
+        Testing::OpenedJfs opened(copy);
+        opened.processor.FullCheck();
+        EXPECT_EQ(opened.processor.fileBytes, Testing::JfsFixtureCounts("jfs-extents").at("bytes"));
+        // The big file's data blocks, leaf pages and internal page as the guest's stat counted
+        // them (in 512-byte units), and one block each for the small file and the long link.
+        EXPECT_EQ(opened.processor.dataBlocks + opened.processor.treePages,
+                  Testing::JfsFixtureCounts("jfs-extents").at("blocks") / 8 + 2);
+        EXPECT_EQ(opened.processor.symlinks, 1u);
+    }
+}
+
+TEST_F(JfsCopyTest, SourceAndCopyShowTheSameTreeInTheGuest) {
+    // The guest boots a kernel under emulation: run only when asked, with LINUX_GUEST naming
+    // the guest runner.
+    const char* guest = std::getenv("LINUX_GUEST");
+    if (guest == nullptr || TestSupport::Shell("test -x " + Testing::Quote(guest)) != 0) {
+        GTEST_SKIP() << "set LINUX_GUEST to the guest runner to compare in the guest";
+    }
+    const std::string script = box.File("compare.sh");
+    TestSupport::ShellChecked(
+        "printf '%s\\n' 'mkdir -p /mnt/a /mnt/b' "
+        "'mount -t jfs -o ro /dev/vda /mnt/a || exit 1' 'mount -t jfs -o ro /dev/vdb /mnt/b || exit 1' "
+        // busybox diff follows symbolic links (the slow one points nowhere): the names, link
+        // targets, attributes and contents are compared one by one instead.
+        "'(cd /mnt/a && find . | sort; find . -type l | sort | while read f; do readlink \"$f\"; done) > /tmp/ta' "
+        "'(cd /mnt/b && find . | sort; find . -type l | sort | while read f; do readlink \"$f\"; done) > /tmp/tb' "
+        "'cmp /tmp/ta /tmp/tb && echo same-tree || diff /tmp/ta /tmp/tb | head' "
+        "'(cd /mnt/a && find . | sort | while read f; do stat -c \"%n %f %h %s %X %Y %Z\" \"$f\"; done) > /tmp/a' "
+        "'(cd /mnt/b && find . | sort | while read f; do stat -c \"%n %f %h %s %X %Y %Z\" \"$f\"; done) > /tmp/b' "
+        "'cmp /tmp/a /tmp/b && echo same-stat' "
+        "'(cd /mnt/a && find . -type f | sort | xargs md5sum) > /tmp/ma' "
+        "'(cd /mnt/b && find . -type f | sort | xargs md5sum) > /tmp/mb' "
+        "'cmp /tmp/ma /tmp/mb && echo same-md5' "
+        "'echo files $(wc -l < /tmp/ma)' "
+        "'stat -c \"root %i\" /mnt/b' 'umount /mnt/a' 'umount /mnt/b' > " +
+        Testing::Quote(script));
+    for (const char* fixture : {"jfs-content", "jfs-extents"}) {
+        for (const uint64_t mib : {80u, 24u}) {
+            SCOPED_TRACE(std::string(fixture) + " " + std::to_string(mib));
+            const std::string source = Testing::UnpackJfsFixture(box, fixture, "source.img");
+            const std::string copy = box.MakeImage("copy.img", mib * kMiB);
+            ASSERT_EQ(CopyInto(source, copy, mib * kMiB).error, "");
+            std::string out;
+            (void)TestSupport::Shell(Testing::Quote(guest) + " --modules virtio,jfs --disk " +
+                                         Testing::Quote(source) + " --disk " +
+                                         Testing::Quote(copy) + " " + Testing::Quote(script) +
+                                         " 2>&1",
+                                     &out);
+            for (const char* same : {"same-tree", "same-stat", "same-md5", "root 2"}) {
+                EXPECT_NE(out.find(same), std::string::npos) << same << "\n" << out;
+            }
+            EXPECT_EQ(Testing::RunJfsFsck(copy).status, 0);
+        }
+    }
 }
 
 TEST_F(JfsCopyTest, DirtySourceArrivesReplayed) {
@@ -205,8 +402,8 @@ TEST_F(JfsCopyTest, OverlappingCopyReadsEverySourceBlockBeforeOverwritingIt) {
                  {"shrunk in place", 0, 24},
                  {"shifted up and grown", 4, 48},
                  {"shifted down", -4, 40}};
-    const uint64_t sourceFiles =
-        Testing::RunJfsFsck(Testing::UnpackJfsContent(box, "content.img")).counts.at("File count");
+    const std::string pristine = Testing::UnpackJfsContent(box, "pristine.img");
+    const uint64_t sourceFiles = Testing::RunJfsFsck(pristine).counts.at("File count");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OneDisk disk(box);
@@ -246,6 +443,7 @@ TEST_F(JfsCopyTest, OverlappingCopyReadsEverySourceBlockBeforeOverwritingIt) {
         const Testing::JfsFsck fsck = Testing::RunJfsFsck(copy);
         ASSERT_EQ(fsck.status, 0) << fsck.output;
         EXPECT_EQ(fsck.counts.at("File count"), sourceFiles);
+        ExpectSameContent(pristine, copy);
         Testing::OpenedJfs opened(copy);
         EXPECT_EQ(Testing::CheckFailure(opened.processor), "");
         EXPECT_EQ(opened.processor.regularFiles, files);
