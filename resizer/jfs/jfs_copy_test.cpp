@@ -125,11 +125,13 @@ TreeMap MapOf(JFSProcessor& p, const uint8_t* inode) {
 // Every used inode of the source and its renumbered copy, in their order: the same attributes
 // (all but numbers, places and block counts) and, for files and slow symbolic links, the same
 // bytes at every file offset; the copy's trees linked and in order.
-void CompareContent(const std::string& source, const std::string& copy);
-void ExpectSameContent(const std::string& source, const std::string& copy) {
-    EXPECT_EQ(Raised([&] { CompareContent(source, copy); }), "");
+void CompareContent(const std::string& source, const std::string& copy, bool checkAttributes);
+// checkAttributes: the source has extended attributes in an extent.
+void ExpectSameContent(const std::string& source, const std::string& copy,
+                       bool checkAttributes = false) {
+    EXPECT_EQ(Raised([&] { CompareContent(source, copy, checkAttributes); }), "");
 }
-void CompareContent(const std::string& source, const std::string& copy) {
+void CompareContent(const std::string& source, const std::string& copy, bool checkAttributes) {
     Testing::OpenedJfs a(source);
     Testing::OpenedJfs b(copy);
     ASSERT_EQ(Testing::CheckFailure(a.processor), "");
@@ -156,6 +158,7 @@ void CompareContent(const std::string& source, const std::string& copy) {
     SectorBuffer x(a.processor.BlockBytes(), 512);
     SectorBuffer y(b.processor.BlockBytes(), 512);
     uint32_t linked = 0;
+    uint32_t attributes = 0;
     for (size_t n = 0; n < before.size(); ++n) {
         SCOPED_TRACE("inode " + std::to_string(jfs::GetLe32(before[n].data() + 8)));
         const uint8_t* s = before[n].data();
@@ -165,6 +168,17 @@ void CompareContent(const std::string& source, const std::string& copy) {
         }
         const jfs::InodeView inode{s};
         const uint32_t type = inode.mode() & jfs::kModeTypeMask;
+        ASSERT_EQ(inode.eaFlag(), d[104]);
+        if ((inode.eaFlag() & jfs::kEaInExtent) != 0 && (inode.eaFlag() & jfs::kEaInline) == 0) {
+            // The extended attributes moved with their extent.
+            const jfs::Extent from = inode.eaExtent();
+            const jfs::Extent to = jfs::InodeView{d}.eaExtent();
+            ASSERT_EQ(from.length, to.length);
+            a.processor.OverlayRead(static_cast<uint32_t>(from.address), 1, x.Data());
+            b.processor.OverlayRead(static_cast<uint32_t>(to.address), 1, y.Data());
+            ASSERT_EQ(std::memcmp(x.Data(), y.Data(), a.processor.BlockBytes()), 0);
+            ++attributes;
+        }
         if (type == jfs::kModeSymlink || type == jfs::kModeFifo || type == jfs::kModeSocket ||
             type == jfs::kModeBlockDevice || type == jfs::kModeCharDevice) {
             // Inline link text (after a root of fewer slots) or nothing at all.
@@ -191,6 +205,9 @@ void CompareContent(const std::string& source, const std::string& copy) {
     }
     // The sparse files of the fixtures need tree pages in the copy too.
     EXPECT_GT(linked, 0u);
+    if (checkAttributes) {
+        EXPECT_GT(attributes, 0u);
+    }
 }
 
 class JfsCopyTest : public ::testing::Test {
@@ -231,7 +248,7 @@ TEST_F(JfsCopyTest, GuestContentCopiesCleanToOtherSizes) {
         const Copied copied = CopyInto(source, copy, c.bytes, options);
         ASSERT_EQ(copied.error, "");
         ExpectCleanCopy(source, copy);
-        ExpectSameContent(source, copy);
+        ExpectSameContent(source, copy, true);
         Testing::OpenedJfs opened(copy);
         JFSProcessor& p = opened.processor;
         p.FullCheck();
@@ -245,6 +262,20 @@ TEST_F(JfsCopyTest, GuestContentCopiesCleanToOtherSizes) {
         }
     }
     EXPECT_EQ(Testing::Md5Of(source), md5);
+}
+
+TEST_F(JfsCopyTest, MinimizedCopyOfALittleContentTakesSixteenMegabytes) {
+    const std::string source = Testing::MakeJfs(box, "empty.img", 64 * kMiB);
+    const std::string copy = box.MakeImage("copy.img", 256 * kMiB);
+    FsOptions options;
+    options.MinimizeSize = true;
+    ASSERT_EQ(CopyInto(source, copy, 256 * kMiB, options).error, "");
+    const Testing::JfsFsck fsck = Testing::RunJfsFsck(copy);
+    ASSERT_EQ(fsck.status, 0) << fsck.output;
+    EXPECT_EQ(fsck.counts.at("Directory count"), 1u);
+    Testing::OpenedJfs opened(copy);
+    EXPECT_EQ(opened.processor.size, 16 * kMiB / 512);
+    EXPECT_EQ(Testing::CheckFailure(opened.processor), "");
 }
 
 TEST_F(JfsCopyTest, FileOfThousandsOfExtentsGetsATreeOfTwoLevels) {
@@ -443,7 +474,7 @@ TEST_F(JfsCopyTest, OverlappingCopyReadsEverySourceBlockBeforeOverwritingIt) {
         const Testing::JfsFsck fsck = Testing::RunJfsFsck(copy);
         ASSERT_EQ(fsck.status, 0) << fsck.output;
         EXPECT_EQ(fsck.counts.at("File count"), sourceFiles);
-        ExpectSameContent(pristine, copy);
+        ExpectSameContent(pristine, copy, true);
         Testing::OpenedJfs opened(copy);
         EXPECT_EQ(Testing::CheckFailure(opened.processor), "");
         EXPECT_EQ(opened.processor.regularFiles, files);
