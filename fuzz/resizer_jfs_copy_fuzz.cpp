@@ -12,15 +12,11 @@
 #include <cstring>
 
 #include "fdisk/ver2/testing/memory_disk.h"
+#include "fuzz/jfs_volume_input.h"
 #include "resizer/error.h"
 #include "resizer/jfs/jfs_processor.h"
 
 namespace {
-
-constexpr uint64_t kUnit = 65536;
-constexpr uint64_t kPage = 4096;
-constexpr uint64_t kFewestUnits = 256;
-constexpr uint64_t kMostUnits = 512;
 
 bool Checks(Fdisk::Testing::MemoryDisk& disk, uint64_t sectors) {
     resizer::JFSProcessor processor;
@@ -40,16 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) {
         return 0;
     }
-    const uint64_t raw = data[0] | data[1] << 8;
-    const uint64_t units = std::clamp<uint64_t>(raw, kFewestUnits, kMostUnits);
-    const uint64_t bytes = units * kUnit;
+    const uint64_t bytes = JfsFuzzInput::VolumeBytes(data);
     Fdisk::Testing::MemoryDisk disk(bytes / 512);
-    for (size_t at = 2; at + 2 + kPage <= size; at += 2 + kPage) {
-        const uint64_t page = data[at] | data[at + 1] << 8;
-        if ((page + 1) * kPage <= bytes) {
-            std::memcpy(disk.Bytes().data() + page * kPage, data + at + 2, kPage);
-        }
-    }
+    JfsFuzzInput::Fill(disk, data, size, bytes);
     resizer::JFSProcessor source;
     source.SetPlacement(&disk, 512, 0, bytes / 512, nullptr, nullptr, nullptr);
     try {
@@ -58,13 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Common::Error&) {
         return 0;
     }
-    const uint64_t targetBytes = (kFewestUnits + raw % 257 * 3) * kUnit;
+    const uint64_t targetBytes =
+        (JfsFuzzInput::kFewestUnits + JfsFuzzInput::SizeWord(data) % 257 * 3) * JfsFuzzInput::kUnit;
     Fdisk::Testing::MemoryDisk copy(targetBytes / 512);
     bool copied = false;
     try {
         resizer::JFSProcessor target;
-        target.SetPlacement(&copy, 512, 0, targetBytes / 512, nullptr, [](uint64_t, uint64_t) {},
-                            nullptr);
+        target.SetPlacement(
+            &copy, 512, 0, targetBytes / 512, nullptr, [](uint64_t, uint64_t) {}, nullptr);
         target.CalculateParameters(FsOptions{}, &source);
         target.Resize(source);
         copied = true;

@@ -103,7 +103,6 @@ void JfsCopy::Prepare() {
     if (src_.MapPages.size() < 2 || src_.BlockBytes() != dst_.BlockBytes()) {
         Raise(kInodeBitmapCorruptedRecord);
     }
-    sameDisk_ = SliceCount(dst_, src_.disk) == 1;
     overlap_ = dst_.Overlaps(src_);
     const uint64_t srcTotal = src_.BlockBitmap.Count();
     if (overlap_) {
@@ -162,8 +161,8 @@ uint32_t JfsCopy::ExtentSearch(uint32_t from, uint32_t length, uint32_t skip) co
     };
     // Inside the window: runs free in the source too, so that no source block is overwritten.
     if (windowEnd > windowStart) {
-        uint64_t e = std::max<uint64_t>({uint64_t{from} + dstOff_, uint64_t{nextFreeHint_} + dstOff_,
-                                         windowStart});
+        uint64_t e = std::max<uint64_t>(
+            {uint64_t{from} + dstOff_, uint64_t{nextFreeHint_} + dstOff_, windowStart});
         while (true) {
             while (e < windowEnd && srcUsed(e)) {
                 ++e;
@@ -194,8 +193,8 @@ uint32_t JfsCopy::ExtentSearch(uint32_t from, uint32_t length, uint32_t skip) co
     uint64_t h = uint64_t{from} + dstOff_;
     for (int round = 0; round < 2; ++round) {
         while (h + length <= end) {
-            const bool outside = windowEnd <= windowStart || h + length <= windowStart ||
-                                 h >= windowEnd;
+            const bool outside =
+                windowEnd <= windowStart || h + length <= windowStart || h >= windowEnd;
             uint64_t bad = kNone;
             if (!outside) {
                 bad = windowEnd - 1;
@@ -509,7 +508,7 @@ void JfsCopy::CountPass() {
         }
         uint8_t copy[jfs::kInodeBytes];
         std::memcpy(copy, image, sizeof copy);
-        CopyInode(copy, number, 0, true);
+        CopyInode(copy, number, true);
     });
     // The inode-map file's trees, one per copy of its inode.
     std::vector<TreeEntry> entries;
@@ -681,7 +680,8 @@ uint64_t JfsCopy::FlushXtreePageCache(std::vector<TreeEntry> entries, uint32_t r
             std::memset(page, 0, jfs::kPageBytes);
             jfs::PutLe64(page + 0, p + 1 < pages ? addresses[p + 1] : 0);
             jfs::PutLe64(page + 8, p > 0 ? addresses[p - 1] : 0);
-            page[16] = static_cast<uint8_t>(0x80 | (level == 0 ? jfs::kTreeLeaf : jfs::kTreeInternal));
+            page[16] =
+                static_cast<uint8_t>(0x80 | (level == 0 ? jfs::kTreeLeaf : jfs::kTreeInternal));
             jfs::PutLe16(page + 18, static_cast<uint16_t>(n + jfs::XtreeView::kFirstEntry));
             jfs::PutLe16(page + 20, jfs::XtreeView::kPageEntries);
             PutExtent(page + 24, pp_, addresses[p]);
@@ -741,8 +741,9 @@ void JfsCopy::RelocateIndexTree(uint8_t* node, bool root, bool counting, int dep
                 continue;
             }
             const uint64_t firstIndex = 2 + jfs::XtreeView::EntryOffset(e) * slotsPerBlock;
-            RemapIndexSlots(page.Data(), firstIndex,
-                            std::min<uint64_t>(indexCount_, firstIndex + extent.length * slotsPerBlock));
+            RemapIndexSlots(
+                page.Data(), firstIndex,
+                std::min<uint64_t>(indexCount_, firstIndex + extent.length * slotsPerBlock));
         } else {
             RelocateIndexTree(page.Data(), false, counting, depth + 1);
             if (counting) {
@@ -853,7 +854,7 @@ void JfsCopy::WritePage(uint32_t block, const uint8_t* page) {
 // ---------------------------------------------------------------------------------------------
 // One inode.
 
-void JfsCopy::CopyInode(uint8_t* image, uint32_t number, uint32_t destination, bool counting) {
+void JfsCopy::CopyInode(uint8_t* image, uint32_t number, bool counting) {
     const jfs::InodeView inode{image};
     if (!counting && inode.number() != number && number != 0) {
         Refuse(30, "invalid source inode in CopyInodes");
@@ -870,7 +871,8 @@ void JfsCopy::CopyInode(uint8_t* image, uint32_t number, uint32_t destination, b
     // symbolic link short enough for the inode keeps its text after a root of fewer slots
     // (the root's capacity word says how many): the root stays as it is when it maps nothing,
     // and a rebuilt one never grows past the slots it had.
-    const bool fileTree = type == jfs::kModeRegular || (type == jfs::kModeSymlink && inode.size() > 128);
+    const bool fileTree =
+        type == jfs::kModeRegular || (type == jfs::kModeSymlink && inode.size() > 128);
     const uint32_t rootCapacity =
         std::min<uint32_t>(jfs::GetLe16(treeRoot + 20), jfs::XtreeView::kRootEntries);
     const bool inlineLink = type == jfs::kModeSymlink &&
@@ -920,7 +922,6 @@ void JfsCopy::CopyInode(uint8_t* image, uint32_t number, uint32_t destination, b
         TakeDestination(first, ea.length, kBlockBitmapCorruptedRecord);
         PutAddress(image + 112, first);
     }
-    (void)destination;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -947,8 +948,8 @@ void JfsCopy::InodePhase() {
         }
         dst_.BlockBitmap.SetRange(address, address + perExtent_, true);
         if (overlap_) {
-            std::memcpy(deferred.data() + uint64_t{current} * jfs::kInodeExtentBytes,
-                        buffer.Data(), jfs::kInodeExtentBytes);
+            std::memcpy(deferred.data() + uint64_t{current} * jfs::kInodeExtentBytes, buffer.Data(),
+                        jfs::kInodeExtentBytes);
         } else {
             dst_.Write(uint64_t{address} * dst_.blockSize, uint64_t{perExtent_} * dst_.blockSize,
                        buffer.Data());
@@ -957,9 +958,10 @@ void JfsCopy::InodePhase() {
     };
     ForEachUsedInode([&](uint32_t number, uint8_t* image) {
         const uint32_t d = RemapInode(number);
-        const uint32_t rank = static_cast<uint32_t>(
-            std::upper_bound(dstExtentInodes_.begin(), dstExtentInodes_.end(), d) -
-            dstExtentInodes_.begin()) - 1;
+        const uint32_t rank = static_cast<uint32_t>(std::upper_bound(dstExtentInodes_.begin(),
+                                                                     dstExtentInodes_.end(), d) -
+                                                    dstExtentInodes_.begin()) -
+                              1;
         if (rank >= extents || d - dstExtentInodes_[rank] >= jfs::kInodesPerExtent) {
             Refuse(32, "invalid destination inode in CopyInodes");
         }
@@ -970,7 +972,7 @@ void JfsCopy::InodePhase() {
         }
         uint8_t* out = buffer.Data() + (d % jfs::kInodesPerExtent) * jfs::kInodeBytes;
         std::memcpy(out, image, jfs::kInodeBytes);
-        CopyInode(out, number, d, false);
+        CopyInode(out, number, false);
         jfs::PutLe32(out + 8, d);
         PutAddress(out + 16, dst_.ExtentByInode.at(dstExtentInodes_[rank]));
     });
@@ -1004,7 +1006,7 @@ void JfsCopy::ReadAndUpdateBlocks(uint32_t* list, uint32_t count, uint8_t* buffe
                 }
             }
             const uint32_t destination = RelocatePage(b);
-            UpdateDirectoryPage(buffer + uint64_t{i} * bytes, b, destination);
+            UpdateDirectoryPage(buffer + uint64_t{i} * bytes, destination);
             TakeDestination(destination, pp_, kBlockBitmapCorruptedRecord);
             for (uint32_t k = 0; k < pp_; ++k) {
                 list[i + k] = destination + k;
@@ -1029,7 +1031,7 @@ void JfsCopy::ReadAndUpdateBlocks(uint32_t* list, uint32_t count, uint8_t* buffe
     }
 }
 
-void JfsCopy::UpdateDirectoryPage(uint8_t* page, uint32_t block, uint32_t destination) {
+void JfsCopy::UpdateDirectoryPage(uint8_t* page, uint32_t destination) {
     for (const uint32_t at : {0u, 8u}) {
         const uint64_t sibling = Page64(page + at);
         if (sibling != 0) {
@@ -1045,7 +1047,6 @@ void JfsCopy::UpdateDirectoryPage(uint8_t* page, uint32_t block, uint32_t destin
         // A page the journal changed gets its free list from its entries.
         src_.RepairDirectoryPage(page, false);
     }
-    (void)block;
 }
 
 void JfsCopy::BlockPhase() {
@@ -1161,18 +1162,17 @@ void JfsCopy::NewMetadata() {
 
     SectorBuffer super(jfs::kPageBytes, dst_.sectorSize);
     jfs::BuildSuperblock(
-        super.Data(),
-        jfs::SuperblockSpec{dst_.blockCount, dst_.BlockBytes(), dst_.sectorSize, dst_.agSize,
-                            dst_.inodeTableBlock, dst_.journalBlock, dst_.journalBlocks,
-                            dst_.fsckBlock, dst_.fsckBlocks, time, dst_.volumeId,
-                            dst_.volumeLabel, journalId});
+        super.Data(), jfs::SuperblockSpec{dst_.blockCount, dst_.BlockBytes(), dst_.sectorSize,
+                                          dst_.agSize, dst_.inodeTableBlock, dst_.journalBlock,
+                                          dst_.journalBlocks, dst_.fsckBlock, dst_.fsckBlocks, time,
+                                          dst_.volumeId, dst_.volumeLabel, journalId});
     dst_.WriteBytes(jfs::kSuperblockOffset, jfs::kPageBytes, super.Data());
     dst_.WriteBytes(jfs::kSecondarySuperblockOffset, jfs::kPageBytes, super.Data());
     dst_.ReportProgress();
 }
 
 void JfsCopy::Run() {
-    if (overlap_ || dst_.Overlaps(src_)) {
+    if (dst_.Overlaps(src_)) {
         // Every source inode extent is read before the first write.
         savedInodes_.resize(src_.ExtentByInode.size() * uint64_t{jfs::kInodeExtentBytes});
         uint64_t k = 0;
@@ -1185,8 +1185,7 @@ void JfsCopy::Run() {
     const uint64_t extents = dstExtentInodes_.size();
     const uint64_t total =
         uint64_t{dst_.pageSectors} *
-            (dst_.JournalPages() + inPlace_.size() + treePagesCounted_ + dst_.MapPages.size() -
-             1) +
+            (dst_.JournalPages() + inPlace_.size() + treePagesCounted_ + dst_.MapPages.size() - 1) +
         uint64_t{dst_.blockSize} * (buCount_ + dst_.inodeTableBlock + extents * perExtent_) + 2;
     dst_.SetProgressTotal(total);
     treePagesCounted_ = 0;

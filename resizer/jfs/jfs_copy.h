@@ -51,8 +51,6 @@ public:
     };
 
 private:
-    struct Page;
-
     // Plan steps.
     void Prepare();
     void PlaceExtents();
@@ -73,7 +71,7 @@ private:
     void ForEachUsedInode(const std::function<void(uint32_t number, uint8_t* inode)>& visit);
 
     // Rewrites one inode for the destination (counting: only counts).
-    void CopyInode(uint8_t* inode, uint32_t number, uint32_t destination, bool counting);
+    void CopyInode(uint8_t* inode, uint32_t number, bool counting);
     void CollectFileEntries(const uint8_t* node, bool root, uint32_t level,
                             std::vector<TreeEntry>& entries, std::vector<uint32_t>& oldPages,
                             bool counting, int depth);
@@ -87,7 +85,7 @@ private:
     // Directory page or data: the list's blocks read, rewritten and replaced by their
     // destinations.
     void ReadAndUpdateBlocks(uint32_t* list, uint32_t count, uint8_t* buffer);
-    void UpdateDirectoryPage(uint8_t* page, uint32_t block, uint32_t destination);
+    void UpdateDirectoryPage(uint8_t* page, uint32_t destination);
     void TakeDestination(uint32_t block, uint32_t count, ErrorRecord& record);
     void WritePage(uint32_t block, const uint8_t* page);
     [[nodiscard]] uint32_t SparePage();
@@ -99,7 +97,6 @@ private:
     uint64_t srcOff_ = 0;
     uint64_t dstOff_ = 0;
     uint32_t common_ = 0;  // positions of the common numbering
-    bool sameDisk_ = false;
     bool overlap_ = false;
     uint32_t nextFreeHint_ = 0;
     uint32_t used_ = 0;  // used inodes

@@ -43,11 +43,23 @@ std::string Raised(Call call) {
     return "";
 }
 
-
 struct Copied {
     std::string error;  // "" on success
     uint64_t written = 0;
     uint32_t inodes = 0;
+};
+
+// A checked source and a destination image of the bytes, planned for the copy.
+struct PlannedPair {
+    PlannedPair(const std::string& source, const std::string& target, uint64_t bytes)
+        : from(source), disk(target) {
+        to.SetPlacement(disk.disk.get(), 512, 0, bytes / 512, nullptr, nullptr, nullptr);
+        from.processor.FullCheck();
+        to.CalculateParameters({}, &from.processor);
+    }
+    Testing::OpenedJfs from;
+    Testing::ImageDisk disk;
+    JFSProcessor to;
 };
 
 // Copies the aggregate of source into a new image of the bytes.
@@ -72,7 +84,7 @@ Copied CopyInto(const std::string& source, const std::string& target, uint64_t b
 
 // What a file's extent tree maps, and how its pages hang together.
 struct TreeMap {
-    std::map<uint64_t, uint64_t> blocks;  // file offset -> block
+    std::map<uint64_t, uint64_t> blocks;                       // file offset -> block
     std::vector<std::vector<std::array<uint64_t, 3>>> levels;  // per depth: self, next, previous
     std::string fault;
 };
@@ -163,7 +175,8 @@ void CompareContent(const std::string& source, const std::string& copy, bool che
         SCOPED_TRACE("inode " + std::to_string(jfs::GetLe32(before[n].data() + 8)));
         const uint8_t* s = before[n].data();
         const uint8_t* d = after[n].data();
-        for (const auto& [from, to] : {std::pair{0, 8}, {12, 16}, {24, 32}, {40, 104}, {120, 128}}) {
+        for (const auto& [from, to] :
+             {std::pair{0, 8}, {12, 16}, {24, 32}, {40, 104}, {120, 128}}) {
             ASSERT_EQ(std::memcmp(s + from, d + from, to - from), 0) << from;
         }
         const jfs::InodeView inode{s};
@@ -310,14 +323,19 @@ TEST_F(JfsCopyTest, SourceAndCopyShowTheSameTreeInTheGuest) {
     const std::string script = box.File("compare.sh");
     TestSupport::ShellChecked(
         "printf '%s\\n' 'mkdir -p /mnt/a /mnt/b' "
-        "'mount -t jfs -o ro /dev/vda /mnt/a || exit 1' 'mount -t jfs -o ro /dev/vdb /mnt/b || exit 1' "
+        "'mount -t jfs -o ro /dev/vda /mnt/a || exit 1' 'mount -t jfs -o ro /dev/vdb /mnt/b || "
+        "exit 1' "
         // busybox diff follows symbolic links (the slow one points nowhere): the names, link
         // targets, attributes and contents are compared one by one instead.
-        "'(cd /mnt/a && find . | sort; find . -type l | sort | while read f; do readlink \"$f\"; done) > /tmp/ta' "
-        "'(cd /mnt/b && find . | sort; find . -type l | sort | while read f; do readlink \"$f\"; done) > /tmp/tb' "
+        "'(cd /mnt/a && find . | sort; find . -type l | sort | while read f; do readlink \"$f\"; "
+        "done) > /tmp/ta' "
+        "'(cd /mnt/b && find . | sort; find . -type l | sort | while read f; do readlink \"$f\"; "
+        "done) > /tmp/tb' "
         "'cmp /tmp/ta /tmp/tb && echo same-tree || diff /tmp/ta /tmp/tb | head' "
-        "'(cd /mnt/a && find . | sort | while read f; do stat -c \"%n %f %h %s %X %Y %Z\" \"$f\"; done) > /tmp/a' "
-        "'(cd /mnt/b && find . | sort | while read f; do stat -c \"%n %f %h %s %X %Y %Z\" \"$f\"; done) > /tmp/b' "
+        "'(cd /mnt/a && find . | sort | while read f; do stat -c \"%n %f %h %s %X %Y %Z\" \"$f\"; "
+        "done) > /tmp/a' "
+        "'(cd /mnt/b && find . | sort | while read f; do stat -c \"%n %f %h %s %X %Y %Z\" \"$f\"; "
+        "done) > /tmp/b' "
         "'cmp /tmp/a /tmp/b && echo same-stat' "
         "'(cd /mnt/a && find . -type f | sort | xargs md5sum) > /tmp/ma' "
         "'(cd /mnt/b && find . -type f | sort | xargs md5sum) > /tmp/mb' "
@@ -332,11 +350,10 @@ TEST_F(JfsCopyTest, SourceAndCopyShowTheSameTreeInTheGuest) {
             const std::string copy = box.MakeImage("copy.img", mib * kMiB);
             ASSERT_EQ(CopyInto(source, copy, mib * kMiB).error, "");
             std::string out;
-            (void)TestSupport::Shell(Testing::Quote(guest) + " --modules virtio,jfs --disk " +
-                                         Testing::Quote(source) + " --disk " +
-                                         Testing::Quote(copy) + " " + Testing::Quote(script) +
-                                         " 2>&1",
-                                     &out);
+            (void)TestSupport::Shell(
+                Testing::Quote(guest) + " --modules virtio,jfs --disk " + Testing::Quote(source) +
+                    " --disk " + Testing::Quote(copy) + " " + Testing::Quote(script) + " 2>&1",
+                &out);
             for (const char* same : {"same-tree", "same-stat", "same-md5", "root 2"}) {
                 EXPECT_NE(out.find(same), std::string::npos) << same << "\n" << out;
             }
@@ -360,13 +377,9 @@ TEST_F(JfsCopyTest, DirtySourceArrivesReplayed) {
 TEST_F(JfsCopyTest, RemappingKeepsOrderAndRefusesBadBlocks) {
     const std::string source = Testing::UnpackJfsContent(box, "content.img");
     const std::string target = box.MakeImage("t.img", 64 * kMiB);
-    Testing::OpenedJfs from(source);
-    Testing::ImageDisk disk(target);
-    JFSProcessor to;
-    to.SetPlacement(disk.disk.get(), 512, 0, 64 * kMiB / 512, nullptr, nullptr, nullptr);
-    from.processor.FullCheck();
-    to.CalculateParameters({}, &from.processor);
-    JFSProcessor& s = from.processor;
+    PlannedPair pair(source, target, 64 * kMiB);
+    JFSProcessor& s = pair.from.processor;
+    JFSProcessor& to = pair.to;
     JfsCopy copy(s, to);
     copy.Plan();
     // Different disks: nothing kept, the used blocks packed in order from the first free one.
@@ -406,10 +419,9 @@ struct OneDisk {
         path = box.File("one-disk.img");
         TestSupport::ShellChecked("rm -f " + Testing::Quote(path));
         Testing::MakeSparse(path, kDiskSectors * 512);
-        TestSupport::ShellChecked("dd if=" + Testing::Quote(content) + " of=" +
-                                  Testing::Quote(path) + " bs=512 seek=" +
-                                  std::to_string(kSourceStart) +
-                                  " conv=notrunc,sparse status=none");
+        TestSupport::ShellChecked(
+            "dd if=" + Testing::Quote(content) + " of=" + Testing::Quote(path) +
+            " bs=512 seek=" + std::to_string(kSourceStart) + " conv=notrunc,sparse status=none");
         image = std::make_unique<Testing::SectorImage>(path);
         journal = std::make_unique<FileTesting::CountingDisk>(*image->get());
         source.SetPlacement(journal.get(), 512, kSourceStart, kSourceSectors, nullptr, nullptr,
@@ -490,8 +502,7 @@ TEST_F(JfsCopyTest, FailureAfterWritingAnOverlappingCopyMarksItDamaged) {
     disk.journal->FailRange(Fdisk::SimpleDisk::kWrite, start + 0x8000 / 512, 8);
     PartitionParameters source = Testing::RecordOn(disk.journal.get(), OneDisk::kSourceStart,
                                                    OneDisk::kSourceSectors, 1 << kFsJFS);
-    PartitionParameters destination =
-        Testing::RecordOn(disk.journal.get(), start, 48 * kMiB / 512);
+    PartitionParameters destination = Testing::RecordOn(disk.journal.get(), start, 48 * kMiB / 512);
     FsOptions options;
     options.FS = kFsJFS;
     uint8_t damaged = 0;
@@ -508,13 +519,8 @@ TEST_F(JfsCopyTest, RefusalsComeBeforeTheFirstWrite) {
     uint32_t slack = 0;
     uint32_t pages = 0;
     {
-        Testing::OpenedJfs from(source);
-        Testing::ImageDisk disk(target);
-        JFSProcessor to;
-        to.SetPlacement(disk.disk.get(), 512, 0, 20 * kMiB / 512, nullptr, nullptr, nullptr);
-        from.processor.FullCheck();
-        to.CalculateParameters({}, &from.processor);
-        JfsCopy plan(from.processor, to);
+        PlannedPair pair(source, target, 20 * kMiB);
+        JfsCopy plan(pair.from.processor, pair.to);
         plan.Plan();
         slack = plan.Targets() - plan.MovedBlocks();
         pages = plan.PagesToRelocate();
@@ -529,13 +535,9 @@ TEST_F(JfsCopyTest, RefusalsComeBeforeTheFirstWrite) {
                  {"more moved blocks than free positions", slack + 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Testing::OpenedJfs from(source);
-        Testing::ImageDisk disk(target);
-        JFSProcessor to;
-        to.SetPlacement(disk.disk.get(), 512, 0, 20 * kMiB / 512, nullptr, nullptr, nullptr);
-        JFSProcessor& s = from.processor;
-        s.FullCheck();
-        to.CalculateParameters({}, &s);
+        PlannedPair pair(source, target, 20 * kMiB);
+        JFSProcessor& s = pair.from.processor;
+        JFSProcessor& to = pair.to;
         uint32_t taken = 0;
         for (uint32_t b = s.firstFreeBlock; b < s.blockCount && taken < c.extra; ++b) {
             if (!s.Used(b)) {
