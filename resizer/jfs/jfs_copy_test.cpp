@@ -494,6 +494,36 @@ TEST_F(JfsCopyTest, OverlappingCopyReadsEverySourceBlockBeforeOverwritingIt) {
     }
 }
 
+TEST_F(JfsCopyTest, CopyJobTakesCleanAndDirtySources) {
+    RegisterJFSProcessor();
+    for (const char* fixture : {"jfs-content", "jfs-dirty"}) {
+        SCOPED_TRACE(fixture);
+        const std::string source = Testing::UnpackJfsFixture(box, fixture, "source.img");
+        const std::string copy = box.MakeImage("copy.img", 48 * kMiB);
+        const std::string before = Testing::Md5Of(source);
+        {
+            Testing::SectorImage from(source);
+            Testing::SectorImage to(copy);
+            PartitionParameters in =
+                Testing::RecordOn(from.get(), 0, from.get()->GetLastSector() + 1, 1 << kFsJFS);
+            PartitionParameters out = Testing::RecordOn(to.get(), 0, 48 * kMiB / 512);
+            FsOptions options;
+            options.FS = kFsJFS;
+            uint8_t damaged = 0;
+            const Common::Error error = CopyPartition(out, in, options, &damaged);
+            ASSERT_FALSE(error) << TextOf(error);
+            EXPECT_EQ(damaged, 0);
+        }
+        const Testing::JfsFsck fsck = Testing::RunJfsFsck(copy);
+        ASSERT_EQ(fsck.status, 0) << fsck.output;
+        Testing::OpenedJfs opened(copy);
+        ASSERT_EQ(Testing::CheckFailure(opened.processor), "");
+        EXPECT_EQ(opened.processor.regularFiles, Testing::JfsFixtureCounts(fixture).at("regular"));
+        EXPECT_EQ(opened.processor.fileBytes, Testing::JfsFixtureCounts(fixture).at("bytes"));
+        EXPECT_EQ(Testing::Md5Of(source), before);
+    }
+}
+
 TEST_F(JfsCopyTest, FailureAfterWritingAnOverlappingCopyMarksItDamaged) {
     RegisterJFSProcessor();
     OneDisk disk(box);
