@@ -137,6 +137,41 @@ TreeMap MapOf(JFSProcessor& p, const uint8_t* inode) {
 // Every used inode of the source and its renumbered copy, in their order: the same attributes
 // (all but numbers, places and block counts) and, for files and slow symbolic links, the same
 // bytes at every file offset; the copy's trees linked and in order.
+// The entries of a directory in tree order: the dense rank of the inode each names and the
+// bytes of its name slots (length, name, index and the continuation slots).
+using Listing = std::vector<std::pair<uint32_t, std::string>>;
+
+void ListDirectory(JFSProcessor& p, const uint8_t* node, bool root, Listing& out, int depth) {
+    ASSERT_LT(depth, 6);
+    const jfs::DtreeView view{node};
+    uint32_t slots = jfs::DtreeView::kRootSlots;
+    const uint8_t* table = node + jfs::DtreeView::kRootTableAt;
+    if (!root) {
+        slots = view.ownExtent().length * p.BlockBytes() / jfs::DtreeView::kSlotBytes;
+        table = view.slot(view.tableSlot());
+    }
+    const bool leaf = (view.flags() & jfs::kTreeLeaf) != 0;
+    for (int i = 0; i < view.entryCount(); ++i) {
+        const uint8_t* slot = view.slot(table[i]);
+        if (!leaf) {
+            SectorBuffer child(jfs::kPageBytes, 512);
+            p.OverlayRead(static_cast<uint32_t>(jfs::ExtentAt(slot).address), p.BlocksPerPage(),
+                          child.Data());
+            ListDirectory(p, child.Data(), false, out, depth + 1);
+            continue;
+        }
+        const int64_t dense = p.InoSrc2Used(jfs::LeafInode(slot));
+        ASSERT_GE(dense, 0);
+        std::string name(reinterpret_cast<const char*>(slot) + 5, 27);
+        for (int8_t next = jfs::LeafNext(slot); next >= 0 && static_cast<uint32_t>(next) < slots;
+             next = jfs::ContinuationNext(view.slot(static_cast<uint32_t>(next)))) {
+            name.append(reinterpret_cast<const char*>(view.slot(static_cast<uint32_t>(next))) + 1,
+                        31);
+        }
+        out.emplace_back(p.InodeBitmap.CountSet(0, static_cast<uint32_t>(dense)), name);
+    }
+}
+
 void CompareContent(const std::string& source, const std::string& copy, bool checkAttributes);
 // checkAttributes: the source has extended attributes in an extent.
 void ExpectSameContent(const std::string& source, const std::string& copy,
@@ -171,6 +206,7 @@ void CompareContent(const std::string& source, const std::string& copy, bool che
     SectorBuffer y(b.processor.BlockBytes(), 512);
     uint32_t linked = 0;
     uint32_t attributes = 0;
+    size_t entries = 0;
     for (size_t n = 0; n < before.size(); ++n) {
         SCOPED_TRACE("inode " + std::to_string(jfs::GetLe32(before[n].data() + 8)));
         const uint8_t* s = before[n].data();
@@ -191,6 +227,21 @@ void CompareContent(const std::string& source, const std::string& copy, bool che
             b.processor.OverlayRead(static_cast<uint32_t>(to.address), 1, y.Data());
             ASSERT_EQ(std::memcmp(x.Data(), y.Data(), a.processor.BlockBytes()), 0);
             ++attributes;
+        }
+        if (type == jfs::kModeDirectory) {
+            // The same names naming the same (renumbered) inodes.
+            Listing ls;
+            Listing ld;
+            ListDirectory(a.processor, s + jfs::InodeView::kTreeRootAt, true, ls, 0);
+            ListDirectory(b.processor, d + jfs::InodeView::kTreeRootAt, true, ld, 0);
+            ASSERT_EQ(ls, ld);
+            const auto rank = [](JFSProcessor& p, uint32_t inode) {
+                return p.InodeBitmap.CountSet(0, static_cast<uint32_t>(p.InoSrc2Used(inode)));
+            };
+            ASSERT_EQ(rank(b.processor, jfs::GetLe32(d + 244)),
+                      rank(a.processor, jfs::GetLe32(s + 244)));
+            entries += ls.size();
+            continue;
         }
         if (type == jfs::kModeSymlink || type == jfs::kModeFifo || type == jfs::kModeSocket ||
             type == jfs::kModeBlockDevice || type == jfs::kModeCharDevice) {
@@ -218,6 +269,7 @@ void CompareContent(const std::string& source, const std::string& copy, bool che
     }
     // The sparse files of the fixtures need tree pages in the copy too.
     EXPECT_GT(linked, 0u);
+    EXPECT_GE(entries, before.size() - 4);
     if (checkAttributes) {
         EXPECT_GT(attributes, 0u);
     }
