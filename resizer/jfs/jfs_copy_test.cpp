@@ -546,6 +546,31 @@ TEST_F(JfsCopyTest, OverlappingCopyReadsEverySourceBlockBeforeOverwritingIt) {
     }
 }
 
+TEST_F(JfsCopyTest, FragmentedWindowLeavesNoPlaceForAnInodeExtent) {
+    // Shifted up by 4 MiB and ending where the source ends: the source's inode extents lie
+    // below the new start, so they need new places, and every place the destination has is in
+    // the window, where every other block stays taken.
+    OneDisk disk(box);
+    JFSProcessor& s = disk.source;
+    const std::string before = Testing::Md5Of(disk.path);
+    const uint64_t start = OneDisk::kSourceStart + 4 * kMiB / 512;
+    disk.target.SetPlacement(disk.journal.get(), 512, start, 28 * kMiB / 512, nullptr, nullptr,
+                             nullptr);
+    disk.target.CalculateParameters({}, &s);
+    ASSERT_GT(disk.target.keepEnd, disk.target.keepStart);
+    ASSERT_LT(s.InodeByExtent.rbegin()->first, s.keepStart);
+    for (uint32_t b = s.keepStart; b < s.keepEnd; b += 2) {
+        if (!s.Used(b)) {
+            s.BlockBitmap.Set(b, true);
+        }
+    }
+    disk.journal->ResetCounts();
+    EXPECT_EQ(Raised([&] { disk.target.Resize(s); }),
+              "Resize canceled: try JFS defragfs tool first");
+    EXPECT_EQ(disk.journal->Writes(), 0u);
+    EXPECT_EQ(Testing::Md5Of(disk.path), before);
+}
+
 TEST_F(JfsCopyTest, CopyJobTakesCleanAndDirtySources) {
     RegisterJFSProcessor();
     for (const char* fixture : {"jfs-content", "jfs-dirty"}) {
