@@ -333,6 +333,9 @@ for fixture in jfs-content/content jfs-dirty/dirty; do
   gunzip -c "$source/tests/fixtures/$fixture.img.gz" >"$work/jfs.img"
   jfs_seed "$work/jfs.img" "$jfsdir/${fixture#*/}"
 done
+# The copy target reads the same input.
+mkdir -p "$root/resizer_jfs_copy"
+cp "$jfsdir"/* "$root/resizer_jfs_copy/"
 rm -f "$work/jfs.img"
 
 # --- GPT disks ------------------------------------------------------------------------------

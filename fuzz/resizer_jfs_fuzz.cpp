@@ -13,32 +13,18 @@
 #include <cstring>
 
 #include "fdisk/ver2/testing/memory_disk.h"
+#include "fuzz/jfs_volume_input.h"
 #include "resizer/bitmap.h"
 #include "resizer/error.h"
 #include "resizer/jfs/jfs_processor.h"
-
-namespace {
-
-constexpr uint64_t kUnit = 65536;
-constexpr uint64_t kPage = 4096;
-constexpr uint64_t kFewestUnits = 256;
-constexpr uint64_t kMostUnits = 512;
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) {
         return 0;
     }
-    const uint64_t units = std::clamp<uint64_t>(data[0] | data[1] << 8, kFewestUnits, kMostUnits);
-    const uint64_t bytes = units * kUnit;
+    const uint64_t bytes = JfsFuzzInput::VolumeBytes(data);
     Fdisk::Testing::MemoryDisk disk(bytes / 512);
-    for (size_t at = 2; at + 2 + kPage <= size; at += 2 + kPage) {
-        const uint64_t page = data[at] | data[at + 1] << 8;
-        if ((page + 1) * kPage <= bytes) {
-            std::memcpy(disk.Bytes().data() + page * kPage, data + at + 2, kPage);
-        }
-    }
+    JfsFuzzInput::Fill(disk, data, size, bytes);
     resizer::JFSProcessor source;
     source.SetPlacement(&disk, 512, 0, bytes / 512, nullptr, nullptr, nullptr);
     try {

@@ -11,6 +11,7 @@
 #include "resizer/fat/fat_processor.h"
 #include "resizer/fsnone/fs_none.h"
 #include "resizer/hpfs/hpfs_processor.h"
+#include "resizer/jfs/jfs_processor.h"
 #include "resizer/job.h"
 #include "resizer/reiser4/reiser4_processor.h"
 #include "resizer/reiserfs/reiserfs_processor.h"
@@ -217,9 +218,7 @@ void InstallContentService() {
     };
     service.detect = [](PartitionParameters& record) { return DetectFileSystem(record); };
     // The processors this program has, in the order of their codes' steps: 9, 10, 8, 5, 4, 2, 11
-    // (NTFS has none yet), then 1 and 6, and the one of code 0. JFS (3) joins the
-    // second step once it can be copied: registered before, it would take JFS volumes from the
-    // sector copier and refuse to copy them.
+    // (NTFS has none yet), then 1, 3 and 6, and the one of code 0.
     service.register_processors = [] {
         RegisterFAT16Processor();
         RegisterFAT32Processor();
@@ -232,6 +231,7 @@ void InstallContentService() {
     };
     service.register_more_processors = [] {
         RegisterReiser4Processor();
+        RegisterJFSProcessor();
         RegisterXFSProcessor();
         return Common::Error();
     };

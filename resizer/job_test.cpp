@@ -605,9 +605,9 @@ TEST(ResizerJob, TheRegistrationStepsRegisterTheProcessors) {
     ASSERT_TRUE(Fdisk::RunRegisterProcessors().IsEmpty());
     EXPECT_EQ(registered(), (std::vector<int32_t>{2, 4, 5, 8, 9, 10, 11}));
     ASSERT_TRUE(Fdisk::RunRegisterMoreProcessors().IsEmpty());
-    EXPECT_EQ(registered(), (std::vector<int32_t>{1, 2, 4, 5, 6, 8, 9, 10, 11}));
+    EXPECT_EQ(registered(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 8, 9, 10, 11}));
     ASSERT_TRUE(Fdisk::RunRegisterNoFsProcessor().IsEmpty());
-    EXPECT_EQ(registered(), (std::vector<int32_t>{0, 1, 2, 4, 5, 6, 8, 9, 10, 11}));
+    EXPECT_EQ(registered(), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11}));
     for (int32_t code = 0; code < 12; ++code)
         (void)RegisterProcessor(code, saved[code]);
     Fdisk::SetContentService(Fdisk::ContentService());

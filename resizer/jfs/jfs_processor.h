@@ -76,6 +76,9 @@ public:
     [[nodiscard]] int64_t InoSrc2Used(uint32_t inode) const;
     // The depth of a directory tree from its root (in an inode image, at 224).
     [[nodiscard]] uint32_t GetDtreeLevel(const uint8_t* root);
+    // Writes the file-set inode map of a copy at the MapPages blocks: the extents of
+    // ExtentByInode, the first used inodes (in the order of ExtentByInode) in use.
+    void WriteCopyInodeMap(uint32_t used);
     // Blocks in use: in BlockBitmap or MetaPageBitmap.
     [[nodiscard]] bool Used(uint32_t block) const {
         return BlockBitmap.Test(block) || MetaPageBitmap.Test(block);
@@ -143,6 +146,7 @@ public:
 
 private:
     friend class JFSLogReplay;
+    friend class JfsCopy;
     struct Walk;
 
     // Sizes the aggregate for n blocks; false when the journal would not stay below a tenth.
@@ -163,6 +167,17 @@ private:
     void CheckIndexSlots(const uint8_t* slots, uint64_t first, uint64_t count);
     void WalkDirectory(const uint8_t* node, bool root, uint32_t level, Walk& walk);
     void ClearCheckState();
+
+    // The writers of Format.
+    void WriteBytes(uint64_t byteOffset, uint64_t bytes, const void* buffer);
+    [[nodiscard]] uint32_t JournalPages() const;
+    // Writes journal pages 1 and up; identifier receives the journal's new identifier.
+    void WriteJournal(uint8_t* identifier);
+    void WriteInodeMap(uint32_t fileset, uint64_t mapByte, uint64_t tableByte, uint32_t used);
+    // Both aggregate inode tables with their maps; patch, when given, may change each table
+    // (given with its byte offset) before it is written.
+    void WriteAggregateTables(uint32_t time,
+                              const std::function<void(uint64_t, uint8_t*)>& patch = {});
 
     // Pages of the inode-map file by its inode's size.
     uint32_t mapPageLimit_ = 0;

@@ -7,6 +7,7 @@
 
 #include "resizer/error.h"
 #include "resizer/fs_types.h"
+#include "resizer/jfs/jfs_copy.h"
 #include "resizer/jfs/jfs_errors.h"
 #include "resizer/jfs/jfs_format.h"
 #include "resizer/jfs/jfs_log_replay.h"
@@ -251,12 +252,16 @@ void JFSProcessor::GetBitmap(Bitmap& bitmap) {
     bitmap.Swap(BlockBitmap);
 }
 
-void JFSProcessor::Resize(FSProcessor&) {
-    RaiseText(0x557CFD1F00000005ull, "JFS copy is not available");
-}
-
-void JFSProcessor::Format() {
-    RaiseText(0x557CFD1F00000006ull, "JFS format is not available");
+void JFSProcessor::Resize(FSProcessor& source) {
+    if (source.GetType() != kFsJFS) {
+        RaiseResizeImpossible();
+    }
+    auto& jfsSource = static_cast<JFSProcessor&>(source);
+    if (jfsSource.checked == 0) {
+        jfsSource.FullCheck();
+    }
+    JfsCopy copy(jfsSource, *this);
+    copy.Run();
 }
 
 }  // namespace resizer

@@ -90,7 +90,8 @@ std::string FixtureDir(const std::string& fixture) {
 
 // The fixture's one compressed image.
 std::string FixtureImage(const std::string& fixture) {
-    return fixture == "jfs-content" ? "content.img.gz" : "dirty.img.gz";
+    // "jfs-content" keeps content.img.gz, "jfs-dirty" dirty.img.gz, ...
+    return fixture.substr(4) + ".img.gz";
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ std::map<std::string, std::string> DebugfsSuperblock(const std::string& image,
 std::string UnpackJfsContent(const TestSupport::Sandbox& box, const std::string& name);
 // What find and stat said about that content in the guest, by name ("regular", "linksum", ...).
 std::map<std::string, uint64_t> JfsContentCounts();
-// The same for another fixture directory of tests/fixtures ("jfs-dirty"): its compressed image
+// The same for another fixture directory of tests/fixtures ("jfs-dirty", "jfs-extents"): its
+// compressed image
 // unpacked under the name, and its counts.txt.
 std::string UnpackJfsFixture(const TestSupport::Sandbox& box, const std::string& fixture,
                              const std::string& name);
