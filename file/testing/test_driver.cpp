@@ -212,6 +212,13 @@ public:
         Driver().Flush();
     }
 
+    [[nodiscard]] FileSystemDriver::BackupObject* CreateBackupObject(uint32_t) override {
+        return MakeFileBackupObject(volume_, *this, node_);
+    }
+    [[nodiscard]] FileSystemDriver::RestoreObject* CreateRestoreObject(uint32_t) override {
+        return MakeFileRestoreObject(*this, node_);
+    }
+
 private:
     [[nodiscard]] FileSystemDriver& Driver() const { return volume_.driver(); }
     [[nodiscard]] uint64_t ClusterBlock(uint64_t cluster) const {
@@ -398,6 +405,14 @@ public:
 
     void SetShortName(const UString& name, const UString& shortName) override {
         FindMutable(name, 43).shortName = shortName;
+    }
+
+    [[nodiscard]] FileSystemDriver::BackupObject* CreateBackupObject(
+        FileSystemDriver::IteratorObject*, uint32_t) override {
+        return MakeDirectoryBackupObject(volume_);
+    }
+    [[nodiscard]] FileSystemDriver::RestoreObject* CreateRestoreObject(uint32_t) override {
+        return MakeDirectoryRestoreObject();
     }
 
 private:
