@@ -220,13 +220,20 @@ Common::Error copy_tree(rio_dir* source, rio_dir* target, bool& anyPending,
     std::unique_ptr<rio_dir> targetParent;
     UString single;
     if (top) {
-        sourceParent.reset(source->open_dir(u".."));
-        if (sourceParent != nullptr && sourceParent->ok()) {
-            targetParent.reset(target->open_dir(u".."));
+        // A root may open itself as "..": only a directory that holds this one is a parent.
+        auto parentOf = [](rio_dir& dir) {
+            std::unique_ptr<rio_dir> parent(dir.open_dir(u".."));
+            dir.clear_error();
+            if (parent != nullptr && (parent->failed() || parent->relation(&dir) != 1)) {
+                parent.reset();
+            }
+            return parent;
+        };
+        sourceParent = parentOf(*source);
+        if (sourceParent != nullptr) {
+            targetParent = parentOf(*target);
         }
-        source->clear_error();
-        target->clear_error();
-        if (targetParent != nullptr && targetParent->ok()) {
+        if (targetParent != nullptr) {
             std::unique_ptr<i_dir::iterator> own(target->self_entry());
             if (own != nullptr && own->ok() && own->name() != nullptr) {
                 single = own->name();
@@ -298,19 +305,19 @@ Common::Error copy_tree(rio_dir* source, rio_dir* target, bool& anyPending,
             if (progress != nullptr) {
                 entryProgress = std::make_unique<BackupSizeAccumulator>(*progress);
             }
-            const uint64_t size = static_cast<uint64_t>(list->size());
-            if (entryProgress != nullptr && !isDirectory) {
+            // Only data counts: a link's or node's size is not copied as bytes.
+            const bool hasData = type == file_type_regular || type == 6;
+            const uint64_t size = hasData ? static_cast<uint64_t>(list->size()) : 0;
+            if (entryProgress != nullptr && hasData) {
                 entryProgress->set_limit(size);
             }
             std::unique_ptr<file_identifier> id(list->identifier());
             bool pending = false;
             Common::Error copied = copy_entry(from, id.get(), to, name.c_str(), !isDirectory,
                                               pending, entryProgress.get(), 0);
-            if (!isDirectory) {
-                if (entryProgress != nullptr) {
-                    entryProgress->finish_entry();
-                    progress->add_completed(&size);
-                }
+            if (hasData && entryProgress != nullptr) {
+                entryProgress->finish_entry();
+                progress->add_completed(&size);
             }
             anyPending = anyPending || pending;
             if (copied && !isDirectory) {
