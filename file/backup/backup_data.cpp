@@ -22,21 +22,6 @@ constexpr uint64_t kOffsetTag = 0x4644415400000008ull;
 constexpr uint32_t kPiece = 0x4000;
 constexpr uint64_t kLargestOffset = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
 
-// Reads until `length` bytes arrived or the input gives no more; the count that arrived.
-uint32_t ReadUpTo(i_file& input, void* buffer, uint32_t length) {
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    uint32_t total = 0;
-    while (total < length && input.ok()) {
-        uint32_t got = 0;
-        input.read(bytes + total, length - total, got);
-        if (got == 0) {
-            break;
-        }
-        total += got;
-    }
-    return total;
-}
-
 struct Header {
     uint32_t id = 0;
     uint64_t size = 0;
@@ -60,7 +45,7 @@ Common::Error SkipInput(i_file& input, uint64_t bytes, backup_callback* progress
             return Common::Error(kCancelTag, file_error::cancelled);
         }
         const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(bytes, kPiece));
-        if (!i_file::read_all(input, scratch, piece)) {
+        if (!read_exact(input, scratch, piece)) {
             return input.take_error();
         }
         bytes -= piece;
@@ -116,7 +101,7 @@ Common::Error extract_backup_data(i_file* owned, o_file& output, backup_callback
     uint64_t end = 0;
     for (;;) {
         windows_stream_header raw;
-        const uint32_t got = ReadUpTo(*input, &raw, sizeof raw);
+        const uint32_t got = read_up_to(*input, &raw, sizeof raw);
         if (input->failed()) {
             return input->take_error();
         }
@@ -143,7 +128,7 @@ Common::Error extract_backup_data(i_file* owned, o_file& output, backup_callback
                 return Common::Error(kSparseTag, file_error::corrupted);
             }
             uint8_t word[8];
-            if (!i_file::read_all(*input, word, sizeof word)) {
+            if (!read_exact(*input, word, sizeof word)) {
                 return input->take_error();
             }
             offset = Fdisk::GetLittleEndian64(word);
@@ -178,7 +163,7 @@ Common::Error extract_backup_data(i_file* owned, o_file& output, backup_callback
             if (backup_cancelled(progress)) {
                 return Common::Error(kCancelTag, file_error::cancelled);
             }
-            if (!i_file::read_all(*input, buffer.get(), piece)) {
+            if (!read_exact(*input, buffer.get(), piece)) {
                 return input->take_error();
             }
             if (backup_cancelled(progress)) {
@@ -220,7 +205,7 @@ void NTBackupStreamData::read(void* buffer, uint32_t length, uint32_t& count) {
         }
         if (remaining_ == 0) {
             windows_stream_header raw;
-            const uint32_t got = ReadUpTo(*source_, &raw, sizeof raw);
+            const uint32_t got = read_up_to(*source_, &raw, sizeof raw);
             if (source_->failed()) {
                 set_error(source_->last_error());
                 break;
@@ -245,7 +230,7 @@ void NTBackupStreamData::read(void* buffer, uint32_t length, uint32_t& count) {
                     break;
                 }
                 uint8_t word[8];
-                if (!i_file::read_all(*source_, word, sizeof word)) {
+                if (!read_exact(*source_, word, sizeof word)) {
                     set_error(source_->last_error());
                     break;
                 }
@@ -268,7 +253,7 @@ void NTBackupStreamData::read(void* buffer, uint32_t length, uint32_t& count) {
         }
         const uint32_t piece =
             static_cast<uint32_t>(std::min<uint64_t>(length - count, remaining_));
-        if (!i_file::read_all(*source_, out + count, piece)) {
+        if (!read_exact(*source_, out + count, piece)) {
             set_error(source_->last_error());
             break;
         }

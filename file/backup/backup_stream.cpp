@@ -2,7 +2,33 @@
 
 #include <new>
 
+namespace {
+constexpr uint64_t kShortTag = 0x4653544D00000001ull;
+}  // namespace
+
 file_backup_stream::raw_data::~raw_data() = default;
+
+uint32_t read_up_to(i_file& input, void* buffer, uint32_t length) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    uint32_t total = 0;
+    while (total < length && input.ok()) {
+        uint32_t got = 0;
+        input.read(bytes + total, length - total, got);
+        if (got == 0) {
+            break;
+        }
+        total += got;
+    }
+    return total;
+}
+
+bool read_exact(i_file& input, void* buffer, uint32_t length) {
+    const uint32_t got = read_up_to(input, buffer, length);
+    if (input.ok() && got < length) {
+        input.set_error(kShortTag, file_error::end_of_file);
+    }
+    return input.ok();
+}
 
 backup_callback::~backup_callback() = default;
 

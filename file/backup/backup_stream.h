@@ -86,6 +86,12 @@ private:
 // A new output writing into the file (not owned), owned by the caller.
 [[nodiscard]] file_backup_stream* open_file_backup_stream(o_file& file);
 
+// Reads exactly `length` bytes, over as many reads as the input takes to give them; a short
+// end records end_of_file. Whether the input is without error.
+[[nodiscard]] bool read_exact(i_file& input, void* buffer, uint32_t length);
+// Reads until `length` bytes arrived or the input gives no more; the count that arrived.
+[[nodiscard]] uint32_t read_up_to(i_file& input, void* buffer, uint32_t length);
+
 // Whether a receiver (which may be null) asks to stop.
 [[nodiscard]] inline bool backup_cancelled(backup_callback* progress) {
     return progress != nullptr && progress->is_cancelled();

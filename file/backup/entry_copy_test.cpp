@@ -29,7 +29,8 @@ using TestSupport::U8;
 std::string TreeDiff(const std::string& a, const std::string& b) {
     std::string out;
     TestSupport::Shell("diff -r --no-dereference '" + a + "' '" + b +
-                           "' 2>&1 | grep -v 'is a fifo while file .* is a fifo'",
+                           "' 2>&1 | grep -v -e 'is a fifo while file .* is a fifo' -e 'special "
+                           "file while file .* special file'",
                        &out);
     return out;
 }

@@ -73,7 +73,7 @@ struct Restore {
 
     Common::Error Attributes(i_file& input) {
         uint8_t word[4];
-        if (!i_file::read_all(input, word, sizeof word)) {
+        if (!read_exact(input, word, sizeof word)) {
             return input.take_error();
         }
         attributes = Fdisk::GetLittleEndian32(word);
@@ -120,7 +120,7 @@ struct Restore {
 
     Common::Error Posix(i_file& input) {
         posix_record_head head;
-        if (!i_file::read_all(input, &head, sizeof head)) {
+        if (!read_exact(input, &head, sizeof head)) {
             return input.take_error();
         }
         const uint32_t size = Fdisk::GetLittleEndian32(head.size);
@@ -131,8 +131,7 @@ struct Restore {
             return Common::Error(kPosixTag, file_error::corrupted);
         }
         std::vector<uint8_t> rest(size - kPosixRecordHeadSize);
-        if (!rest.empty() &&
-            !i_file::read_all(input, rest.data(), static_cast<uint32_t>(rest.size()))) {
+        if (!rest.empty() && !read_exact(input, rest.data(), static_cast<uint32_t>(rest.size()))) {
             return input.take_error();
         }
         const uint32_t mode = Fdisk::GetLittleEndian32(head.mode);
@@ -229,7 +228,7 @@ struct Restore {
                 case backup_kind::times:
                     if ((source.option & kRestoreSkipTimes) == 0) {
                         uint8_t bytes[16];
-                        if (!i_file::read_all(*input, bytes, sizeof bytes)) {
+                        if (!read_exact(*input, bytes, sizeof bytes)) {
                             error = input->take_error();
                         } else {
                             times.emplace(Fdisk::GetLittleEndian64(bytes),
