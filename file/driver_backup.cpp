@@ -47,7 +47,13 @@ void FileSystemDriver::BackupEntry(FileSystemDriver& driver, DirectoryObject& di
     std::unique_ptr<BackupObject> object;
     {
         Common::MutexLock lock(driver.operation_lock());
-        if (entry != nullptr && entry->GetType() < file_type_directory) {
+        const uint32_t type = entry != nullptr ? entry->GetType() : file_type_directory;
+        if (entry != nullptr && type >= file_type_char_device && type <= file_type_symlink) {
+            // Devices, FIFOs, sockets and links have no file object to open: their directory
+            // backs them up (a driver that cannot answers not_supported, and the generic streams
+            // take over).
+            object.reset(directory.CreateBackupObject(entry, sink.option));
+        } else if (entry != nullptr && type < file_type_directory) {
             file.reset(MakeFileReference(driver, directory.OpenFileAt(*entry), false, false));
             object.reset(file->file().CreateBackupObject(sink.option));
         } else if (entry != nullptr) {

@@ -142,6 +142,17 @@ TEST_F(DriverBackupTest, EdgeCasesAndFailuresOfTheLoops) {
     }
 }
 
+TEST_F(DriverBackupTest, LinksTheDriverLeavesAloneGetTheGenericStreams) {
+    root->make_symlink(u"ln", u"file");
+    ASSERT_TRUE(root->ok());
+    RecordingSink sink;
+    auto id = IdOf(*root, u"ln");
+    ASSERT_EQ(write_entry_backup(root.get(), id.get(), {&sink, nullptr, 0}).GetCode(), 0u);
+    ASSERT_FALSE(sink.streams.empty());
+    EXPECT_EQ(sink.streams.back().kind, 6);
+    EXPECT_EQ(sink.streams.back().bytes.substr(4, 4), Le32(5)) << "a link's POSIX record";
+}
+
 TEST(DriverBackupOff, DriverThatDoesNotBackUpFallsBackToGenericStreams) {
     TestSupport::Sandbox box;
     MountedTestVolume volume(box);

@@ -407,8 +407,12 @@ public:
         FindMutable(name, 43).shortName = shortName;
     }
 
+    // Links are left to the generic streams.
     [[nodiscard]] FileSystemDriver::BackupObject* CreateBackupObject(
-        FileSystemDriver::IteratorObject*, uint32_t) override {
+        FileSystemDriver::IteratorObject* entry, uint32_t) override {
+        if (entry != nullptr) {
+            Raise(45, file_error::not_supported);
+        }
         return MakeDirectoryBackupObject(volume_);
     }
     [[nodiscard]] FileSystemDriver::RestoreObject* CreateRestoreObject(uint32_t) override {
