@@ -58,12 +58,10 @@ int main() {
         return 1;
     }
     const std::string root = base;
-    Run("mkdir '" + root + "/large' '" + root +
-        "/small' && for i in 1 2 3 4; do head -c 64M "
-        "/dev/urandom > '" +
-        root + "/large/f$i'; done && for d in $(seq 1 20); do mkdir '" + root +
-        "/small/d$d'; for i in $(seq 1 100); do head -c 4096 /dev/urandom > '" + root +
-        "/small/d$d/f$i'; done; done");
+    Run("mkdir '" + root + "/large' '" + root + "/small' && cd '" + root +
+        "' && for i in 1 2 3 4; do head -c 64M /dev/urandom > large/f$i; done && for d in $(seq 1 "
+        "20); do mkdir small/d$d; for i in $(seq 1 100); do head -c 4096 /dev/urandom > "
+        "small/d$d/f$i; done; done");
     const Figures large = Measure(root, "large", uint64_t{256} << 20);
     const Figures small = Measure(root, "small", uint64_t{2000} * 4096);
     std::printf("entry_copy large files: copy_directory %.0f MiB/s, cp -a %.0f MiB/s, ratio %.2f\n",
