@@ -289,3 +289,104 @@ TEST(DriveFolderNames, LabelOrDriveWithTheLetter) {
 }
 
 }  // namespace
+
+namespace {
+
+// A namespace root holding one drive entry ("C", a container) whose directory is a mounted FAT
+// root, as the drive-letter namespace lists its drives.
+class OneDriveRoot : public rio_dir {
+public:
+    explicit OneDriveRoot(rio_dir& drive) : drive_(drive) {}
+
+    class Entry : public i_dir::iterator {
+    public:
+        explicit Entry(bool self) : self_(self) {}
+        void next() override { set_error(1, file_error::end_of_file); }
+        file_identifier* identifier() override { return new the_identifier(name()); }
+        const char16_t* name() override { return self_ ? u"" : u"C"; }
+        int64_t size() override { return 0; }
+        uint32_t type() override { return self_ ? 0x88u : uint32_t{file_type_drive_root}; }
+
+    private:
+        bool self_;
+    };
+
+    iterator* list() override { return new Entry(false); }
+    iterator* self_entry() override { return new Entry(true); }
+    rio_dir* open_dir_at(iterator*) override { return drive_.reopen(); }
+    rio_dir* open_dir(const char16_t*) override { return Refuse<rio_dir>(); }
+    const char16_t* path() override { return u"/"; }
+    int relation(i_dir*) override { return 2; }
+    int compare_ids(const file_identifier*, const file_identifier*) override { return 1; }
+    ri_file* open_file(const char16_t*, bool) override { return Refuse<ri_file>(); }
+    ri_file* open_file_at(iterator*, bool) override { return Refuse<ri_file>(); }
+    ri_file* open_file_by_id(const file_identifier*, bool) override { return Refuse<ri_file>(); }
+    rio_dir* open_dir_by_id(const file_identifier*) override { return Refuse<rio_dir>(); }
+    rio_dir* open_path_dir(const char16_t**) override { return Refuse<rio_dir>(); }
+    iterator* find(const char16_t*) override { return Refuse<iterator>(); }
+    iterator* find_by_id(const file_identifier*) override { return Refuse<iterator>(); }
+    ro_file* open_for_write(const char16_t*, bool) override { return Refuse<ro_file>(); }
+    ro_file* open_for_write_at(iterator*, bool) override { return Refuse<ro_file>(); }
+    ro_file* open_for_write_by_id(const file_identifier*, bool) override {
+        return Refuse<ro_file>();
+    }
+    rio_file* open_read_write(const char16_t*, bool) override { return Refuse<rio_file>(); }
+    rio_file* open_read_write_at(iterator*, bool) override { return Refuse<rio_file>(); }
+    rio_file* open_read_write_by_id(const file_identifier*, bool) override {
+        return Refuse<rio_file>();
+    }
+    rio_file* create_read_write(const char16_t*, uint32_t, const file_create_attributes*) override {
+        return Refuse<rio_file>();
+    }
+    void remove_file(const char16_t*) override { set_error(1, file_error::not_supported); }
+    void rename(const char16_t*, const char16_t*) override {
+        set_error(1, file_error::not_supported);
+    }
+    void make_dir(const char16_t*, uint32_t) override { set_error(1, file_error::not_supported); }
+    void remove_dir(const char16_t*) override { set_error(1, file_error::not_supported); }
+
+private:
+    template <class T>
+    T* Refuse() {
+        set_error(1, file_error::not_supported);
+        return nullptr;
+    }
+    rio_dir& drive_;
+};
+
+TEST_F(FatCopyTest, DriveRootsIntoAPlainFolderAreNamedAfterTheCopiedDrive) {
+    CORVALEN_REQUIRE_TOOL("fatlabel");
+    struct Case {
+        const char* label;  // null: no label
+        const char* folder;
+    };
+    const Case cases[] = {{"SYSTEM", "SYSTEM(C)"}, {nullptr, "Drive(C)"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "drive" + std::to_string(n++) + ".img";
+        const std::string image = MakeFatImage(box, name, 16 << 20, "-F 16");
+        if (c.label != nullptr) {
+            ShellChecked("fatlabel '" + image + "' " + c.label);
+        } else {
+            // No label entry and a blank label field in the boot sector. (mkfs.fat and
+            // fatlabel -r leave "NO NAME" there, which the FAT driver reports as the label.)
+            ShellChecked("fatlabel -r '" + image + "' && printf '           ' | dd of='" + image +
+                         "' bs=1 seek=43 conv=notrunc status=none");
+        }
+        ShellChecked("printf data > '" + box.File("f.txt") + "' && MTOOLS_SKIP_CHECK=1 mcopy -i '" +
+                     image + "' '" + box.File("f.txt") + "' ::/");
+        const std::string target = box.File("target" + std::to_string(n));
+        box.MakeDir("target" + std::to_string(n));
+        FatMount mount(box, name);
+        ASSERT_TRUE(mount.mounted());
+        auto drive = mount.Root();
+        OneDriveRoot root(*drive);
+        auto to = Dir(target);
+        bool pending = false;
+        ASSERT_EQ(copy_directory(&root, to.get(), pending, nullptr).GetCode(), 0u) << name;
+        EXPECT_EQ(ShellChecked("ls -A '" + target + "'"), std::string(c.folder) + "\n");
+        EXPECT_EQ(TestSupport::ReadFile(target + "/" + c.folder + "/f.txt"), "data");
+    }
+}
+
+}  // namespace
