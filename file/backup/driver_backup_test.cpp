@@ -124,6 +124,19 @@ TEST_F(DriverBackupTest, EdgeCasesAndFailuresOfTheLoops) {
         source.volume().overlongChunk = 0;
     }
     {
+        // A backup object complete from the start opens no output; an output without buffers
+        // fails the backup.
+        source.volume().backupNothing = true;
+        RecordingSink sink;
+        auto id = IdOf(*root, u"file");
+        EXPECT_EQ(write_entry_backup(root.get(), id.get(), {&sink, nullptr, 0}).GetCode(), 0u);
+        EXPECT_TRUE(sink.streams.empty());
+        source.volume().backupNothing = false;
+        sink.noBuffers = true;
+        EXPECT_EQ(write_entry_backup(root.get(), id.get(), {&sink, nullptr, 0}).GetCode(),
+                  file_error::out_of_memory);
+    }
+    {
         // A file open for writing elsewhere is not backed up.
         std::unique_ptr<ro_file> open(root->open_for_write(u"file"));
         ASSERT_NE(open, nullptr);
@@ -151,6 +164,37 @@ TEST_F(DriverBackupTest, LinksTheDriverLeavesAloneGetTheGenericStreams) {
     ASSERT_FALSE(sink.streams.empty());
     EXPECT_EQ(sink.streams.back().kind, 6);
     EXPECT_EQ(sink.streams.back().bytes.substr(4, 4), Le32(5)) << "a link's POSIX record";
+}
+
+// A volume whose rename refuses an existing name: the replacing restore moves the old entry
+// aside, puts the new one in its place and removes the old one; a failed restore changes nothing.
+TEST(DriverBackupOff, ReplacingRestoreMovesTheOldEntryAside) {
+    TestSupport::Sandbox box;
+    MountedTestVolume volume(box);
+    auto root = volume.Root();
+    ASSERT_TRUE(FatTesting::WriteWhole(*root, u"f", "old content"));
+    const std::string fresh = FatTesting::Pattern(9000, 5);
+    ReplaySource failing({{1, Le32(0)}, {4, fresh}});
+    failing.failStream = 1;
+    failing.failOffset = 5000;
+    bool pending = false;
+    EXPECT_EQ(read_entry_backup_replacing(root.get(), u"f", {&failing, nullptr, 0}, true, pending)
+                  .GetCode(),
+              file_error::read);
+    EXPECT_EQ(FatTesting::ReadWhole(*root, u"f"), "old content");
+    ReplaySource whole({{1, Le32(0)}, {4, fresh}});
+    ASSERT_EQ(read_entry_backup_replacing(root.get(), u"f", {&whole, nullptr, 0}, true, pending)
+                  .GetCode(),
+              0u);
+    EXPECT_FALSE(pending);
+    EXPECT_EQ(FatTesting::ReadWhole(*root, u"f"), fresh);
+    std::unique_ptr<i_dir::iterator> list(root->list());
+    int entries = 0;
+    for (; list != nullptr && list->ok(); list->next()) {
+        EXPECT_EQ(std::u16string(list->name()), u"f") << "no temporary name is left";
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
 }
 
 TEST(DriverBackupOff, DriverThatDoesNotBackUpFallsBackToGenericStreams) {

@@ -18,7 +18,7 @@ public:
     TestBackupObject(TestVolume& volume, FileSystemDriver::FileObject* file,
                      std::shared_ptr<FileNode> node)
         : volume_(volume), file_(file), node_(std::move(node)) {
-        stream_kind = 1;
+        stream_kind = volume.backupNothing ? 0 : 1;
         chunk_size = 4;
         alignment = volume.backupAlignment;
     }

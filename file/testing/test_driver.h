@@ -115,6 +115,7 @@ public:
     uint32_t backupChunk = 4096;
     uint32_t backupAlignment = 512;
     uint32_t overlongChunk = 0;
+    bool backupNothing = false;  // backup objects that are complete from the start
 
     // What tests look at.
     std::vector<UString> lookups;  // the names LookupDirectory was asked for

@@ -12,6 +12,9 @@ constexpr uint64_t kTestTag = 0x5442535400000001ull;
 class RecordingStream : public file_backup_stream {
 public:
     RecordingStream(RecordingSink& sink, size_t index) : sink_(sink), index_(index) {}
+    std::unique_ptr<raw_data> allocate_buffer(uint32_t count) override {
+        return sink_.noBuffers ? nullptr : file_backup_stream::allocate_buffer(count);
+    }
     void write_buffer(std::unique_ptr<raw_data> buffer) override {
         sink_.buffers.emplace_back(reinterpret_cast<uintptr_t>(buffer->bytes()), buffer->length);
         sink_.streams[index_].bytes.append(reinterpret_cast<const char*>(buffer->bytes()),

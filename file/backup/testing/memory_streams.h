@@ -41,6 +41,7 @@ public:
     [[nodiscard]] file_backup_stream* open_stream_output(uint8_t kind) override;
 
     Streams streams;
+    bool noBuffers = false;  // outputs that cannot give a buffer
     // Of every buffer written: its data address + start, and its length.
     std::vector<std::pair<uintptr_t, uint32_t>> buffers;
 };
