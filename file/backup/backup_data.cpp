@@ -192,11 +192,11 @@ bool NTBackupStreamData::Skip(uint64_t bytes) {
 }
 
 void NTBackupStreamData::read(void* buffer, uint32_t length, uint32_t& count) {
+    count = 0;
     if (source_->failed()) {
         set_error(source_->last_error());
         return;
     }
-    count = 0;
     auto* out = static_cast<uint8_t*>(buffer);
     while (count < length && ok()) {
         if (backup_cancelled(progress_)) {
