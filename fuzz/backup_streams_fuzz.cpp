@@ -22,8 +22,11 @@ using BackupTesting::RecordingSink;
 using BackupTesting::ReplaySource;
 using BackupTesting::Streams;
 
+// 256 KiB: room for the inputs' files, small enough to make anew for every input.
+constexpr uint64_t kSectors = 512;
+
 struct Volume {
-    Volume() : disk(4096) {
+    Volume() : disk(kSectors) {
         if (FileTesting::FormatTestVolume(disk, 0, 8, FileTesting::Syntax::kPosix, "FUZZ")) {
             std::abort();
         }
@@ -31,7 +34,7 @@ struct Volume {
         if (disk.IoOp(Fdisk::SimpleDisk::kRead, 0, sector.data(), 1)) {
             std::abort();
         }
-        driver = FileTesting::RecognizeTestVolume(&disk, 0, 4096, sector.data());
+        driver = FileTesting::RecognizeTestVolume(&disk, 0, kSectors, sector.data());
         driver->AddRef();
         root.reset(driver->OpenRoot());
     }
