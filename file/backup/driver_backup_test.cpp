@@ -137,6 +137,21 @@ TEST_F(DriverBackupTest, EdgeCasesAndFailuresOfTheLoops) {
                   file_error::out_of_memory);
     }
     {
+        // The sink's refusal reaches the caller, through the driver's loop and the generic one.
+        RecordingSink sink;
+        sink.refuseKind = 4;
+        auto id = IdOf(*root, u"file");
+        const Common::Error error = write_entry_backup(root.get(), id.get(), {&sink, nullptr, 0});
+        EXPECT_EQ(error.GetTag(), 0x5442535400000001ull);
+        EXPECT_EQ(error.GetCode(), file_error::write);
+        source.volume().serveBackup = false;
+        RecordingSink generic;
+        generic.refuseKind = 4;
+        EXPECT_EQ(write_entry_backup(root.get(), id.get(), {&generic, nullptr, 0}).GetTag(),
+                  0x5442535400000001ull);
+        source.volume().serveBackup = true;
+    }
+    {
         // A file open for writing elsewhere is not backed up.
         std::unique_ptr<ro_file> open(root->open_for_write(u"file"));
         ASSERT_NE(open, nullptr);

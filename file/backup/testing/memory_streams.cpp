@@ -49,6 +49,10 @@ void MemoryInput::read(void* buffer, uint32_t length, uint32_t& count) {
 }
 
 file_backup_stream* RecordingSink::open_stream_output(uint8_t kind) {
+    if (kind == refuseKind) {
+        set_error(kTestTag, file_error::write);
+        return nullptr;
+    }
     streams.push_back({kind, {}});
     return new RecordingStream(*this, streams.size() - 1);
 }

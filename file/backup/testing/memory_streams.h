@@ -42,6 +42,7 @@ public:
 
     Streams streams;
     bool noBuffers = false;  // outputs that cannot give a buffer
+    int refuseKind = -1;     // open_stream_output of this kind fails with file_error::write
     // Of every buffer written: its data address + start, and its length.
     std::vector<std::pair<uintptr_t, uint32_t>> buffers;
 };
