@@ -19,7 +19,7 @@ bool Rendezvous::Transfer(int side, void* buffer, uint32_t length, uint32_t& mov
     if (Record* other = posted_) {
         if (!other->open) {
             posted_ = nullptr;
-            closed_ = true;
+            closed_ = !other->streamEnd;
             semaphores_[s].Post();
             mutex_.Unlock();
             moved = 0;
@@ -50,7 +50,7 @@ bool Rendezvous::Transfer(int side, void* buffer, uint32_t length, uint32_t& mov
         posted_ = nullptr;
         semaphores_[s].Post();
     }
-    Record mine{data, left, true};
+    Record mine{data, left, true, false};
     posted_ = &mine;
     mutex_.Unlock();
     semaphores_[1 - s].Wait();
@@ -59,6 +59,14 @@ bool Rendezvous::Transfer(int side, void* buffer, uint32_t length, uint32_t& mov
 }
 
 void Rendezvous::Meet(int side) {
+    Close(side, false);
+}
+
+void Rendezvous::EndStream(int side) {
+    Close(side, true);
+}
+
+void Rendezvous::Close(int side, bool streamEnd) {
     const int s = side != 0 ? 1 : 0;
     mutex_.Lock();
     if (closed_) {
@@ -66,14 +74,17 @@ void Rendezvous::Meet(int side) {
         return;
     }
     if (Record* other = posted_) {
+        // A waiting transfer returns false; a waiting close returns. The channel stays closed
+        // unless both ends only ended a stream.
+        const bool both = !other->open;
+        closed_ = !streamEnd || (both && !other->streamEnd);
         other->open = false;
         posted_ = nullptr;
-        closed_ = true;
         semaphores_[s].Post();
         mutex_.Unlock();
         return;
     }
-    Record closing{nullptr, 0, false};
+    Record closing{nullptr, 0, false, streamEnd};
     posted_ = &closing;
     mutex_.Unlock();
     semaphores_[1 - s].Wait();

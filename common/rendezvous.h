@@ -27,6 +27,10 @@ public:
     // is closed, Meet and Transfer return at once (Transfer with false), so a side that calls
     // Meet after it saw the close does not wait for a partner that is gone.
     void Meet(int side);
+    // Ends only the current stream of a sequence: waits, like Meet, until the other side has
+    // noticed (its Transfer returned false or it ended the stream too), and then the channel
+    // carries the next stream. A Meet of either side still closes the channel for good.
+    void EndStream(int side);
 
     // Callers of `side` now waiting in Transfer or Meet for the other side. For tests and
     // diagnostics.
@@ -40,7 +44,10 @@ private:
         uint8_t* buffer;
         uint32_t left;
         bool open;
+        bool streamEnd;  // a closing record that ends only the current stream
     };
+
+    void Close(int side, bool streamEnd);
 
     Mutex mutex_;
     Semaphore semaphores_[2];

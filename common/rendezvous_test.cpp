@@ -137,5 +137,42 @@ TEST(RendezvousTest, StreamOfManyPiecesArrivesWhole) {
     }));
 }
 
+// A sequence of streams: each ends with EndStream on whichever side stops first, and the next
+// one follows on the same channel; a Meet then closes it for good.
+TEST(RendezvousTest, StreamsFollowEachOtherUntilAMeet) {
+    EXPECT_TRUE(FinishesInTime([] {
+        Rendezvous channel;
+        std::thread sender([&] {
+            uint32_t moved = 0;
+            // First stream: the sender ends it.
+            EXPECT_TRUE(channel.Transfer(Rendezvous::kSender, const_cast<char*>("one"), 3, moved));
+            channel.EndStream(Rendezvous::kSender);
+            // Second stream: the receiver stops reading after two bytes; the rest is refused.
+            EXPECT_TRUE(channel.Transfer(Rendezvous::kSender, const_cast<char*>("tw"), 2, moved));
+            EXPECT_FALSE(channel.Transfer(Rendezvous::kSender, const_cast<char*>("o"), 1, moved));
+            // Third stream, ended on both sides at once.
+            EXPECT_TRUE(channel.Transfer(Rendezvous::kSender, const_cast<char*>("3"), 1, moved));
+            channel.EndStream(Rendezvous::kSender);
+            channel.Meet(Rendezvous::kSender);
+        });
+        char buffer[8] = {};
+        uint32_t moved = 0;
+        EXPECT_FALSE(channel.Transfer(Rendezvous::kReceiver, buffer, 8, moved));
+        EXPECT_EQ(std::string(buffer, moved), "one");
+        EXPECT_TRUE(channel.Transfer(Rendezvous::kReceiver, buffer, 2, moved));
+        EXPECT_EQ(std::string(buffer, 2), "tw");
+        channel.EndStream(Rendezvous::kReceiver);
+        EXPECT_TRUE(channel.Transfer(Rendezvous::kReceiver, buffer, 1, moved));
+        EXPECT_EQ(buffer[0], '3');
+        channel.EndStream(Rendezvous::kReceiver);
+        EXPECT_FALSE(channel.Transfer(Rendezvous::kReceiver, buffer, 1, moved));
+        EXPECT_EQ(moved, 0u);
+        sender.join();
+        // Closed for good: both calls return at once.
+        EXPECT_FALSE(channel.Transfer(Rendezvous::kReceiver, buffer, 1, moved));
+        channel.EndStream(Rendezvous::kSender);
+    }));
+}
+
 }  // namespace
 }  // namespace Common

@@ -39,21 +39,26 @@ public:
     virtual void WriteChunk(uint8_t streamKind, const void* data, uint32_t length) = 0;
 };
 
-// The sender's objects.
-class BackupStreamFactory;
-class RestoreStreamProvider;
-class BackupProgress;
+// The sender's objects (file/backup/backup_stream.h).
+class file_backup_writer;
+class file_backup_reader;
+class backup_callback;
 
 struct FileSystemDriver::BackupSink {
-    BackupStreamFactory* factory = nullptr;
-    BackupProgress* progress = nullptr;  // may be null
-    uint32_t option = 0;                 // passed to the backup object unchanged
+    file_backup_writer* factory = nullptr;
+    backup_callback* progress = nullptr;  // may be null
+    uint32_t option = 0;                  // passed to the backup object unchanged
 };
 
+// The option bits that the generic restore reads (a driver's restore object gets the word as it
+// is).
+inline constexpr uint32_t kRestoreSkipOwnerAndMode = 1;
+inline constexpr uint32_t kRestoreSkipTimes = 2;
+
 struct FileSystemDriver::RestoreSource {
-    RestoreStreamProvider* provider = nullptr;
-    BackupProgress* progress = nullptr;  // may be null
-    uint32_t option = 0;                 // passed to the restore object unchanged
+    file_backup_reader* provider = nullptr;
+    backup_callback* progress = nullptr;  // may be null
+    uint32_t option = 0;                  // passed to the restore object unchanged
 };
 
 // "BKUP": backs up the identified entry of the directory, or the directory itself without one.

@@ -212,6 +212,13 @@ public:
         Driver().Flush();
     }
 
+    [[nodiscard]] FileSystemDriver::BackupObject* CreateBackupObject(uint32_t) override {
+        return MakeFileBackupObject(volume_, *this, node_);
+    }
+    [[nodiscard]] FileSystemDriver::RestoreObject* CreateRestoreObject(uint32_t) override {
+        return MakeFileRestoreObject(*this, node_);
+    }
+
 private:
     [[nodiscard]] FileSystemDriver& Driver() const { return volume_.driver(); }
     [[nodiscard]] uint64_t ClusterBlock(uint64_t cluster) const {
@@ -398,6 +405,18 @@ public:
 
     void SetShortName(const UString& name, const UString& shortName) override {
         FindMutable(name, 43).shortName = shortName;
+    }
+
+    // Links are left to the generic streams.
+    [[nodiscard]] FileSystemDriver::BackupObject* CreateBackupObject(
+        FileSystemDriver::IteratorObject* entry, uint32_t) override {
+        if (entry != nullptr) {
+            Raise(45, file_error::not_supported);
+        }
+        return MakeDirectoryBackupObject(volume_);
+    }
+    [[nodiscard]] FileSystemDriver::RestoreObject* CreateRestoreObject(uint32_t) override {
+        return MakeDirectoryRestoreObject();
     }
 
 private:

@@ -107,6 +107,16 @@ public:
     void Normalize(UString& path) const;
     [[nodiscard]] FileSystemDriver::DirectoryObject* MakeDirectoryObject(uint32_t id);
 
+    // The backup and restore objects (file/testing/test_backup_objects.cpp), off until a test
+    // asks for them: attributes (kind 1), then for a file its data (kind 4) in chunks of
+    // backupChunk bytes and its times (kind 5). overlongChunk makes ReadChunk claim that many
+    // bytes more than it was given room for.
+    bool serveBackup = false;
+    uint32_t backupChunk = 4096;
+    uint32_t backupAlignment = 512;
+    uint32_t overlongChunk = 0;
+    bool backupNothing = false;  // backup objects that are complete from the start
+
     // What tests look at.
     std::vector<UString> lookups;  // the names LookupDirectory was asked for
     uint32_t directoryObjectsMade = 0;
@@ -146,6 +156,8 @@ public:
     [[nodiscard]] FileSystemDriver::DirectoryObject* CreateDirectoryObject(uint32_t id) override {
         return volume_.MakeDirectoryObject(id);
     }
+    [[nodiscard]] bool CanBackup() override { return volume_.serveBackup; }
+    [[nodiscard]] bool CanRestore() override { return volume_.serveBackup; }
     // Counts "MKFF" (which a FAT driver serves) before the framework refuses it.
     void Control(void* request) override {
         volume_.CountRequest(request);
@@ -160,6 +172,15 @@ private:
 
 using TestPosixDriver = TestDriverOf<FileSystemDriverPosix>;
 using TestWindowsDriver = TestDriverOf<FileSystemDriverWindows>;
+
+// The backup and restore objects of a file (through its shared file object) and of a directory.
+[[nodiscard]] FileSystemDriver::BackupObject* MakeFileBackupObject(
+    TestVolume& volume, FileSystemDriver::FileObject& file,
+    const std::shared_ptr<TestVolume::FileNode>& node);
+[[nodiscard]] FileSystemDriver::RestoreObject* MakeFileRestoreObject(
+    FileSystemDriver::FileObject& file, const std::shared_ptr<TestVolume::FileNode>& node);
+[[nodiscard]] FileSystemDriver::BackupObject* MakeDirectoryBackupObject(TestVolume& volume);
+[[nodiscard]] FileSystemDriver::RestoreObject* MakeDirectoryRestoreObject();
 
 // The volume of a test driver (null for any other driver).
 [[nodiscard]] TestVolume* VolumeOf(FileSystemDriver* driver);
