@@ -511,13 +511,230 @@ uint32_t NonresAttribute::Write(uint64_t offset, uint32_t count, const void* dat
     return written;
 }
 
+NonresAttribute* NonresAttribute::First() noexcept {
+    NonresAttribute* first = this;
+    while (first->previous_ != nullptr) {
+        first = first->previous_;
+    }
+    return first;
+}
+
 uint64_t NonresAttribute::SetSize(uint64_t size, bool mayMakeRoom) {
-    if (size == GetDataSize()) {
+    const uint64_t current = GetDataSize();
+    if (size < current) {
+        return First()->Truncate(size);
+    }
+    if (size == current) {
         return size;
     }
-    // Allocating or freeing clusters for a new size comes with the allocation code.
-    (void)mayMakeRoom;
-    Raise(kTag | 15, file_error::not_supported);
+    return First()->Grow(size, mayMakeRoom);
+}
+
+namespace {
+
+// Gives the clusters of runs [first, end) back; freeing on an error path never raises.
+void FreeRunClusters(NTFSDriver& driver, RunList::const_iterator first,
+                     RunList::const_iterator end) noexcept {
+    for (; first != end; ++first) {
+        if (!first->sparse()) {
+            try {
+                driver.FreeClusters(static_cast<uint64_t>(first->lcn), first->length);
+            } catch (...) {
+            }
+        }
+    }
+}
+
+constexpr uint32_t RoundUp8(uint32_t n) noexcept {
+    return (n + 7) & ~7u;
+}
+
+// Bytes one run is assumed to take when estimating how many still fit into a record.
+constexpr uint32_t kRunEstimate = 17;
+
+}  // namespace
+
+uint64_t NonresAttribute::Truncate(uint64_t size) {
+    const uint32_t bpc = GetClusterSize();
+    // Bytes above the initialized size were never written: the size must not expose them.
+    Put<uint64_t>(header_, attr::kInitializedSize, std::min(size, GetInitializedSize()));
+    Put<uint64_t>(header_, attr::kDataSize, size);
+    const uint64_t kept = (size + bpc - 1) / bpc * bpc;
+    const uint64_t allocated = GetAllocatedSize();
+    if (allocated > kept && allocated - kept >= bpc) {
+        FreeTail(allocated - kept);
+    }
+    record_.WriteRecords();
+    return size;
+}
+
+void NonresAttribute::FreeTail(uint64_t bytes) {
+    const uint32_t bpc = GetClusterSize();
+    Put<uint64_t>(header_, attr::kAllocatedSize, GetAllocatedSize() - bytes);
+    uint64_t clusters = bytes / bpc;
+    std::vector<NonresAttribute*> chain;
+    for (NonresAttribute* extent = this; extent != nullptr; extent = extent->GetNextExtent()) {
+        chain.push_back(extent);
+    }
+    size_t last = chain.size() - 1;
+    while (last > 0) {
+        NonresAttribute* s = chain[last];
+        const uint64_t k = s->highest_vcn() - s->lowest_vcn() + 1;
+        if (clusters < k) {
+            break;
+        }
+        NonresAttribute* previous = chain[last - 1];
+        // An extent nobody else holds goes with its record entry and its clusters.
+        previous->next_ = static_cast<NonresAttribute*>(record_.DeleteAttribute(s, true));
+        clusters -= k;
+        --last;
+    }
+    if (clusters == 0) {
+        return;
+    }
+    NonresAttribute* s = chain[last];
+    const uint64_t highest = s->highest_vcn() - clusters;
+    RunList tail = s->runs_.SplitAt(highest + 1);
+    const uint32_t pairs = Get<uint16_t>(s->header_, attr::kPairsOffset);
+    const uint32_t encoded = s->runs_.Encode(s->header_ + pairs);
+    Put<uint64_t>(s->header_, attr::kHighestVcn, highest);
+    (void)s->ResizeRecordEntry(s->header_, pairs + encoded, false);
+    tail.FreeClusters(driver_);
+}
+
+uint64_t NonresAttribute::Grow(uint64_t size, bool mayMakeRoom) {
+    const uint32_t bpc = GetClusterSize();
+    const uint64_t wanted = (size + bpc - 1) / bpc * bpc;
+    if (wanted > GetAllocatedSize()) {
+        GrowAllocation(wanted - GetAllocatedSize(), mayMakeRoom);
+    }
+    // The clusters added are not written: the initialized size stays where the written data
+    // end, so that they read as zeros rather than as what the volume held there.
+    Put<uint64_t>(FirstHeader(), attr::kDataSize, std::min(size, GetAllocatedSize()));
+    record_.WriteRecords();
+    return GetDataSize();
+}
+
+bool NonresAttribute::FillLastExtent(NonresAttribute*& last, const RunList& added,
+                                     RunList::const_iterator& next, bool mayMakeRoom) {
+    const uint32_t room = record_.GetMaxAttributeRecordSize();
+    const uint32_t pairs = Get<uint16_t>(last->header_, attr::kPairsOffset);
+    const uint32_t oldLength = Get<uint32_t>(last->header_, attr::kLength);
+    RunList r = last->runs_;
+    uint32_t length = oldLength;
+    auto run = next;
+    while (run != added.end()) {
+        const uint32_t q = length < room ? (room - length) / kRunEstimate : 0;
+        if (q < 2) {
+            RunList t = r;
+            t.Append(*run);
+            const uint32_t needed = RoundUp8(pairs + t.EncodedSize());
+            if (needed > room) {
+                break;
+            }
+            r = std::move(t);
+            length = needed;
+            ++run;
+        } else {
+            const auto stop =
+                run + static_cast<std::ptrdiff_t>(
+                          std::min<size_t>(q, static_cast<size_t>(added.end() - run)));
+            r.AppendRange(run, stop);
+            length = RoundUp8(pairs + r.EncodedSize());
+            run = stop;
+        }
+    }
+    if (run == next) {
+        return true;
+    }
+    if (length != oldLength && !last->ResizeRecordEntry(last->header_, length, mayMakeRoom)) {
+        return false;
+    }
+    (void)r.Encode(last->header_ + pairs);
+    Put<uint64_t>(last->header_, attr::kHighestVcn, r.Last().end() - 1);
+    last->Rebind(last->header_);
+    next = run;
+    Put<uint64_t>(FirstHeader(), attr::kAllocatedSize,
+                  (last->highest_vcn() + 1) * uint64_t{GetClusterSize()});
+    record_.WriteRecords();
+    return true;
+}
+
+void NonresAttribute::AddExtentRecords(const RunList& added, RunList::const_iterator next) {
+    const uint32_t room = record_.GetMaxAttributeRecordSize();
+    while (next != added.end()) {
+        const uint8_t* first = FirstHeader();
+        const uint32_t pairs = Get<uint16_t>(first, attr::kPairsOffset);
+        const uint32_t nameLength = first[attr::kNameLength];
+        const uint32_t nameOffset = Get<uint16_t>(first, attr::kNameOffset);
+        uint32_t length = RoundUp8(pairs);
+        auto stop = next;
+        while (stop != added.end()) {
+            RunList t;
+            t.AppendRange(next, stop + 1);
+            const uint32_t needed = RoundUp8(pairs + t.EncodedSize());
+            if (needed > room) {
+                break;
+            }
+            length = needed;
+            ++stop;
+        }
+        if (stop == next) {
+            FreeRunClusters(driver_, next, added.end());
+            Raise(kTag | 15, file_error::corrupted);
+        }
+        RunList runs;
+        runs.AppendRange(next, stop);
+        const uint64_t lowest = next->vcn;
+        const uint64_t highest = (stop - 1)->end() - 1;
+        std::vector<uint8_t> built(length, 0);
+        Put<uint32_t>(built.data(), attr::kType, GetType());
+        Put<uint32_t>(built.data(), attr::kLength, length);
+        built[attr::kNonResident] = 1;
+        built[attr::kNameLength] = static_cast<uint8_t>(nameLength);
+        Put<uint16_t>(built.data(), attr::kNameOffset, static_cast<uint16_t>(nameOffset));
+        Put<uint64_t>(built.data(), attr::kLowestVcn, lowest);
+        Put<uint64_t>(built.data(), attr::kHighestVcn, highest);
+        Put<uint16_t>(built.data(), attr::kPairsOffset, static_cast<uint16_t>(pairs));
+        std::memcpy(built.data() + nameOffset, first + nameOffset, 2 * nameLength);
+        (void)runs.Encode(built.data() + pairs);
+        try {
+            record_.InsertAttributeRecords(built.data(), 1);
+        } catch (...) {
+            // The runs not placed yet, this record's among them, go back.
+            FreeRunClusters(driver_, next, added.end());
+            throw;
+        }
+        Put<uint64_t>(FirstHeader(), attr::kAllocatedSize, (highest + 1) * GetClusterSize());
+        record_.WriteRecords();
+        next = stop;
+    }
+}
+
+void NonresAttribute::GrowAllocation(uint64_t bytes, bool mayMakeRoom) {
+    NonresAttribute* last = this;
+    while (NonresAttribute* next = last->GetNextExtent()) {
+        last = next;
+    }
+    const uint64_t wanted = bytes / GetClusterSize();
+    const RunList added = RunList::FromExtents(
+        driver_.AllocateClusters(static_cast<uint32_t>(std::min<uint64_t>(wanted, UINT32_MAX)),
+                                 nullptr),
+        last->highest_vcn() + 1);
+    auto next = added.begin();
+    try {
+        // A false answer means the record made room (or moved this extent): ask again.
+        while (!FillLastExtent(last, added, next, mayMakeRoom)) {
+            if (last == this && GetNextExtent() != nullptr) {
+                last = GetNextExtent();
+            }
+        }
+    } catch (...) {
+        // Clusters no record refers to go back.
+        FreeRunClusters(driver_, next, added.end());
+        throw;
+    }
+    AddExtentRecords(added, next);
 }
 
 // Compressed, sparse and encrypted streams: only their sizes and runs so far.

@@ -239,7 +239,45 @@ FileSystemDriver::DirectoryObject* NTFSDriver::CreateDirectoryObject(uint32_t id
 }
 
 std::vector<uint8_t> NTFSDriver::MakeNonResidentRecord(const uint8_t* header) {
-    Raise(kTag | 17, file_error::not_supported);
+    const uint32_t valueLength = Get<uint32_t>(header, attr::kValueLength);
+    const uint32_t nameLength = header[attr::kNameLength];
+    const uint64_t clusters = (uint64_t{valueLength} + bytesPerCluster_ - 1) / bytesPerCluster_;
+    uint32_t obtained = 0;
+    const std::vector<Extent> extents =
+        AllocateClusters(static_cast<uint32_t>(clusters), &obtained);
+    RunList runs = RunList::FromExtents(extents, 0);
+    if (obtained < clusters) {
+        runs.FreeClusters(*this);
+        Raise(kTag | 17, file_error::disk_full);
+    }
+    try {
+        const uint32_t pairs = (attr::kNonResidentHeader + 2 * nameLength + 3) & ~3u;
+        const uint32_t length = (pairs + runs.EncodedSize() + 7) & ~7u;
+        std::vector<uint8_t> built(length, 0);
+        Put<uint32_t>(built.data(), attr::kType, Get<uint32_t>(header, attr::kType));
+        Put<uint32_t>(built.data(), attr::kLength, length);
+        built[attr::kNonResident] = 1;
+        built[attr::kNameLength] = static_cast<uint8_t>(nameLength);
+        Put<uint16_t>(built.data(), attr::kNameOffset, attr::kNonResidentHeader);
+        Put<uint16_t>(built.data(), attr::kInstance, Get<uint16_t>(header, attr::kInstance));
+        Put<uint64_t>(built.data(), attr::kHighestVcn, clusters - 1);  // 2^64 - 1 when empty
+        Put<uint16_t>(built.data(), attr::kPairsOffset, static_cast<uint16_t>(pairs));
+        Put<uint64_t>(built.data(), attr::kAllocatedSize, clusters * bytesPerCluster_);
+        Put<uint64_t>(built.data(), attr::kDataSize, valueLength);
+        Put<uint64_t>(built.data(), attr::kInitializedSize, valueLength);
+        std::memcpy(built.data() + attr::kNonResidentHeader,
+                    header + Get<uint16_t>(header, attr::kNameOffset), 2 * nameLength);
+        (void)runs.Encode(built.data() + pairs);
+        if (valueLength > 0) {
+            const WriteRequest request{0, runs.begin(), runs.end(), false};
+            (void)WriteRuns(request, header + Get<uint16_t>(header, attr::kValueOffset),
+                            valueLength);
+        }
+        return built;
+    } catch (...) {
+        runs.FreeClusters(*this);
+        throw;
+    }
 }
 
 void NTFSDriver::ResetLogFile() {

@@ -107,7 +107,8 @@ public:
     void FreeClusters(uint64_t first, uint32_t count);
     // Writes bytes through a run list, cluster by cluster through the cache.
     uint32_t WriteRuns(const WriteRequest& request, const uint8_t* data, uint32_t count);
-    // Turning a resident attribute record non-resident comes with the allocation code (0x4000e).
+    // The non-resident form of a resident attribute record: clusters taken for its value (too
+    // few: 0x40004, nothing kept), the value written into them. The caller owns the buffer.
     [[nodiscard]] std::vector<uint8_t> MakeNonResidentRecord(const uint8_t* header);
     // Before the first change of the volume: a $LogFile that holds a restart page ("RSTR" or
     // "CHKD" at a probe position) would need a reset, which is not written yet; such a volume
