@@ -193,9 +193,37 @@ uint64_t ResAttribute::SetSize(uint64_t size, bool mayMakeRoom) {
         if ((definition->flags & attrdef::kResidentOnly) != 0) {
             Raise(kTag | 6, file_error::disk_full);
         }
-        // Moving the value out into clusters comes with the allocation code.
-        (void)driver_.MakeNonResidentRecord(header_);
-        Raise(kTag | 7, file_error::not_supported);
+        // The value leaves the record: its non-resident form takes the header's place, unless
+        // making room converted this attribute on the way.
+        std::vector<uint8_t> form = driver_.MakeNonResidentRecord(header_);
+        const auto freeForm = [&]() noexcept {
+            try {
+                const uint32_t pairs = Get<uint16_t>(form.data(), attr::kPairsOffset);
+                RunList runs = RunList::Decode(form.data() + pairs,
+                                               static_cast<uint32_t>(form.size()) - pairs, 0,
+                                               Get<uint64_t>(form.data(), attr::kHighestVcn));
+                runs.FreeClusters(driver_);
+            } catch (...) {
+            }
+        };
+        bool placed = false;
+        try {
+            while (!converted_ && !placed) {
+                placed = ResizeRecordEntry(header_, static_cast<uint32_t>(form.size()),
+                                           mayMakeRoom);
+            }
+        } catch (...) {
+            freeForm();
+            throw;
+        }
+        if (placed) {
+            std::memcpy(header_, form.data(), form.size());
+            converted_ = Attribute::Create(driver_, record_, header_);
+            record_.WriteRecords();
+        } else {
+            freeForm();
+        }
+        return converted_->SetSize(size, mayMakeRoom);
     }
     if (wanted <= length) {
         return length;

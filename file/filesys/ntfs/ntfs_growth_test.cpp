@@ -3,6 +3,7 @@
 // and the ntfs-3g checkers, after each sequence of size changes and writes by record number.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -192,6 +193,118 @@ TEST_F(NtfsFullVolumeTest, GrowthStopsWhereTheClustersRunOut) {
     // With the filler gone ntfsresize checks the cluster accounting too.
     ASSERT_EQ(image.Fill("rm filler\n", &out), 0) << out;
     NtfsTesting::ExpectConsistent(image);
+}
+
+}  // namespace
+
+namespace {
+
+class NtfsConversionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CORVALEN_REQUIRE_TOOL("mkntfs");
+        CORVALEN_REQUIRE_TOOL("ntfs-3g");
+        image = std::make_unique<NtfsImage>(8 << 20, "-c 4096");
+        std::string out;
+        ASSERT_EQ(image->Fill("printf 'a small value' > tiny\nstat -c %i tiny\n", &out), 0) << out;
+        std::istringstream(out) >> tinyRecord;
+        ASSERT_GT(tinyRecord, 0u);
+    }
+    std::unique_ptr<NtfsImage> image;
+    uint64_t tinyRecord = 0;
+};
+
+TEST_F(NtfsConversionTest, AResidentValueWrittenPastItsRecordMovesToClusters) {
+    std::string expected = "a small value";
+    {
+        auto device = image->OpenDevice();
+        auto driver = NtfsImage::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        ntfs::FileRecordHandle file = driver->OpenFileRecord(tinyRecord);
+        ntfs::AttributeHandle value(file->FindAttribute(ntfs::kData, 0, {}), true, file.get());
+        ASSERT_TRUE(value && value->IsResident());
+        const std::string tail(6000, 'T');
+        ASSERT_EQ(value->Write(9000, 6000, tail.data()), 6000u);
+        expected.resize(9000, '\0');
+        expected += tail;
+        EXPECT_FALSE(value->IsResident());
+        EXPECT_EQ(value->GetDataSize(), expected.size());
+    }
+    std::string got;
+    ASSERT_TRUE(image->Cat(tinyRecord, ntfs::kData, {}, got));
+    EXPECT_TRUE(got == expected);
+    for (const NtfsTesting::DumpedAttribute& a : image->Attributes(tinyRecord)) {
+        if (a.type == ntfs::kData) {
+            EXPECT_FALSE(a.resident);
+            EXPECT_EQ(a.allocatedSize, 16384u);
+        }
+    }
+    NtfsTesting::ExpectConsistent(*image);
+}
+
+// A resident record of type $DATA with the name and value given.
+std::vector<uint8_t> ResidentRecord(const std::u16string& name, const std::string& value) {
+    const uint32_t valueOffset = 24 + 2 * static_cast<uint32_t>(name.size());
+    std::vector<uint8_t> h((valueOffset + value.size() + 7) & ~size_t{7}, 0);
+    ntfs::Put<uint32_t>(h.data(), ntfs::attr::kType, ntfs::kData);
+    ntfs::Put<uint32_t>(h.data(), ntfs::attr::kLength, static_cast<uint32_t>(h.size()));
+    h[ntfs::attr::kNameLength] = static_cast<uint8_t>(name.size());
+    ntfs::Put<uint16_t>(h.data(), ntfs::attr::kNameOffset, 24);
+    ntfs::Put<uint16_t>(h.data(), ntfs::attr::kInstance, 7);
+    std::memcpy(h.data() + 24, name.data(), 2 * name.size());
+    ntfs::Put<uint32_t>(h.data(), ntfs::attr::kValueLength, static_cast<uint32_t>(value.size()));
+    ntfs::Put<uint16_t>(h.data(), ntfs::attr::kValueOffset, static_cast<uint16_t>(valueOffset));
+    std::memcpy(h.data() + valueOffset, value.data(), value.size());
+    return h;
+}
+
+TEST_F(NtfsConversionTest, TheNonResidentFormOfAResidentRecord) {
+    struct Case {
+        std::u16string name;
+        std::string value;
+        uint32_t pairsOffset;
+        uint64_t highestVcn;
+        uint64_t allocated;
+    };
+    const Case cases[] = {
+        {u"", "", 64, ~uint64_t{0}, 0},
+        {u"abc", "", 72, ~uint64_t{0}, 0},
+        {u"abc", std::string(5000, 'v'), 72, 1, 8192},
+        {u"x", "one", 68, 0, 4096},
+    };
+    auto device = image->OpenDevice();
+    auto driver = NtfsImage::Mount(*device);
+    ASSERT_NE(driver, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.size());
+        const std::vector<uint8_t> h = ResidentRecord(c.name, c.value);
+        std::vector<uint8_t> r = driver->MakeNonResidentRecord(h.data());
+        const uint8_t* p = r.data();
+        ASSERT_EQ(r.size() % 8, 0u);
+        EXPECT_EQ(ntfs::Get<uint32_t>(p, ntfs::attr::kLength), r.size());
+        EXPECT_EQ(p[ntfs::attr::kNonResident], 1);
+        EXPECT_EQ(ntfs::Get<uint16_t>(p, ntfs::attr::kNameOffset), 64);
+        EXPECT_EQ(ntfs::Get<uint16_t>(p, ntfs::attr::kInstance), 7);
+        EXPECT_EQ(ntfs::Get<uint16_t>(p, ntfs::attr::kPairsOffset), c.pairsOffset);
+        EXPECT_EQ(ntfs::Get<uint64_t>(p, ntfs::attr::kHighestVcn), c.highestVcn);
+        EXPECT_EQ(ntfs::Get<uint64_t>(p, ntfs::attr::kAllocatedSize), c.allocated);
+        EXPECT_EQ(ntfs::Get<uint64_t>(p, ntfs::attr::kDataSize), c.value.size());
+        EXPECT_EQ(ntfs::Get<uint64_t>(p, ntfs::attr::kInitializedSize), c.value.size());
+        EXPECT_EQ(std::memcmp(p + 64, c.name.data(), 2 * c.name.size()), 0);
+        for (uint32_t i = 35; i < 40; ++i) {
+            EXPECT_EQ(p[i], 0) << i;
+        }
+        for (uint32_t i = 64 + 2 * static_cast<uint32_t>(c.name.size()); i < c.pairsOffset; ++i) {
+            EXPECT_EQ(p[i], 0) << i;
+        }
+        const uint32_t pairs = c.pairsOffset;
+        ntfs::RunList runs = ntfs::RunList::Decode(p + pairs, static_cast<uint32_t>(r.size()) - pairs,
+                                                   0, c.highestVcn);
+        for (size_t i = pairs + runs.EncodedSize(); i < r.size(); ++i) {
+            EXPECT_EQ(p[i], 0) << i;
+        }
+        runs.FreeClusters(*driver);
+    }
 }
 
 }  // namespace
