@@ -8,6 +8,7 @@
 
 #include "file/filesys/ntfs/ntfs_driver.h"
 #include "file/filesys/ntfs/ntfs_errors.h"
+#include "file/filesys/ntfs/ntfs_lznt1.h"
 
 namespace ntfs {
 
@@ -765,21 +766,133 @@ void NonresAttribute::GrowAllocation(uint64_t bytes, bool mayMakeRoom) {
     AddExtentRecords(added, next);
 }
 
-// Compressed, sparse and encrypted streams: only their sizes and runs so far.
+// Compressed and sparse streams.
+
+uint32_t CompressedAttribute::GetUnitClusters() {
+    const uint8_t* first = FirstHeader();
+    // Units apply only where a compression bit is set: ntfs-3g writes sparse files with a unit
+    // byte too, and their holes and data are runs, not units.
+    if ((Get<uint16_t>(first, attr::kFlags) & attr::kCompressionMask) == 0) {
+        return 0;
+    }
+    const uint32_t u = first[attr::kCompressionUnit] % 32;
+    if (u == 0) {
+        return 0;
+    }
+    // Only 16-cluster units are ever written; anything larger is a damaged record.
+    if (u > 4) {
+        Raise(kTag | 24, file_error::corrupted);
+    }
+    return 1u << u;
+}
 
 uint64_t CompressedAttribute::SectorOfOffset(uint64_t offset) {
-    (void)plain_;
+    if (plain_) {
+        return NonresAttribute::SectorOfOffset(offset);
+    }
     Raise(kTag | 16, file_error::not_supported);
 }
+
+uint32_t CompressedAttribute::ReadUnits(uint64_t offset, uint32_t count, uint8_t* out,
+                                        uint32_t unitClusters) {
+    const uint32_t bpc = GetClusterSize();
+    const uint32_t spc = driver_.sectors_per_cluster();
+    const uint64_t unitBytes = uint64_t{unitClusters} * bpc;
+    // The runs of the whole chain, in VCN order.
+    std::vector<Run> all;
+    for (NonresAttribute* extent = this; extent != nullptr; extent = extent->GetNextExtent()) {
+        all.insert(all.end(), extent->runs().begin(), extent->runs().end());
+    }
+    std::vector<uint8_t> unit(unitBytes);
+    std::vector<uint8_t> packed(unitBytes);
+    uint32_t remaining = count;
+    while (remaining > 0) {
+        const uint64_t u0 = offset / bpc / unitClusters * unitClusters;
+        const uint64_t within = offset - u0 * bpc;
+        const uint32_t piece =
+            static_cast<uint32_t>(std::min<uint64_t>(remaining, unitBytes - within));
+        auto run = std::find_if(all.begin(), all.end(), [u0](const Run& r) { return r.end() > u0; });
+        if (run == all.end() || run->vcn > u0) {
+            Raise(kTag | 25, file_error::corrupted);
+        }
+        if (run->sparse()) {
+            std::memset(out, 0, piece);
+        } else {
+            // The clusters holding data from the unit's start, up to a sparse run.
+            uint64_t held = 0;
+            for (auto r = run; r != all.end() && !r->sparse() && held < unitClusters; ++r) {
+                const uint64_t from = std::max(u0, r->vcn);
+                const uint64_t n = std::min<uint64_t>(r->end() - from, unitClusters - held);
+                for (uint64_t i = 0; i < n; ++i) {
+                    const uint64_t lcn = static_cast<uint64_t>(r->lcn) + (from - r->vcn) + i;
+                    FileSystemDriver::BlockRef cluster = driver_.GetBlock(lcn * spc, spc);
+                    std::memcpy(packed.data() + (held + i) * bpc, cluster.Data(), bpc);
+                }
+                held += n;
+            }
+            if (held >= unitClusters) {
+                std::memcpy(out, packed.data() + within, piece);
+            } else {
+                lznt1::DecompressUnit(unit.data(), unit.size(), packed.data(), held * bpc);
+                std::memcpy(out, unit.data() + within, piece);
+            }
+        }
+        out += piece;
+        offset += piece;
+        remaining -= piece;
+    }
+    return count;
+}
+
 uint32_t CompressedAttribute::Read(uint64_t offset, uint32_t count, void* buffer) {
-    Raise(kTag | 17, file_error::not_supported);
+    if (count == 0 || buffer == nullptr) {
+        return 0;
+    }
+    const uint64_t size = GetDataSize();
+    if (offset >= size) {
+        return 0;
+    }
+    count = static_cast<uint32_t>(std::min<uint64_t>(count, size - offset));
+    const uint32_t unitClusters = plain_ ? 0 : GetUnitClusters();
+    if (unitClusters == 0) {
+        return NonresAttribute::Read(offset, count, buffer);
+    }
+    return ReadUnits(offset, count, static_cast<uint8_t*>(buffer), unitClusters);
 }
+
 uint32_t CompressedAttribute::ReadAligned(uint64_t offset, uint32_t count, void* buffer) {
-    Raise(kTag | 18, file_error::not_supported);
+    if (buffer == nullptr) {
+        return 0;
+    }
+    const uint32_t ss = GetSectorSize();
+    if (offset % ss != 0 || count % ss != 0) {
+        Raise(kTag | 18, file_error::read);
+    }
+    return Read(offset, count, buffer);
 }
+
 uint32_t CompressedAttribute::Write(uint64_t offset, uint32_t count, const void* data) {
-    Raise(kTag | 19, file_error::not_supported);
+    if (plain_) {
+        return NonresAttribute::Write(offset, count, data);
+    }
+    Raise(kTag | 19, file_error::read);
 }
+
+uint64_t CompressedAttribute::SetSize(uint64_t size, bool mayMakeRoom) {
+    if (plain_) {
+        return NonresAttribute::SetSize(size, mayMakeRoom);
+    }
+    if (size != 0) {
+        Raise(kTag | 26, file_error::read_only);
+    }
+    // Emptied, the stream is a plain one for good.
+    uint8_t* first = FirstHeader();
+    Put<uint16_t>(first, attr::kFlags, Get<uint16_t>(first, attr::kFlags) & 0x7F00);
+    const uint64_t result = NonresAttribute::SetSize(0, mayMakeRoom);
+    plain_ = true;
+    return result;
+}
+
 uint32_t EncryptedAttribute::Read(uint64_t offset, uint32_t count, void* buffer) {
     (void)keyReady_;
     Raise(kTag | 20, file_error::not_supported);

@@ -163,8 +163,9 @@ private:
     NonresAttribute* previous_ = nullptr;
 };
 
-// Compressed or sparse, and encrypted streams: their data is not served yet (0x4000e); their
-// sizes and run lists are.
+// Compressed or sparse streams, read unit by unit where a compression bit is set (a unit is
+// a hole, stored plainly, or LZNT1 data followed by a hole) and run by run otherwise. They are
+// not written: truncated to 0 they become plain non-resident streams for good.
 class CompressedAttribute final : public NonresAttribute {
 public:
     using NonresAttribute::NonresAttribute;
@@ -172,10 +173,17 @@ public:
     uint32_t Read(uint64_t offset, uint32_t count, void* buffer) override;
     uint32_t ReadAligned(uint64_t offset, uint32_t count, void* buffer) override;
     uint32_t Write(uint64_t offset, uint32_t count, const void* data) override;
+    uint64_t SetSize(uint64_t size, bool mayMakeRoom) override;
+    // Clusters per compression unit; 0 without units.
+    [[nodiscard]] uint32_t GetUnitClusters();
 
 private:
+    uint32_t ReadUnits(uint64_t offset, uint32_t count, uint8_t* out, uint32_t unitClusters);
+
     bool plain_ = false;
 };
+
+// Encrypted streams: their data is not served yet (0x4000e); their sizes and run lists are.
 
 class EncryptedAttribute final : public NonresAttribute {
 public:
