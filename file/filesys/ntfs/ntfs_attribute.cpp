@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <vector>
 
 #include "file/filesys/ntfs/ntfs_driver.h"
@@ -858,6 +860,45 @@ uint32_t CompressedAttribute::Read(uint64_t offset, uint32_t count, void* buffer
         return NonresAttribute::Read(offset, count, buffer);
     }
     return ReadUnits(offset, count, static_cast<uint8_t*>(buffer), unitClusters);
+}
+
+uint64_t CompressedAttribute::GetDataRanges(uint64_t offset, uint64_t length,
+                                           std::map<uint64_t, uint64_t>& ranges) {
+    if (plain_) {
+        return Attribute::GetDataRanges(offset, length, ranges);
+    }
+    ranges.clear();
+    const uint64_t size = GetDataSize();
+    if (offset > size) {
+        return 0;
+    }
+    const uint64_t end = length > size - offset ? size : offset + length;
+    // A unit holding any data belongs to a range whole; without units, each run counts.
+    const uint32_t unitClusters = GetUnitClusters();
+    const uint64_t grain = uint64_t{unitClusters == 0 ? 1 : unitClusters} * GetClusterSize();
+    for (NonresAttribute* extent = this; extent != nullptr; extent = extent->GetNextExtent()) {
+        for (const Run& run : extent->runs()) {
+            if (run.sparse()) {
+                continue;
+            }
+            const uint64_t from =
+                std::max(offset, run.vcn * GetClusterSize() / grain * grain);
+            const uint64_t to = std::min(
+                end, (run.end() * GetClusterSize() + grain - 1) / grain * grain);
+            if (from >= to) {
+                continue;
+            }
+            if (!ranges.empty()) {
+                auto last = std::prev(ranges.end());
+                if (last->first + last->second >= from) {
+                    last->second = std::max(last->second, to - last->first);
+                    continue;
+                }
+            }
+            ranges[from] = to - from;
+        }
+    }
+    return end - offset;
 }
 
 uint32_t CompressedAttribute::ReadAligned(uint64_t offset, uint32_t count, void* buffer) {

@@ -174,6 +174,8 @@ public:
     uint32_t ReadAligned(uint64_t offset, uint32_t count, void* buffer) override;
     uint32_t Write(uint64_t offset, uint32_t count, const void* data) override;
     uint64_t SetSize(uint64_t size, bool mayMakeRoom) override;
+    uint64_t GetDataRanges(uint64_t offset, uint64_t length,
+                           std::map<uint64_t, uint64_t>& ranges) override;
     // Clusters per compression unit; 0 without units.
     [[nodiscard]] uint32_t GetUnitClusters();
 

@@ -3,6 +3,9 @@
 // compressed stream is a plain one afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -92,6 +95,58 @@ TEST_P(NtfsCompressedTest, TheDriverReadsWhatNtfsCatReads) {
         EXPECT_TRUE(pieces == expected) << "piecewise read differs";
     }
     EXPECT_TRUE(sawCompressed);
+}
+
+TEST_P(NtfsCompressedTest, DataRangesFollowTheRunsNtfsinfoLists) {
+    auto device = image->OpenDevice();
+    auto driver = NtfsImage::Mount(*device);
+    ASSERT_NE(driver, nullptr);
+    const uint64_t bpc = driver->bytes_per_cluster();
+    for (const uint64_t record : records) {
+        SCOPED_TRACE(record);
+        ntfs::FileRecordHandle file = driver->OpenFileRecord(record);
+        ntfs::AttributeHandle stream(file->FindAttribute(ntfs::kData, 0, {}), true, file.get());
+        auto* compressed = dynamic_cast<ntfs::CompressedAttribute*>(stream.get());
+        if (compressed == nullptr) {
+            continue;  // resident
+        }
+        const uint64_t size = stream->GetDataSize();
+        const uint64_t grain = uint64_t{std::max(compressed->GetUnitClusters(), 1u)} * bpc;
+        // From ntfsinfo's runs: every grain (unit, or cluster without units) touched by a run
+        // with clusters, merged, cut at the data size.
+        std::map<uint64_t, uint64_t> expected;
+        for (const NtfsTesting::DumpedAttribute& a : image->Attributes(record)) {
+            if (a.type != ntfs::kData) {
+                continue;
+            }
+            for (const ntfs::Run& run : a.runs) {
+                if (run.sparse()) {
+                    continue;
+                }
+                const uint64_t from = run.vcn * bpc / grain * grain;
+                const uint64_t to = std::min(size, (run.end() * bpc + grain - 1) / grain * grain);
+                if (from >= to) {
+                    continue;
+                }
+                if (!expected.empty() && std::prev(expected.end())->first +
+                                                 std::prev(expected.end())->second >= from) {
+                    auto last = std::prev(expected.end());
+                    last->second = std::max(last->second, to - last->first);
+                } else {
+                    expected[from] = to - from;
+                }
+            }
+        }
+        std::map<uint64_t, uint64_t> got;
+        EXPECT_EQ(stream->GetDataRanges(0, size, got), size);
+        EXPECT_EQ(got, expected);
+    }
+    // The sparse file of one hole has no data at all.
+    ntfs::FileRecordHandle file = driver->OpenFileRecord(records[4]);
+    ntfs::AttributeHandle stream(file->FindAttribute(ntfs::kData, 0, {}), true, file.get());
+    std::map<uint64_t, uint64_t> got;
+    (void)stream->GetDataRanges(0, stream->GetDataSize(), got);
+    EXPECT_TRUE(got.empty());
 }
 
 TEST_P(NtfsCompressedTest, AnEmptiedCompressedStreamIsWrittenPlainly) {
