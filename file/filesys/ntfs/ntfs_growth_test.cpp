@@ -308,3 +308,48 @@ TEST_F(NtfsConversionTest, TheNonResidentFormOfAResidentRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NtfsRecordFullTest, GrowthBeyondWhatTheRecordHoldsGivesTheClustersBack) {
+    // 600 holes of one cluster: more runs than one file record holds while the record cannot
+    // yet make room by moving attributes out.
+    CORVALEN_REQUIRE_TOOL("mkntfs");
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    NtfsImage image(16 << 20, "-c 1024");
+    std::string out;
+    ASSERT_EQ(image.Fill("head -c 3000 /dev/urandom > data\n"
+                         "for i in $(seq 1 1200); do head -c 1000 /dev/zero > f$i; done\n"
+                         "head -c 100000000 /dev/zero > filler 2>/dev/null || true\n"
+                         "for i in $(seq 1 2 1200); do rm f$i; done\n"
+                         "stat -c %i data\n",
+                         &out),
+              0)
+        << out;
+    uint64_t record = 0;
+    std::istringstream(out) >> record;
+    ASSERT_GT(record, 0u);
+    std::string before;
+    ASSERT_TRUE(image.Cat(record, ntfs::kData, {}, before));
+    uint32_t code = 0;
+    {
+        auto device = image.OpenDevice();
+        auto driver = NtfsImage::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        ntfs::FileRecordHandle file = driver->OpenFileRecord(record);
+        ntfs::AttributeHandle stream(file->FindAttribute(ntfs::kData, 0, {}), true, file.get());
+        code = CodeOf([&] { (void)stream->SetSize(uint64_t{8} << 20, true); });
+    }
+    std::string after;
+    ASSERT_TRUE(image.Cat(record, ntfs::kData, {}, after));
+    EXPECT_EQ(code, 0x40004u);
+    // The runs that did fit stay; no cluster is marked in use without a record using it
+    // (ntfsresize's accounting below).
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    EXPECT_EQ(after.find_first_not_of('\0', before.size()), std::string::npos);
+    EXPECT_EQ(image.Fix(&out), 0) << out;
+    ASSERT_EQ(image.Fill("rm filler\n", &out), 0) << out;
+    NtfsTesting::ExpectConsistent(image);
+}
+
+}  // namespace
