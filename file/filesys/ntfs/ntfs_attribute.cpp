@@ -909,7 +909,10 @@ uint32_t CompressedAttribute::ReadAligned(uint64_t offset, uint32_t count, void*
     if (offset % ss != 0 || count % ss != 0) {
         Raise(kTag | 18, file_error::read);
     }
-    return Read(offset, count, buffer);
+    // The request may end past the data (a whole last sector): the bytes there read as zeros.
+    const uint32_t got = Read(offset, count, buffer);
+    std::memset(static_cast<uint8_t*>(buffer) + got, 0, count - got);
+    return got;
 }
 
 uint32_t CompressedAttribute::Write(uint64_t offset, uint32_t count, const void* data) {

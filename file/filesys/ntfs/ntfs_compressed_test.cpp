@@ -93,6 +93,17 @@ TEST_P(NtfsCompressedTest, TheDriverReadsWhatNtfsCatReads) {
             ASSERT_EQ(stream->Read(at, n, pieces.data() + at), n) << at;
         }
         EXPECT_TRUE(pieces == expected) << "piecewise read differs";
+        if (dynamic_cast<ntfs::CompressedAttribute*>(stream.get()) == nullptr) {
+            continue;  // a resident value
+        }
+        // A sector-rounded read of the end counts only the stream's bytes, zeros after them.
+        const uint64_t ss = driver->sector_size();
+        const uint64_t last = (expected.size() - 1) / ss * ss;
+        const uint32_t rounded = static_cast<uint32_t>(2 * ss);
+        std::string tail(rounded, '\1');
+        EXPECT_EQ(stream->ReadAligned(last, rounded, tail.data()), expected.size() - last);
+        EXPECT_TRUE(tail == expected.substr(last) +
+                                std::string(rounded - (expected.size() - last), '\0'));
     }
     EXPECT_TRUE(sawCompressed);
 }
