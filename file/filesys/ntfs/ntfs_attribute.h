@@ -151,8 +151,9 @@ private:
     // Adds `bytes` of clusters at the end of the allocation: into the last extent while its
     // record has room, then into new extent records.
     void GrowAllocation(uint64_t bytes, bool mayMakeRoom);
-    // Places the runs in [first, end) into the last extent as far as its record allows;
-    // answers the first run not placed. False when the record asked for a repetition.
+    // Places the added runs from `next` on into the last extent as far as its record allows,
+    // moving `next` past those placed. False when the record made room and wants the request
+    // repeated (nothing changed then).
     bool FillLastExtent(NonresAttribute*& last, const RunList& added,
                         RunList::const_iterator& next, bool mayMakeRoom);
     void AddExtentRecords(const RunList& added, RunList::const_iterator next);
