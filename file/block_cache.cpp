@@ -112,6 +112,13 @@ void FileSystemDriver::CacheEntry::Destroy(CacheEntry* entry) noexcept {
     uint8_t* const data = entry->data_;
     entry->~CacheEntry();
     SpareRun& spare = tSpare;
+    if (spare.header != nullptr && (spare.alignment != sectorSize || spare.bytes != bytes)) {
+        // A spare of another length would stay unused while runs of this one come and go: the
+        // newer one takes its place.
+        ::operator delete(spare.header);
+        GiveRunMemory(spare.data, spare.alignment, spare.bytes);
+        spare.header = nullptr;
+    }
     if (spare.header == nullptr && !spare.gone) {
         spare.header = entry;
         spare.data = data;

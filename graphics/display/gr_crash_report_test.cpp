@@ -153,12 +153,13 @@ TEST(GrCrashReport, StackStopsAfter32WordsAndWithinTheThreadsStack) {
 }
 
 TEST(GrCrashReport, UnmappedMemoryIsNotRead) {
-    // A page that is mapped, then unmapped again: a report that read it would fault itself.
+    // A page mapped without any access: a report that read it would fault itself. (A page
+    // unmapped again would do as well, were it not that another thread of the process, such as
+    // a sanitizer's, may map something there before the report runs.)
     const long page = ::sysconf(_SC_PAGESIZE);
-    void* gone = ::mmap(nullptr, static_cast<size_t>(page), PROT_READ | PROT_WRITE,
+    void* gone = ::mmap(nullptr, static_cast<size_t>(page), PROT_NONE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(gone, MAP_FAILED);
-    ASSERT_EQ(::munmap(gone, static_cast<size_t>(page)), 0);
     const auto address = reinterpret_cast<uintptr_t>(gone);
     GrCrashRegisters registers;
     registers.faultAddress = address;
@@ -171,6 +172,7 @@ TEST(GrCrashReport, UnmappedMemoryIsNotRead) {
     EXPECT_TRUE(Section(report, "Backtrace").empty()) << report;
     EXPECT_TRUE(Section(report, "Stack").empty()) << report;
     EXPECT_EQ(Field(report, "RIP"), address);
+    ::munmap(gone, static_cast<size_t>(page));
 }
 
 TEST(GrCrashReport, BacktraceFollowsTheFrameRecordsUpTheStack) {

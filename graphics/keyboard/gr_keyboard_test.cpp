@@ -454,7 +454,9 @@ TEST(GrOpenKeyboard, KeysAndConsoleSwitchesReachTheWait) {
     EXPECT_FALSE(GrDisplayActive());
     display.console.setLeds(kGrLedCapsLock);
     std::raise(SIGUSR2);
-    EXPECT_TRUE(GrWaitEvent(event, &now));  // the repaint of the screen
+    // The repaint of the screen; waited for rather than polled, so that a slow machine does not
+    // fail the test.
+    EXPECT_TRUE(GrWaitEvent(event, &second));
     EXPECT_EQ(event.type, kGrExpose);
     EXPECT_TRUE(GrDisplayActive());
     EXPECT_EQ(display.console.switchAnswers(), (std::vector<int>{1, VT_ACKACQ}));

@@ -319,11 +319,12 @@ struct LogRecordView {
 struct InodeGroupLayout {
     static constexpr uint32_t kGroupStart = 0;
     static constexpr uint32_t kGroupNumber = 8;
-    static constexpr uint32_t kFreeGroupNext = 12;
-    static constexpr uint32_t kInodeFreeNext = 16;
-    static constexpr uint32_t kInodeFreePrevious = 20;
-    static constexpr uint32_t kExtentFreeNext = 24;
-    static constexpr uint32_t kExtentFreePrevious = 28;
+    // The inode free list, the extent free list, then the free-group list.
+    static constexpr uint32_t kInodeFreeNext = 12;
+    static constexpr uint32_t kInodeFreePrevious = 16;
+    static constexpr uint32_t kExtentFreeNext = 20;
+    static constexpr uint32_t kExtentFreePrevious = 24;
+    static constexpr uint32_t kFreeGroupNext = 28;
     static constexpr uint32_t kInodeSummary = 32;
     static constexpr uint32_t kExtentSummary = 48;
     static constexpr uint32_t kFreeInodes = 64;
