@@ -231,7 +231,12 @@ uint64_t ResAttribute::SetSize(uint64_t size, bool mayMakeRoom) {
     if (wanted <= length) {
         return length;
     }
-    (void)ResizeRecordEntry(header_, static_cast<uint32_t>(room), mayMakeRoom);
+    // Making room may have converted this value on the way: then its clusters take the size.
+    while (!converted_ && !ResizeRecordEntry(header_, static_cast<uint32_t>(room), mayMakeRoom)) {
+    }
+    if (converted_) {
+        return converted_->SetSize(size, mayMakeRoom);
+    }
     // The bytes the value gains read as zeros, whatever padding the record held there.
     std::memset(Value() + length, 0, static_cast<size_t>(wanted - length));
     Put<uint32_t>(header_, attr::kValueLength, static_cast<uint32_t>(wanted));

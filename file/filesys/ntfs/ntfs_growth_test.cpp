@@ -312,23 +312,14 @@ TEST_F(NtfsConversionTest, TheNonResidentFormOfAResidentRecord) {
 namespace {
 
 TEST(NtfsRecordFullTest, GrowthBeyondWhatTheRecordHoldsGivesTheClustersBack) {
-    // 600 holes of one cluster: more runs than one file record holds while the record cannot
-    // yet make room by moving attributes out.
+    // 600 holes of one cluster: more runs than one file record holds, and a growth that may
+    // not make room by moving attributes out.
     CORVALEN_REQUIRE_TOOL("mkntfs");
     CORVALEN_REQUIRE_TOOL("ntfs-3g");
     NtfsImage image(16 << 20, "-c 1024");
-    std::string out;
-    ASSERT_EQ(image.Fill("head -c 3000 /dev/urandom > data\n"
-                         "for i in $(seq 1 1200); do head -c 1000 /dev/zero > f$i; done\n"
-                         "head -c 100000000 /dev/zero > filler 2>/dev/null || true\n"
-                         "for i in $(seq 1 2 1200); do rm f$i; done\n"
-                         "stat -c %i data\n",
-                         &out),
-              0)
-        << out;
-    uint64_t record = 0;
-    std::istringstream(out) >> record;
+    const uint64_t record = NtfsTesting::FillFragmented(image, 3000, 1200, 1000);
     ASSERT_GT(record, 0u);
+    std::string out;
     std::string before;
     ASSERT_TRUE(image.Cat(record, ntfs::kData, {}, before));
     uint32_t code = 0;
@@ -338,7 +329,7 @@ TEST(NtfsRecordFullTest, GrowthBeyondWhatTheRecordHoldsGivesTheClustersBack) {
         ASSERT_NE(driver, nullptr);
         ntfs::FileRecordHandle file = driver->OpenFileRecord(record);
         ntfs::AttributeHandle stream(file->FindAttribute(ntfs::kData, 0, {}), true, file.get());
-        code = CodeOf([&] { (void)stream->SetSize(uint64_t{8} << 20, true); });
+        code = CodeOf([&] { (void)stream->SetSize(uint64_t{8} << 20, false); });
     }
     std::string after;
     ASSERT_TRUE(image.Cat(record, ntfs::kData, {}, after));
