@@ -8,6 +8,7 @@
 #include "common/file/file_identifier.h"
 #include "file/driver_requests.h"
 #include "file/filesys/ntfs/ntfs_errors.h"
+#include "file/filesys/ntfs/ntfs_log_file.h"
 #include "file/write_back_trace.h"
 
 namespace ntfs {
@@ -281,26 +282,53 @@ std::vector<uint8_t> NTFSDriver::MakeNonResidentRecord(const uint8_t* header) {
 }
 
 void NTFSDriver::ResetLogFile() {
-    if (logReset_) {
+    if (logReset_ || resettingLog_) {
         return;
     }
-    FileRecordHandle log = OpenFileRecord(kLogFileRecord);
-    AttributeHandle data(log->FindAttribute(kData, 0, {}), true, log.get());
-    if (!data) {
-        Raise(kTag | 18, file_error::corrupted);
-    }
-    const uint64_t size = data->GetDataSize();
-    for (uint64_t position = 0; position < size; position = position == 0 ? 512 : position * 2) {
-        uint8_t magic[4] = {};
-        if (data->Read(position, 4, magic) < 4) {
-            continue;
+    resettingLog_ = true;
+    try {
+        LogFile log(*this);
+        struct Found {
+            uint64_t position;
+            std::vector<uint8_t> page;
+            uint32_t size;
+        };
+        std::vector<Found> found;
+        bool rejected = false;
+        uint64_t search = 0;
+        for (int i = 0; i < 2; ++i) {
+            Found f{search, {}, 0};
+            if (!FindNextRestartPage(log, f.position, f.page, f.size, &rejected)) {
+                break;
+            }
+            const uint64_t at = f.position;
+            search = f.size;
+            found.push_back(std::move(f));
+            if (at != 0) {
+                break;
+            }
         }
-        if (std::memcmp(magic, "RSTR", 4) == 0 || std::memcmp(magic, "CHKD", 4) == 0) {
-            // The log holds a restart page: writing without resetting it would leave a volume
-            // whose log another system replays over the changes.
+        if (rejected) {
+            // A restart page we cannot read may hold pending work another system would replay
+            // over ours: nothing is written.
             Raise(kTag | 19, file_error::read_only);
         }
+        for (Found& f : found) {
+            uint8_t* page = f.page.data();
+            if (f.size != Get<uint32_t>(page, restart::kSystemPageSize) ||
+                Get<uint32_t>(page, restart::kMagic) != restart::kRstr) {
+                continue;
+            }
+            const bool changed = ForgetNtfsClientLsns(page);
+            if (changed) {
+                (void)WriteRestartPage(log, page, f.size, f.position);
+            }
+        }
+    } catch (...) {
+        resettingLog_ = false;
+        throw;
     }
+    resettingLog_ = false;
     logReset_ = true;
 }
 
