@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 
 #include "file/filesys/ntfs/ntfs_attribute.h"
@@ -212,9 +213,10 @@ std::string NtfsImage::Bytes() const {
 }
 
 void NtfsImage::Patch(uint64_t offset, const std::string& bytes) const {
-    box_.WriteFile("patch.bin", bytes);
-    (void)TestSupport::Shell("dd if='" + box_.File("patch.bin") + "' of='" + path() +
-                             "' bs=1 seek=" + std::to_string(offset) + " conv=notrunc status=none");
+    std::fstream file(path(), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(file.good()) << "patch of " << bytes.size() << " bytes at " << offset;
 }
 
 uint32_t CodeOf(const std::function<void()>& action) {
