@@ -254,6 +254,22 @@ TEST_F(NtfsExtensionTest, AFailedMovePutsEverythingBack) {
         char value[8] = {};
         EXPECT_EQ(small->Read(0, 8, value), 3u);
         EXPECT_EQ(std::string(value), "v21");
+        // New attribute records fail the same way: their extension record and the list made
+        // for them go again.
+        std::vector<uint8_t> built(48, 0);
+        ntfs::Put<uint32_t>(built.data(), ntfs::attr::kType, ntfs::kData);
+        ntfs::Put<uint32_t>(built.data(), ntfs::attr::kLength, 48);
+        built[ntfs::attr::kNameLength] = 3;
+        ntfs::Put<uint16_t>(built.data(), ntfs::attr::kNameOffset, 24);
+        std::memcpy(built.data() + 24, u"ins", 6);
+        ntfs::Put<uint32_t>(built.data(), ntfs::attr::kValueLength, 9);
+        ntfs::Put<uint16_t>(built.data(), ntfs::attr::kValueOffset, 32);
+        std::memcpy(built.data() + 32, "inserted!", 9);
+        EXPECT_EQ(CodeOf([&] { file->InsertAttributeRecords(built.data(), 1); }), 0x40004u);
+        const std::vector<uint8_t> again(raw + first, raw + ntfs::Get<uint32_t>(raw, 24));
+        EXPECT_TRUE(again == was);
+        EXPECT_EQ(static_cast<ntfs::BaseFileRecordImpl&>(*file.get()).extension_records(), 0u);
+        EXPECT_EQ(file->FindAttribute(ntfs::kData, 0, u"ins"), nullptr);
         while (!taken.empty()) {
             giveBack();
         }
