@@ -18,6 +18,7 @@
 
 #include "bench/file_disk.h"
 #include "bench/measure.h"
+#include "bench/ntfs_mount.h"
 #include "file/filesys/ntfs/ntfs_attribute.h"
 #include "file/filesys/ntfs/ntfs_driver.h"
 
@@ -91,13 +92,8 @@ int main() {
     uint64_t allocated = 0;
     bool same = true;
     const auto pass = [&](bool compare) {
-        Fdisk::Error error;
-        auto device = Fdisk::ImageFileDisk::Open(image, error);
-        Bench::Check(device != nullptr, kProgram, "opening the image");
-        std::unique_ptr<FileSystemDriver> driver(
-            ntfs::NTFSDriver::TryOpen(device.get(), 0, device->GetLastSector() + 1, nullptr));
-        Bench::Check(driver != nullptr, kProgram, "mounting");
-        auto& ntfs = static_cast<ntfs::NTFSDriver&>(*driver);
+        Bench::MountedNtfs mounted(image, kProgram);
+        ntfs::NTFSDriver& ntfs = mounted.ntfs();
         uint64_t read = 0;
         allocated = 0;
         for (size_t f = 0; f < records.size(); ++f) {
