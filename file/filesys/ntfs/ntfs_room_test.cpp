@@ -107,7 +107,7 @@ TEST_F(NtfsRoomTest, StreamsAddedToOneRecordConvertMoveAndSplit) {
     std::string data, longStream;
     ASSERT_TRUE(image->Cat(fRecord, ntfs::kData, {}, data));
     ASSERT_TRUE(image->Cat(fRecord, ntfs::kData, longName, longStream));
-    constexpr int kStreams = 24;
+    constexpr int kStreams = 48;
     std::vector<std::string> names;
     bool converted = false, moved = false;
     size_t extensions = 0;
@@ -157,8 +157,11 @@ TEST_F(NtfsRoomTest, StreamsAddedToOneRecordConvertMoveAndSplit) {
     EXPECT_EQ(std::count_if(dumped.begin(), dumped.end(),
                             [](const DumpedAttribute& d) { return d.type == ntfs::kData; }),
               kStreams + 2);
+    // 50 entries do not fit a record: the list itself went to clusters.
     EXPECT_EQ(std::count_if(dumped.begin(), dumped.end(),
-                            [](const DumpedAttribute& d) { return d.type == ntfs::kAttributeList; }),
+                            [](const DumpedAttribute& d) {
+                                return d.type == ntfs::kAttributeList && !d.resident;
+                            }),
               1);
     // Every stream read back through ntfs-3g.
     std::string script;
