@@ -17,6 +17,7 @@
 
 #include "bench/file_disk.h"
 #include "bench/measure.h"
+#include "bench/ntfs_mount.h"
 #include "file/filesys/ntfs/ntfs_attribute.h"
 #include "file/filesys/ntfs/ntfs_driver.h"
 
@@ -75,13 +76,8 @@ int main() {
     const std::string shm = "/dev/shm/" + std::string(kProgram) + std::to_string(::getpid());
     uint64_t runs = 0;
     const auto pass = [&](bool useAligned) {
-        Fdisk::Error error;
-        auto device = Fdisk::ImageFileDisk::Open(image, error);
-        Bench::Check(device != nullptr, kProgram, "opening the image");
-        std::unique_ptr<FileSystemDriver> driver(
-            ntfs::NTFSDriver::TryOpen(device.get(), 0, device->GetLastSector() + 1, nullptr));
-        Bench::Check(driver != nullptr, kProgram, "mounting");
-        auto& ntfs = static_cast<ntfs::NTFSDriver&>(*driver);
+        Bench::MountedNtfs mounted(image, kProgram);
+        ntfs::NTFSDriver& ntfs = mounted.ntfs();
         uint64_t read = 0;
         runs = 0;
         for (const uint64_t number : records) {

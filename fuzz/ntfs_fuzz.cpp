@@ -1,7 +1,9 @@
-// Fuzz target: the NTFS driver over an image in memory: mount, every record by number with its
-// attribute list, run lists and bounded stream reads, then a few writes (stream bytes, attributes
-// moved to extension records, records split, the MFT's $DATA cut, a record taken and given back,
-// clusters taken and given back) and "DMNT".
+// Fuzz target: the NTFS driver over an image in memory: mount, the restart pages of $LogFile,
+// every record by number with its attribute list, run lists and bounded stream reads (plain,
+// compressed, sparse), then a few writes (the log reset before the first, stream bytes, streams
+// grown past their end and shrunk back, named values added until the record makes room,
+// attributes moved to extension records, records split, the MFT's $DATA cut, a record taken and
+// given back, clusters taken and given back) and "DMNT".
 //
 // Input: the leading part of an image, 512-byte sectors; the disk is zero-filled up to the size
 // the boot sector gives (capped), so seeds need not carry the empty tail. Every failure must be a
@@ -17,6 +19,7 @@
 #include "file/driver_requests.h"
 #include "file/filesys/ntfs/ntfs_attribute.h"
 #include "file/filesys/ntfs/ntfs_driver.h"
+#include "file/filesys/ntfs/ntfs_log_file.h"
 
 namespace {
 
@@ -50,6 +53,11 @@ void LookAt(ntfs::NTFSDriver& driver, uint64_t number, std::vector<uint8_t>& buf
         if (change && a->GetType() == ntfs::kData) {
             std::fill(buffer.begin(), buffer.begin() + 700, 0x5A);
             Try([&] { (void)a->Write(size / 4, 700, buffer.data()); });
+            // Growth by clusters (bounded), a write past the end, and back.
+            Try([&] { (void)a->SetSize(size + 20000, true); });
+            Try([&] { (void)a->Write(size + 30000, 700, buffer.data()); });
+            Try([&] { (void)a->SetSize(size + 5, true); });
+            Try([&] { (void)a->SetSize(size, true); });
             if (!a->GetName().empty()) {
                 Try([&] {
                     file->MoveAttributeToExtension(number, file->GetRecordData(),
@@ -68,6 +76,15 @@ void LookAt(ntfs::NTFSDriver& driver, uint64_t number, std::vector<uint8_t>& buf
         Try([&] { file->ReadAllAttributes(nullptr); });
     }
     if (change) {
+        // Values added until the record converts, moves or splits something to make room.
+        for (int i = 0; i < 6; ++i) {
+            Try([&] {
+                const UString name = {u'z', static_cast<char16_t>(u'a' + i)};
+                ntfs::AttributeHandle added(file->CreateAttribute(ntfs::kData, name, true), true,
+                                            file);
+                (void)added->Write(0, 300, buffer.data());
+            });
+        }
         Try([&] { file->SetIndexFlag(u"$I30", ntfs::kFileName); });
         Try([&] { file->SplitRecord(number, file->GetRecordData(), nullptr, 0); });
     }
@@ -94,6 +111,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     auto& ntfs = static_cast<ntfs::NTFSDriver&>(*driver);
     std::vector<uint8_t> buffer(kReadBytes + 8192);
+    Try([&] {
+        // The restart pages as the search finds them.
+        ntfs::LogFile log(ntfs);
+        uint64_t position = 0;
+        for (int i = 0; i < 2; ++i) {
+            std::vector<uint8_t> page;
+            uint32_t pageSize = 0;
+            if (!ntfs::FindNextRestartPage(log, position, page, pageSize)) {
+                break;
+            }
+            position = position == 0 ? pageSize : position * 2;
+        }
+    });
+    // The first change resets the log (or refuses); later writes then go on or are refused.
+    Try([&] { ntfs.ResetLogFile(); });
     for (uint64_t number = 0; number < kRecords; ++number) {
         Try([&] { LookAt(ntfs, number, buffer, false); });
     }

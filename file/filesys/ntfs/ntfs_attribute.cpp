@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <vector>
 
 #include "file/filesys/ntfs/ntfs_driver.h"
 #include "file/filesys/ntfs/ntfs_errors.h"
+#include "file/filesys/ntfs/ntfs_lznt1.h"
 
 namespace ntfs {
 
@@ -193,14 +196,47 @@ uint64_t ResAttribute::SetSize(uint64_t size, bool mayMakeRoom) {
         if ((definition->flags & attrdef::kResidentOnly) != 0) {
             Raise(kTag | 6, file_error::disk_full);
         }
-        // Moving the value out into clusters comes with the allocation code.
-        (void)driver_.MakeNonResidentRecord(header_);
-        Raise(kTag | 7, file_error::not_supported);
+        // The value leaves the record: its non-resident form takes the header's place, unless
+        // making room converted this attribute on the way.
+        std::vector<uint8_t> form = driver_.MakeNonResidentRecord(header_);
+        const auto freeForm = [&]() noexcept {
+            try {
+                const uint32_t pairs = Get<uint16_t>(form.data(), attr::kPairsOffset);
+                RunList runs = RunList::Decode(form.data() + pairs,
+                                               static_cast<uint32_t>(form.size()) - pairs, 0,
+                                               Get<uint64_t>(form.data(), attr::kHighestVcn));
+                runs.FreeClusters(driver_);
+            } catch (...) {
+            }
+        };
+        bool placed = false;
+        try {
+            while (!converted_ && !placed) {
+                placed = ResizeRecordEntry(header_, static_cast<uint32_t>(form.size()),
+                                           mayMakeRoom);
+            }
+        } catch (...) {
+            freeForm();
+            throw;
+        }
+        if (placed) {
+            std::memcpy(header_, form.data(), form.size());
+            converted_ = Attribute::Create(driver_, record_, header_);
+            record_.WriteRecords();
+        } else {
+            freeForm();
+        }
+        return converted_->SetSize(size, mayMakeRoom);
     }
     if (wanted <= length) {
         return length;
     }
-    (void)ResizeRecordEntry(header_, static_cast<uint32_t>(room), mayMakeRoom);
+    // Making room may have converted this value on the way: then its clusters take the size.
+    while (!converted_ && !ResizeRecordEntry(header_, static_cast<uint32_t>(room), mayMakeRoom)) {
+    }
+    if (converted_) {
+        return converted_->SetSize(size, mayMakeRoom);
+    }
     // The bytes the value gains read as zeros, whatever padding the record held there.
     std::memset(Value() + length, 0, static_cast<size_t>(wanted - length));
     Put<uint32_t>(header_, attr::kValueLength, static_cast<uint32_t>(wanted));
@@ -511,30 +547,401 @@ uint32_t NonresAttribute::Write(uint64_t offset, uint32_t count, const void* dat
     return written;
 }
 
+NonresAttribute* NonresAttribute::First() noexcept {
+    NonresAttribute* first = this;
+    while (first->previous_ != nullptr) {
+        first = first->previous_;
+    }
+    return first;
+}
+
 uint64_t NonresAttribute::SetSize(uint64_t size, bool mayMakeRoom) {
-    if (size == GetDataSize()) {
+    const uint64_t current = GetDataSize();
+    if (size < current) {
+        return First()->Truncate(size);
+    }
+    if (size == current) {
         return size;
     }
-    // Allocating or freeing clusters for a new size comes with the allocation code.
-    (void)mayMakeRoom;
-    Raise(kTag | 15, file_error::not_supported);
+    return First()->Grow(size, mayMakeRoom);
 }
 
-// Compressed, sparse and encrypted streams: only their sizes and runs so far.
+namespace {
+
+// Gives the clusters of runs [first, end) back; freeing on an error path never raises.
+void FreeRunClusters(NTFSDriver& driver, RunList::const_iterator first,
+                     RunList::const_iterator end) noexcept {
+    for (; first != end; ++first) {
+        if (!first->sparse()) {
+            try {
+                driver.FreeClusters(static_cast<uint64_t>(first->lcn), first->length);
+            } catch (...) {
+            }
+        }
+    }
+}
+
+constexpr uint32_t RoundUp8(uint32_t n) noexcept {
+    return (n + 7) & ~7u;
+}
+
+// Bytes one run is assumed to take when estimating how many still fit into a record.
+constexpr uint32_t kRunEstimate = 17;
+
+}  // namespace
+
+uint64_t NonresAttribute::Truncate(uint64_t size) {
+    const uint32_t bpc = GetClusterSize();
+    // Bytes above the initialized size were never written: the size must not expose them.
+    Put<uint64_t>(header_, attr::kInitializedSize, std::min(size, GetInitializedSize()));
+    Put<uint64_t>(header_, attr::kDataSize, size);
+    const uint64_t kept = (size + bpc - 1) / bpc * bpc;
+    const uint64_t allocated = GetAllocatedSize();
+    if (allocated > kept && allocated - kept >= bpc) {
+        FreeTail(allocated - kept);
+    }
+    record_.WriteRecords();
+    return size;
+}
+
+void NonresAttribute::FreeTail(uint64_t bytes) {
+    const uint32_t bpc = GetClusterSize();
+    Put<uint64_t>(header_, attr::kAllocatedSize, GetAllocatedSize() - bytes);
+    uint64_t clusters = bytes / bpc;
+    std::vector<NonresAttribute*> chain;
+    for (NonresAttribute* extent = this; extent != nullptr; extent = extent->GetNextExtent()) {
+        chain.push_back(extent);
+    }
+    size_t last = chain.size() - 1;
+    while (last > 0) {
+        NonresAttribute* s = chain[last];
+        const uint64_t k = s->highest_vcn() - s->lowest_vcn() + 1;
+        if (clusters < k) {
+            break;
+        }
+        NonresAttribute* previous = chain[last - 1];
+        // An extent nobody else holds goes with its record entry and its clusters.
+        previous->next_ = static_cast<NonresAttribute*>(record_.DeleteAttribute(s, true));
+        clusters -= k;
+        --last;
+    }
+    if (clusters == 0) {
+        return;
+    }
+    NonresAttribute* s = chain[last];
+    const uint64_t highest = s->highest_vcn() - clusters;
+    RunList tail = s->runs_.SplitAt(highest + 1);
+    const uint32_t pairs = Get<uint16_t>(s->header_, attr::kPairsOffset);
+    const uint32_t encoded = s->runs_.Encode(s->header_ + pairs);
+    Put<uint64_t>(s->header_, attr::kHighestVcn, highest);
+    (void)s->ResizeRecordEntry(s->header_, pairs + encoded, false);
+    tail.FreeClusters(driver_);
+}
+
+uint64_t NonresAttribute::Grow(uint64_t size, bool mayMakeRoom) {
+    const uint32_t bpc = GetClusterSize();
+    const uint64_t wanted = (size + bpc - 1) / bpc * bpc;
+    if (wanted > GetAllocatedSize()) {
+        GrowAllocation(wanted - GetAllocatedSize(), mayMakeRoom);
+    }
+    // The clusters added are not written: the initialized size stays where the written data
+    // end, so that they read as zeros rather than as what the volume held there.
+    Put<uint64_t>(FirstHeader(), attr::kDataSize, std::min(size, GetAllocatedSize()));
+    record_.WriteRecords();
+    return GetDataSize();
+}
+
+bool NonresAttribute::FillLastExtent(NonresAttribute*& last, const RunList& added,
+                                     RunList::const_iterator& next, bool mayMakeRoom) {
+    const uint32_t room = record_.GetMaxAttributeRecordSize();
+    const uint32_t pairs = Get<uint16_t>(last->header_, attr::kPairsOffset);
+    const uint32_t oldLength = Get<uint32_t>(last->header_, attr::kLength);
+    RunList r = last->runs_;
+    uint32_t length = oldLength;
+    auto run = next;
+    while (run != added.end()) {
+        const uint32_t q = length < room ? (room - length) / kRunEstimate : 0;
+        if (q < 2) {
+            RunList t = r;
+            t.Append(*run);
+            const uint32_t needed = RoundUp8(pairs + t.EncodedSize());
+            if (needed > room) {
+                break;
+            }
+            r = std::move(t);
+            length = needed;
+            ++run;
+        } else {
+            const auto stop =
+                run + static_cast<std::ptrdiff_t>(
+                          std::min<size_t>(q, static_cast<size_t>(added.end() - run)));
+            r.AppendRange(run, stop);
+            length = RoundUp8(pairs + r.EncodedSize());
+            run = stop;
+        }
+    }
+    if (run == next) {
+        return true;
+    }
+    if (length != oldLength && !last->ResizeRecordEntry(last->header_, length, mayMakeRoom)) {
+        return false;
+    }
+    (void)r.Encode(last->header_ + pairs);
+    Put<uint64_t>(last->header_, attr::kHighestVcn, r.Last().end() - 1);
+    last->Rebind(last->header_);
+    next = run;
+    Put<uint64_t>(FirstHeader(), attr::kAllocatedSize,
+                  (last->highest_vcn() + 1) * uint64_t{GetClusterSize()});
+    record_.WriteRecords();
+    return true;
+}
+
+void NonresAttribute::AddExtentRecords(const RunList& added, RunList::const_iterator next) {
+    const uint32_t room = record_.GetMaxAttributeRecordSize();
+    while (next != added.end()) {
+        const uint8_t* first = FirstHeader();
+        const uint32_t pairs = Get<uint16_t>(first, attr::kPairsOffset);
+        const uint32_t nameLength = first[attr::kNameLength];
+        const uint32_t nameOffset = Get<uint16_t>(first, attr::kNameOffset);
+        uint32_t length = RoundUp8(pairs);
+        auto stop = next;
+        while (stop != added.end()) {
+            RunList t;
+            t.AppendRange(next, stop + 1);
+            const uint32_t needed = RoundUp8(pairs + t.EncodedSize());
+            if (needed > room) {
+                break;
+            }
+            length = needed;
+            ++stop;
+        }
+        if (stop == next) {
+            FreeRunClusters(driver_, next, added.end());
+            Raise(kTag | 15, file_error::corrupted);
+        }
+        RunList runs;
+        runs.AppendRange(next, stop);
+        const uint64_t lowest = next->vcn;
+        const uint64_t highest = (stop - 1)->end() - 1;
+        std::vector<uint8_t> built(length, 0);
+        Put<uint32_t>(built.data(), attr::kType, GetType());
+        Put<uint32_t>(built.data(), attr::kLength, length);
+        built[attr::kNonResident] = 1;
+        built[attr::kNameLength] = static_cast<uint8_t>(nameLength);
+        Put<uint16_t>(built.data(), attr::kNameOffset, static_cast<uint16_t>(nameOffset));
+        Put<uint64_t>(built.data(), attr::kLowestVcn, lowest);
+        Put<uint64_t>(built.data(), attr::kHighestVcn, highest);
+        Put<uint16_t>(built.data(), attr::kPairsOffset, static_cast<uint16_t>(pairs));
+        std::memcpy(built.data() + nameOffset, first + nameOffset, 2 * nameLength);
+        (void)runs.Encode(built.data() + pairs);
+        try {
+            record_.InsertAttributeRecords(built.data(), 1);
+        } catch (...) {
+            // The runs not placed yet, this record's among them, go back.
+            FreeRunClusters(driver_, next, added.end());
+            throw;
+        }
+        Put<uint64_t>(FirstHeader(), attr::kAllocatedSize, (highest + 1) * GetClusterSize());
+        record_.WriteRecords();
+        next = stop;
+    }
+}
+
+void NonresAttribute::GrowAllocation(uint64_t bytes, bool mayMakeRoom) {
+    NonresAttribute* last = this;
+    while (NonresAttribute* next = last->GetNextExtent()) {
+        last = next;
+    }
+    const uint64_t wanted = bytes / GetClusterSize();
+    const RunList added = RunList::FromExtents(
+        driver_.AllocateClusters(static_cast<uint32_t>(std::min<uint64_t>(wanted, UINT32_MAX)),
+                                 nullptr),
+        last->highest_vcn() + 1);
+    auto next = added.begin();
+    try {
+        // A false answer means the record made room (or moved this extent): ask again.
+        while (!FillLastExtent(last, added, next, mayMakeRoom)) {
+            if (last == this && GetNextExtent() != nullptr) {
+                last = GetNextExtent();
+            }
+        }
+    } catch (...) {
+        // Clusters no record refers to go back.
+        FreeRunClusters(driver_, next, added.end());
+        throw;
+    }
+    AddExtentRecords(added, next);
+}
+
+// Compressed and sparse streams.
+
+uint32_t CompressedAttribute::GetUnitClusters() {
+    const uint8_t* first = FirstHeader();
+    // Units apply only where a compression bit is set: ntfs-3g writes sparse files with a unit
+    // byte too, and their holes and data are runs, not units.
+    if ((Get<uint16_t>(first, attr::kFlags) & attr::kCompressionMask) == 0) {
+        return 0;
+    }
+    const uint32_t u = first[attr::kCompressionUnit] % 32;
+    if (u == 0) {
+        return 0;
+    }
+    // Only 16-cluster units are ever written; anything larger is a damaged record.
+    if (u > 4) {
+        Raise(kTag | 24, file_error::corrupted);
+    }
+    return 1u << u;
+}
 
 uint64_t CompressedAttribute::SectorOfOffset(uint64_t offset) {
-    (void)plain_;
+    if (plain_) {
+        return NonresAttribute::SectorOfOffset(offset);
+    }
     Raise(kTag | 16, file_error::not_supported);
 }
+
+uint32_t CompressedAttribute::ReadUnits(uint64_t offset, uint32_t count, uint8_t* out,
+                                        uint32_t unitClusters) {
+    const uint32_t bpc = GetClusterSize();
+    const uint32_t spc = driver_.sectors_per_cluster();
+    const uint64_t unitBytes = uint64_t{unitClusters} * bpc;
+    // The runs of the whole chain, in VCN order.
+    std::vector<Run> all;
+    for (NonresAttribute* extent = this; extent != nullptr; extent = extent->GetNextExtent()) {
+        all.insert(all.end(), extent->runs().begin(), extent->runs().end());
+    }
+    std::vector<uint8_t> unit(unitBytes);
+    std::vector<uint8_t> packed(unitBytes);
+    uint32_t remaining = count;
+    while (remaining > 0) {
+        const uint64_t u0 = offset / bpc / unitClusters * unitClusters;
+        const uint64_t within = offset - u0 * bpc;
+        const uint32_t piece =
+            static_cast<uint32_t>(std::min<uint64_t>(remaining, unitBytes - within));
+        auto run = std::find_if(all.begin(), all.end(), [u0](const Run& r) { return r.end() > u0; });
+        if (run == all.end() || run->vcn > u0) {
+            Raise(kTag | 25, file_error::corrupted);
+        }
+        if (run->sparse()) {
+            std::memset(out, 0, piece);
+        } else {
+            // The clusters holding data from the unit's start, up to a sparse run.
+            uint64_t held = 0;
+            for (auto r = run; r != all.end() && !r->sparse() && held < unitClusters; ++r) {
+                const uint64_t from = std::max(u0, r->vcn);
+                const uint64_t n = std::min<uint64_t>(r->end() - from, unitClusters - held);
+                for (uint64_t i = 0; i < n; ++i) {
+                    const uint64_t lcn = static_cast<uint64_t>(r->lcn) + (from - r->vcn) + i;
+                    FileSystemDriver::BlockRef cluster = driver_.GetBlock(lcn * spc, spc);
+                    std::memcpy(packed.data() + (held + i) * bpc, cluster.Data(), bpc);
+                }
+                held += n;
+            }
+            if (held >= unitClusters) {
+                std::memcpy(out, packed.data() + within, piece);
+            } else {
+                lznt1::DecompressUnit(unit.data(), unit.size(), packed.data(), held * bpc);
+                std::memcpy(out, unit.data() + within, piece);
+            }
+        }
+        out += piece;
+        offset += piece;
+        remaining -= piece;
+    }
+    return count;
+}
+
 uint32_t CompressedAttribute::Read(uint64_t offset, uint32_t count, void* buffer) {
-    Raise(kTag | 17, file_error::not_supported);
+    if (count == 0 || buffer == nullptr) {
+        return 0;
+    }
+    const uint64_t size = GetDataSize();
+    if (offset >= size) {
+        return 0;
+    }
+    count = static_cast<uint32_t>(std::min<uint64_t>(count, size - offset));
+    const uint32_t unitClusters = plain_ ? 0 : GetUnitClusters();
+    if (unitClusters == 0) {
+        return NonresAttribute::Read(offset, count, buffer);
+    }
+    return ReadUnits(offset, count, static_cast<uint8_t*>(buffer), unitClusters);
 }
+
+uint64_t CompressedAttribute::GetDataRanges(uint64_t offset, uint64_t length,
+                                           std::map<uint64_t, uint64_t>& ranges) {
+    if (plain_) {
+        return Attribute::GetDataRanges(offset, length, ranges);
+    }
+    ranges.clear();
+    const uint64_t size = GetDataSize();
+    if (offset > size) {
+        return 0;
+    }
+    const uint64_t end = length > size - offset ? size : offset + length;
+    // A unit holding any data belongs to a range whole; without units, each run counts.
+    const uint32_t unitClusters = GetUnitClusters();
+    const uint64_t grain = uint64_t{unitClusters == 0 ? 1 : unitClusters} * GetClusterSize();
+    for (NonresAttribute* extent = this; extent != nullptr; extent = extent->GetNextExtent()) {
+        for (const Run& run : extent->runs()) {
+            if (run.sparse()) {
+                continue;
+            }
+            const uint64_t from =
+                std::max(offset, run.vcn * GetClusterSize() / grain * grain);
+            const uint64_t to = std::min(
+                end, (run.end() * GetClusterSize() + grain - 1) / grain * grain);
+            if (from >= to) {
+                continue;
+            }
+            if (!ranges.empty()) {
+                auto last = std::prev(ranges.end());
+                if (last->first + last->second >= from) {
+                    last->second = std::max(last->second, to - last->first);
+                    continue;
+                }
+            }
+            ranges[from] = to - from;
+        }
+    }
+    return end - offset;
+}
+
 uint32_t CompressedAttribute::ReadAligned(uint64_t offset, uint32_t count, void* buffer) {
-    Raise(kTag | 18, file_error::not_supported);
+    if (buffer == nullptr) {
+        return 0;
+    }
+    const uint32_t ss = GetSectorSize();
+    if (offset % ss != 0 || count % ss != 0) {
+        Raise(kTag | 18, file_error::read);
+    }
+    // The request may end past the data (a whole last sector): the bytes there read as zeros.
+    const uint32_t got = Read(offset, count, buffer);
+    std::memset(static_cast<uint8_t*>(buffer) + got, 0, count - got);
+    return got;
 }
+
 uint32_t CompressedAttribute::Write(uint64_t offset, uint32_t count, const void* data) {
-    Raise(kTag | 19, file_error::not_supported);
+    if (plain_) {
+        return NonresAttribute::Write(offset, count, data);
+    }
+    Raise(kTag | 19, file_error::read);
 }
+
+uint64_t CompressedAttribute::SetSize(uint64_t size, bool mayMakeRoom) {
+    if (plain_) {
+        return NonresAttribute::SetSize(size, mayMakeRoom);
+    }
+    if (size != 0) {
+        Raise(kTag | 26, file_error::read_only);
+    }
+    // Emptied, the stream is a plain one for good.
+    uint8_t* first = FirstHeader();
+    Put<uint16_t>(first, attr::kFlags, Get<uint16_t>(first, attr::kFlags) & 0x7F00);
+    const uint64_t result = NonresAttribute::SetSize(0, mayMakeRoom);
+    plain_ = true;
+    return result;
+}
+
 uint32_t EncryptedAttribute::Read(uint64_t offset, uint32_t count, void* buffer) {
     (void)keyReady_;
     Raise(kTag | 20, file_error::not_supported);

@@ -113,8 +113,10 @@ public:
     // is zeroed and the initialized size raised to the write's end. A write reaching a run
     // without clusters is refused (0x4000d) before any cluster changes.
     uint32_t Write(uint64_t offset, uint32_t count, const void* data) override;
-    // Growing or shrinking clusters comes with the allocation code: 0x4000e, except for the
-    // current size.
+    // Below the data size the clusters beyond the new end go back; above it clusters are
+    // added, as many as the volume gives (the answer is the size reached). The initialized
+    // size never rises here: bytes above it read as zeros and the write rule zeroes them on
+    // disk once a write reaches past them. On the first extent.
     uint64_t SetSize(uint64_t size, bool mayMakeRoom) override;
     [[nodiscard]] uint64_t GetDataSize() override;
     [[nodiscard]] uint64_t GetAllocatedSize() override;
@@ -141,6 +143,20 @@ private:
     // Raises 0x4000d when a run without clusters lies in [offset, offset + count).
     void CheckNoHoles(uint64_t offset, uint64_t count);
     uint32_t WriteThrough(uint64_t offset, uint32_t count, const uint8_t* data, bool within);
+    [[nodiscard]] NonresAttribute* First() noexcept;
+    uint64_t Truncate(uint64_t size);
+    // Takes `bytes` (whole clusters) from the end of the allocation, dropping extents emptied.
+    void FreeTail(uint64_t bytes);
+    uint64_t Grow(uint64_t size, bool mayMakeRoom);
+    // Adds `bytes` of clusters at the end of the allocation: into the last extent while its
+    // record has room, then into new extent records.
+    void GrowAllocation(uint64_t bytes, bool mayMakeRoom);
+    // Places the added runs from `next` on into the last extent as far as its record allows,
+    // moving `next` past those placed. False when the record made room and wants the request
+    // repeated (nothing changed then).
+    bool FillLastExtent(NonresAttribute*& last, const RunList& added,
+                        RunList::const_iterator& next, bool mayMakeRoom);
+    void AddExtentRecords(const RunList& added, RunList::const_iterator next);
 
     uint8_t* header_;
     RunList runs_;
@@ -148,8 +164,9 @@ private:
     NonresAttribute* previous_ = nullptr;
 };
 
-// Compressed or sparse, and encrypted streams: their data is not served yet (0x4000e); their
-// sizes and run lists are.
+// Compressed or sparse streams, read unit by unit where a compression bit is set (a unit is
+// a hole, stored plainly, or LZNT1 data followed by a hole) and run by run otherwise. They are
+// not written: truncated to 0 they become plain non-resident streams for good.
 class CompressedAttribute final : public NonresAttribute {
 public:
     using NonresAttribute::NonresAttribute;
@@ -157,10 +174,19 @@ public:
     uint32_t Read(uint64_t offset, uint32_t count, void* buffer) override;
     uint32_t ReadAligned(uint64_t offset, uint32_t count, void* buffer) override;
     uint32_t Write(uint64_t offset, uint32_t count, const void* data) override;
+    uint64_t SetSize(uint64_t size, bool mayMakeRoom) override;
+    uint64_t GetDataRanges(uint64_t offset, uint64_t length,
+                           std::map<uint64_t, uint64_t>& ranges) override;
+    // Clusters per compression unit; 0 without units.
+    [[nodiscard]] uint32_t GetUnitClusters();
 
 private:
+    uint32_t ReadUnits(uint64_t offset, uint32_t count, uint8_t* out, uint32_t unitClusters);
+
     bool plain_ = false;
 };
+
+// Encrypted streams: their data is not served yet (0x4000e); their sizes and run lists are.
 
 class EncryptedAttribute final : public NonresAttribute {
 public:

@@ -8,6 +8,7 @@
 #include "common/file/file_identifier.h"
 #include "file/driver_requests.h"
 #include "file/filesys/ntfs/ntfs_errors.h"
+#include "file/filesys/ntfs/ntfs_log_file.h"
 #include "file/write_back_trace.h"
 
 namespace ntfs {
@@ -239,30 +240,95 @@ FileSystemDriver::DirectoryObject* NTFSDriver::CreateDirectoryObject(uint32_t id
 }
 
 std::vector<uint8_t> NTFSDriver::MakeNonResidentRecord(const uint8_t* header) {
-    Raise(kTag | 17, file_error::not_supported);
+    const uint32_t valueLength = Get<uint32_t>(header, attr::kValueLength);
+    const uint32_t nameLength = header[attr::kNameLength];
+    const uint64_t clusters = (uint64_t{valueLength} + bytesPerCluster_ - 1) / bytesPerCluster_;
+    uint32_t obtained = 0;
+    const std::vector<Extent> extents =
+        AllocateClusters(static_cast<uint32_t>(clusters), &obtained);
+    RunList runs = RunList::FromExtents(extents, 0);
+    if (obtained < clusters) {
+        runs.FreeClusters(*this);
+        Raise(kTag | 17, file_error::disk_full);
+    }
+    try {
+        const uint32_t pairs = (attr::kNonResidentHeader + 2 * nameLength + 3) & ~3u;
+        const uint32_t length = (pairs + runs.EncodedSize() + 7) & ~7u;
+        std::vector<uint8_t> built(length, 0);
+        Put<uint32_t>(built.data(), attr::kType, Get<uint32_t>(header, attr::kType));
+        Put<uint32_t>(built.data(), attr::kLength, length);
+        built[attr::kNonResident] = 1;
+        built[attr::kNameLength] = static_cast<uint8_t>(nameLength);
+        Put<uint16_t>(built.data(), attr::kNameOffset, attr::kNonResidentHeader);
+        Put<uint16_t>(built.data(), attr::kInstance, Get<uint16_t>(header, attr::kInstance));
+        Put<uint64_t>(built.data(), attr::kHighestVcn, clusters - 1);  // 2^64 - 1 when empty
+        Put<uint16_t>(built.data(), attr::kPairsOffset, static_cast<uint16_t>(pairs));
+        Put<uint64_t>(built.data(), attr::kAllocatedSize, clusters * bytesPerCluster_);
+        Put<uint64_t>(built.data(), attr::kDataSize, valueLength);
+        Put<uint64_t>(built.data(), attr::kInitializedSize, valueLength);
+        std::memcpy(built.data() + attr::kNonResidentHeader,
+                    header + Get<uint16_t>(header, attr::kNameOffset), 2 * nameLength);
+        (void)runs.Encode(built.data() + pairs);
+        if (valueLength > 0) {
+            const WriteRequest request{0, runs.begin(), runs.end(), false};
+            (void)WriteRuns(request, header + Get<uint16_t>(header, attr::kValueOffset),
+                            valueLength);
+        }
+        return built;
+    } catch (...) {
+        runs.FreeClusters(*this);
+        throw;
+    }
 }
 
 void NTFSDriver::ResetLogFile() {
-    if (logReset_) {
+    if (logReset_ || resettingLog_) {
         return;
     }
-    FileRecordHandle log = OpenFileRecord(kLogFileRecord);
-    AttributeHandle data(log->FindAttribute(kData, 0, {}), true, log.get());
-    if (!data) {
-        Raise(kTag | 18, file_error::corrupted);
-    }
-    const uint64_t size = data->GetDataSize();
-    for (uint64_t position = 0; position < size; position = position == 0 ? 512 : position * 2) {
-        uint8_t magic[4] = {};
-        if (data->Read(position, 4, magic) < 4) {
-            continue;
+    resettingLog_ = true;
+    try {
+        LogFile log(*this);
+        struct Found {
+            uint64_t position;
+            std::vector<uint8_t> page;
+            uint32_t size;
+        };
+        std::vector<Found> found;
+        bool rejected = false;
+        uint64_t search = 0;
+        for (int i = 0; i < 2; ++i) {
+            Found f{search, {}, 0};
+            if (!FindNextRestartPage(log, f.position, f.page, f.size, &rejected)) {
+                break;
+            }
+            const uint64_t at = f.position;
+            search = f.size;
+            found.push_back(std::move(f));
+            if (at != 0) {
+                break;
+            }
         }
-        if (std::memcmp(magic, "RSTR", 4) == 0 || std::memcmp(magic, "CHKD", 4) == 0) {
-            // The log holds a restart page: writing without resetting it would leave a volume
-            // whose log another system replays over the changes.
+        if (rejected) {
+            // A restart page we cannot read may hold pending work another system would replay
+            // over ours: nothing is written.
             Raise(kTag | 19, file_error::read_only);
         }
+        for (Found& f : found) {
+            uint8_t* page = f.page.data();
+            if (f.size != Get<uint32_t>(page, restart::kSystemPageSize) ||
+                Get<uint32_t>(page, restart::kMagic) != restart::kRstr) {
+                continue;
+            }
+            const bool changed = ForgetNtfsClientLsns(page);
+            if (changed) {
+                (void)WriteRestartPage(log, page, f.size, f.position);
+            }
+        }
+    } catch (...) {
+        resettingLog_ = false;
+        throw;
     }
+    resettingLog_ = false;
     logReset_ = true;
 }
 

@@ -107,11 +107,14 @@ public:
     void FreeClusters(uint64_t first, uint32_t count);
     // Writes bytes through a run list, cluster by cluster through the cache.
     uint32_t WriteRuns(const WriteRequest& request, const uint8_t* data, uint32_t count);
-    // Turning a resident attribute record non-resident comes with the allocation code (0x4000e).
+    // The non-resident form of a resident attribute record: clusters taken for its value (too
+    // few: 0x40004, nothing kept), the value written into them. The caller owns the buffer.
     [[nodiscard]] std::vector<uint8_t> MakeNonResidentRecord(const uint8_t* header);
-    // Before the first change of the volume: a $LogFile that holds a restart page ("RSTR" or
-    // "CHKD" at a probe position) would need a reset, which is not written yet; such a volume
-    // is refused (0x4000c) before anything changes. Checked once per mount.
+    // Before the first change of a mount: the "NTFS" client of each restart page of $LogFile
+    // loses its LSNs (the smaller one becomes the area's current LSN) and the page is written
+    // back, so that no system replays the log over our changes. A log whose restart page this
+    // code cannot read (a newer layout, a damaged header) is refused with 0x4000c before
+    // anything is written. Once per mount; the reset's own writes do not start it again.
     void ResetLogFile();
 
     // The open file objects by record number (low 32 bits); the first entered stays.
@@ -137,6 +140,7 @@ private:
     uint8_t objectId_[16] = {};
     bool protect_ = true;
     bool logReset_ = false;
+    bool resettingLog_ = false;
     std::map<uint64_t, FileObject*> openFiles_;
     std::unique_ptr<Mft> mft_;
     std::unique_ptr<FileRecordCache> records_;

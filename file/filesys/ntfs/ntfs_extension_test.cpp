@@ -24,12 +24,7 @@ using NtfsTesting::DumpedAttribute;
 using NtfsTesting::NtfsImage;
 
 std::vector<std::string> Described(const std::vector<DumpedAttribute>& attributes) {
-    std::vector<std::string> out;
-    for (const DumpedAttribute& d : attributes) {
-        out.push_back(NtfsTesting::Describe(d));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
+    return NtfsTesting::DescribeAll(attributes);
 }
 
 // The types of the attribute records of a raw record, in record order.
@@ -73,22 +68,23 @@ protected:
     void ExpectConsistent() { NtfsTesting::ExpectConsistent(*image); }
     // The driver's view of a record, remounted, equals ntfsinfo's.
     void ExpectDriverSeesWhatNtfsinfoSees(uint64_t record) {
-        auto device = image->OpenDevice();
-        Common::Error refusal;
-        auto driver = NtfsImage::Mount(*device, &refusal);
-        ASSERT_NE(driver, nullptr) << std::hex << refusal.GetCode() << " " << refusal.GetTag();
-        EXPECT_EQ(Described(NtfsTesting::DriverAttributes(*driver, record)),
-                  Described(image->Attributes(record)));
+        NtfsTesting::ExpectDriverSeesWhatNtfsinfoSees(*image, record);
     }
-    // Fills the record with small resident named streams until it has no room for another;
-    // answers their names and values.
+    // Fills the record with small resident named streams until it has no room for another
+    // (a record that would make room is left before); answers their names and values.
     std::vector<std::pair<std::string, std::string>> FillRecord(uint64_t record) {
         std::vector<std::pair<std::string, std::string>> streams;
         auto device = image->OpenDevice();
         auto driver = NtfsImage::Mount(*device);
         EXPECT_NE(driver, nullptr);
         ntfs::FileRecordHandle file = driver->OpenFileRecord(record);
-        for (int i = 0;; ++i) {
+        // A stream "sN" holding "vM" takes at most 40 bytes.
+        const auto free = [&] {
+            const uint8_t* raw = file->GetRecordData();
+            return ntfs::Get<uint32_t>(raw, ntfs::record::kBytesAllocated) -
+                   ntfs::Get<uint32_t>(raw, ntfs::record::kBytesInUse);
+        };
+        for (int i = 0; free() >= 40; ++i) {
             const std::string name = "s" + std::to_string(i);
             const UString wide(name.begin(), name.end());
             ntfs::Attribute* created = nullptr;
@@ -206,6 +202,10 @@ TEST_F(NtfsExtensionTest, RemovingTheLastAttributeOfAnExtensionRecordFreesTheRec
 TEST_F(NtfsExtensionTest, AFailedMovePutsEverythingBack) {
     const auto streams = FillRecord(fullRecord);
     ASSERT_GE(streams.size(), 8u);
+    // No cluster is left for the MFT to grow into.
+    std::string out;
+    ASSERT_EQ(image->Fill("head -c 100000000 /dev/zero > filler 2>/dev/null || true\n", &out), 0)
+        << out;
     std::string mftBitmap;
     ASSERT_TRUE(image->Cat(0, ntfs::kBitmap, {}, mftBitmap));
     const std::vector<std::string> filled = Described(image->Attributes(fullRecord));
@@ -214,6 +214,25 @@ TEST_F(NtfsExtensionTest, AFailedMovePutsEverythingBack) {
         auto driver = NtfsImage::Mount(*device);
         ASSERT_NE(driver, nullptr);
         ntfs::FileRecordHandle file = driver->OpenFileRecord(fullRecord);
+        // One free record is left in an MFT that cannot grow: the move gets its extension
+        // record, the split that would make room for the new list gets none.
+        std::vector<ntfs::MftReference> taken;
+        for (;;) {
+            ntfs::MftReference reference;
+            uint8_t* got = nullptr;
+            if (CodeOf([&] { got = driver->AllocateFileRecord(reference, nullptr); }) != 0 ||
+                got == nullptr) {
+                break;
+            }
+            taken.push_back(reference);
+        }
+        ASSERT_FALSE(taken.empty());
+        const auto giveBack = [&] {
+            driver->FreeFileRecord(taken.back());
+            driver->ReleaseRawRecord(taken.back());
+            taken.pop_back();
+        };
+        giveBack();
         // The next attribute id and the attribute records (the update sequence changes with
         // every write).
         const uint8_t* raw = file->GetRecordData();
@@ -235,11 +254,32 @@ TEST_F(NtfsExtensionTest, AFailedMovePutsEverythingBack) {
         char value[8] = {};
         EXPECT_EQ(small->Read(0, 8, value), 3u);
         EXPECT_EQ(std::string(value), "v21");
+        // New attribute records fail the same way: their extension record and the list made
+        // for them go again.
+        std::vector<uint8_t> built(48, 0);
+        ntfs::Put<uint32_t>(built.data(), ntfs::attr::kType, ntfs::kData);
+        ntfs::Put<uint32_t>(built.data(), ntfs::attr::kLength, 48);
+        built[ntfs::attr::kNameLength] = 3;
+        ntfs::Put<uint16_t>(built.data(), ntfs::attr::kNameOffset, 24);
+        std::memcpy(built.data() + 24, u"ins", 6);
+        ntfs::Put<uint32_t>(built.data(), ntfs::attr::kValueLength, 9);
+        ntfs::Put<uint16_t>(built.data(), ntfs::attr::kValueOffset, 32);
+        std::memcpy(built.data() + 32, "inserted!", 9);
+        EXPECT_EQ(CodeOf([&] { file->InsertAttributeRecords(built.data(), 1); }), 0x40004u);
+        const std::vector<uint8_t> again(raw + first, raw + ntfs::Get<uint32_t>(raw, 24));
+        EXPECT_TRUE(again == was);
+        EXPECT_EQ(static_cast<ntfs::BaseFileRecordImpl&>(*file.get()).extension_records(), 0u);
+        EXPECT_EQ(file->FindAttribute(ntfs::kData, 0, u"ins"), nullptr);
+        while (!taken.empty()) {
+            giveBack();
+        }
     }
     std::string bitmap;
     ASSERT_TRUE(image->Cat(0, ntfs::kBitmap, {}, bitmap));
     EXPECT_EQ(bitmap, mftBitmap);
     EXPECT_EQ(Described(image->Attributes(fullRecord)), filled);
+    EXPECT_EQ(image->Fix(&out), 0) << out;
+    ASSERT_EQ(image->Fill("rm filler\n", &out), 0) << out;
     ExpectConsistent();
 }
 

@@ -149,6 +149,51 @@ inline constexpr uint32_t kInstance = 24;   // u16
 inline constexpr uint32_t kHeader = 26;
 }  // namespace listentry
 
+// $LogFile restart page header (a system page, update-sequence protected; array at 30 or later).
+namespace restart {
+inline constexpr uint32_t kRstr = 0x52545352;  // "RSTR"
+inline constexpr uint32_t kChkd = 0x444B4843;  // "CHKD", left by a disk check
+inline constexpr uint32_t kRcrd = 0x44524352;  // "RCRD", a log record page
+inline constexpr uint32_t kMagic = 0;             // u32
+inline constexpr uint32_t kUsaOffset = 4;         // u16
+inline constexpr uint32_t kUsaCount = 6;          // u16
+inline constexpr uint32_t kCheckDiskLsn = 8;      // u64
+inline constexpr uint32_t kSystemPageSize = 16;   // u32
+inline constexpr uint32_t kLogPageSize = 20;      // u32
+inline constexpr uint32_t kRestartOffset = 24;    // u16
+inline constexpr uint32_t kMinorVersion = 26;     // u16
+inline constexpr uint32_t kMajorVersion = 28;     // u16
+inline constexpr uint32_t kSmallestUsaOffset = 30;
+}  // namespace restart
+
+// The restart area, at the restart offset of the page.
+namespace restartarea {
+inline constexpr uint32_t kCurrentLsn = 0;         // u64
+inline constexpr uint32_t kLogClients = 8;         // u16
+inline constexpr uint32_t kFirstFree = 10;         // u16, kNoClient: none
+inline constexpr uint32_t kFirstInUse = 12;        // u16, kNoClient: none
+inline constexpr uint32_t kSequenceBits = 16;      // u32
+inline constexpr uint32_t kLength = 20;            // u16, from version 1.1
+inline constexpr uint32_t kClientArrayOffset = 22; // u16, from version 1.1 (before: 40)
+inline constexpr uint32_t kFileSize = 24;          // u64
+inline constexpr uint32_t kRecordHeaderLength = 36;  // u16
+inline constexpr uint32_t kPageDataOffset = 38;      // u16
+inline constexpr uint32_t kOldClientArrayOffset = 40;
+inline constexpr uint16_t kNoClient = 0xFFFF;
+}  // namespace restartarea
+
+// A log client record (160 bytes) of the restart area's client array.
+namespace logclient {
+inline constexpr uint32_t kSize = 160;
+inline constexpr uint32_t kOldestLsn = 0;     // u64
+inline constexpr uint32_t kRestartLsn = 8;    // u64
+inline constexpr uint32_t kPrevious = 16;     // u16
+inline constexpr uint32_t kNext = 18;         // u16
+inline constexpr uint32_t kSequence = 20;     // u16
+inline constexpr uint32_t kNameLength = 28;   // u32, bytes
+inline constexpr uint32_t kName = 32;         // 128 bytes of UTF-16
+}  // namespace logclient
+
 // Update-sequence protection of multi-sector structures (FILE records, index blocks, log
 // pages), in 512-byte strides whatever the sector size. Protect raises the sequence number
 // (0xFFFF wraps to 1) and stores it at each stride's end, keeping the real bytes in the array.

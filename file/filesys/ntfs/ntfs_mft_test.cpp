@@ -221,9 +221,9 @@ TEST_F(NtfsMftTest, TheFirstNewRecordAlsoTakesTheSpare) {
     EXPECT_FALSE(Taken(*driver, kFirstFree + 1));
 }
 
-TEST_F(NtfsMftTest, ARecordTheMftCannotHoldGivesItsNumberBack) {
-    // Every free record inside the MFT's data taken; the next one would grow the data, which
-    // needs the attribute-growing code: refused, and the number is free again.
+TEST_F(NtfsMftTest, ARecordBeyondTheMftsDataGrowsIt) {
+    // Every free record inside the MFT's data taken; the next one grows the data by clusters,
+    // and giving every record back leaves the bitmap as it was.
     std::string bitmap;
     ASSERT_TRUE(image->Cat(0, ntfs::kBitmap, {}, bitmap));
     {
@@ -247,8 +247,15 @@ TEST_F(NtfsMftTest, ARecordTheMftCannotHoldGivesItsNumberBack) {
             taken.push_back(r);
         }
         ntfs::MftReference beyond;
-        EXPECT_EQ(CodeOf([&] { (void)mft.AllocateRecord(beyond); }), 0x4000eu);
-        EXPECT_FALSE(Taken(*driver, records));
+        ASSERT_NE(mft.AllocateRecord(beyond), nullptr);
+        EXPECT_EQ(beyond.number(), records);
+        EXPECT_TRUE(Taken(*driver, records));
+        {
+            ntfs::AttributeHandle data(mft.base().FindAttribute(ntfs::kData, 0, {}), true,
+                                       &mft.base());
+            EXPECT_GT(data->GetDataSize(), records * kRecord);
+        }
+        taken.push_back(beyond);
         for (const ntfs::MftReference& r : taken) {
             Retire(mft, r);
         }

@@ -399,36 +399,146 @@ Attribute* BaseFileRecordImpl::CreateAttribute(uint32_t type, const UString& nam
     if (!residentOnly && (definition->flags & attrdef::kResidentOnly) == 0) {
         built = driver_.MakeNonResidentRecord(built.data());
     }
-    // The place: after every record of a lower type; among its type, before the first whose
-    // name does not sort before the new one.
+    // Wrapped at once: writing the list may move the new record, and its object follows.
+    Attribute* attribute = Wrap(InsertAttributeRecord(number_, base_, built.data()));
+    try {
+        if (list_ != nullptr && type != kAttributeList) {  // the list does not list itself
+            list_->Insert(AttributeList::MakeEntry(GetReference(), attribute->GetRecordHeader()));
+            WriteAttributeList();
+        }
+        driver_.WriteFileRecord(number_);
+    } catch (...) {
+        ReleaseAttribute(attribute);
+        throw;
+    }
+    return attribute;
+}
+
+uint8_t* BaseFileRecordImpl::InsertionPoint(uint8_t* raw, uint32_t type,
+                                            const UString& name) const {
     const UpcaseTable& upcase = driver_.GetUpcaseTable();
-    uint8_t* at = FirstAttribute(base_);
+    uint8_t* at = FirstAttribute(raw);
     while (TypeOf(at) != record::kEndMarker &&
            (TypeOf(at) < type ||
             (TypeOf(at) == type && CollateFileNames(upcase, NameOf(at), name) < 0))) {
         at += LengthOf(at);
     }
-    const uint32_t inUse = BytesInUse(base_);
-    const uint32_t allocated = Get<uint32_t>(base_, record::kBytesAllocated);
+    return at;
+}
+
+uint8_t* BaseFileRecordImpl::InsertAttributeRecord(uint64_t number, uint8_t* raw,
+                                                   const uint8_t* attributeRecord) {
+    // Making room may move the bytes given when they lie in a record of this file.
+    const std::vector<uint8_t> built(attributeRecord, attributeRecord + LengthOf(attributeRecord));
     const uint32_t size = static_cast<uint32_t>(built.size());
-    if (allocated - inUse < size) {
-        // Moving other attributes out to make room comes with the record-space code.
-        Raise(kTag | 18, file_error::disk_full);
+    const uint32_t type = TypeOf(built.data());
+    const UString name = NameOf(built.data());
+    const uint32_t allocated = Get<uint32_t>(raw, record::kBytesAllocated);
+    if (uint64_t{size} + Get<uint16_t>(raw, record::kFirstAttribute) + 8 > allocated) {
+        Raise(kTag | 18, file_error::disk_full);  // not even an empty record holds it
     }
-    const uint32_t offset = static_cast<uint32_t>(at - base_);
+    uint8_t* at = InsertionPoint(raw, type, name);
+    // Each round converts, moves or splits something off; a record where that stops helping
+    // is refused rather than worked on without end.
+    constexpr int kRounds = 64;
+    for (int round = 0; allocated - BytesInUse(raw) < size; ++round) {
+        if (round == kRounds) {
+            Raise(kTag | 40, file_error::disk_full);
+        }
+        MakeRoom(number, raw, at, size);
+        at = InsertionPoint(raw, type, name);
+    }
+    const uint32_t inUse = BytesInUse(raw);
+    const uint32_t offset = static_cast<uint32_t>(at - raw);
     std::memmove(at + size, at, inUse - offset);
     std::memcpy(at, built.data(), size);
-    Put<uint32_t>(base_, record::kBytesInUse, inUse + size);
-    const uint16_t id = Get<uint16_t>(base_, record::kNextAttributeId);
+    Put<uint32_t>(raw, record::kBytesInUse, inUse + size);
+    const uint16_t id = Get<uint16_t>(raw, record::kNextAttributeId);
     Put<uint16_t>(at, attr::kInstance, id);
-    Put<uint16_t>(base_, record::kNextAttributeId, static_cast<uint16_t>(id + 1));
-    ShiftObjects(at, base_ + inUse, size);
-    if (list_ != nullptr && type != kAttributeList) {  // the list does not list itself
-        list_->Insert(AttributeList::MakeEntry(GetReference(), at));
+    Put<uint16_t>(raw, record::kNextAttributeId, static_cast<uint16_t>(id + 1));
+    ShiftObjects(at, raw + inUse, size);
+    driver_.WriteFileRecord(NumberOfRaw(raw));
+    return at;
+}
+
+void BaseFileRecordImpl::MakeRoom(uint64_t number, uint8_t* raw, const uint8_t* insertion,
+                                  uint32_t wanted) {
+    std::vector<uint8_t*> longest;
+    for (uint8_t* a = FirstAttribute(raw); TypeOf(a) != record::kEndMarker; a += LengthOf(a)) {
+        longest.push_back(a);
+    }
+    std::stable_sort(longest.begin(), longest.end(), [](const uint8_t* x, const uint8_t* y) {
+        return LengthOf(x) > LengthOf(y);
+    });
+    longest.resize(std::min<size_t>(longest.size(), 3));
+    for (uint8_t* a : longest) {
+        if (!MayMove(raw, a)) {
+            continue;
+        }
+        if (a[attr::kNonResident] == 0) {
+            const AttrDefTable::Definition* definition =
+                driver_.GetAttributeDefinitions().Find(TypeOf(a));
+            // A type the volume does not define is left where it is, as a resident-only one.
+            if (definition == nullptr || (definition->flags & attrdef::kResidentOnly) != 0) {
+                continue;
+            }
+            ConvertToNonResident(number, raw, a);
+            return;
+        }
+        if (TypeOf(a) != kAttributeList) {
+            MoveAttributeToExtension(number, raw, a);
+            return;
+        }
+    }
+    SplitRecord(number, raw, insertion, wanted);
+}
+
+void BaseFileRecordImpl::ConvertToNonResident(uint64_t number, uint8_t* raw,
+                                              uint8_t* attributeRecord) {
+    std::vector<uint8_t> form = driver_.MakeNonResidentRecord(attributeRecord);
+    const uint32_t oldLength = LengthOf(attributeRecord);
+    const uint32_t newLength = static_cast<uint32_t>(form.size());
+    const uint32_t inUse = BytesInUse(raw);
+    const uint32_t allocated = Get<uint32_t>(raw, record::kBytesAllocated);
+    const uint32_t offset = static_cast<uint32_t>(attributeRecord - raw);
+    uint8_t* tail = attributeRecord + oldLength;
+    const uint32_t tailBytes = inUse - offset - oldLength;
+    if (newLength <= oldLength || newLength - oldLength <= allocated - inUse) {
+        // In place: same id, so the list entry stays as it is.
+        const int64_t delta = int64_t{newLength} - oldLength;
+        std::memmove(attributeRecord + newLength, tail, tailBytes);
+        std::memcpy(attributeRecord, form.data(), newLength);
+        Put<uint32_t>(raw, record::kBytesInUse, static_cast<uint32_t>(inUse + delta));
+        ShiftObjects(tail, raw + inUse, delta);
+        if (Attribute* object = ObjectOf(attributeRecord)) {
+            object->Rebind(attributeRecord);
+        }
+        driver_.WriteFileRecord(NumberOfRaw(raw));
+        return;
+    }
+    // The longer form goes in anew (making room in turn); the object and list entry follow.
+    const MftReference holder = ReferenceOfRaw(raw);
+    if (list_ != nullptr) {
+        const AttributeList::Position position = list_->FindById(
+            TypeOf(attributeRecord), holder, Get<uint16_t>(attributeRecord, attr::kInstance));
+        if (position.valid) {
+            list_->Erase(position);
+        }
+    }
+    auto node = attributes_.extract(attributeRecord);
+    std::memmove(attributeRecord, tail, tailBytes);
+    Put<uint32_t>(raw, record::kBytesInUse, inUse - oldLength);
+    ShiftObjects(tail, raw + inUse, -int64_t{oldLength});
+    uint8_t* placed = InsertAttributeRecord(number, raw, form.data());
+    if (node) {
+        node.key() = placed;
+        node.mapped().object->Rebind(placed);
+        attributes_.insert(std::move(node));
+    }
+    if (list_ != nullptr) {
+        list_->Insert(AttributeList::MakeEntry(ReferenceOfRaw(RawHolding(placed)), placed));
         WriteAttributeList();
     }
-    driver_.WriteFileRecord(number_);
-    return Wrap(at);
 }
 
 Attribute* BaseFileRecordImpl::AddAttribute(uint32_t type, const UString& name, bool residentOnly) {
@@ -651,10 +761,11 @@ bool BaseFileRecordImpl::ResizeAttributeRecord(uint8_t* attributeRecord, uint32_
     const uint32_t inUse = BytesInUse(raw);
     const uint32_t allocated = Get<uint32_t>(raw, record::kBytesAllocated);
     if (newLength > oldLength && newLength - oldLength > allocated - inUse) {
-        // Making room by moving attributes out comes with the record-space code; until then a
-        // record that is full stays full.
-        (void)mayMakeRoom;
-        Raise(kTag | 22, file_error::disk_full);
+        if (!mayMakeRoom) {
+            Raise(kTag | 22, file_error::disk_full);
+        }
+        MakeRoom(NumberOfRaw(raw), raw, attributeRecord, newLength - oldLength);
+        return false;
     }
     uint8_t* tail = attributeRecord + oldLength;
     const uint32_t tailBytes = inUse - static_cast<uint32_t>(tail - raw);

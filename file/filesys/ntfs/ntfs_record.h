@@ -82,8 +82,9 @@ public:
     // bytes (the request is passed along unread).
     virtual void ReadAllAttributes(void* request) = 0;
     [[nodiscard]] virtual bool CanMoveAttribute(const uint8_t* attributeRecord) = 0;
-    // Gives an attribute record a new length (a multiple of 8) inside its raw record; false
-    // when the record has no room (moving attributes out to make room comes later).
+    // Gives an attribute record a new length (a multiple of 8) inside its raw record. Without
+    // room: with mayMakeRoom, room is made (attributes converted, moved out or split off) and
+    // false answered, so that the caller asks again; without it 0x40004.
     [[nodiscard]] virtual bool ResizeAttributeRecord(uint8_t* attributeRecord, uint32_t newLength,
                                                      bool mayMakeRoom) = 0;
     // Places `count` consecutive attribute records in one new extension record and lists them.
@@ -149,6 +150,15 @@ public:
                                                    MftReference& reference) override;
     void FreeExtensionRecord(NTFSDriver& driver, const MftReference& reference) override;
 
+    // Places a copy of the attribute record in the raw record at its place in the record order,
+    // making room first while it does not fit; it takes the raw record's next attribute id.
+    // Answers the placed record (which the list does not know yet).
+    uint8_t* InsertAttributeRecord(uint64_t number, uint8_t* raw, const uint8_t* attributeRecord);
+    // Frees room in a full raw record for `wanted` bytes at `insertion`: the longest of its three
+    // longest attribute records that may move is converted to clusters (resident) or moved to
+    // an extension record (non-resident); when none may, the record is split.
+    void MakeRoom(uint64_t number, uint8_t* raw, const uint8_t* insertion, uint32_t wanted);
+
     [[nodiscard]] uint64_t number() const noexcept { return number_; }
     [[nodiscard]] NTFSDriver& driver() const noexcept { return driver_; }
     // The attribute list, loaded on first use; null when the record has none.
@@ -208,6 +218,12 @@ private:
     // The attribute object of an attribute record, made on first use; use count raised.
     Attribute* Wrap(uint8_t* attributeRecord);
     void LoadAttributeList();
+    // Where an attribute record of the type and name goes in the raw record: after every
+    // record of a lower type; among its type, before the first whose name does not sort
+    // before it.
+    [[nodiscard]] uint8_t* InsertionPoint(uint8_t* raw, uint32_t type, const UString& name) const;
+    // Replaces a resident attribute record by its non-resident form (its value to clusters).
+    void ConvertToNonResident(uint64_t number, uint8_t* raw, uint8_t* attributeRecord);
     // Takes an attribute record out of its raw record (and of the list); its clusters are freed.
     void RemoveAttributeRecord(uint8_t* attributeRecord) noexcept;
     // Re-keys (and rebinds) the objects of the attribute records that stood in [from, end) and

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <sstream>
 
 #include "file/filesys/ntfs/ntfs_attribute.h"
@@ -53,11 +55,12 @@ NtfsImage::NtfsImage(uint64_t bytes, const std::string& options) {
     EXPECT_EQ(TestSupport::Shell(command, &out), 0) << command << "\n" << out;
 }
 
-int NtfsImage::Fill(const std::string& script, std::string* output) {
+int NtfsImage::Fill(const std::string& script, std::string* output, const std::string& options) {
     const std::string mnt = box_.File("mnt");
     (void)TestSupport::Shell("mkdir -p '" + mnt + "'");
     std::string out;
-    if (TestSupport::Shell("ntfs-3g '" + path() + "' '" + mnt + "' 2>&1", &out) != 0) {
+    const std::string o = options.empty() ? std::string() : " -o '" + options + "'";
+    if (TestSupport::Shell("ntfs-3g" + o + " '" + path() + "' '" + mnt + "' 2>&1", &out) != 0) {
         ADD_FAILURE() << "ntfs-3g: " << out;
         return -1;
     }
@@ -210,9 +213,10 @@ std::string NtfsImage::Bytes() const {
 }
 
 void NtfsImage::Patch(uint64_t offset, const std::string& bytes) const {
-    box_.WriteFile("patch.bin", bytes);
-    (void)TestSupport::Shell("dd if='" + box_.File("patch.bin") + "' of='" + path() +
-                             "' bs=1 seek=" + std::to_string(offset) + " conv=notrunc status=none");
+    std::fstream file(path(), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(file.good()) << "patch of " << bytes.size() << " bytes at " << offset;
 }
 
 uint32_t CodeOf(const std::function<void()>& action) {
@@ -229,6 +233,40 @@ void ExpectConsistent(const NtfsImage& image) {
     EXPECT_EQ(image.Fix(&out), 0) << out;
     EXPECT_EQ(out.find("MFT and MFTMirr"), std::string::npos) << out;
     EXPECT_EQ(image.ResizeCheck(&out), 0) << out;
+}
+
+std::vector<std::string> DescribeAll(const std::vector<DumpedAttribute>& attributes) {
+    std::vector<std::string> out;
+    for (const DumpedAttribute& d : attributes) {
+        out.push_back(Describe(d));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void ExpectDriverSeesWhatNtfsinfoSees(const NtfsImage& image, uint64_t record) {
+    auto device = image.OpenDevice();
+    Common::Error refusal;
+    auto driver = NtfsImage::Mount(*device, &refusal);
+    ASSERT_NE(driver, nullptr) << std::hex << refusal.GetCode() << " " << refusal.GetTag();
+    EXPECT_EQ(DescribeAll(DriverAttributes(*driver, record)), DescribeAll(image.Attributes(record)));
+}
+
+uint64_t FillFragmented(NtfsImage& image, uint32_t dataBytes, uint32_t files, uint32_t fileBytes) {
+    const std::string n = std::to_string(files);
+    std::string out;
+    const int status = image.Fill(
+        "head -c " + std::to_string(dataBytes) + " /dev/urandom > data\n" +
+            "for i in $(seq 1 " + n + "); do head -c " + std::to_string(fileBytes) +
+            " /dev/zero > f$i; done\n"
+            "head -c 100000000 /dev/zero > filler 2>/dev/null || true\n"
+            "for i in $(seq 1 2 " + n + "); do rm f$i; done\n"
+            "stat -c %i data\n",
+        &out);
+    EXPECT_EQ(status, 0) << out;
+    uint64_t record = 0;
+    std::istringstream(out) >> record;
+    return status == 0 ? record : 0;
 }
 
 std::vector<DumpedAttribute> DriverAttributes(ntfs::NTFSDriver& driver, uint64_t record) {

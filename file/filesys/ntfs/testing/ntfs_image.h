@@ -43,8 +43,9 @@ public:
 
     // Mounts the image with ntfs-3g at the sandbox's "mnt", runs the shell script there
     // (the mount point is the working directory), and unmounts, also when the script fails.
-    // Answers the script's exit status and output.
-    int Fill(const std::string& script, std::string* output = nullptr);
+    // Answers the script's exit status and output. `options` go to ntfs-3g's -o.
+    int Fill(const std::string& script, std::string* output = nullptr,
+             const std::string& options = {});
     // df -B1 of the ntfs-3g mount: the free bytes.
     [[nodiscard]] uint64_t DfFree();
 
@@ -79,6 +80,16 @@ private:
 // ntfsfix -n (which compares $MFTMirr with the MFT) and ntfsresize's cluster accounting accept
 // the image.
 void ExpectConsistent(const NtfsImage& image);
+
+// Describe of each attribute, sorted.
+[[nodiscard]] std::vector<std::string> DescribeAll(const std::vector<DumpedAttribute>& attributes);
+// The driver, mounting the image afresh, sees the record's attributes as ntfsinfo does.
+void ExpectDriverSeesWhatNtfsinfoSees(const NtfsImage& image, uint64_t record);
+// Fragmented free space: a file "data" of `dataBytes` random bytes, `files` files of
+// `fileBytes` zeros, the rest of the volume filled ("filler"), then every other small file
+// deleted. Answers the record of "data" (0 when the fill failed).
+[[nodiscard]] uint64_t FillFragmented(NtfsImage& image, uint32_t dataBytes, uint32_t files,
+                                      uint32_t fileBytes);
 
 // The record's attributes as the driver sees them, in the same form.
 [[nodiscard]] std::vector<DumpedAttribute> DriverAttributes(ntfs::NTFSDriver& driver,

@@ -1,0 +1,104 @@
+// LZNT1 decoding.
+#include "file/filesys/ntfs/ntfs_lznt1.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ntfs::lznt1 {
+
+namespace {
+
+// A back-reference token's split: its length field narrows as the chunk's output grows, so the
+// displacement can reach every byte produced so far.
+void SplitToken(uint16_t token, size_t produced, size_t& displacement, size_t& length) noexcept {
+    uint32_t lengthBits = 12;
+    for (size_t q = produced - 1; q > 15; q >>= 1) {
+        --lengthBits;
+    }
+    displacement = (token >> lengthBits) + 1u;
+    length = (token & ((1u << lengthBits) - 1)) + 3u;
+}
+
+}  // namespace
+
+void DecompressChunk(uint8_t* out, size_t capacity, const uint8_t* data,
+                     const uint8_t* end) noexcept {
+    capacity = std::min<size_t>(capacity, kChunkBytes);
+    size_t p = 0;
+    while (data < end && p < capacity) {
+        const uint8_t flags = *data++;
+        if (flags == 0) {
+            const size_t left = static_cast<size_t>(end - data);
+            if (left < 8 || capacity - p < 8) {
+                const size_t n = std::min(left, capacity - p);
+                std::memcpy(out + p, data, n);
+                p += n;
+                break;
+            }
+            std::memcpy(out + p, data, 8);
+            p += 8;
+            data += 8;
+            continue;
+        }
+        for (uint32_t bit = 0; bit < 8; ++bit) {
+            if (p >= capacity) {
+                return;
+            }
+            if ((flags & (1u << bit)) == 0) {
+                if (data >= end) {
+                    std::memset(out + p, 0, capacity - p);
+                    return;
+                }
+                out[p++] = *data++;
+                continue;
+            }
+            if (end - data < 2 || p == 0) {
+                std::memset(out + p, 0, capacity - p);
+                return;
+            }
+            const uint16_t token = static_cast<uint16_t>(data[0] | (data[1] << 8));
+            data += 2;
+            size_t displacement = 0, length = 0;
+            SplitToken(token, p, displacement, length);
+            if (displacement > p) {
+                std::memset(out + p, 0, capacity - p);
+                return;
+            }
+            length = std::min(length, capacity - p);
+            // Overlapping copies repeat what they have just produced: byte by byte, forward.
+            for (size_t i = 0; i < length; ++i, ++p) {
+                out[p] = out[p - displacement];
+            }
+        }
+    }
+    std::memset(out + p, 0, capacity - p);
+}
+
+void DecompressUnit(uint8_t* out, size_t outSize, const uint8_t* data, size_t dataSize) noexcept {
+    size_t o = 0;
+    size_t in = 0;
+    while (o < outSize && in + 2 < dataSize) {
+        const uint16_t header = static_cast<uint16_t>(data[in] | (data[in + 1] << 8));
+        if (header == 0) {
+            break;
+        }
+        const size_t size = (header & 0x0FFFu) + 3u;
+        const size_t capacity = std::min<size_t>(kChunkBytes, outSize - o);
+        const uint8_t* first = data + in + 2;
+        if ((header & 0x8000u) != 0) {
+            DecompressChunk(out + o, capacity, first, data + std::min(in + size, dataSize));
+        } else {
+            if ((header & 0x0FFFu) != 0x0FFFu) {
+                break;
+            }
+            const size_t n = std::min(capacity, dataSize - (in + 2));
+            std::memcpy(out + o, first, n);
+            std::memset(out + o + n, 0, capacity - n);
+        }
+        o += capacity;
+        in += size;
+    }
+    std::memset(out + o, 0, outSize - o);
+}
+
+}  // namespace ntfs::lznt1
