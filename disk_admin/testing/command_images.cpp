@@ -27,7 +27,7 @@ uint64_t SteppingClock() {
 
 }  // namespace
 
-CommandImages::CommandImages(uint32_t flags) {
+CommandImages::CommandImages(uint32_t flags, bool loop) {
     da_set_meter_clock(&SteppingClock);
     root_ = std::make_unique<TestSupport::ScopedRoot>(box.path());
     auto provider = std::make_unique<ImageProvider>();
@@ -42,7 +42,14 @@ CommandImages::CommandImages(uint32_t flags) {
     const std::string b = box.MakeImage("b.img", kImageBytes);
     SfdiskLabel(b, "label-id: 0x55667788\nstart=2048, size=4096, type=b\n");
     images_ = {a, b};
-    provider->disks.push_back({"/a.img", false, MakeRecord(0x80, 3, 0, 0, 0, "first"), 512, false});
+    if (loop) {
+        loop_ = std::make_unique<LoopDevice>(box, "a.img", kImageBytes, 512);
+        provider->disks.push_back(
+            {loop_->device(), true, MakeRecord(0x80, 3, 0, 0, 0, "first"), 512, false});
+    } else {
+        provider->disks.push_back(
+            {"/a.img", false, MakeRecord(0x80, 3, 0, 0, 0, "first"), 512, false});
+    }
     provider->disks.push_back({"/b.img", false, MakeRecord(0x81, 3, 0, 1, 0, "second"), 512, false});
     // The images' computer is the local one, so that object paths name it.
     static std::unique_ptr<ImageProvider> pending;
@@ -57,6 +64,7 @@ CommandImages::CommandImages(uint32_t flags) {
 
 CommandImages::~CommandImages() {
     da_shutdown();
+    loop_.reset();
     da_set_meter_clock(nullptr);
 }
 

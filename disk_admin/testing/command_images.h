@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "disk_admin/testing/loop_device.h"
 #include "tests/support/sandbox.h"
 
 class da_computer;
@@ -22,8 +23,9 @@ class CommandImages {
 public:
     static constexpr uint64_t kImageBytes = 8ull << 20;
 
-    // flags: the da_init flag word. The journal is empty afterwards.
-    explicit CommandImages(uint32_t flags);
+    // flags: the da_init flag word. With loop, disk 1 is read through a loop device over its
+    // image (for the oracles that want a block device). The journal is empty afterwards.
+    explicit CommandImages(uint32_t flags, bool loop = false);
     ~CommandImages();
 
     [[nodiscard]] da_computer* Computer() const { return computer_; }
@@ -36,6 +38,8 @@ public:
     [[nodiscard]] uint32_t PartitionId(uint32_t disk, uint32_t number) const;
     // The image file of disk n on this machine.
     [[nodiscard]] std::string Image(uint32_t n) const { return images_.at(n - 1); }
+    // The loop device of disk 1, or null.
+    [[nodiscard]] const LoopDevice* Loop() const { return loop_.get(); }
     // Copies of both images, and whether the images are `cmp`-identical to them.
     void KeepCopies() const;
     [[nodiscard]] bool SameAsCopies() const;
@@ -44,6 +48,7 @@ public:
 
 private:
     std::unique_ptr<TestSupport::ScopedRoot> root_;
+    std::unique_ptr<LoopDevice> loop_;
     std::vector<std::string> images_;
     da_computer* computer_ = nullptr;
 };
