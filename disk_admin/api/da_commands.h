@@ -9,7 +9,9 @@
 // block (commands 55, 56, 62, 66, 67, 76, 77, 79, 109) must come from da_block_alloc; from the
 // call on the layer owns it: the journal entry keeps it when the command is journaled, else the
 // layer frees it before da_set_value returns. A command replayed from the journal leaves it to
-// its entry. A null block, text or object is refused with last error 6 before anything runs.
+// its entry. The backup option object of command 130 comes from da_block_alloc too and belongs to
+// the backup state once stored, else it is freed likewise. A null block, text or object is
+// refused with last error 6 before anything runs.
 #pragma once
 
 #include <cstdint>

@@ -25,6 +25,8 @@
 #include "disk_admin/paths/object_path.h"
 #include "disk_admin/testing/command_images.h"
 #include "disk_admin/testing/image_provider.h"
+#include "disk_admin/testing/test_facet.h"
+#include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "tests/support/tools.h"
 
@@ -335,12 +337,13 @@ TEST_F(DaCommands, RecordedParametersReplayInAscendingOrder) {
     CommandImages images(kDaInitReal);
     (void)da_set_value(173, 1);
     (void)da_set_value(120, 4096);
-    (void)da_set_value(99, 2048);
+    (void)da_set_value(99, 0x1'0000'0800ull);  // beyond 32 bits: recorded whole
     const Entries before = JournalEntries();
     (void)da_set_value(31, 0);
     Entries after = JournalEntries();
     ASSERT_EQ(after.size(), before.size() + 2);
-    EXPECT_EQ(after[after.size() - 2], (std::pair<uint32_t, uint64_t>{99, 2048}));
+    EXPECT_EQ(after[after.size() - 2], (std::pair<uint32_t, uint64_t>{99, 0x1'0000'0800ull}));
+    EXPECT_EQ(da_get_value(196), 0x1'0000'0800ull);
     EXPECT_EQ(after.back(), (std::pair<uint32_t, uint64_t>{120, 4096}));
     // The slots are cleared: a second 31 re-runs nothing.
     (void)da_set_value(31, 0);
@@ -402,6 +405,10 @@ TEST_F(DaCommands, CallersBlocksHaveOneOwnerOnEveryPath) {
         da_api_state().backup.recorded = 1;
         (void)da_set_value(55, Block(u"recorded"));
         da_api_state().backup.recorded = 0;
+        // A recorded label is not handed out a second time by the replay of the recording.
+        (void)da_set_value(173, 1);
+        (void)da_set_value(109, Block(u"recorded label"));
+        (void)da_set_value(31, 0);
         (void)da_set_value(75, 109);  // a block id cannot be saved
         EXPECT_EQ(LastError(), 6u);
         // A replayed entry keeps its block.
@@ -550,6 +557,45 @@ TEST(DaJournal, InsertGoesBeforeTheReplayedEntryAndDropRedoCutsTheTail) {
     EXPECT_EQ(JournalEntries(), (Entries{{61, 1}, {137, 1}}));
     EXPECT_EQ(da_journal_undo_position(), nullptr);
     da_journal_clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DaCommands, ArchiveComputerAndItsDiskSelections) {
+    CommandImages images(kDaInitReal);
+    auto* facet = new DaTesting::TestFacet;
+    facet->AddGroup();
+    facet->AddDisk(1, 99999).disk.set_name("alpha");
+    facet->AddDisk(2, 99999).disk.set_name("beta");
+    (void)da_set_value(70, reinterpret_cast<uintptr_t>(static_cast<archive_facet*>(facet)));
+    EXPECT_EQ(LastError(), 0u);
+    const uint64_t archive = da_get_value(41);
+    ASSERT_NE(archive, images.ComputerId());
+    (void)da_set_value(4, 0);
+    EXPECT_EQ(da_get_value(38), 1u);
+    (void)da_set_value(4, 0);
+    EXPECT_EQ(da_get_value(38), 2u);
+    (void)da_set_value(4, 0);
+    EXPECT_EQ(da_get_value(38), 0xFFFFFFFFu);
+    // The walk takes only the disk of the index that is set.
+    (void)da_set_value(38, 2);
+    (void)da_set_value(14, 0);
+    ASSERT_NE(da_get_value(49), 0u);
+    EXPECT_STREQ(da_find_disk(static_cast<uint32_t>(da_get_value(49)))->display_name(), "beta");
+    uint8_t name[16] = {'a', 'l', 'p', 'h', 'a'};
+    void* block = da_block_alloc(16);
+    std::memcpy(block, name, 16);
+    (void)da_set_value(39, reinterpret_cast<uintptr_t>(block));
+    da_block_free(block);  // the name is the caller's
+    EXPECT_EQ(da_get_value(38), 1u);
+    EXPECT_EQ(JournalEntries(),
+              (Entries{{41, archive}, {4, 0}, {4, 0}, {4, 0}, {38, 2}, {14, 0}, {38, 1}}));
+    // The local computer is no archive: 4 sets no index and 0x13.
+    (void)da_set_value(41, images.ComputerId());
+    (void)da_set_value(4, 0);
+    EXPECT_EQ(LastError(), 0x13u);
 }
 
 }  // namespace

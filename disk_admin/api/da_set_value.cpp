@@ -22,6 +22,7 @@ constexpr uint32_t kFirstOption = 95;
 constexpr uint32_t kLastOption = 121;
 constexpr uint32_t kFsEditKind = 8;
 constexpr uint32_t kReleaseForOperation = 2;
+constexpr uint32_t kOptionObjectCommand = 130;
 
 bool rejected(uint32_t id) {
     if (id < 2 || id > 178)
@@ -98,7 +99,10 @@ uint64_t set_value(da_command& c, bool* journaled) {
             da_set_last_error(0);
         return 0;
     }
-    if (s.recording != 0 && c.id >= kFirstRecorded && c.id <= kLastRecorded) {
+    // A block (command 109's label) is not recorded: it has its owner already, and command 31
+    // would hand the same block to a second command.
+    if (s.recording != 0 && c.id >= kFirstRecorded && c.id <= kLastRecorded &&
+        !da_journal_owns_argument(c.id)) {
         s.recorded[c.id - kFirstRecorded].set = 1;
         s.recorded[c.id - kFirstRecorded].value = c.argument;
     }
@@ -158,7 +162,12 @@ uint64_t da_set_value(uint32_t id, uint64_t argument) {
     const uint64_t result = set_value(c, &journaled);
     // A block that neither the new entry nor the entry being replayed keeps is freed here.
     const bool taken = journaled && c.journal_id == id && c.journal_argument == argument;
+    void* block = reinterpret_cast<void*>(static_cast<uintptr_t>(argument));
     if (da_journal_owns_argument(id) && argument != 0 && !taken && !entry_keeps(id, argument))
-        da_block_free(reinterpret_cast<void*>(static_cast<uintptr_t>(argument)));
+        da_block_free(block);
+    // The backup option object belongs to the backup state once stored; a command that did not
+    // store it (verify mode, a refusal) frees it.
+    if (id == kOptionObjectCommand && block != nullptr && da_api_state().backup.option_object != block)
+        da_block_free(block);
     return result;
 }

@@ -63,9 +63,10 @@ struct da_state {
     uint32_t boot_state_b = 0;
     da_backup_words backup;
     uint8_t recording = 0;
+    // The recorded values are whole 64-bit words (sectors beyond 32 bits among them).
     struct recorded_parameter {
         uint8_t set = 0;
-        uint32_t value = 0;
+        uint64_t value = 0;
     } recorded[30];
     // The last error texts of ids 255 and 304.
     std::u16string error_text;

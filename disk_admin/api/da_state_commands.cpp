@@ -20,7 +20,6 @@
 namespace {
 
 constexpr uint32_t kFrameMarker = 172;
-constexpr uint32_t kModelOnlyCommand = 175;
 constexpr uint32_t kFrameIds[] = {163, 165, 166, 167, 168, 169, 170, 171};
 constexpr uint32_t kTakeForOperation = 1;
 constexpr uint32_t kReleaseForOperation = 1;
