@@ -26,6 +26,7 @@
 #include "disk_admin/testing/mbr_oracles.h"
 #include "disk_admin/testing/sparse_plain_disk.h"
 #include "disk_admin/testing/test_computer.h"
+#include "common/file/posix_dir.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/walker/refresh_holders.h"
 #include "fdisk/ver2/mbr/testing/table_builder.h"
@@ -287,6 +288,81 @@ TEST(BackupRecords, ALastSectorBeyond32BitsFailsTheRunWithError21) {
     EXPECT_EQ(target.released, 1);
     ExpectAllClear();
     da_destroy_computers();
+}
+
+}  // namespace
+
+namespace {
+
+// A handler that offers file access: its file-system object is a directory of the sandbox,
+// refused for the modes in refused.
+class FileHandler : public vol_handler {
+public:
+    explicit FileHandler(std::string folder) : folder_(std::move(folder)) {}
+    [[nodiscard]] bool is_mountable() const override { return true; }
+    [[nodiscard]] std::unique_ptr<rio_dir> open_file_system(uint32_t mode) override {
+        modes.push_back(mode);
+        if (mode == refused)
+            return nullptr;
+        return std::make_unique<posix_dir>(folder_);
+    }
+    std::vector<uint32_t> modes;
+    uint32_t refused = 0;
+
+private:
+    std::string folder_;
+};
+
+// Records what back_up_files gets.
+class FilesTarget : public CopyTarget {
+public:
+    using CopyTarget::CopyTarget;
+    Common::Error back_up_files(rio_dir* file_system, da_fs_record* state,
+                                const archive_partition_info& info, da_operation_step_callback,
+                                bool) override {
+        objects.push_back(file_system != nullptr);
+        file_starts.push_back(state->params.start);
+        return Common::Error();
+    }
+    std::vector<bool> objects;
+    std::vector<uint64_t> file_starts;
+};
+
+TEST_F(BackupRun, AVolumeWithFileAccessIsPassedFileByFile) {
+    struct Case {
+        const char* name;
+        uint8_t locks;
+        bool file_access;
+        uint32_t refused;
+        uint32_t mode;
+        bool object;
+    } cases[] = {
+        {"shared", 0, false, 0, 5, true},
+        {"shared with file access", 0, true, 0, 7, true},
+        {"while the volumes are locked", 1, false, 0, 4, true},
+        {"a mode the volume refuses: no object", 0, false, 5, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandImages images(kDaInitReal);
+        holder* h = images.Partition(1, 2);
+        auto* handler = new FileHandler(images.box.path());
+        handler->refused = c.refused;
+        attach_volume_handler(*h, handler);
+        (void)da_set_value(134, c.file_access ? 1 : 0);
+        (void)da_set_value(61, h->id());
+        (void)da_set_value(131, 1);
+        FilesTarget target(images.box.path());
+        target.locks = c.locks;
+        (void)da_set_value(127, TargetArgument(target));
+        EXPECT_EQ(da_get_value(148), 0u);
+        EXPECT_EQ(handler->modes, std::vector<uint32_t>{c.mode});
+        EXPECT_EQ(target.objects, std::vector<bool>{c.object});
+        EXPECT_EQ(target.file_starts, std::vector<uint64_t>{h->start()});
+        EXPECT_TRUE(target.passed.empty());  // not by sectors
+        ExpectAllClear();
+        (void)da_set_value(134, 0);
+    }
 }
 
 }  // namespace
