@@ -22,11 +22,11 @@ uint32_t fail(uint32_t code) {
 
 }  // namespace
 
-uint32_t da_run_operation(const da_operation_spec& spec,
+uint32_t da_run_operation(const da_operation_desc& desc,
                           const std::function<uint32_t(da_operation_context&)>& change) {
     da_operation_manager& m = da_manager();
     da_operation_context context;
-    if (spec.needs_holder) {
+    if (desc.needs_holder) {
         context.target = da_selected_holder();
         if (context.target == nullptr || context.target->disk() == nullptr)
             return fail(kDaNoObject);
@@ -39,7 +39,7 @@ uint32_t da_run_operation(const da_operation_spec& spec,
     if (m.execute != 0 && !context.disk->is_modifiable())
         return fail(kDaNotModifiable);
     if (m.model_only == 0) {
-        const bool taken = spec.changes_table || context.target == nullptr
+        const bool taken = desc.changes_table || context.target == nullptr
                                ? lock_root_volume(*context.disk, kTakeForOperation)
                                : da_lock_partition_volume(*context.target, kTakeForOperation, false);
         if (!taken)
@@ -50,7 +50,7 @@ uint32_t da_run_operation(const da_operation_spec& spec,
     std::unique_ptr<da_holder_snapshot> before =
         rebuild && pictured != nullptr ? snapshot(*pictured, nullptr) : nullptr;
     if (m.execute != 0)
-        da_send_message(spec.kind);
+        da_send_message(desc.kind);
     const uint32_t code = change(context);
     if (code != 0) {
         if (before)
@@ -60,7 +60,7 @@ uint32_t da_run_operation(const da_operation_spec& spec,
     if (rebuild) {
         std::unique_ptr<da_holder_snapshot> after =
             context.target != nullptr ? snapshot(*context.target, nullptr) : nullptr;
-        (void)da_add_operation_record(spec.kind, std::move(before), std::move(after), nullptr,
+        (void)da_add_operation_record(desc.kind, std::move(before), std::move(after), nullptr,
                                       context.amount, context.flag);
     }
     return m.error_code;

@@ -14,7 +14,7 @@
 class holder;
 class stddisk;
 
-struct da_operation_spec {
+struct da_operation_desc {
     // The command id: the operation record's kind and the DA message code.
     uint32_t kind = 0;
     // What the operation works on: the selected holder (with its disk) or the selected disk.
@@ -33,7 +33,7 @@ struct da_operation_context {
 
 // Runs the operation; change makes the change (on the model, and in execute mode on the disk)
 // and answers its DA error code (0 for success). Answers the DA error code left.
-uint32_t da_run_operation(const da_operation_spec& spec,
+uint32_t da_run_operation(const da_operation_desc& desc,
                           const std::function<uint32_t(da_operation_context&)>& change);
 
 // Copies one snapshot into another: the holder copy (detached: no parent, no volume), the four
