@@ -38,6 +38,7 @@
 #include "disk_admin/walker/refresh_holders.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "fdisk/ver2/testing/sparse_disk.h"
+#include "fuzz/sparse_image.h"
 
 namespace {
 
@@ -93,27 +94,9 @@ std::string MakeImage(const std::string& folder, const std::string& name, uint64
 // The image's sectors that hold data, in a sparse disk of its size with the geometry of 255
 // heads and 63 sectors a track.
 SparsePlainDisk* ReadImage(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(0, std::ios::end);
-    const uint64_t sectors = static_cast<uint64_t>(in.tellg()) / 512;
-    in.seekg(0);
-    Fdisk::Geometry geometry;
-    geometry.sectorsPerTrack = 63;
-    geometry.maxHead = 254;
-    geometry.maxCylinder = sectors / (63 * 255);
-    auto device = std::make_unique<Fdisk::Testing::SparseDisk>(sectors, 512, geometry);
-    std::vector<uint8_t> sector(512);
-    for (uint64_t n = 0; n < sectors; ++n) {
-        in.read(reinterpret_cast<char*>(sector.data()), 512);
-        if (!in)
-            Fail("short image " + path);
-        for (const uint8_t b : sector) {
-            if (b != 0) {
-                device->Put(n, sector);
-                break;
-            }
-        }
-    }
+    std::unique_ptr<Fdisk::Testing::SparseDisk> device = ReadSparseImage(path);
+    if (!device)
+        Fail("short image " + path);
     auto* disk = new SparsePlainDisk(std::move(device));
     disk->set_present(true);
     disk->mark_speed_test_taken();  // no throughput measurement at the start

@@ -230,6 +230,19 @@ mkdir -p "$dtdir"
 printf 'major minor  #blocks  name\n\n   8        0  488386584 sda\n   8        1     524288 sda1\n 259        0  500107608 nvme0n1\n 259        1     523264 nvme0n1p1\n 179        0   31166976 mmcblk0\n   7        0      65536 loop0\n 253        0   20971520 dm-0\n   9        0    1048576 md0\n' >"$dtdir/modern"
 printf 'major minor  #blocks  name\n\n   3     0   39082680 ide/host0/bus0/target0/lun0/disc\n   3     1    1048576 ide/host0/bus0/target0/lun0/part1\n  72     0   35561280 ida/c0d0\n  72     1    1048576 ida/c0d0p1\n 114     0   78156288 ataraid/d0\n  43     0    1048576 nda\n' >"$dtdir/devfs"
 
+# da_commands: a mode byte (bit 0: real operations), then steps of an op, an argument kind and
+# the argument (see da_commands_fuzz.cpp); the command tests' scripts over the target's sfdisk
+# layouts: selections by property, BIOS number, partition number and the table walk; options,
+# recording and its replay; verify mode and the callers' blocks.
+cmdir=$root/da_commands
+mkdir -p "$cmdir"
+printf '\001\051\002\051\062\001\201\061\001\001\060\001\005\023\001\000\023\001\000\360\224\000' \
+  >"$cmdir/selections"
+printf '\000\167\001\372\360\320\000\255\001\001\143\001\100\170\001\310\037\001\000\360\304\000' \
+  >"$cmdir/options"
+printf '\001\061\001\001\060\001\001\076\003\006N\000E\000W\000\211\001\001\155\003\002x\000\211\001\000' \
+  >"$cmdir/verify_blocks"
+
 # --- FAT volumes --------------------------------------------------------------------------
 # Input of the fat target: the leading part of a volume image (see fat_fuzz.cpp). Volumes made
 # by mkfs.fat with trees put in by mcopy, cut after the last sector in use.

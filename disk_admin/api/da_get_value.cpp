@@ -1,5 +1,6 @@
 // da_get_value: the global values, the dispatch to the groups, and the operation-record view.
 #include "disk_admin/api/da_journal.h"
+#include "disk_admin/backup/da_backup.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_property_groups.h"
@@ -46,7 +47,7 @@ bool global_value(uint32_t id, uint64_t* value) {
             *value = 0;
             return true;
         case 127:
-            *value = 0;
+            *value = da_backup_any_selected() ? 1 : 0;
             return true;
         case 129:
             *value = s.backup.recorded;
@@ -61,7 +62,7 @@ bool global_value(uint32_t id, uint64_t* value) {
             *value = s.backup.file_access;
             return true;
         case 135:
-            *value = s.stop;
+            *value = m.cancel.load();
             return true;
         case 137:
             *value = s.verify;
@@ -161,6 +162,36 @@ bool global_value(uint32_t id, uint64_t* value) {
     }
 }
 
+// The values the option commands gave the operation being prepared (all clear after a reset).
+uint64_t prepared_value(uint32_t id) {
+    const da_operation_manager& m = da_manager();
+    const FsOptions& o = m.fs_options;
+    switch (id) {
+        case 95:
+            return m.use_source;
+        case 196:
+            return m.requested_start;
+        case 197:
+            return o.BlockSize;
+        case 198:
+            return o.FATCount;
+        case 199:
+            return static_cast<uint32_t>(o.FS);
+        case 200:
+            return o.BytesPerInode;
+        case 208:
+            return uint64_t{o.RootSize} * 16;
+        case 209:
+            return m.requested_size;
+        default: {
+            const uint32_t bit = da_option_bit(id);
+            if ((o.FSOptionsMask & bit) == 0)
+                return 0;
+            return (o.FSOptions & bit) != 0 ? 2 : 1;
+        }
+    }
+}
+
 // The ids answered without a selected partition, from the operation being prepared.
 bool operation_value(uint32_t id, uint64_t* value) {
     const da_operation_manager& m = da_manager();
@@ -202,8 +233,7 @@ bool operation_value(uint32_t id, uint64_t* value) {
             break;
     }
     if (id == 95 || (id >= 196 && id <= 209)) {
-        // Nothing is being prepared: the prepared values are all clear.
-        *value = 0;
+        *value = prepared_value(id);
         return true;
     }
     switch (id) {

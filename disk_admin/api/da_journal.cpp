@@ -7,11 +7,31 @@
 namespace {
 
 constexpr uint32_t kReleaseCommand = 89;
+constexpr uint32_t kMarkerCommand = 69;
+constexpr uint32_t kSelectPartition = 61;
+constexpr uint32_t kSelectDisk = 49;
+
+// The selection command that a coalescing command repeats on, 0 for the others.
+uint32_t coalescing_selection(uint32_t command) {
+    switch (command) {
+        case 2:
+        case 59:
+        case 62:
+        case 87:
+        case 93:
+            return kSelectPartition;
+        case 63:
+            return kSelectDisk;
+        default:
+            return 0;
+    }
+}
 
 struct journal {
     da_journal_entry* first = nullptr;
     da_journal_entry* last = nullptr;
     da_journal_entry* undo_position = nullptr;
+    da_journal_entry* replaying = nullptr;
     uint32_t next_serial = 0;
 
     ~journal() { da_journal_clear(); }
@@ -41,6 +61,14 @@ bool da_journal_owns_argument(uint32_t command) {
     }
 }
 
+void* da_block_alloc(size_t size) {
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+void da_block_free(void* block) {
+    std::free(block);
+}
+
 uint32_t da_journal_push(uint32_t command, uint64_t argument) {
     journal& j = the_journal();
     auto* entry = new da_journal_entry;
@@ -60,6 +88,8 @@ void da_journal_delete_entry(da_journal_entry* entry) {
     journal& j = the_journal();
     if (j.undo_position == entry)
         j.undo_position = entry->next;
+    if (j.replaying == entry)
+        j.replaying = nullptr;
     if (entry->prev != nullptr)
         entry->prev->next = entry->next;
     else
@@ -71,7 +101,7 @@ void da_journal_delete_entry(da_journal_entry* entry) {
     if (entry->command == kReleaseCommand)
         da_release_ui_operation(reinterpret_cast<void*>(uintptr_t{entry->serial}));
     else if (da_journal_owns_argument(entry->command))
-        std::free(reinterpret_cast<void*>(static_cast<uintptr_t>(entry->argument)));
+        da_block_free(reinterpret_cast<void*>(static_cast<uintptr_t>(entry->argument)));
     delete entry;
 }
 
@@ -103,4 +133,63 @@ da_journal_entry* da_journal_undo_position() {
 
 void da_journal_set_undo_position(da_journal_entry* entry) {
     the_journal().undo_position = entry;
+}
+
+uint32_t da_journal_append(uint32_t command, uint64_t argument) {
+    journal& j = the_journal();
+    const uint32_t selection = coalescing_selection(command);
+    da_journal_entry* trailing = j.last;
+    if (selection != 0 && trailing != nullptr && trailing->command == selection) {
+        da_journal_entry* earlier = trailing->prev;
+        if (earlier != nullptr && earlier->command == kMarkerCommand)
+            earlier = earlier->prev;
+        da_journal_entry* leading = earlier != nullptr ? earlier->prev : nullptr;
+        if (earlier != nullptr && earlier->command == command && leading != nullptr &&
+            leading->command == selection && leading->argument == trailing->argument) {
+            j.undo_position = earlier;
+            da_journal_drop_redo();
+        }
+    }
+    return da_journal_push(command, argument);
+}
+
+uint32_t da_journal_insert(uint32_t command, uint64_t argument) {
+    journal& j = the_journal();
+    da_journal_entry* before = j.replaying;
+    if (before == nullptr)
+        return da_journal_push(command, argument);
+    auto* entry = new da_journal_entry;
+    entry->command = command;
+    entry->argument = argument;
+    entry->serial = j.next_serial++;
+    entry->next = before;
+    entry->prev = before->prev;
+    if (before->prev != nullptr)
+        before->prev->next = entry;
+    else
+        j.first = entry;
+    before->prev = entry;
+    return entry->serial;
+}
+
+void da_journal_drop_redo() {
+    journal& j = the_journal();
+    da_journal_entry* from = j.undo_position;
+    if (from != nullptr) {
+        while (j.last != nullptr) {
+            da_journal_entry* last = j.last;
+            da_journal_delete_entry(last);
+            if (last == from)
+                break;
+        }
+    }
+    j.undo_position = nullptr;
+}
+
+da_journal_entry* da_journal_replaying() {
+    return the_journal().replaying;
+}
+
+void da_journal_set_replaying(da_journal_entry* entry) {
+    the_journal().replaying = entry;
 }

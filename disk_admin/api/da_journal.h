@@ -1,10 +1,11 @@
 // The command journal as data: the model-changing commands in the order they were given, each
 // with its argument and a serial number that is never reused, and the undo position (the first
 // undone entry; null when every entry is active). The argument of some commands is a block the
-// caller allocated with std::malloc; the entry owns it and frees it when it goes. Deleting an
+// caller allocated with da_block_alloc; the entry owns it and frees it (da_block_free) when it goes. Deleting an
 // entry of command 89 hands its serial number to the user interface's release callback instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct da_journal_entry {
@@ -19,8 +20,27 @@ struct da_journal_entry {
 // Whether the command's argument is a block that its journal entry owns.
 [[nodiscard]] bool da_journal_owns_argument(uint32_t command);
 
-// Appends an entry and answers its serial number.
+// The one allocate/free pair of the blocks that callers pass to the commands whose entries own
+// their argument (texts, option records). A block has one owner on every path: the journal entry
+// once appended, the entry while it is replayed, otherwise the layer frees it when the command
+// is done. da_block_free takes null.
+[[nodiscard]] void* da_block_alloc(size_t size);
+void da_block_free(void* block);
+
+// Appends an entry and answers its serial number (no coalescing).
 uint32_t da_journal_push(uint32_t command, uint64_t argument);
+// Appends with the coalescing rule: a set-type, set-hidden, set-label, set-active, move-entry or
+// set-disk-attribute command (87, 59, 62, 2, 93, 63) that repeats the one before it on the same
+// partition (selection 61) or disk (selection 49), with at most one marker entry between, drops
+// the earlier command, the marker and the selection after it. Answers the serial number.
+uint32_t da_journal_append(uint32_t command, uint64_t argument);
+// In front of the entry being replayed, or appended (without coalescing) when no replay runs.
+uint32_t da_journal_insert(uint32_t command, uint64_t argument);
+// Deletes the undo position and every entry after it; the undo position is null afterwards.
+void da_journal_drop_redo();
+// The entry being replayed or executed (null when none): the replay sets it around each command.
+[[nodiscard]] da_journal_entry* da_journal_replaying();
+void da_journal_set_replaying(da_journal_entry* entry);
 // Unlinks and deletes the entry (freeing an owned argument; command 89 releases its user-interface
 // operation); the undo position moves on to the next entry when it was this one.
 void da_journal_delete_entry(da_journal_entry* entry);

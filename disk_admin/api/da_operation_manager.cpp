@@ -23,6 +23,21 @@ void da_operation_manager::reset(bool execute_mode, uint32_t level, bool keep_se
 }
 
 void da_operation_manager::drop_edit() {
+    edit_kind = 0;
+    fs_options = FsOptions();
+    params_live = 0;
+    use_source = 0;
+    target_disk = 0;
+    requested_start = 0;
+    flag_100 = 0;
+    fs_flag_110 = 0;
+    primary = 0;
+    entry_index = 4;
+    requested_size = 0;
+    value_121 = 0;
+    source_active = 0;
+    source_letter = 0;
+    letter = 0;
     second_record = nullptr;
     keep_second_source = 0;
     if (owns_edited_record)

@@ -55,6 +55,11 @@ public:
     holder* current_holder = nullptr;
     uint32_t ui_value = 0;
     uint32_t current_computer = 0;
+    // The stop flag of the numeric-id interface (command and property 135) is this cancel flag:
+    // long operations and the backup loops poll it between steps, and a journal replay or
+    // execution ends when it is set. Commands given by the caller clear it as they start; the
+    // commands of a replay do not (a cancel between two entries would be lost), the replay
+    // clears it once when it starts.
     std::atomic<uint8_t> cancel{0};
     uint32_t option_flags = 0;
     uint8_t copied_option = 0;
@@ -75,6 +80,21 @@ public:
     PartitionParameters original;
     uint32_t edit_kind = 0;
     uint8_t edit_flags[9] = {};
+    // The values the option commands (95 to 121) give the edit beside fs_options; live once an
+    // option command opened the edit. Sectors are whole.
+    uint8_t params_live = 0;
+    uint8_t use_source = 0;      // 95
+    uint32_t target_disk = 0;    // 97
+    uint64_t requested_start = 0;  // 99
+    uint8_t flag_100 = 0;
+    uint8_t fs_flag_110 = 0;
+    uint8_t primary = 0;         // 118
+    uint8_t entry_index = 4;     // the table slot; 4 takes any free one
+    uint64_t requested_size = 0;   // 120
+    uint64_t value_121 = 0;
+    uint8_t source_active = 0;   // taken over from the source by 95
+    uint8_t source_letter = 0;   // the source's letter, 0x7F when it has none
+    uint8_t letter = 0;          // the letter chosen for the new partition (0 none)
     // 6. File relocation: whether a merge or split is set up or runs.
     uint8_t relocation_busy = 0;
     uint32_t relocation_results = 0;

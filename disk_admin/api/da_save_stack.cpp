@@ -23,6 +23,13 @@ bool da_save_stack_pop(da_saved_value* value) {
     return true;
 }
 
+bool da_save_stack_peek(da_saved_value* value) {
+    if (stack().empty())
+        return false;
+    *value = stack().back();
+    return true;
+}
+
 void da_save_stack_clear() {
     stack().clear();
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "disk_admin/api/da_error_codes.h"
+
 class da_computer;
 
 // The values of commands 163 to 171, as the first initialisation sets them.
@@ -21,14 +23,17 @@ struct da_option_record {
     uint32_t value_168 = 3;
 };
 
-// The backup runs' words (commands 126, 129, 130, 132, 133 and 134).
+class da_backup_target;
+
+// The backup state (commands 126, 129, 130, 132, 133 and 134). The option object is a caller's
+// block (da_block_alloc) that the state owns; the target is the caller's, cleared after a run.
 struct da_backup_words {
     uint32_t message_id = 0;
-    uint32_t option_word = 0;  // property 133
+    uint32_t option_word = 0xFFFFFFFF;  // property 133
     uint8_t file_access = 0;
     uint8_t recorded = 0;
     void* option_object = nullptr;
-    void* target = nullptr;
+    da_backup_target* target = nullptr;
 };
 
 // The computer-creation function of command 71: (creation argument, flag word).
@@ -40,7 +45,6 @@ struct da_state {
     uint32_t flags = 0;
     uint32_t archive_disk_index = 0xFFFFFFFF;
     uint8_t walk_volume_disks = 0;
-    uint8_t stop = 0;
     uint8_t verify = 0;
     uint8_t no_auto_release = 0;
     uint8_t record_view = 0;
@@ -59,9 +63,10 @@ struct da_state {
     uint32_t boot_state_b = 0;
     da_backup_words backup;
     uint8_t recording = 0;
+    // The recorded values are whole 64-bit words (sectors beyond 32 bits among them).
     struct recorded_parameter {
         uint8_t set = 0;
-        uint32_t value = 0;
+        uint64_t value = 0;
     } recorded[30];
     // The last error texts of ids 255 and 304.
     std::u16string error_text;
@@ -75,16 +80,4 @@ struct da_state {
     return da_api_state().computer_factory != nullptr;
 }
 
-// The last-error codes the layer itself sets.
-inline constexpr uint32_t kDaNoLimits = 1;
-inline constexpr uint32_t kDaNoDisk = 3;
-inline constexpr uint32_t kDaUnknownId = 6;
-inline constexpr uint32_t kDaNoObject = 7;
-inline constexpr uint32_t kDaSectorSizesDiffer = 11;
-inline constexpr uint32_t kDaSaveStackEmpty = 14;
-inline constexpr uint32_t kDaRefreshFailed = 15;
-inline constexpr uint32_t kDaLimitUnavailable = 0x12;
-inline constexpr uint32_t kDaNoComputer = 0x13;
-inline constexpr uint32_t kDaVerifyDiffers = 0x14;
-inline constexpr uint32_t kDaNotModifiable = 22;
-inline constexpr uint32_t kDaOpenStateUnknown = 30;
+// The last-error codes are in da_error_codes.h.

@@ -71,11 +71,38 @@ struct archive_disk_record {
     // The archived disk has a partition table of its own to show.
     [[nodiscard]] bool table_flag() const { return word(kTableFlagAt) != 0; }
     [[nodiscard]] bool table_flag2() const { return word(kTableFlag2At) != 0; }
+
+    // The writing side, for the records the layer hands to a backup target.
+    void set_number(uint32_t value) { set_word(kNumberAt, value); }
+    void set_last_sector(uint32_t value) { set_word(kLastSectorAt, value); }
+    void set_geometry(uint32_t cylinders, uint32_t heads, uint32_t sectors) {
+        set_word(kGeometryAt, cylinders);
+        set_word(kGeometryAt + 4, heads);
+        set_word(kGeometryAt + 8, sectors);
+    }
+    void set_sector_size(uint32_t value) { set_word(kSectorSizeAt, value); }
+    void set_bios(bool valid, uint8_t number) {
+        bytes[kBiosValidAt] = valid ? 1 : 0;
+        bytes[kBiosNumberAt] = number;
+    }
+    void set_address(size_t index, uint32_t value) { set_word(kAddressAt + 4 * index, value); }
+    // At most 63 bytes, so that the field stays terminated.
+    void set_name(const char* text) {
+        for (size_t i = 0; text != nullptr && i + 1 < kNameLength && text[i] != 0; ++i)
+            bytes[kNameAt + i] = static_cast<uint8_t>(text[i]);
+    }
+    void set_archive_word(uint32_t value) { set_word(kArchiveWordAt, value); }
+    // At most 255 units of 16 bits.
+    void set_disk_name(const char* text) {
+        for (size_t i = 0; text != nullptr && i < 255 && text[i] != 0; ++i)
+            Fdisk::PutLittleEndian16(&bytes[kDiskNameAt + 2 * i], static_cast<uint8_t>(text[i]));
+    }
 };
 static_assert(sizeof(archive_disk_record) == archive_disk_record::kSize);
 
 struct archive_partition_info {
     static constexpr size_t kSize = 564;
+    static constexpr size_t kWholeSectorsAt = 0;
     static constexpr size_t kPrimaryAt = 1;
     static constexpr size_t kActiveAt = 2;
     static constexpr size_t kHideCodeAt = 4;
@@ -86,6 +113,7 @@ struct archive_partition_info {
     static constexpr size_t kVolumeIdAt = 32;
     static constexpr size_t kVolumeIdLength = 16;
     static constexpr size_t kLabelAt = 48;
+    static constexpr size_t kLabelUnits = 255;
 
     std::array<uint8_t, kSize> bytes{};
 
@@ -105,6 +133,35 @@ struct archive_partition_info {
     // The label, read within the record.
     [[nodiscard]] std::u16string label() const {
         return da_archive_text::read(bytes.data(), kSize, kLabelAt);
+    }
+    [[nodiscard]] bool whole_sectors() const { return bytes[kWholeSectorsAt] != 0; }
+
+    // The writing side, for the records the layer hands to a backup target.
+    void set_whole_sectors(bool on) { bytes[kWholeSectorsAt] = on ? 1 : 0; }
+    void set_primary(bool on) { bytes[kPrimaryAt] = on ? 1 : 0; }
+    void set_active(bool on) { bytes[kActiveAt] = on ? 1 : 0; }
+    void set_hide_code(uint32_t value) { Fdisk::PutLittleEndian32(&bytes[kHideCodeAt], value); }
+    void set_type(uint8_t value) { bytes[kTypeAt] = value; }
+    void set_letter(size_t scheme, uint8_t letter) {
+        if (scheme < kLetterCount)
+            bytes[kLettersAt + scheme] = letter;
+    }
+    void set_number(size_t index, uint32_t value) {
+        if (index < 3)
+            Fdisk::PutLittleEndian32(&bytes[kNumbersAt + 4 * index], value);
+    }
+    void set_volume_id(const uint8_t* id) {
+        for (size_t i = 0; id != nullptr && i < kVolumeIdLength; ++i)
+            bytes[kVolumeIdAt + i] = id[i];
+    }
+    // At most 255 units, unterminated when full; 8-bit text is widened byte by byte.
+    void set_label(const char* text) {
+        for (size_t i = 0; text != nullptr && i < kLabelUnits && text[i] != 0; ++i)
+            Fdisk::PutLittleEndian16(&bytes[kLabelAt + 2 * i], static_cast<uint8_t>(text[i]));
+    }
+    void set_label(const char16_t* text) {
+        for (size_t i = 0; text != nullptr && i < kLabelUnits && text[i] != 0; ++i)
+            Fdisk::PutLittleEndian16(&bytes[kLabelAt + 2 * i], text[i]);
     }
 };
 static_assert(sizeof(archive_partition_info) == archive_partition_info::kSize);

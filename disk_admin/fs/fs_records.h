@@ -27,6 +27,10 @@ struct da_fs_record {
     uint8_t detected = 0;
     holder* bound_holder = nullptr;
     uint8_t seen = 0;
+    // For a backup: the sector of the disk's boot entry inside the partition (0 for none), and
+    // whether the file system can be read file by file.
+    uint64_t boot_sector = 0;
+    uint8_t has_file_reader = 0;
 
     // All zero, no letters, numbers unset.
     da_fs_record();

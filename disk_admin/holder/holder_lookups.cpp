@@ -157,3 +157,12 @@ uint32_t holder_computer_id(const holder* h) {
 uint32_t holder_disk_serial(const holder* h) {
     return h != nullptr ? da_disk_serial(h->disk()) : 0;
 }
+
+holder* holder_from_source(rio_dir* directory) {
+    if (directory == nullptr)
+        return nullptr;
+    dir_location location;
+    if (!directory->location(&location))
+        return nullptr;
+    return holder_from_location(location);
+}

@@ -11,6 +11,7 @@ class da_computer;
 class holder;
 class stddisk;
 struct dir_location;
+class rio_dir;
 
 // The holder after the given one (the first for null) in the disks' holder lists, disk by disk,
 // within the computer when one is given; null at the end.
@@ -44,6 +45,9 @@ struct dir_location;
 // whose volume is the volume that the location's words name on its computer (found from the
 // local computer); null when none.
 [[nodiscard]] holder* holder_from_location(const dir_location& location);
+// The holder of the directory that an operation's source object names (its location); null for
+// none or a directory without a location.
+[[nodiscard]] holder* holder_from_source(rio_dir* directory);
 
 [[nodiscard]] da_computer* holder_computer(const holder* h);
 // 0 without a holder or a computer.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/file/dir.h"
 #include "disk_admin/disk/smart_op_disk.h"
 #include "disk_admin/volume/model_bridge.h"
 #include "fdisk/ver2/old_fdisk/older_layer.h"
@@ -20,6 +21,7 @@ class holder;
 struct holder_extent;
 
 class da_computer;
+
 
 class vol_handler : public smart_op_disk, public Fdisk::Old::OlderVolHandler {
 public:
@@ -57,7 +59,15 @@ public:
     // access. query_14, query_20, query_30, query_39 and query_40 answer 0 and op_37 and op_41 do
     // nothing in every handler kind of this system; the numeric-id interface reads query_39.
     [[nodiscard]] virtual uint32_t query_14() const { return 0; }
+    // Whether the handler offers file access: its volume's file system can be opened as an object
+    // (open_file_system).
     [[nodiscard]] virtual bool is_mountable() const { return false; }
+    // The volume's file-system object opened with the mode (4 while the volumes are locked, 5
+    // otherwise, plus 2 for file-level access): a new object, or null when the handler offers
+    // none or refuses the mode.
+    [[nodiscard]] virtual std::unique_ptr<rio_dir> open_file_system(uint32_t mode) {
+        return nullptr;
+    }
     virtual void set_volume_link(uint32_t value) { volume_link_ = value; }
     // Called after the geometry was set (set_geometry) with the disk it came from.
     virtual void on_geometry(const Fdisk::SimpleDisk& other, uint64_t first, uint64_t count) {}

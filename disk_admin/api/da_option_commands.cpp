@@ -1,0 +1,169 @@
+// The option commands of the operation being prepared (95 to 121): the file-system options go
+// to the manager's FsOptions, the edit's own values beside it. A value that does not fit its
+// option is refused with last error 6 and changes nothing.
+#include "disk_admin/api/da_command_groups.h"
+#include "disk_admin/api/da_operation_manager.h"
+#include "disk_admin/api/da_properties.h"
+#include "disk_admin/api/da_property_support.h"
+#include "disk_admin/api/da_state.h"
+#include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/fs/virt_fs.h"
+#include "disk_admin/holder/holder.h"
+#include "disk_admin/ops/da_operation_entries.h"
+
+namespace {
+
+constexpr uint32_t kFsEditKind = 8;
+constexpr uint32_t kConvertKind = 96;
+constexpr uint8_t kAnyEntry = 4;
+constexpr uint8_t kNoLetterChosen = 0x7F;
+constexpr uint8_t k64KClusterSectors = 128;
+constexpr uint32_t kRootEntriesPerSector = 16;
+
+// While recording, the recorded slots of the ids are dropped.
+void drop_recorded(std::initializer_list<uint32_t> ids) {
+    da_state& s = da_api_state();
+    if (s.recording == 0)
+        return;
+    for (uint32_t id : ids)
+        s.recorded[id - 93].set = 0;
+}
+
+bool fits(uint64_t value, uint64_t largest) {
+    if (value <= largest)
+        return true;
+    da_set_last_error(kDaUnknownId);
+    return false;
+}
+
+void use_source(uint64_t flag) {
+    da_operation_manager& m = da_manager();
+    m.use_source = flag != 0 ? 1 : 0;
+    m.letter = 0;
+    const holder* source = m.source_holder;
+    if (flag == 0 || source == nullptr)
+        return;
+    m.source_active = source->is_active() ? 1 : 0;
+    m.entry_index = source->index();
+    m.primary = source->is_primary() ? 1 : 0;
+    const uint8_t letter = source->assigned_letter();
+    m.source_letter = letter >= kFirstLetter && letter <= kLastLetter ? letter : kNoLetterChosen;
+    if (const virt_fs* fs = holder_fs(*source); fs != nullptr && fs->params.blockSize == k64KClusterSectors)
+        m.fs_options.Enable64KClusters = true;
+}
+
+void set_option_bit(uint32_t id, uint64_t mode) {
+    FsOptions& o = da_manager().fs_options;
+    const uint32_t bit = da_option_bit(id);
+    if (mode == 0) {
+        o.FSOptionsMask &= ~bit;
+        return;
+    }
+    o.FSOptionsMask |= bit;
+    if (mode == 1)
+        o.FSOptions &= ~bit;
+    else
+        o.FSOptions |= bit;
+}
+
+}  // namespace
+
+bool da_option_command(da_command& c) {
+    if (c.id < 95 || c.id > 121)
+        return false;
+    da_operation_manager& m = da_manager();
+    FsOptions& o = m.fs_options;
+    const uint64_t v = c.argument;
+    switch (c.id) {
+        case 95:
+            use_source(v);
+            return true;
+        case 96:
+            if (!fits(v, 0xFF))
+                return true;
+            if (m.edit_kind == kFsEditKind)
+                m.edit_kind = kConvertKind;
+            o.BlockSize = static_cast<uint8_t>(v);
+            return true;
+        case 97: {
+            stddisk* disk = da_find_disk(static_cast<uint32_t>(v));
+            m.select_disk(disk);
+            m.target_disk = da_disk_serial(disk);
+            m.requested_start = 0;
+            m.entry_index = kAnyEntry;
+            drop_recorded({93, 99, 118});
+            return true;
+        }
+        case 98:
+            da_edit_set_target_holder(static_cast<uint32_t>(v));
+            drop_recorded({93, 97, 99, 118, 120});
+            return true;
+        case 99:
+            m.requested_start = v;
+            return true;
+        case 100:
+            m.flag_100 = v != 0 ? 1 : 0;
+            return true;
+        case 101:
+            if (fits(v, 0xFF))
+                o.BlockSize = static_cast<uint8_t>(v);
+            return true;
+        case 102:
+            o.Enable64KClusters = v != 0;
+            return true;
+        case 103:
+            if (fits(v, 0xFFFF))
+                o.ReservedSectors = static_cast<uint16_t>(v);
+            return true;
+        case 104:
+            if (fits(v, 0xFF))
+                o.FATCount = static_cast<uint8_t>(v);
+            return true;
+        case 105:
+            if (fits(v, 11))
+                o.FS = static_cast<int32_t>(v);
+            return true;
+        case 106:
+            if (fits(v, 0xFFFFFFFF))
+                o.BytesPerInode = static_cast<uint32_t>(v);
+            return true;
+        case 107:
+        case 108:
+            da_edit_set_second_source(static_cast<uint32_t>(v), c.id == 107);
+            return true;
+        case 109:
+            da_edit_set_label(reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(v)));
+            return true;
+        case 110:
+            m.fs_flag_110 = v != 0 ? 1 : 0;
+            return true;
+        case 111:
+        case 112:
+        case 113:
+        case 114:
+        case 115:
+        case 116:
+        case 117:
+            if (fits(v, 2))
+                set_option_bit(c.id, v);
+            return true;
+        case 118:
+            m.primary = v != 0 ? 1 : 0;
+            m.entry_index = kAnyEntry;
+            drop_recorded({93});
+            return true;
+        case 119:
+            if (fits(v, uint64_t{0xFFFF} * kRootEntriesPerSector))
+                o.RootSize = static_cast<uint16_t>((v + kRootEntriesPerSector - 1) /
+                                                   kRootEntriesPerSector);
+            return true;
+        case 120:
+            m.requested_size = v;
+            return true;
+        case 121:
+            m.value_121 = v;
+            return true;
+        default:
+            return false;
+    }
+}

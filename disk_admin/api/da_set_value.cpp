@@ -1,0 +1,173 @@
+// da_set_value: the steps every command goes through (last error and stop flag, verify mode,
+// recording, the edit that options open, the command, the journal step), and the ownership of
+// the caller's blocks.
+#include "disk_admin/api/da_commands.h"
+
+#include "disk_admin/api/da_command_groups.h"
+#include "disk_admin/api/da_journal.h"
+#include "disk_admin/api/da_operation_manager.h"
+#include "disk_admin/api/da_properties.h"
+#include "disk_admin/api/da_property_support.h"
+#include "disk_admin/api/da_state.h"
+#include "disk_admin/ops/da_operation_entries.h"
+#include "disk_admin/volume/volume_locks.h"
+
+namespace {
+
+constexpr uint32_t kStopCommand = 135;
+constexpr uint32_t kVerifyCommand = 137;
+constexpr uint32_t kFirstRecorded = 93;
+constexpr uint32_t kLastRecorded = 122;
+constexpr uint32_t kFirstOption = 95;
+constexpr uint32_t kLastOption = 121;
+constexpr uint32_t kFsEditKind = 8;
+constexpr uint32_t kReleaseForOperation = 2;
+constexpr uint32_t kOptionObjectCommand = 130;
+
+bool rejected(uint32_t id) {
+    if (id < 2 || id > 178)
+        return true;
+    switch (id) {
+        case 22:
+        case 35:
+        case 36:
+        case 37:
+        case 73:
+        case 92:
+        case 94:
+        case 122:
+        case 123:
+        case 124:
+        case 138:
+        case 172:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Ids 23 to 34 and 125 to 178 are never journaled.
+bool journaled_id(uint32_t id) {
+    return !(id >= 23 && id <= 34) && !(id >= 125 && id <= 178);
+}
+
+bool journal_step_applies(const da_command& c) {
+    const da_operation_manager& m = da_manager();
+    const da_state& s = da_api_state();
+    return journaled_id(c.id) && m.record_level == 0 && m.model_only == 0 && m.execute == 0 &&
+           !c.skip_journal && s.record_view == 0 && s.backup.recorded == 0;
+}
+
+uint64_t journal(const da_command& c) {
+    da_journal_drop_redo();
+    if (da_api_state().no_auto_release == 0 && da_journal_first() == nullptr)
+        release_all_volumes(kReleaseForOperation);
+    da_api_state().model_rebuilt = 0;
+    return da_journal_append(c.journal_id, c.journal_argument);
+}
+
+void run(da_command& c) {
+    if (da_selection_command(c) || da_option_command(c) || da_state_command(c) ||
+        da_operation_command(c) || da_backup_command(c))
+        return;
+    da_set_last_error(kDaUnknownId);
+}
+
+// Whether the command's block stays with the journal entry that is being replayed.
+bool entry_keeps(uint32_t id, uint64_t argument) {
+    const da_journal_entry* entry = da_journal_replaying();
+    return entry != nullptr && entry->command == id && entry->argument == argument;
+}
+
+// Runs the command and answers its result and whether the journal took the argument.
+uint64_t set_value(da_command& c, bool* journaled) {
+    da_operation_manager& m = da_manager();
+    da_state& s = da_api_state();
+    if (c.id != kStopCommand)
+        da_set_last_error(0);
+    if (da_journal_replaying() == nullptr)
+        m.cancel = 0;
+
+    if (rejected(c.id) || (da_command_needs_pointer(c.id) && c.argument == 0)) {
+        da_set_last_error(kDaUnknownId);
+        return 0;
+    }
+    if (s.verify != 0 && c.id != kVerifyCommand) {
+        if (da_get_value(c.id) != c.argument)
+            da_set_last_error(kDaVerifyDiffers);
+        else
+            da_set_last_error(0);
+        return 0;
+    }
+    // A block (command 109's label) is not recorded: it has its owner already, and command 31
+    // would hand the same block to a second command.
+    if (s.recording != 0 && c.id >= kFirstRecorded && c.id <= kLastRecorded &&
+        !da_journal_owns_argument(c.id)) {
+        s.recorded[c.id - kFirstRecorded].set = 1;
+        s.recorded[c.id - kFirstRecorded].value = c.argument;
+    }
+    const bool option = c.id >= kFirstOption && c.id <= kLastOption;
+    if (option) {
+        da_edit_begin(kFsEditKind);
+        if (m.error_code != 0)
+            return 0;
+        m.params_live = 1;
+    }
+    run(c);
+    if (option)
+        da_edit_place();
+    if (!journal_step_applies(c))
+        return c.result;
+    *journaled = true;
+    return journal(c);
+}
+
+}  // namespace
+
+bool da_command_needs_pointer(uint32_t id) {
+    switch (id) {
+        case 39:  // the archive disk's name
+        case 55:
+        case 56:
+        case 57:  // directory objects
+        case 62:
+        case 66:
+        case 67:
+        case 68:  // user-interface objects
+        case 70:  // the creation objects of computers
+        case 72:
+        case 76:
+        case 77:
+        case 79:
+        case 82:  // object paths
+        case 83:
+        case 84:
+        case 89:
+        case 109:
+        case 174:
+        case 178:
+            return true;
+        default:
+            return false;
+    }
+}
+
+uint64_t da_set_value(uint32_t id, uint64_t argument) {
+    da_command c;
+    c.id = id;
+    c.argument = argument;
+    c.journal_id = id;
+    c.journal_argument = argument;
+    bool journaled = false;
+    const uint64_t result = set_value(c, &journaled);
+    // A block that neither the new entry nor the entry being replayed keeps is freed here.
+    const bool taken = journaled && c.journal_id == id && c.journal_argument == argument;
+    void* block = reinterpret_cast<void*>(static_cast<uintptr_t>(argument));
+    if (da_journal_owns_argument(id) && argument != 0 && !taken && !entry_keeps(id, argument))
+        da_block_free(block);
+    // The backup option object belongs to the backup state once stored; a command that did not
+    // store it (verify mode, a refusal) frees it.
+    if (id == kOptionObjectCommand && block != nullptr && da_api_state().backup.option_object != block)
+        da_block_free(block);
+    return result;
+}

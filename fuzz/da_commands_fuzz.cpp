@@ -1,0 +1,342 @@
+// Fuzz target: scripts of numeric-id commands and property reads on an emulated computer over two
+// small sfdisk images (the local computer of the layer), live or model-only. The images are made
+// once in a temporary folder and read into memory; their disks refuse every write, which stops
+// the run.
+// Input: byte 0 bit 0 chooses real operations (live) or model-only. Then a list of steps:
+//   op < 0xF0: da_set_value (op, argument), the argument given by the next byte:
+//     0: 8 bytes, little-endian; 1: one byte; 2: the value of property (next byte); 3: a block of
+//     (next byte) bytes cut from the input, zero-padded to an even size of at least 66 bytes and
+//     ended by a zero unit, that the command owns when its entry would, else the script frees it
+//     afterwards. A command that takes a block, text or object is given a block (or, for a path,
+//     the layer's own path text of properties 82 to 84 and 174) whatever the input says: callers
+//     pass real pointers;
+//   op 0xF0: da_get_value of the 16-bit little-endian id that follows.
+// Objects the input cannot make are given as the harness's own: a backup target that copies
+// nothing, a user-interface object; the commands that make or remove computers are left out.
+// Nothing may crash, leak or write to an image. With CORVALEN_FUZZ_WRITE_SEEDS naming a folder,
+// the start writes there the scripts of the command tests as seeds.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "disk_admin/api/da_command_groups.h"
+#include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_journal.h"
+#include "disk_admin/api/da_life_cycle.h"
+#include "disk_admin/api/da_operation_manager.h"
+#include "disk_admin/api/da_properties.h"
+#include "disk_admin/api/da_state.h"
+#include "disk_admin/backup/da_backup.h"
+#include "disk_admin/backup/da_backup_target.h"
+#include "disk_admin/computer/computer_list.h"
+#include "disk_admin/computer/emulated_computer.h"
+#include "disk_admin/computer/local_computer_access.h"
+#include "disk_admin/disk/meter_clock.h"
+#include "fdisk/ver2/testing/sparse_disk.h"
+#include "fuzz/sparse_image.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "da_commands fuzz: %s\n", what.c_str());
+    std::abort();
+}
+
+// An image in memory whose writes stop the run.
+class ReadOnlyImage : public Fdisk::SimpleDisk {
+public:
+    explicit ReadOnlyImage(std::shared_ptr<Fdisk::Testing::SparseDisk> image) : image_(image) {
+        SetSectorSize(image->GetSectorSize());
+        SetLastSector(image->GetLastSector());
+        SetGeometry(image->GetGeometry());
+    }
+    Fdisk::Error IoOp(int32_t operation, uint64_t first, void* buffer, uint64_t count) override {
+        if (operation == kWrite)
+            Fail("a command wrote to an image");
+        if (operation == kRereadPartitionTable)
+            return Fdisk::Error();
+        return image_->IoOp(operation, first, buffer, count);
+    }
+
+private:
+    std::shared_ptr<Fdisk::Testing::SparseDisk> image_;
+};
+
+std::shared_ptr<Fdisk::Testing::SparseDisk> ReadImage(const std::string& path) {
+    std::shared_ptr<Fdisk::Testing::SparseDisk> device = ReadSparseImage(path);
+    if (!device)
+        Fail("short image " + path);
+    return device;
+}
+
+class MemoryProvider : public da_disk_provider {
+public:
+    uint32_t disk_count() override { return static_cast<uint32_t>(images.size()); }
+    std::shared_ptr<Fdisk::SimpleDisk> open_disk(uint32_t number) override {
+        if (number == 0 || number > images.size())
+            return nullptr;
+        return std::make_shared<ReadOnlyImage>(images[number - 1]);
+    }
+    Fdisk::Error disk_info(uint32_t number, emulated_disk_record* record) override {
+        *record = emulated_disk_record();
+        record->set_bios_number(static_cast<uint8_t>(0x7F + number));
+        record->set_address(3, 0, number, 0);
+        return Fdisk::Error();
+    }
+    std::vector<std::shared_ptr<Fdisk::Testing::SparseDisk>> images;
+};
+
+class NullTarget : public da_backup_target {
+public:
+    void release() override {}
+    void set_options(void*) override {}
+    Common::Error finish() override { return Common::Error(); }
+    void add_partition_info(da_fs_record*, const archive_partition_info&) override {}
+    Common::Error begin() override { return Common::Error(); }
+    Common::Error back_up_disk(const archive_disk_record&, stddisk&, const uint8_t*, uint64_t,
+                               std::atomic<uint8_t>*, da_operation_step_callback, bool) override {
+        return Common::Error();
+    }
+    Common::Error back_up_foreign_disk(const uint32_t*) override { return Common::Error(); }
+    Common::Error back_up_sectors(da_fs_record*, const archive_partition_info&,
+                                  da_operation_step_callback, bool) override {
+        return Common::Error();
+    }
+    Common::Error back_up_files(rio_dir*, da_fs_record*, const archive_partition_info&,
+                                da_operation_step_callback, bool) override {
+        return Common::Error();
+    }
+    uint8_t needs_volume_locks() override { return 1; }
+    uint32_t target_holder() override { return 0; }
+    uint8_t excludes_own_holder() override { return 1; }
+};
+
+NullTarget null_target;
+int ui_object = 0;
+
+uint64_t stepping_ms = 0;
+uint64_t SteppingClock() {
+    return stepping_ms += 100;
+}
+
+std::unique_ptr<MemoryProvider> pending;
+
+// The sfdisk images: disk 1 with primaries, an extended partition and two logicals; disk 2 with
+// one FAT32 partition.
+void MakeComputer() {
+    char folder[] = "/tmp/da_commands_fuzz.XXXXXX";
+    if (::mkdtemp(folder) == nullptr)
+        Fail("no temporary folder");
+    const std::string base(folder);
+    const std::string scripts[] = {
+        "label: dos\nlabel-id: 0x1a2b3c4d\nstart=2048, size=2048, type=6, bootable\n"
+        "start=4096, size=2048, type=7\nstart=6144, size=8192, type=5\n"
+        "start=8192, size=2048, type=83\nstart=12288, size=2048, type=c\n",
+        "label: dos\nlabel-id: 0x55667788\nstart=2048, size=4096, type=b\n"};
+    pending = std::make_unique<MemoryProvider>();
+    for (int i = 0; i < 2; ++i) {
+        const std::string image = base + "/" + std::to_string(i) + ".img";
+        const std::string script = image + ".txt";
+        std::ofstream(script) << scripts[i];
+        const std::string command = "truncate -s 8M " + image + " && sfdisk -q " + image + " < " +
+                                    script + " >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0)
+            Fail("sfdisk failed");
+        pending->images.push_back(ReadImage(image));
+        std::remove(script.c_str());
+        std::remove(image.c_str());
+    }
+    ::rmdir(folder);
+    da_set_meter_clock(&SteppingClock);
+    (void)da_set_local_computer_maker(
+        [](uint32_t) -> da_computer* { return new emulated_computer(std::move(pending)); });
+    da_init(kDaInitReal);
+    if (da_local_computer() == nullptr || da_local_computer()->first_disk() == nullptr)
+        Fail("no computer over the images");
+}
+
+// Commands whose argument is an object the input cannot make.
+uint64_t object_argument(uint32_t id, uint64_t argument) {
+    switch (id) {
+        case 20:
+        case 27:
+        case 70:
+        case 71:
+        case 72:
+            return 0;  // computers are not made or removed here
+        case 57:
+        case 178:
+            return 0;  // no directory objects
+        case 68:
+        case 89:
+            return reinterpret_cast<uintptr_t>(&ui_object);
+        case 127:
+        case 132:
+            return argument != 0 ? reinterpret_cast<uintptr_t>(&null_target) : 0;
+        default:
+            return argument;
+    }
+}
+
+// A zero-filled block of at least 66 bytes, of an even size, holding the bytes: as a text of
+// 16-bit units it ends in a zero unit.
+uint64_t NewBlock(const std::vector<uint8_t>& bytes) {
+    const size_t size = (std::max<size_t>(bytes.size(), 64) + 1) / 2 * 2 + 2;
+    auto* block = static_cast<uint8_t*>(da_block_alloc(size));
+    std::memset(block, 0, size);
+    if (!bytes.empty())
+        std::memcpy(block, bytes.data(), bytes.size());
+    return reinterpret_cast<uintptr_t>(block);
+}
+
+struct Reader {
+    const uint8_t* data;
+    size_t size;
+    size_t at = 0;
+    bool more() const { return at < size; }
+    uint8_t byte() { return at < size ? data[at++] : 0; }
+};
+
+void WriteSeed(const std::string& folder, const std::string& name,
+               const std::vector<uint8_t>& bytes) {
+    std::ofstream(folder + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The scripts of the command tests: a step with the argument as one byte or a property.
+std::vector<uint8_t> Script(uint8_t live, std::initializer_list<std::vector<uint8_t>> steps) {
+    std::vector<uint8_t> bytes = {live};
+    for (const std::vector<uint8_t>& s : steps)
+        bytes.insert(bytes.end(), s.begin(), s.end());
+    return bytes;
+}
+std::vector<uint8_t> Small(uint8_t id, uint8_t value) {
+    return {id, 1, value};
+}
+std::vector<uint8_t> Property(uint8_t id, uint8_t property) {
+    return {id, 2, property};
+}
+std::vector<uint8_t> Text(uint8_t id, const char* text) {
+    std::vector<uint8_t> bytes = {id, 3, static_cast<uint8_t>(2 * std::strlen(text))};
+    for (const char* c = text; *c != 0; ++c) {
+        bytes.push_back(static_cast<uint8_t>(*c));
+        bytes.push_back(0);
+    }
+    return bytes;
+}
+std::vector<uint8_t> Get(uint16_t id) {
+    return {0xF0, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)};
+}
+
+void WriteSeeds(const std::string& folder) {
+    WriteSeed(folder, "selections", Script(1, {Property(41, 41), Small(50, 0x81), Get(49),
+                                               Small(49, 1), Small(48, 5), Get(61), Small(17, 0),
+                                               Small(19, 0), Small(19, 0), Small(85, 4), Get(148)}));
+    WriteSeed(folder, "coalescing", Script(1, {Small(49, 1), Small(48, 1), Small(87, 7),
+                                               Property(61, 61), Small(87, 11), Get(261)}));
+    WriteSeed(folder, "verify", Script(1, {Small(49, 1), Small(48, 1), Small(137, 1),
+                                           Property(99, 99), Small(99, 1), Get(148),
+                                           Text(109, "verify"), Small(137, 0)}));
+    WriteSeed(folder, "options", Script(0, {Small(119, 250), Get(208), Small(111, 2), Get(201),
+                                            Small(173, 1), Small(99, 64), Text(109, "label"),
+                                            Small(120, 200), Small(31, 0), Get(196), Get(209)}));
+    WriteSeed(folder, "save_stack", Script(1, {Small(163, 1), Small(34, 0), Small(163, 0),
+                                               Small(74, 172), Small(75, 61), Small(61, 0),
+                                               Small(74, 61), Small(74, 0), Get(311)}));
+    WriteSeed(folder, "paths", Script(1, {Small(49, 2), Property(83, 83), Small(49, 1),
+                                          Small(48, 6), Property(84, 84), Property(174, 174),
+                                          Text(84, "\\local\\hd_num(9)")}));
+    WriteSeed(folder, "blocks", Script(1, {Small(49, 1), Small(48, 2), Text(62, "NEW"),
+                                           Text(55, "\\a"), Text(56, "\\b"), Small(155, 1),
+                                           Text(109, "x"), Small(155, 0), Small(0, 0),
+                                           Text(22, "rejected")}));
+    WriteSeed(folder, "backup", Script(1, {Small(49, 1), Small(128, 1), Small(48, 2),
+                                           Small(131, 3), Get(127), Small(133, 4), Small(132, 1),
+                                           Small(129, 1), Small(129, 0), Small(127, 1), Get(148),
+                                           Small(24, 0)}));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    MakeComputer();
+    const char* seeds = std::getenv("CORVALEN_FUZZ_WRITE_SEEDS");
+    if (seeds != nullptr && *seeds != 0)
+        WriteSeeds(seeds);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    Reader in{data, size};
+    // The modes a script may leave set, then a second start, which rescans: a fresh state.
+    (void)da_set_value(137, 0);
+    (void)da_set_value(173, 0);
+    (void)da_set_value(155, 0);
+    (void)da_set_value(129, 0);
+    da_init((in.byte() & 1) != 0 ? kDaInitReal : 0);
+    std::vector<void*> kept;  // blocks the commands do not own
+    int steps = 0;
+    while (in.more() && steps++ < 64) {
+        const uint8_t op = in.byte();
+        if (op == 0xF0) {
+            const uint32_t id = in.byte() | (uint32_t{in.byte()} << 8);
+            (void)da_get_value(id);
+            continue;
+        }
+        if (op > 0xF0)
+            continue;
+        uint64_t argument = 0;
+        bool from_block = false;
+        bool from_path = false;
+        switch (in.byte() & 3) {
+            case 0:
+                for (int i = 0; i < 8; ++i)
+                    argument |= uint64_t{in.byte()} << (8 * i);
+                break;
+            case 1:
+                argument = in.byte();
+                break;
+            case 2: {
+                const uint8_t property = in.byte();
+                argument = da_get_value(property);
+                from_path = property == 82 || property == 83 || property == 84 || property == 174;
+                break;
+            }
+            default: {
+                const size_t length = in.byte();
+                std::vector<uint8_t> bytes;
+                for (size_t i = 0; i < length && in.more(); ++i)
+                    bytes.push_back(in.byte());
+                argument = NewBlock(bytes);
+                from_block = true;
+                break;
+            }
+        }
+        // A caller passes real pointers: a command that takes a block, text or object gets a
+        // block (or, for a path, the layer's own path text); one that owns its block, or the
+        // backup state's option object, only a block.
+        const bool owner = da_journal_owns_argument(op) || op == 130;
+        const bool needs_pointer = owner || da_command_needs_pointer(op);
+        if (needs_pointer && argument != 0 && !from_block && !(from_path && !owner)) {
+            argument = NewBlock({});
+            from_block = true;
+        }
+        if (from_block && !(owner && needs_pointer))
+            kept.push_back(reinterpret_cast<void*>(static_cast<uintptr_t>(argument)));
+        (void)da_set_value(op, object_argument(op, argument));
+    }
+    da_manager().cancel = 0;
+    da_rescan();  // the journal lets its blocks go
+    (void)da_set_value(24, 0);  // the backup state's option object too
+    for (void* block : kept)
+        da_block_free(block);
+    return 0;
+}
