@@ -17,6 +17,22 @@ uint32_t loader_event_bit(const unsigned char* bytes) noexcept {
     return uint32_t{1} << (number & 31);
 }
 
+uint32_t loader_event_buffer_mask(const unsigned char* bytes, size_t size) noexcept {
+    uint32_t mask = 0;
+    for (size_t i = 0; i < kLoaderEventBufferRecords && (i + 1) * kLoaderEventRecordSize <= size;
+         ++i) {
+        mask |= loader_event_bit(bytes + i * kLoaderEventRecordSize);
+    }
+    return mask;
+}
+
+uint32_t loader_event_message_bit(const std::string& message) noexcept {
+    if (message.size() != kLoaderEventRecordSize) {
+        return 0;
+    }
+    return loader_event_bit(reinterpret_cast<const unsigned char*>(message.data()));
+}
+
 loader_event_channel::~loader_event_channel() {
     bool running;
     pthread_mutex_lock(&mutex_);
@@ -45,25 +61,21 @@ int loader_event_channel::ensure_listener() {
     if (fd < 0) {
         return -1;
     }
-    unsigned char bytes[kLoaderEventRecordSize];
-    uint32_t seen = 0;
-    for (unsigned i = 0; i < kLoaderEventBufferRecords; ++i) {
-        size_t got = 0;
-        while (got < sizeof(bytes)) {
-            const ssize_t n = ::read(fd, bytes + got, sizeof(bytes) - got);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                break;
-            }
-            got += static_cast<size_t>(n);
+    std::string buffer_bytes;
+    char chunk[4096];
+    const size_t limit = size_t{kLoaderEventBufferRecords} * kLoaderEventRecordSize;
+    while (buffer_bytes.size() < limit) {
+        const ssize_t n = ::read(fd, chunk, sizeof(chunk));
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
-        if (got < sizeof(bytes)) {
+        if (n <= 0) {
             break;
         }
-        seen |= loader_event_bit(bytes);
+        buffer_bytes.append(chunk, static_cast<size_t>(n));
     }
+    const uint32_t seen = loader_event_buffer_mask(
+        reinterpret_cast<const unsigned char*>(buffer_bytes.data()), buffer_bytes.size());
     ::close(fd);
     pthread_mutex_lock(&mutex_);
     mask_ |= seen;
@@ -105,8 +117,8 @@ void loader_event_channel::listen_loop() {
         std::string message;
         // One record per connection: more than 8 bytes is no record of this channel.
         if (Common::read_local_message(fd, message, kLoaderEventRecordSize) &&
-            message.size() == kLoaderEventRecordSize) {
-            record(loader_event_bit(reinterpret_cast<const unsigned char*>(message.data())));
+            loader_event_message_bit(message) != 0) {
+            record(loader_event_message_bit(message));
         }
         ::close(fd);
     }

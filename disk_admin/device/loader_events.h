@@ -8,7 +8,9 @@
 
 #include <pthread.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "common/net/local_socket.h"
 
@@ -21,6 +23,10 @@ inline constexpr unsigned kLoaderEventBufferRecords = 4096;
 
 // The mask bit a record sets (the low 5 bits of its event number); bytes holds 8 bytes.
 [[nodiscard]] uint32_t loader_event_bit(const unsigned char* bytes) noexcept;
+// The bits the records of a buffer file set: whole records up to kLoaderEventBufferRecords.
+[[nodiscard]] uint32_t loader_event_buffer_mask(const unsigned char* bytes, size_t size) noexcept;
+// The bit a connection's message sets: only a message of exactly one record counts; 0 else.
+[[nodiscard]] uint32_t loader_event_message_bit(const std::string& message) noexcept;
 
 // The channel: the event mask with its mutex and condition, the socket and its listener thread.
 // The program has one (loader_events()); tests make their own.

@@ -473,15 +473,7 @@ void DHCPNet::handle_message(const std::map<std::string, std::string>& message) 
     }
     // Lease values become system state (resolv.conf, the host name, helper command lines):
     // only well-formed ones are kept.
-    const std::string ip = value("ip");
-    const std::string subnet = value("subnet");
-    const std::string domain = value("domain");
-    info.address = is_ipv4_text(ip) ? ip : std::string();
-    info.subnet = is_ipv4_text(subnet) ? subnet : std::string();
-    info.domain = is_host_name(domain) ? domain : std::string();
-    info.routers = split_ipv4_words(value("router"));
-    info.dns = split_ipv4_words(value("dns"));
-    info.wins = split_ipv4_words(value("wins"));
+    take_lease_values(message, info);
     if (change_callback_ != nullptr) {
         change_callback_(change_context_);
     }

@@ -177,3 +177,20 @@ std::string resolv_conf_text(const std::vector<std::string>& servers,
     }
     return text;
 }
+
+void take_lease_values(const std::map<std::string, std::string>& message,
+                       DHCPNetRecords::InterfaceInfo& info) {
+    auto value = [&](const char* key) -> std::string {
+        const auto found = message.find(key);
+        return found != message.end() ? found->second : std::string();
+    };
+    const std::string ip = value("ip");
+    const std::string subnet = value("subnet");
+    const std::string domain = value("domain");
+    info.address = is_ipv4_text(ip) ? ip : std::string();
+    info.subnet = is_ipv4_text(subnet) ? subnet : std::string();
+    info.domain = is_host_name(domain) ? domain : std::string();
+    info.routers = split_ipv4_words(value("router"));
+    info.dns = split_ipv4_words(value("dns"));
+    info.wins = split_ipv4_words(value("wins"));
+}

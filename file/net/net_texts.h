@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "file/net/interface_info.h"
+
 // The most a lease message may hold; a longer one is dropped whole.
 inline constexpr size_t kLeaseMessageLimit = 16 * 1024;
 
@@ -47,3 +49,9 @@ inline constexpr size_t kLeaseMessageLimit = 16 * 1024;
 // the domains when there are any.
 [[nodiscard]] std::string resolv_conf_text(const std::vector<std::string>& servers,
                                            const std::vector<std::string>& domains);
+
+// The values of a lease message into the interface record: "ip" and "subnet" only as IPv4
+// addresses, "domain" only as a host name, "router", "dns" and "wins" split at white space
+// keeping IPv4 addresses only (each once); missing or rejected values become empty.
+void take_lease_values(const std::map<std::string, std::string>& message,
+                       DHCPNetRecords::InterfaceInfo& info);
