@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
 #include <sstream>
 #include <thread>
 
 #include "file/net/dhcp_net.h"
+#include "common/testing/waiters.h"
 #include "file/net/link_query.h"
+#include "file/net/samba_browser.h"
 #include "file/net/testing/net_lab.h"
 #include "tests/support/sandbox.h"
 
@@ -192,3 +196,151 @@ TEST(NetLabChild, DISABLED_Dhcp) {
 }
 
 }  // namespace
+
+namespace {
+
+// A network configuration that is running, with the lab's WINS server.
+class LabNet : public NetConfig {
+public:
+    void start() override {}
+    uint32_t state() override { return 1; }
+    void set_change_callback(NetChangeCallback, void*) override {}
+    std::vector<std::string> read_wins_servers() override { return {"10.77.1.1"}; }
+};
+
+std::string narrow(const UString& text) {
+    return std::string(text.begin(), text.end());
+}
+
+// The lines of a command's output that split at '|' into a first field `kind`: the other fields.
+std::vector<std::vector<std::string>> fields_of(const std::string& output, const std::string& kind) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        size_t at = 0;
+        for (size_t bar; (bar = line.find('|', at)) != std::string::npos; at = bar + 1) {
+            fields.push_back(line.substr(at, bar - at));
+        }
+        fields.push_back(line.substr(at));
+        if (fields.size() >= 2 && fields[0] == kind) {
+            rows.emplace_back(fields.begin() + 1, fields.end());
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST(NetLab, Samba) {
+    net_testing::RunInNamespaces("NetLabChild.DISABLED_Samba");
+}
+
+TEST(NetLabChild, DISABLED_Samba) {
+    NetLab lab;
+    ASSERT_TRUE(lab.ok());
+    TestSupport::Sandbox& box = lab.box();
+    TestSupport::ScopedRoot root(box.path());
+    lab.InstallHelper();
+    (void)lab.Checked("", "ip addr add 10.77.1.100/24 brd + dev eth0 && ip link set eth0 up && "
+                          "ip addr add 10.77.2.100/24 brd + dev eth1 && ip link set eth1 up");
+    const std::string password = "Lab-Secret-77";
+    box.WriteFile("srv1/My Docs/readme.txt", "hello\n");
+    box.WriteFile("srv1/alice/notes.txt", "private\n");
+    box.WriteFile("srv1/alice/sub/deeper.txt", "deeper\n");
+    lab.StartSamba("srv1", "WGONE", "SRVONE", "First lab server",
+                   {{"My Docs", "Documents of the lab", ""}, {"alice", "Only for Alice", "alice"}},
+                   {{"alice", password}});
+    lab.StartSamba("srv2", "WGTWO", "SRVTWO", "Second lab server", {{"pub", "Public files", ""}});
+    const std::string conf = box.File("etc/samba/client.conf");
+    ASSERT_TRUE(lab.WaitForMasters(2)) << box.ReadFile("srv1/samba/log.nmbd");
+
+    LabNet net;
+    auto browser = std::make_unique<SambaBrowser>(&net);
+    ASSERT_FALSE(browser->browse());
+    // The workgroups and their masters as nmblookup finds them in the same run.
+    const std::string masters = lab.Checked(
+        "", "for b in 10.77.1.255 10.77.2.255; do nmblookup -s '" + conf +
+                "' -B $b -M -- -; done | awk '/^[0-9.]+ .*MSBROWSE/ { print $1 }' | sort");
+    std::vector<std::string> groups;
+    for (const std::string& address : words(masters)) {
+        const std::string table = lab.Checked("", "nmblookup -s '" + conf + "' -A " + address);
+        std::istringstream in(table);
+        for (std::string line; std::getline(in, line);) {
+            const std::vector<std::string> fields = words(line);
+            if (fields.size() >= 4 && fields[1] == "<00>" && fields[3] == "<GROUP>") {
+                groups.push_back(fields[0]);
+            }
+        }
+    }
+    std::sort(groups.begin(), groups.end());
+    ASSERT_EQ(groups, (std::vector<std::string>{"WGONE", "WGTWO"}));
+    for (const std::string& group : groups) {
+        EXPECT_TRUE(Common::Testing::Eventually([&] {
+            return browser->find_workgroup(UString(group.begin(), group.end())) != nullptr;
+        })) << group << "\n" << lab.Checked("", "'" + box.File("bin/qsamba") + "' masters");
+    }
+
+    // Hosts and comments as the master's browse list gives them (nmbd fills the list a while
+    // after it has become master, so it may still be empty here: both sides are compared).
+    SambaBrowser::WorkgroupInfo* one = browser->find_workgroup(u"wgone");
+    ASSERT_FALSE(browser->list_hosts(one));
+    const auto servers = fields_of(
+        lab.Checked("", "smbclient -s '" + conf + "' -L SRVONE -I 10.77.1.1 -N -g 2>/dev/null"),
+        "Server");
+    std::map<std::string, std::string> listedHosts;
+    for (const auto& server : servers) {
+        listedHosts[server[0]] = server.size() > 1 ? server[1] : "";
+    }
+    std::map<std::string, std::string> learnedHosts;
+    for (const auto& [key, host] : one->hosts) {
+        if (host.learned_from != nullptr) {
+            learnedHosts[narrow(host.name)] = narrow(host.comment);
+        }
+    }
+    EXPECT_EQ(learnedHosts, listedHosts);
+    // Addresses as nmblookup resolves the names.
+    SambaBrowser::HostInfo* two = browser->lookup_host(u"srvtwo", nullptr);
+    ASSERT_NE(two, nullptr);
+    const std::string resolved = lab.Checked(
+        "", "nmblookup -s '" + conf + "' -B 10.77.2.255 SRVTWO | awk '/^[0-9.]+ .*<00>/ { print $1 }'");
+    EXPECT_EQ(two->address + "\n", resolved);
+
+    // Shares and comments as smbclient lists them.
+    SambaBrowser::HostInfo* srvone = browser->find_host(u"SRVONE", one);
+    ASSERT_NE(srvone, nullptr);
+    ASSERT_FALSE(browser->list_shares(srvone));
+    const auto shares = fields_of(
+        lab.Checked("", "smbclient -s '" + conf + "' -L SRVONE -I 10.77.1.1 -N -g 2>/dev/null"),
+        "Disk");
+    ASSERT_EQ(shares.size(), 2u);
+    for (const auto& share : shares) {
+        SambaBrowser::ShareInfo* found =
+            browser->find_share(srvone, UString(share[0].begin(), share[0].end()));
+        ASSERT_NE(found, nullptr) << share[0];
+        EXPECT_EQ(narrow(found->comment), share[1]);
+    }
+    EXPECT_NE(browser->find_share(srvone, u"MY DOCS"), nullptr);
+
+    // Alice's share mounts once the default credentials are tried; its files are the ones
+    // smbclient lists with the same credentials.
+    browser->set_default_credentials(u"alice", UString(password.begin(), password.end()));
+    UString point;
+    ASSERT_FALSE(browser->mount_share(srvone, u"alice", point))
+        << box.ReadFile("var/log/qsamba.errors");
+    const std::string mounted = narrow(point);
+    box.WriteFile("alice.auth", "username = alice\npassword = " + password + "\n");
+    const std::string listed = lab.Checked(
+        "", "smbclient -s '" + conf + "' //SRVONE/alice -I 10.77.1.1 -A '" +
+                box.File("alice.auth") +
+                "' -c 'recurse; ls' 2>/dev/null | awk '$2 ~ /^[NA]$/ { print $1 }' | sort");
+    EXPECT_EQ(lab.Checked("", "find '" + mounted + "' -type f -printf '%f\\n' | sort"), listed);
+    EXPECT_EQ(listed, "deeper.txt\nnotes.txt\n");
+    // No helper's command line or environment held the password.
+    const std::string log = box.ReadFile("var/log/qsamba.log");
+    EXPECT_NE(log.find("[mount]"), std::string::npos);
+    EXPECT_EQ(log.find(password), std::string::npos);
+    // The browser unmounts what it mounted and removes the directory it made.
+    browser.reset();
+    EXPECT_FALSE(box.IsDir(mounted.substr(box.path().size() + 1)));
+}

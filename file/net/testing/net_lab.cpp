@@ -178,9 +178,96 @@ std::string NetLab::LeasedAddress(const std::string& ns, const std::string& mac)
 
 void NetLab::InstallHelper() {
     box_.MakeDir("bin");
+    const std::string dir = box_.File("etc/samba");
+    box_.MakeDir("etc/samba/client");
+    box_.WriteFile("etc/samba/client.conf",
+                   "[global]\n  interfaces = eth0 eth1\n  bind interfaces only = yes\n"
+                   "  client min protocol = NT1\n  lock directory = " + dir + "/client\n"
+                   "  state directory = " + dir + "/client\n  cache directory = " + dir +
+                   "/client\n  private dir = " + dir + "/client\n");
     ASSERT_EQ(TestSupport::Shell(std::string("cp '") + CORVALEN_QSAMBA_STAND_IN + "' '" +
                                  box_.File("bin/qsamba") + "'"),
               0);
+}
+
+void NetLab::StartSamba(const std::string& ns, const std::string& workgroup,
+                        const std::string& netbiosName, const std::string& comment,
+                        const std::vector<Share>& shares,
+                        const std::vector<std::pair<std::string, std::string>>& users) {
+    const std::string dir = box_.File(ns + "/samba");
+    for (const char* sub : {"run", "lock", "state", "cache", "private", "ncalrpc"}) {
+        box_.MakeDir(ns + "/samba/" + sub);
+    }
+    std::string conf = "[global]\n  workgroup = " + workgroup + "\n  netbios name = " +
+                       netbiosName + "\n  server string = " + comment +
+                       "\n  interfaces = srv0\n  bind interfaces only = yes\n"
+                       "  local master = yes\n  preferred master = yes\n  os level = 65\n"
+                       "  domain master = no\n  wins support = yes\n  map to guest = Bad User\n"
+                       "  server role = standalone server\n  server min protocol = NT1\n"
+                       "  load printers = no\n  printcap name = /dev/null\n"
+                       "  disable spoolss = yes\n";
+    for (const char* sub : {"pid directory", "lock directory", "state directory",
+                            "cache directory", "private dir", "ncalrpc dir"}) {
+        std::string name = sub;
+        const std::string leaf = name.substr(0, name.find(' '));
+        conf += "  " + name + " = " + dir + "/" + (leaf == "pid" ? "run" : leaf) + "\n";
+    }
+    conf += "  log file = " + dir + "/log.%m\n  passdb backend = tdbsam:" + dir +
+            "/private/passdb.tdb\n";
+    std::string table;
+    for (const Share& share : shares) {
+        const std::string path = box_.File(ns + "/" + share.name);
+        box_.MakeDir(ns + "/" + share.name);
+        conf += "[" + share.name + "]\n  path = " + path + "\n  comment = " + share.comment +
+                "\n  read only = yes\n";
+        conf += share.validUser.empty() ? "  guest ok = yes\n"
+                                        : "  valid users = " + share.validUser + "\n";
+        table += netbiosName + "\t" + share.name + "\t" + path + "\n";
+    }
+    box_.WriteFile(ns + "/samba/smb.conf", conf);
+    const std::string old = box_.ReadFile("etc/qsamba-shares");
+    box_.WriteFile("etc/qsamba-shares", old + table);
+    // The served files are read as the share's users: the sandbox is opened to them.
+    (void)Checked("", "chmod 755 '" + box_.path() + "' '" + box_.File(ns) + "' && chmod -R a+rX '" +
+                          box_.File(ns) + "'");
+    // The users first: the servers see the lab's /etc/passwd as it is when they start.
+    for (const auto& [user, password] : users) {
+        AddUser(ns, user, password);
+    }
+    // Each server keeps its own /run/samba, bound over the lab's in its own mount namespace.
+    (void)Checked("", "mkdir -p /run/samba");
+    (void)Checked(ns, "mount --bind '" + dir + "/run' /run/samba && nmbd -D -s '" + dir +
+                          "/smb.conf' && smbd -D -s '" + dir + "/smb.conf'");
+}
+
+void NetLab::AddUser(const std::string& ns, const std::string& user, const std::string& password) {
+    if (!usersMounted_) {
+        // The user exists only in the lab's copies of /etc/passwd and /etc/group.
+        box_.WriteFile("etc/lab-passwd", TestSupport::ReadFile("/etc/passwd") + user +
+                                             ":x:4242:4242::/nonexistent:/usr/sbin/nologin\n");
+        box_.WriteFile("etc/lab-group", TestSupport::ReadFile("/etc/group") + user + ":x:4242:\n");
+        (void)Checked("", "mount --bind '" + box_.File("etc/lab-passwd") + "' /etc/passwd && "
+                          "mount --bind '" + box_.File("etc/lab-group") + "' /etc/group");
+        usersMounted_ = true;
+    }
+    (void)Checked("", "printf '%s\\n%s\\n' " + quote(password) + " " + quote(password) +
+                          " | smbpasswd -c '" + box_.File(ns + "/samba/smb.conf") + "' -s -a " +
+                          quote(user) + " >/dev/null");
+}
+
+bool NetLab::WaitForMasters(size_t count) {
+    const std::string conf = box_.File("etc/samba/client.conf");
+    for (int i = 0; i < 90; ++i) {
+        std::string output;
+        (void)Run("", "for b in 10.77.1.255 10.77.2.255; do nmblookup -s '" + conf +
+                          "' -B $b -M -- - 2>/dev/null; done | grep -c '^[0-9.]* .*MSBROWSE'",
+                  &output);
+        if (!output.empty() && std::stoul(output) >= count) {
+            return true;
+        }
+        ::usleep(500 * 1000);
+    }
+    return false;
 }
 
 }  // namespace net_testing

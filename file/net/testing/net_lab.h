@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/sandbox.h"
@@ -50,12 +51,30 @@ public:
     // The lease of the hardware address ("02:..."), from busybox dumpleases: its IP, or empty.
     std::string LeasedAddress(const std::string& ns, const std::string& mac);
 
-    // The stand-in helper as <root>/bin/qsamba.
+    // The stand-in helper as <root>/bin/qsamba, with the client configuration of the samba
+    // tools it runs (<root>/etc/samba/client.conf).
     void InstallHelper();
+
+    struct Share {
+        std::string name;
+        std::string comment;
+        std::string validUser;  // empty: guests may read it
+    };
+    // smbd and nmbd in a server namespace: the master browser of the workgroup, serving the
+    // shares from <root>/<ns>/<share name>/ (their directories made here). A valid user is a
+    // user of the child's own copy of /etc/passwd, made with its password from `users`.
+    void StartSamba(const std::string& ns, const std::string& workgroup,
+                    const std::string& netbiosName, const std::string& comment,
+                    const std::vector<Share>& shares,
+                    const std::vector<std::pair<std::string, std::string>>& users = {});
+    void AddUser(const std::string& ns, const std::string& user, const std::string& password);
+    // Waits (45 s at most) until nmblookup finds `count` master browsers.
+    [[nodiscard]] bool WaitForMasters(size_t count);
 
 private:
     TestSupport::Sandbox box_;
     bool ok_ = false;
+    bool usersMounted_ = false;
     std::vector<std::string> namespaces_;
 };
 
