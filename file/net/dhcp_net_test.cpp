@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "common/testing/waiters.h"
 #include "disk_admin/device/loader_events.h"
 #include "file/net/link_query.h"
+#include "file/net/samba_browser.h"
 #include "platform/testing/recorded_host_name.h"
 #include "platform/testing/scripted_interfaces.h"
 #include "tests/support/sandbox.h"
@@ -342,6 +344,52 @@ TEST(LinkModes, SettingAModeOverScriptedAnswers) {
             EXPECT_EQ(ethtool_cmd_speed(&ssets[0].settings), c.speed) << c.what;
             EXPECT_EQ(ssets[0].settings.duplex, c.duplex) << c.what;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Lease events, the change handler into the browser, discovery and callers of both, at once
+// (run under ThreadSanitizer as well).
+TEST_F(DhcpNetCanned, HandlerBrowserAndCallersAtOnce) {
+    (void)listing();
+    SambaBrowser browser(&net);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 3; ++i) {
+        threads.emplace_back([&, i] {
+            for (int n = 0; n < 15; ++n) {
+                EXPECT_TRUE(post("request=bound\ninterface=eth" + std::to_string(i % 2) +
+                                 "\nip=10.0." + std::to_string(i) + "." + std::to_string(n + 1) +
+                                 "\nwins=10.0.0." + std::to_string(n + 1) + "\n"));
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        while (!stop) {
+            EXPECT_FALSE(browser.browse());
+        }
+    });
+    threads.emplace_back([&] {
+        while (!stop) {
+            (void)browser.lookup_host(u"nobody", nullptr);
+            (void)net.read_wins_servers();
+        }
+    });
+    threads.emplace_back([&] {
+        while (!stop) {
+            (void)listing();
+        }
+    });
+    for (int i = 0; i < 3; ++i) {
+        threads[i].join();
+    }
+    EXPECT_TRUE(Eventually([&] { return listing().at("eth0").address.rfind("10.0.", 0) == 0; }));
+    stop = true;
+    for (size_t i = 3; i < threads.size(); ++i) {
+        threads[i].join();
     }
 }
 
