@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/thread.h"
+#include "common/util/fd_io.h"
 #include "platform/path_root.h"
 
 uint32_t loader_event_bit(const unsigned char* bytes) noexcept {
@@ -62,18 +63,8 @@ int loader_event_channel::ensure_listener() {
         return -1;
     }
     std::string buffer_bytes;
-    char chunk[4096];
-    const size_t limit = size_t{kLoaderEventBufferRecords} * kLoaderEventRecordSize;
-    while (buffer_bytes.size() < limit) {
-        const ssize_t n = ::read(fd, chunk, sizeof(chunk));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        buffer_bytes.append(chunk, static_cast<size_t>(n));
-    }
+    (void)Common::read_up_to(fd, size_t{kLoaderEventBufferRecords} * kLoaderEventRecordSize,
+                             buffer_bytes);
     const uint32_t seen = loader_event_buffer_mask(
         reinterpret_cast<const unsigned char*>(buffer_bytes.data()), buffer_bytes.size());
     ::close(fd);

@@ -20,6 +20,7 @@
 #include "common/helper/helper_process.h"
 #include "common/helper/host_names.h"
 #include "common/thread.h"
+#include "common/util/fd_io.h"
 #include "disk_admin/device/loader_events.h"
 #include "file/net/link_query.h"
 #include "file/net/net_texts.h"
@@ -52,20 +53,7 @@ bool read_file(const std::string& path, size_t limit, std::string& out) {
     if (fd < 0) {
         return false;
     }
-    char buffer[4096];
-    while (out.size() < limit) {
-        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    if (out.size() > limit) {
-        out.resize(limit);
-    }
+    (void)Common::read_up_to(fd, limit, out);
     ::close(fd);
     return true;
 }
@@ -514,16 +502,7 @@ void DHCPNet::write_resolv_conf(const std::vector<std::string>& dns,
         return;
     }
     const std::string text = resolv_conf_text(dns, domains);
-    bool ok = ::fchmod(fd, 0644) == 0;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = n > 0;
-        done += ok ? static_cast<size_t>(n) : 0;
-    }
+    bool ok = ::fchmod(fd, 0644) == 0 && Common::write_whole(fd, text);
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());

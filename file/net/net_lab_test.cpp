@@ -8,8 +8,8 @@
 #include <sstream>
 #include <thread>
 
-#include "file/net/dhcp_net.h"
 #include "common/testing/waiters.h"
+#include "file/net/dhcp_net.h"
 #include "file/net/link_query.h"
 #include "file/net/samba_browser.h"
 #include "file/net/testing/net_lab.h"
@@ -213,7 +213,8 @@ std::string narrow(const UString& text) {
 }
 
 // The lines of a command's output that split at '|' into a first field `kind`: the other fields.
-std::vector<std::vector<std::string>> fields_of(const std::string& output, const std::string& kind) {
+std::vector<std::vector<std::string>> fields_of(const std::string& output,
+                                                const std::string& kind) {
     std::vector<std::vector<std::string>> rows;
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);) {
@@ -242,8 +243,9 @@ TEST(NetLabChild, DISABLED_Samba) {
     TestSupport::Sandbox& box = lab.box();
     TestSupport::ScopedRoot root(box.path());
     lab.InstallHelper();
-    (void)lab.Checked("", "ip addr add 10.77.1.100/24 brd + dev eth0 && ip link set eth0 up && "
-                          "ip addr add 10.77.2.100/24 brd + dev eth1 && ip link set eth1 up");
+    (void)lab.Checked("",
+                      "ip addr add 10.77.1.100/24 brd + dev eth0 && ip link set eth0 up && "
+                      "ip addr add 10.77.2.100/24 brd + dev eth1 && ip link set eth1 up");
     const std::string password = "Lab-Secret-77";
     box.WriteFile("srv1/My Docs/readme.txt", "hello\n");
     box.WriteFile("srv1/alice/notes.txt", "private\n");
@@ -278,7 +280,9 @@ TEST(NetLabChild, DISABLED_Samba) {
     for (const std::string& group : groups) {
         EXPECT_TRUE(Common::Testing::Eventually([&] {
             return browser->find_workgroup(UString(group.begin(), group.end())) != nullptr;
-        })) << group << "\n" << lab.Checked("", "'" + box.File("bin/qsamba") + "' masters");
+        })) << group
+            << "\n"
+            << lab.Checked("", "'" + box.File("bin/qsamba") + "' masters");
     }
 
     // Hosts and comments as the master's browse list gives them (nmbd fills the list a while
@@ -302,8 +306,9 @@ TEST(NetLabChild, DISABLED_Samba) {
     // Addresses as nmblookup resolves the names.
     SambaBrowser::HostInfo* two = browser->lookup_host(u"srvtwo", nullptr);
     ASSERT_NE(two, nullptr);
-    const std::string resolved = lab.Checked(
-        "", "nmblookup -s '" + conf + "' -B 10.77.2.255 SRVTWO | awk '/^[0-9.]+ .*<00>/ { print $1 }'");
+    const std::string resolved =
+        lab.Checked("", "nmblookup -s '" + conf +
+                            "' -B 10.77.2.255 SRVTWO | awk '/^[0-9.]+ .*<00>/ { print $1 }'");
     EXPECT_EQ(two->address + "\n", resolved);
 
     // Shares and comments as smbclient lists them.

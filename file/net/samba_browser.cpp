@@ -12,6 +12,7 @@
 
 #include "common/file/codepage_text.h"
 #include "common/helper/helper_process.h"
+#include "common/util/fd_io.h"
 #include "file/net/dhcp_net.h"
 #include "file/net/smb_text.h"
 #include "platform/path_root.h"
@@ -89,16 +90,7 @@ public:
         }
         path_ = path;
         std::string text = "username = " + user + "\npassword = " + password + "\n";
-        size_t done = 0;
-        bool ok = true;
-        while (ok && done < text.size()) {
-            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            ok = n > 0;
-            done += ok ? static_cast<size_t>(n) : 0;
-        }
+        const bool ok = Common::write_whole(fd, text);
         wipe(text);
         written_ = ::close(fd) == 0 && ok;
     }

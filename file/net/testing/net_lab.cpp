@@ -182,9 +182,12 @@ void NetLab::InstallHelper() {
     box_.MakeDir("etc/samba/client");
     box_.WriteFile("etc/samba/client.conf",
                    "[global]\n  interfaces = eth0 eth1\n  bind interfaces only = yes\n"
-                   "  client min protocol = NT1\n  lock directory = " + dir + "/client\n"
-                   "  state directory = " + dir + "/client\n  cache directory = " + dir +
-                   "/client\n  private dir = " + dir + "/client\n");
+                   "  client min protocol = NT1\n  lock directory = " +
+                       dir +
+                       "/client\n"
+                       "  state directory = " +
+                       dir + "/client\n  cache directory = " + dir +
+                       "/client\n  private dir = " + dir + "/client\n");
     ASSERT_EQ(TestSupport::Shell(std::string("cp '") + CORVALEN_QSAMBA_STAND_IN + "' '" +
                                  box_.File("bin/qsamba") + "'"),
               0);
@@ -198,16 +201,16 @@ void NetLab::StartSamba(const std::string& ns, const std::string& workgroup,
     for (const char* sub : {"run", "lock", "state", "cache", "private", "ncalrpc"}) {
         box_.MakeDir(ns + "/samba/" + sub);
     }
-    std::string conf = "[global]\n  workgroup = " + workgroup + "\n  netbios name = " +
-                       netbiosName + "\n  server string = " + comment +
+    std::string conf = "[global]\n  workgroup = " + workgroup +
+                       "\n  netbios name = " + netbiosName + "\n  server string = " + comment +
                        "\n  interfaces = srv0\n  bind interfaces only = yes\n"
                        "  local master = yes\n  preferred master = yes\n  os level = 65\n"
                        "  domain master = no\n  wins support = yes\n  map to guest = Bad User\n"
                        "  server role = standalone server\n  server min protocol = NT1\n"
                        "  load printers = no\n  printcap name = /dev/null\n"
                        "  disable spoolss = yes\n";
-    for (const char* sub : {"pid directory", "lock directory", "state directory",
-                            "cache directory", "private dir", "ncalrpc dir"}) {
+    for (const char* sub : {"pid directory", "lock directory", "state directory", "cache directory",
+                            "private dir", "ncalrpc dir"}) {
         std::string name = sub;
         const std::string leaf = name.substr(0, name.find(' '));
         conf += "  " + name + " = " + dir + "/" + (leaf == "pid" ? "run" : leaf) + "\n";
@@ -246,8 +249,10 @@ void NetLab::AddUser(const std::string& ns, const std::string& user, const std::
         box_.WriteFile("etc/lab-passwd", TestSupport::ReadFile("/etc/passwd") + user +
                                              ":x:4242:4242::/nonexistent:/usr/sbin/nologin\n");
         box_.WriteFile("etc/lab-group", TestSupport::ReadFile("/etc/group") + user + ":x:4242:\n");
-        (void)Checked("", "mount --bind '" + box_.File("etc/lab-passwd") + "' /etc/passwd && "
-                          "mount --bind '" + box_.File("etc/lab-group") + "' /etc/group");
+        (void)Checked("", "mount --bind '" + box_.File("etc/lab-passwd") +
+                              "' /etc/passwd && "
+                              "mount --bind '" +
+                              box_.File("etc/lab-group") + "' /etc/group");
         usersMounted_ = true;
     }
     (void)Checked("", "printf '%s\\n%s\\n' " + quote(password) + " " + quote(password) +
@@ -259,8 +264,9 @@ bool NetLab::WaitForMasters(size_t count) {
     const std::string conf = box_.File("etc/samba/client.conf");
     for (int i = 0; i < 90; ++i) {
         std::string output;
-        (void)Run("", "for b in 10.77.1.255 10.77.2.255; do nmblookup -s '" + conf +
-                          "' -B $b -M -- - 2>/dev/null; done | grep -c '^[0-9.]* .*MSBROWSE'",
+        (void)Run("",
+                  "for b in 10.77.1.255 10.77.2.255; do nmblookup -s '" + conf +
+                      "' -B $b -M -- - 2>/dev/null; done | grep -c '^[0-9.]* .*MSBROWSE'",
                   &output);
         if (!output.empty() && std::stoul(output) >= count) {
             return true;
