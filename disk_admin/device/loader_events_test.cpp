@@ -137,21 +137,15 @@ TEST_F(LoaderEvents, OnlyPeersOfTheProgramsUserAreHeard) {
             ::chmod(box.File("tmp").c_str(), 0755);
             ::chmod(socket_path().c_str(), 0666);
         }
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
-                ::_exit(3);
-            }
-            const int fd = connect_to(socket_path());
-            if (fd < 0) {
-                ::_exit(errno == EACCES ? 1 : 4);
-            }
-            const std::string bytes = record(12);
-            ::_exit(::send(fd, bytes.data(), 8, 0) == 8 ? 0 : 2);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        // Another program as the other user (no fork of this multi-threaded process): 0 when
+        // it connected and wrote (the channel may close on it first), 1 when the socket refused
+        // the connection.
+        return TestSupport::Shell(
+            "setpriv --reuid=65534 --regid=65534 --clear-groups perl -MIO::Socket::UNIX -e '"
+            "my $s = IO::Socket::UNIX->new(Type => SOCK_STREAM(), Peer => $ARGV[0]) or "
+            "exit($!{EACCES} ? 1 : 4); $SIG{PIPE} = q(IGNORE); print $s pack(q(LL), 12, 0); exit "
+            "0' '" +
+            socket_path() + "'");
     };
     // The socket file keeps other users out; with its mode widened, the peer check does.
     EXPECT_EQ(as_nobody(false), 1);
