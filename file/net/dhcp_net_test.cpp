@@ -162,6 +162,8 @@ TEST_F(DhcpNetCanned, LeaseEventsAreCheckedBeforeTheyBecomeSystemState) {
         post("request=bound\ninterface=eth0\nip=10.0.0.5\nsubnet=255.255.255.0\n"
              "router=10.0.0.1 evil;cmd 10.0.0.1\ndns=10.0.0.2 10.0.0.3\n"
              "wins=10.0.0.4\ndomain=lan.example\n"));
+    // A message longer than the limit is dropped whole.
+    (void)post("request=bound\ninterface=eth0\nip=10.9.9.8\nx=" + std::string(20000, 'x') + "\n");
     ASSERT_TRUE(
         post("request=bound\ninterface=eth1\nip=10.1.0.5\nsubnet=bad\n"
              "dns=10.0.0.2 x\ndomain=bad\\nnameserver 6.6.6.6\n"));
