@@ -596,3 +596,42 @@ while read -r kind array _ _ _ _ _ metadata; do
     } >"$mddir/$name"
   done
 done <"$mdfixtures/layout.txt"
+
+# --- loader events ------------------------------------------------------------------------------
+ledir=$root/loader_events
+mkdir -p "$ledir"
+printf '\x03\0\0\0\0\0\0\0\x01\0\0\0\0\0\0\0' >"$ledir/events_3_1"
+printf '\x23\0\0\0\xff\xff\xff\xff' >"$ledir/event_35"
+printf '\x05\0\0\0' >"$ledir/short"
+
+# --- network configuration ----------------------------------------------------------------------
+# /proc/net/dev of a namespace with two veth links, /etc/netdev, then the events udhcpc's script
+# posts (as the stand-in helper writes them) and a static "bound".
+ncdir=$root/net_config
+mkdir -p "$ncdir"
+{
+  printf 'Inter-|   Receive                                                |  Transmit\n'
+  printf ' face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n'
+  printf '    lo:       0       0    0    0    0     0          0         0        0       0    0    0    0     0       0          0\n'
+  printf '  eth0:    1232       5    0    0    0     0          0         0     1766       9    0    0    0     0       0          0\n'
+  printf '  eth1:     616       2    0    0    0     0          0         0      692       3    0    0    0     0       0          0\n'
+  printf '\0eth0 veth first lab link\neth1 veth\n'
+  printf '\0request=deconfig\ninterface=eth0\nip=\nsubnet=\nrouter=\ndns=\nwins=\ndomain=\n'
+  printf '\0request=bound\ninterface=eth0\nip=10.77.1.104\nsubnet=255.255.255.0\nrouter=10.77.1.1\ndns=10.77.1.1 10.77.1.2\nwins=10.77.1.1\ndomain=lab1.test\n'
+  printf '\0request=renew\ninterface=eth1\nip=10.77.2.105\nsubnet=255.255.255.0\nrouter=10.77.2.1\ndns=10.77.1.1 10.77.2.2\nwins=\ndomain=lab2.test\n'
+} >"$ncdir/lab_leases"
+printf '  eth0: 1 2 3\0eth0\0request=bound\ninterface=eth0\nip=10.0.0.5\ndomain=bad\\nnameserver 6.6.6.6\ndns=x 1.1.1.1\n' >"$ncdir/hostile"
+
+# --- SMB browser --------------------------------------------------------------------------------
+# Name, host and share lines as the stand-in helper prints them ('0', '1' and '2' choose the kind).
+sbdir=$root/smb_browser
+mkdir -p "$sbdir"
+{
+  printf '010.77.1.1 SRVONE WGONE M\n'
+  printf '1SRVONE WGONE First lab server\n'
+  printf '1PC\\x20TWO WGONE \n'
+  printf '2My\\x20Docs Documents of the lab\n'
+  printf '2alice Only for Alice\n'
+  printf '2IPC$ IPC Service (First lab server)\n'
+} >"$sbdir/lab_lines"
+printf '010.0.0.1 H\\x00ST WG M\n0nothing WG M\n010.0.0.2 \\xff WG X\n010.0.0.3 K\\xZZ WG B\n2a\\x2\n' >"$sbdir/edge_lines"

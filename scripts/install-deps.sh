@@ -17,6 +17,7 @@ packages=(
   libhivex-bin libwin-hivex-perl chntpw
   nasm gdb qemu-system-x86 busybox-static fbset mdadm
   x11proto-dev xkb-data libx11-data
+  samba smbclient ethtool iproute2 perl
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
@@ -40,6 +41,21 @@ install_missing() {
 }
 
 install_missing "${packages[@]}"
+
+# The network tests run their own smbd and nmbd inside network namespaces. The samba package
+# starts and enables its services when it is installed: none of them may stay running or
+# enabled on this machine.
+for service in smbd nmbd samba-ad-dc; do
+  if command -v systemctl >/dev/null 2>&1 && [ -e "/lib/systemd/system/$service.service" ]; then
+    "${sudo_cmd[@]}" systemctl disable "$service" >/dev/null 2>&1 || true
+    if [ -d /run/systemd/system ]; then
+      "${sudo_cmd[@]}" systemctl stop "$service" >/dev/null 2>&1 || true
+    fi
+  fi
+  if [ -x "/etc/init.d/$service" ] && [ ! -d /run/systemd/system ]; then
+    "${sudo_cmd[@]}" "/etc/init.d/$service" stop >/dev/null 2>&1 || true
+  fi
+done
 clang_major=$(clang -dumpversion | cut -d. -f1)
 if ! [[ $clang_major =~ ^[0-9]+$ ]]; then
   echo "install-deps.sh: cannot tell the version of clang ($(clang -dumpversion))" >&2
