@@ -383,12 +383,14 @@ bool FXWindow::linksAgree(std::span<FXWindow* const> windows) {
             return false;
         }
     }
-    // Each walk marks the windows it passes; meeting its own mark again is a cycle. Owner
-    // chains may lead to windows loaded earlier, whose chains were checked then.
+    // Each walk marks the windows it passes; meeting its own mark again is a cycle. An owner
+    // chain may lead to a window loaded earlier, whose chain was checked then: the walk ends
+    // there.
     const auto chainsEnd = [&](FXWindow* FXWindow::*link) {
         std::unordered_map<const FXWindow*, size_t> walkOf;
         for (size_t walk = 0; walk < windows.size(); ++walk) {
-            for (const FXWindow* at = windows[walk]; at != nullptr; at = at->*link) {
+            for (const FXWindow* at = windows[walk]; at != nullptr && loaded.count(at) != 0;
+                 at = at->*link) {
                 const auto [mark, fresh] = walkOf.emplace(at, walk);
                 if (!fresh) {
                     if (mark->second == walk) {
