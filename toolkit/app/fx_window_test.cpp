@@ -520,6 +520,13 @@ TEST(WindowLoad, ContradictoryLinksFailAndLeaveLoneWindows) {
     EXPECT_EQ(static_cast<FXWindow*>(made[2])->getOwner(), made[1]);
     EXPECT_EQ(Saved(loadedRoot, nullptr), owned);
     delete loadedRoot;
+    // An owner in an earlier graph is no contradiction (a parent there is, above).
+    const std::vector<FXObject*> pair = LoadEvery(Record({}) + Record({.owner = Back(0)}), status);
+    ASSERT_EQ(status, FXStreamOK);
+    ASSERT_EQ(pair.size(), 2u);
+    EXPECT_EQ(static_cast<FXWindow*>(pair[1])->getOwner(), pair[0]);
+    delete pair[1];
+    delete pair[0];
 }
 
 }  // namespace
