@@ -6,8 +6,9 @@
 // the stream fails or ends; the test classes' load reads values, strings and child objects.
 // Every object made is freed afterwards. A graph that was loaded is saved, loaded again and saved
 // again: both saves must give the same bytes, and the second load must read them whole.
-// Besides the test classes, the stream may name the dictionaries (FXDict, FXStringDict), whose
-// stored form is loaded and saved the same way.
+// Besides the test classes, the stream may name the dictionaries (FXDict, FXStringDict) and the
+// application's classes (windows, visuals, accelerator tables), whose stored form is loaded and
+// saved the same way.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "toolkit/stream/fx_memory_stream.h"
+#include "toolkit/testing/stream_access.h"
 #include "toolkit/testing/stream_objects.h"
 
 namespace {
@@ -48,6 +50,10 @@ std::vector<FXObject*> LoadAll(const uint8_t* data, uint32_t size, const FXObjec
         if (store.status() == FXStreamOK) {
             top.push_back(object);
         }
+    }
+    // Every object made, also those a failed load left unreachable from the top level.
+    for (FXObject* made : FXStreamTestAccess::madeObjects(store)) {
+        ToolkitTesting::KeepForFreeing(made);
     }
     status = store.status();
     position = store.position();

@@ -1,5 +1,9 @@
 #include "toolkit/app/fx_window.h"
 
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
 #include "graphics/window/gr_window.h"
 #include "toolkit/app/fx_accel_table.h"
 #include "toolkit/app/fx_app.h"
@@ -319,24 +323,130 @@ void LoadLink(FXStream& store, T*& link, const FXMetaClass* kind) {
                : nullptr;
 }
 
+// The windows made by the outermost window load running on a stream. A window load nested in
+// it, through a link or through another object it loads, joins it; the outermost load checks
+// them all once every reachable window has been read.
+struct WindowGraphLoad {
+    const FXStream* store;
+    std::vector<FXWindow*> windows;
+};
+
+thread_local WindowGraphLoad* runningGraphLoad = nullptr;
+
+// Makes a graph load the running one for its lifetime.
+class RunningGraphLoad {
+public:
+    explicit RunningGraphLoad(WindowGraphLoad& graph) : outer_(runningGraphLoad) {
+        runningGraphLoad = &graph;
+    }
+    ~RunningGraphLoad() { runningGraphLoad = outer_; }
+    RunningGraphLoad(const RunningGraphLoad&) = delete;
+    RunningGraphLoad& operator=(const RunningGraphLoad&) = delete;
+
+private:
+    WindowGraphLoad* outer_;
+};
+
 }  // namespace
 
+bool FXWindow::linksAgree(std::span<FXWindow* const> windows) {
+    const std::unordered_set<const FXWindow*> loaded(windows.begin(), windows.end());
+    // Tree links first, so that the walks below read only these windows.
+    for (const FXWindow* window : windows) {
+        for (const FXWindow* link : {window->parent_, window->first_, window->last_, window->next_,
+                                     window->prev_, window->focus_}) {
+            if (link != nullptr && loaded.count(link) == 0) {
+                return false;
+            }
+        }
+        if (window->focus_ != nullptr && window->focus_->parent_ != window) {
+            return false;
+        }
+    }
+    std::unordered_set<const FXWindow*> chained;
+    for (const FXWindow* window : windows) {
+        const FXWindow* before = nullptr;
+        for (const FXWindow* child = window->first_; child != nullptr; child = child->next_) {
+            // A window met twice, here or in another chain, ends the walk.
+            if (child->parent_ != window || child->prev_ != before ||
+                !chained.insert(child).second) {
+                return false;
+            }
+            before = child;
+        }
+        if (before != window->last_) {
+            return false;
+        }
+    }
+    for (const FXWindow* window : windows) {
+        if (window->parent_ != nullptr && chained.count(window) == 0) {
+            return false;
+        }
+    }
+    // Each walk marks the windows it passes; meeting its own mark again is a cycle. An owner
+    // chain may lead to a window loaded earlier, whose chain was checked then: the walk ends
+    // there.
+    const auto chainsEnd = [&](FXWindow* FXWindow::*link) {
+        std::unordered_map<const FXWindow*, size_t> walkOf;
+        for (size_t walk = 0; walk < windows.size(); ++walk) {
+            for (const FXWindow* at = windows[walk]; at != nullptr && loaded.count(at) != 0;
+                 at = at->*link) {
+                const auto [mark, fresh] = walkOf.emplace(at, walk);
+                if (!fresh) {
+                    if (mark->second == walk) {
+                        return false;
+                    }
+                    break;
+                }
+            }
+        }
+        return true;
+    };
+    return chainsEnd(&FXWindow::parent_) && chainsEnd(&FXWindow::owner_);
+}
+
+void FXWindow::dropLinks() {
+    parent_ = owner_ = first_ = last_ = next_ = prev_ = focus_ = nullptr;
+}
+
 void FXWindow::load(FXStream& store) {
-    FXDrawable::load(store);
-    for (FXWindow** link : {&parent_, &owner_, &first_, &last_, &next_, &prev_, &focus_}) {
-        LoadLink(store, *link, &FXWindow::metaClass);
+    WindowGraphLoad own{&store, {this}};
+    const bool outermost = runningGraphLoad == nullptr || runningGraphLoad->store != &store;
+    if (!outermost) {
+        runningGraphLoad->windows.push_back(this);
     }
-    // Cursors have no class record yet, so no loaded object is one.
-    FXObject* cursor = nullptr;
-    for (FXCursor** link : {&defaultCursor_, &dragCursor_}) {
-        store.loadObject(cursor);
-        *link = nullptr;
+    {
+        RunningGraphLoad running(outermost ? own : *runningGraphLoad);
+        FXDrawable::load(store);
+        for (FXWindow** link : {&parent_, &owner_, &first_, &last_, &next_, &prev_, &focus_}) {
+            LoadLink(store, *link, &FXWindow::metaClass);
+        }
+        // Cursors have no class record yet, so no loaded object is one.
+        FXObject* cursor = nullptr;
+        for (FXCursor** link : {&defaultCursor_, &dragCursor_}) {
+            store.loadObject(cursor);
+            *link = nullptr;
+        }
+        LoadLink(store, accel_, &FXAccelTable::metaClass);
+        LoadLink(store, target_, nullptr);
+        uint32_t sequence = 0;
+        store >> message_ >> x_ >> y_ >> back_ >> options_ >> sequence;
+        sequence_ = static_cast<int32_t>(sequence);
     }
-    LoadLink(store, accel_, &FXAccelTable::metaClass);
-    LoadLink(store, target_, nullptr);
-    uint32_t sequence = 0;
-    store >> message_ >> x_ >> y_ >> back_ >> options_ >> sequence;
-    sequence_ = static_cast<int32_t>(sequence);
+    if (!outermost) {
+        return;
+    }
+    // Links that contradict each other would send the tree's walks (recalc, the destructor,
+    // getShell) round in cycles or into other trees, and a load that failed on the way leaves
+    // links unread. Then no loaded window keeps a link, so deleting each one is safe, and the
+    // stream fails.
+    if (store.status() == FXStreamOK && linksAgree(own.windows)) {
+        return;
+    }
+    store.setError(FXStreamFormat);
+    for (FXWindow* window : own.windows) {
+        window->dropLinks();
+    }
 }
 
 const FXString& FXWindow::deleteType() {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "toolkit/app/fx_id.h"
 #include "toolkit/paint/fx_region.h"
@@ -268,6 +269,14 @@ private:
 
     void appendTo(FXWindow* parent);
     void unlink();
+    // Whether the links of the windows one load made agree with each other: every child chain
+    // from first by next ends at last with its prev links mirrored and holds exactly the windows
+    // that name its window as parent, no window is in two chains, tree links stay among these
+    // windows, focus is a child or null, and parent and owner chains end.
+    static bool linksAgree(std::span<FXWindow* const> windows);
+    // Drops every tree and owner link, so that the window stands alone and deleting it touches
+    // no other window.
+    void dropLinks();
     void screenOrigin(int32_t& x, int32_t& y) const;
     void setSurfaceShape();
     // Stores the cursor in its slot (created when the window has a surface, shown at once when

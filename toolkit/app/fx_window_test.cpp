@@ -1,7 +1,8 @@
 // The window core: the tree and its links, sequence numbers, focus chains, default and initial
 // windows, layout laziness, settings read back by Python's configparser, the stream form saved
 // again byte for byte, the fatal misuses, and what detach and the destructor leave in the
-// graphics layer.
+// graphics layer; loaded trees whose links contradict each other fail and leave windows that
+// can be deleted one by one.
 #include "toolkit/app/fx_window.h"
 
 #include <gtest/gtest.h>
@@ -348,6 +349,17 @@ TEST_F(Tree, ADeletedTargetIsFatal) {
     w->setTarget(nullptr);
 }
 
+// The bytes of the object saved into a memory stream with the container.
+std::string Saved(const FXObject* top, const FXObject* container) {
+    FXMemoryStream store(container);
+    EXPECT_TRUE(store.open(nullptr, FXStreamSave));
+    store.saveObject(top);
+    const uint32_t written = store.position();
+    std::string bytes = ToolkitTesting::Taken(store);
+    bytes.resize(written);
+    return bytes;
+}
+
 // A tree saved, loaded and saved again gives the same bytes; the loaded back colours are owned
 // copies, readable after the originals are gone.
 TEST_F(Tree, SaveLoadSaveGivesEqualBytes) {
@@ -357,15 +369,7 @@ TEST_F(Tree, SaveLoadSaveGivesEqualBytes) {
     right->setBackColor(0xFF123456);
     right->setSelector(99);
     left->setFocus();
-    const auto saved = [&](FXWindow* top) {
-        FXMemoryStream store(&app);
-        EXPECT_TRUE(store.open(nullptr, FXStreamSave));
-        store.saveObject(top);
-        const uint32_t written = store.position();
-        std::string bytes = ToolkitTesting::Taken(store);
-        bytes.resize(written);
-        return bytes;
-    };
+    const auto saved = [&](FXWindow* top) { return Saved(top, &app); };
     const std::string first = saved(panel);
     FXObject* loaded = nullptr;
     {
@@ -394,6 +398,135 @@ TEST_F(Tree, SaveLoadSaveGivesEqualBytes) {
     EXPECT_EQ(copiedRoot->getSequence(), 1);
     EXPECT_EQ(copiedRoot->getFirst(), copy);
     delete copiedRoot;
+}
+
+// The stream form of a window made by the default constructor's load: no application, a 1x1
+// size, the seven links as whole references (null, a back reference or a nested record), no
+// cursors, accelerator table or target, zero values and sequence 1.
+struct Links {
+    std::string parent = ToolkitTesting::Word(0);
+    std::string owner = ToolkitTesting::Word(0);
+    std::string first = ToolkitTesting::Word(0);
+    std::string last = ToolkitTesting::Word(0);
+    std::string next = ToolkitTesting::Word(0);
+    std::string prev = ToolkitTesting::Word(0);
+    std::string focus = ToolkitTesting::Word(0);
+};
+
+std::string Record(const Links& links) {
+    using ToolkitTesting::Word;
+    std::string bytes = ToolkitTesting::ClassHeader("FXWindow") + Word(0) + Word(1) + Word(1);
+    bytes += links.parent + links.owner + links.first + links.last + links.next + links.prev +
+             links.focus;
+    for (int zero = 0; zero < 9; ++zero) {  // cursors, table, target, message, x, y, colour
+        bytes += Word(0);
+    }
+    return bytes + Word(0) + Word(1);  // options, sequence
+}
+
+std::string Back(uint32_t tag) {
+    return ToolkitTesting::Word(0x80000000u | tag);
+}
+
+// Loads references until the stream fails or ends; answers every object the load made.
+std::vector<FXObject*> LoadEvery(const std::string& bytes, FXStreamStatus& status) {
+    ToolkitTesting::LoadStream load(bytes);
+    while (load->status() == FXStreamOK && load->position() < bytes.size()) {
+        FXObject* object = nullptr;
+        load->loadObject(object);
+    }
+    status = load->status();
+    return FXStreamTestAccess::madeObjects(*load);
+}
+
+// Streams whose window links contradict each other (numbers are tags in load order): the load
+// fails, every loaded window is left without links, and deleting each one is clean under ASan.
+TEST(WindowLoad, ContradictoryLinksFailAndLeaveLoneWindows) {
+    // A root 0 with the children 1 and 2: cut inside the links of 2, it leaves links unread.
+    const std::string sound = Record(
+        {.first = Record({.parent = Back(0), .next = Record({.parent = Back(0), .prev = Back(1)})}),
+         .last = Back(2)});
+    const struct {
+        const char* what;
+        std::string stream;
+        FXStreamStatus status;
+    } kCases[] = {
+        {"its own parent", Record({.parent = Back(0), .first = Back(0), .last = Back(0)}),
+         FXStreamFormat},
+        {"parent cycle",
+         Record({.parent = Record({.parent = Back(0), .first = Back(0), .last = Back(0)}),
+                 .first = Back(1),
+                 .last = Back(1)}),
+         FXStreamFormat},
+        {"next without the mirrored prev",
+         Record({.first = Record({.parent = Back(0), .next = Record({.parent = Back(0)})}),
+                 .last = Back(2)}),
+         FXStreamFormat},
+        {"child in two chains",
+         Record(
+             {.first = Record(
+                  {.parent = Back(0),
+                   .first = Record({.parent = Back(1)}),
+                   .last = Back(2),
+                   .next = Record(
+                       {.parent = Back(0), .first = Back(2), .last = Back(2), .prev = Back(1)})}),
+              .last = Back(3)}),
+         FXStreamFormat},
+        {"chain not ending at last", Record({.first = Record({.parent = Back(0)})}),
+         FXStreamFormat},
+        {"child missing from its parent's chain", Record({.owner = Record({.parent = Back(0)})}),
+         FXStreamFormat},
+        {"focus on no child", Record({.focus = Record({})}), FXStreamFormat},
+        {"owner cycle", Record({.owner = Record({.owner = Back(0)})}), FXStreamFormat},
+        {"parent in an earlier graph", Record({}) + Record({.parent = Back(0)}), FXStreamFormat},
+        {"stream cut inside the tree", sound.substr(0, sound.size() - 100), FXStreamEnd},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.what);
+        FXStreamStatus status = FXStreamOK;
+        const std::vector<FXObject*> made = LoadEvery(k.stream, status);
+        EXPECT_EQ(status, k.status);
+        EXPECT_GE(made.size(), 1u);
+        for (FXObject* object : made) {
+            auto* window = dynamic_cast<FXWindow*>(object);
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(window->getParent(), nullptr);
+            EXPECT_EQ(window->getOwner(), nullptr);
+            EXPECT_EQ(window->getFirst(), nullptr);
+            EXPECT_EQ(window->getLast(), nullptr);
+            EXPECT_EQ(window->getNext(), nullptr);
+            EXPECT_EQ(window->getPrev(), nullptr);
+            EXPECT_EQ(window->getFocusChild(), nullptr);
+        }
+        for (FXObject* object : made) {
+            delete object;
+        }
+    }
+    // The sound tree, with owners and a focus: it loads, saves the same bytes, and goes with
+    // its root.
+    const std::string owned = Record(
+        {.first = Record({.parent = Back(0),
+                          .owner = Back(0),
+                          .next = Record({.parent = Back(0), .owner = Back(1), .prev = Back(1)})}),
+         .last = Back(2),
+         .focus = Back(2)});
+    FXStreamStatus status = FXStreamOK;
+    const std::vector<FXObject*> made = LoadEvery(owned, status);
+    ASSERT_EQ(status, FXStreamOK);
+    ASSERT_EQ(made.size(), 3u);
+    auto* loadedRoot = static_cast<FXWindow*>(made[0]);
+    EXPECT_EQ(loadedRoot->numChildren(), 2);
+    EXPECT_EQ(loadedRoot->getFocusChild(), made[2]);
+    EXPECT_EQ(static_cast<FXWindow*>(made[2])->getOwner(), made[1]);
+    EXPECT_EQ(Saved(loadedRoot, nullptr), owned);
+    delete loadedRoot;
+    // An owner in an earlier graph is no contradiction (a parent there is, above).
+    const std::vector<FXObject*> pair = LoadEvery(Record({}) + Record({.owner = Back(0)}), status);
+    ASSERT_EQ(status, FXStreamOK);
+    ASSERT_EQ(pair.size(), 2u);
+    EXPECT_EQ(static_cast<FXWindow*>(pair[1])->getOwner(), pair[0]);
+    delete pair[1];
+    delete pair[0];
 }
 
 }  // namespace

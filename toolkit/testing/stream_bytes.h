@@ -1,6 +1,5 @@
 // Byte strings for stream tests: little-endian words and class-name headers, written into and
-// read from memory streams; and what the tests look at inside a stream (the object table's size,
-// the size hint of the next open).
+// read from memory streams.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,12 +8,7 @@
 #include <string>
 
 #include "toolkit/stream/fx_memory_stream.h"
-
-struct FXStreamTestAccess {
-    static uint32_t tableSize(const FXStream& store) { return store.tableSize_; }
-    static uint32_t tableSizeHint(const FXStream& store) { return store.tableSizeHint_; }
-    static uint32_t objectCount(const FXStream& store) { return store.objectCount_; }
-};
+#include "toolkit/testing/stream_access.h"
 
 namespace ToolkitTesting {
 

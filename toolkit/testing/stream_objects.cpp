@@ -1,6 +1,11 @@
 #include "toolkit/testing/stream_objects.h"
 
+#include <algorithm>
 #include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "toolkit/app/fx_window.h"
 
 namespace {
 
@@ -41,6 +46,24 @@ void KeepLoadedChildren(const FXObject* container) {
 size_t FreeStreamObjects() {
     std::unordered_set<FXObject*> others;
     others.swap(Others());
+    // Windows go first, children before their parents: a window deletes its children, and
+    // leaving its parent it tells the parent's tree (and its application, maybe loaded too).
+    std::vector<std::pair<int, FXWindow*>> windows;
+    for (FXObject* object : others) {
+        if (auto* window = dynamic_cast<FXWindow*>(object)) {
+            int depth = 0;
+            for (const FXWindow* up = window->getParent(); up != nullptr; up = up->getParent()) {
+                ++depth;
+            }
+            windows.emplace_back(depth, window);
+        }
+    }
+    std::sort(windows.begin(), windows.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [depth, window] : windows) {
+        others.erase(window);
+        delete window;
+    }
     for (FXObject* object : others) {
         delete object;
     }

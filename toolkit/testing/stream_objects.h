@@ -19,7 +19,8 @@ void KeepForFreeing(FXObject* object);
 // after a load, those are the objects of other classes that it made.
 void KeepLoadedChildren(const FXObject* container);
 
-// Deletes every FXTestNode and FXTestLeaf still alive and the objects kept for freeing; answers
+// Deletes every FXTestNode and FXTestLeaf still alive and the objects kept for freeing (windows
+// among them first, deepest first, so that each window kept may be in a loaded tree); answers
 // how many test objects there were.
 size_t FreeStreamObjects();
 
