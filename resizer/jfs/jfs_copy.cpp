@@ -485,8 +485,8 @@ void JfsCopy::ForEachUsedInode(const std::function<void(uint32_t, uint8_t*)>& vi
     uint32_t index = 0;
     for (const auto& [firstInode, address] : src_.ExtentByInode) {
         uint8_t* inodes = extent.Data();
-        if (!savedInodes_.empty()) {
-            inodes = savedInodes_.data() + uint64_t{index} * jfs::kInodeExtentBytes;
+        if (savedInodes_.Size() != 0) {
+            inodes = savedInodes_.Data() + uint64_t{index} * jfs::kInodeExtentBytes;
         } else {
             src_.OverlayRead(address, perExtent_, inodes);
         }
@@ -932,9 +932,9 @@ void JfsCopy::InodePhase() {
     SectorBuffer buffer(jfs::kInodeExtentBytes, dst_.sectorSize);
     // On one overlapping disk the inode extents go out after the blocks have moved, so that
     // nothing the source still needs is overwritten first.
-    std::vector<uint8_t> deferred;
+    SectorBuffer deferred;
     if (overlap_) {
-        deferred.resize(uint64_t{extents} * jfs::kInodeExtentBytes);
+        deferred.Allocate(uint64_t{extents} * jfs::kInodeExtentBytes, dst_.sectorSize);
     }
     uint32_t current = kNone;
     const auto flush = [&]() {
@@ -948,7 +948,7 @@ void JfsCopy::InodePhase() {
         }
         dst_.BlockBitmap.SetRange(address, address + perExtent_, true);
         if (overlap_) {
-            std::memcpy(deferred.data() + uint64_t{current} * jfs::kInodeExtentBytes, buffer.Data(),
+            std::memcpy(deferred.Data() + uint64_t{current} * jfs::kInodeExtentBytes, buffer.Data(),
                         jfs::kInodeExtentBytes);
         } else {
             dst_.Write(uint64_t{address} * dst_.blockSize, uint64_t{perExtent_} * dst_.blockSize,
@@ -980,7 +980,7 @@ void JfsCopy::InodePhase() {
     if (current + 1 != extents) {
         Raise(kInodeBitmapCorruptedRecord);
     }
-    deferredExtents_.swap(deferred);
+    deferredExtents_ = std::move(deferred);
 }
 
 void JfsCopy::ReadAndUpdateBlocks(uint32_t* list, uint32_t count, uint8_t* buffer) {
@@ -1174,11 +1174,12 @@ void JfsCopy::NewMetadata() {
 void JfsCopy::Run() {
     if (dst_.Overlaps(src_)) {
         // Every source inode extent is read before the first write.
-        savedInodes_.resize(src_.ExtentByInode.size() * uint64_t{jfs::kInodeExtentBytes});
+        savedInodes_.Allocate(src_.ExtentByInode.size() * uint64_t{jfs::kInodeExtentBytes},
+                              src_.sectorSize);
         uint64_t k = 0;
         for (const auto& [inode, address] : src_.ExtentByInode) {
             src_.OverlayRead(address, perExtent_,
-                             savedInodes_.data() + k++ * jfs::kInodeExtentBytes);
+                             savedInodes_.Data() + k++ * jfs::kInodeExtentBytes);
         }
     }
     Plan();
@@ -1192,14 +1193,14 @@ void JfsCopy::Run() {
     InodePhase();
     BlockPhase();
     InPlacePages();
-    if (!deferredExtents_.empty()) {
+    if (deferredExtents_.Size() != 0) {
         for (uint32_t k = 0; k < extents; ++k) {
             const uint32_t address = dst_.ExtentByInode.at(dstExtentInodes_[k]);
             dst_.Write(uint64_t{address} * dst_.blockSize, uint64_t{perExtent_} * dst_.blockSize,
-                       deferredExtents_.data() + uint64_t{k} * jfs::kInodeExtentBytes);
+                       deferredExtents_.Data() + uint64_t{k} * jfs::kInodeExtentBytes);
             dst_.ReportProgress();
         }
-        deferredExtents_.clear();
+        deferredExtents_ = SectorBuffer();
     }
     NewMetadata();
     dst_.VerifyCopiedCount();

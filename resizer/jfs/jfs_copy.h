@@ -126,8 +126,9 @@ private:
     uint32_t mapHint_ = 0;     // where the extent placement left its hint
     uint32_t mapGroups_ = 0;   // group pages of the destination's inode map
     uint64_t indexCount_ = 0;  // next index of the directory whose table is relocated
-    std::vector<uint8_t> deferredExtents_;
-    std::vector<uint8_t> savedInodes_;  // overlapping copy: the source's extents read first
+    SectorBuffer deferredExtents_;  // sector-aligned, as every write's buffer
+    // Overlapping copy: the source's extents, read first (sector-aligned, as every read's buffer).
+    SectorBuffer savedInodes_;
 };
 
 }  // namespace resizer

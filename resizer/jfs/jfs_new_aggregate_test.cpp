@@ -259,8 +259,10 @@ TEST_F(JfsFormatTest, BlockMapFromTheUsedBitmapIsTheMapMkfsWrote) {
         JFSProcessor& p = opened.processor;
         ASSERT_EQ(Testing::CheckFailure(p), "");
         const uint64_t pages = jfs::BlockMapPages(p.blockCount);
-        std::vector<uint8_t> disk(pages * jfs::kPageBytes);
-        p.Read(jfs::kBlockMapOffset / 512, disk.size() / 512, disk.data());
+        // The processor reads only into sector-aligned buffers.
+        const SectorBuffer read(pages * jfs::kPageBytes, 512);
+        p.Read(jfs::kBlockMapOffset / 512, read.Size() / 512, read.Data());
+        const std::vector<uint8_t> disk(read.Data(), read.Data() + read.Size());
         Bitmap used;
         p.GetBitmap(used);
         used.Shrink(static_cast<uint32_t>(p.blockCount));
