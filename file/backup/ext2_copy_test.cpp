@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/file/posix_dir.h"
+#include "common/testing/waiters.h"
 #include "file/backup/entry_copy.h"
 #include "file/backup/testing/memory_streams.h"
 #include "file/driver_hold.h"
@@ -51,6 +52,11 @@ void MakeTree(const std::string& at) {
 }
 
 TEST(Ext2Copy, OntoAKernelMountedExt2Image) {
+#ifdef CORVALEN_TESTING_TSAN
+    // The copy runs threads in a child forked from the threaded test process, which
+    // ThreadSanitizer does not support; the other builds run it.
+    GTEST_SKIP() << "threads after a fork of a threaded process are not supported under ThreadSanitizer";
+#endif
     CORVALEN_REQUIRE_TOOL("mkfs.ext2");
     CORVALEN_REQUIRE_TOOL("e2fsck");
     Ext2Testing::Ext2Image image("mkfs.ext2", "-q -b 1024", 16 << 20);

@@ -456,8 +456,11 @@ namespace {
 // Made before every other static object and so destroyed after all of them: the collector
 // exists for the whole life of the program.
 // A fork waits until no collection pass runs, so that the child does not inherit the heap's
-// locks held by the collector thread, which does not exist there.
-Common::Mutex* forkHeldCollection = nullptr;
+// locks held by the collector thread, which does not exist there. Each forking thread keeps the
+// lock it took for itself: threads that fork at once take the lock in turn, and a shared pointer
+// would let the first one's after-fork handler clear the second one's mark, which then never
+// unlocks. The after-fork handlers run on the thread that forked (in the child, its only thread).
+thread_local Common::Mutex* forkHeldCollection = nullptr;
 
 void BeforeFork() {
     // The child must not inherit the lock of `current` held by a collector's destructor.
