@@ -37,3 +37,8 @@ struct da_edit_state {
 void da_edit_apply_to_model();
 // Applies a placed edit and drops it.
 void da_edit_close();
+
+// Deletes the partition from the model (and in execute mode from its table): keep leaves the
+// content where it is (the entry goes, the volume stays known), silent sends no message and
+// records nothing. The partition's letter goes back to its computer.
+void da_delete_partition_with(holder& h, bool keep, bool silent);

@@ -9,6 +9,7 @@
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_property_support.h"
 #include "disk_admin/api/da_state.h"
+#include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
@@ -31,6 +32,7 @@ constexpr uint32_t kNewKind = 12;
 constexpr uint32_t kJobPlanNew = 0x2000;
 constexpr uint32_t kJobPlanCopy = 0x2800;
 constexpr uint32_t kJobCopy = 0xa300;
+constexpr uint32_t kCancelledJob = 0x70022;
 
 da_edit_state state;
 
@@ -98,6 +100,19 @@ uint32_t type_for(int32_t fs, uint64_t size, bool lba) {
         default:
             return 0x83;
     }
+}
+
+// A failed table write or content job: DA error 8 with the job's record, reported with the edit
+// kind unless the user cancelled it.
+void fail_job(const Common::Error& error) {
+    da_operation_manager& m = da_manager();
+    if (error.GetCode() != kCancelledJob) {
+        holder* subject = state.source;
+        (void)da_report_error(subject, subject != nullptr ? subject->id() : 0, state.kind, error,
+                              da_error_flag::kOperationEnded);
+    }
+    da_set_last_error(kDaDiskOperationFailed);
+    m.error_record = error;
 }
 
 void drop_state() {
@@ -213,14 +228,16 @@ void da_edit_close() {
         m.edit_kind = 0;
         return;
     }
-    if (!state.placed) {
-        drop_state();
-        m.edit_kind = 0;
-        return;
-    }
-    da_edit_apply_to_model();
-    if (m.error_code == 0)
+    if (state.placed) {
+        da_edit_apply_to_model();
+        if (m.error_code != 0) {
+            // The edit stays open, so that a parameter can change and the close run again; the
+            // letter it held goes back.
+            da_release_letter(state.letter, state.letter_computer);
+            return;
+        }
         state.letter_computer = nullptr;  // the letter now belongs to the new partition
+    }
     drop_state();
     m.edit_kind = 0;
 }
@@ -238,37 +255,41 @@ void da_edit_apply_to_model() {
         da_set_last_error(kDaCannotPlace);
         return;
     }
+    if (apply) {
+        // The content first, in the free area: a new file system, or the source's copied and
+        // fitted to the new size. Only then is the entry written.
+        PartitionParameters target;
+        target.CopyFrom(state.placement);
+        target.disk = disk;
+        target.sectorSize = disk->GetSectorSize();
+        target.start = p.start;
+        target.sectorCount = p.size;
+        target.cancelFlag = &m.cancel;
+        FsOptions options = m.fs_options;
+        options.ExtPartitionStart = p.primary ? 0 : p.start - p.shift;
+        const Common::Error error =
+            has_content() ? Fdisk::RunJobEntry(kJobCopy, &target, &state.source_params, nullptr,
+                                               options, nullptr)
+                          : Fdisk::RunFormatEntry(target, options);
+        if (!error.IsEmpty()) {
+            fail_job(error);
+            return;
+        }
+    }
     const uint64_t lead = p.primary ? p.start : p.shift;
     Fdisk::Error write_error;
     holder* created = create_partition(p.start, lead, p.size, p.primary, disk,
                                        da_edit_partition_type(), nullptr, apply, m.entry_index,
                                        &write_error);
     if (created == nullptr) {
-        // A write that did not go through is a failed disk operation; anything else a place
-        // the tables cannot take.
-        da_set_last_error(write_error.IsEmpty() ? kDaCannotPlace : kDaDiskOperationFailed);
+        // A place the tables cannot take; or a write that did not go through, a failed disk
+        // operation reported as a failed job is.
+        if (write_error.IsEmpty())
+            da_set_last_error(kDaCannotPlace);
+        else
+            fail_job(write_error);
         return;
     }
     if (state.letter != 0)
         created->set_assigned_letter(state.letter);
-    if (!apply)
-        return;
-    // The content: a new file system, or the source's copied and fitted to the new size.
-    PartitionParameters target;
-    target.CopyFrom(state.placement);
-    target.disk = disk;
-    target.sectorSize = disk->GetSectorSize();
-    target.start = p.start;
-    target.sectorCount = p.size;
-    target.cancelFlag = &m.cancel;
-    FsOptions options = m.fs_options;
-    options.ExtPartitionStart = p.primary ? 0 : p.start - p.shift;
-    const Common::Error error =
-        has_content() ? Fdisk::RunJobEntry(kJobCopy, &target, &state.source_params, nullptr,
-                                           options, nullptr)
-                      : Fdisk::RunFormatEntry(target, options);
-    if (!error.IsEmpty()) {
-        m.error_record = error;
-        da_set_last_error(kDaDiskOperationFailed);
-    }
 }

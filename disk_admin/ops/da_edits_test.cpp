@@ -8,7 +8,10 @@
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_state.h"
+#include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/fs/virt_fs.h"
+#include "disk_admin/holder/holder.h"
 #include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/testing/command_images.h"
 #include "disk_admin/testing/mbr_oracles.h"
@@ -23,6 +26,7 @@ using DaTesting::TreeEntries;
 
 constexpr uint32_t kNewPartition = 12;
 constexpr uint32_t kCloseEdit = 16;
+constexpr uint32_t kCopyPartition = 10;
 // Eight cylinders of 255 heads and 63 sectors: room behind disk 2's partition from cylinder 1 on.
 constexpr uint64_t kSecondBytes = 8 * 16065 * 512ull;
 constexpr uint64_t kCylinder = 16065;
@@ -39,6 +43,22 @@ std::vector<OracleEntry> Added(const std::vector<OracleEntry>& before,
             added.push_back(e);
     }
     return added;
+}
+
+// Disk 2 after an applied edit: `sfdisk --verify` clean, sfdisk and the tree agree, and the new
+// partition is the one planned. Answers it as sfdisk reads it.
+OracleEntry WrittenAsPlanned(const CommandImages& images, const da_placement& placed) {
+    const std::string image = images.Image(2);
+    DaTesting::Run("sfdisk --verify " + image);
+    const std::vector<OracleEntry> on_disk = SfdiskEntries(image);
+    EXPECT_EQ(on_disk, TreeEntries(*images.Disk(2)));
+    if (on_disk.size() != 2) {
+        ADD_FAILURE() << "expected the old and the new partition";
+        return {};
+    }
+    EXPECT_EQ(on_disk[1].start, placed.start);
+    EXPECT_EQ(on_disk[1].size, placed.size);
+    return on_disk[1];
 }
 
 TEST(PartitionEdits, NewPartitionInLiveModeChangesOnlyTheModel) {
@@ -78,13 +98,7 @@ TEST(PartitionEdits, NewPartitionInExecuteModeIsWrittenAndFormatted) {
     const da_placement placed = da_current_edit().result;
     (void)da_set_value(kCloseEdit, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
-    const std::string image = images.Image(2);
-    DaTesting::Run("sfdisk --verify " + image);
-    const std::vector<OracleEntry> on_disk = SfdiskEntries(image);
-    EXPECT_EQ(on_disk, TreeEntries(*images.Disk(2)));
-    ASSERT_EQ(on_disk.size(), 2u);
-    EXPECT_EQ(on_disk[1].start, placed.start);
-    EXPECT_EQ(on_disk[1].size, placed.size);
+    (void)WrittenAsPlanned(images, placed);
     // The new file system was made on the new partition's range, primary: base sector 0.
     ASSERT_EQ(content.formats.size(), 1u);
     EXPECT_EQ(content.formats[0].record.start, placed.start);
@@ -96,16 +110,119 @@ TEST(PartitionEdits, NewPartitionInExecuteModeIsWrittenAndFormatted) {
         EXPECT_EQ(flags, 0x2000u);
 }
 
-TEST(PartitionEdits, FailedFormatIsDiskOperationError) {
-    CommandImages images(kDaInitReal, false, kSecondBytes);
-    Fdisk::Testing::ContentStandIn content;
-    content.formatResult = Common::Error(1, 0x70001);
-    da_manager().reset(true, 0, false);
-    da_manager().select_disk(images.Disk(2));
-    (void)da_set_value(kNewPartition, 0);
-    ASSERT_EQ(da_manager().error_code, 0u);
-    (void)da_set_value(kCloseEdit, 0);
-    EXPECT_EQ(da_manager().error_code, kDaDiskOperationFailed);
+std::vector<std::pair<uint32_t, uint32_t>> reported;  // (message code, error code)
+void RecordError(holder*, uint32_t, uint32_t code, const Common::Error& error, da_error_flag) {
+    reported.emplace_back(code, error.GetCode());
+}
+
+// A failed or cancelled content job: DA error 8 with the job's record, no entry written, the
+// edit still open; reported with the edit kind unless cancelled.
+TEST(PartitionEdits, FailedContentJobWritesNoEntryAndKeepsTheEditOpen) {
+    for (const uint32_t code : {0x70001u, 0x70022u}) {
+        SCOPED_TRACE(code);
+        CommandImages images(kDaInitReal, false, kSecondBytes);
+        Fdisk::Testing::ContentStandIn content;
+        Platform::ScopedHook<da_error_callback> hook(da_error_callback_slot(), &RecordError);
+        reported.clear();
+        content.formatResult = Common::Error(1, code);
+        images.KeepCopies();
+        da_manager().reset(true, 0, false);
+        da_manager().select_disk(images.Disk(2));
+        (void)da_set_value(kNewPartition, 0);
+        ASSERT_EQ(da_manager().error_code, 0u);
+        (void)da_set_value(kCloseEdit, 0);
+        EXPECT_EQ(da_manager().error_code, kDaDiskOperationFailed);
+        EXPECT_EQ(da_manager().error_record.GetCode(), code);
+        EXPECT_EQ(da_manager().edit_kind, kNewPartition);
+        EXPECT_TRUE(images.SameAsCopies());
+        if (code == 0x70022u)
+            EXPECT_TRUE(reported.empty());
+        else
+            EXPECT_EQ(reported, (std::vector<std::pair<uint32_t, uint32_t>>{{kNewPartition, code}}));
+    }
+}
+
+// A copy of a partition with a file system: planned with job 0x2800 against the source, copied
+// with 0xa300 into the new range; without a file system it becomes kind 11 and is formatted.
+TEST(PartitionEdits, CopyPlansAgainstTheSourceAndCopiesIntoTheNewRange) {
+    for (const bool with_content : {true, false}) {
+        SCOPED_TRACE(with_content);
+        CommandImages images(kDaInitReal, false, kSecondBytes);
+        Fdisk::Testing::ContentStandIn content;
+        holder* source = images.Partition(2, 1);
+        ASSERT_NE(source, nullptr);
+        virt_fs* fs = holder_fs(*source);
+        ASSERT_NE(fs, nullptr);
+        fs->params.fsType = with_content ? FS_TYPE_FAT32 : 0;
+        da_manager().reset(true, 0, false);
+        da_manager().select_holder(source);
+        (void)da_set_value(kCopyPartition, 0);
+        ASSERT_EQ(da_manager().error_code, 0u);
+        EXPECT_EQ(da_current_edit().kind, with_content ? kCopyPartition : 11u);
+        const da_placement placed = da_current_edit().result;
+        const size_t planning_jobs = content.jobFlags.size();
+        ASSERT_GT(planning_jobs, 0u);
+        for (uint32_t flags : content.jobFlags)
+            EXPECT_EQ(flags, with_content ? 0x2800u : 0x2000u);
+        (void)da_set_value(kCloseEdit, 0);
+        ASSERT_EQ(da_manager().error_code, 0u);
+        if (with_content) {
+            ASSERT_EQ(content.jobFlags.size(), planning_jobs + 1);
+            EXPECT_EQ(content.jobFlags.back(), 0xa300u);
+            EXPECT_EQ(content.jobTargets.back().start, placed.start);
+            EXPECT_EQ(content.jobTargets.back().sectorCount, placed.size);
+            EXPECT_EQ(content.jobOptions.back().ExtPartitionStart,
+                      placed.primary ? 0u : placed.start - placed.shift);
+            EXPECT_TRUE(content.formats.empty());
+        } else {
+            EXPECT_EQ(content.formats.size(), 1u);
+        }
+        const OracleEntry written = WrittenAsPlanned(images, placed);
+        // The copy of a FAT32 partition keeps a FAT32 type.
+        if (with_content) {
+            EXPECT_TRUE(written.type == 0x0B || written.type == 0x0C);
+        }
+    }
+}
+
+// Deleting: in live mode the model only, in execute mode the table too (sfdisk agrees with the
+// tree); a free area is no partition (7); a layer without real operations refuses (29).
+TEST(PartitionEdits, DeletePartition) {
+    {
+        CommandImages images(kDaInitReal);
+        images.KeepCopies();
+        da_manager().select_holder(images.Partition(1, 5));
+        (void)da_set_value(13, 0);
+        EXPECT_EQ(da_manager().error_code, 0u);
+        const std::vector<OracleEntry> tree = TreeEntries(*images.Disk(1));
+        EXPECT_EQ(tree.size(), 3u);
+        for (const OracleEntry& e : tree)
+            EXPECT_NE(e.start, 8192u);
+        EXPECT_TRUE(images.SameAsCopies());
+    }
+    {
+        CommandImages images(kDaInitReal);
+        da_manager().reset(true, 0, false);
+        const std::vector<OracleEntry> before = SfdiskEntries(images.Image(1));
+        da_manager().select_holder(images.Partition(1, 2));
+        (void)da_set_value(13, 0);
+        EXPECT_EQ(da_manager().error_code, 0u);
+        DaTesting::Run("sfdisk --verify " + images.Image(1));
+        const std::vector<OracleEntry> after = SfdiskEntries(images.Image(1));
+        EXPECT_EQ(after, TreeEntries(*images.Disk(1)));
+        EXPECT_EQ(after.size() + 1, before.size());
+        for (const OracleEntry& e : after)
+            EXPECT_NE(e.start, 4096u);
+    }
+    {
+        CommandImages images(0);
+        images.KeepCopies();
+        da_manager().select_holder(images.Partition(1, 2));
+        (void)da_set_value(13, 0);
+        EXPECT_EQ(da_manager().error_code, kDaDeleteRefused);
+        EXPECT_NE(images.Partition(1, 2), nullptr);
+        EXPECT_TRUE(images.SameAsCopies());
+    }
 }
 
 }  // namespace

@@ -30,10 +30,6 @@ void da_set_active(holder&) {
     not_built();
 }
 
-void da_delete_partition(holder&) {
-    not_built();
-}
-
 void da_set_hidden(holder&, uint32_t) {
     not_built();
 }
