@@ -9,9 +9,11 @@
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_state.h"
 #include "disk_admin/callbacks/da_callbacks.h"
+#include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder.h"
+#include "disk_admin/ops/da_edit_letters.h"
 #include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/testing/command_images.h"
 #include "disk_admin/testing/mbr_oracles.h"
@@ -221,6 +223,121 @@ TEST(PartitionEdits, DeletePartition) {
         (void)da_set_value(13, 0);
         EXPECT_EQ(da_manager().error_code, kDaDeleteRefused);
         EXPECT_NE(images.Partition(1, 2), nullptr);
+        EXPECT_TRUE(images.SameAsCopies());
+    }
+}
+
+// Letters on a computer that manages them: an explicit letter only when free (none otherwise),
+// an automatic one the wanted letter when free, else the first free from C; none for a type
+// that takes no letter; a letter given back is free again.
+TEST(PartitionEdits, LetterAssignment) {
+    CommandImages images(kDaInitReal);
+    da_computer* computer = images.Computer();
+    computer->set_option(da_computer_option::kFreeMarkedLetters, true);
+    const auto bit = [](char l) { return 1u << (l - 'C'); };
+    struct Case {
+        const char* name;
+        uint32_t free;
+        uint8_t wanted;
+        bool explicit_letter;
+        uint32_t type;
+        uint8_t letter;
+    };
+    const Case cases[] = {
+        {"explicit and free", bit('F') | bit('G'), 'G', true, 0x0C, 'G'},
+        {"explicit and in use", bit('F'), 'G', true, 0x0C, 0},
+        {"explicit without a letter", bit('F'), 0, true, 0x0C, 0},
+        {"automatic, wanted free", bit('E') | bit('H'), 'H', false, 0x07, 'H'},
+        {"automatic, wanted in use", bit('E') | bit('H'), 'G', false, 0x06, 'E'},
+        {"automatic, type without letters", bit('E'), 'E', false, 0x83, 0},
+        {"automatic, none free", 0, 'E', false, 0x0B, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        computer->set_free_letters(c.free);
+        uint8_t letter = 0;
+        da_computer* owner = nullptr;
+        da_assign_letter(letter, owner, images.Disk(2), c.wanted, c.explicit_letter, false,
+                         c.type);
+        EXPECT_EQ(letter, c.letter);
+        if (c.letter == 0) {
+            EXPECT_EQ(owner, nullptr);
+            EXPECT_EQ(computer->free_letters(), c.free);
+            continue;
+        }
+        EXPECT_EQ(owner, computer);
+        EXPECT_EQ(computer->free_letters(), c.free & ~bit(static_cast<char>(c.letter)));
+        da_release_letter(letter, owner);
+        EXPECT_EQ(letter, 0);
+        EXPECT_EQ(owner, nullptr);
+        EXPECT_EQ(computer->free_letters(), c.free);
+    }
+    // A computer that does not manage letters gives none.
+    computer->set_option(da_computer_option::kFreeMarkedLetters, false);
+    computer->set_free_letters(bit('E'));
+    uint8_t letter = 0;
+    da_computer* owner = nullptr;
+    da_assign_letter(letter, owner, images.Disk(2), 'E', true, false, 0x0C);
+    EXPECT_EQ(letter, 0);
+}
+
+// Placement through the option commands on disk 2 (FAT32 at 2048, eight cylinders of 16065
+// sectors): primary (118), requested start (99) and size (120), the planner's sizes; the model
+// gets the partition as planned and the image stays as it was.
+TEST(PartitionEdits, PlacementThroughTheOptionCommands) {
+    constexpr uint64_t C = kCylinder;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, uint64_t>> options;
+        uint64_t smallest;
+        uint64_t largest;
+        uint32_t error;
+        uint64_t start;
+        uint64_t size;
+    };
+    const Case cases[] = {
+        {"primary in the largest area", {{118, 1}}, 1, UINT64_MAX, 0, C, 7 * C},
+        {"requested start", {{118, 1}, {99, 3 * C}}, 1, UINT64_MAX, 0, 3 * C, 5 * C},
+        {"requested start mid-cylinder", {{118, 1}, {99, 3 * C + 100}}, 1, UINT64_MAX, 0, 3 * C,
+         5 * C},
+        {"requested size", {{118, 1}, {120, 2 * C}}, 1, UINT64_MAX, 0, C, 2 * C},
+        {"requested size to its cylinder end", {{118, 1}, {120, 2 * C - 5000}}, 1, UINT64_MAX, 0,
+         C, 2 * C},
+        {"FAT32 cut to the largest planned, to its cylinder end", {{105, 10}, {118, 1}}, 1,
+         3 * C - 100, 0, C, 3 * C},
+        {"FAT16 cut to the largest planned ends on the cylinder end below", {{118, 1}}, 1,
+         3 * C - 100, 0, C, 2 * C},
+        {"raised to the smallest planned", {{118, 1}, {120, C}}, 4 * C, UINT64_MAX, 0, C, 4 * C},
+        {"logical at a requested start", {{118, 0}, {99, 3 * C}}, 1, UINT64_MAX, 0, 3 * C + 63,
+         5 * C - 63},
+        {"requested start in a partition", {{118, 1}, {99, 3000}}, 1, UINT64_MAX, kDaNoFreeArea,
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandImages images(kDaInitReal, false, kSecondBytes);
+        Fdisk::Testing::ContentStandIn content;
+        content.planSmallest = c.smallest;
+        content.planLargest = c.largest;
+        images.KeepCopies();
+        da_manager().select_disk(images.Disk(2));
+        (void)da_set_value(kNewPartition, 0);
+        ASSERT_EQ(da_manager().error_code, 0u);
+        for (const auto& [id, value] : c.options)
+            (void)da_set_value(id, value);
+        EXPECT_EQ(da_manager().error_code, c.error);
+        if (c.error != 0)
+            continue;
+        const da_placement placed = da_current_edit().result;
+        EXPECT_EQ(placed.start, c.start);
+        EXPECT_EQ(placed.size, c.size);
+        const std::vector<OracleEntry> before = TreeEntries(*images.Disk(2));
+        (void)da_set_value(kCloseEdit, 0);
+        ASSERT_EQ(da_manager().error_code, 0u);
+        const std::vector<OracleEntry> added = Added(before, TreeEntries(*images.Disk(2)));
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_EQ(added[0].start, c.start);
+        EXPECT_EQ(added[0].size, c.size);
         EXPECT_TRUE(images.SameAsCopies());
     }
 }
