@@ -47,7 +47,9 @@ size_limits limits_from(uint64_t start, uint64_t area_end, const da_placement_re
     uint64_t top = da_align_size_end(start, largest, 6, geometry);
     // A FAT16 file system does not grow past its clusters: the partition ends on the cylinder
     // end below the planned size instead of leaving a cluster's worth unused.
-    if (request.fat16 && !request.grow && top >= largest + request.cluster_sectors)
+    const uint32_t cluster =
+        planner.cluster_sectors() != 0 ? planner.cluster_sectors() : request.cluster_sectors;
+    if (request.fat16 && !request.grow && top >= largest + cluster)
         top = da_align_size_end(start, largest, 3, geometry);
     // Never past the area; the cylinder end below when the cylinder end above leaves it.
     if (top > rest) {

@@ -27,6 +27,8 @@ public:
     virtual ~da_size_planner() = default;
     [[nodiscard]] virtual bool plan(uint64_t start, uint64_t size, bool smallest,
                                     uint64_t& fs_sectors) = 0;
+    // The cluster size of the last planning, in sectors (0 when it gives none).
+    [[nodiscard]] virtual uint32_t cluster_sectors() const { return 0; }
 };
 
 struct da_placement_request {
@@ -37,6 +39,7 @@ struct da_placement_request {
     // for FAT16's cluster rule).
     bool grow = false;
     bool fat16 = false;
+    // The cluster size when the planner gives none.
     uint32_t cluster_sectors = 0;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "disk_admin/ops/da_edit_placement.h"
 #include "fdisk/ver2/partition_parameters.h"
@@ -28,6 +29,9 @@ struct da_edit_state {
     // The letter reserved for the edit and the computer it was taken from.
     uint8_t letter = 0;
     da_computer* letter_computer = nullptr;
+    // The label text of the edited record: the edit's own copy, since the text handed in
+    // belongs to the journal entry, which goes once it has run.
+    std::u16string label;
 };
 
 [[nodiscard]] const da_edit_state& da_current_edit();

@@ -3,6 +3,7 @@
 // again after every parameter command (da_edit_place, through the content layer's planning
 // jobs), and applied to the disk model when it is closed (command 16): in execute mode the new
 // entry is written and the content made (job 0x6000) or copied (0xa300).
+#include <string>
 #include <vector>
 
 #include "disk_admin/api/da_error_codes.h"
@@ -72,6 +73,7 @@ public:
         fs_sectors = record.fsSize;
         return true;
     }
+    uint32_t cluster_sectors() const override { return state.placement.blockSize; }
 
 private:
     stddisk* disk_;
@@ -240,6 +242,14 @@ void da_edit_close() {
     }
     drop_state();
     m.edit_kind = 0;
+}
+
+void da_edit_set_label(const char16_t* label) {
+    if (da_manager().edit_kind == 0) {
+        da_set_last_error(kDaNoEdit);
+        return;
+    }
+    state.label = label != nullptr ? std::u16string(label) : std::u16string();
 }
 
 void da_edit_end() {

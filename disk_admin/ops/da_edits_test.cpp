@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_state.h"
@@ -339,6 +341,26 @@ TEST(PartitionEdits, PlacementThroughTheOptionCommands) {
         EXPECT_EQ(added[0].start, c.start);
         EXPECT_EQ(added[0].size, c.size);
         EXPECT_TRUE(images.SameAsCopies());
+    }
+}
+
+// The label text given by command 109 is the journal entry's (or the layer's, which frees it
+// before the command returns): the edit keeps a copy of its own.
+TEST(PartitionEdits, LabelTextIsTheEditsOwnCopy) {
+    for (const uint32_t flags : {kDaInitReal, 0u}) {
+        SCOPED_TRACE(flags);
+        CommandImages images(flags, false, kSecondBytes);
+        Fdisk::Testing::ContentStandIn content;
+        da_manager().select_disk(images.Disk(2));
+        (void)da_set_value(kNewPartition, 0);
+        const std::u16string text = u"new label";
+        auto* block = static_cast<char16_t*>(da_block_alloc((text.size() + 1) * 2));
+        std::copy(text.begin(), text.end(), block);
+        block[text.size()] = 0;
+        (void)da_set_value(109, reinterpret_cast<uintptr_t>(block));
+        // Whoever owns the block, it goes; the edit's text stays.
+        da_journal_clear();
+        EXPECT_EQ(da_current_edit().label, text);
     }
 }
 

@@ -22,10 +22,6 @@ void da_edit_set_second_source(uint32_t, bool) {
     not_built();
 }
 
-void da_edit_set_label(const char16_t*) {
-    not_built();
-}
-
 void da_set_active(holder&) {
     not_built();
 }

@@ -25,6 +25,15 @@ int32_t FatTypeOf(const std::vector<uint8_t>& sector) {
 
 ContentStandIn::ContentStandIn() : service_(Platform::SlotOf<ContentService>(), MakeService()) {}
 
+void ContentStandIn::ClearRecords() {
+    parameterFlags.clear();
+    formats.clear();
+    detections = 0;
+    jobFlags.clear();
+    jobOptions.clear();
+    jobTargets.clear();
+}
+
 ContentService ContentStandIn::MakeService() {
     ContentService service;
     service.parameters = [this](uint32_t flags, PartitionParameters& record) {

@@ -26,6 +26,9 @@ public:
     ContentStandIn(const ContentStandIn&) = delete;
     ContentStandIn& operator=(const ContentStandIn&) = delete;
 
+    // Forgets every call recorded so far (a long-lived stand-in, as in a fuzz target).
+    void ClearRecords();
+
     std::vector<uint32_t> parameterFlags;  // the flag word of each parameter read
     std::vector<Format> formats;
     Common::Error formatResult;
