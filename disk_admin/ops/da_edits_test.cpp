@@ -56,6 +56,7 @@ OracleEntry WrittenAsPlanned(const CommandImages& images, const da_placement& pl
     DaTesting::Run("sfdisk --verify " + image);
     const std::vector<OracleEntry> on_disk = SfdiskEntries(image);
     EXPECT_EQ(on_disk, TreeEntries(*images.Disk(2)));
+    EXPECT_EQ(DaTesting::PartxEntries(image), on_disk);
     if (on_disk.size() != 2) {
         ADD_FAILURE() << "expected the old and the new partition";
         return {};
