@@ -30,6 +30,7 @@ constexpr uint32_t kChangeKind = 8;
 constexpr uint32_t kCopyKind = 10;
 constexpr uint32_t kCopyParametersKind = 11;
 constexpr uint32_t kNewKind = 12;
+constexpr uint32_t kFormatKind = 96;
 constexpr uint32_t kJobPlanNew = 0x2000;
 constexpr uint32_t kJobPlanCopy = 0x2800;
 constexpr uint32_t kJobCopy = 0xa300;
@@ -242,6 +243,17 @@ void da_edit_close() {
     }
     drop_state();
     m.edit_kind = 0;
+}
+
+void da_edit_format() {
+    da_operation_manager& m = da_manager();
+    if (m.edit_kind == kChangeKind) {
+        m.edit_kind = kFormatKind;
+    } else if (m.edit_kind == kCopyKind) {
+        m.edit_kind = kNewKind;
+        state.kind = kNewKind;
+        state.source_params.fsType = 0;
+    }
 }
 
 void da_edit_set_label(const char16_t* label) {

@@ -365,4 +365,25 @@ TEST(PartitionEdits, LabelTextIsTheEditsOwnCopy) {
     }
 }
 
+// A format request turns a copy into a new partition: formatted, not copied.
+TEST(PartitionEdits, FormatRequestTurnsACopyIntoANewPartition) {
+    CommandImages images(kDaInitReal, false, kSecondBytes);
+    Fdisk::Testing::ContentStandIn content;
+    holder* source = images.Partition(2, 1);
+    ASSERT_NE(source, nullptr);
+    holder_fs(*source)->params.fsType = FS_TYPE_FAT32;
+    da_manager().reset(true, 0, false);
+    da_manager().select_holder(source);
+    (void)da_set_value(kCopyPartition, 0);
+    (void)da_set_value(96, 0);
+    EXPECT_EQ(da_manager().edit_kind, kNewPartition);
+    const da_placement placed = da_current_edit().result;
+    (void)da_set_value(kCloseEdit, 0);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    EXPECT_EQ(content.formats.size(), 1u);
+    for (uint32_t flags : content.jobFlags)
+        EXPECT_NE(flags, 0xa300u);
+    (void)WrittenAsPlanned(images, placed);
+}
+
 }  // namespace
