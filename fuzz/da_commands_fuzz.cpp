@@ -2,7 +2,8 @@
 // small sfdisk images (the local computer of the layer), live or model-only. The images are made
 // once in a temporary folder and read into memory; their disks refuse every write, which stops
 // the run.
-// Input: byte 0 bit 0 chooses real operations (live) or model-only. Then a list of steps:
+// Input: byte 0 bit 0 chooses real operations (live) or model-only, bits 1 and 2 the sizes the
+// content stand-in answers to the edits' planning jobs. Then a list of steps:
 //   op < 0xF0: da_set_value (op, argument), the argument given by the next byte:
 //     0: 8 bytes, little-endian; 1: one byte; 2: the value of property (next byte); 3: a block of
 //     (next byte) bytes cut from the input, zero-padded to an even size of at least 66 bytes and
@@ -38,6 +39,7 @@
 #include "disk_admin/computer/emulated_computer.h"
 #include "disk_admin/computer/local_computer_access.h"
 #include "disk_admin/disk/meter_clock.h"
+#include "fdisk/ver2/testing/content_stand_in.h"
 #include "fdisk/ver2/testing/sparse_disk.h"
 #include "fuzz/sparse_image.h"
 
@@ -264,7 +266,18 @@ void WriteSeeds(const std::string& folder) {
 
 }  // namespace
 
+// The content layer's stand-in for the planning jobs of the edits: the smallest and largest
+// sizes they answer come from this table, chosen by bits 1 and 2 of the input's first byte.
+struct PlanSizes {
+    uint64_t smallest;
+    uint64_t largest;
+};
+constexpr PlanSizes kPlanSizes[] = {{1, UINT64_MAX}, {2048, 8192}, {16065, 16064}, {1, 1}};
+Fdisk::Testing::ContentStandIn* content = nullptr;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static Fdisk::Testing::ContentStandIn stand_in;
+    content = &stand_in;
     MakeComputer();
     const char* seeds = std::getenv("CORVALEN_FUZZ_WRITE_SEEDS");
     if (seeds != nullptr && *seeds != 0)
@@ -281,7 +294,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)da_set_value(173, 0);
     (void)da_set_value(155, 0);
     (void)da_set_value(129, 0);
-    da_init((in.byte() & 1) != 0 ? kDaInitReal : 0);
+    const uint8_t mode = in.byte();
+    // What the stand-in recorded for the last input goes; its sizes are this input's.
+    content->ClearRecords();
+    content->planSmallest = kPlanSizes[(mode >> 1) & 3].smallest;
+    content->planLargest = kPlanSizes[(mode >> 1) & 3].largest;
+    da_init((mode & 1) != 0 ? kDaInitReal : 0);
     std::vector<void*> kept;  // blocks the commands do not own
     int steps = 0;
     while (in.more() && steps++ < 64) {

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kFsEditKind = 8;
-constexpr uint32_t kConvertKind = 96;
 constexpr uint8_t kAnyEntry = 4;
 constexpr uint8_t kNoLetterChosen = 0x7F;
 constexpr uint8_t k64KClusterSectors = 128;
@@ -81,8 +79,7 @@ bool da_option_command(da_command& c) {
         case 96:
             if (!fits(v, 0xFF))
                 return true;
-            if (m.edit_kind == kFsEditKind)
-                m.edit_kind = kConvertKind;
+            da_edit_format();
             o.BlockSize = static_cast<uint8_t>(v);
             return true;
         case 97: {

@@ -1,6 +1,5 @@
 // The interim entry points: each operation not built yet refuses its command with last error 6
-// and changes nothing. da_edit_begin opens a bare edit record (its kind, the selected disk) so
-// that the option commands have somewhere to put their values until the edit is planned.
+// and changes nothing. The edits that make a partition are in da_edits.cpp.
 #include "disk_admin/ops/da_operation_entries.h"
 
 #include "disk_admin/api/da_operation_manager.h"
@@ -15,26 +14,6 @@ void not_built() {
 
 }  // namespace
 
-void da_edit_begin(uint32_t kind) {
-    da_operation_manager& m = da_manager();
-    if (m.edit_kind != 0)
-        return;
-    m.edit_kind = kind;
-    if (m.target_disk == 0)
-        m.target_disk = m.current_disk;
-}
-
-void da_edit_place() {}
-
-uint32_t da_edit_command(uint32_t kind, bool) {
-    not_built();
-    return kind;
-}
-
-void da_edit_end() {
-    not_built();
-}
-
 void da_edit_set_target_holder(uint32_t) {
     not_built();
 }
@@ -43,15 +22,7 @@ void da_edit_set_second_source(uint32_t, bool) {
     not_built();
 }
 
-void da_edit_set_label(const char16_t*) {
-    not_built();
-}
-
 void da_set_active(holder&) {
-    not_built();
-}
-
-void da_delete_partition(holder&) {
     not_built();
 }
 

@@ -23,6 +23,9 @@ void da_edit_place();
 [[nodiscard]] uint32_t da_edit_command(uint32_t kind, bool reset_cluster_size);
 void da_edit_end();
 void da_edit_set_target_holder(uint32_t holder_id);
+// The edited partition is to be formatted (command 96): a change becomes kind 96, a copy a new
+// partition (kind 12) that keeps the copy's place but not its content.
+void da_edit_format();
 void da_edit_set_second_source(uint32_t holder_id, bool delete_afterwards);
 // The text belongs to the journal entry (or to the layer); the edit keeps its own copy.
 void da_edit_set_label(const char16_t* label);

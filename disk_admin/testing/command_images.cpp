@@ -27,7 +27,7 @@ uint64_t SteppingClock() {
 
 }  // namespace
 
-CommandImages::CommandImages(uint32_t flags, bool loop) {
+CommandImages::CommandImages(uint32_t flags, bool loop, uint64_t second_bytes) {
     da_set_meter_clock(&SteppingClock);
     root_ = std::make_unique<TestSupport::ScopedRoot>(box.path());
     auto provider = std::make_unique<ImageProvider>();
@@ -39,7 +39,7 @@ CommandImages::CommandImages(uint32_t flags, bool loop) {
                 "start=6144, size=8192, type=5\n"
                 "start=8192, size=2048, type=83\n"
                 "start=12288, size=2048, type=c\n");
-    const std::string b = box.MakeImage("b.img", kImageBytes);
+    const std::string b = box.MakeImage("b.img", second_bytes);
     SfdiskLabel(b, "label-id: 0x55667788\nstart=2048, size=4096, type=b\n");
     images_ = {a, b};
     if (loop) {

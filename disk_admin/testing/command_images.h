@@ -24,8 +24,9 @@ public:
     static constexpr uint64_t kImageBytes = 8ull << 20;
 
     // flags: the da_init flag word. With loop, disk 1 is read through a loop device over its
-    // image (for the oracles that want a block device). The journal is empty afterwards.
-    explicit CommandImages(uint32_t flags, bool loop = false);
+    // image (for the oracles that want a block device). The journal is empty afterwards. Disk 2
+    // has second_bytes (a larger disk leaves whole cylinders free behind its partition).
+    explicit CommandImages(uint32_t flags, bool loop = false, uint64_t second_bytes = kImageBytes);
     ~CommandImages();
 
     [[nodiscard]] da_computer* Computer() const { return computer_; }

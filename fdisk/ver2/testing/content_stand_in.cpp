@@ -1,5 +1,6 @@
 #include "fdisk/ver2/testing/content_stand_in.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "fdisk/ver2/simple_disk.h"
@@ -24,6 +25,15 @@ int32_t FatTypeOf(const std::vector<uint8_t>& sector) {
 
 ContentStandIn::ContentStandIn() : service_(Platform::SlotOf<ContentService>(), MakeService()) {}
 
+void ContentStandIn::ClearRecords() {
+    parameterFlags.clear();
+    formats.clear();
+    detections = 0;
+    jobFlags.clear();
+    jobOptions.clear();
+    jobTargets.clear();
+}
+
 ContentService ContentStandIn::MakeService() {
     ContentService service;
     service.parameters = [this](uint32_t flags, PartitionParameters& record) {
@@ -35,10 +45,19 @@ ContentService ContentStandIn::MakeService() {
         return formatResult;
     };
     service.job = [this](uint32_t flags, PartitionParameters* target, PartitionParameters*,
-                         PartitionParameters*, const FsOptions&, uint8_t* changed) {
+                         PartitionParameters*, const FsOptions& options, uint8_t* changed) {
         jobFlags.push_back(flags);
+        jobOptions.push_back(options);
+        if (target != nullptr)
+            jobTargets.push_back(*target);
         if (changed != nullptr)
             *changed = 0;
+        const bool planning = flags == 0x2000 || flags == 0x2800 || flags == 0x12800;
+        if (planning && target != nullptr && jobResult.IsEmpty()) {
+            target->fsSize = options.MinimizeSize ? planSmallest
+                                                  : std::min(target->sectorCount, planLargest);
+            return jobResult;
+        }
         if ((flags & kReadParameters) == 0 || target == nullptr)
             return jobResult;
         Common::Error error = ReadParameters(flags, *target);

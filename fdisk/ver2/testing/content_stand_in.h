@@ -26,6 +26,9 @@ public:
     ContentStandIn(const ContentStandIn&) = delete;
     ContentStandIn& operator=(const ContentStandIn&) = delete;
 
+    // Forgets every call recorded so far (a long-lived stand-in, as in a fuzz target).
+    void ClearRecords();
+
     std::vector<uint32_t> parameterFlags;  // the flag word of each parameter read
     std::vector<Format> formats;
     Common::Error formatResult;
@@ -34,6 +37,13 @@ public:
     // does (and 0x200 makes it valid), any other answers jobResult.
     std::vector<uint32_t> jobFlags;
     Common::Error jobResult;
+    // Each job's options and target as the job saw them.
+    std::vector<FsOptions> jobOptions;
+    std::vector<PartitionParameters> jobTargets;
+    // The planning jobs (0x2000, 0x2800, 0x12800) answer, when they succeed, the smallest size
+    // with the options' MinimizeSize and otherwise the target's size cut to the largest.
+    uint64_t planSmallest = 1;
+    uint64_t planLargest = UINT64_MAX;
 
 private:
     ContentService MakeService();

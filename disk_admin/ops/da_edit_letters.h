@@ -1,0 +1,21 @@
+// Drive letters lent to edits: a computer that manages letters keeps a mask of free letters, bit
+// 0 for 'C' up to bit 23 for 'Z'. An edit reserves the letter of the partition it makes and gives
+// it back when the edit is dropped.
+#pragma once
+
+#include <cstdint>
+
+class da_computer;
+class stddisk;
+
+// Frees the letter in the computer's mask (a letter 'C' to 'Z' of a computer that manages
+// letters) and clears the letter and the computer.
+void da_release_letter(uint8_t& letter, da_computer*& computer);
+// Releases first. On a disk whose computer manages letters: with explicit, the wanted letter
+// when it is free; without, none for a partition that has a state of its own or a type that gets
+// no letter, else the wanted letter when free, otherwise the first free from 'C'. The letter
+// taken is cleared in the mask and the computer returned.
+void da_assign_letter(uint8_t& letter, da_computer*& computer, const stddisk* disk, uint8_t wanted,
+                      bool explicit_letter, bool has_state, uint32_t type);
+// Whether partitions of the type get a drive letter.
+[[nodiscard]] bool da_type_gets_letter(uint32_t type);

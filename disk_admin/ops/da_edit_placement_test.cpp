@@ -1,0 +1,115 @@
+#include "disk_admin/ops/da_edit_placement.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "disk_admin/api/da_error_codes.h"
+
+namespace {
+
+// 63 sectors a track, 16 heads: a cylinder is 1008 sectors.
+const Fdisk::Geometry kGeometry{63, 15, 999};
+constexpr uint64_t kCylinder = 1008;
+constexpr uint64_t kHuge = UINT64_MAX;
+
+// Answers the smallest size from the table, the largest as the range cut to the table's.
+class TablePlanner : public da_size_planner {
+public:
+    TablePlanner(uint64_t smallest, uint64_t largest, bool fails = false)
+        : smallest_(smallest), largest_(largest), fails_(fails) {}
+    bool plan(uint64_t start, uint64_t size, bool smallest, uint64_t& fs_sectors) override {
+        calls.push_back({start, size});
+        if (fails_)
+            return false;
+        fs_sectors = smallest ? smallest_ : std::min(size, largest_);
+        return true;
+    }
+    std::vector<std::pair<uint64_t, uint64_t>> calls;
+
+private:
+    uint64_t smallest_;
+    uint64_t largest_;
+    bool fails_;
+};
+
+da_free_area Both(uint64_t start, uint64_t size) {
+    return {start, size, true, true};
+}
+
+struct PlacementCase {
+    std::string name;
+    std::vector<da_free_area> areas;
+    da_placement_request request;
+    uint64_t smallest;
+    uint64_t largest;
+    uint32_t error;
+    uint64_t start;
+    uint64_t size;
+    uint64_t shift;
+};
+
+TEST(EditPlacement, TableOfPlacementRules) {
+    constexpr uint64_t k32 = uint64_t{1} << 32;
+    const std::vector<PlacementCase> cases = {
+        {"largest area", {Both(1008, 2016), Both(4032, 4032)}, {}, 100, kHuge, 0, 4032, 4032, 0},
+        {"first of equal areas", {Both(1008, 2016), Both(4032, 2016)}, {}, 100, kHuge, 0, 1008,
+         2016, 0},
+        {"requested start inside the smaller area", {Both(1008, 2016), Both(4032, 4032)},
+         {2016, 0, true}, 100, kHuge, 0, 2016, 1008, 0},
+        {"requested start mid-cylinder goes to its cylinder start",
+         {Both(1008, 2016), Both(4032, 4032)}, {2500, 0, true}, 100, kHuge, 0, 2016, 1008, 0},
+        {"requested start in no area", {Both(1008, 2016)}, {6000, 0, true}, 100, kHuge,
+         kDaNoFreeArea, 0, 0, 0},
+        {"size cut to the largest planned (to its cylinder end)", {Both(1008, 4032)},
+         {0, 4032, true}, 100, 1500, 0, 1008, 2 * kCylinder, 0},
+        {"size raised to the smallest planned", {Both(1008, 4032)}, {0, 1008, true}, 2500,
+         kHuge, 0, 1008, 3 * kCylinder, 0},
+        {"FAT16 without growing ends on the cylinder end below", {Both(1008, 4032)},
+         {0, 0, true, false, true, 4}, 100, 1500, 0, 1008, kCylinder, 0},
+        {"FAT16 growing keeps the cylinder end above", {Both(1008, 4032)},
+         {0, 0, true, true, true, 4}, 100, 1500, 0, 1008, 2 * kCylinder, 0},
+        {"logical leaves a track for its boot record", {{1008, 4032, false, true}},
+         {0, 0, false}, 100, kHuge, 0, 1071, 4032 - 63, 63},
+        {"primary where only a logical fits", {{1008, 4032, false, true}}, {0, 0, true}, 100,
+         kHuge, kDaCannotPlace, 0, 0, 0},
+        {"logical where only a primary fits", {{1008, 4032, true, false}}, {0, 0, false}, 100,
+         kHuge, kDaCannotPlace, 0, 0, 0},
+        {"no free area", {}, {}, 100, kHuge, kDaNoFreeArea, 0, 0, 0},
+        {"area beyond 32 bits is not offered", {Both(k32 + 1008, 4032)}, {}, 100, kHuge,
+         kDaNoFreeArea, 0, 0, 0},
+        {"area across the 32-bit end is not offered, the one below is",
+         {Both(1008, 2016), Both(k32 - 2016, 8064)}, {}, 100, kHuge, 0, 1008, 2016, 0},
+        {"size beyond 32 bits", {Both(1008, 4032)}, {0, k32, true}, 100, kHuge, kDaCannotPlace,
+         0, 0, 0},
+        {"area start moved to a track start shrinks it", {Both(1000, 2024)}, {}, 100, kHuge, 0,
+         1008, 2016, 0},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TablePlanner planner(c.smallest, c.largest);
+        const da_placement p = da_place(c.areas, c.request, kGeometry, planner);
+        EXPECT_EQ(p.error, c.error);
+        if (c.error != 0)
+            continue;
+        EXPECT_EQ(p.start, c.start);
+        EXPECT_EQ(p.size, c.size);
+        EXPECT_EQ(p.shift, c.shift);
+        // Whatever was chosen stays inside the area and within an entry's fields.
+        EXPECT_GE(p.start - p.shift, p.area_start);
+        EXPECT_LE(p.start + p.size, p.area_start + p.area_size);
+        EXPECT_LE(p.start + p.size, uint64_t{1} << 32);
+        // The final planning ran on the final values.
+        ASSERT_FALSE(planner.calls.empty());
+        EXPECT_EQ(planner.calls.back(), std::make_pair(p.start, p.size));
+    }
+}
+
+TEST(EditPlacement, FailedPlanningIsSizeError) {
+    TablePlanner planner(0, 0, true);
+    EXPECT_EQ(da_place({Both(1008, 4032)}, {}, kGeometry, planner).error, kDaSizeOutOfRange);
+}
+
+}  // namespace
