@@ -1,0 +1,367 @@
+// The index B+tree over directories made by ntfs-3g: walks and lookups against the ntfs-3g
+// mount's listing, thousands of insertions and removals read back by ntfs-3g, and damaged
+// blocks refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/text/utf.h"
+#include "file/filesys/ntfs/ntfs_driver.h"
+#include "file/filesys/ntfs/ntfs_index.h"
+#include "file/filesys/ntfs/testing/ntfs_image.h"
+#include "tests/support/shell.h"
+#include "tests/support/tools.h"
+
+namespace {
+
+using NtfsTesting::CodeOf;
+using NtfsTesting::NtfsImage;
+
+constexpr uint32_t kNamespace = 65;
+
+std::unique_ptr<ntfs::IndexTree> OpenDirectory(ntfs::NTFSDriver& driver,
+                                               ntfs::BaseFileRecord& record) {
+    return std::make_unique<ntfs::IndexTree>(
+        driver, record, u"$I30", std::make_unique<ntfs::FileNameKey>(driver.GetUpcaseTable()));
+}
+
+// A search key: a file-name value holding only the name.
+std::vector<uint8_t> NameKey(const UString& name) {
+    std::vector<uint8_t> key(66 + 2 * name.size(), 0);
+    key[64] = static_cast<uint8_t>(name.size());
+    std::memcpy(key.data() + 66, name.data(), 2 * name.size());
+    return key;
+}
+
+UString Utf16(const std::string& text) {
+    UString out;
+    EXPECT_TRUE(utf8_to_utf16(out, text.data(), text.size()));
+    return out;
+}
+std::string Utf8(const UString& text) {
+    std::string out;
+    utf16_to_utf8(out, text);
+    return out;
+}
+
+UString EntryName(const uint8_t* entry) {
+    return ntfs::FileNameKey::NameOf(entry + ntfs::indexentry::kKey,
+                                     ntfs::IndexEntry::KeyLength(entry));
+}
+
+struct Listed {
+    std::string name;
+    uint64_t record;
+    uint64_t vcn;  // of the node holding the entry
+};
+
+// Every entry in tree order, the DOS-only names left out (as ntfs-3g's listing does).
+std::vector<Listed> Walk(ntfs::IndexTree& tree) {
+    std::vector<Listed> out;
+    ntfs::IndexTree::Iterator it(tree);
+    while (it.Advance()) {
+        if (it.entry()[ntfs::indexentry::kKey + kNamespace] == 2) {
+            continue;
+        }
+        out.push_back({Utf8(EntryName(it.entry())),
+                       ntfs::MftReference::Load(it.entry()).number(), it.position().vcn});
+    }
+    return out;
+}
+
+// The names of a walk as ntfs-3g's readdir gives them: the root's entries, then each block's
+// in VCN order. Also checks that the walk itself is in key order.
+std::vector<std::string> NodeOrder(const ntfs::UpcaseTable& upcase, std::vector<Listed> walked) {
+    for (size_t i = 1; i < walked.size(); ++i) {
+        EXPECT_LE(ntfs::CompareNames(upcase, Utf16(walked[i - 1].name), Utf16(walked[i].name),
+                                     false),
+                  0)
+            << walked[i - 1].name << " before " << walked[i].name;
+    }
+    std::stable_sort(walked.begin(), walked.end(),
+                     [](const Listed& a, const Listed& b) { return a.vcn + 1 < b.vcn + 1; });
+    std::vector<std::string> names;
+    for (const Listed& l : walked) {
+        names.push_back(l.name);
+    }
+    return names;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line != "." && line != "..") {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+class NtfsIndexTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CORVALEN_REQUIRE_TOOL("mkntfs");
+        CORVALEN_REQUIRE_TOOL("ntfs-3g");
+        image = std::make_unique<NtfsImage>(48 << 20, "");
+    }
+
+    // The ntfs-3g listing of a directory of the image, in its order.
+    std::vector<std::string> Ls(const std::string& dir) {
+        std::string out;
+        EXPECT_EQ(image->Fill("ls -f -a '" + dir + "'", &out), 0) << out;
+        return Lines(out);
+    }
+
+    // The record number of a path below the root, found through the trees.
+    uint64_t Lookup(ntfs::NTFSDriver& driver, const std::vector<std::string>& path) {
+        uint64_t number = ntfs::kRootRecord;
+        for (const std::string& part : path) {
+            ntfs::FileRecordHandle record = driver.OpenFileRecord(number);
+            auto tree = OpenDirectory(driver, *record.get());
+            const std::vector<uint8_t> key = NameKey(Utf16(part));
+            auto found = tree->Find(key.data(), static_cast<uint32_t>(key.size()));
+            if (found == nullptr) {
+                ADD_FAILURE() << part << " not found";
+                return 0;
+            }
+            number = ntfs::MftReference::Load(found->entry()).number();
+        }
+        return number;
+    }
+
+    std::unique_ptr<NtfsImage> image;
+};
+
+TEST_F(NtfsIndexTest, WalksAndLookupsAgreeWithNtfs3g) {
+    std::string out;
+    ASSERT_EQ(image->Fill("mkdir wide deep mixed\n"
+                          "for i in $(seq 1 700); do : > wide/entry_with_a_longer_name_$i; done\n"
+                          "mkdir -p deep/a/b/c/d/e/f/g/h && : > deep/a/b/c/d/e/f/g/h/leaf\n"
+                          "cd mixed && touch abc ABC Abd abe B b_ \\\n"
+                          "  \"$(printf '\\303\\251t\\303\\251')\" \"$(printf '\\316\\251mega')\" \\\n"
+                          "  \"$(printf '\\346\\227\\245\\346\\234\\254')\" "
+                          "\"$(printf 'stra\\303\\237e')\" \"$(printf '\\303\\211TA')\"\n"
+                          "ls -i ../wide | sort -n | head -1\n",
+                          &out),
+              0)
+        << out;
+    const std::vector<std::string> wide = Ls("wide");
+    const std::vector<std::string> mixed = Ls("mixed");
+    const std::vector<std::string> leafDir = Ls("deep/a/b/c/d/e/f/g/h");
+    ASSERT_EQ(wide.size(), 700u);
+
+    auto device = image->OpenDevice();
+    auto driver = NtfsImage::Mount(*device);
+    ASSERT_NE(driver, nullptr);
+
+    struct Case {
+        std::vector<std::string> path;
+        const std::vector<std::string>* listing;
+    };
+    const Case cases[] = {{{"wide"}, &wide},
+                          {{"mixed"}, &mixed},
+                          {{"deep", "a", "b", "c", "d", "e", "f", "g", "h"}, &leafDir}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.back());
+        const uint64_t number = Lookup(*driver, c.path);
+        ASSERT_NE(number, 0u);
+        ntfs::FileRecordHandle record = driver->OpenFileRecord(number);
+        auto tree = OpenDirectory(*driver, *record.get());
+        const std::vector<Listed> walked = Walk(*tree);
+        EXPECT_EQ(NodeOrder(driver->GetUpcaseTable(), walked), *c.listing);
+        // Every name is found again, also spelled in other case, on the entry of its record.
+        for (const Listed& l : walked) {
+            const std::vector<uint8_t> key = NameKey(Utf16(l.name));
+            auto found = tree->Find(key.data(), static_cast<uint32_t>(key.size()));
+            ASSERT_NE(found, nullptr) << l.name;
+            EXPECT_EQ(ntfs::CompareNames(driver->GetUpcaseTable(), EntryName(found->entry()),
+                                         Utf16(l.name), false),
+                      0);
+            std::string upper = l.name;
+            std::transform(upper.begin(), upper.end(), upper.begin(),
+                           [](char ch) { return ch >= 'a' && ch <= 'z' ? ch - 32 : ch; });
+            const std::vector<uint8_t> folded = NameKey(Utf16(upper));
+            EXPECT_NE(tree->Find(folded.data(), static_cast<uint32_t>(folded.size())), nullptr);
+        }
+        const std::vector<uint8_t> missing = NameKey(u"no such name");
+        EXPECT_EQ(tree->Find(missing.data(), static_cast<uint32_t>(missing.size())), nullptr);
+    }
+
+    // The wide directory spans many blocks; each is read once however often it is searched.
+    const uint64_t wideNumber = Lookup(*driver, {"wide"});
+    ntfs::FileRecordHandle record = driver->OpenFileRecord(wideNumber);
+    auto tree = OpenDirectory(*driver, *record.get());
+    (void)Walk(*tree);
+    EXPECT_GT(tree->cached_blocks(), 10u);
+    const size_t cached = tree->cached_blocks();
+    (void)Walk(*tree);
+    EXPECT_EQ(tree->cached_blocks(), cached);
+    // Records of the listing: ntfs-3g's inode numbers are the record numbers.
+    std::istringstream in(out);
+    uint64_t firstInode = 0;
+    std::string firstName;
+    in >> firstInode >> firstName;
+    const std::vector<uint8_t> key = NameKey(Utf16(firstName));
+    auto found = tree->Find(key.data(), static_cast<uint32_t>(key.size()));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(ntfs::MftReference::Load(found->entry()).number(), firstInode);
+
+    // FindAtLeast stops on the first name not below the key; FindLast on the node's last.
+    const std::vector<uint8_t> prefix = NameKey(u"ENTRY_WITH_A_LONGER_NAME_5");
+    auto atLeast = tree->FindAtLeast(prefix.data(), static_cast<uint32_t>(prefix.size()));
+    if (atLeast != nullptr) {
+        EXPECT_GE(ntfs::CompareNames(driver->GetUpcaseTable(), EntryName(atLeast->entry()),
+                                     u"ENTRY_WITH_A_LONGER_NAME_5", false),
+                  0);
+    }
+    auto last = tree->FindLast(prefix.data(), static_cast<uint32_t>(prefix.size()));
+    ASSERT_NE(last, nullptr);
+    EXPECT_FALSE(ntfs::IndexEntry::IsEnd(last->entry()));
+    EXPECT_TRUE(ntfs::IndexEntry::IsEnd(last->entry() + ntfs::IndexEntry::Length(last->entry())));
+}
+
+TEST_F(NtfsIndexTest, TwoThousandInsertsThenAThousandRemovesAsNtfs3gListsThem) {
+    std::string out;
+    ASSERT_EQ(image->Fill("mkdir big && : > big/seed", &out), 0) << out;
+    std::vector<std::string> expected{"seed"};
+    uint64_t blocksAfterInserts = 0;
+    std::vector<std::string> inNodeOrder;
+    {
+        auto device = image->OpenDevice();
+        auto driver = NtfsImage::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        const uint64_t number = Lookup(*driver, {"big"});
+        ntfs::FileRecordHandle record = driver->OpenFileRecord(number);
+        auto tree = OpenDirectory(*driver, *record.get());
+        const std::vector<uint8_t> seedKey = NameKey(u"seed");
+        auto seed = tree->Find(seedKey.data(), static_cast<uint32_t>(seedKey.size()));
+        ASSERT_NE(seed, nullptr);
+        const uint8_t* s = seed->entry();
+        const std::vector<uint8_t> value(s + ntfs::indexentry::kKey,
+                                         s + ntfs::indexentry::kKey + 66);
+        const ntfs::MftReference reference = ntfs::MftReference::Load(s);
+        seed.reset();
+
+        auto entryFor = [&](const std::string& name) {
+            const UString units = Utf16(name);
+            const uint32_t keyLength = 66 + 2 * static_cast<uint32_t>(units.size());
+            const uint32_t length = (16 + keyLength + 7) & ~7u;
+            std::vector<uint8_t> e(length, 0);
+            reference.Store(e.data());
+            ntfs::Put<uint16_t>(e.data(), ntfs::indexentry::kLength, static_cast<uint16_t>(length));
+            ntfs::Put<uint16_t>(e.data(), ntfs::indexentry::kKeyLength,
+                                static_cast<uint16_t>(keyLength));
+            std::memcpy(e.data() + 16, value.data(), 66);
+            e[16 + 64] = static_cast<uint8_t>(units.size());
+            std::memcpy(e.data() + 16 + 66, units.data(), 2 * units.size());
+            return e;
+        };
+        auto nameOf = [](uint32_t i) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "n%04u_%s", i, i % 3 == 0 ? "x" : "long_tail");
+            return std::string(buffer);
+        };
+        // A fixed shuffle of 0..1999.
+        std::vector<uint32_t> order(2000);
+        for (uint32_t i = 0; i < 2000; ++i) {
+            order[i] = (i * 1237) % 2000;
+        }
+        for (uint32_t i : order) {
+            const std::vector<uint8_t> e = entryFor(nameOf(i));
+            auto at = tree->Insert(e.data());
+            ASSERT_NE(at, nullptr);
+            ASSERT_EQ(Utf8(EntryName(at->entry())), nameOf(i));
+        }
+        // The same key again is refused.
+        const std::vector<uint8_t> again = entryFor(nameOf(7));
+        EXPECT_EQ(CodeOf([&] { (void)tree->Insert(again.data()); }), 0x40013u);
+        ASSERT_EQ(Walk(*tree).size(), 2001u);
+        blocksAfterInserts = tree->cached_blocks();
+        EXPECT_GT(blocksAfterInserts, 20u);
+
+        for (uint32_t k = 0; k < 2000; ++k) {
+            const uint32_t i = order[k];
+            const std::string name = nameOf(i);
+            if (i < 1000) {
+                const std::vector<uint8_t> key = NameKey(Utf16(name));
+                auto it = tree->Find(key.data(), static_cast<uint32_t>(key.size()));
+                ASSERT_NE(it, nullptr) << name;
+                tree->Remove(std::move(it));
+                ASSERT_EQ(tree->Find(key.data(), static_cast<uint32_t>(key.size())), nullptr);
+            }
+        }
+        for (uint32_t i = 1000; i < 2000; ++i) {
+            expected.push_back(nameOf(i));
+        }
+        std::sort(expected.begin(), expected.end(), [](std::string a, std::string b) {
+            for (std::string* t : {&a, &b}) {
+                std::transform(t->begin(), t->end(), t->begin(), ::toupper);
+            }
+            return a < b;
+        });
+        const std::vector<Listed> walked = Walk(*tree);
+        std::vector<std::string> names;
+        for (const Listed& l : walked) {
+            names.push_back(l.name);
+        }
+        EXPECT_EQ(names, expected);
+        EXPECT_LT(tree->cached_blocks(), blocksAfterInserts / 2 + 2);
+        inNodeOrder = NodeOrder(driver->GetUpcaseTable(), walked);
+    }
+    EXPECT_EQ(Ls("big"), inNodeOrder);
+    NtfsTesting::ExpectConsistent(*image);
+}
+
+TEST_F(NtfsIndexTest, DamagedBlocksAreRefused) {
+    std::string out;
+    ASSERT_EQ(image->Fill("mkdir wide\n"
+                          "for i in $(seq 1 200); do : > wide/name_$i; done\n"
+                          "stat -c %i wide",
+                          &out),
+              0)
+        << out;
+    const uint64_t number = std::stoull(out);
+    std::string allocation;
+    ASSERT_TRUE(image->Cat(number, ntfs::kIndexAllocation, "$I30", allocation));
+    const std::string disk = image->Bytes();
+    const size_t at = disk.find(allocation.substr(0, 510));
+    ASSERT_NE(at, std::string::npos);
+    const uint32_t first = ntfs::Get<uint32_t>(
+        reinterpret_cast<const uint8_t*>(allocation.data()), ntfs::indexblock::kHeader);
+    const size_t entry = at + ntfs::indexblock::kHeader + first;
+
+    struct Damage {
+        const char* what;
+        size_t offset;
+        std::string bytes;
+    };
+    const Damage damages[] = {
+        {"magic", at, "XXXX"},
+        {"header past the block", at + ntfs::indexblock::kHeader + 8, std::string("\xF0\xFF\0\0", 4)},
+        {"entry length 0", entry + 8, std::string("\0\0", 2)},
+        {"entry length past the node", entry + 8, std::string("\xF8\x7F", 2)},
+        {"key length past the entry", entry + 10, std::string("\xF0\x0F", 2)},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        image->Patch(d.offset, d.bytes);
+        {
+            auto device = image->OpenDevice();
+            auto driver = NtfsImage::Mount(*device);
+            ASSERT_NE(driver, nullptr);
+            ntfs::FileRecordHandle record = driver->OpenFileRecord(number);
+            auto tree = OpenDirectory(*driver, *record.get());
+            EXPECT_EQ(CodeOf([&] { (void)Walk(*tree); }), 0x4000du);
+        }
+        image->Patch(d.offset, disk.substr(d.offset, d.bytes.size()));
+    }
+    EXPECT_EQ(image->Bytes(), disk);
+}
+
+}  // namespace
