@@ -300,6 +300,7 @@ void IndexTree::RemoveFromNode(const Position& position) {
     Put<uint32_t>(node, indexheader::kLength, indexLength);
     if (position.InRoot()) {
         Put<uint32_t>(node, indexheader::kAllocated, indexLength);
+        root_.resize(indexLength + indexroot::kHeader);  // shrinks in place
         (void)rootAttribute_->SetSize(indexLength + indexroot::kHeader, true);
         WriteRoot(indexLength + indexroot::kHeader);
     } else {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -365,3 +366,160 @@ TEST_F(NtfsIndexTest, DamagedBlocksAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A view-index entry: a key of 32-bit words and `data` bytes of data after it.
+std::vector<uint8_t> ViewEntry(const std::vector<uint32_t>& words, uint32_t data = 20) {
+    const uint32_t keyLength = 4 * static_cast<uint32_t>(words.size());
+    const uint32_t length = (16 + keyLength + data + 7) & ~7u;
+    std::vector<uint8_t> e(length, 0);
+    ntfs::Put<uint16_t>(e.data(), ntfs::indexentry::kDataOffset,
+                        static_cast<uint16_t>(16 + keyLength));
+    ntfs::Put<uint16_t>(e.data(), ntfs::indexentry::kDataLength, static_cast<uint16_t>(data));
+    ntfs::Put<uint16_t>(e.data(), ntfs::indexentry::kLength, static_cast<uint16_t>(length));
+    ntfs::Put<uint16_t>(e.data(), ntfs::indexentry::kKeyLength, static_cast<uint16_t>(keyLength));
+    for (size_t i = 0; i < words.size(); ++i) {
+        ntfs::Put<uint32_t>(e.data(), 16 + 4 * static_cast<uint32_t>(i), words[i]);
+    }
+    return e;
+}
+
+uint32_t Word(const uint8_t* entry, uint32_t i = 0) {
+    return ntfs::Get<uint32_t>(entry, ntfs::indexentry::kKey + 4 * i);
+}
+
+// The keys of each node: the root's first, then the blocks' by VCN.
+std::map<uint64_t, std::vector<uint32_t>> Nodes(ntfs::IndexTree& tree) {
+    std::map<uint64_t, std::vector<uint32_t>> out;
+    ntfs::IndexTree::Iterator it(tree);
+    while (it.Advance()) {
+        out[it.position().vcn + 1].push_back(Word(it.entry()));
+    }
+    return out;
+}
+
+std::vector<uint32_t> Range(uint32_t first, uint32_t last) {
+    std::vector<uint32_t> out;
+    for (uint32_t k = first; k <= last; ++k) {
+        out.push_back(k);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(NtfsIndexTest, TreeEdgeCases) {
+    std::string out;
+    ASSERT_EQ(image->Fill(": > holder && stat -c %i holder", &out), 0) << out;
+    const uint64_t number = std::stoull(out);
+    {
+        auto device = image->OpenDevice();
+        auto driver = NtfsImage::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        ntfs::FileRecordHandle record = driver->OpenFileRecord(number);
+        ntfs::IndexTree tree(*driver, *record.get(), u"$SII", 0,
+                             std::make_unique<ntfs::SecurityIdKey>());
+        const uint32_t all = 0xFFFFFFFF;
+        EXPECT_EQ(tree.root().size(), 48u);
+        EXPECT_EQ(CodeOf([&] { (void)tree.First(); }), 0x40002u);
+        EXPECT_EQ(tree.FindLast(reinterpret_cast<const uint8_t*>(&all), 4), nullptr);
+
+        // Into the root while the record has room: no blocks.
+        for (uint32_t k : {257u, 256u, 258u}) {
+            (void)tree.Insert(ViewEntry({k}).data());
+        }
+        EXPECT_EQ(tree.OpenAllocation(false).allocation, nullptr);
+        EXPECT_EQ(tree.root().size(), 48u + 3 * 40);
+        auto last = tree.FindLast(reinterpret_cast<const uint8_t*>(&all), 4);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(Word(last->entry()), 258u);
+        const std::vector<uint8_t> twice = ViewEntry({257});
+        EXPECT_EQ(CodeOf([&] { (void)tree.Insert(twice.data()); }), 0x40013u);
+        EXPECT_EQ(tree.root().size(), 48u + 3 * 40);
+        for (uint32_t k : {256u, 257u, 258u}) {
+            const uint32_t key = k;
+            auto it = tree.Find(reinterpret_cast<const uint8_t*>(&key), 4);
+            ASSERT_NE(it, nullptr);
+            tree.Remove(std::move(it));
+        }
+        EXPECT_EQ(tree.root().size(), 48u);
+
+        // Ascending keys until the root moves into a block and that block splits once: the
+        // entries ending below half the block stay, the next is promoted, the rest move.
+        uint32_t k = 1;
+        while (Nodes(tree).size() < 3) {
+            (void)tree.Insert(ViewEntry({k++}).data());
+            ASSERT_LT(k, 400u);
+        }
+        ntfs::Attribute* allocation = tree.OpenAllocation(false).allocation;
+        ASSERT_NE(allocation, nullptr);
+        EXPECT_EQ(tree.root_attribute()->GetDataSize(), 56u + 48);  // the promoted entry has a child
+        // Blocks of 4096 bytes: entries from byte 64, allocated 4072, split at 2036.
+        std::map<uint64_t, std::vector<uint32_t>> nodes = Nodes(tree);
+        const uint32_t left = (2036 - 40) / 40;  // entries ending below the half: 49
+        std::vector<std::vector<uint32_t>> shapes;
+        for (const auto& [vcn, keys] : nodes) {
+            shapes.push_back(keys);
+        }
+        ASSERT_EQ(shapes.size(), 3u);
+        EXPECT_EQ(shapes[0], std::vector<uint32_t>{left + 1});  // the root
+        EXPECT_EQ(shapes[1], Range(1, left));
+        EXPECT_EQ(shapes[2], Range(left + 2, k - 1));
+
+        // An inner entry gives way to its predecessor, which takes over its child.
+        uint32_t key = left + 1;
+        tree.Remove(tree.Find(reinterpret_cast<const uint8_t*>(&key), 4));
+        nodes = Nodes(tree);
+        EXPECT_EQ(nodes.begin()->second, std::vector<uint32_t>{left});
+        EXPECT_EQ(std::next(nodes.begin())->second, Range(1, left - 1));
+
+        // The right block emptied: freed; the root's last real entry goes back in from the top
+        // and the end entry takes over its child.
+        for (key = left + 2; key < k; ++key) {
+            tree.Remove(tree.Find(reinterpret_cast<const uint8_t*>(&key), 4));
+        }
+        nodes = Nodes(tree);
+        ASSERT_EQ(nodes.size(), 1u);
+        EXPECT_NE(nodes.begin()->first, 0u);  // a block, not the root
+        EXPECT_EQ(nodes.begin()->second, Range(1, left));
+        EXPECT_EQ(tree.cached_blocks(), 1u);
+
+        // The last block emptied under the root's end entry: the root is reset.
+        for (key = 1; key <= left; ++key) {
+            tree.Remove(tree.Find(reinterpret_cast<const uint8_t*>(&key), 4));
+        }
+        EXPECT_EQ(tree.root().size(), 48u);
+        EXPECT_EQ(tree.root_attribute()->GetDataSize(), 48u);
+        EXPECT_EQ(tree.cached_blocks(), 0u);
+        EXPECT_EQ(CodeOf([&] { (void)tree.First(); }), 0x40002u);
+
+        // Hash keys: FindAtLeast (h, 0), then Advance in order.
+        ntfs::IndexTree hashes(*driver, *record.get(), u"$SDH", 0,
+                               std::make_unique<ntfs::SecurityHashKey>());
+        for (const auto& [h, id] : std::vector<std::pair<uint32_t, uint32_t>>{
+                 {5, 3}, {7, 2}, {4, 9}, {5, 1}}) {
+            (void)hashes.Insert(ViewEntry({h, id}).data());
+        }
+        const uint32_t probe[2] = {5, 0};
+        auto at = hashes.FindAtLeast(reinterpret_cast<const uint8_t*>(probe), 8);
+        ASSERT_NE(at, nullptr);
+        std::vector<std::pair<uint32_t, uint32_t>> seen{{Word(at->entry()), Word(at->entry(), 1)}};
+        while (at->Advance()) {
+            seen.emplace_back(Word(at->entry()), Word(at->entry(), 1));
+        }
+        EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, uint32_t>>{{5, 1}, {5, 3}, {7, 2}}));
+        EXPECT_EQ(at->entry(), nullptr);
+    }
+    NtfsTesting::ExpectConsistent(*image);
+    // Opening with the wrong key kind is refused.
+    auto device = image->OpenDevice();
+    auto driver = NtfsImage::Mount(*device);
+    ASSERT_NE(driver, nullptr);
+    ntfs::FileRecordHandle record = driver->OpenFileRecord(number);
+    EXPECT_EQ(CodeOf([&] {
+                  ntfs::IndexTree wrong(*driver, *record.get(), u"$SII",
+                                        std::make_unique<ntfs::ObjectIdKey>());
+              }),
+              0x4000du);
+}
