@@ -523,3 +523,51 @@ TEST_F(NtfsIndexTest, TreeEdgeCases) {
               }),
               0x4000du);
 }
+
+TEST_F(NtfsIndexTest, ADescentMeetingItsOwnBlockStops) {
+    std::string out;
+    ASSERT_EQ(image->Fill(": > holder && stat -c %i holder", &out), 0) << out;
+    const uint64_t number = std::stoull(out);
+    uint32_t inner = 0;
+    {
+        auto device = image->OpenDevice();
+        auto driver = NtfsImage::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        ntfs::FileRecordHandle record = driver->OpenFileRecord(number);
+        ntfs::IndexTree tree(*driver, *record.get(), u"$SII", 0,
+                             std::make_unique<ntfs::SecurityIdKey>());
+        // Enough keys for three levels: the root, inner blocks, leaves.
+        ntfs::IndexTree::Iterator it(tree);
+        for (uint32_t k = 1;; ++k) {
+            (void)tree.Insert(ViewEntry({k}).data());
+            if (k % 200 != 0) {
+                continue;
+            }
+            it = ntfs::IndexTree::Iterator(tree);
+            bool found = false;
+            while (!found && it.Advance()) {
+                found = ntfs::IndexEntry::HasChild(it.entry()) && !it.position().InRoot();
+            }
+            if (found) {
+                break;
+            }
+            ASSERT_LT(k, 20000u);
+        }
+        // An inner entry whose child is its own block.
+        inner = Word(it.entry());
+        std::vector<uint8_t> looping(it.entry(), it.entry() + ntfs::IndexEntry::Length(it.entry()));
+        ntfs::IndexEntry::SetSubnodeVcn(looping.data(), it.position().vcn);
+        tree.ReplaceEntry(it.position(), looping.data());
+        EXPECT_EQ(CodeOf([&] { (void)Nodes(tree); }), 0x4000du);
+    }
+    // Read back from the volume: walks and a search below the entry stop.
+    auto device = image->OpenDevice();
+    auto driver = NtfsImage::Mount(*device);
+    ASSERT_NE(driver, nullptr);
+    ntfs::FileRecordHandle record = driver->OpenFileRecord(number);
+    ntfs::IndexTree tree(*driver, *record.get(), u"$SII", std::make_unique<ntfs::SecurityIdKey>());
+    EXPECT_EQ(CodeOf([&] { (void)Nodes(tree); }), 0x4000du);
+    const uint32_t below = inner - 1;
+    EXPECT_EQ(CodeOf([&] { (void)tree.Find(reinterpret_cast<const uint8_t*>(&below), 4); }),
+              0x4000du);
+}
