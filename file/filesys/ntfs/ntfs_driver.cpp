@@ -8,6 +8,7 @@
 #include "common/file/file_identifier.h"
 #include "file/driver_requests.h"
 #include "file/filesys/ntfs/ntfs_errors.h"
+#include "file/filesys/ntfs/ntfs_extend_indexes.h"
 #include "file/filesys/ntfs/ntfs_log_file.h"
 #include "file/write_back_trace.h"
 
@@ -72,6 +73,10 @@ NTFSDriver::NTFSDriver(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t
         upcase_->Load(*this);
         clusters_ = std::make_unique<ClusterAllocator>(*this);
         LoadVolumeInformation();
+        if (version_ >= 0x0300) {
+            objectIds_ = std::make_unique<ObjectIdIndex>(*this);
+            reparse_ = std::make_unique<ReparseIndex>(*this);
+        }
     } catch (...) {
         DestroyOwned();
         throw;
@@ -154,6 +159,8 @@ void NTFSDriver::LoadVolumeInformation() {
 }
 
 void NTFSDriver::DestroyOwned() noexcept {
+    reparse_.reset();
+    objectIds_.reset();
     clusters_.reset();
     upcase_.reset();
     attrDefs_.reset();

@@ -60,6 +60,14 @@ UString FileNameKey::NameOf(const uint8_t* value, uint32_t length) {
     return name;
 }
 
+std::vector<uint8_t> FileNameKey::SearchKey(const UString& name) {
+    const size_t units = std::min<size_t>(name.size(), 255);
+    std::vector<uint8_t> key(kNameOffset + 2 * units, 0);
+    key[kNameLengthOffset] = static_cast<uint8_t>(units);
+    std::memcpy(key.data() + kNameOffset, name.data(), 2 * units);
+    return key;
+}
+
 int FileNameKey::Compare(const uint8_t* entryKey, uint32_t entryLength, const uint8_t* key,
                          uint32_t keyLength) const {
     return CompareNames(upcase_, NameOf(entryKey, entryLength), NameOf(key, keyLength), false);
@@ -218,8 +226,8 @@ uint8_t* IndexTree::AllocateBlock() {
         Put<uint16_t>(b, indexblock::kUsaOffset, indexblock::kOwnUsaOffset);
         Put<uint16_t>(b, indexblock::kUsaCount, count);
         Put<uint64_t>(b, indexblock::kVcn, vcn);
-        const uint32_t first = ((indexblock::kOwnUsaOffset + 2u * count + 7) & ~7u) -
-                               indexblock::kHeader;
+        const uint32_t first =
+            ((indexblock::kOwnUsaOffset + 2u * count + 7) & ~7u) - indexblock::kHeader;
         uint8_t* h = b + indexblock::kHeader;
         Put<uint32_t>(h, indexheader::kFirstEntry, first);
         Put<uint32_t>(h, indexheader::kLength, first);
@@ -326,9 +334,10 @@ void IndexTree::ResetRoot() {
     if (rootAttribute_->GetDataSize() == 0 || root_.size() < indexroot::kEmptySize) {
         indexedType = indexedType_;
         blockSize = driver_.bytes_per_index();
-        unit = static_cast<uint8_t>(driver_.bytes_per_index() >= driver_.bytes_per_cluster()
-                                        ? driver_.sectors_per_index() / driver_.sectors_per_cluster()
-                                        : driver_.sectors_per_index());
+        unit =
+            static_cast<uint8_t>(driver_.bytes_per_index() >= driver_.bytes_per_cluster()
+                                     ? driver_.sectors_per_index() / driver_.sectors_per_cluster()
+                                     : driver_.sectors_per_index());
     } else {
         indexedType = Get<uint32_t>(root_.data(), indexroot::kIndexedType);
         blockSize = block_size();
@@ -466,8 +475,7 @@ void IndexTree::PushIfDescended(std::vector<Position>& path, const Position& fro
     }
     // A child already on the path, or a path deeper than any real tree: the blocks loop.
     if (from.vcn == to.vcn || path.size() >= kMaxDepth ||
-        std::any_of(path.begin(), path.end(),
-                    [&](const Position& p) { return p.vcn == to.vcn; })) {
+        std::any_of(path.begin(), path.end(), [&](const Position& p) { return p.vcn == to.vcn; })) {
         Raise(kTag | 28, file_error::corrupted);
     }
     path.push_back(from);
@@ -722,8 +730,7 @@ std::vector<uint8_t> IndexTree::SplitBlock(std::vector<Position>& path, Position
         if (!sHasChild) {
             Put<uint32_t>(promoted.data(), indexentry::kFlags,
                           IndexEntry::Flags(s) | indexentry::kHasChild);
-            Put<uint16_t>(promoted.data(), indexentry::kLength,
-                          static_cast<uint16_t>(sLength + 8));
+            Put<uint16_t>(promoted.data(), indexentry::kLength, static_cast<uint16_t>(sLength + 8));
         }
         const uint64_t sChild = sHasChild ? IndexEntry::SubnodeVcn(s) : 0;
 

@@ -118,6 +118,8 @@ public:
                               uint32_t keyLength) const override;
     // The name of a file-name value (0x4000d when the value is too short for it).
     [[nodiscard]] static UString NameOf(const uint8_t* value, uint32_t length);
+    // A search key: a file-name value that holds only the name.
+    [[nodiscard]] static std::vector<uint8_t> SearchKey(const UString& name);
 
 private:
     const UpcaseTable& upcase_;
@@ -159,8 +161,8 @@ public:
     IndexTree(NTFSDriver& driver, BaseFileRecord& record, const UString& name,
               std::unique_ptr<IndexKey> key);
     // Creates the index in the record: an empty root, the record's index flag set.
-    IndexTree(NTFSDriver& driver, BaseFileRecord& record, const UString& name,
-              uint32_t indexedType, std::unique_ptr<IndexKey> key);
+    IndexTree(NTFSDriver& driver, BaseFileRecord& record, const UString& name, uint32_t indexedType,
+              std::unique_ptr<IndexKey> key);
     ~IndexTree();
     IndexTree(const IndexTree&) = delete;
     IndexTree& operator=(const IndexTree&) = delete;
@@ -211,16 +213,14 @@ private:
     static void PushIfDescended(std::vector<Position>& path, const Position& from,
                                 const Position& to);
     [[nodiscard]] int CompareAt(const uint8_t* entry, const uint8_t* key, uint32_t keyLength) const;
-    Position Seek(const uint8_t* key, uint32_t keyLength, std::vector<Position>& path,
-                  bool& exact);
+    Position Seek(const uint8_t* key, uint32_t keyLength, std::vector<Position>& path, bool& exact);
     // A new iterator at the stop position of the key's descent, with the path it took.
     std::unique_ptr<Iterator> SeekKeepingPath(const uint8_t* key, uint32_t keyLength);
     [[nodiscard]] uint64_t BlockOffset(uint64_t vcn) const noexcept;
     [[nodiscard]] uint8_t* LastBeforeEnd(const Position& position) const;
     void InsertAt(std::vector<Position> path, Position position, const uint8_t* entry);
     std::optional<std::vector<uint8_t>> InsertOneLevel(std::vector<Position>& path,
-                                                       Position& position,
-                                                       const uint8_t* entry);
+                                                       Position& position, const uint8_t* entry);
     std::vector<uint8_t> SplitBlock(std::vector<Position>& path, Position& position,
                                     const uint8_t* entry);
     std::optional<Position> Collapse(std::vector<Position>& path, Position position);

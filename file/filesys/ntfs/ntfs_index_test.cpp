@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -69,8 +69,8 @@ std::vector<Listed> Walk(ntfs::IndexTree& tree) {
         if (it.entry()[ntfs::indexentry::kKey + kNamespace] == 2) {
             continue;
         }
-        out.push_back({Utf8(EntryName(it.entry())),
-                       ntfs::MftReference::Load(it.entry()).number(), it.position().vcn});
+        out.push_back({Utf8(EntryName(it.entry())), ntfs::MftReference::Load(it.entry()).number(),
+                       it.position().vcn});
     }
     return out;
 }
@@ -79,9 +79,8 @@ std::vector<Listed> Walk(ntfs::IndexTree& tree) {
 // in VCN order. Also checks that the walk itself is in key order.
 std::vector<std::string> NodeOrder(const ntfs::UpcaseTable& upcase, std::vector<Listed> walked) {
     for (size_t i = 1; i < walked.size(); ++i) {
-        EXPECT_LE(ntfs::CompareNames(upcase, Utf16(walked[i - 1].name), Utf16(walked[i].name),
-                                     false),
-                  0)
+        EXPECT_LE(
+            ntfs::CompareNames(upcase, Utf16(walked[i - 1].name), Utf16(walked[i].name), false), 0)
             << walked[i - 1].name << " before " << walked[i].name;
     }
     std::stable_sort(walked.begin(), walked.end(),
@@ -141,16 +140,17 @@ protected:
 
 TEST_F(NtfsIndexTest, WalksAndLookupsAgreeWithNtfs3g) {
     std::string out;
-    ASSERT_EQ(image->Fill("mkdir wide deep mixed\n"
-                          "for i in $(seq 1 700); do : > wide/entry_with_a_longer_name_$i; done\n"
-                          "mkdir -p deep/a/b/c/d/e/f/g/h && : > deep/a/b/c/d/e/f/g/h/leaf\n"
-                          "cd mixed && touch abc ABC Abd abe B b_ \\\n"
-                          "  \"$(printf '\\303\\251t\\303\\251')\" \"$(printf '\\316\\251mega')\" \\\n"
-                          "  \"$(printf '\\346\\227\\245\\346\\234\\254')\" "
-                          "\"$(printf 'stra\\303\\237e')\" \"$(printf '\\303\\211TA')\"\n"
-                          "ls -i ../wide | sort -n | head -1\n",
-                          &out),
-              0)
+    ASSERT_EQ(
+        image->Fill("mkdir wide deep mixed\n"
+                    "for i in $(seq 1 700); do : > wide/entry_with_a_longer_name_$i; done\n"
+                    "mkdir -p deep/a/b/c/d/e/f/g/h && : > deep/a/b/c/d/e/f/g/h/leaf\n"
+                    "cd mixed && touch abc ABC Abd abe B b_ \\\n"
+                    "  \"$(printf '\\303\\251t\\303\\251')\" \"$(printf '\\316\\251mega')\" \\\n"
+                    "  \"$(printf '\\346\\227\\245\\346\\234\\254')\" "
+                    "\"$(printf 'stra\\303\\237e')\" \"$(printf '\\303\\211TA')\"\n"
+                    "ls -i ../wide | sort -n | head -1\n",
+                    &out),
+        0)
         << out;
     const std::vector<std::string> wide = Ls("wide");
     const std::vector<std::string> mixed = Ls("mixed");
@@ -333,8 +333,8 @@ TEST_F(NtfsIndexTest, DamagedBlocksAreRefused) {
     const std::string disk = image->Bytes();
     const size_t at = disk.find(allocation.substr(0, 510));
     ASSERT_NE(at, std::string::npos);
-    const uint32_t first = ntfs::Get<uint32_t>(
-        reinterpret_cast<const uint8_t*>(allocation.data()), ntfs::indexblock::kHeader);
+    const uint32_t first = ntfs::Get<uint32_t>(reinterpret_cast<const uint8_t*>(allocation.data()),
+                                               ntfs::indexblock::kHeader);
     const size_t entry = at + ntfs::indexblock::kHeader + first;
 
     struct Damage {
@@ -344,7 +344,8 @@ TEST_F(NtfsIndexTest, DamagedBlocksAreRefused) {
     };
     const Damage damages[] = {
         {"magic", at, "XXXX"},
-        {"header past the block", at + ntfs::indexblock::kHeader + 8, std::string("\xF0\xFF\0\0", 4)},
+        {"header past the block", at + ntfs::indexblock::kHeader + 8,
+         std::string("\xF0\xFF\0\0", 4)},
         {"entry length 0", entry + 8, std::string("\0\0", 2)},
         {"entry length past the node", entry + 8, std::string("\xF8\x7F", 2)},
         {"key length past the entry", entry + 10, std::string("\xF0\x0F", 2)},
@@ -454,7 +455,8 @@ TEST_F(NtfsIndexTest, TreeEdgeCases) {
         }
         ntfs::Attribute* allocation = tree.OpenAllocation(false).allocation;
         ASSERT_NE(allocation, nullptr);
-        EXPECT_EQ(tree.root_attribute()->GetDataSize(), 56u + 48);  // the promoted entry has a child
+        EXPECT_EQ(tree.root_attribute()->GetDataSize(),
+                  56u + 48);  // the promoted entry has a child
         // Blocks of 4096 bytes: entries from byte 64, allocated 4072, split at 2036.
         std::map<uint64_t, std::vector<uint32_t>> nodes = Nodes(tree);
         const uint32_t left = (2036 - 40) / 40;  // entries ending below the half: 49
@@ -497,8 +499,8 @@ TEST_F(NtfsIndexTest, TreeEdgeCases) {
         // Hash keys: FindAtLeast (h, 0), then Advance in order.
         ntfs::IndexTree hashes(*driver, *record.get(), u"$SDH", 0,
                                std::make_unique<ntfs::SecurityHashKey>());
-        for (const auto& [h, id] : std::vector<std::pair<uint32_t, uint32_t>>{
-                 {5, 3}, {7, 2}, {4, 9}, {5, 1}}) {
+        for (const auto& [h, id] :
+             std::vector<std::pair<uint32_t, uint32_t>>{{5, 3}, {7, 2}, {4, 9}, {5, 1}}) {
             (void)hashes.Insert(ViewEntry({h, id}).data());
         }
         const uint32_t probe[2] = {5, 0};
