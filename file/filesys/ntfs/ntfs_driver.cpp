@@ -10,6 +10,7 @@
 #include "file/filesys/ntfs/ntfs_errors.h"
 #include "file/filesys/ntfs/ntfs_extend_indexes.h"
 #include "file/filesys/ntfs/ntfs_log_file.h"
+#include "file/filesys/ntfs/ntfs_security.h"
 #include "file/write_back_trace.h"
 
 namespace ntfs {
@@ -74,6 +75,7 @@ NTFSDriver::NTFSDriver(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t
         clusters_ = std::make_unique<ClusterAllocator>(*this);
         LoadVolumeInformation();
         if (version_ >= 0x0300) {
+            security_ = std::make_unique<SecurityStore>(*this);
             objectIds_ = std::make_unique<ObjectIdIndex>(*this);
             reparse_ = std::make_unique<ReparseIndex>(*this);
         }
@@ -161,6 +163,7 @@ void NTFSDriver::LoadVolumeInformation() {
 void NTFSDriver::DestroyOwned() noexcept {
     reparse_.reset();
     objectIds_.reset();
+    security_.reset();
     clusters_.reset();
     upcase_.reset();
     attrDefs_.reset();

@@ -20,6 +20,7 @@ namespace ntfs {
 
 class ObjectIdIndex;
 class ReparseIndex;
+class SecurityStore;
 
 class NTFSDriver : public FileSystemDriverWindows {
 public:
@@ -75,10 +76,9 @@ public:
     }
     [[nodiscard]] const UpcaseTable& GetUpcaseTable() const noexcept { return *upcase_; }
     [[nodiscard]] ClusterAllocator& cluster_allocator() noexcept { return *clusters_; }
-    // The security store comes with its own code; a mount leaves it absent, as on a volume
-    // older than 3.0.
-    [[nodiscard]] void* GetSecurityStore() const noexcept { return nullptr; }
-    // The $Extend indexes, made by the mount of a 3.x volume; null on older volumes.
+    // The security store and the $Extend indexes, made by the mount of a 3.x volume; null on
+    // older volumes.
+    [[nodiscard]] SecurityStore* GetSecurityStore() const noexcept { return security_.get(); }
     [[nodiscard]] ObjectIdIndex* GetObjectIdIndex() const noexcept { return objectIds_.get(); }
     [[nodiscard]] ReparseIndex* GetReparseIndex() const noexcept { return reparse_.get(); }
 
@@ -151,6 +151,7 @@ private:
     std::unique_ptr<AttrDefTable> attrDefs_;
     std::unique_ptr<UpcaseTable> upcase_;
     std::unique_ptr<ClusterAllocator> clusters_;
+    std::unique_ptr<SecurityStore> security_;
     std::unique_ptr<ObjectIdIndex> objectIds_;
     std::unique_ptr<ReparseIndex> reparse_;
 };

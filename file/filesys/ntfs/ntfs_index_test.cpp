@@ -31,12 +31,8 @@ std::unique_ptr<ntfs::IndexTree> OpenDirectory(ntfs::NTFSDriver& driver,
         driver, record, u"$I30", std::make_unique<ntfs::FileNameKey>(driver.GetUpcaseTable()));
 }
 
-// A search key: a file-name value holding only the name.
 std::vector<uint8_t> NameKey(const UString& name) {
-    std::vector<uint8_t> key(66 + 2 * name.size(), 0);
-    key[64] = static_cast<uint8_t>(name.size());
-    std::memcpy(key.data() + 66, name.data(), 2 * name.size());
-    return key;
+    return ntfs::FileNameKey::SearchKey(name);
 }
 
 UString Utf16(const std::string& text) {
