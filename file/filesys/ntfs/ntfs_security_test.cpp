@@ -149,3 +149,64 @@ TEST(NtfsSecurity, DescriptorsAsNtfs3gShowsThemFoundAndAdded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NtfsSecurity, AStoreWithoutItsStreamOrWithAnOversizedEntryIsRefused) {
+    CORVALEN_REQUIRE_TOOL("mkntfs");
+    NtfsImage image(16 << 20, "");
+    uint64_t recordAt = 0;
+    std::string header;  // an "$SDS" entry header as both indexes hold it
+    uint32_t id = 0;
+    {
+        auto device = image.OpenDevice();
+        auto driver = NtfsImage::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        recordAt = driver->mft_cluster() * driver->bytes_per_cluster() +
+                   ntfs::kSecureRecord * driver->bytes_per_record();
+        ntfs::IndexTree::Iterator it(driver->GetSecurityStore()->id_index());
+        ASSERT_TRUE(it.Advance());
+        id = ntfs::Get<uint32_t>(it.entry(), ntfs::indexentry::kKey);
+        header.assign(reinterpret_cast<const char*>(it.entry()) + 0x14, 20);
+    }
+    const std::string disk = image.Bytes();
+    const std::string record = disk.substr(recordAt, 1024);
+
+    // The length in every copy of the header beyond any block: bounded before a buffer.
+    std::string oversized = header;
+    oversized.replace(16, 4, std::string("\xFF\xFF\xFF\x7F", 4));
+    size_t copies = 0;
+    for (size_t at = record.find(header); at != std::string::npos;
+         at = record.find(header, at + 1)) {
+        image.Patch(recordAt + at, oversized);
+        ++copies;
+    }
+    ASSERT_GE(copies, 1u);
+    {
+        auto device = image.OpenDevice();
+        auto driver = NtfsImage::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        EXPECT_EQ(CodeOf([&] { (void)driver->GetSecurityStore()->GetDescriptor(id); }), 0x4000du);
+    }
+    image.Patch(recordAt, record);
+
+    // "$SDS" renamed: every operation of the store is refused, nothing is written.
+    const std::string name("$\0S\0D\0S\0", 8);
+    const size_t at = record.find(name);
+    ASSERT_NE(at, std::string::npos);
+    image.Patch(recordAt + at, std::string("$\0S\0D\0X\0", 8));
+    const std::string patched = image.Bytes();
+    {
+        auto device = image.OpenDevice();
+        auto driver = NtfsImage::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        ntfs::SecurityStore* store = driver->GetSecurityStore();
+        EXPECT_EQ(CodeOf([&] { (void)store->GetDescriptor(id); }), 0x4000du);
+        const uint8_t descriptor[24] = {1, 0, 4, 0x80};
+        EXPECT_EQ(CodeOf([&] { (void)store->AddDescriptor(descriptor, sizeof descriptor); }),
+                  0x4000du);
+    }
+    EXPECT_TRUE(image.Bytes() == patched);
+}
+
+}  // namespace
