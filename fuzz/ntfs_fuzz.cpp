@@ -5,7 +5,7 @@
 // attributes moved to extension records, records split, the MFT's $DATA cut, a record taken and
 // given back, clusters taken and given back) and "DMNT". Every directory index is walked
 // (root and blocks), its first names searched again, and in the changed records a name is
-// inserted and removed.
+// inserted and removed; $Secure's descriptors are read, found again and one is added.
 //
 // Input: the leading part of an image, 512-byte sectors; the disk is zero-filled up to the size
 // the boot sector gives (capped), so seeds need not carry the empty tail. Every failure must be a
@@ -23,6 +23,7 @@
 #include "file/filesys/ntfs/ntfs_driver.h"
 #include "file/filesys/ntfs/ntfs_index.h"
 #include "file/filesys/ntfs/ntfs_log_file.h"
+#include "file/filesys/ntfs/ntfs_security.h"
 
 namespace {
 
@@ -180,6 +181,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (uint64_t number = 64; number < 68; ++number) {
         Try([&] { LookAt(ntfs, number, buffer, true); });
+    }
+    if (ntfs::SecurityStore* store = ntfs.GetSecurityStore()) {
+        // Descriptors by id, one found again by content and one added.
+        for (uint32_t id = 256; id < 260; ++id) {
+            Try([&] {
+                const std::vector<uint8_t> d = store->GetDescriptor(id);
+                (void)store->AddDescriptor(d.data(), static_cast<uint32_t>(d.size()));
+            });
+        }
+        Try([&] {
+            std::fill(buffer.begin(), buffer.begin() + 100, 0x11);
+            (void)store->AddDescriptor(buffer.data(), 100);
+        });
     }
     Try([&] {
         uint64_t capacity = 0, free = 0, available = 0;
