@@ -144,6 +144,8 @@ TEST_F(NtfsIndexTest, WalksAndLookupsAgreeWithNtfs3g) {
                     "  \"$(printf '\\303\\251t\\303\\251')\" \"$(printf '\\316\\251mega')\" \\\n"
                     "  \"$(printf '\\346\\227\\245\\346\\234\\254')\" "
                     "\"$(printf 'stra\\303\\237e')\" \"$(printf '\\303\\211TA')\"\n"
+                    "ln Abd hardlink && touch 'Long File Name.txt'\n"
+                    "setfattr -n system.ntfs_dos_name -v 'LONGFI~1.TXT' 'Long File Name.txt'\n"
                     "ls -i ../wide | sort -n | head -1\n",
                     &out),
         0)
@@ -185,6 +187,26 @@ TEST_F(NtfsIndexTest, WalksAndLookupsAgreeWithNtfs3g) {
                            [](char ch) { return ch >= 'a' && ch <= 'z' ? ch - 32 : ch; });
             const std::vector<uint8_t> folded = NameKey(Utf16(upper));
             EXPECT_NE(tree->Find(folded.data(), static_cast<uint32_t>(folded.size())), nullptr);
+        }
+        if (c.path.back() == "mixed") {
+            // The hard link names the record of "Abd"; the short name is an entry of its own
+            // (DOS namespace, which listings leave out) on the long name's record.
+            auto byName = [&](const std::string& name) {
+                const std::vector<uint8_t> key = NameKey(Utf16(name));
+                auto it = tree->Find(key.data(), static_cast<uint32_t>(key.size()));
+                EXPECT_NE(it, nullptr) << name;
+                return it;
+            };
+            auto target = byName("Abd"), link = byName("hardlink");
+            auto longName = byName("Long File Name.txt"), shortName = byName("LONGFI~1.TXT");
+            ASSERT_TRUE(target && link && longName && shortName);
+            EXPECT_EQ(ntfs::MftReference::Load(link->entry()),
+                      ntfs::MftReference::Load(target->entry()));
+            EXPECT_EQ(ntfs::MftReference::Load(shortName->entry()),
+                      ntfs::MftReference::Load(longName->entry()));
+            EXPECT_EQ(shortName->entry()[ntfs::indexentry::kKey + kNamespace], 2);
+            EXPECT_EQ(longName->entry()[ntfs::indexentry::kKey + kNamespace], 1);
+            EXPECT_EQ(std::count(c.listing->begin(), c.listing->end(), "LONGFI~1.TXT"), 0);
         }
         const std::vector<uint8_t> missing = NameKey(u"no such name");
         EXPECT_EQ(tree->Find(missing.data(), static_cast<uint32_t>(missing.size())), nullptr);
