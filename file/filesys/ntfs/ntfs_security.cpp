@@ -18,8 +18,15 @@ constexpr uint32_t kId = 4;
 constexpr uint32_t kOffset = 8;
 constexpr uint32_t kLength = 16;
 
-const uint8_t* DataOf(const uint8_t* entry) noexcept {
-    return entry + Get<uint16_t>(entry, indexentry::kDataOffset);
+// The copy of the "$SDS" header an index entry carries: inside the entry, after a key of at
+// least `keyLength` bytes (0x4000d otherwise).
+const uint8_t* DataOf(const uint8_t* entry, uint32_t keyLength) {
+    const uint32_t offset = Get<uint16_t>(entry, indexentry::kDataOffset);
+    if (IndexEntry::KeyLength(entry) < keyLength || offset < indexentry::kKey + keyLength ||
+        offset + 20 > IndexEntry::Length(entry)) {
+        Raise(kTag | 10, file_error::corrupted);
+    }
+    return entry + offset;
 }
 
 }  // namespace
@@ -91,7 +98,7 @@ std::vector<uint8_t> SecurityStore::GetDescriptor(uint32_t id) {
     if (found == nullptr) {
         Raise(kTag | 4, file_error::not_found);
     }
-    std::vector<uint8_t> entry = ReadEntry(DataOf(found->entry()));
+    std::vector<uint8_t> entry = ReadEntry(DataOf(found->entry(), 4));
     entry.erase(entry.begin(), entry.begin() + kHeader);
     return entry;
 }
@@ -109,10 +116,10 @@ uint32_t SecurityStore::AddDescriptor(const uint8_t* descriptor, uint32_t size) 
     if (auto it = hashes_->FindAtLeast(reinterpret_cast<const uint8_t*>(probe), 8)) {
         do {
             const uint8_t* e = it->entry();
+            const uint8_t* header = DataOf(e, 8);
             if (Get<uint32_t>(e, indexentry::kKey) != hash) {
                 break;
             }
-            const uint8_t* header = DataOf(e);
             if (Get<uint32_t>(header, kLength) == size + kHeader) {
                 const std::vector<uint8_t> stored = ReadEntry(header);
                 if (std::memcmp(stored.data(), header, kHeader) != 0) {

@@ -190,6 +190,23 @@ TEST(NtfsSecurity, AStoreWithoutItsStreamOrWithAnOversizedEntryIsRefused) {
     }
     image.Patch(recordAt, record);
 
+    // The "$SII" entry's data offset beyond the entry: refused before its data is read.
+    size_t first = record.find(header);
+    while (first != std::string::npos &&
+           (first < 0x14 || ntfs::Get<uint16_t>(reinterpret_cast<const uint8_t*>(record.data()),
+                                                static_cast<uint32_t>(first - 0x14)) != 0x14)) {
+        first = record.find(header, first + 1);  // the "$SDH" copy has its data at 0x18
+    }
+    ASSERT_NE(first, std::string::npos);
+    image.Patch(recordAt + first - 0x14, std::string("\xF0\x7F", 2));
+    {
+        auto device = image.OpenDevice();
+        auto driver = NtfsImage::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        EXPECT_EQ(CodeOf([&] { (void)driver->GetSecurityStore()->GetDescriptor(id); }), 0x4000du);
+    }
+    image.Patch(recordAt, record);
+
     // "$SDS" renamed: every operation of the store is refused, nothing is written.
     const std::string name("$\0S\0D\0S\0", 8);
     const size_t at = record.find(name);
