@@ -11,6 +11,7 @@
 #include "file/filesys/ntfs/ntfs_driver.h"
 #include "file/filesys/ntfs/ntfs_security.h"
 #include "file/filesys/ntfs/testing/ntfs_image.h"
+#include "tests/support/shell.h"
 #include "tests/support/tools.h"
 
 namespace {
@@ -72,6 +73,7 @@ TEST(NtfsSecurity, DescriptorsAsNtfs3gShowsThemFoundAndAdded) {
     CORVALEN_REQUIRE_TOOL("mkntfs");
     CORVALEN_REQUIRE_TOOL("ntfs-3g");
     CORVALEN_REQUIRE_TOOL("getfattr");
+    CORVALEN_REQUIRE_TOOL("ntfssecaudit");
     NtfsImage image(16 << 20, "");
     std::string out;
     ASSERT_EQ(image.Fill("mkdir d && stat -c %i d && getfattr -e hex -n system.ntfs_acl d | "
@@ -146,6 +148,9 @@ TEST(NtfsSecurity, DescriptorsAsNtfs3gShowsThemFoundAndAdded) {
               sds.substr(offset, 20 + added.size()));
     driver.reset();
     NtfsTesting::ExpectConsistent(image);
+    // ntfssecaudit finds the new descriptor in "$SDS" and its mirror and in both indexes.
+    EXPECT_EQ(TestSupport::Shell("ntfssecaudit -a '" + image.path() + "' 2>&1", &out), 0) << out;
+    EXPECT_NE(out.find("No errors were found"), std::string::npos) << out;
 }
 
 }  // namespace
