@@ -382,6 +382,36 @@ TEST_F(NtfsIndexTest, DamagedBlocksAreRefused) {
         image->Patch(d.offset, disk.substr(d.offset, d.bytes.size()));
     }
     EXPECT_EQ(image->Bytes(), disk);
+
+    // The block bitmap renamed away: $INDEX_ALLOCATION without its $BITMAP is refused at the
+    // first block, the root alone still opens.
+    uint64_t nameAt = 0;
+    {
+        auto device = image->OpenDevice();
+        auto driver = NtfsImage::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        ntfs::FileRecordHandle record = driver->OpenFileRecord(number);
+        ntfs::AttributeHandle bitmap(record->FindAttribute(ntfs::kBitmap, 0, u"$I30"), true,
+                                     record.get());
+        ASSERT_TRUE(bitmap);
+        const uint8_t* header = bitmap->GetRecordHeader();
+        const uint64_t inRecord = static_cast<uint64_t>(header - record->GetRecordData()) +
+                                  ntfs::Get<uint16_t>(header, ntfs::attr::kNameOffset);
+        ASSERT_TRUE(inRecord + 8 <= 510 || inRecord >= 512);  // clear of the stride's end
+        nameAt = driver->mft_cluster() * driver->bytes_per_cluster() +
+                 number * driver->bytes_per_record() + inRecord;
+    }
+    ASSERT_EQ(disk.substr(nameAt, 8), std::string("$\0I\0003\0000\0", 8));
+    image->Patch(nameAt, std::string("$\0I\0003\0X\0", 8));
+    {
+        auto device = image->OpenDevice();
+        auto driver = NtfsImage::Mount(*device);
+        ASSERT_NE(driver, nullptr);
+        ntfs::FileRecordHandle record = driver->OpenFileRecord(number);
+        auto tree = OpenDirectory(*driver, *record.get());
+        EXPECT_EQ(CodeOf([&] { (void)Walk(*tree); }), 0x4000du);
+        EXPECT_EQ(CodeOf([&] { (void)tree->OpenAllocation(false); }), 0x4000du);
+    }
 }
 
 }  // namespace
