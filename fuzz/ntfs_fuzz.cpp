@@ -3,7 +3,9 @@
 // compressed, sparse), then a few writes (the log reset before the first, stream bytes, streams
 // grown past their end and shrunk back, named values added until the record makes room,
 // attributes moved to extension records, records split, the MFT's $DATA cut, a record taken and
-// given back, clusters taken and given back) and "DMNT".
+// given back, clusters taken and given back) and "DMNT". Every directory index is walked
+// (root and blocks), its first names searched again, and in the changed records a name is
+// inserted and removed; $Secure's descriptors are read, found again and one is added.
 //
 // Input: the leading part of an image, 512-byte sectors; the disk is zero-filled up to the size
 // the boot sector gives (capped), so seeds need not carry the empty tail. Every failure must be a
@@ -19,7 +21,9 @@
 #include "file/driver_requests.h"
 #include "file/filesys/ntfs/ntfs_attribute.h"
 #include "file/filesys/ntfs/ntfs_driver.h"
+#include "file/filesys/ntfs/ntfs_index.h"
 #include "file/filesys/ntfs/ntfs_log_file.h"
+#include "file/filesys/ntfs/ntfs_security.h"
 
 namespace {
 
@@ -33,6 +37,51 @@ void Try(F&& f) {
         f();
     } catch (const Common::Error&) {
     }
+}
+
+void WalkIndex(ntfs::NTFSDriver& driver, ntfs::BaseFileRecord& file, bool change) {
+    ntfs::IndexTree tree(driver, file, u"$I30",
+                         std::make_unique<ntfs::FileNameKey>(driver.GetUpcaseTable()));
+    std::vector<std::vector<uint8_t>> entries;
+    Try([&] {
+        ntfs::IndexTree::Iterator it(tree);
+        for (int n = 0; n < 4000 && it.Advance(); ++n) {
+            if (entries.size() < 8) {
+                const uint8_t* e = it.entry();
+                entries.emplace_back(e, e + ntfs::IndexEntry::Length(e));
+            }
+        }
+    });
+    for (const std::vector<uint8_t>& e : entries) {
+        Try([&] {
+            (void)tree.Find(e.data() + ntfs::indexentry::kKey,
+                            ntfs::IndexEntry::KeyLength(e.data()));
+        });
+    }
+    if (!change || entries.empty()) {
+        return;
+    }
+    // A copy of the first entry under another name, without its child, in and out again.
+    std::vector<uint8_t> added = entries.front();
+    if (ntfs::IndexEntry::HasChild(added.data())) {
+        const uint32_t length = ntfs::IndexEntry::Length(added.data()) - 8;
+        ntfs::Put<uint16_t>(added.data(), ntfs::indexentry::kLength, static_cast<uint16_t>(length));
+        ntfs::Put<uint32_t>(added.data(), ntfs::indexentry::kFlags,
+                            ntfs::IndexEntry::Flags(added.data()) & ~ntfs::indexentry::kHasChild);
+        added.resize(length);
+    }
+    if (ntfs::IndexEntry::KeyLength(added.data()) < 68) {
+        return;
+    }
+    ntfs::Put<uint16_t>(added.data(), ntfs::indexentry::kKey + 66, u'~');
+    Try([&] { (void)tree.Insert(added.data()); });
+    Try([&] {
+        const uint8_t* key = added.data() + ntfs::indexentry::kKey;
+        const uint32_t keyLength = ntfs::IndexEntry::KeyLength(added.data());
+        if (auto it = tree.Find(key, keyLength)) {
+            tree.Remove(std::move(it));
+        }
+    });
 }
 
 void LookAt(ntfs::NTFSDriver& driver, uint64_t number, std::vector<uint8_t>& buffer, bool change) {
@@ -71,6 +120,7 @@ void LookAt(ntfs::NTFSDriver& driver, uint64_t number, std::vector<uint8_t>& buf
         a = next;
     }
     current.Reset();
+    Try([&] { WalkIndex(driver, *file, change); });
     // Every attribute whole: only where no stream claims more than the image could hold.
     if (largest <= kMaxSectors * 512) {
         Try([&] { file->ReadAllAttributes(nullptr); });
@@ -131,6 +181,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (uint64_t number = 64; number < 68; ++number) {
         Try([&] { LookAt(ntfs, number, buffer, true); });
+    }
+    if (ntfs::SecurityStore* store = ntfs.GetSecurityStore()) {
+        // Descriptors by id, one found again by content and one added.
+        for (uint32_t id = 256; id < 260; ++id) {
+            Try([&] {
+                const std::vector<uint8_t> d = store->GetDescriptor(id);
+                (void)store->AddDescriptor(d.data(), static_cast<uint32_t>(d.size()));
+            });
+        }
+        Try([&] {
+            std::fill(buffer.begin(), buffer.begin() + 100, 0x11);
+            (void)store->AddDescriptor(buffer.data(), 100);
+        });
     }
     Try([&] {
         uint64_t capacity = 0, free = 0, available = 0;

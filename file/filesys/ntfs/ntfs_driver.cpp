@@ -8,7 +8,9 @@
 #include "common/file/file_identifier.h"
 #include "file/driver_requests.h"
 #include "file/filesys/ntfs/ntfs_errors.h"
+#include "file/filesys/ntfs/ntfs_extend_indexes.h"
 #include "file/filesys/ntfs/ntfs_log_file.h"
+#include "file/filesys/ntfs/ntfs_security.h"
 #include "file/write_back_trace.h"
 
 namespace ntfs {
@@ -72,6 +74,11 @@ NTFSDriver::NTFSDriver(Fdisk::SimpleDisk* device, uint64_t firstSector, uint64_t
         upcase_->Load(*this);
         clusters_ = std::make_unique<ClusterAllocator>(*this);
         LoadVolumeInformation();
+        if (version_ >= 0x0300) {
+            security_ = std::make_unique<SecurityStore>(*this);
+            objectIds_ = std::make_unique<ObjectIdIndex>(*this);
+            reparse_ = std::make_unique<ReparseIndex>(*this);
+        }
     } catch (...) {
         DestroyOwned();
         throw;
@@ -154,6 +161,9 @@ void NTFSDriver::LoadVolumeInformation() {
 }
 
 void NTFSDriver::DestroyOwned() noexcept {
+    reparse_.reset();
+    objectIds_.reset();
+    security_.reset();
     clusters_.reset();
     upcase_.reset();
     attrDefs_.reset();

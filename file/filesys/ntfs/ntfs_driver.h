@@ -18,6 +18,10 @@
 
 namespace ntfs {
 
+class ObjectIdIndex;
+class ReparseIndex;
+class SecurityStore;
+
 class NTFSDriver : public FileSystemDriverWindows {
 public:
     class ClusterAllocator final : public Bitmap {
@@ -72,11 +76,11 @@ public:
     }
     [[nodiscard]] const UpcaseTable& GetUpcaseTable() const noexcept { return *upcase_; }
     [[nodiscard]] ClusterAllocator& cluster_allocator() noexcept { return *clusters_; }
-    // The security store and the $Extend indexes come with their own code; a mount leaves them
-    // absent, as on a volume older than 3.0.
-    [[nodiscard]] void* GetSecurityStore() const noexcept { return nullptr; }
-    [[nodiscard]] void* GetObjectIdIndex() const noexcept { return nullptr; }
-    [[nodiscard]] void* GetReparseIndex() const noexcept { return nullptr; }
+    // The security store and the $Extend indexes, made by the mount of a 3.x volume; null on
+    // older volumes.
+    [[nodiscard]] SecurityStore* GetSecurityStore() const noexcept { return security_.get(); }
+    [[nodiscard]] ObjectIdIndex* GetObjectIdIndex() const noexcept { return objectIds_.get(); }
+    [[nodiscard]] ReparseIndex* GetReparseIndex() const noexcept { return reparse_.get(); }
 
     // Records.
     // Records through the cache; 0x4000d once the cache is gone (at teardown).
@@ -147,6 +151,9 @@ private:
     std::unique_ptr<AttrDefTable> attrDefs_;
     std::unique_ptr<UpcaseTable> upcase_;
     std::unique_ptr<ClusterAllocator> clusters_;
+    std::unique_ptr<SecurityStore> security_;
+    std::unique_ptr<ObjectIdIndex> objectIds_;
+    std::unique_ptr<ReparseIndex> reparse_;
 };
 
 }  // namespace ntfs

@@ -194,6 +194,57 @@ inline constexpr uint32_t kNameLength = 28;   // u32, bytes
 inline constexpr uint32_t kName = 32;         // 128 bytes of UTF-16
 }  // namespace logclient
 
+// Index root value ($INDEX_ROOT): the root's own fields, then an index header and the entries.
+namespace indexroot {
+inline constexpr uint32_t kIndexedType = 0;       // u32, 0 for view indexes
+inline constexpr uint32_t kCollation = 4;         // u32
+inline constexpr uint32_t kBlockSize = 8;         // u32, bytes per index block
+inline constexpr uint32_t kClustersPerBlock = 12; // u8, sectors when a block is below a cluster
+inline constexpr uint32_t kHeader = 16;           // the index header of the root node
+inline constexpr uint32_t kEmptySize = 48;        // root with only its end entry
+}  // namespace indexroot
+
+// Index header of a node (at byte 16 of the root, at byte 24 of an index block); offsets count
+// from the header's start.
+namespace indexheader {
+inline constexpr uint32_t kFirstEntry = 0;  // u32
+inline constexpr uint32_t kLength = 4;      // u32, end of the end entry
+inline constexpr uint32_t kAllocated = 8;   // u32
+inline constexpr uint32_t kFlags = 12;      // u32
+inline constexpr uint32_t kSize = 16;
+inline constexpr uint32_t kHasChildren = 1;
+}  // namespace indexheader
+
+// Index entry: 8 instance bytes (a file reference, or a view index's data offset and length),
+// lengths and flags, the key, data, and the child VCN in the last 8 bytes when it has a child.
+namespace indexentry {
+inline constexpr uint32_t kReference = 0;   // MftReference (directory index)
+inline constexpr uint32_t kDataOffset = 0;  // u16 (view indexes)
+inline constexpr uint32_t kDataLength = 2;  // u16 (view indexes)
+inline constexpr uint32_t kLength = 8;      // u16
+inline constexpr uint32_t kKeyLength = 10;  // u16
+inline constexpr uint32_t kFlags = 12;      // u32
+inline constexpr uint32_t kKey = 16;
+inline constexpr uint32_t kHasChild = 1;
+inline constexpr uint32_t kLast = 2;
+inline constexpr uint32_t kEndSize = 16;
+}  // namespace indexentry
+
+// Index block ($INDEX_ALLOCATION), update-sequence protected in 512-byte strides.
+namespace indexblock {
+inline constexpr uint32_t kMagic = 0x58444E49;  // "INDX"
+inline constexpr uint32_t kMagicOffset = 0;     // u32
+inline constexpr uint32_t kUsaOffset = 4;       // u16
+inline constexpr uint32_t kUsaCount = 6;        // u16
+inline constexpr uint32_t kLsn = 8;             // u64
+inline constexpr uint32_t kVcn = 16;            // u64
+inline constexpr uint32_t kHeader = 24;         // the index header of the node
+inline constexpr uint32_t kOwnUsaOffset = 0x28;
+}  // namespace indexblock
+
+// Stands for the root node where a VCN is expected.
+inline constexpr uint64_t kRootVcn = ~uint64_t{0};
+
 // Update-sequence protection of multi-sector structures (FILE records, index blocks, log
 // pages), in 512-byte strides whatever the sector size. Protect raises the sequence number
 // (0xFFFF wraps to 1) and stores it at each stride's end, keeping the real bytes in the array.

@@ -247,6 +247,10 @@ uint8_t* Mft::AllocateRecord(MftReference& reference) {
                 Raise(kTag | 7, file_error::disk_full);
             }
         }
+        if (const auto held = buffers_.find(number);
+            held != buffers_.end() && held->second.uses > 0) {
+            return nullptr;  // a record held open is in use whatever the bitmap says
+        }
         Buffer entry;
         entry.bytes.assign(size, 0);
         ReadRecordFromMft(number, entry.bytes.data());

@@ -11,6 +11,7 @@
 #include "file/filesys/ntfs/ntfs_attribute.h"
 #include "file/filesys/ntfs/ntfs_driver.h"
 #include "file/filesys/ntfs/ntfs_errors.h"
+#include "file/filesys/ntfs/ntfs_extend_indexes.h"
 #include "file/write_back_trace.h"
 
 namespace ntfs {
@@ -157,6 +158,19 @@ void BaseFileRecordImpl::operator delete(void* memory) noexcept {
 
 void BaseFileRecordImpl::DeleteFile() noexcept {
     const uint32_t size = driver_.bytes_per_record();
+    // The file's object id leaves $ObjId's index with it.
+    if (ObjectIdIndex* ids = driver_.GetObjectIdIndex()) {
+        try {
+            AttributeHandle id(FindAttribute(kObjectId, 0, {}), true, this);
+            uint8_t objectId[16];
+            if (id && id->Read(0, sizeof objectId, objectId) == sizeof objectId) {
+                ids->RemoveObjectId(objectId);
+            }
+        } catch (const Common::Error& failure) {
+            TraceWriteBackFailure(driver_.first_sector(), failure,
+                                  u"A deleted NTFS file's object id could not leave $ObjId");
+        }
+    }
     std::vector<std::pair<uint64_t, uint8_t*>> raws;
     try {
         raws.emplace_back(number_, base_);
