@@ -264,6 +264,10 @@ public:
     static const FXString& colorType();
     static const FXString& urilistType();
 
+protected:
+    // For the option setters of derived windows (frame styles, packing hints...).
+    void setOptions(uint32_t options) { options_ = options; }
+
 private:
     friend class FXAppCore;
 
