@@ -119,6 +119,7 @@ public:
     const FXResourceRef& backColorRef() const { return back_; }
     uint32_t getPendingRefresh() const { return pending_; }
     void addPendingRefresh(uint32_t mask) { pending_ |= mask; }
+    void clearPendingRefresh(uint32_t mask) { pending_ &= ~mask; }
     const FXString& getSettingsKey() const { return key_; }
     void setSettingsKey(const FXString& key) { key_ = key; }
 
