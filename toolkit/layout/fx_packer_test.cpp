@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "toolkit/app/fx_event.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_packer.h"
 
@@ -17,6 +18,27 @@ using ToolkitTesting::AppOnScreen;
 FXFrame* Sized(FXWindow* parent, uint32_t hints, int32_t w, int32_t h) {
     return new FXFrame(parent, hints, 0, 0, 0, 0, w, 0, h, 0);
 }
+
+// A child that takes the focus when asked.
+class PackerFocusable : public FXWindow {
+    FXDECLARE(PackerFocusable)
+public:
+    PackerFocusable() = default;
+    PackerFocusable(FXWindow* parent, int32_t x, int32_t y)
+        : FXWindow(parent, LAYOUT_FIX_X | LAYOUT_FIX_Y, x, y, 5, 5) {
+        show();
+    }
+    bool canFocus() const override { return true; }
+    int32_t onFocusSelf(FXObject*, FXSelector, void*) {
+        setFocus();
+        return 1;
+    }
+};
+
+const FXMapEntry PackerFocusableMap[] = {
+    FXMAPFUNC(SEL_FOCUS_SELF, 0, PackerFocusable::onFocusSelf),
+};
+FXIMPLEMENT(PackerFocusable, FXWindow, PackerFocusableMap, ARRAYNUMBER(PackerFocusableMap))
 
 struct Slot {
     int32_t x, y, w, h;
@@ -237,6 +259,52 @@ TEST_F(PackerTest, RandomFramesShareExactlyTheSpaceLeft) {
         }
     }
     EXPECT_GT(shared, 200);
+}
+
+TEST_F(PackerTest, FocusMovesToTheNearestChildInTheDirection) {
+    FXPacker packer(screen.root, 0, 0, 0, 120, 80);
+    // Created out of their x order: the search goes by place, not by list.
+    auto* far = new PackerFocusable(&packer, 90, 40);
+    auto* first = new PackerFocusable(&packer, 10, 20);
+    auto* middle = new PackerFocusable(&packer, 50, 0);
+    FXEvent event;
+    auto send = [&](uint32_t type) { return packer.handle(nullptr, FXSEL(type, 0), &event); };
+    first->setFocus();
+    EXPECT_EQ(send(SEL_FOCUS_RIGHT), 1);
+    EXPECT_EQ(packer.getFocusChild(), middle);
+    middle->disable();
+    first->setFocus();
+    EXPECT_EQ(send(SEL_FOCUS_RIGHT), 1);
+    EXPECT_EQ(packer.getFocusChild(), far);
+    EXPECT_EQ(send(SEL_FOCUS_RIGHT), 0);
+    EXPECT_EQ(send(SEL_FOCUS_LEFT), 1);
+    EXPECT_EQ(packer.getFocusChild(), first);
+    // Down goes by y: from the child at 20 to the one at 40.
+    EXPECT_EQ(send(SEL_FOCUS_DOWN), 1);
+    EXPECT_EQ(packer.getFocusChild(), far);
+    EXPECT_EQ(send(SEL_FOCUS_UP), 1);
+    EXPECT_EQ(packer.getFocusChild(), first);
+
+    // In a horizontal frame Tab and Shift+Tab move right and left.
+    FXHorizontalFrame row(screen.root, 0, 0, 0, 120, 20);
+    auto* right = new PackerFocusable(&row, 60, 0);
+    auto* left = new PackerFocusable(&row, 5, 0);
+    left->setFocus();
+    EXPECT_EQ(row.handle(nullptr, FXSEL(SEL_FOCUS_NEXT, 0), &event), 1);
+    EXPECT_EQ(row.getFocusChild(), right);
+    EXPECT_EQ(row.handle(nullptr, FXSEL(SEL_FOCUS_PREVIOUS, 0), &event), 1);
+    EXPECT_EQ(row.getFocusChild(), left);
+}
+
+TEST_F(PackerTest, EnablingAPackerEnablesItsChildren) {
+    FXPacker packer(screen.root, 0, 0, 0, 120, 80);
+    FXPacker* inner = new FXPacker(&packer, 0);
+    FXFrame* leaf = Sized(inner, 0, 1, 1);
+    packer.disable();
+    EXPECT_FALSE(inner->isEnabled());
+    EXPECT_EQ(leaf->flags() & FLAG_ENABLED, 0u);
+    packer.enable();
+    EXPECT_NE(leaf->flags() & FLAG_ENABLED, 0u);
 }
 
 }  // namespace
