@@ -12,6 +12,7 @@
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_frame.h"
+#include "toolkit/layout/fx_packer.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/window/fx_paint_device.h"
 
@@ -266,6 +267,36 @@ TEST(FXFrame, AGrooveWithATakingThemeShowsOnlyTheThemesDrawing) {
         x += 15;
     }
     ExpectScreen(screen, frames, picture);
+}
+
+// A packer draws the same bands, and its groove never asks the theme.
+TEST(FXFrame, PackerFramesAreTheSameBandsWithoutTheTheme) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    CORVALEN_REQUIRE_TOOL("compare");
+    AppOnScreen screen(FramebufferMode::Standard(32, 128, 48));
+    fxappmakers().themedLook = [](FXApp*) -> FXTheme* { return new Painting; };
+    FXScreenMode mode;
+    screen.app.core()->getScreenMode(mode);
+    const bool changed = screen.app.core()->setScreenMode(mode);
+    fxappmakers().themedLook = nullptr;
+    ASSERT_TRUE(changed);
+    std::vector<FXWindow*> packers;
+    std::string picture;
+    int x = 1;
+    for (uint32_t style : kStyles) {
+        auto* packer = new FXPacker(screen.root, style, x, 3, 14, 11);
+        packer->setBackColor(kBack);
+        packer->setBaseColor(FXResourceRef(kBase));
+        packer->setHiliteColor(FXResourceRef(kHilite));
+        packer->setShadowColor(FXResourceRef(kShadow));
+        packer->setBorderColor(FXResourceRef(kBorder));
+        packer->create();
+        packer->show();
+        packers.push_back(packer);
+        picture += Placed(x, 3, 14, 11, Rect(kBack, 0, 0, 14, 11) + FrameBands(style, 14, 11));
+        x += 16;
+    }
+    ExpectScreen(screen, packers, picture);
 }
 
 struct SeparatorCase {
