@@ -14,7 +14,9 @@
 #include "toolkit/core/fx_object.h"
 
 class FXApp;
+class FXDC;
 class FXTheme;
+struct FXRectangle;
 class FXWindow;
 struct GrEvent;
 struct GrWindow;
@@ -39,6 +41,9 @@ FXPaintEntry fxpaintentry();
 struct FXAppMakers {
     // The skinned look; without it a plain theme stands in, painted through draw.
     FXTheme* (*themedLook)(FXApp* app) = nullptr;
+    // A window's paint pass over a rectangle, on the given device or on one of its own; without
+    // the paint devices' floor nothing is painted.
+    void (*paintRegion)(FXWindow* window, const FXRectangle& rectangle, FXDC* device) = nullptr;
 };
 FXAppMakers& fxappmakers();
 

@@ -5,6 +5,7 @@
 #include "graphics/window/gr_window.h"
 #include "toolkit/app/fx_accel_table.h"
 #include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_cursor.h"
 #include "toolkit/app/fx_window.h"
 #include "toolkit/app/fx_window_core.h"
@@ -364,7 +365,11 @@ void FXWindow::draw(FXDC* dc, const FXRectangle& rectangle) {
     drawDefault(dc, rectangle);
 }
 
-void FXWindow::paintRegion(const FXRectangle&, FXDC*) {}
+void FXWindow::paintRegion(const FXRectangle& rectangle, FXDC* dc) {
+    if (fxappmakers().paintRegion != nullptr) {
+        fxappmakers().paintRegion(this, rectangle, dc);
+    }
+}
 
 void FXWindow::paint(FXDC* dc) {
     FXRectangle clip;

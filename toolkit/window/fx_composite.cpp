@@ -4,6 +4,11 @@
 
 #include "toolkit/app/fx_accel_table.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/paint/fx_dc.h"
+#include "toolkit/paint/fx_rectangle.h"
+#include "toolkit/paint/fx_region.h"
+#include "toolkit/window/fx_paint_device.h"
+#include "toolkit/window/fx_window_paint.h"
 
 namespace {
 
@@ -443,4 +448,48 @@ int32_t FXComposite::onCmdParentShown(FXObject* sender, FXSelector selector, voi
 int32_t FXComposite::onCmdContextMenu(FXObject* sender, FXSelector selector, void* argument) {
     FXWindow* focus = getFocusChild();
     return focus != nullptr ? focus->handle(sender, selector, argument) : 0;
+}
+
+// Without a device the picture is painted on one device over the window; composing it in an
+// off-screen image first (and a back buffer for buffered composites) needs the image cores.
+void FXComposite::paintRegion(const FXRectangle& rectangle, FXDC* device) {
+    if ((flags() & FLAG_HAS_WINDOWLESS) == 0) {
+        FXWindow::paintRegion(rectangle, device);
+        return;
+    }
+    FXPaintDevice* own = nullptr;
+    FXDC* dc = FXBeginPaintPass(this, rectangle, device, own);
+    FXPaintThroughEntry(this, dc, rectangle);
+    paintWindowlessChildren(dc, rectangle);
+    if (own != nullptr) {
+        FXPaintDevice::endAndDelete(own);
+    }
+}
+
+void FXComposite::paintWindowlessChildren(FXDC* dc, const FXRectangle& rectangle) {
+    int32_t ox = 0;
+    int32_t oy = 0;
+    dc->getOrigin(ox, oy);
+    FXRegion clip;
+    dc->getClipRegion(clip);
+    clip *= FXRegion(rectangle);
+    for (FXWindow* child = getFirst(); child != nullptr && !clip.empty();
+         child = child->getNext()) {
+        if (!child->isWindowless() || !child->shown()) {
+            continue;
+        }
+        FXRegion area =
+            FXRegion(child->getX(), child->getY(), child->getWidth(), child->getHeight()) * clip;
+        if (area.empty()) {
+            continue;
+        }
+        clip -= area;
+        area.offset(-child->getX(), -child->getY());
+        dc->setOrigin(ox + child->getX(), oy + child->getY());
+        dc->setClipRegion(area);
+        FXRectangle box;
+        area.bounds(box);
+        child->paintRegion(box, dc);
+    }
+    dc->setOrigin(ox, oy);
 }

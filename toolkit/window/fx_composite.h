@@ -59,6 +59,9 @@ public:
     void hide() override;
     bool isComposite() const override;
     FXWindow* findWindowAt(int32_t x, int32_t y) override;
+    // With windowless children: the composite's own drawing, then each windowless child on the
+    // same device in its own place, an earlier child covering a later one.
+    void paintRegion(const FXRectangle& rectangle, FXDC* device = nullptr) override;
 
     // The widest child, shown or not (a fixed width counts as it is).
     int32_t maxChildWidth();
@@ -75,6 +78,11 @@ public:
     int32_t onCmdRepaint(FXObject* sender, FXSelector selector, void* argument);
     int32_t onCmdParentShown(FXObject* sender, FXSelector selector, void* argument);
     int32_t onCmdContextMenu(FXObject* sender, FXSelector selector, void* argument);
+
+protected:
+    // Paints the shown windowless children over the rectangle on the device, each clipped to
+    // what the earlier ones left.
+    void paintWindowlessChildren(FXDC* dc, const FXRectangle& rectangle);
 
 private:
     // Whether neither this composite nor the innermost focused window keeps Return to itself.

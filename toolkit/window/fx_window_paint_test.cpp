@@ -1,0 +1,114 @@
+// The paint pass on the in-memory framebuffer: windows painted through the paint entry when
+// exposed, a composite's windowless children painted on its device in their places (an earlier
+// child covering a later one), compared with ImageMagick's picture of the same rectangles.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "graphics/context/testing/magick.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/tools.h"
+#include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/paint/fx_dc.h"
+#include "toolkit/paint/fx_rectangle.h"
+#include "toolkit/window/fx_composite.h"
+#include "toolkit/window/fx_paint_device.h"
+
+namespace {
+
+using Platform::FramebufferMode;
+using ToolkitTesting::AppOnScreen;
+
+constexpr FXColor kBlue = 0xFFC03010;
+constexpr FXColor kRed = 0xFF2020C0;
+constexpr FXColor kGreen = 0xFF20C020;
+constexpr FXColor kGrey = 0xFF808080;
+
+std::string Rect(FXColor colour, int x1, int y1, int x2, int y2) {
+    return " -fill '" + gr_testing::MagickColor(colour) + "' -draw 'rectangle " +
+           std::to_string(x1) + "," + std::to_string(y1) + " " + std::to_string(x2) + "," +
+           std::to_string(y2) + "'";
+}
+
+void ExpectScreen(AppOnScreen& screen, const std::string& draws) {
+    TestSupport::Sandbox box;
+    ASSERT_TRUE(screen.display.framebuffer.WritePng(box.File("screen.png")));
+    gr_testing::Convert("-size 64x48 xc:black" + draws + " " + box.File("expected.png"));
+    EXPECT_EQ(gr_testing::DifferentPixels(box.File("screen.png"), box.File("expected.png")), 0);
+}
+
+// Fills what it is asked to paint with its colour, windowless or not, and counts its passes.
+class Painted : public FXWindow {
+public:
+    Painted(FXWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h, FXColor colour)
+        : FXWindow(parent, 0, x, y, w, h), colour(colour) {}
+    void drawDefault(FXDC* dc, const FXRectangle& r) override {
+        ++draws;
+        dc->setForeground(colour);
+        dc->fillRectangle(r.x, r.y, r.w, r.h);
+    }
+
+    FXColor colour;
+    int draws = 0;
+};
+
+void RunUpdatePass(FXApp& app) {
+    app.core()->refresh();
+    while (app.core()->updatePass()) {
+    }
+}
+
+// Composite at (4, 4) 40 x 30; windowless children a (2, 2, 20, 15), b (12, 8, 20, 15)
+// overlapping a's corner, and a hidden one over everything.
+TEST(FXWindowPaint, OverlappingWindowlessSiblingsShowTheEarlierChild) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    CORVALEN_REQUIRE_TOOL("compare");
+    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    auto* box = new FXComposite(screen.root, 0, 4, 4, 40, 30);
+    box->setFlags(FLAG_WINDOWLESS_CHILDREN);
+    box->setBackColor(kBlue);
+    auto* a = new Painted(box, 2, 2, 20, 15, kRed);
+    auto* b = new Painted(box, 12, 8, 20, 15, kGreen);
+    auto* hidden = new Painted(box, 0, 0, 40, 30, kGrey);  // never shown
+    box->create();
+    for (FXWindow* w :
+         {static_cast<FXWindow*>(box), static_cast<FXWindow*>(a), static_cast<FXWindow*>(b)}) {
+        w->show();
+    }
+    ASSERT_TRUE(a->isWindowless());
+    ASSERT_FALSE(hidden->shown());
+    ASSERT_NE(box->flags() & FLAG_HAS_WINDOWLESS, 0u);
+    RunUpdatePass(screen.app);
+    box->paintRegion(FXRectangle{0, 0, 40, 30});
+    ExpectScreen(screen, Rect(kBlue, 4, 4, 43, 33) + Rect(kGreen, 16, 12, 35, 26) +
+                             Rect(kRed, 6, 6, 25, 20));
+
+    // Part of the composite only, on a device of the caller's: what lies outside stays.
+    a->colour = kGrey;
+    FXPaintDevice* dc = FXPaintDevice::beginWindow(box);
+    box->paintRegion(FXRectangle{0, 0, 10, 30}, dc);
+    FXPaintDevice::endAndDelete(dc);
+    ExpectScreen(screen, Rect(kBlue, 4, 4, 43, 33) + Rect(kGreen, 16, 12, 35, 26) +
+                             Rect(kRed, 6, 6, 25, 20) + Rect(kGrey, 6, 6, 13, 20));
+}
+
+// A window's damage is painted through the paint entry by the expose processing.
+TEST(FXWindowPaint, DamageIsPaintedByTheLoop) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    CORVALEN_REQUIRE_TOOL("compare");
+    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    auto* window = new Painted(screen.root, 10, 5, 30, 20, kGreen);
+    window->create();
+    window->show();
+    RunUpdatePass(screen.app);
+    screen.Settle();
+    ExpectScreen(screen, Rect(kGreen, 10, 5, 39, 24));
+    EXPECT_GE(window->draws, 1);
+    // Part of it, a rectangle reaching out of the window: only the window's part is painted.
+    window->colour = kRed;
+    window->update(20, -5, 40, 10);
+    screen.Settle();
+    ExpectScreen(screen, Rect(kGreen, 10, 5, 39, 24) + Rect(kRed, 30, 5, 39, 9));
+}
+
+}  // namespace
