@@ -194,6 +194,8 @@ public:
     // it to its parent.
     void update(int32_t x, int32_t y, int32_t w, int32_t h);
     void update();
+    // Marks the rectangle for repaint when the contents are to move by (dx, dy).
+    void scroll(int32_t x, int32_t y, int32_t w, int32_t h, int32_t dx, int32_t dy);
 
     // The GUI update step (selector type 32, id 0).
     int32_t onUpdate(FXObject* sender, FXSelector selector, void* argument);
@@ -283,6 +285,8 @@ private:
     // no other window.
     void dropLinks();
     void screenOrigin(int32_t& x, int32_t& y) const;
+    // Cuts the rectangle to the window; false when nothing of it is left.
+    bool clipToSize(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const;
     void setSurfaceShape();
     // Stores the cursor in its slot (created when the window has a surface, shown at once when
     // asked and the wait cursor is not up); null is fatal.

@@ -433,22 +433,26 @@ void FXWindow::makeWindowless() {
     }
 }
 
+bool FXWindow::clipToSize(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const {
+    if (x >= width_ || y >= height_ || x + w < 1 || y + h < 1) {
+        return false;
+    }
+    if (x < 0) {
+        w += x;
+        x = 0;
+    }
+    if (y < 0) {
+        h += y;
+        y = 0;
+    }
+    w = x + w > width_ ? width_ - x : w;
+    h = y + h > height_ ? height_ - y : h;
+    return w >= 1 && h >= 1;
+}
+
 void FXWindow::update(int32_t x, int32_t y, int32_t w, int32_t h) {
     if (surface() != nullptr) {
-        if (x >= width_ || y >= height_ || x + w < 1 || y + h < 1) {
-            return;
-        }
-        if (x < 0) {
-            w += x;
-            x = 0;
-        }
-        if (y < 0) {
-            h += y;
-            y = 0;
-        }
-        w = x + w > width_ ? width_ - x : w;
-        h = y + h > height_ ? height_ - y : h;
-        if (w >= 1 && h >= 1) {
+        if (clipToSize(x, y, w, h)) {
             GrInvalidateRect(surface(), GrRect{x, y, x + w, y + h});
             if ((flags_ & FLAG_BUFFERED) != 0) {
                 valid_.region.subtract(GrRect{x, y, x + w, y + h});
@@ -463,11 +467,23 @@ void FXWindow::update() {
     update(0, 0, width_, height_);
 }
 
+// The valid region stays: a buffered window repaints from its back buffer. The expose
+// processing runs before this returns.
 void FXWindow::repaintRect(int32_t x, int32_t y, int32_t w, int32_t h) {
     if (surface() != nullptr) {
-        update(x, y, w, h);
+        if (clipToSize(x, y, w, h)) {
+            GrInvalidateRect(surface(), GrRect{x, y, x + w, y + h});
+            GrFlushExposes(surface(), nullptr);
+        }
     } else if (isWindowless() && parent_ != nullptr) {
         parent_->repaintRect(x + x_, y + y_, w, h);
+    }
+}
+
+// No pixels are moved: the rectangle is only marked for repaint, the valid region kept.
+void FXWindow::scroll(int32_t x, int32_t y, int32_t w, int32_t h, int32_t dx, int32_t dy) {
+    if (surface() != nullptr && (dx != 0 || dy != 0)) {
+        GrInvalidateRect(surface(), GrRect{x, y, x + w, y + h});
     }
 }
 

@@ -111,4 +111,29 @@ TEST(FXWindowPaint, DamageIsPaintedByTheLoop) {
     ExpectScreen(screen, Rect(kGreen, 10, 5, 39, 24) + Rect(kRed, 30, 5, 39, 9));
 }
 
+// repaintRect paints before it returns; scroll only marks, and only for a real move.
+TEST(FXWindowPaint, RepaintIsImmediateScrollIsLater) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    CORVALEN_REQUIRE_TOOL("compare");
+    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    auto* window = new Painted(screen.root, 10, 5, 30, 20, kGreen);
+    window->create();
+    window->show();
+    RunUpdatePass(screen.app);
+    screen.Settle();
+    const int before = window->draws;
+    window->colour = kRed;
+    window->repaintRect(-4, 2, 10, 3);
+    EXPECT_EQ(window->draws, before + 1);
+    ExpectScreen(screen, Rect(kGreen, 10, 5, 39, 24) + Rect(kRed, 10, 7, 15, 9));
+
+    window->colour = kBlue;
+    window->scroll(0, 0, 30, 20, 0, 0);
+    window->scroll(20, 10, 5, 5, 0, 3);
+    EXPECT_EQ(window->draws, before + 1);
+    screen.Settle();
+    ExpectScreen(screen, Rect(kGreen, 10, 5, 39, 24) + Rect(kRed, 10, 7, 15, 9) +
+                             Rect(kBlue, 30, 15, 34, 19));
+}
+
 }  // namespace
