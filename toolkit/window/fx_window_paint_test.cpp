@@ -58,6 +58,16 @@ void RunUpdatePass(FXApp& app) {
     }
 }
 
+// A green window at (10, 5), 30 x 20, created, shown and painted by the loop.
+Painted* GreenWindowOnScreen(AppOnScreen& screen) {
+    auto* window = new Painted(screen.root, 10, 5, 30, 20, kGreen);
+    window->create();
+    window->show();
+    RunUpdatePass(screen.app);
+    screen.Settle();
+    return window;
+}
+
 // Composite at (4, 4) 40 x 30; windowless children a (2, 2, 20, 15), b (12, 8, 20, 15)
 // overlapping a's corner, and a hidden one over everything.
 TEST(FXWindowPaint, OverlappingWindowlessSiblingsShowTheEarlierChild) {
@@ -97,11 +107,7 @@ TEST(FXWindowPaint, DamageIsPaintedByTheLoop) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
     AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
-    auto* window = new Painted(screen.root, 10, 5, 30, 20, kGreen);
-    window->create();
-    window->show();
-    RunUpdatePass(screen.app);
-    screen.Settle();
+    Painted* window = GreenWindowOnScreen(screen);
     ExpectScreen(screen, Rect(kGreen, 10, 5, 39, 24));
     EXPECT_GE(window->draws, 1);
     // Part of it, a rectangle reaching out of the window: only the window's part is painted.
@@ -116,11 +122,7 @@ TEST(FXWindowPaint, RepaintIsImmediateScrollIsLater) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
     AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
-    auto* window = new Painted(screen.root, 10, 5, 30, 20, kGreen);
-    window->create();
-    window->show();
-    RunUpdatePass(screen.app);
-    screen.Settle();
+    Painted* window = GreenWindowOnScreen(screen);
     const int before = window->draws;
     window->colour = kRed;
     window->repaintRect(-4, 2, 10, 3);
