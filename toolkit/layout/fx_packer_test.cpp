@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_packer.h"
+#include "toolkit/stream/fx_memory_stream.h"
+#include "toolkit/testing/stream_bytes.h"
 
 namespace {
 
@@ -305,6 +308,60 @@ TEST_F(PackerTest, EnablingAPackerEnablesItsChildren) {
     EXPECT_EQ(leaf->flags() & FLAG_ENABLED, 0u);
     packer.enable();
     EXPECT_NE(leaf->flags() & FLAG_ENABLED, 0u);
+}
+
+std::string Saved(const FXObject* top, const FXObject* container) {
+    FXMemoryStream store(container);
+    EXPECT_TRUE(store.open(nullptr, FXStreamSave));
+    store.saveObject(top);
+    const uint32_t written = store.position();
+    std::string bytes = ToolkitTesting::Taken(store);
+    bytes.resize(written);
+    return bytes;
+}
+
+// A packer holding a frame and a separator loads back with every field and saves the same
+// bytes again.
+TEST_F(PackerTest, SaveLoadSaveGivesEqualBytes) {
+    // A plain window of its own as the top, so that the stream names only manufacturable classes.
+    auto* top = new FXWindow(&screen.app, nullptr, nullptr, 0);
+    auto* packer =
+        new FXPacker(top, FRAME_GROOVE | PACK_UNIFORM_WIDTH, 1, 2, 50, 40, 3, 4, 5, 6, 7, 8);
+    packer->setBorderColor(FXResourceRef(FXColor{0xFF010203}));
+    auto* frame = new FXFrame(packer, FRAME_RIDGE | LAYOUT_FILL_X, 0, 0, 0, 0, 9, 10, 11, 12);
+    frame->setHiliteColor(0xFF0A0B0C);
+    new FXHorizontalSeparator(packer, SEPARATOR_GROOVE, 0, 0, 0, 0, 1, 1, 2, 2);
+    const std::string first = Saved(packer, &screen.app);
+    FXObject* loaded = nullptr;
+    {
+        ToolkitTesting::LoadStream load(first, &screen.app);
+        load->loadObject(loaded);
+        EXPECT_EQ(load->status(), FXStreamOK);
+    }
+    ASSERT_NE(loaded, nullptr);
+    auto* copy = static_cast<FXPacker*>(loaded);
+    EXPECT_EQ(Saved(copy, &screen.app), first);
+    EXPECT_EQ(copy->getMetaClass(), &FXPacker::metaClass);
+    EXPECT_EQ(copy->getBorderWidth(), 2);
+    EXPECT_EQ(copy->getPadLeft(), 3);
+    EXPECT_EQ(copy->getPadBottom(), 6);
+    EXPECT_EQ(copy->getHSpacing(), 7);
+    EXPECT_EQ(copy->getVSpacing(), 8);
+    EXPECT_EQ(copy->getBorderColor(), 0xFF010203u);
+    ASSERT_EQ(copy->numChildren(), 2);
+    auto* copiedFrame = static_cast<FXFrame*>(copy->getFirst());
+    EXPECT_EQ(copiedFrame->getMetaClass(), &FXFrame::metaClass);
+    EXPECT_EQ(copiedFrame->getHiliteColor(), 0xFF0A0B0Cu);
+    EXPECT_EQ(copiedFrame->getPadTop(), 11);
+    EXPECT_EQ(copiedFrame->getBorderWidth(), 2);
+    EXPECT_EQ(copy->getLast()->getMetaClass(), &FXHorizontalSeparator::metaClass);
+    EXPECT_EQ(copy->getLast()->getDefaultHeight(), 2 + 2 + 2);
+    // The links took the root along: the copy hangs under a copy of it.
+    FXWindow* copiedRoot = copy->getParent();
+    ASSERT_NE(copiedRoot, nullptr);
+    EXPECT_NE(copiedRoot, top);
+    delete copiedRoot;
+    delete top;
 }
 
 }  // namespace
