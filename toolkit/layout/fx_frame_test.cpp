@@ -14,6 +14,7 @@
 #include "toolkit/layout/fx_frame.h"
 #include "toolkit/layout/fx_packer.h"
 #include "toolkit/paint/fx_dc.h"
+#include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
@@ -396,6 +397,32 @@ TEST(FXSeparator, EveryOptionAtSeveralSizesEqualsItsLines) {
         }
     }
     ExpectScreen(screen, windows, picture);
+}
+
+// A windowless separator leaves its parent's pixels around its line.
+TEST(FXSeparator, AWindowlessSeparatorDoesNotFillItsBackground) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    CORVALEN_REQUIRE_TOOL("compare");
+    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    auto* box = new FXComposite(screen.root, 0, 2, 3, 40, 30);
+    box->setFlags(FLAG_WINDOWLESS_CHILDREN);
+    box->setBackColor(kBase);
+    auto* sep = new FXHorizontalSeparator(box, SEPARATOR_RIDGE, 5, 6, 20, 9);
+    Colour(sep);
+    box->create();
+    box->show();
+    ASSERT_TRUE(sep->isWindowless());
+    RunUpdatePass(screen.app);
+    box->paintRegion(FXRectangle{0, 0, 40, 30});
+    TestSupport::Sandbox files;
+    ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
+    // Row yy = (9 - 2) / 2 = 3 of the separator: hilite, then shadow below it.
+    gr_testing::Convert("-size 64x48 xc:black" +
+                        Placed(2, 3, 40, 30,
+                               Rect(kBase, 0, 0, 40, 30) + Rect(kHilite, 5, 9, 20, 1) +
+                                   Rect(kShadow, 5, 10, 20, 1)) +
+                        " " + files.File("expected.png"));
+    EXPECT_EQ(gr_testing::DifferentPixels(files.File("screen.png"), files.File("expected.png")), 0);
 }
 
 TEST(FXSeparator, DefaultSizesCountTheLineThickness) {
