@@ -18,6 +18,8 @@ namespace {
 
 const FXMapEntry FXWindowMap[] = {
     FXMAPFUNC(SEL_UPDATE, 0, FXWindow::onUpdate),
+    FXMAPFUNC(SEL_DISPLAY_CHANGED, 0, FXWindow::onDisplayChanged),
+    FXMAPFUNC(SEL_RESOURCES_CHANGED, 0, FXWindow::onResourcesChanged),
 };
 
 }  // namespace

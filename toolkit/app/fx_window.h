@@ -199,6 +199,10 @@ public:
 
     // The GUI update step (selector type 32, id 0).
     int32_t onUpdate(FXObject* sender, FXSelector selector, void* argument);
+    // Passed to the children; the back buffer is dropped and the layout recalculated. A theme
+    // change (a change record of kind 3) re-applies the surface's shape.
+    int32_t onDisplayChanged(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onResourcesChanged(FXObject* sender, FXSelector selector, void* argument);
 
     // FXSettingsWindow.
     const FXSettingsWindow* settingsParent() const override { return parent_; }

@@ -3,6 +3,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_cursor.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_resource_table.h"
 #include "toolkit/app/fx_window.h"
 #include "toolkit/app/fx_window_core.h"
 #include "toolkit/core/fx_error.h"
@@ -34,6 +35,30 @@ void FXWindow::setSurfaceShape() {
     FXRegion shape;
     getShapeRegion(shape);
     GrSetWindowShape(surface(), shape.region);
+}
+
+int32_t FXWindow::onDisplayChanged(FXObject* sender, FXSelector selector, void* argument) {
+    for (FXWindow* child = first_; child != nullptr; child = child->next_) {
+        (void)child->handle(sender, selector, argument);
+    }
+    releaseBackBuffer();
+    recalc();
+    return 1;
+}
+
+int32_t FXWindow::onResourcesChanged(FXObject* sender, FXSelector selector, void* argument) {
+    for (FXWindow* child = first_; child != nullptr; child = child->next_) {
+        (void)child->handle(sender, selector, argument);
+    }
+    for (auto* change = static_cast<const FXResourceChange*>(argument); change != nullptr;
+         change = change->next) {
+        if (change->kind == 3 && surface() != nullptr) {
+            setSurfaceShape();
+        }
+    }
+    releaseBackBuffer();
+    recalc();
+    return 1;
 }
 
 void FXWindow::create() {

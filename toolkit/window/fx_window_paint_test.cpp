@@ -8,9 +8,11 @@
 #include "graphics/context/testing/magick.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
+#include "toolkit/app/fx_resource_table.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
+#include "toolkit/paint/fx_region.h"
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_paint_device.h"
 
@@ -136,6 +138,55 @@ TEST(FXWindowPaint, RepaintIsImmediateScrollIsLater) {
     screen.Settle();
     ExpectScreen(screen, Rect(kGreen, 10, 5, 39, 24) + Rect(kRed, 10, 7, 15, 9) +
                              Rect(kBlue, 30, 15, 34, 19));
+}
+
+// Counts how often its surface's shape is asked for.
+class Shaped : public FXWindow {
+public:
+    Shaped(FXWindow* parent, int32_t x) : FXWindow(parent, 0, x, 0, 10, 10) {}
+    void getShapeRegion(FXRegion& region) override {
+        ++shapes;
+        FXWindow::getShapeRegion(region);
+    }
+    int shapes = 0;
+};
+
+// A theme change re-applies the shapes down the tree; every change and a display change
+// recalculate the layout of every window.
+TEST(FXWindowPaint, ResourceAndDisplayChangesReachTheWholeTree) {
+    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    auto* parent = new Shaped(screen.root, 0);
+    auto* child = new Shaped(parent, 2);
+    parent->create();
+    child->create();
+    RunUpdatePass(screen.app);
+    const auto layoutDone = [&] {
+        for (FXWindow* w : {static_cast<FXWindow*>(parent), static_cast<FXWindow*>(child)}) {
+            w->layout();
+            w->clearFlags(FLAG_DIRTY);
+        }
+    };
+    layoutDone();
+    const int parentShapes = parent->shapes;
+    const int childShapes = child->shapes;
+    FXResourceChange colour;
+    colour.kind = 1;
+    FXResourceChange theme;
+    theme.kind = 3;
+    colour.next = &theme;
+    EXPECT_EQ(parent->handle(&screen.app, FXSEL(SEL_RESOURCES_CHANGED, 0), &colour), 1);
+    EXPECT_EQ(parent->shapes, parentShapes + 1);
+    EXPECT_EQ(child->shapes, childShapes + 1);
+    EXPECT_NE(child->flags() & FLAG_DIRTY, 0u);
+    layoutDone();
+    colour.next = nullptr;
+    EXPECT_EQ(parent->handle(&screen.app, FXSEL(SEL_RESOURCES_CHANGED, 0), &colour), 1);
+    EXPECT_EQ(child->shapes, childShapes + 1);
+    EXPECT_NE(child->flags() & FLAG_DIRTY, 0u);
+    layoutDone();
+    FXScreenMode mode;
+    EXPECT_EQ(parent->handle(&screen.app, FXSEL(SEL_DISPLAY_CHANGED, 0), &mode), 1);
+    EXPECT_NE(child->flags() & FLAG_DIRTY, 0u);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ namespace {
 
 const FXMapEntry RecordingWindowMap[] = {
     FXMAPTYPE(SEL_UPDATE, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPE(SEL_DISPLAY_CHANGED, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPE(SEL_RESOURCES_CHANGED, RecordingWindow::onLoggedUpdate),
 };
 
 }  // namespace
