@@ -160,4 +160,42 @@ TEST_F(CompositeTest, ShownStateGoesDownAndSizesComeUp) {
     EXPECT_EQ(box->maxChildHeight(60), 0);
 }
 
+// The same keys typed on the recorded console: Tab and Shift+Tab walk the focus, Return goes
+// to the default window (the keypad Enter is left to the direct-message test above).
+TEST(CompositeKeys, FromTheConsole) {
+    constexpr uint8_t kTab = 0x0F;
+    constexpr uint8_t kShiftLeft = 0x2A;
+    constexpr uint8_t kEnter = 0x1C;
+    AppOnScreen screen{FramebufferMode::Standard(32, 64, 48)};
+    std::vector<std::string> log;
+    auto* shell = new FXComposite(screen.root, 0, 0, 0, 60, 40);
+    shell->setFlags(FLAG_SHELL);
+    auto* a = new Focusable(shell, &log, "a");
+    auto* b = new Focusable(shell, &log, "b");
+    auto* ok = new Focusable(shell, &log, "ok");
+    for (FXWindow* w : {static_cast<FXWindow*>(shell), static_cast<FXWindow*>(a),
+                        static_cast<FXWindow*>(b), static_cast<FXWindow*>(ok)}) {
+        w->show();
+    }
+    shell->create();
+    ok->setDefault(DEFAULT_ON);
+    ok->handles = true;
+    screen.Settle();
+    screen.app.core()->setFocusWindow(shell);
+    const auto type = [&](std::initializer_list<uint8_t> bytes) {
+        ASSERT_TRUE(screen.display.console.Type(bytes));
+        screen.RunQueued();
+    };
+    type({kTab, kTab | 0x80});
+    EXPECT_EQ(shell->getFocusChild(), a);
+    type({kTab, kTab | 0x80});
+    EXPECT_EQ(shell->getFocusChild(), b);
+    type({kShiftLeft, kTab, kTab | 0x80, kShiftLeft | 0x80});
+    EXPECT_EQ(shell->getFocusChild(), a);
+    log.clear();
+    type({kEnter, kEnter | 0x80});
+    EXPECT_EQ(log, (std::vector<std::string>{"a press 65293", "ok press 65293", "a release 65293",
+                                             "ok release 65293"}));
+}
+
 }  // namespace
