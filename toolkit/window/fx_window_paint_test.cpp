@@ -140,6 +140,22 @@ TEST(FXWindowPaint, RepaintIsImmediateScrollIsLater) {
                              Rect(kBlue, 30, 15, 34, 19));
 }
 
+// A paint scope draws on the whole drawable until it is left.
+TEST(FXWindowPaint, APaintScopeCoversTheWholeDrawable) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    CORVALEN_REQUIRE_TOOL("compare");
+    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    Painted* window = GreenWindowOnScreen(screen);
+    {
+        FXPaintScope scope(window);
+        scope->setForeground(kRed);
+        scope->fillRectangle(-5, -5, 100, 100);
+        scope->setForeground(kBlue);
+        scope->fillRectangle(3, 4, 5, 6);
+    }
+    ExpectScreen(screen, Rect(kRed, 10, 5, 39, 24) + Rect(kBlue, 13, 9, 17, 14));
+}
+
 // Counts how often its surface's shape is asked for.
 class Shaped : public FXWindow {
 public:
