@@ -120,6 +120,11 @@ public:
     uint32_t getPendingRefresh() const { return pending_; }
     void addPendingRefresh(uint32_t mask) { pending_ |= mask; }
     void clearPendingRefresh(uint32_t mask) { pending_ &= ~mask; }
+    // The back buffer of a buffered window (or a composite's temporary image while it paints),
+    // owned by the window, and the part of it whose pixels are current.
+    FXImage* backBuffer() const { return backBuffer_; }
+    void setBackBuffer(FXImage* image) { backBuffer_ = image; }
+    FXRegion& validRegion() { return valid_; }
     const FXString& getSettingsKey() const { return key_; }
     void setSettingsKey(const FXString& key) { key_ = key; }
 

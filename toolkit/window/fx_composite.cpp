@@ -1,9 +1,13 @@
 #include "toolkit/window/fx_composite.h"
 
 #include <algorithm>
+#include <memory>
+
+#include "graphics/image/gr_image.h"
 
 #include "toolkit/app/fx_accel_table.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/app/fx_image.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/paint/fx_region.h"
@@ -450,20 +454,53 @@ int32_t FXComposite::onCmdContextMenu(FXObject* sender, FXSelector selector, voi
     return focus != nullptr ? focus->handle(sender, selector, argument) : 0;
 }
 
-// Without a device the picture is painted on one device over the window; composing it in an
-// off-screen image first (and a back buffer for buffered composites) needs the image cores.
+// With windowless children: a buffered composite paints what is not valid yet into its back
+// buffer, clipped to that part; a plain one without a device composes the picture in a
+// temporary image and copies it once, so the children never flicker over their parent.
 void FXComposite::paintRegion(const FXRectangle& rectangle, FXDC* device) {
     if ((flags() & FLAG_HAS_WINDOWLESS) == 0) {
         FXWindow::paintRegion(rectangle, device);
         return;
     }
-    FXPaintDevice* own = nullptr;
-    FXDC* dc = FXBeginPaintPass(this, rectangle, device, own);
-    FXPaintThroughEntry(this, dc, rectangle);
-    paintWindowlessChildren(dc, rectangle);
-    if (own != nullptr) {
-        FXPaintDevice::endAndDelete(own);
+    if ((flags() & FLAG_BUFFERED) != 0) {
+        FXImage* buffer = FXEnsureBackBuffer(this);
+        {
+            FXPaintScope scope(buffer);
+            const FXRegion stale = FXRegion(rectangle) - validRegion();
+            if (!stale.empty()) {
+                FXRectangle box;
+                stale.bounds(box);
+                scope->setClipRegion(stale);
+                FXPaintThroughEntry(this, scope.device(), box);
+                paintWindowlessChildren(scope.device(), box);
+                scope->clearClipRegion();
+                validRegion() += stale;
+            }
+        }
+        FXCopyBackBuffer(this, rectangle, device);
+        return;
     }
+    if (device != nullptr) {
+        FXPaintDevice* own = nullptr;
+        FXDC* dc = FXBeginPaintPass(this, rectangle, device, own);
+        FXPaintThroughEntry(this, dc, rectangle);
+        paintWindowlessChildren(dc, rectangle);
+        return;
+    }
+    auto* image = new FXImage(getApp(), std::make_unique<GrImage>(getWidth(), getHeight(), 0), 0,
+                              getHeight());
+    image->create();
+    setBackBuffer(image);
+    {
+        FXPaintScope scope(image);
+        scope->setClipRectangle(rectangle);
+        FXPaintThroughEntry(this, scope.device(), rectangle);
+        paintWindowlessChildren(scope.device(), rectangle);
+    }
+    FXCopyBackBuffer(this, rectangle, nullptr);
+    image->destroy();
+    delete image;
+    setBackBuffer(nullptr);
 }
 
 void FXComposite::paintWindowlessChildren(FXDC* dc, const FXRectangle& rectangle) {

@@ -1,6 +1,10 @@
 #include "toolkit/window/fx_window_paint.h"
 
+#include <memory>
+
+#include "graphics/image/gr_image.h"
 #include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/fx_image.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/paint/fx_region.h"
@@ -29,7 +33,50 @@ FXDC* FXBeginPaintPass(FXWindow* window, const FXRectangle& rectangle, FXDC* dc,
     return dc;
 }
 
+FXImage* FXEnsureBackBuffer(FXWindow* window) {
+    FXImage* buffer = window->backBuffer();
+    if (buffer != nullptr && buffer->getWidth() == window->getWidth() &&
+        buffer->getHeight() == window->getHeight()) {
+        return buffer;
+    }
+    if (buffer != nullptr) {
+        buffer->destroy();
+        delete buffer;
+    }
+    buffer = new FXImage(window->getApp(),
+                         std::make_unique<GrImage>(window->getWidth(), window->getHeight(), 0), 0,
+                         window->getHeight());
+    buffer->create();
+    window->setBackBuffer(buffer);
+    window->validRegion() = FXRegion();
+    return buffer;
+}
+
+void FXCopyBackBuffer(FXWindow* window, const FXRectangle& rectangle, FXDC* dc) {
+    FXPaintDevice* own = nullptr;
+    if (dc == nullptr) {
+        own = FXPaintDevice::beginWindowRect(window, rectangle);
+        dc = own;
+    }
+    dc->drawImagePart(rectangle, window->backBuffer(), rectangle.x, rectangle.y);
+    if (own != nullptr) {
+        FXPaintDevice::endAndDelete(own);
+    }
+}
+
 void FXPaintWindowRegion(FXWindow* window, const FXRectangle& rectangle, FXDC* dc) {
+    if ((window->flags() & FLAG_BUFFERED) != 0) {
+        FXImage* buffer = FXEnsureBackBuffer(window);
+        {
+            FXPaintScope scope(buffer);
+            if (!(FXRegion(rectangle) - window->validRegion()).empty()) {
+                FXPaintThroughEntry(window, scope.device(), rectangle);
+                window->validRegion() += FXRegion(rectangle);
+            }
+        }
+        FXCopyBackBuffer(window, rectangle, dc);
+        return;
+    }
     FXPaintDevice* own = nullptr;
     FXDC* device = FXBeginPaintPass(window, rectangle, dc, own);
     FXPaintThroughEntry(window, device, rectangle);

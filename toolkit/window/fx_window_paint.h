@@ -18,6 +18,14 @@ void FXPaintThroughEntry(FXWindow* window, FXDC* dc, const FXRectangle& rectangl
 FXDC* FXBeginPaintPass(FXWindow* window, const FXRectangle& rectangle, FXDC* dc,
                        FXPaintDevice*& own);
 
-// The plain window's paint pass. A buffered window is painted the same way for now: the back
-// buffer needs the image cores.
+// The window's back buffer, made (at the window's size, nothing valid) when it has none or its
+// size no longer fits.
+FXImage* FXEnsureBackBuffer(FXWindow* window);
+
+// Copies the back buffer's part under the rectangle into it, on `dc` or on a device of its own.
+void FXCopyBackBuffer(FXWindow* window, const FXRectangle& rectangle, FXDC* dc);
+
+// The window's paint pass. A plain window paints through the paint entry; a buffered one
+// paints only the part of the rectangle not valid yet into its back buffer (the whole
+// rectangle then), and copies the rectangle from it.
 void FXPaintWindowRegion(FXWindow* window, const FXRectangle& rectangle, FXDC* dc);

@@ -156,6 +156,74 @@ TEST(FXWindowPaint, APaintScopeCoversTheWholeDrawable) {
     ExpectScreen(screen, Rect(kRed, 10, 5, 39, 24) + Rect(kBlue, 13, 9, 17, 14));
 }
 
+// A buffered window draws into its back buffer only what is not valid yet and copies the rest:
+// a second exposure draws nothing (the pixels still come, from the buffer); update makes the
+// rectangle stale again; repaintRect and scroll do not; dropping the buffer redraws everything.
+TEST(FXWindowPaint, ABufferedWindowDrawsOnceAndCopiesFromItsBuffer) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    CORVALEN_REQUIRE_TOOL("compare");
+    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    auto* window = new Painted(screen.root, 10, 5, 30, 20, kGreen);
+    window->setFlags(FLAG_BUFFERED);
+    window->create();
+    window->show();
+    RunUpdatePass(screen.app);
+    screen.Settle();
+    const FXRectangle whole{0, 0, 30, 20};
+    window->paintRegion(whole);
+    const int drawn = window->draws;
+    ASSERT_GE(drawn, 1);
+    window->colour = kRed;
+    window->paintRegion(whole);
+    window->paintRegion(FXRectangle{5, 5, 10, 10});
+    EXPECT_EQ(window->draws, drawn);
+    window->repaintRect(0, 0, 30, 20);
+    window->scroll(0, 0, 30, 20, 2, 0);
+    screen.Settle();
+    EXPECT_EQ(window->draws, drawn);
+    ExpectScreen(screen, Rect(kGreen, 10, 5, 39, 24));
+
+    window->update(0, 0, 10, 20);
+    screen.Settle();
+    EXPECT_EQ(window->draws, drawn + 1);
+    ExpectScreen(screen, Rect(kGreen, 10, 5, 39, 24) + Rect(kRed, 10, 5, 19, 24));
+
+    window->colour = kBlue;
+    window->releaseBackBuffer();
+    EXPECT_EQ(window->backBuffer(), nullptr);
+    screen.Settle();
+    EXPECT_EQ(window->draws, drawn + 2);
+    ExpectScreen(screen, Rect(kBlue, 10, 5, 39, 24));
+}
+
+// A plain composite of windowless children exposed without a device: the composite and each
+// child draw once, and the picture is whole.
+TEST(FXWindowPaint, WindowlessChildrenAreComposedOffScreen) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    CORVALEN_REQUIRE_TOOL("compare");
+    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    auto* box = new FXComposite(screen.root, 0, 4, 4, 40, 30);
+    box->setFlags(FLAG_WINDOWLESS_CHILDREN);
+    box->setBackColor(kBlue);
+    auto* a = new Painted(box, 2, 2, 20, 15, kRed);
+    auto* b = new Painted(box, 12, 8, 20, 15, kGreen);
+    box->create();
+    for (FXWindow* w :
+         {static_cast<FXWindow*>(box), static_cast<FXWindow*>(a), static_cast<FXWindow*>(b)}) {
+        w->show();
+    }
+    RunUpdatePass(screen.app);
+    screen.Settle();
+    const int drawnA = a->draws;
+    const int drawnB = b->draws;
+    box->paintRegion(FXRectangle{0, 0, 40, 30});
+    EXPECT_EQ(a->draws, drawnA + 1);
+    EXPECT_EQ(b->draws, drawnB + 1);
+    EXPECT_EQ(box->backBuffer(), nullptr);
+    ExpectScreen(screen, Rect(kBlue, 4, 4, 43, 33) + Rect(kGreen, 16, 12, 35, 26) +
+                             Rect(kRed, 6, 6, 25, 20));
+}
+
 // Counts how often its surface's shape is asked for.
 class Shaped : public FXWindow {
 public:
