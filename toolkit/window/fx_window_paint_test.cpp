@@ -70,27 +70,41 @@ Painted* GreenWindowOnScreen(AppOnScreen& screen) {
     return window;
 }
 
-// Composite at (4, 4) 40 x 30; windowless children a (2, 2, 20, 15), b (12, 8, 20, 15)
-// overlapping a's corner, and a hidden one over everything.
+// Composite at (4, 4) 40 x 30 in blue; windowless children a (2, 2, 20, 15) in red and
+// b (12, 8, 20, 15) in green overlapping a's corner, and a hidden grey one over everything;
+// created, shown and laid out.
+struct Siblings {
+    FXComposite* box;
+    Painted* a;
+    Painted* b;
+    Painted* hidden;
+};
+
+Siblings MakeSiblings(AppOnScreen& screen) {
+    Siblings made;
+    made.box = new FXComposite(screen.root, 0, 4, 4, 40, 30);
+    made.box->setFlags(FLAG_WINDOWLESS_CHILDREN);
+    made.box->setBackColor(kBlue);
+    made.a = new Painted(made.box, 2, 2, 20, 15, kRed);
+    made.b = new Painted(made.box, 12, 8, 20, 15, kGreen);
+    made.hidden = new Painted(made.box, 0, 0, 40, 30, kGrey);
+    made.box->create();
+    for (FXWindow* w : {static_cast<FXWindow*>(made.box), static_cast<FXWindow*>(made.a),
+                        static_cast<FXWindow*>(made.b)}) {
+        w->show();
+    }
+    RunUpdatePass(screen.app);
+    return made;
+}
+
 TEST(FXWindowPaint, OverlappingWindowlessSiblingsShowTheEarlierChild) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
     AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
-    auto* box = new FXComposite(screen.root, 0, 4, 4, 40, 30);
-    box->setFlags(FLAG_WINDOWLESS_CHILDREN);
-    box->setBackColor(kBlue);
-    auto* a = new Painted(box, 2, 2, 20, 15, kRed);
-    auto* b = new Painted(box, 12, 8, 20, 15, kGreen);
-    auto* hidden = new Painted(box, 0, 0, 40, 30, kGrey);  // never shown
-    box->create();
-    for (FXWindow* w :
-         {static_cast<FXWindow*>(box), static_cast<FXWindow*>(a), static_cast<FXWindow*>(b)}) {
-        w->show();
-    }
+    auto [box, a, b, hidden] = MakeSiblings(screen);
     ASSERT_TRUE(a->isWindowless());
     ASSERT_FALSE(hidden->shown());
     ASSERT_NE(box->flags() & FLAG_HAS_WINDOWLESS, 0u);
-    RunUpdatePass(screen.app);
     box->paintRegion(FXRectangle{0, 0, 40, 30});
     ExpectScreen(screen, Rect(kBlue, 4, 4, 43, 33) + Rect(kGreen, 16, 12, 35, 26) +
                              Rect(kRed, 6, 6, 25, 20));
@@ -202,17 +216,8 @@ TEST(FXWindowPaint, WindowlessChildrenAreComposedOffScreen) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
     AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
-    auto* box = new FXComposite(screen.root, 0, 4, 4, 40, 30);
-    box->setFlags(FLAG_WINDOWLESS_CHILDREN);
-    box->setBackColor(kBlue);
-    auto* a = new Painted(box, 2, 2, 20, 15, kRed);
-    auto* b = new Painted(box, 12, 8, 20, 15, kGreen);
-    box->create();
-    for (FXWindow* w :
-         {static_cast<FXWindow*>(box), static_cast<FXWindow*>(a), static_cast<FXWindow*>(b)}) {
-        w->show();
-    }
-    RunUpdatePass(screen.app);
+    auto [box, a, b, hidden] = MakeSiblings(screen);
+    (void)hidden;
     screen.Settle();
     const int drawnA = a->draws;
     const int drawnB = b->draws;
