@@ -20,6 +20,18 @@ const FXMapEntry FXWindowMap[] = {
     FXMAPFUNC(SEL_UPDATE, 0, FXWindow::onUpdate),
     FXMAPFUNC(SEL_DISPLAY_CHANGED, 0, FXWindow::onDisplayChanged),
     FXMAPFUNC(SEL_RESOURCES_CHANGED, 0, FXWindow::onResourcesChanged),
+    FXMAPFUNC(SEL_FOCUS_SELF, 0, FXWindow::onFocusSelf),
+    FXMAPFUNC(SEL_KEYMAP, 0, FXWindow::onKeymap),
+    FXMAPFUNC(SEL_COMMAND, ID_HIDE, FXWindow::onCmdHide),
+    FXMAPFUNC(SEL_COMMAND, ID_SHOW, FXWindow::onCmdShow),
+    FXMAPFUNC(SEL_COMMAND, ID_TOGGLESHOWN, FXWindow::onCmdToggleShown),
+    FXMAPFUNC(SEL_COMMAND, ID_LOWER, FXWindow::onCmdLower),
+    FXMAPFUNC(SEL_COMMAND, ID_RAISE, FXWindow::onCmdRaise),
+    FXMAPFUNC(SEL_COMMAND, ID_DELETE, FXWindow::onCmdDelete),
+    FXMAPFUNC(SEL_COMMAND, ID_DISABLE, FXWindow::onCmdDisable),
+    FXMAPFUNC(SEL_COMMAND, ID_ENABLE, FXWindow::onCmdEnable),
+    FXMAPFUNC(SEL_COMMAND, 14, FXWindow::onCmdRepaint),
+    FXMAPFUNC(SEL_COMMAND, 61, FXWindow::onCmdParentShown),
 };
 
 }  // namespace

@@ -58,6 +58,14 @@ inline constexpr uint8_t DEFAULT_REPAINT = 2;
 inline constexpr uint8_t DEFAULT_OFF = 0;
 
 // Ids of the window's own messages.
+inline constexpr uint32_t ID_HIDE = 1;
+inline constexpr uint32_t ID_SHOW = 2;
+inline constexpr uint32_t ID_TOGGLESHOWN = 3;
+inline constexpr uint32_t ID_LOWER = 4;
+inline constexpr uint32_t ID_RAISE = 5;
+inline constexpr uint32_t ID_DELETE = 6;
+inline constexpr uint32_t ID_DISABLE = 7;
+inline constexpr uint32_t ID_ENABLE = 8;
 inline constexpr uint32_t ID_HOTKEY = 37;
 
 class FXWindow : public FXDrawable, public FXSettingsWindow {
@@ -208,6 +216,21 @@ public:
     // change (a change record of kind 3) re-applies the surface's shape.
     int32_t onDisplayChanged(FXObject* sender, FXSelector selector, void* argument);
     int32_t onResourcesChanged(FXObject* sender, FXSelector selector, void* argument);
+    // Takes the focus when enabled and able to.
+    int32_t onFocusSelf(FXObject* sender, FXSelector selector, void* argument);
+    // Passed to every child.
+    int32_t onKeymap(FXObject* sender, FXSelector selector, void* argument);
+    // The standard commands.
+    int32_t onCmdHide(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdShow(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdToggleShown(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdLower(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdRaise(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdDelete(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdDisable(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdEnable(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdRepaint(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdParentShown(FXObject* sender, FXSelector selector, void* argument);
 
     // FXSettingsWindow.
     const FXSettingsWindow* settingsParent() const override { return parent_; }

@@ -380,3 +380,91 @@ void FXWindow::paint(FXDC* dc) {
 void FXWindow::paintWithRegion(FXDC* dc, const FXRectangle& rectangle) {
     paintRegion(rectangle, dc);
 }
+
+int32_t FXWindow::onFocusSelf(FXObject*, FXSelector, void*) {
+    if (isEnabled() && canFocus()) {
+        setFocus();
+        return 1;
+    }
+    return 0;
+}
+
+int32_t FXWindow::onKeymap(FXObject* sender, FXSelector selector, void* argument) {
+    for (FXWindow* child = first_; child != nullptr; child = child->next_) {
+        (void)child->handle(sender, selector, argument);
+    }
+    return 1;
+}
+
+int32_t FXWindow::onCmdHide(FXObject*, FXSelector, void*) {
+    if (shown()) {
+        hide();
+        recalc();
+    }
+    return 1;
+}
+
+int32_t FXWindow::onCmdShow(FXObject*, FXSelector, void*) {
+    if (!shown()) {
+        show();
+        recalc();
+    }
+    return 1;
+}
+
+int32_t FXWindow::onCmdToggleShown(FXObject*, FXSelector, void*) {
+    if (shown()) {
+        hide();
+    } else {
+        show();
+    }
+    recalc();
+    return 1;
+}
+
+int32_t FXWindow::onCmdLower(FXObject*, FXSelector, void*) {
+    lower();
+    return 1;
+}
+
+int32_t FXWindow::onCmdRaise(FXObject*, FXSelector, void*) {
+    raise();
+    return 1;
+}
+
+int32_t FXWindow::onCmdDelete(FXObject*, FXSelector, void*) {
+    delete this;
+    return 1;
+}
+
+int32_t FXWindow::onCmdDisable(FXObject*, FXSelector, void*) {
+    if (isEnabled()) {
+        disable();
+        return 1;
+    }
+    return 0;
+}
+
+int32_t FXWindow::onCmdEnable(FXObject*, FXSelector, void*) {
+    if (!isEnabled()) {
+        enable();
+        return 1;
+    }
+    return 0;
+}
+
+int32_t FXWindow::onCmdRepaint(FXObject*, FXSelector, void*) {
+    update();
+    return 1;
+}
+
+int32_t FXWindow::onCmdParentShown(FXObject*, FXSelector, void* argument) {
+    if (shown()) {
+        if (argument != nullptr) {
+            flags_ &= ~FLAG_PARENT_HIDDEN;
+        } else {
+            flags_ |= FLAG_PARENT_HIDDEN;
+        }
+    }
+    return 1;
+}

@@ -530,3 +530,53 @@ TEST(WindowLoad, ContradictoryLinksFailAndLeaveLoneWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window that can take the focus.
+class Focusing : public FXWindow {
+public:
+    Focusing(FXWindow* parent) : FXWindow(parent, 0, 0, 0, 10, 10) {}
+    bool canFocus() const override { return true; }
+};
+
+// The window's standard commands and focus request, with their answers.
+TEST(FXWindowCommands, StandardCommandsAndTheirAnswers) {
+    ToolkitTesting::AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    auto* panel = new FXWindow(screen.root, 0, 0, 0, 40, 40);
+    auto* w = new Focusing(panel);
+    w->show();
+    const auto command = [&](uint32_t id, void* argument = nullptr) {
+        return w->handle(nullptr, FXSEL(SEL_COMMAND, id), argument);
+    };
+    EXPECT_EQ(command(ID_DISABLE), 1);
+    EXPECT_EQ(command(ID_DISABLE), 0);
+    // Disabled: a focus request is refused.
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_FOCUS_SELF, 0), nullptr), 0);
+    EXPECT_EQ(panel->getFocusChild(), nullptr);
+    EXPECT_EQ(command(ID_ENABLE), 1);
+    EXPECT_EQ(command(ID_ENABLE), 0);
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_FOCUS_SELF, 0), nullptr), 1);
+    EXPECT_EQ(panel->getFocusChild(), w);
+    // A window that cannot take the focus refuses too.
+    EXPECT_EQ(panel->handle(nullptr, FXSEL(SEL_FOCUS_SELF, 0), nullptr), 0);
+
+    EXPECT_EQ(command(ID_HIDE), 1);
+    EXPECT_FALSE(w->shown());
+    EXPECT_EQ(command(ID_TOGGLESHOWN), 1);
+    EXPECT_TRUE(w->shown());
+    EXPECT_EQ(command(ID_SHOW), 1);
+    EXPECT_TRUE(w->shown());
+    EXPECT_EQ(command(ID_TOGGLESHOWN), 1);
+    EXPECT_FALSE(w->shown());
+    EXPECT_EQ(command(ID_SHOW), 1);
+    // Parent shown and hidden: flag 28 follows while the window is shown.
+    EXPECT_EQ(command(61, nullptr), 1);
+    EXPECT_NE(w->flags() & FLAG_PARENT_HIDDEN, 0u);
+    EXPECT_EQ(command(61, reinterpret_cast<void*>(1)), 1);
+    EXPECT_EQ(w->flags() & FLAG_PARENT_HIDDEN, 0u);
+    EXPECT_EQ(command(ID_DELETE), 1);
+    EXPECT_EQ(panel->getFirst(), nullptr);
+}
+
+}  // namespace

@@ -12,6 +12,9 @@ const FXMapEntry RecordingWindowMap[] = {
     FXMAPTYPE(SEL_UPDATE, RecordingWindow::onLoggedUpdate),
     FXMAPTYPE(SEL_DISPLAY_CHANGED, RecordingWindow::onLoggedUpdate),
     FXMAPTYPE(SEL_RESOURCES_CHANGED, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPE(SEL_FOCUS_SELF, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPE(SEL_KEYMAP, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPE(SEL_COMMAND, RecordingWindow::onLoggedUpdate),
 };
 
 }  // namespace

@@ -39,8 +39,8 @@ class RecordingWindow : public FXWindow {
 public:
     RecordingWindow(FXApp* app, FXWindow* parent, std::vector<Received>& log, uint32_t flags);
     int32_t onDefault(FXObject* sender, FXSelector selector, void* argument) override;
-    // The update pass's message and the display and resource changes are logged too, not
-    // taken by the window's own handlers.
+    // The update pass's message, the display and resource changes, focus requests, the key
+    // map and commands are logged too, not taken by the window's own handlers.
     int32_t onLoggedUpdate(FXObject* sender, FXSelector selector, void* argument) {
         return onDefault(sender, selector, argument);
     }
