@@ -216,6 +216,16 @@ public:
     // change (a change record of kind 3) re-applies the surface's shape.
     int32_t onDisplayChanged(FXObject* sender, FXSelector selector, void* argument);
     int32_t onResourcesChanged(FXObject* sender, FXSelector selector, void* argument);
+    // Sends the same selector type with the window's message id to the target: 1 when it
+    // answered non-zero, 0 without a target.
+    int32_t forward(FXSelector selector, void* argument);
+    int32_t onForward(FXObject* sender, FXSelector selector, void* argument);
+    // Keys and the wheel are forwarded only while the window is enabled.
+    int32_t onForwardEnabled(FXObject* sender, FXSelector selector, void* argument);
+    // A press asks for the focus first; only an enabled window grabs the mouse and forwards.
+    int32_t onButtonPress(FXObject* sender, FXSelector selector, void* argument);
+    // A release lets the grab go and forwards, while enabled.
+    int32_t onButtonRelease(FXObject* sender, FXSelector selector, void* argument);
     // Takes the focus when enabled and able to.
     int32_t onFocusSelf(FXObject* sender, FXSelector selector, void* argument);
     // Passed to every child.

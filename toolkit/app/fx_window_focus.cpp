@@ -468,3 +468,41 @@ int32_t FXWindow::onCmdParentShown(FXObject*, FXSelector, void* argument) {
     }
     return 1;
 }
+
+int32_t FXWindow::forward(FXSelector selector, void* argument) {
+    if (target_ == nullptr) {
+        return 0;
+    }
+    return target_->handle(this, FXSEL(FXSELTYPE(selector), message_ & 0xFFFF), argument) != 0 ? 1
+                                                                                               : 0;
+}
+
+int32_t FXWindow::onForward(FXObject*, FXSelector selector, void* argument) {
+    return forward(selector, argument);
+}
+
+int32_t FXWindow::onForwardEnabled(FXObject*, FXSelector selector, void* argument) {
+    return isEnabled() ? forward(selector, argument) : 0;
+}
+
+int32_t FXWindow::onButtonPress(FXObject*, FXSelector selector, void* argument) {
+    flags_ &= ~FLAG_TIP;
+    (void)handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
+    if (!isEnabled()) {
+        return 0;
+    }
+    if (!grabbed()) {
+        grab();
+    }
+    return forward(selector, argument);
+}
+
+int32_t FXWindow::onButtonRelease(FXObject*, FXSelector selector, void* argument) {
+    if (!isEnabled()) {
+        return 0;
+    }
+    if (grabbed()) {
+        ungrab();
+    }
+    return forward(selector, argument);
+}

@@ -580,3 +580,54 @@ TEST(FXWindowCommands, StandardCommandsAndTheirAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts what it is sent.
+class CountingTarget : public FXObject {
+public:
+    int32_t onDefault(FXObject*, FXSelector selector, void*) override {
+        types.push_back(FXSELTYPE(selector));
+        ids.push_back(FXSELID(selector));
+        return 1;
+    }
+    std::vector<uint32_t> types;
+    std::vector<uint32_t> ids;
+};
+
+// A press asks for the focus, grabs and forwards; a disabled window takes the focus attempt
+// only; a release lets the grab go; keys are forwarded only while enabled, map messages always.
+TEST(FXWindowCommands, PressFocusesGrabsAndForwards) {
+    ToolkitTesting::AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    auto* panel = new FXWindow(screen.root, 0, 0, 0, 40, 40);
+    panel->create();
+    auto* w = new Focusing(panel);
+    w->create();
+    w->show();
+    CountingTarget target;
+    w->setTarget(&target);
+    w->setSelector(0x10007);
+    FXEvent event;
+    w->disable();
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_LEFT_BUTTON_PRESS, 0), &event), 0);
+    EXPECT_FALSE(w->grabbed());
+    EXPECT_EQ(panel->getFocusChild(), nullptr);
+    EXPECT_TRUE(target.types.empty());
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &event), 0);
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_MAP, 0), &event), 1);
+    w->enable();
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_RIGHT_BUTTON_PRESS, 0), &event), 1);
+    EXPECT_TRUE(w->grabbed());
+    EXPECT_EQ(panel->getFocusChild(), w);
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_RIGHT_BUTTON_RELEASE, 0), &event), 1);
+    EXPECT_FALSE(w->grabbed());
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_KEY_RELEASE, 0), &event), 1);
+    EXPECT_EQ(target.types, (std::vector<uint32_t>{SEL_MAP, SEL_RIGHT_BUTTON_PRESS,
+                                                   SEL_RIGHT_BUTTON_RELEASE, SEL_KEY_RELEASE}));
+    EXPECT_EQ(target.ids, (std::vector<uint32_t>{7, 7, 7, 7}));
+    // Without a target nothing is handled.
+    w->setTarget(nullptr);
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_CONFIGURE, 0), &event), 0);
+}
+
+}  // namespace

@@ -15,6 +15,9 @@ const FXMapEntry RecordingWindowMap[] = {
     FXMAPTYPE(SEL_FOCUS_SELF, RecordingWindow::onLoggedUpdate),
     FXMAPTYPE(SEL_KEYMAP, RecordingWindow::onLoggedUpdate),
     FXMAPTYPE(SEL_COMMAND, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPES(SEL_KEY_PRESS, SEL_RIGHT_BUTTON_RELEASE, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPES(SEL_UNMAP, SEL_CONFIGURE, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPE(SEL_MOUSE_WHEEL, RecordingWindow::onLoggedUpdate),
 };
 
 }  // namespace
