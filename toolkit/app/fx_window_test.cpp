@@ -630,4 +630,36 @@ TEST(FXWindowCommands, PressFocusesGrabsAndForwards) {
     EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_CONFIGURE, 0), &event), 0);
 }
 
+// The same through the scripted mouse and the dispatcher: the press focuses the window under
+// the pointer and grabs, the release ungrabs.
+TEST(FXWindowCommands, MousePressThroughTheDispatcher) {
+    ToolkitTesting::AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    auto* panel = new FXWindow(screen.root, 0, 0, 0, 64, 48);
+    auto* w = new Focusing(panel);
+    w->position(0, 0, 64, 48);
+    for (FXWindow* each : {panel, static_cast<FXWindow*>(w)}) {
+        each->create();
+        each->layout();
+        each->show();
+    }
+    screen.Settle();
+    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+    screen.RunQueued();
+    EXPECT_EQ(panel->getFocusChild(), w);
+    EXPECT_TRUE(w->grabbed());
+    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+    screen.RunQueued();
+    EXPECT_FALSE(w->grabbed());
+    // Disabled: the press leaves focus and grab alone.
+    panel->setFocus();
+    w->killFocus();
+    w->disable();
+    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+    screen.RunQueued();
+    EXPECT_FALSE(w->grabbed());
+    EXPECT_NE(panel->getFocusChild(), w);
+    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+    screen.RunQueued();
+}
+
 }  // namespace
