@@ -216,6 +216,24 @@ public:
     // change (a change record of kind 3) re-applies the surface's shape.
     int32_t onDisplayChanged(FXObject* sender, FXSelector selector, void* argument);
     int32_t onResourcesChanged(FXObject* sender, FXSelector selector, void* argument);
+    // Selection and clipboard ownership. Acquiring sends the present owner (this window too)
+    // its lost message first, then this window its gained message; 0 without a surface.
+    bool hasSelection() const;
+    bool hasClipboard() const;
+    int32_t acquireSelection(const uint32_t* types, uint32_t count);
+    int32_t acquireClipboard(const uint32_t* types, uint32_t count);
+    int32_t releaseSelection();
+    int32_t releaseClipboard();
+    // Data exchange by origin (0 the selection, 1 the clipboard, 2 drag and drop). getDNDData
+    // answers whether data arrived (the caller frees it with delete[]); setDNDData takes the
+    // buffer, made with new[]. The string forms send the text with its terminator and drop one
+    // trailing terminator on receipt, so a string arrives as it was sent.
+    bool getDNDData(uint32_t origin, uint32_t type, uint8_t*& data, uint32_t& size) const;
+    bool setDNDData(uint32_t origin, uint32_t type, uint8_t* data, uint32_t size) const;
+    bool getDNDString(uint32_t origin, uint32_t type, FXString& string) const;
+    bool setDNDString(uint32_t origin, uint32_t type, const FXString& string) const;
+    // Lost and gained messages are passed to the target and answered 1.
+    int32_t onForwardAnswered(FXObject* sender, FXSelector selector, void* argument);
     // Sends the same selector type with the window's message id to the target: 1 when it
     // answered non-zero, 0 without a target.
     int32_t forward(FXSelector selector, void* argument);

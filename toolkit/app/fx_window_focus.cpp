@@ -506,3 +506,8 @@ int32_t FXWindow::onButtonRelease(FXObject*, FXSelector selector, void* argument
     }
     return forward(selector, argument);
 }
+
+int32_t FXWindow::onForwardAnswered(FXObject*, FXSelector selector, void* argument) {
+    (void)forward(selector, argument);
+    return 1;
+}

@@ -663,3 +663,82 @@ TEST(FXWindowCommands, MousePressThroughTheDispatcher) {
 }
 
 }  // namespace
+
+namespace {
+
+// Offers its text when asked for the selection or the clipboard, and logs what it owns.
+class Exchanger : public FXWindow {
+    FXDECLARE(Exchanger)
+public:
+    Exchanger() = default;
+    Exchanger(FXWindow* parent, std::vector<std::string>* log, const char* name)
+        : FXWindow(parent, 0, 0, 0, 10, 10), log(log), name(name) {}
+    int32_t onRequest(FXObject*, FXSelector selector, void* argument) {
+        const auto* event = static_cast<const FXEvent*>(argument);
+        setDNDString(FXSELTYPE(selector) == SEL_SELECTION_REQUEST ? 0 : 1, event->target, text);
+        return 1;
+    }
+    int32_t onOwnership(FXObject*, FXSelector selector, void*) {
+        static const char* const kNames[] = {"selection lost", "selection gained"};
+        const uint32_t type = FXSELTYPE(selector);
+        log->push_back(
+            name + " " +
+            (type <= SEL_SELECTION_GAINED
+                 ? kNames[type - SEL_SELECTION_LOST]
+                 : (type == SEL_CLIPBOARD_LOST ? "clipboard lost" : "clipboard gained")));
+        return 1;
+    }
+
+    std::vector<std::string>* log = nullptr;
+    std::string name;
+    FXString text;
+};
+
+const FXMapEntry ExchangerMap[] = {
+    FXMAPFUNC(SEL_SELECTION_REQUEST, 0, Exchanger::onRequest),
+    FXMAPFUNC(SEL_CLIPBOARD_REQUEST, 0, Exchanger::onRequest),
+    FXMAPFUNC(SEL_SELECTION_LOST, 0, Exchanger::onOwnership),
+    FXMAPFUNC(SEL_SELECTION_GAINED, 0, Exchanger::onOwnership),
+    FXMAPFUNC(SEL_CLIPBOARD_LOST, 0, Exchanger::onOwnership),
+    FXMAPFUNC(SEL_CLIPBOARD_GAINED, 0, Exchanger::onOwnership),
+};
+FXIMPLEMENT(Exchanger, FXWindow, ExchangerMap, ARRAYNUMBER(ExchangerMap))
+
+// Strings go both ways through the selection and the clipboard and arrive unchanged (no
+// terminator left at their end); ownership moves with lost before gained.
+TEST(FXWindowExchange, StringsArriveUnchangedAndOwnershipMovesInOrder) {
+    ToolkitTesting::AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    std::vector<std::string> log;
+    auto* a = new Exchanger(screen.root, &log, "a");
+    auto* b = new Exchanger(screen.root, &log, "b");
+    a->create();
+    b->create();
+    a->text = FXString(u"from a: \u00e9t\u00e9");
+    b->text = FXString(u"");
+    const uint32_t type = 7;
+    ASSERT_EQ(a->acquireSelection(&type, 1), 1);
+    EXPECT_TRUE(a->hasSelection());
+    FXString got(u"old");
+    ASSERT_TRUE(b->getDNDString(0, type, got));
+    EXPECT_TRUE(got == a->text);
+    EXPECT_EQ(got.length(), a->text.length());
+    // The other way, an empty string included, through the clipboard.
+    ASSERT_EQ(b->acquireClipboard(&type, 1), 1);
+    ASSERT_TRUE(a->getDNDString(1, type, got));
+    EXPECT_EQ(got.length(), 0);
+    b->text = FXString(u"b's");
+    ASSERT_TRUE(a->getDNDString(1, type, got));
+    EXPECT_TRUE(got == FXString(u"b's"));
+    // Taking the selection: the old owner loses it first; taking it again sends lost, gained.
+    ASSERT_EQ(b->acquireSelection(&type, 1), 1);
+    ASSERT_EQ(b->acquireSelection(&type, 1), 1);
+    EXPECT_EQ(b->releaseSelection(), 1);
+    EXPECT_EQ(b->releaseSelection(), 0);
+    EXPECT_FALSE(a->getDNDString(0, type, got));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"a selection gained", "b clipboard gained",
+                                       "a selection lost", "b selection gained", "b selection lost",
+                                       "b selection gained", "b selection lost"}));
+}
+
+}  // namespace

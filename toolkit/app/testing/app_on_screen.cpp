@@ -18,6 +18,8 @@ const FXMapEntry RecordingWindowMap[] = {
     FXMAPTYPES(SEL_KEY_PRESS, SEL_RIGHT_BUTTON_RELEASE, RecordingWindow::onLoggedUpdate),
     FXMAPTYPES(SEL_UNMAP, SEL_CONFIGURE, RecordingWindow::onLoggedUpdate),
     FXMAPTYPE(SEL_MOUSE_WHEEL, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPES(SEL_SELECTION_LOST, SEL_SELECTION_REQUEST, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPES(SEL_CLIPBOARD_LOST, SEL_CLIPBOARD_REQUEST, RecordingWindow::onLoggedUpdate),
 };
 
 }  // namespace
