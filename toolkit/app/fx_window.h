@@ -232,6 +232,18 @@ public:
     bool setDNDData(uint32_t origin, uint32_t type, uint8_t* data, uint32_t size) const;
     bool getDNDString(uint32_t origin, uint32_t type, FXString& string) const;
     bool setDNDString(uint32_t origin, uint32_t type, const FXString& string) const;
+    // Drag source: beginDrag offers the types; handleDrag (screen point, action 2 to 5) tells
+    // the window under the pointer of entering, leaving and moving (no motion while the pointer
+    // stays in the target's drag rectangle); endDrag drops when the target accepted, else
+    // leaves; it answers 0.
+    bool beginDrag(const uint32_t* types, uint32_t count);
+    bool handleDrag(int32_t x, int32_t y, uint32_t action);
+    int32_t endDrag(bool drop);
+    bool isDragging() const;
+    // Drop target: 0 refuses, 1 takes the suggested action, others are taken as they are.
+    void acceptDrop(uint32_t action);
+    uint32_t didAccept() const;
+    uint32_t inquireDNDAction() const;
     // Lost and gained messages are passed to the target and answered 1.
     int32_t onForwardAnswered(FXObject* sender, FXSelector selector, void* argument);
     // Sends the same selector type with the window's message id to the target: 1 when it

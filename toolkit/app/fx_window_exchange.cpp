@@ -1,8 +1,10 @@
 // The window's side of the selection, the clipboard and drag-and-drop data.
 #include <cstring>
 
+#include "graphics/window/gr_window.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_window.h"
 #include "toolkit/core/fx_error.h"
 
@@ -124,4 +126,105 @@ bool FXWindow::setDNDString(uint32_t origin, uint32_t type, const FXString& stri
     data[bytes - 2] = 0;
     data[bytes - 1] = 0;
     return setDNDData(origin, type, data, bytes);
+}
+
+bool FXWindow::beginDrag(const uint32_t* types, uint32_t count) {
+    if (surface() == nullptr) {
+        fxerror("%s::beginDrag: window has not yet been created.\n", getClassName());
+    }
+    FXAppCore* core = getApp()->core();
+    FXAppCore::DragState& drag = core->drag();
+    if (drag.source == this) {
+        return false;
+    }
+    if (types == nullptr || count == 0) {
+        fxerror("%s::beginDrag: should have at least one type to drag.\n", getClassName());
+    }
+    core->setOwner(2, this, types, count);
+    drag = FXAppCore::DragState{};
+    drag.source = this;
+    return true;
+}
+
+bool FXWindow::handleDrag(int32_t x, int32_t y, uint32_t action) {
+    if (surface() == nullptr) {
+        fxerror("%s::handleDrag: window has not yet been created.\n", getClassName());
+    }
+    if (action < 2 || action > 5) {
+        fxerror("%s::handleDrag: illegal drag action.\n", getClassName());
+    }
+    FXAppCore* core = getApp()->core();
+    FXAppCore::DragState& drag = core->drag();
+    if (drag.source != this) {
+        return false;
+    }
+    drag.suggested = action;
+    GrWindow* under = GrWindowAt(x, y, false);
+    FXWindow* target = core->windowFromSurface(under);
+    bool entered = false;
+    if (under != drag.target) {
+        if (FXWindow* old = core->windowFromSurface(drag.target)) {
+            (void)old->handle(this, FXSEL(SEL_DRAG_AND_DROP_LEAVE, 0), surface());
+        }
+        drag.accepted = 0;
+        drag.motionSent = false;
+        drag.target = under;
+        drag.x = x;
+        drag.y = y;
+        drag.w = 1;
+        drag.h = 1;
+        entered = true;
+        if (under != nullptr && target != nullptr) {
+            (void)target->handle(this, FXSEL(SEL_DRAG_AND_DROP_ENTER, 0), surface());
+        }
+    }
+    const bool inside = x >= drag.x && x < drag.x + drag.w && y >= drag.y && y < drag.y + drag.h;
+    if (drag.target != nullptr && target != nullptr && (entered || !inside)) {
+        FXEvent& event = core->event();
+        event.type = SEL_DRAG_AND_DROP_MOTION;
+        event.root_x = static_cast<int16_t>(x);
+        event.root_y = static_cast<int16_t>(y);
+        event.win_x = static_cast<int16_t>(x - drag.target->rect.x1);
+        event.win_y = static_cast<int16_t>(y - drag.target->rect.y1);
+        drag.motionSent = true;
+        (void)target->handle(this, FXSEL(SEL_DRAG_AND_DROP_MOTION, 0), &event);
+    }
+    return true;
+}
+
+int32_t FXWindow::endDrag(bool drop) {
+    if (surface() == nullptr) {
+        fxerror("%s::endDrag: window has not yet been created.\n", getClassName());
+    }
+    FXAppCore* core = getApp()->core();
+    FXAppCore::DragState& drag = core->drag();
+    if (drag.source != this) {
+        return 0;
+    }
+    if (FXWindow* target = core->windowFromSurface(drag.target)) {
+        const uint32_t type = drag.motionSent && drop && drag.accepted != 0
+                                  ? SEL_DRAG_AND_DROP_DROP
+                                  : SEL_DRAG_AND_DROP_LEAVE;
+        (void)target->handle(this, FXSEL(type, 0), surface());
+    }
+    core->setOwner(2, nullptr, nullptr, 0);
+    drag = FXAppCore::DragState{};
+    return 0;
+}
+
+bool FXWindow::isDragging() const {
+    return getApp()->core()->drag().source == this;
+}
+
+void FXWindow::acceptDrop(uint32_t action) {
+    FXAppCore::DragState& drag = getApp()->core()->drag();
+    drag.accepted = action == 0 ? 0 : (action == 1 ? drag.suggested : action);
+}
+
+uint32_t FXWindow::didAccept() const {
+    return getApp()->core()->drag().accepted;
+}
+
+uint32_t FXWindow::inquireDNDAction() const {
+    return getApp()->core()->drag().suggested;
 }

@@ -742,3 +742,80 @@ TEST(FXWindowExchange, StringsArriveUnchangedAndOwnershipMovesInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Logs the drag-and-drop messages it gets and accepts a drop when told.
+class DropTarget : public FXWindow {
+    FXDECLARE(DropTarget)
+public:
+    DropTarget() = default;
+    DropTarget(FXWindow* parent, std::vector<std::string>* log)
+        : FXWindow(parent, 0, 20, 10, 30, 20), log(log) {}
+    int32_t onDND(FXObject*, FXSelector selector, void* argument) {
+        static const char* const kNames[] = {"enter", "leave", "drop", "motion"};
+        std::string entry = kNames[FXSELTYPE(selector) - SEL_DRAG_AND_DROP_ENTER];
+        if (FXSELTYPE(selector) == SEL_DRAG_AND_DROP_MOTION) {
+            const auto* event = static_cast<const FXEvent*>(argument);
+            entry += " " + std::to_string(event->win_x) + "," + std::to_string(event->win_y);
+            if (accept) {
+                acceptDrop(1);
+            }
+        }
+        log->push_back(entry);
+        return 1;
+    }
+
+    std::vector<std::string>* log = nullptr;
+    bool accept = false;
+};
+
+const FXMapEntry DropTargetMap[] = {
+    FXMAPFUNC(SEL_DRAG_AND_DROP_ENTER, 0, DropTarget::onDND),
+    FXMAPFUNC(SEL_DRAG_AND_DROP_LEAVE, 0, DropTarget::onDND),
+    FXMAPFUNC(SEL_DRAG_AND_DROP_DROP, 0, DropTarget::onDND),
+    FXMAPFUNC(SEL_DRAG_AND_DROP_MOTION, 0, DropTarget::onDND),
+};
+FXIMPLEMENT(DropTarget, FXWindow, DropTargetMap, ARRAYNUMBER(DropTargetMap))
+
+// A drag from one window over another: enter and motion, nothing while the pointer stays in
+// the drag rectangle, leave when the drop is refused, drop when it was accepted.
+TEST(FXWindowExchange, DragAndDropBetweenTwoWindows) {
+    ToolkitTesting::AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    std::vector<std::string> log;
+    auto* source = new FXWindow(screen.root, 0, 0, 0, 10, 10);
+    auto* target = new DropTarget(screen.root, &log);
+    for (FXWindow* w : {source, static_cast<FXWindow*>(target)}) {
+        w->create();
+        w->layout();
+        w->show();
+    }
+    screen.Settle();
+    const uint32_t type = 3;
+    EXPECT_FALSE(source->handleDrag(25, 15, 2));
+    ASSERT_TRUE(source->beginDrag(&type, 1));
+    EXPECT_FALSE(source->beginDrag(&type, 1));
+    EXPECT_TRUE(source->isDragging());
+    EXPECT_TRUE(source->handleDrag(25, 15, 2));
+    EXPECT_TRUE(source->handleDrag(25, 15, 3));
+    EXPECT_EQ(log, (std::vector<std::string>{"enter", "motion 5,5"}));
+    EXPECT_TRUE(source->handleDrag(30, 18, 3));
+    EXPECT_EQ(source->endDrag(true), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter", "motion 5,5", "motion 10,8", "leave"}));
+    EXPECT_FALSE(source->isDragging());
+
+    log.clear();
+    target->accept = true;
+    ASSERT_TRUE(source->beginDrag(&type, 1));
+    EXPECT_TRUE(source->handleDrag(21, 11, 4));
+    EXPECT_EQ(target->didAccept(), 4u);
+    EXPECT_EQ(target->inquireDNDAction(), 4u);
+    // Off the target onto the source itself: the target is left.
+    EXPECT_TRUE(source->handleDrag(2, 2, 4));
+    EXPECT_TRUE(source->handleDrag(22, 12, 4));
+    EXPECT_EQ(source->endDrag(true), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter", "motion 1,1", "leave", "enter", "motion 2,2",
+                                             "drop"}));
+}
+
+}  // namespace

@@ -20,6 +20,7 @@ const FXMapEntry RecordingWindowMap[] = {
     FXMAPTYPE(SEL_MOUSE_WHEEL, RecordingWindow::onLoggedUpdate),
     FXMAPTYPES(SEL_SELECTION_LOST, SEL_SELECTION_REQUEST, RecordingWindow::onLoggedUpdate),
     FXMAPTYPES(SEL_CLIPBOARD_LOST, SEL_CLIPBOARD_REQUEST, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPES(SEL_DRAG_AND_DROP_ENTER, SEL_DRAG_AND_DROP_REQUEST, RecordingWindow::onLoggedUpdate),
 };
 
 }  // namespace
