@@ -242,6 +242,9 @@ public:
     bool isDragging() const;
     // Drop target: 0 refuses, 1 takes the suggested action, others are taken as they are.
     void acceptDrop(uint32_t action);
+    // The rectangle (in the parent's coordinates) within which the source sends no motion.
+    void setDragRectangle(int32_t x, int32_t y, int32_t w, int32_t h) const;
+    void clearDragRectangle() const;
     uint32_t didAccept() const;
     uint32_t inquireDNDAction() const;
     // Lost and gained messages are passed to the target and answered 1.

@@ -228,3 +228,23 @@ uint32_t FXWindow::didAccept() const {
 uint32_t FXWindow::inquireDNDAction() const {
     return getApp()->core()->drag().suggested;
 }
+
+void FXWindow::setDragRectangle(int32_t x, int32_t y, int32_t w, int32_t h) const {
+    if (surface() == nullptr) {
+        fxerror("%s::setDragRectangle: window has not yet been created.\n", getClassName());
+    }
+    FXAppCore::DragState& drag = getApp()->core()->drag();
+    const GrWindow* parent = parent_ != nullptr ? parent_->surface() : nullptr;
+    drag.x = x + (parent != nullptr ? parent->rect.x1 : 0);
+    drag.y = y + (parent != nullptr ? parent->rect.y1 : 0);
+    drag.w = w;
+    drag.h = h;
+}
+
+void FXWindow::clearDragRectangle() const {
+    if (surface() == nullptr) {
+        fxerror("%s::clearDragRectangle: window has not yet been created.\n", getClassName());
+    }
+    FXAppCore::DragState& drag = getApp()->core()->drag();
+    drag.x = drag.y = drag.w = drag.h = 0;
+}

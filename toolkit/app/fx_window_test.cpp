@@ -761,6 +761,9 @@ public:
             if (accept) {
                 acceptDrop(1);
             }
+            if (holdRectangle) {
+                setDragRectangle(getX(), getY(), getWidth(), getHeight());
+            }
         }
         log->push_back(entry);
         return 1;
@@ -768,6 +771,7 @@ public:
 
     std::vector<std::string>* log = nullptr;
     bool accept = false;
+    bool holdRectangle = false;
 };
 
 const FXMapEntry DropTargetMap[] = {
