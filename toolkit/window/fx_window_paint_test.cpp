@@ -263,7 +263,12 @@ TEST(FXWindowPaint, ResourceAndDisplayChangesReachTheWholeTree) {
     FXResourceChange theme;
     theme.kind = 3;
     colour.next = &theme;
+    // A buffered window drops its back buffer on the change.
+    child->setFlags(FLAG_BUFFERED);
+    child->paintRegion(FXRectangle{0, 0, 10, 10});
+    ASSERT_NE(child->backBuffer(), nullptr);
     EXPECT_EQ(parent->handle(&screen.app, FXSEL(SEL_RESOURCES_CHANGED, 0), &colour), 1);
+    EXPECT_EQ(child->backBuffer(), nullptr);
     EXPECT_EQ(parent->shapes, parentShapes + 1);
     EXPECT_EQ(child->shapes, childShapes + 1);
     EXPECT_NE(child->flags() & FLAG_DIRTY, 0u);
