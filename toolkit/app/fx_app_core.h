@@ -14,7 +14,9 @@
 #include "toolkit/core/fx_object.h"
 
 class FXApp;
+class FXDC;
 class FXTheme;
+struct FXRectangle;
 class FXWindow;
 struct GrEvent;
 struct GrWindow;
@@ -39,6 +41,9 @@ FXPaintEntry fxpaintentry();
 struct FXAppMakers {
     // The skinned look; without it a plain theme stands in, painted through draw.
     FXTheme* (*themedLook)(FXApp* app) = nullptr;
+    // A window's paint pass over a rectangle, on the given device or on one of its own; without
+    // the paint devices' floor nothing is painted.
+    void (*paintRegion)(FXWindow* window, const FXRectangle& rectangle, FXDC* device) = nullptr;
 };
 FXAppMakers& fxappmakers();
 
@@ -166,6 +171,18 @@ public:
     void setData(uint32_t origin, FXWindow* window, uint32_t type, uint8_t* data, uint32_t size);
     bool getTypes(uint32_t origin, FXWindow* window, uint32_t*& types, uint32_t& count) const;
 
+    // The drag in progress: its source, the surface under the pointer, the suggested and
+    // accepted actions, the rectangle within which no motion is sent, whether a motion was.
+    struct DragState {
+        FXWindow* source = nullptr;
+        GrWindow* target = nullptr;
+        uint32_t suggested = 0;
+        uint32_t accepted = 0;
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        bool motionSent = false;
+    };
+    DragState& drag() { return drag_; }
+
     FXWindow* getFocusWindow() const { return focus_; }
     void setFocusWindow(FXWindow* window) { focus_ = window; }
     FXWindow* getCursorWindow() const { return cursor_; }
@@ -235,6 +252,7 @@ private:
     FXWindow* grab_ = nullptr;
     FXWindow* popup_ = nullptr;
     Exchange exchange_[3];
+    DragState drag_;
     uint8_t* exchangeData_ = nullptr;
     uint32_t exchangeSize_ = 0;
     FXString dragTypes_[128];

@@ -401,6 +401,12 @@ void FXAppCore::forgetWindow(FXWindow* window) {
             clearExchange(origin);
         }
     }
+    // A drag from the window ends; a drag over it forgets it as the target.
+    if (drag_.source == window) {
+        drag_ = DragState{};
+    } else if (drag_.target != nullptr && drag_.target->owner == window) {
+        drag_.target = nullptr;
+    }
     if (updating_ == window) {
         updating_ = window->getParent();
     }

@@ -15,12 +15,26 @@
 inline constexpr uint32_t IMAGE_ALPHA = 0x8;
 inline constexpr uint32_t IMAGE_THREE_FRAMES = 0x200;
 
+// The core of an image: drawing contexts over its pixel buffer, each the caller's until released.
+class FXImageCore : public FXDrawableCore {
+public:
+    FXImageCore(FXDrawable* owner, const FXDrawableCore& other, GrImage* pixels)
+        : FXDrawableCore(owner, other), pixels_(pixels) {}
+    GrContext* getContext() override;
+    void releaseContext(GrContext* context) override;
+
+private:
+    GrImage* pixels_;
+};
+
 class FXImage : public FXDrawable {
 public:
     FXImage(FXApp* app, std::unique_ptr<GrImage> pixels, uint32_t options, int32_t frameHeight)
         : FXDrawable(app, pixels->width, frameHeight),
           pixels_(std::move(pixels)),
-          options_(options) {}
+          options_(options) {
+        replaceCore(new FXImageCore(this, *core_, pixels_.get()));
+    }
 
     void create() override { xid_ = pixels_.get(); }
     void destroy() override { xid_ = nullptr; }

@@ -58,6 +58,14 @@ inline constexpr uint8_t DEFAULT_REPAINT = 2;
 inline constexpr uint8_t DEFAULT_OFF = 0;
 
 // Ids of the window's own messages.
+inline constexpr uint32_t ID_HIDE = 1;
+inline constexpr uint32_t ID_SHOW = 2;
+inline constexpr uint32_t ID_TOGGLESHOWN = 3;
+inline constexpr uint32_t ID_LOWER = 4;
+inline constexpr uint32_t ID_RAISE = 5;
+inline constexpr uint32_t ID_DELETE = 6;
+inline constexpr uint32_t ID_DISABLE = 7;
+inline constexpr uint32_t ID_ENABLE = 8;
 inline constexpr uint32_t ID_HOTKEY = 37;
 
 class FXWindow : public FXDrawable, public FXSettingsWindow {
@@ -119,6 +127,12 @@ public:
     const FXResourceRef& backColorRef() const { return back_; }
     uint32_t getPendingRefresh() const { return pending_; }
     void addPendingRefresh(uint32_t mask) { pending_ |= mask; }
+    void clearPendingRefresh(uint32_t mask) { pending_ &= ~mask; }
+    // The back buffer of a buffered window (or a composite's temporary image while it paints),
+    // owned by the window, and the part of it whose pixels are current.
+    FXImage* backBuffer() const { return backBuffer_; }
+    void setBackBuffer(FXImage* image) { backBuffer_ = image; }
+    FXRegion& validRegion() { return valid_; }
     const FXString& getSettingsKey() const { return key_; }
     void setSettingsKey(const FXString& key) { key_ = key; }
 
@@ -193,9 +207,73 @@ public:
     // it to its parent.
     void update(int32_t x, int32_t y, int32_t w, int32_t h);
     void update();
+    // Marks the rectangle for repaint when the contents are to move by (dx, dy).
+    void scroll(int32_t x, int32_t y, int32_t w, int32_t h, int32_t dx, int32_t dy);
 
     // The GUI update step (selector type 32, id 0).
     int32_t onUpdate(FXObject* sender, FXSelector selector, void* argument);
+    // Passed to the children; the back buffer is dropped and the layout recalculated. A theme
+    // change (a change record of kind 3) re-applies the surface's shape.
+    int32_t onDisplayChanged(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onResourcesChanged(FXObject* sender, FXSelector selector, void* argument);
+    // Selection and clipboard ownership. Acquiring sends the present owner (this window too)
+    // its lost message first, then this window its gained message; 0 without a surface.
+    bool hasSelection() const;
+    bool hasClipboard() const;
+    int32_t acquireSelection(const uint32_t* types, uint32_t count);
+    int32_t acquireClipboard(const uint32_t* types, uint32_t count);
+    int32_t releaseSelection();
+    int32_t releaseClipboard();
+    // Data exchange by origin (0 the selection, 1 the clipboard, 2 drag and drop). getDNDData
+    // answers whether data arrived (the caller frees it with delete[]); setDNDData takes the
+    // buffer, made with new[]. The string forms send the text with its terminator and drop one
+    // trailing terminator on receipt, so a string arrives as it was sent.
+    bool getDNDData(uint32_t origin, uint32_t type, uint8_t*& data, uint32_t& size) const;
+    bool setDNDData(uint32_t origin, uint32_t type, uint8_t* data, uint32_t size) const;
+    bool getDNDString(uint32_t origin, uint32_t type, FXString& string) const;
+    bool setDNDString(uint32_t origin, uint32_t type, const FXString& string) const;
+    // Drag source: beginDrag offers the types; handleDrag (screen point, action 2 to 5) tells
+    // the window under the pointer of entering, leaving and moving (no motion while the pointer
+    // stays in the target's drag rectangle); endDrag drops when the target accepted, else
+    // leaves; it answers 0.
+    bool beginDrag(const uint32_t* types, uint32_t count);
+    bool handleDrag(int32_t x, int32_t y, uint32_t action);
+    int32_t endDrag(bool drop);
+    bool isDragging() const;
+    // Drop target: 0 refuses, 1 takes the suggested action, others are taken as they are.
+    void acceptDrop(uint32_t action);
+    // The rectangle (in the parent's coordinates) within which the source sends no motion.
+    void setDragRectangle(int32_t x, int32_t y, int32_t w, int32_t h) const;
+    void clearDragRectangle() const;
+    uint32_t didAccept() const;
+    uint32_t inquireDNDAction() const;
+    // Lost and gained messages are passed to the target and answered 1.
+    int32_t onForwardAnswered(FXObject* sender, FXSelector selector, void* argument);
+    // Sends the same selector type with the window's message id to the target: 1 when it
+    // answered non-zero, 0 without a target.
+    int32_t forward(FXSelector selector, void* argument);
+    int32_t onForward(FXObject* sender, FXSelector selector, void* argument);
+    // Keys and the wheel are forwarded only while the window is enabled.
+    int32_t onForwardEnabled(FXObject* sender, FXSelector selector, void* argument);
+    // A press asks for the focus first; only an enabled window grabs the mouse and forwards.
+    int32_t onButtonPress(FXObject* sender, FXSelector selector, void* argument);
+    // A release lets the grab go and forwards, while enabled.
+    int32_t onButtonRelease(FXObject* sender, FXSelector selector, void* argument);
+    // Takes the focus when enabled and able to.
+    int32_t onFocusSelf(FXObject* sender, FXSelector selector, void* argument);
+    // Passed to every child.
+    int32_t onKeymap(FXObject* sender, FXSelector selector, void* argument);
+    // The standard commands.
+    int32_t onCmdHide(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdShow(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdToggleShown(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdLower(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdRaise(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdDelete(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdDisable(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdEnable(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdRepaint(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdParentShown(FXObject* sender, FXSelector selector, void* argument);
 
     // FXSettingsWindow.
     const FXSettingsWindow* settingsParent() const override { return parent_; }
@@ -264,6 +342,10 @@ public:
     static const FXString& colorType();
     static const FXString& urilistType();
 
+protected:
+    // For the option setters of derived windows (frame styles, packing hints...).
+    void setOptions(uint32_t options) { options_ = options; }
+
 private:
     friend class FXAppCore;
 
@@ -278,6 +360,8 @@ private:
     // no other window.
     void dropLinks();
     void screenOrigin(int32_t& x, int32_t& y) const;
+    // Cuts the rectangle to the window; false when nothing of it is left.
+    bool clipToSize(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const;
     void setSurfaceShape();
     // Stores the cursor in its slot (created when the window has a surface, shown at once when
     // asked and the wait cursor is not up); null is fatal.

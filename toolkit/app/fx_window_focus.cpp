@@ -5,6 +5,7 @@
 #include "graphics/window/gr_window.h"
 #include "toolkit/app/fx_accel_table.h"
 #include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_cursor.h"
 #include "toolkit/app/fx_window.h"
 #include "toolkit/app/fx_window_core.h"
@@ -364,7 +365,11 @@ void FXWindow::draw(FXDC* dc, const FXRectangle& rectangle) {
     drawDefault(dc, rectangle);
 }
 
-void FXWindow::paintRegion(const FXRectangle&, FXDC*) {}
+void FXWindow::paintRegion(const FXRectangle& rectangle, FXDC* dc) {
+    if (fxappmakers().paintRegion != nullptr) {
+        fxappmakers().paintRegion(this, rectangle, dc);
+    }
+}
 
 void FXWindow::paint(FXDC* dc) {
     FXRectangle clip;
@@ -374,4 +379,135 @@ void FXWindow::paint(FXDC* dc) {
 
 void FXWindow::paintWithRegion(FXDC* dc, const FXRectangle& rectangle) {
     paintRegion(rectangle, dc);
+}
+
+int32_t FXWindow::onFocusSelf(FXObject*, FXSelector, void*) {
+    if (isEnabled() && canFocus()) {
+        setFocus();
+        return 1;
+    }
+    return 0;
+}
+
+int32_t FXWindow::onKeymap(FXObject* sender, FXSelector selector, void* argument) {
+    for (FXWindow* child = first_; child != nullptr; child = child->next_) {
+        (void)child->handle(sender, selector, argument);
+    }
+    return 1;
+}
+
+int32_t FXWindow::onCmdHide(FXObject*, FXSelector, void*) {
+    if (shown()) {
+        hide();
+        recalc();
+    }
+    return 1;
+}
+
+int32_t FXWindow::onCmdShow(FXObject*, FXSelector, void*) {
+    if (!shown()) {
+        show();
+        recalc();
+    }
+    return 1;
+}
+
+int32_t FXWindow::onCmdToggleShown(FXObject*, FXSelector, void*) {
+    if (shown()) {
+        hide();
+    } else {
+        show();
+    }
+    recalc();
+    return 1;
+}
+
+int32_t FXWindow::onCmdLower(FXObject*, FXSelector, void*) {
+    lower();
+    return 1;
+}
+
+int32_t FXWindow::onCmdRaise(FXObject*, FXSelector, void*) {
+    raise();
+    return 1;
+}
+
+int32_t FXWindow::onCmdDelete(FXObject*, FXSelector, void*) {
+    delete this;
+    return 1;
+}
+
+int32_t FXWindow::onCmdDisable(FXObject*, FXSelector, void*) {
+    if (isEnabled()) {
+        disable();
+        return 1;
+    }
+    return 0;
+}
+
+int32_t FXWindow::onCmdEnable(FXObject*, FXSelector, void*) {
+    if (!isEnabled()) {
+        enable();
+        return 1;
+    }
+    return 0;
+}
+
+int32_t FXWindow::onCmdRepaint(FXObject*, FXSelector, void*) {
+    update();
+    return 1;
+}
+
+int32_t FXWindow::onCmdParentShown(FXObject*, FXSelector, void* argument) {
+    if (shown()) {
+        if (argument != nullptr) {
+            flags_ &= ~FLAG_PARENT_HIDDEN;
+        } else {
+            flags_ |= FLAG_PARENT_HIDDEN;
+        }
+    }
+    return 1;
+}
+
+int32_t FXWindow::forward(FXSelector selector, void* argument) {
+    if (target_ == nullptr) {
+        return 0;
+    }
+    return target_->handle(this, FXSEL(FXSELTYPE(selector), message_ & 0xFFFF), argument) != 0 ? 1
+                                                                                               : 0;
+}
+
+int32_t FXWindow::onForward(FXObject*, FXSelector selector, void* argument) {
+    return forward(selector, argument);
+}
+
+int32_t FXWindow::onForwardEnabled(FXObject*, FXSelector selector, void* argument) {
+    return isEnabled() ? forward(selector, argument) : 0;
+}
+
+int32_t FXWindow::onButtonPress(FXObject*, FXSelector selector, void* argument) {
+    flags_ &= ~FLAG_TIP;
+    (void)handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
+    if (!isEnabled()) {
+        return 0;
+    }
+    if (!grabbed()) {
+        grab();
+    }
+    return forward(selector, argument);
+}
+
+int32_t FXWindow::onButtonRelease(FXObject*, FXSelector selector, void* argument) {
+    if (!isEnabled()) {
+        return 0;
+    }
+    if (grabbed()) {
+        ungrab();
+    }
+    return forward(selector, argument);
+}
+
+int32_t FXWindow::onForwardAnswered(FXObject*, FXSelector selector, void* argument) {
+    (void)forward(selector, argument);
+    return 1;
 }

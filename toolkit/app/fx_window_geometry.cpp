@@ -3,6 +3,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_cursor.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_resource_table.h"
 #include "toolkit/app/fx_window.h"
 #include "toolkit/app/fx_window_core.h"
 #include "toolkit/core/fx_error.h"
@@ -34,6 +35,30 @@ void FXWindow::setSurfaceShape() {
     FXRegion shape;
     getShapeRegion(shape);
     GrSetWindowShape(surface(), shape.region);
+}
+
+int32_t FXWindow::onDisplayChanged(FXObject* sender, FXSelector selector, void* argument) {
+    for (FXWindow* child = first_; child != nullptr; child = child->next_) {
+        (void)child->handle(sender, selector, argument);
+    }
+    releaseBackBuffer();
+    recalc();
+    return 1;
+}
+
+int32_t FXWindow::onResourcesChanged(FXObject* sender, FXSelector selector, void* argument) {
+    for (FXWindow* child = first_; child != nullptr; child = child->next_) {
+        (void)child->handle(sender, selector, argument);
+    }
+    for (auto* change = static_cast<const FXResourceChange*>(argument); change != nullptr;
+         change = change->next) {
+        if (change->kind == 3 && surface() != nullptr) {
+            setSurfaceShape();
+        }
+    }
+    releaseBackBuffer();
+    recalc();
+    return 1;
 }
 
 void FXWindow::create() {
@@ -433,22 +458,26 @@ void FXWindow::makeWindowless() {
     }
 }
 
+bool FXWindow::clipToSize(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const {
+    if (x >= width_ || y >= height_ || x + w < 1 || y + h < 1) {
+        return false;
+    }
+    if (x < 0) {
+        w += x;
+        x = 0;
+    }
+    if (y < 0) {
+        h += y;
+        y = 0;
+    }
+    w = x + w > width_ ? width_ - x : w;
+    h = y + h > height_ ? height_ - y : h;
+    return w >= 1 && h >= 1;
+}
+
 void FXWindow::update(int32_t x, int32_t y, int32_t w, int32_t h) {
     if (surface() != nullptr) {
-        if (x >= width_ || y >= height_ || x + w < 1 || y + h < 1) {
-            return;
-        }
-        if (x < 0) {
-            w += x;
-            x = 0;
-        }
-        if (y < 0) {
-            h += y;
-            y = 0;
-        }
-        w = x + w > width_ ? width_ - x : w;
-        h = y + h > height_ ? height_ - y : h;
-        if (w >= 1 && h >= 1) {
+        if (clipToSize(x, y, w, h)) {
             GrInvalidateRect(surface(), GrRect{x, y, x + w, y + h});
             if ((flags_ & FLAG_BUFFERED) != 0) {
                 valid_.region.subtract(GrRect{x, y, x + w, y + h});
@@ -463,11 +492,23 @@ void FXWindow::update() {
     update(0, 0, width_, height_);
 }
 
+// The valid region stays: a buffered window repaints from its back buffer. The expose
+// processing runs before this returns.
 void FXWindow::repaintRect(int32_t x, int32_t y, int32_t w, int32_t h) {
     if (surface() != nullptr) {
-        update(x, y, w, h);
+        if (clipToSize(x, y, w, h)) {
+            GrInvalidateRect(surface(), GrRect{x, y, x + w, y + h});
+            GrFlushExposes(surface(), nullptr);
+        }
     } else if (isWindowless() && parent_ != nullptr) {
         parent_->repaintRect(x + x_, y + y_, w, h);
+    }
+}
+
+// No pixels are moved: the rectangle is only marked for repaint, the valid region kept.
+void FXWindow::scroll(int32_t x, int32_t y, int32_t w, int32_t h, int32_t dx, int32_t dy) {
+    if (surface() != nullptr && (dx != 0 || dy != 0)) {
+        GrInvalidateRect(surface(), GrRect{x, y, x + w, y + h});
     }
 }
 

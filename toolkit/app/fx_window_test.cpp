@@ -530,3 +530,296 @@ TEST(WindowLoad, ContradictoryLinksFailAndLeaveLoneWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window that can take the focus.
+class Focusing : public FXWindow {
+public:
+    Focusing(FXWindow* parent) : FXWindow(parent, 0, 0, 0, 10, 10) {}
+    bool canFocus() const override { return true; }
+};
+
+// The window's standard commands and focus request, with their answers.
+TEST(FXWindowCommands, StandardCommandsAndTheirAnswers) {
+    ToolkitTesting::AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    auto* panel = new FXWindow(screen.root, 0, 0, 0, 40, 40);
+    auto* w = new Focusing(panel);
+    w->show();
+    const auto command = [&](uint32_t id, void* argument = nullptr) {
+        return w->handle(nullptr, FXSEL(SEL_COMMAND, id), argument);
+    };
+    EXPECT_EQ(command(ID_DISABLE), 1);
+    EXPECT_EQ(command(ID_DISABLE), 0);
+    // Disabled: a focus request is refused.
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_FOCUS_SELF, 0), nullptr), 0);
+    EXPECT_EQ(panel->getFocusChild(), nullptr);
+    EXPECT_EQ(command(ID_ENABLE), 1);
+    EXPECT_EQ(command(ID_ENABLE), 0);
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_FOCUS_SELF, 0), nullptr), 1);
+    EXPECT_EQ(panel->getFocusChild(), w);
+    // A window that cannot take the focus refuses too.
+    EXPECT_EQ(panel->handle(nullptr, FXSEL(SEL_FOCUS_SELF, 0), nullptr), 0);
+
+    EXPECT_EQ(command(ID_HIDE), 1);
+    EXPECT_FALSE(w->shown());
+    EXPECT_EQ(command(ID_TOGGLESHOWN), 1);
+    EXPECT_TRUE(w->shown());
+    EXPECT_EQ(command(ID_SHOW), 1);
+    EXPECT_TRUE(w->shown());
+    EXPECT_EQ(command(ID_TOGGLESHOWN), 1);
+    EXPECT_FALSE(w->shown());
+    EXPECT_EQ(command(ID_SHOW), 1);
+    // Parent shown and hidden: flag 28 follows while the window is shown.
+    EXPECT_EQ(command(61, nullptr), 1);
+    EXPECT_NE(w->flags() & FLAG_PARENT_HIDDEN, 0u);
+    EXPECT_EQ(command(61, reinterpret_cast<void*>(1)), 1);
+    EXPECT_EQ(w->flags() & FLAG_PARENT_HIDDEN, 0u);
+    EXPECT_EQ(command(ID_DELETE), 1);
+    EXPECT_EQ(panel->getFirst(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts what it is sent.
+class CountingTarget : public FXObject {
+public:
+    int32_t onDefault(FXObject*, FXSelector selector, void*) override {
+        types.push_back(FXSELTYPE(selector));
+        ids.push_back(FXSELID(selector));
+        return 1;
+    }
+    std::vector<uint32_t> types;
+    std::vector<uint32_t> ids;
+};
+
+// A press asks for the focus, grabs and forwards; a disabled window takes the focus attempt
+// only; a release lets the grab go; keys are forwarded only while enabled, map messages always.
+TEST(FXWindowCommands, PressFocusesGrabsAndForwards) {
+    ToolkitTesting::AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    auto* panel = new FXWindow(screen.root, 0, 0, 0, 40, 40);
+    panel->create();
+    auto* w = new Focusing(panel);
+    w->create();
+    w->show();
+    CountingTarget target;
+    w->setTarget(&target);
+    w->setSelector(0x10007);
+    FXEvent event;
+    w->disable();
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_LEFT_BUTTON_PRESS, 0), &event), 0);
+    EXPECT_FALSE(w->grabbed());
+    EXPECT_EQ(panel->getFocusChild(), nullptr);
+    EXPECT_TRUE(target.types.empty());
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &event), 0);
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_MAP, 0), &event), 1);
+    w->enable();
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_RIGHT_BUTTON_PRESS, 0), &event), 1);
+    EXPECT_TRUE(w->grabbed());
+    EXPECT_EQ(panel->getFocusChild(), w);
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_RIGHT_BUTTON_RELEASE, 0), &event), 1);
+    EXPECT_FALSE(w->grabbed());
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_KEY_RELEASE, 0), &event), 1);
+    EXPECT_EQ(target.types, (std::vector<uint32_t>{SEL_MAP, SEL_RIGHT_BUTTON_PRESS,
+                                                   SEL_RIGHT_BUTTON_RELEASE, SEL_KEY_RELEASE}));
+    EXPECT_EQ(target.ids, (std::vector<uint32_t>{7, 7, 7, 7}));
+    // Without a target nothing is handled.
+    w->setTarget(nullptr);
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_CONFIGURE, 0), &event), 0);
+}
+
+// The same through the scripted mouse and the dispatcher: the press focuses the window under
+// the pointer and grabs, the release ungrabs.
+TEST(FXWindowCommands, MousePressThroughTheDispatcher) {
+    ToolkitTesting::AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    auto* panel = new FXWindow(screen.root, 0, 0, 0, 64, 48);
+    auto* w = new Focusing(panel);
+    w->position(0, 0, 64, 48);
+    for (FXWindow* each : {panel, static_cast<FXWindow*>(w)}) {
+        each->create();
+        each->layout();
+        each->show();
+    }
+    screen.Settle();
+    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+    screen.RunQueued();
+    EXPECT_EQ(panel->getFocusChild(), w);
+    EXPECT_TRUE(w->grabbed());
+    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+    screen.RunQueued();
+    EXPECT_FALSE(w->grabbed());
+    // Disabled: the press leaves focus and grab alone.
+    panel->setFocus();
+    w->killFocus();
+    w->disable();
+    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+    screen.RunQueued();
+    EXPECT_FALSE(w->grabbed());
+    EXPECT_NE(panel->getFocusChild(), w);
+    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+    screen.RunQueued();
+}
+
+}  // namespace
+
+namespace {
+
+// Offers its text when asked for the selection or the clipboard, and logs what it owns.
+class Exchanger : public FXWindow {
+    FXDECLARE(Exchanger)
+public:
+    Exchanger() = default;
+    Exchanger(FXWindow* parent, std::vector<std::string>* log, const char* name)
+        : FXWindow(parent, 0, 0, 0, 10, 10), log(log), name(name) {}
+    int32_t onRequest(FXObject*, FXSelector selector, void* argument) {
+        const auto* event = static_cast<const FXEvent*>(argument);
+        setDNDString(FXSELTYPE(selector) == SEL_SELECTION_REQUEST ? 0 : 1, event->target, text);
+        return 1;
+    }
+    int32_t onOwnership(FXObject*, FXSelector selector, void*) {
+        static const char* const kNames[] = {"selection lost", "selection gained"};
+        const uint32_t type = FXSELTYPE(selector);
+        log->push_back(
+            name + " " +
+            (type <= SEL_SELECTION_GAINED
+                 ? kNames[type - SEL_SELECTION_LOST]
+                 : (type == SEL_CLIPBOARD_LOST ? "clipboard lost" : "clipboard gained")));
+        return 1;
+    }
+
+    std::vector<std::string>* log = nullptr;
+    std::string name;
+    FXString text;
+};
+
+const FXMapEntry ExchangerMap[] = {
+    FXMAPFUNC(SEL_SELECTION_REQUEST, 0, Exchanger::onRequest),
+    FXMAPFUNC(SEL_CLIPBOARD_REQUEST, 0, Exchanger::onRequest),
+    FXMAPFUNC(SEL_SELECTION_LOST, 0, Exchanger::onOwnership),
+    FXMAPFUNC(SEL_SELECTION_GAINED, 0, Exchanger::onOwnership),
+    FXMAPFUNC(SEL_CLIPBOARD_LOST, 0, Exchanger::onOwnership),
+    FXMAPFUNC(SEL_CLIPBOARD_GAINED, 0, Exchanger::onOwnership),
+};
+FXIMPLEMENT(Exchanger, FXWindow, ExchangerMap, ARRAYNUMBER(ExchangerMap))
+
+// Strings go both ways through the selection and the clipboard and arrive unchanged (no
+// terminator left at their end); ownership moves with lost before gained.
+TEST(FXWindowExchange, StringsArriveUnchangedAndOwnershipMovesInOrder) {
+    ToolkitTesting::AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    std::vector<std::string> log;
+    auto* a = new Exchanger(screen.root, &log, "a");
+    auto* b = new Exchanger(screen.root, &log, "b");
+    a->create();
+    b->create();
+    a->text = FXString(u"from a: \u00e9t\u00e9");
+    b->text = FXString(u"");
+    const uint32_t type = 7;
+    ASSERT_EQ(a->acquireSelection(&type, 1), 1);
+    EXPECT_TRUE(a->hasSelection());
+    FXString got(u"old");
+    ASSERT_TRUE(b->getDNDString(0, type, got));
+    EXPECT_TRUE(got == a->text);
+    EXPECT_EQ(got.length(), a->text.length());
+    // The other way, an empty string included, through the clipboard.
+    ASSERT_EQ(b->acquireClipboard(&type, 1), 1);
+    ASSERT_TRUE(a->getDNDString(1, type, got));
+    EXPECT_EQ(got.length(), 0);
+    b->text = FXString(u"b's");
+    ASSERT_TRUE(a->getDNDString(1, type, got));
+    EXPECT_TRUE(got == FXString(u"b's"));
+    // Taking the selection: the old owner loses it first; taking it again sends lost, gained.
+    ASSERT_EQ(b->acquireSelection(&type, 1), 1);
+    ASSERT_EQ(b->acquireSelection(&type, 1), 1);
+    EXPECT_EQ(b->releaseSelection(), 1);
+    EXPECT_EQ(b->releaseSelection(), 0);
+    EXPECT_FALSE(a->getDNDString(0, type, got));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"a selection gained", "b clipboard gained",
+                                       "a selection lost", "b selection gained", "b selection lost",
+                                       "b selection gained", "b selection lost"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Logs the drag-and-drop messages it gets and accepts a drop when told.
+class DropTarget : public FXWindow {
+    FXDECLARE(DropTarget)
+public:
+    DropTarget() = default;
+    DropTarget(FXWindow* parent, std::vector<std::string>* log)
+        : FXWindow(parent, 0, 20, 10, 30, 20), log(log) {}
+    int32_t onDND(FXObject*, FXSelector selector, void* argument) {
+        static const char* const kNames[] = {"enter", "leave", "drop", "motion"};
+        std::string entry = kNames[FXSELTYPE(selector) - SEL_DRAG_AND_DROP_ENTER];
+        if (FXSELTYPE(selector) == SEL_DRAG_AND_DROP_MOTION) {
+            const auto* event = static_cast<const FXEvent*>(argument);
+            entry += " " + std::to_string(event->win_x) + "," + std::to_string(event->win_y);
+            if (accept) {
+                acceptDrop(1);
+            }
+            if (holdRectangle) {
+                setDragRectangle(getX(), getY(), getWidth(), getHeight());
+            }
+        }
+        log->push_back(entry);
+        return 1;
+    }
+
+    std::vector<std::string>* log = nullptr;
+    bool accept = false;
+    bool holdRectangle = false;
+};
+
+const FXMapEntry DropTargetMap[] = {
+    FXMAPFUNC(SEL_DRAG_AND_DROP_ENTER, 0, DropTarget::onDND),
+    FXMAPFUNC(SEL_DRAG_AND_DROP_LEAVE, 0, DropTarget::onDND),
+    FXMAPFUNC(SEL_DRAG_AND_DROP_DROP, 0, DropTarget::onDND),
+    FXMAPFUNC(SEL_DRAG_AND_DROP_MOTION, 0, DropTarget::onDND),
+};
+FXIMPLEMENT(DropTarget, FXWindow, DropTargetMap, ARRAYNUMBER(DropTargetMap))
+
+// A drag from one window over another: enter and motion, nothing while the pointer stays in
+// the drag rectangle, leave when the drop is refused, drop when it was accepted.
+TEST(FXWindowExchange, DragAndDropBetweenTwoWindows) {
+    ToolkitTesting::AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    std::vector<std::string> log;
+    auto* source = new FXWindow(screen.root, 0, 0, 0, 10, 10);
+    auto* target = new DropTarget(screen.root, &log);
+    for (FXWindow* w : {source, static_cast<FXWindow*>(target)}) {
+        w->create();
+        w->layout();
+        w->show();
+    }
+    screen.Settle();
+    const uint32_t type = 3;
+    EXPECT_FALSE(source->handleDrag(25, 15, 2));
+    ASSERT_TRUE(source->beginDrag(&type, 1));
+    EXPECT_FALSE(source->beginDrag(&type, 1));
+    EXPECT_TRUE(source->isDragging());
+    EXPECT_TRUE(source->handleDrag(25, 15, 2));
+    EXPECT_TRUE(source->handleDrag(25, 15, 3));
+    EXPECT_EQ(log, (std::vector<std::string>{"enter", "motion 5,5"}));
+    EXPECT_TRUE(source->handleDrag(30, 18, 3));
+    EXPECT_EQ(source->endDrag(true), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter", "motion 5,5", "motion 10,8", "leave"}));
+    EXPECT_FALSE(source->isDragging());
+
+    log.clear();
+    target->accept = true;
+    ASSERT_TRUE(source->beginDrag(&type, 1));
+    EXPECT_TRUE(source->handleDrag(21, 11, 4));
+    EXPECT_EQ(target->didAccept(), 4u);
+    EXPECT_EQ(target->inquireDNDAction(), 4u);
+    // Off the target onto the source itself: the target is left.
+    EXPECT_TRUE(source->handleDrag(2, 2, 4));
+    EXPECT_TRUE(source->handleDrag(22, 12, 4));
+    EXPECT_EQ(source->endDrag(true), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter", "motion 1,1", "leave", "enter", "motion 2,2",
+                                             "drop"}));
+}
+
+}  // namespace

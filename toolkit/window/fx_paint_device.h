@@ -121,3 +121,19 @@ private:
     bool fromDrawable_ = false;
     bool windowPass_;
 };
+
+// A paint device over a whole drawable for the length of a scope: begun on construction, ended
+// and deleted when the scope is left.
+class FXPaintScope {
+public:
+    explicit FXPaintScope(FXDrawable* drawable) : device_(FXPaintDevice::beginDrawable(drawable)) {}
+    ~FXPaintScope() { FXPaintDevice::endAndDelete(device_); }
+    FXPaintScope(const FXPaintScope&) = delete;
+    FXPaintScope& operator=(const FXPaintScope&) = delete;
+
+    FXPaintDevice* device() const { return device_; }
+    FXPaintDevice* operator->() const { return device_; }
+
+private:
+    FXPaintDevice* device_;
+};

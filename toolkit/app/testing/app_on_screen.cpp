@@ -10,6 +10,17 @@ namespace {
 
 const FXMapEntry RecordingWindowMap[] = {
     FXMAPTYPE(SEL_UPDATE, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPE(SEL_DISPLAY_CHANGED, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPE(SEL_RESOURCES_CHANGED, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPE(SEL_FOCUS_SELF, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPE(SEL_KEYMAP, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPE(SEL_COMMAND, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPES(SEL_KEY_PRESS, SEL_RIGHT_BUTTON_RELEASE, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPES(SEL_UNMAP, SEL_CONFIGURE, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPE(SEL_MOUSE_WHEEL, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPES(SEL_SELECTION_LOST, SEL_SELECTION_REQUEST, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPES(SEL_CLIPBOARD_LOST, SEL_CLIPBOARD_REQUEST, RecordingWindow::onLoggedUpdate),
+    FXMAPTYPES(SEL_DRAG_AND_DROP_ENTER, SEL_DRAG_AND_DROP_REQUEST, RecordingWindow::onLoggedUpdate),
 };
 
 }  // namespace

@@ -1,0 +1,353 @@
+#include "toolkit/layout/fx_frame.h"
+
+#include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_theme.h"
+#include "toolkit/paint/fx_dc.h"
+#include "toolkit/paint/fx_rectangle.h"
+#include "toolkit/stream/fx_stream.h"
+
+FXIMPLEMENT(FXFrame, FXWindow, nullptr, 0)
+FXIMPLEMENT(FXHorizontalSeparator, FXFrame, nullptr, 0)
+FXIMPLEMENT(FXVerticalSeparator, FXFrame, nullptr, 0)
+
+int32_t FrameBorderWidth(uint32_t options) {
+    if ((options & 0x4000) != 0) {
+        return 2;
+    }
+    return (options & 0x3000) != 0 ? 1 : 0;
+}
+
+namespace {
+
+struct Band {
+    int32_t x, y, w, h;
+};
+
+void Fill(FXDC* dc, FXColor color, std::initializer_list<Band> bands) {
+    dc->setForeground(color);
+    for (const Band& b : bands) {
+        dc->fillRectangle(b.x, b.y, b.w, b.h);
+    }
+}
+
+void Sunken(FXDC* dc, const FXFrameColors& c, int32_t x, int32_t y, int32_t w, int32_t h) {
+    Fill(dc, c.shadow, {{x, y, w, 1}, {x, y, 1, h}});
+    Fill(dc, c.hilite, {{x, y + h - 1, w, 1}, {x + w - 1, y, 1, h}});
+}
+
+void Raised(FXDC* dc, const FXFrameColors& c, int32_t x, int32_t y, int32_t w, int32_t h) {
+    Fill(dc, c.shadow, {{x, y + h - 1, w, 1}, {x + w - 1, y, 1, h}});
+    Fill(dc, c.hilite, {{x, y, w, 1}, {x, y, 1, h}});
+}
+
+void Line(FXDC* dc, const FXFrameColors& c, int32_t x, int32_t y, int32_t w, int32_t h) {
+    dc->setForeground(c.border);
+    dc->drawRectangle(x, y, w - 1, h - 1);
+}
+
+// The last two hilite bands run one pixel along and past the rectangle; the context clips them.
+void Groove(FXDC* dc, const FXFrameColors& c, int32_t x, int32_t y, int32_t w, int32_t h) {
+    Fill(dc, c.shadow,
+         {{x, y, w, 1}, {x, y, 1, h}, {x + 1, y + h - 2, w - 2, 1}, {x + w - 2, y + 1, 1, h - 2}});
+    Fill(dc, c.hilite,
+         {{x + 1, y + 1, w - 2, 1},
+          {x + 1, y + 1, 1, h - 2},
+          {x + 1, y + h - 1, w, 1},
+          {x + w - 1, y + 1, 1, h}});
+}
+
+void DoubleSunken(FXDC* dc, const FXFrameColors& c, int32_t x, int32_t y, int32_t w, int32_t h) {
+    Fill(dc, c.shadow, {{x, y, w - 1, 1}, {x, y, 1, h - 1}});
+    Fill(dc, c.border, {{x + 1, y + 1, w - 3, 1}, {x + 1, y + 1, 1, h - 3}});
+    Fill(dc, c.hilite, {{x, y + h - 1, w, 1}, {x + w - 1, y, 1, h}});
+    Fill(dc, c.base, {{x + 1, y + h - 2, w - 2, 1}, {x + w - 2, y + 1, 1, h - 2}});
+}
+
+void DoubleRaised(FXDC* dc, const FXFrameColors& c, int32_t x, int32_t y, int32_t w, int32_t h) {
+    Fill(dc, c.hilite, {{x, y, w - 1, 1}, {x, y, 1, h - 1}});
+    Fill(dc, c.base, {{x + 1, y + 1, w - 2, 1}, {x + 1, y + 1, 1, h - 2}});
+    Fill(dc, c.shadow, {{x + 1, y + h - 2, w - 2, 1}, {x + w - 2, y + 1, 1, h - 1}});
+    Fill(dc, c.border, {{x, y + h - 1, w, 1}, {x + w - 1, y, 1, h}});
+}
+
+void Ridge(FXDC* dc, const FXFrameColors& c, int32_t x, int32_t y, int32_t w, int32_t h) {
+    Fill(dc, c.hilite,
+         {{x, y, w, 1}, {x, y, 1, h}, {x + 1, y + h - 2, w - 2, 1}, {x + w - 2, y + 1, 1, h - 2}});
+    Fill(dc, c.shadow,
+         {{x + 1, y + 1, w - 3, 1},
+          {x + 1, y + 1, 1, h - 3},
+          {x, y + h - 1, w, 1},
+          {x + w - 1, y, 1, h}});
+}
+
+}  // namespace
+
+void DrawFrameBands(FXDC* dc, uint32_t style, const FXFrameColors& colors, int32_t x, int32_t y,
+                    int32_t w, int32_t h) {
+    switch (style & FRAME_MASK) {
+        case FRAME_SUNKEN:
+            Sunken(dc, colors, x, y, w, h);
+            break;
+        case FRAME_RAISED:
+            Raised(dc, colors, x, y, w, h);
+            break;
+        case FRAME_LINE:
+            Line(dc, colors, x, y, w, h);
+            break;
+        case FRAME_GROOVE:
+            Groove(dc, colors, x, y, w, h);
+            break;
+        case FRAME_DOUBLE_SUNKEN:
+            DoubleSunken(dc, colors, x, y, w, h);
+            break;
+        case FRAME_DOUBLE_RAISED:
+            DoubleRaised(dc, colors, x, y, w, h);
+            break;
+        case FRAME_RIDGE:
+            Ridge(dc, colors, x, y, w, h);
+            break;
+        default:
+            break;
+    }
+}
+
+FXFrame::FXFrame()
+    : baseColor_(FXResourceRef::Value{0}),
+      hiliteColor_(FXResourceRef::Value{0}),
+      shadowColor_(FXResourceRef::Value{0}),
+      borderColor_(FXResourceRef::Value{0}) {
+    setFlags(FLAG_SHOWN);
+}
+
+FXFrame::FXFrame(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h,
+                 int32_t padleft, int32_t padright, int32_t padtop, int32_t padbottom)
+    : FXWindow(parent, options, x, y, w, h),
+      baseColor_(getApp()->getColor(0)),
+      hiliteColor_(getApp()->getColor(2)),
+      shadowColor_(getApp()->getColor(3)),
+      borderColor_(getApp()->getColor(1)),
+      padtop_(padtop),
+      padbottom_(padbottom),
+      padleft_(padleft),
+      padright_(padright),
+      border_(FrameBorderWidth(options)) {
+    setFlags(FLAG_SHOWN);
+}
+
+void FXFrame::setFrameStyle(uint32_t style) {
+    const uint32_t options = (getOptions() & ~FRAME_MASK) | (style & FRAME_MASK);
+    if (options == getOptions()) {
+        return;
+    }
+    setOptions(options);
+    const int32_t border = FrameBorderWidth(options);
+    if (border != border_) {
+        border_ = border;
+        recalc();
+    }
+    update();
+}
+
+void FXFrame::changeColor(FXResourceRef& holder, FXColor color) {
+    if (color != holder.color()) {
+        holder.setValue(color);
+        update();
+    }
+}
+
+void FXFrame::changePad(int32_t& pad, int32_t value) {
+    if (value != pad) {
+        pad = value;
+        recalc();
+        update();
+    }
+}
+
+void FXFrame::setBaseColor(FXColor color) {
+    changeColor(baseColor_, color);
+}
+void FXFrame::setHiliteColor(FXColor color) {
+    changeColor(hiliteColor_, color);
+}
+void FXFrame::setShadowColor(FXColor color) {
+    changeColor(shadowColor_, color);
+}
+void FXFrame::setBorderColor(FXColor color) {
+    changeColor(borderColor_, color);
+}
+void FXFrame::setPadTop(int32_t pad) {
+    changePad(padtop_, pad);
+}
+void FXFrame::setPadBottom(int32_t pad) {
+    changePad(padbottom_, pad);
+}
+void FXFrame::setPadLeft(int32_t pad) {
+    changePad(padleft_, pad);
+}
+void FXFrame::setPadRight(int32_t pad) {
+    changePad(padright_, pad);
+}
+
+FXFrameColors FXFrame::colors() const {
+    return FXFrameColors{baseColor_.color(), hiliteColor_.color(), shadowColor_.color(),
+                         borderColor_.color()};
+}
+
+int32_t FXFrame::getDefaultWidth() {
+    return padleft_ + padright_ + 2 * border_;
+}
+
+int32_t FXFrame::getDefaultHeight(int32_t) {
+    return padtop_ + padbottom_ + 2 * border_;
+}
+
+void FXFrame::drawDefault(FXDC* dc, const FXRectangle&) {
+    dc->setForeground(getBackColor());
+    dc->fillRectangle(border_, border_, getWidth() - 2 * border_, getHeight() - 2 * border_);
+    drawFrame(dc, 0, 0, getWidth(), getHeight());
+}
+
+void FXFrame::drawFrame(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (getFrameStyle() == FRAME_GROOVE) {
+        drawGrooveRectangle(dc, x, y, w, h);
+    } else {
+        DrawFrameBands(dc, getFrameStyle(), colors(), x, y, w, h);
+    }
+}
+
+void FXFrame::drawFocusRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    dc->setForeground(borderColor_.color());
+    dc->setBackground(getBackColor());
+    dc->drawFocusRectangle(x, y, w, h);
+}
+
+void FXFrame::drawBorderRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    Line(dc, colors(), x, y, w, h);
+}
+
+void FXFrame::drawSunkenRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    Sunken(dc, colors(), x, y, w, h);
+}
+
+void FXFrame::drawRaisedRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    Raised(dc, colors(), x, y, w, h);
+}
+
+void FXFrame::drawGrooveRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    FXTheme* theme = getApp() != nullptr ? getApp()->getTheme() : nullptr;
+    if (theme != nullptr && theme->drawFrame(dc, this)) {
+        return;
+    }
+    Groove(dc, colors(), x, y, w, h);
+}
+
+void FXFrame::drawDoubleSunkenRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    DoubleSunken(dc, colors(), x, y, w, h);
+}
+
+void FXFrame::drawDoubleRaisedRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    DoubleRaised(dc, colors(), x, y, w, h);
+}
+
+void FXFrame::drawRidgeRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+    Ridge(dc, colors(), x, y, w, h);
+}
+
+void FXFrame::save(FXStream& store) const {
+    FXWindow::save(store);
+    store << baseColor_ << hiliteColor_ << shadowColor_ << borderColor_;
+    store << padtop_ << padbottom_ << padleft_ << padright_ << border_;
+}
+
+void FXFrame::load(FXStream& store) {
+    FXWindow::load(store);
+    store >> baseColor_ >> hiliteColor_ >> shadowColor_ >> borderColor_;
+    store >> padtop_ >> padbottom_ >> padleft_ >> padright_ >> border_;
+}
+
+namespace {
+
+int32_t SeparatorThickness(uint32_t options) {
+    return (options & (SEPARATOR_GROOVE | SEPARATOR_RIDGE)) != 0 ? 2 : 1;
+}
+
+// The line pair of a separator between (x1, y1) and (x2, y2), the second line one step further
+// along `dx`, `dy`; a groove comes first when several options are set.
+void SeparatorLines(FXDC* dc, uint32_t options, const FXFrameColors& c, int32_t x1, int32_t y1,
+                    int32_t x2, int32_t y2, int32_t dx, int32_t dy) {
+    if ((options & (SEPARATOR_GROOVE | SEPARATOR_RIDGE)) != 0) {
+        const bool groove = (options & SEPARATOR_GROOVE) != 0;
+        dc->setForeground(groove ? c.shadow : c.hilite);
+        dc->drawLine(x1, y1, x2, y2);
+        dc->setForeground(groove ? c.hilite : c.shadow);
+        dc->drawLine(x1 + dx, y1 + dy, x2 + dx, y2 + dy);
+    } else if ((options & SEPARATOR_LINE) != 0) {
+        dc->setForeground(c.border);
+        dc->drawLine(x1, y1, x2, y2);
+    }
+}
+
+}  // namespace
+
+FXHorizontalSeparator::FXHorizontalSeparator(FXWindow* parent, uint32_t options, int32_t x,
+                                             int32_t y, int32_t w, int32_t h, int32_t padleft,
+                                             int32_t padright, int32_t padtop, int32_t padbottom)
+    : FXFrame(parent, options, x, y, w, h, padleft, padright, padtop, padbottom) {
+    if ((options & SEPARATOR_LINE) != 0) {
+        borderColor_ = getApp()->getColor(3);
+    }
+}
+
+int32_t FXHorizontalSeparator::getDefaultWidth() {
+    return padleft_ + padright_ + 2 * border_;
+}
+
+int32_t FXHorizontalSeparator::getDefaultHeight(int32_t) {
+    return SeparatorThickness(getOptions()) + padtop_ + padbottom_ + 2 * border_;
+}
+
+// The line ends one pixel inside the right padding and border (both ends drawn).
+void FXHorizontalSeparator::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
+    if (!isWindowless()) {
+        dc->setForeground(getBackColor());
+        dc->fillRectangle(rectangle.x, rectangle.y, rectangle.w, rectangle.h);
+    }
+    drawFrame(dc, 0, 0, getWidth(), getHeight());
+    const int32_t t = SeparatorThickness(getOptions());
+    const int32_t yy =
+        border_ + padtop_ + (getHeight() - padbottom_ - padtop_ - 2 * border_ - t) / 2;
+    const int32_t x1 = padleft_ + border_;
+    const int32_t x2 = getWidth() - padright_ - border_ - 1;
+    SeparatorLines(dc, getOptions(), colors(), x1, yy, x2, yy, 0, 1);
+}
+
+FXVerticalSeparator::FXVerticalSeparator(FXWindow* parent, uint32_t options, int32_t x, int32_t y,
+                                         int32_t w, int32_t h, int32_t padleft, int32_t padright,
+                                         int32_t padtop, int32_t padbottom)
+    : FXFrame(parent, options, x, y, w, h, padleft, padright, padtop, padbottom) {
+    if ((options & SEPARATOR_LINE) != 0) {
+        borderColor_ = getApp()->getColor(3);
+    }
+}
+
+int32_t FXVerticalSeparator::getDefaultWidth() {
+    return SeparatorThickness(getOptions()) + padleft_ + padright_ + 2 * border_;
+}
+
+int32_t FXVerticalSeparator::getDefaultHeight(int32_t) {
+    return padtop_ + padbottom_ + 2 * border_;
+}
+
+void FXVerticalSeparator::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
+    if (!isWindowless()) {
+        dc->setForeground(getBackColor());
+        dc->fillRectangle(rectangle.x, rectangle.y, rectangle.w, rectangle.h);
+    }
+    drawFrame(dc, 0, 0, getWidth(), getHeight());
+    const int32_t t = SeparatorThickness(getOptions());
+    const int32_t xx =
+        border_ + padleft_ + (getWidth() - padright_ - padleft_ - 2 * border_ - t) / 2;
+    const int32_t y1 = padtop_ + border_;
+    const int32_t y2 = getHeight() - padbottom_ - border_ - 1;
+    SeparatorLines(dc, getOptions(), colors(), xx, y1, xx, y2, 1, 0);
+}

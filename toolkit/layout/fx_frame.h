@@ -1,0 +1,140 @@
+// FXFrame: the base of the simple widgets with a border and inner paddings. The frame style is
+// the field 0x7000 of the window's options; the border width (0, 1 or 2) always follows it. The
+// frame draws its border with one-pixel bands in its four colours.
+//
+// FXHorizontalSeparator and FXVerticalSeparator are frames that draw one line (or a groove or
+// ridge of two) across their middle.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/app/fx_window.h"
+#include "toolkit/paint/fx_resource_ref.h"
+
+class FXDC;
+class FXStream;
+
+// Frame styles (options field 0x7000).
+inline constexpr uint32_t FRAME_NONE = 0x0;
+inline constexpr uint32_t FRAME_SUNKEN = 0x1000;
+inline constexpr uint32_t FRAME_RAISED = 0x2000;
+inline constexpr uint32_t FRAME_LINE = 0x3000;
+inline constexpr uint32_t FRAME_GROOVE = 0x4000;
+inline constexpr uint32_t FRAME_DOUBLE_SUNKEN = 0x5000;
+inline constexpr uint32_t FRAME_DOUBLE_RAISED = 0x6000;
+inline constexpr uint32_t FRAME_RIDGE = 0x7000;
+inline constexpr uint32_t FRAME_MASK = 0x7000;
+
+// Separator options.
+inline constexpr uint32_t SEPARATOR_GROOVE = 0x8000;
+inline constexpr uint32_t SEPARATOR_RIDGE = 0x10000;
+inline constexpr uint32_t SEPARATOR_LINE = 0x20000;
+
+// The border width of a frame style: 2 for the two-pixel styles, 1 for the others but none.
+int32_t FrameBorderWidth(uint32_t options);
+
+// The four colours a frame border is drawn with.
+struct FXFrameColors {
+    FXColor base;
+    FXColor hilite;
+    FXColor shadow;
+    FXColor border;
+};
+
+// Draws the border of `style` over (x, y, w, h) with one-pixel fills (the line style with one
+// outline). The groove is always drawn here; the frame asks the theme first. Packers draw their
+// frames with the same bands.
+void DrawFrameBands(FXDC* dc, uint32_t style, const FXFrameColors& colors, int32_t x, int32_t y,
+                    int32_t w, int32_t h);
+
+class FXFrame : public FXWindow {
+    FXDECLARE(FXFrame)
+public:
+    // For loading and the class record: colours 0, border 0, shown.
+    FXFrame();
+    FXFrame(FXWindow* parent, uint32_t options, int32_t x = 0, int32_t y = 0, int32_t w = 0,
+            int32_t h = 0, int32_t padleft = 0, int32_t padright = 0, int32_t padtop = 0,
+            int32_t padbottom = 0);
+
+    void setFrameStyle(uint32_t style);
+    uint32_t getFrameStyle() const { return getOptions() & FRAME_MASK; }
+    int32_t getBorderWidth() const { return border_; }
+
+    void setBaseColor(FXColor color);
+    void setHiliteColor(FXColor color);
+    void setShadowColor(FXColor color);
+    void setBorderColor(FXColor color);
+    FXColor getBaseColor() const { return baseColor_.color(); }
+    FXColor getHiliteColor() const { return hiliteColor_.color(); }
+    FXColor getShadowColor() const { return shadowColor_.color(); }
+    FXColor getBorderColor() const { return borderColor_.color(); }
+
+    void setPadTop(int32_t pad);
+    void setPadBottom(int32_t pad);
+    void setPadLeft(int32_t pad);
+    void setPadRight(int32_t pad);
+    int32_t getPadTop() const { return padtop_; }
+    int32_t getPadBottom() const { return padbottom_; }
+    int32_t getPadLeft() const { return padleft_; }
+    int32_t getPadRight() const { return padright_; }
+
+    void save(FXStream& store) const override;
+    void load(FXStream& store) override;
+    int32_t getDefaultWidth() override;
+    int32_t getDefaultHeight(int32_t width = -1) override;
+    void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
+
+    // The border of the present style; style 0 draws nothing.
+    void drawFrame(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h);
+    void drawFocusRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h);
+    void drawBorderRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h);
+    void drawSunkenRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h);
+    void drawRaisedRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h);
+    // The theme's drawing when it takes the job, else the frame's own groove.
+    void drawGrooveRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h);
+    void drawDoubleSunkenRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h);
+    void drawDoubleRaisedRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h);
+    void drawRidgeRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h);
+
+protected:
+    FXFrameColors colors() const;
+    // Sets a colour holder to a new value and repaints; nothing when the value is the same.
+    void changeColor(FXResourceRef& holder, FXColor color);
+    void changePad(int32_t& pad, int32_t value);
+
+    FXResourceRef baseColor_;
+    FXResourceRef hiliteColor_;
+    FXResourceRef shadowColor_;
+    FXResourceRef borderColor_;
+    int32_t padtop_ = 0;
+    int32_t padbottom_ = 0;
+    int32_t padleft_ = 0;
+    int32_t padright_ = 0;
+    int32_t border_ = 0;
+};
+
+class FXHorizontalSeparator : public FXFrame {
+    FXDECLARE(FXHorizontalSeparator)
+public:
+    FXHorizontalSeparator() = default;
+    FXHorizontalSeparator(FXWindow* parent, uint32_t options, int32_t x = 0, int32_t y = 0,
+                          int32_t w = 0, int32_t h = 0, int32_t padleft = 0, int32_t padright = 0,
+                          int32_t padtop = 0, int32_t padbottom = 0);
+
+    int32_t getDefaultWidth() override;
+    int32_t getDefaultHeight(int32_t width = -1) override;
+    void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
+};
+
+class FXVerticalSeparator : public FXFrame {
+    FXDECLARE(FXVerticalSeparator)
+public:
+    FXVerticalSeparator() = default;
+    FXVerticalSeparator(FXWindow* parent, uint32_t options, int32_t x = 0, int32_t y = 0,
+                        int32_t w = 0, int32_t h = 0, int32_t padleft = 0, int32_t padright = 0,
+                        int32_t padtop = 0, int32_t padbottom = 0);
+
+    int32_t getDefaultWidth() override;
+    int32_t getDefaultHeight(int32_t width = -1) override;
+    void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
+};

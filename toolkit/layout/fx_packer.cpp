@@ -1,0 +1,479 @@
+#include "toolkit/layout/fx_packer.h"
+
+#include <algorithm>
+
+#include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_theme.h"
+#include "toolkit/paint/fx_dc.h"
+#include "toolkit/paint/fx_rectangle.h"
+#include "toolkit/stream/fx_stream.h"
+
+namespace {
+
+const FXMapEntry FXPackerMap[] = {
+    FXMAPFUNC(SEL_FOCUS_RIGHT, 0, FXPacker::onFocusRight),
+    FXMAPFUNC(SEL_FOCUS_LEFT, 0, FXPacker::onFocusLeft),
+    FXMAPFUNC(SEL_FOCUS_DOWN, 0, FXPacker::onFocusDown),
+    FXMAPFUNC(SEL_FOCUS_UP, 0, FXPacker::onFocusUp),
+};
+
+const FXMapEntry FXHorizontalFrameMap[] = {
+    FXMAPFUNC(SEL_FOCUS_NEXT, 0, FXPacker::onFocusRight),
+    FXMAPFUNC(SEL_FOCUS_PREVIOUS, 0, FXPacker::onFocusLeft),
+};
+
+bool Has(uint32_t hints, uint32_t bits) {
+    return (hints & bits) == bits;
+}
+
+// A two-bit placement field: exactly the given value (centre alone, not the fixed position).
+bool Is(uint32_t hints, uint32_t field, uint32_t value) {
+    return (hints & field) == value;
+}
+
+}  // namespace
+
+FXIMPLEMENT(FXPacker, FXComposite, FXPackerMap, ARRAYNUMBER(FXPackerMap))
+FXIMPLEMENT(FXHorizontalFrame, FXPacker, FXHorizontalFrameMap, ARRAYNUMBER(FXHorizontalFrameMap))
+
+FXPacker::FXPacker() {
+    setFlags(FLAG_SHOWN);
+}
+
+FXPacker::FXPacker(FXWindow* parent, uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h,
+                   int32_t padleft, int32_t padright, int32_t padtop, int32_t padbottom,
+                   int32_t hspacing, int32_t vspacing)
+    : FXComposite(parent, options, x, y, w, h),
+      baseColor_(getApp()->getColor(0)),
+      hiliteColor_(getApp()->getColor(2)),
+      shadowColor_(getApp()->getColor(3)),
+      borderColor_(getApp()->getColor(3)),
+      padtop_(padtop),
+      padbottom_(padbottom),
+      padleft_(padleft),
+      padright_(padright),
+      hspacing_(hspacing),
+      vspacing_(vspacing),
+      border_(FrameBorderWidth(options)) {
+    FXColor themed;
+    if (getApp()->getTheme() != nullptr && getApp()->getTheme()->getSystemColor(themed, 8)) {
+        borderColor_.setValue(themed);
+    }
+}
+
+void FXPacker::change(int32_t& field, int32_t value) {
+    if (field != value) {
+        field = value;
+        recalc();
+        update();
+    }
+}
+
+void FXPacker::setFrameStyle(uint32_t style) {
+    setOptions((getOptions() & ~FRAME_MASK) | (style & FRAME_MASK));
+    border_ = FrameBorderWidth(getOptions());
+    recalc();
+    update();
+}
+
+void FXPacker::setPackingHints(uint32_t hints) {
+    constexpr uint32_t mask = PACK_UNIFORM_HEIGHT | PACK_UNIFORM_WIDTH;
+    const uint32_t options = (getOptions() & ~mask) | (hints & mask);
+    if (options != getOptions()) {
+        setOptions(options);
+        recalc();
+        update();
+    }
+}
+
+void FXPacker::setBaseColor(const FXResourceRef& color) {
+    baseColor_ = color;
+    update();
+}
+void FXPacker::setHiliteColor(const FXResourceRef& color) {
+    hiliteColor_ = color;
+    update();
+}
+void FXPacker::setShadowColor(const FXResourceRef& color) {
+    shadowColor_ = color;
+    update();
+}
+void FXPacker::setBorderColor(const FXResourceRef& color) {
+    borderColor_ = color;
+    update();
+}
+
+void FXPacker::enable() {
+    if ((flags() & FLAG_ENABLED) != 0) {
+        return;
+    }
+    FXComposite::enable();
+    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
+        child->enable();
+    }
+}
+
+void FXPacker::disable() {
+    if ((flags() & FLAG_ENABLED) == 0) {
+        return;
+    }
+    FXComposite::disable();
+    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
+        child->disable();
+    }
+}
+
+// The packer's groove is its own; only a frame's asks the theme.
+void FXPacker::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
+    if (!isWindowless()) {
+        dc->setForeground(getBackColor());
+        dc->fillRectangle(rectangle.x, rectangle.y, rectangle.w, rectangle.h);
+    }
+    DrawFrameBands(dc, getFrameStyle(),
+                   FXFrameColors{baseColor_.color(), hiliteColor_.color(), shadowColor_.color(),
+                                 borderColor_.color()},
+                   0, 0, getWidth(), getHeight());
+}
+
+void FXPacker::layout() {
+    int32_t left = border_ + padleft_;
+    int32_t right = getWidth() - border_ - padright_;
+    int32_t top = border_ + padtop_;
+    int32_t bottom = getHeight() - border_ - padbottom_;
+    const uint32_t options = getOptions();
+    const int32_t mw = (options & PACK_UNIFORM_WIDTH) != 0 ? maxChildWidth() : 0;
+    const int32_t mh = (options & PACK_UNIFORM_HEIGHT) != 0 ? maxChildHeight(right - left) : 0;
+    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
+        if (!child->shown()) {
+            continue;
+        }
+        const uint32_t hints = child->getLayoutHints();
+        int32_t w;
+        if ((hints & LAYOUT_FIX_WIDTH) != 0) {
+            w = child->getWidth();
+        } else if ((options & PACK_UNIFORM_WIDTH) != 0) {
+            w = mw;
+        } else if ((hints & LAYOUT_FILL_X) != 0) {
+            w = right - left;
+        } else {
+            w = child->getDefaultWidth();
+        }
+        int32_t h;
+        if ((hints & LAYOUT_FIX_HEIGHT) != 0) {
+            h = child->getHeight();
+        } else if ((options & PACK_UNIFORM_HEIGHT) != 0) {
+            h = mh;
+        } else if ((hints & LAYOUT_FILL_Y) != 0) {
+            h = bottom - top;
+        } else {
+            h = child->getDefaultHeight(w);
+        }
+        int32_t x = child->getX();
+        int32_t y = child->getY();
+        if ((hints & LAYOUT_SIDE_LEFT) != 0) {
+            if (Has(hints, LAYOUT_FIX_Y)) {
+            } else if ((hints & LAYOUT_BOTTOM) != 0) {
+                y = bottom - h;
+            } else if ((hints & LAYOUT_CENTER_Y) != 0) {
+                y = top + (bottom - top - h) / 2;
+            } else {
+                y = top;
+            }
+            if (Has(hints, LAYOUT_FIX_X)) {
+            } else if (Is(hints, LAYOUT_FIX_X, LAYOUT_CENTER_X)) {
+                x = left + (right - left - w) / 2;
+            } else if ((hints & LAYOUT_SIDE_BOTTOM) != 0) {
+                x = right - w;
+                right -= w + hspacing_;
+            } else {
+                x = left;
+                left += w + hspacing_;
+            }
+        } else {
+            if (Has(hints, LAYOUT_FIX_X)) {
+            } else if ((hints & LAYOUT_RIGHT) != 0) {
+                x = right - w;
+            } else if ((hints & LAYOUT_CENTER_X) != 0) {
+                x = left + (right - left - w) / 2;
+            } else {
+                x = left;
+            }
+            if (Has(hints, LAYOUT_FIX_Y)) {
+            } else if (Is(hints, LAYOUT_FIX_Y, LAYOUT_CENTER_Y)) {
+                y = top + (bottom - top - h) / 2;
+            } else if ((hints & LAYOUT_SIDE_BOTTOM) != 0) {
+                y = bottom - h;
+                bottom -= h + vspacing_;
+            } else {
+                y = top;
+                top += h + vspacing_;
+            }
+        }
+        child->position(x, y, w, h);
+    }
+    clearFlags(FLAG_DIRTY);
+}
+
+int32_t FXPacker::childWidth(FXWindow* child, int32_t mw, bool forHeight, int32_t height) {
+    const uint32_t hints = child->getLayoutHints();
+    if ((hints & LAYOUT_FIX_WIDTH) != 0) {
+        return child->getWidth();
+    }
+    if ((getOptions() & PACK_UNIFORM_WIDTH) != 0) {
+        return mw;
+    }
+    if ((hints & LAYOUT_IGNORE_WIDTH) != 0) {
+        return 0;
+    }
+    return forHeight ? child->getWidthForHeight(height) : child->getDefaultWidth();
+}
+
+int32_t FXPacker::defaultWidth(bool forHeight, int32_t height) {
+    const int32_t mw = (getOptions() & PACK_UNIFORM_WIDTH) != 0 ? maxChildWidth() : 0;
+    int32_t wmax = 0;
+    int32_t wcum = 0;
+    for (FXWindow* child = getLast(); child != nullptr; child = child->getPrev()) {
+        if (!child->shown()) {
+            continue;
+        }
+        const uint32_t hints = child->getLayoutHints();
+        const int32_t w = childWidth(child, mw, forHeight, height);
+        if (Has(hints, LAYOUT_FIX_X)) {
+            wmax = std::max(wmax, w + child->getX());
+        } else if ((hints & LAYOUT_SIDE_LEFT) != 0) {
+            if (child->getNext() != nullptr) {
+                wcum += hspacing_;
+            }
+            wcum += w;
+        } else {
+            wcum = std::max(wcum, w);
+        }
+    }
+    return padleft_ + padright_ + 2 * border_ + std::max(wmax, wcum);
+}
+
+int32_t FXPacker::defaultHeight(bool forWidth, int32_t width) {
+    const int32_t inner = width - padleft_ - padright_ - 2 * border_;
+    const int32_t mh = (getOptions() & PACK_UNIFORM_HEIGHT) != 0 ? maxChildHeight(inner) : 0;
+    int32_t hmax = 0;
+    int32_t hcum = 0;
+    for (FXWindow* child = getLast(); child != nullptr; child = child->getPrev()) {
+        if (!child->shown()) {
+            continue;
+        }
+        const uint32_t hints = child->getLayoutHints();
+        int32_t h;
+        if ((hints & LAYOUT_FIX_HEIGHT) != 0) {
+            h = child->getHeight();
+        } else if ((getOptions() & PACK_UNIFORM_HEIGHT) != 0) {
+            h = mh;
+        } else {
+            h = forWidth ? child->getHeightForWidth(inner) : child->getDefaultHeight(inner);
+        }
+        if (Has(hints, LAYOUT_FIX_Y)) {
+            hmax = std::max(hmax, h + child->getY());
+        } else if ((hints & LAYOUT_SIDE_LEFT) != 0) {
+            hcum = std::max(hcum, h);
+        } else {
+            if (child->getNext() != nullptr) {
+                hcum += vspacing_;
+            }
+            hcum += h;
+        }
+    }
+    return padtop_ + padbottom_ + 2 * border_ + std::max(hmax, hcum);
+}
+
+int32_t FXPacker::getDefaultWidth() {
+    return defaultWidth(false, 0);
+}
+int32_t FXPacker::getDefaultHeight(int32_t width) {
+    return defaultHeight(false, width);
+}
+int32_t FXPacker::getWidthForHeight(int32_t height) {
+    return defaultWidth(true, height);
+}
+int32_t FXPacker::getHeightForWidth(int32_t width) {
+    return defaultHeight(true, width);
+}
+
+int32_t FXPacker::focusToward(FXSelector selector, void* argument, bool horizontal, bool forward) {
+    auto coordinate = [horizontal](FXWindow* w) { return horizontal ? w->getX() : w->getY(); };
+    FXWindow* target = nullptr;
+    if (getFocusChild() != nullptr) {
+        int32_t c = coordinate(getFocusChild());
+        for (;;) {
+            FXWindow* best = nullptr;
+            int32_t bound = forward ? 10000000 : -10000000;
+            for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
+                if (!child->shown()) {
+                    continue;
+                }
+                const int32_t v = coordinate(child);
+                if (forward ? (v > c && v < bound) : (v < c && v > bound)) {
+                    bound = v;
+                    best = child;
+                }
+            }
+            if (best == nullptr) {
+                return 0;
+            }
+            if (best->isEnabled() && best->canFocus()) {
+                target = best;
+                break;
+            }
+            if (best->isComposite() && best->handle(this, selector, argument) != 0) {
+                return 1;
+            }
+            c = coordinate(best);
+        }
+    } else {
+        for (FXWindow* child = forward ? getFirst() : getLast(); child != nullptr;
+             child = forward ? child->getNext() : child->getPrev()) {
+            if (!child->shown()) {
+                continue;
+            }
+            if (child->isEnabled() && child->canFocus()) {
+                target = child;
+                break;
+            }
+            if (child->isComposite() && child->handle(this, selector, argument) != 0) {
+                return 1;
+            }
+        }
+        if (target == nullptr) {
+            return 0;
+        }
+    }
+    (void)target->handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
+    return 1;
+}
+
+int32_t FXPacker::onFocusRight(FXObject*, FXSelector selector, void* argument) {
+    return focusToward(selector, argument, true, true);
+}
+int32_t FXPacker::onFocusLeft(FXObject*, FXSelector selector, void* argument) {
+    return focusToward(selector, argument, true, false);
+}
+int32_t FXPacker::onFocusDown(FXObject*, FXSelector selector, void* argument) {
+    return focusToward(selector, argument, false, true);
+}
+int32_t FXPacker::onFocusUp(FXObject*, FXSelector selector, void* argument) {
+    return focusToward(selector, argument, false, false);
+}
+
+void FXPacker::save(FXStream& store) const {
+    FXWindow::save(store);
+    store << baseColor_ << hiliteColor_ << shadowColor_ << borderColor_;
+    store << padtop_ << padbottom_ << padleft_ << padright_ << hspacing_ << vspacing_ << border_;
+}
+
+void FXPacker::load(FXStream& store) {
+    FXWindow::load(store);
+    store >> baseColor_ >> hiliteColor_ >> shadowColor_ >> borderColor_;
+    store >> padtop_ >> padbottom_ >> padleft_ >> padright_ >> hspacing_ >> vspacing_ >> border_;
+}
+
+void FXHorizontalFrame::layout() {
+    const int32_t top = border_ + padtop_;
+    const int32_t bottom = getHeight() - border_ - padbottom_;
+    const int32_t avail = bottom - top;
+    const int32_t mh = (getOptions() & PACK_UNIFORM_HEIGHT) != 0
+                           ? maxChildHeight(getWidth() - padleft_ - padright_ - 2 * border_)
+                           : 0;
+    distributeWidths(getWidth(), border_ + padleft_, border_ + padright_, hspacing_);
+    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
+        if (!child->shown()) {
+            continue;
+        }
+        const uint32_t hints = child->getLayoutHints();
+        int32_t h;
+        if ((hints & LAYOUT_FIX_HEIGHT) != 0 && (hints & LAYOUT_FILL_Y) == 0) {
+            h = child->getHeight();
+        } else if ((getOptions() & PACK_UNIFORM_HEIGHT) != 0) {
+            h = mh;
+        } else if ((hints & LAYOUT_FILL_Y) != 0) {
+            h = avail;
+        } else {
+            h = std::min(child->getDefaultHeight(child->layoutWidth), avail);
+        }
+        int32_t y;
+        if (Has(hints, LAYOUT_FIX_Y)) {
+            y = child->getY();
+        } else if ((hints & LAYOUT_BOTTOM) != 0) {
+            y = bottom - h;
+        } else if ((hints & LAYOUT_CENTER_Y) != 0 && h < avail) {
+            y = top + (avail - h) / 2;
+        } else {
+            y = top;
+        }
+        child->position(child->layoutX, y, child->layoutWidth, h);
+    }
+    clearFlags(FLAG_DIRTY);
+}
+
+int32_t FXHorizontalFrame::sumWidth(bool forHeight, int32_t height) {
+    const int32_t mw = (getOptions() & PACK_UNIFORM_WIDTH) != 0 ? maxChildWidth() : 0;
+    int32_t wsum = 0;
+    int32_t wmax = 0;
+    int32_t n = 0;
+    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
+        if (!child->shown()) {
+            continue;
+        }
+        int32_t w = childWidth(child, mw, forHeight, height);
+        if (Has(child->getLayoutHints(), LAYOUT_FIX_X)) {
+            w += child->getX();
+        } else {
+            wsum += w;
+            n += 1;
+        }
+        wmax = std::max(wmax, w);
+    }
+    if (n > 1) {
+        wsum += (n - 1) * hspacing_;
+    }
+    return padleft_ + padright_ + std::max(wmax, wsum) + 2 * border_;
+}
+
+int32_t FXHorizontalFrame::tallest(bool forWidth, int32_t width) {
+    const int32_t iw = width - padleft_ - padright_ - 2 * border_;
+    if ((flags() & FLAG_DIRTY) != 0 && iw > 0) {
+        distributeWidths(width, border_ + padleft_, border_ + padright_, hspacing_);
+    }
+    const int32_t mh = (getOptions() & PACK_UNIFORM_HEIGHT) != 0 ? maxChildHeight(iw) : 0;
+    int32_t hmax = 0;
+    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
+        if (!child->shown()) {
+            continue;
+        }
+        const uint32_t hints = child->getLayoutHints();
+        int32_t h;
+        if ((hints & LAYOUT_FIX_HEIGHT) != 0) {
+            h = child->getHeight();
+        } else if ((getOptions() & PACK_UNIFORM_HEIGHT) != 0) {
+            h = mh;
+        } else {
+            h = forWidth ? child->getHeightForWidth(child->layoutWidth)
+                         : child->getDefaultHeight(child->layoutWidth);
+        }
+        if (Has(hints, LAYOUT_FIX_Y)) {
+            h += child->getY();
+        }
+        hmax = std::max(hmax, h);
+    }
+    return hmax == 0 ? 0 : padtop_ + padbottom_ + hmax + 2 * border_;
+}
+
+int32_t FXHorizontalFrame::getDefaultWidth() {
+    return sumWidth(false, 0);
+}
+int32_t FXHorizontalFrame::getWidthForHeight(int32_t height) {
+    return sumWidth(true, height);
+}
+int32_t FXHorizontalFrame::getDefaultHeight(int32_t width) {
+    return tallest(false, width);
+}
+int32_t FXHorizontalFrame::getHeightForWidth(int32_t width) {
+    return tallest(true, width);
+}

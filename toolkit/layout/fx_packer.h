@@ -1,0 +1,112 @@
+// FXPacker: the general layout composite. It places its shown children one after another
+// against the four sides of the space left, after their layout hints, fixed sizes, paddings and
+// spacings, draws a frame in the frame styles, and moves the focus to the nearest child in a
+// direction. FXHorizontalFrame lines its children up left to right and shares the spare width
+// among those that fill or are centred.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/layout/fx_frame.h"
+#include "toolkit/paint/fx_resource_ref.h"
+#include "toolkit/window/fx_composite.h"
+
+class FXPacker : public FXComposite {
+    FXDECLARE(FXPacker)
+public:
+    // For loading and the class record: default colours, shown.
+    FXPacker();
+    FXPacker(FXWindow* parent, uint32_t options, int32_t x = 0, int32_t y = 0, int32_t w = 0,
+             int32_t h = 0, int32_t padleft = 0, int32_t padright = 0, int32_t padtop = 0,
+             int32_t padbottom = 0, int32_t hspacing = 0, int32_t vspacing = 0);
+
+    void setFrameStyle(uint32_t style);
+    uint32_t getFrameStyle() const { return getOptions() & FRAME_MASK; }
+    void setPackingHints(uint32_t hints);
+    uint32_t getPackingHints() const {
+        return getOptions() & (PACK_UNIFORM_HEIGHT | PACK_UNIFORM_WIDTH);
+    }
+    int32_t getBorderWidth() const { return border_; }
+
+    void setBaseColor(const FXResourceRef& color);
+    void setHiliteColor(const FXResourceRef& color);
+    void setShadowColor(const FXResourceRef& color);
+    void setBorderColor(const FXResourceRef& color);
+    FXColor getBaseColor() const { return baseColor_.color(); }
+    FXColor getHiliteColor() const { return hiliteColor_.color(); }
+    FXColor getShadowColor() const { return shadowColor_.color(); }
+    FXColor getBorderColor() const { return borderColor_.color(); }
+
+    void setPadTop(int32_t pad) { change(padtop_, pad); }
+    void setPadBottom(int32_t pad) { change(padbottom_, pad); }
+    void setPadLeft(int32_t pad) { change(padleft_, pad); }
+    void setPadRight(int32_t pad) { change(padright_, pad); }
+    void setHSpacing(int32_t spacing) { change(hspacing_, spacing); }
+    void setVSpacing(int32_t spacing) { change(vspacing_, spacing); }
+    int32_t getPadTop() const { return padtop_; }
+    int32_t getPadBottom() const { return padbottom_; }
+    int32_t getPadLeft() const { return padleft_; }
+    int32_t getPadRight() const { return padright_; }
+    int32_t getHSpacing() const { return hspacing_; }
+    int32_t getVSpacing() const { return vspacing_; }
+
+    void save(FXStream& store) const override;
+    void load(FXStream& store) override;
+    void layout() override;
+    int32_t getDefaultWidth() override;
+    int32_t getDefaultHeight(int32_t width = -1) override;
+    int32_t getWidthForHeight(int32_t height) override;
+    int32_t getHeightForWidth(int32_t width) override;
+    void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
+    void enable() override;
+    void disable() override;
+
+    int32_t onFocusRight(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onFocusLeft(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onFocusDown(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onFocusUp(FXObject* sender, FXSelector selector, void* argument);
+
+protected:
+    void change(int32_t& field, int32_t value);
+    // The width a child takes in the default sizes (no filling), by its default or
+    // width-for-height query.
+    int32_t childWidth(FXWindow* child, int32_t mw, bool forHeight, int32_t height);
+    int32_t defaultWidth(bool forHeight, int32_t height);
+    int32_t defaultHeight(bool forWidth, int32_t width);
+    // The nearest child along x (horizontal) or y, forward or backward.
+    int32_t focusToward(FXSelector selector, void* argument, bool horizontal, bool forward);
+
+    FXResourceRef baseColor_;
+    FXResourceRef hiliteColor_;
+    FXResourceRef shadowColor_;
+    FXResourceRef borderColor_;
+    int32_t padtop_ = 0;
+    int32_t padbottom_ = 0;
+    int32_t padleft_ = 0;
+    int32_t padright_ = 0;
+    int32_t hspacing_ = 0;
+    int32_t vspacing_ = 0;
+    int32_t border_ = 0;
+};
+
+class FXHorizontalFrame : public FXPacker {
+    FXDECLARE(FXHorizontalFrame)
+public:
+    FXHorizontalFrame() = default;
+    FXHorizontalFrame(FXWindow* parent, uint32_t options, int32_t x = 0, int32_t y = 0,
+                      int32_t w = 0, int32_t h = 0, int32_t padleft = 0, int32_t padright = 0,
+                      int32_t padtop = 0, int32_t padbottom = 0, int32_t hspacing = 0,
+                      int32_t vspacing = 0)
+        : FXPacker(parent, options, x, y, w, h, padleft, padright, padtop, padbottom, hspacing,
+                   vspacing) {}
+
+    void layout() override;
+    int32_t getDefaultWidth() override;
+    int32_t getDefaultHeight(int32_t width = -1) override;
+    int32_t getWidthForHeight(int32_t height) override;
+    int32_t getHeightForWidth(int32_t width) override;
+
+private:
+    int32_t sumWidth(bool forHeight, int32_t height);
+    int32_t tallest(bool forWidth, int32_t width);
+};

@@ -1,0 +1,201 @@
+// Composite windows: key routing (focused child, default window, keeps-Return, keypad Enter),
+// focus walks over enabled and disabled children, the window under a point, shown state passed
+// down, default sizes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "toolkit/app/fx_event.h"
+#include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/window/fx_composite.h"
+
+namespace {
+
+using Platform::FramebufferMode;
+using ToolkitTesting::AppOnScreen;
+
+constexpr uint32_t KEY_Return = 0xFF0D;
+constexpr uint32_t KEY_KP_Enter = 0x7F8D;
+constexpr uint32_t KEY_Tab = 0xFF09;
+constexpr uint32_t KEY_Home = 0xFF50;
+
+// A child that takes the focus when asked and logs the keys it gets; it handles them when told.
+class Focusable : public FXWindow {
+    FXDECLARE(Focusable)
+public:
+    Focusable() = default;
+    Focusable(FXWindow* parent, std::vector<std::string>* log, const char* name)
+        : FXWindow(parent, 0, 0, 0, 10, 10), log(log), name(name) {}
+    bool canFocus() const override { return true; }
+    int32_t onFocusSelf(FXObject*, FXSelector, void*) {
+        setFocus();
+        return 1;
+    }
+    int32_t onKey(FXObject*, FXSelector selector, void* argument) {
+        const auto* event = static_cast<const FXEvent*>(argument);
+        log->push_back(name + (FXSELTYPE(selector) == SEL_KEY_PRESS ? " press " : " release ") +
+                       std::to_string(event->code));
+        return handles ? 1 : 0;
+    }
+
+    std::vector<std::string>* log = nullptr;
+    std::string name;
+    bool handles = false;
+};
+
+const FXMapEntry FocusableMap[] = {
+    FXMAPFUNC(SEL_FOCUS_SELF, 0, Focusable::onFocusSelf),
+    FXMAPFUNC(SEL_KEY_PRESS, 0, Focusable::onKey),
+    FXMAPFUNC(SEL_KEY_RELEASE, 0, Focusable::onKey),
+};
+FXIMPLEMENT(Focusable, FXWindow, FocusableMap, ARRAYNUMBER(FocusableMap))
+
+class CompositeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (FXWindow* w : {static_cast<FXWindow*>(box), static_cast<FXWindow*>(a),
+                            static_cast<FXWindow*>(b), static_cast<FXWindow*>(c)}) {
+            w->show();
+        }
+    }
+    int32_t Key(uint32_t type, uint32_t code, uint32_t state = 0) {
+        FXEvent event;
+        event.type = type;
+        event.code = code;
+        event.state = state;
+        return box->handle(nullptr, FXSEL(type, 0), &event);
+    }
+
+    AppOnScreen screen{FramebufferMode::Standard(32, 64, 48)};
+    std::vector<std::string> log;
+    FXComposite* box = new FXComposite(screen.root, 0, 0, 0, 60, 40);
+    Focusable* a = new Focusable(box, &log, "a");
+    Focusable* b = new Focusable(box, &log, "b");
+    Focusable* c = new Focusable(box, &log, "c");
+};
+
+TEST_F(CompositeTest, TabAndShiftTabWalkTheEnabledChildren) {
+    EXPECT_EQ(Key(SEL_KEY_PRESS, KEY_Tab), 1);
+    EXPECT_EQ(box->getFocusChild(), a);
+    b->disable();
+    EXPECT_EQ(Key(SEL_KEY_PRESS, KEY_Tab), 1);
+    EXPECT_EQ(box->getFocusChild(), c);
+    // At the end of the list a plain composite does not wrap.
+    EXPECT_EQ(Key(SEL_KEY_PRESS, KEY_Tab), 0);
+    EXPECT_EQ(box->getFocusChild(), c);
+    EXPECT_EQ(Key(SEL_KEY_PRESS, KEY_Tab, 1), 1);
+    EXPECT_EQ(box->getFocusChild(), a);
+    b->enable();
+    EXPECT_EQ(Key(SEL_KEY_PRESS, KEY_Tab), 1);
+    EXPECT_EQ(box->getFocusChild(), b);
+    // Home becomes a message the composite does not handle itself.
+    EXPECT_EQ(Key(SEL_KEY_PRESS, KEY_Home), 0);
+    // The focused child was offered every key first.
+    EXPECT_EQ(log.size(), 5u);
+}
+
+TEST_F(CompositeTest, ReturnGoesToTheDefaultWindowUnlessTheFocusKeepsIt) {
+    box->setFlags(FLAG_SHELL);
+    c->setDefault(DEFAULT_ON);
+    c->handles = true;
+    a->handles = true;
+    a->setFocus();
+    EXPECT_EQ(Key(SEL_KEY_PRESS, KEY_Return), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a press 65293", "c press 65293"}));
+    log.clear();
+    a->setFlags(FLAG_KEEPS_RETURN);
+    EXPECT_EQ(Key(SEL_KEY_PRESS, KEY_Return), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a press 65293"}));
+    log.clear();
+    // Without a focus child that takes it, the default window gets Return itself.
+    a->clearFlags(FLAG_KEEPS_RETURN);
+    a->handles = false;
+    EXPECT_EQ(Key(SEL_KEY_PRESS, KEY_Return), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a press 65293", "c press 65293"}));
+}
+
+TEST_F(CompositeTest, KeypadEnterReachesTheDefaultWindowOnlyOnRelease) {
+    c->setDefault(DEFAULT_ON);
+    c->handles = true;
+    b->setFocus();
+    EXPECT_EQ(Key(SEL_KEY_PRESS, KEY_KP_Enter), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"b press 32653"}));
+    log.clear();
+    EXPECT_EQ(Key(SEL_KEY_RELEASE, KEY_KP_Enter), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"b release 32653", "c release 32653"}));
+}
+
+TEST_F(CompositeTest, WindowUnderAPointIsTheFirstMatchingChild) {
+    a->position(0, 0, 30, 30);
+    b->position(20, 20, 30, 15);
+    c->position(20, 20, 30, 15);
+    EXPECT_EQ(box->findWindowAt(25, 25), a);
+    EXPECT_EQ(box->findWindowAt(35, 25), b);
+    EXPECT_EQ(box->findWindowAt(55, 5), box);
+    b->hide();
+    EXPECT_EQ(box->findWindowAt(35, 25), c);
+}
+
+TEST_F(CompositeTest, ShownStateGoesDownAndSizesComeUp) {
+    auto* inner = new FXComposite(box, 0, 5, 6, 20, 10);
+    inner->show();
+    box->hide();
+    // The inner composite hears its parent was hidden.
+    EXPECT_FALSE(inner->isComposite());
+    box->show();
+    EXPECT_TRUE(inner->isComposite());
+    inner->hide();
+    EXPECT_EQ(inner->handle(box, FXSEL(SEL_COMMAND, ID_PARENT_SHOWN), nullptr), 0);
+
+    a->position(2, 3, 10, 10);
+    b->position(30, 1, 4, 12);
+    c->position(0, 0, 50, 35);
+    c->hide();
+    EXPECT_EQ(box->getDefaultWidth(), 34);
+    EXPECT_EQ(box->getDefaultHeight(), 13);
+    // The widest counts hidden children; the tallest does not.
+    c->setLayoutHints(LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT);
+    EXPECT_EQ(box->maxChildWidth(), 50);
+    EXPECT_EQ(box->maxChildHeight(60), 0);
+}
+
+// The same keys typed on the recorded console: Tab and Shift+Tab walk the focus, Return goes
+// to the default window (the keypad Enter is left to the direct-message test above).
+TEST(CompositeKeys, FromTheConsole) {
+    constexpr uint8_t kTab = 0x0F;
+    constexpr uint8_t kShiftLeft = 0x2A;
+    constexpr uint8_t kEnter = 0x1C;
+    AppOnScreen screen{FramebufferMode::Standard(32, 64, 48)};
+    std::vector<std::string> log;
+    auto* shell = new FXComposite(screen.root, 0, 0, 0, 60, 40);
+    shell->setFlags(FLAG_SHELL);
+    auto* a = new Focusable(shell, &log, "a");
+    auto* b = new Focusable(shell, &log, "b");
+    auto* ok = new Focusable(shell, &log, "ok");
+    for (FXWindow* w : {static_cast<FXWindow*>(shell), static_cast<FXWindow*>(a),
+                        static_cast<FXWindow*>(b), static_cast<FXWindow*>(ok)}) {
+        w->show();
+    }
+    shell->create();
+    ok->setDefault(DEFAULT_ON);
+    ok->handles = true;
+    screen.Settle();
+    screen.app.core()->setFocusWindow(shell);
+    const auto type = [&](std::initializer_list<uint8_t> bytes) {
+        ASSERT_TRUE(screen.display.console.Type(bytes));
+        screen.RunQueued();
+    };
+    type({kTab, kTab | 0x80});
+    EXPECT_EQ(shell->getFocusChild(), a);
+    type({kTab, kTab | 0x80});
+    EXPECT_EQ(shell->getFocusChild(), b);
+    type({kShiftLeft, kTab, kTab | 0x80, kShiftLeft | 0x80});
+    EXPECT_EQ(shell->getFocusChild(), a);
+    log.clear();
+    type({kEnter, kEnter | 0x80});
+    EXPECT_EQ(log, (std::vector<std::string>{"a press 65293", "ok press 65293", "a release 65293",
+                                             "ok release 65293"}));
+}
+
+}  // namespace
