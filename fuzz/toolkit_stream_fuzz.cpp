@@ -8,7 +8,8 @@
 // again: both saves must give the same bytes, and the second load must read them whole.
 // Besides the test classes, the stream may name the dictionaries (FXDict, FXStringDict) and the
 // application's classes (windows, visuals, accelerator tables), whose stored form is loaded and
-// saved the same way.
+// saved the same way. An application lives throughout, as it does in the program, so a stream
+// that names the application class fails (a second application cannot be made).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/app/fx_app.h"
 #include "toolkit/stream/fx_memory_stream.h"
 #include "toolkit/testing/stream_access.h"
 #include "toolkit/testing/stream_objects.h"
@@ -112,6 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > UINT32_MAX) {
         return 0;
     }
+    static FXApp* const application = new FXApp;
+    (void)application;
     FXObject container;
     const FXObject* const theContainer = (data[0] & 1) != 0 ? &container : nullptr;
     for (bool swap : {false, true}) {

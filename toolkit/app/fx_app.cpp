@@ -1,6 +1,7 @@
 #include "toolkit/app/fx_app.h"
 
 #include "toolkit/app/fx_id.h"
+#include "toolkit/app/fx_app_core.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
@@ -19,7 +20,21 @@ const FXMapEntry FXAppMap[] = {
     FXMAPFUNC(SEL_COMMAND, FXApp::ID_QUIT, FXApp::onCmdQuit),
     FXMAPFUNC(SEL_COMMAND, FXApp::ID_DUMP, FXApp::onCmdDump),
 };
-FXIMPLEMENT(FXApp, FXObject, FXAppMap, ARRAYNUMBER(FXAppMap))
+const FXMetaClass FXApp::metaClass("FXApp", sizeof("FXApp"), &FXApp::manufacture,
+                                   &FXObject::metaClass, FXAppMap, ARRAYNUMBER(FXAppMap));
+
+// A stream that names the application class while an application lives would make a second
+// one, which is fatal: the stream gets no instance instead and fails with FXStreamAlloc.
+FXObject* FXApp::manufacture() {
+    if (FXAppCore::instance() != nullptr) {
+        return nullptr;
+    }
+    return new FXApp;
+}
+
+const FXMetaClass* FXApp::getMetaClass() const {
+    return &FXApp::metaClass;
+}
 
 FXApp::FXApp(const FXString& name, const FXString& vendor)
     : core_(new FXAppCore(this)),

@@ -14,6 +14,7 @@
 #include "platform/testing/manual_clock.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/testing/fatal_catcher.h"
+#include "toolkit/testing/stream_bytes.h"
 
 namespace {
 
@@ -226,6 +227,16 @@ TEST_F(FXAppCoreTest, ASecondApplicationIsFatal) {
     ToolkitTesting::ScopedFatalCatcher catcher;
     EXPECT_EQ(ToolkitTesting::FatalMessage([] { FXApp second; }),
               "Warning: Trying to construct multiple application objects.\n");
+    EXPECT_EQ(FXAppCore::instance(), &core);
+}
+
+// A stream naming the application class while one lives fails instead of making a second one.
+TEST_F(FXAppCoreTest, AStreamCannotMakeASecondApplication) {
+    ToolkitTesting::LoadStream load(ToolkitTesting::ClassHeader("FXApp"));
+    FXObject* object = nullptr;
+    load->loadObject(object);
+    EXPECT_EQ(load->status(), FXStreamAlloc);
+    EXPECT_EQ(object, nullptr);
     EXPECT_EQ(FXAppCore::instance(), &core);
 }
 

@@ -399,6 +399,12 @@ bool FXWindow::linksAgree(std::span<FXWindow* const> windows) {
         if (window->focus_ != nullptr && window->focus_->parent_ != window) {
             return false;
         }
+        // Siblings share a parent: a window without one stands in no chain. Unchecked, such a
+        // link could name a window that a save later writes in an earlier graph, and the saved
+        // stream would not load back.
+        if (window->parent_ == nullptr && (window->next_ != nullptr || window->prev_ != nullptr)) {
+            return false;
+        }
     }
     std::unordered_set<const FXWindow*> chained;
     for (const FXWindow* window : windows) {

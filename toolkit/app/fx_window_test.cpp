@@ -477,6 +477,8 @@ TEST(WindowLoad, ContradictoryLinksFailAndLeaveLoneWindows) {
         {"child missing from its parent's chain", Record({.owner = Record({.parent = Back(0)})}),
          FXStreamFormat},
         {"focus on no child", Record({.focus = Record({})}), FXStreamFormat},
+        {"siblings without a parent", Record({.next = Record({.prev = Back(0)})}),
+         FXStreamFormat},
         {"owner cycle", Record({.owner = Record({.owner = Back(0)})}), FXStreamFormat},
         {"parent in an earlier graph", Record({}) + Record({.parent = Back(0)}), FXStreamFormat},
         {"stream cut inside the tree", sound.substr(0, sound.size() - 100), FXStreamEnd},
