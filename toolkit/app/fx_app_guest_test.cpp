@@ -80,7 +80,11 @@ TEST(FXAppGuest, DISABLED_ToolkitOnTheConsole) {
     screen->create();
     app.core()->setFocusWindow(screen);
     (void)app.addTimeout(240000, &printer, 1);
-    // The ready mark; the window paints nothing of its own, so nothing covers it.
+    while (app.peekEvent()) {
+        app.runOneEvent();
+    }
+    // The first exposes paint the window in its colour; the ready mark comes after them, so
+    // nothing covers it.
     GrContext* context = GrScreenContext();
     ASSERT_NE(context, nullptr);
     context->setForeground(0x0000FF);

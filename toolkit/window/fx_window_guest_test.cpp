@@ -84,6 +84,11 @@ void BuildAndPaint(FXApp& app, FXWindow* root) {
     app.core()->refresh();
     while (app.core()->updatePass()) {
     }
+    // The exposes the windows' mapping left are painted first, so that none comes after the
+    // ready mark.
+    while (app.peekEvent()) {
+        app.runOneEvent();
+    }
     for (FXWindow* window : {root, static_cast<FXWindow*>(side), static_cast<FXWindow*>(outer),
                              static_cast<FXWindow*>(middle), static_cast<FXWindow*>(inner)}) {
         FXPaintDevice* dc = FXPaintDevice::beginWindow(window);
