@@ -251,6 +251,9 @@ public:
     void clearDragRectangle() const;
     uint32_t didAccept() const;
     uint32_t inquireDNDAction() const;
+    // Whether the window is the application's recorded drop-target window; nothing records
+    // one, so no window is.
+    bool isDropTarget() const { return false; }
     // Lost and gained messages are passed to the target and answered 1.
     int32_t onForwardAnswered(FXObject* sender, FXSelector selector, void* argument);
     // Sends the same selector type with the window's message id to the target: 1 when it
