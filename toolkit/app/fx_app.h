@@ -16,7 +16,6 @@
 class FXRegistry;
 class FXVisual;
 class FXTheme;
-struct FXHelpRequest;
 class FXWindow;
 struct GrEvent;
 
@@ -26,6 +25,19 @@ U_NAMESPACE_BEGIN
 class BreakIterator;
 class Collator;
 U_NAMESPACE_END
+
+// What a window asks the application's help to show: the shell's help (kind 0) or the help of
+// one window's topic (kind 3, at the window's top-left corner on the screen).
+struct FXHelpRequest {
+    FXString text;
+    uint32_t kind = 0;
+    FXWindow* shell = nullptr;
+    uint32_t topic = 0;
+    int16_t x = 0;
+    int16_t y = 0;
+    uint32_t windowTopic = 0;
+    uint32_t reserved = 0;
+};
 
 class FXApp : public FXObject {
     FXDECLARE(FXApp)

@@ -186,6 +186,7 @@ public:
     FXWindow* getFocusWindow() const { return focus_; }
     void setFocusWindow(FXWindow* window) { focus_ = window; }
     FXWindow* getCursorWindow() const { return cursor_; }
+    void setCursorWindow(FXWindow* window) { cursor_ = window; }
     FXWindow* getActiveWindow() const { return active_; }
     void setActiveWindow(FXWindow* window) { active_ = window; }
     FXWindow* getGrabWindow() const { return grab_; }

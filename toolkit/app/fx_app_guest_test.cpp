@@ -27,10 +27,10 @@
 
 namespace {
 
-// Prints the presses and keys it gets; Escape is the end.
-class PrintingWindow : public FXWindow {
+// The screen's target: prints the presses and keys the window forwards; Escape is the end.
+class Printer : public FXObject {
 public:
-    using FXWindow::FXWindow;
+    explicit Printer(FXApp* app) : app(app) {}
     int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
         const uint32_t type = FXSELTYPE(selector);
         const auto* event = static_cast<const FXEvent*>(argument);
@@ -53,11 +53,12 @@ public:
             }
         } else if (type == SEL_TIMEOUT) {
             std::printf("no Escape came\n");
-            getApp()->stop(1);
+            app->stop(1);
         }
         std::fflush(stdout);
         return 1;
     }
+    FXApp* app;
 };
 
 TEST(FXAppGuest, DISABLED_ToolkitOnTheConsole) {
@@ -65,8 +66,10 @@ TEST(FXAppGuest, DISABLED_ToolkitOnTheConsole) {
     ASSERT_TRUE(devices.ready);
 
     FXApp app(FXString(u"Guest"), FXString(u"Check"));
-    auto* screen = new PrintingWindow(&app, nullptr, nullptr,
-                                      FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE);
+    auto* screen =
+        new FXWindow(&app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE);
+    Printer printer(&app);
+    screen->setTarget(&printer);
     app.core()->setRootWindow(screen);
     char name[] = "guest";
     char defaults[] = "-defaults";
@@ -76,8 +79,12 @@ TEST(FXAppGuest, DISABLED_ToolkitOnTheConsole) {
     screen->layout();
     screen->create();
     app.core()->setFocusWindow(screen);
-    (void)app.addTimeout(240000, screen, 1);
-    // The ready mark; the window paints nothing of its own, so nothing covers it.
+    (void)app.addTimeout(240000, &printer, 1);
+    while (app.peekEvent()) {
+        app.runOneEvent();
+    }
+    // The first exposes paint the window in its colour; the ready mark comes after them, so
+    // nothing covers it.
     GrContext* context = GrScreenContext();
     ASSERT_NE(context, nullptr);
     context->setForeground(0x0000FF);

@@ -55,6 +55,23 @@ const FXMapEntry FXWindowMap[] = {
     FXMAPFUNC(SEL_COMMAND, ID_ENABLE, FXWindow::onCmdEnable),
     FXMAPFUNC(SEL_COMMAND, 14, FXWindow::onCmdRepaint),
     FXMAPFUNC(SEL_COMMAND, 61, FXWindow::onCmdParentShown),
+    FXMAPFUNC(SEL_MOTION, 0, FXWindow::onMotion),
+    FXMAPFUNC(SEL_BEGIN_DRAG, 0, FXWindow::onForward),
+    FXMAPFUNC(SEL_END_DRAG, 0, FXWindow::onForward),
+    FXMAPFUNC(SEL_DRAGGED, 0, FXWindow::onForward),
+    FXMAPFUNC(SEL_UNGRABBED, 0, FXWindow::onForwardAnswered),
+    FXMAPFUNC(SEL_ENTER, 0, FXWindow::onEnter),
+    FXMAPFUNC(SEL_LEAVE, 0, FXWindow::onLeave),
+    FXMAPFUNC(SEL_DESTROY, 0, FXWindow::onDestroy),
+    FXMAPFUNC(SEL_FOCUS_IN, 0, FXWindow::onFocusIn),
+    FXMAPFUNC(SEL_FOCUS_OUT, 0, FXWindow::onFocusOut),
+    FXMAPFUNC(SEL_COMMAND, 32, FXWindow::onCmdGetShellTopic),
+    FXMAPFUNC(SEL_COMMAND, 33, FXWindow::onCmdGetHelpTopic),
+    FXMAPFUNC(SEL_COMMAND, 35, FXWindow::onCmdContextMenu),
+    FXMAPFUNC(SEL_COMMAND, 36, FXWindow::onCmdContextHelp),
+    FXMAPFUNC(SEL_CHANGED, 60, FXWindow::onChgRefresh),
+    FXMAPFUNC(SEL_UPDATE, ID_TOGGLESHOWN, FXWindow::onUpdToggleShown),
+    FXMAPFUNC(SEL_UPDATE, 6, FXWindow::onUpdShowEnable),
 };
 
 }  // namespace

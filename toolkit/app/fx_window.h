@@ -231,6 +231,10 @@ public:
     bool getDNDData(uint32_t origin, uint32_t type, uint8_t*& data, uint32_t& size) const;
     bool setDNDData(uint32_t origin, uint32_t type, uint8_t* data, uint32_t size) const;
     bool getDNDString(uint32_t origin, uint32_t type, FXString& string) const;
+    // The types offered at the origin (the caller frees the list with delete[]), and whether
+    // one type is among them.
+    bool inquireDNDTypes(uint32_t origin, uint32_t*& types, uint32_t& count) const;
+    bool offeredDNDType(uint32_t origin, uint32_t type) const;
     bool setDNDString(uint32_t origin, uint32_t type, const FXString& string) const;
     // Drag source: beginDrag offers the types; handleDrag (screen point, action 2 to 5) tells
     // the window under the pointer of entering, leaving and moving (no motion while the pointer
@@ -247,6 +251,9 @@ public:
     void clearDragRectangle() const;
     uint32_t didAccept() const;
     uint32_t inquireDNDAction() const;
+    // Whether the window is the application's recorded drop-target window; nothing records
+    // one, so no window is.
+    bool isDropTarget() const { return false; }
     // Lost and gained messages are passed to the target and answered 1.
     int32_t onForwardAnswered(FXObject* sender, FXSelector selector, void* argument);
     // Sends the same selector type with the window's message id to the target: 1 when it
@@ -261,6 +268,28 @@ public:
     int32_t onButtonRelease(FXObject* sender, FXSelector selector, void* argument);
     // Takes the focus when enabled and able to.
     int32_t onFocusSelf(FXObject* sender, FXSelector selector, void* argument);
+    // Pointer motion is not forwarded: widgets that want it handle it themselves.
+    int32_t onMotion(FXObject* sender, FXSelector selector, void* argument);
+    // Crossings: the window under the pointer, the tip and help flags; forwarded while enabled.
+    int32_t onEnter(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onLeave(FXObject* sender, FXSelector selector, void* argument);
+    // The surface is gone: the grab, the posted popup and the focused flag go with it.
+    int32_t onDestroy(FXObject* sender, FXSelector selector, void* argument);
+    // The focus passes down to the focus child, else the shell's default window loses its
+    // default look; then the target hears of it.
+    int32_t onFocusIn(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onFocusOut(FXObject* sender, FXSelector selector, void* argument);
+    // Help topics: a window asks up its parents; FXWindow has no shell topic and no menu.
+    int32_t onCmdGetShellTopic(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdGetHelpTopic(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdContextMenu(FXObject* sender, FXSelector selector, void* argument);
+    // Shows the help of the window's topic, or passes the request up when it has none.
+    int32_t onCmdContextHelp(FXObject* sender, FXSelector selector, void* argument);
+    // Collects the refresh bits another window asks for.
+    int32_t onChgRefresh(FXObject* sender, FXSelector selector, void* argument);
+    // Update queries of a control bound to the window's show commands.
+    int32_t onUpdToggleShown(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUpdShowEnable(FXObject* sender, FXSelector selector, void* argument);
     // Passed to every child.
     int32_t onKeymap(FXObject* sender, FXSelector selector, void* argument);
     // The standard commands.

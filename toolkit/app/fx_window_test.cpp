@@ -31,23 +31,36 @@ namespace {
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
-// Logs focus messages and layouts; can take the focus when asked to.
+// Collects the types of the messages it is sent.
+class TypeLog : public FXObject {
+public:
+    int32_t onDefault(FXObject*, FXSelector selector, void*) override {
+        messages.push_back(FXSELTYPE(selector));
+        return 1;
+    }
+    std::vector<uint32_t> messages;
+};
+
+// Logs focus messages (which the window passes to its target) and layouts; can take the focus
+// when asked to.
 class Probe : public FXWindow {
 public:
     Probe(FXWindow* parent, bool focusable = false, int32_t w = 10, int32_t h = 10)
-        : FXWindow(parent, 0, 0, 0, w, h), focusable(focusable) {}
+        : FXWindow(parent, 0, 0, 0, w, h), focusable(focusable) {
+        setTarget(&log);
+    }
     bool canFocus() const override { return focusable; }
     void layout() override {
         ++layouts;
         FXWindow::layout();
     }
-    int32_t onDefault(FXObject*, FXSelector selector, void*) override {
-        messages.push_back(FXSELTYPE(selector));
-        return 1;
+    int32_t onDefault(FXObject* sender, FXSelector selector, void* argument) override {
+        return log.onDefault(sender, selector, argument);
     }
     bool focusable;
     int layouts = 0;
-    std::vector<uint32_t> messages;
+    TypeLog log;
+    std::vector<uint32_t>& messages = log.messages;
 };
 
 class Tree : public ::testing::Test {
@@ -170,14 +183,18 @@ TEST_F(Tree, FocusChains) {
     a1->setFocus();
     EXPECT_EQ(root->getFocusChild(), a);
     EXPECT_EQ(a->getFocusChild(), a1);
-    // The focus-in goes to the window whose parent holds the focus flag.
+    // The focus-in goes to the window whose parent holds the focus flag: a first, whose
+    // handler takes the flag, then a1 inside it.
     EXPECT_EQ(a->messages, std::vector<uint32_t>{SEL_FOCUS_IN});
-    EXPECT_TRUE(a1->messages.empty());
+    EXPECT_NE(a->flags() & FLAG_FOCUSED, 0u);
+    EXPECT_EQ(a1->messages, std::vector<uint32_t>{SEL_FOCUS_IN});
     EXPECT_NE(a1->flags() & FLAG_HELP, 0u);
     a->setFlags(FLAG_FOCUSED);
     a2->setFocus();
     EXPECT_EQ(a->getFocusChild(), a2);
     EXPECT_EQ(a2->messages, std::vector<uint32_t>{SEL_FOCUS_IN});
+    EXPECT_EQ(a1->messages, (std::vector<uint32_t>{SEL_FOCUS_IN, SEL_FOCUS_OUT}));
+    EXPECT_EQ(a1->flags() & FLAG_FOCUSED, 0u);
     EXPECT_EQ(a1->flags() & FLAG_HELP, 0u);
     // Another branch: the whole old chain loses the focus, deepest first.
     a2->setFlags(FLAG_FOCUSED);
@@ -822,6 +839,293 @@ TEST(FXWindowExchange, DragAndDropBetweenTwoWindows) {
     EXPECT_EQ(source->endDrag(true), 0);
     EXPECT_EQ(log, (std::vector<std::string>{"enter", "motion 1,1", "leave", "enter", "motion 2,2",
                                              "drop"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Records the help requests it is asked to show.
+class HelpApp : public FXApp {
+public:
+    bool showHelp(FXHelpRequest* request) override {
+        requests.push_back(*request);
+        return true;
+    }
+    std::vector<FXHelpRequest> requests;
+};
+
+// A window with a help topic of its own for itself and the windows inside it.
+class TopicWindow : public FXWindow {
+public:
+    TopicWindow(FXWindow* parent, uint32_t topic, int32_t x, int32_t y)
+        : FXWindow(parent, 0, x, y, 50, 50), topic(topic) {}
+    uint32_t getHelpTopic(FXWindow* window) override {
+        return topic != 0 ? topic : FXWindow::getHelpTopic(window);
+    }
+    uint32_t topic;
+};
+
+// Logs what it is sent: type, id and the argument as a number.
+class SelectorLog : public FXObject {
+public:
+    int32_t onDefault(FXObject* sender, FXSelector selector, void* argument) override {
+        got.push_back({FXSELTYPE(selector), FXSELID(selector),
+                       static_cast<uint32_t>(reinterpret_cast<uintptr_t>(argument))});
+        senders.push_back(sender);
+        return answer;
+    }
+    std::vector<std::vector<uint32_t>> got;
+    std::vector<FXObject*> senders;
+    int32_t answer = 1;
+};
+
+// Crossings: the window under the pointer, the tip flag only without buttons or the two
+// modifiers held, the help flag; codes 1 (enter) and 2 (leave) change nothing but are still
+// forwarded while the window is enabled; motion is neither handled nor forwarded.
+TEST(FXWindowMessages, CrossingsMotionAndForwardedDrags) {
+    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    FXAppCore* core = screen.app.core();
+    auto* panel = new FXWindow(screen.root, 0, 0, 0, 40, 40);
+    auto* w = new FXWindow(panel, 0, 0, 0, 10, 10);
+    w->show();
+    SelectorLog target;
+    w->setTarget(&target);
+    w->setSelector(9);
+    FXEvent event;
+    const struct {
+        uint32_t type;
+        uint32_t code;
+        uint32_t state;
+        FXWindow* under;
+        uint32_t flags;  // tip and help after the message
+    } kCases[] = {
+        {SEL_ENTER, 0, 0, w, FLAG_TIP | FLAG_HELP},
+        {SEL_LEAVE, 0, 0, panel, 0},
+        {SEL_ENTER, 0, 0x100, w, FLAG_HELP},             // left button down: no tip
+        {SEL_ENTER, 0, 0x004, w, FLAG_HELP},             // Control held
+        {SEL_ENTER, 0, 0x001, w, FLAG_HELP},             // Shift held
+        {SEL_ENTER, 0, 0x008, w, FLAG_TIP | FLAG_HELP},  // Alt does not count
+        {SEL_LEAVE, 2, 0, w, FLAG_TIP | FLAG_HELP},      // leave code 2: flags kept
+        {SEL_LEAVE, 0, 0, panel, 0},
+        {SEL_ENTER, 1, 0, panel, 0},  // enter code 1: nothing taken
+    };
+    for (const auto& c : kCases) {
+        event.code = c.code;
+        event.state = c.state;
+        EXPECT_EQ(w->handle(nullptr, FXSEL(c.type, 0), &event), 1);
+        EXPECT_EQ(core->getCursorWindow(), c.under) << c.type << " " << c.state;
+        EXPECT_EQ(w->flags() & (FLAG_TIP | FLAG_HELP), c.flags) << c.type << " " << c.state;
+    }
+    EXPECT_EQ(target.got.size(), std::size(kCases));
+    // Disabled: handled, not forwarded.
+    w->disable();
+    event.code = 0;
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_ENTER, 0), &event), 1);
+    EXPECT_EQ(core->getCursorWindow(), w);
+    EXPECT_EQ(target.got.size(), std::size(kCases));
+    target.got.clear();
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_MOTION, 0), &event), 0);
+    // Drags are forwarded, disabled or not, with the target's answer; ungrabbed answers 1.
+    target.answer = 0;
+    for (uint32_t type : {SEL_BEGIN_DRAG, SEL_END_DRAG, SEL_DRAGGED}) {
+        EXPECT_EQ(w->handle(nullptr, FXSEL(type, 0), &event), 0);
+    }
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_UNGRABBED, 0), &event), 1);
+    target.answer = 1;
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_DRAGGED, 0), &event), 1);
+    const uint32_t arg = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&event));
+    EXPECT_EQ(target.got, (std::vector<std::vector<uint32_t>>{{SEL_BEGIN_DRAG, 9, arg},
+                                                              {SEL_END_DRAG, 9, arg},
+                                                              {SEL_DRAGGED, 9, arg},
+                                                              {SEL_UNGRABBED, 9, arg},
+                                                              {SEL_DRAGGED, 9, arg}}));
+}
+
+// Focus in and out pass to the focus child; a window without one tells the shell's default
+// window (when that is another window) that it lost the focus; the target hears of both.
+TEST(FXWindowMessages, FocusPassesDownOrLeavesTheDefault) {
+    FXApp app;
+    auto* root = new FXWindow(&app, app.getDefaultVisual());
+    auto* panel = new Probe(root);
+    auto* child = new Probe(panel);
+    auto* button = new Probe(root);
+    button->setFlags(FLAG_DEFAULT);
+    button->setFlags(FLAG_FOCUSED);
+    panel->setFocus();
+    EXPECT_EQ(panel->getFocusChild(), nullptr);
+    child->setFocus();
+    panel->log.messages.clear();
+    // Down the chain to the child, which has no focus child: the default button is told it
+    // lost the focus.
+    EXPECT_EQ(panel->handle(nullptr, FXSEL(SEL_FOCUS_IN, 0), nullptr), 1);
+    EXPECT_NE(panel->flags() & FLAG_FOCUSED, 0u);
+    EXPECT_NE(child->flags() & FLAG_FOCUSED, 0u);
+    EXPECT_EQ(panel->messages, std::vector<uint32_t>{SEL_FOCUS_IN});
+    EXPECT_EQ(child->messages, std::vector<uint32_t>{SEL_FOCUS_IN});
+    EXPECT_EQ(button->messages, std::vector<uint32_t>{SEL_FOCUS_OUT});
+    EXPECT_EQ(button->flags() & FLAG_FOCUSED, 0u);
+    EXPECT_EQ(panel->handle(nullptr, FXSEL(SEL_FOCUS_OUT, 0), nullptr), 1);
+    EXPECT_EQ(panel->flags() & FLAG_FOCUSED, 0u);
+    EXPECT_EQ(child->flags() & FLAG_FOCUSED, 0u);
+    EXPECT_EQ(child->messages, (std::vector<uint32_t>{SEL_FOCUS_IN, SEL_FOCUS_OUT}));
+    // The child alone, on focus in as on focus out.
+    button->setFlags(FLAG_FOCUSED);
+    button->log.messages.clear();
+    EXPECT_EQ(child->handle(nullptr, FXSEL(SEL_FOCUS_IN, 0), nullptr), 1);
+    EXPECT_EQ(button->messages, std::vector<uint32_t>{SEL_FOCUS_OUT});
+    EXPECT_EQ(button->flags() & FLAG_FOCUSED, 0u);
+    EXPECT_EQ(child->handle(nullptr, FXSEL(SEL_FOCUS_OUT, 0), nullptr), 1);
+    EXPECT_EQ(button->messages, (std::vector<uint32_t>{SEL_FOCUS_OUT, SEL_FOCUS_OUT}));
+    // The default window itself tells nobody.
+    button->log.messages.clear();
+    EXPECT_EQ(button->handle(nullptr, FXSEL(SEL_FOCUS_IN, 0), nullptr), 1);
+    EXPECT_EQ(button->messages, std::vector<uint32_t>{SEL_FOCUS_IN});
+    delete root;
+}
+
+// Context help asks the window's topic (through its parents); with one, the application is
+// asked to show help of kind 3 at the window's corner; without any, the request goes up and
+// ends unanswered at the top.
+TEST(FXWindowMessages, ContextHelpAndTopics) {
+    HelpApp app;
+    auto* root = new FXWindow(&app, app.getDefaultVisual());
+    auto* shell = new TopicWindow(root, 0, 0, 0);
+    shell->setFlags(FLAG_SHELL);
+    auto* topical = new TopicWindow(shell, 42, 5, 6);
+    auto* inner = new FXWindow(topical, 0, 3, 4, 10, 10);
+    auto* plain = new FXWindow(shell, 0, 7, 8, 10, 10);
+    EXPECT_EQ(inner->handle(nullptr, FXSEL(SEL_COMMAND, 33), nullptr), 42);
+    EXPECT_EQ(plain->handle(nullptr, FXSEL(SEL_COMMAND, 33), nullptr), 0);
+    EXPECT_EQ(inner->handle(nullptr, FXSEL(SEL_COMMAND, 32), nullptr), 0);
+    EXPECT_EQ(inner->handle(nullptr, FXSEL(SEL_COMMAND, 35), nullptr), 0);
+    EXPECT_EQ(inner->handle(nullptr, FXSEL(SEL_COMMAND, 36), nullptr), 1);
+    ASSERT_EQ(app.requests.size(), 1u);
+    const FXHelpRequest& request = app.requests[0];
+    EXPECT_EQ(request.kind, 3u);
+    EXPECT_EQ(request.windowTopic, 42u);
+    EXPECT_EQ(request.topic, 0u);
+    EXPECT_EQ(request.shell, shell);
+    EXPECT_EQ(request.x, 5 + 3);
+    EXPECT_EQ(request.y, 6 + 4);
+    EXPECT_TRUE(request.text.empty());
+    EXPECT_EQ(plain->handle(nullptr, FXSEL(SEL_COMMAND, 36), nullptr), 0);
+    EXPECT_EQ(app.requests.size(), 1u);
+    delete root;
+}
+
+// The refresh mask collects what it is sent (answer 0); the update queries of the show
+// commands tell the sender to enable itself and show the window's state.
+TEST(FXWindowMessages, RefreshMaskAndShowUpdates) {
+    FXApp app;
+    auto* root = new FXWindow(&app, app.getDefaultVisual());
+    auto* w = new FXWindow(root, 0, 0, 0, 10, 10);
+    w->clearPendingRefresh(0xFFFFFFFFu);
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_CHANGED, 60), reinterpret_cast<void*>(0x5)), 0);
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_CHANGED, 60), reinterpret_cast<void*>(0x30)), 0);
+    EXPECT_EQ(w->getPendingRefresh(), 0x35u);
+    SelectorLog sender;
+    EXPECT_EQ(w->handle(&sender, FXSEL(SEL_UPDATE, ID_TOGGLESHOWN), nullptr), 1);
+    w->show();
+    EXPECT_EQ(w->handle(&sender, FXSEL(SEL_UPDATE, ID_TOGGLESHOWN), nullptr), 1);
+    EXPECT_EQ(w->handle(&sender, FXSEL(SEL_UPDATE, 6), nullptr), 1);
+    EXPECT_EQ(sender.got, (std::vector<std::vector<uint32_t>>{{SEL_COMMAND, ID_ENABLE, 0},
+                                                              {SEL_COMMAND, 19, 0},
+                                                              {SEL_COMMAND, ID_ENABLE, 0},
+                                                              {SEL_COMMAND, 19, 1},
+                                                              {SEL_COMMAND, ID_ENABLE, 0},
+                                                              {SEL_COMMAND, ID_SHOW, 0}}));
+    EXPECT_EQ(sender.senders[0], w);
+    delete root;
+}
+
+// The end of the surface takes the grab, the posted popup and the focused flag with it.
+TEST(FXWindowMessages, DestroyForgetsTheSurface) {
+    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    FXAppCore* core = screen.app.core();
+    auto* w = new FXWindow(screen.root, 0, 0, 0, 10, 10);
+    auto* other = new FXWindow(screen.root, 0, 0, 0, 10, 10);
+    w->setFlags(FLAG_FOCUSED);
+    core->setGrabWindow(w);
+    core->setPopupWindow(w);
+    EXPECT_EQ(other->handle(nullptr, FXSEL(SEL_DESTROY, 0), nullptr), 1);
+    EXPECT_EQ(core->getGrabWindow(), w);
+    EXPECT_EQ(w->handle(nullptr, FXSEL(SEL_DESTROY, 0), nullptr), 1);
+    EXPECT_EQ(core->getGrabWindow(), nullptr);
+    EXPECT_EQ(core->getPopupWindow(), nullptr);
+    EXPECT_EQ(w->flags() & FLAG_FOCUSED, 0u);
+}
+
+// The offered types of the selection and the clipboard; other origins offer nothing; asking
+// without a surface is fatal.
+TEST(FXWindowMessages, OfferedTypes) {
+    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    auto* owner = new FXWindow(screen.root, 0, 0, 0, 10, 10);
+    auto* asker = new FXWindow(screen.root, 0, 0, 0, 10, 10);
+    owner->create();
+    asker->create();
+    EXPECT_FALSE(asker->offeredDNDType(0, 3));
+    const uint32_t offered[] = {3, 9};
+    ASSERT_EQ(owner->acquireSelection(offered, 2), 1);
+    uint32_t* types = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(asker->inquireDNDTypes(0, types, count));
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(types[1], 9u);
+    delete[] types;
+    EXPECT_TRUE(asker->offeredDNDType(0, 9));
+    EXPECT_TRUE(asker->offeredDNDType(0, 3));
+    EXPECT_FALSE(asker->offeredDNDType(0, 4));
+    EXPECT_FALSE(asker->offeredDNDType(1, 9));
+    EXPECT_FALSE(asker->offeredDNDType(5, 9));
+    EXPECT_FALSE(asker->inquireDNDTypes(7, types, count));
+    EXPECT_EQ(types, nullptr);
+}
+
+// The exchange's and the drag's misuses are fatal with the class and the operation named.
+TEST(FXWindowMessages, ExchangeMisusesAreFatal) {
+    AppOnScreen screen(FramebufferMode::Standard(16, 64, 48));
+    auto* bare = new FXWindow(screen.root, 0, 0, 0, 10, 10);
+    auto* made = new FXWindow(screen.root, 0, 0, 0, 10, 10);
+    made->create();
+    ToolkitTesting::ScopedFatalCatcher catcher;
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    const uint32_t type = 3;
+    const struct {
+        std::function<void()> call;
+        const char* message;
+    } kCases[] = {
+        {[&] { (void)bare->offeredDNDType(0, 3); },
+         "FXWindow::offeredDNDType: window has not yet been created.\n"},
+        {[&] { (void)bare->getDNDData(0, 3, data, size); },
+         "FXWindow::getDNDData: window has not yet been created.\n"},
+        {[&] { (void)bare->setDNDData(0, 3, nullptr, 0); },
+         "FXWindow::setDNDData: window has not yet been created.\n"},
+        {[&] { (void)bare->beginDrag(&type, 1); },
+         "FXWindow::beginDrag: window has not yet been created.\n"},
+        {[&] { (void)bare->handleDrag(0, 0, 2); },
+         "FXWindow::handleDrag: window has not yet been created.\n"},
+        {[&] { (void)bare->endDrag(false); },
+         "FXWindow::endDrag: window has not yet been created.\n"},
+        {[&] { bare->setDragRectangle(0, 0, 1, 1); },
+         "FXWindow::setDragRectangle: window has not yet been created.\n"},
+        {[&] { bare->clearDragRectangle(); },
+         "FXWindow::clearDragRectangle: window has not yet been created.\n"},
+        {[&] { (void)made->acquireSelection(nullptr, 1); },
+         "FXWindow::acquireSelection: should have at least one type to select.\n"},
+        {[&] { (void)made->acquireClipboard(&type, 0); },
+         "FXWindow::acquireClipboard: should have at least one type to select.\n"},
+        {[&] { (void)made->beginDrag(&type, 0); },
+         "FXWindow::beginDrag: should have at least one type to drag.\n"},
+        {[&] { (void)made->handleDrag(0, 0, 6); }, "FXWindow::handleDrag: illegal drag action.\n"},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(ToolkitTesting::FatalMessage(c.call), c.message);
+    }
+    // A window without a surface takes no selection, and gives none up.
+    EXPECT_EQ(bare->acquireSelection(&type, 1), 0);
+    EXPECT_EQ(bare->releaseClipboard(), 0);
 }
 
 }  // namespace

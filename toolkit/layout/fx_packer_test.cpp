@@ -299,6 +299,37 @@ TEST_F(PackerTest, FocusMovesToTheNearestChildInTheDirection) {
     EXPECT_EQ(row.getFocusChild(), left);
 }
 
+// The same moves by the arrow keys typed on the recorded console (medium-raw codes), the grey
+// ones and the keypad's without Num Lock, into a packer with the shell flag.
+TEST_F(PackerTest, ArrowKeysFromTheConsoleMoveTheFocus) {
+    constexpr uint8_t kUp = 103, kLeft = 105, kRight = 106, kDown = 108;
+    constexpr uint8_t kKeypadLeft = 75, kKeypadRight = 77, kKeypadUp = 72, kKeypadDown = 80;
+    auto* packer = new FXPacker(screen.root, 0, 0, 0, 120, 80);
+    packer->setFlags(FLAG_SHELL);
+    packer->show();
+    auto* far = new PackerFocusable(packer, 90, 40);
+    auto* first = new PackerFocusable(packer, 10, 20);
+    auto* middle = new PackerFocusable(packer, 50, 0);
+    packer->create();
+    first->setFocus();
+    screen.Settle();
+    screen.app.core()->setFocusWindow(packer);
+    const struct {
+        uint8_t key;
+        FXWindow* focus;
+    } kMoves[] = {
+        {kRight, middle},       {kRight, far},        {kLeft, middle},
+        {kKeypadLeft, first},   {kDown, far},         {kUp, first},
+        {kKeypadRight, middle}, {kKeypadDown, first}, {kKeypadUp, middle},
+    };
+    for (const auto& move : kMoves) {
+        ASSERT_TRUE(screen.display.console.Type({move.key, static_cast<uint8_t>(move.key | 0x80)}));
+        screen.RunQueued();
+        EXPECT_EQ(packer->getFocusChild(), move.focus) << "key " << int{move.key};
+    }
+    delete packer;
+}
+
 TEST_F(PackerTest, EnablingAPackerEnablesItsChildren) {
     FXPacker packer(screen.root, 0, 0, 0, 120, 80);
     FXPacker* inner = new FXPacker(&packer, 0);

@@ -161,7 +161,7 @@ TEST_F(CompositeTest, ShownStateGoesDownAndSizesComeUp) {
 }
 
 // The same keys typed on the recorded console: Tab and Shift+Tab walk the focus, Return goes
-// to the default window (the keypad Enter is left to the direct-message test above).
+// to the default window.
 TEST(CompositeKeys, FromTheConsole) {
     constexpr uint8_t kTab = 0x0F;
     constexpr uint8_t kShiftLeft = 0x2A;
@@ -196,6 +196,43 @@ TEST(CompositeKeys, FromTheConsole) {
     type({kEnter, kEnter | 0x80});
     EXPECT_EQ(log, (std::vector<std::string>{"a press 65293", "ok press 65293", "a release 65293",
                                              "ok release 65293"}));
+}
+
+// The keypad Enter (medium-raw code 96) typed on the recorded console reaches the default
+// window only when it is let go; Return stays with a focus child that keeps it.
+TEST(CompositeKeys, KeypadEnterAndKeptReturnFromTheConsole) {
+    constexpr uint8_t kKeypadEnter = 96;
+    constexpr uint8_t kReturn = 0x1C;
+    AppOnScreen screen{FramebufferMode::Standard(32, 64, 48)};
+    std::vector<std::string> log;
+    auto* shell = new FXComposite(screen.root, 0, 0, 0, 60, 40);
+    shell->setFlags(FLAG_SHELL);
+    auto* a = new Focusable(shell, &log, "a");
+    auto* ok = new Focusable(shell, &log, "ok");
+    for (FXWindow* w :
+         {static_cast<FXWindow*>(shell), static_cast<FXWindow*>(a), static_cast<FXWindow*>(ok)}) {
+        w->show();
+    }
+    shell->create();
+    ok->setDefault(DEFAULT_ON);
+    ok->handles = true;
+    a->setFocus();
+    screen.Settle();
+    screen.app.core()->setFocusWindow(shell);
+    const auto type = [&](std::initializer_list<uint8_t> bytes) {
+        ASSERT_TRUE(screen.display.console.Type(bytes));
+        screen.RunQueued();
+    };
+    type({kKeypadEnter});
+    EXPECT_EQ(log, (std::vector<std::string>{"a press 32653"}));
+    log.clear();
+    type({kKeypadEnter | 0x80});
+    EXPECT_EQ(log, (std::vector<std::string>{"a release 32653", "ok release 32653"}));
+    log.clear();
+    a->setFlags(FLAG_KEEPS_RETURN);
+    a->handles = true;
+    type({kReturn, kReturn | 0x80});
+    EXPECT_EQ(log, (std::vector<std::string>{"a press 65293", "a release 65293"}));
 }
 
 }  // namespace

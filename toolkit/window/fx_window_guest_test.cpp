@@ -28,28 +28,41 @@ std::string Env(const char* name) {
     return value != nullptr ? value : "";
 }
 
-// Prints its crossings; Escape stops the application.
-class NamedWindow : public FXWindow {
+// The target of one window: prints the crossings the window forwards; Escape stops the
+// application.
+class Printer : public FXObject {
 public:
-    NamedWindow(FXWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h)
-        : FXWindow(parent, 0, x, y, w, h), name(name) {}
-    NamedWindow(FXApp* app, const char* name)
-        : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE),
-          name(name) {}
+    Printer(FXApp* app, const char* name) : app(app), name(name) {}
     int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
         const uint32_t type = FXSELTYPE(selector);
         if (type == SEL_ENTER || type == SEL_LEAVE) {
             std::printf("%s %s\n", type == SEL_ENTER ? "enter" : "leave", name);
         } else if (type == SEL_KEY_PRESS && static_cast<const FXEvent*>(argument)->code == 0xFF1B) {
-            getApp()->stop(0);
+            app->stop(0);
         } else if (type == SEL_TIMEOUT) {
             std::printf("no Escape came\n");
-            getApp()->stop(1);
+            app->stop(1);
         }
         std::fflush(stdout);
         return 1;
     }
+    FXApp* app;
     const char* name;
+};
+
+// A window whose target prints its name.
+class NamedWindow : public FXWindow {
+public:
+    NamedWindow(FXWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h)
+        : FXWindow(parent, 0, x, y, w, h), printer(parent->getApp(), name) {
+        setTarget(&printer);
+    }
+    NamedWindow(FXApp* app, const char* name)
+        : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE),
+          printer(app, name) {
+        setTarget(&printer);
+    }
+    Printer printer;
 };
 
 // The tree on a 1024 x 768 screen: a side window on the left, and three windows nested in each
@@ -70,6 +83,11 @@ void BuildAndPaint(FXApp& app, FXWindow* root) {
     }
     app.core()->refresh();
     while (app.core()->updatePass()) {
+    }
+    // The exposes the windows' mapping left are painted first, so that none comes after the
+    // ready mark.
+    while (app.peekEvent()) {
+        app.runOneEvent();
     }
     for (FXWindow* window : {root, static_cast<FXWindow*>(side), static_cast<FXWindow*>(outer),
                              static_cast<FXWindow*>(middle), static_cast<FXWindow*>(inner)}) {
@@ -99,7 +117,7 @@ TEST(FXWindowGuest, DISABLED_TreeOnTheConsole) {
     screen->layout();
     screen->create();
     app.core()->setFocusWindow(screen);
-    (void)app.addTimeout(240000, screen, 1);
+    (void)app.addTimeout(240000, &screen->printer, 1);
     BuildAndPaint(app, screen);
     std::printf("tree ready %dx%d\n", screen->getWidth(), screen->getHeight());
     std::fflush(stdout);

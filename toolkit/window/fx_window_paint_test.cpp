@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "graphics/context/gr_screen_contexts.h"
 #include "graphics/context/testing/magick.h"
+#include "graphics/display/gr_display_state.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
 #include "toolkit/app/fx_resource_table.h"
@@ -52,6 +54,34 @@ public:
 
     FXColor colour;
     int draws = 0;
+};
+
+// A 32-bit screen context that counts the images copied onto the screen.
+class CountingScreen32 : public GrScreenContext32 {
+public:
+    using GrScreenContext32::GrScreenContext32;
+    void drawImage(const GrRect& to, const GrImage& image, int32_t sourceX,
+                   int32_t sourceY) override {
+        ++copies;
+        GrScreenContext32::drawImage(to, image, sourceX, sourceY);
+    }
+    static inline int copies = 0;
+};
+
+// While it lives, the window devices draw through counting screen contexts (32-bit modes).
+class CountedCopies {
+public:
+    CountedCopies() : saved_(GrDisplay().screenFactory) {
+        GrDisplay().screenFactory = &GrCreateScreenContext<CountingScreen32>;
+        CountingScreen32::copies = 0;
+    }
+    ~CountedCopies() { GrDisplay().screenFactory = saved_; }
+    CountedCopies(const CountedCopies&) = delete;
+    CountedCopies& operator=(const CountedCopies&) = delete;
+    int count() const { return CountingScreen32::copies; }
+
+private:
+    GrScreenContextCreator saved_;
 };
 
 void RunUpdatePass(FXApp& app) {
@@ -184,12 +214,16 @@ TEST(FXWindowPaint, ABufferedWindowDrawsOnceAndCopiesFromItsBuffer) {
     RunUpdatePass(screen.app);
     screen.Settle();
     const FXRectangle whole{0, 0, 30, 20};
+    CountedCopies copies;
     window->paintRegion(whole);
     const int drawn = window->draws;
     ASSERT_GE(drawn, 1);
     window->colour = kRed;
     window->paintRegion(whole);
+    // Two exposures of the whole window: each is one copy from the buffer.
+    EXPECT_EQ(copies.count(), 2);
     window->paintRegion(FXRectangle{5, 5, 10, 10});
+    EXPECT_EQ(copies.count(), 3);
     EXPECT_EQ(window->draws, drawn);
     window->repaintRect(0, 0, 30, 20);
     window->scroll(0, 0, 30, 20, 2, 0);
@@ -211,7 +245,7 @@ TEST(FXWindowPaint, ABufferedWindowDrawsOnceAndCopiesFromItsBuffer) {
 }
 
 // A plain composite of windowless children exposed without a device: the composite and each
-// child draw once, and the picture is whole.
+// child draw once, the picture reaches the screen in one copy, and it is whole.
 TEST(FXWindowPaint, WindowlessChildrenAreComposedOffScreen) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
@@ -221,7 +255,10 @@ TEST(FXWindowPaint, WindowlessChildrenAreComposedOffScreen) {
     screen.Settle();
     const int drawnA = a->draws;
     const int drawnB = b->draws;
+    CountedCopies copies;
     box->paintRegion(FXRectangle{0, 0, 40, 30});
+    // Composed in the temporary image, copied to the screen in one step.
+    EXPECT_EQ(copies.count(), 1);
     EXPECT_EQ(a->draws, drawnA + 1);
     EXPECT_EQ(b->draws, drawnB + 1);
     EXPECT_EQ(box->backBuffer(), nullptr);

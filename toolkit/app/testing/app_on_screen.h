@@ -40,8 +40,9 @@ public:
     RecordingWindow(FXApp* app, FXWindow* parent, std::vector<Received>& log, uint32_t flags);
     int32_t onDefault(FXObject* sender, FXSelector selector, void* argument) override;
     // The update pass's message, the display and resource changes, focus requests, the key
-    // map, commands, keys, buttons, map, unmap, configure and the wheel are logged too, not
-    // taken by the window's own handlers.
+    // map, commands, keys, buttons, motion, crossings, focus changes, map, unmap, configure,
+    // the wheel, drags, exchange messages and the end of the surface are logged too, not taken
+    // by the window's own handlers.
     int32_t onLoggedUpdate(FXObject* sender, FXSelector selector, void* argument) {
         return onDefault(sender, selector, argument);
     }
