@@ -40,10 +40,17 @@ public:
     // Each job's options and target as the job saw them.
     std::vector<FsOptions> jobOptions;
     std::vector<PartitionParameters> jobTargets;
+    // Each job's source and second source (a default record where the job had none), and the
+    // label text its options pointed at.
+    std::vector<PartitionParameters> jobSources;
+    std::vector<PartitionParameters> jobSeconds;
+    std::vector<std::u16string> jobTexts;
     // The planning jobs (0x2000, 0x2800, 0x12800) answer, when they succeed, the smallest size
     // with the options' MinimizeSize and otherwise the target's size cut to the largest.
     uint64_t planSmallest = 1;
     uint64_t planLargest = UINT64_MAX;
+    // The cluster size (sectors) a planning job writes into its target.
+    uint32_t planCluster = 0;
 
 private:
     ContentService MakeService();
