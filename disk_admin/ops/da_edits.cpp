@@ -442,6 +442,9 @@ void da_edit_begin(uint32_t kind) {
     m.edit_kind = kind;
     m.target_disk = m.current_disk;
     m.primary = disk != nullptr ? !disk->can_create() : 1;
+    // A new record: no start of its own; a copy is as large as its source unless asked otherwise.
+    m.requested_start = 0;
+    m.requested_size = kind == kNewKind ? 0 : state.source_params.sectorCount;
     da_edit_place();
 }
 
@@ -610,6 +613,17 @@ void da_edit_apply_to_model() {
             return;
         }
     }
+    // A second source that goes once merged leaves its entry and area to the merged partition
+    // first; in execute mode its entry goes from the disk too.
+    if (state.has_second && state.delete_second && state.second != nullptr && m.model_only == 0) {
+        holder* second = state.second;
+        state.second = nullptr;
+        if (second->removal_mark() != 0)
+            (void)mark_for_removal(*second, false);
+        da_delete_partition_with(*second, !apply, true);
+        if (m.error_code != 0)
+            return;
+    }
     holder* made = change_tables(apply);
     if (made == nullptr)
         return;
@@ -619,13 +633,6 @@ void da_edit_apply_to_model() {
         m.select_holder(made);
     state.edited = made;
     add_rebuild_record(made);
-    if (state.has_second && state.delete_second && state.second != nullptr && apply) {
-        holder* second = state.second;
-        state.second = nullptr;
-        if (second->removal_mark() != 0)
-            (void)mark_for_removal(*second, false);
-        da_delete_partition_with(*second, true, false);
-    }
 }
 
 void da_edit_close() {

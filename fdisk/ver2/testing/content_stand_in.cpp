@@ -65,7 +65,7 @@ ContentService ContentStandIn::MakeService() {
             target->blockSize = planCluster;
             return jobResult;
         }
-        if ((flags & kReadParameters) == 0 || target == nullptr)
+        if (!jobResult.IsEmpty() || (flags & kReadParameters) == 0 || target == nullptr)
             return jobResult;
         Common::Error error = ReadParameters(flags, *target);
         // The analysis (bit 0x200) leaves a valid record.

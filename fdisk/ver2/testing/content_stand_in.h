@@ -33,8 +33,8 @@ public:
     std::vector<Format> formats;
     Common::Error formatResult;
     uint32_t detections = 0;  // calls of the detect entry
-    // The flag word of each job; a job with bit 0x100 reads the target as the parameter entry
-    // does (and 0x200 makes it valid), any other answers jobResult.
+    // The flag word of each job; a job answers jobResult when it is an error, else a job with
+    // bit 0x100 reads the target as the parameter entry does (and 0x200 makes it valid).
     std::vector<uint32_t> jobFlags;
     Common::Error jobResult;
     // Each job's options and target as the job saw them.
