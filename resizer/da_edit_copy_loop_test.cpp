@@ -6,6 +6,7 @@
 // with the partition where it was planned, and the source disk is untouched.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -23,10 +24,13 @@
 #include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/testing/local_machine.h"
 #include "disk_admin/testing/loop_device.h"
+#include "disk_admin/testing/range_mounter.h"
+#include "disk_admin/computer/computer_update.h"
 #include "fdisk/ver2/content_service.h"
 #include "resizer/entries.h"
 #include "resizer/fs_types.h"
 #include "resizer/registry.h"
+#include "resizer/testing/service_scope.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
 
@@ -58,22 +62,7 @@ constexpr uint64_t kSourceSectors = 40960;
 
 class EditCopies : public ::testing::Test {
 protected:
-    EditCopies() : previousService_(Platform::SlotOf<Fdisk::ContentService>().Get()) {
-        for (int32_t code = 0; code < kFsTypeCount; ++code)
-            previousProcessors_[code] = RegisterProcessor(code, nullptr);
-        codesWere_ = da_fs_codes_enabled();
-    }
-    ~EditCopies() override {
-        da_shutdown();
-        set_da_fs_codes_enabled(codesWere_);
-        for (int32_t code = 0; code < kFsTypeCount; ++code)
-            (void)RegisterProcessor(code, previousProcessors_[code]);
-        Fdisk::SetContentService(previousService_);
-    }
-
-    Fdisk::ContentService previousService_;
-    ProcessorFactory previousProcessors_[kFsTypeCount] = {};
-    bool codesWere_ = false;
+    Testing::ServiceScope services_;
 };
 
 struct CopyCase {
@@ -188,6 +177,106 @@ TEST_F(EditCopies, PartitionCopiedIntoTheFreeSpaceOfAnotherDisk) {
         Tool("diff -r " + box.File("tree") + " " + box.File("out"));
         EXPECT_EQ(Tool("md5sum < " + box.File("src.img")), source_sum);
     }
+}
+
+// A GPT disk's partitions are volumes of the computer's volume disk, which the layer does not
+// write. A copy into one of them (a target holder) replaces its content only: the protective
+// MBR, both GPT headers and both arrays stay cmp-identical and sgdisk -v is clean; the copy
+// passes fsck.fat -n and holds the source's tree. A new partition on the GPT disk is refused (22).
+TEST_F(EditCopies, CopyIntoAGptPartitionReplacesOnlyItsContent) {
+    for (const char* tool : {"sfdisk", "sgdisk", "mkfs.fat", "fsck.fat", "mcopy", "diff", "cmp"})
+        CORVALEN_REQUIRE_TOOL(tool);
+    constexpr uint64_t kGptBytes = 48ull << 20;
+    constexpr uint64_t kFatSectors = 32768;
+    DaTesting::LocalMachine machine;
+    const TestSupport::Sandbox& box = machine.box();
+    Tool("mkdir -p " + box.File("tree/sub"));
+    box.WriteFile("tree/sub/a.txt", std::string(5000, 'a'));
+    box.WriteFile("tree/b.txt", "b\n");
+    const std::string fs = box.File("fs.img");
+    Tool("truncate -s " + std::to_string(kFatSectors * 512) + " " + fs);
+    Tool("mkfs.fat -F 16 -n SOURCE " + fs + " >/dev/null");
+    Tool("mcopy -s -i " + fs + " " + box.File("tree") + "/* ::/");
+    box.MakeImage("src.img", kDiskBytes);
+    box.WriteFile("src.txt", "label: dos\nstart=2048, size=" + std::to_string(kFatSectors) +
+                                 ", type=6\n");
+    Tool("sfdisk -q " + box.File("src.img") + " < " + box.File("src.txt"));
+    Tool("dd if=" + fs + " of=" + box.File("src.img") +
+         " bs=512 seek=2048 conv=notrunc status=none");
+    const std::string gpt = box.MakeImage("gpt.img", kGptBytes);
+    Tool("sgdisk -o -n 1:2048:+16M -t 1:0700 -n 2:0:+16M -t 2:8300 " + gpt + " >/dev/null");
+    // The table's own sectors: the protective MBR, the header and array at the front, the
+    // backup array and header at the end.
+    const uint64_t last = kGptBytes / 512 - 1;
+    const auto tables = [&](const std::string& name) {
+        Tool("dd if=" + gpt + " of=" + box.File(name + ".front") + " bs=512 count=34 status=none");
+        Tool("dd if=" + gpt + " of=" + box.File(name + ".back") + " bs=512 skip=" +
+             std::to_string(last - 32) + " status=none");
+    };
+    tables("before");
+
+    LoopDevice src(box, "src.img", kDiskBytes, 512);
+    LoopDevice gpt_loop(box, "gpt.img", kGptBytes, 512);
+    box.WriteFile("proc/partitions",
+                  kPartitionsHeader + ShowLoop(box, src) + ShowLoop(box, gpt_loop));
+    const DaTesting::ModelStage stage;
+    const DaTesting::RangeMounter mounter;
+    InstallContentService();
+    ASSERT_TRUE(da_register_fs_processors().IsEmpty());
+    ASSERT_TRUE(da_register_more_fs_processors().IsEmpty());
+    da_init(kDaInitReal | kDiscoverVolumeDisk);
+    (void)DaTesting::Settled();
+    da_computer* local = da_local_computer();
+    ASSERT_NE(local, nullptr);
+    const auto disks = DaTesting::DisksByPath(*local);
+    ASSERT_EQ(disks.count(src.node()), 1u);
+    ASSERT_EQ(disks.count(gpt_loop.node()), 1u);
+    stddisk* source_disk = disks.at(src.node());
+    stddisk* gpt_disk = disks.at(gpt_loop.node());
+    stddisk* volumes = local->volume_disk();
+    ASSERT_NE(volumes, nullptr);
+    holder* source = nullptr;
+    for (holder* h = source_disk->holders().first(); h != nullptr; h = h->next_holder) {
+        if (h->is_volume() && h->start() == 2048)
+            source = h;
+    }
+    ASSERT_NE(source, nullptr);
+    holder* target = nullptr;
+    for (holder* h = volumes->holders().first(); h != nullptr; h = h->next_holder) {
+        const holder_extent* extents = nullptr;
+        if (h->is_volume() && h->extents(&extents) == 1 &&
+            extents[0].disk_serial == gpt_disk->serial_id() && extents[0].first == 2048)
+            target = h;
+    }
+    ASSERT_NE(target, nullptr);
+
+    da_manager().reset(true, 0, false);
+    // No partition of the table's own is made on the GPT disk.
+    da_manager().select_disk(gpt_disk);
+    (void)da_set_value(12, 0);
+    EXPECT_EQ(da_get_value(148), 22u);
+    (void)da_set_value(16, 0);
+
+    da_manager().select_holder(source);
+    (void)da_set_value(10, 0);
+    (void)da_set_value(98, target->id());
+    ASSERT_EQ(da_manager().error_code, 0u) << da_manager().error_record.GetCode();
+    EXPECT_EQ(da_current_edit().target, target);
+    (void)da_set_value(16, 0);
+    ASSERT_EQ(da_manager().error_code, 0u) << da_manager().error_record.GetCode();
+    da_shutdown();
+
+    tables("after");
+    Tool("cmp " + box.File("before.front") + " " + box.File("after.front"));
+    Tool("cmp " + box.File("before.back") + " " + box.File("after.back"));
+    const std::string verify = Tool("sgdisk -v " + gpt);
+    EXPECT_NE(verify.find("No problems found"), std::string::npos) << verify;
+    const std::string copy = box.File("copy.img");
+    Tool("dd if=" + gpt + " of=" + copy + " bs=512 skip=2048 count=32768 status=none");
+    Tool("fsck.fat -n " + copy);
+    Tool("mkdir -p " + box.File("out"));
+    Tool("mcopy -s -i " + copy + " ::/* " + box.File("out"));
+    Tool("diff -r " + box.File("tree") + " " + box.File("out"));
 }
 
 }  // namespace

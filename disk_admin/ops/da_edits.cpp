@@ -79,6 +79,22 @@ bool kept_place() {
     return state.volume_edit || state.target != nullptr;
 }
 
+// Where the content of a range of the edit's disk is read and written: the disk itself, or, for
+// a holder whose disk cannot be written (a volume over other disks), the holder's volume, from
+// its first sector.
+struct content_place {
+    Fdisk::SimpleDisk* disk = nullptr;
+    uint64_t start = 0;
+};
+
+content_place place_of(stddisk* disk, uint64_t start) {
+    const holder* h = state.target != nullptr ? state.target : state.edited;
+    if (h != nullptr && kept_place() && !h->disk()->is_modifiable() && h->volume() != nullptr &&
+        start >= h->start())
+        return {h->volume(), start - h->start()};
+    return {disk, start};
+}
+
 // The content layer's planning on the placement record.
 class seam_planner : public da_size_planner {
 public:
@@ -86,9 +102,10 @@ public:
     bool plan(uint64_t start, uint64_t size, bool smallest, uint64_t& fs_sectors) override {
         da_operation_manager& m = da_manager();
         PartitionParameters& record = state.placement;
-        record.disk = disk_;
+        const content_place place = place_of(disk_, start);
+        record.disk = place.disk;
         record.sectorSize = disk_->GetSectorSize();
-        record.start = start;
+        record.start = place.start;
         record.sectorCount = size;
         record.fsType = m.fs_options.FS;
         FsOptions options = m.fs_options;
@@ -274,17 +291,21 @@ Common::Error run_content_job(const da_placement& p) {
     da_operation_manager& m = da_manager();
     PartitionParameters target;
     target.CopyFrom(state.placement);
-    target.disk = state.disk;
+    const content_place place = place_of(state.disk, p.start);
+    target.disk = place.disk;
     target.sectorSize = state.disk->GetSectorSize();
-    target.start = p.start;
+    target.start = place.start;
     target.sectorCount = p.size;
     target.cancelFlag = &m.cancel;
     FsOptions options = m.fs_options;
     if (kept_place()) {
+        // Where the content starts on the disk under the volume: its single extent's start
+        // (the boot sector's hidden sectors), a track for a volume of several extents.
         holder* h = state.target != nullptr ? state.target : state.edited;
         const holder_extent* extents = nullptr;
         const uint32_t count = h->extents(&extents);
-        options.ExtPartitionStart = count == 1 ? p.start - extents[0].first : kInPlaceLead;
+        options.ExtPartitionStart =
+            count == 1 ? extents[0].first + (p.start - h->start()) : kInPlaceLead;
     } else {
         options.ExtPartitionStart = p.primary ? 0 : p.start - p.shift;
     }
@@ -458,7 +479,9 @@ void da_edit_place() {
         da_set_last_error(kDaSectorSizesDiffer);
         return;
     }
-    if (state.target == nullptr && !state.volume_edit && !disk->is_modifiable()) {
+    // A disk under another scheme (GPT, a dynamic disk) has no MBR entries to write: its
+    // partitions change only through their volumes.
+    if (!kept_place() && (!disk->is_modifiable() || disk->detect_scheme_code() != 0)) {
         da_set_last_error(kDaNotModifiable);
         return;
     }
