@@ -380,4 +380,31 @@ TEST(PartitionChanges, Fat16LargestFollowsThePlannedCluster) {
     }
 }
 
+// A record handed to an edit of a new partition is the edit's: replaced, it goes (the leak
+// check watches), and the edit plans from it.
+TEST(PartitionChanges, RecordsHandedToTheEdit) {
+    CommandImages images(kDaInitReal, false, kSecondBytes);
+    Fdisk::Testing::ContentStandIn content;
+    da_manager().select_disk(images.Disk(2));
+    (void)da_set_value(kNew, 0);
+    auto* first = new virt_fs;
+    first->params.fsType = FS_TYPE_FAT32;
+    da_edit_set_record(first);
+    EXPECT_EQ(da_manager().edited_record, first);
+    EXPECT_TRUE(da_manager().owns_edited_record);
+    EXPECT_EQ(da_current_edit().source_params.fsType, FS_TYPE_FAT32);
+    da_edit_set_record(new virt_fs);
+    da_edit_set_record(nullptr);
+    EXPECT_EQ(da_manager().edited_record, nullptr);
+    virt_fs second;
+    second.params.start = 777;
+    da_edit_set_second_record(&second);
+    EXPECT_TRUE(da_current_edit().has_second);
+    EXPECT_EQ(da_current_edit().second_params.start, 777u);
+    da_edit_set_second_record(nullptr);
+    EXPECT_FALSE(da_current_edit().has_second);
+    da_edit_drop_snapshots();
+    (void)da_set_value(kClose, 0);
+}
+
 }  // namespace

@@ -110,7 +110,8 @@ void da_holder_range_with_table(const holder& h, uint64_t& start, uint64_t& size
                                      uint64_t new_size);
 
 // Replaces the edited file-system record (null for none); the previous one goes when the edit
-// owns it. The second source's record likewise, unless the edit keeps it.
+// owns it. A record given to an edit that has no edited holder or makes a partition is the
+// edit's from then on (no holder carries it). The second source's record is only pointed at.
 void da_edit_set_record(virt_fs* record);
 void da_edit_set_second_record(virt_fs* record);
 // Frees the edit's three pictures.

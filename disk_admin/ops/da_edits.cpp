@@ -87,12 +87,35 @@ struct content_place {
     uint64_t start = 0;
 };
 
+// A holder of the computer's volume disk (a volume of a GPT or dynamic disk): its content is
+// reached through its volume.
+bool on_volume_disk(const holder& h) {
+    const stddisk* disk = h.disk();
+    const da_computer* computer = disk != nullptr ? disk->computer() : nullptr;
+    return computer != nullptr && computer->volume_disk() == disk && h.volume() != nullptr;
+}
+
 content_place place_of(stddisk* disk, uint64_t start) {
     const holder* h = state.target != nullptr ? state.target : state.edited;
-    if (h != nullptr && kept_place() && !h->disk()->is_modifiable() && h->volume() != nullptr &&
-        start >= h->start())
+    if (h != nullptr && kept_place() && (on_volume_disk(*h) || !h->disk()->is_modifiable()) &&
+        h->volume() != nullptr && start >= h->start())
         return {h->volume(), start - h->start()};
     return {disk, start};
+}
+
+// The parameters of a holder's content as the content jobs read it.
+void take_content_of(const holder& h, PartitionParameters& params) {
+    if (const virt_fs* fs = holder_fs(h); fs != nullptr)
+        params.CopyFrom(fs->params);
+    params.sectorSize = h.disk()->GetSectorSize();
+    params.sectorCount = h.size();
+    if (on_volume_disk(h)) {
+        params.disk = h.volume();
+        params.start = 0;
+    } else {
+        params.disk = h.disk();
+        params.start = h.start();
+    }
 }
 
 // The content layer's planning on the placement record.
@@ -252,13 +275,7 @@ bool begin_change(holder* h) {
     state.lba = state.type == 0x0C || state.type == 0x0E || state.type == 0x0F;
     state.hide_code = h->hide_code();
     state.active = h->is_active();
-    const virt_fs* fs = holder_fs(*h);
-    if (fs != nullptr)
-        state.source_params.CopyFrom(fs->params);
-    state.source_params.disk = disk;
-    state.source_params.sectorSize = disk->GetSectorSize();
-    state.source_params.start = h->start();
-    state.source_params.sectorCount = h->size();
+    take_content_of(*h, state.source_params);
     state.old_place.start = h->start();
     state.old_place.size = h->size();
     state.old_place.primary = h->is_primary();
@@ -287,9 +304,8 @@ bool begin_change(holder* h) {
 }
 
 // The content job of an execute-mode close: made, copied, merged or resized where it lies.
-Common::Error run_content_job(const da_placement& p) {
+Common::Error run_content_job(const da_placement& p, PartitionParameters& target) {
     da_operation_manager& m = da_manager();
-    PartitionParameters target;
     target.CopyFrom(state.placement);
     const content_place place = place_of(state.disk, p.start);
     target.disk = place.disk;
@@ -441,13 +457,7 @@ void da_edit_begin(uint32_t kind) {
             state.before = snapshot(*source, nullptr);
         state.source = source;
         state.source_type = source->type();
-        const virt_fs* fs = holder_fs(*source);
-        if (fs != nullptr)
-            state.source_params.CopyFrom(fs->params);
-        state.source_params.disk = source->disk();
-        state.source_params.sectorSize = source->disk()->GetSectorSize();
-        state.source_params.start = source->start();
-        state.source_params.sectorCount = source->size();
+        take_content_of(*source, state.source_params);
         if (kind == kCopyParametersKind || state.source_params.fsType <= 0) {
             kind = kCopyParametersKind;
             state.source_params.fsType = 0;
@@ -622,6 +632,7 @@ void da_edit_apply_to_model() {
     }
     holder* source = state.source;
     state.in_place = apply && resizes_in_place();
+    PartitionParameters made_content;
     if (apply) {
         da_send_message(state.kind);
         holder* taken = state.target != nullptr ? state.target : state.edited;
@@ -630,7 +641,7 @@ void da_edit_apply_to_model() {
             return;
         }
         // The content first, in the planned range; only then are the entries written.
-        const Common::Error error = run_content_job(p);
+        const Common::Error error = run_content_job(p, made_content);
         if (!error.IsEmpty()) {
             fail_job(error);
             return;
@@ -652,6 +663,20 @@ void da_edit_apply_to_model() {
         return;
     if (apply && source != nullptr && made != source)
         made->set_origin_id(source->origin_id() != 0 ? source->origin_id() : source->id());
+    // What the job made is the partition's record now (where it lies stays the record's own).
+    if (apply) {
+        if (virt_fs* fs = holder_fs(*made); fs != nullptr) {
+            PartitionParameters& record = fs->params;
+            Fdisk::SimpleDisk* const disk = record.disk;
+            const uint64_t start = record.start;
+            const uint64_t count = record.sectorCount;
+            record.CopyFrom(made_content);
+            record.fsType = made_content.fsType > 0 ? made_content.fsType : da_manager().fs_options.FS;
+            record.disk = disk != nullptr ? disk : made_content.disk;
+            record.start = disk != nullptr ? start : made_content.start;
+            record.sectorCount = disk != nullptr ? count : made_content.sectorCount;
+        }
+    }
     if (m.current_holder == nullptr && state.edited == nullptr && changes_partition(state.kind))
         m.select_holder(made);
     state.edited = made;
@@ -831,12 +856,7 @@ void da_edit_set_second_source(uint32_t holder_id, bool delete_afterwards) {
     state.has_second = true;
     state.delete_second = delete_afterwards;
     state.second_params = PartitionParameters();
-    if (const virt_fs* fs = holder_fs(*h); fs != nullptr)
-        state.second_params.CopyFrom(fs->params);
-    state.second_params.disk = h->disk();
-    state.second_params.sectorSize = h->disk()->GetSectorSize();
-    state.second_params.start = h->start();
-    state.second_params.sectorCount = h->size();
+    take_content_of(*h, state.second_params);
     if (m.record_level != 0)
         state.second_before = snapshot(*h, nullptr);
     // A second source that goes once merged leaves its area to the placement: marked for
