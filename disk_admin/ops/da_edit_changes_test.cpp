@@ -380,6 +380,28 @@ TEST(PartitionChanges, Fat16LargestFollowsThePlannedCluster) {
     }
 }
 
+// Command 8 on another partition ends the open change and opens one there; an option command
+// leaves the open change alone, whatever is selected.
+TEST(PartitionChanges, ChangeCommandMovesToTheSelectedPartition) {
+    CommandImages images(kDaInitReal, false, kSecondBytes);
+    Fdisk::Testing::ContentStandIn content;
+    images.KeepCopies();
+    holder* first = images.Partition(2, 1);
+    holder* second = images.Partition(1, 1);
+    da_manager().select_holder(first);
+    (void)da_set_value(kChange, 0);
+    ASSERT_EQ(da_current_edit().edited, first);
+    da_manager().select_holder(second);
+    (void)da_set_value(kPrimary, 1);
+    EXPECT_EQ(da_current_edit().edited, first);
+    (void)da_set_value(kChange, 0);
+    EXPECT_EQ(da_current_edit().edited, second);
+    EXPECT_EQ(da_manager().edit_kind, kChange);
+    (void)da_set_value(kClose, 0);
+    EXPECT_EQ(da_manager().edit_kind, 0u);
+    EXPECT_TRUE(images.SameAsCopies());
+}
+
 // A record handed to an edit of a new partition is the edit's: replaced, it goes (the leak
 // check watches), and the edit plans from it.
 TEST(PartitionChanges, RecordsHandedToTheEdit) {

@@ -544,10 +544,21 @@ void da_edit_release_letter() {
 }
 
 uint32_t da_edit_command(uint32_t kind, bool reset_cluster_size) {
+    da_operation_manager& m = da_manager();
     if (reset_cluster_size)
-        da_manager().fs_options.BlockSize = 0;
-    da_edit_begin(kind == 9 ? kChangeKind : kind);
-    const uint32_t open = da_manager().edit_kind;
+        m.fs_options.BlockSize = 0;
+    if (kind == 9)
+        kind = kChangeKind;
+    // Command 8 on a partition that is not the one being changed ends the open edit first (the
+    // option commands, which open kind 8 too, leave an open edit alone).
+    if (kind == kChangeKind && m.edit_kind != 0 &&
+        !(changes_partition(state.kind) && state.edited == m.current_holder)) {
+        da_edit_close();
+        if (m.error_code != 0)
+            return kind;
+    }
+    da_edit_begin(kind);
+    const uint32_t open = m.edit_kind;
     return open != 0 ? open : kind;
 }
 
