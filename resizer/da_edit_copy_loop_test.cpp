@@ -16,6 +16,7 @@
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/computer/computer_list.h"
+#include "disk_admin/computer/computer_update.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/fs_codes.h"
@@ -25,7 +26,6 @@
 #include "disk_admin/testing/local_machine.h"
 #include "disk_admin/testing/loop_device.h"
 #include "disk_admin/testing/range_mounter.h"
-#include "disk_admin/computer/computer_update.h"
 #include "fdisk/ver2/content_service.h"
 #include "resizer/entries.h"
 #include "resizer/fs_types.h"
@@ -102,20 +102,21 @@ TEST_F(EditCopies, PartitionCopiedIntoTheFreeSpaceOfAnotherDisk) {
 
         box.MakeImage("src.img", kDiskBytes);
         box.MakeImage("dst.img", kDiskBytes);
-        box.WriteFile("src.txt", "label: dos\nlabel-id: 0x0a0b0c0d\nstart=" +
-                                     std::to_string(kSourceStart) + ", size=" +
-                                     std::to_string(kSourceSectors) +
-                                     (c.ext2 ? ", type=83\n" : ", type=6\n"));
+        box.WriteFile("src.txt",
+                      "label: dos\nlabel-id: 0x0a0b0c0d\nstart=" + std::to_string(kSourceStart) +
+                          ", size=" + std::to_string(kSourceSectors) +
+                          (c.ext2 ? ", type=83\n" : ", type=6\n"));
         box.WriteFile("dst.txt", "label: dos\nlabel-id: 0x01020304\n");
         Tool("sfdisk -q " + box.File("src.img") + " < " + box.File("src.txt"));
         Tool("sfdisk -q " + box.File("dst.img") + " < " + box.File("dst.txt"));
-        Tool("dd if=" + fs + " of=" + box.File("src.img") + " bs=512 seek=" +
-             std::to_string(kSourceStart) + " conv=notrunc status=none");
+        Tool("dd if=" + fs + " of=" + box.File("src.img") +
+             " bs=512 seek=" + std::to_string(kSourceStart) + " conv=notrunc status=none");
         const std::string source_sum = Tool("md5sum < " + box.File("src.img"));
 
         LoopDevice src(box, "src.img", kDiskBytes, 512);
         LoopDevice dst(box, "dst.img", kDiskBytes, 512);
-        box.WriteFile("proc/partitions", kPartitionsHeader + ShowLoop(box, src) + ShowLoop(box, dst));
+        box.WriteFile("proc/partitions",
+                      kPartitionsHeader + ShowLoop(box, src) + ShowLoop(box, dst));
 
         InstallContentService();
         ASSERT_TRUE(da_register_fs_processors().IsEmpty());
@@ -198,8 +199,8 @@ TEST_F(EditCopies, CopyIntoAGptPartitionReplacesOnlyItsContent) {
     Tool("mkfs.fat -F 16 -n SOURCE " + fs + " >/dev/null");
     Tool("mcopy -s -i " + fs + " " + box.File("tree") + "/* ::/");
     box.MakeImage("src.img", kDiskBytes);
-    box.WriteFile("src.txt", "label: dos\nstart=2048, size=" + std::to_string(kFatSectors) +
-                                 ", type=6\n");
+    box.WriteFile("src.txt",
+                  "label: dos\nstart=2048, size=" + std::to_string(kFatSectors) + ", type=6\n");
     Tool("sfdisk -q " + box.File("src.img") + " < " + box.File("src.txt"));
     Tool("dd if=" + fs + " of=" + box.File("src.img") +
          " bs=512 seek=2048 conv=notrunc status=none");
@@ -210,8 +211,8 @@ TEST_F(EditCopies, CopyIntoAGptPartitionReplacesOnlyItsContent) {
     const uint64_t last = kGptBytes / 512 - 1;
     const auto tables = [&](const std::string& name) {
         Tool("dd if=" + gpt + " of=" + box.File(name + ".front") + " bs=512 count=34 status=none");
-        Tool("dd if=" + gpt + " of=" + box.File(name + ".back") + " bs=512 skip=" +
-             std::to_string(last - 32) + " status=none");
+        Tool("dd if=" + gpt + " of=" + box.File(name + ".back") +
+             " bs=512 skip=" + std::to_string(last - 32) + " status=none");
     };
     tables("before");
 

@@ -66,7 +66,8 @@ bool changes_partition(uint32_t kind) {
 
 // An edit this file carries out (a bare option edit has no partition to work on).
 bool is_real_edit() {
-    return makes_partition(state.kind) || (changes_partition(state.kind) && state.edited != nullptr);
+    return makes_partition(state.kind) ||
+           (changes_partition(state.kind) && state.edited != nullptr);
 }
 
 // The content is carried over (copied, moved, resized); a new partition, a copy without content
@@ -281,9 +282,8 @@ bool begin_change(holder* h) {
     state.old_place.primary = h->is_primary();
     state.old_place.type = h->type();
     state.old_place.slot = h->is_primary() ? h->index() : 4;
-    state.old_place.lead = h->is_primary() || h->parent() == nullptr
-                               ? h->start()
-                               : h->start() - h->parent()->start();
+    state.old_place.lead =
+        h->is_primary() || h->parent() == nullptr ? h->start() : h->start() - h->parent()->start();
     state.wanted_letter = h->assigned_letter();
     state.explicit_letter = !is_letter(state.wanted_letter);
     if (m.model_only == 0 && !state.volume_edit && is_letter(state.wanted_letter)) {
@@ -565,7 +565,9 @@ uint32_t da_edit_command(uint32_t kind, bool reset_cluster_size) {
 // The table change of a placed edit: the changed partition's old entry goes, the new one is made
 // (or, with a target holder, the holder keeps its place). apply writes the tables. Answers the
 // new holder, null on failure (the DA error set).
-static holder* change_tables(bool apply) {
+namespace {
+
+holder* change_tables(bool apply) {
     da_operation_manager& m = da_manager();
     stddisk* disk = state.disk;
     const da_placement& p = state.result;
@@ -578,16 +580,17 @@ static holder* change_tables(bool apply) {
     }
     removal_record identity;
     const bool replaces = state.edited != nullptr;
+    bool was_current = false;
     if (replaces) {
         holder* old = state.edited;
-        const bool was_current = m.current_holder == old;
+        was_current = m.current_holder == old;
         if (old->removal_mark() != 0)
             (void)mark_for_removal(*old, false);
         da_forget_holder_records(*old);
         // The removal keeps the partition's identity and volume for the entry that follows.
         identity.keep_volume = 1;
-        const Fdisk::Error error = remove_partition(dynamic_cast<partition_holder*>(old), apply,
-                                                    false, &identity, false);
+        const Fdisk::Error error =
+            remove_partition(dynamic_cast<partition_holder*>(old), apply, false, &identity, false);
         state.edited = nullptr;
         if (was_current)
             m.select_holder(nullptr);
@@ -601,16 +604,18 @@ static holder* change_tables(bool apply) {
                               ? state.old_place.slot
                               : (p.primary ? m.entry_index : 4);
     Fdisk::Error write_error;
-    holder* created = create_partition(p.start, lead, p.size, p.primary, disk,
-                                       da_edit_partition_type(), replaces ? &identity : nullptr,
-                                       apply, slot, &write_error);
+    holder* created =
+        create_partition(p.start, lead, p.size, p.primary, disk, da_edit_partition_type(),
+                         replaces ? &identity : nullptr, apply, slot, &write_error);
     if (created == nullptr && replaces) {
         // The changed partition goes back where it was rather than being lost.
         const da_edit_old_place& o = state.old_place;
         Fdisk::Error restore_error;
-        holder* back = create_partition(o.start, o.lead, o.size, o.primary, disk, o.type,
-                                        &identity, apply, o.slot, &restore_error);
+        holder* back = create_partition(o.start, o.lead, o.size, o.primary, disk, o.type, &identity,
+                                        apply, o.slot, &restore_error);
         state.edited = back;
+        if (was_current && back != nullptr)
+            m.select_holder(back);
     }
     if (created == nullptr) {
         if (write_error.IsEmpty())
@@ -631,6 +636,8 @@ static holder* change_tables(bool apply) {
     (void)normalize_partition_types(disk->computer(), disk->disk_type() != 0, disk, apply);
     return created;
 }
+
+}  // namespace
 
 void da_edit_apply_to_model() {
     da_operation_manager& m = da_manager();
@@ -682,7 +689,8 @@ void da_edit_apply_to_model() {
             const uint64_t start = record.start;
             const uint64_t count = record.sectorCount;
             record.CopyFrom(made_content);
-            record.fsType = made_content.fsType > 0 ? made_content.fsType : da_manager().fs_options.FS;
+            record.fsType =
+                made_content.fsType > 0 ? made_content.fsType : da_manager().fs_options.FS;
             record.disk = disk != nullptr ? disk : made_content.disk;
             record.start = disk != nullptr ? start : made_content.start;
             record.sectorCount = disk != nullptr ? count : made_content.sectorCount;
@@ -884,7 +892,8 @@ void da_edit_set_record(virt_fs* record) {
         delete m.edited_record;
     m.edited_record = record;
     // A record that no holder carries is the edit's.
-    m.owns_edited_record = record != nullptr && (state.edited == nullptr || makes_partition(state.kind));
+    m.owns_edited_record =
+        record != nullptr && (state.edited == nullptr || makes_partition(state.kind));
     if (record != nullptr)
         state.source_params.CopyFrom(record->params);
 }
