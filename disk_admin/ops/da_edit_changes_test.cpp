@@ -3,6 +3,7 @@
 // rebuild records, and the limits the numeric-id interface reads.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,8 @@ TEST(PartitionChanges, ChangeMovesAndResizesThePartition) {
         CommandImages images(kDaInitReal, false, kSecondBytes);
         Fdisk::Testing::ContentStandIn content;
         SetFsType(images.Partition(2, 1), FS_TYPE_FAT32);
+        uint8_t volume_id[16];
+        std::memcpy(volume_id, holder_fs(*images.Partition(2, 1))->params.volumeId, 16);
         images.KeepCopies();
         if (c.execute)
             da_manager().reset(true, 0, false);
@@ -134,6 +137,14 @@ TEST(PartitionChanges, ChangeMovesAndResizesThePartition) {
             EXPECT_EQ(content.jobTargets.back().sectorCount, placed.size);
             EXPECT_EQ(content.jobOptions.back().ExtPartitionStart, 0u);
             EXPECT_TRUE(content.formats.empty());
+            // The moved file system's record keeps its identifier (the stand-in read it from
+            // the FAT32 boot sector) and takes the copied type.
+            const virt_fs* moved = holder_fs(*images.Partition(2, 1));
+            ASSERT_NE(moved, nullptr);
+            EXPECT_EQ(std::memcmp(moved->params.volumeId, volume_id, 16), 0);
+            EXPECT_EQ(moved->params.fsType, FS_TYPE_FAT32);
+            EXPECT_EQ(moved->params.start, placed.start);
+            EXPECT_EQ(moved->params.sectorCount, placed.size);
         }
     }
 }

@@ -6,6 +6,8 @@
 // execute mode the content is made (job 0x6000), copied (0xa300, 0x1a300 with a second source
 // merged in) or resized where it lies (0x2800) first, and only then are the entries written.
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -581,6 +583,10 @@ holder* change_tables(bool apply) {
     removal_record identity;
     const bool replaces = state.edited != nullptr;
     bool was_current = false;
+    // The file-system record goes with the partition to its new entry.
+    std::unique_ptr<user_holder_data> record;
+    if (replaces && state.edited->user_data() != nullptr)
+        record.reset(state.edited->user_data()->clone());
     if (replaces) {
         holder* old = state.edited;
         was_current = m.current_holder == old;
@@ -624,6 +630,17 @@ holder* change_tables(bool apply) {
             fail_job(write_error);
         return nullptr;
     }
+    if (record == nullptr) {
+        // A new partition's record: what was planned for it.
+        auto* fs = new virt_fs;
+        fs->params.CopyFrom(state.placement);
+        fs->params.fsType = m.fs_options.FS;
+        fs->params.disk = disk;
+        fs->params.start = p.start;
+        fs->params.sectorCount = p.size;
+        record.reset(fs);
+    }
+    created->set_user_data(record.release());
     if (state.active && p.primary)
         (void)set_partition_active(*created, apply);
     if (state.hide_code != 0)
@@ -664,6 +681,10 @@ void da_edit_apply_to_model() {
             fail_job(error);
             return;
         }
+        // A copied or moved file system keeps its volume identifier.
+        if (has_content())
+            std::memcpy(made_content.volumeId, state.source_params.volumeId,
+                        sizeof made_content.volumeId);
     }
     // A second source that goes once merged leaves its entry and area to the merged partition
     // first; in execute mode its entry goes from the disk too.
@@ -681,20 +702,19 @@ void da_edit_apply_to_model() {
         return;
     if (apply && source != nullptr && made != source)
         made->set_origin_id(source->origin_id() != 0 ? source->origin_id() : source->id());
-    // What the job made is the partition's record now (where it lies stays the record's own).
-    if (apply) {
-        if (virt_fs* fs = holder_fs(*made); fs != nullptr) {
-            PartitionParameters& record = fs->params;
-            Fdisk::SimpleDisk* const disk = record.disk;
-            const uint64_t start = record.start;
-            const uint64_t count = record.sectorCount;
+    // What the job made is the partition's record now, where the partition lies now.
+    if (virt_fs* fs = holder_fs(*made); fs != nullptr) {
+        PartitionParameters& record = fs->params;
+        if (apply) {
             record.CopyFrom(made_content);
-            record.fsType =
-                made_content.fsType > 0 ? made_content.fsType : da_manager().fs_options.FS;
-            record.disk = disk != nullptr ? disk : made_content.disk;
-            record.start = disk != nullptr ? start : made_content.start;
-            record.sectorCount = disk != nullptr ? count : made_content.sectorCount;
+            if (made_content.fsType <= 0)
+                record.fsType = m.fs_options.FS;
         }
+        record.sectorSize = made->disk()->GetSectorSize();
+        record.sectorCount = made->size();
+        record.disk =
+            on_volume_disk(*made) ? static_cast<Fdisk::SimpleDisk*>(made->volume()) : made->disk();
+        record.start = on_volume_disk(*made) ? 0 : made->start();
     }
     if (m.current_holder == nullptr && state.edited == nullptr && changes_partition(state.kind))
         m.select_holder(made);
