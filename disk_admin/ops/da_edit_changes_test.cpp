@@ -308,6 +308,47 @@ TEST(PartitionChanges, SecondSourceIsMergedAndDeleted) {
     EXPECT_EQ(written[0].size, placed.size);
 }
 
+// Two NTFS file systems of different cluster sizes: the one with the larger clusters is planned
+// again with the other's cluster size (0x2800, fresh options), and the merge is planned with the
+// re-planned record in its place.
+TEST(PartitionChanges, NtfsMergeReplansTheLargerClusters) {
+    CommandImages images(kDaInitReal, false, kSecondBytes);
+    Fdisk::Testing::ContentStandIn content;
+    da_manager().select_disk(images.Disk(2));
+    (void)da_set_value(kNew, 0);
+    (void)da_set_value(kPrimary, 1);
+    (void)da_set_value(kStart, 3 * kCylinder);
+    (void)da_set_value(kSize, 2 * kCylinder);
+    (void)da_set_value(kClose, 0);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    holder* first = images.Partition(2, 1);
+    holder* second = images.Partition(2, 2);
+    ASSERT_NE(second, nullptr);
+    SetFsType(first, 7);
+    SetFsType(second, 7);
+    holder_fs(*first)->params.blockSize = 8;
+    holder_fs(*second)->params.blockSize = 1;
+    content.planLargest = 3000;
+    content.ClearRecords();
+    da_manager().select_holder(first);
+    (void)da_set_value(kChange, 0);
+    (void)da_set_value(108, second->id());
+    ASSERT_EQ(da_manager().error_code, 0u);
+    // The pair at the end of the last planning: the re-planning, then the merge.
+    const size_t n = content.jobFlags.size();
+    ASSERT_GE(n, 2u);
+    EXPECT_EQ(content.jobFlags[n - 2], 0x2800u);
+    EXPECT_EQ(content.jobOptions[n - 2].FS, 7);
+    EXPECT_EQ(content.jobOptions[n - 2].BlockSize, 1u);
+    EXPECT_TRUE(content.jobOptions[n - 2].Enable64KClusters);
+    EXPECT_EQ(content.jobSources[n - 2].start, 2048u);
+    EXPECT_EQ(content.jobFlags[n - 1], 0x12800u);
+    EXPECT_EQ(content.jobSources[n - 1].start, 2048u);
+    EXPECT_EQ(content.jobSources[n - 1].fsSize, 3000u);  // the re-planned record
+    EXPECT_EQ(content.jobSeconds[n - 1].start, 3 * kCylinder);
+    (void)da_set_value(kClose, 0);
+}
+
 // A rebuild records each finished edit: a new partition with its planned place as the after
 // picture, a change with the partition before and after.
 TEST(PartitionChanges, RebuildRecordsTheFinishedEdit) {

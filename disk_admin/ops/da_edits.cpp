@@ -121,6 +121,31 @@ void take_content_of(const holder& h, PartitionParameters& params) {
     }
 }
 
+// The planning of a merge. Two NTFS file systems of different cluster sizes merge only once
+// the one with the larger clusters (the original on a tie) is planned again with the other's
+// cluster size; the merge is then planned with that re-planned record in its place.
+Common::Error plan_merge(PartitionParameters& record, const FsOptions& options) {
+    PartitionParameters* original = &state.source_params;
+    PartitionParameters* second = &state.second_params;
+    PartitionParameters replanned;
+    if (original->fsType == kNtfs && original->blockSize != second->blockSize) {
+        const bool original_larger = original->blockSize >= second->blockSize;
+        PartitionParameters& larger = original_larger ? *original : *second;
+        const PartitionParameters& other = original_larger ? *second : *original;
+        replanned.CopyFrom(larger);
+        FsOptions fresh;
+        fresh.FS = larger.fsType;
+        fresh.BlockSize = static_cast<uint8_t>(other.blockSize);
+        fresh.Enable64KClusters = true;
+        const Common::Error error =
+            Fdisk::RunJobEntry(kJobPlanCopy, &replanned, &larger, nullptr, fresh, nullptr);
+        if (!error.IsEmpty())
+            return error;
+        (original_larger ? original : second) = &replanned;
+    }
+    return Fdisk::RunJobEntry(kJobPlanMerge, &record, original, second, options, nullptr);
+}
+
 // The content layer's planning on the placement record.
 class seam_planner : public da_size_planner {
 public:
@@ -146,8 +171,7 @@ public:
             if (options.BlockSize == state.source_params.blockSize)
                 options.BlockSize = 0;
             error = state.has_second
-                        ? Fdisk::RunJobEntry(kJobPlanMerge, &record, &state.source_params,
-                                             &state.second_params, options, nullptr)
+                        ? plan_merge(record, options)
                         : Fdisk::RunJobEntry(kJobPlanCopy, &record, &state.source_params, nullptr,
                                              options, nullptr);
         }
