@@ -24,6 +24,7 @@
 #include "resizer/entries.h"
 #include "resizer/fs_types.h"
 #include "resizer/registry.h"
+#include "resizer/testing/service_scope.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
 
@@ -139,23 +140,8 @@ struct Volume {
 
 class AnalysedRecords : public ::testing::Test {
 protected:
-    AnalysedRecords() : previousService_(Platform::SlotOf<Fdisk::ContentService>().Get()) {
-        for (int32_t code = 0; code < kFsTypeCount; ++code)
-            previousProcessors_[code] = RegisterProcessor(code, nullptr);
-        codesWere_ = da_fs_codes_enabled();
-    }
-    ~AnalysedRecords() override {
-        da_shutdown();
-        set_da_fs_codes_enabled(codesWere_);
-        for (int32_t code = 0; code < kFsTypeCount; ++code)
-            (void)RegisterProcessor(code, previousProcessors_[code]);
-        Fdisk::SetContentService(previousService_);
-    }
-
     DaTesting::LocalMachine machine_;
-    Fdisk::ContentService previousService_;
-    ProcessorFactory previousProcessors_[kFsTypeCount] = {};
-    bool codesWere_ = false;
+    Testing::ServiceScope services_;
 };
 
 TEST_F(AnalysedRecords, ParameterIdsAgreeWithFsckFatlabelAndDumpe2fs) {

@@ -2,6 +2,7 @@
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/backup/da_backup.h"
 #include "disk_admin/api/da_operation_manager.h"
+#include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_property_groups.h"
 #include "disk_admin/api/da_property_support.h"
@@ -236,23 +237,8 @@ bool operation_value(uint32_t id, uint64_t* value) {
         *value = prepared_value(id);
         return true;
     }
-    switch (id) {
-        case 195:
-        case 250:
-        case 253:
-        case 259:
-        case 260:
-        case 266:
-        case 275:
-        case 289:
-        case 290:
-            // No limits are computed while nothing is being prepared.
-            da_set_last_error(kDaNoLimits);
-            *value = 0;
-            return true;
-        default:
-            return false;
-    }
+    // The limits of the edit being prepared; none computed while nothing is placed.
+    return da_edit_limit(id, value);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/virt_fs.h"
+#include "disk_admin/ops/da_edit_state.h"
 
 void da_operation_manager::reset(bool execute_mode, uint32_t level, bool keep_selection) {
     record_level = level;
@@ -46,6 +47,7 @@ void da_operation_manager::drop_edit() {
     owns_edited_record = false;
     edited_holder = nullptr;
     relocation_busy = 0;
+    da_edit_forget();
 }
 
 void da_operation_manager::select_computer(const da_computer* computer) {

@@ -337,17 +337,7 @@ namespace {
 
 // The disk model's real stage with its local computer, for the volume rescan that gives the
 // easy volumes; it goes once the layer has shut down.
-struct ModelStage {
-    ModelStage() {
-        Fdisk::InstallSchemeDrivers();
-        id = Fdisk::Master::Create();
-        (void)Fdisk::GetStage(id).CreateLocalComputer();
-    }
-    ~ModelStage() { Fdisk::Master::Destroy(); }
-    ModelStage(const ModelStage&) = delete;
-    ModelStage& operator=(const ModelStage&) = delete;
-    uint32_t id = 0;
-};
+using DaTesting::ModelStage;
 
 struct ShutdownFirst {
     ~ShutdownFirst() {

@@ -36,7 +36,8 @@ void da_delete_partition_with(holder& h, bool keep, bool silent) {
         da_set_last_error(kDaDeleteRefused);
         return;
     }
-    if (da_current_edit().source == &h)
+    const da_edit_state& edit = da_current_edit();
+    if (edit.source == &h || edit.edited == &h || edit.second == &h || edit.target == &h)
         da_edit_close();
     if (m.error_code != 0)
         return;

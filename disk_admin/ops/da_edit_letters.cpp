@@ -2,6 +2,7 @@
 
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/edits/removal_marks.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/types/partition_types.h"
 
@@ -58,4 +59,19 @@ void da_assign_letter(uint8_t& letter, da_computer*& computer, const stddisk* di
     owner->set_free_letters(free & ~bit_of(chosen));
     letter = chosen;
     computer = owner;
+}
+
+void da_holder_toggle_letter(const holder& h) {
+    const uint8_t letter = h.assigned_letter();
+    da_computer* computer = h.disk() != nullptr ? h.disk()->computer() : nullptr;
+    if (is_letter(letter) && manages_letters(computer))
+        computer->set_free_letters(computer->free_letters() ^ bit_of(letter));
+}
+
+uint8_t da_holder_apply_letter(holder& h, uint8_t wanted, bool explicit_letter, bool apply) {
+    uint8_t letter = 0;
+    da_computer* computer = nullptr;
+    da_assign_letter(letter, computer, h.disk(), wanted, explicit_letter, false, h.type());
+    (void)set_letter_and_apply(h, letter, apply);
+    return letter;
 }

@@ -46,9 +46,9 @@ size_limits limits_from(uint64_t start, uint64_t area_end, const da_placement_re
     limits.smallest = da_align_size_end(start, std::max<uint64_t>(smallest, 1), 6, geometry);
     uint64_t top = da_align_size_end(start, largest, 6, geometry);
     // A FAT16 file system does not grow past its clusters: the partition ends on the cylinder
-    // end below the planned size instead of leaving a cluster's worth unused.
-    const uint32_t cluster =
-        planner.cluster_sectors() != 0 ? planner.cluster_sectors() : request.cluster_sectors;
+    // end below the planned size instead of leaving a cluster's worth unused. The cluster size
+    // is the one the largest planning chose.
+    const uint32_t cluster = planner.cluster_sectors();
     if (request.fat16 && !request.grow && top >= largest + cluster)
         top = da_align_size_end(start, largest, 3, geometry);
     // Never past the area; the cylinder end below when the cylinder end above leaves it.
@@ -59,6 +59,33 @@ size_limits limits_from(uint64_t start, uint64_t area_end, const da_placement_re
     }
     limits.largest = std::max(top, limits.smallest);
     return limits;
+}
+
+// A kept place (an existing holder whose range the tables cannot change) is neither moved nor
+// cut: the content gets the whole range, which must hold at least its smallest size, and must
+// not leave a cylinder or more of it unused unless the file system grows with it.
+da_placement place_kept(const da_free_area& area, const da_placement_request& request,
+                        da_size_planner& planner, da_placement& p) {
+    p.area_start = area.start;
+    p.area_size = area.size;
+    p.start = area.start;
+    p.size = area.size;
+    uint64_t smallest = 0;
+    if (!planner.plan(p.start, p.size, true, smallest) || smallest > p.size) {
+        p.error = kDaSizeOutOfRange;
+        return p;
+    }
+    p.smallest = smallest;
+    p.largest = p.size;
+    uint64_t planned = 0;
+    if (!planner.plan(p.start, p.size, false, planned)) {
+        p.error = kDaSizeOutOfRange;
+        return p;
+    }
+    p.planned = planned;
+    if (!request.grow && p.size >= planned + kDaUnplannedSlack)
+        p.error = kDaSizeOutOfRange;
+    return p;
 }
 
 }  // namespace
@@ -112,6 +139,8 @@ da_placement da_place(const std::vector<da_free_area>& all_areas,
         p.error = kDaNoFreeArea;
         return p;
     }
+    if (request.keeps_place)
+        return place_kept(*area, request, planner, p);
     uint64_t area_start = aligned(AlignMode::kCylinderStartOrNextTrack, area->start, geometry);
     const uint64_t area_end = area->start + area->size;
     if (area_start >= area_end) {
@@ -185,7 +214,10 @@ da_placement da_place(const std::vector<da_free_area>& all_areas,
     p.start = start + shift;
     p.size = size - shift;
     uint64_t planned = 0;
-    if (!planner.plan(p.start, p.size, false, planned))
+    if (!planner.plan(p.start, p.size, false, planned)) {
         p.error = kDaPlanningFailed;
+        return p;
+    }
+    p.planned = planned;
     return p;
 }

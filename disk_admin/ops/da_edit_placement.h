@@ -39,9 +39,13 @@ struct da_placement_request {
     // for FAT16's cluster rule).
     bool grow = false;
     bool fat16 = false;
-    // The cluster size when the planner gives none.
-    uint32_t cluster_sectors = 0;
+    // The edit keeps an existing partition's place (a volume edit, or a target holder): without
+    // grow, a partition a cylinder or more larger than its planned file system is refused (5).
+    bool keeps_place = false;
 };
+
+// Sectors a kept place may exceed its planned file system by without the grow byte.
+constexpr uint64_t kDaUnplannedSlack = 16065;
 
 struct da_placement {
     uint32_t error = 0;  // the DA error code, 0 when placed
@@ -57,6 +61,8 @@ struct da_placement {
     uint64_t start = 0;
     uint64_t size = 0;
     uint64_t shift = 0;
+    // The file-system size of the final planning.
+    uint64_t planned = 0;
 };
 
 // The free area the request takes: the one holding the requested start (and at least one
@@ -71,7 +77,7 @@ struct da_placement {
 
 // Places the request in the areas: DA error 2 without a fitting area, 12 when the area cannot
 // take the kind of entry asked for (or a size beyond 32 bits), 5 when the size limits cannot be
-// planned, 16 when the final planning fails.
+// planned (or a kept place is too large for its file system), 16 when the final planning fails.
 [[nodiscard]] da_placement da_place(const std::vector<da_free_area>& areas,
                                     const da_placement_request& request,
                                     const Fdisk::Geometry& geometry, da_size_planner& planner);

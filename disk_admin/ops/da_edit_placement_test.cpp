@@ -18,8 +18,8 @@ constexpr uint64_t kHuge = UINT64_MAX;
 // Answers the smallest size from the table, the largest as the range cut to the table's.
 class TablePlanner : public da_size_planner {
 public:
-    TablePlanner(uint64_t smallest, uint64_t largest, bool fails = false)
-        : smallest_(smallest), largest_(largest), fails_(fails) {}
+    TablePlanner(uint64_t smallest, uint64_t largest, bool fails = false, uint32_t cluster = 0)
+        : smallest_(smallest), largest_(largest), fails_(fails), cluster_(cluster) {}
     bool plan(uint64_t start, uint64_t size, bool smallest, uint64_t& fs_sectors) override {
         calls.push_back({start, size});
         if (fails_)
@@ -27,12 +27,14 @@ public:
         fs_sectors = smallest ? smallest_ : std::min(size, largest_);
         return true;
     }
+    uint32_t cluster_sectors() const override { return cluster_; }
     std::vector<std::pair<uint64_t, uint64_t>> calls;
 
 private:
     uint64_t smallest_;
     uint64_t largest_;
     bool fails_;
+    uint32_t cluster_;
 };
 
 da_free_area Both(uint64_t start, uint64_t size) {
@@ -49,6 +51,7 @@ struct PlacementCase {
     uint64_t start;
     uint64_t size;
     uint64_t shift;
+    uint32_t cluster = 4;  // the cluster size the planner answers
 };
 
 TEST(EditPlacement, TableOfPlacementRules) {
@@ -68,9 +71,23 @@ TEST(EditPlacement, TableOfPlacementRules) {
         {"size raised to the smallest planned", {Both(1008, 4032)}, {0, 1008, true}, 2500,
          kHuge, 0, 1008, 3 * kCylinder, 0},
         {"FAT16 without growing ends on the cylinder end below", {Both(1008, 4032)},
-         {0, 0, true, false, true, 4}, 100, 1500, 0, 1008, kCylinder, 0},
+         {0, 0, true, false, true}, 100, 1500, 0, 1008, kCylinder, 0},
         {"FAT16 growing keeps the cylinder end above", {Both(1008, 4032)},
-         {0, 0, true, true, true, 4}, 100, 1500, 0, 1008, 2 * kCylinder, 0},
+         {0, 0, true, true, true}, 100, 1500, 0, 1008, 2 * kCylinder, 0},
+        // 1500 + 600 passes the cylinder end above (2016): the cluster fills it.
+        {"FAT16 whose cluster reaches the cylinder end above keeps it", {Both(1008, 4032)},
+         {0, 0, true, false, true}, 100, 1500, 0, 1008, 2 * kCylinder, 0, 600},
+        // A kept place (a target holder's range) is neither moved nor cut; a file system a
+        // cylinder of 16065 sectors or more smaller than it is refused unless it grows.
+        {"kept place 16064 beyond its file system", {Both(1000, 20160)},
+         {1000, 20160, true, false, false, true}, 100, 20160 - 16064, 0, 1000, 20160, 0},
+        {"kept place 16065 beyond its file system", {Both(1000, 20160)},
+         {1000, 20160, true, false, false, true}, 100, 20160 - 16065, kDaSizeOutOfRange, 0, 0,
+         0},
+        {"kept place 16065 beyond a growing file system", {Both(1000, 20160)},
+         {1000, 20160, true, true, false, true}, 100, 20160 - 16065, 0, 1000, 20160, 0},
+        {"kept place smaller than the smallest file system", {Both(1000, 20160)},
+         {1000, 20160, true, false, false, true}, 20161, kHuge, kDaSizeOutOfRange, 0, 0, 0},
         {"logical leaves a track for its boot record", {{1008, 4032, false, true}},
          {0, 0, false}, 100, kHuge, 0, 1071, 4032 - 63, 63},
         {"primary where only a logical fits", {{1008, 4032, false, true}}, {0, 0, true}, 100,
@@ -89,7 +106,7 @@ TEST(EditPlacement, TableOfPlacementRules) {
     };
     for (const PlacementCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TablePlanner planner(c.smallest, c.largest);
+        TablePlanner planner(c.smallest, c.largest, false, c.cluster);
         const da_placement p = da_place(c.areas, c.request, kGeometry, planner);
         EXPECT_EQ(p.error, c.error);
         if (c.error != 0)

@@ -1,8 +1,13 @@
-// Partition edits that make a new partition: an empty one (kind 12), or a copy of the selected
-// partition (kind 10, or 11 without content). The edit is opened on the selected disk, placed
-// again after every parameter command (da_edit_place, through the content layer's planning
-// jobs), and applied to the disk model when it is closed (command 16): in execute mode the new
-// entry is written and the content made (job 0x6000) or copied (0xa300).
+// Partition edits: a change of the selected partition (kind 8: moved, resized, its type or letter
+// changed; kind 96 once it is to be formatted), a new empty partition (kind 12), or a copy of the
+// selected partition (kind 10, or 11 without content). The edit is opened on the selected disk or
+// partition, placed again after every parameter command (da_edit_place, through the content
+// layer's planning jobs), and applied to the disk model when it is closed (command 16): in
+// execute mode the content is made (job 0x6000), copied (0xa300, 0x1a300 with a second source
+// merged in) or resized where it lies (0x2800) first, and only then are the entries written.
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,14 +19,21 @@
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/edits/removal_marks.h"
 #include "disk_admin/edits/table_edits.h"
+#include "disk_admin/edits/type_normalisation.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder.h"
+#include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/holder/partition_holder.h"
+#include "disk_admin/holder/table_holder.h"
 #include "disk_admin/ops/da_edit_letters.h"
 #include "disk_admin/ops/da_edit_placement.h"
 #include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/ops/da_operation_entries.h"
+#include "disk_admin/ops/op_records.h"
+#include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/volume/volume_locks.h"
 #include "fdisk/ver2/content_service.h"
 
 namespace {
@@ -33,8 +45,16 @@ constexpr uint32_t kNewKind = 12;
 constexpr uint32_t kFormatKind = 96;
 constexpr uint32_t kJobPlanNew = 0x2000;
 constexpr uint32_t kJobPlanCopy = 0x2800;
+constexpr uint32_t kJobPlanMerge = 0x12800;
 constexpr uint32_t kJobCopy = 0xa300;
+constexpr uint32_t kJobCopyMerge = 0x1a300;
 constexpr uint32_t kCancelledJob = 0x70022;
+constexpr uint32_t kTakeForOperation = 2;
+// The computer lets file systems be resized where they lie.
+constexpr uint32_t kComputerAllowsInPlace = 1u << 10;
+constexpr int32_t kNtfs = 7;
+// How far before the old start an in-place resize may begin: the track of the boot sector.
+constexpr uint64_t kInPlaceLead = 63;
 
 da_edit_state state;
 
@@ -42,8 +62,88 @@ bool makes_partition(uint32_t kind) {
     return kind == kCopyKind || kind == kCopyParametersKind || kind == kNewKind;
 }
 
+bool changes_partition(uint32_t kind) {
+    return kind == kChangeKind || kind == kFormatKind;
+}
+
+// An edit this file carries out (a bare option edit has no partition to work on).
+bool is_real_edit() {
+    return makes_partition(state.kind) ||
+           (changes_partition(state.kind) && state.edited != nullptr);
+}
+
+// The content is carried over (copied, moved, resized); a new partition, a copy without content
+// and a format request get a new file system.
 bool has_content() {
-    return state.kind == kCopyKind && state.source_params.fsType > 0;
+    return (state.kind == kCopyKind || state.kind == kChangeKind) && state.source_params.fsType > 0;
+}
+
+bool kept_place() {
+    return state.volume_edit || state.target != nullptr;
+}
+
+// Where the content of a range of the edit's disk is read and written: the disk itself, or, for
+// a holder whose disk cannot be written (a volume over other disks), the holder's volume, from
+// its first sector.
+struct content_place {
+    Fdisk::SimpleDisk* disk = nullptr;
+    uint64_t start = 0;
+};
+
+// A holder of the computer's volume disk (a volume of a GPT or dynamic disk): its content is
+// reached through its volume.
+bool on_volume_disk(const holder& h) {
+    const stddisk* disk = h.disk();
+    const da_computer* computer = disk != nullptr ? disk->computer() : nullptr;
+    return computer != nullptr && computer->volume_disk() == disk && h.volume() != nullptr;
+}
+
+content_place place_of(stddisk* disk, uint64_t start) {
+    const holder* h = state.target != nullptr ? state.target : state.edited;
+    if (h != nullptr && kept_place() && (on_volume_disk(*h) || !h->disk()->is_modifiable()) &&
+        h->volume() != nullptr && start >= h->start())
+        return {h->volume(), start - h->start()};
+    return {disk, start};
+}
+
+// The parameters of a holder's content as the content jobs read it.
+void take_content_of(const holder& h, PartitionParameters& params) {
+    if (const virt_fs* fs = holder_fs(h); fs != nullptr)
+        params.CopyFrom(fs->params);
+    params.sectorSize = h.disk()->GetSectorSize();
+    params.sectorCount = h.size();
+    if (on_volume_disk(h)) {
+        params.disk = h.volume();
+        params.start = 0;
+    } else {
+        params.disk = h.disk();
+        params.start = h.start();
+    }
+}
+
+// The planning of a merge. Two NTFS file systems of different cluster sizes merge only once
+// the one with the larger clusters (the original on a tie) is planned again with the other's
+// cluster size; the merge is then planned with that re-planned record in its place.
+Common::Error plan_merge(PartitionParameters& record, const FsOptions& options) {
+    PartitionParameters* original = &state.source_params;
+    PartitionParameters* second = &state.second_params;
+    PartitionParameters replanned;
+    if (original->fsType == kNtfs && original->blockSize != second->blockSize) {
+        const bool original_larger = original->blockSize >= second->blockSize;
+        PartitionParameters& larger = original_larger ? *original : *second;
+        const PartitionParameters& other = original_larger ? *second : *original;
+        replanned.CopyFrom(larger);
+        FsOptions fresh;
+        fresh.FS = larger.fsType;
+        fresh.BlockSize = static_cast<uint8_t>(other.blockSize);
+        fresh.Enable64KClusters = true;
+        const Common::Error error =
+            Fdisk::RunJobEntry(kJobPlanCopy, &replanned, &larger, nullptr, fresh, nullptr);
+        if (!error.IsEmpty())
+            return error;
+        (original_larger ? original : second) = &replanned;
+    }
+    return Fdisk::RunJobEntry(kJobPlanMerge, &record, original, second, options, nullptr);
 }
 
 // The content layer's planning on the placement record.
@@ -53,18 +153,28 @@ public:
     bool plan(uint64_t start, uint64_t size, bool smallest, uint64_t& fs_sectors) override {
         da_operation_manager& m = da_manager();
         PartitionParameters& record = state.placement;
-        record.disk = disk_;
+        const content_place place = place_of(disk_, start);
+        record.disk = place.disk;
         record.sectorSize = disk_->GetSectorSize();
-        record.start = start;
+        record.start = place.start;
         record.sectorCount = size;
         record.fsType = m.fs_options.FS;
         FsOptions options = m.fs_options;
         options.MinimizeSize = smallest;
-        Common::Error error =
-            has_content() ? Fdisk::RunJobEntry(kJobPlanCopy, &record, &state.source_params,
-                                               nullptr, options, nullptr)
-                          : Fdisk::RunJobEntry(kJobPlanNew, &record, nullptr, nullptr, options,
-                                               nullptr);
+        if (options.BlockSize != 0)
+            options.Enable64KClusters = true;
+        Common::Error error;
+        if (!has_content()) {
+            error = Fdisk::RunJobEntry(kJobPlanNew, &record, nullptr, nullptr, options, nullptr);
+        } else {
+            // A cluster size asked for that the content already has changes nothing.
+            if (options.BlockSize == state.source_params.blockSize)
+                options.BlockSize = 0;
+            error = state.has_second
+                        ? plan_merge(record, options)
+                        : Fdisk::RunJobEntry(kJobPlanCopy, &record, &state.source_params, nullptr,
+                                             options, nullptr);
+        }
         if (!error.IsEmpty()) {
             m.error_record = error;
             // A failed planning limits nothing.
@@ -80,13 +190,25 @@ private:
     stddisk* disk_;
 };
 
-std::vector<da_free_area> free_areas(const stddisk& disk) {
+std::vector<da_free_area> listed_free_areas(const stddisk& disk) {
     std::vector<da_free_area> areas;
     for (holder* h = disk.holders().first(); h != nullptr; h = h->next_holder) {
         if (!h->is_plain() || h->is_volume() || h->is_table() || h->size() == 0)
             continue;
         areas.push_back({h->start(), h->size(), disk.primary_slot_free(), disk.can_create()});
     }
+    return areas;
+}
+
+// The disk's free areas; a changed partition's own area counts as free while they are read.
+std::vector<da_free_area> free_areas(stddisk& disk) {
+    holder* own = state.edited;
+    const bool mark = own != nullptr && own->disk() == &disk && own->removal_mark() == 0;
+    if (mark)
+        (void)mark_for_removal(*own, true);
+    std::vector<da_free_area> areas = listed_free_areas(disk);
+    if (mark)
+        (void)mark_for_removal(*own, false);
     return areas;
 }
 
@@ -98,11 +220,15 @@ uint32_t type_for(int32_t fs, uint64_t size, bool lba) {
             return lba ? 0x0E : (size < 65536 ? 0x04 : 0x06);
         case FS_TYPE_FAT32:
             return lba ? 0x0C : 0x0B;
-        case 7:
+        case kNtfs:
             return 0x07;
         default:
             return 0x83;
     }
+}
+
+holder* subject_holder() {
+    return state.source != nullptr ? state.source : state.edited;
 }
 
 // A failed table write or content job: DA error 8 with the job's record, reported with the edit
@@ -110,7 +236,7 @@ uint32_t type_for(int32_t fs, uint64_t size, bool lba) {
 void fail_job(const Common::Error& error) {
     da_operation_manager& m = da_manager();
     if (error.GetCode() != kCancelledJob) {
-        holder* subject = state.source;
+        holder* subject = subject_holder();
         (void)da_report_error(subject, subject != nullptr ? subject->id() : 0, state.kind, error,
                               da_error_flag::kOperationEnded);
     }
@@ -118,9 +244,156 @@ void fail_job(const Common::Error& error) {
     m.error_record = error;
 }
 
+bool disks_under_writable(const holder& h) {
+    const holder_extent* extents = nullptr;
+    const uint32_t count = h.extents(&extents);
+    if (count == 0)
+        return h.disk() != nullptr && h.disk()->is_modifiable();
+    for (uint32_t i = 0; i < count; ++i) {
+        const stddisk* d = da_find_disk(extents[i].disk_serial);
+        if (d == nullptr || !d->is_modifiable())
+            return false;
+    }
+    return true;
+}
+
+// Unmarks what the edit marked for removal: a replaced partition, a second source to delete.
+void unmark_all() {
+    if (state.replaced != nullptr && state.replaced->removal_mark() != 0)
+        (void)mark_for_removal(*state.replaced, false);
+    if (state.second != nullptr && state.second->removal_mark() != 0)
+        (void)mark_for_removal(*state.second, false);
+    if (state.edited != nullptr && state.edited->removal_mark() != 0)
+        (void)mark_for_removal(*state.edited, false);
+}
+
 void drop_state() {
     da_release_letter(state.letter, state.letter_computer);
+    unmark_all();
     state = da_edit_state();
+}
+
+bool is_letter(uint8_t l) {
+    return l >= kFirstLetter && l <= kLastLetter;
+}
+
+// Opens a change of the current holder (kind 8). False when the holder cannot be changed; an
+// option command without a partition to change leaves a bare edit of the options.
+bool begin_change(holder* h) {
+    da_operation_manager& m = da_manager();
+    stddisk* disk = h->disk();
+    state.volume_edit = !disk->is_modifiable();
+    if (state.volume_edit && !disks_under_writable(*h)) {
+        da_set_last_error(kDaNotModifiable);
+        return false;
+    }
+    if (m.model_only == 0) {
+        if (const vol_handler* volume = h->volume(); volume != nullptr)
+            state.in_place_possible = volume->is_mountable();
+        if (!da_lock_partition_volume(*h, kTakeForOperation, false)) {
+            da_set_last_error(kDaVolumeNotTaken);
+            return false;
+        }
+    }
+    if (m.record_level != 0)
+        state.before = snapshot(*h, nullptr);
+    state.edited = h;
+    state.type = h->type();
+    state.lba = state.type == 0x0C || state.type == 0x0E || state.type == 0x0F;
+    state.hide_code = h->hide_code();
+    state.active = h->is_active();
+    take_content_of(*h, state.source_params);
+    state.old_place.start = h->start();
+    state.old_place.size = h->size();
+    state.old_place.primary = h->is_primary();
+    state.old_place.type = h->type();
+    state.old_place.slot = h->is_primary() ? h->index() : 4;
+    state.old_place.lead =
+        h->is_primary() || h->parent() == nullptr ? h->start() : h->start() - h->parent()->start();
+    state.wanted_letter = h->assigned_letter();
+    state.explicit_letter = !is_letter(state.wanted_letter);
+    if (m.model_only == 0 && !state.volume_edit && is_letter(state.wanted_letter)) {
+        // The partition's letter is the edit's while it is open.
+        state.letter = state.wanted_letter;
+        state.letter_computer = disk->computer();
+    }
+    if (m.model_only != 0 && !state.volume_edit)
+        (void)mark_for_removal(*h, true);
+    m.fs_options.FS = state.source_params.fsType > 0 ? state.source_params.fsType : 0;
+    m.requested_start = h->start();
+    m.requested_size = h->size();
+    m.primary = h->is_primary() ? 1 : 0;
+    m.entry_index = state.old_place.slot;
+    m.target_disk = da_disk_serial(disk);
+    state.disk = disk;
+    return true;
+}
+
+// The content job of an execute-mode close: made, copied, merged or resized where it lies.
+Common::Error run_content_job(const da_placement& p, PartitionParameters& target) {
+    da_operation_manager& m = da_manager();
+    target.CopyFrom(state.placement);
+    const content_place place = place_of(state.disk, p.start);
+    target.disk = place.disk;
+    target.sectorSize = state.disk->GetSectorSize();
+    target.start = place.start;
+    target.sectorCount = p.size;
+    target.cancelFlag = &m.cancel;
+    FsOptions options = m.fs_options;
+    if (kept_place()) {
+        // Where the content starts on the disk under the volume: its single extent's start
+        // (the boot sector's hidden sectors), a track for a volume of several extents.
+        holder* h = state.target != nullptr ? state.target : state.edited;
+        const holder_extent* extents = nullptr;
+        const uint32_t count = h->extents(&extents);
+        options.ExtPartitionStart =
+            count == 1 ? extents[0].first + (p.start - h->start()) : kInPlaceLead;
+    } else {
+        options.ExtPartitionStart = p.primary ? 0 : p.start - p.shift;
+    }
+    if (options.BlockSize != 0)
+        options.Enable64KClusters = true;
+    if (!has_content())
+        return Fdisk::RunFormatEntry(target, options);
+    if (state.in_place)
+        return Fdisk::RunJobEntry(kJobPlanCopy, &target, &state.source_params, nullptr, options,
+                                  nullptr);
+    if (state.has_second) {
+        options.MergeDirName = state.label.c_str();
+        return Fdisk::RunJobEntry(kJobCopyMerge, &target, &state.source_params,
+                                  &state.second_params, options, nullptr);
+    }
+    return Fdisk::RunJobEntry(kJobCopy, &target, &state.source_params, nullptr, options, nullptr);
+}
+
+// Whether the change resizes the NTFS file system where it lies.
+bool resizes_in_place() {
+    const da_placement& p = state.result;
+    if (!state.in_place_possible || state.kind != kChangeKind || state.has_second ||
+        state.source_params.fsType != kNtfs || state.disk == nullptr)
+        return false;
+    const da_computer* computer = state.disk->computer();
+    if (computer == nullptr || (computer->options() & kComputerAllowsInPlace) == 0)
+        return false;
+    const uint8_t cluster = da_manager().fs_options.BlockSize;
+    if (cluster != 0 && cluster != state.source_params.blockSize)
+        return false;
+    return da_in_place_range(state.old_place.start, state.old_place.size, p.start, p.size);
+}
+
+void add_rebuild_record(holder* made) {
+    da_operation_manager& m = da_manager();
+    if (m.record_level == 0)
+        return;
+    if (made != nullptr) {
+        PartitionParameters params;
+        params.CopyFrom(state.placement);
+        params.fsType = m.fs_options.FS;
+        state.after = snapshot(*made, &params);
+    }
+    const uint32_t flag = state.source != nullptr ? state.source->archive_state() : 0;
+    (void)da_add_operation_record(state.kind, std::move(state.before), std::move(state.after),
+                                  std::move(state.second_before), 0, flag);
 }
 
 }  // namespace
@@ -129,8 +402,31 @@ const da_edit_state& da_current_edit() {
     return state;
 }
 
+void da_edit_forget() {
+    state = da_edit_state();
+}
+
+bool da_in_place_range(uint64_t old_start, uint64_t old_size, uint64_t new_start,
+                       uint64_t new_size) {
+    if (new_start > old_start || old_start - new_start > kInPlaceLead)
+        return false;
+    return new_start + new_size >= old_start + old_size;
+}
+
+void da_holder_range_with_table(const holder& h, uint64_t& start, uint64_t& size) {
+    start = h.start();
+    size = h.size();
+    const holder* table = h.parent();
+    if (!h.is_primary() && table != nullptr && table->start() < start) {
+        size += start - table->start();
+        start = table->start();
+    }
+}
+
 uint32_t da_edit_partition_type() {
-    if (state.type != 0)
+    if (state.type != 0 && state.kind != kFormatKind)
+        return state.type;
+    if (state.kind == kFormatKind && da_manager().fs_options.FS <= 0 && state.type != 0)
         return state.type;
     if (state.kind != kNewKind && state.source_type != 0 && state.source_params.fsType <= 0)
         return state.source_type;
@@ -140,20 +436,42 @@ uint32_t da_edit_partition_type() {
 void da_edit_begin(uint32_t kind) {
     da_operation_manager& m = da_manager();
     if (m.edit_kind != 0) {
-        if (kind == kChangeKind || !makes_partition(kind))
+        if (kind == kChangeKind || (!makes_partition(kind) && !changes_partition(kind)))
             return;
         da_edit_close();
         if (m.error_code != 0)
             return;
     }
-    if (!makes_partition(kind)) {
-        // A change of the selected partition keeps its option values until it is planned.
+    drop_state();
+    if (kind == kChangeKind) {
+        holder* h = m.current_holder;
+        if (h == nullptr || !h->is_volume() || h->disk() == nullptr) {
+            // The option commands without a partition: the options are kept until an edit
+            // that can use them is opened.
+            m.edit_kind = kind;
+            state.kind = kind;
+            if (m.target_disk == 0)
+                m.target_disk = m.current_disk;
+            return;
+        }
+        const virt_fs* fs = holder_fs(*h);
+        if (fs != nullptr && fs->fs_record != nullptr && da_manager().relocation_busy != 0) {
+            da_set_last_error(kDaBusy);
+            return;
+        }
+        state.kind = kind;
+        if (!begin_change(h)) {
+            state = da_edit_state();
+            return;
+        }
         m.edit_kind = kind;
-        if (m.target_disk == 0)
-            m.target_disk = m.current_disk;
         return;
     }
-    drop_state();
+    if (!makes_partition(kind)) {
+        m.edit_kind = kind;
+        state.kind = kind;
+        return;
+    }
     stddisk* disk = da_find_disk(m.current_disk);
     if (kind != kNewKind) {
         holder* source = m.current_holder;
@@ -161,22 +479,18 @@ void da_edit_begin(uint32_t kind) {
             da_set_last_error(kDaNoObject);
             return;
         }
+        if (m.record_level != 0)
+            state.before = snapshot(*source, nullptr);
         state.source = source;
         state.source_type = source->type();
-        const virt_fs* fs = holder_fs(*source);
-        if (fs != nullptr)
-            state.source_params.CopyFrom(fs->params);
-        state.source_params.disk = source->disk();
-        state.source_params.start = source->start();
-        state.source_params.sectorCount = source->size();
+        take_content_of(*source, state.source_params);
         if (kind == kCopyParametersKind || state.source_params.fsType <= 0) {
             kind = kCopyParametersKind;
             state.source_params.fsType = 0;
         }
         m.fs_options.FS = state.source_params.fsType;
         state.wanted_letter = source->assigned_letter();
-        state.explicit_letter = !(state.wanted_letter >= kFirstLetter &&
-                                  state.wanted_letter <= kLastLetter);
+        state.explicit_letter = !is_letter(state.wanted_letter);
     } else {
         m.fs_options.FS = FS_TYPE_FAT16;
         state.lba = true;
@@ -185,21 +499,30 @@ void da_edit_begin(uint32_t kind) {
     m.edit_kind = kind;
     m.target_disk = m.current_disk;
     m.primary = disk != nullptr ? !disk->can_create() : 1;
+    // A new record: no start of its own; a copy is as large as its source unless asked otherwise.
+    m.requested_start = 0;
+    m.requested_size = kind == kNewKind ? 0 : state.source_params.sectorCount;
     da_edit_place();
 }
 
 void da_edit_place() {
     da_operation_manager& m = da_manager();
-    if (m.error_code != 0 || !makes_partition(m.edit_kind))
-        return;
     state.placed = false;
+    if (m.error_code != 0 || !is_real_edit())
+        return;
     stddisk* disk = da_find_disk(m.target_disk);
     if (disk == nullptr) {
         da_set_last_error(kDaSectorSizesDiffer);
         return;
     }
-    if (!disk->is_modifiable()) {
+    // A disk under another scheme (GPT, a dynamic disk) has no MBR entries to write: its
+    // partitions change only through their volumes.
+    if (!kept_place() && (!disk->is_modifiable() || disk->detect_scheme_code() != 0)) {
         da_set_last_error(kDaNotModifiable);
+        return;
+    }
+    if (m.model_only == 0 && !lock_root_volume(*disk, kTakeForOperation)) {
+        da_set_last_error(kDaVolumeNotTaken);
         return;
     }
     da_placement_request request;
@@ -207,31 +530,236 @@ void da_edit_place() {
     request.size = m.requested_size;
     request.primary = m.primary != 0;
     request.fat16 = m.fs_options.FS == FS_TYPE_FAT16;
+    request.grow = m.flag_100 != 0;
+    std::vector<da_free_area> areas;
+    if (kept_place()) {
+        // The content takes the holder's range as it is.
+        const holder* h = state.target != nullptr ? state.target : state.edited;
+        request.keeps_place = true;
+        areas.push_back({h->start(), h->size(), h->is_primary(), !h->is_primary()});
+        request.start = h->start();
+        request.size = h->size();
+    } else {
+        areas = free_areas(*disk);
+    }
     seam_planner planner(disk);
-    state.result = da_place(free_areas(*disk), request, disk->GetGeometry(), planner);
+    state.result = da_place(areas, request, disk->GetGeometry(), planner);
     if (state.result.error != 0) {
         da_set_last_error(state.result.error);
         return;
     }
+    if (kept_place())
+        state.result.primary = request.primary;
     state.disk = disk;
     state.placed = true;
-    da_assign_letter(state.letter, state.letter_computer, disk,
-                     m.letter != 0 ? m.letter : state.wanted_letter,
-                     m.letter != 0 || state.explicit_letter, false, da_edit_partition_type());
+    da_edit_assign_letter();
 }
 
-uint32_t da_edit_command(uint32_t kind, bool) {
+void da_edit_assign_letter() {
+    da_operation_manager& m = da_manager();
+    if (m.model_only != 0 || state.volume_edit)
+        return;
+    const bool chosen = m.letter != 0 && m.letter != 0x7F;
+    da_assign_letter(state.letter, state.letter_computer, state.disk,
+                     chosen ? m.letter : state.wanted_letter, chosen || state.explicit_letter,
+                     false, da_edit_partition_type());
+}
+
+void da_edit_release_letter() {
+    da_release_letter(state.letter, state.letter_computer);
+}
+
+uint32_t da_edit_command(uint32_t kind, bool reset_cluster_size) {
+    da_operation_manager& m = da_manager();
+    if (reset_cluster_size)
+        m.fs_options.BlockSize = 0;
+    if (kind == 9)
+        kind = kChangeKind;
+    // Command 8 on a partition that is not the one being changed ends the open edit first (the
+    // option commands, which open kind 8 too, leave an open edit alone).
+    if (kind == kChangeKind && m.edit_kind != 0 &&
+        !(changes_partition(state.kind) && state.edited == m.current_holder)) {
+        da_edit_close();
+        if (m.error_code != 0)
+            return kind;
+    }
     da_edit_begin(kind);
-    return makes_partition(da_manager().edit_kind) ? da_manager().edit_kind : kind;
+    const uint32_t open = m.edit_kind;
+    return open != 0 ? open : kind;
+}
+
+// The table change of a placed edit: the changed partition's old entry goes, the new one is made
+// (or, with a target holder, the holder keeps its place). apply writes the tables. Answers the
+// new holder, null on failure (the DA error set).
+namespace {
+
+holder* change_tables(bool apply) {
+    da_operation_manager& m = da_manager();
+    stddisk* disk = state.disk;
+    const da_placement& p = state.result;
+    if (state.volume_edit)
+        return state.edited;
+    if (state.target != nullptr) {
+        if (state.letter != 0)
+            state.target->set_assigned_letter(state.letter);
+        return state.target;
+    }
+    removal_record identity;
+    const bool replaces = state.edited != nullptr;
+    bool was_current = false;
+    // The file-system record goes with the partition to its new entry.
+    std::unique_ptr<user_holder_data> record;
+    if (replaces && state.edited->user_data() != nullptr)
+        record.reset(state.edited->user_data()->clone());
+    if (replaces) {
+        holder* old = state.edited;
+        was_current = m.current_holder == old;
+        if (old->removal_mark() != 0)
+            (void)mark_for_removal(*old, false);
+        da_forget_holder_records(*old);
+        // The removal keeps the partition's identity and volume for the entry that follows.
+        identity.keep_volume = 1;
+        const Fdisk::Error error =
+            remove_partition(dynamic_cast<partition_holder*>(old), apply, false, &identity, false);
+        state.edited = nullptr;
+        if (was_current)
+            m.select_holder(nullptr);
+        if (!error.IsEmpty()) {
+            fail_job(error);
+            return nullptr;
+        }
+    }
+    const uint64_t lead = p.primary ? p.start : p.shift;
+    const uint32_t slot = replaces && p.primary && p.primary == state.old_place.primary
+                              ? state.old_place.slot
+                              : (p.primary ? m.entry_index : 4);
+    Fdisk::Error write_error;
+    holder* created =
+        create_partition(p.start, lead, p.size, p.primary, disk, da_edit_partition_type(),
+                         replaces ? &identity : nullptr, apply, slot, &write_error);
+    if (created == nullptr && replaces) {
+        // The changed partition goes back where it was rather than being lost.
+        const da_edit_old_place& o = state.old_place;
+        Fdisk::Error restore_error;
+        holder* back = create_partition(o.start, o.lead, o.size, o.primary, disk, o.type, &identity,
+                                        apply, o.slot, &restore_error);
+        state.edited = back;
+        if (was_current && back != nullptr)
+            m.select_holder(back);
+    }
+    if (created == nullptr) {
+        if (write_error.IsEmpty())
+            da_set_last_error(kDaCannotPlace);
+        else
+            fail_job(write_error);
+        return nullptr;
+    }
+    if (record == nullptr) {
+        // A new partition's record: what was planned for it.
+        auto* fs = new virt_fs;
+        fs->params.CopyFrom(state.placement);
+        fs->params.fsType = m.fs_options.FS;
+        fs->params.disk = disk;
+        fs->params.start = p.start;
+        fs->params.sectorCount = p.size;
+        record.reset(fs);
+    }
+    created->set_user_data(record.release());
+    if (state.active && p.primary)
+        (void)set_partition_active(*created, apply);
+    if (state.hide_code != 0)
+        (void)set_hide_code(*created, state.hide_code, apply);
+    if (state.letter != 0)
+        created->set_assigned_letter(state.letter);
+    else if (replaces && (disk->computer() == nullptr ||
+                          !disk->computer()->has_option(da_computer_option::kFreeMarkedLetters)))
+        created->set_assigned_letter(state.wanted_letter);
+    (void)normalize_partition_types(disk->computer(), disk->disk_type() != 0, disk, apply);
+    return created;
+}
+
+}  // namespace
+
+void da_edit_apply_to_model() {
+    da_operation_manager& m = da_manager();
+    const bool apply = m.execute != 0 && m.model_only == 0;
+    const da_placement& p = state.result;
+    if (!kept_place() && state.edited == nullptr &&
+        (p.primary ? !state.disk->primary_slot_free() : !state.disk->can_create())) {
+        da_set_last_error(kDaCannotPlace);
+        return;
+    }
+    holder* source = state.source;
+    state.in_place = apply && resizes_in_place();
+    PartitionParameters made_content;
+    if (apply) {
+        da_send_message(state.kind);
+        holder* taken = state.target != nullptr ? state.target : state.edited;
+        if (taken != nullptr && !state.in_place && !holder_volume_taken(*taken)) {
+            da_set_last_error(kDaVolumeNotTaken);
+            return;
+        }
+        // The content first, in the planned range; only then are the entries written.
+        const Common::Error error = run_content_job(p, made_content);
+        if (!error.IsEmpty()) {
+            fail_job(error);
+            return;
+        }
+        // A copied or moved file system keeps its volume identifier.
+        if (has_content())
+            std::memcpy(made_content.volumeId, state.source_params.volumeId,
+                        sizeof made_content.volumeId);
+    }
+    // A second source that goes once merged leaves its entry and area to the merged partition
+    // first; in execute mode its entry goes from the disk too.
+    if (state.has_second && state.delete_second && state.second != nullptr && m.model_only == 0) {
+        holder* second = state.second;
+        state.second = nullptr;
+        if (second->removal_mark() != 0)
+            (void)mark_for_removal(*second, false);
+        da_delete_partition_with(*second, !apply, true);
+        if (m.error_code != 0)
+            return;
+    }
+    holder* made = change_tables(apply);
+    if (made == nullptr)
+        return;
+    if (apply && source != nullptr && made != source)
+        made->set_origin_id(source->origin_id() != 0 ? source->origin_id() : source->id());
+    // What the job made is the partition's record now, where the partition lies now.
+    if (virt_fs* fs = holder_fs(*made); fs != nullptr) {
+        PartitionParameters& record = fs->params;
+        if (apply) {
+            record.CopyFrom(made_content);
+            if (made_content.fsType <= 0)
+                record.fsType = m.fs_options.FS;
+        }
+        record.sectorSize = made->disk()->GetSectorSize();
+        record.sectorCount = made->size();
+        record.disk =
+            on_volume_disk(*made) ? static_cast<Fdisk::SimpleDisk*>(made->volume()) : made->disk();
+        record.start = on_volume_disk(*made) ? 0 : made->start();
+    }
+    if (m.current_holder == nullptr && state.edited == nullptr && changes_partition(state.kind))
+        m.select_holder(made);
+    state.edited = made;
+    add_rebuild_record(made);
 }
 
 void da_edit_close() {
     da_operation_manager& m = da_manager();
-    if (!makes_partition(m.edit_kind)) {
+    if (!is_real_edit()) {
+        state = da_edit_state();
         m.edit_kind = 0;
         return;
     }
     if (state.placed) {
+        // A replaced partition's area is taken now: it goes from the model first.
+        if (state.replaced != nullptr) {
+            holder* replaced = state.replaced;
+            state.replaced = nullptr;
+            (void)mark_for_removal(*replaced, false);
+        }
         da_edit_apply_to_model();
         if (m.error_code != 0) {
             // The edit stays open, so that a parameter can change and the close run again; the
@@ -239,7 +767,12 @@ void da_edit_close() {
             da_release_letter(state.letter, state.letter_computer);
             return;
         }
-        state.letter_computer = nullptr;  // the letter now belongs to the new partition
+        state.letter_computer = nullptr;  // the letter now belongs to the partition
+        state.letter = 0;
+        // The marks of the edit are gone with the partitions they marked.
+        state.edited = nullptr;
+    } else if (state.edited != nullptr && m.model_only == 0) {
+        unlock_partition_volume(*state.edited, kTakeForOperation);
     }
     drop_state();
     m.edit_kind = 0;
@@ -249,10 +782,13 @@ void da_edit_format() {
     da_operation_manager& m = da_manager();
     if (m.edit_kind == kChangeKind) {
         m.edit_kind = kFormatKind;
+        state.kind = kFormatKind;
+        state.source_params.fsType = 0;
     } else if (m.edit_kind == kCopyKind) {
         m.edit_kind = kNewKind;
         state.kind = kNewKind;
         state.source_params.fsType = 0;
+        da_edit_drop_snapshots();
     }
 }
 
@@ -268,50 +804,208 @@ void da_edit_end() {
     da_edit_close();
 }
 
-void da_edit_apply_to_model() {
+void da_edit_set_target_holder(uint32_t holder_id) {
     da_operation_manager& m = da_manager();
-    stddisk* disk = state.disk;
-    const da_placement& p = state.result;
-    const bool apply = m.execute != 0 && m.model_only == 0;
-    if (p.primary ? !disk->primary_slot_free() : !disk->can_create()) {
-        da_set_last_error(kDaCannotPlace);
+    if (!is_real_edit()) {
+        da_set_last_error(kDaNoEdit);
         return;
     }
-    if (apply) {
-        // The content first, in the free area: a new file system, or the source's copied and
-        // fitted to the new size. Only then is the entry written.
-        PartitionParameters target;
-        target.CopyFrom(state.placement);
-        target.disk = disk;
-        target.sectorSize = disk->GetSectorSize();
-        target.start = p.start;
-        target.sectorCount = p.size;
-        target.cancelFlag = &m.cancel;
-        FsOptions options = m.fs_options;
-        options.ExtPartitionStart = p.primary ? 0 : p.start - p.shift;
-        const Common::Error error =
-            has_content() ? Fdisk::RunJobEntry(kJobCopy, &target, &state.source_params, nullptr,
-                                               options, nullptr)
-                          : Fdisk::RunFormatEntry(target, options);
-        if (!error.IsEmpty()) {
-            fail_job(error);
-            return;
+    if (state.replaced != nullptr && state.replaced->removal_mark() != 0) {
+        da_edit_release_letter();
+        (void)mark_for_removal(*state.replaced, false);
+    }
+    state.replaced = nullptr;
+    state.target = nullptr;
+    da_edit_saved_values& saved = state.saved;
+    if (holder_id == 0) {
+        if (saved.saved) {
+            m.target_disk = saved.disk;
+            m.select_disk(da_find_disk(saved.disk));
+            m.requested_start = saved.requested_start;
+            m.requested_size = saved.requested_size;
+            m.primary = saved.primary;
+            state.active = saved.active;
+            m.entry_index = saved.slot;
+            state.wanted_letter = saved.wanted_letter;
+            state.explicit_letter = saved.explicit_letter;
+            saved.saved = false;
         }
-    }
-    const uint64_t lead = p.primary ? p.start : p.shift;
-    Fdisk::Error write_error;
-    holder* created = create_partition(p.start, lead, p.size, p.primary, disk,
-                                       da_edit_partition_type(), nullptr, apply, m.entry_index,
-                                       &write_error);
-    if (created == nullptr) {
-        // A place the tables cannot take; or a write that did not go through, a failed disk
-        // operation reported as a failed job is.
-        if (write_error.IsEmpty())
-            da_set_last_error(kDaCannotPlace);
-        else
-            fail_job(write_error);
         return;
     }
-    if (state.letter != 0)
-        created->set_assigned_letter(state.letter);
+    if (!saved.saved) {
+        saved.saved = true;
+        saved.disk = m.target_disk;
+        saved.requested_start = m.requested_start;
+        saved.requested_size = m.requested_size;
+        saved.primary = m.primary;
+        saved.active = state.active;
+        saved.slot = m.entry_index;
+        saved.wanted_letter = state.wanted_letter;
+        saved.explicit_letter = state.explicit_letter;
+    }
+    holder* h = da_find_holder(holder_id);
+    uint32_t refusal = 0;
+    if (state.volume_edit)
+        refusal = kDaNotModifiable;
+    else if (h == nullptr || !h->is_volume() || h->removal_mark() != 0 || h == state.source ||
+             h == state.edited || h->disk() == nullptr)
+        refusal = kDaNoObject;
+    else if (!h->disk()->is_modifiable() && (state.source == nullptr || !disks_under_writable(*h)))
+        refusal = kDaNotModifiable;
+    if (refusal != 0) {
+        m.target_disk = 0;
+        m.select_disk(nullptr);
+        da_set_last_error(refusal);
+        return;
+    }
+    if (m.model_only == 0 && !da_lock_partition_volume(*h, kTakeForOperation, false)) {
+        da_set_last_error(kDaVolumeNotTaken);
+        return;
+    }
+    stddisk* disk = h->disk();
+    m.target_disk = da_disk_serial(disk);
+    m.select_disk(disk);
+    uint64_t start = 0;
+    uint64_t size = 0;
+    da_holder_range_with_table(*h, start, size);
+    m.requested_start = start;
+    m.requested_size = size;
+    m.primary = h->is_primary() ? 1 : 0;
+    state.active = h->is_active();
+    m.entry_index = h->index();
+    state.wanted_letter = h->assigned_letter();
+    state.explicit_letter = !is_letter(state.wanted_letter);
+    if (!disk->is_modifiable()) {
+        state.target = h;
+        return;
+    }
+    if (m.model_only != 0) {
+        (void)mark_for_removal(*h, true);
+        state.replaced = h;
+        return;
+    }
+    // The partition goes now; its letter is free for the edit to take.
+    holder* current = m.current_holder;
+    m.select_holder(h);
+    da_delete_partition_with(*h, false, false);
+    m.select_holder(current != h ? current : nullptr);
+    m.select_disk(disk);
+    m.target_disk = da_disk_serial(disk);
+}
+
+void da_edit_set_second_source(uint32_t holder_id, bool delete_afterwards) {
+    da_operation_manager& m = da_manager();
+    if (!is_real_edit()) {
+        da_set_last_error(kDaNoEdit);
+        return;
+    }
+    holder* h = da_find_holder(holder_id);
+    if (h == nullptr || !h->is_volume() || h->disk() == nullptr || h == state.edited ||
+        h == state.source) {
+        da_set_last_error(kDaNoObject);
+        return;
+    }
+    if (delete_afterwards && !h->disk()->is_modifiable()) {
+        da_set_last_error(kDaNotModifiable);
+        return;
+    }
+    if (state.second != nullptr && state.second != h && state.second->removal_mark() != 0)
+        (void)mark_for_removal(*state.second, false);
+    if (m.model_only == 0 && !da_lock_partition_volume(*h, kTakeForOperation, false)) {
+        da_set_last_error(kDaVolumeNotTaken);
+        return;
+    }
+    state.second = h;
+    state.has_second = true;
+    state.delete_second = delete_afterwards;
+    state.second_params = PartitionParameters();
+    take_content_of(*h, state.second_params);
+    if (m.record_level != 0)
+        state.second_before = snapshot(*h, nullptr);
+    // A second source that goes once merged leaves its area to the placement: marked for
+    // removal now, deleted when the merge has run.
+    if (delete_afterwards)
+        (void)mark_for_removal(*h, true);
+}
+
+void da_edit_set_record(virt_fs* record) {
+    da_operation_manager& m = da_manager();
+    if (m.edited_record == record)
+        return;
+    if (m.owns_edited_record)
+        delete m.edited_record;
+    m.edited_record = record;
+    // A record that no holder carries is the edit's.
+    m.owns_edited_record =
+        record != nullptr && (state.edited == nullptr || makes_partition(state.kind));
+    if (record != nullptr)
+        state.source_params.CopyFrom(record->params);
+}
+
+void da_edit_set_second_record(virt_fs* record) {
+    da_operation_manager& m = da_manager();
+    m.second_record = record;
+    if (record != nullptr) {
+        state.second_params.CopyFrom(record->params);
+        state.has_second = true;
+    } else {
+        state.has_second = false;
+    }
+}
+
+void da_edit_drop_snapshots() {
+    delete_snapshot(state.before);
+    delete_snapshot(state.after);
+    delete_snapshot(state.second_before);
+}
+
+bool da_edit_limit(uint32_t id, uint64_t* value) {
+    switch (id) {
+        case 195:
+        case 250:
+        case 253:
+        case 259:
+        case 260:
+        case 266:
+        case 275:
+        case 289:
+        case 290:
+            break;
+        default:
+            return false;
+    }
+    *value = 0;
+    if (!state.placed) {
+        da_set_last_error(kDaNoLimits);
+        return true;
+    }
+    const da_placement& p = state.result;
+    // Free space before the partition runs from none (at the area start) to what is left when
+    // the partition has its smallest size at the area end; after it likewise.
+    const uint64_t room = p.area_size > p.smallest ? p.area_size - p.smallest : 0;
+    switch (id) {
+        case 250:
+        case 259:
+            *value = 0;
+            break;
+        case 253:
+        case 260:
+            *value = room;
+            break;
+        case 266:
+        case 275:
+            *value = 1;
+            break;
+        case 289:
+            *value = p.smallest;
+            break;
+        case 290:
+            *value = p.largest;
+            break;
+        default:
+            // The limit table's entry 40 is no placement value.
+            da_set_last_error(kDaLimitUnavailable);
+            break;
+    }
+    return true;
 }

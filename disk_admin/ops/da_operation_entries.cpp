@@ -14,14 +14,6 @@ void not_built() {
 
 }  // namespace
 
-void da_edit_set_target_holder(uint32_t) {
-    not_built();
-}
-
-void da_edit_set_second_source(uint32_t, bool) {
-    not_built();
-}
-
 void da_set_active(holder&) {
     not_built();
 }

@@ -8,6 +8,10 @@
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/device/device_environment.h"
 #include "disk_admin/local/local_disk.h"
+#include "fdisk/ver2/lookups.h"
+#include "fdisk/ver2/master.h"
+#include "fdisk/ver2/scheme_driver_makers.h"
+#include "fdisk/ver2/stage.h"
 
 namespace DaTesting {
 
@@ -43,6 +47,16 @@ std::map<std::string, disk_u*> DisksByPath(const da_computer& computer) {
         if (auto* local = dynamic_cast<disk_u*>(d))
             disks[local->info_text()] = local;
     return disks;
+}
+
+ModelStage::ModelStage() {
+    Fdisk::InstallSchemeDrivers();
+    id_ = Fdisk::Master::Create();
+    (void)Fdisk::GetStage(id_).CreateLocalComputer();
+}
+
+ModelStage::~ModelStage() {
+    Fdisk::Master::Destroy();
 }
 
 }  // namespace DaTesting

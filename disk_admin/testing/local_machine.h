@@ -38,6 +38,18 @@ private:
     device_environment* previous_ = nullptr;
 };
 
+// The disk model's stage with its scheme drivers while it lives, as the volume rescan wants.
+class ModelStage {
+public:
+    ModelStage();
+    ~ModelStage();
+    ModelStage(const ModelStage&) = delete;
+    ModelStage& operator=(const ModelStage&) = delete;
+
+private:
+    uint32_t id_ = 0;
+};
+
 // The disks of the computer by node path.
 [[nodiscard]] std::map<std::string, disk_u*> DisksByPath(const da_computer& computer);
 

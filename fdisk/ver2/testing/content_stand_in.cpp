@@ -32,6 +32,9 @@ void ContentStandIn::ClearRecords() {
     jobFlags.clear();
     jobOptions.clear();
     jobTargets.clear();
+    jobSources.clear();
+    jobSeconds.clear();
+    jobTexts.clear();
 }
 
 ContentService ContentStandIn::MakeService() {
@@ -44,10 +47,13 @@ ContentService ContentStandIn::MakeService() {
             {record, options, options.MergeDirName ? options.MergeDirName : std::u16string()});
         return formatResult;
     };
-    service.job = [this](uint32_t flags, PartitionParameters* target, PartitionParameters*,
-                         PartitionParameters*, const FsOptions& options, uint8_t* changed) {
+    service.job = [this](uint32_t flags, PartitionParameters* target, PartitionParameters* source,
+                         PartitionParameters* second, const FsOptions& options, uint8_t* changed) {
         jobFlags.push_back(flags);
         jobOptions.push_back(options);
+        jobSources.push_back(source != nullptr ? *source : PartitionParameters());
+        jobSeconds.push_back(second != nullptr ? *second : PartitionParameters());
+        jobTexts.push_back(options.MergeDirName ? options.MergeDirName : std::u16string());
         if (target != nullptr)
             jobTargets.push_back(*target);
         if (changed != nullptr)
@@ -56,9 +62,10 @@ ContentService ContentStandIn::MakeService() {
         if (planning && target != nullptr && jobResult.IsEmpty()) {
             target->fsSize = options.MinimizeSize ? planSmallest
                                                   : std::min(target->sectorCount, planLargest);
+            target->blockSize = planCluster;
             return jobResult;
         }
-        if ((flags & kReadParameters) == 0 || target == nullptr)
+        if (!jobResult.IsEmpty() || (flags & kReadParameters) == 0 || target == nullptr)
             return jobResult;
         Common::Error error = ReadParameters(flags, *target);
         // The analysis (bit 0x200) leaves a valid record.

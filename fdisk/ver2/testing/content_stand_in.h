@@ -33,17 +33,24 @@ public:
     std::vector<Format> formats;
     Common::Error formatResult;
     uint32_t detections = 0;  // calls of the detect entry
-    // The flag word of each job; a job with bit 0x100 reads the target as the parameter entry
-    // does (and 0x200 makes it valid), any other answers jobResult.
+    // The flag word of each job; a job answers jobResult when it is an error, else a job with
+    // bit 0x100 reads the target as the parameter entry does (and 0x200 makes it valid).
     std::vector<uint32_t> jobFlags;
     Common::Error jobResult;
     // Each job's options and target as the job saw them.
     std::vector<FsOptions> jobOptions;
     std::vector<PartitionParameters> jobTargets;
+    // Each job's source and second source (a default record where the job had none), and the
+    // label text its options pointed at.
+    std::vector<PartitionParameters> jobSources;
+    std::vector<PartitionParameters> jobSeconds;
+    std::vector<std::u16string> jobTexts;
     // The planning jobs (0x2000, 0x2800, 0x12800) answer, when they succeed, the smallest size
     // with the options' MinimizeSize and otherwise the target's size cut to the largest.
     uint64_t planSmallest = 1;
     uint64_t planLargest = UINT64_MAX;
+    // The cluster size (sectors) a planning job writes into its target.
+    uint32_t planCluster = 0;
 
 private:
     ContentService MakeService();
