@@ -226,8 +226,8 @@ bool operation_value(uint32_t id, uint64_t* value) {
             *value = m.target_holder != nullptr ? 1 : 0;
             return true;
         case 292:
-            // No volume is held in the ignore-all mode while no operation runs.
-            *value = 0;
+            // The result flags of the last merge or split applied to the model.
+            *value = m.relocation_results;
             return true;
         default:
             break;

@@ -22,62 +22,6 @@ void da_edit_set_second_source(uint32_t, bool) {
     not_built();
 }
 
-void da_set_active(holder&) {
-    not_built();
-}
-
-void da_set_hidden(holder&, uint32_t) {
-    not_built();
-}
-
-void da_set_drive_letter(holder&, uint32_t) {
-    not_built();
-}
-
-void da_set_volume_label(holder&, const uint8_t*) {
-    not_built();
-}
-
-void da_set_partition_type(holder&, uint32_t) {
-    not_built();
-}
-
-void da_move_table_entry(holder&, uint32_t) {
-    not_built();
-}
-
-void da_ui_operation(void*) {
-    not_built();
-}
-
-void da_wipe(uint32_t) {
-    not_built();
-}
-
-void da_set_disk_attribute(stddisk&, uint32_t) {
-    not_built();
-}
-
-void da_copy_disk(stddisk&, uint32_t) {
-    not_built();
-}
-
-void da_take_disk_geometry(stddisk&, uint32_t) {
-    not_built();
-}
-
-void da_copy_boot_track(stddisk&, uint32_t, bool) {
-    not_built();
-}
-
-void da_clear_disk(stddisk&, uint32_t) {
-    not_built();
-}
-
-void da_run_archive(bool) {
-    not_built();
-}
-
 void da_queue_replacement_text(bool, const char16_t*) {
     not_built();
 }
@@ -124,8 +68,4 @@ void da_split_set_ratio(uint64_t) {
 uint64_t da_split_run() {
     not_built();
     return 0;
-}
-
-void da_rebuild(uint32_t) {
-    not_built();
 }
