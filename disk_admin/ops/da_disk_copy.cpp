@@ -220,6 +220,20 @@ Common::Error fit_copied_gpt(stddisk& target, uint64_t source_last) {
     return {};
 }
 
+// Zeroes the four entries of the master boot record (its boot code and signature stay).
+bool clear_mbr_entries(stddisk& disk) {
+    const uint32_t size = disk.GetSectorSize();
+    Fdisk::AlignedBuffer buffer(size, Fdisk::SectorAlignment(size));
+    if (disk.IoOp(Fdisk::SimpleDisk::kRead, 0, buffer.GetData(), 1))
+        return false;
+    std::memset(buffer.GetData() + plain_disk::kTableOffset, 0,
+                plain_disk::kMarkerOffset - plain_disk::kTableOffset);
+    if (disk.IoOp(Fdisk::SimpleDisk::kWrite, 0, buffer.GetData(), 1))
+        return false;
+    disk.set_sector0_written(true);
+    return true;
+}
+
 }  // namespace
 
 da_kept_volume::~da_kept_volume() {
@@ -315,18 +329,22 @@ void da_clear_disk_with(stddisk& disk, uint32_t passes, bool silent) {
     if (da_current_edit().disk == &disk)
         da_edit_close();
     da_set_last_error(0);
-    const uint8_t model_only = m.model_only;
-    m.model_only = 0;
+    // Removed from the model only: the content stays where it is until it is overwritten, and
+    // the tables are written by whatever comes next.
     for (;;) {
-        holder* h = first_partition(disk);
-        if (h == nullptr)
+        auto* partition = dynamic_cast<partition_holder*>(first_partition(disk));
+        if (partition == nullptr)
             break;
+        uint8_t letter = partition->assigned_letter();
+        da_computer* computer = disk.computer();
+        da_forget_holder_records(*partition);
         const uint32_t count = disk.holders().count();
-        da_delete_partition_with(*h, true, true);
-        if (disk.holders().count() == count && first_partition(disk) == h)
+        (void)remove_partition(partition, false, false, nullptr, true);
+        da_release_letter(letter, computer);
+        if (disk.holders().count() == count && first_partition(disk) == partition)
             break;  // the table keeps it: nothing more can go
     }
-    m.model_only = model_only;
+    m.current_holder = nullptr;
     da_set_last_error(0);
     da_volumes().delete_of_disk(&disk);
     disk.set_scheme_code(0);
@@ -513,6 +531,11 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
             options.FS = state != nullptr ? state->params.fsType : 0;
             // An unchanged copy: the copied boot sectors keep their geometry and hidden sectors.
             options.DoNotFixGeometry = true;
+            options.Callback = [](unsigned long done, unsigned long total) {
+                da_notify_step_progress(
+                    static_cast<uint32_t>(std::min<unsigned long>(done, 0xFFFFFFFF)),
+                    static_cast<uint32_t>(std::min<unsigned long>(total, 0xFFFFFFFF)));
+            };
             PartitionParameters params;
             if (state != nullptr)
                 params.CopyFrom(state->params);
@@ -636,6 +659,9 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
     const uint64_t ignored = ignored_sectors(*device, target) - ignored_before;
     if (stopped || !error.IsEmpty()) {
         da_clear_disk_with(target, 0, true);
+        // Part of the content is on the target: it shows no partitions rather than the old ones.
+        if (executing())
+            (void)clear_mbr_entries(target);
         if (!error.IsEmpty() && error.GetCode() == kCancelled)
             error = Common::Error();
         if (!error.IsEmpty()) {
