@@ -24,6 +24,7 @@
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/fs/fs_codes.h"
+#include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/local/local_disk.h"
 #include "disk_admin/ops/da_journal_replay.h"
@@ -336,6 +337,83 @@ TEST_F(DiskClone, OtherSectorSizeIsRefused) {
     EXPECT_EQ(LastError(), kDaSectorSizesDiffer);
     da_execute(nullptr);
     EXPECT_EQ(Sum(target.device()), before);
+}
+
+// A GPT source: the protective partition is copied sector by sector. Onto an equal disk every
+// sector matches; onto a larger one both copies of the table are written for the new size (a
+// backup header left inside the source's range would be flagged by firmware and tools).
+TEST_F(DiskClone, GptSourceOntoEqualAndLargerTargets) {
+    for (const char* tool : {"sgdisk", "mkfs.fat", "mkfs.ext2", "fsck.fat", "e2fsck", "mcopy"})
+        CORVALEN_REQUIRE_TOOL(tool);
+    MakeTree();
+    const uint64_t bytes = 64 * kMiB;
+    const std::string image = box().MakeImage("source.img", bytes);
+    Tool("sgdisk -o -n 1:2048:+16M -t 1:ef00 -n 2:0:+24M -t 2:0700 " + image + " >/dev/null");
+    const std::vector<Part> parts = {{2048, 32768, "fat16"}, {34816, 49152, "ext2"}};
+    for (const Part& part : parts) {
+        const std::string vol = box().File(std::string(part.kind) + ".img");
+        Tool("truncate -s " + std::to_string(part.sectors * 512) + " " + vol);
+        if (std::string(part.kind) == "ext2") {
+            Tool("mkfs.ext2 -q -F -I 128 -b 1024 -d " + box().File("tree") + " " + vol);
+        } else {
+            Tool("mkfs.fat -F 16 -n EFI " + vol + " >/dev/null");
+            Tool("cd " + box().File("tree") + " && mcopy -s -i " + vol + " a.txt sub ::/");
+        }
+        Tool("dd if=" + vol + " of=" + image + " bs=512 seek=" + std::to_string(part.start) +
+             " conv=notrunc,sparse status=none");
+    }
+    Start({{"equal.img", bytes}, {"larger.img", 96 * kMiB}});
+    const auto table = [](const std::string& device) {
+        const std::string printed = Tool("sgdisk -p " + device);
+        return printed.substr(printed.find("Number"));
+    };
+    for (const auto& target : targets_) {
+        SCOPED_TRACE(target->device());
+        Journal(*target, *source_);
+        ASSERT_EQ(LastError(), 0u);
+        da_rebuild(1);
+        Platform::ScopedHook<da_error_callback> errors(da_error_callback_slot(), &RecordError);
+        da_execute(nullptr);
+        EXPECT_TRUE(Errors().empty());
+        EXPECT_EQ(LastError(), 0u);
+        const std::string verify = Tool("sgdisk -v " + target->device() + " 2>&1");
+        EXPECT_NE(verify.find("No problems found"), std::string::npos) << verify;
+        EXPECT_EQ(table(target->device()), table(source_->device()));
+        if (target->Blockdev("--getsize64") == bytes) {
+            // Past the boot code and the disk signature every sector is the source's.
+            EXPECT_EQ(ToolStatus("cmp -i 512 " + source_->device() + " " + target->device()), 0);
+        }
+        for (const Part& p : parts) {
+            SCOPED_TRACE(p.kind);
+            const std::string to = Extract(target->device(), p, std::string(p.kind) + ".dst");
+            EXPECT_EQ(ToolStatus(std::string(p.kind) == "ext2"
+                                     ? "e2fsck -fn " + to + " >/dev/null 2>&1"
+                                     : "fsck.fat -n " + to + " >/dev/null 2>&1"),
+                      0);
+        }
+        EXPECT_EQ(Sum(source_->device()), sourceSum_);
+    }
+}
+
+// Clearing a disk that held a GPT (here as the target of a clone from an MBR source) erases both
+// copies of the table: nothing finds the old GPT through its backup afterwards.
+TEST_F(DiskClone, ClearedGptDiskKeepsNoBackupTable) {
+    MakeMbrSource();
+    const std::string gpt = box().MakeImage("gpt.img", 160 * kMiB);
+    Tool("sgdisk -o -n 1:2048:+8M -t 1:8300 -n 2:0:+8M -t 2:0700 " + gpt + " >/dev/null");
+    Start({{"gpt.img", 160 * kMiB}});
+    const LoopDevice& target = *targets_[0];
+    Journal(target, *source_);
+    da_rebuild(1);
+    da_execute(nullptr);
+    EXPECT_EQ(LastError(), 0u);
+    EXPECT_EQ(Tool("wipefs -n " + target.device() + " 2>&1 | grep -ci gpt || true"), "0\n");
+    EXPECT_EQ(Tool("blkid -p -o value -s PTTYPE " + target.device() + " || true"), "dos\n");
+    const std::string verify = Tool("sgdisk -v " + target.device() + " 2>&1 || true");
+    // sgdisk finds only the MBR (it says so for every plain MBR disk) and no damage.
+    EXPECT_NE(verify.find("Found invalid GPT and valid MBR"), std::string::npos) << verify;
+    EXPECT_NE(verify.find("No problems found"), std::string::npos) << verify;
+    EXPECT_EQ(verify.find("corrupt"), std::string::npos) << verify;
 }
 
 // A copy that fails part-way: the source untouched, the failure reported with the copy's code

@@ -57,6 +57,8 @@ constexpr uint64_t kTagCopyWrite = 0x6461636F70790002ull;
 constexpr uint64_t kTagIgnored = 0x6461636F70790003ull;
 constexpr uint64_t kTagGpt = 0x6461636F70790004ull;
 constexpr char kGptSignature[] = "EFI PART";
+// Sectors outside partitions go over in pieces of 1 MiB.
+constexpr uint64_t kCopyChunkBytes = 1 << 20;
 
 bool executing() {
     return da_manager().execute != 0;
@@ -71,7 +73,32 @@ bool fail(uint32_t code) {
     return false;
 }
 
-// The end (one past the last sector) of the disk's partitions and tables.
+bool has_gpt_signature(stddisk& disk, uint64_t lba);
+
+// The ranges a GUID partition table of the disk uses, which the MBR model sees as no partition:
+// the protective MBR with the primary header and array, each partition, and the alternate array
+// with its header. None when the disk has no sound table.
+std::vector<sector_range> gpt_used_areas(stddisk& disk) {
+    std::vector<sector_range> areas;
+    if (!has_gpt_signature(disk, 1))
+        return areas;
+    // The table's region is that of its protective partition: from sector 1 to the end.
+    Fdisk::Gpt::GptPartitions table(disk, 1, disk.GetLastSector());
+    if (table.Load())
+        return areas;
+    areas.push_back({0, table.GetFirstUsable()});
+    for (const Fdisk::Gpt::GptEntry& e : table.GetEntries()) {
+        if (!Fdisk::Gpt::GptPartitions::IsFreeRecord(e) && e.GetLastLba() >= e.GetFirstLba())
+            areas.push_back({e.GetFirstLba(), e.GetLastLba() - e.GetFirstLba() + 1});
+    }
+    const uint64_t alternate = table.GetAlternateLba();
+    if (alternate > table.GetLastUsable())
+        areas.push_back({table.GetLastUsable() + 1, alternate - table.GetLastUsable()});
+    return areas;
+}
+
+// The end (one past the last sector) of the disk's partitions and tables. The alternate copy of
+// a GUID partition table is not counted: a copy writes it at the target's own end.
 uint64_t layout_end(stddisk& disk) {
     uint64_t end = 0;
     for (holder* h : tree_holders(disk.current_root())) {
@@ -79,6 +106,9 @@ uint64_t layout_end(stddisk& disk) {
             continue;
         end = std::max(end, h->start() + h->size());
     }
+    const std::vector<sector_range> gpt = gpt_used_areas(disk);
+    for (size_t i = 0; i + 1 < gpt.size(); ++i)
+        end = std::max(end, gpt[i].start + gpt[i].length + 33);
     return end;
 }
 
@@ -115,18 +145,23 @@ uint64_t ignored_sectors(const stddisk& source, const stddisk& target) {
 // at a time. A failed read or write ends the copy with the device's error.
 Common::Error copy_sectors(stddisk& source, stddisk& target, uint64_t first, uint64_t count) {
     const uint32_t size = source.GetSectorSize();
-    Fdisk::AlignedBuffer buffer(size, Fdisk::SectorAlignment(size));
-    for (uint64_t s = first; s < first + count; ++s) {
-        if (Fdisk::Error e = source.IoOp(Fdisk::SimpleDisk::kRead, s, buffer.GetData(), 1); e) {
+    const uint64_t chunk = std::max<uint64_t>(kCopyChunkBytes / size, 1);
+    Fdisk::AlignedBuffer buffer(static_cast<uint32_t>(chunk * size), Fdisk::SectorAlignment(size));
+    for (uint64_t s = first; s < first + count;) {
+        const uint64_t n = std::min(chunk, first + count - s);
+        if (da_manager().cancel != 0)
+            return Common::Error(kTagCopyRead, kCancelled);
+        if (Fdisk::Error e = source.IoOp(Fdisk::SimpleDisk::kRead, s, buffer.GetData(), n); e) {
             Common::Error raised(kTagCopyRead, kDaDiskOperationFailed);
             raised.SetCause(e);
             return raised;
         }
-        if (Fdisk::Error e = target.IoOp(Fdisk::SimpleDisk::kWrite, s, buffer.GetData(), 1); e) {
+        if (Fdisk::Error e = target.IoOp(Fdisk::SimpleDisk::kWrite, s, buffer.GetData(), n); e) {
             Common::Error raised(kTagCopyWrite, kDaDiskOperationFailed);
             raised.SetCause(e);
             return raised;
         }
+        s += n;
     }
     return {};
 }
@@ -185,17 +220,18 @@ bool zero_sectors(stddisk& disk, uint64_t first, uint64_t count) {
     return true;
 }
 
-// A copied GUID partition table onto a larger disk: both copies written for the target's size,
+// A copied GUID partition table onto a disk of another size: both copies written for its size,
 // the old alternate header (now in free space) erased, and the protective entry of the master
 // boot record widened to the disk.
 Common::Error fit_copied_gpt(stddisk& target, uint64_t source_last) {
-    if (target.GetLastSector() <= source_last || !has_gpt_signature(target, 1))
+    if (target.GetLastSector() == source_last || !has_gpt_signature(target, 1))
         return {};
-    Fdisk::Gpt::GptPartitions table(target, 0, target.GetLastSector() + 1);
+    // Read where the source kept it, then moved to the target's end.
+    Fdisk::Gpt::GptPartitions table(target, 1, source_last);
     if (table.Load())
         return Common::Error(kTagGpt, kDaDiskOperationFailed, "the copied GPT cannot be read");
     const uint64_t old_alternate = table.GetAlternateLba();
-    if (!table.FitToRegion())
+    if (!table.FitToDevice())
         return Common::Error(kTagGpt, kDaDiskOperationFailed, "the copied GPT does not fit");
     try {
         table.Write();
@@ -289,7 +325,7 @@ bool da_erase_gpt(stddisk& disk) {
     const bool backup = last > 1 && has_gpt_signature(disk, last);
     if (!primary && !backup)
         return true;
-    Fdisk::Gpt::GptPartitions table(disk, 0, last + 1);
+    Fdisk::Gpt::GptPartitions table(disk, 1, last);
     if (!table.Load()) {
         // Each copy's header with its array: the primary from sector 1 to the first usable one,
         // the alternate from the last usable one on to its header.
@@ -429,6 +465,9 @@ void da_copy_boot_track(stddisk& target, uint32_t source_serial, bool boot_code_
                 std::min<uint64_t>(device->GetSectorsPerTrack(), target.GetSectorsPerTrack());
             if (holder* first = first_partition(target))
                 end = std::min(end, first->start());
+            // On a disk with a GUID partition table the track behind the MBR is the table's.
+            if (has_gpt_signature(target, 1))
+                end = 1;
             if (end > 1)
                 error = copy_sectors(*device, target, 1, end - 1);
         }
@@ -625,10 +664,19 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
             da_send_message(kCopyDiskKind);
             // The tables and the sectors outside partitions that boot programs use, as they are
             // on the source: the partition tables come out byte for byte.
-            const auto ranges = sector_ranges(*source, false, false);
-            if (ranges.has_value()) {
-                for (const sector_range& r : *ranges) {
-                    error = copy_sectors(*device, target, r.start, r.length);
+            std::vector<sector_range> ranges =
+                sector_ranges(*source, false, false).value_or(std::vector<sector_range>{});
+            const std::vector<sector_range> gpt = gpt_used_areas(*device);
+            ranges.insert(ranges.end(), gpt.begin(), gpt.end());
+            {
+                for (const sector_range& r : ranges) {
+                    // The alternate table of a larger source lies past a smaller target: it is
+                    // written at the target's own end below.
+                    if (r.start > target.GetLastSector())
+                        continue;
+                    const uint64_t length =
+                        std::min(r.length, target.GetLastSector() - r.start + 1);
+                    error = copy_sectors(*device, target, r.start, length);
                     if (!error.IsEmpty())
                         break;
                 }

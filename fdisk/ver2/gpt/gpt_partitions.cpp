@@ -84,8 +84,8 @@ bool GptPartitions::IsFreeRecord(const GptEntry& record) {
     return record.GetTypeGuid() == kUnusedType && record.GetUniqueGuid() == kUnusedType;
 }
 
-bool GptPartitions::FitToRegion() {
-    const uint64_t alternate = regionStart_ + regionLength_ - 1;
+bool GptPartitions::FitToDevice() {
+    const uint64_t alternate = device_->GetLastSector();
     if (alternate < GetArraySectors() + 1)
         return false;
     const uint64_t last = alternate - GetArraySectors() - 1;
@@ -98,6 +98,7 @@ bool GptPartitions::FitToRegion() {
     header_.SetAlternateLba(alternate);
     header_.SetLastUsableLba(last);
     lastUsable_ = last;
+    regionLength_ = alternate - regionStart_ + 1;
     modified_ = true;
     return true;
 }
