@@ -290,7 +290,7 @@ bool manager_operation(da_command& c) {
             da_split_set_ratio(v);
             return true;
         case 81:
-            c.result = da_split_run();
+            c.result = da_split_run(pointer<void>(v));
             return true;
         case 89:
             if (holder_or_error() != nullptr)
