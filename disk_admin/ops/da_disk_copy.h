@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 
-class da_fs_record;
 class holder;
 class stddisk;
 class vol_handler;

@@ -42,7 +42,6 @@ namespace {
 constexpr uint32_t kCancelled = 0x70022;
 constexpr uint32_t kJobLabel = 0x1100;
 constexpr uint32_t kJobPlanEmpty = 0x2000;
-constexpr uint32_t kTakeForOperation = 2;
 constexpr uint64_t kWipeChunk = 0x2000000;
 
 bool executing() {
