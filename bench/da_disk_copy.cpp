@@ -99,26 +99,34 @@ int main() {
     (void)da_register_fs_processors();
     (void)da_register_more_fs_processors();
 
-    double ours = 1e30, peer = 1e30;
+    double ours = 1e30, peer = 1e30, peer_direct = 1e30;
     for (int round = 0; round < kRounds; ++round) {
         Run("cat " + source + " > /dev/null");
-        ours = std::min(ours, CloneOnce(source, device));
-        const double dd = Bench::Seconds([&] {
-            Run("dd if=" + source + " of=" + device + " bs=512 count=63 conv=notrunc status=none");
-            for (const Range& r : parts)
-                Run("dd if=" + source + " of=" + device + " bs=1M iflag=skip_bytes,count_bytes " +
-                    "oflag=seek_bytes skip=" + std::to_string(r.start * 512) +
-                    " seek=" + std::to_string(r.start * 512) +
-                    " count=" + std::to_string(r.sectors * 512) + " conv=notrunc status=none");
-        });
-        peer = std::min(peer, dd);
+        ours = std::min(ours, CloneOnce(source, device) + Bench::Seconds([] { Run("sync"); }));
+        // dd as a user would run it (through the page cache), and with the direct writes the
+        // layer itself uses on a block device; both flushed, as the layer's writes are.
+        for (int direct = 0; direct < 2; ++direct) {
+            const std::string flags = direct != 0 ? "oflag=seek_bytes,direct" : "oflag=seek_bytes";
+            const double dd = Bench::Seconds([&] {
+                Run("dd if=" + source + " of=" + device +
+                    " bs=512 count=63 conv=notrunc status=none");
+                for (const Range& r : parts)
+                    Run("dd if=" + source + " of=" + device +
+                        " bs=1M iflag=skip_bytes,count_bytes " + flags + " skip=" +
+                        std::to_string(r.start * 512) + " seek=" + std::to_string(r.start * 512) +
+                        " count=" + std::to_string(r.sectors * 512) + " conv=notrunc status=none");
+                Run("sync");
+            });
+            double& best = direct != 0 ? peer_direct : peer;
+            best = std::min(best, dd);
+        }
     }
     Run("losetup -d " + device);
     Run("rm -rf " + base);
     const double mib = static_cast<double>(parts[0].sectors + parts[1].sectors) * 512 / kMiB;
     std::printf(
-        "da_disk_copy: %.1f MiB/s (44 and 46 of %.0f MiB of partitions), dd bs=1M %.1f "
-        "MiB/s, ratio %.2f\n",
-        mib / ours, mib, mib / peer, peer / ours);
+        "da_disk_copy: %.1f MiB/s (44 and 46 of %.0f MiB of partitions); dd bs=1M %.1f "
+        "MiB/s, ratio %.2f; dd bs=1M oflag=direct %.1f MiB/s, ratio %.2f\n",
+        mib / ours, mib, mib / peer, peer / ours, mib / peer_direct, peer_direct / ours);
     return 0;
 }
