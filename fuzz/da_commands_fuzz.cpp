@@ -12,6 +12,10 @@
 //     the layer's own path text of properties 82 to 84 and 174) whatever the input says: callers
 //     pass real pointers;
 //   op 0xF0: da_get_value of the 16-bit little-endian id that follows.
+//   op 0xF1: da_rebuild at record level 1 + (next byte & 1); 0xF2 undo and 0xF3 redo, the next
+//     byte's bit 0 for all and bits 1 and 2 the index; 0xF4 (real operations only) da_execute,
+//     which ends the script: its writes go to an overlay of the image and must stay inside the
+//     disk; the computer is made afresh over the unchanged images afterwards.
 // Objects the input cannot make are given as the harness's own: a backup target that copies
 // nothing, a user-interface object; the commands that make or remove computers are left out.
 // Nothing may crash, leak or write to an image. With CORVALEN_FUZZ_WRITE_SEEDS naming a folder,
@@ -22,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +44,8 @@
 #include "disk_admin/computer/emulated_computer.h"
 #include "disk_admin/computer/local_computer_access.h"
 #include "disk_admin/disk/meter_clock.h"
+#include "disk_admin/ops/da_journal_replay.h"
+#include "disk_admin/ops/da_operation_entries.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "fdisk/ver2/testing/sparse_disk.h"
 #include "fuzz/sparse_image.h"
@@ -50,6 +57,11 @@ namespace {
     std::abort();
 }
 
+// While an execution runs, writes land in an overlay of the image; at any other time a write
+// stops the run.
+bool execute_writes = false;
+using Overlay = std::map<uint64_t, std::vector<uint8_t>>;
+
 // An image in memory whose writes stop the run.
 class ReadOnlyImage : public Fdisk::SimpleDisk {
 public:
@@ -59,15 +71,33 @@ public:
         SetGeometry(image->GetGeometry());
     }
     Fdisk::Error IoOp(int32_t operation, uint64_t first, void* buffer, uint64_t count) override {
-        if (operation == kWrite)
-            Fail("a command wrote to an image");
+        const uint32_t size = GetSectorSize();
+        if (operation == kWrite) {
+            if (!execute_writes)
+                Fail("a command wrote to an image");
+            if (count != 0 && (first > GetLastSector() || count - 1 > GetLastSector() - first))
+                Fail("a write outside the disk");
+            for (uint64_t i = 0; i < count; ++i) {
+                const auto* bytes = static_cast<const uint8_t*>(buffer) + i * size;
+                overlay_[first + i].assign(bytes, bytes + size);
+            }
+            return Fdisk::Error();
+        }
         if (operation == kRereadPartitionTable)
             return Fdisk::Error();
-        return image_->IoOp(operation, first, buffer, count);
+        Fdisk::Error error = image_->IoOp(operation, first, buffer, count);
+        if (!error && operation == kRead) {
+            for (auto it = overlay_.lower_bound(first);
+                 it != overlay_.end() && it->first < first + count; ++it)
+                std::memcpy(static_cast<uint8_t*>(buffer) + (it->first - first) * size,
+                            it->second.data(), size);
+        }
+        return error;
     }
 
 private:
     std::shared_ptr<Fdisk::Testing::SparseDisk> image_;
+    Overlay overlay_;
 };
 
 std::shared_ptr<Fdisk::Testing::SparseDisk> ReadImage(const std::string& path) {
@@ -128,6 +158,22 @@ uint64_t SteppingClock() {
 }
 
 std::unique_ptr<MemoryProvider> pending;
+// The images as read, for a computer made afresh after an execution.
+std::vector<std::shared_ptr<Fdisk::Testing::SparseDisk>> images;
+
+void InstallComputerMaker() {
+    (void)da_set_local_computer_maker(
+        [](uint32_t) -> da_computer* { return new emulated_computer(std::move(pending)); });
+}
+
+// A new computer over the images: the layer reads them again (the overlays of the last one go).
+void RemakeComputer() {
+    da_shutdown();
+    pending = std::make_unique<MemoryProvider>();
+    pending->images = images;
+    InstallComputerMaker();
+    da_init(kDaInitReal);
+}
 
 // The sfdisk images: disk 1 with primaries, an extended partition and two logicals; disk 2 with
 // one FAT32 partition.
@@ -151,13 +197,13 @@ void MakeComputer() {
         if (std::system(command.c_str()) != 0)
             Fail("sfdisk failed");
         pending->images.push_back(ReadImage(image));
+        images.push_back(pending->images.back());
         std::remove(script.c_str());
         std::remove(image.c_str());
     }
     ::rmdir(folder);
     da_set_meter_clock(&SteppingClock);
-    (void)da_set_local_computer_maker(
-        [](uint32_t) -> da_computer* { return new emulated_computer(std::move(pending)); });
+    InstallComputerMaker();
     da_init(kDaInitReal);
     if (da_local_computer() == nullptr || da_local_computer()->first_disk() == nullptr)
         Fail("no computer over the images");
@@ -208,7 +254,8 @@ struct Reader {
 void WriteSeed(const std::string& folder, const std::string& name,
                const std::vector<uint8_t>& bytes) {
     std::ofstream(folder + "/" + name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 // The scripts of the command tests: a step with the argument as one byte or a property.
@@ -237,31 +284,50 @@ std::vector<uint8_t> Get(uint16_t id) {
 }
 
 void WriteSeeds(const std::string& folder) {
-    WriteSeed(folder, "selections", Script(1, {Property(41, 41), Small(50, 0x81), Get(49),
-                                               Small(49, 1), Small(48, 5), Get(61), Small(17, 0),
-                                               Small(19, 0), Small(19, 0), Small(85, 4), Get(148)}));
-    WriteSeed(folder, "coalescing", Script(1, {Small(49, 1), Small(48, 1), Small(87, 7),
-                                               Property(61, 61), Small(87, 11), Get(261)}));
-    WriteSeed(folder, "verify", Script(1, {Small(49, 1), Small(48, 1), Small(137, 1),
-                                           Property(99, 99), Small(99, 1), Get(148),
-                                           Text(109, "verify"), Small(137, 0)}));
-    WriteSeed(folder, "options", Script(0, {Small(119, 250), Get(208), Small(111, 2), Get(201),
-                                            Small(173, 1), Small(99, 64), Text(109, "label"),
-                                            Small(120, 200), Small(31, 0), Get(196), Get(209)}));
-    WriteSeed(folder, "save_stack", Script(1, {Small(163, 1), Small(34, 0), Small(163, 0),
-                                               Small(74, 172), Small(75, 61), Small(61, 0),
-                                               Small(74, 61), Small(74, 0), Get(311)}));
-    WriteSeed(folder, "paths", Script(1, {Small(49, 2), Property(83, 83), Small(49, 1),
-                                          Small(48, 6), Property(84, 84), Property(174, 174),
-                                          Text(84, "\\local\\hd_num(9)")}));
-    WriteSeed(folder, "blocks", Script(1, {Small(49, 1), Small(48, 2), Text(62, "NEW"),
-                                           Text(55, "\\a"), Text(56, "\\b"), Small(155, 1),
-                                           Text(109, "x"), Small(155, 0), Small(0, 0),
-                                           Text(22, "rejected")}));
-    WriteSeed(folder, "backup", Script(1, {Small(49, 1), Small(128, 1), Small(48, 2),
-                                           Small(131, 3), Get(127), Small(133, 4), Small(132, 1),
-                                           Small(129, 1), Small(129, 0), Small(127, 1), Get(148),
-                                           Small(24, 0)}));
+    WriteSeed(
+        folder, "selections",
+        Script(1, {Property(41, 41), Small(50, 0x81), Get(49), Small(49, 1), Small(48, 5), Get(61),
+                   Small(17, 0), Small(19, 0), Small(19, 0), Small(85, 4), Get(148)}));
+    WriteSeed(folder, "coalescing",
+              Script(1, {Small(49, 1), Small(48, 1), Small(87, 7), Property(61, 61), Small(87, 11),
+                         Get(261)}));
+    WriteSeed(folder, "verify",
+              Script(1, {Small(49, 1), Small(48, 1), Small(137, 1), Property(99, 99), Small(99, 1),
+                         Get(148), Text(109, "verify"), Small(137, 0)}));
+    WriteSeed(
+        folder, "options",
+        Script(0, {Small(119, 250), Get(208), Small(111, 2), Get(201), Small(173, 1), Small(99, 64),
+                   Text(109, "label"), Small(120, 200), Small(31, 0), Get(196), Get(209)}));
+    WriteSeed(folder, "save_stack",
+              Script(1, {Small(163, 1), Small(34, 0), Small(163, 0), Small(74, 172), Small(75, 61),
+                         Small(61, 0), Small(74, 61), Small(74, 0), Get(311)}));
+    WriteSeed(folder, "paths",
+              Script(1, {Small(49, 2), Property(83, 83), Small(49, 1), Small(48, 6),
+                         Property(84, 84), Property(174, 174), Text(84, "\\local\\hd_num(9)")}));
+    WriteSeed(folder, "blocks",
+              Script(1, {Small(49, 1), Small(48, 2), Text(62, "NEW"), Text(55, "\\a"),
+                         Text(56, "\\b"), Small(155, 1), Text(109, "x"), Small(155, 0), Small(0, 0),
+                         Text(22, "rejected")}));
+    WriteSeed(folder, "backup",
+              Script(1, {Small(49, 1), Small(128, 1), Small(48, 2), Small(131, 3), Get(127),
+                         Small(133, 4), Small(132, 1), Small(129, 1), Small(129, 0), Small(127, 1),
+                         Get(148), Small(24, 0)}));
+    WriteSeed(folder, "journal",
+              Script(1, {Small(49, 1),
+                         Small(48, 2),
+                         Small(69, 1),
+                         Small(87, 0x83),
+                         Small(69, 2),
+                         Small(2, 0),
+                         {0xF1, 0},
+                         {0xF2, 0},
+                         {0xF3, 0},
+                         {0xF2, 1},
+                         {0xF4}}));
+    WriteSeed(folder, "clone",
+              Script(1, {Small(49, 2), Small(44, 1), Small(46, 1), {0xF1, 1}, Get(148), {0xF4}}));
+    WriteSeed(folder, "wipe",
+              Script(1, {Small(49, 1), Small(48, 3), Small(91, 2), Small(40, 0), {0xF4}}));
 }
 
 }  // namespace
@@ -301,6 +367,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     content->planLargest = kPlanSizes[(mode >> 1) & 3].largest;
     da_init((mode & 1) != 0 ? kDaInitReal : 0);
     std::vector<void*> kept;  // blocks the commands do not own
+    bool executed = false;
     int steps = 0;
     while (in.more() && steps++ < 64) {
         const uint8_t op = in.byte();
@@ -308,6 +375,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const uint32_t id = in.byte() | (uint32_t{in.byte()} << 8);
             (void)da_get_value(id);
             continue;
+        }
+        if (op >= 0xF1 && op <= 0xF3) {
+            const uint8_t how = in.byte();
+            if (op == 0xF1)
+                da_rebuild(1 + (how & 1));
+            else
+                da_undo_redo(op == 0xF3, (how & 1) != 0, (how >> 1) & 3);
+            continue;
+        }
+        if (op == 0xF4) {
+            if ((mode & 1) == 0)
+                continue;
+            execute_writes = true;
+            da_execute(nullptr);
+            execute_writes = false;
+            executed = true;
+            break;
         }
         if (op > 0xF0)
             continue;
@@ -352,9 +436,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)da_set_value(op, object_argument(op, argument));
     }
     da_manager().cancel = 0;
-    da_rescan();  // the journal lets its blocks go
+    da_rescan();                // the journal lets its blocks go
     (void)da_set_value(24, 0);  // the backup state's option object too
     for (void* block : kept)
         da_block_free(block);
+    if (executed)
+        RemakeComputer();
     return 0;
 }

@@ -1,6 +1,5 @@
 // da_get_value: the global values, the dispatch to the groups, and the operation-record view.
 #include "disk_admin/api/da_journal.h"
-#include "disk_admin/backup/da_backup.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/api/da_properties.h"
@@ -8,12 +7,14 @@
 #include "disk_admin/api/da_property_support.h"
 #include "disk_admin/api/da_save_stack.h"
 #include "disk_admin/api/da_state.h"
+#include "disk_admin/backup/da_backup.h"
 #include "disk_admin/computer/change_notification.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/fs_records.h"
 #include "disk_admin/holder/holder.h"
+#include "disk_admin/ops/da_relocation.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/paths/object_path.h"
 
@@ -42,11 +43,18 @@ bool global_value(uint32_t id, uint64_t* value) {
             *value = s.walk_volume_disks;
             return true;
         case 66:
-        case 79:
-            // No merge or split is set up.
-            da_set_last_error(kDaUnknownId);
-            *value = 0;
+        case 79: {
+            // The options of the merge or the split, as a new copy for the caller.
+            dirizu_zudivezed::MainOperation* op =
+                id == 66 ? da_pending_merge() : da_pending_split();
+            if (op == nullptr) {
+                da_set_last_error(kDaNoRelocation);
+                *value = 0;
+            } else {
+                *value = reinterpret_cast<uintptr_t>(op->OptionsCopy());
+            }
             return true;
+        }
         case 127:
             *value = da_backup_any_selected() ? 1 : 0;
             return true;
@@ -227,8 +235,8 @@ bool operation_value(uint32_t id, uint64_t* value) {
             *value = m.target_holder != nullptr ? 1 : 0;
             return true;
         case 292:
-            // No volume is held in the ignore-all mode while no operation runs.
-            *value = 0;
+            // The result flags of the last merge or split applied to the model.
+            *value = m.relocation_results;
             return true;
         default:
             break;

@@ -15,6 +15,9 @@ struct da_journal_entry {
     // The command's argument; for the commands that pass a block, its address (kept whole).
     uint64_t argument = 0;
     uint32_t serial = 0;
+    // The code the entry left in the last replay (0 when it has not been replayed): an execution
+    // goes on after a refusal the plan already had.
+    uint32_t replay_code = 0;
 };
 
 // Whether the command's argument is a block that its journal entry owns.

@@ -18,6 +18,7 @@
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/ops/da_operation_entries.h"
+#include "disk_admin/ops/da_single_step.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/volume/volume_locks.h"
 #include "disk_admin/walker/refresh_holders.h"
@@ -289,7 +290,7 @@ bool manager_operation(da_command& c) {
             da_split_set_ratio(v);
             return true;
         case 81:
-            c.result = da_split_run();
+            c.result = da_split_run(pointer<void>(v));
             return true;
         case 89:
             if (holder_or_error() != nullptr)
@@ -422,16 +423,9 @@ bool disk_value(da_command& c) {
     const auto value = static_cast<uint32_t>(v);
     const bool flag = v != 0;
     switch (c.id) {
-        case 28: {
-            for (holder* h = disk->holders().first(); h != nullptr; h = h->next_holder) {
-                if (da_manager().cancel != 0)
-                    break;
-                if (virt_fs* fs = holder_fs(*h))
-                    (void)fs->update_fs_info(0, nullptr);
-            }
-            c.result = da_manager().cancel != 0 ? 0 : 1;
+        case 28:
+            c.result = da_check_disk_file_systems(*disk, flag) ? 1 : 0;
             return true;
-        }
         case 52:
             disk->set_caller_pointer(pointer<void>(v));
             return true;

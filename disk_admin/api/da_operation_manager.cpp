@@ -5,6 +5,7 @@
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/ops/da_edit_state.h"
+#include "disk_admin/ops/da_relocation.h"
 
 void da_operation_manager::reset(bool execute_mode, uint32_t level, bool keep_selection) {
     record_level = level;
@@ -19,8 +20,10 @@ void da_operation_manager::reset(bool execute_mode, uint32_t level, bool keep_se
     }
     for (uint8_t& flag : edit_flags)
         flag = 0;
-    if (!keep_selection)
+    if (!keep_selection) {
         drop_edit();
+        da_drop_relocations();
+    }
 }
 
 void da_operation_manager::drop_edit() {

@@ -98,7 +98,10 @@ public:
     // 6. File relocation: whether a merge or split is set up or runs.
     uint8_t relocation_busy = 0;
     uint32_t relocation_results = 0;
-    // 7. The last text a property query answered.
+    // 7. Whether the caller of the execution gave an object (the boot-restore client): a disk
+    // copy then keeps the source's disk signature.
+    uint8_t client_present = 0;
+    // 8. The last text a property query answered.
     std::u16string text;
 
 private:

@@ -88,15 +88,17 @@ uint64_t set_value(da_command& c, bool* journaled) {
     if (da_journal_replaying() == nullptr)
         m.cancel = 0;
 
-    if (rejected(c.id) || (da_command_needs_pointer(c.id) && c.argument == 0)) {
-        da_set_last_error(kDaUnknownId);
-        return 0;
-    }
+    // In a verify section every entry names a property (the limits 195 and 259 to 266 among
+    // them, which are no commands) and the value it had when the section was written.
     if (s.verify != 0 && c.id != kVerifyCommand) {
         if (da_get_value(c.id) != c.argument)
             da_set_last_error(kDaVerifyDiffers);
         else
             da_set_last_error(0);
+        return 0;
+    }
+    if (rejected(c.id) || (da_command_needs_pointer(c.id) && c.argument == 0)) {
+        da_set_last_error(kDaUnknownId);
         return 0;
     }
     // A block (command 109's label) is not recorded: it has its owner already, and command 31

@@ -63,7 +63,7 @@ void da_merge_add_path(const char16_t* path);
 void da_split_add_path(const char16_t* path, bool second_list);
 void da_split_set_options(const void* options);
 void da_split_set_ratio(uint64_t ratio);
-[[nodiscard]] uint64_t da_split_run();
+[[nodiscard]] uint64_t da_split_run(void* ui_object);
 
 // The journal's rebuild (commands 139 and 155): replays the active part on a freshly reverted
 // model at the record level.

@@ -84,6 +84,25 @@ bool GptPartitions::IsFreeRecord(const GptEntry& record) {
     return record.GetTypeGuid() == kUnusedType && record.GetUniqueGuid() == kUnusedType;
 }
 
+bool GptPartitions::FitToDevice() {
+    const uint64_t alternate = device_->GetLastSector();
+    if (alternate < GetArraySectors() + 1)
+        return false;
+    const uint64_t last = alternate - GetArraySectors() - 1;
+    for (const GptEntry& e : entries_) {
+        if (!IsFreeRecord(e) && e.GetLastLba() > last)
+            return false;
+    }
+    if (header_.GetAlternateLba() == alternate && header_.GetLastUsableLba() == last)
+        return true;
+    header_.SetAlternateLba(alternate);
+    header_.SetLastUsableLba(last);
+    lastUsable_ = last;
+    regionLength_ = alternate - regionStart_ + 1;
+    modified_ = true;
+    return true;
+}
+
 Error GptPartitions::Create() {
     const uint64_t arraySectors = kArrayBytes / device_->GetSectorSize();
     header_ = GptHeader();

@@ -37,6 +37,11 @@ public:
     // kNoTable when neither copy is sound. Nothing is written.
     [[nodiscard]] Error Load();
 
+    // Moves the alternate copy to the device's last sector and the last usable sector with it
+    // (a table copied onto a disk of another size); the next Write writes both copies. False,
+    // with nothing changed, when a partition lies past the new last usable sector.
+    [[nodiscard]] bool FitToDevice();
+
     // The entries with free records for the gaps between them, in disk order.
     std::vector<GptEntry> GetLayout() const;
 

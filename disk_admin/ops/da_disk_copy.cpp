@@ -1,0 +1,764 @@
+#include "disk_admin/ops/da_disk_copy.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "disk_admin/api/da_command_groups.h"
+#include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_operation_manager.h"
+#include "disk_admin/api/da_property_groups.h"
+#include "disk_admin/api/da_property_support.h"
+#include "disk_admin/api/da_state.h"
+#include "disk_admin/callbacks/da_callbacks.h"
+#include "disk_admin/chs/sector_ranges.h"
+#include "disk_admin/computer/archive_computer.h"
+#include "disk_admin/computer/da_computer.h"
+#include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/disk/plain_disk.h"
+#include "disk_admin/edits/table_edits.h"
+#include "disk_admin/fs/fs_records.h"
+#include "disk_admin/fs/virt_fs.h"
+#include "disk_admin/holder/holder.h"
+#include "disk_admin/holder/partition_entry.h"
+#include "disk_admin/holder/partition_holder.h"
+#include "disk_admin/holder/table_holder.h"
+#include "disk_admin/ops/da_edit_letters.h"
+#include "disk_admin/ops/da_edit_state.h"
+#include "disk_admin/ops/da_operation_entries.h"
+#include "disk_admin/ops/da_single_step.h"
+#include "disk_admin/ops/holder_snapshot.h"
+#include "disk_admin/ops/op_records.h"
+#include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/volume/volume_locks.h"
+#include "disk_admin/walker/refresh_holders.h"
+#include "disk_admin/walker/table_trees.h"
+#include "disk_admin/walker/tree_list.h"
+#include "fdisk/ver2/aligned_buffer.h"
+#include "fdisk/ver2/content_service.h"
+#include "fdisk/ver2/gpt/gpt_partitions.h"
+
+namespace {
+
+constexpr uint32_t kClearKind = 40;
+constexpr uint32_t kCopyDiskKind = 44;
+constexpr uint32_t kBootTrackKind = 46;
+constexpr uint32_t kCopyPartitionKind = 95;
+constexpr uint32_t kNewPartitionKind = 12;
+constexpr uint32_t kTakeForOperation = 2;
+constexpr uint32_t kCancelled = 0x70022;
+constexpr uint32_t kJobCopy = 0xa300;
+constexpr uint32_t kJobPlanEmpty = 0x2000;
+constexpr uint32_t kJobFormat = 0x6000;
+constexpr uint8_t kProtectiveType = 0xEE;
+constexpr uint64_t kTagCopyRead = 0x6461636F70790001ull;
+constexpr uint64_t kTagCopyWrite = 0x6461636F70790002ull;
+constexpr uint64_t kTagIgnored = 0x6461636F70790003ull;
+constexpr uint64_t kTagGpt = 0x6461636F70790004ull;
+constexpr char kGptSignature[] = "EFI PART";
+// Sectors outside partitions go over in pieces of 1 MiB.
+constexpr uint64_t kCopyChunkBytes = 1 << 20;
+
+bool executing() {
+    return da_manager().execute != 0;
+}
+
+bool cancelled() {
+    return da_manager().cancel != 0;
+}
+
+bool fail(uint32_t code) {
+    da_set_last_error(code);
+    return false;
+}
+
+bool has_gpt_signature(stddisk& disk, uint64_t lba);
+
+// The ranges a GUID partition table of the disk uses, which the MBR model sees as no partition:
+// the protective MBR with the primary header and array, each partition, and the alternate array
+// with its header. None when the disk has no sound table.
+std::vector<sector_range> gpt_used_areas(stddisk& disk) {
+    std::vector<sector_range> areas;
+    if (!has_gpt_signature(disk, 1))
+        return areas;
+    // The table's region is that of its protective partition: from sector 1 to the end.
+    Fdisk::Gpt::GptPartitions table(disk, 1, disk.GetLastSector());
+    if (table.Load())
+        return areas;
+    areas.push_back({0, table.GetFirstUsable()});
+    for (const Fdisk::Gpt::GptEntry& e : table.GetEntries()) {
+        if (!Fdisk::Gpt::GptPartitions::IsFreeRecord(e) && e.GetLastLba() >= e.GetFirstLba())
+            areas.push_back({e.GetFirstLba(), e.GetLastLba() - e.GetFirstLba() + 1});
+    }
+    const uint64_t alternate = table.GetAlternateLba();
+    if (alternate > table.GetLastUsable())
+        areas.push_back({table.GetLastUsable() + 1, alternate - table.GetLastUsable()});
+    return areas;
+}
+
+// The end (one past the last sector) of the disk's partitions and tables. The alternate copy of
+// a GUID partition table is not counted: a copy writes it at the target's own end.
+uint64_t layout_end(stddisk& disk) {
+    uint64_t end = 0;
+    for (holder* h : tree_holders(disk.current_root())) {
+        if (h->size() == 0)
+            continue;
+        end = std::max(end, h->start() + h->size());
+    }
+    const std::vector<sector_range> gpt = gpt_used_areas(disk);
+    for (size_t i = 0; i + 1 < gpt.size(); ++i)
+        end = std::max(end, gpt[i].start + gpt[i].length + 33);
+    return end;
+}
+
+// The checks every copy from a source disk makes before anything changes: a source on the same
+// computer with a device disk, not the target itself nor the disk under it, with the target's
+// sector size, whose partitions and tables fit on the target. Null with the code set.
+stddisk* checked_source(stddisk& target, uint32_t source_serial, bool whole_copy) {
+    stddisk* source = da_find_disk(source_serial);
+    if (source == nullptr || source->computer() != target.computer() ||
+        (whole_copy && dynamic_cast<plain_disk*>(source) == nullptr)) {
+        da_set_last_error(kDaSectorSizesDiffer);
+        return nullptr;
+    }
+    stddisk* device = da_device_disk(source);
+    if (device == nullptr || source == &target || device == &target ||
+        da_device_disk(&target) == source || source->GetSectorSize() != target.GetSectorSize()) {
+        da_set_last_error(kDaSectorSizesDiffer);
+        return nullptr;
+    }
+    if (whole_copy && layout_end(*source) > target.GetLastSector() + 1) {
+        da_set_last_error(kDaSizeOutOfRange);
+        return nullptr;
+    }
+    return source;
+}
+
+// The counts of sectors the user chose to ignore on either disk, for the report of a copy.
+uint64_t ignored_sectors(const stddisk& source, const stddisk& target) {
+    return source.skipped_reads() + source.skipped_writes() + target.skipped_reads() +
+           target.skipped_writes();
+}
+
+// Copies count sectors from first of the source to the same sectors of the target, one sector
+// at a time. A failed read or write ends the copy with the device's error.
+Common::Error copy_sectors(stddisk& source, stddisk& target, uint64_t first, uint64_t count) {
+    const uint32_t size = source.GetSectorSize();
+    const uint64_t chunk = std::max<uint64_t>(kCopyChunkBytes / size, 1);
+    Fdisk::AlignedBuffer buffer(static_cast<uint32_t>(chunk * size), Fdisk::SectorAlignment(size));
+    for (uint64_t s = first; s < first + count;) {
+        const uint64_t n = std::min(chunk, first + count - s);
+        if (da_manager().cancel != 0)
+            return Common::Error(kTagCopyRead, kCancelled);
+        if (Fdisk::Error e = source.IoOp(Fdisk::SimpleDisk::kRead, s, buffer.GetData(), n); e) {
+            Common::Error raised(kTagCopyRead, kDaDiskOperationFailed);
+            raised.SetCause(e);
+            return raised;
+        }
+        if (Fdisk::Error e = target.IoOp(Fdisk::SimpleDisk::kWrite, s, buffer.GetData(), n); e) {
+            Common::Error raised(kTagCopyWrite, kDaDiskOperationFailed);
+            raised.SetCause(e);
+            return raised;
+        }
+        s += n;
+    }
+    return {};
+}
+
+// The error of a copy with the sectors the user had ignored named in it.
+Common::Error with_ignored(Common::Error error, uint64_t ignored) {
+    if (ignored == 0)
+        return error;
+    const std::string text = std::to_string(ignored) + " sectors were ignored";
+    Common::Error note(kTagIgnored, kDaDiskOperationFailed, text.c_str());
+    if (error.IsEmpty())
+        return note;
+    return error.SetCause(note);
+}
+
+// The first holder of the disk that is neither a free area nor a table, or null.
+holder* first_partition(stddisk& disk) {
+    for (holder* h = disk.holders().first(); h != nullptr; h = h->next_holder) {
+        if (h->is_volume())
+            return h;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<da_holder_snapshot> snapshot_or_none(holder* h) {
+    return h != nullptr ? snapshot(*h, nullptr) : nullptr;
+}
+
+holder* root_holder(stddisk& disk) {
+    return disk.current_root();
+}
+
+void set_aux_word_from(stddisk& target, stddisk& source, bool image) {
+    if (!image && dynamic_cast<archive_disk*>(&source) == nullptr && source.aux_word() != 0)
+        target.set_aux_word(source.aux_word());
+    else
+        target.set_aux_word(source.serial_id());
+}
+
+bool has_gpt_signature(stddisk& disk, uint64_t lba) {
+    const uint32_t size = disk.GetSectorSize();
+    Fdisk::AlignedBuffer buffer(size, Fdisk::SectorAlignment(size));
+    if (disk.IoOp(Fdisk::SimpleDisk::kRead, lba, buffer.GetData(), 1))
+        return false;
+    return std::memcmp(buffer.GetData(), kGptSignature, 8) == 0;
+}
+
+bool zero_sectors(stddisk& disk, uint64_t first, uint64_t count) {
+    const uint32_t size = disk.GetSectorSize();
+    Fdisk::AlignedBuffer buffer(size, Fdisk::SectorAlignment(size));
+    std::memset(buffer.GetData(), 0, size);
+    for (uint64_t s = first; s < first + count && s <= disk.GetLastSector(); ++s) {
+        if (disk.IoOp(Fdisk::SimpleDisk::kWrite, s, buffer.GetData(), 1))
+            return false;
+    }
+    return true;
+}
+
+// A copied GUID partition table onto a disk of another size: both copies written for its size,
+// the old alternate header (now in free space) erased, and the protective entry of the master
+// boot record widened to the disk.
+Common::Error fit_copied_gpt(stddisk& target, uint64_t source_last) {
+    if (target.GetLastSector() == source_last || !has_gpt_signature(target, 1))
+        return {};
+    // Read where the source kept it, then moved to the target's end.
+    Fdisk::Gpt::GptPartitions table(target, 1, source_last);
+    if (table.Load())
+        return Common::Error(kTagGpt, kDaDiskOperationFailed, "the copied GPT cannot be read");
+    const uint64_t old_alternate = table.GetAlternateLba();
+    if (!table.FitToDevice())
+        return Common::Error(kTagGpt, kDaDiskOperationFailed, "the copied GPT does not fit");
+    try {
+        table.Write();
+    } catch (const Common::Error& e) {
+        return e;
+    }
+    if (old_alternate != table.GetAlternateLba() && has_gpt_signature(target, old_alternate) &&
+        !zero_sectors(target, old_alternate, 1))
+        return Common::Error(kTagGpt, kDaDiskOperationFailed, "the old GPT header stays");
+    // The protective partition in the model, so that the tables written and re-read agree.
+    for (holder* h : tree_holders(target.current_root())) {
+        partition_entry* entry = h->own_entry();
+        if (entry == nullptr || h->is_table() || entry->type() != kProtectiveType)
+            continue;
+        const uint64_t size =
+            std::min<uint64_t>(target.GetLastSector() - h->start() + 1, 0xFFFFFFFFull);
+        entry->raw.SetCount(static_cast<uint32_t>(size));
+        h->set_size(size);
+        if (h->parent() != nullptr)
+            h->parent()->set_modified(true);
+    }
+    return {};
+}
+
+// Zeroes the four entries of the master boot record (its boot code and signature stay).
+bool clear_mbr_entries(stddisk& disk) {
+    const uint32_t size = disk.GetSectorSize();
+    Fdisk::AlignedBuffer buffer(size, Fdisk::SectorAlignment(size));
+    if (disk.IoOp(Fdisk::SimpleDisk::kRead, 0, buffer.GetData(), 1))
+        return false;
+    std::memset(buffer.GetData() + plain_disk::kTableOffset, 0,
+                plain_disk::kMarkerOffset - plain_disk::kTableOffset);
+    if (disk.IoOp(Fdisk::SimpleDisk::kWrite, 0, buffer.GetData(), 1))
+        return false;
+    disk.set_sector0_written(true);
+    return true;
+}
+
+}  // namespace
+
+da_kept_volume::~da_kept_volume() {
+    if (handler != nullptr)
+        handler->release();
+}
+
+da_kept_volume* da_kept_volume_list::add(holder& h, bool keep_handler) {
+    auto* node = new da_kept_volume;
+    node->id = h.id();
+    node->start = h.start();
+    node->size = h.size();
+    if (virt_fs* fs = holder_fs(h))
+        node->record.reset(static_cast<virt_fs*>(fs->clone()));
+    if (keep_handler && h.volume() != nullptr) {
+        node->handler = h.volume();
+        node->handler->add_ref();
+        attach_volume_handler(h, nullptr);
+    }
+    node->letter = h.assigned_letter();
+    node->prev = last;
+    if (last != nullptr)
+        last->next = node;
+    else
+        first = node;
+    last = node;
+    return node;
+}
+
+void da_kept_volume_list::clear() {
+    while (first != nullptr) {
+        da_kept_volume* next = first->next;
+        delete first;
+        first = next;
+    }
+    last = nullptr;
+}
+
+da_kept_volume_list& da_kept_volumes() {
+    static da_kept_volume_list list;
+    return list;
+}
+
+stddisk* da_device_disk(stddisk* disk) {
+    if (auto* archived = dynamic_cast<archive_disk*>(disk))
+        return archived->plain_view();
+    return disk;
+}
+
+bool da_erase_gpt(stddisk& disk) {
+    const uint64_t last = disk.GetLastSector();
+    const bool primary = has_gpt_signature(disk, 1);
+    const bool backup = last > 1 && has_gpt_signature(disk, last);
+    if (!primary && !backup)
+        return true;
+    Fdisk::Gpt::GptPartitions table(disk, 1, last);
+    if (!table.Load()) {
+        // Each copy's header with its array: the primary from sector 1 to the first usable one,
+        // the alternate from the last usable one on to its header.
+        const uint64_t first_usable = table.GetFirstUsable();
+        const uint64_t array = table.GetArraySectors();
+        const uint64_t alternate = table.GetAlternateLba();
+        if (!zero_sectors(disk, 1, std::max<uint64_t>(first_usable, 2) - 1))
+            return false;
+        if (alternate > array && !zero_sectors(disk, alternate - array, array + 1))
+            return false;
+    }
+    // Whatever signature is left (a copy the other one did not describe) goes too.
+    if (has_gpt_signature(disk, 1) && !zero_sectors(disk, 1, 1))
+        return false;
+    if (has_gpt_signature(disk, last) && !zero_sectors(disk, last, 1))
+        return false;
+    disk.set_sector0_written(true);
+    return true;
+}
+
+void da_clear_disk_with(stddisk& disk, uint32_t passes, bool silent) {
+    da_operation_manager& m = da_manager();
+    da_set_last_error(0);
+    if (!disk.is_modifiable()) {
+        fail(kDaNotModifiable);
+        return;
+    }
+    if (m.model_only == 0 && !lock_root_volume(disk, kTakeForOperation)) {
+        fail(kDaVolumeNotTaken);
+        return;
+    }
+    const bool rebuild = m.record_level != 0 && !silent;
+    holder* root = root_holder(disk);
+    std::unique_ptr<da_holder_snapshot> before = rebuild ? snapshot_or_none(root) : nullptr;
+
+    // Every partition goes, the content kept (it is overwritten or copied over afterwards).
+    if (da_current_edit().disk == &disk)
+        da_edit_close();
+    da_set_last_error(0);
+    // Removed from the model only: the content stays where it is until it is overwritten, and
+    // the tables are written by whatever comes next.
+    for (;;) {
+        auto* partition = dynamic_cast<partition_holder*>(first_partition(disk));
+        if (partition == nullptr)
+            break;
+        uint8_t letter = partition->assigned_letter();
+        da_computer* computer = disk.computer();
+        da_forget_holder_records(*partition);
+        const uint32_t count = disk.holders().count();
+        (void)remove_partition(partition, false, false, nullptr, true);
+        da_release_letter(letter, computer);
+        if (disk.holders().count() == count && first_partition(disk) == partition)
+            break;  // the table keeps it: nothing more can go
+    }
+    m.current_holder = nullptr;
+    da_set_last_error(0);
+    da_volumes().delete_of_disk(&disk);
+    disk.set_scheme_code(0);
+
+    if (executing()) {
+        if (!silent)
+            da_send_message(kClearKind);
+        (void)refresh_holders(disk.computer(), 0, &disk);
+        // A GUID partition table keeps a copy at the disk's end: tools would find the old
+        // partitions through it and could restore them over new ones.
+        if (!da_erase_gpt(disk)) {
+            fail(kDaWipeFailed);
+            return;
+        }
+        if (passes > 0) {
+            disk.set_split_sector0(false);
+            if (!da_wipe_sectors(disk, 0, disk.GetLastSector() + 1, passes) ||
+                !static_cast<plain_disk&>(disk).write_mbr_code(nullptr,
+                                                               plain_disk::kMbrFreshSignature, 0)) {
+                fail(kDaWipeFailed);
+                return;
+            }
+        }
+        disk.before_new_partition();
+    }
+    if (rebuild) {
+        (void)da_add_operation_record(kClearKind, std::move(before), snapshot_or_none(root),
+                                      nullptr, disk.GetLastSector() & 0xFFFFFFFFu, passes);
+    }
+    (void)refresh_holders(disk.computer(), 0, &disk);
+}
+
+void da_clear_disk(stddisk& disk, uint32_t passes) {
+    if (dynamic_cast<plain_disk*>(&disk) == nullptr) {
+        da_set_last_error(kDaNotModifiable);
+        return;
+    }
+    da_clear_disk_with(disk, passes, false);
+}
+
+// Copies the boot code of the source's master boot record and the sectors of its first track
+// that lie before the target's first partition.
+void da_copy_boot_track(stddisk& target, uint32_t source_serial, bool boot_code_only) {
+    da_operation_manager& m = da_manager();
+    stddisk* source = checked_source(target, source_serial, false);
+    if (source == nullptr)
+        return;
+    auto* plain_target = dynamic_cast<plain_disk*>(&target);
+    if (plain_target == nullptr) {
+        fail(kDaNotModifiable);
+        return;
+    }
+    if (m.model_only == 0 && !lock_root_volume(target, kTakeForOperation)) {
+        fail(kDaVolumeNotTaken);
+        return;
+    }
+    if (da_current_edit().disk == &target || da_current_edit().disk == source)
+        da_edit_close();
+    da_set_last_error(0);
+    if (executing()) {
+        da_send_message(kBootTrackKind);
+        stddisk* device = da_device_disk(source);
+        const uint64_t ignored_before = ignored_sectors(*device, target);
+        const uint32_t size = device->GetSectorSize();
+        Fdisk::AlignedBuffer sector(size, Fdisk::SectorAlignment(size));
+        Common::Error error;
+        if (Fdisk::Error e = device->IoOp(Fdisk::SimpleDisk::kRead, 0, sector.GetData(), 1); e) {
+            error = Common::Error(kTagCopyRead, kDaDiskOperationFailed);
+            error.SetCause(e);
+        } else {
+            uint32_t flags = 0;
+            if (!source->boot_entry_present())
+                flags |= plain_disk::kMbrBootEntry;
+            if (!boot_code_only)
+                flags |= m.client_present != 0 ? plain_disk::kMbrSourceSignature
+                                               : plain_disk::kMbrFreshSignature;
+            if (!plain_target->write_mbr_code(sector.GetData(), flags, 0))
+                error = Common::Error(kTagCopyWrite, kDaDiskOperationFailed);
+        }
+        if (error.IsEmpty()) {
+            uint64_t end =
+                std::min<uint64_t>(device->GetSectorsPerTrack(), target.GetSectorsPerTrack());
+            if (holder* first = first_partition(target))
+                end = std::min(end, first->start());
+            // On a disk with a GUID partition table the track behind the MBR is the table's.
+            if (has_gpt_signature(target, 1))
+                end = 1;
+            if (end > 1)
+                error = copy_sectors(*device, target, 1, end - 1);
+        }
+        const uint64_t ignored = ignored_sectors(*device, target) - ignored_before;
+        if (!error.IsEmpty() || ignored != 0) {
+            (void)da_report_error(
+                nullptr, 0, kBootTrackKind, with_ignored(error, ignored),
+                error.IsEmpty() ? da_error_flag::kReportedOnly : da_error_flag::kOperationEnded);
+        }
+        if (!error.IsEmpty()) {
+            fail(kDaDiskOperationFailed);
+            return;
+        }
+    }
+    set_aux_word_from(target, *source, false);
+    if (m.record_level != 0) {
+        (void)da_add_operation_record(kBootTrackKind, snapshot_or_none(first_partition(*source)),
+                                      snapshot_or_none(root_holder(target)), nullptr, 0, 0);
+    }
+}
+
+// Copies the whole source disk onto the target, partition by partition at the same places.
+void da_copy_disk(stddisk& target, uint32_t source_serial) {
+    da_operation_manager& m = da_manager();
+    stddisk* source = checked_source(target, source_serial, true);
+    if (source == nullptr)
+        return;
+    if (dynamic_cast<plain_disk*>(&target) == nullptr) {
+        fail(kDaNotModifiable);
+        return;
+    }
+    if (m.model_only == 0 && !lock_disk_volumes(*source, kTakeForOperation, nullptr, true, 0)) {
+        fail(kDaVolumeNotTaken);
+        return;
+    }
+    if (da_current_edit().disk == source)
+        da_edit_close();
+    (void)da_check_disk_file_systems(*source, false);
+
+    // Target partitions at a place of the source's table where the source has no holder stay.
+    da_kept_volume_list& kept = da_kept_volumes();
+    kept.clear();
+    for (holder* p = target.holders().first(); p != nullptr; p = p->next_holder) {
+        if (!p->is_volume())
+            continue;
+        bool in_table = false;
+        for (holder* t : tree_holders(source->current_root()))
+            in_table =
+                in_table || (!t->is_table() && t->start() == p->start() && t->size() == p->size());
+        bool held = false;
+        for (holder* s = source->holders().first(); s != nullptr; s = s->next_holder)
+            held = held || (s->start() == p->start() && s->size() == p->size());
+        if (in_table && !held)
+            (void)kept.add(*p, executing());
+    }
+
+    da_clear_disk_with(target, 0, true);
+    if (m.error_code != 0) {
+        kept.clear();
+        return;
+    }
+    target.destroy_current_table();
+    *target.current_table() = copy_table(target, source->current_root());
+    if (da_boot_entry* entry = target.boot_entry(); entry != nullptr && source->boot_entry())
+        *entry = *source->boot_entry();
+    target.set_boot_entry_present(source->boot_entry_present());
+    target.set_scheme_code(source->scheme_code());
+    (void)refresh_holders(target.computer(), 0, &target);
+    da_set_last_error(0);
+    m.error_record = Common::Error();
+
+    Common::Error error;
+    uint32_t failed_id = 0;
+    stddisk* device = da_device_disk(source);
+    const uint64_t ignored_before = ignored_sectors(*device, target);
+    const bool rebuild = m.record_level != 0;
+    for (holder* p = target.holders().first(); p != nullptr && !(executing() && cancelled());
+         p = p->next_holder) {
+        if (!p->is_volume())
+            continue;
+        holder* s = nullptr;
+        for (holder* h = source->holders().first(); h != nullptr; h = h->next_holder) {
+            if (h->is_volume() && h->start() == p->start() && h->size() <= p->size()) {
+                s = h;
+                break;
+            }
+        }
+        da_kept_volume* node = nullptr;
+        if (s == nullptr) {
+            for (da_kept_volume* k = kept.first; k != nullptr && node == nullptr; k = k->next)
+                node = k->start == p->start() ? k : nullptr;
+            if (node != nullptr && node->id != 0)
+                p->set_id(node->id);
+        }
+        const bool no_letter = p->hide_code() != 0 || !da_type_gets_letter(p->type());
+        virt_fs* state = s != nullptr ? holder_fs(*s) : nullptr;
+        std::unique_ptr<virt_fs> record;
+        if (s != nullptr || node == nullptr) {
+            FsOptions options;
+            options.FS = state != nullptr ? state->params.fsType : 0;
+            // An unchanged copy: the copied boot sectors keep their geometry and hidden sectors.
+            options.DoNotFixGeometry = true;
+            options.Callback = [](unsigned long done, unsigned long total) {
+                da_notify_step_progress(
+                    static_cast<uint32_t>(std::min<unsigned long>(done, 0xFFFFFFFF)),
+                    static_cast<uint32_t>(std::min<unsigned long>(total, 0xFFFFFFFF)));
+            };
+            PartitionParameters params;
+            if (state != nullptr)
+                params.CopyFrom(state->params);
+            params.disk = &target;
+            params.sectorSize = target.GetSectorSize();
+            params.start = p->start();
+            params.sectorCount = p->size();
+            params.cancelFlag = &m.cancel;
+            if (executing()) {
+                da_send_message(state != nullptr ? kCopyPartitionKind : kNewPartitionKind);
+                Common::Error job;
+                if (state != nullptr) {
+                    PartitionParameters from;
+                    from.CopyFrom(state->params);
+                    from.disk = device;
+                    from.sectorSize = device->GetSectorSize();
+                    from.start = s->start();
+                    from.sectorCount = s->size();
+                    from.cancelFlag = &m.cancel;
+                    job = Fdisk::RunJobEntry(kJobCopy, &params, &from, nullptr, options, nullptr);
+                } else {
+                    job =
+                        Fdisk::RunJobEntry(kJobFormat, &params, nullptr, nullptr, options, nullptr);
+                }
+                if (!job.IsEmpty()) {
+                    error = job;
+                    failed_id = s != nullptr ? s->id() : p->id();
+                    break;
+                }
+                p->set_origin_id(s != nullptr && s->origin_id() != 0 ? s->origin_id()
+                                 : s != nullptr                      ? s->id()
+                                                                     : 0);
+            } else if (state == nullptr) {
+                (void)Fdisk::RunJobEntry(kJobPlanEmpty, &params, nullptr, nullptr, options,
+                                         nullptr);
+            }
+            record = std::make_unique<virt_fs>();
+            if (state != nullptr) {
+                record->fs_options = state->fs_options;
+                record->extra_word = state->extra_word;
+            }
+            record->params.CopyFrom(params);
+            record->params.disk = &target;
+            record->params.start = p->start();
+            record->params.sectorCount = p->size();
+        } else if (node->record) {
+            record = std::move(node->record);
+        }
+
+        uint8_t letter = 0;
+        if (!no_letter) {
+            const uint8_t wanted = s != nullptr      ? s->letter(da_letter_scheme::kAssigned)
+                                   : node != nullptr ? node->letter
+                                                     : 'C';
+            da_computer* computer = nullptr;
+            da_assign_letter(letter, computer, &target, wanted, false, false, p->type());
+        }
+        if (node != nullptr && node->handler != nullptr) {
+            attach_volume_handler(*p, node->handler);
+            node->handler = nullptr;
+            p->set_assigned_letter(letter);
+        } else {
+            p->attach_volume(executing(), nullptr, letter);
+            p->set_assigned_letter(letter);
+        }
+        if (record)
+            p->set_user_data(record.release());
+        if (rebuild) {
+            if (s != nullptr)
+                (void)da_add_operation_record(kCopyPartitionKind, snapshot(*s, nullptr),
+                                              snapshot(*p, nullptr), nullptr, 0,
+                                              dynamic_cast<archive_disk*>(source) ? 1 : 0);
+            else
+                (void)da_add_operation_record(kNewPartitionKind, nullptr, snapshot(*p, nullptr),
+                                              nullptr, 0, 0);
+        }
+    }
+
+    const bool stopped = executing() && cancelled();
+    if (error.IsEmpty() && !stopped) {
+        if (rebuild) {
+            (void)da_add_operation_record(kCopyDiskKind, snapshot_or_none(first_partition(*source)),
+                                          snapshot_or_none(root_holder(target)), nullptr,
+                                          sector_ranges_total(*source, false, false), 0);
+        }
+        if (executing()) {
+            da_send_message(kCopyDiskKind);
+            // The tables and the sectors outside partitions that boot programs use, as they are
+            // on the source: the partition tables come out byte for byte.
+            std::vector<sector_range> ranges =
+                sector_ranges(*source, false, false).value_or(std::vector<sector_range>{});
+            const std::vector<sector_range> gpt = gpt_used_areas(*device);
+            ranges.insert(ranges.end(), gpt.begin(), gpt.end());
+            {
+                for (const sector_range& r : ranges) {
+                    // The alternate table of a larger source lies past a smaller target: it is
+                    // written at the target's own end below.
+                    if (r.start > target.GetLastSector())
+                        continue;
+                    const uint64_t length =
+                        std::min(r.length, target.GetLastSector() - r.start + 1);
+                    error = copy_sectors(*device, target, r.start, length);
+                    if (!error.IsEmpty())
+                        break;
+                }
+            }
+            if (error.IsEmpty())
+                error = fit_copied_gpt(target, device->GetLastSector());
+            if (error.IsEmpty()) {
+                // What the model wrote is on the disk already; what fit_copied_gpt widened goes
+                // now.
+                Fdisk::Error written = apply_table_change(target.computer(), true, &target, false);
+                if (written)
+                    error = written;
+            }
+            target.set_sector0_written(true);
+            if (error.IsEmpty()) {
+                auto& plain = static_cast<plain_disk&>(target);
+                if (m.client_present != 0)
+                    (void)plain.write_mbr_code(nullptr, plain_disk::kMbrFreshSignature, 0);
+                else
+                    (void)plain.read_nt_signature();
+            }
+            if (error.IsEmpty())
+                set_aux_word_from(target, *source, false);
+        }
+    }
+    kept.clear();
+
+    const uint64_t ignored = ignored_sectors(*device, target) - ignored_before;
+    if (stopped || !error.IsEmpty()) {
+        da_clear_disk_with(target, 0, true);
+        // Part of the content is on the target: it shows no partitions rather than the old ones.
+        if (executing())
+            (void)clear_mbr_entries(target);
+        if (!error.IsEmpty() && error.GetCode() == kCancelled)
+            error = Common::Error();
+        if (!error.IsEmpty()) {
+            (void)da_report_error(nullptr, failed_id, kCopyDiskKind, with_ignored(error, ignored),
+                                  da_error_flag::kOperationEnded);
+            m.error_record = error;
+            da_set_last_error(kDaDiskOperationFailed);
+        }
+        return;
+    }
+    if (ignored != 0)
+        (void)da_report_error(nullptr, 0, kCopyDiskKind, with_ignored({}, ignored),
+                              da_error_flag::kReportedOnly);
+}
+
+void da_run_archive(bool immediate) {
+    da_operation_manager& m = da_manager();
+    auto* computer = dynamic_cast<archive_computer*>(da_selected_computer());
+    if (computer == nullptr || computer->facet() == nullptr) {
+        fail(kDaNoArchive);
+        return;
+    }
+    archive_facet* facet = computer->facet();
+    if (!immediate && m.record_level != 0) {
+        uint64_t estimate = 1000;
+        if (stddisk* first = computer->first_disk();
+            first != nullptr && first->bytes_per_second() != 0)
+            estimate = facet->total_size() * 1000 / first->bytes_per_second();
+        (void)da_add_operation_record(3, nullptr, nullptr, nullptr, estimate, 0);
+    }
+    if (!immediate && !executing())
+        return;
+    if (!immediate)
+        da_send_message(3);
+    bool stop = false;
+    Fdisk::Error error = facet->run_archive(
+        &stop,
+        [](void*, uint64_t done, uint64_t total) {
+            da_notify_step_progress(static_cast<uint32_t>(std::min<uint64_t>(done, 0xFFFFFFFF)),
+                                    static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFF)));
+            return da_manager().cancel != 0;
+        },
+        nullptr);
+    if (error.IsEmpty())
+        return;
+    if (error.GetCode() == kCancelled) {
+        m.cancel = 1;
+        return;
+    }
+    (void)da_report_error(nullptr, 0, 3, error, da_error_flag::kOperationEnded);
+    da_set_last_error(kDaDiskOperationFailed);
+}

@@ -1,0 +1,336 @@
+#include "disk_admin/ops/da_journal_replay.h"
+
+#include <memory>
+
+#include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_journal.h"
+#include "disk_admin/api/da_life_cycle.h"
+#include "disk_admin/api/da_operation_manager.h"
+#include "disk_admin/api/da_properties.h"
+#include "disk_admin/api/da_property_support.h"
+#include "disk_admin/api/da_save_stack.h"
+#include "disk_admin/api/da_state.h"
+#include "disk_admin/callbacks/da_callbacks.h"
+#include "disk_admin/computer/archive_computer.h"
+#include "disk_admin/computer/change_notification.h"
+#include "disk_admin/computer/computer_list.h"
+#include "disk_admin/computer/da_computer.h"
+#include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/disk/stddisk.h"
+#include "disk_admin/fs/fs_records.h"
+#include "disk_admin/fs/rescan_file_systems.h"
+#include "disk_admin/holder/holder.h"
+#include "disk_admin/holder/holder_ids.h"
+#include "disk_admin/ops/da_operation_entries.h"
+#include "disk_admin/ops/holder_snapshot.h"
+#include "disk_admin/ops/op_records.h"
+#include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/volume/volume_locks.h"
+#include "disk_admin/walker/table_trees.h"
+#include "disk_admin/walker/tree_list.h"
+
+namespace {
+
+constexpr uint32_t kMarker = 69;
+constexpr uint32_t kVerify = 137;
+constexpr uint32_t kVolumeMode = 90;
+constexpr uint32_t kExecutedMessage = 326;
+constexpr uint32_t kTakeForOperation = 1;
+constexpr uint32_t kReleaseHold = 2;
+constexpr uint32_t kReleaseTaken = 5;
+constexpr uint32_t kReleaseAll = 7;
+constexpr uint32_t kReopenMode = 2;
+constexpr uint32_t kClass2 = 2;
+
+template <typename F>
+void for_each_original_holder(F&& f) {
+    for (da_computer* c = da_first_computer(); c != nullptr; c = da_next_computer(c)) {
+        for (stddisk* d = c->first_disk(); d != nullptr; d = d->next_disk()) {
+            table_holder** original = d->original_table();
+            if (original == nullptr)
+                continue;
+            for (holder* h : tree_holders(*original))
+                f(*h);
+        }
+    }
+}
+
+// Takes the volumes of the tables as read for the replay (the hold of an earlier take goes).
+void take_read_volumes() {
+    for_each_original_holder([](holder& h) {
+        if (h.volume() == nullptr || h.volume()->flags() == 0)
+            return;
+        (void)da_lock_partition_volume(h, kTakeForOperation, true);
+        unlock_partition_volume(h, kReleaseHold);
+    });
+}
+
+// Every disk back to the table it was read with, as da_rescan does, without dropping the journal.
+void revert_model() {
+    da_operation_records().clear();
+    da_revert_tables();
+    da_save_free_letters();
+    da_restore_id_counter();
+    da_rescan_file_systems(false, 0);
+    for (da_computer* c = da_first_computer(); c != nullptr; c = da_next_computer(c))
+        set_volume_modes(*c, kReopenMode);
+}
+
+bool stop_requested() {
+    return da_manager().cancel != 0;
+}
+
+}  // namespace
+
+bool da_execute_stops_on(uint32_t code, uint32_t planned_code) {
+    if (code == 0)
+        return false;
+    if (da_error_ends_replay(code) || code == kDaWipeFailed || code == kDaVerifyDiffers)
+        return true;
+    // A refusal the rebuild met too was part of the plan; anything else means the disks no
+    // longer match it.
+    return code != planned_code;
+}
+
+uint64_t da_peek_undo_redo(bool redo, uint32_t index) {
+    da_journal_entry* position = da_journal_undo_position();
+    uint32_t seen = 0;
+    if (redo) {
+        for (da_journal_entry* e = position; e != nullptr; e = e->next) {
+            if (e->command == kMarker && seen++ == index)
+                return e->argument;
+        }
+        return 0;
+    }
+    da_journal_entry* e = position != nullptr ? position->prev : da_journal_last();
+    for (; e != nullptr; e = e->prev) {
+        if (e->command == kMarker && seen++ == index)
+            return e->argument;
+    }
+    return 0;
+}
+
+void da_undo_redo(bool redo, bool all, uint32_t index) {
+    da_journal_entry* position = da_journal_undo_position();
+    if (all) {
+        da_journal_set_undo_position(redo ? nullptr : da_journal_first());
+    } else if (redo) {
+        if (position != nullptr) {
+            // The marker at the position starts the operation being redone; the position moves
+            // to the (index + 1)-th marker after it.
+            da_journal_entry* found = nullptr;
+            uint32_t seen = 0;
+            for (da_journal_entry* e = position->next; e != nullptr; e = e->next) {
+                if (e->command == kMarker && seen++ == index) {
+                    found = e;
+                    break;
+                }
+            }
+            da_journal_set_undo_position(found);
+        }
+    } else {
+        uint32_t seen = 0;
+        da_journal_entry* e = position != nullptr ? position->prev : da_journal_last();
+        for (; e != nullptr; e = e->prev) {
+            if (e->command == kMarker && seen++ == index) {
+                da_journal_set_undo_position(e);
+                break;
+            }
+        }
+    }
+    da_operation_records().clear();
+    da_api_state().model_rebuilt = 0;
+    da_rebuild(1);
+}
+
+void da_replay(uint32_t record_level, bool all) {
+    da_operation_manager& m = da_manager();
+    da_state& s = da_api_state();
+    if (record_level == 2)
+        da_volumes().clear_seen();
+    bool taken = false;
+    if (s.no_auto_release == 0 && (da_journal_undo_position() == nullptr || all)) {
+        take_read_volumes();
+        taken = true;
+    }
+    const uint8_t model_only = m.model_only;
+    revert_model();
+    m.reset(false, record_level, false);
+    m.model_only = 0;
+    m.cancel = 0;
+    da_journal_entry* stop = all ? nullptr : da_journal_undo_position();
+    for (da_journal_entry* e = da_journal_first(); e != nullptr && e != stop;) {
+        da_journal_entry* next = e->next;
+        s.replay_tag = e->serial;
+        da_journal_set_replaying(e);
+        (void)da_set_value(e->command, e->argument);
+        da_journal_set_replaying(nullptr);
+        e->replay_code = m.error_code;
+        if (m.error_code == kDaVerifyDiffers)
+            break;
+        e = next;
+    }
+    s.verify = 0;
+    da_edit_end();
+    m.reset(false, 0, true);
+    m.model_only = model_only;
+    if (taken) {
+        for_each_original_holder([](holder& h) {
+            if (h.volume() != nullptr && (h.volume()->flags() & vol_handler::kTaken) != 0)
+                unlock_partition_volume(h, kReleaseTaken);
+        });
+    }
+}
+
+void da_rebuild(uint32_t record_level) {
+    da_state& s = da_api_state();
+    if (s.model_rebuilt != 0)
+        return;
+    da_suspend_notifications(true);
+    da_notify_refresh(0, 1);
+    if (s.no_auto_release == 0 && da_journal_undo_position() != nullptr)
+        da_replay(1, true);
+    da_volume_ignore_counters().kept_in_ignore_all = 0;
+    da_manager().relocation_results = 0;
+    da_replay(record_level, false);
+    da_apply_volume_modes(false);
+    s.model_rebuilt = 1;
+    da_notify_refresh(1, 1);
+    da_suspend_notifications(false);
+}
+
+void da_apply_volume_modes(bool execute) {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (da_computer* c = da_first_computer(); c != nullptr; c = da_next_computer(c)) {
+            for (stddisk* d = c->first_disk(); d != nullptr; d = d->next_disk()) {
+                for (holder* h : tree_holders(d->current_root())) {
+                    vol_handler* volume = h->volume();
+                    if (volume == nullptr || volume->open_mode() > 1)
+                        continue;
+                    const bool class2 = (volume->handler_class() & kClass2) != 0;
+                    if (class2 != (pass == 0))
+                        continue;
+                    const uint32_t mode = volume->open_mode();
+                    if (!execute) {
+                        (void)da_add_operation_record(kVolumeMode, snapshot(*h, nullptr), nullptr,
+                                                      nullptr, mode, 0);
+                        continue;
+                    }
+                    da_send_message(kVolumeMode);
+                    da_notify_step_progress(0, 1);
+                    (void)volume->apply_open_mode(mode != 0);
+                    da_notify_step_progress(1, 1);
+                }
+            }
+        }
+    }
+}
+
+void da_execute(da_execute_client* client) {
+    da_operation_manager& m = da_manager();
+    da_state& s = da_api_state();
+    if (client != nullptr)
+        client->begin();
+    da_suspend_notifications(true);
+    take_read_volumes();
+    revert_model();
+    for (da_computer* c = da_first_computer(); c != nullptr; c = da_next_computer(c)) {
+        for (stddisk* d = c->first_disk(); d != nullptr; d = d->next_disk()) {
+            d->set_aux_word(0);
+            for (holder* h = d->holders().first(); h != nullptr; h = h->next_holder)
+                h->set_origin_id(0);
+        }
+    }
+    m.reset(true, 0, false);
+    m.model_only = 0;
+    m.cancel = 0;
+    s.boot_entry_partition = 0;
+    m.client_present = client != nullptr ? 1 : 0;
+
+    da_journal_entry* stop = da_journal_undo_position();
+    for (da_journal_entry* e = da_journal_first(); e != nullptr && e != stop;) {
+        da_journal_entry* next = e->next;
+        s.replay_tag = e->serial;
+        const uint32_t planned = e->replay_code;
+        da_journal_set_replaying(e);
+        (void)da_set_value(e->command, e->argument);
+        da_journal_set_replaying(nullptr);
+        da_journal_delete_entry(e);
+        if (da_execute_stops_on(m.error_code, planned) || stop_requested())
+            break;
+        e = next;
+    }
+    const uint32_t failed = m.error_code;
+    s.verify = 0;
+    if (failed == 0)
+        da_edit_end();
+    if (m.error_code == 0 && !stop_requested())
+        da_apply_volume_modes(true);
+
+    const uint32_t kept = failed != 0 ? failed : m.error_code;
+    da_journal_clear();
+    da_operation_records().clear();
+    da_save_stack_clear();
+    da_rescan_holders();
+    da_restore_free_letters();
+    da_save_id_counter();
+    da_rescan_file_systems(false, 0);
+    m.reset(false, 0, false);
+    if (client != nullptr)
+        client->end();
+
+    release_all_volumes(kReleaseAll);
+    da_send_message(kExecutedMessage);
+    for (da_computer* c = da_first_computer(); c != nullptr; c = da_next_computer(c)) {
+        if (auto* archive = dynamic_cast<archive_computer*>(c);
+            archive != nullptr && archive->facet() != nullptr)
+            archive->facet()->finish();
+    }
+    da_reread_partition_tables();
+    m.client_present = 0;
+    da_set_last_error(kept);
+    m.model_only = (s.flags & kDaInitReal) == 0 ? 1 : 0;
+    da_volumes().delete_unbound();
+    s.model_rebuilt = 0;
+    da_suspend_notifications(false);
+}
+
+void da_journal_drop_verify_sections() {
+    bool inside = false;
+    for (da_journal_entry* e = da_journal_first(); e != nullptr;) {
+        da_journal_entry* next = e->next;
+        if (e->command == kVerify) {
+            inside = e->argument != 0;
+            da_journal_delete_entry(e);
+        } else if (inside) {
+            da_journal_delete_entry(e);
+        }
+        e = next;
+    }
+}
+
+void da_journal_guard_limits(bool reselect) {
+    const uint64_t complete = da_get_value(266);
+    const bool preparing = da_get_value(265) != 0;
+    if (complete != 0 && reselect) {
+        (void)da_journal_insert(kVerify, 2);
+        if (!preparing) {
+            for (uint64_t id : {172u, 41u, 49u, 60u})
+                (void)da_journal_insert(75, id);
+            (void)da_journal_insert(61, 1);
+        }
+        (void)da_journal_insert(99, da_get_value(259));
+        (void)da_journal_insert(120, da_get_value(260));
+        if (!preparing)
+            (void)da_journal_insert(74, 172);
+    }
+    (void)da_journal_insert(kVerify, 1);
+    (void)da_journal_insert(266, complete);
+    if (complete != 0) {
+        (void)da_journal_insert(195, da_get_value(195));
+        (void)da_journal_insert(259, da_get_value(259));
+        (void)da_journal_insert(260, da_get_value(260));
+    }
+    (void)da_journal_insert(kVerify, 0);
+}
