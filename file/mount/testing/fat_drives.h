@@ -1,0 +1,58 @@
+// Test support for the drive-letter namespace: FAT volumes made by mkfs.fat at offsets of image
+// files in a sandbox, filled with mcopy -s from a small tree, and volume handlers of a
+// VolumeMountManager bound to them with a letter each.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fdisk/ver2/image_file_disk.h"
+#include "file/mount/volume_mount_manager.h"
+#include "file/testing/reporting_disk.h"
+#include "tests/support/sandbox.h"
+
+namespace MountTesting {
+
+// One FAT volume: where it lies in its image and how mtools names it.
+struct FatPlace {
+    std::string image;       // host path of the image file
+    uint32_t sectorSize = 512;
+    uint64_t firstSector = 0;  // in sectors of sectorSize
+    uint64_t sectors = 0;
+    char letter = 0;
+    // "IMG@@OFFSET" for mtools' -i.
+    [[nodiscard]] std::string mtools() const;
+};
+
+// An image file with its disk and the handlers bound to volumes on it.
+class FatDisk {
+public:
+    // The image file `name` of the sandbox.
+    FatDisk(const TestSupport::Sandbox& box, const std::string& name, uint32_t sectorSize);
+    ~FatDisk();
+    // A new handler of the current manager bound to the place (the handler is the disk's).
+    VolumeMountManager::VolHandler* Bind(const FatPlace& place);
+    smart_op_disk& disk() { return *disk_; }
+
+private:
+    std::unique_ptr<Fdisk::ImageFileDisk> image_;
+    FileTesting::ReportingDisk::Record record_;
+    std::unique_ptr<FileTesting::ReportingDisk> disk_;
+    std::vector<vol_handler*> handlers_;
+};
+
+// Formats a volume at the place (mkfs.fat with `options`, label `label`) and copies the test
+// tree into it: top.txt, Data/readme.txt, Data/Sub/b.bin (70000 bytes of a pattern).
+void MakeFatVolume(const TestSupport::Sandbox& box, const FatPlace& place,
+                   const std::string& options, const std::string& label);
+
+// What a shell command prints (standard error joined); fails the test on a non-zero status.
+std::string Run(const std::string& command);
+// Exit status only.
+int Status(const std::string& command);
+// fsck.fat -n of a copy of the volume's bytes: whether it is clean, and what it said.
+bool FsckClean(const TestSupport::Sandbox& box, const FatPlace& place, std::string* output);
+
+}  // namespace MountTesting

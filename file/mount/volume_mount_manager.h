@@ -1,0 +1,114 @@
+// VolumeMountManager: the drive-letter namespace over the hard-disk volumes of the disk-
+// administration layer. It is the current volume mounter while it lives: the local computer
+// asks it for a volume handler per partition, binds the handler with the partition's letter and
+// asks it for the free letters. Its handler, VolHandler, is both the partition's sector device
+// (a vol_handler the operation manager can take for exclusive use) and the drive of its letter,
+// whose directories are opened through the program's own file-system drivers.
+//
+// Locks, always taken in this order: the manager's table lock, a handler's mutex, the driver's
+// locks, the handler's transfer mutex (held only around a transfer to the bound disk).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "common/mutex.h"
+#include "disk_admin/computer/volume_mounter_hook.h"
+#include "disk_admin/volume/vol_handler.h"
+#include "file/file_system_driver.h"
+#include "file/mount/mount_manager.h"
+
+class VolumeMountManager : public MountManager, public volume_mounter_hook {
+public:
+    class VolHandler;
+
+    // All letters free; becomes the current volume mounter.
+    VolumeMountManager();
+    // Stops being the current volume mounter.
+    ~VolumeMountManager() override;
+
+    void release_letters() override { release_all_letters(); }
+    [[nodiscard]] vol_handler* create_vol_handler() override;
+    [[nodiscard]] uint32_t free_letters() override { return MountManager::free_letters(); }
+
+    // Moves the drive at `from` to `to` ('A' to 'Z'); a `to` outside the letters takes the
+    // drive's letter away. Answers whether something changed.
+    bool change_letter(char16_t from, char16_t to);
+    // The letters whose drive is removable or a CD-ROM, bit 0 for A:.
+    [[nodiscard]] uint32_t media_letters();
+
+    // The current volume mounter when it is a VolumeMountManager, else null.
+    [[nodiscard]] static VolumeMountManager* current();
+};
+
+class VolumeMountManager::VolHandler : public vol_handler, public MountManager::DriveHandler {
+public:
+    // Taken and unbound.
+    VolHandler();
+    ~VolHandler() override;
+
+    // vol_handler
+    [[nodiscard]] uint64_t device_handle() const override;
+    [[nodiscard]] uint32_t disk_number() const override { return volume_link(); }
+    // Passes the transfer to the bound disk at the volume's place; a transfer that does not lie
+    // within the volume is refused.
+    [[nodiscard]] Fdisk::Error device_io(int32_t operation, uint64_t sector, void* buffer,
+                                         uint64_t count) override;
+    [[nodiscard]] bool is_mountable() const override { return true; }
+    // The root of the volume's file system, when the volume is not taken.
+    [[nodiscard]] std::unique_ptr<rio_dir> open_file_system(uint32_t mode) override;
+    [[nodiscard]] uint32_t detach() override;
+    [[nodiscard]] uint32_t handler_class() const override { return 4; }
+    void set_volume_id(const uint8_t* id) override;
+    [[nodiscard]] std::unique_ptr<uint8_t[]> get_volume_id() const override;
+    [[nodiscard]] uint8_t letter() const override;
+    [[nodiscard]] std::unique_ptr<char16_t[]> letter_text() const override;
+    [[nodiscard]] bool write_count(uint64_t* count) const override;
+    [[nodiscard]] bool lock_volume() override;
+    void set_letter(uint8_t letter) override;
+    [[nodiscard]] bool close_file_system() override;
+    [[nodiscard]] uint64_t unlock_volume(uint32_t flags) override;
+    [[nodiscard]] bool attach(smart_op_disk* disk, uint64_t first, uint64_t size,
+                              uint8_t letter) override;
+
+    // MountManager::DriveHandler
+    [[nodiscard]] rio_dir* open_directory(const UString& path) override;
+    [[nodiscard]] uint32_t kind() override { return file_type_posix_dir; }
+    [[nodiscard]] uint32_t drive_volume_link() override { return volume_link(); }
+    // Flushes an open driver of a volume that is not taken; answers the flush's failure.
+    [[nodiscard]] Common::Error dismount() override;
+    // The disk-administration layer counts the handler: the table never deletes it.
+    [[nodiscard]] bool owned_by_table() const override { return false; }
+    void letter_released() override;
+
+    // Whether the volume is taken for exclusive use.
+    [[nodiscard]] bool taken() const;
+    // Whether a file-system driver is open on the volume.
+    [[nodiscard]] bool driver_open() const;
+    // The last flush failure of lock_volume (no code when it succeeded).
+    [[nodiscard]] Common::Error last_flush_error() const;
+
+    // Moves the handler to a letter (0 for none); the caller holds the manager's table lock
+    // exclusively.
+    void move_letter_locked(VolumeMountManager* manager, char16_t letter);
+
+private:
+    // Sets the letter in the current manager's table (takes the table lock, then the mutex).
+    void set_letter_unit(char16_t letter);
+    // Drops the driver; the mutex is held.
+    void drop_driver();
+    // Opens the driver when none is; the mutex is held. Null when no driver accepts the volume.
+    FileSystemDriver* driver_locked();
+
+    mutable Common::Mutex mutex_;
+    // Guards disk_ while a transfer passes it on.
+    mutable Common::Mutex io_mutex_;
+    FileSystemDriver* driver_ = nullptr;
+    smart_op_disk* disk_ = nullptr;
+    bool taken_ = true;
+    char16_t letter_ = 0;
+    uint64_t write_count_ = 0;
+    std::array<uint8_t, 16> volume_id_{};
+    bool id_set_ = false;
+    Common::Error flush_error_;
+};
