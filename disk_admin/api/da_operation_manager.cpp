@@ -4,6 +4,7 @@
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/virt_fs.h"
+#include "disk_admin/ops/file_replacements.h"
 
 void da_operation_manager::reset(bool execute_mode, uint32_t level, bool keep_selection) {
     record_level = level;
@@ -18,8 +19,10 @@ void da_operation_manager::reset(bool execute_mode, uint32_t level, bool keep_se
     }
     for (uint8_t& flag : edit_flags)
         flag = 0;
-    if (!keep_selection)
+    if (!keep_selection) {
         drop_edit();
+        clear_replacements();
+    }
 }
 
 void da_operation_manager::drop_edit() {

@@ -107,14 +107,6 @@ void da_run_archive(bool) {
     not_built();
 }
 
-void da_queue_replacement_text(bool, const char16_t*) {
-    not_built();
-}
-
-void da_apply_replacements() {
-    not_built();
-}
-
 uint64_t da_merge_create(uint32_t) {
     not_built();
     return 0;
