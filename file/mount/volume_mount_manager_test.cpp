@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "common/file/name_encoding.h"
+#include "disk_admin/callbacks/da_callbacks.h"
 #include "file/filesys/fat/testing/fat_volume.h"
 #include "file/mount/testing/fat_drives.h"
 #include "tests/support/sandbox.h"
@@ -347,6 +348,43 @@ TEST_F(VolumeNamespaceTest, LockVolumeWaitsForOpenObjectsAndFlushes) {
     again.reset();
     ASSERT_TRUE(hc->lock_volume());
     EXPECT_TRUE(MountTesting::FsckClean(box, c, &said)) << said;
+}
+
+// The lock question of a take while a file is open: the recording answer closes the file and
+// asks for a retry.
+std::vector<std::pair<uint32_t, uint32_t>> lockQuestions;
+std::unique_ptr<rio_file>* fileToClose = nullptr;
+da_lock_answer CloseAndRetry(uint32_t holder_id, uint32_t word, const char16_t*) {
+    lockQuestions.emplace_back(holder_id, word);
+    if (fileToClose == nullptr || lockQuestions.size() > 3)
+        return da_lock_answer::kFail;
+    fileToClose->reset();
+    return da_lock_answer::kRetry;
+}
+
+TEST_F(VolumeNamespaceTest, TakeVolumeAsksWhileAFileIsOpenAndSucceedsOnceItIsClosed) {
+    std::unique_ptr<rio_file> file(root->create_read_write(u"C:\\taken.txt", 0, nullptr));
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(o_file::write_all(*file, "before the take\n", 16));
+    lockQuestions.clear();
+    fileToClose = &file;
+    {
+        Platform::ScopedHook<da_lock_question_callback> hook(da_lock_question_callback_slot(),
+                                                             &CloseAndRetry);
+        EXPECT_TRUE(hc->take_volume(vol_handler::kTaken, 42, true));
+    }
+    fileToClose = nullptr;
+    EXPECT_EQ(lockQuestions, (std::vector<std::pair<uint32_t, uint32_t>>{{42, 4}}));
+    EXPECT_EQ(file, nullptr);
+    EXPECT_TRUE(hc->taken());
+    EXPECT_EQ(Tool("mtype -i " + c.mtools() + " ::/taken.txt"), "before the take\n");
+    (void)hc->release_volume(vol_handler::kTaken);
+    EXPECT_FALSE(hc->taken());
+    // Without an open file the take asks nothing.
+    lockQuestions.clear();
+    EXPECT_TRUE(hd->take_volume(vol_handler::kTaken, 43, true));
+    EXPECT_TRUE(lockQuestions.empty());
+    (void)hd->release_volume(vol_handler::kTaken);
 }
 
 TEST_F(VolumeNamespaceTest, HandlerEdgeCases) {
