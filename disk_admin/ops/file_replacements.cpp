@@ -143,7 +143,9 @@ void replacement_queue_command(uint32_t command, const char16_t* text) {
         q.last->replacement = text;
 }
 
-void clear_replacements() { queue().clear(); }
+void clear_replacements() {
+    queue().clear();
+}
 
 uint32_t replacement_count() {
     uint32_t n = 0;
@@ -152,7 +154,9 @@ uint32_t replacement_count() {
     return n;
 }
 
-const file_replacement* first_replacement() { return queue().first; }
+const file_replacement* first_replacement() {
+    return queue().first;
+}
 
 da_volume_root_opener da_set_volume_root_opener(da_volume_root_opener opener) {
     da_volume_root_opener previous = opener_slot();
@@ -252,12 +256,11 @@ uint32_t da_queue_file_replacement(const char16_t* replacement, const char16_t* 
     const char16_t* pr = replacement;
     const char16_t* lastT = nullptr;
     const char16_t* lastR = nullptr;
-    const uint32_t vt =
-        da_split_volume_path(&pt, &lastT, static_cast<uint32_t>(std::char_traits<char16_t>::length(target)));
+    const uint32_t vt = da_split_volume_path(
+        &pt, &lastT, static_cast<uint32_t>(std::char_traits<char16_t>::length(target)));
     const uint32_t vr = da_split_volume_path(
         &pr, &lastR, static_cast<uint32_t>(std::char_traits<char16_t>::length(replacement)));
-    if ((vt == 0 && vr == 0) || (vt != 0 && vr != 0 && vt != vr) || pt == nullptr ||
-        pr == nullptr)
+    if ((vt == 0 && vr == 0) || (vt != 0 && vr != 0 && vt != vr) || pt == nullptr || pr == nullptr)
         return 0;
     UString base;
     if (vt == 0 && lastR != nullptr)

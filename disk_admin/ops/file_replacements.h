@@ -42,8 +42,8 @@ da_volume_root_opener da_set_volume_root_opener(da_volume_root_opener opener);
 // answer is the volume number (0 for none), *path is moved to the in-volume path (which starts
 // with its "/"), *last_separator to the rightmost "/". Without a local computer *path becomes
 // null.
-[[nodiscard]] uint32_t da_split_volume_path(const char16_t** path,
-                                            const char16_t** last_separator, uint32_t length);
+[[nodiscard]] uint32_t da_split_volume_path(const char16_t** path, const char16_t** last_separator,
+                                            uint32_t length);
 // Issues commands 61, 55 and 56 for a replacement of `target` by `replacement` (host paths);
 // answers 1 when they were issued, 0 for a null path, paths on no volume or on two volumes, or
 // a volume that no holder carries.

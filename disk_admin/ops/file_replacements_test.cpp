@@ -39,11 +39,15 @@ rio_dir* OpenRoot(uint32_t id, uint32_t flags) {
     auto it = roots->find(id);
     return it != roots->end() ? new posix_dir(it->second + "/") : nullptr;
 }
-void Step(uint32_t step, uint32_t total) { steps.emplace_back(step, total); }
+void Step(uint32_t step, uint32_t total) {
+    steps.emplace_back(step, total);
+}
 void Error(holder*, uint32_t id, uint32_t code, const Common::Error&, da_error_flag) {
     errors.emplace_back(id, code);
 }
-void Message(uint32_t code) { messages.push_back(code); }
+void Message(uint32_t code) {
+    messages.push_back(code);
+}
 
 class FileReplacements : public ::testing::Test {
 protected:

@@ -22,37 +22,15 @@ constexpr uint32_t four_cc(const char (&text)[5]) {
            static_cast<uint32_t>(static_cast<uint8_t>(text[3])) << 24;
 }
 
-class SharedHold {
-public:
-    explicit SharedHold(Common::ReadWriteLock& lock) : lock_(lock) { lock_.LockShared(); }
-    ~SharedHold() { lock_.Unlock(); }
-    SharedHold(const SharedHold&) = delete;
-    SharedHold& operator=(const SharedHold&) = delete;
-
-private:
-    Common::ReadWriteLock& lock_;
-};
-
-class ExclusiveHold {
-public:
-    explicit ExclusiveHold(Common::ReadWriteLock& lock) : lock_(lock) { lock_.LockExclusive(); }
-    ~ExclusiveHold() { lock_.Unlock(); }
-    ExclusiveHold(const ExclusiveHold&) = delete;
-    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
-
-private:
-    Common::ReadWriteLock& lock_;
-};
-
 UString upper_case(const UString& text) {
     if (text.empty())
         return text;
     UString out(text.size() * 2 + 4, u'\0');
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = u_strToUpper(reinterpret_cast<UChar*>(out.data()),
-                                   static_cast<int32_t>(out.size()),
-                                   reinterpret_cast<const UChar*>(text.data()),
-                                   static_cast<int32_t>(text.size()), "", &status);
+    const int32_t n =
+        u_strToUpper(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                     reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                     "", &status);
     if (U_FAILURE(status))
         return text;
     out.resize(static_cast<size_t>(n));
@@ -61,7 +39,9 @@ UString upper_case(const UString& text) {
 
 std::atomic<MountManager*> program_manager{nullptr};
 
-rio_dir* provide_root() { return get_root_directory(); }
+rio_dir* provide_root() {
+    return get_root_directory();
+}
 
 }  // namespace
 
@@ -69,7 +49,9 @@ rio_dir* provide_root() { return get_root_directory(); }
 
 MountManager::MountManager() = default;
 
-MountManager::~MountManager() { delete root_; }
+MountManager::~MountManager() {
+    delete root_;
+}
 
 rio_dir* MountManager::create_directory(uint32_t kind) {
     if (kind != kRootKind)
@@ -85,7 +67,7 @@ rio_dir* MountManager::root_directory() {
 }
 
 void MountManager::release_all_letters() {
-    ExclusiveHold hold(table_lock_);
+    Common::ExclusiveLock hold(table_lock_);
     for (DriveHandler*& entry : letters_) {
         DriveHandler* handler = entry;
         entry = nullptr;
@@ -99,7 +81,7 @@ void MountManager::release_all_letters() {
 }
 
 uint32_t MountManager::free_letters() {
-    SharedHold hold(table_lock_);
+    Common::SharedLock hold(table_lock_);
     uint32_t mask = 0;
     for (uint32_t i = 0; i < kLetters; ++i) {
         if (letters_[i] == nullptr)
@@ -144,7 +126,9 @@ MountManager::Directory::Directory(MountManager& manager, UString normalPath)
     manager_.AddRef();
 }
 
-MountManager::Directory::~Directory() { manager_.DropRef(); }
+MountManager::Directory::~Directory() {
+    manager_.DropRef();
+}
 
 MountManager::DriveHandler* MountManager::Directory::drive_for_path(UString& path) {
     if (path.size() < 3 || path[1] != u':' || path[2] != u'\\')
@@ -166,7 +150,7 @@ MountManager::DriveHandler* MountManager::Directory::drive_for_path(UString& pat
 template <typename R, typename Op>
 R MountManager::Directory::forward(R failed, Op op) {
     set_error(kTag, file_error::open);
-    SharedHold hold(manager_.table_lock());
+    Common::SharedLock hold(manager_.table_lock());
     UString path = full_path_text();
     DriveHandler* handler = drive_for_path(path);
     if (handler == nullptr)
@@ -198,7 +182,7 @@ R MountManager::Directory::forward_named(const char16_t* name, R failed, uint32_
     }
     UString parent = full.substr(0, cut + 1);
     const UString leaf = full.substr(cut + 1, full.size() - cut - 2);
-    SharedHold hold(manager_.table_lock());
+    Common::SharedLock hold(manager_.table_lock());
     DriveHandler* handler = drive_for_path(parent);
     std::unique_ptr<rio_dir> dir(handler != nullptr ? handler->open_directory(parent) : nullptr);
     if (!dir) {
@@ -220,7 +204,7 @@ void MountManager::Directory::forward_two(const char16_t* first, const char16_t*
     if (first == nullptr || second == nullptr || !full_path(first, a) || !full_path(second, b) ||
         a.size() < 5 || b.size() < 5)
         return;
-    SharedHold hold(manager_.table_lock());
+    Common::SharedLock hold(manager_.table_lock());
     DriveHandler* handler = drive_for_path(a);
     if (handler == nullptr || drive_for_path(b) != handler)
         return;
@@ -248,7 +232,7 @@ uint32_t MountManager::Directory::letter_name_slot(const char16_t* name) noexcep
 
 i_dir::iterator* MountManager::Directory::letter_iterator_at(uint32_t index) {
     {
-        SharedHold hold(manager_.table_lock());
+        Common::SharedLock hold(manager_.table_lock());
         if (index < kLetters && manager_.slot(index) != nullptr) {
             clear_error();
             return new LetterIterator(manager_, static_cast<char16_t>(u'A' + index));
@@ -373,7 +357,7 @@ i_dir::iterator* MountManager::Directory::self_entry() {
         return new windows_dir::root_iterator();
     }
     if (path.size() == 3 && path[1] == u':' && path[2] == u'\\') {
-        SharedHold hold(manager_.table_lock());
+        Common::SharedLock hold(manager_.table_lock());
         const uint32_t index = slot_of(path[0]);
         if (manager_.slot(index) != nullptr) {
             clear_error();
@@ -410,7 +394,7 @@ int MountManager::Directory::compare_ids(const file_identifier* a, const file_id
 uint32_t MountManager::Directory::dir_type() {
     if (full_path_text().empty())
         return kUnknownDriveKind;
-    SharedHold hold(manager_.table_lock());
+    Common::SharedLock hold(manager_.table_lock());
     UString path = full_path_text();
     DriveHandler* handler = drive_for_path(path);
     return handler != nullptr ? handler->kind() : kUnknownDriveKind;
@@ -446,7 +430,7 @@ void MountManager::Directory::control(void* request) {
     auto* words = static_cast<uint32_t*>(request);
     const uint32_t tag = words != nullptr ? words[0] : 0;
     if (tag == four_cc("GSYP")) {
-        SharedHold hold(manager_.table_lock());
+        Common::SharedLock hold(manager_.table_lock());
         UString path = full_path_text();
         DriveHandler* handler = drive_for_path(path);
         if (handler == nullptr) {
@@ -458,7 +442,7 @@ void MountManager::Directory::control(void* request) {
         return;
     }
     if (tag == four_cc("DMNT")) {
-        SharedHold hold(manager_.table_lock());
+        Common::SharedLock hold(manager_.table_lock());
         UString path = full_path_text();
         DriveHandler* handler = drive_for_path(path);
         // A drive whose flush fails keeps that failure as the request's error.
@@ -504,10 +488,11 @@ void MountManager::Directory::make_symlink(const char16_t* newName, const char16
 }
 
 void MountManager::Directory::make_dir(const char16_t* name, uint32_t permissions) {
-    forward_named<int>(name, 0, file_error::create, [permissions](rio_dir& d, const char16_t* leaf) {
-        d.make_dir(leaf, permissions);
-        return 0;
-    });
+    forward_named<int>(name, 0, file_error::create,
+                       [permissions](rio_dir& d, const char16_t* leaf) {
+                           d.make_dir(leaf, permissions);
+                           return 0;
+                       });
 }
 
 void MountManager::Directory::remove_dir(const char16_t* name) {
@@ -559,12 +544,14 @@ MountManager::LetterIterator::LetterIterator(MountManager& manager, char16_t let
     manager_.AddRef();
 }
 
-MountManager::LetterIterator::~LetterIterator() { manager_.DropRef(); }
+MountManager::LetterIterator::~LetterIterator() {
+    manager_.DropRef();
+}
 
 void MountManager::LetterIterator::next() {
     if (!ok())
         return;
-    SharedHold hold(manager_.table_lock());
+    Common::SharedLock hold(manager_.table_lock());
     for (char16_t letter = static_cast<char16_t>(name_[0] + 1); letter <= u'Z'; ++letter) {
         if (manager_.slot(slot_of(letter)) != nullptr) {
             name_[0] = letter;
@@ -578,12 +565,14 @@ file_identifier* MountManager::LetterIterator::identifier() {
     return ok() ? new the_identifier(name_) : nullptr;
 }
 
-const char16_t* MountManager::LetterIterator::name() { return ok() ? name_ : nullptr; }
+const char16_t* MountManager::LetterIterator::name() {
+    return ok() ? name_ : nullptr;
+}
 
 uint32_t MountManager::LetterIterator::type() {
     if (!ok())
         return kUnknownDriveKind;
-    SharedHold hold(manager_.table_lock());
+    Common::SharedLock hold(manager_.table_lock());
     DriveHandler* handler = manager_.slot(slot_of(name_[0]));
     return handler != nullptr ? handler->kind() : kUnknownDriveKind;
 }

@@ -9,24 +9,17 @@ namespace {
 constexpr uint64_t kTag = 0x564F4C4D4E540001ull;  // site tag of the volume handler's errors
 constexpr uint64_t kTagRange = 0x564F4C4D4E540002ull;
 
-class ExclusiveHold {
-public:
-    explicit ExclusiveHold(Common::ReadWriteLock& lock) : lock_(lock) { lock_.LockExclusive(); }
-    ~ExclusiveHold() { lock_.Unlock(); }
-    ExclusiveHold(const ExclusiveHold&) = delete;
-    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
-
-private:
-    Common::ReadWriteLock& lock_;
-};
-
-bool is_letter(char16_t unit) { return unit >= u'A' && unit <= u'Z'; }
+bool is_letter(char16_t unit) {
+    return unit >= u'A' && unit <= u'Z';
+}
 
 }  // namespace
 
 // ---- VolumeMountManager
 
-VolumeMountManager::VolumeMountManager() { (void)set_current_volume_mounter(this); }
+VolumeMountManager::VolumeMountManager() {
+    (void)set_current_volume_mounter(this);
+}
 
 VolumeMountManager::~VolumeMountManager() {
     if (current_volume_mounter() == this)
@@ -37,12 +30,14 @@ VolumeMountManager* VolumeMountManager::current() {
     return dynamic_cast<VolumeMountManager*>(current_volume_mounter());
 }
 
-vol_handler* VolumeMountManager::create_vol_handler() { return new VolHandler(); }
+vol_handler* VolumeMountManager::create_vol_handler() {
+    return new VolHandler();
+}
 
 bool VolumeMountManager::change_letter(char16_t from, char16_t to) {
     if (!is_letter(from) || from == to)
         return false;
-    ExclusiveHold hold(table_lock());
+    Common::ExclusiveLock hold(table_lock());
     DriveHandler* moving = slot(slot_of(from));
     if (moving == nullptr)
         return false;
@@ -73,7 +68,7 @@ bool VolumeMountManager::change_letter(char16_t from, char16_t to) {
 }
 
 uint32_t VolumeMountManager::media_letters() {
-    table_lock().LockShared();
+    Common::SharedLock hold(table_lock());
     uint32_t mask = 0;
     for (uint32_t i = 0; i < kLetters; ++i) {
         DriveHandler* handler = slot(i);
@@ -83,7 +78,6 @@ uint32_t VolumeMountManager::media_letters() {
         if (k == file_type_removable_drive || k == file_type_cdrom_drive)
             mask |= 1u << i;
     }
-    table_lock().Unlock();
     return mask;
 }
 
@@ -91,7 +85,9 @@ uint32_t VolumeMountManager::media_letters() {
 
 VolumeMountManager::VolHandler::VolHandler() = default;
 
-VolumeMountManager::VolHandler::~VolHandler() { (void)detach(); }
+VolumeMountManager::VolHandler::~VolHandler() {
+    (void)detach();
+}
 
 uint64_t VolumeMountManager::VolHandler::device_handle() const {
     Common::MutexLock lock(&io_mutex_);
@@ -303,7 +299,7 @@ void VolumeMountManager::VolHandler::set_letter_unit(char16_t letter) {
         letter_ = 0;
         return;
     }
-    ExclusiveHold hold(manager->table_lock());
+    Common::ExclusiveLock hold(manager->table_lock());
     move_letter_locked(manager, letter);
 }
 

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <sstream>
-#include <functional>
 #include <string>
 #include <thread>
 
@@ -33,9 +33,13 @@ std::string Narrow(const char16_t* text) {
     return out;
 }
 
-std::string Tool(const std::string& command) { return MountTesting::Run(command); }
+std::string Tool(const std::string& command) {
+    return MountTesting::Run(command);
+}
 
-uint32_t Code(const file_object& object) { return object.last_error().GetCode(); }
+uint32_t Code(const file_object& object) {
+    return object.last_error().GetCode();
+}
 
 // Every file below a namespace directory by its path from the drive root ("/Data/readme.txt"),
 // with its bytes, read through the namespace; directories end with '/'.
@@ -150,8 +154,8 @@ TEST_F(VolumeNamespaceTest, RootListsTheBoundLettersAndDrivesMatchMtools) {
         // fatlabel reads a volume from its start: a copy of the volume's bytes.
         const std::string copy = box.File("label.img");
         Tool("dd if='" + place->image + "' of='" + copy + "' bs=" +
-            std::to_string(place->sectorSize) + " skip=" + std::to_string(place->firstSector) +
-            " count=" + std::to_string(place->sectors) + " status=none");
+             std::to_string(place->sectorSize) + " skip=" + std::to_string(place->firstSector) +
+             " count=" + std::to_string(place->sectors) + " status=none");
         std::string want = Tool("fatlabel '" + copy + "'");
         while (!want.empty() && (want.back() == '\n' || want.back() == ' '))
             want.pop_back();
@@ -186,7 +190,8 @@ TEST_F(VolumeNamespaceTest, WritesThroughTheNamespaceLeaveTheVolumeClean) {
     EXPECT_EQ(Tool("mtype -i " + c.mtools() + " ::/New/made.txt"), "made through C:\n");
     EXPECT_NE(MountTesting::Status("mtype -i " + c.mtools() + " ::/top.txt"), 0);
     EXPECT_NE(MountTesting::Status("mdir -i " + c.mtools() + " ::/Gone"), 0);
-    EXPECT_EQ(Tool("mtype -i " + d.mtools() + " ::/Data/written.bin"), FatTesting::Pattern(9000, 3));
+    EXPECT_EQ(Tool("mtype -i " + d.mtools() + " ::/Data/written.bin"),
+              FatTesting::Pattern(9000, 3));
     EXPECT_EQ(Tool("mtype -i " + d.mtools() + " ::/Data/Sub/moved.txt"), "read me\n");
     EXPECT_NE(MountTesting::Status("mtype -i " + d.mtools() + " ::/Data/readme.txt"), 0);
     EXPECT_NE(Tool("mattrib -i " + d.mtools() + " ::/top.txt").find("R"), std::string::npos);
@@ -218,8 +223,7 @@ TEST_F(VolumeNamespaceTest, EdgeCasesOfTheNamespace) {
         {"remove file", [](rio_dir& r) { r.remove_file(u"Q:\\a"); }, file_error::remove},
         {"remove dir", [](rio_dir& r) { r.remove_dir(u"Q:\\a"); }, file_error::remove},
         {"make dir", [](rio_dir& r) { r.make_dir(u"Q:\\a", 0755); }, file_error::create},
-        {"create file",
-         [](rio_dir& r) { delete r.create_read_write(u"Q:\\a", 0, nullptr); },
+        {"create file", [](rio_dir& r) { delete r.create_read_write(u"Q:\\a", 0, nullptr); },
          file_error::create},
         {"open file", [](rio_dir& r) { delete r.open_file(u"Q:\\a"); }, file_error::open},
         {"attributes", [](rio_dir& r) { r.set_entry_value(u"Q:\\a", 1); }, file_error::open},
@@ -301,6 +305,12 @@ TEST_F(VolumeNamespaceTest, EdgeCasesOfTheNamespace) {
     EXPECT_EQ(Narrow(self->name()), "C:");
     std::unique_ptr<i_dir::iterator> rootSelf(root->self_entry());
     EXPECT_EQ(rootSelf->type(), 138u);
+    // A letter entry of the root opens as its drive root.
+    std::unique_ptr<i_dir::iterator> first(root->list());
+    std::unique_ptr<rio_dir> byEntry(root->open_dir_at(first.get()));
+    ASSERT_NE(byEntry, nullptr);
+    EXPECT_EQ(Narrow(byEntry->path()), "C:\\");
+    EXPECT_NE(std::unique_ptr<i_dir::iterator>(byEntry->find(u"top.txt")), nullptr);
     // Opening anything but a drive path or the root from the root fails.
     EXPECT_EQ(std::unique_ptr<rio_dir>(root->open_dir(u"\\\\server\\share")), nullptr);
     EXPECT_EQ(Code(*root), file_error::open);
@@ -416,10 +426,11 @@ TEST_F(VolumeNamespaceTest, HandlerEdgeCases) {
     uint64_t after = 0;
     ASSERT_TRUE(handler->write_count(&after));
     EXPECT_EQ(after, before + 1);
-    const std::string next = Tool("dd if='" + small + "' bs=512 skip=34816 count=1 status=none | md5sum");
-    EXPECT_NE(handler->device_io(Fdisk::SimpleDisk::kWrite, c.sectors - 1, buffer.data(), 2)
-                  .GetCode(),
-              0u);
+    const std::string next =
+        Tool("dd if='" + small + "' bs=512 skip=34816 count=1 status=none | md5sum");
+    EXPECT_NE(
+        handler->device_io(Fdisk::SimpleDisk::kWrite, c.sectors - 1, buffer.data(), 2).GetCode(),
+        0u);
     EXPECT_NE(handler->device_io(Fdisk::SimpleDisk::kRead, c.sectors, buffer.data(), 1).GetCode(),
               0u);
     EXPECT_EQ(Tool("dd if='" + small + "' bs=512 skip=34816 count=1 status=none | md5sum"), next);
@@ -449,8 +460,8 @@ TEST_F(VolumeNamespaceTest, ChangeLetterMovesSwapsAndTakesAway) {
         const char* letters;  // C, D, E handler letters afterwards
     };
     const Case cases[] = {
-        {u'C', u'C', false, "CDE"},  {u'Q', u'R', false, "CDE"}, {u'1', u'C', false, "CDE"},
-        {u'C', u'F', true, "FDE"},   {u'F', u'D', true, "DFE"},  {u'D', u'E', true, "EFD"},
+        {u'C', u'C', false, "CDE"}, {u'Q', u'R', false, "CDE"}, {u'1', u'C', false, "CDE"},
+        {u'C', u'F', true, "FDE"},  {u'F', u'D', true, "DFE"},  {u'D', u'E', true, "EFD"},
         {u'F', 0, true, "E\0D"},
     };
     for (const Case& test : cases) {

@@ -74,8 +74,8 @@ bool FsckClean(const TestSupport::Sandbox& box, const FatPlace& place, std::stri
         " skip=" + std::to_string(place.firstSector) + " count=" + std::to_string(place.sectors) +
         " status=none");
     std::string said;
-    const int status = TestSupport::Shell(
-        TestSupport::ToolCommand("fsck.fat -n '" + copy + "'") + " 2>&1", &said);
+    const int status =
+        TestSupport::Shell(TestSupport::ToolCommand("fsck.fat -n '" + copy + "'") + " 2>&1", &said);
     if (output != nullptr)
         *output = said;
     return status == 0;

@@ -17,7 +17,7 @@ namespace MountTesting {
 
 // One FAT volume: where it lies in its image and how mtools names it.
 struct FatPlace {
-    std::string image;       // host path of the image file
+    std::string image;  // host path of the image file
     uint32_t sectorSize = 512;
     uint64_t firstSector = 0;  // in sectors of sectorSize
     uint64_t sectors = 0;
