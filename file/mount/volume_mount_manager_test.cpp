@@ -397,6 +397,25 @@ TEST_F(VolumeNamespaceTest, TakeVolumeAsksWhileAFileIsOpenAndSucceedsOnceItIsClo
     (void)hd->release_volume(vol_handler::kTaken);
 }
 
+TEST_F(VolumeNamespaceTest, AFailedFlushLeavesTheVolumeUntakenAndIsDismountsError) {
+    ASSERT_TRUE(FatTesting::WriteWhole(*root, u"C:\\pending.txt", "not yet on the disk\n"));
+    // Every write of the C: volume fails from now on.
+    smallDisk->counting().FailRange(Fdisk::SimpleDisk::kWrite, c.firstSector, c.sectors);
+    std::unique_ptr<rio_dir> drive = Open(u"C:\\");
+    uint32_t request[2] = {0x544E4D44u /* "DMNT" */, 0};
+    drive->control(request);
+    EXPECT_NE(Code(*drive), 0u);
+    EXPECT_FALSE(hc->lock_volume());
+    EXPECT_FALSE(hc->taken());
+    EXPECT_NE(hc->last_flush_error().GetCode(), 0u);
+    smallDisk->counting().ClearFailures();
+    drive->control(request);
+    EXPECT_TRUE(drive->ok()) << std::hex << Code(*drive);
+    EXPECT_TRUE(hc->lock_volume());
+    EXPECT_EQ(hc->last_flush_error().GetCode(), 0u);
+    EXPECT_EQ(Tool("mtype -i " + c.mtools() + " ::/pending.txt"), "not yet on the disk\n");
+}
+
 TEST_F(VolumeNamespaceTest, HandlerEdgeCases) {
     // A new handler is taken and unbound.
     std::unique_ptr<vol_handler, void (*)(vol_handler*)> fresh(

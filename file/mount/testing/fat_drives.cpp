@@ -19,8 +19,10 @@ FatDisk::FatDisk(const TestSupport::Sandbox& box, const std::string& name, uint3
         image_ = Fdisk::ImageFileDisk::Open("/" + name, error, sectorSize);
     }
     EXPECT_NE(image_, nullptr) << name;
-    if (image_)
-        disk_ = std::make_unique<FileTesting::ReportingDisk>(*image_, record_);
+    if (!image_)
+        return;
+    counting_ = std::make_unique<FileTesting::CountingDisk>(*image_);
+    disk_ = std::make_unique<FileTesting::ReportingDisk>(*counting_, record_);
 }
 
 FatDisk::~FatDisk() {

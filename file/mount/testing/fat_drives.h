@@ -10,6 +10,7 @@
 
 #include "fdisk/ver2/image_file_disk.h"
 #include "file/mount/volume_mount_manager.h"
+#include "file/testing/counting_disk.h"
 #include "file/testing/reporting_disk.h"
 #include "tests/support/sandbox.h"
 
@@ -35,9 +36,12 @@ public:
     // A new handler of the current manager bound to the place (the handler is the disk's).
     VolumeMountManager::VolHandler* Bind(const FatPlace& place);
     smart_op_disk& disk() { return *disk_; }
+    // The device between the image and the disk, which can fail chosen transfers.
+    FileTesting::CountingDisk& counting() { return *counting_; }
 
 private:
     std::unique_ptr<Fdisk::ImageFileDisk> image_;
+    std::unique_ptr<FileTesting::CountingDisk> counting_;
     FileTesting::ReportingDisk::Record record_;
     std::unique_ptr<FileTesting::ReportingDisk> disk_;
     std::vector<vol_handler*> handlers_;
