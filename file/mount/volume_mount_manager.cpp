@@ -89,6 +89,12 @@ VolumeMountManager::VolHandler::~VolHandler() {
     (void)detach();
 }
 
+Fdisk::Error VolumeMountManager::VolHandler::IoOp(int32_t operation, uint64_t first, void* buffer,
+                                                  uint64_t count) {
+    Common::SharedLock range(range_lock_);
+    return vol_handler::IoOp(operation, first, buffer, count);
+}
+
 uint64_t VolumeMountManager::VolHandler::device_handle() const {
     Common::MutexLock lock(&io_mutex_);
     return disk_ != nullptr ? reinterpret_cast<uintptr_t>(this) : 0;
@@ -96,6 +102,7 @@ uint64_t VolumeMountManager::VolHandler::device_handle() const {
 
 Fdisk::Error VolumeMountManager::VolHandler::device_io(int32_t operation, uint64_t sector,
                                                        void* buffer, uint64_t count) {
+    Common::SharedLock range(range_lock_);
     Common::MutexLock lock(&io_mutex_);
     if (disk_ == nullptr)
         return Fdisk::Error(kTag, file_error::not_supported);
@@ -234,6 +241,16 @@ bool VolumeMountManager::VolHandler::attach(smart_op_disk* disk, uint64_t /*firs
     Common::MutexLock lock(&mutex_);
     taken_ = false;
     return true;
+}
+
+bool VolumeMountManager::VolHandler::bind_range(smart_op_disk& disk, uint64_t first, uint64_t size,
+                                                uint8_t letter) {
+    (void)detach();
+    {
+        Common::ExclusiveLock range(range_lock_);
+        set_range(disk, first, size);
+    }
+    return attach(&disk, first, size, letter);
 }
 
 rio_dir* VolumeMountManager::VolHandler::open_directory(const UString& path) {

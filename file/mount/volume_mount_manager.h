@@ -6,13 +6,16 @@
 // whose directories are opened through the program's own file-system drivers.
 //
 // Locks, always taken in this order: the manager's table lock, a handler's mutex, the driver's
-// locks, the handler's transfer mutex (held only around a transfer to the bound disk).
+// locks, the handler's range lock (held shared through a transfer of the handler, with its
+// retries, and exclusively while the range changes), the handler's transfer mutex (held only
+// around a transfer to the bound disk).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "common/mutex.h"
+#include "common/rwlock.h"
 #include "disk_admin/computer/volume_mounter_hook.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "file/file_system_driver.h"
@@ -48,6 +51,11 @@ public:
     ~VolHandler() override;
 
     // vol_handler
+    // The transfer with its retries, under a shared hold of the range lock: the sector size,
+    // first sector and serial id the retries and the I/O-error question read stay those of
+    // the range the transfer began on.
+    [[nodiscard]] Fdisk::Error IoOp(int32_t operation, uint64_t first, void* buffer,
+                                    uint64_t count) override;
     [[nodiscard]] uint64_t device_handle() const override;
     [[nodiscard]] uint32_t disk_number() const override { return volume_link(); }
     // Passes the transfer to the bound disk at the volume's place; a transfer that does not lie
@@ -92,6 +100,13 @@ public:
     // exclusively.
     void move_letter_locked(VolumeMountManager* manager, char16_t letter);
 
+protected:
+    // Unbinds, sets the range under an exclusive hold of the range lock, then attaches: a
+    // transfer or a driver opening on another thread sees either no disk or the new disk with
+    // its range, never the new range over the old disk.
+    [[nodiscard]] bool bind_range(smart_op_disk& disk, uint64_t first, uint64_t size,
+                                  uint8_t letter) override;
+
 private:
     // Sets the letter in the current manager's table (takes the table lock, then the mutex).
     void set_letter_unit(char16_t letter);
@@ -101,6 +116,8 @@ private:
     FileSystemDriver* driver_locked();
 
     mutable Common::Mutex mutex_;
+    // Guards the range (geometry, first sector, serial id) against transfers in progress.
+    Common::ReadWriteLock range_lock_;
     // Guards disk_ while a transfer passes it on.
     mutable Common::Mutex io_mutex_;
     FileSystemDriver* driver_ = nullptr;
