@@ -1,6 +1,7 @@
 #include "file/mount/volume_mount_manager.h"
 
 #include <cstring>
+#include <memory>
 
 #include "file/open_file_system_driver.h"
 
@@ -8,10 +9,47 @@ namespace {
 
 constexpr uint64_t kTag = 0x564F4C4D4E540001ull;  // site tag of the volume handler's errors
 constexpr uint64_t kTagRange = 0x564F4C4D4E540002ull;
+constexpr uint64_t kTagCut = 0x564F4C4D4E540003ull;
 
 bool is_letter(char16_t unit) {
     return unit >= u'A' && unit <= u'Z';
 }
+
+}  // namespace
+
+// ---- the driver's device
+
+// The handler a driver's device forwards to; null once the handler let the driver go. Shared
+// by the handler and the device, so that cutting it never touches a device its driver deleted.
+struct VolumeMountManager::VolHandler::DriverLink {
+    Common::Mutex mutex;
+    VolHandler* handler;
+};
+
+namespace {
+
+class DriverDevice : public Fdisk::SimpleDisk {
+public:
+    DriverDevice(const Fdisk::SimpleDisk& geometry,
+                 std::shared_ptr<VolumeMountManager::VolHandler::DriverLink> link)
+        : link_(std::move(link)) {
+        SetSectorSize(geometry.GetSectorSize());
+        SetLastSector(geometry.GetLastSector());
+        CopyGeometry(geometry);
+    }
+
+    [[nodiscard]] Fdisk::Error IoOp(int32_t operation, uint64_t first, void* buffer,
+                                    uint64_t count) override {
+        // Held through the transfer, so that the handler cannot go while it runs.
+        Common::MutexLock lock(&link_->mutex);
+        if (link_->handler == nullptr)
+            return Fdisk::Error(kTagCut, file_error::not_supported);
+        return link_->handler->IoOp(operation, first, buffer, count);
+    }
+
+private:
+    std::shared_ptr<VolumeMountManager::VolHandler::DriverLink> link_;
+};
 
 }  // namespace
 
@@ -325,8 +363,12 @@ void VolumeMountManager::VolHandler::drop_driver() {
         return;
     FileSystemDriver* driver = driver_;
     driver_ = nullptr;
-    // Objects of the driver still open keep it alive; the last of them deletes it.
+    const std::shared_ptr<DriverLink> link = std::move(driver_link_);
+    // Objects of the driver still open keep it alive; the last of them deletes it (and its
+    // device). A driver going now still writes what it keeps through the link.
     driver->Release();
+    Common::MutexLock cut(&link->mutex);
+    link->handler = nullptr;
 }
 
 FileSystemDriver* VolumeMountManager::VolHandler::driver_locked() {
@@ -334,9 +376,15 @@ FileSystemDriver* VolumeMountManager::VolHandler::driver_locked() {
         return nullptr;
     if (driver_ != nullptr)
         return driver_;
-    FileSystemDriver* driver = OpenFileSystemDriver(this, 0, GetLastSector() + 1);
+    auto link = std::make_shared<DriverLink>();
+    link->handler = this;
+    auto device = std::make_unique<DriverDevice>(*this, link);
+    FileSystemDriver* driver = OpenFileSystemDriver(device.get(), 0, GetLastSector() + 1);
     if (driver == nullptr)
         return nullptr;
+    driver->device_flags |= FileSystemDriver::kOwnsDevice;
+    (void)device.release();
+    driver_link_ = std::move(link);
     driver->AddRef();
     driver_ = driver;
     return driver_;

@@ -5,14 +5,20 @@
 // (a vol_handler the operation manager can take for exclusive use) and the drive of its letter,
 // whose directories are opened through the program's own file-system drivers.
 //
+// A handler's driver reads and writes through a device of its own that forwards to the handler
+// until the handler lets the driver go (detach, rebinding, close_file_system, destruction);
+// objects of that driver still open afterwards get failed transfers, never a gone handler or
+// the volume the handler is bound to next.
+//
 // Locks, always taken in this order: the manager's table lock, a handler's mutex, the driver's
-// locks, the handler's range lock (held shared through a transfer of the handler, with its
-// retries, and exclusively while the range changes), the handler's transfer mutex (held only
-// around a transfer to the bound disk).
+// locks, the driver device's mutex, the handler's range lock (held shared through a transfer of the
+// handler, with its retries, and exclusively while the range changes), the handler's transfer mutex
+// (held only around a transfer to the bound disk).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "common/mutex.h"
 #include "common/rwlock.h"
@@ -46,6 +52,9 @@ public:
 
 class VolumeMountManager::VolHandler : public vol_handler, public MountManager::DriveHandler {
 public:
+    // What the device of the handler's driver forwards through (see above).
+    struct DriverLink;
+
     // Taken and unbound.
     VolHandler();
     ~VolHandler() override;
@@ -121,6 +130,8 @@ private:
     // Guards disk_ while a transfer passes it on.
     mutable Common::Mutex io_mutex_;
     FileSystemDriver* driver_ = nullptr;
+    // What the driver's device forwards through, while driver_ is set.
+    std::shared_ptr<DriverLink> driver_link_;
     smart_op_disk* disk_ = nullptr;
     bool taken_ = true;
     char16_t letter_ = 0;

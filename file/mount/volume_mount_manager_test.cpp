@@ -26,12 +26,7 @@ namespace {
 using MountTesting::FatDisk;
 using MountTesting::FatPlace;
 
-std::string Narrow(const char16_t* text) {
-    std::string out;
-    for (; text != nullptr && *text != 0; ++text)
-        out.push_back(static_cast<char>(*text));
-    return out;
-}
+using MountTesting::Narrow;
 
 std::string Tool(const std::string& command) {
     return MountTesting::Run(command);
@@ -39,29 +34,6 @@ std::string Tool(const std::string& command) {
 
 uint32_t Code(const file_object& object) {
     return object.last_error().GetCode();
-}
-
-// Every file below a namespace directory by its path from the drive root ("/Data/readme.txt"),
-// with its bytes, read through the namespace; directories end with '/'.
-void Walk(rio_dir& dir, const std::string& prefix, std::map<std::string, std::string>& out) {
-    std::unique_ptr<i_dir::iterator> it(dir.list());
-    ASSERT_NE(it, nullptr);
-    for (; it->ok(); it->next()) {
-        const std::string name = Narrow(it->name());
-        if (name == "." || name == "..")
-            continue;
-        const std::u16string wide(it->name());
-        if (it->type() >= 0x80) {
-            out[prefix + name + "/"] = "";
-            std::unique_ptr<rio_dir> sub(dir.open_dir(wide.c_str()));
-            ASSERT_NE(sub, nullptr) << name;
-            Walk(*sub, prefix + name + "/", out);
-        } else {
-            out[prefix + name] = FatTesting::ReadWhole(dir, wide.c_str());
-            EXPECT_EQ(static_cast<size_t>(it->size()), out[prefix + name].size()) << name;
-        }
-    }
-    EXPECT_EQ(Code(*it), file_error::end_of_file);
 }
 
 class VolumeNamespaceTest : public ::testing::Test {
@@ -128,37 +100,14 @@ TEST_F(VolumeNamespaceTest, RootListsTheBoundLettersAndDrivesMatchMtools) {
         std::unique_ptr<rio_dir> drive = Open(path.c_str());
         ASSERT_NE(drive, nullptr);
         EXPECT_EQ(drive->dir_type(), 131u);
-        std::map<std::string, std::string> seen;
-        Walk(*drive, "/", seen);
-        // mdir -/ -b names every entry with its full path, directories with a trailing '/'.
-        std::set<std::string> expected;
-        std::istringstream listing(Tool("mdir -/ -a -b -i " + place->mtools()));
-        for (std::string line; std::getline(listing, line);) {
-            if (line.rfind("::", 0) == 0)
-                expected.insert(line.substr(2));
-        }
-        std::set<std::string> names;
-        for (const auto& [name, bytes] : seen) {
-            names.insert(name);
-            if (name.back() != '/') {
-                EXPECT_EQ(bytes, Tool("mtype -i " + place->mtools() + " '::" + name + "'")) << name;
-            }
-        }
-        EXPECT_EQ(names, expected) << place->letter;
+        MountTesting::ExpectSameAsMtools(*drive, *place);
         uint64_t total = 0, free = 0, available = 0;
         drive->space(total, free, available);
         EXPECT_GT(total, free);
         EXPECT_GT(free, 0u);
         char16_t label[32];
         drive->volume_label(label, 32);
-        // fatlabel reads a volume from its start: a copy of the volume's bytes.
-        const std::string copy = box.File("label.img");
-        Tool("dd if='" + place->image + "' of='" + copy + "' bs=" +
-             std::to_string(place->sectorSize) + " skip=" + std::to_string(place->firstSector) +
-             " count=" + std::to_string(place->sectors) + " status=none");
-        std::string want = Tool("fatlabel '" + copy + "'");
-        while (!want.empty() && (want.back() == '\n' || want.back() == ' '))
-            want.pop_back();
+        const std::string want = MountTesting::FatLabel(box, *place);
         EXPECT_EQ(Narrow(label), want);
         EXPECT_FALSE(want.empty());
     }
@@ -504,22 +453,8 @@ TEST_F(VolumeNamespaceTest, WalkersSurviveLettersReleasedAndBoundAgain) {
     std::atomic<bool> stop{false};
     std::atomic<int> reads{0};
     std::thread walker([&] {
-        while (!stop.load()) {
-            std::unique_ptr<rio_dir> mine(reopen_dir(root));
-            std::unique_ptr<i_dir::iterator> it(mine->list());
-            for (; it && it->ok(); it->next()) {
-                const std::u16string drive = std::u16string(it->name()) + u"\\Data\\Sub\\";
-                std::unique_ptr<rio_dir> sub(mine->open_dir(drive.c_str()));
-                std::unique_ptr<ri_file> file(sub ? sub->open_file(u"b.bin") : nullptr);
-                if (file) {
-                    char buffer[4096];
-                    uint32_t got = 0;
-                    file->read(buffer, sizeof buffer, got);
-                    if (got == sizeof buffer)
-                        ++reads;
-                }
-            }
-        }
+        while (!stop.load())
+            reads += MountTesting::ReadEveryDrive(root, 1);
     });
     for (int round = 0; round < 30; ++round) {
         manager.release_all_letters();

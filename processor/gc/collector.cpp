@@ -456,8 +456,9 @@ namespace {
 // Made before every other static object and so destroyed after all of them: the collector
 // exists for the whole life of the program.
 // A fork waits until no collection pass runs, so that the child does not inherit the heap's
-// locks held by the collector thread, which does not exist there.
-Common::Mutex* forkHeldCollection = nullptr;
+// locks held by the collector thread, which does not exist there. Each forking thread keeps
+// the lock it took: threads that fork at once must each give back their own.
+thread_local Common::Mutex* forkHeldCollection = nullptr;
 
 void BeforeFork() {
     // The child must not inherit the lock of `current` held by a collector's destructor.

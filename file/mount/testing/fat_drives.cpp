@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+#include <thread>
+
 #include "file/filesys/fat/testing/fat_volume.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -40,6 +44,85 @@ VolumeMountManager::VolHandler* FatDisk::Bind(const FatPlace& place) {
         return nullptr;
     handler->set_letter(static_cast<uint8_t>(place.letter));
     return handler;
+}
+
+std::string Narrow(const char16_t* text) {
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text)
+        out.push_back(static_cast<char>(*text));
+    return out;
+}
+
+void Walk(rio_dir& dir, const std::string& prefix, std::map<std::string, std::string>& out) {
+    std::unique_ptr<i_dir::iterator> it(dir.list());
+    ASSERT_NE(it, nullptr);
+    for (; it->ok(); it->next()) {
+        const std::string name = Narrow(it->name());
+        if (name == "." || name == "..")
+            continue;
+        const std::u16string wide(it->name());
+        if (it->type() >= 0x80) {
+            out[prefix + name + "/"] = "";
+            std::unique_ptr<rio_dir> sub(dir.open_dir(wide.c_str()));
+            ASSERT_NE(sub, nullptr) << name;
+            Walk(*sub, prefix + name + "/", out);
+        } else {
+            out[prefix + name] = FatTesting::ReadWhole(dir, wide.c_str());
+            EXPECT_EQ(static_cast<size_t>(it->size()), out[prefix + name].size()) << name;
+        }
+    }
+    EXPECT_EQ(it->last_error().GetCode(), file_error::end_of_file);
+}
+
+void ExpectSameAsMtools(rio_dir& drive, const FatPlace& place) {
+    std::map<std::string, std::string> seen;
+    Walk(drive, "/", seen);
+    // mdir -/ -b names every entry with its full path, directories with a trailing '/'.
+    std::set<std::string> expected;
+    std::istringstream listing(Run("mdir -/ -a -b -i " + place.mtools()));
+    for (std::string line; std::getline(listing, line);) {
+        if (line.rfind("::", 0) == 0)
+            expected.insert(line.substr(2));
+    }
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : seen) {
+        names.insert(name);
+        if (name.back() != '/') {
+            EXPECT_EQ(bytes, Run("mtype -i " + place.mtools() + " '::" + name + "'")) << name;
+        }
+    }
+    EXPECT_EQ(names, expected) << place.letter;
+}
+
+int ReadEveryDrive(rio_dir* root, int chunks) {
+    int whole = 0;
+    std::unique_ptr<rio_dir> mine(reopen_dir(root));
+    std::unique_ptr<i_dir::iterator> it(mine->list());
+    for (; it && it->ok(); it->next()) {
+        const std::u16string drive = std::u16string(it->name()) + u"\\Data\\Sub\\";
+        std::unique_ptr<rio_dir> sub(mine->open_dir(drive.c_str()));
+        std::unique_ptr<ri_file> file(sub ? sub->open_file(u"b.bin") : nullptr);
+        for (int chunk = 0; file && chunk < chunks; ++chunk) {
+            char buffer[4096];
+            uint32_t got = 0;
+            file->read(buffer, sizeof buffer, got);
+            if (got == sizeof buffer)
+                ++whole;
+            std::this_thread::yield();
+        }
+    }
+    return whole;
+}
+
+std::string FatLabel(const TestSupport::Sandbox& box, const FatPlace& place) {
+    const std::string copy = box.File("label.img");
+    Run("dd if='" + place.image + "' of='" + copy + "' bs=" + std::to_string(place.sectorSize) +
+        " skip=" + std::to_string(place.firstSector) + " count=" + std::to_string(place.sectors) +
+        " status=none");
+    std::string label = Run("fatlabel '" + copy + "'");
+    while (!label.empty() && (label.back() == '\n' || label.back() == ' '))
+        label.pop_back();
+    return label;
 }
 
 std::string Run(const std::string& command) {

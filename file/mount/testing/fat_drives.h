@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,21 @@ private:
 // tree into it: top.txt, Data/readme.txt, Data/Sub/b.bin (70000 bytes of a pattern).
 void MakeFatVolume(const TestSupport::Sandbox& box, const FatPlace& place,
                    const std::string& options, const std::string& label);
+
+// The text of a name in the namespace, one byte a unit.
+std::string Narrow(const char16_t* text);
+// Every file below a namespace directory by its path from the drive root ("/Data/readme.txt"),
+// with its bytes, read through the namespace; directories end with '/'.
+void Walk(rio_dir& dir, const std::string& prefix, std::map<std::string, std::string>& out);
+// The drive's walk through the namespace names what `mdir -/ -a -b` names, and every file holds
+// the bytes `mtype` prints.
+void ExpectSameAsMtools(rio_dir& drive, const FatPlace& place);
+// One pass of a walker thread: lists a copy of the root and reads up to `chunks` blocks of 4096
+// bytes of Data/Sub/b.bin on every drive listed, yielding between them (so that other threads
+// change the namespace while files are open); answers how many blocks came whole.
+int ReadEveryDrive(rio_dir* root, int chunks);
+// What fatlabel says of the volume (a copy of its bytes, since fatlabel reads from the start).
+std::string FatLabel(const TestSupport::Sandbox& box, const FatPlace& place);
 
 // What a shell command prints (standard error joined); fails the test on a non-zero status.
 std::string Run(const std::string& command);
