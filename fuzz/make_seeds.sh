@@ -283,7 +283,7 @@ mndir=$root/mount_namespace
 mkdir -p "$mndir"
 mn_scripts=(
   $'ls\nfind c:\nfind Q:\ncd C:\\\nls\nroot\nread C:\\readme.txt\nwrite C:\\made.txt|abc\nmkdir C:\\NEWDIR\nwrite C:\\NEWDIR\\in.txt|x\nmv C:\\made.txt|C:\\NEWDIR\\moved.txt\nmv C:\\UPPER.TXT|Q:\\UPPER.TXT\nrm C:\\NEWDIR\\in.txt\nrmdir C:\\NEWDIR\nattr C:\\readme.txt|\x01\nrel C:\\Long Directory Name\\\nlabel\ncd Q:\\\nls\nctl DMNT\nctl GSYP\n'
-  $'cd C:\\Long Directory Name\\\nls\nread a rather long file name.dat\ntrunc a rather long file name.dat|abcd\ncd sub\nself\nlabel\nspace\nctl DMNT\nlock\nclose\nls\nunlock\nletter C|D\nroot\nls\ncd D:\\\nls\nrelease\nrebind\nroot\ncd C:\\\nlink readme.txt|again.txt\nls\n'
+  $'cd C:\\Long Directory Name\\\nls\nread a rather long file name.dat\ntrunc a rather long file name.dat|abcd\ncd sub\nself\nlabel\nspace\nctl DMNT\nlock\nfs 4\nls\nread readme.txt\nwrite w.txt|ab\nroot\nclose\nls\nunlock\nfs 5\nls\nletter C|D\nroot\nls\ncd D:\\\nls\nrelease\nrebind\nroot\ncd C:\\\nlink readme.txt|again.txt\nls\n'
 )
 for f in "$fatdir"/*; do
   name=$(basename "$f")

@@ -6,8 +6,9 @@
 // against a current directory that starts at the namespace root; each line is an operation and
 // its paths ("mv a|b"), bytes taken as UTF-16 units:
 //   ls, cd P, path P (open_path_dir), root, find P, read P, write P, trunc P, mkdir P, rmdir P,
-//   rm P, mv P|Q, link P|Q, attr P|V, label, space, rel P, self, ctl TAG, lock, unlock, close,
-//   letter X|Y (change_letter), release (all letters, then C: again), rebind.
+//   rm P, mv P|Q, link P|Q, attr P|V, label, space, rel P, self, ctl TAG, fs M (the handler's
+//   open_file_system in mode M & 7), lock, unlock, close, letter X|Y (change_letter), release
+//   (all letters, then C: again), rebind.
 // Every failure is an error record; nothing may crash, hang or leak, and no write may land
 // outside the volume's sectors.
 #include <algorithm>
@@ -127,6 +128,8 @@ public:
             uint32_t request[2] = {0, 0};
             std::memcpy(request, rest.data(), std::min<size_t>(rest.size(), 4));
             dir.control(request);
+        } else if (op == "fs") {
+            Enter(handler_.open_file_system(a.empty() ? 5 : a[0] & 7).release());
         } else if (op == "lock") {
             (void)handler_.lock_volume();
         } else if (op == "unlock") {

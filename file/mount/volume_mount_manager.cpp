@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/text/utf.h"
 #include "file/open_file_system_driver.h"
 
 namespace {
@@ -10,6 +11,9 @@ namespace {
 constexpr uint64_t kTag = 0x564F4C4D4E540001ull;  // site tag of the volume handler's errors
 constexpr uint64_t kTagRange = 0x564F4C4D4E540002ull;
 constexpr uint64_t kTagCut = 0x564F4C4D4E540003ull;
+constexpr uint64_t kTagReadOnly = 0x564F4C4D4E540004ull;
+// Bit value 1 of open_file_system's mode: the shared modes (5 and 7); 4 and 6 are the locked ones.
+constexpr uint32_t kSharedMode = 1;
 
 bool is_letter(char16_t unit) {
     return unit >= u'A' && unit <= u'Z';
@@ -23,7 +27,13 @@ bool is_letter(char16_t unit) {
 // by the handler and the device, so that cutting it never touches a device its driver deleted.
 struct VolumeMountManager::VolHandler::DriverLink {
     Common::Mutex mutex;
-    VolHandler* handler;
+    VolHandler* handler = nullptr;
+    bool read_only = false;
+
+    void cut() {
+        Common::MutexLock lock(&mutex);
+        handler = nullptr;
+    }
 };
 
 namespace {
@@ -44,6 +54,8 @@ public:
         Common::MutexLock lock(&link_->mutex);
         if (link_->handler == nullptr)
             return Fdisk::Error(kTagCut, file_error::not_supported);
+        if (link_->read_only && operation != kRead)
+            return Fdisk::Error(kTagReadOnly, file_error::read_only);
         return link_->handler->IoOp(operation, first, buffer, count);
     }
 
@@ -153,7 +165,15 @@ Fdisk::Error VolumeMountManager::VolHandler::device_io(int32_t operation, uint64
     return disk_->device_io(operation, sector + sector_offset(), buffer, count);
 }
 
-std::unique_ptr<rio_dir> VolumeMountManager::VolHandler::open_file_system(uint32_t /*mode*/) {
+std::unique_ptr<rio_dir> VolumeMountManager::VolHandler::open_file_system(uint32_t mode) {
+    {
+        Common::MutexLock lock(&mutex_);
+        if (taken_) {
+            if ((mode & kSharedMode) != 0)
+                return nullptr;
+            return std::unique_ptr<rio_dir>(read_only_root_locked());
+        }
+    }
     return std::unique_ptr<rio_dir>(open_directory(u"/"));
 }
 
@@ -166,9 +186,14 @@ uint32_t VolumeMountManager::VolHandler::detach() {
         if (disk_ != nullptr) {
             taken_ = true;
             drop_driver();
+            for (const std::shared_ptr<DriverLink>& link : read_only_links_)
+                link->cut();
+            read_only_links_.clear();
             if (manager != nullptr)
                 move_letter_locked(manager, 0);
             letter_ = 0;
+            label_read_ = false;
+            label_.clear();
             Common::MutexLock io(&io_mutex_);
             disk_ = nullptr;
         }
@@ -367,8 +392,76 @@ void VolumeMountManager::VolHandler::drop_driver() {
     // Objects of the driver still open keep it alive; the last of them deletes it (and its
     // device). A driver going now still writes what it keeps through the link.
     driver->Release();
-    Common::MutexLock cut(&link->mutex);
-    link->handler = nullptr;
+    link->cut();
+}
+
+FileSystemDriver* VolumeMountManager::VolHandler::open_driver_locked(
+    bool read_only, std::shared_ptr<DriverLink>& link) {
+    link = std::make_shared<DriverLink>();
+    link->handler = this;
+    link->read_only = read_only;
+    auto device = std::make_unique<DriverDevice>(*this, link);
+    FileSystemDriver* driver = OpenFileSystemDriver(device.get(), 0, GetLastSector() + 1);
+    if (driver == nullptr)
+        return nullptr;
+    driver->device_flags |= FileSystemDriver::kOwnsDevice;
+    (void)device.release();
+    return driver;
+}
+
+FileSystemDriver* VolumeMountManager::VolHandler::read_only_driver_locked() {
+    if (disk_ == nullptr)
+        return nullptr;
+    std::shared_ptr<DriverLink> link;
+    FileSystemDriver* driver = open_driver_locked(true, link);
+    if (driver == nullptr)
+        return nullptr;
+    // Links whose driver has gone are held here only.
+    std::erase_if(read_only_links_,
+                  [](const std::shared_ptr<DriverLink>& held) { return held.use_count() == 1; });
+    read_only_links_.push_back(std::move(link));
+    return driver;
+}
+
+rio_dir* VolumeMountManager::VolHandler::read_only_root_locked() {
+    FileSystemDriver* driver = read_only_driver_locked();
+    if (driver == nullptr)
+        return nullptr;
+    // The root holds the driver; the driver goes with the root's last object.
+    driver->AddRef();
+    rio_dir* root = nullptr;
+    try {
+        root = driver->OpenDirectory(u"/");
+    } catch (const Common::Error&) {
+    }
+    driver->Release();
+    return root;
+}
+
+const char* VolumeMountManager::VolHandler::name_text() const {
+    Common::MutexLock lock(&mutex_);
+    auto* self = const_cast<VolHandler*>(this);
+    if (!label_read_ && disk_ != nullptr) {
+        self->label_read_ = true;
+        // The namespace's driver while the volume is not taken, else one of its own that only
+        // reads.
+        FileSystemDriver* own = taken_ ? self->read_only_driver_locked() : nullptr;
+        FileSystemDriver* driver = own != nullptr ? own : self->driver_locked();
+        if (own != nullptr)
+            own->AddRef();
+        if (driver != nullptr) {
+            char16_t text[64] = {};
+            try {
+                driver->GetLabel(text, 64);
+            } catch (const Common::Error&) {
+                text[0] = 0;
+            }
+            utf16_to_utf8(self->label_, text);
+        }
+        if (own != nullptr)
+            own->Release();
+    }
+    return label_.empty() ? nullptr : label_.c_str();
 }
 
 FileSystemDriver* VolumeMountManager::VolHandler::driver_locked() {
@@ -376,14 +469,10 @@ FileSystemDriver* VolumeMountManager::VolHandler::driver_locked() {
         return nullptr;
     if (driver_ != nullptr)
         return driver_;
-    auto link = std::make_shared<DriverLink>();
-    link->handler = this;
-    auto device = std::make_unique<DriverDevice>(*this, link);
-    FileSystemDriver* driver = OpenFileSystemDriver(device.get(), 0, GetLastSector() + 1);
+    std::shared_ptr<DriverLink> link;
+    FileSystemDriver* driver = open_driver_locked(false, link);
     if (driver == nullptr)
         return nullptr;
-    driver->device_flags |= FileSystemDriver::kOwnsDevice;
-    (void)device.release();
     driver_link_ = std::move(link);
     driver->AddRef();
     driver_ = driver;

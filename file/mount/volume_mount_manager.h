@@ -19,6 +19,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/mutex.h"
 #include "common/rwlock.h"
@@ -72,7 +74,13 @@ public:
     [[nodiscard]] Fdisk::Error device_io(int32_t operation, uint64_t sector, void* buffer,
                                          uint64_t count) override;
     [[nodiscard]] bool is_mountable() const override { return true; }
-    // The root of the volume's file system, when the volume is not taken.
+    // The volume's label as its file system tells it (UTF-8), read once per binding, null when
+    // it has none or no driver accepts the volume. The text stays until the next binding.
+    [[nodiscard]] const char* name_text() const override;
+    // The root of the volume's file system: the namespace's own while the volume is not taken;
+    // once it is taken, in the locked modes (4 and 6) the root of a driver of the caller's own
+    // whose writes are refused (the backup of a locked volume reads it), in the shared modes
+    // null.
     [[nodiscard]] std::unique_ptr<rio_dir> open_file_system(uint32_t mode) override;
     [[nodiscard]] uint32_t detach() override;
     [[nodiscard]] uint32_t handler_class() const override { return 4; }
@@ -123,6 +131,13 @@ private:
     void drop_driver();
     // Opens the driver when none is; the mutex is held. Null when no driver accepts the volume.
     FileSystemDriver* driver_locked();
+    // A new driver of the volume (count 0) on a device of its own with a new link, or null;
+    // the mutex is held.
+    FileSystemDriver* open_driver_locked(bool read_only, std::shared_ptr<DriverLink>& link);
+    // A new read-only driver of the volume (count 0), or null; the mutex is held.
+    FileSystemDriver* read_only_driver_locked();
+    // The root of a new read-only driver of the volume, or null; the mutex is held.
+    rio_dir* read_only_root_locked();
 
     mutable Common::Mutex mutex_;
     // Guards the range (geometry, first sector, serial id) against transfers in progress.
@@ -132,10 +147,15 @@ private:
     FileSystemDriver* driver_ = nullptr;
     // What the driver's device forwards through, while driver_ is set.
     std::shared_ptr<DriverLink> driver_link_;
+    // The links of the read-only drivers of open_file_system, cut when the binding goes.
+    std::vector<std::shared_ptr<DriverLink>> read_only_links_;
     smart_op_disk* disk_ = nullptr;
     bool taken_ = true;
     char16_t letter_ = 0;
     uint64_t write_count_ = 0;
+    // The label of name_text, once read for the binding.
+    std::string label_;
+    bool label_read_ = false;
     std::array<uint8_t, 16> volume_id_{};
     bool id_set_ = false;
     Common::Error flush_error_;
