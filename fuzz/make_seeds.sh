@@ -276,6 +276,29 @@ for f in "$fatdir"/*; do
     seek=$(($(stat -c %s "$f") - 1))
 done
 
+# --- Drive-letter namespace ---------------------------------------------------------------
+# Input of the mount_namespace target (see mount_namespace_fuzz.cpp): a two-byte length, a
+# script of namespace operations, then one of the FAT volumes above.
+mndir=$root/mount_namespace
+mkdir -p "$mndir"
+mn_scripts=(
+  $'ls\nfind c:\nfind Q:\ncd C:\\\nls\nroot\nread C:\\readme.txt\nwrite C:\\made.txt|abc\nmkdir C:\\NEWDIR\nwrite C:\\NEWDIR\\in.txt|x\nmv C:\\made.txt|C:\\NEWDIR\\moved.txt\nmv C:\\UPPER.TXT|Q:\\UPPER.TXT\nrm C:\\NEWDIR\\in.txt\nrmdir C:\\NEWDIR\nattr C:\\readme.txt|\x01\nrel C:\\Long Directory Name\\\nlabel\ncd Q:\\\nls\nctl DMNT\nctl GSYP\n'
+  $'cd C:\\Long Directory Name\\\nls\nread a rather long file name.dat\ntrunc a rather long file name.dat|abcd\ncd sub\nself\nlabel\nspace\nctl DMNT\nlock\nfs 4\nls\nread readme.txt\nwrite w.txt|ab\nroot\nclose\nls\nunlock\nfs 5\nls\nletter C|D\nroot\nls\ncd D:\\\nls\nrelease\nrebind\nroot\ncd C:\\\nlink readme.txt|again.txt\nls\n'
+)
+for f in "$fatdir"/*; do
+  name=$(basename "$f")
+  n=0
+  for script in "${mn_scripts[@]}"; do
+    n=$((n + 1))
+    len=${#script}
+    {
+      printf "\\$(printf %03o $((len & 255)))\\$(printf %03o $((len >> 8)))"
+      printf '%s' "$script"
+      cat "$f"
+    } >"$mndir/$name-$n"
+  done
+done
+
 # --- Copy-only volumes ----------------------------------------------------------------------
 # Input of the resizer_copyonly target (see resizer_copyonly_fuzz.cpp): the metadata of volumes
 # the tools made, in the order the target lays it out again. Tools that are missing leave their

@@ -6,6 +6,7 @@
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/ops/da_relocation.h"
+#include "disk_admin/ops/file_replacements.h"
 
 void da_operation_manager::reset(bool execute_mode, uint32_t level, bool keep_selection) {
     record_level = level;
@@ -23,6 +24,7 @@ void da_operation_manager::reset(bool execute_mode, uint32_t level, bool keep_se
     if (!keep_selection) {
         drop_edit();
         da_drop_relocations();
+        clear_replacements();
     }
 }
 

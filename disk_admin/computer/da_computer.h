@@ -115,6 +115,8 @@ public:
     [[nodiscard]] virtual uint32_t volume_number_of(uint32_t a, uint32_t b, uint32_t c) {
         return 0;
     }
+    // The number of the volume that a host path (a directory prefix) lies on; 0 for none.
+    [[nodiscard]] virtual uint32_t volume_number_of_path(const char16_t* path) { return 0; }
     [[nodiscard]] virtual bool volume_count(uint32_t* count) {
         *count = 0;
         return false;

@@ -4,9 +4,6 @@
 // no holder 7, a disk that cannot be changed 22); the entry point does the rest by the common
 // operation pattern (da_operation_pattern.h) and leaves its code in the last error. Each answers
 // the command's result (0 where the command has none).
-//
-// An entry point whose operation is not built yet sets last error 6 and changes nothing; the
-// interim definitions are in da_operation_entries.cpp and give way one by one.
 #pragma once
 
 #include <cstdint>

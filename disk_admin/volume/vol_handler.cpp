@@ -198,12 +198,7 @@ bool vol_handler::set_open_mode(uint32_t mode) {
 
 bool vol_handler::attach_to_holder(const holder& h) {
     stddisk* disk = h.disk();
-    if (disk == nullptr || !attach(disk, h.start(), h.size(), h.assigned_letter()))
-        return false;
-    set_geometry(*disk, h.size());
-    first_sector_ = h.start();
-    disk_serial_ = disk->serial_id();
-    return true;
+    return disk != nullptr && bind_range(*disk, h.start(), h.size(), h.assigned_letter());
 }
 
 bool vol_handler::bind_volume(holder& h, uint32_t /*unused*/, const da_model_volume& volume) {
@@ -239,12 +234,20 @@ bool vol_handler::bind_composite_volume(da_computer& computer, const uint8_t* gu
 
 bool vol_handler::attach_range(Fdisk::Old::OlderDisk& disk, uint64_t first, uint64_t length) {
     auto* own = dynamic_cast<smart_op_disk*>(&disk);
-    if (own == nullptr || !attach(own, first, length, 0))
+    return own != nullptr && bind_range(*own, first, length, 0);
+}
+
+bool vol_handler::bind_range(smart_op_disk& disk, uint64_t first, uint64_t size, uint8_t letter) {
+    if (!attach(&disk, first, size, letter))
         return false;
-    set_geometry(disk, length);
+    set_range(disk, first, size);
+    return true;
+}
+
+void vol_handler::set_range(const smart_op_disk& disk, uint64_t first, uint64_t size) {
+    set_geometry(disk, size);
     first_sector_ = first;
     disk_serial_ = disk.serial_id();
-    return true;
 }
 
 void vol_handler::clear_flags(uint32_t bits) {

@@ -175,6 +175,16 @@ public:
     [[nodiscard]] bool kept_mark() const { return kept_mark_; }
     void set_kept_mark(bool on) { kept_mark_ = on; }
 
+protected:
+    // Binds the handler to size sectors of the disk from first (attach_range and
+    // attach_to_holder): attach, then the range (set_range). A handler whose transfers may run
+    // on other threads while it is bound again overrides it to keep the range and the bound disk
+    // consistent for them.
+    [[nodiscard]] virtual bool bind_range(smart_op_disk& disk, uint64_t first, uint64_t size,
+                                          uint8_t letter);
+    // The disk's geometry for the range, the range's first sector and the disk's serial id.
+    void set_range(const smart_op_disk& disk, uint64_t first, uint64_t size);
+
 private:
     uint64_t first_sector_ = 0;
     uint32_t disk_serial_ = 0;
