@@ -183,6 +183,42 @@ std::map<std::string, std::pair<char, int64_t>> FindSet(const std::string& dir,
     return out;
 }
 
+std::unique_ptr<i_dir> OpenAt(i_dir& selection, const std::string& path) {
+    const std::string want = Normal(path);
+    std::unique_ptr<i_dir> here(selection.open_dir(u"."));
+    for (int depth = 0; here != nullptr && depth < 64; ++depth) {
+        if (PathOf(*here) == want) {
+            return here;
+        }
+        std::unique_ptr<i_dir::iterator> it(here->list());
+        std::unique_ptr<i_dir> next;
+        for (; it != nullptr && it->ok() && next == nullptr; it->next()) {
+            if (it->type() < 0x80) {
+                continue;
+            }
+            std::unique_ptr<file_identifier> id(it->identifier());
+            std::unique_ptr<i_dir> sub(here->open_dir_by_id(id.get()));
+            if (sub != nullptr && (PathOf(*sub) == want || Below(want, PathOf(*sub)))) {
+                next = std::move(sub);
+            }
+        }
+        here = std::move(next);
+    }
+    return nullptr;
+}
+
+std::vector<std::string> Names(i_dir& dir, uint32_t* code) {
+    std::vector<std::string> names;
+    std::unique_ptr<i_dir::iterator> it(dir.list());
+    for (; it != nullptr && it->ok(); it->next()) {
+        names.push_back(Narrow(it->name()));
+    }
+    if (code != nullptr) {
+        *code = it != nullptr ? it->last_error().GetCode() : 0;
+    }
+    return names;
+}
+
 std::vector<std::string> ListingOrder(i_dir& dir) {
     std::vector<std::string> names;
     std::unique_ptr<i_dir::iterator> it(dir.list());

@@ -39,6 +39,12 @@ std::map<std::string, std::pair<char, int64_t>> FindSet(const std::string& dir,
                                                         const std::vector<std::string>& includes,
                                                         const std::vector<std::string>& excludes);
 
+// The selection directory at `path` (a directory path as path() gives it), found by descending
+// from the selection through the directories whose paths lead there; null when none does.
+std::unique_ptr<i_dir> OpenAt(i_dir& selection, const std::string& path);
+// The names a selection directory lists, in order, and the iterator's last error code.
+std::vector<std::string> Names(i_dir& dir, uint32_t* code = nullptr);
+
 // The entry names of a real directory in its own listing order.
 std::vector<std::string> ListingOrder(i_dir& dir);
 
