@@ -90,10 +90,8 @@ TEST(SelBackupTest, SelectedEntriesBackUpAsOnTheirOwnDirectoriesAndRestoreToFind
     posix_dir base(box.File("base"));
     const Strings includes = {"a", "top.txt", "d/w.txt"};
     const Strings excludes = {"a/b/c", "a/x.txt"};
-    std::vector<UString> inc, exc;
-    for (const auto& text : includes) inc.push_back(Wide(text));
-    for (const auto& text : excludes) exc.push_back(Wide(text));
-    std::unique_ptr<ri_dir> selection(select_paths(&base, inc, exc));
+    std::unique_ptr<ri_dir> selection(
+        select_paths(&base, SelTesting::WideList(includes), SelTesting::WideList(excludes)));
     ASSERT_NE(selection, nullptr);
     std::unique_ptr<i_dir> top = SelTesting::OpenAt(*selection, box.File("base"));
     ASSERT_NE(top, nullptr);

@@ -75,10 +75,8 @@ TEST_P(SelNamespaceTest, WalkBelowTheDriveEqualsFindOverTheExtraction) {
     const DriveCase& c = GetParam();
     std::unique_ptr<rio_dir> drive(root->open_dir(u"C:\\"));
     ASSERT_NE(drive, nullptr);
-    std::vector<UString> includes, excludes;
-    for (const auto& text : c.includes) includes.push_back(Wide(text));
-    for (const auto& text : c.excludes) excludes.push_back(Wide(text));
-    std::unique_ptr<ri_dir> selection(select_paths(drive.get(), includes, excludes));
+    std::unique_ptr<ri_dir> selection(select_paths(drive.get(), SelTesting::WideList(c.includes),
+                                                   SelTesting::WideList(c.excludes)));
     if (c.includes.empty() && c.excludes.empty()) {
         EXPECT_EQ(selection, nullptr);
         return;

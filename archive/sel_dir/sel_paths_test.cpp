@@ -14,14 +14,7 @@ namespace {
 using SelTesting::FindSet;
 using SelTesting::Seen;
 using SelTesting::Wide;
-
-std::vector<UString> WideList(const std::vector<std::string>& texts) {
-    std::vector<UString> out;
-    for (const std::string& text : texts) {
-        out.push_back(Wide(text));
-    }
-    return out;
-}
+using SelTesting::WideList;
 
 // The tree every case selects from.
 void MakeTree(const TestSupport::Sandbox& box) {

@@ -17,6 +17,7 @@ using SelTesting::Names;
 using SelTesting::Narrow;
 using SelTesting::OpenAt;
 using SelTesting::Wide;
+using SelTesting::WideList;
 using Strings = std::vector<std::string>;
 
 class AcceptAll : public SelectionCallback {
@@ -30,14 +31,6 @@ public:
     }
     bool match_mask(rio_dir*, const char16_t*, const UString&) override { return false; }
 };
-
-std::vector<UString> WideList(const Strings& texts) {
-    std::vector<UString> out;
-    for (const std::string& text : texts) {
-        out.push_back(Wide(text));
-    }
-    return out;
-}
 
 SelLocation Whole(rio_dir* dir) {
     SelLocation location;

@@ -26,6 +26,14 @@ UString Wide(const std::string& text) {
     return out;
 }
 
+std::vector<UString> WideList(const std::vector<std::string>& texts) {
+    std::vector<UString> out;
+    for (const std::string& text : texts) {
+        out.push_back(Wide(text));
+    }
+    return out;
+}
+
 namespace {
 
 std::string Normal(std::string path) {

@@ -16,6 +16,7 @@ namespace SelTesting {
 
 std::string Narrow(const char16_t* text);
 UString Wide(const std::string& text);
+std::vector<UString> WideList(const std::vector<std::string>& texts);
 
 // What a walk saw of one entry.
 struct Seen {
