@@ -3,6 +3,18 @@
 // comes from other sources, grouped by their own tops.
 #include "archive/sel_dir/sel_node.h"
 
+namespace {
+
+// "." and ".." as entries of a listing name the directory itself and its parent: never part of
+// its content (walking them would not end).
+bool IsDotEntry(i_dir::iterator& entry) {
+    const char16_t* name = entry.name();
+    return name != nullptr && name[0] == u'.' &&
+           (name[1] == 0 || (name[1] == u'.' && name[2] == 0));
+}
+
+}  // namespace
+
 SelNodeIterator::~SelNodeIterator() = default;
 
 NodeRef ChildrenIterator::current() {
@@ -29,6 +41,9 @@ CommonSelNodeIterator::CommonSelNodeIterator(const DirRef& owner, const FilterRe
 }
 
 bool CommonSelNodeIterator::skipped() {
+    if (IsDotEntry(*entries_)) {
+        return true;
+    }
     NodeRef node = current();
     if (!node) {
         return true;
@@ -81,6 +96,9 @@ ForeignChildrenIterator::ForeignChildrenIterator(rio_dir* dir, const FilterRef& 
         return;
     }
     for (; entries->ok(); entries->next()) {
+        if (IsDotEntry(*entries)) {
+            continue;
+        }
         NodeRef node = node_for_entry(dir, entries.get(), filter, UString(), 0);
         if (!node || (filter && filter->skip(*node, nullptr, true))) {
             continue;

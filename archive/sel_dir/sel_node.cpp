@@ -273,7 +273,13 @@ DirRef SelectedDir::parent(const FilterRef& filter, SelectedDir* hint) {
     if (up == nullptr) {
         (void)dir_->take_error();
         if (hint != nullptr && hint->directory() != nullptr) {
-            const char16_t* rest = path_.c_str();
+            // The directory part of the path without its own trailing separator: the
+            // containing directory, not the directory itself.
+            UString own = path_;
+            while (!own.empty() && hint->directory()->is_separator(own.back())) {
+                own.pop_back();
+            }
+            const char16_t* rest = own.c_str();
             up = hint->directory()->open_path_dir(&rest);
             if (up == nullptr) {
                 (void)hint->directory()->take_error();

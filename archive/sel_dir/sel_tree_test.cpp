@@ -2,6 +2,8 @@
 // operations, identities, reference containers, the climb to a POSIX root, and lifetimes.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "archive/sel_dir/sel_dir.h"
 #include "archive/sel_dir/selection_dir.h"
 #include "archive/sel_dir/testing/selection_walk.h"
@@ -120,6 +122,20 @@ TEST_F(SelTreeTest, DotOpensTheSameNodeAndUnselectedNamesOnlyFind) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(top->relation(a.get()), 1);
     EXPECT_EQ(a->relation(top.get()), 2);
+}
+
+TEST_F(SelTreeTest, DotEntriesOfAListingAreNotSelected) {
+    SelTesting::DottedDir dotted(box.File("base"));
+    ASSERT_EQ(SelTesting::ListingOrder(dotted).size(), 5u);
+    std::unique_ptr<ri_dir> selection(select_paths(&dotted, {u""}, {u"d"}));
+    ASSERT_NE(selection, nullptr);
+    std::unique_ptr<i_dir> top = OpenAt(*selection, Path(""));
+    ASSERT_NE(top, nullptr);
+    std::set<std::string> names;
+    for (const std::string& name : Names(*top)) {
+        names.insert(name);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"top.txt", "a"}));
 }
 
 TEST_F(SelTreeTest, FilesOpenThroughTheSelectionAndDirectoriesDoNot) {

@@ -262,7 +262,45 @@ private:
     uint32_t kind_;
 };
 
+// "." and "..", then the entries of the inner listing.
+class DottedIterator : public i_dir::iterator {
+public:
+    explicit DottedIterator(i_dir::iterator* inner) : inner_(inner) {}
+    void next() override {
+        if (dots_ < 2) {
+            ++dots_;
+        } else {
+            inner_->next();
+        }
+        if (dots_ == 2) {
+            set_error(inner_->last_error());
+        }
+    }
+    file_identifier* identifier() override {
+        return dots_ < 2 ? new the_identifier(name()) : inner_->identifier();
+    }
+    const char16_t* name() override {
+        return dots_ == 0 ? u"." : dots_ == 1 ? u".." : inner_->name();
+    }
+    int64_t size() override { return dots_ < 2 ? 0 : inner_->size(); }
+    uint32_t type() override { return dots_ < 2 ? file_type_directory : inner_->type(); }
+
+private:
+    std::unique_ptr<i_dir::iterator> inner_;
+    int dots_ = 0;
+};
+
 }  // namespace
+
+posix_dir* DottedDir::open_dir(const char16_t* name) {
+    std::unique_ptr<posix_dir> plain(posix_dir::open_dir(name));
+    return plain != nullptr ? new DottedDir(plain->narrow_path()) : nullptr;
+}
+
+i_dir::iterator* DottedDir::list() {
+    i_dir::iterator* inner = posix_dir::list();
+    return inner != nullptr ? new DottedIterator(inner) : nullptr;
+}
 
 KindDir::KindDir(const KindSpec& spec, std::shared_ptr<const Redirects> redirects)
     : posix_dir(spec.path), spec_(spec), redirects_(std::move(redirects)) {}

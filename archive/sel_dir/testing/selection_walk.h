@@ -77,4 +77,13 @@ private:
     std::shared_ptr<const Redirects> redirects_;
 };
 
+// A POSIX directory whose listing starts with the entries "." and "..", as some file systems'
+// listings do.
+class DottedDir : public posix_dir {
+public:
+    explicit DottedDir(std::string path) : posix_dir(std::move(path)) {}
+    posix_dir* open_dir(const char16_t* name) override;
+    i_dir::iterator* list() override;
+};
+
 }  // namespace SelTesting
