@@ -127,7 +127,7 @@ TEST_F(SelTreeTest, DotOpensTheSameNodeAndUnselectedNamesOnlyFind) {
 TEST_F(SelTreeTest, DotEntriesOfAListingAreNotSelected) {
     SelTesting::DottedDir dotted(box.File("base"));
     ASSERT_EQ(SelTesting::ListingOrder(dotted).size(), 5u);
-    std::unique_ptr<ri_dir> selection(select_paths(&dotted, {u""}, {u"d"}));
+    std::unique_ptr<ri_dir> selection(select_paths(&dotted, {u""}, {u"top.txt"}));
     ASSERT_NE(selection, nullptr);
     std::unique_ptr<i_dir> top = OpenAt(*selection, Path(""));
     ASSERT_NE(top, nullptr);
@@ -135,7 +135,7 @@ TEST_F(SelTreeTest, DotEntriesOfAListingAreNotSelected) {
     for (const std::string& name : Names(*top)) {
         names.insert(name);
     }
-    EXPECT_EQ(names, (std::set<std::string>{"top.txt", "a"}));
+    EXPECT_EQ(names, (std::set<std::string>{"a", "d"}));
 }
 
 TEST_F(SelTreeTest, FilesOpenThroughTheSelectionAndDirectoriesDoNot) {
