@@ -8,7 +8,6 @@
 
 namespace {
 
-const char16_t kDot[] = u".";
 const char16_t kDotDot[] = u"..";
 const char16_t kEmpty[] = u"";
 
