@@ -28,8 +28,8 @@ struct Volume : TestDriverVolume {
         for (const char16_t* dir : {u"a", u"a/b", u"a/b/c", u"d", u"a/empty"}) {
             root->make_dir(dir, 0755);
         }
-        for (const char16_t* file : {u"top.txt", u"a/x.txt", u"a/y.bin", u"a/b/deep.txt",
-                                     u"a/b/c/z.txt", u"d/w.txt"}) {
+        for (const char16_t* file :
+             {u"top.txt", u"a/x.txt", u"a/y.bin", u"a/b/deep.txt", u"a/b/c/z.txt", u"d/w.txt"}) {
             std::unique_ptr<rio_file> made(root->create_read_write(file, 0, nullptr));
             uint32_t written = 0;
             if (made != nullptr) {
@@ -150,11 +150,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 text.push_back(data[i]);
             }
             switch (data[at]) {
-                case 'i': includes.push_back(text); break;
-                case 'e': excludes.push_back(text); break;
-                case 'm': takeMasks.push_back(text); break;
-                case 'x': leaveMasks.push_back(text); break;
-                default: break;
+                case 'i':
+                    includes.push_back(text);
+                    break;
+                case 'e':
+                    excludes.push_back(text);
+                    break;
+                case 'm':
+                    takeMasks.push_back(text);
+                    break;
+                case 'x':
+                    leaveMasks.push_back(text);
+                    break;
+                default:
+                    break;
             }
         }
         at = end + 1;

@@ -101,8 +101,10 @@ TEST(SelBackupTest, SelectedEntriesBackUpAsOnTheirOwnDirectoriesAndRestoreToFind
     EXPECT_EQ(static_cast<size_t>(entries), want.size());
     const auto restored = SelTesting::FindSet(box.File("restore"), {}, {});
     std::set<std::string> wantNames, gotNames;
-    for (const auto& [path, what] : want) wantNames.insert(path);
-    for (const auto& [path, what] : restored) gotNames.insert(path);
+    for (const auto& [path, what] : want)
+        wantNames.insert(path);
+    for (const auto& [path, what] : restored)
+        gotNames.insert(path);
     EXPECT_EQ(gotNames, wantNames);
     for (const auto& [path, what] : want) {
         if (what.first == 'f') {
@@ -122,8 +124,8 @@ public:
         seen.emplace_back(Narrow(name.c_str()), value);
         return true;
     }
-    bool accept_file(int32_t value, rio_dir* parent, const file_identifier*,
-                     i_dir::iterator* entry, const UString&) override {
+    bool accept_file(int32_t value, rio_dir* parent, const file_identifier*, i_dir::iterator* entry,
+                     const UString&) override {
         seen.emplace_back(Narrow(parent->path()) + Narrow(entry != nullptr ? entry->name() : u""),
                           value);
         return true;

@@ -82,7 +82,8 @@ TEST_P(SelMaskTest, MasksSelectWhatFindNameGives) {
     const MaskCase& c = GetParam();
     FnmatchCallback callback;
     const FilterRef inner = make_counted<SelNodeFilterImpl>(&callback);
-    NodeRef node = node_for_location(&base, nullptr, make_sub_filter(inner, Masks(c.masks), c.mode));
+    NodeRef node =
+        node_for_location(&base, nullptr, make_sub_filter(inner, Masks(c.masks), c.mode));
     selection_dir dir(DirRef(node->as_dir()));
     std::map<std::string, SelTesting::Seen> seen;
     SelTesting::WalkBelow(dir, box.File("base"), seen);
@@ -97,10 +98,11 @@ TEST_P(SelMaskTest, MasksSelectWhatFindNameGives) {
     }
     const std::string test = c.mode != 0 ? "\\( " + names + " \\)" : "! \\( " + names + " \\)";
     std::string listing;
-    ASSERT_EQ(TestSupport::Shell("cd '" + box.File("base") + "' && find . -mindepth 1 \\( -type d -o " +
-                                     test + " \\) -printf '%P\\n'",
-                                 &listing),
-              0);
+    ASSERT_EQ(
+        TestSupport::Shell("cd '" + box.File("base") + "' && find . -mindepth 1 \\( -type d -o " +
+                               test + " \\) -printf '%P\\n'",
+                           &listing),
+        0);
     std::set<std::string> want;
     std::istringstream lines(listing);
     for (std::string line; std::getline(lines, line);) {
@@ -110,14 +112,15 @@ TEST_P(SelMaskTest, MasksSelectWhatFindNameGives) {
     EXPECT_GT(callback.dirs, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Masks, SelMaskTest,
-    ::testing::Values(MaskCase{"IncludeTxt", {"*.txt"}, 1},
-                      MaskCase{"IncludeTwo", {"*.bin", "t*"}, 1},
-                      MaskCase{"ExcludeX", {"x*"}, 0},
-                      MaskCase{"ExcludeTwo", {"*.txt", "*.c"}, 0},
-                      MaskCase{"IncludeNothingMatches", {"*.none"}, 1}),
-    [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Masks, SelMaskTest,
+                         ::testing::Values(MaskCase{"IncludeTxt", {"*.txt"}, 1},
+                                           MaskCase{"IncludeTwo", {"*.bin", "t*"}, 1},
+                                           MaskCase{"ExcludeX", {"x*"}, 0},
+                                           MaskCase{"ExcludeTwo", {"*.txt", "*.c"}, 0},
+                                           MaskCase{"IncludeNothingMatches", {"*.none"}, 1}),
+                         [](const ::testing::TestParamInfo<MaskCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 struct MergeCase {
     const char* label;
@@ -165,6 +168,35 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"WithMasklessMasks", {"a", "b"}, 0, 2, {}, 1, {}, 0},
         MergeCase{"WithAnExclusionList", {"a"}, 1, 1, {}, 0, {"a"}, 1}),
     [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.label); });
+
+TEST_F(SelFilterTest, AContainerEntrysMasksFilterTheLocationItDesignates) {
+    // The container S's entry t designates T, which names the masks it is selected with.
+    box.MakeDir("S");
+    box.MakeDir("S/t");
+    auto redirects = std::make_shared<SelTesting::Redirects>();
+    for (uint8_t mode : {1, 0}) {
+        (*redirects)[box.File("S/t")] = {box.File("base/a"), "Z", 0, {"*.txt", "x*"}, mode};
+        FnmatchCallback callback;
+        SelLocationList locations;
+        SelLocation container;
+        container.dir.reset(new KindDir({box.File("S"), "X", 143}, redirects));
+        locations.push_back(std::move(container));
+        Common::Error error;
+        std::unique_ptr<ri_dir> selection(select_locations(locations, &callback, nullptr, &error));
+        ASSERT_NE(selection, nullptr);
+        std::map<std::string, SelTesting::Seen> seen;
+        SelTesting::WalkBelow(*selection, box.File("base/a"), seen);
+        std::set<std::string> got;
+        for (const auto& [path, what] : seen) {
+            got.insert(path);
+        }
+        if (mode != 0) {
+            EXPECT_EQ(got, (std::set<std::string>{"one.txt", "xdir", "xdir/in.txt"}));
+        } else {
+            EXPECT_EQ(got, (std::set<std::string>{"two.c", "xdir", "xdir/in.bin"}));
+        }
+    }
+}
 
 TEST_F(SelFilterTest, LocationKindsAreNeverAccepted) {
     FnmatchCallback callback;

@@ -49,7 +49,8 @@ protected:
         place = {image, 512, 2048, 32768, 'C'};
         MountTesting::MakeFatVolume(box, place, "-F 16", "SELECTION");
         box.MakeDir("extract");
-        MountTesting::Run("mcopy -s -n -i " + place.mtools() + " '::*' '" + box.File("extract") + "'");
+        MountTesting::Run("mcopy -s -n -i " + place.mtools() + " '::*' '" + box.File("extract") +
+                          "'");
         previous = set_program_mount_manager(&manager);
         disk = std::make_unique<MountTesting::FatDisk>(box, "disk.img", 512);
         ASSERT_NE(disk->Bind(place), nullptr);
@@ -95,8 +96,10 @@ TEST_P(SelNamespaceTest, WalkBelowTheDriveEqualsFindOverTheExtraction) {
     std::map<std::string, Strings> order;
     SelTesting::WalkBelow(*selection, SelTesting::Narrow(drive->path()), seen, &order);
     std::set<std::string> want, got;
-    for (const auto& [path, what] : expected) want.insert(path);
-    for (const auto& [path, what] : seen) got.insert(path);
+    for (const auto& [path, what] : expected)
+        want.insert(path);
+    for (const auto& [path, what] : seen)
+        got.insert(path);
     EXPECT_EQ(got, want);
     for (const auto& [path, what] : expected) {
         auto found = seen.find(path);
@@ -137,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
     Drive, SelNamespaceTest,
     ::testing::Values(DriveCase{"Files", {"top.txt", "Data/readme.txt", "Docs/Two/x.txt"}, {}},
                       DriveCase{"Directories", {"Data", "Docs"}, {}},
-                      DriveCase{"ExcludesInsideIncludes", {"Data", "Docs"}, {"Data/Sub", "Docs/one.txt"}},
+                      DriveCase{
+                          "ExcludesInsideIncludes", {"Data", "Docs"}, {"Data/Sub", "Docs/one.txt"}},
                       DriveCase{"IncludesInsideExcludes", {"Data/Sub"}, {"Data"}},
                       DriveCase{"TrailingSeparators", {"Data/", "Docs\\"}, {}},
                       DriveCase{"OneEmptyIncludeWithAnExclude", {""}, {"Data/Sub/b.bin"}},

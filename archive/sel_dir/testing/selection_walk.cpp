@@ -349,6 +349,15 @@ void KindDir::control(void* request) {
         clear_error();
         return;
     }
+    if (request_tag(request) == control_tag("GTMS") && !spec_.masks.empty()) {
+        auto* masks = static_cast<gtms_request*>(request);
+        for (const std::string& mask : spec_.masks) {
+            masks->masks->push_back(Wide(mask));
+        }
+        masks->mode = spec_.maskMode;
+        clear_error();
+        return;
+    }
     posix_dir::control(request);
 }
 

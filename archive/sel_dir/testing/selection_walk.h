@@ -49,14 +49,17 @@ std::vector<std::string> Names(i_dir& dir, uint32_t* code = nullptr);
 // The entry names of a real directory in its own listing order.
 std::vector<std::string> ListingOrder(i_dir& dir);
 
-// A POSIX directory that answers "ARID" with `identity` and gives its own entry the kind `kind`
-// (0: as the file system says). Its subdirectories are directories of the same identity and
-// kind, except those whose path the redirect table names: they open the directory the table
-// gives instead (how a reference container's entries designate other places).
+// A POSIX directory that answers "ARID" with `identity` (and "GTMS" with its masks) and gives its
+// own entry the kind `kind` (0: as the file system says). Its subdirectories are directories of the
+// same identity and kind, except those whose path the redirect table names: they open the directory
+// the table gives instead (how a reference container's entries designate other places).
 struct KindSpec {
     std::string path;
     std::string identity;
     uint32_t kind = 0;
+    // Answered to "GTMS" when not empty.
+    std::vector<std::string> masks = {};
+    uint8_t maskMode = 1;
 };
 using Redirects = std::map<std::string, KindSpec>;
 
