@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/file/file_object.h"
+#include "common/ustring.h"
 
 // The tag of a request record (its first 32-bit word); 0 for none.
 [[nodiscard]] inline uint32_t request_tag(const void* request) noexcept {
@@ -97,4 +100,19 @@ struct mkff_request {
 struct dfrg_request {
     uint32_t tag = control_tag("DFRG");
     int64_t length = 0;
+};
+
+// "ARID" on a directory: the identity of the source the directory belongs to. Directories of one
+// source answer the same text; a directory that does not answer leaves it empty.
+struct arid_request {
+    uint32_t tag = control_tag("ARID");
+    std::string identity;  // out
+};
+
+// "GTMS" on a directory entry of a reference container: the name masks that the designated
+// location is selected with, and whether they say what to take (mode 1) or what to leave out (0).
+struct gtms_request {
+    uint32_t tag = control_tag("GTMS");
+    std::vector<UString>* masks = nullptr;  // out, appended to
+    uint8_t mode = 1;                       // out
 };

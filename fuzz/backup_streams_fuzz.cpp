@@ -11,10 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "fdisk/ver2/testing/memory_disk.h"
 #include "file/backup/entry_backup.h"
 #include "file/backup/testing/memory_streams.h"
-#include "file/testing/test_driver.h"
+#include "fuzz/test_driver_volume.h"
 
 namespace {
 
@@ -22,30 +21,7 @@ using BackupTesting::RecordingSink;
 using BackupTesting::ReplaySource;
 using BackupTesting::Streams;
 
-// 256 KiB: room for the inputs' files, small enough to make anew for every input.
-constexpr uint64_t kSectors = 512;
-
-struct Volume {
-    Volume() : disk(kSectors) {
-        if (FileTesting::FormatTestVolume(disk, 0, 8, FileTesting::Syntax::kPosix, "FUZZ")) {
-            std::abort();
-        }
-        std::string sector(512, '\0');
-        if (disk.IoOp(Fdisk::SimpleDisk::kRead, 0, sector.data(), 1)) {
-            std::abort();
-        }
-        driver = FileTesting::RecognizeTestVolume(&disk, 0, kSectors, sector.data());
-        driver->AddRef();
-        root.reset(driver->OpenRoot());
-    }
-    ~Volume() {
-        root.reset();
-        driver->Release();
-    }
-    Fdisk::Testing::MemoryDisk disk;
-    FileSystemDriver* driver = nullptr;
-    std::unique_ptr<rio_dir> root;
-};
+using Volume = TestDriverVolume;
 
 Streams Cut(const uint8_t* data, size_t size) {
     Streams streams;
