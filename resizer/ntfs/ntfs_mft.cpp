@@ -93,6 +93,11 @@ void NTFSProcessor::TransferRecord(bool write, uint8_t* buffer, uint32_t n) {
             Read(sector, count, at);
         }
     };
+    // The first records are mirrored in $MFTMirr, whose first run holds them all: a record
+    // written without its mirror would leave the volume inconsistent.
+    if (write && n < mirrRecordCount) {
+        Write(ClusterSector(mftMirrLcn) + uint64_t{n} * recordSectors, recordSectors, buffer);
+    }
     uint32_t lcn = 0;
     uint32_t rest = 0;
     if (recordSectors > blockSize) {
