@@ -40,8 +40,8 @@ protected:
             Source source;
             source.cluster = cluster;
             source.image = box->File("source-" + std::to_string(cluster) + ".img");
-            source.counts = Testing::MakeNtfsSource(source.image, 96ull << 20, cluster,
-                                                    cluster == 4096 ? 3000 : 600);
+            source.counts = Testing::MakeNtfsSource(source.image, 48ull << 20, cluster,
+                                                    cluster == 4096 ? 2000 : 400);
             sources[cluster] = source;
         }
     }

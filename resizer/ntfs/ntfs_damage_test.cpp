@@ -27,25 +27,9 @@ namespace {
 using Testing::OpenedNtfs;
 using Testing::Quote;
 
-void Patch(const std::string& image, uint64_t offset, const void* bytes, size_t n) {
-    const int fd = ::open(image.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, bytes, n, static_cast<off_t>(offset)), static_cast<ssize_t>(n));
-    ::close(fd);
-}
-
 template <typename T>
 void PatchValue(const std::string& image, uint64_t offset, T value) {
-    Patch(image, offset, &value, sizeof value);
-}
-
-std::vector<uint8_t> Peek(const std::string& image, uint64_t offset, size_t n) {
-    std::vector<uint8_t> bytes(n);
-    const int fd = ::open(image.c_str(), O_RDONLY);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::pread(fd, bytes.data(), n, static_cast<off_t>(offset)), static_cast<ssize_t>(n));
-    ::close(fd);
-    return bytes;
+    Testing::WriteBytes(image, offset, &value, sizeof value);
 }
 
 // Where things lie in the undamaged source.
@@ -141,8 +125,8 @@ TEST_F(NtfsDamageTest, EachDamageGetsItsCode) {
     // A free record that still has its "FILE" magic.
     uint32_t free = 0;
     for (uint32_t n = 16; n < p.recordCount && free == 0; ++n) {
-        if (!p.recordBitmap.Test(n) &&
-            Peek(source, map.Record(n), 4) == std::vector<uint8_t>{'F', 'I', 'L', 'E'}) {
+        if (!p.recordBitmap.Test(n) && Testing::ReadBytes(source, map.Record(n), 4) ==
+                                           std::vector<uint8_t>{'F', 'I', 'L', 'E'}) {
             free = n;
         }
     }
@@ -153,7 +137,7 @@ TEST_F(NtfsDamageTest, EachDamageGetsItsCode) {
     const uint32_t many = map.Number("/many");
     const uint32_t linked = map.Number("/linked.txt");
     const uint32_t firstAttribute =
-        ntfs::Get<uint16_t>(Peek(source, map.Record(used), 24).data(), 20);
+        ntfs::Get<uint16_t>(Testing::ReadBytes(source, map.Record(used), 24).data(), 20);
     const uint32_t bitmapLcn = map.FirstLcn(6, 0x80);
     const uint32_t mftBitmapLcn = map.FirstLcn(0, 0xB0);
     const uint32_t listLcn = map.FirstLcn(linked, 0x20);
@@ -162,7 +146,7 @@ TEST_F(NtfsDamageTest, EachDamageGetsItsCode) {
     // A free cluster away from the volume's middle.
     uint32_t freeCluster = 0;
     {
-        const auto bits = Peek(source, uint64_t{bitmapLcn} * 4096, p.blockCount / 8);
+        const auto bits = Testing::ReadBytes(source, uint64_t{bitmapLcn} * 4096, p.blockCount / 8);
         for (uint32_t c = static_cast<uint32_t>(p.blockCount) - 100; c > 0 && freeCluster == 0;
              --c) {
             if ((bits[c / 8] >> (c % 8) & 1) == 0 && c != p.blockCount / 2) {
@@ -174,9 +158,15 @@ TEST_F(NtfsDamageTest, EachDamageGetsItsCode) {
 
     const Damage cases[] = {
         {"magic of a free record",
-         [&](Map& m, const std::string& img) { Patch(img, m.Record(free), "BAAD", 4); }, 0},
+         [&](Map& m, const std::string& img) {
+             Testing::WriteBytes(img, m.Record(free), "BAAD", 4);
+         },
+         0},
         {"magic of a used record",
-         [&](Map& m, const std::string& img) { Patch(img, m.Record(used), "BAAD", 4); }, 0x70019},
+         [&](Map& m, const std::string& img) {
+             Testing::WriteBytes(img, m.Record(used), "BAAD", 4);
+         },
+         0x70019},
         {"update sequence of a free record",
          [&](Map& m, const std::string& img) {
              PatchValue<uint16_t>(img, m.Record(free) + 510, 0x4242);
@@ -216,32 +206,34 @@ TEST_F(NtfsDamageTest, EachDamageGetsItsCode) {
              writer.Add(pageLcn + 1, static_cast<uint32_t>(attribute::HighestVcn(a.data()) + 1));
              std::vector<uint8_t> bytes(attribute::Length(a.data()) - pairs, 0);
              std::memcpy(bytes.data(), writer.Data(), writer.Size());
-             Patch(img, Covered(at + pairs), bytes.data(), bytes.size());
+             Testing::WriteBytes(img, Covered(at + pairs), bytes.data(), bytes.size());
          },
          0x7001C},
         {"MFT bitmap bit of a used record",
          [&](Map& m, const std::string& img) {
              const uint64_t at = uint64_t{mftBitmapLcn} * 4096 + used / 8;
-             const uint8_t byte = Peek(img, at, 1)[0] & ~(1u << (used % 8));
-             Patch(img, at, &byte, 1);
+             const uint8_t byte = Testing::ReadBytes(img, at, 1)[0] & ~(1u << (used % 8));
+             Testing::WriteBytes(img, at, &byte, 1);
          },
          0x70018},
         {"$Bitmap bit of a used cluster",
          [&](Map& m, const std::string& img) {
              const uint64_t at = uint64_t{bitmapLcn} * 4096 + pageLcn / 8;
-             const uint8_t byte = Peek(img, at, 1)[0] & ~(1u << (pageLcn % 8));
-             Patch(img, at, &byte, 1);
+             const uint8_t byte = Testing::ReadBytes(img, at, 1)[0] & ~(1u << (pageLcn % 8));
+             Testing::WriteBytes(img, at, &byte, 1);
          },
          0x70016},
         {"$Bitmap bit of a free cluster",
          [&](Map& m, const std::string& img) {
              const uint64_t at = uint64_t{bitmapLcn} * 4096 + freeCluster / 8;
-             const uint8_t byte = Peek(img, at, 1)[0] | (1u << (freeCluster % 8));
-             Patch(img, at, &byte, 1);
+             const uint8_t byte = Testing::ReadBytes(img, at, 1)[0] | (1u << (freeCluster % 8));
+             Testing::WriteBytes(img, at, &byte, 1);
          },
          0, 0x08},
         {"INDX magic",
-         [&](Map& m, const std::string& img) { Patch(img, uint64_t{indexLcn} * 4096, "XXXX", 4); },
+         [&](Map& m, const std::string& img) {
+             Testing::WriteBytes(img, uint64_t{indexLcn} * 4096, "XXXX", 4);
+         },
          0x70025},
         {"INDX VCN",
          [&](Map& m, const std::string& img) {
@@ -256,13 +248,14 @@ TEST_F(NtfsDamageTest, EachDamageGetsItsCode) {
         {"list reference to the base record",
          [&](Map& m, const std::string& img) {
              const uint64_t at = uint64_t{listLcn} * 4096 + 16 + 6;
-             PatchValue<uint16_t>(img, at, static_cast<uint16_t>(Peek(img, at, 2)[0] + 1));
+             PatchValue<uint16_t>(img, at,
+                                  static_cast<uint16_t>(Testing::ReadBytes(img, at, 2)[0] + 1));
          },
          0x7001B},
         {"list reference to an extension record",
          [&](Map& m, const std::string& img) {
              // The first entry that names an extension record.
-             const auto list = Peek(img, uint64_t{listLcn} * 4096, 2048);
+             const auto list = Testing::ReadBytes(img, uint64_t{listLcn} * 4096, 2048);
              uint32_t last = 0;
              for (uint32_t at = 0; at + 26 <= 2048 && ntfs::Get<uint16_t>(list.data(), at + 4) != 0;
                   at += ntfs::Get<uint16_t>(list.data(), at + 4)) {
@@ -281,8 +274,9 @@ TEST_F(NtfsDamageTest, EachDamageGetsItsCode) {
         {"$MFT size off the record size",
          [&](Map& m, const std::string& img) {
              const uint64_t at = m.Attribute(0, 0x80) + 48;
-             PatchValue<uint64_t>(img, Covered(at),
-                                  ntfs::Get<uint64_t>(Peek(img, at, 8).data(), 0) + 8);
+             PatchValue<uint64_t>(
+                 img, Covered(at),
+                 ntfs::Get<uint64_t>(Testing::ReadBytes(img, at, 8).data(), 0) + 8);
          },
          0x70019},
     };

@@ -28,22 +28,6 @@ using Testing::OpenedNtfs;
 using Testing::Quote;
 using Testing::Raised;
 
-void Patch(const std::string& image, uint64_t offset, const void* bytes, size_t n) {
-    const int fd = ::open(image.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, bytes, n, static_cast<off_t>(offset)), static_cast<ssize_t>(n));
-    ::close(fd);
-}
-
-std::vector<uint8_t> Peek(const std::string& image, uint64_t offset, size_t n) {
-    std::vector<uint8_t> bytes(n);
-    const int fd = ::open(image.c_str(), O_RDONLY);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::pread(fd, bytes.data(), n, static_cast<off_t>(offset)), static_cast<ssize_t>(n));
-    ::close(fd);
-    return bytes;
-}
-
 class NtfsVolumeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,8 +64,8 @@ TEST_F(NtfsVolumeTest, BootSectorSizeBytes) {
     };
     for (const Case& c : cases) {
         TestSupport::ShellChecked("cp " + Quote(image) + " " + Quote(image + ".b"));
-        Patch(image + ".b", 0x0D, &c.clusterSectors, 1);
-        Patch(image + ".b", 0x40, &c.recordByte, 1);
+        Testing::WriteBytes(image + ".b", 0x0D, &c.clusterSectors, 1);
+        Testing::WriteBytes(image + ".b", 0x40, &c.recordByte, 1);
         OpenedNtfs* opened = nullptr;
         const Common::Error error = Raised([&] { opened = new OpenedNtfs(image + ".b"); });
         if (c.recordSectors == 0) {
@@ -112,7 +96,7 @@ TEST_F(NtfsVolumeTest, BootSectorRefusals) {
     };
     for (const Case& c : cases) {
         TestSupport::ShellChecked("cp " + Quote(image) + " " + Quote(image + ".b"));
-        Patch(image + ".b", c.offset, c.bytes.data(), c.bytes.size());
+        Testing::WriteBytes(image + ".b", c.offset, c.bytes.data(), c.bytes.size());
         const Common::Error error = Raised([&] { OpenedNtfs opened(image + ".b"); });
         EXPECT_EQ(error.GetCode(), c.code) << c.offset;
     }
@@ -236,8 +220,8 @@ TEST_F(NtfsVolumeTest, UpdateBootSectorWritesGeometryToBothCopies) {
     options.ExtPartitionStart = 0;
     const Common::Error error = UpdatePartitionBootSector(record, options);
     ASSERT_FALSE(error) << Testing::TextOf(error);
-    const auto sector0 = Peek(disk, 2048 * 512, 512);
-    const auto backup = Peek(disk, (2048 + 32767) * 512ull, 512);
+    const auto sector0 = Testing::ReadBytes(disk, 2048 * 512, 512);
+    const auto backup = Testing::ReadBytes(disk, (2048 + 32767) * 512ull, 512);
     EXPECT_EQ(sector0, backup);
     EXPECT_EQ(ntfs::Get<uint32_t>(sector0.data(), 0x1C), 2048u);
     NTFSProcessor placed;
@@ -256,7 +240,7 @@ TEST_F(NtfsVolumeTest, UncleanVolumeIsRefusedBeforeAnyWrite) {
     OpenedNtfs clean(image);
     ASSERT_EQ(AnalysisFailure(clean.processor, 0), "");
     const uint64_t info = AttributeOffset(3, 0x70);
-    const auto header = Peek(image, info, 24);
+    const auto header = Testing::ReadBytes(image, info, 24);
     const uint64_t flagsAt = info + ntfs::Get<uint16_t>(header.data(), 20) + 10;
     ASSERT_NE(flagsAt % 512, 510u);
     const std::string original = box.File("original.img");
@@ -264,7 +248,7 @@ TEST_F(NtfsVolumeTest, UncleanVolumeIsRefusedBeforeAnyWrite) {
 
     // The dirty flag of $VOLUME_INFORMATION.
     const uint8_t dirty = 0x01;
-    Patch(image, flagsAt, &dirty, 1);
+    Testing::WriteBytes(image, flagsAt, &dirty, 1);
     std::string before = Testing::Sha256Of(image);
     {
         OpenedNtfs opened(image);
@@ -305,7 +289,8 @@ TEST_F(NtfsVolumeTest, UncleanVolumeIsRefusedBeforeAnyWrite) {
         ntfs::Put<uint16_t>(page.data(), 0x3E, c.flags);
         ntfs::Put<uint16_t>(page.data(), 0x1E, 1);
         NTFSProcessor::ProtectFixups(page.data());
-        Patch(image, static_cast<uint64_t>(runs[0].lcn) * 4096, page.data(), page.size());
+        Testing::WriteBytes(image, static_cast<uint64_t>(runs[0].lcn) * 4096, page.data(),
+                            page.size());
         before = Testing::Sha256Of(image);
         OpenedNtfs opened(image);
         const Common::Error error =

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "resizer/testing/error_text.h"
@@ -130,6 +131,11 @@ uint64_t SetBitsOf(const std::string& image, const std::string& arguments) {
         bits += static_cast<uint64_t>(__builtin_popcount(static_cast<uint8_t>(c)));
     }
     return bits;
+}
+
+void WriteBytes(const std::string& image, uint64_t offset, const void* bytes, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    PatchBytes(image, offset, std::vector<uint8_t>(p, p + n));
 }
 
 OpenedNtfs::OpenedNtfs(const std::string& image, uint64_t start, uint64_t count) : disk(image) {

@@ -23,6 +23,8 @@ void MakeNtfs(const std::string& image, uint64_t bytes, uint32_t cluster,
 // "name : value" lines of an oracle's output, by name, as numbers.
 std::map<std::string, uint64_t> OracleFigures(const std::string& command);
 std::string Sha256Of(const std::string& path);
+// Bytes written into an image file at a byte offset (ReadBytes of the ext2 support reads).
+void WriteBytes(const std::string& image, uint64_t offset, const void* bytes, size_t n);
 
 // One run as "ntfsinfo -v" dumps it; lcn -1 for a hole.
 struct DumpedRun {
