@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "resizer/bitmap.h"
 #include "resizer/entries.h"
 #include "resizer/error.h"
 #include "resizer/ntfs/ntfs_processor.h"
@@ -298,6 +299,57 @@ TEST_F(NtfsVolumeTest, UncleanVolumeIsRefusedBeforeAnyWrite) {
         EXPECT_EQ(error.GetCode(), c.clean ? 0u : 0x7001Eu) << c.inUse << " " << c.flags;
         EXPECT_EQ(Testing::Sha256Of(image), before);
     }
+}
+
+TEST_F(NtfsVolumeTest, KnownParametersSkipTheScan) {
+    OpenedNtfs first(image);
+    ASSERT_EQ(AnalysisFailure(first.processor, 0), "");
+    PartitionParameters known;
+    first.processor.GetParameters(known);
+    OpenedNtfs second(image);
+    second.processor.ReadControlStructures(0, &known);
+    EXPECT_TRUE(second.processor.knownParameters);
+    EXPECT_EQ(second.processor.fileCount, first.processor.fileCount);
+    EXPECT_EQ(second.processor.freeRecordCount, first.processor.freeRecordCount);
+    EXPECT_EQ(second.processor.clusterBitmap.CountSet(0, Bitmap::kNone),
+              first.processor.clusterBitmap.CountSet(0, Bitmap::kNone));
+    for (uint32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(second.processor.reqClusters[i], first.processor.reqClusters[i]) << i;
+    }
+    // A previous analysis that dropped lost clusters is not trusted: the scan runs again.
+    known.fsFlags |= 0x08;
+    known.fileCount = 12345;
+    OpenedNtfs third(image);
+    third.processor.ReadControlStructures(0, &known);
+    EXPECT_EQ(third.processor.fileCount, first.processor.fileCount);
+}
+
+TEST(NtfsCompressionTest, CompressionUnitsTheCopyHandles) {
+    struct Case {
+        uint32_t blockSize;
+        uint16_t flags;
+        uint8_t unit;
+        uint64_t lowestVcn;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {8, 0x0000, 0, 0, 1}, {8, 0x0001, 4, 0, 16}, {1, 0x0001, 4, 0, 16}, {32, 0x0001, 4, 0, 0},
+        {1, 0x0001, 3, 0, 0}, {8, 0x0002, 4, 0, 0},  {8, 0x0001, 8, 0, 0},  {8, 0x8000, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        NTFSProcessor p;
+        p.blockSize = c.blockSize;
+        std::vector<uint8_t> a(72, 0);
+        a[8] = 1;
+        ntfs::Put<uint16_t>(a.data(), 12, c.flags);
+        a[34] = c.unit;
+        EXPECT_EQ(p.GetCompressionUnit(a.data()), c.expected) << c.blockSize << " " << c.flags;
+    }
+    NTFSProcessor p;
+    std::vector<uint8_t> a(72, 0);
+    a[8] = 1;
+    ntfs::Put<uint64_t>(a.data(), 16, 4);
+    EXPECT_EQ(Raised([&] { (void)p.GetCompressionUnit(a.data()); }).GetCode(), 0x70001u);
 }
 
 TEST(NtfsNamesTest, NameEqualsFoldsAsciiLettersOnly) {
