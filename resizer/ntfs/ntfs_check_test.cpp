@@ -34,17 +34,7 @@ struct Source {
 
 class NtfsCheckTest : public ::testing::TestWithParam<uint32_t> {
 protected:
-    static void SetUpTestSuite() {
-        box = new TestSupport::Sandbox();
-        for (const uint32_t cluster : {512u, 4096u, 65536u}) {
-            Source source;
-            source.cluster = cluster;
-            source.image = box->File("source-" + std::to_string(cluster) + ".img");
-            source.counts = Testing::MakeNtfsSource(source.image, 48ull << 20, cluster,
-                                                    cluster == 4096 ? 2000 : 400);
-            sources[cluster] = source;
-        }
-    }
+    static void SetUpTestSuite() { box = new TestSupport::Sandbox(); }
     static void TearDownTestSuite() {
         delete box;
         box = nullptr;
@@ -54,7 +44,20 @@ protected:
         CORVALEN_REQUIRE_TOOL("ntfs-3g");
         CORVALEN_REQUIRE_TOOL("ntfscluster");
     }
-    const Source& source() { return sources.at(GetParam()); }
+    // The source of the test's cluster size, made on first use: under CTest every test runs in
+    // a process of its own and needs only its one image.
+    const Source& source() {
+        const uint32_t cluster = GetParam();
+        if (sources.count(cluster) == 0) {
+            Source made;
+            made.cluster = cluster;
+            made.image = box->File("source-" + std::to_string(cluster) + ".img");
+            made.counts = Testing::MakeNtfsSource(made.image, 48ull << 20, cluster,
+                                                  cluster == 4096 ? 2000 : 400);
+            sources[cluster] = made;
+        }
+        return sources.at(cluster);
+    }
 
     static TestSupport::Sandbox* box;
     static std::map<uint32_t, Source> sources;
