@@ -204,6 +204,9 @@ TEST_P(NtfsCheckTest, RunlistsDecodeAsNtfsinfoDumpsThemAndSurviveTheWriter) {
         const uint32_t type = path == "/many" ? 0xA0 : 0x80;
         const auto dumped = Testing::DumpedRuns(s.image, "-F " + Testing::Quote(path), type);
         ASSERT_FALSE(dumped.empty()) << path;
+        if (path == "/holes/filled.bin" && s.cluster <= 4096) {
+            EXPECT_GE(dumped.size(), 5u);  // the fixture's fragmented file
+        }
         FileRecord record(p);
         record.Read(static_cast<uint32_t>(std::stoul(number)));
         AttributeList list(p);
