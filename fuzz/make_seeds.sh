@@ -374,6 +374,37 @@ mkdir -p "$root/resizer_jfs_copy"
 cp "$jfsdir"/* "$root/resizer_jfs_copy/"
 rm -f "$work/jfs.img"
 
+# --- NTFS volumes for the resizer ---------------------------------------------------------
+# Input of resizer_ntfs: the leading part of a 2 MiB volume up to its last non-zero byte, from
+# mkntfs at three cluster sizes with a few files copied in by ntfscp. Input of
+# resizer_ntfs_record: single FILE records of those volumes (system records, a directory, files).
+ntfsdir=$root/resizer_ntfs
+recdir=$root/resizer_ntfs_record
+mkdir -p "$ntfsdir" "$recdir"
+printf 'a small file\n' >"$work/small.txt"
+head -c 20000 /dev/zero | tr '\0' 'x' >"$work/larger.txt"
+for cluster in 512 1024 4096; do
+  img=$work/ntfs.img
+  rm -f "$img" && truncate -s 2M "$img"
+  if ! PATH=$sbin mkntfs -Q -F -q -c "$cluster" -L seed "$img" >/dev/null 2>&1; then
+    continue
+  fi
+  PATH=$sbin ntfscp -q "$img" "$work/small.txt" small.txt >/dev/null 2>&1 || true
+  PATH=$sbin ntfscp -q "$img" "$work/larger.txt" larger.txt >/dev/null 2>&1 || true
+  python3 - "$img" "$ntfsdir/mkntfs_$cluster" "$recdir/c${cluster}_" <<'PYEOF'
+import struct, sys
+image = open(sys.argv[1], 'rb').read()
+open(sys.argv[2], 'wb').write(image[:len(image.rstrip(b'\0'))])
+cluster = struct.unpack_from('<B', image, 13)[0] * 512
+mft = struct.unpack_from('<Q', image, 48)[0] * cluster
+for n in list(range(0, 12)) + list(range(16, 20)):
+    record = image[mft + n * 1024:mft + (n + 1) * 1024]
+    if record[:4] == b'FILE':
+        open(sys.argv[3] + str(n), 'wb').write(record)
+PYEOF
+done
+rm -f "$work/ntfs.img" "$work/small.txt" "$work/larger.txt"
+
 # --- GPT disks ------------------------------------------------------------------------------
 # Input of the gpt target: flags (bit 0 4096-byte sectors, bit 1 seal the headers), the disk's
 # sectors (24 bits), then records of a 3-byte block number and 512 bytes (see gpt_fuzz.cpp).

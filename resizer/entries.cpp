@@ -13,6 +13,7 @@
 #include "resizer/hpfs/hpfs_processor.h"
 #include "resizer/jfs/jfs_processor.h"
 #include "resizer/job.h"
+#include "resizer/ntfs/ntfs_processor.h"
 #include "resizer/reiser4/reiser4_processor.h"
 #include "resizer/reiserfs/reiserfs_processor.h"
 #include "resizer/swap/swap_processor.h"
@@ -217,9 +218,10 @@ void InstallContentService() {
         return RunJob(flags, options, target, nullptr, nullptr, changed);
     };
     service.detect = [](PartitionParameters& record) { return DetectFileSystem(record); };
-    // The processors this program has, in the order of their codes' steps: 9, 10, 8, 5, 4, 2, 11
-    // (NTFS has none yet), then 1, 3 and 6, and the one of code 0.
+    // The processors this program has, in the order of their codes' steps: 7, 9, 10, 8, 5, 4, 2,
+    // 11, then 1, 3 and 6, and the one of code 0.
     service.register_processors = [] {
+        RegisterNTFSProcessor();
         RegisterFAT16Processor();
         RegisterFAT32Processor();
         RegisterHPFSProcessor();

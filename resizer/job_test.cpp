@@ -587,9 +587,9 @@ TEST(ResizerJob, TheContentServiceJobEntryFillsTheModelsTarget) {
     }
 }
 
-// The registration steps register every processor the program has under its code: FAT16, FAT32,
-// HPFS, ext2, ext3 and swap first, Reiser4 and XFS in the second step, the no-file-system one on
-// its own; NTFS, ReiserFS and JFS have none.
+// The registration steps register every processor the program has under its code: NTFS, FAT16,
+// FAT32, HPFS, ext2, ext3, ReiserFS and swap first, Reiser4, JFS and XFS in the second step, the
+// no-file-system one on its own.
 TEST(ResizerJob, TheRegistrationStepsRegisterTheProcessors) {
     ProcessorFactory saved[12];
     for (int32_t code = 0; code < 12; ++code)
@@ -603,11 +603,11 @@ TEST(ResizerJob, TheRegistrationStepsRegisterTheProcessors) {
         return codes;
     };
     ASSERT_TRUE(Fdisk::RunRegisterProcessors().IsEmpty());
-    EXPECT_EQ(registered(), (std::vector<int32_t>{2, 4, 5, 8, 9, 10, 11}));
+    EXPECT_EQ(registered(), (std::vector<int32_t>{2, 4, 5, 7, 8, 9, 10, 11}));
     ASSERT_TRUE(Fdisk::RunRegisterMoreProcessors().IsEmpty());
-    EXPECT_EQ(registered(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 8, 9, 10, 11}));
+    EXPECT_EQ(registered(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     ASSERT_TRUE(Fdisk::RunRegisterNoFsProcessor().IsEmpty());
-    EXPECT_EQ(registered(), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11}));
+    EXPECT_EQ(registered(), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     for (int32_t code = 0; code < 12; ++code)
         (void)RegisterProcessor(code, saved[code]);
     Fdisk::SetContentService(Fdisk::ContentService());

@@ -26,11 +26,15 @@ namespace boot {
 inline constexpr uint32_t kOemId = 3;               // 8 bytes, "NTFS    "
 inline constexpr uint32_t kBytesPerSector = 11;     // u16
 inline constexpr uint32_t kSectorsPerCluster = 13;  // u8
+inline constexpr uint32_t kSectorsPerTrack = 24;    // u16, with the heads one geometry word
+inline constexpr uint32_t kHeads = 26;              // u16
+inline constexpr uint32_t kHiddenSectors = 28;      // u32
 inline constexpr uint32_t kTotalSectors = 40;       // u64
 inline constexpr uint32_t kMftCluster = 48;         // u64
 inline constexpr uint32_t kMftMirrCluster = 56;     // u64
 inline constexpr uint32_t kClustersPerRecord = 64;  // s8
 inline constexpr uint32_t kClustersPerIndex = 68;   // s8
+inline constexpr uint32_t kSerialNumber = 72;       // u64
 inline constexpr uint32_t kSignature = 510;         // u16, 0xAA55
 }  // namespace boot
 
@@ -97,6 +101,7 @@ inline constexpr uint32_t kAllocatedSize = 40;    // u64
 inline constexpr uint32_t kDataSize = 48;         // u64
 inline constexpr uint32_t kInitializedSize = 56;  // u64
 inline constexpr uint32_t kNonResidentHeader = 64;
+inline constexpr uint32_t kCompressedSize = 64;  // u64, only when compressed or sparse
 
 inline constexpr uint16_t kCompressionMask = 0x00FF;
 inline constexpr uint16_t kEncrypted = 0x4000;
@@ -126,6 +131,21 @@ inline constexpr uint64_t kAttrDefRecord = 4;
 inline constexpr uint64_t kRootRecord = 5;
 inline constexpr uint64_t kBitmapRecord = 6;
 inline constexpr uint64_t kUpCaseRecord = 10;
+
+// $FILE_NAME value.
+namespace filename {
+inline constexpr uint32_t kParent = 0;       // MftReference
+inline constexpr uint32_t kNameLength = 64;  // u8, units
+inline constexpr uint32_t kNamespace = 65;   // u8
+inline constexpr uint32_t kName = 66;
+inline constexpr uint8_t kDosNamespace = 2;  // the short name of a Win32 name
+}  // namespace filename
+
+// $VOLUME_INFORMATION value.
+namespace volumeinfo {
+inline constexpr uint32_t kFlags = 10;  // u16
+inline constexpr uint16_t kDirty = 0x0001;
+}  // namespace volumeinfo
 
 // $AttrDef entry (160 bytes).
 namespace attrdef {
@@ -172,6 +192,7 @@ inline constexpr uint32_t kCurrentLsn = 0;         // u64
 inline constexpr uint32_t kLogClients = 8;         // u16
 inline constexpr uint32_t kFirstFree = 10;         // u16, kNoClient: none
 inline constexpr uint32_t kFirstInUse = 12;        // u16, kNoClient: none
+inline constexpr uint32_t kFlags = 14;             // u16
 inline constexpr uint32_t kSequenceBits = 16;      // u32
 inline constexpr uint32_t kLength = 20;            // u16, from version 1.1
 inline constexpr uint32_t kClientArrayOffset = 22; // u16, from version 1.1 (before: 40)
@@ -180,6 +201,7 @@ inline constexpr uint32_t kRecordHeaderLength = 36;  // u16
 inline constexpr uint32_t kPageDataOffset = 38;      // u16
 inline constexpr uint32_t kOldClientArrayOffset = 40;
 inline constexpr uint16_t kNoClient = 0xFFFF;
+inline constexpr uint16_t kVolumeClean = 0x0002;  // flag: nothing left to replay
 }  // namespace restartarea
 
 // A log client record (160 bytes) of the restart area's client array.

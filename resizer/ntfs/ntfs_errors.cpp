@@ -1,0 +1,78 @@
+#include "resizer/ntfs/ntfs_errors.h"
+
+namespace resizer {
+namespace {
+
+constexpr uint64_t kNtfs = 0x82DB9339B7A70000ull;
+
+constexpr ErrorRecord Record(NtfsFault fault, const char* text) {
+    return MakeRecord(kInternalErrorCode, kNtfs | static_cast<uint64_t>(fault), text);
+}
+
+constinit ErrorRecord kRecords[] = {
+    Record(NtfsFault::kOnlyNonResidentHasRunlist,
+           "Internal error: only non-resident attribute has runlist"),
+    Record(NtfsFault::kInvalidReqBlocksIndex,
+           "Internal error: invalid index CountingRunlist::ReqBlocks"),
+    Record(NtfsFault::kAddEmptyRun, "Internal error: attempt to add empty run"),
+    Record(NtfsFault::kInvalidStoredRunlistAdd,
+           "Internal error: invalid call of StoredRunlist::Add"),
+    Record(NtfsFault::kRunlistAlreadySorting, "Internal error: runlist is already sorting"),
+    Record(NtfsFault::kRunlistNotSorting, "Internal error: runlist is not sorting yet"),
+    Record(NtfsFault::kReadNonInitializedRecord,
+           "Internal error: attempt to read non-initialized file record"),
+    Record(NtfsFault::kBaseRecordOfUnusedRecord,
+           "Internal error: FileRecord::BaseRecord called for unused record"),
+    Record(NtfsFault::kAtributesOfUnusedRecord,
+           "Internal error: FileRecord::Atributes called for unused record"),
+    Record(NtfsFault::kInvalidFindAttrType,
+           "Internal error: invalid attribute type in FileRecord::FindAttr"),
+    Record(NtfsFault::kSaveInvalidRecord, "Internal error: attempt to save invalid record"),
+    Record(NtfsFault::kSaveExpandedRecord, "Internal error: attempt to save expanded record"),
+    Record(NtfsFault::kInvalidEnumAttrsType, "Internal error: invalid attribute type in EnumAttrs"),
+    Record(NtfsFault::kListRunlistCorrupted, "Internal error: attribute list runlist corrupted"),
+    Record(NtfsFault::kZeroCountInLoadBitmapRunlist,
+           "Internal error: zero count in LoadBitmapRunlist"),
+    Record(NtfsFault::kInvalidSectorSize, "Internal error: invalid NTFS sector size"),
+    Record(NtfsFault::kInvalidPartitionInformation,
+           "Internal error: invalid NTFS partition information"),
+    Record(NtfsFault::kBackupBootNotMarked,
+           "Internal error: backup boot sector is not marked as used"),
+    Record(NtfsFault::kReqBlocksMiscalculated, "Internal error: ReqBlocks miscalculated"),
+    Record(NtfsFault::kNonZeroVcnInGetCompressionUnit,
+           "Internal error: non-zero vcn in GetCompressionUnit"),
+    Record(NtfsFault::kNotFileNameAttribute, "Internal error: not filename attribute"),
+    Record(NtfsFault::kNotDataAttribute, "Internal error: not data attribute"),
+    Record(NtfsFault::kNotIndexRoot, "Internal error: not index root"),
+};
+static_assert(sizeof kRecords / sizeof kRecords[0] == static_cast<size_t>(NtfsFault::kCount));
+
+}  // namespace
+
+void RaiseNtfsFault(NtfsFault fault) {
+    Raise(kRecords[static_cast<uint32_t>(fault)]);
+}
+
+void RaiseFileRecordCorrupted() {
+    Raise(kFileRecordCorruptedRecord);
+}
+void RaiseInvalidFileReference() {
+    Raise(kInvalidFileReferenceRecord);
+}
+void RaiseAttributeListCorrupted() {
+    Raise(kAttributeListCorruptedRecord);
+}
+void RaiseRunlistCorrupted() {
+    Raise(kRunlistCorruptedRecord);
+}
+void RaiseIndexCorrupted() {
+    Raise(kIndexCorruptedRecord);
+}
+void RaiseMftBitmapCorrupted() {
+    Raise(kMftBitmapCorruptedRecord);
+}
+void RaiseBlockBitmapCorrupted() {
+    Raise(kBlockBitmapCorruptedRecord);
+}
+
+}  // namespace resizer

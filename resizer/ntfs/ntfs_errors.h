@@ -1,0 +1,49 @@
+// The failures of the NTFS processor: the user-facing records of the resizer raised by name, and
+// the internal errors (code 0x70001) of broken invariants, one record each.
+#pragma once
+
+#include <cstdint>
+
+#include "resizer/error.h"
+
+namespace resizer {
+
+enum class NtfsFault : uint32_t {
+    kOnlyNonResidentHasRunlist,
+    kInvalidReqBlocksIndex,
+    kAddEmptyRun,
+    kInvalidStoredRunlistAdd,
+    kRunlistAlreadySorting,
+    kRunlistNotSorting,
+    kReadNonInitializedRecord,
+    kBaseRecordOfUnusedRecord,
+    kAtributesOfUnusedRecord,
+    kInvalidFindAttrType,
+    kSaveInvalidRecord,
+    kSaveExpandedRecord,
+    kInvalidEnumAttrsType,
+    kListRunlistCorrupted,
+    kZeroCountInLoadBitmapRunlist,
+    kInvalidSectorSize,
+    kInvalidPartitionInformation,
+    kBackupBootNotMarked,
+    kReqBlocksMiscalculated,
+    kNonZeroVcnInGetCompressionUnit,
+    kNotFileNameAttribute,
+    kNotDataAttribute,
+    kNotIndexRoot,
+    kCount
+};
+
+[[noreturn]] void RaiseNtfsFault(NtfsFault fault);
+
+// The user-facing failures the NTFS parts raise.
+[[noreturn]] void RaiseFileRecordCorrupted();
+[[noreturn]] void RaiseInvalidFileReference();
+[[noreturn]] void RaiseAttributeListCorrupted();
+[[noreturn]] void RaiseRunlistCorrupted();
+[[noreturn]] void RaiseIndexCorrupted();
+[[noreturn]] void RaiseMftBitmapCorrupted();
+[[noreturn]] void RaiseBlockBitmapCorrupted();
+
+}  // namespace resizer

@@ -1,0 +1,152 @@
+// resizer::NTFSProcessor (type 7): the processor of NTFS volumes with 512-byte sectors. A source
+// processor reads the boot sector, loads the MFT's layout and analyses the volume into the set
+// of clusters a copy carries over, the clusters the content needs at each cluster size and the
+// records a copy rewrites; the label is changed in place and the boot sector's geometry and
+// hidden sectors are fixed after a move. Copy and format come later and are refused for now.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "resizer/bitmap.h"
+#include "resizer/error.h"
+#include "resizer/fs_processor.h"
+#include "resizer/ntfs/ntfs_attribute_list.h"
+#include "resizer/ntfs/ntfs_file_record.h"
+#include "resizer/ntfs/ntfs_runlist.h"
+
+namespace resizer {
+
+class NTFSProcessor : public FSProcessor {
+public:
+    // A record without "FILE" magic (or a free record whose update sequence is broken).
+    class NoFileRecordMagic : public Error {
+    public:
+        NoFileRecordMagic() noexcept;
+    };
+    // The volume cannot be rewritten in place for the new layout ("Resize impossible").
+    class FullCopyingRequired : public Error {
+    public:
+        FullCopyingRequired() noexcept;
+    };
+
+    // An index block waiting for the deferred leaf check.
+    struct QueuedIndexBlock {
+        uint32_t vcn;
+        uint32_t sector;
+    };
+    static constexpr uint32_t kIndexQueueEntries = 32768;
+
+    NTFSProcessor();
+    ~NTFSProcessor() override;
+
+    [[nodiscard]] int32_t GetType() const override;
+    void ReadSuperblock() override;
+    void ReadControlStructures(uint32_t level, const PartitionParameters* known) override;
+    void CalculateParameters(const FsOptions& options, FSProcessor* source) override;
+    void Resize(FSProcessor& source) override;
+    void Format() override;
+    void UpdateBootSector(const FsOptions& options) override;
+    void GetParameters(PartitionParameters& out) const override;
+    void SetParameters(const PartitionParameters& in) override;
+    void SetVolumeLabel(const FsOptions& options) override;
+    void GetBitmap(Bitmap& bitmap) override;
+
+    // The volume model.
+    void LoadMftLayout();
+    // Reads (write false) or writes one FILE record through the MFT's runs.
+    void TransferRecord(bool write, uint8_t* buffer, uint32_t n);
+    // Checks and removes the update sequence of a block of `sectors` 512-byte sectors.
+    [[nodiscard]] static bool ApplyFixups(uint8_t* block, uint32_t firstOffset, uint32_t sectors);
+    static void ProtectFixups(uint8_t* block);
+    // Equal lengths, every unit equal or equal with ASCII letters folded.
+    [[nodiscard]] static bool NameEquals(const char16_t* a, uint32_t aLength, const char16_t* b,
+                                         uint32_t bLength);
+    // The data size of the attribute's first extent after adding all its runs; 0 when an
+    // extent is resident or a run sparse, or the first extent has flags.
+    uint64_t LoadRunlist(AttributeList& list, StoredRunlist& runs, uint32_t type,
+                         const char16_t* name, uint32_t nameLength);
+    void LoadBitmapRunlist(StoredRunlist& runs, FileRecord& record, uint32_t type, uint32_t bits,
+                           ErrorRecord& error);
+    void LoadBitmap(Bitmap& bitmap, uint32_t bits, bool residentAllowed, AttributeList& list,
+                    uint32_t type, const char16_t* name, uint32_t nameLength, ErrorRecord& error);
+    void LoadMftBitmap();
+    [[nodiscard]] uint32_t ClustersForBits(uint32_t bits) const;
+    [[nodiscard]] uint32_t IndexVcnUnit(uint32_t indexBytes) const;
+    [[nodiscard]] static uint32_t LabelLength(const uint8_t* label);
+    // The boot-sector byte for a record or index block of `sectors` sectors.
+    [[nodiscard]] int8_t RecordSizeByte(uint32_t sectors) const;
+    // The child pointers of an index node; "Index corrupted" for any fault.
+    [[nodiscard]] uint32_t CheckIndexNode(const uint8_t* node, uint32_t bytes, uint32_t unit) const;
+    void CheckAttributeList(const uint8_t* entries, uint32_t length,
+                            const FileRecord& record) const;
+    // Clusters of a volume, bounding every run; the destination's once record I/O follows it.
+    [[nodiscard]] NTFSProcessor& RecordIo();
+    [[nodiscard]] uint64_t ClusterSector(uint64_t lcn) const { return lcn * blockSize; }
+
+    // The analysis.
+    uint32_t CountAttributeClusters(AttributeList& list, bool keep, uint32_t type,
+                                    const char16_t* name, uint32_t nameLength);
+    [[nodiscard]] uint32_t GetCompressionUnit(const uint8_t* attribute) const;
+    [[nodiscard]] bool NeedsRewrite(FileRecord& record) const;
+    void CheckFileName(uint8_t* attribute, AttributeList& list);
+    void AddStreamSize(uint8_t* attribute, AttributeList& list);
+    void CheckIndexRoot(uint8_t* attribute, AttributeList& list);
+    void CheckIndexRootOf(uint8_t* attribute, AttributeList* list);
+    void CheckQueuedIndexBlocks();
+    void ExcludeSwapFiles();
+    // Refuses a volume left dirty or with pending log records.
+    void CheckJournalClean();
+
+    uint32_t recordSectors = 0;
+    uint32_t recordCount = 0;
+    StoredRunlist mftRunlist;
+    Bitmap clusterBitmap;
+    uint32_t mftLcn = 0;
+    uint32_t mftMirrLcn = 0;
+    uint32_t mirrRecordCount = 0;
+    uint32_t freeRecordCount = 0;
+    uint32_t hiddenSectors = 0;
+    uint32_t extraNameCount = 0;
+    NTFSProcessor* destination = nullptr;
+    bool ioOnDestination = false;
+    uint32_t reqClusters[8] = {};
+    Bitmap recordBitmap;
+    Bitmap dirtyRecords;
+    uint32_t keepStart = 0;
+    uint32_t keepEnd = 0;
+    uint32_t keepOffset = 0;
+    uint32_t keepHoles = 0;
+    uint32_t zoneStart = 0;
+    uint32_t bootClusters = 0;
+    uint32_t mftHeadRecords = 0;
+    bool disableFitting = true;
+    uint32_t logClusters = 0;
+    uint64_t volumeTime = 0;
+    bool midBackupBoot = false;
+    uint32_t clusterSplit = 1;
+    uint32_t clusterMerge = 1;
+    std::unique_ptr<QueuedIndexBlock[]> indexQueue;
+    uint32_t indexQueueCount = 0;
+    bool knownParameters = false;
+    uint32_t indexSectors[7] = {};
+    Bitmap indexRecords;
+
+private:
+    struct Scan;
+    void ScanRecords();
+    void CheckRecord(FileRecord& record, AttributeList& list, Bitmap& referenced);
+    // The index blocks of a directory's allocation marked in its bitmap, read and checked.
+    void CheckIndexBlocks(AttributeList& list, const char16_t* name, uint32_t nameLength,
+                          uint32_t blockBytes, uint32_t rootChildren, const uint8_t* rootNode,
+                          uint32_t rootBytes);
+    void SetLabel(const uint8_t* label);
+    void CollectSwapEntries(FileRecord& root, const uint8_t* node, uint32_t bytes, uint32_t unit,
+                            ntfs::MftReference* table, uint32_t& count);
+    // The current record scan's scratch state.
+    Bitmap* referenced_ = nullptr;
+};
+
+void RegisterNTFSProcessor();
+
+}  // namespace resizer
