@@ -1,5 +1,6 @@
 #include "toolkit/app/fx_app.h"
 
+#include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_id.h"
 
 #include <unicode/brkiter.h>
@@ -50,6 +51,12 @@ FXApp::FXApp(const FXString& name, const FXString& vendor)
 }
 
 FXApp::~FXApp() {
+    for (auto& [key, entry] : resources_.entries()) {
+        if (entry.kind == FX_RESOURCE_FONT) {
+            delete reinterpret_cast<FXFont*>(entry.value);
+            entry.value = 0;
+        }
+    }
     delete defaultVisual_;
     delete monoVisual_;
     delete core_;
@@ -61,6 +68,14 @@ FXApp::~FXApp() {
 }
 
 void FXApp::create() {
+    if (isInitialized()) {
+        for (auto& [key, entry] : resources_.entries()) {
+            if (auto* font = entry.kind == FX_RESOURCE_FONT ? reinterpret_cast<FXFont*>(entry.value)
+                                                            : nullptr) {
+                font->create();
+            }
+        }
+    }
     if (getTheme() != nullptr && isInitialized()) {
         getTheme()->create();
     }
@@ -83,7 +98,14 @@ void FXApp::destroy() {
     }
 }
 
-void FXApp::detach() {}
+void FXApp::detach() {
+    for (auto& [key, entry] : resources_.entries()) {
+        if (auto* font =
+                entry.kind == FX_RESOURCE_FONT ? reinterpret_cast<FXFont*>(entry.value) : nullptr) {
+            font->detach();
+        }
+    }
+}
 
 int32_t FXApp::run() {
     return core_->run();
