@@ -173,6 +173,21 @@ void FXApp::forgetWindow(FXWindow* window) {
     core_->forgetWindow(window);
 }
 
+FXImage* FXApp::createImage(const uint8_t* data, uint32_t size, uint32_t options, bool) {
+    if (fxappmakers().pngImage == nullptr || data == nullptr) {
+        return nullptr;
+    }
+    return fxappmakers().pngImage(this, data, size, options);
+}
+
+void FXApp::deleteResource(FXId* resource) {
+    if (resource == nullptr) {
+        return;
+    }
+    resource->destroy();
+    delete resource;
+}
+
 FXRegistry* FXApp::createRegistry() {
     return new FXRegistry(appName_, vendorName_);
 }

@@ -261,6 +261,13 @@ public:
     int32_t onButtonRelease(FXObject* sender, FXSelector selector, void* argument);
     // Takes the focus when enabled and able to.
     int32_t onFocusSelf(FXObject* sender, FXSelector selector, void* argument);
+    // Pointer crossings, focus changes and a lost grab (fx_window_crossing.cpp). They are not in
+    // the window's own map yet; widgets that take these messages chain to them.
+    int32_t onEnter(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onLeave(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onFocusIn(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onFocusOut(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUngrabbed(FXObject* sender, FXSelector selector, void* argument);
     // Passed to every child.
     int32_t onKeymap(FXObject* sender, FXSelector selector, void* argument);
     // The standard commands.

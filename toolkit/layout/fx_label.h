@@ -9,12 +9,12 @@
 #include <memory>
 
 #include "toolkit/layout/fx_frame.h"
+#include "toolkit/layout/fx_word_layout.h"
 #include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/text/fx_string.h"
 
 class FXFont;
 class FXIcon;
-class FXWordLayout;
 
 // Label options.
 inline constexpr uint32_t JUSTIFY_LEFT = 0x8000;

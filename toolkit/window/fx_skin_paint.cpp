@@ -1,6 +1,8 @@
 #include "toolkit/window/fx_skin_paint.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_image.h"
@@ -82,7 +84,12 @@ void fxdrawSkinImage(FXDC* dc, const FXRectangle& to, FXImage* image, const FXRe
     int32_t sx = from.x;
     int32_t sy = from.y;
     if (!blended && alpha) {
-        flattened = new FXImage(dc->getApp(), nullptr, IMAGE_ALPHA, from.w, from.h);
+        // Opaque from the start: the copy below writes colours, and the corners are later
+        // blended by this image's alpha.
+        const size_t bytes = static_cast<size_t>(from.w) * from.h * 4;
+        auto* opaque = static_cast<uint8_t*>(std::malloc(bytes));
+        std::memset(opaque, 0xFF, bytes);
+        flattened = new FXImage(dc->getApp(), opaque, IMAGE_ALPHA | IMAGE_OWNED, from.w, from.h);
         flattened->create();
         FXPaintDevice* flat = FXPaintDevice::beginDrawable(flattened);
         flat->setBackground(target->getBackground());
