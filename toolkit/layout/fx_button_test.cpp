@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "graphics/context/testing/png_read.h"
-#include "tests/support/sandbox.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_check_button.h"
+#include "toolkit/layout/testing/strip_decoder.h"
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_paint_device.h"
 
@@ -59,8 +59,6 @@ public:
     std::vector<uint32_t> takes;
 };
 
-int gDecoded = 0;
-
 bool Near(FXColor a, FXColor b) {
     for (const auto channel : {fxredval, fxgreenval, fxblueval}) {
         if (std::abs(static_cast<int>(channel(a)) - static_cast<int>(channel(b))) > 2) {
@@ -70,33 +68,16 @@ bool Near(FXColor a, FXColor b) {
     return true;
 }
 
-// Until the PNG image class is built in, the strips are decoded here.
-FXImage* DecodePng(FXApp* app, const uint8_t* data, uint32_t size, uint32_t options) {
-    TestSupport::Sandbox box;
-    box.WriteFile("strip.png", std::string(reinterpret_cast<const char*>(data), size));
-    const gr_testing::RgbaPicture picture = gr_testing::ReadPng(box.File("strip.png"));
-    auto* pixels = static_cast<uint8_t*>(std::malloc(picture.rgba.size()));
-    std::memcpy(pixels, picture.rgba.data(), picture.rgba.size());
-    ++gDecoded;
-    return new FXImage(app, pixels, options | IMAGE_OWNED | IMAGE_ALPHA, picture.width,
-                       picture.height);
-}
-
 class Buttons : public ::testing::Test {
 protected:
     Buttons() {
-        fxappmakers().pngImage = &DecodePng;
-        gDecoded = 0;
         shell = new FXComposite(screen.root, 0, 0, 0, 200, 60);
         shell->setFlags(FLAG_SHELL);
         shell->show();
         shell->create();
         shell->layout();
     }
-    ~Buttons() override {
-        delete shell;
-        fxappmakers().pngImage = nullptr;
-    }
+    ~Buttons() override { delete shell; }
     template <class T>
     T* Place(T* widget, int x, int y, int w, int h) {
         widget->create();
@@ -112,6 +93,7 @@ protected:
         return event;
     }
 
+    ToolkitTesting::ScopedStripDecoder decoder;
     AppOnScreen screen{FramebufferMode::Standard(32, 200, 60)};
     FXComposite* shell = nullptr;
     Target target;
@@ -309,6 +291,7 @@ TEST_F(Buttons, CheckButtonCases) {
 // the strips, and the next drawn button loads them again.
 TEST_F(Buttons, LastDestroyReleasesTheStrips) {
     const int32_t before = FXButtonStrips::count();
+    const int decodedBefore = ToolkitTesting::DecodedStrips();
     auto* a =
         Place(new FXButton(shell, FXString(u"A"), nullptr, &target, 1, FRAME_RAISED), 0, 0, 40, 23);
     auto* b = new FXButton(shell, FXString(u"B"), nullptr, &target, 2, FRAME_RAISED);
@@ -318,18 +301,18 @@ TEST_F(Buttons, LastDestroyReleasesTheStrips) {
     b->create();
     EXPECT_EQ(FXButtonStrips::count(), before + 2);
     ASSERT_NE(FXButtonStrips::get(&screen.app, false), nullptr);
-    EXPECT_EQ(gDecoded, 1);
+    EXPECT_EQ(ToolkitTesting::DecodedStrips(), decodedBefore + 1);
     a->destroy();
     a->destroy();
     EXPECT_EQ(FXButtonStrips::count(), before + 1);
-    EXPECT_EQ(gDecoded, 1);
+    EXPECT_EQ(ToolkitTesting::DecodedStrips(), decodedBefore + 1);
     delete b;
     EXPECT_EQ(FXButtonStrips::count(), before);
     // Released: asking again decodes anew.
     auto* c =
         Place(new FXButton(shell, FXString(u"C"), nullptr, &target, 3, FRAME_RAISED), 0, 0, 40, 23);
     ASSERT_NE(FXButtonStrips::get(&screen.app, false), nullptr);
-    EXPECT_EQ(gDecoded, 2);
+    EXPECT_EQ(ToolkitTesting::DecodedStrips(), decodedBefore + 2);
     delete c;
     delete a;
 }
