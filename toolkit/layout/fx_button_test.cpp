@@ -400,4 +400,55 @@ TEST_F(Buttons, StripFramePerState) {
     EXPECT_TRUE(usesTool);
 }
 
+// The box: shadow, border, highlight and base bands, the interior in the box colour (the base
+// colour when maybe or disabled), and the mark in the text colour, or the shadow colour when
+// maybe.
+TEST_F(Buttons, CheckBoxDrawing) {
+    auto* check = Place(new FXCheckButton(shell, FXString(u"Box"), &target, 8), 0, 0, 60, 20);
+    check->setBackColor(0xFF101010);
+    check->setShadowColor(0xFF202020);
+    check->setBorderColor(0xFF303030);
+    check->setHiliteColor(0xFF404040);
+    check->setBaseColor(0xFF505050);
+    check->setBoxColor(0xFF606060);
+    check->setTextColor(FXResourceRef(FXColor{0xFF707070}));
+    check->layout();
+    const int x = check->iconX();
+    const int y = check->iconY();
+    const struct {
+        uint8_t check;
+        bool enabled;
+        FXColor interior;
+        FXColor mark;  // 0: no mark
+    } kCases[] = {
+        {CHECK_OFF, true, 0xFF606060, 0},
+        {CHECK_ON, true, 0xFF606060, 0xFF707070},
+        {CHECK_MAYBE, true, 0xFF505050, 0xFF202020},
+        {CHECK_ON, false, 0xFF505050, 0xFF202020},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.check) + (c.enabled ? " enabled" : " disabled"));
+        check->setCheck(c.check);
+        if (c.enabled) {
+            check->enable();
+        } else {
+            check->disable();
+        }
+        FXImage canvas(&screen.app, nullptr, 0, 60, 20);
+        canvas.create();
+        FXPaintDevice* dc = FXPaintDevice::beginDrawable(&canvas);
+        check->drawDefault(dc, FXRectangle{0, 0, 60, 20});
+        const auto at = [&](int px, int py) { return dc->readPixel(px, py) | 0xFF000000u; };
+        EXPECT_EQ(at(x, y), 0xFF202020u);
+        EXPECT_EQ(at(x + 1, y + 1), 0xFF303030u);
+        EXPECT_EQ(at(x, y + 12), 0xFF404040u);
+        EXPECT_EQ(at(x + 12, y + 6), 0xFF404040u);
+        EXPECT_EQ(at(x + 11, y + 6), 0xFF505050u);
+        EXPECT_EQ(at(x + 8, y + 9), c.interior);
+        EXPECT_EQ(at(x + 3, y + 5), c.mark != 0 ? c.mark : c.interior);
+        EXPECT_EQ(at(x + 9, y + 4), c.mark != 0 ? c.mark : c.interior);
+        FXPaintDevice::endAndDelete(dc);
+    }
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_word_layout.h"
+#include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
@@ -371,6 +372,104 @@ TEST_F(Labels, DisabledTextIsShadowOverAClearedBackground) {
         glyph += on == 0xFF0000FF ? 1 : 0;
     }
     EXPECT_GT(glyph, 40);
+}
+
+}  // namespace
+
+namespace {
+
+// Takes the focus; keeps the text the queries answer with.
+class Focusable : public FXFrame {
+public:
+    explicit Focusable(FXWindow* parent) : FXFrame(parent, 0) {}
+    bool canFocus() const override { return true; }
+    int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
+        if (FXSELTYPE(selector) == SEL_COMMAND && FXSELID(selector) == ID_SETSTRINGVALUE) {
+            answered = *static_cast<FXString*>(argument);
+        }
+        return 1;
+    }
+    FXString answered;
+};
+
+// The hot key moves the focus to the first enabled window that takes it after the label,
+// inside a composite that follows it; the queries answer with the tip and help only while
+// their flags are up.
+TEST_F(Labels, HotKeyFocusAndQueries) {
+    auto* label = Make(FXString(u"&Name\tThe tip\tThe help"), 0, 60, 20);
+    auto* group = new FXComposite(screen.root, 0, 0, 0, 10, 10);
+    auto* off = new Focusable(group);
+    off->disable();
+    auto* on = new Focusable(group);
+    for (FXWindow* w :
+         {static_cast<FXWindow*>(group), static_cast<FXWindow*>(off), static_cast<FXWindow*>(on)}) {
+        w->show();
+    }
+    EXPECT_EQ(label->handle(label, FXSEL(SEL_KEY_PRESS, ID_HOTKEY), nullptr), 1);
+    EXPECT_EQ(group->getFocusChild(), on);
+    EXPECT_EQ(label->handle(label, FXSEL(SEL_KEY_RELEASE, ID_HOTKEY), nullptr), 1);
+
+    label->clearFlags(FLAG_TIP | FLAG_HELP);
+    EXPECT_EQ(label->handle(on, FXSEL(SEL_UPDATE, ID_QUERY_TIP), nullptr), 0);
+    label->setFlags(FLAG_TIP | FLAG_HELP);
+    EXPECT_EQ(label->handle(on, FXSEL(SEL_UPDATE, ID_QUERY_TIP), nullptr), 1);
+    EXPECT_EQ(on->answered, FXString(u"The tip"));
+    EXPECT_EQ(label->handle(on, FXSEL(SEL_UPDATE, ID_QUERY_HELP), nullptr), 1);
+    EXPECT_EQ(on->answered, FXString(u"The help"));
+    label->setTipText(FXString(u"Other"));
+    EXPECT_EQ(label->flags() & FLAG_TIP, 0u);
+    EXPECT_EQ(label->handle(on, FXSEL(SEL_UPDATE, ID_QUERY_TIP), nullptr), 0);
+    delete group;
+    delete label;
+}
+
+// The hot-key character is underlined one pixel below the baseline, under its own cell only;
+// the hover underline spans the text.
+TEST_F(Labels, Underlines) {
+    const FXColor kBack = 0xFF808080;
+    const auto underline = [&](FXLabel* label) {
+        FXImage canvas(&screen.app, nullptr, 0, 80, 20);
+        canvas.create();
+        FXPaintDevice* dc = FXPaintDevice::beginDrawable(&canvas);
+        label->drawDefault(dc, FXRectangle{0, 0, 80, 20});
+        std::string row;
+        const int y = label->textY() + font.getFontAscent() + 1;
+        for (int x = 0; x < 80; ++x) {
+            row += (dc->readPixel(x, y) | 0xFF000000u) == kBack ? '.' : '#';
+        }
+        FXPaintDevice::endAndDelete(dc);
+        return row;
+    };
+    FXLabel* label = Make(FXString(u"Fi&le"), JUSTIFY_LEFT | JUSTIFY_TOP, 80, 20);
+    label->setBackColor(kBack);
+    const std::string hot = underline(label);
+    EXPECT_EQ(hot.substr(16, 8), "########");
+    EXPECT_EQ(hot.substr(0, 16).find('#'), std::string::npos);
+    EXPECT_EQ(hot.substr(24).find('#'), std::string::npos);
+    delete label;
+}
+
+// An icon without alpha drawn by a label shows its pixels (its shape mask covers it), also with
+// the opaque-blend option the label sets around drawing it.
+TEST_F(Labels, IconWithoutAlphaShows) {
+    const size_t bytes = 8 * 6 * 3;
+    auto* pixels = static_cast<uint8_t*>(std::malloc(bytes));
+    for (size_t i = 0; i < bytes; i += 3) {
+        pixels[i] = 0x20;
+        pixels[i + 1] = 0xC0;
+        pixels[i + 2] = 0x60;
+    }
+    FXIcon icon(&screen.app, pixels, 0, IMAGE_OWNED | IMAGE_KEEP, 8, 6);
+    FXLabel* label = Make(FXString(), JUSTIFY_LEFT | JUSTIFY_TOP, 20, 10, &icon);
+    label->setBackColor(0xFF000000);
+    FXImage canvas(&screen.app, nullptr, 0, 20, 10);
+    canvas.create();
+    FXPaintDevice* dc = FXPaintDevice::beginDrawable(&canvas);
+    label->drawDefault(dc, FXRectangle{0, 0, 20, 10});
+    EXPECT_EQ(dc->readPixel(3, 3) | 0xFF000000u, fxrgb(0x20, 0xC0, 0x60));
+    EXPECT_EQ(dc->readPixel(12, 3) | 0xFF000000u, 0xFF000000u);
+    FXPaintDevice::endAndDelete(dc);
+    delete label;
 }
 
 }  // namespace
