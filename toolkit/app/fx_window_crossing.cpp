@@ -36,30 +36,33 @@ int32_t FXWindow::onLeave(FXObject*, FXSelector selector, void* argument) {
     return 1;
 }
 
-int32_t FXWindow::onFocusIn(FXObject*, FXSelector selector, void* argument) {
-    setFlags(FLAG_FOCUSED);
-    if (FXWindow* child = getFocusChild()) {
-        child->handle(child, FXSEL(SEL_FOCUS_IN, 0), nullptr);
-    } else if (FXWindow* shell = getShell()) {
+namespace {
+
+// A focus change goes on to the focus child; without one, the shell's default window (when it
+// is another window) is told it lost the focus.
+void PassFocus(FXWindow* window, uint32_t type) {
+    if (FXWindow* child = window->getFocusChild()) {
+        child->handle(child, FXSEL(type, 0), nullptr);
+    } else if (FXWindow* shell = window->getShell()) {
         FXWindow* standard = shell->findDefault();
-        if (standard != nullptr && standard != this) {
+        if (standard != nullptr && standard != window) {
             standard->handle(nullptr, FXSEL(SEL_FOCUS_OUT, 0), nullptr);
         }
     }
+}
+
+}  // namespace
+
+int32_t FXWindow::onFocusIn(FXObject*, FXSelector selector, void* argument) {
+    setFlags(FLAG_FOCUSED);
+    PassFocus(this, SEL_FOCUS_IN);
     (void)forward(selector, argument);
     return 1;
 }
 
 int32_t FXWindow::onFocusOut(FXObject*, FXSelector selector, void* argument) {
     clearFlags(FLAG_FOCUSED);
-    if (FXWindow* child = getFocusChild()) {
-        child->handle(child, FXSEL(SEL_FOCUS_OUT, 0), nullptr);
-    } else if (FXWindow* shell = getShell()) {
-        FXWindow* standard = shell->findDefault();
-        if (standard != nullptr && standard != this) {
-            standard->handle(nullptr, FXSEL(SEL_FOCUS_OUT, 0), nullptr);
-        }
-    }
+    PassFocus(this, SEL_FOCUS_OUT);
     (void)forward(selector, argument);
     return 1;
 }

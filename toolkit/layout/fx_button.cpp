@@ -176,14 +176,30 @@ void FXButton::disable() {
     FXLabel::disable();
 }
 
-bool FXButton::hotTracking() const {
-    const FXTheme* theme = getApp() != nullptr ? getApp()->getTheme() : nullptr;
-    return theme != nullptr && const_cast<FXTheme*>(theme)->isHotTracking(0);
+bool fxhottracking(const FXWindow* widget) {
+    FXTheme* theme = widget->getApp() != nullptr ? widget->getApp()->getTheme() : nullptr;
+    return theme != nullptr && theme->isHotTracking(0);
 }
 
-bool FXButton::targetTakes(uint32_t type, void* argument) {
-    return getTarget() != nullptr &&
-           getTarget()->handle(this, FXSEL(type, getSelector() & 0xFFFF), argument) != 0;
+bool fxtargettakes(FXWindow* widget, uint32_t type, void* argument) {
+    return widget->getTarget() != nullptr &&
+           widget->getTarget()->handle(widget, FXSEL(type, widget->getSelector() & 0xFFFF),
+                                       argument) != 0;
+}
+
+int32_t fxautoupdate(FXWindow* widget, FXObject* sender, FXSelector selector, void* argument,
+                     uint32_t autohide, uint32_t autogray) {
+    if (widget->FXWindow::onUpdate(sender, selector, argument) != 0) {
+        return 1;
+    }
+    if ((widget->getOptions() & autohide) != 0 && widget->shown()) {
+        widget->hide();
+        widget->recalc();
+    }
+    if ((widget->getOptions() & autogray) != 0) {
+        widget->disable();
+    }
+    return 1;
 }
 
 void FXButton::sendCommand() {
@@ -201,17 +217,7 @@ void FXButton::release() {
 }
 
 int32_t FXButton::onUpdate(FXObject* sender, FXSelector selector, void* argument) {
-    if (FXWindow::onUpdate(sender, selector, argument) != 0) {
-        return 1;
-    }
-    if ((getOptions() & BUTTON_AUTOHIDE) != 0 && shown()) {
-        hide();
-        recalc();
-    }
-    if ((getOptions() & BUTTON_AUTOGRAY) != 0) {
-        disable();
-    }
-    return 1;
+    return fxautoupdate(this, sender, selector, argument, BUTTON_AUTOHIDE, BUTTON_AUTOGRAY);
 }
 
 int32_t FXButton::onEnter(FXObject* sender, FXSelector selector, void* argument) {
@@ -227,7 +233,7 @@ int32_t FXButton::onEnter(FXObject* sender, FXSelector selector, void* argument)
         setLabelState(LABEL_HOVER_UNDERLINE, 0);
         update();
     }
-    if (hotTracking() || (getOptions() & BUTTON_TOOLBAR) != 0) {
+    if (fxhottracking(this) || (getOptions() & BUTTON_TOOLBAR) != 0) {
         update();
     }
     return 1;
@@ -246,7 +252,7 @@ int32_t FXButton::onLeave(FXObject* sender, FXSelector selector, void* argument)
         setLabelState(0, LABEL_HOVER_UNDERLINE);
         update();
     }
-    if (hotTracking() || (getOptions() & BUTTON_TOOLBAR) != 0) {
+    if (fxhottracking(this) || (getOptions() & BUTTON_TOOLBAR) != 0) {
         update();
     }
     return 1;
@@ -254,7 +260,7 @@ int32_t FXButton::onLeave(FXObject* sender, FXSelector selector, void* argument)
 
 int32_t FXButton::onFocusIn(FXObject* sender, FXSelector selector, void* argument) {
     FXWindow::onFocusIn(sender, selector, argument);
-    if (hotTracking()) {
+    if (fxhottracking(this)) {
         update();
     }
     return 1;
@@ -262,7 +268,7 @@ int32_t FXButton::onFocusIn(FXObject* sender, FXSelector selector, void* argumen
 
 int32_t FXButton::onFocusOut(FXObject* sender, FXSelector selector, void* argument) {
     FXWindow::onFocusOut(sender, selector, argument);
-    if (hotTracking()) {
+    if (fxhottracking(this)) {
         update();
     }
     return 1;
@@ -281,7 +287,7 @@ int32_t FXButton::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
         return 0;
     }
     grab();
-    if (targetTakes(SEL_LEFT_BUTTON_PRESS, argument)) {
+    if (fxtargettakes(this, SEL_LEFT_BUTTON_PRESS, argument)) {
         return 1;
     }
     if (state_ != STATE_ENGAGED) {
@@ -300,7 +306,7 @@ int32_t FXButton::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     if (!isEnabled() || (flags() & FLAG_PRESSED) == 0) {
         return 0;
     }
-    if (targetTakes(SEL_LEFT_BUTTON_RELEASE, argument)) {
+    if (fxtargettakes(this, SEL_LEFT_BUTTON_RELEASE, argument)) {
         return 1;
     }
     release();
@@ -319,7 +325,7 @@ int32_t FXButton::onKeyPress(FXObject*, FXSelector, void* argument) {
     if ((flags() & FLAG_PRESSED) != 0) {
         return 1;
     }
-    if (targetTakes(SEL_KEY_PRESS, argument)) {
+    if (fxtargettakes(this, SEL_KEY_PRESS, argument)) {
         return 1;
     }
     if (state_ != STATE_ENGAGED) {
@@ -340,7 +346,7 @@ int32_t FXButton::onKeyRelease(FXObject*, FXSelector, void* argument) {
     if ((flags() & FLAG_PRESSED) == 0) {
         return 1;
     }
-    if (targetTakes(SEL_KEY_RELEASE, argument)) {
+    if (fxtargettakes(this, SEL_KEY_RELEASE, argument)) {
         return 1;
     }
     release();

@@ -30,6 +30,15 @@ inline constexpr uint32_t FLAG_PRESSED = 0x2000;
 // The keys that press a button: space, Return, keypad space and keypad Enter.
 bool fxbuttonkey(uint32_t code);
 
+// What buttons and check buttons share: the target's answer to an event offered under the
+// widget's message id; whether the theme wants repaints after crossings and focus changes; and
+// the update rule (the target did not answer: an autohide widget hides, an autogray one is
+// disabled).
+bool fxtargettakes(FXWindow* widget, uint32_t type, void* argument);
+bool fxhottracking(const FXWindow* widget);
+int32_t fxautoupdate(FXWindow* widget, FXObject* sender, FXSelector selector, void* argument,
+                     uint32_t autohide, uint32_t autogray);
+
 // The button strips, shared by every button: made on first use, released with the last button.
 struct FXButtonStrips {
     static constexpr int32_t kPushFrames = 5;
@@ -90,12 +99,9 @@ protected:
     FXButton();
 
 private:
-    // The target's answer to the same event under the button's message id.
-    bool targetTakes(uint32_t type, void* argument);
     void sendCommand();
     // Ends a press: not pressed, updates again, up unless engaged.
     void release();
-    bool hotTracking() const;
     void drawIconAndCaption(FXDC* dc, const FXRectangle& rectangle, bool shaded);
 
     uint8_t state_ = STATE_UP;

@@ -92,20 +92,10 @@ int32_t FXCheckButton::getIconHeight() {
     return getIndicatorWidth();
 }
 
-bool FXCheckButton::hotTracking() const {
-    FXTheme* theme = getApp() != nullptr ? getApp()->getTheme() : nullptr;
-    return theme != nullptr && theme->isHotTracking(0);
-}
-
 void FXCheckButton::repaintBox() {
-    if (hotTracking()) {
+    if (fxhottracking(this)) {
         update(ix_, iy_, iw_, ih_);
     }
-}
-
-bool FXCheckButton::targetTakes(uint32_t type, void* argument) {
-    return getTarget() != nullptr &&
-           getTarget()->handle(this, FXSEL(type, getSelector() & 0xFFFF), argument) != 0;
 }
 
 void FXCheckButton::press() {
@@ -127,17 +117,8 @@ void FXCheckButton::finish() {
 }
 
 int32_t FXCheckButton::onUpdate(FXObject* sender, FXSelector selector, void* argument) {
-    if (FXWindow::onUpdate(sender, selector, argument) != 0) {
-        return 1;
-    }
-    if ((getOptions() & CHECKBUTTON_AUTOHIDE) != 0 && shown()) {
-        hide();
-        recalc();
-    }
-    if ((getOptions() & CHECKBUTTON_AUTOGRAY) != 0) {
-        disable();
-    }
-    return 1;
+    return fxautoupdate(this, sender, selector, argument, CHECKBUTTON_AUTOHIDE,
+                        CHECKBUTTON_AUTOGRAY);
 }
 
 int32_t FXCheckButton::onEnter(FXObject* sender, FXSelector selector, void* argument) {
@@ -185,7 +166,7 @@ int32_t FXCheckButton::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
         return 0;
     }
     grab();
-    if (targetTakes(SEL_LEFT_BUTTON_PRESS, argument)) {
+    if (fxtargettakes(this, SEL_LEFT_BUTTON_PRESS, argument)) {
         return 1;
     }
     press();
@@ -199,7 +180,7 @@ int32_t FXCheckButton::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     if (!isEnabled() || (flags() & FLAG_PRESSED) == 0) {
         return 0;
     }
-    if (targetTakes(SEL_LEFT_BUTTON_RELEASE, argument)) {
+    if (fxtargettakes(this, SEL_LEFT_BUTTON_RELEASE, argument)) {
         return 1;
     }
     finish();
@@ -212,7 +193,7 @@ int32_t FXCheckButton::onKeyPress(FXObject*, FXSelector, void* argument) {
     if (!isEnabled() || (event->state & kNoPressState) != 0) {
         return 0;
     }
-    if (targetTakes(SEL_KEY_PRESS, argument)) {
+    if (fxtargettakes(this, SEL_KEY_PRESS, argument)) {
         return 1;
     }
     if (!CheckKey(event->code)) {
@@ -229,7 +210,7 @@ int32_t FXCheckButton::onKeyRelease(FXObject*, FXSelector, void* argument) {
     if (!isEnabled() || (event->state & kNoPressState) != 0) {
         return 0;
     }
-    if (targetTakes(SEL_KEY_RELEASE, argument)) {
+    if (fxtargettakes(this, SEL_KEY_RELEASE, argument)) {
         return 1;
     }
     if (!CheckKey(event->code)) {

@@ -64,13 +64,11 @@ protected:
     FXCheckButton() = default;
 
 private:
-    bool targetTakes(uint32_t type, void* argument);
     // A press: the old value kept, the check toggled (maybe becomes unchecked).
     void press();
     // The end of a press: the target hears of a changed value.
     void finish();
     void repaintBox();
-    bool hotTracking() const;
 
     uint8_t check_ = CHECK_OFF;
     uint8_t oldcheck_ = CHECK_OFF;

@@ -310,11 +310,14 @@ int32_t FXLabel::getTextAreaWidth(int32_t width) {
     return area;
 }
 
-int32_t FXLabel::getDefaultWidth() {
+int32_t FXLabel::widthWith(bool widestWord) {
     int32_t tw = 0;
     if (!label_.empty()) {
-        tw = (labelState_ & LABEL_USE_WORD_LAYOUT) != 0 ? words()->getMaxWidth()
-                                                        : font_->getTextWidth(label_);
+        if ((labelState_ & LABEL_USE_WORD_LAYOUT) != 0) {
+            tw = widestWord ? words()->getMaxWordWidth() : words()->getMaxWidth();
+        } else {
+            tw = font_->getTextWidth(label_);
+        }
     }
     const int32_t iw = getIconWidth();
     const int32_t gap = tw != 0 && iw != 0 ? 4 : 0;
@@ -324,18 +327,12 @@ int32_t FXLabel::getDefaultWidth() {
     return std::min(getMaxTextWidth(), inner + padleft_ + padright_ + 2 * border_);
 }
 
+int32_t FXLabel::getDefaultWidth() {
+    return widthWith(false);
+}
+
 int32_t FXLabel::getWidthForHeight(int32_t) {
-    int32_t tw = 0;
-    if (!label_.empty()) {
-        tw = (labelState_ & LABEL_USE_WORD_LAYOUT) != 0 ? words()->getMaxWordWidth()
-                                                        : font_->getTextWidth(label_);
-    }
-    const int32_t iw = getIconWidth();
-    const int32_t gap = tw != 0 && iw != 0 ? 4 : 0;
-    const int32_t inner = (getOptions() & (ICON_AFTER_TEXT | ICON_BEFORE_TEXT)) != 0
-                              ? iw + tw + gap
-                              : std::max(iw, tw);
-    return std::min(getMaxTextWidth(), inner + padleft_ + padright_ + 2 * border_);
+    return widthWith(true);
 }
 
 int32_t FXLabel::getHeightForWidth(int32_t width) {

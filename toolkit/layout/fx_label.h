@@ -136,6 +136,8 @@ protected:
     FXLabel() = default;
     // Stores the caption and chooses between the word layout and one line.
     void setCaption(const FXString& caption);
+    // The default width with the widest paragraph, or with the widest word.
+    int32_t widthWith(bool widestWord);
     // The word layout, made on first need.
     FXWordLayout* words();
     void setLabelState(uint32_t set, uint32_t clear) { labelState_ = (labelState_ | set) & ~clear; }
