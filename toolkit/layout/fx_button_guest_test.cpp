@@ -1,8 +1,8 @@
 // A push button on a real console, run by hand inside the Linux guest (scripts/guest-toolkit-
 // check): a framed button without caption at the screen's centre, where the pointer starts, on
 // a black screen with the red ready mark in the top right corner. The host presses the mouse
-// button with the monitor, takes a screendump of the pressed look, releases it and ends the
-// program with Escape; the program prints each command its target gets ("command 7 data 5151").
+// button with the monitor, takes a screendump of the pressed look and releases it; the program
+// prints the command its target gets ("command 100 data 5151") and ends.
 // DISABLED_PressedButtonOverTheStandIn writes the same scene with the button pressed, painted
 // over the stand-in display, to CORVALEN_STAND_IN_PNG. Disabled, so that they run only where
 // the script starts them.
@@ -38,8 +38,11 @@ public:
     int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
         const uint32_t type = FXSELTYPE(selector);
         if (type == SEL_COMMAND) {
+            // The click is the end of the check: the pressed button has the focus, so Escape
+            // would go to it rather than here.
             std::printf("command %u data %lx\n", FXSELID(selector),
                         static_cast<unsigned long>(reinterpret_cast<uintptr_t>(argument)));
+            getApp()->stop(0);
         } else if ((type == SEL_KEY_PRESS || type == SEL_KEY_RELEASE) && argument != nullptr &&
                    static_cast<const FXEvent*>(argument)->code == 0xFF1B) {
             getApp()->stop(0);
@@ -54,7 +57,8 @@ public:
 
 // The button at the centre of a 1024 x 768 screen, painted by the update pass and the loop.
 FXButton* Build(FXApp& app, FXWindow* root) {
-    auto* button = new FXButton(root, FXString(), nullptr, root, 7, FRAME_RAISED);
+    // An id of its own: the root window takes commands 1 to 8 itself.
+    auto* button = new FXButton(root, FXString(), nullptr, root, 100, FRAME_RAISED);
     button->setUserData(reinterpret_cast<void*>(0x5151));
     button->setBackColor(0xFF000000);
     button->create();
@@ -64,11 +68,15 @@ FXButton* Build(FXApp& app, FXWindow* root) {
     return button;
 }
 
-void PaintRootAndMark(FXWindow* root) {
+void PaintRoot(FXWindow* root) {
     FXPaintDevice* dc = FXPaintDevice::beginWindow(root);
     dc->setForeground(0xFF000000);
     dc->fillRectangle(0, 0, 1024, 768);
     FXPaintDevice::endAndDelete(dc);
+}
+
+// The ready mark, drawn last, once the button is painted.
+void Mark() {
     GrContext* context = GrScreenContext();
     context->setForeground(0x0000FF);
     context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
@@ -90,12 +98,13 @@ TEST(FXButtonGuest, DISABLED_ButtonOnTheConsole) {
     root->create();
     app.core()->setFocusWindow(root);
     (void)app.addTimeout(240000, root, 1);
-    PaintRootAndMark(root);
+    PaintRoot(root);
     FXButton* button = Build(app, root);
     app.core()->refresh();
     while (app.core()->updatePass()) {
     }
     button->repaint();
+    Mark();
     std::printf("button ready\n");
     std::fflush(stdout);
     EXPECT_EQ(app.run(), 0);
@@ -108,12 +117,13 @@ TEST(FXButtonGuest, DISABLED_PressedButtonOverTheStandIn) {
     ASSERT_FALSE(png.empty());
     ToolkitTesting::ScopedStripDecoder decoder;
     ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
-    PaintRootAndMark(screen.root);
+    PaintRoot(screen.root);
     FXButton* button = Build(screen.app, screen.root);
     screen.Settle();
     button->setState(STATE_DOWN);
     button->repaint();
     screen.Settle();
+    Mark();
     ASSERT_TRUE(screen.display.framebuffer.WritePng(png));
     delete button;
 }
