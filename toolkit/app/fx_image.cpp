@@ -145,9 +145,12 @@ void FXImage::savePixels(FXStream& store) const {
 }
 
 void FXImage::loadPixels(FXStream& store) {
-    if (channels_ != 3 && channels_ != 4) {
-        // A damaged stream: no pixel size to trust.
-        channels_ = 4;
+    // Sizes from a stream are checked before anything is allocated for them.
+    constexpr size_t kMostBytes = size_t{1} << 28;
+    if ((channels_ != 3 && channels_ != 4) || width_ < 1 || height_ < 1 ||
+        PixelBytes(width_, height_, channels_) > kMostBytes) {
+        (void)store.setError(FXStreamFormat);
+        return;
     }
     const size_t bytes = PixelBytes(width_, height_, channels_);
     ownPixels(Allocate(bytes, true));

@@ -306,6 +306,16 @@ TEST_F(Images, StreamFormGivesThePixelsBack) {
     delete copy;
 }
 
+// Pixels loaded from a stream whose sizes would need more than 256 MiB are refused before
+// anything is allocated for them.
+TEST_F(Images, OversizedStreamPixelsAreRefused) {
+    FXImage big(&app, nullptr, IMAGE_ALPHA, 50000, 50000);
+    ToolkitTesting::LoadStream load(std::string(64, '\x01'), &app);
+    big.loadPixels(*load);
+    EXPECT_EQ(load->status(), FXStreamFormat);
+    EXPECT_EQ(big.getData(), nullptr);
+}
+
 // The etch mask holds the pixels whose red + green + blue is at most 381; the shape mask the
 // pixels with alpha, or every pixel of an icon without alpha (so drawing through it shows the
 // whole icon), also with the opaque-blend option.

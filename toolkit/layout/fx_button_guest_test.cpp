@@ -47,8 +47,11 @@ public:
                    static_cast<const FXEvent*>(argument)->code == 0xFF1B) {
             getApp()->stop(0);
         } else if (type == SEL_TIMEOUT) {
-            std::printf("no Escape came\n");
+            std::printf("no command came\n");
             getApp()->stop(1);
+        } else {
+            // The raw mouse and key messages the button offers first are left to the button.
+            return 0;
         }
         std::fflush(stdout);
         return 1;

@@ -221,7 +221,8 @@ void FXLabel::create() {
 }
 
 void FXLabel::destroy() {
-    if (hotkey_ != 0) {
+    // The hot key is added by create, so only a created label has one to remove.
+    if (hotkey_ != 0 && isCreated()) {
         removeHotKey(hotkey_);
     }
     FXFrame::destroy();
