@@ -451,4 +451,67 @@ TEST_F(Buttons, CheckBoxDrawing) {
     }
 }
 
+// The frame looks of drawDefault: raised when up, sunken when pressed, the highlight colour for
+// an engaged face, the dark outline of a default button; a link button underlines its caption
+// while the pointer is inside; an autogray button whose target does not answer the update is
+// disabled.
+TEST_F(Buttons, FrameLooksLinkAndAutogray) {
+    const FXColor kBack = 0xFF101010;
+    const FXColor kHilite = 0xFF404040;
+    const FXColor kShadow = 0xFF202020;
+    const FXColor kBorder = 0xFF303030;
+    const struct {
+        const char* name;
+        uint32_t options;
+        uint8_t state;
+        FXColor topLeft, bottomRight, inside;
+    } kCases[] = {
+        {"raised", FRAME_RAISED, STATE_UP, kHilite, kShadow, kBack},
+        {"pressed", FRAME_RAISED, STATE_DOWN, kShadow, kHilite, kBack},
+        {"engaged", FRAME_RAISED, STATE_ENGAGED, kShadow, kHilite, kHilite},
+        {"no frame, engaged", 0, STATE_ENGAGED, kHilite, kHilite, kHilite},
+        {"default", FRAME_RAISED | BUTTON_DEFAULT, STATE_UP, kBorder, kBorder, kBack},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto* button =
+            Place(new FXButton(shell, FXString(), nullptr, &target, 1, c.options), 0, 0, 20, 12);
+        button->setBackColor(kBack);
+        button->setHiliteColor(kHilite);
+        button->setShadowColor(kShadow);
+        button->setBorderColor(kBorder);
+        button->setState(c.state);
+        FXImage canvas(&screen.app, nullptr, 0, 20, 12);
+        canvas.create();
+        FXPaintDevice* dc = FXPaintDevice::beginDrawable(&canvas);
+        button->drawDefault(dc, FXRectangle{0, 0, 20, 12});
+        EXPECT_EQ(dc->readPixel(0, 0) | 0xFF000000u, c.topLeft);
+        EXPECT_EQ(dc->readPixel(19, 11) | 0xFF000000u, c.bottomRight);
+        EXPECT_EQ(dc->readPixel(8, 6) | 0xFF000000u, c.inside);
+        FXPaintDevice::endAndDelete(dc);
+        delete button;
+    }
+    auto* link = Place(new FXButton(shell, FXString(u"Site"), nullptr, &target, 2, BUTTON_LINK), 0,
+                       0, 60, 20);
+    EXPECT_EQ(link->getBackColor(), 0xFFFFFFFFu);
+    FXEvent event;
+    link->handle(link, FXSEL(SEL_ENTER, 0), &event);
+    EXPECT_NE(link->getLabelState() & LABEL_HOVER_UNDERLINE, 0u);
+    link->handle(link, FXSEL(SEL_LEAVE, 0), &event);
+    EXPECT_EQ(link->getLabelState() & LABEL_HOVER_UNDERLINE, 0u);
+
+    auto* gray = Place(
+        new FXButton(shell, FXString(u"Gray"), nullptr, &target, 3, FRAME_RAISED | BUTTON_AUTOGRAY),
+        0, 0, 60, 20);
+    gray->setFlags(FLAG_UPDATE);
+    EXPECT_EQ(gray->handle(&screen.app, FXSEL(SEL_UPDATE, 0), nullptr), 1);
+    EXPECT_FALSE(gray->isEnabled());
+    // The target answering the update keeps it as it is.
+    gray->enable();
+    target.takes = {SEL_UPDATE};
+    EXPECT_EQ(gray->handle(&screen.app, FXSEL(SEL_UPDATE, 0), nullptr), 1);
+    EXPECT_TRUE(gray->isEnabled());
+    target.takes.clear();
+}
+
 }  // namespace
