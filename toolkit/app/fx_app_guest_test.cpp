@@ -27,10 +27,11 @@
 
 namespace {
 
-// Prints the presses and keys it gets; Escape is the end.
-class PrintingWindow : public FXWindow {
+// Prints the presses and keys it gets; Escape is the end. The window passes presses and keys on
+// to its target, so the printing is done there; the window itself paints nothing, so that the
+// ready mark stays.
+class Printer : public FXObject {
 public:
-    using FXWindow::FXWindow;
     int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
         const uint32_t type = FXSELTYPE(selector);
         const auto* event = static_cast<const FXEvent*>(argument);
@@ -53,11 +54,19 @@ public:
             }
         } else if (type == SEL_TIMEOUT) {
             std::printf("no Escape came\n");
-            getApp()->stop(1);
+            app->stop(1);
         }
         std::fflush(stdout);
         return 1;
     }
+    FXApp* app = nullptr;
+};
+
+class PrintingWindow : public FXWindow {
+public:
+    using FXWindow::FXWindow;
+    void draw(FXDC*, const FXRectangle&) override {}
+    void drawDefault(FXDC*, const FXRectangle&) override {}
 };
 
 TEST(FXAppGuest, DISABLED_ToolkitOnTheConsole) {
@@ -76,7 +85,10 @@ TEST(FXAppGuest, DISABLED_ToolkitOnTheConsole) {
     screen->layout();
     screen->create();
     app.core()->setFocusWindow(screen);
-    (void)app.addTimeout(240000, screen, 1);
+    Printer printer;
+    printer.app = &app;
+    screen->setTarget(&printer);
+    (void)app.addTimeout(240000, &printer, 1);
     // The ready mark; the window paints nothing of its own, so nothing covers it.
     GrContext* context = GrScreenContext();
     ASSERT_NE(context, nullptr);

@@ -28,6 +28,19 @@ std::string Env(const char* name) {
     return value != nullptr ? value : "";
 }
 
+// Escape stops the application: the windows pass their keys on to their target.
+class Stopper : public FXObject {
+public:
+    int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
+        const uint32_t type = FXSELTYPE(selector);
+        if (type == SEL_KEY_PRESS && static_cast<const FXEvent*>(argument)->code == 0xFF1B) {
+            app->stop(0);
+        }
+        return 0;
+    }
+    FXApp* app = nullptr;
+};
+
 // Prints its crossings; Escape stops the application.
 class NamedWindow : public FXWindow {
 public:
@@ -99,6 +112,9 @@ TEST(FXWindowGuest, DISABLED_TreeOnTheConsole) {
     screen->layout();
     screen->create();
     app.core()->setFocusWindow(screen);
+    Stopper stopper;
+    stopper.app = &app;
+    screen->setTarget(&stopper);
     (void)app.addTimeout(240000, screen, 1);
     BuildAndPaint(app, screen);
     std::printf("tree ready %dx%d\n", screen->getWidth(), screen->getHeight());
