@@ -28,21 +28,17 @@ std::string Env(const char* name) {
     return value != nullptr ? value : "";
 }
 
-// Escape stops the application: the windows pass their keys on to their target.
-class Stopper : public FXObject {
-public:
-    int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
-        const uint32_t type = FXSELTYPE(selector);
-        if (type == SEL_KEY_PRESS && static_cast<const FXEvent*>(argument)->code == 0xFF1B) {
-            app->stop(0);
-        }
-        return 0;
-    }
-    FXApp* app = nullptr;
-};
+// The ready mark in the top right corner.
+void Mark() {
+    GrContext* context = GrScreenContext();
+    context->setForeground(0x0000FF);
+    context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
+}
 
-// Prints its crossings; Escape stops the application.
+// Prints its crossings; Escape stops the application. Keys come through a map entry of its own:
+// the window's map would pass them on to a target, which these windows do not have.
 class NamedWindow : public FXWindow {
+    FXDECLARE_ABSTRACT(NamedWindow)
 public:
     NamedWindow(FXWindow* parent, const char* name, int32_t x, int32_t y, int32_t w, int32_t h)
         : FXWindow(parent, 0, x, y, w, h), name(name) {}
@@ -55,6 +51,9 @@ public:
             std::printf("%s %s\n", type == SEL_ENTER ? "enter" : "leave", name);
         } else if (type == SEL_KEY_PRESS && static_cast<const FXEvent*>(argument)->code == 0xFF1B) {
             getApp()->stop(0);
+        } else if (type == SEL_TIMEOUT && FXSELID(selector) == 2) {
+            // The loop has painted the windows' exposures by now, over the first mark.
+            Mark();
         } else if (type == SEL_TIMEOUT) {
             std::printf("no Escape came\n");
             getApp()->stop(1);
@@ -62,8 +61,16 @@ public:
         std::fflush(stdout);
         return 1;
     }
+    int32_t onKeyPress(FXObject* sender, FXSelector selector, void* argument) {
+        return onDefault(sender, selector, argument);
+    }
     const char* name;
 };
+
+const FXMapEntry NamedWindowMap[] = {
+    FXMAPFUNC(SEL_KEY_PRESS, 0, NamedWindow::onKeyPress),
+};
+FXIMPLEMENT_ABSTRACT(NamedWindow, FXWindow, NamedWindowMap, ARRAYNUMBER(NamedWindowMap))
 
 // The tree on a 1024 x 768 screen: a side window on the left, and three windows nested in each
 // other on the right, the screen's centre inside the innermost. Colours whose channels are 0 or
@@ -91,10 +98,7 @@ void BuildAndPaint(FXApp& app, FXWindow* root) {
         dc->fillRectangle(0, 0, 1024, 768);
         FXPaintDevice::endAndDelete(dc);
     }
-    // The ready mark.
-    GrContext* context = GrScreenContext();
-    context->setForeground(0x0000FF);
-    context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
+    Mark();
 }
 
 TEST(FXWindowGuest, DISABLED_TreeOnTheConsole) {
@@ -112,10 +116,8 @@ TEST(FXWindowGuest, DISABLED_TreeOnTheConsole) {
     screen->layout();
     screen->create();
     app.core()->setFocusWindow(screen);
-    Stopper stopper;
-    stopper.app = &app;
-    screen->setTarget(&stopper);
     (void)app.addTimeout(240000, screen, 1);
+    (void)app.addTimeout(1000, screen, 2);
     BuildAndPaint(app, screen);
     std::printf("tree ready %dx%d\n", screen->getWidth(), screen->getHeight());
     std::fflush(stdout);
