@@ -38,7 +38,7 @@ FXString Caption(const FXString& text) {
 FXIMPLEMENT(FXLabel, FXFrame, FXLabelMap, ARRAYNUMBER(FXLabelMap))
 
 FXString fxshortenPath(const FXString& text, const FXFont* font, int32_t width, int32_t& shown) {
-    int32_t slashes[9];
+    int32_t slashes[9] = {};
     int32_t n = 0;
     for (int32_t i = 0; i < text.length(); ++i) {
         if (text.text()[i] == u'/') {
