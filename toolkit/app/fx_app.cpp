@@ -1,5 +1,6 @@
 #include "toolkit/app/fx_app.h"
 
+#include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_id.h"
 #include "toolkit/app/fx_app_core.h"
 
@@ -65,6 +66,12 @@ FXApp::FXApp(const FXString& name, const FXString& vendor)
 }
 
 FXApp::~FXApp() {
+    for (auto& [key, entry] : resources_.entries()) {
+        if (entry.kind == FX_RESOURCE_FONT) {
+            delete reinterpret_cast<FXFont*>(entry.value);
+            entry.value = 0;
+        }
+    }
     delete defaultVisual_;
     delete monoVisual_;
     delete core_;
@@ -76,6 +83,14 @@ FXApp::~FXApp() {
 }
 
 void FXApp::create() {
+    if (isInitialized()) {
+        for (auto& [key, entry] : resources_.entries()) {
+            if (auto* font = entry.kind == FX_RESOURCE_FONT ? reinterpret_cast<FXFont*>(entry.value)
+                                                            : nullptr) {
+                font->create();
+            }
+        }
+    }
     if (getTheme() != nullptr && isInitialized()) {
         getTheme()->create();
     }
@@ -98,7 +113,14 @@ void FXApp::destroy() {
     }
 }
 
-void FXApp::detach() {}
+void FXApp::detach() {
+    for (auto& [key, entry] : resources_.entries()) {
+        if (auto* font =
+                entry.kind == FX_RESOURCE_FONT ? reinterpret_cast<FXFont*>(entry.value) : nullptr) {
+            font->detach();
+        }
+    }
+}
 
 int32_t FXApp::run() {
     return core_->run();
@@ -164,6 +186,21 @@ int32_t FXApp::handleSignals() {
 
 void FXApp::forgetWindow(FXWindow* window) {
     core_->forgetWindow(window);
+}
+
+FXImage* FXApp::createImage(const uint8_t* data, uint32_t size, uint32_t options, bool) {
+    if (fxappmakers().pngImage == nullptr || data == nullptr) {
+        return nullptr;
+    }
+    return fxappmakers().pngImage(this, data, size, options);
+}
+
+void FXApp::deleteResource(FXId* resource) {
+    if (resource == nullptr) {
+        return;
+    }
+    resource->destroy();
+    delete resource;
 }
 
 FXRegistry* FXApp::createRegistry() {

@@ -13,6 +13,8 @@
 #include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/text/fx_string.h"
 
+class FXId;
+class FXImage;
 class FXRegistry;
 class FXVisual;
 class FXTheme;
@@ -79,6 +81,11 @@ public:
     virtual int32_t handleSignals();
     virtual void forgetWindow(FXWindow* window);
     virtual FXRegistry* createRegistry();
+    // A new image from PNG data (`size` bytes) with the options; the flag says the data was
+    // looked up by name. Null when no PNG decoder is built in.
+    virtual FXImage* createImage(const uint8_t* data, uint32_t size, uint32_t options, bool byName);
+    // Destroys the resource and deletes it; null does nothing.
+    virtual void deleteResource(FXId* resource);
     // The toolkit itself has no help to show; the program's application class does.
     virtual bool hasHelp();
     virtual bool showHelp(FXHelpRequest* request);
@@ -182,6 +189,11 @@ public:
     // Every entry with the default mark takes its built-in default again.
     void reloadDefaults();
     FXResourceTable& resources() { return resources_; }
+
+    // Images from PNG data, through the virtual createImage.
+    FXImage* getImageByData(const uint8_t* data, uint32_t size, uint32_t options) {
+        return createImage(data, size, options, false);
+    }
 
     // The wait cursor's count (its top bit suppresses the cursor).
     int32_t beginWaitCursor(int32_t value = 1);

@@ -15,6 +15,7 @@
 
 class FXApp;
 class FXDC;
+class FXImage;
 class FXTheme;
 struct FXRectangle;
 class FXWindow;
@@ -44,6 +45,10 @@ struct FXAppMakers {
     // A window's paint pass over a rectangle, on the given device or on one of its own; without
     // the paint devices' floor nothing is painted.
     void (*paintRegion)(FXWindow* window, const FXRectangle& rectangle, FXDC* device) = nullptr;
+    // Decodes PNG data into an image with the options (not created); without it the toolkit's
+    // createImage makes no image.
+    FXImage* (*pngImage)(FXApp* app, const uint8_t* data, uint32_t size,
+                         uint32_t options) = nullptr;
 };
 FXAppMakers& fxappmakers();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/paint/fx_color_math.h"
 #include "toolkit/settings/fx_registry.h"
@@ -110,6 +111,11 @@ FXResourceRef FXApp::getFont(uint32_t index) {
         static FXResourceRef::Value empty = 0;
         return FXResourceRef(&empty, 0);
     }
+    if (entry->value == 0) {
+        FXFontDesc desc;
+        (void)getSystemFont(index > 4 ? 0 : index, desc);
+        entry->value = reinterpret_cast<FXResourceRef::Value>(new FXFontDevice(this, desc));
+    }
     return FXResourceRef(&entry->value, entry->flags);
 }
 
@@ -150,6 +156,20 @@ void FXApp::setFontDesc(uint32_t index, const FXFontDesc& desc, uint32_t flags) 
     entry->flags |= flags | FX_RESOURCE_FONT_SET;
     resources_.pushChange(FX_RESOURCE_FONT, index, entry->value, entry->value);
     entry->font = taken;
+    // The font object keeps its identity: windows hold it, not the description.
+    auto* font = reinterpret_cast<FXFont*>(entry->value);
+    if (font == nullptr) {
+        entry->value = reinterpret_cast<FXResourceRef::Value>(new FXFontDevice(this, taken));
+        return;
+    }
+    const bool created = font->id() != nullptr;
+    if (created) {
+        font->destroy();
+    }
+    font->setFontDesc(taken);
+    if (created) {
+        font->create();
+    }
 }
 
 FXResourceRef FXApp::getColor(uint32_t index) {
@@ -259,6 +279,11 @@ void FXApp::loadResource(FXResourceEntry& entry) {
         FXFontDesc desc;
         if (fxparseFontDesc(desc, registry_->readStringEntry(kSettings, key))) {
             entry.font = desc;
+            if (auto* font = reinterpret_cast<FXFont*>(entry.value)) {
+                font->setFontDesc(desc);
+            } else {
+                entry.value = reinterpret_cast<FXResourceRef::Value>(new FXFontDevice(this, desc));
+            }
         }
     } else {
         entry.value =

@@ -1,10 +1,9 @@
-// FXCursor and FXFont as far as windows and drawing read them: a cursor's graphics-layer cursor
-// with `create` and `makeCurrent`, a font's graphics-layer font. Making them from pictures and
-// font descriptions comes later.
+// FXCursor as far as windows read it: a cursor's graphics-layer cursor with `create` and
+// `makeCurrent`. Making cursors from pictures comes later. (Fonts are in fx_font.h.)
 #pragma once
 
 #include "graphics/cursor/gr_cursor.h"
-#include "graphics/font/gr_font.h"
+#include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_id.h"
 
 class FXCursor : public FXId {
@@ -18,15 +17,4 @@ public:
 
 private:
     GrCursor* cursor_;
-};
-
-class FXFont : public FXId {
-public:
-    FXFont(FXApp* app, GrFont* font) : FXId(app), font_(font) {}
-
-    void create() override { xid_ = font_; }
-    GrFont* font() const { return static_cast<GrFont*>(xid_); }
-
-private:
-    GrFont* font_;
 };

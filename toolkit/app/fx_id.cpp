@@ -1,8 +1,5 @@
 #include "toolkit/app/fx_id.h"
 
-#include "graphics/context/gr_context.h"
-#include "toolkit/app/fx_image.h"
-
 #include "toolkit/app/fx_app.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/stream/fx_stream.h"
@@ -129,12 +126,4 @@ void FXVisual::detach() {
 
 void FXVisual::destroy() {
     xid_ = nullptr;
-}
-
-GrContext* FXImageCore::getContext() {
-    return pixels_ != nullptr ? pixels_->createContext().release() : nullptr;
-}
-
-void FXImageCore::releaseContext(GrContext* context) {
-    delete context;
 }

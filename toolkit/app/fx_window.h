@@ -290,6 +290,8 @@ public:
     // Update queries of a control bound to the window's show commands.
     int32_t onUpdToggleShown(FXObject* sender, FXSelector selector, void* argument);
     int32_t onUpdShowEnable(FXObject* sender, FXSelector selector, void* argument);
+    // A lost grab is forwarded; widgets that hold the pointer chain to it.
+    int32_t onUngrabbed(FXObject* sender, FXSelector selector, void* argument);
     // Passed to every child.
     int32_t onKeymap(FXObject* sender, FXSelector selector, void* argument);
     // The standard commands.

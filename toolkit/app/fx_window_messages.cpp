@@ -161,3 +161,8 @@ bool FXWindow::offeredDNDType(uint32_t origin, uint32_t type) const {
     delete[] types;
     return offered;
 }
+
+int32_t FXWindow::onUngrabbed(FXObject*, FXSelector selector, void* argument) {
+    (void)forward(selector, argument);
+    return 1;
+}

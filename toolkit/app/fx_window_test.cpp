@@ -282,7 +282,7 @@ TEST_F(Tree, ResizeMoveAndPositionAreLazy) {
 }
 
 TEST_F(Tree, DrawableAndVisualEdgeCases) {
-    FXImage image(&app, std::make_unique<GrImage>(4, 4, kGrImageAlpha), 0, 4);
+    FXImage image(&app, std::make_unique<GrImage>(4, 4, kGrImageAlpha), 0);
     image.resize(0, -5);
     EXPECT_EQ(image.getWidth(), 1);
     EXPECT_EQ(image.getHeight(), 1);

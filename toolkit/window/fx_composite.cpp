@@ -487,8 +487,7 @@ void FXComposite::paintRegion(const FXRectangle& rectangle, FXDC* device) {
         paintWindowlessChildren(dc, rectangle);
         return;
     }
-    auto* image = new FXImage(getApp(), std::make_unique<GrImage>(getWidth(), getHeight(), 0), 0,
-                              getHeight());
+    auto* image = new FXImage(getApp(), nullptr, 0, getWidth(), getHeight());
     image->create();
     setBackBuffer(image);
     {

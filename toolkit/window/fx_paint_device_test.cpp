@@ -327,7 +327,7 @@ std::unique_ptr<FXIcon> MakeIcon(FXApp* app, int32_t frames) {
     }
     pixels->importPixels(rgb.data(), 3);
     auto icon = std::make_unique<FXIcon>(
-        app, std::move(pixels), frames == 3 ? IMAGE_THREE_FRAMES : 0, kIconH,
+        app, std::move(pixels), frames == 3 ? IMAGE_THREE_FRAMES : 0,
         Bits(kIconW, kIconH * frames, MaskBit), Bits(kIconW, kIconH * frames, EtchBit));
     icon->create();
     return icon;
@@ -413,10 +413,10 @@ TEST(FXPaintDevice, MisusesAreFatal) {
     FXWindow* window = Placed(screen, 0, 0, 20, 20);
     auto* uncreated = new FXWindow(screen.root, 0, 0, 0, 5, 5);
     Painted p(window);
-    FXImage small(&screen.app, std::make_unique<GrImage>(4, 4, 0), 0, 4);
+    FXImage small(&screen.app, std::make_unique<GrImage>(4, 4, 0), 0);
     small.create();
-    FXImage idle(&screen.app, std::make_unique<GrImage>(8, 8, 0), 0, 8);
-    FXIcon bare(&screen.app, std::make_unique<GrImage>(4, 4, 0), 0, 4, nullptr, nullptr);
+    FXImage idle(&screen.app, std::make_unique<GrImage>(8, 8, 0), 0);
+    FXIcon bare(&screen.app, std::make_unique<GrImage>(4, 4, 0), 0, nullptr, nullptr);
     bare.create();
     const struct {
         const char* message;

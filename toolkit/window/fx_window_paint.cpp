@@ -43,9 +43,7 @@ FXImage* FXEnsureBackBuffer(FXWindow* window) {
         buffer->destroy();
         delete buffer;
     }
-    buffer = new FXImage(window->getApp(),
-                         std::make_unique<GrImage>(window->getWidth(), window->getHeight(), 0), 0,
-                         window->getHeight());
+    buffer = new FXImage(window->getApp(), nullptr, 0, window->getWidth(), window->getHeight());
     buffer->create();
     window->setBackBuffer(buffer);
     window->validRegion() = FXRegion();

@@ -1,0 +1,134 @@
+// A push button on a real console, run by hand inside the Linux guest (scripts/guest-toolkit-
+// check): a framed button without caption at the screen's centre, where the pointer starts, on
+// a black screen with the red ready mark in the top right corner. The host presses the mouse
+// button with the monitor, takes a screendump of the pressed look and releases it; the program
+// prints the command its target gets ("command 100 data 5151") and ends.
+// DISABLED_PressedButtonOverTheStandIn writes the same scene with the button pressed, painted
+// over the stand-in display, to CORVALEN_STAND_IN_PNG. Disabled, so that they run only where
+// the script starts them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "graphics/context/gr_context.h"
+#include "graphics/display/gr_display_facts.h"
+#include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_event.h"
+#include "toolkit/app/fx_window.h"
+#include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/guest_devices.h"
+#include "toolkit/layout/fx_button.h"
+#include "toolkit/layout/testing/strip_decoder.h"
+#include "toolkit/window/fx_paint_device.h"
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The root: Escape stops the application; the button's commands are printed.
+class GuestRoot : public FXWindow {
+public:
+    explicit GuestRoot(FXApp* app)
+        : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE) {}
+    int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
+        const uint32_t type = FXSELTYPE(selector);
+        if (type == SEL_COMMAND) {
+            // The click is the end of the check: the pressed button has the focus, so Escape
+            // would go to it rather than here.
+            std::printf("command %u data %lx\n", FXSELID(selector),
+                        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(argument)));
+            getApp()->stop(0);
+        } else if ((type == SEL_KEY_PRESS || type == SEL_KEY_RELEASE) && argument != nullptr &&
+                   static_cast<const FXEvent*>(argument)->code == 0xFF1B) {
+            getApp()->stop(0);
+        } else if (type == SEL_TIMEOUT) {
+            std::printf("no command came\n");
+            getApp()->stop(1);
+        } else {
+            // The raw mouse and key messages the button offers first are left to the button.
+            return 0;
+        }
+        std::fflush(stdout);
+        return 1;
+    }
+};
+
+// The button at the centre of a 1024 x 768 screen, painted by the update pass and the loop.
+FXButton* Build(FXApp& app, FXWindow* root) {
+    // An id of its own: the root window takes commands 1 to 8 itself.
+    auto* button = new FXButton(root, FXString(), nullptr, root, 100, FRAME_RAISED);
+    button->setUserData(reinterpret_cast<void*>(0x5151));
+    button->setBackColor(0xFF000000);
+    button->create();
+    button->position(462, 361, 100, 46);
+    button->layout();
+    button->show();
+    return button;
+}
+
+void PaintRoot(FXWindow* root) {
+    FXPaintDevice* dc = FXPaintDevice::beginWindow(root);
+    dc->setForeground(0xFF000000);
+    dc->fillRectangle(0, 0, 1024, 768);
+    FXPaintDevice::endAndDelete(dc);
+}
+
+// The ready mark, drawn last, once the button is painted.
+void Mark() {
+    GrContext* context = GrScreenContext();
+    context->setForeground(0x0000FF);
+    context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
+}
+
+TEST(FXButtonGuest, DISABLED_ButtonOnTheConsole) {
+    ToolkitTesting::GuestDevices devices;
+    ASSERT_TRUE(devices.ready);
+    ToolkitTesting::ScopedStripDecoder decoder;
+    FXApp app(FXString(u"Guest"), FXString(u"Check"));
+    auto* root = new GuestRoot(&app);
+    app.core()->setRootWindow(root);
+    char name[] = "guest";
+    char defaults[] = "-defaults";
+    char* argv[] = {name, defaults, nullptr};
+    int32_t argc = 2;
+    app.init(argc, argv);
+    root->layout();
+    root->create();
+    app.core()->setFocusWindow(root);
+    (void)app.addTimeout(240000, root, 1);
+    PaintRoot(root);
+    FXButton* button = Build(app, root);
+    app.core()->refresh();
+    while (app.core()->updatePass()) {
+    }
+    button->repaint();
+    Mark();
+    std::printf("button ready\n");
+    std::fflush(stdout);
+    EXPECT_EQ(app.run(), 0);
+    delete button;
+    delete root;
+}
+
+TEST(FXButtonGuest, DISABLED_PressedButtonOverTheStandIn) {
+    const std::string png = Env("CORVALEN_STAND_IN_PNG");
+    ASSERT_FALSE(png.empty());
+    ToolkitTesting::ScopedStripDecoder decoder;
+    ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
+    PaintRoot(screen.root);
+    FXButton* button = Build(screen.app, screen.root);
+    screen.Settle();
+    button->setState(STATE_DOWN);
+    button->repaint();
+    screen.Settle();
+    Mark();
+    ASSERT_TRUE(screen.display.framebuffer.WritePng(png));
+    delete button;
+}
+
+}  // namespace

@@ -1,0 +1,351 @@
+#include "toolkit/layout/fx_check_button.h"
+
+#include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_event.h"
+#include "toolkit/app/fx_theme.h"
+#include "toolkit/layout/fx_button.h"
+#include "toolkit/paint/fx_dc.h"
+#include "toolkit/stream/fx_stream.h"
+
+namespace {
+
+const FXMapEntry FXCheckButtonMap[] = {
+    FXMAPFUNC(SEL_UPDATE, 0, FXCheckButton::onUpdate),
+    FXMAPFUNC(SEL_ENTER, 0, FXCheckButton::onEnter),
+    FXMAPFUNC(SEL_LEAVE, 0, FXCheckButton::onLeave),
+    FXMAPFUNC(SEL_FOCUS_IN, 0, FXCheckButton::onFocusIn),
+    FXMAPFUNC(SEL_FOCUS_OUT, 0, FXCheckButton::onFocusOut),
+    FXMAPFUNC(SEL_UNGRABBED, 0, FXCheckButton::onUngrabbed),
+    FXMAPFUNC(SEL_LEFT_BUTTON_PRESS, 0, FXCheckButton::onLeftBtnPress),
+    FXMAPFUNC(SEL_LEFT_BUTTON_RELEASE, 0, FXCheckButton::onLeftBtnRelease),
+    FXMAPFUNC(SEL_KEY_PRESS, 0, FXCheckButton::onKeyPress),
+    FXMAPFUNC(SEL_KEY_RELEASE, 0, FXCheckButton::onKeyRelease),
+    FXMAPFUNC(SEL_KEY_PRESS, ID_HOTKEY, FXCheckButton::onHotKeyPress),
+    FXMAPFUNC(SEL_KEY_RELEASE, ID_HOTKEY, FXCheckButton::onHotKeyRelease),
+    FXMAPFUNC(SEL_COMMAND, ID_CHECK, FXCheckButton::onCheck),
+    FXMAPFUNC(SEL_COMMAND, ID_UNCHECK, FXCheckButton::onUncheck),
+    FXMAPFUNC(SEL_COMMAND, ID_UNKNOWN, FXCheckButton::onUnknown),
+    FXMAPFUNC(SEL_COMMAND, ID_SETVALUE, FXCheckButton::onCmdSetValue),
+    FXMAPFUNC(SEL_COMMAND, ID_SETINTVALUE, FXCheckButton::onCmdSetIntValue),
+    FXMAPFUNC(SEL_COMMAND, ID_GETINTVALUE, FXCheckButton::onCmdGetIntValue),
+};
+
+constexpr uint32_t kNoPressState = 0x4 | 0x8;
+
+bool CheckKey(uint32_t code) {
+    return code == 0x20 || code == 0x7F80;
+}
+
+}  // namespace
+
+FXIMPLEMENT(FXCheckButton, FXLabel, FXCheckButtonMap, ARRAYNUMBER(FXCheckButtonMap))
+
+FXCheckButton::FXCheckButton(FXWindow* parent, const FXString& text, FXObject* target,
+                             uint32_t message, uint32_t options, int32_t x, int32_t y, int32_t w,
+                             int32_t h, int32_t padleft, int32_t padright, int32_t padtop,
+                             int32_t padbottom)
+    : FXLabel(parent, text, nullptr, options, x, y, w, h, padleft, padright, padtop, padbottom),
+      boxColor_(getApp()->getColor(5)) {
+    setTarget(target);
+    setSelector(message);
+}
+
+void FXCheckButton::setCheck(uint8_t check) {
+    if (check == check_) {
+        return;
+    }
+    check_ = check;
+    update();
+}
+
+void FXCheckButton::setBoxColor(FXColor color) {
+    if (color == boxColor_.color()) {
+        return;
+    }
+    boxColor_.setValue(color);
+    update();
+}
+
+void FXCheckButton::setCheckButtonStyle(uint32_t style) {
+    const uint32_t options = (getOptions() & ~CHECKBUTTON_MASK) | (style & CHECKBUTTON_MASK);
+    if (options == getOptions()) {
+        return;
+    }
+    setOptions(options);
+    update();
+}
+
+int32_t FXCheckButton::getIndicatorWidth() {
+    int32_t size = 13;
+    FXTheme* theme = getApp() != nullptr ? getApp()->getTheme() : nullptr;
+    if (theme != nullptr && theme->getCheckBoxSize(size, 1)) {
+        return size;
+    }
+    return 13;
+}
+
+int32_t FXCheckButton::getIconWidth() {
+    return getIndicatorWidth();
+}
+
+int32_t FXCheckButton::getIconHeight() {
+    return getIndicatorWidth();
+}
+
+void FXCheckButton::repaintBox() {
+    if (fxhottracking(this)) {
+        update(ix_, iy_, iw_, ih_);
+    }
+}
+
+void FXCheckButton::press() {
+    oldcheck_ = check_;
+    setCheck(check_ == CHECK_OFF ? CHECK_ON : CHECK_OFF);
+    setFlags(FLAG_PRESSED);
+    clearFlags(FLAG_UPDATE);
+    repaintBox();
+}
+
+void FXCheckButton::finish() {
+    clearFlags(FLAG_PRESSED);
+    setFlags(FLAG_UPDATE);
+    repaintBox();
+    if (check_ != oldcheck_ && getTarget() != nullptr) {
+        getTarget()->handle(this, FXSEL(SEL_COMMAND, getSelector() & 0xFFFF),
+                            reinterpret_cast<void*>(static_cast<uintptr_t>(check_)));
+    }
+}
+
+int32_t FXCheckButton::onUpdate(FXObject* sender, FXSelector selector, void* argument) {
+    return fxautoupdate(this, sender, selector, argument, CHECKBUTTON_AUTOHIDE,
+                        CHECKBUTTON_AUTOGRAY);
+}
+
+int32_t FXCheckButton::onEnter(FXObject* sender, FXSelector selector, void* argument) {
+    FXWindow::onEnter(sender, selector, argument);
+    if (isEnabled() && (flags() & FLAG_PRESSED) != 0) {
+        setCheck(oldcheck_ == CHECK_OFF ? CHECK_ON : CHECK_OFF);
+        repaintBox();
+    }
+    return 1;
+}
+
+int32_t FXCheckButton::onLeave(FXObject* sender, FXSelector selector, void* argument) {
+    FXWindow::onLeave(sender, selector, argument);
+    if (isEnabled() && (flags() & FLAG_PRESSED) != 0) {
+        setCheck(oldcheck_);
+        repaintBox();
+    }
+    return 1;
+}
+
+int32_t FXCheckButton::onFocusIn(FXObject* sender, FXSelector selector, void* argument) {
+    FXWindow::onFocusIn(sender, selector, argument);
+    update(border_, border_, getWidth() - 2 * border_, getHeight() - 2 * border_);
+    return 1;
+}
+
+int32_t FXCheckButton::onFocusOut(FXObject* sender, FXSelector selector, void* argument) {
+    FXWindow::onFocusOut(sender, selector, argument);
+    update(border_, border_, getWidth() - 2 * border_, getHeight() - 2 * border_);
+    return 1;
+}
+
+int32_t FXCheckButton::onUngrabbed(FXObject* sender, FXSelector selector, void* argument) {
+    FXWindow::onUngrabbed(sender, selector, argument);
+    setCheck(oldcheck_);
+    clearFlags(FLAG_PRESSED);
+    setFlags(FLAG_UPDATE);
+    return 1;
+}
+
+int32_t FXCheckButton::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
+    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
+    clearFlags(FLAG_TIP);
+    if (!isEnabled() || (flags() & FLAG_PRESSED) != 0) {
+        return 0;
+    }
+    grab();
+    if (fxtargettakes(this, SEL_LEFT_BUTTON_PRESS, argument)) {
+        return 1;
+    }
+    press();
+    return 1;
+}
+
+int32_t FXCheckButton::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
+    if (grabbed()) {
+        ungrab();
+    }
+    if (!isEnabled() || (flags() & FLAG_PRESSED) == 0) {
+        return 0;
+    }
+    if (fxtargettakes(this, SEL_LEFT_BUTTON_RELEASE, argument)) {
+        return 1;
+    }
+    finish();
+    return 1;
+}
+
+int32_t FXCheckButton::onKeyPress(FXObject*, FXSelector, void* argument) {
+    const auto* event = static_cast<const FXEvent*>(argument);
+    clearFlags(FLAG_TIP);
+    if (!isEnabled() || (event->state & kNoPressState) != 0) {
+        return 0;
+    }
+    if (fxtargettakes(this, SEL_KEY_PRESS, argument)) {
+        return 1;
+    }
+    if (!CheckKey(event->code)) {
+        return 0;
+    }
+    if ((flags() & FLAG_PRESSED) == 0) {
+        press();
+    }
+    return 1;
+}
+
+int32_t FXCheckButton::onKeyRelease(FXObject*, FXSelector, void* argument) {
+    const auto* event = static_cast<const FXEvent*>(argument);
+    if (!isEnabled() || (event->state & kNoPressState) != 0) {
+        return 0;
+    }
+    if (fxtargettakes(this, SEL_KEY_RELEASE, argument)) {
+        return 1;
+    }
+    if (!CheckKey(event->code)) {
+        return 0;
+    }
+    if ((flags() & FLAG_PRESSED) != 0) {
+        finish();
+    }
+    return 1;
+}
+
+int32_t FXCheckButton::onHotKeyPress(FXObject*, FXSelector, void* argument) {
+    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
+    clearFlags(FLAG_TIP);
+    if (isEnabled() && (flags() & FLAG_PRESSED) == 0) {
+        press();
+    }
+    return 1;
+}
+
+int32_t FXCheckButton::onHotKeyRelease(FXObject*, FXSelector, void*) {
+    if (isEnabled() && (flags() & FLAG_PRESSED) != 0) {
+        finish();
+    }
+    return 1;
+}
+
+int32_t FXCheckButton::onCheck(FXObject*, FXSelector, void*) {
+    setCheck(CHECK_ON);
+    return 1;
+}
+
+int32_t FXCheckButton::onUncheck(FXObject*, FXSelector, void*) {
+    setCheck(CHECK_OFF);
+    return 1;
+}
+
+int32_t FXCheckButton::onUnknown(FXObject*, FXSelector, void*) {
+    setCheck(CHECK_MAYBE);
+    return 1;
+}
+
+int32_t FXCheckButton::onCmdSetValue(FXObject*, FXSelector, void* argument) {
+    setCheck(static_cast<uint8_t>(reinterpret_cast<uintptr_t>(argument)));
+    return 1;
+}
+
+int32_t FXCheckButton::onCmdSetIntValue(FXObject*, FXSelector, void* argument) {
+    setCheck(static_cast<uint8_t>(*static_cast<int32_t*>(argument)));
+    return 1;
+}
+
+int32_t FXCheckButton::onCmdGetIntValue(FXObject*, FXSelector, void* argument) {
+    *static_cast<int32_t*>(argument) = check_;
+    return 1;
+}
+
+void FXCheckButton::draw(FXDC* dc, const FXRectangle& rectangle) {
+    FXTheme* theme = getApp() != nullptr ? getApp()->getTheme() : nullptr;
+    if (theme != nullptr && theme->drawCheckButton(dc, this, 1, check_ != CHECK_OFF)) {
+        return;
+    }
+    drawDefault(dc, rectangle);
+}
+
+void FXCheckButton::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
+    dc->setForeground(getBackColor());
+    dc->fillRectangle(rectangle.x, rectangle.y, rectangle.w, rectangle.h);
+    const int32_t x = ix_;
+    const int32_t y = iy_;
+    const auto fill = [&](FXColor colour, std::initializer_list<FXRectangle> parts) {
+        dc->setForeground(colour);
+        for (const FXRectangle& r : parts) {
+            dc->fillRectangle(r.x, r.y, r.w, r.h);
+        }
+    };
+    const auto r = [](int32_t rx, int32_t ry, int32_t rw, int32_t rh) {
+        return FXRectangle{static_cast<int16_t>(rx), static_cast<int16_t>(ry),
+                           static_cast<int16_t>(rw), static_cast<int16_t>(rh)};
+    };
+    fill(getShadowColor(), {r(x, y, 12, 1), r(x, y, 1, 12)});
+    fill(getBorderColor(), {r(x + 1, y + 1, 10, 1), r(x + 1, y + 1, 1, 10)});
+    fill(getHiliteColor(), {r(x, y + 12, 13, 1), r(x + 12, y, 1, 13)});
+    fill(getBaseColor(), {r(x + 1, y + 11, 11, 1), r(x + 11, y + 1, 1, 11)});
+    fill(isEnabled() && check_ != CHECK_MAYBE ? getBoxColor() : getBaseColor(),
+         {r(x + 2, y + 2, 9, 9)});
+    if (check_ != CHECK_OFF) {
+        dc->setForeground(isEnabled() && check_ == CHECK_ON ? getTextColor() : getShadowColor());
+        const FXSegment mark[6] = {
+            {static_cast<int16_t>(x + 3), static_cast<int16_t>(y + 5), static_cast<int16_t>(x + 5),
+             static_cast<int16_t>(y + 7)},
+            {static_cast<int16_t>(x + 3), static_cast<int16_t>(y + 6), static_cast<int16_t>(x + 5),
+             static_cast<int16_t>(y + 8)},
+            {static_cast<int16_t>(x + 3), static_cast<int16_t>(y + 7), static_cast<int16_t>(x + 5),
+             static_cast<int16_t>(y + 9)},
+            {static_cast<int16_t>(x + 5), static_cast<int16_t>(y + 7), static_cast<int16_t>(x + 9),
+             static_cast<int16_t>(y + 3)},
+            {static_cast<int16_t>(x + 5), static_cast<int16_t>(y + 8), static_cast<int16_t>(x + 9),
+             static_cast<int16_t>(y + 4)},
+            {static_cast<int16_t>(x + 5), static_cast<int16_t>(y + 9), static_cast<int16_t>(x + 9),
+             static_cast<int16_t>(y + 5)},
+        };
+        dc->drawLineSegments(mark, 6);
+    }
+    if (!label_.empty()) {
+        dc->setTextFont(font_);
+        if (isEnabled()) {
+            dc->setForeground(getTextColor());
+            drawLabel(dc, rectangle, true);
+            if (hasFocus()) {
+                dc->drawFocusRectangle(tx_ - 1, ty_ - 1, tw_ + 2, th_ + 2);
+            }
+        } else {
+            // The highlight one pixel right and down, the shadow over it at the text's place.
+            dc->setForeground(getHiliteColor());
+            ++tx_;
+            ++ty_;
+            drawLabel(dc, rectangle, true);
+            --tx_;
+            --ty_;
+            dc->setForeground(getShadowColor());
+            drawLabel(dc, rectangle, true);
+        }
+    } else if (isEnabled() && hasFocus()) {
+        dc->drawFocusRectangle(ix_ - 2, iy_ - 2, ih_ + 4, ih_ + 4);
+    }
+    drawFrame(dc, 0, 0, getWidth(), getHeight());
+}
+
+void FXCheckButton::save(FXStream& store) const {
+    FXLabel::save(store);
+    store << boxColor_;
+}
+
+void FXCheckButton::load(FXStream& store) {
+    FXLabel::load(store);
+    store >> boxColor_;
+}
