@@ -485,6 +485,18 @@ TEST(NtfsReferences, ChangesThroughTheReferencesShowInNtfs3gAndTheToolsAcceptThe
     EXPECT_EQ(sha.substr(0, 64), Sha256(expected, image.box()));
 }
 
+// The index blocks in use in the directory's "$I30" bitmap, as ntfscat reads it. (ntfsinfo -F
+// gives up on an index allocation this large, also on one ntfs-3g made itself.)
+uint64_t IndexBlocksInUse(const NtfsImage& image, uint64_t record) {
+    std::string bitmap;
+    EXPECT_TRUE(image.Cat(record, ntfs::kBitmap, "$I30", bitmap));
+    uint64_t blocks = 0;
+    for (const char c : bitmap) {
+        blocks += static_cast<uint64_t>(__builtin_popcount(static_cast<uint8_t>(c)));
+    }
+    return blocks;
+}
+
 TEST(NtfsReferences, TwoThousandCreatesThenAThousandDeletesInOneDirectory) {
     NtfsImage image(32 << 20, "");
     std::string out;
@@ -496,8 +508,7 @@ TEST(NtfsReferences, TwoThousandCreatesThenAThousandDeletesInOneDirectory) {
         std::snprintf(name, sizeof name, "entry_%04d", (i * 7919) % 2000);
         names.push_back(name);
     }
-    std::set<std::string> survivors;
-    uint64_t blocksAfterCreates = 0;
+    std::vector<std::string> survivors;
     {
         Mounted m(image);
         ASSERT_NE(m.root, nullptr);
@@ -506,43 +517,49 @@ TEST(NtfsReferences, TwoThousandCreatesThenAThousandDeletesInOneDirectory) {
                 m.root->create_read_write(U16("many\\" + name).c_str(), 0, nullptr));
             ASSERT_NE(file, nullptr) << name << " " << std::hex << m.root->last_error().GetCode();
         }
+    }
+    // Splits: dozens of blocks.
+    const uint64_t blocksAfterCreates = IndexBlocksInUse(image, record);
+    EXPECT_GT(blocksAfterCreates, 40u);
+    {
+        Mounted m(image);
+        ASSERT_NE(m.root, nullptr);
         std::unique_ptr<rio_dir> many(m.root->open_dir(u"many"));
         ASSERT_NE(many, nullptr);
-        std::vector<std::string> listed;
-        std::unique_ptr<i_dir::iterator> it(many->list());
-        for (; it && it->ok(); it->next()) {
-            listed.push_back(U8(it->name()));
-        }
-        std::vector<std::string> sorted = names;
-        std::sort(sorted.begin(), sorted.end());
-        EXPECT_EQ(listed, sorted);
+        // The lower half goes, in the order of creation: blocks empty and are freed.
         for (const std::string& name : names) {
-            const int n = std::stoi(name.substr(6));
-            if (n % 2 == 0) {
+            if (std::stoi(name.substr(6)) < 1000) {
                 many->remove_file(U16(name).c_str());
-            } else {
-                survivors.insert(name);
             }
         }
         EXPECT_TRUE(many->ok()) << std::hex << many->last_error().GetCode();
+        std::unique_ptr<i_dir::iterator> it(many->list());
+        for (; it && it->ok(); it->next()) {
+            survivors.push_back(U8(it->name()));
+        }
+        ASSERT_EQ(survivors.size(), 1000u);
+        EXPECT_TRUE(std::is_sorted(survivors.begin(), survivors.end()));
+        EXPECT_EQ(survivors.front(), "entry_1000");
+        // The exit path: references closed, "DMNT", the driver kept while the tools look.
+        it.reset();
+        many.reset();
+        m.root.reset();
         dmnt_request exit;
         m.driver->Control(&exit);
-        std::string bitmap;
-        ASSERT_TRUE(image.Cat(record, 0xB0, "$I30", bitmap));
-        for (const char c : bitmap) {
-            blocksAfterCreates += static_cast<uint64_t>(__builtin_popcount(static_cast<uint8_t>(c)));
-        }
-        EXPECT_GT(blocksAfterCreates, 10u);
+        // Emptied blocks went back to the bitmap.
+        EXPECT_LT(IndexBlocksInUse(image, record), blocksAfterCreates * 3 / 4);
+        ExpectToolsAccept(image);
     }
     ASSERT_EQ(image.Fill("ls -f many", &out), 0) << out;
-    std::set<std::string> shown;
+    std::vector<std::string> shown;
     std::istringstream in(out);
     std::string line;
     while (std::getline(in, line)) {
         if (line != "." && line != "..") {
-            shown.insert(line);
+            shown.push_back(line);
         }
     }
+    std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, survivors);
     ExpectToolsAccept(image);
 }
