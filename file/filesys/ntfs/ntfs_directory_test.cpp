@@ -260,6 +260,18 @@ TEST(NtfsDirectory, EntryTypesAttributesShortNamesAndLinks) {
     EXPECT_EQ(CodeOf([&] { root.RemoveDirectory(u"posix"); }), file_error::remove);
     EXPECT_EQ(CodeOf([&] { root.RemoveFile(u"dir"); }), file_error::remove);
     EXPECT_EQ(CodeOf([&] { root.MakeSymlink(u"s", u"t"); }), file_error::not_supported);
+
+    // A short name for a POSIX name makes it a Win32 name; a second one replaces the first; a
+    // short name another entry has (in any case) is refused.
+    EXPECT_EQ(CodeOf([&] { root.SetShortName(u"posix", u"P1"); }), file_error::rename);
+    root.SetShortName(u"posix", u"POSIX~1");
+    root.SetShortName(u"posix", u"POSIX~2");
+    EXPECT_EQ(CodeOf([&] { (void)root.FindName(u"POSIX~1"); }), file_error::not_found);
+    std::unique_ptr<FileSystemDriver::IteratorObject> renamed(root.FindEntry(u"posix"));
+    ASSERT_NE(renamed->GetShortName(), nullptr);
+    EXPECT_EQ(UString(renamed->GetShortName()), u"POSIX~2");
+    EXPECT_EQ(renamed->GetLinkCount(), 1u);
+    EXPECT_EQ(Names(root), (std::vector<std::string>{"dir", "p1", "p2", "posix"}));
 }
 
 }  // namespace
