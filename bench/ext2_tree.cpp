@@ -13,6 +13,7 @@
 
 #include "bench/file_disk.h"
 #include "bench/measure.h"
+#include "bench/tree_read.h"
 #include "common/file/dir.h"
 #include "file/driver_hold.h"
 #include "file/filesys/ext2/ext2_driver.h"
@@ -32,39 +33,6 @@ double Seconds(const std::function<void()>& pass) {
     const auto start = std::chrono::steady_clock::now();
     pass();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Every file below the directory, read whole; the bytes read.
-uint64_t ReadTree(rio_dir& dir, std::vector<char>& buffer) {
-    uint64_t total = 0;
-    std::vector<std::u16string> subdirs;
-    std::vector<std::u16string> files;
-    {
-        std::unique_ptr<i_dir::iterator> it(dir.list());
-        Bench::Check(it != nullptr, kProgram, "listing");
-        for (; it->ok(); it->next()) {
-            (it->type() == file_type_directory ? subdirs : files).emplace_back(it->name());
-        }
-    }
-    for (const std::u16string& name : files) {
-        std::unique_ptr<ri_file> file(dir.open_file(name.c_str()));
-        Bench::Check(file != nullptr, kProgram, "opening a file");
-        for (;;) {
-            uint32_t got = 0;
-            file->read(buffer.data(), static_cast<uint32_t>(buffer.size()), got);
-            if (got == 0) {
-                break;
-            }
-            Bench::Touch(buffer.data());
-            total += got;
-        }
-    }
-    for (const std::u16string& name : subdirs) {
-        std::unique_ptr<rio_dir> sub(dir.open_dir(name.c_str()));
-        Bench::Check(sub != nullptr, kProgram, "opening a directory");
-        total += ReadTree(*sub, buffer);
-    }
-    return total;
 }
 
 }  // namespace
@@ -106,7 +74,9 @@ int main() {
             Bench::Check(driver != nullptr, kProgram, "mounting");
             DriverHold hold(*driver);
             std::unique_ptr<rio_dir> root(driver->OpenRoot());
-            Bench::Check(ReadTree(*root, buffer) == total, kProgram, "reading every byte");
+            uint64_t files = 0;
+            Bench::Check(Bench::ReadTree(*root, buffer, files, kProgram) == total, kProgram,
+                         "reading every byte");
         }));
         debugfs.push_back(Seconds([&] {
             Run("rm -rf '" + shm + "' && mkdir '" + shm + "' && debugfs -R 'rdump / " + shm +

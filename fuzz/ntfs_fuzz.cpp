@@ -5,7 +5,10 @@
 // attributes moved to extension records, records split, the MFT's $DATA cut, a record taken and
 // given back, clusters taken and given back) and "DMNT". Every directory index is walked
 // (root and blocks), its first names searched again, and in the changed records a name is
-// inserted and removed; $Secure's descriptors are read, found again and one is added.
+// inserted and removed; $Secure's descriptors are read, found again and one is added. Then the
+// tree is walked through the Windows references (listings with every entry's answers, each file
+// read by path) and changed through them (create, write past the end, rename, move, link,
+// short name, attributes, descriptor, delete, mkdir, rmdir), and walked again.
 //
 // Input: the leading part of an image, 512-byte sectors; the disk is zero-filled up to the size
 // the boot sector gives (capped), so seeds need not carry the empty tail. Every failure must be a
@@ -17,12 +20,15 @@
 #include <memory>
 #include <vector>
 
+#include "common/file/dir.h"
 #include "fdisk/ver2/testing/memory_disk.h"
+#include "file/driver_hold.h"
 #include "file/driver_requests.h"
 #include "file/filesys/ntfs/ntfs_attribute.h"
 #include "file/filesys/ntfs/ntfs_driver.h"
 #include "file/filesys/ntfs/ntfs_index.h"
 #include "file/filesys/ntfs/ntfs_log_file.h"
+#include "file/filesys/ntfs/ntfs_objects.h"
 #include "file/filesys/ntfs/ntfs_security.h"
 
 namespace {
@@ -82,6 +88,121 @@ void WalkIndex(ntfs::NTFSDriver& driver, ntfs::BaseFileRecord& file, bool change
             tree.Remove(std::move(it));
         }
     });
+}
+
+struct Walked {
+    std::vector<UString> files;  // paths, "\\"-separated
+    std::vector<UString> directories;
+    int budget = 3000;
+};
+
+// Every entry's answers, every file read by its path, subdirectories down to a depth.
+void WalkReferences(rio_dir& root, rio_dir& dir, const UString& prefix, int depth,
+                    Walked& walked, std::vector<uint8_t>& buffer) {
+    std::unique_ptr<i_dir::iterator> it(dir.list());
+    if (!it) {
+        return;
+    }
+    std::vector<UString> subdirectories;
+    for (; it->ok() && walked.budget > 0; it->next(), --walked.budget) {
+        const char16_t* name = it->name();
+        if (name == nullptr) {
+            break;
+        }
+        const UString path = prefix.empty() ? UString(name) : prefix + u"\\" + name;
+        (void)it->size();
+        (void)it->allocated_size();
+        (void)it->modification_time();
+        (void)it->creation_time();
+        (void)it->access_time();
+        (void)it->attributes();
+        (void)it->hidden();
+        (void)it->query_u64();
+        (void)it->alt_name();
+        (void)it->link_count();
+        grsq_request security;
+        it->control(&security);
+        delete[] reinterpret_cast<uint8_t*>(security.data);
+        std::unique_ptr<file_identifier> id(it->identifier());
+        if (it->type() == 0x80) {
+            subdirectories.push_back(name);
+            walked.directories.push_back(path);
+        } else {
+            walked.files.push_back(path);
+        }
+    }
+    for (const UString& path : walked.files) {
+        if (walked.budget-- <= 0) {
+            break;
+        }
+        std::unique_ptr<ri_file> file(root.open_file(path.c_str()));
+        if (file) {
+            uint32_t got = 0;
+            file->read(buffer.data(), kReadBytes, got);
+            (void)file->seek(file->size() / 2);
+            file->read(buffer.data(), 4096, got);
+        }
+    }
+    if (depth >= 6) {
+        return;
+    }
+    for (const UString& name : subdirectories) {
+        std::unique_ptr<rio_dir> sub(dir.open_dir(name.c_str()));
+        if (sub) {
+            WalkReferences(root, *sub, prefix.empty() ? name : prefix + u"\\" + name, depth + 1,
+                           walked, buffer);
+        }
+    }
+}
+
+void ChangeThroughReferences(rio_dir& root, const Walked& walked, std::vector<uint8_t>& buffer) {
+    std::fill(buffer.begin(), buffer.begin() + 3000, 0x3C);
+    {
+        std::unique_ptr<rio_file> file(root.create_read_write(u"fz_new", 0, nullptr));
+        if (file) {
+            uint32_t done = 0;
+            file->write(buffer.data(), 3000, done);
+            (void)file->seek(9000);
+            file->write(buffer.data(), 700, done);
+            file->truncate(5000);
+            sftm_request times;
+            times.time_a = -1000;
+            file->control(&times);
+        }
+    }
+    root.make_dir(u"fz_dir", 0755);
+    root.make_dir(u"fz_dir\\in", 0755);
+    root.rename(u"fz_new", u"fz_dir\\moved");
+    root.make_hard_link(u"fz_link", u"fz_dir\\moved");
+    root.remove_dir(u"fz_dir\\in");
+    ssfn_request shortName;
+    shortName.long_name = u"fz_link";
+    shortName.short_name = u"FZ_LIN~1";
+    root.control(&shortName);
+    const std::vector<uint8_t>& descriptor = ntfs::DefaultSecurityDescriptor();
+    srsq_request security;
+    security.name = u"fz_link";
+    security.data = reinterpret_cast<uintptr_t>(descriptor.data());
+    security.length = static_cast<uint32_t>(descriptor.size());
+    root.control(&security);
+    root.set_entry_value(u"fz_link", 0x21);
+    // Names from the volume: files renamed, linked and removed; directories moved and removed.
+    for (size_t i = 0; i < walked.files.size() && i < 3; ++i) {
+        const UString& path = walked.files[i];
+        const UString link = u"fz_l" + UString(1, static_cast<char16_t>(u'0' + i));
+        root.make_hard_link(link.c_str(), path.c_str());
+        root.rename(path.c_str(), (path + u"~").c_str());
+        root.remove_file((path + u"~").c_str());
+        root.remove_file(link.c_str());
+    }
+    for (size_t i = 0; i < walked.directories.size() && i < 2; ++i) {
+        const UString& path = walked.directories[i];
+        const UString moved = u"fz_dir\\d" + UString(1, static_cast<char16_t>(u'0' + i));
+        root.rename(path.c_str(), moved.c_str());
+    }
+    root.remove_dir(u"fz_dir\\d0");
+    root.remove_file(u"fz_dir\\moved");
+    root.remove_dir(u"fz_dir");
 }
 
 void LookAt(ntfs::NTFSDriver& driver, uint64_t number, std::vector<uint8_t>& buffer, bool change) {
@@ -155,11 +276,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Fdisk::Testing::MemoryDisk disk(sectors);
     std::memcpy(disk.Bytes().data(), data, size);
-    std::unique_ptr<FileSystemDriver> driver(ntfs::NTFSDriver::TryOpen(&disk, 0, sectors, nullptr));
-    if (!driver) {
+    FileSystemDriver* opened = ntfs::NTFSDriver::TryOpen(&disk, 0, sectors, nullptr);
+    if (opened == nullptr) {
         return 0;
     }
-    auto& ntfs = static_cast<ntfs::NTFSDriver&>(*driver);
+    auto driver = std::make_unique<DriverHold>(*opened);
+    auto& ntfs = static_cast<ntfs::NTFSDriver&>(*opened);
     std::vector<uint8_t> buffer(kReadBytes + 8192);
     Try([&] {
         // The restart pages as the search finds them.
@@ -225,6 +347,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint32_t obtained = 0;
         const std::vector<ntfs::Extent> extents = ntfs.AllocateClusters(5, &obtained);
         ntfs.cluster_allocator().FreeExtents(extents);
+    });
+    Try([&] {
+        std::unique_ptr<rio_dir> root(ntfs.OpenRoot());
+        if (!root) {
+            return;
+        }
+        Walked walked;
+        WalkReferences(*root, *root, {}, 0, walked, buffer);
+        ChangeThroughReferences(*root, walked, buffer);
+        Walked again;
+        again.budget = 1000;
+        WalkReferences(*root, *root, {}, 0, again, buffer);
     });
     Try([&] {
         dmnt_request dmnt;

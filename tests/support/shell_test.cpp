@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 
 namespace TestSupport {
@@ -34,6 +36,21 @@ TEST(Shell, ReadsLongOutputToItsEnd) {
     std::string output;
     ASSERT_EQ(Shell("head -c 300000 /dev/zero", &output), 0);
     EXPECT_EQ(output, std::string(300000, '\0'));
+}
+
+TEST(Shell, CommandsGetTheDefaultSigpipeWhenTheTestIgnoresIt) {
+    // The helper-process code ignores SIGPIPE for the rest of the process; a later test's
+    // "yes | head" must still end quietly, as it does in a process of its own.
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignored, &previous), 0);
+    std::string output;
+    const int status = Shell("{ yes | head -c 6; } 2>&1", &output);
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(output, "y\ny\ny\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Mounting an NTFS volume: the boot-sector checks, the geometry, the owned objects in their
 // order, the volume information; and the driver's volume-wide operations.
 #include "file/filesys/ntfs/ntfs_driver.h"
+#include "file/filesys/ntfs/ntfs_objects.h"
 
 #include <algorithm>
 #include <cstring>
@@ -246,7 +247,7 @@ void NTFSDriver::Control(void* request) {
 }
 
 FileSystemDriver::DirectoryObject* NTFSDriver::CreateDirectoryObject(uint32_t id) {
-    Raise(kTag | 16, file_error::not_supported);
+    return new NTFSDirectory(*this, id);
 }
 
 std::vector<uint8_t> NTFSDriver::MakeNonResidentRecord(const uint8_t* header) {

@@ -50,7 +50,7 @@ public:
     // "SYPR" reads or sets the protect-system-files flag; "DMNT" retires the spare MFT record
     // before the flush.
     void Control(void* request) override;
-    // Directories come with the index code: 0x4000e until then.
+    // The directory of record id + 5 (ntfs_objects.h).
     [[nodiscard]] DirectoryObject* CreateDirectoryObject(uint32_t id) override;
 
     // Geometry.

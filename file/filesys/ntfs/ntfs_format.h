@@ -264,6 +264,46 @@ inline constexpr uint32_t kHeader = 24;         // the index header of the node
 inline constexpr uint32_t kOwnUsaOffset = 0x28;
 }  // namespace indexblock
 
+// $STANDARD_INFORMATION value: 48 bytes before version 3.0, 72 from it on.
+namespace stdinfo {
+inline constexpr uint32_t kCreation = 0x00;      // u64 NTFS time
+inline constexpr uint32_t kModification = 0x08;  // u64
+inline constexpr uint32_t kChange = 0x10;        // u64, record change
+inline constexpr uint32_t kAccess = 0x18;        // u64
+inline constexpr uint32_t kAttributes = 0x20;    // u32
+inline constexpr uint32_t kSecurityId = 0x34;    // u32 (3.0 on)
+inline constexpr uint32_t kShortSize = 48;
+inline constexpr uint32_t kLongSize = 72;
+}  // namespace stdinfo
+
+// $FILE_NAME value; the same bytes are the key of the name's $I30 entry.
+namespace filename {
+inline constexpr uint32_t kParent = 0x00;         // MftReference
+inline constexpr uint32_t kCreation = 0x08;       // u64 NTFS time
+inline constexpr uint32_t kModification = 0x10;   // u64
+inline constexpr uint32_t kChange = 0x18;         // u64
+inline constexpr uint32_t kAccess = 0x20;         // u64
+inline constexpr uint32_t kAllocatedSize = 0x28;  // u64
+inline constexpr uint32_t kDataSize = 0x30;       // u64
+inline constexpr uint32_t kAttributes = 0x38;     // u32
+inline constexpr uint32_t kReparse = 0x3C;        // u32, reparse tag
+inline constexpr uint32_t kNameLength = 0x40;     // u8, UTF-16 units
+inline constexpr uint32_t kNamespace = 0x41;      // u8
+inline constexpr uint32_t kName = 0x42;
+inline constexpr uint32_t kMaxName = 255;
+inline constexpr uint8_t kPosix = 0;
+inline constexpr uint8_t kWin32 = 1;
+inline constexpr uint8_t kDos = 2;
+inline constexpr uint8_t kWin32AndDos = 3;
+}  // namespace filename
+
+// File attribute bits.
+inline constexpr uint32_t kAttrHidden = 0x2;
+inline constexpr uint32_t kAttrDirectoryBit = 0x10;
+inline constexpr uint32_t kAttrReparsePoint = 0x400;
+inline constexpr uint32_t kAttrIndexed = 0x10000000;  // a directory: the file-name index is there
+inline constexpr uint32_t kUserAttributes = 0x3127;
+
 // Stands for the root node where a VCN is expected.
 inline constexpr uint64_t kRootVcn = ~uint64_t{0};
 

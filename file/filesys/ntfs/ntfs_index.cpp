@@ -183,6 +183,7 @@ uint8_t* IndexTree::LoadBlock(uint64_t vcn) {
 }
 
 void IndexTree::StoreBlock(uint64_t vcn) {
+    ++changes_;
     std::vector<uint8_t>& buffer = blocks_.at(vcn);
     const uint32_t size = block_size();
     ProtectUpdateSequence(buffer.data());
@@ -254,6 +255,7 @@ uint8_t* IndexTree::AllocateBlock() {
 }
 
 void IndexTree::FreeBlock(uint64_t vcn) {
+    ++changes_;
     const Allocation a = OpenAllocation(false);
     if (a.bitmap == nullptr) {
         Raise(kTag | 20, file_error::corrupted);
@@ -263,6 +265,7 @@ void IndexTree::FreeBlock(uint64_t vcn) {
 }
 
 void IndexTree::InsertInBlock(const Position& position, const uint8_t* entry) {
+    ++changes_;
     uint8_t* node = position.node;
     const uint32_t length = IndexEntry::Length(entry);
     uint8_t* end = node + IndexHeader::Length(node);
@@ -274,12 +277,14 @@ void IndexTree::InsertInBlock(const Position& position, const uint8_t* entry) {
 }
 
 void IndexTree::WriteRoot(uint32_t bytes) {
+    ++changes_;
     if (rootAttribute_->Write(0, bytes, root_.data()) != bytes) {
         Raise(kTag | 21, file_error::write);
     }
 }
 
 void IndexTree::InsertInRoot(const Position& position, const uint8_t* entry) {
+    ++changes_;
     const uint8_t* header = root_.data() + indexroot::kHeader;
     const uint32_t used = IndexHeader::Length(header) + indexroot::kHeader;
     const uint32_t length = IndexEntry::Length(entry);
@@ -299,6 +304,7 @@ void IndexTree::InsertInRoot(const Position& position, const uint8_t* entry) {
 }
 
 void IndexTree::RemoveFromNode(const Position& position) {
+    ++changes_;
     uint8_t* node = position.node;
     const uint32_t length = IndexEntry::Length(position.entry);
     uint8_t* end = node + IndexHeader::Length(node);
@@ -317,6 +323,7 @@ void IndexTree::RemoveFromNode(const Position& position) {
 }
 
 void IndexTree::ReplaceEntry(const Position& position, const uint8_t* entry) {
+    ++changes_;
     std::memcpy(position.entry, entry, IndexEntry::Length(entry));
     if (position.InRoot()) {
         (void)rootAttribute_->Write(
@@ -328,6 +335,7 @@ void IndexTree::ReplaceEntry(const Position& position, const uint8_t* entry) {
 }
 
 void IndexTree::ResetRoot() {
+    ++changes_;
     uint32_t indexedType = 0;
     uint32_t blockSize = 0;
     uint8_t unit = 0;
@@ -363,6 +371,7 @@ void IndexTree::ResetRoot() {
 }
 
 uint64_t IndexTree::PushRootDown() {
+    ++changes_;
     if (OpenAllocation(false).allocation == nullptr) {
         (void)rootAttribute_->SetSize(0, true);
     }
@@ -577,6 +586,17 @@ bool IndexTree::Iterator::Advance() {
             return true;
         }
     }
+}
+
+bool IndexTree::Iterator::SeekAfter(const uint8_t* key, uint32_t keyLength) {
+    bool exact = false;
+    path_.clear();
+    position_ = index_->Seek(key, keyLength, path_, exact);
+    if (exact || !position_.valid() || IndexEntry::IsEnd(position_.entry)) {
+        // From an end entry the walk goes up to the entry above the leaf.
+        return Advance();
+    }
+    return true;
 }
 
 std::unique_ptr<IndexTree::Iterator> IndexTree::First() {

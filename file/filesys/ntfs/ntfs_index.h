@@ -146,6 +146,9 @@ public:
         bool Seek(const uint8_t* key, uint32_t keyLength);
         // The next entry in key order; false at the end (the position then is none).
         bool Advance();
+        // Positions the iterator at the first entry whose key is above the key, with the path
+        // to it; false when there is none. Used to pick a walk up again after the tree changed.
+        bool SeekAfter(const uint8_t* key, uint32_t keyLength);
         [[nodiscard]] uint8_t* entry() const noexcept { return position_.entry; }
         [[nodiscard]] const Position& position() const noexcept { return position_; }
 
@@ -199,6 +202,9 @@ public:
 
     [[nodiscard]] uint32_t block_size() const noexcept;
     [[nodiscard]] size_t cached_blocks() const noexcept { return blocks_.size(); }
+    // Counts the changes of the tree's nodes: iterator positions are pointers into the nodes and
+    // stay valid only while it is unchanged.
+    [[nodiscard]] uint64_t changes() const noexcept { return changes_; }
     [[nodiscard]] const std::vector<uint8_t>& root() const noexcept { return root_; }
     [[nodiscard]] Attribute* root_attribute() const noexcept { return rootAttribute_.get(); }
     [[nodiscard]] const IndexKey& key() const noexcept { return *key_; }
@@ -235,6 +241,7 @@ private:
     AttributeHandle bitmap_;
     std::unique_ptr<IndexKey> key_;
     uint32_t indexedType_ = 0;
+    uint64_t changes_ = 0;
 };
 
 }  // namespace ntfs

@@ -320,6 +320,12 @@ public:
     void Set(Attribute* attribute, bool release, BaseFileRecord* record) noexcept;
     void Reset() noexcept;
     [[nodiscard]] Attribute* get() const noexcept { return attribute_; }
+    // Gives the attribute up without handing its use back; the caller owns the use.
+    [[nodiscard]] Attribute* Release() noexcept {
+        Attribute* attribute = attribute_;
+        attribute_ = nullptr;
+        return attribute;
+    }
     Attribute* operator->() const noexcept { return attribute_; }
     explicit operator bool() const noexcept { return attribute_ != nullptr; }
 
