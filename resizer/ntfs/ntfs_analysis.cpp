@@ -442,7 +442,7 @@ void NTFSProcessor::CheckFileName(uint8_t* a, AttributeList&) {
         RaiseInvalidFileReference();
     }
     if ((parent.low == ntfs::kRootRecord || parent.low >= 16) &&
-        value[fn::kNamespace] != fn::kDosNamespace) {
+        value[fn::kNamespace] != fn::kDos) {
         ++extraNameCount;
     }
 }

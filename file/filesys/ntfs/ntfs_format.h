@@ -132,15 +132,6 @@ inline constexpr uint64_t kRootRecord = 5;
 inline constexpr uint64_t kBitmapRecord = 6;
 inline constexpr uint64_t kUpCaseRecord = 10;
 
-// $FILE_NAME value.
-namespace filename {
-inline constexpr uint32_t kParent = 0;       // MftReference
-inline constexpr uint32_t kNameLength = 64;  // u8, units
-inline constexpr uint32_t kNamespace = 65;   // u8
-inline constexpr uint32_t kName = 66;
-inline constexpr uint8_t kDosNamespace = 2;  // the short name of a Win32 name
-}  // namespace filename
-
 // $VOLUME_INFORMATION value.
 namespace volumeinfo {
 inline constexpr uint32_t kFlags = 10;  // u16
