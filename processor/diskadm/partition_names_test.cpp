@@ -37,12 +37,7 @@ using DaProcessor::GetPartitionLetter;
 using DaProcessor::GetPartitionName;
 using DaProcessorTesting::ImageComputer;
 using DaProcessorTesting::ImageDisk;
-
-std::string Utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
+using DaProcessorTesting::Utf8;
 
 // The partition numbers sfdisk --json lists for the table (the digits ending each node name).
 std::vector<uint32_t> SfdiskNumbers(const std::string& image) {

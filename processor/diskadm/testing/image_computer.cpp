@@ -41,9 +41,13 @@ ImageComputer::ImageComputer(const std::vector<ImageDisk>& disks, uint32_t flags
             loops_.push_back(std::make_unique<DaTesting::LoopDevice>(box, name, d.bytes,
                                                                      static_cast<int>(d.sectorSize)));
             DaTesting::SfdiskLabel(loops_.back()->device(), d.script);
+            if (d.fill)
+                d.fill(box, loops_.back()->device());
             provider->disks.push_back({loops_.back()->device(), true, record, d.sectorSize, false});
         } else {
             DaTesting::SfdiskLabel(image, d.script);
+            if (d.fill)
+                d.fill(box, image);
             loops_.push_back(nullptr);
             provider->disks.push_back({"/" + name, false, record, d.sectorSize, false});
         }

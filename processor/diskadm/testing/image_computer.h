@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unicode/unistr.h>
 
 #include "disk_admin/testing/loop_device.h"
 #include "tests/support/sandbox.h"
@@ -16,6 +19,13 @@ class holder;
 class stddisk;
 
 namespace DaProcessorTesting {
+
+// The text as UTF-8, for comparisons with the tools' output.
+inline std::string Utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
 
 struct ImageDisk {
     std::string script;  // the sfdisk script of the table
@@ -27,6 +37,9 @@ struct ImageDisk {
     uint32_t busNumber = 0;
     uint32_t target = 0;
     bool loop = false;  // read through a loop device (needed for 4096-byte sectors)
+    // Fills the image (through the loop device when there is one) after its table is written and
+    // before the layer reads it.
+    std::function<void(const TestSupport::Sandbox& box, const std::string& image)> fill;
 };
 
 class ImageComputer {
