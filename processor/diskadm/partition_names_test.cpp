@@ -170,6 +170,20 @@ TEST_F(PartitionNamesTest, UnknownStyleFailsAndGuardLeavesSelection) {
     EXPECT_EQ(da_save_stack_depth(), depth);
 }
 
+TEST_F(PartitionNamesTest, LinuxNamingModeNamesEveryStyleTheLinuxWay) {
+    // Naming mode 3: the program's own name and style 0 are the Linux name; style 1 stays NT.
+    (void)da_set_value(61, images->PartitionId(1, 5));
+    (void)da_set_value(136, 3);
+    const uint32_t id = images->PartitionId(1, 6);
+    Processor::String own;
+    ASSERT_TRUE(GetPartitionName(own, id));
+    EXPECT_EQ(Utf8(own), "hdd6");
+    EXPECT_EQ(Name(0, id), "hdd6");
+    EXPECT_EQ(Name(1, id), "d(0)p(6)");
+    (void)da_set_value(136, 0);
+    EXPECT_EQ(Name(0, id), "1-6");
+}
+
 TEST(PartitionNamesOverLoop, LinuxNamesAreTheKernels) {
     // The local computer over a 4096-byte-sector loop device, whose name ends in a digit: the
     // kernel names its partitions loopNp1, never loopN1.
