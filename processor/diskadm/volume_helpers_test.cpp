@@ -183,4 +183,37 @@ TEST_F(VolumeRootTest, UnrecognisedOrMissingPartitionAnswersNull) {
     EXPECT_EQ(OpenPartitionRoot(0x7FFFFFF0, 0), nullptr);
 }
 
+TEST(VolumeRootOverLoop, FourKilobyteSectorDisk) {
+    // The partition's sectors are 4096 bytes: the driver gets the holder's start and size in
+    // the disk's own sectors.
+    ImageDisk disk;
+    disk.script = "start=256, size=8192, type=6\n";
+    disk.sectorSize = 4096;
+    disk.bytes = 40ull << 20;
+    disk.loop = true;
+    disk.fill = [](const TestSupport::Sandbox& box, const std::string& device) {
+        const std::string vol = box.File("vol.img");
+        DaTesting::Run("mkfs.fat -F 16 -S 4096 -s 1 -n BIG -C '" + vol + "' 32768 >/dev/null 2>&1");
+        box.WriteFile("big.txt", "four kilobytes");
+        DaTesting::Run("mcopy -i '" + vol + "' '" + box.File("big.txt") + "' ::/");
+        DaTesting::Run("dd if='" + vol + "' of='" + device +
+                       "' bs=4096 seek=256 conv=notrunc status=none");
+    };
+    ImageComputer images({disk});
+    ASSERT_NE(images.Loop(1), nullptr);
+    const uint32_t id = images.PartitionId(1, 1);
+    ASSERT_NE(id, 0u);
+    std::unique_ptr<rio_dir> root(OpenPartitionRoot(id, DaProcessor::kVolumeRootOwnDriver));
+    ASSERT_NE(root, nullptr);
+    std::set<std::string> expected;
+    std::istringstream listing(
+        DaTesting::Run("mdir -a -b -i '" + images.box.File("vol.img") + "' ::/"));
+    for (std::string line; std::getline(listing, line);) {
+        if (line.rfind("::/", 0) == 0)
+            expected.insert(line.substr(3));
+    }
+    EXPECT_EQ(expected, std::set<std::string>{"big.txt"});
+    EXPECT_EQ(RootNames(*root), expected);
+}
+
 }  // namespace
