@@ -76,11 +76,13 @@ endfunction()
 # that no symbol refers to.
 # SHARED_TESTING: the folder's testing/ helpers belong to the test-support library (which builds
 # them for every test executable), not to the folder's own test executable.
+# EXCLUDE: subfolders (relative to the current folder) whose files belong to a library of their
+# own, built from their own CMakeLists.txt further down the order.
 # FLAT: only the files of the current folder itself, not of its subfolders (a folder whose root
 # is a library of its own below the libraries of its subfolders). A folder whose files register themselves from static initialisers
 # (class records found by name) needs it: the linker would otherwise leave such a file out.
 function(corvalen_library name)
-  cmake_parse_arguments(ARG "WHOLE_ARCHIVE;FLAT;SHARED_TESTING" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_ARCHIVE;FLAT;SHARED_TESTING" "" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
   if(ARG_FLAT)
     file(GLOB all_sources CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
@@ -89,6 +91,9 @@ function(corvalen_library name)
     file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   endif()
+  foreach(dir ${ARG_EXCLUDE})
+    list(FILTER all_sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/")
+  endforeach()
   set(sources "")
   set(tests "")
   foreach(src ${all_sources})

@@ -1,0 +1,34 @@
+// Small helpers the operation descriptions and holder texts share: the display name of a file
+// system code, the text of a partition-type byte and of a partition's file system with its type,
+// and the opening of a partition's root directory.
+#pragma once
+
+#include <cstdint>
+
+#include "processor/string/string.h"
+
+class rio_dir;
+
+namespace DaProcessor {
+
+// The layer's file-system code's name; code 9 is "FAT12" when selector is 12, else "FAT16".
+[[nodiscard]] Processor::String FileSystemName(uint32_t code, uint32_t selector);
+// "0x" and the type in hexadecimal, then " (name)" from the layer's partition-type names
+// ("Unknown" for a type the table does not list).
+void PartitionTypeText(Processor::String& out, uint32_t type);
+// The file system and type together: the name alone (with " (LBA)" for an LBA type) when the
+// type suits the file system, "FS: name Partition: type" when they disagree, else the type's
+// text. Answers the length of out.
+int32_t PartitionTypeFsText(Processor::String& out, uint32_t type, uint32_t fsCode);
+
+// Flags of OpenPartitionRoot. 0: a volume the mount manager has mounted is opened through its
+// handler; kOwnDriver: always through a driver of the program's own, cached per partition.
+inline constexpr uint32_t kVolumeRootOwnDriver = 1;
+
+// The root directory of the file system on the partition with the layer's id, or null (no such
+// partition, no device, or no file system the drivers recognise; nothing is cached then). The
+// caller deletes it. This is the layer's volume-root opener (da_open_volume_root), installed at
+// start.
+[[nodiscard]] rio_dir* OpenPartitionRoot(uint32_t partitionId, uint32_t flags);
+
+}  // namespace DaProcessor

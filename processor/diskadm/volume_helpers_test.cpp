@@ -1,0 +1,219 @@
+// Type and file-system texts, and partitions' roots opened over the layer's emulated computer on
+// an sfdisk image whose first partition holds a mkfs.fat volume.
+#include "processor/diskadm/volume_helpers.h"
+
+#include <gtest/gtest.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "common/file/dir.h"
+#include "common/file/file_errors.h"
+#include "disk_admin/fs/fs_codes.h"
+#include "disk_admin/ops/file_replacements.h"
+#include "disk_admin/testing/mbr_oracles.h"
+#include "disk_admin/types/partition_types.h"
+#include "file/volume_driver_cache.h"
+#include "processor/diskadm/testing/image_computer.h"
+
+namespace {
+
+using DaProcessor::FileSystemName;
+using DaProcessor::OpenPartitionRoot;
+using DaProcessor::PartitionTypeFsText;
+using DaProcessor::PartitionTypeText;
+using DaProcessorTesting::ImageComputer;
+using DaProcessorTesting::ImageDisk;
+using DaProcessorTesting::Utf8;
+
+std::string TypeText(uint32_t type) {
+    Processor::String out;
+    PartitionTypeText(out, type);
+    return Utf8(out);
+}
+
+TEST(FileSystemNames, ByCode) {
+    struct Case {
+        uint32_t code;
+        uint32_t selector;
+        const char* name;
+    };
+    const Case cases[] = {{0, 16, "None"},  {1, 16, "Reiser4"}, {2, 16, "ReiserFS"},
+                          {3, 16, "JFS"},   {4, 16, "Ext3"},    {5, 16, "Ext2"},
+                          {6, 16, "XFS"},   {7, 16, "NTFS"},    {8, 16, "HPFS"},
+                          {9, 12, "FAT12"}, {9, 16, "FAT16"},   {9, 0, "FAT16"},
+                          {10, 12, "FAT32"}, {11, 16, "Linux Swap"}, {12, 16, "Unknown"},
+                          {0xFFFFFFFF, 12, "Unknown"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Utf8(FileSystemName(c.code, c.selector)), c.name) << c.code << "/" << c.selector;
+}
+
+TEST(PartitionTypeTexts, TypeAndFileSystem) {
+    const std::string fat32lba = TypeText(0x0C);
+    EXPECT_EQ(fat32lba.rfind("0x", 0), 0u);
+    ASSERT_NE(partition_type_name(0x0C), nullptr);
+    EXPECT_NE(fat32lba.find(std::string(" (") + partition_type_name(0x0C) + ")"), std::string::npos);
+    // A type the table does not list.
+    uint32_t unlisted = 0;
+    while (unlisted < 0x100 && partition_type_name(unlisted) != nullptr)
+        ++unlisted;
+    ASSERT_LT(unlisted, 0x100u);
+    const std::string text = TypeText(unlisted);
+    EXPECT_EQ(text.substr(text.size() - 10), " (Unknown)") << text;
+
+    // The type helpers answer only once the file-system processors switched the codes on.
+    const bool enabled = da_fs_codes_enabled();
+    set_da_fs_codes_enabled(true);
+    struct Case {
+        uint32_t type;
+        uint32_t code;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0x0C, 10, "FAT32 (LBA)"},
+        {0x0B, 10, "FAT32"},
+        {0xBC, 10, "FAT32"},
+        {0x0E, 9, "FAT16 (LBA)"},
+        {0x83, 5, "Ext2"},
+        {0x07, 5, "FS: Ext2 Partition: " + TypeText(0x07)},
+        {0x0C, 0, "FS: None Partition: " + TypeText(0x0C)},
+        {0x0C, 12, "FS: Unknown Partition: " + TypeText(0x0C)},
+        {unlisted, 0, TypeText(unlisted)},
+    };
+    for (const Case& c : cases) {
+        Processor::String out(u"old");
+        const int32_t length = PartitionTypeFsText(out, c.type, c.code);
+        EXPECT_EQ(Utf8(out), c.text) << std::hex << c.type << " " << c.code;
+        EXPECT_EQ(length, out.length());
+    }
+    // 0xBC is its file system's type whatever the layer answers.
+    set_da_fs_codes_enabled(false);
+    Processor::String out;
+    (void)PartitionTypeFsText(out, 0xBC, 10);
+    EXPECT_EQ(Utf8(out), "FAT32");
+    (void)PartitionTypeFsText(out, 0x0C, 10);
+    EXPECT_EQ(Utf8(out), "FS: FAT32 Partition: " + TypeText(0x0C));
+    set_da_fs_codes_enabled(enabled);
+}
+
+// The root's names as mdir -b lists them: directories with a trailing '/'.
+std::set<std::string> RootNames(rio_dir& root) {
+    std::set<std::string> names;
+    std::unique_ptr<i_dir::iterator> it(root.list());
+    for (; it != nullptr && it->ok(); it->next()) {
+        std::string name;
+        for (const char16_t* p = it->name(); *p != 0; ++p)
+            name.push_back(static_cast<char>(*p));
+        if (name != "." && name != "..")
+            names.insert(it->type() >= 0x80 ? name + "/" : name);
+    }
+    return names;
+}
+
+class VolumeRootTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ImageDisk disk;
+        disk.script = "start=2048, size=8192, type=6\nstart=10240, size=4096, type=83\n";
+        // The volume is made before the layer reads the disk.
+        disk.fill = [](const TestSupport::Sandbox& box, const std::string& image) {
+            const std::string volume = image + "@@" + std::to_string(2048 * 512);
+            DaTesting::Run("mkfs.fat -F 16 -s 1 -n ROOTS --offset 2048 '" + image +
+                           "' 4096 >/dev/null 2>&1");
+            box.WriteFile("a.txt", "first");
+            box.WriteFile("Longer Name.bin", "second");
+            DaTesting::Run("mcopy -i '" + volume + "' '" + box.File("a.txt") + "' '" +
+                           box.File("Longer Name.bin") + "' ::/");
+            DaTesting::Run("mmd -i '" + volume + "' ::/Sub");
+        };
+        images = std::make_unique<ImageComputer>(std::vector<ImageDisk>{disk});
+        volume = images->Image(1) + "@@" + std::to_string(2048 * 512);
+    }
+    const TestSupport::Sandbox& box() { return images->box; }
+
+    std::set<std::string> MdirNames() {
+        std::set<std::string> names;
+        std::istringstream listing(DaTesting::Run("mdir -a -b -i '" + volume + "' ::/"));
+        for (std::string line; std::getline(listing, line);) {
+            if (line.rfind("::/", 0) == 0)
+                names.insert(line.substr(3));
+        }
+        return names;
+    }
+
+    std::unique_ptr<ImageComputer> images;
+    std::string volume;
+};
+
+TEST_F(VolumeRootTest, FatRootListsAsMdirAndTheDriverIsShared) {
+    const uint32_t id = images->PartitionId(1, 1);
+    ASSERT_NE(id, 0u);
+    std::unique_ptr<rio_dir> first(OpenPartitionRoot(id, 0));
+    ASSERT_NE(first, nullptr);
+    const std::set<std::string> expected = MdirNames();
+    ASSERT_EQ(expected.size(), 3u);
+    EXPECT_EQ(RootNames(*first), expected);
+
+    // A second opening while the first root lives reuses the cached driver.
+    FileSystemDriver* cached = VolumeDriverCache::Find(id);
+    ASSERT_NE(cached, nullptr);
+    std::unique_ptr<rio_dir> second(da_open_volume_root(id, 0));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_EQ(VolumeDriverCache::Find(id), cached);
+    cached->Release();
+    cached->Release();
+    EXPECT_EQ(RootNames(*second), expected);
+    second.reset();
+    first.reset();
+    // Once both roots are gone the driver goes with them.
+    EXPECT_EQ(VolumeDriverCache::Find(id), nullptr);
+}
+
+TEST_F(VolumeRootTest, UnrecognisedOrMissingPartitionAnswersNull) {
+    const uint32_t blank = images->PartitionId(1, 2);
+    ASSERT_NE(blank, 0u);
+    EXPECT_EQ(OpenPartitionRoot(blank, 0), nullptr);
+    EXPECT_EQ(OpenPartitionRoot(blank, DaProcessor::kVolumeRootOwnDriver), nullptr);
+    EXPECT_EQ(VolumeDriverCache::Find(blank), nullptr);
+    EXPECT_EQ(OpenPartitionRoot(0, 0), nullptr);
+    EXPECT_EQ(OpenPartitionRoot(0x7FFFFFF0, 0), nullptr);
+}
+
+TEST(VolumeRootOverLoop, FourKilobyteSectorDisk) {
+    // The partition's sectors are 4096 bytes: the driver gets the holder's start and size in
+    // the disk's own sectors.
+    ImageDisk disk;
+    disk.script = "start=256, size=8192, type=6\n";
+    disk.sectorSize = 4096;
+    disk.bytes = 40ull << 20;
+    disk.loop = true;
+    disk.fill = [](const TestSupport::Sandbox& box, const std::string& device) {
+        const std::string vol = box.File("vol.img");
+        DaTesting::Run("mkfs.fat -F 16 -S 4096 -s 1 -n BIG -C '" + vol + "' 32768 >/dev/null 2>&1");
+        box.WriteFile("big.txt", "four kilobytes");
+        DaTesting::Run("mcopy -i '" + vol + "' '" + box.File("big.txt") + "' ::/");
+        DaTesting::Run("dd if='" + vol + "' of='" + device +
+                       "' bs=4096 seek=256 conv=notrunc status=none");
+    };
+    ImageComputer images({disk});
+    ASSERT_NE(images.Loop(1), nullptr);
+    const uint32_t id = images.PartitionId(1, 1);
+    ASSERT_NE(id, 0u);
+    std::unique_ptr<rio_dir> root(OpenPartitionRoot(id, DaProcessor::kVolumeRootOwnDriver));
+    ASSERT_NE(root, nullptr);
+    std::set<std::string> expected;
+    std::istringstream listing(
+        DaTesting::Run("mdir -a -b -i '" + images.box.File("vol.img") + "' ::/"));
+    for (std::string line; std::getline(listing, line);) {
+        if (line.rfind("::/", 0) == 0)
+            expected.insert(line.substr(3));
+    }
+    EXPECT_EQ(expected, std::set<std::string>{"big.txt"});
+    EXPECT_EQ(RootNames(*root), expected);
+}
+
+}  // namespace
