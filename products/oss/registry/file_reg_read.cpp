@@ -171,15 +171,19 @@ bool file_reg::query_value(const char16_t* name, void* buffer, uint32_t& size, u
 
 UString file_reg::get_string(const char16_t* name, const char16_t* def) {
     UString fallback = def == nullptr ? UString() : UString(def);
-    uint32_t size = 0;
-    uint32_t type = 0;
-    (void)query_value(name, nullptr, size, type);
-    if (type != kRegSz)
+    uint32_t cell = find_value(name);
+    value_record value;
+    if (cell == 0 || !read_value(*hive_, cell, value) || value.type() != kRegSz)
         return fallback;
-    std::vector<uint8_t> buffer(static_cast<size_t>(size) + 2, 0);
-    uint32_t given = size;
-    if (!query_value(name, buffer.data(), given, type))
+    // The data are read from their cell before anything is allocated: a damaged record may claim
+    // a size of gigabytes that no cell holds.
+    std::vector<uint8_t> buffer;
+    if (!read_value_data(*hive_, value, buffer))
         return fallback;
+    const size_t size = value.is_inline() ? std::min<size_t>(4, value.stored_size())
+                                          : value.stored_size();
+    buffer.resize(std::min(buffer.size(), size));
+    buffer.resize(buffer.size() + 2, 0);
     UString out;
     for (size_t i = 0; i + 1 < buffer.size(); i += 2) {
         auto c = static_cast<char16_t>(buffer[i] | buffer[i + 1] << 8);
