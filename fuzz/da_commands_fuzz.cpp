@@ -21,6 +21,7 @@
 // Nothing may crash, leak or write to an image. With CORVALEN_FUZZ_WRITE_SEEDS naming a folder,
 // the start writes there the scripts of the command tests as seeds.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -433,6 +434,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (from_block && !(owner && needs_pointer))
             kept.push_back(reinterpret_cast<void*>(static_cast<uintptr_t>(argument)));
+        // Clearing a disk (40) and wiping a partition (91) overwrite every sector once per
+        // pass: two passes reach both fill patterns, more only cost time in the overlay.
+        if (op == 40 || op == 91)
+            argument = std::min<uint64_t>(argument, 2);
         (void)da_set_value(op, object_argument(op, argument));
     }
     da_manager().cancel = 0;
