@@ -194,8 +194,16 @@ bool SelectedDir::insert(const NodeRef& node) {
         expand();
         std::vector<NodeRef> moved;
         moved.swap(other->children_);
+        // When the listing gives nothing (the filter leaves every entry out), the other
+        // directory's children are this one's own entries and are taken as they are: inserting
+        // them one by one would make their parent again and come back here without end.
+        const bool listed = !children_.empty();
         for (const NodeRef& child : moved) {
-            (void)insert(child);
+            if (listed) {
+                (void)insert(child);
+            } else {
+                add_child(child);
+            }
         }
         return true;
     }
