@@ -56,8 +56,8 @@ Fdisk::Error smart_op_disk::transfer(int32_t operation, uint64_t sector, void* b
         // A skipped sector reads as zeros.
         if (operation == kRead)
             std::memset(data, 0, size);
-        if (!cancelled_)
-            cancelled_ = is_gone();
+        if (!cancelled_ && is_gone())
+            cancelled_ = true;
         if (cancelled_)
             return Fdisk::Error(kTagGone, da_codes::kCancelled);
         error = device_io(operation, sector, data, 1);

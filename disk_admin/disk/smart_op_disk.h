@@ -9,6 +9,7 @@
 // that way, so that an operation can tell a transfer with skipped sectors from a clean one.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -71,8 +72,10 @@ protected:
 private:
     std::unique_ptr<char[]> info_text_;
     std::unique_ptr<char[]> name_text_;
-    bool cancelled_ = false;
-    bool ignore_all_ = false;
-    uint64_t skipped_reads_ = 0;
-    uint64_t skipped_writes_ = 0;
+    // A copy's reader and writer threads can transfer on one disk at once: the retry state and
+    // the counts are shared between them.
+    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> ignore_all_{false};
+    std::atomic<uint64_t> skipped_reads_{0};
+    std::atomic<uint64_t> skipped_writes_{0};
 };
