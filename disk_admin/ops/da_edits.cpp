@@ -36,6 +36,7 @@
 #include "disk_admin/ops/da_operation_entries.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/walker/tree_iteration.h"
 #include "disk_admin/volume/volume_locks.h"
 #include "fdisk/ver2/content_service.h"
 
@@ -720,6 +721,17 @@ uint32_t da_edit_command(uint32_t kind, bool reset_cluster_size) {
 // new holder, null on failure (the DA error set).
 namespace {
 
+// The partition of the disk's tables at start with size sectors, or null.
+holder* partition_at(stddisk& disk, uint64_t start, uint64_t size) {
+    holder* found = nullptr;
+    for_each_tree_holder(disk.current_root(), [&](holder& h) {
+        if (found == nullptr && h.is_volume() && !h.is_table() && h.start() == start &&
+            h.size() == size)
+            found = &h;
+    });
+    return found;
+}
+
 holder* change_tables(bool apply) {
     da_operation_manager& m = da_manager();
     stddisk* disk = state.disk;
@@ -738,6 +750,21 @@ holder* change_tables(bool apply) {
     std::unique_ptr<user_holder_data> record;
     if (replaces && state.edited->user_data() != nullptr)
         record.reset(state.edited->user_data()->clone());
+    // The changed partition goes back where it was rather than being lost: written when its
+    // removal was, else in the model only (the disk still has it).
+    auto put_back = [&](bool write) {
+        const da_edit_old_place& o = state.old_place;
+        Fdisk::Error restore_error;
+        holder* back = create_partition(o.start, o.lead, o.size, o.primary, disk, o.type,
+                                        &identity, write, o.slot, &restore_error);
+        if (back == nullptr)
+            back = partition_at(*disk, o.start, o.size);  // made, but its write failed
+        if (back != nullptr && record != nullptr && back->user_data() == nullptr)
+            back->set_user_data(record.release());
+        state.edited = back;
+        if (was_current && back != nullptr)
+            m.select_holder(back);
+    };
     if (replaces) {
         holder* old = state.edited;
         was_current = m.current_holder == old;
@@ -752,6 +779,7 @@ holder* change_tables(bool apply) {
         if (was_current)
             m.select_holder(nullptr);
         if (!error.IsEmpty()) {
+            put_back(false);
             fail_job(error);
             return nullptr;
         }
@@ -764,16 +792,15 @@ holder* change_tables(bool apply) {
     holder* created =
         create_partition(p.start, lead, p.size, p.primary, disk, da_edit_partition_type(),
                          replaces ? &identity : nullptr, apply, slot, &write_error);
-    if (created == nullptr && replaces) {
-        // The changed partition goes back where it was rather than being lost.
-        const da_edit_old_place& o = state.old_place;
-        Fdisk::Error restore_error;
-        holder* back = create_partition(o.start, o.lead, o.size, o.primary, disk, o.type, &identity,
-                                        apply, o.slot, &restore_error);
-        state.edited = back;
-        if (was_current && back != nullptr)
-            m.select_holder(back);
+    if (created == nullptr && !write_error.IsEmpty()) {
+        // The entry whose write failed stays in the model only: it goes again, so that the
+        // model keeps what the disk has.
+        if (holder* unwritten = partition_at(*disk, p.start, p.size); unwritten != nullptr)
+            (void)remove_partition(dynamic_cast<partition_holder*>(unwritten), false, false,
+                                   replaces ? &identity : nullptr, false);
     }
+    if (created == nullptr && replaces)
+        put_back(apply);
     if (created == nullptr) {
         if (write_error.IsEmpty())
             da_set_last_error(kDaCannotPlace);
