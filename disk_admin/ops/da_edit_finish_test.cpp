@@ -408,3 +408,63 @@ TEST(EditFinish, RecordLevelTwoGuardsTheLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The disk's free areas as the model lists them (plain holders of the disk's list).
+std::vector<std::pair<uint64_t, uint64_t>> FreeAreas(const stddisk& disk) {
+    std::vector<std::pair<uint64_t, uint64_t>> areas;
+    for (holder* h = disk.holders().first(); h != nullptr; h = h->next_holder)
+        if (h->is_plain() && !h->is_volume() && !h->is_table() && h->size() != 0)
+            areas.emplace_back(h->start(), h->size());
+    return areas;
+}
+
+// Logical partitions made one after another in the same extended container: after each close
+// the container holds the new partition and its free areas are the model's, so that the next
+// one goes behind it; written, the tables pass sfdisk's checks and show both where planned.
+TEST(EditFinish, LogicalsShareTheirContainer) {
+    for (const bool execute : {false, true}) {
+        SCOPED_TRACE(execute);
+        CommandImages images(kDaInitReal, false, kSecondBytes);
+        Fdisk::Testing::ContentStandIn content;
+        images.KeepCopies();
+        if (execute)
+            da_manager().reset(true, 0, false);
+        std::vector<da_placement> placed;
+        for (const uint64_t start : {2 * kCylinder, 5 * kCylinder}) {
+            da_manager().select_disk(images.Disk(2));
+            (void)da_set_value(kNew, 0);
+            (void)da_set_value(kPrimary, 0);
+            (void)da_set_value(kStart, start);
+            (void)da_set_value(kSize, 2 * kCylinder);
+            ASSERT_EQ(da_manager().error_code, 0u);
+            placed.push_back(da_current_edit().result);
+            (void)da_set_value(kClose, 0);
+            ASSERT_EQ(da_manager().error_code, 0u);
+            for (const auto& [area_start, area_size] : FreeAreas(*images.Disk(2))) {
+                for (const da_placement& p : placed) {
+                    const uint64_t first = p.start - p.shift;
+                    EXPECT_TRUE(area_start + area_size <= first || area_start >= p.start + p.size)
+                        << "free " << area_start << "+" << area_size;
+                }
+            }
+        }
+        const std::vector<OracleEntry> tree = TreeEntries(*images.Disk(2));
+        ASSERT_EQ(tree.size(), 3u);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_FALSE(placed[i].primary);
+            EXPECT_EQ(tree[i + 1].start, placed[i].start);
+            EXPECT_EQ(tree[i + 1].size, placed[i].size);
+            EXPECT_EQ(tree[i + 1].number, 5 + i);
+        }
+        if (execute) {
+            EXPECT_EQ(Verified(images, 2), tree);
+            da_manager().reset(false, 0, false);
+        } else {
+            EXPECT_TRUE(images.SameAsCopies());
+        }
+    }
+}
+
+}  // namespace

@@ -845,6 +845,9 @@ void da_edit_apply_to_model() {
     }
     holder* source = state.source;
     state.in_place = apply && resizes_in_place();
+    // Resized where it lies, the volume stays open for the file system's own resize.
+    if (state.in_place)
+        unlock_partition_volume(*state.edited, kTakeForOperation);
     PartitionParameters made_content;
     if (apply) {
         da_send_message(state.kind);
@@ -852,6 +855,13 @@ void da_edit_apply_to_model() {
         if (taken != nullptr && !state.in_place && !holder_volume_taken(*taken)) {
             da_set_last_error(kDaVolumeNotTaken);
             return;
+        }
+        // Content read and written below the file system: the file-system objects opened on
+        // the source and the changed partition go first.
+        if (!state.in_place) {
+            for (holder* h : {state.source, state.edited})
+                if (h != nullptr && h->volume() != nullptr)
+                    (void)h->volume()->close_file_system();
         }
         // The content first, in the planned range; only then are the entries written.
         const Common::Error error = run_content_job(p, made_content);
@@ -900,6 +910,12 @@ void da_edit_apply_to_model() {
         m.select_holder(made);
     state.edited = made;
     last_made = made;
+    // The letter goes to the volume where the partition's volume stays: changed in place, or
+    // (live) a volume edit or target holder, which keep their place.
+    const bool live = m.execute == 0 && m.model_only == 0 && m.record_level == 0;
+    if (((apply && state.in_place) || (live && kept_place())) &&
+        is_letter(made->assigned_letter()))
+        (void)set_letter_and_apply(*made, made->assigned_letter(), apply);
     if (apply && has_content())
         follow_boot_entry(made_content);
     add_rebuild_record(made);
