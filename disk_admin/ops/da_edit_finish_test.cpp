@@ -268,15 +268,22 @@ TEST(EditFinish, ArchivedPartitionIsRestoredByItsArchive) {
 }
 
 // A placement the caller gives (option 121): the partition goes exactly where asked, nothing is
-// planned, a rebuild records it as kind 121; a start in no free area is refused (2).
+// planned, the file system already there (a FAT32 boot sector) gives its type, a rebuild records
+// it as kind 121; a start in no free area is refused (2).
 TEST(EditFinish, CallerPlacementIsKeptAsGiven) {
     CommandImages images(kDaInitReal, false, kSecondBytes);
     Fdisk::Testing::ContentStandIn content;
+    {
+        std::fstream image(images.Image(2), std::ios::binary | std::ios::in | std::ios::out);
+        image.seekp(static_cast<std::streamoff>((2 * kCylinder + 100) * 512 + 0x52));
+        image.write("FAT32   ", 8);
+    }
     images.KeepCopies();
     da_operation_records().clear();
     da_manager().record_level = 1;
     da_manager().select_disk(images.Disk(2));
     (void)da_set_value(kNew, 0);
+    content.ClearRecords();
     (void)da_set_value(kCallerPlacement, 1);
     (void)da_set_value(kPrimary, 1);
     (void)da_set_value(kStart, 2 * kCylinder + 100);
@@ -289,6 +296,8 @@ TEST(EditFinish, CallerPlacementIsKeptAsGiven) {
     // start below.
     EXPECT_FALSE(placed.primary);
     EXPECT_EQ(placed.shift, 100u);
+    EXPECT_TRUE(content.jobFlags.empty());
+    EXPECT_EQ(da_manager().fs_options.FS, FS_TYPE_FAT32);
     (void)da_set_value(kClose, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     const std::vector<OracleEntry> tree = TreeEntries(*images.Disk(2));
@@ -296,6 +305,7 @@ TEST(EditFinish, CallerPlacementIsKeptAsGiven) {
     EXPECT_EQ(tree[1].start, 2 * kCylinder + 100);
     EXPECT_EQ(tree[1].size, 1000u);
     EXPECT_EQ(tree[1].number, 5u);
+    EXPECT_TRUE(tree[1].type == 0x0Bu || tree[1].type == 0x0Cu) << tree[1].type;
     const da_operation_record* r = da_operation_records().first();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->kind, kCallerPlacement);

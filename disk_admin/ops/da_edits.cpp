@@ -61,6 +61,9 @@ constexpr int32_t kNtfs = 7;
 // How far before the old start an in-place resize may begin: the track of the boot sector.
 constexpr uint64_t kInPlaceLead = 63;
 constexpr uint64_t kTagArchiveRestore = 0x6461656469740001ull;
+// The content layer's codes for content it cannot read as a file system.
+constexpr uint32_t kFirstUnreadableContent = 0x70001;
+constexpr uint32_t kLastUnreadableContent = 0x70006;
 
 da_edit_state state;
 // The boot sector the last copy on a disk left (its new place), for the next edit there.
@@ -624,6 +627,34 @@ void da_edit_begin(uint32_t kind) {
     da_edit_place();
 }
 
+namespace {
+
+// The content already at a place the caller gave: read from the disk into the placement record;
+// a file system found there gives the partition its type and, when it ends inside the place,
+// the size (to its cylinder end).
+void take_given_content(stddisk& disk) {
+    da_placement& p = state.result;
+    PartitionParameters found;
+    found.disk = &disk;
+    found.sectorSize = disk.GetSectorSize();
+    found.start = p.start;
+    found.sectorCount = p.size;
+    const Common::Error error = Fdisk::RunParameterEntry(Fdisk::kReadParameters, found);
+    const uint32_t code = error.GetCode();
+    if (!error.IsEmpty() && code >= kFirstUnreadableContent && code <= kLastUnreadableContent)
+        found.fsType = 0;
+    state.placement.CopyFrom(found);
+    if (found.fsType <= 0)
+        return;
+    da_manager().fs_options.FS = found.fsType;
+    if (found.fsSize != 0 && found.fsSize < p.size) {
+        const uint64_t size = da_align_size_end(p.start, found.fsSize, 6, disk.GetGeometry());
+        p.size = std::min(size, p.size);
+    }
+}
+
+}  // namespace
+
 void da_edit_place() {
     da_operation_manager& m = da_manager();
     state.placed = false;
@@ -678,6 +709,8 @@ void da_edit_place() {
     }
     if (kept_place())
         state.result.primary = request.primary;
+    if (state.caller_placement)
+        take_given_content(*disk);
     state.disk = disk;
     state.placed = true;
     da_edit_assign_letter();
