@@ -1109,7 +1109,7 @@ void da_edit_set_second_source(uint32_t holder_id, bool delete_afterwards) {
     }
     holder* h = da_find_holder(holder_id);
     if (h == nullptr || !h->is_volume() || h->disk() == nullptr || h == state.edited ||
-        h == state.source) {
+        h == state.source || h == state.replaced) {
         da_set_last_error(kDaNoObject);
         return;
     }
@@ -1119,14 +1119,18 @@ void da_edit_set_second_source(uint32_t holder_id, bool delete_afterwards) {
     const bool smaller_ntfs = second_fs != nullptr && second_fs->params.fsType == kNtfs &&
                               h->size() < state.source_params.sectorCount;
     if (h != state.second && ((state.has_second && m.model_only == 0) || smaller_ntfs)) {
+        // An edit that was not placed yet changes nothing on close: its partition is changed.
+        holder* unchanged = state.placed ? nullptr : state.edited;
+        last_made = nullptr;
         da_edit_close();
         if (m.error_code != 0)
             return;
-        if (last_made == nullptr || last_made == h) {
+        holder* merged_into = last_made != nullptr ? last_made : unchanged;
+        if (merged_into == nullptr || merged_into == h) {
             da_set_last_error(kDaNoObject);
             return;
         }
-        m.select_holder(last_made);
+        m.select_holder(merged_into);
         da_edit_begin(kChangeKind);
         if (m.error_code != 0 || !is_real_edit())
             return;
