@@ -144,7 +144,8 @@ TEST(OperationWeights, Divisor) {
     EXPECT_EQ(1000u / WeightDivisor(2500) + 1500u / WeightDivisor(2500), 833u);
 }
 
-// ICU's own formatting of a catalog pattern, with "%??" for {1} and then the count put in.
+// ICU's own formatting of a catalog pattern, with "%??" for {1} and then the count put in. The
+// pattern is the catalog's, U+F800 included.
 std::string IcuFormat(uint32_t message, const std::vector<icu::Formattable>& arguments,
                       const std::string& count) {
     UErrorCode status = U_ZERO_ERROR;
@@ -155,6 +156,10 @@ std::string IcuFormat(uint32_t message, const std::vector<icu::Formattable>& arg
     format.format(arguments.data(), static_cast<int32_t>(arguments.size()), out, position, status);
     EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
     out.findAndReplace(u"%??", icu::UnicodeString::fromUTF8(count));
+    // The runtime's message format reads U+F800 as its quote (it keeps the markup inside the
+    // choices from being read as choice syntax) and writes the quoted text without it; ICU
+    // keeps it as a literal character.
+    out.findAndReplace(icu::UnicodeString(u'\uF800'), icu::UnicodeString());
     return Utf8(out);
 }
 
@@ -243,6 +248,28 @@ TEST_F(PlanTexts, TitlesOfCommandsAndTheCountInEveryText) {
     EXPECT_EQ(DaTesting::SfdiskEntries(images->Image(1)), before);
     BuildOperationDescriptions(false);
     EXPECT_EQ(GetOperationDescriptionCount(), 4u);
+}
+
+// A disk operation's text is message 895 as ICU formats it with the same arguments.
+TEST_F(PlanTexts, DiskOperationTemplateAsIcuFormatsIt) {
+    Select(1);  // and with it its disk
+    (void)da_set_value(40, 0);  // clear the disk
+    ASSERT_EQ(da_manager().error_code, 0u);
+    BuildOperationDescriptions(false);
+    ASSERT_EQ(GetOperationDescriptionCount(), 1u);
+    const OperationDescription* entry = GetFirstOperationDescription();
+    EXPECT_EQ(Utf8(entry->title), "Clearing disk");
+    ASSERT_NE(icu::UnicodeString(Processor::CatalogText(895)).indexOf(u'\uF800'), -1);
+    const std::string expected =
+        IcuFormat(895,
+                  {icu::Formattable(int32_t{1}), icu::Formattable(u"%??"),
+                   icu::Formattable(int32_t{0}), icu::Formattable(u"Clearing disk"),
+                   icu::Formattable(u"1"), icu::Formattable(int32_t{0}),
+                   icu::Formattable(int32_t{0}), icu::Formattable(int32_t{0}),
+                   icu::Formattable(u"1")},
+                  "1");
+    EXPECT_EQ(Utf8(entry->text), expected);
+    EXPECT_EQ(GetOperationProgressScale().totalWeight, entry->weight);
 }
 
 }  // namespace

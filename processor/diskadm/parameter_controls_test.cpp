@@ -142,6 +142,31 @@ TEST(ParameterControls, StepAreaAndLimitsOfACreateEdit) {
     (void)da_set_value(16, 0);
 }
 
+// The free area's cache follows the primary choice: a logical partition starts a track later
+// than a primary one at the same area start.
+TEST(ParameterControls, PrimaryChoiceRefreshesTheAreaCache) {
+    ImageComputer computer({Disk()});
+    Fdisk::Testing::ContentStandIn content;
+    da_manager().select_disk(computer.Disk(1));
+    (void)da_set_value(kCreate, 0);
+    (void)da_set_value(118, 1);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    if (!da_current_edit().result.logical_possible)
+        GTEST_SKIP() << "the area takes no logical partition";
+    Controls c;
+    c.before->SetValue(0);
+    c.Refresh();
+    EXPECT_TRUE(c.before->IsAtMinimum());
+    const uint64_t primaryStart = c.before->Sectors();
+    (void)da_set_value(118, 0);
+    c.before->SetValue(0);
+    c.Refresh();
+    ASSERT_FALSE(da_current_edit().result.primary);
+    EXPECT_GT(c.before->Sectors(), primaryStart);
+    EXPECT_TRUE(c.before->IsAtMinimum());
+    (void)da_set_value(kFlush, 0);
+}
+
 // After flush the partition the layer writes has the controls' start and size, as sfdisk reads
 // the executed table.
 TEST(ParameterControls, FlushedPartitionHasTheControlsPlace) {
