@@ -15,7 +15,10 @@
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
+#include "disk_admin/fs/fs_codes.h"
 #include "processor/diskadm/operation_descriptions.h"
+#include "processor/diskadm/parameter_controls.h"
+#include "processor/diskadm/volume_helpers.h"
 #include "processor/diskadm/testing/image_computer.h"
 #include "processor/nls/catalog_text.h"
 
@@ -248,6 +251,49 @@ TEST_F(PlanTexts, TitlesOfCommandsAndTheCountInEveryText) {
     EXPECT_EQ(DaTesting::SfdiskEntries(images->Image(1)), before);
     BuildOperationDescriptions(false);
     EXPECT_EQ(GetOperationDescriptionCount(), 4u);
+}
+
+// A FAT16 volume relabelled and a new partition made behind it: the titles, the type, file
+// system and size lines of the volume, and the letter text of a partition without a letter.
+TEST(PlanTextsOfVolumes, LabelAndCreate) {
+    ImageDisk disk;
+    disk.script = "start=2048, size=8192, type=6\n";
+    disk.bytes = 32ull << 20;
+    disk.fill = [](const TestSupport::Sandbox&, const std::string& image) {
+        DaTesting::Run("mkfs.fat -F 16 -s 1 -n ROOTS --offset 2048 '" + image +
+                       "' 4096 >/dev/null 2>&1");
+    };
+    Fdisk::Testing::ContentStandIn content;
+    ImageComputer images({disk});
+    (void)da_set_value(61, images.PartitionId(1, 1));
+    ASSERT_EQ(da_get_value(105), uint64_t{kDaFsFat16});
+    (void)WriteVolumeLabel(u"NEWNAME", 7);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    da_manager().select_disk(images.Disk(1));
+    (void)da_set_value(12, 0);
+    (void)da_set_value(16, 0);
+    ASSERT_EQ(da_manager().error_code, 0u);
+
+    BuildOperationDescriptions(false);
+    ASSERT_EQ(GetOperationDescriptionCount(), 2u);
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Changing volume label", "Creating partition"}));
+    const std::string label = Utf8(GetFirstOperationDescription()->text);
+    // The type line with sfdisk's type, the file system the layer found.
+    const std::vector<DaTesting::OracleEntry> entries = DaTesting::SfdiskEntries(images.Image(1));
+    ASSERT_FALSE(entries.empty());
+    EXPECT_NE(label.find("Type:\t<indent value=10>" + Utf8([&] {
+                  Processor::String type;
+                  PartitionTypeText(type, entries[0].type);
+                  return type;
+              }())),
+              std::string::npos)
+        << label;
+    EXPECT_NE(label.find("File system:\t<indent value=10>FAT16"), std::string::npos) << label;
+    EXPECT_NE(label.find("Size:\t<indent value=10>4 MB"), std::string::npos) << label;
+    EXPECT_NE(label.find("Drive letter:\t<indent value=10>-"), std::string::npos) << label;
+    const std::string create = Utf8(GetFirstOperationDescription()->next->text);
+    EXPECT_NE(create.find("Operation 2 of 2"), std::string::npos) << create;
+    ClearOperationDescriptions();
 }
 
 // A disk operation's text is message 895 as ICU formats it with the same arguments.
