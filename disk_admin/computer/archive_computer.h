@@ -118,6 +118,9 @@ public:
     [[nodiscard]] uint32_t archive_state() const override;
 
     [[nodiscard]] uint32_t item() const { return item_; }
+    // The facet that restores the partition and the archive disk it lies on.
+    [[nodiscard]] archive_facet* facet() const { return facet_; }
+    [[nodiscard]] archive_disk* owner() const { return owner_; }
     [[nodiscard]] const archive_partition_info& info() const { return info_; }
     [[nodiscard]] const Common::Error& read_error() const { return read_error_; }
     [[nodiscard]] const archive_fs_record& fs_record() const { return record_; }

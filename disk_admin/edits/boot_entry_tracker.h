@@ -33,6 +33,9 @@ public:
     void erase_if_found();
 
     [[nodiscard]] const da_boot_entry& entry() const { return entry_; }
+    // The found entry now names another sector (the boot sector's place after a copy or move);
+    // write_back stores it.
+    void move_to(uint64_t sector) { entry_.sector = sector; }
     [[nodiscard]] stddisk* disk() const { return disk_; }
 
     // Erases an entry that lies in the holder's range, in both modes (the second leaves the boot

@@ -20,6 +20,7 @@
 #include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/testing/command_images.h"
+#include "disk_admin/testing/edit_checks.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 
@@ -28,7 +29,9 @@ namespace {
 using DaTesting::CommandImages;
 using DaTesting::OracleEntry;
 using DaTesting::SfdiskEntries;
+using DaTesting::SetFsType;
 using DaTesting::TreeEntries;
+using DaTesting::Verified;
 
 constexpr uint32_t kChange = 8;
 constexpr uint32_t kCopy = 10;
@@ -46,23 +49,6 @@ constexpr uint64_t kSecondBytes = 8 * kCylinder * 512ull;
 
 uint32_t LastError() {
     return static_cast<uint32_t>(da_get_value(148));
-}
-
-void SetFsType(holder* h, int32_t type) {
-    ASSERT_NE(h, nullptr);
-    virt_fs* fs = holder_fs(*h);
-    ASSERT_NE(fs, nullptr);
-    fs->params.fsType = type;
-}
-
-// The disk as sfdisk reads it agrees with the tree and passes its checks.
-std::vector<OracleEntry> Verified(const CommandImages& images, uint32_t disk) {
-    const std::string image = images.Image(disk);
-    DaTesting::Run("sfdisk --verify " + image);
-    const std::vector<OracleEntry> on_disk = SfdiskEntries(image);
-    EXPECT_EQ(on_disk, TreeEntries(*images.Disk(disk)));
-    EXPECT_EQ(DaTesting::PartxEntries(image), on_disk);
-    return on_disk;
 }
 
 // A change of disk 2's FAT32 partition (kind 8): moved to a requested start and resized, in
@@ -264,13 +250,7 @@ TEST(PartitionChanges, SecondSourceIsMergedAndDeleted) {
     Fdisk::Testing::ContentStandIn content;
     da_manager().reset(true, 0, false);
     // A second partition on disk 2 at cylinder 3, made by an edit of its own.
-    da_manager().select_disk(images.Disk(2));
-    (void)da_set_value(kNew, 0);
-    (void)da_set_value(kPrimary, 1);
-    (void)da_set_value(kStart, 3 * kCylinder);
-    (void)da_set_value(kSize, 2 * kCylinder);
-    (void)da_set_value(kClose, 0);
-    ASSERT_EQ(da_manager().error_code, 0u);
+    DaTesting::AddSecondPartitionOnDiskTwo(images);
     holder* first = images.Partition(2, 1);
     holder* second = images.Partition(2, 2);
     ASSERT_NE(second, nullptr);
@@ -314,13 +294,7 @@ TEST(PartitionChanges, SecondSourceIsMergedAndDeleted) {
 TEST(PartitionChanges, NtfsMergeReplansTheLargerClusters) {
     CommandImages images(kDaInitReal, false, kSecondBytes);
     Fdisk::Testing::ContentStandIn content;
-    da_manager().select_disk(images.Disk(2));
-    (void)da_set_value(kNew, 0);
-    (void)da_set_value(kPrimary, 1);
-    (void)da_set_value(kStart, 3 * kCylinder);
-    (void)da_set_value(kSize, 2 * kCylinder);
-    (void)da_set_value(kClose, 0);
-    ASSERT_EQ(da_manager().error_code, 0u);
+    DaTesting::AddSecondPartitionOnDiskTwo(images);
     holder* first = images.Partition(2, 1);
     holder* second = images.Partition(2, 2);
     ASSERT_NE(second, nullptr);

@@ -221,3 +221,53 @@ da_placement da_place(const std::vector<da_free_area>& all_areas,
     p.planned = planned;
     return p;
 }
+
+da_placement da_place_given(const std::vector<da_free_area>& areas,
+                            const da_placement_request& request,
+                            const Fdisk::Geometry& geometry, bool choose_kind) {
+    da_placement p;
+    const da_free_area* area = nullptr;
+    for (const da_free_area& a : areas) {
+        if (request.start >= a.start && request.start - a.start < a.size) {
+            area = &a;
+            break;
+        }
+    }
+    if (area == nullptr || request.start == 0) {
+        p.error = kDaNoFreeArea;
+        return p;
+    }
+    p.area_start = area->start;
+    p.area_size = area->size;
+    p.primary_possible = area->primary_possible;
+    p.logical_possible = area->logical_possible;
+    const uint64_t rest = area->start + area->size - request.start;
+    const uint64_t size = request.size != 0 ? request.size : rest;
+    if (size > rest) {
+        p.error = kDaNoFreeArea;
+        return p;
+    }
+    if (!fits_entry(request.start, size)) {
+        p.error = kDaCannotPlace;
+        return p;
+    }
+    // A logical partition's boot record goes at the cylinder start below it; without room there
+    // only a primary entry can take the place.
+    auto table = static_cast<uint32_t>(request.start);
+    if (!align32(AlignMode::kCylinderStartBelow, table, geometry) || table < area->start ||
+        table >= request.start)
+        p.logical_possible = false;
+    const bool both = p.primary_possible && p.logical_possible;
+    p.primary = choose_kind || both ? !p.logical_possible : request.primary;
+    if (p.primary ? !p.primary_possible : !p.logical_possible) {
+        p.error = kDaCannotPlace;
+        return p;
+    }
+    p.start = request.start;
+    p.size = size;
+    p.shift = p.primary ? 0 : request.start - table;
+    p.smallest = size;
+    p.largest = size;
+    p.planned = size;
+    return p;
+}

@@ -81,3 +81,12 @@ struct da_placement {
 [[nodiscard]] da_placement da_place(const std::vector<da_free_area>& areas,
                                     const da_placement_request& request,
                                     const Fdisk::Geometry& geometry, da_size_planner& planner);
+
+// A placement the caller gives (a partition whose content is already in place): the area must
+// hold the requested start; the size is the requested one, which must fit the rest of the area,
+// or that rest. A logical entry needs the cylinder start below the start inside the area for its
+// boot record (the shift). choose_kind (or both kinds possible) makes the partition primary
+// exactly when a logical one is not possible. Errors 2 and 12 as da_place.
+[[nodiscard]] da_placement da_place_given(const std::vector<da_free_area>& areas,
+                                          const da_placement_request& request,
+                                          const Fdisk::Geometry& geometry, bool choose_kind);

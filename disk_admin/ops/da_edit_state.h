@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "disk_admin/edits/boot_entry_tracker.h"
 #include "disk_admin/ops/da_edit_placement.h"
 #include "disk_admin/ops/holder_snapshot.h"
 #include "fdisk/ver2/partition_parameters.h"
@@ -87,6 +88,18 @@ struct da_edit_state {
     std::unique_ptr<da_holder_snapshot> before;
     std::unique_ptr<da_holder_snapshot> after;
     std::unique_ptr<da_holder_snapshot> second_before;
+    // Two NTFS file systems of different cluster sizes merged: the one with the larger clusters
+    // as it was planned again (a rebuild records that step of its own), and whether it is the
+    // edit's original partition (else the second source).
+    std::unique_ptr<da_holder_snapshot> replanned;
+    bool replanned_original = false;
+    bool pair_replanned = false;
+    // The caller gave the placement (option 121): the edit is recorded as kind 121.
+    bool caller_placement = false;
+    // The disk's boot entry found in the copied content: looked for on the partition's boot
+    // disk and on its own disk, moved to the content's new place once the copy has run.
+    boot_entry_tracker boot_trackers[2] = {boot_entry_tracker(boot_entry_tracker::kModeBootDisk),
+                                           boot_entry_tracker(boot_entry_tracker::kModeOwnDisk)};
 };
 
 [[nodiscard]] const da_edit_state& da_current_edit();

@@ -16,6 +16,8 @@
 #include "disk_admin/api/da_property_support.h"
 #include "disk_admin/api/da_state.h"
 #include "disk_admin/callbacks/da_callbacks.h"
+#include "disk_admin/computer/archive_computer.h"
+#include "disk_admin/computer/archive_facet.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
@@ -30,9 +32,11 @@
 #include "disk_admin/ops/da_edit_letters.h"
 #include "disk_admin/ops/da_edit_placement.h"
 #include "disk_admin/ops/da_edit_state.h"
+#include "disk_admin/ops/da_journal_replay.h"
 #include "disk_admin/ops/da_operation_entries.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/volume/vol_handler.h"
+#include "disk_admin/walker/tree_iteration.h"
 #include "disk_admin/volume/volume_locks.h"
 #include "fdisk/ver2/content_service.h"
 
@@ -43,6 +47,7 @@ constexpr uint32_t kCopyKind = 10;
 constexpr uint32_t kCopyParametersKind = 11;
 constexpr uint32_t kNewKind = 12;
 constexpr uint32_t kFormatKind = 96;
+constexpr uint32_t kCallerPlacementKind = 121;
 constexpr uint32_t kJobPlanNew = 0x2000;
 constexpr uint32_t kJobPlanCopy = 0x2800;
 constexpr uint32_t kJobPlanMerge = 0x12800;
@@ -55,8 +60,19 @@ constexpr uint32_t kComputerAllowsInPlace = 1u << 10;
 constexpr int32_t kNtfs = 7;
 // How far before the old start an in-place resize may begin: the track of the boot sector.
 constexpr uint64_t kInPlaceLead = 63;
+constexpr uint64_t kTagArchiveRestore = 0x6461656469740001ull;
+// The content layer's codes for content it cannot read as a file system.
+constexpr uint32_t kFirstUnreadableContent = 0x70001;
+constexpr uint32_t kLastUnreadableContent = 0x70006;
 
 da_edit_state state;
+// The boot sector the last copy on a disk left (its new place), for the next edit there.
+struct {
+    stddisk* disk = nullptr;
+    uint64_t sector = 0;
+} remembered_boot;
+// The partition the last applied edit made or changed (valid until the model changes again).
+holder* last_made = nullptr;
 
 bool makes_partition(uint32_t kind) {
     return kind == kCopyKind || kind == kCopyParametersKind || kind == kNewKind;
@@ -110,6 +126,14 @@ content_place place_of(stddisk* disk, uint64_t start) {
 void take_content_of(const holder& h, PartitionParameters& params) {
     if (const virt_fs* fs = holder_fs(h); fs != nullptr)
         params.CopyFrom(fs->params);
+    if (h.disk() == nullptr) {
+        // A partition of an archive: its record says where its content is.
+        if (params.sectorSize == 0)
+            params.sectorSize = 512;
+        if (params.sectorCount == 0)
+            params.sectorCount = h.size();
+        return;
+    }
     params.sectorSize = h.disk()->GetSectorSize();
     params.sectorCount = h.size();
     if (on_volume_disk(h)) {
@@ -119,6 +143,10 @@ void take_content_of(const holder& h, PartitionParameters& params) {
         params.disk = h.disk();
         params.start = h.start();
     }
+}
+
+holder* subject_holder() {
+    return state.source != nullptr ? state.source : state.edited;
 }
 
 // The planning of a merge. Two NTFS file systems of different cluster sizes merge only once
@@ -142,6 +170,14 @@ Common::Error plan_merge(PartitionParameters& record, const FsOptions& options) 
         if (!error.IsEmpty())
             return error;
         (original_larger ? original : second) = &replanned;
+        state.pair_replanned = true;
+        state.replanned_original = original_larger;
+        // A rebuild records the re-planning as a step of its own: the partition as re-planned.
+        const holder* planned_holder = original_larger ? subject_holder() : state.second;
+        if (da_manager().record_level != 0 && planned_holder != nullptr) {
+            delete_snapshot(state.replanned);
+            state.replanned = snapshot(*planned_holder, &replanned);
+        }
     }
     return Fdisk::RunJobEntry(kJobPlanMerge, &record, original, second, options, nullptr);
 }
@@ -225,10 +261,6 @@ uint32_t type_for(int32_t fs, uint64_t size, bool lba) {
         default:
             return 0x83;
     }
-}
-
-holder* subject_holder() {
-    return state.source != nullptr ? state.source : state.edited;
 }
 
 // A failed table write or content job: DA error 8 with the job's record, reported with the edit
@@ -329,6 +361,47 @@ bool begin_change(holder* h) {
     return true;
 }
 
+// Looks for the disk's boot entry in the copied content (on the partition's boot disk, then on its
+// own disk for a boot partition that moves), so that it can follow the content. The boot sector
+// the entry names is tracked by the copy; without one, a boot sector an earlier edit on the disk
+// left behind is tracked instead.
+void track_boot_entry() {
+    holder* h = subject_holder();
+    state.source_params.trackedSectors[0] = 0;
+    if (h == nullptr || h->disk() == nullptr)
+        return;
+    uint64_t sector = 0;
+    bool skip = false;
+    for (boot_entry_tracker& tracker : state.boot_trackers) {
+        tracker.find(h->disk(), h->start(), h->size(), skip);
+        skip = true;
+        if (sector == 0 && tracker.found())
+            sector = tracker.entry().sector;
+    }
+    if (sector == 0 && remembered_boot.disk == h->disk() && remembered_boot.sector >= h->start() &&
+        remembered_boot.sector - h->start() < h->size())
+        sector = remembered_boot.sector;
+    // The content layer reads the source through its own record, whose sectors count from the
+    // holder's start only where the record lies on the holder's disk.
+    if (state.source_params.disk == h->disk())
+        state.source_params.trackedSectors[0] = sector;
+}
+
+// Moves the found boot entries to where the copy put the boot sector, and remembers it for the
+// next edit on the disk.
+void follow_boot_entry(const PartitionParameters& made) {
+    const uint64_t sector = made.trackedSectors[0];
+    if (sector == 0 || made.disk != state.disk)
+        return;
+    remembered_boot = {state.disk, sector};
+    for (boot_entry_tracker& tracker : state.boot_trackers) {
+        if (!tracker.found())
+            continue;
+        tracker.move_to(sector);
+        tracker.write_back(false);
+    }
+}
+
 // The content job of an execute-mode close: made, copied, merged or resized where it lies.
 Common::Error run_content_job(const da_placement& p, PartitionParameters& target) {
     da_operation_manager& m = da_manager();
@@ -353,8 +426,20 @@ Common::Error run_content_job(const da_placement& p, PartitionParameters& target
     }
     if (options.BlockSize != 0)
         options.Enable64KClusters = true;
+    // A partition of an archive is restored by the archive itself.
+    if (const auto* archived = dynamic_cast<const archive_partition_holder*>(state.source);
+        archived != nullptr) {
+        if (archived->facet() == nullptr)
+            return Common::Error(kTagArchiveRestore, kDaDiskOperationFailed,
+                                 "the archive of the partition is gone");
+        const stddisk* disk = archived->owner();
+        const da_computer* computer = disk != nullptr ? disk->computer() : nullptr;
+        return archived->facet()->restore_partition(
+            archived->item(), computer != nullptr ? computer->archive_word() : 0, &target);
+    }
     if (!has_content())
         return Fdisk::RunFormatEntry(target, options);
+    track_boot_entry();
     if (state.in_place)
         return Fdisk::RunJobEntry(kJobPlanCopy, &target, &state.source_params, nullptr, options,
                                   nullptr);
@@ -381,6 +466,16 @@ bool resizes_in_place() {
     return da_in_place_range(state.old_place.start, state.old_place.size, p.start, p.size);
 }
 
+std::unique_ptr<da_holder_snapshot> copy_of(const da_holder_snapshot& picture) {
+    std::unique_ptr<da_holder_snapshot> copy = snapshot(*picture.copy, &picture.params);
+    copy->active = picture.active;
+    copy->hide_code = picture.hide_code;
+    copy->partition_type = picture.partition_type;
+    copy->is_used = picture.is_used;
+    copy->params = picture.params;
+    return copy;
+}
+
 void add_rebuild_record(holder* made) {
     da_operation_manager& m = da_manager();
     if (m.record_level == 0)
@@ -391,9 +486,32 @@ void add_rebuild_record(holder* made) {
         params.fsType = m.fs_options.FS;
         state.after = snapshot(*made, &params);
     }
-    const uint32_t flag = state.source != nullptr ? state.source->archive_state() : 0;
-    (void)da_add_operation_record(state.kind, std::move(state.before), std::move(state.after),
-                                  std::move(state.second_before), 0, flag);
+    const uint32_t kind = state.caller_placement ? kCallerPlacementKind : state.kind;
+    if (state.pair_replanned && state.replanned) {
+        // The re-planning of the larger-cluster NTFS partition is a step of its own; the merge
+        // then starts from that partition as re-planned.
+        std::unique_ptr<da_holder_snapshot>& larger =
+            state.replanned_original ? state.before : state.second_before;
+        (void)da_add_operation_record(kChangeKind, std::move(larger), copy_of(*state.replanned),
+                                      nullptr, 0, 0);
+        if (state.replanned_original)
+            state.before = std::move(state.replanned);
+        else
+            state.second_before = std::move(state.replanned);
+        (void)da_add_operation_record(kind, std::move(state.before), std::move(state.after),
+                                      std::move(state.second_before), 0, 0);
+    } else {
+        delete_snapshot(state.replanned);
+        const uint32_t flag = state.source != nullptr ? state.source->archive_state() : 0;
+        (void)da_add_operation_record(kind, std::move(state.before), std::move(state.after),
+                                      std::move(state.second_before), 0, flag);
+    }
+    // A rebuild that checks its limits records the selection again with the limits it had.
+    if (m.record_level == 2) {
+        const vol_handler* volume = made != nullptr ? made->volume() : nullptr;
+        da_journal_guard_limits(volume != nullptr &&
+                                (volume->flags() & vol_handler::kIgnoreAll) != 0);
+    }
 }
 
 }  // namespace
@@ -404,6 +522,8 @@ const da_edit_state& da_current_edit() {
 
 void da_edit_forget() {
     state = da_edit_state();
+    last_made = nullptr;
+    remembered_boot = {};
 }
 
 bool da_in_place_range(uint64_t old_start, uint64_t old_size, uint64_t new_start,
@@ -475,7 +595,9 @@ void da_edit_begin(uint32_t kind) {
     stddisk* disk = da_find_disk(m.current_disk);
     if (kind != kNewKind) {
         holder* source = m.current_holder;
-        if (source == nullptr || !source->is_volume() || source->disk() == nullptr) {
+        // A partition of an archive lies on no disk of the model; the archive restores it.
+        if (source == nullptr || !source->is_volume() ||
+            (source->disk() == nullptr && !is_archive_partition(source))) {
             da_set_last_error(kDaNoObject);
             return;
         }
@@ -504,6 +626,34 @@ void da_edit_begin(uint32_t kind) {
     m.requested_size = kind == kNewKind ? 0 : state.source_params.sectorCount;
     da_edit_place();
 }
+
+namespace {
+
+// The content already at a place the caller gave: read from the disk into the placement record;
+// a file system found there gives the partition its type and, when it ends inside the place,
+// the size (to its cylinder end).
+void take_given_content(stddisk& disk) {
+    da_placement& p = state.result;
+    PartitionParameters found;
+    found.disk = &disk;
+    found.sectorSize = disk.GetSectorSize();
+    found.start = p.start;
+    found.sectorCount = p.size;
+    const Common::Error error = Fdisk::RunParameterEntry(Fdisk::kReadParameters, found);
+    const uint32_t code = error.GetCode();
+    if (!error.IsEmpty() && code >= kFirstUnreadableContent && code <= kLastUnreadableContent)
+        found.fsType = 0;
+    state.placement.CopyFrom(found);
+    if (found.fsType <= 0)
+        return;
+    da_manager().fs_options.FS = found.fsType;
+    if (found.fsSize != 0 && found.fsSize < p.size) {
+        const uint64_t size = da_align_size_end(p.start, found.fsSize, 6, disk.GetGeometry());
+        p.size = std::min(size, p.size);
+    }
+}
+
+}  // namespace
 
 void da_edit_place() {
     da_operation_manager& m = da_manager();
@@ -543,13 +693,24 @@ void da_edit_place() {
         areas = free_areas(*disk);
     }
     seam_planner planner(disk);
-    state.result = da_place(areas, request, disk->GetGeometry(), planner);
+    // A placement the caller gives (option 121) takes the requested place as it is, for a
+    // partition whose content needs no planning.
+    state.caller_placement = m.value_121 != 0 && !kept_place();
+    if (state.caller_placement && has_content()) {
+        da_set_last_error(kDaNoFreeArea);
+        return;
+    }
+    state.result = state.caller_placement
+                       ? da_place_given(areas, request, disk->GetGeometry(), m.model_only != 0)
+                       : da_place(areas, request, disk->GetGeometry(), planner);
     if (state.result.error != 0) {
         da_set_last_error(state.result.error);
         return;
     }
     if (kept_place())
         state.result.primary = request.primary;
+    if (state.caller_placement)
+        take_given_content(*disk);
     state.disk = disk;
     state.placed = true;
     da_edit_assign_letter();
@@ -593,6 +754,17 @@ uint32_t da_edit_command(uint32_t kind, bool reset_cluster_size) {
 // new holder, null on failure (the DA error set).
 namespace {
 
+// The partition of the disk's tables at start with size sectors, or null.
+holder* partition_at(stddisk& disk, uint64_t start, uint64_t size) {
+    holder* found = nullptr;
+    for_each_tree_holder(disk.current_root(), [&](holder& h) {
+        if (found == nullptr && h.is_volume() && !h.is_table() && h.start() == start &&
+            h.size() == size)
+            found = &h;
+    });
+    return found;
+}
+
 holder* change_tables(bool apply) {
     da_operation_manager& m = da_manager();
     stddisk* disk = state.disk;
@@ -611,6 +783,21 @@ holder* change_tables(bool apply) {
     std::unique_ptr<user_holder_data> record;
     if (replaces && state.edited->user_data() != nullptr)
         record.reset(state.edited->user_data()->clone());
+    // The changed partition goes back where it was rather than being lost: written when its
+    // removal was, else in the model only (the disk still has it).
+    auto put_back = [&](bool write) {
+        const da_edit_old_place& o = state.old_place;
+        Fdisk::Error restore_error;
+        holder* back = create_partition(o.start, o.lead, o.size, o.primary, disk, o.type,
+                                        &identity, write, o.slot, &restore_error);
+        if (back == nullptr)
+            back = partition_at(*disk, o.start, o.size);  // made, but its write failed
+        if (back != nullptr && record != nullptr && back->user_data() == nullptr)
+            back->set_user_data(record.release());
+        state.edited = back;
+        if (was_current && back != nullptr)
+            m.select_holder(back);
+    };
     if (replaces) {
         holder* old = state.edited;
         was_current = m.current_holder == old;
@@ -625,6 +812,7 @@ holder* change_tables(bool apply) {
         if (was_current)
             m.select_holder(nullptr);
         if (!error.IsEmpty()) {
+            put_back(false);
             fail_job(error);
             return nullptr;
         }
@@ -637,16 +825,15 @@ holder* change_tables(bool apply) {
     holder* created =
         create_partition(p.start, lead, p.size, p.primary, disk, da_edit_partition_type(),
                          replaces ? &identity : nullptr, apply, slot, &write_error);
-    if (created == nullptr && replaces) {
-        // The changed partition goes back where it was rather than being lost.
-        const da_edit_old_place& o = state.old_place;
-        Fdisk::Error restore_error;
-        holder* back = create_partition(o.start, o.lead, o.size, o.primary, disk, o.type, &identity,
-                                        apply, o.slot, &restore_error);
-        state.edited = back;
-        if (was_current && back != nullptr)
-            m.select_holder(back);
+    if (created == nullptr && !write_error.IsEmpty()) {
+        // The entry whose write failed stays in the model only: it goes again, so that the
+        // model keeps what the disk has.
+        if (holder* unwritten = partition_at(*disk, p.start, p.size); unwritten != nullptr)
+            (void)remove_partition(dynamic_cast<partition_holder*>(unwritten), false, false,
+                                   replaces ? &identity : nullptr, false);
     }
+    if (created == nullptr && replaces)
+        put_back(apply);
     if (created == nullptr) {
         if (write_error.IsEmpty())
             da_set_last_error(kDaCannotPlace);
@@ -691,6 +878,9 @@ void da_edit_apply_to_model() {
     }
     holder* source = state.source;
     state.in_place = apply && resizes_in_place();
+    // Resized where it lies, the volume stays open for the file system's own resize.
+    if (state.in_place)
+        unlock_partition_volume(*state.edited, kTakeForOperation);
     PartitionParameters made_content;
     if (apply) {
         da_send_message(state.kind);
@@ -698,6 +888,13 @@ void da_edit_apply_to_model() {
         if (taken != nullptr && !state.in_place && !holder_volume_taken(*taken)) {
             da_set_last_error(kDaVolumeNotTaken);
             return;
+        }
+        // Content read and written below the file system: the file-system objects opened on
+        // the source and the changed partition go first.
+        if (!state.in_place) {
+            for (holder* h : {state.source, state.edited})
+                if (h != nullptr && h->volume() != nullptr)
+                    (void)h->volume()->close_file_system();
         }
         // The content first, in the planned range; only then are the entries written.
         const Common::Error error = run_content_job(p, made_content);
@@ -725,7 +922,9 @@ void da_edit_apply_to_model() {
     if (made == nullptr)
         return;
     if (apply && source != nullptr && made != source)
-        made->set_origin_id(source->origin_id() != 0 ? source->origin_id() : source->id());
+        made->set_origin_id(source->origin_id() != 0 && !is_archive_partition(source)
+                                ? source->origin_id()
+                                : source->id());
     // What the job made is the partition's record now, where the partition lies now.
     if (virt_fs* fs = holder_fs(*made); fs != nullptr) {
         PartitionParameters& record = fs->params;
@@ -743,6 +942,15 @@ void da_edit_apply_to_model() {
     if (m.current_holder == nullptr && state.edited == nullptr && changes_partition(state.kind))
         m.select_holder(made);
     state.edited = made;
+    last_made = made;
+    // The letter goes to the volume where the partition's volume stays: changed in place, or
+    // (live) a volume edit or target holder, which keep their place.
+    const bool live = m.execute == 0 && m.model_only == 0 && m.record_level == 0;
+    if (((apply && state.in_place) || (live && kept_place())) &&
+        is_letter(made->assigned_letter()))
+        (void)set_letter_and_apply(*made, made->assigned_letter(), apply);
+    if (apply && has_content())
+        follow_boot_entry(made_content);
     add_rebuild_record(made);
 }
 
@@ -901,9 +1109,31 @@ void da_edit_set_second_source(uint32_t holder_id, bool delete_afterwards) {
     }
     holder* h = da_find_holder(holder_id);
     if (h == nullptr || !h->is_volume() || h->disk() == nullptr || h == state.edited ||
-        h == state.source) {
+        h == state.source || h == state.replaced) {
         da_set_last_error(kDaNoObject);
         return;
+    }
+    // A second merge, or an NTFS partition smaller than the edit's own content, merges into
+    // what the edit made so far: the edit is applied and the result changed anew.
+    const virt_fs* second_fs = holder_fs(*h);
+    const bool smaller_ntfs = second_fs != nullptr && second_fs->params.fsType == kNtfs &&
+                              h->size() < state.source_params.sectorCount;
+    if (h != state.second && ((state.has_second && m.model_only == 0) || smaller_ntfs)) {
+        // An edit that was not placed yet changes nothing on close: its partition is changed.
+        holder* unchanged = state.placed ? nullptr : state.edited;
+        last_made = nullptr;
+        da_edit_close();
+        if (m.error_code != 0)
+            return;
+        holder* merged_into = last_made != nullptr ? last_made : unchanged;
+        if (merged_into == nullptr || merged_into == h) {
+            da_set_last_error(kDaNoObject);
+            return;
+        }
+        m.select_holder(merged_into);
+        da_edit_begin(kChangeKind);
+        if (m.error_code != 0 || !is_real_edit())
+            return;
     }
     if (delete_afterwards && !h->disk()->is_modifiable()) {
         da_set_last_error(kDaNotModifiable);
@@ -954,6 +1184,7 @@ void da_edit_set_second_record(virt_fs* record) {
 }
 
 void da_edit_drop_snapshots() {
+    delete_snapshot(state.replanned);
     delete_snapshot(state.before);
     delete_snapshot(state.after);
     delete_snapshot(state.second_before);

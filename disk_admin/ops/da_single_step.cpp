@@ -247,12 +247,17 @@ void da_ui_operation(void* ui_object) {
         da_describe_ui_operation(object, &old_value, &new_value, &again, &extra);
         holder* current = da_selected_holder();
         stddisk* disk = da_selected_disk();
-        (void)da_add_operation_record(
+        da_operation_record* record = da_add_operation_record(
             89,
             disk != nullptr && disk->current_root() != nullptr
                 ? snapshot(*static_cast<const holder*>(disk->current_root()), nullptr)
                 : nullptr,
             current != nullptr ? snapshot(*current, nullptr) : nullptr, nullptr, extra, value);
+        // The record view answers user_property from these: the value before and after.
+        if (record != nullptr) {
+            record->words[0] = old_value;
+            record->words[1] = new_value;
+        }
     }
     if (executing()) {
         da_send_message(89);

@@ -1,5 +1,7 @@
 #include "disk_admin/testing/test_facet.h"
 
+#include "fdisk/ver2/partition_parameters.h"
+
 namespace DaTesting {
 
 namespace {
@@ -72,8 +74,11 @@ Fdisk::Error TestFacet::restore_disk_areas(uint32_t, stddisk*, uint32_t, step_ca
     return Fdisk::Error(kTagFacet, kFacetFailure);
 }
 
-Fdisk::Error TestFacet::restore_partition(uint32_t, uint32_t, void*) {
-    return Fdisk::Error(kTagFacet, kFacetFailure);
+Fdisk::Error TestFacet::restore_partition(uint32_t item, uint32_t word, void* target) {
+    const auto* record = static_cast<const PartitionParameters*>(target);
+    restores.push_back({item, word, record != nullptr ? record->start : 0,
+                        record != nullptr ? record->sectorCount : 0});
+    return restoreResult;
 }
 
 Fdisk::Error TestFacet::run_archive(const bool*, step_callback, void*) {

@@ -51,6 +51,17 @@ public:
     [[nodiscard]] uint64_t total_size() override { return 0; }
     void finish() override {}
 
+    // Each restore_partition call: the item, the word and the target record's range; the call
+    // answers restoreResult (a failure unless a test sets it).
+    struct Restore {
+        uint32_t item = 0;
+        uint32_t word = 0;
+        uint64_t start = 0;
+        uint64_t size = 0;
+    };
+    std::vector<Restore> restores;
+    Fdisk::Error restoreResult = Fdisk::Error(0x5445535446430001ull, 0x1003E9);
+
     // Item builders.
     void AddGroup();
     // A disk item with its number, size, sector size and table flags.

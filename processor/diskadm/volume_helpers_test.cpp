@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/file/dir.h"
 #include "common/file/file_errors.h"
@@ -16,6 +17,10 @@
 #include "disk_admin/ops/file_replacements.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "disk_admin/types/partition_types.h"
+#include "disk_admin/holder/holder.h"
+#include "disk_admin/holder/holder_lookups.h"
+#include "file/mount/testing/local_drives.h"
+#include "file/mount/volume_mount_manager.h"
 #include "file/volume_driver_cache.h"
 #include "processor/diskadm/testing/image_computer.h"
 
@@ -173,6 +178,42 @@ TEST_F(VolumeRootTest, FatRootListsAsMdirAndTheDriverIsShared) {
     EXPECT_EQ(VolumeDriverCache::Find(id), nullptr);
 }
 
+// The local computer over loop devices with the mount manager as the volume mounter: each
+// partition's handler is a mounted volume, whose own driver answers flag 0; the own-driver flag
+// still goes through a cached driver of the program's own. Both list the root as mdir does.
+TEST(MountedVolumeRoot, HandlerBranchAndOwnDriverBranch) {
+    MountTesting::LocalDrives drives;
+    if (!drives.Ready())
+        GTEST_SKIP() << "the layer does not run over the loop devices here";
+    for (int i : {0, 2}) {
+        SCOPED_TRACE(i);
+        holder* h = drives.Holder(i);
+        ASSERT_NE(h, nullptr);
+        ASSERT_NE(dynamic_cast<VolumeMountManager::VolHandler*>(h->volume()), nullptr);
+        std::set<std::string> expected;
+        std::istringstream listing(
+            DaTesting::Run("mdir -a -b -i '" + drives.Place(i).mtools() + "' ::/"));
+        for (std::string line; std::getline(listing, line);)
+            if (line.rfind("::/", 0) == 0)
+                expected.insert(line.substr(3));
+        ASSERT_FALSE(expected.empty());
+        {
+            std::unique_ptr<rio_dir> root(OpenPartitionRoot(h->id(), 0));
+            ASSERT_NE(root, nullptr);
+            EXPECT_EQ(RootNames(*root), expected);
+            // The handler's driver is its own: nothing enters the cache.
+            EXPECT_EQ(VolumeDriverCache::Find(h->id()), nullptr);
+        }
+        std::unique_ptr<rio_dir> own(OpenPartitionRoot(h->id(), DaProcessor::kVolumeRootOwnDriver));
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(RootNames(*own), expected);
+        FileSystemDriver* cached = VolumeDriverCache::Find(h->id());
+        EXPECT_NE(cached, nullptr);
+        if (cached != nullptr)
+            cached->Release();
+    }
+}
+
 TEST_F(VolumeRootTest, UnrecognisedOrMissingPartitionAnswersNull) {
     const uint32_t blank = images->PartitionId(1, 2);
     ASSERT_NE(blank, 0u);
@@ -181,6 +222,38 @@ TEST_F(VolumeRootTest, UnrecognisedOrMissingPartitionAnswersNull) {
     EXPECT_EQ(VolumeDriverCache::Find(blank), nullptr);
     EXPECT_EQ(OpenPartitionRoot(0, 0), nullptr);
     EXPECT_EQ(OpenPartitionRoot(0x7FFFFFF0, 0), nullptr);
+}
+
+// An ext2 volume (mkfs.ext2 -d) dd'ed into the partition lists its root as debugfs does.
+TEST(VolumeRootExt2, RootListsAsDebugfs) {
+    ImageDisk disk;
+    disk.script = "start=2048, size=4096, type=83\n";
+    disk.fill = [](const TestSupport::Sandbox& box, const std::string& image) {
+        box.WriteFile("src/a.txt", "first");
+        box.WriteFile("src/Sub/b.txt", "second");
+        DaTesting::Run("mkfs.ext2 -q -F -d '" + box.File("src") + "' -b 1024 '" +
+                       box.File("vol.img") + "' 2048 >/dev/null 2>&1");
+        DaTesting::Run("dd if='" + box.File("vol.img") + "' of='" + image +
+                       "' bs=512 seek=2048 conv=notrunc status=none");
+    };
+    ImageComputer images({disk});
+    std::set<std::string> expected;
+    std::istringstream listing(
+        DaTesting::Run("debugfs -R 'ls -p' '" + images.box.File("vol.img") + "' 2>/dev/null"));
+    // "/inode/mode/uid/gid/name/size/": directories have a mode of 04....
+    for (std::string line; std::getline(listing, line);) {
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        for (std::string field; std::getline(parts, field, '/');)
+            fields.push_back(field);
+        if (fields.size() < 6 || fields[5] == "." || fields[5] == "..")
+            continue;
+        expected.insert(fields[2].rfind("04", 0) == 0 ? fields[5] + "/" : fields[5]);
+    }
+    ASSERT_EQ(expected, (std::set<std::string>{"a.txt", "Sub/", "lost+found/"}));
+    std::unique_ptr<rio_dir> root(OpenPartitionRoot(images.PartitionId(1, 1), 0));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(RootNames(*root), expected);
 }
 
 TEST(VolumeRootOverLoop, FourKilobyteSectorDisk) {

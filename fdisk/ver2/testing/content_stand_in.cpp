@@ -65,7 +65,19 @@ ContentService ContentStandIn::MakeService() {
             target->blockSize = planCluster;
             return jobResult;
         }
-        if (!jobResult.IsEmpty() || (flags & kReadParameters) == 0 || target == nullptr)
+        if (!jobResult.IsEmpty() || target == nullptr)
+            return jobResult;
+        // A copy carries the sectors the source tracks to the same place in the target, as the
+        // resizer does.
+        if (source != nullptr && !planning) {
+            for (int i = 0; i < PartitionParameters::kTrackedSectors; ++i) {
+                const uint64_t tracked = source->trackedSectors[i];
+                if (tracked != 0 && tracked >= source->start &&
+                    tracked - source->start < target->sectorCount)
+                    target->trackedSectors[i] = tracked - source->start + target->start;
+            }
+        }
+        if ((flags & kReadParameters) == 0)
             return jobResult;
         Common::Error error = ReadParameters(flags, *target);
         // The analysis (bit 0x200) leaves a valid record.

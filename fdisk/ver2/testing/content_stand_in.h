@@ -34,7 +34,9 @@ public:
     Common::Error formatResult;
     uint32_t detections = 0;  // calls of the detect entry
     // The flag word of each job; a job answers jobResult when it is an error, else a job with
-    // bit 0x100 reads the target as the parameter entry does (and 0x200 makes it valid).
+    // bit 0x100 reads the target as the parameter entry does (and 0x200 makes it valid). A
+    // copy (a job with a source that plans nothing) carries the source's tracked sectors into
+    // the target at the same offset.
     std::vector<uint32_t> jobFlags;
     Common::Error jobResult;
     // Each job's options and target as the job saw them.

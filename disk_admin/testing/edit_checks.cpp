@@ -1,0 +1,57 @@
+#include "disk_admin/testing/edit_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_operation_manager.h"
+#include "disk_admin/fs/virt_fs.h"
+#include "disk_admin/holder/holder.h"
+
+namespace DaTesting {
+
+namespace {
+constexpr uint64_t kCylinder = 16065;
+std::vector<std::pair<uint32_t, uint32_t>> reported;
+
+void Record(holder*, uint32_t, uint32_t code, const Common::Error& error, da_error_flag) {
+    reported.emplace_back(code, error.GetCode());
+}
+}  // namespace
+
+void SetFsType(holder* h, int32_t type) {
+    ASSERT_NE(h, nullptr);
+    virt_fs* fs = holder_fs(*h);
+    ASSERT_NE(fs, nullptr);
+    fs->params.fsType = type;
+}
+
+std::vector<OracleEntry> Verified(const CommandImages& images, uint32_t disk) {
+    const std::string image = images.Image(disk);
+    Run("sfdisk --verify " + image);
+    const std::vector<OracleEntry> on_disk = SfdiskEntries(image);
+    EXPECT_EQ(on_disk, TreeEntries(*images.Disk(disk)));
+    EXPECT_EQ(PartxEntries(image), on_disk);
+    return on_disk;
+}
+
+void AddSecondPartitionOnDiskTwo(const CommandImages& images) {
+    da_manager().select_disk(images.Disk(2));
+    (void)da_set_value(12, 0);
+    (void)da_set_value(118, 1);
+    (void)da_set_value(99, 3 * kCylinder);
+    (void)da_set_value(120, 2 * kCylinder);
+    (void)da_set_value(16, 0);
+    EXPECT_EQ(da_manager().error_code, 0u);
+}
+
+ReportedErrors::ReportedErrors() : hook_(da_error_callback_slot(), &Record) {
+    reported.clear();
+}
+
+const std::vector<std::pair<uint32_t, uint32_t>>& ReportedErrors::list() const {
+    return reported;
+}
+
+}  // namespace DaTesting
