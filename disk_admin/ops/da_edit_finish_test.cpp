@@ -68,7 +68,8 @@ void MoveSecondDisksPartition() {
 
 // The boot entry that disk 1's MBR stores for disk 2 (BIOS 0x81) names the boot sector of disk
 // 2's partition. Moving the partition moves the entry to the sector the copy put the boot sector
-// at, in the model and in the MBR on disk; a partition that does not hold the entry leaves it.
+// at, in the model and in the MBR on disk, and the next move on the disk tracks that sector even
+// without an entry; a partition that does not hold the entry leaves it.
 TEST(EditFinish, BootEntryFollowsTheMovedPartition) {
     for (const bool holds_entry : {true, false}) {
         SCOPED_TRACE(holds_entry);
@@ -100,6 +101,18 @@ TEST(EditFinish, BootEntryFollowsTheMovedPartition) {
         if (holds_entry) {
             EXPECT_EQ(record.entry.sector, moved);
             EXPECT_EQ(record.entry.drive, 0x81);
+            // With the entry gone, the next move on the disk still carries the boot sector the
+            // last one left.
+            *boot->boot_entry() = da_boot_entry{};
+            da_manager().select_holder(images.Partition(2, 1));
+            (void)da_set_value(kChange, 0);
+            (void)da_set_value(kStart, 5 * kCylinder);
+            (void)da_set_value(kClose, 0);
+            ASSERT_EQ(da_manager().error_code, 0u);
+            ASSERT_EQ(content.jobFlags.back(), 0xa300u);
+            EXPECT_EQ(content.jobSources.back().trackedSectors[0], moved);
+            EXPECT_EQ(content.jobTargets.back().start, 5 * kCylinder);
+            EXPECT_EQ(boot->boot_entry()->sector, 0u);
         }
         da_manager().reset(false, 0, false);
     }

@@ -36,8 +36,8 @@
 #include "disk_admin/ops/da_operation_entries.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/volume/vol_handler.h"
-#include "disk_admin/walker/tree_iteration.h"
 #include "disk_admin/volume/volume_locks.h"
+#include "disk_admin/walker/tree_iteration.h"
 #include "fdisk/ver2/content_service.h"
 
 namespace {
