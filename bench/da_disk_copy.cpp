@@ -1,12 +1,16 @@
 // The Disk Clone's whole-disk copy (commands 44 and 46, rebuilt and executed) of a filled MBR
-// source onto a loop-device target, against dd bs=1M of the same byte ranges (each partition and
-// the first track) onto the same target in the same run. The source is a 512 MiB image with a
-// FAT32 and an ext2 partition filled by mkfs.fat/mcopy and mkfs.ext2 -d; the resizer copies
-// their used blocks, dd every byte of the ranges. Best of three rounds each; the ratio of the
-// rates (dd's time over ours).
+// source onto a target, both loop devices that the local computer finds in a sandbox root, as
+// the program reaches disks (its own device I/O), against dd bs=1M of the same byte ranges (each
+// partition and the first track) from the same source onto the same target in the same run. The
+// source is a 512 MiB image with a FAT32 and an ext2 partition filled by mkfs.fat/mcopy and
+// mkfs.ext2 -d; the resizer copies their used blocks, dd every byte of the ranges. The disks are
+// rescanned first, as the program does once it has selected the computer, so that the disks'
+// read-speed measurement is not in the time. Best of three rounds each; the ratio of the rates
+// (dd's time over ours).
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,12 +22,11 @@
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
-#include "disk_admin/computer/emulated_computer.h"
-#include "disk_admin/computer/local_computer_access.h"
-#include "disk_admin/disk/stddisk.h"
+#include "disk_admin/local/local_disk.h"
 #include "disk_admin/ops/da_journal_replay.h"
 #include "disk_admin/ops/da_operation_entries.h"
-#include "disk_admin/testing/image_provider.h"
+#include "disk_admin/testing/local_machine.h"
+#include "disk_admin/testing/loop_device.h"
 #include "resizer/entries.h"
 
 namespace {
@@ -41,27 +44,19 @@ struct Range {
     uint64_t start, sectors;
 };
 
-std::unique_ptr<DaTesting::ImageProvider> pending;
-
-double CloneOnce(const std::string& source, const std::string& target_device) {
-    auto provider = std::make_unique<DaTesting::ImageProvider>();
-    provider->disks.push_back(
-        {source, true, DaTesting::MakeRecord(0x80, 3, 0, 0, 0, "source"), 512, false});
-    provider->disks.push_back(
-        {target_device, true, DaTesting::MakeRecord(0x81, 3, 0, 1, 0, "target"), 512, false});
-    pending = std::move(provider);
-    (void)da_set_local_computer_maker(
-        [](uint32_t) -> da_computer* { return new emulated_computer(std::move(pending)); });
+// One clone of the source onto the target, the layer started anew over the sandbox's devices.
+double CloneOnce(const DaTesting::LoopDevice& source, const DaTesting::LoopDevice& target) {
     da_init(kDaInitReal);
     da_computer* computer = da_local_computer();
-    Bench::Check(computer != nullptr && computer->first_disk() != nullptr &&
-                     computer->first_disk()->next_disk() != nullptr,
-                 kProgram, "making the computer");
-    const uint32_t from = computer->first_disk()->serial_id();
-    const uint32_t to = computer->first_disk()->next_disk()->serial_id();
-    (void)da_set_value(49, to);
-    (void)da_set_value(44, from);
-    (void)da_set_value(46, from);
+    Bench::Check(computer != nullptr, kProgram, "making the local computer");
+    const auto disks = DaTesting::DisksByPath(*computer);
+    const auto from = disks.find(source.node());
+    const auto to = disks.find(target.node());
+    Bench::Check(from != disks.end() && to != disks.end(), kProgram, "finding the loop devices");
+    (void)da_set_value(25, 0);
+    (void)da_set_value(49, to->second->serial_id());
+    (void)da_set_value(44, from->second->serial_id());
+    (void)da_set_value(46, from->second->serial_id());
     da_rebuild(1);
     const double seconds = Bench::Seconds([] { da_execute(nullptr); });
     Bench::Check(da_get_value(148) == 0, kProgram, "the disk copy");
@@ -72,14 +67,13 @@ double CloneOnce(const std::string& source, const std::string& target_device) {
 }  // namespace
 
 int main() {
-    char folder[] = "/tmp/bench_da_disk_copy.XXXXXX";
-    Bench::Check(::mkdtemp(folder) != nullptr, kProgram, "a temporary folder");
-    const std::string base(folder);
-    const std::string source = base + "/source.img";
-    const std::string target = base + "/target.img";
+    DaTesting::LocalMachine machine;
+    const TestSupport::Sandbox& box = machine.box();
+    const std::string base = box.File("work");
+    const std::string image = box.File("source.img");
     const std::vector<Range> parts = {{2048, 393216}, {397312, 598016}};
-    Run("truncate -s " + std::to_string(kSourceBytes) + " " + source);
-    Run("printf 'label: dos\\n2048,393216,c,*\\n397312,598016,83\\n' | sfdisk -q " + source);
+    Run("mkdir -p " + base + " && truncate -s " + std::to_string(kSourceBytes) + " " + image);
+    Run("printf 'label: dos\\n2048,393216,c,*\\n397312,598016,83\\n' | sfdisk -q " + image);
     Run("mkdir -p " + base + "/tree && head -c 150M /dev/urandom > " + base +
         "/tree/big.bin && "
         "for i in $(seq 1 200); do head -c 100K /dev/urandom > " +
@@ -89,44 +83,53 @@ int main() {
         base + "/tree/* ::/");
     Run("truncate -s " + std::to_string(parts[1].sectors * 512) + " " + base + "/ext2.img && " +
         "mkfs.ext2 -q -F -I 128 -d " + base + "/tree " + base + "/ext2.img");
-    Run("dd if=" + base + "/fat.img of=" + source + " bs=1M seek=1 conv=notrunc status=none");
-    Run("dd if=" + base + "/ext2.img of=" + source +
+    Run("dd if=" + base + "/fat.img of=" + image + " bs=1M seek=1 conv=notrunc status=none");
+    Run("dd if=" + base + "/ext2.img of=" + image +
         " bs=512 seek=" + std::to_string(parts[1].start) + " conv=notrunc status=none");
-    Run("truncate -s " + std::to_string(kSourceBytes) + " " + target);
-    const std::string loop = Run("losetup --find --show " + target);
-    const std::string device = loop.substr(0, loop.find('\n'));
+    Run("rm -rf " + base);
+    const DaTesting::LoopDevice source(box, "source.img", kSourceBytes, 512);
+    const DaTesting::LoopDevice target(box, "target.img", kSourceBytes, 512);
+    Bench::Check(!source.device().empty() && !target.device().empty(), kProgram,
+                 "attaching the loop devices");
+    box.WriteFile("proc/partitions", std::string(DaTesting::kPartitionsHeader) +
+                                         DaTesting::ShowLoop(box, source) +
+                                         DaTesting::ShowLoop(box, target));
     resizer::InstallContentService();
     (void)da_register_fs_processors();
     (void)da_register_more_fs_processors();
 
-    double ours = 1e30, peer = 1e30, peer_direct = 1e30;
+    // dd as a user would run it (through the page cache), with direct writes, and with the
+    // direct synchronous writes the layer's own device opens use; each flushed at its end.
+    struct Peer {
+        const char* name;
+        const char* flags;
+        double best;
+    };
+    Peer peers[] = {{"dd bs=1M", "seek_bytes", 1e30},
+                    {"dd bs=1M oflag=direct", "seek_bytes,direct", 1e30},
+                    {"dd bs=1M oflag=direct,sync", "seek_bytes,direct,sync", 1e30}};
+    double ours = 1e30;
     for (int round = 0; round < kRounds; ++round) {
-        Run("cat " + source + " > /dev/null");
-        ours = std::min(ours, CloneOnce(source, device) + Bench::Seconds([] { Run("sync"); }));
-        // dd as a user would run it (through the page cache), and with the direct writes the
-        // layer itself uses on a block device; both flushed, as the layer's writes are.
-        for (int direct = 0; direct < 2; ++direct) {
-            const std::string flags = direct != 0 ? "oflag=seek_bytes,direct" : "oflag=seek_bytes";
+        Run("cat " + source.device() + " > /dev/null");
+        ours = std::min(ours, CloneOnce(source, target) + Bench::Seconds([] { Run("sync"); }));
+        for (Peer& peer : peers) {
             const double dd = Bench::Seconds([&] {
-                Run("dd if=" + source + " of=" + device +
+                Run("dd if=" + source.device() + " of=" + target.device() +
                     " bs=512 count=63 conv=notrunc status=none");
                 for (const Range& r : parts)
-                    Run("dd if=" + source + " of=" + device +
-                        " bs=1M iflag=skip_bytes,count_bytes " + flags + " skip=" +
+                    Run("dd if=" + source.device() + " of=" + target.device() +
+                        " bs=1M iflag=skip_bytes,count_bytes oflag=" + peer.flags + " skip=" +
                         std::to_string(r.start * 512) + " seek=" + std::to_string(r.start * 512) +
                         " count=" + std::to_string(r.sectors * 512) + " conv=notrunc status=none");
                 Run("sync");
             });
-            double& best = direct != 0 ? peer_direct : peer;
-            best = std::min(best, dd);
+            peer.best = std::min(peer.best, dd);
         }
     }
-    Run("losetup -d " + device);
-    Run("rm -rf " + base);
     const double mib = static_cast<double>(parts[0].sectors + parts[1].sectors) * 512 / kMiB;
-    std::printf(
-        "da_disk_copy: %.1f MiB/s (44 and 46 of %.0f MiB of partitions); dd bs=1M %.1f "
-        "MiB/s, ratio %.2f; dd bs=1M oflag=direct %.1f MiB/s, ratio %.2f\n",
-        mib / ours, mib, mib / peer, peer / ours, mib / peer_direct, peer_direct / ours);
+    std::printf("da_disk_copy: %.1f MiB/s (44 and 46 of %.0f MiB of partitions)", mib / ours, mib);
+    for (const Peer& peer : peers)
+        std::printf("; %s %.1f MiB/s, ratio %.2f", peer.name, mib / peer.best, peer.best / ours);
+    std::printf("\n");
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <regex>
@@ -17,6 +19,7 @@
 
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_error_codes.h"
+#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -32,6 +35,7 @@
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/testing/local_machine.h"
 #include "disk_admin/testing/loop_device.h"
+#include "disk_admin/walker/boot_entry_record.h"
 #include "fdisk/ver2/content_service.h"
 #include "platform/devices.h"
 #include "platform/hook_slot.h"
@@ -172,7 +176,27 @@ protected:
         // Bytes a boot manager keeps behind the MBR.
         Tool("head -c " + std::to_string(62 * 512) + " /dev/urandom | dd of=" + image +
              " bs=512 seek=1 conv=notrunc status=none");
+        // A boot entry on drive 0x80 inside the FAT16 partition (bytes 426 to 439 of the MBR).
+        std::vector<uint8_t> sector(512);
+        FILE* f = std::fopen(image.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fread(sector.data(), 1, 512, f), 512u);
+        put_boot_entry_record(sector.data(), {0, 0, 0, 0}, &kBootEntry);
+        std::fseek(f, 0, SEEK_SET);
+        ASSERT_EQ(std::fwrite(sector.data(), 1, 512, f), 512u);
+        std::fclose(f);
     }
+
+    // The boot entry a disk's MBR names.
+    static da_boot_entry EntryOf(stddisk* disk) {
+        std::vector<uint8_t> sector(disk != nullptr ? disk->GetSectorSize() : 512);
+        EXPECT_NE(disk, nullptr);
+        if (disk == nullptr)
+            return {};
+        EXPECT_TRUE(disk->IoOp(Fdisk::SimpleDisk::kRead, 0, sector.data(), 1).IsEmpty());
+        return read_boot_entry_record(sector.data(), *disk).entry;
+    }
+    static constexpr da_boot_entry kBootEntry{2048 + 7, 0x80, {0, 0}, 0};
 
     // Attaches the images and starts the layer over them (scripted nodes reach the devices).
     void Start(const std::vector<std::pair<std::string, uint64_t>>& targets,
@@ -217,6 +241,19 @@ protected:
         (void)da_set_value(49, Serial(target));
         (void)da_set_value(44, Serial(source));
         (void)da_set_value(46, Serial(source));
+    }
+
+    // Executes the journal: no DA error, nothing reported, the DA messages in this order.
+    static void ExecuteCleanly(const std::vector<uint32_t>& messages) {
+        Messages().clear();
+        Platform::ScopedHook<da_message_callback> hook(da_message_callback_slot(), &RecordMessage);
+        Platform::ScopedHook<da_error_callback> errors(da_error_callback_slot(), &RecordError);
+        da_execute(nullptr);
+        EXPECT_EQ(LastError(), 0u);
+        for (const Reported& r : Errors())
+            ADD_FAILURE() << "reported: holder " << r.holder_id << " code " << r.code << " error 0x"
+                          << std::hex << r.error_code;
+        EXPECT_EQ(Messages(), messages);
     }
 
     static std::string Sum(const std::string& device) { return Tool("sha256sum < " + device); }
@@ -277,14 +314,7 @@ TEST_F(DiskClone, MbrSourceOntoLargerAndSmallerTargets) {
                 kinds.push_back(r->kind);
         EXPECT_EQ(kinds, (std::vector<uint32_t>{95, 95, 95, 44, 46}));
 
-        Platform::ScopedHook<da_message_callback> hook(da_message_callback_slot(), &RecordMessage);
-        Platform::ScopedHook<da_error_callback> errors(da_error_callback_slot(), &RecordError);
-        da_execute(nullptr);
-        EXPECT_EQ(LastError(), 0u);
-        for (const Reported& r : Errors())
-            ADD_FAILURE() << "reported: holder " << r.holder_id << " code " << r.code << " error 0x"
-                          << std::hex << r.error_code;
-        EXPECT_EQ(Messages(), (std::vector<uint32_t>{95, 95, 95, 44, 46, 326}));
+        ExecuteCleanly({95, 95, 95, 44, 46, 326});
 
         EXPECT_EQ(PartitionLines(target->device()), sourceLines);
         EXPECT_EQ(ToolStatus("sfdisk --verify " + target->device() + " >/dev/null 2>&1"), 0);
@@ -296,6 +326,11 @@ TEST_F(DiskClone, MbrSourceOntoLargerAndSmallerTargets) {
                   Tool("sfdisk --disk-id " + source_->device()));
         ExpectCopiedVolumes(*target);
         EXPECT_EQ(Sum(source_->device()), sourceSum_);
+        // The boot entry points into a copied partition: it stays, and no partition is named.
+        EXPECT_EQ(da_get_value(138), 0u);
+        const da_boot_entry entry = EntryOf(Disk(*target));
+        EXPECT_EQ(entry.drive, kBootEntry.drive);
+        EXPECT_EQ(entry.sector, kBootEntry.sector);
     }
 }
 
@@ -468,6 +503,45 @@ TEST_F(DiskClone, PartWayFailures) {
         seam_.reset();
         da_shutdown();
     }
+}
+
+// Command 62 carried out by an execution: the resizer's label job writes the new labels into the
+// FAT16 and the ext2 partition of the source, as fatlabel and e2label read them back; the file
+// systems stay clean.
+using DiskLabels = DiskClone;
+TEST_F(DiskLabels, LabelCommandWritesTheLabels) {
+    CORVALEN_REQUIRE_TOOL("fatlabel");
+    CORVALEN_REQUIRE_TOOL("e2label");
+    MakeMbrSource();
+    Start({});
+    stddisk* disk = Disk(*source_);
+    ASSERT_NE(disk, nullptr);
+    struct Case {
+        size_t part;
+        const char* label;
+    };
+    const Case cases[] = {{0, "NEWFAT"}, {2, "newext"}};
+    for (const Case& c : cases) {
+        holder* h = nullptr;
+        for (holder* x = disk->holders().first(); x != nullptr; x = x->next_holder)
+            if (x->is_volume() && x->start() == SourceParts()[c.part].start)
+                h = x;
+        ASSERT_NE(h, nullptr) << c.label;
+        (void)da_set_value(61, h->id());
+        auto* field = static_cast<uint8_t*>(da_block_alloc(64));
+        std::fill(field, field + 64, 0);
+        std::copy(c.label, c.label + std::strlen(c.label), field);
+        (void)da_set_value(62, reinterpret_cast<uintptr_t>(field));
+        ASSERT_EQ(LastError(), 0u) << c.label;
+    }
+    da_rebuild(1);
+    ExecuteCleanly({62, 62, 326});
+    const std::string fat = Extract(source_->device(), SourceParts()[0], "fat16.out");
+    const std::string ext = Extract(source_->device(), SourceParts()[2], "ext2.out");
+    EXPECT_EQ(Tool("fatlabel " + fat + " 2>/dev/null"), "NEWFAT\n");
+    EXPECT_EQ(Tool("e2label " + ext), "newext\n");
+    EXPECT_EQ(ToolStatus("fsck.fat -n " + fat + " >/dev/null 2>&1"), 0);
+    EXPECT_EQ(ToolStatus("e2fsck -fn " + ext + " >/dev/null 2>&1"), 0);
 }
 
 }  // namespace

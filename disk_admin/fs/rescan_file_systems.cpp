@@ -12,6 +12,7 @@
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/fs_records.h"
 #include "disk_admin/fs/virt_fs.h"
+#include "fdisk/ver2/aligned_buffer.h"
 
 namespace {
 
@@ -62,7 +63,10 @@ bool da_measure_disk_speed(stddisk& disk) {
     // Each read lies wholly inside the disk: count sectors from a first sector of at most
     // last + 1 - count (a disk of fewer sectors is read whole from sector 0).
     const uint64_t count = std::min<uint64_t>(kMeasureBytes / sector_size - 1, last) + 1;
-    std::vector<uint8_t> buffer(count * sector_size);
+    // Aligned for a disk opened for direct transfers: any other buffer would be moved through
+    // the disk's bounce buffer in small pieces, and the rate measured would be theirs.
+    Fdisk::AlignedBuffer buffer(static_cast<uint32_t>(count * sector_size),
+                                Fdisk::SectorAlignment(sector_size));
     disk.meter_start();
     bool sampled = false;
     while (!sampled) {
@@ -70,7 +74,7 @@ bool da_measure_disk_speed(stddisk& disk) {
         Common::random_bytes(&random, sizeof random);
         const uint64_t places = last + 1 - count + 1;
         const uint64_t first = random % places;
-        if (!disk.IoOp(Fdisk::SimpleDisk::kRead, first, buffer.data(), count).IsEmpty()) {
+        if (!disk.IoOp(Fdisk::SimpleDisk::kRead, first, buffer.GetData(), count).IsEmpty()) {
             (void)disk.meter_sample(true);
             return false;
         }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "disk_admin/api/da_operation_manager.h"
@@ -133,6 +134,10 @@ TEST(SpeedTest, LocalDiskReadsNothingPastTheLastSector) {
         for (const Platform::DeviceTransfer& t : log) {
             EXPECT_FALSE(t.write);
             EXPECT_LE(t.offset + t.length, uint64_t{sectors} * 512) << t.offset;
+            // Each sample reaches the device as one read of its whole length: a buffer the
+            // device cannot take directly would be cut into pieces, and the rate would be that
+            // of the pieces.
+            EXPECT_EQ(t.length, std::min<uint64_t>(512, sectors) * 512) << t.offset;
         }
         da_manager().select_disk(disk);
         EXPECT_NE(da_get_value(240), 1000u);

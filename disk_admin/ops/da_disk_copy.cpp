@@ -17,6 +17,7 @@
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/plain_disk.h"
+#include "disk_admin/edits/boot_entry_tracker.h"
 #include "disk_admin/edits/table_edits.h"
 #include "disk_admin/fs/fs_records.h"
 #include "disk_admin/fs/virt_fs.h"
@@ -544,6 +545,8 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
     stddisk* device = da_device_disk(source);
     const uint64_t ignored_before = ignored_sectors(*device, target);
     const bool rebuild = m.record_level != 0;
+    // Partitions the copy made new (no source, nothing kept): the boot entry may point into them.
+    std::vector<holder*> made_new;
     for (holder* p = target.holders().first(); p != nullptr && !(executing() && cancelled());
          p = p->next_holder) {
         if (!p->is_volume())
@@ -561,6 +564,8 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
                 node = k->start == p->start() ? k : nullptr;
             if (node != nullptr && node->id != 0)
                 p->set_id(node->id);
+            if (node == nullptr)
+                made_new.push_back(p);
         }
         const bool no_letter = p->hide_code() != 0 || !da_type_gets_letter(p->type());
         virt_fs* state = s != nullptr ? holder_fs(*s) : nullptr;
@@ -700,6 +705,19 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
             }
             if (error.IsEmpty())
                 set_aux_word_from(target, *source, false);
+        }
+        // A boot entry copied from the source that points into a partition the copy made new
+        // would start a boot program that is not there: the partition is remembered for the
+        // user interface and the entry erased.
+        if (error.IsEmpty()) {
+            for (holder* p : made_new) {
+                boot_entry_tracker tracker(boot_entry_tracker::kModeOwnDisk);
+                tracker.find(&target, p->start(), p->size(), false);
+                if (!tracker.found())
+                    continue;
+                da_api_state().boot_entry_partition = p->id();
+                tracker.erase_if_found();
+            }
         }
     }
     kept.clear();

@@ -19,6 +19,7 @@
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/edits/removal_marks.h"
 #include "disk_admin/edits/table_edits.h"
 #include "disk_admin/edits/type_normalisation.h"
 #include "disk_admin/fs/fs_codes.h"
@@ -65,6 +66,23 @@ void normalise(holder& h) {
                                         executing());
 }
 
+// After a change of type or hide code the partition's letter is an automatic one again: it keeps
+// its letter where the new type still takes one, a hidden partition or a type without letters
+// gives it back, and one that had none gets the first free letter.
+void reassign_letter(holder& h) {
+    uint8_t current = h.assigned_letter();
+    da_computer* computer = h.disk() != nullptr ? h.disk()->computer() : nullptr;
+    const uint8_t wanted = current;
+    da_release_letter(current, computer);
+    uint8_t letter = 0;
+    if (h.hide_code() == 0)
+        da_assign_letter(letter, computer, h.disk(), wanted, false, false, h.type());
+    if (h.volume() != nullptr)
+        (void)set_letter_and_apply(h, letter, executing());
+    else
+        h.set_assigned_letter(letter);
+}
+
 // The common pattern of the property commands: the holder's volume (or its disk's root table)
 // taken, snapshots and the record in a rebuild, the DA message in execute mode.
 void run_on_holder(uint32_t kind, bool changes_table,
@@ -97,8 +115,10 @@ void da_set_hidden(holder& h, uint32_t code) {
     }
     run_on_holder(59, false, [code](holder& target) {
         const uint32_t result = table_result(set_hide_code(target, code, executing()));
-        if (result == 0)
+        if (result == 0) {
             normalise(target);
+            reassign_letter(target);
+        }
         return result;
     });
 }
@@ -115,8 +135,10 @@ void da_set_partition_type(holder& h, uint32_t type) {
     }
     run_on_holder(87, false, [type](holder& target) {
         const uint32_t result = table_result(set_partition_type(target, type, executing()));
-        if (result == 0)
+        if (result == 0) {
             normalise(target);
+            reassign_letter(target);
+        }
         return result;
     });
 }

@@ -15,6 +15,7 @@
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/callbacks/da_callbacks.h"
+#include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/ops/da_journal_replay.h"
@@ -219,6 +220,52 @@ TEST_F(SingleStep, CancelledWipeIsNoFailure) {
     EXPECT_TRUE(da_wipe_sectors(*disk, h->start(), h->size(), 2));
     da_manager().execute = 0;
     da_manager().cancel = 0;
+}
+
+// A new type or hide code makes the partition's letter an automatic one again, on a computer
+// that manages letters: a type or hide code without letters gives the letter back to the free
+// mask, one that takes letters keeps its letter or gets the first free one.
+TEST_F(SingleStep, TypeAndHideCodeReassignTheLetter) {
+    da_computer* computer = images_.Computer();
+    computer->set_option(da_computer_option::kFreeMarkedLetters, true);
+    const auto bit = [](char l) { return 1u << (l - 'C'); };
+    struct Case {
+        const char* name;
+        uint32_t partition;
+        uint8_t letter_before;
+        uint32_t command;
+        uint64_t argument;
+        uint8_t letter_after;
+    };
+    const Case cases[] = {
+        {"87 to a Linux type gives the letter back", 1, 'E', 87, 0x83, 0},
+        {"87 to another FAT type keeps the letter", 1, 'E', 87, 0x0C, 'E'},
+        {"87 to a FAT type gives a partition without one the first free", 5, 0, 87, 0x0C, 'D'},
+        {"59 hiding gives the letter back", 1, 'E', 59, 1, 0},
+        {"59 with 2 gives the letter back", 6, 'G', 59, 2, 0},
+        {"59 showing again keeps an automatic letter", 1, 'E', 59, 0, 'E'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        holder* h = images_.Partition(1, c.partition);
+        ASSERT_NE(h, nullptr);
+        // D, E, G and H are free but for the partition's own letter.
+        uint32_t free = bit('D') | bit('E') | bit('G') | bit('H');
+        if (c.letter_before != 0)
+            free &= ~bit(static_cast<char>(c.letter_before));
+        computer->set_free_letters(free);
+        h->set_assigned_letter(c.letter_before);
+        Select(c.partition);
+        (void)da_set_value(c.command, c.argument);
+        ASSERT_EQ(LastError(), 0u);
+        h = images_.Partition(1, c.partition);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->assigned_letter(), c.letter_after);
+        uint32_t expected = bit('D') | bit('E') | bit('G') | bit('H');
+        if (c.letter_after != 0)
+            expected &= ~bit(static_cast<char>(c.letter_after));
+        EXPECT_EQ(computer->free_letters(), expected);
+    }
 }
 
 }  // namespace
