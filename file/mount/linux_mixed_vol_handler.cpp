@@ -14,6 +14,7 @@
 #include "disk_admin/device/device_table.h"
 #include "disk_admin/local/local_disk.h"
 #include "fdisk/ver2/content_service.h"
+#include "file/mount/mount_points.h"
 #include "file/mount/temporary_devices.h"
 #include "platform/devices.h"
 #include "platform/mounts.h"
@@ -26,21 +27,6 @@ constexpr uint32_t kNotSupported = 0x1003E9;
 constexpr const char* kMountTemplate = "/mnt/volume_XXXXXX";
 // Volumes of foreign systems never get set-uid programs or device nodes of their own.
 constexpr unsigned long kForeignFlags = MS_NOSUID | MS_NODEV;
-
-// A new directory from the template below the path root; its boot-medium path, or empty.
-std::string make_mount_point(const char* templateText) {
-    const std::string boot = templateText;
-    std::string resolved = Platform::ResolvePath(boot);
-    if (::mkdtemp(resolved.data()) == nullptr)
-        return {};
-    // The template's X's are the last characters of both paths.
-    return boot.substr(0, boot.size() - 6) + resolved.substr(resolved.size() - 6);
-}
-
-void remove_mount_point(const std::string& path) {
-    if (!path.empty())
-        (void)::rmdir(Platform::ResolvePath(path).c_str());
-}
 
 bool not_mounted(int error) {
     return error == ENOENT || error == EINVAL;
@@ -137,17 +123,8 @@ rio_dir* LinuxMixedVolHandler::open_directory(const UString& path) {
     }
     if (!opened_ && !driver_held_locked())
         return nullptr;
-    if (kernel_mounted_) {
-        std::string tail;
-        utf16_to_utf8(tail, path);
-        if (tail.empty() || tail.front() != '/')
-            tail.insert(tail.begin(), '/');
-        const std::string full = Platform::ResolvePath(mount_point_) + (tail == "/" ? "" : tail);
-        UString wide;
-        if (!utf8_to_utf16(wide, full.data(), full.size()))
-            return nullptr;
-        return current_posix_dir()->open_dir(wide.c_str());
-    }
+    if (kernel_mounted_)
+        return MountPoints::DirectoryBelow(mount_point_, path);
     return VolHandler::open_directory(path);
 }
 
@@ -188,7 +165,7 @@ bool LinuxMixedVolHandler::kernel_mount_locked(const char* type) {
     disk_device_ = disk_path_locked();
     if (disk_device_.empty() || type == nullptr)
         return false;
-    mount_point_ = make_mount_point(kMountTemplate);
+    mount_point_ = MountPoints::Make(kMountTemplate);
     if (mount_point_.empty())
         return false;
     // The block layer counts partitions in bytes; the volume's sectors are its disk's.
@@ -198,7 +175,7 @@ bool LinuxMixedVolHandler::kernel_mount_locked(const char* type) {
     partition_device_ = device.path;
     index_ = device.index;
     if (partition_device_.empty()) {
-        remove_mount_point(mount_point_);
+        MountPoints::Remove(mount_point_);
         mount_point_.clear();
         return false;
     }
@@ -215,7 +192,7 @@ bool LinuxMixedVolHandler::kernel_mount_locked(const char* type) {
         return true;
     }
     (void)TemporaryDevices::Remove(disk_device_, index_);
-    remove_mount_point(mount_point_);
+    MountPoints::Remove(mount_point_);
     mount_point_.clear();
     partition_device_.clear();
     return false;
@@ -228,7 +205,7 @@ bool LinuxMixedVolHandler::unmount_locked() {
         return false;
     opened_ = false;
     kernel_mounted_ = false;
-    remove_mount_point(mount_point_);
+    MountPoints::Remove(mount_point_);
     mount_point_.clear();
     (void)TemporaryDevices::Remove(disk_device_, index_);
     partition_device_.clear();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fdisk/ver2/partition_parameters.h"
 #include "file/mount/volume_mount_manager.h"
 
 class LinuxMixedVolHandler : public VolumeMountManager::VolHandler {
@@ -16,17 +17,17 @@ public:
     // The disk-administration file-system codes the handler tells apart.
     enum FsCode : int32_t {
         kNone = 0,
-        kReiser4 = 1,
-        kReiserFs = 2,
-        kJfs = 3,
-        kExt3 = 4,
-        kExt2 = 5,
-        kXfs = 6,
-        kNtfs = 7,
-        kHpfs = 8,
-        kFat16 = 9,
-        kFat32 = 10,
-        kSwap = 11,
+        kReiser4 = ::FS_TYPE_REISER4,
+        kReiserFs = ::FS_TYPE_REISERFS,
+        kJfs = ::FS_TYPE_JFS,
+        kExt3 = ::FS_TYPE_EXT3,
+        kExt2 = ::FS_TYPE_EXT2,
+        kXfs = ::FS_TYPE_XFS,
+        kNtfs = ::FS_TYPE_NTFS,
+        kHpfs = ::FS_TYPE_HPFS,
+        kFat16 = ::FS_TYPE_FAT16,
+        kFat32 = ::FS_TYPE_FAT32,
+        kSwap = ::FS_TYPE_SWAP,
     };
     // The detection record's candidate set: the codes the handler serves (2 to 7, 9, 10).
     static constexpr int32_t kCandidateTypes = 1788;

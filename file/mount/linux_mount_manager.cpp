@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "common/file/dir.h"
@@ -12,6 +13,7 @@
 #include "common/file/name_encoding.h"
 #include "common/file/posix_dir.h"
 #include "common/file/process_paths.h"
+#include "common/services/credentials.h"
 #include "disk_admin/device/device_table.h"
 #include "platform/devices.h"
 #include "platform/path_root.h"
@@ -213,11 +215,40 @@ void LinuxMountManager::list_cd_writers(std::vector<CdWriterRecord>& out) {
     }
 }
 
-bool LinuxMountManager::ask_credentials(HostInfo* /*host*/, const UString& /*share*/) {
-    return false;
+bool LinuxMountManager::ask_credentials(HostInfo* host, const UString& share) {
+    const Common::CredentialsCallback ask = Common::credentials_callback();
+    if (ask == nullptr || host == nullptr)
+        return false;
+    UString path = u"\\\\";
+    UString user;
+    {
+        Common::MutexLock lock(&maps_mutex());
+        path += host->name + u"\\";
+        if (!share.empty())
+            path += share + u"\\";
+        user = host->user;
+    }
+    // The directory the user logs on to: \\HOST\ or \\HOST\SHARE\.
+    MountManager::Directory directory(*this, path);
+    return ask(&directory, user.c_str());
 }
 
-void LinuxMountManager::network_changed() {}
+void LinuxMountManager::network_changed() {
+    i_dir::notification* sink = nullptr;
+    {
+        Common::MutexLock lock(&notify_mutex_);
+        if (!pending_ || sink_ == nullptr)
+            return;
+        pending_ = false;
+        sink = sink_;
+        sink->add_ref();
+    }
+    // Told once per arming, on the browser's thread.
+    std::unique_ptr<rio_dir> root(MountManager::create_directory(file_type_drive_root));
+    if (root != nullptr)
+        sink->changed(*root);
+    sink->release();
+}
 
 void LinuxMountManager::set_network_sink(i_dir::notification* sink) {
     Common::MutexLock lock(&notify_mutex_);

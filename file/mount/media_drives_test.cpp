@@ -26,7 +26,9 @@ namespace {
 
 using MountTesting::FatPlace;
 using MountTesting::Run;
-std::string Sh(const std::string& command) { return MountTesting::Run(command); }
+std::string Sh(const std::string& command) {
+    return MountTesting::Run(command);
+}
 
 // A drive of the manager's table that only holds its letter.
 class PlaceHolder : public MountManager::DriveHandler {
@@ -129,15 +131,15 @@ TEST(MediaDrives, FloppiesListAsMtoolsAndGetTheirFormat) {
         FillTree(machine.box());
         const std::string image = machine.box().File("dev/fd0");
         Sh(std::string("mkfs.fat -C ") + (c.geometry[0] ? std::string("-g ") + c.geometry : "") +
-            " '" + image + "' " + std::to_string(c.kib) + " >/dev/null");
+           " '" + image + "' " + std::to_string(c.kib) + " >/dev/null");
         Sh("mcopy -s -i '" + image + "' '" + machine.box().File("tree") + "'/* ::");
         if (c.patchSectors != 0)
             Sh("printf '\\x" + std::to_string(c.patchSectors / 16) +
-                std::to_string(c.patchSectors % 16) + "' | dd of='" + image +
-                "' bs=1 seek=24 conv=notrunc status=none");
+               std::to_string(c.patchSectors % 16) + "' | dd of='" + image +
+               "' bs=1 seek=24 conv=notrunc status=none");
         if (c.patchHeads != 0)
             Sh("printf '\\x0" + std::to_string(c.patchHeads) + "' | dd of='" + image +
-                "' bs=1 seek=26 conv=notrunc status=none");
+               "' bs=1 seek=26 conv=notrunc status=none");
         std::mutex mutex;
         std::vector<floppy_struct> set;
         machine.devices()
@@ -211,7 +213,7 @@ TEST(MediaDrives, AMediumChangeListsTheNewMedium) {
     const std::string other = machine.box().MakeImage("other.img", 16ull << 20);
     const FatPlace otherPlace{other, 512, 0, 32768, 'A'};
     Sh("mkfs.fat -F 16 -n SECOND '" + other + "' >/dev/null && echo swapped | mcopy -i '" + other +
-        "' - ::swapped.txt");
+       "' - ::swapped.txt");
     bool changed = false;
     machine.devices().Script("/dev/sdx").Handle(CDROM_MEDIA_CHANGED, [&](void*) {
         const bool was = changed;
@@ -301,7 +303,7 @@ public:
 
 std::vector<uint8_t> Inquiry(const char* vendor, const char* product) {
     std::vector<uint8_t> data(36, 0);
-    data[0] = 5;  // CD-ROM
+    data[0] = 5;                     // CD-ROM
     std::memset(&data[8], ' ', 24);  // the texts are padded with spaces
     std::memcpy(&data[8], vendor, std::strlen(vendor));
     std::memcpy(&data[16], product, std::strlen(product));
@@ -314,7 +316,10 @@ TEST(MediaDrives, ACdThatNeitherUdfNorIso9660MountsGivesNoDirectory) {
     MediaMachine machine;
     machine.box().MakeDir("dev/cdroms");
     machine.box().WriteFile("dev/cdroms/cdrom0", "");
-    machine.devices().Script("/dev/cdroms/cdrom0").ReportAs(S_IFBLK).Handle(CDROM_MEDIA_CHANGED, [](void*) { return 0; });
+    machine.devices()
+        .Script("/dev/cdroms/cdrom0")
+        .ReportAs(S_IFBLK)
+        .Handle(CDROM_MEDIA_CHANGED, [](void*) { return 0; });
     RecordingMounts mounts;
     Platform::ScopedMountSeam seam(mounts);
     machine.manager().scan_removable();

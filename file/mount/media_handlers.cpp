@@ -24,6 +24,7 @@
 #include "disk_admin/types/partition_types.h"
 #include "fdisk/ver2/byte_order.h"
 #include "file/filesys/ext2/ext2_backup_obj.h"
+#include "file/mount/mount_points.h"
 #include "file/open_file_system_driver.h"
 #include "platform/devices.h"
 #include "platform/mounts.h"
@@ -44,26 +45,6 @@ constexpr unsigned long kDiskChanged = 1ul << FD_DISK_CHANGED_BIT;
 
 constexpr size_t kEntryStartAt = 8;
 constexpr size_t kEntryCountAt = 12;
-
-std::string make_directory(const char* templateText) {
-    const std::string boot = templateText;
-    std::string resolved = Platform::ResolvePath(boot);
-    if (::mkdtemp(resolved.data()) == nullptr)
-        return {};
-    return boot.substr(0, boot.size() - 6) + resolved.substr(resolved.size() - 6);
-}
-
-rio_dir* posix_below(const std::string& mountPoint, const UString& path) {
-    std::string tail;
-    utf16_to_utf8(tail, path);
-    if (tail.empty() || tail.front() != '/')
-        tail.insert(tail.begin(), '/');
-    const std::string full = Platform::ResolvePath(mountPoint) + (tail == "/" ? "" : tail);
-    UString wide;
-    if (!utf8_to_utf16(wide, full.data(), full.size()))
-        return nullptr;
-    return current_posix_dir()->open_dir(wide.c_str());
-}
 
 // One sector buffer aligned to the sector size.
 struct SectorBuffer {
@@ -386,7 +367,7 @@ CDROMHandler::~CDROMHandler() {
     (void)dismount();
     Common::MutexLock lock(&mutex_);
     if (state_ == 0 && !mount_point_.empty())
-        (void)::rmdir(Platform::ResolvePath(mount_point_).c_str());
+        MountPoints::Remove(mount_point_);
 }
 
 uint32_t CDROMHandler::kind() {
@@ -414,7 +395,7 @@ rio_dir* CDROMHandler::open_directory(const UString& path) {
     for (;;) {
         if (state_ == 0) {
             if (mount_point_.empty()) {
-                mount_point_ = make_directory(kCdTemplate);
+                mount_point_ = MountPoints::Make(kCdTemplate);
                 if (mount_point_.empty())
                     return nullptr;
             }
@@ -449,7 +430,7 @@ rio_dir* CDROMHandler::open_directory(const UString& path) {
             state_ = 0;
         }
     }
-    return posix_below(mount_point_, path);
+    return MountPoints::DirectoryBelow(mount_point_, path);
 }
 
 Common::Error CDROMHandler::dismount() {

@@ -120,6 +120,10 @@ public:
     // What a lease event does to the browser: forget failed names, discover again.
     void configuration_changed();
 
+protected:
+    // Guards the maps and the records' texts.
+    [[nodiscard]] Common::Mutex& maps_mutex() noexcept { return maps_mutex_; }
+
 private:
     [[nodiscard]] NetConfig* net() const;
     [[nodiscard]] HostInfo& host_entry(WorkgroupInfo& workgroup, const UString& key,
