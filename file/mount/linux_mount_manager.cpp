@@ -15,6 +15,7 @@
 #include "common/file/process_paths.h"
 #include "common/services/credentials.h"
 #include "disk_admin/device/device_table.h"
+#include "file/mount/network_directory.h"
 #include "platform/devices.h"
 #include "platform/path_root.h"
 
@@ -70,6 +71,8 @@ LinuxMountManager::~LinuxMountManager() {
 rio_dir* LinuxMountManager::create_directory(uint32_t kind) {
     if (kind == file_type_drive_root)
         return MountManager::create_directory(kind);
+    if (kind == file_type_network_root)
+        return new NetworkDirectory(*this, kind, UString(), nullptr);
     if (kind == 143)
         return dynamic_cast<rio_dir*>(current_posix_dir()->open_special_dir(143));
     return nullptr;

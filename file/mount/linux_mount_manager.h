@@ -63,6 +63,12 @@ public:
     void set_network_sink(i_dir::notification* sink);
     void rearm_network_sink();
 
+    // The browser's workgroups and their mutex, for the network directories' iterators.
+    [[nodiscard]] Common::Mutex& network_mutex() noexcept { return maps_mutex(); }
+    [[nodiscard]] std::map<UString, WorkgroupInfo>& network_workgroups() noexcept {
+        return workgroup_map();
+    }
+
     // The removable map: node path to letter index.
     [[nodiscard]] std::map<std::string, uint32_t> removable_map();
 

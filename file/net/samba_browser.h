@@ -123,6 +123,8 @@ public:
 protected:
     // Guards the maps and the records' texts.
     [[nodiscard]] Common::Mutex& maps_mutex() noexcept { return maps_mutex_; }
+    // The workgroups, read under maps_mutex(); entries are never removed.
+    [[nodiscard]] std::map<UString, WorkgroupInfo>& workgroup_map() noexcept { return workgroups_; }
 
 private:
     [[nodiscard]] NetConfig* net() const;
