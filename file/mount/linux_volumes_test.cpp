@@ -43,7 +43,7 @@ std::string Sh(const std::string& command) {
 }
 
 constexpr uint64_t kDiskBytes = 440ull << 20;
-constexpr uint64_t kBigSectorBytes = 64ull << 20;
+constexpr uint64_t kBigSectorBytes = 160ull << 20;
 
 // One volume of the test's disks.
 struct Volume {
@@ -63,6 +63,8 @@ const Volume kVolumes[] = {
     {"ntfs", 0, 843776, 32768, LinuxMixedVolHandler::kNtfs},
     {"swap", 0, 878592, 16384, LinuxMixedVolHandler::kSwap},
     {"ext2-4k", 1, 256, 4096, LinuxMixedVolHandler::kExt2},
+    {"jfs", 1, 8192, 8192, LinuxMixedVolHandler::kJfs},
+    {"reiserfs", 1, 20480, 12288, LinuxMixedVolHandler::kReiserFs},
 };
 constexpr int kVolumeCount = sizeof(kVolumes) / sizeof(kVolumes[0]);
 
@@ -129,6 +131,17 @@ void ExpectSameTree(const std::map<std::string, std::string>& seen,
     }
 }
 
+// Whether the running kernel mounts the file system (listed in /proc/filesystems).
+bool KernelHas(const char* type) {
+    std::ifstream list("/proc/filesystems");
+    for (std::string line; std::getline(list, line);) {
+        const size_t tab = line.rfind('\t');
+        if (line.substr(tab == std::string::npos ? 0 : tab + 1) == type)
+            return true;
+    }
+    return false;
+}
+
 bool Mounted(const std::string& hostPath) {
     return !MountOptions(hostPath).empty();
 }
@@ -154,7 +167,8 @@ public:
             "151552,32768,83\\n186368,655360,83\\n843776,32768,7\\n878592,16384,82\\n' | "
             "sfdisk -q '" +
             images_[0] + "'");
-        Run("printf 'label: dos\\n256,4096,83\\n' | sfdisk -q '" + images_[1] + "'");
+        Run("printf 'label: dos\\n256,4096,83\\n8192,8192,83\\n20480,12288,83\\n' | sfdisk -q '" +
+            images_[1] + "'");
         for (const Volume& v : kVolumes)
             Make(v);
         loops_[0] = std::make_unique<DaTesting::LoopDevice>(box, "a.img", kDiskBytes, 512);
@@ -260,6 +274,16 @@ private:
                 Run("truncate -s " + kib + "K '" + part + "' && mkntfs -q -Q -F '" + part + "'");
                 place(part);
                 break;
+            case LinuxMixedVolHandler::kJfs:
+                Run("truncate -s " + kib + "K '" + part + "' && jfs_mkfs -q '" + part +
+                    "' >/dev/null");
+                place(part);
+                break;
+            case LinuxMixedVolHandler::kReiserFs:
+                Run("truncate -s " + kib + "K '" + part + "' && mkreiserfs -q -f '" + part +
+                    "' >/dev/null 2>&1");
+                place(part);
+                break;
             case LinuxMixedVolHandler::kSwap:
                 Run("truncate -s " + kib + "K '" + part + "' && mkswap -q '" + part + "'");
                 place(part);
@@ -309,6 +333,19 @@ TEST(LinuxVolumesChild, DISABLED_EachVolumeIsServedByItsDriverOrTheKernel) {
         const Volume& v = kVolumes[i];
         SCOPED_TRACE(v.name);
         LinuxMixedVolHandler* handler = volumes.Handler(i);
+        if ((v.code == LinuxMixedVolHandler::kJfs || v.code == LinuxMixedVolHandler::kReiserFs) &&
+            !KernelHas(LinuxMixedVolHandler::kernel_name(v.code))) {
+            // This kernel cannot mount them, and no driver of the program reads them: nothing
+            // opens, and the failed mount leaves no device and no mount point behind.
+            EXPECT_FALSE(handler->taken()) << handler->letter();
+            std::unique_ptr<rio_dir> root(handler->open_directory(u"/"));
+            EXPECT_EQ(root, nullptr);
+            EXPECT_EQ(handler->detected_code(), v.code);
+            EXPECT_FALSE(handler->kernel_mounted());
+            EXPECT_TRUE(handler->partition_device().empty());
+            EXPECT_TRUE(handler->mount_point().empty());
+            continue;
+        }
         if (v.code == LinuxMixedVolHandler::kSwap) {
             // Nothing opens (the layer gives it no letter), and no device is made for it.
             std::unique_ptr<rio_dir> root(handler->open_directory(u"/"));
