@@ -69,9 +69,7 @@ LinuxMountManager::~LinuxMountManager() {
 }
 
 rio_dir* LinuxMountManager::create_directory(uint32_t kind) {
-    if (kind == file_type_drive_root)
-        return MountManager::create_directory(kind);
-    if (kind == file_type_network_root)
+    if (kind == file_type_drive_root || kind == file_type_network_root)
         return new NetworkDirectory(*this, kind, UString(), nullptr);
     if (kind == 143)
         return dynamic_cast<rio_dir*>(current_posix_dir()->open_special_dir(143));

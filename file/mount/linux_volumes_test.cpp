@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/sysmacros.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -502,4 +505,79 @@ TEST(LinuxVolumesChild, DISABLED_TakingAKernelMountedVolumeUnmountsItUnlessAFile
     EXPECT_EQ(seen["/top.txt"], "top of the drive\n");
     // The failed mount left no temporary device and no mount point behind.
     EXPECT_EQ(TestSupport::Shell("ls '" + box.File("mnt") + "' | grep -q volume_"), 1);
+}
+
+// Run inside the Linux guest by scripts/guest-linux-volumes-check, whose kernel mounts JFS and
+// ReiserFS: CORVALEN_GUEST_DISK names the guest's disk (its table holds a JFS volume at sector
+// 2048 and a ReiserFS one at 67584), CORVALEN_GUEST_LISTS a directory with "jfs.list" and
+// "reiserfs.list", the entries the guest's own read-only mount shows (find, "/"-rooted,
+// directories with a trailing "/").
+TEST(LinuxGuestVolumes, DISABLED_JfsAndReiserFsListAsTheGuestsOwnMount) {
+    const char* disk = std::getenv("CORVALEN_GUEST_DISK");
+    const char* lists = std::getenv("CORVALEN_GUEST_LISTS");
+    ASSERT_NE(disk, nullptr);
+    ASSERT_NE(lists, nullptr);
+    Fdisk::Testing::ContentStandIn content;
+    content.linuxTypes = true;
+    DaTesting::LocalMachine machine;
+    const TestSupport::Sandbox& box = machine.box();
+    box.MakeDir("mnt");
+    box.MakeDir("dev");
+    struct stat status {};
+    ASSERT_EQ(::stat(disk, &status), 0);
+    const std::string name = std::string(disk).substr(std::string(disk).rfind('/') + 1);
+    ASSERT_EQ(::mknod(box.File("dev/" + name).c_str(), S_IFBLK | 0600, status.st_rdev), 0);
+    for (int n = 1; n <= 4; ++n)
+        Sh("ln -sf '/dev/" + name + std::to_string(n) + "' '" +
+           box.File("dev/" + name + std::to_string(n)) + "'");
+    const uint64_t kib = NumberOf(Sh("cat /sys/block/" + name + "/size")) / 2;
+    box.WriteFile("proc/partitions", std::string(DaTesting::kPartitionsHeader) +
+                                         std::to_string(major(status.st_rdev)) + " " +
+                                         std::to_string(minor(status.st_rdev)) + " " +
+                                         std::to_string(kib) + " " + name + "\n");
+    box.MakeDir("sys/class/block/" + name);
+    TemporaryDevices::ResetForTests();
+    LinuxMountManager manager;
+    da_init(kDaInitReal);
+    (void)DaTesting::Settled();
+    da_computer* local = da_local_computer();
+    ASSERT_NE(local, nullptr);
+    const auto disks = DaTesting::DisksByPath(*local);
+    const auto it = disks.find("/dev/" + name);
+    ASSERT_NE(it, disks.end());
+    const struct {
+        const char* list;
+        uint64_t start;
+        int32_t code;
+    } volumes[] = {{"jfs.list", 2048, LinuxMixedVolHandler::kJfs},
+                   {"reiserfs.list", 67584, LinuxMixedVolHandler::kReiserFs}};
+    for (const auto& v : volumes) {
+        SCOPED_TRACE(v.list);
+        holder* h = PartitionAt(it->second, v.start);
+        ASSERT_NE(h, nullptr);
+        auto* handler = dynamic_cast<LinuxMixedVolHandler*>(h->volume());
+        ASSERT_NE(handler, nullptr);
+        std::unique_ptr<rio_dir> root(handler->open_directory(u"/"));
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(handler->detected_code(), v.code);
+        EXPECT_TRUE(handler->kernel_mounted());
+        std::map<std::string, std::string> seen;
+        MountTesting::Walk(*root, "/", seen);
+        std::set<std::string> names;
+        for (const auto& [path, bytes] : seen)
+            names.insert(path);
+        std::set<std::string> expected;
+        std::ifstream listed(std::string(lists) + "/" + v.list);
+        for (std::string line; std::getline(listed, line);)
+            if (!line.empty())
+                expected.insert(line);
+        EXPECT_EQ(names, expected);
+        EXPECT_EQ(seen["/top.txt"], "top of the drive\n");
+        root.reset();
+        EXPECT_TRUE(handler->lock_volume());
+        EXPECT_FALSE(handler->kernel_mounted());
+        EXPECT_TRUE(handler->close_file_system());
+    }
+    (void)DaTesting::Settled();
+    da_shutdown();
 }

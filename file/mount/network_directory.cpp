@@ -82,6 +82,41 @@ private:
     typename Map::iterator end_;
 };
 
+// The letters, then the network entry "net" (the first entry when no letter is occupied).
+class LetterIteratorWithNetwork : public MountManager::LetterIterator {
+public:
+    explicit LetterIteratorWithNetwork(MountManager& manager) : LetterIterator(manager) {
+        if (!ok()) {
+            on_network_ = true;
+            clear_error();
+        }
+    }
+    void next() override {
+        if (on_network_) {
+            set_error(kTag, file_error::end_of_file);
+            on_network_ = false;
+            ended_ = true;
+            return;
+        }
+        if (ended_)
+            return;
+        LetterIterator::next();
+        if (last_error().GetCode() == file_error::end_of_file) {
+            on_network_ = true;
+            clear_error();
+        }
+    }
+    file_identifier* identifier() override {
+        return on_network_ ? new the_identifier(u"net") : LetterIterator::identifier();
+    }
+    const char16_t* name() override { return on_network_ ? u"net" : LetterIterator::name(); }
+    uint32_t type() override { return on_network_ ? kNetwork : LetterIterator::type(); }
+
+private:
+    bool on_network_ = false;
+    bool ended_ = false;
+};
+
 size_t count_backslashes(const UString& path) {
     return static_cast<size_t>(std::count(path.begin(), path.end(), u'\\'));
 }
@@ -178,6 +213,10 @@ rio_dir* NetworkDirectory::open_dir(const char16_t* name) {
 
 i_dir::iterator* NetworkDirectory::list() {
     switch (kind_) {
+        case kRoot:
+            if (has_network_interfaces())
+                return new LetterIteratorWithNetwork(linux_);
+            return MountManager::Directory::list();
         case kNetwork: {
             const Common::Error error = linux_.browse();
             set_error(error);

@@ -164,3 +164,25 @@ TEST_F(NetworkDirectories, ExtensionCallsOfKindsWithoutAHostAreRefused) {
     network->control(&request);
     EXPECT_EQ(network->last_error().GetCode(), file_error::not_supported);
 }
+
+TEST_F(NetworkDirectories, TheRootNamesTheNetworkExactlyAndOnlyWithANetwork) {
+    rio_dir* root = manager_.root_directory();
+    ASSERT_NE(root, nullptr);
+    const bool network = has_network_interfaces();
+    std::unique_ptr<i_dir::iterator> net(root->find(u"net"));
+    EXPECT_EQ(net != nullptr, network);
+    if (net != nullptr) {
+        EXPECT_EQ(net->type(), 139u);
+    }
+    std::unique_ptr<i_dir::iterator> capitals(root->find(u"NET"));
+    EXPECT_EQ(capitals, nullptr) << "the name test is exact";
+    // No letter is occupied: the root lists the network entry alone, or nothing.
+    std::unique_ptr<i_dir::iterator> listing(root->list());
+    ASSERT_NE(listing, nullptr);
+    EXPECT_EQ(listing->ok(), network);
+    if (network) {
+        EXPECT_EQ(std::u16string(listing->name()), u"net");
+        listing->next();
+        EXPECT_EQ(listing->last_error().GetCode(), file_error::end_of_file);
+    }
+}
