@@ -38,6 +38,7 @@ public:
         char product[22];
         uint8_t reserved[8];
     };
+    static_assert(sizeof(CdWriterRecord) == 200);
 
     // Sets the POSIX file-name encoding to "utf8".
     explicit LinuxMountManager(NetConfig* net = nullptr);

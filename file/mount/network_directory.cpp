@@ -396,7 +396,67 @@ void NetworkDirectory::control(void* request) {
         clear_error();
         return;
     }
+    if (tag == four_cc("SPWD")) {
+        const auto* credentials = static_cast<const CredentialsRequest*>(request);
+        if (kind_ == kNetworkDrive || kind_ == kHost || kind_ == kShare) {
+            SambaBrowser::HostInfo* host = host_of(full_path_text(), false);
+            if (host != nullptr)
+                linux_.set_credentials(host, credentials->user, credentials->password);
+        } else {
+            // The texts given become the defaults; one not given keeps its old value.
+            linux_.set_default_credentials(credentials->user, credentials->password);
+        }
+        clear_error();
+        return;
+    }
     MountManager::Directory::control(request);
+}
+
+void NetworkDirectory::volume_label(char16_t* buffer, uint32_t capacity) {
+    if (buffer == nullptr || capacity == 0)
+        return;
+    buffer[0] = 0;
+    const auto copy = [&](const UString& text) {
+        const size_t n = std::min<size_t>(text.size(), capacity - 1);
+        std::copy_n(text.begin(), n, buffer);
+        buffer[n] = 0;
+    };
+    if (kind_ == kHost) {
+        SambaBrowser::HostInfo* host = host_of(full_path_text(), true);
+        if (host == nullptr) {
+            set_error(kTag, file_error::open);
+            return;
+        }
+        (void)linux_.list_hosts(host->workgroup);
+        Common::MutexLock lock(&linux_.network_mutex());
+        copy(host->comment);
+        clear_error();
+        return;
+    }
+    if (kind_ == kShare) {
+        SambaBrowser::HostInfo* host = host_of(full_path_text(), true);
+        if (host == nullptr) {
+            set_error(kTag, file_error::open);
+            return;
+        }
+        const Common::Error error = linux_.list_shares(host);
+        set_error(error);
+        if (!error.IsEmpty())
+            return;
+        SambaBrowser::ShareInfo* share = linux_.find_share(host, share_of(full_path_text()));
+        if (share == nullptr) {
+            set_error(kTag, file_error::open);
+            return;
+        }
+        Common::MutexLock lock(&linux_.network_mutex());
+        copy(share->comment);
+        return;
+    }
+    if (kind_ == 128) {
+        MountManager::Directory::volume_label(buffer, capacity);
+        return;
+    }
+    set_error(kTag, file_error::not_supported);
 }
 
 void NetworkDirectory::rename(const char16_t* oldName, const char16_t* newName) {

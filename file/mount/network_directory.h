@@ -29,6 +29,16 @@ public:
     uint32_t dir_type() override;
     int relation(i_dir* other) override;
     void control(void* request) override;
+    void volume_label(char16_t* buffer, uint32_t capacity) override;
+
+    // The request record of "SPWD": the tag, then the user name and the password (16-bit
+    // texts, either may be null).
+    struct CredentialsRequest {
+        uint32_t tag;
+        uint32_t reserved;
+        const char16_t* user;
+        const char16_t* password;
+    };
     void rename(const char16_t* oldName, const char16_t* newName) override;
 
     // UNC paths are served by the directory's own drive part, unchanged.

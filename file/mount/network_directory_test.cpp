@@ -186,3 +186,22 @@ TEST_F(NetworkDirectories, TheRootNamesTheNetworkExactlyAndOnlyWithANetwork) {
         EXPECT_EQ(listing->last_error().GetCode(), file_error::end_of_file);
     }
 }
+
+TEST_F(NetworkDirectories, CredentialsGoToTheHostOrBecomeTheDefaults) {
+    std::unique_ptr<NetworkDirectory> network = Network();
+    std::unique_ptr<NetworkDirectory> group = Open(*network, u"WG");
+    std::unique_ptr<NetworkDirectory> pc1 = Open(*group, u"PC1");
+    NetworkDirectory::CredentialsRequest request{};
+    std::memcpy(&request.tag, "SPWD", 4);
+    request.user = u"bob";
+    request.password = u"secret";
+    pc1->control(&request);
+    EXPECT_TRUE(pc1->ok());
+    EXPECT_EQ(pc1_->user, u"bob");
+    // On the network root they become the defaults; the hosts keep their own.
+    request.user = u"carol";
+    request.password = nullptr;
+    network->control(&request);
+    EXPECT_TRUE(network->ok());
+    EXPECT_EQ(pc1_->user, u"bob");
+}

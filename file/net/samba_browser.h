@@ -106,6 +106,8 @@ public:
                                             UString& mountPoint);
     void set_credentials(HostInfo* host, const char16_t* user, const char16_t* password);
     void set_default_credentials(const UString& user, const UString& password);
+    // Sets those of the two that are given (null: kept).
+    void set_default_credentials(const char16_t* user, const char16_t* password);
 
     [[nodiscard]] WorkgroupInfo* find_workgroup(const UString& name);
     [[nodiscard]] HostInfo* find_host(const UString& name, WorkgroupInfo* workgroup);
