@@ -21,8 +21,17 @@ class SimpleDisk;
 
 // The content layer's file-system type codes, as the type of the "FS" and "FSType" properties.
 enum fs_type : int32_t {
+    FS_TYPE_REISER4 = 1,
+    FS_TYPE_REISERFS = 2,
+    FS_TYPE_JFS = 3,
+    FS_TYPE_EXT3 = 4,
+    FS_TYPE_EXT2 = 5,
+    FS_TYPE_XFS = 6,
+    FS_TYPE_NTFS = 7,
+    FS_TYPE_HPFS = 8,
     FS_TYPE_FAT16 = 9,  // FAT12 and FAT16
     FS_TYPE_FAT32 = 10,
+    FS_TYPE_SWAP = 11,
 };
 
 struct PartitionParameters {

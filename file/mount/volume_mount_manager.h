@@ -124,13 +124,20 @@ protected:
     [[nodiscard]] bool bind_range(smart_op_disk& disk, uint64_t first, uint64_t size,
                                   uint8_t letter) override;
 
+    // For handlers that serve some volumes otherwise (kernel mounts): the handler's mutex, and
+    // what it guards, read or changed with it held.
+    [[nodiscard]] Common::Mutex& handler_mutex() const noexcept { return mutex_; }
+    [[nodiscard]] bool taken_locked() const noexcept { return taken_; }
+    [[nodiscard]] smart_op_disk* bound_disk_locked() const noexcept { return disk_; }
+    [[nodiscard]] bool driver_held_locked() const noexcept { return driver_ != nullptr; }
+    // Opens the driver when none is; the mutex is held. Null when no driver accepts the volume.
+    FileSystemDriver* driver_locked();
+
 private:
     // Sets the letter in the current manager's table (takes the table lock, then the mutex).
     void set_letter_unit(char16_t letter);
     // Drops the driver; the mutex is held.
     void drop_driver();
-    // Opens the driver when none is; the mutex is held. Null when no driver accepts the volume.
-    FileSystemDriver* driver_locked();
     // A new driver of the volume (count 0) on a device of its own with a new link, or null;
     // the mutex is held.
     FileSystemDriver* open_driver_locked(bool read_only, std::shared_ptr<DriverLink>& link);

@@ -195,6 +195,16 @@ void SambaBrowser::set_default_credentials(const UString& user, const UString& p
     default_password_ = password;
 }
 
+void SambaBrowser::set_default_credentials(const char16_t* user, const char16_t* password) {
+    Common::MutexLock maps(maps_mutex_);
+    if (user != nullptr)
+        default_user_ = user;
+    if (password != nullptr) {
+        wipe(default_password_);
+        default_password_ = password;
+    }
+}
+
 SambaBrowser::WorkgroupInfo& SambaBrowser::workgroup_entry(const std::string& name,
                                                            const UString& wide, bool& created) {
     WorkgroupInfo& workgroup = workgroups_[upper(wide)];

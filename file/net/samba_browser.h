@@ -106,6 +106,8 @@ public:
                                             UString& mountPoint);
     void set_credentials(HostInfo* host, const char16_t* user, const char16_t* password);
     void set_default_credentials(const UString& user, const UString& password);
+    // Sets those of the two that are given (null: kept).
+    void set_default_credentials(const char16_t* user, const char16_t* password);
 
     [[nodiscard]] WorkgroupInfo* find_workgroup(const UString& name);
     [[nodiscard]] HostInfo* find_host(const UString& name, WorkgroupInfo* workgroup);
@@ -119,6 +121,12 @@ public:
     void process_share_line(const std::string& line, HostInfo* host);
     // What a lease event does to the browser: forget failed names, discover again.
     void configuration_changed();
+
+protected:
+    // Guards the maps and the records' texts.
+    [[nodiscard]] Common::Mutex& maps_mutex() noexcept { return maps_mutex_; }
+    // The workgroups, read under maps_mutex(); entries are never removed.
+    [[nodiscard]] std::map<UString, WorkgroupInfo>& workgroup_map() noexcept { return workgroups_; }
 
 private:
     [[nodiscard]] NetConfig* net() const;

@@ -60,8 +60,8 @@ ContentService ContentStandIn::MakeService() {
             *changed = 0;
         const bool planning = flags == 0x2000 || flags == 0x2800 || flags == 0x12800;
         if (planning && target != nullptr && jobResult.IsEmpty()) {
-            target->fsSize = options.MinimizeSize ? planSmallest
-                                                  : std::min(target->sectorCount, planLargest);
+            target->fsSize =
+                options.MinimizeSize ? planSmallest : std::min(target->sectorCount, planLargest);
             target->blockSize = planCluster;
             return jobResult;
         }
@@ -87,7 +87,10 @@ ContentService ContentStandIn::MakeService() {
     };
     service.detect = [this](PartitionParameters& record) {
         ++detections;
-        return ReadParameters(kReadParameters, record);
+        Common::Error error = ReadParameters(kReadParameters, record);
+        if (error.IsEmpty() && record.fsType == 0 && linuxTypes)
+            record.fsType = LinuxTypeOf(record);
+        return error;
     };
     return service;
 }
@@ -108,6 +111,34 @@ Common::Error ContentStandIn::ReadParameters(uint32_t flags, PartitionParameters
     copy.error = error;
     record = copy;
     return error;
+}
+
+int32_t ContentStandIn::LinuxTypeOf(const PartitionParameters& record) {
+    constexpr size_t kBytes = 72 * 1024;
+    const uint32_t size = record.sectorSize;
+    if (size == 0 || record.disk == nullptr)
+        return 0;
+    const uint64_t count = std::min<uint64_t>((kBytes + size - 1) / size, record.sectorCount);
+    std::vector<uint8_t> bytes(count * size);
+    if (!record.disk->IoOp(SimpleDisk::kRead, record.start, bytes.data(), count).IsEmpty())
+        return 0;
+    const auto at = [&](size_t offset, const char* text) {
+        const size_t length = std::strlen(text);
+        return bytes.size() >= offset + length && std::memcmp(&bytes[offset], text, length) == 0;
+    };
+    if (at(3, "NTFS    "))
+        return FS_TYPE_NTFS;
+    if (at(0, "XFSB"))
+        return FS_TYPE_XFS;
+    if (at(4096 - 10, "SWAPSPACE2") || at(4096 - 10, "SWAP-SPACE"))
+        return FS_TYPE_SWAP;
+    if (bytes.size() >= 1024 + 100 && bytes[1024 + 56] == 0x53 && bytes[1024 + 57] == 0xEF)
+        return (bytes[1024 + 92] & 0x04) != 0 ? FS_TYPE_EXT3 : FS_TYPE_EXT2;
+    if (at(32768, "JFS1"))
+        return FS_TYPE_JFS;
+    if (at(65536 + 52, "ReIsEr"))
+        return FS_TYPE_REISERFS;
+    return 0;
 }
 
 }  // namespace Fdisk::Testing

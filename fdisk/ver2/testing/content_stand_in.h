@@ -33,6 +33,9 @@ public:
     std::vector<Format> formats;
     Common::Error formatResult;
     uint32_t detections = 0;  // calls of the detect entry
+    // The detect entry also tells the Linux file systems by their superblocks (ext2, ext3,
+    // XFS, JFS, ReiserFS, swap) and NTFS by its boot sector.
+    bool linuxTypes = false;
     // The flag word of each job; a job answers jobResult when it is an error, else a job with
     // bit 0x100 reads the target as the parameter entry does (and 0x200 makes it valid). A
     // copy (a job with a source that plans nothing) carries the source's tracked sectors into
@@ -57,6 +60,8 @@ public:
 private:
     ContentService MakeService();
     Common::Error ReadParameters(uint32_t flags, PartitionParameters& record);
+    // The code of the superblock signatures within the first 72 KiB of the record's range.
+    int32_t LinuxTypeOf(const PartitionParameters& record);
 
     Platform::ScopedHook<ContentService> service_;
 };
