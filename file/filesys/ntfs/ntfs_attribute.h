@@ -64,6 +64,9 @@ public:
 protected:
     Attribute(NTFSDriver& driver, BaseFileRecord& record) noexcept
         : driver_(driver), record_(record) {}
+    // ReadPadded through the given reads (aligned or not).
+    template <typename Reader>
+    uint32_t PaddedRead(uint64_t offset, uint32_t count, void* buffer, Reader&& read);
 
     NTFSDriver& driver_;
     BaseFileRecord& record_;
@@ -186,15 +189,25 @@ private:
     bool plain_ = false;
 };
 
-// Encrypted streams: their data is not served yet (0x4000e); their sizes and run lists are.
+// Encrypted streams: the clear text cannot be had (decrypted reads consult the file's key blob
+// and raise 0x40014, or 0x4000d for a damaged blob); the stored bytes are served by ReadPadded,
+// the sizes and run lists as for any non-resident stream. Not written (0x4000e).
+class EFSData;
 
 class EncryptedAttribute final : public NonresAttribute {
 public:
-    using NonresAttribute::NonresAttribute;
+    EncryptedAttribute(NTFSDriver& driver, BaseFileRecord& record, uint8_t* header);
+    ~EncryptedAttribute() override;
     uint32_t Read(uint64_t offset, uint32_t count, void* buffer) override;
+    uint32_t ReadAligned(uint64_t offset, uint32_t count, void* buffer) override;
+    // The stored (encrypted) bytes, without the key.
+    uint32_t ReadPadded(uint64_t offset, uint32_t count, void* buffer, bool aligned) override;
     uint32_t Write(uint64_t offset, uint32_t count, const void* data) override;
 
 private:
+    [[noreturn]] void DecryptedRead();
+
+    std::unique_ptr<EFSData> efs_;
     bool keyReady_ = false;
 };
 
