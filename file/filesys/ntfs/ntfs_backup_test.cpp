@@ -419,3 +419,241 @@ TEST(NtfsBackup, RecordsHoldWhatNtfs3gShowsAndRestoreIntoAFreshImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key blob laid out as the reader expects: a header, then a decryption list and a recovery
+// list of `decryption` and `recovery` entries, each with a certificate-hash key information
+// block, an 8-byte hash and an 8-byte key whose bytes carry the marker.
+std::string KeyBlob(uint32_t decryption, uint32_t recovery, uint8_t marker) {
+    const auto list = [&](uint32_t entries) {
+        std::string l = Bytes<uint32_t>(entries);
+        for (uint32_t i = 0; i < entries; ++i) {
+            std::string e(0x40, '\0');
+            const auto put = [&](size_t at, uint32_t v) { std::memcpy(&e[at], &v, 4); };
+            put(0, 0x40);     // length
+            put(4, 0x10);     // key information
+            put(8, 8);        // key length
+            put(12, 0x38);    // key offset
+            put(0x18, 3);     // certificate hash
+            put(0x20, 0x18);  // hash header
+            put(0x28, 8);     // hash offset from its header
+            put(0x2C, 8);     // hash length
+            std::memset(&e[0x30], marker ^ 0xAA, 8);
+            std::memset(&e[0x38], marker, 8);
+            l += e;
+        }
+        return l;
+    };
+    std::string blob(0x48, '\0');
+    const auto put = [&](size_t at, uint32_t v) { std::memcpy(&blob[at], &v, 4); };
+    if (decryption != 0) {
+        put(0x40, static_cast<uint32_t>(blob.size()));
+        blob += list(decryption);
+    }
+    if (recovery != 0) {
+        put(0x44, static_cast<uint32_t>(blob.size()));
+        blob += list(recovery);
+    }
+    put(0, static_cast<uint32_t>(blob.size()));
+    return blob;
+}
+
+// What an efs_raw mount reads and writes for a stream of `size` bytes: the stored sectors,
+// then the 16-bit count of padding bytes.
+std::string RawForm(const std::string& stored, uint64_t size) {
+    return stored + Bytes<uint16_t>(static_cast<uint16_t>(stored.size() - size));
+}
+
+std::string Random(size_t n, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string s(n, '\0');
+    for (char& c : s) {
+        c = static_cast<char>(random());
+    }
+    return s;
+}
+
+struct EncryptedFixture {
+    std::string name;
+    uint64_t size;
+    std::string blob;
+    // A field of the blob patched on disk: (offset, u32 value); none when offset is ~0.
+    size_t patchAt = ~size_t{0};
+    uint32_t patchValue = 0;
+    uint32_t readCode;  // of a decrypted read
+};
+
+std::vector<EncryptedFixture> EncryptedFixtures() {
+    return {
+        {"e100", 100, KeyBlob(1, 0, 1), ~size_t{0}, 0, file_error::access_denied},
+        {"e70k", 70000, KeyBlob(1, 1, 2), ~size_t{0}, 0, file_error::access_denied},
+        {"recovery-only", 10, KeyBlob(0, 2, 3), ~size_t{0}, 0, file_error::access_denied},
+        {"many", 10, KeyBlob(3, 2, 4), ~size_t{0}, 0, file_error::access_denied},
+        {"length", 10, KeyBlob(1, 0, 5), 0, 0x8D, file_error::corrupted},
+        {"no-lists", 10, KeyBlob(1, 0, 6), 0x40, 0, file_error::corrupted},
+        {"list-past", 10, KeyBlob(1, 0, 7), 0x40, 0x8C, file_error::corrupted},
+        {"entry-zero", 10, KeyBlob(1, 0, 8), 0x4C, 0, file_error::corrupted},
+        {"key-past", 10, KeyBlob(1, 0, 9), 0x4C + 12, 0x1000, file_error::corrupted},
+        {"count-past", 10, KeyBlob(1, 0, 10), 0x48, 2, file_error::corrupted},
+    };
+}
+
+TEST(NtfsEncrypted, RawExportDecryptedReadsAndKeyBlobChecks) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    CORVALEN_REQUIRE_TOOL("setfattr");
+    NtfsImage image(16 << 20, "");
+    const std::vector<EncryptedFixture> fixtures = EncryptedFixtures();
+    std::string script;
+    std::map<std::string, std::string> stored;
+    uint32_t seed = 1;
+    for (const EncryptedFixture& f : fixtures) {
+        const uint64_t sectors = (f.size + 511) / 512;
+        stored[f.name] = Random(sectors * 512, seed++);
+        image.box().WriteFile(f.name + ".raw", RawForm(stored[f.name], f.size));
+        script += "cat '" + image.box().File(f.name + ".raw") + "' > " + f.name +
+                  "\nsetfattr -n user.ntfs.efsinfo -v 0x" + Hex(f.blob) + " " + f.name +
+                  "\ngetfattr --only-values -n user.ntfs.efsinfo " + f.name + " > '" +
+                  image.box().File(f.name + ".efs") + "'\n";
+    }
+    std::string out;
+    ASSERT_EQ(image.Fill(script, &out, "efs_raw"), 0) << out;
+    for (const EncryptedFixture& f : fixtures) {
+        EXPECT_EQ(image.box().ReadFile(f.name + ".efs"), f.blob) << f.name;
+        if (f.patchAt != ~size_t{0}) {
+            const std::string disk = image.Bytes();
+            const size_t at = disk.find(f.blob);
+            ASSERT_NE(at, std::string::npos) << f.name;
+            ASSERT_EQ(disk.find(f.blob, at + 1), std::string::npos) << f.name;
+            image.Patch(at + f.patchAt, Bytes(f.patchValue));
+        }
+    }
+    // ntfs-3g reads what it stored, padded, through efs_raw.
+    ASSERT_EQ(image.Fill("stat -c '%i %s' e100 > '" + image.box().File("inode") + "'\n" +
+                             "cmp e100 '" + image.box().File("e100.raw") + "'\n",
+                         &out, "efs_raw"),
+              0)
+        << out;
+    const std::string inode = image.box().ReadFile("inode");
+    bool sawEfs = false;
+    bool sawFlag = false;
+    for (const auto& a : image.Attributes(std::stoull(inode))) {
+        sawEfs = sawEfs || a.type == 0x100;
+        sawFlag = sawFlag || (a.type == 0x80 && (a.flags & 0x4000) != 0);
+    }
+    EXPECT_TRUE(sawEfs);
+    EXPECT_TRUE(sawFlag);
+
+    Driver driver(image);
+    ASSERT_NE(driver.ntfs, nullptr);
+    for (const EncryptedFixture& f : fixtures) {
+        SCOPED_TRACE(f.name);
+        std::unique_ptr<FileSystemDriver::FileObject> file(driver.Root().OpenFile(U(f.name)));
+        auto& ntfsFile = dynamic_cast<ntfs::NTFSFile&>(*file);
+        EXPECT_EQ(file->GetSize(), f.size);
+        std::string buffer(512, 'u');
+        uint32_t done = 0;
+        // Asked twice: the key is looked for again.
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(CodeOf([&] { file->ReadAt(buffer.data(), 0, 10, done); }), f.readCode);
+        }
+        EXPECT_EQ(buffer, std::string(512, 'u'));
+        ntfs::BaseFileRecord& record = ntfsFile.record();
+        ntfs::AttributeHandle data(record.FindAttribute(0x80, 0, {}), true, &record);
+        ASSERT_TRUE(static_cast<bool>(data));
+        std::vector<uint8_t> padded(512 + 512);
+        const auto aligned = reinterpret_cast<uint8_t*>(
+            (reinterpret_cast<uintptr_t>(padded.data()) + 511) / 512 * 512);
+        EXPECT_EQ(data->ReadPadded(0, 512, aligned, true), 512u);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(aligned), 512), stored[f.name].substr(0, 512));
+        if (f.size % 512 != 0 && f.size < 512) {
+            // Not cut at the data's end: the count must be whole sectors.
+            EXPECT_EQ(CodeOf([&] { (void)data->ReadPadded(0, static_cast<uint32_t>(f.size), aligned, true); }),
+                      file_error::read);
+        }
+        EXPECT_EQ(CodeOf([&] { (void)data->Write(0, 4, "abcd"); }), file_error::not_supported);
+
+        // The raw export: the blob, the stream header, the stored blocks.
+        const std::vector<Piece> pieces = BackUp(ntfsFile, 0);
+        ASSERT_GE(pieces.size(), 5u);
+        EXPECT_NE(Load<uint32_t>(pieces[0].bytes, 0) & 0x4000, 0u);
+        for (const StreamRecord& r : NtfsTesting::ParseStreams(pieces)) {
+            EXPECT_EQ(r.id, 3u);  // no data records
+        }
+        std::vector<Piece> raw;
+        for (const Piece& p : pieces) {
+            if (p.kind == 3) {
+                raw.push_back(p);
+            }
+        }
+        ASSERT_GE(raw.size(), 3u);
+        const std::string efs = image.box().ReadFile(f.name + ".efs");
+        std::string head = Bytes<uint32_t>(0x100) + std::string("R\0O\0B\0S\0", 8) +
+                           std::string(8, '\0') + Bytes<uint32_t>(30) +
+                           std::string("N\0T\0F\0S\0", 8) + std::string(12, '\0') +
+                           Bytes<uint32_t>(2) + Bytes<uint16_t>(0x1910) +
+                           Bytes<uint32_t>(static_cast<uint32_t>(efs.size() + 16)) +
+                           std::string("G\0U\0R\0E\0", 8) + std::string(4, '\0');
+        if (f.patchAt != ~size_t{0}) {
+            EXPECT_EQ(raw[0].bytes.substr(0, 66), head);
+        } else {
+            EXPECT_EQ(raw[0].bytes, head + efs);
+        }
+        const std::string name("::$DATA");
+        std::string wide;
+        for (const char c : name) {
+            wide += c;
+            wide += '\0';
+        }
+        EXPECT_EQ(raw[1].bytes, Bytes<uint32_t>(42) + std::string("N\0T\0F\0S\0", 8) +
+                                    std::string(12, '\0') + Bytes<uint32_t>(14) + wide);
+        std::string ciphertext;
+        for (size_t i = 2; i < raw.size(); ++i) {
+            const std::string& block = raw[i].bytes;
+            ASSERT_GE(block.size(), 512u);
+            const uint64_t offset = Load<uint64_t>(block, 16);
+            const uint32_t length = static_cast<uint32_t>(block.size() - 512);
+            std::string header = Bytes<uint32_t>(static_cast<uint32_t>(block.size())) +
+                                 std::string("G\0U\0R\0E\0", 8) + std::string(4, '\0') +
+                                 Bytes(offset) + Bytes<uint32_t>(512 - 16) +
+                                 Bytes<uint32_t>(static_cast<uint32_t>(
+                                     std::min<uint64_t>(length, f.size - offset))) +
+                                 Bytes<uint32_t>(static_cast<uint32_t>(
+                                     std::min<uint64_t>(length, f.size - offset))) +
+                                 Bytes<uint16_t>(0) + std::string("\x0c\x0c\x0c\x01", 4) +
+                                 Bytes<uint16_t>(1) + Bytes<uint32_t>(length);
+            header.resize(512, '\0');
+            EXPECT_EQ(block.substr(0, 512), header) << i;
+            EXPECT_EQ(offset, ciphertext.size());
+            ciphertext += block.substr(512);
+        }
+        EXPECT_EQ(ciphertext, stored[f.name]);
+        if (f.name == "e100") {
+            // The layout's first case whole.
+            EXPECT_EQ(raw.size(), 3u);
+            EXPECT_EQ(raw[2].bytes.size(), 1024u);
+            EXPECT_EQ(Load<uint32_t>(raw[2].bytes, 28), 100u);
+        }
+        if (f.name == "e70k") {
+            EXPECT_EQ(raw.size(), 4u);
+            EXPECT_EQ(raw[2].bytes.size(), 512u + 65536u);
+            EXPECT_EQ(raw[3].bytes.size(), 512u + 4608u);
+        }
+
+        // As a plain file: no export, the encrypted bit gone, the data read through the key.
+        std::unique_ptr<FileSystemDriver::BackupObject> plain(ntfsFile.CreateBackupObject(2));
+        std::vector<Piece> plainPieces;
+        EXPECT_EQ(CodeOf([&] { plainPieces = NtfsTesting::RunBackup(*plain); }), f.readCode);
+        std::unique_ptr<FileSystemDriver::BackupObject> again(ntfsFile.CreateBackupObject(2));
+        std::vector<uint8_t> room(8);
+        (void)again->ReadChunk(room.data());
+        EXPECT_EQ(Load<uint32_t>(std::string(room.begin(), room.end()), 0) & 0x4000, 0u);
+    }
+
+    // The export cannot be restored.
+    std::unique_ptr<FileSystemDriver::FileObject> target(driver.Root().CreateFile(u"back"));
+    std::unique_ptr<FileSystemDriver::RestoreObject> restore(target->CreateRestoreObject(0));
+    EXPECT_EQ(CodeOf([&] { restore->WriteChunk(3, "ROBS", 4); }), file_error::create);
+}
+
+}  // namespace
