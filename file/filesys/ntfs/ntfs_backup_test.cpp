@@ -657,3 +657,220 @@ TEST(NtfsEncrypted, RawExportDecryptedReadsAndKeyBlobChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Wide(const std::string& s) {
+    std::string w;
+    for (const char c : s) {
+        w += c;
+        w += '\0';
+    }
+    return w;
+}
+
+// A Windows stream header with its name.
+std::string Header(uint32_t id, uint32_t attributes, uint64_t size, const std::string& name = {}) {
+    return Bytes(id) + Bytes(attributes) + Bytes(size) +
+           Bytes<uint32_t>(static_cast<uint32_t>(2 * name.size())) + Wide(name);
+}
+
+TEST(NtfsBackup, EdgeCasesOfTheBackupSide) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    NtfsImage image(16 << 20, "");
+    std::string out;
+    ASSERT_EQ(image.Fill("head -c 200000 /dev/urandom > plain; mkdir d", &out), 0) << out;
+    Driver driver(image);
+    ASSERT_NE(driver.ntfs, nullptr);
+    std::unique_ptr<FileSystemDriver::FileObject> file(driver.Root().OpenFile(u"plain"));
+    auto& plain = dynamic_cast<ntfs::NTFSFile&>(*file);
+
+    // Option bit 0: no descriptor record.
+    for (const StreamRecord& r : NtfsTesting::ParseStreams(BackUp(plain, 1))) {
+        EXPECT_NE(r.id, 3u);
+    }
+    // The descriptor comes on the second call; the first asks for a buffer of its size.
+    {
+        std::unique_ptr<FileSystemDriver::BackupObject> object(plain.CreateBackupObject(0));
+        std::vector<uint8_t> room(65536);
+        EXPECT_EQ(object->ReadChunk(room.data()), 4u);
+        EXPECT_EQ(object->ReadChunk(room.data()), 16u);
+        EXPECT_EQ(object->stream_kind, 2u);
+        EXPECT_EQ(object->chunk_size, 0u);
+        EXPECT_EQ(object->ReadChunk(room.data()), 0u);
+        const std::vector<uint8_t> descriptor = plain.GetSecurityDescriptor();
+        EXPECT_EQ(object->chunk_size, descriptor.size() + 20);
+        EXPECT_EQ(object->ReadChunk(room.data()), descriptor.size() + 20);
+    }
+    // A directory's backup is of the directory itself.
+    ntfs::NTFSDirectory& d = driver.Directory(u"d");
+    std::unique_ptr<FileSystemDriver::IteratorObject> entry(driver.Root().FindEntry(u"plain"));
+    EXPECT_EQ(CodeOf([&] { delete d.CreateBackupObject(entry.get(), 0); }),
+              file_error::not_supported);
+    {
+        std::unique_ptr<FileSystemDriver::BackupObject> object(d.CreateBackupObject(nullptr, 0));
+        const std::vector<StreamRecord> records =
+            NtfsTesting::ParseStreams(NtfsTesting::RunBackup(*object));
+        EXPECT_EQ(Ids(records), (std::vector<uint32_t>{3}));
+    }
+    // Clusters that end before the data does: the stream's reads give nothing past them, and
+    // the backup stops with 0x4000d instead of asking again for ever.
+    ntfs::BaseFileRecord& record = plain.record();
+    ntfs::AttributeHandle data(record.FindAttribute(0x80, 0, {}), true, &record);
+    uint8_t* header = data->GetRecordHeader();
+    ntfs::Put<uint64_t>(header, ntfs::attr::kDataSize, 400000);
+    ntfs::Put<uint64_t>(header, ntfs::attr::kInitializedSize, 400000);
+    std::unique_ptr<FileSystemDriver::BackupObject> object(plain.CreateBackupObject(0));
+    EXPECT_EQ(CodeOf([&] { (void)NtfsTesting::RunBackup(*object); }), file_error::corrupted);
+}
+
+struct RestoreCase {
+    const char* name;
+    uint32_t flags;
+    std::vector<Piece> pieces;
+    uint32_t code;        // of the restore
+    const char* content;  // cat of the file afterwards, when not null
+};
+
+TEST(NtfsRestore, EdgeCases) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    const std::string times = Bytes<int64_t>(1000000000000) + Bytes<int64_t>(1100000000000);
+    std::string sparse = std::string(10000, '\0') + "hello" + std::string(9995, '\0');
+    const std::vector<RestoreCase> cases = {
+        {"unknown-id", 0,
+         {{2, Header(7, 0, 64) + std::string(64, 'o')}, {2, Header(1, 0, 5)}, {2, "hello"}},
+         0, "hello"},
+        {"past-its-stream", 0, {{2, Header(1, 0, 3) + "abc" + Header(4, 0, 2, ":s:$DATA") + "xy"}},
+         0, "abc"},
+        {"empty-named", 0, {{2, Header(4, 0, 0, ":z:$DATA")}}, 0, ""},
+        {"sparse", 0,
+         {{2, Header(1, 8, 0)},
+          {2, Header(9, 8, 13) + Bytes<uint64_t>(10000)},
+          {2, "hel"},
+          {2, "lo"},
+          {2, Header(9, 8, 8) + Bytes<uint64_t>(20000)}},
+         0, sparse.c_str()},
+        {"plain-channel", 0, {{4, "abc"}, {4, "def"}}, 0, "abcdef"},
+        {"times-kept", 0, {{5, times}, {4, "t"}}, 0, "t"},
+        {"times-skipped", 2, {{5, times}, {2, Header(1, 0, 1)}, {2, "t"}}, 0, "t"},
+        {"no-second-colon", 0, {{2, Header(4, 0, 1, ":x") + "q"}}, file_error::corrupted, ""},
+        {"no-leading-colon", 0, {{2, Header(4, 0, 1, "x:$DATA") + "q"}}, file_error::corrupted,
+         ""},
+        {"not-data", 0, {{2, Header(4, 0, 1, ":x:$DATX") + "q"}}, file_error::corrupted, ""},
+        {"odd-name", 0, {{2, Bytes<uint32_t>(4) + Bytes<uint32_t>(0) + Bytes<uint64_t>(0) +
+                                 Bytes<uint32_t>(3) + "abc"}},
+         file_error::corrupted, ""},
+        {"descriptor-over-256k", 0, {{2, Header(3, 2, 256 * 1024 + 1) + "x"}},
+         file_error::corrupted, ""},
+        {"reparse-over-16k", 0, {{2, Header(8, 0, 16 * 1024 + 1) + "x"}}, file_error::corrupted,
+         ""},
+        {"second-attributes", 0, {{1, Bytes<uint32_t>(0x20)}, {1, Bytes<uint32_t>(0x20)}},
+         file_error::corrupted, ""},
+        {"unknown-channel", 0, {{6, "x"}}, file_error::corrupted, ""},
+        {"raw-export", 0, {{3, "ROBS"}}, file_error::create, ""},
+    };
+    NtfsImage image(16 << 20, "");
+    std::string dump;
+    {
+        Driver driver(image);
+        ASSERT_NE(driver.ntfs, nullptr);
+        std::mt19937 cut(7);
+        for (const RestoreCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::unique_ptr<FileSystemDriver::FileObject> file(driver.Root().CreateFile(U(c.name)));
+            std::unique_ptr<FileSystemDriver::RestoreObject> object(
+                file->CreateRestoreObject(c.flags));
+            EXPECT_EQ(CodeOf([&] { NtfsTesting::RunRestore(*object, c.pieces, nullptr); }),
+                      c.code);
+            if (c.content != nullptr && c.code == 0) {
+                dump += "cmp " + std::string(c.name) + " '" +
+                        image.box().File(std::string(c.name) + ".want") + "'\n";
+                image.box().WriteFile(std::string(c.name) + ".want",
+                                      c.name == std::string("sparse") ? sparse : c.content);
+            }
+            // Cut at random places, into a second file: the same outcome.
+            const std::string again = std::string(c.name) + "-cut";
+            std::unique_ptr<FileSystemDriver::FileObject> cutFile(
+                driver.Root().CreateFile(U(again)));
+            std::unique_ptr<FileSystemDriver::RestoreObject> cutObject(
+                cutFile->CreateRestoreObject(c.flags));
+            const uint32_t code =
+                CodeOf([&] { NtfsTesting::RunRestore(*cutObject, c.pieces, &cut); });
+            // A damaged header is found once its bytes are all there, whatever the cuts.
+            EXPECT_EQ(code, c.code);
+            if (c.code == 0) {
+                dump += "cmp " + again + " " + c.name + "\n";
+            }
+        }
+    }
+    dump += "cat past-its-stream:s > '" + image.box().File("s") + "'\n";
+    dump += "test -e empty-named:z && test ! -s empty-named:z\n";
+    dump += "getfattr --only-values -n system.ntfs_times times-kept > '" +
+            image.box().File("kept") + "'\n";
+    dump += "getfattr --only-values -n system.ntfs_times times-skipped > '" +
+            image.box().File("skipped") + "'\n";
+    std::string out;
+    ASSERT_EQ(image.Fill(dump, &out, "streams_interface=windows"), 0) << out;
+    EXPECT_EQ(image.box().ReadFile("s"), "xy");
+    const std::string kept = image.box().ReadFile("kept");
+    const std::string skipped = image.box().ReadFile("skipped");
+    ASSERT_EQ(kept.size(), 32u);
+    ASSERT_EQ(skipped.size(), 32u);
+    EXPECT_EQ(Load<uint64_t>(kept, 0), 1100000000000ull * 10000 + 116444736000000000ull);
+    EXPECT_EQ(Load<uint64_t>(kept, 8), 1000000000000ull * 10000 + 116444736000000000ull);
+    // Skipped: the data write stamped the current time, later than the backup's.
+    EXPECT_GT(Load<uint64_t>(skipped, 8), 1000000000000ull * 10000 + 116444736000000000ull);
+    EXPECT_NE(Load<uint64_t>(skipped, 0), 1100000000000ull * 10000 + 116444736000000000ull);
+    NtfsTesting::ExpectConsistent(image);
+}
+
+TEST(NtfsRestore, AReparsePointRestoredOverAnotherReplacesIt) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    CORVALEN_REQUIRE_TOOL("setfattr");
+    NtfsImage image(16 << 20, "");
+    std::string out;
+    ASSERT_EQ(image.Fill("printf x > tgt; touch link; stat -c %i link > '" +
+                             image.box().File("inode") +
+                             "'; setfattr -h -n system.ntfs_reparse_data -v 0x" +
+                             Hex(SymlinkReparse()) + " link",
+                         &out),
+              0)
+        << out;
+    const uint64_t number = std::stoull(image.box().ReadFile("inode"));
+    // A mount point to "\??\C:\x" in place of the link.
+    std::string target = Wide("\\??\\C:\\x");
+    std::string body = Bytes<uint16_t>(0) + Bytes<uint16_t>(static_cast<uint16_t>(target.size())) +
+                       Bytes<uint16_t>(static_cast<uint16_t>(target.size() + 2)) +
+                       Bytes<uint16_t>(0) + target + std::string(2, '\0') + std::string(2, '\0');
+    const std::string mount = Bytes<uint32_t>(0xA0000003) +
+                              Bytes<uint16_t>(static_cast<uint16_t>(body.size())) +
+                              Bytes<uint16_t>(0) + body;
+    {
+        Driver driver(image);
+        ASSERT_NE(driver.ntfs, nullptr);
+        std::unique_ptr<FileSystemDriver::FileObject> file(driver.Root().OpenFile(u"link"));
+        std::unique_ptr<FileSystemDriver::RestoreObject> object(file->CreateRestoreObject(0));
+        std::mt19937 cut(3);
+        NtfsTesting::RunRestore(*object,
+                                {{2, Header(8, 0, mount.size()) + mount}}, &cut);
+    }
+    int reparse = 0;
+    for (const auto& a : image.Attributes(number)) {
+        reparse += a.type == 0xC0 ? 1 : 0;
+    }
+    EXPECT_EQ(reparse, 1);
+    ASSERT_EQ(image.Fill("getfattr -h --only-values -n system.ntfs_reparse_data link > '" +
+                             image.box().File("data") + "'",
+                         &out),
+              0)
+        << out;
+    EXPECT_EQ(image.box().ReadFile("data"), mount);
+    ASSERT_EQ(TestSupport::Shell("ntfsinfo -F '/$Extend/$Reparse' -v '" + image.path() + "' 2>&1",
+                                 &out),
+              0);
+    EXPECT_NE(out.find("0xa0000003"), std::string::npos) << out;
+    EXPECT_EQ(out.find("0xa000000c"), std::string::npos) << out;
+    NtfsTesting::ExpectConsistent(image);
+}
+
+}  // namespace
