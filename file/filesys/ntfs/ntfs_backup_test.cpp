@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "file/filesys/ntfs/ntfs_record.h"
 #include "file/filesys/ntfs/testing/ntfs_backup_loop.h"
 #include "file/filesys/ntfs/testing/ntfs_image.h"
+#include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
 
@@ -202,6 +204,29 @@ struct Backup {
     std::vector<Piece> pieces;
 };
 
+// With CORVALEN_NTFS_RESTORE_SEEDS set, the backups are also written there as inputs of the
+// ntfs_restore fuzz target: a byte for the entry kind, then (kind, u16 length, bytes) chunks.
+void WriteRestoreSeeds(const std::vector<Backup>& backups) {
+    const char* dir = std::getenv("CORVALEN_NTFS_RESTORE_SEEDS");
+    if (dir == nullptr) {
+        return;
+    }
+    for (const Backup& b : backups) {
+        std::string seed(1, b.name == "dir" ? '\1' : '\0');
+        for (const Piece& p : b.pieces) {
+            for (size_t at = 0; at < p.bytes.size(); at += 65535) {
+                const std::string part = p.bytes.substr(at, 65535);
+                seed += static_cast<char>(p.kind);
+                seed += Bytes<uint16_t>(static_cast<uint16_t>(part.size()));
+                seed += part;
+            }
+        }
+        std::string flat = b.name;
+        std::replace(flat.begin(), flat.end(), '/', '_');
+        TestSupport::WriteFile(std::string(dir) + "/" + flat, seed);
+    }
+}
+
 TEST(NtfsBackup, RecordsHoldWhatNtfs3gShowsAndRestoreIntoAFreshImage) {
     CORVALEN_REQUIRE_TOOL("ntfs-3g");
     CORVALEN_REQUIRE_TOOL("setfattr");
@@ -345,6 +370,8 @@ TEST(NtfsBackup, RecordsHoldWhatNtfs3gShowsAndRestoreIntoAFreshImage) {
             backups.push_back({name, std::move(pieces)});
         }
     }
+
+    WriteRestoreSeeds(backups);
 
     // Into entries made through the driver on a fresh image, cut at random places.
     NtfsImage target(32 << 20, "");
