@@ -1,11 +1,13 @@
 #include "file/filesys/ntfs/ntfs_backup.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <map>
 #include <optional>
 
+#include "file/backup/backup_records.h"
 #include "file/filesys/ntfs/ntfs_attribute.h"
 #include "file/filesys/ntfs/ntfs_driver.h"
 #include "file/filesys/ntfs/ntfs_errors.h"
@@ -28,6 +30,8 @@ constexpr uint32_t kAttrEncrypted = 0x4000;
 constexpr uint32_t kMaxDescriptor = 256 * 1024;
 constexpr uint32_t kMaxReparseData = 16 * 1024;
 constexpr uint32_t kMaxStreamName = 1024;
+// The name follows the Windows stream header.
+constexpr uint32_t kStreamName = kWindowsStreamHeaderSize;
 
 uint32_t NameBytes(const UString& name) {
     return static_cast<uint32_t>(2 * name.size());
@@ -41,11 +45,11 @@ void PutName(uint8_t* out, const UString& name) {
 
 void PutStreamHeader(uint8_t* out, uint32_t id, uint32_t attributes, uint64_t size,
                      const UString& name) {
-    Put<uint32_t>(out, winstream::kId, id);
-    Put<uint32_t>(out, winstream::kAttributes, attributes);
-    Put<uint64_t>(out, winstream::kSize, size);
-    Put<uint32_t>(out, winstream::kNameSize, NameBytes(name));
-    PutName(out + winstream::kName, name);
+    Put<uint32_t>(out, offsetof(windows_stream_header, id), id);
+    Put<uint32_t>(out, offsetof(windows_stream_header, attributes), attributes);
+    Put<uint64_t>(out, offsetof(windows_stream_header, size), size);
+    Put<uint32_t>(out, offsetof(windows_stream_header, name_size), NameBytes(name));
+    PutName(out + kStreamName, name);
 }
 
 uint32_t Log2(uint64_t value) {
@@ -120,7 +124,7 @@ public:
         if ((flags & kBackupPlainEncrypted) != 0) {
             value_ &= ~kAttrEncrypted;
         }
-        stream_kind = kKindAttributes;
+        stream_kind = backup_kind::attributes;
         chunk_size = 4;
     }
     uint32_t ReadChunk(void* destination) override {
@@ -144,7 +148,7 @@ public:
         }
         modification_ = ToMilliseconds(Get<uint64_t>(value, stdinfo::kModification));
         creation_ = ToMilliseconds(Get<uint64_t>(value, stdinfo::kCreation));
-        stream_kind = kKindTimes;
+        stream_kind = backup_kind::times;
         chunk_size = 16;
     }
     uint32_t ReadChunk(void* destination) override {
@@ -166,21 +170,21 @@ private:
 class BackupSecurity final : public BackupSubObject {
 public:
     BackupSecurity(NTFSFileObject& file, uint32_t flags) : file_(CopyOf(file)) {
-        stream_kind = (flags & kBackupSkipSecurity) != 0 ? 0 : kKindWinStreams;
+        stream_kind = (flags & kBackupSkipSecurity) != 0 ? 0 : backup_kind::windows_stream;
         chunk_size = 0;
     }
     uint32_t ReadChunk(void* destination) override {
         std::vector<uint8_t> descriptor = file_->GetSecurityDescriptor();
         const auto length = static_cast<uint32_t>(descriptor.size());
-        if (chunk_size < length + winstream::kHeaderSize) {
-            chunk_size = length + winstream::kHeaderSize;
+        if (chunk_size < length + kWindowsStreamHeaderSize) {
+            chunk_size = length + kWindowsStreamHeaderSize;
             return 0;
         }
         auto* out = static_cast<uint8_t*>(destination);
-        PutStreamHeader(out, winstream::kSecurity, winstream::kAttrSecurity, length, {});
-        std::memcpy(out + winstream::kHeaderSize, descriptor.data(), length);
+        PutStreamHeader(out, kWindowsStreamSecurity, kWindowsStreamHasSecurity, length, {});
+        std::memcpy(out + kWindowsStreamHeaderSize, descriptor.data(), length);
         stream_kind = 0;
-        return length + winstream::kHeaderSize;
+        return length + kWindowsStreamHeaderSize;
     }
 
 private:
@@ -200,14 +204,14 @@ public:
         if (size > kMaxReparseData) {
             Raise(kTag | 2, file_error::corrupted);
         }
-        stream_kind = kKindWinStreams;
-        chunk_size = static_cast<uint32_t>(size) + winstream::kHeaderSize;
+        stream_kind = backup_kind::windows_stream;
+        chunk_size = static_cast<uint32_t>(size) + kWindowsStreamHeaderSize;
     }
     uint32_t ReadChunk(void* destination) override {
         auto* out = static_cast<uint8_t*>(destination);
-        const uint32_t size = chunk_size - winstream::kHeaderSize;
-        PutStreamHeader(out, winstream::kReparseData, winstream::kAttrNormal, size, {});
-        if (size != 0 && reparse_->Read(0, size, out + winstream::kHeaderSize) != size) {
+        const uint32_t size = chunk_size - kWindowsStreamHeaderSize;
+        PutStreamHeader(out, kWindowsStreamReparseData, kWindowsStreamNormal, size, {});
+        if (size != 0 && reparse_->Read(0, size, out + kWindowsStreamHeaderSize) != size) {
             Raise(kTag | 3, file_error::read);
         }
         stream_kind = 0;
@@ -222,8 +226,8 @@ private:
 class BackupObjectIds final : public BackupSubObject {
 public:
     explicit BackupObjectIds(NTFSFileObject& file) : file_(CopyOf(file)) {
-        chunk_size = winstream::kHeaderSize + 64;
-        stream_kind = file.ntfs().version() > 0x2FF ? kKindWinStreams : 0;
+        chunk_size = kWindowsStreamHeaderSize + 64;
+        stream_kind = file.ntfs().version() > 0x2FF ? backup_kind::windows_stream : 0;
     }
     uint32_t ReadChunk(void* destination) override {
         stream_kind = 0;
@@ -232,8 +236,8 @@ public:
             return 0;
         }
         auto* out = static_cast<uint8_t*>(destination);
-        PutStreamHeader(out, winstream::kObjectId, winstream::kAttrNormal, 64, {});
-        uint8_t* value = out + winstream::kHeaderSize;
+        PutStreamHeader(out, kWindowsStreamObjectId, kWindowsStreamNormal, 64, {});
+        uint8_t* value = out + kWindowsStreamHeaderSize;
         const auto wanted = static_cast<uint32_t>(std::min<uint64_t>(id->GetDataSize(), 64));
         const uint32_t n = wanted == 0 ? 0 : id->Read(0, wanted, value);
         if (n < 16) {
@@ -251,7 +255,7 @@ public:
         } else {
             std::memset(value + n, 0, 64 - n);
         }
-        return winstream::kHeaderSize + 64;
+        return kWindowsStreamHeaderSize + 64;
     }
 
 private:
@@ -264,13 +268,13 @@ class BackupDataHeader final : public BackupSubObject {
 public:
     BackupDataHeader(UString name, uint64_t size, bool sparse)
         : name_(std::move(name)), size_(size), sparse_(sparse) {
-        stream_kind = kKindWinStreams;
-        chunk_size = winstream::kHeaderSize + NameBytes(name_);
+        stream_kind = backup_kind::windows_stream;
+        chunk_size = kWindowsStreamHeaderSize + NameBytes(name_);
     }
     uint32_t ReadChunk(void* destination) override {
         PutStreamHeader(static_cast<uint8_t*>(destination),
-                        name_.empty() ? winstream::kData : winstream::kAlternateData,
-                        sparse_ ? winstream::kAttrSparse : winstream::kAttrNormal,
+                        name_.empty() ? kWindowsStreamData : kWindowsStreamAlternateData,
+                        sparse_ ? kWindowsStreamIsSparse : kWindowsStreamNormal,
                         sparse_ ? 0 : size_, name_);
         stream_kind = 0;
         return chunk_size;
@@ -292,13 +296,13 @@ public:
             return;
         }
         name_ = MakeStreamName(attribute, false);
-        stream_kind = kKindWinStreams;
-        chunk_size = winstream::kHeaderSize + NameBytes(name_) + 8;
+        stream_kind = backup_kind::windows_stream;
+        chunk_size = kWindowsStreamHeaderSize + NameBytes(name_) + 8;
     }
     uint32_t ReadChunk(void* destination) override {
         auto* out = static_cast<uint8_t*>(destination);
-        PutStreamHeader(out, winstream::kSparseBlock, winstream::kAttrSparse, length_ + 8, name_);
-        Put<uint64_t>(out, winstream::kHeaderSize + NameBytes(name_), offset_);
+        PutStreamHeader(out, kWindowsStreamSparse, kWindowsStreamIsSparse, length_ + 8, name_);
+        Put<uint64_t>(out, kWindowsStreamHeaderSize + NameBytes(name_), offset_);
         stream_kind = 0;
         return chunk_size;
     }
@@ -336,7 +340,7 @@ private:
         }
         const uint32_t ss = attribute_.GetSectorSize();
         const uint64_t left = (end_ - position_ + ss - 1) / ss * ss;
-        stream_kind = kKindWinStreams;
+        stream_kind = backup_kind::windows_stream;
         chunk_size = static_cast<uint32_t>(std::min<uint64_t>(left, kMaxDataPiece));
         alignment = ss;
     }
@@ -425,7 +429,7 @@ public:
         if (size > kMaxDataPiece) {
             Raise(kTag | 6, file_error::corrupted);
         }
-        stream_kind = kKindRawEncrypted;
+        stream_kind = backup_kind::driver_data;
         chunk_size = static_cast<uint32_t>(size) + 66;
     }
     uint32_t ReadChunk(void* destination) override {
@@ -457,7 +461,7 @@ private:
 class BackupEFSDataHeader final : public BackupSubObject {
 public:
     explicit BackupEFSDataHeader(Attribute& attribute) : name_(MakeStreamName(attribute, true)) {
-        stream_kind = kKindRawEncrypted;
+        stream_kind = backup_kind::driver_data;
         chunk_size = rawefs::kStreamHeaderSize + NameBytes(name_);
     }
     uint32_t ReadChunk(void* destination) override {
@@ -563,7 +567,7 @@ private:
             }
         }
         length_ = length;
-        stream_kind = kKindRawEncrypted;
+        stream_kind = backup_kind::driver_data;
         chunk_size = static_cast<uint32_t>(inside_ ? sector_ + length_ : sector_);
         alignment = sector_;
     }
@@ -632,7 +636,7 @@ class RestoreAttributes final : public RestoreSubObject, private FileObjectHolde
 public:
     explicit RestoreAttributes(NTFSFileObject& file) : FileObjectHolder(file), fill_(4) {}
     uint32_t WritePiece(uint32_t kind, const uint8_t* data, uint32_t length) override {
-        if (kind != kKindAttributes || fill_.Full()) {
+        if (kind != backup_kind::attributes || fill_.Full()) {
             return 0;
         }
         const uint32_t taken = fill_.Fill(data, length);
@@ -649,9 +653,9 @@ private:
 class RestoreFileTimes final : public RestoreSubObject, private FileObjectHolder {
 public:
     RestoreFileTimes(NTFSFileObject& file, uint32_t flags)
-        : FileObjectHolder(file), skip_((flags & kRestoreSkipBackupTimes) != 0), fill_(16) {}
+        : FileObjectHolder(file), skip_((flags & kRestoreSkipTimes) != 0), fill_(16) {}
     uint32_t WritePiece(uint32_t kind, const uint8_t* data, uint32_t length) override {
-        if (kind != kKindTimes || fill_.Full()) {
+        if (kind != backup_kind::times || fill_.Full()) {
             return 0;
         }
         const uint32_t taken = fill_.Fill(data, length);
@@ -706,7 +710,7 @@ public:
             FileInfoUpdate update;
             update.dataSize = &size;
             update.allocatedSize = &allocated;
-            if ((flags_ & kRestoreSkipBackupTimes) != 0 && length != 0) {
+            if ((flags_ & kRestoreSkipTimes) != 0 && length != 0) {
                 update.modification = &now;
                 update.access = &now;
             }
@@ -759,7 +763,7 @@ public:
         (void)name;
         (void)position;
         if (fill_ == nullptr) {
-            const uint64_t size = Get<uint64_t>(header_.data(), winstream::kSize);
+            const uint64_t size = Get<uint64_t>(header_.data(), offsetof(windows_stream_header, size));
             if (size > limit_) {
                 Raise(kTag | 10, file_error::corrupted);
             }
@@ -847,20 +851,20 @@ protected:
 class RestoreWinStreams final : public RestoreSubObject, private FileObjectHolder {
 public:
     RestoreWinStreams(NTFSFileObject& file, uint32_t flags)
-        : FileObjectHolder(file), header_(winstream::kHeaderSize) {
-        handlers_[winstream::kData] = std::make_unique<RestorePlainData>(this->file(), header_, flags);
-        handlers_[winstream::kAlternateData] =
+        : FileObjectHolder(file), header_(kWindowsStreamHeaderSize) {
+        handlers_[kWindowsStreamData] = std::make_unique<RestorePlainData>(this->file(), header_, flags);
+        handlers_[kWindowsStreamAlternateData] =
             std::make_unique<RestorePlainData>(this->file(), header_, flags);
-        handlers_[winstream::kSparseBlock] =
+        handlers_[kWindowsStreamSparse] =
             std::make_unique<RestoreSparseData>(this->file(), header_, flags);
         if ((flags & kBackupSkipSecurity) == 0) {
-            handlers_[winstream::kSecurity] = std::make_unique<RestoreSecurity>(this->file(), header_);
+            handlers_[kWindowsStreamSecurity] = std::make_unique<RestoreSecurity>(this->file(), header_);
         }
-        handlers_[winstream::kReparseData] = std::make_unique<RestoreReparse>(this->file(), header_);
+        handlers_[kWindowsStreamReparseData] = std::make_unique<RestoreReparse>(this->file(), header_);
     }
 
     uint32_t WritePiece(uint32_t kind, const uint8_t* data, uint32_t length) override {
-        if (kind != kKindWinStreams) {
+        if (kind != backup_kind::windows_stream) {
             return 0;
         }
         uint32_t taken = 0;
@@ -870,7 +874,7 @@ public:
                 taken += header_.Fill(data + taken, length - taken);
             }
             if (header_.Full() && name_ == nullptr) {
-                const uint32_t nameSize = Get<uint32_t>(header_.data(), winstream::kNameSize);
+                const uint32_t nameSize = Get<uint32_t>(header_.data(), offsetof(windows_stream_header, name_size));
                 if (nameSize > kMaxStreamName || nameSize % 2 != 0) {
                     Raise(kTag | 13, file_error::corrupted);
                 }
@@ -881,11 +885,11 @@ public:
             }
             bool called = false;
             if (header_.Full() && name_->Full()) {
-                const uint64_t size = Get<uint64_t>(header_.data(), winstream::kSize);
+                const uint64_t size = Get<uint64_t>(header_.data(), offsetof(windows_stream_header, size));
                 // Only the bytes the header still announces belong to this stream.
                 const auto offered =
                     static_cast<uint32_t>(std::min<uint64_t>(size - consumed_, length - taken));
-                const auto handler = handlers_.find(Get<uint32_t>(header_.data(), winstream::kId));
+                const auto handler = handlers_.find(Get<uint32_t>(header_.data(), offsetof(windows_stream_header, id)));
                 uint32_t used = offered;
                 if (handler != handlers_.end()) {
                     used = handler->second->WriteStream(Name(), consumed_, data + taken, offered);
@@ -927,7 +931,7 @@ public:
     uint32_t WritePiece(uint32_t kind, const uint8_t* data, uint32_t length) override {
         (void)data;
         (void)length;
-        if (kind == kKindRawEncrypted) {
+        if (kind == backup_kind::driver_data) {
             // The clear text cannot be rebuilt from the raw export here.
             Raise(kTag | 14, file_error::create);
         }
@@ -944,7 +948,7 @@ public:
         }
     }
     uint32_t WritePiece(uint32_t kind, const uint8_t* data, uint32_t length) override {
-        if (kind != kKindPlainData) {
+        if (kind != backup_kind::data) {
             return 0;
         }
         if (data_->Write(position_, length, data) != length) {

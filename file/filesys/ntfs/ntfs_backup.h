@@ -4,9 +4,10 @@
 // on its stream kind; a container hands out its children's chunks in order. A restore object
 // routes each chunk by its stream kind to the handlers that understand it.
 //
-// Stream kinds: 1 the file attributes (u32), 2 Windows backup-stream records, 3 the raw export
-// of an encrypted file, 4 plain data without headers (restore only), 5 the times (two signed
-// 64-bit milliseconds since 1970: modification, creation).
+// Stream kinds (file/backup/backup_records.h): 1 the file attributes (u32), 2 Windows
+// backup-stream records, 3 the raw export of an encrypted file, 4 plain data without headers
+// (restore only), 5 the times (two signed 64-bit milliseconds since 1970: modification,
+// creation).
 #pragma once
 
 #include <cstdint>
@@ -21,17 +22,11 @@ namespace ntfs {
 class Attribute;
 class NTFSFileObject;
 
-// Option bits of CreateBackupObject and CreateRestoreObject.
+// Option bits of CreateBackupObject and CreateRestoreObject: bit 0 leaves the descriptor out
+// (both sides); bit 1 takes an encrypted file as a plain one (backup) or, as kRestoreSkipTimes,
+// leaves the backup's times out (restore).
 inline constexpr uint32_t kBackupSkipSecurity = 1;
-// Backup: an encrypted file is taken as a plain one; restore: the backup's times are not set.
 inline constexpr uint32_t kBackupPlainEncrypted = 2;
-inline constexpr uint32_t kRestoreSkipBackupTimes = 2;
-
-inline constexpr uint32_t kKindAttributes = 1;
-inline constexpr uint32_t kKindWinStreams = 2;
-inline constexpr uint32_t kKindRawEncrypted = 3;
-inline constexpr uint32_t kKindPlainData = 4;
-inline constexpr uint32_t kKindTimes = 5;
 
 // Every node of a backup tree.
 class BackupSubObject : public virtual FileSystemDriver::BackupObject {};

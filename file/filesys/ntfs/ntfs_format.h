@@ -295,28 +295,9 @@ inline constexpr uint32_t kAttrReparsePoint = 0x400;
 inline constexpr uint32_t kAttrIndexed = 0x10000000;  // a directory: the file-name index is there
 inline constexpr uint32_t kUserAttributes = 0x3127;
 
-// The Windows backup-stream header that leads every record of a file's backup stream: the
-// stream's id and attributes, the size of the data after the name, and the name's size.
-namespace winstream {
-inline constexpr uint32_t kId = 0;          // u32
-inline constexpr uint32_t kAttributes = 4;  // u32
-inline constexpr uint32_t kSize = 8;        // u64
-inline constexpr uint32_t kNameSize = 16;   // u32
-inline constexpr uint32_t kName = 20;       // UTF-16LE
-inline constexpr uint32_t kHeaderSize = 20;
-inline constexpr uint32_t kData = 1;
-inline constexpr uint32_t kSecurity = 3;
-inline constexpr uint32_t kAlternateData = 4;
-inline constexpr uint32_t kObjectId = 7;
-inline constexpr uint32_t kReparseData = 8;
-inline constexpr uint32_t kSparseBlock = 9;
-inline constexpr uint32_t kAttrNormal = 0;
-inline constexpr uint32_t kAttrSecurity = 2;
-inline constexpr uint32_t kAttrSparse = 8;
-}  // namespace winstream
-
-// The raw export of an encrypted file: a file header ("ROBS"), per stream a stream header
-// ("NTFS") and data records ("GURE"): the key blob whole, then the ciphertext in blocks whose
+// The raw export of an encrypted file (the Windows backup-stream records are
+// file/backup/backup_records.h's): a file header ("ROBS"), per stream a stream header ("NTFS")
+// and data records ("GURE"): the key blob whole, then the ciphertext in blocks whose
 // header fills one sector.
 namespace rawefs {
 inline constexpr uint32_t kVersion = 0x100;
