@@ -660,9 +660,8 @@ public:
         }
         const uint32_t taken = fill_.Fill(data, length);
         if (fill_.Full() && !skip_) {
-            const uint64_t modification =
-                NtfsTimeFromMilliseconds(Get<int64_t>(fill_.data(), 0));
-            const uint64_t creation = NtfsTimeFromMilliseconds(Get<int64_t>(fill_.data(), 8));
+            const uint64_t modification = ToNtfsTime(Get<int64_t>(fill_.data(), 0));
+            const uint64_t creation = ToNtfsTime(Get<int64_t>(fill_.data(), 8));
             FileInfoUpdate update;
             update.creation = &creation;
             update.modification = &modification;
@@ -672,6 +671,16 @@ public:
     }
 
 private:
+    // A time NTFS cannot hold (before 1601 or past its 64-bit end) is a damaged backup.
+    static uint64_t ToNtfsTime(int64_t milliseconds) {
+        constexpr int64_t kEarliest = -static_cast<int64_t>(kNtfsEpochOffset / 10000);
+        constexpr int64_t kLatest = static_cast<int64_t>((~uint64_t{0} - kNtfsEpochOffset) / 10000);
+        if (milliseconds < kEarliest || milliseconds > kLatest) {
+            Raise(kTag | 22, file_error::corrupted);
+        }
+        return NtfsTimeFromMilliseconds(milliseconds);
+    }
+
     bool skip_;
     FillBuffer fill_;
 };
