@@ -860,7 +860,38 @@ uint32_t CompressedAttribute::ReadUnits(uint64_t offset, uint32_t count, uint8_t
     return count;
 }
 
+CompressedAttribute::CompressedAttribute(NTFSDriver& driver, BaseFileRecord& record,
+                                         uint8_t* header)
+    : NonresAttribute(driver, record, header) {}
+
+CompressedAttribute::~CompressedAttribute() = default;
+
+void CompressedAttribute::RefuseDecryptedRead() {
+    if (raw_ || (Get<uint16_t>(FirstHeader(), attr::kFlags) & attr::kEncrypted) == 0) {
+        return;
+    }
+    if (efs_ == nullptr) {
+        efs_ = EFSData::Create(driver_, record_);
+    }
+    (void)efs_->GetKey();
+    Raise(kTag | 28, file_error::access_denied);
+}
+
+uint32_t CompressedAttribute::ReadPadded(uint64_t offset, uint32_t count, void* buffer,
+                                         bool aligned) {
+    raw_ = true;
+    try {
+        const uint32_t got = Attribute::ReadPadded(offset, count, buffer, aligned);
+        raw_ = false;
+        return got;
+    } catch (...) {
+        raw_ = false;
+        throw;
+    }
+}
+
 uint32_t CompressedAttribute::Read(uint64_t offset, uint32_t count, void* buffer) {
+    RefuseDecryptedRead();
     if (count == 0 || buffer == nullptr) {
         return 0;
     }
@@ -916,6 +947,7 @@ uint64_t CompressedAttribute::GetDataRanges(uint64_t offset, uint64_t length,
 }
 
 uint32_t CompressedAttribute::ReadAligned(uint64_t offset, uint32_t count, void* buffer) {
+    RefuseDecryptedRead();
     if (buffer == nullptr) {
         return 0;
     }

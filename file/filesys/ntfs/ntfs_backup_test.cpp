@@ -885,3 +885,73 @@ TEST(NtfsRestore, AReparsePointRestoredOverAnotherReplacesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sparse encrypted stream (ntfs-3g through efs_raw: 1 MiB with three stored clusters at
+// 400 KiB; 16-cluster units): hole blocks carry only their header with every block size 0,
+// the stored clusters go out as they are, decrypted reads are refused.
+TEST(NtfsEncrypted, ASparseStreamExportsHoleBlocks) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    CORVALEN_REQUIRE_TOOL("setfattr");
+    NtfsImage image(16 << 20, "");
+    const std::string stored = Random(12288, 77);
+    image.box().WriteFile("clusters", stored);
+    const std::string blob = KeyBlob(1, 0, 0x31);
+    std::string out;
+    ASSERT_EQ(image.Fill("truncate -s 1048578 sp\n"
+                         "dd if='" + image.box().File("clusters") +
+                             "' of=sp bs=4096 seek=100 conv=notrunc 2>/dev/null\n"
+                             "setfattr -n user.ntfs.efsinfo -v 0x" + Hex(blob) + " sp\n",
+                         &out, "efs_raw"),
+              0)
+        << out;
+    Driver driver(image);
+    ASSERT_NE(driver.ntfs, nullptr);
+    std::unique_ptr<FileSystemDriver::FileObject> file(driver.Root().OpenFile(u"sp"));
+    ASSERT_EQ(file->GetSize(), 1048576u);
+    uint32_t done = 0;
+    std::string buffer(4096, '\0');
+    EXPECT_EQ(CodeOf([&] { file->ReadAt(buffer.data(), 409600, 4096, done); }),
+              file_error::access_denied);
+    std::vector<Piece> raw;
+    for (const Piece& p : BackUp(dynamic_cast<ntfs::NTFSFile&>(*file), 0)) {
+        if (p.kind == 3) {
+            raw.push_back(p);
+        }
+    }
+    ASSERT_GE(raw.size(), 3u);
+    std::string content(1048576, '\0');
+    uint64_t expected = 0;
+    int holes = 0;
+    for (size_t i = 2; i < raw.size(); ++i) {
+        const std::string& block = raw[i].bytes;
+        ASSERT_GE(block.size(), 512u);
+        const uint64_t offset = Load<uint64_t>(block, 16);
+        EXPECT_EQ(offset, expected);
+        const uint32_t length = Load<uint32_t>(block, 28);  // within the file
+        const uint16_t count = Load<uint16_t>(block, 42);
+        EXPECT_EQ(block[38], 16);  // 64 KiB units
+        EXPECT_EQ(block[40], 12);  // 4 KiB clusters
+        EXPECT_LE(44u + 4u * count, 512u);
+        uint64_t listed = 0;
+        for (uint16_t k = 0; k < count; ++k) {
+            listed += Load<uint32_t>(block, 44 + 4 * k);
+        }
+        if (block.size() == 512) {
+            ++holes;
+            EXPECT_EQ(Load<uint32_t>(block, 0), 512u);
+            EXPECT_EQ(listed, 0u);
+        } else {
+            EXPECT_EQ(listed, block.size() - 512);
+            content.replace(offset, block.size() - 512, block.substr(512));
+        }
+        expected = offset + length;
+    }
+    EXPECT_EQ(expected, 1048576u);
+    EXPECT_GT(holes, 8);
+    EXPECT_EQ(content.substr(409600, 12288), stored);
+    EXPECT_EQ(content, std::string(409600, '\0') + stored + std::string(1048576 - 421888, '\0'));
+}
+
+}  // namespace
