@@ -8,7 +8,9 @@
 // inserted and removed; $Secure's descriptors are read, found again and one is added. Then the
 // tree is walked through the Windows references (listings with every entry's answers, each file
 // read by path) and changed through them (create, write past the end, rename, move, link,
-// short name, attributes, descriptor, delete, mkdir, rmdir), and walked again.
+// short name, attributes, descriptor, delete, mkdir, rmdir), and walked again. Every record is
+// also backed up through the backup objects (encrypted files as their raw export and as plain
+// files).
 //
 // Input: the leading part of an image, 512-byte sectors; the disk is zero-filled up to the size
 // the boot sector gives (capped), so seeds need not carry the empty tail. Every failure must be a
@@ -25,6 +27,7 @@
 #include "file/driver_hold.h"
 #include "file/driver_requests.h"
 #include "file/filesys/ntfs/ntfs_attribute.h"
+#include "file/filesys/ntfs/ntfs_backup.h"
 #include "file/filesys/ntfs/ntfs_driver.h"
 #include "file/filesys/ntfs/ntfs_index.h"
 #include "file/filesys/ntfs/ntfs_log_file.h"
@@ -205,6 +208,30 @@ void ChangeThroughReferences(rio_dir& root, const Walked& walked, std::vector<ui
     root.remove_dir(u"fz_dir");
 }
 
+// The record's backup through the objects, as a file or (record flag) a directory, with both
+// option words: every chunk pulled into a buffer of the size asked for, bounded.
+void BackUp(ntfs::NTFSDriver& driver, ntfs::BaseFileRecord& file) {
+    const bool directory =
+        (ntfs::Get<uint16_t>(file.GetRecordData(), ntfs::record::kFlags) & 0x0002) != 0;
+    ntfs::NTFSFileObject object(driver, file);
+    for (const uint32_t option : {0u, 3u}) {
+        Try([&] {
+            std::unique_ptr<FileSystemDriver::BackupObject> backup(
+                directory ? ntfs::CreateDirectoryBackup(object, option)
+                          : ntfs::CreateFileBackup(object, option));
+            std::vector<uint8_t> room;
+            for (int pieces = 0; backup->stream_kind != 0 && pieces < 300; ++pieces) {
+                if (backup->chunk_size > (1u << 20)) {
+                    return;
+                }
+                room.resize(uint64_t{backup->chunk_size} + 4096);
+                const auto address = reinterpret_cast<uintptr_t>(room.data());
+                (void)backup->ReadChunk(room.data() + (4096 - address % 4096) % 4096);
+            }
+        });
+    }
+}
+
 void LookAt(ntfs::NTFSDriver& driver, uint64_t number, std::vector<uint8_t>& buffer, bool change) {
     ntfs::FileRecordHandle record = driver.OpenFileRecord(number);
     ntfs::BaseFileRecord* file = record.get();
@@ -242,6 +269,9 @@ void LookAt(ntfs::NTFSDriver& driver, uint64_t number, std::vector<uint8_t>& buf
     }
     current.Reset();
     Try([&] { WalkIndex(driver, *file, change); });
+    if (!change) {
+        Try([&] { BackUp(driver, *file); });
+    }
     // Every attribute whole: only where no stream claims more than the image could hold.
     if (largest <= kMaxSectors * 512) {
         Try([&] { file->ReadAllAttributes(nullptr); });

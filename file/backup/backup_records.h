@@ -69,5 +69,14 @@ struct windows_stream_header {
 };
 static_assert(sizeof(windows_stream_header) == 20);
 
+inline constexpr uint32_t kWindowsStreamHeaderSize = 20;
 inline constexpr uint32_t kWindowsStreamData = 1;
+inline constexpr uint32_t kWindowsStreamSecurity = 3;
+inline constexpr uint32_t kWindowsStreamAlternateData = 4;
+inline constexpr uint32_t kWindowsStreamObjectId = 7;
+inline constexpr uint32_t kWindowsStreamReparseData = 8;
 inline constexpr uint32_t kWindowsStreamSparse = 9;
+// Stream attributes.
+inline constexpr uint32_t kWindowsStreamNormal = 0;
+inline constexpr uint32_t kWindowsStreamHasSecurity = 2;
+inline constexpr uint32_t kWindowsStreamIsSparse = 8;

@@ -2,6 +2,8 @@
 // lists and the block cache, the driver's write through a run list, and $AttrDef.
 #include "file/filesys/ntfs/ntfs_attribute.h"
 
+#include "file/filesys/ntfs/efs/efs.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -48,7 +50,8 @@ uint64_t Attribute::SectorOfOffset(uint64_t offset) {
     Raise(kTag | 1, file_error::not_supported);
 }
 
-uint32_t Attribute::ReadPadded(uint64_t offset, uint32_t count, void* buffer, bool aligned) {
+template <typename Reader>
+uint32_t Attribute::PaddedRead(uint64_t offset, uint32_t count, void* buffer, Reader&& read) {
     const uint64_t size = GetDataSize();
     bool tail = false;
     if (offset + count > size) {
@@ -56,13 +59,19 @@ uint32_t Attribute::ReadPadded(uint64_t offset, uint32_t count, void* buffer, bo
         count = whole > offset ? static_cast<uint32_t>(whole - offset) : 0;
         tail = true;
     }
-    uint32_t got = aligned ? ReadAligned(offset, count, buffer) : Read(offset, count, buffer);
+    uint32_t got = read(offset, count, buffer);
     if (tail) {
         const uint64_t sector = SectorOfOffset(offset + count);
         ReadVolumeSectors(driver_, static_cast<uint8_t*>(buffer) + got, sector, 1);
         got += GetSectorSize();
     }
     return got;
+}
+
+uint32_t Attribute::ReadPadded(uint64_t offset, uint32_t count, void* buffer, bool aligned) {
+    return PaddedRead(offset, count, buffer, [&](uint64_t o, uint32_t c, void* b) {
+        return aligned ? ReadAligned(o, c, b) : Read(o, c, b);
+    });
 }
 
 uint64_t Attribute::GetDataRanges(uint64_t offset, uint64_t length,
@@ -851,7 +860,38 @@ uint32_t CompressedAttribute::ReadUnits(uint64_t offset, uint32_t count, uint8_t
     return count;
 }
 
+CompressedAttribute::CompressedAttribute(NTFSDriver& driver, BaseFileRecord& record,
+                                         uint8_t* header)
+    : NonresAttribute(driver, record, header) {}
+
+CompressedAttribute::~CompressedAttribute() = default;
+
+void CompressedAttribute::RefuseDecryptedRead() {
+    if (raw_ || (Get<uint16_t>(FirstHeader(), attr::kFlags) & attr::kEncrypted) == 0) {
+        return;
+    }
+    if (efs_ == nullptr) {
+        efs_ = EFSData::Create(driver_, record_);
+    }
+    (void)efs_->GetKey();
+    Raise(kTag | 28, file_error::access_denied);
+}
+
+uint32_t CompressedAttribute::ReadPadded(uint64_t offset, uint32_t count, void* buffer,
+                                         bool aligned) {
+    raw_ = true;
+    try {
+        const uint32_t got = Attribute::ReadPadded(offset, count, buffer, aligned);
+        raw_ = false;
+        return got;
+    } catch (...) {
+        raw_ = false;
+        throw;
+    }
+}
+
 uint32_t CompressedAttribute::Read(uint64_t offset, uint32_t count, void* buffer) {
+    RefuseDecryptedRead();
     if (count == 0 || buffer == nullptr) {
         return 0;
     }
@@ -907,6 +947,7 @@ uint64_t CompressedAttribute::GetDataRanges(uint64_t offset, uint64_t length,
 }
 
 uint32_t CompressedAttribute::ReadAligned(uint64_t offset, uint32_t count, void* buffer) {
+    RefuseDecryptedRead();
     if (buffer == nullptr) {
         return 0;
     }
@@ -942,10 +983,46 @@ uint64_t CompressedAttribute::SetSize(uint64_t size, bool mayMakeRoom) {
     return result;
 }
 
-uint32_t EncryptedAttribute::Read(uint64_t offset, uint32_t count, void* buffer) {
-    (void)keyReady_;
-    Raise(kTag | 20, file_error::not_supported);
+EncryptedAttribute::EncryptedAttribute(NTFSDriver& driver, BaseFileRecord& record,
+                                       uint8_t* header)
+    : NonresAttribute(driver, record, header) {}
+
+EncryptedAttribute::~EncryptedAttribute() = default;
+
+void EncryptedAttribute::DecryptedRead() {
+    if (efs_ == nullptr) {
+        efs_ = EFSData::Create(driver_, record_);
+    }
+    if (!keyReady_) {
+        (void)efs_->GetKey();
+    }
+    // Even with a key the data could not be deciphered here.
+    Raise(kTag | 20, file_error::access_denied);
 }
+
+uint32_t EncryptedAttribute::Read(uint64_t offset, uint32_t count, void* buffer) {
+    (void)offset;
+    (void)count;
+    (void)buffer;
+    DecryptedRead();
+}
+
+uint32_t EncryptedAttribute::ReadAligned(uint64_t offset, uint32_t count, void* buffer) {
+    const uint32_t ss = GetSectorSize();
+    if (offset % ss != 0 || count % ss != 0) {
+        Raise(kTag | 27, file_error::read);
+    }
+    (void)buffer;
+    DecryptedRead();
+}
+
+uint32_t EncryptedAttribute::ReadPadded(uint64_t offset, uint32_t count, void* buffer,
+                                        bool aligned) {
+    return PaddedRead(offset, count, buffer, [&](uint64_t o, uint32_t c, void* b) {
+        return aligned ? NonresAttribute::ReadAligned(o, c, b) : NonresAttribute::Read(o, c, b);
+    });
+}
+
 uint32_t EncryptedAttribute::Write(uint64_t offset, uint32_t count, const void* data) {
     Raise(kTag | 21, file_error::not_supported);
 }

@@ -64,6 +64,9 @@ public:
 protected:
     Attribute(NTFSDriver& driver, BaseFileRecord& record) noexcept
         : driver_(driver), record_(record) {}
+    // ReadPadded through the given reads (aligned or not).
+    template <typename Reader>
+    uint32_t PaddedRead(uint64_t offset, uint32_t count, void* buffer, Reader&& read);
 
     NTFSDriver& driver_;
     BaseFileRecord& record_;
@@ -167,12 +170,18 @@ private:
 // Compressed or sparse streams, read unit by unit where a compression bit is set (a unit is
 // a hole, stored plainly, or LZNT1 data followed by a hole) and run by run otherwise. They are
 // not written: truncated to 0 they become plain non-resident streams for good.
+class EFSData;
+
+// A sparse stream may also be encrypted: its decrypted reads are refused as an encrypted
+// stream's are (the key blob consulted, then 0x40014), ReadPadded gives the stored bytes.
 class CompressedAttribute final : public NonresAttribute {
 public:
-    using NonresAttribute::NonresAttribute;
+    CompressedAttribute(NTFSDriver& driver, BaseFileRecord& record, uint8_t* header);
+    ~CompressedAttribute() override;
     uint64_t SectorOfOffset(uint64_t offset) override;
     uint32_t Read(uint64_t offset, uint32_t count, void* buffer) override;
     uint32_t ReadAligned(uint64_t offset, uint32_t count, void* buffer) override;
+    uint32_t ReadPadded(uint64_t offset, uint32_t count, void* buffer, bool aligned) override;
     uint32_t Write(uint64_t offset, uint32_t count, const void* data) override;
     uint64_t SetSize(uint64_t size, bool mayMakeRoom) override;
     uint64_t GetDataRanges(uint64_t offset, uint64_t length,
@@ -182,19 +191,32 @@ public:
 
 private:
     uint32_t ReadUnits(uint64_t offset, uint32_t count, uint8_t* out, uint32_t unitClusters);
+    // Raises when the stream is encrypted and the read is not of the stored bytes.
+    void RefuseDecryptedRead();
 
     bool plain_ = false;
+    bool raw_ = false;
+    std::unique_ptr<EFSData> efs_;
 };
 
-// Encrypted streams: their data is not served yet (0x4000e); their sizes and run lists are.
+// Encrypted streams: the clear text cannot be had (decrypted reads consult the file's key blob
+// and raise 0x40014, or 0x4000d for a damaged blob); the stored bytes are served by ReadPadded,
+// the sizes and run lists as for any non-resident stream. Not written (0x4000e).
 
 class EncryptedAttribute final : public NonresAttribute {
 public:
-    using NonresAttribute::NonresAttribute;
+    EncryptedAttribute(NTFSDriver& driver, BaseFileRecord& record, uint8_t* header);
+    ~EncryptedAttribute() override;
     uint32_t Read(uint64_t offset, uint32_t count, void* buffer) override;
+    uint32_t ReadAligned(uint64_t offset, uint32_t count, void* buffer) override;
+    // The stored (encrypted) bytes, without the key.
+    uint32_t ReadPadded(uint64_t offset, uint32_t count, void* buffer, bool aligned) override;
     uint32_t Write(uint64_t offset, uint32_t count, const void* data) override;
 
 private:
+    [[noreturn]] void DecryptedRead();
+
+    std::unique_ptr<EFSData> efs_;
     bool keyReady_ = false;
 };
 

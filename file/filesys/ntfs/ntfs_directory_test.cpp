@@ -24,27 +24,7 @@ namespace {
 using NtfsTesting::CodeOf;
 using NtfsTesting::NtfsImage;
 
-struct Driver {
-    explicit Driver(NtfsImage& image) : device(image.OpenDevice()) {
-        FileSystemDriver* opened =
-            ntfs::NTFSDriver::TryOpen(device.get(), 0, device->GetLastSector() + 1, nullptr);
-        EXPECT_NE(opened, nullptr);
-        if (opened != nullptr) {
-            hold = std::make_unique<DriverHold>(*opened);
-            ntfs = static_cast<ntfs::NTFSDriver*>(opened);
-        }
-    }
-    ntfs::NTFSDirectory& Root() const {
-        return dynamic_cast<ntfs::NTFSDirectory&>(ntfs->GetDirectory(0));
-    }
-    ntfs::NTFSDirectory& Directory(const UString& name) const {
-        return dynamic_cast<ntfs::NTFSDirectory&>(
-            ntfs->GetDirectory(Root().LookupDirectory(name)));
-    }
-    std::unique_ptr<Fdisk::ImageFileDisk> device;
-    std::unique_ptr<DriverHold> hold;
-    ntfs::NTFSDriver* ntfs = nullptr;
-};
+using NtfsTesting::Driver;
 
 std::vector<std::string> Names(ntfs::NTFSDirectory& directory) {
     std::vector<std::string> names;

@@ -52,6 +52,9 @@ public:
     void Control(void* request) override;
     // The directory of record id + 5 (ntfs_objects.h).
     [[nodiscard]] DirectoryObject* CreateDirectoryObject(uint32_t id) override;
+    // Files and directories give backup and restore objects (ntfs_backup.h).
+    [[nodiscard]] bool CanBackup() override { return true; }
+    [[nodiscard]] bool CanRestore() override { return true; }
 
     // Geometry.
     [[nodiscard]] uint32_t sectors_per_cluster() const noexcept { return sectorsPerCluster_; }

@@ -58,7 +58,8 @@ uint64_t CurrentNtfsTime() {
 }
 
 uint64_t NtfsTimeFromMilliseconds(int64_t milliseconds) noexcept {
-    return static_cast<uint64_t>(milliseconds * 10000 + static_cast<int64_t>(kNtfsEpochOffset));
+    // Modulo 2^64: a time outside the format's range must not be undefined arithmetic.
+    return static_cast<uint64_t>(milliseconds) * 10000 + kNtfsEpochOffset;
 }
 
 int64_t MillisecondsFromNtfsTime(uint64_t time) noexcept {

@@ -295,6 +295,34 @@ inline constexpr uint32_t kAttrReparsePoint = 0x400;
 inline constexpr uint32_t kAttrIndexed = 0x10000000;  // a directory: the file-name index is there
 inline constexpr uint32_t kUserAttributes = 0x3127;
 
+// The raw export of an encrypted file (the Windows backup-stream records are
+// file/backup/backup_records.h's): a file header ("ROBS"), per stream a stream header ("NTFS")
+// and data records ("GURE"): the key blob whole, then the ciphertext in blocks whose
+// header fills one sector.
+namespace rawefs {
+inline constexpr uint32_t kVersion = 0x100;
+inline constexpr uint32_t kFileHeaderSize = 20;  // version u32, "ROBS" (8 bytes), 8 reserved
+inline constexpr uint32_t kSignature = 4;        // 8 bytes in every header
+inline constexpr uint32_t kStreamHeaderSize = 28;  // length, "NTFS", flag, reserved, name length
+inline constexpr uint32_t kStreamNameLength = 24;  // u32
+inline constexpr uint32_t kStreamName = 28;
+inline constexpr uint32_t kDataHeaderSize = 16;  // length, "GURE", flag
+inline constexpr uint32_t kBlockOffset = 16;     // u64, file offset of the block
+inline constexpr uint32_t kDataOffset = 24;      // u32, of the data from byte 16
+inline constexpr uint32_t kFileBytes = 28;       // u32
+inline constexpr uint32_t kValidBytes = 32;      // u32
+inline constexpr uint32_t kCompression = 36;     // u16
+inline constexpr uint32_t kUnitShift = 38;       // u8
+inline constexpr uint32_t kChunkShift = 39;      // u8
+inline constexpr uint32_t kClusterShift = 40;    // u8
+inline constexpr uint32_t kEncryption = 41;      // u8, 1
+inline constexpr uint32_t kBlockCount = 42;      // u16
+inline constexpr uint32_t kBlockSizes = 44;      // u32 each
+inline constexpr char kRobs[8] = {'R', 0, 'O', 0, 'B', 0, 'S', 0};
+inline constexpr char kNtfs[8] = {'N', 0, 'T', 0, 'F', 0, 'S', 0};
+inline constexpr char kGure[8] = {'G', 0, 'U', 0, 'R', 0, 'E', 0};
+}  // namespace rawefs
+
 // Stands for the root node where a VCN is expected.
 inline constexpr uint64_t kRootVcn = ~uint64_t{0};
 

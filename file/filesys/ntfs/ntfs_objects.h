@@ -113,6 +113,10 @@ public:
     // "IBSI" reads every attribute but the data; other tags go to the framework.
     void Control(void* request) override;
     [[nodiscard]] void* AllocationRequest(uint64_t offset, uint64_t length) override;
+    // Option bit 0: no descriptor; bit 1: an encrypted file as a plain one (backup), the
+    // backup's times left out (restore).
+    [[nodiscard]] FileSystemDriver::BackupObject* CreateBackupObject(uint32_t option) override;
+    [[nodiscard]] FileSystemDriver::RestoreObject* CreateRestoreObject(uint32_t option) override;
 
 private:
     Attribute& Data();
@@ -151,6 +155,10 @@ public:
     void SrsqRequest(const UString& name, uintptr_t data, uint32_t length) override;
     void SetAttributes(const UString& name, uint32_t attributes) override;
     void SetShortName(const UString& name, const UString& shortName) override;
+    // Of the directory itself (an entry: 0x4000e).
+    [[nodiscard]] FileSystemDriver::BackupObject* CreateBackupObject(IteratorObject* entry,
+                                                                  uint32_t option) override;
+    [[nodiscard]] FileSystemDriver::RestoreObject* CreateRestoreObject(uint32_t option) override;
 
     [[nodiscard]] IndexTree& GetIndex(bool create);
     // On the named entry; 0x40011 when absent.

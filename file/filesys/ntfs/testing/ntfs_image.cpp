@@ -332,4 +332,22 @@ std::vector<DumpedAttribute> DriverAttributes(ntfs::NTFSDriver& driver, uint64_t
     return attributes;
 }
 
+Driver::Driver(NtfsImage& image) : device(image.OpenDevice()) {
+    FileSystemDriver* opened =
+        ntfs::NTFSDriver::TryOpen(device.get(), 0, device->GetLastSector() + 1, nullptr);
+    EXPECT_NE(opened, nullptr);
+    if (opened != nullptr) {
+        hold = std::make_unique<DriverHold>(*opened);
+        ntfs = static_cast<ntfs::NTFSDriver*>(opened);
+    }
+}
+
+ntfs::NTFSDirectory& Driver::Root() const {
+    return dynamic_cast<ntfs::NTFSDirectory&>(ntfs->GetDirectory(0));
+}
+
+ntfs::NTFSDirectory& Driver::Directory(const UString& name) const {
+    return dynamic_cast<ntfs::NTFSDirectory&>(ntfs->GetDirectory(Root().LookupDirectory(name)));
+}
+
 }  // namespace NtfsTesting

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "fdisk/ver2/image_file_disk.h"
+#include "file/driver_hold.h"
 #include "file/filesys/ntfs/ntfs_driver.h"
+#include "file/filesys/ntfs/ntfs_objects.h"
 #include "tests/support/sandbox.h"
 
 namespace NtfsTesting {
@@ -73,6 +75,18 @@ public:
 
 private:
     TestSupport::Sandbox box_;
+};
+
+// The image mounted through the driver, held by the references' count; null driver (and a test
+// failure) when the mount is refused.
+struct Driver {
+    explicit Driver(NtfsImage& image);
+    [[nodiscard]] ntfs::NTFSDirectory& Root() const;
+    [[nodiscard]] ntfs::NTFSDirectory& Directory(const UString& name) const;
+
+    std::unique_ptr<Fdisk::ImageFileDisk> device;
+    std::unique_ptr<DriverHold> hold;
+    ntfs::NTFSDriver* ntfs = nullptr;
 };
 
 // The code of the Common::Error the action raises; 0 when it raises none.
