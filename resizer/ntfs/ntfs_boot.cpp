@@ -230,14 +230,6 @@ void NTFSProcessor::GetBitmap(Bitmap& bitmap) {
     bitmap.Swap(clusterBitmap);
 }
 
-void NTFSProcessor::CalculateParameters(const FsOptions&, FSProcessor*) {
-    RaiseResizeImpossible();
-}
-
-void NTFSProcessor::Resize(FSProcessor&) {
-    RaiseResizeImpossible();
-}
-
 void NTFSProcessor::Format() {
     RaiseFormatImpossible();
 }

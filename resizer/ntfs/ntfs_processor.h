@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "resizer/bitmap.h"
+#include "resizer/counted_bitmap.h"
 #include "resizer/error.h"
 #include "resizer/fs_processor.h"
 #include "resizer/ntfs/ntfs_attribute_list.h"
@@ -36,6 +37,8 @@ public:
         uint32_t sector;
     };
     static constexpr uint32_t kIndexQueueEntries = 32768;
+    // flags bit: compressed data that cannot move to bigger clusters.
+    static constexpr uint32_t kFlagUnsupportedCompression = 0x20;
 
     NTFSProcessor();
     ~NTFSProcessor() override;
@@ -98,6 +101,38 @@ public:
     // Refuses a volume left dirty or with pending log records.
     void CheckJournalClean();
 
+    // The copy (run on the source, the destination linked). Blocks are clusters of the finer
+    // of the two cluster sizes in the source's numbering.
+    [[nodiscard]] uint32_t RemapBlock(uint32_t block) const;
+    [[nodiscard]] uint32_t SecondStage(uint32_t packed) const;
+    // FullCopyingRequired when n records from cluster first would not stay contiguous.
+    void CheckRecordsContiguous(uint32_t first, uint32_t n) const;
+    // Rewrites one record for the destination's layout; true when the image changed. With a
+    // drop counter, extents that can no longer stay are deleted and counted.
+    bool UpdateRecord(FileRecord& record, uint32_t* dropped);
+    void UpdateIndexRoot(FileRecord& record, uint8_t* attribute);
+    // Reads, rewrites and writes the listed records to the destination's MFT.
+    void UpdateRecordBatch(const uint32_t* numbers, uint32_t n, uint8_t* buffer);
+    // Rewrites the FILE records inside a batch of copied blocks and maps the block numbers;
+    // answers the records rewritten.
+    uint32_t UpdateCopiedBlocks(uint32_t* blocks, uint32_t n, uint8_t* buffer);
+    void UpdateRecordsInPlace(const Bitmap* skip, Bitmap* second);
+    // Every record but 0, 2, 6, 8 and the extension records their lists name.
+    void SystemRecordSet(Bitmap& set);
+    void MoveData();
+    void WriteZoneStreams();
+    void WriteCopyBootSector();
+    void ConvertIndex(uint8_t* attribute, AttributeList& list);
+    [[nodiscard]] uint32_t MftBitmapClusters() const;
+    // The copy into the linked destination, run on the source.
+    void CopyToDestination();
+
+    CountedBitmap clusterRemap;
+    uint32_t allocNext = 0;
+    uint32_t allocEnd = 0;
+    uint32_t allocFrom = 0;
+    uint32_t sourceClusterSectors = 0;  // the index conversion's old cluster size
+
     uint32_t recordSectors = 0;
     uint32_t recordCount = 0;
     StoredRunlist mftRunlist;
@@ -141,6 +176,7 @@ private:
                           uint32_t blockBytes, uint32_t rootChildren, const uint8_t* rootNode,
                           uint32_t rootBytes);
     void SetLabel(const uint8_t* label);
+    void SetLayout(uint64_t reserved, bool minimize);
     void CollectSwapEntries(FileRecord& root, const uint8_t* node, uint32_t bytes, uint32_t unit,
                             ntfs::MftReference* table, uint32_t& count);
     // The current record scan's scratch state.

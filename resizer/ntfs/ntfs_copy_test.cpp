@@ -1,0 +1,296 @@
+// The NTFS copy at the same and at smaller clusters: the fixture's volume copied into other
+// images (larger, smaller, the smallest size, half and an eighth of the cluster size, past sector
+// 2^32) and moved on its own image (left, right, by one sector, grown and shrunk in place).
+// Each copy is judged by ntfsfix -n, by ntfs-3g mounting it read-write, by a manifest of the
+// mounted files against the source's, by ntfsinfo and ntfscluster against the processor's own
+// figures and by our analysis of the copy; the source must stay as it was.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "resizer/error.h"
+#include "resizer/ntfs/ntfs_errors.h"
+#include "resizer/ntfs/ntfs_processor.h"
+#include "resizer/ntfs/testing/ntfs_images.h"
+#include "resizer/testing/error_text.h"
+#include "resizer/testing/image_tools.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "tests/support/tools.h"
+
+namespace resizer {
+namespace {
+
+using Testing::OpenedNtfs;
+using Testing::Quote;
+using Testing::TextOf;
+
+constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint64_t kSourceBytes = 48 * kMiB;
+
+// What a read-only mount shows: per path its type, size, link count, link target, the sha256
+// of its data and of every named stream, and its NTFS attributes, times, DOS name and ACL.
+// withPacked false leaves out the data of the compressed directory's files.
+std::string Manifest(const std::string& image, const std::string& mount, bool withPacked = true) {
+    TestSupport::ShellChecked("mkdir -p " + Quote(mount) +
+                              " && ntfs-3g -o ro,streams_interface=xattr " + Quote(image) + " " +
+                              Quote(mount));
+    std::string out;
+    const std::string in = "cd " + Quote(mount) + " && ";
+    const int status = TestSupport::Shell(
+        in + "find . -printf '%p %y %s %n %l\\n' | sort && "
+             "find . -type f " + std::string(withPacked ? "" : "-not -path './packed/*' ") +
+             "-print0 | sort -z | xargs -0 -r sha256sum && "
+             "getfattr -R -h -d -m 'user\\.' -e hex . 2>/dev/null | sort && "
+             "for a in system.ntfs_attrib system.ntfs_times system.ntfs_dos_name "
+             "system.ntfs_acl; do find . -print0 | sort -z | "
+             "xargs -0 getfattr -h -e hex -n $a 2>&1 | grep -v '^$'; done",
+        &out);
+    TestSupport::Shell("umount " + Quote(mount));
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
+// ntfsfix -n passes with the alternate boot sector found.
+void ExpectClean(const std::string& image) {
+    std::string out;
+    EXPECT_EQ(TestSupport::Shell("ntfsfix -n " + Quote(image) + " 2>&1", &out), 0) << out;
+    EXPECT_NE(out.find("Checking the alternate boot sector... OK"), std::string::npos) << out;
+}
+
+// A file written and removed through a read-write mount, and the volume still clean.
+void ExpectWritable(const std::string& image, const std::string& mount, uint64_t bytes) {
+    TestSupport::ShellChecked("mkdir -p " + Quote(mount) + " && ntfs-3g " + Quote(image) + " " +
+                              Quote(mount) + " && head -c " + std::to_string(bytes) +
+                              " /dev/urandom > " +
+                              Quote(mount + "/written.bin") + " && sync && rm " +
+                              Quote(mount + "/written.bin") + " && umount " + Quote(mount));
+    ExpectClean(image);
+}
+
+struct Source {
+    std::string image;
+    std::string manifest;
+    std::string manifestWithoutPacked;
+    std::string sha;
+    uint32_t files = 0;
+    uint32_t directories = 0;
+    uint64_t bytes = 0;
+};
+
+// Where and how a copy goes.
+struct CopyCase {
+    const char* name;
+    uint32_t cluster;         // the source's cluster size
+    uint32_t newCluster;      // 0: the same
+    int64_t bytes;            // destination bytes; 0 with minimize
+    bool minimize;
+    int64_t shift;            // same image: destination start minus source start, in sectors
+    bool sameImage;
+    uint64_t farStart;        // another image: the destination's first sector
+    bool disableFitting;
+};
+
+void PrintTo(const CopyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NtfsCopyTest : public ::testing::TestWithParam<CopyCase> {
+protected:
+    static void SetUpTestSuite() { box = new TestSupport::Sandbox(); }
+    static void TearDownTestSuite() {
+        delete box;
+        box = nullptr;
+        sources.clear();
+    }
+    void SetUp() override {
+        CORVALEN_REQUIRE_TOOL("ntfs-3g");
+        CORVALEN_REQUIRE_TOOL("ntfsfix");
+        CORVALEN_REQUIRE_TOOL("getfattr");
+    }
+    const Source& source(uint32_t cluster) {
+        if (sources.count(cluster) == 0) {
+            Source made;
+            made.image = box->File("source-" + std::to_string(cluster) + ".img");
+            Testing::MakeNtfsSource(made.image, kSourceBytes, cluster, 600);
+            made.manifest = Manifest(made.image, box->File("mnt"));
+            made.manifestWithoutPacked = Manifest(made.image, box->File("mnt"), false);
+            made.sha = Testing::Sha256Of(made.image);
+            OpenedNtfs opened(made.image);
+            opened.processor.ReadControlStructures(0, nullptr);
+            made.files = opened.processor.fileCount;
+            made.directories = opened.processor.directoryCount;
+            made.bytes = opened.processor.fileBytes;
+            sources[cluster] = made;
+        }
+        return sources.at(cluster);
+    }
+    static TestSupport::Sandbox* box;
+    static std::map<uint32_t, Source> sources;
+};
+
+TestSupport::Sandbox* NtfsCopyTest::box = nullptr;
+std::map<uint32_t, Source> NtfsCopyTest::sources;
+
+// The destination volume's sectors cut out of its image, for the oracles.
+std::string Extract(const std::string& image, uint64_t start, uint64_t sectors,
+                    const std::string& out) {
+    TestSupport::ShellChecked("dd if=" + Quote(image) + " of=" + Quote(out) +
+                              " bs=512 status=none skip=" + std::to_string(start) +
+                              " count=" + std::to_string(sectors));
+    return out;
+}
+
+TEST_P(NtfsCopyTest, CopyIsCleanAndHoldsTheSameFiles) {
+    const CopyCase& c = GetParam();
+    const Source& s = source(c.cluster);
+    const std::string name = c.name;
+    FsOptions options;
+    options.BlockSize = static_cast<uint8_t>(c.newCluster / 512);
+    options.MinimizeSize = c.minimize;
+    options.DisableFitting = c.disableFitting;
+    uint64_t destStart = 0;
+    uint64_t destSectors = 0;
+    std::string copy;
+    PartitionParameters record;
+    uint64_t copyClusters = 0;
+    if (c.sameImage) {
+        // The volume at sector 65536 of a 160 MiB image, moved on that image.
+        const std::string image = box->File(name + ".img");
+        const uint64_t sourceStart = 65536;
+        TestSupport::ShellChecked("truncate -s 160M " + Quote(image) + " && dd if=" +
+                                  Quote(s.image) + " of=" + Quote(image) +
+                                  " bs=512 seek=65536 conv=notrunc status=none");
+        OpenedNtfs from(image, sourceStart, kSourceBytes / 512);
+        from.processor.ReadControlStructures(0, nullptr);
+        destStart = sourceStart + c.shift;
+        destSectors = c.bytes / 512;
+        NTFSProcessor to;
+        to.SetPlacement(from.disk.disk.get(), 512, destStart, destSectors, nullptr, nullptr,
+                        nullptr);
+        if (to.Overlaps(from.processor)) {
+            to.AlignStartWith(from.processor, c.disableFitting);
+        }
+        to.CalculateParameters(options, &from.processor);
+        to.Resize(from.processor);
+        to.GetParameters(record);
+        copyClusters = to.blockCount;
+        destStart = to.start;
+        destSectors = to.size;
+        copy = Extract(image, destStart, destSectors, box->File(name + "-copy.img"));
+    } else {
+        const std::string image = box->File(name + ".img");
+        const uint64_t bytes = c.bytes != 0 ? c.bytes : kSourceBytes;
+        TestSupport::ShellChecked("rm -f " + Quote(image) + " && truncate -s " +
+                                  std::to_string(c.farStart * 512 + bytes) + " " + Quote(image));
+        OpenedNtfs from(s.image);
+        from.processor.ReadControlStructures(0, nullptr);
+        Testing::ImageDisk disk(image);
+        NTFSProcessor to;
+        to.SetPlacement(disk.disk.get(), 512, c.farStart, bytes / 512, nullptr, nullptr, nullptr);
+        to.CalculateParameters(options, &from.processor);
+        to.Resize(from.processor);
+        to.GetParameters(record);
+        copyClusters = to.blockCount;
+        destStart = c.farStart;
+        destSectors = to.size;
+        copy = Extract(image, destStart, destSectors, box->File(name + "-copy.img"));
+        TestSupport::Shell("rm -f " + Quote(image));
+        EXPECT_EQ(Testing::Sha256Of(s.image), s.sha) << "the source was written";
+    }
+    ExpectClean(copy);
+    // Compressed files keep their compression blocks: at smaller clusters their unit grows,
+    // which ntfs-3g does not read (see the note of this change); all else is compared.
+    if (c.newCluster != 0 && c.newCluster != c.cluster) {
+        EXPECT_EQ(Manifest(copy, box->File("mnt"), false), s.manifestWithoutPacked);
+    } else {
+        EXPECT_EQ(Manifest(copy, box->File("mnt")), s.manifest);
+    }
+    // The oracles' figures against the record the copy gives.
+    const auto info = Testing::OracleFigures("ntfsinfo -m " + Quote(copy));
+    EXPECT_EQ(info.at("Cluster Size"), record.blockSize * 512);
+    const auto clusters = Testing::OracleFigures("ntfscluster -i " + Quote(copy));
+    EXPECT_EQ(clusters.at("bytes per cluster"), record.blockSize * 512);
+    EXPECT_EQ(clusters.at("clusters of free space"), record.freeBlocks);
+    EXPECT_EQ(info.at("Volume Size in Clusters"), copyClusters);
+    if (c.newCluster != 0) {
+        EXPECT_EQ(record.blockSize * 512, c.newCluster);
+    }
+    {
+        OpenedNtfs again(copy);
+        EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
+        EXPECT_EQ(again.processor.fileCount, s.files);
+        EXPECT_EQ(again.processor.directoryCount, s.directories);
+        EXPECT_EQ(again.processor.fileBytes, s.bytes);
+        EXPECT_EQ(again.processor.freeBlocks, record.freeBlocks);
+    }
+    // A volume of the smallest size has no free cluster: its file stays in its record.
+    ExpectWritable(copy, box->File("mnt"), c.minimize ? 200 : 3000000);
+}
+
+// Sizes: the source is 48 MiB.
+INSTANTIATE_TEST_SUITE_P(
+    Copies, NtfsCopyTest,
+    ::testing::Values(
+        CopyCase{"larger", 4096, 0, 64 * kMiB, false, 0, false, 0, false},
+        CopyCase{"smaller", 4096, 0, 40 * kMiB, false, 0, false, 0, false},
+        CopyCase{"smallest", 4096, 0, 48 * kMiB, true, 0, false, 0, false},
+        CopyCase{"half", 4096, 2048, 48 * kMiB, false, 0, false, 0, false},
+        CopyCase{"eighth", 4096, 512, 56 * kMiB, false, 0, false, 0, false},
+        CopyCase{"far", 4096, 0, 48 * kMiB, false, 0, false, (1ull << 32) + 2048, false},
+        CopyCase{"small_clusters", 512, 0, 40 * kMiB, false, 0, false, 0, false},
+        CopyCase{"left", 4096, 0, 48 * kMiB, false, -20480, true, 0, false},
+        CopyCase{"right", 4096, 0, 48 * kMiB, false, 20480, true, 0, false},
+        CopyCase{"one_sector", 4096, 0, 48 * kMiB, false, 1, true, 0, false},
+        CopyCase{"grown", 4096, 0, 64 * kMiB, false, 0, true, 0, false},
+        CopyCase{"shrunk", 4096, 0, 40 * kMiB, false, 0, true, 0, false}),
+    [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+
+TEST(NtfsCopyRefusalTest, RefusedBeforeAnyWrite) {
+    CORVALEN_REQUIRE_TOOL("mkntfs");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    Testing::MakeNtfs(image, 16 * kMiB, 4096);
+    const std::string sha = Testing::Sha256Of(image);
+    const std::string target = box.File("target.img");
+    TestSupport::ShellChecked("truncate -s 16M " + Quote(target));
+    const std::string targetSha = Testing::Sha256Of(target);
+    struct Case {
+        const char* name;
+        uint64_t sectors;
+        uint8_t cluster;
+        bool noSource;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"too small", 2048, 0, false, "Resize impossible"},
+        {"bigger clusters", 32768, 16, false, "Resize impossible"},
+        {"cluster size not a power of two", 32768, 3, false, "Resize impossible"},
+        {"no source", 32768, 0, true, "Format impossible"},
+    };
+    for (const Case& c : cases) {
+        OpenedNtfs from(image);
+        from.processor.ReadControlStructures(0, nullptr);
+        Testing::ImageDisk disk(target);
+        NTFSProcessor to;
+        to.SetPlacement(disk.disk.get(), 512, 0, c.sectors, nullptr, nullptr, nullptr);
+        FsOptions options;
+        options.BlockSize = c.cluster;
+        std::string error;
+        try {
+            to.CalculateParameters(options, c.noSource ? nullptr : &from.processor);
+            to.Resize(from.processor);
+        } catch (const Common::Error& e) {
+            error = TextOf(e);
+        }
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    }
+    EXPECT_EQ(Testing::Sha256Of(image), sha);
+    EXPECT_EQ(Testing::Sha256Of(target), targetSha);
+}
+
+}  // namespace
+}  // namespace resizer
