@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <string>
@@ -92,6 +93,7 @@ struct CopyCase {
     bool sameImage;
     uint64_t farStart;        // another image: the destination's first sector
     bool disableFitting;
+    const char* label = nullptr;  // ASCII; set through the options when given
 };
 
 void PrintTo(const CopyCase& c, std::ostream* out) {
@@ -152,6 +154,12 @@ TEST_P(NtfsCopyTest, CopyIsCleanAndHoldsTheSameFiles) {
     options.BlockSize = static_cast<uint8_t>(c.newCluster / 512);
     options.MinimizeSize = c.minimize;
     options.DisableFitting = c.disableFitting;
+    if (c.label != nullptr) {
+        options.SetVolumeLabel = true;
+        for (size_t i = 0; c.label[i] != 0 && i < 31; ++i) {
+            options.VolumeLabel[2 * i] = c.label[i];
+        }
+    }
     uint64_t destStart = 0;
     uint64_t destSectors = 0;
     std::string copy;
@@ -202,6 +210,12 @@ TEST_P(NtfsCopyTest, CopyIsCleanAndHoldsTheSameFiles) {
         EXPECT_EQ(Testing::Sha256Of(s.image), s.sha) << "the source was written";
     }
     ExpectClean(copy);
+    if (c.label != nullptr) {
+        std::string read;
+        TestSupport::Shell("ntfslabel " + Quote(copy) + " 2>/dev/null", &read);
+        EXPECT_EQ(read, std::string(c.label) + "\n");
+        EXPECT_EQ(std::memcmp(record.volumeLabel, options.VolumeLabel, 62), 0);
+    }
     // Compressed files keep their compression blocks: at smaller clusters their unit grows,
     // which ntfs-3g does not read (see the note of this change); all else is compared.
     if (c.newCluster != 0 && c.newCluster != c.cluster) {
@@ -235,14 +249,14 @@ TEST_P(NtfsCopyTest, CopyIsCleanAndHoldsTheSameFiles) {
 INSTANTIATE_TEST_SUITE_P(
     Copies, NtfsCopyTest,
     ::testing::Values(
-        CopyCase{"larger", 4096, 0, 64 * kMiB, false, 0, false, 0, false},
+        CopyCase{"larger", 4096, 0, 64 * kMiB, false, 0, false, 0, false, "Copied"},
         CopyCase{"smaller", 4096, 0, 40 * kMiB, false, 0, false, 0, false},
         CopyCase{"smallest", 4096, 0, 48 * kMiB, true, 0, false, 0, false},
         CopyCase{"half", 4096, 2048, 48 * kMiB, false, 0, false, 0, false},
         CopyCase{"eighth", 4096, 512, 56 * kMiB, false, 0, false, 0, false},
         CopyCase{"far", 4096, 0, 48 * kMiB, false, 0, false, (1ull << 32) + 2048, false},
         CopyCase{"small_clusters", 512, 0, 40 * kMiB, false, 0, false, 0, false},
-        CopyCase{"left", 4096, 0, 48 * kMiB, false, -20480, true, 0, false},
+        CopyCase{"left", 4096, 0, 48 * kMiB, false, -20480, true, 0, false, "Moved left"},
         CopyCase{"right", 4096, 0, 48 * kMiB, false, 20480, true, 0, false},
         CopyCase{"one_sector", 4096, 0, 48 * kMiB, false, 1, true, 0, false},
         CopyCase{"grown", 4096, 0, 64 * kMiB, false, 0, true, 0, false},
@@ -270,6 +284,9 @@ TEST(NtfsCopyRefusalTest, RefusedBeforeAnyWrite) {
         {"bigger clusters", 32768, 16, false, "Resize impossible"},
         {"cluster size not a power of two", 32768, 3, false, "Resize impossible"},
         {"no source", 32768, 0, true, "Format impossible"},
+        // 2^33 sectors of one-sector clusters: cluster numbers past 32 bits are refused,
+        // never wrapped (the image is smaller; nothing is written).
+        {"clusters past 32 bits", 1ull << 33, 1, false, "Resize impossible"},
     };
     for (const Case& c : cases) {
         OpenedNtfs from(image);
@@ -290,6 +307,37 @@ TEST(NtfsCopyRefusalTest, RefusedBeforeAnyWrite) {
     }
     EXPECT_EQ(Testing::Sha256Of(image), sha);
     EXPECT_EQ(Testing::Sha256Of(target), targetSha);
+}
+
+// A volume with bad clusters is not moved over itself: the copy would carry no record of
+// them into clusters it overwrites.
+TEST(NtfsCopyRefusalTest, OverlappingCopyWithBadClustersIsRefused) {
+    CORVALEN_REQUIRE_TOOL("mkntfs");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    Testing::MakeNtfs(image, 16 * kMiB, 4096);
+    TestSupport::ShellChecked("truncate -s 32M " + Quote(image));
+    const std::string sha = Testing::Sha256Of(image);
+    OpenedNtfs from(image, 0, 32768);
+    from.processor.ReadControlStructures(0, nullptr);
+    from.processor.badBlocks = 3;
+    NTFSProcessor to;
+    to.SetPlacement(from.disk.disk.get(), 512, 8192, 40960, nullptr, nullptr, nullptr);
+    std::string error;
+    try {
+        to.CalculateParameters({}, &from.processor);
+    } catch (const Common::Error& e) {
+        error = TextOf(e);
+    }
+    EXPECT_NE(error.find("Unable to resize partition with bad blocks"), std::string::npos) << error;
+    EXPECT_EQ(Testing::Sha256Of(image), sha);
+    // On another disk the same volume is copied.
+    const std::string other = box.File("other.img");
+    TestSupport::ShellChecked("truncate -s 32M " + Quote(other));
+    Testing::ImageDisk disk(other);
+    NTFSProcessor copy;
+    copy.SetPlacement(disk.disk.get(), 512, 0, 65536, nullptr, nullptr, nullptr);
+    EXPECT_NO_THROW(copy.CalculateParameters({}, &from.processor));
 }
 
 }  // namespace
