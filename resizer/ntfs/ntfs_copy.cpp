@@ -393,7 +393,7 @@ bool NTFSProcessor::UpdateRecord(FileRecord& record, uint32_t* dropped) {
             changed = true;
             continue;
         }
-        RunlistWriter writer(record.Size());
+        RunlistWriter writer(record.Expandable() ? RunlistWriter::kNoLimit : record.Size());
         if (target) {
             Put<uint64_t>(a, at::kDataSize, streamBytes);
             Put<uint64_t>(a, at::kInitializedSize, streamBytes);
@@ -603,9 +603,20 @@ void NTFSProcessor::UpdateRecordsInPlace(const Bitmap* skip, Bitmap* second) {
             dirtyRecords.Set(i, false);
             continue;
         }
-        // A file whose runlists outgrow its records would need extension records; the copy
-        // is refused for it ("Resize impossible") before anything is written.
-        const bool changed = UpdateRecord(record, nullptr);
+        bool changed = false;
+        try {
+            changed = UpdateRecord(record, nullptr);
+        } catch (const FullCopyingRequired&) {
+            if (base == ntfs::kMftMirrRecord || base == ntfs::kLogFileRecord ||
+                base == ntfs::kVolumeRecord) {
+                throw;
+            }
+            RebuildFile(base);
+            if (dirtyRecords.Test(i)) {
+                RaiseAttributeListCorrupted();
+            }
+            continue;
+        }
         if (!changed) {
             dirtyRecords.Set(i, false);
         }
@@ -880,6 +891,241 @@ void NTFSProcessor::ConvertIndex(uint8_t* a, AttributeList& list) {
     d.ReportProgress();
 }
 
+namespace {
+
+// One attribute record of a file being laid out anew, and the record it goes to.
+struct Node {
+    std::vector<uint8_t> bytes;
+    uint32_t slot = 0;
+};
+
+uint32_t Round8(uint64_t n) {
+    return static_cast<uint32_t>((n + 7) & ~uint64_t{7});
+}
+
+// The extents of one non-resident attribute re-cut so that each fits `capacity` bytes.
+std::vector<Node> SplitExtents(const uint8_t* a, uint64_t clusterCount, uint32_t capacity) {
+    struct Run {
+        uint32_t lcn;
+        uint32_t length;
+    };
+    std::vector<Run> runs;
+    RunlistReader reader(clusterCount, a);
+    uint32_t lcn = 0;
+    uint32_t length = 0;
+    while (reader.Next(lcn, length)) {
+        runs.push_back({lcn, length});
+    }
+    const uint32_t pairs = Get<uint16_t>(a, at::kPairsOffset);
+    if (capacity <= pairs + 8) {
+        throw NTFSProcessor::FullCopyingRequired();
+    }
+    const uint32_t limit = capacity - pairs;
+    auto encode = [&](size_t from, size_t to, RunlistWriter& writer) {
+        writer.Reset();
+        for (size_t i = from; i < to; ++i) {
+            writer.Add(runs[i].lcn, runs[i].length);
+        }
+        return writer.Size();
+    };
+    std::vector<Node> nodes;
+    uint64_t vcn = attribute::LowestVcn(a);
+    size_t first = 0;
+    RunlistWriter writer;
+    while (first < runs.size()) {
+        // As many runs as fit: the encoding of a prefix only grows with it.
+        size_t end = first + 1;
+        if (encode(first, end, writer) > limit) {
+            throw NTFSProcessor::FullCopyingRequired();
+        }
+        while (end < runs.size() && encode(first, end + 1, writer) <= limit) {
+            ++end;
+        }
+        const uint32_t bytes = encode(first, end, writer);
+        uint64_t clusters = 0;
+        for (size_t i = first; i < end; ++i) {
+            clusters += runs[i].length;
+        }
+        Node node;
+        node.bytes.assign(Round8(uint64_t{pairs} + bytes), 0);
+        std::memcpy(node.bytes.data(), a, pairs);
+        std::memcpy(node.bytes.data() + pairs, writer.Data(), bytes);
+        uint8_t* n = node.bytes.data();
+        Put<uint32_t>(n, at::kLength, static_cast<uint32_t>(node.bytes.size()));
+        Put<uint64_t>(n, at::kLowestVcn, vcn);
+        Put<uint64_t>(n, at::kHighestVcn, vcn + clusters - 1);
+        if (!nodes.empty()) {
+            // Only the first extent holds the stream's sizes.
+            Put<uint64_t>(n, at::kAllocatedSize, 0);
+            Put<uint64_t>(n, at::kDataSize, 0);
+            Put<uint64_t>(n, at::kInitializedSize, 0);
+            if (pairs >= at::kCompressedSize + 8) {
+                Put<uint64_t>(n, at::kCompressedSize, 0);
+            }
+        }
+        nodes.push_back(std::move(node));
+        vcn += clusters;
+        first = end;
+    }
+    return nodes;
+}
+
+}  // namespace
+
+void NTFSProcessor::RebuildFile(uint32_t number) {
+    namespace rec = ntfs::record;
+    FileRecord base(*this, true);
+    base.Read(number);
+    if (base.BaseRecord().low != number) {
+        RaiseInvalidFileReference();
+    }
+    // Files that already have an attribute list are not laid out anew here.
+    if (base.FindAttr(ntfs::kAttributeList, 0, nullptr, 0) != nullptr) {
+        throw FullCopyingRequired();
+    }
+    const uint32_t recordBytes = recordSectors * 512;
+    const uint32_t firstAttribute = Get<uint16_t>(base.Header(), rec::kFirstAttribute);
+    const uint32_t capacity = (recordBytes - firstAttribute - 8) & ~7u;
+    dirtyRecords.Set(number, false);
+    uint32_t dropped = 0;
+    UpdateRecord(base, &dropped);
+    std::vector<Node> chain;
+    for (uint8_t* a = base.Atributes(); attribute::Type(a) != rec::kEndMarker;
+         a = FileRecord::NextAttr(a)) {
+        if (attribute::NonResident(a)) {
+            for (Node& node : SplitExtents(a, destination->blockCount, capacity)) {
+                chain.push_back(std::move(node));
+            }
+        } else {
+            Node node;
+            node.bytes.assign(a, a + attribute::Length(a));
+            chain.push_back(std::move(node));
+        }
+    }
+    // The list: one entry per other attribute record, after the ones of lower type.
+    std::vector<uint8_t> entries;
+    size_t listAt = 0;
+    uint64_t total = 0;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        const uint8_t* a = chain[i].bytes.data();
+        total += chain[i].bytes.size();
+        if (attribute::Type(a) < ntfs::kAttributeList) {
+            listAt = i + 1;
+        }
+        const uint32_t nameLength = attribute::NameLength(a);
+        entries.resize(entries.size() + ((2 * nameLength + 33) & ~7u), 0);
+    }
+    std::vector<uint16_t> instances(chain.size() + 1);
+    std::vector<ntfs::MftReference> references{{number, 0, base.Sequence()}};
+    if (total > capacity) {
+        const uint32_t listBytes =
+            Round8(uint64_t{ntfs::attr::kResidentHeader} + entries.size());
+        // Slot 0 holds the attributes of types up to the list's and the list itself.
+        std::vector<uint32_t> used{listBytes};
+        for (size_t i = 0; i < chain.size(); ++i) {
+            const uint32_t bytes = static_cast<uint32_t>(chain[i].bytes.size());
+            if (i < listAt) {
+                chain[i].slot = 0;
+                used[0] += bytes;
+                continue;
+            }
+            uint32_t slot = 0;
+            while (slot < used.size() && used[slot] + bytes > capacity) {
+                ++slot;
+            }
+            if (slot == used.size()) {
+                used.push_back(0);
+            }
+            chain[i].slot = slot;
+            used[slot] += bytes;
+        }
+        if (used[0] > capacity) {
+            // The list would have to leave the record.
+            throw FullCopyingRequired();
+        }
+        uint32_t candidate = 24;
+        for (size_t slot = 1; slot < used.size(); ++slot) {
+            const uint32_t free = recordBitmap.FindClear(candidate);
+            if (free == Bitmap::kNone || free >= recordCount) {
+                throw FullCopyingRequired();
+            }
+            candidate = free + 1;
+            uint16_t sequence = 0;
+            try {
+                FileRecord old(*this);
+                old.Read(free);
+                sequence = old.Sequence();
+            } catch (const NoFileRecordMagic&) {
+            }
+            sequence = static_cast<uint16_t>(sequence + 1);
+            references.push_back({free, 0, sequence == 0 ? uint16_t{1} : sequence});
+            recordBitmap.Set(free, true);
+        }
+        // Entries in chain order, with each record's instances counted from 0.
+        std::vector<uint16_t> next(references.size(), 0);
+        uint32_t pos = 0;
+        for (size_t i = 0; i < chain.size(); ++i) {
+            uint8_t* a = chain[i].bytes.data();
+            const uint32_t nameLength = attribute::NameLength(a);
+            const uint32_t length = (2 * nameLength + 33) & ~7u;
+            uint8_t* e = entries.data() + pos;
+            const uint16_t instance = next[chain[i].slot]++;
+            Put<uint16_t>(a, at::kInstance, instance);
+            Put<uint32_t>(e, le::kType, attribute::Type(a));
+            Put<uint16_t>(e, le::kLength, static_cast<uint16_t>(length));
+            e[le::kNameLength] = static_cast<uint8_t>(nameLength);
+            e[le::kNameOffset] = le::kHeader;
+            std::memcpy(e + le::kHeader, attribute::Name(a), 2 * nameLength);
+            Put<uint64_t>(e, le::kLowestVcn, attribute::LowestVcn(a));
+            references[chain[i].slot].Store(e + le::kReference);
+            Put<uint16_t>(e, le::kInstance, instance);
+            pos += length;
+        }
+        Node list;
+        list.bytes.assign(listBytes, 0);
+        uint8_t* l = list.bytes.data();
+        Put<uint32_t>(l, at::kType, ntfs::kAttributeList);
+        Put<uint32_t>(l, at::kLength, listBytes);
+        Put<uint16_t>(l, at::kNameOffset, at::kResidentHeader);
+        Put<uint16_t>(l, at::kInstance, next[0]++);
+        Put<uint32_t>(l, at::kValueLength, static_cast<uint32_t>(entries.size()));
+        Put<uint16_t>(l, at::kValueOffset, at::kResidentHeader);
+        std::memcpy(l + at::kResidentHeader, entries.data(), entries.size());
+        chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(listAt), std::move(list));
+        std::copy(next.begin(), next.end(), instances.begin());
+    } else {
+        uint16_t instance = 0;
+        for (Node& node : chain) {
+            Put<uint16_t>(node.bytes.data(), at::kInstance, instance++);
+        }
+        instances[0] = instance;
+    }
+    // The records, queued for the copy to write.
+    for (size_t slot = 0; slot < references.size(); ++slot) {
+        FileRecord out(*this);
+        uint8_t* end = out.Create(references[slot].low, &base);
+        uint8_t* h = out.Header();
+        Put<uint16_t>(h, rec::kSequence, references[slot].sequence);
+        if (slot > 0) {
+            Put<uint16_t>(h, rec::kLinkCount, 0);
+            Put<uint16_t>(h, rec::kFlags, rec::kInUse);
+            references[0].Store(h + rec::kBaseReference);
+        }
+        for (const Node& node : chain) {
+            if (node.slot != slot) {
+                continue;
+            }
+            end = out.InsertAttr(end, static_cast<uint32_t>(node.bytes.size()));
+            std::memcpy(end, node.bytes.data(), node.bytes.size());
+            end += node.bytes.size();
+        }
+        Put<uint16_t>(h, rec::kNextAttributeId, instances[slot]);
+        PendingRecord pending{references[slot].low, SectorBuffer(recordBytes, 512)};
+        out.Save(pending.image.Data());
+        pendingRecords.push_back(std::move(pending));
+    }
+}
+
 void NTFSProcessor::CopyToDestination() {
     NTFSProcessor& d = *destination;
     struct IoReset {
@@ -923,7 +1169,8 @@ void NTFSProcessor::CopyToDestination() {
     d.writtenSectors = 0;
     d.freeRecordCount = recordCount - recordBitmap.CountSet(0, Bitmap::kNone);
     d.countedSectors = uint64_t{d.blockSize} * zone +
-                       (uint64_t{dirtyRecords.CountSet(0, Bitmap::kNone)} + mirrRecordCount) *
+                       (uint64_t{dirtyRecords.CountSet(0, Bitmap::kNone)} + mirrRecordCount +
+                        pendingRecords.size()) *
                            recordSectors +
                        2;
     mftRunlist.Sort();
@@ -964,6 +1211,11 @@ void NTFSProcessor::CopyToDestination() {
         UpdateRecordBatch(numbers.data(), static_cast<uint32_t>(numbers.size()), nullptr);
     }
     dirtyRecords.SetRange(0, dirtyRecords.Count(), false);
+    // The rebuilt files.
+    for (PendingRecord& pending : pendingRecords) {
+        TransferRecord(true, pending.image.Data(), pending.number);
+    }
+    pendingRecords.clear();
 
     if (clusterSplit != 1) {
         FileRecord record(*this);

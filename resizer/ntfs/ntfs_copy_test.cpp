@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "resizer/error.h"
@@ -338,6 +339,89 @@ TEST(NtfsCopyRefusalTest, OverlappingCopyWithBadClustersIsRefused) {
     NTFSProcessor copy;
     copy.SetPlacement(disk.disk.get(), 512, 0, 65536, nullptr, nullptr, nullptr);
     EXPECT_NO_THROW(copy.CalculateParameters({}, &from.processor));
+}
+
+}  // namespace
+}  // namespace resizer
+
+namespace resizer {
+namespace {
+
+// A file of 180 runs whose runlist fits its record at 4 KiB clusters and outgrows it at 512
+// bytes: the copy lays it out over an extension record from 24 up with an attribute list.
+TEST(NtfsRebuildTest, FragmentedFileGetsAnAttributeListAtSmallerClusters) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    CORVALEN_REQUIRE_TOOL("ntfsinfo");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    const std::string mount = box.File("mnt");
+    Testing::MakeNtfs(image, 48 * kMiB, 4096);
+    TestSupport::ShellChecked(
+        "mkdir -p " + Quote(mount) + " && ntfs-3g " + Quote(image) + " " + Quote(mount) +
+        " && cd " + Quote(mount) +
+        " && for i in $(seq 1 360); do head -c 69632 /dev/zero > g$i; sync g$i; done"
+        " && (head -c 60000000 /dev/zero > filler 2>/dev/null; true) && sync"
+        " && for i in $(seq 1 2 360); do rm g$i; done && sync"
+        " && head -c 12533760 /dev/urandom > fragmented.bin; sync; rm filler; cd / && umount " +
+        Quote(mount));
+    std::string runs;
+    TestSupport::Shell("ntfsinfo -v -F /fragmented.bin " + Quote(image) + " 2>/dev/null", &runs);
+    ASSERT_EQ(runs.find("$ATTRIBUTE_LIST"), std::string::npos) << "the source has a list already";
+    ASSERT_NE(runs.find("Attribute length:\t 584"), std::string::npos) << "not fragmented as planned";
+    const std::string sha = Testing::Sha256Of(image);
+    const std::string before = TestSupport::ShellChecked("mkdir -p " + Quote(mount) + " && ntfs-3g -o ro " + Quote(image) +
+                              " " + Quote(mount) + " && sha256sum " +
+                              Quote(mount + "/fragmented.bin") + " | cut -c1-64 && umount " +
+                              Quote(mount));
+
+    const std::string copy = box.File("copy.img");
+    TestSupport::ShellChecked("truncate -s 56M " + Quote(copy));
+    {
+        OpenedNtfs from(image);
+        from.processor.ReadControlStructures(0, nullptr);
+        Testing::ImageDisk disk(copy);
+        NTFSProcessor to;
+        to.SetPlacement(disk.disk.get(), 512, 0, 56 * kMiB / 512, nullptr, nullptr, nullptr);
+        FsOptions options;
+        options.BlockSize = 1;
+        try {
+            to.CalculateParameters(options, &from.processor);
+            to.Resize(from.processor);
+        } catch (const Common::Error& error) {
+            FAIL() << TextOf(error);
+        }
+    }
+    EXPECT_EQ(Testing::Sha256Of(image), sha);
+    ExpectClean(copy);
+    std::string info;
+    TestSupport::Shell("ntfsinfo -v -F /fragmented.bin " + Quote(copy) + " 2>/dev/null", &info);
+    EXPECT_NE(info.find("$ATTRIBUTE_LIST"), std::string::npos) << info.substr(0, 2000);
+    // The base keeps $STANDARD_INFORMATION and the list; $DATA moved to an extension record
+    // from 24 up.
+    auto holders = [&](const std::string& type) {
+        std::set<uint64_t> found;
+        const std::string marker = type + " from mft record ";
+        for (size_t at = info.find(marker); at != std::string::npos;
+             at = info.find(marker, at + 1)) {
+            found.insert(std::stoull(info.substr(at + marker.size())));
+        }
+        return found;
+    };
+    const std::set<uint64_t> base = holders("$STANDARD_INFORMATION (0x10)");
+    const std::set<uint64_t> data = holders("$DATA (0x80)");
+    ASSERT_EQ(base.size(), 1u);
+    EXPECT_EQ(holders("$ATTRIBUTE_LIST (0x20)"), base);
+    ASSERT_FALSE(data.empty());
+    EXPECT_EQ(data.count(*base.begin()), 0u);
+    EXPECT_GE(*data.begin(), 24u);
+    const std::string after = TestSupport::ShellChecked("mkdir -p " + Quote(mount) + " && ntfs-3g -o ro " + Quote(copy) +
+                              " " + Quote(mount) + " && sha256sum " +
+                              Quote(mount + "/fragmented.bin") + " | cut -c1-64 && umount " +
+                              Quote(mount));
+    EXPECT_EQ(after, before);
+    OpenedNtfs again(copy);
+    EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
+    ExpectWritable(copy, mount, 3000000);
 }
 
 }  // namespace

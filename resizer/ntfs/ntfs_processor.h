@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "resizer/bitmap.h"
 #include "resizer/counted_bitmap.h"
@@ -126,6 +127,15 @@ public:
     [[nodiscard]] uint32_t MftBitmapClusters() const;
     // The copy into the linked destination, run on the source.
     void CopyToDestination();
+    // A file whose rewritten runlists no longer fit its record, laid out anew over its base
+    // record and extension records with an attribute list; the records wait in pendingRecords.
+    void RebuildFile(uint32_t base);
+
+    struct PendingRecord {
+        uint32_t number;
+        SectorBuffer image;
+    };
+    std::vector<PendingRecord> pendingRecords;
 
     CountedBitmap clusterRemap;
     uint32_t allocNext = 0;
