@@ -718,13 +718,8 @@ void NTFSProcessor::WriteCopyBootSector() {
     SectorBuffer buffer(512, d.sectorSize);
     uint8_t* b = buffer.Data();
     d.Read(0, 1, b);
-    const auto indexByte = static_cast<int8_t>(b[boot::kClustersPerIndex]);
-    uint32_t indexSectorsCount = 0;
-    if (indexByte >= -16 && indexByte <= -9) {
-        indexSectorsCount = 1u << (-indexByte - 9);
-    } else if (indexByte > 0) {
-        indexSectorsCount = static_cast<uint32_t>(indexByte) * blockSize;
-    }
+    const uint32_t indexSectorsCount =
+        SectorsOfSizeByte(static_cast<int8_t>(b[boot::kClustersPerIndex]), blockSize);
     b[boot::kSectorsPerCluster] = static_cast<uint8_t>(d.blockSize);
     // The 64-bit fields are written whole.
     Put<uint64_t>(b, boot::kTotalSectors, uint64_t{d.blockSize} * d.blockCount);

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "resizer/entries.h"
 #include "resizer/error.h"
 #include "resizer/ntfs/ntfs_errors.h"
 #include "resizer/ntfs/ntfs_processor.h"
@@ -422,6 +423,58 @@ TEST(NtfsRebuildTest, FragmentedFileGetsAnAttributeListAtSmallerClusters) {
     OpenedNtfs again(copy);
     EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
     ExpectWritable(copy, mount, 3000000);
+}
+
+}  // namespace
+}  // namespace resizer
+
+namespace resizer {
+namespace {
+
+// The entries: the check of the source, the smallest size CalculateCopyParameters gives, and
+// CopyPartition into a partition of that size on another image.
+TEST(NtfsCopyEntryTest, CopyPartitionToTheSmallestSize) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    CORVALEN_REQUIRE_TOOL("ntfsfix");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    Testing::MakeNtfsSource(image, kSourceBytes, 4096, 300);
+    const std::string manifest = Manifest(image, box.File("mnt"));
+    const std::string sha = Testing::Sha256Of(image);
+    RegisterNTFSProcessor();
+    Testing::ImageDisk from(image);
+    PartitionParameters source = from.Record();
+    source.candidateTypes = 1 << 7;
+    Common::Error error = CheckFileSystem(source);
+    ASSERT_FALSE(error) << TextOf(error);
+
+    const std::string target = box.File("target.img");
+    TestSupport::ShellChecked("truncate -s 48M " + Quote(target));
+    Testing::ImageDisk to(target);
+    PartitionParameters destination = to.Record();
+    FsOptions options;
+    options.FS = 7;
+    options.MinimizeSize = true;
+    error = CalculateCopyParameters(destination, source, options);
+    ASSERT_FALSE(error) << TextOf(error);
+    const uint64_t smallest = destination.fsSize;
+    ASSERT_GT(smallest, 0u);
+    ASSERT_LT(smallest, kSourceBytes / 512);
+
+    destination = to.Record();
+    destination.sectorCount = smallest;
+    uint8_t damaged = 0;
+    options.MinimizeSize = false;
+    error = CopyPartition(destination, source, options, &damaged);
+    ASSERT_FALSE(error) << TextOf(error);
+    EXPECT_EQ(damaged, 0);
+    EXPECT_EQ(Testing::Sha256Of(image), sha);
+    const std::string copy =
+        Extract(target, 0, destination.sectorCount, box.File("copy.img"));
+    ExpectClean(copy);
+    EXPECT_EQ(Manifest(copy, box.File("mnt")), manifest);
+    const auto clusters = Testing::OracleFigures("ntfscluster -i " + Quote(copy));
+    EXPECT_EQ(clusters.at("clusters of free space"), destination.freeBlocks);
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ public:
     [[nodiscard]] uint32_t ClustersForBits(uint32_t bits) const;
     [[nodiscard]] uint32_t IndexVcnUnit(uint32_t indexBytes) const;
     [[nodiscard]] static uint32_t LabelLength(const uint8_t* label);
+    // Sectors of a FILE record or index block from its boot-sector byte; 0 when invalid.
+    [[nodiscard]] static uint32_t SectorsOfSizeByte(int8_t value, uint32_t clusterSectors);
     // The boot-sector byte for a record or index block of `sectors` sectors.
     [[nodiscard]] int8_t RecordSizeByte(uint32_t sectors) const;
     // The child pointers of an index node; "Index corrupted" for any fault.
