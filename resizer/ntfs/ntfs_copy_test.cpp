@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "fdisk/ver2/dm/testing/failing_disk.h"
 #include "resizer/entries.h"
 #include "resizer/error.h"
 #include "resizer/ntfs/ntfs_errors.h"
@@ -475,6 +476,61 @@ TEST(NtfsCopyEntryTest, CopyPartitionToTheSmallestSize) {
     EXPECT_EQ(Manifest(copy, box.File("mnt")), manifest);
     const auto clusters = Testing::OracleFigures("ntfscluster -i " + Quote(copy));
     EXPECT_EQ(clusters.at("clusters of free space"), destination.freeBlocks);
+}
+
+}  // namespace
+}  // namespace resizer
+
+namespace resizer {
+namespace {
+
+// A write error in a move over the volume's own sectors after data has moved: the copy fails,
+// and the job says that the partition is damaged; a failure at the first write leaves it sound.
+TEST(NtfsCopyEntryTest, WriteErrorInAnOverlappingMoveMarksTheDamage) {
+    CORVALEN_REQUIRE_TOOL("mkntfs");
+    CORVALEN_REQUIRE_TOOL("ntfscp");
+    TestSupport::Sandbox box;
+    const std::string volume = box.File("volume.img");
+    Testing::MakeNtfs(volume, 16 * kMiB, 4096);
+    TestSupport::ShellChecked("head -c 3000000 /dev/urandom > " + Quote(box.File("data")) +
+                              " && ntfscp -q " + Quote(volume) + " " + Quote(box.File("data")) +
+                              " data.bin");
+    RegisterNTFSProcessor();
+    struct Case {
+        const char* name;
+        uint64_t failFrom;  // relative to the destination's start
+        uint8_t damaged;
+    };
+    // The first write moves all data at once: failing it writes nothing. The alternate boot
+    // sector is written after the data has moved.
+    for (const Case& c :
+         {Case{"first write", 0, 0}, Case{"alternate boot sector", 16 * kMiB / 512 - 1, 1}}) {
+        const std::string image = box.File("disk.img");
+        TestSupport::ShellChecked("rm -f " + Quote(image) + " && truncate -s 64M " +
+                                  Quote(image) + " && dd if=" + Quote(volume) + " of=" +
+                                  Quote(image) + " bs=512 seek=40960 conv=notrunc status=none");
+        Testing::ImageDisk disk(image);
+        Fdisk::DM::Testing::FailingDisk failing(disk.disk.get());
+        PartitionParameters source = disk.Record();
+        source.disk = &failing;
+        source.start = 40960;
+        source.sectorCount = 16 * kMiB / 512;
+        source.candidateTypes = 1 << 7;
+        Common::Error error = CheckFileSystem(source);
+        ASSERT_FALSE(error) << TextOf(error);
+        PartitionParameters destination = disk.Record();
+        destination.disk = &failing;
+        destination.start = 40960 - 8192;
+        destination.sectorCount = 16 * kMiB / 512;
+        // Everything from the failing sector on, in the destination's range.
+        failing.Fail(Fdisk::SimpleDisk::kWrite, destination.start + c.failFrom);
+        FsOptions options;
+        options.FS = 7;
+        uint8_t damaged = 0;
+        error = CopyPartition(destination, source, options, &damaged);
+        EXPECT_TRUE(error) << c.name;
+        EXPECT_EQ(damaged, c.damaged) << c.name;
+    }
 }
 
 }  // namespace
