@@ -259,6 +259,10 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"eighth", 4096, 512, 56 * kMiB, false, 0, false, 0, false},
         CopyCase{"far", 4096, 0, 48 * kMiB, false, 0, false, (1ull << 32) + 2048, false},
         CopyCase{"small_clusters", 512, 0, 40 * kMiB, false, 0, false, 0, false},
+        // 64 KiB clusters: index blocks smaller than a cluster count in sectors, at 4 KiB in
+        // clusters.
+        CopyCase{"large_clusters", 65536, 0, 56 * kMiB, false, 0, false, 0, false},
+        CopyCase{"sixteenth", 65536, 4096, 48 * kMiB, false, 0, false, 0, false},
         CopyCase{"left", 4096, 0, 48 * kMiB, false, -20480, true, 0, false, "Moved left"},
         CopyCase{"right", 4096, 0, 48 * kMiB, false, 20480, true, 0, false},
         CopyCase{"one_sector", 4096, 0, 48 * kMiB, false, 1, true, 0, false},
