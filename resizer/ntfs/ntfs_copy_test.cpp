@@ -63,6 +63,14 @@ void ExpectClean(const std::string& image) {
     std::string out;
     EXPECT_EQ(TestSupport::Shell("ntfsfix -n " + Quote(image) + " 2>&1", &out), 0) << out;
     EXPECT_NE(out.find("Checking the alternate boot sector... OK"), std::string::npos) << out;
+    // ntfsresize accounts every cluster of every runlist against $Bitmap.
+    // A volume of the smallest size is full: its accounting passed when ntfsresize says so.
+    std::string accounting;
+    const int status = TestSupport::Shell("ntfsresize -i -f " + Quote(image) + " 2>&1", &accounting);
+    const bool full = accounting.find("ERROR: Volume is full.") != std::string::npos;
+    EXPECT_TRUE(status == 0 || full) << accounting;
+    EXPECT_TRUE(accounting.find("You might resize at") != std::string::npos || full)
+        << accounting;
 }
 
 // A file written and removed through a read-write mount, and the volume still clean.
