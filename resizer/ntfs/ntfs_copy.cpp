@@ -186,19 +186,18 @@ uint32_t NTFSProcessor::SecondStage(uint32_t packed) const {
     uint64_t p = packed;
     if (keepEnd != 0 && p >= d.keepStart) {
         if (p - d.keepStart < keepHoles) {
-            const uint32_t n = static_cast<uint32_t>(p - d.keepStart);
-            // The n-th free block of the window, in destination clusters.
-            uint32_t at = keepStart;
-            uint32_t seen = 0;
-            for (;; ++at) {
-                if (!clusterBitmap.Test(at / clusterSplit)) {
-                    if (seen == n) {
-                        break;
-                    }
-                    ++seen;
-                }
+            // The n-th free block at or after the window's start, in destination clusters
+            // (free blocks come in whole clusters).
+            const uint64_t n = p - d.keepStart;
+            const uint32_t k = clusterSplit;
+            const uint32_t cluster = freeRemap.FindNth((keepStart + k - 1) / k,
+                                                       static_cast<uint32_t>(n / k),
+                                                       static_cast<uint32_t>(blockCount));
+            if (cluster == Bitmap::kNone) {
+                RaiseNtfsFault(NtfsFault::kInvalidBlockAfterRemap1);
             }
-            p = uint64_t{at} + d.keepStart - keepStart;
+            const uint64_t at = uint64_t{cluster} * k + n % k;
+            p = at + d.keepStart - keepStart;
         } else {
             p += uint64_t{d.keepEnd} - d.keepStart - keepHoles;
         }
@@ -748,8 +747,17 @@ void NTFSProcessor::WriteZoneStreams() {
         std::min<uint64_t>(zone, std::max<uint64_t>(1, kBatchBytes / (clusterBytes + 4)));
     SectorBuffer buffer(batch * clusterBytes, d.sectorSize);
     std::vector<uint32_t> list(batch);
+    // Free: inside the kept window, a hole that no moved block fills; elsewhere, what lies
+    // after the zone. The window may lie after the zone, so the two are told apart.
     auto freeCluster = [&](uint64_t c) {
-        return (c >= allocFrom && c < d.blockCount) || (c >= allocNext && c < allocEnd);
+        if (c >= d.keepStart && c < d.keepEnd) {
+            if (c < allocNext) {
+                return false;
+            }
+            const uint64_t block = (d.start + c * d.blockSize - start) / d.blockSize;
+            return !clusterBitmap.Test(static_cast<uint32_t>(block / clusterSplit));
+        }
+        return c >= allocFrom && c < d.blockCount;
     };
     for (uint64_t first = 0; first < zone; first += batch) {
         const uint64_t n = std::min(batch, zone - first);
@@ -1121,6 +1129,142 @@ void NTFSProcessor::RebuildFile(uint32_t number) {
     }
 }
 
+uint64_t NTFSProcessor::UsedBlocks(uint64_t from, uint64_t to) const {
+    const uint64_t k = clusterSplit;
+    if (to <= from) {
+        return 0;
+    }
+    // Whole clusters, less the blocks of the first cluster before `from` and of the last one
+    // from `to` on.
+    const auto first = static_cast<uint32_t>(from / k);
+    const auto last = static_cast<uint32_t>((to - 1) / k);
+    uint64_t n = uint64_t{clusterRemap.Count(first, last + 1)} * k;
+    if (clusterBitmap.Test(first)) {
+        n -= from % k;
+    }
+    if (clusterBitmap.Test(last)) {
+        n -= (last + 1) * k - to;
+    }
+    return n;
+}
+
+uint64_t NTFSProcessor::NthUsedBlock(uint64_t from, uint64_t n) const {
+    const uint64_t k = clusterSplit;
+    const auto first = static_cast<uint32_t>(from / k);
+    if (clusterBitmap.Test(first)) {
+        const uint64_t rest = k - from % k;
+        if (n < rest) {
+            return from + n;
+        }
+        n -= rest;
+    }
+    const uint32_t cluster =
+        clusterRemap.FindNth(first + 1, static_cast<uint32_t>(n / k), static_cast<uint32_t>(blockCount));
+    return cluster == Bitmap::kNone ? ~uint64_t{0} : uint64_t{cluster} * k + n % k;
+}
+
+bool NTFSProcessor::TryKeptWindow() {
+    NTFSProcessor& d = *destination;
+    if (!SameDevice(disk, d.disk)) {
+        return false;
+    }
+    const uint32_t ds = d.blockSize;
+    const int64_t shift = static_cast<int64_t>(start % ds) - static_cast<int64_t>(d.start % ds);
+    if (shift != 0 && d.disableFitting) {
+        return false;
+    }
+    const uint64_t sh = static_cast<uint64_t>(shift < 0 ? shift + ds : shift);
+    if (d.size <= sh + 1) {
+        return false;
+    }
+    const uint64_t n = (d.size - sh - 1) / ds;
+    const uint64_t zone = uint64_t{d.logClusters} + d.reqClusters[0] + BitmapClusters(n, ds) +
+                          MftBitmapClusters();
+    if (zone > n || n > 0xFFFFFFFFu) {
+        return false;
+    }
+    const uint64_t newStart = d.start + sh;
+    const uint64_t regionStart = std::max(start, newStart) + uint64_t{bootClusters} * blockSize;
+    const uint64_t regionEnd = std::min(newStart + n * ds, start + uint64_t{blockSize} * blockCount);
+    if (regionEnd <= regionStart) {
+        return false;
+    }
+    const uint64_t w = (regionStart - start + ds - 1) / ds;
+    const uint64_t e = (regionEnd - start) / ds;
+    const uint64_t used = UsedBlocks(w, e);
+    if (used == 0) {
+        return false;
+    }
+    const uint64_t recordsInWindow = used * ds / recordSectors;
+    if (recordsInWindow < recordCount &&
+        dirtyRecords.CountSet(0, Bitmap::kNone) > recordsInWindow) {
+        return false;
+    }
+    // Saved for an attempt that fails.
+    const uint32_t savedZoneStart = zoneStart;
+    const uint64_t savedStart = d.start;
+    const uint64_t savedSectorCount = d.sectorCount;
+    const uint64_t savedSize = d.size;
+    const uint64_t savedBlockCount = d.blockCount;
+    const uint64_t savedFreeBlocks = d.freeBlocks;
+    const uint32_t savedHidden = d.hiddenSectors;
+    Bitmap savedDirty;
+    savedDirty.Assign(dirtyRecords);
+    Bitmap savedRecords;
+    savedRecords.Assign(recordBitmap);
+    uint32_t savedIndexSectors[7];
+    std::memcpy(savedIndexSectors, indexSectors, sizeof indexSectors);
+
+    const uint64_t first = NthUsedBlock(w, 0);
+    const uint64_t last = NthUsedBlock(first, used - 1);
+    keepStart = static_cast<uint32_t>(first);
+    keepEnd = static_cast<uint32_t>(last + 1);
+    keepOffset = static_cast<uint32_t>(UsedBlocks(0, first));
+    zoneStart = static_cast<uint32_t>(zoneStart - used);
+    d.hiddenSectors = static_cast<uint32_t>(d.hiddenSectors + sh);
+    d.sectorCount -= sh;
+    d.size -= sh;
+    d.start = newStart;
+    d.blockCount = n;
+    d.freeBlocks = n - zone;
+    d.keepStart = static_cast<uint32_t>((start + first * ds - newStart) / ds);
+    d.keepEnd = static_cast<uint32_t>((start + (last + 1) * ds - newStart) / ds);
+    const uint64_t holes = keepEnd - keepStart - used;
+    keepHoles = static_cast<uint32_t>(std::max(holes, n - zone) - (n - zone));
+    try {
+        CheckRecordsContiguous(mftLcn, mftHeadRecords);
+        CheckRecordsContiguous(mftMirrLcn, mirrRecordCount);
+        Bitmap second;
+        second.Assign(dirtyRecords);
+        if (d.start == start && clusterSplit == 1 && UsedBlocks(keepEnd, uint64_t{blockCount}) == 0) {
+            Bitmap skip;
+            SystemRecordSet(skip);
+            UpdateRecordsInPlace(&skip, &second);
+        } else {
+            UpdateRecordsInPlace(nullptr, &second);
+        }
+        return true;
+    } catch (const FullCopyingRequired&) {
+        dirtyRecords.Assign(savedDirty);
+        recordBitmap.Assign(savedRecords);
+        std::memcpy(indexSectors, savedIndexSectors, sizeof indexSectors);
+        pendingRecords.clear();
+        if (clusterSplit != 1) {
+            indexRecords.SetRange(0, indexRecords.Count(), false);
+        }
+    }
+    keepStart = keepEnd = keepOffset = keepHoles = 0;
+    zoneStart = savedZoneStart;
+    d.start = savedStart;
+    d.sectorCount = savedSectorCount;
+    d.size = savedSize;
+    d.blockCount = savedBlockCount;
+    d.freeBlocks = savedFreeBlocks;
+    d.hiddenSectors = savedHidden;
+    d.keepStart = d.keepEnd = 0;
+    return false;
+}
+
 void NTFSProcessor::CopyToDestination() {
     NTFSProcessor& d = *destination;
     struct IoReset {
@@ -1138,26 +1282,34 @@ void NTFSProcessor::CopyToDestination() {
         indexRecords.Resize(recordCount);
         indexRecords.SetRange(0, recordCount, false);
     }
+    freeClusters.Resize(static_cast<uint32_t>(blockCount));
+    freeClusters.SetRange(0, static_cast<uint32_t>(blockCount), true);
+    for (uint32_t c = clusterBitmap.FindSet(0); c != Bitmap::kNone; c = clusterBitmap.FindSet(c + 1)) {
+        freeClusters.Set(c, false);
+    }
+    freeRemap.Build(freeClusters);
+
+    // Everything that can fail on the records is tried before the first write.
+    if (!TryKeptWindow()) {
+        CheckRecordsContiguous(mftLcn, mftHeadRecords);
+        CheckRecordsContiguous(mftMirrLcn, mirrRecordCount);
+        if (clusterSplit == 1) {
+            Bitmap skip;
+            SystemRecordSet(skip);
+            UpdateRecordsInPlace(&skip, nullptr);
+        } else {
+            UpdateRecordsInPlace(nullptr, nullptr);
+        }
+    }
     const uint32_t mftBitmapClusters = MftBitmapClusters();
     const uint64_t bitmapClusters = BitmapClusters(d.blockCount, d.blockSize);
     const uint64_t zone = uint64_t{mftBitmapClusters} + d.logClusters + bitmapClusters;
-    allocNext = d.keepStart;
-    allocEnd = d.keepEnd;
-    allocFrom = static_cast<uint32_t>(zoneStart + zone);
     if (uint64_t{zoneStart} + zone > d.blockCount) {
         RaiseResizeImpossible();
     }
-
-    // Everything that can fail on the records is tried before the first write.
-    CheckRecordsContiguous(mftLcn, mftHeadRecords);
-    CheckRecordsContiguous(mftMirrLcn, mirrRecordCount);
-    if (clusterSplit == 1) {
-        Bitmap skip;
-        SystemRecordSet(skip);
-        UpdateRecordsInPlace(&skip, nullptr);
-    } else {
-        UpdateRecordsInPlace(nullptr, nullptr);
-    }
+    allocNext = keepHoles != 0 ? SecondStage(keepHoles + d.keepStart - 1) + 1 : d.keepStart;
+    allocEnd = d.keepEnd;
+    allocFrom = SecondStage(static_cast<uint32_t>(zoneStart + zone - 1)) + 1;
 
     d.mftLcn = RemapBlock(mftLcn * clusterSplit);
     d.mftMirrLcn = RemapBlock(mftMirrLcn * clusterSplit);

@@ -197,6 +197,8 @@ TEST_P(NtfsCopyTest, CopyIsCleanAndHoldsTheSameFiles) {
         to.Resize(from.processor);
         to.GetParameters(record);
         copyClusters = to.blockCount;
+        // On one disk the data keeps its place in a window of the destination.
+        EXPECT_NE(to.keepEnd, 0u);
         destStart = to.start;
         destSectors = to.size;
         copy = Extract(image, destStart, destSectors, box->File(name + "-copy.img"));

@@ -139,7 +139,16 @@ public:
     };
     std::vector<PendingRecord> pendingRecords;
 
+    // Blocks of [keepStart, keepEnd) keep their disk place when the copy stays on one disk;
+    // false when no window could be kept (everything as before).
+    bool TryKeptWindow();
+    [[nodiscard]] uint64_t UsedBlocks(uint64_t from, uint64_t to) const;
+    // The block of the n-th (from 0) used block at or after `from`, or ~0.
+    [[nodiscard]] uint64_t NthUsedBlock(uint64_t from, uint64_t n) const;
+
     CountedBitmap clusterRemap;
+    Bitmap freeClusters;
+    CountedBitmap freeRemap;
     uint32_t allocNext = 0;
     uint32_t allocEnd = 0;
     uint32_t allocFrom = 0;
