@@ -404,6 +404,9 @@ for n in list(range(0, 12)) + list(range(16, 20)):
 PYEOF
 done
 rm -f "$work/ntfs.img" "$work/small.txt" "$work/larger.txt"
+# The copy target reads the same input.
+mkdir -p "$root/resizer_ntfs_copy"
+cp "$ntfsdir"/* "$root/resizer_ntfs_copy/"
 
 # --- GPT disks ------------------------------------------------------------------------------
 # Input of the gpt target: flags (bit 0 4096-byte sectors, bit 1 seal the headers), the disk's

@@ -24,7 +24,6 @@ namespace ib = ntfs::indexblock;
 constexpr uint32_t kLevelQuick = 1;
 constexpr uint32_t kLevelSwapFiles = 2;
 constexpr uint32_t kFlagLostClusters = 0x08;
-constexpr uint32_t kFlagUnsupportedCompression = 0x20;
 constexpr uint32_t kReadSectors = 512;  // 256 KB per read
 constexpr char16_t kBad[] = u"$Bad";
 constexpr char16_t kI30[] = u"$I30";

@@ -24,8 +24,9 @@ std::unique_ptr<FSProcessor> NewNTFSProcessor() {
     return std::make_unique<NTFSProcessor>();
 }
 
-// Sectors of a FILE record or index block from its boot-sector byte; 0 when invalid.
-uint32_t SectorsOfSizeByte(int8_t value, uint32_t clusterSectors) {
+}  // namespace
+
+uint32_t NTFSProcessor::SectorsOfSizeByte(int8_t value, uint32_t clusterSectors) {
     if (value >= -16 && value <= -9) {
         return 1u << (-value - 9);
     }
@@ -35,6 +36,8 @@ uint32_t SectorsOfSizeByte(int8_t value, uint32_t clusterSectors) {
     const uint32_t sectors = static_cast<uint32_t>(value) * clusterSectors;
     return sectors <= 128 && (sectors & (sectors - 1)) == 0 ? sectors : 0;
 }
+
+namespace {
 
 bool ValidClusterSectors(uint32_t n) {
     return n != 0 && n <= 128 && (n & (n - 1)) == 0;
@@ -228,14 +231,6 @@ void NTFSProcessor::SetVolumeLabel(const FsOptions& options) {
 
 void NTFSProcessor::GetBitmap(Bitmap& bitmap) {
     bitmap.Swap(clusterBitmap);
-}
-
-void NTFSProcessor::CalculateParameters(const FsOptions&, FSProcessor*) {
-    RaiseResizeImpossible();
-}
-
-void NTFSProcessor::Resize(FSProcessor&) {
-    RaiseResizeImpossible();
 }
 
 void NTFSProcessor::Format() {

@@ -44,6 +44,23 @@ constinit ErrorRecord kRecords[] = {
     Record(NtfsFault::kNotFileNameAttribute, "Internal error: not filename attribute"),
     Record(NtfsFault::kNotDataAttribute, "Internal error: not data attribute"),
     Record(NtfsFault::kNotIndexRoot, "Internal error: not index root"),
+    Record(NtfsFault::kFreeBlockInRemap, "Internal error: free block in NTFSProcessor::RemapBlock"),
+    Record(NtfsFault::kInvalidBlockInRemap,
+           "Internal error: invalid block in NTFSProcessor::RemapBlock"),
+    Record(NtfsFault::kInvalidBlockAfterRemap1, "Internal error: invalid block after remap #1"),
+    Record(NtfsFault::kInvalidBlockAfterRemap2, "Internal error: invalid block after remap #2"),
+    Record(NtfsFault::kUpdateUnusedRecord, "Internal error: attempt to update unused FILE record"),
+    Record(NtfsFault::kRemapIncorrect, "Internal error: NTFS block remap function is incorrect"),
+    Record(NtfsFault::kIndexAllocationCorrupted, "Internal error: index allocation corrupted"),
+    Record(NtfsFault::kInvalidIndexAllocationSize,
+           "Internal error: invalid index allocation size"),
+    Record(NtfsFault::kInvalidIndexBitmapSize, "Internal error: invalid index bitmap size"),
+    Record(NtfsFault::kIndexBitmapCorrupted, "Internal error: index bitmap corrupted"),
+    Record(NtfsFault::kIndexCorrupted1, "Internal error: index corrupted #1"),
+    Record(NtfsFault::kIndexCorrupted2, "Internal error: index corrupted #2"),
+    Record(NtfsFault::kIndexCorrupted3, "Internal error: index corrupted #3"),
+    Record(NtfsFault::kIndexCorrupted4, "Internal error: index corrupted #4"),
+    Record(NtfsFault::kIndexCorrupted5, "Internal error: index corrupted #5"),
 };
 static_assert(sizeof kRecords / sizeof kRecords[0] == static_cast<size_t>(NtfsFault::kCount));
 

@@ -32,6 +32,21 @@ enum class NtfsFault : uint32_t {
     kNotFileNameAttribute,
     kNotDataAttribute,
     kNotIndexRoot,
+    kFreeBlockInRemap,
+    kInvalidBlockInRemap,
+    kInvalidBlockAfterRemap1,
+    kInvalidBlockAfterRemap2,
+    kUpdateUnusedRecord,
+    kRemapIncorrect,
+    kIndexAllocationCorrupted,
+    kInvalidIndexAllocationSize,
+    kInvalidIndexBitmapSize,
+    kIndexBitmapCorrupted,
+    kIndexCorrupted1,
+    kIndexCorrupted2,
+    kIndexCorrupted3,
+    kIndexCorrupted4,
+    kIndexCorrupted5,
     kCount
 };
 

@@ -59,6 +59,7 @@ public:
         return attribute + ntfs::Get<uint32_t>(attribute, ntfs::attr::kLength);
     }
     [[nodiscard]] uint32_t Size() const { return recordBytes_; }
+    [[nodiscard]] bool Expandable() const { return expandable_; }
     [[nodiscard]] NTFSProcessor& Processor() const { return processor_; }
 
 private:

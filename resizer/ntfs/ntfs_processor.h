@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "resizer/bitmap.h"
+#include "resizer/counted_bitmap.h"
 #include "resizer/error.h"
 #include "resizer/fs_processor.h"
 #include "resizer/ntfs/ntfs_attribute_list.h"
@@ -36,6 +38,8 @@ public:
         uint32_t sector;
     };
     static constexpr uint32_t kIndexQueueEntries = 32768;
+    // flags bit: compressed data that cannot move to bigger clusters.
+    static constexpr uint32_t kFlagUnsupportedCompression = 0x20;
 
     NTFSProcessor();
     ~NTFSProcessor() override;
@@ -74,6 +78,8 @@ public:
     [[nodiscard]] uint32_t ClustersForBits(uint32_t bits) const;
     [[nodiscard]] uint32_t IndexVcnUnit(uint32_t indexBytes) const;
     [[nodiscard]] static uint32_t LabelLength(const uint8_t* label);
+    // Sectors of a FILE record or index block from its boot-sector byte; 0 when invalid.
+    [[nodiscard]] static uint32_t SectorsOfSizeByte(int8_t value, uint32_t clusterSectors);
     // The boot-sector byte for a record or index block of `sectors` sectors.
     [[nodiscard]] int8_t RecordSizeByte(uint32_t sectors) const;
     // The child pointers of an index node; "Index corrupted" for any fault.
@@ -97,6 +103,56 @@ public:
     void ExcludeSwapFiles();
     // Refuses a volume left dirty or with pending log records.
     void CheckJournalClean();
+
+    // The copy (run on the source, the destination linked). Blocks are clusters of the finer
+    // of the two cluster sizes in the source's numbering.
+    [[nodiscard]] uint32_t RemapBlock(uint32_t block) const;
+    [[nodiscard]] uint32_t SecondStage(uint32_t packed) const;
+    // FullCopyingRequired when n records from cluster first would not stay contiguous.
+    void CheckRecordsContiguous(uint32_t first, uint32_t n) const;
+    // Rewrites one record for the destination's layout; true when the image changed. With a
+    // drop counter, extents that can no longer stay are deleted and counted.
+    bool UpdateRecord(FileRecord& record, uint32_t* dropped);
+    void UpdateIndexRoot(FileRecord& record, uint8_t* attribute);
+    // Reads, rewrites and writes the listed records to the destination's MFT.
+    void UpdateRecordBatch(const uint32_t* numbers, uint32_t n, uint8_t* buffer);
+    // Rewrites the FILE records inside a batch of copied blocks and maps the block numbers;
+    // answers the records rewritten.
+    uint32_t UpdateCopiedBlocks(uint32_t* blocks, uint32_t n, uint8_t* buffer);
+    void UpdateRecordsInPlace(const Bitmap* skip, Bitmap* second);
+    // Every record but 0, 2, 6, 8 and the extension records their lists name.
+    void SystemRecordSet(Bitmap& set);
+    void MoveData();
+    void WriteZoneStreams();
+    void WriteCopyBootSector();
+    void ConvertIndex(uint8_t* attribute, AttributeList& list);
+    [[nodiscard]] uint32_t MftBitmapClusters() const;
+    // The copy into the linked destination, run on the source.
+    void CopyToDestination();
+    // A file whose rewritten runlists no longer fit its record, laid out anew over its base
+    // record and extension records with an attribute list; the records wait in pendingRecords.
+    void RebuildFile(uint32_t base);
+
+    struct PendingRecord {
+        uint32_t number;
+        SectorBuffer image;
+    };
+    std::vector<PendingRecord> pendingRecords;
+
+    // Blocks of [keepStart, keepEnd) keep their disk place when the copy stays on one disk;
+    // false when no window could be kept (everything as before).
+    bool TryKeptWindow();
+    [[nodiscard]] uint64_t UsedBlocks(uint64_t from, uint64_t to) const;
+    // The block of the n-th (from 0) used block at or after `from`, or ~0.
+    [[nodiscard]] uint64_t NthUsedBlock(uint64_t from, uint64_t n) const;
+
+    CountedBitmap clusterRemap;
+    Bitmap freeClusters;
+    CountedBitmap freeRemap;
+    uint32_t allocNext = 0;
+    uint32_t allocEnd = 0;
+    uint32_t allocFrom = 0;
+    uint32_t sourceClusterSectors = 0;  // the index conversion's old cluster size
 
     uint32_t recordSectors = 0;
     uint32_t recordCount = 0;
@@ -141,6 +197,7 @@ private:
                           uint32_t blockBytes, uint32_t rootChildren, const uint8_t* rootNode,
                           uint32_t rootBytes);
     void SetLabel(const uint8_t* label);
+    void SetLayout(uint64_t reserved, bool minimize);
     void CollectSwapEntries(FileRecord& root, const uint8_t* node, uint32_t bytes, uint32_t unit,
                             ntfs::MftReference* table, uint32_t& count);
     // The current record scan's scratch state.

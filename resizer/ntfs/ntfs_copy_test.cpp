@@ -1,0 +1,551 @@
+// The NTFS copy at the same and at smaller clusters: the fixture's volume copied into other
+// images (larger, smaller, the smallest size, half and an eighth of the cluster size, past sector
+// 2^32) and moved on its own image (left, right, by one sector, grown and shrunk in place).
+// Each copy is judged by ntfsfix -n, by ntfs-3g mounting it read-write, by a manifest of the
+// mounted files against the source's, by ntfsinfo and ntfscluster against the processor's own
+// figures and by our analysis of the copy; the source must stay as it was.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "fdisk/ver2/dm/testing/failing_disk.h"
+#include "resizer/entries.h"
+#include "resizer/error.h"
+#include "resizer/ntfs/ntfs_errors.h"
+#include "resizer/ntfs/ntfs_processor.h"
+#include "resizer/ntfs/testing/ntfs_images.h"
+#include "resizer/testing/error_text.h"
+#include "resizer/testing/image_tools.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "tests/support/tools.h"
+
+namespace resizer {
+namespace {
+
+using Testing::OpenedNtfs;
+using Testing::Quote;
+using Testing::TextOf;
+
+constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint64_t kSourceBytes = 48 * kMiB;
+
+// What a read-only mount shows: per path its type, size, link count, link target, the sha256
+// of its data and of every named stream, and its NTFS attributes, times, DOS name and ACL.
+// withPacked false leaves out the data of the compressed directory's files.
+std::string Manifest(const std::string& image, const std::string& mount, bool withPacked = true) {
+    TestSupport::ShellChecked("mkdir -p " + Quote(mount) +
+                              " && ntfs-3g -o ro,streams_interface=xattr " + Quote(image) + " " +
+                              Quote(mount));
+    std::string out;
+    const std::string in = "cd " + Quote(mount) + " && ";
+    const int status = TestSupport::Shell(
+        in + "find . -printf '%p %y %s %n %l\\n' | sort && "
+             "find . -type f " + std::string(withPacked ? "" : "-not -path './packed/*' ") +
+             "-print0 | sort -z | xargs -0 -r sha256sum && "
+             "getfattr -R -h -d -m 'user\\.' -e hex . 2>/dev/null | sort && "
+             "for a in system.ntfs_attrib system.ntfs_times system.ntfs_dos_name "
+             "system.ntfs_acl; do find . -print0 | sort -z | "
+             "xargs -0 getfattr -h -e hex -n $a 2>&1 | grep -v '^$'; done",
+        &out);
+    TestSupport::Shell("umount " + Quote(mount));
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
+// ntfsfix -n passes with the alternate boot sector found.
+void ExpectClean(const std::string& image) {
+    std::string out;
+    EXPECT_EQ(TestSupport::Shell("ntfsfix -n " + Quote(image) + " 2>&1", &out), 0) << out;
+    EXPECT_NE(out.find("Checking the alternate boot sector... OK"), std::string::npos) << out;
+    // ntfsresize accounts every cluster of every runlist against $Bitmap.
+    // A volume of the smallest size is full: its accounting passed when ntfsresize says so.
+    std::string accounting;
+    const int status = TestSupport::Shell("ntfsresize -i -f " + Quote(image) + " 2>&1", &accounting);
+    const bool full = accounting.find("ERROR: Volume is full.") != std::string::npos;
+    EXPECT_TRUE(status == 0 || full) << accounting;
+    EXPECT_TRUE(accounting.find("You might resize at") != std::string::npos || full)
+        << accounting;
+}
+
+// A file written and removed through a read-write mount, and the volume still clean.
+void ExpectWritable(const std::string& image, const std::string& mount, uint64_t bytes) {
+    TestSupport::ShellChecked("mkdir -p " + Quote(mount) + " && ntfs-3g " + Quote(image) + " " +
+                              Quote(mount) + " && head -c " + std::to_string(bytes) +
+                              " /dev/urandom > " +
+                              Quote(mount + "/written.bin") + " && sync && rm " +
+                              Quote(mount + "/written.bin") + " && umount " + Quote(mount));
+    ExpectClean(image);
+}
+
+struct Source {
+    std::string image;
+    std::string manifest;
+    std::string manifestWithoutPacked;
+    std::string sha;
+    uint32_t files = 0;
+    uint32_t directories = 0;
+    uint64_t bytes = 0;
+};
+
+// Where and how a copy goes.
+struct CopyCase {
+    const char* name;
+    uint32_t cluster;         // the source's cluster size
+    uint32_t newCluster;      // 0: the same
+    int64_t bytes;            // destination bytes; 0 with minimize
+    bool minimize;
+    int64_t shift;            // same image: destination start minus source start, in sectors
+    bool sameImage;
+    uint64_t farStart;        // another image: the destination's first sector
+    bool disableFitting;
+    const char* label = nullptr;  // ASCII; set through the options when given
+};
+
+void PrintTo(const CopyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NtfsCopyTest : public ::testing::TestWithParam<CopyCase> {
+protected:
+    static void SetUpTestSuite() { box = new TestSupport::Sandbox(); }
+    static void TearDownTestSuite() {
+        delete box;
+        box = nullptr;
+        sources.clear();
+    }
+    void SetUp() override {
+        CORVALEN_REQUIRE_TOOL("ntfs-3g");
+        CORVALEN_REQUIRE_TOOL("ntfsfix");
+        CORVALEN_REQUIRE_TOOL("getfattr");
+    }
+    const Source& source(uint32_t cluster) {
+        if (sources.count(cluster) == 0) {
+            Source made;
+            made.image = box->File("source-" + std::to_string(cluster) + ".img");
+            Testing::MakeNtfsSource(made.image, kSourceBytes, cluster, 600);
+            made.manifest = Manifest(made.image, box->File("mnt"));
+            made.manifestWithoutPacked = Manifest(made.image, box->File("mnt"), false);
+            made.sha = Testing::Sha256Of(made.image);
+            OpenedNtfs opened(made.image);
+            opened.processor.ReadControlStructures(0, nullptr);
+            made.files = opened.processor.fileCount;
+            made.directories = opened.processor.directoryCount;
+            made.bytes = opened.processor.fileBytes;
+            sources[cluster] = made;
+        }
+        return sources.at(cluster);
+    }
+    static TestSupport::Sandbox* box;
+    static std::map<uint32_t, Source> sources;
+};
+
+TestSupport::Sandbox* NtfsCopyTest::box = nullptr;
+std::map<uint32_t, Source> NtfsCopyTest::sources;
+
+// The destination volume's sectors cut out of its image, for the oracles.
+std::string Extract(const std::string& image, uint64_t start, uint64_t sectors,
+                    const std::string& out) {
+    TestSupport::ShellChecked("dd if=" + Quote(image) + " of=" + Quote(out) +
+                              " bs=512 status=none skip=" + std::to_string(start) +
+                              " count=" + std::to_string(sectors));
+    return out;
+}
+
+TEST_P(NtfsCopyTest, CopyIsCleanAndHoldsTheSameFiles) {
+    const CopyCase& c = GetParam();
+    const Source& s = source(c.cluster);
+    const std::string name = c.name;
+    FsOptions options;
+    options.BlockSize = static_cast<uint8_t>(c.newCluster / 512);
+    options.MinimizeSize = c.minimize;
+    options.DisableFitting = c.disableFitting;
+    if (c.label != nullptr) {
+        options.SetVolumeLabel = true;
+        for (size_t i = 0; c.label[i] != 0 && i < 31; ++i) {
+            options.VolumeLabel[2 * i] = c.label[i];
+        }
+    }
+    uint64_t destStart = 0;
+    uint64_t destSectors = 0;
+    std::string copy;
+    PartitionParameters record;
+    uint64_t copyClusters = 0;
+    if (c.sameImage) {
+        // The volume at sector 65536 of a 160 MiB image, moved on that image.
+        const std::string image = box->File(name + ".img");
+        const uint64_t sourceStart = 65536;
+        TestSupport::ShellChecked("truncate -s 160M " + Quote(image) + " && dd if=" +
+                                  Quote(s.image) + " of=" + Quote(image) +
+                                  " bs=512 seek=65536 conv=notrunc status=none");
+        OpenedNtfs from(image, sourceStart, kSourceBytes / 512);
+        from.processor.ReadControlStructures(0, nullptr);
+        destStart = sourceStart + c.shift;
+        destSectors = c.bytes / 512;
+        NTFSProcessor to;
+        to.SetPlacement(from.disk.disk.get(), 512, destStart, destSectors, nullptr, nullptr,
+                        nullptr);
+        if (to.Overlaps(from.processor)) {
+            to.AlignStartWith(from.processor, c.disableFitting);
+        }
+        to.CalculateParameters(options, &from.processor);
+        to.Resize(from.processor);
+        to.GetParameters(record);
+        copyClusters = to.blockCount;
+        // On one disk the data keeps its place in a window of the destination.
+        EXPECT_NE(to.keepEnd, 0u);
+        destStart = to.start;
+        destSectors = to.size;
+        copy = Extract(image, destStart, destSectors, box->File(name + "-copy.img"));
+    } else {
+        const std::string image = box->File(name + ".img");
+        const uint64_t bytes = c.bytes != 0 ? c.bytes : kSourceBytes;
+        TestSupport::ShellChecked("rm -f " + Quote(image) + " && truncate -s " +
+                                  std::to_string(c.farStart * 512 + bytes) + " " + Quote(image));
+        OpenedNtfs from(s.image);
+        from.processor.ReadControlStructures(0, nullptr);
+        Testing::ImageDisk disk(image);
+        NTFSProcessor to;
+        to.SetPlacement(disk.disk.get(), 512, c.farStart, bytes / 512, nullptr, nullptr, nullptr);
+        to.CalculateParameters(options, &from.processor);
+        to.Resize(from.processor);
+        to.GetParameters(record);
+        copyClusters = to.blockCount;
+        destStart = c.farStart;
+        destSectors = to.size;
+        copy = Extract(image, destStart, destSectors, box->File(name + "-copy.img"));
+        TestSupport::Shell("rm -f " + Quote(image));
+        EXPECT_EQ(Testing::Sha256Of(s.image), s.sha) << "the source was written";
+    }
+    ExpectClean(copy);
+    if (c.label != nullptr) {
+        std::string read;
+        TestSupport::Shell("ntfslabel " + Quote(copy) + " 2>/dev/null", &read);
+        EXPECT_EQ(read, std::string(c.label) + "\n");
+        EXPECT_EQ(std::memcmp(record.volumeLabel, options.VolumeLabel, 62), 0);
+    }
+    // Compressed files keep their compression blocks: at smaller clusters their unit grows,
+    // which ntfs-3g does not read (see the note of this change); all else is compared.
+    if (c.newCluster != 0 && c.newCluster != c.cluster) {
+        EXPECT_EQ(Manifest(copy, box->File("mnt"), false), s.manifestWithoutPacked);
+    } else {
+        EXPECT_EQ(Manifest(copy, box->File("mnt")), s.manifest);
+    }
+    // The oracles' figures against the record the copy gives.
+    const auto info = Testing::OracleFigures("ntfsinfo -m " + Quote(copy));
+    EXPECT_EQ(info.at("Cluster Size"), record.blockSize * 512);
+    const auto clusters = Testing::OracleFigures("ntfscluster -i " + Quote(copy));
+    EXPECT_EQ(clusters.at("bytes per cluster"), record.blockSize * 512);
+    EXPECT_EQ(clusters.at("clusters of free space"), record.freeBlocks);
+    EXPECT_EQ(info.at("Volume Size in Clusters"), copyClusters);
+    if (c.newCluster != 0) {
+        EXPECT_EQ(record.blockSize * 512, c.newCluster);
+    }
+    {
+        OpenedNtfs again(copy);
+        EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
+        EXPECT_EQ(again.processor.fileCount, s.files);
+        EXPECT_EQ(again.processor.directoryCount, s.directories);
+        EXPECT_EQ(again.processor.fileBytes, s.bytes);
+        EXPECT_EQ(again.processor.freeBlocks, record.freeBlocks);
+    }
+    // A volume of the smallest size has no free cluster: its file stays in its record.
+    ExpectWritable(copy, box->File("mnt"), c.minimize ? 200 : 3000000);
+}
+
+// Sizes: the source is 48 MiB.
+INSTANTIATE_TEST_SUITE_P(
+    Copies, NtfsCopyTest,
+    ::testing::Values(
+        CopyCase{"larger", 4096, 0, 64 * kMiB, false, 0, false, 0, false, "Copied"},
+        CopyCase{"smaller", 4096, 0, 40 * kMiB, false, 0, false, 0, false},
+        CopyCase{"smallest", 4096, 0, 48 * kMiB, true, 0, false, 0, false},
+        CopyCase{"half", 4096, 2048, 48 * kMiB, false, 0, false, 0, false},
+        CopyCase{"eighth", 4096, 512, 56 * kMiB, false, 0, false, 0, false},
+        CopyCase{"far", 4096, 0, 48 * kMiB, false, 0, false, (1ull << 32) + 2048, false},
+        CopyCase{"small_clusters", 512, 0, 40 * kMiB, false, 0, false, 0, false},
+        // 64 KiB clusters: index blocks smaller than a cluster count in sectors, at 4 KiB in
+        // clusters.
+        CopyCase{"large_clusters", 65536, 0, 56 * kMiB, false, 0, false, 0, false},
+        CopyCase{"sixteenth", 65536, 4096, 48 * kMiB, false, 0, false, 0, false},
+        CopyCase{"left", 4096, 0, 48 * kMiB, false, -20480, true, 0, false, "Moved left"},
+        CopyCase{"right", 4096, 0, 48 * kMiB, false, 20480, true, 0, false},
+        CopyCase{"one_sector", 4096, 0, 48 * kMiB, false, 1, true, 0, false},
+        CopyCase{"grown", 4096, 0, 64 * kMiB, false, 0, true, 0, false},
+        CopyCase{"shrunk", 4096, 0, 40 * kMiB, false, 0, true, 0, false}),
+    [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+
+TEST(NtfsCopyRefusalTest, RefusedBeforeAnyWrite) {
+    CORVALEN_REQUIRE_TOOL("mkntfs");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    Testing::MakeNtfs(image, 16 * kMiB, 4096);
+    const std::string sha = Testing::Sha256Of(image);
+    const std::string target = box.File("target.img");
+    TestSupport::ShellChecked("truncate -s 16M " + Quote(target));
+    const std::string targetSha = Testing::Sha256Of(target);
+    struct Case {
+        const char* name;
+        uint64_t sectors;
+        uint8_t cluster;
+        bool noSource;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"too small", 2048, 0, false, "Resize impossible"},
+        {"bigger clusters", 32768, 16, false, "Resize impossible"},
+        {"cluster size not a power of two", 32768, 3, false, "Resize impossible"},
+        {"no source", 32768, 0, true, "Format impossible"},
+        // 2^33 sectors of one-sector clusters: cluster numbers past 32 bits are refused,
+        // never wrapped (the image is smaller; nothing is written).
+        {"clusters past 32 bits", 1ull << 33, 1, false, "Resize impossible"},
+    };
+    for (const Case& c : cases) {
+        OpenedNtfs from(image);
+        from.processor.ReadControlStructures(0, nullptr);
+        Testing::ImageDisk disk(target);
+        NTFSProcessor to;
+        to.SetPlacement(disk.disk.get(), 512, 0, c.sectors, nullptr, nullptr, nullptr);
+        FsOptions options;
+        options.BlockSize = c.cluster;
+        std::string error;
+        try {
+            to.CalculateParameters(options, c.noSource ? nullptr : &from.processor);
+            to.Resize(from.processor);
+        } catch (const Common::Error& e) {
+            error = TextOf(e);
+        }
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    }
+    EXPECT_EQ(Testing::Sha256Of(image), sha);
+    EXPECT_EQ(Testing::Sha256Of(target), targetSha);
+}
+
+// A volume with bad clusters is not moved over itself: the copy would carry no record of
+// them into clusters it overwrites.
+TEST(NtfsCopyRefusalTest, OverlappingCopyWithBadClustersIsRefused) {
+    CORVALEN_REQUIRE_TOOL("mkntfs");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    Testing::MakeNtfs(image, 16 * kMiB, 4096);
+    TestSupport::ShellChecked("truncate -s 32M " + Quote(image));
+    const std::string sha = Testing::Sha256Of(image);
+    OpenedNtfs from(image, 0, 32768);
+    from.processor.ReadControlStructures(0, nullptr);
+    from.processor.badBlocks = 3;
+    NTFSProcessor to;
+    to.SetPlacement(from.disk.disk.get(), 512, 8192, 40960, nullptr, nullptr, nullptr);
+    std::string error;
+    try {
+        to.CalculateParameters({}, &from.processor);
+    } catch (const Common::Error& e) {
+        error = TextOf(e);
+    }
+    EXPECT_NE(error.find("Unable to resize partition with bad blocks"), std::string::npos) << error;
+    EXPECT_EQ(Testing::Sha256Of(image), sha);
+    // On another disk the same volume is copied.
+    const std::string other = box.File("other.img");
+    TestSupport::ShellChecked("truncate -s 32M " + Quote(other));
+    Testing::ImageDisk disk(other);
+    NTFSProcessor copy;
+    copy.SetPlacement(disk.disk.get(), 512, 0, 65536, nullptr, nullptr, nullptr);
+    EXPECT_NO_THROW(copy.CalculateParameters({}, &from.processor));
+}
+
+}  // namespace
+}  // namespace resizer
+
+namespace resizer {
+namespace {
+
+// A file of 180 runs whose runlist fits its record at 4 KiB clusters and outgrows it at 512
+// bytes: the copy lays it out over an extension record from 24 up with an attribute list.
+TEST(NtfsRebuildTest, FragmentedFileGetsAnAttributeListAtSmallerClusters) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    CORVALEN_REQUIRE_TOOL("ntfsinfo");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    const std::string mount = box.File("mnt");
+    Testing::MakeNtfs(image, 48 * kMiB, 4096);
+    TestSupport::ShellChecked(
+        "mkdir -p " + Quote(mount) + " && ntfs-3g " + Quote(image) + " " + Quote(mount) +
+        " && cd " + Quote(mount) +
+        " && for i in $(seq 1 360); do head -c 69632 /dev/zero > g$i; sync g$i; done"
+        " && (head -c 60000000 /dev/zero > filler 2>/dev/null; true) && sync"
+        " && for i in $(seq 1 2 360); do rm g$i; done && sync"
+        " && head -c 12533760 /dev/urandom > fragmented.bin; sync; rm filler; cd / && umount " +
+        Quote(mount));
+    std::string runs;
+    TestSupport::Shell("ntfsinfo -v -F /fragmented.bin " + Quote(image) + " 2>/dev/null", &runs);
+    ASSERT_EQ(runs.find("$ATTRIBUTE_LIST"), std::string::npos) << "the source has a list already";
+    ASSERT_NE(runs.find("Attribute length:\t 584"), std::string::npos) << "not fragmented as planned";
+    const std::string sha = Testing::Sha256Of(image);
+    const std::string before = TestSupport::ShellChecked("mkdir -p " + Quote(mount) + " && ntfs-3g -o ro " + Quote(image) +
+                              " " + Quote(mount) + " && sha256sum " +
+                              Quote(mount + "/fragmented.bin") + " | cut -c1-64 && umount " +
+                              Quote(mount));
+
+    const std::string copy = box.File("copy.img");
+    TestSupport::ShellChecked("truncate -s 56M " + Quote(copy));
+    {
+        OpenedNtfs from(image);
+        from.processor.ReadControlStructures(0, nullptr);
+        Testing::ImageDisk disk(copy);
+        NTFSProcessor to;
+        to.SetPlacement(disk.disk.get(), 512, 0, 56 * kMiB / 512, nullptr, nullptr, nullptr);
+        FsOptions options;
+        options.BlockSize = 1;
+        try {
+            to.CalculateParameters(options, &from.processor);
+            to.Resize(from.processor);
+        } catch (const Common::Error& error) {
+            FAIL() << TextOf(error);
+        }
+    }
+    EXPECT_EQ(Testing::Sha256Of(image), sha);
+    ExpectClean(copy);
+    std::string info;
+    TestSupport::Shell("ntfsinfo -v -F /fragmented.bin " + Quote(copy) + " 2>/dev/null", &info);
+    EXPECT_NE(info.find("$ATTRIBUTE_LIST"), std::string::npos) << info.substr(0, 2000);
+    // The base keeps $STANDARD_INFORMATION and the list; $DATA moved to an extension record
+    // from 24 up.
+    auto holders = [&](const std::string& type) {
+        std::set<uint64_t> found;
+        const std::string marker = type + " from mft record ";
+        for (size_t at = info.find(marker); at != std::string::npos;
+             at = info.find(marker, at + 1)) {
+            found.insert(std::stoull(info.substr(at + marker.size())));
+        }
+        return found;
+    };
+    const std::set<uint64_t> base = holders("$STANDARD_INFORMATION (0x10)");
+    const std::set<uint64_t> data = holders("$DATA (0x80)");
+    ASSERT_EQ(base.size(), 1u);
+    EXPECT_EQ(holders("$ATTRIBUTE_LIST (0x20)"), base);
+    ASSERT_FALSE(data.empty());
+    EXPECT_EQ(data.count(*base.begin()), 0u);
+    EXPECT_GE(*data.begin(), 24u);
+    const std::string after = TestSupport::ShellChecked("mkdir -p " + Quote(mount) + " && ntfs-3g -o ro " + Quote(copy) +
+                              " " + Quote(mount) + " && sha256sum " +
+                              Quote(mount + "/fragmented.bin") + " | cut -c1-64 && umount " +
+                              Quote(mount));
+    EXPECT_EQ(after, before);
+    OpenedNtfs again(copy);
+    EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
+    ExpectWritable(copy, mount, 3000000);
+}
+
+}  // namespace
+}  // namespace resizer
+
+namespace resizer {
+namespace {
+
+// The entries: the check of the source, the smallest size CalculateCopyParameters gives, and
+// CopyPartition into a partition of that size on another image.
+TEST(NtfsCopyEntryTest, CopyPartitionToTheSmallestSize) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    CORVALEN_REQUIRE_TOOL("ntfsfix");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    Testing::MakeNtfsSource(image, kSourceBytes, 4096, 300);
+    const std::string manifest = Manifest(image, box.File("mnt"));
+    const std::string sha = Testing::Sha256Of(image);
+    RegisterNTFSProcessor();
+    Testing::ImageDisk from(image);
+    PartitionParameters source = from.Record();
+    source.candidateTypes = 1 << 7;
+    Common::Error error = CheckFileSystem(source);
+    ASSERT_FALSE(error) << TextOf(error);
+
+    const std::string target = box.File("target.img");
+    TestSupport::ShellChecked("truncate -s 48M " + Quote(target));
+    Testing::ImageDisk to(target);
+    PartitionParameters destination = to.Record();
+    FsOptions options;
+    options.FS = 7;
+    options.MinimizeSize = true;
+    error = CalculateCopyParameters(destination, source, options);
+    ASSERT_FALSE(error) << TextOf(error);
+    const uint64_t smallest = destination.fsSize;
+    ASSERT_GT(smallest, 0u);
+    ASSERT_LT(smallest, kSourceBytes / 512);
+
+    destination = to.Record();
+    destination.sectorCount = smallest;
+    uint8_t damaged = 0;
+    options.MinimizeSize = false;
+    error = CopyPartition(destination, source, options, &damaged);
+    ASSERT_FALSE(error) << TextOf(error);
+    EXPECT_EQ(damaged, 0);
+    EXPECT_EQ(Testing::Sha256Of(image), sha);
+    const std::string copy =
+        Extract(target, 0, destination.sectorCount, box.File("copy.img"));
+    ExpectClean(copy);
+    EXPECT_EQ(Manifest(copy, box.File("mnt")), manifest);
+    const auto clusters = Testing::OracleFigures("ntfscluster -i " + Quote(copy));
+    EXPECT_EQ(clusters.at("clusters of free space"), destination.freeBlocks);
+}
+
+}  // namespace
+}  // namespace resizer
+
+namespace resizer {
+namespace {
+
+// A write error in a move over the volume's own sectors after data has moved: the copy fails,
+// and the job says that the partition is damaged; a failure at the first write leaves it sound.
+TEST(NtfsCopyEntryTest, WriteErrorInAnOverlappingMoveMarksTheDamage) {
+    CORVALEN_REQUIRE_TOOL("mkntfs");
+    CORVALEN_REQUIRE_TOOL("ntfscp");
+    TestSupport::Sandbox box;
+    const std::string volume = box.File("volume.img");
+    Testing::MakeNtfs(volume, 16 * kMiB, 4096);
+    TestSupport::ShellChecked("head -c 3000000 /dev/urandom > " + Quote(box.File("data")) +
+                              " && ntfscp -q " + Quote(volume) + " " + Quote(box.File("data")) +
+                              " data.bin");
+    RegisterNTFSProcessor();
+    struct Case {
+        const char* name;
+        uint64_t failFrom;  // relative to the destination's start
+        uint8_t damaged;
+    };
+    // The first write moves all data at once: failing it writes nothing. The alternate boot
+    // sector is written after the data has moved.
+    for (const Case& c :
+         {Case{"first write", 0, 0}, Case{"alternate boot sector", 16 * kMiB / 512 - 1, 1}}) {
+        const std::string image = box.File("disk.img");
+        TestSupport::ShellChecked("rm -f " + Quote(image) + " && truncate -s 64M " +
+                                  Quote(image) + " && dd if=" + Quote(volume) + " of=" +
+                                  Quote(image) + " bs=512 seek=40960 conv=notrunc status=none");
+        Testing::ImageDisk disk(image);
+        Fdisk::DM::Testing::FailingDisk failing(disk.disk.get());
+        PartitionParameters source = disk.Record();
+        source.disk = &failing;
+        source.start = 40960;
+        source.sectorCount = 16 * kMiB / 512;
+        source.candidateTypes = 1 << 7;
+        Common::Error error = CheckFileSystem(source);
+        ASSERT_FALSE(error) << TextOf(error);
+        PartitionParameters destination = disk.Record();
+        destination.disk = &failing;
+        destination.start = 40960 - 8192;
+        destination.sectorCount = 16 * kMiB / 512;
+        // Everything from the failing sector on, in the destination's range.
+        failing.Fail(Fdisk::SimpleDisk::kWrite, destination.start + c.failFrom);
+        FsOptions options;
+        options.FS = 7;
+        uint8_t damaged = 0;
+        error = CopyPartition(destination, source, options, &damaged);
+        EXPECT_TRUE(error) << c.name;
+        EXPECT_EQ(damaged, c.damaged) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace resizer
