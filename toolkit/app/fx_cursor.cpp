@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "graphics/display/gr_display_facts.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_png.h"
 #include "toolkit/core/fx_error.h"
@@ -442,8 +443,12 @@ void FXPNGCursor::create() {
     if (xid_ != nullptr || app_ == nullptr || !app_->isInitialized()) {
         return;
     }
+    // The default visual's depth; the screen's while the visual is not created yet.
     FXVisual* visual = app_->getDefaultVisual();
-    if (visual == nullptr || visual->getDepth() < 5) {
+    const int32_t depth = visual != nullptr && visual->getDepth() != 0
+                              ? static_cast<int32_t>(visual->getDepth())
+                              : GrScreenDepth();
+    if (depth < 5) {
         // The 16-colour screen has no blended cursors: the fallback shape stands in.
         const int32_t hotX = hotX_;
         const int32_t hotY = hotY_;
