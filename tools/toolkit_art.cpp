@@ -162,7 +162,10 @@ Strip Checks(int size, int height, int frames, bool radio) {
         for (int y = 0; y < fh; ++y) {
             for (int x = 0; x < size; ++x) {
                 if (radio) {
+                    // The box is copied opaquely: outside the circle the widgets' usual back
+                    // colour, white.
                     const double d = std::hypot(x - c, y - c);
+                    Put(s, x, y0 + y, {255, 255, 255}, 255);
                     if (d <= c + 0.3) {
                         Put(s, x, y0 + y, d > c - 1 ? edge : Mix(face, StateColour(f), y, fh * 3), 255);
                     }

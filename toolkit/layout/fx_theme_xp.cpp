@@ -371,6 +371,8 @@ bool FXThemeXP::drawCheckButton(FXDC* dc, FXWindow* window, int32_t kind, bool c
         dc->setClipRectangle(clip);
     }
     const FXRectangle from = FrameOf(index, frames, frame);
+    // Windowless, the box blends over what is underneath; else against the back colour.
+    dc->setBackground(button->getBackColor());
     // The box's blend: its alpha over what is underneath; the constant alpha is opaque.
     dc->drawImagePartBlended(boxRect, gSkins[index], from.x, from.y,
                              BlendBytes(windowless ? 1 : 0, 0, 1, 255));
