@@ -95,6 +95,15 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         }
     }
     source << "};\n\n";
+    // The small restore button, which the small skins lack.
+    {
+        const std::vector<uint8_t> png = Encode(toolkit_art::SmallRestore());
+        if (png.empty() || !WriteFile(folder + "/small_restore.png", png)) {
+            return false;
+        }
+        Array(source, "fxSmallRestorePng", png);
+        source << "const FXArtData fxSmallRestoreArt = {fxSmallRestorePng, fxSmallRestorePngSize};\n\n";
+    }
     const std::vector<toolkit_art::PictureCursor> pictures = toolkit_art::PictureCursors();
     for (const auto& p : pictures) {
         const std::vector<uint8_t> png = Encode(p.picture);

@@ -329,6 +329,10 @@ Strip Skin(int index) {
     }
 }
 
+Strip SmallRestore() {
+    return MdiButton(13, 104, 3);
+}
+
 Strip Logo() {
     // A blue disc with a white band, fading out at its rim.
     Strip s = Blank(96, 48, 1);

@@ -27,6 +27,8 @@ struct SkinSpec {
 [[nodiscard]] const SkinSpec& SkinSpecOf(int index);
 [[nodiscard]] Strip Skin(int index);
 [[nodiscard]] Strip Logo();
+// The small restore button (13 x 104, 8 frames), drawn like the small skins 23 to 25.
+[[nodiscard]] Strip SmallRestore();
 
 // A picture cursor: its stock slot name, the fallback stock shape, the hot spot, the picture.
 struct PictureCursor {

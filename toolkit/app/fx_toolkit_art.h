@@ -31,6 +31,8 @@ struct FXStockCursorArt {
 inline constexpr int kSkinCount = 34;
 // Skin 17, the desktop logo, comes from the resource archive instead (its entry is empty).
 extern const FXArtData fxSkinArt[kSkinCount];
+// The small restore button: the small skins have close, maximise and minimise only.
+extern const FXArtData fxSmallRestoreArt;
 // The 23 stock cursor slots, then the wait cursor.
 inline constexpr int kStockCursorCount = 23;
 extern const FXStockCursorArt fxStockCursorArt[kStockCursorCount + 1];

@@ -15,6 +15,8 @@
 #include "toolkit/layout/fx_drag_corner.h"
 #include "toolkit/layout/fx_frame.h"
 #include "toolkit/layout/fx_mdi_child.h"
+#include "toolkit/layout/fx_menu_button.h"
+#include "toolkit/layout/fx_menu_title.h"
 #include "toolkit/layout/fx_progress_bar.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_region.h"
@@ -31,13 +33,25 @@ enum Skin : int32_t {
     kMdiClose = 3,
     kRadio = 7,
     kCheckBox = 8,
+    kGlyphs = 9,
+    kArrowButton = 10,
+    kTrackVertical = 11,
+    kTrackHorizontal = 12,
+    kThumbVertical = 13,
+    kThumbHorizontal = 14,
+    kGripVertical = 15,
+    kGripHorizontal = 16,
     kLogo = 17,
     kChunk = 18,
     kTrough = 19,
     kMdiPlainTitle = 22,
     kSmallClose = 23,
     kDragCorner = 26,
+    kMenuButtonFace = 27,
 };
+
+// The scroll bar's option.
+constexpr uint32_t kScrollbarHorizontal = 0x20000;
 
 // The options each skin is made with; skin 26 is an icon.
 constexpr uint32_t kSkinOptions[FXThemeXP::kSkins] = {
@@ -52,6 +66,8 @@ constexpr uint32_t kSmallButton = 0x2000000;
 constexpr uint32_t kFlagPressed = 0x2000;
 
 FXImage* gSkins[FXThemeXP::kSkins] = {};
+// The small restore button beside the table.
+FXImage* gSmallRestore = nullptr;
 int32_t gUsers = 0;
 
 // The logo's PNG data from the built-in archive, read before main.
@@ -86,6 +102,10 @@ uint32_t BlendBytes(uint32_t b0, uint32_t b1, uint32_t b2, uint32_t b3) {
 // The skins are created with the theme when the display opens; a theme made while it was
 // opening (or whose application was not created) creates them on first drawing.
 void Ready() {
+    if (gSmallRestore != nullptr && gSmallRestore->id() == nullptr &&
+        gSmallRestore->getApp()->isInitialized()) {
+        gSmallRestore->create();
+    }
     for (FXImage* skin : gSkins) {
         if (skin != nullptr && skin->id() == nullptr && skin->getApp() != nullptr &&
             skin->getApp()->isInitialized()) {
@@ -190,6 +210,7 @@ void FXThemeXP::loadResources() {
             gSkins[i] = new FXPNGImage(app_, fxSkinArt[i].data, kSkinOptions[i], 1, 1);
         }
     }
+    gSmallRestore = new FXPNGImage(app_, fxSmallRestoreArt.data, 0x10, 1, 1);
 }
 
 void FXThemeXP::freeResources() {
@@ -200,6 +221,8 @@ void FXThemeXP::freeResources() {
         delete skin;
         skin = nullptr;
     }
+    delete gSmallRestore;
+    gSmallRestore = nullptr;
 }
 
 FXImage* FXThemeXP::skin(int32_t index) {
@@ -218,11 +241,7 @@ int32_t FXThemeXP::filledChunks(int32_t places, uint32_t value, uint32_t total) 
 }
 
 void FXThemeXP::create() {
-    for (FXImage* skin : gSkins) {
-        if (skin != nullptr) {
-            skin->create();
-        }
-    }
+    Ready();
 }
 
 void FXThemeXP::destroy() {
@@ -230,6 +249,9 @@ void FXThemeXP::destroy() {
         if (skin != nullptr) {
             skin->destroy();
         }
+    }
+    if (gSmallRestore != nullptr) {
+        gSmallRestore->destroy();
     }
 }
 
@@ -524,6 +546,191 @@ bool FXThemeXP::drawSpinner(FXDC* dc, FXWindow* window) {
     dc->drawRectangle(0, 0, w - 1, h - 1);
     dc->setForeground(enabled ? field->getBackColor() : field->getBaseColor());
     dc->fillRectangle(1, 1, w - 3, h - 3);
+    return true;
+}
+
+bool FXThemeXP::drawMDIButton(FXDC* dc, FXWindow* button, int32_t kind) {
+    if (kind < 0 || kind > 3) {
+        return false;
+    }
+    Ready();
+    const bool small = SmallButton(button);
+    // The small skins are close, maximise and minimise; the small restore button is a picture of
+    // its own.
+    FXImage* skin = !small ? gSkins[kMdiClose + kind] : kind <= 2 ? gSkins[kSmallClose + kind] : gSmallRestore;
+    const FXWindow* child = button->getParent();
+    int32_t frame = StateOf(button, (button->flags() & kFlagPressed) != 0);
+    if ((button->getOptions() & kSmallButton) == 0 && child != nullptr && !child->isActive()) {
+        frame += 4;
+    }
+    const int32_t fh = skin->FXDrawable::getHeight() / 8;
+    const FXRectangle to = Rect(0, 0, button->getWidth(), button->getHeight());
+    if (button->isWindowless()) {
+        dc->drawImagePartBlended(to, skin, 0, frame * fh, BlendBytes(1, 0, 0, 255));
+    } else {
+        dc->drawImagePart(to, skin, 0, frame * fh);
+    }
+    return true;
+}
+
+bool FXThemeXP::drawScrollbar(FXDC* dc, FXWindow* bar, uint32_t parts, int32_t s, int32_t p) {
+    Ready();
+    const int32_t w = bar->getWidth();
+    const int32_t h = bar->getHeight();
+    const bool hot = bar->underCursor() || (bar->getParent() != nullptr && bar->getParent()->isActive());
+    const auto state = [&](uint32_t part) {
+        if (!bar->isEnabled()) {
+            return 3;
+        }
+        if ((parts & part) != 0) {
+            return 2;
+        }
+        return hot ? 1 : 0;
+    };
+    Composed image(app_, w, h);
+    FXDC* d = image.device;
+    d->setForeground(bar->getBackColor());
+    const int32_t gw = W(kGlyphs);
+    const int32_t gh = H(kGlyphs) / 16;
+    if ((bar->getOptions() & kScrollbarHorizontal) != 0) {
+        if (s >= w - 2 * h) {
+            fxdrawSkinImage(d, Rect(0, 0, w, h), gSkins[kTrackHorizontal],
+                            FrameOf(kTrackHorizontal, 4, state(0x4)), SKIN_ALL);
+        } else {
+            fxdrawSkinImage(d, Rect(p + s, 0, w - p - s - h + 1, h), gSkins[kTrackHorizontal],
+                            FrameOf(kTrackHorizontal, 4, state(0x4)), SKIN_ALL);
+            fxdrawSkinImage(d, Rect(h, 0, p - h + 1, h), gSkins[kTrackHorizontal],
+                            FrameOf(kTrackHorizontal, 4, state(0x8)), SKIN_ALL);
+            fxdrawSkinImage(d, Rect(p, 0, s, h), gSkins[kThumbHorizontal],
+                            FrameOf(kThumbHorizontal, 4, state(0x10)), SKIN_ALL);
+            const int32_t fh = H(kGripHorizontal) / 4;
+            const int32_t gl = std::min(s / 2, W(kGripHorizontal));
+            d->drawImagePart(Rect(p + (s - gl) / 2, (h - fh) / 2, gl, fh), gSkins[kGripHorizontal], 0,
+                             fh * state(0x10));
+        }
+        const int32_t k = std::min(w / 2, h);
+        fxdrawSkinImage(d, Rect(w - k, 0, k, h), gSkins[kArrowButton],
+                        FrameOf(kArrowButton, 16, state(0x1)), SKIN_ALL);
+        fxdrawSkinImage(d, Rect(0, 0, k, h), gSkins[kArrowButton],
+                        FrameOf(kArrowButton, 16, state(0x2)), SKIN_ALL);
+        const int32_t shown = std::min(k, gw);
+        d->drawImagePart(Rect((k - shown) / 2, (h - gh) / 2, shown, gh), gSkins[kGlyphs], 0,
+                         gh * (8 + state(0x2)));
+        d->drawImagePart(Rect((k - shown) / 2 + w - k, (h - gh) / 2, shown, gh), gSkins[kGlyphs],
+                         gw - shown, gh * (12 + state(0x1)));
+    } else {
+        if (s >= h - 2 * w) {
+            fxdrawSkinImage(d, Rect(0, 0, w, h), gSkins[kTrackVertical],
+                            FrameOf(kTrackVertical, 4, state(0x4)), SKIN_ALL);
+        } else {
+            fxdrawSkinImage(d, Rect(0, p + s, w, h - p - s - w + 1), gSkins[kTrackVertical],
+                            FrameOf(kTrackVertical, 4, state(0x4)), SKIN_ALL);
+            fxdrawSkinImage(d, Rect(0, w, w, p - w + 1), gSkins[kTrackVertical],
+                            FrameOf(kTrackVertical, 4, state(0x8)), SKIN_ALL);
+            fxdrawSkinImage(d, Rect(0, p, w, s), gSkins[kThumbVertical],
+                            FrameOf(kThumbVertical, 4, state(0x10)), SKIN_ALL);
+            const int32_t fh = H(kGripVertical) / 4;
+            const int32_t gl = std::min(s / 2, fh);
+            d->drawImagePart(Rect((w - W(kGripVertical)) / 2, p + (s - gl) / 2, W(kGripVertical), gl),
+                             gSkins[kGripVertical], 0, fh * state(0x10));
+        }
+        const int32_t k = std::min(h / 2, w);
+        fxdrawSkinImage(d, Rect(0, h - k, w, k), gSkins[kArrowButton],
+                        FrameOf(kArrowButton, 16, state(0x1)), SKIN_ALL);
+        fxdrawSkinImage(d, Rect(0, 0, w, k), gSkins[kArrowButton],
+                        FrameOf(kArrowButton, 16, state(0x2)), SKIN_ALL);
+        const int32_t shown = std::min(k, gh);
+        d->drawImagePart(Rect((w - gw) / 2, (k - shown) / 2, gw, shown), gSkins[kGlyphs], 0,
+                         gh * state(0x2));
+        d->drawImagePart(Rect((w - gw) / 2, (k - shown) / 2 + h - k, gw, shown), gSkins[kGlyphs], 0,
+                         gh * (5 + state(0x1)) - shown);
+    }
+    // What lies under the device's clip, opaquely.
+    FXRectangle clip{};
+    dc->getClipRectangle(clip);
+    FXPaintDevice::endAndDelete(image.device);
+    dc->drawImagePartBlended(clip, image.image, clip.x, clip.y, BlendBytes(0, 1, 1, 255));
+    delete image.image;
+    return true;
+}
+
+bool FXThemeXP::drawMenuButton(FXDC* dc, FXWindow* window) {
+    Ready();
+    auto* button = static_cast<FXMenuButton*>(window);
+    const int32_t w = button->getWidth();
+    const int32_t h = button->getHeight();
+    const bool offScreen = !dc->hasCapability(5) && !dc->hasCapability(3);
+    std::unique_ptr<Composed> composed;
+    FXDC* target = dc;
+    if (offScreen) {
+        composed = std::make_unique<Composed>(app_, w, h);
+        target = composed->device;
+    }
+    const int32_t state = StateOf(button, button->isPosted());
+    fxdrawSkinImage(target, Rect(0, 0, w, h), gSkins[kMenuButtonFace],
+                    FrameOf(kMenuButtonFace, 4, state), SKIN_ALL);
+    const int32_t gw = W(kGlyphs);
+    const int32_t gh = H(kGlyphs) / 16;
+    target->drawImagePart(Rect((w - gw) / 2, (h - gh + 1) / 2, gw, gh), gSkins[kGlyphs], 0,
+                          gh * (4 + state));
+    if (composed != nullptr) {
+        composed->finish(dc, 0, 0, w, h);
+    }
+    return true;
+}
+
+bool FXThemeXP::drawMenuTitle(FXDC* dc, FXWindow* window) {
+    auto* title = static_cast<FXMenuTitle*>(window);
+    const int32_t w = title->getWidth();
+    const int32_t h = title->getHeight();
+    FXFont* font = title->getFont();
+    dc->setTextFont(font);
+    FXIcon* icon = title->getIcon();
+    const int32_t x = icon != nullptr ? icon->getWidth() + 11 : 6;
+    const FXString& text = title->getText();
+    const int32_t y = font != nullptr ? font->getFontAscent() + (h - font->getFontHeight()) / 2 : 0;
+    // The line under the hot key's character, one pixel below the baseline.
+    const auto underline = [&](int32_t at) {
+        const int32_t hot = title->getHotOffset();
+        if (font == nullptr || hot < 0 || hot >= static_cast<int32_t>(text.length())) {
+            return;
+        }
+        const int32_t before = font->getTextWidth(text.text(), static_cast<uint32_t>(hot));
+        const int32_t wide = font->getTextWidth(text.text() + hot, 1);
+        dc->fillRectangle(at + before, y + 1, wide, 1);
+    };
+    if (title->isEnabled()) {
+        if (title->isTitleActive()) {
+            dc->setForeground(0xFFEED2C1);
+            dc->fillRectangle(1, 1, w - 2, h - 2);
+            dc->setForeground(0xFFC56A31);
+            dc->drawRectangle(0, 0, w - 1, h - 1);
+        } else if (!title->isWindowless()) {
+            dc->setForeground(title->getBackColor());
+            dc->fillRectangle(0, 0, w, h);
+        }
+        if (icon != nullptr) {
+            dc->drawIcon(icon, 6, (h - icon->getHeight()) / 2);
+        }
+        if (!text.empty() && font != nullptr) {
+            dc->setForeground(title->isTitleActive() ? 0xFF000000 : title->getTextColor());
+            dc->drawText(x, y, text);
+            underline(x);
+        }
+    } else {
+        dc->setForeground(title->getBackColor());
+        dc->fillRectangle(0, 0, w, h);
+        if (icon != nullptr) {
+            dc->drawIconSunken(icon, 6, (h - icon->getHeight()) / 2);
+        }
+        if (!text.empty() && font != nullptr) {
+            dc->setForeground(title->getHiliteColor());
+            dc->drawText(x + 1, y + 1, text);
+            dc->setForeground(0xFFEED2C1);
+            dc->drawText(x, y, text);
+            underline(x);
+        }
+    }
     return true;
 }
 

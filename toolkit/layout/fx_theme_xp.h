@@ -29,16 +29,21 @@ public:
     bool getMDIChildShape(FXWindow* child, FXRegion& shape) override;
     bool drawMDIChild(FXDC* dc, FXWindow* child) override;
     bool getMDIButtonWidth(FXWindow* button, int32_t& width) override;
+    bool drawMDIButton(FXDC* dc, FXWindow* button, int32_t kind) override;
     bool getMDIButtonHeight(FXWindow* button, int32_t& height) override;
     bool getCheckBoxSize(int32_t& size, int32_t kind) override;
     bool drawCheckButton(FXDC* dc, FXWindow* button, int32_t kind, bool checked) override;
     bool getScrollbarSize(int32_t& size) override;
+    bool drawScrollbar(FXDC* dc, FXWindow* scrollbar, uint32_t partStates, int32_t thumbSize,
+                       int32_t thumbPosition) override;
     bool drawRootMDIClient(FXDC* dc, FXWindow* client) override;
     bool drawDragCorner(FXDC* dc, FXWindow* corner) override;
     bool drawProgressBar(FXDC* dc, FXWindow* bar) override;
     bool updateProgressBar(FXWindow* bar, uint32_t newValue, uint32_t oldValue) override;
     bool drawTextField(FXDC* dc, const FXRectangle& rectangle) override;
     bool drawSpinner(FXDC* dc, FXWindow* field) override;
+    bool drawMenuButton(FXDC* dc, FXWindow* button) override;
+    bool drawMenuTitle(FXDC* dc, FXWindow* title) override;
     bool drawFrame(FXDC* dc, FXWindow* frame) override;
     bool isHotTracking(int32_t kind) override;
     void loadResources() override;

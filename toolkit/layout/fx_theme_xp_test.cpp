@@ -21,6 +21,8 @@
 #include "toolkit/layout/fx_check_button.h"
 #include "toolkit/layout/fx_drag_corner.h"
 #include "toolkit/layout/fx_mdi_child.h"
+#include "toolkit/layout/fx_menu_button.h"
+#include "toolkit/layout/fx_menu_title.h"
 #include "toolkit/layout/fx_progress_bar.h"
 #include "toolkit/paint/fx_region.h"
 #include "toolkit/window/fx_composite.h"
@@ -342,6 +344,135 @@ TEST_F(ThemeXP, DesktopLogoAndFields) {
     }
     // The graphics layer's blend of partly covered pixels may round two levels off.
     EXPECT_LE(worst, 2);
+}
+
+// The colour of a screen pixel.
+FXColor At(const gr_testing::RgbaPicture& p, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * p.width + x) * 4;
+    return fxrgba(p.rgba[i], p.rgba[i + 1], p.rgba[i + 2], 255);
+}
+
+// A skin pixel as ImageMagick reads it from the generated file.
+FXColor SkinAt(const std::string& file, int x, int y) {
+    const std::string rgb = TestSupport::ShellChecked("convert '" + kArt + "/" + file + "' -crop 1x1+" +
+                                                      std::to_string(x) + "+" + std::to_string(y) +
+                                                      " -alpha off -depth 8 rgb:-");
+    return fxrgba(static_cast<uint8_t>(rgb[0]), static_cast<uint8_t>(rgb[1]),
+                  static_cast<uint8_t>(rgb[2]), 255);
+}
+
+bool Near(FXColor a, FXColor b, int levels) {
+    for (const auto channel : {fxredval, fxgreenval, fxblueval}) {
+        if (std::abs(static_cast<int>(channel(a)) - static_cast<int>(channel(b))) > levels) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The MDI buttons at the skin's own size: the state's frame, inactive children's frames 4 on,
+// the small skins for option 0x2000000, the small restore picture of its own.
+TEST_F(ThemeXP, MdiButtonsAtTheirSkinSize) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    auto* child = Place(new FXMDIChild(shell, MDI_HAS_TITLE), 0, 0, 100, 50);
+    const struct {
+        uint32_t options;
+        int size;
+        int kind;
+        bool active;
+        std::string file;
+        int frame;
+    } kCases[] = {{0, 21, 0, true, "skin_3.png", 0},        {0, 21, 1, false, "skin_4.png", 4},
+                  {0, 21, 3, true, "skin_6.png", 0},        {0x2000000, 13, 2, false, "skin_25.png", 0},
+                  {0x2000000, 13, 3, true, "small_restore.png", 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        child->setState(MDI_HAS_TITLE);
+        if (c.active) {
+            child->setFlags(FLAG_ACTIVE);
+        } else {
+            child->clearFlags(FLAG_ACTIVE);
+        }
+        auto* button = Place(new FXWindow(child, c.options), 10, 10, c.size, c.size);
+        Map();
+        FXPaintDevice* dc = FXPaintDevice::beginWindow(button);
+        EXPECT_TRUE(theme()->drawMDIButton(dc, button, c.kind));
+        FXPaintDevice::endAndDelete(dc);
+        const gr_testing::RgbaPicture shown = Screen();
+        for (const auto& [x, y] : {std::pair{c.size / 2, c.size / 2}, std::pair{1, 1}, std::pair{c.size - 2, 3}}) {
+            EXPECT_TRUE(Near(At(shown, 10 + x, 10 + y), SkinAt(c.file, x, c.frame * c.size + y), 1))
+                << x << "," << y;
+        }
+        delete button;
+    }
+    EXPECT_FALSE(theme()->drawMDIButton(nullptr, child, 4));
+    delete child;
+}
+
+// Scroll bars by probes: the thumb's middle, the tracks before and after it, the arrow
+// buttons' middles, each in its part's state; without room for a thumb the whole bar is track.
+TEST_F(ThemeXP, ScrollbarsByProbes) {
+    // A scroll bar is composed off screen, its alpha skins flattened first: two blends of
+    // opaque pixels, each of which the graphics layer may round up to two levels off.
+    constexpr int kComposedLevels = 4;
+    CORVALEN_REQUIRE_TOOL("convert");
+    auto* bar = Place(new FXWindow(shell, 0x20000), 0, 0, 100, 17);
+    bar->enable();
+    Map();
+    FXPaintDevice* dc = FXPaintDevice::beginWindow(bar);
+    // The thumb pressed (0x10): state 2; the rest normal (0).
+    EXPECT_TRUE(theme()->drawScrollbar(dc, bar, 0x10, 30, 40));
+    FXPaintDevice::endAndDelete(dc);
+    gr_testing::RgbaPicture shown = Screen();
+    // Middles of stretched skins are the source's middle pixel (the nine-part rule).
+    // Away from the grip, the thumb's middle (the nine-part rule: the source's middle pixel).
+    EXPECT_TRUE(Near(At(shown, 44, 8), SkinAt("skin_14.png", 11, 2 * 15 + 7), kComposedLevels))
+        << std::hex << At(shown, 44, 8) << " " << SkinAt("skin_14.png", 11, 2 * 15 + 7);
+    EXPECT_TRUE(Near(At(shown, 28, 8), SkinAt("skin_12.png", 8, 8), kComposedLevels))  // track before, state 0
+        << std::hex << At(shown, 28, 8) << " " << SkinAt("skin_12.png", 8, 8) << " "
+        << SkinAt("skin_12.png", 8, 17 + 8);
+    EXPECT_TRUE(Near(At(shown, 80, 8), SkinAt("skin_12.png", 8, 8), kComposedLevels));  // track after, state 0
+    // A thumb filling the bar: no thumb, the track in the after part's state everywhere.
+    dc = FXPaintDevice::beginWindow(bar);
+    EXPECT_TRUE(theme()->drawScrollbar(dc, bar, 0x4, 70, 17));
+    FXPaintDevice::endAndDelete(dc);
+    shown = Screen();
+    EXPECT_TRUE(Near(At(shown, 55, 8), SkinAt("skin_12.png", 8, 2 * 17 + 8), kComposedLevels));
+    delete bar;
+}
+
+TEST_F(ThemeXP, MenuButtonsAndTitles) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    auto* button = Place(new FXMenuButton(shell, FXString()), 0, 0, 15, 16);
+    Map();
+    for (const bool posted : {false, true}) {
+        button->setPosted(posted);
+        FXPaintDevice* dc = FXPaintDevice::beginWindow(button);
+        EXPECT_TRUE(theme()->drawMenuButton(dc, button));
+        FXPaintDevice::endAndDelete(dc);
+        // The face's frame: 2 while the pane is posted, 0 otherwise (16 rows each).
+        EXPECT_TRUE(Near(At(Screen(), 1, 1), SkinAt("skin_27.png", 1, (posted ? 2 : 0) * 16 + 1), 2))
+            << std::hex << At(Screen(), 1, 1) << " " << SkinAt("skin_27.png", 1, (posted ? 2 : 0) * 16 + 1);
+    }
+    auto* title = Place(new FXMenuTitle(shell, FXString(u"&File")), 20, 0, 40, 18);
+    Map();
+    title->setTitleActive(true);
+    FXPaintDevice* dc = FXPaintDevice::beginWindow(title);
+    EXPECT_TRUE(theme()->drawMenuTitle(dc, title));
+    FXPaintDevice::endAndDelete(dc);
+    gr_testing::RgbaPicture shown = Screen();
+    EXPECT_EQ(At(shown, 20, 0), 0xFFC56A31u);
+    EXPECT_EQ(At(shown, 20 + 39, 17), 0xFFC56A31u);
+    EXPECT_EQ(At(shown, 20 + 2, 2), 0xFFEED2C1u);
+    title->setTitleActive(false);
+    title->setBackColor(0xFF102030);
+    dc = FXPaintDevice::beginWindow(title);
+    EXPECT_TRUE(theme()->drawMenuTitle(dc, title));
+    FXPaintDevice::endAndDelete(dc);
+    shown = Screen();
+    EXPECT_EQ(At(shown, 20, 0), 0xFF102030u);
+    delete title;
+    delete button;
 }
 
 }  // namespace
