@@ -73,7 +73,15 @@ bool fxloadPNG(FXStream& store, uint8_t*& pixels, FXColor&, int32_t& width, int3
     // Headers beyond the budget are refused by libpng before anything is allocated for them;
     // ancillary chunks are kept small too.
     png_set_user_limits(png, kPngMostSide, kPngMostSide);
-    png_set_chunk_malloc_max(png, 1u << 22);
+    // Nothing but the pixels is used: text, profile and palette-suggestion chunks are skipped
+    // unread (their compressed forms could ask for megabytes each), and whatever ancillary
+    // chunks remain are few and small.
+    static const png_byte kSkipped[] = {'i', 'C', 'C', 'P', 0, 'i', 'T', 'X', 't', 0,
+                                        's', 'P', 'L', 'T', 0, 't', 'E', 'X', 't', 0,
+                                        'z', 'T', 'X', 't', 0};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 5);
+    png_set_chunk_cache_max(png, 64);
+    png_set_chunk_malloc_max(png, 1u << 20);
     png_set_read_fn(png, &store, &ReadFromStream);
     png_read_info(png, info);
     png_uint_32 w = 0;
