@@ -37,6 +37,14 @@ public:
     // Options may change state while the child lives (maximise, minimise).
     void setState(uint32_t options) { setOptions(options); }
 
+    // The title bar's buttons and the content window the layout places (null when absent).
+    FXWindow* closeButton = nullptr;
+    FXWindow* maximizeButton = nullptr;
+    FXWindow* minimizeButton = nullptr;
+    FXWindow* restoreButton = nullptr;
+    FXWindow* windowButton = nullptr;
+    FXWindow* content = nullptr;
+
 private:
     FXString title_;
     FXFont* font_ = nullptr;

@@ -573,6 +573,97 @@ bool FXThemeXP::drawMDIButton(FXDC* dc, FXWindow* button, int32_t kind) {
     return true;
 }
 
+bool FXThemeXP::drawMDIWindowButton(FXDC* dc, FXWindow* window) {
+    auto* button = static_cast<FXLabel*>(window);
+    FXIcon* icon = button->getIcon();
+    if (icon == nullptr) {
+        return false;
+    }
+    Ready();
+    const FXWindow* child = button->getParent();
+    const int32_t frame = child != nullptr && child->isActive() ? 0 : 1;
+    dc->drawImagePart(Rect(0, 0, button->getWidth(), button->getHeight()), gSkins[kMdiTitle],
+                      button->getX(), button->getY() + frame * (H(kMdiTitle) / 2));
+    dc->drawIcon(icon, 0, 0);
+    return true;
+}
+
+bool FXThemeXP::layoutMDIChild(FXWindow* window) {
+    auto* child = static_cast<FXMDIChild*>(window);
+    const uint32_t o = child->getOptions();
+    const int32_t w = child->getWidth();
+    const int32_t h = child->getHeight();
+    int32_t t = 0;
+    if ((o & MDI_HAS_TITLE) != 0) {
+        (void)getMDIChildMetrics(child, t);
+    }
+    int32_t b = 0;
+    (void)getMDIChildBorder(child, b);
+    int32_t bw = 0;
+    int32_t bh = 0;
+    if (child->closeButton != nullptr) {
+        (void)getMDIButtonWidth(child->closeButton, bw);
+        (void)getMDIButtonHeight(child->closeButton, bh);
+    }
+    const bool canClose = (o & MDI_HAS_CLOSE) != 0;
+    const bool canMaximize = (o & MDI_HAS_MAXIMIZE) != 0;
+    const bool canMinimize = (o & MDI_HAS_MINIMIZE) != 0;
+    const bool canRestore = canMaximize || canMinimize;
+    // The buttons that take part, from the right; the others keep their place.
+    struct Slot {
+        FXWindow* button;
+        bool decorated;
+    };
+    std::vector<Slot> order;
+    if ((o & MDI_STATE_FULL) != 0) {
+        order = {{child->closeButton, canClose}, {child->restoreButton, canRestore},
+                 {child->minimizeButton, canMinimize}};
+    } else if ((o & MDI_STATE_MAXIMIZED) != 0) {
+        order = {};
+    } else if ((o & MDI_STATE_MINIMIZED) != 0) {
+        order = {{child->closeButton, canClose}, {child->maximizeButton, canMaximize},
+                 {child->restoreButton, canRestore}};
+    } else {
+        order = {{child->closeButton, canClose}, {child->maximizeButton, canMaximize},
+                 {child->minimizeButton, canMinimize}};
+    }
+    int32_t x = w - b - bw - (b == 0 ? 2 : 0);
+    for (const Slot& slot : order) {
+        if (slot.button == nullptr || !slot.decorated) {
+            continue;
+        }
+        slot.button->position(x, (t - bh) / 2, bw, bh);
+        x -= bw + 3;
+    }
+    if (FXWindow* menu = child->windowButton) {
+        if ((o & MDI_HAS_WINDOW_BUTTON) != 0 && (o & MDI_STATE_MAXIMIZED) == 0) {
+            menu->position(b + 5, (t - menu->getDefaultHeight()) / 2, menu->getDefaultWidth(),
+                           menu->getDefaultHeight());
+            menu->show();
+        } else {
+            menu->hide();
+        }
+    }
+    if (FXWindow* content = child->content) {
+        if ((o & MDI_STATE_FULL) != 0) {
+            content->position(0, t, w, h - t);
+        } else if ((o & MDI_STATE_MAXIMIZED) != 0) {
+            content->position(0, 0, w, h);
+        } else if ((o & MDI_STATE_MINIMIZED) != 0) {
+            content->position(0, 0, 0, 0);
+        } else {
+            content->position(b, t, w - 2 * b, h - t - b);
+        }
+        if ((o & MDI_STATE_MINIMIZED) != 0) {
+            content->hide();
+        } else {
+            content->raise();
+            content->show();
+        }
+    }
+    return true;
+}
+
 bool FXThemeXP::drawScrollbar(FXDC* dc, FXWindow* bar, uint32_t parts, int32_t s, int32_t p) {
     Ready();
     const int32_t w = bar->getWidth();

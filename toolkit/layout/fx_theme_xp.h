@@ -30,6 +30,8 @@ public:
     bool drawMDIChild(FXDC* dc, FXWindow* child) override;
     bool getMDIButtonWidth(FXWindow* button, int32_t& width) override;
     bool drawMDIButton(FXDC* dc, FXWindow* button, int32_t kind) override;
+    bool drawMDIWindowButton(FXDC* dc, FXWindow* button) override;
+    bool layoutMDIChild(FXWindow* child) override;
     bool getMDIButtonHeight(FXWindow* button, int32_t& height) override;
     bool getCheckBoxSize(int32_t& size, int32_t kind) override;
     bool drawCheckButton(FXDC* dc, FXWindow* button, int32_t kind, bool checked) override;

@@ -475,4 +475,64 @@ TEST_F(ThemeXP, MenuButtonsAndTitles) {
     delete button;
 }
 
+// The MDI child's layout by state: the buttons from the right (21 wide, 3 apart), the window
+// button at the left, the content inside border and title bar.
+TEST_F(ThemeXP, MdiChildLayoutByState) {
+    const uint32_t kDecorated = MDI_HAS_TITLE | MDI_HAS_BORDER | MDI_HAS_CLOSE | MDI_HAS_MAXIMIZE |
+                                MDI_HAS_MINIMIZE | MDI_HAS_WINDOW_BUTTON;
+    auto* child = Place(new FXMDIChild(shell, kDecorated), 0, 0, 200, 100);
+    child->closeButton = new FXWindow(child, 0);
+    child->maximizeButton = new FXWindow(child, 0);
+    child->minimizeButton = new FXWindow(child, 0);
+    child->restoreButton = new FXWindow(child, 0);
+    child->windowButton = new FXWindow(child, 0);
+    child->content = new FXWindow(child, 0);
+    const struct {
+        uint32_t state;
+        int close, maximize, minimize, restore;  // x, or -1 when the button keeps its place
+        FXRectangle content;
+        bool contentShown;
+        bool windowButton;
+    } kCases[] = {
+        {0, 174, 150, 126, -1, {5, 29, 190, 66}, true, true},
+        {MDI_STATE_FULL, 174, -1, 126, 150, {0, 29, 200, 71}, true, true},
+        {MDI_STATE_MINIMIZED, 174, 150, -1, 126, {0, 0, 0, 0}, false, true},
+        {MDI_STATE_MAXIMIZED, -1, -1, -1, -1, {0, 0, 200, 100}, true, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.state);
+        child->setState(kDecorated | c.state);
+        for (FXWindow* b : {child->closeButton, child->maximizeButton, child->minimizeButton,
+                            child->restoreButton}) {
+            b->position(-7, -7, 1, 1);
+        }
+        ASSERT_TRUE(theme()->layoutMDIChild(child));
+        const std::pair<FXWindow*, int> kButtons[] = {{child->closeButton, c.close},
+                                                      {child->maximizeButton, c.maximize},
+                                                      {child->minimizeButton, c.minimize},
+                                                      {child->restoreButton, c.restore}};
+        for (const auto& [button, x] : kButtons) {
+            EXPECT_EQ(button->getX(), x == -1 ? -7 : x);
+            if (x != -1) {
+                EXPECT_EQ(button->getY(), (29 - 21) / 2);
+                EXPECT_EQ(button->getWidth(), 21);
+            }
+        }
+        const FXWindow* content = child->content;
+        EXPECT_EQ(content->getX(), c.content.x);
+        EXPECT_EQ(content->getY(), c.content.y);
+        EXPECT_EQ(content->getWidth(), c.content.w);
+        EXPECT_EQ(content->getHeight(), c.content.h);
+        EXPECT_EQ(content->shown(), c.contentShown);
+        EXPECT_EQ(child->windowButton->shown(), c.windowButton);
+        if (c.windowButton) {
+            EXPECT_EQ(child->windowButton->getX(), 5 + 5);
+        }
+    }
+    // A window button without an icon is left to its own drawing.
+    auto* bare = new FXMenuButton(child, FXString());  // the child deletes it
+    EXPECT_FALSE(theme()->drawMDIWindowButton(nullptr, bare));
+    delete child;
+}
+
 }  // namespace
