@@ -18,6 +18,7 @@
 #include "toolkit/layout/fx_menu_button.h"
 #include "toolkit/layout/fx_menu_title.h"
 #include "toolkit/layout/fx_progress_bar.h"
+#include "toolkit/layout/fx_slider.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_region.h"
 #include "toolkit/window/fx_paint_device.h"
@@ -48,6 +49,9 @@ enum Skin : int32_t {
     kSmallClose = 23,
     kDragCorner = 26,
     kMenuButtonFace = 27,
+    kSliderGroove = 29,
+    kSliderThumbUp = 32,
+    kSliderThumbDown = 33,
 };
 
 // The scroll bar's option.
@@ -820,6 +824,118 @@ bool FXThemeXP::drawMenuTitle(FXDC* dc, FXWindow* window) {
             dc->setForeground(0xFFEED2C1);
             dc->drawText(x, y, text);
             underline(x);
+        }
+    }
+    return true;
+}
+
+bool FXThemeXP::drawSlider(FXDC* dc, const FXRectangle& rectangle, FXWindow* window) {
+    Ready();
+    auto* slider = static_cast<FXSlider*>(window);
+    const uint32_t o = slider->getOptions();
+    const int32_t width = slider->getWidth();
+    const int32_t height = slider->getHeight();
+    const int32_t b = slider->getBorderWidth();
+    const int32_t u = width - 2 * b;
+    const int32_t v = height - 2 * b;
+    int32_t x0 = b + slider->getPadLeft();
+    const int32_t y0 = b + slider->getPadTop();
+    int32_t aw = u - slider->getPadLeft() - slider->getPadRight();
+    int32_t ah = v - slider->getPadTop() - slider->getPadBottom();
+    const bool ticksTop = (o & SLIDER_TICKS_TOP) != 0;
+    const bool ticksBottom = (o & SLIDER_TICKS_BOTTOM) != 0;
+    const FXColor back = slider->getBackColor();
+    const auto fill = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
+        dc->setForeground(back);
+        dc->fillRectangle(x, y, w, h);
+    };
+    const auto stippled = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
+        dc->setStipple(8u, 0, 0);
+        dc->setFillStyle(FILL_OPAQUESTIPPLED);
+        dc->setForeground(slider->slotColor);
+        dc->setBackground(slider->getBaseColor());
+        dc->fillRectangle(x, y, w, h);
+        dc->setFillStyle(FILL_SOLID);
+    };
+    slider->drawFrame(dc, 0, 0, width, height);
+    if ((o & SLIDER_VERTICAL) != 0) {
+        aw -= (ticksTop ? 4 : 0) + (ticksBottom ? 4 : 0);
+        if (ticksTop) {
+            x0 += 4;
+        }
+        fill(b, b, u, slider->getPadTop());
+        fill(b, height - b - slider->getPadBottom(), u, slider->getPadBottom());
+        if ((o & SLIDER_INSIDE_BAR) != 0) {
+            fill(b, y0, slider->getPadLeft(), ah);
+            fill(width - b - slider->getPadRight(), y0, slider->getPadRight(), ah);
+            slider->drawDoubleSunkenRectangle(dc, x0, y0, aw, ah);
+            stippled(x0 + 2, y0 + 2, aw - 4, ah - 4);
+            if (slider->isEnabled()) {
+                slider->drawSliderHead(dc, x0 + 2, slider->headpos, aw - 4, slider->headsize);
+            }
+        } else {
+            const int32_t s = slider->slotsize;
+            const int32_t sx = (o & SLIDER_ARROW_UP) != 0     ? x0 + (aw - s - 6) / 2 + 6
+                               : (o & SLIDER_ARROW_DOWN) != 0 ? x0 + (aw - s - 6) / 2
+                                                              : x0 + (aw - s) / 2;
+            fill(b, y0, sx - b, ah);
+            fill(sx + s, y0, width - b - s - sx, ah);
+            slider->drawDoubleSunkenRectangle(dc, sx, y0, s, ah);
+            dc->setForeground(slider->slotColor);
+            dc->fillRectangle(sx + 2, y0 + 2, s - 4, ah - 4);
+            if (slider->isEnabled()) {
+                slider->drawSliderHead(dc, x0, slider->headpos, aw, slider->headsize);
+            }
+        }
+        return true;
+    }
+    ah -= (ticksTop ? 4 : 0) + (ticksBottom ? 4 : 0);
+    const int32_t y1 = ticksTop ? y0 + 4 : y0;
+    if ((o & SLIDER_INSIDE_BAR) != 0) {
+        fill(b, b, u, slider->getPadTop());
+        fill(b, height - b - slider->getPadBottom(), u, slider->getPadBottom());
+        fill(b, y0, slider->getPadLeft(), ah);
+        fill(width - b - slider->getPadRight(), y0, slider->getPadRight(), ah);
+        slider->drawDoubleSunkenRectangle(dc, x0, y1, aw, ah);
+        stippled(x0 + 2, y1 + 2, aw - 4, ah - 4);
+        if (slider->isEnabled()) {
+            slider->drawSliderHead(dc, slider->headpos, y1 + 2, slider->headsize, ah - 4);
+        }
+        return true;
+    }
+    // The skinned look: groove and thumb from skins, the back colour around them.
+    FXRegion rest(Rect(b, b, u, v));
+    dc->setBackground(back);
+    const int32_t thumb = (o & SLIDER_ARROW_UP) != 0 ? kSliderThumbUp : kSliderThumbDown;
+    const int32_t fh = H(thumb) / 5;
+    dc->setClipRegion(rest);
+    const int32_t s = W(kSliderGroove);
+    const FXRectangle groove = Rect(b, (v - s) / 2, u, slider->slotsize);
+    fxdrawSkinImage(dc, groove, gSkins[kSliderGroove], Rect(0, 0, s, s), SKIN_ALL);
+    rest -= FXRegion(groove);
+    const int32_t state = !slider->isEnabled() ? 3 : slider->underCursor() ? 1 : slider->hasFocus() ? 2 : 0;
+    const FXRectangle head = Rect(slider->headpos, y1, slider->headsize, ah);
+    fxdrawSkinImage(dc, head, gSkins[thumb], Rect(0, state * fh, W(thumb), fh), SKIN_ALL);
+    rest -= FXRegion(head);
+    dc->setClipRegion(rest);
+    fill(b, b, u, v);
+    dc->setClipRectangle(rectangle);
+    // Tick marks: a 1 x 4 bar per tick value, centred on that value's head position.
+    if ((ticksTop || ticksBottom) && slider->high > slider->low) {
+        const int32_t step = slider->delta > 0 ? slider->delta : std::max(slider->incr, 1);
+        const int32_t travel = width - 2 * b - slider->getPadLeft() - slider->getPadRight() -
+                               slider->headsize - 4;
+        const int32_t left = b + slider->getPadLeft() + 2;
+        dc->setForeground(0xFF000000);
+        for (int64_t value = slider->low; value <= slider->high; value += step) {
+            const int64_t at = left + (value - slider->low) * travel / (int64_t{slider->high} - slider->low) +
+                               slider->headsize / 2;
+            if (ticksTop) {
+                dc->fillRectangle(static_cast<int32_t>(at), y0, 1, 4);
+            }
+            if (ticksBottom) {
+                dc->fillRectangle(static_cast<int32_t>(at), height - b - slider->getPadBottom() - 4, 1, 4);
+            }
         }
     }
     return true;

@@ -46,6 +46,7 @@ public:
     bool drawSpinner(FXDC* dc, FXWindow* field) override;
     bool drawMenuButton(FXDC* dc, FXWindow* button) override;
     bool drawMenuTitle(FXDC* dc, FXWindow* title) override;
+    bool drawSlider(FXDC* dc, const FXRectangle& rectangle, FXWindow* slider) override;
     bool drawFrame(FXDC* dc, FXWindow* frame) override;
     bool isHotTracking(int32_t kind) override;
     void loadResources() override;

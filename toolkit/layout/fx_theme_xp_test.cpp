@@ -24,6 +24,7 @@
 #include "toolkit/layout/fx_menu_button.h"
 #include "toolkit/layout/fx_menu_title.h"
 #include "toolkit/layout/fx_progress_bar.h"
+#include "toolkit/layout/fx_slider.h"
 #include "toolkit/paint/fx_region.h"
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_paint_device.h"
@@ -533,6 +534,35 @@ TEST_F(ThemeXP, MdiChildLayoutByState) {
     auto* bare = new FXMenuButton(child, FXString());  // the child deletes it
     EXPECT_FALSE(theme()->drawMDIWindowButton(nullptr, bare));
     delete child;
+}
+
+// The skinned horizontal slider by probes: the thumb's middle in its state, the groove's middle,
+// the back colour around them, one tick bar per tick value in the bottom band.
+TEST_F(ThemeXP, SkinnedSliderByProbes) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    auto* slider = Place(new FXSlider(shell, SLIDER_TICKS_BOTTOM), 0, 0, 100, 30);
+    slider->setBackColor(0xFF203040);
+    slider->headpos = 40;
+    slider->delta = 25;
+    Map();
+    FXPaintDevice* dc = FXPaintDevice::beginWindow(slider);
+    EXPECT_TRUE(theme()->drawSlider(dc, FXRectangle{0, 0, 100, 30}, slider));
+    FXPaintDevice::endAndDelete(dc);
+    const gr_testing::RgbaPicture shown = Screen();
+    // Thumb (skin 33, frame 0 of 21 rows) over (40, 0, 11, 26): its middle pixel (5, 10).
+    EXPECT_TRUE(Near(At(shown, 45, 13), SkinAt("skin_33.png", 5, 10), 2))
+        << std::hex << At(shown, 45, 13) << " " << SkinAt("skin_33.png", 5, 10);
+    // Groove (skin 29) over (0, 11, 100, 5): its middle (3, 3) away from the thumb.
+    EXPECT_TRUE(Near(At(shown, 20, 13), SkinAt("skin_29.png", 3, 3), 2))
+        << std::hex << At(shown, 20, 13) << " " << SkinAt("skin_29.png", 3, 3);
+    EXPECT_EQ(At(shown, 20, 4), 0xFF203040u);
+    // Ticks at 0, 25, 50, 75, 100: x = 2 + value * 85 / 100 + 5, in rows 26 to 29.
+    for (const int value : {0, 25, 50, 75, 100}) {
+        const int x = 2 + value * 85 / 100 + 5;
+        EXPECT_EQ(At(shown, x, 27), 0xFF000000u) << value;
+        EXPECT_EQ(At(shown, x + 1, 27), 0xFF203040u) << value;
+    }
+    delete slider;
 }
 
 }  // namespace
