@@ -3,7 +3,7 @@
 # font compiler and resource packer, xxd) into <seed root>/<target>/.
 #   make_seeds.sh <seed root> <compiled dravo.msg> <resource archive> <quelcode.qmf>
 #                 <font compiler> <X11 font directory> <source tree> <keyboard.kbd>
-#                 <keyboard layout with dead keys>
+#                 <keyboard layout with dead keys> <folder of the toolkit's generated pictures>
 set -euo pipefail
 root=$1
 catalog=$2
@@ -14,6 +14,7 @@ x11fonts=$6
 source=$7
 keyboard=$8
 deadkeys=$9
+artdir=${10}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -692,3 +693,23 @@ mkdir -p "$sbdir"
   printf '2IPC$ IPC Service (First lab server)\n'
 } >"$sbdir/lab_lines"
 printf '010.0.0.1 H\\x00ST WG M\n0nothing WG M\n010.0.0.2 \\xff WG X\n010.0.0.3 K\\xZZ WG B\n2a\\x2\n' >"$sbdir/edge_lines"
+
+# --- PNG pictures -------------------------------------------------------------------------
+# ImageMagick's pictures in every colour type, depth and interlacing, and the generated skins.
+pngdir=$root/png
+mkdir -p "$pngdir"
+if command -v convert >/dev/null; then
+  convert -size 13x7 plasma:fractal -depth 8 "$work/base.png"
+  convert "$work/base.png" -type PaletteAlpha "PNG:$pngdir/palette.png"
+  convert "$work/base.png" -colorspace Gray -alpha off -monochrome -define png:bit-depth=1 -define png:color-type=0 "PNG:$pngdir/gray1.png"
+  convert "$work/base.png" -colorspace Gray -alpha off -depth 2 -define png:bit-depth=2 -define png:color-type=0 "PNG:$pngdir/gray2.png"
+  convert "$work/base.png" -colorspace Gray -alpha off -depth 4 -define png:bit-depth=4 -define png:color-type=0 "PNG:$pngdir/gray4.png"
+  convert "$work/base.png" -colorspace Gray -alpha off -depth 16 -define png:color-type=0 "PNG:$pngdir/gray16.png"
+  convert "$work/base.png" -colorspace Gray -alpha on -define png:color-type=4 "PNG:$pngdir/grayalpha.png"
+  convert "$work/base.png" -depth 16 -define png:bit-depth=16 -define png:color-type=2 "PNG:$pngdir/rgb16.png"
+  convert "$work/base.png" -alpha on -depth 16 -define png:bit-depth=16 -define png:color-type=6 "PNG:$pngdir/rgba16.png"
+  convert "$work/base.png" -interlace PNG -alpha on -define png:color-type=6 "PNG:$pngdir/adam7.png"
+fi
+for f in "$artdir"/skin_0.png "$artdir"/skin_9.png "$artdir"/skin_26.png "$artdir"/quelmar_logo.png "$artdir"/cursor_arrow.png; do
+  if [ -f "$f" ]; then cp "$f" "$pngdir/"; fi
+done

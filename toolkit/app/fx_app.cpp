@@ -12,7 +12,9 @@
 #include "graphics/display/gr_display.h"
 #include "graphics/event/gr_event.h"
 #include "platform/power.h"
+#include "toolkit/app/fx_cursor.h"
 #include "toolkit/app/fx_theme.h"
+#include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/app/fx_window.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/settings/fx_registry.h"
@@ -61,6 +63,23 @@ FXApp::FXApp(const FXString& name, const FXString& vendor)
     for (const auto& entry : kEntries) {
         registerResource(entry.kind, entry.index, entry.name);
     }
+    // The stock cursors and the wait cursor, from the built-in pictures.
+    auto make = [this](const FXStockCursorArt& art) -> FXCursor* {
+        switch (art.kind) {
+            case FXStockCursorKind::kPicture:
+                return new FXPNGCursor(this, art.png.data, art.png.size, art.shape, art.hotX,
+                                       art.hotY);
+            case FXStockCursorKind::kBitmap:
+                return new FXCursor(this, art.source, art.mask, art.width, art.height, art.hotX,
+                                    art.hotY);
+            case FXStockCursorKind::kShape: break;
+        }
+        return new FXCursor(this, art.shape);
+    };
+    for (uint32_t i = 0; i < kStockCursors; ++i) {
+        cursors_[i] = make(fxStockCursorArt[i]);
+    }
+    waitCursor_ = make(fxStockCursorArt[kStockCursors]);
     // The theme of the default screen mode.
     core_->applyScreenMode();
 }
@@ -72,6 +91,12 @@ FXApp::~FXApp() {
             entry.value = 0;
         }
     }
+    for (FXCursor*& cursor : cursors_) {
+        delete cursor;
+        cursor = nullptr;
+    }
+    delete waitCursor_;
+    waitCursor_ = nullptr;
     delete defaultVisual_;
     delete monoVisual_;
     delete core_;
@@ -89,6 +114,11 @@ void FXApp::create() {
                                                             : nullptr) {
                 font->create();
             }
+        }
+    }
+    if (isInitialized()) {
+        for (FXCursor* cursor : cursors_) {
+            cursor->create();
         }
     }
     if (getTheme() != nullptr && isInitialized()) {
@@ -119,6 +149,49 @@ void FXApp::detach() {
                 entry.kind == FX_RESOURCE_FONT ? reinterpret_cast<FXFont*>(entry.value) : nullptr) {
             font->detach();
         }
+    }
+    for (FXCursor* cursor : cursors_) {
+        cursor->detach();
+    }
+    waitCursor_->detach();
+}
+
+FXCursor* FXApp::getDefaultCursor(uint32_t index) const {
+    return index < kStockCursors ? cursors_[index] : nullptr;
+}
+
+void FXApp::setDefaultCursor(uint32_t index, FXCursor* cursor) {
+    if (cursor == nullptr) {
+        fxerror("%s::setDefaultCursor: NULL default cursor.\n", getClassName());
+    }
+    if (index < kStockCursors) {
+        cursors_[index] = cursor;
+    }
+}
+
+void FXApp::setWaitCursor(FXCursor* cursor) {
+    if (!isInitialized()) {
+        fxerror("%s::setWaitCursor: should open display first.\n", getClassName());
+    }
+    if (cursor == nullptr) {
+        fxerror("%s::setWaitCursor: NULL wait cursor.\n", getClassName());
+    }
+    if (cursor == waitCursor_) {
+        return;
+    }
+    waitCursor_ = cursor;
+    if (waitCount_ >= 1) {
+        showCursor(waitCursor_);
+    }
+}
+
+void FXApp::showCursor(FXCursor* cursor) {
+    if (cursor == nullptr || !isInitialized()) {
+        return;
+    }
+    cursor->create();
+    if (cursor->id() != nullptr) {
+        cursor->makeCurrent();
     }
 }
 
@@ -245,6 +318,7 @@ int32_t FXApp::beginWaitCursor(int32_t value) {
     if (waitCount_ >= 1) {
         waitCreated_ = true;
         waitShown_ = true;
+        showCursor(waitCursor_);
     }
     return waitCount_;
 }
@@ -268,6 +342,13 @@ int32_t FXApp::endWaitCursor(int32_t mode) {
             fxerror("%s::endWaitCursor: wait cursor not created yet.\n", getClassName());
         }
         waitShown_ = false;
+        // The cursor of the window under the pointer, else the arrow.
+        FXWindow* under = core_->getCursorWindow();
+        FXCursor* normal = under != nullptr ? under->getDefaultCursor() : nullptr;
+        if (normal == nullptr || normal == reinterpret_cast<FXCursor*>(~uintptr_t{0})) {
+            normal = cursors_[0];
+        }
+        showCursor(normal);
     }
     if (mode == 1) {
         return waitCount_;

@@ -18,6 +18,7 @@ class FXImage;
 class FXRegistry;
 class FXVisual;
 class FXTheme;
+class FXCursor;
 class FXWindow;
 struct GrEvent;
 
@@ -195,6 +196,12 @@ public:
         return createImage(data, size, options, false);
     }
 
+    // The stock cursors by index (0 to 22), made with the application and created with it.
+    FXCursor* getDefaultCursor(uint32_t index) const;
+    void setDefaultCursor(uint32_t index, FXCursor* cursor);
+    FXCursor* getWaitCursor() const { return waitCursor_; }
+    void setWaitCursor(FXCursor* cursor);
+
     // The wait cursor's count (its top bit suppresses the cursor).
     int32_t beginWaitCursor(int32_t value = 1);
     int32_t endWaitCursor(int32_t mode = 0);
@@ -249,6 +256,12 @@ private:
     Timings timings_;
     FXResourceTable resources_;
     bool maxColorsGiven_ = false;
+    // Shows the cursor when the display is open, creating it first.
+    void showCursor(FXCursor* cursor);
+
+    static constexpr uint32_t kStockCursors = 23;
+    FXCursor* cursors_[kStockCursors] = {};
+    FXCursor* waitCursor_ = nullptr;
     int32_t waitCount_ = 0;
     bool waitCreated_ = false;
     bool waitShown_ = false;

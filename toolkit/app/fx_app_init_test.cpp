@@ -199,7 +199,8 @@ TEST_F(FXAppInitTest, DefaultsOnlySkipsTheRegistryFiles) {
         app.init(arguments.count, arguments.argv());
         ASSERT_NE(app.reg(), nullptr);
         EXPECT_EQ(app.getClickSpeed(), defaultsOnly ? 400u : 250u);
-        EXPECT_EQ(app.getBaseColor(), defaultsOnly ? 0xFFC0C0C0u : 0xFF302010u);
+        // At 16 bits the skinned look gives the built-in base colour.
+        EXPECT_EQ(app.getBaseColor(), defaultsOnly ? 0xFFE6F6F8u : 0xFF302010u);
         EXPECT_EQ(app.isColorDefault(0), defaultsOnly);
         EXPECT_EQ(app.getTypingSpeed(), 800u);
         EXPECT_EQ(app.getDragDelta(), 6);
@@ -212,7 +213,8 @@ TEST_F(FXAppInitTest, BuiltInDefaultsAndIndexesWithoutEntries) {
     FXApp app;
     Arguments arguments({"demo", "-defaults"});
     app.init(arguments.count, arguments.argv());
-    EXPECT_EQ(app.getBorderColor(), 0xFF000000u);
+    // At 16 bits the skinned look gives the border colour.
+    EXPECT_EQ(app.getBorderColor(), 0xFF743C00u);
     EXPECT_EQ(app.getBackColor(), 0xFFFFFFFFu);
     EXPECT_EQ(app.getSelbackColor(), 0xFF800000u);
     EXPECT_EQ(app.getSelforeColor(), 0xFFFFFFFFu);

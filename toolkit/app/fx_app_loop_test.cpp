@@ -149,9 +149,11 @@ TEST(FXAppDisplay, ThemeByDepthAndOption) {
         EXPECT_EQ(mode, (FXScreenMode{96, 40, c.depth, 0}));
         EXPECT_EQ(fxpaintentry(), c.entry);
         ASSERT_NE(screen.app.getTheme(), nullptr);
+        // The plain look's scroll bars are 15 pixels thick; the skinned look leaves the size as
+        // the caller set it.
         int32_t size = 0;
         EXPECT_TRUE(screen.app.getTheme()->getScrollbarSize(size));
-        EXPECT_EQ(size, 15);
+        EXPECT_EQ(size, c.entry == FXPaintEntry::kDraw ? 0 : 15);
         // The root window heard of the mode and took its size.
         const std::vector<Received> changed = screen.Of(SEL_DISPLAY_CHANGED);
         ASSERT_FALSE(changed.empty());

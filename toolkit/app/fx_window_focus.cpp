@@ -7,6 +7,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_cursor.h"
+#include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_window.h"
 #include "toolkit/app/fx_window_core.h"
 #include "toolkit/core/fx_error.h"

@@ -2,6 +2,7 @@
 #include "graphics/window/gr_window.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_cursor.h"
+#include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/fx_resource_table.h"
 #include "toolkit/app/fx_window.h"

@@ -10,6 +10,7 @@
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "toolkit/app/fx_cursor.h"
+#include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_id.h"
 #include "toolkit/app/fx_window.h"
 #include "toolkit/app/testing/app_on_screen.h"
@@ -100,7 +101,7 @@ TEST(FXWindowFatal, MisusesStopWithTheirMessages) {
     FXVisual* visual = screen.app.getDefaultVisual();
     visual->create();
     // A window always has cursors; null is refused in their place.
-    FXCursor arrow(&screen.app, nullptr);
+    FXCursor arrow(&screen.app, CURSOR_ARROW);
     a->setDefaultCursor(&arrow);
     a->setDragCursor(&arrow);
     const struct {

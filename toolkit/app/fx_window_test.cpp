@@ -18,6 +18,7 @@
 #include "toolkit/app/fx_accel_table.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_cursor.h"
+#include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/fx_window_core.h"
 #include "toolkit/app/testing/app_on_screen.h"

@@ -1,6 +1,8 @@
 // A push button on a real console, run by hand inside the Linux guest (scripts/guest-toolkit-
-// check): a framed button without caption at the screen's centre, where the pointer starts, on
-// a black screen with the red ready mark in the top right corner. The host presses the mouse
+// check): a framed button without caption at the screen's centre, where the pointer starts, with
+// a checked and an unchecked check button below it in the skinned look (the screen has 16 bits)
+// and the application's arrow, a cursor blended through its alpha, over the button, on a black
+// screen with the red ready mark in the top right corner. The host presses the mouse
 // button with the monitor, takes a screendump of the pressed look and releases it; the program
 // prints the command its target gets ("command 100 data 5151") and ends.
 // DISABLED_PressedButtonOverTheStandIn writes the same scene with the button pressed, painted
@@ -19,7 +21,11 @@
 #include "toolkit/app/fx_window.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/app/testing/guest_devices.h"
+#include "graphics/cursor/gr_cursor.h"
+#include "graphics/cursor/gr_cursor_state.h"
+#include "toolkit/app/fx_cursor.h"
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/layout/fx_check_button.h"
 #include "toolkit/layout/testing/strip_decoder.h"
 #include "toolkit/window/fx_paint_device.h"
 
@@ -68,7 +74,25 @@ FXButton* Build(FXApp& app, FXWindow* root) {
     button->position(462, 361, 100, 46);
     button->layout();
     button->show();
+    // Check buttons in the skinned look: one checked, one not.
+    for (const int row : {0, 1}) {
+        auto* check = new FXCheckButton(root, FXString(row == 0 ? u"Skinned" : u"Plain"), root, 101);
+        check->setBackColor(0xFF000000);
+        check->setTextColor(FXResourceRef(FXResourceRef::Value{0xFFFFFFFF}));
+        check->setCheck(row == 0 ? CHECK_ON : CHECK_OFF);
+        check->create();
+        check->position(462, 420 + row * 24, 100, 20);
+        check->layout();
+        check->show();
+    }
     return button;
+}
+
+// The application's arrow (an alpha cursor) at the screen's centre, as the mouse reader shows it.
+void ShowArrow(FXApp& app) {
+    FXCursor* arrow = app.getDefaultCursor(0);
+    arrow->create();
+    arrow->makeCurrent();
 }
 
 void PaintRoot(FXWindow* root) {
@@ -107,6 +131,7 @@ TEST(FXButtonGuest, DISABLED_ButtonOnTheConsole) {
     while (app.core()->updatePass()) {
     }
     button->repaint();
+    ShowArrow(app);
     Mark();
     std::printf("button ready\n");
     std::fflush(stdout);
@@ -126,6 +151,11 @@ TEST(FXButtonGuest, DISABLED_PressedButtonOverTheStandIn) {
     button->setState(STATE_DOWN);
     button->repaint();
     screen.Settle();
+    {
+        const std::lock_guard<std::recursive_mutex> lock(GrScreenLock());
+        GrCursors().hideCount = 0;
+    }
+    ShowArrow(screen.app);
     Mark();
     ASSERT_TRUE(screen.display.framebuffer.WritePng(png));
     delete button;

@@ -282,9 +282,10 @@ TEST_F(Buttons, CheckButtonCases) {
     check->handle(&target, FXSEL(SEL_COMMAND, ID_SETVALUE), reinterpret_cast<void*>(1));
     check->handle(&target, FXSEL(SEL_COMMAND, ID_GETINTVALUE), &value);
     EXPECT_EQ(value, 1);
-    // The box is the label's icon: 13 pixels.
-    EXPECT_EQ(check->getIconWidth(), 13);
-    EXPECT_EQ(check->getDefaultWidth(), 13 + 4 + check->getFont()->getTextWidth(FXString(u"Box")));
+    // The box is the label's icon: the skinned look's check box skin, 16 pixels (13 in the plain
+    // look).
+    EXPECT_EQ(check->getIconWidth(), 16);
+    EXPECT_EQ(check->getDefaultWidth(), 16 + 4 + check->getFont()->getTextWidth(FXString(u"Box")));
 }
 
 // Created twice or destroyed when not created, a button counts once; the last destroy releases

@@ -2,6 +2,8 @@
 // ImageMagick assembles from the border bands: each style and separator option at several sizes.
 #include <gtest/gtest.h>
 
+#include "graphics/cursor/gr_cursor.h"
+
 #include <string>
 #include <vector>
 
@@ -152,6 +154,9 @@ void RunUpdatePass(FXApp& app) {
 // Paints every window, then compares the screen with the picture ImageMagick assembled.
 void ExpectScreen(AppOnScreen& screen, const std::vector<FXWindow*>& windows,
                   const std::string& picture) {
+    // The mouse pointer (the application shows the arrow once its display is open) is no part
+    // of the pictures compared here.
+    GrSetCursor(nullptr);
     RunUpdatePass(screen.app);
     for (FXWindow* window : windows) {
         Paint(window);

@@ -4,6 +4,7 @@
 #include "graphics/window/gr_window.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_cursor.h"
+#include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/fx_window.h"
 #include "toolkit/core/fx_error.h"

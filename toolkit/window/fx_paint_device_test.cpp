@@ -14,6 +14,7 @@
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
 #include "toolkit/app/fx_cursor.h"
+#include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/paint/fx_stipples.h"

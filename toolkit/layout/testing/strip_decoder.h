@@ -1,7 +1,7 @@
-// A stand-in PNG decoder for the button strips until the PNG image class is built in: the data
-// is read back through libpng (graphics/context/testing) into an owned RGBA image.
+// Counts the PNG images the application makes: the toolkit's own PNG maker, wrapped so that the
+// tests see how often the button strips are decoded.
 //
-//     ToolkitTesting::ScopedStripDecoder decoder;   // installs it in the maker table
+//     ToolkitTesting::ScopedStripDecoder decoder;   // wraps the maker while it lives
 #pragma once
 
 #include <cstdint>
@@ -11,10 +11,8 @@ class FXImage;
 
 namespace ToolkitTesting {
 
-// The images made so far.
+// The images made so far through a wrapped maker.
 int DecodedStrips();
-
-FXImage* DecodePng(FXApp* app, const uint8_t* data, uint32_t size, uint32_t options);
 
 class ScopedStripDecoder {
 public:

@@ -1,0 +1,38 @@
+// The toolkit's built-in pictures, written by the art generator (tools/) as a source of this
+// library: the skins of the skinned theme as PNG data, and the stock cursors of the application.
+#pragma once
+
+#include <cstdint>
+
+struct FXArtData {
+    const uint8_t* data;
+    uint32_t size;
+};
+
+// How a stock cursor is made.
+enum class FXStockCursorKind : uint8_t {
+    kPicture,  // a PNG cursor: its picture, the fallback shape, the hot spot
+    kBitmap,   // a custom cursor of two bitmaps
+    kShape,    // a stock shape
+};
+
+struct FXStockCursorArt {
+    FXStockCursorKind kind;
+    uint8_t shape;
+    int32_t width;
+    int32_t height;
+    int32_t hotX;
+    int32_t hotY;
+    FXArtData png;
+    const uint8_t* source;
+    const uint8_t* mask;
+};
+
+inline constexpr int kSkinCount = 34;
+// Skin 17, the desktop logo, comes from the resource archive instead (its entry is empty).
+extern const FXArtData fxSkinArt[kSkinCount];
+// The small restore button: the small skins have close, maximise and minimise only.
+extern const FXArtData fxSmallRestoreArt;
+// The 23 stock cursor slots, then the wait cursor.
+inline constexpr int kStockCursorCount = 23;
+extern const FXStockCursorArt fxStockCursorArt[kStockCursorCount + 1];

@@ -1,0 +1,591 @@
+#include "tools/toolkit_art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace toolkit_art {
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+Strip Blank(int w, int h, int frames) {
+    Strip s;
+    s.width = w;
+    s.height = h;
+    s.frames = frames;
+    s.rgba.assign(static_cast<size_t>(w) * h * 4, 0);
+    return s;
+}
+
+void Put(Strip& s, int x, int y, Rgb c, int alpha) {
+    if (x < 0 || y < 0 || x >= s.width || y >= s.height) {
+        return;
+    }
+    uint8_t* p = s.rgba.data() + (static_cast<size_t>(y) * s.width + x) * 4;
+    p[0] = static_cast<uint8_t>(std::clamp(c.r, 0, 255));
+    p[1] = static_cast<uint8_t>(std::clamp(c.g, 0, 255));
+    p[2] = static_cast<uint8_t>(std::clamp(c.b, 0, 255));
+    p[3] = static_cast<uint8_t>(std::clamp(alpha, 0, 255));
+}
+
+Rgb Mix(Rgb a, Rgb b, int k, int n) {
+    if (n <= 0) {
+        return a;
+    }
+    return {a.r + (b.r - a.r) * k / n, a.g + (b.g - a.g) * k / n, a.b + (b.b - a.b) * k / n};
+}
+
+Rgb Lighter(Rgb c, int by) {
+    return {c.r + by, c.g + by, c.b + by};
+}
+
+// The tint of a widget state: 0 normal, 1 under the pointer, 2 pressed, 3 disabled; states 4 to
+// 7 are the same, paler (an inactive window's, or a checked box's).
+Rgb StateColour(int state) {
+    static const Rgb kStates[] = {{196, 214, 244}, {226, 236, 255}, {140, 170, 222}, {214, 214, 206}};
+    return kStates[state % 4];
+}
+
+// A rounded, bordered box shaded from top to bottom over (x, y, w, h) of the strip.
+void Box(Strip& s, int x0, int y0, int w, int h, Rgb top, Rgb bottom, Rgb border, bool round) {
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool edgeX = x == 0 || x == w - 1;
+            const bool edgeY = y == 0 || y == h - 1;
+            if (round && edgeX && edgeY) {
+                Put(s, x0 + x, y0 + y, border, 0);
+            } else if (edgeX || edgeY) {
+                Put(s, x0 + x, y0 + y, border, 255);
+            } else if (x == 1 || y == 1) {
+                Put(s, x0 + x, y0 + y, Lighter(top, 30), 255);
+            } else {
+                Put(s, x0 + x, y0 + y, Mix(top, bottom, y, h - 1), 255);
+            }
+        }
+    }
+}
+
+// A filled triangle pointing in a direction (0 up, 1 down, 2 left, 3 right) centred in the box.
+void Triangle(Strip& s, int x0, int y0, int w, int h, int direction, Rgb c) {
+    const int size = std::min(w, h) / 2;
+    const int cx = x0 + w / 2;
+    const int cy = y0 + h / 2;
+    for (int k = 0; k < size; ++k) {
+        for (int t = -k; t <= k; ++t) {
+            const int along = k - size / 2;
+            switch (direction) {
+                case 0: Put(s, cx + t, cy + along, c, 255); break;
+                case 1: Put(s, cx + t, cy - along, c, 255); break;
+                case 2: Put(s, cx + along, cy + t, c, 255); break;
+                default: Put(s, cx - along, cy + t, c, 255); break;
+            }
+        }
+    }
+}
+
+const Rgb kBorder{0, 60, 116};
+const Rgb kDark{40, 40, 60};
+
+// Frames of boxes in the state tints, one per frame.
+Strip StateBoxes(int w, int h, int frames, bool round) {
+    Strip s = Blank(w, h, frames);
+    const int fh = h / frames;
+    for (int f = 0; f < frames; ++f) {
+        const Rgb c = StateColour(f);
+        const Rgb top = f >= 4 ? Lighter(c, 20) : Lighter(c, 10);
+        Box(s, 0, f * fh, w, fh, top, Mix(c, kDark, 1, 6), f % 4 == 3 ? Rgb{160, 160, 150} : kBorder,
+            round);
+    }
+    return s;
+}
+
+// Title bars: a blue band (active) and a pale one (inactive), rounded at the top.
+Strip TitleBars(int w, int h, Rgb active) {
+    Strip s = Blank(w, h, 2);
+    const int fh = h / 2;
+    for (int f = 0; f < 2; ++f) {
+        const Rgb c = f == 0 ? active : Rgb{150, 170, 210};
+        Box(s, 0, f * fh, w, fh, Lighter(c, 40), c, kBorder, true);
+    }
+    return s;
+}
+
+// The MDI buttons: a box per state with the kind's glyph.
+Strip MdiButton(int size, int height, int kind) {
+    Strip s = StateBoxes(size, height, 8, true);
+    const int fh = height / 8;
+    const Rgb glyph = kind == 0 ? Rgb{200, 40, 20} : Rgb{255, 255, 255};
+    for (int f = 0; f < 8; ++f) {
+        const int y0 = f * fh;
+        const int m = size / 4;
+        for (int i = m; i < size - m; ++i) {
+            switch (kind) {
+                case 0:  // close: a cross
+                    Put(s, i, y0 + i, glyph, 255);
+                    Put(s, size - 1 - i, y0 + i, glyph, 255);
+                    break;
+                case 1:  // maximise: a box
+                    Put(s, i, y0 + m, glyph, 255);
+                    Put(s, i, y0 + m + 1, glyph, 255);
+                    Put(s, i, y0 + size - m - 1, glyph, 255);
+                    Put(s, m, y0 + i, glyph, 255);
+                    Put(s, size - m - 1, y0 + i, glyph, 255);
+                    break;
+                case 2:  // minimise: a bar at the bottom
+                    Put(s, i, y0 + size - m - 1, glyph, 255);
+                    Put(s, i, y0 + size - m - 2, glyph, 255);
+                    break;
+                default:  // restore: two boxes
+                    Put(s, i, y0 + m + 2, glyph, 255);
+                    Put(s, m, y0 + std::min(i + 2, size - m - 1), glyph, 255);
+                    Put(s, std::min(i + 2, size - m - 1), y0 + m, glyph, 255);
+                    break;
+            }
+        }
+    }
+    return s;
+}
+
+// Check boxes and radio buttons: states 0-3 unchecked, 4-7 checked (a tick or a dot).
+Strip Checks(int size, int height, int frames, bool radio) {
+    Strip s = Blank(size, height, frames);
+    const int fh = height / frames;
+    for (int f = 0; f < frames; ++f) {
+        const int y0 = f * fh;
+        const Rgb face = f % 4 == 3 ? Rgb{236, 236, 230} : Rgb{255, 255, 255};
+        const Rgb edge = f % 4 == 3 ? Rgb{190, 190, 180} : Rgb{28, 81, 128};
+        const double c = (size - 1) / 2.0;
+        for (int y = 0; y < fh; ++y) {
+            for (int x = 0; x < size; ++x) {
+                if (radio) {
+                    // The box is copied opaquely: outside the circle the widgets' usual back
+                    // colour, white.
+                    const double d = std::hypot(x - c, y - c);
+                    Put(s, x, y0 + y, {255, 255, 255}, 255);
+                    if (d <= c + 0.3) {
+                        Put(s, x, y0 + y, d > c - 1 ? edge : Mix(face, StateColour(f), y, fh * 3), 255);
+                    }
+                    if ((f & 4) != 0 && d <= c / 2.5) {
+                        Put(s, x, y0 + y, {33, 161, 33}, 255);
+                    }
+                } else {
+                    const bool border = x == 0 || y == 0 || x == size - 1 || y == fh - 1;
+                    Put(s, x, y0 + y, border ? edge : Mix(face, StateColour(f), y, fh * 3), 255);
+                }
+            }
+        }
+        if (!radio && (f & 4) != 0) {
+            for (int i = 0; i < size / 2; ++i) {
+                const int x = 3 + i;
+                const int y = i < 3 ? 7 + i : 9 - (i - 2);
+                Put(s, x, y0 + y, {33, 161, 33}, 255);
+                Put(s, x, y0 + y + 1, {33, 161, 33}, 255);
+            }
+        }
+    }
+    return s;
+}
+
+// The 16 arrow glyphs: up (frames 0-3), down (4-7), left (8-11), right (12-15) in the states.
+Strip Glyphs() {
+    Strip s = Blank(10, 160, 16);
+    for (int f = 0; f < 16; ++f) {
+        const Rgb c = f % 4 == 3 ? Rgb{170, 170, 170} : f % 4 == 2 ? Rgb{0, 0, 80} : Rgb{77, 97, 133};
+        Triangle(s, 0, f * 10, 10, 10, f / 4, c);
+    }
+    return s;
+}
+
+// The thumb grips: a few short ridges across the middle of each state's frame.
+Strip Grip(bool vertical) {
+    Strip s = Blank(8, 32, 4);
+    for (int f = 0; f < 4; ++f) {
+        for (int k = 0; k < 4; ++k) {
+            for (int t = 0; t < 6; ++t) {
+                const int a = 1 + t;
+                const int b = f * 8 + 1 + 2 * k - (vertical ? 0 : 0);
+                Put(s, vertical ? a : a, vertical ? b : b, {238, 244, 254}, 255);
+                Put(s, vertical ? a + 1 : a + 1, vertical ? b + 1 : b + 1, {140, 176, 248}, 255);
+            }
+        }
+    }
+    return s;
+}
+
+const SkinSpec kSpecs[kSkinCount] = {
+    {11, 62, 2},  {66, 58, 2},  {66, 58, 2},  {21, 168, 8}, {21, 168, 8}, {21, 168, 8},
+    {21, 168, 8}, {16, 128, 8}, {16, 192, 12}, {10, 160, 16}, {17, 272, 16}, {17, 68, 4},
+    {17, 68, 4},  {15, 88, 4},  {22, 60, 4},  {8, 32, 4},   {8, 32, 4},   {96, 48, 1},
+    {10, 12, 1},  {12, 18, 1},  {18, 90, 5},  {4, 17, 1},   {66, 38, 2},  {13, 104, 8},
+    {13, 104, 8}, {13, 104, 8}, {32, 17, 1},  {15, 64, 4},  {22, 20, 1},  {7, 7, 1},
+    {21, 55, 1},  {21, 55, 1},  {11, 105, 5}, {11, 105, 5},
+};
+
+}  // namespace
+
+const SkinSpec& SkinSpecOf(int index) {
+    return kSpecs[index];
+}
+
+Strip Skin(int index) {
+    const SkinSpec& spec = kSpecs[index];
+    switch (index) {
+        case 0: {  // the border: a frame of blue with a lighter inner line
+            Strip s = Blank(spec.width, spec.height, 2);
+            for (int f = 0; f < 2; ++f) {
+                const Rgb c = f == 0 ? Rgb{0, 84, 227} : Rgb{122, 150, 223};
+                Box(s, 0, f * 31, spec.width, 31, Lighter(c, 30), c, kBorder, false);
+            }
+            return s;
+        }
+        case 1: return TitleBars(spec.width, spec.height, {0, 84, 227});
+        case 2: return TitleBars(spec.width, spec.height, {30, 110, 200});
+        case 3:
+        case 4:
+        case 5:
+        case 6: return MdiButton(spec.width, spec.height, index - 3);
+        case 7: return Checks(16, 128, 8, true);
+        case 8: return Checks(16, 192, 12, false);
+        case 9: return Glyphs();
+        case 15: return Grip(true);
+        case 16: return Grip(false);
+        case 17: return Logo();
+        case 18: {  // a progress chunk: a green bar with a see-through gap on its right
+            Strip s = Blank(spec.width, spec.height, 1);
+            for (int y = 0; y < spec.height; ++y) {
+                for (int x = 0; x < spec.width - 2; ++x) {
+                    Put(s, x, y, Mix({120, 230, 120}, {20, 160, 20}, y, spec.height), 255);
+                }
+            }
+            return s;
+        }
+        case 19: {  // the trough: white with a rounded grey border
+            Strip s = Blank(spec.width, spec.height, 1);
+            Box(s, 0, 0, spec.width, spec.height, {255, 255, 255}, {240, 240, 240}, {104, 104, 104}, true);
+            return s;
+        }
+        case 20: {  // header items: a pale face with a shaded bottom line
+            Strip s = Blank(spec.width, spec.height, 5);
+            for (int f = 0; f < 5; ++f) {
+                const Rgb c = f == 2 ? Rgb{222, 223, 216} : f == 4 ? Rgb{236, 233, 216} : Rgb{250, 250, 248};
+                for (int y = 0; y < 18; ++y) {
+                    for (int x = 0; x < spec.width; ++x) {
+                        const bool line = y >= 15 || x == spec.width - 1;
+                        Put(s, x, f * 18 + y, line ? Rgb{210, 208, 196} : c, 255);
+                    }
+                }
+            }
+            return s;
+        }
+        case 21: {
+            Strip s = Blank(spec.width, spec.height, 1);
+            for (int y = 0; y < spec.height; ++y) {
+                for (int x = 0; x < spec.width; ++x) {
+                    Put(s, x, y, y >= 14 ? Rgb{210, 208, 196} : Rgb{250, 250, 248}, 255);
+                }
+            }
+            return s;
+        }
+        case 22: return TitleBars(spec.width, spec.height, {60, 100, 170});
+        case 23:
+        case 24:
+        case 25: return MdiButton(spec.width, spec.height, index - 23);
+        case 26: {  // the drag corner: dots in a triangle in the left half, the right half clear
+            Strip s = Blank(spec.width, spec.height, 1);
+            for (int k = 0; k < 4; ++k) {
+                for (int j = 0; j <= k; ++j) {
+                    const int x = 13 - 3 * j;
+                    const int y = 4 + 3 * k;
+                    Put(s, x, y, {255, 255, 255}, 255);
+                    Put(s, x - 1, y - 1, {184, 180, 164}, 255);
+                }
+            }
+            return s;
+        }
+        case 29: {  // the slider groove
+            Strip s = Blank(spec.width, spec.height, 1);
+            Box(s, 0, 0, 7, 7, {236, 236, 228}, {214, 214, 206}, {157, 156, 153}, true);
+            return s;
+        }
+        case 32:
+        case 33: {  // slider thumbs: a box with a point (32 up, 33 down)
+            Strip s = StateBoxes(spec.width, spec.height, 5, true);
+            for (int f = 0; f < 5; ++f) {
+                const Rgb c = f == 1 ? Rgb{248, 179, 48} : Rgb{33, 161, 33};
+                for (int x = 1; x < spec.width - 1; ++x) {
+                    Put(s, x, f * 21 + (index == 32 ? 1 : 19), c, 255);
+                }
+            }
+            return s;
+        }
+        default:
+            // Arrow buttons, tracks, thumbs, the menu-button face and the unused ones: boxes in
+            // the state tints, one per frame.
+            return StateBoxes(spec.width, spec.height, spec.frames, index != 11 && index != 12);
+    }
+}
+
+Strip SmallRestore() {
+    return MdiButton(13, 104, 3);
+}
+
+Strip Logo() {
+    // A blue disc with a white band, fading out at its rim.
+    Strip s = Blank(96, 48, 1);
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 96; ++x) {
+            const double d = std::hypot((x - 24) / 22.0, (y - 24) / 22.0);
+            if (d <= 1.0) {
+                const int alpha = d > 0.9 ? static_cast<int>((1.0 - d) * 2550) : 255;
+                Put(s, x, y, std::abs(y - 24) < 4 ? Rgb{255, 255, 255} : Rgb{0, 84, 227}, alpha);
+            } else if (x > 50 && x < 92 && y > 18 && y < 30) {
+                Put(s, x, y, {0, 60, 116}, (x + y) % 3 == 0 ? 120 : 255);
+            }
+        }
+    }
+    return s;
+}
+
+namespace {
+
+// Coverage of a pixel by the polygon, 4 x 4 samples.
+bool Inside(const std::vector<std::pair<double, double>>& p, double x, double y) {
+    bool c = false;
+    for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+        if ((p[i].second > y) != (p[j].second > y) &&
+            x < p[j].first + (y - p[j].second) * (p[i].first - p[j].first) / (p[i].second - p[j].second)) {
+            c = !c;
+        }
+    }
+    return c;
+}
+
+// A cursor picture from polygons: white inside a black outline, with a soft shadow.
+Strip PictureOf(int w, int h, const std::vector<std::vector<std::pair<double, double>>>& polygons) {
+    Strip s = Blank(w, h, 1);
+    auto covered = [&](double x, double y) {
+        for (const auto& p : polygons) {
+            if (Inside(p, x, y)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    auto coverage = [&](int x, int y, double grow) {
+        int n = 0;
+        for (int j = 0; j < 4; ++j) {
+            for (int i = 0; i < 4; ++i) {
+                const double sx = x + (i + 0.5) / 4;
+                const double sy = y + (j + 0.5) / 4;
+                n += covered(sx, sy) || (grow > 0 && (covered(sx - grow, sy) || covered(sx + grow, sy) ||
+                                                      covered(sx, sy - grow) || covered(sx, sy + grow)));
+            }
+        }
+        return n;
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int inner = coverage(x, y, 0);
+            const int outer = coverage(x, y, 1.0);
+            const int shadow = x > 0 && y > 0 ? coverage(x - 1, y - 1, 1.0) : 0;
+            if (inner >= 8) {
+                Put(s, x, y, {255, 255, 255}, 255);
+            } else if (outer > 0) {
+                Put(s, x, y, {0, 0, 0}, std::min(255, outer * 16 + 40));
+            } else if (shadow > 0) {
+                Put(s, x, y, {0, 0, 0}, shadow * 4);
+            }
+        }
+    }
+    return s;
+}
+
+using Polygon = std::vector<std::pair<double, double>>;
+
+Polygon DoubleArrow(double length, double half, double stem, bool vertical, double ox, double oy) {
+    Polygon p = {{0, half}, {half, 0}, {half, half - stem}, {length - half, half - stem},
+                 {length - half, 0}, {length, half}, {length - half, 2 * half},
+                 {length - half, half + stem}, {half, half + stem}, {half, 2 * half}};
+    for (auto& [x, y] : p) {
+        if (vertical) {
+            std::swap(x, y);
+        }
+        x += ox;
+        y += oy;
+    }
+    return p;
+}
+
+Polygon Rotated(Polygon p, double degrees, double cx, double cy) {
+    const double a = degrees * 3.14159265358979 / 180;
+    for (auto& [x, y] : p) {
+        const double dx = x - cx;
+        const double dy = y - cy;
+        x = cx + dx * std::cos(a) - dy * std::sin(a);
+        y = cy + dx * std::sin(a) + dy * std::cos(a);
+    }
+    return p;
+}
+
+void SetBit(std::vector<uint8_t>& bits, int w, int x, int y) {
+    if (x >= 0 && y >= 0 && x < w && y * ((w + 7) / 8) + x / 8 < static_cast<int>(bits.size())) {
+        bits[static_cast<size_t>(y) * ((w + 7) / 8) + x / 8] |= static_cast<uint8_t>(1u << (x % 8));
+    }
+}
+
+// A bitmap cursor from a picture function: 1 black (source and mask), 2 white (mask only).
+BitmapCursor Bitmap(const std::string& name, int size, int hotX, int hotY, int (*pixel)(int, int)) {
+    BitmapCursor c{name, size, size, hotX, hotY, {}, {}};
+    c.source.assign(static_cast<size_t>((size + 7) / 8) * size, 0);
+    c.mask = c.source;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const int v = pixel(x, y);
+            if (v != 0) {
+                SetBit(c.mask, size, x, y);
+            }
+            if (v == 1) {
+                SetBit(c.source, size, x, y);
+            }
+        }
+    }
+    return c;
+}
+
+// An arrow with its tip at (ox, oy), 1 inside, 2 its outline.
+int Arrow(int x, int y, int ox, int oy) {
+    const int dx = x - ox;
+    const int dy = y - oy;
+    if (dx < 0 || dy < 0 || dy > 14) {
+        return 0;
+    }
+    if (dx <= dy - 1 && dy < 11 && dx >= 1) {
+        return 1;
+    }
+    if (dx <= dy && dy < 12) {
+        return 2;
+    }
+    return 0;
+}
+
+// A small box below the arrow's tail, with a glyph: 0 none (move), 1 plus (copy), 2 link.
+int DragBox(int x, int y, int glyph) {
+    if (x >= 12 && x <= 24 && y >= 16 && y <= 26) {
+        const bool edge = x == 12 || x == 24 || y == 16 || y == 26;
+        if (edge) {
+            return 1;
+        }
+        if (glyph == 1 && (x == 18 || y == 21) && x > 13 && x < 23 && y > 17 && y < 25) {
+            return 1;
+        }
+        if (glyph == 2 && x - 14 == 24 - y) {
+            return 1;
+        }
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::vector<PictureCursor> PictureCursors() {
+    const Polygon arrow = {{0, 0}, {0, 17}, {4.5, 13}, {7.5, 19.5}, {10, 18.5}, {7, 12}, {12, 12}};
+    const Polygon hand = {{5, 0}, {8, 0}, {8, 7}, {15, 8}, {16, 16}, {13, 21}, {6, 21}, {1, 13},
+                          {2, 10}, {5, 12}};
+    const Polygon ibeam = {{0, 0},  {8, 0},  {8, 2},  {5, 2},  {5, 18}, {8, 18}, {8, 20},
+                           {0, 20}, {0, 18}, {3, 18}, {3, 2},  {0, 2}};
+    std::vector<PictureCursor> out;
+    out.push_back({"arrow", 1, 0, 0, PictureOf(13, 21, {arrow})});
+    out.push_back({"hand", 2, 6, 2, PictureOf(18, 23, {hand})});
+    out.push_back({"text", 3, 3, 10, PictureOf(9, 22, {ibeam})});
+    out.push_back({"split", 7, 13, 12, PictureOf(27, 25, {DoubleArrow(26, 6, 1.5, false, 0.5, 6),
+                                                         Polygon{{12, 0}, {14, 0}, {14, 25}, {12, 25}}})});
+    out.push_back({"move", 8, 10, 10, PictureOf(21, 21, {DoubleArrow(20, 5, 1.5, false, 0.5, 5),
+                                                        DoubleArrow(20, 5, 1.5, true, 5, 0.5)})});
+    out.push_back({"updown", 6, 6, 11, PictureOf(13, 23, {DoubleArrow(22, 6, 1.5, true, 0.5, 0.5)})});
+    out.push_back({"leftright", 7, 12, 8, PictureOf(25, 17, {DoubleArrow(24, 7, 1.5, false, 0.5, 1.5)})});
+    out.push_back({"diagonal", 11, 9, 9,
+                   PictureOf(19, 19, {Rotated(DoubleArrow(24, 5, 1.5, false, -3, 4.5), 45, 9, 9.5)})});
+    Polygon ring;
+    for (int k = 0; k <= 40; ++k) {
+        ring.push_back({8.5 + 7.5 * std::cos(k * 3.14159265 / 20), 8.5 + 7.5 * std::sin(k * 3.14159265 / 20)});
+    }
+    for (int k = 40; k >= 0; --k) {
+        ring.push_back({8.5 + 5 * std::cos(k * 3.14159265 / 20), 8.5 + 5 * std::sin(k * 3.14159265 / 20)});
+    }
+    out.push_back({"noentry", 9, 8, 8, PictureOf(18, 18, {ring, Rotated(Polygon{{3, 7.5}, {14, 7.5}, {14, 9.5}, {3, 9.5}}, 45, 8.5, 8.5)})});
+    out.push_back({"tree", 12, 0, 0, PictureOf(13, 21, {arrow, Polygon{{7, 1}, {12, 1}, {12, 6}, {7, 6}}})});
+    out.push_back({"wait", 4, 6, 12, PictureOf(14, 25, {Polygon{{0, 0}, {13, 0}, {13, 3}, {11, 3}, {11, 7},
+                                                                 {8, 12}, {11, 17}, {11, 21}, {13, 21}, {13, 24},
+                                                                 {0, 24}, {0, 21}, {2, 21}, {2, 17}, {5, 12},
+                                                                 {2, 7}, {2, 3}, {0, 3}}})});
+    return out;
+}
+
+std::vector<BitmapCursor> BitmapCursors() {
+    std::vector<BitmapCursor> out;
+    out.push_back(Bitmap("rowsplit", 32, 11, 11, [](int x, int y) {
+        const bool bar = (y == 10 || y == 12) && x >= 2 && x <= 20;
+        const bool stem = x >= 10 && x <= 12 && y >= 3 && y <= 19;
+        const bool head = (y < 11 ? y - 1 : 21 - y) >= std::abs(x - 11) && (y <= 5 || y >= 17);
+        return bar || head || (stem && x == 11) ? 1 : (stem || (y == 11 && x >= 2 && x <= 20)) ? 2 : 0;
+    }));
+    out.push_back(Bitmap("colsplit", 32, 11, 11, [](int x, int y) {
+        const bool bar = (x == 10 || x == 12) && y >= 2 && y <= 20;
+        const bool head = (x < 11 ? x - 1 : 21 - x) >= std::abs(y - 11) && (x <= 5 || x >= 17);
+        return bar || head || (y == 11 && x >= 3 && x <= 19) ? 1 : 0;
+    }));
+    out.push_back(Bitmap("target", 32, 5, 5, [](int x, int y) {
+        const int d = std::abs(x - 5) + std::abs(y - 5);
+        return d <= 1 ? 1 : (d == 4 || d == 5) ? 1 : d < 4 ? 2 : 0;
+    }));
+    out.push_back(Bitmap("dragmove", 32, 3, 2, [](int x, int y) {
+        const int a = Arrow(x, y, 3, 2);
+        return a != 0 ? (a == 1 ? 2 : 1) : DragBox(x, y, 0);
+    }));
+    out.push_back(Bitmap("dragcopy", 32, 3, 2, [](int x, int y) {
+        const int a = Arrow(x, y, 3, 2);
+        return a != 0 ? (a == 1 ? 2 : 1) : DragBox(x, y, 1);
+    }));
+    out.push_back(Bitmap("draglink", 32, 3, 2, [](int x, int y) {
+        const int a = Arrow(x, y, 3, 2);
+        return a != 0 ? (a == 1 ? 2 : 1) : DragBox(x, y, 2);
+    }));
+    out.push_back(Bitmap("crosshair", 32, 15, 15, [](int x, int y) {
+        const bool line = (x == 15 && std::abs(y - 15) > 2 && std::abs(y - 15) < 14) ||
+                          (y == 15 && std::abs(x - 15) > 2 && std::abs(x - 15) < 14);
+        const bool halo = (std::abs(x - 15) <= 1 && std::abs(y - 15) > 1 && std::abs(y - 15) < 15) ||
+                          (std::abs(y - 15) <= 1 && std::abs(x - 15) > 1 && std::abs(x - 15) < 15);
+        return line ? 1 : halo ? 2 : 0;
+    }));
+    // The corner cursors: an L around the corner's hot spot.
+    const struct {
+        const char* name;
+        int hx, hy, sx, sy;
+    } kCorners[] = {{"cornertr", 12, 3, -1, 1}, {"cornertl", 3, 3, 1, 1},
+                    {"cornerbr", 12, 12, -1, -1}, {"cornerbl", 3, 12, 1, -1}};
+    for (const auto& k : kCorners) {
+        BitmapCursor c{k.name, 16, 16, k.hx, k.hy, std::vector<uint8_t>(32, 0), std::vector<uint8_t>(32, 0)};
+        for (int t = 0; t < 10; ++t) {
+            for (int w = -1; w <= 1; ++w) {
+                SetBit(c.mask, 16, k.hx + k.sx * t, k.hy + w);
+                SetBit(c.mask, 16, k.hx + w, k.hy + k.sy * t);
+            }
+            SetBit(c.source, 16, k.hx + k.sx * t, k.hy);
+            SetBit(c.source, 16, k.hx, k.hy + k.sy * t);
+        }
+        out.push_back(c);
+    }
+    out.push_back(Bitmap("box", 32, 9, 9, [](int x, int y) {
+        const bool edge = (x == 2 || x == 16) && y >= 2 && y <= 16;
+        const bool edge2 = (y == 2 || y == 16) && x >= 2 && x <= 16;
+        return edge || edge2 ? 1 : (x >= 1 && x <= 17 && y >= 1 && y <= 17 && (x <= 3 || x >= 15 || y <= 3 || y >= 15)) ? 2 : 0;
+    }));
+    return out;
+}
+
+}  // namespace toolkit_art

@@ -1,0 +1,55 @@
+// The toolkit's built-in pictures besides the button strips: the 34 skins of the skinned theme,
+// the picture cursors (RGBA, blended through their alpha), the two-plane bitmap cursors and the
+// logo of the MDI desktop. The sizes, frame counts and hot spots are the contract with the
+// toolkit; the looks are ours.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/button_art.h"
+
+namespace toolkit_art {
+
+using button_art::Strip;
+
+inline constexpr int kSkinCount = 34;
+// Skin 17 is the logo, which travels as an archive member instead.
+inline constexpr int kLogoSkin = 17;
+
+struct SkinSpec {
+    int width;
+    int height;
+    int frames;
+};
+// The size and frame count of each skin (the logo's entry is its picture's).
+[[nodiscard]] const SkinSpec& SkinSpecOf(int index);
+[[nodiscard]] Strip Skin(int index);
+[[nodiscard]] Strip Logo();
+// The small restore button (13 x 104, 8 frames), drawn like the small skins 23 to 25.
+[[nodiscard]] Strip SmallRestore();
+
+// A picture cursor: its stock slot name, the fallback stock shape, the hot spot, the picture.
+struct PictureCursor {
+    std::string name;
+    int shape;
+    int hotX;
+    int hotY;
+    Strip picture;
+};
+[[nodiscard]] std::vector<PictureCursor> PictureCursors();
+
+// A bitmap cursor: source and mask rows of (width + 7) / 8 bytes, least significant bit first.
+struct BitmapCursor {
+    std::string name;
+    int width;
+    int height;
+    int hotX;
+    int hotY;
+    std::vector<uint8_t> source;
+    std::vector<uint8_t> mask;
+};
+[[nodiscard]] std::vector<BitmapCursor> BitmapCursors();
+
+}  // namespace toolkit_art
