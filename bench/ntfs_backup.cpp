@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/file_disk.h"
+#include "common/error.h"
 #include "bench/measure.h"
 #include "bench/ntfs_mount.h"
 #include "file/driver_backup.h"
@@ -29,6 +30,17 @@ constexpr int kRounds = 5;
 
 std::string Run(const std::string& command) {
     return Bench::Output(kProgram, command);
+}
+
+// A shell command that mounts the image with ntfs-3g, runs the body in the mount, unmounts and
+// waits for ntfs-3g to end (fusermount returns before ntfs-3g has written its last changes);
+// it fails when the body does.
+std::string Mounted(const std::string& image, const std::string& mnt, const std::string& options,
+                    const std::string& body) {
+    return "ntfs-3g -o no_detach" + options + " '" + image + "' '" + mnt +
+           "' & p=$!; while ! mountpoint -q '" + mnt +
+           "'; do kill -0 $p || exit 1; sleep 0.01; done; " + body + "; s=$?; fusermount -u '" +
+           mnt + "'; wait $p; exit $s";
 }
 
 struct Chunk {
@@ -83,7 +95,19 @@ void RestoreAll(const std::string& image, const std::vector<std::vector<Chunk>>&
 
 }  // namespace
 
+int Measure();
+
 int main() {
+    try {
+        return Measure();
+    } catch (const Common::Error& error) {
+        std::fprintf(stderr, "%s: error 0x%x at 0x%llx\n", kProgram, error.GetCode(),
+                     static_cast<unsigned long long>(error.GetTag()));
+        return 1;
+    }
+}
+
+int Measure() {
     const std::string dir = Bench::TempDir(kProgram);
     const std::string source = dir + "/source.img";
     const std::string fresh = dir + "/fresh.img";
@@ -94,9 +118,8 @@ int main() {
     (void)Run("truncate -s 256M '" + fresh + "' && mkntfs -F -Q -c 4096 '" + fresh +
               "' >/dev/null 2>&1 && cp '" + fresh + "' '" + source + "'");
     (void)Run("mkdir -p '" + shm + "' && for i in 0 1 2 3; do head -c " +
-              std::to_string(kFileBytes) + " /dev/urandom > '" + shm + "/f$i'; done");
-    (void)Run("ntfs-3g '" + source + "' '" + mnt + "' && cp '" + shm + "'/f* '" + mnt +
-              "' && fusermount -u '" + mnt + "'");
+              std::to_string(kFileBytes) + " /dev/urandom > '" + shm + "'/f$i; done");
+    (void)Run(Mounted(source, mnt, "", "cp '" + shm + "'/f* '" + mnt + "'"));
     (void)Run("cat '" + source + "' '" + fresh + "' > /dev/null");
 
     std::vector<double> backup, restore, cat, cp;
@@ -106,21 +129,19 @@ int main() {
         (void)Run("cp '" + fresh + "' '" + target + "'");
         restore.push_back(Bench::Seconds([&] { RestoreAll(target, chunks); }));
         cat.push_back(Bench::Seconds([&] {
-            (void)Run("ntfs-3g -o ro '" + source + "' '" + mnt + "' && cat '" + mnt +
-                      "'/f* > /dev/null && fusermount -u '" + mnt + "'");
+            (void)Run(Mounted(source, mnt, ",ro", "cat '" + mnt + "'/f* > /dev/null"));
         }));
         (void)Run("cp '" + fresh + "' '" + target + "'");
         cp.push_back(Bench::Seconds([&] {
-            (void)Run("ntfs-3g '" + target + "' '" + mnt + "' && cp '" + shm + "'/f* '" + mnt +
-                      "' && fusermount -u '" + mnt + "'");
+            (void)Run(Mounted(target, mnt, "", "cp '" + shm + "'/f* '" + mnt + "'"));
         }));
     }
     // The restored files hold the bytes backed up.
     (void)Run("cp '" + fresh + "' '" + target + "'");
     RestoreAll(target, chunks);
-    (void)Run("ntfs-3g -o ro '" + target + "' '" + mnt + "' && for i in 0 1 2 3; do cmp '" + mnt +
-              "'/f$i '" + shm + "'/f$i || exit 1; done; s=$?; fusermount -u '" + mnt +
-              "'; exit $s");
+    (void)Run(Mounted(target, mnt, ",ro",
+                      "ok=0; for i in 0 1 2 3; do cmp '" + mnt + "'/f$i '" + shm +
+                          "'/f$i || ok=1; done; [ $ok = 0 ]"));
     (void)Run("rm -rf '" + shm + "'");
     ::rmdir(mnt.c_str());
     Bench::RemoveImages({source, fresh, target}, dir);

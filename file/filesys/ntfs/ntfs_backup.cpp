@@ -60,6 +60,12 @@ uint32_t Log2(uint64_t value) {
     return shift;
 }
 
+// A stream whose allocated ranges are one range over all of it (or none, when it is empty).
+bool IsDense(const std::map<uint64_t, uint64_t>& ranges, uint64_t size) {
+    return ranges.empty() ||
+           (ranges.size() == 1 && ranges.begin()->first == 0 && ranges.begin()->second == size);
+}
+
 std::unique_ptr<NTFSFileObject> CopyOf(NTFSFileObject& file) {
     return std::make_unique<NTFSFileObject>(file);
 }
@@ -366,9 +372,7 @@ public:
         const uint64_t size = attribute.GetDataSize();
         std::map<uint64_t, uint64_t> ranges;
         attribute.GetDataRanges(0, size, ranges);
-        const bool dense = ranges.size() < 2 &&
-                           (ranges.empty() || (ranges.begin()->first == 0 &&
-                                               ranges.begin()->second == size));
+        const bool dense = IsDense(ranges, size);
         Add(std::make_unique<BackupDataHeader>(name, size, !dense));
         if (!dense) {
             const auto last = ranges.empty() ? ranges.end() : std::prev(ranges.end());
@@ -485,9 +489,7 @@ public:
         : attribute_(attribute), sector_(attribute.GetSectorSize()) {
         size_ = attribute.GetDataSize();
         attribute.GetDataRanges(0, size_, ranges_);
-        const bool dense = ranges_.size() < 2 &&
-                           (ranges_.empty() || (ranges_.begin()->first == 0 &&
-                                                ranges_.begin()->second == size_));
+        const bool dense = IsDense(ranges_, size_);
         if (!dense) {
             unit_ = attribute.GetClusterSize() << attribute.GetRecordHeader()[attr::kCompressionUnit];
         }
