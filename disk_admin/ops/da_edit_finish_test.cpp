@@ -643,3 +643,77 @@ TEST(EditFinish, FormatRequestTreatsTheAnalysedFileSystemByMode) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uint32_t kGrow = 100;
+constexpr uint32_t kClusterSize = 101;
+
+// The record of an applied edit keeps the file-system options and the grow byte it was given,
+// and the next edit of the partition starts from that grow byte; a file system of 128 sectors a
+// cluster is copied with 64K clusters; a file system a running operation works on takes no edit
+// (31) and is left as it was.
+TEST(EditFinish, RecordKeepsWhatTheEditWasGiven) {
+    CommandImages images(kDaInitReal, false, kSecondBytes);
+    Fdisk::Testing::ContentStandIn content;
+    da_manager().select_disk(images.Disk(2));
+    (void)da_set_value(kNew, 0);
+    (void)da_set_value(kGrow, 1);
+    (void)da_set_value(kClusterSize, 8);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    const uint64_t start = da_current_edit().result.start;
+    (void)da_set_value(kClose, 0);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    holder* made = nullptr;
+    for (holder* h = images.Disk(2)->holders().first(); h != nullptr; h = h->next_holder)
+        if (h->is_volume() && !h->is_table() && h->start() == start)
+            made = h;
+    ASSERT_NE(made, nullptr);
+    const virt_fs* fs = holder_fs(*made);
+    ASSERT_NE(fs, nullptr);
+    EXPECT_EQ(fs->flag_a, 1);
+    EXPECT_EQ(fs->fs_options.BlockSize, 8);
+    EXPECT_EQ(fs->fs_options.FS, FS_TYPE_FAT16);
+    EXPECT_EQ(fs->fs_options.MergeDirName, nullptr);
+    // A new edit of it grows too; one of a partition that never grew does not.
+    da_manager().select_holder(made);
+    (void)da_set_value(kChange, 0);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    EXPECT_EQ(da_manager().flag_100, 1);
+    (void)da_set_value(kClose, 0);
+    da_manager().select_holder(images.Partition(2, 1));
+    (void)da_set_value(kChange, 0);
+    EXPECT_EQ(da_manager().flag_100, 0);
+    (void)da_set_value(kClose, 0);
+    ASSERT_EQ(da_manager().error_code, 0u);
+
+    // 64K clusters for a copy of a file system with 128 sectors a cluster.
+    for (const uint32_t cluster : {0x80u, 0x40u}) {
+        SCOPED_TRACE(cluster);
+        holder* source = images.Partition(2, 1);
+        SetFsType(source, FS_TYPE_FAT32);
+        holder_fs(*source)->params.blockSize = cluster;
+        da_manager().fs_options = FsOptions();
+        da_manager().select_holder(source);
+        da_manager().current_disk = images.DiskId(2);
+        da_edit_begin(kCopy);  // its placement may fail on the fuller disk: only the opening counts
+        EXPECT_EQ(da_manager().edit_kind, kCopy);
+        EXPECT_EQ(da_manager().fs_options.Enable64KClusters, cluster == 0x80u);
+        da_manager().error_code = 0;
+        da_edit_close();
+        da_manager().error_code = 0;
+    }
+
+    // Busy with another operation: refused, nothing opened.
+    images.KeepCopies();
+    holder* busy = images.Partition(2, 1);
+    holder_fs(*busy)->in_operation = 1;
+    da_manager().select_holder(busy);
+    (void)da_set_value(kChange, 0);
+    EXPECT_EQ(da_manager().error_code, 31u);
+    EXPECT_EQ(da_current_edit().edited, nullptr);
+    EXPECT_TRUE(images.SameAsCopies());
+    holder_fs(*busy)->in_operation = 0;
+}
+
+}  // namespace

@@ -572,6 +572,19 @@ uint32_t da_edit_partition_type() {
     return type_for(da_manager().fs_options.FS, state.result.size, state.lba);
 }
 
+namespace {
+
+// What an edit takes from the record of the partition it starts from: the grow byte a former
+// edit left there, and 64K clusters for a file system of 128 sectors a cluster.
+void take_record_bytes(const virt_fs* fs) {
+    da_operation_manager& m = da_manager();
+    m.flag_100 = fs != nullptr ? fs->flag_a : 0;
+    if (fs != nullptr && fs->params.blockSize == 0x80)
+        m.fs_options.Enable64KClusters = true;
+}
+
+}  // namespace
+
 void da_edit_begin(uint32_t kind) {
     da_operation_manager& m = da_manager();
     if (m.edit_kind != 0) {
@@ -594,7 +607,9 @@ void da_edit_begin(uint32_t kind) {
             return;
         }
         const virt_fs* fs = holder_fs(*h);
-        if (fs != nullptr && fs->fs_record != nullptr && da_manager().relocation_busy != 0) {
+        // A file system that a running operation works on takes no second edit.
+        if (fs != nullptr && (fs->in_operation != 0 ||
+                              (fs->fs_record != nullptr && da_manager().relocation_busy != 0))) {
             da_set_last_error(kDaBusy);
             return;
         }
@@ -603,6 +618,7 @@ void da_edit_begin(uint32_t kind) {
             state = da_edit_state();
             return;
         }
+        take_record_bytes(fs);
         m.edit_kind = kind;
         return;
     }
@@ -630,11 +646,13 @@ void da_edit_begin(uint32_t kind) {
             state.source_params.fsType = 0;
         }
         m.fs_options.FS = state.source_params.fsType;
+        take_record_bytes(holder_fs(*source));
         state.wanted_letter = source->assigned_letter();
         state.explicit_letter = !is_letter(state.wanted_letter);
     } else {
         m.fs_options.FS = FS_TYPE_FAT16;
         state.lba = true;
+        take_record_bytes(nullptr);
     }
     state.kind = kind;
     m.edit_kind = kind;
@@ -960,6 +978,11 @@ void da_edit_apply_to_model() {
         record.disk =
             on_volume_disk(*made) ? static_cast<Fdisk::SimpleDisk*>(made->volume()) : made->disk();
         record.start = on_volume_disk(*made) ? 0 : made->start();
+        // The record keeps what the edit was given, for the next edit of the partition; the
+        // label text is the edit's own and goes with it.
+        fs->fs_options = m.fs_options;
+        fs->fs_options.MergeDirName = nullptr;
+        fs->flag_a = m.flag_100;
     }
     if (m.current_holder == nullptr && state.edited == nullptr && changes_partition(state.kind))
         m.select_holder(made);
