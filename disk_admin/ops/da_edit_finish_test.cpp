@@ -650,7 +650,7 @@ constexpr uint32_t kGrow = 100;
 constexpr uint32_t kClusterSize = 101;
 
 // The record of an applied edit keeps the file-system options and the grow byte it was given,
-// and the next edit of the partition starts from that grow byte; a file system of 128 sectors a
+// and the next edit of the partition starts from them (another partition's edit does not); a file system of 128 sectors a
 // cluster is copied with 64K clusters; a file system a running operation works on takes no edit
 // (31) and is left as it was.
 TEST(EditFinish, RecordKeepsWhatTheEditWasGiven) {
@@ -680,10 +680,13 @@ TEST(EditFinish, RecordKeepsWhatTheEditWasGiven) {
     (void)da_set_value(kChange, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     EXPECT_EQ(da_manager().flag_100, 1);
+    EXPECT_EQ(da_manager().fs_options.BlockSize, 8);
+    EXPECT_EQ(da_manager().fs_options.FS, FS_TYPE_FAT16);
     (void)da_set_value(kClose, 0);
     da_manager().select_holder(images.Partition(2, 1));
     (void)da_set_value(kChange, 0);
     EXPECT_EQ(da_manager().flag_100, 0);
+    EXPECT_EQ(da_manager().fs_options.BlockSize, 0);  // nothing carried from the last edit
     (void)da_set_value(kClose, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
 

@@ -574,10 +574,16 @@ uint32_t da_edit_partition_type() {
 
 namespace {
 
-// What an edit takes from the record of the partition it starts from: the grow byte a former
-// edit left there, and 64K clusters for a file system of 128 sectors a cluster.
+// What an edit takes from the record of the partition it starts from: the options and the grow
+// byte a former edit left there, and 64K clusters for a file system of 128 sectors a cluster.
 void take_record_bytes(const virt_fs* fs) {
     da_operation_manager& m = da_manager();
+    // The options the record kept (a fresh set for a new record); the file-system type stays
+    // the content's.
+    const int32_t type = m.fs_options.FS;
+    m.fs_options = fs != nullptr ? fs->fs_options : FsOptions();
+    m.fs_options.FS = type;
+    m.fs_options.MergeDirName = nullptr;
     m.flag_100 = fs != nullptr ? fs->flag_a : 0;
     if (fs != nullptr && fs->params.blockSize == 0x80)
         m.fs_options.Enable64KClusters = true;
