@@ -5,6 +5,7 @@
 // second source merges into what the edit made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -19,8 +20,11 @@
 #include "disk_admin/api/da_state.h"
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/computer/archive_computer.h"
+#include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
+#include "disk_admin/computer/plain_computer.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/fs/fs_records.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/ops/da_edit_state.h"
@@ -157,10 +161,21 @@ TEST(EditFinish, FailedTableWriteLeavesTheTable) {
     }
 }
 
-// A volume that offers file access.
+// A volume that offers file access, and notes each size it is given with the number of content
+// jobs run by then.
 class FileAccessVolume : public vol_handler {
 public:
+    explicit FileAccessVolume(const Fdisk::Testing::ContentStandIn* content = nullptr)
+        : content_(content) {}
     [[nodiscard]] bool is_mountable() const override { return true; }
+    void on_geometry(const Fdisk::SimpleDisk&, uint64_t, uint64_t size) override {
+        if (content_ != nullptr)
+            sizes.emplace_back(size, content_->jobFlags.size());
+    }
+    std::vector<std::pair<uint64_t, size_t>> sizes;
+
+private:
+    const Fdisk::Testing::ContentStandIn* content_;
 };
 
 // An NTFS partition whose start stays and whose end grows is resized where it lies (job 0x2800
@@ -185,7 +200,9 @@ TEST(EditFinish, NtfsGrowsInPlace) {
         da_computer* computer = images.Computer();
         computer->set_options(c.allowed ? computer->options() | kAllowsInPlace
                                         : computer->options() & ~kAllowsInPlace);
-        attach_volume_handler(*images.Partition(2, 1), new FileAccessVolume);
+        auto* volume = new FileAccessVolume(&content);
+        volume->add_ref();  // kept for the checks below, whatever the holders do with it
+        attach_volume_handler(*images.Partition(2, 1), volume);
         SetFsType(images.Partition(2, 1), kNtfs);
         da_manager().reset(true, 0, false);
         // First to a cylinder start (a copy: the start moves on), then changed where it is.
@@ -203,10 +220,19 @@ TEST(EditFinish, NtfsGrowsInPlace) {
         EXPECT_EQ(placed.start, 2 * kCylinder);
         EXPECT_EQ(placed.size, c.size);
         const size_t planning = content.jobFlags.size();
+        volume->sizes.clear();
         (void)da_set_value(kClose, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
         ASSERT_EQ(content.jobFlags.size(), planning + 1);
         EXPECT_EQ(content.jobFlags.back(), c.job);
+        // Resized where it lies, the volume gets the new size before the job runs; a copy
+        // leaves the volume alone until the job is done.
+        const bool resized_first =
+            std::find(volume->sizes.begin(), volume->sizes.end(),
+                      std::pair<uint64_t, size_t>(c.size, planning)) != volume->sizes.end();
+        EXPECT_EQ(resized_first, c.job == 0x2800u);
+        for (const auto& [size, jobs] : volume->sizes)
+            EXPECT_TRUE(jobs > planning || c.job == 0x2800u) << size;
         EXPECT_EQ(content.jobSources.back().start, 2 * kCylinder);
         EXPECT_EQ(content.jobSources.back().sectorCount, 3 * kCylinder);
         EXPECT_EQ(content.jobTargets.back().start, 2 * kCylinder);
@@ -216,6 +242,7 @@ TEST(EditFinish, NtfsGrowsInPlace) {
         EXPECT_EQ(written[0].start, 2 * kCylinder);
         EXPECT_EQ(written[0].size, c.size);
         da_manager().reset(false, 0, false);
+        volume->release();
     }
 }
 
@@ -488,6 +515,208 @@ TEST(EditFinish, LogicalsShareTheirContainer) {
             EXPECT_TRUE(images.SameAsCopies());
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint32_t kFormat = 96;
+
+// Closing an edit lists the holders of every computer again, not only those of the edited one:
+// a second computer whose list went stale is refreshed too, after an applied edit and after one
+// that changed nothing.
+TEST(EditFinish, ClosingRefreshesEveryComputer) {
+    for (const bool applied : {true, false}) {
+        SCOPED_TRACE(applied);
+        CommandImages images(kDaInitReal, false, kSecondBytes);
+        Fdisk::Testing::ContentStandIn content;
+        auto* other = new plain_computer;
+        register_computer(other);
+        other->set_can_create_somewhere(true);  // no disk: a refresh clears it
+        images.Computer()->set_can_create_somewhere(false);
+        if (applied) {
+            da_manager().select_disk(images.Disk(2));
+            (void)da_set_value(kNew, 0);
+        } else {
+            da_manager().select_holder(images.Partition(2, 1));
+            (void)da_set_value(kChange, 0);
+        }
+        ASSERT_EQ(da_manager().error_code, 0u);
+        EXPECT_TRUE(other->can_create_somewhere());
+        (void)da_set_value(kClose, 0);
+        ASSERT_EQ(da_manager().error_code, 0u);
+        EXPECT_FALSE(other->can_create_somewhere());
+        // The edited computer's disks have free room: its refresh says so.
+        EXPECT_TRUE(images.Computer()->can_create_somewhere());
+    }
+}
+
+// An edit that changed nothing (opened and closed without a parameter) records nothing, leaves
+// the model and the disks as they were and lets its volume go; the same change given a size
+// records one operation.
+TEST(EditFinish, UnchangedEditOnlyDropsItsPictures) {
+    for (const bool sized : {false, true}) {
+        SCOPED_TRACE(sized);
+        CommandImages images(kDaInitReal, false, kSecondBytes);
+        Fdisk::Testing::ContentStandIn content;
+        images.KeepCopies();
+        stddisk* disk = images.Disk(2);
+        const std::vector<OracleEntry> before = TreeEntries(*disk);
+        da_operation_records().clear();
+        da_manager().reset(false, 1, false);
+        holder* h = images.Partition(2, 1);
+        attach_volume_handler(*h, new FileAccessVolume);
+        ASSERT_FALSE(holder_volume_taken(*h));
+        da_manager().select_holder(h);
+        (void)da_set_value(kChange, 0);
+        ASSERT_EQ(da_manager().error_code, 0u);
+        EXPECT_TRUE(holder_volume_taken(*h));
+        if (sized)
+            (void)da_set_value(kSize, 3 * kCylinder);
+        ASSERT_EQ(da_manager().error_code, 0u);
+        (void)da_set_value(kClose, 0);
+        ASSERT_EQ(da_manager().error_code, 0u);
+        EXPECT_EQ(da_operation_records().count(), sized ? 1u : 0u);
+        if (!sized) {
+            EXPECT_EQ(TreeEntries(*disk), before);
+            EXPECT_EQ(images.Partition(2, 1), h);
+            EXPECT_FALSE(holder_volume_taken(*h));
+        }
+        EXPECT_TRUE(images.SameAsCopies());
+        EXPECT_EQ(da_manager().edit_kind, 0u);
+        da_operation_records().clear();
+        da_manager().reset(false, 0, false);
+    }
+}
+
+// A format request turns the change into kind 96 and plans a new file system (job 0x2000) in
+// every mode; what becomes of the partition's analysed file system depends on the mode:
+// executing, it goes from the volume list; live or rebuilding, the record lets go of it but the
+// list keeps it; model-only, the record keeps it.
+TEST(EditFinish, FormatRequestTreatsTheAnalysedFileSystemByMode) {
+    struct Case {
+        const char* name;
+        uint32_t init;
+        bool execute;
+        uint32_t record_level;
+        bool record_keeps;
+        bool list_keeps;
+    };
+    const Case cases[] = {
+        {"execute", kDaInitReal, true, 0, false, false},
+        {"live", kDaInitReal, false, 0, false, true},
+        {"rebuild", kDaInitReal, false, 1, false, true},
+        {"model-only", 0, false, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandImages images(c.init, false, kSecondBytes);
+        Fdisk::Testing::ContentStandIn content;
+        holder* h = images.Partition(2, 1);
+        SetFsType(h, FS_TYPE_FAT32);
+        virt_fs* fs = holder_fs(*h);
+        ASSERT_NE(fs, nullptr);
+        if (fs->fs_record == nullptr)
+            fs->fs_record = da_fs_record_for(h, nullptr, 0, h->disk(), h->start(), h->size());
+        da_fs_record* analysed = fs->fs_record;
+        ASSERT_NE(analysed, nullptr);
+        if (c.init != 0)
+            da_manager().reset(c.execute, c.record_level, false);
+        da_manager().select_holder(h);
+        (void)da_set_value(kChange, 0);
+        ASSERT_EQ(da_manager().error_code, 0u);
+        (void)da_set_value(kFormat, 0);
+        ASSERT_EQ(da_manager().error_code, 0u);
+        EXPECT_EQ(da_manager().edit_kind, kFormat);
+        ASSERT_FALSE(content.jobFlags.empty());
+        EXPECT_EQ(content.jobFlags.back(), 0x2000u);
+        EXPECT_EQ(da_current_edit().format_requested, c.init == 0);
+        EXPECT_EQ(fs->fs_record, c.record_keeps ? analysed : nullptr);
+        bool listed = false;
+        for (da_fs_record* r = da_volumes().first(); r != nullptr; r = r->next)
+            listed = listed || r == analysed;
+        EXPECT_EQ(listed, c.list_keeps);
+        da_operation_records().clear();
+        da_manager().reset(false, 0, false);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint32_t kGrow = 100;
+constexpr uint32_t kClusterSize = 101;
+
+// The record of an applied edit keeps the file-system options and the grow byte it was given,
+// and the next edit of the partition starts from them (another partition's edit does not); a file system of 128 sectors a
+// cluster is copied with 64K clusters; a file system a running operation works on takes no edit
+// (31) and is left as it was.
+TEST(EditFinish, RecordKeepsWhatTheEditWasGiven) {
+    CommandImages images(kDaInitReal, false, kSecondBytes);
+    Fdisk::Testing::ContentStandIn content;
+    da_manager().select_disk(images.Disk(2));
+    (void)da_set_value(kNew, 0);
+    (void)da_set_value(kGrow, 1);
+    (void)da_set_value(kClusterSize, 8);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    const uint64_t start = da_current_edit().result.start;
+    (void)da_set_value(kClose, 0);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    holder* made = nullptr;
+    for (holder* h = images.Disk(2)->holders().first(); h != nullptr; h = h->next_holder)
+        if (h->is_volume() && !h->is_table() && h->start() == start)
+            made = h;
+    ASSERT_NE(made, nullptr);
+    const virt_fs* fs = holder_fs(*made);
+    ASSERT_NE(fs, nullptr);
+    EXPECT_EQ(fs->flag_a, 1);
+    EXPECT_EQ(fs->fs_options.BlockSize, 8);
+    EXPECT_EQ(fs->fs_options.FS, FS_TYPE_FAT16);
+    EXPECT_EQ(fs->fs_options.MergeDirName, nullptr);
+    // A new edit of it grows too; one of a partition that never grew does not.
+    da_manager().select_holder(made);
+    (void)da_set_value(kChange, 0);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    EXPECT_EQ(da_manager().flag_100, 1);
+    EXPECT_EQ(da_manager().fs_options.BlockSize, 8);
+    EXPECT_EQ(da_manager().fs_options.FS, FS_TYPE_FAT16);
+    (void)da_set_value(kClose, 0);
+    da_manager().select_holder(images.Partition(2, 1));
+    (void)da_set_value(kChange, 0);
+    EXPECT_EQ(da_manager().flag_100, 0);
+    EXPECT_EQ(da_manager().fs_options.BlockSize, 0);  // nothing carried from the last edit
+    (void)da_set_value(kClose, 0);
+    ASSERT_EQ(da_manager().error_code, 0u);
+
+    // 64K clusters for a copy of a file system with 128 sectors a cluster.
+    for (const uint32_t cluster : {0x80u, 0x40u}) {
+        SCOPED_TRACE(cluster);
+        holder* source = images.Partition(2, 1);
+        SetFsType(source, FS_TYPE_FAT32);
+        holder_fs(*source)->params.blockSize = cluster;
+        da_manager().fs_options = FsOptions();
+        da_manager().select_holder(source);
+        da_manager().current_disk = images.DiskId(2);
+        da_edit_begin(kCopy);  // its placement may fail on the fuller disk: only the opening counts
+        EXPECT_EQ(da_manager().edit_kind, kCopy);
+        EXPECT_EQ(da_manager().fs_options.Enable64KClusters, cluster == 0x80u);
+        da_manager().error_code = 0;
+        da_edit_close();
+        da_manager().error_code = 0;
+    }
+
+    // Busy with another operation: refused, nothing opened.
+    images.KeepCopies();
+    holder* busy = images.Partition(2, 1);
+    holder_fs(*busy)->in_operation = 1;
+    da_manager().select_holder(busy);
+    (void)da_set_value(kChange, 0);
+    EXPECT_EQ(da_manager().error_code, 31u);
+    EXPECT_EQ(da_current_edit().edited, nullptr);
+    EXPECT_TRUE(images.SameAsCopies());
+    holder_fs(*busy)->in_operation = 0;
 }
 
 }  // namespace

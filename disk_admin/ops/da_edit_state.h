@@ -94,6 +94,8 @@ struct da_edit_state {
     std::unique_ptr<da_holder_snapshot> replanned;
     bool replanned_original = false;
     bool pair_replanned = false;
+    // A model-only change asked to be formatted (its record keeps its analysed file system).
+    bool format_requested = false;
     // The caller gave the placement (option 121): the edit is recorded as kind 121.
     bool caller_placement = false;
     // The disk's boot entry found in the copied content: looked for on the partition's boot

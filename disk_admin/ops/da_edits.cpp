@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "disk_admin/api/da_error_codes.h"
@@ -18,12 +19,14 @@
 #include "disk_admin/callbacks/da_callbacks.h"
 #include "disk_admin/computer/archive_computer.h"
 #include "disk_admin/computer/archive_facet.h"
+#include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/edits/removal_marks.h"
 #include "disk_admin/edits/table_edits.h"
 #include "disk_admin/edits/type_normalisation.h"
+#include "disk_admin/fs/fs_records.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
@@ -37,6 +40,7 @@
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/volume/volume_locks.h"
+#include "disk_admin/walker/refresh_holders.h"
 #include "disk_admin/walker/tree_iteration.h"
 #include "fdisk/ver2/content_service.h"
 
@@ -91,7 +95,8 @@ bool is_real_edit() {
 // The content is carried over (copied, moved, resized); a new partition, a copy without content
 // and a format request get a new file system.
 bool has_content() {
-    return (state.kind == kCopyKind || state.kind == kChangeKind) && state.source_params.fsType > 0;
+    return (state.kind == kCopyKind || state.kind == kChangeKind) && !state.format_requested &&
+           state.source_params.fsType > 0;
 }
 
 bool kept_place() {
@@ -303,6 +308,15 @@ void drop_state() {
     da_release_letter(state.letter, state.letter_computer);
     unmark_all();
     state = da_edit_state();
+    da_manager().new_partition = 0;
+}
+
+// Every computer's holders listed again: an edit can free or take letters and areas that
+// other computers' lists show (a volume over their disks, a letter of the shared order).
+void refresh_every_computer() {
+    for (da_computer* c = da_first_computer(); c != nullptr; c = da_next_computer(c))
+        if (c->refreshes_holders())
+            (void)refresh_holders(c, 0, nullptr);
 }
 
 bool is_letter(uint8_t l) {
@@ -440,9 +454,13 @@ Common::Error run_content_job(const da_placement& p, PartitionParameters& target
     if (!has_content())
         return Fdisk::RunFormatEntry(target, options);
     track_boot_entry();
-    if (state.in_place)
+    if (state.in_place) {
+        // The volume is resized first, so that the file system's own resize finds the room.
+        if (vol_handler* volume = state.edited->volume(); volume != nullptr)
+            volume->set_geometry(*state.disk, p.size);
         return Fdisk::RunJobEntry(kJobPlanCopy, &target, &state.source_params, nullptr, options,
                                   nullptr);
+    }
     if (state.has_second) {
         options.MergeDirName = state.label.c_str();
         return Fdisk::RunJobEntry(kJobCopyMerge, &target, &state.source_params,
@@ -522,6 +540,7 @@ const da_edit_state& da_current_edit() {
 
 void da_edit_forget() {
     state = da_edit_state();
+    da_manager().new_partition = 0;
     last_made = nullptr;
     remembered_boot = {};
 }
@@ -553,6 +572,25 @@ uint32_t da_edit_partition_type() {
     return type_for(da_manager().fs_options.FS, state.result.size, state.lba);
 }
 
+namespace {
+
+// What an edit takes from the record of the partition it starts from: the options and the grow
+// byte a former edit left there, and 64K clusters for a file system of 128 sectors a cluster.
+void take_record_bytes(const virt_fs* fs) {
+    da_operation_manager& m = da_manager();
+    // The options the record kept (a fresh set for a new record); the file-system type stays
+    // the content's.
+    const int32_t type = m.fs_options.FS;
+    m.fs_options = fs != nullptr ? fs->fs_options : FsOptions();
+    m.fs_options.FS = type;
+    m.fs_options.MergeDirName = nullptr;
+    m.flag_100 = fs != nullptr ? fs->flag_a : 0;
+    if (fs != nullptr && fs->params.blockSize == 0x80)
+        m.fs_options.Enable64KClusters = true;
+}
+
+}  // namespace
+
 void da_edit_begin(uint32_t kind) {
     da_operation_manager& m = da_manager();
     if (m.edit_kind != 0) {
@@ -575,7 +613,9 @@ void da_edit_begin(uint32_t kind) {
             return;
         }
         const virt_fs* fs = holder_fs(*h);
-        if (fs != nullptr && fs->fs_record != nullptr && da_manager().relocation_busy != 0) {
+        // A file system that a running operation works on takes no second edit.
+        if (fs != nullptr && (fs->in_operation != 0 ||
+                              (fs->fs_record != nullptr && da_manager().relocation_busy != 0))) {
             da_set_last_error(kDaBusy);
             return;
         }
@@ -584,6 +624,7 @@ void da_edit_begin(uint32_t kind) {
             state = da_edit_state();
             return;
         }
+        take_record_bytes(fs);
         m.edit_kind = kind;
         return;
     }
@@ -611,14 +652,17 @@ void da_edit_begin(uint32_t kind) {
             state.source_params.fsType = 0;
         }
         m.fs_options.FS = state.source_params.fsType;
+        take_record_bytes(holder_fs(*source));
         state.wanted_letter = source->assigned_letter();
         state.explicit_letter = !is_letter(state.wanted_letter);
     } else {
         m.fs_options.FS = FS_TYPE_FAT16;
         state.lba = true;
+        take_record_bytes(nullptr);
     }
     state.kind = kind;
     m.edit_kind = kind;
+    m.new_partition = 1;
     m.target_disk = m.current_disk;
     m.primary = disk != nullptr ? !disk->can_create() : 1;
     // A new record: no start of its own; a copy is as large as its source unless asked otherwise.
@@ -713,6 +757,8 @@ void da_edit_place() {
         take_given_content(*disk);
     state.disk = disk;
     state.placed = true;
+    // A placed edit has something to apply.
+    m.new_partition = 1;
     da_edit_assign_letter();
 }
 
@@ -938,6 +984,11 @@ void da_edit_apply_to_model() {
         record.disk =
             on_volume_disk(*made) ? static_cast<Fdisk::SimpleDisk*>(made->volume()) : made->disk();
         record.start = on_volume_disk(*made) ? 0 : made->start();
+        // The record keeps what the edit was given, for the next edit of the partition; the
+        // label text is the edit's own and goes with it.
+        fs->fs_options = m.fs_options;
+        fs->fs_options.MergeDirName = nullptr;
+        fs->flag_a = m.flag_100;
     }
     if (m.current_holder == nullptr && state.edited == nullptr && changes_partition(state.kind))
         m.select_holder(made);
@@ -961,7 +1012,7 @@ void da_edit_close() {
         m.edit_kind = 0;
         return;
     }
-    if (state.placed) {
+    if (state.placed && m.new_partition != 0) {
         // A replaced partition's area is taken now: it goes from the model first.
         if (state.replaced != nullptr) {
             holder* replaced = state.replaced;
@@ -979,11 +1030,16 @@ void da_edit_close() {
         state.letter = 0;
         // The marks of the edit are gone with the partitions they marked.
         state.edited = nullptr;
-    } else if (state.edited != nullptr && m.model_only == 0) {
-        unlock_partition_volume(*state.edited, kTakeForOperation);
+    } else {
+        // An edit that changed nothing leaves the model and the records as they were: only its
+        // pictures go, and the volume it took.
+        da_edit_drop_snapshots();
+        if (state.edited != nullptr && m.model_only == 0)
+            unlock_partition_volume(*state.edited, kTakeForOperation);
     }
     drop_state();
     m.edit_kind = 0;
+    refresh_every_computer();
 }
 
 void da_edit_format() {
@@ -992,6 +1048,17 @@ void da_edit_format() {
         m.edit_kind = kFormatKind;
         state.kind = kFormatKind;
         state.source_params.fsType = 0;
+        // The partition's analysed file system is of no use once it is formatted: executing,
+        // it goes from the volume list; a model-only edit keeps it (only the request is noted,
+        // the model is not the disks); otherwise the record lets go of it (the volume list and
+        // the pictures of a rebuild still know it).
+        virt_fs* fs = state.edited != nullptr ? holder_fs(*state.edited) : nullptr;
+        if (m.model_only != 0)
+            state.format_requested = true;
+        else if (fs != nullptr && fs->fs_record != nullptr && m.execute != 0)
+            da_volumes().delete_record(std::exchange(fs->fs_record, nullptr));
+        else if (fs != nullptr)
+            fs->fs_record = nullptr;
     } else if (m.edit_kind == kCopyKind) {
         m.edit_kind = kNewKind;
         state.kind = kNewKind;
@@ -1134,6 +1201,8 @@ void da_edit_set_second_source(uint32_t holder_id, bool delete_afterwards) {
         da_edit_begin(kChangeKind);
         if (m.error_code != 0 || !is_real_edit())
             return;
+        // The reopened change is applied on close even before it is placed again.
+        m.new_partition = 1;
     }
     if (delete_afterwards && !h->disk()->is_modifiable()) {
         da_set_last_error(kDaNotModifiable);
