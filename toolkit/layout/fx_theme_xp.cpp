@@ -14,6 +14,7 @@
 #include "toolkit/layout/fx_check_button.h"
 #include "toolkit/layout/fx_drag_corner.h"
 #include "toolkit/layout/fx_frame.h"
+#include "toolkit/layout/fx_header.h"
 #include "toolkit/layout/fx_mdi_child.h"
 #include "toolkit/layout/fx_menu_button.h"
 #include "toolkit/layout/fx_menu_title.h"
@@ -45,6 +46,8 @@ enum Skin : int32_t {
     kLogo = 17,
     kChunk = 18,
     kTrough = 19,
+    kHeaderItem = 20,
+    kHeaderRest = 21,
     kMdiPlainTitle = 22,
     kSmallClose = 23,
     kDragCorner = 26,
@@ -267,6 +270,49 @@ bool FXThemeXP::getSystemColor(FXColor& color, int32_t index) {
         case 8: color = 0xFFB99D7F; return true;
         default: return false;
     }
+}
+
+bool FXThemeXP::drawHeader(FXDC* dc, FXWindow* window) {
+    if ((window->getOptions() & HEADER_VERTICAL) != 0) {
+        return false;
+    }
+    Ready();
+    auto* header = static_cast<FXHeader*>(window);
+    const int32_t h = header->getHeight();
+    dc->setForeground(header->getBackColor());
+    if (header->pos > 0) {
+        fxdrawSkinImage(dc, Rect(0, 0, header->pos, h), gSkins[kHeaderItem],
+                        FrameOf(kHeaderItem, 5, 0), SKIN_ALL);
+    }
+    FXRectangle clip{};
+    dc->getClipRectangle(clip);
+    int32_t end = std::max(header->pos, 0);
+    for (size_t i = 0; i < header->items.size(); ++i) {
+        FXHeaderItem* item = header->items[i];
+        if (!item->shown || item->width <= 0) {
+            continue;
+        }
+        end = std::max(end, item->x + item->width);
+        if (item->x >= clip.x + clip.w || item->x + item->width <= clip.x) {
+            continue;
+        }
+        const int32_t frame = !header->isEnabled() ? 4
+                              : (header->getOptions() & HEADER_BUTTON) != 0 && header->pressed &&
+                                        static_cast<int32_t>(i) == header->active
+                                  ? 2
+                                  : 0;
+        Composed part(app_, item->width, h);
+        part.device->setForeground(header->getBackColor());
+        fxdrawSkinImage(part.device, Rect(0, 0, item->width, h), gSkins[kHeaderItem],
+                        FrameOf(kHeaderItem, 5, frame), SKIN_ALL);
+        item->draw(header, part.device, 0, 0, item->width, h);
+        part.finish(dc, item->x, 0, item->width, h);
+    }
+    if (end < header->getWidth()) {
+        fxdrawSkinImage(dc, Rect(end, 0, header->getWidth() - end, h), gSkins[kHeaderRest],
+                        Rect(0, 0, W(kHeaderRest), H(kHeaderRest)), SKIN_ALL);
+    }
+    return true;
 }
 
 bool FXThemeXP::getMDIChildMetrics(FXWindow* child, int32_t& titleHeight) {

@@ -20,6 +20,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_check_button.h"
 #include "toolkit/layout/fx_drag_corner.h"
+#include "toolkit/layout/fx_header.h"
 #include "toolkit/layout/fx_mdi_child.h"
 #include "toolkit/layout/fx_menu_button.h"
 #include "toolkit/layout/fx_menu_title.h"
@@ -563,6 +564,47 @@ TEST_F(ThemeXP, SkinnedSliderByProbes) {
         EXPECT_EQ(At(shown, x + 1, 27), 0xFF203040u) << value;
     }
     delete slider;
+}
+
+// Headers: each item in its frame of skin 20 (disabled 4, the pressed button item 2, else 0),
+// its own content drawn over it, skin 21 after the last item; vertical headers are left alone.
+TEST_F(ThemeXP, HeaderItemsInTheirFrames) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    struct Marked : FXHeaderItem {
+        void draw(const FXHeader*, FXDC* dc, int32_t, int32_t, int32_t, int32_t) override {
+            dc->setForeground(0xFF0000FF);
+            dc->fillRectangle(2, 2, 2, 2);
+            ++draws;
+        }
+        int draws = 0;
+    };
+    auto* header = Place(new FXHeader(shell, HEADER_BUTTON), 0, 0, 100, 18);
+    Marked a;
+    Marked b;
+    a.x = 0;
+    a.width = 40;
+    b.x = 40;
+    b.width = 30;
+    header->items = {&a, &b};
+    header->active = 1;
+    header->pressed = true;
+    Map();
+    FXPaintDevice* dc = FXPaintDevice::beginWindow(header);
+    EXPECT_TRUE(theme()->drawHeader(dc, header));
+    FXPaintDevice::endAndDelete(dc);
+    const gr_testing::RgbaPicture shown = Screen();
+    EXPECT_EQ(a.draws, 1);
+    EXPECT_EQ(b.draws, 1);
+    EXPECT_EQ(At(shown, 2, 2), 0xFF0000FFu);
+    EXPECT_EQ(At(shown, 42, 2), 0xFF0000FFu);
+    // Middles: item a frame 0, item b (pressed) frame 2, then skin 21.
+    EXPECT_TRUE(Near(At(shown, 20, 9), SkinAt("skin_20.png", 9, 9), 4));
+    EXPECT_TRUE(Near(At(shown, 55, 9), SkinAt("skin_20.png", 9, 2 * 18 + 9), 4));
+    EXPECT_TRUE(Near(At(shown, 85, 8), SkinAt("skin_21.png", 2, 8), 2));
+    FXHeader vertical(shell, HEADER_VERTICAL);
+    EXPECT_FALSE(theme()->drawHeader(nullptr, &vertical));
+    header->items.clear();
+    delete header;
 }
 
 }  // namespace
