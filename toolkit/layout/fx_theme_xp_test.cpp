@@ -607,4 +607,56 @@ TEST_F(ThemeXP, HeaderItemsInTheirFrames) {
     delete header;
 }
 
+// Text fields and spinner fields: the outline colour and the interior by enabled state; the drag
+// corner's glyph (the left half of skin 26) over the back colour, the rest filled.
+TEST_F(ThemeXP, FieldsAndTheDragCorner) {
+    auto* field = Place(new FXFrame(shell, 0), 0, 0, 30, 12);
+    field->setBackColor(0xFF112233);
+    field->setBaseColor(0xFF445566);
+    field->setShadowColor(0xFF778899);
+    Map();
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        if (enabled) {
+            field->enable();
+        } else {
+            field->disable();
+        }
+        FXPaintDevice* dc = FXPaintDevice::beginWindow(field);
+        EXPECT_TRUE(theme()->drawSpinner(dc, field));
+        FXPaintDevice::endAndDelete(dc);
+        const gr_testing::RgbaPicture shown = Screen();
+        EXPECT_EQ(At(shown, 0, 0), enabled ? 0xFFB99D7Fu : 0xFF778899u);
+        EXPECT_EQ(At(shown, 29, 11), enabled ? 0xFFB99D7Fu : 0xFF778899u);
+        EXPECT_EQ(At(shown, 5, 5), enabled ? 0xFF112233u : 0xFF445566u);
+    }
+    FXPaintDevice* dc = FXPaintDevice::beginWindow(field);
+    EXPECT_TRUE(theme()->drawTextField(dc, FXRectangle{2, 2, 10, 6}));
+    FXPaintDevice::endAndDelete(dc);
+    gr_testing::RgbaPicture shown = Screen();
+    EXPECT_EQ(At(shown, 2, 2), 0xFFB99D7Fu);
+    EXPECT_EQ(At(shown, 11, 7), 0xFFB99D7Fu);
+    EXPECT_NE(At(shown, 12, 8), 0xFFB99D7Fu);
+    delete field;
+
+    auto* corner = Place(new FXDragCorner(shell), 40, 0, 20, 21);
+    corner->setBackColor(0xFF00FF00);
+    Map();
+    dc = FXPaintDevice::beginWindow(corner);
+    EXPECT_TRUE(theme()->drawDragCorner(dc, corner));
+    FXPaintDevice::endAndDelete(dc);
+    shown = Screen();
+    // Outside the 16 x 17 glyph at (2, 2) the back colour; inside, the glyph's dots.
+    EXPECT_EQ(At(shown, 40 + 19, 20), 0xFF00FF00u);
+    EXPECT_EQ(At(shown, 40 + 0, 0), 0xFF00FF00u);
+    int dots = 0;
+    for (int y = 0; y < 17; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            dots += At(shown, 42 + x, 2 + y) != 0xFF00FF00u;
+        }
+    }
+    EXPECT_GT(dots, 0);
+    delete corner;
+}
+
 }  // namespace
