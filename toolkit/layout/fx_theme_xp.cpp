@@ -170,6 +170,24 @@ struct Composed {
     FXPaintDevice* device = nullptr;
 };
 
+// Progress bars and menu buttons compose off screen only on a device that lacks capabilities 5
+// and 3; elsewhere they draw on the device itself.
+struct ComposedIfNeeded {
+    ComposedIfNeeded(FXApp* app, FXDC* dc, int32_t w, int32_t h) : target(dc) {
+        if (!dc->hasCapability(5) && !dc->hasCapability(3)) {
+            composed = std::make_unique<Composed>(app, w, h);
+            target = composed->device;
+        }
+    }
+    void finish(FXDC* dc, int32_t w, int32_t h) {
+        if (composed != nullptr) {
+            composed->finish(dc, 0, 0, w, h);
+        }
+    }
+    std::unique_ptr<Composed> composed;
+    FXDC* target;
+};
+
 // The chunk arithmetic of progress bars: gx, gy, the chunk places n.
 struct Chunks {
     int32_t cw = 0;
@@ -535,13 +553,8 @@ bool FXThemeXP::drawProgressBar(FXDC* dc, FXWindow* window) {
     auto* bar = static_cast<FXProgressBar*>(window);
     const int32_t w = bar->getWidth();
     const int32_t h = bar->getHeight();
-    const bool offScreen = !dc->hasCapability(5) && !dc->hasCapability(3);
-    std::unique_ptr<Composed> composed;
-    FXDC* target = dc;
-    if (offScreen) {
-        composed = std::make_unique<Composed>(app_, w, h);
-        target = composed->device;
-    }
+    ComposedIfNeeded composed(app_, dc, w, h);
+    FXDC* target = composed.target;
     target->setBackground(app_->getBaseColor());
     fxdrawSkinImage(target, Rect(0, 0, w, h), gSkins[kTrough], Rect(0, 0, W(kTrough), H(kTrough)),
                     bar->isWindowless() ? SKIN_ALL | SKIN_BLEND : SKIN_ALL);
@@ -556,9 +569,7 @@ bool FXThemeXP::drawProgressBar(FXDC* dc, FXWindow* window) {
             previous = right;
         }
     }
-    if (composed != nullptr) {
-        composed->finish(dc, 0, 0, w, h);
-    }
+    composed.finish(dc, w, h);
     return true;
 }
 
@@ -800,13 +811,8 @@ bool FXThemeXP::drawMenuButton(FXDC* dc, FXWindow* window) {
     auto* button = static_cast<FXMenuButton*>(window);
     const int32_t w = button->getWidth();
     const int32_t h = button->getHeight();
-    const bool offScreen = !dc->hasCapability(5) && !dc->hasCapability(3);
-    std::unique_ptr<Composed> composed;
-    FXDC* target = dc;
-    if (offScreen) {
-        composed = std::make_unique<Composed>(app_, w, h);
-        target = composed->device;
-    }
+    ComposedIfNeeded composed(app_, dc, w, h);
+    FXDC* target = composed.target;
     const int32_t state = StateOf(button, button->isPosted());
     fxdrawSkinImage(target, Rect(0, 0, w, h), gSkins[kMenuButtonFace],
                     FrameOf(kMenuButtonFace, 4, state), SKIN_ALL);
@@ -814,9 +820,7 @@ bool FXThemeXP::drawMenuButton(FXDC* dc, FXWindow* window) {
     const int32_t gh = H(kGlyphs) / 16;
     target->drawImagePart(Rect((w - gw) / 2, (h - gh + 1) / 2, gw, gh), gSkins[kGlyphs], 0,
                           gh * (4 + state));
-    if (composed != nullptr) {
-        composed->finish(dc, 0, 0, w, h);
-    }
+    composed.finish(dc, w, h);
     return true;
 }
 
