@@ -12,7 +12,7 @@ packages=(
   icu-devtools xxd x11-common
   fatresize
   fdisk gdisk parted util-linux mount strace ldmtool hfsutils
-  imagemagick
+  imagemagick libpng-tools
   jfsutils
   libhivex-bin libwin-hivex-perl chntpw
   nasm gdb qemu-system-x86 busybox-static fbset mdadm

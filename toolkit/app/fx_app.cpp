@@ -13,6 +13,7 @@
 #include "graphics/event/gr_event.h"
 #include "platform/power.h"
 #include "toolkit/app/fx_cursor.h"
+#include "toolkit/app/fx_png.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/app/fx_window.h"
@@ -266,6 +267,14 @@ FXImage* FXApp::createImage(const uint8_t* data, uint32_t size, uint32_t options
         return nullptr;
     }
     return fxappmakers().pngImage(this, data, size, options);
+}
+
+FXIcon* FXApp::createIcon(const uint8_t* data, uint32_t size, uint32_t options,
+                          FXColor transparent, bool) {
+    if (data == nullptr) {
+        return nullptr;
+    }
+    return new FXPNGIcon(this, data, size, transparent, options, 1, 1);
 }
 
 void FXApp::deleteResource(FXId* resource) {

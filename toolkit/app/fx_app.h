@@ -19,6 +19,7 @@ class FXRegistry;
 class FXVisual;
 class FXTheme;
 class FXCursor;
+class FXIcon;
 class FXWindow;
 struct GrEvent;
 
@@ -85,6 +86,8 @@ public:
     // A new image from PNG data (`size` bytes) with the options; the flag says the data was
     // looked up by name. Null when no PNG decoder is built in.
     virtual FXImage* createImage(const uint8_t* data, uint32_t size, uint32_t options, bool byName);
+    virtual FXIcon* createIcon(const uint8_t* data, uint32_t size, uint32_t options,
+                               FXColor transparent, bool byName);
     // Destroys the resource and deletes it; null does nothing.
     virtual void deleteResource(FXId* resource);
     // The toolkit itself has no help to show; the program's application class does.
@@ -194,6 +197,10 @@ public:
     // Images from PNG data, through the virtual createImage.
     FXImage* getImageByData(const uint8_t* data, uint32_t size, uint32_t options) {
         return createImage(data, size, options, false);
+    }
+    // Icons from PNG data, through the virtual createIcon.
+    FXIcon* getIcon(const uint8_t* data, uint32_t size, uint32_t options, FXColor transparent) {
+        return createIcon(data, size, options, transparent, false);
     }
 
     // The stock cursors by index (0 to 22), made with the application and created with it.

@@ -296,6 +296,11 @@ TEST_F(Png, ImagesAndIconsFromData) {
     EXPECT_TRUE(made->isMemberOf(&FXPNGImage::metaClass));
     EXPECT_EQ(made->getWidth(), 9);
     app.deleteResource(made);
+    FXIcon* icon = app.getIcon(data, size, IMAGE_PICK_TRANSPARENT, 0);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->isMemberOf(&FXPNGIcon::metaClass));
+    EXPECT_EQ(icon->getWidth(), 9);
+    app.deleteResource(icon);
 
     // Icons: opaque black as the transparent colour, unless asked to keep the given one; or the
     // corners' common colour.

@@ -14,6 +14,7 @@
 #include "toolkit/layout/fx_check_button.h"
 #include "toolkit/layout/fx_drag_corner.h"
 #include "toolkit/layout/fx_frame.h"
+#include "toolkit/layout/fx_header.h"
 #include "toolkit/layout/fx_mdi_child.h"
 #include "toolkit/layout/fx_menu_button.h"
 #include "toolkit/layout/fx_menu_title.h"
@@ -45,6 +46,8 @@ enum Skin : int32_t {
     kLogo = 17,
     kChunk = 18,
     kTrough = 19,
+    kHeaderItem = 20,
+    kHeaderRest = 21,
     kMdiPlainTitle = 22,
     kSmallClose = 23,
     kDragCorner = 26,
@@ -167,6 +170,24 @@ struct Composed {
     FXPaintDevice* device = nullptr;
 };
 
+// Progress bars and menu buttons compose off screen only on a device that lacks capabilities 5
+// and 3; elsewhere they draw on the device itself.
+struct ComposedIfNeeded {
+    ComposedIfNeeded(FXApp* app, FXDC* dc, int32_t w, int32_t h) : target(dc) {
+        if (!dc->hasCapability(5) && !dc->hasCapability(3)) {
+            composed = std::make_unique<Composed>(app, w, h);
+            target = composed->device;
+        }
+    }
+    void finish(FXDC* dc, int32_t w, int32_t h) {
+        if (composed != nullptr) {
+            composed->finish(dc, 0, 0, w, h);
+        }
+    }
+    std::unique_ptr<Composed> composed;
+    FXDC* target;
+};
+
 // The chunk arithmetic of progress bars: gx, gy, the chunk places n.
 struct Chunks {
     int32_t cw = 0;
@@ -267,6 +288,49 @@ bool FXThemeXP::getSystemColor(FXColor& color, int32_t index) {
         case 8: color = 0xFFB99D7F; return true;
         default: return false;
     }
+}
+
+bool FXThemeXP::drawHeader(FXDC* dc, FXWindow* window) {
+    if ((window->getOptions() & HEADER_VERTICAL) != 0) {
+        return false;
+    }
+    Ready();
+    auto* header = static_cast<FXHeader*>(window);
+    const int32_t h = header->getHeight();
+    dc->setForeground(header->getBackColor());
+    if (header->pos > 0) {
+        fxdrawSkinImage(dc, Rect(0, 0, header->pos, h), gSkins[kHeaderItem],
+                        FrameOf(kHeaderItem, 5, 0), SKIN_ALL);
+    }
+    FXRectangle clip{};
+    dc->getClipRectangle(clip);
+    int32_t end = std::max(header->pos, 0);
+    for (size_t i = 0; i < header->items.size(); ++i) {
+        FXHeaderItem* item = header->items[i];
+        if (!item->shown || item->width <= 0) {
+            continue;
+        }
+        end = std::max(end, item->x + item->width);
+        if (item->x >= clip.x + clip.w || item->x + item->width <= clip.x) {
+            continue;
+        }
+        const int32_t frame = !header->isEnabled() ? 4
+                              : (header->getOptions() & HEADER_BUTTON) != 0 && header->pressed &&
+                                        static_cast<int32_t>(i) == header->active
+                                  ? 2
+                                  : 0;
+        Composed part(app_, item->width, h);
+        part.device->setForeground(header->getBackColor());
+        fxdrawSkinImage(part.device, Rect(0, 0, item->width, h), gSkins[kHeaderItem],
+                        FrameOf(kHeaderItem, 5, frame), SKIN_ALL);
+        item->draw(header, part.device, 0, 0, item->width, h);
+        part.finish(dc, item->x, 0, item->width, h);
+    }
+    if (end < header->getWidth()) {
+        fxdrawSkinImage(dc, Rect(end, 0, header->getWidth() - end, h), gSkins[kHeaderRest],
+                        Rect(0, 0, W(kHeaderRest), H(kHeaderRest)), SKIN_ALL);
+    }
+    return true;
 }
 
 bool FXThemeXP::getMDIChildMetrics(FXWindow* child, int32_t& titleHeight) {
@@ -489,13 +553,8 @@ bool FXThemeXP::drawProgressBar(FXDC* dc, FXWindow* window) {
     auto* bar = static_cast<FXProgressBar*>(window);
     const int32_t w = bar->getWidth();
     const int32_t h = bar->getHeight();
-    const bool offScreen = !dc->hasCapability(5) && !dc->hasCapability(3);
-    std::unique_ptr<Composed> composed;
-    FXDC* target = dc;
-    if (offScreen) {
-        composed = std::make_unique<Composed>(app_, w, h);
-        target = composed->device;
-    }
+    ComposedIfNeeded composed(app_, dc, w, h);
+    FXDC* target = composed.target;
     target->setBackground(app_->getBaseColor());
     fxdrawSkinImage(target, Rect(0, 0, w, h), gSkins[kTrough], Rect(0, 0, W(kTrough), H(kTrough)),
                     bar->isWindowless() ? SKIN_ALL | SKIN_BLEND : SKIN_ALL);
@@ -510,9 +569,7 @@ bool FXThemeXP::drawProgressBar(FXDC* dc, FXWindow* window) {
             previous = right;
         }
     }
-    if (composed != nullptr) {
-        composed->finish(dc, 0, 0, w, h);
-    }
+    composed.finish(dc, w, h);
     return true;
 }
 
@@ -754,13 +811,8 @@ bool FXThemeXP::drawMenuButton(FXDC* dc, FXWindow* window) {
     auto* button = static_cast<FXMenuButton*>(window);
     const int32_t w = button->getWidth();
     const int32_t h = button->getHeight();
-    const bool offScreen = !dc->hasCapability(5) && !dc->hasCapability(3);
-    std::unique_ptr<Composed> composed;
-    FXDC* target = dc;
-    if (offScreen) {
-        composed = std::make_unique<Composed>(app_, w, h);
-        target = composed->device;
-    }
+    ComposedIfNeeded composed(app_, dc, w, h);
+    FXDC* target = composed.target;
     const int32_t state = StateOf(button, button->isPosted());
     fxdrawSkinImage(target, Rect(0, 0, w, h), gSkins[kMenuButtonFace],
                     FrameOf(kMenuButtonFace, 4, state), SKIN_ALL);
@@ -768,9 +820,7 @@ bool FXThemeXP::drawMenuButton(FXDC* dc, FXWindow* window) {
     const int32_t gh = H(kGlyphs) / 16;
     target->drawImagePart(Rect((w - gw) / 2, (h - gh + 1) / 2, gw, gh), gSkins[kGlyphs], 0,
                           gh * (4 + state));
-    if (composed != nullptr) {
-        composed->finish(dc, 0, 0, w, h);
-    }
+    composed.finish(dc, w, h);
     return true;
 }
 

@@ -24,6 +24,7 @@ public:
     void create() override;
     void destroy() override;
     bool getSystemColor(FXColor& color, int32_t index) override;
+    bool drawHeader(FXDC* dc, FXWindow* header) override;
     bool getMDIChildMetrics(FXWindow* child, int32_t& titleHeight) override;
     bool getMDIChildBorder(FXWindow* child, int32_t& borderWidth) override;
     bool getMDIChildShape(FXWindow* child, FXRegion& shape) override;

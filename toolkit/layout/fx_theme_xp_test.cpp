@@ -20,6 +20,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_check_button.h"
 #include "toolkit/layout/fx_drag_corner.h"
+#include "toolkit/layout/fx_header.h"
 #include "toolkit/layout/fx_mdi_child.h"
 #include "toolkit/layout/fx_menu_button.h"
 #include "toolkit/layout/fx_menu_title.h"
@@ -563,6 +564,99 @@ TEST_F(ThemeXP, SkinnedSliderByProbes) {
         EXPECT_EQ(At(shown, x + 1, 27), 0xFF203040u) << value;
     }
     delete slider;
+}
+
+// Headers: each item in its frame of skin 20 (disabled 4, the pressed button item 2, else 0),
+// its own content drawn over it, skin 21 after the last item; vertical headers are left alone.
+TEST_F(ThemeXP, HeaderItemsInTheirFrames) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    struct Marked : FXHeaderItem {
+        void draw(const FXHeader*, FXDC* dc, int32_t, int32_t, int32_t, int32_t) override {
+            dc->setForeground(0xFF0000FF);
+            dc->fillRectangle(2, 2, 2, 2);
+            ++draws;
+        }
+        int draws = 0;
+    };
+    auto* header = Place(new FXHeader(shell, HEADER_BUTTON), 0, 0, 100, 18);
+    Marked a;
+    Marked b;
+    a.x = 0;
+    a.width = 40;
+    b.x = 40;
+    b.width = 30;
+    header->items = {&a, &b};
+    header->active = 1;
+    header->pressed = true;
+    Map();
+    FXPaintDevice* dc = FXPaintDevice::beginWindow(header);
+    EXPECT_TRUE(theme()->drawHeader(dc, header));
+    FXPaintDevice::endAndDelete(dc);
+    const gr_testing::RgbaPicture shown = Screen();
+    EXPECT_EQ(a.draws, 1);
+    EXPECT_EQ(b.draws, 1);
+    EXPECT_EQ(At(shown, 2, 2), 0xFF0000FFu);
+    EXPECT_EQ(At(shown, 42, 2), 0xFF0000FFu);
+    // Middles: item a frame 0, item b (pressed) frame 2, then skin 21.
+    EXPECT_TRUE(Near(At(shown, 20, 9), SkinAt("skin_20.png", 9, 9), 4));
+    EXPECT_TRUE(Near(At(shown, 55, 9), SkinAt("skin_20.png", 9, 2 * 18 + 9), 4));
+    EXPECT_TRUE(Near(At(shown, 85, 8), SkinAt("skin_21.png", 2, 8), 2));
+    FXHeader vertical(shell, HEADER_VERTICAL);
+    EXPECT_FALSE(theme()->drawHeader(nullptr, &vertical));
+    header->items.clear();
+    delete header;
+}
+
+// Text fields and spinner fields: the outline colour and the interior by enabled state; the drag
+// corner's glyph (the left half of skin 26) over the back colour, the rest filled.
+TEST_F(ThemeXP, FieldsAndTheDragCorner) {
+    auto* field = Place(new FXFrame(shell, 0), 0, 0, 30, 12);
+    field->setBackColor(0xFF112233);
+    field->setBaseColor(0xFF445566);
+    field->setShadowColor(0xFF778899);
+    Map();
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        if (enabled) {
+            field->enable();
+        } else {
+            field->disable();
+        }
+        FXPaintDevice* dc = FXPaintDevice::beginWindow(field);
+        EXPECT_TRUE(theme()->drawSpinner(dc, field));
+        FXPaintDevice::endAndDelete(dc);
+        const gr_testing::RgbaPicture shown = Screen();
+        EXPECT_EQ(At(shown, 0, 0), enabled ? 0xFFB99D7Fu : 0xFF778899u);
+        EXPECT_EQ(At(shown, 29, 11), enabled ? 0xFFB99D7Fu : 0xFF778899u);
+        EXPECT_EQ(At(shown, 5, 5), enabled ? 0xFF112233u : 0xFF445566u);
+    }
+    FXPaintDevice* dc = FXPaintDevice::beginWindow(field);
+    EXPECT_TRUE(theme()->drawTextField(dc, FXRectangle{2, 2, 10, 6}));
+    FXPaintDevice::endAndDelete(dc);
+    gr_testing::RgbaPicture shown = Screen();
+    EXPECT_EQ(At(shown, 2, 2), 0xFFB99D7Fu);
+    EXPECT_EQ(At(shown, 11, 7), 0xFFB99D7Fu);
+    EXPECT_NE(At(shown, 12, 8), 0xFFB99D7Fu);
+    delete field;
+
+    auto* corner = Place(new FXDragCorner(shell), 40, 0, 20, 21);
+    corner->setBackColor(0xFF00FF00);
+    Map();
+    dc = FXPaintDevice::beginWindow(corner);
+    EXPECT_TRUE(theme()->drawDragCorner(dc, corner));
+    FXPaintDevice::endAndDelete(dc);
+    shown = Screen();
+    // Outside the 16 x 17 glyph at (2, 2) the back colour; inside, the glyph's dots.
+    EXPECT_EQ(At(shown, 40 + 19, 20), 0xFF00FF00u);
+    EXPECT_EQ(At(shown, 40 + 0, 0), 0xFF00FF00u);
+    int dots = 0;
+    for (int y = 0; y < 17; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            dots += At(shown, 42 + x, 2 + y) != 0xFF00FF00u;
+        }
+    }
+    EXPECT_GT(dots, 0);
+    delete corner;
 }
 
 }  // namespace
