@@ -412,6 +412,15 @@ void NetworkDirectory::control(void* request) {
     MountManager::Directory::control(request);
 }
 
+void NetworkDirectory::set_notification(notification* sink) {
+    if (kind_ != kNetwork) {
+        set_error(kTag, file_error::not_supported);
+        return;
+    }
+    linux_.set_network_sink(sink);
+    clear_error();
+}
+
 void NetworkDirectory::volume_label(char16_t* buffer, uint32_t capacity) {
     if (buffer == nullptr || capacity == 0)
         return;

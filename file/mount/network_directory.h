@@ -30,6 +30,9 @@ public:
     int relation(i_dir* other) override;
     void control(void* request) override;
     void volume_label(char16_t* buffer, uint32_t capacity) override;
+    // The network root's sink goes to the manager, which tells it once per arming that the
+    // network lists changed; other kinds have none.
+    void set_notification(notification* sink) override;
 
     // The request record of "SPWD": the tag, then the user name and the password (16-bit
     // texts, either may be null).

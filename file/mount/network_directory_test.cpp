@@ -205,3 +205,35 @@ TEST_F(NetworkDirectories, CredentialsGoToTheHostOrBecomeTheDefaults) {
     EXPECT_TRUE(network->ok());
     EXPECT_EQ(pc1_->user, u"bob");
 }
+
+namespace {
+
+class CountingSink : public i_dir::notification {
+public:
+    void changed(i_dir& dir) override {
+        ++calls;
+        kind = dir.dir_type();
+    }
+    int calls = 0;
+    uint32_t kind = 0;
+};
+
+}  // namespace
+
+TEST_F(NetworkDirectories, OnlyTheNetworkRootTakesAChangeSink) {
+    std::unique_ptr<NetworkDirectory> network = Network();
+    std::unique_ptr<NetworkDirectory> group = Open(*network, u"WG");
+    auto* sink = new CountingSink();
+    group->set_notification(sink);
+    EXPECT_EQ(group->last_error().GetCode(), file_error::not_supported);
+    network->set_notification(sink);
+    EXPECT_TRUE(network->ok());
+    manager_.network_changed();
+    manager_.network_changed();
+    EXPECT_EQ(sink->calls, 1);
+    network->set_notification(nullptr);
+    manager_.rearm_network_sink();
+    manager_.network_changed();
+    EXPECT_EQ(sink->calls, 1);
+    sink->release();
+}
