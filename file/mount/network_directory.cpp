@@ -389,10 +389,9 @@ void NetworkDirectory::control(void* request) {
             set_error(kTag, file_error::not_supported);
             return;
         }
-        // The record follows the tag, at the next word of pointer size.
-        auto* record =
-            reinterpret_cast<login_record*>(static_cast<char*>(request) + sizeof(uintptr_t));
-        linux_.fill_login_record(host_of(full_path_text(), false), *record);
+        // The request is the login record itself; its first word holds the tag.
+        linux_.fill_login_record(host_of(full_path_text(), false),
+                                 *static_cast<login_record*>(request));
         clear_error();
         return;
     }

@@ -155,12 +155,8 @@ TEST_F(NetworkDirectories, RenamesAcrossSharesAreRefused) {
 
 TEST_F(NetworkDirectories, ExtensionCallsOfKindsWithoutAHostAreRefused) {
     std::unique_ptr<NetworkDirectory> network = Network();
-    struct {
-        uint32_t tag;
-        uint32_t pad;
-        login_record record;
-    } request{};
-    std::memcpy(&request.tag, "LGNI", 4);
+    login_record request{};
+    std::memcpy(&request.words[0], "LGNI", 4);
     network->control(&request);
     EXPECT_EQ(network->last_error().GetCode(), file_error::not_supported);
 }
@@ -198,6 +194,16 @@ TEST_F(NetworkDirectories, CredentialsGoToTheHostOrBecomeTheDefaults) {
     pc1->control(&request);
     EXPECT_TRUE(pc1->ok());
     EXPECT_EQ(pc1_->user, u"bob");
+    // "LGNI" on a share of the host names the host and its user.
+    std::unique_ptr<NetworkDirectory> docs = Open(*pc1, u"Docs");
+    login_record login{};
+    std::memcpy(&login.words[0], "LGNI", 4);
+    docs->control(&login);
+    EXPECT_TRUE(docs->ok());
+    EXPECT_STREQ(reinterpret_cast<const char*>(login.words[2]), "PC1");
+    EXPECT_STREQ(reinterpret_cast<const char*>(login.words[4]), "bob");
+    EXPECT_STREQ(reinterpret_cast<const char*>(login.words[5]), "secret");
+    release_login_record(login);
     // On the network root they become the defaults; the hosts keep their own.
     request.user = u"carol";
     request.password = nullptr;
