@@ -381,6 +381,29 @@ int NetworkDirectory::relation(i_dir* other) {
     return MountManager::Directory::relation(other);
 }
 
+int NetworkDirectory::compare_ids(const file_identifier* a, const file_identifier* b) {
+    switch (kind_) {
+        case kNetwork:
+        case kWorkgroup:
+        case kHost: {
+            const auto name_of = [](const file_identifier* id) {
+                const auto* named = dynamic_cast<const the_identifier*>(id);
+                return named != nullptr && named->name() != nullptr ? upper_case(named->name())
+                                                                     : UString();
+            };
+            const int order = name_of(a).compare(name_of(b));
+            return order < 0 ? -1 : (order > 0 ? 1 : 0);
+        }
+        case 128:
+        case kNetworkDrive:
+        case kRoot:
+        case kShare:
+            return MountManager::Directory::compare_ids(a, b);
+        default:
+            return 0;
+    }
+}
+
 void NetworkDirectory::control(void* request) {
     auto* words = static_cast<uint32_t*>(request);
     const uint32_t tag = words != nullptr ? words[0] : 0;

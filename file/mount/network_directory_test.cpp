@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/file/file_errors.h"
+#include "common/file/file_identifier.h"
 #include "common/file/file_type.h"
 #include "common/text/utf.h"
 #include "file/mount/linux_mount_manager.h"
@@ -143,6 +144,38 @@ TEST_F(NetworkDirectories, NamedEntriesAndRelations) {
         EXPECT_EQ(c.a->relation(c.b), c.relation) << c.name;
     EXPECT_EQ(docs->dir_type(), 132u);
     EXPECT_EQ(group->dir_type(), 137u);
+}
+
+TEST_F(NetworkDirectories, IdentifiersCompareByTheDirectorysKind) {
+    std::unique_ptr<NetworkDirectory> network = Network();
+    std::unique_ptr<NetworkDirectory> group = Open(*network, u"WG");
+    std::unique_ptr<NetworkDirectory> pc1 = Open(*group, u"PC1");
+    std::unique_ptr<NetworkDirectory> root = Open(*network, u"..");
+    ASSERT_NE(pc1, nullptr);
+    ASSERT_NE(root, nullptr);
+    const struct {
+        const char* name;
+        NetworkDirectory* dir;
+        const char16_t* a;
+        const char16_t* b;
+        int order;
+    } cases[] = {
+        {"network: same name in another case", network.get(), u"wg", u"WG", 0},
+        {"network: case ignored in the order", network.get(), u"Zed", u"abc", 1},
+        {"workgroup: whole names decide", group.get(), u"PC1", u"PC2", -1},
+        {"workgroup: a prefix comes first", group.get(), u"PC", u"pc1", -1},
+        {"host: share names without case", pc1.get(), u"docs", u"DOCS", 0},
+        {"host: no name before a name", pc1.get(), nullptr, u"Docs", -1},
+        {"root: by the drive letter", root.get(), u"C:", u"D:", -1},
+        {"root: only the letter counts", root.get(), u"Cat", u"Cow", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<file_identifier> a(c.a != nullptr ? new the_identifier(c.a) : nullptr);
+        std::unique_ptr<file_identifier> b(new the_identifier(c.b));
+        EXPECT_EQ(c.dir->compare_ids(a.get(), b.get()), c.order);
+        EXPECT_EQ(c.dir->compare_ids(b.get(), a.get()), -c.order);
+    }
 }
 
 TEST_F(NetworkDirectories, RenamesAcrossSharesAreRefused) {
