@@ -277,6 +277,32 @@ for f in "$fatdir"/*; do
     seek=$(($(stat -c %s "$f") - 1))
 done
 
+# --- Removable media -----------------------------------------------------------------------
+# Input of the removable_probe target: a flag byte (1: floppy drive) and the medium's first
+# sectors: floppies by mkfs.fat -C (1440 KiB, 21 sectors per track), sticks with a whole-device
+# FAT, an MBR primary and a logical partition in an extended one (tables by sfdisk).
+rpdir=$root/removable_probe
+mkdir -p "$rpdir"
+rp_seed() {
+  local name=$1 flag=$2 image=$3
+  { printf "\\x$flag"; head -c 98304 "$image"; } >"$rpdir/$name"
+}
+PATH="$PATH:/usr/sbin:/sbin" mkfs.fat -C "$work/rp-floppy.img" 1440 >/dev/null
+rp_seed floppy-1440 01 "$work/rp-floppy.img"
+PATH="$PATH:/usr/sbin:/sbin" mkfs.fat -C -g 2/21 "$work/rp-floppy21.img" 1680 >/dev/null
+rp_seed floppy-21 01 "$work/rp-floppy21.img"
+truncate -s 8M "$work/rp-whole.img"
+PATH="$PATH:/usr/sbin:/sbin" mkfs.fat -F 12 "$work/rp-whole.img" >/dev/null
+rp_seed stick-whole 00 "$work/rp-whole.img"
+truncate -s 8M "$work/rp-primary.img"
+printf 'label: dos\n63,16000,1\n' | PATH="$PATH:/usr/sbin:/sbin" sfdisk -q "$work/rp-primary.img"
+PATH="$PATH:/usr/sbin:/sbin" mkfs.fat -F 12 --offset 63 "$work/rp-primary.img" 8000 >/dev/null
+rp_seed stick-primary 00 "$work/rp-primary.img"
+truncate -s 8M "$work/rp-logical.img"
+printf 'label: dos\n32,16000,5\n64,15000,1\n' | PATH="$PATH:/usr/sbin:/sbin" sfdisk -q "$work/rp-logical.img"
+PATH="$PATH:/usr/sbin:/sbin" mkfs.fat -F 12 --offset 64 "$work/rp-logical.img" 7500 >/dev/null
+rp_seed stick-logical 00 "$work/rp-logical.img"
+
 # --- Drive-letter namespace ---------------------------------------------------------------
 # Input of the mount_namespace target (see mount_namespace_fuzz.cpp): a two-byte length, a
 # script of namespace operations, then one of the FAT volumes above.

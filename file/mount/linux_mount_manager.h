@@ -60,7 +60,7 @@ public:
     // The browser's lists changed: the armed sink of the network root hears of it once.
     void network_changed() override;
 
-    // The network root's change sink (Part of the network directories); null clears it.
+    // The network root's change sink, told by network_changed; null clears it.
     void set_network_sink(i_dir::notification* sink);
     void rearm_network_sink();
 

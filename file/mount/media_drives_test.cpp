@@ -6,8 +6,10 @@
 #include <linux/fd.h>
 #include <sys/mount.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "common/file/dir.h"
@@ -395,4 +397,49 @@ TEST(MediaDrives, ACdWriterWhosePathDoesNotFitIsLeftOut) {
     std::vector<LinuxMountManager::CdWriterRecord> records;
     machine.manager().list_cd_writers(records);
     EXPECT_TRUE(records.empty());
+}
+
+TEST(MediaDrives, AStickThatGoesWhileInUseFailsCleanly) {
+    MediaMachine machine;
+    FillTree(machine.box());
+    const std::string image = machine.box().MakeImage("dev/sdx", 16ull << 20);
+    MountTesting::MakeFatVolume(machine.box(), FatPlace{image, 512, 0, 32768, 'A'}, "-F 16",
+                                "STICK");
+    machine.AddRemovable(5, "/dev/sdx");
+    machine.manager().scan_removable();
+    // A file of the stick stays open while the stick disappears and its handler is deleted.
+    std::unique_ptr<rio_dir> drive = machine.Drive('A');
+    ASSERT_NE(drive, nullptr);
+    std::unique_ptr<ri_file> open(drive->open_file(u"Data\\b.bin"));
+    ASSERT_NE(open, nullptr);
+    // Walkers list the drive and read a file while the stick goes and comes back.
+    std::atomic<bool> stop{false};
+    std::thread walker([&] {
+        while (!stop) {
+            std::unique_ptr<rio_dir> root(machine.manager().root_directory()->open_dir(u"A:\\"));
+            if (root == nullptr)
+                continue;
+            std::unique_ptr<ri_file> file(root->open_file(u"top.txt"));
+            char buffer[64];
+            uint32_t done = 0;
+            if (file != nullptr)
+                file->read(buffer, sizeof(buffer), done);
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        device_table_erase(the_device_table(), device_table::kDiskMode, 5);
+        machine.manager().refresh_removable();
+        machine.AddRemovable(5, "/dev/sdx");
+        machine.manager().refresh_removable();
+    }
+    stop = true;
+    walker.join();
+    // The open file's driver lost its device: its reads fail, nothing reads a deleted handler.
+    std::vector<char> bytes(70000);
+    uint32_t done = 0;
+    open->read(bytes.data(), static_cast<uint32_t>(bytes.size()), done);
+    EXPECT_TRUE(open->failed()) << done;
+    EXPECT_EQ(machine.Letters(), "A:130 ");
+    std::unique_ptr<rio_dir> again = machine.Drive('A');
+    EXPECT_EQ(FatTesting::ReadWhole(*again, u"top.txt"), "top of the medium\n");
 }

@@ -132,6 +132,7 @@ void GenericHandler::close_handler() {
         link_->cut();
         link_.reset();
     }
+    Common::MutexLock io(&io_mutex_);
     close_device();
 }
 
@@ -167,9 +168,14 @@ FileSystemDriver* GenericHandler::open_file_system(uint64_t first, uint64_t coun
 
 rio_dir* GenericHandler::open_directory(const UString& path) {
     Common::MutexLock lock(&mutex_);
-    if (fd_ >= 0 && media_changed())
-        close_device();
-    if (fd_ < 0) {
+    bool closed = false;
+    {
+        Common::MutexLock io(&io_mutex_);
+        if (fd_ >= 0 && media_changed())
+            close_device();
+        closed = fd_ < 0;
+    }
+    if (closed) {
         if (driver_ != nullptr) {
             // Objects of the old medium's driver are still open.
             if (driver_->GetCount() >= 2)
@@ -182,11 +188,12 @@ rio_dir* GenericHandler::open_directory(const UString& path) {
                 link_.reset();
             }
         }
-        writable_ = false;
         if (raw_ == -2) {
             std::string node = path_;
             raw_ = bind_raw_device(node);
         }
+        Common::MutexLock io(&io_mutex_);
+        writable_ = false;
         fd_ = Platform::Devices::Open(path_, O_RDONLY);
         if (fd_ < 0)
             return nullptr;
@@ -224,7 +231,7 @@ Common::Error GenericHandler::dismount() {
 
 Fdisk::Error GenericHandler::device_io(int32_t operation, uint64_t first, void* buffer,
                                        uint64_t count) {
-    Common::MutexLock lock(&mutex_);
+    Common::MutexLock lock(&io_mutex_);
     if (operation != kRead && operation != kWrite)
         return Fdisk::Error(kTag, file_error::not_supported);
     if (fd_ < 0)

@@ -55,10 +55,17 @@ protected:
     void close_handler();
     [[nodiscard]] int descriptor() const { return fd_; }
 
+    // Guards the driver and the device's opening; taken before the driver's locks.
     Common::Mutex mutex_;
 
 private:
+    // The transfer mutex (io_mutex_) is held.
     void close_device();
+
+    // Guards the descriptor, its mode and the sector size through a transfer. It is taken after
+    // the driver's locks (a driver's transfer on another thread arrives holding them), so
+    // transfers never wait for the handler's mutex while a directory opening holds it.
+    Common::Mutex io_mutex_;
 
     int fd_ = -1;
     std::string path_;

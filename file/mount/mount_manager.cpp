@@ -22,20 +22,6 @@ constexpr uint32_t four_cc(const char (&text)[5]) {
            static_cast<uint32_t>(static_cast<uint8_t>(text[3])) << 24;
 }
 
-UString upper_case(const UString& text) {
-    if (text.empty())
-        return text;
-    UString out(text.size() * 2 + 4, u'\0');
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t n =
-        u_strToUpper(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
-                     reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
-                     "", &status);
-    if (U_FAILURE(status))
-        return text;
-    out.resize(static_cast<size_t>(n));
-    return out;
-}
 
 std::atomic<MountManager*> program_manager{nullptr};
 
@@ -365,6 +351,21 @@ i_dir::iterator* MountManager::Directory::self_entry() {
         }
     }
     return forward<iterator*>(nullptr, [](rio_dir& d) { return d.self_entry(); });
+}
+
+UString MountManager::Directory::upper_case(const UString& text) {
+    if (text.empty())
+        return text;
+    UString out(text.size() * 2 + 4, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n =
+        u_strToUpper(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                     reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                     "", &status);
+    if (U_FAILURE(status))
+        return text;
+    out.resize(static_cast<size_t>(n));
+    return out;
 }
 
 int MountManager::Directory::relation(i_dir* other) {

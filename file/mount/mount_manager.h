@@ -134,6 +134,10 @@ public:
 
     [[nodiscard]] MountManager& manager() const noexcept { return manager_; }
 
+    // A name or path upper-cased the way the namespace compares paths (full Unicode case
+    // mapping; the text unchanged when the mapping fails).
+    [[nodiscard]] static UString upper_case(const UString& text);
+
 private:
     // Runs `op` on the drive directory of this path under a shared hold of the table lock;
     // answers `failed` when it cannot be opened (last error open).

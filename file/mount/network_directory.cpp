@@ -381,6 +381,29 @@ int NetworkDirectory::relation(i_dir* other) {
     return MountManager::Directory::relation(other);
 }
 
+int NetworkDirectory::compare_ids(const file_identifier* a, const file_identifier* b) {
+    switch (kind_) {
+        case kNetwork:
+        case kWorkgroup:
+        case kHost: {
+            const auto name_of = [](const file_identifier* id) {
+                const auto* named = dynamic_cast<const the_identifier*>(id);
+                return named != nullptr && named->name() != nullptr ? upper_case(named->name())
+                                                                     : UString();
+            };
+            const int order = name_of(a).compare(name_of(b));
+            return order < 0 ? -1 : (order > 0 ? 1 : 0);
+        }
+        case 128:
+        case kNetworkDrive:
+        case kRoot:
+        case kShare:
+            return MountManager::Directory::compare_ids(a, b);
+        default:
+            return 0;
+    }
+}
+
 void NetworkDirectory::control(void* request) {
     auto* words = static_cast<uint32_t*>(request);
     const uint32_t tag = words != nullptr ? words[0] : 0;
@@ -389,10 +412,9 @@ void NetworkDirectory::control(void* request) {
             set_error(kTag, file_error::not_supported);
             return;
         }
-        // The record follows the tag, at the next word of pointer size.
-        auto* record =
-            reinterpret_cast<login_record*>(static_cast<char*>(request) + sizeof(uintptr_t));
-        linux_.fill_login_record(host_of(full_path_text(), false), *record);
+        // The request is the login record itself; its first word holds the tag.
+        linux_.fill_login_record(host_of(full_path_text(), false),
+                                 *static_cast<login_record*>(request));
         clear_error();
         return;
     }
@@ -410,6 +432,15 @@ void NetworkDirectory::control(void* request) {
         return;
     }
     MountManager::Directory::control(request);
+}
+
+void NetworkDirectory::set_notification(notification* sink) {
+    if (kind_ != kNetwork) {
+        set_error(kTag, file_error::not_supported);
+        return;
+    }
+    linux_.set_network_sink(sink);
+    clear_error();
 }
 
 void NetworkDirectory::volume_label(char16_t* buffer, uint32_t capacity) {

@@ -28,8 +28,14 @@ public:
     iterator* self_entry() override;
     uint32_t dir_type() override;
     int relation(i_dir* other) override;
+    // Workgroups, hosts and shares in the network lists compare by name without regard to case;
+    // the root, shares and directories in shares compare as the namespace does.
+    int compare_ids(const file_identifier* a, const file_identifier* b) override;
     void control(void* request) override;
     void volume_label(char16_t* buffer, uint32_t capacity) override;
+    // The network root's sink goes to the manager, which tells it once per arming that the
+    // network lists changed; other kinds have none.
+    void set_notification(notification* sink) override;
 
     // The request record of "SPWD": the tag, then the user name and the password (16-bit
     // texts, either may be null).

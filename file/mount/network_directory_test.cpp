@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/file/file_errors.h"
+#include "common/file/file_identifier.h"
 #include "common/file/file_type.h"
 #include "common/text/utf.h"
 #include "file/mount/linux_mount_manager.h"
@@ -145,6 +146,38 @@ TEST_F(NetworkDirectories, NamedEntriesAndRelations) {
     EXPECT_EQ(group->dir_type(), 137u);
 }
 
+TEST_F(NetworkDirectories, IdentifiersCompareByTheDirectorysKind) {
+    std::unique_ptr<NetworkDirectory> network = Network();
+    std::unique_ptr<NetworkDirectory> group = Open(*network, u"WG");
+    std::unique_ptr<NetworkDirectory> pc1 = Open(*group, u"PC1");
+    std::unique_ptr<NetworkDirectory> root = Open(*network, u"..");
+    ASSERT_NE(pc1, nullptr);
+    ASSERT_NE(root, nullptr);
+    const struct {
+        const char* name;
+        NetworkDirectory* dir;
+        const char16_t* a;
+        const char16_t* b;
+        int order;
+    } cases[] = {
+        {"network: same name in another case", network.get(), u"wg", u"WG", 0},
+        {"network: case ignored in the order", network.get(), u"Zed", u"abc", 1},
+        {"workgroup: whole names decide", group.get(), u"PC1", u"PC2", -1},
+        {"workgroup: a prefix comes first", group.get(), u"PC", u"pc1", -1},
+        {"host: share names without case", pc1.get(), u"docs", u"DOCS", 0},
+        {"host: no name before a name", pc1.get(), nullptr, u"Docs", -1},
+        {"root: by the drive letter", root.get(), u"C:", u"D:", -1},
+        {"root: only the letter counts", root.get(), u"Cat", u"Cow", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<file_identifier> a(c.a != nullptr ? new the_identifier(c.a) : nullptr);
+        std::unique_ptr<file_identifier> b(new the_identifier(c.b));
+        EXPECT_EQ(c.dir->compare_ids(a.get(), b.get()), c.order);
+        EXPECT_EQ(c.dir->compare_ids(b.get(), a.get()), -c.order);
+    }
+}
+
 TEST_F(NetworkDirectories, RenamesAcrossSharesAreRefused) {
     std::unique_ptr<NetworkDirectory> network = Network();
     std::unique_ptr<NetworkDirectory> group = Open(*network, u"WG");
@@ -155,12 +188,8 @@ TEST_F(NetworkDirectories, RenamesAcrossSharesAreRefused) {
 
 TEST_F(NetworkDirectories, ExtensionCallsOfKindsWithoutAHostAreRefused) {
     std::unique_ptr<NetworkDirectory> network = Network();
-    struct {
-        uint32_t tag;
-        uint32_t pad;
-        login_record record;
-    } request{};
-    std::memcpy(&request.tag, "LGNI", 4);
+    login_record request{};
+    std::memcpy(&request.words[0], "LGNI", 4);
     network->control(&request);
     EXPECT_EQ(network->last_error().GetCode(), file_error::not_supported);
 }
@@ -198,10 +227,52 @@ TEST_F(NetworkDirectories, CredentialsGoToTheHostOrBecomeTheDefaults) {
     pc1->control(&request);
     EXPECT_TRUE(pc1->ok());
     EXPECT_EQ(pc1_->user, u"bob");
+    // "LGNI" on a share of the host names the host and its user.
+    std::unique_ptr<NetworkDirectory> docs = Open(*pc1, u"Docs");
+    login_record login{};
+    std::memcpy(&login.words[0], "LGNI", 4);
+    docs->control(&login);
+    EXPECT_TRUE(docs->ok());
+    EXPECT_STREQ(reinterpret_cast<const char*>(login.words[2]), "PC1");
+    EXPECT_STREQ(reinterpret_cast<const char*>(login.words[4]), "bob");
+    EXPECT_STREQ(reinterpret_cast<const char*>(login.words[5]), "secret");
+    release_login_record(login);
     // On the network root they become the defaults; the hosts keep their own.
     request.user = u"carol";
     request.password = nullptr;
     network->control(&request);
     EXPECT_TRUE(network->ok());
     EXPECT_EQ(pc1_->user, u"bob");
+}
+
+namespace {
+
+class CountingSink : public i_dir::notification {
+public:
+    void changed(i_dir& dir) override {
+        ++calls;
+        kind = dir.dir_type();
+    }
+    int calls = 0;
+    uint32_t kind = 0;
+};
+
+}  // namespace
+
+TEST_F(NetworkDirectories, OnlyTheNetworkRootTakesAChangeSink) {
+    std::unique_ptr<NetworkDirectory> network = Network();
+    std::unique_ptr<NetworkDirectory> group = Open(*network, u"WG");
+    auto* sink = new CountingSink();
+    group->set_notification(sink);
+    EXPECT_EQ(group->last_error().GetCode(), file_error::not_supported);
+    network->set_notification(sink);
+    EXPECT_TRUE(network->ok());
+    manager_.network_changed();
+    manager_.network_changed();
+    EXPECT_EQ(sink->calls, 1);
+    network->set_notification(nullptr);
+    manager_.rearm_network_sink();
+    manager_.network_changed();
+    EXPECT_EQ(sink->calls, 1);
+    sink->release();
 }
