@@ -230,7 +230,7 @@ TEST_P(NtfsCopyTest, CopyIsCleanAndHoldsTheSameFiles) {
         EXPECT_EQ(std::memcmp(record.volumeLabel, options.VolumeLabel, 62), 0);
     }
     // Compressed files keep their compression blocks: at smaller clusters their unit grows,
-    // which ntfs-3g does not read (see the note of this change); all else is compared.
+    // and ntfs-3g reads no unit but the usual one; all else is compared.
     if (c.newCluster != 0 && c.newCluster != c.cluster) {
         EXPECT_EQ(Manifest(copy, box->File("mnt"), false), s.manifestWithoutPacked);
     } else {

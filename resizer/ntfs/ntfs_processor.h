@@ -2,7 +2,8 @@
 // processor reads the boot sector, loads the MFT's layout and analyses the volume into the set
 // of clusters a copy carries over, the clusters the content needs at each cluster size and the
 // records a copy rewrites; the label is changed in place and the boot sector's geometry and
-// hidden sectors are fixed after a move. Copy and format come later and are refused for now.
+// hidden sectors are fixed after a move. As a destination it takes a copy of a source volume at
+// the same or smaller clusters; bigger clusters and a new volume are refused for now.
 #pragma once
 
 #include <cstdint>
