@@ -44,15 +44,17 @@ std::string Manifest(const std::string& image, const std::string& mount, bool wi
                               Quote(mount));
     std::string out;
     const std::string in = "cd " + Quote(mount) + " && ";
-    const int status = TestSupport::Shell(
-        in + "find . -printf '%p %y %s %n %l\\n' | sort && "
-             "find . -type f " + std::string(withPacked ? "" : "-not -path './packed/*' ") +
-             "-print0 | sort -z | xargs -0 -r sha256sum && "
-             "getfattr -R -h -d -m 'user\\.' -e hex . 2>/dev/null | sort && "
-             "for a in system.ntfs_attrib system.ntfs_times system.ntfs_dos_name "
-             "system.ntfs_acl; do find . -print0 | sort -z | "
-             "xargs -0 getfattr -h -e hex -n $a 2>&1 | grep -v '^$'; done",
-        &out);
+    const int status =
+        TestSupport::Shell(in +
+                               "find . -printf '%p %y %s %n %l\\n' | sort && "
+                               "find . -type f " +
+                               std::string(withPacked ? "" : "-not -path './packed/*' ") +
+                               "-print0 | sort -z | xargs -0 -r sha256sum && "
+                               "getfattr -R -h -d -m 'user\\.' -e hex . 2>/dev/null | sort && "
+                               "for a in system.ntfs_attrib system.ntfs_times system.ntfs_dos_name "
+                               "system.ntfs_acl; do find . -print0 | sort -z | "
+                               "xargs -0 getfattr -h -e hex -n $a 2>&1 | grep -v '^$'; done",
+                           &out);
     TestSupport::Shell("umount " + Quote(mount));
     EXPECT_EQ(status, 0) << out;
     return out;
@@ -66,20 +68,20 @@ void ExpectClean(const std::string& image) {
     // ntfsresize accounts every cluster of every runlist against $Bitmap.
     // A volume of the smallest size is full: its accounting passed when ntfsresize says so.
     std::string accounting;
-    const int status = TestSupport::Shell("ntfsresize -i -f " + Quote(image) + " 2>&1", &accounting);
+    const int status =
+        TestSupport::Shell("ntfsresize -i -f " + Quote(image) + " 2>&1", &accounting);
     const bool full = accounting.find("ERROR: Volume is full.") != std::string::npos;
     EXPECT_TRUE(status == 0 || full) << accounting;
-    EXPECT_TRUE(accounting.find("You might resize at") != std::string::npos || full)
-        << accounting;
+    EXPECT_TRUE(accounting.find("You might resize at") != std::string::npos || full) << accounting;
 }
 
 // A file written and removed through a read-write mount, and the volume still clean.
 void ExpectWritable(const std::string& image, const std::string& mount, uint64_t bytes) {
     TestSupport::ShellChecked("mkdir -p " + Quote(mount) + " && ntfs-3g " + Quote(image) + " " +
                               Quote(mount) + " && head -c " + std::to_string(bytes) +
-                              " /dev/urandom > " +
-                              Quote(mount + "/written.bin") + " && sync && rm " +
-                              Quote(mount + "/written.bin") + " && umount " + Quote(mount));
+                              " /dev/urandom > " + Quote(mount + "/written.bin") +
+                              " && sync && rm " + Quote(mount + "/written.bin") + " && umount " +
+                              Quote(mount));
     ExpectClean(image);
 }
 
@@ -96,13 +98,13 @@ struct Source {
 // Where and how a copy goes.
 struct CopyCase {
     const char* name;
-    uint32_t cluster;         // the source's cluster size
-    uint32_t newCluster;      // 0: the same
-    int64_t bytes;            // destination bytes; 0 with minimize
+    uint32_t cluster;     // the source's cluster size
+    uint32_t newCluster;  // 0: the same
+    int64_t bytes;        // destination bytes; 0 with minimize
     bool minimize;
-    int64_t shift;            // same image: destination start minus source start, in sectors
+    int64_t shift;  // same image: destination start minus source start, in sectors
     bool sameImage;
-    uint64_t farStart;        // another image: the destination's first sector
+    uint64_t farStart;  // another image: the destination's first sector
     bool disableFitting;
     const char* label = nullptr;  // ASCII; set through the options when given
 };
@@ -180,8 +182,8 @@ TEST_P(NtfsCopyTest, CopyIsCleanAndHoldsTheSameFiles) {
         // The volume at sector 65536 of a 160 MiB image, moved on that image.
         const std::string image = box->File(name + ".img");
         const uint64_t sourceStart = 65536;
-        TestSupport::ShellChecked("truncate -s 160M " + Quote(image) + " && dd if=" +
-                                  Quote(s.image) + " of=" + Quote(image) +
+        TestSupport::ShellChecked("truncate -s 160M " + Quote(image) +
+                                  " && dd if=" + Quote(s.image) + " of=" + Quote(image) +
                                   " bs=512 seek=65536 conv=notrunc status=none");
         OpenedNtfs from(image, sourceStart, kSourceBytes / 512);
         from.processor.ReadControlStructures(0, nullptr);
@@ -383,12 +385,13 @@ TEST(NtfsRebuildTest, FragmentedFileGetsAnAttributeListAtSmallerClusters) {
     std::string runs;
     TestSupport::Shell("ntfsinfo -v -F /fragmented.bin " + Quote(image) + " 2>/dev/null", &runs);
     ASSERT_EQ(runs.find("$ATTRIBUTE_LIST"), std::string::npos) << "the source has a list already";
-    ASSERT_NE(runs.find("Attribute length:\t 584"), std::string::npos) << "not fragmented as planned";
+    ASSERT_NE(runs.find("Attribute length:\t 584"), std::string::npos)
+        << "not fragmented as planned";
     const std::string sha = Testing::Sha256Of(image);
-    const std::string before = TestSupport::ShellChecked("mkdir -p " + Quote(mount) + " && ntfs-3g -o ro " + Quote(image) +
-                              " " + Quote(mount) + " && sha256sum " +
-                              Quote(mount + "/fragmented.bin") + " | cut -c1-64 && umount " +
-                              Quote(mount));
+    const std::string before = TestSupport::ShellChecked(
+        "mkdir -p " + Quote(mount) + " && ntfs-3g -o ro " + Quote(image) + " " + Quote(mount) +
+        " && sha256sum " + Quote(mount + "/fragmented.bin") + " | cut -c1-64 && umount " +
+        Quote(mount));
 
     const std::string copy = box.File("copy.img");
     TestSupport::ShellChecked("truncate -s 56M " + Quote(copy));
@@ -430,10 +433,10 @@ TEST(NtfsRebuildTest, FragmentedFileGetsAnAttributeListAtSmallerClusters) {
     ASSERT_FALSE(data.empty());
     EXPECT_EQ(data.count(*base.begin()), 0u);
     EXPECT_GE(*data.begin(), 24u);
-    const std::string after = TestSupport::ShellChecked("mkdir -p " + Quote(mount) + " && ntfs-3g -o ro " + Quote(copy) +
-                              " " + Quote(mount) + " && sha256sum " +
-                              Quote(mount + "/fragmented.bin") + " | cut -c1-64 && umount " +
-                              Quote(mount));
+    const std::string after = TestSupport::ShellChecked(
+        "mkdir -p " + Quote(mount) + " && ntfs-3g -o ro " + Quote(copy) + " " + Quote(mount) +
+        " && sha256sum " + Quote(mount + "/fragmented.bin") + " | cut -c1-64 && umount " +
+        Quote(mount));
     EXPECT_EQ(after, before);
     OpenedNtfs again(copy);
     EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
@@ -484,8 +487,7 @@ TEST(NtfsCopyEntryTest, CopyPartitionToTheSmallestSize) {
     ASSERT_FALSE(error) << TextOf(error);
     EXPECT_EQ(damaged, 0);
     EXPECT_EQ(Testing::Sha256Of(image), sha);
-    const std::string copy =
-        Extract(target, 0, destination.sectorCount, box.File("copy.img"));
+    const std::string copy = Extract(target, 0, destination.sectorCount, box.File("copy.img"));
     ExpectClean(copy);
     EXPECT_EQ(Manifest(copy, box.File("mnt")), manifest);
     const auto clusters = Testing::OracleFigures("ntfscluster -i " + Quote(copy));
@@ -520,9 +522,9 @@ TEST(NtfsCopyEntryTest, WriteErrorInAnOverlappingMoveMarksTheDamage) {
     for (const Case& c :
          {Case{"first write", 0, 0}, Case{"alternate boot sector", 16 * kMiB / 512 - 1, 1}}) {
         const std::string image = box.File("disk.img");
-        TestSupport::ShellChecked("rm -f " + Quote(image) + " && truncate -s 64M " +
-                                  Quote(image) + " && dd if=" + Quote(volume) + " of=" +
-                                  Quote(image) + " bs=512 seek=40960 conv=notrunc status=none");
+        TestSupport::ShellChecked("rm -f " + Quote(image) + " && truncate -s 64M " + Quote(image) +
+                                  " && dd if=" + Quote(volume) + " of=" + Quote(image) +
+                                  " bs=512 seek=40960 conv=notrunc status=none");
         Testing::ImageDisk disk(image);
         Fdisk::DM::Testing::FailingDisk failing(disk.disk.get());
         PartitionParameters source = disk.Record();
