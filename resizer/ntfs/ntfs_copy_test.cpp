@@ -192,15 +192,18 @@ TEST_P(NtfsCopyTest, CopyIsCleanAndHoldsTheSameFiles) {
         NTFSProcessor to;
         to.SetPlacement(from.disk.disk.get(), 512, destStart, destSectors, nullptr, nullptr,
                         nullptr);
-        if (to.Overlaps(from.processor)) {
-            to.AlignStartWith(from.processor, c.disableFitting);
+        // Without fitting the start stays where it was asked for, off the clusters' grid.
+        if (to.Overlaps(from.processor) && !c.disableFitting) {
+            to.AlignStartWith(from.processor, false);
         }
         to.CalculateParameters(options, &from.processor);
         to.Resize(from.processor);
         to.GetParameters(record);
         copyClusters = to.blockCount;
-        // On one disk the data keeps its place in a window of the destination.
-        EXPECT_NE(to.keepEnd, 0u);
+        // On one disk the data keeps its place in a window of the destination, unless the
+        // start is off the clusters' grid and may not be fitted.
+        const bool offGrid = c.disableFitting && c.shift % 8 != 0;
+        EXPECT_EQ(to.keepEnd != 0, !offGrid);
         destStart = to.start;
         destSectors = to.size;
         copy = Extract(image, destStart, destSectors, box->File(name + "-copy.img"));
@@ -278,6 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"left", 4096, 0, 48 * kMiB, false, -20480, true, 0, false, "Moved left"},
         CopyCase{"right", 4096, 0, 48 * kMiB, false, 20480, true, 0, false},
         CopyCase{"one_sector", 4096, 0, 48 * kMiB, false, 1, true, 0, false},
+        CopyCase{"one_cluster_unfitted", 4096, 0, 48 * kMiB, false, 8, true, 0, true},
+        CopyCase{"one_sector_unfitted", 4096, 0, 48 * kMiB, false, 1, true, 0, true},
         CopyCase{"grown", 4096, 0, 64 * kMiB, false, 0, true, 0, false},
         CopyCase{"shrunk", 4096, 0, 40 * kMiB, false, 0, true, 0, false}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
