@@ -60,6 +60,13 @@ constexpr char16_t kBad[] = u"$Bad";
 
 }  // namespace
 
+// At smaller clusters a compressed attribute keeps its compressed blocks and its unit grows by
+// the split (16 clusters of 4 KiB become 32 of 2 KiB): readers handle the 16-cluster unit only,
+// so those files would come back unreadable. Such a copy is refused before anything is written.
+bool NTFSProcessor::HoldsCompressedData() const {
+    return compressedData || (flags & kFlagUnsupportedCompression) != 0;
+}
+
 uint32_t NTFSProcessor::MftBitmapClusters() const {
     const NTFSProcessor& d = destination != nullptr ? *destination : *this;
     return static_cast<uint32_t>(BitmapClusters(recordCount, d.blockSize));
@@ -139,6 +146,9 @@ void NTFSProcessor::CalculateParameters(const FsOptions& options, FSProcessor* s
     if (clusterSectors > s.blockSize) {
         RaiseResizeImpossible();
     }
+    if (clusterSectors < s.blockSize && s.HoldsCompressedData()) {
+        RaiseResizeImpossible();
+    }
     const uint32_t k = Log2(s.blockSize / clusterSectors);
     for (uint32_t i = 0; i < 8; ++i) {
         const uint64_t value =
@@ -161,6 +171,7 @@ void NTFSProcessor::CalculateParameters(const FsOptions& options, FSProcessor* s
               options.MinimizeSize);
     const uint64_t hidden =
         options.ExtPartitionStart <= start ? start - options.ExtPartitionStart : start;
+    hiddenSectorsValue = hidden;
     hiddenSectors = NoFSProcessor::HiddenSectorsField(hidden);
     if (options.SetVolumeLabel) {
         std::memcpy(volumeLabel, options.VolumeLabel, sizeof volumeLabel);
@@ -172,7 +183,8 @@ void NTFSProcessor::Resize(FSProcessor& source) {
         RaiseResizeImpossible();
     }
     auto& s = static_cast<NTFSProcessor&>(source);
-    if (blockSize > s.blockSize || blockCount == 0) {
+    if (blockSize > s.blockSize || blockCount == 0 ||
+        (blockSize < s.blockSize && s.HoldsCompressedData())) {
         RaiseResizeImpossible();
     }
     s.destination = this;
@@ -1221,7 +1233,8 @@ bool NTFSProcessor::TryKeptWindow() {
     keepEnd = static_cast<uint32_t>(last + 1);
     keepOffset = static_cast<uint32_t>(UsedBlocks(0, first));
     zoneStart = static_cast<uint32_t>(zoneStart - used);
-    d.hiddenSectors = static_cast<uint32_t>(d.hiddenSectors + sh);
+    // The window moves D's start by sh; past 32 bits the field stays 0.
+    d.hiddenSectors = NoFSProcessor::HiddenSectorsField(d.hiddenSectorsValue + sh);
     d.sectorCount -= sh;
     d.size -= sh;
     d.start = newStart;

@@ -188,6 +188,11 @@ public:
     bool knownParameters = false;
     uint32_t indexSectors[7] = {};
     Bitmap indexRecords;
+    // The analysis met a compressed attribute. Smaller clusters would need a compression unit
+    // no reader handles, so such a volume is copied at its own cluster size or larger only.
+    bool compressedData = false;
+    // The hidden sectors in 64 bits: the boot-sector field holds 0 once they pass 32 bits.
+    uint64_t hiddenSectorsValue = 0;
 
 private:
     struct Scan;
@@ -199,6 +204,7 @@ private:
                           uint32_t rootBytes);
     void SetLabel(const uint8_t* label);
     void SetLayout(uint64_t reserved, bool minimize);
+    [[nodiscard]] bool HoldsCompressedData() const;
     void CollectSwapEntries(FileRecord& root, const uint8_t* node, uint32_t bytes, uint32_t unit,
                             ntfs::MftReference* table, uint32_t& count);
     // The current record scan's scratch state.
