@@ -225,6 +225,7 @@ void NTFSProcessor::ScanRecords() {
     referenced.Resize(static_cast<uint32_t>(blockCount));
     referenced_ = &referenced;
     directoryCount = 0;
+    compressedData = false;
     const uint32_t perCluster = std::max<uint32_t>(1, blockSize / recordSectors);
     const uint32_t perRecord = std::max<uint32_t>(1, recordSectors / blockSize);
     const uint32_t perRead = std::max<uint32_t>(1, kReadSectors / recordSectors);
@@ -339,8 +340,13 @@ void NTFSProcessor::CheckRecord(FileRecord& record, AttributeList& list, Bitmap&
         if (!attribute::NonResident(a)) {
             continue;
         }
-        if (attribute::LowestVcn(a) == 0 && GetCompressionUnit(a) == 0) {
-            flags |= kFlagUnsupportedCompression;
+        if (attribute::LowestVcn(a) == 0) {
+            if ((attribute::Flags(a) & ntfs::attr::kCompressionMask) != 0) {
+                compressedData = true;
+            }
+            if (GetCompressionUnit(a) == 0) {
+                flags |= kFlagUnsupportedCompression;
+            }
         }
         CountingRunlist runs(blockCount, a);
         uint32_t lcn = 0;

@@ -1,7 +1,7 @@
 // The NTFS processor's volume description: construction and registration, the boot sector
 // (read and check, the geometry and hidden-sectors update), the parameters exchanged through
-// PartitionParameters, the volume label and the hand-over of the cluster bitmap. Copy and
-// format are not available yet and are refused.
+// PartitionParameters, the volume label and the hand-over of the cluster bitmap. Format is not
+// available yet and is refused; the copy is in ntfs_copy.cpp.
 #include <cstring>
 #include <memory>
 

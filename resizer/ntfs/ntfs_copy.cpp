@@ -60,6 +60,13 @@ constexpr char16_t kBad[] = u"$Bad";
 
 }  // namespace
 
+// At smaller clusters a compressed attribute keeps its compressed blocks and its unit grows by
+// the split (16 clusters of 4 KiB become 32 of 2 KiB): readers handle the 16-cluster unit only,
+// so those files would come back unreadable. Such a copy is refused before anything is written.
+bool NTFSProcessor::HoldsCompressedData() const {
+    return compressedData || (flags & kFlagUnsupportedCompression) != 0;
+}
+
 uint32_t NTFSProcessor::MftBitmapClusters() const {
     const NTFSProcessor& d = destination != nullptr ? *destination : *this;
     return static_cast<uint32_t>(BitmapClusters(recordCount, d.blockSize));
@@ -93,11 +100,9 @@ void NTFSProcessor::SetLayout(uint64_t reserved, bool minimize) {
         blockCount = clusters;
         freeBlocks = clusters - needed - bitmap;
         // $LogFile grows with the volume: 1 % of it, at most 64 MB, in 16 KB steps.
-        const uint64_t target =
-            std::min<uint64_t>((clusters - 1) / 100 + 1, 0x20000 / blockSize);
-        const uint64_t step = std::min<uint64_t>((clusters - 1) / 200 + 1,
-                                                 std::max<uint64_t>(target, logClusters) -
-                                                     logClusters);
+        const uint64_t target = std::min<uint64_t>((clusters - 1) / 100 + 1, 0x20000 / blockSize);
+        const uint64_t step = std::min<uint64_t>(
+            (clusters - 1) / 200 + 1, std::max<uint64_t>(target, logClusters) - logClusters);
         const uint64_t unit = std::max<uint32_t>(1, 32 / blockSize);
         const uint64_t growth = unit * (std::min<uint64_t>(freeBlocks, step + unit - 1) / unit);
         logClusters += static_cast<uint32_t>(growth);
@@ -141,6 +146,9 @@ void NTFSProcessor::CalculateParameters(const FsOptions& options, FSProcessor* s
     if (clusterSectors > s.blockSize) {
         RaiseResizeImpossible();
     }
+    if (clusterSectors < s.blockSize && s.HoldsCompressedData()) {
+        RaiseResizeImpossible();
+    }
     const uint32_t k = Log2(s.blockSize / clusterSectors);
     for (uint32_t i = 0; i < 8; ++i) {
         const uint64_t value =
@@ -163,6 +171,7 @@ void NTFSProcessor::CalculateParameters(const FsOptions& options, FSProcessor* s
               options.MinimizeSize);
     const uint64_t hidden =
         options.ExtPartitionStart <= start ? start - options.ExtPartitionStart : start;
+    hiddenSectorsValue = hidden;
     hiddenSectors = NoFSProcessor::HiddenSectorsField(hidden);
     if (options.SetVolumeLabel) {
         std::memcpy(volumeLabel, options.VolumeLabel, sizeof volumeLabel);
@@ -174,7 +183,8 @@ void NTFSProcessor::Resize(FSProcessor& source) {
         RaiseResizeImpossible();
     }
     auto& s = static_cast<NTFSProcessor&>(source);
-    if (blockSize > s.blockSize || blockCount == 0) {
+    if (blockSize > s.blockSize || blockCount == 0 ||
+        (blockSize < s.blockSize && s.HoldsCompressedData())) {
         RaiseResizeImpossible();
     }
     s.destination = this;
@@ -190,9 +200,9 @@ uint32_t NTFSProcessor::SecondStage(uint32_t packed) const {
             // (free blocks come in whole clusters).
             const uint64_t n = p - d.keepStart;
             const uint32_t k = clusterSplit;
-            const uint32_t cluster = freeRemap.FindNth((keepStart + k - 1) / k,
-                                                       static_cast<uint32_t>(n / k),
-                                                       static_cast<uint32_t>(blockCount));
+            const uint32_t cluster =
+                freeRemap.FindNth((keepStart + k - 1) / k, static_cast<uint32_t>(n / k),
+                                  static_cast<uint32_t>(blockCount));
             if (cluster == Bitmap::kNone) {
                 RaiseNtfsFault(NtfsFault::kInvalidBlockAfterRemap1);
             }
@@ -218,8 +228,7 @@ uint32_t NTFSProcessor::RemapBlock(uint32_t block) const {
     // Used blocks below `block`: whole used clusters below its cluster, and the blocks of its
     // own cluster before it.
     auto usedBelow = [&](uint32_t from, uint32_t to) {
-        return uint64_t{clusterRemap.Count(from / clusterSplit, to / clusterSplit)} *
-                   clusterSplit +
+        return uint64_t{clusterRemap.Count(from / clusterSplit, to / clusterSplit)} * clusterSplit +
                to % clusterSplit;
     };
     uint64_t result = 0;
@@ -366,7 +375,8 @@ bool NTFSProcessor::UpdateRecord(FileRecord& record, uint32_t* dropped) {
                 uint8_t* entries = attribute::Value(a);
                 const uint32_t length = attribute::ValueLength(a);
                 CheckAttributeList(entries, length, record);
-                for (uint32_t pos = 0; pos < length; pos += Get<uint16_t>(entries, pos + le::kLength)) {
+                for (uint32_t pos = 0; pos < length;
+                     pos += Get<uint16_t>(entries, pos + le::kLength)) {
                     const uint64_t v = Get<uint64_t>(entries, pos + le::kLowestVcn);
                     Put<uint64_t>(entries, pos + le::kLowestVcn, v * k);
                 }
@@ -378,10 +388,10 @@ bool NTFSProcessor::UpdateRecord(FileRecord& record, uint32_t* dropped) {
             a = FileRecord::NextAttr(a);
             continue;
         }
-        const bool target = unnamed && ((base == ntfs::kMftRecord && type == ntfs::kBitmap) ||
-                                        ((base == ntfs::kLogFileRecord ||
-                                          base == ntfs::kBitmapRecord) &&
-                                         type == ntfs::kData));
+        const bool target =
+            unnamed && ((base == ntfs::kMftRecord && type == ntfs::kBitmap) ||
+                        ((base == ntfs::kLogFileRecord || base == ntfs::kBitmapRecord) &&
+                         type == ntfs::kData));
         const bool bad = base == 8 && type == ntfs::kData && Named(a, kBad, 4);
         if ((target || bad) && attribute::LowestVcn(a) != 0) {
             if (dropped == nullptr) {
@@ -420,8 +430,8 @@ bool NTFSProcessor::UpdateRecord(FileRecord& record, uint32_t* dropped) {
                 Put<uint64_t>(a, at::kLowestVcn, lowest);
                 Put<uint64_t>(a, at::kHighestVcn, high);
                 if (a[at::kCompressionUnit] != 0) {
-                    a[at::kCompressionUnit] = static_cast<uint8_t>(a[at::kCompressionUnit] +
-                                                                   Log2(k));
+                    a[at::kCompressionUnit] =
+                        static_cast<uint8_t>(a[at::kCompressionUnit] + Log2(k));
                 }
                 if (unnamed && type == ntfs::kAttributeList && base == record.Number()) {
                     indexRecords.Set(record.Number(), true);
@@ -571,8 +581,7 @@ void NTFSProcessor::SystemRecordSet(Bitmap& set) {
         const uint8_t* entries = list.Entries();
         for (uint32_t pos = 0; pos < list.Length();
              pos += Get<uint16_t>(entries, pos + le::kLength)) {
-            const uint32_t named =
-                ntfs::MftReference::Load(entries + pos + le::kReference).low;
+            const uint32_t named = ntfs::MftReference::Load(entries + pos + le::kReference).low;
             if (!recordBitmap.Test(named)) {
                 RaiseInvalidFileReference();
             }
@@ -583,7 +592,8 @@ void NTFSProcessor::SystemRecordSet(Bitmap& set) {
 
 void NTFSProcessor::UpdateRecordsInPlace(const Bitmap* skip, Bitmap* second) {
     FileRecord record(*this);
-    for (uint32_t i = dirtyRecords.FindSet(0); i != Bitmap::kNone; i = dirtyRecords.FindSet(i + 1)) {
+    for (uint32_t i = dirtyRecords.FindSet(0); i != Bitmap::kNone;
+         i = dirtyRecords.FindSet(i + 1)) {
         if (skip != nullptr && skip->Test(i)) {
             if (second != nullptr) {
                 dirtyRecords.Set(i, false);
@@ -653,8 +663,8 @@ void NTFSProcessor::MoveData() {
             BlockSlice& slice = writer.Current();
             uint32_t n = 0;
             while (b != ~uint64_t{0} && n < slice.capacity) {
-                if (!sameDisk || oldPlace(static_cast<uint32_t>(b)) !=
-                                     newPlace(static_cast<uint32_t>(b))) {
+                if (!sameDisk ||
+                    oldPlace(static_cast<uint32_t>(b)) != newPlace(static_cast<uint32_t>(b))) {
                     slice.list[n++] = static_cast<uint32_t>(b);
                 } else {
                     d.countedSectors -= ds;
@@ -706,7 +716,8 @@ void NTFSProcessor::MoveData() {
         end = first;
     }
     for (size_t first = 0; first < down.size(); first += batch) {
-        copy(down.data() + first, static_cast<uint32_t>(std::min<size_t>(batch, down.size() - first)));
+        copy(down.data() + first,
+             static_cast<uint32_t>(std::min<size_t>(batch, down.size() - first)));
     }
     d.writtenSectors += records * recordSectors;
 }
@@ -739,7 +750,8 @@ void NTFSProcessor::WriteCopyBootSector() {
 void NTFSProcessor::WriteZoneStreams() {
     NTFSProcessor& d = *destination;
     const uint32_t mftBitmapClusters = MftBitmapClusters();
-    const uint32_t bitmapClusters = static_cast<uint32_t>(BitmapClusters(d.blockCount, d.blockSize));
+    const uint32_t bitmapClusters =
+        static_cast<uint32_t>(BitmapClusters(d.blockCount, d.blockSize));
     const uint64_t zone = uint64_t{mftBitmapClusters} + d.logClusters + bitmapClusters;
     const uint64_t clusterBytes = uint64_t{d.blockSize} * 512;
     const uint64_t clusterBits = clusterBytes * 8;
@@ -1021,8 +1033,7 @@ void NTFSProcessor::RebuildFile(uint32_t number) {
     std::vector<uint16_t> instances(chain.size() + 1);
     std::vector<ntfs::MftReference> references{{number, 0, base.Sequence()}};
     if (total > capacity) {
-        const uint32_t listBytes =
-            Round8(uint64_t{ntfs::attr::kResidentHeader} + entries.size());
+        const uint32_t listBytes = Round8(uint64_t{ntfs::attr::kResidentHeader} + entries.size());
         // Slot 0 holds the attributes of types up to the list's and the list itself.
         std::vector<uint32_t> used{listBytes};
         for (size_t i = 0; i < chain.size(); ++i) {
@@ -1158,8 +1169,8 @@ uint64_t NTFSProcessor::NthUsedBlock(uint64_t from, uint64_t n) const {
         }
         n -= rest;
     }
-    const uint32_t cluster =
-        clusterRemap.FindNth(first + 1, static_cast<uint32_t>(n / k), static_cast<uint32_t>(blockCount));
+    const uint32_t cluster = clusterRemap.FindNth(first + 1, static_cast<uint32_t>(n / k),
+                                                  static_cast<uint32_t>(blockCount));
     return cluster == Bitmap::kNone ? ~uint64_t{0} : uint64_t{cluster} * k + n % k;
 }
 
@@ -1178,14 +1189,15 @@ bool NTFSProcessor::TryKeptWindow() {
         return false;
     }
     const uint64_t n = (d.size - sh - 1) / ds;
-    const uint64_t zone = uint64_t{d.logClusters} + d.reqClusters[0] + BitmapClusters(n, ds) +
-                          MftBitmapClusters();
+    const uint64_t zone =
+        uint64_t{d.logClusters} + d.reqClusters[0] + BitmapClusters(n, ds) + MftBitmapClusters();
     if (zone > n || n > 0xFFFFFFFFu) {
         return false;
     }
     const uint64_t newStart = d.start + sh;
     const uint64_t regionStart = std::max(start, newStart) + uint64_t{bootClusters} * blockSize;
-    const uint64_t regionEnd = std::min(newStart + n * ds, start + uint64_t{blockSize} * blockCount);
+    const uint64_t regionEnd =
+        std::min(newStart + n * ds, start + uint64_t{blockSize} * blockCount);
     if (regionEnd <= regionStart) {
         return false;
     }
@@ -1221,7 +1233,8 @@ bool NTFSProcessor::TryKeptWindow() {
     keepEnd = static_cast<uint32_t>(last + 1);
     keepOffset = static_cast<uint32_t>(UsedBlocks(0, first));
     zoneStart = static_cast<uint32_t>(zoneStart - used);
-    d.hiddenSectors = static_cast<uint32_t>(d.hiddenSectors + sh);
+    // The window moves D's start by sh; past 32 bits the field stays 0.
+    d.hiddenSectors = NoFSProcessor::HiddenSectorsField(d.hiddenSectorsValue + sh);
     d.sectorCount -= sh;
     d.size -= sh;
     d.start = newStart;
@@ -1236,7 +1249,8 @@ bool NTFSProcessor::TryKeptWindow() {
         CheckRecordsContiguous(mftMirrLcn, mirrRecordCount);
         Bitmap second;
         second.Assign(dirtyRecords);
-        if (d.start == start && clusterSplit == 1 && UsedBlocks(keepEnd, uint64_t{blockCount}) == 0) {
+        if (d.start == start && clusterSplit == 1 &&
+            UsedBlocks(keepEnd, uint64_t{blockCount}) == 0) {
             Bitmap skip;
             SystemRecordSet(skip);
             UpdateRecordsInPlace(&skip, &second);
@@ -1284,7 +1298,8 @@ void NTFSProcessor::CopyToDestination() {
     }
     freeClusters.Resize(static_cast<uint32_t>(blockCount));
     freeClusters.SetRange(0, static_cast<uint32_t>(blockCount), true);
-    for (uint32_t c = clusterBitmap.FindSet(0); c != Bitmap::kNone; c = clusterBitmap.FindSet(c + 1)) {
+    for (uint32_t c = clusterBitmap.FindSet(0); c != Bitmap::kNone;
+         c = clusterBitmap.FindSet(c + 1)) {
         freeClusters.Set(c, false);
     }
     freeRemap.Build(freeClusters);
@@ -1351,7 +1366,8 @@ void NTFSProcessor::CopyToDestination() {
     WriteCopyBootSector();
 
     std::vector<uint32_t> numbers;
-    for (uint32_t i = dirtyRecords.FindSet(0); i != Bitmap::kNone; i = dirtyRecords.FindSet(i + 1)) {
+    for (uint32_t i = dirtyRecords.FindSet(0); i != Bitmap::kNone;
+         i = dirtyRecords.FindSet(i + 1)) {
         numbers.push_back(i);
     }
     if (!numbers.empty()) {
@@ -1407,7 +1423,8 @@ void NTFSProcessor::CopyToDestination() {
         const uint64_t c = (t - start) / blockSize;
         if (c < blockCount && clusterBitmap.Test(static_cast<uint32_t>(c))) {
             d.trackedSectors[i] =
-                d.start + uint64_t{RemapBlock(static_cast<uint32_t>(c * clusterSplit))} * d.blockSize;
+                d.start +
+                uint64_t{RemapBlock(static_cast<uint32_t>(c * clusterSplit))} * d.blockSize;
         }
     }
 }

@@ -37,8 +37,7 @@ constexpr uint64_t kSourceBytes = 48 * kMiB;
 
 // What a read-only mount shows: per path its type, size, link count, link target, the sha256
 // of its data and of every named stream, and its NTFS attributes, times, DOS name and ACL.
-// withPacked false leaves out the data of the compressed directory's files.
-std::string Manifest(const std::string& image, const std::string& mount, bool withPacked = true) {
+std::string Manifest(const std::string& image, const std::string& mount) {
     TestSupport::ShellChecked("mkdir -p " + Quote(mount) +
                               " && ntfs-3g -o ro,streams_interface=xattr " + Quote(image) + " " +
                               Quote(mount));
@@ -46,8 +45,7 @@ std::string Manifest(const std::string& image, const std::string& mount, bool wi
     const std::string in = "cd " + Quote(mount) + " && ";
     const int status = TestSupport::Shell(
         in + "find . -printf '%p %y %s %n %l\\n' | sort && "
-             "find . -type f " + std::string(withPacked ? "" : "-not -path './packed/*' ") +
-             "-print0 | sort -z | xargs -0 -r sha256sum && "
+             "find . -type f -print0 | sort -z | xargs -0 -r sha256sum && "
              "getfattr -R -h -d -m 'user\\.' -e hex . 2>/dev/null | sort && "
              "for a in system.ntfs_attrib system.ntfs_times system.ntfs_dos_name "
              "system.ntfs_acl; do find . -print0 | sort -z | "
@@ -66,27 +64,26 @@ void ExpectClean(const std::string& image) {
     // ntfsresize accounts every cluster of every runlist against $Bitmap.
     // A volume of the smallest size is full: its accounting passed when ntfsresize says so.
     std::string accounting;
-    const int status = TestSupport::Shell("ntfsresize -i -f " + Quote(image) + " 2>&1", &accounting);
+    const int status =
+        TestSupport::Shell("ntfsresize -i -f " + Quote(image) + " 2>&1", &accounting);
     const bool full = accounting.find("ERROR: Volume is full.") != std::string::npos;
     EXPECT_TRUE(status == 0 || full) << accounting;
-    EXPECT_TRUE(accounting.find("You might resize at") != std::string::npos || full)
-        << accounting;
+    EXPECT_TRUE(accounting.find("You might resize at") != std::string::npos || full) << accounting;
 }
 
 // A file written and removed through a read-write mount, and the volume still clean.
 void ExpectWritable(const std::string& image, const std::string& mount, uint64_t bytes) {
     TestSupport::ShellChecked("mkdir -p " + Quote(mount) + " && ntfs-3g " + Quote(image) + " " +
                               Quote(mount) + " && head -c " + std::to_string(bytes) +
-                              " /dev/urandom > " +
-                              Quote(mount + "/written.bin") + " && sync && rm " +
-                              Quote(mount + "/written.bin") + " && umount " + Quote(mount));
+                              " /dev/urandom > " + Quote(mount + "/written.bin") +
+                              " && sync && rm " + Quote(mount + "/written.bin") + " && umount " +
+                              Quote(mount));
     ExpectClean(image);
 }
 
 struct Source {
     std::string image;
     std::string manifest;
-    std::string manifestWithoutPacked;
     std::string sha;
     uint32_t files = 0;
     uint32_t directories = 0;
@@ -96,15 +93,16 @@ struct Source {
 // Where and how a copy goes.
 struct CopyCase {
     const char* name;
-    uint32_t cluster;         // the source's cluster size
-    uint32_t newCluster;      // 0: the same
-    int64_t bytes;            // destination bytes; 0 with minimize
+    uint32_t cluster;     // the source's cluster size
+    uint32_t newCluster;  // 0: the same
+    int64_t bytes;        // destination bytes; 0 with minimize
     bool minimize;
-    int64_t shift;            // same image: destination start minus source start, in sectors
+    int64_t shift;  // same image: destination start minus source start, in sectors
     bool sameImage;
-    uint64_t farStart;        // another image: the destination's first sector
+    uint64_t farStart;  // the destination's first sector (same image: added to the source's)
     bool disableFitting;
     const char* label = nullptr;  // ASCII; set through the options when given
+    bool windowFits = false;      // same image: the start is left to the window to fit
 };
 
 void PrintTo(const CopyCase& c, std::ostream* out) {
@@ -124,22 +122,30 @@ protected:
         CORVALEN_REQUIRE_TOOL("ntfsfix");
         CORVALEN_REQUIRE_TOOL("getfattr");
     }
-    const Source& source(uint32_t cluster) {
-        if (sources.count(cluster) == 0) {
+    // packed false: the compressed directory removed, for copies to smaller clusters (which
+    // refuse a volume holding compressed files).
+    const Source& source(uint32_t cluster, bool packed) {
+        const uint32_t key = cluster * 2 + (packed ? 1 : 0);
+        if (sources.count(key) == 0) {
             Source made;
-            made.image = box->File("source-" + std::to_string(cluster) + ".img");
+            made.image = box->File("source-" + std::to_string(key) + ".img");
             Testing::MakeNtfsSource(made.image, kSourceBytes, cluster, 600);
+            if (!packed) {
+                const std::string mount = box->File("mnt");
+                TestSupport::ShellChecked("mkdir -p " + Quote(mount) + " && ntfs-3g " +
+                                          Quote(made.image) + " " + Quote(mount) + " && rm -r " +
+                                          Quote(mount + "/packed") + " && umount " + Quote(mount));
+            }
             made.manifest = Manifest(made.image, box->File("mnt"));
-            made.manifestWithoutPacked = Manifest(made.image, box->File("mnt"), false);
             made.sha = Testing::Sha256Of(made.image);
             OpenedNtfs opened(made.image);
             opened.processor.ReadControlStructures(0, nullptr);
             made.files = opened.processor.fileCount;
             made.directories = opened.processor.directoryCount;
             made.bytes = opened.processor.fileBytes;
-            sources[cluster] = made;
+            sources[key] = made;
         }
-        return sources.at(cluster);
+        return sources.at(key);
     }
     static TestSupport::Sandbox* box;
     static std::map<uint32_t, Source> sources;
@@ -159,7 +165,8 @@ std::string Extract(const std::string& image, uint64_t start, uint64_t sectors,
 
 TEST_P(NtfsCopyTest, CopyIsCleanAndHoldsTheSameFiles) {
     const CopyCase& c = GetParam();
-    const Source& s = source(c.cluster);
+    const bool smaller = c.newCluster != 0 && c.newCluster != c.cluster;
+    const Source& s = source(c.cluster, !smaller);
     const std::string name = c.name;
     FsOptions options;
     options.BlockSize = static_cast<uint8_t>(c.newCluster / 512);
@@ -177,12 +184,15 @@ TEST_P(NtfsCopyTest, CopyIsCleanAndHoldsTheSameFiles) {
     PartitionParameters record;
     uint64_t copyClusters = 0;
     if (c.sameImage) {
-        // The volume at sector 65536 of a 160 MiB image, moved on that image.
+        // The volume at sector 65536 (plus farStart) of a 160 MiB (plus farStart) image, moved
+        // on that image.
         const std::string image = box->File(name + ".img");
-        const uint64_t sourceStart = 65536;
-        TestSupport::ShellChecked("truncate -s 160M " + Quote(image) + " && dd if=" +
-                                  Quote(s.image) + " of=" + Quote(image) +
-                                  " bs=512 seek=65536 conv=notrunc status=none");
+        const uint64_t sourceStart = 65536 + c.farStart;
+        TestSupport::ShellChecked(
+            "rm -f " + Quote(image) + " && truncate -s " +
+            std::to_string(c.farStart * 512 + 160 * kMiB) + " " + Quote(image) +
+            " && dd if=" + Quote(s.image) + " of=" + Quote(image) +
+            " bs=512 seek=" + std::to_string(sourceStart) + " conv=notrunc status=none");
         OpenedNtfs from(image, sourceStart, kSourceBytes / 512);
         from.processor.ReadControlStructures(0, nullptr);
         destStart = sourceStart + c.shift;
@@ -190,15 +200,18 @@ TEST_P(NtfsCopyTest, CopyIsCleanAndHoldsTheSameFiles) {
         NTFSProcessor to;
         to.SetPlacement(from.disk.disk.get(), 512, destStart, destSectors, nullptr, nullptr,
                         nullptr);
-        if (to.Overlaps(from.processor)) {
-            to.AlignStartWith(from.processor, c.disableFitting);
+        // Without fitting the start stays where it was asked for, off the clusters' grid.
+        if (to.Overlaps(from.processor) && !c.disableFitting && !c.windowFits) {
+            to.AlignStartWith(from.processor, false);
         }
         to.CalculateParameters(options, &from.processor);
         to.Resize(from.processor);
         to.GetParameters(record);
         copyClusters = to.blockCount;
-        // On one disk the data keeps its place in a window of the destination.
-        EXPECT_NE(to.keepEnd, 0u);
+        // On one disk the data keeps its place in a window of the destination, unless the
+        // start is off the clusters' grid and may not be fitted.
+        const bool offGrid = c.disableFitting && c.shift % 8 != 0;
+        EXPECT_EQ(to.keepEnd != 0, !offGrid);
         destStart = to.start;
         destSectors = to.size;
         copy = Extract(image, destStart, destSectors, box->File(name + "-copy.img"));
@@ -223,19 +236,20 @@ TEST_P(NtfsCopyTest, CopyIsCleanAndHoldsTheSameFiles) {
         EXPECT_EQ(Testing::Sha256Of(s.image), s.sha) << "the source was written";
     }
     ExpectClean(copy);
+    // The hidden sectors are the volume's start, 0 once it passes 32 bits.
+    {
+        const std::string boot = TestSupport::ReadFile(copy).substr(0, 512);
+        uint32_t hidden = 0;
+        std::memcpy(&hidden, boot.data() + 0x1C, 4);
+        EXPECT_EQ(hidden, destStart <= 0xFFFFFFFFu ? destStart : 0);
+    }
     if (c.label != nullptr) {
         std::string read;
         TestSupport::Shell("ntfslabel " + Quote(copy) + " 2>/dev/null", &read);
         EXPECT_EQ(read, std::string(c.label) + "\n");
         EXPECT_EQ(std::memcmp(record.volumeLabel, options.VolumeLabel, 62), 0);
     }
-    // Compressed files keep their compression blocks: at smaller clusters their unit grows,
-    // which ntfs-3g does not read (see the note of this change); all else is compared.
-    if (c.newCluster != 0 && c.newCluster != c.cluster) {
-        EXPECT_EQ(Manifest(copy, box->File("mnt"), false), s.manifestWithoutPacked);
-    } else {
-        EXPECT_EQ(Manifest(copy, box->File("mnt")), s.manifest);
-    }
+    EXPECT_EQ(Manifest(copy, box->File("mnt")), s.manifest);
     // The oracles' figures against the record the copy gives.
     const auto info = Testing::OracleFigures("ntfsinfo -m " + Quote(copy));
     EXPECT_EQ(info.at("Cluster Size"), record.blockSize * 512);
@@ -275,7 +289,12 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"sixteenth", 65536, 4096, 48 * kMiB, false, 0, false, 0, false},
         CopyCase{"left", 4096, 0, 48 * kMiB, false, -20480, true, 0, false, "Moved left"},
         CopyCase{"right", 4096, 0, 48 * kMiB, false, 20480, true, 0, false},
+        // Past sector 2^32, where the window's shift must leave the hidden sectors 0.
+        CopyCase{"one_sector_far", 4096, 0, 48 * kMiB, false, 1, true, (1ull << 32) - 32768, false,
+                 nullptr, true},
         CopyCase{"one_sector", 4096, 0, 48 * kMiB, false, 1, true, 0, false},
+        CopyCase{"one_cluster_unfitted", 4096, 0, 48 * kMiB, false, 8, true, 0, true},
+        CopyCase{"one_sector_unfitted", 4096, 0, 48 * kMiB, false, 1, true, 0, true},
         CopyCase{"grown", 4096, 0, 64 * kMiB, false, 0, true, 0, false},
         CopyCase{"shrunk", 4096, 0, 40 * kMiB, false, 0, true, 0, false}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
@@ -321,6 +340,48 @@ TEST(NtfsCopyRefusalTest, RefusedBeforeAnyWrite) {
             error = TextOf(e);
         }
         EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    }
+    EXPECT_EQ(Testing::Sha256Of(image), sha);
+    EXPECT_EQ(Testing::Sha256Of(target), targetSha);
+}
+
+// Compressed files at smaller clusters would need a compression unit no reader takes: such a
+// copy is refused before anything is written. The same volume copies at its own cluster size (the
+// table above, compressed files included).
+TEST(NtfsCopyRefusalTest, CompressedFilesAreNotCopiedToSmallerClusters) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    Testing::MakeNtfsSource(image, 16 * kMiB, 4096, 20);
+    const std::string sha = Testing::Sha256Of(image);
+    const std::string target = box.File("target.img");
+    TestSupport::ShellChecked("truncate -s 48M " + Quote(target));
+    const std::string targetSha = Testing::Sha256Of(target);
+    struct Case {
+        const char* name;
+        uint8_t cluster;
+    };
+    for (const Case& c : {Case{"half", 4}, Case{"eighth", 1}}) {
+        OpenedNtfs from(image);
+        from.processor.ReadControlStructures(0, nullptr);
+        EXPECT_TRUE(from.processor.compressedData) << c.name;
+        Testing::ImageDisk disk(target);
+        // Every write fails and is counted: none may be tried.
+        Fdisk::DM::Testing::FailingDisk failing(disk.disk.get());
+        failing.Fail(Fdisk::SimpleDisk::kWrite);
+        NTFSProcessor to;
+        to.SetPlacement(&failing, 512, 0, 32 * kMiB / 512, nullptr, nullptr, nullptr);
+        FsOptions options;
+        options.BlockSize = c.cluster;
+        std::string error;
+        try {
+            to.CalculateParameters(options, &from.processor);
+            to.Resize(from.processor);
+        } catch (const Common::Error& e) {
+            error = TextOf(e);
+        }
+        EXPECT_NE(error.find("Resize impossible"), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(failing.GetFailures(), 0u) << c.name;
     }
     EXPECT_EQ(Testing::Sha256Of(image), sha);
     EXPECT_EQ(Testing::Sha256Of(target), targetSha);
@@ -383,12 +444,13 @@ TEST(NtfsRebuildTest, FragmentedFileGetsAnAttributeListAtSmallerClusters) {
     std::string runs;
     TestSupport::Shell("ntfsinfo -v -F /fragmented.bin " + Quote(image) + " 2>/dev/null", &runs);
     ASSERT_EQ(runs.find("$ATTRIBUTE_LIST"), std::string::npos) << "the source has a list already";
-    ASSERT_NE(runs.find("Attribute length:\t 584"), std::string::npos) << "not fragmented as planned";
+    ASSERT_NE(runs.find("Attribute length:\t 584"), std::string::npos)
+        << "not fragmented as planned";
     const std::string sha = Testing::Sha256Of(image);
-    const std::string before = TestSupport::ShellChecked("mkdir -p " + Quote(mount) + " && ntfs-3g -o ro " + Quote(image) +
-                              " " + Quote(mount) + " && sha256sum " +
-                              Quote(mount + "/fragmented.bin") + " | cut -c1-64 && umount " +
-                              Quote(mount));
+    const std::string before = TestSupport::ShellChecked(
+        "mkdir -p " + Quote(mount) + " && ntfs-3g -o ro " + Quote(image) + " " + Quote(mount) +
+        " && sha256sum " + Quote(mount + "/fragmented.bin") + " | cut -c1-64 && umount " +
+        Quote(mount));
 
     const std::string copy = box.File("copy.img");
     TestSupport::ShellChecked("truncate -s 56M " + Quote(copy));
@@ -430,10 +492,10 @@ TEST(NtfsRebuildTest, FragmentedFileGetsAnAttributeListAtSmallerClusters) {
     ASSERT_FALSE(data.empty());
     EXPECT_EQ(data.count(*base.begin()), 0u);
     EXPECT_GE(*data.begin(), 24u);
-    const std::string after = TestSupport::ShellChecked("mkdir -p " + Quote(mount) + " && ntfs-3g -o ro " + Quote(copy) +
-                              " " + Quote(mount) + " && sha256sum " +
-                              Quote(mount + "/fragmented.bin") + " | cut -c1-64 && umount " +
-                              Quote(mount));
+    const std::string after = TestSupport::ShellChecked(
+        "mkdir -p " + Quote(mount) + " && ntfs-3g -o ro " + Quote(copy) + " " + Quote(mount) +
+        " && sha256sum " + Quote(mount + "/fragmented.bin") + " | cut -c1-64 && umount " +
+        Quote(mount));
     EXPECT_EQ(after, before);
     OpenedNtfs again(copy);
     EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
@@ -484,8 +546,7 @@ TEST(NtfsCopyEntryTest, CopyPartitionToTheSmallestSize) {
     ASSERT_FALSE(error) << TextOf(error);
     EXPECT_EQ(damaged, 0);
     EXPECT_EQ(Testing::Sha256Of(image), sha);
-    const std::string copy =
-        Extract(target, 0, destination.sectorCount, box.File("copy.img"));
+    const std::string copy = Extract(target, 0, destination.sectorCount, box.File("copy.img"));
     ExpectClean(copy);
     EXPECT_EQ(Manifest(copy, box.File("mnt")), manifest);
     const auto clusters = Testing::OracleFigures("ntfscluster -i " + Quote(copy));
@@ -520,9 +581,9 @@ TEST(NtfsCopyEntryTest, WriteErrorInAnOverlappingMoveMarksTheDamage) {
     for (const Case& c :
          {Case{"first write", 0, 0}, Case{"alternate boot sector", 16 * kMiB / 512 - 1, 1}}) {
         const std::string image = box.File("disk.img");
-        TestSupport::ShellChecked("rm -f " + Quote(image) + " && truncate -s 64M " +
-                                  Quote(image) + " && dd if=" + Quote(volume) + " of=" +
-                                  Quote(image) + " bs=512 seek=40960 conv=notrunc status=none");
+        TestSupport::ShellChecked("rm -f " + Quote(image) + " && truncate -s 64M " + Quote(image) +
+                                  " && dd if=" + Quote(volume) + " of=" + Quote(image) +
+                                  " bs=512 seek=40960 conv=notrunc status=none");
         Testing::ImageDisk disk(image);
         Fdisk::DM::Testing::FailingDisk failing(disk.disk.get());
         PartitionParameters source = disk.Record();

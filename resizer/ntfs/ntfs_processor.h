@@ -2,7 +2,8 @@
 // processor reads the boot sector, loads the MFT's layout and analyses the volume into the set
 // of clusters a copy carries over, the clusters the content needs at each cluster size and the
 // records a copy rewrites; the label is changed in place and the boot sector's geometry and
-// hidden sectors are fixed after a move. Copy and format come later and are refused for now.
+// hidden sectors are fixed after a move. As a destination it takes a copy of a source volume at
+// the same or smaller clusters; bigger clusters and a new volume are refused for now.
 #pragma once
 
 #include <cstdint>
@@ -187,6 +188,11 @@ public:
     bool knownParameters = false;
     uint32_t indexSectors[7] = {};
     Bitmap indexRecords;
+    // The analysis met a compressed attribute. Smaller clusters would need a compression unit
+    // no reader handles, so such a volume is copied at its own cluster size or larger only.
+    bool compressedData = false;
+    // The hidden sectors in 64 bits: the boot-sector field holds 0 once they pass 32 bits.
+    uint64_t hiddenSectorsValue = 0;
 
 private:
     struct Scan;
@@ -198,6 +204,7 @@ private:
                           uint32_t rootBytes);
     void SetLabel(const uint8_t* label);
     void SetLayout(uint64_t reserved, bool minimize);
+    [[nodiscard]] bool HoldsCompressedData() const;
     void CollectSwapEntries(FileRecord& root, const uint8_t* node, uint32_t bytes, uint32_t unit,
                             ntfs::MftReference* table, uint32_t& count);
     // The current record scan's scratch state.
