@@ -296,6 +296,52 @@ TEST(PlanTextsOfVolumes, LabelAndCreate) {
     ClearOperationDescriptions();
 }
 
+// Copy, resize and move of a FAT16 volume made with the layer's commands: the titles the rules
+// give, and the size line with the old and new size.
+TEST(PlanTextsOfVolumes, CopyResizeAndMove) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, uint64_t>> commands;  // after selecting partition 1
+        const char* title;
+        bool sizeChanges;
+    } cases[] = {
+        // The copy takes the layer's default size: the whole free area behind the source.
+        {"copy", {{10, 0}}, "Copying partition", true},
+        {"resize", {{8, 0}, {120, 6 * 16065}}, "Resizing partition", true},
+        {"move", {{8, 0}, {99, 20 * 16065}}, "Moving partition", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageDisk disk;
+        // Whole cylinders of 255 heads and 63 sectors, from cylinder 1 on.
+        disk.script = "start=16065, size=192780, type=6\n";
+        disk.bytes = 512ull << 20;
+        disk.fill = [](const TestSupport::Sandbox&, const std::string& image) {
+            DaTesting::Run("mkfs.fat -F 16 -n ROOTS --offset 16065 '" + image +
+                           "' 96390 >/dev/null 2>&1");
+        };
+        Fdisk::Testing::ContentStandIn content;
+        ImageComputer images({disk});
+        (void)da_set_value(61, images.PartitionId(1, 1));
+        ASSERT_EQ(da_get_value(105), uint64_t{kDaFsFat16});
+        for (const auto& [id, value] : c.commands)
+            (void)da_set_value(id, value);
+        (void)da_set_value(16, 0);
+        ASSERT_EQ(da_manager().error_code, 0u);
+        BuildOperationDescriptions(false);
+        ASSERT_EQ(GetOperationDescriptionCount(), 1u);
+        const OperationDescription* entry = GetFirstOperationDescription();
+        EXPECT_EQ(Utf8(entry->title), c.title);
+        const std::string text = Utf8(entry->text);
+        EXPECT_EQ(text.find("Size:\t<indent value=10>") != std::string::npos, true) << text;
+        const size_t size = text.find("Size:");
+        const size_t arrow = text.find(" -> ", size);
+        const size_t lineEnd = text.find("</indent>", size);
+        EXPECT_EQ(arrow < lineEnd, c.sizeChanges) << text;
+        ClearOperationDescriptions();
+    }
+}
+
 // A disk operation's text is message 895 as ICU formats it with the same arguments.
 TEST_F(PlanTexts, DiskOperationTemplateAsIcuFormatsIt) {
     Select(1);  // and with it its disk
