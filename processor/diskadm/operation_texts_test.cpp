@@ -277,6 +277,20 @@ TEST_F(PlanTexts, TitlesOfCommandsAndTheCountInEveryText) {
     EXPECT_EQ(GetOperationDescriptionCount(), 4u);
 }
 
+// The detail view lists a backup's steps, not the pending operations: with no backup set up it
+// is empty, and the pending plan is still listed by the next ordinary build.
+TEST_F(PlanTexts, BackupViewWithoutABackupIsEmpty) {
+    Select(2);
+    (void)da_set_value(87, 0x82);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    BuildOperationDescriptions(true);
+    EXPECT_EQ(GetFirstOperationDescription(), nullptr);
+    EXPECT_EQ(GetOperationDescriptionCount(), 0u);
+    EXPECT_EQ(GetOperationProgressScale().totalWeight, 0u);
+    BuildOperationDescriptions(false);
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Changing partition type"}));
+}
+
 // A FAT16 volume relabelled and a new partition made behind it: the titles, the type, file
 // system, size and label lines of the volume, and the letter text of a partition without a
 // letter.
