@@ -219,6 +219,9 @@ public:
     // Set once the volume has been written to (by the write-back, or by a driver writing the
     // device directly); a driver with kReportChange reports the volume's sectors as changed.
     std::atomic<bool> modified{false};
+    // Marks a cached driver whose volume may no longer be read through it: the volume opener
+    // hands out no root of it.
+    std::atomic<bool> unusable{false};
 
 protected:
     // The driver's runs by first block; read under cache_lock() (a driver's own write-back walks

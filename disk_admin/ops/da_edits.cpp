@@ -502,6 +502,12 @@ void add_rebuild_record(holder* made) {
         PartitionParameters params;
         params.CopyFrom(state.placement);
         params.fsType = m.fs_options.FS;
+        // The volume keeps the source's label unless the edit gave it one.
+        std::memcpy(params.volumeLabel,
+                    m.fs_options.SetVolumeLabel
+                        ? reinterpret_cast<const uint8_t*>(m.fs_options.VolumeLabel)
+                        : state.source_params.volumeLabel,
+                    sizeof params.volumeLabel);
         state.after = snapshot(*made, &params);
     }
     const uint32_t kind = state.caller_placement ? kCallerPlacementKind : state.kind;

@@ -201,6 +201,10 @@ void da_set_volume_label(holder& h, const uint8_t* label64) {
         std::memcpy(fs->fs_options.VolumeLabel, label64, FsOptions::kLabelSize);
         fs->fs_options.VolumeLabel[FsOptions::kLabelSize - 1] = 0;
         fs->fs_options.SetVolumeLabel = true;
+        // The parameters show the new label, as a refresh of the file system's record would,
+        // so that the operation's record holds the label before and after.
+        std::memcpy(fs->params.volumeLabel, fs->fs_options.VolumeLabel,
+                    sizeof fs->params.volumeLabel);
         if (!executing() || fs->params.fsType <= 0)
             return 0;
         if (!holder_volume_taken(target))

@@ -446,10 +446,6 @@ struct Builder {
     }
 };
 
-bool Differs(const OperationSide& a, const OperationSide& b) {
-    return a.fs != b.fs;
-}
-
 }  // namespace
 
 void FormatSizeInUnit(Processor::String& out, Processor::SizeFormat& format, double bytes,
@@ -479,11 +475,11 @@ uint32_t ChangeTitle(const OperationSide& s0, const OperationSide& s1) {
     if (moved) {
         if (s1.fs == 0)
             return 1564;
-        if (Differs(s0, s1))
+        if (s1.fs != s0.fs)
             return 1563;
         return sizeChanged ? 1562 : 1561;
     }
-    if (s1.fs != 0 && Differs(s0, s1)) {
+    if (s1.fs != 0 && s1.fs != s0.fs) {
         if (sizeChanged)
             return 1554;
         return s0.volume ? 1555 : 1553;

@@ -244,6 +244,30 @@ TEST_F(PlanTexts, TitlesOfCommandsAndTheCountInEveryText) {
               IcuFormat(894, {icu::Formattable(int32_t{4}), icu::Formattable(u"%??"),
                               icu::Formattable(int32_t{0}), icu::Formattable(u"Own step")},
                         "4"));
+    // The weights are the layer's durations of the operations scaled by the divisor of their
+    // sum; the total is the sum of the scaled weights.
+    std::vector<uint64_t> durations;
+    (void)da_set_value(155, 1);  // the operation view
+    (void)da_set_value(156, 0);
+    while (da_get_value(156) != 0) {
+        durations.push_back(da_get_value(295));
+        (void)da_set_value(156, 1);
+    }
+    (void)da_set_value(155, 0);
+    ASSERT_EQ(durations.size(), 4u);
+    double rawSum = 0;
+    for (uint64_t d : durations)
+        rawSum += static_cast<double>(d);
+    const uint32_t divisor = WeightDivisor(rawSum);
+    EXPECT_EQ(GetOperationWeightDivisor(), divisor);
+    uint32_t total = 0;
+    size_t i = 0;
+    for (const OperationDescription* e = GetFirstOperationDescription(); e != nullptr;
+         e = e->next, ++i) {
+        EXPECT_EQ(e->weight, durations[i] / divisor) << i;
+        total += e->weight;
+    }
+    EXPECT_EQ(GetOperationProgressScale().totalWeight, total);
     // The build leaves the selection and the pending plan as they were, the cursor before the
     // first entry; the disk is untouched.
     EXPECT_EQ(da_get_value(49), disk);
@@ -253,8 +277,23 @@ TEST_F(PlanTexts, TitlesOfCommandsAndTheCountInEveryText) {
     EXPECT_EQ(GetOperationDescriptionCount(), 4u);
 }
 
+// The detail view lists a backup's steps, not the pending operations: with no backup set up it
+// is empty, and the pending plan is still listed by the next ordinary build.
+TEST_F(PlanTexts, BackupViewWithoutABackupIsEmpty) {
+    Select(2);
+    (void)da_set_value(87, 0x82);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    BuildOperationDescriptions(true);
+    EXPECT_EQ(GetFirstOperationDescription(), nullptr);
+    EXPECT_EQ(GetOperationDescriptionCount(), 0u);
+    EXPECT_EQ(GetOperationProgressScale().totalWeight, 0u);
+    BuildOperationDescriptions(false);
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Changing partition type"}));
+}
+
 // A FAT16 volume relabelled and a new partition made behind it: the titles, the type, file
-// system and size lines of the volume, and the letter text of a partition without a letter.
+// system, size and label lines of the volume, and the letter text of a partition without a
+// letter.
 TEST(PlanTextsOfVolumes, LabelAndCreate) {
     ImageDisk disk;
     disk.script = "start=2048, size=8192, type=6\n";
@@ -291,9 +330,67 @@ TEST(PlanTextsOfVolumes, LabelAndCreate) {
     EXPECT_NE(label.find("File system:\t<indent value=10>FAT16"), std::string::npos) << label;
     EXPECT_NE(label.find("Size:\t<indent value=10>4 MB"), std::string::npos) << label;
     EXPECT_NE(label.find("Drive letter:\t<indent value=10>-"), std::string::npos) << label;
+    // The label mkfs.fat wrote, and the new one.
+    EXPECT_NE(label.find("Volume label:\t<indent value=10>ROOTS</indent>"), std::string::npos)
+        << label;
+    EXPECT_NE(label.find("New volume label:\t<indent value=10>NEWNAME</indent>"),
+              std::string::npos)
+        << label;
     const std::string create = Utf8(GetFirstOperationDescription()->next->text);
     EXPECT_NE(create.find("Operation 2 of 2"), std::string::npos) << create;
     ClearOperationDescriptions();
+}
+
+// Copy, resize and move of a FAT16 volume made with the layer's commands: the titles the rules
+// give, the size line with the old and new size, and the file system and label unchanged.
+TEST(PlanTextsOfVolumes, CopyResizeAndMove) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, uint64_t>> commands;  // after selecting partition 1
+        const char* title;
+        bool sizeChanges;
+    } cases[] = {
+        // The copy takes the layer's default size: the whole free area behind the source.
+        {"copy", {{10, 0}}, "Copying partition", true},
+        {"resize", {{8, 0}, {120, 6 * 16065}}, "Resizing partition", true},
+        {"move", {{8, 0}, {99, 20 * 16065}}, "Moving partition", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageDisk disk;
+        // Whole cylinders of 255 heads and 63 sectors, from cylinder 1 on.
+        disk.script = "start=16065, size=192780, type=6\n";
+        disk.bytes = 512ull << 20;
+        disk.fill = [](const TestSupport::Sandbox&, const std::string& image) {
+            DaTesting::Run("mkfs.fat -F 16 -n ROOTS --offset 16065 '" + image +
+                           "' 96390 >/dev/null 2>&1");
+        };
+        Fdisk::Testing::ContentStandIn content;
+        ImageComputer images({disk});
+        (void)da_set_value(61, images.PartitionId(1, 1));
+        ASSERT_EQ(da_get_value(105), uint64_t{kDaFsFat16});
+        for (const auto& [id, value] : c.commands)
+            (void)da_set_value(id, value);
+        (void)da_set_value(16, 0);
+        ASSERT_EQ(da_manager().error_code, 0u);
+        BuildOperationDescriptions(false);
+        ASSERT_EQ(GetOperationDescriptionCount(), 1u);
+        const OperationDescription* entry = GetFirstOperationDescription();
+        EXPECT_EQ(Utf8(entry->title), c.title);
+        const std::string text = Utf8(entry->text);
+        EXPECT_EQ(text.find("Size:\t<indent value=10>") != std::string::npos, true) << text;
+        const size_t size = text.find("Size:");
+        const size_t arrow = text.find(" -> ", size);
+        const size_t lineEnd = text.find("</indent>", size);
+        EXPECT_EQ(arrow < lineEnd, c.sizeChanges) << text;
+        // The file system and the label mkfs.fat wrote stay as they are on both sides.
+        EXPECT_NE(text.find("File system:\t<indent value=10>FAT16</indent>"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Volume label:\t<indent value=10>ROOTS</indent>"), std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("New volume label"), std::string::npos) << text;
+        ClearOperationDescriptions();
+    }
 }
 
 // A disk operation's text is message 895 as ICU formats it with the same arguments.

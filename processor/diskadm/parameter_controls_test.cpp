@@ -167,6 +167,26 @@ TEST(ParameterControls, PrimaryChoiceRefreshesTheAreaCache) {
     (void)da_set_value(kFlush, 0);
 }
 
+// A step down from less than one step asks the layer for 0, never for a size wrapped round to a
+// huge value; the control then shows the size the layer kept, within the free area.
+TEST(ParameterControls, DecreaseBelowOneStepAsksForZero) {
+    ImageComputer computer({Disk()});
+    Fdisk::Testing::ContentStandIn content;
+    da_manager().select_disk(computer.Disk(1));
+    (void)da_set_value(kCreate, 0);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    Controls c;
+    const uint64_t cylinder = SfdiskCylinder(computer.Image(1));
+    c.size->SetValue(static_cast<double>(cylinder / 2) * 512);
+    c.Refresh();
+    ASSERT_LT(c.size->Sectors(), cylinder);
+    c.size->Decrease();
+    EXPECT_EQ(da_manager().requested_size, 0u);
+    c.Refresh();
+    EXPECT_LE(c.size->Sectors(), da_current_edit().result.area_size);
+    (void)da_set_value(kFlush, 0);
+}
+
 // After flush the partition the layer writes has the controls' start and size, as sfdisk reads
 // the executed table.
 TEST(ParameterControls, FlushedPartitionHasTheControlsPlace) {

@@ -101,7 +101,7 @@ rio_dir* OpenPartitionRoot(uint32_t partitionId, uint32_t flags) {
     }
     for (;;) {
         if (FileSystemDriver* cached = VolumeDriverCache::Find(partitionId)) {
-            rio_dir* root = cached->OpenRoot();
+            rio_dir* root = cached->unusable ? nullptr : cached->OpenRoot();
             cached->Release();
             return root;
         }

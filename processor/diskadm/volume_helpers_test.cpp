@@ -178,6 +178,25 @@ TEST_F(VolumeRootTest, FatRootListsAsMdirAndTheDriverIsShared) {
     EXPECT_EQ(VolumeDriverCache::Find(id), nullptr);
 }
 
+// A cached driver marked unusable gives no root, for either flag, and no second driver is made
+// in its place; the roots already handed out stay readable.
+TEST_F(VolumeRootTest, UnusableCachedDriverGivesNoRoot) {
+    const uint32_t id = images->PartitionId(1, 1);
+    std::unique_ptr<rio_dir> first(OpenPartitionRoot(id, 0));
+    ASSERT_NE(first, nullptr);
+    FileSystemDriver* cached = VolumeDriverCache::Find(id);
+    ASSERT_NE(cached, nullptr);
+    cached->unusable = true;
+    EXPECT_EQ(OpenPartitionRoot(id, 0), nullptr);
+    EXPECT_EQ(OpenPartitionRoot(id, DaProcessor::kVolumeRootOwnDriver), nullptr);
+    EXPECT_EQ(VolumeDriverCache::Find(id), cached);
+    cached->Release();
+    EXPECT_EQ(RootNames(*first), MdirNames());
+    cached->Release();
+    first.reset();
+    EXPECT_EQ(VolumeDriverCache::Find(id), nullptr);
+}
+
 // The local computer over loop devices with the mount manager as the volume mounter: each
 // partition's handler is a mounted volume, whose own driver answers flag 0; the own-driver flag
 // still goes through a cached driver of the program's own. Both list the root as mdir does.

@@ -107,6 +107,11 @@ Common::Error ContentStandIn::ReadParameters(uint32_t flags, PartitionParameters
         const size_t serial = copy.fsType == FS_TYPE_FAT32 ? 0x43 : 0x27;
         if (copy.fsType != 0 && sector.size() >= serial + 4)
             std::memcpy(copy.volumeId, &sector[serial], 4);
+        // The boot sector's 11-byte label field follows the serial.
+        if (copy.fsType != 0 && sector.size() >= serial + 4 + 11) {
+            std::memset(copy.volumeLabel, 0, sizeof copy.volumeLabel);
+            std::memcpy(copy.volumeLabel, &sector[serial + 4], 11);
+        }
     }
     copy.error = error;
     record = copy;
