@@ -68,12 +68,17 @@ std::shared_ptr<Fdisk::SimpleDisk> TestFacet::open_item(uint32_t item) {
     return found != nullptr ? found->reader : nullptr;
 }
 
-Fdisk::Error TestFacet::restore_disk_areas(uint32_t, stddisk*, uint32_t, step_callback, void*) {
-    return Fdisk::Error(kTagFacet, kFacetFailure);
+Fdisk::Error TestFacet::restore_disk_areas(uint32_t item, stddisk* target, uint32_t,
+                                           step_callback step, void* argument) {
+    if (!restore_areas)
+        return Fdisk::Error(kTagFacet, kFacetFailure);
+    return restore_areas(item, target, step, argument);
 }
 
-Fdisk::Error TestFacet::restore_partition(uint32_t, uint32_t, void*) {
-    return Fdisk::Error(kTagFacet, kFacetFailure);
+Fdisk::Error TestFacet::restore_partition(uint32_t item, uint32_t word, void* target) {
+    if (!restore)
+        return Fdisk::Error(kTagFacet, kFacetFailure);
+    return restore(item, word, target);
 }
 
 Fdisk::Error TestFacet::run_archive(const bool*, step_callback, void*) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,10 @@ public:
 
     std::vector<Item> items;
     uint32_t opens = 0;
+    // What restore_disk_areas and restore_partition do; without one they fail.
+    std::function<Fdisk::Error(uint32_t item, stddisk* target, step_callback step, void* argument)>
+        restore_areas;
+    std::function<Fdisk::Error(uint32_t item, uint32_t word, void* target)> restore;
 
 private:
     ~TestFacet() override = default;
