@@ -464,7 +464,7 @@ void da_copy_boot_track(stddisk& target, uint32_t source_serial, bool boot_code_
             error.SetCause(e);
         } else {
             uint32_t flags = 0;
-            if (!source->boot_entry_present())
+            if (!device->boot_entry_present())
                 flags |= plain_disk::kMbrBootEntry;
             if (!boot_code_only)
                 flags |= m.client_present != 0 ? plain_disk::kMbrSourceSignature

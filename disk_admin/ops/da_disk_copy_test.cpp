@@ -1,7 +1,8 @@
 // The whole-disk copy from a disk an archive computer holds as an image onto a disk of the
 // emulated computer: the archive restores the areas outside partitions and each archived
-// partition, no resizer job copies them, and the target takes the table of the image (sfdisk
-// reads it back). A cancelled or failed restore leaves the target without partitions.
+// partition, no resizer job copies them, the target takes the table and the boot code of the
+// image (sfdisk and cmp read them back). A cancelled or failed restore leaves the target
+// without partitions.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -91,6 +92,9 @@ protected:
         FILE* f = std::fopen(path_.c_str(), "r+b");
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(std::fread(sector.data(), 1, 512, f), 512u);
+        // Boot code of the image's own.
+        for (size_t i = 0; i < 426; ++i)
+            sector[i] = static_cast<uint8_t>(i * 7 + 3);
         put_boot_entry_record(sector.data(), {0, 0, 0, 0}, &kEntry);
         std::fseek(f, 0, SEEK_SET);
         ASSERT_EQ(std::fwrite(sector.data(), 1, 512, f), 512u);
@@ -132,6 +136,8 @@ protected:
         (void)da_set_value(41, images.ComputerId());
         (void)da_set_value(49, images.DiskId(2));
         (void)da_set_value(44, source_->serial_id());
+        if (bootTrack_)
+            (void)da_set_value(46, source_->serial_id());
     }
 
     // The jobs of the content service but the file-system analysis, recorded; each succeeds.
@@ -162,6 +168,7 @@ protected:
     std::vector<Restored> partitions_;
     std::vector<uint32_t> jobs_;
     Fdisk::Error areasAnswer_;
+    bool bootTrack_ = false;
 };
 
 // The partition lines of sfdisk -d without the device names.
@@ -180,6 +187,7 @@ TEST_F(ImageCopy, ArchiveRestoresTheImageOntoThePlainTarget) {
     CommandImages images(kDaInitReal);
     MakeArchive(images, 4000);
     auto jobs = RecordJobs();
+    bootTrack_ = true;
     Journal(images);
     ASSERT_EQ(LastError(), 0u);
     da_rebuild(1);
@@ -187,13 +195,13 @@ TEST_F(ImageCopy, ArchiveRestoresTheImageOntoThePlainTarget) {
     for (da_operation_record* r = da_operation_records().first(); r != nullptr; r = r->next)
         if (r->kind != 90)
             kinds.push_back(r->kind);
-    EXPECT_EQ(kinds, (std::vector<uint32_t>{95, 12, 44}));
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{95, 12, 44, 46}));
 
     jobs_.clear();
     Execute();
     EXPECT_EQ(LastError(), 0u);
     EXPECT_TRUE(Errors().empty());
-    EXPECT_EQ(Messages(), (std::vector<uint32_t>{95, 12, 44, 326}));
+    EXPECT_EQ(Messages(), (std::vector<uint32_t>{95, 12, 44, 46, 326}));
     stddisk* target = images.Disk(2);
     // The archived partition is restored by the archive into the target's range; only the
     // partition the archive does not hold is made by a job (an empty file system).
@@ -208,6 +216,8 @@ TEST_F(ImageCopy, ArchiveRestoresTheImageOntoThePlainTarget) {
     EXPECT_EQ(areas_[0].disk, target);
     EXPECT_EQ(target->aux_word(), source_->serial_id());
     EXPECT_EQ(PartitionLines(images.Image(2)), PartitionLines(path_));
+    // The boot track came from the image too.
+    EXPECT_EQ(TestSupport::Shell("cmp -n 426 " + path_ + " " + images.Image(2)), 0);
     holder* first = images.Partition(2, 1);
     ASSERT_NE(first, nullptr);
     holder* archived = nullptr;
