@@ -22,6 +22,9 @@ struct step {
     holder* h;
     stddisk* measure;  // the disk to measure first, or null
     bool analyse;
+    // The disk whose list holds the holder: a partition of an archived disk names no disk of
+    // its own, its sectors are read through the archived disk.
+    stddisk* disk;
 };
 
 bool is_selected(const holder& h, bool selected_only, uint32_t holder_id) {
@@ -102,7 +105,7 @@ void da_rescan_file_systems(bool selected_only, uint32_t holder_id) {
                 if (!h->is_volume())
                     continue;
                 const bool selected = is_selected(*h, selected_only, holder_id);
-                step s{h, nullptr, false};
+                step s{h, nullptr, false, disk};
                 if (disk_due && (selected || !measure_selected_only) &&
                     da_disk_needs_speed_test(*disk, selected)) {
                     disk->mark_speed_test_taken();
@@ -131,7 +134,7 @@ void da_rescan_file_systems(bool selected_only, uint32_t holder_id) {
         }
         if (s.analyse) {
             (void)da_notify_progress(s.h, 1, done, total);
-            analyse(*s.h, *s.h->disk());
+            analyse(*s.h, *s.disk);
             ++done;
         }
     }

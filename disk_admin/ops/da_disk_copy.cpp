@@ -1,6 +1,7 @@
 #include "disk_admin/ops/da_disk_copy.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -113,13 +114,23 @@ uint64_t layout_end(stddisk& disk) {
     return end;
 }
 
-// The checks every copy from a source disk makes before anything changes: a source on the same
-// computer with a device disk, not the target itself nor the disk under it, with the target's
-// sector size, whose partitions and tables fit on the target. Null with the code set.
+// Whether the source is a disk an archive computer holds as an image: an archived disk with its
+// record (not a placeholder) whose sectors the archive can give back.
+bool archive_image(stddisk& source) {
+    auto* archived = dynamic_cast<archive_disk*>(&source);
+    return archived != nullptr && !archived->is_virtual() &&
+           archive_facet_of(source.computer()) != nullptr;
+}
+
+// The checks every copy from a source disk makes before anything changes: a plain source on the
+// target's computer, or a disk an archive computer holds as an image; with a device disk, not the
+// target itself nor the disk under it, with the target's sector size, whose partitions and
+// tables fit on the target. Null with the code set.
 stddisk* checked_source(stddisk& target, uint32_t source_serial, bool whole_copy) {
     stddisk* source = da_find_disk(source_serial);
-    if (source == nullptr || source->computer() != target.computer() ||
-        (whole_copy && dynamic_cast<plain_disk*>(source) == nullptr)) {
+    const bool local = source != nullptr && source->computer() == target.computer() &&
+                       (!whole_copy || dynamic_cast<plain_disk*>(source) != nullptr);
+    if (source == nullptr || (!local && !archive_image(*source))) {
         da_set_last_error(kDaSectorSizesDiffer);
         return nullptr;
     }
@@ -129,7 +140,7 @@ stddisk* checked_source(stddisk& target, uint32_t source_serial, bool whole_copy
         da_set_last_error(kDaSectorSizesDiffer);
         return nullptr;
     }
-    if (whole_copy && layout_end(*source) > target.GetLastSector() + 1) {
+    if (whole_copy && layout_end(*device) > target.GetLastSector() + 1) {
         da_set_last_error(kDaSizeOutOfRange);
         return nullptr;
     }
@@ -453,7 +464,7 @@ void da_copy_boot_track(stddisk& target, uint32_t source_serial, bool boot_code_
             error.SetCause(e);
         } else {
             uint32_t flags = 0;
-            if (!source->boot_entry_present())
+            if (!device->boot_entry_present())
                 flags |= plain_disk::kMbrBootEntry;
             if (!boot_code_only)
                 flags |= m.client_present != 0 ? plain_disk::kMbrSourceSignature
@@ -507,6 +518,10 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
     if (da_current_edit().disk == source)
         da_edit_close();
     (void)da_check_disk_file_systems(*source, false);
+    // The table copied is that of the disk holding the source's sectors (an archived disk's is
+    // read through its plain view).
+    stddisk* device = da_device_disk(source);
+    const bool image = archive_image(*source);
 
     // Target partitions at a place of the source's table where the source has no holder stay.
     da_kept_volume_list& kept = da_kept_volumes();
@@ -515,7 +530,7 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
         if (!p->is_volume())
             continue;
         bool in_table = false;
-        for (holder* t : tree_holders(source->current_root()))
+        for (holder* t : tree_holders(device->current_root()))
             in_table =
                 in_table || (!t->is_table() && t->start() == p->start() && t->size() == p->size());
         bool held = false;
@@ -531,18 +546,18 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
         return;
     }
     target.destroy_current_table();
-    *target.current_table() = copy_table(target, source->current_root());
-    if (da_boot_entry* entry = target.boot_entry(); entry != nullptr && source->boot_entry())
-        *entry = *source->boot_entry();
-    target.set_boot_entry_present(source->boot_entry_present());
-    target.set_scheme_code(source->scheme_code());
+    *target.current_table() = copy_table(target, device->current_root());
+    if (da_boot_entry* entry = target.boot_entry(); entry != nullptr && device->boot_entry())
+        *entry = *device->boot_entry();
+    target.set_boot_entry_present(device->boot_entry_present());
+    target.set_scheme_code(device->scheme_code());
     (void)refresh_holders(target.computer(), 0, &target);
     da_set_last_error(0);
     m.error_record = Common::Error();
 
     Common::Error error;
     uint32_t failed_id = 0;
-    stddisk* device = da_device_disk(source);
+    archive_facet* facet = image ? archive_facet_of(source->computer()) : nullptr;
     const uint64_t ignored_before = ignored_sectors(*device, target);
     const bool rebuild = m.record_level != 0;
     // Partitions the copy made new (no source, nothing kept): the boot entry may point into them.
@@ -569,6 +584,8 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
         }
         const bool no_letter = p->hide_code() != 0 || !da_type_gets_letter(p->type());
         virt_fs* state = s != nullptr ? holder_fs(*s) : nullptr;
+        // A partition of an archived disk is restored by the archive, not copied.
+        const bool archived = s != nullptr && is_archive_partition(s);
         std::unique_ptr<virt_fs> record;
         if (s != nullptr || node == nullptr) {
             FsOptions options;
@@ -589,9 +606,16 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
             params.sectorCount = p->size();
             params.cancelFlag = &m.cancel;
             if (executing()) {
-                da_send_message(state != nullptr ? kCopyPartitionKind : kNewPartitionKind);
+                da_send_message(state != nullptr || archived ? kCopyPartitionKind
+                                                             : kNewPartitionKind);
                 Common::Error job;
-                if (state != nullptr) {
+                if (archived) {
+                    if (facet == nullptr)
+                        job = Common::Error(kTagCopyRead, kDaDiskOperationFailed,
+                                            "the archive of the partition is gone");
+                    else
+                        job = facet->restore_partition(archive_partition_item(s), 0, &params);
+                } else if (state != nullptr) {
                     PartitionParameters from;
                     from.CopyFrom(state->params);
                     from.disk = device;
@@ -609,10 +633,11 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
                     failed_id = s != nullptr ? s->id() : p->id();
                     break;
                 }
-                p->set_origin_id(s != nullptr && s->origin_id() != 0 ? s->origin_id()
-                                 : s != nullptr                      ? s->id()
-                                                                     : 0);
-            } else if (state == nullptr) {
+                p->set_origin_id(archived                              ? s->id()
+                                 : s != nullptr && s->origin_id() != 0 ? s->origin_id()
+                                 : s != nullptr                        ? s->id()
+                                                                       : 0);
+            } else if (state == nullptr && !archived) {
                 (void)Fdisk::RunJobEntry(kJobPlanEmpty, &params, nullptr, nullptr, options,
                                          nullptr);
             }
@@ -650,8 +675,7 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
         if (rebuild) {
             if (s != nullptr)
                 (void)da_add_operation_record(kCopyPartitionKind, snapshot(*s, nullptr),
-                                              snapshot(*p, nullptr), nullptr, 0,
-                                              dynamic_cast<archive_disk*>(source) ? 1 : 0);
+                                              snapshot(*p, nullptr), nullptr, 0, archived ? 1 : 0);
             else
                 (void)da_add_operation_record(kNewPartitionKind, nullptr, snapshot(*p, nullptr),
                                               nullptr, 0, 0);
@@ -661,19 +685,43 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
     const bool stopped = executing() && cancelled();
     if (error.IsEmpty() && !stopped) {
         if (rebuild) {
+            uint64_t value = 0;
+            if (image) {
+                // The archive's own figure for the disk; 1 when it gives none.
+                archive_disk_record record;
+                record.set_word(archive_disk_record::kTableFlagAt, 1);
+                (void)facet->item_info(archive_disk_item(source), &record);
+                value = record.word(archive_disk_record::kTableFlagAt);
+            } else {
+                value = sector_ranges_total(*source, false, false);
+            }
             (void)da_add_operation_record(kCopyDiskKind, snapshot_or_none(first_partition(*source)),
-                                          snapshot_or_none(root_holder(target)), nullptr,
-                                          sector_ranges_total(*source, false, false), 0);
+                                          snapshot_or_none(root_holder(target)), nullptr, value, 0);
         }
         if (executing()) {
             da_send_message(kCopyDiskKind);
             // The tables and the sectors outside partitions that boot programs use, as they are
             // on the source: the partition tables come out byte for byte.
-            std::vector<sector_range> ranges =
-                sector_ranges(*source, false, false).value_or(std::vector<sector_range>{});
-            const std::vector<sector_range> gpt = gpt_used_areas(*device);
-            ranges.insert(ranges.end(), gpt.begin(), gpt.end());
-            {
+            std::vector<sector_range> ranges;
+            if (image) {
+                // The archive writes the areas outside partitions it keeps with the image.
+                Fdisk::Error restored = facet->restore_disk_areas(
+                    archive_disk_item(source), &target, 0,
+                    [](void* flag, uint64_t done, uint64_t total) {
+                        da_notify_step_progress(
+                            static_cast<uint32_t>(std::min<uint64_t>(done, 0xFFFFFFFF)),
+                            static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFF)));
+                        return static_cast<std::atomic<uint8_t>*>(flag)->load() != 0;
+                    },
+                    &m.cancel);
+                if (restored)
+                    error = restored;
+            } else {
+                ranges = sector_ranges(*source, false, false).value_or(std::vector<sector_range>{});
+                const std::vector<sector_range> gpt = gpt_used_areas(*device);
+                ranges.insert(ranges.end(), gpt.begin(), gpt.end());
+            }
+            if (error.IsEmpty()) {
                 for (const sector_range& r : ranges) {
                     // The alternate table of a larger source lies past a smaller target: it is
                     // written at the target's own end below.
@@ -704,7 +752,7 @@ void da_copy_disk(stddisk& target, uint32_t source_serial) {
                     (void)plain.read_nt_signature();
             }
             if (error.IsEmpty())
-                set_aux_word_from(target, *source, false);
+                set_aux_word_from(target, *source, image);
         }
         // A boot entry copied from the source that points into a partition the copy made new
         // would start a boot program that is not there: the partition is remembered for the

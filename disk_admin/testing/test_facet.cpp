@@ -70,14 +70,19 @@ std::shared_ptr<Fdisk::SimpleDisk> TestFacet::open_item(uint32_t item) {
     return found != nullptr ? found->reader : nullptr;
 }
 
-Fdisk::Error TestFacet::restore_disk_areas(uint32_t, stddisk*, uint32_t, step_callback, void*) {
-    return Fdisk::Error(kTagFacet, kFacetFailure);
+Fdisk::Error TestFacet::restore_disk_areas(uint32_t item, stddisk* target, uint32_t,
+                                           step_callback step, void* argument) {
+    if (!restore_areas)
+        return Fdisk::Error(kTagFacet, kFacetFailure);
+    return restore_areas(item, target, step, argument);
 }
 
 Fdisk::Error TestFacet::restore_partition(uint32_t item, uint32_t word, void* target) {
     const auto* record = static_cast<const PartitionParameters*>(target);
     restores.push_back({item, word, record != nullptr ? record->start : 0,
                         record != nullptr ? record->sectorCount : 0});
+    if (restore)
+        return restore(item, word, target);
     return restoreResult;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,7 +53,8 @@ public:
     void finish() override {}
 
     // Each restore_partition call: the item, the word and the target record's range; the call
-    // answers restoreResult (a failure unless a test sets it).
+    // answers what `restore` gives when set, else restoreResult (a failure unless a test sets
+    // it).
     struct Restore {
         uint32_t item = 0;
         uint32_t word = 0;
@@ -72,6 +74,11 @@ public:
 
     std::vector<Item> items;
     uint32_t opens = 0;
+    // What restore_disk_areas and restore_partition do; restore_disk_areas fails without one,
+    // restore_partition then answers restoreResult.
+    std::function<Fdisk::Error(uint32_t item, stddisk* target, step_callback step, void* argument)>
+        restore_areas;
+    std::function<Fdisk::Error(uint32_t item, uint32_t word, void* target)> restore;
 
 private:
     ~TestFacet() override = default;
