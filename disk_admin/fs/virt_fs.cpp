@@ -23,6 +23,14 @@ user_holder_data* virt_fs::clone() const {
     copy->flag_c = flag_c;
     copy->extra_word = extra_word;
     copy->in_operation = in_operation;
+    copy->edit_kept = edit_kept;
+    copy->part_type = part_type;
+    copy->wanted_letter = wanted_letter;
+    copy->explicit_letter = explicit_letter;
+    copy->holder_flags = holder_flags;
+    copy->requested_start = requested_start;
+    copy->requested_size = requested_size;
+    copy->label = label;
     std::memcpy(copy->extra_bytes, extra_bytes, sizeof extra_bytes);
     std::memcpy(copy->words, words, sizeof words);
     return copy;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "common/error.h"
 #include "disk_admin/holder/user_holder_data.h"
@@ -46,6 +47,17 @@ public:
     // Part of a running operation: a second edit is refused.
     uint8_t in_operation = 0;
     uint8_t extra_bytes[3] = {};  // property 313 reads the first
+    // What the last applied edit of the partition was given, taken back by its next edit
+    // (edit_kept says one was applied): the partition type, the wanted letter and whether it was
+    // given explicitly, the new holder's flags, the requested start and size, the label text.
+    bool edit_kept = false;
+    uint32_t part_type = 0;
+    uint8_t wanted_letter = 0;
+    uint8_t explicit_letter = 0;
+    uint8_t holder_flags = 0;
+    uint64_t requested_start = 0;
+    uint64_t requested_size = 0;
+    std::u16string label;
     std::unique_ptr<virt_fs_owner> owner;
     uint32_t words[2] = {};
 };

@@ -94,6 +94,8 @@ TEST(EditFinish, BootEntryFollowsTheMovedPartition) {
         // The copy was told where the boot sector is; it put it at the same offset.
         ASSERT_EQ(content.jobFlags.back(), 0xa300u);
         EXPECT_EQ(content.jobSources.back().trackedSectors[0], holds_entry ? entry_sector : 0u);
+        // Without an entry to follow it, the boot sector at the target is kept.
+        EXPECT_EQ(content.jobOptions.back().KeepBootSector, !holds_entry);
         const uint64_t moved = holds_entry ? 2 * kCylinder + 6 : entry_sector;
         EXPECT_EQ(boot->boot_entry()->sector, moved);
         EXPECT_EQ(boot->boot_entry()->drive, 0x81);
@@ -717,6 +719,137 @@ TEST(EditFinish, RecordKeepsWhatTheEditWasGiven) {
     EXPECT_EQ(da_current_edit().edited, nullptr);
     EXPECT_TRUE(images.SameAsCopies());
     holder_fs(*busy)->in_operation = 0;
+}
+
+// The record keeps the letter, type, holder flags, requested range and label an applied edit was
+// given, and the partition's next edit starts from them: its new holder gets the flags, and the
+// kept type stays only while it suits the file system.
+TEST(EditFinish, RecordKeepsTheEditsLetterRangeTypeAndLabel) {
+    CommandImages images(kDaInitReal, false, kSecondBytes);
+    Fdisk::Testing::ContentStandIn content;
+    da_manager().select_disk(images.Disk(2));
+    (void)da_set_value(kNew, 0);
+    (void)da_set_value(kSize, 2 * kCylinder);
+    da_edit_set_label(u"DATA");
+    ASSERT_EQ(da_manager().error_code, 0u);
+    const uint64_t start = da_current_edit().result.start;
+    const uint8_t wanted = da_current_edit().wanted_letter;
+    (void)da_set_value(kClose, 0);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    const auto made_at = [&](uint64_t at) {
+        for (holder* h = images.Disk(2)->holders().first(); h != nullptr; h = h->next_holder)
+            if (h->is_volume() && !h->is_table() && h->start() == at)
+                return h;
+        return static_cast<holder*>(nullptr);
+    };
+    holder* made = made_at(start);
+    ASSERT_NE(made, nullptr);
+    virt_fs* fs = holder_fs(*made);
+    ASSERT_NE(fs, nullptr);
+    EXPECT_TRUE(fs->edit_kept);
+    EXPECT_EQ(fs->part_type, made->type());
+    EXPECT_EQ(fs->requested_size, 2 * kCylinder);
+    EXPECT_EQ(fs->requested_start, 0u);
+    EXPECT_EQ(fs->wanted_letter, wanted);
+    EXPECT_EQ(fs->label, u"DATA");
+
+    // A partition whose record kept an explicit letter, holder flags and a type of the same
+    // file system (FAT16 with LBA) opens with them, and the re-laid holder gets the flags.
+    fs->wanted_letter = 'Q';
+    fs->explicit_letter = 1;
+    fs->holder_flags = 0x40;
+    fs->part_type = 0x0E;
+    fs->requested_start = start;
+    da_manager().select_holder(made);
+    (void)da_set_value(kChange, 0);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    EXPECT_EQ(da_current_edit().wanted_letter, 'Q');
+    EXPECT_TRUE(da_current_edit().explicit_letter);
+    EXPECT_EQ(da_current_edit().holder_flags, 0x40);
+    EXPECT_EQ(da_current_edit().type, 0x0Eu);
+    EXPECT_EQ(da_edit_partition_type(), 0x0Eu);
+    EXPECT_EQ(da_current_edit().label, u"DATA");
+    EXPECT_EQ(da_manager().requested_start, start);
+    (void)da_set_value(kSize, 3 * kCylinder);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    (void)da_set_value(kClose, 0);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    made = made_at(start);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->flags() & 0x40u, 0x40u);
+    EXPECT_EQ(holder_fs(*made)->wanted_letter, 'Q');
+
+    // A kept type of another file system is not taken.
+    holder_fs(*made)->part_type = 0x83;
+    da_manager().select_holder(made);
+    (void)da_set_value(kChange, 0);
+    EXPECT_EQ(da_current_edit().type, made->type());
+    (void)da_set_value(kClose, 0);
+    ASSERT_EQ(da_manager().error_code, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The file-system information is brought up to date before the content is planned and when a
+// second source is set: a cancelled refresh is DA error 15 and plans nothing, the second source
+// is then not taken; a stale record is analysed again and the planning follows what the
+// partition holds now (here: nothing, so the change has no content to copy).
+TEST(EditFinish, ContentIsRefreshedBeforePlanning) {
+    CommandImages images(kDaInitReal, false, kSecondBytes);
+    Fdisk::Testing::ContentStandIn content;
+    images.KeepCopies();
+    AddSecondPartitionOnDiskTwo(images);
+    holder* edited = images.Partition(2, 1);
+    holder* small = images.Partition(2, 2);
+    SetFsType(small, FS_TYPE_FAT32);
+    SetFsType(edited, FS_TYPE_FAT32);
+    ASSERT_NE(holder_fs(*edited)->fs_record, nullptr);
+
+    // Cancelled while placing the change.
+    da_manager().select_holder(edited);
+    (void)da_set_value(kChange, 0);
+    da_manager().requested_size = 4096;
+    const size_t before = content.jobFlags.size();
+    da_manager().cancel = 1;
+    da_edit_place();
+    EXPECT_EQ(da_manager().error_code, 15u);
+    EXPECT_FALSE(da_current_edit().placed);
+    EXPECT_EQ(content.jobFlags.size(), before);
+    da_manager().cancel = 0;
+    da_manager().error_code = 0;
+    (void)da_set_value(kSize, 4096);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    ASSERT_FALSE(content.jobFlags.empty());
+    EXPECT_EQ(content.jobFlags.back(), 0x2800u);
+
+    // Cancelled while the second source is set: not taken.
+    da_manager().cancel = 1;
+    da_edit_set_second_source(small->id(), false);
+    EXPECT_EQ(da_manager().error_code, 15u);
+    EXPECT_FALSE(da_current_edit().has_second);
+    da_manager().cancel = 0;
+    da_manager().error_code = 0;
+    (void)da_set_value(kClose, 0);
+    da_manager().error_code = 0;
+
+    // A stale record: analysed again before planning, the change now has no file system.
+    edited = images.Partition(2, 1);
+    ASSERT_NE(edited, nullptr);
+    virt_fs* fs = holder_fs(*edited);
+    ASSERT_NE(fs->fs_record, nullptr);
+    fs->fs_record->params.valid = 0;
+    const size_t jobs = content.jobFlags.size();
+    da_manager().select_holder(edited);
+    (void)da_set_value(kChange, 0);
+    (void)da_set_value(kSize, 4096);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    EXPECT_LE(da_current_edit().source_params.fsType, 0);
+    for (size_t i = jobs; i < content.jobFlags.size(); ++i)
+        EXPECT_NE(content.jobFlags[i], 0x2800u) << i;
+    (void)da_set_value(kClose, 0);
+    ASSERT_EQ(da_manager().error_code, 0u);
 }
 
 }  // namespace

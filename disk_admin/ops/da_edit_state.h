@@ -65,6 +65,7 @@ struct da_edit_state {
     bool lba = false;
     bool active = false;
     uint32_t hide_code = 0;
+    uint8_t holder_flags = 0;  // given to the new holder
     uint8_t wanted_letter = 0;
     bool explicit_letter = false;
     // The letter reserved for the edit and the computer it was taken from.

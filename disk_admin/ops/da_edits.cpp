@@ -154,6 +154,23 @@ holder* subject_holder() {
     return state.source != nullptr ? state.source : state.edited;
 }
 
+// Brings a holder's file-system information up to date before it is planned; when it changed,
+// params (the content the jobs read) is taken again. A failed or cancelled refresh: DA error 15.
+bool refresh_content_of(holder& h, PartitionParameters& params) {
+    virt_fs* fs = holder_fs(h);
+    if (fs == nullptr)
+        return true;
+    bool changed = false;
+    const Common::Error error = fs->update_fs_info(0, &changed);
+    if (!error.IsEmpty() || da_manager().cancel != 0) {
+        da_set_last_error(kDaRefreshFailed);
+        return false;
+    }
+    if (changed)
+        take_content_of(h, params);
+    return true;
+}
+
 // The planning of a merge. Two NTFS file systems of different cluster sizes merge only once
 // the one with the larger clusters (the original on a tie) is planned again with the other's
 // cluster size; the merge is then planned with that re-planned record in its place.
@@ -378,17 +395,19 @@ bool begin_change(holder* h) {
 // Looks for the disk's boot entry in the copied content (on the partition's boot disk, then on its
 // own disk for a boot partition that moves), so that it can follow the content. The boot sector
 // the entry names is tracked by the copy; without one, a boot sector an earlier edit on the disk
-// left behind is tracked instead.
-void track_boot_entry() {
+// left behind is tracked instead. True when a tracker found the entry.
+bool track_boot_entry() {
     holder* h = subject_holder();
     state.source_params.trackedSectors[0] = 0;
     if (h == nullptr || h->disk() == nullptr)
-        return;
+        return false;
     uint64_t sector = 0;
     bool skip = false;
+    bool found = false;
     for (boot_entry_tracker& tracker : state.boot_trackers) {
         tracker.find(h->disk(), h->start(), h->size(), skip);
         skip = true;
+        found = found || tracker.found();
         if (sector == 0 && tracker.found())
             sector = tracker.entry().sector;
     }
@@ -399,6 +418,7 @@ void track_boot_entry() {
     // holder's start only where the record lies on the holder's disk.
     if (state.source_params.disk == h->disk())
         state.source_params.trackedSectors[0] = sector;
+    return found;
 }
 
 // Moves the found boot entries to where the copy put the boot sector, and remembers it for the
@@ -453,7 +473,9 @@ Common::Error run_content_job(const da_placement& p, PartitionParameters& target
     }
     if (!has_content())
         return Fdisk::RunFormatEntry(target, options);
-    track_boot_entry();
+    // With no boot entry to follow the copy, the boot sector already at a place the caller
+    // did not give is left alone.
+    options.KeepBootSector = !track_boot_entry() && !state.caller_placement;
     if (state.in_place) {
         // The volume is resized first, so that the file system's own resize finds the room.
         if (vol_handler* volume = state.edited->volume(); volume != nullptr)
@@ -593,6 +615,26 @@ void take_record_bytes(const virt_fs* fs) {
     m.flag_100 = fs != nullptr ? fs->flag_a : 0;
     if (fs != nullptr && fs->params.blockSize == 0x80)
         m.fs_options.Enable64KClusters = true;
+    if (fs == nullptr || !fs->edit_kept)
+        return;
+    // The letter, flags, sizes, type and label the last applied edit gave the partition.
+    state.wanted_letter = fs->wanted_letter;
+    state.explicit_letter = fs->explicit_letter != 0;
+    state.holder_flags = fs->holder_flags;
+    state.label = fs->label;
+    if (state.kind == kChangeKind) {
+        if (fs->requested_start != 0)
+            m.requested_start = fs->requested_start;
+    } else if (fs->requested_size != 0) {
+        m.requested_size = fs->requested_size;
+    }
+    // The type it was given stays while it suits the file system (a type of the same file
+    // system with or without LBA).
+    const uint64_t size = fs->params.sectorCount;
+    if (fs->part_type != 0 &&
+        (m.fs_options.FS <= 0 || fs->part_type == type_for(m.fs_options.FS, size, true) ||
+         fs->part_type == type_for(m.fs_options.FS, size, false)))
+        state.type = fs->part_type;
 }
 
 }  // namespace
@@ -658,9 +700,11 @@ void da_edit_begin(uint32_t kind) {
             state.source_params.fsType = 0;
         }
         m.fs_options.FS = state.source_params.fsType;
-        take_record_bytes(holder_fs(*source));
         state.wanted_letter = source->assigned_letter();
         state.explicit_letter = !is_letter(state.wanted_letter);
+        state.kind = kind;
+        m.requested_size = state.source_params.sectorCount;
+        take_record_bytes(holder_fs(*source));
     } else {
         m.fs_options.FS = FS_TYPE_FAT16;
         state.lba = true;
@@ -673,7 +717,8 @@ void da_edit_begin(uint32_t kind) {
     m.primary = disk != nullptr ? !disk->can_create() : 1;
     // A new record: no start of its own; a copy is as large as its source unless asked otherwise.
     m.requested_start = 0;
-    m.requested_size = kind == kNewKind ? 0 : state.source_params.sectorCount;
+    if (kind == kNewKind)
+        m.requested_size = 0;
     da_edit_place();
 }
 
@@ -750,6 +795,10 @@ void da_edit_place() {
         da_set_last_error(kDaNoFreeArea);
         return;
     }
+    // The content is planned from what its file system holds now.
+    if (!state.caller_placement && has_content() && subject_holder() != nullptr &&
+        !refresh_content_of(*subject_holder(), state.source_params))
+        return;
     state.result = state.caller_placement
                        ? da_place_given(areas, request, disk->GetGeometry(), m.model_only != 0)
                        : da_place(areas, request, disk->GetGeometry(), planner);
@@ -904,6 +953,8 @@ holder* change_tables(bool apply) {
         record.reset(fs);
     }
     created->set_user_data(record.release());
+    if (state.holder_flags != 0)
+        created->set_flags(created->flags() | state.holder_flags);
     if (state.active && p.primary)
         (void)set_partition_active(*created, apply);
     if (state.hide_code != 0)
@@ -995,6 +1046,14 @@ void da_edit_apply_to_model() {
         fs->fs_options = m.fs_options;
         fs->fs_options.MergeDirName = nullptr;
         fs->flag_a = m.flag_100;
+        fs->edit_kept = true;
+        fs->part_type = made->type();
+        fs->wanted_letter = state.wanted_letter;
+        fs->explicit_letter = state.explicit_letter ? 1 : 0;
+        fs->holder_flags = state.holder_flags;
+        fs->requested_start = m.requested_start;
+        fs->requested_size = m.requested_size;
+        fs->label = state.label;
     }
     if (m.current_holder == nullptr && state.edited == nullptr && changes_partition(state.kind))
         m.select_holder(made);
@@ -1220,11 +1279,15 @@ void da_edit_set_second_source(uint32_t holder_id, bool delete_afterwards) {
         da_set_last_error(kDaVolumeNotTaken);
         return;
     }
+    PartitionParameters content;
+    take_content_of(*h, content);
+    if (!refresh_content_of(*h, content))
+        return;
     state.second = h;
     state.has_second = true;
     state.delete_second = delete_afterwards;
     state.second_params = PartitionParameters();
-    take_content_of(*h, state.second_params);
+    state.second_params.CopyFrom(content);
     if (m.record_level != 0)
         state.second_before = snapshot(*h, nullptr);
     // A second source that goes once merged leaves its area to the placement: marked for

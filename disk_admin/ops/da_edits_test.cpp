@@ -14,6 +14,7 @@
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/virt_fs.h"
+#include "disk_admin/testing/edit_checks.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/ops/da_edit_letters.h"
 #include "disk_admin/ops/da_edit_state.h"
@@ -158,7 +159,10 @@ TEST(PartitionEdits, CopyPlansAgainstTheSourceAndCopiesIntoTheNewRange) {
         ASSERT_NE(source, nullptr);
         virt_fs* fs = holder_fs(*source);
         ASSERT_NE(fs, nullptr);
-        fs->params.fsType = with_content ? FS_TYPE_FAT32 : 0;
+        if (with_content)
+            DaTesting::SetFsType(source, FS_TYPE_FAT32);
+        else
+            fs->params.fsType = 0;
         da_manager().reset(true, 0, false);
         da_manager().select_holder(source);
         (void)da_set_value(kCopyPartition, 0);

@@ -6,6 +6,7 @@
 
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_operation_manager.h"
+#include "disk_admin/fs/fs_records.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder.h"
 
@@ -24,6 +25,12 @@ void SetFsType(holder* h, int32_t type) {
     ASSERT_NE(h, nullptr);
     virt_fs* fs = holder_fs(*h);
     ASSERT_NE(fs, nullptr);
+    // The analysed record says so too, and is up to date: a refresh before planning keeps it.
+    if (fs->fs_record != nullptr) {
+        (void)fs->fs_record->needs_refresh(0);  // takes the volume's write count
+        fs->fs_record->params.valid = 1;
+        fs->fs_record->params.fsType = type;
+    }
     fs->params.fsType = type;
 }
 

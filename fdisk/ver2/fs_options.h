@@ -28,6 +28,8 @@ struct FsOptions {
     // A sector number, 64-bit like every sector number of the model.
     uint64_t ExtPartitionStart = 0;
     bool DoNotFixGeometry = false;
+    // A copy leaves the boot sector at the target's start as it is (no boot entry follows it).
+    bool KeepBootSector = false;
     // Zero-terminated; not owned, valid while the content job runs.
     const char16_t* MergeDirName = nullptr;
     FsProgressCallback Callback = nullptr;

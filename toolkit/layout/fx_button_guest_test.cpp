@@ -6,26 +6,41 @@
 // button with the monitor, takes a screendump of the pressed look and releases it; the program
 // prints the command its target gets ("command 100 data 5151") and ends.
 // DISABLED_PressedButtonOverTheStandIn writes the same scene with the button pressed, painted
-// over the stand-in display, to CORVALEN_STAND_IN_PNG. Disabled, so that they run only where
-// the script starts them.
+// over the stand-in display, to CORVALEN_STAND_IN_PNG.
+// DISABLED_PlainLookOnTheConsole paints the button and the check buttons, unpressed and without
+// a cursor, on an 8-bit screen (the guest's vfb set by fbset), says which look the application
+// chose, and prints the screen read back from the device (rows through its colour map) as a PNG
+// in hex lines; DISABLED_PlainLookOverTheStandIn writes the same over the stand-in display at 8
+// bits. Disabled, so that they run only where the script starts them.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fb.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "graphics/context/gr_context.h"
 #include "graphics/display/gr_display_facts.h"
 #include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_window.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/app/testing/guest_devices.h"
 #include "graphics/cursor/gr_cursor.h"
+#include "platform/testing/memory_framebuffer.h"
 #include "graphics/cursor/gr_cursor_state.h"
 #include "toolkit/app/fx_cursor.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_check_button.h"
+#include "toolkit/layout/fx_theme_xp.h"
 #include "toolkit/layout/testing/strip_decoder.h"
 #include "toolkit/window/fx_paint_device.h"
 
@@ -51,6 +66,9 @@ public:
             getApp()->stop(0);
         } else if ((type == SEL_KEY_PRESS || type == SEL_KEY_RELEASE) && argument != nullptr &&
                    static_cast<const FXEvent*>(argument)->code == 0xFF1B) {
+            getApp()->stop(0);
+        } else if (type == SEL_TIMEOUT && FXSELID(selector) == 2) {
+            // The settle time of the plain-look session: the screen has been painted.
             getApp()->stop(0);
         } else if (type == SEL_TIMEOUT) {
             std::printf("no command came\n");
@@ -157,6 +175,123 @@ TEST(FXButtonGuest, DISABLED_PressedButtonOverTheStandIn) {
     }
     ShowArrow(screen.app);
     Mark();
+    ASSERT_TRUE(screen.display.framebuffer.WritePng(png));
+    delete button;
+}
+
+// Which look the application chose, as the guest session prints it.
+const char* LookName(FXApp& app) {
+    const bool skinned = dynamic_cast<FXThemeXP*>(app.getTheme()) != nullptr;
+    if (fxpaintentry() == FXPaintEntry::kDrawDefault && !skinned) {
+        return "plain";
+    }
+    return skinned ? "skinned" : "mixed";
+}
+
+// The visible rows of an 8-bit framebuffer device as red, green and blue bytes, through the
+// colour map the device holds; empty when it cannot be read.
+std::vector<uint8_t> ReadBack8(const std::string& device, uint32_t& width, uint32_t& height) {
+    std::vector<uint8_t> rgb;
+    const int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return rgb;
+    }
+    fb_var_screeninfo var{};
+    fb_fix_screeninfo fix{};
+    std::vector<uint16_t> red(256);
+    std::vector<uint16_t> green(256);
+    std::vector<uint16_t> blue(256);
+    fb_cmap map{};
+    map.len = 256;
+    map.red = red.data();
+    map.green = green.data();
+    map.blue = blue.data();
+    if (::ioctl(fd, FBIOGET_VSCREENINFO, &var) != 0 || ::ioctl(fd, FBIOGET_FSCREENINFO, &fix) != 0 ||
+        var.bits_per_pixel != 8 || ::ioctl(fd, FBIOGETCMAP, &map) != 0) {
+        ::close(fd);
+        return rgb;
+    }
+    width = var.xres;
+    height = var.yres;
+    std::vector<uint8_t> row(fix.line_length);
+    for (uint32_t y = 0; y < height; ++y) {
+        const off_t at = static_cast<off_t>(y + var.yoffset) * fix.line_length;
+        if (::pread(fd, row.data(), row.size(), at) != static_cast<ssize_t>(row.size())) {
+            rgb.clear();
+            break;
+        }
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t value = row[x + var.xoffset];
+            rgb.insert(rgb.end(), {static_cast<uint8_t>(red[value] >> 8),
+                                   static_cast<uint8_t>(green[value] >> 8),
+                                   static_cast<uint8_t>(blue[value] >> 8)});
+        }
+    }
+    ::close(fd);
+    return rgb;
+}
+
+TEST(FXButtonGuest, DISABLED_PlainLookOnTheConsole) {
+    const std::string device = Env("CORVALEN_GUEST_FB");
+    ToolkitTesting::ScopedStripDecoder decoder;
+    {
+        ToolkitTesting::GuestDevices devices;
+        ASSERT_TRUE(devices.ready);
+        FXApp app(FXString(u"Guest"), FXString(u"Check"));
+        auto* root = new GuestRoot(&app);
+        app.core()->setRootWindow(root);
+        char name[] = "guest";
+        char defaults[] = "-defaults";
+        char* argv[] = {name, defaults, nullptr};
+        int32_t argc = 2;
+        app.init(argc, argv);
+        FXScreenMode mode;
+        app.core()->getScreenMode(mode);
+        std::printf("screen %ux%u, depth %u, look %s\n", mode.width, mode.height, mode.depth,
+                    LookName(app));
+        root->layout();
+        root->create();
+        app.core()->setFocusWindow(root);
+        PaintRoot(root);
+        FXButton* button = Build(app, root);
+        app.core()->refresh();
+        while (app.core()->updatePass()) {
+        }
+        button->repaint();
+        (void)app.addTimeout(1500, root, 2);
+        EXPECT_EQ(app.run(), 0);
+        uint32_t width = 0;
+        uint32_t height = 0;
+        const std::vector<uint8_t> rgb = ReadBack8(device, width, height);
+        ASSERT_FALSE(rgb.empty()) << device;
+        const std::string png = "/tmp/plain-look.png";
+        ASSERT_TRUE(Platform::WriteRgbPng(png, width, height, rgb));
+        std::ifstream in(png, std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+        for (size_t at = 0; at < bytes.size(); at += 64) {
+            std::string line = "png ";
+            for (size_t i = at; i < bytes.size() && i < at + 64; ++i) {
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02x", static_cast<uint8_t>(bytes[i]));
+                line += hex;
+            }
+            std::printf("%s\n", line.c_str());
+        }
+        std::fflush(stdout);
+        delete button;
+        delete root;
+    }
+}
+
+TEST(FXButtonGuest, DISABLED_PlainLookOverTheStandIn) {
+    const std::string png = Env("CORVALEN_STAND_IN_PNG");
+    ASSERT_FALSE(png.empty());
+    ToolkitTesting::ScopedStripDecoder decoder;
+    ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(8, 1024, 768));
+    EXPECT_STREQ(LookName(screen.app), "plain");
+    PaintRoot(screen.root);
+    FXButton* button = Build(screen.app, screen.root);
+    screen.Settle();
     ASSERT_TRUE(screen.display.framebuffer.WritePng(png));
     delete button;
 }

@@ -2,7 +2,9 @@
 // check boxes and radio buttons drawn at the skin's own size against the chosen frame that
 // ImageMagick flattens on the back colour, progress bars (the trough alone at 0, chunks by the
 // 64-bit rule, the repaint band), a maximised MDI child, the desktop's logo and the built-in
-// images' sizes against `identify`.
+// images' sizes against `identify`; the MDI title with its text, a vertical scroll bar and the
+// slider's thumb against flattened frames, the plain sliders and a disabled menu title against
+// pictures ImageMagick makes.
 #include "toolkit/layout/fx_theme_xp.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
 #include "toolkit/app/fx_png.h"
+#include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_check_button.h"
@@ -660,3 +663,283 @@ TEST_F(ThemeXP, FieldsAndTheDragCorner) {
 }
 
 }  // namespace
+
+// A skin frame as ImageMagick cuts it and flattens it on a colour ("#RRGGBB"), then composes
+// the given extra operations (a glyph, say) over it: w x h red, green and blue bytes.
+std::string FlattenedFrame(TestSupport::Sandbox& box, const std::string& file, int w, int h,
+                           int frameY, const std::string& background, const std::string& over = "") {
+    const std::string out = box.File("frame.rgb");
+    TestSupport::ShellChecked("convert '" + kArt + "/" + file + "' -crop " + std::to_string(w) + "x" +
+                              std::to_string(h) + "+0+" + std::to_string(frameY) +
+                              " +repage -background '" + background + "' -flatten " + over +
+                              " -depth 8 rgb:'" + out + "'");
+    std::string rgb = box.ReadFile("frame.rgb");
+    EXPECT_EQ(rgb.size(), static_cast<size_t>(w) * h * 3) << file;
+    rgb.resize(static_cast<size_t>(w) * h * 3);
+    return rgb;
+}
+
+// A screen colour as ImageMagick names it.
+std::string Hex(FXColor c) {
+    char name[8];
+    std::snprintf(name, sizeof name, "#%02X%02X%02X", fxredval(c), fxgreenval(c), fxblueval(c));
+    return name;
+}
+
+// The channels of the screen's w x h rectangle at (x, y) that lie more than `levels` off the
+// picture's.
+int OffFromPicture(const gr_testing::RgbaPicture& shown, int x0, int y0, int w, int h,
+                   const std::string& rgb, int levels) {
+    int off = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const size_t s = (static_cast<size_t>(y0 + y) * shown.width + x0 + x) * 4;
+            for (int k = 0; k < 3; ++k) {
+                off += std::abs(shown.rgba[s + k] -
+                                static_cast<uint8_t>(rgb[(static_cast<size_t>(y) * w + x) * 3 + k])) > levels;
+            }
+        }
+    }
+    return off;
+}
+
+// The title bar at the skin's own width and height equals its frame flattened; with a title,
+// the text sits over it in the title colour with its shadow one pixel down and right, inside the
+// room left of the buttons.
+TEST_F(ThemeXP, MdiTitleTextOverTheFlattenedFrame) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    constexpr FXColor kTitle = 0xFF00FF00;
+    constexpr FXColor kShadow = 0xFFB42814;
+    // Composed off screen, then blended: up to two levels a copy (as for scroll bars).
+    constexpr int kComposedLevels = 4;
+
+    auto* child = Place(new FXMDIChild(shell, MDI_HAS_TITLE), 0, 0, 66, 40);
+    child->setFlags(FLAG_ACTIVE);
+    auto* font = reinterpret_cast<FXFont*>(screen.app.getNormalFont().value());
+    font->create();
+    child->setFont(font);
+    child->setTitleColor(kTitle);
+    int32_t t = 0;
+    ASSERT_TRUE(theme()->getMDIChildMetrics(child, t));
+    ASSERT_EQ(t, 29);
+    // The title is composed off screen, where the skin is flattened on that device's background,
+    // white (the skins' alpha is 0 or 255).
+    const std::string frame = FlattenedFrame(box, "skin_1.png", 66, 29, 0, "#FFFFFF");
+    for (const char16_t* title : {u"", u"Wgj"}) {
+        SCOPED_TRACE(*title == 0 ? "no title" : "a title");
+        child->setTitle(FXString(title));
+        Map();
+        FXPaintDevice* dc = FXPaintDevice::beginWindow(child);
+        EXPECT_TRUE(theme()->drawMDIChild(dc, child));
+        FXPaintDevice::endAndDelete(dc);
+        const gr_testing::RgbaPicture shown = Screen();
+        // The picture: the flattened frame, the shadow, then the text where the title colour shows.
+        std::string expected = frame;
+        int text = 0;
+        int outside = 0;
+        const auto put = [&](int x, int y, FXColor c) {
+            const size_t i = (static_cast<size_t>(y) * 66 + x) * 3;
+            expected[i] = static_cast<char>(fxredval(c));
+            expected[i + 1] = static_cast<char>(fxgreenval(c));
+            expected[i + 2] = static_cast<char>(fxblueval(c));
+        };
+        std::vector<std::pair<int, int>> glyph;
+        for (int y = 0; y < 29; ++y) {
+            for (int x = 0; x < 66; ++x) {
+                if (At(shown, x, y) == kTitle) {
+                    glyph.emplace_back(x, y);
+                    outside += x < 10 || x >= 66 - 5;
+                }
+            }
+        }
+        for (const auto& [x, y] : glyph) {
+            if (x + 1 < 66 && y + 1 < 29) {
+                put(x + 1, y + 1, kShadow);
+            }
+        }
+        for (const auto& [x, y] : glyph) {
+            put(x, y, kTitle);
+            ++text;
+        }
+        EXPECT_EQ(text == 0, *title == 0) << text;
+        EXPECT_EQ(outside, 0);
+        EXPECT_EQ(OffFromPicture(shown, 0, 0, 66, 29, expected, kComposedLevels), 0);
+    }
+    delete child;
+}
+
+// A vertical scroll bar whose arrows and tracks have the skins' own size: each equals its frame
+// flattened, the arrows with their glyph over it (the thumb pressed, the rest normal).
+TEST_F(ThemeXP, VerticalScrollbarAgainstFlattenedFrames) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    constexpr int kComposedLevels = 4;
+    // 17 wide: arrows 17 x 17, the track before the thumb 17 high at p = 33, the thumb 10 high,
+    // the track after it 17 high (its last row under the bottom arrow).
+    shell->position(0, 0, 160, 80);
+    auto* bar = Place(new FXWindow(shell, 0), 0, 0, 17, 76);
+    bar->enable();
+    Map();
+    // Composed off screen, where the skins are flattened on that device's background, white.
+    const std::string under = "#FFFFFF";
+    FXPaintDevice* dc = FXPaintDevice::beginWindow(bar);
+    EXPECT_TRUE(theme()->drawScrollbar(dc, bar, 0x10, 10, 33));
+    FXPaintDevice::endAndDelete(dc);
+    const gr_testing::RgbaPicture shown = Screen();
+    const std::string glyphs = kArt + "/skin_9.png";
+    const std::string size = TestSupport::ShellChecked("identify -format '%w %h' '" + glyphs + "'");
+    const int gw = std::stoi(size);
+    const int gh = std::stoi(size.substr(size.find(' ') + 1)) / 16;
+    const int shown17 = std::min(17, gh);
+    const auto glyph = [&](int sourceY) {
+        return "\\( '" + glyphs + "' -crop " + std::to_string(gw) + "x" + std::to_string(shown17) +
+               "+0+" + std::to_string(sourceY) + " +repage \\) -geometry +" +
+               std::to_string((17 - gw) / 2) + "+" + std::to_string((17 - shown17) / 2) + " -composite";
+    };
+    const struct {
+        const char* what;
+        int y;
+        std::string file;
+        std::string over;
+    } kParts[] = {{"top arrow", 0, "skin_10.png", glyph(0)},
+                  {"track before", 17, "skin_11.png", ""},
+                  {"track after", 43, "skin_11.png", ""},
+                  {"bottom arrow", 59, "skin_10.png", glyph(gh * 5 - shown17)}};
+    for (const auto& part : kParts) {
+        SCOPED_TRACE(part.what);
+        const std::string frame = FlattenedFrame(box, part.file, 17, 17, 0, under, part.over);
+        // A track's last row lies under the thumb or the bottom arrow.
+        const int rows = part.file == "skin_11.png" ? 16 : 17;
+        EXPECT_EQ(OffFromPicture(shown, 0, part.y, 17, rows, frame, kComposedLevels), 0);
+    }
+    delete bar;
+}
+
+// The skinned slider's thumb at the skin's own size, by state: its frame flattened on the
+// slider's back colour.
+TEST_F(ThemeXP, SliderThumbEqualsTheFlattenedFrame) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    const struct {
+        bool enabled;
+        int frame;
+    } kCases[] = {{true, 0}, {false, 3}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.frame);
+        auto* slider = Place(new FXSlider(shell, 0), 0, 0, 100, 21);
+        slider->setBackColor(0xFF203040);
+        slider->headpos = 40;
+        if (!c.enabled) {
+            slider->disable();
+        }
+        Map();
+        FXPaintDevice* dc = FXPaintDevice::beginWindow(slider);
+        EXPECT_TRUE(theme()->drawSlider(dc, FXRectangle{0, 0, 100, 21}, slider));
+        FXPaintDevice::endAndDelete(dc);
+        const gr_testing::RgbaPicture shown = Screen();
+        const std::string frame = FlattenedFrame(box, "skin_33.png", 11, 21, c.frame * 21, Hex(0xFF203040));
+        EXPECT_EQ(OffFromPicture(shown, 40, 0, 11, 21, frame, 4), 0);
+        delete slider;
+    }
+}
+
+// One colour over a w x h rectangle, as ImageMagick makes it.
+std::string Plain(TestSupport::Sandbox& box, int w, int h, const std::string& colour) {
+    TestSupport::ShellChecked("convert -size " + std::to_string(w) + "x" + std::to_string(h) + " xc:'" +
+                              colour + "' -depth 8 rgb:'" + box.File("plain.rgb") + "'");
+    return box.ReadFile("plain.rgb");
+}
+
+// The sliders the skins leave alone: a vertical slot in the slot colour between two bands of the
+// back colour, and the inside-bar troughs checkered in the slot and base colours (ImageMagick's
+// 50 % pattern, in either phase).
+TEST_F(ThemeXP, PlainSlidersAgainstPictures) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    {
+        auto* slider = Place(new FXSlider(shell, SLIDER_VERTICAL), 0, 0, 30, 56);
+        slider->setBackColor(0xFF203040);
+        slider->slotColor = 0xFF40C080;
+        Map();
+        FXPaintDevice* dc = FXPaintDevice::beginWindow(slider);
+        EXPECT_TRUE(theme()->drawSlider(dc, FXRectangle{0, 0, 30, 56}, slider));
+        FXPaintDevice::endAndDelete(dc);
+        const gr_testing::RgbaPicture shown = Screen();
+        // The slot (5 wide) at x = (30 - 5) / 2, its inside 2 pixels in from its sunken edges.
+        EXPECT_EQ(OffFromPicture(shown, 0, 0, 12, 56, Plain(box, 12, 56, Hex(0xFF203040)), 0), 0);
+        EXPECT_EQ(OffFromPicture(shown, 17, 0, 13, 56, Plain(box, 13, 56, Hex(0xFF203040)), 0), 0);
+        EXPECT_EQ(OffFromPicture(shown, 14, 2, 1, 52, Plain(box, 1, 52, Hex(0xFF40C080)), 0), 0);
+        delete slider;
+    }
+    const struct {
+        uint32_t options;
+        int16_t w;
+        int16_t h;
+    } kInside[] = {{SLIDER_INSIDE_BAR, 100, 20}, {SLIDER_INSIDE_BAR | SLIDER_VERTICAL, 20, 56}};
+    for (const auto& c : kInside) {
+        SCOPED_TRACE(c.options);
+        auto* slider = Place(new FXSlider(shell, c.options), 0, 0, c.w, c.h);
+        slider->setBaseColor(0xFF102030);
+        slider->slotColor = 0xFFE0A040;
+        // The head draws nothing yet; a disabled slider leaves the whole trough visible.
+        slider->disable();
+        Map();
+        FXPaintDevice* dc = FXPaintDevice::beginWindow(slider);
+        EXPECT_TRUE(theme()->drawSlider(dc, FXRectangle{0, 0, c.w, c.h}, slider));
+        FXPaintDevice::endAndDelete(dc);
+        const gr_testing::RgbaPicture shown = Screen();
+        const int w = c.w - 4;
+        const int h = c.h - 4;
+        int best = w * h * 3;
+        for (const std::string phase : {"", "-negate"}) {
+            TestSupport::ShellChecked("convert -size " + std::to_string(w) + "x" + std::to_string(h) +
+                                      " pattern:gray50 " + phase +
+                                      " -fill '" + Hex(0xFFE0A040) + "' -opaque black -fill '" + Hex(0xFF102030) +
+                                      "' -opaque white"
+                                      " -depth 8 rgb:'" + box.File("trough.rgb") + "'");
+            best = std::min(best, OffFromPicture(shown, 2, 2, w, h, box.ReadFile("trough.rgb"), 0));
+        }
+        EXPECT_EQ(best, 0);
+        delete slider;
+    }
+}
+
+// A disabled menu title: the back colour, the text in the hilite colour one pixel down and
+// right, and over it the text in the light colour, where the enabled title shows its text.
+TEST_F(ThemeXP, DisabledMenuTitleAgainstThePicture) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    constexpr FXColor kText = 0xFF00FF00;
+    auto* title = Place(new FXMenuTitle(shell, FXString(u"File")), 20, 0, 40, 18);
+    title->setBackColor(0xFF102030);
+    title->setHiliteColor(0xFF8090A0);
+    title->setTextColor(FXResourceRef(FXResourceRef::Value{kText}));
+    Map();
+    FXPaintDevice* dc = FXPaintDevice::beginWindow(title);
+    EXPECT_TRUE(theme()->drawMenuTitle(dc, title));
+    FXPaintDevice::endAndDelete(dc);
+    const gr_testing::RgbaPicture enabled = Screen();
+    title->disable();
+    dc = FXPaintDevice::beginWindow(title);
+    EXPECT_TRUE(theme()->drawMenuTitle(dc, title));
+    FXPaintDevice::endAndDelete(dc);
+    const gr_testing::RgbaPicture shown = Screen();
+    std::string expected = Plain(box, 40, 18, Hex(0xFF102030));
+    const auto put = [&](int x, int y, FXColor c) {
+        const size_t i = (static_cast<size_t>(y) * 40 + x) * 3;
+        expected[i] = static_cast<char>(fxredval(c));
+        expected[i + 1] = static_cast<char>(fxgreenval(c));
+        expected[i + 2] = static_cast<char>(fxblueval(c));
+    };
+    int text = 0;
+    for (const FXColor colour : {0xFF8090A0u, 0xFFEED2C1u}) {
+        const int shift = colour == 0xFF8090A0u ? 1 : 0;
+        for (int y = 0; y < 18; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                if (At(enabled, 20 + x, y) == kText && x + shift < 40 && y + shift < 18) {
+                    put(x + shift, y + shift, colour);
+                    text += shift;
+                }
+            }
+        }
+    }
+    EXPECT_GT(text, 10);
+    EXPECT_EQ(OffFromPicture(shown, 20, 0, 40, 18, expected, 0), 0);
+    delete title;
+}
