@@ -30,6 +30,7 @@
 #include "platform/testing/scripted_devices.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
+#include "tests/support/loop_device.h"
 #include "tests/support/tools.h"
 
 namespace {
@@ -552,4 +553,38 @@ TEST(MediaGuest, DISABLED_CdRomsListAsTheirImagesShowAndASwapRemounts) {
     EXPECT_EQ(Sh("grep -c ' iso9660 ' /proc/self/mountinfo || true"), "0\n");
     machine.manager().release_letters();
     EXPECT_EQ(MountedType(point), "");
+}
+
+// A stick that is a real block device (a loop device over the image) with an MBR primary: the
+// drive lists as mtools shows the image, and a write through it leaves the volume fsck-clean.
+TEST(MediaDrives, ARemovableLoopStickListsAndWritesItsPrimary) {
+    MediaMachine machine;
+    TestSupport::Sandbox& box = machine.box();
+    FillTree(box);
+    const std::string image = box.MakeImage("stick.img", 16ull << 20);
+    Sh("printf 'label: dos\\n2048,30720,6\\n' | sfdisk -q '" + image + "'");
+    const FatPlace place{image, 512, 2048, 30720, 'A'};
+    MountTesting::MakeFatVolume(box, place, "-F 16", "LOOPSTICK");
+    TestSupport::AttachedLoop loop(image);
+    if (loop.device().empty())
+        GTEST_SKIP() << "no loop device here: " << loop.error();
+    struct stat status {};
+    ASSERT_EQ(::stat(loop.device().c_str(), &status), 0);
+    ASSERT_EQ(::mknod(box.File("dev/sdx").c_str(), S_IFBLK | 0600, status.st_rdev), 0);
+    machine.AddRemovable(7, "/dev/sdx");
+    machine.manager().scan_removable();
+    EXPECT_EQ(machine.Letters(), "A:130 ");
+    {
+        std::unique_ptr<rio_dir> drive = machine.Drive('A');
+        ASSERT_NE(drive, nullptr);
+        MountTesting::ExpectSameAsMtools(*drive, place);
+        EXPECT_TRUE(FatTesting::WriteWhole(*drive, u"new.txt", "written on the loop stick\n"));
+    }
+    std::unique_ptr<rio_dir> root(machine.manager().root_directory()->open_dir(u"A:\\"));
+    root->control(const_cast<char*>("DMNT"));
+    machine.manager().release_letters();
+    Sh("sync; blockdev --flushbufs '" + loop.device() + "' 2>/dev/null || true");
+    EXPECT_EQ(Sh("mtype -i " + place.mtools() + " ::new.txt"), "written on the loop stick\n");
+    std::string fsck;
+    EXPECT_TRUE(MountTesting::FsckClean(box, place, &fsck)) << fsck;
 }
