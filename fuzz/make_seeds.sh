@@ -310,6 +310,7 @@ mndir=$root/mount_namespace
 mkdir -p "$mndir"
 mn_scripts=(
   $'ls\nfind c:\nfind Q:\ncd C:\\\nls\nroot\nread C:\\readme.txt\nwrite C:\\made.txt|abc\nmkdir C:\\NEWDIR\nwrite C:\\NEWDIR\\in.txt|x\nmv C:\\made.txt|C:\\NEWDIR\\moved.txt\nmv C:\\UPPER.TXT|Q:\\UPPER.TXT\nrm C:\\NEWDIR\\in.txt\nrmdir C:\\NEWDIR\nattr C:\\readme.txt|\x01\nrel C:\\Long Directory Name\\\nlabel\ncd Q:\\\nls\nctl DMNT\nctl GSYP\n'
+  $'root\nfind net\ncd net\nls\ncd WG\nls\ncd PC1\nls\nlabel\nself\nctl LGNI\ncd Docs\nls\nread readme.txt\nwrite new.txt|abc\nmv new.txt|moved.txt\nmv readme.txt|\\\\PC1\\My Docs\\x.txt\nmkdir D2\nrel \\\\PC1\\\nlabel\nctl SPWD\nroot\ncd \\\\pc1\\my docs\\Sub\nls\nread deeper.txt\nrel \\\\PC2\\\nfind \\\\PC1\\Locked\\\ncd \\\\PC1\\Locked\\\nls\ncd \\\\NOWHERE\\x\\\nls\nroot\ncd \\\\PC3\\\nls\ncd ..\nls\ncd C:\\\nls\n'
   $'cd C:\\Long Directory Name\\\nls\nread a rather long file name.dat\ntrunc a rather long file name.dat|abcd\ncd sub\nself\nlabel\nspace\nctl DMNT\nlock\nfs 4\nls\nread readme.txt\nwrite w.txt|ab\nroot\nclose\nls\nunlock\nfs 5\nls\nletter C|D\nroot\nls\ncd D:\\\nls\nrelease\nrebind\nroot\ncd C:\\\nlink readme.txt|again.txt\nls\n'
 )
 for f in "$fatdir"/*; do

@@ -2,7 +2,11 @@
 //
 // Input: a two-byte little-endian length n, n bytes of script, then the leading part of a FAT
 // volume image (as the fat target takes it). The volume lies on a sparse disk between two guard
-// ranges and is bound as C: to a volume handler of a VolumeMountManager. The script's lines run
+// ranges and is bound as C: to a volume handler of a Linux mount manager whose network maps are
+// canned: workgroup WG with hosts PC1 and PC2 (PC1 shares Docs, "My Docs" and Locked; Docs and
+// "My Docs" are already "mounted" on directories of a scratch root), workgroup OTHER with PC3. No
+// helper runs (every helper run is refused, so an unknown host or share fails as a failed helper
+// does) and the kernel mounts nothing. The script's lines run
 // against a current directory that starts at the namespace root; each line is an operation and
 // its paths ("mv a|b"), bytes taken as UTF-16 units:
 //   ls, cd P, path P (open_path_dir), root, find P, read P, write P, trunc P, mkdir P, rmdir P,
@@ -11,22 +15,32 @@
 //   (all letters, then C: again), rebind.
 // Every failure is an error record; nothing may crash, hang or leak, and no write may land
 // outside the volume's sectors.
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/file/dir.h"
+#include "common/helper/helper_process.h"
 #include "fdisk/ver2/testing/sparse_disk.h"
+#include "file/mount/linux_mount_manager.h"
 #include "file/mount/volume_mount_manager.h"
+#include "file/net/dhcp_net.h"
 #include "file/testing/reporting_disk.h"
 #include "fuzz/fat_volume_input.h"
 #include "fuzz/fuzz_report.h"
+#include "platform/mounts.h"
+#include "platform/path_root.h"
 
 namespace {
 
@@ -43,9 +57,91 @@ std::u16string Wide(std::string_view text) {
     return out;
 }
 
+// A configuration with no usable network: the browser starts no discovery.
+class NoNetwork : public NetConfig {
+public:
+    void start() override {}
+    uint32_t state() override { return 2; }
+    void set_change_callback(NetChangeCallback, void*) override {}
+    std::vector<std::string> read_wins_servers() override { return {}; }
+};
+
+// The kernel mounts nothing.
+class NoMounts : public Platform::MountSeam {
+public:
+    int Mount(const char*, const char*, const char*, unsigned long, const char*) override {
+        errno = EPERM;
+        return -1;
+    }
+    int Unmount(const char*, int) override {
+        errno = EINVAL;
+        return -1;
+    }
+};
+
+// The scratch root of the process (the path root), with the two "mounted" shares' directories.
+const std::string& ScratchRoot() {
+    static const std::string root = [] {
+        char pattern[] = "/tmp/mount_namespace_fuzz.XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        if (made == nullptr)
+            std::abort();
+        std::filesystem::create_directories(std::string(made) + "/mnt");
+        std::filesystem::create_directories(std::string(made) + "/tmp");
+        ::setenv("CORVALEN_ROOT", made, 1);
+        Common::refuse_helper_runs(true);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(Platform::RootDirectory(), ignored);
+        });
+        return std::string(made);
+    }();
+    return root;
+}
+
+// A share's directory as each input finds it: one file and one folder with a file.
+std::u16string FreshShare(const std::string& name) {
+    const std::string dir = ScratchRoot() + "/shares/" + name;
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    std::filesystem::create_directories(dir + "/Sub", ignored);
+    std::ofstream(dir + "/readme.txt") << "read me\n";
+    std::ofstream(dir + "/Sub/deeper.txt") << "deeper\n";
+    return std::u16string(dir.begin(), dir.end());
+}
+
+void CannedNetwork(LinuxMountManager& manager) {
+    SambaBrowser::HostInfo* master = nullptr;
+    manager.process_name_line("10.0.0.1 PC1 WG M", &master);
+    manager.process_host_line("PC1 WG first host", master);
+    manager.process_host_line("PC2 WG second host", master);
+    SambaBrowser::HostInfo* other = nullptr;
+    manager.process_name_line("10.0.0.3 PC3 OTHER M", &other);
+    manager.process_host_line("PC3 OTHER third host", other);
+    for (const char16_t* name : {u"PC1", u"PC2", u"PC3"}) {
+        SambaBrowser::HostInfo* host = manager.find_host(name, nullptr);
+        if (host == nullptr)
+            std::abort();
+        host->master_state = host->master_state != 0 ? 2 : 0;
+        host->shares_listed = true;
+        if (host->address.empty())
+            host->address = "10.0.0.9";
+    }
+    SambaBrowser::HostInfo* pc1 = manager.find_host(u"PC1", nullptr);
+    manager.process_share_line("Docs documents", pc1);
+    manager.process_share_line("My\\x20Docs documents with a space", pc1);
+    manager.process_share_line("Locked nobody may read it", pc1);
+    SambaBrowser::ShareInfo* docs = manager.find_share(pc1, u"Docs");
+    SambaBrowser::ShareInfo* mine = manager.find_share(pc1, u"My Docs");
+    if (docs == nullptr || mine == nullptr)
+        std::abort();
+    docs->mount_point = FreshShare("docs");
+    mine->mount_point = FreshShare("mine");
+}
+
 class Run {
 public:
-    Run(VolumeMountManager& manager, VolumeMountManager::VolHandler& handler, smart_op_disk& disk,
+    Run(LinuxMountManager& manager, VolumeMountManager::VolHandler& handler, smart_op_disk& disk,
         uint64_t volumeSectors)
         : manager_(manager), handler_(handler), disk_(disk), sectors_(volumeSectors) {
         current_.reset(reopen_dir(manager_.root_directory()));
@@ -125,9 +221,12 @@ public:
             if (it != nullptr)
                 Entry(*it);
         } else if (op == "ctl") {
-            uint32_t request[2] = {0, 0};
-            std::memcpy(request, rest.data(), std::min<size_t>(rest.size(), 4));
-            dir.control(request);
+            // Room for the largest request (a login record); its tag is the first word.
+            login_record request{};
+            std::memcpy(&request.words[0], rest.data(), std::min<size_t>(rest.size(), 4));
+            dir.control(&request);
+            if (rest.substr(0, 4) == "LGNI")
+                release_login_record(request);
         } else if (op == "fs") {
             Enter(handler_.open_file_system(a.empty() ? 5 : a[0] & 7).release());
         } else if (op == "lock") {
@@ -195,7 +294,7 @@ private:
         }
     }
 
-    VolumeMountManager& manager_;
+    LinuxMountManager& manager_;
     VolumeMountManager::VolHandler& handler_;
     smart_op_disk& disk_;
     uint64_t sectors_;
@@ -226,9 +325,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FileTesting::ReportingDisk::Record record;
     FileTesting::ReportingDisk disk(sparse, record);
+    (void)ScratchRoot();
     {
-        VolumeMountManager manager;
-        auto* handler = static_cast<VolumeMountManager::VolHandler*>(manager.create_vol_handler());
+        NoMounts mounts;
+        Platform::ScopedMountSeam seam(mounts);
+        NoNetwork net;
+        LinuxMountManager manager(&net);
+        CannedNetwork(manager);
+        // The plain volume handler: C: is served by our drivers, never kernel-mounted.
+        auto* handler = static_cast<VolumeMountManager::VolHandler*>(
+            manager.VolumeMountManager::create_vol_handler());
         if (handler->attach_range(disk, kGuard, total)) {
             handler->set_letter('C');
             {

@@ -13,7 +13,7 @@ packages=(
   fatresize
   fdisk gdisk parted util-linux mount strace ldmtool hfsutils
   imagemagick libpng-tools
-  jfsutils
+  jfsutils xorriso udftools
   libhivex-bin libwin-hivex-perl chntpw
   nasm gdb qemu-system-x86 busybox-static fbset mdadm
   x11proto-dev xkb-data libx11-data

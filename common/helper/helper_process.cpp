@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -109,7 +110,13 @@ pid_t spawn_helper(const std::string& path, char* const* argv, char* const* envp
     ::_exit(127);
 }
 
+std::atomic<bool> g_refused{false};
+
 }  // namespace
+
+void refuse_helper_runs(bool refused) noexcept {
+    g_refused.store(refused);
+}
 
 const char* helper_path() noexcept {
     return "/bin/qsamba";
@@ -121,7 +128,7 @@ bool helper_query(std::string& out, const std::vector<std::string>& arguments) {
 
 bool program_query(std::string& out, const char* program,
                    const std::vector<std::string>& arguments) {
-    if (arguments.size() > kHelperMaxArguments) {
+    if (arguments.size() > kHelperMaxArguments || g_refused.load()) {
         return false;
     }
     std::vector<std::string> vector;
@@ -184,6 +191,9 @@ bool program_query(std::string& out, const char* program,
 
 pid_t run_helper(std::vector<std::string> arguments, const HelperLineCallback& onLine,
                  const std::vector<std::string>* environment) {
+    if (g_refused.load()) {
+        return -1;
+    }
     if (arguments.empty()) {
         arguments.emplace_back();
     }

@@ -48,6 +48,10 @@ using HelperLineCallback = std::function<void(const std::string& line)>;
 [[nodiscard]] pid_t run_helper(std::vector<std::string> arguments, const HelperLineCallback& onLine,
                                const std::vector<std::string>* environment = nullptr);
 
+// While refused (fuzz targets and tests that must start no process), run_helper and the queries
+// start nothing and fail as a failed fork does.
+void refuse_helper_runs(bool refused) noexcept;
+
 // The child's exit code (0 to 255), or -1 for the id -1, a failed wait or a child ended by a
 // signal. A helper that cannot be executed exits with 127.
 [[nodiscard]] int wait_child(pid_t child);

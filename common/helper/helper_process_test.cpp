@@ -57,6 +57,22 @@ TEST(HelperProcessTest, AtMostThirtyArguments) {
     EXPECT_FALSE(helper_query(out, std::vector<std::string>(31, "a")));
 }
 
+TEST(HelperProcessTest, RefusedRunsStartNothingUntilAllowedAgain) {
+    HelperSandbox sandbox;
+    const std::string marker = sandbox.file("ran");
+    sandbox.InstallHelper("touch '" + marker + "'; echo ran");
+    refuse_helper_runs(true);
+    std::string out;
+    EXPECT_FALSE(helper_query(out, {"namebyip", "x"}));
+    EXPECT_FALSE(program_query(out, "/bin/qsamba", {"namebyip", "x"}));
+    EXPECT_EQ(run_helper({"", "hosts"}, nullptr), -1);
+    EXPECT_EQ(run_helper({"", "hosts"}, [](const std::string&) {}), -1);
+    EXPECT_NE(::access(marker.c_str(), F_OK), 0);
+    refuse_helper_runs(false);
+    ASSERT_TRUE(helper_query(out, {"namebyip", "x"}));
+    EXPECT_EQ(out, "ran");
+}
+
 TEST(HelperProcessTest, QueryReadsAnAnswerLargerThanOneRead) {
     HelperSandbox sandbox;
     // 100000 bytes on the first line, then more than a pipe holds after it.

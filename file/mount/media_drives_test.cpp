@@ -5,10 +5,17 @@
 #include <linux/cdrom.h>
 #include <linux/fd.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -17,11 +24,13 @@
 #include "disk_admin/device/device_table.h"
 #include "file/filesys/fat/testing/fat_volume.h"
 #include "file/mount/linux_mount_manager.h"
+#include "file/mount/media_handlers.h"
 #include "file/mount/testing/fat_drives.h"
 #include "platform/mounts.h"
 #include "platform/testing/scripted_devices.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
+#include "tests/support/loop_device.h"
 #include "tests/support/tools.h"
 
 namespace {
@@ -442,4 +451,140 @@ TEST(MediaDrives, AStickThatGoesWhileInUseFailsCleanly) {
     EXPECT_EQ(machine.Letters(), "A:130 ");
     std::unique_ptr<rio_dir> again = machine.Drive('A');
     EXPECT_EQ(FatTesting::ReadWhole(*again, u"top.txt"), "top of the medium\n");
+}
+
+namespace {
+
+// The entries of a list file, one a line ("/Data/", "/Data/readme.txt").
+std::set<std::string> ListedEntries(const std::string& file) {
+    std::set<std::string> out;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            out.insert(line);
+    return out;
+}
+
+// Every entry below the drive's root, as the namespace walks it.
+std::set<std::string> WalkedEntries(rio_dir& drive, std::map<std::string, std::string>* bytes) {
+    std::map<std::string, std::string> seen;
+    MountTesting::Walk(drive, "/", seen);
+    std::set<std::string> out;
+    for (const auto& [path, content] : seen)
+        out.insert(path);
+    if (bytes != nullptr)
+        *bytes = std::move(seen);
+    return out;
+}
+
+// A block node of the sandbox for a device of the machine (a loop device of the guest).
+void NodeFor(TestSupport::Sandbox& box, const std::string& node, const std::string& device) {
+    struct stat status {};
+    ASSERT_EQ(::stat(device.c_str(), &status), 0) << device;
+    (void)::unlink(box.File(node).c_str());
+    ASSERT_EQ(::mknod(box.File(node).c_str(), S_IFBLK | 0600, status.st_rdev), 0) << node;
+}
+
+// The file-system type of the kernel mount at `point`, from /proc/self/mountinfo.
+std::string MountedType(const std::string& point) {
+    return Sh("awk -v p='" + point + "' '$5 == p { for (i = 7; $i != \"-\"; i++); print $(i + 1) }' "
+              "/proc/self/mountinfo");
+}
+
+}  // namespace
+
+// Run inside the Linux guest by scripts/guest-linux-volumes-check, whose kernel mounts iso9660
+// and udf: CORVALEN_GUEST_ISO and CORVALEN_GUEST_UDF name loop devices over an ISO 9660 image
+// (xorriso -as mkisofs -R -J) and a UDF one (mkudffs, filled by the guest), CORVALEN_GUEST_LISTS
+// a directory with "iso.list" (what `xorriso -indev IMG -find` shows) and "udf.list" (the guest's
+// own read-only mount), "/"-rooted, directories with a trailing "/". The drive's node is the ISO's
+// device; a scripted medium change over the UDF's device remounts the drive with the new medium.
+TEST(MediaGuest, DISABLED_CdRomsListAsTheirImagesShowAndASwapRemounts) {
+    const char* iso = std::getenv("CORVALEN_GUEST_ISO");
+    const char* udf = std::getenv("CORVALEN_GUEST_UDF");
+    const char* lists = std::getenv("CORVALEN_GUEST_LISTS");
+    ASSERT_NE(iso, nullptr);
+    ASSERT_NE(udf, nullptr);
+    ASSERT_NE(lists, nullptr);
+    MediaMachine machine;
+    TestSupport::Sandbox& box = machine.box();
+    box.MakeDir("dev/cdroms");
+    NodeFor(box, "dev/cdroms/cdrom0", iso);
+    bool changed = false;
+    machine.devices()
+        .Script("/dev/cdroms/cdrom0")
+        .Handle(CDROM_MEDIA_CHANGED,
+                [&](void*) {
+                    const bool was = changed;
+                    changed = false;
+                    return was ? 1 : 0;
+                })
+        .Handle(CDROM_GET_CAPABILITY, [](void*) { return CDC_DVD; })
+        .Inquiry(Inquiry("HL-DT-ST", "DVD-ROM GDR8164B"));
+    machine.manager().scan_removable();
+    ASSERT_EQ(machine.Letters(), "C:133 ");
+    std::string point;
+    {
+        std::unique_ptr<rio_dir> drive = machine.Drive('C');
+        ASSERT_NE(drive, nullptr);
+        std::map<std::string, std::string> bytes;
+        EXPECT_EQ(WalkedEntries(*drive, &bytes), ListedEntries(std::string(lists) + "/iso.list"));
+        EXPECT_EQ(bytes["/top.txt"], "top of the medium\n");
+        Common::SharedLock hold(machine.manager().table_lock());
+        auto* cd = dynamic_cast<MediaDrives::CDROMHandler*>(machine.manager().slot(2));
+        ASSERT_NE(cd, nullptr);
+        point = cd->mount_point();
+        // The handler names its point below the path root; the kernel, from the machine's root.
+        if (point.rfind(box.path(), 0) != 0)
+            point = box.path() + point;
+    }
+    EXPECT_EQ(MountedType(point), "iso9660\n");
+    // The UDF disc goes in: the drive unmounts the ISO and mounts the new medium.
+    NodeFor(box, "dev/cdroms/cdrom0", udf);
+    changed = true;
+    {
+        std::unique_ptr<rio_dir> drive = machine.Drive('C');
+        ASSERT_NE(drive, nullptr);
+        std::map<std::string, std::string> bytes;
+        EXPECT_EQ(WalkedEntries(*drive, &bytes), ListedEntries(std::string(lists) + "/udf.list"));
+        EXPECT_EQ(bytes["/swapped.txt"], "the other disc\n");
+    }
+    EXPECT_EQ(MountedType(point), "udf\n");
+    EXPECT_EQ(Sh("grep -c ' iso9660 ' /proc/self/mountinfo || true"), "0\n");
+    machine.manager().release_letters();
+    EXPECT_EQ(MountedType(point), "");
+}
+
+// A stick that is a real block device (a loop device over the image) with an MBR primary: the
+// drive lists as mtools shows the image, and a write through it leaves the volume fsck-clean.
+TEST(MediaDrives, ARemovableLoopStickListsAndWritesItsPrimary) {
+    MediaMachine machine;
+    TestSupport::Sandbox& box = machine.box();
+    FillTree(box);
+    const std::string image = box.MakeImage("stick.img", 16ull << 20);
+    Sh("printf 'label: dos\\n2048,30720,6\\n' | sfdisk -q '" + image + "'");
+    const FatPlace place{image, 512, 2048, 30720, 'A'};
+    MountTesting::MakeFatVolume(box, place, "-F 16", "LOOPSTICK");
+    TestSupport::AttachedLoop loop(image);
+    if (loop.device().empty())
+        GTEST_SKIP() << "no loop device here: " << loop.error();
+    struct stat status {};
+    ASSERT_EQ(::stat(loop.device().c_str(), &status), 0);
+    ASSERT_EQ(::mknod(box.File("dev/sdx").c_str(), S_IFBLK | 0600, status.st_rdev), 0);
+    machine.AddRemovable(7, "/dev/sdx");
+    machine.manager().scan_removable();
+    EXPECT_EQ(machine.Letters(), "A:130 ");
+    {
+        std::unique_ptr<rio_dir> drive = machine.Drive('A');
+        ASSERT_NE(drive, nullptr);
+        MountTesting::ExpectSameAsMtools(*drive, place);
+        EXPECT_TRUE(FatTesting::WriteWhole(*drive, u"new.txt", "written on the loop stick\n"));
+    }
+    std::unique_ptr<rio_dir> root(machine.manager().root_directory()->open_dir(u"A:\\"));
+    root->control(const_cast<char*>("DMNT"));
+    machine.manager().release_letters();
+    Sh("sync; blockdev --flushbufs '" + loop.device() + "' 2>/dev/null || true");
+    EXPECT_EQ(Sh("mtype -i " + place.mtools() + " ::new.txt"), "written on the loop stick\n");
+    std::string fsck;
+    EXPECT_TRUE(MountTesting::FsckClean(box, place, &fsck)) << fsck;
 }

@@ -199,14 +199,7 @@ TEST(NetLabChild, DISABLED_Dhcp) {
 
 namespace {
 
-// A network configuration that is running, with the lab's WINS server.
-class LabNet : public NetConfig {
-public:
-    void start() override {}
-    uint32_t state() override { return 1; }
-    void set_change_callback(NetChangeCallback, void*) override {}
-    std::vector<std::string> read_wins_servers() override { return {"10.77.1.1"}; }
-};
+using net_testing::LabNet;
 
 std::string narrow(const UString& text) {
     return std::string(text.begin(), text.end());

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "file/net/dhcp_net.h"
 #include "tests/support/sandbox.h"
 
 namespace net_testing {
@@ -26,6 +27,15 @@ namespace net_testing {
 // Runs the disabled test of this executable in the namespaces; skips the calling test when they
 // are not available, and fails it when the child fails.
 void RunInNamespaces(const std::string& test);
+
+// A network configuration that is running, with the lab's WINS server (srv1).
+class LabNet : public NetConfig {
+public:
+    void start() override {}
+    uint32_t state() override { return 1; }
+    void set_change_callback(NetChangeCallback, void*) override {}
+    std::vector<std::string> read_wins_servers() override { return {"10.77.1.1"}; }
+};
 
 class NetLab {
 public:
