@@ -32,7 +32,8 @@ i=0
 while [ $i -lt 300 ] && kill -0 $pid 2>/dev/null; do
   echo "pmemsave 0xb8000 4000 screen.bin" >&3 2>/dev/null
   sleep 0.1
-  if [ -f screen.bin ] && tr -d '\000-\037' < screen.bin | grep -a -q 'press any key'; then
+  # The whole message, dots included: a save taken while it is being printed stops short.
+  if [ -f screen.bin ] && tr -d '\000-\037' < screen.bin | grep -a -q 'press any key\.\.\.'; then
     break
   fi
   i=$((i + 1))
