@@ -35,6 +35,12 @@ using Testing::TextOf;
 constexpr uint64_t kMiB = 1024 * 1024;
 constexpr uint64_t kSourceBytes = 48 * kMiB;
 
+// The tail of a command that has just mounted MOUNT: runs COMMANDS, then unmounts whatever they
+// answered, and answers their status, so that a failing step leaves no mount behind.
+std::string WhileMounted(const std::string& mount, const std::string& commands) {
+    return " && { " + commands + "; status=$?; umount " + Quote(mount) + "; exit $status; }";
+}
+
 // What a read-only mount shows: per path its type, size, link count, link target, the sha256
 // of its data and of every named stream, and its NTFS attributes, times, DOS name and ACL.
 std::string Manifest(const std::string& image, const std::string& mount) {
@@ -73,11 +79,11 @@ void ExpectClean(const std::string& image) {
 
 // A file written and removed through a read-write mount, and the volume still clean.
 void ExpectWritable(const std::string& image, const std::string& mount, uint64_t bytes) {
-    TestSupport::ShellChecked("mkdir -p " + Quote(mount) + " && ntfs-3g " + Quote(image) + " " +
-                              Quote(mount) + " && head -c " + std::to_string(bytes) +
-                              " /dev/urandom > " + Quote(mount + "/written.bin") +
-                              " && sync && rm " + Quote(mount + "/written.bin") + " && umount " +
-                              Quote(mount));
+    TestSupport::ShellChecked(
+        "mkdir -p " + Quote(mount) + " && ntfs-3g " + Quote(image) + " " + Quote(mount) +
+        WhileMounted(mount, "head -c " + std::to_string(bytes) + " /dev/urandom > " +
+                                Quote(mount + "/written.bin") + " && sync && rm " +
+                                Quote(mount + "/written.bin")));
     ExpectClean(image);
 }
 
@@ -133,8 +139,8 @@ protected:
             if (!packed) {
                 const std::string mount = box->File("mnt");
                 TestSupport::ShellChecked("mkdir -p " + Quote(mount) + " && ntfs-3g " +
-                                          Quote(made.image) + " " + Quote(mount) + " && rm -r " +
-                                          Quote(mount + "/packed") + " && umount " + Quote(mount));
+                                          Quote(made.image) + " " + Quote(mount) +
+                                          WhileMounted(mount, "rm -r " + Quote(mount + "/packed")));
             }
             made.manifest = Manifest(made.image, box->File("mnt"));
             made.sha = Testing::Sha256Of(made.image);
