@@ -316,7 +316,12 @@ bool file_reg::set_value(const char16_t* name, const void* data, uint32_t size, 
         if (!read_value(hive, valueCell, value))
             return false;
         uint8_t* v = value.bytes.data();
+        // Data that moves into the value record gives its old cell back once the record no
+        // longer points at it.
+        uint32_t releasedCell = 0;
         if (size <= 4) {
+            if (!value.is_inline() && value.stored_size() > 0)
+                releasedCell = value.word(vk::kData);
             uint8_t field[4] = {0, 0, 0, 0};
             if (size > 0)
                 std::memcpy(field, bytes, size);
@@ -342,6 +347,8 @@ bool file_reg::set_value(const char16_t* name, const void* data, uint32_t size, 
         Put32(v, vk::kType, type);
         if (!hive.write_record(valueCell, v, static_cast<uint32_t>(value.bytes.size())))
             return false;
+        if (releasedCell != 0)
+            (void)hive.free_cell(releasedCell);
         if (size > key.word(nk::kLargestValueData)) {
             Put32(key.bytes.data(), nk::kLargestValueData, size);
             return write_key(hive, key);

@@ -300,6 +300,72 @@ TEST(HiveWrite, EdgeCases) {
     }
 }
 
+// Whether the cell at hive offset `cell` (relative to the first bin) lies in a free cell: walks the
+// cells of the bin holding it, since a freed cell may have merged with the free one before it.
+bool cell_is_free(const std::string& hive_bytes, uint32_t cell) {
+    size_t at = 4096;
+    while (at + 32 <= hive_bytes.size()) {
+        uint32_t bin_size = word_at(hive_bytes, at + 8);
+        if (bin_size == 0)
+            return false;
+        if (4096 + cell >= at + 32 && 4096 + cell < at + bin_size) {
+            size_t c = at + 32;
+            while (c < at + bin_size) {
+                int32_t raw = static_cast<int32_t>(word_at(hive_bytes, c));
+                uint32_t length = raw < 0 ? static_cast<uint32_t>(-raw) : static_cast<uint32_t>(raw);
+                if (length == 0)
+                    return false;
+                if (4096 + cell >= c && 4096 + cell < c + length)
+                    return raw > 0;
+                c += length;
+            }
+            return false;
+        }
+        at += bin_size;
+    }
+    return false;
+}
+
+// A value whose data shrinks to four bytes or less moves into its record and frees the data
+// cell it had; hivexml still parses the hive and reads the new value.
+TEST(HiveWrite, DataMovedIntoTheRecordFreesItsCell) {
+    std::string original = seed_bytes("rich-lf.hive");
+    if (original.empty())
+        GTEST_SKIP() << "no seed hives";
+    memory_dir dir;
+    dir.put(u"h", original);
+    std::string big(200, '\x5a');
+    {
+        std::unique_ptr<file_reg> root(file_reg::open(&dir, u"h", false));
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(root->set_binary(u"Shrinking", big.data(), static_cast<uint32_t>(big.size())));
+        ASSERT_TRUE(root->close());
+    }
+    std::string first = dir.get(u"h");
+    size_t name = first.find("Shrinking");
+    ASSERT_NE(name, std::string::npos);
+    ASSERT_EQ(first.substr(name - 20, 2), "vk");
+    ASSERT_EQ(word_at(first, name - 16), 200u);
+    uint32_t data_cell = word_at(first, name - 12);
+    ASSERT_FALSE(cell_is_free(first, data_cell));
+    {
+        std::unique_ptr<file_reg> root(file_reg::open(&dir, u"h", false));
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(root->set_dword(u"Shrinking", 7));
+        ASSERT_TRUE(root->close());
+    }
+    std::string now = dir.get(u"h");
+    EXPECT_EQ(word_at(now, name - 16), 0x80000004u);
+    EXPECT_EQ(word_at(now, name - 12), 7u);
+    EXPECT_TRUE(cell_is_free(now, data_cell));
+    if (TestSupport::HaveTool("hivexml")) {
+        hive_folder folder;
+        folder.write("h.hive", now);
+        TestSupport::ShellChecked("hivexml '" + folder.path("h.hive") + "' > /dev/null");
+        EXPECT_EQ(hivex_export(folder.path("h.hive"))["\\"]["Shrinking"], entry(4, le32(7)));
+    }
+}
+
 // Nothing reaches the file before the close; a close whose n-th write fails, for every n,
 // leaves a hive that reads as before or is marked unfinished, never a clean-looking one that
 // reads wrongly.
