@@ -9,6 +9,7 @@
 #include "fdisk/ver2/byte_order.h"
 #include "fdisk/ver2/mbr/table_sector.h"
 #include "fdisk/ver2/mbr_type_classes.h"
+#include "file/backup/backup_records.h"
 #include "file/filesys/ext2/ext2_backup_obj.h"
 #include "file/filesys/ext2/ext2_driver.h"
 #include "file/filesys/ext2/ext2_errors.h"
@@ -67,14 +68,9 @@ namespace {
 
 constexpr uint64_t kRegularTag = 0x4558320C00000001ull;
 
-constexpr uint32_t kAttributesChannel = 1;
-constexpr uint32_t kSparseChannel = 2;
-constexpr uint32_t kDataChannel = 4;
-constexpr uint32_t kTimesChannel = 5;
-constexpr uint32_t kPosixChannel = 6;
-constexpr uint32_t kPosixSize = 20;
-constexpr uint32_t kDevicePosixSize = 28;
-constexpr uint32_t kSparseHeaderSize = 28;
+// Sparse files go out as Windows backup streams of the sparse kind: each piece of data is led
+// by a stream header and the piece's offset in the file.
+constexpr uint32_t kSparseHeaderSize = kWindowsStreamHeaderSize + 8;
 constexpr uint32_t kChunkBlocks = 256;
 
 // Attributes, times and the POSIX record, in that order; then the end.
@@ -96,16 +92,16 @@ public:
         auto* out = static_cast<uint8_t*>(destination);
         uint32_t length = 0;
         switch (stream_kind) {
-            case kAttributesChannel:
+            case backup_kind::attributes:
                 Fdisk::PutLittleEndian32(out, attributes_);
                 length = 4;
                 break;
-            case kTimesChannel:
+            case backup_kind::times:
                 Fdisk::PutLittleEndian64(out, mtime_);
                 Fdisk::PutLittleEndian64(out + 8, ctime_);
                 length = 16;
                 break;
-            case kPosixChannel:
+            case backup_kind::posix:
                 length = WritePosix(out);
                 break;
             default:
@@ -126,22 +122,22 @@ protected:
         Fdisk::PutLittleEndian32(out + 16, permissions_);
         return size;
     }
-    virtual uint32_t WritePosix(uint8_t* out) { return WritePosixHeader(out, kPosixSize); }
-    virtual uint32_t PosixSize() const { return kPosixSize; }
+    virtual uint32_t WritePosix(uint8_t* out) { return WritePosixHeader(out, kPosixRecordHeadSize); }
+    virtual uint32_t PosixSize() const { return kPosixRecordHeadSize; }
     // Moves to the next channel of the common sequence.
     virtual void Step() {
         alignment = 1;
         switch (step_++) {
             case 0:
-                stream_kind = kAttributesChannel;
+                stream_kind = backup_kind::attributes;
                 chunk_size = 4;
                 break;
             case 1:
-                stream_kind = kTimesChannel;
+                stream_kind = backup_kind::times;
                 chunk_size = 16;
                 break;
             case 2:
-                stream_kind = kPosixChannel;
+                stream_kind = backup_kind::posix;
                 chunk_size = PosixSize();
                 break;
             default:
@@ -168,12 +164,12 @@ public:
 
 protected:
     uint32_t WritePosix(uint8_t* out) override {
-        WritePosixHeader(out, kDevicePosixSize);
+        WritePosixHeader(out, kPosixRecordDeviceSize);
         Fdisk::PutLittleEndian32(out + 20, major_);
         Fdisk::PutLittleEndian32(out + 24, minor_);
-        return kDevicePosixSize;
+        return kPosixRecordDeviceSize;
     }
-    uint32_t PosixSize() const override { return kDevicePosixSize; }
+    uint32_t PosixSize() const override { return kPosixRecordDeviceSize; }
 
 private:
     uint32_t major_;
@@ -190,7 +186,7 @@ public:
             target_.assign(bytes.begin(), bytes.end());
         }
         // The size of the channel-6 piece follows the target, known only now.
-        if (stream_kind == kPosixChannel) {
+        if (stream_kind == backup_kind::posix) {
             chunk_size = PosixSize();
         }
     }
@@ -207,7 +203,7 @@ protected:
         return size;
     }
     uint32_t PosixSize() const override {
-        return kDevicePosixSize + 2 * static_cast<uint32_t>(target_.size());
+        return kPosixRecordDeviceSize + 2 * static_cast<uint32_t>(target_.size());
     }
 
 private:
@@ -222,12 +218,12 @@ public:
 
     uint32_t ReadChunk(void* destination) override {
         auto* out = static_cast<uint8_t*>(destination);
-        if (stream_kind == kDataChannel) {
+        if (stream_kind == backup_kind::data) {
             const uint32_t length = static_cast<uint32_t>(file_->ReadChunk(out));
             NextDataPiece();
             return length;
         }
-        if (stream_kind != kSparseChannel) {
+        if (stream_kind != backup_kind::windows_stream) {
             return CommonBackupObject::ReadChunk(destination);
         }
         if (chunkBlocks_ == 0) {
@@ -253,8 +249,8 @@ public:
 
 private:
     static void WriteSparseHeader(uint8_t* out, uint64_t offset, uint64_t data) {
-        Fdisk::PutLittleEndian32(out, 9);
-        Fdisk::PutLittleEndian32(out + 4, 8);
+        Fdisk::PutLittleEndian32(out, kWindowsStreamSparse);
+        Fdisk::PutLittleEndian32(out + 4, kWindowsStreamIsSparse);
         Fdisk::PutLittleEndian64(out + 8, 8 + data);
         Fdisk::PutLittleEndian32(out + 16, 0);
         Fdisk::PutLittleEndian64(out + 20, offset);
@@ -262,7 +258,7 @@ private:
 
     void Step() override {
         CommonBackupObject::Step();
-        if (stream_kind != kPosixChannel || dataStarted_) {
+        if (stream_kind != backup_kind::posix || dataStarted_) {
             return;
         }
         // The data phase comes before the POSIX record.
@@ -278,11 +274,11 @@ private:
         file_->NextChunk(pendingOffset_, chunkBlocks_);
         alignment = blockSize;
         if (sparse_) {
-            stream_kind = kSparseChannel;
+            stream_kind = backup_kind::windows_stream;
             chunk_size =
                 chunkBlocks_ * blockSize + (pendingOffset_ != ~uint64_t{0} ? kSparseHeaderSize : 0);
         } else if (chunkBlocks_ > 0) {
-            stream_kind = kDataChannel;
+            stream_kind = backup_kind::data;
             chunk_size = chunkBlocks_ * blockSize;
         } else {
             EndData();
@@ -290,7 +286,7 @@ private:
     }
 
     void EndData() {
-        stream_kind = kPosixChannel;
+        stream_kind = backup_kind::posix;
         chunk_size = savedPosixSize_;
         alignment = 1;
     }
