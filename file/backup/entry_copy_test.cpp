@@ -368,10 +368,8 @@ TEST_F(FatCopyTest, DriveRootsIntoAPlainFolderAreNamedAfterTheCopiedDrive) {
         if (c.label != nullptr) {
             ShellChecked("fatlabel '" + image + "' " + c.label);
         } else {
-            // No label entry and a blank label field in the boot sector. (mkfs.fat and
-            // fatlabel -r leave "NO NAME" there, which the FAT driver reports as the label.)
-            ShellChecked("fatlabel -r '" + image + "' && printf '           ' | dd of='" + image +
-                         "' bs=1 seek=43 conv=notrunc status=none");
+            // No label entry; fatlabel -r leaves "NO NAME" in the boot sector.
+            ShellChecked("fatlabel -r '" + image + "'");
         }
         ShellChecked("printf data > '" + box.File("f.txt") + "' && MTOOLS_SKIP_CHECK=1 mcopy -i '" +
                      image + "' '" + box.File("f.txt") + "' ::/");

@@ -305,6 +305,10 @@ void FATDriver::ReadLabelBytes(uint8_t (&label)[11]) {
                 boot.Data() + (is_fat32() ? FatFormat::BootSector::kLabel32At
                                           : FatFormat::BootSector::kLabel16At),
                 sizeof label);
+    // Formatters and label tools leave "NO NAME" in the boot sector of a volume without a label.
+    if (std::memcmp(label, "NO NAME    ", sizeof label) == 0) {
+        std::memset(label, ' ', sizeof label);
+    }
 }
 
 void FATDriver::GetLabel(char16_t* buffer, uint32_t units) {

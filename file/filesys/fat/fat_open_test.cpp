@@ -264,12 +264,13 @@ TEST_F(FatOpenTest, TheRootsLabelEntryWinsOverTheBootSector) {
         mount.fat().GetLabel(text, 16);
         EXPECT_EQ(TestSupport::U8(text), "BOOTSECTOR");
     }
-    Patch(image, 43, "           ");
-    {
+    // "NO NAME" there, as mkfs.fat and fatlabel -r leave it, and blanks both mean no label.
+    for (const char* field : {"NO NAME    ", "           "}) {
+        Patch(image, 43, field);
         FatMount mount(box, "l.img");
         ASSERT_TRUE(mount.mounted());
         mount.fat().GetLabel(text, 16);
-        EXPECT_EQ(TestSupport::U8(text), "");
+        EXPECT_EQ(TestSupport::U8(text), "") << field;
     }
 }
 
