@@ -284,11 +284,12 @@ TEST_F(FXAppInitTest, ADefaultColourFollowsTheThemeOneFromTheSettingsDoesNot) {
         }
     };
     static Green* made = nullptr;
+    const auto savedLook = fxappmakers().themedLook;  // the linked theme's maker
     fxappmakers().themedLook = [](FXApp*) -> FXTheme* { return made = new Green; };
     FXScreenMode mode;
     app.core()->getScreenMode(mode);
     EXPECT_TRUE(app.core()->setScreenMode(mode));
-    fxappmakers().themedLook = nullptr;
+    fxappmakers().themedLook = savedLook;
     EXPECT_EQ(app.getTheme(), made);
     EXPECT_EQ(app.getBaseColor(), 0xFF00FF00u);
     EXPECT_EQ(app.getBorderColor(), 0xFF030201u);

@@ -251,11 +251,12 @@ TEST(FXFrame, AGrooveWithATakingThemeShowsOnlyTheThemesDrawing) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
     AppOnScreen screen(FramebufferMode::Standard(32, 128, 48));
+    const auto savedLook = fxappmakers().themedLook;  // the linked theme's maker
     fxappmakers().themedLook = [](FXApp*) -> FXTheme* { return new Painting; };
     FXScreenMode mode;
     screen.app.core()->getScreenMode(mode);
     const bool changed = screen.app.core()->setScreenMode(mode);
-    fxappmakers().themedLook = nullptr;
+    fxappmakers().themedLook = savedLook;
     ASSERT_TRUE(changed);
     std::vector<FXWindow*> frames;
     std::string picture;
@@ -280,11 +281,12 @@ TEST(FXFrame, PackerFramesAreTheSameBandsWithoutTheTheme) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
     AppOnScreen screen(FramebufferMode::Standard(32, 128, 48));
+    const auto savedLook = fxappmakers().themedLook;  // the linked theme's maker
     fxappmakers().themedLook = [](FXApp*) -> FXTheme* { return new Painting; };
     FXScreenMode mode;
     screen.app.core()->getScreenMode(mode);
     const bool changed = screen.app.core()->setScreenMode(mode);
-    fxappmakers().themedLook = nullptr;
+    fxappmakers().themedLook = savedLook;
     ASSERT_TRUE(changed);
     std::vector<FXWindow*> packers;
     std::string picture;
