@@ -399,20 +399,24 @@ int32_t FXPopup::onMap(FXObject* sender, FXSelector selector, void* argument) {
     return 1;
 }
 
-int32_t FXPopup::onFocusNext(FXObject*, FXSelector, void* argument) {
+// The active item moves to the next (or previous) child that accepts the probe, wrapping
+// around the end; the old one is deactivated with the argument.
+int32_t FXPopup::moveActive(void* argument, bool forward) {
+    auto step = [forward](FXWindow* child) {
+        return forward ? child->getNext() : child->getPrev();
+    };
+    auto accepts = [this](FXWindow* child) {
+        return child->handle(this, FXSEL(SEL_MENU_ITEM_ACTIVATE, 0), Code(1)) != 0;
+    };
     FXWindow* active = findActiveChild();
     FXWindow* found = nullptr;
-    for (FXWindow* child = active != nullptr ? active->getNext() : nullptr;
-         found == nullptr && child != nullptr; child = child->getNext()) {
-        if (child->handle(this, FXSEL(SEL_MENU_ITEM_ACTIVATE, 0), Code(1)) != 0) {
-            found = child;
-        }
+    for (FXWindow* child = active != nullptr ? step(active) : nullptr;
+         found == nullptr && child != nullptr; child = step(child)) {
+        found = accepts(child) ? child : nullptr;
     }
-    for (FXWindow* child = getFirst(); found == nullptr && child != nullptr;
-         child = child->getNext()) {
-        if (child->handle(this, FXSEL(SEL_MENU_ITEM_ACTIVATE, 0), Code(1)) != 0) {
-            found = child;
-        }
+    for (FXWindow* child = forward ? getFirst() : getLast(); found == nullptr && child != nullptr;
+         child = step(child)) {
+        found = accepts(child) ? child : nullptr;
     }
     if (found == nullptr) {
         return 0;
@@ -424,29 +428,12 @@ int32_t FXPopup::onFocusNext(FXObject*, FXSelector, void* argument) {
     return 1;
 }
 
+int32_t FXPopup::onFocusNext(FXObject*, FXSelector, void* argument) {
+    return moveActive(argument, true);
+}
+
 int32_t FXPopup::onFocusPrev(FXObject*, FXSelector, void* argument) {
-    FXWindow* active = findActiveChild();
-    FXWindow* found = nullptr;
-    for (FXWindow* child = active != nullptr ? active->getPrev() : nullptr;
-         found == nullptr && child != nullptr; child = child->getPrev()) {
-        if (child->handle(this, FXSEL(SEL_MENU_ITEM_ACTIVATE, 0), Code(1)) != 0) {
-            found = child;
-        }
-    }
-    for (FXWindow* child = getLast(); found == nullptr && child != nullptr;
-         child = child->getPrev()) {
-        if (child->handle(this, FXSEL(SEL_MENU_ITEM_ACTIVATE, 0), Code(1)) != 0) {
-            found = child;
-        }
-    }
-    if (found == nullptr) {
-        return 0;
-    }
-    if (active != nullptr) {
-        (void)active->handle(this, FXSEL(SEL_MENU_ITEM_DEACTIVATE, 0), argument);
-    }
-    (void)found->handle(this, FXSEL(SEL_MENU_ITEM_ACTIVATE, 0), nullptr);
-    return 1;
+    return moveActive(argument, false);
 }
 
 // A press unposts; when it was over another window, that window then gets the pointer and the

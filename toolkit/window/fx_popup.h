@@ -81,6 +81,7 @@ public:
 private:
     // Lays the items out along one axis: vertical (heights) or horizontal (widths).
     void layoutAlong(bool horizontal);
+    int32_t moveActive(void* argument, bool forward);
     // Whether the screen point lies inside the popup.
     bool containsRootPoint(int32_t x, int32_t y) const;
     // Offers an unclaimed key to the accelerator table, as Alt plus the key unless Control is

@@ -174,9 +174,14 @@ int32_t FXShell::onConfigure(FXObject*, FXSelector selector, void* argument) {
     return 1;
 }
 
-int32_t FXShell::onKeyPress(FXObject* sender, FXSelector selector, void* argument) {
-    if (FXComposite::onKeyPress(sender, selector, argument) != 0) {
-        return 1;
+// Return and keypad Enter that the composite's routing left go to the default window; the
+// answer stays the composite's.
+int32_t FXShell::routeKey(FXObject* sender, FXSelector selector, void* argument) {
+    const int32_t answer = FXSELTYPE(selector) == SEL_KEY_PRESS
+                               ? FXComposite::onKeyPress(sender, selector, argument)
+                               : FXComposite::onKeyRelease(sender, selector, argument);
+    if (answer != 0) {
+        return answer;
     }
     const auto* event = static_cast<const FXEvent*>(argument);
     if (event->code == KEY_Return || event->code == KEY_KP_Enter) {
@@ -185,43 +190,39 @@ int32_t FXShell::onKeyPress(FXObject* sender, FXSelector selector, void* argumen
         }
     }
     return 0;
+}
+
+int32_t FXShell::onKeyPress(FXObject* sender, FXSelector selector, void* argument) {
+    return routeKey(sender, selector, argument);
 }
 
 int32_t FXShell::onKeyRelease(FXObject* sender, FXSelector selector, void* argument) {
-    if (FXComposite::onKeyRelease(sender, selector, argument) != 0) {
-        return 1;
-    }
-    const auto* event = static_cast<const FXEvent*>(argument);
-    if (event->code == KEY_Return || event->code == KEY_KP_Enter) {
-        if (FXWindow* d = findDefault()) {
-            (void)d->handle(this, selector, argument);
-        }
-    }
-    return 0;
+    return routeKey(sender, selector, argument);
 }
 
-// Past the last child that takes the focus the walk starts again at the first, so Tab cycles
-// through the shell.
-int32_t FXShell::onFocusNext(FXObject* sender, FXSelector selector, void* argument) {
-    if (FXComposite::onFocusNext(sender, selector, argument) != 0) {
+// Past the last child that takes the focus the walk starts again at the first (backward: at the
+// last), so Tab cycles through the shell.
+int32_t FXShell::wrapFocus(FXObject* sender, FXSelector selector, void* argument, bool forward) {
+    auto walk = [&] {
+        return forward ? FXComposite::onFocusNext(sender, selector, argument)
+                       : FXComposite::onFocusPrev(sender, selector, argument);
+    };
+    if (walk() != 0) {
         return 1;
     }
     if (getFocusChild() == nullptr) {
         return 0;
     }
     getFocusChild()->killFocus();
-    return FXComposite::onFocusNext(sender, selector, argument);
+    return walk();
+}
+
+int32_t FXShell::onFocusNext(FXObject* sender, FXSelector selector, void* argument) {
+    return wrapFocus(sender, selector, argument, true);
 }
 
 int32_t FXShell::onFocusPrev(FXObject* sender, FXSelector selector, void* argument) {
-    if (FXComposite::onFocusPrev(sender, selector, argument) != 0) {
-        return 1;
-    }
-    if (getFocusChild() == nullptr) {
-        return 0;
-    }
-    getFocusChild()->killFocus();
-    return FXComposite::onFocusPrev(sender, selector, argument);
+    return wrapFocus(sender, selector, argument, false);
 }
 
 int32_t FXShell::onChgRefresh(FXObject* sender, FXSelector selector, void* argument) {

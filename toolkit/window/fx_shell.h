@@ -74,6 +74,9 @@ public:
     int32_t onCmdGetShellTopic(FXObject* sender, FXSelector selector, void* argument);
 
 private:
+    int32_t routeKey(FXObject* sender, FXSelector selector, void* argument);
+    int32_t wrapFocus(FXObject* sender, FXSelector selector, void* argument, bool forward);
+
     int32_t topic_ = 0;
     // Key -> (window, topic); made on first use.
     std::map<int32_t, std::pair<FXWindow*, int32_t>>* topics_ = nullptr;
