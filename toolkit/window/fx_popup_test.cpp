@@ -200,6 +200,38 @@ TEST(FXPopup, MiddlePressOutsideArrivesAsARightPress) {
     EXPECT_EQ(press.win_y, 50);
 }
 
+// Over the popup no grab is held, so its items get plain crossings and motion; out of it the
+// grab comes back, so that the next press unposts.
+TEST(FXPopup, TheGrabFollowsThePointerInAndOut) {
+    AppOnScreen screen(Screen());
+    Posted posted(screen);
+    PointerTo(screen, 200, 150);
+    posted.Post();
+    ASSERT_TRUE(posted.popup->grabbed());
+    PointerTo(screen, 30, 30);
+    EXPECT_FALSE(posted.popup->grabbed());
+    EXPECT_TRUE(posted.popup->shown());
+    PointerTo(screen, 120, 30);
+    EXPECT_TRUE(posted.popup->grabbed());
+    // A grab owner under the pointer keeps it without the popup grabbing.
+    posted.popup->popdown();
+    RecordingWindow* owner = screen.Child(100, 0, 60, 60);
+    screen.Settle();
+    posted.Post(owner);
+    FXEvent motion;
+    motion.type = SEL_MOTION;
+    motion.root_x = 120;
+    motion.root_y = 30;
+    EXPECT_EQ(posted.popup->handle(nullptr, FXSEL(SEL_MOTION, 0), &motion), 1);
+    EXPECT_FALSE(owner->grabbed());
+    motion.root_x = 250;
+    EXPECT_EQ(posted.popup->handle(nullptr, FXSEL(SEL_MOTION, 0), &motion), 1);
+    EXPECT_TRUE(owner->grabbed());
+    motion.root_x = 30;
+    EXPECT_EQ(posted.popup->handle(nullptr, FXSEL(SEL_MOTION, 0), &motion), 1);
+    EXPECT_FALSE(owner->grabbed());
+}
+
 // Posted while the button is held (as a menu button does): letting go where it was pressed
 // keeps the popup, letting go after a drag unposts it.
 TEST(FXPopup, ReleaseAfterADragUnpostsAClickDoesNot) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "graphics/event/gr_mouse.h"
+#include "graphics/window/gr_window.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "toolkit/app/fx_accel_table.h"
@@ -391,6 +392,72 @@ TEST(FXTopWindow, FrameCommandsFocusCloseAndHotKeys) {
     EXPECT_EQ(first->frame(), nullptr);
     EXPECT_EQ(first->surface(), nullptr);
     EXPECT_EQ(frames.log, std::vector<std::string>{"dispose"});
+}
+
+// A child that takes the focus and answers context help when told.
+class Helpful : public FXWindow {
+    FXDECLARE(Helpful)
+public:
+    Helpful() = default;
+    Helpful(FXWindow* parent, std::vector<std::string>* log)
+        : FXWindow(parent, 0, 0, 0, 10, 10), log(log) {
+        setFlags(FLAG_SHOWN);
+    }
+    bool canFocus() const override { return true; }
+    int32_t onContextHelp(FXObject*, FXSelector, void*) {
+        log->push_back("context help");
+        return answers ? 1 : 0;
+    }
+    std::vector<std::string>* log = nullptr;
+    bool answers = false;
+};
+
+const FXMapEntry HelpfulMap[] = {
+    FXMAPFUNC(SEL_COMMAND, ID_CONTEXT_HELP, Helpful::onContextHelp),
+};
+FXIMPLEMENT(Helpful, FXWindow, HelpfulMap, ARRAYNUMBER(HelpfulMap))
+
+// F1 asks the focused window for its context help; when it has none, the shell's help is asked
+// (the window sends itself its topic query).
+TEST(FXTopWindow, F1AsksTheFocusedWindowThenTheShell) {
+    AppOnScreen screen(Screen());
+    ScopedStandInFrames frames;
+    std::vector<std::string> log;
+    std::unique_ptr<FXTopWindow> window(Top(screen, 10, 40, 100, 50));
+    auto* child = new Helpful(window.get(), &log);
+    window->create();
+    window->show();
+    ASSERT_EQ(window->getFocusChild(), child);
+    FXEvent f1;
+    f1.type = SEL_KEY_PRESS;
+    f1.code = 0xFFBE;
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers);
+        log.clear();
+        frames.log.clear();
+        child->answers = answers;
+        EXPECT_EQ(window->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &f1), 1);
+        EXPECT_EQ(log, std::vector<std::string>{"context help"});
+        // Neither way opens the frame's menu.
+        EXPECT_TRUE(frames.log.empty());
+    }
+}
+
+// When a modal loop for an owned window ends, the owner comes back to the top.
+TEST(FXTopWindow, TheOwnerIsRaisedWhenAModalLoopEnds) {
+    AppOnScreen screen(Screen());
+    ScopedStandInFrames frames;
+    std::unique_ptr<FXTopWindow> owner(Top(screen, 10, 40, 100, 50));
+    std::unique_ptr<FXTopWindow> dialog(Top(screen, 20, 50, 60, 30, owner.get()));
+    owner->create();
+    dialog->create();
+    frames.log.clear();
+    EXPECT_EQ(dialog->handle(nullptr, FXSEL(SEL_MODAL_STATE, 0), reinterpret_cast<void*>(1)), 1);
+    EXPECT_TRUE(frames.log.empty());
+    EXPECT_EQ(dialog->handle(nullptr, FXSEL(SEL_MODAL_STATE, 0), nullptr), 1);
+    EXPECT_EQ(frames.log, std::vector<std::string>{"raise"});
+    EXPECT_EQ(owner->frame()->frameWindow()->surface(),
+              owner->frame()->frameWindow()->getParent()->surface()->firstChild);
 }
 
 // The placement saved on destroy, read back by Python's configparser: a minimised window is
