@@ -278,6 +278,11 @@ void FXTopWindow::showPlacement(int32_t placement) {
             setPlacement(pending, true);
         }
     }
+    // Laid out first, so that the surface is mapped now: the update pass would otherwise show
+    // the window again later, and showing places it over its owner.
+    if (surface() != nullptr && (flags() & FLAG_DIRTY) != 0 && getWidth() > 1 && getHeight() > 0) {
+        layout();
+    }
     FXComposite::show();
     if (placement != PLACEMENT_DEFAULT) {
         raise();

@@ -267,6 +267,25 @@ TEST(FXTopWindow, DefaultSizesAsATable) {
     }
 }
 
+// Shown while a layout is pending, the window is laid out and mapped at once: the update pass
+// would otherwise show it again, which places it over its owner.
+TEST(FXTopWindow, ShownWhileDirtyStaysWhereItWasPlaced) {
+    AppOnScreen screen(Screen());
+    ScopedStandInFrames frames;
+    std::unique_ptr<FXTopWindow> window(Top(screen, 10, 10, 100, 50));
+    window->create();
+    auto* late = new Box(window.get(), LAYOUT_SIDE_TOP, 30, 40, 10, 25);
+    late->create();
+    window->recalc();
+    window->showPlacement(PLACEMENT_DEFAULT);
+    const Rect placed = Of(window.get());
+    EXPECT_EQ(placed, (Rect{10, 10, 100, 50}));
+    screen.Settle();
+    EXPECT_EQ(Of(window.get()), placed);
+    EXPECT_TRUE(window->surface()->mapped());
+    EXPECT_EQ(Of(late), (Rect{0, 0, 30, 10}));
+}
+
 // Created at 1 x 1 the window takes its default size, but never less than 50 x 20 while it has
 // a surface; without one any size goes.
 TEST(FXTopWindow, DefaultSizeAtCreateAndTheMinimum) {
