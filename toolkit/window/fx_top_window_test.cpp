@@ -20,6 +20,8 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/settings/fx_registry.h"
+#include "toolkit/stream/fx_memory_stream.h"
+#include "toolkit/testing/stream_bytes.h"
 #include "toolkit/window/testing/stand_in_frame.h"
 
 namespace {
@@ -537,6 +539,62 @@ TEST(FXTopWindow, PlacementSettingsReadBackByConfigparserAndClampedOnLoad) {
         EXPECT_EQ(Of(again->frame()->frameWindow()), c.frame);
         again->destroy();
     }
+}
+
+// A top window class that can be made from a stream, as the program's own are.
+class StreamedTop : public FXTopWindow {
+    FXDECLARE(StreamedTop)
+public:
+    StreamedTop() = default;
+    StreamedTop(FXApp* app, const FXString& title, int32_t pad)
+        : FXTopWindow(app, title, nullptr, nullptr, DECOR_MASK, 1, 2, 30, 40, pad, pad + 1, pad + 2,
+                      pad + 3, pad + 4, pad + 5) {}
+};
+FXIMPLEMENT(StreamedTop, FXTopWindow, nullptr, 0)
+
+std::string Saved(const FXObject* top, const FXObject* container) {
+    FXMemoryStream store(container);
+    EXPECT_TRUE(store.open(nullptr, FXStreamSave));
+    store.saveObject(top);
+    const uint32_t written = store.position();
+    std::string bytes = ToolkitTesting::Taken(store);
+    bytes.resize(written);
+    return bytes;
+}
+
+// After the window's fields: the title, the two icons and the six paddings and spacings; the
+// copy saves the same bytes again.
+TEST(FXTopWindow, SaveLoadSaveGivesEqualBytes) {
+    AppOnScreen screen(Screen());
+    // A plain root of its own, so that the stream names only classes that can be made.
+    auto* root = new FXWindow(&screen.app, nullptr, nullptr, FLAG_SHELL);
+    FXWindow* screenRoot = screen.app.core()->getRootWindow();
+    screen.app.core()->setRootWindow(root);
+    auto* window = new StreamedTop(&screen.app, u"Saved title", 3);
+    screen.app.core()->setRootWindow(screenRoot);
+    const std::string first = Saved(window, &screen.app);
+    FXObject* loaded = nullptr;
+    {
+        ToolkitTesting::LoadStream load(first, &screen.app);
+        load->loadObject(loaded);
+        EXPECT_EQ(load->status(), FXStreamOK);
+    }
+    ASSERT_NE(loaded, nullptr);
+    auto* copy = static_cast<StreamedTop*>(loaded);
+    EXPECT_EQ(Saved(copy, &screen.app), first);
+    EXPECT_TRUE(copy->getTitle() == FXString(u"Saved title"));
+    EXPECT_EQ(copy->getIcon(), nullptr);
+    EXPECT_EQ(copy->getPadLeft(), 3);
+    EXPECT_EQ(copy->getPadRight(), 4);
+    EXPECT_EQ(copy->getPadTop(), 5);
+    EXPECT_EQ(copy->getPadBottom(), 6);
+    EXPECT_EQ(copy->getHSpacing(), 7);
+    EXPECT_EQ(copy->getVSpacing(), 8);
+    FXWindow* copiedRoot = copy->getParent();
+    ASSERT_NE(copiedRoot, nullptr);
+    EXPECT_NE(copiedRoot, root);
+    delete copiedRoot;
+    delete root;
 }
 
 }  // namespace
