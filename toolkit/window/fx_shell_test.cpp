@@ -279,4 +279,25 @@ TEST(FXShell, RecalcStopsAtTheShell) {
     delete shell;
 }
 
+// The shell takes its position and size from what the graphics layer reports of its surface.
+TEST(FXShell, ConfigureEventsMoveAndSizeTheShell) {
+    AppOnScreen screen(Screen());
+    std::vector<std::string> log;
+    auto* shell = new FXShell(&screen.app, 0, 10, 10, 100, 60);
+    shell->create();
+    screen.Settle();
+    GrMoveWindow(shell->surface(), 40, 30);
+    screen.Settle();
+    EXPECT_EQ(shell->getX(), 40);
+    EXPECT_EQ(shell->getY(), 30);
+    EXPECT_EQ(shell->getWidth(), 100);
+    GrRegion shape;
+    shape.setRect(GrRect{0, 0, 120, 70});
+    GrSetWindowShape(shell->surface(), shape);
+    screen.Settle();
+    EXPECT_EQ(shell->getWidth(), 120);
+    EXPECT_EQ(shell->getHeight(), 70);
+    delete shell;
+}
+
 }  // namespace
