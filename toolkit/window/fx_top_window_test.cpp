@@ -30,6 +30,7 @@ using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 using ToolkitTesting::kFrameBorder;
 using ToolkitTesting::kFrameTitle;
+using ToolkitTesting::Saved;
 using ToolkitTesting::ScopedStandInFrames;
 
 constexpr int32_t kScreenW = 320;
@@ -551,16 +552,6 @@ public:
                       pad + 3, pad + 4, pad + 5) {}
 };
 FXIMPLEMENT(StreamedTop, FXTopWindow, nullptr, 0)
-
-std::string Saved(const FXObject* top, const FXObject* container) {
-    FXMemoryStream store(container);
-    EXPECT_TRUE(store.open(nullptr, FXStreamSave));
-    store.saveObject(top);
-    const uint32_t written = store.position();
-    std::string bytes = ToolkitTesting::Taken(store);
-    bytes.resize(written);
-    return bytes;
-}
 
 // After the window's fields: the title, the two icons and the six paddings and spacings; the
 // copy saves the same bytes again.
