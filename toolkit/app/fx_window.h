@@ -376,6 +376,12 @@ public:
 protected:
     // For the option setters of derived windows (frame styles, packing hints...).
     void setOptions(uint32_t options) { options_ = options; }
+    // For shells, whose position comes from the screen or their frame: stores it as it is,
+    // with no layout mark and no move of the surface.
+    void storePosition(int32_t x, int32_t y) {
+        x_ = x;
+        y_ = y;
+    }
 
 private:
     friend class FXAppCore;

@@ -31,6 +31,7 @@ namespace {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
+using ToolkitTesting::Saved;
 
 // Collects the types of the messages it is sent.
 class TypeLog : public FXObject {
@@ -365,17 +366,6 @@ TEST_F(Tree, ADeletedTargetIsFatal) {
         ToolkitTesting::FatalMessage([&] { w->handle(nullptr, FXSEL(SEL_UPDATE, 0), nullptr); }),
         expected);
     w->setTarget(nullptr);
-}
-
-// The bytes of the object saved into a memory stream with the container.
-std::string Saved(const FXObject* top, const FXObject* container) {
-    FXMemoryStream store(container);
-    EXPECT_TRUE(store.open(nullptr, FXStreamSave));
-    store.saveObject(top);
-    const uint32_t written = store.position();
-    std::string bytes = ToolkitTesting::Taken(store);
-    bytes.resize(written);
-    return bytes;
 }
 
 // A tree saved, loaded and saved again gives the same bytes; the loaded back colours are owned

@@ -10,107 +10,6 @@ FXIMPLEMENT(FXFrame, FXWindow, nullptr, 0)
 FXIMPLEMENT(FXHorizontalSeparator, FXFrame, nullptr, 0)
 FXIMPLEMENT(FXVerticalSeparator, FXFrame, nullptr, 0)
 
-int32_t FrameBorderWidth(uint32_t options) {
-    if ((options & 0x4000) != 0) {
-        return 2;
-    }
-    return (options & 0x3000) != 0 ? 1 : 0;
-}
-
-namespace {
-
-struct Band {
-    int32_t x, y, w, h;
-};
-
-void Fill(FXDC* dc, FXColor color, std::initializer_list<Band> bands) {
-    dc->setForeground(color);
-    for (const Band& b : bands) {
-        dc->fillRectangle(b.x, b.y, b.w, b.h);
-    }
-}
-
-void Sunken(FXDC* dc, const FXFrameColors& c, int32_t x, int32_t y, int32_t w, int32_t h) {
-    Fill(dc, c.shadow, {{x, y, w, 1}, {x, y, 1, h}});
-    Fill(dc, c.hilite, {{x, y + h - 1, w, 1}, {x + w - 1, y, 1, h}});
-}
-
-void Raised(FXDC* dc, const FXFrameColors& c, int32_t x, int32_t y, int32_t w, int32_t h) {
-    Fill(dc, c.shadow, {{x, y + h - 1, w, 1}, {x + w - 1, y, 1, h}});
-    Fill(dc, c.hilite, {{x, y, w, 1}, {x, y, 1, h}});
-}
-
-void Line(FXDC* dc, const FXFrameColors& c, int32_t x, int32_t y, int32_t w, int32_t h) {
-    dc->setForeground(c.border);
-    dc->drawRectangle(x, y, w - 1, h - 1);
-}
-
-// The last two hilite bands run one pixel along and past the rectangle; the context clips them.
-void Groove(FXDC* dc, const FXFrameColors& c, int32_t x, int32_t y, int32_t w, int32_t h) {
-    Fill(dc, c.shadow,
-         {{x, y, w, 1}, {x, y, 1, h}, {x + 1, y + h - 2, w - 2, 1}, {x + w - 2, y + 1, 1, h - 2}});
-    Fill(dc, c.hilite,
-         {{x + 1, y + 1, w - 2, 1},
-          {x + 1, y + 1, 1, h - 2},
-          {x + 1, y + h - 1, w, 1},
-          {x + w - 1, y + 1, 1, h}});
-}
-
-void DoubleSunken(FXDC* dc, const FXFrameColors& c, int32_t x, int32_t y, int32_t w, int32_t h) {
-    Fill(dc, c.shadow, {{x, y, w - 1, 1}, {x, y, 1, h - 1}});
-    Fill(dc, c.border, {{x + 1, y + 1, w - 3, 1}, {x + 1, y + 1, 1, h - 3}});
-    Fill(dc, c.hilite, {{x, y + h - 1, w, 1}, {x + w - 1, y, 1, h}});
-    Fill(dc, c.base, {{x + 1, y + h - 2, w - 2, 1}, {x + w - 2, y + 1, 1, h - 2}});
-}
-
-void DoubleRaised(FXDC* dc, const FXFrameColors& c, int32_t x, int32_t y, int32_t w, int32_t h) {
-    Fill(dc, c.hilite, {{x, y, w - 1, 1}, {x, y, 1, h - 1}});
-    Fill(dc, c.base, {{x + 1, y + 1, w - 2, 1}, {x + 1, y + 1, 1, h - 2}});
-    Fill(dc, c.shadow, {{x + 1, y + h - 2, w - 2, 1}, {x + w - 2, y + 1, 1, h - 1}});
-    Fill(dc, c.border, {{x, y + h - 1, w, 1}, {x + w - 1, y, 1, h}});
-}
-
-void Ridge(FXDC* dc, const FXFrameColors& c, int32_t x, int32_t y, int32_t w, int32_t h) {
-    Fill(dc, c.hilite,
-         {{x, y, w, 1}, {x, y, 1, h}, {x + 1, y + h - 2, w - 2, 1}, {x + w - 2, y + 1, 1, h - 2}});
-    Fill(dc, c.shadow,
-         {{x + 1, y + 1, w - 3, 1},
-          {x + 1, y + 1, 1, h - 3},
-          {x, y + h - 1, w, 1},
-          {x + w - 1, y, 1, h}});
-}
-
-}  // namespace
-
-void DrawFrameBands(FXDC* dc, uint32_t style, const FXFrameColors& colors, int32_t x, int32_t y,
-                    int32_t w, int32_t h) {
-    switch (style & FRAME_MASK) {
-        case FRAME_SUNKEN:
-            Sunken(dc, colors, x, y, w, h);
-            break;
-        case FRAME_RAISED:
-            Raised(dc, colors, x, y, w, h);
-            break;
-        case FRAME_LINE:
-            Line(dc, colors, x, y, w, h);
-            break;
-        case FRAME_GROOVE:
-            Groove(dc, colors, x, y, w, h);
-            break;
-        case FRAME_DOUBLE_SUNKEN:
-            DoubleSunken(dc, colors, x, y, w, h);
-            break;
-        case FRAME_DOUBLE_RAISED:
-            DoubleRaised(dc, colors, x, y, w, h);
-            break;
-        case FRAME_RIDGE:
-            Ridge(dc, colors, x, y, w, h);
-            break;
-        default:
-            break;
-    }
-}
-
 FXFrame::FXFrame()
     : baseColor_(FXResourceRef::Value{0}),
       hiliteColor_(FXResourceRef::Value{0}),
@@ -222,15 +121,15 @@ void FXFrame::drawFocusRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int3
 }
 
 void FXFrame::drawBorderRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h) {
-    Line(dc, colors(), x, y, w, h);
+    DrawFrameBands(dc, FRAME_LINE, colors(), x, y, w, h);
 }
 
 void FXFrame::drawSunkenRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h) {
-    Sunken(dc, colors(), x, y, w, h);
+    DrawFrameBands(dc, FRAME_SUNKEN, colors(), x, y, w, h);
 }
 
 void FXFrame::drawRaisedRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h) {
-    Raised(dc, colors(), x, y, w, h);
+    DrawFrameBands(dc, FRAME_RAISED, colors(), x, y, w, h);
 }
 
 void FXFrame::drawGrooveRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -238,19 +137,19 @@ void FXFrame::drawGrooveRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int
     if (theme != nullptr && theme->drawFrame(dc, this)) {
         return;
     }
-    Groove(dc, colors(), x, y, w, h);
+    DrawFrameBands(dc, FRAME_GROOVE, colors(), x, y, w, h);
 }
 
 void FXFrame::drawDoubleSunkenRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h) {
-    DoubleSunken(dc, colors(), x, y, w, h);
+    DrawFrameBands(dc, FRAME_DOUBLE_SUNKEN, colors(), x, y, w, h);
 }
 
 void FXFrame::drawDoubleRaisedRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h) {
-    DoubleRaised(dc, colors(), x, y, w, h);
+    DrawFrameBands(dc, FRAME_DOUBLE_RAISED, colors(), x, y, w, h);
 }
 
 void FXFrame::drawRidgeRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h) {
-    Ridge(dc, colors(), x, y, w, h);
+    DrawFrameBands(dc, FRAME_RIDGE, colors(), x, y, w, h);
 }
 
 void FXFrame::save(FXStream& store) const {

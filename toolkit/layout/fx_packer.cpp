@@ -7,6 +7,7 @@
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/window/fx_pack_rules.h"
 
 namespace {
 
@@ -24,11 +25,6 @@ const FXMapEntry FXHorizontalFrameMap[] = {
 
 bool Has(uint32_t hints, uint32_t bits) {
     return (hints & bits) == bits;
-}
-
-// A two-bit placement field: exactly the given value (centre alone, not the fixed position).
-bool Is(uint32_t hints, uint32_t field, uint32_t value) {
-    return (hints & field) == value;
 }
 
 }  // namespace
@@ -135,218 +131,34 @@ void FXPacker::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
                    0, 0, getWidth(), getHeight());
 }
 
+FXPackInsets FXPacker::insets() const {
+    return FXPackInsets{border_ + padleft_,   border_ + padright_, border_ + padtop_,
+                        border_ + padbottom_, hspacing_,           vspacing_};
+}
+
 void FXPacker::layout() {
-    int32_t left = border_ + padleft_;
-    int32_t right = getWidth() - border_ - padright_;
-    int32_t top = border_ + padtop_;
-    int32_t bottom = getHeight() - border_ - padbottom_;
-    const uint32_t options = getOptions();
-    const int32_t mw = (options & PACK_UNIFORM_WIDTH) != 0 ? maxChildWidth() : 0;
-    const int32_t mh = (options & PACK_UNIFORM_HEIGHT) != 0 ? maxChildHeight(right - left) : 0;
-    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
-        if (!child->shown()) {
-            continue;
-        }
-        const uint32_t hints = child->getLayoutHints();
-        int32_t w;
-        if ((hints & LAYOUT_FIX_WIDTH) != 0) {
-            w = child->getWidth();
-        } else if ((options & PACK_UNIFORM_WIDTH) != 0) {
-            w = mw;
-        } else if ((hints & LAYOUT_FILL_X) != 0) {
-            w = right - left;
-        } else {
-            w = child->getDefaultWidth();
-        }
-        int32_t h;
-        if ((hints & LAYOUT_FIX_HEIGHT) != 0) {
-            h = child->getHeight();
-        } else if ((options & PACK_UNIFORM_HEIGHT) != 0) {
-            h = mh;
-        } else if ((hints & LAYOUT_FILL_Y) != 0) {
-            h = bottom - top;
-        } else {
-            h = child->getDefaultHeight(w);
-        }
-        int32_t x = child->getX();
-        int32_t y = child->getY();
-        if ((hints & LAYOUT_SIDE_LEFT) != 0) {
-            if (Has(hints, LAYOUT_FIX_Y)) {
-            } else if ((hints & LAYOUT_BOTTOM) != 0) {
-                y = bottom - h;
-            } else if ((hints & LAYOUT_CENTER_Y) != 0) {
-                y = top + (bottom - top - h) / 2;
-            } else {
-                y = top;
-            }
-            if (Has(hints, LAYOUT_FIX_X)) {
-            } else if (Is(hints, LAYOUT_FIX_X, LAYOUT_CENTER_X)) {
-                x = left + (right - left - w) / 2;
-            } else if ((hints & LAYOUT_SIDE_BOTTOM) != 0) {
-                x = right - w;
-                right -= w + hspacing_;
-            } else {
-                x = left;
-                left += w + hspacing_;
-            }
-        } else {
-            if (Has(hints, LAYOUT_FIX_X)) {
-            } else if ((hints & LAYOUT_RIGHT) != 0) {
-                x = right - w;
-            } else if ((hints & LAYOUT_CENTER_X) != 0) {
-                x = left + (right - left - w) / 2;
-            } else {
-                x = left;
-            }
-            if (Has(hints, LAYOUT_FIX_Y)) {
-            } else if (Is(hints, LAYOUT_FIX_Y, LAYOUT_CENTER_Y)) {
-                y = top + (bottom - top - h) / 2;
-            } else if ((hints & LAYOUT_SIDE_BOTTOM) != 0) {
-                y = bottom - h;
-                bottom -= h + vspacing_;
-            } else {
-                y = top;
-                top += h + vspacing_;
-            }
-        }
-        child->position(x, y, w, h);
-    }
-    clearFlags(FLAG_DIRTY);
+    FXPackLayout(this, insets(), FXSideSizing::kWidthFirst);
 }
 
 int32_t FXPacker::childWidth(FXWindow* child, int32_t mw, bool forHeight, int32_t height) {
-    const uint32_t hints = child->getLayoutHints();
-    if ((hints & LAYOUT_FIX_WIDTH) != 0) {
-        return child->getWidth();
-    }
-    if ((getOptions() & PACK_UNIFORM_WIDTH) != 0) {
-        return mw;
-    }
-    if ((hints & LAYOUT_IGNORE_WIDTH) != 0) {
-        return 0;
-    }
-    return forHeight ? child->getWidthForHeight(height) : child->getDefaultWidth();
-}
-
-int32_t FXPacker::defaultWidth(bool forHeight, int32_t height) {
-    const int32_t mw = (getOptions() & PACK_UNIFORM_WIDTH) != 0 ? maxChildWidth() : 0;
-    int32_t wmax = 0;
-    int32_t wcum = 0;
-    for (FXWindow* child = getLast(); child != nullptr; child = child->getPrev()) {
-        if (!child->shown()) {
-            continue;
-        }
-        const uint32_t hints = child->getLayoutHints();
-        const int32_t w = childWidth(child, mw, forHeight, height);
-        if (Has(hints, LAYOUT_FIX_X)) {
-            wmax = std::max(wmax, w + child->getX());
-        } else if ((hints & LAYOUT_SIDE_LEFT) != 0) {
-            if (child->getNext() != nullptr) {
-                wcum += hspacing_;
-            }
-            wcum += w;
-        } else {
-            wcum = std::max(wcum, w);
-        }
-    }
-    return padleft_ + padright_ + 2 * border_ + std::max(wmax, wcum);
-}
-
-int32_t FXPacker::defaultHeight(bool forWidth, int32_t width) {
-    const int32_t inner = width - padleft_ - padright_ - 2 * border_;
-    const int32_t mh = (getOptions() & PACK_UNIFORM_HEIGHT) != 0 ? maxChildHeight(inner) : 0;
-    int32_t hmax = 0;
-    int32_t hcum = 0;
-    for (FXWindow* child = getLast(); child != nullptr; child = child->getPrev()) {
-        if (!child->shown()) {
-            continue;
-        }
-        const uint32_t hints = child->getLayoutHints();
-        int32_t h;
-        if ((hints & LAYOUT_FIX_HEIGHT) != 0) {
-            h = child->getHeight();
-        } else if ((getOptions() & PACK_UNIFORM_HEIGHT) != 0) {
-            h = mh;
-        } else {
-            h = forWidth ? child->getHeightForWidth(inner) : child->getDefaultHeight(inner);
-        }
-        if (Has(hints, LAYOUT_FIX_Y)) {
-            hmax = std::max(hmax, h + child->getY());
-        } else if ((hints & LAYOUT_SIDE_LEFT) != 0) {
-            hcum = std::max(hcum, h);
-        } else {
-            if (child->getNext() != nullptr) {
-                hcum += vspacing_;
-            }
-            hcum += h;
-        }
-    }
-    return padtop_ + padbottom_ + 2 * border_ + std::max(hmax, hcum);
+    return FXPackChildWidth(this, child, mw, forHeight, height);
 }
 
 int32_t FXPacker::getDefaultWidth() {
-    return defaultWidth(false, 0);
+    return FXPackDefaultWidth(this, insets(), false, 0);
 }
 int32_t FXPacker::getDefaultHeight(int32_t width) {
-    return defaultHeight(false, width);
+    return FXPackDefaultHeight(this, insets(), false, width);
 }
 int32_t FXPacker::getWidthForHeight(int32_t height) {
-    return defaultWidth(true, height);
+    return FXPackDefaultWidth(this, insets(), true, height);
 }
 int32_t FXPacker::getHeightForWidth(int32_t width) {
-    return defaultHeight(true, width);
+    return FXPackDefaultHeight(this, insets(), true, width);
 }
 
 int32_t FXPacker::focusToward(FXSelector selector, void* argument, bool horizontal, bool forward) {
-    auto coordinate = [horizontal](FXWindow* w) { return horizontal ? w->getX() : w->getY(); };
-    FXWindow* target = nullptr;
-    if (getFocusChild() != nullptr) {
-        int32_t c = coordinate(getFocusChild());
-        for (;;) {
-            FXWindow* best = nullptr;
-            int32_t bound = forward ? 10000000 : -10000000;
-            for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
-                if (!child->shown()) {
-                    continue;
-                }
-                const int32_t v = coordinate(child);
-                if (forward ? (v > c && v < bound) : (v < c && v > bound)) {
-                    bound = v;
-                    best = child;
-                }
-            }
-            if (best == nullptr) {
-                return 0;
-            }
-            if (best->isEnabled() && best->canFocus()) {
-                target = best;
-                break;
-            }
-            if (best->isComposite() && best->handle(this, selector, argument) != 0) {
-                return 1;
-            }
-            c = coordinate(best);
-        }
-    } else {
-        for (FXWindow* child = forward ? getFirst() : getLast(); child != nullptr;
-             child = forward ? child->getNext() : child->getPrev()) {
-            if (!child->shown()) {
-                continue;
-            }
-            if (child->isEnabled() && child->canFocus()) {
-                target = child;
-                break;
-            }
-            if (child->isComposite() && child->handle(this, selector, argument) != 0) {
-                return 1;
-            }
-        }
-        if (target == nullptr) {
-            return 0;
-        }
-    }
-    (void)target->handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    return 1;
+    return FXPackFocusToward(this, selector, argument, horizontal, forward);
 }
 
 int32_t FXPacker::onFocusRight(FXObject*, FXSelector selector, void* argument) {

@@ -10,6 +10,7 @@
 #include "toolkit/layout/fx_frame.h"
 #include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/window/fx_composite.h"
+#include "toolkit/window/fx_pack_rules.h"
 
 class FXPacker : public FXComposite {
     FXDECLARE(FXPacker)
@@ -71,8 +72,8 @@ protected:
     // The width a child takes in the default sizes (no filling), by its default or
     // width-for-height query.
     int32_t childWidth(FXWindow* child, int32_t mw, bool forHeight, int32_t height);
-    int32_t defaultWidth(bool forHeight, int32_t height);
-    int32_t defaultHeight(bool forWidth, int32_t width);
+    // The border and paddings as the packing rules take them.
+    FXPackInsets insets() const;
     // The nearest child along x (horizontal) or y, forward or backward.
     int32_t focusToward(FXSelector selector, void* argument, bool horizontal, bool forward);
 

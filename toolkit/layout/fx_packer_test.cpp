@@ -16,6 +16,7 @@ namespace {
 
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
+using ToolkitTesting::Saved;
 
 // A child of a given default size: a frame with no border whose paddings make the size.
 FXFrame* Sized(FXWindow* parent, uint32_t hints, int32_t w, int32_t h) {
@@ -339,16 +340,6 @@ TEST_F(PackerTest, EnablingAPackerEnablesItsChildren) {
     EXPECT_EQ(leaf->flags() & FLAG_ENABLED, 0u);
     packer.enable();
     EXPECT_NE(leaf->flags() & FLAG_ENABLED, 0u);
-}
-
-std::string Saved(const FXObject* top, const FXObject* container) {
-    FXMemoryStream store(container);
-    EXPECT_TRUE(store.open(nullptr, FXStreamSave));
-    store.saveObject(top);
-    const uint32_t written = store.position();
-    std::string bytes = ToolkitTesting::Taken(store);
-    bytes.resize(written);
-    return bytes;
 }
 
 // A packer holding a frame and a separator loads back with every field and saves the same

@@ -36,6 +36,17 @@ inline std::string Taken(FXMemoryStream& store) {
     return bytes;
 }
 
+// The bytes of the object saved into a memory stream with the container.
+inline std::string Saved(const FXObject* top, const FXObject* container) {
+    FXMemoryStream store(container);
+    EXPECT_TRUE(store.open(nullptr, FXStreamSave));
+    store.saveObject(top);
+    const uint32_t written = store.position();
+    std::string bytes = Taken(store);
+    bytes.resize(written);
+    return bytes;
+}
+
 // A memory stream opened for loading over a copy of the bytes, which it keeps.
 class LoadStream {
 public:

@@ -1,0 +1,263 @@
+#include "toolkit/window/fx_pack_rules.h"
+
+#include <algorithm>
+
+#include "toolkit/window/fx_composite.h"
+
+namespace {
+
+bool Has(uint32_t hints, uint32_t bits) {
+    return (hints & bits) == bits;
+}
+
+// A two-bit placement field: exactly the given value (centre alone, not the fixed position).
+bool Is(uint32_t hints, uint32_t field, uint32_t value) {
+    return (hints & field) == value;
+}
+
+struct Free {
+    int32_t left;
+    int32_t right;
+    int32_t top;
+    int32_t bottom;
+};
+
+int32_t WidthOf(FXWindow* child, uint32_t options, int32_t mw, const Free& free) {
+    const uint32_t hints = child->getLayoutHints();
+    if ((hints & LAYOUT_FIX_WIDTH) != 0) {
+        return child->getWidth();
+    }
+    if ((options & PACK_UNIFORM_WIDTH) != 0) {
+        return mw;
+    }
+    if ((hints & LAYOUT_FILL_X) != 0) {
+        return free.right - free.left;
+    }
+    return -1;
+}
+
+int32_t HeightOf(FXWindow* child, uint32_t options, int32_t mh, const Free& free) {
+    const uint32_t hints = child->getLayoutHints();
+    if ((hints & LAYOUT_FIX_HEIGHT) != 0) {
+        return child->getHeight();
+    }
+    if ((options & PACK_UNIFORM_HEIGHT) != 0) {
+        return mh;
+    }
+    if ((hints & LAYOUT_FILL_Y) != 0) {
+        return free.bottom - free.top;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void FXPackLayout(FXComposite* container, const FXPackInsets& insets, FXSideSizing sizing) {
+    Free free{insets.left, container->getWidth() - insets.right, insets.top,
+              container->getHeight() - insets.bottom};
+    const uint32_t options = container->getOptions();
+    const int32_t mw = (options & PACK_UNIFORM_WIDTH) != 0 ? container->maxChildWidth() : 0;
+    const int32_t mh = (options & PACK_UNIFORM_HEIGHT) != 0
+                           ? container->maxChildHeight(free.right - free.left)
+                           : 0;
+    for (FXWindow* child = container->getFirst(); child != nullptr; child = child->getNext()) {
+        if (!child->shown()) {
+            continue;
+        }
+        const uint32_t hints = child->getLayoutHints();
+        const bool side = (hints & LAYOUT_SIDE_LEFT) != 0;
+        int32_t w;
+        int32_t h;
+        if (side && sizing == FXSideSizing::kHeightFirst) {
+            h = HeightOf(child, options, mh, free);
+            if (h < 0) {
+                h = child->getDefaultHeight(0);
+            }
+            w = WidthOf(child, options, mw, free);
+            if (w < 0) {
+                w = child->getWidthHint();
+            }
+        } else {
+            w = WidthOf(child, options, mw, free);
+            if (w < 0) {
+                w = child->getDefaultWidth();
+            }
+            h = HeightOf(child, options, mh, free);
+            if (h < 0) {
+                h = child->getDefaultHeight(w);
+            }
+        }
+        int32_t x = child->getX();
+        int32_t y = child->getY();
+        if (side) {
+            if (Has(hints, LAYOUT_FIX_Y)) {
+            } else if ((hints & LAYOUT_BOTTOM) != 0) {
+                y = free.bottom - h;
+            } else if ((hints & LAYOUT_CENTER_Y) != 0) {
+                y = free.top + (free.bottom - free.top - h) / 2;
+            } else {
+                y = free.top;
+            }
+            if (Has(hints, LAYOUT_FIX_X)) {
+            } else if (Is(hints, LAYOUT_FIX_X, LAYOUT_CENTER_X)) {
+                x = free.left + (free.right - free.left - w) / 2;
+            } else if ((hints & LAYOUT_SIDE_BOTTOM) != 0) {
+                x = free.right - w;
+                free.right -= w + insets.hspacing;
+            } else {
+                x = free.left;
+                free.left += w + insets.hspacing;
+            }
+        } else {
+            if (Has(hints, LAYOUT_FIX_X)) {
+            } else if ((hints & LAYOUT_RIGHT) != 0) {
+                x = free.right - w;
+            } else if ((hints & LAYOUT_CENTER_X) != 0) {
+                x = free.left + (free.right - free.left - w) / 2;
+            } else {
+                x = free.left;
+            }
+            if (Has(hints, LAYOUT_FIX_Y)) {
+            } else if (Is(hints, LAYOUT_FIX_Y, LAYOUT_CENTER_Y)) {
+                y = free.top + (free.bottom - free.top - h) / 2;
+            } else if ((hints & LAYOUT_SIDE_BOTTOM) != 0) {
+                y = free.bottom - h;
+                free.bottom -= h + insets.vspacing;
+            } else {
+                y = free.top;
+                free.top += h + insets.vspacing;
+            }
+        }
+        child->position(x, y, w, h);
+    }
+    container->clearFlags(FLAG_DIRTY);
+}
+
+int32_t FXPackChildWidth(FXComposite* container, FXWindow* child, int32_t mw, bool forHeight,
+                         int32_t height) {
+    const uint32_t hints = child->getLayoutHints();
+    if ((hints & LAYOUT_FIX_WIDTH) != 0) {
+        return child->getWidth();
+    }
+    if ((container->getOptions() & PACK_UNIFORM_WIDTH) != 0) {
+        return mw;
+    }
+    if ((hints & LAYOUT_IGNORE_WIDTH) != 0) {
+        return 0;
+    }
+    return forHeight ? child->getWidthForHeight(height) : child->getDefaultWidth();
+}
+
+int32_t FXPackDefaultWidth(FXComposite* container, const FXPackInsets& insets, bool forHeight,
+                           int32_t height) {
+    const int32_t mw =
+        (container->getOptions() & PACK_UNIFORM_WIDTH) != 0 ? container->maxChildWidth() : 0;
+    int32_t wmax = 0;
+    int32_t wcum = 0;
+    for (FXWindow* child = container->getLast(); child != nullptr; child = child->getPrev()) {
+        if (!child->shown()) {
+            continue;
+        }
+        const uint32_t hints = child->getLayoutHints();
+        const int32_t w = FXPackChildWidth(container, child, mw, forHeight, height);
+        if (Has(hints, LAYOUT_FIX_X)) {
+            wmax = std::max(wmax, w + child->getX());
+        } else if ((hints & LAYOUT_SIDE_LEFT) != 0) {
+            if (child->getNext() != nullptr) {
+                wcum += insets.hspacing;
+            }
+            wcum += w;
+        } else {
+            wcum = std::max(wcum, w);
+        }
+    }
+    return insets.left + insets.right + std::max(wmax, wcum);
+}
+
+int32_t FXPackDefaultHeight(FXComposite* container, const FXPackInsets& insets, bool forWidth,
+                            int32_t width) {
+    const uint32_t options = container->getOptions();
+    const int32_t inner = width - insets.left - insets.right;
+    const int32_t mh = (options & PACK_UNIFORM_HEIGHT) != 0 ? container->maxChildHeight(inner) : 0;
+    int32_t hmax = 0;
+    int32_t hcum = 0;
+    for (FXWindow* child = container->getLast(); child != nullptr; child = child->getPrev()) {
+        if (!child->shown()) {
+            continue;
+        }
+        const uint32_t hints = child->getLayoutHints();
+        int32_t h;
+        if ((hints & LAYOUT_FIX_HEIGHT) != 0) {
+            h = child->getHeight();
+        } else if ((options & PACK_UNIFORM_HEIGHT) != 0) {
+            h = mh;
+        } else {
+            h = forWidth ? child->getHeightForWidth(inner) : child->getDefaultHeight(inner);
+        }
+        if (Has(hints, LAYOUT_FIX_Y)) {
+            hmax = std::max(hmax, h + child->getY());
+        } else if ((hints & LAYOUT_SIDE_LEFT) != 0) {
+            hcum = std::max(hcum, h);
+        } else {
+            if (child->getNext() != nullptr) {
+                hcum += insets.vspacing;
+            }
+            hcum += h;
+        }
+    }
+    return insets.top + insets.bottom + std::max(hmax, hcum);
+}
+
+int32_t FXPackFocusToward(FXComposite* container, FXSelector selector, void* argument,
+                          bool horizontal, bool forward) {
+    auto coordinate = [horizontal](FXWindow* w) { return horizontal ? w->getX() : w->getY(); };
+    FXWindow* target = nullptr;
+    if (container->getFocusChild() != nullptr) {
+        int32_t c = coordinate(container->getFocusChild());
+        for (;;) {
+            FXWindow* best = nullptr;
+            int32_t bound = forward ? 10000000 : -10000000;
+            for (FXWindow* child = container->getFirst(); child != nullptr;
+                 child = child->getNext()) {
+                if (!child->shown()) {
+                    continue;
+                }
+                const int32_t v = coordinate(child);
+                if (forward ? (v > c && v < bound) : (v < c && v > bound)) {
+                    bound = v;
+                    best = child;
+                }
+            }
+            if (best == nullptr) {
+                return 0;
+            }
+            if (best->isEnabled() && best->canFocus()) {
+                target = best;
+                break;
+            }
+            if (best->isComposite() && best->handle(container, selector, argument) != 0) {
+                return 1;
+            }
+            c = coordinate(best);
+        }
+    } else {
+        for (FXWindow* child = forward ? container->getFirst() : container->getLast();
+             child != nullptr; child = forward ? child->getNext() : child->getPrev()) {
+            if (!child->shown()) {
+                continue;
+            }
+            if (child->isEnabled() && child->canFocus()) {
+                target = child;
+                break;
+            }
+            if (child->isComposite() && child->handle(container, selector, argument) != 0) {
+                return 1;
+            }
+        }
+        if (target == nullptr) {
+            return 0;
+        }
+    }
+    (void)target->handle(container, FXSEL(SEL_FOCUS_SELF, 0), argument);
+    return 1;
+}
