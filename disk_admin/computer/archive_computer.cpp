@@ -211,6 +211,29 @@ archive_partition_holder::~archive_partition_holder() {
         owner_->holders().unlink(this);
 }
 
+namespace {
+
+// A device of an archived partition: the facet's reader, kept alive as long as the device is.
+class archived_partition_device : public Fdisk::SimpleDiskRestricted {
+public:
+    explicit archived_partition_device(std::shared_ptr<Fdisk::SimpleDisk> reader)
+        : SimpleDiskRestricted(reader.get(), Fdisk::kViewFull), reader_(std::move(reader)) {}
+
+private:
+    std::shared_ptr<Fdisk::SimpleDisk> reader_;
+};
+
+}  // namespace
+
+std::unique_ptr<Fdisk::SimpleDisk> archive_partition_holder::open_own_device() const {
+    if (facet_ == nullptr || read_error_)
+        return nullptr;
+    std::shared_ptr<Fdisk::SimpleDisk> reader = facet_->open_item(item_);
+    if (!reader)
+        return nullptr;
+    return std::make_unique<archived_partition_device>(std::move(reader));
+}
+
 uint8_t archive_partition_holder::letter(da_letter_scheme scheme) const {
     if (stored_letter_ != 0)
         return stored_letter_;

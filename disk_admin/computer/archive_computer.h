@@ -105,6 +105,9 @@ public:
     ~archive_partition_holder() override;
 
     [[nodiscard]] stddisk* disk() const override { return nullptr; }
+    // The partition's archived sectors through the facet's reader of the item (sector 0 the
+    // partition's first); null when the facet has no reader for it.
+    [[nodiscard]] std::unique_ptr<Fdisk::SimpleDisk> open_own_device() const override;
     [[nodiscard]] const uint8_t* volume_guid() const override { return info_.volume_id(); }
     [[nodiscard]] uint8_t letter(da_letter_scheme scheme) const override;
     [[nodiscard]] uint8_t stored_letter() const override { return stored_letter_; }

@@ -6,6 +6,7 @@
 #include "disk_admin/holder/user_holder_data.h"
 #include "disk_admin/util/linked_list.h"
 #include "disk_admin/volume/vol_handler.h"
+#include "fdisk/ver2/simple_disk.h"
 
 holder::holder(stddisk* disk, uint64_t start, uint64_t size, uint8_t index, table_holder* parent)
     : start_(start), size_(size), index_(index), parent_(parent), disk_(disk) {}
@@ -24,6 +25,10 @@ holder::holder(stddisk* disk, const holder& other, table_holder* parent)
         volume_ = other.volume_;
         volume_->add_ref();
     }
+}
+
+std::unique_ptr<Fdisk::SimpleDisk> holder::open_own_device() const {
+    return nullptr;
 }
 
 holder::~holder() {

@@ -10,8 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "disk_admin/letters/letter_scheme.h"
+
+namespace Fdisk {
+class SimpleDisk;
+}
 
 class stddisk;
 class table_holder;
@@ -75,6 +80,10 @@ public:
     virtual void remove(bool apply, bool take_volume, removal_record* record, bool force) {}
     [[nodiscard]] virtual uint32_t id() const { return 0; }
     [[nodiscard]] virtual stddisk* disk() const { return disk_; }
+    // A new sector device of the holder's own holding just its sectors (an image of the
+    // partition, sector 0 its first), the caller's; null for a holder whose sectors are reached
+    // only through its disk.
+    [[nodiscard]] virtual std::unique_ptr<Fdisk::SimpleDisk> open_own_device() const;
     // The 16-byte volume id, or null.
     [[nodiscard]] virtual const uint8_t* volume_guid() const { return nullptr; }
     // The letter of a scheme (a blank for a holder that takes none).

@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "disk_admin/fs/fs_codes.h"
+#include "disk_admin/holder/holder.h"
+#include "disk_admin/holder/holder_lookups.h"
+#include "disk_admin/ops/da_relocation.h"
 #include "processor/diskadm/operation_descriptions.h"
 #include "processor/diskadm/parameter_controls.h"
 #include "processor/diskadm/volume_helpers.h"
@@ -391,6 +395,151 @@ TEST(PlanTextsOfVolumes, CopyResizeAndMove) {
         EXPECT_EQ(text.find("New volume label"), std::string::npos) << text;
         ClearOperationDescriptions();
     }
+}
+
+// Two FAT16 partitions on whole cylinders, touching, merged with the layer's change command and
+// a second source: the merge title, both partitions and the result on the disk, file-system,
+// size and root-entry lines (mkfs.fat -r gives the second one more root entries).
+TEST(PlanTextsOfVolumes, MergeOfTwoPartitions) {
+    constexpr uint64_t kCylinder = 16065;
+    ImageDisk disk;
+    disk.script = "start=16065, size=64260, type=6\nstart=80325, size=64260, type=6\n";
+    disk.bytes = 128ull << 20;
+    disk.fill = [](const TestSupport::Sandbox&, const std::string& image) {
+        DaTesting::Run("mkfs.fat -F 16 -r 512 -n FIRST --offset 16065 '" + image +
+                       "' 32130 >/dev/null 2>&1");
+        DaTesting::Run("mkfs.fat -F 16 -r 1024 -n SECOND --offset 80325 '" + image +
+                       "' 32130 >/dev/null 2>&1");
+    };
+    Fdisk::Testing::ContentStandIn content;
+    ImageComputer images({disk});
+    const uint32_t second = images.PartitionId(1, 2);
+    (void)da_set_value(61, images.PartitionId(1, 1));
+    ASSERT_EQ(da_get_value(105), uint64_t{kDaFsFat16});
+    ASSERT_EQ(da_get_value(119), 512u);
+    (void)da_set_value(8, 0);
+    (void)da_set_value(107, second);
+    (void)da_set_value(120, 8 * kCylinder);
+    (void)da_set_value(16, 0);
+    ASSERT_EQ(da_manager().error_code, 0u);
+
+    BuildOperationDescriptions(false);
+    ASSERT_GE(GetOperationDescriptionCount(), 1u);
+    const OperationDescription* merge = nullptr;
+    for (const OperationDescription* e = GetFirstOperationDescription(); e != nullptr; e = e->next)
+        if (e->kind == 8)
+            merge = e;
+    ASSERT_NE(merge, nullptr);
+    EXPECT_EQ(Utf8(merge->title), "Merging partitions");
+    const std::string text = Utf8(merge->text);
+    EXPECT_NE(text.find("Hard disk:\t<indent value=10>1</indent>"), std::string::npos) << text;
+    EXPECT_NE(text.find("File system:\t<indent value=10>FAT16</indent>"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Label of 1st merged partition:\t<indent value=10>FIRST"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Label of 2nd merged partition:\t<indent value=10>SECOND"),
+              std::string::npos)
+        << text;
+    // Both sizes, then the result's: the size line of the merged pair.
+    const std::unique_ptr<Processor::SizeFormat> sizes(Processor::SizeFormat::Create());
+    Processor::String each, whole;
+    FormatSizeInUnit(each, *sizes, 4.0 * kCylinder * 512, 2);
+    FormatSizeInUnit(whole, *sizes, 8.0 * kCylinder * 512, 2);
+    EXPECT_NE(text.find("Size:\t<indent value=10>" + Utf8(each) + ", " + Utf8(each) + " -> " +
+                        Utf8(whole) + "</indent>"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Root entries:\t<indent value=10>512, 1024 -> "), std::string::npos)
+        << text;
+    ClearOperationDescriptions();
+}
+
+// The file-relocation split stands above the layer; this one leaves the model as it is and
+// answers the partition that follows the split one as the second part, so that the layer records
+// the three sides of a split (the partition before, the partition after, the second part).
+class NextPartitionSplit : public dirizu_zudivezed::MainOperation {
+public:
+    uint32_t Check(uint32_t) override { return 0; }
+    uint32_t ApplyToModel() override {
+        const holder* h = da_find_holder(static_cast<uint32_t>(da_get_value(61)));
+        for (const holder* next = h != nullptr ? h->next_holder : nullptr; next != nullptr;
+             next = next->next_holder) {
+            if (next->id() != 0)
+                return next->id();
+        }
+        return 0;
+    }
+    uint32_t Execute() override { return 0; }
+    void AddPath(const char16_t*, bool) override {}
+    void SetUiObject(void* ui, uint32_t) override { ui_ = ui; }
+    void* UiObject() const override { return ui_; }
+    dirizu_zudivezed::RelocationOptions* OptionsCopy() const override {
+        auto* copy = static_cast<dirizu_zudivezed::RelocationOptions*>(
+            da_block_alloc(sizeof(dirizu_zudivezed::RelocationOptions)));
+        *copy = options_;
+        return copy;
+    }
+    void SetOptions(const dirizu_zudivezed::RelocationOptions& o) override { options_ = o; }
+    const dirizu_zudivezed::RelocationOptions& Options() const override { return options_; }
+    uint64_t Description() const override { return 0; }
+
+private:
+    void* ui_ = nullptr;
+    dirizu_zudivezed::RelocationOptions options_;
+};
+
+dirizu_zudivezed::MainOperation* MakeNextPartitionSplit(dirizu_zudivezed::StepProgress) {
+    return new NextPartitionSplit;
+}
+
+// A FAT16 partition split (8 cylinders; the second part the 4-cylinder FAT16 partition behind
+// it): the split title, the disk, the size line in the split's order (the partition split, then
+// the first and the second part) and no root-entry line, which a split never shows, although
+// the root entries differ (mkfs.fat -r).
+TEST(PlanTextsOfVolumes, SplitOfAPartition) {
+    constexpr uint64_t kCylinder = 16065;
+    ImageDisk disk;
+    disk.script = "start=16065, size=128520, type=6\nstart=144585, size=64260, type=6\n";
+    disk.bytes = 128ull << 20;
+    disk.fill = [](const TestSupport::Sandbox&, const std::string& image) {
+        DaTesting::Run("mkfs.fat -F 16 -r 1024 -n WHOLE --offset 16065 '" + image +
+                       "' 64260 >/dev/null 2>&1");
+        DaTesting::Run("mkfs.fat -F 16 -r 512 -n PART --offset 144585 '" + image +
+                       "' 32130 >/dev/null 2>&1");
+    };
+    Fdisk::Testing::ContentStandIn content;
+    ImageComputer images({disk});
+    Platform::ScopedHook<dirizu_zudivezed::RelocationMakers> makers(
+        da_relocation_makers_slot(), {nullptr, &MakeNextPartitionSplit});
+    (void)da_set_value(61, images.PartitionId(1, 1));
+    ASSERT_EQ(da_get_value(119), 1024u);
+    int ui = 0;
+    (void)da_set_value(78, 0);
+    (void)da_set_value(81, reinterpret_cast<uintptr_t>(&ui));
+    ASSERT_EQ(da_manager().error_code, 0u);
+
+    BuildOperationDescriptions(false);
+    const OperationDescription* split = nullptr;
+    for (const OperationDescription* e = GetFirstOperationDescription(); e != nullptr; e = e->next)
+        if (e->kind == 81)
+            split = e;
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(Utf8(split->title), "Splitting partition");
+    const std::string text = Utf8(split->text);
+    EXPECT_NE(text.find("Hard disk:\t<indent value=10>1</indent>"), std::string::npos) << text;
+    EXPECT_NE(text.find("File system:\t<indent value=10>FAT16</indent>"), std::string::npos)
+        << text;
+    const std::unique_ptr<Processor::SizeFormat> sizes(Processor::SizeFormat::Create());
+    Processor::String whole, part;
+    FormatSizeInUnit(whole, *sizes, 8.0 * kCylinder * 512, 2);
+    FormatSizeInUnit(part, *sizes, 4.0 * kCylinder * 512, 2);
+    EXPECT_NE(text.find("Size:\t<indent value=10>" + Utf8(whole) + " -> " + Utf8(whole) + ", " +
+                        Utf8(part) + "</indent>"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Root entries"), std::string::npos) << text;
+    ClearOperationDescriptions();
 }
 
 // A disk operation's text is message 895 as ICU formats it with the same arguments.

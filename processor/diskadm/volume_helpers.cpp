@@ -105,13 +105,23 @@ rio_dir* OpenPartitionRoot(uint32_t partitionId, uint32_t flags) {
             cached->Release();
             return root;
         }
-        stddisk* disk = h->disk();
-        if (disk == nullptr)
-            return nullptr;
-        FileSystemDriver* driver = OpenFileSystemDriver(disk, h->start(), h->size());
-        if (driver == nullptr)
-            return nullptr;
-        driver->device_flags |= FileSystemDriver::kReportChange;
+        FileSystemDriver* driver = nullptr;
+        if (std::unique_ptr<Fdisk::SimpleDisk> own = h->open_own_device()) {
+            // A partition image: the whole device is the volume, and the driver deletes it.
+            driver = OpenFileSystemDriver(own.get(), 0, own->GetLastSector() + 1);
+            if (driver == nullptr)
+                return nullptr;
+            (void)own.release();
+            driver->device_flags |= FileSystemDriver::kOwnsDevice;
+        } else {
+            stddisk* disk = h->disk();
+            if (disk == nullptr)
+                return nullptr;
+            driver = OpenFileSystemDriver(disk, h->start(), h->size());
+            if (driver == nullptr)
+                return nullptr;
+            driver->device_flags |= FileSystemDriver::kReportChange;
+        }
         if (VolumeDriverCache::Insert(partitionId, *driver))
             return driver->OpenRoot();
         // Another thread cached a driver for the partition meanwhile: use that one.

@@ -27,7 +27,8 @@ inline constexpr uint32_t kVolumeRootOwnDriver = 1;
 
 // The root directory of the file system on the partition with the layer's id, or null (no such
 // partition, no device, or no file system the drivers recognise; nothing is cached then). The
-// caller deletes it. This is the layer's volume-root opener (da_open_volume_root), installed at
+// caller deletes it. A partition with a device of its own (an archived partition image) is read
+// through that device, any other through its disk's sectors. This is the layer's volume-root opener (da_open_volume_root), installed at
 // start.
 [[nodiscard]] rio_dir* OpenPartitionRoot(uint32_t partitionId, uint32_t flags);
 

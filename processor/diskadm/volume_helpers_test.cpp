@@ -1,5 +1,6 @@
 // Type and file-system texts, and partitions' roots opened over the layer's emulated computer on
-// an sfdisk image whose first partition holds a mkfs.fat volume.
+// an sfdisk image whose first partition holds a mkfs.fat volume, and over an archive computer
+// whose partitions are images of their own.
 #include "processor/diskadm/volume_helpers.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,21 @@
 
 #include "common/file/dir.h"
 #include "common/file/file_errors.h"
+#include "disk_admin/computer/archive_computer.h"
 #include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/ops/file_replacements.h"
 #include "disk_admin/testing/mbr_oracles.h"
+#include "disk_admin/testing/test_facet.h"
+#include "fdisk/ver2/testing/open_image.h"
 #include "disk_admin/types/partition_types.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "file/mount/testing/local_drives.h"
+#include "file/file_system_driver.h"
 #include "file/mount/volume_mount_manager.h"
 #include "file/volume_driver_cache.h"
 #include "processor/diskadm/testing/image_computer.h"
+#include "tests/support/sandbox.h"
 
 namespace {
 
@@ -118,6 +124,17 @@ std::set<std::string> RootNames(rio_dir& root) {
     return names;
 }
 
+// The root's names as `mdir -a -b` lists them for an mtools image spec.
+std::set<std::string> MdirRoot(const std::string& volume) {
+    std::set<std::string> names;
+    std::istringstream listing(DaTesting::Run("mdir -a -b -i '" + volume + "' ::/"));
+    for (std::string line; std::getline(listing, line);) {
+        if (line.rfind("::/", 0) == 0)
+            names.insert(line.substr(3));
+    }
+    return names;
+}
+
 class VolumeRootTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -139,15 +156,7 @@ protected:
     }
     const TestSupport::Sandbox& box() { return images->box; }
 
-    std::set<std::string> MdirNames() {
-        std::set<std::string> names;
-        std::istringstream listing(DaTesting::Run("mdir -a -b -i '" + volume + "' ::/"));
-        for (std::string line; std::getline(listing, line);) {
-            if (line.rfind("::/", 0) == 0)
-                names.insert(line.substr(3));
-        }
-        return names;
-    }
+    std::set<std::string> MdirNames() { return MdirRoot(volume); }
 
     std::unique_ptr<ImageComputer> images;
     std::string volume;
@@ -231,6 +240,71 @@ TEST(MountedVolumeRoot, HandlerBranchAndOwnDriverBranch) {
         if (cached != nullptr)
             cached->Release();
     }
+}
+
+// An archive's partitions have no disk of their own sectors: each is read through the facet's
+// reader of its item, a partition image (here a mkfs.fat -C image). The driver owns that device,
+// is cached and shared like any other, and takes the device with it when the last root goes. A
+// blank image and an item without a reader answer null and cache nothing.
+TEST(ArchivedVolumeRoot, PartitionImageIsTheVolumesOwnDevice) {
+    TestSupport::Sandbox box;
+    const std::string vol = box.File("vol.img");
+    DaTesting::Run("mkfs.fat -F 16 -s 1 -n ARCH -C '" + vol + "' 4096 >/dev/null 2>&1");
+    box.WriteFile("kept.txt", "archived");
+    DaTesting::Run("mcopy -i '" + vol + "' '" + box.File("kept.txt") + "' ::/");
+    DaTesting::Run("mmd -i '" + vol + "' ::/Dir");
+    const std::set<std::string> expected = MdirRoot(vol);
+    ASSERT_EQ(expected, (std::set<std::string>{"kept.txt", "Dir/"}));
+    const std::string blank = box.MakeImage("blank.img", 1 << 20);
+
+    Fdisk::Error error;
+    std::shared_ptr<Fdisk::SimpleDisk> reader = Fdisk::Testing::OpenImage(vol, error);
+    ASSERT_TRUE(reader) << error.GetCode();
+    std::shared_ptr<Fdisk::SimpleDisk> blankReader = Fdisk::Testing::OpenImage(blank, error);
+    ASSERT_TRUE(blankReader) << error.GetCode();
+    auto* facet = new DaTesting::TestFacet;
+    facet->AddDisk(1, 99999);
+    facet->AddPartition(2048, 8192, 0x06).reader = reader;
+    facet->AddPartition(10240, 2048, 0x06).reader = blankReader;
+    facet->AddPartition(12288, 2048, 0x06);
+    archive_computer* computer = da_create_archive_computer(facet, nullptr);
+    std::vector<uint32_t> ids;
+    for (holder* h = computer->first_disk()->holders().first(); h != nullptr; h = h->next_holder)
+        ids.push_back(h->id());
+    ASSERT_EQ(ids.size(), 3u);
+
+    for (const uint32_t flags : {0u, DaProcessor::kVolumeRootOwnDriver}) {
+        SCOPED_TRACE(flags);
+        facet->opens = 0;
+        std::unique_ptr<rio_dir> first(da_open_volume_root(ids[0], flags));
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(RootNames(*first), expected);
+        FileSystemDriver* cached = VolumeDriverCache::Find(ids[0]);
+        ASSERT_NE(cached, nullptr);
+        EXPECT_EQ(cached->device_flags & FileSystemDriver::kOwnsDevice,
+                  FileSystemDriver::kOwnsDevice);
+        EXPECT_EQ(cached->device_flags & FileSystemDriver::kReportChange, 0u);
+        EXPECT_NE(cached->device(), reader.get());
+        EXPECT_EQ(cached->device()->GetLastSector(), reader->GetLastSector());
+        // The second root comes from the cached driver: no second device is opened.
+        std::unique_ptr<rio_dir> second(da_open_volume_root(ids[0], flags));
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(facet->opens, 1u);
+        EXPECT_EQ(VolumeDriverCache::Find(ids[0]), cached);
+        cached->Release();
+        cached->Release();
+        EXPECT_EQ(RootNames(*second), expected);
+        second.reset();
+        first.reset();
+        EXPECT_EQ(VolumeDriverCache::Find(ids[0]), nullptr);
+    }
+    // The reader outlives the drivers' devices, which only shared it.
+    EXPECT_EQ(reader.use_count(), 2);
+    for (const uint32_t id : {ids[1], ids[2]}) {
+        EXPECT_EQ(da_open_volume_root(id, 0), nullptr);
+        EXPECT_EQ(VolumeDriverCache::Find(id), nullptr);
+    }
+    computer->destroy();
 }
 
 TEST_F(VolumeRootTest, UnrecognisedOrMissingPartitionAnswersNull) {

@@ -112,6 +112,14 @@ Common::Error ContentStandIn::ReadParameters(uint32_t flags, PartitionParameters
             std::memset(copy.volumeLabel, 0, sizeof copy.volumeLabel);
             std::memcpy(copy.volumeLabel, &sector[serial + 4], 11);
         }
+        // FAT12/16 (type 9): the root directory's sectors from the boot sector's root entries (32 bytes
+        // each) and bytes per sector.
+        if (copy.fsType == FS_TYPE_FAT16 && sector.size() >= 19) {
+            const uint32_t entries = sector[17] | (uint32_t{sector[18]} << 8);
+            const uint32_t bytes = sector[11] | (uint32_t{sector[12]} << 8);
+            if (bytes != 0)
+                copy.RootSize = (entries * 32 + bytes - 1) / bytes;
+        }
     }
     copy.error = error;
     record = copy;

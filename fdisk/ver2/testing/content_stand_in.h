@@ -2,9 +2,10 @@
 // parameter entry reads the boot sector at the record's start and tells FAT boot sectors by their
 // file-system label ("FAT12   " or "FAT16   " at 0x36: type 9, "FAT32   " at 0x52: type 10);
 // other content is type 0; a FAT boot sector's 4-byte volume serial goes to volumeId and its
-// 11-byte label field to volumeLabel. The detect entry and the jobs that read (bit 0x100) read
-// the same way. A failed read is returned as the entry's error. The format entry records what it
-// was given and answers formatResult. Every call is recorded. The service in place before comes
+// 11-byte label field to volumeLabel, a FAT12/16 boot sector's root entries to RootSize (in
+// sectors). The detect entry and the jobs that read (bit 0x100) read the same way. A failed read
+// is returned as the entry's error. The format entry records what it was given and answers
+// formatResult. Every call is recorded. The service in place before comes
 // back when the stand-in goes.
 #pragma once
 
