@@ -394,7 +394,12 @@ void da_clear_disk_with(stddisk& disk, uint32_t passes, bool silent) {
     }
     m.current_holder = nullptr;
     da_set_last_error(0);
-    da_volumes().delete_of_disk(&disk);
+    // The analysed file systems of the disk describe its content, and only the execution
+    // changes that. A rebuild keeps them, so that going back to the tables as read (each
+    // rebuild and the execution start with it) does not analyse every file system of the
+    // disk again.
+    if (executing())
+        da_volumes().delete_of_disk(&disk);
     disk.set_scheme_code(0);
 
     if (executing()) {

@@ -42,6 +42,8 @@ using DaTesting::TestFacet;
 constexpr uint64_t kTagTest = 0x5445535444430001ull;
 constexpr uint32_t kStopped = 0x70022;
 constexpr uint32_t kJobAnalyse = 0x300;
+constexpr uint32_t kJobCopy = 0xa300;
+constexpr uint32_t kJobFormat = 0x6000;
 
 uint32_t LastError() {
     return static_cast<uint32_t>(da_get_value(148));
@@ -315,6 +317,55 @@ TEST_F(ImageCopy, StoppedOrFailedRestoreLeavesTheTargetCleared) {
             EXPECT_EQ(Errors()[0].code, 44u);
         }
     }
+}
+
+// A rebuild that clears the target in its model leaves the target's analysed file system alone:
+// the disk still holds it. So the execution, which starts from the tables as read, does not
+// analyse the target again before it copies. Once the copy has changed the target, the old
+// analysis is gone and the rescan after the copy analyses what was written.
+TEST(DiskCopyAnalysis, TargetIsAnalysedAgainOnlyAfterTheCopy) {
+    CORVALEN_REQUIRE_TOOL("sfdisk");
+    CommandImages images(kDaInitReal);
+    const Fdisk::SimpleDisk* target = images.Disk(2);
+    struct Job {
+        uint32_t job;
+        const Fdisk::SimpleDisk* disk;
+    };
+    std::vector<Job> jobs;
+    Fdisk::ContentService service;
+    service.job = [&jobs](uint32_t job, PartitionParameters* params, PartitionParameters*,
+                          PartitionParameters*, const FsOptions&, uint8_t*) {
+        if (job == kJobAnalyse)
+            params->valid = 1;
+        jobs.push_back({job, params->disk});
+        return Common::Error();
+    };
+    Platform::ScopedHook<Fdisk::ContentService> hook(Platform::SlotOf<Fdisk::ContentService>(),
+                                                     std::move(service));
+    (void)da_set_value(41, images.ComputerId());
+    (void)da_set_value(49, images.DiskId(2));
+    (void)da_set_value(44, images.DiskId(1));
+    ASSERT_EQ(LastError(), 0u);
+    da_rebuild(1);
+    ASSERT_EQ(LastError(), 0u);
+
+    jobs.clear();
+    da_execute(nullptr);
+    EXPECT_EQ(LastError(), 0u);
+    size_t copied = jobs.size();
+    for (size_t i = 0; i < jobs.size() && copied == jobs.size(); ++i)
+        copied = (jobs[i].job == kJobCopy || jobs[i].job == kJobFormat) && jobs[i].disk == target
+                     ? i
+                     : copied;
+    ASSERT_LT(copied, jobs.size());
+    size_t before = 0;
+    size_t after = 0;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (jobs[i].job == kJobAnalyse && jobs[i].disk == target)
+            ++(i < copied ? before : after);
+    }
+    EXPECT_EQ(before, 0u);
+    EXPECT_GT(after, 0u);
 }
 
 }  // namespace
