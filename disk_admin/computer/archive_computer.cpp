@@ -206,6 +206,10 @@ archive_partition_holder::archive_partition_holder(archive_disk* disk, archive_f
     }
 }
 
+stddisk* archive_partition_holder::listing_disk() const {
+    return owner_;
+}
+
 archive_partition_holder::~archive_partition_holder() {
     if (owner_ != nullptr && owner_->holders().contains(this))
         owner_->holders().unlink(this);

@@ -105,6 +105,7 @@ public:
     ~archive_partition_holder() override;
 
     [[nodiscard]] stddisk* disk() const override { return nullptr; }
+    [[nodiscard]] stddisk* listing_disk() const override;
     // The partition's archived sectors through the facet's reader of the item (sector 0 the
     // partition's first); null when the facet has no reader for it.
     [[nodiscard]] std::unique_ptr<Fdisk::SimpleDisk> open_own_device() const override;

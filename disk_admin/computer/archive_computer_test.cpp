@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "disk_admin/computer/computer_list.h"
+#include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "disk_admin/testing/test_facet.h"
@@ -82,6 +83,16 @@ TEST(ArchiveComputer, GroupsAndOrdersItsDisks) {
         {0, 4, 6, true, {63, 100}}, {8, 1, 10, false, {}}, {8, 2, 11, true, {}},
     };
     EXPECT_EQ(Disks(computer), expected);
+    // The holder walk passes over every disk's list, archived partitions (which lie on no disk
+    // of the model) included, and finds each by its id.
+    std::vector<uint64_t> walked;
+    for (holder* h = da_next_holder(nullptr, computer); h != nullptr; h = da_next_holder(h, computer)) {
+        walked.push_back(h->start());
+        if (h->id() != 0) {  // the root table has none
+            EXPECT_EQ(da_find_holder(h->id()), h) << h->start();
+        }
+    }
+    EXPECT_EQ(walked, (std::vector<uint64_t>{0, 2048, 4096, 63, 100}));
     stddisk* first = computer->first_disk();
     EXPECT_TRUE(first->holders().first()->is_table());
     EXPECT_EQ(first->chain_length(), 1U);

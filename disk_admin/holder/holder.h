@@ -80,6 +80,9 @@ public:
     virtual void remove(bool apply, bool take_volume, removal_record* record, bool force) {}
     [[nodiscard]] virtual uint32_t id() const { return 0; }
     [[nodiscard]] virtual stddisk* disk() const { return disk_; }
+    // The disk whose holder list holds this holder: its disk, except for holders whose sectors
+    // lie on no disk of the model (an archive's partitions), which name their disk here.
+    [[nodiscard]] virtual stddisk* listing_disk() const { return disk(); }
     // A new sector device of the holder's own holding just its sectors (an image of the
     // partition, sector 0 its first), the caller's; null for a holder whose sectors are reached
     // only through its disk.

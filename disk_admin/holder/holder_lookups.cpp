@@ -48,7 +48,9 @@ holder* da_next_holder(const holder* h, const da_computer* computer) {
     if (h != nullptr) {
         if (h->next_holder != nullptr)
             return h->next_holder;
-        disk = h->disk();
+        // The walk goes on from the disk that lists the holder: an archive's partitions lie
+        // on no disk of the model but are listed by their archive disk.
+        disk = h->listing_disk();
         if (disk == nullptr)
             return nullptr;
     }
