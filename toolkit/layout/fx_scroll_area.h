@@ -49,8 +49,7 @@ public:
         return (getOptions() & HSCROLLING_OFF) != HSCROLLING_OFF;
     }
     bool isVerticalScrollable() const { return (getOptions() & VSCROLLING_OFF) != VSCROLLING_OFF; }
-    // Scrolls so that the content point (x, y) is at the viewport's top left, within the bars'
-    // ranges.
+    // Moves the content to the offset (x, y), 0 or negative, as far as the bars' ranges allow.
     void setPosition(int32_t x, int32_t y);
     void getPosition(int32_t& x, int32_t& y) const {
         x = pos_x;
