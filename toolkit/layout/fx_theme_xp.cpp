@@ -902,7 +902,7 @@ bool FXThemeXP::drawSlider(FXDC* dc, const FXRectangle& rectangle, FXWindow* win
     const auto stippled = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
         dc->setStipple(8u, 0, 0);
         dc->setFillStyle(FILL_OPAQUESTIPPLED);
-        dc->setForeground(slider->slotColor);
+        dc->setForeground(slider->slotColor.color());
         dc->setBackground(slider->getBaseColor());
         dc->fillRectangle(x, y, w, h);
         dc->setFillStyle(FILL_SOLID);
@@ -931,7 +931,7 @@ bool FXThemeXP::drawSlider(FXDC* dc, const FXRectangle& rectangle, FXWindow* win
             fill(b, y0, sx - b, ah);
             fill(sx + s, y0, width - b - s - sx, ah);
             slider->drawDoubleSunkenRectangle(dc, sx, y0, s, ah);
-            dc->setForeground(slider->slotColor);
+            dc->setForeground(slider->slotColor.color());
             dc->fillRectangle(sx + 2, y0 + 2, s - 4, ah - 4);
             if (slider->isEnabled()) {
                 slider->drawSliderHead(dc, x0, slider->headpos, aw, slider->headsize);
@@ -971,20 +971,15 @@ bool FXThemeXP::drawSlider(FXDC* dc, const FXRectangle& rectangle, FXWindow* win
     fill(b, b, u, v);
     dc->setClipRectangle(rectangle);
     // Tick marks: a 1 x 4 bar per tick value, centred on that value's head position.
-    if ((ticksTop || ticksBottom) && slider->high > slider->low) {
-        const int32_t step = slider->delta > 0 ? slider->delta : std::max(slider->incr, 1);
-        const int32_t travel = width - 2 * b - slider->getPadLeft() - slider->getPadRight() -
-                               slider->headsize - 4;
-        const int32_t left = b + slider->getPadLeft() + 2;
+    if (ticksTop || ticksBottom) {
+        const int32_t first = slider->headStart() + slider->headsize / 2;
         dc->setForeground(0xFF000000);
-        for (int64_t value = slider->low; value <= slider->high; value += step) {
-            const int64_t at = left + (value - slider->low) * travel / (int64_t{slider->high} - slider->low) +
-                               slider->headsize / 2;
+        for (const int32_t offset : slider->tickOffsets()) {
             if (ticksTop) {
-                dc->fillRectangle(static_cast<int32_t>(at), y0, 1, 4);
+                dc->fillRectangle(first + offset, y0, 1, 4);
             }
             if (ticksBottom) {
-                dc->fillRectangle(static_cast<int32_t>(at), height - b - slider->getPadBottom() - 4, 1, 4);
+                dc->fillRectangle(first + offset, height - b - slider->getPadBottom() - 4, 1, 4);
             }
         }
     }

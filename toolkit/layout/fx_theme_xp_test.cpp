@@ -544,11 +544,12 @@ TEST_F(ThemeXP, MdiChildLayoutByState) {
 // the back colour around them, one tick bar per tick value in the bottom band.
 TEST_F(ThemeXP, SkinnedSliderByProbes) {
     CORVALEN_REQUIRE_TOOL("convert");
-    auto* slider = Place(new FXSlider(shell, SLIDER_TICKS_BOTTOM), 0, 0, 100, 30);
+    auto* slider = Place(new FXSlider(shell, nullptr, 0, SLIDER_TICKS_BOTTOM), 0, 0, 100, 30);
     slider->setBackColor(0xFF203040);
-    slider->headpos = 40;
     slider->delta = 25;
     Map();
+    // After the layout, which places the head at the value's place.
+    slider->headpos = 40;
     FXPaintDevice* dc = FXPaintDevice::beginWindow(slider);
     EXPECT_TRUE(theme()->drawSlider(dc, FXRectangle{0, 0, 100, 30}, slider));
     FXPaintDevice::endAndDelete(dc);
@@ -824,13 +825,13 @@ TEST_F(ThemeXP, SliderThumbEqualsTheFlattenedFrame) {
     } kCases[] = {{true, 0}, {false, 3}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.frame);
-        auto* slider = Place(new FXSlider(shell, 0), 0, 0, 100, 21);
+        auto* slider = Place(new FXSlider(shell, nullptr, 0, 0), 0, 0, 100, 21);
         slider->setBackColor(0xFF203040);
-        slider->headpos = 40;
         if (!c.enabled) {
             slider->disable();
         }
         Map();
+        slider->headpos = 40;
         FXPaintDevice* dc = FXPaintDevice::beginWindow(slider);
         EXPECT_TRUE(theme()->drawSlider(dc, FXRectangle{0, 0, 100, 21}, slider));
         FXPaintDevice::endAndDelete(dc);
@@ -854,9 +855,11 @@ std::string Plain(TestSupport::Sandbox& box, int w, int h, const std::string& co
 TEST_F(ThemeXP, PlainSlidersAgainstPictures) {
     CORVALEN_REQUIRE_TOOL("convert");
     {
-        auto* slider = Place(new FXSlider(shell, SLIDER_VERTICAL), 0, 0, 30, 56);
+        auto* slider = Place(new FXSlider(shell, nullptr, 0, SLIDER_VERTICAL), 0, 0, 30, 56);
         slider->setBackColor(0xFF203040);
-        slider->slotColor = 0xFF40C080;
+        slider->setSlotColor(0xFF40C080);
+        // Without its head (a disabled slider draws none), the slot shows whole.
+        slider->disable();
         Map();
         FXPaintDevice* dc = FXPaintDevice::beginWindow(slider);
         EXPECT_TRUE(theme()->drawSlider(dc, FXRectangle{0, 0, 30, 56}, slider));
@@ -875,10 +878,10 @@ TEST_F(ThemeXP, PlainSlidersAgainstPictures) {
     } kInside[] = {{SLIDER_INSIDE_BAR, 100, 20}, {SLIDER_INSIDE_BAR | SLIDER_VERTICAL, 20, 56}};
     for (const auto& c : kInside) {
         SCOPED_TRACE(c.options);
-        auto* slider = Place(new FXSlider(shell, c.options), 0, 0, c.w, c.h);
+        auto* slider = Place(new FXSlider(shell, nullptr, 0, c.options), 0, 0, c.w, c.h);
         slider->setBaseColor(0xFF102030);
-        slider->slotColor = 0xFFE0A040;
-        // The head draws nothing yet; a disabled slider leaves the whole trough visible.
+        slider->setSlotColor(0xFFE0A040);
+        // A disabled slider draws no head and leaves the whole trough visible.
         slider->disable();
         Map();
         FXPaintDevice* dc = FXPaintDevice::beginWindow(slider);

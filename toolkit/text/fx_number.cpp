@@ -219,6 +219,10 @@ uint32_t FXUIntVal(const FXString& text) {
     return ParsedInteger<uint32_t>(text);
 }
 
+int32_t fxclampint(double value) {
+    return FromDouble<int32_t>(value);
+}
+
 float FXFloatVal(const FXString& text) {
     const double value = ParsedReal(text);
     if (value > FLT_MAX) {

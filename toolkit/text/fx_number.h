@@ -33,6 +33,8 @@ uint32_t FXUIntVal(const FXString& text, int32_t base, bool* ok = nullptr);
 // toward zero and clamped into their type (NaN gives 0), reals beyond a float's range give an
 // infinity.
 int32_t FXIntVal(const FXString& text);
+// A double as a 32-bit integer the same way: cut toward zero, clamped, NaN as 0.
+int32_t fxclampint(double value);
 uint32_t FXUIntVal(const FXString& text);
 float FXFloatVal(const FXString& text);
 double FXDoubleVal(const FXString& text);
