@@ -53,6 +53,10 @@ bool findStock(FXApp* app, const FXString& value, FXResourceRef& out) {
     return true;
 }
 
+bool isSpace(char16_t c) {
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
 }  // namespace
 
 bool fxqParseColor(FXApp* app, const FXString& value, FXResourceRef& out, bool stockOnly) {
@@ -88,7 +92,18 @@ uint32_t fxqParseNumber(const FXString& value) {
             return 0;
         }
     }
-    return FXUIntVal(value, 0);
+    // Leading white space is skipped and reading stops at the first character that does not
+    // belong to the number, white space included: the toolkit's conversion drops every white
+    // space of the text, so it gets only the stretch that can be the number.
+    int32_t start = 0;
+    while (start < value.length() && isSpace(value.at(start))) {
+        ++start;
+    }
+    int32_t end = start;
+    while (end < value.length() && !isSpace(value.at(end))) {
+        ++end;
+    }
+    return FXUIntVal(value.mid(start, end - start), 0);
 }
 
 uint32_t fxqParseLength(FXApp* app, const FXString& value, uint32_t* unitFlags) {
