@@ -1,5 +1,6 @@
 // The element road: a page given as an XML element tree, every element one tag; and the
 // replacement of one element of a built page by a new tree.
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -285,6 +286,11 @@ bool FXQTextLayout::replaceElement(const FXString& id, const XmlNode* element) {
         }
         links.push_back(link);
     }
+    // The records of the new tree join in document order, as a page built whole has them.
+    const auto byStart = [](const auto& a, const auto& b) { return a.start < b.start; };
+    if (links.size() > 1) {
+        std::stable_sort(links.begin() + 1, links.end(), byStart);
+    }
     links_ = std::move(links);
     currentLink_ = currentLink;
     std::deque<AnchorRegion> anchors;
@@ -300,6 +306,9 @@ bool FXQTextLayout::replaceElement(const FXString& id, const XmlNode* element) {
             }
         }
         anchors.push_back(anchor);
+    }
+    if (anchors.size() > 1) {
+        std::stable_sort(anchors.begin() + 1, anchors.end(), byStart);
     }
     anchors_ = std::move(anchors);
     currentAnchor_ = -1;

@@ -58,7 +58,32 @@ void blocks(const FXQTextLayout::Block& block, std::ostringstream& out) {
     }
 }
 
+void kinds(const FXQTextLayout::Block& block, std::ostringstream& out) {
+    char head[64];
+    std::snprintf(head, sizeof head, "%d:%x[%d,%d)", block.id, block.flags & 0x10008F, block.start,
+                  block.end);
+    out << head;
+    bool first = true;
+    for (const auto& child : block.children) {
+        if (child.flags & FXQTextLayout::kPlaceholder) {
+            continue;
+        }
+        out << (first ? "{" : " ");
+        first = false;
+        kinds(child, out);
+    }
+    if (!first) {
+        out << "}";
+    }
+}
+
 }  // namespace
+
+std::string dumpKinds(const FXQTextLayout& layout) {
+    std::ostringstream out;
+    kinds(layout.root(), out);
+    return out.str();
+}
 
 std::string dumpBlocks(const FXQTextLayout& layout) {
     std::ostringstream out;

@@ -20,6 +20,8 @@ FXString utf16(const std::string& text);
 std::string dumpText(const FXQTextLayout& layout);
 // Blocks as id:flags[start,end) with their children in braces; placeholders marked "~".
 std::string dumpBlocks(const FXQTextLayout& layout);
+// Blocks as id:kind[start,end) with only the kind bits, placeholders left out.
+std::string dumpKinds(const FXQTextLayout& layout);
 // Snapshots as position:flags, comma-separated.
 std::string dumpSnapshots(const FXQTextLayout& layout);
 // Runs as start-end/flags, blank-separated.
