@@ -9,6 +9,7 @@
 #include "toolkit/testing/oracle.h"
 #include "widgetlib/FXQTextLayout/fxq_text_layout.h"
 #include "widgetlib/FXQTextLayout/testing/page_dump.h"
+#include "widgetlib/FXQTextLayout/testing/page_invariants.h"
 
 namespace {
 
@@ -118,7 +119,25 @@ TEST(FXQTextLayoutElements, ReplacedElementEqualsThePageBuiltWhole) {
         ASSERT_TRUE(replaced.layout.replaceElement(utf16(c.id), replacement.get()));
         ASSERT_TRUE(whole.layout.setContent(page(edited, c.page)));
         EXPECT_EQ(everything(replaced.layout), everything(whole.layout));
+        EXPECT_EQ(checkPage(replaced.layout), "");
     }
+}
+
+TEST(FXQTextLayoutElements, RemovingAnElementLeavesNoRecordOfIt) {
+    XmlRoot root =
+        parse(ToolkitTesting::ReadSourceFile("widgetlib/FXQTextLayout/testdata/nested.xml"));
+    PageFixture layout;
+    ASSERT_TRUE(layout.layout.setContent(page(root, "nested")));
+    const std::string text = dumpText(layout.layout);
+    ASSERT_TRUE(layout.layout.replaceElement(FXString(u"left"), nullptr));
+    // The text stays; the block, its id and the placeholders of its spans go.
+    EXPECT_EQ(dumpText(layout.layout), text);
+    EXPECT_EQ(layout.layout.findBlock(FXString(u"left")), nullptr);
+    EXPECT_NE(layout.layout.findBlock(FXString(u"right")), nullptr);
+    EXPECT_EQ(checkPage(layout.layout), "");
+    EXPECT_FALSE(layout.layout.replaceElement(FXString(u"left"), nullptr));
+    const FXString rootId = FXString(u"nested");
+    EXPECT_FALSE(layout.layout.replaceElement(rootId, nullptr));
 }
 
 TEST(FXQTextLayoutElements, ReplacementThatCannotBeBuiltLeavesThePage) {
