@@ -167,7 +167,7 @@ void FXQTextLayout::resetRoot() {
     root_.children.clear();
     root_.parent = nullptr;
     root_.backColor = root_.hoverBackColor = root_.gradientColor = root_.hoverGradientColor =
-        root_.textColor = root_.hoverTextColor = FXResourceRef();
+        root_.textColor = root_.hoverTextColor = FXResourceRef(0);
     root_.format = std::make_unique<FormatState>();
     root_.backImage.reset();
 }
@@ -236,8 +236,8 @@ FXQTextLayout::Block* FXQTextLayout::newBlock(Block* parent, int32_t start, uint
         }
     }
     if (kind & kTable) {
-        state_.textColor = FXResourceRef();
-        state_.hoverTextColor = FXResourceRef();
+        state_.textColor = FXResourceRef(0);
+        state_.hoverTextColor = FXResourceRef(0);
         state_.backColor = backColor_;
         state_.hoverBackColor = backColor_;
         state_.indent = 0;
@@ -271,8 +271,8 @@ FXQTextLayout::Block* FXQTextLayout::newBlock(Block* parent, int32_t start, uint
     } else {
         block->backColor = backColor_;
         block->hoverBackColor = backColor_;
-        block->textColor = FXResourceRef();
-        block->hoverTextColor = FXResourceRef();
+        block->textColor = FXResourceRef(0);
+        block->hoverTextColor = FXResourceRef(0);
         block->spacing = 1;
         block->padding = 0;
         block->width = 0;

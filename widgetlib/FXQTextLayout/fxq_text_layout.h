@@ -105,12 +105,13 @@ public:
     struct FormatState {
         uint32_t flags = 0;
         uint32_t savedFlags = 0;
-        FXResourceRef textColor, savedTextColor;
-        FXResourceRef hoverTextColor, savedHoverTextColor;
-        FXResourceRef backColor, savedBackColor;
-        FXResourceRef hoverBackColor, savedHoverBackColor;
-        FXResourceRef gradientColor, savedGradientColor;
-        FXResourceRef hoverGradientColor, savedHoverGradientColor;
+        // Colours not given are the owned value 0.
+        FXResourceRef textColor{0}, savedTextColor{0};
+        FXResourceRef hoverTextColor{0}, savedHoverTextColor{0};
+        FXResourceRef backColor{0}, savedBackColor{0};
+        FXResourceRef hoverBackColor{0}, savedHoverBackColor{0};
+        FXResourceRef gradientColor{0}, savedGradientColor{0};
+        FXResourceRef hoverGradientColor{0}, savedHoverGradientColor{0};
         int32_t indent = 0;
         int32_t tabStop = 0;
         Tooltip* tooltip = nullptr;
@@ -171,8 +172,8 @@ public:
         std::list<Block> children;
         Block* parent = nullptr;
         std::unique_ptr<BackImage> backImage;
-        FXResourceRef backColor, hoverBackColor, gradientColor, hoverGradientColor, textColor,
-            hoverTextColor;
+        FXResourceRef backColor{0}, hoverBackColor{0}, gradientColor{0}, hoverGradientColor{0},
+            textColor{0}, hoverTextColor{0};
     };
 
     // One word, blank stretch, tab, break or primitive of the text.
@@ -405,9 +406,9 @@ private:
     FXApp* app_;
     uint32_t stateFlags_ = 2;
     FXFont* fonts_[3] = {nullptr, nullptr, nullptr};
-    FXResourceRef textColor_;
+    FXResourceRef textColor_{0};
     FXResourceRef linkColor_;
-    FXResourceRef backColor_;
+    FXResourceRef backColor_{0};
     int32_t measurements_[7] = {0, 0, 0, 0, 0, 0, 0};
     int32_t segmentLines_ = 0;
     int32_t totalLines_ = 0;
