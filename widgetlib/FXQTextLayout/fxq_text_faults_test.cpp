@@ -147,6 +147,16 @@ TEST(FXQTextLayoutFaults, PicturesComeOnlyFromPlainFileNames) {
     ::rmdir("rich_page_dir.png");
 }
 
+TEST(FXQTextLayoutFaults, ClassesThatNameEachOtherAsBasesEnd) {
+    PageFixture page;
+    page.layout.setText(
+        FXString(u"<style name=A baseclass=B font-color=#ff0000/>"
+                 u"<style name=B baseclass=A font-weight=bold/><td class=A>x</td>"));
+    const FXQTextLayout::Block& cell = page.layout.root().children.front();
+    EXPECT_EQ(cell.textColor.color(), 0xFF0000FFu);
+    EXPECT_TRUE(page.layout.snapshots().at(0).flags & FXQTextLayout::kBold);
+}
+
 TEST(FXQTextLayoutFaults, LiteralsHoldNoTags) {
     PageFixture page;
     const FXString outside(u"disk <b>name</b>\uF800<i>\uF805 & co");

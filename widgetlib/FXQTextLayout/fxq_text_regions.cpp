@@ -12,8 +12,9 @@ FXString styleKey(const FXString& tag, const FXString& className) {
     return key;
 }
 
-// Base classes are followed this deep at most, so that classes naming each other end.
-constexpr int kMaxStyleDepth = 32;
+// Base classes are followed this deep at most: each level applies two classes, and classes
+// that name each other as bases must end.
+constexpr int kMaxStyleDepth = 8;
 int styleDepth = 0;
 
 }  // namespace
