@@ -178,6 +178,22 @@ bool FXQTextLayout::replaceElement(const FXString& id, const XmlNode* element) {
         it = removed.count(it->second) != 0 ? ids_.erase(it) : std::next(it);
     }
     dropPlaceholders(root_, removed);
+    // Blocks that come before the old element in document order: an empty old element shares
+    // its position with them, and they must not move.
+    std::set<const Block*> preceding;
+    bool reached = false;
+    walk(root_, [&](Block& block) {
+        if (&block == &*at) {
+            reached = true;
+        }
+        if (!reached) {
+            preceding.insert(&block);
+        }
+    });
+    std::set<const Block*> ancestors;
+    for (const Block* up = parent; up != nullptr; up = up->parent) {
+        ancestors.insert(up);
+    }
     auto next = parent->children.erase(at);
     if (element == nullptr) {
         for (auto& [position, item] : primitives_) {
@@ -246,10 +262,11 @@ bool FXQTextLayout::replaceElement(const FXString& id, const XmlNode* element) {
         if (before.count(&block) == 0) {
             return;
         }
-        if (block.start >= oldEnd) {
+        const bool before = preceding.count(&block) != 0;
+        if (!before && block.start >= oldEnd) {
             block.start += delta;
         }
-        if (block.end >= oldEnd) {
+        if ((!before || ancestors.count(&block) != 0) && block.end >= oldEnd) {
             block.end += delta;
         }
     });
@@ -264,6 +281,10 @@ bool FXQTextLayout::replaceElement(const FXString& id, const XmlNode* element) {
     const auto moved = [&](int32_t position) {
         return position >= oldEnd ? position + delta : position;
     };
+    // A region that starts where an empty old element stood began before it.
+    const auto movedStart = [&](int32_t position) {
+        return position == oldStart && oldStart == oldEnd ? position : moved(position);
+    };
     const auto inside = [&](int32_t position) { return position >= oldStart && position < oldEnd; };
     std::deque<LinkRegion> links;
     int32_t currentLink = -1;
@@ -273,8 +294,10 @@ bool FXQTextLayout::replaceElement(const FXString& id, const XmlNode* element) {
             if (inside(link.start) && i != 0) {
                 continue;
             }
-            link.start = moved(link.start);
-            link.end = moved(link.end);
+            // An empty region moves with its start.
+            const bool empty = link.end == link.start;
+            link.start = movedStart(link.start);
+            link.end = empty ? link.start : moved(link.end);
             for (int32_t* blockId : {&link.firstBlock, &link.endBlock}) {
                 if (*blockId >= oldId + 1) {
                     *blockId += idDelta;
@@ -300,9 +323,10 @@ bool FXQTextLayout::replaceElement(const FXString& id, const XmlNode* element) {
             if (inside(anchor.start) && i != 0) {
                 continue;
             }
-            anchor.start = moved(anchor.start);
+            const bool empty = anchor.end == anchor.start;
+            anchor.start = movedStart(anchor.start);
             if (anchor.end >= 0) {
-                anchor.end = moved(anchor.end);
+                anchor.end = empty ? anchor.start : moved(anchor.end);
             }
         }
         anchors.push_back(anchor);

@@ -123,6 +123,23 @@ TEST(FXQTextLayoutElements, ReplacedElementEqualsThePageBuiltWhole) {
     }
 }
 
+TEST(FXQTextLayoutElements, EmptyElementReplacedAtTheStartOfItsAncestors) {
+    // The old row is empty and stands where its table and the page begin: they stay there.
+    XmlRoot root = parse(
+        "<vad:text><table><tr id='r'><td rowspan='3'></td></tr><tr><td>b</td></tr>"
+        "</table><tr id='r2'><td>new</td></tr></vad:text>");
+    XmlRoot edited = parse(
+        "<vad:text><table><tr id='n'><td>new</td></tr><tr><td>b</td></tr>"
+        "</table><tr id='r2'><td>new</td></tr></vad:text>");
+    XmlRoot replacement = parse("<tr id='n'><td>new</td></tr>");
+    PageFixture replaced, whole;
+    ASSERT_TRUE(replaced.layout.setContent(root.get()));
+    ASSERT_TRUE(replaced.layout.replaceElement(FXString(u"r"), replacement.get()));
+    ASSERT_TRUE(whole.layout.setContent(edited.get()));
+    EXPECT_EQ(everything(replaced.layout), everything(whole.layout));
+    EXPECT_EQ(checkPage(replaced.layout), "");
+}
+
 TEST(FXQTextLayoutElements, RemovingAnElementLeavesNoRecordOfIt) {
     XmlRoot root =
         parse(ToolkitTesting::ReadSourceFile("widgetlib/FXQTextLayout/testdata/nested.xml"));
