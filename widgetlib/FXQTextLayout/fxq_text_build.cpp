@@ -281,6 +281,9 @@ void FXQTextLayout::segment(int32_t from, int32_t to) {
         appendRun(run);
         c = next;
     }
+    // The iterator is shared: it must not keep the piece, which goes out of scope here.
+    static const icu::UnicodeString kNothing;
+    breaks->setText(kNothing);
     totalLines_ += segmentLines_;
 }
 
