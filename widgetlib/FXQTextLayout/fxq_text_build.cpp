@@ -18,6 +18,17 @@ int32_t atOrEnd(int32_t position, int32_t length) {
 
 }  // namespace
 
+FXQTextLayout::FormatContext FXQTextLayout::newContext() {
+    FormatContext context;
+    context.layout = this;
+    context.state = &state_;
+    context.current = &current_;
+    context.currentAnchor = &currentAnchor_;
+    context.currentLink = &currentLink_;
+    context.position = text_.length();
+    return context;
+}
+
 int32_t FXQTextLayout::lineBreak(int32_t position) {
     position = atOrEnd(position, text_.length());
     if (position > 0 && text_.at(position - 1) == kPageSoftBreak) {

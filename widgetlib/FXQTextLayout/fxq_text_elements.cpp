@@ -69,13 +69,7 @@ bool FXQTextLayout::setContent(const XmlNode* element) {
 }
 
 void FXQTextLayout::buildElement(const XmlNode* element, FXQTextFormat* handler) {
-    FormatContext context;
-    context.layout = this;
-    context.state = &state_;
-    context.current = &current_;
-    context.currentAnchor = &currentAnchor_;
-    context.currentLink = &currentLink_;
-    context.position = text_.length();
+    FormatContext context = newContext();
     context.tokens.push_back(widen(element->name));
     for (const auto& [name, value] : element->attributes) {
         if (static_cast<int32_t>(context.tokens.size()) + 2 > kMaxTagTokens) {

@@ -393,6 +393,8 @@ public:
     const FormatState& stateAt(int32_t position) const;
 
 private:
+    // The parse context of a tag met at the end of the text.
+    FormatContext newContext();
     void releasePrimitives();
     void resetRoot();
     void expandSpans(Block& block);

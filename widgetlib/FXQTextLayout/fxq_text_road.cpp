@@ -51,13 +51,7 @@ bool FXQTextLayout::setText(const FXString& markup) {
             tooltipText.clear();
             inTooltip = false;
         } else if (!inTooltip) {
-            FormatContext context;
-            context.layout = this;
-            context.state = &state_;
-            context.current = &current_;
-            context.currentAnchor = &currentAnchor_;
-            context.currentLink = &currentLink_;
-            context.position = text_.length();
+            FormatContext context = newContext();
             if (fxqDispatchTag(tag, context)) {
                 newlineState = 4;
             }
