@@ -740,3 +740,8 @@ fi
 for f in "$artdir"/skin_0.png "$artdir"/skin_9.png "$artdir"/skin_26.png "$artdir"/quelmar_logo.png "$artdir"/cursor_arrow.png; do
   if [ -f "$f" ]; then cp "$f" "$pngdir/"; fi
 done
+
+# --- rich-text pages ----------------------------------------------------------------------
+# The catalog's markup texts with sample arguments and the page builder's edge cases (UTF-16),
+# and the page fixtures of the element road.
+python3 "$here/make_page_seeds.py" "$root" "$source"

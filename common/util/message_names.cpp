@@ -70,4 +70,18 @@ int message_number_by_name(const char* name) {
     return found->number;
 }
 
+int message_name_count() {
+    return static_cast<int>(std::size(kMessageNames));
+}
+
+const char* message_name_at(int index, int* number) {
+    if (index < 0 || index >= message_name_count()) {
+        return nullptr;
+    }
+    if (number != nullptr) {
+        *number = kMessageNames[index].number;
+    }
+    return kMessageNames[index].name;
+}
+
 }  // namespace Common

@@ -1,0 +1,172 @@
+// The element road over page fixtures of the resource XML, against a walk of the same files
+// with Python's xml.etree.ElementTree, and the replacement of one element against the page built
+// whole from the edited XML.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/xml/xml_parse.h"
+#include "toolkit/testing/oracle.h"
+#include "widgetlib/FXQTextLayout/fxq_text_layout.h"
+#include "widgetlib/FXQTextLayout/testing/page_dump.h"
+#include "widgetlib/FXQTextLayout/testing/page_invariants.h"
+
+namespace {
+
+const std::string kDir = std::string(CORVALEN_SOURCE_DIR) + "/widgetlib/FXQTextLayout/";
+
+XmlRoot parse(const std::string& text) {
+    XmlRoot root;
+    MemoryXmlInput input(text);
+    int line = 0, column = 0;
+    EXPECT_TRUE(XmlParse(root, input, line, column)) << line << ":" << column;
+    return root;
+}
+
+const XmlNode* page(const XmlRoot& root, const char* id) {
+    const XmlNode* found =
+        root
+            ? root->findChildWith("vad:text", "id", utf16(id).unicodeString().getTerminatedBuffer())
+            : nullptr;
+    EXPECT_NE(found, nullptr) << id;
+    return found;
+}
+
+std::string walk(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {"python3", kDir + "testing/page_walk.py"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return ToolkitTesting::RunOracle(command, "");
+}
+
+std::string json(const std::string& text) {
+    return ToolkitTesting::RunOracle(
+        {"python3", "-c", "import json,sys; print(json.dumps(sys.stdin.read()))"}, text);
+}
+
+struct Fixture {
+    const char* file;
+    const char* page;
+};
+const Fixture kFixtures[] = {{"start_page.xml", "local_tasks"}, {"nested.xml", "nested"}};
+
+TEST(FXQTextLayoutElements, FixturesAreWellFormed) {
+    for (const Fixture& f : kFixtures) {
+        int status = -1;
+        ToolkitTesting::RunOracle({"xmllint", "--noout", kDir + "testdata/" + f.file}, "", status);
+        EXPECT_EQ(status, 0) << f.file;
+    }
+}
+
+TEST(FXQTextLayoutElements, TextAndBlocksEqualAnElementTreeWalk) {
+    for (const Fixture& f : kFixtures) {
+        SCOPED_TRACE(f.file);
+        XmlRoot root = parse(ToolkitTesting::ReadSourceFile("widgetlib/FXQTextLayout/testdata/" +
+                                                            std::string(f.file)));
+        PageFixture layout;
+        ASSERT_TRUE(layout.layout.setContent(page(root, f.page)));
+        const std::string expected = walk({kDir + "testdata/" + f.file, f.page});
+        EXPECT_EQ(json(utf8(layout.layout.getText())) + dumpKinds(layout.layout) + "\n", expected);
+    }
+}
+
+TEST(FXQTextLayoutElements, BlanksAroundOutlineTagsAreTrimmed) {
+    XmlRoot root =
+        parse("<resource><vad:text id='p'><td> <b>A</b> B </td> <B>x</B> y</vad:text></resource>");
+    PageFixture layout;
+    ASSERT_TRUE(layout.layout.setContent(page(root, "p")));
+    EXPECT_EQ(dumpText(layout.layout), "A B<B>");
+}
+
+TEST(FXQTextLayoutElements, UnknownRootBuildsNothing) {
+    XmlRoot root = parse("<page>text</page>");
+    PageFixture layout;
+    EXPECT_FALSE(layout.layout.setContent(root.get()));
+}
+
+// Every record of the replaced layout and of the one built whole from the edited XML.
+std::string everything(const FXQTextLayout& layout) {
+    return dumpText(layout) + "\n" + dumpBlocks(layout) + "\n" + dumpSnapshots(layout) + "\n" +
+           dumpRuns(layout) + "\n" + dumpRegions(layout);
+}
+
+TEST(FXQTextLayoutElements, ReplacedElementEqualsThePageBuiltWhole) {
+    struct Case {
+        const char* file;
+        const char* page;
+        const char* id;
+        const char* replacement;
+    };
+    const Case cases[] = {
+        {"nested.xml", "nested", "left",
+         "<table id=\"new\"><tr><td>x<b>y</b>z</td><td>w</td></tr><tr "
+         "id=\"extra\"><td>more</td></tr></table>"},
+        {"nested.xml", "nested", "intro", "<p id=\"intro\">short</p>"},
+        {"nested.xml", "nested", "outro", "<div id=\"d\"><p>a</p><p>b</p></div>"},
+        {"start_page.xml", "local_tasks", "task_clone",
+         "<tr id=\"task_clone\"><td colspan=\"2\"><a verb=\"v\">Replaced "
+         "<i>task</i></a></td></tr>"},
+        {"start_page.xml", "local_tasks", "header", "<tr id=\"header\"><td>Plain header</td></tr>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.id);
+        const std::string original = ToolkitTesting::ReadSourceFile(
+            "widgetlib/FXQTextLayout/testdata/" + std::string(c.file));
+        XmlRoot root = parse(original);
+        XmlRoot edited = parse(walk({kDir + "testdata/" + c.file, c.page, c.id, c.replacement}));
+        XmlRoot replacement = parse(c.replacement);
+        PageFixture replaced, whole;
+        ASSERT_TRUE(replaced.layout.setContent(page(root, c.page)));
+        ASSERT_TRUE(replaced.layout.replaceElement(utf16(c.id), replacement.get()));
+        ASSERT_TRUE(whole.layout.setContent(page(edited, c.page)));
+        EXPECT_EQ(everything(replaced.layout), everything(whole.layout));
+        EXPECT_EQ(checkPage(replaced.layout), "");
+    }
+}
+
+TEST(FXQTextLayoutElements, EmptyElementReplacedAtTheStartOfItsAncestors) {
+    // The old row is empty and stands where its table and the page begin: they stay there.
+    XmlRoot root = parse(
+        "<vad:text><table><tr id='r'><td rowspan='3'></td></tr><tr><td>b</td></tr>"
+        "</table><tr id='r2'><td>new</td></tr></vad:text>");
+    XmlRoot edited = parse(
+        "<vad:text><table><tr id='n'><td>new</td></tr><tr><td>b</td></tr>"
+        "</table><tr id='r2'><td>new</td></tr></vad:text>");
+    XmlRoot replacement = parse("<tr id='n'><td>new</td></tr>");
+    PageFixture replaced, whole;
+    ASSERT_TRUE(replaced.layout.setContent(root.get()));
+    ASSERT_TRUE(replaced.layout.replaceElement(FXString(u"r"), replacement.get()));
+    ASSERT_TRUE(whole.layout.setContent(edited.get()));
+    EXPECT_EQ(everything(replaced.layout), everything(whole.layout));
+    EXPECT_EQ(checkPage(replaced.layout), "");
+}
+
+TEST(FXQTextLayoutElements, RemovingAnElementLeavesNoRecordOfIt) {
+    XmlRoot root =
+        parse(ToolkitTesting::ReadSourceFile("widgetlib/FXQTextLayout/testdata/nested.xml"));
+    PageFixture layout;
+    ASSERT_TRUE(layout.layout.setContent(page(root, "nested")));
+    const std::string text = dumpText(layout.layout);
+    ASSERT_TRUE(layout.layout.replaceElement(FXString(u"left"), nullptr));
+    // The text stays; the block, its id and the placeholders of its spans go.
+    EXPECT_EQ(dumpText(layout.layout), text);
+    EXPECT_EQ(layout.layout.findBlock(FXString(u"left")), nullptr);
+    EXPECT_NE(layout.layout.findBlock(FXString(u"right")), nullptr);
+    EXPECT_EQ(checkPage(layout.layout), "");
+    EXPECT_FALSE(layout.layout.replaceElement(FXString(u"left"), nullptr));
+    const FXString rootId = FXString(u"nested");
+    EXPECT_FALSE(layout.layout.replaceElement(rootId, nullptr));
+}
+
+TEST(FXQTextLayoutElements, ReplacementThatCannotBeBuiltLeavesThePage) {
+    XmlRoot root =
+        parse(ToolkitTesting::ReadSourceFile("widgetlib/FXQTextLayout/testdata/nested.xml"));
+    XmlRoot unknown = parse("<nosuchtag>x</nosuchtag>");
+    PageFixture layout;
+    ASSERT_TRUE(layout.layout.setContent(page(root, "nested")));
+    const std::string before = everything(layout.layout);
+    EXPECT_FALSE(layout.layout.replaceElement(FXString(u"left"), unknown.get()));
+    EXPECT_FALSE(layout.layout.replaceElement(FXString(u"nosuchid"), unknown.get()));
+    EXPECT_EQ(everything(layout.layout), before);
+}
+
+}  // namespace

@@ -1,0 +1,445 @@
+// FXQTextLayout: one rich-text page. A page enters as a markup string (setText, the text road)
+// or as an XML element tree (setContent, the element road); both dispatch every tag through the
+// program-wide tag table to the format handlers (fxq_text_format.h), which change the current
+// format state and open elements. The layout keeps the flat text ("\n" hard breaks, U+2028 soft
+// breaks, U+F805 one primitive each), the element tree, the format in force from each position
+// on, the primitives, the link and anchor regions, tooltips, style classes and element ids, and
+// cuts the text into runs for the line layout.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "toolkit/paint/fx_region.h"
+#include "toolkit/paint/fx_resource_ref.h"
+#include "toolkit/text/fx_string.h"
+#include "widgetlib/FXQTextLayout/fxq_verb_processor.h"
+
+class FXApp;
+class FXDC;
+class FXFont;
+class FXIcon;
+class FXWindow;
+class FXQTextFormat;
+class XmlNode;
+
+// The layout's own characters.
+inline constexpr char16_t kPageQuote = 0xF800;      // markup only: "<" and ">" between are text
+inline constexpr char16_t kPagePrimitive = 0xF805;  // the place of one primitive
+inline constexpr char16_t kPageSoftBreak = 0x2028;
+
+// Result codes of the format handlers.
+enum FXQTextResult : int32_t {
+    kResultNone = 0,
+    kResultLineBreak = 1,
+    kResultTab = 2,
+    kResultTableStart = 3,
+    kResultRowStart = 4,
+    kResultRowEnd = 5,
+    kResultCellStart = 6,
+    kResultCellEnd = 7,
+    kResultTableEnd = 8,
+    kResultObject = 9,
+    kResultNoWrap = 10,
+    kResultSwallowNewline = 11,
+    kResultAnchorStart = 12,
+    kResultAnchorEnd = 13,
+    kResultInsertText = 14,
+    kResultUnknown = 18,
+};
+
+class FXQTextLayout : public FXQVerbProcessor {
+public:
+    struct Block;
+    struct Tooltip;
+
+    // Flags of the format state.
+    enum : uint32_t {
+        kAlignH = 0x3,
+        kAlignV = 0x30,
+        kBold = 0x200,
+        kItalic = 0x400,
+        kUnderline = 0x800,
+        kShadow = 0x1000,
+        kActive = 0x2000,
+        kIndent = 0x4000,
+        kNoWrap = 0x8000,
+        kFlatLink = 0x10000,
+        kInRegion = 0x20000,
+        kHasTooltip = 0x80000,
+        kOpaqueState = 0x100000,
+    };
+    // Flags of a block.
+    enum : uint32_t {
+        kParagraph = 0x1,
+        kTable = 0x2,
+        kRow = 0x4,
+        kCell = 0x8,
+        kHtml = 0x20,
+        kHoldsClasses = 0x40,
+        kTableLike = 0x80,
+        kDisabled = 0x100,
+        kWidthPercent = 0x200,
+        kHeightPercent = 0x400,
+        kWidthFromSpan = 0x800,
+        kHeightFromSpan = 0x1000,
+        kPlaceholder = 0x2000,
+        kUnitPoints = 0x4000,
+        kUnitPixels = 0x8000,
+        kUnitMask = 0xC000,
+        kParentGradient = 0x10000,
+        kVerticalGradient = 0x20000,
+        kConstantX = 0x40000,
+        kConstantY = 0x80000,
+        kDivision = 0x100000,
+        kOpaque = 0x200000,
+        kHidden = 0x400000,
+    };
+
+    struct FormatState {
+        uint32_t flags = 0;
+        uint32_t savedFlags = 0;
+        // Colours not given are the owned value 0.
+        FXResourceRef textColor{0}, savedTextColor{0};
+        FXResourceRef hoverTextColor{0}, savedHoverTextColor{0};
+        FXResourceRef backColor{0}, savedBackColor{0};
+        FXResourceRef hoverBackColor{0}, savedHoverBackColor{0};
+        FXResourceRef gradientColor{0}, savedGradientColor{0};
+        FXResourceRef hoverGradientColor{0}, savedHoverGradientColor{0};
+        int32_t indent = 0;
+        int32_t tabStop = 0;
+        Tooltip* tooltip = nullptr;
+        Tooltip* savedTooltip = nullptr;
+        FXString verb;
+        FXString savedVerb;
+        FXString fontName;
+
+        // Equal flags, colours (by their resolved values), indent, tab stop, tooltips and texts.
+        bool operator==(const FormatState& other) const;
+        // Every colour, the texts and the tooltips go; flags, indent and tab stop become 0.
+        void clear();
+    };
+
+    struct BackImage {
+        FXIcon* image = nullptr;
+        FXIcon* hoverImage = nullptr;
+        uint32_t placement = 0;
+        int16_t x = 0, y = 0, w = 0, h = 0;
+    };
+
+    struct StyleClass {
+        FormatState state;
+        FXString baseClass;
+        uint32_t mask = 0;
+        BackImage backImage;
+    };
+
+    // A tooltip: bit 0 of the flags says the content is an element tree, else a text.
+    struct Tooltip {
+        uint32_t flags = 0;
+        FXString text;
+        std::unique_ptr<XmlNode> tree;
+        Tooltip();
+        ~Tooltip();
+    };
+
+    struct Block {
+        int32_t id = 0;
+        int32_t start = 0;
+        int32_t end = 0;
+        int32_t firstLine = 0, endLine = 0;
+        int32_t firstRun = -1, endRun = -1;
+        int32_t minWidth = 0;
+        int32_t extra = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t contentHeight = 0;
+        uint8_t padding = 0;
+        uint8_t spacing = 1;
+        uint8_t colspan = 0;
+        uint8_t rowspan = 0;
+        uint32_t flags = 0;
+        uint32_t alignment = 0;
+        int16_t x = 0, y = 0, w = 0, h = 0;
+        std::unique_ptr<FormatState> format;
+        // By value, in document order; a std::list, so that children keep their addresses.
+        std::list<Block> children;
+        Block* parent = nullptr;
+        std::unique_ptr<BackImage> backImage;
+        FXResourceRef backColor{0}, hoverBackColor{0}, gradientColor{0}, hoverGradientColor{0},
+            textColor{0}, hoverTextColor{0};
+    };
+
+    // One word, blank stretch, tab, break or primitive of the text.
+    struct Run {
+        enum : uint16_t {
+            kLineEnd = 0x1,
+            kBlank = 0x2,
+            kAtTab = 0x10,
+            kObject = 0x800,
+            kJoined = 0x1000,
+        };
+        int32_t start = 0;
+        int32_t end = 0;
+        int16_t x = 0;
+        int16_t advance = 0;
+        int16_t inkWidth = 0;
+        int16_t height = 0;
+        int16_t ascent = 0;
+        uint16_t flags = 0;
+    };
+
+    struct Line {
+        int32_t firstRun = 0;
+        int32_t lastRun = 0;
+        int16_t bottom = 0;
+        uint16_t height = 0;
+        uint16_t baseline = 0;
+    };
+
+    // Everything of a page that is not text, at one U+F805 marker. The kinds are made by the
+    // picture, line, pad and control tags; this is their common interface with the base answers.
+    class primitive {
+    public:
+        explicit primitive(FXQTextLayout* layout) : layout(layout) {}
+        virtual ~primitive();
+        primitive(const primitive&) = delete;
+        primitive& operator=(const primitive&) = delete;
+
+        virtual bool isVisible() const { return (flags & 0x4) != 0; }
+        virtual bool isSelectable() const { return false; }
+        virtual bool isMeasured() const { return true; }
+        virtual void onEnter() {}
+        virtual void onLeave() {}
+        virtual void onPress() {}
+        virtual void onRelease() {}
+        virtual int32_t getWidth() const { return width; }
+        virtual int32_t getHeight() const { return height; }
+        virtual void setWidth(int32_t value) { width = value; }
+        virtual void setHeight(int32_t value) { height = value; }
+        virtual int32_t getX() const { return x; }
+        virtual int32_t getY() const { return y; }
+        virtual int32_t getMinWidth(bool force) const {
+            return force || isVisible() ? getDefaultWidth() : 0;
+        }
+        virtual int32_t getMinHeight(bool force) const {
+            return force || isVisible() ? getDefaultHeight() : 0;
+        }
+        virtual int32_t getDefaultWidth() const = 0;
+        virtual int32_t getDefaultHeight() const = 0;
+        virtual int32_t getMaxWidth() const { return getWidth(); }
+        virtual int32_t getMaxHeight() const { return getHeight(); }
+        virtual uint32_t getFlags() const { return flags; }
+        virtual void setFlags(uint32_t value) { flags = value; }
+        virtual void create() {}
+        // Takes the primitive out of its layout's primitive map.
+        virtual void detach();
+        virtual void destroy() {}
+        virtual void place(int16_t px, int16_t py, int16_t pw, int16_t ph) {
+            x = px;
+            y = py;
+            width = pw;
+            height = ph;
+        }
+        virtual bool needsOwnLine() const { return false; }
+        virtual bool isTransparent() const = 0;
+        virtual void paint(FXDC& dc, int32_t px, int32_t py, uint32_t drawFlags) = 0;
+
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        Block* block = nullptr;
+        FXQTextLayout* layout;
+        uint32_t flags = 0;
+    };
+
+    // Region records of links and anchors, by text position.
+    struct LinkRegion {
+        int32_t start = 0;
+        int32_t end = 0;
+        int32_t firstBlock = -1;
+        int32_t endBlock = -1;
+        int32_t unused = 0;
+        int32_t kind = 1;
+    };
+    struct AnchorRegion {
+        int32_t start = 0;
+        int32_t end = -1;
+        int32_t unused[3] = {0, 0, 0};
+        int32_t kind = 0;
+        FXString name;
+    };
+
+    // The parse context of one tag.
+    struct FormatContext {
+        FXQTextLayout* layout = nullptr;
+        FormatState* state = nullptr;
+        FXString scratch;
+        std::vector<FXString> tokens;
+        int32_t count = 0;  // index of the last token
+        Block** current = nullptr;
+        int32_t position = 0;
+        int32_t* currentAnchor = nullptr;
+        int32_t* currentLink = nullptr;
+        FXString insert;
+
+        // The tag name (token 0).
+        const FXString& name() const { return tokens[0]; }
+    };
+
+    FXQTextLayout(FXWindow* owner, uint32_t options = 0, FXApp* app = nullptr);
+    ~FXQTextLayout() override;
+
+    // The text road; always true.
+    bool setText(const FXString& markup);
+    // The element road; false when the root element's name has no handler.
+    bool setContent(const XmlNode* element);
+    void reset();
+    void finish();
+
+    Block* newBlock(Block* parent, int32_t start, uint32_t kind);
+    Block* closeBlock(Block* block, int32_t position);
+    void closeCurrent(FormatContext& context);
+    const FormatState* effectiveFormat(const Block* block) const;
+    static FXString getAttribute(const std::vector<FXString>& tokens, int32_t count,
+                                 const char16_t* name, const FXString& def = FXString());
+    virtual FXIcon* getImage(const FXString& name, bool strip);
+    int32_t unitX(const Block* block);
+    int32_t unitY(const Block* block);
+    void shiftSnapshots(int32_t from, int32_t delta);
+    void shiftPrimitives(int32_t from, int32_t delta);
+
+    // The handler of a tag name, or null; without one, "<" name ">" joins the text.
+    virtual FXQTextFormat* findFormat(const FXString& name);
+    void buildElement(const XmlNode* element, FXQTextFormat* handler);
+    bool replaceElement(const FXString& id, const XmlNode* element);
+    void defineTooltip(const XmlNode* element);
+    // Applies a handler's code; true when the text road is to swallow a following newline.
+    bool applyResult(int32_t code, FormatContext& context);
+
+    int32_t lineBreak(int32_t position);
+    int32_t softBreak(int32_t position);
+    int32_t insertText(int32_t position, const FXString& text);
+    int32_t addPrimitive(int32_t position, primitive* item);
+    int32_t snapshotState(int32_t position, const FormatState& state);
+
+    // Element tags: open a block and read its class, style and id.
+    bool openElement(FormatContext& context, uint32_t kind);
+    bool applyTableAttributes(FormatContext& context, uint32_t kind);
+    void applyStyle(Block* block, const FXString& tag, const FXString& className);
+    void applyStyleToState(FormatState& state, const FXString& tag, const FXString& className);
+    void registerStyle(const FXString& tag, const FXString& className, const StyleClass& style);
+    void registerId(const FXString& id, Block* block);
+    Block* findBlock(const FXString& id) const;
+    void setTooltip(const FXString& name, const FXString& text);
+    // The named tooltip ("#" + name), or null.
+    Tooltip* findTooltip(const FXString& key) const;
+    Tooltip* newUnnamedTooltip(const FXString& text);
+    void newLink(int32_t position);
+    void newAnchor(int32_t position, const FXString& name);
+    void closeAnchor(int32_t index, int32_t position);
+    void closeLink(int32_t index, int32_t position);
+
+    // The run-append step of the line layout: a run in no-wrap text is joined to the one before.
+    void appendRun(Run run);
+
+    // Outside text (labels, names, descriptions) as a literal of the markup: quoted with U+F800,
+    // with the quote and primitive characters taken out, so that it can hold no tag.
+    static FXString literal(const FXString& text);
+
+    // Deepest nesting of element tags; deeper ones open nothing.
+    static constexpr int32_t kMaxDepth = 256;
+    // Largest picture file read from the working directory.
+    static constexpr int64_t kMaxImageFile = 4 << 20;
+
+    // Read access for views and tests.
+    const FXString& getText() const { return text_; }
+    const Block& root() const { return root_; }
+    Block* currentBlock() const { return current_; }
+    const std::map<int32_t, FormatState>& snapshots() const { return snapshots_; }
+    const std::vector<Run>& runs() const { return runs_; }
+    const std::vector<Line>& lines() const { return lines_; }
+    const std::map<int32_t, primitive*>& primitives() const { return primitives_; }
+    const std::deque<LinkRegion>& links() const { return links_; }
+    const std::deque<AnchorRegion>& anchors() const { return anchors_; }
+    const std::map<FXString, StyleClass>& styleClasses() const { return styles_; }
+    const std::map<FXString, Block*>& ids() const { return ids_; }
+    const std::map<FXString, std::unique_ptr<Tooltip>>& tooltips() const { return tooltips_; }
+    const std::vector<std::unique_ptr<Tooltip>>& unnamedTooltips() const { return unnamed_; }
+    const FormatState& currentState() const { return state_; }
+    FormatState& currentState() { return state_; }
+    uint32_t stateFlags() const { return stateFlags_; }
+    int32_t totalLines() const { return totalLines_; }
+    int32_t elementCounter() const { return elementCounter_; }
+    FXApp* getApp() const { return app_; }
+    FXWindow* getOwner() const { return owner_; }
+    const FXResourceRef& getLinkColor() const { return linkColor_; }
+    const FXResourceRef& getBackColor() const { return backColor_; }
+    const FXResourceRef& getTextColor() const { return textColor_; }
+    const Block* hoverBlock() const { return hover_; }
+    const Block* focusBlock() const { return focus_; }
+    FXIcon* getWaterImage() const { return waterImage_; }
+    void setWaterImage(FXIcon* image) { waterImage_ = image; }
+    // The primitive map's own entry goes with a primitive that leaves it.
+    void forgetPrimitive(const primitive* item);
+    // The state in force at a text position.
+    const FormatState& stateAt(int32_t position) const;
+
+private:
+    // The parse context of a tag met at the end of the text.
+    FormatContext newContext();
+    void releasePrimitives();
+    void resetRoot();
+    void expandSpans(Block& block);
+    bool expandTable(Block& table);
+    void buildRuns(Block& block);
+    void segment(int32_t from, int32_t to);
+    void appendText(const FXString& piece);
+    int32_t depthOf(const Block* block) const;
+
+    FXWindow* owner_;
+    FXApp* app_;
+    uint32_t stateFlags_ = 2;
+    FXFont* fonts_[3] = {nullptr, nullptr, nullptr};
+    FXResourceRef textColor_{0};
+    FXResourceRef linkColor_;
+    FXResourceRef backColor_{0};
+    int32_t measurements_[7] = {0, 0, 0, 0, 0, 0, 0};
+    int32_t segmentLines_ = 0;
+    int32_t totalLines_ = 0;
+    FXString text_;
+    int32_t elementCounter_ = 0;
+    int32_t unitXCache_ = 0;
+    int32_t unitYCache_ = 0;
+    Block root_;
+    std::vector<Line> lines_;
+    std::vector<Run> runs_;
+    std::map<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>> widthCache_;
+    Block* current_ = nullptr;
+    std::map<int32_t, FormatState> snapshots_;
+    FormatState state_;
+    std::map<FXString, std::pair<bool, FXIcon*>> images_;
+    std::map<int32_t, primitive*> primitives_;
+    std::deque<AnchorRegion> anchors_;
+    std::deque<LinkRegion> links_;
+    int32_t currentAnchor_ = -1;
+    int32_t currentLink_ = -1;
+    std::map<FXString, StyleClass> styles_;
+    FXRegion fixedRegion_;
+    std::map<FXString, std::unique_ptr<Tooltip>> tooltips_;
+    std::vector<std::unique_ptr<Tooltip>> unnamed_;
+    std::map<FXString, Block*> ids_;
+    Block* hover_ = nullptr;
+    Block* focus_ = nullptr;
+    uint16_t hoverWords_[6] = {0, 0, 0, 0, 0, 0};
+    FXIcon* waterImage_ = nullptr;
+    // Element tags met beyond the depth limit, whose end tags must close nothing.
+    int32_t skippedOpens_ = 0;
+};

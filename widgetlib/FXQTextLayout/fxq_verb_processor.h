@@ -1,0 +1,38 @@
+// FXQVerbProcessor: the GUI's verb processor, the base of every rich-text layout. A layout turns
+// the verbs of its links and controls into message identifiers for its owner window; activating
+// a link executes its verb. Only the operations the layout needs are declared here: the widget
+// library's verb processor implements them over the runtime's verb table, and the layout's tests
+// link a recording stand-in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class FXApp;
+class FXObject;
+
+class FXQVerbProcessor {
+public:
+    explicit FXQVerbProcessor(FXApp* app);
+    virtual ~FXQVerbProcessor();
+    FXQVerbProcessor(const FXQVerbProcessor&) = delete;
+    FXQVerbProcessor& operator=(const FXQVerbProcessor&) = delete;
+
+    // The message identifier of a verb: the same identifier every time it is asked.
+    [[nodiscard]] virtual int32_t getVerbId(const std::string& verb);
+    // Runs the verb; false when no verb of that name ran.
+    [[nodiscard]] virtual bool executeVerb(const std::string& verb);
+
+    // Target and message identifier of every command made for a verb and of a page's controls.
+    void setCommandTarget(FXObject* target) { commandTarget_ = target; }
+    FXObject* getCommandTarget() const { return commandTarget_; }
+    void setCommandId(uint32_t id) { commandId_ = id; }
+    uint32_t getCommandId() const { return commandId_; }
+
+    FXApp* getProcessorApp() const { return app_; }
+
+private:
+    FXApp* app_;
+    FXObject* commandTarget_ = nullptr;
+    uint32_t commandId_ = 0;
+};
