@@ -53,7 +53,7 @@ bool Rendezvous::Transfer(int side, void* buffer, uint32_t length, uint32_t& mov
     Record mine{data, left, true, false};
     posted_ = &mine;
     mutex_.Unlock();
-    semaphores_[1 - s].Wait();
+    semaphores_[1 - s].SpinThenWait();
     moved -= mine.left;
     return mine.open;
 }
@@ -87,7 +87,7 @@ void Rendezvous::Close(int side, bool streamEnd) {
     Record closing{nullptr, 0, false, streamEnd};
     posted_ = &closing;
     mutex_.Unlock();
-    semaphores_[1 - s].Wait();
+    semaphores_[1 - s].SpinThenWait();
 }
 
 }  // namespace Common

@@ -19,6 +19,9 @@ public:
     void PostMany(int count) noexcept;
     // Waits until the count can be taken; interrupted waits wait again.
     void Wait() noexcept;
+    // Like Wait, but first polls the count for a few microseconds: for hand-overs between two
+    // busy threads, where the post usually comes before a sleeping waiter could be woken.
+    void SpinThenWait() noexcept;
     // True when the count was taken before the time ran out.
     [[nodiscard]] bool WaitTimeout(long milliseconds) noexcept;
     [[nodiscard]] bool TimedWait(long milliseconds) noexcept { return WaitTimeout(milliseconds); }

@@ -174,4 +174,29 @@ TEST(CommonThreadTest, PriorityLevelsUnderARealTimePolicy) {
     }
 }
 
+TEST(CommonSemaphoreTest, SpinThenWaitTakesOneCountWhetherPostedEarlyOrLate) {
+    Common::Semaphore semaphore(0);
+    // A count already there is taken at once, and only one.
+    semaphore.PostMany(2);
+    semaphore.SpinThenWait();
+    EXPECT_TRUE(semaphore.WaitTimeout(0));
+    EXPECT_FALSE(semaphore.WaitTimeout(0));
+    // A post that comes long after the polling ended still wakes the sleeper, which counts as
+    // a waiter all along.
+    std::atomic<bool> woken{false};
+    std::thread waiter([&] {
+        semaphore.SpinThenWait();
+        woken = true;
+    });
+    EXPECT_TRUE(Common::Testing::Eventually([&] { return semaphore.Waiters() == 1; }));
+    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_FALSE(woken.load());
+    EXPECT_EQ(semaphore.Waiters(), 1);
+    semaphore.Post();
+    waiter.join();
+    EXPECT_TRUE(woken.load());
+    EXPECT_EQ(semaphore.Waiters(), 0);
+    EXPECT_FALSE(semaphore.WaitTimeout(0));
+}
+
 }  // namespace

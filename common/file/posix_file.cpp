@@ -5,7 +5,6 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <cstdio>
 
 #include "common/file/posix_error.h"
 
@@ -165,12 +164,9 @@ void posix_file::control(void* request) {
     }
     if (tag == control_tag("SFTM")) {
         const auto* times = static_cast<const sftm_request*>(request);
-        // The descriptor's own entry under /proc is the process's, not a path of the boot
-        // medium, so it is not resolved against the path root.
-        char path[64];
-        std::snprintf(path, sizeof(path), "/proc/self/fd/%d", descriptor_);
+        // Through the descriptor itself: no path to resolve, whatever the path root is.
         const timeval tv[2] = {to_timeval(times->time_c), to_timeval(times->time_a)};
-        if (::utimes(path, tv) != 0) {
+        if (::futimes(descriptor_, tv) != 0) {
             set_error(posix_error(kTimesTag, file_error::write));
         }
         return;

@@ -156,11 +156,8 @@ Common::Error copy_entry(ri_dir* source, const file_identifier* entry, ro_dir* t
     job.source = source;
     job.entry = entry;
     job.writer = &writer;
-    Common::Thread* thread = nullptr;
-    Common::CreateWithSignalsBlocked([&] {
-        thread = Common::Thread::Create(RunBackup, &job);
-        return 0;
-    });
+    // Thread::Create starts the backup side with every signal blocked already.
+    Common::Thread* thread = Common::Thread::Create(RunBackup, &job);
     if (thread == nullptr) {
         return Common::Error(kThreadTag, file_error::out_of_memory);
     }

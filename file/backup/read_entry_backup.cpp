@@ -290,6 +290,10 @@ struct Restore {
 
 }  // namespace
 
+namespace {
+Common::Error RestoreFree(ro_dir& directory, const char16_t* name, const backup_source& source);
+}  // namespace
+
 UString make_temp_name() {
     char16_t buffer[13];
     Fdisk::make_temp_name(buffer);
@@ -308,18 +312,27 @@ Common::Error read_entry_backup(ro_dir* directory, const char16_t* name,
     if (HoldsNonDirectory(*directory, name)) {
         return Common::Error(kExistsTag, file_error::exists);
     }
-    directory->clear_error();
+    return RestoreFree(*directory, name, source);
+}
+
+namespace {
+
+// The restore under a name already known to hold no file.
+Common::Error RestoreFree(ro_dir& directory, const char16_t* name, const backup_source& source) {
+    directory.clear_error();
     rstr_request request;
     request.source = source;
     request.name = name;
-    directory->control(&request);
-    Common::Error offered = directory->take_error();
+    directory.control(&request);
+    Common::Error offered = directory.take_error();
     if (offered.GetCode() != file_error::not_supported) {
         return offered;
     }
-    Restore restore(*directory, name, source);
+    Restore restore(directory, name, source);
     return restore.Run();
 }
+
+}  // namespace
 
 Common::Error read_entry_backup_replacing(ro_dir* directory, const char16_t* name,
                                           const backup_source& source, bool replace,
@@ -335,11 +348,17 @@ Common::Error read_entry_backup_replacing(ro_dir* directory, const char16_t* nam
     }
     // A temporary name holds 40 random bits: one already taken is drawn again.
     UString temporary = make_temp_name();
-    for (int tries = 0; tries < 8 && HoldsNonDirectory(*directory, temporary.c_str()); ++tries) {
+    bool free = !HoldsNonDirectory(*directory, temporary.c_str());
+    for (int tries = 0; tries < 8 && !free; ++tries) {
         temporary = make_temp_name();
+        free = !HoldsNonDirectory(*directory, temporary.c_str());
     }
-    if (Common::Error error = read_entry_backup(directory, temporary.c_str(), source)) {
-        return error;
+    // A name just found free is not looked up a second time; one still taken after the draws
+    // is refused by the plain restore.
+    Common::Error restored = free ? RestoreFree(*directory, temporary.c_str(), source)
+                                  : read_entry_backup(directory, temporary.c_str(), source);
+    if (restored) {
+        return restored;
     }
     directory->rename(temporary.c_str(), name);
     Common::Error renamed = directory->take_error();
