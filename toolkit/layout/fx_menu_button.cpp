@@ -33,6 +33,13 @@ constexpr uint32_t kSpace = 0x20;
 constexpr uint32_t kKeypadSpace = 0x7F80;
 constexpr uint32_t kThickFrame = 0x4000;
 
+// The key offered to the pane as a copy: the popup turns unclaimed keys into Alt keys in the
+// record it gets, and the entry still reads the key as it was typed.
+int32_t OfferCopy(FXWindow* pane, FXSelector selector, void* argument) {
+    FXEvent copy = *static_cast<const FXEvent*>(argument);
+    return pane->handle(pane, selector, &copy) != 0 ? 1 : 0;
+}
+
 }  // namespace
 
 FXIMPLEMENT(FXMenuButton, FXLabel, FXMenuButtonMap, ARRAYNUMBER(FXMenuButtonMap))
@@ -360,7 +367,7 @@ int32_t FXMenuButton::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
 
 int32_t FXMenuButton::onKeyPress(FXObject*, FXSelector selector, void* argument) {
     clearFlags(FLAG_TIP);
-    if (pane_ != nullptr && pane_->shown() && pane_->handle(pane_, selector, argument) != 0) {
+    if (pane_ != nullptr && pane_->shown() && OfferCopy(pane_, selector, argument)) {
         return 1;
     }
     if (forward(FXSEL(SEL_KEY_PRESS, 0), argument) != 0) {
@@ -377,7 +384,7 @@ int32_t FXMenuButton::onKeyPress(FXObject*, FXSelector selector, void* argument)
 }
 
 int32_t FXMenuButton::onKeyRelease(FXObject*, FXSelector selector, void* argument) {
-    if (pane_ != nullptr && pane_->shown() && pane_->handle(pane_, selector, argument) != 0) {
+    if (pane_ != nullptr && pane_->shown() && OfferCopy(pane_, selector, argument)) {
         return 1;
     }
     if (!isEnabled()) {

@@ -97,6 +97,13 @@ void DeactivateActiveEntry(FXWindow* sender, FXPopup* pane) {
     }
 }
 
+// The key offered to the pane as a copy: the popup turns unclaimed keys into Alt keys in the
+// record it gets, and the entry still reads the key as it was typed.
+int32_t OfferCopy(FXWindow* pane, FXSelector selector, void* argument) {
+    FXEvent copy = *static_cast<const FXEvent*>(argument);
+    return pane->handle(pane, selector, &copy) != 0 ? 1 : 0;
+}
+
 }  // namespace
 
 FXIMPLEMENT(FXMenuCascade, FXMenuCaption, FXMenuCascadeMap, ARRAYNUMBER(FXMenuCascadeMap))
@@ -322,7 +329,7 @@ int32_t FXMenuCascade::onKeyPress(FXObject* sender, FXSelector selector, void* a
     if (!isEnabled()) {
         return 0;
     }
-    if (PaneShown(pane_) && pane_->handle(pane_, selector, argument) != 0) {
+    if (PaneShown(pane_) && OfferCopy(pane_, selector, argument)) {
         return 1;
     }
     (void)sender;
@@ -357,7 +364,7 @@ int32_t FXMenuCascade::onKeyRelease(FXObject*, FXSelector selector, void* argume
     if (!isEnabled()) {
         return 0;
     }
-    if (PaneShown(pane_) && pane_->handle(pane_, selector, argument) != 0) {
+    if (PaneShown(pane_) && OfferCopy(pane_, selector, argument)) {
         return 1;
     }
     switch (static_cast<const FXEvent*>(argument)->code) {
@@ -550,7 +557,7 @@ int32_t FXMenuTitle::onKeyPress(FXObject*, FXSelector selector, void* argument) 
         if (forward(FXSEL(SEL_KEY_PRESS, 0), argument) != 0) {
             return 1;
         }
-        if (PaneShown(pane_) && pane_->handle(pane_, selector, argument) != 0) {
+        if (PaneShown(pane_) && OfferCopy(pane_, selector, argument)) {
             return 1;
         }
     }
@@ -582,7 +589,7 @@ int32_t FXMenuTitle::onKeyRelease(FXObject*, FXSelector selector, void* argument
         if (forward(FXSEL(SEL_KEY_RELEASE, 0), argument) != 0) {
             return 1;
         }
-        if (PaneShown(pane_) && pane_->handle(pane_, selector, argument) != 0) {
+        if (PaneShown(pane_) && OfferCopy(pane_, selector, argument)) {
             return 1;
         }
         switch (event->code) {
