@@ -643,7 +643,7 @@ struct Bar {
             entries[i] = new FXMenuCommand(panes[i], u"Entry");
             new FXMenuCommand(panes[i], u"Other");
             titles[i] = new FXMenuTitle(bar, i == 0 ? u"&File" : (i == 1 ? u"&Edit" : u"&View"),
-                                        nullptr, panes[i], LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT);
+                                        nullptr, panes[i], LAYOUT_SIDE_LEFT);
             titles[i]->position(10 + 50 * i, 0, 40, 18);
         }
         bar->position(0, 0, 320, 20);
