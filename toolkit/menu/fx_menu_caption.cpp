@@ -194,8 +194,8 @@ void FXMenuCaption::drawStateIcon(FXDC* dc) {
     icon_->setOptions(options);
 }
 
-void FXMenuCaption::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
-    FXRegion rest(rectangle);
+FXColor FXMenuCaption::drawIconAndCaption(FXDC* dc, const FXRectangle& rectangle,
+                                          FXRegion& rest) {
     const FXColor back = stateBackColor();
     dc->setBackground(back);
     if (icon_ != nullptr) {
@@ -205,6 +205,12 @@ void FXMenuCaption::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     if (drawCaption(dc, rectangle)) {
         rest -= FXRegion(tx_, ty_, tw_, th_);
     }
+    return back;
+}
+
+void FXMenuCaption::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
+    FXRegion rest(rectangle);
+    const FXColor back = drawIconAndCaption(dc, rectangle, rest);
     if (!isWindowless()) {
         dc->setForeground(back);
         dc->fillRegion(rest);

@@ -9,6 +9,8 @@
 #include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/text/fx_string.h"
 
+class FXRegion;
+
 // Options of menu entries.
 inline constexpr uint32_t ENTRY_DISABLE_UNHANDLED = 0x800000;
 inline constexpr uint32_t ENTRY_HIDE_UNHANDLED = 0x1000000;
@@ -60,6 +62,8 @@ protected:
     bool drawCaption(FXDC* dc, const FXRectangle& rectangle);
     // The icon in the look of the present state.
     void drawStateIcon(FXDC* dc);
+    // The icon, then the caption, each taken out of `rest`; answers the back colour used.
+    FXColor drawIconAndCaption(FXDC* dc, const FXRectangle& rectangle, FXRegion& rest);
 
     FXResourceRef selbackColor_;
     FXResourceRef seltextColor_;

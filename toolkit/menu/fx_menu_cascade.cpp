@@ -228,15 +228,7 @@ int32_t FXMenuCascade::getIconWidth() {
 
 void FXMenuCascade::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     FXRegion rest(rectangle);
-    const FXColor back = stateBackColor();
-    dc->setBackground(back);
-    if (icon_ != nullptr) {
-        drawStateIcon(dc);
-        rest -= FXRegion(ix_, iy_, icon_->getWidth(), icon_->getHeight());
-    }
-    if (drawCaption(dc, rectangle)) {
-        rest -= FXRegion(tx_, ty_, tw_, th_);
-    }
+    const FXColor back = drawIconAndCaption(dc, rectangle, rest);
     if (gArrow != nullptr) {
         dc->setBackground(back);
         const int32_t frame = gArrow->getHeight() / 3;
