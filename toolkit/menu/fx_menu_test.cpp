@@ -189,8 +189,15 @@ TEST(FXMenuCommand, AcceleratorSectionShownRightOfTheCaptionAndBoundInTheOwnersT
     EXPECT_EQ(saving->accelX(), saving->textX() + saving->textWidth() + 8);
     EXPECT_EQ(saving->accelY(), saving->textY());
     EXPECT_EQ(saving->accelWidth(), font->getTextWidth(u"Ctrl+S"));
-    // The icon column is at least 22 wide.
+    // The icon column is at least 22 wide: no icon and a 16-pixel icon get 22, a 30-pixel one 30.
     EXPECT_EQ(bare->getIconWidth(), 22);
+    FXIcon small(&screen.app, nullptr, 0, 0, 16, 16);
+    FXIcon wide(&screen.app, nullptr, 0, 0, 30, 16);
+    bare->setIcon(&small);
+    EXPECT_EQ(bare->getIconWidth(), 22);
+    bare->setIcon(&wide);
+    EXPECT_EQ(bare->getIconWidth(), 30);
+    bare->setIcon(nullptr);
     menu.pane->destroy();
     EXPECT_FALSE(table->hasAccel(saving->getAccelKey()));
     menu.owner->setAccelTable(nullptr);
@@ -332,7 +339,7 @@ struct ButtonOverPane {
         RecordingWindow* target = screen.Child(0, 180, 10, 10);
         target->answer = 0;
         button->setTarget(target);
-        holder->create();
+        button->create();
         pane->create();
         button->position(0, 0, 40, 20);
         pane->resize(100, 50);
@@ -470,6 +477,34 @@ TEST(FXMenuButton, PressPostsPressAgainUnpostsAndDragReleaseUnposts) {
     b.button->handle(nullptr, FXSEL(SEL_LEFT_BUTTON_PRESS, 0), &press);
     b.button->handle(nullptr, FXSEL(SEL_UNGRABBED, 0), &press);
     EXPECT_FALSE(b.button->isPosted());
+}
+
+// While posted, the button holds the mouse grab with the pointer away from button and pane and
+// lets it go over the pane, so the pane gets the pointer's events.
+TEST(FXMenuButton, MouseGrabFollowsThePointerBetweenPaneAndElsewhere) {
+    AppOnScreen screen(Screen());
+    ButtonOverPane b(screen, 0);
+    FXEvent ret = Key(SEL_KEY_PRESS, kReturn);
+    b.button->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &ret);
+    ASSERT_TRUE(b.pane->shown());
+    FXEvent motion;
+    motion.type = SEL_MOTION;
+    const struct {
+        int16_t x;
+        int16_t y;
+        bool grabbed;
+    } path[] = {{300, 190, true}, {static_cast<int16_t>(b.pane->getX() + 5),
+                                   static_cast<int16_t>(b.pane->getY() + 3), false},
+                {10, 10, true}};
+    for (const auto& at : path) {
+        motion.root_x = at.x;
+        motion.root_y = at.y;
+        EXPECT_EQ(b.button->handle(nullptr, FXSEL(SEL_MOTION, 0), &motion), 1);
+        EXPECT_EQ(b.button->grabbed(), at.grabbed) << at.x << "," << at.y;
+    }
+    b.button->handle(nullptr, FXSEL(SEL_COMMAND, ID_UNPOST), nullptr);
+    EXPECT_FALSE(b.button->grabbed());
+    EXPECT_EQ(b.button->handle(nullptr, FXSEL(SEL_MOTION, 0), &motion), 0);
 }
 
 // A press on a disabled or hidden button does nothing, and no release follows to set the update
