@@ -71,7 +71,8 @@ struct Scene {
 Scene Build(FXWindow* root) {
     Scene scene;
     root->setAccelTable(new FXAccelTable);
-    scene.box = new FXComposite(root, 0, 0, 0, 1024, 768);
+    // Only as large as the bar: a box over the whole screen would paint over the ready mark.
+    scene.box = new FXComposite(root, 0, 400, 340, 140, 24);
     scene.box->setBackColor(0xFF000000);
     scene.bar = new FXMenubar(scene.box);
     const char16_t* names[2] = {u"&File", u"&Edit"};
@@ -90,7 +91,7 @@ Scene Build(FXWindow* root) {
         pane->create();
     }
     scene.box->show();
-    scene.bar->position(400, 340, 140, 24);
+    scene.bar->position(0, 0, 140, 24);
     scene.titles[0]->position(0, 0, 70, 24);
     scene.titles[1]->position(70, 0, 70, 24);
     scene.bar->show();
