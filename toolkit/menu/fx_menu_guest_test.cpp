@@ -38,6 +38,11 @@ std::string Env(const char* name) {
     return value != nullptr ? value : "";
 }
 
+struct Scene;
+// What the guest session prints when no command came: where the menu stood.
+Scene* gShown = nullptr;
+void PrintState();
+
 // The root: the entries' commands are printed and end the program.
 class GuestRoot : public FXWindow {
 public:
@@ -51,6 +56,7 @@ public:
             getApp()->stop(0);
         } else if (type == SEL_TIMEOUT) {
             std::printf("no command came\n");
+            PrintState();
             getApp()->stop(1);
         } else {
             return 0;
@@ -98,6 +104,24 @@ Scene Build(FXWindow* root) {
     return scene;
 }
 
+void PrintState() {
+    if (gShown == nullptr) {
+        return;
+    }
+    for (int i = 0; i < 2; ++i) {
+        FXWindow* first = gShown->panes[i]->getFirst();
+        std::printf("title %d active %d, pane shown %d at %d,%d, first entry active %d\n", i,
+                    gShown->titles[i]->isActive() ? 1 : 0, gShown->panes[i]->shown() ? 1 : 0,
+                    gShown->panes[i]->getX(), gShown->panes[i]->getY(),
+                    first != nullptr && first->isActive() ? 1 : 0);
+    }
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t buttons = 0;
+    gShown->bar->getCursorPosition(x, y, buttons);
+    std::printf("pointer in the bar %d,%d; bar grabbed %d\n", x, y, gShown->bar->grabbed() ? 1 : 0);
+}
+
 void Delete(Scene& scene, FXWindow* root) {
     delete scene.box;
     for (FXMenuPane* pane : scene.panes) {
@@ -138,6 +162,7 @@ TEST(FXMenuGuest, DISABLED_MenuBarOnTheConsole) {
     (void)app.addTimeout(240000, root, 1);
     PaintRoot(root);
     Scene scene = Build(root);
+    gShown = &scene;
     app.core()->refresh();
     while (app.core()->updatePass()) {
     }
@@ -147,6 +172,7 @@ TEST(FXMenuGuest, DISABLED_MenuBarOnTheConsole) {
     std::printf("menu ready\n");
     std::fflush(stdout);
     EXPECT_EQ(app.run(), 0);
+    gShown = nullptr;
     Delete(scene, root);
     delete root;
 }
