@@ -734,6 +734,8 @@ TEST(FXMenubar, AltAndF10BetweenIdleAndHighlightedReturnOpensEscapeBack) {
     b.KeyTo(b.titles[0], SEL_KEY_PRESS, kEscape);
     EXPECT_EQ(b.KeyTo(b.titles[0], SEL_KEY_RELEASE, kEscape), 1);
     EXPECT_TRUE(b.Highlighted(0));
+    // Highlighted means holding the keyboard: the next Return reaches the title.
+    EXPECT_TRUE(b.titles[0]->grabbedKeyboard());
     // Alt again: back to idle.
     b.bar->handle(nullptr, FXSEL(SEL_KEY_RELEASE, ID_HOTKEY), &alt);
     EXPECT_EQ(b.bar->getActiveTitle(), nullptr);
