@@ -6,8 +6,9 @@
 // steps (the open menu moves there), presses Escape (back to "Edit" highlighted), presses Return
 // and moves down onto "Copy" and clicks: the program prints the command its target gets
 // ("command 100 data 77") and ends. Screendumps are taken after the Return, the move and the
-// Escape. DISABLED_MenuBarOverTheStandIn writes the same three states, painted over the stand-in
-// display, to CORVALEN_STAND_IN_PNG with the suffixes ".open1", ".open2" and ".highlight".
+// Escape and the second Return. DISABLED_MenuBarOverTheStandIn writes the same four states,
+// painted over the stand-in display, to CORVALEN_STAND_IN_PNG with the suffixes ".open1",
+// ".open2", ".highlight" and ".open3".
 // Disabled, so that they run only where the script starts them.
 #include <gtest/gtest.h>
 
@@ -209,6 +210,9 @@ TEST(FXMenuGuest, DISABLED_MenuBarOverTheStandIn) {
     // Escape: the title stays highlighted.
     send(scene.titles[1], SEL_KEY_RELEASE, 0, 0xFF1B, 0);
     write(".highlight");
+    // Return again: the second menu open with its first entry active.
+    send(scene.titles[1], SEL_KEY_RELEASE, 0, 0xFF0D, 0);
+    write(".open3");
     Delete(scene, screen.root);
 }
 
