@@ -104,6 +104,27 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         Array(source, "fxSmallRestorePng", png);
         source << "const FXArtData fxSmallRestoreArt = {fxSmallRestorePng, fxSmallRestorePngSize};\n\n";
     }
+    // The menu marks.
+    {
+        const struct {
+            const char* file;
+            const char* array;
+            const char* art;
+            toolkit_art::Strip strip;
+        } kMarks[] = {
+            {"menu_check.png", "fxMenuCheckPng", "fxMenuCheckArt", toolkit_art::CheckMark()},
+            {"menu_radio.png", "fxMenuRadioPng", "fxMenuRadioArt", toolkit_art::RadioMark()},
+            {"menu_arrow.png", "fxMenuArrowPng", "fxMenuArrowArt", toolkit_art::CascadeArrow()}};
+        for (const auto& m : kMarks) {
+            const std::vector<uint8_t> png = Encode(m.strip);
+            if (png.empty() || !WriteFile(folder + "/" + m.file, png)) {
+                return false;
+            }
+            Array(source, m.array, png);
+            source << "const FXArtData " << m.art << " = {" << m.array << ", " << m.array
+                   << "Size};\n\n";
+        }
+    }
     const std::vector<toolkit_art::PictureCursor> pictures = toolkit_art::PictureCursors();
     for (const auto& p : pictures) {
         const std::vector<uint8_t> png = Encode(p.picture);

@@ -588,4 +588,72 @@ std::vector<BitmapCursor> BitmapCursors() {
     return out;
 }
 
+namespace {
+
+// A 16 x 48 strip of three frames (normal, active, disabled) of one black shape whose edges are
+// softened by 4 x 4 sampling; the disabled frame has a third of the opacity.
+template <typename Shape>
+Strip MarkStrip(Shape inside) {
+    Strip s = Blank(16, 48, 3);
+    for (int frame = 0; frame < 3; ++frame) {
+        const int full = frame == 2 ? 85 : 255;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                int hits = 0;
+                for (int sy = 0; sy < 4; ++sy) {
+                    for (int sx = 0; sx < 4; ++sx) {
+                        hits += inside(x + (sx + 0.5) / 4.0, y + (sy + 0.5) / 4.0) ? 1 : 0;
+                    }
+                }
+                if (hits > 0) {
+                    Put(s, x, y + frame * 16, {0, 0, 0}, full * hits / 16);
+                }
+            }
+        }
+    }
+    return s;
+}
+
+// Distance from (x, y) to the segment (ax, ay)-(bx, by).
+double SegmentDistance(double x, double y, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax;
+    const double dy = by - ay;
+    double t = ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy);
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    return std::hypot(x - ax - t * dx, y - ay - t * dy);
+}
+
+}  // namespace
+
+Strip CheckMark() {
+    // A tick: the short stroke down to the right, the long one rising to the upper right, kept
+    // within columns and rows 5 to 11.
+    return MarkStrip([](double x, double y) {
+        if (x < 5 || x >= 12 || y < 5 || y >= 12) {
+            return false;
+        }
+        return SegmentDistance(x, y, 6.0, 8.0, 8.0, 10.5) <= 1.0 ||
+               SegmentDistance(x, y, 8.0, 10.5, 11.0, 6.0) <= 1.0;
+    });
+}
+
+Strip RadioMark() {
+    // A dot 8 pixels wide and 9 high, columns 4 to 11 and rows 4 to 12.
+    return MarkStrip([](double x, double y) {
+        const double dx = (x - 8.0) / 4.0;
+        const double dy = (y - 8.5) / 4.5;
+        return dx * dx + dy * dy <= 1.0;
+    });
+}
+
+Strip CascadeArrow() {
+    // A triangle pointing right, columns 6 to 10 and rows 4 to 12.
+    return MarkStrip([](double x, double y) {
+        if (x < 6 || x >= 11 || y < 4 || y >= 13) {
+            return false;
+        }
+        return std::abs(y - 8.5) <= (11.0 - x) * 4.5 / 5.0;
+    });
+}
+
 }  // namespace toolkit_art

@@ -29,6 +29,11 @@ struct SkinSpec {
 [[nodiscard]] Strip Logo();
 // The small restore button (13 x 104, 8 frames), drawn like the small skins 23 to 25.
 [[nodiscard]] Strip SmallRestore();
+// The menu marks: check mark, radio mark and cascade arrow, 16 x 48, three frames (normal,
+// active, disabled).
+[[nodiscard]] Strip CheckMark();
+[[nodiscard]] Strip RadioMark();
+[[nodiscard]] Strip CascadeArrow();
 
 // A picture cursor: its stock slot name, the fallback stock shape, the hot spot, the picture.
 struct PictureCursor {

@@ -33,6 +33,11 @@ inline constexpr int kSkinCount = 34;
 extern const FXArtData fxSkinArt[kSkinCount];
 // The small restore button: the small skins have close, maximise and minimise only.
 extern const FXArtData fxSmallRestoreArt;
+// The menu marks, 16 x 48 with alpha, three frames (normal, active, disabled): the check mark
+// and radio mark of menu commands and the arrow of cascades.
+extern const FXArtData fxMenuCheckArt;
+extern const FXArtData fxMenuRadioArt;
+extern const FXArtData fxMenuArrowArt;
 // The 23 stock cursor slots, then the wait cursor.
 inline constexpr int kStockCursorCount = 23;
 extern const FXStockCursorArt fxStockCursorArt[kStockCursorCount + 1];

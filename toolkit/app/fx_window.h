@@ -66,6 +66,8 @@ inline constexpr uint32_t ID_RAISE = 5;
 inline constexpr uint32_t ID_DELETE = 6;
 inline constexpr uint32_t ID_DISABLE = 7;
 inline constexpr uint32_t ID_ENABLE = 8;
+// The tip query (a window without a help topic is asked it too).
+inline constexpr uint32_t ID_QUERY_TIP = 30;
 inline constexpr uint32_t ID_HOTKEY = 37;
 
 class FXWindow : public FXDrawable, public FXSettingsWindow {

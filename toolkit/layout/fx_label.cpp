@@ -468,6 +468,12 @@ void Place(bool nearSide, bool farSide, bool before, bool after, int32_t lo, int
 
 }  // namespace
 
+void fxplaceLabelAxis(bool nearSide, bool farSide, bool before, bool after, int32_t lo,
+                      int32_t hi, int32_t iconSize, int32_t textSize, int32_t gap, int16_t& icon,
+                      int16_t& text) {
+    Place(nearSide, farSide, before, after, lo, hi, iconSize, textSize, gap, icon, text);
+}
+
 void FXLabel::computeLabelSize(int32_t width) {
     if (label_.empty()) {
         tx_ = ty_ = tw_ = th_ = 0;

@@ -47,12 +47,18 @@ inline constexpr uint32_t ID_SETINTVALUE = 20;
 inline constexpr uint32_t ID_SETSTRINGVALUE = 22;
 inline constexpr uint32_t ID_GETINTVALUE = 25;
 inline constexpr uint32_t ID_GETSTRINGVALUE = 27;
-inline constexpr uint32_t ID_QUERY_TIP = 30;
 inline constexpr uint32_t ID_QUERY_HELP = 31;
 
 // A slash-separated path shortened in the middle ("/a/b/.../y/z") to fit `width`; the text
 // itself when it has fewer than three slashes. `shown` gets the width of the result.
 FXString fxshortenPath(const FXString& text, const FXFont* font, int32_t width, int32_t& shown);
+
+// One axis of a label's placement: where the icon and the text start between the near edge `lo`
+// and the far edge `hi`, by the justification bits (near, far) and where the icon stands
+// (before or after the text).
+void fxplaceLabelAxis(bool nearSide, bool farSide, bool before, bool after, int32_t lo,
+                      int32_t hi, int32_t iconSize, int32_t textSize, int32_t gap, int16_t& icon,
+                      int16_t& text);
 
 class FXLabel : public FXFrame {
     FXDECLARE(FXLabel)

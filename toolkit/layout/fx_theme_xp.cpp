@@ -17,7 +17,6 @@
 #include "toolkit/layout/fx_header.h"
 #include "toolkit/layout/fx_mdi_child.h"
 #include "toolkit/layout/fx_menu_button.h"
-#include "toolkit/layout/fx_menu_title.h"
 #include "toolkit/layout/fx_progress_bar.h"
 #include "toolkit/layout/fx_slider.h"
 #include "toolkit/paint/fx_dc.h"
@@ -825,7 +824,8 @@ bool FXThemeXP::drawMenuButton(FXDC* dc, FXWindow* window) {
 }
 
 bool FXThemeXP::drawMenuTitle(FXDC* dc, FXWindow* window) {
-    auto* title = static_cast<FXMenuTitle*>(window);
+    // A menu title: a caption whose active flag marks the title of the open or highlighted menu.
+    auto* title = static_cast<FXLabel*>(window);
     const int32_t w = title->getWidth();
     const int32_t h = title->getHeight();
     FXFont* font = title->getFont();
@@ -845,7 +845,7 @@ bool FXThemeXP::drawMenuTitle(FXDC* dc, FXWindow* window) {
         dc->fillRectangle(at + before, y + 1, wide, 1);
     };
     if (title->isEnabled()) {
-        if (title->isTitleActive()) {
+        if (title->isActive()) {
             dc->setForeground(0xFFEED2C1);
             dc->fillRectangle(1, 1, w - 2, h - 2);
             dc->setForeground(0xFFC56A31);
@@ -858,7 +858,7 @@ bool FXThemeXP::drawMenuTitle(FXDC* dc, FXWindow* window) {
             dc->drawIcon(icon, 6, (h - icon->getHeight()) / 2);
         }
         if (!text.empty() && font != nullptr) {
-            dc->setForeground(title->isTitleActive() ? 0xFF000000 : title->getTextColor());
+            dc->setForeground(title->isActive() ? 0xFF000000 : title->getTextColor());
             dc->drawText(x, y, text);
             underline(x);
         }

@@ -26,7 +26,6 @@
 #include "toolkit/layout/fx_header.h"
 #include "toolkit/layout/fx_mdi_child.h"
 #include "toolkit/layout/fx_menu_button.h"
-#include "toolkit/layout/fx_menu_title.h"
 #include "toolkit/layout/fx_progress_bar.h"
 #include "toolkit/layout/fx_slider.h"
 #include "toolkit/paint/fx_region.h"
@@ -459,9 +458,10 @@ TEST_F(ThemeXP, MenuButtonsAndTitles) {
         EXPECT_TRUE(Near(At(Screen(), 1, 1), SkinAt("skin_27.png", 1, (posted ? 2 : 0) * 16 + 1), 2))
             << std::hex << At(Screen(), 1, 1) << " " << SkinAt("skin_27.png", 1, (posted ? 2 : 0) * 16 + 1);
     }
-    auto* title = Place(new FXMenuTitle(shell, FXString(u"&File")), 20, 0, 40, 18);
+    // A menu title as the theme reads it: a caption whose active flag marks the open title.
+    auto* title = Place(new FXLabel(shell, FXString(u"&File")), 20, 0, 40, 18);
     Map();
-    title->setTitleActive(true);
+    title->setFlags(FLAG_ACTIVE);
     FXPaintDevice* dc = FXPaintDevice::beginWindow(title);
     EXPECT_TRUE(theme()->drawMenuTitle(dc, title));
     FXPaintDevice::endAndDelete(dc);
@@ -469,7 +469,7 @@ TEST_F(ThemeXP, MenuButtonsAndTitles) {
     EXPECT_EQ(At(shown, 20, 0), 0xFFC56A31u);
     EXPECT_EQ(At(shown, 20 + 39, 17), 0xFFC56A31u);
     EXPECT_EQ(At(shown, 20 + 2, 2), 0xFFEED2C1u);
-    title->setTitleActive(false);
+    title->clearFlags(FLAG_ACTIVE);
     title->setBackColor(0xFF102030);
     dc = FXPaintDevice::beginWindow(title);
     EXPECT_TRUE(theme()->drawMenuTitle(dc, title));
@@ -909,7 +909,7 @@ TEST_F(ThemeXP, PlainSlidersAgainstPictures) {
 TEST_F(ThemeXP, DisabledMenuTitleAgainstThePicture) {
     CORVALEN_REQUIRE_TOOL("convert");
     constexpr FXColor kText = 0xFF00FF00;
-    auto* title = Place(new FXMenuTitle(shell, FXString(u"File")), 20, 0, 40, 18);
+    auto* title = Place(new FXLabel(shell, FXString(u"File")), 20, 0, 40, 18);
     title->setBackColor(0xFF102030);
     title->setHiliteColor(0xFF8090A0);
     title->setTextColor(FXResourceRef(FXResourceRef::Value{kText}));

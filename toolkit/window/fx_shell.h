@@ -21,8 +21,6 @@ inline constexpr uint32_t ID_CONTEXT_HELP = 36;
 inline constexpr uint32_t ID_OWNED_SHELLS = 59;
 inline constexpr uint32_t ID_REFRESH_CHANGE = 60;
 inline constexpr uint32_t ID_SHELL_HELP = 62;
-// The tip query a window without a help topic is asked.
-inline constexpr uint32_t ID_QUERY_TIP = 30;
 
 // Codes of the owned-shells command: what happens to every shell this one owns.
 enum FXOwnedShells : uintptr_t {

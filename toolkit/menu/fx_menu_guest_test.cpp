@@ -1,0 +1,219 @@
+// A menu bar on a real console, run by hand inside the Linux guest (scripts/guest-toolkit-check):
+// a bar of two titles ("File", "Edit") above the screen's centre, where the pointer starts, each
+// with a pane of two commands, on a black screen with the red ready mark in the top right corner
+// and no pointer drawn. The host releases Alt (the bar highlights "File"), presses Return (the
+// "File" menu opens with its first entry active), moves the pointer up onto "Edit" in small
+// steps (the open menu moves there), presses Escape (back to "Edit" highlighted), presses Return
+// and moves down onto "Copy" and clicks: the program prints the command its target gets
+// ("command 100 data 77") and ends. Screendumps are taken after the Return, the move and the
+// Escape and the second Return. DISABLED_MenuBarOverTheStandIn writes the same four states,
+// painted over the stand-in display, to CORVALEN_STAND_IN_PNG with the suffixes ".open1",
+// ".open2", ".highlight" and ".open3".
+// Disabled, so that they run only where the script starts them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "graphics/context/gr_context.h"
+#include "graphics/cursor/gr_cursor.h"
+#include "graphics/display/gr_display_facts.h"
+#include "toolkit/app/fx_accel_table.h"
+#include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/fx_event.h"
+#include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/guest_devices.h"
+#include "toolkit/menu/fx_menu_cascade.h"
+#include "toolkit/menu/fx_menu_command.h"
+#include "toolkit/menu/fx_menu_pane.h"
+#include "toolkit/menu/fx_menubar.h"
+#include "toolkit/window/fx_composite.h"
+#include "toolkit/window/fx_paint_device.h"
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+struct Scene;
+// What the guest session prints when no command came: where the menu stood.
+Scene* gShown = nullptr;
+void PrintState();
+
+// The root: the entries' commands are printed and end the program.
+class GuestRoot : public FXWindow {
+public:
+    explicit GuestRoot(FXApp* app)
+        : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE) {}
+    int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
+        const uint32_t type = FXSELTYPE(selector);
+        if (type == SEL_COMMAND && FXSELID(selector) == 100) {
+            std::printf("command %u data %lx\n", FXSELID(selector),
+                        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(argument)));
+            getApp()->stop(0);
+        } else if (type == SEL_TIMEOUT) {
+            std::printf("no command came\n");
+            PrintState();
+            getApp()->stop(1);
+        } else {
+            return 0;
+        }
+        std::fflush(stdout);
+        return 1;
+    }
+};
+
+struct Scene {
+    FXComposite* box = nullptr;
+    FXMenubar* bar = nullptr;
+    FXMenuTitle* titles[2] = {};
+    FXMenuPane* panes[2] = {};
+};
+
+// The bar at (400, 340) over a black screen of 1024 x 768; the pointer starts below it.
+Scene Build(FXWindow* root) {
+    Scene scene;
+    root->setAccelTable(new FXAccelTable);
+    // Only as large as the bar: a box over the whole screen would paint over the ready mark.
+    scene.box = new FXComposite(root, 0, 400, 340, 140, 24);
+    scene.box->setBackColor(0xFF000000);
+    scene.bar = new FXMenubar(scene.box);
+    const char16_t* names[2] = {u"&File", u"&Edit"};
+    const char16_t* entries[2][2] = {{u"Open", u"Close"}, {u"Copy", u"Paste"}};
+    for (int i = 0; i < 2; ++i) {
+        scene.panes[i] = new FXMenuPane(root);
+        for (int j = 0; j < 2; ++j) {
+            auto* command = new FXMenuCommand(scene.panes[i], entries[i][j], nullptr, root,
+                                              i == 1 && j == 0 ? 100 : 101 + j);
+            command->setUserData(reinterpret_cast<void*>(0x77));
+        }
+        scene.titles[i] = new FXMenuTitle(scene.bar, names[i], nullptr, scene.panes[i], LAYOUT_SIDE_LEFT);
+    }
+    scene.box->create();
+    for (FXMenuPane* pane : scene.panes) {
+        pane->create();
+    }
+    scene.box->show();
+    scene.bar->position(0, 0, 140, 24);
+    scene.titles[0]->position(0, 0, 70, 24);
+    scene.titles[1]->position(70, 0, 70, 24);
+    scene.bar->show();
+    return scene;
+}
+
+void PrintState() {
+    if (gShown == nullptr) {
+        return;
+    }
+    for (int i = 0; i < 2; ++i) {
+        FXWindow* first = gShown->panes[i]->getFirst();
+        std::printf("title %d active %d, pane shown %d at %d,%d, first entry active %d\n", i,
+                    gShown->titles[i]->isActive() ? 1 : 0, gShown->panes[i]->shown() ? 1 : 0,
+                    gShown->panes[i]->getX(), gShown->panes[i]->getY(),
+                    first != nullptr && first->isActive() ? 1 : 0);
+    }
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t buttons = 0;
+    gShown->bar->getCursorPosition(x, y, buttons);
+    std::printf("pointer in the bar %d,%d; bar grabbed %d\n", x, y, gShown->bar->grabbed() ? 1 : 0);
+}
+
+void Delete(Scene& scene, FXWindow* root) {
+    delete scene.box;
+    for (FXMenuPane* pane : scene.panes) {
+        delete pane;
+    }
+    delete root->getAccelTable();
+    root->setAccelTable(nullptr);
+}
+
+void PaintRoot(FXWindow* root) {
+    FXPaintDevice* dc = FXPaintDevice::beginWindow(root);
+    dc->setForeground(0xFF000000);
+    dc->fillRectangle(0, 0, 1024, 768);
+    FXPaintDevice::endAndDelete(dc);
+}
+
+// The ready mark, drawn last, once the bar is painted.
+void Mark() {
+    GrContext* context = GrScreenContext();
+    context->setForeground(0x0000FF);
+    context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
+}
+
+TEST(FXMenuGuest, DISABLED_MenuBarOnTheConsole) {
+    ToolkitTesting::GuestDevices devices;
+    ASSERT_TRUE(devices.ready);
+    FXApp app(FXString(u"Guest"), FXString(u"Check"));
+    auto* root = new GuestRoot(&app);
+    app.core()->setRootWindow(root);
+    char name[] = "guest";
+    char defaults[] = "-defaults";
+    char* argv[] = {name, defaults, nullptr};
+    int32_t argc = 2;
+    app.init(argc, argv);
+    root->layout();
+    root->create();
+    app.core()->setFocusWindow(root);
+    (void)app.addTimeout(240000, root, 1);
+    PaintRoot(root);
+    Scene scene = Build(root);
+    gShown = &scene;
+    app.core()->refresh();
+    while (app.core()->updatePass()) {
+    }
+    GrSetCursor(nullptr);
+    scene.box->repaint();
+    Mark();
+    std::printf("menu ready\n");
+    std::fflush(stdout);
+    EXPECT_EQ(app.run(), 0);
+    gShown = nullptr;
+    Delete(scene, root);
+    delete root;
+}
+
+TEST(FXMenuGuest, DISABLED_MenuBarOverTheStandIn) {
+    const std::string png = Env("CORVALEN_STAND_IN_PNG");
+    ASSERT_FALSE(png.empty());
+    ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
+    PaintRoot(screen.root);
+    Scene scene = Build(screen.root);
+    screen.Settle();
+    GrSetCursor(nullptr);
+    const auto send = [&](FXWindow* to, uint32_t type, uint32_t id, uint32_t code,
+                          uint32_t state) {
+        FXEvent event;
+        event.type = type;
+        event.code = code;
+        event.state = state;
+        to->handle(nullptr, FXSEL(type, id), &event);
+        screen.Settle();
+    };
+    const auto write = [&](const char* suffix) {
+        Mark();
+        const std::string file = png.substr(0, png.size() - 4) + suffix + ".png";
+        ASSERT_TRUE(screen.display.framebuffer.WritePng(file));
+    };
+    // Alt alone, then Return: the first menu open with its first entry active.
+    send(scene.bar, SEL_KEY_RELEASE, ID_HOTKEY, 0xFFE9, 0x800);
+    send(scene.titles[0], SEL_KEY_RELEASE, 0, 0xFF0D, 0);
+    write(".open1");
+    // The pointer onto the next title: the menu moves there.
+    send(scene.titles[1], SEL_ENTER, 0, 0, 0);
+    write(".open2");
+    // Escape: the title stays highlighted.
+    send(scene.titles[1], SEL_KEY_RELEASE, 0, 0xFF1B, 0);
+    write(".highlight");
+    // Return again: the second menu open with its first entry active.
+    send(scene.titles[1], SEL_KEY_RELEASE, 0, 0xFF0D, 0);
+    write(".open3");
+    Delete(scene, screen.root);
+}
+
+}  // namespace
