@@ -6,6 +6,7 @@
 // figures and by our analysis of the copy; the source must stay as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -506,6 +507,150 @@ TEST(NtfsRebuildTest, FragmentedFileGetsAnAttributeListAtSmallerClusters) {
     OpenedNtfs again(copy);
     EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
     ExpectWritable(copy, mount, 3000000);
+}
+
+// The records holding each attribute type of a file, as ntfsinfo -v dumps them.
+std::map<std::string, std::set<uint64_t>> Holders(const std::string& image,
+                                                  const std::string& path) {
+    std::string info;
+    TestSupport::Shell("ntfsinfo -v -F " + path + " " + Quote(image) + " 2>/dev/null", &info);
+    std::map<std::string, std::set<uint64_t>> found;
+    const std::string marker = "Dumping attribute ";
+    for (size_t at = info.find(marker); at != std::string::npos; at = info.find(marker, at + 1)) {
+        const size_t type = at + marker.size();
+        const size_t from = info.find(" from mft record ", type);
+        if (from == std::string::npos) {
+            break;
+        }
+        found[info.substr(type, info.find(' ', type) - type)].insert(
+            std::stoull(info.substr(from + 17)));
+    }
+    return found;
+}
+
+// Whether ntfsinfo -v shows the file's attribute list non-resident.
+bool ListNonResident(const std::string& image, const std::string& path) {
+    std::string info;
+    TestSupport::Shell("ntfsinfo -v -F " + path + " " + Quote(image) + " 2>/dev/null", &info);
+    const size_t list = info.find("Dumping attribute $ATTRIBUTE_LIST");
+    const size_t resident = info.find("Resident: ", list);
+    const std::string no = "Resident: \t\t No";
+    return list != std::string::npos && resident != std::string::npos &&
+           info.compare(resident, no.size(), no) == 0;
+}
+
+// Files that ntfs-3g gave a non-resident attribute list, their $FILE_NAME in an extension
+// record of its own and a second $DATA extent in another. At an eighth of the cluster size the
+// runs of frag-g outgrow the base record: the file is rebuilt from its list into one record
+// fewer (the $FILE_NAME joins the base), gives up the old list's cluster and the record it no
+// longer needs. The runs of frag-h close up once the files between them are gone: nothing
+// outgrows its record, and the list on disk only gets its starting VCNs scaled.
+TEST(NtfsRebuildTest, FilesWithAttributeListsAtSmallerClusters) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    CORVALEN_REQUIRE_TOOL("ntfsinfo");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    const std::string mount = box.File("mnt");
+    Testing::MakeNtfs(image, 48 * kMiB, 4096);
+    TestSupport::ShellChecked(
+        "mkdir -p " + Quote(mount) + " && ntfs-3g " + Quote(image) + " " + Quote(mount) +
+        WhileMounted(
+            mount,
+            "(cd " + Quote(mount) +
+                " && for p in g h; do for i in $(seq 1 800); do head -c 8192 /dev/zero > $p$i;"
+                " done; done && sync && (head -c 60000000 /dev/zero > filler 2>/dev/null; true)"
+                " && sync && for i in $(seq 1 2 800); do rm g$i; done && sync"
+                " && head -c 1966080 /dev/urandom > frag-g.bin && sync"
+                " && for i in $(seq 1 2 800); do rm h$i; done && sync"
+                " && head -c 3276800 /dev/urandom > frag-h.bin && sync && rm filler"
+                " && for i in $(seq 2 2 800); do rm h$i; done)"));
+    const auto source1 = Holders(image, "/frag-g.bin");
+    const auto source2 = Holders(image, "/frag-h.bin");
+    ASSERT_EQ(source1.count("$ATTRIBUTE_LIST"), 1u) << "ntfs-3g made no list";
+    ASSERT_EQ(source1.at("$DATA").size(), 2u);
+    ASSERT_EQ(source2.at("$DATA").size(), 2u);
+    ASSERT_TRUE(ListNonResident(image, "/frag-g.bin"));
+    ASSERT_TRUE(ListNonResident(image, "/frag-h.bin"));
+    std::string listed;
+    TestSupport::Shell("ntfsinfo -v -F /frag-h.bin " + Quote(image) + " 2>/dev/null", &listed);
+    const std::string manifest = Manifest(image, mount);
+    const std::string sha = Testing::Sha256Of(image);
+    // The second extent's starting VCN in the source's clusters.
+    const size_t vcnAt = listed.rfind("Starting VCN:\t");
+    ASSERT_NE(vcnAt, std::string::npos);
+    const uint64_t secondVcn = std::stoull(listed.substr(vcnAt + 14));
+    ASSERT_GT(secondVcn, 0u);
+
+    for (const uint8_t cluster : {uint8_t{1}, uint8_t{4}}) {
+        SCOPED_TRACE(cluster);
+        const std::string copy = box.File("copy.img");
+        TestSupport::ShellChecked("rm -f " + Quote(copy) + " && truncate -s 56M " + Quote(copy));
+        PartitionParameters record;
+        {
+            OpenedNtfs from(image);
+            from.processor.ReadControlStructures(0, nullptr);
+            Testing::ImageDisk disk(copy);
+            NTFSProcessor to;
+            to.SetPlacement(disk.disk.get(), 512, 0, 56 * kMiB / 512, nullptr, nullptr, nullptr);
+            FsOptions options;
+            options.BlockSize = cluster;
+            try {
+                to.CalculateParameters(options, &from.processor);
+                to.Resize(from.processor);
+            } catch (const Common::Error& error) {
+                FAIL() << TextOf(error);
+            }
+            to.GetParameters(record);
+        }
+        EXPECT_EQ(Testing::Sha256Of(image), sha);
+        ExpectClean(copy);
+        EXPECT_EQ(Manifest(copy, mount), manifest);
+        const auto clusters = Testing::OracleFigures("ntfscluster -i " + Quote(copy));
+        EXPECT_EQ(clusters.at("clusters of free space"), record.freeBlocks);
+        OpenedNtfs again(copy);
+        EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
+        EXPECT_EQ(again.processor.freeBlocks, record.freeBlocks);
+
+        // frag-g: rebuilt with a list, in fewer records of its own, all from the source's.
+        const auto rebuilt = Holders(copy, "/frag-g.bin");
+        std::set<uint64_t> before;
+        std::set<uint64_t> after;
+        for (const auto& [type, records] : source1) {
+            before.insert(records.begin(), records.end());
+        }
+        for (const auto& [type, records] : rebuilt) {
+            after.insert(records.begin(), records.end());
+        }
+        ASSERT_EQ(rebuilt.count("$ATTRIBUTE_LIST"), 1u);
+        EXPECT_EQ(rebuilt.at("$ATTRIBUTE_LIST"), rebuilt.at("$STANDARD_INFORMATION"));
+        if (cluster == 1) {
+            EXPECT_LT(after.size(), before.size());
+            EXPECT_FALSE(ListNonResident(copy, "/frag-g.bin"));
+        }
+        EXPECT_TRUE(std::includes(before.begin(), before.end(), after.begin(), after.end()));
+        // The record given up is free: ntfsinfo finds no file in it.
+        for (const uint64_t n : before) {
+            if (after.count(n) == 0) {
+                std::string out;
+                TestSupport::Shell("ntfsinfo -i " + std::to_string(n) + " " + Quote(copy) +
+                                       " 2>&1",
+                                   &out);
+                EXPECT_EQ(out.find("Dumping Inode " + std::to_string(n)), std::string::npos)
+                    << out.substr(0, 600);
+            }
+        }
+        // frag-h: the same records; its second extent starts at the scaled VCN in the list
+        // and in the extent itself.
+        EXPECT_EQ(Holders(copy, "/frag-h.bin"), source2);
+        std::string info;
+        TestSupport::Shell("ntfsinfo -v -F /frag-h.bin " + Quote(copy) + " 2>/dev/null", &info);
+        EXPECT_TRUE(ListNonResident(copy, "/frag-h.bin"));
+        const uint64_t scaled = secondVcn * (8 / cluster);
+        EXPECT_NE(info.find("Starting VCN:\t" + std::to_string(scaled) + " "), std::string::npos)
+            << info.substr(0, 3000);
+        EXPECT_NE(info.find("Lowest VCN\t\t " + std::to_string(scaled) + " "), std::string::npos);
+        ExpectWritable(copy, mount, 3000000);
+    }
 }
 
 }  // namespace
