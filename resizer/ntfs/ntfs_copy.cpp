@@ -1153,13 +1153,6 @@ std::vector<uint8_t> NTFSProcessor::MakeAttrlistPatch(const std::vector<uint8_t>
         const uint8_t* l = list->data();
         length = attribute::ValueLength(l);
         k = static_cast<uint32_t>(((length + 511) / 512 + d.blockSize - 1) / d.blockSize);
-        const uint8_t* entries = l + Get<uint16_t>(l, at::kValueOffset);
-        for (uint32_t pos = 0; pos < length; pos += Get<uint16_t>(entries, pos + le::kLength)) {
-            if (Get<uint64_t>(entries, pos + le::kLowestVcn) != 0) {
-                d.indexSectors[6] += (length + 511) / 512;
-                break;
-            }
-        }
     }
     uint32_t m = 0;
     PendingClusters block;
@@ -1547,6 +1540,12 @@ size_t NTFSProcessor::LayOutWithList(uint32_t number, std::vector<Node>& chain,
     }
     if (patched) {
         std::memcpy(pendingClusters[patchBlock].data.data(), entries.data(), entries.size());
+        const bool later = std::any_of(chain.begin(), chain.end(), [](const Node& node) {
+            return attribute::LowestVcn(node.bytes.data()) != 0;
+        });
+        if (later) {
+            destination->indexSectors[6] += (entriesBytes + 511) / 512;
+        }
     } else {
         std::memcpy(chain[listAt].bytes.data() + at::kResidentHeader, entries.data(),
                     entries.size());
@@ -1842,10 +1841,11 @@ void NTFSProcessor::CopyToDestination() {
     // The rebuilt files: their new attribute lists, then their records.
     {
         const uint64_t clusterBytes = uint64_t{d.blockSize} * 512;
+        SectorBuffer cluster(clusterBytes, d.sectorSize);
         for (const PendingClusters& block : pendingClusters) {
             for (uint32_t i = 0; i < block.firstFreed; ++i) {
-                d.Write(d.ClusterSector(block.clusters[i]), d.blockSize,
-                        block.data.data() + i * clusterBytes);
+                std::memcpy(cluster.Data(), block.data.data() + i * clusterBytes, clusterBytes);
+                d.Write(d.ClusterSector(block.clusters[i]), d.blockSize, cluster.Data());
             }
         }
     }

@@ -515,9 +515,9 @@ std::map<std::string, std::set<uint64_t>> Holders(const std::string& image,
     std::string info;
     TestSupport::Shell("ntfsinfo -v -F " + path + " " + Quote(image) + " 2>/dev/null", &info);
     std::map<std::string, std::set<uint64_t>> found;
-    const std::string marker = "Dumping attribute ";
+    const std::string marker = "Dumping attribute $";
     for (size_t at = info.find(marker); at != std::string::npos; at = info.find(marker, at + 1)) {
-        const size_t type = at + marker.size();
+        const size_t type = at + marker.size() - 1;
         const size_t from = info.find(" from mft record ", type);
         if (from == std::string::npos) {
             break;
@@ -651,6 +651,62 @@ TEST(NtfsRebuildTest, FilesWithAttributeListsAtSmallerClusters) {
         EXPECT_NE(info.find("Lowest VCN\t\t " + std::to_string(scaled) + " "), std::string::npos);
         ExpectWritable(copy, mount, 3000000);
     }
+}
+
+// A fragmented file with two streams of 200-character names: its list (1024 bytes) cannot stay
+// in the base record. Rebuilt at an eighth of the cluster size, the list goes to clusters of its
+// own again: the first of the old list's eight (now 512-byte) clusters, the others given up.
+TEST(NtfsRebuildTest, ListThatCannotStayInTheBaseRecord) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    CORVALEN_REQUIRE_TOOL("ntfsinfo");
+    CORVALEN_REQUIRE_TOOL("setfattr");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    const std::string mount = box.File("mnt");
+    Testing::MakeNtfs(image, 48 * kMiB, 4096);
+    TestSupport::ShellChecked(
+        "mkdir -p " + Quote(mount) + " && ntfs-3g -o streams_interface=xattr " + Quote(image) +
+        " " + Quote(mount) +
+        WhileMounted(
+            mount,
+            "(cd " + Quote(mount) +
+                " && for i in $(seq 1 800); do head -c 8192 /dev/zero > g$i; done && sync"
+                " && (head -c 60000000 /dev/zero > filler 2>/dev/null; true) && sync"
+                " && for i in $(seq 1 2 800); do rm g$i; done && sync"
+                " && head -c 1966080 /dev/urandom > named.bin && sync && rm filler"
+                " && for s in a b; do setfattr -n \"user.$(printf \"$s%.0s\" $(seq 1 200))\""
+                " -v \"stream $s\" named.bin; done)"));
+    ASSERT_TRUE(ListNonResident(image, "/named.bin"));
+    const auto source = Holders(image, "/named.bin");
+    const std::string manifest = Manifest(image, mount);
+    const std::string copy = box.File("copy.img");
+    TestSupport::ShellChecked("truncate -s 56M " + Quote(copy));
+    PartitionParameters record;
+    {
+        OpenedNtfs from(image);
+        from.processor.ReadControlStructures(0, nullptr);
+        Testing::ImageDisk disk(copy);
+        NTFSProcessor to;
+        to.SetPlacement(disk.disk.get(), 512, 0, 56 * kMiB / 512, nullptr, nullptr, nullptr);
+        FsOptions options;
+        options.BlockSize = 1;
+        try {
+            to.CalculateParameters(options, &from.processor);
+            to.Resize(from.processor);
+        } catch (const Common::Error& error) {
+            FAIL() << TextOf(error);
+        }
+        to.GetParameters(record);
+    }
+    ExpectClean(copy);
+    EXPECT_EQ(Manifest(copy, mount), manifest);
+    EXPECT_NE(Holders(copy, "/named.bin"), source) << "not rebuilt";
+    EXPECT_TRUE(ListNonResident(copy, "/named.bin"));
+    const auto clusters = Testing::OracleFigures("ntfscluster -i " + Quote(copy));
+    EXPECT_EQ(clusters.at("clusters of free space"), record.freeBlocks);
+    OpenedNtfs again(copy);
+    EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
+    ExpectWritable(copy, mount, 3000000);
 }
 
 }  // namespace
