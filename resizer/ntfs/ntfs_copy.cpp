@@ -1703,30 +1703,64 @@ bool NTFSProcessor::TryKeptWindow() {
     d.keepEnd = static_cast<uint32_t>((start + (last + 1) * ds - newStart) / ds);
     const uint64_t holes = keepEnd - keepStart - used;
     keepHoles = static_cast<uint32_t>(std::max(holes, n - zone) - (n - zone));
-    try {
-        CheckRecordsContiguous(mftLcn, mftHeadRecords);
-        CheckRecordsContiguous(mftMirrLcn, mirrRecordCount);
-        Bitmap second;
-        second.Assign(dirtyRecords);
-        if (d.start == start && clusterSplit == 1 &&
-            UsedBlocks(keepEnd, uint64_t{blockCount}) == 0) {
-            Bitmap skip;
-            SystemRecordSet(skip);
-            UpdateRecordsInPlace(&skip, &second);
-        } else {
-            UpdateRecordsInPlace(nullptr, &second);
+    for (bool again = true; again;) {
+        again = false;
+        try {
+            CheckRecordsContiguous(mftLcn, mftHeadRecords);
+            CheckRecordsContiguous(mftMirrLcn, mirrRecordCount);
+            Bitmap second;
+            second.Assign(dirtyRecords);
+            if (d.start == start && clusterSplit == 1 &&
+                UsedBlocks(keepEnd, uint64_t{blockCount}) == 0) {
+                Bitmap skip;
+                SystemRecordSet(skip);
+                UpdateRecordsInPlace(&skip, &second);
+            } else {
+                UpdateRecordsInPlace(nullptr, &second);
+            }
+            return true;
+        } catch (const FullCopyingRequired&) {
+            dirtyRecords.Assign(savedDirty);
+            recordBitmap.Assign(savedRecords);
+            std::memcpy(indexSectors, savedIndexSectors, sizeof indexSectors);
+            std::memcpy(d.indexSectors, savedDestinationIndexSectors, sizeof d.indexSectors);
+            pendingRecords.clear();
+            pendingClusters.clear();
+            d.freeBlocks = n - zone;
+            if (clusterSplit != 1) {
+                indexRecords.SetRange(0, indexRecords.Count(), false);
+            }
         }
-        return true;
-    } catch (const FullCopyingRequired&) {
-        dirtyRecords.Assign(savedDirty);
-        recordBitmap.Assign(savedRecords);
-        std::memcpy(indexSectors, savedIndexSectors, sizeof indexSectors);
-        std::memcpy(d.indexSectors, savedDestinationIndexSectors, sizeof d.indexSectors);
-        pendingRecords.clear();
-        pendingClusters.clear();
-        if (clusterSplit != 1) {
-            indexRecords.SetRange(0, indexRecords.Count(), false);
+        if (d.start != start || keepHoles == 0) {
+            break;
         }
+        // In place, a second window without holes to fill: every used block before the point
+        // that leaves the destination's free clusters behind it keeps its place, and the rest
+        // is packed after it.
+        const uint64_t k = clusterSplit;
+        const uint64_t spare = n - zone;
+        const uint32_t cluster = freeRemap.FindNth(0, static_cast<uint32_t>(spare / k),
+                                                   static_cast<uint32_t>(blockCount));
+        if (cluster == Bitmap::kNone) {
+            break;
+        }
+        const uint64_t end = uint64_t{cluster} * k + spare % k;
+        if (end >= k * blockCount) {
+            RaiseNtfsFault(NtfsFault::kIntersectionMiscalculated);
+        }
+        const uint64_t from = k * bootClusters;
+        const uint64_t kept = UsedBlocks(from, end);
+        if (kept == 0) {
+            break;
+        }
+        keepStart = static_cast<uint32_t>(from);
+        keepEnd = static_cast<uint32_t>(NthUsedBlock(from, kept - 1) + 1);
+        keepOffset = static_cast<uint32_t>(UsedBlocks(0, from));
+        keepHoles = 0;
+        d.keepStart = keepStart;
+        d.keepEnd = keepEnd;
+        zoneStart = static_cast<uint32_t>(savedZoneStart - kept);
+        again = true;
     }
     keepStart = keepEnd = keepOffset = keepHoles = 0;
     zoneStart = savedZoneStart;
