@@ -88,8 +88,16 @@ void ExpectWritable(const std::string& image, const std::string& mount, uint64_t
     ExpectClean(image);
 }
 
+// The tree as ntfsls walks it through the directories' indexes, without a mount.
+std::string Listing(const std::string& image) {
+    std::string out;
+    EXPECT_EQ(TestSupport::Shell("ntfsls -R -a -l " + Quote(image) + " 2>&1", &out), 0) << out;
+    return out;
+}
+
 struct Source {
     std::string image;
+    std::string listing;
     std::string manifest;
     std::string sha;
     uint32_t files = 0;
@@ -128,6 +136,7 @@ protected:
         CORVALEN_REQUIRE_TOOL("ntfs-3g");
         CORVALEN_REQUIRE_TOOL("ntfsfix");
         CORVALEN_REQUIRE_TOOL("getfattr");
+        CORVALEN_REQUIRE_TOOL("ntfsls");
     }
     // packed false: the compressed directory removed, for copies to smaller clusters (which
     // refuse a volume holding compressed files).
@@ -144,6 +153,7 @@ protected:
                                           WhileMounted(mount, "rm -r " + Quote(mount + "/packed")));
             }
             made.manifest = Manifest(made.image, box->File("mnt"));
+            made.listing = Listing(made.image);
             made.sha = Testing::Sha256Of(made.image);
             OpenedNtfs opened(made.image);
             opened.processor.ReadControlStructures(0, nullptr);
@@ -229,12 +239,20 @@ TEST_P(NtfsCopyTest, CopyIsCleanAndHoldsTheSameFiles) {
                                   std::to_string(c.farStart * 512 + bytes) + " " + Quote(image));
         OpenedNtfs from(s.image);
         from.processor.ReadControlStructures(0, nullptr);
+        // The source's disk fails and counts every write: none may reach it.
+        Fdisk::DM::Testing::FailingDisk guard(from.disk.disk.get());
+        guard.Fail(Fdisk::SimpleDisk::kWrite);
+        const uint64_t volumeSectors = from.processor.size;
+        from.processor.SetPlacement(&guard, 512, 0, from.processor.sectorCount, nullptr, nullptr,
+                                    nullptr);
+        from.processor.size = volumeSectors;
         Testing::ImageDisk disk(image);
         NTFSProcessor to;
         to.SetPlacement(disk.disk.get(), 512, c.farStart, bytes / 512, nullptr, nullptr, nullptr);
         to.CalculateParameters(options, &from.processor);
         to.Resize(from.processor);
         to.GetParameters(record);
+        EXPECT_EQ(guard.GetFailures(), 0u) << "a write to the source was tried";
         copyClusters = to.blockCount;
         destStart = c.farStart;
         destSectors = to.size;
@@ -257,6 +275,8 @@ TEST_P(NtfsCopyTest, CopyIsCleanAndHoldsTheSameFiles) {
         EXPECT_EQ(std::memcmp(record.volumeLabel, options.VolumeLabel, 62), 0);
     }
     EXPECT_EQ(Manifest(copy, box->File("mnt")), s.manifest);
+    // Index blocks renumbered for smaller clusters are found by ntfsls as by the mount.
+    EXPECT_EQ(Listing(copy), s.listing);
     // The oracles' figures against the record the copy gives.
     const auto info = Testing::OracleFigures("ntfsinfo -m " + Quote(copy));
     EXPECT_EQ(info.at("Cluster Size"), record.blockSize * 512);
