@@ -453,6 +453,29 @@ namespace {
 
 // A file of 180 runs whose runlist fits its record at 4 KiB clusters and outgrows it at 512
 // bytes: the copy lays it out over an extension record from 24 up with an attribute list.
+// Copies the volume of `image` into a fresh 56 MiB image at `cluster` sectors per cluster;
+// false (with the error reported) when the copy fails.
+bool CopyAtClusters(const std::string& image, const std::string& copy, uint8_t cluster,
+                    PartitionParameters& record) {
+    TestSupport::ShellChecked("rm -f " + Quote(copy) + " && truncate -s 56M " + Quote(copy));
+    OpenedNtfs from(image);
+    from.processor.ReadControlStructures(0, nullptr);
+    Testing::ImageDisk disk(copy);
+    NTFSProcessor to;
+    to.SetPlacement(disk.disk.get(), 512, 0, 56 * kMiB / 512, nullptr, nullptr, nullptr);
+    FsOptions options;
+    options.BlockSize = cluster;
+    try {
+        to.CalculateParameters(options, &from.processor);
+        to.Resize(from.processor);
+    } catch (const Common::Error& error) {
+        ADD_FAILURE() << TextOf(error);
+        return false;
+    }
+    to.GetParameters(record);
+    return true;
+}
+
 TEST(NtfsRebuildTest, FragmentedFileGetsAnAttributeListAtSmallerClusters) {
     CORVALEN_REQUIRE_TOOL("ntfs-3g");
     CORVALEN_REQUIRE_TOOL("ntfsinfo");
@@ -480,22 +503,8 @@ TEST(NtfsRebuildTest, FragmentedFileGetsAnAttributeListAtSmallerClusters) {
         Quote(mount));
 
     const std::string copy = box.File("copy.img");
-    TestSupport::ShellChecked("truncate -s 56M " + Quote(copy));
-    {
-        OpenedNtfs from(image);
-        from.processor.ReadControlStructures(0, nullptr);
-        Testing::ImageDisk disk(copy);
-        NTFSProcessor to;
-        to.SetPlacement(disk.disk.get(), 512, 0, 56 * kMiB / 512, nullptr, nullptr, nullptr);
-        FsOptions options;
-        options.BlockSize = 1;
-        try {
-            to.CalculateParameters(options, &from.processor);
-            to.Resize(from.processor);
-        } catch (const Common::Error& error) {
-            FAIL() << TextOf(error);
-        }
-    }
+    PartitionParameters record;
+    ASSERT_TRUE(CopyAtClusters(image, copy, 1, record));
     EXPECT_EQ(Testing::Sha256Of(image), sha);
     ExpectClean(copy);
     std::string info;
@@ -604,24 +613,8 @@ TEST(NtfsRebuildTest, FilesWithAttributeListsAtSmallerClusters) {
     for (const uint8_t cluster : {uint8_t{1}, uint8_t{4}}) {
         SCOPED_TRACE(cluster);
         const std::string copy = box.File("copy.img");
-        TestSupport::ShellChecked("rm -f " + Quote(copy) + " && truncate -s 56M " + Quote(copy));
         PartitionParameters record;
-        {
-            OpenedNtfs from(image);
-            from.processor.ReadControlStructures(0, nullptr);
-            Testing::ImageDisk disk(copy);
-            NTFSProcessor to;
-            to.SetPlacement(disk.disk.get(), 512, 0, 56 * kMiB / 512, nullptr, nullptr, nullptr);
-            FsOptions options;
-            options.BlockSize = cluster;
-            try {
-                to.CalculateParameters(options, &from.processor);
-                to.Resize(from.processor);
-            } catch (const Common::Error& error) {
-                FAIL() << TextOf(error);
-            }
-            to.GetParameters(record);
-        }
+        ASSERT_TRUE(CopyAtClusters(image, copy, cluster, record));
         EXPECT_EQ(Testing::Sha256Of(image), sha);
         ExpectClean(copy);
         EXPECT_EQ(Manifest(copy, mount), manifest);
@@ -700,24 +693,8 @@ TEST(NtfsRebuildTest, ListThatCannotStayInTheBaseRecord) {
     const auto source = Holders(image, "/named.bin");
     const std::string manifest = Manifest(image, mount);
     const std::string copy = box.File("copy.img");
-    TestSupport::ShellChecked("truncate -s 56M " + Quote(copy));
     PartitionParameters record;
-    {
-        OpenedNtfs from(image);
-        from.processor.ReadControlStructures(0, nullptr);
-        Testing::ImageDisk disk(copy);
-        NTFSProcessor to;
-        to.SetPlacement(disk.disk.get(), 512, 0, 56 * kMiB / 512, nullptr, nullptr, nullptr);
-        FsOptions options;
-        options.BlockSize = 1;
-        try {
-            to.CalculateParameters(options, &from.processor);
-            to.Resize(from.processor);
-        } catch (const Common::Error& error) {
-            FAIL() << TextOf(error);
-        }
-        to.GetParameters(record);
-    }
+    ASSERT_TRUE(CopyAtClusters(image, copy, 1, record));
     ExpectClean(copy);
     EXPECT_EQ(Manifest(copy, mount), manifest);
     EXPECT_NE(Holders(copy, "/named.bin"), source) << "not rebuilt";
