@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "fdisk/ver2/dm/testing/failing_disk.h"
 #include "resizer/entries.h"
@@ -699,6 +701,100 @@ TEST(NtfsRebuildTest, ListThatCannotStayInTheBaseRecord) {
     EXPECT_EQ(Manifest(copy, mount), manifest);
     EXPECT_NE(Holders(copy, "/named.bin"), source) << "not rebuilt";
     EXPECT_TRUE(ListNonResident(copy, "/named.bin"));
+    const auto clusters = Testing::OracleFigures("ntfscluster -i " + Quote(copy));
+    EXPECT_EQ(clusters.at("clusters of free space"), record.freeBlocks);
+    OpenedNtfs again(copy);
+    EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
+    ExpectWritable(copy, mount, 3000000);
+}
+
+// Scatters the $MFT of the volume in `image` over free clusters through the fixture script:
+// `runs` of its clusters after records 0-15 become runs of their own, at least `gap` used
+// clusters apart. Answers the number of runs the $MFT's $DATA then has.
+uint64_t FragmentMft(const std::string& image, uint32_t runs, uint32_t gap) {
+    const char* source = std::getenv("CORVALEN_SOURCE_DIR");
+    const std::string script = std::string(source != nullptr ? source : ".") +
+                               "/resizer/ntfs/testing/fragment-mft.py";
+    const std::string out = TestSupport::ShellChecked("python3 " + Quote(script) + " " +
+                                                      Quote(image) + " " + std::to_string(runs) +
+                                                      " " + std::to_string(gap));
+    if (out.empty() || out[0] < '0' || out[0] > '9') {
+        ADD_FAILURE() << out;
+        return 0;
+    }
+    return std::stoull(out);
+}
+
+// The $MFT in 183 runs of one cluster, far enough apart that each run's LCN delta takes a byte
+// more at an eighth of the cluster size: record 0's runlist no longer fits, and the copy makes
+// record 15 the extension that holds the rest of the $MFT's $DATA, with an attribute list in
+// record 0. Every record is still found: the same files, a clean volume, a writable one.
+TEST(NtfsRebuildTest, FragmentedMftTakesRecord15) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    CORVALEN_REQUIRE_TOOL("ntfsinfo");
+    CORVALEN_REQUIRE_TOOL("python3");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    const std::string mount = box.File("mnt");
+    Testing::MakeNtfs(image, 48 * kMiB, 4096);
+    // 64 KiB files with a 4 KiB one after each, removed afterwards: one-cluster holes 16 used
+    // clusters apart; 700 empty files grow the $MFT to 291 clusters.
+    TestSupport::ShellChecked(
+        "mkdir -p " + Quote(mount) + " && ntfs-3g " + Quote(image) + " " + Quote(mount) +
+        WhileMounted(mount, "(cd " + Quote(mount) +
+                                " && for i in $(seq 1 200); do head -c 65536 /dev/urandom > d$i;"
+                                " head -c 4096 /dev/zero > h$i; done"
+                                " && for i in $(seq 1 700); do : > e$i; done && sync && rm h*)"));
+    const auto before = Testing::DumpedRuns(image, "-i 0", 0x80);
+    ASSERT_EQ(before.size(), 1u) << "ntfs-3g did not grow the $MFT in place";
+    ASSERT_EQ(FragmentMft(image, 180, 16), 182u);
+    // The fixture itself is sound: ntfsfix, the runs, every file listed.
+    ExpectClean(image);
+    const auto scattered = Testing::DumpedRuns(image, "-i 0", 0x80);
+    ASSERT_EQ(scattered.size(), 182u);
+    EXPECT_EQ(scattered.back().vcn + scattered.back().length, before[0].length);
+    std::string info;
+    TestSupport::Shell("ntfsinfo -v -i 0 " + Quote(image) + " 2>/dev/null", &info);
+    ASSERT_EQ(info.find("$ATTRIBUTE_LIST"), std::string::npos);
+    const std::string manifest = Manifest(image, mount);
+    ASSERT_NE(manifest.find("./e700 f 0 1"), std::string::npos) << manifest.substr(0, 500);
+    const std::string listing = Listing(image);
+    const std::string sha = Testing::Sha256Of(image);
+
+    const std::string copy = box.File("copy.img");
+    PartitionParameters record;
+    ASSERT_TRUE(CopyAtClusters(image, copy, 1, record));
+    EXPECT_EQ(Testing::Sha256Of(image), sha);
+    ExpectClean(copy);
+    TestSupport::Shell("ntfsinfo -v -i 0 " + Quote(copy) + " 2>/dev/null", &info);
+    EXPECT_NE(info.find("Dumping attribute $ATTRIBUTE_LIST (0x20) from mft record 0 "),
+              std::string::npos)
+        << info.substr(0, 3000);
+    EXPECT_NE(info.find("Dumping attribute $DATA (0x80) from mft record 0 "), std::string::npos);
+    EXPECT_NE(info.find("Dumping attribute $DATA (0x80) from mft record 15 "), std::string::npos);
+    // Record 15 on disk: in use, an extension of record 0 (sequence 1), and its $DATA goes on
+    // where record 0's ends, at least past the clusters of records 0-15.
+    const auto runs = Testing::DumpedRuns(copy, "-i 0", 0x80);
+    ASSERT_GE(runs.size(), 182u);
+    ASSERT_GE(runs[0].length, 32u);
+    EXPECT_EQ(runs.back().vcn + runs.back().length, before[0].length * 8);
+    // ntfsinfo opens no extension record on its own (-i 15 answers "Error loading node"); its
+    // $DATA shows in record 0's dump.
+    const size_t fifteen = info.find("Dumping attribute $DATA (0x80) from mft record 15 ");
+    const std::string lowest = "Lowest VCN\t\t ";
+    const size_t at = info.find(lowest, fifteen);
+    ASSERT_NE(at, std::string::npos) << info.substr(0, 3000);
+    EXPECT_GE(std::stoull(info.substr(at + lowest.size())), 32u);
+    const std::vector<uint8_t> bytes =
+        Testing::ReadBytes(copy, runs[0].lcn * 512 + 15 * 1024, 1024);
+    ASSERT_EQ(std::memcmp(bytes.data(), "FILE", 4), 0);
+    uint64_t base = 0;
+    std::memcpy(&base, bytes.data() + 0x20, 8);
+    EXPECT_EQ(base, uint64_t{1} << 48);
+    EXPECT_EQ(bytes[0x16] & 1, 1);
+
+    EXPECT_EQ(Manifest(copy, mount), manifest);
+    EXPECT_EQ(Listing(copy), listing);
     const auto clusters = Testing::OracleFigures("ntfscluster -i " + Quote(copy));
     EXPECT_EQ(clusters.at("clusters of free space"), record.freeBlocks);
     OpenedNtfs again(copy);

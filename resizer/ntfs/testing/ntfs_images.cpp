@@ -116,6 +116,10 @@ std::vector<DumpedRun> DumpedRuns(const std::string& image, const std::string& w
             inRuns = false;
             continue;
         }
+        // An extent's dump shows the VCNs other extents map as not mapped.
+        if (lcn == "<RL_NOT_MAPPED>") {
+            continue;
+        }
         runs.push_back({std::stoull(vcn, nullptr, 16),
                         lcn == "<HOLE>" ? -1 : static_cast<int64_t>(std::stoull(lcn, nullptr, 16)),
                         std::stoull(length, nullptr, 16)});
