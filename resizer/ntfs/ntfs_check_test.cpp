@@ -4,10 +4,13 @@
 // image is never written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "resizer/bitmap.h"
@@ -171,6 +174,69 @@ TEST_P(NtfsCheckTest, BitmapIsTheOnDiskBitmapLessTheSystemStreams) {
             units += touched.size();
         }
         EXPECT_EQ(quick.processor.reqClusters[i], inUse - units) << i;
+    }
+}
+
+// At the full level every non-resident extent but those of the system streams counts, at
+// cluster size i, the distinct clusters of 2^i times the size that its allocated VCNs touch;
+// the oracle is ntfsinfo's dump of every record in use.
+TEST_P(NtfsCheckTest, FullLevelCountsEveryExtentAtEachClusterSize) {
+    const Source& s = source();
+    OpenedNtfs full(s.image);
+    NTFSProcessor& p = full.processor;
+    ASSERT_EQ(AnalysisFailure(p, 0), "");
+    std::string numbers;
+    for (uint32_t n = p.recordBitmap.FindSet(0); n != Bitmap::kNone;
+         n = p.recordBitmap.FindSet(n + 1)) {
+        numbers += " " + std::to_string(n);
+    }
+    // An extension record answers nothing of its own: its base's dump shows its extents.
+    std::string dump;
+    TestSupport::Shell("for n in" + numbers + "; do ntfsinfo -v -i $n " +
+                           Testing::Quote(s.image) + " 2>/dev/null; done",
+                       &dump);
+    uint64_t expected[8] = {};
+    std::istringstream in(dump);
+    std::string line;
+    uint64_t inode = 0;
+    uint32_t type = 0;
+    bool inRuns = false;
+    uint64_t last[8];
+    while (std::getline(in, line)) {
+        if (line.rfind("Dumping Inode ", 0) == 0) {
+            inode = std::stoull(line.substr(14));
+            inRuns = false;
+        } else if (line.rfind("Dumping attribute ", 0) == 0) {
+            type = static_cast<uint32_t>(std::stoul(line.substr(line.find("(0x") + 1), nullptr, 16));
+            inRuns = false;
+        } else if (line.find("Runlist:") != std::string::npos) {
+            const bool system = (inode == 0 && type == 0xB0) ||
+                                ((inode == 2 || inode == 6) && type == 0x80);
+            inRuns = !system;
+            std::fill(std::begin(last), std::end(last), UINT64_MAX);
+        } else if (inRuns) {
+            std::istringstream fields(line);
+            std::string vcn, lcn, length;
+            if (!(fields >> vcn >> lcn >> length) || vcn.rfind("0x", 0) != 0) {
+                inRuns = false;
+                continue;
+            }
+            if (lcn == "<HOLE>" || lcn == "<RL_NOT_MAPPED>") {
+                continue;
+            }
+            const uint64_t from = std::stoull(vcn, nullptr, 16);
+            const uint64_t end = from + std::stoull(length, nullptr, 16);
+            for (uint32_t i = 0; i < 8; ++i) {
+                const uint64_t first = from >> i;
+                const uint64_t final = (end - 1) >> i;
+                expected[i] += final - first + 1 - (first == last[i] ? 1 : 0);
+                last[i] = final;
+            }
+        }
+    }
+    ASSERT_GT(expected[0], 0u);
+    for (uint32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(p.reqClusters[i], expected[i]) << i;
     }
 }
 
