@@ -13,6 +13,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -708,16 +709,13 @@ TEST(NtfsRebuildTest, ListThatCannotStayInTheBaseRecord) {
     ExpectWritable(copy, mount, 3000000);
 }
 
-// Scatters the $MFT of the volume in `image` over free clusters through the fixture script:
-// `runs` of its clusters after records 0-15 become runs of their own, at least `gap` used
-// clusters apart. Answers the number of runs the $MFT's $DATA then has.
-uint64_t FragmentMft(const std::string& image, uint32_t runs, uint32_t gap) {
+// Runs the fixture script on the image with the arguments and answers the number it prints.
+uint64_t RearrangeImage(const std::string& image, const std::string& arguments) {
     const char* source = std::getenv("CORVALEN_SOURCE_DIR");
     const std::string script = std::string(source != nullptr ? source : ".") +
-                               "/resizer/ntfs/testing/fragment-mft.py";
-    const std::string out = TestSupport::ShellChecked("python3 " + Quote(script) + " " +
-                                                      Quote(image) + " " + std::to_string(runs) +
-                                                      " " + std::to_string(gap));
+                               "/resizer/ntfs/testing/ntfs-fixture.py";
+    const std::string out =
+        TestSupport::ShellChecked("python3 " + Quote(script) + " " + Quote(image) + " " + arguments);
     if (out.empty() || out[0] < '0' || out[0] > '9') {
         ADD_FAILURE() << out;
         return 0;
@@ -747,7 +745,8 @@ TEST(NtfsRebuildTest, FragmentedMftTakesRecord15) {
                                 " && for i in $(seq 1 700); do : > e$i; done && sync && rm h*)"));
     const auto before = Testing::DumpedRuns(image, "-i 0", 0x80);
     ASSERT_EQ(before.size(), 1u) << "ntfs-3g did not grow the $MFT in place";
-    ASSERT_EQ(FragmentMft(image, 180, 16), 182u);
+    // 180 of its clusters after records 0-15 become runs of their own, 16 used clusters apart.
+    ASSERT_EQ(RearrangeImage(image, "scatter-mft 180 16"), 182u);
     // The fixture itself is sound: ntfsfix, the runs, every file listed.
     ExpectClean(image);
     const auto scattered = Testing::DumpedRuns(image, "-i 0", 0x80);
@@ -800,6 +799,97 @@ TEST(NtfsRebuildTest, FragmentedMftTakesRecord15) {
     OpenedNtfs again(copy);
     EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
     ExpectWritable(copy, mount, 3000000);
+}
+
+// The layout of the first NTFS versions: the backup boot sector in the middle cluster, marked
+// in $Bitmap and owned by no file, and $MFTMirr elsewhere. The analysis does not count it as a
+// lost cluster, the stored record keeps it (and the file system's size then has no extra
+// sector), a re-analysis from the record insists on its bit, the boot sector update writes the
+// middle copy, and a copy gets today's layout with the backup at the end.
+TEST(NtfsOldLayoutTest, MiddleBootSectorIsKeptAndTheCopyGetsTheNewLayout) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    CORVALEN_REQUIRE_TOOL("python3");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    const std::string mount = box.File("mnt");
+    Testing::MakeNtfs(image, 16 * kMiB, 4096);
+    TestSupport::ShellChecked(
+        "mkdir -p " + Quote(mount) + " && ntfs-3g " + Quote(image) + " " + Quote(mount) +
+        WhileMounted(mount, "head -c 3000000 /dev/urandom > " + Quote(mount + "/a.bin") +
+                                " && mkdir " + Quote(mount + "/d") + " && echo b > " +
+                                Quote(mount + "/d/b.txt")));
+    const uint64_t middle = RearrangeImage(image, "old-layout");
+    ASSERT_GT(middle, 0u);
+    // The fixture is sound: ntfsfix accepts it and $MFTMirr is elsewhere.
+    ExpectClean(image);
+    const auto info = Testing::OracleFigures("ntfsinfo -m " + Quote(image));
+    ASSERT_NE(info.at("LCN of Data Attribute for File_MFTMirr"), middle);
+    const std::string manifest = Manifest(image, mount);
+
+    RegisterNTFSProcessor();
+    PartitionParameters record;
+    {
+        Testing::ImageDisk disk(image);
+        record = disk.Record();
+        record.candidateTypes = 1 << 7;
+        const Common::Error error = CheckFileSystem(record);
+        ASSERT_FALSE(error) << TextOf(error);
+    }
+    EXPECT_EQ(record.midBackupBoot, 1);
+    EXPECT_EQ(record.fsFlags & 0x08, 0u);
+    EXPECT_EQ(record.fsSize, 4095u * 8);
+    {
+        OpenedNtfs opened(image);
+        ASSERT_EQ(Testing::AnalysisFailure(opened.processor, 0), "");
+        EXPECT_TRUE(opened.processor.midBackupBoot);
+        EXPECT_FALSE(opened.processor.clusterBitmap.Test(static_cast<uint32_t>(middle)));
+        // Free: the clusters of the 4095 whose $Bitmap bit is clear, the middle one used.
+        std::istringstream in(TestSupport::ShellChecked(
+            "ntfscat " + Quote(image) + " '$Bitmap' | head -c 512 | od -An -v -tu1"));
+        uint64_t used = 0;
+        unsigned byte = 0;
+        for (unsigned n = 0; in >> byte; ++n) {
+            used += static_cast<uint64_t>(__builtin_popcount(n < 511 ? byte : byte & 0x7F));
+        }
+        EXPECT_EQ(opened.processor.freeBlocks, 4095 - used);
+    }
+    {
+        OpenedNtfs stored(image);
+        EXPECT_NO_THROW(stored.processor.ReadControlStructures(0, &record));
+        EXPECT_TRUE(stored.processor.midBackupBoot);
+        EXPECT_FALSE(stored.processor.clusterBitmap.Test(static_cast<uint32_t>(middle)));
+        // The boot sector update writes the middle copy and leaves the last sector alone.
+        const std::vector<uint8_t> last = Testing::ReadBytes(image, 16 * kMiB - 512, 512);
+        Testing::WriteBytes(image, middle * 4096, "XXXX", 4);
+        FsOptions options;
+        options.DoNotFixGeometry = true;
+        stored.processor.UpdateBootSector(options);
+        EXPECT_EQ(Testing::ReadBytes(image, middle * 4096, 512), Testing::ReadBytes(image, 0, 512));
+        EXPECT_EQ(Testing::ReadBytes(image, 16 * kMiB - 512, 512), last);
+    }
+
+    const std::string copy = box.File("copy.img");
+    PartitionParameters copied;
+    ASSERT_TRUE(CopyAtClusters(image, copy, 8, copied));
+    EXPECT_EQ(copied.midBackupBoot, 0);
+    ExpectClean(copy);
+    EXPECT_EQ(Manifest(copy, mount), manifest);
+    OpenedNtfs again(copy);
+    EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
+    EXPECT_FALSE(again.processor.midBackupBoot);
+    EXPECT_EQ(again.processor.flags & 0x08, 0u);
+
+    // A re-analysis from the record when the middle cluster's bit is gone is refused.
+    const uint64_t at = Testing::DumpedRuns(image, "-i 6", 0x80)[0].lcn * 4096 + middle / 8;
+    const uint8_t byte = Testing::ReadBytes(image, at, 1)[0] & ~(1u << (middle % 8));
+    Testing::WriteBytes(image, at, &byte, 1);
+    OpenedNtfs cleared(image);
+    try {
+        cleared.processor.ReadControlStructures(0, &record);
+        ADD_FAILURE() << "the missing bit went unnoticed";
+    } catch (const Common::Error& error) {
+        EXPECT_NE(TextOf(error), "");
+    }
 }
 
 }  // namespace
