@@ -255,73 +255,86 @@ TEST_P(NtfsCheckTest, SwapFilesKeepTheirCountButLeaveTheBitmap) {
     }
 }
 
+// The runs of the file's attribute of the type (its $I30 index allocation for 0xA0) decode as
+// ntfsinfo dumps them, and survive being encoded again; answers how many ntfsinfo dumps.
+size_t ExpectRunsAsDumped(NTFSProcessor& p, const std::string& image, const std::string& path,
+                          uint32_t type) {
+    std::string number;
+    TestSupport::Shell("ntfsinfo -F " + Testing::Quote(path) + " " + Testing::Quote(image) +
+                           " 2>/dev/null | sed -n 's/^Dumping Inode \\([0-9]*\\).*/\\1/p'",
+                       &number);
+    EXPECT_FALSE(number.empty()) << path;
+    if (number.empty()) {
+        return 0;
+    }
+    const auto dumped = Testing::DumpedRuns(image, "-F " + Testing::Quote(path), type);
+    EXPECT_FALSE(dumped.empty()) << path;
+    FileRecord record(p);
+    record.Read(static_cast<uint32_t>(std::stoul(number)));
+    AttributeList list(p);
+    list.Open(record);
+    std::vector<Testing::DumpedRun> decoded;
+    RunlistWriter writer;
+    ForEachExtent(
+        list, type, type == 0xA0 ? u"$I30" : nullptr, type == 0xA0 ? 4 : 0,
+        [&](uint8_t* extent) {
+            RunlistReader reader(p.blockCount, extent);
+            uint64_t vcn = attribute::LowestVcn(extent);
+            uint32_t lcn = 0;
+            uint32_t length = 0;
+            while (reader.Next(lcn, length)) {
+                decoded.push_back({vcn, lcn == kSparseLcn ? -1 : int64_t{lcn}, length});
+                writer.Add(lcn, length);
+                vcn += length;
+            }
+            return true;
+        });
+    EXPECT_EQ(decoded, dumped) << path;
+    // Encoded again and decoded: the same runs, neighbours merged.
+    std::vector<uint8_t> attribute(64 + writer.Size(), 0);
+    const uint32_t length = static_cast<uint32_t>(attribute.size());
+    std::memcpy(&attribute[4], &length, 4);
+    attribute[8] = 1;
+    attribute[32] = 64;
+    std::memcpy(attribute.data() + 64, writer.Data(), writer.Size());
+    RunlistReader again(p.blockCount, attribute.data());
+    uint64_t vcn = 0;
+    uint32_t lcn = 0;
+    uint32_t runLength = 0;
+    size_t i = 0;
+    while (again.Next(lcn, runLength)) {
+        if (i >= decoded.size()) {
+            ADD_FAILURE() << path << ": more runs than decoded";
+            break;
+        }
+        EXPECT_EQ(vcn, decoded[i].vcn) << path;
+        EXPECT_EQ(lcn == kSparseLcn ? -1 : int64_t{lcn}, decoded[i].lcn) << path;
+        const int64_t start = decoded[i].lcn;
+        uint64_t merged = decoded[i].length;
+        while (i + 1 < decoded.size() &&
+               ((start < 0 && decoded[i + 1].lcn < 0) ||
+                (start >= 0 && decoded[i + 1].lcn == start + static_cast<int64_t>(merged)))) {
+            merged += decoded[++i].length;
+        }
+        EXPECT_EQ(runLength, merged) << path;
+        vcn += runLength;
+        ++i;
+    }
+    EXPECT_EQ(i, decoded.size()) << path;
+    return dumped.size();
+}
+
 TEST_P(NtfsCheckTest, RunlistsDecodeAsNtfsinfoDumpsThemAndSurviveTheWriter) {
     const Source& s = source();
     OpenedNtfs opened(s.image);
     NTFSProcessor& p = opened.processor;
     p.LoadMftLayout();
-    for (const std::string path :
-         {"/sparse.bin", "/frag-a.bin", "/frag-b.bin", "/PAGEFILE.SYS", "/many", "/$MFT"}) {
-        std::string number;
-        TestSupport::Shell("ntfsinfo -F " + Testing::Quote(path) + " " + Testing::Quote(s.image) +
-                               " 2>/dev/null | sed -n 's/^Dumping Inode \\([0-9]*\\).*/\\1/p'",
-                           &number);
-        ASSERT_FALSE(number.empty()) << path;
-        const uint32_t type = path == "/many" ? 0xA0 : 0x80;
-        const auto dumped = Testing::DumpedRuns(s.image, "-F " + Testing::Quote(path), type);
-        ASSERT_FALSE(dumped.empty()) << path;
+    for (const std::string path : {"/sparse.bin", "/frag-a.bin", "/frag-b.bin", "/PAGEFILE.SYS",
+                                   "/many", "/$MFT", "/holes/filled.bin"}) {
+        const size_t runs = ExpectRunsAsDumped(p, s.image, path, path == "/many" ? 0xA0 : 0x80);
         if (path == "/holes/filled.bin" && s.cluster <= 4096) {
-            EXPECT_GE(dumped.size(), 5u);  // the fixture's fragmented file
+            EXPECT_GE(runs, 5u);  // the fixture's fragmented file
         }
-        FileRecord record(p);
-        record.Read(static_cast<uint32_t>(std::stoul(number)));
-        AttributeList list(p);
-        list.Open(record);
-        std::vector<Testing::DumpedRun> decoded;
-        RunlistWriter writer;
-        ForEachExtent(
-            list, type, type == 0xA0 ? u"$I30" : nullptr, type == 0xA0 ? 4 : 0,
-            [&](uint8_t* extent) {
-                RunlistReader reader(p.blockCount, extent);
-                uint64_t vcn = attribute::LowestVcn(extent);
-                uint32_t lcn = 0;
-                uint32_t length = 0;
-                while (reader.Next(lcn, length)) {
-                    decoded.push_back({vcn, lcn == kSparseLcn ? -1 : int64_t{lcn}, length});
-                    writer.Add(lcn, length);
-                    vcn += length;
-                }
-                return true;
-            });
-        EXPECT_EQ(decoded, dumped) << path;
-        // Encoded again and decoded: the same runs, neighbours merged.
-        std::vector<uint8_t> attribute(64 + writer.Size(), 0);
-        const uint32_t length = static_cast<uint32_t>(attribute.size());
-        std::memcpy(&attribute[4], &length, 4);
-        attribute[8] = 1;
-        attribute[32] = 64;
-        std::memcpy(attribute.data() + 64, writer.Data(), writer.Size());
-        RunlistReader again(p.blockCount, attribute.data());
-        uint64_t vcn = 0;
-        uint32_t lcn = 0;
-        uint32_t runLength = 0;
-        size_t i = 0;
-        while (again.Next(lcn, runLength)) {
-            ASSERT_LT(i, decoded.size());
-            EXPECT_EQ(vcn, decoded[i].vcn) << path;
-            EXPECT_EQ(lcn == kSparseLcn ? -1 : int64_t{lcn}, decoded[i].lcn) << path;
-            const int64_t start = decoded[i].lcn;
-            uint64_t merged = decoded[i].length;
-            while (i + 1 < decoded.size() &&
-                   ((start < 0 && decoded[i + 1].lcn < 0) ||
-                    (start >= 0 && decoded[i + 1].lcn == start + static_cast<int64_t>(merged)))) {
-                merged += decoded[++i].length;
-            }
-            EXPECT_EQ(runLength, merged) << path;
-            vcn += runLength;
-            ++i;
-        }
-        EXPECT_EQ(i, decoded.size()) << path;
     }
 }
 
