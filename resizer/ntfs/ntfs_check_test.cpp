@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -177,14 +178,10 @@ TEST_P(NtfsCheckTest, BitmapIsTheOnDiskBitmapLessTheSystemStreams) {
     }
 }
 
-// At the full level every non-resident extent but those of the system streams counts, at
-// cluster size i, the distinct clusters of 2^i times the size that its allocated VCNs touch;
-// the oracle is ntfsinfo's dump of every record in use.
-TEST_P(NtfsCheckTest, FullLevelCountsEveryExtentAtEachClusterSize) {
-    const Source& s = source();
-    OpenedNtfs full(s.image);
-    NTFSProcessor& p = full.processor;
-    ASSERT_EQ(AnalysisFailure(p, 0), "");
+// What the full level should count at cluster size i: over every non-resident extent but those
+// of the system streams, the distinct clusters of 2^i times the size that its allocated VCNs
+// touch, from ntfsinfo's dump of every record in use.
+std::array<uint64_t, 8> FullLevelCounts(NTFSProcessor& p, const std::string& image) {
     std::string numbers;
     for (uint32_t n = p.recordBitmap.FindSet(0); n != Bitmap::kNone;
          n = p.recordBitmap.FindSet(n + 1)) {
@@ -192,10 +189,10 @@ TEST_P(NtfsCheckTest, FullLevelCountsEveryExtentAtEachClusterSize) {
     }
     // An extension record answers nothing of its own: its base's dump shows its extents.
     std::string dump;
-    TestSupport::Shell("for n in" + numbers + "; do ntfsinfo -v -i $n " +
-                           Testing::Quote(s.image) + " 2>/dev/null; done",
+    TestSupport::Shell("for n in" + numbers + "; do ntfsinfo -v -i $n " + Testing::Quote(image) +
+                           " 2>/dev/null; done",
                        &dump);
-    uint64_t expected[8] = {};
+    std::array<uint64_t, 8> expected = {};
     std::istringstream in(dump);
     std::string line;
     uint64_t inode = 0;
@@ -207,11 +204,12 @@ TEST_P(NtfsCheckTest, FullLevelCountsEveryExtentAtEachClusterSize) {
             inode = std::stoull(line.substr(14));
             inRuns = false;
         } else if (line.rfind("Dumping attribute ", 0) == 0) {
-            type = static_cast<uint32_t>(std::stoul(line.substr(line.find("(0x") + 1), nullptr, 16));
+            type =
+                static_cast<uint32_t>(std::stoul(line.substr(line.find("(0x") + 1), nullptr, 16));
             inRuns = false;
         } else if (line.find("Runlist:") != std::string::npos) {
-            const bool system = (inode == 0 && type == 0xB0) ||
-                                ((inode == 2 || inode == 6) && type == 0x80);
+            const bool system =
+                (inode == 0 && type == 0xB0) || ((inode == 2 || inode == 6) && type == 0x80);
             inRuns = !system;
             std::fill(std::begin(last), std::end(last), UINT64_MAX);
         } else if (inRuns) {
@@ -234,6 +232,15 @@ TEST_P(NtfsCheckTest, FullLevelCountsEveryExtentAtEachClusterSize) {
             }
         }
     }
+    return expected;
+}
+
+TEST_P(NtfsCheckTest, FullLevelCountsEveryExtentAtEachClusterSize) {
+    const Source& s = source();
+    OpenedNtfs full(s.image);
+    NTFSProcessor& p = full.processor;
+    ASSERT_EQ(AnalysisFailure(p, 0), "");
+    const auto expected = FullLevelCounts(p, s.image);
     ASSERT_GT(expected[0], 0u);
     for (uint32_t i = 0; i < 8; ++i) {
         EXPECT_EQ(p.reqClusters[i], expected[i]) << i;
@@ -275,20 +282,19 @@ size_t ExpectRunsAsDumped(NTFSProcessor& p, const std::string& image, const std:
     list.Open(record);
     std::vector<Testing::DumpedRun> decoded;
     RunlistWriter writer;
-    ForEachExtent(
-        list, type, type == 0xA0 ? u"$I30" : nullptr, type == 0xA0 ? 4 : 0,
-        [&](uint8_t* extent) {
-            RunlistReader reader(p.blockCount, extent);
-            uint64_t vcn = attribute::LowestVcn(extent);
-            uint32_t lcn = 0;
-            uint32_t length = 0;
-            while (reader.Next(lcn, length)) {
-                decoded.push_back({vcn, lcn == kSparseLcn ? -1 : int64_t{lcn}, length});
-                writer.Add(lcn, length);
-                vcn += length;
-            }
-            return true;
-        });
+    ForEachExtent(list, type, type == 0xA0 ? u"$I30" : nullptr, type == 0xA0 ? 4 : 0,
+                  [&](uint8_t* extent) {
+                      RunlistReader reader(p.blockCount, extent);
+                      uint64_t vcn = attribute::LowestVcn(extent);
+                      uint32_t lcn = 0;
+                      uint32_t length = 0;
+                      while (reader.Next(lcn, length)) {
+                          decoded.push_back({vcn, lcn == kSparseLcn ? -1 : int64_t{lcn}, length});
+                          writer.Add(lcn, length);
+                          vcn += length;
+                      }
+                      return true;
+                  });
     EXPECT_EQ(decoded, dumped) << path;
     // Encoded again and decoded: the same runs, neighbours merged.
     std::vector<uint8_t> attribute(64 + writer.Size(), 0);
@@ -336,6 +342,42 @@ TEST_P(NtfsCheckTest, RunlistsDecodeAsNtfsinfoDumpsThemAndSurviveTheWriter) {
             EXPECT_GE(runs, 5u);  // the fixture's fragmented file
         }
     }
+}
+
+// At 64 KiB clusters the fixture script's files stay in one run, so the $MFT is scattered over
+// one-cluster holes between ntfs-3g's files: its runs decode as ntfsinfo dumps them, and the
+// analysis accounts them at every cluster size.
+TEST(NtfsFragmentedTest, RunsAt64KiBClusters) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    CORVALEN_REQUIRE_TOOL("python3");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    const std::string mount = box.File("mnt");
+    Testing::MakeNtfs(image, 48ull << 20, 65536);
+    TestSupport::ShellChecked(
+        "mkdir -p " + Testing::Quote(mount) + " && ntfs-3g " + Testing::Quote(image) + " " +
+        Testing::Quote(mount) + " && (cd " + Testing::Quote(mount) +
+        " && for i in $(seq 1 400); do : > e$i; done"
+        " && for i in $(seq 1 40); do head -c 65536 /dev/urandom > g$i; done && sync"
+        " && rm g*[13579]); status=$?; umount " +
+        Testing::Quote(mount) + "; exit $status");
+    ASSERT_EQ(Testing::RearrangeImage(image, "scatter-mft 7 1"), 8u);
+    std::string out;
+    EXPECT_EQ(TestSupport::Shell("ntfsfix -n " + Testing::Quote(image) + " 2>&1", &out), 0) << out;
+    const std::string before = Testing::Sha256Of(image);
+    OpenedNtfs opened(image);
+    NTFSProcessor& p = opened.processor;
+    ASSERT_EQ(AnalysisFailure(p, 0), "");
+    EXPECT_EQ(p.fileCount, 420u);
+    EXPECT_EQ(ExpectRunsAsDumped(p, image, "/$MFT", 0x80), 8u);
+    EXPECT_EQ(ExpectRunsAsDumped(p, image, "/g2", 0x80), 1u);
+    const auto expected = FullLevelCounts(p, image);
+    for (uint32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(p.reqClusters[i], expected[i]) << i;
+    }
+    const auto cluster = Testing::OracleFigures("ntfscluster -i " + Testing::Quote(image));
+    EXPECT_EQ(p.freeBlocks, cluster.at("clusters of free space"));
+    EXPECT_EQ(Testing::Sha256Of(image), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clusters, NtfsCheckTest, ::testing::Values(512u, 4096u, 65536u));

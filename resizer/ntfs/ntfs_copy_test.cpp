@@ -648,8 +648,7 @@ TEST(NtfsRebuildTest, FilesWithAttributeListsAtSmallerClusters) {
         for (const uint64_t n : before) {
             if (after.count(n) == 0) {
                 std::string out;
-                TestSupport::Shell("ntfsinfo -i " + std::to_string(n) + " " + Quote(copy) +
-                                       " 2>&1",
+                TestSupport::Shell("ntfsinfo -i " + std::to_string(n) + " " + Quote(copy) + " 2>&1",
                                    &out);
                 EXPECT_EQ(out.find("Dumping Inode " + std::to_string(n)), std::string::npos)
                     << out.substr(0, 600);
@@ -684,14 +683,13 @@ TEST(NtfsRebuildTest, ListThatCannotStayInTheBaseRecord) {
         "mkdir -p " + Quote(mount) + " && ntfs-3g -o streams_interface=xattr " + Quote(image) +
         " " + Quote(mount) +
         WhileMounted(
-            mount,
-            "(cd " + Quote(mount) +
-                " && for i in $(seq 1 800); do head -c 8192 /dev/zero > g$i; done && sync"
-                " && (head -c 60000000 /dev/zero > filler 2>/dev/null; true) && sync"
-                " && for i in $(seq 1 2 800); do rm g$i; done && sync"
-                " && head -c 1966080 /dev/urandom > named.bin && sync && rm filler"
-                " && for s in a b; do setfattr -n \"user.$(printf \"$s%.0s\" $(seq 1 200))\""
-                " -v \"stream $s\" named.bin; done)"));
+            mount, "(cd " + Quote(mount) +
+                       " && for i in $(seq 1 800); do head -c 8192 /dev/zero > g$i; done && sync"
+                       " && (head -c 60000000 /dev/zero > filler 2>/dev/null; true) && sync"
+                       " && for i in $(seq 1 2 800); do rm g$i; done && sync"
+                       " && head -c 1966080 /dev/urandom > named.bin && sync && rm filler"
+                       " && for s in a b; do setfattr -n \"user.$(printf \"$s%.0s\" $(seq 1 200))\""
+                       " -v \"stream $s\" named.bin; done)"));
     ASSERT_TRUE(ListNonResident(image, "/named.bin"));
     const auto source = Holders(image, "/named.bin");
     const std::string manifest = Manifest(image, mount);
@@ -707,20 +705,6 @@ TEST(NtfsRebuildTest, ListThatCannotStayInTheBaseRecord) {
     OpenedNtfs again(copy);
     EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
     ExpectWritable(copy, mount, 3000000);
-}
-
-// Runs the fixture script on the image with the arguments and answers the number it prints.
-uint64_t RearrangeImage(const std::string& image, const std::string& arguments) {
-    const char* source = std::getenv("CORVALEN_SOURCE_DIR");
-    const std::string script = std::string(source != nullptr ? source : ".") +
-                               "/resizer/ntfs/testing/ntfs-fixture.py";
-    const std::string out =
-        TestSupport::ShellChecked("python3 " + Quote(script) + " " + Quote(image) + " " + arguments);
-    if (out.empty() || out[0] < '0' || out[0] > '9') {
-        ADD_FAILURE() << out;
-        return 0;
-    }
-    return std::stoull(out);
 }
 
 // The $MFT in 183 runs of one cluster, far enough apart that each run's LCN delta takes a byte
@@ -746,7 +730,7 @@ TEST(NtfsRebuildTest, FragmentedMftTakesRecord15) {
     const auto before = Testing::DumpedRuns(image, "-i 0", 0x80);
     ASSERT_EQ(before.size(), 1u) << "ntfs-3g did not grow the $MFT in place";
     // 180 of its clusters after records 0-15 become runs of their own, 16 used clusters apart.
-    ASSERT_EQ(RearrangeImage(image, "scatter-mft 180 16"), 182u);
+    ASSERT_EQ(Testing::RearrangeImage(image, "scatter-mft 180 16"), 182u);
     // The fixture itself is sound: ntfsfix, the runs, every file listed.
     ExpectClean(image);
     const auto scattered = Testing::DumpedRuns(image, "-i 0", 0x80);
@@ -818,7 +802,7 @@ TEST(NtfsOldLayoutTest, MiddleBootSectorIsKeptAndTheCopyGetsTheNewLayout) {
         WhileMounted(mount, "head -c 3000000 /dev/urandom > " + Quote(mount + "/a.bin") +
                                 " && mkdir " + Quote(mount + "/d") + " && echo b > " +
                                 Quote(mount + "/d/b.txt")));
-    const uint64_t middle = RearrangeImage(image, "old-layout");
+    const uint64_t middle = Testing::RearrangeImage(image, "old-layout");
     ASSERT_GT(middle, 0u);
     // The fixture is sound: ntfsfix accepts it and $MFTMirr is elsewhere.
     ExpectClean(image);
