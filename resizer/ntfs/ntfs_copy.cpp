@@ -591,6 +591,7 @@ void NTFSProcessor::SystemRecordSet(Bitmap& set) {
 }
 
 void NTFSProcessor::UpdateRecordsInPlace(const Bitmap* skip, Bitmap* second) {
+    SetAllocationWindows();
     FileRecord record(*this);
     for (uint32_t i = dirtyRecords.FindSet(0); i != Bitmap::kNone;
          i = dirtyRecords.FindSet(i + 1)) {
@@ -761,7 +762,16 @@ void NTFSProcessor::WriteZoneStreams() {
     std::vector<uint32_t> list(batch);
     // Free: inside the kept window, a hole that no moved block fills; elsewhere, what lies
     // after the zone. The window may lie after the zone, so the two are told apart.
+    std::vector<uint32_t> givenUp;
+    for (const PendingClusters& block : pendingClusters) {
+        givenUp.insert(givenUp.end(), block.clusters.begin() + block.firstFreed,
+                       block.clusters.end());
+    }
+    std::sort(givenUp.begin(), givenUp.end());
     auto freeCluster = [&](uint64_t c) {
+        if (std::binary_search(givenUp.begin(), givenUp.end(), c)) {
+            return true;
+        }
         if (c >= d.keepStart && c < d.keepEnd) {
             if (c < allocNext) {
                 return false;
@@ -906,37 +916,70 @@ void NTFSProcessor::ConvertIndex(uint8_t* a, AttributeList& list) {
     d.ReportProgress();
 }
 
-namespace {
+using Node = NTFSProcessor::RebuiltAttribute;
 
-// One attribute record of a file being laid out anew, and the record it goes to.
-struct Node {
-    std::vector<uint8_t> bytes;
-    uint32_t slot = 0;
-};
+namespace {
 
 uint32_t Round8(uint64_t n) {
     return static_cast<uint32_t>((n + 7) & ~uint64_t{7});
 }
 
-// The extents of one non-resident attribute re-cut so that each fits `capacity` bytes.
-std::vector<Node> SplitExtents(const uint8_t* a, uint64_t clusterCount, uint32_t capacity) {
+uint32_t ListEntryLength(uint32_t nameLength) {
+    return (2 * nameLength + 33) & ~7u;
+}
+
+bool SameAttribute(const uint8_t* a, const uint8_t* b) {
+    return attribute::Type(a) == attribute::Type(b) &&
+           NTFSProcessor::NameEquals(attribute::Name(a), attribute::NameLength(a),
+                                     attribute::Name(b), attribute::NameLength(b));
+}
+
+// The extents of one non-resident attribute (in VCN order) re-cut so that each fits
+// `capacity` bytes; an extent also ends at VCN `forced` (~0: nowhere).
+std::vector<Node> SplitExtents(const std::vector<const uint8_t*>& extents,
+                               uint64_t clusterCount, uint32_t capacity, uint64_t forced) {
     struct Run {
         uint32_t lcn;
         uint32_t length;
+        bool endsExtent;
     };
-    std::vector<Run> runs;
-    RunlistReader reader(clusterCount, a);
-    uint32_t lcn = 0;
-    uint32_t length = 0;
-    while (reader.Next(lcn, length)) {
-        runs.push_back({lcn, length});
+    if (extents.empty() || attribute::LowestVcn(extents[0]) != 0) {
+        RaiseNtfsFault(NtfsFault::kNothingToSplit);
     }
-    const uint32_t pairs = Get<uint16_t>(a, at::kPairsOffset);
+    std::vector<Run> runs;
+    uint64_t vcn = 0;
+    for (const uint8_t* a : extents) {
+        if (attribute::LowestVcn(a) != vcn) {
+            RaiseRunlistCorrupted();
+        }
+        RunlistReader reader(clusterCount, a);
+        uint32_t lcn = 0;
+        uint32_t length = 0;
+        while (reader.Next(lcn, length)) {
+            if (vcn < forced && vcn + length > forced) {
+                const auto head = static_cast<uint32_t>(forced - vcn);
+                runs.push_back({lcn, head, true});
+                if (lcn != kSparseLcn) {
+                    lcn += head;
+                }
+                length -= head;
+                vcn += head;
+            }
+            vcn += length;
+            runs.push_back({lcn, length, vcn == forced});
+        }
+        if (attribute::HighestVcn(a) + 1 != vcn) {
+            RaiseRunlistCorrupted();
+        }
+    }
+    const uint8_t* head = extents[0];
+    const uint32_t pairs = Get<uint16_t>(head, at::kPairsOffset);
     if (capacity <= pairs + 8) {
         throw NTFSProcessor::FullCopyingRequired();
     }
     const uint32_t limit = capacity - pairs;
-    auto encode = [&](size_t from, size_t to, RunlistWriter& writer) {
+    RunlistWriter writer;
+    auto encode = [&](size_t from, size_t to) {
         writer.Reset();
         for (size_t i = from; i < to; ++i) {
             writer.Add(runs[i].lcn, runs[i].length);
@@ -944,26 +987,25 @@ std::vector<Node> SplitExtents(const uint8_t* a, uint64_t clusterCount, uint32_t
         return writer.Size();
     };
     std::vector<Node> nodes;
-    uint64_t vcn = attribute::LowestVcn(a);
+    vcn = 0;
     size_t first = 0;
-    RunlistWriter writer;
     while (first < runs.size()) {
         // As many runs as fit: the encoding of a prefix only grows with it.
         size_t end = first + 1;
-        if (encode(first, end, writer) > limit) {
+        if (encode(first, end) > limit) {
             throw NTFSProcessor::FullCopyingRequired();
         }
-        while (end < runs.size() && encode(first, end + 1, writer) <= limit) {
+        while (!runs[end - 1].endsExtent && end < runs.size() && encode(first, end + 1) <= limit) {
             ++end;
         }
-        const uint32_t bytes = encode(first, end, writer);
+        const uint32_t bytes = encode(first, end);
         uint64_t clusters = 0;
         for (size_t i = first; i < end; ++i) {
             clusters += runs[i].length;
         }
         Node node;
         node.bytes.assign(Round8(uint64_t{pairs} + bytes), 0);
-        std::memcpy(node.bytes.data(), a, pairs);
+        std::memcpy(node.bytes.data(), head, pairs);
         std::memcpy(node.bytes.data() + pairs, writer.Data(), bytes);
         uint8_t* n = node.bytes.data();
         Put<uint32_t>(n, at::kLength, static_cast<uint32_t>(node.bytes.size()));
@@ -985,155 +1027,570 @@ std::vector<Node> SplitExtents(const uint8_t* a, uint64_t clusterCount, uint32_t
     return nodes;
 }
 
+// A resident attribute of `valueLength` bytes at the end of a record being built.
+uint8_t* AddResident(FileRecord& record, uint8_t*& end, uint32_t type, uint32_t valueLength) {
+    const uint32_t length = Round8(uint64_t{at::kResidentHeader} + valueLength);
+    uint8_t* a = record.InsertAttr(end, length);
+    std::memset(a, 0, length);
+    uint8_t* h = record.Header();
+    const uint16_t instance = Get<uint16_t>(h, ntfs::record::kNextAttributeId);
+    Put<uint16_t>(h, ntfs::record::kNextAttributeId, static_cast<uint16_t>(instance + 1));
+    Put<uint32_t>(a, at::kType, type);
+    Put<uint32_t>(a, at::kLength, length);
+    Put<uint16_t>(a, at::kNameOffset, at::kResidentHeader);
+    Put<uint16_t>(a, at::kInstance, instance);
+    Put<uint32_t>(a, at::kValueLength, valueLength);
+    Put<uint16_t>(a, at::kValueOffset, at::kResidentHeader);
+    end = a + length;
+    return a + at::kResidentHeader;
+}
+
+// The descriptor of the reserved records 11 to 15: owner and group Administrators, read and
+// write for Local System and Administrators.
+void ReservedRecordDescriptor(uint8_t* sd) {
+    static constexpr uint8_t kSystem[12] = {1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0};
+    static constexpr uint8_t kAdministrators[16] = {1, 2, 0, 0, 0, 0, 0, 5,
+                                                     32, 0, 0, 0, 0x20, 2, 0, 0};
+    sd[0] = 1;
+    Put<uint16_t>(sd, 2, 0x8004);
+    Put<uint32_t>(sd, 4, 72);   // owner
+    Put<uint32_t>(sd, 8, 88);   // group
+    Put<uint32_t>(sd, 16, 20);  // DACL
+    uint8_t* acl = sd + 20;
+    acl[0] = 2;
+    Put<uint16_t>(acl, 2, 52);
+    Put<uint16_t>(acl, 4, 2);
+    uint8_t* ace = acl + 8;
+    Put<uint16_t>(ace, 2, 20);
+    Put<uint32_t>(ace, 4, 0x0012019F);
+    std::memcpy(ace + 8, kSystem, sizeof kSystem);
+    ace += 20;
+    Put<uint16_t>(ace, 2, 24);
+    Put<uint32_t>(ace, 4, 0x0012019F);
+    std::memcpy(ace + 8, kAdministrators, sizeof kAdministrators);
+    std::memcpy(sd + 72, kAdministrators, sizeof kAdministrators);
+    std::memcpy(sd + 88, kAdministrators, sizeof kAdministrators);
+}
+
 }  // namespace
+
+void NTFSProcessor::BuildSystemRecord(FileRecord& record) {
+    namespace rec = ntfs::record;
+    uint8_t* h = record.Header();
+    const uint32_t n = record.Number();
+    if (record.Expandable()) {
+        RaiseNtfsFault(NtfsFault::kInitExpandableRecord);
+    }
+    if (!record.InUse() || record.BaseRecord().low != n ||
+        attribute::Type(record.Atributes()) != rec::kEndMarker) {
+        RaiseNtfsFault(NtfsFault::kRecordNotInitialized);
+    }
+    Put<uint16_t>(h, rec::kFlags, rec::kInUse);
+    Put<uint16_t>(h, rec::kLinkCount, 0);
+    uint8_t* end = record.Atributes();
+    uint8_t* si = AddResident(record, end, ntfs::kStandardInformation, 48);
+    for (uint32_t i = 0; i < 4; ++i) {
+        Put<uint64_t>(si, 8 * i, volumeTime);
+    }
+    Put<uint32_t>(si, 32, n == ntfs::kRootRecord ? 0x10000006u : 6u);
+    if (n >= 16) {
+        Put<uint16_t>(h, rec::kFlags, 0);
+        return;
+    }
+    if (n < 11) {
+        // The system files themselves are never given up by a copy.
+        RaiseNtfsFault(NtfsFault::kStandardRecordIsExtension);
+    }
+    ReservedRecordDescriptor(AddResident(record, end, ntfs::kSecurityDescriptor, 104));
+    AddResident(record, end, ntfs::kData, 0);
+}
+
+uint32_t NTFSProcessor::AllocateCluster() {
+    const NTFSProcessor& d = *destination;
+    // After the zone first, past the kept window (its clusters before allocNext hold blocks).
+    for (uint64_t c = allocFrom; c < d.blockCount; ++c) {
+        if (keepEnd != 0 && c >= d.keepStart && c < allocEnd) {
+            c = allocEnd - 1;
+            continue;
+        }
+        allocFrom = static_cast<uint32_t>(c + 1);
+        return static_cast<uint32_t>(c);
+    }
+    // Then the holes of the kept window no moved block fills.
+    while (keepEnd != 0 && allocNext < allocEnd) {
+        const uint64_t c = allocNext++;
+        const uint64_t block = (d.start + c * d.blockSize - start) / d.blockSize;
+        if (!clusterBitmap.Test(static_cast<uint32_t>(block / clusterSplit))) {
+            return static_cast<uint32_t>(c);
+        }
+    }
+    throw FullCopyingRequired();
+}
+
+void NTFSProcessor::SetAllocationWindows() {
+    const NTFSProcessor& d = *destination;
+    const uint64_t zone = uint64_t{MftBitmapClusters()} + d.logClusters +
+                          BitmapClusters(d.blockCount, d.blockSize);
+    if (uint64_t{zoneStart} + zone > d.blockCount) {
+        throw FullCopyingRequired();
+    }
+    allocNext = keepHoles != 0 ? SecondStage(keepHoles + d.keepStart - 1) + 1 : d.keepStart;
+    allocEnd = d.keepEnd;
+    allocFrom = SecondStage(static_cast<uint32_t>(zoneStart + zone - 1)) + 1;
+}
+
+std::vector<uint8_t> NTFSProcessor::MakeAttrlistPatch(const std::vector<uint8_t>* list,
+                                                      const std::vector<uint8_t>* old) {
+    NTFSProcessor& d = *destination;
+    if ((list != nullptr && attribute::NonResident(list->data())) ||
+        (old != nullptr && !attribute::NonResident(old->data()))) {
+        RaiseNtfsFault(NtfsFault::kInvalidAttrlistPatch);
+    }
+    const uint64_t clusterBytes = uint64_t{d.blockSize} * 512;
+    uint32_t length = 0;
+    uint32_t k = 0;
+    if (list != nullptr) {
+        const uint8_t* l = list->data();
+        length = attribute::ValueLength(l);
+        k = static_cast<uint32_t>(((length + 511) / 512 + d.blockSize - 1) / d.blockSize);
+    }
+    uint32_t m = 0;
+    PendingClusters block;
+    if (old != nullptr) {
+        const uint64_t highest = attribute::HighestVcn(old->data());
+        if (highest >= 0x20000000u) {
+            RaiseNtfsFault(NtfsFault::kHugeAttributeList);
+        }
+        m = static_cast<uint32_t>(highest + 1);
+        RunlistReader runs(d.blockCount, old->data());
+        uint32_t lcn = 0;
+        uint32_t n = 0;
+        while (block.clusters.size() < m && runs.Next(lcn, n)) {
+            if (lcn == kSparseLcn) {
+                RaiseRunlistCorrupted();
+            }
+            for (uint32_t i = 0; i < n && block.clusters.size() < m; ++i) {
+                block.clusters.push_back(lcn + i);
+            }
+        }
+        if (block.clusters.size() < m) {
+            RaiseRunlistCorrupted();
+        }
+    }
+    d.freeBlocks = d.freeBlocks + m - k;
+    while (block.clusters.size() < k) {
+        block.clusters.push_back(AllocateCluster());
+    }
+    std::sort(block.clusters.begin(), block.clusters.end());
+    block.firstFreed = k;
+    block.data.assign(k * clusterBytes, 0);
+    std::vector<uint8_t> patched;
+    if (list != nullptr) {
+        RunlistWriter writer;
+        for (uint32_t i = 0; i < k; ++i) {
+            writer.Add(block.clusters[i], 1);
+        }
+        const uint32_t bytes = writer.Size();
+        patched.assign(Round8(uint64_t{bytes} + at::kNonResidentHeader), 0);
+        uint8_t* p = patched.data();
+        const uint8_t* l = list->data();
+        Put<uint32_t>(p, at::kType, ntfs::kAttributeList);
+        Put<uint32_t>(p, at::kLength, static_cast<uint32_t>(patched.size()));
+        p[at::kNonResident] = 1;
+        Put<uint16_t>(p, at::kNameOffset, at::kNonResidentHeader);
+        Put<uint16_t>(p, at::kInstance, Get<uint16_t>(l, at::kInstance));
+        Put<uint64_t>(p, at::kHighestVcn, uint64_t{k} - 1);
+        Put<uint16_t>(p, at::kPairsOffset, at::kNonResidentHeader);
+        Put<uint64_t>(p, at::kAllocatedSize, k * clusterBytes);
+        Put<uint64_t>(p, at::kDataSize, length);
+        Put<uint64_t>(p, at::kInitializedSize, length);
+        std::memcpy(p + at::kNonResidentHeader, writer.Data(), bytes);
+    }
+    pendingClusters.push_back(std::move(block));
+    return patched;
+}
 
 void NTFSProcessor::RebuildFile(uint32_t number) {
     namespace rec = ntfs::record;
+    NTFSProcessor& d = *destination;
     FileRecord base(*this, true);
     base.Read(number);
     if (base.BaseRecord().low != number) {
         RaiseInvalidFileReference();
     }
-    // Files that already have an attribute list are not laid out anew here.
-    if (base.FindAttr(ntfs::kAttributeList, 0, nullptr, 0) != nullptr) {
-        throw FullCopyingRequired();
-    }
     const uint32_t recordBytes = recordSectors * 512;
     const uint32_t firstAttribute = Get<uint16_t>(base.Header(), rec::kFirstAttribute);
     const uint32_t capacity = (recordBytes - firstAttribute - 8) & ~7u;
-    dirtyRecords.Set(number, false);
     uint32_t dropped = 0;
-    UpdateRecord(base, &dropped);
+    std::vector<ntfs::MftReference> references{{number, 0, base.Sequence()}};
     std::vector<Node> chain;
-    for (uint8_t* a = base.Atributes(); attribute::Type(a) != rec::kEndMarker;
-         a = FileRecord::NextAttr(a)) {
-        if (attribute::NonResident(a)) {
-            for (Node& node : SplitExtents(a, destination->blockCount, capacity)) {
-                chain.push_back(std::move(node));
-            }
-        } else {
-            Node node;
-            node.bytes.assign(a, a + attribute::Length(a));
-            chain.push_back(std::move(node));
+    // The old list when it was non-resident, as the update rewrote it (destination clusters).
+    std::vector<uint8_t> oldList;
+    if (base.FindAttr(ntfs::kAttributeList, 0, nullptr, 0) == nullptr) {
+        dirtyRecords.Set(number, false);
+        UpdateRecord(base, &dropped);
+        for (uint8_t* a = base.Atributes(); attribute::Type(a) != rec::kEndMarker;
+             a = FileRecord::NextAttr(a)) {
+            chain.push_back({std::vector<uint8_t>(a, a + attribute::Length(a)), 0});
         }
+    } else {
+        std::vector<uint8_t> entries;
+        if (!attribute::NonResident(base.FindAttr(ntfs::kAttributeList, 0, nullptr, 0))) {
+            UpdateRecord(base, &dropped);
+            AttributeList list(*this);
+            list.Open(base);
+            entries.assign(list.Entries(), list.Entries() + list.Length());
+        } else {
+            {
+                // Read with the source's VCNs; the list is written anew, not rewritten.
+                AttributeList list(*this);
+                list.Open(base);
+                entries.assign(list.Entries(), list.Entries() + list.Length());
+                const uint32_t sectors = list.SectorsToRewrite();
+                indexSectors[6] -= std::min(indexSectors[6], sectors);
+                d.indexSectors[6] -= std::min(d.indexSectors[6], sectors);
+            }
+            UpdateRecord(base, &dropped);
+            const uint8_t* again = base.FindAttr(ntfs::kAttributeList, 0, nullptr, 0);
+            if (again == nullptr || !attribute::NonResident(again)) {
+                RaiseNtfsFault(NtfsFault::kAttributeListLost);
+            }
+            oldList.assign(again, again + attribute::Length(again));
+            for (uint32_t pos = 0; pos < entries.size();
+                 pos += Get<uint16_t>(entries.data(), pos + le::kLength)) {
+                const uint64_t v = Get<uint64_t>(entries.data(), pos + le::kLowestVcn);
+                Put<uint64_t>(entries.data(), pos + le::kLowestVcn, v * clusterSplit);
+            }
+        }
+        std::vector<uint32_t> positions;
+        for (uint32_t pos = 0; pos < entries.size();
+             pos += Get<uint16_t>(entries.data(), pos + le::kLength)) {
+            positions.push_back(pos);
+            const auto named = ntfs::MftReference::Load(entries.data() + pos + le::kReference);
+            if (named.low == number) {
+                continue;
+            }
+            if (!recordBitmap.Test(named.low)) {
+                RaiseInvalidFileReference();
+            }
+            auto known = std::find_if(references.begin(), references.end(),
+                                      [&](const auto& r) { return r.low == named.low; });
+            if (known == references.end()) {
+                references.push_back(named);
+            } else if (known->sequence != named.sequence) {
+                RaiseInvalidFileReference();
+            }
+        }
+        std::sort(references.begin() + 1, references.end(),
+                  [](const auto& a, const auto& b) { return a.low < b.low; });
+        chain.resize(positions.size());
+        uint32_t placeholders = 0;
+        for (ntfs::MftReference& reference : references) {
+            dirtyRecords.Set(reference.low, false);
+            FileRecord extension(*this, true);
+            FileRecord* holder = &base;
+            if (reference.low != number) {
+                extension.Read(reference.low);
+                extension.CheckReference(reference);
+                const ntfs::MftReference owner = extension.BaseRecord();
+                if (owner.low != number || owner.sequence != references[0].sequence) {
+                    RaiseInvalidFileReference();
+                }
+                uint32_t drops = 0;
+                UpdateRecord(extension, &drops);
+                dropped += drops;
+                holder = &extension;
+            }
+            uint32_t attributes = 0;
+            for (uint8_t* a = holder->Atributes(); attribute::Type(a) != rec::kEndMarker;
+                 a = FileRecord::NextAttr(a)) {
+                if (attribute::Type(a) != ntfs::kAttributeList || attribute::NameLength(a) != 0) {
+                    ++attributes;
+                }
+            }
+            uint32_t found = 0;
+            for (size_t i = 0; i < positions.size(); ++i) {
+                const uint8_t* e = entries.data() + positions[i];
+                if (ntfs::MftReference::Load(e + le::kReference).low != reference.low) {
+                    continue;
+                }
+                const uint8_t* a = holder->FindListed(e);
+                if (a == nullptr) {
+                    ++placeholders;
+                    continue;
+                }
+                chain[i].bytes.assign(a, a + attribute::Length(a));
+                ++found;
+            }
+            if (found != attributes) {
+                RaiseAttributeListCorrupted();
+            }
+            if (reference.low != number && reference.low >= 16) {
+                // The extension is written anew: a new sequence number.
+                reference.sequence = static_cast<uint16_t>(reference.sequence + 1);
+                if (reference.sequence == 0) {
+                    reference.sequence = 1;
+                }
+            }
+        }
+        if (placeholders != dropped) {
+            RaiseAttributeListCorrupted();
+        }
+        std::erase_if(chain, [](const Node& node) { return node.bytes.empty(); });
     }
-    // The list: one entry per other attribute record, after the ones of lower type.
-    std::vector<uint8_t> entries;
-    size_t listAt = 0;
-    uint64_t total = 0;
+    const size_t existing = references.size();
+
+    // The $MFT's first $DATA extent must map every record up to its extension records.
+    uint64_t forced = ~uint64_t{0};
+    if (number == ntfs::kMftRecord) {
+        if (existing == 1) {
+            FileRecord reserved(*this);
+            reserved.Read(15);
+            if (!reserved.InUse()) {
+                RaiseNtfsFault(NtfsFault::kRecord15Free);
+            }
+            if (NeedsRewrite(reserved)) {
+                throw FullCopyingRequired();
+            }
+            dirtyRecords.Set(15, false);
+            references.push_back({15, 0, reserved.Sequence()});
+        }
+        const bool plain = std::any_of(chain.begin(), chain.end(), [](const Node& node) {
+            const uint8_t* a = node.bytes.data();
+            return attribute::Type(a) == ntfs::kData && attribute::NameLength(a) == 0 &&
+                   attribute::NonResident(a) && attribute::LowestVcn(a) == 0;
+        });
+        if (!plain) {
+            RaiseNtfsFault(NtfsFault::kStrangeMftData);
+        }
+        const uint64_t s = std::max<uint64_t>(15, references.back().low);
+        forced = ((s + 1) * recordSectors + d.blockSize - 1) / d.blockSize;
+    }
+
+    // Every non-resident attribute re-cut to fit one record per extent.
     for (size_t i = 0; i < chain.size(); ++i) {
         const uint8_t* a = chain[i].bytes.data();
-        total += chain[i].bytes.size();
+        if (!attribute::NonResident(a)) {
+            continue;
+        }
+        std::vector<size_t> members;
+        for (size_t j = i; j < chain.size(); ++j) {
+            const uint8_t* b = chain[j].bytes.data();
+            if (attribute::NonResident(b) && SameAttribute(a, b)) {
+                members.push_back(j);
+            }
+        }
+        std::sort(members.begin(), members.end(), [&](size_t x, size_t y) {
+            return attribute::LowestVcn(chain[x].bytes.data()) <
+                   attribute::LowestVcn(chain[y].bytes.data());
+        });
+        std::vector<const uint8_t*> extents;
+        for (const size_t j : members) {
+            extents.push_back(chain[j].bytes.data());
+        }
+        const bool mftData = number == ntfs::kMftRecord && attribute::Type(a) == ntfs::kData &&
+                             attribute::NameLength(a) == 0;
+        std::vector<Node> split =
+            SplitExtents(extents, d.blockCount, capacity, mftData ? forced : ~uint64_t{0});
+        std::sort(members.begin(), members.end());
+        for (auto j = members.rbegin(); j != members.rend(); ++j) {
+            chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(*j));
+        }
+        const size_t count = split.size();
+        chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(i),
+                     std::make_move_iterator(split.begin()), std::make_move_iterator(split.end()));
+        i += count - 1;
+    }
+    uint64_t total = 0;
+    for (const Node& node : chain) {
+        total += node.bytes.size();
+    }
+    size_t used = 1;
+    if (total <= capacity) {
+        // One record holds it all: no list any more.
+        if (!oldList.empty()) {
+            MakeAttrlistPatch(nullptr, &oldList);
+        }
+        uint16_t instance = 0;
+        for (Node& node : chain) {
+            node.slot = 0;
+            Put<uint16_t>(node.bytes.data(), at::kInstance, instance++);
+        }
+    } else {
+        used = LayOutWithList(number, chain, references, capacity, oldList);
+    }
+    WriteRebuiltRecords(base, references, used, existing, chain);
+}
+
+size_t NTFSProcessor::LayOutWithList(uint32_t number, std::vector<Node>& chain,
+                                     std::vector<ntfs::MftReference>& references,
+                                     uint32_t capacity, const std::vector<uint8_t>& oldList) {
+    // The list: one entry per other attribute record, after the ones of lower type.
+    uint32_t entriesBytes = 0;
+    size_t listAt = 0;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        const uint8_t* a = chain[i].bytes.data();
         if (attribute::Type(a) < ntfs::kAttributeList) {
             listAt = i + 1;
         }
-        const uint32_t nameLength = attribute::NameLength(a);
-        entries.resize(entries.size() + ((2 * nameLength + 33) & ~7u), 0);
+        entriesBytes += ListEntryLength(attribute::NameLength(a));
     }
-    std::vector<uint16_t> instances(chain.size() + 1);
-    std::vector<ntfs::MftReference> references{{number, 0, base.Sequence()}};
-    if (total > capacity) {
-        const uint32_t listBytes = Round8(uint64_t{ntfs::attr::kResidentHeader} + entries.size());
-        // Slot 0 holds the attributes of types up to the list's and the list itself.
-        std::vector<uint32_t> used{listBytes};
-        for (size_t i = 0; i < chain.size(); ++i) {
-            const uint32_t bytes = static_cast<uint32_t>(chain[i].bytes.size());
-            if (i < listAt) {
-                chain[i].slot = 0;
-                used[0] += bytes;
+    Node list;
+    list.bytes.assign(Round8(uint64_t{at::kResidentHeader} + entriesBytes), 0);
+    {
+        uint8_t* l = list.bytes.data();
+        Put<uint32_t>(l, at::kType, ntfs::kAttributeList);
+        Put<uint32_t>(l, at::kLength, static_cast<uint32_t>(list.bytes.size()));
+        Put<uint16_t>(l, at::kNameOffset, at::kResidentHeader);
+        Put<uint32_t>(l, at::kValueLength, entriesBytes);
+        Put<uint16_t>(l, at::kValueOffset, at::kResidentHeader);
+    }
+    chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(listAt), std::move(list));
+    bool patched = false;
+    size_t patchBlock = 0;
+    std::vector<uint32_t> fill;
+    for (;;) {
+        fill.assign(1, 0);
+        bool overflow = false;
+        bool mftFirst = number == ntfs::kMftRecord;
+        for (Node& node : chain) {
+            const uint8_t* a = node.bytes.data();
+            const auto bytes = static_cast<uint32_t>(node.bytes.size());
+            const bool first = attribute::Type(a) <= ntfs::kAttributeList ||
+                               (mftFirst && attribute::Type(a) == ntfs::kData &&
+                                attribute::NameLength(a) == 0 && attribute::NonResident(a) &&
+                                attribute::LowestVcn(a) == 0);
+            if (first) {
+                node.slot = 0;
+                fill[0] += bytes;
+                overflow = overflow || fill[0] > capacity;
                 continue;
             }
             uint32_t slot = 0;
-            while (slot < used.size() && used[slot] + bytes > capacity) {
+            while (slot < fill.size() && fill[slot] + bytes > capacity) {
                 ++slot;
             }
-            if (slot == used.size()) {
-                used.push_back(0);
+            if (slot == fill.size()) {
+                fill.push_back(0);
             }
-            chain[i].slot = slot;
-            used[slot] += bytes;
+            node.slot = slot;
+            fill[slot] += bytes;
         }
-        if (used[0] > capacity) {
-            // The list would have to leave the record.
+        if (!overflow) {
+            break;
+        }
+        if (patched) {
+            RaiseNtfsFault(NtfsFault::kListRunlistOverflowed);
+        }
+        // The list leaves the base record for clusters of its own.
+        Node& node = chain[listAt];
+        node.bytes = MakeAttrlistPatch(&node.bytes, oldList.empty() ? nullptr : &oldList);
+        patchBlock = pendingClusters.size() - 1;
+        patched = true;
+    }
+    if (!oldList.empty() && !patched) {
+        MakeAttrlistPatch(nullptr, &oldList);
+    }
+    if (number == ntfs::kMftRecord && fill.size() > references.size()) {
+        // The $MFT's extensions must lie inside the records its first extent maps.
+        RaiseNtfsFault(NtfsFault::kSplitMftDataFailed);
+    }
+    for (uint32_t candidate = 24; references.size() < fill.size();) {
+        const uint32_t free = recordBitmap.FindClear(candidate);
+        if (free == Bitmap::kNone || free >= recordCount) {
             throw FullCopyingRequired();
         }
-        uint32_t candidate = 24;
-        for (size_t slot = 1; slot < used.size(); ++slot) {
-            const uint32_t free = recordBitmap.FindClear(candidate);
-            if (free == Bitmap::kNone || free >= recordCount) {
-                throw FullCopyingRequired();
-            }
-            candidate = free + 1;
-            uint16_t sequence = 0;
-            try {
-                FileRecord old(*this);
-                old.Read(free);
-                sequence = old.Sequence();
-            } catch (const NoFileRecordMagic&) {
-            }
-            sequence = static_cast<uint16_t>(sequence + 1);
-            references.push_back({free, 0, sequence == 0 ? uint16_t{1} : sequence});
-            recordBitmap.Set(free, true);
+        candidate = free + 1;
+        uint16_t sequence = 0;
+        try {
+            FileRecord old(*this);
+            old.Read(free);
+            sequence = old.Sequence();
+        } catch (const NoFileRecordMagic&) {
         }
-        // Entries in chain order, with each record's instances counted from 0.
-        std::vector<uint16_t> next(references.size(), 0);
-        uint32_t pos = 0;
-        for (size_t i = 0; i < chain.size(); ++i) {
-            uint8_t* a = chain[i].bytes.data();
-            const uint32_t nameLength = attribute::NameLength(a);
-            const uint32_t length = (2 * nameLength + 33) & ~7u;
-            uint8_t* e = entries.data() + pos;
-            const uint16_t instance = next[chain[i].slot]++;
-            Put<uint16_t>(a, at::kInstance, instance);
-            Put<uint32_t>(e, le::kType, attribute::Type(a));
-            Put<uint16_t>(e, le::kLength, static_cast<uint16_t>(length));
-            e[le::kNameLength] = static_cast<uint8_t>(nameLength);
-            e[le::kNameOffset] = le::kHeader;
-            std::memcpy(e + le::kHeader, attribute::Name(a), 2 * nameLength);
-            Put<uint64_t>(e, le::kLowestVcn, attribute::LowestVcn(a));
-            references[chain[i].slot].Store(e + le::kReference);
-            Put<uint16_t>(e, le::kInstance, instance);
-            pos += length;
-        }
-        Node list;
-        list.bytes.assign(listBytes, 0);
-        uint8_t* l = list.bytes.data();
-        Put<uint32_t>(l, at::kType, ntfs::kAttributeList);
-        Put<uint32_t>(l, at::kLength, listBytes);
-        Put<uint16_t>(l, at::kNameOffset, at::kResidentHeader);
-        Put<uint16_t>(l, at::kInstance, next[0]++);
-        Put<uint32_t>(l, at::kValueLength, static_cast<uint32_t>(entries.size()));
-        Put<uint16_t>(l, at::kValueOffset, at::kResidentHeader);
-        std::memcpy(l + at::kResidentHeader, entries.data(), entries.size());
-        chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(listAt), std::move(list));
-        std::copy(next.begin(), next.end(), instances.begin());
-    } else {
-        uint16_t instance = 0;
-        for (Node& node : chain) {
-            Put<uint16_t>(node.bytes.data(), at::kInstance, instance++);
-        }
-        instances[0] = instance;
+        sequence = static_cast<uint16_t>(sequence + 1);
+        references.push_back({free, 0, sequence == 0 ? uint16_t{1} : sequence});
+        recordBitmap.Set(free, true);
     }
-    // The records, queued for the copy to write.
-    for (size_t slot = 0; slot < references.size(); ++slot) {
+    std::sort(references.begin() + 1, references.end(),
+              [](const auto& a, const auto& b) { return a.low < b.low; });
+    // Entries in chain order, with each record's instances counted from 0.
+    std::vector<uint8_t> entries(entriesBytes, 0);
+    std::vector<uint16_t> next(references.size(), 0);
+    uint32_t pos = 0;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        uint8_t* a = chain[i].bytes.data();
+        const uint16_t instance = next[chain[i].slot]++;
+        Put<uint16_t>(a, at::kInstance, instance);
+        if (i == listAt) {
+            continue;
+        }
+        const uint32_t nameLength = attribute::NameLength(a);
+        const uint32_t length = ListEntryLength(nameLength);
+        uint8_t* e = entries.data() + pos;
+        Put<uint32_t>(e, le::kType, attribute::Type(a));
+        Put<uint16_t>(e, le::kLength, static_cast<uint16_t>(length));
+        e[le::kNameLength] = static_cast<uint8_t>(nameLength);
+        e[le::kNameOffset] = le::kHeader;
+        std::memcpy(e + le::kHeader, attribute::Name(a), 2 * nameLength);
+        Put<uint64_t>(e, le::kLowestVcn, attribute::LowestVcn(a));
+        references[chain[i].slot].Store(e + le::kReference);
+        Put<uint16_t>(e, le::kInstance, instance);
+        pos += length;
+    }
+    if (patched) {
+        std::memcpy(pendingClusters[patchBlock].data.data(), entries.data(), entries.size());
+        const bool later = std::any_of(chain.begin(), chain.end(), [](const Node& node) {
+            return attribute::LowestVcn(node.bytes.data()) != 0;
+        });
+        if (later) {
+            destination->indexSectors[6] += (entriesBytes + 511) / 512;
+        }
+    } else {
+        std::memcpy(chain[listAt].bytes.data() + at::kResidentHeader, entries.data(),
+                    entries.size());
+    }
+    return fill.size();
+}
+
+void NTFSProcessor::WriteRebuiltRecords(const FileRecord& base,
+                                        const std::vector<ntfs::MftReference>& references,
+                                        size_t used, size_t existing,
+                                        const std::vector<Node>& chain) {
+    namespace rec = ntfs::record;
+    const uint32_t recordBytes = recordSectors * 512;
+    for (size_t slot = 0; slot < std::max(used, existing); ++slot) {
         FileRecord out(*this);
         uint8_t* end = out.Create(references[slot].low, &base);
         uint8_t* h = out.Header();
         Put<uint16_t>(h, rec::kSequence, references[slot].sequence);
-        if (slot > 0) {
-            Put<uint16_t>(h, rec::kLinkCount, 0);
-            Put<uint16_t>(h, rec::kFlags, rec::kInUse);
-            references[0].Store(h + rec::kBaseReference);
-        }
-        for (const Node& node : chain) {
-            if (node.slot != slot) {
-                continue;
+        if (slot >= used) {
+            // An extension record no longer needed.
+            Put<uint64_t>(h, rec::kBaseReference, 0);
+            BuildSystemRecord(out);
+            if (references[slot].low >= 16) {
+                recordBitmap.Set(references[slot].low, false);
             }
-            end = out.InsertAttr(end, static_cast<uint32_t>(node.bytes.size()));
-            std::memcpy(end, node.bytes.data(), node.bytes.size());
-            end += node.bytes.size();
+        } else {
+            if (slot > 0) {
+                Put<uint16_t>(h, rec::kLinkCount, 0);
+                Put<uint16_t>(h, rec::kFlags, rec::kInUse);
+                references[0].Store(h + rec::kBaseReference);
+            }
+            uint16_t instances = 0;
+            for (const Node& node : chain) {
+                if (node.slot != slot) {
+                    continue;
+                }
+                end = out.InsertAttr(end, static_cast<uint32_t>(node.bytes.size()));
+                std::memcpy(end, node.bytes.data(), node.bytes.size());
+                end += node.bytes.size();
+                instances = std::max<uint16_t>(
+                    instances, static_cast<uint16_t>(Get<uint16_t>(node.bytes.data(),
+                                                                   at::kInstance) + 1));
+            }
+            Put<uint16_t>(h, rec::kNextAttributeId, instances);
         }
-        Put<uint16_t>(h, rec::kNextAttributeId, instances[slot]);
         PendingRecord pending{references[slot].low, SectorBuffer(recordBytes, 512)};
         out.Save(pending.image.Data());
         pendingRecords.push_back(std::move(pending));
@@ -1226,6 +1683,8 @@ bool NTFSProcessor::TryKeptWindow() {
     savedRecords.Assign(recordBitmap);
     uint32_t savedIndexSectors[7];
     std::memcpy(savedIndexSectors, indexSectors, sizeof indexSectors);
+    uint32_t savedDestinationIndexSectors[7];
+    std::memcpy(savedDestinationIndexSectors, d.indexSectors, sizeof d.indexSectors);
 
     const uint64_t first = NthUsedBlock(w, 0);
     const uint64_t last = NthUsedBlock(first, used - 1);
@@ -1244,28 +1703,64 @@ bool NTFSProcessor::TryKeptWindow() {
     d.keepEnd = static_cast<uint32_t>((start + (last + 1) * ds - newStart) / ds);
     const uint64_t holes = keepEnd - keepStart - used;
     keepHoles = static_cast<uint32_t>(std::max(holes, n - zone) - (n - zone));
-    try {
-        CheckRecordsContiguous(mftLcn, mftHeadRecords);
-        CheckRecordsContiguous(mftMirrLcn, mirrRecordCount);
-        Bitmap second;
-        second.Assign(dirtyRecords);
-        if (d.start == start && clusterSplit == 1 &&
-            UsedBlocks(keepEnd, uint64_t{blockCount}) == 0) {
-            Bitmap skip;
-            SystemRecordSet(skip);
-            UpdateRecordsInPlace(&skip, &second);
-        } else {
-            UpdateRecordsInPlace(nullptr, &second);
+    for (bool again = true; again;) {
+        again = false;
+        try {
+            CheckRecordsContiguous(mftLcn, mftHeadRecords);
+            CheckRecordsContiguous(mftMirrLcn, mirrRecordCount);
+            Bitmap second;
+            second.Assign(dirtyRecords);
+            if (d.start == start && clusterSplit == 1 &&
+                UsedBlocks(keepEnd, uint64_t{blockCount}) == 0) {
+                Bitmap skip;
+                SystemRecordSet(skip);
+                UpdateRecordsInPlace(&skip, &second);
+            } else {
+                UpdateRecordsInPlace(nullptr, &second);
+            }
+            return true;
+        } catch (const FullCopyingRequired&) {
+            dirtyRecords.Assign(savedDirty);
+            recordBitmap.Assign(savedRecords);
+            std::memcpy(indexSectors, savedIndexSectors, sizeof indexSectors);
+            std::memcpy(d.indexSectors, savedDestinationIndexSectors, sizeof d.indexSectors);
+            pendingRecords.clear();
+            pendingClusters.clear();
+            d.freeBlocks = n - zone;
+            if (clusterSplit != 1) {
+                indexRecords.SetRange(0, indexRecords.Count(), false);
+            }
         }
-        return true;
-    } catch (const FullCopyingRequired&) {
-        dirtyRecords.Assign(savedDirty);
-        recordBitmap.Assign(savedRecords);
-        std::memcpy(indexSectors, savedIndexSectors, sizeof indexSectors);
-        pendingRecords.clear();
-        if (clusterSplit != 1) {
-            indexRecords.SetRange(0, indexRecords.Count(), false);
+        if (d.start != start || keepHoles == 0) {
+            break;
         }
+        // In place, a second window without holes to fill: every used block before the point
+        // that leaves the destination's free clusters behind it keeps its place, and the rest
+        // is packed after it.
+        const uint64_t k = clusterSplit;
+        const uint64_t spare = n - zone;
+        const uint32_t cluster = freeRemap.FindNth(0, static_cast<uint32_t>(spare / k),
+                                                   static_cast<uint32_t>(blockCount));
+        if (cluster == Bitmap::kNone) {
+            break;
+        }
+        const uint64_t end = uint64_t{cluster} * k + spare % k;
+        if (end >= k * blockCount) {
+            RaiseNtfsFault(NtfsFault::kIntersectionMiscalculated);
+        }
+        const uint64_t from = k * bootClusters;
+        const uint64_t kept = UsedBlocks(from, end);
+        if (kept == 0) {
+            break;
+        }
+        keepStart = static_cast<uint32_t>(from);
+        keepEnd = static_cast<uint32_t>(NthUsedBlock(from, kept - 1) + 1);
+        keepOffset = static_cast<uint32_t>(UsedBlocks(0, from));
+        keepHoles = 0;
+        d.keepStart = keepStart;
+        d.keepEnd = keepEnd;
+        zoneStart = static_cast<uint32_t>(savedZoneStart - kept);
+        again = true;
     }
     keepStart = keepEnd = keepOffset = keepHoles = 0;
     zoneStart = savedZoneStart;
@@ -1286,6 +1781,8 @@ void NTFSProcessor::CopyToDestination() {
         ~IoReset() { p.ioOnDestination = false; }
     } reset{*this};
     clusterRemap.Build(clusterBitmap);
+    pendingRecords.clear();
+    pendingClusters.clear();
     zoneStart = d.reqClusters[0];
     clusterMerge = 1;
     clusterSplit = blockSize / d.blockSize;
@@ -1322,9 +1819,10 @@ void NTFSProcessor::CopyToDestination() {
     if (uint64_t{zoneStart} + zone > d.blockCount) {
         RaiseResizeImpossible();
     }
-    allocNext = keepHoles != 0 ? SecondStage(keepHoles + d.keepStart - 1) + 1 : d.keepStart;
-    allocEnd = d.keepEnd;
-    allocFrom = SecondStage(static_cast<uint32_t>(zoneStart + zone - 1)) + 1;
+    uint64_t pendingSectors = 0;
+    for (const PendingClusters& block : pendingClusters) {
+        pendingSectors += uint64_t{block.firstFreed} * d.blockSize;
+    }
 
     d.mftLcn = RemapBlock(mftLcn * clusterSplit);
     d.mftMirrLcn = RemapBlock(mftMirrLcn * clusterSplit);
@@ -1334,7 +1832,7 @@ void NTFSProcessor::CopyToDestination() {
                        (uint64_t{dirtyRecords.CountSet(0, Bitmap::kNone)} + mirrRecordCount +
                         pendingRecords.size()) *
                            recordSectors +
-                       2;
+                       2 + pendingSectors;
     mftRunlist.Sort();
     MoveData();
 
@@ -1374,15 +1872,37 @@ void NTFSProcessor::CopyToDestination() {
         UpdateRecordBatch(numbers.data(), static_cast<uint32_t>(numbers.size()), nullptr);
     }
     dirtyRecords.SetRange(0, dirtyRecords.Count(), false);
-    // The rebuilt files.
+    // The rebuilt files: their new attribute lists, then their records.
+    {
+        const uint64_t clusterBytes = uint64_t{d.blockSize} * 512;
+        SectorBuffer cluster(clusterBytes, d.sectorSize);
+        for (const PendingClusters& block : pendingClusters) {
+            for (uint32_t i = 0; i < block.firstFreed; ++i) {
+                std::memcpy(cluster.Data(), block.data.data() + i * clusterBytes, clusterBytes);
+                d.Write(d.ClusterSector(block.clusters[i]), d.blockSize, cluster.Data());
+            }
+        }
+    }
+    std::vector<uint32_t> rebuilt;
     for (PendingRecord& pending : pendingRecords) {
         TransferRecord(true, pending.image.Data(), pending.number);
+        rebuilt.push_back(pending.number);
     }
     pendingRecords.clear();
 
     if (clusterSplit != 1) {
         FileRecord record(*this);
         AttributeList list(*this);
+        // A rebuilt file's list was written with the new VCNs: only its indexes convert.
+        for (const uint32_t i : rebuilt) {
+            if (!indexRecords.Test(i)) {
+                continue;
+            }
+            indexRecords.Set(i, false);
+            record.Read(i);
+            list.Open(record);
+            EnumAttrs(list, ntfs::kIndexRoot, &NTFSProcessor::ConvertIndex);
+        }
         for (uint32_t i = indexRecords.FindSet(0); i != Bitmap::kNone;
              i = indexRecords.FindSet(i + 1)) {
             record.Read(i);
@@ -1405,6 +1925,7 @@ void NTFSProcessor::CopyToDestination() {
         d.mirrRecordCount = mirrRecordCount;
     }
     WriteZoneStreams();
+    pendingClusters.clear();
     d.VerifyCopiedCount();
 
     if (std::memcmp(volumeLabel, d.volumeLabel, sizeof volumeLabel) != 0) {

@@ -6,12 +6,16 @@
 // figures and by our analysis of the copy; the source must stay as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "fdisk/ver2/dm/testing/failing_disk.h"
 #include "resizer/entries.h"
@@ -87,8 +91,16 @@ void ExpectWritable(const std::string& image, const std::string& mount, uint64_t
     ExpectClean(image);
 }
 
+// The tree as ntfsls walks it through the directories' indexes, without a mount.
+std::string Listing(const std::string& image) {
+    std::string out;
+    EXPECT_EQ(TestSupport::Shell("ntfsls -R -a -l " + Quote(image) + " 2>&1", &out), 0) << out;
+    return out;
+}
+
 struct Source {
     std::string image;
+    std::string listing;
     std::string manifest;
     std::string sha;
     uint32_t files = 0;
@@ -127,6 +139,7 @@ protected:
         CORVALEN_REQUIRE_TOOL("ntfs-3g");
         CORVALEN_REQUIRE_TOOL("ntfsfix");
         CORVALEN_REQUIRE_TOOL("getfattr");
+        CORVALEN_REQUIRE_TOOL("ntfsls");
     }
     // packed false: the compressed directory removed, for copies to smaller clusters (which
     // refuse a volume holding compressed files).
@@ -143,6 +156,7 @@ protected:
                                           WhileMounted(mount, "rm -r " + Quote(mount + "/packed")));
             }
             made.manifest = Manifest(made.image, box->File("mnt"));
+            made.listing = Listing(made.image);
             made.sha = Testing::Sha256Of(made.image);
             OpenedNtfs opened(made.image);
             opened.processor.ReadControlStructures(0, nullptr);
@@ -228,12 +242,20 @@ TEST_P(NtfsCopyTest, CopyIsCleanAndHoldsTheSameFiles) {
                                   std::to_string(c.farStart * 512 + bytes) + " " + Quote(image));
         OpenedNtfs from(s.image);
         from.processor.ReadControlStructures(0, nullptr);
+        // The source's disk fails and counts every write: none may reach it.
+        Fdisk::DM::Testing::FailingDisk guard(from.disk.disk.get());
+        guard.Fail(Fdisk::SimpleDisk::kWrite);
+        const uint64_t volumeSectors = from.processor.size;
+        from.processor.SetPlacement(&guard, 512, 0, from.processor.sectorCount, nullptr, nullptr,
+                                    nullptr);
+        from.processor.size = volumeSectors;
         Testing::ImageDisk disk(image);
         NTFSProcessor to;
         to.SetPlacement(disk.disk.get(), 512, c.farStart, bytes / 512, nullptr, nullptr, nullptr);
         to.CalculateParameters(options, &from.processor);
         to.Resize(from.processor);
         to.GetParameters(record);
+        EXPECT_EQ(guard.GetFailures(), 0u) << "a write to the source was tried";
         copyClusters = to.blockCount;
         destStart = c.farStart;
         destSectors = to.size;
@@ -256,6 +278,8 @@ TEST_P(NtfsCopyTest, CopyIsCleanAndHoldsTheSameFiles) {
         EXPECT_EQ(std::memcmp(record.volumeLabel, options.VolumeLabel, 62), 0);
     }
     EXPECT_EQ(Manifest(copy, box->File("mnt")), s.manifest);
+    // Index blocks renumbered for smaller clusters are found by ntfsls as by the mount.
+    EXPECT_EQ(Listing(copy), s.listing);
     // The oracles' figures against the record the copy gives.
     const auto info = Testing::OracleFigures("ntfsinfo -m " + Quote(copy));
     EXPECT_EQ(info.at("Cluster Size"), record.blockSize * 512);
@@ -432,6 +456,29 @@ namespace {
 
 // A file of 180 runs whose runlist fits its record at 4 KiB clusters and outgrows it at 512
 // bytes: the copy lays it out over an extension record from 24 up with an attribute list.
+// Copies the volume of `image` into a fresh 56 MiB image at `cluster` sectors per cluster;
+// false (with the error reported) when the copy fails.
+bool CopyAtClusters(const std::string& image, const std::string& copy, uint8_t cluster,
+                    PartitionParameters& record) {
+    TestSupport::ShellChecked("rm -f " + Quote(copy) + " && truncate -s 56M " + Quote(copy));
+    OpenedNtfs from(image);
+    from.processor.ReadControlStructures(0, nullptr);
+    Testing::ImageDisk disk(copy);
+    NTFSProcessor to;
+    to.SetPlacement(disk.disk.get(), 512, 0, 56 * kMiB / 512, nullptr, nullptr, nullptr);
+    FsOptions options;
+    options.BlockSize = cluster;
+    try {
+        to.CalculateParameters(options, &from.processor);
+        to.Resize(from.processor);
+    } catch (const Common::Error& error) {
+        ADD_FAILURE() << TextOf(error);
+        return false;
+    }
+    to.GetParameters(record);
+    return true;
+}
+
 TEST(NtfsRebuildTest, FragmentedFileGetsAnAttributeListAtSmallerClusters) {
     CORVALEN_REQUIRE_TOOL("ntfs-3g");
     CORVALEN_REQUIRE_TOOL("ntfsinfo");
@@ -459,22 +506,8 @@ TEST(NtfsRebuildTest, FragmentedFileGetsAnAttributeListAtSmallerClusters) {
         Quote(mount));
 
     const std::string copy = box.File("copy.img");
-    TestSupport::ShellChecked("truncate -s 56M " + Quote(copy));
-    {
-        OpenedNtfs from(image);
-        from.processor.ReadControlStructures(0, nullptr);
-        Testing::ImageDisk disk(copy);
-        NTFSProcessor to;
-        to.SetPlacement(disk.disk.get(), 512, 0, 56 * kMiB / 512, nullptr, nullptr, nullptr);
-        FsOptions options;
-        options.BlockSize = 1;
-        try {
-            to.CalculateParameters(options, &from.processor);
-            to.Resize(from.processor);
-        } catch (const Common::Error& error) {
-            FAIL() << TextOf(error);
-        }
-    }
+    PartitionParameters record;
+    ASSERT_TRUE(CopyAtClusters(image, copy, 1, record));
     EXPECT_EQ(Testing::Sha256Of(image), sha);
     ExpectClean(copy);
     std::string info;
@@ -506,6 +539,341 @@ TEST(NtfsRebuildTest, FragmentedFileGetsAnAttributeListAtSmallerClusters) {
     OpenedNtfs again(copy);
     EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
     ExpectWritable(copy, mount, 3000000);
+}
+
+// The records holding each attribute type of a file, as ntfsinfo -v dumps them.
+std::map<std::string, std::set<uint64_t>> Holders(const std::string& image,
+                                                  const std::string& path) {
+    std::string info;
+    TestSupport::Shell("ntfsinfo -v -F " + path + " " + Quote(image) + " 2>/dev/null", &info);
+    std::map<std::string, std::set<uint64_t>> found;
+    const std::string marker = "Dumping attribute $";
+    for (size_t at = info.find(marker); at != std::string::npos; at = info.find(marker, at + 1)) {
+        const size_t type = at + marker.size() - 1;
+        const size_t from = info.find(" from mft record ", type);
+        if (from == std::string::npos) {
+            break;
+        }
+        found[info.substr(type, info.find(' ', type) - type)].insert(
+            std::stoull(info.substr(from + 17)));
+    }
+    return found;
+}
+
+// Whether ntfsinfo -v shows the file's attribute list non-resident.
+bool ListNonResident(const std::string& image, const std::string& path) {
+    std::string info;
+    TestSupport::Shell("ntfsinfo -v -F " + path + " " + Quote(image) + " 2>/dev/null", &info);
+    const size_t list = info.find("Dumping attribute $ATTRIBUTE_LIST");
+    const size_t resident = info.find("Resident: ", list);
+    const std::string no = "Resident: \t\t No";
+    return list != std::string::npos && resident != std::string::npos &&
+           info.compare(resident, no.size(), no) == 0;
+}
+
+// Files that ntfs-3g gave a non-resident attribute list, their $FILE_NAME in an extension
+// record of its own and a second $DATA extent in another. At an eighth of the cluster size the
+// runs of frag-g outgrow the base record: the file is rebuilt from its list into one record
+// fewer (the $FILE_NAME joins the base), gives up the old list's cluster and the record it no
+// longer needs. The runs of frag-h close up once the files between them are gone: nothing
+// outgrows its record, and the list on disk only gets its starting VCNs scaled.
+TEST(NtfsRebuildTest, FilesWithAttributeListsAtSmallerClusters) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    CORVALEN_REQUIRE_TOOL("ntfsinfo");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    const std::string mount = box.File("mnt");
+    Testing::MakeNtfs(image, 48 * kMiB, 4096);
+    TestSupport::ShellChecked(
+        "mkdir -p " + Quote(mount) + " && ntfs-3g " + Quote(image) + " " + Quote(mount) +
+        WhileMounted(
+            mount,
+            "(cd " + Quote(mount) +
+                " && for p in g h; do for i in $(seq 1 800); do head -c 8192 /dev/zero > $p$i;"
+                " done; done && sync && (head -c 60000000 /dev/zero > filler 2>/dev/null; true)"
+                " && sync && for i in $(seq 1 2 800); do rm g$i; done && sync"
+                " && head -c 1966080 /dev/urandom > frag-g.bin && sync"
+                " && for i in $(seq 1 2 800); do rm h$i; done && sync"
+                " && head -c 3276800 /dev/urandom > frag-h.bin && sync && rm filler"
+                " && for i in $(seq 2 2 800); do rm h$i; done)"));
+    const auto source1 = Holders(image, "/frag-g.bin");
+    const auto source2 = Holders(image, "/frag-h.bin");
+    ASSERT_EQ(source1.count("$ATTRIBUTE_LIST"), 1u) << "ntfs-3g made no list";
+    ASSERT_EQ(source1.at("$DATA").size(), 2u);
+    ASSERT_EQ(source2.at("$DATA").size(), 2u);
+    ASSERT_TRUE(ListNonResident(image, "/frag-g.bin"));
+    ASSERT_TRUE(ListNonResident(image, "/frag-h.bin"));
+    std::string listed;
+    TestSupport::Shell("ntfsinfo -v -F /frag-h.bin " + Quote(image) + " 2>/dev/null", &listed);
+    const std::string manifest = Manifest(image, mount);
+    const std::string sha = Testing::Sha256Of(image);
+    // The second extent's starting VCN in the source's clusters.
+    const size_t vcnAt = listed.rfind("Starting VCN:\t");
+    ASSERT_NE(vcnAt, std::string::npos);
+    const uint64_t secondVcn = std::stoull(listed.substr(vcnAt + 14));
+    ASSERT_GT(secondVcn, 0u);
+
+    for (const uint8_t cluster : {uint8_t{1}, uint8_t{4}}) {
+        SCOPED_TRACE(cluster);
+        const std::string copy = box.File("copy.img");
+        PartitionParameters record;
+        ASSERT_TRUE(CopyAtClusters(image, copy, cluster, record));
+        EXPECT_EQ(Testing::Sha256Of(image), sha);
+        ExpectClean(copy);
+        EXPECT_EQ(Manifest(copy, mount), manifest);
+        const auto clusters = Testing::OracleFigures("ntfscluster -i " + Quote(copy));
+        EXPECT_EQ(clusters.at("clusters of free space"), record.freeBlocks);
+        OpenedNtfs again(copy);
+        EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
+        EXPECT_EQ(again.processor.freeBlocks, record.freeBlocks);
+
+        // frag-g: rebuilt with a list, in fewer records of its own, all from the source's.
+        const auto rebuilt = Holders(copy, "/frag-g.bin");
+        std::set<uint64_t> before;
+        std::set<uint64_t> after;
+        for (const auto& [type, records] : source1) {
+            before.insert(records.begin(), records.end());
+        }
+        for (const auto& [type, records] : rebuilt) {
+            after.insert(records.begin(), records.end());
+        }
+        ASSERT_EQ(rebuilt.count("$ATTRIBUTE_LIST"), 1u);
+        EXPECT_EQ(rebuilt.at("$ATTRIBUTE_LIST"), rebuilt.at("$STANDARD_INFORMATION"));
+        if (cluster == 1) {
+            EXPECT_LT(after.size(), before.size());
+            EXPECT_FALSE(ListNonResident(copy, "/frag-g.bin"));
+        }
+        EXPECT_TRUE(std::includes(before.begin(), before.end(), after.begin(), after.end()));
+        // The record given up is free: ntfsinfo finds no file in it.
+        for (const uint64_t n : before) {
+            if (after.count(n) == 0) {
+                std::string out;
+                TestSupport::Shell("ntfsinfo -i " + std::to_string(n) + " " + Quote(copy) + " 2>&1",
+                                   &out);
+                EXPECT_EQ(out.find("Dumping Inode " + std::to_string(n)), std::string::npos)
+                    << out.substr(0, 600);
+            }
+        }
+        // frag-h: the same records; its second extent starts at the scaled VCN in the list
+        // and in the extent itself.
+        EXPECT_EQ(Holders(copy, "/frag-h.bin"), source2);
+        std::string info;
+        TestSupport::Shell("ntfsinfo -v -F /frag-h.bin " + Quote(copy) + " 2>/dev/null", &info);
+        EXPECT_TRUE(ListNonResident(copy, "/frag-h.bin"));
+        const uint64_t scaled = secondVcn * (8 / cluster);
+        EXPECT_NE(info.find("Starting VCN:\t" + std::to_string(scaled) + " "), std::string::npos)
+            << info.substr(0, 3000);
+        EXPECT_NE(info.find("Lowest VCN\t\t " + std::to_string(scaled) + " "), std::string::npos);
+        ExpectWritable(copy, mount, 3000000);
+    }
+}
+
+// A fragmented file with two streams of 200-character names: its list (1024 bytes) cannot stay
+// in the base record. Rebuilt at an eighth of the cluster size, the list goes to clusters of its
+// own again: the first of the old list's eight (now 512-byte) clusters, the others given up.
+TEST(NtfsRebuildTest, ListThatCannotStayInTheBaseRecord) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    CORVALEN_REQUIRE_TOOL("ntfsinfo");
+    CORVALEN_REQUIRE_TOOL("setfattr");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    const std::string mount = box.File("mnt");
+    Testing::MakeNtfs(image, 48 * kMiB, 4096);
+    TestSupport::ShellChecked(
+        "mkdir -p " + Quote(mount) + " && ntfs-3g -o streams_interface=xattr " + Quote(image) +
+        " " + Quote(mount) +
+        WhileMounted(
+            mount, "(cd " + Quote(mount) +
+                       " && for i in $(seq 1 800); do head -c 8192 /dev/zero > g$i; done && sync"
+                       " && (head -c 60000000 /dev/zero > filler 2>/dev/null; true) && sync"
+                       " && for i in $(seq 1 2 800); do rm g$i; done && sync"
+                       " && head -c 1966080 /dev/urandom > named.bin && sync && rm filler"
+                       " && for s in a b; do setfattr -n \"user.$(printf \"$s%.0s\" $(seq 1 200))\""
+                       " -v \"stream $s\" named.bin; done)"));
+    ASSERT_TRUE(ListNonResident(image, "/named.bin"));
+    const auto source = Holders(image, "/named.bin");
+    const std::string manifest = Manifest(image, mount);
+    const std::string copy = box.File("copy.img");
+    PartitionParameters record;
+    ASSERT_TRUE(CopyAtClusters(image, copy, 1, record));
+    ExpectClean(copy);
+    EXPECT_EQ(Manifest(copy, mount), manifest);
+    EXPECT_NE(Holders(copy, "/named.bin"), source) << "not rebuilt";
+    EXPECT_TRUE(ListNonResident(copy, "/named.bin"));
+    const auto clusters = Testing::OracleFigures("ntfscluster -i " + Quote(copy));
+    EXPECT_EQ(clusters.at("clusters of free space"), record.freeBlocks);
+    OpenedNtfs again(copy);
+    EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
+    ExpectWritable(copy, mount, 3000000);
+}
+
+// The $MFT in 183 runs of one cluster, far enough apart that each run's LCN delta takes a byte
+// more at an eighth of the cluster size: record 0's runlist no longer fits, and the copy makes
+// record 15 the extension that holds the rest of the $MFT's $DATA, with an attribute list in
+// record 0. Every record is still found: the same files, a clean volume, a writable one.
+TEST(NtfsRebuildTest, FragmentedMftTakesRecord15) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    CORVALEN_REQUIRE_TOOL("ntfsinfo");
+    CORVALEN_REQUIRE_TOOL("python3");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    const std::string mount = box.File("mnt");
+    Testing::MakeNtfs(image, 48 * kMiB, 4096);
+    // 64 KiB files with a 4 KiB one after each, removed afterwards: one-cluster holes 16 used
+    // clusters apart; 700 empty files grow the $MFT to 291 clusters.
+    TestSupport::ShellChecked(
+        "mkdir -p " + Quote(mount) + " && ntfs-3g " + Quote(image) + " " + Quote(mount) +
+        WhileMounted(mount, "(cd " + Quote(mount) +
+                                " && for i in $(seq 1 200); do head -c 65536 /dev/urandom > d$i;"
+                                " head -c 4096 /dev/zero > h$i; done"
+                                " && for i in $(seq 1 700); do : > e$i; done && sync && rm h*)"));
+    const auto before = Testing::DumpedRuns(image, "-i 0", 0x80);
+    ASSERT_EQ(before.size(), 1u) << "ntfs-3g did not grow the $MFT in place";
+    // 180 of its clusters after records 0-15 become runs of their own, 16 used clusters apart.
+    ASSERT_EQ(Testing::RearrangeImage(image, "scatter-mft 180 16"), 182u);
+    // The fixture itself is sound: ntfsfix, the runs, every file listed.
+    ExpectClean(image);
+    const auto scattered = Testing::DumpedRuns(image, "-i 0", 0x80);
+    ASSERT_EQ(scattered.size(), 182u);
+    EXPECT_EQ(scattered.back().vcn + scattered.back().length, before[0].length);
+    std::string info;
+    TestSupport::Shell("ntfsinfo -v -i 0 " + Quote(image) + " 2>/dev/null", &info);
+    ASSERT_EQ(info.find("$ATTRIBUTE_LIST"), std::string::npos);
+    const std::string manifest = Manifest(image, mount);
+    ASSERT_NE(manifest.find("./e700 f 0 1"), std::string::npos) << manifest.substr(0, 500);
+    const std::string listing = Listing(image);
+    const std::string sha = Testing::Sha256Of(image);
+
+    const std::string copy = box.File("copy.img");
+    PartitionParameters record;
+    ASSERT_TRUE(CopyAtClusters(image, copy, 1, record));
+    EXPECT_EQ(Testing::Sha256Of(image), sha);
+    ExpectClean(copy);
+    TestSupport::Shell("ntfsinfo -v -i 0 " + Quote(copy) + " 2>/dev/null", &info);
+    EXPECT_NE(info.find("Dumping attribute $ATTRIBUTE_LIST (0x20) from mft record 0 "),
+              std::string::npos)
+        << info.substr(0, 3000);
+    EXPECT_NE(info.find("Dumping attribute $DATA (0x80) from mft record 0 "), std::string::npos);
+    EXPECT_NE(info.find("Dumping attribute $DATA (0x80) from mft record 15 "), std::string::npos);
+    // Record 15 on disk: in use, an extension of record 0 (sequence 1), and its $DATA goes on
+    // where record 0's ends, at least past the clusters of records 0-15.
+    const auto runs = Testing::DumpedRuns(copy, "-i 0", 0x80);
+    ASSERT_GE(runs.size(), 182u);
+    ASSERT_GE(runs[0].length, 32u);
+    EXPECT_EQ(runs.back().vcn + runs.back().length, before[0].length * 8);
+    // ntfsinfo opens no extension record on its own (-i 15 answers "Error loading node"); its
+    // $DATA shows in record 0's dump.
+    const size_t fifteen = info.find("Dumping attribute $DATA (0x80) from mft record 15 ");
+    const std::string lowest = "Lowest VCN\t\t ";
+    const size_t at = info.find(lowest, fifteen);
+    ASSERT_NE(at, std::string::npos) << info.substr(0, 3000);
+    EXPECT_GE(std::stoull(info.substr(at + lowest.size())), 32u);
+    const std::vector<uint8_t> bytes =
+        Testing::ReadBytes(copy, runs[0].lcn * 512 + 15 * 1024, 1024);
+    ASSERT_EQ(std::memcmp(bytes.data(), "FILE", 4), 0);
+    uint64_t base = 0;
+    std::memcpy(&base, bytes.data() + 0x20, 8);
+    EXPECT_EQ(base, uint64_t{1} << 48);
+    EXPECT_EQ(bytes[0x16] & 1, 1);
+
+    EXPECT_EQ(Manifest(copy, mount), manifest);
+    EXPECT_EQ(Listing(copy), listing);
+    const auto clusters = Testing::OracleFigures("ntfscluster -i " + Quote(copy));
+    EXPECT_EQ(clusters.at("clusters of free space"), record.freeBlocks);
+    OpenedNtfs again(copy);
+    EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
+    ExpectWritable(copy, mount, 3000000);
+}
+
+// The layout of the first NTFS versions: the backup boot sector in the middle cluster, marked
+// in $Bitmap and owned by no file, and $MFTMirr elsewhere. The analysis does not count it as a
+// lost cluster, the stored record keeps it (and the file system's size then has no extra
+// sector), a re-analysis from the record insists on its bit, the boot sector update writes the
+// middle copy, and a copy gets today's layout with the backup at the end.
+TEST(NtfsOldLayoutTest, MiddleBootSectorIsKeptAndTheCopyGetsTheNewLayout) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    CORVALEN_REQUIRE_TOOL("python3");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    const std::string mount = box.File("mnt");
+    Testing::MakeNtfs(image, 16 * kMiB, 4096);
+    TestSupport::ShellChecked(
+        "mkdir -p " + Quote(mount) + " && ntfs-3g " + Quote(image) + " " + Quote(mount) +
+        WhileMounted(mount, "head -c 3000000 /dev/urandom > " + Quote(mount + "/a.bin") +
+                                " && mkdir " + Quote(mount + "/d") + " && echo b > " +
+                                Quote(mount + "/d/b.txt")));
+    const uint64_t middle = Testing::RearrangeImage(image, "old-layout");
+    ASSERT_GT(middle, 0u);
+    // The fixture is sound: ntfsfix accepts it and $MFTMirr is elsewhere.
+    ExpectClean(image);
+    const auto info = Testing::OracleFigures("ntfsinfo -m " + Quote(image));
+    ASSERT_NE(info.at("LCN of Data Attribute for File_MFTMirr"), middle);
+    const std::string manifest = Manifest(image, mount);
+
+    RegisterNTFSProcessor();
+    PartitionParameters record;
+    {
+        Testing::ImageDisk disk(image);
+        record = disk.Record();
+        record.candidateTypes = 1 << 7;
+        const Common::Error error = CheckFileSystem(record);
+        ASSERT_FALSE(error) << TextOf(error);
+    }
+    EXPECT_EQ(record.midBackupBoot, 1);
+    EXPECT_EQ(record.fsFlags & 0x08, 0u);
+    EXPECT_EQ(record.fsSize, 4095u * 8);
+    {
+        OpenedNtfs opened(image);
+        ASSERT_EQ(Testing::AnalysisFailure(opened.processor, 0), "");
+        EXPECT_TRUE(opened.processor.midBackupBoot);
+        EXPECT_FALSE(opened.processor.clusterBitmap.Test(static_cast<uint32_t>(middle)));
+        // Free: the clusters of the 4095 whose $Bitmap bit is clear, the middle one used.
+        std::istringstream in(TestSupport::ShellChecked(
+            "ntfscat " + Quote(image) + " '$Bitmap' | head -c 512 | od -An -v -tu1"));
+        uint64_t used = 0;
+        unsigned byte = 0;
+        for (unsigned n = 0; in >> byte; ++n) {
+            used += static_cast<uint64_t>(__builtin_popcount(n < 511 ? byte : byte & 0x7F));
+        }
+        EXPECT_EQ(opened.processor.freeBlocks, 4095 - used);
+    }
+    {
+        OpenedNtfs stored(image);
+        EXPECT_NO_THROW(stored.processor.ReadControlStructures(0, &record));
+        EXPECT_TRUE(stored.processor.midBackupBoot);
+        EXPECT_FALSE(stored.processor.clusterBitmap.Test(static_cast<uint32_t>(middle)));
+        // The boot sector update writes the middle copy and leaves the last sector alone.
+        const std::vector<uint8_t> last = Testing::ReadBytes(image, 16 * kMiB - 512, 512);
+        Testing::WriteBytes(image, middle * 4096, "XXXX", 4);
+        FsOptions options;
+        options.DoNotFixGeometry = true;
+        stored.processor.UpdateBootSector(options);
+        EXPECT_EQ(Testing::ReadBytes(image, middle * 4096, 512), Testing::ReadBytes(image, 0, 512));
+        EXPECT_EQ(Testing::ReadBytes(image, 16 * kMiB - 512, 512), last);
+    }
+
+    const std::string copy = box.File("copy.img");
+    PartitionParameters copied;
+    ASSERT_TRUE(CopyAtClusters(image, copy, 8, copied));
+    EXPECT_EQ(copied.midBackupBoot, 0);
+    ExpectClean(copy);
+    EXPECT_EQ(Manifest(copy, mount), manifest);
+    OpenedNtfs again(copy);
+    EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
+    EXPECT_FALSE(again.processor.midBackupBoot);
+    EXPECT_EQ(again.processor.flags & 0x08, 0u);
+
+    // A re-analysis from the record when the middle cluster's bit is gone is refused.
+    const uint64_t at = Testing::DumpedRuns(image, "-i 6", 0x80)[0].lcn * 4096 + middle / 8;
+    const uint8_t byte = Testing::ReadBytes(image, at, 1)[0] & ~(1u << (middle % 8));
+    Testing::WriteBytes(image, at, &byte, 1);
+    OpenedNtfs cleared(image);
+    try {
+        cleared.processor.ReadControlStructures(0, &record);
+        ADD_FAILURE() << "the missing bit went unnoticed";
+    } catch (const Common::Error& error) {
+        EXPECT_NE(TextOf(error), "");
+    }
 }
 
 }  // namespace

@@ -60,6 +60,20 @@ constinit ErrorRecord kRecords[] = {
     Record(NtfsFault::kIndexCorrupted3, "Internal error: index corrupted #3"),
     Record(NtfsFault::kIndexCorrupted4, "Internal error: index corrupted #4"),
     Record(NtfsFault::kIndexCorrupted5, "Internal error: index corrupted #5"),
+    Record(NtfsFault::kAttributeListLost, "Internal error: attribute list lost after update"),
+    Record(NtfsFault::kRecord15Free, "Internal error: record 15 is free"),
+    Record(NtfsFault::kStrangeMftData, "Internal error: strange MFT data attribute"),
+    Record(NtfsFault::kSplitMftDataFailed, "Internal error: failed to split mft data"),
+    Record(NtfsFault::kListRunlistOverflowed, "Internal error: attribute list runlist overflowed"),
+    Record(NtfsFault::kNothingToSplit, "Internal error: nothing to split"),
+    Record(NtfsFault::kInvalidAttrlistPatch,
+           "Internal error: invalid parameters in MakeAttrlistPatch"),
+    Record(NtfsFault::kHugeAttributeList, "Internal error: huge attribute list found"),
+    Record(NtfsFault::kStandardRecordIsExtension,
+           "Internal error: standard record is extension record"),
+    Record(NtfsFault::kInitExpandableRecord, "Internal error: init called for expandable record"),
+    Record(NtfsFault::kRecordNotInitialized, "Internal error: record not initialized"),
+    Record(NtfsFault::kIntersectionMiscalculated, "Internal error: intersection miscalculated"),
 };
 static_assert(sizeof kRecords / sizeof kRecords[0] == static_cast<size_t>(NtfsFault::kCount));
 

@@ -47,6 +47,18 @@ enum class NtfsFault : uint32_t {
     kIndexCorrupted3,
     kIndexCorrupted4,
     kIndexCorrupted5,
+    kAttributeListLost,
+    kRecord15Free,
+    kStrangeMftData,
+    kSplitMftDataFailed,
+    kListRunlistOverflowed,
+    kNothingToSplit,
+    kInvalidAttrlistPatch,
+    kHugeAttributeList,
+    kStandardRecordIsExtension,
+    kInitExpandableRecord,
+    kRecordNotInitialized,
+    kIntersectionMiscalculated,
     kCount
 };
 

@@ -134,11 +134,34 @@ public:
     // record and extension records with an attribute list; the records wait in pendingRecords.
     void RebuildFile(uint32_t base);
 
+    // One attribute record of a file being laid out anew, and the record (slot) it goes to;
+    // an empty one stands for an attribute the update deleted.
+    struct RebuiltAttribute {
+        std::vector<uint8_t> bytes;
+        uint32_t slot = 0;
+    };
     struct PendingRecord {
         uint32_t number;
         SectorBuffer image;
     };
     std::vector<PendingRecord> pendingRecords;
+    // Destination clusters of rebuilt attribute lists: the first `firstFreed` receive `data`
+    // in order, the others are given up (free in the new $Bitmap).
+    struct PendingClusters {
+        std::vector<uint32_t> clusters;
+        uint32_t firstFreed = 0;
+        std::vector<uint8_t> data;
+    };
+    std::vector<PendingClusters> pendingClusters;
+    // A free destination cluster for a rebuilt attribute list; FullCopyingRequired when none.
+    uint32_t AllocateCluster();
+    void SetAllocationWindows();
+    // A resident list (or none) made non-resident over clusters of its own, an old
+    // non-resident list (or none) giving up its clusters; answers the new list attribute.
+    std::vector<uint8_t> MakeAttrlistPatch(const std::vector<uint8_t>* list,
+                                           const std::vector<uint8_t>* old);
+    // An empty reserved record (11 to 15) or a free one (16 on), from a fresh image.
+    void BuildSystemRecord(FileRecord& record);
 
     // Blocks of [keepStart, keepEnd) keep their disk place when the copy stays on one disk;
     // false when no window could be kept (everything as before).
@@ -207,6 +230,12 @@ private:
     [[nodiscard]] bool HoldsCompressedData() const;
     void CollectSwapEntries(FileRecord& root, const uint8_t* node, uint32_t bytes, uint32_t unit,
                             ntfs::MftReference* table, uint32_t& count);
+    size_t LayOutWithList(uint32_t number, std::vector<RebuiltAttribute>& chain,
+                          std::vector<ntfs::MftReference>& references, uint32_t capacity,
+                          const std::vector<uint8_t>& oldList);
+    void WriteRebuiltRecords(const FileRecord& base,
+                             const std::vector<ntfs::MftReference>& references, size_t used,
+                             size_t existing, const std::vector<RebuiltAttribute>& chain);
     // The current record scan's scratch state.
     Bitmap* referenced_ = nullptr;
 };

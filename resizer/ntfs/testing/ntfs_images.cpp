@@ -23,6 +23,19 @@ std::string Script() {
 
 }  // namespace
 
+uint64_t RearrangeImage(const std::string& image, const std::string& arguments) {
+    const char* source = std::getenv("CORVALEN_SOURCE_DIR");
+    const std::string script =
+        std::string(source != nullptr ? source : ".") + "/resizer/ntfs/testing/ntfs-fixture.py";
+    const std::string out = TestSupport::ShellChecked("python3 " + Quote(script) + " " +
+                                                      Quote(image) + " " + arguments);
+    if (out.empty() || out[0] < '0' || out[0] > '9') {
+        ADD_FAILURE() << out;
+        return 0;
+    }
+    return std::stoull(out);
+}
+
 std::map<std::string, uint64_t> MakeNtfsSource(const std::string& image, uint64_t bytes,
                                                uint32_t cluster, uint32_t names) {
     const std::string counts = image + ".counts";
@@ -114,6 +127,10 @@ std::vector<DumpedRun> DumpedRuns(const std::string& image, const std::string& w
         std::string vcn, lcn, length;
         if (!(fields >> vcn >> lcn >> length) || vcn.rfind("0x", 0) != 0) {
             inRuns = false;
+            continue;
+        }
+        // An extent's dump shows the VCNs other extents map as not mapped.
+        if (lcn == "<RL_NOT_MAPPED>") {
             continue;
         }
         runs.push_back({std::stoull(vcn, nullptr, 16),

@@ -20,6 +20,9 @@ std::map<std::string, uint64_t> MakeNtfsSource(const std::string& image, uint64_
 // A plain "mkntfs -Q" volume.
 void MakeNtfs(const std::string& image, uint64_t bytes, uint32_t cluster,
               const std::string& arguments = "");
+// Runs the image rearranging script (testing/ntfs-fixture.py) on the image with the arguments
+// and answers the number it prints; 0 (with a failure added) when it prints none.
+uint64_t RearrangeImage(const std::string& image, const std::string& arguments);
 // "name : value" lines of an oracle's output, by name, as numbers.
 std::map<std::string, uint64_t> OracleFigures(const std::string& command);
 std::string Sha256Of(const std::string& path);
