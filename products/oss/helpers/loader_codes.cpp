@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "products/oss/helpers/oss_text.h"
+#include "products/oss/helpers/pe_version.h"
 
 namespace oss {
 
@@ -85,6 +86,11 @@ char ntldr_version(rio_dir* root) {
     if (at < 0 || static_cast<size_t>(at) + kMark.size() >= bytes.size())
         return 0;
     return bytes[static_cast<size_t>(at) + kMark.size()];
+}
+
+bool ntoskrnl_version(rio_dir* dir, const UString& systemDir, uint32_t& major, uint32_t& minor) {
+    UString path = systemDir + u"\\system32\\ntoskrnl.exe";
+    return pe_file_version(dir, path.c_str(), major, minor);
 }
 
 }  // namespace oss

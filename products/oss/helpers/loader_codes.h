@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "common/ustring.h"
+
 class rio_dir;
 
 namespace oss {
@@ -33,5 +35,10 @@ inline constexpr int kLoaderTorvlan = 12;  // also: nothing recognisable on NTFS
 // The byte after "OS Loader V" (any case) in the file "ntldr" of a root directory; 0 when the
 // file is missing, empty, unreadable or lacks the text.
 [[nodiscard]] char ntldr_version(rio_dir* root);
+
+// The major and minor file version of systemDir + "\\system32\\ntoskrnl.exe" below dir; false
+// when the kernel cannot be read or carries no version.
+[[nodiscard]] bool ntoskrnl_version(rio_dir* dir, const UString& systemDir, uint32_t& major,
+                                    uint32_t& minor);
 
 }  // namespace oss

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "common/file/posix_dir.h"
+#include "products/oss/helpers/loader_codes.h"
+#include "products/oss/helpers/os_kinds.h"
 #include "products/oss/helpers/oss_text.h"
 #include "products/oss/testing/memory_dir.h"
 #include "tests/support/sandbox.h"
@@ -144,6 +146,35 @@ TEST_F(PeVersion, PathThroughASubdirectoryAndMissingFiles) {
     EXPECT_FALSE(oss::pe_file_version(&dir, u"nowhere/ntoskrnl.exe", major, minor));
     EXPECT_FALSE(oss::pe_file_version(nullptr, u"system32/ntoskrnl.exe", major, minor));
     EXPECT_FALSE(oss::pe_file_version(&dir, u"main.c", major, minor));
+}
+
+TEST_F(PeVersion, KernelOfASystemDirectoryGivesItsNtKind) {
+    struct Case {
+        const Build& build;
+        int kind;
+    };
+    for (const Case& c : std::vector<Case>{{kBuilds[0], 17},
+                                           {kBuilds[1], 18},
+                                           {kBuilds[2], 19},
+                                           {kBuilds[3], 20},
+                                           {kBuilds[4], 21},
+                                           {kBuilds[8], 22}}) {
+        oss_testing::memory_dir volume;
+        volume.put(u"WINDOWS\\system32\\ntoskrnl.exe", bytes_of(c.build));
+        uint32_t major = 0;
+        uint32_t minor = 0;
+        ASSERT_TRUE(oss::ntoskrnl_version(&volume, u"WINDOWS", major, minor)) << exe_name(c.build);
+        EXPECT_EQ(oss::nt_kind_from_version(major, minor), c.kind) << exe_name(c.build);
+        // A path from the volume's root, also given to a subdirectory; relative to it, the
+        // system directory is not found.
+        ASSERT_TRUE(oss::ntoskrnl_version(&volume, u"\\WINDOWS", major, minor));
+        std::unique_ptr<rio_dir> windows(volume.open_dir(u"WINDOWS"));
+        ASSERT_NE(windows, nullptr);
+        ASSERT_TRUE(oss::ntoskrnl_version(windows.get(), u"\\WINDOWS", major, minor));
+        EXPECT_FALSE(oss::ntoskrnl_version(windows.get(), u"WINDOWS", major, minor));
+        EXPECT_EQ(oss::nt_kind_from_version(major, minor), c.kind);
+        EXPECT_FALSE(oss::ntoskrnl_version(&volume, u"WINNT", major, minor));
+    }
 }
 
 uint32_t get32(const std::string& s, size_t at) {
