@@ -740,3 +740,16 @@ fi
 for f in "$artdir"/skin_0.png "$artdir"/skin_9.png "$artdir"/skin_26.png "$artdir"/quelmar_logo.png "$artdir"/cursor_arrow.png; do
   if [ -f "$f" ]; then cp "$f" "$pngdir/"; fi
 done
+
+# --- PE executables -------------------------------------------------------------------------
+# Images with a version resource, 32- and 64-bit, linked by mingw-w64 when it is installed.
+pedir=$root/pe_version
+mkdir -p "$pedir"
+if command -v x86_64-w64-mingw32-gcc >/dev/null && command -v i686-w64-mingw32-gcc >/dev/null; then
+  printf 'int main(void) { return 0; }\n' >"$work/pe_main.c"
+  printf '1 VERSIONINFO\nFILEVERSION 5,1,2600,0\nPRODUCTVERSION 5,1,0,0\nFILEOS 0x40004\nFILETYPE 1\nBEGIN\n  BLOCK "StringFileInfo"\n  BEGIN\n    BLOCK "040904b0"\n    BEGIN\n      VALUE "FileDescription", "kernel stand-in"\n    END\n  END\nEND\n' >"$work/pe_version.rc"
+  for arch in x86_64 i686; do
+    "$arch-w64-mingw32-windres" "$work/pe_version.rc" -O coff -o "$work/pe_version_$arch.o"
+    "$arch-w64-mingw32-gcc" -s -o "$pedir/$arch.exe" "$work/pe_main.c" "$work/pe_version_$arch.o"
+  done
+fi
