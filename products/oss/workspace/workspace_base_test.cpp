@@ -1,0 +1,204 @@
+#include "products/oss/workspace/workspace_base.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A computer held in plain records, reached through the base classes' finders.
+struct part_record {
+    uint64_t start;
+    uint64_t size;
+    uint32_t number;
+    uint8_t schemeLetter;
+    uint8_t letter;
+    uint32_t fsType = 0;
+    uint32_t reserved = 0;
+    uint32_t fats = 0;
+    uint32_t perFat = 0;
+    uint32_t rootEntries = 0;
+};
+struct disk_record {
+    uint32_t bios;
+    uint32_t signature;
+    std::vector<part_record> parts;
+};
+struct computer_record {
+    std::vector<disk_record> disks;
+};
+
+class fake_partition : public oss::partition_info_base {
+public:
+    explicit fake_partition(const part_record& r) : r_(r) {}
+    uint64_t start() override { return r_.start; }
+    uint64_t size() override { return r_.size; }
+    uint32_t number(uint32_t scheme) override { return scheme == 0 ? r_.number : 0xFFFF; }
+    uint8_t scheme_letter(uint32_t scheme) override { return scheme == 1 ? r_.schemeLetter : 127; }
+    uint8_t letter() override { return r_.letter; }
+    std::unique_ptr<oss::disk_info> disk() override { return nullptr; }
+    std::unique_ptr<oss::partition_info> clone() override {
+        return std::make_unique<fake_partition>(r_);
+    }
+    Common::Error io(int, uint64_t, void*, uint64_t) override { return {}; }
+    uint32_t sectors_per_cluster() override { return 0; }
+    uint32_t sectors_per_fat() override { return r_.perFat; }
+    uint32_t fat_count() override { return r_.fats; }
+    uint32_t root_entries() override { return r_.rootEntries; }
+    uint32_t reserved_sectors() override { return r_.reserved; }
+    uint32_t fs_type() override { return r_.fsType; }
+    uint8_t partition_type() override { return 0; }
+    std::unique_ptr<rio_dir> root_dir() override { return nullptr; }
+    std::unique_ptr<oss::partition_identifier> identifier() override { return nullptr; }
+    std::unique_ptr<oss::partition_identifier> source_identifier() override { return nullptr; }
+
+    const part_record& r_;
+};
+
+template <typename Info, typename Record, typename Iface>
+class fake_iterator : public Iface {
+public:
+    explicit fake_iterator(const std::vector<Record>& items) : items_(items) {}
+    bool valid() override { return at_ < items_.size(); }
+    void next() override {
+        if (valid())
+            ++at_;
+    }
+    auto current() -> decltype(std::declval<Iface>().current()) override {
+        if (!valid())
+            return nullptr;
+        return std::make_unique<Info>(items_[at_]);
+    }
+
+private:
+    const std::vector<Record>& items_;
+    size_t at_ = 0;
+};
+
+class fake_disk : public oss::disk_info_base {
+public:
+    explicit fake_disk(const disk_record& r) : r_(r) {}
+    uint32_t bios_number() override { return r_.bios; }
+    uint32_t nt_signature() override { return r_.signature; }
+    std::unique_ptr<oss::computer_info> computer() override { return nullptr; }
+    std::unique_ptr<oss::partition_iterator> partitions() override {
+        return std::make_unique<
+            fake_iterator<fake_partition, part_record, oss::partition_iterator>>(r_.parts);
+    }
+    std::unique_ptr<oss::disk_info> clone() override { return std::make_unique<fake_disk>(r_); }
+    Common::Error io(int, uint64_t, void*, uint64_t) override { return {}; }
+    uint32_t sector_size() override { return 512; }
+    void geometry(oss::disk_geometry&) override {}
+    Common::Error take_identity(oss::disk_info&, uint32_t) override { return {}; }
+    std::unique_ptr<oss::disk_identifier> identifier() override { return nullptr; }
+    std::unique_ptr<oss::disk_identifier> source_identifier() override { return nullptr; }
+
+    const disk_record& r_;
+};
+
+class fake_computer : public oss::computer_info_base {
+public:
+    explicit fake_computer(const computer_record& r) : r_(r) {}
+    std::unique_ptr<oss::disk_iterator> disks() override {
+        return std::make_unique<fake_iterator<fake_disk, disk_record, oss::disk_iterator>>(
+            r_.disks);
+    }
+    std::unique_ptr<oss::computer_info> clone() override {
+        return std::make_unique<fake_computer>(r_);
+    }
+    bool is_local() override { return true; }
+    std::unique_ptr<oss::partition_info> partition_of_holder(Processor::Interface*) override {
+        return nullptr;
+    }
+
+    const computer_record& r_;
+};
+
+const computer_record kComputer = {{
+    {0x80, 0x11111111, {{63, 1000, 1, 'C', 'c'}, {2048, 4096, 2, 'D', 'E'}}},
+    // A disk of more than 2 TiB: the second partition lies past sector 2^32, and the first
+    // covers the sector with the same low 32 bits.
+    {0x81, 0x22222222, {{2048, 2000000, 1, 'F', 0}, {(1ull << 32) + 4096, 10000, 5, 'G', 'g'}}},
+    {0x82, 0x22222222, {}},
+}};
+
+TEST(WorkspaceBase, PartitionContainingUsesTheWholeSectorNumber) {
+    fake_computer computer(kComputer);
+    std::unique_ptr<oss::disk_info> disk = computer.disk_by_bios_number(0x81);
+    ASSERT_NE(disk, nullptr);
+    struct Case {
+        uint64_t sector;
+        int64_t start;  // -1 for none
+    };
+    for (const Case& c : std::vector<Case>{{(1ull << 32) + 4096, (1ll << 32) + 4096},
+                                           {(1ull << 32) + 4096 + 9999, (1ll << 32) + 4096},
+                                           {(1ull << 32) + 4096 + 10000, -1},
+                                           {(1ull << 32) + 5000, (1ll << 32) + 4096},
+                                           {5000, 2048},
+                                           {2047, -1},
+                                           {2048 + 2000000, -1}}) {
+        std::unique_ptr<oss::partition_info> p = disk->partition_containing(c.sector);
+        if (c.start < 0) {
+            EXPECT_EQ(p, nullptr) << c.sector;
+        } else {
+            ASSERT_NE(p, nullptr) << c.sector;
+            EXPECT_EQ(p->start(), static_cast<uint64_t>(c.start)) << c.sector;
+        }
+    }
+}
+
+TEST(WorkspaceBase, FindersWalkDisksAndPartitionsInOrder) {
+    fake_computer computer(kComputer);
+    auto byStart = computer.disk_by_bios_number(0x80)->partition_by_start(2048);
+    ASSERT_NE(byStart, nullptr);
+    EXPECT_EQ(byStart->number(0), 2u);
+    EXPECT_EQ(computer.disk_by_bios_number(0x80)->partition_by_start(2049), nullptr);
+    auto byNumber = computer.disk_by_bios_number(0x81)->partition_by_number(0, 5);
+    ASSERT_NE(byNumber, nullptr);
+    EXPECT_EQ(byNumber->start(), (1ull << 32) + 4096);
+    EXPECT_EQ(computer.disk_by_bios_number(0x81)->partition_by_number(1, 5), nullptr);
+
+    // Letters without regard to case; the held letter and a lettering's letter differ.
+    auto e = computer.partition_by_letter('e');
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->start(), 2048u);
+    auto g = computer.partition_by_scheme_letter('g', 1);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->number(0), 5u);
+    EXPECT_EQ(computer.partition_by_scheme_letter('g', 0), nullptr);
+    EXPECT_EQ(computer.partition_by_letter('D'), nullptr);
+
+    // Two disks share a signature: the first in order answers; an unknown one gives null.
+    auto shared = computer.disk_by_signature(0x22222222);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->bios_number(), 0x81u);
+    EXPECT_EQ(computer.disk_by_signature(0x33333333), nullptr);
+    EXPECT_EQ(computer.disk_by_bios_number(0x83), nullptr);
+    // A disk without partitions finds nothing.
+    EXPECT_EQ(computer.disk_by_bios_number(0x82)->partition_containing(0), nullptr);
+}
+
+TEST(WorkspaceBase, DataStartOfFatAndOtherFileSystems) {
+    struct Case {
+        part_record part;
+        uint64_t dataStart;
+    };
+    const uint64_t s = 2048;
+    for (const Case& c : std::vector<Case>{
+             // FAT16: 1 reserved sector, 2 FATs of 200 sectors, 512 root entries (32 sectors).
+             {{s, 100000, 1, 0, 0, oss::kFsFat16, 1, 2, 200, 512}, s + 1 + 400 + 32},
+             {{s, 100000, 1, 0, 0, oss::kFsFat16, 1, 2, 200, 513}, s + 1 + 400 + 33},
+             // FAT32 has no fixed root directory.
+             {{s, 100000, 1, 0, 0, oss::kFsFat32, 32, 2, 1000, 512}, s + 32 + 2000},
+             // NTFS and any other file system: the partition's start.
+             {{s, 100000, 1, 0, 0, 7, 1, 2, 200, 512}, s},
+             {{s, 100000, 1, 0, 0, 0, 0, 0, 0, 0}, s},
+             // Values that would overflow 32 bits are added in 64.
+             {{1ull << 40, 1, 1, 0, 0, oss::kFsFat32, 0xFFFF, 255, 0xFFFFFFFF, 0},
+              (1ull << 40) + 0xFFFF + 255ull * 0xFFFFFFFFull}}) {
+        fake_partition p(c.part);
+        EXPECT_EQ(p.data_start(), c.dataStart) << c.part.fsType << " " << c.part.rootEntries;
+    }
+}
+
+}  // namespace
