@@ -1,24 +1,17 @@
 #include "products/oss/workspace/workspace_base.h"
 
+#include "products/oss/testing/fake_partition.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
 
+using oss_testing::fake_partition;
+using oss_testing::part_record;
+
 // A computer held in plain records, reached through the base classes' finders.
-struct part_record {
-    uint64_t start;
-    uint64_t size;
-    uint32_t number;
-    uint8_t schemeLetter;
-    uint8_t letter;
-    uint32_t fsType = 0;
-    uint32_t reserved = 0;
-    uint32_t fats = 0;
-    uint32_t perFat = 0;
-    uint32_t rootEntries = 0;
-};
 struct disk_record {
     uint32_t bios;
     uint32_t signature;
@@ -26,33 +19,6 @@ struct disk_record {
 };
 struct computer_record {
     std::vector<disk_record> disks;
-};
-
-class fake_partition : public oss::partition_info_base {
-public:
-    explicit fake_partition(const part_record& r) : r_(r) {}
-    uint64_t start() override { return r_.start; }
-    uint64_t size() override { return r_.size; }
-    uint32_t number(uint32_t scheme) override { return scheme == 0 ? r_.number : 0xFFFF; }
-    uint8_t scheme_letter(uint32_t scheme) override { return scheme == 1 ? r_.schemeLetter : 127; }
-    uint8_t letter() override { return r_.letter; }
-    std::unique_ptr<oss::disk_info> disk() override { return nullptr; }
-    std::unique_ptr<oss::partition_info> clone() override {
-        return std::make_unique<fake_partition>(r_);
-    }
-    Common::Error io(int, uint64_t, void*, uint64_t) override { return {}; }
-    uint32_t sectors_per_cluster() override { return 0; }
-    uint32_t sectors_per_fat() override { return r_.perFat; }
-    uint32_t fat_count() override { return r_.fats; }
-    uint32_t root_entries() override { return r_.rootEntries; }
-    uint32_t reserved_sectors() override { return r_.reserved; }
-    uint32_t fs_type() override { return r_.fsType; }
-    uint8_t partition_type() override { return 0; }
-    std::unique_ptr<rio_dir> root_dir() override { return nullptr; }
-    std::unique_ptr<oss::partition_identifier> identifier() override { return nullptr; }
-    std::unique_ptr<oss::partition_identifier> source_identifier() override { return nullptr; }
-
-    const part_record& r_;
 };
 
 template <typename Info, typename Record, typename Iface>
