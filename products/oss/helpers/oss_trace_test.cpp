@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "common/trace/trace_sinks.h"
+#include "products/oss/helpers/workspace_text.h"
+#include "products/oss/testing/fake_partition.h"
+#include "products/oss/workspace/workspace_base.h"
 
 namespace {
 
@@ -89,6 +92,58 @@ TEST_F(OssTrace, LongLinesAreCutToTheLineBuffer) {
     ASSERT_EQ(lines_.size(), 3u);
     EXPECT_EQ(lines_[1].text.size(), 1023u);
     EXPECT_EQ(lines_[1].text.substr(0, 3), u"  a");
+}
+
+// A computer and a disk that answer only what the texts ask.
+class text_computer : public oss::computer_info_base {
+public:
+    explicit text_computer(bool local) : local_(local) {}
+    std::unique_ptr<oss::disk_iterator> disks() override { return nullptr; }
+    std::unique_ptr<oss::computer_info> clone() override {
+        return std::make_unique<text_computer>(local_);
+    }
+    bool is_local() override { return local_; }
+    std::unique_ptr<oss::partition_info> partition_of_holder(Processor::Interface*) override {
+        return nullptr;
+    }
+    bool local_;
+};
+
+class text_disk : public oss::disk_info_base {
+public:
+    explicit text_disk(uint32_t bios) : bios_(bios) {}
+    uint32_t bios_number() override { return bios_; }
+    uint32_t nt_signature() override { return 0; }
+    std::unique_ptr<oss::computer_info> computer() override { return nullptr; }
+    std::unique_ptr<oss::partition_iterator> partitions() override { return nullptr; }
+    std::unique_ptr<oss::disk_info> clone() override { return std::make_unique<text_disk>(bios_); }
+    Common::Error io(int, uint64_t, void*, uint64_t) override { return {}; }
+    uint32_t sector_size() override { return 512; }
+    void geometry(oss::disk_geometry&) override {}
+    Common::Error take_identity(oss::disk_info&, uint32_t) override { return {}; }
+    std::unique_ptr<oss::disk_identifier> identifier() override { return nullptr; }
+    std::unique_ptr<oss::disk_identifier> source_identifier() override { return nullptr; }
+    uint32_t bios_;
+};
+
+TEST_F(OssTrace, TextsOfComputerDiskAndPartition) {
+    text_computer local(true);
+    text_computer archive(false);
+    text_disk disk(128);
+    oss_testing::fake_partition partition({63, 1000, 3, 0, 0});
+    EXPECT_EQ(oss::computer_text(local), "Computer - local");
+    EXPECT_EQ(oss::computer_text(archive), "Computer - archive");
+    EXPECT_EQ(oss::disk_text(disk), "Disk BIOS num - 128");
+    EXPECT_EQ(oss::partition_text(partition), "Partition num - 3");
+
+    std::string scope;
+    oss::oss_trace_begin(scope, "grub_info_impl::AddGrubInfo with %s, %s",
+                         oss::computer_text(local).c_str(), oss::disk_text(disk).c_str());
+    oss::oss_trace_end(scope);
+    EXPECT_EQ(texts(),
+              (std::vector<std::u16string>{
+                  u"grub_info_impl::AddGrubInfo with Computer - local, Disk BIOS num - 128 begin",
+                  u"grub_info_impl::AddGrubInfo with Computer - local, Disk BIOS num - 128 end"}));
 }
 
 }  // namespace
