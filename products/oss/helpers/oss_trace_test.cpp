@@ -7,8 +7,7 @@
 
 #include "common/trace/trace_sinks.h"
 #include "products/oss/helpers/workspace_text.h"
-#include "products/oss/testing/fake_partition.h"
-#include "products/oss/workspace/workspace_base.h"
+#include "products/oss/testing/fake_workspace.h"
 
 namespace {
 
@@ -94,42 +93,12 @@ TEST_F(OssTrace, LongLinesAreCutToTheLineBuffer) {
     EXPECT_EQ(lines_[1].text.substr(0, 3), u"  a");
 }
 
-// A computer and a disk that answer only what the texts ask.
-class text_computer : public oss::computer_info_base {
-public:
-    explicit text_computer(bool local) : local_(local) {}
-    std::unique_ptr<oss::disk_iterator> disks() override { return nullptr; }
-    std::unique_ptr<oss::computer_info> clone() override {
-        return std::make_unique<text_computer>(local_);
-    }
-    bool is_local() override { return local_; }
-    std::unique_ptr<oss::partition_info> partition_of_holder(Processor::Interface*) override {
-        return nullptr;
-    }
-    bool local_;
-};
-
-class text_disk : public oss::disk_info_base {
-public:
-    explicit text_disk(uint32_t bios) : bios_(bios) {}
-    uint32_t bios_number() override { return bios_; }
-    uint32_t nt_signature() override { return 0; }
-    std::unique_ptr<oss::computer_info> computer() override { return nullptr; }
-    std::unique_ptr<oss::partition_iterator> partitions() override { return nullptr; }
-    std::unique_ptr<oss::disk_info> clone() override { return std::make_unique<text_disk>(bios_); }
-    Common::Error io(int, uint64_t, void*, uint64_t) override { return {}; }
-    uint32_t sector_size() override { return 512; }
-    void geometry(oss::disk_geometry&) override {}
-    Common::Error take_identity(oss::disk_info&, uint32_t) override { return {}; }
-    std::unique_ptr<oss::disk_identifier> identifier() override { return nullptr; }
-    std::unique_ptr<oss::disk_identifier> source_identifier() override { return nullptr; }
-    uint32_t bios_;
-};
-
 TEST_F(OssTrace, TextsOfComputerDiskAndPartition) {
-    text_computer local(true);
-    text_computer archive(false);
-    text_disk disk(128);
+    const oss_testing::computer_record localRecord = {{{128, 0, {}}}, true};
+    const oss_testing::computer_record archiveRecord = {{}, false};
+    oss_testing::fake_computer local(localRecord);
+    oss_testing::fake_computer archive(archiveRecord);
+    oss_testing::fake_disk disk(localRecord.disks[0], localRecord);
     oss_testing::fake_partition partition({63, 1000, 3, 0, 0});
     EXPECT_EQ(oss::computer_text(local), "Computer - local");
     EXPECT_EQ(oss::computer_text(archive), "Computer - archive");

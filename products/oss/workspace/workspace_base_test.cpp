@@ -1,6 +1,6 @@
 #include "products/oss/workspace/workspace_base.h"
 
-#include "products/oss/testing/fake_partition.h"
+#include "products/oss/testing/fake_workspace.h"
 
 #include <gtest/gtest.h>
 
@@ -8,77 +8,10 @@
 
 namespace {
 
+using oss_testing::computer_record;
+using oss_testing::fake_computer;
 using oss_testing::fake_partition;
 using oss_testing::part_record;
-
-// A computer held in plain records, reached through the base classes' finders.
-struct disk_record {
-    uint32_t bios;
-    uint32_t signature;
-    std::vector<part_record> parts;
-};
-struct computer_record {
-    std::vector<disk_record> disks;
-};
-
-template <typename Info, typename Record, typename Iface>
-class fake_iterator : public Iface {
-public:
-    explicit fake_iterator(const std::vector<Record>& items) : items_(items) {}
-    bool valid() override { return at_ < items_.size(); }
-    void next() override {
-        if (valid())
-            ++at_;
-    }
-    auto current() -> decltype(std::declval<Iface>().current()) override {
-        if (!valid())
-            return nullptr;
-        return std::make_unique<Info>(items_[at_]);
-    }
-
-private:
-    const std::vector<Record>& items_;
-    size_t at_ = 0;
-};
-
-class fake_disk : public oss::disk_info_base {
-public:
-    explicit fake_disk(const disk_record& r) : r_(r) {}
-    uint32_t bios_number() override { return r_.bios; }
-    uint32_t nt_signature() override { return r_.signature; }
-    std::unique_ptr<oss::computer_info> computer() override { return nullptr; }
-    std::unique_ptr<oss::partition_iterator> partitions() override {
-        return std::make_unique<
-            fake_iterator<fake_partition, part_record, oss::partition_iterator>>(r_.parts);
-    }
-    std::unique_ptr<oss::disk_info> clone() override { return std::make_unique<fake_disk>(r_); }
-    Common::Error io(int, uint64_t, void*, uint64_t) override { return {}; }
-    uint32_t sector_size() override { return 512; }
-    void geometry(oss::disk_geometry&) override {}
-    Common::Error take_identity(oss::disk_info&, uint32_t) override { return {}; }
-    std::unique_ptr<oss::disk_identifier> identifier() override { return nullptr; }
-    std::unique_ptr<oss::disk_identifier> source_identifier() override { return nullptr; }
-
-    const disk_record& r_;
-};
-
-class fake_computer : public oss::computer_info_base {
-public:
-    explicit fake_computer(const computer_record& r) : r_(r) {}
-    std::unique_ptr<oss::disk_iterator> disks() override {
-        return std::make_unique<fake_iterator<fake_disk, disk_record, oss::disk_iterator>>(
-            r_.disks);
-    }
-    std::unique_ptr<oss::computer_info> clone() override {
-        return std::make_unique<fake_computer>(r_);
-    }
-    bool is_local() override { return true; }
-    std::unique_ptr<oss::partition_info> partition_of_holder(Processor::Interface*) override {
-        return nullptr;
-    }
-
-    const computer_record& r_;
-};
 
 const computer_record kComputer = {{
     {0x80, 0x11111111, {{63, 1000, 1, 'C', 'c'}, {2048, 4096, 2, 'D', 'E'}}},
