@@ -745,3 +745,16 @@ done
 # The catalog's markup texts with sample arguments and the page builder's edge cases (UTF-16),
 # and the page fixtures of the element road.
 python3 "$here/make_page_seeds.py" "$root" "$source"
+
+# --- PE executables -------------------------------------------------------------------------
+# Images with a version resource, 32- and 64-bit, linked by mingw-w64 when it is installed.
+pedir=$root/pe_version
+mkdir -p "$pedir"
+if command -v x86_64-w64-mingw32-gcc >/dev/null && command -v i686-w64-mingw32-gcc >/dev/null; then
+  printf 'int main(void) { return 0; }\n' >"$work/pe_main.c"
+  printf '1 VERSIONINFO\nFILEVERSION 5,1,2600,0\nPRODUCTVERSION 5,1,0,0\nFILEOS 0x40004\nFILETYPE 1\nBEGIN\n  BLOCK "StringFileInfo"\n  BEGIN\n    BLOCK "040904b0"\n    BEGIN\n      VALUE "FileDescription", "kernel stand-in"\n    END\n  END\nEND\n' >"$work/pe_version.rc"
+  for arch in x86_64 i686; do
+    "$arch-w64-mingw32-windres" "$work/pe_version.rc" -O coff -o "$work/pe_version_$arch.o"
+    "$arch-w64-mingw32-gcc" -s -o "$pedir/$arch.exe" "$work/pe_main.c" "$work/pe_version_$arch.o"
+  done
+fi

@@ -13,6 +13,7 @@ packages=(
   fatresize
   fdisk gdisk parted util-linux mount strace ldmtool hfsutils
   imagemagick libpng-tools
+  gcc-mingw-w64-x86-64-win32 gcc-mingw-w64-i686-win32 python3-pefile
   jfsutils xorriso udftools
   libhivex-bin libwin-hivex-perl chntpw
   nasm gdb qemu-system-x86 busybox-static fbset mdadm

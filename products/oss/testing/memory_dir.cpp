@@ -79,7 +79,7 @@ std::string memory_dir::get(const UString& name) const {
 }
 
 rio_file* memory_dir::open_existing(const char16_t* name) {
-    auto it = name == nullptr ? store_->files.end() : store_->files.find(name);
+    auto it = name == nullptr ? store_->files.end() : store_->files.find(prefix_ + name);
     if (it == store_->files.end()) {
         set_error(kSite, file_error::open);
         return nullptr;
@@ -99,28 +99,51 @@ ro_file* memory_dir::open_for_write(const char16_t* name, bool) {
 
 rio_file* memory_dir::create_read_write(const char16_t* name, uint32_t,
                                         const file_create_attributes*) {
-    put(name, std::string());
+    if (name == nullptr) {
+        set_error(kSite, file_error::open);
+        return nullptr;
+    }
+    put(prefix_ + name, std::string());
     return open_existing(name);
 }
 
 rio_dir* memory_dir::open_dir(const char16_t* name) {
     if (name != nullptr && name[0] == u'.' && name[1] == 0)
+        return new memory_dir(store_, prefix_);
+    if (name == nullptr || name[0] == 0) {
+        set_error(kSite, file_error::open);
+        return nullptr;
+    }
+    return subdirectory(name);
+}
+
+memory_dir* memory_dir::subdirectory(UString path) {
+    std::replace(path.begin(), path.end(), u'/', u'\\');
+    // A leading backslash starts at the root of the store.
+    UString full = !path.empty() && path[0] == u'\\' ? path.substr(1) : prefix_ + path;
+    if (full.empty())
         return new memory_dir(store_);
-    set_error(kSite, file_error::open);
-    return nullptr;
+    if (full.back() != u'\\')
+        full.push_back(u'\\');
+    auto it = store_->files.lower_bound(full);
+    if (it == store_->files.end() || it->first.compare(0, full.size(), full) != 0) {
+        set_error(kSite, file_error::open);
+        return nullptr;
+    }
+    return new memory_dir(store_, full);
 }
 
 void memory_dir::remove_file(const char16_t* name) {
-    store_->files.erase(name);
+    store_->files.erase(prefix_ + name);
 }
 
 void memory_dir::rename(const char16_t* oldName, const char16_t* newName) {
-    auto it = store_->files.find(oldName);
+    auto it = store_->files.find(prefix_ + oldName);
     if (it == store_->files.end()) {
         set_error(kSite, file_error::rename);
         return;
     }
-    store_->files[newName] = it->second;
+    store_->files[prefix_ + newName] = it->second;
     store_->files.erase(it);
 }
 
@@ -141,9 +164,21 @@ rio_dir* memory_dir::open_dir_by_id(const file_identifier*) {
     set_unsupported(kSite);
     return nullptr;
 }
-rio_dir* memory_dir::open_path_dir(const char16_t**) {
-    set_unsupported(kSite);
-    return nullptr;
+rio_dir* memory_dir::open_path_dir(const char16_t** path) {
+    if (path == nullptr || *path == nullptr) {
+        set_error(kSite, file_error::open);
+        return nullptr;
+    }
+    const char16_t* last = nullptr;
+    for (const char16_t* c = *path; *c != 0; ++c)
+        if (*c == u'\\' || *c == u'/')
+            last = c;
+    if (last == nullptr)
+        return new memory_dir(store_, prefix_);
+    memory_dir* dir = subdirectory(UString(*path, last));
+    if (dir != nullptr)
+        *path = last + 1;
+    return dir;
 }
 i_dir::iterator* memory_dir::list() {
     set_unsupported(kSite);

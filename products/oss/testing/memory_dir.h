@@ -1,6 +1,8 @@
-// memory_dir: a directory of files held in memory, for the hive tests and the fuzz target. Its
-// files can be told to fail the n-th write call (counted over every file of the directory and of
-// the handles on it), as a disk that stops part way through a close would.
+// memory_dir: a directory of files held in memory, for the hive tests and the fuzz target. A file
+// put under a name with backslashes ("system32\\ntoskrnl.exe") lies in subdirectories, which
+// open_dir and open_path_dir open as views on the same store. Its files can be told to fail the
+// n-th write call (counted over every file of the directory and of the handles on it), as a disk
+// that stops part way through a close would.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +24,12 @@ struct memory_store {
 class memory_dir : public rio_dir {
 public:
     memory_dir() : store_(std::make_shared<memory_store>()) {}
-    explicit memory_dir(std::shared_ptr<memory_store> store) : store_(std::move(store)) {}
+    explicit memory_dir(std::shared_ptr<memory_store> store, UString prefix = {})
+        : store_(std::move(store)), prefix_(std::move(prefix)) {}
 
     memory_store& store() { return *store_; }
     void put(const UString& name, std::string bytes);
-    // The bytes of a file, empty when there is none.
+    // The bytes of a file (its full name from the root of the store), empty when there is none.
     [[nodiscard]] std::string get(const UString& name) const;
 
     [[nodiscard]] ri_file* open_file(const char16_t* name, bool option = false) override;
@@ -60,7 +63,10 @@ public:
 
 private:
     [[nodiscard]] rio_file* open_existing(const char16_t* name);
+    // The view of a subdirectory: prefix_ + path + "\\", when a file lies below it.
+    [[nodiscard]] memory_dir* subdirectory(UString path);
     std::shared_ptr<memory_store> store_;
+    UString prefix_;  // the full name of this directory with a closing backslash; empty at the root
 };
 
 }  // namespace oss_testing

@@ -1,0 +1,51 @@
+// fake_partition: a partition of the workspace held in a plain record, for tests of the code
+// that reads partition values (finders, data-area start, file-sector lookup).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "products/oss/workspace/workspace_base.h"
+
+namespace oss_testing {
+
+struct part_record {
+    uint64_t start;
+    uint64_t size;
+    uint32_t number;
+    uint8_t schemeLetter;
+    uint8_t letter;
+    uint32_t fsType = 0;
+    uint32_t reserved = 0;
+    uint32_t fats = 0;
+    uint32_t perFat = 0;
+    uint32_t rootEntries = 0;
+};
+class fake_partition : public oss::partition_info_base {
+public:
+    explicit fake_partition(const part_record& r) : r_(r) {}
+    uint64_t start() override { return r_.start; }
+    uint64_t size() override { return r_.size; }
+    uint32_t number(uint32_t scheme) override { return scheme == 0 ? r_.number : 0xFFFF; }
+    uint8_t scheme_letter(uint32_t scheme) override { return scheme == 1 ? r_.schemeLetter : 127; }
+    uint8_t letter() override { return r_.letter; }
+    std::unique_ptr<oss::disk_info> disk() override { return nullptr; }
+    std::unique_ptr<oss::partition_info> clone() override {
+        return std::make_unique<fake_partition>(r_);
+    }
+    Common::Error io(int, uint64_t, void*, uint64_t) override { return {}; }
+    uint32_t sectors_per_cluster() override { return 0; }
+    uint32_t sectors_per_fat() override { return r_.perFat; }
+    uint32_t fat_count() override { return r_.fats; }
+    uint32_t root_entries() override { return r_.rootEntries; }
+    uint32_t reserved_sectors() override { return r_.reserved; }
+    uint32_t fs_type() override { return r_.fsType; }
+    uint8_t partition_type() override { return 0; }
+    std::unique_ptr<rio_dir> root_dir() override { return nullptr; }
+    std::unique_ptr<oss::partition_identifier> identifier() override { return nullptr; }
+    std::unique_ptr<oss::partition_identifier> source_identifier() override { return nullptr; }
+
+    part_record r_;
+};
+
+}  // namespace oss_testing
