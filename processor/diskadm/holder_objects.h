@@ -137,6 +137,7 @@ public:
     int Relate(Interface* other) override;
     Processor::ObjectRef<Processor::BrowserItem> Clone() override;
     int GetKindIcon(int) override { return kIconComputer; }
+    bool GetKindText(int textKind, Processor::String& out, int reserved) override;
     Ref<> QueryInterfaceById(InterfaceId id) override;
     Ref<> QueryInterface(InterfaceId id) override { return QueryInterfaceById(id); }
 
@@ -181,6 +182,7 @@ public:
     int Relate(Interface* other) override;
     Processor::ObjectRef<Processor::BrowserItem> Clone() override;
     int GetKindIcon(int) override;
+    bool GetKindText(int textKind, Processor::String& out, int reserved) override;
     Ref<> QueryInterfaceById(InterfaceId id) override;
     Ref<> QueryInterface(InterfaceId id) override { return QueryInterfaceById(id); }
 
@@ -240,6 +242,7 @@ public:
     int Relate(Interface* other) override;
     Processor::ObjectRef<Processor::BrowserItem> Clone() override;
     int GetKindIcon(int) override { return kIconGeneric; }
+    bool GetKindText(int textKind, Processor::String& out, int reserved) override;
     Ref<> QueryInterfaceById(InterfaceId id) override;
     Ref<> QueryInterface(InterfaceId id) override { return QueryInterfaceById(id); }
 
@@ -277,6 +280,7 @@ public:
     Processor::ObjectRef<Processor::BrowserItem> Clone() override;
     int GetKindIcon(int) override { return kIconFreeSpace; }
     int GetKindColor() override { return kColorFree; }
+    bool GetKindText(int textKind, Processor::String& out, int reserved) override;
     Ref<> QueryInterfaceById(InterfaceId id) override;
     Ref<> QueryInterface(InterfaceId id) override { return QueryInterfaceById(id); }
 
@@ -302,6 +306,7 @@ public:
     using DiskSpaceImpl::DiskSpaceImpl;
     int GetItemKind() override { return kItemMbr; }
     Processor::ObjectRef<Processor::BrowserItem> Clone() override;
+    bool GetKindText(int textKind, Processor::String& out, int reserved) override;
     Ref<> QueryInterfaceById(InterfaceId id) override;
     Ref<> QueryInterface(InterfaceId id) override { return QueryInterfaceById(id); }
 
@@ -335,6 +340,7 @@ public:
     int GetKindIcon(int variant) override;
     int GetKindIconState() override { return errorCode_ != 0 ? 1 : 0; }
     int GetKindColor() override;
+    bool GetKindText(int textKind, Processor::String& out, int reserved) override;
     Ref<> QueryInterfaceById(InterfaceId id) override;
     Ref<> QueryInterface(InterfaceId id) override { return QueryInterfaceById(id); }
 
