@@ -12,6 +12,7 @@
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_save_stack.h"
+#include "disk_admin/testing/mbr_oracles.h"
 #include "processor/diskadm/testing/image_computer.h"
 
 namespace {
@@ -279,6 +280,37 @@ TEST_F(HolderObjectsTest, PartitionValuesAgreeWithTheTable) {
         EXPECT_FALSE(impl->GetNtName(false).isEmpty());
         EXPECT_FALSE(impl->GetLinuxName(false).isEmpty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A sparse GPT disk of 3 TiB (made by sgdisk, with a partition past sector 2^32): its sector
+// count, above 2^32, is exact in 64 bits.
+TEST(HolderObjectsLargeDisk, SectorCountPastTwoToTheThirtySecondIsExact) {
+    constexpr uint64_t kStart = (1ull << 32) + 2048;
+    constexpr uint64_t kLength = (1ull << 30) + 8;
+    ImageDisk gpt;
+    gpt.bytes = 3ull << 40;
+    // The layer's test computer writes an empty MBR first; sgdisk then makes the GPT.
+    gpt.script = "";
+    gpt.fill = [](const TestSupport::Sandbox&, const std::string& image) {
+        (void)DaTesting::Run("sgdisk -Z '" + image + "' >/dev/null 2>&1; sgdisk -o -n 1:2048:6143 -n 2:" +
+                             std::to_string(kStart) + ":" + std::to_string(kStart + kLength - 1) +
+                             " '" + image + "' 2>&1");
+    };
+    ImageComputer images(std::vector<ImageDisk>{gpt});
+    ASSERT_NE(images.Disk(1), nullptr);
+    (void)da_set_value(49, 0);
+    (void)da_set_value(146, 0);
+    Ref<Holder> disk = MakeDiskHolder(static_cast<uint32_t>(da_get_value(49)));
+    Ref<Disk> d = disk.Query<Disk>();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->GetSectorCount(), (3ull << 40) / 512);
+    EXPECT_EQ(d->GetSize(), static_cast<double>(3ull << 40));
+    EXPECT_TRUE(d->IsGpt());
+    EXPECT_EQ(disk.Query<BrowserItem>()->GetItemKind(), kItemGptDisk);
 }
 
 }  // namespace
