@@ -127,3 +127,20 @@ TEST_F(HolderTextsTest, TheMbrAreaHasNoCapacityAndFreeSpaceIsUnallocated) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HolderTextsSheltra, TheMakersBackupPartitionHasItsOwnLabelAndIcon) {
+    ImageDisk disk;
+    disk.script = "start=2048, size=2048, type=bc\nstart=4096, size=2048, type=c\n";
+    ImageComputer images(std::vector<ImageDisk>{disk});
+    ASSERT_NE(images.Disk(1), nullptr);
+    Ref<Holder> sheltra = PartitionImpl::Create(images.PartitionId(1, 1));
+    ExpectTexts(sheltra, {{0, true, "Quelmar Sheltra"}, {17, true, "0BCh"}});
+    EXPECT_EQ(sheltra.Query<Processor::IconInterface>()->GetIcon(0), kIconSheltra);
+    // The colour still follows the role.
+    EXPECT_EQ(sheltra.Query<Processor::ColorInterface>()->GetColor(), kColorPrimary);
+    ExpectTexts(PartitionImpl::Create(images.PartitionId(1, 2)), {{17, true, "0Ch"}});
+}
+
+}  // namespace
