@@ -1,0 +1,808 @@
+#include "processor/diskadm/holder_objects.h"
+
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_properties.h"
+#include "disk_admin/fs/fs_codes.h"
+#include "processor/diskadm/parameter_controls.h"
+#include "processor/diskadm/partition_names.h"
+#include "processor/nls/size_format.h"
+
+namespace DaProcessor {
+
+namespace {
+
+namespace Ids = DaProcessor::InterfaceIds;
+namespace PIds = Processor::InterfaceIds;
+
+// Ids of the numeric-id interface used here.
+constexpr uint32_t kComputerArchive = 6;
+constexpr uint32_t kEasyVolDisk = 14;
+constexpr uint32_t kNextDisk = 17;
+constexpr uint32_t kArchivePointCur = 38;
+constexpr uint32_t kComputer = 41;
+constexpr uint32_t kCurDisk = 49;
+constexpr uint32_t kDiskNum = 51;
+constexpr uint32_t kFindInterior = 58;
+constexpr uint32_t kHolder = 60;
+constexpr uint32_t kId = 61;
+constexpr uint32_t kLetter = 64;
+constexpr uint32_t kDisk = 97;
+constexpr uint32_t kBegin = 99;
+constexpr uint32_t kSize = 120;
+constexpr uint32_t kNamingMode = 136;
+constexpr uint32_t kDiskLock = 143;
+constexpr uint32_t kLockPartStruc = 151;
+constexpr uint32_t kSortDisk = 166;
+constexpr uint32_t kStrId = 174;
+constexpr uint32_t kDiskIfaceType = 224;
+constexpr uint32_t kDiskIfaceHost = 225;
+constexpr uint32_t kDiskIfaceBus = 226;
+constexpr uint32_t kDiskIfaceTarget = 227;
+constexpr uint32_t kDiskIsReadWrite = 232;
+constexpr uint32_t kDiskModel = 233;
+constexpr uint32_t kDiskSize1 = 239;
+constexpr uint32_t kDiskSysName = 241;
+constexpr uint32_t kDiskUnsup = 242;
+constexpr uint32_t kSectorSize = 307;
+
+constexpr uint32_t kActive = 2;
+constexpr uint32_t kNextSort = 33;
+constexpr uint32_t kCurrent = 48;
+constexpr uint32_t kHidden = 59;
+constexpr uint32_t kPop = 74;
+constexpr uint32_t kPush = 75;
+constexpr uint32_t kType = 87;
+constexpr uint32_t kFormat = 96;
+constexpr uint32_t kFs = 105;
+constexpr uint32_t kPrimary = 118;
+constexpr uint32_t kOpModeDone = 139;
+constexpr uint32_t kError = 148;
+constexpr uint32_t kLock = 149;
+constexpr uint32_t kOpMode = 155;
+constexpr uint32_t kOriginal = 158;
+constexpr uint32_t kSortLetters = 167;
+constexpr uint32_t kSortNumbers = 170;
+constexpr uint32_t kCanMount = 192;
+constexpr uint32_t kCanSetLetter = 193;
+constexpr uint32_t kContextOp = 195;
+constexpr uint32_t kFree = 249;
+constexpr uint32_t kFsError = 254;
+constexpr uint32_t kFullBegin = 259;
+constexpr uint32_t kFullSize = 260;
+constexpr uint32_t kIsFree = 270;
+constexpr uint32_t kIsFreeKnown = 271;
+constexpr uint32_t kIsMbr = 273;
+constexpr uint32_t kIsPartition = 274;
+constexpr uint32_t kIsTable = 276;
+constexpr uint32_t kIsVolume = 278;
+constexpr uint32_t kIndexedNumber = 293;
+constexpr uint32_t kOsUnlocked = 301;
+constexpr uint32_t kUnusableFs = 313;
+constexpr uint32_t kUsefulHigh = 314;
+constexpr uint32_t kUseful = 315;
+constexpr uint32_t kVolSysName = 321;
+
+// The values of the numbering (170) and lettering (167) schemes the names are read under.
+constexpr uint64_t kNumberingNt = 2;
+constexpr uint64_t kNumberingLinux = 0;
+constexpr uint64_t kLettering95 = 2;
+constexpr uint64_t kLetteringOsr2 = 3;
+// is_volume: the volume is taken through the operating system's own lock.
+constexpr uint64_t kVolumeOsLocked = 2;
+
+uint32_t Get32(uint32_t id) {
+    return static_cast<uint32_t>(da_get_value(id));
+}
+
+// An 8-bit UTF-8 text the layer owns; null gives an empty text.
+Processor::String Utf8Text(uint64_t address) {
+    const auto* text = reinterpret_cast<const char*>(static_cast<uintptr_t>(address));
+    if (text == nullptr)
+        return Processor::String();
+    return Processor::String(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text, static_cast<int32_t>(std::strlen(text)))));
+}
+
+// A 16-bit text the layer owns; null gives an empty text.
+Processor::String Utf16Text(uint64_t address) {
+    const auto* text = reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(address));
+    if (text == nullptr)
+        return Processor::String();
+    return Processor::String(text);
+}
+
+char16_t LetterOrNone(uint64_t value) {
+    return value >= 'A' && value <= 'Z' ? static_cast<char16_t>(value) : 0;
+}
+
+// The walk over the selected disk's spaces with next_disk (17), from the first. The layer answers
+// no space after the last one, but from a free space at the end of a disk it starts again at the
+// first space; the walk also ends when it comes back to the space it began with.
+class SpaceWalk {
+public:
+    // Makes the next space current; false at the end.
+    bool Next() {
+        da_set_value(kNextDisk, 0);
+        const uint64_t current = da_get_value(kHolder);
+        if (current == 0 || current == first_)
+            return false;
+        if (first_ == 0)
+            first_ = current;
+        return true;
+    }
+
+private:
+    uint64_t first_ = 0;
+};
+
+// Steps through the spaces of the selected disk (the first when none is current) until the one
+// that starts at `start`; false when none does.
+bool SelectSpaceAt(uint32_t diskId, uint64_t start) {
+    da_set_value(kCurDisk, diskId);
+    da_set_value(kSortDisk, diskId);
+    da_set_value(kHolder, 0);
+    SpaceWalk walk;
+    while (walk.Next()) {
+        if (da_get_value(kBegin) == start)
+            return true;
+    }
+    return false;
+}
+
+template <class T>
+Ref<T> Ask(Processor::Interface* other) {
+    if (other == nullptr)
+        return Ref<T>();
+    return Ref<T>::From(other->QueryInterface(T::kInterfaceId));
+}
+
+}  // namespace
+
+// ---- HolderImpl ----
+
+Ref<> HolderImpl::QueryInterface(InterfaceId id) {
+    return QueryInterfaceById(id);
+}
+
+Ref<> HolderImpl::QueryInterfaceById(InterfaceId id) {
+    switch (id) {
+        case PIds::kIconInterface:
+            EnsureLoaded();
+            return Ref<Processor::IconInterface>(this);
+        case Ids::kHolder:
+            EnsureLoaded();
+            return Ref<Holder>(this);
+        case PIds::kColorInterface:
+            EnsureLoaded();
+            return Ref<Processor::ColorInterface>(this);
+        case PIds::kTextInterface:
+            EnsureLoaded();
+            return Ref<Processor::TextInterface>(this);
+        default:
+            // The browser-item and compare chain, which needs no loaded values.
+            return BrowserItem::QueryInterface(id);
+    }
+}
+
+void HolderImpl::EnsureLoaded() {
+    if (IsLoaded())
+        return;
+    DaSelectionGuard guard;
+    // A node that vanished loads what the layer answers then: zeros and empty texts.
+    (void)static_cast<Holder*>(this)->Select();
+    Load();
+    flags_ |= kLoaded;
+}
+
+void HolderImpl::Load() {
+    namingMode_ = static_cast<int32_t>(da_get_value(kNamingMode));
+    stringId_ = Utf16Text(da_get_value(kStrId));
+}
+
+bool HolderImpl::GetStringId(Processor::String& out) {
+    EnsureLoaded();
+    if (stringId_.isEmpty())
+        return false;
+    out = stringId_;
+    return true;
+}
+
+bool HolderImpl::IsOfKind(const std::set<int>& kinds) {
+    return kinds.contains(GetItemKind());
+}
+
+bool HolderImpl::UsesLinuxNames() {
+    EnsureLoaded();
+    return namingMode_ == 3;
+}
+
+bool HolderImpl::IsNamingMode1() {
+    EnsureLoaded();
+    return namingMode_ == 1;
+}
+
+bool HolderImpl::IsNamingMode2() {
+    EnsureLoaded();
+    return namingMode_ == 2;
+}
+
+bool HolderImpl::GetText(int textKind, Processor::String& out, int reserved) {
+    return GetKindText(textKind, out, reserved);
+}
+
+int HolderImpl::GetIcon(int variant) {
+    return GetKindIcon(variant);
+}
+
+int HolderImpl::GetIconState() {
+    return GetKindIconState();
+}
+
+int HolderImpl::GetColor() {
+    return GetKindColor();
+}
+
+bool HolderImpl::GetKindText(int, Processor::String&, int) {
+    return false;
+}
+
+// ---- ComputerImpl, ArchiveImpl ----
+
+Ref<> ComputerImpl::QueryInterfaceById(InterfaceId id) {
+    if (id == Ids::kComputer) {
+        EnsureLoaded();
+        return Ref<Computer>(this);
+    }
+    return HolderImpl::QueryInterfaceById(id);
+}
+
+bool ComputerImpl::Select() {
+    da_set_value(kComputer, computerId_);
+    da_set_value(kCurDisk, 0);
+    da_set_value(kHolder, 0);
+    return true;
+}
+
+bool ComputerImpl::IsSelected() {
+    return Get32(kComputer) == computerId_;
+}
+
+int ComputerImpl::Relate(Interface* other) {
+    Ref<Computer> computer = Ask<Computer>(other);
+    return computer && computer->GetComputerId() == computerId_ ? kSame : kUnrelated;
+}
+
+Processor::ObjectRef<Processor::BrowserItem> ComputerImpl::Clone() {
+    return Processor::ObjectRef<Processor::BrowserItem>(new ComputerImpl(computerId_));
+}
+
+Ref<> ArchiveImpl::QueryInterfaceById(InterfaceId id) {
+    if (id == Ids::kArchive) {
+        EnsureLoaded();
+        return Ref<Archive>(this);
+    }
+    return ComputerImpl::QueryInterfaceById(id);
+}
+
+bool ArchiveImpl::Select() {
+    da_set_value(kComputer, computerId_);
+    da_set_value(kArchivePointCur, static_cast<uint32_t>(archivePoint_));
+    da_set_value(kCurDisk, 0);
+    da_set_value(kHolder, 0);
+    return true;
+}
+
+int ArchiveImpl::Relate(Interface* other) {
+    Ref<Archive> archive = Ask<Archive>(other);
+    return archive && archive->GetComputerId() == computerId_ &&
+                   archive->GetArchivePoint() == archivePoint_
+               ? kSame
+               : kUnrelated;
+}
+
+Processor::ObjectRef<Processor::BrowserItem> ArchiveImpl::Clone() {
+    return Processor::ObjectRef<Processor::BrowserItem>(new ArchiveImpl(computerId_, archivePoint_));
+}
+
+// ---- DiskImpl ----
+
+Ref<> DiskImpl::QueryInterfaceById(InterfaceId id) {
+    if (id == Ids::kDisk) {
+        EnsureLoaded();
+        return Ref<Disk>(this);
+    }
+    return HolderImpl::QueryInterfaceById(id);
+}
+
+bool DiskImpl::Select() {
+    da_set_value(kComputer, computerId_);
+    if (archivePoint_ != -1)
+        da_set_value(kArchivePointCur, static_cast<uint32_t>(archivePoint_));
+    da_set_value(kCurDisk, diskId_);
+    da_set_value(kHolder, 0);
+    return true;
+}
+
+bool DiskImpl::IsSelected() {
+    return Get32(kComputer) == computerId_ && Get32(kCurDisk) == diskId_ &&
+           (archivePoint_ == -1 ||
+            static_cast<int32_t>(da_get_value(kArchivePointCur)) == archivePoint_);
+}
+
+int DiskImpl::GetItemKind() {
+    EnsureLoaded();
+    switch (layoutClass_) {
+        case kLayoutVolumeDisk:
+            return kItemVolumeDisk;
+        case kLayoutDynamic:
+            return kItemDynamicDisk;
+        case kLayoutSpecial:
+            return kItemUnsupportedDisk;
+        case kLayoutGpt:
+            return kItemGptDisk;
+        default:
+            return kItemBasicDisk;
+    }
+}
+
+int DiskImpl::GetKindIcon(int) {
+    EnsureLoaded();
+    return layoutClass_ == kLayoutVolumeDisk ? kIconVolumeDisk : kIconDisk;
+}
+
+int DiskImpl::Relate(Interface* other) {
+    if (Ref<Disk> disk = Ask<Disk>(other))
+        return disk->GetDiskId() == diskId_ ? kSame : kUnrelated;
+    if (Ref<DiskSpace> space = Ask<DiskSpace>(other))
+        return space->GetDiskId() == diskId_ ? kInside : kUnrelated;
+    return kUnrelated;
+}
+
+Processor::ObjectRef<Processor::BrowserItem> DiskImpl::Clone() {
+    return Processor::ObjectRef<Processor::BrowserItem>(
+        new DiskImpl(computerId_, diskId_, archivePoint_));
+}
+
+void DiskImpl::Load() {
+    HolderImpl::Load();
+    if (da_get_value(kEasyVolDisk) != 0) {
+        layoutClass_ = kLayoutVolumeDisk;
+    } else {
+        switch (da_get_value(kDiskUnsup) & 0xFF) {
+            case 0:
+                layoutClass_ = kLayoutSupported;
+                break;
+            case 0x42:
+                layoutClass_ = kLayoutDynamic;
+                break;
+            case 0xEE:
+                layoutClass_ = kLayoutGpt;
+                break;
+            default:
+                layoutClass_ = kLayoutSpecial;
+                break;
+        }
+    }
+    number_ = Get32(kDiskNum);
+
+    // The letters of the disk's partitions, in alphabetical order whatever the partition order.
+    std::vector<char16_t> letters;
+    da_set_value(kSortDisk, diskId_);
+    da_set_value(kHolder, 0);
+    for (SpaceWalk walk; walk.Next();) {
+        if (char16_t letter = LetterOrNone(da_get_value(kLetter)))
+            letters.push_back(letter);
+    }
+    std::sort(letters.begin(), letters.end());
+    letters_ = Processor::String();
+    for (size_t i = 0; i < letters.size(); ++i) {
+        if (i > 0)
+            letters_.append(u", ");
+        letters_.append(letters[i]);
+        letters_.append(u':');
+    }
+    // The walk moved the selection to the last space; the remaining values are the disk's.
+    da_set_value(kHolder, 0);
+
+    sectorSize_ = Get32(kSectorSize);
+    // The last sector's number is a 64-bit word; the count never wraps at 2^32.
+    sectorCount_ = da_get_value(kDiskSize1) + 1;
+    interfaceType_ = Get32(kDiskIfaceType);
+    if (interfaceType_ != 0) {
+        host_ = Get32(kDiskIfaceHost);
+        bus_ = Get32(kDiskIfaceBus);
+        target_ = Get32(kDiskIfaceTarget);
+    }
+    archiveDisk_ = da_get_value(kComputerArchive) != 0;
+    systemName_ = Utf8Text(da_get_value(kDiskSysName));
+    model_ = Utf8Text(da_get_value(kDiskModel));
+}
+
+double DiskImpl::GetSize() {
+    return static_cast<double>(sectorCount_) * static_cast<double>(sectorSize_);
+}
+
+int DiskImpl::GetSizeUnit() {
+    const std::unique_ptr<Processor::SizeFormat> format(Processor::SizeFormat::Create());
+    return format->ChooseUnit(GetSize(), 0);
+}
+
+bool DiskImpl::LockDisk() {
+    Select();
+    return da_set_value(kDiskLock, 1) != 0;
+}
+
+bool DiskImpl::LockPartitionStructure() {
+    Select();
+    return da_set_value(kLockPartStruc, 1) != 0;
+}
+
+bool DiskImpl::SelectPartitionAt(uint64_t sector) {
+    Select();
+    return da_set_value(kFindInterior, sector) != 0;
+}
+
+bool DiskImpl::UnlockPartitionStructure() {
+    Select();
+    return da_set_value(kLockPartStruc, 0) != 0;
+}
+
+// ---- DiskSpaceImpl and the plain kinds of space ----
+
+Ref<> DiskSpaceImpl::QueryInterfaceById(InterfaceId id) {
+    if (id == Ids::kDiskSpace) {
+        EnsureLoaded();
+        return Ref<DiskSpace>(this);
+    }
+    return HolderImpl::QueryInterfaceById(id);
+}
+
+bool DiskSpaceImpl::Select() {
+    return SelectSpaceAt(diskId_, start_);
+}
+
+bool DiskSpaceImpl::IsSelected() {
+    return Get32(kDisk) == diskId_ && da_get_value(kBegin) == start_;
+}
+
+bool DiskSpaceImpl::SameSpace(const Ref<DiskSpace>& other) {
+    return other && other->GetStart() == start_ && other->GetDiskId() == diskId_ &&
+           other->GetLength() == GetLength();
+}
+
+int DiskSpaceImpl::Relate(Interface* other) {
+    EnsureLoaded();
+    return SameSpace(Ask<DiskSpace>(other)) ? kSame : kUnrelated;
+}
+
+Processor::ObjectRef<Processor::BrowserItem> DiskSpaceImpl::Clone() {
+    return Processor::ObjectRef<Processor::BrowserItem>(
+        new DiskSpaceImpl(computerId_, diskId_, start_));
+}
+
+void DiskSpaceImpl::Load() {
+    HolderImpl::Load();
+    length_ = da_get_value(kSize);
+    sectorSize_ = Get32(kSectorSize);
+    layoutType_ = static_cast<int32_t>(da_get_value(kDiskUnsup) & 0xFF);
+    partitionAtLoad_ = da_get_value(kHolder);
+    readWrite_ = da_get_value(kDiskIsReadWrite) != 0;
+}
+
+double DiskSpaceImpl::GetSize() {
+    return static_cast<double>(length_) * static_cast<double>(sectorSize_);
+}
+
+int FreeSpaceImpl::Relate(Interface* other) {
+    // Only another free space can be the same free space.
+    if (!Ask<FreeSpace>(other))
+        return kUnrelated;
+    return DiskSpaceImpl::Relate(other);
+}
+
+#define DEFINE_SPACE_KIND(Impl, Kind)                                                          \
+    Ref<> Impl::QueryInterfaceById(InterfaceId id) {                                           \
+        if (id == Ids::k##Kind) {                                                              \
+            EnsureLoaded();                                                                    \
+            return Ref<Kind>(this);                                                            \
+        }                                                                                      \
+        return DiskSpaceImpl::QueryInterfaceById(id);                                          \
+    }                                                                                          \
+    Processor::ObjectRef<Processor::BrowserItem> Impl::Clone() {                               \
+        return Processor::ObjectRef<Processor::BrowserItem>(new Impl(computerId_, diskId_, start_)); \
+    }
+
+DEFINE_SPACE_KIND(FreeSpaceImpl, FreeSpace)
+DEFINE_SPACE_KIND(TableImpl, Table)
+DEFINE_SPACE_KIND(MBRImpl, MBR)
+DEFINE_SPACE_KIND(UnknownDiskSpaceImpl, UnknownDiskSpace)
+
+#undef DEFINE_SPACE_KIND
+
+// ---- PartitionImpl ----
+
+Ref<Holder> PartitionImpl::Create(uint32_t partitionId) {
+    Processor::ObjectRef<PartitionImpl> made;
+    {
+        DaSelectionGuard guard;
+        da_set_value(kId, partitionId);
+        made = Processor::ObjectRef<PartitionImpl>(
+            new PartitionImpl(Get32(kComputer), Get32(kCurDisk), da_get_value(kBegin), partitionId));
+        made->Load();
+        made->flags_ |= kLoaded;
+    }
+    return Ref<Holder>(made.Get());
+}
+
+Ref<> PartitionImpl::QueryInterfaceById(InterfaceId id) {
+    if (id == Ids::kPartition) {
+        EnsureLoaded();
+        return Ref<Partition>(this);
+    }
+    return DiskSpaceImpl::QueryInterfaceById(id);
+}
+
+bool PartitionImpl::Select() {
+    da_set_value(kId, partitionId_);
+    return true;
+}
+
+bool PartitionImpl::IsSelected() {
+    return Get32(kId) == partitionId_;
+}
+
+int PartitionImpl::GetItemKind() {
+    EnsureLoaded();
+    if (role_ == kRoleVolume)
+        return kItemVolume;
+    return role_ == kRolePrimary ? kItemPrimary : kItemLogical;
+}
+
+int PartitionImpl::GetKindIcon(int variant) {
+    EnsureLoaded();
+    if (variant == kIconVariantMarker)
+        return errorCode_ != 0 ? kIconError : kIconGeneric;
+    if (type_ == kSheltraType)
+        return kIconSheltra;
+    if (role_ == kRolePrimary) {
+        if (hidden_)
+            return kIconHiddenPrimary;
+        return active_ ? kIconActivePrimary : kIconPrimary;
+    }
+    return hidden_ ? kIconHiddenLogical : kIconLogical;
+}
+
+int PartitionImpl::GetKindColor() {
+    EnsureLoaded();
+    if (role_ == kRoleVolume)
+        return kColorVolume;
+    return role_ == kRolePrimary ? kColorPrimary : kColorLogical;
+}
+
+int PartitionImpl::Relate(Interface* other) {
+    Ref<Partition> p = Ask<Partition>(other);
+    if (!p)
+        return kUnrelated;
+    EnsureLoaded();
+    const bool same =
+        p->GetPartitionId() == partitionId_ && p->GetFreeSectors() == freeSectors_ &&
+        p->GetFreeSize() == GetFreeSize() && p->GetFileSystem() == fsCode_ &&
+        p->GetErrorCode() == errorCode_ && p->GetLabel() == label_ && p->GetPath() == path_ &&
+        p->GetLetter() == letter_ && p->GetLetter95() == letter95New_ &&
+        p->GetLetter9x() == letter9xNew_ && p->GetNumber() == number_ &&
+        p->GetIndexedNumber() == indexedNumber_ && p->GetType() == type_ &&
+        p->CanMount() == canMount_ && p->CanSetLetter() == canSetLetter_ &&
+        p->IsActive() == active_ && p->WillFormat() == willFormat_ &&
+        p->IsFreeKnown() == freeKnown_ && p->IsHidden() == hidden_ &&
+        p->IsPrimary() == IsPrimary() && p->HasUsableFileSystem() == HasUsableFileSystem() &&
+        p->IsSheltra() == IsSheltra() && p->IsVolume() == IsVolume() &&
+        p->IsUnusableFs() == unusableFs_;
+    return same ? kSame : kUnrelated;
+}
+
+Processor::ObjectRef<Processor::BrowserItem> PartitionImpl::Clone() {
+    return Processor::ObjectRef<Processor::BrowserItem>(
+        new PartitionImpl(computerId_, diskId_, start_, partitionId_));
+}
+
+void PartitionImpl::Load() {
+    DiskSpaceImpl::Load();
+    if (da_get_value(kEasyVolDisk) != 0)
+        role_ = kRoleVolume;
+    else
+        role_ = da_get_value(kPrimary) != 0 ? kRolePrimary : kRoleLogical;
+    number_ = Get32(kCurrent);
+    indexedNumber_ = Get32(kIndexedNumber);
+    type_ = static_cast<uint8_t>(da_get_value(kType));
+    fsCode_ = static_cast<int32_t>(da_get_value(kFs));
+    letter_ = static_cast<char>(LetterOrNone(da_get_value(kLetter)));
+    freeSectors_ = da_get_value(kFree);
+    canMount_ = da_get_value(kCanMount) != 0;
+    active_ = da_get_value(kActive) != 0;
+    hidden_ = da_get_value(kHidden) != 0;
+    freeKnown_ = da_get_value(kIsFreeKnown) != 0;
+    noPartitionAtLoad_ = partitionAtLoad_ == 0;
+    unusableFs_ = da_get_value(kUnusableFs) != 0;
+    char16_t label[128];
+    const int32_t labelLength = ReadVolumeLabel(label, 127, nullptr, static_cast<uint32_t>(fsCode_));
+    label_ = Processor::String(label, std::clamp<int32_t>(labelLength, 0, 127));
+    errorCode_ = static_cast<int32_t>(da_get_value(kFsError));
+    usefulSize_ = (da_get_value(kUsefulHigh) << 32) | (da_get_value(kUseful) & 0xFFFFFFFFu);
+    willFormat_ = da_get_value(kFormat) != 0;
+    canSetLetter_ = da_get_value(kCanSetLetter) != 0;
+    if (da_get_value(kContextOp) != 0) {
+        // An edit with valid limits is open: the partition shows where the edit puts it.
+        start_ = da_get_value(kFullBegin);
+        length_ = da_get_value(kFullSize);
+    }
+    // The layer has no mount-path text for a partition here; the path stays empty.
+    path_ = Processor::String();
+    volumeSysName_ = Utf8Text(da_get_value(kVolSysName));
+
+    // The names and letters before (original) and with the pending operations.
+    for (const bool old : {true, false}) {
+        da_set_value(kOriginal, old ? 1 : 0);
+        Processor::String& nt = old ? ntOld_ : ntNew_;
+        Processor::String& linux = old ? linuxOld_ : linuxNew_;
+        nt = Processor::String();
+        linux = Processor::String();
+        da_set_value(kSortNumbers, kNumberingNt);
+        (void)GetPartitionDeviceName(nt, kNameNt, 0);
+        da_set_value(kSortNumbers, kNumberingLinux);
+        (void)GetPartitionDeviceName(linux, kNameLinux, 0);
+        da_set_value(kSortLetters, kLettering95);
+        (old ? letter95Old_ : letter95New_) = LetterOrNone(da_get_value(kLetter));
+        da_set_value(kSortLetters, kLetteringOsr2);
+        (old ? letter9xOld_ : letter9xNew_) = LetterOrNone(da_get_value(kLetter));
+    }
+}
+
+double PartitionImpl::GetFreeSize() {
+    return static_cast<double>(freeSectors_) * static_cast<double>(sectorSize_);
+}
+
+bool PartitionImpl::HasUsableFileSystem() {
+    if (fsCode_ == 0 || fsCode_ == 11 || errorCode_ != 0)
+        return false;
+    if (da_is_fat_fs(static_cast<uint32_t>(fsCode_)) &&
+        !da_fs_matches_partition_type(static_cast<uint32_t>(fsCode_), type_))
+        return false;
+    return true;
+}
+
+bool PartitionImpl::CanBrowseFiles() {
+    if (!IsSelected())
+        return false;
+    if (const uint64_t volume = da_get_value(kIsVolume); volume != 0) {
+        const bool ready = volume == kVolumeOsLocked ? da_get_value(kOsUnlocked) != 0
+                                                     : da_get_value(kLock) == 0;
+        if (!ready) {
+            // Ask the layer to take the volume in and out of operation mode, then look again.
+            da_set_value(kPush, kId);
+            da_set_value(kOpMode, 1);
+            da_set_value(kOpMode, 0);
+            da_set_value(kPop, 0);
+            if (da_get_value(kOpModeDone) == 0)
+                return false;
+        }
+    }
+    return (fsCode_ == 4 || fsCode_ == 5 || fsCode_ == 7 || fsCode_ == 9 || fsCode_ == 10) &&
+           type_ != kSheltraType;
+}
+
+bool PartitionImpl::Lock() {
+    Select();
+    return da_set_value(kLock, 1) != 0;
+}
+
+// ---- Factories ----
+
+Ref<Holder> MakeArchiveHolder(uint32_t computerId, int32_t archivePoint) {
+    if (computerId == 0)
+        computerId = Get32(kComputer);
+    if (archivePoint == 0)
+        archivePoint = static_cast<int32_t>(da_get_value(kArchivePointCur));
+    return Ref<Holder>(new ArchiveImpl(computerId, archivePoint));
+}
+
+Ref<Holder> MakeComputerHolder(uint32_t computerId) {
+    if (da_get_value(kComputerArchive) != 0)
+        return MakeArchiveHolder(computerId, 0);
+    if (computerId == 0)
+        computerId = Get32(kComputer);
+    return Ref<Holder>(new ComputerImpl(computerId));
+}
+
+namespace {
+
+int32_t CurrentArchivePoint() {
+    return da_get_value(kComputerArchive) != 0 ? static_cast<int32_t>(da_get_value(kArchivePointCur))
+                                               : -1;
+}
+
+}  // namespace
+
+Ref<Holder> MakeDiskHolder(uint32_t diskId) {
+    return Ref<Holder>(new DiskImpl(Get32(kComputer), diskId, CurrentArchivePoint()));
+}
+
+Ref<Holder> MakeSpaceHolder() {
+    if (da_get_value(kIsPartition) != 0)
+        return PartitionImpl::Create(Get32(kId));
+    const uint32_t computer = Get32(kComputer);
+    const uint32_t disk = Get32(kDisk);
+    const uint64_t begin = da_get_value(kBegin);
+    if (da_get_value(kIsMbr) != 0)
+        return Ref<Holder>(new MBRImpl(computer, disk, begin));
+    if (da_get_value(kIsTable) != 0)
+        return Ref<Holder>(new TableImpl(computer, disk, begin));
+    if (da_get_value(kIsFree) == 0)
+        return Ref<Holder>(new UnknownDiskSpaceImpl(computer, disk, begin));
+    if (da_get_value(kDiskUnsup) != 0)
+        return Ref<Holder>(new DiskSpaceImpl(computer, disk, begin));
+    return Ref<Holder>(new FreeSpaceImpl(computer, disk, begin));
+}
+
+Ref<Holder> MakeSelectionHolder() {
+    if (da_get_value(kHolder) != 0)
+        return MakeSpaceHolder();
+    if (const uint32_t disk = Get32(kCurDisk); disk != 0)
+        return Ref<Holder>(new DiskImpl(Get32(kComputer), disk, CurrentArchivePoint()));
+    if (const uint32_t computer = Get32(kComputer); computer != 0)
+        return Ref<Holder>(new ComputerImpl(computer));
+    return Ref<Holder>();
+}
+
+Ref<Holder> FindHolderByStringId(const Processor::String& text) {
+    DaSelectionGuard guard;
+    da_set_value(kCurDisk, 0);
+    da_set_value(kHolder, 0);
+    const std::u16string terminated(text.getBuffer(), static_cast<size_t>(text.length()));
+    da_set_value(kStrId, reinterpret_cast<uintptr_t>(terminated.c_str()));
+    if (da_get_value(kError) != 0)
+        return Ref<Holder>();
+    return MakeSelectionHolder();
+}
+
+Ref<Holder> FindPartitionByLabel(const Processor::String& text) {
+    DaSelectionGuard guard;
+    da_set_value(kHolder, 0);
+    for (;;) {
+        da_set_value(kNextSort, 0);
+        if (da_get_value(kHolder) == 0)
+            return Ref<Holder>();
+        if (da_get_value(kIsPartition) == 0)
+            continue;
+        char16_t label[128];
+        const int32_t length = ReadVolumeLabel(label, 127);
+        if (Processor::String(label, std::clamp<int32_t>(length, 0, 127)) == text)
+            return MakeSelectionHolder();
+    }
+}
+
+Ref<Holder> FindSpaceByValue(uint32_t id, uint64_t value) {
+    da_set_value(kHolder, 0);
+    for (;;) {
+        da_set_value(kNextSort, 0);
+        if (da_get_value(kHolder) == 0)
+            return Ref<Holder>();
+        if (da_get_value(id) == value)
+            return MakeSelectionHolder();
+    }
+}
+
+Ref<Holder> FindPartitionByLetter(char16_t letter) {
+    DaSelectionGuard guard;
+    const char16_t upper = letter >= u'a' && letter <= u'z' ? letter - u'a' + u'A' : letter;
+    return FindSpaceByValue(kLetter, upper);
+}
+
+}  // namespace DaProcessor

@@ -1,0 +1,371 @@
+// The column texts of the holders (GetKindText): labels, sizes, numbers, the disk's interface,
+// and for a partition its types, flags, letters, names and the free and used figures.
+#include <unicode/unistr.h>
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include "disk_admin/api/da_properties.h"
+#include "processor/diskadm/holder_objects.h"
+#include "processor/diskadm/volume_helpers.h"
+#include "processor/nls/catalog_text.h"
+#include "processor/nls/message_format.h"
+#include "processor/nls/number_format.h"
+#include "processor/nls/size_format.h"
+#include "processor/variant/variant.h"
+
+namespace DaProcessor {
+
+namespace {
+
+constexpr uint32_t kNamingMode = 136;
+constexpr uint64_t kLinuxNaming = 3;
+
+constexpr uint32_t kMsgSheltra = 43;
+constexpr uint32_t kMsgDisk = 515;
+constexpr uint32_t kMsgDynamic = 544;
+constexpr uint32_t kMsgVolumeDisk = 545;
+constexpr uint32_t kMsgEzBios = 821;
+constexpr uint32_t kMsgLocalComputer = 833;
+constexpr uint32_t kMsgUnsupported = 923;
+constexpr uint32_t kMsgGoBack = 924;
+constexpr uint32_t kMsgGpt = 926;
+constexpr uint32_t kMsgDynamicDisk = 1254;
+constexpr uint32_t kMsgMbrArea = 1388;
+constexpr uint32_t kMsgMyComputer = 1441;
+constexpr uint32_t kMsgOntrack = 1535;
+constexpr uint32_t kMsgActive = 1642;
+constexpr uint32_t kMsgHidden = 1644;
+constexpr uint32_t kMsgPrimary = 1645;
+constexpr uint32_t kMsgPrimaryChannel = 1896;
+constexpr uint32_t kMsgSecondaryChannel = 1901;
+constexpr uint32_t kMsgMaster = 1894;
+constexpr uint32_t kMsgSlave = 1903;
+constexpr uint32_t kMsgUnallocated = 2244;
+constexpr uint32_t kMsgUnknown = 2282;
+constexpr uint32_t kMsgDiskKind = 2284;
+
+// The interface names by the layer's interface type 1 to 11.
+constexpr uint32_t kInterfaceMessages[] = {1900, 1883, 1882, 1880, 1904, 1889,
+                                           1907, 1897, 1892, 1898, 1899};
+
+Processor::String Message(uint32_t number) {
+    const char16_t* text = Processor::CatalogText(number);
+    return text != nullptr ? Processor::String(text) : Processor::String();
+}
+
+Processor::String Number(const Processor::Variant& value) {
+    const std::unique_ptr<Processor::NumberFormat> format(
+        Processor::NumberFormat::Create(Processor::kFormatLocale));
+    icu::UnicodeString out;
+    (void)format->Format(out, value, 0);
+    return Processor::String(out);
+}
+
+Processor::String Signed(int64_t value) {
+    return Number(Processor::Variant(static_cast<int32_t>(value)));
+}
+
+// Sectors are 64-bit: a disk above 2 TiB has first and last sectors past 2^32.
+Processor::String Unsigned(uint64_t value) {
+    return Number(Processor::Variant(static_cast<unsigned long long>(value)));
+}
+
+Processor::String Size(double bytes) {
+    return Processor::FormatSize(bytes, Processor::ChooseSizeUnit(bytes, 0), -1);
+}
+
+// The share of part in whole, cut toward zero and kept within 0 to 100; "<1" for 0.
+Processor::String Percent(double part, double whole) {
+    double share = whole > 0 ? part / whole * 100.0 : 0.0;
+    share = share < 0 ? 0 : (share > 100 ? 100 : share);
+    const auto cut = static_cast<uint32_t>(share);
+    return cut == 0 ? Processor::String(u"<1") : Unsigned(cut);
+}
+
+bool NamingModeIsLinux() {
+    return da_get_value(kNamingMode) == kLinuxNaming;
+}
+
+}  // namespace
+
+bool ComputerImpl::GetKindText(int textKind, Processor::String& out, int) {
+    switch (textKind) {
+        case 0:
+        case 1:
+        case 6:
+        case 7:
+            out = Message(kMsgMyComputer);
+            return true;
+        case 5:
+            out = Message(kMsgLocalComputer);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool DiskImpl::GetKindText(int textKind, Processor::String& out, int reserved) {
+    EnsureLoaded();
+    switch (textKind) {
+        case 0:
+        case 5:
+        case 6:
+        case 7:
+            if (IsUnsupported()) {
+                Processor::String kind;
+                if (!GetKindText(14, kind, reserved) || kind.isEmpty())
+                    kind = Message(kMsgUnsupported);
+                out = Processor::FormatMessage(Message(kMsgDiskKind),
+                                               Processor::Variant(static_cast<int32_t>(number_)),
+                                               Processor::Variant(kind));
+            } else if (layoutClass_ == kLayoutVolumeDisk) {
+                out = Message(kMsgVolumeDisk);
+            } else if (NamingModeIsLinux()) {
+                out = systemName_;
+            } else {
+                out = Processor::FormatMessage(Message(kMsgDisk),
+                                               Processor::Variant(static_cast<int32_t>(number_)));
+            }
+            return true;
+        case 8:
+            out = layoutClass_ == kLayoutVolumeDisk ? Processor::String() : Size(GetSize());
+            return true;
+        case 9:
+            out = Signed(number_);
+            return true;
+        case 10:
+            out = systemName_;
+            return true;
+        case 11:
+            out = model_;
+            return true;
+        case 12:
+            out = Message(interfaceType_ >= 1 && interfaceType_ <= 11
+                              ? kInterfaceMessages[interfaceType_ - 1]
+                              : kMsgUnknown);
+            return true;
+        case 13:
+            if (interfaceType_ != 2 && interfaceType_ != 3)
+                return false;
+            out = Processor::String(u"(");
+            out.append(Unsigned(host_));
+            out.append(u") ");
+            out.append(Message(bus_ != 0 ? kMsgSecondaryChannel : kMsgPrimaryChannel));
+            out.append(u' ');
+            out.append(Message(target_ != 0 ? kMsgSlave : kMsgMaster));
+            return true;
+        case 14:
+            if (layoutClass_ != kLayoutDynamic)
+                return false;
+            out = Message(kMsgDynamic);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool DiskSpaceImpl::GetKindText(int textKind, Processor::String& out, int) {
+    EnsureLoaded();
+    switch (textKind) {
+        case 0:
+        case 5:
+        case 6:
+        case 7: {
+            uint32_t message = 0;
+            switch (layoutType_) {
+                case 0x42: message = kMsgDynamicDisk; break;
+                case 0x44: message = kMsgGoBack; break;
+                case 0x54: message = kMsgOntrack; break;
+                case 0x55: message = kMsgEzBios; break;
+                case 0xEE: message = kMsgGpt; break;
+                default: return false;  // the out-string stays as it was
+            }
+            out = Message(message);
+            return true;
+        }
+        case 8:
+            out = Size(GetSize());
+            return true;
+        case 18:
+            return false;
+        default:
+            out = Processor::String();
+            return false;
+    }
+}
+
+bool FreeSpaceImpl::GetKindText(int textKind, Processor::String& out, int reserved) {
+    if (textKind == 0 || (textKind >= 5 && textKind <= 7)) {
+        out = Message(kMsgUnallocated);
+        return true;
+    }
+    return DiskSpaceImpl::GetKindText(textKind, out, reserved);
+}
+
+bool MBRImpl::GetKindText(int textKind, Processor::String& out, int reserved) {
+    if (textKind == 0 || (textKind >= 5 && textKind <= 7)) {
+        out = Message(kMsgMbrArea);
+        return true;
+    }
+    if (textKind == 8) {
+        // The area has a size, but no capacity is shown for it.
+        out = Processor::String();
+        return true;
+    }
+    return DiskSpaceImpl::GetKindText(textKind, out, reserved);
+}
+
+bool PartitionImpl::GetKindText(int textKind, Processor::String& out, int reserved) {
+    EnsureLoaded();
+    const auto letterText = [](uint16_t letter) {
+        return letter != 0 ? Processor::String(static_cast<char16_t>(letter)) : Processor::String(u"-");
+    };
+    switch (textKind) {
+        case 0:
+            if (type_ == kSheltraType) {
+                out = Message(kMsgSheltra);
+            } else if (NamingModeIsLinux()) {
+                (void)GetKindText(30, out, reserved);
+                if (!label_.isEmpty()) {
+                    out.append(u" (");
+                    out.append(label_);
+                    out.append(u')');
+                }
+            } else {
+                if (label_.isEmpty())
+                    (void)GetKindText(18, out, reserved);
+                else
+                    out = label_;
+                if (letter_ != 0) {
+                    out.append(u" (");
+                    out.append(static_cast<char16_t>(letter_));
+                    out.append(u':');
+                    out.append(u')');
+                }
+            }
+            return true;
+        case 5:
+        case 6:
+        case 7:
+            if (noPartitionAtLoad_)
+                return GetKindText(18, out, reserved);
+            out = Processor::String();
+            (void)PartitionTypeFsText(out, type_, static_cast<uint32_t>(fsCode_));
+            return true;
+        case 9:
+            if (number_ == 0)
+                break;
+            out = Signed(number_);
+            return true;
+        case 10:
+            out = volumeSysName_;
+            return true;
+        case 15:
+            out = label_;
+            return true;
+        case 16:
+            if (letter_ == 0)
+                break;
+            out = Processor::String(static_cast<char16_t>(letter_));
+            return true;
+        case 17: {
+            char text[8];
+            std::snprintf(text, sizeof text, "%Xh", type_);
+            out = Processor::String(text[0] >= 'A' && text[0] <= 'F' ? "0" : "");
+            out.append(Processor::String(text));
+            return true;
+        }
+        case 18:
+            out = Processor::String();
+            PartitionTypeText(out, type_);
+            return true;
+        case 19:
+            out = Processor::String();
+            if (role_ == kRolePrimary)
+                out = Message(kMsgPrimary);
+            for (const auto& [on, message] : {std::pair{active_, kMsgActive}, std::pair{hidden_, kMsgHidden}}) {
+                if (!on)
+                    continue;
+                if (!out.isEmpty())
+                    out.append(u',');
+                out.append(Message(message));
+            }
+            return true;
+        case 20:
+        case 21:
+        case 22:
+        case 23: {
+            if (!freeKnown_)
+                break;
+            const double size = GetSize();
+            // Free figures above the size count as a full partition: no negative used size.
+            const double free = GetFreeSize() > size ? size : GetFreeSize();
+            if (textKind == 20)
+                out = Size(free);
+            else if (textKind == 21)
+                out = Percent(free, size);
+            else if (textKind == 22)
+                out = Size(size - free);
+            else
+                out = Percent(size - free, size);
+            return true;
+        }
+        case 24:
+            out = Unsigned(start_);
+            return true;
+        case 25:
+            out = Unsigned(start_ + length_ - 1);
+            return true;
+        case 26:
+        case 27: {
+            const uint16_t oldLetter = textKind == 26 ? letter95Old_ : letter9xOld_;
+            const uint16_t newLetter = textKind == 26 ? letter95New_ : letter9xNew_;
+            if (oldLetter == 0 && newLetter == 0)
+                break;
+            if (oldLetter == newLetter) {
+                out = letterText(newLetter);
+            } else {
+                out = letterText(oldLetter);
+                out.append(u" -> ");
+                out.append(letterText(newLetter));
+            }
+            return true;
+        }
+        case 28:
+        case 30: {
+            const Processor::String& oldName = textKind == 28 ? ntOld_ : linuxOld_;
+            const Processor::String& newName = textKind == 28 ? ntNew_ : linuxNew_;
+            if (oldName.isEmpty() || oldName == newName) {
+                out = newName;
+            } else {
+                out = oldName;
+                out.append(u" -> ");
+                out.append(newName);
+            }
+            return true;
+        }
+        case 29:
+            if (ntNew_.isEmpty())
+                break;
+            out = ntNew_;
+            return true;
+        case 31:
+            if (linuxNew_.isEmpty())
+                return GetKindText(24, out, reserved);
+            out = linuxNew_;
+            return true;
+        case 33:
+            out = Size(static_cast<double>(usefulSize_));
+            return true;
+        case 34:
+            out = path_;
+            return true;
+        default:
+            break;
+    }
+    return DiskSpaceImpl::GetKindText(textKind, out, reserved);
+}
+
+}  // namespace DaProcessor

@@ -1,0 +1,146 @@
+// The column texts of the holders over the layer's emulated computer: a table per holder kind
+// against the table sfdisk wrote.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_properties.h"
+#include "processor/diskadm/holder_objects.h"
+#include "processor/diskadm/testing/image_computer.h"
+
+namespace {
+
+using namespace DaProcessor;
+using DaProcessorTesting::ImageComputer;
+using DaProcessorTesting::ImageDisk;
+using DaProcessorTesting::Utf8;
+
+struct Text {
+    int kind;
+    bool answers;
+    std::string text;  // compared when answers
+};
+
+void ExpectTexts(const Ref<Holder>& holder, const std::vector<Text>& texts) {
+    Ref<Processor::TextInterface> it = holder.Query<Processor::TextInterface>();
+    ASSERT_TRUE(it);
+    for (const Text& t : texts) {
+        SCOPED_TRACE("kind " + std::to_string(t.kind));
+        Processor::String out;
+        EXPECT_EQ(it->GetText(t.kind, out, 0), t.answers);
+        if (t.answers) {
+            EXPECT_EQ(Utf8(out), t.text);
+        }
+    }
+}
+
+class HolderTextsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ImageDisk ide;  // interface type 2 (ATAPI) on host 0, bus 1, target 0
+        ide.script =
+            "start=2048, size=2048, type=6, bootable\n"
+            "start=4096, size=2048, type=1b\n"
+            "start=6144, size=8192, type=5\n"
+            "start=8192, size=2048, type=83\n"
+            "start=12288, size=2048, type=17\n";
+        ide.bus = 2;
+        ide.busNumber = 1;
+        ide.target = 0;
+        images = std::make_unique<ImageComputer>(std::vector<ImageDisk>{ide});
+        ASSERT_NE(images->Disk(1), nullptr);
+    }
+
+    std::unique_ptr<ImageComputer> images;
+};
+
+TEST_F(HolderTextsTest, ComputerAndDisk) {
+    ExpectTexts(MakeComputerHolder(0), {{0, true, "My Computer"},
+                                        {1, true, "My Computer"},
+                                        {5, true, "Local Computer"},
+                                        {7, true, "My Computer"},
+                                        {2, false, ""},
+                                        {8, false, ""}});
+    (void)da_set_value(49, 0);
+    (void)da_set_value(146, 0);
+    Ref<Holder> disk = MakeDiskHolder(static_cast<uint32_t>(da_get_value(49)));
+    const std::string number = std::to_string(disk.Query<Disk>()->GetNumber());
+    ExpectTexts(disk, {{0, true, "Disk " + number},
+                       {9, true, number},
+                       {12, true, "ATAPI"},
+                       {13, true, "(0) Secondary Master"},
+                       {14, false, ""},
+                       {1, false, ""},
+                       {15, false, ""}});
+}
+
+TEST_F(HolderTextsTest, PartitionsAgreeWithTheTable) {
+    struct Case {
+        uint32_t number;
+        std::string type, flags, begin, end;
+    };
+    const Case cases[] = {{1, "6h", "Pri,Act.", "2048", "4095"},
+                          {2, "0Bh", "Pri,Hid.", "4096", "6143"},
+                          {5, "83h", "", "8192", "10239"},
+                          {6, "7h", "Hid.", "12288", "14335"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        Ref<Holder> p = PartitionImpl::Create(images->PartitionId(1, c.number));
+        ExpectTexts(p, {{17, true, c.type},
+                        {19, true, c.flags},
+                        {24, true, c.begin},
+                        {25, true, c.end},
+                        {9, true, std::to_string(c.number)},
+                        {16, false, ""},  // no letter: the space rule answers nothing
+                        {2, false, ""}});
+    }
+}
+
+TEST_F(HolderTextsTest, TheMbrAreaHasNoCapacityAndFreeSpaceIsUnallocated) {
+    (void)da_set_value(49, 0);
+    (void)da_set_value(146, 0);
+    (void)da_set_value(166, da_get_value(49));
+    (void)da_set_value(60, 0);
+    bool sawMbr = false;
+    bool sawFree = false;
+    uint64_t first = 0;
+    for (int step = 0; step < 64; ++step) {
+        (void)da_set_value(17, 0);
+        const uint64_t current = da_get_value(60);
+        if (current == 0 || current == first)
+            break;
+        if (first == 0)
+            first = current;
+        Ref<Holder> space = MakeSelectionHolder();
+        if (space.Query<MBR>()) {
+            sawMbr = true;
+            ExpectTexts(space, {{0, true, "MBR and Track 0"}, {8, true, ""}, {9, false, ""}});
+        } else if (space.Query<FreeSpace>()) {
+            sawFree = true;
+            ExpectTexts(space, {{0, true, "Unallocated"}, {6, true, "Unallocated"}, {17, false, ""}});
+        }
+    }
+    EXPECT_TRUE(sawMbr);
+    EXPECT_TRUE(sawFree);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HolderTextsSheltra, TheMakersBackupPartitionHasItsOwnLabelAndIcon) {
+    ImageDisk disk;
+    disk.script = "start=2048, size=2048, type=bc\nstart=4096, size=2048, type=c\n";
+    ImageComputer images(std::vector<ImageDisk>{disk});
+    ASSERT_NE(images.Disk(1), nullptr);
+    Ref<Holder> sheltra = PartitionImpl::Create(images.PartitionId(1, 1));
+    ExpectTexts(sheltra, {{0, true, "Quelmar Sheltra"}, {17, true, "0BCh"}});
+    EXPECT_EQ(sheltra.Query<Processor::IconInterface>()->GetIcon(0), kIconSheltra);
+    // The colour still follows the role.
+    EXPECT_EQ(sheltra.Query<Processor::ColorInterface>()->GetColor(), kColorPrimary);
+    ExpectTexts(PartitionImpl::Create(images.PartitionId(1, 2)), {{17, true, "0Ch"}});
+}
+
+}  // namespace
