@@ -15,11 +15,8 @@ namespace {
 using Processor::ProgressState;
 namespace Mask = Processor::ProgressMask;
 
-class RecordingTarget : public Processor::ProgressHandler {
-public:
-    std::vector<ProgressState> records;
-    void OnProgress(const ProgressState& state) override { records.push_back(state); }
-};
+// Records every progress record it is told.
+using RecordingTarget = Processor::Testing::RecordingHandler;
 
 // A description list of entries with the given weights, cursor before the first.
 void Describe(const std::vector<uint32_t>& weights) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "disk_admin/callbacks/da_callbacks.h"
+#include "processor/commit/testing/commit_fakes.h"
 
 namespace DaProcessor {
 namespace {
@@ -12,11 +13,8 @@ namespace {
 using Processor::ProgressState;
 namespace Mask = Processor::ProgressMask;
 
-class RecordingTarget : public Processor::ProgressHandler {
-public:
-    std::vector<ProgressState> records;
-    void OnProgress(const ProgressState& state) override { records.push_back(state); }
-};
+// Records every progress record it is told.
+using RecordingTarget = Processor::Testing::RecordingHandler;
 
 ProgressState Record(uint32_t mask, uint32_t total = 0, uint32_t position = 0,
                      uint32_t steps = 0, uint32_t step = 0) {
