@@ -4,6 +4,7 @@
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/holder/holder.h"
 #include "processor/diskadm/operation_descriptions.h"
 #include "processor/diskadm/operation_texts.h"
 #include "processor/diskadm/partition_names.h"
@@ -278,6 +279,63 @@ void CommitImpl::OnStepProgress(uint32_t done, uint32_t total) {
     SetProgress(record);
 }
 
+namespace {
+
+// The name of the partition with the layer's id; none for id 0, which would name whatever
+// partition is current.
+String PartitionNameOf(uint32_t partitionId) {
+    String name;
+    if (partitionId != 0) {
+        (void)GetPartitionName(name, partitionId);
+    }
+    return name;
+}
+
+}  // namespace
+
+void CommitImpl::OnAnalysisProgress(holder* partition, uint8_t, uint32_t done, uint32_t total) {
+    if (IsCancelled()) {
+        return;
+    }
+    ProgressState record;
+    if (done == total) {
+        record.text = Message(kCurrentProgressMessage);
+        record.mode = kRunning;
+        record.position = 0;
+        record.mask = Mask::kText | Mask::kMode | Mask::kPosition;
+    } else {
+        record.mode = 1;
+        record.maximum = total;
+        record.position = done;
+        const Processor::Variant name(PartitionNameOf(partition != nullptr ? partition->id() : 0));
+        record.text = Processor::CatalogMessage(50, &name, 1);
+        record.mask = Mask::kMode | Mask::kMaximum | Mask::kPosition | Mask::kText;
+        Processor::Trace(2, 503, 50, record.text);
+    }
+    SetProgress(record);
+}
+
+void CommitImpl::OnVolumeProgress(uint32_t partition, uint32_t done, uint32_t total, uint8_t) {
+    if (IsCancelled()) {
+        return;
+    }
+    ProgressState record;
+    if (done == total) {
+        record.text = Message(kCurrentProgressMessage);
+        record.position = 0;
+        record.mask = Mask::kText | Mask::kPosition;
+    } else {
+        record.maximum = total;
+        record.position = done;
+        const Processor::Variant name(PartitionNameOf(partition));
+        record.text = Processor::CatalogMessage(1291, &name, 1);
+        record.mode = 1;
+        record.mask = Mask::kMaximum | Mask::kPosition | Mask::kText | Mask::kMode;
+        Processor::Trace(2, 506, 1291, record.text);
+    }
+    SetProgress(record);
+}
+
 void CommitImpl::OnOperationError(holder*, uint32_t partition, uint32_t kind,
                                   const Common::Error& error, bool reportedOnly) {
     String name;
@@ -290,6 +348,57 @@ void CommitImpl::OnOperationError(holder*, uint32_t partition, uint32_t kind,
         Processor::Variant(kind == kCheckKind)};
     Processor::Trace(4, 502, 772, Message(772), arguments, 6);
     lastErrorCode_.store(error.GetCode());
+}
+
+CommitDelegator::CommitDelegator(DaProcessor::Commit* target)
+    : Processor::CommitDelegator(target), target_(target) {}
+
+Processor::Ref<> CommitDelegator::QueryInterface(Processor::InterfaceId id) {
+    if (id == DaProcessor::Commit::kInterfaceId) {
+        return Processor::Ref<DaProcessor::Commit>(this);
+    }
+    if (Processor::Ref<> answer = Processor::CommitDelegator::QueryInterface(id)) {
+        return answer;
+    }
+    return CallbackDelegator::QueryInterface(id);
+}
+
+int32_t CommitDelegator::CommitOperations(bool detailed) {
+    return target_ != nullptr ? target_->CommitOperations(detailed) : 2;
+}
+
+void CommitDelegator::End() {
+    if (target_ != nullptr) {
+        target_->End();
+    }
+}
+
+void CommitDelegator::Cancel() {
+    if (target_ != nullptr) {
+        target_->Cancel();
+    }
+}
+
+bool CommitDelegator::IsCancelled() {
+    return target_ != nullptr && target_->IsCancelled();
+}
+
+uint32_t CommitDelegator::GetLastErrorCode() {
+    return target_ != nullptr ? target_->GetLastErrorCode() : 0;
+}
+
+void CommitDelegator::SetLastErrorCode(uint32_t code) {
+    if (target_ != nullptr) {
+        target_->SetLastErrorCode(code);
+    }
+}
+
+bool CommitDelegator::CheckDisks(int32_t code, bool closeComputer) {
+    return target_ != nullptr && target_->CheckDisks(code, closeComputer);
+}
+
+bool CommitDelegator::GetStartupErrorTexts(String& title, String& text, int32_t code) {
+    return target_ != nullptr && target_->GetStartupErrorTexts(title, text, code);
 }
 
 Processor::ObjectRef<CommitImpl> CreateCommit() {

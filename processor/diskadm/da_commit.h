@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/mutex.h"
+#include "processor/commit/commit_delegator.h"
 #include "processor/commit/commit_impl.h"
 #include "processor/diskadm/callbacks.h"
 #include "processor/string/string.h"
@@ -62,6 +63,10 @@ public:
                           uint32_t code) override;
     void OnOperationStarted(uint32_t kind) override;
     void OnStepProgress(uint32_t done, uint32_t total) override;
+    void OnAnalysisProgress(holder* partition, uint8_t flag, uint32_t done,
+                            uint32_t total) override;
+    void OnVolumeProgress(uint32_t partition, uint32_t done, uint32_t total,
+                          uint8_t flag) override;
     void OnOperationError(holder* origin, uint32_t partition, uint32_t kind,
                           const Common::Error& error, bool reportedOnly) override;
 
@@ -81,6 +86,38 @@ private:
     std::atomic<uint32_t> flags_{0};
     // Written on the layer's thread, read on the user interface's.
     std::atomic<uint32_t> lastErrorCode_{0};
+};
+
+// Forwards the commit operations to the commit given at construction (not counted; may be null)
+// and its events, as every delegator, to its delegate.
+class CommitDelegator : public CallbackDelegator,
+                        public Processor::CommitDelegator,
+                        public virtual DaProcessor::Commit {
+public:
+    explicit CommitDelegator(DaProcessor::Commit* target);
+
+    Processor::Ref<> QueryInterface(Processor::InterfaceId id) override;
+
+    // 2 without a target.
+    int32_t CommitOperations(bool detailed) override;
+    void End() override;
+    void Cancel() override;
+    bool IsCancelled() override;
+    uint32_t GetLastErrorCode() override;
+    void SetLastErrorCode(uint32_t code) override;
+    bool CheckDisks(int32_t code, bool closeComputer) override;
+    bool GetStartupErrorTexts(Processor::String& title, Processor::String& text,
+                              int32_t code) override;
+
+    void Register() override { CallbackDelegator::Register(); }
+    void Unregister() override { CallbackDelegator::Unregister(); }
+    bool IsRegistered() override { return CallbackDelegator::IsRegistered(); }
+
+protected:
+    ~CommitDelegator() override = default;
+
+private:
+    DaProcessor::Commit* target_;
 };
 
 // A new commit with no delegate, no progress handlers and no messenger.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "disk_admin/api/da_operation_manager.h"
@@ -199,6 +200,64 @@ TEST_F(DaCommitTest, StartupErrorTexts) {
         EXPECT_FALSE(commit->GetStartupErrorTexts(title, text, code));
         EXPECT_EQ(title, Processor::String(u"Disk access error"));
     }
+}
+
+TEST_F(DaCommitTest, AnalysisAndVolumeProgressReportStepsAndStopWhenCancelled) {
+    struct Case {
+        const char* name;
+        std::function<void(CommitImpl&)> event;
+        uint32_t mask;
+        uint32_t step;
+    };
+    const std::vector<Case> cases = {
+        {"analysis going", [](CommitImpl& c) { c.OnAnalysisProgress(nullptr, 0, 3, 8); },
+         Mask::kMode | Mask::kMaximum | Mask::kPosition | Mask::kText, 3},
+        {"analysis done", [](CommitImpl& c) { c.OnAnalysisProgress(nullptr, 0, 8, 8); },
+         Mask::kMode | Mask::kPosition | Mask::kText, 0},
+        {"locking going", [](CommitImpl& c) { c.OnVolumeProgress(0, 1, 2, 0); },
+         Mask::kMaximum | Mask::kPosition | Mask::kText | Mask::kMode, 1},
+        {"locking done", [](CommitImpl& c) { c.OnVolumeProgress(0, 2, 2, 0); },
+         Mask::kPosition | Mask::kText, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh commit each time: its store publishes only what changes.
+        auto handler = Processor::MakeObject<RecordingTarget>();
+        auto fresh = CreateCommit();
+        fresh->AddHandler(handler.Get());
+        c.event(*fresh);
+        ASSERT_EQ(handler->records.size(), 1u);
+        EXPECT_EQ(handler->records[0].mask & c.mask, c.mask);
+        EXPECT_EQ(handler->records[0].position, c.step);
+        fresh->Cancel();
+        c.event(*fresh);
+        EXPECT_EQ(handler->records.size(), 1u);  // ignored while cancelled
+        fresh->RemoveHandler(handler.Get());
+        da_manager().cancel.store(0);
+    }
+}
+
+TEST_F(DaCommitTest, CommitDelegatorForwardsToItsTargetOrAnswersNothing) {
+    auto none = Processor::MakeObject<CommitDelegator>(nullptr);
+    EXPECT_EQ(none->CommitOperations(false), 2);
+    EXPECT_FALSE(none->IsCancelled());
+    EXPECT_EQ(none->GetLastErrorCode(), 0u);
+    Processor::String title;
+    Processor::String text;
+    EXPECT_FALSE(none->GetStartupErrorTexts(title, text, 1));
+    none->SetLastErrorCode(9);
+    none->End();
+    none->Cancel();
+
+    auto forwarding = Processor::MakeObject<CommitDelegator>(commit.Get());
+    forwarding->SetLastErrorCode(0x70004);
+    EXPECT_EQ(commit->GetLastErrorCode(), 0x70004u);
+    EXPECT_EQ(forwarding->GetLastErrorCode(), 0x70004u);
+    EXPECT_TRUE(forwarding->GetStartupErrorTexts(title, text, 1));
+    forwarding->Cancel();
+    EXPECT_TRUE(commit->IsCancelled());
+    EXPECT_TRUE(forwarding->IsCancelled());
+    EXPECT_TRUE(Processor::Ref<CallbackHandler>(forwarding.Get()).Query<DaProcessor::Commit>());
 }
 
 }  // namespace
