@@ -7,15 +7,20 @@
 
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_life_cycle.h"
+#include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/ops/da_journal_replay.h"
 #include "disk_admin/testing/command_images.h"
 #include "disk_admin/testing/mbr_oracles.h"
+#include "fdisk/ver2/error.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
+#include "platform/testing/scripted_devices.h"
 #include "processor/commit/testing/commit_fakes.h"
 #include "processor/diskadm/da_commit.h"
 #include "processor/diskadm/operation_descriptions.h"
+#include "processor/nls/catalog_text.h"
 
 namespace DaProcessor {
 namespace {
@@ -88,6 +93,125 @@ TEST(DaCommitRun, ProgressRecordsFollowTheRunAndTheDisksShowItsWork) {
                              std::to_string(size * 512) + " " + images.Image(1) + " " +
                              images.box.File("zeros") + " && echo same || true"),
               "same\n");
+}
+
+Processor::String CatalogText(uint32_t number) {
+    return Processor::CatalogMessage(number, nullptr, 0);
+}
+
+// Whether the start of the program finds a disk it can work on, over the two-disk computer with
+// each disk's unsupported-scheme code set as the case says.
+TEST(DaCommitCheckDisks, UsableDisksAnswerTrueAndOtherwiseTheReasonIsShown) {
+    struct Case {
+        uint8_t first;
+        uint8_t second;
+        uint32_t options;  // the layer's option flags
+        bool usable;
+    };
+    const Case cases[] = {
+        {0, 0, 0, true},
+        {0x42, 0, 0, true},        // one usable disk is enough
+        {0x42, 0x42, 0, false},    // locked disks while locked disks are not accepted
+        {0x42, 0x42, 0x10, true},  // ... and while they are
+        {0x17, 0x17, 0x10, false}, // another scheme is never usable
+    };
+    DaTesting::CommandImages images(kDaInitReal);
+    ShutDownCallbacks();
+    auto commit = CreateCommit();
+    const uint32_t savedOptions = da_manager().option_flags;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.first) << "/" << int(c.second) << " options "
+                                        << c.options);
+        images.Disk(1)->set_scheme_code(c.first);
+        images.Disk(2)->set_scheme_code(c.second);
+        da_manager().option_flags = c.options;
+        auto messenger = Processor::MakeObject<Processor::Testing::AnsweringMessenger>(0x20);
+        commit->SetMessenger(Processor::Ref<Processor::Messenger>(messenger.Get()));
+        EXPECT_EQ(commit->CheckDisks(0, false), c.usable);
+        EXPECT_EQ(messenger->shown, c.usable ? 0 : 1);
+        if (!c.usable) {
+            EXPECT_EQ(messenger->lastCaption, CatalogText(734));
+            EXPECT_TRUE(messenger->lastText.isEmpty());
+            EXPECT_EQ(messenger->lastFlags, 0x31u);
+        }
+        EXPECT_NE(da_get_value(41), 0u);  // the computer stays
+    }
+    da_manager().option_flags = savedOptions;
+    images.Disk(1)->set_scheme_code(0);
+    images.Disk(2)->set_scheme_code(0);
+
+    // A start-up error code: its texts are shown, and with closeComputer the computer goes, after
+    // which there is nothing to check and nothing to show.
+    auto messenger = Processor::MakeObject<Processor::Testing::AnsweringMessenger>(0x20);
+    commit->SetMessenger(Processor::Ref<Processor::Messenger>(messenger.Get()));
+    EXPECT_FALSE(commit->CheckDisks(3, false));
+    EXPECT_EQ(messenger->lastCaption, CatalogText(625));
+    EXPECT_EQ(messenger->lastText, CatalogText(624));
+    EXPECT_NE(da_get_value(41), 0u);
+    EXPECT_FALSE(commit->CheckDisks(9, true));
+    EXPECT_EQ(messenger->lastCaption, CatalogText(280));
+    EXPECT_EQ(messenger->lastText, CatalogText(279));
+    EXPECT_EQ(messenger->shown, 2);
+    EXPECT_EQ(da_get_value(41), 0u);
+    EXPECT_FALSE(commit->CheckDisks(0, false));
+    EXPECT_EQ(messenger->shown, 2);
+    commit->SetMessenger(Processor::Ref<Processor::Messenger>());
+    ShutDownCallbacks();
+}
+
+// A read fault at one sector of a disk reaches the commit through the layer's disk-error slot;
+// the button the user presses decides what the read gives.
+TEST(DaCommitDiskError, TheButtonDecidesTheOutcomeOfAFailedRead) {
+    struct Case {
+        const char* name;
+        int32_t button;
+        uint32_t failures;  // how often the sector fails
+        bool reads;         // the read succeeds
+        bool data;          // ... with the disk's bytes (else zeros)
+    };
+    const Case cases[] = {
+        // The whole transfer fails first, then the sector alone; the retry reads it.
+        {"retry", 0x200, 2, true, true},
+        {"ignore", 0x400, Platform::ScriptedDevices::kAlways, true, false},
+        {"ignore all", 0x800, Platform::ScriptedDevices::kAlways, true, false},
+        {"no button", 0, Platform::ScriptedDevices::kAlways, false, false},
+    };
+    constexpr uint64_t kSector = 100;  // in the gap before the first partition
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The seam must be in place before the layer opens the images.
+        Platform::ScriptedDevices devices;
+        Platform::ScopedDeviceSeam seam(devices);
+        DaTesting::CommandImages images(kDaInitReal);
+        DaTesting::Run("printf 'sector-data' | dd of=" + images.Image(1) + " bs=512 seek=" +
+                       std::to_string(kSector) + " conv=notrunc status=none");
+        devices.Script("/a.img").FailSectors(512, {kSector}, Platform::kFaultOnReads, c.failures);
+
+        ShutDownCallbacks();
+        auto commit = CreateCommit();
+        auto messenger = Processor::MakeObject<Processor::Testing::AnsweringMessenger>(c.button);
+        commit->SetMessenger(Processor::Ref<Processor::Messenger>(messenger.Get()));
+        commit->Register();
+        ASSERT_TRUE(commit->IsRegistered());
+
+        std::string buffer(512, '\xEE');
+        const Fdisk::Error error = images.Disk(1)->IoOp(2, kSector, buffer.data(), 1);
+        EXPECT_EQ(messenger->shown, 1);
+        std::string text;
+        messenger->lastText.toUTF8String(text);
+        EXPECT_NE(text.find(std::to_string(kSector)), std::string::npos) << text;
+        EXPECT_EQ(error.IsEmpty(), c.reads) << error.GetCode();
+        if (c.reads) {
+            EXPECT_EQ(buffer.substr(0, 11) == "sector-data", c.data);
+            if (!c.data) {
+                EXPECT_EQ(buffer, std::string(512, '\0'));
+            }
+        } else {
+            EXPECT_EQ(error.GetCode(), Fdisk::Codes::kIoRefused);
+        }
+        commit->Unregister();
+        ShutDownCallbacks();
+    }
 }
 
 }  // namespace

@@ -51,14 +51,18 @@ public:
     explicit AnsweringMessenger(int32_t answer) : answer_(answer) {}
     int32_t ShowMessage(const Message& message) override {
         ++shown;
+        lastCaption = message.caption;
         lastText = message.text;
+        lastFlags = message.flags;
         return answer_;
     }
     void CloseMessage(uint32_t id) override { closed.push_back(id); }
     void CloseAllMessages() override { ++closedAll; }
 
     int shown = 0;
+    String lastCaption;
     String lastText;
+    uint32_t lastFlags = 0;
     std::vector<uint32_t> closed;
     int closedAll = 0;
 
