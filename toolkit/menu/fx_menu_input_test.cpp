@@ -58,11 +58,7 @@ void PointerTo(AppOnScreen& screen, int32_t x, int32_t y) {
 
 // Alt, Return, the pointer onto the second title, Escape, Return again, down onto that menu's
 // first entry and a click: the entry's command reaches its target once.
-// Disabled while it fails: here the pointer reaching the second title does not move the menu
-// that the keyboard opened (no window holds the mouse grab then, and the title is not entered);
-// whether that is this set-up (the bar in a shell over the recording root) or the fault that
-// closes the menu on the real console is still open.
-TEST(FXMenubarInput, DISABLED_ReturnOnTheHighlightedTitleThenAClickOnAnEntryFiresIt) {
+TEST(FXMenubarInput, ReturnOnTheHighlightedTitleThenAClickOnAnEntryFiresIt) {
     AppOnScreen screen(FramebufferMode::Standard(16, 320, 200));
     if (!screen.display.console.ready()) {
         GTEST_SKIP() << "no pseudo-terminal for the console";
@@ -117,7 +113,9 @@ TEST(FXMenubarInput, DISABLED_ReturnOnTheHighlightedTitleThenAClickOnAnEntryFire
     EXPECT_TRUE(titles[0]->isActive());
     Tap(screen, kReturn);
     ASSERT_TRUE(panes[0]->shown());
-    PointerTo(screen, 145, 52);
+    // The bar lays its titles out at their own widths.
+    PointerTo(screen, 40 + bar->getX() + titles[1]->getX() + titles[1]->getWidth() / 2,
+              40 + bar->getY() + titles[1]->getY() + titles[1]->getHeight() / 2);
     ASSERT_TRUE(panes[1]->shown());
     EXPECT_FALSE(panes[0]->shown());
     Tap(screen, kEscape);
