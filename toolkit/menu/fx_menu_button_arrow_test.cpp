@@ -1,0 +1,158 @@
+// The menu button's arrows, every side, plain and posted, enabled and disabled, painted on the
+// memory framebuffer and compared with the picture ImageMagick draws point by point from the rows
+// the polygon fill gives for the arrow's three corners: each row runs from the left edge to the
+// right edge, the edge on row y0 + k lying at x0 + ceil(k * dx / dy), the rightmost column and
+// the bottom row left out. The whole button is compared, so the background's colour (the hilite
+// colour when posted), the arrow's colour and its position count as much as its shape.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/context/testing/magick.h"
+#include "graphics/cursor/gr_cursor.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "tests/support/tools.h"
+#include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/layout/fx_menu_button.h"
+
+namespace {
+
+using Platform::FramebufferMode;
+using ToolkitTesting::AppOnScreen;
+
+struct Corner {
+    int64_t x;
+    int64_t y;
+};
+
+int64_t CeilDiv(int64_t a, int64_t b) {
+    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+
+// The pixels the fill covers, as ImageMagick point commands.
+std::string FilledPoints(const std::vector<Corner>& corners) {
+    int64_t top = corners[0].y;
+    int64_t bottom = corners[0].y;
+    for (const Corner& c : corners) {
+        top = std::min(top, c.y);
+        bottom = std::max(bottom, c.y);
+    }
+    std::string points;
+    for (int64_t y = top; y < bottom; ++y) {
+        std::vector<int64_t> crossings;
+        for (size_t i = 0; i < corners.size(); ++i) {
+            Corner a = corners[i];
+            Corner b = corners[(i + 1) % corners.size()];
+            if (a.y == b.y) {
+                continue;
+            }
+            if (a.y > b.y) {
+                std::swap(a, b);
+            }
+            if (y >= a.y && y < b.y) {
+                crossings.push_back(a.x + CeilDiv((y - a.y) * (b.x - a.x), b.y - a.y));
+            }
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+            for (int64_t x = crossings[i]; x < crossings[i + 1]; ++x) {
+                points += " point " + std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+    }
+    return points;
+}
+
+TEST(FXMenuButtonArrow, EverySidePlainAndPostedEnabledAndDisabled) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    CORVALEN_REQUIRE_TOOL("compare");
+    struct Side {
+        const char* name;
+        uint32_t option;
+        // The corners for the arrow placed at (ix, iy).
+        std::vector<Corner> (*corners)(int64_t ix, int64_t iy);
+    };
+    const Side sides[] = {
+        {"down", PULLDOWN_DOWN,
+         [](int64_t ix, int64_t iy) {
+             return std::vector<Corner>{{ix + 1, iy}, {ix + 5, iy + 5}, {ix + 10, iy}};
+         }},
+        {"up", PULLDOWN_UP,
+         [](int64_t ix, int64_t iy) {
+             return std::vector<Corner>{{ix + 5, iy - 1}, {ix, iy + 5}, {ix + 11, iy + 5}};
+         }},
+        {"left", PULLDOWN_LEFT,
+         [](int64_t ix, int64_t iy) {
+             return std::vector<Corner>{{ix + 5, iy}, {ix + 5, iy + 10}, {ix, iy + 5}};
+         }},
+        {"right", PULLDOWN_RIGHT,
+         [](int64_t ix, int64_t iy) {
+             return std::vector<Corner>{{ix, iy}, {ix, iy + 10}, {ix + 5, iy + 5}};
+         }},
+    };
+    // A frameless button of 24 x 22 at (10, 10), no text: the arrow alone, centred between the
+    // paddings (left 3, right 1, top 2, bottom 4; odd spare space on every side, so the halving
+    // rounds), one pixel right and down when posted.
+    constexpr int kX = 10;
+    constexpr int kY = 10;
+    constexpr int kW = 24;
+    constexpr int kH = 22;
+    AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
+    GrSetCursor(nullptr);
+    TestSupport::Sandbox files;
+    for (const Side& side : sides) {
+        for (const bool posted : {false, true}) {
+            for (const bool enabled : {true, false}) {
+                SCOPED_TRACE(std::string(side.name) + (posted ? " posted" : " plain") +
+                             (enabled ? " enabled" : " disabled"));
+                // A fresh holder each time, stacked over the earlier ones.
+                auto* holder = screen.Child(kX, kY, kW, kH);
+                auto* button = new FXMenuButton(holder, u"", nullptr, nullptr, side.option, 0, 0,
+                                                0, 0, 3, 1, 2, 4);
+                button->create();
+                button->position(0, 0, kW, kH);
+                if (!enabled) {
+                    button->disable();
+                }
+                button->setPosted(posted);
+                screen.Settle();
+                ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
+
+                const bool across = side.option == PULLDOWN_LEFT || side.option == PULLDOWN_RIGHT;
+                const int aw = across ? 5 : 11;
+                const int ah = across ? 11 : 5;
+                int64_t ix = 3 + (kW - 3 - 1 - aw) / 2;
+                int64_t iy = 2 + (kH - 2 - 4 - ah) / 2;
+                if (posted) {
+                    ++ix;
+                    ++iy;
+                }
+                const FXColor back =
+                    enabled && posted ? button->getHiliteColor() : button->getBackColor();
+                const FXColor ink = enabled ? button->getTextColor() : button->getShadowColor();
+                ASSERT_NE(back, ink);
+                gr_testing::Convert("-size " + std::to_string(kW) + "x" + std::to_string(kH) +
+                                    " xc:'" + gr_testing::MagickColor(back) + "' +antialias -fill '" +
+                                    gr_testing::MagickColor(ink) + "' -draw '" +
+                                    FilledPoints(side.corners(ix, iy)) + "' " +
+                                    files.File("expected.png"));
+                gr_testing::Convert("'" + files.File("screen.png") + "' -crop " +
+                                    std::to_string(kW) + "x" + std::to_string(kH) + "+" +
+                                    std::to_string(kX) + "+" + std::to_string(kY) +
+                                    " +repage -alpha off " + files.File("shown.png"));
+                std::string differ;
+                TestSupport::Shell("compare -metric AE '" + files.File("shown.png") + "' '" +
+                                       files.File("expected.png") + "' null: 2>&1",
+                                   &differ);
+                EXPECT_EQ(differ, "0");
+                delete button;
+            }
+        }
+    }
+}
+
+}  // namespace
