@@ -27,6 +27,7 @@
 #include "disk_admin/testing/image_provider.h"
 #include "disk_admin/testing/test_facet.h"
 #include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/walker/refresh_holders.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "tests/support/tools.h"
 
@@ -425,6 +426,67 @@ TEST_F(DaCommands, CallersBlocksHaveOneOwnerOnEveryPath) {
     (void)da_set_value(62, 0);
     EXPECT_EQ(LastError(), 6u);
     EXPECT_TRUE(JournalEntries().empty());
+}
+
+// 17 walks the selected disk's holder list from the first holder; after the last one (the
+// free space behind the last partition) nothing is selected, and the walk does not start again.
+TEST_F(DaCommands, NextHolderOfTheDiskEndsAfterTheLastSpace) {
+    CommandImages images(kDaInitReal, false, 64ull << 20);
+    for (const uint32_t n : {1u, 2u}) {
+        SCOPED_TRACE(n);
+        std::vector<uint64_t> listed;
+        for (const holder* h = images.Disk(n)->holders().first(); h != nullptr; h = h->next_holder)
+            listed.push_back(reinterpret_cast<uintptr_t>(h));
+        ASSERT_FALSE(listed.empty());
+        (void)da_set_value(49, images.DiskId(n));
+        (void)da_set_value(60, 0);
+        std::vector<uint64_t> walked;
+        for (size_t step = 0; step <= listed.size() + 2; ++step) {
+            (void)da_set_value(17, 0);
+            const uint64_t h = da_get_value(60);
+            if (h == 0)
+                break;
+            walked.push_back(h);
+        }
+        EXPECT_EQ(walked, listed);
+        EXPECT_EQ(da_get_value(49), images.DiskId(n));
+        // Selected again by its address, the last holder still has none after it.
+        (void)da_set_value(60, listed.back());
+        ASSERT_EQ(da_get_value(60), listed.back());
+        (void)da_set_value(17, 0);
+        EXPECT_EQ(da_get_value(60), 0u);
+    }
+    // Disk 2's last holder is the free space behind its partition.
+    const holder* last = images.Disk(2)->holders().last();
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->is_plain());
+    EXPECT_GT(last->start(), images.Partition(2, 1)->start());
+}
+
+// A refresh of the holders makes the free spaces anew: a selected free space stays selected
+// (the new one at its start), so 17 from it still ends the walk instead of starting it again.
+TEST_F(DaCommands, ASelectedFreeSpaceStaysSelectedOverARefresh) {
+    CommandImages images(kDaInitReal, false, 64ull << 20);
+    const holder* space = images.Disk(2)->holders().last();
+    ASSERT_NE(space, nullptr);
+    ASSERT_TRUE(space->is_plain());
+    const uint64_t start = space->start();
+    const uint64_t size = space->size();
+    (void)da_set_value(49, images.DiskId(2));
+    (void)da_set_value(60, reinterpret_cast<uintptr_t>(space));
+    ASSERT_EQ(da_get_value(60), reinterpret_cast<uintptr_t>(space));
+    ASSERT_TRUE(refresh_holders(images.Computer(), 0, nullptr).IsEmpty());
+    const auto* now = reinterpret_cast<const holder*>(static_cast<uintptr_t>(da_get_value(60)));
+    ASSERT_EQ(now, images.Disk(2)->holders().last());
+    EXPECT_EQ(da_get_value(99), start);
+    EXPECT_EQ(da_get_value(120), size);
+    (void)da_set_value(17, 0);
+    EXPECT_EQ(da_get_value(60), 0u);
+    EXPECT_EQ(da_get_value(49), images.DiskId(2));
+    // A selected partition is kept by its table tree and stays selected as it was.
+    (void)da_set_value(61, images.PartitionId(2, 1));
+    ASSERT_TRUE(refresh_holders(images.Computer(), 0, nullptr).IsEmpty());
+    EXPECT_EQ(da_get_value(61), images.PartitionId(2, 1));
 }
 
 TEST_F(DaCommands, SelectionsAgreeWithSfdisk) {

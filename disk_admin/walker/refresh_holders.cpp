@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/computer/bios_order.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
@@ -182,10 +183,18 @@ Fdisk::Error refresh_holders(da_computer* computer, uint32_t flags, stddisk* dis
     }
     Fdisk::Error result;
     computer->set_can_create_somewhere(false);
+    // A selected free space is deleted with its disk's list below and made anew; the selection
+    // follows it to the new free space at the same start, so a walk of the disk's list goes on
+    // from there instead of starting again at the first holder.
+    da_operation_manager& manager = da_manager();
     for (stddisk* d = computer->first_disk(); d != nullptr; d = d->next_disk()) {
         // Only disks with a table tree are walked here; the volume pseudo-disk keeps its own.
         if (!d->present() || d->current_table() == nullptr)
             continue;
+        const holder* selected = manager.current_holder;
+        const bool selected_space = selected != nullptr && selected->is_plain() &&
+                                    selected->disk() == d && d->holders().contains(selected);
+        const uint64_t selected_start = selected_space ? selected->start() : 0;
         d->clear_holders();
         uint32_t disk_flags = flags;
         if (disk != nullptr && d != disk)
@@ -196,6 +205,14 @@ Fdisk::Error refresh_holders(da_computer* computer, uint32_t flags, stddisk* dis
         if (result.IsEmpty() && !written.IsEmpty())
             result = written;
         set_creation_flags(*d, rebuild_free_spaces(*d), *computer);
+        if (selected_space) {
+            for (holder* h = d->holders().first(); h != nullptr; h = h->next_holder) {
+                if (h->is_plain() && h->start() == selected_start) {
+                    manager.current_holder = h;
+                    break;
+                }
+            }
+        }
     }
     const da_disk_list disks = list_bios_visible(*computer);
     assign_dos_letters(disks);

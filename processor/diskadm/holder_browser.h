@@ -38,8 +38,8 @@ private:
     Processor::ObjectRef<Processor::BrowserItem> current_;
     Processor::ObjectRef<Processor::BrowserItem> parent_;
     uint32_t lastDiskId_ = 0;
-    // The first space of a disk walk: the layer starts again at the first space after a free
-    // space at the disk's end, and meeting the first space again ends the walk.
+    // The first space of a disk walk: should the layer's selection be lost between steps, its
+    // next step starts again at the first space, and meeting the first space again ends the walk.
     Processor::ObjectRef<Processor::BrowserItem> firstSpace_;
 };
 

@@ -59,6 +59,7 @@ constexpr uint32_t kCurrent = 48;
 constexpr uint32_t kHidden = 59;
 constexpr uint32_t kPop = 74;
 constexpr uint32_t kPush = 75;
+constexpr uint32_t kPartitionPath = 84;
 constexpr uint32_t kType = 87;
 constexpr uint32_t kFormat = 96;
 constexpr uint32_t kFs = 105;
@@ -124,8 +125,8 @@ char16_t LetterOrNone(uint64_t value) {
 }
 
 // The walk over the selected disk's spaces with next_disk (17), from the first. The layer answers
-// no space after the last one, but from a free space at the end of a disk it starts again at the
-// first space; the walk also ends when it comes back to the space it began with.
+// no space after the last one; should the selection be lost on the way (17 with none selected
+// starts at the first space), the walk also ends when it comes back to the space it began with.
 class SpaceWalk {
 public:
     // Makes the next space current; false at the end.
@@ -643,8 +644,9 @@ void PartitionImpl::Load() {
         start_ = da_get_value(kFullBegin);
         length_ = da_get_value(kFullSize);
     }
-    // The layer has no mount-path text for a partition here; the path stays empty.
-    path_ = Processor::String();
+    // The layer's path of the partition (its object path on the computer); copied at once, as
+    // the layer's path buffer is reused by the next path it hands out.
+    path_ = Utf16Text(da_get_value(kPartitionPath));
     volumeSysName_ = Utf8Text(da_get_value(kVolSysName));
 
     // The names and letters before (original) and with the pending operations.

@@ -2,6 +2,7 @@
 // against the table sfdisk wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,29 @@ TEST_F(HolderTextsTest, PartitionsAgreeWithTheTable) {
                         {9, true, std::to_string(c.number)},
                         {16, false, ""},  // no letter: the space rule answers nothing
                         {2, false, ""}});
+    }
+}
+
+// Kind 34 is the partition's path on the computer: each partition has its own, and handing it
+// back to the layer's path lookup selects that same partition.
+TEST_F(HolderTextsTest, ThePartitionPathSelectsThePartitionAgain) {
+    std::vector<std::u16string> seen;
+    for (const uint32_t number : {1u, 2u, 5u, 6u}) {
+        SCOPED_TRACE(number);
+        const uint32_t id = images->PartitionId(1, number);
+        Ref<Processor::TextInterface> it =
+            PartitionImpl::Create(id).Query<Processor::TextInterface>();
+        ASSERT_TRUE(it);
+        Processor::String out;
+        ASSERT_TRUE(it->GetText(34, out, 0));
+        ASSERT_FALSE(out.isEmpty());
+        const std::u16string path(out.getBuffer(), static_cast<size_t>(out.length()));
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), path), 0) << Utf8(out);
+        seen.push_back(path);
+        (void)da_set_value(61, 0);
+        (void)da_set_value(174, reinterpret_cast<uintptr_t>(path.c_str()));
+        EXPECT_EQ(da_get_value(148), 0u) << Utf8(out);
+        EXPECT_EQ(da_get_value(61), id) << Utf8(out);
     }
 }
 
