@@ -94,7 +94,16 @@ int32_t ListenPool::Execute(Function function, void* argument) {
         Retire(failed);
         throw Error(kListenPoolClosedTag, kSerializerClosedCode);
     }
-    while (parameters->done.load(std::memory_order_acquire) == 0) {
+    // A pool closed before the caller has seen its item done ends the call with 117, also when
+    // the item finished before the caller started waiting.
+    while (true) {
+        if (IsClosed()) {
+            parameters->error = Error(kListenPoolClosedTag, kSerializerClosedCode);
+            break;
+        }
+        if (parameters->done.load(std::memory_order_acquire) != 0) {
+            break;
+        }
         if (WaitForWork()) {
             RunOne();
         } else {
