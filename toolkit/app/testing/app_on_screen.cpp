@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/testing/waiters.h"
 #include "graphics/event/gr_wait_event.h"
 
 namespace ToolkitTesting {
@@ -94,6 +95,13 @@ RecordingWindow* AppOnScreen::Child(int32_t x, int32_t y, int32_t width, int32_t
 void AppOnScreen::RunQueued() {
     EXPECT_TRUE(gr_testing::Eventually([] { return GrHasEvent(); })) << "no input came";
     Settle();
+    // Typed bytes can reach the console's reader in pieces on a loaded machine: events are taken
+    // until none has come for a while, so the test sees the whole sequence it typed.
+    for (int round = 0; round < 100 && Common::Testing::Eventually([] { return GrHasEvent(); },
+                                                                   std::chrono::milliseconds(50));
+         ++round) {
+        Settle();
+    }
 }
 
 void AppOnScreen::Settle() {
