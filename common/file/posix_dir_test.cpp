@@ -369,6 +369,17 @@ TEST_F(PosixDirTest, ControlSetsTimesAndCallsIoctl) {
     EXPECT_EQ(st.st_atim.tv_sec, 900000000);
     EXPECT_EQ(st.st_atim.tv_nsec, 456000000);
 
+    // A time left 0 is not given: the restore of a kept entry sends its modification time
+    // alone, and the access time must not become 1970-01-01.
+    sftm_request modification_only;
+    modification_only.time_a = 1100000000000;
+    file->control(&modification_only);
+    EXPECT_TRUE(file->ok());
+    ASSERT_EQ(::stat(temp.File("f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1100000000);
+    EXPECT_EQ(st.st_atim.tv_sec, 900000000);
+    EXPECT_EQ(st.st_atim.tv_nsec, 456000000);
+
     uioc_request call;
     call.request = 0x5401;  // TCGETS: a regular file is not a terminal
     file->control(&call);

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/time.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 
@@ -20,18 +20,25 @@ constexpr uint64_t kUnlockTag = 0x7C3E1A0300000007ull;
 constexpr uint64_t kTimesTag = 0x7C3E1A0300000008ull;
 constexpr uint64_t kControlTag = 0x7C3E1A0300000009ull;
 
-// Milliseconds since 1970 as seconds and microseconds (microseconds never negative).
-timeval to_timeval(int64_t milliseconds) {
+// Milliseconds since 1970 as seconds and nanoseconds (nanoseconds never negative, whole
+// microseconds). A time of 0 is one the requester did not fill (requests are zeroed before
+// they are filled, and a restore keeps no access time): that time is left as it is rather
+// than set to 1970-01-01.
+timespec to_timespec(int64_t milliseconds) {
+    timespec ts{};
+    if (milliseconds == 0) {
+        ts.tv_nsec = UTIME_OMIT;
+        return ts;
+    }
     int64_t seconds = milliseconds / 1000;
     int64_t rest = milliseconds % 1000;
     if (rest < 0) {
         rest += 1000;
         --seconds;
     }
-    timeval tv{};
-    tv.tv_sec = static_cast<time_t>(seconds);
-    tv.tv_usec = static_cast<suseconds_t>(rest * 1000);
-    return tv;
+    ts.tv_sec = static_cast<time_t>(seconds);
+    ts.tv_nsec = static_cast<long>(rest * 1000000);
+    return ts;
 }
 
 }  // namespace
@@ -165,8 +172,8 @@ void posix_file::control(void* request) {
     if (tag == control_tag("SFTM")) {
         const auto* times = static_cast<const sftm_request*>(request);
         // Through the descriptor itself: no path to resolve, whatever the path root is.
-        const timeval tv[2] = {to_timeval(times->time_c), to_timeval(times->time_a)};
-        if (::futimes(descriptor_, tv) != 0) {
+        const timespec ts[2] = {to_timespec(times->time_c), to_timespec(times->time_a)};
+        if (::futimens(descriptor_, ts) != 0) {
             set_error(posix_error(kTimesTag, file_error::write));
         }
         return;

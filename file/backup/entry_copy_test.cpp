@@ -76,6 +76,11 @@ TEST(EntryCopy, PosixTreeToPosixKeepsContentsMetadataAndLinks) {
     auto target = Dir(box.File("dst"));
     ASSERT_EQ(copy_directory(source.get(), target.get(), pending, &progress).GetCode(), 0u);
     EXPECT_FALSE(pending);
+    // The kept entry carries no access time: a copied file's access time is its own (recent),
+    // never 1970-01-01 (looked at before anything reads the copies).
+    EXPECT_EQ(ShellChecked("cd '" + box.File("dst") +
+                           "' && find . -type f -printf '%A@\\n' | awk '$1 < 946684800' | wc -l"),
+              "0\n");
     EXPECT_EQ(TreeDiff(box.File("src"), box.File("dst")), "");
     EXPECT_EQ(StatTable(box.File("src")), StatTable(box.File("dst")));
     EXPECT_EQ(ShellChecked("cd '" + box.File("src") + "' && find . -type f | sort | xargs md5sum"),
