@@ -87,6 +87,8 @@ TEST(NtfsFormatLayoutTest, ClusterSizeFromOptionsAndSize) {
         {600 * kMiB / 512, 255, false, 0},
         {2048, 0, false, 0},   // 1 MB: no room for the system files and the log
         {4096, 128, false, 0}, // fewer sectors than one cluster's worth of area
+        {1ull << 33, 1, false, 0},  // cluster numbers past 32 bits: refused, never wrapped
+        {1ull << 33, 0, false, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.sectors) + " sectors, block size " +
@@ -389,6 +391,45 @@ TEST(NtfsFormatPlacementTest, SystemFilesLieInTheFixedArea) {
         SCOPED_TRACE("record " + std::to_string(c.record));
         EXPECT_EQ(Testing::DumpedRuns(image, "-i " + std::to_string(c.record), c.type), c.runs);
     }
+    // Records from 16 on do not exist yet: $MFT holds 16 records.
+    std::string out;
+    TestSupport::Shell("ntfsinfo -i 16 " + Quote(image) + " 2>&1", &out);
+    EXPECT_NE(out.find("non-allocated mft records"), std::string::npos) << out;
+    EXPECT_EQ(Testing::SetBitsOf(image, "-a 0xb0 -i 0"), 16u);
+    // The three descriptors: the system files', the root's (inherited by what it will hold) and
+    // the one of $Volume, $Quota and the reserved records.
+    struct Descriptor {
+        uint32_t record;
+        std::vector<std::string> aces;  // in order: flags and mask, then the SID
+    };
+    const std::vector<std::string> system = {"flags:0x0  access:0x120089", "SID: S-1-5-18",
+                                             "flags:0x0  access:0x120089", "SID: S-1-5-32-544"};
+    const std::vector<std::string> reserved = {"flags:0x0  access:0x12019f", "SID: S-1-5-18",
+                                               "flags:0x0  access:0x12019f", "SID: S-1-5-32-544"};
+    const Descriptor descriptors[] = {
+        {0, system},    {2, system},   {10, system},
+        {5, {"flags:0x3  access:0x1f01ff", "SID: S-1-1-0"}},
+        {3, reserved},  {9, reserved}, {12, reserved},
+    };
+    for (const Descriptor& d : descriptors) {
+        SCOPED_TRACE("record " + std::to_string(d.record));
+        const std::string dump = Output("ntfsinfo -i " + std::to_string(d.record) + " " +
+                                        Quote(image));
+        EXPECT_NE(dump.find("Owner SID:\t\t S-1-5-32-544"), std::string::npos) << dump;
+        EXPECT_NE(dump.find("Group SID:\t\t S-1-5-32-544"), std::string::npos) << dump;
+        EXPECT_NE(dump.find("System ACL:\t\t missing"), std::string::npos) << dump;
+        size_t at = dump.find("Discretionary ACL:");
+        for (const std::string& piece : d.aces) {
+            at = at == std::string::npos ? at : dump.find(piece, at);
+            EXPECT_NE(at, std::string::npos) << piece << "\n" << dump;
+        }
+        // No further entry.
+        if (at != std::string::npos) {
+            EXPECT_EQ(dump.find("ACE:", at), std::string::npos) << dump;
+        }
+    }
+    // Without a label in the options the label is empty.
+    EXPECT_EQ(Output("ntfslabel " + Quote(image)), "\n");
     // $BadClus:$Bad is one hole over the volume.
     const std::vector<Run> bad =
         Testing::DumpedRuns(image, "-i 8", ntfs::kData);
