@@ -18,6 +18,7 @@
 #include "resizer/ntfs/ntfs_errors.h"
 #include "resizer/ntfs/ntfs_processor.h"
 #include "resizer/ntfs/testing/ntfs_images.h"
+#include "resizer/testing/boot_screen.h"
 #include "resizer/testing/error_text.h"
 #include "resizer/testing/image_tools.h"
 #include "tests/support/sandbox.h"
@@ -435,6 +436,25 @@ TEST(NtfsFormatPlacementTest, SystemFilesLieInTheFixedArea) {
         Testing::DumpedRuns(image, "-i 8", ntfs::kData);
     ASSERT_FALSE(bad.empty());
     EXPECT_EQ(bad.back(), (Run{0, -1, p.blockCount}));
+}
+
+// Started by the BIOS, the boot record of a new volume says that there is no loader.
+TEST(NtfsFormatBootTest, BootRecordShowsThatNtldrIsMissing) {
+    CORVALEN_REQUIRE_TOOL("qemu-system-x86_64");
+    TestSupport::Sandbox box;
+    const std::string image = box.MakeImage("disk.img", 16 * kMiB);
+    RegisterNTFSProcessor();
+    Testing::ImageDisk disk(image);
+    PartitionParameters destination = disk.Record();
+    ASSERT_FALSE(FormatPartition(destination, Options(0)));
+    const Testing::BootRun boot = Testing::BootDisk(box, "Press Ctrl+Alt+Del to restart");
+    const size_t missing = boot.screen.find("NTLDR is missing");
+    ASSERT_NE(missing, std::string::npos) << boot.screen;
+    // The second line starts the next screen row.
+    const size_t restart = boot.screen.find("Press Ctrl+Alt+Del to restart");
+    ASSERT_NE(restart, std::string::npos) << boot.screen;
+    EXPECT_EQ(restart % 80, 0u);
+    EXPECT_EQ(restart / 80, missing / 80 + 1);
 }
 
 // A bad option or a partition too small is refused before anything is written.
