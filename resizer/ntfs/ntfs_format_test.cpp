@@ -247,8 +247,16 @@ TEST_P(NtfsFormatTest, VolumeIsSoundForTheNtfsTools) {
     PartitionParameters destination = disk.Record();
     FsOptions options = Options(c.blockSize, c.minimize);
     SetLabel(options, "Fresh Volume");
+    PartitionParameters calculated = disk.Record();
+    const Common::Error calculation = CalculateFormatParameters(calculated, options);
+    ASSERT_FALSE(calculation) << TextOf(calculation);
     const Common::Error error = FormatPartition(destination, options);
     ASSERT_FALSE(error) << TextOf(error);
+    // The calculation without I/O gives the volume the format writes.
+    EXPECT_EQ(calculated.blockSize, destination.blockSize);
+    EXPECT_EQ(calculated.blockCount, destination.blockCount);
+    EXPECT_EQ(calculated.freeBlocks, destination.freeBlocks);
+    EXPECT_EQ(calculated.fsSize, destination.fsSize);
 
     // The boot record: our stub with the volume's figures, its copy in the last sector.
     const std::vector<uint8_t> boot = FileBytes(image, 0, 512);
@@ -307,7 +315,9 @@ TEST_P(NtfsFormatTest, VolumeIsSoundForTheNtfsTools) {
     // after itself: bits past the cluster count stay set.
     const auto clusters = Testing::OracleFigures("ntfscluster -i " + Quote(image));
     EXPECT_EQ(clusters.at("clusters of free space"), opened.processor.freeBlocks);
+    EXPECT_EQ(destination.freeBlocks, opened.processor.freeBlocks);
     const uint64_t count = opened.processor.blockCount;
+    EXPECT_EQ(destination.blockCount, count);
     EXPECT_EQ(Testing::SetBitsOf(image, "-i 6"),
               count - opened.processor.freeBlocks + ((count + 63) / 64 * 64 - count));
 
@@ -344,6 +354,10 @@ TEST_P(NtfsFormatTest, VolumeIsSoundForTheNtfsTools) {
     EXPECT_NE(read.find("\n40\n"), std::string::npos) << read;
     fix = Output("ntfsfix -n " + Quote(image), &status);
     EXPECT_EQ(status, 0) << fix;
+    // ntfs-3g grew the MFT past its 16 records: the analysis still accepts the volume.
+    Testing::OpenedNtfs grown(image);
+    EXPECT_EQ(Testing::AnalysisFailure(grown.processor, 0), "");
+    EXPECT_GT(grown.processor.recordCount, 16u + 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(
