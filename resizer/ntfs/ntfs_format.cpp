@@ -443,22 +443,10 @@ void NTFSProcessor::BuildSystemRecord(FileRecord& record) {
             break;
     }
     if (n == 8) {
-        // $BadClus:$Bad spans the whole volume as one hole.
-        const uint32_t clusters = static_cast<uint32_t>(blockCount);
-        RunlistWriter writer;
-        writer.Add(kSparseLcn, clusters);
-        const uint32_t pairs = writer.Size();
-        const uint32_t pairsOffset = at::kNonResidentHeader + 8;
-        uint8_t* a = AppendAttribute(record, end, ntfs::kData, Round8(uint64_t{pairsOffset} + pairs));
-        a[at::kNonResident] = 1;
-        a[at::kNameLength] = 4;
-        Put<uint16_t>(a, at::kNameOffset, at::kNonResidentHeader);
-        std::memcpy(a + at::kNonResidentHeader, u"$Bad", 8);
-        Put<uint64_t>(a, at::kHighestVcn, blockCount - 1);
-        Put<uint16_t>(a, at::kPairsOffset, static_cast<uint16_t>(pairsOffset));
-        Put<uint64_t>(a, at::kAllocatedSize, blockCount * blockSize * 512);
-        Put<uint64_t>(a, at::kDataSize, blockCount * blockSize * 512);
-        std::memcpy(a + pairsOffset, writer.Data(), pairs);
+        // $BadClus:$Bad spans the whole volume as one hole, nothing of it initialized.
+        uint8_t* bad = AddNonResident(record, end, ntfs::kData, "$Bad", kSparseLcn,
+                                      blockCount * blockSize * 512);
+        Put<uint64_t>(bad, at::kInitializedSize, 0);
     }
     if (n == ntfs::kMftRecord) {
         AddNonResident(record, end, ntfs::kBitmap, nullptr, mftLcn - 1,

@@ -182,7 +182,7 @@ public:
     // length.
     uint32_t GetFileNameStream(uint32_t n, uint8_t* out);
     // Appends an unnamed or named (8-bit name) non-resident attribute of one run of the clusters
-    // that `bytes` need from lcn; answers it.
+    // that `bytes` need from lcn (kSparseLcn: one hole); answers it.
     uint8_t* AddNonResident(FileRecord& record, uint8_t*& end, uint32_t type, const char* name,
                             uint32_t lcn, uint64_t bytes);
     // The 36000-byte $AttrDef of a new volume.
