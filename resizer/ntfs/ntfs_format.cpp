@@ -33,9 +33,9 @@ constexpr uint32_t kBatchBytes = 0x400000;
 constexpr uint64_t kNtfsEpoch = 116444736000000000ull;
 
 // The system files by record number; 11 to 15 are reserved and have no name.
-constexpr const char16_t* kSystemNames[11] = {
-    u"$MFT",  u"$MFTMirr", u"$LogFile", u"$Volume", u"$AttrDef", u".",
-    u"$Bitmap", u"$Boot",  u"$BadClus", u"$Quota",  u"$UpCase"};
+constexpr const char16_t* kSystemNames[11] = {u"$MFT",     u"$MFTMirr", u"$LogFile", u"$Volume",
+                                              u"$AttrDef", u".",        u"$Bitmap",  u"$Boot",
+                                              u"$BadClus", u"$Quota",   u"$UpCase"};
 
 // The root directory's entries in collation order (upper-cased names).
 constexpr uint32_t kRootOrder[11] = {4, 8, 6, 7, 2, 0, 1, 9, 10, 3, 5};
@@ -235,6 +235,7 @@ void NTFSProcessor::ChooseNewLayout(const FsOptions& options) {
     }
     freeRecordCount = recordCount - kFirstFreeRecord;
     try {
+        // The fixed area ends at reqClusters[0]; its one-cluster MFT bitmap is inside it.
         SetLayout(uint64_t{reqClusters[0]} + 1, options.MinimizeSize);
     } catch (const Error& error) {
         // Without a source a volume that cannot be laid out is a format that cannot be done.
@@ -318,7 +319,8 @@ uint32_t NTFSProcessor::GetFileNameStream(uint32_t n, uint8_t* out) {
     Put<uint64_t>(out, fn::kAccess, time);
     const uint64_t clusterBytes = uint64_t{blockSize} * 512;
     const uint64_t fileBytes = SystemFileSize(n);
-    Put<uint64_t>(out, fn::kAllocatedSize, (fileBytes + clusterBytes - 1) / clusterBytes * clusterBytes);
+    Put<uint64_t>(out, fn::kAllocatedSize,
+                  (fileBytes + clusterBytes - 1) / clusterBytes * clusterBytes);
     Put<uint64_t>(out, fn::kDataSize, fileBytes);
     Put<uint32_t>(out, fn::kAttributes, n == ntfs::kRootRecord ? 0x10000006u : 6u);
     out[fn::kNameLength] = static_cast<uint8_t>(length);
@@ -415,8 +417,13 @@ void NTFSProcessor::BuildSystemRecord(FileRecord& record) {
     const bool systemFile = n < 11 && n != ntfs::kVolumeRecord && n != 9 && !root;
     uint8_t* sd = AddResident(record, end, ntfs::kSecurityDescriptor,
                               root ? kRootDescriptorBytes : kTwoAceDescriptorBytes);
-    PutDescriptor(sd, root ? kRootAccess : systemFile ? kSystemFileAccess : kReservedFileAccess,
-                  root);
+    uint32_t access = kReservedFileAccess;
+    if (root) {
+        access = kRootAccess;
+    } else if (systemFile) {
+        access = kSystemFileAccess;
+    }
+    PutDescriptor(sd, access, root);
     if (n == ntfs::kVolumeRecord) {
         const uint32_t labelBytes = LabelLength(volumeLabel);
         std::memcpy(AddResident(record, end, ntfs::kVolumeName, labelBytes), volumeLabel,
@@ -433,8 +440,7 @@ void NTFSProcessor::BuildSystemRecord(FileRecord& record) {
         case 6:
         case 7:
         case 10:
-            AddNonResident(record, end, ntfs::kData, nullptr, FileFirstBlock(n),
-                           SystemFileSize(n));
+            AddNonResident(record, end, ntfs::kData, nullptr, FileFirstBlock(n), SystemFileSize(n));
             break;
         case ntfs::kRootRecord:
             break;
@@ -460,9 +466,8 @@ void NTFSProcessor::BuildSystemRecord(FileRecord& record) {
         Put<uint32_t>(value, ir::kIndexedType, ntfs::kFileName);
         Put<uint32_t>(value, ir::kCollation, 1);
         Put<uint32_t>(value, ir::kBlockSize, kRootIndexBytes);
-        value[ir::kClustersPerBlock] =
-            static_cast<uint8_t>(blockSize > kRootIndexSectors ? kRootIndexSectors
-                                                               : kRootIndexSectors / blockSize);
+        value[ir::kClustersPerBlock] = static_cast<uint8_t>(
+            blockSize > kRootIndexSectors ? kRootIndexSectors : kRootIndexSectors / blockSize);
         uint8_t* header = value + ir::kHeader;
         Put<uint32_t>(header, ih::kFirstEntry, ih::kSize);
         Put<uint32_t>(header, ih::kLength, ih::kSize + 24);

@@ -86,8 +86,8 @@ TEST(NtfsFormatLayoutTest, ClusterSizeFromOptionsAndSize) {
         {600 * kMiB / 512, 128, false, 128},
         {600 * kMiB / 512, 3, false, 0},
         {600 * kMiB / 512, 255, false, 0},
-        {2048, 0, false, 0},   // 1 MB: no room for the system files and the log
-        {4096, 128, false, 0}, // fewer sectors than one cluster's worth of area
+        {2048, 0, false, 0},        // 1 MB: no room for the system files and the log
+        {4096, 128, false, 0},      // fewer sectors than one cluster's worth of area
         {1ull << 33, 1, false, 0},  // cluster numbers past 32 bits: refused, never wrapped
         {1ull << 33, 0, false, 8},
     };
@@ -306,8 +306,8 @@ TEST_P(NtfsFormatTest, VolumeIsSoundForTheNtfsTools) {
     const std::string listing = "\n" + Output("ntfsls -a -s " + Quote(image));
     for (const char* name : {"$AttrDef", "$BadClus", "$Bitmap", "$Boot", "$LogFile", "$MFT",
                              "$MFTMirr", "$Quota", "$UpCase", "$Volume", "."}) {
-        EXPECT_NE(listing.find("\n" + std::string(name) + "\n"), std::string::npos)
-            << name << "\n" << listing;
+        EXPECT_NE(listing.find("\n" + std::string(name) + "\n"), std::string::npos) << name << "\n"
+                                                                                    << listing;
     }
     EXPECT_EQ(Output("ntfslabel " + Quote(image)), "Fresh Volume\n");
 
@@ -330,23 +330,23 @@ TEST_P(NtfsFormatTest, VolumeIsSoundForTheNtfsTools) {
     TestSupport::ShellChecked("head -c 3000000 /dev/urandom > " + Quote(data) + " && mkdir -p " +
                               Quote(mount));
     std::string written;
-    ASSERT_EQ(TestSupport::Shell(
-                  "ntfs-3g " + Quote(image) + " " + Quote(mount) + " && { mkdir " +
-                      Quote(mount + "/dir") + " && cp " + Quote(data) + " " +
-                      Quote(mount + "/dir/data.bin") + " && for i in $(seq 1 40); do echo $i > " +
-                      Quote(mount) + "/f$i.txt; done; s=$?; umount " + Quote(mount) +
-                      "; exit $s; } 2>&1",
-                  &written),
-              0)
+    ASSERT_EQ(
+        TestSupport::Shell("ntfs-3g " + Quote(image) + " " + Quote(mount) + " && { mkdir " +
+                               Quote(mount + "/dir") + " && cp " + Quote(data) + " " +
+                               Quote(mount + "/dir/data.bin") +
+                               " && for i in $(seq 1 40); do echo $i > " + Quote(mount) +
+                               "/f$i.txt; done; s=$?; umount " + Quote(mount) + "; exit $s; } 2>&1",
+                           &written),
+        0)
         << written;
     std::string read;
-    ASSERT_EQ(TestSupport::Shell("ntfs-3g -o ro " + Quote(image) + " " + Quote(mount) +
-                                     " && { sha256sum < " + Quote(mount + "/dir/data.bin") +
-                                     " && sha256sum < " + Quote(data) + " && cat " +
-                                     Quote(mount + "/f40.txt") + "; s=$?; umount " +
-                                     Quote(mount) + "; exit $s; } 2>&1",
-                                 &read),
-              0)
+    ASSERT_EQ(
+        TestSupport::Shell(
+            "ntfs-3g -o ro " + Quote(image) + " " + Quote(mount) + " && { sha256sum < " +
+                Quote(mount + "/dir/data.bin") + " && sha256sum < " + Quote(data) + " && cat " +
+                Quote(mount + "/f40.txt") + "; s=$?; umount " + Quote(mount) + "; exit $s; } 2>&1",
+            &read),
+        0)
         << read;
     const size_t newline = read.find('\n');
     ASSERT_NE(newline, std::string::npos) << read;
@@ -422,14 +422,15 @@ TEST(NtfsFormatPlacementTest, SystemFilesLieInTheFixedArea) {
     const std::vector<std::string> reserved = {"flags:0x0  access:0x12019f", "SID: S-1-5-18",
                                                "flags:0x0  access:0x12019f", "SID: S-1-5-32-544"};
     const Descriptor descriptors[] = {
-        {0, system},    {2, system},   {10, system},
-        {5, {"flags:0x3  access:0x1f01ff", "SID: S-1-1-0"}},
-        {3, reserved},  {9, reserved}, {12, reserved},
+        {0, system},    {2, system},
+        {10, system},   {5, {"flags:0x3  access:0x1f01ff", "SID: S-1-1-0"}},
+        {3, reserved},  {9, reserved},
+        {12, reserved},
     };
     for (const Descriptor& d : descriptors) {
         SCOPED_TRACE("record " + std::to_string(d.record));
-        const std::string dump = Output("ntfsinfo -i " + std::to_string(d.record) + " " +
-                                        Quote(image));
+        const std::string dump =
+            Output("ntfsinfo -i " + std::to_string(d.record) + " " + Quote(image));
         EXPECT_NE(dump.find("Owner SID:\t\t S-1-5-32-544"), std::string::npos) << dump;
         EXPECT_NE(dump.find("Group SID:\t\t S-1-5-32-544"), std::string::npos) << dump;
         EXPECT_NE(dump.find("System ACL:\t\t missing"), std::string::npos) << dump;
@@ -446,8 +447,7 @@ TEST(NtfsFormatPlacementTest, SystemFilesLieInTheFixedArea) {
     // Without a label in the options the label is empty.
     EXPECT_EQ(Output("ntfslabel " + Quote(image)), "\n");
     // $BadClus:$Bad is one hole over the volume.
-    const std::vector<Run> bad =
-        Testing::DumpedRuns(image, "-i 8", ntfs::kData);
+    const std::vector<Run> bad = Testing::DumpedRuns(image, "-i 8", ntfs::kData);
     ASSERT_FALSE(bad.empty());
     EXPECT_EQ(bad.back(), (Run{0, -1, p.blockCount}));
 }
