@@ -7,6 +7,7 @@
 
 #include "resizer/entries.h"
 #include "resizer/fat/testing/fat_images.h"
+#include "resizer/testing/boot_screen.h"
 #include "resizer/testing/error_text.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
@@ -16,34 +17,6 @@ namespace resizer {
 namespace {
 
 using namespace Testing;
-
-// Boots disk.img until the message is on the screen or the guest ends itself.
-const char kRunScript[] = R"sh(
-cd "$(dirname "$0")"
-trap '' PIPE
-rm -f mon debug.txt screen.bin
-mkfifo mon
-qemu-system-x86_64 -display none -nodefaults -vga std -machine pc,accel=tcg -m 16 \
-  -drive file=disk.img,format=raw,if=ide,index=0 -boot c -debugcon file:debug.txt \
-  -device isa-debug-exit,iobase=0xf4,iosize=4 -monitor stdio < mon > /dev/null 2>&1 &
-pid=$!
-exec 3> mon
-i=0
-while [ $i -lt 300 ] && kill -0 $pid 2>/dev/null; do
-  echo "pmemsave 0xb8000 4000 screen.bin" >&3 2>/dev/null
-  sleep 0.1
-  # The whole message, dots included: a save taken while it is being printed stops short.
-  if [ -f screen.bin ] && tr -d '\000-\037' < screen.bin | grep -a -q 'press any key\.\.\.'; then
-    break
-  fi
-  i=$((i + 1))
-done
-sleep 0.2
-echo quit >&3 2>/dev/null
-exec 3>&-
-wait $pid
-exit 0
-)sh";
 
 // A loader that says it runs on the debug port and ends the emulator.
 const char kLoader[] = R"asm(
@@ -62,11 +35,6 @@ done:   mov al, 0
         hlt
 text:   db "TORVLAN SYS RUNS", 0
 )asm";
-
-struct Boot {
-    std::string screen;
-    std::string debug;
-};
 
 class FatBootTest : public ::testing::TestWithParam<int32_t> {
 protected:
@@ -87,20 +55,7 @@ protected:
         return image;
     }
 
-    Boot Run() {
-        box.WriteScript("run.sh", kRunScript);
-        std::string out;
-        EXPECT_EQ(
-            TestSupport::Shell(TestSupport::ToolCommand("sh " + Quote(box.File("run.sh"))), &out),
-            0);
-        Boot boot;
-        const std::string screen = box.ReadFile("screen.bin");
-        for (size_t i = 0; i < screen.size(); i += 2) {
-            boot.screen += screen[i];
-        }
-        boot.debug = box.ReadFile("debug.txt");
-        return boot;
-    }
+    BootRun Run(const std::string& until) { return BootDisk(box, until); }
 
     ScopedFatProcessors processors;
     TestSupport::Sandbox box;
@@ -108,7 +63,7 @@ protected:
 
 TEST_P(FatBootTest, WithoutLoaderShowsTheNonSystemMessage) {
     Format();
-    const Boot boot = Run();
+    const BootRun boot = Run("Non-system disk, press any key...");
     EXPECT_NE(boot.screen.find("Non-system disk, press any key..."), std::string::npos)
         << boot.screen;
 }
@@ -124,7 +79,7 @@ TEST_P(FatBootTest, LoadsAndStartsTorvlanSys) {
         Mtools(image, "mcopy " + Quote(box.File("f")) + " ::/FILE" + std::to_string(i));
     }
     Mtools(image, "mcopy " + Quote(box.File("TORVLAN.SYS")) + " ::/TORVLAN.SYS");
-    const Boot boot = Run();
+    const BootRun boot = Run("Non-system disk, press any key...");
     EXPECT_EQ(boot.debug, "TORVLAN SYS RUNS");
     EXPECT_EQ(boot.screen.find("Non-system disk"), std::string::npos);
 }

@@ -1,7 +1,7 @@
 // The NTFS processor's volume description: construction and registration, the boot sector
 // (read and check, the geometry and hidden-sectors update), the parameters exchanged through
-// PartitionParameters, the volume label and the hand-over of the cluster bitmap. Format is not
-// available yet and is refused; the copy is in ntfs_copy.cpp.
+// PartitionParameters, the volume label and the hand-over of the cluster bitmap. The copy is in
+// ntfs_copy.cpp, the format in ntfs_format.cpp.
 #include <cstring>
 #include <memory>
 
@@ -231,10 +231,6 @@ void NTFSProcessor::SetVolumeLabel(const FsOptions& options) {
 
 void NTFSProcessor::GetBitmap(Bitmap& bitmap) {
     bitmap.Swap(clusterBitmap);
-}
-
-void NTFSProcessor::Format() {
-    RaiseFormatImpossible();
 }
 
 }  // namespace resizer

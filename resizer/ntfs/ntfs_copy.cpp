@@ -120,8 +120,9 @@ void NTFSProcessor::CalculateParameters(const FsOptions& options, FSProcessor* s
         RaiseFormatImpossible();
     }
     if (source == nullptr) {
-        // A new volume without a source is not available yet.
-        RaiseFormatImpossible();
+        // A new, empty volume for Format.
+        ChooseNewLayout(options);
+        return;
     }
     if (source->GetType() != kFsNTFS) {
         RaiseResizeImpossible();
@@ -169,6 +170,10 @@ void NTFSProcessor::CalculateParameters(const FsOptions& options, FSProcessor* s
     }
     SetLayout(uint64_t{reqClusters[0]} + BitmapClusters(recordCount, blockSize),
               options.MinimizeSize);
+    ApplyPlacementOptions(options);
+}
+
+void NTFSProcessor::ApplyPlacementOptions(const FsOptions& options) {
     const uint64_t hidden =
         options.ExtPartitionStart <= start ? start - options.ExtPartitionStart : start;
     hiddenSectorsValue = hidden;
@@ -1027,83 +1032,7 @@ std::vector<Node> SplitExtents(const std::vector<const uint8_t*>& extents,
     return nodes;
 }
 
-// A resident attribute of `valueLength` bytes at the end of a record being built.
-uint8_t* AddResident(FileRecord& record, uint8_t*& end, uint32_t type, uint32_t valueLength) {
-    const uint32_t length = Round8(uint64_t{at::kResidentHeader} + valueLength);
-    uint8_t* a = record.InsertAttr(end, length);
-    std::memset(a, 0, length);
-    uint8_t* h = record.Header();
-    const uint16_t instance = Get<uint16_t>(h, ntfs::record::kNextAttributeId);
-    Put<uint16_t>(h, ntfs::record::kNextAttributeId, static_cast<uint16_t>(instance + 1));
-    Put<uint32_t>(a, at::kType, type);
-    Put<uint32_t>(a, at::kLength, length);
-    Put<uint16_t>(a, at::kNameOffset, at::kResidentHeader);
-    Put<uint16_t>(a, at::kInstance, instance);
-    Put<uint32_t>(a, at::kValueLength, valueLength);
-    Put<uint16_t>(a, at::kValueOffset, at::kResidentHeader);
-    end = a + length;
-    return a + at::kResidentHeader;
-}
-
-// The descriptor of the reserved records 11 to 15: owner and group Administrators, read and
-// write for Local System and Administrators.
-void ReservedRecordDescriptor(uint8_t* sd) {
-    static constexpr uint8_t kSystem[12] = {1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0};
-    static constexpr uint8_t kAdministrators[16] = {1, 2, 0, 0, 0, 0, 0, 5,
-                                                     32, 0, 0, 0, 0x20, 2, 0, 0};
-    sd[0] = 1;
-    Put<uint16_t>(sd, 2, 0x8004);
-    Put<uint32_t>(sd, 4, 72);   // owner
-    Put<uint32_t>(sd, 8, 88);   // group
-    Put<uint32_t>(sd, 16, 20);  // DACL
-    uint8_t* acl = sd + 20;
-    acl[0] = 2;
-    Put<uint16_t>(acl, 2, 52);
-    Put<uint16_t>(acl, 4, 2);
-    uint8_t* ace = acl + 8;
-    Put<uint16_t>(ace, 2, 20);
-    Put<uint32_t>(ace, 4, 0x0012019F);
-    std::memcpy(ace + 8, kSystem, sizeof kSystem);
-    ace += 20;
-    Put<uint16_t>(ace, 2, 24);
-    Put<uint32_t>(ace, 4, 0x0012019F);
-    std::memcpy(ace + 8, kAdministrators, sizeof kAdministrators);
-    std::memcpy(sd + 72, kAdministrators, sizeof kAdministrators);
-    std::memcpy(sd + 88, kAdministrators, sizeof kAdministrators);
-}
-
 }  // namespace
-
-void NTFSProcessor::BuildSystemRecord(FileRecord& record) {
-    namespace rec = ntfs::record;
-    uint8_t* h = record.Header();
-    const uint32_t n = record.Number();
-    if (record.Expandable()) {
-        RaiseNtfsFault(NtfsFault::kInitExpandableRecord);
-    }
-    if (!record.InUse() || record.BaseRecord().low != n ||
-        attribute::Type(record.Atributes()) != rec::kEndMarker) {
-        RaiseNtfsFault(NtfsFault::kRecordNotInitialized);
-    }
-    Put<uint16_t>(h, rec::kFlags, rec::kInUse);
-    Put<uint16_t>(h, rec::kLinkCount, 0);
-    uint8_t* end = record.Atributes();
-    uint8_t* si = AddResident(record, end, ntfs::kStandardInformation, 48);
-    for (uint32_t i = 0; i < 4; ++i) {
-        Put<uint64_t>(si, 8 * i, volumeTime);
-    }
-    Put<uint32_t>(si, 32, n == ntfs::kRootRecord ? 0x10000006u : 6u);
-    if (n >= 16) {
-        Put<uint16_t>(h, rec::kFlags, 0);
-        return;
-    }
-    if (n < 11) {
-        // The system files themselves are never given up by a copy.
-        RaiseNtfsFault(NtfsFault::kStandardRecordIsExtension);
-    }
-    ReservedRecordDescriptor(AddResident(record, end, ntfs::kSecurityDescriptor, 104));
-    AddResident(record, end, ntfs::kData, 0);
-}
 
 uint32_t NTFSProcessor::AllocateCluster() {
     const NTFSProcessor& d = *destination;

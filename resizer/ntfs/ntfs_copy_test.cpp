@@ -349,7 +349,7 @@ TEST(NtfsCopyRefusalTest, RefusedBeforeAnyWrite) {
         {"too small", 2048, 0, false, "Resize impossible"},
         {"bigger clusters", 32768, 16, false, "Resize impossible"},
         {"cluster size not a power of two", 32768, 3, false, "Resize impossible"},
-        {"no source", 32768, 0, true, "Format impossible"},
+        {"no source, too small for a new volume", 2048, 0, true, "Format impossible"},
         // 2^33 sectors of one-sector clusters: cluster numbers past 32 bits are refused,
         // never wrapped (the image is smaller; nothing is written).
         {"clusters past 32 bits", 1ull << 33, 1, false, "Resize impossible"},

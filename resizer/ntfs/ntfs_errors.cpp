@@ -74,6 +74,13 @@ constinit ErrorRecord kRecords[] = {
     Record(NtfsFault::kInitExpandableRecord, "Internal error: init called for expandable record"),
     Record(NtfsFault::kRecordNotInitialized, "Internal error: record not initialized"),
     Record(NtfsFault::kIntersectionMiscalculated, "Internal error: intersection miscalculated"),
+    Record(NtfsFault::kInvalidRecordInFileFirstBlock,
+           "Internal error: invalid FILE record number in FileFirstBlock"),
+    Record(NtfsFault::kInvalidRecordInGetFileNameStream,
+           "Internal error: invalid FILE record number in GetFileNameStream"),
+    Record(NtfsFault::kZeroSizeNonResident,
+           "Internal error: non-resident attribute can't have zero size"),
+    Record(NtfsFault::kRootDirectoryOverflowed, "Internal error: root directory overflowed"),
 };
 static_assert(sizeof kRecords / sizeof kRecords[0] == static_cast<size_t>(NtfsFault::kCount));
 

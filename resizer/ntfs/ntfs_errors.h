@@ -59,6 +59,10 @@ enum class NtfsFault : uint32_t {
     kInitExpandableRecord,
     kRecordNotInitialized,
     kIntersectionMiscalculated,
+    kInvalidRecordInFileFirstBlock,
+    kInvalidRecordInGetFileNameStream,
+    kZeroSizeNonResident,
+    kRootDirectoryOverflowed,
     kCount
 };
 

@@ -3,7 +3,8 @@
 // of clusters a copy carries over, the clusters the content needs at each cluster size and the
 // records a copy rewrites; the label is changed in place and the boot sector's geometry and
 // hidden sectors are fixed after a move. As a destination it takes a copy of a source volume at
-// the same or smaller clusters; bigger clusters and a new volume are refused for now.
+// the same or smaller clusters (bigger clusters are refused for now), or is formatted as a new,
+// empty volume of version 1.2.
 #pragma once
 
 #include <cstdint>
@@ -160,8 +161,36 @@ public:
     // non-resident list (or none) giving up its clusters; answers the new list attribute.
     std::vector<uint8_t> MakeAttrlistPatch(const std::vector<uint8_t>* list,
                                            const std::vector<uint8_t>* old);
-    // An empty reserved record (11 to 15) or a free one (16 on), from a fresh image.
+    // The record of a new volume's system file (0 to 10), an empty reserved record (11 to 15)
+    // or a free one (16 on), from a fresh image.
     void BuildSystemRecord(FileRecord& record);
+
+    // The new volume (Format).
+    static constexpr uint32_t kAttrDefBytes = 36000;
+    // The layout of an empty volume: the cluster size from the options or the size, the fixed
+    // area of the system files, $LogFile and $Bitmap.
+    void ChooseNewLayout(const FsOptions& options);
+    // The hidden sectors and the label the options give a destination.
+    void ApplyPlacementOptions(const FsOptions& options);
+    // The first cluster of system file n (0, 1, 2, 4, 6, 7 or 10) of a new volume.
+    [[nodiscard]] uint32_t FileFirstBlock(uint32_t n) const;
+    // The bytes of system file n of a new volume; 0 for the files without data.
+    [[nodiscard]] uint64_t SystemFileSize(uint32_t n) const;
+    [[nodiscard]] uint32_t MftClusters() const;
+    [[nodiscard]] uint32_t RootIndexCluster() const;
+    // The $FILE_NAME value of system file n (0 to 10), written to out when given; answers its
+    // length.
+    uint32_t GetFileNameStream(uint32_t n, uint8_t* out);
+    // Appends an unnamed or named (8-bit name) non-resident attribute of one run of the clusters
+    // that `bytes` need from lcn (kSparseLcn: one hole); answers it.
+    uint8_t* AddNonResident(FileRecord& record, uint8_t*& end, uint32_t type, const char* name,
+                            uint32_t lcn, uint64_t bytes);
+    // The 36000-byte $AttrDef of a new volume.
+    static void BuildAttrDef(uint8_t* table);
+    // The time every record of the volume carries, taken once.
+    uint64_t VolumeTime();
+    void WriteLogAndBitmap();
+    void WriteRootIndexBlock();
 
     // Blocks of [keepStart, keepEnd) keep their disk place when the copy stays on one disk;
     // false when no window could be kept (everything as before).
