@@ -17,6 +17,11 @@
 #include "resizer/ntfs/ntfs_attribute_list.h"
 #include "resizer/ntfs/ntfs_file_record.h"
 #include "resizer/ntfs/ntfs_runlist.h"
+#include "resizer/number_array.h"
+
+namespace Common {
+struct Md5Context;
+}
 
 namespace resizer {
 
@@ -56,6 +61,8 @@ public:
     void SetParameters(const PartitionParameters& in) override;
     void SetVolumeLabel(const FsOptions& options) override;
     void GetBitmap(Bitmap& bitmap) override;
+    void PrepareSnapshot() override;
+    void GetDigests(Bitmap& records, DigestList& digests, Bitmap& unchanged) override;
 
     // The volume model.
     void LoadMftLayout();
@@ -104,6 +111,15 @@ public:
     void ExcludeSwapFiles();
     // Refuses a volume left dirty or with pending log records.
     void CheckJournalClean();
+
+    // The analysis through a snapshot: count records from the reference's, their images in
+    // order (null: read each through the MFT); fromExtension when an extension record asks
+    // for its base.
+    void ProcessSnapshotRecords(ntfs::MftReference reference, bool fromExtension,
+                                const uint8_t* images, uint32_t count);
+    // Adds one record of a file to its digest: the image without the update sequence and the
+    // access times; the clusters of its non-resident $DATA go to the runlist.
+    void DigestRecord(Common::Md5Context& context, StoredRunlist& runs, FileRecord& record);
 
     // The copy (run on the source, the destination linked). Blocks are clusters of the finer
     // of the two cluster sizes in the source's numbering.
@@ -216,6 +232,10 @@ public:
     bool compressedData = false;
     // The hidden sectors in 64 bits: the boot-sector field holds 0 once they pass 32 bits.
     uint64_t hiddenSectorsValue = 0;
+    // The snapshot analysis: the units processed (records, then clusters of $MFT's bitmap,
+    // then clusters of $Bitmap) and the 2-bit state of every record.
+    Bitmap snapshotSeen;
+    NumberArray recordStates;
 
 private:
     struct Scan;
@@ -238,6 +258,16 @@ private:
                              size_t existing, const std::vector<RebuiltAttribute>& chain);
     // The current record scan's scratch state.
     Bitmap* referenced_ = nullptr;
+
+    // The snapshot analysis's steps over its current walk.
+    struct SnapshotWalk;
+    void TakeDeliveredSector(uint64_t sector);
+    void ReadUnprocessedUnits(uint32_t unit);
+    void ProcessMftBitmapClusters(uint32_t vcn, uint32_t lcn, uint32_t count);
+    void ProcessBlockBitmapClusters(uint32_t vcn, uint32_t lcn, uint32_t count);
+    [[nodiscard]] bool SnapshotClusterFree(uint32_t cluster);
+    void CountSnapshotRuns(uint8_t* attribute, uint32_t owner);
+    SnapshotWalk* snapshotWalk_ = nullptr;
 };
 
 void RegisterNTFSProcessor();
