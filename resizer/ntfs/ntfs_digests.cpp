@@ -108,8 +108,6 @@ void NTFSProcessor::GetDigests(Bitmap& records, DigestList& digests, Bitmap& unc
     uint32_t countedTo = 0;
     uint64_t markedBefore = 0;
 
-    const uint32_t perCluster = std::max<uint32_t>(1, blockSize / recordSectors);
-    const uint32_t perRecord = std::max<uint32_t>(1, recordSectors / blockSize);
     const uint32_t perRead = std::max<uint32_t>(1, kReadSectors / recordSectors);
     const uint64_t recordBytes = uint64_t{recordSectors} * 512;
     SectorBuffer buffer(perRead * recordBytes, 512);
@@ -117,19 +115,14 @@ void NTFSProcessor::GetDigests(Bitmap& records, DigestList& digests, Bitmap& unc
     FileRecord other(*this);
     for (uint32_t n = recordBitmap.FindSet(kFirstUserRecord); n != Bitmap::kNone;
          n = recordBitmap.FindSet(n)) {
-        const uint64_t vcn = uint64_t{n} * perRecord / perCluster;
-        uint32_t lcn = 0;
-        uint32_t rest = 0;
-        mftRunlist.Lookup(static_cast<uint32_t>(vcn), lcn, rest);
-        const uint64_t firstBeyond = (vcn + rest) / perRecord * perCluster;
-        uint32_t batch = 1;
+        uint64_t sector = 0;
+        uint32_t batch = ContiguousRecords(n, std::min(perRead, recordCount - n), sector);
         const uint8_t* source = nullptr;
-        if (n < firstBeyond && lcn != kSparseLcn) {
-            batch = static_cast<uint32_t>(
-                std::min<uint64_t>({uint64_t{n} + perRead, firstBeyond, recordCount}) - n);
-            Read(ClusterSector(lcn) + uint64_t{recordSectors} * (n % perCluster),
-                 uint64_t{batch} * recordSectors, buffer.Data());
+        if (batch != 0) {
+            Read(sector, uint64_t{batch} * recordSectors, buffer.Data());
             source = buffer.Data();
+        } else {
+            batch = 1;
         }
         const uint32_t end = n + batch;
         for (; n < end; ++n) {

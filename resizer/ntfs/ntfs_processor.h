@@ -97,11 +97,16 @@ public:
     // Clusters of a volume, bounding every run; the destination's once record I/O follows it.
     [[nodiscard]] NTFSProcessor& RecordIo();
     [[nodiscard]] uint64_t ClusterSector(uint64_t lcn) const { return lcn * blockSize; }
+    // How many records from n on (at most limit) one read of the MFT's runs takes, and the
+    // sector it starts at; 0 for a record that spans two runs (TransferRecord reads it).
+    [[nodiscard]] uint32_t ContiguousRecords(uint32_t n, uint32_t limit, uint64_t& sector) const;
 
     // The analysis.
     uint32_t CountAttributeClusters(AttributeList& list, bool keep, uint32_t type,
                                     const char16_t* name, uint32_t nameLength);
     [[nodiscard]] uint32_t GetCompressionUnit(const uint8_t* attribute) const;
+    // Notes a compressed first extent, and sets flags bit 5 where its unit is unsupported.
+    void NoteCompression(const uint8_t* attribute);
     [[nodiscard]] bool NeedsRewrite(FileRecord& record) const;
     void CheckFileName(uint8_t* attribute, AttributeList& list);
     void AddStreamSize(uint8_t* attribute, AttributeList& list);

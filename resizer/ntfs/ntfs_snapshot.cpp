@@ -111,6 +111,8 @@ void NTFSProcessor::PrepareSnapshot() {
         ~Detach() { p.snapshotWalk_ = nullptr; }
     } detach{*this};
 
+    // Units only ever become processed: the search for the next one resumes where it stopped.
+    uint32_t firstUnprocessed = 0;
     for (;;) {
         if (Canceled()) {
             RaiseCanceled();
@@ -120,10 +122,11 @@ void NTFSProcessor::PrepareSnapshot() {
             TakeDeliveredSector(static_cast<uint64_t>(sector));
             continue;
         }
-        const uint32_t unit = snapshotSeen.FindClear(0, 0, snapshotSeen.Count());
+        const uint32_t unit = snapshotSeen.FindClear(firstUnprocessed, 0, snapshotSeen.Count());
         if (unit == Bitmap::kNone) {
             break;
         }
+        firstUnprocessed = unit;
         ReadUnprocessedUnits(unit);
     }
 
@@ -200,24 +203,16 @@ void NTFSProcessor::ReadUnprocessedUnits(uint32_t unit) {
         return next == Bitmap::kNone ? limit : next - from;
     };
     if (unit < recordCount) {
-        const uint32_t perCluster = std::max<uint32_t>(1, blockSize / recordSectors);
-        const uint32_t perRecord = std::max<uint32_t>(1, recordSectors / blockSize);
         const uint32_t perRead = std::max<uint32_t>(1, kBufferSectors / recordSectors);
-        const uint64_t vcn = uint64_t{unit} * perRecord / perCluster;
-        uint32_t lcn = 0;
-        uint32_t rest = 0;
-        mftRunlist.Lookup(static_cast<uint32_t>(vcn), lcn, rest);
-        const uint64_t firstBeyond = (vcn + rest) / perRecord * perCluster;
-        if (unit >= firstBeyond || lcn == kSparseLcn) {
+        uint64_t sector = 0;
+        const uint32_t batch = ContiguousRecords(
+            unit, unprocessed(unit, std::min(perRead, recordCount - unit)), sector);
+        if (batch == 0) {
             // A record across two runs goes through the record I/O.
             ProcessSnapshotRecords(ntfs::MftReference{unit, 0, 0}, false, nullptr, 1);
             return;
         }
-        const uint64_t end =
-            std::min<uint64_t>({uint64_t{unit} + perRead, firstBeyond, recordCount});
-        const uint32_t batch = unprocessed(unit, static_cast<uint32_t>(end - unit));
-        Read(ClusterSector(lcn) + uint64_t{recordSectors} * (unit % perCluster),
-             uint64_t{batch} * recordSectors, walk.buffer.Data());
+        Read(sector, uint64_t{batch} * recordSectors, walk.buffer.Data());
         ProcessSnapshotRecords(ntfs::MftReference{unit, 0, 0}, false, walk.buffer.Data(), batch);
         return;
     }
@@ -430,14 +425,7 @@ void NTFSProcessor::ProcessSnapshotRecords(ntfs::MftReference reference, bool fr
 }
 
 void NTFSProcessor::CountSnapshotRuns(uint8_t* a, uint32_t owner) {
-    if (attribute::LowestVcn(a) == 0) {
-        if ((attribute::Flags(a) & ntfs::attr::kCompressionMask) != 0) {
-            compressedData = true;
-        }
-        if (GetCompressionUnit(a) == 0) {
-            flags |= kFlagUnsupportedCompression;
-        }
-    }
+    NoteCompression(a);
     CountingRunlist runs(blockCount, a);
     uint32_t lcn = 0;
     uint32_t length = 0;
