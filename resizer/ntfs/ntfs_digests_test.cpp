@@ -84,7 +84,7 @@ protected:
               " ln linked.bin links/a-rather-long-hard-link-name-to-fill-the-record-$i"
               " && ln small-linked.txt links/another-long-hard-link-name-for-the-small-one-$i;"
               " done && touch -a -d 2001-01-01 a.bin b.bin c.bin d.bin dir/e.bin linked.bin"
-              " flagged.bin && cd / && umount " +
+              " flagged.bin && printf gone >deleted.txt && rm deleted.txt && cd / && umount " +
               Quote(mount));
         for (const FileCase& f : kFiles) {
             records[f.path] = RecordOf(image, f.path);
@@ -205,6 +205,69 @@ TEST_F(NtfsDigestTest, DigestsFollowChangesOfTheFilesRecordsOnly) {
     EXPECT_TRUE(SetBits(unchanged).count(static_cast<uint32_t>(cRuns[0].lcn)));
     for (const uint32_t c : ClustersOf({"/listed.bin"})) {
         EXPECT_FALSE(unchanged.Test(c));
+    }
+}
+
+// A damaged MFT bitmap is reported, and the image is not written.
+TEST_F(NtfsDigestTest, AMftBitmapThatDisagreesWithTheRecordsIsReported) {
+    Testing::OpenedNtfs opened(image);
+    NTFSProcessor& p = opened.processor;
+    p.LoadMftLayout();
+    // The extension record of the hard-linked file, and a free record with FILE magic.
+    uint32_t extension = 0;
+    uint32_t freeRecord = 0;
+    FileRecord record(p);
+    for (uint32_t n = 16; n < p.recordCount; ++n) {
+        try {
+            record.Read(n);
+        } catch (const Common::Error&) {
+            continue;
+        }
+        if (record.InUse() && record.BaseRecord().low == records.at("/linked.bin") &&
+            extension == 0 && n != records.at("/linked.bin")) {
+            extension = n;
+        }
+        if (!record.InUse() && freeRecord == 0) {
+            freeRecord = n;
+        }
+    }
+    ASSERT_NE(extension, 0u);
+    ASSERT_NE(freeRecord, 0u);
+    const auto runs = Testing::DumpedRuns(image, "-i 0", 0xB0);
+    ASSERT_FALSE(runs.empty());
+    struct Case {
+        const char* what;
+        uint32_t record;
+        bool set;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"an extension record the list names is not marked", extension, false,
+         "Invalid file reference"},
+        {"a free record is marked", freeRecord, true, "MFT bitmap corrupted"},
+    };
+    const std::string pristine = box.File("pristine.img");
+    Shell("cp " + Quote(image) + " " + Quote(pristine));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shell("cp " + Quote(pristine) + " " + Quote(image));
+        const uint64_t at = uint64_t(runs[0].lcn) * 4096 + c.record / 8;
+        uint8_t byte = Testing::ReadBytes(image, at, 1)[0];
+        const auto bit = static_cast<uint8_t>(1u << (c.record % 8));
+        ASSERT_NE((byte & bit) != 0, c.set);
+        byte = c.set ? byte | bit : byte & ~bit;
+        Testing::WriteBytes(image, at, &byte, 1);
+        const std::string sha = Testing::Sha256Of(image);
+        Testing::ImageDisk damaged(image);
+        PartitionParameters parameters = damaged.Record();
+        parameters.candidateTypes = 1 << 7;
+        Bitmap digested;
+        DigestList digests;
+        Bitmap unchanged;
+        const Common::Error error = GetFileDigests(parameters, digested, digests, unchanged);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(TextOf(error), c.text);
+        EXPECT_EQ(Testing::Sha256Of(image), sha);
     }
 }
 
