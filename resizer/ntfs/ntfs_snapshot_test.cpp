@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,85 @@ TEST_P(NtfsSnapshotTest, AnExtensionRecordBeforeItsBaseIsTakenAfterTheBase) {
         const Common::Error error = CheckThrough(snapshot, result);
         ASSERT_FALSE(error) << TextOf(error);
         ExpectSameAnalysis(direct, result);
+    }
+}
+
+// A fault that two units show between them is reported alike whichever of them comes first,
+// and as the direct check reports it.
+TEST_P(NtfsSnapshotTest, AFaultBetweenTwoUnitsHasOneVerdictInEveryOrder) {
+    const uint32_t clusterBytes = GetParam();
+    Testing::OpenedNtfs opened(image);
+    NTFSProcessor& p = opened.processor;
+    p.LoadMftLayout();
+    uint32_t freeRecord = 0;
+    FileRecord record(p);
+    for (uint32_t n = 16; n < p.recordCount && freeRecord == 0; ++n) {
+        try {
+            record.Read(n);
+        } catch (const Common::Error&) {
+            continue;
+        }
+        if (!record.InUse()) {
+            freeRecord = n;
+        }
+    }
+    ASSERT_NE(freeRecord, 0u) << "the fixture has no free FILE record";
+    const uint64_t unitSectors = clusterBytes == 4096 ? 2 : 1;
+    const uint64_t freeSector = UnitsOfRecord(p, freeRecord, unitSectors)[0];
+    const auto used = Testing::DumpedRuns(image, "-F /holes/filled.bin", 0x80);
+    ASSERT_FALSE(used.empty());
+    const uint64_t usedCluster = uint64_t(used[0].lcn);
+    const uint64_t bitmapSector = FirstSectorOf("-i 6", 0x80);
+    const uint64_t mftBitmapSector = FirstSectorOf("-i 0", 0xB0);
+    // Flips bit n of the bitmap whose first cluster starts at the sector.
+    auto flip = [&](uint64_t sector, uint64_t n) {
+        const uint64_t at = sector * 512 + n / 8;
+        uint8_t byte = Testing::ReadBytes(image, at, 1)[0];
+        byte ^= static_cast<uint8_t>(1u << (n % 8));
+        Testing::WriteBytes(image, at, &byte, 1);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        uint64_t bitmapUnit;  // the bitmap sector delivered first or last
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a used cluster $Bitmap calls free", [&] { flip(bitmapSector, usedCluster); },
+         bitmapSector + usedCluster / (uint64_t{clusterBytes} * 8) * (clusterBytes / 512),
+         "Block bitmap corrupted"},
+        {"a marked record without FILE magic",
+         [&] {
+             flip(mftBitmapSector, freeRecord);
+             Testing::WriteBytes(image, freeSector * 512, "XXXX", 4);
+         },
+         mftBitmapSector, "File record corrupted"},
+    };
+    const std::string pristine = box.File("pristine.img");
+    TestSupport::ShellChecked("cp " + Testing::Quote(image) + " " + Testing::Quote(pristine));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSupport::ShellChecked("cp " + Testing::Quote(pristine) + " " + Testing::Quote(image));
+        c.damage();
+        PartitionParameters checked = disk->Record();
+        checked.candidateTypes = 1 << 7;
+        const Common::Error error = CheckFileSystem(checked);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(TextOf(error), c.text);
+        for (const bool first : {true, false}) {
+            SCOPED_TRACE(first ? "bitmap first" : "bitmap last");
+            DeliveringSnapshot snapshot(disk->disk.get(), Order::kAsAsked);
+            snapshot.arrange = [&](std::vector<uint64_t>& units) {
+                auto at = std::find(units.begin(), units.end(), c.bitmapUnit);
+                ASSERT_NE(at, units.end());
+                units.erase(at);
+                units.insert(first ? units.begin() : units.end(), c.bitmapUnit);
+            };
+            PartitionParameters result;
+            const Common::Error through = CheckThrough(snapshot, result);
+            ASSERT_TRUE(through);
+            EXPECT_EQ(TextOf(through), c.text);
+        }
     }
 }
 
