@@ -435,6 +435,14 @@ rm -f "$work/ntfs.img" "$work/small.txt" "$work/larger.txt"
 # The copy target reads the same input.
 mkdir -p "$root/resizer_ntfs_copy"
 cp "$ntfsdir"/* "$root/resizer_ntfs_copy/"
+# The snapshot target reads the same volumes followed by a delivery order: an order byte (as
+# asked, random, reversed, nothing) and a 32-bit seed.
+mkdir -p "$root/resizer_ntfs_snapshot"
+for seed in "$ntfsdir"/*; do
+  for order in 00 01 02 03; do
+    { cat "$seed"; printf "\\x$order\\x2a\\x00\\x00\\x00"; } >"$root/resizer_ntfs_snapshot/$(basename "$seed")_$order"
+  done
+done
 
 # --- GPT disks ------------------------------------------------------------------------------
 # Input of the gpt target: flags (bit 0 4096-byte sectors, bit 1 seal the headers), the disk's

@@ -226,26 +226,19 @@ void NTFSProcessor::ScanRecords() {
     referenced_ = &referenced;
     directoryCount = 0;
     compressedData = false;
-    const uint32_t perCluster = std::max<uint32_t>(1, blockSize / recordSectors);
-    const uint32_t perRecord = std::max<uint32_t>(1, recordSectors / blockSize);
     const uint32_t perRead = std::max<uint32_t>(1, kReadSectors / recordSectors);
     SectorBuffer buffer(uint64_t{perRead} * recordSectors * 512, 512);
     FileRecord record(*this);
     AttributeList list(*this);
     for (uint32_t n = 0; n < recordCount;) {
-        const uint64_t vcn = uint64_t{n} * perRecord / perCluster;
-        uint32_t lcn = 0;
-        uint32_t rest = 0;
-        mftRunlist.Lookup(static_cast<uint32_t>(vcn), lcn, rest);
-        const uint64_t firstBeyond = (vcn + rest) / perRecord * perCluster;
-        uint32_t batch = 1;
+        uint64_t sector = 0;
+        uint32_t batch = ContiguousRecords(n, std::min(perRead, recordCount - n), sector);
         const uint8_t* source = nullptr;
-        if (n < firstBeyond) {
-            batch = static_cast<uint32_t>(
-                std::min<uint64_t>({uint64_t{n} + perRead, firstBeyond, recordCount}) - n);
-            Read(ClusterSector(lcn) + uint64_t{recordSectors} * (n % perCluster),
-                 uint64_t{batch} * recordSectors, buffer.Data());
+        if (batch != 0) {
+            Read(sector, uint64_t{batch} * recordSectors, buffer.Data());
             source = buffer.Data();
+        } else {
+            batch = 1;
         }
         for (uint32_t i = 0; i < batch; ++i, ++n) {
             const uint8_t* image =
@@ -340,14 +333,7 @@ void NTFSProcessor::CheckRecord(FileRecord& record, AttributeList& list, Bitmap&
         if (!attribute::NonResident(a)) {
             continue;
         }
-        if (attribute::LowestVcn(a) == 0) {
-            if ((attribute::Flags(a) & ntfs::attr::kCompressionMask) != 0) {
-                compressedData = true;
-            }
-            if (GetCompressionUnit(a) == 0) {
-                flags |= kFlagUnsupportedCompression;
-            }
-        }
+        NoteCompression(a);
         CountingRunlist runs(blockCount, a);
         uint32_t lcn = 0;
         uint32_t length = 0;
@@ -393,6 +379,18 @@ uint32_t NTFSProcessor::CountAttributeClusters(AttributeList& list, bool keep, u
         return true;
     });
     return counted;
+}
+
+void NTFSProcessor::NoteCompression(const uint8_t* a) {
+    if (attribute::LowestVcn(a) != 0) {
+        return;
+    }
+    if ((attribute::Flags(a) & ntfs::attr::kCompressionMask) != 0) {
+        compressedData = true;
+    }
+    if (GetCompressionUnit(a) == 0) {
+        flags |= kFlagUnsupportedCompression;
+    }
 }
 
 uint32_t NTFSProcessor::GetCompressionUnit(const uint8_t* a) const {

@@ -138,6 +138,21 @@ void NTFSProcessor::TransferRecord(bool write, uint8_t* buffer, uint32_t n) {
     transfer(ClusterSector(lcn) + first % blockSize, recordSectors, buffer);
 }
 
+uint32_t NTFSProcessor::ContiguousRecords(uint32_t n, uint32_t limit, uint64_t& sector) const {
+    const uint32_t perCluster = std::max<uint32_t>(1, blockSize / recordSectors);
+    const uint32_t perRecord = std::max<uint32_t>(1, recordSectors / blockSize);
+    const uint64_t vcn = uint64_t{n} * perRecord / perCluster;
+    uint32_t lcn = 0;
+    uint32_t rest = 0;
+    mftRunlist.Lookup(static_cast<uint32_t>(vcn), lcn, rest);
+    const uint64_t firstBeyond = (vcn + rest) / perRecord * perCluster;
+    if (n >= firstBeyond || lcn == kSparseLcn) {
+        return 0;
+    }
+    sector = ClusterSector(lcn) + uint64_t{recordSectors} * (n % perCluster);
+    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{n} + limit, firstBeyond) - n);
+}
+
 void NTFSProcessor::LoadMftLayout() {
     const uint32_t recordBytes = recordSectors * 512;
     mftRunlist.Clear();

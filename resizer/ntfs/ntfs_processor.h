@@ -18,6 +18,11 @@
 #include "resizer/ntfs/ntfs_attribute_list.h"
 #include "resizer/ntfs/ntfs_file_record.h"
 #include "resizer/ntfs/ntfs_runlist.h"
+#include "resizer/number_array.h"
+
+namespace Common {
+struct Md5Context;
+}
 
 namespace resizer {
 
@@ -57,6 +62,8 @@ public:
     void SetParameters(const PartitionParameters& in) override;
     void SetVolumeLabel(const FsOptions& options) override;
     void GetBitmap(Bitmap& bitmap) override;
+    void PrepareSnapshot() override;
+    void GetDigests(Bitmap& records, DigestList& digests, Bitmap& unchanged) override;
 
     // The volume model.
     void LoadMftLayout();
@@ -91,11 +98,16 @@ public:
     // Clusters of a volume, bounding every run; the destination's once record I/O follows it.
     [[nodiscard]] NTFSProcessor& RecordIo();
     [[nodiscard]] uint64_t ClusterSector(uint64_t lcn) const { return lcn * blockSize; }
+    // How many records from n on (at most limit) one read of the MFT's runs takes, and the
+    // sector it starts at; 0 for a record that spans two runs (TransferRecord reads it).
+    [[nodiscard]] uint32_t ContiguousRecords(uint32_t n, uint32_t limit, uint64_t& sector) const;
 
     // The analysis.
     uint32_t CountAttributeClusters(AttributeList& list, bool keep, uint32_t type,
                                     const char16_t* name, uint32_t nameLength);
     [[nodiscard]] uint32_t GetCompressionUnit(const uint8_t* attribute) const;
+    // Notes a compressed first extent, and sets flags bit 5 where its unit is unsupported.
+    void NoteCompression(const uint8_t* attribute);
     [[nodiscard]] bool NeedsRewrite(FileRecord& record) const;
     void CheckFileName(uint8_t* attribute, AttributeList& list);
     void AddStreamSize(uint8_t* attribute, AttributeList& list);
@@ -105,6 +117,15 @@ public:
     void ExcludeSwapFiles();
     // Refuses a volume left dirty or with pending log records.
     void CheckJournalClean();
+
+    // The analysis through a snapshot: count records from the reference's, their images in
+    // order (null: read each through the MFT); fromExtension when an extension record asks
+    // for its base.
+    void ProcessSnapshotRecords(ntfs::MftReference reference, bool fromExtension,
+                                const uint8_t* images, uint32_t count);
+    // Adds one record of a file to its digest: the image without the update sequence and the
+    // access times; the clusters of its non-resident $DATA go to the runlist.
+    void DigestRecord(Common::Md5Context& context, StoredRunlist& runs, FileRecord& record);
 
     // The copy (run on the source, the destination linked). Blocks are clusters of the finer
     // of the two cluster sizes in the source's numbering.
@@ -245,6 +266,10 @@ public:
     bool compressedData = false;
     // The hidden sectors in 64 bits: the boot-sector field holds 0 once they pass 32 bits.
     uint64_t hiddenSectorsValue = 0;
+    // The snapshot analysis: the units processed (records, then clusters of $MFT's bitmap,
+    // then clusters of $Bitmap) and the 2-bit state of every record.
+    Bitmap snapshotSeen;
+    NumberArray recordStates;
 
 private:
     struct Scan;
@@ -267,6 +292,16 @@ private:
                              size_t existing, const std::vector<RebuiltAttribute>& chain);
     // The current record scan's scratch state.
     Bitmap* referenced_ = nullptr;
+
+    // The snapshot analysis's steps over its current walk.
+    struct SnapshotWalk;
+    void TakeDeliveredSector(uint64_t sector);
+    void ReadUnprocessedUnits(uint32_t unit);
+    void ProcessMftBitmapClusters(uint32_t vcn, uint32_t lcn, uint32_t count);
+    void ProcessBlockBitmapClusters(uint32_t vcn, uint32_t lcn, uint32_t count);
+    [[nodiscard]] bool SnapshotClusterFree(uint32_t cluster);
+    void CountSnapshotRuns(uint8_t* attribute, uint32_t owner);
+    SnapshotWalk* snapshotWalk_ = nullptr;
 };
 
 void RegisterNTFSProcessor();
