@@ -1,8 +1,8 @@
 // Fuzz target: the NTFS copy. The input is the leading part of a 2 MiB volume (the rest reads as
 // zeros), as for resizer_ntfs. A volume the analysis accepts is copied into a smaller, a larger
-// and a half-cluster memory disk, and into larger disks at 2, 4 and 16 times its clusters; every copy that succeeds must pass the analysis again with the
-// same files, directories and data bytes. Every failure must be a Common::Error, and the source
-// is never written.
+// and a half-cluster memory disk, and into larger disks at 2, 4 and 16 times its clusters; every
+// copy that succeeds must pass the analysis again with the same files, directories and data bytes.
+// Every failure must be a Common::Error, and the source is never written.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -72,10 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Common::Error&) {
         return 0;
     }
-    for (const Target& target :
-         {Target{kSectors * 3 / 4, false}, Target{kSectors * 2, false}, Target{kSectors, true},
-          Target{kSectors * 2, false, 2}, Target{kSectors * 2, false, 4},
-          Target{kSectors * 2, false, 16}}) {
+    for (const Target& target : {Target{kSectors * 3 / 4, false}, Target{kSectors * 2, false},
+                                 Target{kSectors, true}, Target{kSectors * 2, false, 2},
+                                 Target{kSectors * 2, false, 4}, Target{kSectors * 2, false, 16}}) {
         CopyInto(source, target);
     }
     for (const auto& request : disk.Requests()) {

@@ -70,6 +70,7 @@ namespace at = ntfs::attr;
 namespace le = ntfs::listentry;
 
 constexpr uint32_t kBatchBytes = 0x400000;
+constexpr uint64_t kMaxGapBytes = uint64_t{1} << 30;
 constexpr uint64_t kInternal = 0x82DB9339B7A70100ull;
 
 enum MergeFault : uint32_t {
@@ -348,8 +349,8 @@ void NTFSProcessor::PlanUnits() {
         if (a == nullptr) {
             Fault(kIndexRootDisappeared);
         }
-        const uint32_t indexBytes = Get<uint32_t>(attribute::Value(const_cast<uint8_t*>(a)),
-                                                  ntfs::indexroot::kBlockSize);
+        const uint32_t indexBytes =
+            Get<uint32_t>(attribute::Value(const_cast<uint8_t*>(a)), ntfs::indexroot::kBlockSize);
         const uint32_t indexSectorCount = indexBytes / 512;
         if (indexSectorCount >= blockSize && indexSectorCount < d.blockSize &&
             uint64_t{bootClusters} * blockSize >= 2) {
@@ -366,15 +367,13 @@ void NTFSProcessor::PlanUnits() {
     FileRecord record(*this);
     AttributeList list(*this);
     // Places every extent of one attribute, then pads it to a new-cluster boundary.
-    auto placeAttribute = [&](uint32_t number, uint32_t type, const std::vector<char16_t>& name,
-                              uint32_t unit, uint16_t instance, uint64_t compressedSize,
-                              uint16_t attrFlags, auto&& forEachExtent) {
+    auto placeAttribute = [&](uint32_t number, uint32_t unit, uint16_t instance,
+                              uint64_t compressedSize, uint16_t attrFlags, auto&& forEachExtent) {
         const uint64_t first = p;
         uint64_t vcn = 0;
         bool holeInUnit = false;
-        forEachExtent([&](const uint8_t* extent) {
-            PlaceRuns(p, placed, vcn, holeInUnit, extent, unit);
-        });
+        forEachExtent(
+            [&](const uint8_t* extent) { PlaceRuns(p, placed, vcn, holeInUnit, extent, unit); });
         if ((attrFlags & (at::kCompressionMask | at::kSparse)) != 0) {
             const uint64_t got = (p + k - 1) / k - first / k;
             const uint64_t clusterBytes = uint64_t{blockSize} * 512;
@@ -384,8 +383,6 @@ void NTFSProcessor::PlanUnits() {
             }
         }
         AlignUnits(p, first, holeInUnit, unit);
-        (void)type;
-        (void)name;
     };
     auto nameOf = [](const uint8_t* a) {
         return std::vector<char16_t>(attribute::Name(a),
@@ -401,7 +398,8 @@ void NTFSProcessor::PlanUnits() {
     if (dirtyRecords.Test(static_cast<uint32_t>(kBootRecord))) {
         order.push_back(static_cast<uint32_t>(kBootRecord));
     }
-    for (uint32_t i = dirtyRecords.FindSet(0); i != Bitmap::kNone; i = dirtyRecords.FindSet(i + 1)) {
+    for (uint32_t i = dirtyRecords.FindSet(0); i != Bitmap::kNone;
+         i = dirtyRecords.FindSet(i + 1)) {
         if (i != kBootRecord) {
             order.push_back(i);
         }
@@ -453,7 +451,7 @@ void NTFSProcessor::PlanUnits() {
                 const uint16_t instance = Get<uint16_t>(a, at::kInstance);
                 const uint64_t compressed = compressedSizeOf(a);
                 const uint16_t attrFlags = attribute::Flags(a);
-                placeAttribute(n, type, nm, unit, instance, compressed, attrFlags, [&](auto fn) {
+                placeAttribute(n, unit, instance, compressed, attrFlags, [&](auto fn) {
                     ForEachExtent(list, type, nm.data(), nameLength, [&](uint8_t* extent) {
                         if (extent == nullptr) {
                             RaiseAttributeListCorrupted();
@@ -475,8 +473,8 @@ void NTFSProcessor::PlanUnits() {
             const uint32_t unit = MergeUnitOf(a);
             const std::vector<char16_t> nm = nameOf(a);
             const auto nameLength = static_cast<uint32_t>(nm.size());
-            placeAttribute(n, type, nm, unit, Get<uint16_t>(a, at::kInstance),
-                           compressedSizeOf(a), attribute::Flags(a), [&](auto fn) {
+            placeAttribute(n, unit, Get<uint16_t>(a, at::kInstance), compressedSizeOf(a),
+                           attribute::Flags(a), [&](auto fn) {
                                // The extents by type, name and next VCN.
                                uint64_t next = 0;
                                for (;;) {
@@ -687,7 +685,8 @@ void NTFSProcessor::AssignNewClusters() {
             if (v < slot::kFirstRank) {
                 continue;
             }
-            const uint64_t first = start + uint64_t{RankToCluster(v - slot::kFirstRank)} * blockSize;
+            const uint64_t first =
+                start + uint64_t{RankToCluster(v - slot::kFirstRank)} * blockSize;
             const uint64_t last = first + blockSize - 1;
             if (last < d.start || first >= d.start + uint64_t{n} * ds) {
                 continue;
@@ -704,6 +703,11 @@ void NTFSProcessor::AssignNewClusters() {
         if (read[q] && lastReader[q] > q) {
             plan.gapClusters = std::max(plan.gapClusters, lastReader[q] - q);
         }
+    }
+    // The reader holds the gap in memory: a move that would need more than this is refused
+    // here, before anything is written, rather than run out of memory on the way.
+    if (uint64_t{plan.gapClusters} * ds * 512 > kMaxGapBytes) {
+        RaiseResizeImpossible();
     }
 }
 
@@ -797,10 +801,8 @@ bool NTFSProcessor::ConvertAttribute(FileRecord& record, uint8_t* a, RunlistWrit
     if (lowest == 0 && (oldFlags & (at::kCompressionMask | at::kSparse)) != 0) {
         const uint64_t sourceBytes = uint64_t{blockSize} * 512;
         uint64_t clusters = 0;
-        const MergePlan::SizePatch key{record.BaseRecord().low, Get<uint16_t>(a, at::kInstance),
-                                       0};
-        const auto found =
-            std::lower_bound(plan.sizePatches.begin(), plan.sizePatches.end(), key);
+        const MergePlan::SizePatch key{record.BaseRecord().low, Get<uint16_t>(a, at::kInstance), 0};
+        const auto found = std::lower_bound(plan.sizePatches.begin(), plan.sizePatches.end(), key);
         if (found != plan.sizePatches.end() && found->record == key.record &&
             found->instance == key.instance) {
             clusters = found->clusters;
@@ -814,7 +816,8 @@ bool NTFSProcessor::ConvertAttribute(FileRecord& record, uint8_t* a, RunlistWrit
     if (plain && type == ntfs::kData && unnamed && record.BaseRecord().low == record.Number()) {
         // The file is stored plain now: its standard information says so too.
         uint8_t* info = record.FindAttr(ntfs::kStandardInformation, 0, nullptr, 0);
-        if (info != nullptr && !attribute::NonResident(info) && attribute::ValueLength(info) >= 36) {
+        if (info != nullptr && !attribute::NonResident(info) &&
+            attribute::ValueLength(info) >= 36) {
             uint8_t* value = attribute::Value(info);
             uint32_t fileFlags = Get<uint32_t>(value, 32) & ~0x800u;
             if (anySparse) {
@@ -853,9 +856,9 @@ void NTFSProcessor::CopyMergedClusters() {
         longest = std::max(longest, run);
     }
     const uint32_t slices = SliceCount(d, disk);
-    const uint64_t batch = std::max<uint64_t>(
-        {kBatchBytes / (newBytes + 4ull * k), uint64_t{plan.gapClusters} + 64 + longest,
-         2ull * longest});
+    const uint64_t batch =
+        std::max<uint64_t>({kBatchBytes / (newBytes + 4ull * k),
+                            uint64_t{plan.gapClusters} + 64 + longest, 2ull * longest});
     const uint64_t entries = batch * slices;
     SectorBuffer buffer(entries * newBytes, d.sectorSize);
     std::vector<uint32_t> list(entries);
@@ -910,8 +913,7 @@ void NTFSProcessor::CopyMergedClusters() {
                     }
                     const uint32_t c = RankToCluster(v - slot::kFirstRank);
                     uint32_t run = 1;
-                    while (s + run < k &&
-                           plan.unitMap.Get(next * k + s + run) == v + run &&
+                    while (s + run < k && plan.unitMap.Get(next * k + s + run) == v + run &&
                            RankToCluster(v + run - slot::kFirstRank) == c + run) {
                         ++run;
                     }
@@ -933,12 +935,12 @@ void NTFSProcessor::CopyMergedClusters() {
                 const uint32_t state = plan.unitState.Get(firstOfGroup);
                 uint8_t* at = current.buffer + uint64_t{filled - group} * newBytes;
                 auto slotHole = [&](uint64_t s) {
-                    return plan.unitMap.Get(static_cast<uint32_t>(uint64_t{firstOfGroup} * k + s)) ==
-                           slot::kHole;
+                    return plan.unitMap.Get(static_cast<uint32_t>(uint64_t{firstOfGroup} * k +
+                                                                  s)) == slot::kHole;
                 };
                 auto slotData = [&](uint64_t s) {
-                    return plan.unitMap.Get(static_cast<uint32_t>(uint64_t{firstOfGroup} * k + s)) >=
-                           slot::kFirstRank;
+                    return plan.unitMap.Get(static_cast<uint32_t>(uint64_t{firstOfGroup} * k +
+                                                                  s)) >= slot::kFirstRank;
                 };
                 if (state == 1) {
                     DecompressUnit(at, static_cast<uint32_t>(group * newBytes));

@@ -86,9 +86,9 @@ void ExpectPackedFiles(const std::string& image, const std::string& mount) {
 
 std::string Attributes(const std::string& image, const std::string& mount,
                        const std::string& file) {
-    return Mounted(image, mount,
-                   "getfattr -h -e hex -n system.ntfs_attrib_be " + Quote(file) +
-                       " | grep ntfs_attrib");
+    return Mounted(
+        image, mount,
+        "getfattr -h -e hex -n system.ntfs_attrib_be " + Quote(file) + " | grep ntfs_attrib");
 }
 
 void ExpectClean(const std::string& image) {
@@ -144,9 +144,8 @@ protected:
             // Data after a hole, starting at an odd cluster.
             const std::string c = std::to_string(cluster);
             Mounted(made.image, box->File("mnt"),
-                    "truncate -s " + std::to_string(cluster * 4000) +
-                        " odd.bin && head -c " + std::to_string(cluster * 5) +
-                        " /dev/urandom | dd of=odd.bin bs=" + c +
+                    "truncate -s " + std::to_string(cluster * 4000) + " odd.bin && head -c " +
+                        std::to_string(cluster * 5) + " /dev/urandom | dd of=odd.bin bs=" + c +
                         " seek=1001 conv=notrunc status=none && sync",
                     true);
             made.contents = Contents(made.image, box->File("mnt"));
@@ -186,11 +185,10 @@ TEST_P(NtfsLargerTest, CopyHoldsTheSameFilesAndHoles) {
     if (c.sameImage) {
         const std::string image = box->File(name + ".img");
         const uint64_t sourceStart = 65536;
-        TestSupport::ShellChecked("rm -f " + Quote(image) + " && truncate -s " +
-                                  std::to_string(160 * kMiB) + " " + Quote(image) +
-                                  " && dd if=" + Quote(s.image) + " of=" + Quote(image) +
-                                  " bs=512 seek=" + std::to_string(sourceStart) +
-                                  " conv=notrunc status=none");
+        TestSupport::ShellChecked(
+            "rm -f " + Quote(image) + " && truncate -s " + std::to_string(160 * kMiB) + " " +
+            Quote(image) + " && dd if=" + Quote(s.image) + " of=" + Quote(image) +
+            " bs=512 seek=" + std::to_string(sourceStart) + " conv=notrunc status=none");
         OpenedNtfs from(image, sourceStart, kSourceBytes / 512);
         from.processor.ReadControlStructures(0, nullptr);
         NTFSProcessor to;
@@ -224,8 +222,8 @@ TEST_P(NtfsLargerTest, CopyHoldsTheSameFilesAndHoles) {
         from.processor.size = volumeSectors;
         Testing::ImageDisk disk(image);
         NTFSProcessor to;
-        to.SetPlacement(disk.disk.get(), 512, 0, (kSourceBytes + 8 * kMiB) / 512, nullptr,
-                        nullptr, nullptr);
+        to.SetPlacement(disk.disk.get(), 512, 0, (kSourceBytes + 8 * kMiB) / 512, nullptr, nullptr,
+                        nullptr);
         try {
             to.CalculateParameters(options, &from.processor);
             to.Resize(from.processor);
@@ -289,9 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
 // they were, and no write reaches the target.
 struct Refusal {
     const char* name;
-    uint8_t cluster;       // destination sectors per cluster
-    uint64_t sectors;      // destination sectors
-    bool ntldr;            // sector 1 starts with the counted "NTLDR" the boot code looks for
+    uint8_t cluster;        // destination sectors per cluster
+    uint64_t sectors;       // destination sectors
+    bool ntldr;             // sector 1 starts with the counted "NTLDR" the boot code looks for
     uint32_t fakeClusters;  // > 0: the source's count of 64 KiB clusters claimed to be this
 };
 
