@@ -422,5 +422,39 @@ TEST(NtfsLargerDecompressTest, MalformedUnitsAreRefused) {
     EXPECT_NE(error.find("invalid size to decompress"), std::string::npos) << error;
 }
 
+// A compressed unit of the volume whose LZNT1 data refers before its start: the copy that
+// would store it decompressed ends with its own error, and the source stays as it was.
+TEST(NtfsLargerDecompressTest, MalformedUnitOfAVolumeEndsTheCopy) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    CORVALEN_REQUIRE_TOOL("ntfsinfo");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    Testing::MakeNtfsSource(image, 16 * kMiB, 4096, 20);
+    const auto runs = Testing::DumpedRuns(image, "-F /packed/p0.txt", 0x80);
+    ASSERT_FALSE(runs.empty());
+    ASSERT_GE(runs[0].lcn, 0);
+    const uint8_t broken[] = {0x02, 0xB0, 0x01, 0x00, 0x00};
+    Testing::WriteBytes(image, static_cast<uint64_t>(runs[0].lcn) * 4096, broken, sizeof broken);
+    const std::string sha = Testing::Sha256Of(image);
+    const std::string target = box.File("target.img");
+    TestSupport::ShellChecked("truncate -s 24M " + Quote(target));
+    OpenedNtfs from(image);
+    from.processor.ReadControlStructures(0, nullptr);
+    Testing::ImageDisk disk(target);
+    NTFSProcessor to;
+    to.SetPlacement(disk.disk.get(), 512, 0, 24 * kMiB / 512, nullptr, nullptr, nullptr);
+    FsOptions options;
+    options.BlockSize = 128;
+    std::string error;
+    try {
+        to.CalculateParameters(options, &from.processor);
+        to.Resize(from.processor);
+    } catch (const Common::Error& e) {
+        error = TextOf(e);
+    }
+    EXPECT_NE(error.find("Compressed data corrupted"), std::string::npos) << error;
+    EXPECT_EQ(Testing::Sha256Of(image), sha);
+}
+
 }  // namespace
 }  // namespace resizer
