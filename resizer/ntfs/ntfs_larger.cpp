@@ -199,7 +199,8 @@ void NTFSProcessor::PlaceRuns(uint64_t& p, Bitmap& placed, uint64_t& vcn, bool& 
     }
     auto put = [&](uint32_t value) {
         if (p >= plan.unitMap.Count()) {
-            Fault(kUnitMapOverflow);
+            // More new clusters than the destination holds.
+            RaiseResizeImpossible();
         }
         plan.unitMap.Put(static_cast<uint32_t>(p++), value);
     };
@@ -208,11 +209,23 @@ void NTFSProcessor::PlaceRuns(uint64_t& p, Bitmap& placed, uint64_t& vcn, bool& 
     uint32_t length = 0;
     while (runs.Next(lcn, length)) {
         if (lcn == kSparseLcn) {
-            if ((vcn >> lk) != ((vcn + length) >> lk)) {
+            uint64_t v = vcn;
+            uint64_t left = length;
+            if (u > k && v % u != 0) {
+                // The tail of a compressed unit that spans new clusters keeps its slots: the
+                // unit is stored decompressed over all of them.
+                const uint64_t n = std::min<uint64_t>(left, u - v % u);
+                for (uint64_t i = 0; i < n; ++i) {
+                    put(slot::kHole);
+                }
+                v += n;
+                left -= n;
+            }
+            if (left != 0 && (v >> lk) != ((v + left) >> lk)) {
                 while (p % k != 0) {
                     put(slot::kHole);
                 }
-            } else if (u - 1 < k - 1 && vcn / u != (vcn + length) / u) {
+            } else if (left != 0 && u - 1 < k - 1 && v / u != (v + left) / u) {
                 while (p % u != 0) {
                     put(slot::kHole);
                 }
@@ -261,7 +274,7 @@ void NTFSProcessor::AlignUnits(uint64_t& p, uint64_t first, bool holeInUnit, uin
     } else {
         while (p % k != 0) {
             if (p >= plan.unitMap.Count()) {
-                Fault(kUnitMapOverflow);
+                RaiseResizeImpossible();
             }
             plan.unitMap.Put(static_cast<uint32_t>(p++), slot::kPadding);
         }
@@ -310,7 +323,12 @@ void NTFSProcessor::AlignUnits(uint64_t& p, uint64_t first, bool holeInUnit, uin
         if (next - f > g) {
             Fault(kDecompressMap2);
         }
-        if (next - f < g || !hole((f + g) * k - 1)) {
+        if (next - f < g) {
+            // Every unit of data spans its g clusters here; a shorter one could not be
+            // stored plain.
+            throw FullCopyingRequired();
+        }
+        if (!hole((f + g) * k - 1)) {
             plan.unitState.Put(static_cast<uint32_t>(f), 0);
         } else {
             for (uint64_t c = f + 1; c < next; ++c) {
@@ -331,9 +349,15 @@ void NTFSProcessor::PlanUnits() {
     plan.keptClusters = kept;
     // Slot counts and slot values are 32-bit in their containers: a volume past them is
     // refused before anything is written, never wrapped.
-    const uint64_t slots = uint64_t{k} * d.reqClusters[0];
+    uint64_t slots = uint64_t{k} * d.reqClusters[0];
     if (slots > 0xFFFFFFFFu || uint64_t{kept} + 1 > 0xFFFFFFFFu - 1) {
         RaiseResizeImpossible();
+    }
+    // Compressed units stored decompressed take more clusters than the source's: up to the
+    // destination's free clusters.
+    if (HoldsCompressedData()) {
+        slots = std::min<uint64_t>(uint64_t{k} * (d.reqClusters[0] + d.freeBlocks),
+                                   0xFFFFFFFFu / k * k);
     }
     plan.unitMap.Resize(static_cast<uint32_t>(slots), kept + 1);
     Bitmap placed;
@@ -498,6 +522,9 @@ void NTFSProcessor::PlanUnits() {
     const uint64_t count = p / k;
     plan.newClusters = static_cast<uint32_t>(count);
     const uint32_t old = d.reqClusters[0];
+    if (count > uint64_t{old} + d.freeBlocks) {
+        RaiseResizeImpossible();
+    }
     d.reqClusters[0] = plan.newClusters;
     zoneStart = plan.newClusters;
     d.freeBlocks += uint64_t{old} - count;
@@ -715,7 +742,6 @@ bool NTFSProcessor::ConvertAttribute(FileRecord& record, uint8_t* a, RunlistWrit
     const NTFSProcessor& d = *destination;
     const MergePlan& plan = *mergePlan;
     const uint64_t k = clusterMerge;
-    const uint32_t lk = Log2(clusterMerge);
     const uint32_t type = attribute::Type(a);
     const bool unnamed = attribute::NameLength(a) == 0;
     if (type == ntfs::kAttributeList && unnamed && record.BaseRecord().low == record.Number()) {
@@ -735,6 +761,13 @@ bool NTFSProcessor::ConvertAttribute(FileRecord& record, uint8_t* a, RunlistWrit
     // slots holds data, else it is sparse.
     uint64_t emitted = newLowest;
     uint64_t mapped = 0;
+    // Units of more than one new cluster are stored decompressed over all their clusters:
+    // the tail of such a unit maps past the cluster that begins it.
+    const uint32_t unitByte = a[at::kCompressionUnit];
+    const uint64_t unit = unitByte != 0 && unitByte < 32 ? uint64_t{1} << unitByte : 1;
+    const bool spans = unit > k && (oldFlags & at::kCompressionMask) != 0;
+    uint64_t unitFirst = ~uint64_t{0};
+    uint32_t unitDestination = 0;
     uint64_t nonSparse = 0;
     bool anySparse = false;
     uint64_t vcn = lowest;
@@ -747,11 +780,24 @@ bool NTFSProcessor::ConvertAttribute(FileRecord& record, uint8_t* a, RunlistWrit
             nonSparse += length;
             for (uint64_t c = std::max(emitted, vcn / k); c * k < end; ++c) {
                 const uint64_t from = std::max(c * k, vcn);
-                writer.Add(RemapBlock(static_cast<uint32_t>(lcn + (from - vcn))), 1);
+                const uint32_t to = RemapBlock(static_cast<uint32_t>(lcn + (from - vcn)));
+                writer.Add(to, 1);
+                if (spans && (c * k) % unit == 0) {
+                    unitFirst = c;
+                    unitDestination = to;
+                }
                 ++mapped;
                 emitted = c + 1;
             }
         } else {
+            if (spans && vcn % unit != 0 && unitFirst != ~uint64_t{0} &&
+                unitFirst * k / unit == vcn / unit) {
+                const uint64_t unitEnd = (vcn / unit + 1) * unit;
+                for (; emitted * k < std::min(end, unitEnd); ++emitted) {
+                    writer.Add(static_cast<uint32_t>(unitDestination + (emitted - unitFirst)), 1);
+                    ++mapped;
+                }
+            }
             while ((emitted + 1) * k <= end) {
                 writer.Add(kSparseLcn, 1);
                 anySparse = true;
@@ -783,12 +829,12 @@ bool NTFSProcessor::ConvertAttribute(FileRecord& record, uint8_t* a, RunlistWrit
     }
     const uint64_t allocated = Get<uint64_t>(a, at::kAllocatedSize);
     Put<uint64_t>(a, at::kAllocatedSize, (allocated + destBytes - 1) / destBytes * destBytes);
-    const uint32_t unitByte = a[at::kCompressionUnit];
     bool plain = false;
     if (unitByte != 0) {
-        if (lk < unitByte) {
-            a[at::kCompressionUnit] = static_cast<uint8_t>(unitByte - lk);
-        } else {
+        // Readers take units of 16 clusters only, which the old units cannot become: data
+        // whose units spanned new clusters was decompressed over them, smaller units were
+        // decompressed inside theirs.
+        {
             a[at::kCompressionUnit] = 0;
             plain = true;
             uint16_t f = static_cast<uint16_t>(oldFlags & ~at::kCompressionMask);

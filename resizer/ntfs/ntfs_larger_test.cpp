@@ -244,18 +244,13 @@ TEST_P(NtfsLargerTest, CopyHoldsTheSameFilesAndHoles) {
     // Sparse files keep their holes.
     EXPECT_EQ(Holes(copy, mount, "sparse.bin"), s.sparseHoles);
     EXPECT_EQ(Holes(copy, mount, "odd.bin"), s.oddHoles);
-    // Compressed files stay compressed while the new unit can be described, and are stored
-    // plain from a unit's size on. ntfs-3g reads compressed files of 16 clusters of 4 KiB
-    // only: the plain ones are read back.
+    // Compressed files come back stored plain: no new unit size that readers take (16
+    // clusters) can hold the old units at the larger clusters.
     const std::string attributes = Attributes(copy, mount, "packed/p0.txt");
     const size_t value = attributes.find("=0x");
     ASSERT_NE(value, std::string::npos) << attributes;
-    const bool compressed = (std::stoul(attributes.substr(value + 3, 8), nullptr, 16) & 0x800) != 0;
-    const bool plain = c.newCluster >= c.cluster * 16;
-    EXPECT_EQ(compressed, !plain) << attributes;
-    if (plain) {
-        ExpectPackedFiles(copy, mount);
-    }
+    EXPECT_EQ(std::stoul(attributes.substr(value + 3, 8), nullptr, 16) & 0x800, 0u) << attributes;
+    ExpectPackedFiles(copy, mount);
     // The volume keeps its own boot code.
     EXPECT_EQ(TestSupport::ReadFile(copy).substr(0x54, 0x1FE - 0x54), s.bootCode);
     {
