@@ -275,7 +275,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MergeCase{"sixteen_times_right", 4096, 65536, true, 20480, false},
                       MergeCase{"sixteen_times_left", 4096, 65536, true, -20480, true},
                       MergeCase{"eight_times_right_unfitted", 512, 4096, true, 8193, true},
-                      MergeCase{"four_times_left", 2048, 8192, true, -4100, false}),
+                      MergeCase{"four_times_left", 2048, 8192, true, -4100, false},
+                      MergeCase{"eight_times_in_place", 512, 4096, true, 0, false}),
     [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
 
 // The copy is refused before anything is written: its target image and the source stay as
