@@ -64,17 +64,18 @@ void CopyInto(resizer::NTFSProcessor& source, const Target& target) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fdisk::Testing::MemoryDisk disk(kSectors);
     std::memcpy(disk.Bytes().data(), data, std::min<size_t>(size, kSectors * 512));
-    resizer::NTFSProcessor source;
-    source.SetPlacement(&disk, 512, 0, kSectors, nullptr, nullptr, nullptr);
-    try {
-        source.ReadSuperblock();
-        source.ReadControlStructures(0, nullptr);
-    } catch (const Common::Error&) {
-        return 0;
-    }
+    // A copy uses up the analysis it runs on: each target gets a source analysed afresh.
     for (const Target& target : {Target{kSectors * 3 / 4, false}, Target{kSectors * 2, false},
                                  Target{kSectors, true}, Target{kSectors * 2, false, 2},
                                  Target{kSectors * 2, false, 4}, Target{kSectors * 2, false, 16}}) {
+        resizer::NTFSProcessor source;
+        source.SetPlacement(&disk, 512, 0, kSectors, nullptr, nullptr, nullptr);
+        try {
+            source.ReadSuperblock();
+            source.ReadControlStructures(0, nullptr);
+        } catch (const Common::Error&) {
+            return 0;
+        }
         CopyInto(source, target);
     }
     for (const auto& request : disk.Requests()) {
