@@ -143,17 +143,18 @@ void NTFSProcessor::CalculateParameters(const FsOptions& options, FSProcessor* s
     if (!PowerOfTwoClusters(clusterSectors)) {
         RaiseResizeImpossible();
     }
-    // Bigger clusters need the cluster merge, which this copy does not do.
-    if (clusterSectors > s.blockSize) {
-        RaiseResizeImpossible();
-    }
     if (clusterSectors < s.blockSize && s.HoldsCompressedData()) {
         RaiseResizeImpossible();
     }
-    const uint32_t k = Log2(s.blockSize / clusterSectors);
+    // At bigger clusters the analysis's counts at those sizes hold; the plan of the copy
+    // fixes the exact count.
+    const uint32_t k = clusterSectors > s.blockSize ? 0 : Log2(s.blockSize / clusterSectors);
+    const uint32_t m = clusterSectors > s.blockSize ? Log2(clusterSectors / s.blockSize) : 0;
     for (uint32_t i = 0; i < 8; ++i) {
         const uint64_t value =
-            i < k ? uint64_t{s.reqClusters[0]} << (k - i) : uint64_t{s.reqClusters[i - k]};
+            m != 0 ? (i + m < 8 ? uint64_t{s.reqClusters[i + m]} : uint64_t{s.reqClusters[7]})
+            : i < k ? uint64_t{s.reqClusters[0]} << (k - i)
+                    : uint64_t{s.reqClusters[i - k]};
         if (value > 0xFFFFFFFFu) {
             RaiseResizeImpossible();
         }
@@ -188,8 +189,7 @@ void NTFSProcessor::Resize(FSProcessor& source) {
         RaiseResizeImpossible();
     }
     auto& s = static_cast<NTFSProcessor&>(source);
-    if (blockSize > s.blockSize || blockCount == 0 ||
-        (blockSize < s.blockSize && s.HoldsCompressedData())) {
+    if (blockCount == 0 || (blockSize < s.blockSize && s.HoldsCompressedData())) {
         RaiseResizeImpossible();
     }
     s.destination = this;
@@ -224,6 +224,9 @@ uint32_t NTFSProcessor::SecondStage(uint32_t packed) const {
 }
 
 uint32_t NTFSProcessor::RemapBlock(uint32_t block) const {
+    if (clusterMerge > 1) {
+        return MergedDestination(block);
+    }
     const NTFSProcessor& d = *destination;
     const uint32_t cluster = block / clusterSplit;
     if (!clusterBitmap.Test(cluster)) {
@@ -376,17 +379,18 @@ bool NTFSProcessor::UpdateRecord(FileRecord& record, uint32_t* dropped) {
                 Put<uint64_t>(value, 40, allocated);
                 Put<uint64_t>(value, 48, streamBytes);
                 changed = true;
-            } else if (unnamed && type == ntfs::kAttributeList && k != 1) {
+            } else if (unnamed && type == ntfs::kAttributeList && (k != 1 || clusterMerge != 1)) {
                 uint8_t* entries = attribute::Value(a);
                 const uint32_t length = attribute::ValueLength(a);
                 CheckAttributeList(entries, length, record);
                 for (uint32_t pos = 0; pos < length;
                      pos += Get<uint16_t>(entries, pos + le::kLength)) {
                     const uint64_t v = Get<uint64_t>(entries, pos + le::kLowestVcn);
-                    Put<uint64_t>(entries, pos + le::kLowestVcn, v * k);
+                    Put<uint64_t>(entries, pos + le::kLowestVcn,
+                                  (v * k + clusterMerge - 1) / clusterMerge);
                 }
                 changed = true;
-            } else if (type == ntfs::kIndexRoot && k != 1) {
+            } else if (type == ntfs::kIndexRoot && (k != 1 || clusterMerge != 1)) {
                 UpdateIndexRoot(record, a);
                 changed = true;
             }
@@ -424,6 +428,13 @@ bool NTFSProcessor::UpdateRecord(FileRecord& record, uint32_t* dropped) {
             Put<uint64_t>(a, at::kInitializedSize, 0);
             Put<uint64_t>(a, at::kHighestVcn, count - 1);
             writer.Add(kSparseLcn, static_cast<uint32_t>(count));
+            changed = true;
+        } else if (clusterMerge > 1) {
+            // An extent left without clusters of its own would have to leave the record and
+            // its list: such a file is not copied into larger clusters.
+            if (!ConvertAttribute(record, a, writer)) {
+                RaiseResizeImpossible();
+            }
             changed = true;
         } else {
             if (k > 1) {
@@ -1713,12 +1724,12 @@ void NTFSProcessor::CopyToDestination() {
     pendingRecords.clear();
     pendingClusters.clear();
     zoneStart = d.reqClusters[0];
-    clusterMerge = 1;
-    clusterSplit = blockSize / d.blockSize;
+    clusterMerge = d.blockSize > blockSize ? d.blockSize / blockSize : 1;
+    clusterSplit = d.blockSize > blockSize ? 1 : blockSize / d.blockSize;
     sourceClusterSectors = blockSize;
     keepStart = keepEnd = keepOffset = keepHoles = 0;
     d.keepStart = d.keepEnd = 0;
-    if (clusterSplit != 1) {
+    if (clusterSplit != 1 || clusterMerge != 1) {
         indexRecords.Resize(recordCount);
         indexRecords.SetRange(0, recordCount, false);
     }
@@ -1731,7 +1742,16 @@ void NTFSProcessor::CopyToDestination() {
     freeRemap.Build(freeClusters);
 
     // Everything that can fail on the records is tried before the first write.
-    if (!TryKeptWindow()) {
+    if (clusterMerge != 1) {
+        PlanUnits();
+        if (SameDevice(disk, d.disk)) {
+            PlaceInPlace();
+        }
+        AssignNewClusters();
+        CheckRecordsContiguous(mftLcn, mftHeadRecords);
+        CheckRecordsContiguous(mftMirrLcn, mirrRecordCount);
+        UpdateRecordsInPlace(nullptr, nullptr);
+    } else if (!TryKeptWindow()) {
         CheckRecordsContiguous(mftLcn, mftHeadRecords);
         CheckRecordsContiguous(mftMirrLcn, mirrRecordCount);
         if (clusterSplit == 1) {
@@ -1763,7 +1783,11 @@ void NTFSProcessor::CopyToDestination() {
                            recordSectors +
                        2 + pendingSectors;
     mftRunlist.Sort();
-    MoveData();
+    if (clusterMerge != 1) {
+        CopyMergedClusters();
+    } else {
+        MoveData();
+    }
 
     // The destination's MFT runs, one destination cluster at a time (merged as they go).
     d.mftRunlist.Clear();
@@ -1771,6 +1795,16 @@ void NTFSProcessor::CopyToDestination() {
         (uint64_t{recordSectors} * recordCount + d.blockSize - 1) / d.blockSize;
     uint64_t sourceBlock = 0;
     for (uint64_t j = 0; j < mftClusters; ++j) {
+        if (clusterMerge != 1) {
+            uint32_t lcn = 0;
+            uint32_t rest = 0;
+            mftRunlist.Lookup(static_cast<uint32_t>(j * clusterMerge), lcn, rest);
+            if (lcn == kSparseLcn) {
+                RaiseFileRecordCorrupted();
+            }
+            d.mftRunlist.Add(static_cast<uint32_t>(j), RemapBlock(lcn), 1);
+            continue;
+        }
         if (j % clusterSplit == 0) {
             uint32_t lcn = 0;
             uint32_t rest = 0;
@@ -1819,7 +1853,7 @@ void NTFSProcessor::CopyToDestination() {
     }
     pendingRecords.clear();
 
-    if (clusterSplit != 1) {
+    if (clusterSplit != 1 || clusterMerge != 1) {
         FileRecord record(*this);
         AttributeList list(*this);
         // A rebuilt file's list was written with the new VCNs: only its indexes convert.
@@ -1871,7 +1905,13 @@ void NTFSProcessor::CopyToDestination() {
             continue;
         }
         const uint64_t c = (t - start) / blockSize;
-        if (c < blockCount && clusterBitmap.Test(static_cast<uint32_t>(c))) {
+        if (c < blockCount && clusterBitmap.Test(static_cast<uint32_t>(c)) && clusterMerge != 1) {
+            uint32_t cluster = 0;
+            uint32_t remainder = 0;
+            SectorToNewCluster(clusterRemap.Count(0, static_cast<uint32_t>(c)), 0, cluster,
+                               remainder);
+            d.trackedSectors[i] = d.start + uint64_t{cluster} * d.blockSize + remainder;
+        } else if (c < blockCount && clusterBitmap.Test(static_cast<uint32_t>(c))) {
             d.trackedSectors[i] =
                 d.start +
                 uint64_t{RemapBlock(static_cast<uint32_t>(c * clusterSplit))} * d.blockSize;

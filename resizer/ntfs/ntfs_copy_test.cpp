@@ -347,7 +347,6 @@ TEST(NtfsCopyRefusalTest, RefusedBeforeAnyWrite) {
     };
     const Case cases[] = {
         {"too small", 2048, 0, false, "Resize impossible"},
-        {"bigger clusters", 32768, 16, false, "Resize impossible"},
         {"cluster size not a power of two", 32768, 3, false, "Resize impossible"},
         {"no source, too small for a new volume", 2048, 0, true, "Format impossible"},
         // 2^33 sectors of one-sector clusters: cluster numbers past 32 bits are refused,

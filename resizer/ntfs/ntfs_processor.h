@@ -271,6 +271,37 @@ public:
     Bitmap snapshotSeen;
     NumberArray recordStates;
 
+    // The copy into clusters clusterMerge times as large (run on the source): every new cluster
+    // is built from clusterMerge slots, a file's cluster at VCN v going to slot v mod
+    // clusterMerge, so that its new VCN is v / clusterMerge.
+    void PlanUnits();
+    void PlaceRuns(uint64_t& p, Bitmap& placed, uint64_t& vcn, bool& holeInUnit,
+                   const uint8_t* extent, uint32_t unit);
+    void AlignUnits(uint64_t& p, uint64_t first, bool holeInUnit, uint32_t unit);
+    [[nodiscard]] uint32_t MergeUnitOf(const uint8_t* attribute);
+    // A compression unit of `bytes` (8, 16, 32 or 64 KiB) decompressed in place.
+    static void DecompressUnit(uint8_t* buffer, uint32_t bytes);
+    [[nodiscard]] static bool IsSystemAttribute(uint32_t record, uint32_t type,
+                                                const char16_t* name, uint32_t nameLength);
+    [[nodiscard]] uint32_t RankToCluster(uint32_t rank);
+    // The destination cluster holding sector `offset` of the kept source cluster of the rank,
+    // and the sector inside it.
+    void SectorToNewCluster(uint32_t rank, uint32_t offset, uint32_t& cluster,
+                            uint32_t& remainder) const;
+    [[nodiscard]] int64_t InPlaceTarget(uint32_t newCluster, uint64_t low, uint64_t high,
+                                        int64_t residue) const;
+    void PlaceInPlace();
+    void OrderNewClusters(uint32_t low, uint32_t high);
+    void AssignNewClusters();
+    // Rewrites one non-resident extent for the larger clusters into `runs`; false when the
+    // extent is left without clusters of its own.
+    bool ConvertAttribute(FileRecord& record, uint8_t* attribute, RunlistWriter& runs);
+    void CopyMergedClusters();
+    // The destination cluster of a kept source cluster in the merged layout.
+    [[nodiscard]] uint32_t MergedDestination(uint32_t cluster) const;
+    struct MergePlan;
+    std::shared_ptr<MergePlan> mergePlan;
+
 private:
     struct Scan;
     void ScanRecords();

@@ -21,10 +21,11 @@ void SplitToken(uint16_t token, size_t produced, size_t& displacement, size_t& l
 
 }  // namespace
 
-void DecompressChunk(uint8_t* out, size_t capacity, const uint8_t* data,
+bool DecompressChunk(uint8_t* out, size_t capacity, const uint8_t* data,
                      const uint8_t* end) noexcept {
     capacity = std::min<size_t>(capacity, kChunkBytes);
     size_t p = 0;
+    bool sound = true;
     while (data < end && p < capacity) {
         const uint8_t flags = *data++;
         if (flags == 0) {
@@ -42,19 +43,24 @@ void DecompressChunk(uint8_t* out, size_t capacity, const uint8_t* data,
         }
         for (uint32_t bit = 0; bit < 8; ++bit) {
             if (p >= capacity) {
-                return;
+                return sound;
             }
             if ((flags & (1u << bit)) == 0) {
                 if (data >= end) {
                     std::memset(out + p, 0, capacity - p);
-                    return;
+                    return sound;
                 }
                 out[p++] = *data++;
                 continue;
             }
+            if (data == end) {
+                // The flag bits past the chunk's last byte mean nothing.
+                std::memset(out + p, 0, capacity - p);
+                return sound;
+            }
             if (end - data < 2 || p == 0) {
                 std::memset(out + p, 0, capacity - p);
-                return;
+                return false;
             }
             const uint16_t token = static_cast<uint16_t>(data[0] | (data[1] << 8));
             data += 2;
@@ -62,9 +68,12 @@ void DecompressChunk(uint8_t* out, size_t capacity, const uint8_t* data,
             SplitToken(token, p, displacement, length);
             if (displacement > p) {
                 std::memset(out + p, 0, capacity - p);
-                return;
+                return false;
             }
-            length = std::min(length, capacity - p);
+            if (length > capacity - p) {
+                sound = sound && capacity < kChunkBytes;
+                length = capacity - p;
+            }
             // Overlapping copies repeat what they have just produced: byte by byte, forward.
             for (size_t i = 0; i < length; ++i, ++p) {
                 out[p] = out[p - displacement];
@@ -72,11 +81,13 @@ void DecompressChunk(uint8_t* out, size_t capacity, const uint8_t* data,
         }
     }
     std::memset(out + p, 0, capacity - p);
+    return sound;
 }
 
-void DecompressUnit(uint8_t* out, size_t outSize, const uint8_t* data, size_t dataSize) noexcept {
+bool DecompressUnit(uint8_t* out, size_t outSize, const uint8_t* data, size_t dataSize) noexcept {
     size_t o = 0;
     size_t in = 0;
+    bool sound = true;
     while (o < outSize && in + 2 < dataSize) {
         const uint16_t header = static_cast<uint16_t>(data[in] | (data[in + 1] << 8));
         if (header == 0) {
@@ -85,8 +96,13 @@ void DecompressUnit(uint8_t* out, size_t outSize, const uint8_t* data, size_t da
         const size_t size = (header & 0x0FFFu) + 3u;
         const size_t capacity = std::min<size_t>(kChunkBytes, outSize - o);
         const uint8_t* first = data + in + 2;
+        if (in + size > dataSize) {
+            sound = false;
+        }
         if ((header & 0x8000u) != 0) {
-            DecompressChunk(out + o, capacity, first, data + std::min(in + size, dataSize));
+            sound = DecompressChunk(out + o, capacity, first,
+                                    data + std::min(in + size, dataSize)) &&
+                    sound;
         } else {
             if ((header & 0x0FFFu) != 0x0FFFu) {
                 break;
@@ -99,6 +115,7 @@ void DecompressUnit(uint8_t* out, size_t outSize, const uint8_t* data, size_t da
         in += size;
     }
     std::memset(out + o, 0, outSize - o);
+    return sound;
 }
 
 }  // namespace ntfs::lznt1

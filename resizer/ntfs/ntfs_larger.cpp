@@ -1,0 +1,1044 @@
+// The NTFS copy into larger clusters. Every new cluster is built from k = clusterMerge slots of
+// source clusters: a file's cluster at VCN v lies in slot v mod k, holes and padding fill the
+// slots in between, so that the file's new VCN is v / k and its bytes keep their offsets.
+// Compressed units that the new unit size cannot describe are decompressed in place, and at a
+// cluster of the unit's size the data is stored plain. On one disk the new clusters are
+// ordered by their source and written behind a reader that runs far enough ahead that no
+// source cluster is overwritten before it is read.
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "file/filesys/ntfs/ntfs_format.h"
+#include "file/filesys/ntfs/ntfs_lznt1.h"
+#include "resizer/error.h"
+#include "resizer/generic/batch_writer.h"
+#include "resizer/ntfs/ntfs_errors.h"
+#include "resizer/ntfs/ntfs_processor.h"
+#include "resizer/number_array.h"
+#include "resizer/same_device.h"
+
+namespace resizer {
+
+// Slot values as unitMap stores them: the source rank + 2, or one of these.
+namespace slot {
+inline constexpr uint32_t kPadding = 0;
+inline constexpr uint32_t kHole = 1;
+inline constexpr uint32_t kFirstRank = 2;
+}  // namespace slot
+
+struct NTFSProcessor::MergePlan {
+    NumberArray unitMap;
+    NumberArray unitState;
+    // Entries 1 to 4: entry 1 tells that compression was seen, then the marker 2 (units may
+    // span new clusters) below 128-sector clusters, then unit sizes in sectors.
+    uint32_t unitSizes[5] = {};
+    uint32_t lastSizeEntry = 0;
+    struct SizePatch {
+        uint32_t record;
+        uint16_t instance;
+        uint32_t clusters;
+        bool operator<(const SizePatch& o) const {
+            return record != o.record ? record < o.record : instance < o.instance;
+        }
+    };
+    std::vector<SizePatch> sizePatches;
+    uint32_t newClusters = 0;  // filled new clusters of unitMap
+    uint32_t keptClusters = 0;
+    // Per source rank: its destination cluster times k plus its slot.
+    std::vector<uint64_t> rankPlace;
+    // Per new cluster of unitMap: its destination cluster.
+    std::vector<uint32_t> blockMap;
+    uint32_t gapClusters = 0;
+    uint32_t lastRank = ~0u;
+    uint32_t lastCluster = 0;
+    bool sameDisk = false;
+
+    // The cluster continues a unit that begins in an earlier one (only where units may span
+    // new clusters: there entry 2 is the marker, not a size).
+    [[nodiscard]] bool Continues(uint32_t i) const {
+        return unitState.Count() != 0 && unitSizes[2] == 2 && unitState.Get(i) == 2;
+    }
+};
+
+namespace {
+
+using ntfs::Get;
+using ntfs::Put;
+namespace at = ntfs::attr;
+namespace le = ntfs::listentry;
+
+constexpr uint32_t kBatchBytes = 0x400000;
+constexpr uint64_t kMaxGapBytes = uint64_t{1} << 30;
+constexpr uint64_t kInternal = 0x82DB9339B7A70100ull;
+
+enum MergeFault : uint32_t {
+    kUnusedFileRecord,
+    kUnreferencedBlocks,
+    kNonResidentExpected1,
+    kNonResidentExpected2,
+    kInvalidVcnInTable,
+    kRunlistBitmapMismatch,
+    kBlockReferencedTwice,
+    kRunlistGotCorrupted,
+    kFailedToEncodeUnit,
+    kDecompressMap1,
+    kDecompressMap2,
+    kInvalidCompressionMethod,
+    kInvalidDecompressSize,
+    kIndexRootDisappeared,
+    kFailedToInitIndexTable,
+    kUnitMapOverflow,
+    kLessDataThanGap,
+    kMergeFaultCount
+};
+
+constinit ErrorRecord kMergeRecords[] = {
+    MakeRecord(kInternalErrorCode, kInternal | 0, "Internal error: unused file record"),
+    MakeRecord(kInternalErrorCode, kInternal | 1, "Internal error: found unrefernced blocks"),
+    MakeRecord(kInternalErrorCode, kInternal | 2,
+               "Internal error: non-resident attribute expected #1"),
+    MakeRecord(kInternalErrorCode, kInternal | 3,
+               "Internal error: non-resident attribute expected #2"),
+    MakeRecord(kInternalErrorCode, kInternal | 4, "Internal error: invalid vcn when filling table"),
+    MakeRecord(kInternalErrorCode, kInternal | 5, "Internal error: runlist and bitmap not match"),
+    MakeRecord(kInternalErrorCode, kInternal | 6, "Internal error: block referenced twice"),
+    MakeRecord(kInternalErrorCode, kInternal | 7, "Internal error: runlist got corrupted"),
+    MakeRecord(kInternalErrorCode, kInternal | 8,
+               "Internal error: failed to encode compression unit"),
+    MakeRecord(kInternalErrorCode, kInternal | 9, "Internal error: error in decompress map #1"),
+    MakeRecord(kInternalErrorCode, kInternal | 10, "Internal error: error in decompress map #2"),
+    MakeRecord(kInternalErrorCode, kInternal | 11, "Internal error: invalid compression method"),
+    MakeRecord(kInternalErrorCode, kInternal | 12, "Internal error: invalid size to decompress"),
+    MakeRecord(kInternalErrorCode, kInternal | 13, "Internal error: index root disappeared"),
+    MakeRecord(kInternalErrorCode, kInternal | 14, "Internal error: failed to init index table"),
+    MakeRecord(kInternalErrorCode, kInternal | 15, "Internal error: cluster plan overflowed"),
+    MakeRecord(kInternalErrorCode, kInternal | 16, "Internal error: less data then gap size"),
+};
+static_assert(sizeof kMergeRecords / sizeof kMergeRecords[0] == kMergeFaultCount);
+
+// Compressed data that breaks the LZNT1 format: the copy ends before the batch holding it is
+// written rather than store what it decoded to.
+constinit ErrorRecord kCompressedDataCorruptedRecord =
+    MakeRecord(kInvalidFormatCode, kInternal | 0x80, "Compressed data corrupted");
+
+[[noreturn]] void Fault(MergeFault fault) {
+    Raise(kMergeRecords[fault]);
+}
+
+uint32_t Log2(uint32_t n) {
+    uint32_t k = 0;
+    while ((1u << k) < n) {
+        ++k;
+    }
+    return k;
+}
+
+constexpr char16_t kBad[] = u"$Bad";
+constexpr char16_t kI30[] = u"$I30";
+// $Boot, whose clusters must stay the first ones.
+constexpr uint32_t kBootRecord = 7;
+
+}  // namespace
+
+bool NTFSProcessor::IsSystemAttribute(uint32_t record, uint32_t type, const char16_t* name,
+                                      uint32_t nameLength) {
+    if (record == ntfs::kMftRecord) {
+        return type == ntfs::kBitmap && nameLength == 0;
+    }
+    if (record == ntfs::kLogFileRecord || record == 6) {
+        return type == ntfs::kData && nameLength == 0;
+    }
+    if (record == 8) {
+        return type == ntfs::kData && NameEquals(name, nameLength, kBad, 4);
+    }
+    return false;
+}
+
+uint32_t NTFSProcessor::MergeUnitOf(const uint8_t* a) {
+    if (!attribute::NonResident(a)) {
+        Fault(kNonResidentExpected2);
+    }
+    const uint32_t u = GetCompressionUnit(a);
+    if (u == 0) {
+        Fault(kInvalidCompressionMethod);
+    }
+    if (u == 1) {
+        return 1;
+    }
+    MergePlan& plan = *mergePlan;
+    if (plan.unitSizes[1] == 0) {
+        const NTFSProcessor& d = *destination;
+        plan.unitSizes[1] = 1;
+        uint32_t e = 2;
+        if (d.blockSize != 128) {
+            plan.unitSizes[e++] = 2;
+        }
+        for (uint32_t s = std::max<uint32_t>(16, 2 * blockSize); s < d.blockSize && e <= 4;
+             s *= 2) {
+            plan.unitSizes[e++] = s;
+        }
+        plan.lastSizeEntry = e - 1;
+        plan.unitState.Resize(static_cast<uint32_t>(plan.unitMap.Count() / clusterMerge),
+                              std::max<uint32_t>(2, plan.lastSizeEntry));
+    }
+    return u;
+}
+
+void NTFSProcessor::PlaceRuns(uint64_t& p, Bitmap& placed, uint64_t& vcn, bool& holeInUnit,
+                              const uint8_t* extent, uint32_t u) {
+    MergePlan& plan = *mergePlan;
+    const uint32_t k = clusterMerge;
+    const uint32_t lk = Log2(k);
+    if (!attribute::NonResident(extent)) {
+        Fault(kNonResidentExpected1);
+    }
+    if ((attribute::LowestVcn(extent) >> 32) != 0 || attribute::LowestVcn(extent) != vcn) {
+        Fault(kInvalidVcnInTable);
+    }
+    auto put = [&](uint32_t value) {
+        if (p >= plan.unitMap.Count()) {
+            // More new clusters than the destination holds.
+            RaiseResizeImpossible();
+        }
+        plan.unitMap.Put(static_cast<uint32_t>(p++), value);
+    };
+    RunlistReader runs(blockCount, extent);
+    uint32_t lcn = 0;
+    uint32_t length = 0;
+    while (runs.Next(lcn, length)) {
+        if (lcn == kSparseLcn) {
+            uint64_t v = vcn;
+            uint64_t left = length;
+            if (u > k && v % u != 0) {
+                // The tail of a compressed unit that spans new clusters keeps its slots: the
+                // unit is stored decompressed over all of them.
+                const uint64_t n = std::min<uint64_t>(left, u - v % u);
+                for (uint64_t i = 0; i < n; ++i) {
+                    put(slot::kHole);
+                }
+                v += n;
+                left -= n;
+            }
+            if (left != 0 && (v >> lk) != ((v + left) >> lk)) {
+                while (p % k != 0) {
+                    put(slot::kHole);
+                }
+            } else if (left != 0 && u - 1 < k - 1 && v / u != (v + left) / u) {
+                while (p % u != 0) {
+                    put(slot::kHole);
+                }
+            }
+            holeInUnit = (vcn + length) % u != 0;
+            vcn += length;
+            continue;
+        }
+        if (holeInUnit) {
+            // A unit that ends in a hole cannot be continued by data.
+            throw FullCopyingRequired();
+        }
+        if (clusterBitmap.CountSet(lcn, lcn + length) != length) {
+            Fault(kRunlistBitmapMismatch);
+        }
+        while (p % k != vcn % k) {
+            put(slot::kHole);
+        }
+        const uint32_t rank = clusterRemap.Count(0, lcn);
+        if (placed.CountSet(rank, rank + length) != 0) {
+            Fault(kBlockReferencedTwice);
+        }
+        placed.SetRange(rank, rank + length, true);
+        if (u > k) {
+            for (uint64_t v = (vcn + u - 1) / u * u; v < vcn + length; v += u) {
+                plan.unitState.Put(static_cast<uint32_t>((p + v - vcn) / k), 1);
+            }
+        }
+        for (uint32_t i = 0; i < length; ++i) {
+            put(slot::kFirstRank + rank + i);
+        }
+        vcn += length;
+    }
+    if (attribute::HighestVcn(extent) + 1 != vcn) {
+        Fault(kRunlistGotCorrupted);
+    }
+}
+
+void NTFSProcessor::AlignUnits(uint64_t& p, uint64_t first, bool holeInUnit, uint32_t u) {
+    MergePlan& plan = *mergePlan;
+    const uint32_t k = clusterMerge;
+    if (holeInUnit) {
+        if (p % k != 0) {
+            throw FullCopyingRequired();
+        }
+    } else {
+        while (p % k != 0) {
+            if (p >= plan.unitMap.Count()) {
+                RaiseResizeImpossible();
+            }
+            plan.unitMap.Put(static_cast<uint32_t>(p++), slot::kPadding);
+        }
+    }
+    if (u == 1) {
+        return;
+    }
+    const uint64_t firstCluster = first / k;
+    const uint64_t endCluster = p / k;
+    auto data = [&](uint64_t s) { return plan.unitMap.Get(static_cast<uint32_t>(s)) >= 2; };
+    auto hole = [&](uint64_t s) {
+        return plan.unitMap.Get(static_cast<uint32_t>(s)) == slot::kHole;
+    };
+    if (u <= k) {
+        uint32_t state = 1;
+        if (u != k) {
+            state = 0;
+            for (uint32_t e = 2; e <= plan.lastSizeEntry; ++e) {
+                if (plan.unitSizes[e] == u * blockSize && !(e == 2 && plan.unitSizes[2] == 2)) {
+                    state = e;
+                }
+            }
+            if (state == 0) {
+                Fault(kFailedToEncodeUnit);
+            }
+        }
+        for (uint64_t c = firstCluster; c < endCluster; ++c) {
+            for (uint64_t s = c * k; s < (c + 1) * k; s += u) {
+                if (data(s) && hole(s + u - 1)) {
+                    plan.unitState.Put(static_cast<uint32_t>(c), state);
+                    break;
+                }
+            }
+        }
+        return;
+    }
+    const uint64_t g = u / k;
+    for (uint64_t f = firstCluster; f < endCluster;) {
+        if (plan.unitState.Get(static_cast<uint32_t>(f)) != 1) {
+            Fault(kDecompressMap1);
+        }
+        uint64_t next = f + 1;
+        while (next < endCluster && plan.unitState.Get(static_cast<uint32_t>(next)) == 0) {
+            ++next;
+        }
+        if (next - f > g) {
+            Fault(kDecompressMap2);
+        }
+        if (next - f < g) {
+            // Every unit of data spans its g clusters here; a shorter one could not be
+            // stored plain.
+            throw FullCopyingRequired();
+        }
+        if (!hole((f + g) * k - 1)) {
+            plan.unitState.Put(static_cast<uint32_t>(f), 0);
+        } else {
+            for (uint64_t c = f + 1; c < next; ++c) {
+                plan.unitState.Put(static_cast<uint32_t>(c), 2);
+            }
+        }
+        f = next;
+    }
+}
+
+void NTFSProcessor::PlanUnits() {
+    NTFSProcessor& d = *destination;
+    const uint32_t k = clusterMerge;
+    mergePlan = std::make_shared<MergePlan>();
+    MergePlan& plan = *mergePlan;
+    plan.sameDisk = SameDevice(disk, d.disk);
+    const uint32_t kept = clusterRemap.Count(0, static_cast<uint32_t>(blockCount));
+    plan.keptClusters = kept;
+    // Slot counts and slot values are 32-bit in their containers: a volume past them is
+    // refused before anything is written, never wrapped.
+    uint64_t slots = uint64_t{k} * d.reqClusters[0];
+    if (slots > 0xFFFFFFFFu || uint64_t{kept} + 1 > 0xFFFFFFFFu - 1) {
+        RaiseResizeImpossible();
+    }
+    // Compressed units stored decompressed take more clusters than the source's: up to the
+    // destination's free clusters.
+    if (HoldsCompressedData()) {
+        slots = std::min<uint64_t>(uint64_t{k} * (d.reqClusters[0] + d.freeBlocks),
+                                   0xFFFFFFFFu / k * k);
+    }
+    plan.unitMap.Resize(static_cast<uint32_t>(slots), kept + 1);
+    Bitmap placed;
+    placed.Resize(kept);
+
+    // The boot code of the volume finds NTLDR through the root index: with index records
+    // smaller than the new clusters it would need a loader of its own, which this copy does
+    // not have. Such a volume is refused here, before anything is written.
+    {
+        FileRecord root(*this);
+        root.Read(static_cast<uint32_t>(ntfs::kRootRecord));
+        const uint8_t* a = root.FindAttr(ntfs::kIndexRoot, 0, kI30, 4);
+        if (a == nullptr) {
+            Fault(kIndexRootDisappeared);
+        }
+        const uint32_t indexBytes =
+            Get<uint32_t>(attribute::Value(const_cast<uint8_t*>(a)), ntfs::indexroot::kBlockSize);
+        const uint32_t indexSectorCount = indexBytes / 512;
+        if (indexSectorCount >= blockSize && indexSectorCount < d.blockSize &&
+            uint64_t{bootClusters} * blockSize >= 2) {
+            SectorBuffer sector(512, sectorSize);
+            Read(1, 1, sector.Data());
+            static constexpr uint8_t kNtldr[12] = {5, 0, 'N', 0, 'T', 0, 'L', 0, 'D', 0, 'R', 0};
+            if (std::memcmp(sector.Data(), kNtldr, sizeof kNtldr) == 0) {
+                RaiseResizeImpossible();
+            }
+        }
+    }
+
+    uint64_t p = 0;
+    FileRecord record(*this);
+    AttributeList list(*this);
+    // Places every extent of one attribute, then pads it to a new-cluster boundary.
+    auto placeAttribute = [&](uint32_t number, uint32_t unit, uint16_t instance,
+                              uint64_t compressedSize, uint16_t attrFlags, auto&& forEachExtent) {
+        const uint64_t first = p;
+        uint64_t vcn = 0;
+        bool holeInUnit = false;
+        forEachExtent(
+            [&](const uint8_t* extent) { PlaceRuns(p, placed, vcn, holeInUnit, extent, unit); });
+        if ((attrFlags & (at::kCompressionMask | at::kSparse)) != 0) {
+            const uint64_t got = (p + k - 1) / k - first / k;
+            const uint64_t clusterBytes = uint64_t{blockSize} * 512;
+            const uint64_t expected = (compressedSize / clusterBytes + k - 1) / k;
+            if (got != expected) {
+                plan.sizePatches.push_back({number, instance, static_cast<uint32_t>(got)});
+            }
+        }
+        AlignUnits(p, first, holeInUnit, unit);
+    };
+    auto nameOf = [](const uint8_t* a) {
+        return std::vector<char16_t>(attribute::Name(a),
+                                     attribute::Name(a) + attribute::NameLength(a));
+    };
+    auto compressedSizeOf = [](const uint8_t* a) {
+        return (attribute::Flags(a) & (at::kCompressionMask | at::kSparse)) != 0
+                   ? Get<uint64_t>(a, at::kCompressedSize)
+                   : 0;
+    };
+    // $Boot first: its clusters become the first new clusters, where the boot sector must be.
+    std::vector<uint32_t> order;
+    if (dirtyRecords.Test(static_cast<uint32_t>(kBootRecord))) {
+        order.push_back(static_cast<uint32_t>(kBootRecord));
+    }
+    for (uint32_t i = dirtyRecords.FindSet(0); i != Bitmap::kNone;
+         i = dirtyRecords.FindSet(i + 1)) {
+        if (i != kBootRecord) {
+            order.push_back(i);
+        }
+    }
+    for (const uint32_t n : order) {
+        record.Read(n);
+        if (!record.InUse()) {
+            Fault(kUnusedFileRecord);
+        }
+        if (!NeedsRewrite(record)) {
+            dirtyRecords.Set(n, false);
+            continue;
+        }
+        if (record.BaseRecord().low != n) {
+            continue;
+        }
+        if (list.Open(record)) {
+            uint8_t* own = record.FindAttr(ntfs::kAttributeList, 0, nullptr, 0);
+            if (own != nullptr && attribute::NonResident(own)) {
+                uint64_t vcn = 0;
+                bool holeInUnit = false;
+                const uint64_t first = p;
+                PlaceRuns(p, placed, vcn, holeInUnit, own, 1);
+                AlignUnits(p, first, holeInUnit, 1);
+            }
+            // The entries are copied: locating an attribute may reload the list's record.
+            const std::vector<uint8_t> entries(list.Entries(), list.Entries() + list.Length());
+            for (uint32_t pos = 0; pos < entries.size();
+                 pos += Get<uint16_t>(entries.data(), pos + le::kLength)) {
+                const uint8_t* entry = entries.data() + pos;
+                const uint32_t type = Get<uint32_t>(entry, le::kType);
+                const auto* name =
+                    reinterpret_cast<const char16_t*>(entry + entry[le::kNameOffset]);
+                const uint32_t nameLength = entry[le::kNameLength];
+                if (Get<uint64_t>(entry, le::kLowestVcn) != 0 ||
+                    IsSystemAttribute(n, type, name, nameLength) ||
+                    (type == ntfs::kAttributeList && nameLength == 0)) {
+                    continue;
+                }
+                const uint8_t* a = list.Locate(entry);
+                if (a == nullptr) {
+                    RaiseAttributeListCorrupted();
+                }
+                if (!attribute::NonResident(a)) {
+                    continue;
+                }
+                const uint32_t unit = MergeUnitOf(a);
+                const std::vector<char16_t> nm(name, name + nameLength);
+                const uint16_t instance = Get<uint16_t>(a, at::kInstance);
+                const uint64_t compressed = compressedSizeOf(a);
+                const uint16_t attrFlags = attribute::Flags(a);
+                placeAttribute(n, unit, instance, compressed, attrFlags, [&](auto fn) {
+                    ForEachExtent(list, type, nm.data(), nameLength, [&](uint8_t* extent) {
+                        if (extent == nullptr) {
+                            RaiseAttributeListCorrupted();
+                        }
+                        fn(extent);
+                        return true;
+                    });
+                });
+            }
+            continue;
+        }
+        for (uint8_t* a = record.Atributes(); attribute::Type(a) != ntfs::record::kEndMarker;
+             a = FileRecord::NextAttr(a)) {
+            const uint32_t type = attribute::Type(a);
+            if (!attribute::NonResident(a) || attribute::LowestVcn(a) != 0 ||
+                IsSystemAttribute(n, type, attribute::Name(a), attribute::NameLength(a))) {
+                continue;
+            }
+            const uint32_t unit = MergeUnitOf(a);
+            const std::vector<char16_t> nm = nameOf(a);
+            const auto nameLength = static_cast<uint32_t>(nm.size());
+            placeAttribute(n, unit, Get<uint16_t>(a, at::kInstance), compressedSizeOf(a),
+                           attribute::Flags(a), [&](auto fn) {
+                               // The extents by type, name and next VCN.
+                               uint64_t next = 0;
+                               for (;;) {
+                                   const uint8_t* extent =
+                                       next > 0xFFFFFFFFu
+                                           ? nullptr
+                                           : record.FindAttr(type, static_cast<uint32_t>(next),
+                                                             nm.data(), nameLength);
+                                   if (extent == nullptr) {
+                                       break;
+                                   }
+                                   fn(extent);
+                                   next = attribute::HighestVcn(extent) + 1;
+                               }
+                           });
+        }
+    }
+    if (placed.CountSet(0, Bitmap::kNone) != kept) {
+        Fault(kUnreferencedBlocks);
+    }
+    const uint64_t count = p / k;
+    plan.newClusters = static_cast<uint32_t>(count);
+    const uint32_t old = d.reqClusters[0];
+    if (count > uint64_t{old} + d.freeBlocks) {
+        RaiseResizeImpossible();
+    }
+    d.reqClusters[0] = plan.newClusters;
+    zoneStart = plan.newClusters;
+    d.freeBlocks += uint64_t{old} - count;
+    std::sort(plan.sizePatches.begin(), plan.sizePatches.end());
+}
+
+void NTFSProcessor::DecompressUnit(uint8_t* buffer, uint32_t bytes) {
+    if (bytes != 8192 && bytes != 16384 && bytes != 32768 && bytes != 65536) {
+        Fault(kInvalidDecompressSize);
+    }
+    std::vector<uint8_t> out(bytes);
+    if (!ntfs::lznt1::DecompressUnit(out.data(), bytes, buffer, bytes)) {
+        Raise(kCompressedDataCorruptedRecord);
+    }
+    std::memcpy(buffer, out.data(), bytes);
+}
+
+uint32_t NTFSProcessor::RankToCluster(uint32_t rank) {
+    MergePlan& plan = *mergePlan;
+    uint32_t cluster = 0;
+    if (plan.lastRank != ~0u && rank > plan.lastRank) {
+        cluster = clusterRemap.FindNth(plan.lastCluster + 1, rank - plan.lastRank - 1,
+                                       static_cast<uint32_t>(blockCount));
+    } else if (rank == plan.lastRank) {
+        return plan.lastCluster;
+    } else {
+        cluster = clusterRemap.FindNth(0, rank, static_cast<uint32_t>(blockCount));
+    }
+    if (cluster == Bitmap::kNone) {
+        RaiseNtfsFault(NtfsFault::kInvalidBlockInRemap);
+    }
+    plan.lastRank = rank;
+    plan.lastCluster = cluster;
+    return cluster;
+}
+
+uint32_t NTFSProcessor::MergedDestination(uint32_t cluster) const {
+    if (!clusterBitmap.Test(cluster)) {
+        RaiseNtfsFault(cluster < blockCount ? NtfsFault::kFreeBlockInRemap
+                                            : NtfsFault::kInvalidBlockInRemap);
+    }
+    const uint32_t rank = clusterRemap.Count(0, cluster);
+    return static_cast<uint32_t>(mergePlan->rankPlace.at(rank) / clusterMerge);
+}
+
+void NTFSProcessor::SectorToNewCluster(uint32_t rank, uint32_t offset, uint32_t& cluster,
+                                       uint32_t& remainder) const {
+    const MergePlan& plan = *mergePlan;
+    const uint32_t k = clusterMerge;
+    const uint64_t place = plan.rankPlace.at(rank);
+    const uint64_t sector = place % k * blockSize + offset;
+    const uint32_t ds = destination->blockSize;
+    cluster = static_cast<uint32_t>(place / k + sector / ds);
+    remainder = static_cast<uint32_t>(sector % ds);
+}
+
+int64_t NTFSProcessor::InPlaceTarget(uint32_t newCluster, uint64_t low, uint64_t high,
+                                     int64_t residue) const {
+    // The source cluster where the new cluster's first slot would lie for its data to be in
+    // place already: every data slot s must hold the cluster target + s.
+    const MergePlan& plan = *mergePlan;
+    const uint32_t k = clusterMerge;
+    int64_t target = -1;
+    for (uint32_t s = 0; s < k; ++s) {
+        const uint32_t v = plan.unitMap.Get(newCluster * k + s);
+        if (v < slot::kFirstRank) {
+            continue;
+        }
+        const uint32_t c = const_cast<NTFSProcessor*>(this)->RankToCluster(v - slot::kFirstRank);
+        const int64_t t = int64_t{c} - s;
+        if (t < 0 || (target >= 0 && t != target)) {
+            return -1;
+        }
+        target = t;
+    }
+    if (target < 0 || static_cast<uint64_t>(target) < low ||
+        static_cast<uint64_t>(target) + k > high) {
+        return -1;
+    }
+    if (residue >= 0 && target % k != residue) {
+        return -1;
+    }
+    return target;
+}
+
+void NTFSProcessor::PlaceInPlace() {
+    // Every new cluster is copied: the same-disk copy orders them and writes behind its reader
+    // (AssignNewClusters), keeping none in place.
+}
+
+void NTFSProcessor::OrderNewClusters(uint32_t low, uint32_t high) {
+    MergePlan& plan = *mergePlan;
+    const uint32_t k = clusterMerge;
+    const uint32_t n = plan.newClusters;
+    // Groups: a cluster that starts a multi-cluster unit moves with its continuations.
+    std::vector<uint32_t> groupStart;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!plan.Continues(i)) {
+            groupStart.push_back(i);
+        }
+    }
+    groupStart.push_back(n);
+    const auto groups = static_cast<uint32_t>(groupStart.size() - 1);
+    std::vector<uint64_t> key(groups);
+    for (uint32_t g = 0; g < groups; ++g) {
+        uint64_t lowest = ~uint64_t{0};
+        for (uint64_t s = uint64_t{groupStart[g]} * k; s < uint64_t{groupStart[g + 1]} * k; ++s) {
+            const uint32_t v = plan.unitMap.Get(static_cast<uint32_t>(s));
+            if (v >= slot::kFirstRank && v - slot::kFirstRank >= low &&
+                v - slot::kFirstRank < high) {
+                lowest = std::min<uint64_t>(lowest, v - slot::kFirstRank);
+            }
+        }
+        // Groups without a movable cluster follow in their own order.
+        key[g] = lowest != ~uint64_t{0} ? lowest : (uint64_t{1} << 40) + g;
+    }
+    std::vector<uint32_t> byKey(groups);
+    std::iota(byKey.begin(), byKey.end(), 0u);
+    std::stable_sort(byKey.begin(), byKey.end(),
+                     [&](uint32_t a, uint32_t b) { return key[a] < key[b]; });
+    std::vector<uint32_t> permutation;
+    permutation.reserve(n);
+    for (const uint32_t g : byKey) {
+        for (uint32_t i = groupStart[g]; i < groupStart[g + 1]; ++i) {
+            permutation.push_back(i);
+        }
+    }
+    if (permutation.size() != n) {
+        Fault(kFailedToInitIndexTable);
+    }
+    std::vector<uint32_t> slots(uint64_t{n} * k);
+    std::vector<uint32_t> states(plan.unitState.Count() != 0 ? n : 0);
+    for (uint32_t i = 0; i < n; ++i) {
+        for (uint32_t s = 0; s < k; ++s) {
+            slots[uint64_t{i} * k + s] = plan.unitMap.Get(permutation[i] * k + s);
+        }
+        if (!states.empty()) {
+            states[i] = plan.unitState.Get(permutation[i]);
+        }
+    }
+    for (uint64_t s = 0; s < slots.size(); ++s) {
+        plan.unitMap.Put(static_cast<uint32_t>(s), slots[s]);
+    }
+    for (uint32_t i = 0; i < states.size(); ++i) {
+        plan.unitState.Put(i, states[i]);
+    }
+}
+
+void NTFSProcessor::AssignNewClusters() {
+    NTFSProcessor& d = *destination;
+    MergePlan& plan = *mergePlan;
+    const uint32_t k = clusterMerge;
+    const uint32_t n = plan.newClusters;
+    const bool overlap = plan.sameDisk && d.Overlaps(*this);
+    if (overlap) {
+        // $Boot's clusters stay the first new clusters: every kept cluster counts.
+        OrderNewClusters(0, plan.keptClusters);
+    }
+    plan.blockMap.resize(n);
+    plan.rankPlace.assign(plan.keptClusters, 0);
+    for (uint32_t i = 0; i < n; ++i) {
+        plan.blockMap[i] = i;
+        for (uint32_t s = 0; s < k; ++s) {
+            const uint32_t v = plan.unitMap.Get(i * k + s);
+            if (v >= slot::kFirstRank) {
+                plan.rankPlace[v - slot::kFirstRank] = uint64_t{i} * k + s;
+            }
+        }
+    }
+    allocFrom = n;
+    plan.gapClusters = 0;
+    if (!overlap) {
+        return;
+    }
+    // Which new cluster reads last from each destination position: the writer of new cluster
+    // i may overwrite a position only when every new cluster reading from it has been read,
+    // so the reader runs gapClusters ahead.
+    const uint64_t ds = d.blockSize;
+    std::vector<uint32_t> lastReader(n, 0);
+    std::vector<bool> read(n, false);
+    plan.lastRank = ~0u;
+    for (uint32_t i = 0; i < n; ++i) {
+        for (uint32_t s = 0; s < k; ++s) {
+            const uint32_t v = plan.unitMap.Get(i * k + s);
+            if (v < slot::kFirstRank) {
+                continue;
+            }
+            const uint64_t first =
+                start + uint64_t{RankToCluster(v - slot::kFirstRank)} * blockSize;
+            const uint64_t last = first + blockSize - 1;
+            if (last < d.start || first >= d.start + uint64_t{n} * ds) {
+                continue;
+            }
+            const uint64_t from = first < d.start ? 0 : (first - d.start) / ds;
+            const uint64_t to = std::min<uint64_t>((last - d.start) / ds, n - 1);
+            for (uint64_t q = from; q <= to; ++q) {
+                lastReader[q] = std::max(lastReader[q], i);
+                read[q] = true;
+            }
+        }
+    }
+    for (uint32_t q = 0; q < n; ++q) {
+        if (read[q] && lastReader[q] > q) {
+            plan.gapClusters = std::max(plan.gapClusters, lastReader[q] - q);
+        }
+    }
+    // The reader holds the gap in memory: a move that would need more than this is refused
+    // here, before anything is written, rather than run out of memory on the way.
+    if (uint64_t{plan.gapClusters} * ds * 512 > kMaxGapBytes) {
+        RaiseResizeImpossible();
+    }
+}
+
+bool NTFSProcessor::ConvertAttribute(FileRecord& record, uint8_t* a, RunlistWriter& writer) {
+    const NTFSProcessor& d = *destination;
+    const MergePlan& plan = *mergePlan;
+    const uint64_t k = clusterMerge;
+    const uint32_t type = attribute::Type(a);
+    const bool unnamed = attribute::NameLength(a) == 0;
+    if (type == ntfs::kAttributeList && unnamed && record.BaseRecord().low == record.Number()) {
+        indexRecords.Set(record.Number(), true);
+    }
+    const uint64_t lowest = attribute::LowestVcn(a);
+    const uint64_t highest = attribute::HighestVcn(a);
+    const bool open = highest == ~uint64_t{0};
+    const uint64_t newLowest = (lowest + k - 1) / k;
+    const uint64_t newHighest = open ? highest : highest / k;
+    if (!open && (newHighest < newLowest || highest < lowest)) {
+        return false;
+    }
+    const uint16_t oldFlags = attribute::Flags(a);
+    const uint64_t destBytes = uint64_t{d.blockSize} * 512;
+    // The runs in new clusters: a new cluster is mapped to where it goes when any of its
+    // slots holds data, else it is sparse.
+    uint64_t emitted = newLowest;
+    uint64_t mapped = 0;
+    // Units of more than one new cluster are stored decompressed over all their clusters:
+    // the tail of such a unit maps past the cluster that begins it.
+    const uint32_t unitByte = a[at::kCompressionUnit];
+    const uint64_t unit = unitByte != 0 && unitByte < 32 ? uint64_t{1} << unitByte : 1;
+    const bool spans = unit > k && (oldFlags & at::kCompressionMask) != 0;
+    uint64_t unitFirst = ~uint64_t{0};
+    uint32_t unitDestination = 0;
+    uint64_t nonSparse = 0;
+    bool anySparse = false;
+    uint64_t vcn = lowest;
+    RunlistReader runs(blockCount, a);
+    uint32_t lcn = 0;
+    uint32_t length = 0;
+    while (runs.Next(lcn, length)) {
+        const uint64_t end = vcn + length;
+        if (lcn != kSparseLcn) {
+            nonSparse += length;
+            for (uint64_t c = std::max(emitted, vcn / k); c * k < end; ++c) {
+                const uint64_t from = std::max(c * k, vcn);
+                const uint32_t to = RemapBlock(static_cast<uint32_t>(lcn + (from - vcn)));
+                writer.Add(to, 1);
+                if (spans && (c * k) % unit == 0) {
+                    unitFirst = c;
+                    unitDestination = to;
+                }
+                ++mapped;
+                emitted = c + 1;
+            }
+        } else {
+            if (spans && vcn % unit != 0 && unitFirst != ~uint64_t{0} &&
+                unitFirst * k / unit == vcn / unit) {
+                const uint64_t unitEnd = (vcn / unit + 1) * unit;
+                for (; emitted * k < std::min(end, unitEnd); ++emitted) {
+                    writer.Add(static_cast<uint32_t>(unitDestination + (emitted - unitFirst)), 1);
+                    ++mapped;
+                }
+            }
+            while ((emitted + 1) * k <= end) {
+                writer.Add(kSparseLcn, 1);
+                anySparse = true;
+                ++emitted;
+            }
+        }
+        vcn = end;
+    }
+    if (!open) {
+        if (emitted <= newHighest && (highest + 1) % k != 0) {
+            // The last new cluster ends in a hole of this extent. Unless the attribute ends
+            // here, data of the next extent may lie in it, which this extent could not map:
+            // such a file is not copied into larger clusters.
+            const bool final = lowest == 0 && (highest + 1) * uint64_t{blockSize} * 512 >=
+                                                  Get<uint64_t>(a, at::kAllocatedSize);
+            if (!final) {
+                RaiseResizeImpossible();
+            }
+        }
+        while (emitted <= newHighest) {
+            writer.Add(kSparseLcn, 1);
+            anySparse = true;
+            ++emitted;
+        }
+    }
+    Put<uint64_t>(a, at::kLowestVcn, newLowest);
+    if (!open) {
+        Put<uint64_t>(a, at::kHighestVcn, newHighest);
+    }
+    const uint64_t allocated = Get<uint64_t>(a, at::kAllocatedSize);
+    Put<uint64_t>(a, at::kAllocatedSize, (allocated + destBytes - 1) / destBytes * destBytes);
+    bool plain = false;
+    if (unitByte != 0) {
+        // Readers take units of 16 clusters only, which the old units cannot become: data
+        // whose units spanned new clusters was decompressed over them, smaller units were
+        // decompressed inside theirs.
+        {
+            a[at::kCompressionUnit] = 0;
+            plain = true;
+            uint16_t f = static_cast<uint16_t>(oldFlags & ~at::kCompressionMask);
+            if (anySparse) {
+                f |= at::kSparse;
+            }
+            Put<uint16_t>(a, at::kFlags, f);
+        }
+    }
+    if (lowest == 0 && (oldFlags & (at::kCompressionMask | at::kSparse)) != 0) {
+        const uint64_t sourceBytes = uint64_t{blockSize} * 512;
+        uint64_t clusters = 0;
+        const MergePlan::SizePatch key{record.BaseRecord().low, Get<uint16_t>(a, at::kInstance), 0};
+        const auto found = std::lower_bound(plan.sizePatches.begin(), plan.sizePatches.end(), key);
+        if (found != plan.sizePatches.end() && found->record == key.record &&
+            found->instance == key.instance) {
+            clusters = found->clusters;
+        } else {
+            const uint64_t old = Get<uint64_t>(a, at::kCompressedSize) / sourceBytes;
+            const uint64_t rest = old > nonSparse ? old - nonSparse : 0;
+            clusters = mapped + (rest + k - 1) / k;
+        }
+        Put<uint64_t>(a, at::kCompressedSize, clusters * destBytes);
+    }
+    if (plain && type == ntfs::kData && unnamed && record.BaseRecord().low == record.Number()) {
+        // The file is stored plain now: its standard information says so too.
+        uint8_t* info = record.FindAttr(ntfs::kStandardInformation, 0, nullptr, 0);
+        if (info != nullptr && !attribute::NonResident(info) &&
+            attribute::ValueLength(info) >= 36) {
+            uint8_t* value = attribute::Value(info);
+            uint32_t fileFlags = Get<uint32_t>(value, 32) & ~0x800u;
+            if (anySparse) {
+                fileFlags |= 0x200u;
+            }
+            Put<uint32_t>(value, 32, fileFlags);
+        }
+    }
+    return true;
+}
+
+void NTFSProcessor::CopyMergedClusters() {
+    NTFSProcessor& d = *destination;
+    MergePlan& plan = *mergePlan;
+    const uint32_t k = clusterMerge;
+    {
+        FileRecord root(*this);
+        root.Read(static_cast<uint32_t>(ntfs::kRootRecord));
+        uint8_t* a = root.FindAttr(ntfs::kIndexRoot, 0, kI30, 4);
+        if (a == nullptr) {
+            Fault(kIndexRootDisappeared);
+        }
+        CheckIndexRootOf(a, nullptr);
+    }
+    const uint32_t n = plan.newClusters;
+    const uint64_t newBytes = uint64_t{d.blockSize} * 512;
+    const uint64_t slotBytes = uint64_t{blockSize} * 512;
+    const uint64_t recordBytes = uint64_t{recordSectors} * 512;
+    d.countedSectors += uint64_t{n} * d.blockSize;
+    d.ReportProgress();
+    const bool states = plan.unitState.Count() != 0;
+    // The longest group of clusters that is decompressed as one unit.
+    uint32_t longest = 1;
+    for (uint32_t i = 0, run = 0; states && i < n; ++i) {
+        run = plan.Continues(i) ? run + 1 : 1;
+        longest = std::max(longest, run);
+    }
+    const uint32_t slices = SliceCount(d, disk);
+    const uint64_t batch =
+        std::max<uint64_t>({kBatchBytes / (newBytes + 4ull * k),
+                            uint64_t{plan.gapClusters} + 64 + longest, 2ull * longest});
+    const uint64_t entries = batch * slices;
+    SectorBuffer buffer(entries * newBytes, d.sectorSize);
+    std::vector<uint32_t> list(entries);
+    BlockWriter writer(list.data(), entries, buffer.Data(), d, disk);
+    FileRecord record(*this);
+    uint64_t rewritten = 0;
+    auto updateRecords = [&](uint32_t cluster, uint8_t* at) {
+        const uint32_t vcn = mftRunlist.ReverseLookup(cluster);
+        if (vcn == kSparseLcn) {
+            return;
+        }
+        const uint64_t offset = uint64_t{vcn} * slotBytes;
+        // The records that start in this slot; a record longer than a slot continues in the
+        // next slots of the same new cluster, which hold the MFT's next clusters.
+        for (uint64_t r = (offset + recordBytes - 1) / recordBytes * recordBytes;
+             r < offset + slotBytes; r += recordBytes) {
+            const uint64_t number = r / recordBytes;
+            if (number >= recordCount || !dirtyRecords.Test(static_cast<uint32_t>(number))) {
+                continue;
+            }
+            uint8_t* image = at + (r - offset);
+            record.Read(static_cast<uint32_t>(number), image);
+            UpdateRecord(record, nullptr);
+            record.Save(image);
+            dirtyRecords.Set(static_cast<uint32_t>(number), false);
+            ++rewritten;
+        }
+    };
+    uint32_t next = 0;
+    uint32_t held = 0;
+    plan.lastRank = ~0u;
+    while (next < n || held != 0) {
+        BlockSlice& current = writer.Current();
+        const auto capacity = static_cast<uint32_t>(current.capacity);
+        uint32_t filled = held;
+        while (next < n && filled < capacity) {
+            uint32_t group = 1;
+            while (next + group < n && plan.Continues(next + group)) {
+                ++group;
+            }
+            if (filled + group > capacity) {
+                break;
+            }
+            for (uint32_t g = 0; g < group; ++g, ++next, ++filled) {
+                uint8_t* out = current.buffer + uint64_t{filled} * newBytes;
+                for (uint32_t s = 0; s < k;) {
+                    const uint32_t v = plan.unitMap.Get(next * k + s);
+                    if (v < slot::kFirstRank) {
+                        std::memset(out + s * slotBytes, 0, slotBytes);
+                        ++s;
+                        continue;
+                    }
+                    const uint32_t c = RankToCluster(v - slot::kFirstRank);
+                    uint32_t run = 1;
+                    while (s + run < k && plan.unitMap.Get(next * k + s + run) == v + run &&
+                           RankToCluster(v + run - slot::kFirstRank) == c + run) {
+                        ++run;
+                    }
+                    Read(ClusterSector(c), uint64_t{run} * blockSize, out + s * slotBytes);
+                    s += run;
+                }
+                // A record may continue in the next slots: the cluster is read whole first.
+                for (uint32_t s = 0; s < k; ++s) {
+                    const uint32_t v = plan.unitMap.Get(next * k + s);
+                    if (v >= slot::kFirstRank) {
+                        updateRecords(RankToCluster(v - slot::kFirstRank), out + s * slotBytes);
+                    }
+                }
+                current.list[filled] = plan.blockMap[next];
+            }
+            // Units that the new cluster size cannot describe compressed are stored plain.
+            if (states) {
+                const uint32_t firstOfGroup = next - group;
+                const uint32_t state = plan.unitState.Get(firstOfGroup);
+                uint8_t* at = current.buffer + uint64_t{filled - group} * newBytes;
+                auto slotHole = [&](uint64_t s) {
+                    return plan.unitMap.Get(static_cast<uint32_t>(uint64_t{firstOfGroup} * k +
+                                                                  s)) == slot::kHole;
+                };
+                auto slotData = [&](uint64_t s) {
+                    return plan.unitMap.Get(static_cast<uint32_t>(uint64_t{firstOfGroup} * k +
+                                                                  s)) >= slot::kFirstRank;
+                };
+                if (state == 1) {
+                    DecompressUnit(at, static_cast<uint32_t>(group * newBytes));
+                } else if (state >= 2 && !(state == 2 && plan.unitSizes[2] == 2)) {
+                    const uint32_t unitSlots = plan.unitSizes[state] / blockSize;
+                    for (uint32_t s = 0; s < k; s += unitSlots) {
+                        if (slotData(s) && slotHole(s + unitSlots - 1)) {
+                            DecompressUnit(at + s * slotBytes,
+                                           static_cast<uint32_t>(unitSlots * slotBytes));
+                        }
+                    }
+                }
+            }
+        }
+        const bool last = next >= n;
+        uint32_t write = filled;
+        if (!last) {
+            if (filled < plan.gapClusters) {
+                Fault(kLessDataThanGap);
+            }
+            write = filled - plan.gapClusters;
+            // Continuations of a unit go with the cluster that starts it.
+            while (write > 0 && write < filled && plan.Continues(next - (filled - write))) {
+                --write;
+            }
+        }
+        if (write == 0 && !last) {
+            Fault(kLessDataThanGap);
+        }
+        // The held-back clusters move to the start of the buffer, ahead of the next batch;
+        // only on one disk, where the writer uses one slice written at once.
+        std::vector<uint8_t> keep;
+        std::vector<uint32_t> keepList;
+        const uint32_t hold = filled - write;
+        if (hold != 0) {
+            keep.assign(current.buffer + uint64_t{write} * newBytes,
+                        current.buffer + uint64_t{filled} * newBytes);
+            keepList.assign(current.list + write, current.list + filled);
+        }
+        writer.Submit(write);
+        held = hold;
+        if (hold != 0) {
+            BlockSlice& again = writer.Current();
+            std::memcpy(again.buffer, keep.data(), keep.size());
+            std::copy(keepList.begin(), keepList.end(), again.list);
+        }
+        if (last && hold == 0) {
+            break;
+        }
+    }
+    writer.Wait();
+    d.writtenSectors += rewritten * recordSectors;
+}
+
+}  // namespace resizer

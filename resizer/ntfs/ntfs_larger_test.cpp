@@ -1,0 +1,456 @@
+// The NTFS copy into larger clusters: the fixture's volumes (with a compressed directory, a
+// sparse file and a file whose data starts after a hole at an odd cluster) copied at 2 to 16
+// times their cluster size into another image and over themselves on one image. Each copy is
+// judged by ntfsfix -n, by ntfs-3g mounting it read-write, by the files' contents and holes as
+// the mount shows them and by our analysis of the copy. Volumes the copy cannot carry are
+// refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fdisk/ver2/dm/testing/failing_disk.h"
+#include "file/filesys/ntfs/ntfs_lznt1.h"
+#include "resizer/entries.h"
+#include "resizer/error.h"
+#include "resizer/ntfs/ntfs_processor.h"
+#include "resizer/ntfs/testing/ntfs_images.h"
+#include "resizer/testing/error_text.h"
+#include "resizer/testing/image_tools.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "tests/support/tools.h"
+
+namespace resizer {
+namespace {
+
+using Testing::OpenedNtfs;
+using Testing::Quote;
+using Testing::TextOf;
+
+constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint64_t kSourceBytes = 40 * kMiB;
+
+// Runs the commands with the image mounted (read-only unless asked), unmounting whatever they
+// answered; answers their output.
+std::string Mounted(const std::string& image, const std::string& mount, const std::string& commands,
+                    bool writable = false) {
+    std::string out;
+    const int status = TestSupport::Shell(
+        "mkdir -p " + Quote(mount) + " && ntfs-3g -o " +
+            (writable ? std::string("rw") : std::string("ro")) + ",streams_interface=xattr " +
+            Quote(image) + " " + Quote(mount) + " && { cd " + Quote(mount) + " && " + commands +
+            "; status=$?; cd /; umount " + Quote(mount) + "; exit $status; }",
+        &out);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
+// What the mount shows of the files: paths, types, sizes and links, the data's sha256 and the
+// user streams. The compressed files are judged against the lines they were made of (ntfs-3g
+// reads them at 4 KiB clusters only).
+std::string Contents(const std::string& image, const std::string& mount) {
+    return Mounted(image, mount,
+                   "find . -printf '%p %y %s %n %l\\n' | sort && "
+                   "find . -path ./packed -prune -o -type f -print0 | sort -z | "
+                   "xargs -0 -r sha256sum && "
+                   "getfattr -R -h -d -m 'user\\.' -e hex . 2>/dev/null | sort");
+}
+
+// The data holes the mount shows in a file, as "offset-end" pairs.
+std::string Holes(const std::string& image, const std::string& mount, const std::string& file) {
+    return Mounted(image, mount,
+                   "python3 -c 'import os,sys\n"
+                   "f=os.open(sys.argv[1],os.O_RDONLY); n=os.fstat(f).st_size; p=0; out=[]\n"
+                   "while p<n:\n"
+                   " h=os.lseek(f,p,os.SEEK_HOLE)\n"
+                   " if h>=n: break\n"
+                   " try: d=os.lseek(f,h,os.SEEK_DATA)\n"
+                   " except OSError: d=n\n"
+                   " out.append(\"%d-%d\"%(h,d)); p=d\n"
+                   "print(\" \".join(out))' " +
+                       Quote(file));
+}
+
+// The compressed files hold the lines the fixture made them of.
+void ExpectPackedFiles(const std::string& image, const std::string& mount) {
+    Mounted(image, mount,
+            "for i in 0 1 2 3 4 5; do yes \"compressible line $i\" | head -c 100000 | "
+            "cmp - packed/p$i.txt || exit 1; done");
+}
+
+std::string Attributes(const std::string& image, const std::string& mount,
+                       const std::string& file) {
+    return Mounted(
+        image, mount,
+        "getfattr -h -e hex -n system.ntfs_attrib_be " + Quote(file) + " | grep ntfs_attrib");
+}
+
+void ExpectClean(const std::string& image) {
+    std::string out;
+    EXPECT_EQ(TestSupport::Shell("ntfsfix -n " + Quote(image) + " 2>&1", &out), 0) << out;
+    EXPECT_NE(out.find("Checking the alternate boot sector... OK"), std::string::npos) << out;
+    std::string accounting;
+    EXPECT_EQ(TestSupport::Shell("ntfsresize -i -f " + Quote(image) + " 2>&1", &accounting), 0)
+        << accounting;
+}
+
+struct Source {
+    std::string image;
+    std::string contents;
+    std::string sparseHoles;
+    std::string oddHoles;
+    std::string sha;
+    std::string bootCode;
+};
+
+struct MergeCase {
+    const char* name;
+    uint32_t cluster;
+    uint32_t newCluster;
+    bool sameImage;
+    int64_t shift;  // same image: destination start minus source start, in sectors
+    bool disableFitting;
+};
+
+void PrintTo(const MergeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NtfsLargerTest : public ::testing::TestWithParam<MergeCase> {
+protected:
+    static void SetUpTestSuite() { box = new TestSupport::Sandbox(); }
+    static void TearDownTestSuite() {
+        delete box;
+        box = nullptr;
+        sources.clear();
+    }
+    void SetUp() override {
+        CORVALEN_REQUIRE_TOOL("ntfs-3g");
+        CORVALEN_REQUIRE_TOOL("ntfsfix");
+        CORVALEN_REQUIRE_TOOL("getfattr");
+        CORVALEN_REQUIRE_TOOL("python3");
+    }
+    static const Source& source(uint32_t cluster) {
+        if (sources.count(cluster) == 0) {
+            Source made;
+            made.image = box->File("source-" + std::to_string(cluster) + ".img");
+            Testing::MakeNtfsSource(made.image, kSourceBytes, cluster, 300);
+            // Data after a hole, starting at an odd cluster.
+            const std::string c = std::to_string(cluster);
+            Mounted(made.image, box->File("mnt"),
+                    "truncate -s " + std::to_string(cluster * 4000) + " odd.bin && head -c " +
+                        std::to_string(cluster * 5) + " /dev/urandom | dd of=odd.bin bs=" + c +
+                        " seek=1001 conv=notrunc status=none && sync",
+                    true);
+            made.contents = Contents(made.image, box->File("mnt"));
+            made.sparseHoles = Holes(made.image, box->File("mnt"), "sparse.bin");
+            made.oddHoles = Holes(made.image, box->File("mnt"), "odd.bin");
+            made.sha = Testing::Sha256Of(made.image);
+            made.bootCode = TestSupport::ReadFile(made.image).substr(0x54, 0x1FE - 0x54);
+            sources[cluster] = made;
+        }
+        return sources.at(cluster);
+    }
+    static TestSupport::Sandbox* box;
+    static std::map<uint32_t, Source> sources;
+};
+
+TestSupport::Sandbox* NtfsLargerTest::box = nullptr;
+std::map<uint32_t, Source> NtfsLargerTest::sources;
+
+std::string Extract(const std::string& image, uint64_t start, uint64_t sectors,
+                    const std::string& out) {
+    TestSupport::ShellChecked("dd if=" + Quote(image) + " of=" + Quote(out) +
+                              " bs=512 status=none skip=" + std::to_string(start) +
+                              " count=" + std::to_string(sectors));
+    return out;
+}
+
+TEST_P(NtfsLargerTest, CopyHoldsTheSameFilesAndHoles) {
+    const MergeCase& c = GetParam();
+    const Source& s = source(c.cluster);
+    const std::string name = c.name;
+    const std::string mount = box->File("mnt");
+    FsOptions options;
+    options.BlockSize = static_cast<uint8_t>(c.newCluster / 512);
+    options.DisableFitting = c.disableFitting;
+    std::string copy;
+    PartitionParameters record;
+    if (c.sameImage) {
+        const std::string image = box->File(name + ".img");
+        const uint64_t sourceStart = 65536;
+        TestSupport::ShellChecked(
+            "rm -f " + Quote(image) + " && truncate -s " + std::to_string(160 * kMiB) + " " +
+            Quote(image) + " && dd if=" + Quote(s.image) + " of=" + Quote(image) +
+            " bs=512 seek=" + std::to_string(sourceStart) + " conv=notrunc status=none");
+        OpenedNtfs from(image, sourceStart, kSourceBytes / 512);
+        from.processor.ReadControlStructures(0, nullptr);
+        NTFSProcessor to;
+        to.SetPlacement(from.disk.disk.get(), 512, sourceStart + c.shift,
+                        kSourceBytes / 512 + 16384, nullptr, nullptr, nullptr);
+        if (!c.disableFitting) {
+            to.AlignStartWith(from.processor, false);
+        }
+        ASSERT_TRUE(to.Overlaps(from.processor));
+        try {
+            to.CalculateParameters(options, &from.processor);
+            to.Resize(from.processor);
+        } catch (const Common::Error& e) {
+            FAIL() << TextOf(e);
+        }
+        to.GetParameters(record);
+        copy = Extract(image, to.start, to.size, box->File(name + "-copy.img"));
+        TestSupport::Shell("rm -f " + Quote(image));
+    } else {
+        const std::string image = box->File(name + ".img");
+        TestSupport::ShellChecked("rm -f " + Quote(image) + " && truncate -s " +
+                                  std::to_string(kSourceBytes + 8 * kMiB) + " " + Quote(image));
+        OpenedNtfs from(s.image);
+        from.processor.ReadControlStructures(0, nullptr);
+        // Every write to the source fails and is counted: none may be tried.
+        Fdisk::DM::Testing::FailingDisk guard(from.disk.disk.get());
+        guard.Fail(Fdisk::SimpleDisk::kWrite);
+        const uint64_t volumeSectors = from.processor.size;
+        from.processor.SetPlacement(&guard, 512, 0, from.processor.sectorCount, nullptr, nullptr,
+                                    nullptr);
+        from.processor.size = volumeSectors;
+        Testing::ImageDisk disk(image);
+        NTFSProcessor to;
+        to.SetPlacement(disk.disk.get(), 512, 0, (kSourceBytes + 8 * kMiB) / 512, nullptr, nullptr,
+                        nullptr);
+        try {
+            to.CalculateParameters(options, &from.processor);
+            to.Resize(from.processor);
+        } catch (const Common::Error& e) {
+            FAIL() << TextOf(e);
+        }
+        to.GetParameters(record);
+        EXPECT_EQ(guard.GetFailures(), 0u) << "a write to the source was tried";
+        copy = Extract(image, 0, to.size, box->File(name + "-copy.img"));
+        TestSupport::Shell("rm -f " + Quote(image));
+        EXPECT_EQ(Testing::Sha256Of(s.image), s.sha) << "the source was written";
+    }
+    EXPECT_EQ(record.blockSize * 512, c.newCluster);
+    ExpectClean(copy);
+    const auto info = Testing::OracleFigures("ntfsinfo -m " + Quote(copy));
+    EXPECT_EQ(info.at("Cluster Size"), c.newCluster);
+    EXPECT_EQ(Contents(copy, mount), s.contents);
+    // Sparse files keep their holes.
+    EXPECT_EQ(Holes(copy, mount, "sparse.bin"), s.sparseHoles);
+    EXPECT_EQ(Holes(copy, mount, "odd.bin"), s.oddHoles);
+    // Compressed files come back stored plain: no new unit size that readers take (16
+    // clusters) can hold the old units at the larger clusters.
+    const std::string attributes = Attributes(copy, mount, "packed/p0.txt");
+    const size_t value = attributes.find("=0x");
+    ASSERT_NE(value, std::string::npos) << attributes;
+    EXPECT_EQ(std::stoul(attributes.substr(value + 3, 8), nullptr, 16) & 0x800, 0u) << attributes;
+    ExpectPackedFiles(copy, mount);
+    // The volume keeps its own boot code.
+    EXPECT_EQ(TestSupport::ReadFile(copy).substr(0x54, 0x1FE - 0x54), s.bootCode);
+    {
+        OpenedNtfs again(copy);
+        EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
+        EXPECT_EQ(again.processor.freeBlocks, record.freeBlocks);
+    }
+    // Written to through a read-write mount, and still clean.
+    Mounted(copy, mount, "head -c 3000000 /dev/urandom > written.bin && sync && rm written.bin",
+            true);
+    ExpectClean(copy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, NtfsLargerTest,
+    ::testing::Values(MergeCase{"eight_times", 512, 4096, false, 0, false},
+                      MergeCase{"four_times", 2048, 8192, false, 0, false},
+                      MergeCase{"sixteen_times", 4096, 65536, false, 0, false},
+                      MergeCase{"twice", 2048, 4096, false, 0, false},
+                      MergeCase{"sixteen_times_small", 512, 8192, false, 0, false},
+                      MergeCase{"many_units", 512, 65536, false, 0, false},
+                      MergeCase{"sixteen_times_right", 4096, 65536, true, 20480, false},
+                      MergeCase{"sixteen_times_left", 4096, 65536, true, -20480, true},
+                      MergeCase{"eight_times_right_unfitted", 512, 4096, true, 8193, true},
+                      MergeCase{"four_times_left", 2048, 8192, true, -4100, false},
+                      MergeCase{"eight_times_in_place", 512, 4096, true, 0, false}),
+    [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
+
+// The copy is refused before anything is written: its target image and the source stay as
+// they were, and no write reaches the target.
+struct Refusal {
+    const char* name;
+    uint8_t cluster;        // destination sectors per cluster
+    uint64_t sectors;       // destination sectors
+    bool ntldr;             // sector 1 starts with the counted "NTLDR" the boot code looks for
+    uint32_t fakeClusters;  // > 0: the source's count of 64 KiB clusters claimed to be this
+};
+
+TEST(NtfsLargerRefusalTest, RefusedBeforeAnyWrite) {
+    CORVALEN_REQUIRE_TOOL("mkntfs");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    Testing::MakeNtfs(image, 16 * kMiB, 512);
+    const std::string withLoader = box.File("loader.img");
+    TestSupport::ShellChecked("cp " + Quote(image) + " " + Quote(withLoader));
+    const uint8_t counted[12] = {5, 0, 'N', 0, 'T', 0, 'L', 0, 'D', 0, 'R', 0};
+    Testing::WriteBytes(withLoader, 512, counted, sizeof counted);
+    const std::string target = box.File("target.img");
+    TestSupport::ShellChecked("truncate -s 32M " + Quote(target));
+    const std::string targetSha = Testing::Sha256Of(target);
+    const Refusal cases[] = {
+        // Index records of 4 KiB at 8 KiB clusters: the boot code would need a loader of ours.
+        {"boot code needs a new loader", 16, 65536, true, 0},
+        // 2^25 new clusters of 128 slots: 2^32 slots overflow the slot map's count.
+        {"slots past 32 bits", 128, 1ull << 33, false, 1u << 25},
+    };
+    for (const Refusal& c : cases) {
+        const std::string& from_image = c.ntldr ? withLoader : image;
+        const std::string sha = Testing::Sha256Of(from_image);
+        OpenedNtfs from(from_image);
+        from.processor.ReadControlStructures(0, nullptr);
+        if (c.fakeClusters != 0) {
+            from.processor.reqClusters[7] = c.fakeClusters;
+        }
+        Testing::ImageDisk disk(target);
+        Fdisk::DM::Testing::FailingDisk failing(disk.disk.get());
+        failing.Fail(Fdisk::SimpleDisk::kWrite);
+        NTFSProcessor to;
+        to.SetPlacement(&failing, 512, 0, c.sectors, nullptr, nullptr, nullptr);
+        FsOptions options;
+        options.BlockSize = c.cluster;
+        std::string error;
+        try {
+            to.CalculateParameters(options, &from.processor);
+            to.Resize(from.processor);
+        } catch (const Common::Error& e) {
+            error = TextOf(e);
+        }
+        EXPECT_NE(error.find("Resize impossible"), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(failing.GetFailures(), 0u) << c.name;
+        EXPECT_EQ(Testing::Sha256Of(from_image), sha) << c.name;
+    }
+    EXPECT_EQ(Testing::Sha256Of(target), targetSha);
+    // Without the counted name the same volume copies into the same clusters.
+    OpenedNtfs from(image);
+    from.processor.ReadControlStructures(0, nullptr);
+    Testing::ImageDisk disk(target);
+    NTFSProcessor to;
+    to.SetPlacement(disk.disk.get(), 512, 0, 65536, nullptr, nullptr, nullptr);
+    FsOptions options;
+    options.BlockSize = 16;
+    EXPECT_NO_THROW({
+        to.CalculateParameters(options, &from.processor);
+        to.Resize(from.processor);
+    });
+}
+
+// Compressed units whose LZNT1 data breaks the format end the copy with an error of their own
+// rather than be stored as they decoded; sound ones decode.
+TEST(NtfsLargerDecompressTest, MalformedUnitsAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        bool sound;
+    };
+    const Case cases[] = {
+        // "abc" then a copy of 3 from 3 back: "abcabc".
+        {"sound", {0x05, 0xB0, 0x08, 'a', 'b', 'c', 0x00, 0x20}, true},
+        {"stored chunk", {}, true},
+        {"reference before the start", {0x02, 0xB0, 0x01, 0x00, 0x00}, false},
+        {"reference further back than produced", {0x03, 0xB0, 0x02, 'a', 0x00, 0x10}, false},
+        {"token cut short", {0x02, 0xB0, 0x02, 'a', 0x00}, false},
+        // A chunk whose header says more bytes than the unit holds.
+        {"chunk past the unit", {}, false},
+        // A copy of 0xFFF + 3 bytes from one back, past the 4096-byte block.
+        {"copy past the block", {0x03, 0xB0, 0x02, 'a', 0xFF, 0x0F}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> unit(8192, 0);
+        std::vector<uint8_t> bytes = c.data;
+        if (std::string(c.name) == "stored chunk") {
+            bytes.assign(4098, 'x');
+            bytes[0] = 0xFF;
+            bytes[1] = 0x3F;
+        } else if (std::string(c.name) == "chunk past the unit") {
+            // Two chunks of 4098 bytes each (flag bytes 0, then eight literals) in 8192.
+            bytes.assign(8192, 'a');
+            for (size_t chunk = 0; chunk < 8192; chunk += 4098) {
+                bytes[chunk] = 0xFF;
+                bytes[chunk + 1] = 0xBF;
+                for (size_t i = chunk + 2; i < std::min<size_t>(chunk + 4098, 8192); i += 9) {
+                    bytes[i] = 0;
+                }
+            }
+        }
+        std::copy(bytes.begin(), bytes.end(), unit.begin());
+        std::string error;
+        try {
+            NTFSProcessor::DecompressUnit(unit.data(), static_cast<uint32_t>(unit.size()));
+        } catch (const Common::Error& e) {
+            error = TextOf(e);
+        }
+        if (c.sound) {
+            EXPECT_EQ(error, "") << c.name;
+        } else {
+            EXPECT_NE(error.find("Compressed data corrupted"), std::string::npos)
+                << c.name << ": " << error;
+        }
+    }
+    {
+        std::vector<uint8_t> unit(8192, 0);
+        const uint8_t data[] = {0x05, 0xB0, 0x08, 'a', 'b', 'c', 0x00, 0x20};
+        std::memcpy(unit.data(), data, sizeof data);
+        NTFSProcessor::DecompressUnit(unit.data(), 8192);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(unit.data()), 6), "abcabc");
+        EXPECT_EQ(unit[6], 0);
+    }
+    std::string error;
+    try {
+        std::vector<uint8_t> unit(4096, 0);
+        NTFSProcessor::DecompressUnit(unit.data(), 4096);
+    } catch (const Common::Error& e) {
+        error = TextOf(e);
+    }
+    EXPECT_NE(error.find("invalid size to decompress"), std::string::npos) << error;
+}
+
+// A compressed unit of the volume whose LZNT1 data refers before its start: the copy that
+// would store it decompressed ends with its own error, and the source stays as it was.
+TEST(NtfsLargerDecompressTest, MalformedUnitOfAVolumeEndsTheCopy) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    CORVALEN_REQUIRE_TOOL("ntfsinfo");
+    TestSupport::Sandbox box;
+    const std::string image = box.File("source.img");
+    Testing::MakeNtfsSource(image, 16 * kMiB, 4096, 20);
+    const auto runs = Testing::DumpedRuns(image, "-F /packed/p0.txt", 0x80);
+    ASSERT_FALSE(runs.empty());
+    ASSERT_GE(runs[0].lcn, 0);
+    const uint8_t broken[] = {0x02, 0xB0, 0x01, 0x00, 0x00};
+    Testing::WriteBytes(image, static_cast<uint64_t>(runs[0].lcn) * 4096, broken, sizeof broken);
+    const std::string sha = Testing::Sha256Of(image);
+    const std::string target = box.File("target.img");
+    TestSupport::ShellChecked("truncate -s 24M " + Quote(target));
+    OpenedNtfs from(image);
+    from.processor.ReadControlStructures(0, nullptr);
+    Testing::ImageDisk disk(target);
+    NTFSProcessor to;
+    to.SetPlacement(disk.disk.get(), 512, 0, 24 * kMiB / 512, nullptr, nullptr, nullptr);
+    FsOptions options;
+    options.BlockSize = 128;
+    std::string error;
+    try {
+        to.CalculateParameters(options, &from.processor);
+        to.Resize(from.processor);
+    } catch (const Common::Error& e) {
+        error = TextOf(e);
+    }
+    EXPECT_NE(error.find("Compressed data corrupted"), std::string::npos) << error;
+    EXPECT_EQ(Testing::Sha256Of(image), sha);
+}
+
+}  // namespace
+}  // namespace resizer
