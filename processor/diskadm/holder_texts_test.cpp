@@ -8,6 +8,8 @@
 
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/testing/mbr_oracles.h"
+#include "fdisk/ver2/testing/content_stand_in.h"
 #include "processor/diskadm/holder_objects.h"
 #include "processor/diskadm/testing/image_computer.h"
 
@@ -96,6 +98,57 @@ TEST_F(HolderTextsTest, PartitionsAgreeWithTheTable) {
                         {9, true, std::to_string(c.number)},
                         {16, false, ""},  // no letter: the space rule answers nothing
                         {2, false, ""}});
+    }
+}
+
+// FAT16 volumes made by mkfs.fat with labels: the label and name columns against
+// blkid of the same image, the file-system column, and no free or used figures while the layer
+// has not analysed the file system (no made-up 0 % or "<1").
+TEST(HolderTextsOfFileSystems, FatLabelsAgreeWithBlkid) {
+    struct Fs {
+        uint32_t number;
+        uint64_t start, sectors;
+        std::string options;
+    };
+    const Fs systems[] = {{1, 2048, 65536, "-n FATLBL"}, {2, 67584, 32768, "-n 'TWO WORDS'"},
+                          {3, 100352, 32768, "-n Lower"}};
+    ImageDisk disk;
+    disk.bytes = 72ull << 20;
+    disk.script = "start=2048, size=65536, type=6\n"
+                  "start=67584, size=32768, type=6\n"
+                  "start=100352, size=32768, type=6\n";
+    std::vector<std::string> labels;  // as blkid reads them
+    disk.fill = [&](const TestSupport::Sandbox&, const std::string& image) {
+        for (const Fs& fs : systems) {
+            DaTesting::Run("mkfs.fat -F 16 " + fs.options + " --offset " + std::to_string(fs.start) +
+                           " '" + image + "' " + std::to_string(fs.sectors / 2) + " >/dev/null 2>&1");
+            std::string label = DaTesting::Run(
+                "blkid -p -O " + std::to_string(fs.start * 512) + " -o value -s LABEL '" + image +
+                "' || true");
+            while (!label.empty() && label.back() == '\n')
+                label.pop_back();
+            labels.push_back(label);
+        }
+    };
+    Fdisk::Testing::ContentStandIn content;
+    ImageComputer images({disk});
+    ASSERT_EQ(labels, (std::vector<std::string>{"FATLBL", "TWO WORDS", "Lower"}));
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(systems[i].number);
+        Ref<Holder> holder = PartitionImpl::Create(images.PartitionId(1, systems[i].number));
+        Ref<Partition> p = holder.Query<Partition>();
+        ASSERT_TRUE(p);
+        EXPECT_EQ(Utf8(p->GetLabel()), labels[i]);
+        ExpectTexts(holder, {{15, true, labels[i]},
+                             {0, true, labels[i]},
+                             {20, false, ""},
+                             {21, false, ""},
+                             {22, false, ""},
+                             {23, false, ""}});
+        Ref<Processor::TextInterface> it = holder.Query<Processor::TextInterface>();
+        Processor::String fsText;
+        ASSERT_TRUE(it->GetText(5, fsText, 0));
+        EXPECT_NE(Utf8(fsText).find("FAT16"), std::string::npos) << Utf8(fsText);
     }
 }
 
