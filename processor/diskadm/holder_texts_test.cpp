@@ -203,6 +203,21 @@ TEST_F(HolderTextsTest, TheMbrAreaHasNoCapacityAndFreeSpaceIsUnallocated) {
     EXPECT_TRUE(sawFree);
 }
 
+// Naming mode 3 names partitions as Linux does: kind 0 is the device name (the fixture's disk is
+// the secondary master, hdc), as kind 30 gives it.
+TEST_F(HolderTextsTest, LinuxNamingModeNamesPartitionsByDevice) {
+    const uint64_t mode = da_get_value(136);
+    (void)da_set_value(136, 3);
+    ASSERT_EQ(da_get_value(136), 3u);
+    for (const auto& [number, name] : std::vector<std::pair<uint32_t, std::string>>{
+             {1, "hdc1"}, {2, "hdc2"}, {5, "hdc5"}, {6, "hdc6"}}) {
+        SCOPED_TRACE(number);
+        Ref<Holder> p = PartitionImpl::Create(images->PartitionId(1, number));
+        ExpectTexts(p, {{0, true, name}, {30, true, name}});
+    }
+    (void)da_set_value(136, mode);
+}
+
 }  // namespace
 
 namespace {
