@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "processor/diskadm/holder_objects.h"
 #include "processor/diskadm/testing/image_computer.h"
+#include "resizer/entries.h"
+#include "resizer/testing/service_scope.h"
 
 namespace {
 
@@ -149,6 +152,99 @@ TEST(HolderTextsOfFileSystems, FatLabelsAgreeWithBlkid) {
         Processor::String fsText;
         ASSERT_TRUE(it->GetText(5, fsText, 0));
         EXPECT_NE(Utf8(fsText).find("FAT16"), std::string::npos) << Utf8(fsText);
+    }
+}
+
+// The number after the key in a tool's report ("Free blocks:  15211"), or 0.
+uint64_t FigureAfter(const std::string& report, const std::string& key) {
+    const size_t at = report.find(key);
+    return at == std::string::npos ? 0 : std::stoull(report.substr(at + key.size()));
+}
+
+// FAT16, ext2 and NTFS made by their mkfs tools, analysed by the resizer as the program does:
+// the label, free and used columns against blkid, fsck.fat -v, dumpe2fs -h and ntfsinfo -m of
+// the same file systems. The empty FAT16 volume gives the shares' edges: 99 free and "<1" used.
+TEST(HolderTextsOfFileSystems, AnalysedFiguresAgreeWithTheTools) {
+    struct Fs {
+        uint32_t number;
+        uint64_t start, sectors;
+        std::string make;  // made in a file of its own first, at the %s
+        std::string label;
+        std::string freeShare, usedShare;  // empty: as the tool's figures give them
+    };
+    const Fs systems[] = {
+        {1, 2048, 65536, "mkfs.fat -F 16 -n FATLBL %s", "FATLBL", "99", "<1"},
+        {2, 67584, 32768, "mke2fs -q -F -I 128 -t ext2 -b 1024 -L extlbl %s", "extlbl", "", ""},
+        {3, 100352, 32768, "mkntfs -q -F -Q -L ntfslbl -p 100352 -H 255 -S 63 -s 512 %s",
+         "ntfslbl", "", ""},
+    };
+    ImageDisk disk;
+    disk.bytes = 72ull << 20;
+    disk.script = "start=2048, size=65536, type=6\n"
+                  "start=67584, size=32768, type=83\n"
+                  "start=100352, size=32768, type=7\n";
+    struct Figures {
+        std::string label;  // blkid's
+        uint64_t freeBytes = 0;
+    };
+    std::vector<Figures> figures;
+    disk.fill = [&](const TestSupport::Sandbox& box, const std::string& image) {
+        for (const Fs& fs : systems) {
+            const std::string file = box.File("fs" + std::to_string(fs.number) + ".img");
+            DaTesting::Run("truncate -s " + std::to_string(fs.sectors * 512) + " '" + file + "'");
+            std::string make = fs.make;
+            make.replace(make.find("%s"), 2, "'" + file + "'");
+            DaTesting::Run(make + " >/dev/null 2>&1");
+            Figures f;
+            f.label = DaTesting::Run("blkid -o value -s LABEL '" + file + "'");
+            while (!f.label.empty() && f.label.back() == '\n')
+                f.label.pop_back();
+            if (fs.number == 1) {
+                const std::string report = DaTesting::Run("fsck.fat -vn '" + file + "'");
+                const size_t files = report.rfind(" files, ");
+                const uint64_t used = std::stoull(report.substr(files + 8));
+                const uint64_t total = std::stoull(report.substr(report.find('/', files) + 1));
+                const size_t bytes = report.find(" bytes per cluster");
+                const uint64_t cluster = std::stoull(report.substr(report.rfind('\n', bytes) + 1));
+                f.freeBytes = (total - used) * cluster;
+            } else if (fs.number == 2) {
+                const std::string report = DaTesting::Run("dumpe2fs -h '" + file + "' 2>/dev/null");
+                f.freeBytes = FigureAfter(report, "Free blocks:") * FigureAfter(report, "Block size:");
+            } else {
+                const std::string report = DaTesting::Run("ntfsinfo -m '" + file + "' 2>/dev/null");
+                f.freeBytes =
+                    FigureAfter(report, "Free Clusters:") * FigureAfter(report, "Cluster Size:");
+            }
+            figures.push_back(f);
+            DaTesting::Run("dd if='" + file + "' of='" + image + "' bs=512 seek=" +
+                           std::to_string(fs.start) + " conv=notrunc status=none");
+        }
+    };
+    resizer::Testing::ServiceScope scope;
+    resizer::InstallContentService();
+    (void)da_register_fs_processors();
+    (void)da_register_more_fs_processors();
+    ImageComputer images({disk});
+    ASSERT_EQ(figures.size(), 3u);
+    const auto share = [](double part, double whole) {
+        const auto cut = static_cast<uint32_t>(part / whole * 100.0);
+        return cut == 0 ? std::string("<1") : std::to_string(cut);
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        const Fs& fs = systems[i];
+        SCOPED_TRACE(fs.label);
+        EXPECT_EQ(figures[i].label, fs.label);
+        Ref<Holder> holder = PartitionImpl::Create(images.PartitionId(1, fs.number));
+        Ref<Partition> p = holder.Query<Partition>();
+        ASSERT_TRUE(p);
+        EXPECT_EQ(Utf8(p->GetLabel()), figures[i].label);
+        const double size = static_cast<double>(fs.sectors) * 512;
+        const double freeBytes = static_cast<double>(figures[i].freeBytes);
+        EXPECT_DOUBLE_EQ(p->GetFreeSize(), freeBytes);
+        ExpectTexts(holder,
+                    {{15, true, figures[i].label},
+                     {21, true, fs.freeShare.empty() ? share(freeBytes, size) : fs.freeShare},
+                     {23, true, fs.usedShare.empty() ? share(size - freeBytes, size) : fs.usedShare}});
     }
 }
 
