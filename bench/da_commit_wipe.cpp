@@ -3,7 +3,7 @@
 // handler behind a serializer that runs each event under a lock, with a progress handler and a
 // messenger, and once with no handler at all, alternately in the same run over the same image.
 // Best of five rounds each; the ratio of the times (ours over the bare run) should stay below
-// 1.05.
+// 1.05. The image lies in the sandbox's directory, written through the page cache.
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -12,8 +12,10 @@
 #include "bench/measure.h"
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_life_cycle.h"
+#include "disk_admin/api/da_properties.h"
 #include "disk_admin/ops/da_journal_replay.h"
 #include "disk_admin/testing/command_images.h"
+#include "fdisk/ver2/testing/content_stand_in.h"
 #include "processor/commit/testing/commit_fakes.h"
 #include "processor/diskadm/da_commit.h"
 #include "processor/listener/serializer.h"
@@ -74,6 +76,8 @@ double WipeOnce(const DaTesting::CommandImages& images, bool followed) {
 }  // namespace
 
 int main() {
+    // The test computer's partitions hold no file systems: nothing is analysed.
+    Fdisk::Testing::ContentStandIn content;
     DaTesting::CommandImages images(kDaInitReal, false, kDiskBytes);
     double bare = 1e30;
     double followed = 1e30;

@@ -222,6 +222,54 @@ TEST_F(HolderObjectsTest, SelectMakesEachNodeTheSelection) {
     }
 }
 
+// A disk holder that counts its loads.
+class CountingDisk : public DiskImpl {
+public:
+    using DiskImpl::DiskImpl;
+    int loads = 0;
+
+protected:
+    void Load() override {
+        ++loads;
+        DiskImpl::Load();
+    }
+};
+
+// The load runs once, on the first query of one of the holder's own interfaces: the browser-item
+// and compare queries, however many, read nothing of the layer; later queries and texts reuse
+// what the one load read.
+TEST_F(HolderObjectsTest, OneLoadOnTheFirstQueryOfAnOwnInterface) {
+    const uint32_t diskId = disk.Query<Disk>()->GetDiskId();
+    auto* counting = new CountingDisk(static_cast<uint32_t>(da_get_value(41)), diskId, -1);
+    Ref<Holder> holder(counting);
+    const auto before = Selection();
+    struct Step {
+        const char* query;
+        InterfaceId id;
+        int loads;  // after the query
+    };
+    const Step steps[] = {
+        {"browser item", Processor::InterfaceIds::kBrowserItem, 0},
+        {"compare tree", Processor::InterfaceIds::kCompareTree, 0},
+        {"compare", Processor::InterfaceIds::kCompare, 0},
+        {"browser item again", Processor::InterfaceIds::kBrowserItem, 0},
+        {"text", Processor::InterfaceIds::kTextInterface, 1},
+        {"disk", InterfaceIds::kDisk, 1},
+        {"icon", Processor::InterfaceIds::kIconInterface, 1},
+        {"text again", Processor::InterfaceIds::kTextInterface, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.query);
+        EXPECT_TRUE(holder.QueryInterface(step.id));
+        EXPECT_EQ(counting->loads, step.loads);
+    }
+    Processor::String text;
+    EXPECT_TRUE(holder.Query<Processor::TextInterface>()->GetText(0, text, 0));
+    EXPECT_EQ(holder.Query<Disk>()->GetSectorCount(), (8ull << 20) / 512);
+    EXPECT_EQ(counting->loads, 1);
+    EXPECT_EQ(Selection(), before);
+}
+
 TEST_F(HolderObjectsTest, LoadingWaitsForTheFirstQueryOfTheHoldersOwnInterfaces) {
     Ref<Holder> fresh = MakeDiskHolder(disk.Query<Disk>()->GetDiskId());
     auto* impl = dynamic_cast<HolderImpl*>(fresh.Get());
