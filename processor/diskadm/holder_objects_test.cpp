@@ -12,7 +12,12 @@
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_save_stack.h"
+#include "disk_admin/computer/archive_computer.h"
+#include "disk_admin/computer/computer_list.h"
+#include "disk_admin/computer/da_computer.h"
+#include "disk_admin/disk/stddisk.h"
 #include "disk_admin/testing/mbr_oracles.h"
+#include "disk_admin/testing/test_facet.h"
 #include "processor/diskadm/testing/image_computer.h"
 
 namespace {
@@ -220,6 +225,71 @@ TEST_F(HolderObjectsTest, SelectMakesEachNodeTheSelection) {
             EXPECT_TRUE(found.Query<BrowserItem>()->IsEqual(Iface(all[i])));
         }
     }
+}
+
+// An archive computer made current with one of its points: the computer holder is its archive
+// holder with that point, the archive's disks are holders of that point, and every load leaves
+// the selection (the archive point with it) as it was.
+TEST_F(HolderObjectsTest, TheArchiveComputerWithItsArchivePoint) {
+    auto* facet = new DaTesting::TestFacet;
+    facet->AddGroup();
+    facet->AddDisk(1, 99999);
+    facet->AddPartition(2048, 4096, 0x07);
+    facet->AddGroup();
+    facet->AddDisk(1, 99999);
+    facet->AddPartition(2048, 8192, 0x0C);
+    archive_computer* archive = da_create_archive_computer(facet, nullptr);
+    ASSERT_NE(archive, nullptr);
+    const uint32_t archiveId = da_computer_id(archive);
+    (void)da_set_value(41, archiveId);
+    ASSERT_EQ(da_get_value(148), 0u);
+    ASSERT_NE(da_get_value(6), 0u);  // the current computer is an archive
+    (void)da_set_value(49, 0);
+    (void)da_set_value(146, 0);
+    const uint32_t diskId = static_cast<uint32_t>(da_get_value(49));
+    ASSERT_NE(diskId, 0u);
+    // The archive's points in turn; the second is made current.
+    (void)da_set_value(4, 0);
+    const auto first = static_cast<int32_t>(da_get_value(38));
+    (void)da_set_value(4, 0);
+    const auto point = static_cast<int32_t>(da_get_value(38));
+    ASSERT_NE(first, point);
+    const auto before = Selection();
+
+    Ref<Holder> computer = MakeComputerHolder(0);
+    Ref<Archive> asArchive = computer.Query<Archive>();
+    ASSERT_TRUE(asArchive);
+    EXPECT_EQ(asArchive->GetComputerId(), archiveId);
+    EXPECT_EQ(asArchive->GetArchivePoint(), point);
+    Processor::String name;
+    EXPECT_TRUE(computer.Query<Processor::TextInterface>()->GetText(0, name, 0));
+    Ref<Holder> disk = MakeDiskHolder(diskId);
+    Ref<Disk> asDisk = disk.Query<Disk>();
+    ASSERT_TRUE(asDisk);
+    EXPECT_TRUE(disk.Query<Processor::TextInterface>()->GetText(0, name, 0));
+    EXPECT_EQ(Selection(), before);
+    EXPECT_EQ(static_cast<int32_t>(da_get_value(38)), point);
+
+    // The same computer and point relate as the same node; another point, or the local
+    // computer, do not.
+    Ref<Holder> again = MakeArchiveHolder(archiveId, point);
+    Ref<Holder> other = Ref<Holder>(new ArchiveImpl(archiveId, first));
+    Ref<Holder> local = Ref<Holder>(new ComputerImpl(da_computer_id(images->Disk(1)->computer())));
+    Ref<BrowserItem> tree = computer.Query<BrowserItem>();
+    EXPECT_TRUE(tree->IsEqual(Iface(again)));
+    EXPECT_FALSE(tree->IsEqual(Iface(other)));
+    EXPECT_FALSE(tree->IsEqual(Iface(local)));
+
+    // Selecting the local computer and then the archive holder brings the archive and its point
+    // back.
+    ASSERT_TRUE(local->Select());
+    EXPECT_FALSE(computer->IsSelected());
+    ASSERT_TRUE(computer->Select());
+    EXPECT_TRUE(computer->IsSelected());
+    EXPECT_EQ(da_get_value(41), archiveId);
+    EXPECT_EQ(static_cast<int32_t>(da_get_value(38)), point);
+    (void)da_set_value(41, da_computer_id(images->Disk(1)->computer()));
+    archive->destroy();
 }
 
 // A disk holder that counts its loads.
