@@ -9,6 +9,7 @@
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/disk/stddisk.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "processor/diskadm/holder_objects.h"
@@ -80,6 +81,58 @@ TEST_F(HolderTextsTest, ComputerAndDisk) {
                        {14, false, ""},
                        {1, false, ""},
                        {15, false, ""}});
+}
+
+// A disk the program cannot change is named by its kind: a dynamic disk as such, an overlay
+// (GoBack, EZ-BIOS) as unsupported; a GPT disk keeps its plain name; only the dynamic disk
+// answers kind 14.
+TEST_F(HolderTextsTest, DisksOfOtherSchemesAreNamedByTheirKind) {
+    struct Case {
+        uint8_t scheme;
+        std::string suffix;  // after "Disk N"
+        bool dynamic;
+    };
+    const Case cases[] = {{0, "", false},
+                          {0x42, " - Dynamic", true},
+                          {0x44, " - Unsupported", false},
+                          {0x55, " - Unsupported", false},
+                          {0xEE, "", false}};  // a GUID partition table is supported
+    (void)da_set_value(49, 0);
+    (void)da_set_value(146, 0);
+    const auto diskId = static_cast<uint32_t>(da_get_value(49));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.scheme));
+        images->Disk(1)->set_scheme_code(c.scheme);
+        Ref<Holder> disk = MakeDiskHolder(diskId);
+        const std::string number = std::to_string(disk.Query<Disk>()->GetNumber());
+        ExpectTexts(disk, {{0, true, "Disk " + number + c.suffix},
+                           {5, true, "Disk " + number + c.suffix},
+                           {14, c.dynamic, "Dynamic"}});
+    }
+    images->Disk(1)->set_scheme_code(0);
+}
+
+// Every partition sfdisk --json lists (the oracle leaves the extended container out) against its
+// holder's start, end, type and active flag columns.
+TEST_F(HolderTextsTest, PartitionsAgreeWithSfdiskJson) {
+    const std::vector<DaTesting::OracleEntry> entries = DaTesting::SfdiskEntries(images->Image(1));
+    ASSERT_EQ(entries.size(), 4u);
+    for (const DaTesting::OracleEntry& e : entries) {
+        SCOPED_TRACE(e.number);
+        Ref<Holder> p = PartitionImpl::Create(images->PartitionId(1, e.number));
+        Ref<Processor::TextInterface> it = p.Query<Processor::TextInterface>();
+        Processor::String start, end, type, flags;
+        ASSERT_TRUE(it->GetText(24, start, 0));
+        ASSERT_TRUE(it->GetText(25, end, 0));
+        ASSERT_TRUE(it->GetText(17, type, 0));
+        ASSERT_TRUE(it->GetText(19, flags, 0));
+        EXPECT_EQ(Utf8(start), std::to_string(e.start));
+        EXPECT_EQ(Utf8(end), std::to_string(e.start + e.size - 1));
+        // The hidden bit is not part of the type column (0x1B shows as 0Bh, flagged hidden).
+        const uint32_t shown = std::stoul(Utf8(type), nullptr, 16);
+        EXPECT_EQ(shown, e.type & ~0x10u) << Utf8(type);
+        EXPECT_EQ(Utf8(flags).find("Act.") != std::string::npos, e.active) << Utf8(flags);
+    }
 }
 
 TEST_F(HolderTextsTest, PartitionsAgreeWithTheTable) {
