@@ -135,6 +135,26 @@ TEST_F(HolderTextsTest, PartitionsAgreeWithSfdiskJson) {
     }
 }
 
+// The Linux and Windows NT names (kinds 30 and 28) number the partitions as the kernel does:
+// partx --show gives each partition's number and start; the Linux name ends in that number and
+// names the fixture's disk (the secondary master, hdc); the NT name counts the partitions of the
+// disk in the kernel's order, primaries and logicals alike.
+TEST_F(HolderTextsTest, NamesNumberThePartitionsAsTheKernelDoes) {
+    // The oracle leaves the extended container out.
+    const std::vector<DaTesting::OracleEntry> kernel = DaTesting::PartxEntries(images->Image(1));
+    ASSERT_EQ(kernel.size(), 4u);
+    uint32_t ntIndex = 0;
+    for (const DaTesting::OracleEntry& e : kernel) {
+        SCOPED_TRACE(e.number);
+        ++ntIndex;
+        Ref<Holder> p = PartitionImpl::Create(images->PartitionId(1, e.number));
+        ExpectTexts(p, {{30, true, "hdc" + std::to_string(e.number)},
+                        {24, true, std::to_string(e.start)},
+                        {28, true, "d(0)p(" + std::to_string(ntIndex) + ")"}});
+    }
+    EXPECT_EQ(ntIndex, 4u);
+}
+
 TEST_F(HolderTextsTest, PartitionsAgreeWithTheTable) {
     struct Case {
         uint32_t number;
