@@ -16,8 +16,15 @@
 #include "disk_admin/computer/computer_list.h"
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/local/local_disk.h"
+#include "disk_admin/api/da_life_cycle.h"
+#include "disk_admin/computer/computer_update.h"
+#include "disk_admin/testing/local_machine.h"
+#include "disk_admin/testing/loop_device.h"
 #include "disk_admin/testing/mbr_oracles.h"
+#include "disk_admin/testing/range_mounter.h"
 #include "disk_admin/testing/test_facet.h"
+#include "fdisk/ver2/testing/content_stand_in.h"
 #include "processor/diskadm/testing/image_computer.h"
 
 namespace {
@@ -429,6 +436,89 @@ TEST(HolderObjectsLargeDisk, SectorCountPastTwoToTheThirtySecondIsExact) {
     EXPECT_EQ(d->GetSize(), static_cast<double>(3ull << 40));
     EXPECT_TRUE(d->IsGpt());
     EXPECT_EQ(disk.Query<BrowserItem>()->GetItemKind(), kItemGptDisk);
+}
+
+// A sparse GPT disk of 3 TiB on a loop device of the local computer, with a first partition
+// longer than 2^32 sectors and a second one past sector 2^32: the disk's sector count is exact,
+// and the GPT partitions stand as volumes on the computer's volume disk, each with the length
+// and size sgdisk -i gives, in 64 bits. A volume lies on no disk of sectors: it starts at 0 and
+// ends at its length less one.
+TEST(HolderObjectsLargeDisk, GptVolumesPastTwoToTheThirtySecondAreExact) {
+    constexpr uint64_t kBytes = 3ull << 40;
+    constexpr uint64_t kLong = 4404019200;  // 2100 GiB, above 2^32 sectors
+    constexpr uint64_t kFar = 2048 + kLong;  // past sector 2^32
+    DaTesting::LocalMachine machine;
+    const Fdisk::Testing::ContentStandIn content;
+    const TestSupport::Sandbox& box = machine.box();
+    const std::string image = box.MakeImage("huge.img", kBytes);
+    DaTesting::Run("sgdisk -o -n 1:2048:+" + std::to_string(kLong) + " -t 1:0700 -n 2:" +
+                   std::to_string(kFar) + ":+64M -t 2:0700 '" + image + "' >/dev/null");
+    const DaTesting::LoopDevice loop(box, "huge.img", kBytes, 512);
+    if (loop.device().empty())
+        GTEST_SKIP() << "no loop device";
+    box.WriteFile("proc/partitions", DaTesting::kPartitionsHeader + DaTesting::ShowLoop(box, loop));
+    const DaTesting::ModelStage stage;
+    const DaTesting::RangeMounter mounter;
+    struct ShutdownFirst {
+        ~ShutdownFirst() {
+            (void)DaTesting::Settled();
+            da_shutdown();
+        }
+    } shutdown;
+    da_init(kDaInitReal | kDiscoverVolumeDisk);
+    (void)DaTesting::Settled();
+    da_computer* local = da_local_computer();
+    ASSERT_NE(local, nullptr);
+    ASSERT_NE(local->volume_disk(), nullptr);
+    const auto before = Selection();
+
+    // The disk itself: its exact sector count.
+    const auto disks = DaTesting::DisksByPath(*local);
+    ASSERT_EQ(disks.count(loop.node()), 1u);
+    Ref<Holder> huge = MakeDiskHolder(disks.at(loop.node())->serial_id());
+    ASSERT_TRUE(huge.Query<Disk>());
+    EXPECT_EQ(huge.Query<Disk>()->GetSectorCount(), kBytes / 512);
+
+    // Each volume holder against sgdisk -i of its partition (the volumes, which lie on no disk
+    // of sectors, found by their lengths).
+    std::map<uint64_t, Ref<Holder>> volumes;
+    for (holder* h = local->volume_disk()->holders().first(); h != nullptr; h = h->next_holder) {
+        if (h->is_volume())
+            volumes[h->size()] = PartitionImpl::Create(h->id());
+    }
+    ASSERT_EQ(volumes.size(), 2u);
+    for (int number : {1, 2}) {
+        SCOPED_TRACE(number);
+        const std::string info = DaTesting::Run("sgdisk -i " + std::to_string(number) + " '" +
+                                                image + "'");
+        const auto figure = [&](const std::string& key) {
+            const size_t at = info.find(key);
+            return at == std::string::npos ? 0 : std::stoull(info.substr(at + key.size()));
+        };
+        const uint64_t first = figure("First sector: ");
+        const uint64_t last = figure("Last sector: ");
+        const uint64_t length = figure("Partition size: ");
+        ASSERT_EQ(volumes.count(length), 1u) << info;
+        Ref<Holder> v = volumes.at(length);
+        Ref<DiskSpace> space = v.Query<DiskSpace>();
+        ASSERT_TRUE(space);
+        EXPECT_EQ(last - first + 1, length);
+        EXPECT_EQ(space->GetStart(), 0u);
+        EXPECT_EQ(space->GetLength(), length);
+        EXPECT_EQ(space->GetSize(), static_cast<double>(length) * 512);
+        Ref<Processor::TextInterface> text = v.Query<Processor::TextInterface>();
+        Processor::String start, end;
+        ASSERT_TRUE(text->GetText(24, start, 0));
+        ASSERT_TRUE(text->GetText(25, end, 0));
+        EXPECT_EQ(DaProcessorTesting::Utf8(start), "0");
+        EXPECT_EQ(DaProcessorTesting::Utf8(end), std::to_string(length - 1));
+        if (number == 1) {
+            EXPECT_EQ(length, kLong);
+        } else {
+            EXPECT_EQ(first, kFar);
+        }
+    }
+    EXPECT_EQ(Selection(), before);
 }
 
 }  // namespace
