@@ -1,4 +1,6 @@
 // da_get_value: the global values, the dispatch to the groups, and the operation-record view.
+#include <algorithm>
+
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/ops/da_edit_state.h"
@@ -149,7 +151,9 @@ bool global_value(uint32_t id, uint64_t* value) {
             *value = cursor != nullptr ? cursor->kind : 0;
             return true;
         case 295:
-            *value = cursor != nullptr ? cursor->extra : 0;
+            // The work estimate of the record, the weight of its step in a run's progress; the
+            // record's flag word stays readable as its parameter (302).
+            *value = cursor != nullptr ? std::min<uint64_t>(cursor->cost, 0xFFFFFFFFu) : 0;
             return true;
         case 296:
             *value = da_operation_records().count();

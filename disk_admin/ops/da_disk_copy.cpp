@@ -58,6 +58,7 @@ constexpr uint64_t kTagCopyRead = 0x6461636F70790001ull;
 constexpr uint64_t kTagCopyWrite = 0x6461636F70790002ull;
 constexpr uint64_t kTagIgnored = 0x6461636F70790003ull;
 constexpr uint64_t kTagGpt = 0x6461636F70790004ull;
+constexpr uint64_t kTagClear = 0x6461636F70790005ull;
 constexpr char kGptSignature[] = "EFI PART";
 // Sectors outside partitions go over in pieces of 1 MiB.
 constexpr uint64_t kCopyChunkBytes = 1 << 20;
@@ -408,16 +409,26 @@ void da_clear_disk_with(stddisk& disk, uint32_t passes, bool silent) {
         (void)refresh_holders(disk.computer(), 0, &disk);
         // A GUID partition table keeps a copy at the disk's end: tools would find the old
         // partitions through it and could restore them over new ones.
-        if (!da_erase_gpt(disk)) {
+        // A failure is reported with its record as well as left as the error code, so that
+        // whoever follows the run sees the clearing fail.
+        const auto wipe_failed = [&](Common::Error record) {
+            if (record.IsEmpty())
+                record = Common::Error(kTagClear, kDaWipeFailed);
+            m.error_record = record;
+            (void)da_report_error(nullptr, 0, kClearKind, record, da_error_flag::kOperationEnded);
             fail(kDaWipeFailed);
+        };
+        if (!da_erase_gpt(disk)) {
+            wipe_failed({});
             return;
         }
         if (passes > 0) {
             disk.set_split_sector0(false);
-            if (!da_wipe_sectors(disk, 0, disk.GetLastSector() + 1, passes) ||
+            Common::Error failure;
+            if (!da_wipe_sectors(disk, 0, disk.GetLastSector() + 1, passes, &failure) ||
                 !static_cast<plain_disk&>(disk).write_mbr_code(nullptr,
                                                                plain_disk::kMbrFreshSignature, 0)) {
-                fail(kDaWipeFailed);
+                wipe_failed(failure);
                 return;
             }
         }

@@ -44,6 +44,8 @@ constexpr uint32_t kCancelled = 0x70022;
 constexpr uint32_t kJobLabel = 0x1100;
 constexpr uint32_t kJobPlanEmpty = 0x2000;
 constexpr uint64_t kWipeChunk = 0x2000000;
+// The tag of the record a failed wipe write leaves.
+constexpr uint64_t kTagWipeWrite = 0x6461776970650001ull;
 
 bool executing() {
     return da_manager().execute != 0;
@@ -319,12 +321,20 @@ void da_wipe(uint32_t passes) {
     desc.kind = 91;
     desc.changes_table = !h->is_volume();
     (void)da_run_operation(desc, [&](da_operation_context& context) -> uint32_t {
+        // The passes are the record's value: its cost and its text read them.
         context.amount = passes;
+        context.flag = passes;
         if (executing()) {
             if (h->volume() != nullptr)
                 (void)h->volume()->close_file_system();
-            if (!da_wipe_sectors(*disk, h->start(), h->size(), passes))
+            // The failed write is reported with its record, so that whoever follows the run
+            // (the commit) sees the operation fail and not only the layer's error code.
+            Common::Error failure;
+            if (!da_wipe_sectors(*disk, h->start(), h->size(), passes, &failure)) {
+                m.error_record = failure;
+                (void)da_report_error(h, h->id(), 91, failure, da_error_flag::kOperationEnded);
                 return kDaWipeFailed;
+            }
         }
         // Whatever file system was there is gone: its record is planned empty.
         if (virt_fs* fs = holder_fs(*h)) {
@@ -339,7 +349,8 @@ void da_wipe(uint32_t passes) {
     });
 }
 
-bool da_wipe_sectors(stddisk& disk, uint64_t first, uint64_t count, uint32_t passes) {
+bool da_wipe_sectors(stddisk& disk, uint64_t first, uint64_t count, uint32_t passes,
+                     Common::Error* failure) {
     if (count == 0 || passes == 0)
         return true;
     da_operation_manager& m = da_manager();
@@ -356,8 +367,15 @@ bool da_wipe_sectors(stddisk& disk, uint64_t first, uint64_t count, uint32_t pas
             if (m.cancel != 0)
                 return true;
             const uint64_t n = std::min(chunk_sectors, count - done);
-            if (disk.IoOp(Fdisk::SimpleDisk::kWrite, first + done, buffer.GetData(), n))
+            if (Fdisk::Error e = disk.IoOp(Fdisk::SimpleDisk::kWrite, first + done,
+                                           buffer.GetData(), n);
+                e) {
+                if (failure != nullptr) {
+                    *failure = Common::Error(kTagWipeWrite, kDaWipeFailed);
+                    failure->SetCause(e);
+                }
                 return false;
+            }
             done += n;
             const uint64_t step = (uint64_t{pass} * count + done) / passes / 2;
             da_notify_step_progress(static_cast<uint32_t>(std::min<uint64_t>(step, half)), half);

@@ -54,6 +54,16 @@ TEST(DaCommitRun, ProgressRecordsFollowTheRunAndTheDisksShowItsWork) {
     const uint32_t operations = GetOperationDescriptionCount();
     const uint32_t totalWeight = GetOperationProgressScale().totalWeight;
     ASSERT_GE(operations, 3u);
+    // The weights are the layer's estimates: the wipe of 2048 sectors twice outweighs the two
+    // entry changes, so its step progress moves the position between the bases.
+    std::vector<uint32_t> weights;
+    for (const OperationDescription* e = GetFirstOperationDescription(); e != nullptr;
+         e = e->next) {
+        weights.push_back(e->weight);
+    }
+    ASSERT_EQ(weights.size(), operations);
+    EXPECT_GT(weights.back(), weights.front()) << testing::PrintToString(weights);
+    EXPECT_GE(weights.back(), 10u) << testing::PrintToString(weights);
 
     da_execute(nullptr);
     EXPECT_EQ(commit->GetState(), 5);
@@ -66,7 +76,13 @@ TEST(DaCommitRun, ProgressRecordsFollowTheRunAndTheDisksShowItsWork) {
     // an overall position that never falls and stays in range.
     uint32_t started = 0;
     uint32_t position = 0;
+    std::vector<uint32_t> inside;  // positions strictly within the wipe's share
+    const uint32_t wipeBase = totalWeight - weights.back();
     for (const Processor::ProgressState& r : handler->records) {
+        if ((r.mask & Mask::kTotalPosition) && r.totalPosition > wipeBase &&
+            r.totalPosition < totalWeight) {
+            inside.push_back(r.totalPosition);
+        }
         if ((r.mask & Mask::kMode) && r.mode == 1 && (r.mask & Mask::kTotalMaximum) &&
             (r.mask & Mask::kCaption)) {
             ++started;
@@ -79,6 +95,7 @@ TEST(DaCommitRun, ProgressRecordsFollowTheRunAndTheDisksShowItsWork) {
         }
     }
     EXPECT_EQ(started, operations);
+    EXPECT_FALSE(inside.empty()) << "wipe base " << wipeBase << " of " << totalWeight;
     ASSERT_FALSE(handler->records.empty());
     const Processor::ProgressState& last = handler->records.back();
     EXPECT_EQ(last.mode, 2u);
@@ -210,6 +227,59 @@ TEST(DaCommitDiskError, TheButtonDecidesTheOutcomeOfAFailedRead) {
             EXPECT_EQ(error.GetCode(), Fdisk::Codes::kIoRefused);
         }
         commit->Unregister();
+        ShutDownCallbacks();
+    }
+}
+
+// A write fault inside a wipe: when the user lets the write fail, the wipe's failure reaches the
+// commit as an operation error (state 6, the layer's wipe error code); when the sectors are
+// skipped the run ends well. Both the wipe of a partition and the clearing of a disk with wipe
+// passes are run.
+TEST(DaCommitDiskError, AFailedWipeWriteEndsTheRunWithItsError) {
+    struct Case {
+        const char* name;
+        uint32_t disk;
+        int32_t button;
+        int state;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {"wipe, no button", 1, 0, 6, 24},
+        {"wipe, ignore all", 1, 0x800, 5, 0},
+        {"clear, no button", 2, 0, 6, 24},
+        {"clear, ignore all", 2, 0x800, 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fdisk::Testing::ContentStandIn content;  // the partitions hold no file systems
+        Platform::ScriptedDevices devices;
+        Platform::ScopedDeviceSeam seam(devices);
+        DaTesting::CommandImages images(kDaInitReal);
+        uint64_t sector = 0;
+        if (c.disk == 1) {
+            holder* logical = images.Partition(1, 5);
+            sector = logical->start() + logical->size() / 2;
+            (void)da_set_value(61, images.PartitionId(1, 5));
+            (void)da_set_value(91, 1);
+        } else {
+            sector = 4096;
+            (void)da_set_value(61, images.PartitionId(2, 1));  // and with it its disk
+            (void)da_set_value(40, 1);
+        }
+        ASSERT_EQ(da_get_value(148), 0u);
+        devices.Script(c.disk == 1 ? "/a.img" : "/b.img")
+            .FailSectors(512, {sector}, Platform::kFaultOnWrites, Platform::ScriptedDevices::kAlways);
+
+        ShutDownCallbacks();
+        auto commit = CreateCommit();
+        auto messenger = Processor::MakeObject<Processor::Testing::AnsweringMessenger>(c.button);
+        commit->SetMessenger(Processor::Ref<Processor::Messenger>(messenger.Get()));
+        ASSERT_EQ(commit->CommitOperations(false), 0);
+        da_execute(nullptr);
+        EXPECT_GE(messenger->shown, 1);
+        EXPECT_EQ(commit->GetState(), c.state);
+        EXPECT_EQ(commit->GetLastErrorCode(), c.code);
+        commit->End();
         ShutDownCallbacks();
     }
 }

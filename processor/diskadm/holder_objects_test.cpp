@@ -12,7 +12,19 @@
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_save_stack.h"
+#include "disk_admin/computer/archive_computer.h"
+#include "disk_admin/computer/computer_list.h"
+#include "disk_admin/computer/da_computer.h"
+#include "disk_admin/disk/stddisk.h"
+#include "disk_admin/local/local_disk.h"
+#include "disk_admin/api/da_life_cycle.h"
+#include "disk_admin/computer/computer_update.h"
+#include "disk_admin/testing/local_machine.h"
+#include "disk_admin/testing/loop_device.h"
 #include "disk_admin/testing/mbr_oracles.h"
+#include "disk_admin/testing/range_mounter.h"
+#include "disk_admin/testing/test_facet.h"
+#include "fdisk/ver2/testing/content_stand_in.h"
 #include "processor/diskadm/testing/image_computer.h"
 
 namespace {
@@ -222,6 +234,119 @@ TEST_F(HolderObjectsTest, SelectMakesEachNodeTheSelection) {
     }
 }
 
+// An archive computer made current with one of its points: the computer holder is its archive
+// holder with that point, the archive's disks are holders of that point, and every load leaves
+// the selection (the archive point with it) as it was.
+TEST_F(HolderObjectsTest, TheArchiveComputerWithItsArchivePoint) {
+    auto* facet = new DaTesting::TestFacet;
+    facet->AddGroup();
+    facet->AddDisk(1, 99999);
+    facet->AddPartition(2048, 4096, 0x07);
+    facet->AddGroup();
+    facet->AddDisk(1, 99999);
+    facet->AddPartition(2048, 8192, 0x0C);
+    archive_computer* archive = da_create_archive_computer(facet, nullptr);
+    ASSERT_NE(archive, nullptr);
+    const uint32_t archiveId = da_computer_id(archive);
+    (void)da_set_value(41, archiveId);
+    ASSERT_EQ(da_get_value(148), 0u);
+    ASSERT_NE(da_get_value(6), 0u);  // the current computer is an archive
+    (void)da_set_value(49, 0);
+    (void)da_set_value(146, 0);
+    const uint32_t diskId = static_cast<uint32_t>(da_get_value(49));
+    ASSERT_NE(diskId, 0u);
+    // The archive's points in turn; the second is made current.
+    (void)da_set_value(4, 0);
+    const auto first = static_cast<int32_t>(da_get_value(38));
+    (void)da_set_value(4, 0);
+    const auto point = static_cast<int32_t>(da_get_value(38));
+    ASSERT_NE(first, point);
+    const auto before = Selection();
+
+    Ref<Holder> computer = MakeComputerHolder(0);
+    Ref<Archive> asArchive = computer.Query<Archive>();
+    ASSERT_TRUE(asArchive);
+    EXPECT_EQ(asArchive->GetComputerId(), archiveId);
+    EXPECT_EQ(asArchive->GetArchivePoint(), point);
+    Processor::String name;
+    EXPECT_TRUE(computer.Query<Processor::TextInterface>()->GetText(0, name, 0));
+    Ref<Holder> disk = MakeDiskHolder(diskId);
+    Ref<Disk> asDisk = disk.Query<Disk>();
+    ASSERT_TRUE(asDisk);
+    EXPECT_TRUE(disk.Query<Processor::TextInterface>()->GetText(0, name, 0));
+    EXPECT_EQ(Selection(), before);
+    EXPECT_EQ(static_cast<int32_t>(da_get_value(38)), point);
+
+    // The same computer and point relate as the same node; another point, or the local
+    // computer, do not.
+    Ref<Holder> again = MakeArchiveHolder(archiveId, point);
+    Ref<Holder> other = Ref<Holder>(new ArchiveImpl(archiveId, first));
+    Ref<Holder> local = Ref<Holder>(new ComputerImpl(da_computer_id(images->Disk(1)->computer())));
+    Ref<BrowserItem> tree = computer.Query<BrowserItem>();
+    EXPECT_TRUE(tree->IsEqual(Iface(again)));
+    EXPECT_FALSE(tree->IsEqual(Iface(other)));
+    EXPECT_FALSE(tree->IsEqual(Iface(local)));
+
+    // Selecting the local computer and then the archive holder brings the archive and its point
+    // back.
+    ASSERT_TRUE(local->Select());
+    EXPECT_FALSE(computer->IsSelected());
+    ASSERT_TRUE(computer->Select());
+    EXPECT_TRUE(computer->IsSelected());
+    EXPECT_EQ(da_get_value(41), archiveId);
+    EXPECT_EQ(static_cast<int32_t>(da_get_value(38)), point);
+    (void)da_set_value(41, da_computer_id(images->Disk(1)->computer()));
+    archive->destroy();
+}
+
+// A disk holder that counts its loads.
+class CountingDisk : public DiskImpl {
+public:
+    using DiskImpl::DiskImpl;
+    int loads = 0;
+
+protected:
+    void Load() override {
+        ++loads;
+        DiskImpl::Load();
+    }
+};
+
+// The load runs once, on the first query of one of the holder's own interfaces: the browser-item
+// and compare queries, however many, read nothing of the layer; later queries and texts reuse
+// what the one load read.
+TEST_F(HolderObjectsTest, OneLoadOnTheFirstQueryOfAnOwnInterface) {
+    const uint32_t diskId = disk.Query<Disk>()->GetDiskId();
+    auto* counting = new CountingDisk(static_cast<uint32_t>(da_get_value(41)), diskId, -1);
+    Ref<Holder> holder(counting);
+    const auto before = Selection();
+    struct Step {
+        const char* query;
+        InterfaceId id;
+        int loads;  // after the query
+    };
+    const Step steps[] = {
+        {"browser item", Processor::InterfaceIds::kBrowserItem, 0},
+        {"compare tree", Processor::InterfaceIds::kCompareTree, 0},
+        {"compare", Processor::InterfaceIds::kCompare, 0},
+        {"browser item again", Processor::InterfaceIds::kBrowserItem, 0},
+        {"text", Processor::InterfaceIds::kTextInterface, 1},
+        {"disk", InterfaceIds::kDisk, 1},
+        {"icon", Processor::InterfaceIds::kIconInterface, 1},
+        {"text again", Processor::InterfaceIds::kTextInterface, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.query);
+        EXPECT_TRUE(holder.QueryInterface(step.id));
+        EXPECT_EQ(counting->loads, step.loads);
+    }
+    Processor::String text;
+    EXPECT_TRUE(holder.Query<Processor::TextInterface>()->GetText(0, text, 0));
+    EXPECT_EQ(holder.Query<Disk>()->GetSectorCount(), (8ull << 20) / 512);
+    EXPECT_EQ(counting->loads, 1);
+    EXPECT_EQ(Selection(), before);
+}
+
 TEST_F(HolderObjectsTest, LoadingWaitsForTheFirstQueryOfTheHoldersOwnInterfaces) {
     Ref<Holder> fresh = MakeDiskHolder(disk.Query<Disk>()->GetDiskId());
     auto* impl = dynamic_cast<HolderImpl*>(fresh.Get());
@@ -311,6 +436,89 @@ TEST(HolderObjectsLargeDisk, SectorCountPastTwoToTheThirtySecondIsExact) {
     EXPECT_EQ(d->GetSize(), static_cast<double>(3ull << 40));
     EXPECT_TRUE(d->IsGpt());
     EXPECT_EQ(disk.Query<BrowserItem>()->GetItemKind(), kItemGptDisk);
+}
+
+// A sparse GPT disk of 3 TiB on a loop device of the local computer, with a first partition
+// longer than 2^32 sectors and a second one past sector 2^32: the disk's sector count is exact,
+// and the GPT partitions stand as volumes on the computer's volume disk, each with the length
+// and size sgdisk -i gives, in 64 bits. A volume lies on no disk of sectors: it starts at 0 and
+// ends at its length less one.
+TEST(HolderObjectsLargeDisk, GptVolumesPastTwoToTheThirtySecondAreExact) {
+    constexpr uint64_t kBytes = 3ull << 40;
+    constexpr uint64_t kLong = 4404019200;  // 2100 GiB, above 2^32 sectors
+    constexpr uint64_t kFar = 2048 + kLong;  // past sector 2^32
+    DaTesting::LocalMachine machine;
+    const Fdisk::Testing::ContentStandIn content;
+    const TestSupport::Sandbox& box = machine.box();
+    const std::string image = box.MakeImage("huge.img", kBytes);
+    DaTesting::Run("sgdisk -o -n 1:2048:+" + std::to_string(kLong) + " -t 1:0700 -n 2:" +
+                   std::to_string(kFar) + ":+64M -t 2:0700 '" + image + "' >/dev/null");
+    const DaTesting::LoopDevice loop(box, "huge.img", kBytes, 512);
+    if (loop.device().empty())
+        GTEST_SKIP() << "no loop device";
+    box.WriteFile("proc/partitions", DaTesting::kPartitionsHeader + DaTesting::ShowLoop(box, loop));
+    const DaTesting::ModelStage stage;
+    const DaTesting::RangeMounter mounter;
+    struct ShutdownFirst {
+        ~ShutdownFirst() {
+            (void)DaTesting::Settled();
+            da_shutdown();
+        }
+    } shutdown;
+    da_init(kDaInitReal | kDiscoverVolumeDisk);
+    (void)DaTesting::Settled();
+    da_computer* local = da_local_computer();
+    ASSERT_NE(local, nullptr);
+    ASSERT_NE(local->volume_disk(), nullptr);
+    const auto before = Selection();
+
+    // The disk itself: its exact sector count.
+    const auto disks = DaTesting::DisksByPath(*local);
+    ASSERT_EQ(disks.count(loop.node()), 1u);
+    Ref<Holder> huge = MakeDiskHolder(disks.at(loop.node())->serial_id());
+    ASSERT_TRUE(huge.Query<Disk>());
+    EXPECT_EQ(huge.Query<Disk>()->GetSectorCount(), kBytes / 512);
+
+    // Each volume holder against sgdisk -i of its partition (the volumes, which lie on no disk
+    // of sectors, found by their lengths).
+    std::map<uint64_t, Ref<Holder>> volumes;
+    for (holder* h = local->volume_disk()->holders().first(); h != nullptr; h = h->next_holder) {
+        if (h->is_volume())
+            volumes[h->size()] = PartitionImpl::Create(h->id());
+    }
+    ASSERT_EQ(volumes.size(), 2u);
+    for (int number : {1, 2}) {
+        SCOPED_TRACE(number);
+        const std::string info = DaTesting::Run("sgdisk -i " + std::to_string(number) + " '" +
+                                                image + "'");
+        const auto figure = [&](const std::string& key) {
+            const size_t at = info.find(key);
+            return at == std::string::npos ? 0 : std::stoull(info.substr(at + key.size()));
+        };
+        const uint64_t first = figure("First sector: ");
+        const uint64_t last = figure("Last sector: ");
+        const uint64_t length = figure("Partition size: ");
+        ASSERT_EQ(volumes.count(length), 1u) << info;
+        Ref<Holder> v = volumes.at(length);
+        Ref<DiskSpace> space = v.Query<DiskSpace>();
+        ASSERT_TRUE(space);
+        EXPECT_EQ(last - first + 1, length);
+        EXPECT_EQ(space->GetStart(), 0u);
+        EXPECT_EQ(space->GetLength(), length);
+        EXPECT_EQ(space->GetSize(), static_cast<double>(length) * 512);
+        Ref<Processor::TextInterface> text = v.Query<Processor::TextInterface>();
+        Processor::String start, end;
+        ASSERT_TRUE(text->GetText(24, start, 0));
+        ASSERT_TRUE(text->GetText(25, end, 0));
+        EXPECT_EQ(DaProcessorTesting::Utf8(start), "0");
+        EXPECT_EQ(DaProcessorTesting::Utf8(end), std::to_string(length - 1));
+        if (number == 1) {
+            EXPECT_EQ(length, kLong);
+        } else {
+            EXPECT_EQ(first, kFar);
+        }
+    }
+    EXPECT_EQ(Selection(), before);
 }
 
 }  // namespace

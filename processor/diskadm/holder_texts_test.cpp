@@ -7,9 +7,15 @@
 #include <vector>
 
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/disk/stddisk.h"
+#include "disk_admin/testing/mbr_oracles.h"
+#include "fdisk/ver2/testing/content_stand_in.h"
 #include "processor/diskadm/holder_objects.h"
 #include "processor/diskadm/testing/image_computer.h"
+#include "resizer/entries.h"
+#include "resizer/testing/service_scope.h"
 
 namespace {
 
@@ -77,6 +83,78 @@ TEST_F(HolderTextsTest, ComputerAndDisk) {
                        {15, false, ""}});
 }
 
+// A disk the program cannot change is named by its kind: a dynamic disk as such, an overlay
+// (GoBack, EZ-BIOS) as unsupported; a GPT disk keeps its plain name; only the dynamic disk
+// answers kind 14.
+TEST_F(HolderTextsTest, DisksOfOtherSchemesAreNamedByTheirKind) {
+    struct Case {
+        uint8_t scheme;
+        std::string suffix;  // after "Disk N"
+        bool dynamic;
+    };
+    const Case cases[] = {{0, "", false},
+                          {0x42, " - Dynamic", true},
+                          {0x44, " - Unsupported", false},
+                          {0x55, " - Unsupported", false},
+                          {0xEE, "", false}};  // a GUID partition table is supported
+    (void)da_set_value(49, 0);
+    (void)da_set_value(146, 0);
+    const auto diskId = static_cast<uint32_t>(da_get_value(49));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.scheme));
+        images->Disk(1)->set_scheme_code(c.scheme);
+        Ref<Holder> disk = MakeDiskHolder(diskId);
+        const std::string number = std::to_string(disk.Query<Disk>()->GetNumber());
+        ExpectTexts(disk, {{0, true, "Disk " + number + c.suffix},
+                           {5, true, "Disk " + number + c.suffix},
+                           {14, c.dynamic, "Dynamic"}});
+    }
+    images->Disk(1)->set_scheme_code(0);
+}
+
+// Every partition sfdisk --json lists (the oracle leaves the extended container out) against its
+// holder's start, end, type and active flag columns.
+TEST_F(HolderTextsTest, PartitionsAgreeWithSfdiskJson) {
+    const std::vector<DaTesting::OracleEntry> entries = DaTesting::SfdiskEntries(images->Image(1));
+    ASSERT_EQ(entries.size(), 4u);
+    for (const DaTesting::OracleEntry& e : entries) {
+        SCOPED_TRACE(e.number);
+        Ref<Holder> p = PartitionImpl::Create(images->PartitionId(1, e.number));
+        Ref<Processor::TextInterface> it = p.Query<Processor::TextInterface>();
+        Processor::String start, end, type, flags;
+        ASSERT_TRUE(it->GetText(24, start, 0));
+        ASSERT_TRUE(it->GetText(25, end, 0));
+        ASSERT_TRUE(it->GetText(17, type, 0));
+        ASSERT_TRUE(it->GetText(19, flags, 0));
+        EXPECT_EQ(Utf8(start), std::to_string(e.start));
+        EXPECT_EQ(Utf8(end), std::to_string(e.start + e.size - 1));
+        // The hidden bit is not part of the type column (0x1B shows as 0Bh, flagged hidden).
+        const uint32_t shown = std::stoul(Utf8(type), nullptr, 16);
+        EXPECT_EQ(shown, e.type & ~0x10u) << Utf8(type);
+        EXPECT_EQ(Utf8(flags).find("Act.") != std::string::npos, e.active) << Utf8(flags);
+    }
+}
+
+// The Linux and Windows NT names (kinds 30 and 28) number the partitions as the kernel does:
+// partx --show gives each partition's number and start; the Linux name ends in that number and
+// names the fixture's disk (the secondary master, hdc); the NT name counts the partitions of the
+// disk in the kernel's order, primaries and logicals alike.
+TEST_F(HolderTextsTest, NamesNumberThePartitionsAsTheKernelDoes) {
+    // The oracle leaves the extended container out.
+    const std::vector<DaTesting::OracleEntry> kernel = DaTesting::PartxEntries(images->Image(1));
+    ASSERT_EQ(kernel.size(), 4u);
+    uint32_t ntIndex = 0;
+    for (const DaTesting::OracleEntry& e : kernel) {
+        SCOPED_TRACE(e.number);
+        ++ntIndex;
+        Ref<Holder> p = PartitionImpl::Create(images->PartitionId(1, e.number));
+        ExpectTexts(p, {{30, true, "hdc" + std::to_string(e.number)},
+                        {24, true, std::to_string(e.start)},
+                        {28, true, "d(0)p(" + std::to_string(ntIndex) + ")"}});
+    }
+    EXPECT_EQ(ntIndex, 4u);
+}
+
 TEST_F(HolderTextsTest, PartitionsAgreeWithTheTable) {
     struct Case {
         uint32_t number;
@@ -96,6 +174,150 @@ TEST_F(HolderTextsTest, PartitionsAgreeWithTheTable) {
                         {9, true, std::to_string(c.number)},
                         {16, false, ""},  // no letter: the space rule answers nothing
                         {2, false, ""}});
+    }
+}
+
+// FAT16 volumes made by mkfs.fat with labels: the label and name columns against
+// blkid of the same image, the file-system column, and no free or used figures while the layer
+// has not analysed the file system (no made-up 0 % or "<1").
+TEST(HolderTextsOfFileSystems, FatLabelsAgreeWithBlkid) {
+    struct Fs {
+        uint32_t number;
+        uint64_t start, sectors;
+        std::string options;
+    };
+    const Fs systems[] = {{1, 2048, 65536, "-n FATLBL"}, {2, 67584, 32768, "-n 'TWO WORDS'"},
+                          {3, 100352, 32768, "-n Lower"}};
+    ImageDisk disk;
+    disk.bytes = 72ull << 20;
+    disk.script = "start=2048, size=65536, type=6\n"
+                  "start=67584, size=32768, type=6\n"
+                  "start=100352, size=32768, type=6\n";
+    std::vector<std::string> labels;  // as blkid reads them
+    disk.fill = [&](const TestSupport::Sandbox&, const std::string& image) {
+        for (const Fs& fs : systems) {
+            DaTesting::Run("mkfs.fat -F 16 " + fs.options + " --offset " + std::to_string(fs.start) +
+                           " '" + image + "' " + std::to_string(fs.sectors / 2) + " >/dev/null 2>&1");
+            std::string label = DaTesting::Run(
+                "blkid -p -O " + std::to_string(fs.start * 512) + " -o value -s LABEL '" + image +
+                "' || true");
+            while (!label.empty() && label.back() == '\n')
+                label.pop_back();
+            labels.push_back(label);
+        }
+    };
+    Fdisk::Testing::ContentStandIn content;
+    ImageComputer images({disk});
+    ASSERT_EQ(labels, (std::vector<std::string>{"FATLBL", "TWO WORDS", "Lower"}));
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(systems[i].number);
+        Ref<Holder> holder = PartitionImpl::Create(images.PartitionId(1, systems[i].number));
+        Ref<Partition> p = holder.Query<Partition>();
+        ASSERT_TRUE(p);
+        EXPECT_EQ(Utf8(p->GetLabel()), labels[i]);
+        ExpectTexts(holder, {{15, true, labels[i]},
+                             {0, true, labels[i]},
+                             {20, false, ""},
+                             {21, false, ""},
+                             {22, false, ""},
+                             {23, false, ""}});
+        Ref<Processor::TextInterface> it = holder.Query<Processor::TextInterface>();
+        Processor::String fsText;
+        ASSERT_TRUE(it->GetText(5, fsText, 0));
+        EXPECT_NE(Utf8(fsText).find("FAT16"), std::string::npos) << Utf8(fsText);
+    }
+}
+
+// The number after the key in a tool's report ("Free blocks:  15211"), or 0.
+uint64_t FigureAfter(const std::string& report, const std::string& key) {
+    const size_t at = report.find(key);
+    return at == std::string::npos ? 0 : std::stoull(report.substr(at + key.size()));
+}
+
+// FAT16, ext2 and NTFS made by their mkfs tools, analysed by the resizer as the program does:
+// the label, free and used columns against blkid, fsck.fat -v, dumpe2fs -h and ntfsinfo -m of
+// the same file systems. The empty FAT16 volume gives the shares' edges: 99 free and "<1" used.
+TEST(HolderTextsOfFileSystems, AnalysedFiguresAgreeWithTheTools) {
+    struct Fs {
+        uint32_t number;
+        uint64_t start, sectors;
+        std::string make;  // made in a file of its own first, at the %s
+        std::string label;
+        std::string freeShare, usedShare;  // empty: as the tool's figures give them
+    };
+    const Fs systems[] = {
+        {1, 2048, 65536, "mkfs.fat -F 16 -n FATLBL %s", "FATLBL", "99", "<1"},
+        {2, 67584, 32768, "mke2fs -q -F -I 128 -t ext2 -b 1024 -L extlbl %s", "extlbl", "", ""},
+        {3, 100352, 32768, "mkntfs -q -F -Q -L ntfslbl -p 100352 -H 255 -S 63 -s 512 %s",
+         "ntfslbl", "", ""},
+    };
+    ImageDisk disk;
+    disk.bytes = 72ull << 20;
+    disk.script = "start=2048, size=65536, type=6\n"
+                  "start=67584, size=32768, type=83\n"
+                  "start=100352, size=32768, type=7\n";
+    struct Figures {
+        std::string label;  // blkid's
+        uint64_t freeBytes = 0;
+    };
+    std::vector<Figures> figures;
+    disk.fill = [&](const TestSupport::Sandbox& box, const std::string& image) {
+        for (const Fs& fs : systems) {
+            const std::string file = box.File("fs" + std::to_string(fs.number) + ".img");
+            DaTesting::Run("truncate -s " + std::to_string(fs.sectors * 512) + " '" + file + "'");
+            std::string make = fs.make;
+            make.replace(make.find("%s"), 2, "'" + file + "'");
+            DaTesting::Run(make + " >/dev/null 2>&1");
+            Figures f;
+            f.label = DaTesting::Run("blkid -o value -s LABEL '" + file + "'");
+            while (!f.label.empty() && f.label.back() == '\n')
+                f.label.pop_back();
+            if (fs.number == 1) {
+                const std::string report = DaTesting::Run("fsck.fat -vn '" + file + "'");
+                const size_t files = report.rfind(" files, ");
+                const uint64_t used = std::stoull(report.substr(files + 8));
+                const uint64_t total = std::stoull(report.substr(report.find('/', files) + 1));
+                const size_t bytes = report.find(" bytes per cluster");
+                const uint64_t cluster = std::stoull(report.substr(report.rfind('\n', bytes) + 1));
+                f.freeBytes = (total - used) * cluster;
+            } else if (fs.number == 2) {
+                const std::string report = DaTesting::Run("dumpe2fs -h '" + file + "' 2>/dev/null");
+                f.freeBytes = FigureAfter(report, "Free blocks:") * FigureAfter(report, "Block size:");
+            } else {
+                const std::string report = DaTesting::Run("ntfsinfo -m '" + file + "' 2>/dev/null");
+                f.freeBytes =
+                    FigureAfter(report, "Free Clusters:") * FigureAfter(report, "Cluster Size:");
+            }
+            figures.push_back(f);
+            DaTesting::Run("dd if='" + file + "' of='" + image + "' bs=512 seek=" +
+                           std::to_string(fs.start) + " conv=notrunc status=none");
+        }
+    };
+    resizer::Testing::ServiceScope scope;
+    resizer::InstallContentService();
+    (void)da_register_fs_processors();
+    (void)da_register_more_fs_processors();
+    ImageComputer images({disk});
+    ASSERT_EQ(figures.size(), 3u);
+    const auto share = [](double part, double whole) {
+        const auto cut = static_cast<uint32_t>(part / whole * 100.0);
+        return cut == 0 ? std::string("<1") : std::to_string(cut);
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        const Fs& fs = systems[i];
+        SCOPED_TRACE(fs.label);
+        EXPECT_EQ(figures[i].label, fs.label);
+        Ref<Holder> holder = PartitionImpl::Create(images.PartitionId(1, fs.number));
+        Ref<Partition> p = holder.Query<Partition>();
+        ASSERT_TRUE(p);
+        EXPECT_EQ(Utf8(p->GetLabel()), figures[i].label);
+        const double size = static_cast<double>(fs.sectors) * 512;
+        const double freeBytes = static_cast<double>(figures[i].freeBytes);
+        EXPECT_DOUBLE_EQ(p->GetFreeSize(), freeBytes);
+        ExpectTexts(holder,
+                    {{15, true, figures[i].label},
+                     {21, true, fs.freeShare.empty() ? share(freeBytes, size) : fs.freeShare},
+                     {23, true, fs.usedShare.empty() ? share(size - freeBytes, size) : fs.usedShare}});
     }
 }
 
@@ -148,6 +370,21 @@ TEST_F(HolderTextsTest, TheMbrAreaHasNoCapacityAndFreeSpaceIsUnallocated) {
     }
     EXPECT_TRUE(sawMbr);
     EXPECT_TRUE(sawFree);
+}
+
+// Naming mode 3 names partitions as Linux does: kind 0 is the device name (the fixture's disk is
+// the secondary master, hdc), as kind 30 gives it.
+TEST_F(HolderTextsTest, LinuxNamingModeNamesPartitionsByDevice) {
+    const uint64_t mode = da_get_value(136);
+    (void)da_set_value(136, 3);
+    ASSERT_EQ(da_get_value(136), 3u);
+    for (const auto& [number, name] : std::vector<std::pair<uint32_t, std::string>>{
+             {1, "hdc1"}, {2, "hdc2"}, {5, "hdc5"}, {6, "hdc6"}}) {
+        SCOPED_TRACE(number);
+        Ref<Holder> p = PartitionImpl::Create(images->PartitionId(1, number));
+        ExpectTexts(p, {{0, true, name}, {30, true, name}});
+    }
+    (void)da_set_value(136, mode);
 }
 
 }  // namespace
