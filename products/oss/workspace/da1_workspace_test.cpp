@@ -9,12 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "common/file/file_object.h"
 #include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/disk_identity.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/testing/local_machine.h"
+#include "disk_admin/testing/loop_device.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
+#include "processor/diskadm/holder_objects.h"
 #include "processor/diskadm/testing/image_computer.h"
 
 namespace {
@@ -383,6 +388,107 @@ TEST_F(Da1Workspace, AnEmptyDiskHasNoPartitions) {
     EXPECT_EQ(it->current(), nullptr);
     it->next();
     EXPECT_FALSE(it->valid());
+}
+
+}  // namespace
+
+namespace {
+
+// The machine's own disks as discovery finds them: two loop devices whose BIOS numbers come from
+// GRUB's device map, which names them in the other order.
+TEST(Da1WorkspaceOnTheMachine, BiosNumbersComeFromTheDeviceMap) {
+    Fdisk::Testing::ContentStandIn content;
+    DaTesting::LocalMachine machine;
+    const TestSupport::Sandbox& box = machine.box();
+    for (const char* name : {"a.img", "b.img"}) {
+        box.MakeImage(name, 8 << 20);
+        DaTesting::SfdiskLabel(box.File(name), std::string("label-id: 0x") +
+                                                   (name[0] == 'a' ? "aaaa0001" : "bbbb0002") +
+                                                   "\n2048,4096,83\n");
+    }
+    DaTesting::LoopDevice a(box, "a.img", 8 << 20, 512);
+    DaTesting::LoopDevice b(box, "b.img", 8 << 20, 512);
+    box.WriteFile("proc/partitions", DaTesting::kPartitionsHeader + DaTesting::ShowLoop(box, a) +
+                                         DaTesting::ShowLoop(box, b));
+    box.WriteFile("boot/grub/device.map", "(hd0) " + b.node() + "\n(hd1) " + a.node() + "\n");
+    da_init(kDaInitReal);
+    {
+        auto ws = oss::oss_da1_workspace();
+        auto local = ws->computers()->current();
+        ASSERT_NE(local, nullptr);
+        auto first = local->disk_by_signature(0xaaaa0001);
+        auto second = local->disk_by_signature(0xbbbb0002);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(first->bios_number(), 0x81u);
+        EXPECT_EQ(second->bios_number(), 0x80u);
+        EXPECT_EQ(local->disk_by_bios_number(0x80)->nt_signature(), 0xbbbb0002u);
+        EXPECT_EQ(Walked(*first), WithoutActive(DaTesting::SfdiskEntries(a.device())));
+    }
+    da_shutdown();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Da1WorkspaceHolders, PartitionOfAHolderObject) {
+    Fdisk::Testing::ContentStandIn content;
+    ImageComputer computer({MbrDisk()});
+    const uint32_t id = computer.PartitionId(1, 5);
+    ASSERT_NE(id, 0u);
+    (void)da_set_value(61, id);
+    DaProcessor::Ref<DaProcessor::Holder> holder = DaProcessor::MakeSpaceHolder();
+    ASSERT_TRUE(holder.Get() != nullptr);
+    (void)da_set_value(61, computer.PartitionId(1, 1));
+    auto local = oss::oss_da1_workspace()->computers()->current();
+    auto found = local->partition_of_holder(holder.Get());
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->start(), 12288u);
+    EXPECT_TRUE(found->identifier()->matches(*oss::da1_creator().partition_identifier_of(id)));
+    // A disk is no partition.
+    DaProcessor::Ref<DaProcessor::Holder> disk =
+        DaProcessor::MakeDiskHolder(da_disk_serial(computer.Disk(1)));
+    EXPECT_EQ(local->partition_of_holder(disk.Get()), nullptr);
+    EXPECT_EQ(local->partition_of_holder(nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A FAT16 volume made by mkfs.fat: the file-system values, the data area's first sector and the
+// root directory through the layer's volume-root opener.
+TEST(Da1WorkspaceVolumes, FatValuesDataStartAndRoot) {
+    Fdisk::Testing::ContentStandIn content;
+    ImageDisk d;
+    d.script = "2048,8192,6\n10240,4096,83\n";
+    d.fill = [](const TestSupport::Sandbox& box, const std::string& image) {
+        Sh("mkfs.fat -F 16 -s 1 -r 512 -n ROOTS --offset 2048 '" + image +
+           "' 4096 >/dev/null 2>&1");
+        box.WriteFile("hello.txt", "hello");
+        Sh("MTOOLS_SKIP_CHECK=1 mcopy -i '" + image + "@@1048576' '" + box.File("hello.txt") +
+           "' ::HELLO.TXT");
+    };
+    ImageComputer computer({d});
+    auto ws = oss::oss_da1_workspace();
+    auto parts = Partitions(*Disks(*ws)[0]);
+    ASSERT_EQ(parts.size(), 2u);
+    oss::partition_info& fat = *parts[0];
+    // The content layer's stand-in of these tests reads the FAT type and the root directory's
+    // size from the boot sector; the data area follows from the values the layer gives.
+    EXPECT_EQ(fat.fs_type(), oss::kFsFat16);
+    EXPECT_EQ(fat.root_entries(), 512u);
+    EXPECT_EQ(fat.data_start(), fat.start() + fat.reserved_sectors() +
+                                    uint64_t{fat.fat_count()} * fat.sectors_per_fat() + 32);
+    EXPECT_EQ(fat.partition_type(), 6);
+    std::unique_ptr<rio_dir> root = fat.root_dir();
+    ASSERT_NE(root, nullptr);
+    std::unique_ptr<ri_file> file(root->open_file(u"HELLO.TXT"));
+    ASSERT_NE(file, nullptr);
+    // No file system: the start is the data start, and there is no root.
+    EXPECT_EQ(parts[1]->data_start(), parts[1]->start());
+    EXPECT_EQ(parts[1]->root_dir(), nullptr);
 }
 
 }  // namespace
