@@ -13,8 +13,11 @@
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/computer/computer_list.h"
+#include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/disk_identity.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/testing/image_disk.h"
 #include "disk_admin/testing/local_machine.h"
 #include "disk_admin/testing/loop_device.h"
 #include "disk_admin/testing/mbr_oracles.h"
@@ -489,6 +492,36 @@ TEST(Da1WorkspaceVolumes, FatValuesDataStartAndRoot) {
     // No file system: the start is the data start, and there is no root.
     EXPECT_EQ(parts[1]->data_start(), parts[1]->start());
     EXPECT_EQ(parts[1]->root_dir(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A disk that stays busy: the lock that take_identity needs on the other disk fails (the default
+// answer to the disk-in-use question gives up), and the copy is not touched.
+TEST(Da1WorkspaceLocks, TakeIdentityFromABusyDiskFailsWithTheLockError) {
+    Fdisk::Testing::ContentStandIn content;
+    ImageComputer computer({MbrDisk("0x11223344", 0x80)});
+    const std::string busyImage = computer.box.MakeImage("busy.img", 8 << 20);
+    DaTesting::SfdiskLabel(busyImage, "label-id: 0x99887766\n2048,4096,83\n");
+    std::unique_ptr<DaTesting::ImageDisk> busy = DaTesting::ImageDisk::Open("/busy.img");
+    ASSERT_NE(busy, nullptr);
+    busy->busyOpens = 100;
+    DaTesting::ImageDisk* raw = busy.get();
+    da_local_computer()->append_disk(busy.release());
+    const std::string sum = Sh("md5sum < " + computer.Image(1));
+
+    auto ws = oss::oss_da1_workspace();
+    auto disks = Disks(*ws);
+    ASSERT_EQ(disks.size(), 2u);
+    ASSERT_EQ(disks[1]->nt_signature(), 0x99887766u);
+    const Common::Error error = disks[0]->take_identity(*disks[1], 0xCAFEF00D);
+    EXPECT_EQ(error.GetCode(), oss::kErrorSmartLock);
+    EXPECT_EQ(error.GetMessage(), std::u16string(u"Smart lock disk 2 error"));
+    EXPECT_GE(raw->exclusiveOpens, 1u);
+    EXPECT_FALSE(raw->held());
+    EXPECT_EQ(Sh("md5sum < " + computer.Image(1)), sum);
 }
 
 }  // namespace
