@@ -87,9 +87,10 @@ void fill_offline_partition(offline_partition& record, offline_disk& disk,
 }
 
 std::unique_ptr<offline_computers_workspace> oss_offline_workspace(computers_workspace& source) {
-    std::unique_ptr<offline_snapshot>& held = held_snapshot();
-    held = std::make_unique<offline_snapshot>();
-    offline_snapshot& snapshot = *held;
+    // Built whole before it replaces the held one: the source may be a workspace over the
+    // snapshot held now.
+    auto fresh = std::make_unique<offline_snapshot>();
+    offline_snapshot& snapshot = *fresh;
     for (std::unique_ptr<computer_iterator> computers = source.computers();
          computers && computers->valid(); computers->next()) {
         std::unique_ptr<computer_info> computer = computers->current();
@@ -116,6 +117,7 @@ std::unique_ptr<offline_computers_workspace> oss_offline_workspace(computers_wor
             }
         }
     }
+    held_snapshot() = std::move(fresh);
     return std::make_unique<offline_computers_workspace>(snapshot);
 }
 

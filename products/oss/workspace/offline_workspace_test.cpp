@@ -190,6 +190,19 @@ TEST_F(Offline, ASecondSnapshotDestroysTheFirst) {
     EXPECT_EQ(gAlive, 0);
 }
 
+TEST_F(Offline, ASnapshotOfTheSnapshotReplacesItsSource) {
+    records_workspace source(TwoDisks());
+    auto first = oss::oss_offline_workspace(source);
+    auto second = oss::oss_offline_workspace(*first);
+    first.reset();  // over the destroyed snapshot: not to be used any more
+    EXPECT_EQ(gAlive, 3);
+    auto disk = second->computers()->current()->disks()->current();
+    EXPECT_EQ(disk->nt_signature(), 0xAABBCCDDu);
+    auto part = disk->partitions()->current();
+    EXPECT_EQ(part->number(2), 201u);
+    EXPECT_TRUE(part->identifier()->matches(*counted_identifier(2048).clone()));
+}
+
 // The snapshot of the layer, then the layer's disks changed under it.
 TEST(OfflineOverTheLayer, KeepsTheOldLayoutAfterTheLayerChanged) {
     Fdisk::Testing::ContentStandIn content;
