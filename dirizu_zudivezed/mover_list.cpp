@@ -141,6 +141,9 @@ bool SimpleMoverList::read_entry(rio_dir& folder, const UString& name, ObjectInf
 
     if (type >= file_type_directory && !reparse) {
         info.kind = kKindDirectory;
+        // A directory's link count counts the ".." of its subdirectories, not further names:
+        // it is never a hard-link group.
+        info.link_count = 1;
         if (!source_driver_volume_) {
             std::unique_ptr<i_dir> directory(folder.open_dir(name.c_str()));
             bool failed = !opened(directory.get());
