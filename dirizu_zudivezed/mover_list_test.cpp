@@ -4,6 +4,8 @@
 // links and sparse files, the target folder, and stepping a list to its end (`diff -r` of what
 // arrived against the tree, both volumes fsck-clean).
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <map>
@@ -13,10 +15,12 @@
 #include <vector>
 
 #include "common/file/file_type.h"
+#include "common/file/posix_dir.h"
 #include "dirizu_zudivezed/mounter.h"
 #include "dirizu_zudivezed/mover_list.h"
 #include "dirizu_zudivezed/testing/move_volumes.h"
 #include "dirizu_zudivezed/testing/test_volumes.h"
+#include "tests/support/loop_device.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
 
@@ -511,6 +515,72 @@ TEST(MoveListsWithLinks, ANameLeftBehindEndsInStateSeven) {
     EXPECT_FALSE(RelocTesting::Exists(Fs::kExt2, source, "plain"));
     EXPECT_TRUE(RelocTesting::FsckClean(Fs::kExt2, source));
     EXPECT_TRUE(RelocTesting::FsckClean(Fs::kFat, destination));
+}
+
+// A POSIX directory over the kernel's mount of an ext2 image, as a source the program's drivers do
+// not serve: the attributes are unknown, so a file with holes shows through its allocation map;
+// the inode numbers group the names of one file; a file that does not open for writing is
+// counted. The mount lives in a mount namespace of this test process alone.
+TEST(MoveListsOnTheHost, APosixDirectoryOverALoopMount) {
+    CORVALEN_REQUIRE_TOOL("mkfs.ext2");
+    CORVALEN_REQUIRE_TOOL("chattr");
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        GTEST_SKIP() << "no mount namespace here";
+    }
+    TestSupport::Sandbox box;
+    const std::string image = box.File("host.img");
+    RelocTesting::MakeVolume(Fs::kExt2, image, kImageBytes, "");
+    TestSupport::AttachedLoop loop(image);
+    if (loop.device().empty()) {
+        GTEST_SKIP() << "no loop device: " << loop.error();
+    }
+    const std::string mnt = box.File("mnt");
+    box.MakeDir("mnt");
+    int status = 0;
+    const std::string out = Sh("mount -t ext2 '" + loop.device() + "' '" + mnt + "'", &status);
+    if (status != 0) {
+        GTEST_SKIP() << "mounting is not permitted here: " << out;
+    }
+    Sh("cd '" + mnt + "' && mkdir -p dir/sub _RESTORE && echo r > _RESTORE/r && " +
+       "head -c 5000 /dev/urandom > a.txt && head -c 777 /dev/urandom > dir/sub/deep && " +
+       "head -c 3000 /dev/urandom > one && ln one dir/two && " +
+       "head -c 1000 /dev/urandom > holes && truncate -s 1048576 holes && " +
+       "echo locked > locked && chattr +i locked");
+    const std::string destination = box.File("destination.img");
+    RelocTesting::MakeVolume(Fs::kExt2, destination, kImageBytes, "");
+    RelocTesting::TestVolumes volumes;
+    volumes.AddRoot(kSource, [mnt] { return new posix_dir(mnt); });
+    volumes.AddImage(kDestination, destination);
+    {
+        Mounter from(kSource);
+        Mounter to(kDestination);
+        ASSERT_FALSE(from.is_driver_volume());
+        TestList list(&from, &to);
+        list.options()[kOptionKeepHardLinks] = 1;
+        list.add_path(U(""));
+        ASSERT_TRUE(list.prepare());
+        SimpleMoverList& objects = *list.object_list();
+        const std::vector<Collected> entries = Entries(objects);
+        EXPECT_EQ(Paths(entries), Find(mnt, "", {"_RESTORE"}));
+        std::map<std::string, ObjectInfo> infos;
+        for (const Collected& e : entries) {
+            SCOPED_TRACE(e.path);
+            infos[e.path] = e.info;
+            const std::string host = mnt + "/" + e.path;
+            EXPECT_EQ(e.info.allocated, std::stoull(Sh("stat -c %b '" + host + "'")) * 512);
+            EXPECT_EQ((e.info.flags & kFlagSparse) != 0, e.path == "holes");
+            EXPECT_EQ((e.info.flags & kFlagUnopenable) != 0, e.path == "locked");
+        }
+        EXPECT_EQ(infos["holes"].estimate, 1048576u);
+        EXPECT_EQ(infos["one"].identity, infos["dir/two"].identity);
+        EXPECT_EQ(infos["one"].identity, std::stoull(Sh("stat -c %i '" + mnt + "/one'")));
+        EXPECT_NE(infos["one"].identity, infos["a.txt"].identity);
+        EXPECT_EQ(objects.unopenable_count(), 1u);
+        EXPECT_EQ(objects.sparse_file_count(), 1u);
+        EXPECT_EQ(objects.allocated_bytes(), objects.total_bytes() - infos["one"].allocated);
+    }
+    Sh("chattr -i '" + mnt + "/locked' && umount '" + mnt + "'");
 }
 
 // Byte sums past 2 TiB: the sizes in 512-byte units keep their upper bits.
