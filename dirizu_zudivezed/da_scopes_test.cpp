@@ -4,6 +4,7 @@
 // stand-in between the scopes and the layer lists every command on its way.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -26,21 +27,30 @@ namespace {
 
 constexpr uint64_t kCylinder = 16065;
 
-// Every command and undo on its way to the layer, as (id, value); an undo is (0, index).
+// Every command and undo on its way to the layer, as (id, value); an undo is (0, index). Values
+// of the ids in `answers` are answered here; with `forward` off no command reaches the layer.
 class RecordingDa : public DaServices {
 public:
+    uint64_t get_value(uint32_t id) override {
+        const auto scripted = answers.find(id);
+        return scripted != answers.end() ? scripted->second : DaServices::get_value(id);
+    }
     uint64_t set_value(uint32_t id, uint64_t value) override {
         commands.emplace_back(id, value);
-        return DaServices::set_value(id, value);
+        return forward ? DaServices::set_value(id, value) : 0;
     }
     void undo_redo(bool redo, bool all, uint32_t index) override {
         EXPECT_FALSE(redo);
         EXPECT_FALSE(all);
         commands.emplace_back(0, index);
-        DaServices::undo_redo(redo, all, index);
+        if (forward) {
+            DaServices::undo_redo(redo, all, index);
+        }
     }
 
     std::vector<std::pair<uint32_t, uint64_t>> commands;
+    std::map<uint32_t, uint64_t> answers;
+    bool forward = true;
 };
 
 using Commands = std::vector<std::pair<uint32_t, uint64_t>>;
@@ -136,6 +146,23 @@ TEST_F(DaScopes, AnArmedUndoTakesBackAResizeAndACreate) {
                             {41, before.computer}}));
         (void)da_set_value(175, 0);
     }
+}
+
+// The selection saver selects what the layer answered at the start, partition first, with
+// recording stopped; unarmed it sends nothing.
+TEST_F(DaScopes, TheSelectionSaverSelectsWhatItFoundAgain) {
+    recorder.answers = {{41, 7}, {49, 8}, {61, 9}};
+    recorder.forward = false;
+    {
+        UndoDaApiParametrs saved(true);
+        recorder.answers = {{41, 1}, {49, 2}, {61, 3}};
+    }
+    EXPECT_EQ(recorder.commands, (Commands{{175, 1}, {61, 9}, {49, 8}, {41, 7}}));
+    recorder.commands.clear();
+    {
+        UndoDaApiParametrs unarmed(false);
+    }
+    EXPECT_TRUE(recorder.commands.empty());
 }
 
 TEST_F(DaScopes, AnUnarmedUndoLeavesTheOperations) {

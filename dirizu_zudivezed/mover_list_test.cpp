@@ -414,23 +414,35 @@ TEST_P(MoveLists, ADirectoryThatDoesNotOpenIsLeftOutWithItsContent) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, MoveLists, ::testing::Values(Fs::kFat, Fs::kExt2), FsParamName);
 
+// An ext2 source with a file "one" of 4000 bytes, its second name, and a file "plain", and an
+// empty destination of the file system, installed as the two volumes.
+struct LinkedTree {
+    LinkedTree(const std::string& second, Fs to) {
+        Sh("mkdir -p '" + tree + "/d' && cd '" + tree + "' && head -c 4000 /dev/urandom > one" +
+           " && ln one '" + second + "' && head -c 100 /dev/urandom > plain");
+        RelocTesting::MakeVolume(Fs::kExt2, source, kImageBytes, tree);
+        RelocTesting::MakeVolume(to, destination, kImageBytes, "");
+        volumes.AddImage(kSource, source);
+        volumes.AddImage(kDestination, destination);
+    }
+
+    TestSupport::Sandbox box;
+    std::string tree = box.File("tree");
+    std::string source = box.File("source.img");
+    std::string destination = box.File("destination.img");
+    RelocTesting::TestVolumes volumes;
+};
+
 // Hard links of an ext2 source, with the option on and off.
 TEST(MoveListsWithLinks, TheSecondNameBecomesALinkOrAFileOfItsOwn) {
     CORVALEN_REQUIRE_TOOL("mkfs.ext2");
     CORVALEN_REQUIRE_TOOL("debugfs");
     for (const bool keep : {true, false}) {
         SCOPED_TRACE(keep);
-        TestSupport::Sandbox box;
-        const std::string tree = box.File("tree");
-        Sh("mkdir -p '" + tree + "/d' && cd '" + tree + "' && head -c 4000 /dev/urandom > one" +
-            " && ln one d/two && head -c 100 /dev/urandom > plain");
-        const std::string source = box.File("source.img");
-        const std::string destination = box.File("destination.img");
-        RelocTesting::MakeVolume(Fs::kExt2, source, kImageBytes, tree);
-        RelocTesting::MakeVolume(Fs::kExt2, destination, kImageBytes, "");
-        RelocTesting::TestVolumes volumes;
-        volumes.AddImage(kSource, source);
-        volumes.AddImage(kDestination, destination);
+        LinkedTree linked("d/two", Fs::kExt2);
+        const std::string& tree = linked.tree;
+        const std::string& source = linked.source;
+        const std::string& destination = linked.destination;
         Mounter from(kSource);
         Mounter to(kDestination);
         {
@@ -478,17 +490,9 @@ TEST(MoveListsWithLinks, TheSecondNameBecomesALinkOrAFileOfItsOwn) {
 TEST(MoveListsWithLinks, ANameLeftBehindEndsInStateSeven) {
     CORVALEN_REQUIRE_TOOL("mkfs.ext2");
     CORVALEN_REQUIRE_TOOL("mkfs.fat");
-    TestSupport::Sandbox box;
-    const std::string tree = box.File("tree");
-    Sh("mkdir -p '" + tree + "' && cd '" + tree + "' && head -c 4000 /dev/urandom > one" +
-        " && ln one two && echo x > plain");
-    const std::string source = box.File("source.img");
-    const std::string destination = box.File("destination.img");
-    RelocTesting::MakeVolume(Fs::kExt2, source, kImageBytes, tree);
-    RelocTesting::MakeVolume(Fs::kFat, destination, kImageBytes, "");
-    RelocTesting::TestVolumes volumes;
-    volumes.AddImage(kSource, source);
-    volumes.AddImage(kDestination, destination);
+    LinkedTree linked("two", Fs::kFat);
+    const std::string& source = linked.source;
+    const std::string& destination = linked.destination;
     Mounter from(kSource);
     Mounter to(kDestination);
     {
@@ -546,6 +550,8 @@ TEST(MoveListsOnTheHost, APosixDirectoryOverALoopMount) {
        "head -c 5000 /dev/urandom > a.txt && head -c 777 /dev/urandom > dir/sub/deep && " +
        "head -c 3000 /dev/urandom > one && ln one dir/two && " +
        "head -c 1000 /dev/urandom > holes && truncate -s 1048576 holes && " +
+       "head -c 1000 /dev/urandom > middle && truncate -s 600000 middle && " +
+       "head -c 1000 /dev/urandom >> middle && " +
        "echo locked > locked && chattr +i locked");
     const std::string destination = box.File("destination.img");
     RelocTesting::MakeVolume(Fs::kExt2, destination, kImageBytes, "");
@@ -569,15 +575,17 @@ TEST(MoveListsOnTheHost, APosixDirectoryOverALoopMount) {
             infos[e.path] = e.info;
             const std::string host = mnt + "/" + e.path;
             EXPECT_EQ(e.info.allocated, std::stoull(Sh("stat -c %b '" + host + "'")) * 512);
-            EXPECT_EQ((e.info.flags & kFlagSparse) != 0, e.path == "holes");
+            // A hole at the end leaves one range shorter than the file, one in the middle two.
+            EXPECT_EQ((e.info.flags & kFlagSparse) != 0, e.path == "holes" || e.path == "middle");
             EXPECT_EQ((e.info.flags & kFlagUnopenable) != 0, e.path == "locked");
         }
         EXPECT_EQ(infos["holes"].estimate, 1048576u);
+        EXPECT_EQ(infos["middle"].estimate, 601000u);
         EXPECT_EQ(infos["one"].identity, infos["dir/two"].identity);
         EXPECT_EQ(infos["one"].identity, std::stoull(Sh("stat -c %i '" + mnt + "/one'")));
         EXPECT_NE(infos["one"].identity, infos["a.txt"].identity);
         EXPECT_EQ(objects.unopenable_count(), 1u);
-        EXPECT_EQ(objects.sparse_file_count(), 1u);
+        EXPECT_EQ(objects.sparse_file_count(), 2u);
         EXPECT_EQ(objects.allocated_bytes(), objects.total_bytes() - infos["one"].allocated);
     }
     Sh("chattr -i '" + mnt + "/locked' && umount '" + mnt + "'");
