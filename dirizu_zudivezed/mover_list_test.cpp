@@ -249,6 +249,23 @@ TEST_P(MoveLists, CollectsWhatFindListsLessTheExclusions) {
     }
 }
 
+// A list that moves the whole volume (as a merge does) takes the root whatever paths it was
+// given, and still leaves the root's _RESTORE and System Volume Information out.
+class WholeVolumeList : public TestList {
+public:
+    using TestList::TestList;
+    bool moves_whole_volume() override { return true; }
+};
+
+TEST_P(MoveLists, AWholeVolumeLeavesTheSystemFoldersOut) {
+    Destination(Fs::kExt2);
+    WholeVolumeList list(&from, &to);
+    list.add_path(SourcePath("dir"));
+    ASSERT_TRUE(list.prepare());
+    EXPECT_EQ(Paths(Entries(*list.object_list())),
+              Find(tree, "", {"_RESTORE", "System Volume Information"}));
+}
+
 TEST_P(MoveLists, SizesKindsAndFlagsAgreeWithTheFileSystemsTools) {
     Destination(Fs::kExt2);
     TestList list(&from, &to);
