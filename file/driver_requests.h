@@ -1,6 +1,6 @@
 // The records of the control requests that the file, iterator and directory references of the
 // drivers answer themselves or pass to the driver's objects. Each starts with its control_tag.
-// ("SFTM" is sftm_request and "GSYP" gsyp_request of common/file.)
+// ("SFTM" is sftm_request, "ALCM" alcm_request and "GSYP" gsyp_request of common/file.)
 #pragma once
 
 #include <cstdint>
@@ -38,14 +38,6 @@ struct gsec_request {
     uint32_t tag = control_tag("GSEC");
     uint64_t sector = 0;  // out
     uint8_t flag = 0;     // out, cleared
-};
-
-// "ALCM" on a file: the allocated ranges within [offset, offset + length).
-struct alcm_request {
-    uint32_t tag = control_tag("ALCM");
-    uint64_t offset = 0;
-    uint64_t length = 0;
-    void* result = nullptr;  // out: the driver's list, freed by the caller
 };
 
 // "GRSQ" on an iterator: the entry's security data. On success the driver puts the address of a

@@ -133,3 +133,14 @@ struct sftm_request {
     int64_t time_b = 0;
     int64_t time_c = 0;
 };
+
+// Control request "ALCM" on a file: the allocated ranges within [offset, offset + length). The
+// answer is one block made with std::malloc, which the caller frees with std::free: a 32-bit
+// count, then per range its offset and length (64-bit each), all little-endian and unpadded.
+// A file without data in the window answers a count of 0.
+struct alcm_request {
+    uint32_t tag = control_tag("ALCM");
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    void* result = nullptr;  // out
+};

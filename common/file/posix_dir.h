@@ -140,6 +140,8 @@ public:
     [[nodiscard]] uint32_t owner() override;
     [[nodiscard]] uint32_t group() override;
     [[nodiscard]] uint32_t link_count() override;
+    // The file identity: the inode number, which the names of one file share.
+    [[nodiscard]] uint64_t query_u64() override;
     [[nodiscard]] uint32_t device_major() override;
     [[nodiscard]] uint32_t device_minor() override;
     [[nodiscard]] const char16_t* link_target() override;

@@ -5,6 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "common/file/posix_error.h"
 
@@ -19,6 +26,7 @@ constexpr uint64_t kLockTag = 0x7C3E1A0300000006ull;
 constexpr uint64_t kUnlockTag = 0x7C3E1A0300000007ull;
 constexpr uint64_t kTimesTag = 0x7C3E1A0300000008ull;
 constexpr uint64_t kControlTag = 0x7C3E1A0300000009ull;
+constexpr uint64_t kRangesTag = 0x7C3E1A030000000Aull;
 
 // Milliseconds since 1970 as seconds and nanoseconds (nanoseconds never negative, whole
 // microseconds). A time of 0 is one the requester did not fill (requests are zeroed before
@@ -39,6 +47,31 @@ timespec to_timespec(int64_t milliseconds) {
     ts.tv_sec = static_cast<time_t>(seconds);
     ts.tv_nsec = static_cast<long>(rest * 1000000);
     return ts;
+}
+
+// The data ranges of the descriptor's file within [offset, end), by its holes as the kernel
+// reports them; false when it cannot tell.
+bool data_ranges(int descriptor, uint64_t offset, uint64_t end,
+                 std::vector<std::pair<uint64_t, uint64_t>>& out) {
+    uint64_t at = offset;
+    while (at < end) {
+        const off_t data = ::lseek(descriptor, static_cast<off_t>(at), SEEK_DATA);
+        if (data < 0) {
+            // Past the last data: the rest is a hole.
+            return errno == ENXIO;
+        }
+        if (static_cast<uint64_t>(data) >= end) {
+            return true;
+        }
+        const off_t hole = ::lseek(descriptor, data, SEEK_HOLE);
+        if (hole < 0) {
+            return false;
+        }
+        const uint64_t stop = std::min<uint64_t>(static_cast<uint64_t>(hole), end);
+        out.emplace_back(static_cast<uint64_t>(data), stop - static_cast<uint64_t>(data));
+        at = stop;
+    }
+    return true;
 }
 
 }  // namespace
@@ -176,6 +209,31 @@ void posix_file::control(void* request) {
         if (::futimens(descriptor_, ts) != 0) {
             set_error(posix_error(kTimesTag, file_error::write));
         }
+        return;
+    }
+    if (tag == control_tag("ALCM")) {
+        auto* ranges = static_cast<alcm_request*>(request);
+        ranges->result = nullptr;
+        const uint64_t end = ranges->length > UINT64_MAX - ranges->offset
+                                 ? UINT64_MAX
+                                 : ranges->offset + ranges->length;
+        std::vector<std::pair<uint64_t, uint64_t>> found;
+        if (!data_ranges(descriptor_, ranges->offset, end, found)) {
+            set_error(posix_error(kRangesTag, file_error::not_supported));
+            return;
+        }
+        auto* list = static_cast<uint8_t*>(std::malloc(4 + 16 * found.size()));
+        if (list == nullptr) {
+            set_error(kRangesTag, file_error::out_of_memory);
+            return;
+        }
+        const uint32_t count = static_cast<uint32_t>(found.size());
+        std::memcpy(list, &count, 4);
+        for (size_t i = 0; i < found.size(); ++i) {
+            std::memcpy(list + 4 + 16 * i, &found[i].first, 8);
+            std::memcpy(list + 12 + 16 * i, &found[i].second, 8);
+        }
+        ranges->result = list;
         return;
     }
     set_error(kControlTag, file_error::not_supported);

@@ -153,6 +153,10 @@ uint32_t posix_dir::stat_iterator::link_count() {
     return have_status() ? static_cast<uint32_t>(status_.st_nlink) : i_dir::iterator::link_count();
 }
 
+uint64_t posix_dir::stat_iterator::query_u64() {
+    return have_status() ? static_cast<uint64_t>(status_.st_ino) : 0;
+}
+
 uint32_t posix_dir::stat_iterator::device_major() {
     return have_status() ? static_cast<uint32_t>(major(status_.st_rdev)) : 0;
 }

@@ -1,0 +1,146 @@
+#include "dirizu_zudivezed/da_scopes.h"
+
+#include "dirizu_zudivezed/da_services.h"
+
+namespace dirizu_zudivezed {
+namespace {
+
+// The layer's ids and command values used here.
+constexpr uint32_t kComputerId = 41;
+constexpr uint32_t kDiskId = 49;
+constexpr uint32_t kPartitionId = 61;
+constexpr uint32_t kFinishOperation = 16;
+constexpr uint32_t kOperationEndMark = 69;
+constexpr uint32_t kRestoreSaved = 74;
+constexpr uint32_t kPushSaved = 75;
+constexpr uint32_t kSaveMark = 172;
+constexpr uint32_t kRebuild = 139;
+constexpr uint32_t kJournalRecording = 175;  // 1 stops, 0 resumes
+
+uint32_t Selection(uint32_t id) {
+    return static_cast<uint32_t>(da_services().get_value(id));
+}
+
+// The lock-question callback found by the active override, and whether one is active.
+struct LockOverrideState {
+    da_lock_question_callback saved = nullptr;
+    bool active = false;
+};
+
+LockOverrideState& LockOverride() {
+    static LockOverrideState state;
+    return state;
+}
+
+}  // namespace
+
+UndoDaApiParametrs::UndoDaApiParametrs(bool armed)
+    : armed_(armed),
+      computer_(Selection(kComputerId)),
+      disk_(Selection(kDiskId)),
+      partition_(Selection(kPartitionId)) {}
+
+UndoDaApiParametrs::~UndoDaApiParametrs() {
+    if (!armed_) {
+        return;
+    }
+    DaServices& da = da_services();
+    (void)da.set_value(kJournalRecording, 1);
+    (void)da.set_value(kPartitionId, partition_);
+    (void)da.set_value(kDiskId, disk_);
+    (void)da.set_value(kComputerId, computer_);
+}
+
+UndoDaApi::UndoDaApi(bool armed) : UndoDaApiParametrs(armed), armed_(armed) {
+    if (!armed_) {
+        return;
+    }
+    DaServices& da = da_services();
+    (void)da.set_value(kJournalRecording, 0);
+    (void)da.set_value(kOperationEndMark, 0);
+}
+
+UndoDaApi::~UndoDaApi() {
+    if (!armed_) {
+        return;
+    }
+    DaServices& da = da_services();
+    da.undo_redo(false, false, 0);
+    armed_ = false;
+    (void)da.set_value(kRebuild, 0);
+    (void)da.set_value(kJournalRecording, 1);
+}
+
+CallbackQuietScope::CallbackQuietScope() {
+    DaServices& da = da_services();
+    message_ = da.message_callback();
+    progress_ = da.progress_callback();
+    volume_progress_ = da.volume_progress_callback();
+    da.set_message_callback(nullptr);
+    da.set_progress_callback(nullptr);
+    da.set_volume_progress_callback(nullptr);
+}
+
+CallbackQuietScope::~CallbackQuietScope() {
+    DaServices& da = da_services();
+    da.set_message_callback(message_);
+    da.set_progress_callback(progress_);
+    da.set_volume_progress_callback(volume_progress_);
+}
+
+LockQuestionOverride::LockQuestionOverride() {
+    LockOverrideState& state = LockOverride();
+    if (state.active) {
+        return;
+    }
+    DaServices& da = da_services();
+    state.saved = da.lock_question_callback();
+    state.active = true;
+    owner_ = true;
+    da.set_lock_question_callback(&LockQuestionOverride::answer_once);
+}
+
+LockQuestionOverride::~LockQuestionOverride() {
+    LockOverrideState& state = LockOverride();
+    if (!owner_ || !state.active) {
+        return;
+    }
+    da_services().set_lock_question_callback(state.saved);
+    state.saved = nullptr;
+    state.active = false;
+}
+
+da_lock_answer LockQuestionOverride::answer_once(uint32_t, uint32_t, const char16_t*) {
+    da_services().set_lock_question_callback(nullptr);
+    return da_lock_answer::kCloseAndRetry;
+}
+
+ProgressStepGuard::ProgressStepGuard(uint32_t partition, bool active)
+    : active_(active), partition_(partition) {
+    if (active_) {
+        (void)da_services().call_progress_callback(partition_, 0, 0, 1);
+    }
+}
+
+ProgressStepGuard::~ProgressStepGuard() {
+    if (active_) {
+        (void)da_services().call_progress_callback(partition_, 0, 1, 1);
+    }
+}
+
+DaSelectionBracket::DaSelectionBracket(bool active) : active_(active) {
+    if (active_) {
+        (void)da_services().set_value(kPushSaved, kSaveMark);
+    }
+}
+
+DaSelectionBracket::~DaSelectionBracket() {
+    if (!active_) {
+        return;
+    }
+    DaServices& da = da_services();
+    (void)da.set_value(kRestoreSaved, kSaveMark);
+    (void)da.set_value(kFinishOperation, 0);
+}
+
+}  // namespace dirizu_zudivezed
