@@ -8,17 +8,24 @@
 // ("command 100 data 77") and ends. Screendumps are taken after the Return, the move and the
 // Escape and the second Return. DISABLED_MenuBarOverTheStandIn writes the same four states,
 // painted over the stand-in display, to CORVALEN_STAND_IN_PNG with the suffixes ".open1",
-// ".open2", ".highlight" and ".open3".
-// Disabled, so that they run only where the script starts them.
+// ".open2", ".highlight" and ".open3", and the pointer's two paths (onto "Edit", then onto "Copy")
+// as monitor commands to the suffix ".moves", aimed from the laid-out geometry; the script sends
+// those. MenuBarScriptOverTheStandIn runs the same scene, keys and moves through the recorded
+// console and the scripted mouse on the host.
+// The two guest tests are disabled, so that they run only where the script starts them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "graphics/context/gr_context.h"
 #include "graphics/cursor/gr_cursor.h"
 #include "graphics/display/gr_display_facts.h"
+#include "graphics/event/gr_mouse.h"
 #include "toolkit/app/fx_accel_table.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
@@ -31,6 +38,7 @@
 #include "toolkit/menu/fx_menubar.h"
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_paint_device.h"
+#include "toolkit/window/fx_shell.h"
 
 namespace {
 
@@ -74,7 +82,8 @@ struct Scene {
     FXMenuPane* panes[2] = {};
 };
 
-// The bar at (400, 340) over a black screen of 1024 x 768; the pointer starts below it.
+// The bar at (400, 340) over a black screen of 1024 x 768; the pointer starts below it. `root`
+// covers the screen and takes the bar's hot keys in its accelerator table.
 Scene Build(FXWindow* root) {
     Scene scene;
     root->setAccelTable(new FXAccelTable);
@@ -105,22 +114,65 @@ Scene Build(FXWindow* root) {
     return scene;
 }
 
+// A window's rectangle in screen terms (the scene's windows all lie on the screen-sized root).
+struct Box {
+    int32_t x, y, w, h;
+};
+Box OnScreen(FXWindow* window) {
+    Box box{0, 0, window->getWidth(), window->getHeight()};
+    for (FXWindow* w = window; w != nullptr && w->getParent() != nullptr; w = w->getParent()) {
+        box.x += w->getX();
+        box.y += w->getY();
+    }
+    return box;
+}
+
+// Where the script aims: the centre of "Edit", then the centre of "Copy" in its open pane.
+std::pair<int32_t, int32_t> EditTarget(const Scene& scene) {
+    const Box title = OnScreen(scene.titles[1]);
+    return {title.x + title.w / 2, title.y + title.h / 2};
+}
+std::pair<int32_t, int32_t> CopyTarget(const Scene& scene) {
+    const Box pane = OnScreen(scene.panes[1]);
+    FXWindow* copy = scene.panes[1]->getFirst();
+    return {pane.x + copy->getX() + copy->getWidth() / 2,
+            pane.y + copy->getY() + copy->getHeight() / 2};
+}
+
+// The steps from (x, y) to the target, at most 3 pixels on each axis (the mouse accelerates
+// only moves beyond 5); (x, y) ends at the target.
+std::vector<std::pair<int32_t, int32_t>> StepsTo(int32_t& x, int32_t& y,
+                                                 std::pair<int32_t, int32_t> target) {
+    std::vector<std::pair<int32_t, int32_t>> steps;
+    while (x != target.first || y != target.second) {
+        const int32_t dx = std::clamp(target.first - x, -3, 3);
+        const int32_t dy = std::clamp(target.second - y, -3, 3);
+        steps.emplace_back(dx, dy);
+        x += dx;
+        y += dy;
+    }
+    return steps;
+}
+
 void PrintState() {
     if (gShown == nullptr) {
         return;
     }
     for (int i = 0; i < 2; ++i) {
         FXWindow* first = gShown->panes[i]->getFirst();
-        std::printf("title %d active %d, pane shown %d at %d,%d, first entry active %d\n", i,
+        const Box title = OnScreen(gShown->titles[i]);
+        const Box pane = OnScreen(gShown->panes[i]);
+        std::printf("title %d at %d,%d %dx%d active %d, pane shown %d at %d,%d %dx%d, "
+                    "first entry active %d\n", i, title.x, title.y, title.w, title.h,
                     gShown->titles[i]->isActive() ? 1 : 0, gShown->panes[i]->shown() ? 1 : 0,
-                    gShown->panes[i]->getX(), gShown->panes[i]->getY(),
+                    pane.x, pane.y, pane.w, pane.h,
                     first != nullptr && first->isActive() ? 1 : 0);
     }
     int32_t x = 0;
     int32_t y = 0;
-    uint32_t buttons = 0;
-    gShown->bar->getCursorPosition(x, y, buttons);
-    std::printf("pointer in the bar %d,%d; bar grabbed %d\n", x, y, gShown->bar->grabbed() ? 1 : 0);
+    GrMousePosition(x, y);
+    std::printf("pointer on the screen %d,%d; bar grabbed %d\n", x, y,
+                gShown->bar->grabbed() ? 1 : 0);
 }
 
 void Delete(Scene& scene, FXWindow* root) {
@@ -171,6 +223,7 @@ TEST(FXMenuGuest, DISABLED_MenuBarOnTheConsole) {
     scene.box->repaint();
     Mark();
     std::printf("menu ready\n");
+    PrintState();
     std::fflush(stdout);
     EXPECT_EQ(app.run(), 0);
     gShown = nullptr;
@@ -213,7 +266,93 @@ TEST(FXMenuGuest, DISABLED_MenuBarOverTheStandIn) {
     // Return again: the second menu open with its first entry active.
     send(scene.titles[1], SEL_KEY_RELEASE, 0, 0xFF0D, 0);
     write(".open3");
+    // The two paths from the screen's centre, where the pointer starts.
+    int32_t x = 512;
+    int32_t y = 384;
+    std::FILE* moves = std::fopen((png.substr(0, png.size() - 4) + ".moves").c_str(), "w");
+    ASSERT_NE(moves, nullptr);
+    for (const auto& target : {EditTarget(scene), CopyTarget(scene)}) {
+        for (const auto& [dx, dy] : StepsTo(x, y, target)) {
+            std::fprintf(moves, "mouse_move %d %d;", dx, dy);
+        }
+        std::fprintf(moves, "\n");
+    }
+    std::fclose(moves);
     Delete(scene, screen.root);
+}
+
+// Medium-raw key codes of the console.
+constexpr uint8_t kEscape = 1;
+constexpr uint8_t kReturn = 28;
+constexpr uint8_t kAltL = 56;
+constexpr uint8_t kRelease = 0x80;
+
+// The guest session's keys and moves on the host, through the recorded console and the scripted
+// mouse: the last click reaches "Copy" and gives one command.
+TEST(FXMenuGuest, MenuBarScriptOverTheStandIn) {
+    ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
+    if (!screen.display.console.ready()) {
+        GTEST_SKIP() << "no pseudo-terminal for the console";
+    }
+    // The recording root keeps keys to itself: a shell over the screen stands for the guest's.
+    auto* shell = new FXShell(&screen.app, 0, 0, 0, 1024, 768);
+    shell->create();
+    shell->show();
+    Scene scene = Build(shell);
+    for (FXMenuPane* pane : scene.panes) {
+        for (FXWindow* entry = pane->getFirst(); entry != nullptr; entry = entry->getNext()) {
+            entry->setTarget(screen.root);
+        }
+    }
+    screen.app.core()->setFocusWindow(shell);
+    screen.Settle();
+    const auto tap = [&](uint8_t key) {
+        for (const uint8_t byte : {key, static_cast<uint8_t>(key | kRelease)}) {
+            ASSERT_TRUE(screen.display.console.Type({byte}));
+            screen.RunQueued();
+            screen.Settle();
+        }
+    };
+    const auto press = [&](uint32_t buttons, int32_t dx, int32_t dy) {
+        ASSERT_TRUE(screen.mouse().SendPs2(buttons, dx, dy));
+        screen.RunQueued();
+    };
+    int32_t x = 0;
+    int32_t y = 0;
+    GrMousePosition(x, y);
+    ASSERT_EQ(x, 512);
+    ASSERT_EQ(y, 384);
+    tap(kAltL);
+    tap(kReturn);
+    EXPECT_TRUE(scene.panes[0]->shown());
+    for (const auto& [dx, dy] : StepsTo(x, y, EditTarget(scene))) {
+        press(0, dx, dy);
+    }
+    EXPECT_TRUE(scene.panes[1]->shown());
+    EXPECT_FALSE(scene.panes[0]->shown());
+    tap(kEscape);
+    EXPECT_FALSE(scene.panes[1]->shown());
+    EXPECT_TRUE(scene.titles[1]->isActive());
+    tap(kReturn);
+    ASSERT_TRUE(scene.panes[1]->shown());
+    for (const auto& [dx, dy] : StepsTo(x, y, CopyTarget(scene))) {
+        press(0, dx, dy);
+    }
+    EXPECT_TRUE(scene.panes[1]->getFirst()->isActive());
+    screen.log.clear();
+    press(Platform::kMouseLeft, 0, 0);
+    press(0, 0, 0);
+    screen.Settle();
+    std::vector<std::pair<uint32_t, void*>> commands;
+    for (const ToolkitTesting::Received& r : screen.log) {
+        if (r.window == screen.root && r.type == SEL_COMMAND) {
+            commands.emplace_back(r.id, r.argument);
+        }
+    }
+    EXPECT_EQ(commands, (std::vector<std::pair<uint32_t, void*>>{{100, reinterpret_cast<void*>(0x77)}}));
+    EXPECT_FALSE(scene.panes[1]->shown());
+    Delete(scene, shell);
+    delete shell;
 }
 
 }  // namespace
