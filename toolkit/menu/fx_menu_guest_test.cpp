@@ -51,6 +51,8 @@ struct Scene;
 // What the guest session prints when no command came: where the menu stood.
 Scene* gShown = nullptr;
 void PrintState();
+// Prints the menu's state, the pointer, the grab and the focus whenever one changes.
+void Trace();
 
 // The root: the entries' commands are printed and end the program.
 class GuestRoot : public FXWindow {
@@ -63,6 +65,9 @@ public:
             std::printf("command %u data %lx\n", FXSELID(selector),
                         static_cast<unsigned long>(reinterpret_cast<uintptr_t>(argument)));
             getApp()->stop(0);
+        } else if (type == SEL_TIMEOUT && FXSELID(selector) == 2) {
+            Trace();
+            (void)getApp()->addTimeout(20, this, 2);
         } else if (type == SEL_TIMEOUT) {
             std::printf("no command came\n");
             PrintState();
@@ -175,6 +180,52 @@ void PrintState() {
                 gShown->bar->grabbed() ? 1 : 0);
 }
 
+std::string NameOf(FXWindow* window) {
+    if (window == nullptr) {
+        return "none";
+    }
+    if (gShown != nullptr) {
+        if (window == gShown->bar) return "bar";
+        for (int i = 0; i < 2; ++i) {
+            if (window == gShown->titles[i]) return "title" + std::to_string(i);
+            if (window == gShown->panes[i]) return "pane" + std::to_string(i);
+            int j = 0;
+            for (FXWindow* e = gShown->panes[i]->getFirst(); e != nullptr; e = e->getNext(), ++j) {
+                if (window == e) return "entry" + std::to_string(i) + std::to_string(j);
+            }
+        }
+    }
+    return window->getParent() == nullptr ? "root" : "other";
+}
+
+void Trace() {
+    static std::string last;
+    if (gShown == nullptr) {
+        return;
+    }
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t buttons = 0;
+    GrGetMouseState(x, y, buttons);
+    FXAppCore* core = gShown->bar->getApp()->core();
+    std::string state = "at " + std::to_string(x) + "," + std::to_string(y) + " buttons " +
+                        std::to_string(buttons);
+    for (int i = 0; i < 2; ++i) {
+        state += " t" + std::to_string(i) + (gShown->titles[i]->isActive() ? "A" : "-") +
+                 (gShown->panes[i]->shown() ? "S" : "-");
+        for (FXWindow* e = gShown->panes[i]->getFirst(); e != nullptr; e = e->getNext()) {
+            state += e->isActive() ? "a" : ".";
+        }
+    }
+    state += " grab " + NameOf(core->getGrabWindow()) + " focus " + NameOf(core->getFocusWindow()) +
+             " cursor " + NameOf(core->getCursorWindow()) + " popup " + NameOf(core->getPopupWindow());
+    if (state != last) {
+        std::printf("trace %s\n", state.c_str());
+        std::fflush(stdout);
+        last = state;
+    }
+}
+
 void Delete(Scene& scene, FXWindow* root) {
     delete scene.box;
     for (FXMenuPane* pane : scene.panes) {
@@ -213,6 +264,7 @@ TEST(FXMenuGuest, DISABLED_MenuBarOnTheConsole) {
     root->create();
     app.core()->setFocusWindow(root);
     (void)app.addTimeout(240000, root, 1);
+    (void)app.addTimeout(20, root, 2);
     PaintRoot(root);
     Scene scene = Build(root);
     gShown = &scene;
