@@ -11,7 +11,8 @@
 // ".open2", ".highlight" and ".open3", and the pointer's two paths (onto "Edit", then onto "Copy")
 // as monitor commands to the suffix ".moves", aimed from the laid-out geometry; the script sends
 // those. MenuBarScriptOverTheStandIn runs the same scene, keys and moves through the recorded
-// console and the scripted mouse on the host.
+// console and the scripted mouse on the host. While the guest program runs it prints the menu's
+// state, the pointer, grab and focus whenever one of them changes ("trace ..." lines).
 // The two guest tests are disabled, so that they run only where the script starts them.
 #include <gtest/gtest.h>
 
@@ -81,41 +82,46 @@ public:
 };
 
 struct Scene {
+    FXShell* shell = nullptr;
     FXComposite* box = nullptr;
     FXMenubar* bar = nullptr;
     FXMenuTitle* titles[2] = {};
     FXMenuPane* panes[2] = {};
 };
 
-// The bar at (400, 340) over a black screen of 1024 x 768; the pointer starts below it. `root`
-// covers the screen and takes the bar's hot keys in its accelerator table.
-Scene Build(FXWindow* root) {
+// A black shell over the screen below the ready mark's rows, whose accelerator table takes the
+// bar's hot keys (a plain root window has no key handling of its own), holding the bar at
+// (400, 300) of the shell, (400, 340) of the screen; the pointer starts below it.
+Scene Build(FXApp* app, FXObject* target) {
     Scene scene;
-    root->setAccelTable(new FXAccelTable);
-    // Only as large as the bar: a box over the whole screen would paint over the ready mark.
-    scene.box = new FXComposite(root, 0, 400, 340, 140, 24);
+    scene.shell = new FXShell(app, 0, 0, 40, 1024, 728);
+    scene.shell->setBackColor(0xFF000000);
+    scene.shell->setAccelTable(new FXAccelTable);
+    scene.box = new FXComposite(scene.shell, 0, 400, 300, 140, 24);
     scene.box->setBackColor(0xFF000000);
     scene.bar = new FXMenubar(scene.box);
     const char16_t* names[2] = {u"&File", u"&Edit"};
     const char16_t* entries[2][2] = {{u"Open", u"Close"}, {u"Copy", u"Paste"}};
     for (int i = 0; i < 2; ++i) {
-        scene.panes[i] = new FXMenuPane(root);
+        scene.panes[i] = new FXMenuPane(scene.shell);
         for (int j = 0; j < 2; ++j) {
-            auto* command = new FXMenuCommand(scene.panes[i], entries[i][j], nullptr, root,
+            auto* command = new FXMenuCommand(scene.panes[i], entries[i][j], nullptr, target,
                                               i == 1 && j == 0 ? 100 : 101 + j);
             command->setUserData(reinterpret_cast<void*>(0x77));
         }
         scene.titles[i] = new FXMenuTitle(scene.bar, names[i], nullptr, scene.panes[i], LAYOUT_SIDE_LEFT);
     }
-    scene.box->create();
+    scene.shell->create();
     for (FXMenuPane* pane : scene.panes) {
         pane->create();
     }
+    scene.shell->show();
     scene.box->show();
     scene.bar->position(0, 0, 140, 24);
     scene.titles[0]->position(0, 0, 70, 24);
     scene.titles[1]->position(70, 0, 70, 24);
     scene.bar->show();
+    app->core()->setFocusWindow(scene.shell);
     return scene;
 }
 
@@ -226,13 +232,13 @@ void Trace() {
     }
 }
 
-void Delete(Scene& scene, FXWindow* root) {
-    delete scene.box;
+void Delete(Scene& scene) {
     for (FXMenuPane* pane : scene.panes) {
         delete pane;
     }
-    delete root->getAccelTable();
-    root->setAccelTable(nullptr);
+    FXAccelTable* table = scene.shell->getAccelTable();
+    delete scene.shell;
+    delete table;
 }
 
 void PaintRoot(FXWindow* root) {
@@ -262,24 +268,23 @@ TEST(FXMenuGuest, DISABLED_MenuBarOnTheConsole) {
     app.init(argc, argv);
     root->layout();
     root->create();
-    app.core()->setFocusWindow(root);
     (void)app.addTimeout(240000, root, 1);
     (void)app.addTimeout(20, root, 2);
     PaintRoot(root);
-    Scene scene = Build(root);
+    Scene scene = Build(&app, root);
     gShown = &scene;
     app.core()->refresh();
     while (app.core()->updatePass()) {
     }
     GrSetCursor(nullptr);
-    scene.box->repaint();
+    scene.shell->repaint();
     Mark();
     std::printf("menu ready\n");
     PrintState();
     std::fflush(stdout);
     EXPECT_EQ(app.run(), 0);
     gShown = nullptr;
-    Delete(scene, root);
+    Delete(scene);
     delete root;
 }
 
@@ -288,7 +293,7 @@ TEST(FXMenuGuest, DISABLED_MenuBarOverTheStandIn) {
     ASSERT_FALSE(png.empty());
     ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
     PaintRoot(screen.root);
-    Scene scene = Build(screen.root);
+    Scene scene = Build(&screen.app, screen.root);
     screen.Settle();
     GrSetCursor(nullptr);
     const auto send = [&](FXWindow* to, uint32_t type, uint32_t id, uint32_t code,
@@ -330,7 +335,7 @@ TEST(FXMenuGuest, DISABLED_MenuBarOverTheStandIn) {
         std::fprintf(moves, "\n");
     }
     std::fclose(moves);
-    Delete(scene, screen.root);
+    Delete(scene);
 }
 
 // Medium-raw key codes of the console.
@@ -346,17 +351,7 @@ TEST(FXMenuGuest, MenuBarScriptOverTheStandIn) {
     if (!screen.display.console.ready()) {
         GTEST_SKIP() << "no pseudo-terminal for the console";
     }
-    // The recording root keeps keys to itself: a shell over the screen stands for the guest's.
-    auto* shell = new FXShell(&screen.app, 0, 0, 0, 1024, 768);
-    shell->create();
-    shell->show();
-    Scene scene = Build(shell);
-    for (FXMenuPane* pane : scene.panes) {
-        for (FXWindow* entry = pane->getFirst(); entry != nullptr; entry = entry->getNext()) {
-            entry->setTarget(screen.root);
-        }
-    }
-    screen.app.core()->setFocusWindow(shell);
+    Scene scene = Build(&screen.app, screen.root);
     screen.Settle();
     const auto tap = [&](uint8_t key) {
         for (const uint8_t byte : {key, static_cast<uint8_t>(key | kRelease)}) {
@@ -403,8 +398,8 @@ TEST(FXMenuGuest, MenuBarScriptOverTheStandIn) {
     }
     EXPECT_EQ(commands, (std::vector<std::pair<uint32_t, void*>>{{100, reinterpret_cast<void*>(0x77)}}));
     EXPECT_FALSE(scene.panes[1]->shown());
-    Delete(scene, shell);
-    delete shell;
+    Delete(scene);
 }
 
 }  // namespace
+
