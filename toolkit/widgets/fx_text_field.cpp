@@ -5,7 +5,8 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
-#include <cwctype>
+#include <cstdlib>
+#include <string>
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
@@ -924,8 +925,19 @@ int32_t FXTextField::onCmdGetIntValue(FXObject*, FXSelector, void* argument) {
     return 1;
 }
 
+// Reals go out through the C library's formatting (its decimal point, no grouping), so they
+// come back through the C library's reading; a text with units beyond ASCII reads as 0.
 int32_t FXTextField::onCmdGetRealValue(FXObject*, FXSelector, void* argument) {
-    *static_cast<double*>(argument) = FXDoubleVal(contents);
+    std::string ascii;
+    for (int32_t i = 0; i < contents.length(); ++i) {
+        const char16_t unit = contents.text()[i];
+        if (unit >= 0x80) {
+            ascii.clear();
+            break;
+        }
+        ascii += static_cast<char>(unit);
+    }
+    *static_cast<double*>(argument) = ascii.empty() ? 0.0 : std::strtod(ascii.c_str(), nullptr);
     return 1;
 }
 
