@@ -1363,14 +1363,7 @@ int32_t FXList::onMotion(FXObject*, FXSelector, void* argument) {
         if (startAutoScroll(event->win_x, event->win_y, false)) {
             return 1;
         }
-        const int32_t row = getItemAt(event->win_y);
-        if (row >= 0 && row != current) {
-            setCurrentItem(row, true);
-            if (getMode() == LIST_EXTENDEDSELECT) {
-                state = 0;
-                extendSelection(row, true);
-            }
-        }
+        trackRow(getItemAt(event->win_y));
         return 1;
     }
     tiptimer = getApp()->addTimeout(getApp()->getMenuPause(), this, ID_LIST_TIPTIMER);
@@ -1389,7 +1382,11 @@ int32_t FXList::onAutoScroll(FXObject* sender, FXSelector selector, void* argume
         return 0;
     }
     const int32_t y = std::clamp<int32_t>(event->win_y, 0, std::max(viewport_h - 1, 0));
-    const int32_t row = getItemAt(y);
+    trackRow(getItemAt(y));
+    return 1;
+}
+
+void FXList::trackRow(int32_t row) {
     if (row >= 0 && row != current) {
         setCurrentItem(row, true);
         if (getMode() == LIST_EXTENDEDSELECT) {
@@ -1397,7 +1394,6 @@ int32_t FXList::onAutoScroll(FXObject* sender, FXSelector selector, void* argume
             extendSelection(row, true);
         }
     }
-    return 1;
 }
 
 int32_t FXList::onRightBtnPress(FXObject*, FXSelector, void* argument) {

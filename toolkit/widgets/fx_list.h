@@ -229,6 +229,8 @@ protected:
     void moveTo(int32_t index, uint32_t state);
     // Command to itself for an enabled current item; answers 1.
     int32_t finish();
+    // The row under a dragging or tracking pointer becomes current (extending in extended mode).
+    void trackRow(int32_t row);
     void checkIndex(int32_t index, const char* operation) const;
 
     FXListItem** items = nullptr;

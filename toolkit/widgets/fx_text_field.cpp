@@ -248,6 +248,20 @@ void FXTextField::create() {
 
 // ---- Geometry ----
 
+FXString FXTextField::selectedText() const {
+    const int32_t st = std::min(anchor, cursor);
+    const int32_t en = std::max(anchor, cursor);
+    FXString text;
+    if ((getOptions() & TEXTFIELD_PASSWD) != 0) {
+        for (int32_t i = st; i < en; ++i) {
+            text.append(bullet());
+        }
+    } else {
+        text.append(contents.text(), st, en - st);
+    }
+    return text;
+}
+
 FXString FXTextField::shown() const {
     if ((getOptions() & TEXTFIELD_PASSWD) == 0) {
         return contents;
@@ -830,16 +844,7 @@ int32_t FXTextField::onCmdCopySel(FXObject*, FXSelector, void*) {
     if (hasSelectionRange()) {
         const uint32_t type = getApp()->core()->registerDragType(FXWindow::textType());
         acquireClipboard(&type, 1);
-        const int32_t st = std::min(anchor, cursor);
-        const int32_t en = std::max(anchor, cursor);
-        clipped.clear();
-        if ((getOptions() & TEXTFIELD_PASSWD) != 0) {
-            for (int32_t i = st; i < en; ++i) {
-                clipped.append(bullet());
-            }
-        } else {
-            clipped.append(contents.text(), st, en - st);
-        }
+        clipped = selectedText();
     }
     return 1;
 }
@@ -1288,17 +1293,7 @@ int32_t FXTextField::onSelectionRequest(FXObject*, FXSelector, void* argument) {
     }
     const uint32_t type = getApp()->core()->registerDragType(FXWindow::textType());
     if (event->target == type) {
-        const int32_t st = std::min(anchor, cursor);
-        const int32_t en = std::max(anchor, cursor);
-        FXString text;
-        if ((getOptions() & TEXTFIELD_PASSWD) != 0) {
-            for (int32_t i = st; i < en; ++i) {
-                text.append(bullet());
-            }
-        } else {
-            text.append(contents.text(), st, en - st);
-        }
-        setDNDString(0, type, text);
+        setDNDString(0, type, selectedText());
         return 1;
     }
     return 0;

@@ -167,6 +167,8 @@ protected:
 
     // The text as shown: bullets in password mode.
     FXString shown() const;
+    // The selected units, as bullets in password mode.
+    FXString selectedText() const;
     int32_t textWidth(int32_t start, int32_t end) const;
     int32_t innerWidth() const;
     int32_t textY() const;
