@@ -282,4 +282,49 @@ TEST(FXTextField, EditingEdgeCases) {
     }
 }
 
+// Copy, cut, paste and middle-click paste carry text both ways between two fields; a password
+// field answers both the clipboard and the selection request with bullets.
+TEST(FXTextField, ClipboardAndSelectionBetweenTwoFields) {
+    AppOnScreen screen(Screen());
+    FieldScene s(screen, 0);
+    auto* other = new FXTextField(s.shell, 10, nullptr, 0, 0);
+    auto* secret = new FXTextField(s.shell, 10, nullptr, 0, TEXTFIELD_PASSWD);
+    other->create();
+    secret->create();
+    const auto paste = [](FXTextField* field) {
+        field->setCursorPos(field->getText().length());
+        field->handle(nullptr, FXSEL(SEL_COMMAND, ID_TEXTFIELD_PASTE_SEL), nullptr);
+    };
+    s.field->setText(FXString(u"alpha"));
+    s.field->setSelection(0, 5);
+    s.field->handle(nullptr, FXSEL(SEL_COMMAND, ID_TEXTFIELD_COPY_SEL), nullptr);
+    paste(other);
+    EXPECT_EQ(compare(other->getText(), FXString(u"alpha")), 0) << "copied one way";
+    other->setText(FXString(u"beta"));
+    other->setSelection(0, 4);
+    other->handle(nullptr, FXSEL(SEL_COMMAND, ID_TEXTFIELD_CUT_SEL), nullptr);
+    EXPECT_TRUE(other->getText().empty());
+    paste(s.field);
+    EXPECT_EQ(compare(s.field->getText(), FXString(u"alphabeta")), 0) << "cut the other way";
+    // The primary selection: a middle click pastes what the other field has selected.
+    s.field->setSelection(0, 5);
+    FXEvent middle;
+    middle.type = SEL_MIDDLE_BUTTON_RELEASE;
+    other->setText(FXString(u"x"));
+    other->setCursorPos(1);
+    other->handle(nullptr, FXSEL(SEL_MIDDLE_BUTTON_RELEASE, 0), &middle);
+    EXPECT_EQ(compare(other->getText(), FXString(u"xalpha")), 0);
+    // The password field: both requests get bullets.
+    secret->setText(FXString(u"pw"));
+    secret->setSelection(0, 2);
+    secret->handle(nullptr, FXSEL(SEL_COMMAND, ID_TEXTFIELD_COPY_SEL), nullptr);
+    other->setText(FXString());
+    paste(other);
+    EXPECT_EQ(compare(other->getText(), FXString(u"\u25CF\u25CF")), 0) << "clipboard";
+    other->setText(FXString());
+    secret->setSelection(0, 2);
+    other->handle(nullptr, FXSEL(SEL_MIDDLE_BUTTON_RELEASE, 0), &middle);
+    EXPECT_EQ(compare(other->getText(), FXString(u"\u25CF\u25CF")), 0) << "primary selection";
+}
+
 }  // namespace
