@@ -698,17 +698,21 @@ void FXTextField::showCursor(bool on) {
 
 // ---- Editing ----
 
-bool FXTextField::acceptsText(const FXString& text) const {
-    if ((getOptions() & TEXTFIELD_LIMITED) != 0 && text.length() > columns) {
+bool fxtextfieldaccepts(const FXString& text, uint32_t options, int32_t columns) {
+    if ((options & TEXTFIELD_LIMITED) != 0 && text.length() > columns) {
         return false;
     }
-    if ((getOptions() & TEXTFIELD_INTEGER) != 0 && !NumberForm(text, false, GroupingSeparator())) {
+    if ((options & TEXTFIELD_INTEGER) != 0 && !NumberForm(text, false, GroupingSeparator())) {
         return false;
     }
-    if ((getOptions() & TEXTFIELD_REAL) != 0 && !NumberForm(text, true, 0)) {
+    if ((options & TEXTFIELD_REAL) != 0 && !NumberForm(text, true, 0)) {
         return false;
     }
     return true;
+}
+
+bool FXTextField::acceptsText(const FXString& text) const {
+    return fxtextfieldaccepts(text, getOptions(), columns);
 }
 
 int32_t FXTextField::onVerify(FXObject*, FXSelector, void* argument) {

@@ -26,6 +26,10 @@ inline constexpr uint32_t TEXTFIELD_OVERSTRIKE = 0x20000000;
 inline constexpr uint32_t TEXTFIELD_NOFOCUS = 0x40000000;
 inline constexpr uint32_t TEXTFIELD_NOSELECT = 0x80000000;
 
+// Whether a text passes a field's own checks under the options (TEXTFIELD_LIMITED with the
+// columns, TEXTFIELD_INTEGER, TEXTFIELD_REAL), before its target is asked.
+bool fxtextfieldaccepts(const FXString& text, uint32_t options, int32_t columns);
+
 // The field's own commands.
 inline constexpr uint32_t ID_TEXTFIELD_CURSOR_HOME = 62;
 inline constexpr uint32_t ID_TEXTFIELD_CURSOR_END = 63;
