@@ -427,17 +427,12 @@ TEST(FXListInput, TypeAheadWithinAndAfterTheTypingSpeed) {
     EXPECT_EQ(s.Selected(), (std::vector<int32_t>{0}));
 }
 
-// Clicks through the scripted mouse in extended mode: plain, Shift and Control clicks, and a
-// plain click on an item of a several-item selection that keeps it until the release.
-TEST(FXListInput, ClicksSelectByModifiers) {
-    AppOnScreen screen(Screen());
-    if (!screen.display.console.ready()) {
-        GTEST_SKIP() << "no pseudo-terminal for the console";
-    }
-    ListScene s(screen, LIST_EXTENDEDSELECT, 8);
-    const int32_t row = s.list->getListHeight();
-    // The pointer to the middle of a row (list at 10, 10 of the shell at the screen's origin).
-    const auto pointTo = [&](int32_t index) {
+// The pointer onto a row of the scene's list and clicks there through the scripted mouse.
+struct Clicker {
+    AppOnScreen& screen;
+    ListScene& s;
+    void PointTo(int32_t index) {
+        const int32_t row = s.list->getListHeight();
         const int32_t x = 50;
         const int32_t y = 10 + index * row + row / 2;
         for (int i = 0; i < 100; ++i) {
@@ -453,9 +448,9 @@ TEST(FXListInput, ClicksSelectByModifiers) {
             ASSERT_TRUE(screen.mouse().SendPs2(0, step(x - px), step(y - py)));
             screen.RunQueued();
         }
-    };
-    const auto click = [&](int32_t index, uint8_t modifier = 0) {
-        pointTo(index);
+    }
+    void Click(int32_t index, uint8_t modifier = 0) {
+        PointTo(index);
         if (modifier != 0) {
             Type(screen, {modifier});
         }
@@ -468,7 +463,49 @@ TEST(FXListInput, ClicksSelectByModifiers) {
         }
         screen.clock.Advance(1000);  // no double clicks
         screen.Settle();
+    }
+};
+
+// Plain clicks in the other three modes, as a table of clicked rows and the selection after.
+TEST(FXListInput, ClicksByMode) {
+    const struct {
+        const char* name;
+        uint32_t mode;
+        std::vector<int32_t> clicks;
+        std::vector<int32_t> selected;
+    } cases[] = {
+        {"single: a click selects one", LIST_SINGLESELECT, {2, 4}, {4}},
+        {"single: a click on the selected item deselects it", LIST_SINGLESELECT, {2, 2}, {}},
+        {"browse: the clicked item is selected and stays", LIST_BROWSESELECT, {2, 4, 4}, {4}},
+        {"multiple: clicks toggle independently", LIST_MULTIPLESELECT, {1, 3, 5, 3}, {1, 5}},
     };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppOnScreen screen(Screen());
+        if (!screen.display.console.ready()) {
+            GTEST_SKIP() << "no pseudo-terminal for the console";
+        }
+        ListScene s(screen, c.mode, 8);
+        Clicker clicker{screen, s};
+        for (const int32_t row : c.clicks) {
+            clicker.Click(row);
+        }
+        EXPECT_EQ(s.Selected(), c.selected);
+        EXPECT_EQ(s.list->getCurrentItem(), c.clicks.back());
+    }
+}
+
+// Clicks through the scripted mouse in extended mode: plain, Shift and Control clicks, and a
+// plain click on an item of a several-item selection that keeps it until the release.
+TEST(FXListInput, ClicksSelectByModifiers) {
+    AppOnScreen screen(Screen());
+    if (!screen.display.console.ready()) {
+        GTEST_SKIP() << "no pseudo-terminal for the console";
+    }
+    ListScene s(screen, LIST_EXTENDEDSELECT, 8);
+    Clicker clicker{screen, s};
+    const auto pointTo = [&](int32_t index) { clicker.PointTo(index); };
+    const auto click = [&](int32_t index, uint8_t modifier = 0) { clicker.Click(index, modifier); };
     click(2);
     EXPECT_EQ(s.Selected(), (std::vector<int32_t>{2}));
     click(5, kShiftL);
