@@ -802,10 +802,6 @@ void FXList::makeItemVisible(int32_t index) {
     if (!isCreated() || index < 0 || index >= nitems) {
         return;
     }
-    // The geometry of a list laid out since the last change.
-    if ((flags() & FLAG_DIRTY) != 0) {
-        layout();
-    }
     const int32_t y = pos_y + index * listHeight;
     if (y < 0) {
         setPosition(pos_x, -index * listHeight);

@@ -216,6 +216,24 @@ TEST(FXList, ExtendSelectionBackTowardsTheAnchor) {
     EXPECT_EQ(s.list->getExtentItem(), 0);
 }
 
+// A current item below the viewport is scrolled into view, by setCurrentItem and by layout.
+TEST(FXList, CurrentItemMadeVisible) {
+    AppOnScreen screen(Screen());
+    ListScene s(screen, LIST_BROWSESELECT, 50);
+    s.list->position(10, 10, 200, 60);
+    s.screen.Settle();
+    s.list->setCurrentItem(40);
+    EXPECT_TRUE(s.list->isItemVisible(40));
+    int32_t x = 0;
+    int32_t y = 0;
+    s.list->getPosition(x, y);
+    EXPECT_EQ(y, 60 - 41 * s.list->getListHeight()) << "the row's bottom at the viewport's";
+    s.list->setPosition(0, 0);
+    EXPECT_FALSE(s.list->isItemVisible(40));
+    s.list->layout();
+    EXPECT_TRUE(s.list->isItemVisible(40));
+}
+
 // The index faults: out-of-range starts and indexes are clamped or refused.
 TEST(FXList, IndexesPastTheItemsAreClampedOrRefused) {
     AppOnScreen screen(Screen());
