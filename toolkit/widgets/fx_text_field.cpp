@@ -211,10 +211,15 @@ FXTextField::FXTextField(FXComposite* parent, int32_t ncols, FXObject* target, u
 }
 
 FXTextField::~FXTextField() {
-    if (blinkTimer && getApp() != nullptr) {
-        getApp()->removeTimeout(blinkTimer);
+    if (getApp() != nullptr) {
+        for (FXTimer* timer : {&blinkTimer, &scrollTimer}) {
+            if (*timer) {
+                getApp()->removeTimeout(*timer);
+            }
+        }
     }
     blinkTimer = FXTimer{};
+    scrollTimer = FXTimer{};
 }
 
 void FXTextField::save(FXStream& store) const {
@@ -1136,6 +1141,10 @@ int32_t FXTextField::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     }
     ungrab();
     clearFlags(kSelecting);
+    if (scrollTimer) {
+        getApp()->removeTimeout(scrollTimer);
+    }
+    scrollTimer = FXTimer{};
     return getTarget() != nullptr &&
                    getTarget()->handle(this, FXSEL(SEL_LEFT_BUTTON_RELEASE, getSelector()),
                                        argument) != 0
@@ -1191,8 +1200,8 @@ int32_t FXTextField::onMotion(FXObject*, FXSelector, void* argument) {
         return 0;
     }
     if (event->win_x < border_ + padleft_ || event->win_x >= getWidth() - border_ - padright_) {
-        if (!blinkTimer) {
-            (void)getApp()->addTimeout(getApp()->getScrollSpeed(), this, 15);
+        if (!scrollTimer) {
+            scrollTimer = getApp()->addTimeout(getApp()->getScrollSpeed(), this, 15);
         }
         return 1;
     }
@@ -1206,6 +1215,7 @@ int32_t FXTextField::onMotion(FXObject*, FXSelector, void* argument) {
 }
 
 int32_t FXTextField::onAutoScroll(FXObject*, FXSelector, void*) {
+    scrollTimer = FXTimer{};
     if ((flags() & kSelecting) == 0) {
         return 0;
     }
@@ -1226,7 +1236,7 @@ int32_t FXTextField::onAutoScroll(FXObject*, FXSelector, void*) {
                                  : std::max(shift - (x - right), std::min(iw - tw, 0));
     }
     if (shift != old) {
-        (void)getApp()->addTimeout(getApp()->getScrollSpeed(), this, 15);
+        scrollTimer = getApp()->addTimeout(getApp()->getScrollSpeed(), this, 15);
         update();
     }
     const int32_t p = indexAt(std::clamp(x, left, right));

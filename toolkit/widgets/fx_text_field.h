@@ -193,6 +193,8 @@ protected:
     int32_t cursor = 0;
     int32_t anchor = 0;
     FXTimer blinkTimer;
+    // The autoscroll timer while the left button selects past an edge.
+    FXTimer scrollTimer;
     int32_t columns = 0;
     int32_t shift = 0;
     FXString clipped;
