@@ -60,7 +60,7 @@ FXComboBox::FXComboBox(FXComposite* parent, int32_t columns, int32_t visibleRows
                        int32_t y, int32_t w, int32_t h, int32_t padleft, int32_t padright,
                        int32_t padtop, int32_t padbottom)
     : FXPacker(parent, options, x, y, w, h, 0, 0, 0, 0, 0, 0) {
-    setFlags(FLAG_ENABLED);
+    setFlags(FLAG_SHOWN | FLAG_ENABLED);
     setTarget(target);
     setSelector(selector);
     uint32_t fieldOptions = 0;

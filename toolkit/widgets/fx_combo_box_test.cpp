@@ -3,9 +3,12 @@
 // a click in it committing the label and closing it, a static box opening on a field click.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "graphics/event/gr_mouse.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/testing/app_on_screen.h"
@@ -196,6 +199,50 @@ TEST(FXComboBox, DropDownOpensCommitsAndCloses) {
     outside.win_y = 5;
     fixed.combo->menuButton()->handle(nullptr, FXSEL(SEL_LEFT_BUTTON_PRESS, 0), &outside);
     EXPECT_FALSE(fixed.combo->isPaneShown());
+}
+
+// Through the scripted mouse: a click on the arrow opens the pane, the list's current row
+// follows the pointer, and a click on a row commits its label and closes the pane.
+TEST(FXComboBoxInput, ArrowClickTrackAndChoose) {
+    AppOnScreen screen(Screen());
+    ComboScene s(screen, 0, {u"red", u"green", u"blue"});
+    const auto pointTo = [&](int32_t x, int32_t y) {
+        for (int i = 0; i < 100; ++i) {
+            int32_t px = 0;
+            int32_t py = 0;
+            GrMousePosition(px, py);
+            if (px == x && py == y) {
+                return;
+            }
+            const auto step = [](int32_t rest) {
+                return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
+            };
+            ASSERT_TRUE(screen.mouse().SendPs2(0, step(x - px), step(y - py)));
+            screen.RunQueued();
+        }
+        FAIL() << "the pointer did not reach " << x << ", " << y;
+    };
+    const auto click = [&] {
+        ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+        screen.RunQueued();
+        ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+        screen.RunQueued();
+        screen.Settle();
+    };
+    FXMenuButton* arrow = s.combo->menuButton();
+    pointTo(20 + arrow->getX() + arrow->getWidth() / 2, 20 + arrow->getY() + arrow->getHeight() / 2);
+    click();
+    ASSERT_TRUE(s.combo->isPaneShown());
+    FXList* list = s.combo->listBox();
+    FXPopup* pane = s.combo->dropDown();
+    const int32_t lh = list->getListHeight();
+    pointTo(pane->getX() + list->getX() + 20, pane->getY() + list->getY() + lh + lh / 2);
+    EXPECT_EQ(list->getCurrentItem(), 1) << "the current row follows the pointer";
+    s.screen.log.clear();
+    click();
+    EXPECT_FALSE(s.combo->isPaneShown());
+    EXPECT_EQ(Narrow(s.combo->getText()), "green");
+    EXPECT_EQ(s.Heard(), (std::vector<std::string>{"changed:green", "command:green"}));
 }
 
 }  // namespace
