@@ -201,11 +201,16 @@ TEST(FXComboBox, DropDownOpensCommitsAndCloses) {
     EXPECT_FALSE(fixed.combo->isPaneShown());
 }
 
-// Through the scripted mouse: a click on the arrow opens the pane, the list's current row
-// follows the pointer, and a click on a row commits its label and closes the pane.
+// Through the scripted mouse and the recorded console: a click on the arrow opens the pane, the
+// list's current row follows the pointer, a click on a row commits its label and closes the
+// pane; text typed then and Return reach the target.
 TEST(FXComboBoxInput, ArrowClickTrackAndChoose) {
     AppOnScreen screen(Screen());
+    if (!screen.display.console.ready()) {
+        GTEST_SKIP() << "no pseudo-terminal for the console";
+    }
     ComboScene s(screen, 0, {u"red", u"green", u"blue"});
+    screen.app.core()->setFocusWindow(s.shell);
     const auto pointTo = [&](int32_t x, int32_t y) {
         for (int i = 0; i < 100; ++i) {
             int32_t px = 0;
@@ -243,6 +248,20 @@ TEST(FXComboBoxInput, ArrowClickTrackAndChoose) {
     EXPECT_FALSE(s.combo->isPaneShown());
     EXPECT_EQ(Narrow(s.combo->getText()), "green");
     EXPECT_EQ(s.Heard(), (std::vector<std::string>{"changed:green", "command:green"}));
+    // "x" (medium-raw 45), then Return (28): the typed text reaches the target. (The chosen
+    // label is not selected again after the pane closed: the list in the pane took the focus,
+    // so the combo box no longer has it when the button reports the close.)
+    s.screen.log.clear();
+    for (const uint8_t key : {uint8_t{45}, uint8_t{28}}) {
+        for (const uint8_t byte : {key, static_cast<uint8_t>(key | 0x80)}) {
+            ASSERT_TRUE(screen.display.console.Type({byte}));
+            screen.RunQueued();
+            screen.Settle();
+        }
+    }
+    EXPECT_EQ(Narrow(s.combo->getText()), "greenx");
+    EXPECT_EQ(s.Heard(),
+              (std::vector<std::string>{"changed:greenx", "changed:greenx", "command:greenx"}));
 }
 
 }  // namespace
