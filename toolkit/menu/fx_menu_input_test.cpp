@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "toolkit/app/fx_accel_table.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/layout/fx_menu_button.h"
 #include "toolkit/menu/fx_menu_cascade.h"
 #include "toolkit/menu/fx_menu_command.h"
 #include "toolkit/menu/fx_menu_pane.h"
@@ -29,6 +31,9 @@ constexpr uint8_t kReturn = 28;
 constexpr uint8_t kAltL = 56;
 constexpr uint8_t kRelease = 0x80;
 
+constexpr uint8_t kSpace = 57;
+constexpr uint8_t kM = 50;
+
 void Send(AppOnScreen& screen, uint32_t buttons, int32_t dx = 0, int32_t dy = 0) {
     ASSERT_TRUE(screen.mouse().SendPs2(buttons, dx, dy));
     screen.RunQueued();
@@ -42,16 +47,20 @@ void Tap(AppOnScreen& screen, uint8_t key) {
     }
 }
 
-// Moves the pointer in small steps (larger ones are accelerated) until it is at (x, y).
-void PointerTo(AppOnScreen& screen, int32_t x, int32_t y) {
-    for (int i = 0; i < 400; ++i) {
+// Moves the pointer until it is at (x, y), with the buttons held: steps of up to 5 pixels are
+// taken as they come, larger ones doubled, so a far target is reached in a few packets.
+void PointerTo(AppOnScreen& screen, int32_t x, int32_t y, uint32_t buttons = 0) {
+    const auto step = [](int32_t rest) {
+        return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
+    };
+    for (int i = 0; i < 100; ++i) {
         int32_t px = 0;
         int32_t py = 0;
         GrMousePosition(px, py);
         if (px == x && py == y) {
             return;
         }
-        Send(screen, 0, std::clamp(x - px, -3, 3), std::clamp(y - py, -3, 3));
+        Send(screen, buttons, step(x - px), step(y - py));
     }
     FAIL() << "the pointer did not reach " << x << ", " << y;
 }
@@ -143,6 +152,155 @@ TEST(FXMenubarInput, ReturnOnTheHighlightedTitleThenAClickOnAnEntryFiresIt) {
     }
     EXPECT_EQ(commands, 1);
     EXPECT_FALSE(panes[1]->shown());
+}
+
+}  // namespace
+
+namespace {
+
+// One step of a menu button's script: a key typed on the console, or the pointer moved (with
+// the left button held or not) onto a place, or the left button pressed or released; then what
+// must hold.
+struct ButtonStep {
+    enum Kind { kKey, kHotKey, kMove, kDrag, kPress, kRelease } kind;
+    enum Place { kNowhere, kButton, kEntry, kElsewhere } place;
+    uint8_t key;
+    bool posted;
+    int grabbed;  // 1 or 0 when the mouse grab is checked, -1 otherwise
+};
+
+// Menu buttons through the real input path: console keys and PS/2 packets. The button "&Menu"
+// (40 x 20 at 100, 60, the focus) posts a pane of one entry below it.
+TEST(FXMenuButtonInput, PressDragKeysHotKeyAndTheGrabAsScripts) {
+    using S = ButtonStep;
+    const struct {
+        const char* name;
+        bool enabled;
+        bool focused;  // a focused button takes every key itself: hot keys come unfocused
+        std::vector<ButtonStep> steps;
+        int entryCommands;
+    } cases[] = {
+        {"press posts, release keeps it, a second press unposts", true, true,
+         {{S::kMove, S::kButton, 0, false, 0}, {S::kPress, S::kNowhere, 0, true, -1},
+          {S::kRelease, S::kNowhere, 0, true, -1}, {S::kPress, S::kNowhere, 0, false, -1},
+          {S::kRelease, S::kNowhere, 0, false, 0}},
+         0},
+        {"drag onto the entry and release there fires it and unposts", true, true,
+         {{S::kMove, S::kButton, 0, false, -1}, {S::kPress, S::kNowhere, 0, true, -1},
+          {S::kDrag, S::kEntry, 0, true, -1}, {S::kRelease, S::kNowhere, 0, false, 0}},
+         1},
+        {"a press outside button and pane unposts", true, true,
+         {{S::kMove, S::kButton, 0, false, -1}, {S::kPress, S::kNowhere, 0, true, -1},
+          {S::kRelease, S::kNowhere, 0, true, -1}, {S::kMove, S::kElsewhere, 0, true, 1},
+          {S::kPress, S::kNowhere, 0, false, -1}, {S::kRelease, S::kNowhere, 0, false, 0}},
+         0},
+        {"the grab follows the pointer: elsewhere held, over the pane let go", true, true,
+         {{S::kKey, S::kNowhere, kReturn, true, -1}, {S::kMove, S::kElsewhere, 0, true, 1},
+          {S::kMove, S::kEntry, 0, true, 0}, {S::kMove, S::kElsewhere, 0, true, 1},
+          {S::kKey, S::kNowhere, kReturn, false, 0}},
+         0},
+        {"Return twice posts and unposts", true, true,
+         {{S::kKey, S::kNowhere, kReturn, true, -1}, {S::kKey, S::kNowhere, kReturn, false, 0}},
+         0},
+        {"a Space release is taken and posts nothing", true, true,
+         {{S::kKey, S::kNowhere, kSpace, false, 0}}, 0},
+        {"the hot key Alt+M posts; posted, the keyboard grab keeps it from the table", true, false,
+         {{S::kHotKey, S::kNowhere, kM, true, -1}, {S::kHotKey, S::kNowhere, kM, true, -1},
+          {S::kKey, S::kNowhere, kEscape, false, 0}},
+         0},
+        {"a disabled button ignores press and the hot key", false, false,
+         {{S::kMove, S::kButton, 0, false, -1}, {S::kPress, S::kNowhere, 0, false, 0},
+          {S::kRelease, S::kNowhere, 0, false, 0}, {S::kHotKey, S::kNowhere, kM, false, 0}},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppOnScreen screen(FramebufferMode::Standard(16, 320, 200));
+        if (!screen.display.console.ready()) {
+            GTEST_SKIP() << "no pseudo-terminal for the console";
+        }
+        auto* target = screen.Child(0, 180, 10, 10);
+        target->answer = 0;
+        auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
+        shell->setAccelTable(new FXAccelTable);
+        auto* pane = new FXMenuPane(shell);
+        new FXMenuCommand(pane, u"Entry", nullptr, target, 150);
+        auto* button = new FXMenuButton(shell, u"&Menu", nullptr, pane, FRAME_RAISED);
+        button->setTarget(target);
+        shell->create();
+        pane->create();
+        shell->show();
+        button->position(100, 60, 40, 20);
+        pane->resize(100, 50);
+        if (!c.enabled) {
+            button->disable();
+        }
+        screen.app.core()->setFocusWindow(shell);
+        if (c.focused) {
+            button->setFocus();
+        }
+        screen.Settle();
+        PointerTo(screen, 10, 10);
+        screen.log.clear();
+        uint32_t held = 0;
+        int index = 0;
+        for (const ButtonStep& step : c.steps) {
+            SCOPED_TRACE(index++);
+            switch (step.kind) {
+                case S::kKey:
+                    Tap(screen, step.key);
+                    break;
+                case S::kHotKey:
+                    ASSERT_TRUE(screen.display.console.Type({kAltL}));
+                    screen.RunQueued();
+                    Tap(screen, step.key);
+                    ASSERT_TRUE(screen.display.console.Type({kAltL | kRelease}));
+                    screen.RunQueued();
+                    screen.Settle();
+                    break;
+                case S::kMove:
+                case S::kDrag: {
+                    held = step.kind == S::kDrag ? Platform::kMouseLeft : 0;
+                    // The pane pops below the button: (100, 80) and 100 x 50.
+                    const int32_t x = step.place == S::kButton ? 120 : step.place == S::kEntry ? 120 : 260;
+                    const int32_t y = step.place == S::kButton ? 70 : step.place == S::kEntry ? 90 : 160;
+                    PointerTo(screen, x, y, held);
+                    screen.Settle();
+                    break;
+                }
+                case S::kPress:
+                    held = Platform::kMouseLeft;
+                    Send(screen, held);
+                    screen.Settle();
+                    break;
+                case S::kRelease:
+                    held = 0;
+                    Send(screen, held);
+                    screen.Settle();
+                    break;
+            }
+            EXPECT_EQ(button->isPosted(), step.posted);
+            EXPECT_EQ(pane->shown(), step.posted);
+            if (step.grabbed >= 0) {
+                EXPECT_EQ(button->grabbed(), step.grabbed == 1);
+            }
+        }
+        int entryCommands = 0;
+        for (const Received& r : screen.log) {
+            if (r.window == target && r.type == SEL_COMMAND && r.id == 150) {
+                ++entryCommands;
+            }
+        }
+        EXPECT_EQ(entryCommands, c.entryCommands);
+        if (!c.enabled) {
+            // Presses that do nothing leave the update flag, so the target can enable it.
+            EXPECT_NE(button->flags() & FLAG_UPDATE, 0u);
+        }
+        FXAccelTable* table = shell->getAccelTable();
+        delete pane;
+        delete shell;
+        delete table;
+    }
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 // separator and a cascade painted on the memory framebuffer at 16 and 32 bits, against the
 // picture ImageMagick assembles from the layout's numbers: the pane's line frame, each entry's
 // background (the selection colour for the active one), the separator's two lines, and the mark
-// and arrow frames of the generated pictures composited at the icon and arrow rectangles. The
-// text rectangles are masked in both pictures; the text lies inside them (probes). The marks'
-// soft edges are compared within one step of the screen's colour values (the two blends round
-// differently).
+// and arrow frames of the generated pictures blended at the icon and arrow rectangles by the
+// paint device's integer rule (ImageMagick's own -compose over rounds the soft edges differently,
+// by a level or two). Every pixel outside the text rectangles agrees (AE 0); those are masked in
+// both pictures and the text lies inside them (probes).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,11 +41,18 @@ std::string Fill(FXColor colour, int x, int y, int w, int h) {
            "'";
 }
 
-// One frame of a generated 16 x 48 picture composited at (x, y).
-std::string Frame(const std::string& file, int frame, int x, int y) {
-    return " \\( '" + std::string(CORVALEN_ART_DIR) + "/" + file + "' -crop 16x16+0+" +
-           std::to_string(frame * 16) + " +repage \\) -geometry +" + std::to_string(x) + "+" +
-           std::to_string(y) + " -compose over -composite";
+// One frame of a generated 16 x 48 picture blended at (x, y) over the picture so far by the
+// paint device's rule for a premultiplied source: alpha 0 keeps the pixel, else each channel is
+// colour x a / 256 + pixel x (255 - a) / 256 (integer division, at most 255). `quantise` first
+// brings the picture to the screen's own values, which is what the device blends over.
+std::string Frame(const std::string& file, int frame, int x, int y, const std::string& quantise) {
+    const std::string at = std::to_string(x) + "+" + std::to_string(y);
+    return quantise + " \\( +clone -crop 16x16+" + at + " +repage \\( '" +
+           std::string(CORVALEN_ART_DIR) + "/" + file + "' -crop 16x16+0+" +
+           std::to_string(frame * 16) +
+           " +repage \\) -channel RGB -fx 'qa=floor(v.a*255+0.5); qc=floor(v*255+0.5);"
+           " qb=floor(u*255+0.5); qa==0 ? u : min(floor(qc*qa/256)+floor(qb*(255-qa)/256),255)/255'"
+           " +channel \\) -geometry +" + at + " -compose copy -composite";
 }
 
 TEST(FXMenuPanePicture, EntriesAgainstTheAssembledPicture) {
@@ -81,6 +88,10 @@ TEST(FXMenuPanePicture, EntriesAgainstTheAssembledPicture) {
         TestSupport::Sandbox files;
         ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
 
+        const std::string quantise =
+            depth == 16 ? " -channel R,B -fx 'floor(u*255/8)*8/255' -channel G"
+                          " -fx 'floor(u*255/4)*4/255' +channel"
+                        : "";
         const int px = pane->getX();
         const int py = pane->getY();
         std::string picture = " -size 240x180 xc:black" + Fill(0xFF000000, 0, 0, 240, 10);
@@ -105,9 +116,9 @@ TEST(FXMenuPanePicture, EntriesAgainstTheAssembledPicture) {
             if (auto* command = dynamic_cast<FXMenuCommand*>(w)) {
                 const int frame = !command->isEnabled() ? 2 : (command->isActive() ? 1 : 0);
                 if (command->isChecked()) {
-                    picture += Frame("menu_check.png", frame, x + command->iconX(), y + command->iconY());
+                    picture += Frame("menu_check.png", frame, x + command->iconX(), y + command->iconY(), quantise);
                 } else if (command->isRadioChecked()) {
-                    picture += Frame("menu_radio.png", frame, x + command->iconX(), y + command->iconY());
+                    picture += Frame("menu_radio.png", frame, x + command->iconX(), y + command->iconY(), quantise);
                 }
                 if (!command->getAccelText().empty()) {
                     mask += " -draw 'rectangle " + Box(x + command->accelX(), y + command->accelY(),
@@ -115,7 +126,7 @@ TEST(FXMenuPanePicture, EntriesAgainstTheAssembledPicture) {
                 }
             }
             if (w == more) {
-                picture += Frame("menu_arrow.png", 0, x + more->arrowX(), y + more->arrowY());
+                picture += Frame("menu_arrow.png", 0, x + more->arrowX(), y + more->arrowY(), quantise);
             }
             mask += " -draw 'rectangle " + Box(x + entry->textX(), y + entry->textY(),
                                                entry->textWidth(), entry->textHeight()) + "'";
@@ -123,21 +134,12 @@ TEST(FXMenuPanePicture, EntriesAgainstTheAssembledPicture) {
         }
         mask += " -draw 'rectangle " + Box(0, 0, 240, 10) + "'";
         // Both pictures in the screen's own values (5-6-5 at 16 bits), the text masked.
-        const std::string quantise =
-            depth == 16 ? " -channel R,B -fx 'floor(u*255/8)*8/255' -channel G"
-                          " -fx 'floor(u*255/4)*4/255' +channel"
-                        : "";
         gr_testing::Convert(picture + quantise + " -fill magenta" + mask + " " +
                             files.File("expected.png"));
         gr_testing::Convert("'" + files.File("screen.png") + "'" + quantise + " -fill magenta" +
                             mask + " " + files.File("shown.png"));
-        // The soft edges of the marks and the arrow are blended by the paint device and by
-        // ImageMagick with different rounding (one or two levels of 255, which at 16 bits can
-        // fall on the neighbouring step of 5 bits): the fuzz takes exactly that, any other
-        // difference counts.
-        const std::string fuzz = depth == 16 ? "3.5%" : "1%";
         std::string differ;
-        TestSupport::Shell("compare -metric AE -fuzz " + fuzz + " '" + files.File("shown.png") + "' '" +
+        TestSupport::Shell("compare -metric AE '" + files.File("shown.png") + "' '" +
                                files.File("expected.png") + "' null: 2>&1",
                            &differ);
         EXPECT_EQ(differ, "0");

@@ -1,0 +1,267 @@
+// Combo boxes on the application over the graphics layer's stand-ins: the insert policies and
+// the edge cases as tables, and the drop-down opened through the button and with Control+Down,
+// a click in it committing the label and closing it, a static box opening on a field click.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "graphics/event/gr_mouse.h"
+#include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/fx_event.h"
+#include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/layout/fx_menu_button.h"
+#include "toolkit/widgets/fx_combo_box.h"
+#include "toolkit/widgets/fx_list.h"
+#include "toolkit/widgets/fx_text_field.h"
+#include "toolkit/window/fx_popup.h"
+#include "toolkit/window/fx_shell.h"
+
+namespace {
+
+using Platform::FramebufferMode;
+using ToolkitTesting::AppOnScreen;
+using ToolkitTesting::Received;
+using ToolkitTesting::RecordingWindow;
+
+std::string Narrow(const FXString& text) {
+    std::string out;
+    for (int32_t i = 0; i < text.length(); ++i) {
+        out += static_cast<char>(text.text()[i]);
+    }
+    return out;
+}
+
+struct ComboScene {
+    ComboScene(AppOnScreen& screen, uint32_t options, std::vector<const char16_t*> items)
+        : screen(screen) {
+        target = screen.Child(0, 190, 10, 10);
+        target->answer = 0;
+        shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
+        combo = new FXComboBox(shell, 10, 5, target, 4, options);
+        for (const char16_t* item : items) {
+            combo->appendItem(FXString(item));
+        }
+        shell->create();
+        shell->show();
+        combo->position(20, 20, 150, 24);
+        screen.Settle();
+        screen.log.clear();
+    }
+    ~ComboScene() { delete shell; }
+    std::vector<std::string> Items() const {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < combo->getNumItems(); ++i) {
+            out.push_back(Narrow(combo->getItemText(i)));
+        }
+        return out;
+    }
+    // What the target heard: "changed:text" and "command:text".
+    std::vector<std::string> Heard() const {
+        std::vector<std::string> out;
+        for (const Received& r : screen.log) {
+            if (r.window == target && (r.type == SEL_CHANGED || r.type == SEL_COMMAND)) {
+                out.push_back(std::string(r.type == SEL_CHANGED ? "changed:" : "command:") +
+                              Narrow(FXString(static_cast<const char16_t*>(r.argument))));
+            }
+        }
+        return out;
+    }
+    void Commit(const char16_t* text) {
+        combo->textField()->setText(FXString(text));
+        combo->handle(combo->textField(), FXSEL(SEL_COMMAND, ID_COMBO_TEXT),
+                      const_cast<char16_t*>(text));
+    }
+    AppOnScreen& screen;
+    RecordingWindow* target;
+    FXShell* shell;
+    FXComboBox* combo;
+};
+
+FramebufferMode Screen() {
+    return FramebufferMode::Standard(16, 320, 200);
+}
+
+TEST(FXComboBox, InsertPolicies) {
+    const struct {
+        uint32_t policy;
+        int32_t current;
+        std::vector<std::string> items;
+    } cases[] = {
+        {COMBOBOX_NO_REPLACE, 1, {"a", "b", "c"}},
+        {COMBOBOX_REPLACE, 1, {"a", "x", "c"}},
+        {COMBOBOX_INSERT_BEFORE, 1, {"a", "x", "b", "c"}},
+        {COMBOBOX_INSERT_AFTER, 1, {"a", "b", "x", "c"}},
+        {COMBOBOX_INSERT_FIRST, 1, {"x", "a", "b", "c"}},
+        {COMBOBOX_INSERT_LAST, 1, {"a", "b", "c", "x"}},
+        // No current item: replace, before and after store nothing.
+        {COMBOBOX_REPLACE, -1, {"a", "b", "c"}},
+        {COMBOBOX_INSERT_AFTER, -1, {"a", "b", "c"}},
+        {COMBOBOX_INSERT_LAST, -1, {"a", "b", "c", "x"}},
+        // A static box never stores typed text.
+        {COMBOBOX_STATIC | COMBOBOX_INSERT_LAST, 1, {"a", "b", "c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.policy);
+        SCOPED_TRACE(c.current);
+        AppOnScreen screen(Screen());
+        ComboScene s(screen, c.policy, {u"a", u"b", u"c"});
+        s.combo->setCurrentItem(c.current);
+        s.screen.log.clear();
+        s.Commit(u"x");
+        EXPECT_EQ(s.Items(), c.items);
+        // The command reaches the target in every case, right after a changed.
+        EXPECT_EQ(s.Heard(), (std::vector<std::string>{"changed:x", "command:x"}));
+    }
+}
+
+TEST(FXComboBox, EdgeCases) {
+    AppOnScreen screen(Screen());
+    {
+        // An empty list: Down and Up do nothing.
+        ComboScene s(screen, 0, {});
+        FXEvent key;
+        s.combo->handle(nullptr, FXSEL(SEL_FOCUS_DOWN, 0), &key);
+        s.combo->handle(nullptr, FXSEL(SEL_FOCUS_UP, 0), &key);
+        EXPECT_TRUE(s.Heard().empty());
+        EXPECT_EQ(s.combo->getCurrentItem(), -1);
+    }
+    {
+        // Down to the last item, and Down there sends the same text again.
+        ComboScene s(screen, 0, {u"a", u"b"});
+        FXEvent key;
+        for (int i = 0; i < 3; ++i) {
+            s.combo->handle(nullptr, FXSEL(SEL_FOCUS_DOWN, 0), &key);
+        }
+        EXPECT_EQ(s.Heard(), (std::vector<std::string>{"changed:a", "command:a", "changed:b",
+                                                       "command:b", "changed:b", "command:b"}));
+        s.screen.log.clear();
+        s.combo->handle(nullptr, FXSEL(SEL_FOCUS_UP, 0), &key);
+        EXPECT_EQ(s.Heard(), (std::vector<std::string>{"changed:a", "command:a"}));
+    }
+    for (const bool isStatic : {false, true}) {
+        SCOPED_TRACE(isStatic);
+        // setCurrentItem(-1) empties a static box, an editable one keeps its text.
+        ComboScene s(screen, isStatic ? COMBOBOX_STATIC : 0, {u"a", u"b"});
+        s.combo->setCurrentItem(1);
+        EXPECT_EQ(Narrow(s.combo->getText()), "b");
+        s.combo->setCurrentItem(-1);
+        EXPECT_EQ(Narrow(s.combo->getText()), isStatic ? "" : "b");
+    }
+    {
+        // Removing the current item shows the one that becomes current: the next, or the one
+        // before when the last went.
+        ComboScene s(screen, 0, {u"a", u"b", u"c"});
+        s.combo->setCurrentItem(1);
+        s.combo->removeItem(1);
+        EXPECT_EQ(Narrow(s.combo->getText()), "c");
+        s.combo->removeItem(1);
+        EXPECT_EQ(Narrow(s.combo->getText()), "a");
+    }
+}
+
+// The pane opens through the button and with Control+Down; a click in the list commits the
+// label, tells the target and closes the pane; a static box opens on a field click and closes
+// on the next click, which the button holding the grab takes.
+TEST(FXComboBox, DropDownOpensCommitsAndCloses) {
+    AppOnScreen screen(Screen());
+    ComboScene s(screen, 0, {u"red", u"green", u"blue"});
+    s.combo->menuButton()->handle(nullptr, FXSEL(SEL_COMMAND, ID_POST), nullptr);
+    EXPECT_TRUE(s.combo->isPaneShown());
+    // The list tracks the pointer and a click reports the row: the label is committed.
+    s.combo->listBox()->handle(nullptr, FXSEL(SEL_CLICKED, 0), reinterpret_cast<void*>(2));
+    EXPECT_FALSE(s.combo->isPaneShown());
+    EXPECT_EQ(Narrow(s.combo->getText()), "blue");
+    EXPECT_EQ(s.Heard(), (std::vector<std::string>{"changed:blue", "command:blue"}));
+    FXEvent control;
+    control.state = 0x4;
+    s.combo->handle(nullptr, FXSEL(SEL_FOCUS_DOWN, 0), &control);
+    EXPECT_TRUE(s.combo->isPaneShown());
+    s.combo->menuButton()->handle(nullptr, FXSEL(SEL_COMMAND, ID_UNPOST), nullptr);
+    EXPECT_FALSE(s.combo->isPaneShown());
+
+    ComboScene fixed(screen, COMBOBOX_STATIC, {u"one", u"two"});
+    fixed.combo->setText(FXString(u"two"));
+    FXEvent press;
+    press.type = SEL_LEFT_BUTTON_PRESS;
+    press.code = 1;
+    press.click_count = 1;
+    fixed.combo->textField()->handle(nullptr, FXSEL(SEL_LEFT_BUTTON_PRESS, 0), &press);
+    EXPECT_TRUE(fixed.combo->isPaneShown());
+    EXPECT_EQ(fixed.combo->listBox()->getCurrentItem(), 1) << "the field's text found in the list";
+    // While open, the button holds the grab: the next click on the field reaches it outside
+    // the button, which closes the pane.
+    EXPECT_TRUE(fixed.combo->menuButton()->grabbed());
+    FXEvent outside = press;
+    outside.win_x = -60;
+    outside.win_y = 5;
+    fixed.combo->menuButton()->handle(nullptr, FXSEL(SEL_LEFT_BUTTON_PRESS, 0), &outside);
+    EXPECT_FALSE(fixed.combo->isPaneShown());
+}
+
+// Through the scripted mouse and the recorded console: a click on the arrow opens the pane, the
+// list's current row follows the pointer, a click on a row commits its label and closes the
+// pane; text typed then and Return reach the target.
+TEST(FXComboBoxInput, ArrowClickTrackAndChoose) {
+    AppOnScreen screen(Screen());
+    if (!screen.display.console.ready()) {
+        GTEST_SKIP() << "no pseudo-terminal for the console";
+    }
+    ComboScene s(screen, 0, {u"red", u"green", u"blue"});
+    screen.app.core()->setFocusWindow(s.shell);
+    const auto pointTo = [&](int32_t x, int32_t y) {
+        for (int i = 0; i < 100; ++i) {
+            int32_t px = 0;
+            int32_t py = 0;
+            GrMousePosition(px, py);
+            if (px == x && py == y) {
+                return;
+            }
+            const auto step = [](int32_t rest) {
+                return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
+            };
+            ASSERT_TRUE(screen.mouse().SendPs2(0, step(x - px), step(y - py)));
+            screen.RunQueued();
+        }
+        FAIL() << "the pointer did not reach " << x << ", " << y;
+    };
+    const auto click = [&] {
+        ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+        screen.RunQueued();
+        ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+        screen.RunQueued();
+        screen.Settle();
+    };
+    FXMenuButton* arrow = s.combo->menuButton();
+    pointTo(20 + arrow->getX() + arrow->getWidth() / 2, 20 + arrow->getY() + arrow->getHeight() / 2);
+    click();
+    ASSERT_TRUE(s.combo->isPaneShown());
+    FXList* list = s.combo->listBox();
+    FXPopup* pane = s.combo->dropDown();
+    const int32_t lh = list->getListHeight();
+    pointTo(pane->getX() + list->getX() + 20, pane->getY() + list->getY() + lh + lh / 2);
+    EXPECT_EQ(list->getCurrentItem(), 1) << "the current row follows the pointer";
+    s.screen.log.clear();
+    click();
+    EXPECT_FALSE(s.combo->isPaneShown());
+    EXPECT_EQ(Narrow(s.combo->getText()), "green");
+    EXPECT_EQ(s.Heard(), (std::vector<std::string>{"changed:green", "command:green"}));
+    // "x" (medium-raw 45), then Return (28): the typed text reaches the target. (The chosen
+    // label is not selected again after the pane closed: the list in the pane took the focus,
+    // so the combo box no longer has it when the button reports the close.)
+    s.screen.log.clear();
+    for (const uint8_t key : {uint8_t{45}, uint8_t{28}}) {
+        for (const uint8_t byte : {key, static_cast<uint8_t>(key | 0x80)}) {
+            ASSERT_TRUE(screen.display.console.Type({byte}));
+            screen.RunQueued();
+            screen.Settle();
+        }
+    }
+    EXPECT_EQ(Narrow(s.combo->getText()), "greenx");
+    EXPECT_EQ(s.Heard(),
+              (std::vector<std::string>{"changed:greenx", "changed:greenx", "command:greenx"}));
+}
+
+}  // namespace

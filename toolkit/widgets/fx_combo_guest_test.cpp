@@ -1,0 +1,231 @@
+// A combo box on a real console, run by hand inside the Linux guest (scripts/guest-toolkit-check):
+// a combo box of "red", "green" and "blue" above the screen's centre, where the pointer starts,
+// on a black screen with the red ready mark in the top right corner and no pointer drawn. The
+// host moves the pointer onto the arrow and clicks (the pane opens), moves onto "green" and
+// clicks (the label is chosen, the pane closes), types "x" and Return: the program prints the
+// commands its target gets ("command green", "command greenx") and ends after the second.
+// Screendumps are taken after each click and after the "x". DISABLED_ComboOverTheStandIn runs
+// the same scene and input on the host (scripted mouse, recorded console) and writes the three
+// states to CORVALEN_STAND_IN_PNG with the suffixes ".open", ".chosen" and ".typed", and the
+// pointer's two paths as monitor commands to ".moves".
+// Disabled, so that they run only where the script starts them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "graphics/context/gr_context.h"
+#include "graphics/cursor/gr_cursor.h"
+#include "graphics/display/gr_display_facts.h"
+#include "graphics/event/gr_mouse.h"
+#include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/guest_devices.h"
+#include "toolkit/layout/fx_menu_button.h"
+#include "toolkit/widgets/fx_combo_box.h"
+#include "toolkit/widgets/fx_list.h"
+#include "toolkit/window/fx_paint_device.h"
+#include "toolkit/window/fx_popup.h"
+#include "toolkit/window/fx_shell.h"
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The root: the combo box's commands are printed; the second ends the program.
+class GuestRoot : public FXWindow {
+public:
+    explicit GuestRoot(FXApp* app)
+        : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE) {}
+    int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
+        const uint32_t type = FXSELTYPE(selector);
+        if (type == SEL_COMMAND && FXSELID(selector) == 100) {
+            std::printf("command %s\n", FXString(static_cast<const char16_t*>(argument)).text() != nullptr
+                                            ? Narrow(static_cast<const char16_t*>(argument)).c_str()
+                                            : "");
+            std::fflush(stdout);
+            if (++commands == 2) {
+                getApp()->stop(0);
+            }
+            return 1;
+        }
+        if (type == SEL_TIMEOUT) {
+            std::printf("no second command came\n");
+            std::fflush(stdout);
+            getApp()->stop(1);
+            return 1;
+        }
+        return 0;
+    }
+    static std::string Narrow(const char16_t* text) {
+        std::string out;
+        for (; *text != 0; ++text) {
+            out += static_cast<char>(*text);
+        }
+        return out;
+    }
+    int commands = 0;
+};
+
+struct Scene {
+    FXShell* shell = nullptr;
+    FXComboBox* combo = nullptr;
+};
+
+// A black shell over the screen below the ready mark's rows; the combo box at (400, 300) of
+// the shell, (400, 340) of the screen. The cursor does not blink, so pictures are steady.
+Scene Build(FXApp* app, FXObject* target) {
+    app->setBlinkSpeed(100000000);
+    Scene scene;
+    scene.shell = new FXShell(app, 0, 0, 40, 1024, 728);
+    scene.shell->setBackColor(0xFF000000);
+    scene.combo = new FXComboBox(scene.shell, 10, 3, target, 100);
+    for (const char16_t* item : {u"red", u"green", u"blue"}) {
+        scene.combo->appendItem(FXString(item));
+    }
+    scene.shell->create();
+    scene.shell->show();
+    scene.combo->position(400, 300, 150, 24);
+    app->core()->setFocusWindow(scene.shell);
+    return scene;
+}
+
+// The two targets: the arrow's centre, then the second row of the open pane.
+std::pair<int32_t, int32_t> ArrowTarget(const Scene& scene) {
+    FXMenuButton* arrow = scene.combo->menuButton();
+    return {scene.shell->getX() + scene.combo->getX() + arrow->getX() + arrow->getWidth() / 2,
+            scene.shell->getY() + scene.combo->getY() + arrow->getY() + arrow->getHeight() / 2};
+}
+std::pair<int32_t, int32_t> RowTarget(const Scene& scene) {
+    FXPopup* pane = scene.combo->dropDown();
+    FXList* list = scene.combo->listBox();
+    const int32_t lh = list->getListHeight();
+    return {pane->getX() + list->getX() + 20, pane->getY() + list->getY() + lh + lh / 2};
+}
+
+std::vector<std::pair<int32_t, int32_t>> StepsTo(int32_t& x, int32_t& y,
+                                                 std::pair<int32_t, int32_t> target) {
+    std::vector<std::pair<int32_t, int32_t>> steps;
+    while (x != target.first || y != target.second) {
+        const int32_t dx = std::clamp(target.first - x, -3, 3);
+        const int32_t dy = std::clamp(target.second - y, -3, 3);
+        steps.emplace_back(dx, dy);
+        x += dx;
+        y += dy;
+    }
+    return steps;
+}
+
+void PaintRoot(FXWindow* root) {
+    FXPaintDevice* dc = FXPaintDevice::beginWindow(root);
+    dc->setForeground(0xFF000000);
+    dc->fillRectangle(0, 0, 1024, 768);
+    FXPaintDevice::endAndDelete(dc);
+}
+
+void Mark() {
+    GrContext* context = GrScreenContext();
+    context->setForeground(0x0000FF);
+    context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
+}
+
+void Delete(Scene& scene) {
+    delete scene.shell;
+}
+
+TEST(FXComboGuest, DISABLED_ComboOnTheConsole) {
+    ToolkitTesting::GuestDevices devices;
+    ASSERT_TRUE(devices.ready);
+    FXApp app(FXString(u"Guest"), FXString(u"Check"));
+    auto* root = new GuestRoot(&app);
+    app.core()->setRootWindow(root);
+    char name[] = "guest";
+    char defaults[] = "-defaults";
+    char* argv[] = {name, defaults, nullptr};
+    int32_t argc = 2;
+    app.init(argc, argv);
+    root->layout();
+    root->create();
+    (void)app.addTimeout(240000, root, 1);
+    PaintRoot(root);
+    Scene scene = Build(&app, root);
+    app.core()->refresh();
+    while (app.core()->updatePass()) {
+    }
+    GrSetCursor(nullptr);
+    scene.shell->repaint();
+    Mark();
+    std::printf("combo ready\n");
+    std::fflush(stdout);
+    EXPECT_EQ(app.run(), 0);
+    Delete(scene);
+    delete root;
+}
+
+TEST(FXComboGuest, DISABLED_ComboOverTheStandIn) {
+    const std::string png = Env("CORVALEN_STAND_IN_PNG");
+    ASSERT_FALSE(png.empty());
+    ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
+    ASSERT_TRUE(screen.display.console.ready());
+    PaintRoot(screen.root);
+    Scene scene = Build(&screen.app, screen.root);
+    screen.Settle();
+    GrSetCursor(nullptr);
+    const std::string stem = png.substr(0, png.size() - 4);
+    const auto write = [&](const char* suffix) {
+        screen.Settle();
+        Mark();
+        ASSERT_TRUE(screen.display.framebuffer.WritePng(stem + suffix + ".png"));
+    };
+    const auto move = [&](int32_t dx, int32_t dy) {
+        ASSERT_TRUE(screen.mouse().SendPs2(0, dx, dy));
+        screen.RunQueued();
+    };
+    const auto click = [&] {
+        ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+        screen.RunQueued();
+        ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+        screen.RunQueued();
+    };
+    const auto tap = [&](uint8_t key) {
+        for (const uint8_t byte : {key, static_cast<uint8_t>(key | 0x80)}) {
+            ASSERT_TRUE(screen.display.console.Type({byte}));
+            screen.RunQueued();
+            screen.Settle();
+        }
+    };
+    int32_t x = 512;
+    int32_t y = 384;
+    std::FILE* moves = std::fopen((stem + ".moves").c_str(), "w");
+    ASSERT_NE(moves, nullptr);
+    for (const auto& [dx, dy] : StepsTo(x, y, ArrowTarget(scene))) {
+        std::fprintf(moves, "mouse_move %d %d;", dx, dy);
+        move(dx, dy);
+    }
+    std::fprintf(moves, "\n");
+    click();
+    ASSERT_TRUE(scene.combo->isPaneShown());
+    write(".open");
+    for (const auto& [dx, dy] : StepsTo(x, y, RowTarget(scene))) {
+        std::fprintf(moves, "mouse_move %d %d;", dx, dy);
+        move(dx, dy);
+    }
+    std::fprintf(moves, "\n");
+    std::fclose(moves);
+    click();
+    ASSERT_FALSE(scene.combo->isPaneShown());
+    write(".chosen");
+    tap(45);  // x
+    write(".typed");
+    Delete(scene);
+}
+
+}  // namespace

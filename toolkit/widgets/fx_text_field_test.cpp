@@ -1,0 +1,330 @@
+// Text fields on the application over the graphics layer's stand-ins: the number forms against
+// glibc's strtol / strtod and Python's re.fullmatch over random texts, index and coordinate
+// round trips, scrolling at both justifications, values written and read back under several
+// locales, and the editing edge cases (length limit, password clipboard, Return and focus loss).
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "tests/support/tools.h"
+#include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/fx_event.h"
+#include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/testing/oracle.h"
+#include "toolkit/layout/fx_label.h"
+#include "toolkit/widgets/fx_text_field.h"
+#include "toolkit/window/fx_shell.h"
+
+namespace {
+
+using Platform::FramebufferMode;
+using ToolkitTesting::AppOnScreen;
+using ToolkitTesting::Received;
+using ToolkitTesting::RecordingWindow;
+
+struct FieldScene {
+    FieldScene(AppOnScreen& screen, uint32_t options, int32_t columns = 10, int32_t width = 120)
+        : screen(screen) {
+        target = screen.Child(0, 190, 10, 10);
+        target->answer = 0;
+        shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
+        field = new FXTextField(shell, columns, target, 9, options | FRAME_SUNKEN);
+        shell->create();
+        shell->show();
+        field->position(10, 10, width, 24);
+        screen.Settle();
+        screen.log.clear();
+    }
+    ~FieldScene() { delete shell; }
+    int Commands() const {
+        int n = 0;
+        for (const Received& r : screen.log) {
+            n += r.window == target && r.type == SEL_COMMAND ? 1 : 0;
+        }
+        return n;
+    }
+    AppOnScreen& screen;
+    RecordingWindow* target;
+    FXShell* shell;
+    FXTextField* field;
+};
+
+FramebufferMode Screen() {
+    return FramebufferMode::Standard(16, 320, 200);
+}
+
+// Whether glibc reads the whole text as one number (leading white space skipped by it, trailing
+// white space allowed as the field allows it).
+bool WholeByC(const std::string& text, bool real) {
+    size_t end = text.size();
+    while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1])) != 0) {
+        --end;
+    }
+    const std::string body = text.substr(0, end);
+    char* stop = nullptr;
+    errno = 0;
+    if (real) {
+        (void)std::strtod(body.c_str(), &stop);
+    } else {
+        (void)std::strtol(body.c_str(), &stop, 10);
+    }
+    return stop != body.c_str() && *stop == '\0';
+}
+
+// The number forms over random texts of " \t\v+-.eE0-9": every text glibc reads whole is
+// accepted, and acceptance is exactly Python's re.fullmatch of the grammar.
+TEST(FXTextField, NumberFormsAgainstTheCLibraryAndPython) {
+    CORVALEN_REQUIRE_TOOL("python3");
+    AppOnScreen screen(Screen());
+    FieldScene integer(screen, TEXTFIELD_INTEGER);
+    auto* real = new FXTextField(integer.shell, 10, nullptr, 0, TEXTFIELD_REAL);
+    ToolkitTesting::ScopedLocale plain("en_US_POSIX");
+    std::setlocale(LC_NUMERIC, "C");
+    std::mt19937 random(122);
+    const std::string alphabet = " \t\v+-.eE0123456789";
+    std::vector<std::string> texts = {"", "+", "-", " -12 ", "1.5", "1e5", "1.", ".5", "-.e"};
+    for (int i = 0; i < 400; ++i) {
+        std::string text;
+        const int n = static_cast<int>(random() % 7);
+        for (int j = 0; j < n; ++j) {
+            text += alphabet[random() % alphabet.size()];
+        }
+        texts.push_back(text);
+    }
+    TestSupport::Sandbox files;
+    std::string lines;
+    for (const auto& text : texts) {
+        for (unsigned char c : text) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02x", c);
+            lines += hex;
+        }
+        lines += "\n";
+    }
+    FILE* file = std::fopen(files.File("texts").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(lines.c_str(), file);
+    std::fclose(file);
+    // The grammar with ASCII white space: for integers sign and digits, for reals digits, an
+    // optional point, digits and an optional exponent; empty text and a lone sign match.
+    const std::string answers = TestSupport::ShellChecked(
+        "python3 -c \"import re,sys\n"
+        "i=re.compile(r'[ \\t\\n\\v\\f\\r]*[+-]?[0-9]*[ \\t\\n\\v\\f\\r]*',re.A)\n"
+        "r=re.compile(r'[ \\t\\n\\v\\f\\r]*[+-]?[0-9]*\\.?[0-9]*([eE][+-]?[0-9]*)?[ \\t\\n\\v\\f\\r]*',re.A)\n"
+        "for l in open(sys.argv[1]):\n"
+        "  t=bytes.fromhex(l.strip()).decode()\n"
+        "  print(int(bool(i.fullmatch(t))), int(bool(r.fullmatch(t))))\" '" +
+        files.File("texts") + "'");
+    size_t at = 0;
+    for (const auto& text : texts) {
+        SCOPED_TRACE("[" + text + "]");
+        const size_t eol = answers.find('\n', at);
+        ASSERT_NE(eol, std::string::npos);
+        const std::string answer = answers.substr(at, eol - at);
+        at = eol + 1;
+        const FXString shown(text.c_str(), "UTF-8");
+        const bool intOk = integer.field->acceptsText(shown);
+        const bool realOk = real->acceptsText(shown);
+        EXPECT_EQ(answer, std::string(intOk ? "1" : "0") + " " + (realOk ? "1" : "0"));
+        if (WholeByC(text, false)) {
+            EXPECT_TRUE(intOk);
+        }
+        if (WholeByC(text, true) && text.find_first_of("xXnNiI") == std::string::npos) {
+            EXPECT_TRUE(realOk);
+        }
+    }
+    // Whole units: U+2030 has the low byte of "0", U+2020 that of a space; neither passes.
+    EXPECT_FALSE(integer.field->acceptsText(FXString(u"1\u2030")));
+    EXPECT_FALSE(integer.field->acceptsText(FXString(u"\u20201")));
+    EXPECT_FALSE(real->acceptsText(FXString(u"\u2030.5")));
+}
+
+// indexAt (coordOf (i)) = i for random texts, left and right justified, plain and password;
+// a right-justified field shows the end of a long text, a left-justified one scrolled to the
+// end no space after it.
+TEST(FXTextField, IndexAndCoordinateRoundTripAndScrolling) {
+    std::mt19937 random(7);
+    const char16_t pieces[] = u"iWmM .,lXa0";
+    for (const uint32_t options : {0u, JUSTIFY_RIGHT, TEXTFIELD_PASSWD, JUSTIFY_RIGHT | TEXTFIELD_PASSWD}) {
+        SCOPED_TRACE(options);
+        AppOnScreen screen(Screen());
+        FieldScene s(screen, options);
+        for (int round = 0; round < 20; ++round) {
+            std::u16string text;
+            const int n = static_cast<int>(random() % 30);
+            for (int j = 0; j < n; ++j) {
+                text += pieces[random() % 11];
+            }
+            s.field->setText(FXString(text.c_str()));
+            s.field->layout();
+            for (int32_t i = 0; i <= static_cast<int32_t>(text.size()); ++i) {
+                ASSERT_EQ(s.field->indexAt(s.field->coordOf(i)), i) << "round " << round;
+            }
+        }
+        // A long text, the cursor at its end.
+        s.field->setText(FXString(u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"));
+        s.field->setCursorPos(40);
+        s.field->makePositionVisible(40);
+        s.field->layout();
+        const int32_t right = s.field->getWidth() - s.field->getBorderWidth() - s.field->getPadRight();
+        EXPECT_LE(s.field->coordOf(40), right) << "the end is visible";
+        EXPECT_GE(s.field->coordOf(40), right - 1) << "no space after the text's end";
+    }
+}
+
+// Values written and read back: integers (ids 20 then 25) and reals (21 then 26) under locales
+// with and without grouping; the field accepts an edit of its own integer text.
+TEST(FXTextField, ValuesRoundTripUnderLocales) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* locale : {"en_US", "de_DE", "en_US_POSIX"}) {
+        SCOPED_TRACE(locale);
+        // The shared number format is made once per process: each locale in a fresh one.
+        const auto failures = [locale] {
+                ToolkitTesting::ScopedLocale pinned(locale);
+                AppOnScreen screen(Screen());
+                FieldScene s(screen, TEXTFIELD_INTEGER);
+                std::mt19937 random(25);
+                int bad = 0;
+                for (int i = 0; i < 200; ++i) {
+                    int32_t value = static_cast<int32_t>(random());
+                    if (i % 3 == 0) {
+                        value = -value / 7;
+                    }
+                    s.field->handle(nullptr, FXSEL(SEL_COMMAND, 20), &value);
+                    int32_t back = 0;
+                    s.field->handle(nullptr, FXSEL(SEL_COMMAND, 25), &back);
+                    if (back != value || !s.field->acceptsText(s.field->getText())) {
+                        std::fprintf(stderr, "integer %d gave %d\n", value, back);
+                        ++bad;
+                    }
+                    const double real = static_cast<double>(value) / 1000.0;
+                    double read = 0;
+                    s.field->handle(nullptr, FXSEL(SEL_COMMAND, 21), const_cast<double*>(&real));
+                    s.field->handle(nullptr, FXSEL(SEL_COMMAND, 26), &read);
+                    if (std::abs(read - real) > std::abs(real) * 1e-5 + 1e-9) {
+                        std::fprintf(stderr, "real %g gave %g\n", real, read);
+                        ++bad;
+                    }
+                }
+                return bad;
+        };
+        EXPECT_EXIT(
+            {
+                const int bad = failures();
+                std::fflush(stderr);
+                std::_Exit(bad == 0 ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+FXEvent Key(uint32_t code, const char16_t* text, uint32_t state = 0) {
+    FXEvent event;
+    event.type = SEL_KEY_PRESS;
+    event.code = code;
+    event.text = FXString(text);
+    event.state = state;
+    return event;
+}
+
+// The edge cases: the integer form, the length limit, the password clipboard, Return and the
+// focus loss.
+TEST(FXTextField, EditingEdgeCases) {
+    AppOnScreen screen(Screen());
+    {
+        FieldScene s(screen, TEXTFIELD_INTEGER);
+        EXPECT_TRUE(s.field->acceptsText(FXString(u"  -42  ")));
+        EXPECT_FALSE(s.field->acceptsText(FXString(u"4.2")));
+        EXPECT_TRUE(s.field->acceptsText(FXString(u"")));
+    }
+    {
+        FieldScene s(screen, TEXTFIELD_LIMITED, 4);
+        s.field->setFocus();
+        for (const char16_t* unit : {u"a", u"b", u"c", u"d", u"e"}) {
+            FXEvent key = Key(unit[0], unit);
+            s.field->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &key);
+        }
+        EXPECT_EQ(compare(s.field->getText(), FXString(u"abcd")), 0) << "the fifth refused";
+    }
+    {
+        FieldScene s(screen, TEXTFIELD_PASSWD);
+        s.field->setText(FXString(u"secret"));
+        s.field->setSelection(0, 6);
+        s.field->handle(nullptr, FXSEL(SEL_COMMAND, ID_TEXTFIELD_COPY_SEL), nullptr);
+        EXPECT_EQ(compare(s.field->getClipped(), FXString(u"\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF")), 0);
+        s.field->handle(nullptr, FXSEL(SEL_COMMAND, ID_TEXTFIELD_CUT_SEL), nullptr);
+        EXPECT_TRUE(s.field->getText().empty());
+        EXPECT_EQ(s.field->getClipped().length(), 6);
+        EXPECT_EQ(s.field->getClipped().text()[0], u'\u25CF') << "a cut keeps only bullets too";
+    }
+    for (const bool enterOnly : {false, true}) {
+        SCOPED_TRACE(enterOnly);
+        FieldScene s(screen, enterOnly ? TEXTFIELD_ENTER_ONLY : 0);
+        s.field->setFocus();
+        FXEvent x = Key(u'x', u"x");
+        s.field->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &x);
+        FXEvent ret = Key(0xFF0D, u"");
+        s.field->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &ret);
+        EXPECT_EQ(s.Commands(), 1) << "Return after an edit";
+        s.field->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &ret);
+        EXPECT_EQ(s.Commands(), 1) << "Return without a change";
+        s.field->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &x);
+        s.field->killFocus();
+        EXPECT_EQ(s.Commands(), enterOnly ? 1 : 2) << "leaving after an unsent change";
+    }
+}
+
+// Copy, cut, paste and middle-click paste carry text both ways between two fields; a password
+// field answers both the clipboard and the selection request with bullets.
+TEST(FXTextField, ClipboardAndSelectionBetweenTwoFields) {
+    AppOnScreen screen(Screen());
+    FieldScene s(screen, 0);
+    auto* other = new FXTextField(s.shell, 10, nullptr, 0, 0);
+    auto* secret = new FXTextField(s.shell, 10, nullptr, 0, TEXTFIELD_PASSWD);
+    other->create();
+    secret->create();
+    const auto paste = [](FXTextField* field) {
+        field->setCursorPos(field->getText().length());
+        field->handle(nullptr, FXSEL(SEL_COMMAND, ID_TEXTFIELD_PASTE_SEL), nullptr);
+    };
+    s.field->setText(FXString(u"alpha"));
+    s.field->setSelection(0, 5);
+    s.field->handle(nullptr, FXSEL(SEL_COMMAND, ID_TEXTFIELD_COPY_SEL), nullptr);
+    paste(other);
+    EXPECT_EQ(compare(other->getText(), FXString(u"alpha")), 0) << "copied one way";
+    other->setText(FXString(u"beta"));
+    other->setSelection(0, 4);
+    other->handle(nullptr, FXSEL(SEL_COMMAND, ID_TEXTFIELD_CUT_SEL), nullptr);
+    EXPECT_TRUE(other->getText().empty());
+    paste(s.field);
+    EXPECT_EQ(compare(s.field->getText(), FXString(u"alphabeta")), 0) << "cut the other way";
+    // The primary selection: a middle click pastes what the other field has selected.
+    s.field->setSelection(0, 5);
+    FXEvent middle;
+    middle.type = SEL_MIDDLE_BUTTON_RELEASE;
+    other->setText(FXString(u"x"));
+    other->setCursorPos(1);
+    other->handle(nullptr, FXSEL(SEL_MIDDLE_BUTTON_RELEASE, 0), &middle);
+    EXPECT_EQ(compare(other->getText(), FXString(u"xalpha")), 0);
+    // The password field: both requests get bullets.
+    secret->setText(FXString(u"pw"));
+    secret->setSelection(0, 2);
+    secret->handle(nullptr, FXSEL(SEL_COMMAND, ID_TEXTFIELD_COPY_SEL), nullptr);
+    other->setText(FXString());
+    paste(other);
+    EXPECT_EQ(compare(other->getText(), FXString(u"\u25CF\u25CF")), 0) << "clipboard";
+    other->setText(FXString());
+    secret->setSelection(0, 2);
+    other->handle(nullptr, FXSEL(SEL_MIDDLE_BUTTON_RELEASE, 0), &middle);
+    EXPECT_EQ(compare(other->getText(), FXString(u"\u25CF\u25CF")), 0) << "primary selection";
+}
+
+}  // namespace
