@@ -386,9 +386,10 @@ int32_t FXQTextLayout::breakLines(Block* block, int32_t from, int32_t to, int32_
         run.x = cx;
         const int64_t right = static_cast<int64_t>(cx) + std::max(0, run.inkWidth);
         if (candidate >= 0 && right > limit) {
-            const bool blank = (runs_[candidate].flags & Run::kBlank) != 0;
-            endLine(candidate, blank ? blanks - 1 : blanks, false);
-            i = candidate;  // the walk goes on with the run after the candidate
+            const int32_t last = candidate;
+            const bool blank = (runs_[last].flags & Run::kBlank) != 0;
+            endLine(last, blank ? blanks - 1 : blanks, false);
+            i = last;  // the walk goes on with the run after the candidate
             continue;
         }
         cx = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(cx) + std::max(0, run.advance),
@@ -764,6 +765,12 @@ void FXQTextLayout::growParents(Block* block) {
     for (Block& child : block->children) {
         growParents(&child);
         if (child.w <= 0 || child.h <= 0 || (child.flags & kHidden)) {
+            continue;
+        }
+        // A cell spanning rows reaches into the rows below its own: its row keeps its height,
+        // so that rows stack without overlapping (the table takes the cell in).
+        if ((block->flags & kRow) && (child.flags & kHeightFromSpan) &&
+            !(child.flags & kPlaceholder)) {
             continue;
         }
         if (block->w <= 0 || block->h <= 0) {

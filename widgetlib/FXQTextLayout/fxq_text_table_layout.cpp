@@ -3,6 +3,7 @@
 // a division's children.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -427,8 +428,17 @@ int32_t FXQTextLayout::layoutTable(int32_t& contentWidth, int32_t& narrowest, in
             from = child.endRun;
         }
         if (child.flags & kHidden) {
-            child.x = x, child.y = static_cast<int32_t>(cy), child.w = child.h = 0;
-            child.firstLine = child.endLine = static_cast<int32_t>(lines_.size());
+            // A hidden child takes no room; it and its descendants are empty rectangles.
+            const int32_t at = static_cast<int32_t>(cy);
+            const int32_t line = static_cast<int32_t>(lines_.size());
+            std::function<void(Block&)> empty = [&](Block& block) {
+                block.x = x, block.y = at, block.w = block.h = 0;
+                block.firstLine = block.endLine = line;
+                for (Block& inner : block.children) {
+                    empty(inner);
+                }
+            };
+            empty(child);
             continue;
         }
         if (!placed.empty()) {
@@ -483,9 +493,9 @@ int32_t FXQTextLayout::layoutTable(int32_t& contentWidth, int32_t& narrowest, in
                 const int32_t indent = (cell->format && (cell->format->flags & kIndent))
                                            ? scaled(cell->format->indent, ux)
                                            : 0;
-                // The cell's text stands inside its padding.
+                // The cell's own padding (the table's) insets its text left and on top.
                 const int64_t cellBottom =
-                    layoutBlock(cell, clamp32(cellX + hp + indent), static_cast<int32_t>(top),
+                    layoutBlock(cell, clamp32(cellX + indent), static_cast<int32_t>(top),
                                 clamp32(cellWidth), 0);
                 if (!(cell->flags & kHeightFromSpan)) {
                     bottom = std::max(bottom, cellBottom + vp);
@@ -637,6 +647,16 @@ int32_t FXQTextLayout::layoutTable(int32_t& contentWidth, int32_t& narrowest, in
 
     // The table's own text after its last child.
     layText(t.endRun, tableWidth);
+
+    // Content that sticks out of its cell (a word or a table wider than the column) widens the
+    // table, so that every row can take the table's width below.
+    for (Block* child : placed) {
+        growParents(child);
+        rightmost = std::max<int64_t>(rightmost, child->x + child->w);
+        for (Block& cell : child->children) {
+            rightmost = std::max<int64_t>(rightmost, cell.x + cell.w);
+        }
+    }
 
     t.x = x;
     t.y = y;
