@@ -465,7 +465,7 @@ int32_t FXQTextLayout::layoutBlock(Block* block, int32_t x, int32_t y, int32_t w
     lay(block->endRun);
     block->x = x;
     block->y = top;
-    block->w = width == kUnbounded ? std::max(0, contentWidth_ - x) : width;
+    block->w = width >= kMaxCoordinate ? std::max(0, contentWidth_ - x) : width;
     block->h = std::max(cy - top, minHeight);
     block->endLine = static_cast<int32_t>(lines_.size());
     return cy;
@@ -776,14 +776,16 @@ void FXQTextLayout::growParents(Block* block) {
         if (block->w <= 0 || block->h <= 0) {
             continue;
         }
-        const int32_t left = std::min(block->x, child.x);
-        const int32_t topEdge = std::min(block->y, child.y);
-        const int32_t right = std::max(block->x + block->w, child.x + child.w);
-        const int32_t bottom = std::max(block->y + block->h, child.y + child.h);
-        block->x = left;
-        block->y = topEdge;
-        block->w = right - left;
-        block->h = bottom - topEdge;
+        const int64_t left = std::min(block->x, child.x);
+        const int64_t topEdge = std::min(block->y, child.y);
+        const int64_t right = std::max<int64_t>(static_cast<int64_t>(block->x) + block->w,
+                                                static_cast<int64_t>(child.x) + child.w);
+        const int64_t bottom = std::max<int64_t>(static_cast<int64_t>(block->y) + block->h,
+                                                 static_cast<int64_t>(child.y) + child.h);
+        block->x = static_cast<int32_t>(left);
+        block->y = static_cast<int32_t>(topEdge);
+        block->w = static_cast<int32_t>(std::min<int64_t>(right - left, kMaxCoordinate));
+        block->h = static_cast<int32_t>(std::min<int64_t>(bottom - topEdge, kMaxCoordinate));
     }
 }
 

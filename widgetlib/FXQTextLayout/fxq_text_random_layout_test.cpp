@@ -13,6 +13,7 @@
 
 #include "widgetlib/FXQTextLayout/testing/fixed_font_page.h"
 #include "widgetlib/FXQTextLayout/testing/page_dump.h"
+#include "widgetlib/FXQTextLayout/testing/page_invariants.h"
 
 namespace {
 
@@ -290,6 +291,8 @@ TEST(FXQTextLayoutRandom, PagesKeepTheirInvariants) {
         // Laying out twice gives the same geometry.
         page.layout(width, 0);
         EXPECT_EQ(dumpAll(page), first);
+        // The fuzz targets' checks: widths 0, 137 and unbounded.
+        EXPECT_EQ(checkGeometry(page), "");
     }
 }
 

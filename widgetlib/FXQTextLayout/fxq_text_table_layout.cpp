@@ -68,7 +68,8 @@ int32_t FXQTextLayout::layoutTable(int32_t& contentWidth, int32_t& narrowest, in
         t.endLine = t.firstLine;
         return y;
     }
-    const bool unbounded = width == kUnbounded;
+    // Widths past the coordinate range (the unbounded width, less an indent) are unbounded.
+    const bool unbounded = width >= kMaxCoordinate;
     const int32_t ux = unitX(&t);
     const int32_t uy = unitY(&t);
     const int64_t hs = scaled(t.spacing, ux);
@@ -92,6 +93,8 @@ int32_t FXQTextLayout::layoutTable(int32_t& contentWidth, int32_t& narrowest, in
     int64_t target = width;
     if (t.flags & kWidthPercent) {
         target = unbounded ? kUnbounded : std::llabs(static_cast<int64_t>(width) * t.width / 100);
+    } else if (unbounded) {
+        target = kUnbounded;
     } else if (t.width < 0) {
         target = scaled(-static_cast<int64_t>(t.width), ux);
     }
@@ -390,6 +393,11 @@ int32_t FXQTextLayout::layoutTable(int32_t& contentWidth, int32_t& narrowest, in
         }
         narrowest = std::max<int32_t>(narrowest, clamp32(smin));
     }
+    // Without columns an unbounded table is as wide as its own text.
+    const bool ownTextWidth = unbounded && count == 0;
+    if (ownTextWidth) {
+        target = 0;
+    }
     target = std::clamp<int64_t>(target, 0, kMaxCoordinate);
     const int32_t tableWidth = static_cast<int32_t>(target);
 
@@ -648,6 +656,12 @@ int32_t FXQTextLayout::layoutTable(int32_t& contentWidth, int32_t& narrowest, in
     // The table's own text after its last child.
     layText(t.endRun, tableWidth);
 
+    if (ownTextWidth) {
+        for (size_t i = static_cast<size_t>(t.firstLine); i < lines_.size(); ++i) {
+            const Run& last = runs_[lines_[i].lastRun];
+            rightmost = std::max<int64_t>(rightmost, last.x + std::max(0, last.inkWidth));
+        }
+    }
     // Content that sticks out of its cell (a word or a table wider than the column) widens the
     // table, so that every row can take the table's width below.
     for (Block* child : placed) {
