@@ -417,6 +417,12 @@ int32_t FXQTextLayout::breakLines(Block* block, int32_t from, int32_t to, int32_
 int32_t FXQTextLayout::layoutBlock(Block* block, int32_t x, int32_t y, int32_t width,
                                    int32_t minHeight) {
     block->firstLine = static_cast<int32_t>(lines_.size());
+    // Percentage heights of the tables inside read this block's height: it is the minimum height
+    // while the block is laid out (the root's is the requested height), never what a previous
+    // layout left.
+    if (block != &root_) {
+        block->h = minHeight;
+    }
     const int32_t ux = unitX(block);
     const int32_t insetX = scaled(block->padding, ux);
     int32_t insetY = scaled(block->padding, unitY(block));

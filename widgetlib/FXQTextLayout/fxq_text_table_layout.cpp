@@ -105,6 +105,10 @@ int32_t FXQTextLayout::layoutTable(int32_t& contentWidth, int32_t& narrowest, in
         targetHeight = scaled(t.height, uy);
     }
 
+    // While the table is laid out, what is inside reads its target height, never the height
+    // a previous layout left.
+    t.h = clamp32(targetHeight);
+
     std::vector<Block*> rows;
     for (Block& child : t.children) {
         if (child.flags & kRow) {
