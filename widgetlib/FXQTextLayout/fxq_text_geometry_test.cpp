@@ -140,6 +140,25 @@ TEST(FXQTextLayoutGeometry, TablesGiveTheirRectangles) {
     }
 }
 
+TEST(FXQTextLayoutGeometry, DivisionChildrenSideBySideAlignAmongEachOther) {
+    // Two tables side by side, 12 and 36 high, in a division aligned to the bottom (in a cell:
+    // the passes start at the cells of the page's tables): the lower one is raised to 36 and its
+    // line moves down by the difference.
+    FixedFontLayout page(testApp(), 10, 12, 10);
+    page.setText(FXString(u"<table cellpadding=0px><tr><td><div valign=bottom>"
+                          u"<table cellpadding=0px><tr><td width=50>a</td></tr></table>"
+                          u"<table cellpadding=0px><tr><td width=50>b<br/>b<br/>b</td></tr>"
+                          u"</table></div></td></tr></table>"));
+    page.layout(400, 0);
+    const auto* low = blockById(page, 6);
+    const auto* high = blockById(page, 9);
+    ASSERT_NE(low, nullptr);
+    ASSERT_NE(high, nullptr);
+    EXPECT_EQ(high->h, 36);
+    EXPECT_EQ(low->h, 36);
+    EXPECT_EQ(dumpLines(page), "36/12: a@0 | 12/12: b@50 | 24/12: b@50 | 36/12: b@50");
+}
+
 TEST(FXQTextLayoutGeometry, ConstantTableJoinsTheFixedRegion) {
     FixedFontLayout page(testApp(), 10, 12, 10);
     page.setText(FXString(u"x<table constant_y=true width=100px><tr><td>a</td></tr></table>"));

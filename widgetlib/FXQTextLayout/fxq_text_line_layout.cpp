@@ -1,7 +1,9 @@
 // The line layout: measuring runs, breaking them into lines, stacking blocks, the passes after
 // a layout (spare height, alignment, parents, backgrounds) and placing the object primitives.
 #include <algorithm>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
@@ -238,8 +240,7 @@ std::pair<int32_t, int32_t> FXQTextLayout::measureBlock(Block* block) {
             tableNarrow = std::max(tableNarrow, own);
             tableWide = std::max(tableWide, own);
         }
-        narrowest = std::max<int32_t>(narrowest, static_cast<int32_t>(tableNarrow));
-        widest = std::max<int32_t>(widest, static_cast<int32_t>(tableWide));
+        return std::make_pair(static_cast<int32_t>(tableNarrow), static_cast<int32_t>(tableWide));
     };
     const bool tableLike = (block->flags & (kTable | kTableLike)) != 0;
     int32_t from = block->firstRun;
@@ -265,14 +266,14 @@ std::pair<int32_t, int32_t> FXQTextLayout::measureBlock(Block* block) {
         if (tableLike && (child.flags & kRow)) {
             continue;  // rows are summed below
         }
+        int32_t n = 0;
+        int32_t w = 0;
         if (child.flags & kTable) {
-            tableWidths(child);
-            auto [n, w] = measureRange(&child, child.firstRun, child.endRun);
-            (void)w;
-            narrowest = std::max(narrowest, n);
-            continue;
+            std::tie(n, w) = tableWidths(child);
+            n = std::max(n, measureRange(&child, child.firstRun, child.endRun).first);
+        } else {
+            std::tie(n, w) = measureBlock(&child);
         }
-        auto [n, w] = measureBlock(&child);
         const int32_t indent = (child.format && (child.format->flags & kIndent))
                                    ? scaled(child.format->indent, ux)
                                    : 0;
@@ -285,7 +286,9 @@ std::pair<int32_t, int32_t> FXQTextLayout::measureBlock(Block* block) {
     }
     ownRuns(block->endRun);
     if (tableLike) {
-        tableWidths(*block);
+        auto [n, w] = tableWidths(*block);
+        narrowest = std::max(narrowest, n);
+        widest = std::max(widest, w);
     }
     widest = std::max<int32_t>(widest, static_cast<int32_t>(std::min<int64_t>(sideBySide, kMaxCoordinate)));
     narrowest = std::max(narrowest, 0);
@@ -741,6 +744,33 @@ void FXQTextLayout::alignVertically(Block* block, int32_t height) {
         }
         shiftBlock(block, 0, dy);
         block->contentHeight = height;
+    }
+    if ((block->flags & kDivision) && (valign == 0x10 || valign == 0x20)) {
+        // Children standing side by side (on one top edge) are raised to the tallest of them,
+        // their content moved down by the division's vertical alignment.
+        std::map<int32_t, int32_t> tallest;
+        for (const Block& child : block->children) {
+            if (!(child.flags & (kHidden | kPlaceholder))) {
+                tallest[child.y] = std::max(tallest[child.y], child.h);
+            }
+        }
+        for (Block& child : block->children) {
+            if (child.flags & (kHidden | kPlaceholder)) {
+                continue;
+            }
+            const int32_t spare = tallest[child.y] - child.h;
+            if (spare <= 0) {
+                continue;
+            }
+            const int32_t dy = valign == 0x10 ? spare / 2 : spare;
+            const int32_t endLine =
+                std::min<int32_t>(child.endLine, static_cast<int32_t>(lines_.size()));
+            for (int32_t i = std::max(child.firstLine, 0); i < endLine; ++i) {
+                lines_[i].bottom += dy;
+            }
+            shiftBlock(&child, 0, dy);
+            child.h += spare;
+        }
     }
     for (Block& child : block->children) {
         alignVertically(&child, -1);
