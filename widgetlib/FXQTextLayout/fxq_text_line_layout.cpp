@@ -493,6 +493,13 @@ void FXQTextLayout::invalidate() {
 }
 
 int32_t FXQTextLayout::layoutRoot(int32_t width, int32_t height) {
+    // Every pass starts from empty rectangles: what a block reads of another block's geometry
+    // (percentage heights read their parent's height) is then never a previous pass's, and a
+    // layout depends only on the page, the width and the height.
+    forEachBlock(root_, [](Block& block) {
+        block.x = block.y = block.w = block.h = 0;
+        block.contentHeight = 0;
+    });
     lines_.clear();
     fixedRegion_ = FXRegion();
     contentWidth_ = 0;

@@ -749,6 +749,8 @@ int32_t FXQTextLayout::layoutSideBySide(int32_t& contentWidth, int32_t& narrowes
                                         int32_t y, int32_t width, Block* division) {
     Block& d = *division;
     d.firstLine = static_cast<int32_t>(lines_.size());
+    // Its children read no height of a previous layout.
+    d.h = 0;
     int32_t lowest = y;
     int32_t widest = x;
     int32_t narrow = 0;
