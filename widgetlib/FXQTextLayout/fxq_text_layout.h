@@ -376,8 +376,9 @@ public:
     int32_t breakLines(Block* block, int32_t from, int32_t to, int32_t x, int32_t y,
                        int32_t width);
     // Aligns the runs [first, last] of a line ending at limit; answers its height and baseline.
+    // `align` is the line's text alignment when the caller knows it (-1: from its first run).
     std::pair<int32_t, int32_t> finishLine(int32_t first, int32_t last, int32_t limit,
-                                           int32_t blanks, bool forced);
+                                           int32_t blanks, bool forced, int32_t align = -1);
     int32_t layoutTable(int32_t& contentWidth, int32_t& narrowest, int32_t x, int32_t y,
                         int32_t width, Block* table);
     int32_t layoutSideBySide(int32_t& contentWidth, int32_t& narrowest, int32_t x, int32_t y,

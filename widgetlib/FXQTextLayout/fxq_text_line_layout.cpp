@@ -81,6 +81,19 @@ int32_t FXQTextLayout::objectWidth(const primitive* item, const Block* block, bo
 
 void FXQTextLayout::measureRuns(int32_t from, int32_t to) {
     to = std::min<int32_t>(to, static_cast<int32_t>(runs_.size()));
+    // The metrics of the font measured last: most runs share one font.
+    FXFont* metricsFont = nullptr;
+    int32_t fontHeight = 0;
+    int32_t fontAscent = 0;
+    int64_t blankWidth = 0;
+    const auto metrics = [&](FXFont* font) {
+        if (font != metricsFont) {
+            metricsFont = font;
+            fontHeight = font->getFontHeight();
+            fontAscent = font->getFontAscent();
+            blankWidth = font->getTextWidth(u" ", 1);
+        }
+    };
     for (int32_t i = std::max(from, 0); i < to; ++i) {
         Run& run = runs_[i];
         run.advance = run.inkWidth = run.height = run.ascent = 0;
@@ -106,20 +119,21 @@ void FXQTextLayout::measureRuns(int32_t from, int32_t to) {
             auto next = snapshots_.upper_bound(position);
             const int32_t pieceEnd =
                 next != snapshots_.end() ? std::min(next->first, run.end) : run.end;
-            FXFont* font = fontFor(stateAt(position));
+            FXFont* font = fontFor(next != snapshots_.begin() ? std::prev(next)->second
+                                                               : stateAt(position));
             if (font != nullptr) {
+                metrics(font);
                 advance += font->getTextWidth(text_.text() + position,
                                               static_cast<uint32_t>(pieceEnd - position));
-                run.height = std::max(run.height, font->getFontHeight());
-                run.ascent = std::max(run.ascent, font->getFontAscent());
+                run.height = std::max(run.height, fontHeight);
+                run.ascent = std::max(run.ascent, fontAscent);
                 // Trailing blanks do not count in the ink width.
                 int32_t blanks = pieceEnd;
                 while (blanks > position && text_.at(blanks - 1) == u' ') {
                     --blanks;
                 }
                 if (blanks < pieceEnd) {
-                    const int32_t w = font->getTextWidth(
-                        text_.text() + blanks, static_cast<uint32_t>(pieceEnd - blanks));
+                    const int64_t w = static_cast<int64_t>(pieceEnd - blanks) * blankWidth;
                     trailing = blanks > position ? w : trailing + w;
                 } else {
                     trailing = 0;
@@ -299,10 +313,12 @@ std::pair<int32_t, int32_t> FXQTextLayout::measureBlock(Block* block) {
 }
 
 std::pair<int32_t, int32_t> FXQTextLayout::finishLine(int32_t first, int32_t last, int32_t limit,
-                                                      int32_t blanks, bool forced) {
+                                                      int32_t blanks, bool forced,
+                                                      int32_t lineAlign) {
     const int32_t end = runs_[last].x + std::max(0, runs_[last].inkWidth);
     const int32_t free = limit - end;
-    const uint32_t align = stateAt(runs_[first].start).flags & kAlignH;
+    const uint32_t align = lineAlign >= 0 ? static_cast<uint32_t>(lineAlign)
+                                          : stateAt(runs_[first].start).flags & kAlignH;
     if (align == 1 && free > 0) {
         for (int32_t i = first; i <= last; ++i) {
             runs_[i].x += free;
@@ -359,8 +375,10 @@ int32_t FXQTextLayout::breakLines(Block* block, int32_t from, int32_t to, int32_
     int32_t blanks = 0;
     int32_t candidate = -1;
     bool starting = true;
+    int32_t lineAlign = 0;
     const auto endLine = [&](int32_t last, int32_t lineBlanks, bool forced) {
-        auto [height, baseline] = finishLine(lineFirst, last, limit, lineBlanks, forced);
+        auto [height, baseline] =
+            finishLine(lineFirst, last, limit, lineBlanks, forced, lineAlign);
         y = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(y) + height, kMaxCoordinate));
         const Run& end = runs_[last];
         contentWidth_ = std::max(contentWidth_, end.x + std::max(0, end.inkWidth));
@@ -370,10 +388,23 @@ int32_t FXQTextLayout::breakLines(Block* block, int32_t from, int32_t to, int32_
         candidate = -1;
         starting = true;
     };
+    // The snapshot cursor: runs come in text order, so the state in force only moves forward
+    // (a run laid again after a break starts the cursor over).
+    auto cursor = snapshots_.upper_bound(runs_[from].start);
+    int32_t cursorRun = from;
     for (int32_t i = from; i < to; ++i) {
         Run& run = runs_[i];
-        const FormatState& state = stateAt(run.start);
+        if (i < cursorRun) {
+            cursor = snapshots_.upper_bound(run.start);
+        }
+        cursorRun = i;
+        while (cursor != snapshots_.end() && cursor->first <= run.start) {
+            ++cursor;
+        }
+        const FormatState& state =
+            cursor != snapshots_.begin() ? std::prev(cursor)->second : stateAt(run.start);
         if (starting) {
+            lineAlign = static_cast<int32_t>(state.flags & kAlignH);
             cx = x;
             if (state.flags & kIndent) {
                 cx += scaled(state.indent, ux);
@@ -527,11 +558,18 @@ void FXQTextLayout::layout(int32_t width, int32_t height, bool force) {
         measureRuns(0, static_cast<int32_t>(runs_.size()));
         stateFlags_ &= ~2u;
     }
-    if (width != hfwWidth_) {
+    // The height for this width is refreshed on the way; without a requested height the real
+    // pass below is that same pass, and gives it.
+    const bool refresh = width != hfwWidth_;
+    if (refresh && height != 0) {
         hfwWidth_ = width;
         hfwHeight_ = layoutRoot(width, 0);
     }
     contentHeight_ = layoutRoot(width, height);
+    if (refresh && height == 0) {
+        hfwWidth_ = width;
+        hfwHeight_ = contentHeight_;
+    }
     root_.flags |= kCell;
     postPasses();
     narrowest_ = std::min(narrowest_, contentWidth_);

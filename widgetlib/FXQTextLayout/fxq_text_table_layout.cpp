@@ -130,6 +130,28 @@ int32_t FXQTextLayout::layoutTable(int32_t& contentWidth, int32_t& narrowest, in
         return cells;
     };
 
+    // A percentage table without percentage cells shares its width equally: every cell without
+    // a width becomes a 1 % cell. This is done once, before the columns are measured, so that
+    // every layout of the table sees the same cells.
+    if ((t.flags & kWidthPercent) && t.width != 0) {
+        bool anyPercent = false;
+        for (Block* row : rows) {
+            for (Block& cell : row->children) {
+                anyPercent = anyPercent || (isPercentCell(cell) && cell.width > 0);
+            }
+        }
+        if (!anyPercent) {
+            for (Block* row : rows) {
+                for (Block& cell : row->children) {
+                    if (isRealCell(cell) && cell.width == 0) {
+                        cell.flags |= kWidthPercent;
+                        cell.width = 1;
+                    }
+                }
+            }
+        }
+    }
+
     // Column widths, first pass.
     std::vector<Column> columns;
     const auto column = [&](size_t j) -> Column& {
@@ -244,10 +266,7 @@ int32_t FXQTextLayout::layoutTable(int32_t& contentWidth, int32_t& narrowest, in
     int64_t percent = 0;
     int64_t fixed = 0;
     Block* percentRow = nullptr;
-    for (int pass = 0; pass < 2; ++pass) {
-        percent = 0;
-        fixed = 0;
-        percentRow = nullptr;
+    {
         for (Block* row : rows) {
             const std::vector<Block*> cells = cellsOf(row);
             int64_t rowFixed = -hs;
@@ -266,23 +285,6 @@ int32_t FXQTextLayout::layoutTable(int32_t& contentWidth, int32_t& narrowest, in
                 fixed = std::max(fixed, rowFixed);
             }
         }
-        // A percentage table without percentage cells shares its width equally, once.
-        if (pass == 0 && (t.flags & kWidthPercent) && t.width != 0 && percent == 0) {
-            bool changed = false;
-            for (Block* row : rows) {
-                for (Block& cell : row->children) {
-                    if (isRealCell(cell) && cell.width == 0) {
-                        cell.flags |= kWidthPercent;
-                        cell.width = 1;
-                        changed = true;
-                    }
-                }
-            }
-            if (changed) {
-                continue;
-            }
-        }
-        break;
     }
     if (percentRow != nullptr) {
         const std::vector<Block*> cells = cellsOf(percentRow);
