@@ -401,7 +401,6 @@ public:
     const FXRegion& fixedRegion() const { return fixedRegion_; }
     // Bit 0: a visible-flagged object was placed; bit 1: an object was not visible.
     uint32_t objectMarks() const { return objectMarks_; }
-    int32_t getNarrowestAnswer() const { return narrowest_; }
     // Creates the resources of every primitive (once).
     void create();
     bool isCreated() const { return (stateFlags_ & 1) != 0; }
