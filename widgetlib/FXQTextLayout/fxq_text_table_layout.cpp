@@ -497,7 +497,20 @@ int32_t FXQTextLayout::layoutTable(int32_t& contentWidth, int32_t& narrowest, in
             for (int32_t k = 1; k < n; ++k) {
                 cellWidth += column(j + k).used + 2 * hp + hs;
             }
-            if (cell->flags & kPlaceholder) {
+            if (!(cell->flags & kCell) && (cell->flags & (kTable | kTableLike | kDivision))) {
+                // A table or division standing in a row without a cell around it takes the
+                // cell's place and is laid out as what it is.
+                int32_t& cw = contentWidth;
+                const int32_t at = clamp32(cellX);
+                const int64_t bottomOf =
+                    (cell->flags & kDivision)
+                        ? layoutSideBySide(cw, narrowest, at, static_cast<int32_t>(top),
+                                           clamp32(cellWidth), cell)
+                        : layoutTable(cw, narrowest, at, static_cast<int32_t>(top),
+                                      clamp32(cellWidth), cell);
+                bottom = std::max(bottom, bottomOf + vp);
+                rightmost = std::max<int64_t>(rightmost, cell->x + cell->w);
+            } else if (cell->flags & kPlaceholder) {
                 cell->x = static_cast<int32_t>(cellX);
                 cell->y = static_cast<int32_t>(top);
                 cell->w = static_cast<int32_t>(column(j).used + 2 * hp);
@@ -695,11 +708,15 @@ int32_t FXQTextLayout::layoutTable(int32_t& contentWidth, int32_t& narrowest, in
         row.w = t.w;
         Block* lastReal = nullptr;
         for (Block& cell : row.children) {
-            if (!(cell.flags & kPlaceholder)) {
+            if (!(cell.flags & kPlaceholder) &&
+                !(!(cell.flags & kCell) && (cell.flags & (kTable | kTableLike | kDivision)))) {
                 lastReal = &cell;
             }
         }
         for (Block& cell : row.children) {
+            if (!(cell.flags & kCell) && (cell.flags & (kTable | kTableLike | kDivision))) {
+                continue;  // laid out as a table or division: keeps its own rectangle
+            }
             cell.y = row.y;
             if ((cell.flags & kHeightFromSpan) && !(cell.flags & kPlaceholder)) {
                 // Down to the bottom of the last row it covers.
