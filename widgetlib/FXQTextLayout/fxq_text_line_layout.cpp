@@ -623,6 +623,10 @@ int32_t FXQTextLayout::getHeightForWidth(int32_t width) {
     contentWidth_ = savedWidth;
     contentHeight_ = savedHeight;
     narrowest_ = savedNarrowest;
+    // Objects take their places again as well (a full-width object moves its run).
+    if (root_.w > 0 && root_.h > 0) {
+        placeObjects();
+    }
     return answer;
 }
 
