@@ -167,6 +167,20 @@ int32_t FXQTextLayout::layoutTable(int32_t& contentWidth, int32_t& narrowest, in
         }
         return sum;
     };
+    // An amount shared equally by the n columns from j, the first taking the remainder.
+    const auto spreadEqually = [&](size_t j, int32_t n, int64_t amount) {
+        for (int32_t k = 0; k < n; ++k) {
+            column(j + k).narrowest += amount / n;
+        }
+        column(j).narrowest += amount % n;
+    };
+    // Spanned columns are at least as wide as their narrowest.
+    const auto raiseUsed = [&](size_t j, int32_t n) {
+        for (int32_t k = 0; k < n; ++k) {
+            Column& c = column(j + k);
+            c.used = std::max(c.used, c.narrowest);
+        }
+    };
     const auto cellWidths = [&](Block* cell) {
         auto [n, w] = measureBlock(cell);
         int64_t cn = n;
@@ -242,16 +256,10 @@ int32_t FXQTextLayout::layoutTable(int32_t& contentWidth, int32_t& narrowest, in
                         }
                     }
                     if (given == 0) {
-                        for (int32_t k = 0; k < n; ++k) {
-                            column(j + k).narrowest += shortfall / n;
-                        }
-                        column(j).narrowest += shortfall % n;
+                        spreadEqually(j, n, shortfall);
                     }
                 }
-                for (int32_t k = 0; k < n; ++k) {
-                    Column& c = column(j + k);
-                    c.used = std::max(c.used, c.narrowest);
-                }
+                raiseUsed(j, n);
                 continue;
             }
             Column& c = column(j);
@@ -347,15 +355,9 @@ int32_t FXQTextLayout::layoutTable(int32_t& contentWidth, int32_t& narrowest, in
                 }
                 const int64_t spread = candidate + hs - spanSum(j, n);
                 if (spread > 0) {
-                    for (int32_t k = 0; k < n; ++k) {
-                        column(j + k).narrowest += spread / n;
-                    }
-                    column(j).narrowest += spread % n;
+                    spreadEqually(j, n, spread);
                 }
-                for (int32_t k = 0; k < n; ++k) {
-                    Column& c = column(j + k);
-                    c.used = std::max(c.used, c.narrowest);
-                }
+                raiseUsed(j, n);
                 continue;
             }
             Column& c = column(j);
