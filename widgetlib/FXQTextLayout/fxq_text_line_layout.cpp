@@ -668,8 +668,10 @@ void FXQTextLayout::growShare(Block* child, int32_t share) {
     if (share <= 0) {
         return;
     }
-    // The later siblings and their lines make room.
-    if (Block* parent = child->parent) {
+    // The later siblings and their lines make room; cells of a row stand side by side and
+    // make none.
+    Block* parent = child->parent;
+    if (parent != nullptr && !(parent->flags & kRow)) {
         bool after = false;
         for (Block& sibling : parent->children) {
             if (after) {
@@ -680,6 +682,13 @@ void FXQTextLayout::growShare(Block* child, int32_t share) {
         parent->contentHeight += share;
     }
     child->h += share;
+    if (child->flags & kRow) {
+        // A grown row's cells grow with it.
+        for (Block& cell : child->children) {
+            cell.h = child->h;
+        }
+        return;
+    }
     std::vector<Block*> parts;
     int64_t percents = 0;
     int64_t heights = 0;
@@ -724,11 +733,6 @@ void FXQTextLayout::growShare(Block* child, int32_t share) {
     for (size_t i = 0; i < parts.size(); ++i) {
         if (amounts[i] > 0) {
             growShare(parts[i], amounts[i]);
-            if (parts[i]->flags & kRow) {
-                for (Block& cell : parts[i]->children) {
-                    cell.h = parts[i]->h;
-                }
-            }
         }
     }
 }
