@@ -2,7 +2,8 @@
 //
 // The input is an XML document whose root is the page. A page that reads is built, then the
 // element of one of its ids (the input's size picks which) is replaced by a copy of the root's
-// last child element; after each step the page must hold what page_invariants checks.
+// last child element; after each step the page must hold what page_invariants checks, and the
+// page built and the page after the replacement are laid out with its geometry checks.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "common/xml/xml_parse.h"
 #include "toolkit/app/fx_app.h"
 #include "widgetlib/FXQTextLayout/fxq_text_layout.h"
+#include "widgetlib/FXQTextLayout/testing/fixed_font_page.h"
 #include "widgetlib/FXQTextLayout/testing/page_invariants.h"
 
 namespace {
@@ -22,8 +24,11 @@ FXApp* app() {
     return application;
 }
 
-void check(const FXQTextLayout& layout, const char* step) {
-    const std::string fault = checkPage(layout);
+void check(FXQTextLayout& layout, const char* step, bool geometry = false) {
+    std::string fault = checkPage(layout);
+    if (fault.empty() && geometry) {
+        fault = checkGeometry(layout);
+    }
     if (!fault.empty()) {
         std::fprintf(stderr, "page_element after %s: %s\n", step, fault.c_str());
         std::abort();
@@ -39,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!XmlParse(root, input, line, column) || !root) {
         return 0;
     }
-    FXQTextLayout layout(nullptr, 0, app());
+    FixedFontLayout layout(app(), 6);
     layout.setContent(root.get());
-    check(layout, "setContent");
+    check(layout, "setContent", true);
     if (layout.ids().empty() || root->children.empty()) {
         return 0;
     }
@@ -50,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FXString id = picked->first;
     const XmlNode replacement(*root->children.back());
     layout.replaceElement(id, &replacement);
-    check(layout, "replaceElement");
+    check(layout, "replaceElement", true);
     layout.replaceElement(id, nullptr);
     check(layout, "removal");
     return 0;

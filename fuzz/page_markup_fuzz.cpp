@@ -3,7 +3,8 @@
 // The input is UTF-16LE markup (an odd last byte is dropped). It is set twice into one layout, so
 // that the second page starts from whatever the first left behind; after each, the page must
 // hold: blocks nested in their parents, text, snapshots and runs in range and order, and a
-// primitive behind every U+F805 and none elsewhere.
+// primitive behind every U+F805 and none elsewhere. The page is then laid out at the widths 0, 137
+// and unbounded, measured with a font of fixed advance, with the geometry checks of the tests.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "toolkit/app/fx_app.h"
 #include "widgetlib/FXQTextLayout/fxq_text_layout.h"
+#include "widgetlib/FXQTextLayout/testing/fixed_font_page.h"
 #include "widgetlib/FXQTextLayout/testing/page_invariants.h"
 
 namespace {
@@ -37,10 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         units.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
     }
     const FXString markup(units.data(), static_cast<int32_t>(units.size()));
-    FXQTextLayout layout(nullptr, 0, app());
+    FixedFontLayout layout(app(), 6);
     layout.setText(markup);
     check(layout);
     layout.setText(markup);
     check(layout);
+    const std::string fault = checkGeometry(layout);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "page_markup geometry: %s\n", fault.c_str());
+        std::abort();
+    }
     return 0;
 }

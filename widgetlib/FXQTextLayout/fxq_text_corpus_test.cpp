@@ -9,6 +9,7 @@
 
 #include "toolkit/testing/oracle.h"
 #include "widgetlib/FXQTextLayout/fxq_text_layout.h"
+#include "widgetlib/FXQTextLayout/testing/fixed_font_page.h"
 #include "widgetlib/FXQTextLayout/testing/page_dump.h"
 #include "widgetlib/FXQTextLayout/testing/page_invariants.h"
 
@@ -174,6 +175,17 @@ TEST(FXQTextLayoutCorpus, TextAndOutlineSpansAgreeWithHtmlParser) {
     }
     // The corpus has outline stretches to check.
     EXPECT_GT(checked, 100);
+}
+
+TEST(FXQTextLayoutCorpus, GeneratedPagesKeepTheirGeometry) {
+    Generator generate(1040);
+    for (int n = 0; n < 300; ++n) {
+        const std::string document = generate.content(0);
+        SCOPED_TRACE(document);
+        FixedFontLayout page(testApp(), 6);
+        page.setText(utf16(document));
+        EXPECT_EQ(checkGeometry(page), "");
+    }
 }
 
 }  // namespace

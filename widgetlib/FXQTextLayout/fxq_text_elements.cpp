@@ -6,6 +6,7 @@
 
 #include "common/xml/xml_node.h"
 #include "widgetlib/FXQTextLayout/fxq_text_format.h"
+#include "widgetlib/FXQTextLayout/fxq_text_primitives.h"
 #include "widgetlib/FXQTextLayout/fxq_text_layout.h"
 #include "widgetlib/FXQTextLayout/fxq_text_lexer.h"
 
@@ -154,7 +155,23 @@ bool FXQTextLayout::replaceElement(const FXString& id, const XmlNode* element) {
     }
     const int32_t oldId = at->id;
     const int32_t oldStart = at->start;
-    const int32_t oldEnd = std::max(at->end, at->start);
+    int32_t oldEnd = std::max(at->end, at->start);
+    // A paragraph's end tag added a pad after it: the pad goes with the paragraph, and the
+    // replacement's own end tag adds its pad again.
+    if (at->flags & kParagraph) {
+        int32_t marker = oldEnd;
+        if (marker < text_.length() && text_.at(marker) == kPageSoftBreak) {
+            ++marker;
+        }
+        auto pad = primitives_.find(marker);
+        if (marker < text_.length() && text_.at(marker) == kPagePrimitive &&
+            pad != primitives_.end() && dynamic_cast<VerticalPad*>(pad->second) != nullptr) {
+            oldEnd = marker + 1;
+            if (oldEnd < text_.length() && text_.at(oldEnd) == kPageSoftBreak) {
+                ++oldEnd;
+            }
+        }
+    }
     const FormatState startState =
         at->format ? *at->format
                    : (effectiveFormat(parent) ? *effectiveFormat(parent) : *root_.format);

@@ -8,6 +8,7 @@
 #include "common/xml/xml_parse.h"
 #include "toolkit/testing/oracle.h"
 #include "widgetlib/FXQTextLayout/fxq_text_layout.h"
+#include "widgetlib/FXQTextLayout/testing/fixed_font_page.h"
 #include "widgetlib/FXQTextLayout/testing/page_dump.h"
 #include "widgetlib/FXQTextLayout/testing/page_invariants.h"
 
@@ -66,6 +67,35 @@ TEST(FXQTextLayoutElements, TextAndBlocksEqualAnElementTreeWalk) {
         ASSERT_TRUE(layout.layout.setContent(page(root, f.page)));
         const std::string expected = walk({kDir + "testdata/" + f.file, f.page});
         EXPECT_EQ(json(utf8(layout.layout.getText())) + dumpKinds(layout.layout) + "\n", expected);
+    }
+}
+
+// The fixture pages, the start page among them, laid out at three widths keep their geometry,
+// and so do they after each of their elements is replaced by the last one.
+TEST(FXQTextLayoutElements, FixturePagesKeepTheirGeometry) {
+    for (const Fixture& f : kFixtures) {
+        SCOPED_TRACE(f.file);
+        XmlRoot root = parse(ToolkitTesting::ReadSourceFile("widgetlib/FXQTextLayout/testdata/" +
+                                                            std::string(f.file)));
+        const XmlNode* element = page(root, f.page);
+        ASSERT_NE(element, nullptr);
+        FixedFontLayout layout(testApp(), 6);
+        ASSERT_TRUE(layout.setContent(element));
+        EXPECT_EQ(checkGeometry(layout), "");
+        std::vector<FXString> ids;
+        for (const auto& [id, block] : layout.ids()) {
+            ids.push_back(id);
+        }
+        ASSERT_FALSE(element->children.empty());
+        const XmlNode replacement(*element->children.back());
+        for (const FXString& id : ids) {
+            SCOPED_TRACE(utf8(id));
+            FixedFontLayout replaced(testApp(), 6);
+            ASSERT_TRUE(replaced.setContent(element));
+            replaced.replaceElement(id, &replacement);
+            EXPECT_EQ(checkPage(replaced), "");
+            EXPECT_EQ(checkGeometry(replaced), "");
+        }
     }
 }
 

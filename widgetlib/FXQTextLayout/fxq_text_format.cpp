@@ -8,6 +8,10 @@
 #include "common/util/message_names.h"
 #include "widgetlib/FXQTextLayout/fxq_markup_values.h"
 #include "widgetlib/FXQTextLayout/fxq_text_attributes.h"
+#include "widgetlib/FXQTextLayout/fxq_text_primitives.h"
+#include "toolkit/app/fx_app.h"
+#include "toolkit/layout/fx_button.h"
+#include "toolkit/layout/fx_check_button.h"
 
 namespace {
 
@@ -160,9 +164,30 @@ int32_t FXQTextFormatImage::begin(Context&) {
     return 0;
 }
 
+// A picture is disabled by `state` "disabled", by an `enabled` that is given and false, or by a
+// `disabled` that is true.
+static bool pictureEnabled(const Context& context) {
+    if (fxqIs(attribute(context, u"state"), u"disabled")) {
+        return false;
+    }
+    const FXString enabled = attribute(context, u"enabled");
+    if (!enabled.empty() && !fxqParseBool(enabled)) {
+        return false;
+    }
+    const FXString disabled = attribute(context, u"disabled");
+    return disabled.empty() || !fxqParseBool(disabled);
+}
+
 int32_t FXQTextFormatImage::end(Context& context) {
     const FXString name = pictureName(context);
-    return context.layout->getImage(name, false) != nullptr ? kResultObject : 0;
+    FXIcon* picture = name.empty() ? nullptr : context.layout->getImage(name, false);
+    if (picture == nullptr) {
+        return 0;
+    }
+    auto* item = new Image(context.layout, picture);
+    item->setEnabled(pictureEnabled(context));
+    context.position = context.layout->addPrimitive(context.position, item);
+    return kResultObject;
 }
 
 int32_t FXQTextFormatIcon::begin(Context&) {
@@ -171,7 +196,16 @@ int32_t FXQTextFormatIcon::begin(Context&) {
 
 int32_t FXQTextFormatIcon::end(Context& context) {
     const FXString name = pictureName(context);
-    return context.layout->getImage(name, true) != nullptr ? kResultObject : 0;
+    FXIcon* picture = name.empty() ? nullptr : context.layout->getImage(name, true);
+    if (picture == nullptr) {
+        return 0;
+    }
+    const FXString overlayName = attribute(context, u"overlay");
+    FXIcon* overlay = overlayName.empty() ? nullptr : context.layout->getImage(overlayName, true);
+    auto* item = new Icon(context.layout, picture, overlay);
+    item->setEnabled(pictureEnabled(context));
+    context.position = context.layout->addPrimitive(context.position, item);
+    return kResultObject;
 }
 
 int32_t FXQTextFormatVPad::begin(Context& context) {
@@ -180,6 +214,10 @@ int32_t FXQTextFormatVPad::begin(Context& context) {
 }
 
 int32_t FXQTextFormatVPad::end(Context& context) {
+    const int32_t amount = lengthAttribute(context, u"height", 1);
+    Layout::Block* block = *context.current;
+    context.position =
+        context.layout->addPrimitive(context.position, new VerticalPad(context.layout, block, amount));
     context.layout->closeCurrent(context);
     return 0;
 }
@@ -212,6 +250,35 @@ int32_t FXQTextFormatControl::begin(Context& context) {
     if (verb.empty()) {
         verb = FXString(u"dummy");
     }
+    Layout* layout = context.layout;
+    FXWindow* owner = layout->getOwner();
+    if (owner == nullptr) {
+        return 0;  // a page without a window has nowhere to put a control
+    }
+    const FXString title = attribute(context, u"title");
+    FXWindow* window = nullptr;
+    if (fxqIs(kind, u"checkbox")) {
+        window = new FXCheckButton(owner, title, layout->getCommandTarget(),
+                                   layout->getCommandId(), 0x100000, 0, 0, 0, 0, 2, 2, 2, 2);
+    } else {
+        window = new FXButton(owner, title, nullptr, layout->getCommandTarget(),
+                              layout->getCommandId(), 0x106000, 0, 0, 0, 0, 4, 4, 2, 2);
+    }
+    window->makeWindowless();
+    auto* item = new Control(layout, window);
+    uint32_t stretch = 0;
+    FXString align = attribute(context, u"align");
+    if (align.empty()) {
+        align = attribute(context, u"halign");
+    }
+    if (fxqIs(align, u"width")) {
+        stretch |= 0x1;
+    }
+    if (fxqIs(attribute(context, u"valign"), u"height")) {
+        stretch |= 0x2;
+    }
+    item->setFlags(item->getFlags() | stretch);
+    context.position = layout->addPrimitive(context.position, item);
     context.state->flags |= Layout::kActive;
     context.state->verb = verb;
     return kResultObject;
@@ -315,8 +382,50 @@ int32_t FXQTextFormatTextColor::end(Context& context) {
 }
 
 int32_t FXQTextFormatSeparator::begin(Context& context) {
-    // The line itself is a primitive of the picture and line tags; the element is opened here.
-    context.layout->openElement(context, 0);
+    if (!context.layout->openElement(context, 0)) {
+        return 0;
+    }
+    Layout* layout = context.layout;
+    FXString type = attribute(context, u"type");
+    if (type.empty()) {
+        type = attribute(context, u"style");
+    }
+    int32_t kind = Line::kPlain;
+    if (fxqIs(type, u"gradient")) {
+        kind = Line::kGradient;
+    } else if (fxqIs(type, u"cyclegradient")) {
+        kind = Line::kCycleGradient;
+    } else if (fxqIs(type, u"sunken")) {
+        kind = Line::kSunken;
+    }
+    int32_t thickness = lengthAttribute(context, u"height", 0);
+    if (thickness == 0) {
+        thickness = 1;
+    }
+    uint32_t options = 0;
+    const FXString widthText = attribute(context, u"width");
+    const int32_t lineWidth = lengthAttribute(context, u"width", 0);
+    if (fxqIsPercent(widthText)) {
+        options |= Line::kPercentWidth;
+    }
+    FXColor first = 0;
+    FXColor second = 0;
+    if (kind == Line::kSunken) {
+        thickness = 2;
+        if (FXApp* app = layout->getApp()) {
+            first = app->getHiliteColor();
+            second = app->getShadowColor();
+        }
+    } else {
+        uint32_t color = 0;
+        if (firstColor(context, color)) {
+            first = color;
+        }
+    }
+    Layout::Block* block = *context.current;
+    context.position = layout->addPrimitive(
+        context.position,
+        new Line(layout, kind, options, thickness, lineWidth, block, first, second));
     return 0;
 }
 
@@ -485,8 +594,11 @@ int32_t FXQTextFormatParagraph::begin(Context& context) {
 }
 
 int32_t FXQTextFormatParagraph::end(Context& context) {
-    // The pad of two units after a paragraph is a primitive of the pad tags.
     context.layout->closeCurrent(context);
+    // Two units of space after the paragraph, in the enclosing element.
+    Layout::Block* block = *context.current;
+    context.position =
+        context.layout->addPrimitive(context.position, new VerticalPad(context.layout, block, 2));
     return kResultSwallowNewline;
 }
 

@@ -328,8 +328,8 @@ int32_t FXQTextLayout::unitX(const Block* block) {
         !(block->flags & kUnitPoints)) {
         return 1;
     }
-    if (unitXCache_ == 0 && fonts_[0] != nullptr) {
-        unitXCache_ = fonts_[0]->getTextWidth(u"x", 1);
+    if (unitXCache_ == 0 && defaultFont() != nullptr) {
+        unitXCache_ = defaultFont()->getTextWidth(u"x", 1);
     }
     return unitXCache_;
 }
@@ -339,8 +339,8 @@ int32_t FXQTextLayout::unitY(const Block* block) {
         !(block->flags & kUnitPoints)) {
         return 1;
     }
-    if (unitYCache_ == 0 && fonts_[0] != nullptr) {
-        unitYCache_ = fonts_[0]->getFontHeight() / 3;
+    if (unitYCache_ == 0 && defaultFont() != nullptr) {
+        unitYCache_ = defaultFont()->getFontHeight() / 3;
     }
     return unitYCache_;
 }

@@ -130,7 +130,7 @@ public:
         FXIcon* image = nullptr;
         FXIcon* hoverImage = nullptr;
         uint32_t placement = 0;
-        int16_t x = 0, y = 0, w = 0, h = 0;
+        int32_t x = 0, y = 0, w = 0, h = 0;
     };
 
     struct StyleClass {
@@ -155,7 +155,9 @@ public:
         int32_t end = 0;
         int32_t firstLine = 0, endLine = 0;
         int32_t firstRun = -1, endRun = -1;
+        // Cached narrowest and widest widths; 0 while not measured.
         int32_t minWidth = 0;
+        int32_t maxWidth = 0;
         int32_t extra = 0;
         int32_t width = 0;
         int32_t height = 0;
@@ -166,7 +168,8 @@ public:
         uint8_t rowspan = 0;
         uint32_t flags = 0;
         uint32_t alignment = 0;
-        int16_t x = 0, y = 0, w = 0, h = 0;
+        // Layout coordinates are 32-bit: a long page runs past 32767 pixels.
+        int32_t x = 0, y = 0, w = 0, h = 0;
         std::unique_ptr<FormatState> format;
         // By value, in document order; a std::list, so that children keep their addresses.
         std::list<Block> children;
@@ -187,20 +190,20 @@ public:
         };
         int32_t start = 0;
         int32_t end = 0;
-        int16_t x = 0;
-        int16_t advance = 0;
-        int16_t inkWidth = 0;
-        int16_t height = 0;
-        int16_t ascent = 0;
+        int32_t x = 0;
+        int32_t advance = 0;
+        int32_t inkWidth = 0;
+        int32_t height = 0;
+        int32_t ascent = 0;
         uint16_t flags = 0;
     };
 
     struct Line {
         int32_t firstRun = 0;
         int32_t lastRun = 0;
-        int16_t bottom = 0;
-        uint16_t height = 0;
-        uint16_t baseline = 0;
+        int32_t bottom = 0;
+        int32_t height = 0;
+        int32_t baseline = 0;
     };
 
     // Everything of a page that is not text, at one U+F805 marker. The kinds are made by the
@@ -241,7 +244,7 @@ public:
         // Takes the primitive out of its layout's primitive map.
         virtual void detach();
         virtual void destroy() {}
-        virtual void place(int16_t px, int16_t py, int16_t pw, int16_t ph) {
+        virtual void place(int32_t px, int32_t py, int32_t pw, int32_t ph) {
             x = px;
             y = py;
             width = pw;
@@ -259,6 +262,10 @@ public:
         FXQTextLayout* layout;
         uint32_t flags = 0;
     };
+
+    // A primitive answering every size question with its own width or height
+    // (fxq_text_primitives.h).
+    class simpleprimitive;
 
     // Region records of links and anchors, by text position.
     struct LinkRegion {
@@ -350,6 +357,58 @@ public:
     // The run-append step of the line layout: a run in no-wrap text is joined to the one before.
     void appendRun(Run run);
 
+    // Geometry. layout lays the page out for a width (negative counts as 0) and a height that
+    // only feeds percentage heights and vertical alignment; force measures every run again.
+    void layout(int32_t width, int32_t height, bool force = false);
+    int32_t getHeightForWidth(int32_t width);
+    int32_t getNarrowestWidth();
+    int32_t getContentWidth() const { return contentWidth_; }
+    int32_t getContentHeight() const;
+    // Forgets the cached height-for-width answer.
+    void invalidate();
+    void measureRuns(int32_t from, int32_t to);
+    // Narrowest and widest widths of a run range and of a block, cached.
+    std::pair<int32_t, int32_t> measureRange(const Block* block, int32_t first, int32_t end);
+    std::pair<int32_t, int32_t> measureBlock(Block* block);
+    // Moves the rectangles of every descendant of a block.
+    void shiftBlock(Block* block, int32_t dx, int32_t dy);
+    int32_t layoutBlock(Block* block, int32_t x, int32_t y, int32_t width, int32_t minHeight);
+    int32_t breakLines(Block* block, int32_t from, int32_t to, int32_t x, int32_t y,
+                       int32_t width);
+    // Aligns the runs [first, last] of a line ending at limit; answers its height and baseline.
+    // `align` is the line's text alignment when the caller knows it (-1: from its first run).
+    std::pair<int32_t, int32_t> finishLine(int32_t first, int32_t last, int32_t limit,
+                                           int32_t blanks, bool forced, int32_t align = -1);
+    int32_t layoutTable(int32_t& contentWidth, int32_t& narrowest, int32_t x, int32_t y,
+                        int32_t width, Block* table);
+    int32_t layoutSideBySide(int32_t& contentWidth, int32_t& narrowest, int32_t x, int32_t y,
+                             int32_t width, Block* division);
+    void distributePercentHeights(Block* block, int32_t extra = -1);
+    void alignVertically(Block* block, int32_t height = -1);
+    void alignHorizontally(Block* block);
+    void growParents(Block* block);
+    void placeBackgrounds(Block* block);
+    void placeObjects();
+    // The font a format state draws with: a named font resource, else bold, italic or normal.
+    virtual FXFont* fontFor(const FormatState& state);
+    // The default font, whose "x" and height give the horizontal and vertical units.
+    virtual FXFont* defaultFont() const { return fonts_[0]; }
+    // The view's rectangle and scroll offset, which placing objects reads (set by the view).
+    void setViewRect(int32_t x, int32_t y, int32_t w, int32_t h) {
+        viewX_ = x, viewY_ = y, viewW_ = w, viewH_ = h;
+    }
+    void setScrollOffset(int32_t x, int32_t y) { scrollX_ = x, scrollY_ = y; }
+    const FXRegion& fixedRegion() const { return fixedRegion_; }
+    // Bit 0: a visible-flagged object was placed; bit 1: an object was not visible.
+    uint32_t objectMarks() const { return objectMarks_; }
+    // Creates the resources of every primitive (once).
+    void create();
+    bool isCreated() const { return (stateFlags_ & 1) != 0; }
+    // A length in units as pixels: 64-bit product, clamped to the coordinate range.
+    static int32_t scaled(int64_t length, int64_t unit);
+    static constexpr int32_t kUnbounded = 0x7FFFFFFF;
+    static constexpr int32_t kMaxCoordinate = 0x3FFFFFFF;
+
     // Outside text (labels, names, descriptions) as a literal of the markup: quoted with U+F800,
     // with the quote and primitive characters taken out, so that it can hold no tag.
     static FXString literal(const FXString& text);
@@ -403,6 +462,13 @@ private:
     void segment(int32_t from, int32_t to);
     void appendText(const FXString& piece);
     int32_t depthOf(const Block* block) const;
+    int32_t layoutRoot(int32_t width, int32_t height);
+    void postPasses();
+    void growShare(Block* child, int32_t share);
+    void moveBlock(Block* block, int32_t dx, int32_t dy);
+    int32_t objectWidth(const primitive* item, const Block* block, bool force) const;
+    primitive* primitiveOf(const Run& run) const;
+    std::vector<Block*> runOwners();
 
     FXWindow* owner_;
     FXApp* app_;
@@ -440,6 +506,17 @@ private:
     Block* focus_ = nullptr;
     uint16_t hoverWords_[6] = {0, 0, 0, 0, 0, 0};
     FXIcon* waterImage_ = nullptr;
+    int32_t contentWidth_ = 0;
+    int32_t contentHeight_ = 0;
+    int32_t narrowest_ = 0;
+    bool laidOut_ = false;
+    int32_t hfwWidth_ = -1;
+    int32_t hfwHeight_ = 0;
+    int32_t requestedWidth_ = 0;
+    int32_t requestedHeight_ = 0;
+    uint32_t objectMarks_ = 0;
+    int32_t viewX_ = 0, viewY_ = 0, viewW_ = 0, viewH_ = 0;
+    int32_t scrollX_ = 0, scrollY_ = 0;
     // Element tags met beyond the depth limit, whose end tags must close nothing.
     int32_t skippedOpens_ = 0;
 };

@@ -70,8 +70,9 @@ const MarkupCase kCases[] = {
     {"\tx", "\tx", "1:0[0,2)", "0:0", "1-2/10", "links 0-0#2--1; anchors @0-2; tips; classes; ids"},
     {"<nowrap>a b</nowrap> c", "a b c", "1:0[0,5)", "0:8000,3:0", "0-2/1002 2-3/1002 3-4/0 4-5/0",
      "links 0-0#2--1; anchors @0-5; tips; classes; ids"},
-    {"<p id=one>para</p>\nnext", "paranext", "1:0[0,8){2:81[0,4)}", "0:0,4:0", "0-4/0 4-8/0",
-     "links 0-0#2--1; anchors @0-8; tips; classes; ids one=2"},
+    // The paragraph's end adds a pad of two units after it, between soft breaks.
+    {"<p id=one>para</p>\nnext", "para|#|next", "1:0[0,11){2:81[0,4)}", "0:0,7:0",
+     "0-4/0 4-4/0 5-5/800 7-11/0", "links 0-0#2--1; anchors @0-11; tips; classes; ids one=2"},
     {"<style class=table name=X font-color='#ffffff'/><table class=X><tr><td "
      "class=X>a</td></tr></table>",
      "a", "1:40[0,1){2:2[0,1){3:4[0,1){4:8[0,1)}}}", "0:0,1:0", "0-1/0",

@@ -37,10 +37,12 @@ TEST(FXQTextLayoutRecords, ClassesApplyToTheirTagAndBaseFirst) {
     const Layout::Block& para = child(page.layout.root(), 2);
     EXPECT_EQ(para.textColor.color(), 0xFF008000u);  // its own colour wins over the base's
     EXPECT_TRUE(page.layout.snapshots().at(1).flags & Layout::kBold);
-    // "d" comes before class N exists, "e" after: its underline goes.
-    EXPECT_TRUE(page.layout.snapshots().at(3).flags & Layout::kUnderline);
-    EXPECT_FALSE(page.layout.snapshots().at(4).flags & Layout::kUnderline);
-    EXPECT_TRUE(page.layout.snapshots().at(4).flags & Layout::kActive);
+    // "d" comes before class N exists, "e" after: its underline goes. The paragraph's pad
+    // (soft break, marker, soft break) stands between "b" and "c".
+    EXPECT_EQ(dumpText(page.layout), "ab|#|cde");
+    EXPECT_TRUE(page.layout.snapshots().at(6).flags & Layout::kUnderline);
+    EXPECT_FALSE(page.layout.snapshots().at(7).flags & Layout::kUnderline);
+    EXPECT_TRUE(page.layout.snapshots().at(7).flags & Layout::kActive);
     EXPECT_TRUE(page.layout.root().flags & Layout::kHoldsClasses);
 }
 

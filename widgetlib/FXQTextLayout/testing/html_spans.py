@@ -2,7 +2,8 @@
 """Reads markup documents separated by NUL bytes from stdin and prints, one JSON line per
 document, the character data that Python's html.parser reports (convert_charrefs off), as hex of
 its UTF-8, a tab, and the data offsets of the start and end tags of b, i, u and their long names
-as JSON."""
+as JSON. The end of a paragraph adds the page's pad primitive: its marker U+F805 between soft
+breaks U+2028, the first left out after a break."""
 import json
 import sys
 from html.parser import HTMLParser
@@ -24,6 +25,10 @@ class Spans(HTMLParser):
             self.open[tag].append(len(self.text))
 
     def handle_endtag(self, tag):
+        if tag == "p":
+            if not self.text or self.text[-1] not in "\n\u2028":
+                self.text += "\u2028"
+            self.text += "\uf805\u2028"
         if tag in self.open and self.open[tag]:
             self.spans[tag].append([self.open[tag].pop(), len(self.text)])
 

@@ -3,6 +3,8 @@
 #include <set>
 #include <sstream>
 
+#include "widgetlib/FXQTextLayout/testing/fixed_font_page.h"
+
 namespace {
 
 struct Checker {
@@ -94,4 +96,63 @@ std::string checkPage(const FXQTextLayout& layout) {
         }
     }
     return check.fault.str();
+}
+
+namespace {
+
+void checkRows(const FXQTextLayout::Block& block, std::ostringstream& fault) {
+    using Layout = FXQTextLayout;
+    if ((block.flags & Layout::kTable) && !(block.flags & Layout::kHidden)) {
+        const Layout::Block* previous = nullptr;
+        for (const auto& row : block.children) {
+            if (!(row.flags & Layout::kRow) || (row.flags & Layout::kHidden)) {
+                continue;
+            }
+            if (row.x != block.x || row.w != block.w) {
+                fault << "row " << row.id << " off its table " << block.id << "; ";
+            }
+            if (previous != nullptr && row.y < previous->y + previous->h) {
+                fault << "row " << row.id << " overlaps row " << previous->id << "; ";
+            }
+            previous = &row;
+        }
+    }
+    for (const auto& child : block.children) {
+        checkRows(child, fault);
+    }
+}
+
+std::string geometry(const FXQTextLayout& layout) {
+    const auto& root = layout.root();
+    return dumpRects(layout) + "\n" + dumpLines(layout) + "\n" + std::to_string(root.x) + "," +
+           std::to_string(root.y) + "," + std::to_string(root.w) + "," + std::to_string(root.h) +
+           " " + std::to_string(layout.getContentWidth()) + "x" +
+           std::to_string(layout.getContentHeight());
+}
+
+}  // namespace
+
+std::string checkGeometry(FXQTextLayout& layout) {
+    std::ostringstream fault;
+    for (const int32_t width : {0, 137, FXQTextLayout::kUnbounded}) {
+        layout.layout(width, 0);
+        const std::string laid = geometry(layout);
+        if (layout.getNarrowestWidth() > layout.getContentWidth()) {
+            fault << "narrowest " << layout.getNarrowestWidth() << " past the content width "
+                  << layout.getContentWidth() << " at " << width << "; ";
+        }
+        if (layout.getNarrowestWidth() < 0 || layout.getContentHeight() < 0) {
+            fault << "negative size at " << width << "; ";
+        }
+        checkRows(layout.root(), fault);
+        layout.getHeightForWidth(width == 137 ? 300 : 137);
+        if (geometry(layout) != laid) {
+            fault << "the height for a width changed the page at " << width << "; ";
+        }
+        layout.layout(width, 0);
+        if (geometry(layout) != laid) {
+            fault << "a second layout at " << width << " differs; ";
+        }
+    }
+    return fault.str();
 }

@@ -50,6 +50,8 @@ class Walk:
                      "children": [], "parent": self.current}
             self.current["children"].append(block)
             self.current = block
+        if name in ("separator", "hr"):
+            self.primitive()
         children = list(element)
         pending = fold(element.text).lstrip(" ")
         if not children:
@@ -74,9 +76,22 @@ class Walk:
         self.text += pending
         if name in ("br", "endl", "\\n"):
             self.text += "\n"
+        end = len(self.text)
+        if name == "vpad":
+            # The pad's element ends after its marker, before the soft break that follows.
+            self.primitive()
+            end = len(self.text) - 1
         if block is not None:
-            block["end"] = len(self.text)
+            block["end"] = end
             self.current = block["parent"]
+        if name == "p":
+            self.primitive()
+
+    def primitive(self):
+        # A primitive's marker stands between soft breaks; the first is left out after a break.
+        if not self.text or self.text[-1] not in "\n\u2028":
+            self.text += "\u2028"
+        self.text += "\uf805\u2028"
 
 
 def dump(block):
