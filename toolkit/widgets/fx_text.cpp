@@ -69,8 +69,6 @@ FXString FXDelimiterSet::list() const {
 // ---------------------------------------------------------------------------------------------
 // Construction.
 
-FXIMPLEMENT(FXText, FXScrollArea, nullptr, 0)
-
 FXText::FXText() {
     setFlags(0x10000A);
 }

@@ -124,6 +124,37 @@ public:
     int32_t getCursorRow() const { return cursorRow; }
     int32_t getCursorColumn() const { return cursorCol; }
     bool isPosSelected(int32_t pos) const;
+    void setSelection(int32_t pos, int32_t n, bool notify = false);
+    void selectAll(bool notify = false);
+    void setCursorRow(int32_t row, bool notify = false);
+    void setCursorColumn(int32_t col, bool notify = false);
+    void setTopLine(int32_t pos);
+    void setBottomLine(int32_t pos);
+    void setCenterLine(int32_t pos);
+    bool isModified() const { return modified != 0; }
+    int32_t getMode() const { return mode; }
+    const FXString& getClipped() const { return clipped; }
+    void setMatchTime(uint32_t microseconds) { matchTime = microseconds; }
+
+    // Message handlers: keys and buttons, the editing commands (ids 62 to 142) and their update
+    // messages.
+    int32_t onKeyPress(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onKeyRelease(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onLeftBtnPress(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onLeftBtnRelease(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onMiddleBtnPress(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onMiddleBtnRelease(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onRightBtnPress(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onRightBtnRelease(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onMotion(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUngrabbed(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onSelectionRequest(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onClipboardLost(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onClipboardRequest(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdSetStringValue(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdGetStringValue(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCommand(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUpdCommand(FXObject* sender, FXSelector selector, void* argument);
     int32_t wordStart(int32_t pos);
     int32_t wordEnd(int32_t pos);
 
@@ -232,5 +263,23 @@ protected:
     int32_t maxLength = 0;
 
 private:
+    // The steps every editing command ends with, and the end of a cursor motion.
+    void editDone();
+    void motionDone();
+    void flashMatching();
+    int32_t send(uint32_t id, void* argument = nullptr);
+    int32_t wordLeft(int32_t pos);
+    int32_t wordRight(int32_t pos);
+    int32_t columnOf(int32_t pos) const;
+    void overstrike(const FXString& text);
+    void shiftLines(int32_t amount);
+    void changeCase(bool upper);
+    void selectBrackets(int32_t kind);
+    int32_t enclosingOpener(int32_t kind, int32_t level = 1);
+    int32_t enclosingCloser(int32_t kind, int32_t level = 1);
+    void search(bool previous);
+    bool cursorInSelection() const {
+        return selStartPos < selEndPos && selStartPos <= cursorPos && cursorPos <= selEndPos;
+    }
     int32_t findForward(const FXString& pattern, int32_t start);
 };
