@@ -220,6 +220,8 @@ int32_t FXText::replaceText(int32_t pos, int32_t m, const FXString& text, bool n
 
 int32_t FXText::doReplace(int32_t pos, int32_t m, const FXString& text) {
     int32_t n = text.length();
+    const uint32_t drawn = flags() & 0x4000;
+    showCursor(0);
     const int32_t a = rowStartBefore(pos);
     const int32_t e = lineAfter(pos + m);
     int32_t oldWidth = 0;
@@ -268,6 +270,7 @@ int32_t FXText::doReplace(int32_t pos, int32_t m, const FXString& text) {
     if (getWidth() > 1 && getHeight() > 0) {
         layout();
     }
+    showCursor(drawn);
     prefCol = -1;
     return n;
 }
@@ -986,6 +989,8 @@ int32_t FXText::setCursorPos(int32_t pos, bool notify) {
     if (pos == cursorPos) {
         return 0;
     }
+    const uint32_t drawn = flags() & 0x4000;
+    showCursor(0);
     const int32_t oldStart = rowStart(cursorPos);
     const int32_t newStart = rowStart(pos);
     if (newStart >= oldStart) {
@@ -995,6 +1000,7 @@ int32_t FXText::setCursorPos(int32_t pos, bool notify) {
     }
     cursorCol = pos - newStart;
     cursorPos = pos;
+    showCursor(drawn);
     prefCol = -1;
     if (notify && getTarget() != nullptr) {
         getTarget()->handle(this, FXSEL(SEL_CHANGED, getSelector()),

@@ -10,9 +10,11 @@
 #include <cstdint>
 
 #include "toolkit/layout/fx_scroll_area.h"
+#include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/text/fx_string.h"
 
+class FXDC;
 class FXFont;
 
 inline constexpr uint32_t TEXT_READONLY = 0x100000;
@@ -67,6 +69,20 @@ public:
     int32_t getContentWidth() override;
     int32_t getContentHeight() override;
     void moveContents(int32_t x, int32_t y) override;
+    void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
+    bool canFocus() const override;
+    void setFocus() override;
+    void killFocus() override;
+
+    // Drawing of one run of units of one style, and of one visible row between two window
+    // x coordinates and two columns.
+    virtual void drawTextFragment(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h,
+                                  int32_t pos, int32_t n, uint32_t style);
+    virtual void drawTextRow(FXDC* dc, int32_t row, int32_t left, int32_t right,
+                             int32_t firstCol, int32_t lastCol);
+    // Shows (0x4000) or hides (0) the I-beam.
+    void showCursor(uint32_t state);
+    bool cursorShown() const { return (flags() & 0x4000) != 0; }
 
     // Buffer.
     char16_t getChar(int32_t pos) const {
@@ -155,6 +171,9 @@ public:
     int32_t onCmdGetStringValue(FXObject* sender, FXSelector selector, void* argument);
     int32_t onCommand(FXObject* sender, FXSelector selector, void* argument);
     int32_t onUpdCommand(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onFocusIn(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onFocusOut(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onBlink(FXObject* sender, FXSelector selector, void* argument);
     int32_t wordStart(int32_t pos);
     int32_t wordEnd(int32_t pos);
 
@@ -263,6 +282,11 @@ protected:
     int32_t maxLength = 0;
 
 private:
+    uint32_t styleOf(int32_t start, int32_t n, int32_t col) const;
+    void drawContents(FXDC* dc, const FXRectangle& rectangle);
+    void drawCursor(FXDC* dc, uint32_t state);
+    int32_t cursorX();
+    bool scrollBarShown() const;
     // The steps every editing command ends with, and the end of a cursor motion.
     void editDone();
     void motionDone();

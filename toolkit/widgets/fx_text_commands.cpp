@@ -86,6 +86,9 @@ const FXMapEntry FXTextMap[] = {
     FXMAPFUNC(SEL_COMMAND, 27, FXText::onCmdGetStringValue),
     FXMAPFUNCS(SEL_COMMAND, 62, 142, FXText::onCommand),
     FXMAPFUNCS(SEL_UPDATE, 87, 120, FXText::onUpdCommand),
+    FXMAPFUNC(SEL_FOCUS_IN, 0, FXText::onFocusIn),
+    FXMAPFUNC(SEL_FOCUS_OUT, 0, FXText::onFocusOut),
+    FXMAPFUNC(SEL_TIMEOUT, 16, FXText::onBlink),
 };
 
 }  // namespace
