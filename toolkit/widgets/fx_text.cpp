@@ -18,6 +18,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/core/fx_error.h"
+#include "toolkit/stream/fx_stream.h"
 
 namespace {
 
@@ -1199,4 +1200,111 @@ void FXText::setMarginRight(int32_t m) {
         recalc();
         update();
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Serialisation.
+
+void FXText::save(FXStream& store) const {
+    FXScrollArea::save(store);
+    store << length;
+    store.save(buffer, static_cast<uint32_t>(gapstart));
+    store.save(buffer + gapend, static_cast<uint32_t>(length - gapstart));
+    store << nvisrows;
+    store.save(reinterpret_cast<const uint32_t*>(visibleRows), static_cast<uint32_t>(nvisrows + 1));
+    store << wrapColumns << tabColumns << marginTop << marginBottom << marginLeft << marginRight;
+    for (int32_t i = 0; i < 8; ++i) {
+        store << delimiters.word(i);
+    }
+    store.saveObject(font);
+    store << textColor << selbackColor << seltextColor << cursorColor << help << tip << matchTime;
+}
+
+namespace {
+
+// Reads n units in pieces, so that a count larger than the stream holds fails at the stream's
+// end instead of allocating for it first.
+template <class Unit>
+bool LoadPieces(FXStream& store, int32_t n, std::vector<Unit>& out) {
+    constexpr int32_t kPiece = 4096;
+    out.clear();
+    for (int32_t done = 0; done < n;) {
+        const int32_t piece = std::min(kPiece, n - done);
+        out.resize(static_cast<size_t>(done + piece));
+        store.load(out.data() + done, static_cast<uint32_t>(piece));
+        if (store.status() != FXStreamOK) {
+            return false;
+        }
+        done += piece;
+    }
+    return true;
+}
+
+}  // namespace
+
+void FXText::load(FXStream& store) {
+    FXScrollArea::load(store);
+    int32_t n = 0;
+    store >> n;
+    if (store.status() != FXStreamOK) {
+        return;
+    }
+    if (n < 0 || n > INT32_MAX / 4 - kGapSlack) {
+        store.setError(FXStreamFormat);
+        return;
+    }
+    std::vector<char16_t> text;
+    if (!LoadPieces(store, n, text)) {
+        return;
+    }
+    int32_t rows = 0;
+    store >> rows;
+    if (store.status() != FXStreamOK) {
+        return;
+    }
+    if (rows < 0 || rows > INT32_MAX / 8) {
+        store.setError(FXStreamFormat);
+        return;
+    }
+    std::vector<uint32_t> starts;
+    if (!LoadPieces(store, rows + 1, starts)) {
+        return;
+    }
+    auto* fresh = static_cast<char16_t*>(std::malloc(sizeof(char16_t) * (n + kGapSlack)));
+    auto* table = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (rows + 1)));
+    if (fresh == nullptr || table == nullptr) {
+        std::free(fresh);
+        std::free(table);
+        store.setError(FXStreamAlloc);
+        return;
+    }
+    std::copy(text.begin(), text.end(), fresh);
+    for (int32_t i = 0; i <= rows; ++i) {
+        // Row starts are kept inside the text whatever the stream says.
+        table[i] = Clamp(static_cast<int32_t>(starts[static_cast<size_t>(i)]), 0, n);
+    }
+    std::free(buffer);
+    std::free(visibleRows);
+    buffer = fresh;
+    visibleRows = table;
+    length = n;
+    gapstart = n;
+    gapend = n + kGapSlack;
+    nvisrows = rows;
+    store >> wrapColumns >> tabColumns >> marginTop >> marginBottom >> marginLeft >> marginRight;
+    for (int32_t i = 0; i < 8; ++i) {
+        uint32_t word = 0;
+        store >> word;
+        delimiters.setWord(i, word);
+    }
+    FXObject* loaded = nullptr;
+    store.loadObject(loaded);
+    font = dynamic_cast<FXFont*>(loaded);
+    if (font == nullptr && getApp() != nullptr) {
+        // Widths are measured with some font always.
+        font = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
+    }
+    store >> textColor >> selbackColor >> seltextColor >> cursorColor >> help >> tip >> matchTime;
+    wrapColumns = std::max(wrapColumns, 1);
+    tabColumns = std::max(tabColumns, 1);
 }

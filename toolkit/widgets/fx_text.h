@@ -16,6 +16,7 @@
 
 class FXDC;
 class FXFont;
+class FXStream;
 
 inline constexpr uint32_t TEXT_READONLY = 0x100000;
 inline constexpr uint32_t TEXT_WORDWRAP = 0x200000;
@@ -62,6 +63,11 @@ public:
            uint32_t options = 0, int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0);
     ~FXText() override;
 
+    void save(FXStream& store) const override;
+    // Lengths and row counts from the stream are checked: negative ones are a format error,
+    // and text and rows are read in pieces, so that a damaged count costs no more than the
+    // data really there (the stream ends first).
+    void load(FXStream& store) override;
     void resize(int32_t w, int32_t h) override;
     void position(int32_t x, int32_t y, int32_t w, int32_t h) override;
     void layout() override;

@@ -23,7 +23,9 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/stream/fx_memory_stream.h"
 #include "toolkit/testing/fatal_catcher.h"
+#include "toolkit/testing/stream_bytes.h"
 #include "toolkit/window/fx_composite.h"
 
 namespace {
@@ -71,6 +73,8 @@ public:
     using FXText::FXText;
     int32_t gapSize() const { return gapend - gapstart; }
     void setWrapWidth(int32_t w) { wrapWidth = w; }
+    // The application's font devices have no stream form of their own to load from.
+    void dropFont() { font = nullptr; }
 
     // Compares the row numbers and the visible-row table with a full recount of the text.
     void ExpectFreshRecount() {
@@ -446,6 +450,49 @@ TEST_F(Search, CaseAndDirection) {
     EXPECT_EQ(text->findText(FXString(u"one"), -1, SEARCH_BACKWARD), 0);
     EXPECT_EQ(text->findText(FXString(u"one"), -1, 0), 0);
     EXPECT_EQ(text->findText(FXString(), 0, 0), -1);
+}
+
+// Saved and loaded back, a text gives the same bytes; a stream whose text length is negative
+// or larger than the bytes that follow fails as a stream error instead of allocating for it.
+TEST_F(Texts, LoadChecksTheLengthsOfTheStream) {
+    using ToolkitTesting::Saved;
+    using ToolkitTesting::Word;
+    auto* top = new FXWindow(&screen.app, nullptr, nullptr, 0);
+    auto* text = new ProbedText(top, nullptr, 0, TEXT_WORDWRAP);
+    text->setText(FXString(u"abcdefg"));
+    text->dropFont();
+    const std::string first = Saved(text, &screen.app);
+    FXObject* loaded = nullptr;
+    {
+        ToolkitTesting::LoadStream load(first, &screen.app);
+        load->loadObject(loaded);
+        EXPECT_EQ(load->status(), FXStreamOK);
+    }
+    ASSERT_NE(loaded, nullptr);
+    auto* copy = static_cast<FXText*>(loaded);
+    EXPECT_EQ(U16(copy->getText()), u"abcdefg");
+    EXPECT_EQ(Saved(copy, &screen.app), first);
+
+    const std::string marker = Word(7) + std::string("a\0b\0c\0", 6);
+    const size_t at = first.find(marker);
+    ASSERT_NE(at, std::string::npos);
+    struct Case {
+        uint32_t length;
+        FXStreamStatus status;
+    };
+    for (const Case& c : std::vector<Case>{{0xFFFFFFFFu, FXStreamFormat},
+                                           {0x80000000u, FXStreamFormat},
+                                           {0x10000000u, FXStreamEnd},
+                                           {5000, FXStreamEnd}}) {
+        SCOPED_TRACE(c.length);
+        std::string damaged = first;
+        damaged.replace(at, 4, Word(c.length));
+        FXObject* object = nullptr;
+        ToolkitTesting::LoadStream load(damaged, &screen.app);
+        load->loadObject(object);
+        EXPECT_EQ(load->status(), c.status);
+    }
+    delete top;
 }
 
 }  // namespace
