@@ -471,6 +471,10 @@ TEST_F(Texts, LoadChecksTheLengthsOfTheStream) {
     ASSERT_NE(loaded, nullptr);
     auto* copy = static_cast<FXText*>(loaded);
     EXPECT_EQ(U16(copy->getText()), u"abcdefg");
+    // Loaded without a font it measures with the application's; saved without it again, the
+    // bytes are the same.
+    EXPECT_EQ(copy->getFont(), reinterpret_cast<FXFont*>(screen.app.getNormalFont().value()));
+    static_cast<ProbedText*>(copy)->dropFont();
     EXPECT_EQ(Saved(copy, &screen.app), first);
 
     const std::string marker = Word(7) + std::string("a\0b\0c\0", 6);
