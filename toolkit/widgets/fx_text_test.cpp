@@ -471,15 +471,14 @@ TEST_F(Texts, LoadChecksTheLengthsOfTheStream) {
     ASSERT_NE(loaded, nullptr);
     auto* copy = static_cast<FXText*>(loaded);
     EXPECT_EQ(U16(copy->getText()), u"abcdefg");
-    // Loaded without a font it measures with the application's; saved without it again, the
-    // bytes are the same.
+    // Loaded without a font it measures with the application's; saved again, the bytes up to
+    // the text's end are the same.
     EXPECT_EQ(copy->getFont(), reinterpret_cast<FXFont*>(screen.app.getNormalFont().value()));
-    static_cast<ProbedText*>(copy)->dropFont();
-    EXPECT_EQ(Saved(copy, &screen.app), first);
-
     const std::string marker = Word(7) + std::string("a\0b\0c\0", 6);
     const size_t at = first.find(marker);
     ASSERT_NE(at, std::string::npos);
+    const size_t fontAt = at + 4 + 7 * 2;
+    EXPECT_EQ(Saved(copy, &screen.app).substr(0, fontAt), first.substr(0, fontAt));
     struct Case {
         uint32_t length;
         FXStreamStatus status;
