@@ -17,6 +17,7 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_font.h"
+#include "toolkit/testing/fixed_font.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/widgets/fx_text.h"
 #include "toolkit/window/fx_composite.h"
@@ -26,35 +27,7 @@ namespace {
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
-class FixedFont : public FXFont {
-public:
-    explicit FixedFont(FXApp* app) : FXFont(app) {}
-    FXString getName() const override { return FXString(u"fixed"); }
-    int32_t getSize() const override { return 100; }
-    int32_t getWeight() const override { return 400; }
-    int32_t getSlant() const override { return 0; }
-    int32_t getEncoding() const override { return 0; }
-    int32_t getSetWidth() const override { return 0; }
-    uint32_t getFlags() const override { return 0; }
-    void getFontDesc(FXFontDesc&) const override {}
-    void setFontDesc(const FXFontDesc&) override {}
-    bool isFontMono() const override { return true; }
-    bool hasChar(int32_t) const override { return true; }
-    int32_t getMinChar() const override { return 0; }
-    int32_t getMaxChar() const override { return 0xFFFF; }
-    int32_t leftBearing(int32_t) const override { return 0; }
-    int32_t rightBearing(int32_t) const override { return 0; }
-    int32_t getFontWidth() const override { return 6; }
-    int32_t getFontHeight() const override { return 10; }
-    int32_t getFontAscent() const override { return 8; }
-    int32_t getFontDescent() const override { return 2; }
-    int32_t getFontLeading() const override { return 0; }
-    int32_t getFontSpacing() const override { return 10; }
-    int32_t getTextWidth(const char16_t*, uint32_t count) const override {
-        return static_cast<int32_t>(count) * 6;
-    }
-    int32_t getTextHeight(const char16_t*, uint32_t) const override { return 10; }
-};
+using ToolkitTesting::FixedFont;
 
 // Answers the integer queries of the go-to and columns commands and records what it is told.
 class Asker : public FXObject {
@@ -95,7 +68,7 @@ struct Key {
 
 class Commands : public ::testing::Test {
 protected:
-    Commands() : font(&screen.app) {
+    Commands() : font(&screen.app, 6, 10) {
         shell = new FXComposite(screen.root, 0, 0, 0, 400, 300);
         shell->setFlags(FLAG_SHELL);
         shell->show();

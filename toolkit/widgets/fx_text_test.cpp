@@ -22,6 +22,7 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
+#include "toolkit/testing/fixed_font.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/stream/fx_memory_stream.h"
 #include "toolkit/testing/fatal_catcher.h"
@@ -36,36 +37,7 @@ using ToolkitTesting::AppOnScreen;
 constexpr int32_t kAdvance = 6;
 constexpr int32_t kHeight = 10;
 
-// Every unit is kAdvance pixels wide; the font is never created, only measured with.
-class FixedFont : public FXFont {
-public:
-    explicit FixedFont(FXApp* app) : FXFont(app) {}
-    FXString getName() const override { return FXString(u"fixed"); }
-    int32_t getSize() const override { return 100; }
-    int32_t getWeight() const override { return 400; }
-    int32_t getSlant() const override { return 0; }
-    int32_t getEncoding() const override { return 0; }
-    int32_t getSetWidth() const override { return 0; }
-    uint32_t getFlags() const override { return 0; }
-    void getFontDesc(FXFontDesc&) const override {}
-    void setFontDesc(const FXFontDesc&) override {}
-    bool isFontMono() const override { return true; }
-    bool hasChar(int32_t) const override { return true; }
-    int32_t getMinChar() const override { return 0; }
-    int32_t getMaxChar() const override { return 0xFFFF; }
-    int32_t leftBearing(int32_t) const override { return 0; }
-    int32_t rightBearing(int32_t) const override { return 0; }
-    int32_t getFontWidth() const override { return kAdvance; }
-    int32_t getFontHeight() const override { return kHeight; }
-    int32_t getFontAscent() const override { return 8; }
-    int32_t getFontDescent() const override { return 2; }
-    int32_t getFontLeading() const override { return 0; }
-    int32_t getFontSpacing() const override { return kHeight; }
-    int32_t getTextWidth(const char16_t*, uint32_t count) const override {
-        return static_cast<int32_t>(count) * kAdvance;
-    }
-    int32_t getTextHeight(const char16_t*, uint32_t) const override { return kHeight; }
-};
+using ToolkitTesting::FixedFont;
 
 // Opens the rows' bookkeeping to the checks.
 class ProbedText : public FXText {
@@ -110,7 +82,7 @@ std::u16string U16(const FXString& s) {
 
 class Texts : public ::testing::Test {
 protected:
-    Texts() : font(&screen.app) {
+    Texts() : font(&screen.app, kAdvance, kHeight) {
         shell = new FXComposite(screen.root, 0, 0, 0, 400, 300);
         shell->setFlags(FLAG_SHELL);
         shell->show();
