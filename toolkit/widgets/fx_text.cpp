@@ -112,6 +112,18 @@ FXText::~FXText() {
     visibleRows = nullptr;
 }
 
+void FXText::create() {
+    FXScrollArea::create();
+    if (font != nullptr) {
+        font->create();
+        tabWidth = tabColumns * spaceWidth();
+        if ((getOptions() & TEXT_FIXEDWRAP) != 0) {
+            wrapWidth = wrapColumns * spaceWidth();
+        }
+    }
+    recalc();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The gap buffer.
 

@@ -63,6 +63,8 @@ public:
            uint32_t options = 0, int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0);
     ~FXText() override;
 
+    // Creates the font too; the tab stops and a fixed wrap width follow the font's space.
+    void create() override;
     void save(FXStream& store) const override;
     // Lengths and row counts from the stream are checked: negative ones are a format error,
     // and text and rows are read in pieces, so that a damaged count costs no more than the

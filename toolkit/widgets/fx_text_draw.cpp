@@ -195,8 +195,9 @@ void FXText::showCursor(uint32_t state) {
         return;
     }
     if (shown() && isCreated() && (flags() & FLAG_DIRTY) == 0) {
-        FXPaintDevice dc(this, false);
-        drawCursor(&dc, flags() & kCursorDrawn);
+        FXPaintDevice* dc = FXPaintDevice::beginWindow(this);
+        drawCursor(dc, flags() & kCursorDrawn);
+        FXPaintDevice::endAndDelete(dc);
     }
 }
 
