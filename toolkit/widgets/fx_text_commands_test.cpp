@@ -347,4 +347,55 @@ TEST_F(Commands, GoToRowAndUpdates) {
     EXPECT_EQ(U16(value), u"a\nb\nc\nd");
 }
 
+FXEvent Pointer(int32_t x, int32_t y, int32_t clicks = 1, uint32_t state = 0) {
+    FXEvent event;
+    event.win_x = static_cast<int16_t>(x);
+    event.win_y = static_cast<int16_t>(y);
+    event.click_count = clicks;
+    event.state = state;
+    return event;
+}
+
+// Clicks land before or after a unit by its halves; a double click selects words and a drag
+// extends by words, never while the pointer stays within the drag delta of the press.
+TEST_F(Commands, ClicksAndWordDrags) {
+    ASSERT_EQ(screen.app.getDragDelta(), 6);
+    FXText* text = Make(0, u"hello world foo\nab ", 0);
+    text->layout();
+    const int32_t left = 3;  // margin
+    const int32_t top = 2;
+    struct Case {
+        int32_t x, y, pos;
+    };
+    for (const Case& c : std::vector<Case>{{left + 4 * 6 + 3, top + 3, 4},
+                                           {left + 4 * 6 + 4, top + 3, 5},
+                                           {left - 2, top + 3, 0},
+                                           {left + 200, top + 3, 15},
+                                           {left + 200, top + 13, 18},  // before the last space
+                                           {left + 1, top + 500, 19}}) {
+        SCOPED_TRACE(c.x);
+        FXEvent press = Pointer(c.x, c.y);
+        text->handle(&screen.app, FXSEL(SEL_LEFT_BUTTON_PRESS, 0), &press);
+        text->handle(&screen.app, FXSEL(SEL_LEFT_BUTTON_RELEASE, 0), &press);
+        EXPECT_EQ(text->getCursorPos(), c.pos);
+    }
+    FXEvent first = Pointer(left + 7, top + 3);
+    text->handle(&screen.app, FXSEL(SEL_LEFT_BUTTON_PRESS, 0), &first);
+    text->handle(&screen.app, FXSEL(SEL_LEFT_BUTTON_RELEASE, 0), &first);
+    FXEvent press = Pointer(left + 7, top + 3, 2);
+    text->handle(&screen.app, FXSEL(SEL_LEFT_BUTTON_PRESS, 0), &press);
+    EXPECT_EQ(text->getMode(), 2);
+    EXPECT_EQ(text->getSelStartPos(), 0);
+    EXPECT_EQ(text->getSelEndPos(), 5);
+    FXEvent near = Pointer(left + 7 + 6, top + 3 + 6);
+    text->handle(&screen.app, FXSEL(SEL_MOTION, 0), &near);
+    EXPECT_EQ(text->getSelEndPos(), 5);
+    FXEvent far = Pointer(left + 13 * 6, top + 3);
+    text->handle(&screen.app, FXSEL(SEL_MOTION, 0), &far);
+    EXPECT_EQ(text->getSelStartPos(), 0);
+    EXPECT_EQ(text->getSelEndPos(), 15);
+    text->handle(&screen.app, FXSEL(SEL_LEFT_BUTTON_RELEASE, 0), &far);
+    EXPECT_EQ(text->getMode(), 0);
+}
+
 }  // namespace
