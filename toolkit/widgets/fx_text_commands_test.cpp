@@ -398,4 +398,50 @@ TEST_F(Commands, ClicksAndWordDrags) {
     EXPECT_EQ(text->getMode(), 0);
 }
 
+// A middle click outside the selection pastes the primary selection at the click point; a
+// middle press inside it waits for a move to start a drag.
+TEST_F(Commands, MiddleClickPastesThePrimarySelection) {
+    FXText* text = Make(0, u"abc def", 0);
+    text->layout();
+    text->setAnchorPos(0);
+    text->extendSelection(3);
+    ASSERT_TRUE(text->hasSelection());
+    FXEvent press = Pointer(3 + 200, 2 + 3);
+    text->handle(&screen.app, FXSEL(SEL_MIDDLE_BUTTON_PRESS, 0), &press);
+    EXPECT_EQ(text->getMode(), 6);
+    text->handle(&screen.app, FXSEL(SEL_MIDDLE_BUTTON_RELEASE, 0), &press);
+    EXPECT_EQ(U16(text->getText()), u"abc defabc");
+    EXPECT_EQ(text->getMode(), 0);
+    FXEvent inside = Pointer(3 + 6, 2 + 3);
+    text->handle(&screen.app, FXSEL(SEL_MIDDLE_BUTTON_PRESS, 0), &inside);
+    EXPECT_EQ(text->getMode(), 7);
+}
+
+// Cut takes the clipboard with the selected text and deletes it; paste inserts the clipboard's
+// text at the cursor, replacing a selection the text holds.
+TEST_F(Commands, CutCopyAndPasteThroughTheClipboard) {
+    FXText* text = Make(0, u"abc def", 0);
+    text->layout();
+    text->setAnchorPos(0);
+    text->extendSelection(3);
+    Press(text, {'x', kControl, u"x"});
+    EXPECT_EQ(U16(text->getText()), u" def");
+    EXPECT_EQ(U16(text->getClipped()), u"abc");
+    Press(text, {kEnd});
+    Press(text, {'v', kControl, u"v"});
+    EXPECT_EQ(U16(text->getText()), u" defabc");
+    EXPECT_TRUE(text->isModified());
+    text->setAnchorPos(1);
+    text->extendSelection(4);
+    Press(text, {'c', kControl, u"c"});
+    EXPECT_EQ(U16(text->getClipped()), u"def");
+    text->setCursorPos(2);  // inside the selection: a paste replaces it
+    Press(text, {'v', kControl, u"v"});
+    EXPECT_EQ(U16(text->getText()), u" defabc");
+    FXText* locked = Make(TEXT_READONLY, u"xyz", 0);
+    Press(locked, {'v', kControl, u"v"});
+    Press(locked, {'x', kControl, u"x"});
+    EXPECT_EQ(U16(locked->getText()), u"xyz");
+}
+
 }  // namespace
