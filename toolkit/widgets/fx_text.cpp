@@ -839,7 +839,7 @@ void FXText::adjustRows(int32_t pos, int32_t newSpan, int32_t oldSpan, int32_t n
                         int32_t oldRows) {
     const int32_t dr = newRows - oldRows;
     const int32_t dc = newSpan - oldSpan;
-    if (visibleRows == nullptr || (flags() & FLAG_RECALC) != 0) {
+    if (visibleRows == nullptr) {
         nrows += dr;
         return;
     }

@@ -424,6 +424,40 @@ TEST_F(Search, CaseAndDirection) {
     EXPECT_EQ(text->findText(FXString(), 0, 0), -1);
 }
 
+// Deleting lines above the visible rows keeps the same text at the top of the viewport: the
+// top row and the vertical position move by the rows removed.
+TEST_F(Texts, DeletingAboveTheVisibleRowsKeepsTheViewInPlace) {
+    for (const uint32_t options : {0u, TEXT_WORDWRAP}) {
+        SCOPED_TRACE(options);
+        ProbedText* text = Make(options, 200, 100);
+        std::u16string s;
+        for (int i = 0; i < 100; ++i) {
+            s += u"line " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u"\n";
+        }
+        text->setText(Str(s));
+        text->layout();
+        text->setPosition(0, -500);
+        const int32_t top = text->getTopRow();
+        ASSERT_EQ(top, 50);
+        const int32_t first = text->visibleRowStart(0);
+        FXString before;
+        text->extractText(before, first, 7);
+        int32_t x = 0;
+        int32_t y = 0;
+        text->getPosition(x, y);
+        text->removeText(0, 7 * 10);  // ten lines
+        int32_t x2 = 0;
+        int32_t y2 = 0;
+        text->getPosition(x2, y2);
+        EXPECT_EQ(text->getTopRow(), top - 10);
+        EXPECT_EQ(y2, y + 10 * kHeight);
+        FXString after;
+        text->extractText(after, text->visibleRowStart(0), 7);
+        EXPECT_EQ(U16(after), U16(before));
+        text->ExpectFreshRecount();
+    }
+}
+
 // Saved and loaded back, a text gives the same bytes; a stream whose text length is negative
 // or larger than the bytes that follow fails as a stream error instead of allocating for it.
 TEST_F(Texts, LoadChecksTheLengthsOfTheStream) {
