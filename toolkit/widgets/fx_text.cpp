@@ -116,6 +116,7 @@ void FXText::create() {
     FXScrollArea::create();
     if (font != nullptr) {
         font->create();
+        latinFont_ = nullptr;  // measured again with the created font
         tabWidth = tabColumns * spaceWidth();
         if ((getOptions() & TEXT_FIXEDWRAP) != 0) {
             wrapWidth = wrapColumns * spaceWidth();
@@ -686,6 +687,15 @@ int32_t FXText::charWidth(char16_t ch, int32_t x) const {
     if (ch == u'\t') {
         // A tab advances to its stop whether or not control characters are shown.
         return tabWidth - x % std::max(tabWidth, 1);
+    }
+    if (ch >= 32 && ch < 256 && ch != 0x7F && !(ch >= 0x80 && ch < 0xA0)) {
+        if (latinFont_ != font) {
+            for (char16_t c = 0; c < 256; ++c) {
+                latinWidths_[c] = font->getTextWidth(&c, 1);
+            }
+            latinFont_ = font;
+        }
+        return latinWidths_[ch];
     }
     if (!isDisplayable(ch)) {
         return 0;

@@ -290,6 +290,10 @@ protected:
     int32_t maxLength = 0;
 
 private:
+    // Widths of the units 32 to 255 in the font they were measured with, made on first use:
+    // measuring a changed line then asks the font only for the other units.
+    mutable int32_t latinWidths_[256] = {};
+    mutable const FXFont* latinFont_ = nullptr;
     uint32_t styleOf(int32_t start, int32_t n, int32_t col) const;
     void drawContents(FXDC* dc, const FXRectangle& rectangle);
     void drawCursor(FXDC* dc, uint32_t state);
