@@ -311,8 +311,9 @@ private:
     void shiftLines(int32_t amount);
     void changeCase(bool upper);
     void selectBrackets(int32_t kind);
-    int32_t enclosingOpener(int32_t kind, int32_t level = 1);
-    int32_t enclosingCloser(int32_t kind, int32_t level = 1);
+    // From `from` (the cursor when negative), the unmatched opener before or closer at or after.
+    int32_t enclosingOpener(int32_t kind, int32_t level = 1, int32_t from = -1);
+    int32_t enclosingCloser(int32_t kind, int32_t level = 1, int32_t from = -1);
     void search(bool previous);
     bool cursorInSelection() const {
         return selStartPos < selEndPos && selStartPos <= cursorPos && cursorPos <= selEndPos;

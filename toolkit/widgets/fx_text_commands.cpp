@@ -315,11 +315,11 @@ void FXText::changeCase(bool upper) {
 
 // The opener of the kind that encloses the cursor, searched backward; -1 when none. Kind 3 has
 // no pair of its own and matches nothing.
-int32_t FXText::enclosingOpener(int32_t kind, int32_t level) {
+int32_t FXText::enclosingOpener(int32_t kind, int32_t level, int32_t from) {
     if (kind < 0 || kind > 2) {
         return -1;
     }
-    for (int32_t p = cursorPos - 1; p >= 0; --p) {
+    for (int32_t p = (from < 0 ? cursorPos : from) - 1; p >= 0; --p) {
         const char16_t c = getChar(p);
         if (c == kClosers[kind]) {
             ++level;
@@ -330,11 +330,11 @@ int32_t FXText::enclosingOpener(int32_t kind, int32_t level) {
     return -1;
 }
 
-int32_t FXText::enclosingCloser(int32_t kind, int32_t level) {
+int32_t FXText::enclosingCloser(int32_t kind, int32_t level, int32_t from) {
     if (kind < 0 || kind > 2) {
         return -1;
     }
-    for (int32_t p = cursorPos; p < length; ++p) {
+    for (int32_t p = from < 0 ? cursorPos : from; p < length; ++p) {
         const char16_t c = getChar(p);
         if (c == kOpeners[kind]) {
             ++level;
@@ -680,7 +680,10 @@ int32_t FXText::onCommand(FXObject* sender, FXSelector selector, void* argument)
     case 131: search(false); return 1;
     case 132: search(true); return 1;
     case 135: case 136: case 137: case 138: {
-        const int32_t p = enclosingOpener(static_cast<int32_t>(id - 135));
+        // An opener right before the cursor is the one the cursor already stands after.
+        const int32_t kind = static_cast<int32_t>(id - 135);
+        const bool after = kind < 3 && cursorPos > 0 && getChar(cursorPos - 1) == kOpeners[kind];
+        const int32_t p = cursorPos > 1 ? enclosingOpener(kind, 1, cursorPos - (after ? 1 : 0)) : -1;
         if (p < 0) {
             getApp()->beep();
         } else {
@@ -690,7 +693,10 @@ int32_t FXText::onCommand(FXObject* sender, FXSelector selector, void* argument)
         return 1;
     }
     case 139: case 140: case 141: case 142: {
-        const int32_t p = enclosingCloser(static_cast<int32_t>(id - 139));
+        // A closer at the cursor is the one the cursor already stands on.
+        const int32_t kind = static_cast<int32_t>(id - 139);
+        const bool on = kind < 3 && cursorPos < length && getChar(cursorPos) == kClosers[kind];
+        const int32_t p = enclosingCloser(kind, 1, cursorPos + (on ? 1 : 0));
         if (p < 0) {
             getApp()->beep();
         } else {

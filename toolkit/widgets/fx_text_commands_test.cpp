@@ -311,9 +311,19 @@ TEST_F(Commands, Brackets) {
     }
     Command(text, 137);
     EXPECT_EQ(text->getCursorPos(), 4);
+    Command(text, 137);  // standing after "(": on to the braces' kind finds none of its own
+    EXPECT_EQ(text->getCursorPos(), 4);
+    Command(text, 135);
+    EXPECT_EQ(text->getCursorPos(), 2);
+    Command(text, 135);  // standing after "{", the only brace opener: none
+    EXPECT_EQ(text->getCursorPos(), 2);
     text->setCursorPos(7);
     Command(text, 141);
     EXPECT_EQ(text->getCursorPos(), 9);
+    Command(text, 141);  // standing on ")": no further closer of its kind
+    EXPECT_EQ(text->getCursorPos(), 9);
+    Command(text, 139);
+    EXPECT_EQ(text->getCursorPos(), 11);
     text->setCursorPos(8);  // after "]"
     Command(text, 95);
     EXPECT_EQ(text->getSelStartPos(), 5);
