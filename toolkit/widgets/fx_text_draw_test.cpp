@@ -113,6 +113,55 @@ TEST_F(Pictures, TabsSelectionAndCursorAgainstImageMagick) {
     }
 }
 
+// After scrolling, what the screen shows equals a full repaint at the new position.
+TEST_F(Pictures, ScrolledScreenEqualsAFullRepaint) {
+    CORVALEN_REQUIRE_TOOL("compare");
+    auto* text = new FXText(shell, nullptr, 0, VSCROLLER_NEVER | HSCROLLER_NEVER);
+    text->create();
+    text->position(0, 0, 160, 80);
+    text->show();
+    text->layout();
+    text->setBackColor(kBack);
+    text->handle(text, FXSEL(SEL_COMMAND, 117), reinterpret_cast<void*>(uintptr_t{kSelBack}));
+    text->setTabColumns(1);
+    std::u16string s;
+    for (int i = 0; i < 40; ++i) {
+        s += std::u16string(static_cast<size_t>(i % 9), u'\t') + u"\n";
+    }
+    text->setText(FXString(s.data(), static_cast<int32_t>(s.size())));
+    text->setAnchorPos(30);
+    text->extendSelection(90);
+    text->layout();
+    Map();
+    const int fh = text->getFont()->getFontHeight();
+    // The rows show: a plain background picture differs from the screen.
+    const std::string plain = box.File("plain.png");
+    gr_testing::Convert("-size 160x80 xc:'" + MagickColor(kBack) + "' -type TrueColor '" + plain + "'");
+    int step = 0;
+    for (const int32_t y : {-3 * fh, -7 * fh - 3, -2 * fh, -20 * fh, -1, 0, -12 * fh}) {
+        SCOPED_TRACE(y);
+        text->setPosition(0, y);
+        Map();
+        screen.Settle();
+        const std::string scrolled = box.File("scrolled" + std::to_string(step) + ".png");
+        ASSERT_TRUE(screen.display.framebuffer.WritePng(scrolled));
+        FXPaintDevice* dc = FXPaintDevice::beginWindow(text);
+        text->drawDefault(dc, FXRectangle(0, 0, 160, 80));
+        FXPaintDevice::endAndDelete(dc);
+        const std::string repainted = box.File("repainted" + std::to_string(step) + ".png");
+        ASSERT_TRUE(screen.display.framebuffer.WritePng(repainted));
+        EXPECT_EQ(gr_testing::DifferentPixels(scrolled, repainted), 0);
+        if (step == 0) {
+            const std::string cropped = box.File("cropped.png");
+            gr_testing::Convert("'" + scrolled + "' -crop 160x80+0+0 +repage -alpha off -type TrueColor '" +
+                                cropped + "'");
+            EXPECT_GT(gr_testing::DifferentPixels(cropped, plain), 1000);
+        }
+        ++step;
+    }
+    delete text;
+}
+
 // Focus starts the blink: the I-beam shows, and each blink period flips it.
 TEST_F(Pictures, CursorBlinksOnTheClock) {
     auto* text = new FXText(shell, nullptr, 0, 0);
