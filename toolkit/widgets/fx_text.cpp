@@ -18,6 +18,8 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/core/fx_error.h"
+#include "toolkit/paint/fx_dc.h"
+#include "toolkit/window/fx_paint_device.h"
 #include "toolkit/stream/fx_stream.h"
 
 namespace {
@@ -895,6 +897,21 @@ void FXText::adjustRows(int32_t pos, int32_t newSpan, int32_t oldSpan, int32_t n
 
 void FXText::moveContents(int32_t x, int32_t y) {
     const int32_t fh = fontHeight();
+    if ((flags() & 0x4000) != 0 && isCreated() && shown()) {
+        // The parts of the I-beam in the margins do not scroll with the text area: they are
+        // painted over first.
+        const int32_t vw = getViewportWidth();
+        const int32_t vh = getViewportHeight();
+        const int32_t top = pos_y + marginTop + cursorRow * fh;
+        const int32_t cx = cursorX();
+        FXPaintDevice* dc = FXPaintDevice::beginWindow(this);
+        dc->setForeground(getBackColor());
+        dc->fillRectangle(0, top, marginLeft, fh);
+        dc->fillRectangle(vw - marginRight, top, marginRight, fh);
+        dc->fillRectangle(cx - 3, 0, 6, marginTop);
+        dc->fillRectangle(cx - 3, vh - marginBottom, 6, marginBottom);
+        FXPaintDevice::endAndDelete(dc);
+    }
     const int32_t t = -y / fh;
     const int32_t d = t - topRow;
     if (d < 0) {

@@ -131,8 +131,11 @@ TEST_F(Pictures, ScrolledScreenEqualsAFullRepaint) {
     text->setText(FXString(s.data(), static_cast<int32_t>(s.size())));
     text->setAnchorPos(30);
     text->extendSelection(90);
+    text->setCursorPos(15);  // the start of row 5: the I-beam reaches into the left margin
+    text->handle(text, FXSEL(SEL_COMMAND, 118), reinterpret_cast<void*>(uintptr_t{kCursor}));
     text->layout();
     Map();
+    text->showCursor(0x4000);
     const int fh = text->getFont()->getFontHeight();
     // The rows show: a plain background picture differs from the screen.
     const std::string plain = box.File("plain.png");
