@@ -1205,6 +1205,82 @@ void FXText::setTextStyle(uint32_t style) {
     }
 }
 
+int32_t FXText::getDefaultWidth() {
+    const int32_t margins = marginLeft + marginRight;
+    if (visibleColumnsWanted >= 1) {
+        const int32_t w = std::max(font->getTextWidth(u"W", 1), font->getTextWidth(u"M", 1));
+        return margins + visibleColumnsWanted * w;
+    }
+    if (wrapping()) {
+        int32_t width = 0;
+        int32_t height = 0;
+        measureRows(0, length + 1, width, height, INT32_MAX);
+        return margins + width;
+    }
+    return FXScrollArea::getDefaultWidth();
+}
+
+int32_t FXText::getDefaultHeight(int32_t width) {
+    const int32_t margins = marginTop + marginBottom;
+    const int32_t fh = fontHeight();
+    if (visibleRowsWanted >= 1) {
+        return margins + visibleRowsWanted * fh;
+    }
+    if (width <= 1) {
+        return margins + countNewlines(0, length) * fh;
+    }
+    if (wrapping()) {
+        int32_t w = 0;
+        int32_t h = 0;
+        const int32_t rows =
+            measureRows(0, length + 1, w, h, std::max(width - marginLeft - marginRight, 1));
+        nrows = rows;
+        return rows > 0 ? margins + rows * fh : margins + fh;
+    }
+    return FXScrollArea::getDefaultHeight(width);
+}
+
+void FXText::enable() {
+    if ((flags() & FLAG_ENABLED) == 0) {
+        FXScrollArea::enable();
+        setFlags(0x100000);
+        update();
+    }
+}
+
+void FXText::disable() {
+    if ((flags() & FLAG_ENABLED) != 0) {
+        FXScrollArea::disable();
+        clearFlags(0x100000);
+        update();
+    }
+}
+
+void FXText::setVisibleRows(int32_t rows) {
+    rows = std::max(rows, 0);
+    if (rows != visibleRowsWanted) {
+        visibleRowsWanted = rows;
+        recalc();
+    }
+}
+
+void FXText::setVisibleColumns(int32_t columns) {
+    columns = std::max(columns, 0);
+    if (columns != visibleColumnsWanted) {
+        visibleColumnsWanted = columns;
+        recalc();
+    }
+}
+
+void FXText::setCursorColor(FXColor color) {
+    if (color != cursorColor.color()) {
+        const uint32_t drawn = flags() & 0x4000;
+        showCursor(0);
+        cursorColor.setValue(color);
+        showCursor(drawn);
+    }
+}
+
 void FXText::setEditable(bool editable) {
     setOptions(editable ? getOptions() & ~TEXT_READONLY : getOptions() | TEXT_READONLY);
 }

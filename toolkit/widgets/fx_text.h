@@ -78,6 +78,10 @@ public:
     int32_t getContentHeight() override;
     void moveContents(int32_t x, int32_t y) override;
     void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
+    int32_t getDefaultWidth() override;
+    int32_t getDefaultHeight(int32_t width = -1) override;
+    void enable() override;
+    void disable() override;
     bool canFocus() const override;
     void setFocus() override;
     void killFocus() override;
@@ -179,6 +183,8 @@ public:
     int32_t onCmdGetStringValue(FXObject* sender, FXSelector selector, void* argument);
     int32_t onCommand(FXObject* sender, FXSelector selector, void* argument);
     int32_t onUpdCommand(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onQueryTip(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onQueryHelp(FXObject* sender, FXSelector selector, void* argument);
     int32_t onFocusIn(FXObject* sender, FXSelector selector, void* argument);
     int32_t onFocusOut(FXObject* sender, FXSelector selector, void* argument);
     int32_t onBlink(FXObject* sender, FXSelector selector, void* argument);
@@ -214,6 +220,15 @@ public:
     void setMarginBottom(int32_t m);
     void setMarginLeft(int32_t m);
     void setMarginRight(int32_t m);
+    void setVisibleRows(int32_t rows);
+    void setVisibleColumns(int32_t columns);
+    int32_t getVisibleRows() const { return visibleRowsWanted; }
+    int32_t getVisibleColumns() const { return visibleColumnsWanted; }
+    void setHelpText(const FXString& text) { help = text; }
+    void setTipText(const FXString& text) { tip = text; }
+    const FXString& getHelpText() const { return help; }
+    const FXString& getTipText() const { return tip; }
+    void setCursorColor(FXColor color);
     const FXDelimiterSet& getDelimiters() const { return delimiters; }
     // The text never grows beyond `max` units while the limit is on.
     void setLengthLimit(bool on, int32_t max) {

@@ -86,6 +86,8 @@ const FXMapEntry FXTextMap[] = {
     FXMAPFUNC(SEL_COMMAND, 27, FXText::onCmdGetStringValue),
     FXMAPFUNCS(SEL_COMMAND, 62, 142, FXText::onCommand),
     FXMAPFUNCS(SEL_UPDATE, 87, 120, FXText::onUpdCommand),
+    FXMAPFUNC(SEL_UPDATE, 30, FXText::onQueryTip),
+    FXMAPFUNC(SEL_UPDATE, 31, FXText::onQueryHelp),
     FXMAPFUNC(SEL_FOCUS_IN, 0, FXText::onFocusIn),
     FXMAPFUNC(SEL_FOCUS_OUT, 0, FXText::onFocusOut),
     FXMAPFUNC(SEL_TIMEOUT, 16, FXText::onBlink),
@@ -396,6 +398,22 @@ void FXText::search(bool previous) {
     makePositionVisible(found);
 }
 
+int32_t FXText::onQueryTip(FXObject* sender, FXSelector, void*) {
+    if (tip.empty() || (flags() & FLAG_TIP) == 0 || sender == nullptr) {
+        return 0;
+    }
+    sender->handle(this, FXSEL(SEL_COMMAND, 22), &tip);
+    return 1;
+}
+
+int32_t FXText::onQueryHelp(FXObject* sender, FXSelector, void*) {
+    if (help.empty() || (flags() & FLAG_HELP) == 0 || sender == nullptr) {
+        return 0;
+    }
+    sender->handle(this, FXSEL(SEL_COMMAND, 22), &help);
+    return 1;
+}
+
 int32_t FXText::onCmdSetStringValue(FXObject*, FXSelector, void* argument) {
     if (argument == nullptr) {
         fxerror("%s::onCmdSetStringValue: NULL pointer.\n", getClassName());
@@ -635,7 +653,7 @@ int32_t FXText::onCommand(FXObject* sender, FXSelector selector, void* argument)
     case 115: setBackColor(static_cast<FXColor>(Int(argument))); update(); return 1;
     case 116: seltextColor.setValue(static_cast<FXColor>(Int(argument))); update(); return 1;
     case 117: selbackColor.setValue(static_cast<FXColor>(Int(argument))); update(); return 1;
-    case 118: cursorColor.setValue(static_cast<FXColor>(Int(argument))); update(); return 1;
+    case 118: setCursorColor(static_cast<FXColor>(Int(argument))); return 1;
     case 119: setTextStyle(getTextStyle() ^ TEXT_NO_TABS); return 1;
     case 120: setTextStyle(getTextStyle() ^ TEXT_AUTOINDENT); return 1;
     case 121: case 122: case 123: case 124: case 125: {

@@ -458,6 +458,22 @@ TEST_F(Texts, DeletingAboveTheVisibleRowsKeepsTheViewInPlace) {
     }
 }
 
+// The default size: asked-for rows and columns, or the text's own rows and widest row.
+TEST_F(Texts, DefaultSize) {
+    ProbedText* text = Make(TEXT_WORDWRAP);
+    text->setText(FXString(u"aaa bbb ccc\ndd"));
+    EXPECT_EQ(text->getDefaultWidth(), 3 + 3 + 11 * kAdvance);
+    EXPECT_EQ(text->getDefaultHeight(1), 2 + 2 + 1 * kHeight);
+    // Wrapped at 7 units: "aaa bbb " / "ccc\n" / "dd".
+    EXPECT_EQ(text->getDefaultHeight(3 + 3 + 7 * kAdvance), 2 + 2 + 3 * kHeight);
+    text->setVisibleRows(4);
+    text->setVisibleColumns(10);
+    EXPECT_EQ(text->getDefaultHeight(100), 2 + 2 + 4 * kHeight);
+    EXPECT_EQ(text->getDefaultWidth(), 3 + 3 + 10 * kAdvance);
+    text->setVisibleRows(-3);
+    EXPECT_EQ(text->getVisibleRows(), 0);
+}
+
 // Saved and loaded back, a text gives the same bytes; a stream whose text length is negative
 // or larger than the bytes that follow fails as a stream error instead of allocating for it.
 TEST_F(Texts, LoadChecksTheLengthsOfTheStream) {
