@@ -183,6 +183,7 @@ public:
     int32_t onCmdGetStringValue(FXObject* sender, FXSelector selector, void* argument);
     int32_t onCommand(FXObject* sender, FXSelector selector, void* argument);
     int32_t onUpdCommand(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onAutoScrollText(FXObject* sender, FXSelector selector, void* argument);
     int32_t onQueryTip(FXObject* sender, FXSelector selector, void* argument);
     int32_t onQueryHelp(FXObject* sender, FXSelector selector, void* argument);
     int32_t onFocusIn(FXObject* sender, FXSelector selector, void* argument);

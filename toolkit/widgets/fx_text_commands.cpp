@@ -86,6 +86,7 @@ const FXMapEntry FXTextMap[] = {
     FXMAPFUNC(SEL_COMMAND, 27, FXText::onCmdGetStringValue),
     FXMAPFUNCS(SEL_COMMAND, 62, 142, FXText::onCommand),
     FXMAPFUNCS(SEL_UPDATE, 87, 120, FXText::onUpdCommand),
+    FXMAPFUNC(SEL_TIMEOUT, ID_AUTOSCROLL, FXText::onAutoScrollText),
     FXMAPFUNC(SEL_UPDATE, 30, FXText::onQueryTip),
     FXMAPFUNC(SEL_UPDATE, 31, FXText::onQueryHelp),
     FXMAPFUNC(SEL_FOCUS_IN, 0, FXText::onFocusIn),
@@ -1098,6 +1099,25 @@ int32_t FXText::onMotion(FXObject*, FXSelector, void* argument) {
         return 1;
     default: return 0;
     }
+}
+
+// While selecting, the selection follows the pointer as the area scrolls by itself.
+int32_t FXText::onAutoScrollText(FXObject* sender, FXSelector selector, void* argument) {
+    FXScrollArea::onAutoScroll(sender, selector, argument);
+    if (mode >= 1 && mode <= 3) {
+        int32_t x = 0;
+        int32_t y = 0;
+        uint32_t buttons = 0;
+        getCursorPosition(x, y, buttons);
+        const int32_t delta = getApp()->getDragDelta();
+        if (std::abs(x - grabX) <= delta && std::abs(y - grabY) <= delta) {
+            return 1;
+        }
+        const int32_t p = posFromPoint(x, y);
+        extendSelection(p, mode - 1, true);
+        setCursorPos(p, true);
+    }
+    return 1;
 }
 
 int32_t FXText::onUngrabbed(FXObject* sender, FXSelector selector, void* argument) {
