@@ -98,6 +98,31 @@ for listing in "$source"/toolkit/stream/testdata/object_graph*.hex; do
   { printf '\x01'; sed 's/#.*//' "$listing" | xxd -r -p; } >"$streamdir/$(basename "$listing" .hex)"
 done
 
+# --- text editor ---------------------------------------------------------------------------
+# Edit scripts that insert Debian's licence texts (as UTF-16) in pieces, with wrapping on at a
+# few widths and a search for a word of each, ending before the stream part.
+textdir=$root/toolkit_text
+mkdir -p "$textdir"
+for licence in /usr/share/common-licenses/GPL-2 /usr/share/common-licenses/Apache-2.0 \
+               /usr/share/common-licenses/BSD /usr/share/common-licenses/Artistic; do
+  [ -f "$licence" ] || continue
+  python3 - "$licence" "$textdir/$(basename "$licence")" <<'PY'
+import struct, sys
+text = open(sys.argv[1], encoding='utf-8', errors='replace').read()[:3000]
+out = bytearray(b'\x01\x01\x28')
+pos = 0
+for i in range(0, len(text), 31):
+    piece = text[i:i + 31].encode('utf-16-le')
+    units = len(piece) // 2
+    out += bytes([0]) + struct.pack('<H', pos) + bytes([0, units]) + piece
+    pos += units
+word = text.split()[0].encode('utf-16-le')[:14]
+out += bytes([2]) + struct.pack('<H', 0) + bytes([4, len(word) // 2]) + word
+out += bytes([0xFF])
+open(sys.argv[2], 'wb').write(out)
+PY
+done
+
 # --- MBR disks ------------------------------------------------------------------------------
 # Input of the mbr target: flags (bit 0 4096-byte sectors, bit 1 sparse list), the disk's
 # sectors (40 bits), sectors per track, highest head, then 512-byte records (see mbr_fuzz.cpp).

@@ -1,0 +1,1162 @@
+// The text editor's message map: keys turned into the editing commands the text sends itself,
+// the mouse modes, the commands themselves and their update messages.
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/uchriter.h>
+
+#include <algorithm>
+
+#include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_event.h"
+#include "toolkit/core/fx_error.h"
+#include "toolkit/core/fx_utils.h"
+#include "toolkit/text/fx_number.h"
+#include "toolkit/widgets/fx_text.h"
+
+namespace {
+
+enum : uint32_t {
+    TX_CURSOR_TOP = 62,
+    TX_CURSOR_BOTTOM = 63,
+    TX_CURSOR_HOME = 64,
+    TX_CURSOR_END = 65,
+    TX_CURSOR_RIGHT = 66,
+    TX_CURSOR_LEFT = 67,
+    TX_CURSOR_UP = 68,
+    TX_CURSOR_DOWN = 69,
+    TX_CURSOR_WORD_LEFT = 70,
+    TX_CURSOR_WORD_RIGHT = 71,
+    TX_CURSOR_PAGEDOWN = 72,
+    TX_CURSOR_PAGEUP = 73,
+    TX_SCROLL_UP = 79,
+    TX_SCROLL_DOWN = 80,
+    TX_MARK = 81,
+    TX_EXTEND = 82,
+    TX_OVERST_STRING = 83,
+    TX_INSERT_STRING = 84,
+    TX_INSERT_NEWLINE = 85,
+    TX_INSERT_TAB = 86,
+    TX_CUT_SEL = 87,
+    TX_COPY_SEL = 88,
+    TX_PASTE_SEL = 89,
+    TX_DELETE_SEL = 90,
+    TX_SELECT_ALL = 94,
+    TX_DESELECT_ALL = 100,
+    TX_BACKSPACE = 101,
+    TX_BACKSPACE_WORD = 102,
+    TX_BACKSPACE_BOL = 103,
+    TX_DELETE = 104,
+    TX_DELETE_WORD = 105,
+    TX_DELETE_EOL = 106,
+    TX_TOGGLE_OVERSTRIKE = 109,
+};
+
+constexpr uint32_t kShift = 0x1;
+constexpr uint32_t kControl = 0x4;
+constexpr uint32_t kAlt = 0x8;
+constexpr uint32_t kStringType = 1;
+constexpr uint32_t kModifiedFlag = 0x8000;
+
+const char16_t kOpeners[] = u"{[(";
+const char16_t kClosers[] = u"}])";
+
+intptr_t Int(void* argument) {
+    return reinterpret_cast<intptr_t>(argument);
+}
+
+void* Arg(intptr_t value) {
+    return reinterpret_cast<void*>(value);
+}
+
+const FXMapEntry FXTextMap[] = {
+    FXMAPFUNC(SEL_KEY_PRESS, 0, FXText::onKeyPress),
+    FXMAPFUNC(SEL_KEY_RELEASE, 0, FXText::onKeyRelease),
+    FXMAPFUNC(SEL_LEFT_BUTTON_PRESS, 0, FXText::onLeftBtnPress),
+    FXMAPFUNC(SEL_LEFT_BUTTON_RELEASE, 0, FXText::onLeftBtnRelease),
+    FXMAPFUNC(SEL_MIDDLE_BUTTON_PRESS, 0, FXText::onMiddleBtnPress),
+    FXMAPFUNC(SEL_MIDDLE_BUTTON_RELEASE, 0, FXText::onMiddleBtnRelease),
+    FXMAPFUNC(SEL_RIGHT_BUTTON_PRESS, 0, FXText::onRightBtnPress),
+    FXMAPFUNC(SEL_RIGHT_BUTTON_RELEASE, 0, FXText::onRightBtnRelease),
+    FXMAPFUNC(SEL_MOTION, 0, FXText::onMotion),
+    FXMAPFUNC(SEL_UNGRABBED, 0, FXText::onUngrabbed),
+    FXMAPFUNC(SEL_SELECTION_REQUEST, 0, FXText::onSelectionRequest),
+    FXMAPFUNC(SEL_CLIPBOARD_LOST, 0, FXText::onClipboardLost),
+    FXMAPFUNC(SEL_CLIPBOARD_REQUEST, 0, FXText::onClipboardRequest),
+    FXMAPFUNC(SEL_COMMAND, 22, FXText::onCmdSetStringValue),
+    FXMAPFUNC(SEL_COMMAND, 27, FXText::onCmdGetStringValue),
+    FXMAPFUNCS(SEL_COMMAND, 62, 142, FXText::onCommand),
+    FXMAPFUNCS(SEL_UPDATE, 87, 120, FXText::onUpdCommand),
+    FXMAPFUNC(SEL_TIMEOUT, ID_AUTOSCROLL, FXText::onAutoScrollText),
+    FXMAPFUNC(SEL_UPDATE, 30, FXText::onQueryTip),
+    FXMAPFUNC(SEL_UPDATE, 31, FXText::onQueryHelp),
+    FXMAPFUNC(SEL_FOCUS_IN, 0, FXText::onFocusIn),
+    FXMAPFUNC(SEL_FOCUS_OUT, 0, FXText::onFocusOut),
+    FXMAPFUNC(SEL_TIMEOUT, 16, FXText::onBlink),
+};
+
+}  // namespace
+
+FXIMPLEMENT(FXText, FXScrollArea, FXTextMap, ARRAYNUMBER(FXTextMap))
+
+int32_t FXText::send(uint32_t id, void* argument) {
+    return handle(this, FXSEL(SEL_COMMAND, id), argument);
+}
+
+void FXText::editDone() {
+    setCursorPos(cursorPos, true);
+    makePositionVisible(cursorPos);
+    setFlags(kModifiedFlag);
+    modified = 1;
+    handle(this, FXSEL(SEL_CHANGED, 0), buffer);
+}
+
+void FXText::motionDone() {
+    makePositionVisible(cursorPos);
+    flashMatching();
+}
+
+void FXText::flashMatching() {
+    if (matchTime == 0 || cursorPos <= 0 || visibleRows == nullptr) {
+        return;
+    }
+    const char16_t ch = getChar(cursorPos - 1);
+    const int32_t partner =
+        findMatching(cursorPos - 1, visibleRows[0], visibleRows[nvisrows], ch, 1);
+    if (partner < 0) {
+        return;
+    }
+    const int32_t kept = cursorPos;
+    update();
+    setCursorPos(partner + 1);
+    getApp()->core()->flush();
+    fxsleep(matchTime);
+    setCursorPos(kept);
+    getApp()->core()->flush();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection helpers and cursor rows.
+
+void FXText::setSelection(int32_t pos, int32_t n, bool notify) {
+    setAnchorPos(pos);
+    setCursorPos(pos + n, false);
+    extendSelection(cursorPos, 0, notify);
+}
+
+void FXText::selectAll(bool notify) {
+    setAnchorPos(0);
+    setCursorPos(length, false);
+    extendSelection(cursorPos, 0, notify);
+}
+
+void FXText::setCursorRow(int32_t row, bool notify) {
+    row = std::clamp(row, 0, std::max(nrows - 1, 0));
+    if (row == cursorRow) {
+        return;
+    }
+    const int32_t col = prefCol >= 0 ? prefCol : cursorCol;
+    const int32_t start = row > cursorRow ? nextRow(cursorPos, row - cursorRow)
+                                          : prevRow(cursorPos, cursorRow - row);
+    setCursorPos(std::min(rowEnd(start), start + col), notify);
+    prefCol = col;
+}
+
+void FXText::setCursorColumn(int32_t col, bool notify) {
+    if (col == cursorCol) {
+        return;
+    }
+    const int32_t start = rowStart(cursorPos);
+    setCursorPos(col < 0 ? start : std::min(start + col, rowEnd(cursorPos)), notify);
+}
+
+void FXText::setTopLine(int32_t pos) {
+    setPosition(pos_x, marginTop - (marginTop + rowOfPos(pos) * fontHeight()));
+}
+
+void FXText::setBottomLine(int32_t pos) {
+    setPosition(pos_x, getViewportHeight() - fontHeight() - marginBottom -
+                           (marginTop + rowOfPos(pos) * fontHeight()));
+}
+
+void FXText::setCenterLine(int32_t pos) {
+    setPosition(pos_x, getViewportHeight() / 2 + fontHeight() / 2 -
+                           (marginTop + rowOfPos(pos) * fontHeight()));
+}
+
+// Word motions stop at the word iterator's boundaries next to letters and digits.
+int32_t FXText::wordLeft(int32_t pos) {
+    icu::BreakIterator* words = getApp()->getWordBreakIterator();
+    if (words == nullptr || pos <= 0) {
+        return std::max(pos - 1, 0);
+    }
+    flattenBuffer();
+    words->adoptText(new icu::UCharCharacterIterator(buffer, length));
+    int32_t p = words->preceding(pos);
+    while (p > 0 && p != icu::BreakIterator::DONE && !u_isalpha(buffer[p - 1]) &&
+           !u_isdigit(buffer[p - 1])) {
+        p = words->previous();
+    }
+    return p == icu::BreakIterator::DONE ? 0 : p;
+}
+
+int32_t FXText::wordRight(int32_t pos) {
+    icu::BreakIterator* words = getApp()->getWordBreakIterator();
+    if (words == nullptr || pos >= length) {
+        return std::min(pos + 1, length);
+    }
+    flattenBuffer();
+    words->adoptText(new icu::UCharCharacterIterator(buffer, length));
+    int32_t p = words->following(pos);
+    while (p != icu::BreakIterator::DONE && p < length && !u_isalpha(buffer[p]) &&
+           !u_isdigit(buffer[p])) {
+        p = words->next();
+    }
+    return p == icu::BreakIterator::DONE ? length : p;
+}
+
+// The screen column of a position in its line: tabs to their stops, other units one column.
+int32_t FXText::columnOf(int32_t pos) const {
+    int32_t col = 0;
+    for (int32_t p = lineStart(pos); p < pos; ++p) {
+        col = getChar(p) == u'\t' ? col + tabColumns - col % tabColumns : col + 1;
+    }
+    return col;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing commands.
+
+void FXText::overstrike(const FXString& text) {
+    int32_t col = columnOf(cursorPos);
+    int32_t target = col;
+    for (int32_t i = 0; i < text.length(); ++i) {
+        target = text[i] == u'\t' ? target + tabColumns - target % tabColumns : target + 1;
+    }
+    int32_t p = cursorPos;
+    while (p < length && getChar(p) != u'\n' && col < target) {
+        const int32_t next = getChar(p) == u'\t' ? col + tabColumns - col % tabColumns : col + 1;
+        if (next > target) {
+            break;
+        }
+        col = next;
+        ++p;
+    }
+    replaceText(cursorPos, p - cursorPos, text, true);
+    editDone();
+    flashMatching();
+}
+
+void FXText::shiftLines(int32_t amount) {
+    int32_t start = 0;
+    int32_t end = 0;
+    if (selStartPos < selEndPos) {
+        start = lineStart(selStartPos);
+        end = selEndPos;
+        if (end > 0 && getChar(end - 1) != u'\n') {
+            end = std::min(lineAfter(end), length);
+        }
+    } else {
+        start = lineStart(cursorPos);
+        end = std::min(lineAfter(cursorPos), length);
+    }
+    FXString lines;
+    extractText(lines, start, end - start);
+    FXString out;
+    int32_t i = 0;
+    const int32_t n = lines.length();
+    while (i < n) {
+        int32_t col = 0;
+        int32_t j = i;
+        while (j < n && (lines[j] == u' ' || lines[j] == u'\t')) {
+            col = lines[j] == u'\t' ? col + tabColumns - col % tabColumns : col + 1;
+            ++j;
+        }
+        const bool blank = j >= n || lines[j] == u'\n';
+        if (!blank) {
+            col = std::max(col + amount, 0);
+            if ((getOptions() & TEXT_NO_TABS) == 0) {
+                out.appendCopies(u'\t', col / tabColumns);
+                col %= tabColumns;
+            }
+            out.appendCopies(u' ', col);
+        }
+        while (j < n && lines[j] != u'\n') {
+            out.append(lines[j++]);
+        }
+        if (j < n) {
+            out.append(u'\n');
+            ++j;
+        }
+        i = j;
+    }
+    replaceText(start, end - start, out, true);
+    setAnchorPos(start);
+    setCursorPos(start + out.length(), true);
+    extendSelection(start + out.length(), 0, true);
+    setCursorPos(start, true);
+    editDone();
+}
+
+void FXText::changeCase(bool upper) {
+    if (selStartPos >= selEndPos) {
+        return;
+    }
+    FXString text;
+    extractText(text, selStartPos, selEndPos - selStartPos);
+    if (upper) {
+        text.upper();
+    } else {
+        text.lower();
+    }
+    const int32_t start = selStartPos;
+    replaceText(start, selEndPos - start, text, true);
+    setAnchorPos(start);
+    extendSelection(start + text.length(), 0, true);
+    setCursorPos(start + text.length(), true);
+    editDone();
+}
+
+// The opener of the kind that encloses the cursor, searched backward; -1 when none. Kind 3 has
+// no pair of its own and matches nothing.
+int32_t FXText::enclosingOpener(int32_t kind, int32_t level, int32_t from) {
+    if (kind < 0 || kind > 2) {
+        return -1;
+    }
+    for (int32_t p = (from < 0 ? cursorPos : from) - 1; p >= 0; --p) {
+        const char16_t c = getChar(p);
+        if (c == kClosers[kind]) {
+            ++level;
+        } else if (c == kOpeners[kind] && --level == 0) {
+            return p;
+        }
+    }
+    return -1;
+}
+
+int32_t FXText::enclosingCloser(int32_t kind, int32_t level, int32_t from) {
+    if (kind < 0 || kind > 2) {
+        return -1;
+    }
+    for (int32_t p = from < 0 ? cursorPos : from; p < length; ++p) {
+        const char16_t c = getChar(p);
+        if (c == kOpeners[kind]) {
+            ++level;
+        } else if (c == kClosers[kind] && --level == 0) {
+            return p;
+        }
+    }
+    return -1;
+}
+
+void FXText::selectBrackets(int32_t kind) {
+    if (kind < 0 || kind > 2) {
+        // Only three bracket pairs exist: a fourth kind matches nothing.
+        getApp()->beep();
+        return;
+    }
+    // Widen the level while both ends found lie inside the present selection.
+    int32_t level = 1;
+    int32_t open = enclosingOpener(kind, level);
+    int32_t close = enclosingCloser(kind, level);
+    while (open >= 0 && close >= 0 && selStartPos < selEndPos && open >= selStartPos &&
+           close < selEndPos) {
+        ++level;
+        open = enclosingOpener(kind, level);
+        close = enclosingCloser(kind, level);
+    }
+    if (open < 0 || close < 0 || close < open) {
+        getApp()->beep();
+        return;
+    }
+    setAnchorPos(open);
+    extendSelection(close + 1, 0, true);
+}
+
+void FXText::search(bool previous) {
+    FXString pattern;
+    if (!getDNDString(0, kStringType, pattern) || pattern.empty()) {
+        getApp()->beep();
+        return;
+    }
+    const bool inside = cursorInSelection();
+    int32_t start = 0;
+    uint32_t flags = 0;
+    if (previous) {
+        start = inside ? selStartPos - 1 : cursorPos;
+        flags = 3;
+    } else {
+        start = inside ? selEndPos : cursorPos;
+        flags = 2;
+    }
+    const int32_t found = findText(pattern, start, flags);
+    if (found < 0 || (selStartPos < selEndPos && found >= selStartPos && found < selEndPos)) {
+        getApp()->beep();
+        return;
+    }
+    setAnchorPos(found);
+    extendSelection(found + pattern.length(), 0, true);
+    setCursorPos(found, true);
+    makePositionVisible(found);
+}
+
+int32_t FXText::onQueryTip(FXObject* sender, FXSelector, void*) {
+    if (tip.empty() || (flags() & FLAG_TIP) == 0 || sender == nullptr) {
+        return 0;
+    }
+    sender->handle(this, FXSEL(SEL_COMMAND, 22), &tip);
+    return 1;
+}
+
+int32_t FXText::onQueryHelp(FXObject* sender, FXSelector, void*) {
+    if (help.empty() || (flags() & FLAG_HELP) == 0 || sender == nullptr) {
+        return 0;
+    }
+    sender->handle(this, FXSEL(SEL_COMMAND, 22), &help);
+    return 1;
+}
+
+int32_t FXText::onCmdSetStringValue(FXObject*, FXSelector, void* argument) {
+    if (argument == nullptr) {
+        fxerror("%s::onCmdSetStringValue: NULL pointer.\n", getClassName());
+    }
+    setText(*static_cast<FXString*>(argument));
+    return 1;
+}
+
+int32_t FXText::onCmdGetStringValue(FXObject*, FXSelector, void* argument) {
+    if (argument == nullptr) {
+        fxerror("%s::onCmdGetStringValue: NULL pointer.\n", getClassName());
+    }
+    *static_cast<FXString*>(argument) = getText();
+    return 1;
+}
+
+int32_t FXText::onCommand(FXObject* sender, FXSelector selector, void* argument) {
+    const uint32_t id = FXSELID(selector);
+    const bool readOnly = !isEditable();
+    const int32_t fh = fontHeight();
+    switch (id) {
+    case 62: setCursorPos(0, true); motionDone(); return 1;
+    case 63: setCursorPos(length, true); motionDone(); return 1;
+    case 64: setCursorPos(rowStart(cursorPos), true); motionDone(); return 1;
+    case 65: setCursorPos(rowEnd(cursorPos), true); motionDone(); return 1;
+    case 66:
+        if (cursorPos < length) {
+            setCursorPos(cursorPos + 1, true);
+        }
+        motionDone();
+        return 1;
+    case 67:
+        if (cursorPos > 0) {
+            setCursorPos(cursorPos - 1, true);
+        }
+        motionDone();
+        return 1;
+    case 68:
+    case 69: {
+        const int32_t col = prefCol >= 0 ? prefCol : cursorCol;
+        setCursorRow(cursorRow + (id == 68 ? -1 : 1), true);
+        prefCol = col;
+        motionDone();
+        prefCol = col;
+        return 1;
+    }
+    case 70: setCursorPos(wordLeft(cursorPos), true); motionDone(); return 1;
+    case 71: setCursorPos(wordRight(cursorPos), true); motionDone(); return 1;
+    case 72:
+    case 73: {
+        const int32_t n = std::max(getViewportHeight() / fh, 1);
+        const int32_t col = prefCol >= 0 ? prefCol : cursorCol;
+        setTopLine(id == 72 ? nextRow(topPos, n) : prevRow(topPos, n));
+        setCursorRow(cursorRow + (id == 72 ? n : -n), true);
+        prefCol = col;
+        makePositionVisible(cursorPos);
+        return 1;
+    }
+    case 74: setTopLine(cursorPos); return 1;
+    case 75: setBottomLine(cursorPos); return 1;
+    case 76: setCenterLine(cursorPos); return 1;
+    case 77: setCursorPos(lineEnd(cursorPos), true); makePositionVisible(cursorPos); return 1;
+    case 78: setCursorPos(lineStart(cursorPos), true); makePositionVisible(cursorPos); return 1;
+    case 79: setTopLine(prevRow(topPos, 1)); return 1;
+    case 80: setTopLine(nextRow(topPos, 1)); return 1;
+    case 81: setAnchorPos(cursorPos); return 1;
+    case 82: extendSelection(cursorPos, 0, true); return 1;
+    case 83:
+        if (!readOnly && argument != nullptr) {
+            overstrike(FXString(static_cast<const char16_t*>(argument)));
+        }
+        return 1;
+    case 84:
+        if (!readOnly && argument != nullptr) {
+            replaceText(cursorPos, 0, FXString(static_cast<const char16_t*>(argument)), true);
+            editDone();
+            flashMatching();
+        }
+        return 1;
+    case 85: {
+        if (readOnly) {
+            return 1;
+        }
+        FXString text(u"\n");
+        if ((getOptions() & TEXT_AUTOINDENT) != 0) {
+            for (int32_t p = lineStart(cursorPos); p < cursorPos && u_isspace(getChar(p)); ++p) {
+                text.append(getChar(p));
+            }
+        }
+        replaceText(cursorPos, 0, text, true);
+        editDone();
+        return 1;
+    }
+    case 86: {
+        if (readOnly) {
+            return 1;
+        }
+        FXString text(u"\t");
+        if ((getOptions() & TEXT_NO_TABS) != 0) {
+            const int32_t col = columnOf(cursorPos);
+            text.clear();
+            text.appendCopies(u' ', tabColumns - col % tabColumns);
+        }
+        replaceText(cursorPos, 0, text, true);
+        editDone();
+        return 1;
+    }
+    case 87:
+    case 88:
+        if (id == 87 && readOnly) {
+            getApp()->beep();
+            return 1;
+        }
+        if (selStartPos < selEndPos) {
+            const uint32_t types[1] = {kStringType};
+            if (acquireClipboard(types, 1) != 0) {
+                extractText(clipped, selStartPos, selEndPos - selStartPos);
+                if (id == 87) {
+                    send(90);
+                }
+            }
+        }
+        return 1;
+    case 89: {
+        if (readOnly) {
+            getApp()->beep();
+            return 1;
+        }
+        if (selStartPos < selEndPos && hasSelection()) {
+            send(90);
+        }
+        FXString text;
+        if (getDNDString(1, kStringType, text)) {
+            send(84, const_cast<char16_t*>(text.text()));
+        }
+        return 1;
+    }
+    case 90:
+        if (selStartPos < selEndPos && !readOnly) {
+            removeText(selStartPos, selEndPos - selStartPos, true);
+            killSelection(true);
+            editDone();
+        }
+        return 1;
+    case 91: setAnchorPos(cursorPos); extendSelection(cursorPos + 1, 0, true); return 1;
+    case 92: setAnchorPos(cursorPos); extendSelection(cursorPos, 1, true); return 1;
+    case 93: setAnchorPos(cursorPos); extendSelection(cursorPos, 2, true); return 1;
+    case 94: selectAll(true); return 1;
+    case 95: {
+        if (cursorPos <= 0) {
+            getApp()->beep();
+            return 1;
+        }
+        const int32_t at = cursorPos - 1;
+        const int32_t partner = findMatching(at, 0, length, getChar(at), 1);
+        if (partner < 0) {
+            getApp()->beep();
+            return 1;
+        }
+        setAnchorPos(std::min(at, partner));
+        extendSelection(std::max(at, partner) + 1, 0, true);
+        return 1;
+    }
+    case 96: case 97: case 98: case 99: selectBrackets(static_cast<int32_t>(id - 96)); return 1;
+    case 100: killSelection(true); return 1;
+    case 101:
+    case 102:
+    case 103: {
+        if (readOnly) {
+            return 1;
+        }
+        const int32_t from = id == 101 ? cursorPos - 1
+                                       : (id == 102 ? wordLeft(cursorPos) : rowStart(cursorPos));
+        if (from < 0 || from >= cursorPos) {
+            getApp()->beep();
+            return 1;
+        }
+        removeText(from, cursorPos - from, true);
+        setCursorPos(from, true);
+        editDone();
+        return 1;
+    }
+    case 104:
+    case 105:
+    case 106:
+    case 107: {
+        if (readOnly) {
+            return 1;
+        }
+        int32_t from = cursorPos;
+        int32_t to = id == 104 ? cursorPos + 1
+                               : (id == 105 ? wordRight(cursorPos) : rowEnd(cursorPos));
+        if (id == 107) {
+            from = rowStart(cursorPos);
+            to = nextRow(from, 1);
+        }
+        to = std::min(to, length);
+        if (to <= from) {
+            getApp()->beep();
+            return 1;
+        }
+        removeText(from, to - from, true);
+        setCursorPos(from, true);
+        editDone();
+        return 1;
+    }
+    case 108: setEditable(readOnly); return 1;
+    case 109: setTextStyle(getTextStyle() ^ TEXT_OVERSTRIKE); return 1;
+    case 110:
+    case 111: {
+        int32_t value = id == 110 ? cursorRow + 1 : cursorCol;
+        if (sender != nullptr) {
+            sender->handle(this, FXSEL(SEL_COMMAND, 25), &value);
+        }
+        if (id == 110) {
+            setCursorRow(value - 1, true);
+        } else {
+            setCursorColumn(value, true);
+        }
+        makePositionVisible(cursorPos);
+        return 1;
+    }
+    case 112:
+    case 113: {
+        int32_t value = id == 112 ? wrapColumns : tabColumns;
+        if (sender != nullptr) {
+            sender->handle(this, FXSEL(SEL_COMMAND, 25), &value);
+        }
+        if (id == 112) {
+            setWrapColumns(value);
+        } else {
+            setTabColumns(value);
+        }
+        return 1;
+    }
+    case 114: textColor.setValue(static_cast<FXColor>(Int(argument))); update(); return 1;
+    case 115: setBackColor(static_cast<FXColor>(Int(argument))); update(); return 1;
+    case 116: seltextColor.setValue(static_cast<FXColor>(Int(argument))); update(); return 1;
+    case 117: selbackColor.setValue(static_cast<FXColor>(Int(argument))); update(); return 1;
+    case 118: setCursorColor(static_cast<FXColor>(Int(argument))); return 1;
+    case 119: setTextStyle(getTextStyle() ^ TEXT_NO_TABS); return 1;
+    case 120: setTextStyle(getTextStyle() ^ TEXT_AUTOINDENT); return 1;
+    case 121: case 122: case 123: case 124: case 125: {
+        if (readOnly) {
+            return 1;
+        }
+        const int32_t amounts[] = {0, -1, 1, -tabColumns, tabColumns};
+        shiftLines(amounts[id - 121]);
+        return 1;
+    }
+    case 126:
+    case 127:
+        if (!readOnly) {
+            changeCase(id == 126);
+        }
+        return 1;
+    case 128: {
+        if (cursorPos <= 0) {
+            getApp()->beep();
+            return 1;
+        }
+        const int32_t partner = findMatching(cursorPos - 1, 0, length, getChar(cursorPos - 1), 1);
+        if (partner < 0) {
+            getApp()->beep();
+            return 1;
+        }
+        setCursorPos(partner + 1, true);
+        makePositionVisible(cursorPos);
+        return 1;
+    }
+    case 129: {
+        FXString text;
+        if (!getDNDString(0, kStringType, text) || text.empty()) {
+            getApp()->beep();
+            return 1;
+        }
+        setCursorRow(FXIntVal(text, 10) - 1, true);
+        makePositionVisible(cursorPos);
+        return 1;
+    }
+    case 130: case 133: case 134: return 1;
+    case 131: search(false); return 1;
+    case 132: search(true); return 1;
+    case 135: case 136: case 137: case 138: {
+        // An opener right before the cursor is the one the cursor already stands after.
+        const int32_t kind = static_cast<int32_t>(id - 135);
+        const bool after = kind < 3 && cursorPos > 0 && getChar(cursorPos - 1) == kOpeners[kind];
+        const int32_t p = cursorPos > 1 ? enclosingOpener(kind, 1, cursorPos - (after ? 1 : 0)) : -1;
+        if (p < 0) {
+            getApp()->beep();
+        } else {
+            setCursorPos(p + 1, true);
+            makePositionVisible(cursorPos);
+        }
+        return 1;
+    }
+    case 139: case 140: case 141: case 142: {
+        // A closer at the cursor is the one the cursor already stands on.
+        const int32_t kind = static_cast<int32_t>(id - 139);
+        const bool on = kind < 3 && cursorPos < length && getChar(cursorPos) == kClosers[kind];
+        const int32_t p = enclosingCloser(kind, 1, cursorPos + (on ? 1 : 0));
+        if (p < 0) {
+            getApp()->beep();
+        } else {
+            setCursorPos(p, true);
+            makePositionVisible(cursorPos);
+        }
+        return 1;
+    }
+    default: return 0;
+    }
+}
+
+int32_t FXText::onUpdCommand(FXObject* sender, FXSelector selector, void*) {
+    if (sender == nullptr) {
+        return 0;
+    }
+    const uint32_t id = FXSELID(selector);
+    const auto tell = [&](uint32_t command, void* value = nullptr) {
+        sender->handle(this, FXSEL(SEL_COMMAND, command), value);
+    };
+    switch (id) {
+    case 87: case 88: case 90: case 126: case 127:
+        tell(selStartPos < selEndPos ? 8 : 7);
+        return 1;
+    case 89: tell(8); tell(2); return 1;
+    case 108: tell(2); tell(8); tell(isEditable() ? 10 : 9); return 1;
+    case 109:
+        tell(2);
+        tell(8);
+        tell((getOptions() & TEXT_OVERSTRIKE) != 0 ? 10 : 9);
+        return 1;
+    case 110: case 111: case 112: case 113: {
+        int32_t value = id == 110 ? cursorRow + 1
+                                  : (id == 111 ? cursorCol : (id == 112 ? wrapColumns : tabColumns));
+        tell(20, &value);
+        return 1;
+    }
+    case 114: tell(19, Arg(textColor.color())); return 1;
+    case 115: tell(19, Arg(getBackColor())); return 1;
+    case 116: tell(19, Arg(seltextColor.color())); return 1;
+    case 117: tell(19, Arg(selbackColor.color())); return 1;
+    case 118: tell(19, Arg(cursorColor.color())); return 1;
+    case 119: tell((getOptions() & TEXT_NO_TABS) == 0 ? 10 : 9); return 1;
+    case 120: tell((getOptions() & TEXT_AUTOINDENT) != 0 ? 10 : 9); return 1;
+    default: return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys and buttons.
+
+int32_t FXText::onKeyPress(FXObject*, FXSelector, void* argument) {
+    auto* event = static_cast<FXEvent*>(argument);
+    clearFlags(FLAG_TIP);
+    if (!isEnabled()) {
+        return 0;
+    }
+    if (getTarget() != nullptr &&
+        getTarget()->handle(this, FXSEL(SEL_KEY_PRESS, getSelector()), argument) != 0) {
+        return 1;
+    }
+    const bool shift = (event->state & kShift) != 0;
+    const bool control = (event->state & kControl) != 0;
+    const bool readOnly = !isEditable();
+    const auto motion = [&](uint32_t id) {
+        if (!shift) {
+            send(TX_DESELECT_ALL);
+        }
+        send(id);
+        send(shift ? TX_EXTEND : TX_MARK);
+        return 1;
+    };
+    const auto clearFirst = [&] { send(cursorInSelection() ? TX_DELETE_SEL : TX_DESELECT_ALL); };
+    switch (event->code) {
+    case 0xFF09:
+    case 0x7F89:
+        if (readOnly) {
+            getApp()->beep();
+            return 1;
+        }
+        clearFirst();
+        if (control) {
+            send(TX_INSERT_STRING, const_cast<char16_t*>(u"\t"));
+        } else {
+            send(TX_INSERT_TAB);
+        }
+        return 1;
+    case 0xFF0D:
+    case 0x7F8D:
+        if (readOnly) {
+            getApp()->beep();
+            return 1;
+        }
+        clearFirst();
+        send(TX_INSERT_NEWLINE);
+        return 1;
+    case 0xFF50: case 0x7F95: return motion(control ? TX_CURSOR_TOP : TX_CURSOR_HOME);
+    case 0xFF51: case 0x7F96: return motion(control ? TX_CURSOR_WORD_LEFT : TX_CURSOR_LEFT);
+    case 0xFF52:
+    case 0x7F97:
+        if (control) {
+            send(TX_SCROLL_UP);
+            return 1;
+        }
+        return motion(TX_CURSOR_UP);
+    case 0xFF53: case 0x7F98: return motion(control ? TX_CURSOR_WORD_RIGHT : TX_CURSOR_RIGHT);
+    case 0xFF54:
+    case 0x7F99:
+        if (control) {
+            send(TX_SCROLL_DOWN);
+            return 1;
+        }
+        return motion(TX_CURSOR_DOWN);
+    case 0xFF55: case 0x7F9A: return motion(TX_CURSOR_PAGEUP);
+    case 0xFF56: case 0x7F9B: return motion(TX_CURSOR_PAGEDOWN);
+    case 0xFF57: case 0x7F9C: return motion(control ? TX_CURSOR_BOTTOM : TX_CURSOR_END);
+    case 0xFF63:
+    case 0x7F9E:
+        if (control) {
+            send(TX_COPY_SEL);
+        } else if (shift) {
+            if (readOnly) {
+                getApp()->beep();
+            } else {
+                send(TX_PASTE_SEL);
+            }
+        } else {
+            send(TX_TOGGLE_OVERSTRIKE);
+        }
+        return 1;
+    case 0xFF1C:
+    case 0x7F9F:
+    case 0xFF08: {
+        if (readOnly) {
+            getApp()->beep();
+            return 1;
+        }
+        if (cursorInSelection()) {
+            send(TX_DELETE_SEL);
+            return 1;
+        }
+        send(TX_DESELECT_ALL);
+        const bool back = event->code == 0xFF08;
+        send(control ? (back ? TX_BACKSPACE_WORD : TX_DELETE_WORD)
+                     : (shift ? (back ? TX_BACKSPACE_BOL : TX_DELETE_EOL)
+                              : (back ? TX_BACKSPACE : TX_DELETE)));
+        return 1;
+    }
+    case 0xFFE1: case 0xFFE2: case 0xFFE3: case 0xFFE4:
+        if (mode == 5) {
+            handle(this, FXSEL(SEL_DRAGGED, 0), argument);
+        }
+        return 1;
+    default: break;
+    }
+    if (control && (event->code == 0x61 || event->code == 0x63 || event->code == 0x76 ||
+                    event->code == 0x78)) {
+        switch (event->code) {
+        case 0x61: send(TX_SELECT_ALL); return 1;
+        case 0x63: send(TX_COPY_SEL); return 1;
+        case 0x76:
+            if (readOnly) {
+                getApp()->beep();
+            } else {
+                send(TX_PASTE_SEL);
+            }
+            return 1;
+        default:
+            if (readOnly) {
+                getApp()->beep();
+            } else {
+                send(TX_CUT_SEL);
+            }
+            return 1;
+        }
+    }
+    if ((event->state & (kControl | kAlt)) != 0 || (event->code & 0x8000) != 0) {
+        return 0;
+    }
+    if (!event->text.empty() && event->text[0] < 32) {
+        return 0;
+    }
+    if (readOnly) {
+        getApp()->beep();
+        return 1;
+    }
+    if (event->text.empty()) {
+        return 1;
+    }
+    clearFirst();
+    const FXString typed = event->text;
+    send((getOptions() & TEXT_OVERSTRIKE) != 0 ? TX_OVERST_STRING : TX_INSERT_STRING,
+         const_cast<char16_t*>(typed.text()));
+    return 1;
+}
+
+int32_t FXText::onKeyRelease(FXObject*, FXSelector, void* argument) {
+    auto* event = static_cast<FXEvent*>(argument);
+    if (!isEnabled()) {
+        return 0;
+    }
+    if (getTarget() != nullptr &&
+        getTarget()->handle(this, FXSEL(SEL_KEY_RELEASE, getSelector()), argument) != 0) {
+        return 1;
+    }
+    if (event->code >= 0xFFE1 && event->code <= 0xFFE4 && mode == 5) {
+        handle(this, FXSEL(SEL_DRAGGED, 0), argument);
+    }
+    return 1;
+}
+
+int32_t FXText::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
+    auto* event = static_cast<FXEvent*>(argument);
+    clearFlags(FLAG_TIP);
+    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
+    if (!isEnabled()) {
+        return 0;
+    }
+    grab();
+    if (getTarget() != nullptr &&
+        getTarget()->handle(this, FXSEL(SEL_LEFT_BUTTON_PRESS, getSelector()), argument) != 0) {
+        return 1;
+    }
+    clearFlags(FLAG_UPDATE);
+    if (event->click_count <= 1) {
+        const int32_t p = posFromPoint(event->win_x, event->win_y);
+        setCursorPos(p, true);
+        makePositionVisible(p);
+        if ((event->state & kShift) != 0) {
+            extendSelection(p, 0, true);
+        } else {
+            killSelection(true);
+            setAnchorPos(p);
+            flashMatching();
+        }
+        mode = 1;
+    } else {
+        setAnchorPos(cursorPos);
+        const int32_t unit = event->click_count == 2 ? 1 : 2;
+        extendSelection(cursorPos, unit, true);
+        mode = unit + 1;
+    }
+    grabX = event->win_x;
+    grabY = event->win_y;
+    return 1;
+}
+
+int32_t FXText::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
+    if (!isEnabled()) {
+        return 0;
+    }
+    ungrab();
+    setFlags(FLAG_UPDATE);
+    mode = 0;
+    stopAutoScroll();
+    if (getTarget() != nullptr) {
+        getTarget()->handle(this, FXSEL(SEL_LEFT_BUTTON_RELEASE, getSelector()), argument);
+    }
+    return 1;
+}
+
+int32_t FXText::onMiddleBtnPress(FXObject*, FXSelector, void* argument) {
+    auto* event = static_cast<FXEvent*>(argument);
+    clearFlags(FLAG_TIP);
+    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
+    if (!isEnabled()) {
+        return 0;
+    }
+    grab();
+    if (getTarget() != nullptr &&
+        getTarget()->handle(this, FXSEL(SEL_MIDDLE_BUTTON_PRESS, getSelector()), argument) != 0) {
+        return 1;
+    }
+    const int32_t p = posFromPoint(event->win_x, event->win_y);
+    setCursorPos(p, true);
+    makePositionVisible(p);
+    if (isPosSelected(p)) {
+        mode = 7;
+    } else if (!isEditable()) {
+        getApp()->beep();
+    } else {
+        mode = 6;
+    }
+    grabX = event->win_x;
+    grabY = event->win_y;
+    clearFlags(FLAG_UPDATE);
+    return 1;
+}
+
+int32_t FXText::onMiddleBtnRelease(FXObject*, FXSelector, void* argument) {
+    if (!isEnabled()) {
+        return 0;
+    }
+    ungrab();
+    setFlags(FLAG_UPDATE);
+    stopAutoScroll();
+    if (getTarget() != nullptr &&
+        getTarget()->handle(this, FXSEL(SEL_MIDDLE_BUTTON_RELEASE, getSelector()), argument) !=
+            0) {
+        return 1;
+    }
+    if (mode == 5) {
+        handle(this, FXSEL(SEL_END_DRAG, 0), argument);
+    } else if (mode == 6) {
+        FXString text;
+        if (getDNDString(0, kStringType, text)) {
+            send(TX_INSERT_STRING, const_cast<char16_t*>(text.text()));
+        }
+    }
+    mode = 0;
+    return 1;
+}
+
+int32_t FXText::onRightBtnPress(FXObject*, FXSelector, void* argument) {
+    auto* event = static_cast<FXEvent*>(argument);
+    clearFlags(FLAG_TIP);
+    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
+    if (!isEnabled()) {
+        return 0;
+    }
+    grab();
+    if (getTarget() != nullptr &&
+        getTarget()->handle(this, FXSEL(SEL_RIGHT_BUTTON_PRESS, getSelector()), argument) != 0) {
+        return 1;
+    }
+    mode = 4;
+    grabX = event->win_x - pos_x;
+    grabY = event->win_y - pos_y;
+    clearFlags(FLAG_UPDATE);
+    return 1;
+}
+
+int32_t FXText::onRightBtnRelease(FXObject*, FXSelector, void* argument) {
+    if (!isEnabled()) {
+        return 0;
+    }
+    ungrab();
+    setFlags(FLAG_UPDATE);
+    mode = 0;
+    if (getTarget() != nullptr) {
+        getTarget()->handle(this, FXSEL(SEL_RIGHT_BUTTON_RELEASE, getSelector()), argument);
+    }
+    return 1;
+}
+
+int32_t FXText::onMotion(FXObject*, FXSelector, void* argument) {
+    auto* event = static_cast<FXEvent*>(argument);
+    const int32_t delta = getApp()->getDragDelta();
+    const bool still = std::abs(event->win_x - grabX) <= delta &&
+                       std::abs(event->win_y - grabY) <= delta;
+    switch (mode) {
+    case 1:
+    case 2:
+    case 3: {
+        if (startAutoScroll(event->win_x, event->win_y, false)) {
+            return 1;
+        }
+        if (still) {
+            return 1;
+        }
+        const int32_t p = posFromPoint(event->win_x, event->win_y);
+        extendSelection(p, mode - 1, true);
+        setCursorPos(p, true);
+        return 1;
+    }
+    case 4: setPosition(event->win_x - grabX, event->win_y - grabY); return 1;
+    case 5: handle(this, FXSEL(SEL_DRAGGED, 0), argument); return 1;
+    case 6:
+        if (startAutoScroll(event->win_x, event->win_y, false) || still) {
+            return 1;
+        }
+        setCursorPos(posFromPoint(event->win_x, event->win_y), true);
+        return 1;
+    case 7:
+        if (event->moved) {
+            mode = 0;
+            if (handle(this, FXSEL(SEL_BEGIN_DRAG, 0), argument) != 0) {
+                mode = 5;
+            }
+        }
+        return 1;
+    default: return 0;
+    }
+}
+
+// While selecting, the selection follows the pointer as the area scrolls by itself.
+int32_t FXText::onAutoScrollText(FXObject* sender, FXSelector selector, void* argument) {
+    FXScrollArea::onAutoScroll(sender, selector, argument);
+    if (mode >= 1 && mode <= 3) {
+        int32_t x = 0;
+        int32_t y = 0;
+        uint32_t buttons = 0;
+        getCursorPosition(x, y, buttons);
+        const int32_t delta = getApp()->getDragDelta();
+        if (std::abs(x - grabX) <= delta && std::abs(y - grabY) <= delta) {
+            return 1;
+        }
+        const int32_t p = posFromPoint(x, y);
+        extendSelection(p, mode - 1, true);
+        setCursorPos(p, true);
+    }
+    return 1;
+}
+
+int32_t FXText::onUngrabbed(FXObject* sender, FXSelector selector, void* argument) {
+    FXWindow::onUngrabbed(sender, selector, argument);
+    setFlags(FLAG_UPDATE);
+    mode = 0;
+    stopAutoScroll();
+    return 1;
+}
+
+int32_t FXText::onSelectionRequest(FXObject*, FXSelector, void* argument) {
+    auto* event = static_cast<FXEvent*>(argument);
+    if (getTarget() != nullptr &&
+        getTarget()->handle(this, FXSEL(SEL_SELECTION_REQUEST, getSelector()), argument) != 0) {
+        return 1;
+    }
+    if (event != nullptr && event->target == kStringType) {
+        FXString text;
+        extractText(text, selStartPos, selEndPos - selStartPos);
+        setDNDString(0, kStringType, text);
+        return 1;
+    }
+    return 0;
+}
+
+int32_t FXText::onClipboardLost(FXObject*, FXSelector, void*) {
+    clipped.clear();
+    return 1;
+}
+
+int32_t FXText::onClipboardRequest(FXObject*, FXSelector, void* argument) {
+    auto* event = static_cast<FXEvent*>(argument);
+    if (getTarget() != nullptr &&
+        getTarget()->handle(this, FXSEL(SEL_CLIPBOARD_REQUEST, getSelector()), argument) != 0) {
+        return 1;
+    }
+    if (event != nullptr && event->target == kStringType) {
+        setDNDString(1, kStringType, clipped);
+        return 1;
+    }
+    return 0;
+}
