@@ -788,6 +788,9 @@ void NTFSProcessor::WriteZoneStreams() {
         if (std::binary_search(givenUp.begin(), givenUp.end(), c)) {
             return true;
         }
+        if (clusterMerge > 1) {
+            return MergedClusterFree(static_cast<uint32_t>(c));
+        }
         if (c >= d.keepStart && c < d.keepEnd) {
             if (c < allocNext) {
                 return false;
@@ -1051,6 +1054,9 @@ uint32_t NTFSProcessor::AllocateCluster() {
     for (uint64_t c = allocFrom; c < d.blockCount; ++c) {
         if (keepEnd != 0 && c >= d.keepStart && c < allocEnd) {
             c = allocEnd - 1;
+            continue;
+        }
+        if (clusterMerge > 1 && MergedClusterTaken(static_cast<uint32_t>(c))) {
             continue;
         }
         allocFrom = static_cast<uint32_t>(c + 1);

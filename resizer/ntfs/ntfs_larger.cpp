@@ -13,6 +13,7 @@
 #include "file/filesys/ntfs/ntfs_format.h"
 #include "file/filesys/ntfs/ntfs_lznt1.h"
 #include "resizer/error.h"
+#include "resizer/fsnone/fs_none.h"
 #include "resizer/generic/batch_writer.h"
 #include "resizer/ntfs/ntfs_errors.h"
 #include "resizer/ntfs/ntfs_processor.h"
@@ -51,6 +52,20 @@ struct NTFSProcessor::MergePlan {
     // Per new cluster of unitMap: its destination cluster.
     std::vector<uint32_t> blockMap;
     uint32_t gapClusters = 0;
+    // Destination clusters that a new cluster occupies, whether it is written or in place.
+    std::vector<bool> taken;
+    // New clusters whose data already lies where the destination has them: their destination
+    // clusters, and their k slots each. They are not part of unitMap and are never written.
+    std::vector<uint32_t> inPlacePositions;
+    std::vector<uint32_t> inPlaceSlots;
+    // Runs of hole slots inside in-place clusters, written as zeros once the copy is done:
+    // destination sector and sectors.
+    std::vector<std::pair<uint64_t, uint64_t>> zeroRuns;
+    uint64_t zeroSectors = 0;
+    // The window of the system zone when in-place clusters push it away from the new clusters.
+    bool zonePlaced = false;
+    uint32_t zoneFirst = 0;
+    uint32_t zoneClusters = 0;
     uint32_t lastRank = ~0u;
     uint32_t lastCluster = 0;
     bool sameDisk = false;
@@ -91,6 +106,9 @@ enum MergeFault : uint32_t {
     kFailedToInitIndexTable,
     kUnitMapOverflow,
     kLessDataThanGap,
+    kMinShiftMiscalculated,
+    kNotEnoughBlocks,
+    kTooManySparseBlocks,
     kMergeFaultCount
 };
 
@@ -115,6 +133,11 @@ constinit ErrorRecord kMergeRecords[] = {
     MakeRecord(kInternalErrorCode, kInternal | 14, "Internal error: failed to init index table"),
     MakeRecord(kInternalErrorCode, kInternal | 15, "Internal error: cluster plan overflowed"),
     MakeRecord(kInternalErrorCode, kInternal | 16, "Internal error: less data then gap size"),
+    MakeRecord(kInternalErrorCode, kInternal | 17, "Internal error: min shift miscalculated"),
+    MakeRecord(kInternalErrorCode, kInternal | 18,
+               "Internal error: not enough blocks while filling block map"),
+    MakeRecord(kInternalErrorCode, kInternal | 19,
+               "Internal error: too many continuous sparse blocks"),
 };
 static_assert(sizeof kMergeRecords / sizeof kMergeRecords[0] == kMergeFaultCount);
 
@@ -611,8 +634,218 @@ int64_t NTFSProcessor::InPlaceTarget(uint32_t newCluster, uint64_t low, uint64_t
 }
 
 void NTFSProcessor::PlaceInPlace() {
-    // Every new cluster is copied: the same-disk copy orders them and writes behind its reader
-    // (AssignNewClusters), keeping none in place.
+    NTFSProcessor& d = *destination;
+    MergePlan& plan = *mergePlan;
+    const uint32_t k = clusterMerge;
+    const uint32_t n = plan.newClusters;
+    if (n == 0 || !d.Overlaps(*this)) {
+        return;
+    }
+    const uint64_t sbs = blockSize;
+    const uint64_t dbs = d.blockSize;
+    const uint64_t boot = std::max<uint32_t>(d.bootClusters, 1);
+    const bool states = plan.unitState.Count() != 0;
+    auto zoneOf = [&](uint64_t clusters) {
+        return uint64_t{MftBitmapClusters()} + d.logClusters +
+               d.ClustersForBits(static_cast<uint32_t>(clusters));
+    };
+    // The shift that puts the destination's cluster grid on the source's, then up to k - 1
+    // source clusters more to choose which source clusters begin destination clusters. A
+    // shift costs at most one destination cluster; with fitting disabled the start stays.
+    const uint64_t l = (start % sbs + sbs - d.start % sbs) % sbs;
+    const uint64_t room = !d.disableFitting && d.freeBlocks > 1 ? (d.freeBlocks - 1) * dbs : 0;
+    if (room < l) {
+        return;
+    }
+    const uint64_t candidates = std::min<uint64_t>(k - 1, (room - l) / sbs) + 1;
+    // Source clusters that can begin an in-place cluster whatever the shift: past the
+    // destination's $Boot area, inside both volumes.
+    auto bounds = [&](uint64_t first, uint64_t clusters, uint64_t& low, uint64_t& high) {
+        const uint64_t lowSector = first + boot * dbs;
+        low = lowSector > start ? (lowSector - start + sbs - 1) / sbs : 0;
+        const uint64_t highSector = std::min(first + clusters * dbs, start + blockCount * sbs);
+        high = highSector > start ? (highSector - start) / sbs : 0;
+    };
+    uint64_t low = 0;
+    uint64_t high = 0;
+    bounds(d.start + l + (candidates - 1) * sbs, d.blockCount > 0 ? d.blockCount - 1 : 0, low,
+           high);
+    // A cluster that is decompressed or holds file records is rewritten, and $Boot's go to the
+    // destination's start: they are never in place.
+    std::vector<bool> mftCluster(blockCount, false);
+    const uint64_t mftClusters =
+        (uint64_t{recordCount} * recordSectors + blockSize - 1) / blockSize;
+    for (uint64_t vcn = 0; vcn < mftClusters;) {
+        uint32_t lcn = 0;
+        uint32_t rest = 0;
+        mftRunlist.Lookup(static_cast<uint32_t>(vcn), lcn, rest);
+        const uint64_t run = std::max<uint32_t>(rest, 1);
+        for (uint64_t c = 0; lcn != kSparseLcn && c < run && lcn + c < blockCount; ++c) {
+            mftCluster[lcn + c] = true;
+        }
+        vcn += run;
+    }
+    auto eligible = [&](uint32_t i) {
+        if (states && plan.unitState.Get(i) != 0) {
+            return false;
+        }
+        for (uint32_t s = 0; s < k; ++s) {
+            const uint32_t v = plan.unitMap.Get(i * k + s);
+            if (v < slot::kFirstRank) {
+                continue;
+            }
+            const uint32_t c = RankToCluster(v - slot::kFirstRank);
+            if (c < bootClusters || mftCluster[c]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    auto dataSlots = [&](uint32_t i) {
+        uint32_t count = 0;
+        for (uint32_t s = 0; s < k; ++s) {
+            count += plan.unitMap.Get(i * k + s) >= slot::kFirstRank ? 1 : 0;
+        }
+        return count;
+    };
+    std::vector<uint64_t> slotsOf(k, 0);
+    plan.lastRank = ~0u;
+    for (uint32_t i = 0; i < n && low < high; ++i) {
+        if (!eligible(i)) {
+            continue;
+        }
+        const int64_t target = InPlaceTarget(i, low, high, -1);
+        if (target >= 0) {
+            slotsOf[static_cast<uint64_t>(target) % k] += dataSlots(i);
+        }
+    }
+    const int64_t offset = static_cast<int64_t>(d.start + l) - static_cast<int64_t>(start);
+    const int64_t phase = (offset % static_cast<int64_t>(dbs) + static_cast<int64_t>(dbs)) %
+                          static_cast<int64_t>(dbs);
+    if (phase % static_cast<int64_t>(sbs) != 0) {
+        Fault(kMinShiftMiscalculated);
+    }
+    const uint64_t current = static_cast<uint64_t>(phase) / sbs;
+    uint64_t best = 0;
+    for (uint64_t i = 1; i < candidates; ++i) {
+        if (slotsOf[(current + i) % k] > slotsOf[(current + best) % k]) {
+            best = i;
+        }
+    }
+    const uint64_t residue = (current + best) % k;
+    if (slotsOf[residue] == 0) {
+        return;
+    }
+    // Shift the destination; its end stays where it is.
+    const uint64_t shift = l + best * sbs;
+    if (shift != 0) {
+        const uint64_t clusters = (d.size - shift - 1) / dbs;
+        const uint64_t used = d.blockCount - d.freeBlocks - zoneOf(d.blockCount) + zoneOf(clusters);
+        if (clusters < used + 1) {
+            return;
+        }
+        d.start += shift;
+        d.hiddenSectorsValue += shift;
+        d.hiddenSectors = NoFSProcessor::HiddenSectorsField(d.hiddenSectorsValue);
+        d.sectorCount -= shift;
+        d.size -= shift;
+        d.blockCount = clusters;
+        d.freeBlocks = clusters - used;
+    }
+    bounds(d.start, d.blockCount, low, high);
+    const uint64_t z = zoneOf(d.blockCount);
+    if (uint64_t{n} + z > d.blockCount) {
+        return;
+    }
+    std::vector<uint32_t> position(n, ~0u);
+    uint64_t lowest = ~uint64_t{0};
+    uint64_t highest = 0;
+    plan.lastRank = ~0u;
+    for (uint32_t i = 0; i < n && low < high; ++i) {
+        if (!eligible(i)) {
+            continue;
+        }
+        const int64_t target = InPlaceTarget(i, low, high, static_cast<int64_t>(residue));
+        if (target < 0) {
+            continue;
+        }
+        const uint64_t sector = start + static_cast<uint64_t>(target) * sbs - d.start;
+        if (sector % dbs != 0) {
+            Fault(kMinShiftMiscalculated);
+        }
+        position[i] = static_cast<uint32_t>(sector / dbs);
+        lowest = std::min<uint64_t>(lowest, position[i]);
+        highest = std::max<uint64_t>(highest, position[i]);
+    }
+    if (lowest == ~uint64_t{0}) {
+        return;
+    }
+    // The system zone: right after the in-place clusters when it fits there, otherwise where
+    // it covers the fewest of them; those it covers are copied after all.
+    const uint64_t clusters = d.blockCount;
+    std::vector<bool> inPlace(clusters, false);
+    for (const uint32_t q : position) {
+        if (q != ~0u) {
+            inPlace[q] = true;
+        }
+    }
+    uint64_t zoneFirst = highest + 1;
+    if (zoneFirst + z > clusters) {
+        std::vector<uint32_t> below(clusters + 1, 0);
+        for (uint64_t q = 0; q < clusters; ++q) {
+            below[q + 1] = below[q] + (inPlace[q] ? 1 : 0);
+        }
+        zoneFirst = clusters - z;
+        for (uint64_t w = clusters - z; w-- > boot;) {
+            if (below[w + z] - below[w] < below[zoneFirst + z] - below[zoneFirst]) {
+                zoneFirst = w;
+            }
+        }
+    }
+    // The in-place clusters leave unitMap and unitState; the others close up in order.
+    uint32_t kept = 0;
+    uint64_t previousEnd = ~uint64_t{0};
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t q = position[i];
+        if (q != ~0u && (q < zoneFirst || q >= zoneFirst + z)) {
+            plan.inPlacePositions.push_back(q);
+            for (uint32_t s = 0; s < k; ++s) {
+                const uint32_t v = plan.unitMap.Get(i * k + s);
+                plan.inPlaceSlots.push_back(v);
+                if (v != slot::kHole) {
+                    continue;
+                }
+                const uint64_t sector = uint64_t{q} * dbs + s * sbs;
+                if (sector == previousEnd) {
+                    plan.zeroRuns.back().second += sbs;
+                    if (plan.zeroRuns.back().second > (2ull * k - 2) * sbs) {
+                        Fault(kTooManySparseBlocks);
+                    }
+                } else {
+                    plan.zeroRuns.emplace_back(sector, sbs);
+                }
+                previousEnd = sector + sbs;
+                plan.zeroSectors += sbs;
+            }
+            continue;
+        }
+        for (uint32_t s = 0; s < k; ++s) {
+            plan.unitMap.Put(kept * k + s, plan.unitMap.Get(i * k + s));
+        }
+        if (states) {
+            plan.unitState.Put(kept, plan.unitState.Get(i));
+        }
+        ++kept;
+    }
+    plan.unitMap.Shrink(kept * k);
+    if (states) {
+        plan.unitState.Shrink(kept);
+    }
+    plan.newClusters = kept;
+    plan.zonePlaced = true;
+    plan.zoneFirst = static_cast<uint32_t>(zoneFirst);
+    plan.zoneClusters = static_cast<uint32_t>(z);
+    zoneStart = plan.zoneFirst;
 }
 
 void NTFSProcessor::OrderNewClusters(uint32_t low, uint32_t high) {
@@ -683,28 +916,59 @@ void NTFSProcessor::AssignNewClusters() {
         // $Boot's clusters stay the first new clusters: every kept cluster counts.
         OrderNewClusters(0, plan.keptClusters);
     }
+    // The written new clusters take the destination clusters in order, past the in-place
+    // clusters and the zone window.
+    const uint64_t clusters = std::max<uint64_t>(d.blockCount, n);
+    plan.taken.assign(clusters, false);
+    for (const uint32_t q : plan.inPlacePositions) {
+        plan.taken[q] = true;
+    }
     plan.blockMap.resize(n);
+    uint64_t q = 0;
+    for (uint32_t i = 0; i < n; ++i, ++q) {
+        while (q < clusters &&
+               (plan.taken[q] || (plan.zonePlaced && q >= plan.zoneFirst &&
+                                  q < uint64_t{plan.zoneFirst} + plan.zoneClusters))) {
+            ++q;
+        }
+        if (q >= clusters) {
+            Fault(kNotEnoughBlocks);
+        }
+        plan.blockMap[i] = static_cast<uint32_t>(q);
+        plan.taken[q] = true;
+    }
     plan.rankPlace.assign(plan.keptClusters, 0);
     for (uint32_t i = 0; i < n; ++i) {
-        plan.blockMap[i] = i;
         for (uint32_t s = 0; s < k; ++s) {
             const uint32_t v = plan.unitMap.Get(i * k + s);
             if (v >= slot::kFirstRank) {
-                plan.rankPlace[v - slot::kFirstRank] = uint64_t{i} * k + s;
+                plan.rankPlace[v - slot::kFirstRank] = uint64_t{plan.blockMap[i]} * k + s;
             }
         }
     }
-    allocFrom = n;
+    for (size_t j = 0; j < plan.inPlacePositions.size(); ++j) {
+        for (uint32_t s = 0; s < k; ++s) {
+            const uint32_t v = plan.inPlaceSlots[j * k + s];
+            if (v >= slot::kFirstRank) {
+                plan.rankPlace[v - slot::kFirstRank] = uint64_t{plan.inPlacePositions[j]} * k + s;
+            }
+        }
+    }
+    allocFrom = static_cast<uint32_t>(q);
     plan.gapClusters = 0;
     if (!overlap) {
         return;
     }
-    // Which new cluster reads last from each destination position: the writer of new cluster
-    // i may overwrite a position only when every new cluster reading from it has been read,
+    // Which new cluster reads last from each destination cluster: the writer of new cluster
+    // i may overwrite a cluster only when every new cluster reading from it has been read,
     // so the reader runs gapClusters ahead.
     const uint64_t ds = d.blockSize;
-    std::vector<uint32_t> lastReader(n, 0);
-    std::vector<bool> read(n, false);
+    std::vector<uint32_t> writer(clusters, ~0u);
+    for (uint32_t i = 0; i < n; ++i) {
+        writer[plan.blockMap[i]] = i;
+    }
+    std::vector<uint32_t> lastReader(clusters, 0);
+    std::vector<bool> read(clusters, false);
     plan.lastRank = ~0u;
     for (uint32_t i = 0; i < n; ++i) {
         for (uint32_t s = 0; s < k; ++s) {
@@ -715,20 +979,20 @@ void NTFSProcessor::AssignNewClusters() {
             const uint64_t first =
                 start + uint64_t{RankToCluster(v - slot::kFirstRank)} * blockSize;
             const uint64_t last = first + blockSize - 1;
-            if (last < d.start || first >= d.start + uint64_t{n} * ds) {
+            if (last < d.start || first >= d.start + clusters * ds) {
                 continue;
             }
             const uint64_t from = first < d.start ? 0 : (first - d.start) / ds;
-            const uint64_t to = std::min<uint64_t>((last - d.start) / ds, n - 1);
-            for (uint64_t q = from; q <= to; ++q) {
-                lastReader[q] = std::max(lastReader[q], i);
-                read[q] = true;
+            const uint64_t to = std::min<uint64_t>((last - d.start) / ds, clusters - 1);
+            for (uint64_t c = from; c <= to; ++c) {
+                lastReader[c] = std::max(lastReader[c], i);
+                read[c] = true;
             }
         }
     }
-    for (uint32_t q = 0; q < n; ++q) {
-        if (read[q] && lastReader[q] > q) {
-            plan.gapClusters = std::max(plan.gapClusters, lastReader[q] - q);
+    for (uint64_t c = 0; c < clusters; ++c) {
+        if (read[c] && writer[c] != ~0u && lastReader[c] > writer[c]) {
+            plan.gapClusters = std::max(plan.gapClusters, lastReader[c] - writer[c]);
         }
     }
     // The reader holds the gap in memory: a move that would need more than this is refused
@@ -736,6 +1000,19 @@ void NTFSProcessor::AssignNewClusters() {
     if (uint64_t{plan.gapClusters} * ds * 512 > kMaxGapBytes) {
         RaiseResizeImpossible();
     }
+}
+
+bool NTFSProcessor::MergedClusterTaken(uint32_t cluster) const {
+    const MergePlan& plan = *mergePlan;
+    return cluster < plan.taken.size() && plan.taken[cluster];
+}
+
+bool NTFSProcessor::MergedClusterFree(uint32_t cluster) const {
+    if (MergedClusterTaken(cluster)) {
+        return false;
+    }
+    // The zone, and what was handed out after it, lie in [zoneStart, allocFrom).
+    return cluster < zoneStart || cluster >= allocFrom;
 }
 
 bool NTFSProcessor::ConvertAttribute(FileRecord& record, uint8_t* a, RunlistWriter& writer) {
@@ -892,7 +1169,7 @@ void NTFSProcessor::CopyMergedClusters() {
     const uint64_t newBytes = uint64_t{d.blockSize} * 512;
     const uint64_t slotBytes = uint64_t{blockSize} * 512;
     const uint64_t recordBytes = uint64_t{recordSectors} * 512;
-    d.countedSectors += uint64_t{n} * d.blockSize;
+    d.countedSectors += uint64_t{n} * d.blockSize + plan.zeroSectors;
     d.ReportProgress();
     const bool states = plan.unitState.Count() != 0;
     // The longest group of clusters that is decompressed as one unit.
@@ -1039,6 +1316,18 @@ void NTFSProcessor::CopyMergedClusters() {
     }
     writer.Wait();
     d.writtenSectors += rewritten * recordSectors;
+    // The holes inside in-place clusters still hold what the source had there.
+    if (!plan.zeroRuns.empty()) {
+        uint64_t longest = 0;
+        for (const auto& run : plan.zeroRuns) {
+            longest = std::max(longest, run.second);
+        }
+        SectorBuffer zeros(longest * 512, d.sectorSize);
+        std::memset(zeros.Data(), 0, longest * 512);
+        for (const auto& [sector, sectors] : plan.zeroRuns) {
+            d.Write(sector, sectors, zeros.Data());
+        }
+    }
 }
 
 }  // namespace resizer

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -109,6 +110,13 @@ struct Source {
     std::string bootCode;
 };
 
+// What a copy on one image writes of the copy's used clusters.
+enum class Rewrite {
+    kAny,
+    kAll,      // nothing of the source lies where the copy needs it: every used cluster
+    kInPlace,  // some clusters already lie in place and are left unwritten
+};
+
 struct MergeCase {
     const char* name;
     uint32_t cluster;
@@ -116,6 +124,47 @@ struct MergeCase {
     bool sameImage;
     int64_t shift;  // same image: destination start minus source start, in sectors
     bool disableFitting;
+    Rewrite rewrite = Rewrite::kAny;
+};
+
+// Passes everything on, remembering which sectors were written.
+class WriteCountingDisk : public Fdisk::DM::Testing::FailingDisk {
+public:
+    explicit WriteCountingDisk(Fdisk::SimpleDisk* disk)
+        : FailingDisk(disk), written_(disk->GetLastSector() + 1, false) {}
+    Fdisk::Error IoOp(int32_t operation, uint64_t first, void* buffer, uint64_t count) override {
+        Note(operation, first, count);
+        return FailingDisk::IoOp(operation, first, buffer, count);
+    }
+    Fdisk::Error IoOpVector(int32_t operation, uint64_t first, const Fdisk::IoPiece* pieces,
+                            size_t count) override {
+        uint64_t sectors = 0;
+        for (size_t i = 0; i < count; ++i) {
+            sectors += pieces[i].count;
+        }
+        Note(operation, first, sectors);
+        return FailingDisk::IoOpVector(operation, first, pieces, count);
+    }
+    // Sectors of [first, first + count) written at least once.
+    uint64_t Written(uint64_t first, uint64_t count) const {
+        std::lock_guard lock(writtenLock_);
+        return static_cast<uint64_t>(
+            std::count(written_.begin() + static_cast<int64_t>(first),
+                       written_.begin() + static_cast<int64_t>(first + count), true));
+    }
+
+private:
+    void Note(int32_t operation, uint64_t first, uint64_t count) {
+        if (operation != Fdisk::SimpleDisk::kWrite) {
+            return;
+        }
+        std::lock_guard lock(writtenLock_);
+        for (uint64_t s = first; s < first + count && s < written_.size(); ++s) {
+            written_[s] = true;
+        }
+    }
+    mutable std::mutex writtenLock_;
+    std::vector<bool> written_;
 };
 
 void PrintTo(const MergeCase& c, std::ostream* out) {
@@ -191,9 +240,15 @@ TEST_P(NtfsLargerTest, CopyHoldsTheSameFilesAndHoles) {
             " bs=512 seek=" + std::to_string(sourceStart) + " conv=notrunc status=none");
         OpenedNtfs from(image, sourceStart, kSourceBytes / 512);
         from.processor.ReadControlStructures(0, nullptr);
+        // Both volumes on one disk that remembers every sector written.
+        WriteCountingDisk counting(from.disk.disk.get());
+        const uint64_t volumeSectors = from.processor.size;
+        from.processor.SetPlacement(&counting, 512, sourceStart, from.processor.sectorCount,
+                                    nullptr, nullptr, nullptr);
+        from.processor.size = volumeSectors;
         NTFSProcessor to;
-        to.SetPlacement(from.disk.disk.get(), 512, sourceStart + c.shift,
-                        kSourceBytes / 512 + 16384, nullptr, nullptr, nullptr);
+        to.SetPlacement(&counting, 512, sourceStart + c.shift, kSourceBytes / 512 + 16384, nullptr,
+                        nullptr, nullptr);
         if (!c.disableFitting) {
             to.AlignStartWith(from.processor, false);
         }
@@ -205,6 +260,15 @@ TEST_P(NtfsLargerTest, CopyHoldsTheSameFilesAndHoles) {
             FAIL() << TextOf(e);
         }
         to.GetParameters(record);
+        // The copy's used clusters, and how many of their sectors were written.
+        const uint64_t used = (record.blockCount - record.freeBlocks) * record.blockSize;
+        const uint64_t written = counting.Written(to.start, to.size);
+        if (c.rewrite == Rewrite::kAll) {
+            EXPECT_GE(written, used);
+        } else if (c.rewrite == Rewrite::kInPlace) {
+            // Whole clusters of data stay where they are, unwritten.
+            EXPECT_LE(written + 4 * record.blockSize, used);
+        }
         copy = Extract(image, to.start, to.size, box->File(name + "-copy.img"));
         TestSupport::Shell("rm -f " + Quote(image));
     } else {
@@ -266,17 +330,26 @@ TEST_P(NtfsLargerTest, CopyHoldsTheSameFilesAndHoles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Copies, NtfsLargerTest,
-    ::testing::Values(MergeCase{"eight_times", 512, 4096, false, 0, false},
-                      MergeCase{"four_times", 2048, 8192, false, 0, false},
-                      MergeCase{"sixteen_times", 4096, 65536, false, 0, false},
-                      MergeCase{"twice", 2048, 4096, false, 0, false},
-                      MergeCase{"sixteen_times_small", 512, 8192, false, 0, false},
-                      MergeCase{"many_units", 512, 65536, false, 0, false},
-                      MergeCase{"sixteen_times_right", 4096, 65536, true, 20480, false},
-                      MergeCase{"sixteen_times_left", 4096, 65536, true, -20480, true},
-                      MergeCase{"eight_times_right_unfitted", 512, 4096, true, 8193, true},
-                      MergeCase{"four_times_left", 2048, 8192, true, -4100, false},
-                      MergeCase{"eight_times_in_place", 512, 4096, true, 0, false}),
+    ::testing::Values(
+        MergeCase{"eight_times", 512, 4096, false, 0, false},
+        MergeCase{"four_times", 2048, 8192, false, 0, false},
+        MergeCase{"sixteen_times", 4096, 65536, false, 0, false},
+        MergeCase{"twice", 2048, 4096, false, 0, false},
+        MergeCase{"sixteen_times_small", 512, 8192, false, 0, false},
+        MergeCase{"many_units", 512, 65536, false, 0, false},
+        MergeCase{"sixteen_times_right", 4096, 65536, true, 20480, false, Rewrite::kInPlace},
+        MergeCase{"sixteen_times_left", 4096, 65536, true, -20480, true, Rewrite::kInPlace},
+        MergeCase{"eight_times_right_unfitted", 512, 4096, true, 8193, true, Rewrite::kInPlace},
+        MergeCase{"four_times_left", 2048, 8192, true, -4100, false, Rewrite::kInPlace},
+        MergeCase{"eight_times_in_place", 512, 4096, true, 0, false, Rewrite::kInPlace},
+        MergeCase{"eight_times_right_fitted", 512, 4096, true, 16387, false, Rewrite::kInPlace},
+        MergeCase{"eight_times_left_unfitted", 512, 4096, true, -16384, true, Rewrite::kInPlace},
+        MergeCase{"sixteen_times_right_fitted", 4096, 65536, true, 20488, false, Rewrite::kInPlace},
+        MergeCase{"sixteen_times_right_unaligned", 4096, 65536, true, 20481, true, Rewrite::kAll},
+        MergeCase{"sixteen_times_right_unaligned_fitted", 4096, 65536, true, 20481, false,
+                  Rewrite::kInPlace},
+        MergeCase{"sixteen_times_left_fitted", 4096, 65536, true, -20488, false,
+                  Rewrite::kInPlace}),
     [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
 
 // The copy is refused before anything is written: its target image and the source stay as

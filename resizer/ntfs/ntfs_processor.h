@@ -293,6 +293,10 @@ public:
     void PlaceInPlace();
     void OrderNewClusters(uint32_t low, uint32_t high);
     void AssignNewClusters();
+    // Whether a destination cluster stays free once the copy into larger clusters is done.
+    [[nodiscard]] bool MergedClusterFree(uint32_t cluster) const;
+    // Whether a new cluster, written or in place, occupies the destination cluster.
+    [[nodiscard]] bool MergedClusterTaken(uint32_t cluster) const;
     // Rewrites one non-resident extent for the larger clusters into `runs`; false when the
     // extent is left without clusters of its own.
     bool ConvertAttribute(FileRecord& record, uint8_t* attribute, RunlistWriter& runs);
