@@ -2,6 +2,7 @@
 // progress records a handler sees, and the disks afterwards as sfdisk and cmp read them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ namespace {
 
 namespace Mask = Processor::ProgressMask;
 
+// The boot code bytes of a master boot record that a boot-track copy takes over.
+constexpr uint64_t kBootCode = 426;
+
 TEST(DaCommitRun, ProgressRecordsFollowTheRunAndTheDisksShowItsWork) {
     Fdisk::Testing::ContentStandIn content;
     DaTesting::CommandImages images(kDaInitReal);
@@ -36,11 +40,28 @@ TEST(DaCommitRun, ProgressRecordsFollowTheRunAndTheDisksShowItsWork) {
     DaTesting::Run("dd if=/dev/urandom of=" + images.Image(1) + " bs=512 seek=" +
                    std::to_string(start) + " count=" + std::to_string(size) +
                    " conv=notrunc status=none");
+    // Disk 1's boot code and the rest of its first track made random, so that the copy onto
+    // disk 2 shows in cmp; disk 2's partitions are kept to show they stay.
+    const uint64_t track = std::min<uint64_t>(images.Disk(1)->GetSectorsPerTrack(),
+                                              images.Disk(2)->GetSectorsPerTrack());
+    ASSERT_GT(track, 1u);
+    const std::string written = images.box.File("track");
+    DaTesting::Run("head -c " + std::to_string(track * 512) + " /dev/urandom > " + written);
+    DaTesting::Run("dd if=" + written + " of=" + images.Image(1) +
+                   " bs=1 count=" + std::to_string(kBootCode) + " conv=notrunc status=none");
+    DaTesting::Run("dd if=" + written + " of=" + images.Image(1) + " bs=512 skip=1 seek=1 count=" +
+                   std::to_string(track - 1) + " conv=notrunc status=none");
+    const std::vector<DaTesting::OracleEntry> secondBefore =
+        DaTesting::SfdiskEntries(images.Image(2));
 
     (void)da_set_value(61, images.PartitionId(1, 2));
     (void)da_set_value(87, 0x83);  // type change
     (void)da_set_value(61, images.PartitionId(1, 2));
     (void)da_set_value(2, 0);  // active flag
+    (void)da_set_value(61, images.PartitionId(1, 1));
+    (void)da_set_value(59, 1);  // hide
+    (void)da_set_value(49, images.DiskId(2));
+    (void)da_set_value(46, images.DiskId(1));  // MBR and boot-track copy from disk 1
     (void)da_set_value(61, images.PartitionId(1, 5));
     (void)da_set_value(91, 2);  // wipe with two passes
     ASSERT_EQ(da_get_value(148), 0u);
@@ -53,9 +74,9 @@ TEST(DaCommitRun, ProgressRecordsFollowTheRunAndTheDisksShowItsWork) {
     ASSERT_TRUE(commit->IsRegistered());
     const uint32_t operations = GetOperationDescriptionCount();
     const uint32_t totalWeight = GetOperationProgressScale().totalWeight;
-    ASSERT_GE(operations, 3u);
-    // The weights are the layer's estimates: the wipe of 2048 sectors twice outweighs the two
-    // entry changes, so its step progress moves the position between the bases.
+    ASSERT_GE(operations, 5u);
+    // The weights are the layer's estimates: the wipe of 2048 sectors twice outweighs the entry
+    // changes and the boot-track copy, so its step progress moves the position between the bases.
     std::vector<uint32_t> weights;
     for (const OperationDescription* e = GetFirstOperationDescription(); e != nullptr;
          e = e->next) {
@@ -104,6 +125,20 @@ TEST(DaCommitRun, ProgressRecordsFollowTheRunAndTheDisksShowItsWork) {
 
     const std::string dump = DaTesting::Run("sfdisk -d " + images.Image(1));
     EXPECT_NE(dump.find("type=83, bootable"), std::string::npos) << dump;
+    // Hiding sets the hidden bit of the small FAT16's type (its CHS form, 04h).
+    const std::vector<DaTesting::OracleEntry> first = DaTesting::SfdiskEntries(images.Image(1));
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.front().number, 1u);
+    EXPECT_EQ(first.front().type, 0x14u) << dump;
+    // Disk 2 has disk 1's boot code and the rest of its first track, as they were written.
+    EXPECT_EQ(DaTesting::Run("cmp -s -n " + std::to_string(kBootCode) + " " + written + " " +
+                             images.Image(2) + " && echo same || true"),
+              "same\n");
+    EXPECT_EQ(DaTesting::Run("cmp -s -i 512:512 -n " + std::to_string((track - 1) * 512) + " " +
+                             written + " " + images.Image(2) + " && echo same || true"),
+              "same\n");
+    EXPECT_EQ(DaTesting::SfdiskEntries(images.Image(2)), secondBefore);
+    EXPECT_TRUE(DaTesting::SfdiskVerifies(images.Image(2)));
     DaTesting::Run("head -c " + std::to_string(size * 512) + " /dev/zero > " +
                    images.box.File("zeros"));
     EXPECT_EQ(DaTesting::Run("cmp -s -i " + std::to_string(start * 512) + ":0 -n " +
