@@ -23,7 +23,8 @@ inline constexpr uint64_t kFreeSpaceFloor = 0x1700000;
 inline constexpr double kReservePercent = 3.0;
 
 // Bytes needed for `allocated` bytes of data: the reserve on top, plus one byte.
-[[nodiscard]] uint64_t free_space_need(uint64_t allocated, double reserve_percent = kReservePercent);
+[[nodiscard]] uint64_t free_space_need(uint64_t allocated,
+                                       double reserve_percent = kReservePercent);
 
 // The rule for `allocated` bytes to move into `free_bytes`.
 [[nodiscard]] FreeSpaceState free_space_state(uint64_t allocated, uint64_t free_bytes,

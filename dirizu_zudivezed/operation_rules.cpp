@@ -6,9 +6,12 @@ namespace dirizu_zudivezed {
 
 CheckResult check_result(int32_t state, bool prepared, bool content_check,
                          uint32_t encrypted_files) {
-    if (content_check && encrypted_files != 0) return kCheckEncrypted;
-    if (state == kFreeSpaceBelowFloor) return kCheckBelowFloor;
-    if (state >= kFreeSpaceHalfShort && state <= kFreeSpaceShort) return kCheckShortOfSpace;
+    if (content_check && encrypted_files != 0)
+        return kCheckEncrypted;
+    if (state == kFreeSpaceBelowFloor)
+        return kCheckBelowFloor;
+    if (state >= kFreeSpaceHalfShort && state <= kFreeSpaceShort)
+        return kCheckShortOfSpace;
     return prepared ? kCheckPassed : kCheckRefused;
 }
 
@@ -17,9 +20,12 @@ bool keeps_hard_links(uint32_t fs_type) {
 }
 
 bool copies_security(const RelocationSide& first, const RelocationSide& second) {
-    if (first.fs_type != second.fs_type) return false;
-    if (first.fs_type == kFsFat16 || first.fs_type == kFsFat32) return false;
-    if (first.driver_volume != second.driver_volume) return false;
+    if (first.fs_type != second.fs_type)
+        return false;
+    if (first.fs_type == kFsFat16 || first.fs_type == kFsFat32)
+        return false;
+    if (first.driver_volume != second.driver_volume)
+        return false;
     const bool ext = first.fs_type == kFsExt3 || first.fs_type == kFsExt2;
     return !(ext && second.sectors_per_cluster < first.sectors_per_cluster);
 }

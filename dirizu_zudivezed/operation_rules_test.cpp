@@ -17,12 +17,22 @@ struct ResultCase {
 
 TEST(CheckResult, EachOutcomeHasItsCode) {
     const ResultCase cases[] = {
-        {0, true, false, 0, 0},   {0, true, true, 0, 0},    {0, false, false, 0, 37},
-        {2, false, true, 0, 37},  {15, false, false, 0, 37}, {17, false, false, 0, 37},
-        {13, false, true, 0, 32}, {13, true, false, 0, 32}, {10, false, true, 0, 33},
-        {11, false, true, 0, 33}, {12, false, true, 0, 33}, {1, true, false, 0, 0},
+        {0, true, false, 0, 0},
+        {0, true, true, 0, 0},
+        {0, false, false, 0, 37},
+        {2, false, true, 0, 37},
+        {15, false, false, 0, 37},
+        {17, false, false, 0, 37},
+        {13, false, true, 0, 32},
+        {13, true, false, 0, 32},
+        {10, false, true, 0, 33},
+        {11, false, true, 0, 33},
+        {12, false, true, 0, 33},
+        {1, true, false, 0, 0},
         // An encrypted file refuses a content check, whatever the space.
-        {0, true, true, 1, 36},   {13, false, true, 2, 36}, {12, false, true, 1, 36},
+        {0, true, true, 1, 36},
+        {13, false, true, 2, 36},
+        {12, false, true, 1, 36},
         // A layout check does not look at the content.
         {0, true, false, 1, 0},
     };
@@ -33,8 +43,10 @@ TEST(CheckResult, EachOutcomeHasItsCode) {
 }
 
 TEST(RelocationOptions, HardLinksOnlyWhereBothSidesHaveThem) {
-    for (uint32_t t : {4u, 5u, 7u}) EXPECT_TRUE(keeps_hard_links(t)) << t;
-    for (uint32_t t : {0u, 9u, 10u, 6u, 11u}) EXPECT_FALSE(keeps_hard_links(t)) << t;
+    for (uint32_t t : {4u, 5u, 7u})
+        EXPECT_TRUE(keeps_hard_links(t)) << t;
+    for (uint32_t t : {0u, 9u, 10u, 6u, 11u})
+        EXPECT_FALSE(keeps_hard_links(t)) << t;
 }
 
 struct SecurityCase {

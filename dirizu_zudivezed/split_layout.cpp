@@ -30,14 +30,16 @@ uint64_t sectors_up(uint64_t bytes, uint32_t sector_size) {
 }
 
 float clamped(float ratio) {
-    if (!(ratio >= 0.0f)) return 0.0f;  // also NaN
+    if (!(ratio >= 0.0f))
+        return 0.0f;  // also NaN
     return std::min(ratio, 1.0f);
 }
 
 // truncate(room x ratio) never past room.
 uint64_t share_of(uint64_t room, float ratio) {
     const double share = static_cast<double>(room) * clamped(ratio);
-    if (!(share < static_cast<double>(room))) return room;
+    if (!(share < static_cast<double>(room)))
+        return room;
     return static_cast<uint64_t>(share);
 }
 
@@ -45,7 +47,8 @@ uint64_t share_of(uint64_t room, float ratio) {
 
 std::optional<SplitMeasurement> measure_split(const ClusterCounts& first,
                                               const ClusterCounts& second) {
-    if (first.free > first.total || second.free > second.total) return std::nullopt;
+    if (first.free > first.total || second.free > second.total)
+        return std::nullopt;
     SplitMeasurement m;
     uint64_t free1 = 0;
     uint64_t free2 = 0;
@@ -65,7 +68,8 @@ bool split_region_below_floor(uint32_t sector_size, const SplitMeasurements& mea
 std::optional<SplitChoice> choose_split_variant(uint32_t sector_size, uint64_t allocated,
                                                 uint64_t shared,
                                                 const SplitMeasurements& measured) {
-    if (sector_size == 0) return std::nullopt;
+    if (sector_size == 0)
+        return std::nullopt;
     SplitChoice choice;
     const uint64_t f = sectors_up(allocated, sector_size);
     const uint64_t l = sectors_up(shared, sector_size);
@@ -73,9 +77,9 @@ std::optional<SplitChoice> choose_split_variant(uint32_t sector_size, uint64_t a
     const uint64_t in_place_need = f + l + kFreeSpaceFloor / sector_size;
     if (in_place_need < measured[kSplitInPlace].free_both) {
         choice.variant = kSplitInPlace;
-    } else if (split_free_space_state(allocated, shared,
-                                      bytes_of(sector_size,
-                                               measured[kSplitToRegionEnd].free_both)) ==
+    } else if (split_free_space_state(
+                   allocated, shared,
+                   bytes_of(sector_size, measured[kSplitToRegionEnd].free_both)) ==
                kFreeSpaceEnough) {
         choice.variant = kSplitToRegionEnd;
     } else {
@@ -93,17 +97,22 @@ std::optional<SplitChoice> choose_split_variant(uint32_t sector_size, uint64_t a
 
 std::optional<SplitSpan> split_span(SplitVariant variant, const SplitPartition& p) {
     const uint64_t region_end = p.region_start + p.region_length;
-    if (p.region_start > p.start || region_end < p.start + p.size) return std::nullopt;
+    if (p.region_start > p.start || region_end < p.start + p.size)
+        return std::nullopt;
     switch (variant) {
-        case kSplitInPlace: return SplitSpan{p.start, p.size};
-        case kSplitToRegionEnd: return SplitSpan{p.start, region_end - p.start};
-        case kSplitWholeRegion: return SplitSpan{p.region_start, p.region_length};
+        case kSplitInPlace:
+            return SplitSpan{p.start, p.size};
+        case kSplitToRegionEnd:
+            return SplitSpan{p.start, region_end - p.start};
+        case kSplitWholeRegion:
+            return SplitSpan{p.region_start, p.region_length};
     }
     return std::nullopt;
 }
 
 uint64_t split_run_first_size(uint64_t size, uint64_t minimum) {
-    if (size > minimum + 512) return minimum + (size - minimum) / 8;
+    if (size > minimum + 512)
+        return minimum + (size - minimum) / 8;
     return minimum;
 }
 
@@ -115,8 +124,10 @@ SplitPlan plan_split(uint64_t span, uint64_t expected_used_first, uint64_t expec
     plan.span = std::max(span, e_a + e_b);
     uint64_t a = e_a + share_of(plan.span - e_a - e_b, ratio);
     const uint64_t small = sector_size != 0 ? kSmallSecond / sector_size : 0;
-    if (a > small && a + small >= plan.span) a -= small;
-    if (a == 0 || a >= plan.span) a = plan.span / 2;
+    if (a > small && a + small >= plan.span)
+        a -= small;
+    if (a == 0 || a >= plan.span)
+        a = plan.span / 2;
     plan.first_size = a;
     return plan;
 }
@@ -127,9 +138,9 @@ uint64_t split_second_size(uint64_t span, uint64_t first_size) {
 
 SplitShare split_final_share(uint64_t span, uint64_t minimum_first, uint64_t minimum_second,
                              float ratio) {
-    if (minimum_first + minimum_second >= span) return SplitShare{minimum_first, minimum_second};
-    const uint64_t first =
-        minimum_first + share_of(span - minimum_first - minimum_second, ratio);
+    if (minimum_first + minimum_second >= span)
+        return SplitShare{minimum_first, minimum_second};
+    const uint64_t first = minimum_first + share_of(span - minimum_first - minimum_second, ratio);
     return SplitShare{first, span - first};
 }
 
@@ -139,7 +150,8 @@ std::optional<std::vector<uint8_t>> pack_split_layout(const SplitMeasurements& m
     uint8_t* at = blob.data() + 4;
     for (const SplitMeasurement& one : m) {
         for (uint64_t count : {one.used_first, one.used_second, one.free_both}) {
-            if (count > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+            if (count > std::numeric_limits<uint32_t>::max())
+                return std::nullopt;
             little_endian::PutLe32(at, static_cast<uint32_t>(count));
             at += 4;
         }
@@ -167,13 +179,13 @@ std::vector<uint8_t> pack_split_parameters(const SplitParameters& p) {
     uint8_t* at = blob.data();
     little_endian::PutLe32(at, kSplitParametersBlobLength);
     at += 4;
-    for (uint32_t count : {p.sparse_files, p.symbolic_links, p.encrypted_files,
-                           p.compressed_files, p.unopenable_objects}) {
+    for (uint32_t count : {p.sparse_files, p.symbolic_links, p.encrypted_files, p.compressed_files,
+                           p.unopenable_objects}) {
         little_endian::PutLe32(at, count);
         at += 4;
     }
-    for (uint64_t sectors : {p.expected_used_first, p.expected_used_second, p.size_at_check,
-                             p.sectors_to_move}) {
+    for (uint64_t sectors :
+         {p.expected_used_first, p.expected_used_second, p.size_at_check, p.sectors_to_move}) {
         little_endian::PutLe64(at, sectors);
         at += 8;
     }
@@ -192,12 +204,13 @@ std::optional<SplitParameters> unpack_split_parameters(const uint8_t* blob, size
         *count = little_endian::GetLe32(at);
         at += 4;
     }
-    for (uint64_t* sectors : {&p.expected_used_first, &p.expected_used_second, &p.size_at_check,
-                              &p.sectors_to_move}) {
+    for (uint64_t* sectors :
+         {&p.expected_used_first, &p.expected_used_second, &p.size_at_check, &p.sectors_to_move}) {
         *sectors = little_endian::GetLe64(at);
         at += 8;
     }
-    if (*at >= kSplitVariantCount) return std::nullopt;
+    if (*at >= kSplitVariantCount)
+        return std::nullopt;
     p.variant = *at;
     return p;
 }

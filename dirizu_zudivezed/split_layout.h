@@ -62,7 +62,8 @@ struct SplitChoice {
                                                               const SplitMeasurements& measured);
 
 // The content check stops at once when even the whole region offers less than the floor.
-[[nodiscard]] bool split_region_below_floor(uint32_t sector_size, const SplitMeasurements& measured);
+[[nodiscard]] bool split_region_below_floor(uint32_t sector_size,
+                                            const SplitMeasurements& measured);
 
 // The first partition's position and the span both partitions share.
 struct SplitSpan {
@@ -95,8 +96,8 @@ struct SplitPlan {
 // file system of the type. The second partition is never left 8 MB or less when that can be
 // avoided, and a first size of 0 or of the whole span becomes half of it.
 [[nodiscard]] SplitPlan plan_split(uint64_t span, uint64_t expected_used_first,
-                                   uint64_t expected_used_second, uint64_t minimum_new,
-                                   float ratio, uint32_t sector_size);
+                                   uint64_t expected_used_second, uint64_t minimum_new, float ratio,
+                                   uint32_t sector_size);
 
 // The created second partition's size: what the first leaves of the span, else 64 sectors.
 [[nodiscard]] uint64_t split_second_size(uint64_t span, uint64_t first_size);
@@ -133,7 +134,8 @@ inline constexpr uint32_t kSplitParametersBlobLength = 58;
 // fit 32 bits: the blob cannot carry it, so the split must refuse rather than cut it.
 [[nodiscard]] std::optional<std::vector<uint8_t>> pack_split_layout(const SplitMeasurements& m);
 // Null when the blob is not one of that length.
-[[nodiscard]] std::optional<SplitMeasurements> unpack_split_layout(const uint8_t* blob, size_t size);
+[[nodiscard]] std::optional<SplitMeasurements> unpack_split_layout(const uint8_t* blob,
+                                                                   size_t size);
 
 [[nodiscard]] std::vector<uint8_t> pack_split_parameters(const SplitParameters& p);
 // Null when the blob is not one of that length or names no variant.

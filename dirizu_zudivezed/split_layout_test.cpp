@@ -81,7 +81,8 @@ TEST(SplitMeasure, UnusableAnswersAreRefused) {
     EXPECT_FALSE(measure_split({8, 10, 11}, {8, 10, 0}).has_value());
     EXPECT_FALSE(measure_split({8, 10, 0}, {8, 10, 11}).has_value());
     EXPECT_FALSE(measure_split({UINT64_MAX, 10, 0}, {8, 10, 0}).has_value());
-    EXPECT_FALSE(measure_split({1, UINT64_MAX, UINT64_MAX}, {1, UINT64_MAX, UINT64_MAX}).has_value());
+    EXPECT_FALSE(
+        measure_split({1, UINT64_MAX, UINT64_MAX}, {1, UINT64_MAX, UINT64_MAX}).has_value());
     const auto empty = measure_split({8, 10, 10}, {8, 0, 0});
     ASSERT_TRUE(empty.has_value());
     EXPECT_EQ(*empty, (SplitMeasurement{0, 0, 80}));
@@ -106,30 +107,70 @@ TEST(SplitVariantChoice, TheSmallestVariantWithRoomIsChosen) {
     // Free sectors offering exactly need + floor bytes, and one sector less.
     const uint64_t room = (need + R + 511) / 512;
     const VariantCase cases[] = {
-        {"in place, one sector above", 512, bytes, 0,
-         {{{5000, 0, f + floor + 1}, {0, 0, 0}, {0, 0, 0}}}, kSplitInPlace, 0},
-        {"in place needs more than the rule", 512, bytes, 0,
-         {{{5000, 0, f + floor}, {5000, 0, room}, {0, 0, 0}}}, kSplitToRegionEnd, 0},
-        {"shared bytes count in place", 512, bytes, 512 * 10,
-         {{{5000, 0, f + floor + 10}, {5000, 0, 0}, {5000, 0, room + 20}}}, kSplitWholeRegion, 0},
-        {"region end short", 512, bytes, 0,
-         {{{5000, 0, 0}, {5000, 0, room - 1}, {5000, 0, room}}}, kSplitWholeRegion, 0},
-        {"whole region half short", 512, bytes, 0,
-         {{{5000, 0, 0}, {5000, 0, 0}, {5000, 0, room - 1}}}, kSplitWholeRegion, 10},
-        {"whole region below floor", 512, bytes, 0,
-         {{{5000, 0, 0}, {5000, 0, 0}, {5000, 0, floor - 1}}}, kSplitWholeRegion, 13},
-        {"4096-byte sectors", 4096, bytes, 0,
-         {{{5000, 0, 2560 + 5888 + 1}, {0, 0, 0}, {0, 0, 0}}}, kSplitInPlace, 0},
-        {"10 TiB free past 32 bits", 512, 2 * kTiB, 0,
-         {{{5000, 0, 0}, {5000, 0, 10 * kTiB / 512}, {0, 0, 0}}}, kSplitToRegionEnd, 0},
+        {"in place, one sector above",
+         512,
+         bytes,
+         0,
+         {{{5000, 0, f + floor + 1}, {0, 0, 0}, {0, 0, 0}}},
+         kSplitInPlace,
+         0},
+        {"in place needs more than the rule",
+         512,
+         bytes,
+         0,
+         {{{5000, 0, f + floor}, {5000, 0, room}, {0, 0, 0}}},
+         kSplitToRegionEnd,
+         0},
+        {"shared bytes count in place",
+         512,
+         bytes,
+         512 * 10,
+         {{{5000, 0, f + floor + 10}, {5000, 0, 0}, {5000, 0, room + 20}}},
+         kSplitWholeRegion,
+         0},
+        {"region end short",
+         512,
+         bytes,
+         0,
+         {{{5000, 0, 0}, {5000, 0, room - 1}, {5000, 0, room}}},
+         kSplitWholeRegion,
+         0},
+        {"whole region half short",
+         512,
+         bytes,
+         0,
+         {{{5000, 0, 0}, {5000, 0, 0}, {5000, 0, room - 1}}},
+         kSplitWholeRegion,
+         10},
+        {"whole region below floor",
+         512,
+         bytes,
+         0,
+         {{{5000, 0, 0}, {5000, 0, 0}, {5000, 0, floor - 1}}},
+         kSplitWholeRegion,
+         13},
+        {"4096-byte sectors",
+         4096,
+         bytes,
+         0,
+         {{{5000, 0, 2560 + 5888 + 1}, {0, 0, 0}, {0, 0, 0}}},
+         kSplitInPlace,
+         0},
+        {"10 TiB free past 32 bits",
+         512,
+         2 * kTiB,
+         0,
+         {{{5000, 0, 0}, {5000, 0, 10 * kTiB / 512}, {0, 0, 0}}},
+         kSplitToRegionEnd,
+         0},
     };
     for (const VariantCase& c : cases) {
         const auto choice = choose_split_variant(c.sector_size, c.allocated, c.shared, c.measured);
         ASSERT_TRUE(choice.has_value()) << c.name;
         EXPECT_EQ(choice->variant, c.variant) << c.name;
         EXPECT_EQ(choice->state, c.state) << c.name;
-        EXPECT_EQ(choice->sectors_to_move,
-                  (c.allocated + c.sector_size - 1) / c.sector_size) << c.name;
+        EXPECT_EQ(choice->sectors_to_move, (c.allocated + c.sector_size - 1) / c.sector_size)
+            << c.name;
     }
     EXPECT_FALSE(choose_split_variant(0, bytes, 0, {}).has_value());
 }
@@ -205,8 +246,7 @@ TEST(SplitSizes, ThePlanDividesTheSpanByTheRatio) {
         {"nothing at all gives half", 1000000, 0, 0, 0, 0.0f, 512, 1000000, 500000},
         {"the whole span gives half", 100, 100, 0, 0, 0.5f, 512, 100, 50},
         {"the span grows to the data", 100, 80, 80, 10, 0.5f, 512, 160, 80},
-        {"a ratio above 1 counts as 1", 1000000, 100000, 100000, 1000, 3.0f, 512, 1000000,
-         900000},
+        {"a ratio above 1 counts as 1", 1000000, 100000, 100000, 1000, 3.0f, 512, 1000000, 900000},
         {"4096-byte sectors", 1000000, 100000, 0, 1000, 1.0f, 4096, 1000000, 999000 - 2048},
         {"past 32 bits", 10 * kTiB / 512, 0, 0, 1000, 0.5f, 512, 10 * kTiB / 512,
          1000 + (10 * kTiB / 512 - 2000) / 2},
