@@ -76,4 +76,38 @@ uint64_t merge_final_capacity(uint64_t free_clusters_second, uint64_t sectors_pe
     return free_sectors > used_sectors ? free_sectors - used_sectors : 0;
 }
 
+std::optional<std::vector<uint8_t>> pack_merge_layout(uint64_t capacity) {
+    if (capacity > std::numeric_limits<uint32_t>::max())
+        return std::nullopt;
+    BlobWriter blob(kMergeLayoutBlobLength);
+    blob.put32(static_cast<uint32_t>(capacity));
+    return blob.take();
+}
+
+std::optional<uint64_t> unpack_merge_layout(const uint8_t* blob, size_t size) {
+    auto reader = BlobReader::open(blob, size, kMergeLayoutBlobLength);
+    if (!reader)
+        return std::nullopt;
+    return reader->get32();
+}
+
+std::vector<uint8_t> pack_merge_parameters(const MergeParameters& p) {
+    BlobWriter blob(kMergeParametersBlobLength);
+    blob.put_counts(p.counts);
+    blob.put64(p.used_sectors);
+    blob.put64(p.journal_value);
+    return blob.take();
+}
+
+std::optional<MergeParameters> unpack_merge_parameters(const uint8_t* blob, size_t size) {
+    auto reader = BlobReader::open(blob, size, kMergeParametersBlobLength);
+    if (!reader)
+        return std::nullopt;
+    MergeParameters p;
+    p.counts = reader->get_counts();
+    p.used_sectors = reader->get64();
+    p.journal_value = reader->get64();
+    return p;
+}
+
 }  // namespace dirizu_zudivezed

@@ -5,7 +5,11 @@
 
 #include <cstdint>
 
+#include <optional>
+#include <vector>
+
 #include "dirizu_zudivezed/free_space.h"
+#include "dirizu_zudivezed/relocation_blob.h"
 
 namespace dirizu_zudivezed {
 
@@ -59,5 +63,24 @@ struct MergeRoom {
                                             uint64_t sectors_per_cluster_second,
                                             uint64_t used_clusters_first,
                                             uint64_t sectors_per_cluster_first);
+
+// The parameters the merge carries between its phases.
+struct MergeParameters {
+    OperationCounts counts;
+    uint64_t used_sectors = 0;
+    uint64_t journal_value = 0;
+    bool operator==(const MergeParameters&) const = default;
+};
+
+inline constexpr uint32_t kMergeLayoutBlobLength = 9;
+inline constexpr uint32_t kMergeParametersBlobLength = 41;
+
+// The layout blob carries the capacity in 32 bits: null when it does not fit, so the merge must
+// refuse rather than cut it.
+[[nodiscard]] std::optional<std::vector<uint8_t>> pack_merge_layout(uint64_t capacity);
+[[nodiscard]] std::optional<uint64_t> unpack_merge_layout(const uint8_t* blob, size_t size);
+[[nodiscard]] std::vector<uint8_t> pack_merge_parameters(const MergeParameters& p);
+[[nodiscard]] std::optional<MergeParameters> unpack_merge_parameters(const uint8_t* blob,
+                                                                     size_t size);
 
 }  // namespace dirizu_zudivezed

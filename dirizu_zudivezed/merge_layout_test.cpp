@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "dirizu_zudivezed/merge_layout.h"
 
@@ -118,6 +119,35 @@ TEST(MergeCapacity, EachCountInItsOwnClusterSize) {
     EXPECT_EQ(merge_final_capacity(100, 8, 50, 32), 0u);
     EXPECT_EQ(merge_final_capacity(10, 1, 50, 1), 0u);
     EXPECT_EQ(merge_final_capacity(uint64_t{1} << 31, 64, 1, 8), (uint64_t{1} << 37) - 8);
+}
+
+TEST(MergeBlobs, LayoutAndParametersBytes) {
+    const auto layout = pack_merge_layout(0x01020304);
+    ASSERT_TRUE(layout.has_value());
+    EXPECT_EQ(*layout, (std::vector<uint8_t>{9, 0, 0, 0, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(unpack_merge_layout(layout->data(), layout->size()), 0x01020304u);
+    EXPECT_FALSE(unpack_merge_layout(layout->data(), 8).has_value());
+    // A capacity past 32 bits cannot be carried: refused, never cut.
+    EXPECT_FALSE(pack_merge_layout(uint64_t{1} << 32).has_value());
+    EXPECT_TRUE(pack_merge_layout(UINT32_MAX).has_value());
+
+    MergeParameters p;
+    p.counts = {1, 2, 3, 4, 5};
+    p.used_sectors = uint64_t{7} << 33;
+    p.journal_value = 0x1122334455667788;
+    const std::vector<uint8_t> blob = pack_merge_parameters(p);
+    ASSERT_EQ(blob.size(), 41u);
+    EXPECT_EQ(blob[0], 41);
+    EXPECT_EQ(blob[4], 1);
+    EXPECT_EQ(blob[20], 5);
+    EXPECT_EQ(blob[28], 14);  // 7 << 33: byte 4 of the word holds 7 << 1
+    EXPECT_EQ(blob[32], 0x88);
+    EXPECT_EQ(blob[39], 0x11);
+    EXPECT_EQ(blob[40], 0);
+    EXPECT_EQ(unpack_merge_parameters(blob.data(), blob.size()), p);
+    std::vector<uint8_t> wrong = blob;
+    wrong[0] = 58;
+    EXPECT_FALSE(unpack_merge_parameters(wrong.data(), wrong.size()).has_value());
 }
 
 }  // namespace

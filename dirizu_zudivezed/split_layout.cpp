@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "common/util/little_endian.h"
 
 namespace dirizu_zudivezed {
 
@@ -145,73 +144,52 @@ SplitShare split_final_share(uint64_t span, uint64_t minimum_first, uint64_t min
 }
 
 std::optional<std::vector<uint8_t>> pack_split_layout(const SplitMeasurements& m) {
-    std::vector<uint8_t> blob(kSplitLayoutBlobLength, 0);
-    little_endian::PutLe32(blob.data(), kSplitLayoutBlobLength);
-    uint8_t* at = blob.data() + 4;
+    BlobWriter blob(kSplitLayoutBlobLength);
     for (const SplitMeasurement& one : m) {
         for (uint64_t count : {one.used_first, one.used_second, one.free_both}) {
             if (count > std::numeric_limits<uint32_t>::max())
                 return std::nullopt;
-            little_endian::PutLe32(at, static_cast<uint32_t>(count));
-            at += 4;
+            blob.put32(static_cast<uint32_t>(count));
         }
     }
-    return blob;
+    return blob.take();
 }
 
 std::optional<SplitMeasurements> unpack_split_layout(const uint8_t* blob, size_t size) {
-    if (blob == nullptr || size != kSplitLayoutBlobLength ||
-        little_endian::GetLe32(blob) != kSplitLayoutBlobLength)
+    auto reader = BlobReader::open(blob, size, kSplitLayoutBlobLength);
+    if (!reader)
         return std::nullopt;
     SplitMeasurements m;
-    const uint8_t* at = blob + 4;
     for (SplitMeasurement& one : m) {
-        one.used_first = little_endian::GetLe32(at);
-        one.used_second = little_endian::GetLe32(at + 4);
-        one.free_both = little_endian::GetLe32(at + 8);
-        at += 12;
+        one.used_first = reader->get32();
+        one.used_second = reader->get32();
+        one.free_both = reader->get32();
     }
     return m;
 }
 
 std::vector<uint8_t> pack_split_parameters(const SplitParameters& p) {
-    std::vector<uint8_t> blob(kSplitParametersBlobLength, 0);
-    uint8_t* at = blob.data();
-    little_endian::PutLe32(at, kSplitParametersBlobLength);
-    at += 4;
-    for (uint32_t count : {p.sparse_files, p.symbolic_links, p.encrypted_files, p.compressed_files,
-                           p.unopenable_objects}) {
-        little_endian::PutLe32(at, count);
-        at += 4;
-    }
+    BlobWriter blob(kSplitParametersBlobLength);
+    blob.put_counts(p.counts);
     for (uint64_t sectors :
-         {p.expected_used_first, p.expected_used_second, p.size_at_check, p.sectors_to_move}) {
-        little_endian::PutLe64(at, sectors);
-        at += 8;
-    }
-    *at = p.variant;
-    return blob;
+         {p.expected_used_first, p.expected_used_second, p.size_at_check, p.sectors_to_move})
+        blob.put64(sectors);
+    blob.put8(p.variant);
+    return blob.take();
 }
 
 std::optional<SplitParameters> unpack_split_parameters(const uint8_t* blob, size_t size) {
-    if (blob == nullptr || size != kSplitParametersBlobLength ||
-        little_endian::GetLe32(blob) != kSplitParametersBlobLength)
+    auto reader = BlobReader::open(blob, size, kSplitParametersBlobLength);
+    if (!reader)
         return std::nullopt;
     SplitParameters p;
-    const uint8_t* at = blob + 4;
-    for (uint32_t* count : {&p.sparse_files, &p.symbolic_links, &p.encrypted_files,
-                            &p.compressed_files, &p.unopenable_objects}) {
-        *count = little_endian::GetLe32(at);
-        at += 4;
-    }
+    p.counts = reader->get_counts();
     for (uint64_t* sectors :
-         {&p.expected_used_first, &p.expected_used_second, &p.size_at_check, &p.sectors_to_move}) {
-        *sectors = little_endian::GetLe64(at);
-        at += 8;
-    }
-    if (*at >= kSplitVariantCount)
+         {&p.expected_used_first, &p.expected_used_second, &p.size_at_check, &p.sectors_to_move})
+        *sectors = reader->get64();
+    p.variant = reader->get8();
+    if (p.variant >= kSplitVariantCount)
         return std::nullopt;
-    p.variant = *at;
     return p;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dirizu_zudivezed/free_space.h"
+#include "dirizu_zudivezed/relocation_blob.h"
 
 namespace dirizu_zudivezed {
 
@@ -114,11 +115,7 @@ struct SplitShare {
 
 // The parameters the split carries between its phases.
 struct SplitParameters {
-    uint32_t sparse_files = 0;
-    uint32_t symbolic_links = 0;
-    uint32_t encrypted_files = 0;
-    uint32_t compressed_files = 0;
-    uint32_t unopenable_objects = 0;
+    OperationCounts counts;
     uint64_t expected_used_first = 0;
     uint64_t expected_used_second = 0;
     uint64_t size_at_check = 0;

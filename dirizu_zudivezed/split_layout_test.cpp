@@ -292,11 +292,7 @@ TEST(SplitBlobs, LayoutBlobBytes) {
 
 TEST(SplitBlobs, ParametersBlobBytes) {
     SplitParameters p;
-    p.sparse_files = 1;
-    p.symbolic_links = 2;
-    p.encrypted_files = 3;
-    p.compressed_files = 4;
-    p.unopenable_objects = 5;
+    p.counts = {1, 2, 3, 4, 5};
     p.expected_used_first = 0x0102030405060708;
     p.expected_used_second = 6;
     p.size_at_check = 7 * kTiB / 512;
