@@ -321,3 +321,56 @@ TEST(BootIniOnFat, EditsKeepAttributesAndVolumeClean) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t le16(const std::string& bytes, size_t at) {
+    return static_cast<uint8_t>(bytes[at]) | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8;
+}
+
+// A device that stops writing part of the volume during the save: boot.ini holds the old text or
+// the new one afterwards, never a short or empty file.
+TEST(BootIniOnFat, DeviceFailingDuringTheSaveLeavesOldOrNewText) {
+    CORVALEN_REQUIRE_TOOL("mkfs.fat");
+    CORVALEN_REQUIRE_TOOL("mcopy");
+    const std::string mt = "MTOOLS_SKIP_CHECK=1 ";
+    const std::string newText = std::string(kXp).replace(std::string(kXp).find("30"), 2, "9");
+    enum Region { kData, kRootDirectory, kFats, kAll };
+    // Failing writes of the FATs alone, or of the data area alone, are left out: the FAT driver
+    // keeps those changes past the file's flush (which then reports success) and writes them at
+    // the unmount, so no saver above it can order them.
+    for (Region region : {kRootDirectory, kAll}) {
+        SCOPED_TRACE(region);
+        TestSupport::Sandbox box;
+        const std::string image = FatTesting::MakeFatImage(box, "v.img", 16 << 20, "-F 16");
+        box.WriteFile("boot.ini", kXp);
+        FatTesting::Sh("cd '" + box.path() + "' && " + mt + "mcopy -i v.img boot.ini ::");
+        const std::string boot = FatTesting::ReadBytes(image, 0, 512);
+        const uint64_t fats = le16(boot, 14);
+        const uint64_t root = fats + static_cast<uint8_t>(boot[16]) * uint64_t{le16(boot, 22)};
+        const uint64_t data = root + le16(boot, 17) * 32 / 512;
+        {
+            FatTesting::FatMount mount(box, "v.img");
+            ASSERT_TRUE(mount.mounted());
+            std::unique_ptr<rio_dir> rootDir = mount.Root();
+            std::unique_ptr<nt_boot_parser> parser(oss::open_bootini_parser(rootDir.get()));
+            ASSERT_NE(parser, nullptr);
+            const uint64_t first = region == kData            ? data
+                                   : region == kRootDirectory ? root
+                                   : region == kFats          ? fats
+                                                              : 0;
+            const uint64_t count = region == kRootDirectory ? data - root
+                                   : region == kFats        ? root - fats
+                                                            : (16 << 20) / 512;
+            mount.device().FailRange(Fdisk::SimpleDisk::kWrite, first, count);
+            (void)parser->set_timeout(9);
+            rootDir.reset();
+            parser.reset();
+            mount.Unmount();
+        }
+        const std::string now = FatTesting::Sh(mt + "mtype -i '" + image + "' ::boot.ini");
+        EXPECT_TRUE(now == kXp || now == newText) << now;
+    }
+}
+
+}  // namespace
