@@ -1,0 +1,272 @@
+// The boot-manager store editor over BCD-shaped hives made by hivexregedit --merge: entries and
+// devices as stored, the setters changing only their bytes (checked by hivexregedit --export),
+// and a store only read left byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/file/posix_dir.h"
+#include "file/filesys/fat/testing/fat_volume.h"
+#include "products/oss/cfg/vista_bmgr_parser.h"
+#include "products/oss/testing/hive_fixture.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/tools.h"
+
+namespace {
+
+using oss::nt_boot_entry;
+using oss::nt_boot_iterator;
+using oss::nt_boot_parser;
+
+constexpr char kManager[] = "{9dea862c-5cdd-4e70-acc1-f32b344d4795}";
+constexpr char kVista[] = "{a5a30fa2-3d06-4e9f-b5f4-a01df9d1fcba}";
+constexpr char kLegacy[] = "{466f5a88-0af2-4f76-9038-095b170dc21c}";
+
+std::string hex(const std::vector<uint8_t>& bytes) {
+    std::string out;
+    char b[4];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(b, sizeof b, "%02x", bytes[i]);
+        out += (i ? "," : "") + std::string(b);
+    }
+    return out;
+}
+std::string sz(const std::string& text) {
+    std::vector<uint8_t> bytes;
+    for (char c : text + std::string(1, '\0')) {
+        bytes.push_back(static_cast<uint8_t>(c));
+        bytes.push_back(0);
+    }
+    return "hex(1):" + hex(bytes);
+}
+// A device record: kind at 16, place at 32, signature at 56, every other byte its own index.
+std::vector<uint8_t> device(size_t size, uint32_t kind, uint64_t place, uint32_t signature) {
+    std::vector<uint8_t> b(size);
+    for (size_t i = 0; i < size; ++i)
+        b[i] = static_cast<uint8_t>(0x80 | i);
+    auto put = [&](size_t at, uint64_t v, int width) {
+        for (int i = 0; i < width; ++i)
+            b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put(16, kind, 4);
+    put(32, place, kind == 6 ? 8 : 4);
+    put(56, signature, 4);
+    return b;
+}
+
+std::string element(const std::string& object, const char* type, const std::string& value) {
+    return "[\\Objects\\" + object + "\\Elements\\" + type + "]\n\"Element\"=" + value + "\n\n";
+}
+
+// A folder with bootmgr and Boot\BCD: the boot manager (default: the Vista object, timeout 30),
+// a winload object on a kind-6 device at byte 32256 and an ntldr object on a kind-2 device of
+// 100 bytes.
+class BcdStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OSS_REQUIRE_HIVE_TOOLS();
+        box_.WriteFile("bootmgr", "BOOTMGR");
+        box_.WriteFile("Boot/BCD", TestSupport::ReadFile(oss_testing::seed_hive("minimal.hive")));
+        // hivexregedit wants blank lines between keys and every parent key before its children.
+        std::string reg = "Windows Registry Editor Version 5.00\n\n[\\Objects]\n\n";
+        for (const char* object : {kManager, kVista, kLegacy}) {
+            reg += "[\\Objects\\" + std::string(object) + "]\n\n";
+            reg += "[\\Objects\\" + std::string(object) + "\\Elements]\n\n";
+        }
+        reg += "[\\Objects\\" + std::string(kManager) + "\\Description]\n\"Type\"=dword:10100002\n\n";
+        reg += element(kManager, "12000004", sz("Windows Boot Manager"));
+        reg += element(kManager, "23000003", sz(kVista));
+        reg += element(kManager, "25000004", "hex(3):1e,00,00,00,00,00,00,00");
+        reg += element(kVista, "12000004", sz("Windows Vista"));
+        reg += element(kVista, "11000001", "hex(3):" + hex(device(88, 6, 32256, 0x12345678)));
+        reg += element(kVista, "21000001", "hex(3):" + hex(device(88, 6, 32256, 0x12345678)));
+        reg += element(kVista, "42000002", sz("\\system32\\winload.exe"));
+        reg += element(kVista, "22000002", sz("\\Windows"));
+        reg += element(kLegacy, "12000004", sz("Earlier Windows"));
+        reg += element(kLegacy, "12000002", sz("\\ntldr"));
+        reg += element(kLegacy, "11000001", "hex(3):" + hex(device(100, 2, 1, 0xCAFE0001)));
+        reg += "[\\Objects\\{00000000-0000-0000-0000-000000000000}]\n\n";  // no Elements
+        box_.WriteFile("bcd.reg", reg);
+        FatTesting::Sh("hivexregedit --merge '" + box_.File("Boot/BCD") + "' '" +
+                       box_.File("bcd.reg") + "'");
+        dir_ = std::make_unique<posix_dir>(box_.path());
+    }
+
+    std::unique_ptr<nt_boot_parser> open() {
+        return std::unique_ptr<nt_boot_parser>(oss::open_vista_bmgr_parser(dir_.get()));
+    }
+    std::string store() const { return box_.ReadFile("Boot/BCD"); }
+    // The export as key/value lines, continuation lines joined.
+    std::map<std::string, std::string> exported() const {
+        std::string text =
+            FatTesting::Sh("hivexregedit --export '" + box_.File("Boot/BCD") + "' '\\'");
+        std::map<std::string, std::string> out;
+        std::istringstream in(text);
+        std::string line, key, joined;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            size_t lead = line.find_first_not_of(' ');
+            joined += lead == std::string::npos ? "" : line.substr(lead);
+            if (!joined.empty() && joined.back() == '\\') {
+                joined.pop_back();
+                continue;
+            }
+            size_t first = joined.find_first_not_of(' ');
+            joined = first == std::string::npos ? "" : joined.substr(first);
+            if (!joined.empty() && joined[0] == '[')
+                key = joined;
+            else if (!joined.empty())
+                out[key + joined.substr(0, joined.find('='))] = joined.substr(joined.find('=') + 1);
+            joined.clear();
+        }
+        return out;
+    }
+
+    TestSupport::Sandbox box_;
+    std::unique_ptr<posix_dir> dir_;
+};
+
+std::vector<std::unique_ptr<nt_boot_entry>> all_entries(nt_boot_parser& parser) {
+    std::vector<std::unique_ptr<nt_boot_entry>> out;
+    std::unique_ptr<nt_boot_iterator> it(parser.entries());
+    for (; it && it->valid(); it->next()) {
+        std::unique_ptr<nt_boot_entry> entry(it->current());
+        if (entry)
+            out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+nt_boot_entry* by_description(std::vector<std::unique_ptr<nt_boot_entry>>& entries,
+                              const std::u16string& text) {
+    for (auto& e : entries)
+        if (e->description() == text)
+            return e.get();
+    return nullptr;
+}
+
+TEST_F(BcdStore, EntriesAndDevicesAsStoredAndAReadLeavesTheFile) {
+    const std::string before = store();
+    {
+        auto parser = open();
+        ASSERT_NE(parser, nullptr);
+        EXPECT_EQ(parser->loader_generation(), 2u);
+        auto entries = all_entries(*parser);
+        ASSERT_EQ(entries.size(), 3u);
+        nt_boot_entry* vista = by_description(entries, u"Windows Vista");
+        nt_boot_entry* legacy = by_description(entries, u"Earlier Windows");
+        ASSERT_NE(vista, nullptr);
+        ASSERT_NE(legacy, nullptr);
+        uint64_t sector = 0;
+        uint32_t value = 0;
+        EXPECT_TRUE(vista->os_device_offset(sector));
+        EXPECT_EQ(sector, 63u);
+        EXPECT_TRUE(vista->os_device_signature(value));
+        EXPECT_EQ(value, 0x12345678u);
+        EXPECT_FALSE(vista->os_device_partition(value));
+        EXPECT_FALSE(vista->os_device_bios_disk(value));
+        EXPECT_TRUE(vista->is_nt_system());
+        EXPECT_FALSE(vista->is_legacy_loader());
+        EXPECT_EQ(vista->system_root(), u"Windows");
+        EXPECT_EQ(vista->location_text().size(), 176u + 8u);
+        EXPECT_EQ(vista->location_text().substr(176), "\\Windows");
+        EXPECT_TRUE(legacy->is_legacy_loader());
+        EXPECT_FALSE(legacy->is_nt_system());
+        EXPECT_TRUE(legacy->app_device_partition(value));
+        EXPECT_EQ(value, 1u);
+        EXPECT_TRUE(legacy->app_device_signature(value));
+        EXPECT_EQ(value, 0xCAFE0001u);
+        EXPECT_FALSE(legacy->app_device_offset(sector));
+        EXPECT_FALSE(legacy->os_device_signature(value)) << "no OS device element";
+        EXPECT_TRUE(legacy->location_text().empty());
+        std::unique_ptr<nt_boot_entry> chosen(parser->default_entry());
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen->description(), u"Windows Vista");
+        EXPECT_FALSE(parser->restore_timeout()) << "nothing kept";
+        EXPECT_FALSE(parser->restore_default());
+    }
+    EXPECT_EQ(store(), before) << "a store only read was rewritten";
+}
+
+TEST_F(BcdStore, SettersChangeOnlyTheirBytes) {
+    const auto before = exported();
+    ASSERT_GE(before.size(), 12u) << "the export was not read";
+    {
+        auto parser = open();
+        ASSERT_NE(parser, nullptr);
+        auto entries = all_entries(*parser);
+        nt_boot_entry* vista = by_description(entries, u"Windows Vista");
+        nt_boot_entry* legacy = by_description(entries, u"Earlier Windows");
+        ASSERT_TRUE(vista && legacy);
+        EXPECT_TRUE(vista->set_os_device_offset(2048));
+        EXPECT_TRUE(legacy->set_app_device_signature(0x0BADF00D));
+        EXPECT_FALSE(legacy->set_app_device_offset(2048)) << "a kind-2 record has no offset";
+        EXPECT_TRUE(legacy->set_app_device_partition(3));
+        EXPECT_TRUE(parser->save_timeout(5));
+        uint64_t sector = 0;
+        EXPECT_TRUE(vista->os_device_offset(sector));
+        EXPECT_EQ(sector, 2048u);
+    }
+    auto after = exported();
+    const std::string elements = "[\\Objects\\";
+    auto name = [&](const char* object, const char* type, const char* value) {
+        return elements + object + "\\Elements\\" + type + "]\"" + value + "\"";
+    };
+    std::map<std::string, std::string> expected = before;
+    expected[name(kVista, "21000001", "Element")] =
+        "hex(3):" + hex(device(88, 6, 2048 * 512, 0x12345678));
+    expected[name(kLegacy, "11000001", "Element")] =
+        "hex(3):" + hex(device(100, 2, 3, 0x0BADF00D));
+    expected[name(kManager, "25000004", "Element")] = "hex(3):05,00,00,00,00,00,00,00";
+    expected[name(kManager, "25000004", "QuelmarElement")] = "hex(3):1e,00,00,00,00,00,00,00";
+    EXPECT_EQ(after, expected);
+
+    {
+        auto parser = open();
+        EXPECT_TRUE(parser->restore_timeout());
+    }
+    after = exported();
+    expected.erase(name(kManager, "25000004", "QuelmarElement"));
+    expected[name(kManager, "25000004", "Element")] = "hex(3):1e,00,00,00,00,00,00,00";
+    EXPECT_EQ(after, expected);
+}
+
+TEST_F(BcdStore, SaveAndRestoreTheDefault) {
+    auto parser = open();
+    auto entries = all_entries(*parser);
+    nt_boot_entry* legacy = by_description(entries, u"Earlier Windows");
+    ASSERT_TRUE(parser->save_default(legacy));
+    std::unique_ptr<nt_boot_entry> chosen(parser->default_entry());
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->description(), u"Earlier Windows");
+    ASSERT_TRUE(parser->restore_default());
+    chosen.reset(parser->default_entry());
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->description(), u"Windows Vista");
+}
+
+TEST(BcdOpen, MissingPiecesGiveNoParser) {
+    EXPECT_EQ(oss::open_vista_bmgr_parser(nullptr), nullptr);
+    TestSupport::Sandbox box;
+    posix_dir dir(box.path());
+    EXPECT_EQ(oss::open_vista_bmgr_parser(&dir), nullptr) << "no bootmgr";
+    box.WriteFile("bootmgr", "");
+    EXPECT_EQ(oss::open_vista_bmgr_parser(&dir), nullptr) << "empty bootmgr";
+    box.WriteFile("bootmgr", "x");
+    EXPECT_EQ(oss::open_vista_bmgr_parser(&dir), nullptr) << "no Boot\\BCD";
+    // A store the hive reader refuses: a parser without entries.
+    box.WriteFile("Boot/BCD", std::string(4096, 'x'));
+    std::unique_ptr<nt_boot_parser> parser(oss::open_vista_bmgr_parser(&dir));
+    ASSERT_NE(parser, nullptr);
+    EXPECT_EQ(parser->entries(), nullptr);
+    EXPECT_EQ(parser->default_entry(), nullptr);
+    EXPECT_FALSE(parser->set_timeout(3));
+}
+
+}  // namespace
