@@ -348,6 +348,9 @@ TEST_F(VolumeNamespaceTest, TakeVolumeAsksWhileAFileIsOpenAndSucceedsOnceItIsClo
 
 TEST_F(VolumeNamespaceTest, AFailedFlushLeavesTheVolumeUntakenAndIsDismountsError) {
     ASSERT_TRUE(FatTesting::WriteWhole(*root, u"C:\\pending.txt", "not yet on the disk\n"));
+    // A file's flush writes it; a new directory stays in the cache until the volume's flush.
+    root->make_dir(u"C:\\pending", 0);
+    ASSERT_TRUE(root->ok());
     // Every write of the C: volume fails from now on.
     smallDisk->counting().FailRange(Fdisk::SimpleDisk::kWrite, c.firstSector, c.sectors);
     std::unique_ptr<rio_dir> drive = Open(u"C:\\");
@@ -363,6 +366,7 @@ TEST_F(VolumeNamespaceTest, AFailedFlushLeavesTheVolumeUntakenAndIsDismountsErro
     EXPECT_TRUE(hc->lock_volume());
     EXPECT_EQ(hc->last_flush_error().GetCode(), 0u);
     EXPECT_EQ(Tool("mtype -i " + c.mtools() + " ::/pending.txt"), "not yet on the disk\n");
+    EXPECT_NE(Tool("mdir -b -i " + c.mtools() + " ::/").find("::/pending/"), std::string::npos);
 }
 
 TEST_F(VolumeNamespaceTest, HandlerEdgeCases) {

@@ -352,6 +352,12 @@ void FATDriver::FATFile::Flush() {
     entry.Put16(FatFormat::DirEntry::kWriteTimeAt, time);
     entry.Put16(FatFormat::DirEntry::kAccessDateAt, date);
     directory_.MarkEntryDirty(index_);
+    // The data, the FAT sectors and the entry go to the device now, so a device refusing them
+    // fails this flush instead of losing the file at the unmount. Runs that fail stay dirty, and
+    // so does the file, so the next flush (or the last writer's close) tries again.
+    Common::MutexLock operation(fat.operation_lock());
+    Common::MutexLock lock(fat.cache_lock());
+    fat.WriteDirtyBlocks();
     dirty_ = false;
 }
 

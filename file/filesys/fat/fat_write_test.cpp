@@ -311,7 +311,11 @@ TEST_F(FatLimitsTest, AFailedMirrorCopyStaysDirtyUntilEveryFatIsWritten) {
         FATDriver& fat = mount.fat();
         g = GeometryOf(fat);
         std::unique_ptr<rio_dir> root = mount.Root();
-        ASSERT_TRUE(FatTesting::WriteWhole(*root, u"DATA.BIN", Pattern(50000, 12)));
+        // Written but not yet flushed: its chain is a dirty FAT sector in the cache.
+        std::unique_ptr<rio_file> file(root->create_read_write(u"DATA.BIN", 0, nullptr));
+        ASSERT_NE(file, nullptr);
+        const std::string data = Pattern(50000, 12);
+        ASSERT_TRUE(o_file::write_all(*file, data.data(), static_cast<uint32_t>(data.size())));
         // The second FAT refuses writes once: the flush fails and the FAT sector stays dirty.
         mount.device().FailRange(Fdisk::SimpleDisk::kWrite, g.reserved + g.sectorsPerFat,
                                  g.sectorsPerFat);
@@ -320,8 +324,57 @@ TEST_F(FatLimitsTest, AFailedMirrorCopyStaysDirtyUntilEveryFatIsWritten) {
         mount.device().ClearFailures();
         fat.Flush();
         EXPECT_TRUE(FatCopy(image, g, 0) == FatCopy(image, g, 1));
+        file->flush();
+        EXPECT_TRUE(file->ok());
     }
     ExpectClean(image);
+}
+
+TEST_F(FatLimitsTest, AFileFlushCarriesItsDataAndChainToTheDevice) {
+    CORVALEN_REQUIRE_TOOL("mtype");
+    const std::string data = Pattern(20000, 13);
+    // Healthy device: right after the file's flush, with the volume still mounted, the image
+    // holds the file whole.
+    {
+        const std::string image = MakeFatImage(box, "h.img", 8 << 20, "-F 16 -s 2");
+        FatMount mount(box, "h.img");
+        ASSERT_TRUE(mount.mounted());
+        std::unique_ptr<rio_dir> root = mount.Root();
+        ASSERT_TRUE(FatTesting::WriteWhole(*root, u"NEW.BIN", data));
+        ExpectClean(image);
+        EXPECT_TRUE(Mtype(image, "NEW.BIN") == data);
+    }
+    // Only the data area, or only the FATs, refusing writes: the flush reports it. Once the
+    // device takes writes again, the close writes what the failed flush left.
+    enum Region { kData, kFats };
+    for (const Region region : {kData, kFats}) {
+        SCOPED_TRACE(region);
+        const std::string name = region == kData ? "d.img" : "f.img";
+        const std::string image = MakeFatImage(box, name, 8 << 20, "-F 16 -s 2");
+        {
+            FatMount mount(box, name);
+            ASSERT_TRUE(mount.mounted());
+            const Geometry g = GeometryOf(mount.fat());
+            std::unique_ptr<rio_dir> root = mount.Root();
+            std::unique_ptr<rio_file> file(root->create_read_write(u"NEW.BIN", 0, nullptr));
+            ASSERT_NE(file, nullptr);
+            ASSERT_TRUE(o_file::write_all(*file, data.data(), static_cast<uint32_t>(data.size())));
+            if (region == kData) {
+                mount.device().FailRange(Fdisk::SimpleDisk::kWrite, g.firstData, 1ull << 40);
+            } else {
+                mount.device().FailRange(Fdisk::SimpleDisk::kWrite, g.reserved,
+                                         uint64_t{g.fats} * g.sectorsPerFat);
+            }
+            file->flush();
+            EXPECT_FALSE(file->ok());
+            mount.device().ClearFailures();
+            file.reset();
+            root.reset();
+            mount.Unmount();
+        }
+        ExpectClean(image);
+        EXPECT_TRUE(Mtype(image, "NEW.BIN") == data);
+    }
 }
 
 TEST_F(FatLimitsTest, FullRootAndFullVolumeAreRefusedAndStayClean) {

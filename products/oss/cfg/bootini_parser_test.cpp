@@ -336,10 +336,7 @@ TEST(BootIniOnFat, DeviceFailingDuringTheSaveLeavesOldOrNewText) {
     const std::string mt = "MTOOLS_SKIP_CHECK=1 ";
     const std::string newText = std::string(kXp).replace(std::string(kXp).find("30"), 2, "9");
     enum Region { kData, kRootDirectory, kFats, kAll };
-    // Failing writes of the FATs alone, or of the data area alone, are left out: the FAT driver
-    // keeps those changes past the file's flush (which then reports success) and writes them at
-    // the unmount, so no saver above it can order them.
-    for (Region region : {kRootDirectory, kAll}) {
+    for (Region region : {kData, kRootDirectory, kFats, kAll}) {
         SCOPED_TRACE(region);
         TestSupport::Sandbox box;
         const std::string image = FatTesting::MakeFatImage(box, "v.img", 16 << 20, "-F 16");
@@ -363,13 +360,21 @@ TEST(BootIniOnFat, DeviceFailingDuringTheSaveLeavesOldOrNewText) {
                                    : region == kFats        ? root - fats
                                                             : (16 << 20) / 512;
             mount.device().FailRange(Fdisk::SimpleDisk::kWrite, first, count);
-            (void)parser->set_timeout(9);
+            const bool saved = parser->set_timeout(9);
+            // The new file's data or chain refused: its flush fails before boot.ini is touched.
+            if (region == kData || region == kFats) {
+                EXPECT_FALSE(saved);
+            }
             rootDir.reset();
             parser.reset();
             mount.Unmount();
         }
         const std::string now = FatTesting::Sh(mt + "mtype -i '" + image + "' ::boot.ini");
-        EXPECT_TRUE(now == kXp || now == newText) << now;
+        if (region == kData || region == kFats) {
+            EXPECT_EQ(now, kXp);
+        } else {
+            EXPECT_TRUE(now == kXp || now == newText) << now;
+        }
     }
 }
 
