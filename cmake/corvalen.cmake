@@ -14,6 +14,14 @@ if(CORVALEN_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+# The test executables carry the sanitizers and full debug information and run to hundreds of
+# megabytes: lld links them several times faster than the GNU linker. Where it is missing the
+# default linker is used.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" CORVALEN_HAVE_LLD)
+if(CORVALEN_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 # The C++ library checks its own preconditions (indexes in range, front() of a non-empty
 # container, valid ranges): faults that happen inside its uninstrumented code, where the
 # sanitizers do not look.

@@ -4,7 +4,7 @@
 # that package follows the installed clang's major version.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ clang pkg-config
+  cmake ninja-build g++ clang lld pkg-config
   libgtest-dev libgmock-dev libicu-dev libpng-dev zlib1g-dev
   zip unzip libxml2-utils python3
   dosfstools mtools e2fsprogs ntfs-3g attr fuse3 partclone xfsprogs reiser4progs reiserfsprogs
