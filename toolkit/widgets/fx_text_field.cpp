@@ -236,6 +236,10 @@ void FXTextField::load(FXStream& store) {
     FXObject* object = nullptr;
     store.loadObject(object);
     font = dynamic_cast<FXFont*>(object);
+    if (font == nullptr && getApp() != nullptr) {
+        // The text is measured and drawn with some font always.
+        font = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
+    }
     help.clear();
     tip.clear();
     store >> textColor >> selbackColor >> seltextColor >> columns >> help >> tip;
