@@ -26,14 +26,8 @@
 
 namespace {
 
-std::string Fill(FXColor colour, int x, int y, int w, int h) {
-    if (w <= 0 || h <= 0) {
-        return "";
-    }
-    return " -fill '" + gr_testing::MagickColor(colour) + "' -draw 'rectangle " +
-           std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(x + w - 1) + "," +
-           std::to_string(y + h - 1) + "'";
-}
+// The draw arguments filling a rectangle.
+constexpr auto* Fill = &gr_testing::FilledRectangle;
 
 // One-pixel bands at (x, y, w, h): sunken puts the shadow at the top and left and the hilite at
 // the bottom and right, raised the other way round (the second pair drawn last).

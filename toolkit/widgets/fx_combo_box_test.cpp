@@ -213,22 +213,7 @@ TEST(FXComboBoxInput, ArrowClickTrackAndChoose) {
     }
     ComboScene s(screen, 0, {u"red", u"green", u"blue"});
     screen.app.core()->setFocusWindow(s.shell);
-    const auto pointTo = [&](int32_t x, int32_t y) {
-        for (int i = 0; i < 100; ++i) {
-            int32_t px = 0;
-            int32_t py = 0;
-            GrMousePosition(px, py);
-            if (px == x && py == y) {
-                return;
-            }
-            const auto step = [](int32_t rest) {
-                return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
-            };
-            ASSERT_TRUE(screen.mouse().SendPs2(0, step(x - px), step(y - py)));
-            screen.RunQueued();
-        }
-        FAIL() << "the pointer did not reach " << x << ", " << y;
-    };
+    const auto pointTo = [&](int32_t x, int32_t y) { screen.PointerTo(x, y); };
     const auto click = [&] {
         ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
         screen.RunQueued();
@@ -266,24 +251,6 @@ TEST(FXComboBoxInput, ArrowClickTrackAndChoose) {
               (std::vector<std::string>{"changed:greenx", "changed:greenx", "command:greenx"}));
 }
 
-
-// The pointer to (x, y) on the screen through the scripted mouse.
-void PointerTo(AppOnScreen& screen, int32_t x, int32_t y) {
-    for (int i = 0; i < 100; ++i) {
-        int32_t px = 0;
-        int32_t py = 0;
-        GrMousePosition(px, py);
-        if (px == x && py == y) {
-            return;
-        }
-        const auto step = [](int32_t rest) {
-            return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
-        };
-        ASSERT_TRUE(screen.mouse().SendPs2(0, step(x - px), step(y - py)));
-        screen.RunQueued();
-    }
-    FAIL() << "the pointer did not reach " << x << ", " << y;
-}
 
 void Click(AppOnScreen& screen) {
     ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
@@ -360,7 +327,7 @@ TEST(FXComboBoxInput, StaticBoxOpensAndClosesOnFieldClicks) {
     FXTextField* field = s.combo->textField();
     const int32_t fx = 20 + field->getX() + field->getWidth() / 2;
     const int32_t fy = 20 + field->getY() + field->getHeight() / 2;
-    PointerTo(screen, fx, fy);
+    screen.PointerTo(fx, fy);
     Click(screen);
     ASSERT_TRUE(s.combo->isPaneShown());
     EXPECT_EQ(s.combo->listBox()->getCurrentItem(), 1) << "the field's text found in the list";
@@ -374,7 +341,7 @@ TEST(FXComboBoxInput, StaticBoxOpensAndClosesOnFieldClicks) {
     FXList* list = s.combo->listBox();
     FXPopup* pane = s.combo->dropDown();
     const int32_t lh = list->getListHeight();
-    PointerTo(screen, pane->getX() + list->getX() + 20, pane->getY() + list->getY() + 2 * lh + lh / 2);
+    screen.PointerTo(pane->getX() + list->getX() + 20, pane->getY() + list->getY() + 2 * lh + lh / 2);
     Click(screen);
     EXPECT_FALSE(s.combo->isPaneShown());
     EXPECT_EQ(Narrow(s.combo->getText()), "three");

@@ -449,31 +449,13 @@ TEST(FXListInput, TypeAheadWithinAndAfterTheTypingSpeed) {
     EXPECT_EQ(s.Selected(), (std::vector<int32_t>{0}));
 }
 
-// The pointer to (x, y) on the screen through the scripted mouse, the buttons held.
-void PointerTo(AppOnScreen& screen, int32_t x, int32_t y, uint32_t buttons = 0) {
-    for (int i = 0; i < 100; ++i) {
-        int32_t px = 0;
-        int32_t py = 0;
-        GrMousePosition(px, py);
-        if (px == x && py == y) {
-            return;
-        }
-        const auto step = [](int32_t rest) {
-            return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
-        };
-        ASSERT_TRUE(screen.mouse().SendPs2(buttons, step(x - px), step(y - py)));
-        screen.RunQueued();
-    }
-    FAIL() << "the pointer did not reach " << x << ", " << y;
-}
-
 // The pointer onto a row of the scene's list and clicks there through the scripted mouse.
 struct Clicker {
     AppOnScreen& screen;
     ListScene& s;
     void PointTo(int32_t index) {
         const int32_t row = s.list->getListHeight();
-        PointerTo(screen, 50, 10 + index * row + row / 2);
+        screen.PointerTo(50, 10 + index * row + row / 2);
     }
     void Click(int32_t index, uint8_t modifier = 0) {
         PointTo(index);
@@ -590,14 +572,14 @@ TEST(FXListInput, DragStartsOnASelectedDraggableItem) {
         clicker.Click(3, kShiftL);
         ASSERT_EQ(s.Selected(), (std::vector<int32_t>{1, 2, 3}));
         const RowPoint at = OverLabel(s, 2);
-        PointerTo(screen, at.x, at.y);
+        screen.PointerTo(at.x, at.y);
         screen.log.clear();
         ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
         screen.RunQueued();
         const int32_t row = s.list->getListHeight();
         // The move starts the drag; the moves after it drag.
-        PointerTo(screen, at.x + 3, at.y + row, Platform::kMouseLeft);
-        PointerTo(screen, at.x + 3, at.y + 2 * row, Platform::kMouseLeft);
+        screen.PointerTo(at.x + 3, at.y + row, Platform::kMouseLeft);
+        screen.PointerTo(at.x + 3, at.y + 2 * row, Platform::kMouseLeft);
         ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
         screen.RunQueued();
         screen.Settle();
@@ -630,23 +612,23 @@ TEST(FXListInput, RightButtonDragScrolls) {
     const int32_t row = s.list->getListHeight();
     ASSERT_GT(s.list->getContentHeight(), s.list->getViewportHeight() + 40);
     const RowPoint at = OverLabel(s, 6);
-    PointerTo(screen, at.x, at.y);
+    screen.PointerTo(at.x, at.y);
     ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseRight, 0, 0));
     screen.RunQueued();
     EXPECT_EQ(s.list->getCurrentItem(), 6);
     EXPECT_TRUE(s.Selected().empty() || s.Selected() == std::vector<int32_t>{6});
-    PointerTo(screen, at.x, at.y - 40, Platform::kMouseRight);
+    screen.PointerTo(at.x, at.y - 40, Platform::kMouseRight);
     EXPECT_EQ(PosY(s.list), -40) << "the content moved up with the pointer";
-    PointerTo(screen, at.x, at.y - 25, Platform::kMouseRight);
+    screen.PointerTo(at.x, at.y - 25, Platform::kMouseRight);
     EXPECT_EQ(PosY(s.list), -25);
     ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
     screen.RunQueued();
-    PointerTo(screen, at.x, at.y - 2 * row);
+    screen.PointerTo(at.x, at.y - 2 * row);
     EXPECT_EQ(PosY(s.list), -25) << "no scrolling after the release";
     // Past the top the content stops at its start.
     ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseRight, 0, 0));
     screen.RunQueued();
-    PointerTo(screen, at.x, at.y - 2 * row + 60, Platform::kMouseRight);
+    screen.PointerTo(at.x, at.y - 2 * row + 60, Platform::kMouseRight);
     EXPECT_EQ(PosY(s.list), 0);
     ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
     screen.RunQueued();
@@ -659,12 +641,12 @@ TEST(FXListInput, AutoscrollExtendsTheSelection) {
     ListScene s(screen, LIST_EXTENDEDSELECT, 30);
     const int32_t row = s.list->getListHeight();
     const RowPoint at = OverLabel(s, 1);
-    PointerTo(screen, at.x, at.y);
+    screen.PointerTo(at.x, at.y);
     ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
     screen.RunQueued();
     ASSERT_EQ(s.Selected(), (std::vector<int32_t>{1}));
     // Inside the viewport, 3 pixels above its bottom edge.
-    PointerTo(screen, at.x, 10 + s.list->getViewportHeight() - 3, Platform::kMouseLeft);
+    screen.PointerTo(at.x, 10 + s.list->getViewportHeight() - 3, Platform::kMouseLeft);
     const int32_t before = PosY(s.list);
     EXPECT_EQ(before, 0) << "the motion alone does not scroll";
     for (int i = 0; i < 5; ++i) {
@@ -709,7 +691,7 @@ TEST(FXListInput, TooltipAfterThePauseWithTheLabelUnderThePointer) {
         ListScene s(screen, LIST_BROWSESELECT | (tracking ? LIST_TRACKING : 0u), 8);
         auto* asker = new TipAsker(s.shell);
         const RowPoint at = OverLabel(s, 3);
-        PointerTo(screen, at.x, at.y);
+        screen.PointerTo(at.x, at.y);
         const auto query = [&] {
             asker->answered.clear();
             return s.list->handle(asker, FXSEL(SEL_UPDATE, ID_QUERY_TIP), nullptr);
@@ -725,7 +707,7 @@ TEST(FXListInput, TooltipAfterThePauseWithTheLabelUnderThePointer) {
         EXPECT_EQ(asker->answered, FXString(u"gamma"));
         // A move takes the tip away until the pointer rests again, now on row 5.
         const int32_t row = s.list->getListHeight();
-        PointerTo(screen, at.x, at.y + 2 * row);
+        screen.PointerTo(at.x, at.y + 2 * row);
         EXPECT_EQ(query(), 0);
         screen.clock.Advance(screen.app.getMenuPause());
         screen.Settle();

@@ -21,14 +21,8 @@
 
 namespace {
 
-std::string Fill(FXColor colour, int x, int y, int w, int h) {
-    if (w <= 0 || h <= 0) {
-        return "";
-    }
-    return " -fill '" + gr_testing::MagickColor(colour) + "' -draw 'rectangle " +
-           std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(x + w - 1) + "," +
-           std::to_string(y + h - 1) + "'";
-}
+// The draw arguments filling a rectangle.
+constexpr auto* Fill = &gr_testing::FilledRectangle;
 
 // A w x h field's one-pixel outline in the given colour, then the inside in the back colour.
 std::string OutlinedInside(const FXTextField* f, FXColor outline, int w, int h) {

@@ -333,24 +333,6 @@ TEST(FXTextField, ClipboardAndSelectionBetweenTwoFields) {
 }
 
 
-// The pointer to (x, y) on the screen through the scripted mouse, the buttons held.
-void PointerTo(AppOnScreen& screen, int32_t x, int32_t y, uint32_t buttons = 0) {
-    for (int i = 0; i < 100; ++i) {
-        int32_t px = 0;
-        int32_t py = 0;
-        GrMousePosition(px, py);
-        if (px == x && py == y) {
-            return;
-        }
-        const auto step = [](int32_t rest) {
-            return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
-        };
-        ASSERT_TRUE(screen.mouse().SendPs2(buttons, step(x - px), step(y - py)));
-        screen.RunQueued();
-    }
-    FAIL() << "the pointer did not reach " << x << ", " << y;
-}
-
 // A key tapped on the recorded console (medium-raw codes), with a modifier held around it.
 void Tap(AppOnScreen& screen, uint8_t key, uint8_t modifier = 0) {
     std::vector<uint8_t> bytes;
@@ -410,7 +392,7 @@ TEST(FXTextFieldInput, TabReachesTheParentAndKeyboardFocusSelectsAll) {
     EXPECT_TRUE(s.field->hasFocus()) << "Shift+Tab moved it back";
     EXPECT_TRUE(WholeTextSelected(s.field));
     // A click in the second field focuses it and places the cursor instead.
-    PointerTo(screen, 10 + 60, 50 + 12);
+    screen.PointerTo(10 + 60, 50 + 12);
     ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
     screen.RunQueued();
     ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
@@ -461,12 +443,12 @@ TEST(FXTextFieldInput, AutoscrollWhileSelectingPastTheEdge) {
     s.field->setText(FXString(u"the quick brown fox jumps over the lazy dog again and again"));
     screen.Settle();
     ASSERT_EQ(s.field->getShift(), 0);
-    PointerTo(screen, 10 + 6, 10 + 12);
+    screen.PointerTo(10 + 6, 10 + 12);
     ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
     screen.RunQueued();
     const int32_t anchor = s.field->getAnchorPos();
     EXPECT_LE(anchor, 1);
-    PointerTo(screen, 10 + 120 + 15, 10 + 12, Platform::kMouseLeft);
+    screen.PointerTo(10 + 120 + 15, 10 + 12, Platform::kMouseLeft);
     std::vector<int32_t> shifts{s.field->getShift()};
     for (int i = 0; i < 3; ++i) {
         screen.clock.Advance(screen.app.getScrollSpeed());
@@ -493,7 +475,7 @@ TEST(FXTextFieldInput, AutoscrollWhileSelectingPastTheEdge) {
     ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
     screen.RunQueued();
     const int32_t stopped = s.field->getShift();
-    PointerTo(screen, 10 + 60, 10 + 12);
+    screen.PointerTo(10 + 60, 10 + 12);
     screen.clock.Advance(5 * screen.app.getScrollSpeed());
     screen.Settle();
     EXPECT_EQ(s.field->getShift(), stopped);

@@ -18,6 +18,15 @@ std::string MagickColor(uint32_t color) {
     return text;
 }
 
+std::string FilledRectangle(uint32_t color, int x, int y, int w, int h) {
+    if (w <= 0 || h <= 0) {
+        return "";
+    }
+    return " -fill '" + MagickColor(color) + "' -draw 'rectangle " + std::to_string(x) + "," +
+           std::to_string(y) + " " + std::to_string(x + w - 1) + "," + std::to_string(y + h - 1) +
+           "'";
+}
+
 void Convert(const std::string& arguments) {
     std::string output;
     const int status = TestSupport::Shell("convert " + arguments + " 2>&1", &output);

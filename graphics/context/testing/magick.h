@@ -12,6 +12,10 @@ namespace gr_testing {
 // "#RRGGBB" of a colour value (red in its low byte).
 std::string MagickColor(uint32_t color);
 
+// The draw arguments that fill the rectangle of w x h pixels at (x, y) with the colour; empty
+// for an empty rectangle.
+std::string FilledRectangle(uint32_t color, int x, int y, int w, int h);
+
 // Runs `convert <arguments>`; fails the running test when it fails.
 void Convert(const std::string& arguments);
 
