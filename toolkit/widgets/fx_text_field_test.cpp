@@ -150,6 +150,20 @@ TEST(FXTextField, NumberFormsAgainstTheCLibraryAndPython) {
     EXPECT_FALSE(integer.field->acceptsText(FXString(u"1\u2030")));
     EXPECT_FALSE(integer.field->acceptsText(FXString(u"\u20201")));
     EXPECT_FALSE(real->acceptsText(FXString(u"\u2030.5")));
+    // Digits of other scripts: what a field accepts it reads back. Integers go through the
+    // locale's parse, which reads Arabic-Indic and fullwidth digits; reals through the C
+    // library, which reads only ASCII digits, so a real field refuses them (it once took
+    // "\u0663\u0664" and read it as 0).
+    for (const char16_t* digits : {u"\u0663\u0664", u"\uFF13\uFF14"}) {
+        const FXString text(digits);
+        EXPECT_TRUE(integer.field->acceptsText(text));
+        integer.field->setText(text);
+        int32_t value = 0;
+        integer.field->handle(nullptr, FXSEL(SEL_COMMAND, 25), &value);
+        EXPECT_EQ(value, 34);
+        EXPECT_FALSE(real->acceptsText(text));
+        EXPECT_FALSE(real->acceptsText(FXString(u"3.") + text));
+    }
 }
 
 // indexAt (coordOf (i)) = i for random texts, left and right justified, plain and password;
@@ -284,6 +298,32 @@ TEST(FXTextField, EditingEdgeCases) {
         s.field->handle(nullptr, FXSEL(SEL_KEY_PRESS, 0), &x);
         s.field->killFocus();
         EXPECT_EQ(s.Commands(), enterOnly ? 1 : 2) << "leaving after an unsent change";
+    }
+}
+
+// setEditable keeps the constructor's cursor rule (the text cursor unless the field never
+// selects or never takes the focus, which keeps the window's own) both ways, where it once
+// chose the opposite ones.
+TEST(FXTextField, SetEditableKeepsTheConstructorsCursors) {
+    AppOnScreen screen(Screen());
+    for (const uint32_t options : {0u, TEXTFIELD_NOSELECT, TEXTFIELD_NOFOCUS, TEXTFIELD_READONLY}) {
+        SCOPED_TRACE(options);
+        FieldScene s(screen, options);
+        const bool text = (options & (TEXTFIELD_NOSELECT | TEXTFIELD_NOFOCUS)) == 0;
+        // The text cursor, or the window's own for a field that never selects or takes focus.
+        FXCursor* expected = text ? screen.app.getDefaultCursor(2) : s.field->getDefaultCursor();
+        ASSERT_NE(expected, screen.app.getDefaultCursor(text ? 0 : 2));
+        const auto check = [&](const char* when) {
+            EXPECT_EQ(s.field->getDefaultCursor(), expected) << when;
+            EXPECT_EQ(s.field->getDragCursor(), expected) << when;
+        };
+        check("constructed");
+        s.field->setEditable(false);
+        EXPECT_FALSE(s.field->isEditable());
+        check("read-only");
+        s.field->setEditable(true);
+        EXPECT_TRUE(s.field->isEditable());
+        check("editable again");
     }
 }
 
