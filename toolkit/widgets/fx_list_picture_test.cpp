@@ -28,6 +28,21 @@ std::string Box(int x, int y, int w, int h) {
            std::to_string(y + h - 1);
 }
 
+// The pixels in which the 200 x 120 list at (10, 10) of the screen shot differs from the drawn
+// picture, both brought to the screen's depth (5-6-5 at 16 bits) and the text rectangles of
+// `mask` painted magenta in both.
+int64_t ListDiffers(TestSupport::Sandbox& files, uint32_t depth, const std::string& picture,
+                    const std::string& mask) {
+    const std::string quantise =
+        depth == 16 ? " -channel R,B -fx 'floor(u*255/8)*8/255' -channel G"
+                      " -fx 'floor(u*255/4)*4/255' +channel"
+                    : "";
+    gr_testing::Convert(picture + quantise + " -fill magenta" + mask + " " + files.File("expected.png"));
+    gr_testing::Convert("'" + files.File("screen.png") + "' -crop 200x120+10+10 +repage -alpha off" +
+                        quantise + " -fill magenta" + mask + " " + files.File("shown.png"));
+    return gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png"));
+}
+
 TEST(FXListPicture, RowsAgainstTheDrawnPicture) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
@@ -68,19 +83,7 @@ TEST(FXListPicture, RowsAgainstTheDrawnPicture) {
             const int y = i * lh + (lh - font->getFontHeight()) / 2;
             mask += " -draw 'rectangle " + Box(3, y, tw, font->getFontHeight()) + "'";
         }
-        const std::string quantise =
-            depth == 16 ? " -channel R,B -fx 'floor(u*255/8)*8/255' -channel G"
-                          " -fx 'floor(u*255/4)*4/255' +channel"
-                        : "";
-        gr_testing::Convert(picture + quantise + " -fill magenta" + mask + " " +
-                            files.File("expected.png"));
-        gr_testing::Convert("'" + files.File("screen.png") + "' -crop 200x120+10+10 +repage" +
-                            quantise + " -fill magenta" + mask + " " + files.File("shown.png"));
-        std::string differ;
-        TestSupport::Shell("compare -metric AE '" + files.File("shown.png") + "' '" +
-                               files.File("expected.png") + "' null: 2>&1",
-                           &differ);
-        EXPECT_EQ(differ, "0");
+        EXPECT_EQ(ListDiffers(files, depth, picture, mask), 0);
         // The labels lie inside their rectangles; the selected one in the selection text colour.
         for (int i = 0; i < 4; ++i) {
             const int tw = font->getTextWidth(FXString(labels[i]));
@@ -201,19 +204,7 @@ TEST(FXListPicture, IconAndFocusRectangle) {
             const int tw = font->getTextWidth(FXString(labels[i]));
             mask += " -draw 'rectangle " + Box(tx, i * lh + (lh - fh) / 2, tw, fh) + "'";
         }
-        const std::string quantise =
-            depth == 16 ? " -channel R,B -fx 'floor(u*255/8)*8/255' -channel G"
-                          " -fx 'floor(u*255/4)*4/255' +channel"
-                        : "";
-        gr_testing::Convert(picture + quantise + " -fill magenta" + mask + " " +
-                            files.File("expected.png"));
-        gr_testing::Convert("'" + files.File("screen.png") + "' -crop 200x120+10+10 +repage -alpha off" +
-                            quantise + " -fill magenta" + mask + " " + files.File("shown.png"));
-        std::string differ;
-        TestSupport::Shell("compare -metric AE '" + files.File("shown.png") + "' '" +
-                               files.File("expected.png") + "' null: 2>&1",
-                           &differ);
-        EXPECT_EQ(differ, "0");
+        EXPECT_EQ(ListDiffers(files, depth, picture, mask), 0);
         delete shell;
     }
 }
