@@ -24,48 +24,8 @@ namespace {
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
-struct Corner {
-    int64_t x;
-    int64_t y;
-};
-
-int64_t CeilDiv(int64_t a, int64_t b) {
-    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
-}
-
-// The pixels the fill covers, as ImageMagick point commands.
-std::string FilledPoints(const std::vector<Corner>& corners) {
-    int64_t top = corners[0].y;
-    int64_t bottom = corners[0].y;
-    for (const Corner& c : corners) {
-        top = std::min(top, c.y);
-        bottom = std::max(bottom, c.y);
-    }
-    std::string points;
-    for (int64_t y = top; y < bottom; ++y) {
-        std::vector<int64_t> crossings;
-        for (size_t i = 0; i < corners.size(); ++i) {
-            Corner a = corners[i];
-            Corner b = corners[(i + 1) % corners.size()];
-            if (a.y == b.y) {
-                continue;
-            }
-            if (a.y > b.y) {
-                std::swap(a, b);
-            }
-            if (y >= a.y && y < b.y) {
-                crossings.push_back(a.x + CeilDiv((y - a.y) * (b.x - a.x), b.y - a.y));
-            }
-        }
-        std::sort(crossings.begin(), crossings.end());
-        for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
-            for (int64_t x = crossings[i]; x < crossings[i + 1]; ++x) {
-                points += " point " + std::to_string(x) + "," + std::to_string(y);
-            }
-        }
-    }
-    return points;
-}
+using Corner = gr_testing::FillCorner;
+using gr_testing::FilledPoints;
 
 TEST(FXMenuButtonArrow, EverySidePlainAndPostedEnabledAndDisabled) {
     CORVALEN_REQUIRE_TOOL("convert");

@@ -47,22 +47,9 @@ void Tap(AppOnScreen& screen, uint8_t key) {
     }
 }
 
-// Moves the pointer until it is at (x, y), with the buttons held: steps of up to 5 pixels are
-// taken as they come, larger ones doubled, so a far target is reached in a few packets.
+// Moves the pointer until it is at (x, y), with the buttons held.
 void PointerTo(AppOnScreen& screen, int32_t x, int32_t y, uint32_t buttons = 0) {
-    const auto step = [](int32_t rest) {
-        return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
-    };
-    for (int i = 0; i < 100; ++i) {
-        int32_t px = 0;
-        int32_t py = 0;
-        GrMousePosition(px, py);
-        if (px == x && py == y) {
-            return;
-        }
-        Send(screen, buttons, step(x - px), step(y - py));
-    }
-    FAIL() << "the pointer did not reach " << x << ", " << y;
+    screen.PointerTo(x, y, buttons);
 }
 
 // Alt, Return, the pointer onto the second title, Escape, Return again, down onto that menu's

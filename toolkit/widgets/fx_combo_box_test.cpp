@@ -12,6 +12,8 @@
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/testing/stream_bytes.h"
+#include "toolkit/window/fx_composite.h"
 #include "toolkit/layout/fx_menu_button.h"
 #include "toolkit/widgets/fx_combo_box.h"
 #include "toolkit/widgets/fx_list.h"
@@ -211,22 +213,7 @@ TEST(FXComboBoxInput, ArrowClickTrackAndChoose) {
     }
     ComboScene s(screen, 0, {u"red", u"green", u"blue"});
     screen.app.core()->setFocusWindow(s.shell);
-    const auto pointTo = [&](int32_t x, int32_t y) {
-        for (int i = 0; i < 100; ++i) {
-            int32_t px = 0;
-            int32_t py = 0;
-            GrMousePosition(px, py);
-            if (px == x && py == y) {
-                return;
-            }
-            const auto step = [](int32_t rest) {
-                return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
-            };
-            ASSERT_TRUE(screen.mouse().SendPs2(0, step(x - px), step(y - py)));
-            screen.RunQueued();
-        }
-        FAIL() << "the pointer did not reach " << x << ", " << y;
-    };
+    const auto pointTo = [&](int32_t x, int32_t y) { screen.PointerTo(x, y); };
     const auto click = [&] {
         ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
         screen.RunQueued();
@@ -262,6 +249,123 @@ TEST(FXComboBoxInput, ArrowClickTrackAndChoose) {
     EXPECT_EQ(Narrow(s.combo->getText()), "greenx");
     EXPECT_EQ(s.Heard(),
               (std::vector<std::string>{"changed:greenx", "changed:greenx", "command:greenx"}));
+}
+
+
+void Click(AppOnScreen& screen) {
+    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+    screen.RunQueued();
+    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+    screen.RunQueued();
+    screen.clock.Advance(1000);  // no double clicks
+    screen.Settle();
+}
+
+// Keys on the recorded console (medium-raw codes), each byte run through the loop.
+void Keys(AppOnScreen& screen, std::vector<uint8_t> bytes) {
+    for (const uint8_t byte : bytes) {
+        ASSERT_TRUE(screen.display.console.Type({byte}));
+        screen.RunQueued();
+        screen.Settle();
+    }
+}
+
+constexpr uint8_t kDown = 108;
+constexpr uint8_t kUp = 103;
+constexpr uint8_t kCtrlL = 29;
+constexpr uint8_t kAltL = 56;
+constexpr uint8_t kEscape = 1;
+constexpr uint8_t kRelease = 0x80;
+
+// From the keyboard, the field focused: Control+Down and Alt+Down open the pane, plain Down
+// and Up step through the items and tell the target, and Up at the first item stays there.
+TEST(FXComboBoxInput, ControlDownOpensThePaneAndArrowsStep) {
+    AppOnScreen screen(Screen());
+    if (!screen.display.console.ready()) {
+        GTEST_SKIP() << "no pseudo-terminal for the console";
+    }
+    ComboScene s(screen, 0, {u"red", u"green", u"blue"});
+    screen.app.core()->setFocusWindow(s.shell);
+    s.shell->handle(s.shell, FXSEL(SEL_FOCUS_IN, 0), nullptr);
+    s.combo->setFocus();
+    screen.Settle();
+    ASSERT_TRUE(s.combo->textField()->hasFocus());
+    for (const uint8_t modifier : {kCtrlL, kAltL}) {
+        SCOPED_TRACE(int{modifier});
+        Keys(screen, {modifier, kDown, kDown | kRelease, static_cast<uint8_t>(modifier | kRelease)});
+        EXPECT_TRUE(s.combo->isPaneShown());
+        EXPECT_TRUE(s.Heard().empty()) << "opening chooses nothing";
+        s.combo->menuButton()->handle(nullptr, FXSEL(SEL_COMMAND, ID_UNPOST), nullptr);
+        screen.Settle();
+        ASSERT_FALSE(s.combo->isPaneShown());
+        ASSERT_TRUE(s.combo->textField()->hasFocus());
+    }
+    s.screen.log.clear();
+    Keys(screen, {kDown, kDown | kRelease, kDown, kDown | kRelease, kUp, kUp | kRelease, kUp,
+                  kUp | kRelease, kUp, kUp | kRelease});
+    EXPECT_FALSE(s.combo->isPaneShown());
+    EXPECT_EQ(s.Heard(), (std::vector<std::string>{"changed:red", "command:red", "changed:green",
+                                                   "command:green", "changed:red", "command:red",
+                                                   "changed:red", "command:red", "changed:red",
+                                                   "command:red"}))
+        << "Up at the first item stays and says so again";
+    EXPECT_EQ(Narrow(s.combo->getText()), "red");
+}
+
+// A static box through the scripted mouse: a click in the field opens the pane with the field's
+// text as the list's current row, a second click in the field closes it and changes nothing;
+// a click on a row takes it.
+TEST(FXComboBoxInput, StaticBoxOpensAndClosesOnFieldClicks) {
+    AppOnScreen screen(Screen());
+    if (!screen.display.console.ready()) {
+        GTEST_SKIP() << "no pseudo-terminal for the console";
+    }
+    ComboScene s(screen, COMBOBOX_STATIC, {u"one", u"two", u"three"});
+    s.combo->setCurrentItem(1);
+    screen.Settle();
+    s.screen.log.clear();
+    FXTextField* field = s.combo->textField();
+    const int32_t fx = 20 + field->getX() + field->getWidth() / 2;
+    const int32_t fy = 20 + field->getY() + field->getHeight() / 2;
+    screen.PointerTo(fx, fy);
+    Click(screen);
+    ASSERT_TRUE(s.combo->isPaneShown());
+    EXPECT_EQ(s.combo->listBox()->getCurrentItem(), 1) << "the field's text found in the list";
+    Click(screen);
+    EXPECT_FALSE(s.combo->isPaneShown()) << "the second click closes it";
+    EXPECT_EQ(Narrow(s.combo->getText()), "two");
+    EXPECT_TRUE(s.Heard().empty());
+    // Open again and take the last row.
+    Click(screen);
+    ASSERT_TRUE(s.combo->isPaneShown());
+    FXList* list = s.combo->listBox();
+    FXPopup* pane = s.combo->dropDown();
+    const int32_t lh = list->getListHeight();
+    screen.PointerTo(pane->getX() + list->getX() + 20, pane->getY() + list->getY() + 2 * lh + lh / 2);
+    Click(screen);
+    EXPECT_FALSE(s.combo->isPaneShown());
+    EXPECT_EQ(Narrow(s.combo->getText()), "three");
+    EXPECT_EQ(s.Heard(), (std::vector<std::string>{"changed:three", "command:three"}));
+}
+
+// Saved, a combo box writes its parts after the packer in the order field, button, list,
+// pane; the pane holds the list.
+TEST(FXComboBoxStream, SavesItsPartsInOrder) {
+    AppOnScreen screen(Screen());
+    auto* top = new FXComposite(&screen.app, nullptr);
+    auto* combo = new FXComboBox(top, 5, 4, nullptr, 0, 0);
+    combo->appendItem(FXString(u"item"));
+    const std::string bytes = ToolkitTesting::Saved(combo, &screen.app);
+    size_t at = bytes.find(ToolkitTesting::ClassHeader("FXComboBox"));
+    ASSERT_EQ(at, 0u);
+    for (const char* part : {"FXTextField", "FXMenuButton", "FXPopup", "FXList", "FXListItem"}) {
+        SCOPED_TRACE(part);
+        const size_t next = bytes.find(ToolkitTesting::ClassHeader(part));
+        ASSERT_NE(next, std::string::npos);
+        EXPECT_GT(next, at);
+        at = next;
+    }
+    delete top;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
@@ -281,27 +282,42 @@ void FXList::load(FXStream& store) {
     }
     std::free(items);
     items = nullptr;
-    store >> nitems;
-    if (nitems < 0) {
-        nitems = 0;
+    nitems = 0;
+    int32_t count = 0;
+    store >> count;
+    if (count < 0) {
+        store.setError(FXStreamFormat);
     }
-    if (nitems > 0) {
-        items = static_cast<FXListItem**>(std::calloc(static_cast<size_t>(nitems), sizeof(FXListItem*)));
-    }
-    for (int32_t i = 0; i < nitems; ++i) {
+    // The items are taken one at a time while the stream holds them: a damaged count must not
+    // reserve room for, or make, items that are not there.
+    std::vector<FXListItem*> loaded;
+    for (int32_t i = 0; i < count && store.status() == FXStreamOK; ++i) {
         FXObject* object = nullptr;
         store.loadObject(object);
-        items[i] = dynamic_cast<FXListItem*>(object);
-        if (items[i] == nullptr) {
+        auto* item = dynamic_cast<FXListItem*>(object);
+        if (item == nullptr) {
             delete object;
-            items[i] = new FXListItem;
+            if (store.status() != FXStreamOK) {
+                break;
+            }
+            item = new FXListItem;
         }
+        loaded.push_back(item);
+    }
+    if (!loaded.empty()) {
+        items = static_cast<FXListItem**>(std::calloc(loaded.size(), sizeof(FXListItem*)));
+        std::copy(loaded.begin(), loaded.end(), items);
+        nitems = static_cast<int32_t>(loaded.size());
     }
     store >> anchor >> current >> extent >> textColor >> selbackColor >> seltextColor >>
         listWidth >> listHeight >> visible;
     FXObject* object = nullptr;
     store.loadObject(object);
     font = dynamic_cast<FXFont*>(object);
+    if (font == nullptr && getApp() != nullptr) {
+        // Rows are measured and drawn with some font always.
+        font = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
+    }
     help.clear();
     store >> help;
     // Indexes out of the loaded range would reach past the items.

@@ -21,6 +21,10 @@
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/layout/fx_frame.h"
+#include "toolkit/layout/fx_label.h"
+#include "toolkit/window/fx_composite.h"
+#include "toolkit/testing/stream_bytes.h"
 #include "toolkit/widgets/fx_list.h"
 #include "toolkit/widgets/fx_tree_list.h"
 #include "toolkit/window/fx_shell.h"
@@ -451,21 +455,7 @@ struct Clicker {
     ListScene& s;
     void PointTo(int32_t index) {
         const int32_t row = s.list->getListHeight();
-        const int32_t x = 50;
-        const int32_t y = 10 + index * row + row / 2;
-        for (int i = 0; i < 100; ++i) {
-            int32_t px = 0;
-            int32_t py = 0;
-            GrMousePosition(px, py);
-            if (px == x && py == y) {
-                return;
-            }
-            const auto step = [](int32_t rest) {
-                return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
-            };
-            ASSERT_TRUE(screen.mouse().SendPs2(0, step(x - px), step(y - py)));
-            screen.RunQueued();
-        }
+        screen.PointerTo(50, 10 + index * row + row / 2);
     }
     void Click(int32_t index, uint8_t modifier = 0) {
         PointTo(index);
@@ -542,6 +532,285 @@ TEST(FXListInput, ClicksSelectByModifiers) {
     EXPECT_EQ(s.list->getCurrentItem(), 3);
     const auto told = s.Notified({SEL_CLICKED, SEL_COMMAND});
     EXPECT_EQ(told, (std::vector<std::pair<uint32_t, intptr_t>>{{SEL_CLICKED, 3}, {SEL_COMMAND, 3}}));
+}
+
+int32_t PosY(FXList* list) {
+    int32_t x = 0;
+    int32_t y = 0;
+    list->getPosition(x, y);
+    return y;
+}
+
+// The screen point over the label of a row of the scene's list (the list at 10, 10).
+struct RowPoint {
+    int32_t x;
+    int32_t y;
+};
+RowPoint OverLabel(const ListScene& s, int32_t index) {
+    const int32_t row = s.list->getListHeight();
+    return {10 + 3 + 4, 10 + PosY(s.list) + index * row + row / 2};
+}
+
+// A press on a selected draggable item and a move start a drag the target takes: the target
+// hears begin drag, dragged while the pointer moves and end drag at the release, and the whole
+// selection stays. On an item that is not draggable the same gesture selects by tracking.
+TEST(FXListInput, DragStartsOnASelectedDraggableItem) {
+    for (const bool draggable : {true, false}) {
+        SCOPED_TRACE(draggable);
+        AppOnScreen screen(Screen());
+        if (!screen.display.console.ready()) {
+            GTEST_SKIP() << "no pseudo-terminal for the console";
+        }
+        ListScene s(screen, LIST_EXTENDEDSELECT, 8);
+        // The target takes the drag messages and nothing else.
+        s.target->hook = [&](uint32_t type) {
+            s.target->answer = type == SEL_BEGIN_DRAG || type == SEL_DRAGGED || type == SEL_END_DRAG;
+        };
+        s.list->retrieveItem(2)->setDraggable(draggable);
+        Clicker clicker{screen, s};
+        clicker.Click(1);
+        clicker.Click(3, kShiftL);
+        ASSERT_EQ(s.Selected(), (std::vector<int32_t>{1, 2, 3}));
+        const RowPoint at = OverLabel(s, 2);
+        screen.PointerTo(at.x, at.y);
+        screen.log.clear();
+        ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+        screen.RunQueued();
+        const int32_t row = s.list->getListHeight();
+        // The move starts the drag; the moves after it drag.
+        screen.PointerTo(at.x + 3, at.y + row, Platform::kMouseLeft);
+        screen.PointerTo(at.x + 3, at.y + 2 * row, Platform::kMouseLeft);
+        ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+        screen.RunQueued();
+        screen.Settle();
+        std::vector<uint32_t> drags;
+        for (const Received& r : screen.log) {
+            if (r.window == s.target &&
+                (r.type == SEL_BEGIN_DRAG || r.type == SEL_DRAGGED || r.type == SEL_END_DRAG) &&
+                (drags.empty() || drags.back() != r.type)) {
+                drags.push_back(r.type);
+            }
+        }
+        if (draggable) {
+            EXPECT_EQ(drags, (std::vector<uint32_t>{SEL_BEGIN_DRAG, SEL_DRAGGED, SEL_END_DRAG}));
+            EXPECT_EQ(s.Selected(), (std::vector<int32_t>{1, 2, 3})) << "the drag keeps the selection";
+            EXPECT_TRUE(s.Notified({SEL_CLICKED, SEL_COMMAND}).empty()) << "a drag is no click";
+        } else {
+            EXPECT_TRUE(drags.empty());
+            EXPECT_EQ(s.list->getCurrentItem(), 4) << "the current item followed the pointer";
+            EXPECT_EQ(s.Selected(), (std::vector<int32_t>{1, 2, 3, 4}))
+                << "extended from the anchor at 1";
+        }
+    }
+}
+
+// The right button drags the content: a press on a row makes it current and starts scrolling,
+// the content follows the pointer, and after the release a move scrolls no more.
+TEST(FXListInput, RightButtonDragScrolls) {
+    AppOnScreen screen(Screen());
+    ListScene s(screen, LIST_BROWSESELECT, 30);
+    const int32_t row = s.list->getListHeight();
+    ASSERT_GT(s.list->getContentHeight(), s.list->getViewportHeight() + 40);
+    const RowPoint at = OverLabel(s, 6);
+    screen.PointerTo(at.x, at.y);
+    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseRight, 0, 0));
+    screen.RunQueued();
+    EXPECT_EQ(s.list->getCurrentItem(), 6);
+    EXPECT_TRUE(s.Selected().empty() || s.Selected() == std::vector<int32_t>{6});
+    screen.PointerTo(at.x, at.y - 40, Platform::kMouseRight);
+    EXPECT_EQ(PosY(s.list), -40) << "the content moved up with the pointer";
+    screen.PointerTo(at.x, at.y - 25, Platform::kMouseRight);
+    EXPECT_EQ(PosY(s.list), -25);
+    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+    screen.RunQueued();
+    screen.PointerTo(at.x, at.y - 2 * row);
+    EXPECT_EQ(PosY(s.list), -25) << "no scrolling after the release";
+    // Past the top the content stops at its start.
+    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseRight, 0, 0));
+    screen.RunQueued();
+    screen.PointerTo(at.x, at.y - 2 * row + 60, Platform::kMouseRight);
+    EXPECT_EQ(PosY(s.list), 0);
+    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+    screen.RunQueued();
+}
+
+// The left button held near the bottom edge of the viewport scrolls on the scroll-speed timer
+// and the current item and the extended selection follow; the release stops it.
+TEST(FXListInput, AutoscrollExtendsTheSelection) {
+    AppOnScreen screen(Screen());
+    ListScene s(screen, LIST_EXTENDEDSELECT, 30);
+    const int32_t row = s.list->getListHeight();
+    const RowPoint at = OverLabel(s, 1);
+    screen.PointerTo(at.x, at.y);
+    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+    screen.RunQueued();
+    ASSERT_EQ(s.Selected(), (std::vector<int32_t>{1}));
+    // Inside the viewport, 3 pixels above its bottom edge.
+    screen.PointerTo(at.x, 10 + s.list->getViewportHeight() - 3, Platform::kMouseLeft);
+    const int32_t before = PosY(s.list);
+    EXPECT_EQ(before, 0) << "the motion alone does not scroll";
+    for (int i = 0; i < 5; ++i) {
+        screen.clock.Advance(screen.app.getScrollSpeed());
+        screen.Settle();
+    }
+    const int32_t scrolled = PosY(s.list);
+    EXPECT_LT(scrolled, before) << "the timer scrolled the content";
+    const int32_t last = (s.list->getViewportHeight() - 1 - scrolled) / row;
+    EXPECT_EQ(s.list->getCurrentItem(), last) << "the current item is the last row in view";
+    std::vector<int32_t> range;
+    for (int32_t i = 1; i <= last; ++i) {
+        range.push_back(i);
+    }
+    EXPECT_EQ(s.Selected(), range);
+    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+    screen.RunQueued();
+    screen.clock.Advance(10 * screen.app.getScrollSpeed());
+    screen.Settle();
+    EXPECT_EQ(PosY(s.list), scrolled) << "the release stopped the autoscroll";
+}
+
+// The window that asks for the tip text.
+class TipAsker : public FXFrame {
+public:
+    explicit TipAsker(FXComposite* parent) : FXFrame(parent, 0) {}
+    int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
+        if (FXSELTYPE(selector) == SEL_COMMAND && FXSELID(selector) == ID_SETSTRINGVALUE) {
+            answered = *static_cast<FXString*>(argument);
+        }
+        return 1;
+    }
+    FXString answered;
+};
+
+// A tip is offered after the pointer rested on a row for the menu pause: the label under the
+// pointer; not before, not after a move, and never in tracking mode.
+TEST(FXListInput, TooltipAfterThePauseWithTheLabelUnderThePointer) {
+    for (const bool tracking : {false, true}) {
+        SCOPED_TRACE(tracking);
+        AppOnScreen screen(Screen());
+        ListScene s(screen, LIST_BROWSESELECT | (tracking ? LIST_TRACKING : 0u), 8);
+        auto* asker = new TipAsker(s.shell);
+        const RowPoint at = OverLabel(s, 3);
+        screen.PointerTo(at.x, at.y);
+        const auto query = [&] {
+            asker->answered.clear();
+            return s.list->handle(asker, FXSEL(SEL_UPDATE, ID_QUERY_TIP), nullptr);
+        };
+        EXPECT_EQ(query(), 0) << "no tip before the pause";
+        screen.clock.Advance(screen.app.getMenuPause());
+        screen.Settle();
+        if (tracking) {
+            EXPECT_EQ(query(), 0);
+            continue;
+        }
+        ASSERT_EQ(query(), 1);
+        EXPECT_EQ(asker->answered, FXString(u"gamma"));
+        // A move takes the tip away until the pointer rests again, now on row 5.
+        const int32_t row = s.list->getListHeight();
+        screen.PointerTo(at.x, at.y + 2 * row);
+        EXPECT_EQ(query(), 0);
+        screen.clock.Advance(screen.app.getMenuPause());
+        screen.Settle();
+        ASSERT_EQ(query(), 1);
+        EXPECT_EQ(asker->answered, FXString(u"delta"));
+    }
+}
+
+// A list whose font can be dropped before saving: fonts are not objects a stream can make.
+class FontlessList : public FXList {
+public:
+    using FXList::FXList;
+    void dropFont() { font = nullptr; }
+};
+
+// The stream form: a list saved and loaded gives a copy with the items and their states, the
+// indexes, colours, sizes and help text, and the application's font for the one not saved;
+// saved again it gives the same bytes up to the font.
+TEST(FXListStream, SaveLoadSaveGivesEqualBytes) {
+    AppOnScreen screen(Screen());
+    auto* top = new FXComposite(&screen.app, nullptr);
+    auto* list = new FontlessList(top, 6, nullptr, 0, LIST_MULTIPLESELECT);
+    for (const char16_t* label : {u"one", u"two", u"three"}) {
+        list->appendItem(FXString(label));
+    }
+    list->selectItem(0);
+    list->selectItem(2);
+    list->disableItem(1);
+    list->setCurrentItem(2);
+    list->setAnchorItem(0);
+    list->setTextColor(0xFF102030);
+    list->setSelBackColor(0xFF405060);
+    list->setHelpText(u"Pick");
+    list->dropFont();
+    const std::string first = ToolkitTesting::Saved(list, &screen.app);
+    FXObject* loaded = nullptr;
+    {
+        ToolkitTesting::LoadStream load(first, &screen.app);
+        load->loadObject(loaded);
+        EXPECT_EQ(load->status(), FXStreamOK);
+    }
+    ASSERT_NE(loaded, nullptr);
+    auto* copy = static_cast<FXList*>(loaded);
+    ASSERT_EQ(copy->getNumItems(), 3);
+    EXPECT_EQ(copy->getItemText(1), FXString(u"two"));
+    EXPECT_TRUE(copy->isItemSelected(0));
+    EXPECT_FALSE(copy->isItemSelected(1));
+    EXPECT_FALSE(copy->isItemEnabled(1));
+    EXPECT_TRUE(copy->isItemSelected(2));
+    EXPECT_EQ(copy->getCurrentItem(), 2);
+    EXPECT_EQ(copy->getAnchorItem(), 0);
+    EXPECT_EQ(copy->getTextColor(), 0xFF102030u);
+    EXPECT_EQ(copy->getSelBackColor(), 0xFF405060u);
+    EXPECT_EQ(copy->getNumVisible(), 6);
+    EXPECT_EQ(copy->getHelpText(), FXString(u"Pick"));
+    EXPECT_EQ(copy->getFont(), reinterpret_cast<FXFont*>(screen.app.getNormalFont().value()));
+    const size_t help = first.rfind(ToolkitTesting::Word(4) + std::string("P\0i\0c\0k\0", 8));
+    ASSERT_NE(help, std::string::npos);
+    const size_t fontAt = help - 4;
+    EXPECT_EQ(ToolkitTesting::Saved(copy, &screen.app).substr(0, fontAt), first.substr(0, fontAt));
+    delete copy->getParent();
+    delete top;
+}
+
+// A damaged item count fails the load as a stream error and gives a list of only the items
+// read, without reserving room for the count (which once took all the memory there was).
+TEST(FXListStream, DamagedItemCountLoadsOnlyWhatIsThere) {
+    AppOnScreen screen(Screen());
+    auto* top = new FXComposite(&screen.app, nullptr);
+    auto* list = new FontlessList(top, 6, nullptr, 0, 0);
+    for (const char16_t* label : {u"one", u"two"}) {
+        list->appendItem(FXString(label));
+    }
+    list->setCurrentItem(1);
+    list->dropFont();
+    const std::string bytes = ToolkitTesting::Saved(list, &screen.app);
+    // The count stands right before the first item's class record.
+    const size_t name = bytes.find(ToolkitTesting::ClassHeader("FXListItem"));
+    ASSERT_NE(name, std::string::npos);
+    const size_t count = name - 4;
+    ASSERT_EQ(bytes.substr(count, 4), ToolkitTesting::Word(2));
+    for (const uint32_t damaged : {0x7FFFFFF0u, 0x80000000u, 0xFFFFFFFFu, 3u}) {
+        SCOPED_TRACE(damaged);
+        std::string copyBytes = bytes;
+        copyBytes.replace(count, 4, ToolkitTesting::Word(damaged));
+        FXObject* loaded = nullptr;
+        {
+            ToolkitTesting::LoadStream load(copyBytes, &screen.app);
+            load->loadObject(loaded);
+            EXPECT_NE(load->status(), FXStreamOK);
+        }
+        if (loaded == nullptr) {
+            continue;
+        }
+        auto* copy = static_cast<FXList*>(loaded);
+        EXPECT_LE(copy->getNumItems(), 2);
+        for (int32_t i = 0; i < copy->getNumItems(); ++i) {
+            EXPECT_FALSE(copy->getItemText(i).empty());
+        }
+        EXPECT_LT(copy->getCurrentItem(), copy->getNumItems());
+        delete copy->getParent();
+    }
+    delete top;
 }
 
 // The tree members the lists bring: setText, canActivate and hasCheckBoxes.

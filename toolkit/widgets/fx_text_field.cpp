@@ -118,11 +118,18 @@ bool IsDigit(char16_t unit) {
     return u_isdigit(unit) != 0;
 }
 
+// Reals are read back by the C library, which knows only the ASCII digits.
+bool IsAsciiDigit(char16_t unit) {
+    return unit >= u'0' && unit <= u'9';
+}
+
 // The grammar of the two number forms over the whole text: white space, a sign, digits (for
-// integers the locale's grouping separator may stand between two digits, as the field itself
-// writes it), for reals a point, digits and an exponent, white space. An empty text and a lone
+// integers any decimal digit, which the locale's parse reads, and the locale's grouping
+// separator between two digits, as the field itself writes it; for reals only the ASCII digits,
+// since the C library reads them back), for reals a point, digits and an exponent, white space. An empty text and a lone
 // sign pass, so that a number can be typed from the start.
 bool NumberForm(const FXString& text, bool real, char16_t grouping) {
+    const auto digit = real ? IsAsciiDigit : IsDigit;
     const char16_t* s = text.text();
     const int32_t n = text.length();
     int32_t i = 0;
@@ -132,16 +139,16 @@ bool NumberForm(const FXString& text, bool real, char16_t grouping) {
     if (i < n && (s[i] == u'+' || s[i] == u'-')) {
         ++i;
     }
-    while (i < n && (IsDigit(s[i]) ||
-                     (!real && grouping != 0 && s[i] == grouping && i > 0 && IsDigit(s[i - 1]) &&
-                      i + 1 < n && IsDigit(s[i + 1])))) {
+    while (i < n && (digit(s[i]) ||
+                     (!real && grouping != 0 && s[i] == grouping && i > 0 && digit(s[i - 1]) &&
+                      i + 1 < n && digit(s[i + 1])))) {
         ++i;
     }
     if (real) {
         if (i < n && s[i] == u'.') {
             ++i;
         }
-        while (i < n && IsDigit(s[i])) {
+        while (i < n && digit(s[i])) {
             ++i;
         }
         if (i < n && (s[i] == u'E' || s[i] == u'e')) {
@@ -149,7 +156,7 @@ bool NumberForm(const FXString& text, bool real, char16_t grouping) {
             if (i < n && (s[i] == u'+' || s[i] == u'-')) {
                 ++i;
             }
-            while (i < n && IsDigit(s[i])) {
+            while (i < n && digit(s[i])) {
                 ++i;
             }
         }
@@ -236,6 +243,10 @@ void FXTextField::load(FXStream& store) {
     FXObject* object = nullptr;
     store.loadObject(object);
     font = dynamic_cast<FXFont*>(object);
+    if (font == nullptr && getApp() != nullptr) {
+        // The text is measured and drawn with some font always.
+        font = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
+    }
     help.clear();
     tip.clear();
     store >> textColor >> selbackColor >> seltextColor >> columns >> help >> tip;
@@ -546,12 +557,13 @@ void FXTextField::setSelTextColor(FXColor color) {
 }
 
 // The cursors follow the constructor's rule: the text cursor unless the field never selects or
-// never takes the focus.
+// never takes the focus, when it keeps the window's own.
 void FXTextField::setEditable(bool editable) {
     setOptions(editable ? getOptions() & ~TEXTFIELD_READONLY : getOptions() | TEXTFIELD_READONLY);
-    const bool text = (getOptions() & (TEXTFIELD_NOSELECT | TEXTFIELD_NOFOCUS)) == 0;
-    setDefaultCursor(getApp()->getDefaultCursor(text ? 2 : 0));
-    setDragCursor(getApp()->getDefaultCursor(text ? 2 : 0));
+    if ((getOptions() & (TEXTFIELD_NOSELECT | TEXTFIELD_NOFOCUS)) == 0) {
+        setDefaultCursor(getApp()->getDefaultCursor(2));
+        setDragCursor(getApp()->getDefaultCursor(2));
+    }
 }
 
 void FXTextField::setTextStyle(uint32_t style) {

@@ -4,6 +4,7 @@
 // locales, and the editing edge cases (length limit, password clipboard, Return and focus loss).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -16,8 +17,12 @@
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
 #include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/testing/stream_bytes.h"
+#include "toolkit/window/fx_composite.h"
+#include "graphics/event/gr_mouse.h"
 #include "toolkit/testing/oracle.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/widgets/fx_text_field.h"
@@ -145,6 +150,20 @@ TEST(FXTextField, NumberFormsAgainstTheCLibraryAndPython) {
     EXPECT_FALSE(integer.field->acceptsText(FXString(u"1\u2030")));
     EXPECT_FALSE(integer.field->acceptsText(FXString(u"\u20201")));
     EXPECT_FALSE(real->acceptsText(FXString(u"\u2030.5")));
+    // Digits of other scripts: what a field accepts it reads back. Integers go through the
+    // locale's parse, which reads Arabic-Indic and fullwidth digits; reals through the C
+    // library, which reads only ASCII digits, so a real field refuses them (it once took
+    // "\u0663\u0664" and read it as 0).
+    for (const char16_t* digits : {u"\u0663\u0664", u"\uFF13\uFF14"}) {
+        const FXString text(digits);
+        EXPECT_TRUE(integer.field->acceptsText(text));
+        integer.field->setText(text);
+        int32_t value = 0;
+        integer.field->handle(nullptr, FXSEL(SEL_COMMAND, 25), &value);
+        EXPECT_EQ(value, 34);
+        EXPECT_FALSE(real->acceptsText(text));
+        EXPECT_FALSE(real->acceptsText(FXString(u"3.") + text));
+    }
 }
 
 // indexAt (coordOf (i)) = i for random texts, left and right justified, plain and password;
@@ -282,6 +301,32 @@ TEST(FXTextField, EditingEdgeCases) {
     }
 }
 
+// setEditable keeps the constructor's cursor rule (the text cursor unless the field never
+// selects or never takes the focus, which keeps the window's own) both ways, where it once
+// chose the opposite ones.
+TEST(FXTextField, SetEditableKeepsTheConstructorsCursors) {
+    AppOnScreen screen(Screen());
+    for (const uint32_t options : {0u, TEXTFIELD_NOSELECT, TEXTFIELD_NOFOCUS, TEXTFIELD_READONLY}) {
+        SCOPED_TRACE(options);
+        FieldScene s(screen, options);
+        const bool text = (options & (TEXTFIELD_NOSELECT | TEXTFIELD_NOFOCUS)) == 0;
+        // The text cursor, or the window's own for a field that never selects or takes focus.
+        FXCursor* expected = text ? screen.app.getDefaultCursor(2) : s.field->getDefaultCursor();
+        ASSERT_NE(expected, screen.app.getDefaultCursor(text ? 0 : 2));
+        const auto check = [&](const char* when) {
+            EXPECT_EQ(s.field->getDefaultCursor(), expected) << when;
+            EXPECT_EQ(s.field->getDragCursor(), expected) << when;
+        };
+        check("constructed");
+        s.field->setEditable(false);
+        EXPECT_FALSE(s.field->isEditable());
+        check("read-only");
+        s.field->setEditable(true);
+        EXPECT_TRUE(s.field->isEditable());
+        check("editable again");
+    }
+}
+
 // Copy, cut, paste and middle-click paste carry text both ways between two fields; a password
 // field answers both the clipboard and the selection request with bullets.
 TEST(FXTextField, ClipboardAndSelectionBetweenTwoFields) {
@@ -325,6 +370,199 @@ TEST(FXTextField, ClipboardAndSelectionBetweenTwoFields) {
     secret->setSelection(0, 2);
     other->handle(nullptr, FXSEL(SEL_MIDDLE_BUTTON_RELEASE, 0), &middle);
     EXPECT_EQ(compare(other->getText(), FXString(u"\u25CF\u25CF")), 0) << "primary selection";
+}
+
+
+// A key tapped on the recorded console (medium-raw codes), with a modifier held around it.
+void Tap(AppOnScreen& screen, uint8_t key, uint8_t modifier = 0) {
+    std::vector<uint8_t> bytes;
+    if (modifier != 0) {
+        bytes.push_back(modifier);
+    }
+    bytes.push_back(key);
+    bytes.push_back(static_cast<uint8_t>(key | 0x80));
+    if (modifier != 0) {
+        bytes.push_back(static_cast<uint8_t>(modifier | 0x80));
+    }
+    for (const uint8_t byte : bytes) {
+        ASSERT_TRUE(screen.display.console.Type({byte}));
+        screen.RunQueued();
+        screen.Settle();
+    }
+}
+
+// The shell becomes the application's focus window and hears that it has the focus.
+void FocusShell(AppOnScreen& screen, FXShell* shell) {
+    screen.app.core()->setFocusWindow(shell);
+    shell->handle(shell, FXSEL(SEL_FOCUS_IN, 0), nullptr);
+}
+
+constexpr uint8_t kTab = 15;
+constexpr uint8_t kShiftL = 42;
+
+bool WholeTextSelected(FXTextField* field) {
+    const int32_t n = field->getText().length();
+    return n > 0 && field->isPosSelected(0) && field->isPosSelected(n) &&
+           std::min(field->getAnchorPos(), field->getCursorPos()) == 0 &&
+           std::max(field->getAnchorPos(), field->getCursorPos()) == n;
+}
+
+// Tab is not taken by a field: it reaches the parent, which moves the focus on; the field that
+// gets the focus from the keyboard selects its whole text, a field focused by a click does not.
+TEST(FXTextFieldInput, TabReachesTheParentAndKeyboardFocusSelectsAll) {
+    AppOnScreen screen(Screen());
+    if (!screen.display.console.ready()) {
+        GTEST_SKIP() << "no pseudo-terminal for the console";
+    }
+    FieldScene s(screen, 0);
+    auto* second = new FXTextField(s.shell, 10, nullptr, 0, FRAME_SUNKEN);
+    second->create();
+    second->position(10, 50, 120, 24);
+    s.field->setText(FXString(u"first"));
+    second->setText(FXString(u"second"));
+    FocusShell(screen, s.shell);
+    s.field->setFocus();
+    screen.Settle();
+    Tap(screen, kTab);
+    EXPECT_TRUE(second->hasFocus()) << "Tab moved the focus on";
+    EXPECT_FALSE(s.field->hasFocus());
+    EXPECT_EQ(s.field->getText(), FXString(u"first")) << "the field took no Tab";
+    EXPECT_TRUE(WholeTextSelected(second));
+    Tap(screen, kTab, kShiftL);
+    EXPECT_TRUE(s.field->hasFocus()) << "Shift+Tab moved it back";
+    EXPECT_TRUE(WholeTextSelected(s.field));
+    // A click in the second field focuses it and places the cursor instead.
+    screen.PointerTo(10 + 60, 50 + 12);
+    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+    screen.RunQueued();
+    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+    screen.RunQueued();
+    screen.Settle();
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_FALSE(WholeTextSelected(second));
+}
+
+// The cursor blinks on the blink-speed timer while the field has the focus and stays hidden
+// after the focus went; a read-only field shows no cursor.
+TEST(FXTextFieldInput, CursorBlinksWhileFocused) {
+    for (const bool editable : {true, false}) {
+        SCOPED_TRACE(editable);
+        AppOnScreen screen(Screen());
+        FieldScene s(screen, editable ? 0 : TEXTFIELD_READONLY);
+        s.field->setText(FXString(u"blink"));
+        FocusShell(screen, s.shell);
+        s.field->setFocus();
+        screen.Settle();
+        const auto shown = [&] { return (s.field->flags() & 0x4000) != 0; };
+        std::vector<bool> states{shown()};
+        for (int i = 0; i < 4; ++i) {
+            screen.clock.Advance(screen.app.getBlinkSpeed());
+            screen.Settle();
+            states.push_back(shown());
+        }
+        if (!editable) {
+            EXPECT_EQ(states, (std::vector<bool>{false, false, false, false, false}));
+            continue;
+        }
+        EXPECT_EQ(states, (std::vector<bool>{true, false, true, false, true}));
+        s.field->killFocus();
+        screen.Settle();
+        EXPECT_FALSE(shown());
+        screen.clock.Advance(3 * screen.app.getBlinkSpeed());
+        screen.Settle();
+        EXPECT_FALSE(shown()) << "no blinking without the focus";
+    }
+}
+
+// A drag from the text out past the right edge scrolls on the scroll-speed timer while the
+// button is held, the cursor at the edge and the selection growing; the release stops it, and
+// the scrolling ends with the text's end at the right edge.
+TEST(FXTextFieldInput, AutoscrollWhileSelectingPastTheEdge) {
+    AppOnScreen screen(Screen());
+    FieldScene s(screen, 0, 10, 120);
+    s.field->setText(FXString(u"the quick brown fox jumps over the lazy dog again and again"));
+    screen.Settle();
+    ASSERT_EQ(s.field->getShift(), 0);
+    screen.PointerTo(10 + 6, 10 + 12);
+    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+    screen.RunQueued();
+    const int32_t anchor = s.field->getAnchorPos();
+    EXPECT_LE(anchor, 1);
+    screen.PointerTo(10 + 120 + 15, 10 + 12, Platform::kMouseLeft);
+    std::vector<int32_t> shifts{s.field->getShift()};
+    for (int i = 0; i < 3; ++i) {
+        screen.clock.Advance(screen.app.getScrollSpeed());
+        screen.Settle();
+        shifts.push_back(s.field->getShift());
+    }
+    EXPECT_LT(shifts[1], shifts[0]);
+    EXPECT_LT(shifts[3], shifts[1]) << "each step scrolls further";
+    EXPECT_GT(s.field->getCursorPos(), anchor);
+    EXPECT_TRUE(s.field->isPosSelected(anchor));
+    EXPECT_TRUE(s.field->isPosSelected(s.field->getCursorPos()));
+    // The cursor sits at the right edge of the inside.
+    const int32_t right = s.field->getWidth() - s.field->getBorderWidth() - s.field->getPadRight();
+    const int32_t wide = s.field->getFont()->getTextWidth(FXString(u"W"));
+    EXPECT_NEAR(s.field->coordOf(s.field->getCursorPos()), right, wide);
+    // Held long enough, it stops at the end: no space after the text.
+    for (int i = 0; i < 200; ++i) {
+        screen.clock.Advance(screen.app.getScrollSpeed());
+        screen.Settle();
+    }
+    const int32_t end = s.field->getText().length();
+    EXPECT_EQ(s.field->getCursorPos(), end);
+    EXPECT_EQ(s.field->coordOf(end), right);
+    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+    screen.RunQueued();
+    const int32_t stopped = s.field->getShift();
+    screen.PointerTo(10 + 60, 10 + 12);
+    screen.clock.Advance(5 * screen.app.getScrollSpeed());
+    screen.Settle();
+    EXPECT_EQ(s.field->getShift(), stopped);
+    EXPECT_EQ(s.field->getCursorPos(), end) << "the motion after the release selects nothing";
+}
+
+// A field whose font can be dropped before saving: fonts are not objects a stream can make.
+class FontlessField : public FXTextField {
+public:
+    using FXTextField::FXTextField;
+    void dropFont() { font = nullptr; }
+};
+
+// The stream form: the text, options, colours, columns, help and tip come back, and the font
+// not saved is the application's.
+TEST(FXTextFieldStream, SaveLoadSaveGivesEqualBytes) {
+    AppOnScreen screen(Screen());
+    auto* top = new FXComposite(&screen.app, nullptr);
+    auto* field = new FontlessField(top, 7, nullptr, 0, TEXTFIELD_INTEGER | JUSTIFY_RIGHT);
+    field->setText(FXString(u"12345"));
+    field->setTextColor(0xFF112233);
+    field->setSelBackColor(0xFF445566);
+    field->setSelTextColor(0xFF778899);
+    field->setHelpText(FXString(u"Help"));
+    field->setTipText(FXString(u"Tip"));
+    field->dropFont();
+    const std::string first = ToolkitTesting::Saved(field, &screen.app);
+    FXObject* loaded = nullptr;
+    {
+        ToolkitTesting::LoadStream load(first, &screen.app);
+        load->loadObject(loaded);
+        EXPECT_EQ(load->status(), FXStreamOK);
+    }
+    ASSERT_NE(loaded, nullptr);
+    auto* copy = static_cast<FXTextField*>(loaded);
+    EXPECT_EQ(copy->getText(), FXString(u"12345"));
+    EXPECT_EQ(copy->getTextColor(), 0xFF112233u);
+    EXPECT_EQ(copy->getSelBackColor(), 0xFF445566u);
+    EXPECT_EQ(copy->getSelTextColor(), 0xFF778899u);
+    EXPECT_EQ(copy->getNumColumns(), 7);
+    EXPECT_EQ(copy->getHelpText(), FXString(u"Help"));
+    EXPECT_EQ(copy->getTipText(), FXString(u"Tip"));
+    EXPECT_EQ(copy->getOptions(), field->getOptions());
+    EXPECT_EQ(copy->getFont(), reinterpret_cast<FXFont*>(screen.app.getNormalFont().value()));
+    EXPECT_GT(copy->getDefaultWidth(), 0) << "measured with a font";
+    delete copy->getParent();
+    delete top;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -15,6 +16,15 @@ std::string MagickColor(uint32_t color) {
     std::snprintf(text, sizeof text, "#%02X%02X%02X", color & 0xFF, color >> 8 & 0xFF,
                   color >> 16 & 0xFF);
     return text;
+}
+
+std::string FilledRectangle(uint32_t color, int x, int y, int w, int h) {
+    if (w <= 0 || h <= 0) {
+        return "";
+    }
+    return " -fill '" + MagickColor(color) + "' -draw 'rectangle " + std::to_string(x) + "," +
+           std::to_string(y) + " " + std::to_string(x + w - 1) + "," + std::to_string(y + h - 1) +
+           "'";
 }
 
 void Convert(const std::string& arguments) {
@@ -43,6 +53,47 @@ void MakeStippleTile(const std::string& path, const uint8_t* pattern, uint32_t f
     char roll[48];
     std::snprintf(roll, sizeof roll, "%+d%+d", phaseX, phaseY);
     Convert("'" + xbm + "' " + colours + " -roll " + roll + " 'PNG32:" + path + "'");
+}
+
+namespace {
+
+int64_t CeilDiv(int64_t a, int64_t b) {
+    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+
+}  // namespace
+
+std::string FilledPoints(const std::vector<FillCorner>& corners) {
+    int64_t top = corners[0].y;
+    int64_t bottom = corners[0].y;
+    for (const FillCorner& c : corners) {
+        top = std::min(top, c.y);
+        bottom = std::max(bottom, c.y);
+    }
+    std::string points;
+    for (int64_t y = top; y < bottom; ++y) {
+        std::vector<int64_t> crossings;
+        for (size_t i = 0; i < corners.size(); ++i) {
+            FillCorner a = corners[i];
+            FillCorner b = corners[(i + 1) % corners.size()];
+            if (a.y == b.y) {
+                continue;
+            }
+            if (a.y > b.y) {
+                std::swap(a, b);
+            }
+            if (y >= a.y && y < b.y) {
+                crossings.push_back(a.x + CeilDiv((y - a.y) * (b.x - a.x), b.y - a.y));
+            }
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+            for (int64_t x = crossings[i]; x < crossings[i + 1]; ++x) {
+                points += " point " + std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+    }
+    return points;
 }
 
 int64_t DifferentPixels(const std::string& a, const std::string& b) {

@@ -5,11 +5,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace gr_testing {
 
 // "#RRGGBB" of a colour value (red in its low byte).
 std::string MagickColor(uint32_t color);
+
+// The draw arguments that fill the rectangle of w x h pixels at (x, y) with the colour; empty
+// for an empty rectangle.
+std::string FilledRectangle(uint32_t color, int x, int y, int w, int h);
 
 // Runs `convert <arguments>`; fails the running test when it fails.
 void Convert(const std::string& arguments);
@@ -19,6 +24,17 @@ void Convert(const std::string& arguments);
 // rolled by (phaseX, phaseY) so that its pixel (0, 0) lands there.
 void MakeStippleTile(const std::string& path, const uint8_t* pattern, uint32_t foreground,
                      uint32_t background, bool transparent, int32_t phaseX, int32_t phaseY);
+
+// A corner of a polygon filled by the graphics layer's rule.
+struct FillCorner {
+    int64_t x;
+    int64_t y;
+};
+
+// The pixels the graphics layer's polygon fill covers, as ImageMagick "point x,y" draw
+// commands: each row runs from the left edge to the right edge, the edge on row y0 + k lying at
+// x0 + ceil(k * dx / dy), the rightmost column and the bottom row left out.
+std::string FilledPoints(const std::vector<FillCorner>& corners);
 
 // The number of pixels in which the two pictures differ, or -1 when compare fails.
 int64_t DifferentPixels(const std::string& a, const std::string& b);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "common/testing/waiters.h"
+#include "graphics/event/gr_mouse.h"
 #include "graphics/event/gr_wait_event.h"
 
 namespace ToolkitTesting {
@@ -108,6 +112,23 @@ void AppOnScreen::Settle() {
     while (app.peekEvent()) {
         app.runOneEvent();
     }
+}
+
+void AppOnScreen::PointerTo(int32_t x, int32_t y, uint32_t buttons) {
+    const auto step = [](int32_t rest) {
+        return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
+    };
+    for (int i = 0; i < 100; ++i) {
+        int32_t px = 0;
+        int32_t py = 0;
+        GrMousePosition(px, py);
+        if (px == x && py == y) {
+            return;
+        }
+        ASSERT_TRUE(mouse().SendPs2(buttons, step(x - px), step(y - py)));
+        RunQueued();
+    }
+    FAIL() << "the pointer did not reach " << x << ", " << y;
 }
 
 std::vector<Received> AppOnScreen::Of(uint32_t type) const {

@@ -67,6 +67,10 @@ public:
     void RunQueued();
     // Runs cycles while there is work, without waiting for input.
     void Settle();
+    // Moves the pointer through the scripted mouse until it is at (x, y) on the screen, the
+    // buttons held: steps of up to 5 pixels are taken as they come, larger ones halved, so a far
+    // point is reached in a few packets; each packet is run through the loop.
+    void PointerTo(int32_t x, int32_t y, uint32_t buttons = 0);
     // The messages of one selector type, in order.
     std::vector<Received> Of(uint32_t type) const;
 
