@@ -14,6 +14,7 @@
 #include "file/filesys/fat/testing/fat_volume.h"
 #include "products/oss/cfg/vista_bmgr_parser.h"
 #include "products/oss/testing/hive_fixture.h"
+#include "products/oss/testing/reg_text.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
 
@@ -27,23 +28,10 @@ constexpr char kManager[] = "{9dea862c-5cdd-4e70-acc1-f32b344d4795}";
 constexpr char kVista[] = "{a5a30fa2-3d06-4e9f-b5f4-a01df9d1fcba}";
 constexpr char kLegacy[] = "{466f5a88-0af2-4f76-9038-095b170dc21c}";
 
-std::string hex(const std::vector<uint8_t>& bytes) {
-    std::string out;
-    char b[4];
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(b, sizeof b, "%02x", bytes[i]);
-        out += (i ? "," : "") + std::string(b);
-    }
-    return out;
-}
-std::string sz(const std::string& text) {
-    std::vector<uint8_t> bytes;
-    for (char c : text + std::string(1, '\0')) {
-        bytes.push_back(static_cast<uint8_t>(c));
-        bytes.push_back(0);
-    }
-    return "hex(1):" + hex(bytes);
-}
+using oss_testing::bcd_element;
+using oss_testing::reg_hex;
+using oss_testing::reg_sz;
+
 // A device record: kind at 16, place at 32, signature at 56, every other byte its own index.
 std::vector<uint8_t> device(size_t size, uint32_t kind, uint64_t place, uint32_t signature) {
     std::vector<uint8_t> b(size);
@@ -57,10 +45,6 @@ std::vector<uint8_t> device(size_t size, uint32_t kind, uint64_t place, uint32_t
     put(32, place, kind == 6 ? 8 : 4);
     put(56, signature, 4);
     return b;
-}
-
-std::string element(const std::string& object, const char* type, const std::string& value) {
-    return "[\\Objects\\" + object + "\\Elements\\" + type + "]\n\"Element\"=" + value + "\n\n";
 }
 
 // A folder with bootmgr and Boot\BCD: the boot manager (default: the Vista object, timeout 30),
@@ -78,18 +62,21 @@ protected:
             reg += "[\\Objects\\" + std::string(object) + "]\n\n";
             reg += "[\\Objects\\" + std::string(object) + "\\Elements]\n\n";
         }
-        reg += "[\\Objects\\" + std::string(kManager) + "\\Description]\n\"Type\"=dword:10100002\n\n";
-        reg += element(kManager, "12000004", sz("Windows Boot Manager"));
-        reg += element(kManager, "23000003", sz(kVista));
-        reg += element(kManager, "25000004", "hex(3):1e,00,00,00,00,00,00,00");
-        reg += element(kVista, "12000004", sz("Windows Vista"));
-        reg += element(kVista, "11000001", "hex(3):" + hex(device(88, 6, 32256, 0x12345678)));
-        reg += element(kVista, "21000001", "hex(3):" + hex(device(88, 6, 32256, 0x12345678)));
-        reg += element(kVista, "42000002", sz("\\system32\\winload.exe"));
-        reg += element(kVista, "22000002", sz("\\Windows"));
-        reg += element(kLegacy, "12000004", sz("Earlier Windows"));
-        reg += element(kLegacy, "12000002", sz("\\ntldr"));
-        reg += element(kLegacy, "11000001", "hex(3):" + hex(device(100, 2, 1, 0xCAFE0001)));
+        reg +=
+            "[\\Objects\\" + std::string(kManager) + "\\Description]\n\"Type\"=dword:10100002\n\n";
+        reg += bcd_element(kManager, "12000004", reg_sz("Windows Boot Manager"));
+        reg += bcd_element(kManager, "23000003", reg_sz(kVista));
+        reg += bcd_element(kManager, "25000004", "hex(3):1e,00,00,00,00,00,00,00");
+        reg += bcd_element(kVista, "12000004", reg_sz("Windows Vista"));
+        reg +=
+            bcd_element(kVista, "11000001", "hex(3):" + reg_hex(device(88, 6, 32256, 0x12345678)));
+        reg +=
+            bcd_element(kVista, "21000001", "hex(3):" + reg_hex(device(88, 6, 32256, 0x12345678)));
+        reg += bcd_element(kVista, "42000002", reg_sz("\\system32\\winload.exe"));
+        reg += bcd_element(kVista, "22000002", reg_sz("\\Windows"));
+        reg += bcd_element(kLegacy, "12000004", reg_sz("Earlier Windows"));
+        reg += bcd_element(kLegacy, "12000002", reg_sz("\\ntldr"));
+        reg += bcd_element(kLegacy, "11000001", "hex(3):" + reg_hex(device(100, 2, 1, 0xCAFE0001)));
         reg += "[\\Objects\\{00000000-0000-0000-0000-000000000000}]\n\n";  // no Elements
         box_.WriteFile("bcd.reg", reg);
         FatTesting::Sh("hivexregedit --merge '" + box_.File("Boot/BCD") + "' '" +
@@ -220,9 +207,9 @@ TEST_F(BcdStore, SettersChangeOnlyTheirBytes) {
     };
     std::map<std::string, std::string> expected = before;
     expected[name(kVista, "21000001", "Element")] =
-        "hex(3):" + hex(device(88, 6, 2048 * 512, 0x12345678));
+        "hex(3):" + reg_hex(device(88, 6, 2048 * 512, 0x12345678));
     expected[name(kLegacy, "11000001", "Element")] =
-        "hex(3):" + hex(device(100, 2, 3, 0x0BADF00D));
+        "hex(3):" + reg_hex(device(100, 2, 3, 0x0BADF00D));
     expected[name(kManager, "25000004", "Element")] = "hex(3):05,00,00,00,00,00,00,00";
     expected[name(kManager, "25000004", "QuelmarElement")] = "hex(3):1e,00,00,00,00,00,00,00";
     EXPECT_EQ(after, expected);
