@@ -224,6 +224,72 @@ TEST_F(BcdStore, SettersChangeOnlyTheirBytes) {
     EXPECT_EQ(after, expected);
 }
 
+// The same store on a FAT volume (put there by mcopy), through the FAT driver: a session that
+// only reads leaves the whole image as it was; the setters change the value bytes only, as
+// mcopy and hivexregedit --export see them, and fsck.fat finds nothing.
+TEST_F(BcdStore, StoreOnFatVolume) {
+    CORVALEN_REQUIRE_TOOL("mkfs.fat");
+    CORVALEN_REQUIRE_TOOL("mcopy");
+    CORVALEN_REQUIRE_TOOL("fsck.fat");
+    const std::string mt = "MTOOLS_SKIP_CHECK=1 ";
+    const std::string image = FatTesting::MakeFatImage(box_, "v.img", 16 << 20, "-F 16");
+    FatTesting::Sh("cd '" + box_.path() + "' && " + mt + "mcopy -i v.img bootmgr :: && " + mt +
+                   "mmd -i v.img ::Boot && " + mt + "mcopy -i v.img Boot/BCD ::Boot/BCD");
+    const auto before = exported();
+    const std::string imageBefore = FatTesting::Sh("md5sum < '" + image + "'");
+    {
+        FatTesting::FatMount mount(box_, "v.img");
+        ASSERT_TRUE(mount.mounted());
+        std::unique_ptr<rio_dir> root = mount.Root();
+        std::unique_ptr<nt_boot_parser> parser(oss::open_vista_bmgr_parser(root.get()));
+        ASSERT_NE(parser, nullptr);
+        auto entries = all_entries(*parser);
+        nt_boot_entry* vista = by_description(entries, u"Windows Vista");
+        ASSERT_NE(vista, nullptr);
+        uint64_t sector = 0;
+        EXPECT_TRUE(vista->os_device_offset(sector));
+        EXPECT_EQ(sector, 63u);
+        std::unique_ptr<nt_boot_entry> chosen(parser->default_entry());
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen->description(), u"Windows Vista");
+    }
+    EXPECT_EQ(FatTesting::Sh("md5sum < '" + image + "'"), imageBefore)
+        << "a store only read was rewritten";
+    {
+        FatTesting::FatMount mount(box_, "v.img");
+        ASSERT_TRUE(mount.mounted());
+        std::unique_ptr<rio_dir> root = mount.Root();
+        std::unique_ptr<nt_boot_parser> parser(oss::open_vista_bmgr_parser(root.get()));
+        ASSERT_NE(parser, nullptr);
+        auto entries = all_entries(*parser);
+        nt_boot_entry* vista = by_description(entries, u"Windows Vista");
+        nt_boot_entry* legacy = by_description(entries, u"Earlier Windows");
+        ASSERT_TRUE(vista && legacy);
+        EXPECT_TRUE(vista->set_os_device_offset(2048));
+        EXPECT_TRUE(legacy->set_app_device_partition(3));
+        EXPECT_TRUE(parser->save_timeout(5));
+        entries.clear();
+        parser.reset();
+        root.reset();
+        mount.Unmount();
+    }
+    FatTesting::Sh("cd '" + box_.path() + "' && " + mt + "mcopy -o -i v.img ::Boot/BCD Boot/BCD");
+    const std::string elements = "[\\Objects\\";
+    auto name = [&](const char* object, const char* type, const char* value) {
+        return elements + object + "\\Elements\\" + type + "]\"" + value + "\"";
+    };
+    std::map<std::string, std::string> expected = before;
+    expected[name(kVista, "21000001", "Element")] =
+        "hex(3):" + reg_hex(device(88, 6, 2048 * 512, 0x12345678));
+    expected[name(kLegacy, "11000001", "Element")] =
+        "hex(3):" + reg_hex(device(100, 2, 3, 0xCAFE0001));
+    expected[name(kManager, "25000004", "Element")] = "hex(3):05,00,00,00,00,00,00,00";
+    expected[name(kManager, "25000004", "QuelmarElement")] = "hex(3):1e,00,00,00,00,00,00,00";
+    EXPECT_EQ(exported(), expected);
+    FatTesting::FsckReport fsck = FatTesting::Fsck(image);
+    EXPECT_TRUE(fsck.clean) << fsck.output;
+}
+
 TEST_F(BcdStore, SaveAndRestoreTheDefault) {
     auto parser = open();
     auto entries = all_entries(*parser);

@@ -508,3 +508,47 @@ TEST_F(OsDetect, Win9xFromLoaderSizeTextAndConfiguration) {
 }
 
 }  // namespace
+
+namespace {
+
+// Partitions without a file system the drivers know: the type byte alone names the system; a
+// type the table lacks (0x07 here, holding no NTFS) gives nothing.
+TEST(OsDetectTypes, PartitionTypesOfOtherSystems) {
+    CORVALEN_REQUIRE_TOOL("sfdisk");
+    ImageDisk first;
+    first.script = "label-id: 0x00000001\n2048,2048,63\n4096,2048,82\n6144,2048,eb\n8192,2048,a5\n";
+    first.bytes = 6ull << 20;
+    ImageDisk second;
+    second.script = "label-id: 0x00000002\n2048,2048,4d\n4096,2048,4f\n6144,2048,ab\n8192,2048,7\n";
+    second.bytes = 6ull << 20;
+    second.bios = 0x81;
+    Detection found = Detect({first, second});
+    EXPECT_TRUE(found.unchanged);
+    const std::vector<Found> expected = {
+        {31, "SCO Unix", 2048, 0, ""}, {32, "Solaris", 4096, 0, ""}, {25, "BeOS", 6144, 0, ""},
+        {26, "BSD", 8192, 0, ""},      {33, "QNX", 2048, 0, ""},     {33, "QNX", 4096, 0, ""},
+        {34, "MacOS X", 6144, 0, ""},
+    };
+    EXPECT_EQ(found.records, expected);
+}
+
+// A disk of 4096-byte sectors (through a loop device): every sector read lands in a buffer of
+// that size, and the loader text at the sector the MBR names is still found.
+TEST(OsDetectTypes, DiskOfLargeSectors) {
+    CORVALEN_REQUIRE_TOOL("sfdisk");
+    CORVALEN_REQUIRE_TOOL("losetup");
+    ImageDisk d;
+    d.script = "label-id: 0x0badcafe\n256,1024,83\n";
+    d.sectorSize = 4096;
+    d.bytes = 8ull << 20;
+    d.loop = true;
+    d.fill = [](const TestSupport::Sandbox&, const std::string& device) {
+        FatTesting::Patch(device, 260 * 4096 + 100, kNonSystem);
+        FatTesting::Patch(device, 0x1AA, std::string("\x04\x01\x00\x00", 4));  // sector 260
+    };
+    Detection found = Detect({d});
+    const std::vector<Found> expected = {{48, "ASPLinux", 0, 0, ""}, {29, "Linux", 256, 0, ""}};
+    EXPECT_EQ(found.records, expected);
+}
+
+}  // namespace
