@@ -552,3 +552,70 @@ TEST(OsDetectTypes, DiskOfLargeSectors) {
 }
 
 }  // namespace
+
+namespace {
+
+// One FAT partition whose boot sector names ntldr or bootmgr, with files missing or damaged:
+// no record, the trace line the step ends with, and the image as it was.
+struct DamagedCase {
+    const char* what;
+    std::function<void(const TestSupport::Sandbox&, const std::string&)> fill;
+    std::string line;  // traced, when not empty
+};
+
+FatContent XpFiles(std::string bootIni, std::string kernel) {
+    return {{{"NTLDR", "OS Loader V5.1"},
+             {"BOOT.INI", std::move(bootIni)},
+             {"WINDOWS/SYSTEM32/NTOSKRNL.EXE", std::move(kernel)}},
+            kNtldrMark};
+}
+
+TEST_F(OsDetect, MissingOrDamagedFilesGiveNoRecord) {
+    CORVALEN_REQUIRE_TOOL("hivexregedit");
+    const std::string xpIni =
+        "[boot loader]\r\ndefault=multi(0)disk(0)rdisk(0)partition(1)\\WINDOWS\r\n"
+        "[operating systems]\r\nmulti(0)disk(0)rdisk(0)partition(1)\\WINDOWS=\"XP\"\r\n";
+    const std::string kernel = TestSupport::ReadFile(Kernels::Get().path(5, 1));
+    auto fat = [](FatContent content) {
+        return [content](const TestSupport::Sandbox& box, const std::string& image) {
+            FillFat(box, image, 2048, 8192, content);
+        };
+    };
+    const std::vector<DamagedCase> cases = {
+        {"no ntldr", fat({{{"BOOT.INI", xpIni}}, kNtldrMark}), "      ntldr is absent or empty"},
+        {"empty ntldr", fat({{{"NTLDR", ""}, {"BOOT.INI", xpIni}}, kNtldrMark}),
+         "      ntldr is absent or empty"},
+        {"no boot.ini", fat({{{"NTLDR", "OS Loader V5.1"}}, kNtldrMark}),
+         "      boot.ini file content end"},
+        {"boot.ini over 1,000,000 bytes", fat(XpFiles(Padded(xpIni + ";", 1000001), kernel)),
+         "      boot.ini file content end"},
+        {"kernel without a version", fat(XpFiles(xpIni, Padded("MZ", 4096))), ""},
+        {"kernel of a version no kind has",
+         fat(XpFiles(xpIni, TestSupport::ReadFile(Kernels::Get().path(7, 0)))), ""},
+        {"no bootmgr", fat({{{"BOOT/BCD", "x"}}, kBootmgrMark}), ""},
+        {"store that is no hive",
+         fat({{{"BOOTMGR", "BOOTMGR"}, {"BOOT/BCD", Padded("regf", 8192)}}, kBootmgrMark}), ""},
+        {"volume the drivers refuse",
+         [](const TestSupport::Sandbox&, const std::string& image) {
+             // A FAT16 label and the loader name, without a usable geometry.
+             FatTesting::Patch(image, 2048 * 512 + 0x36, "FAT16   ");
+             FatTesting::Patch(image, 2048 * 512 + 62 + 200, kNtldrMark);
+             FatTesting::Patch(image, 2048 * 512 + 510, "\x55\xAA");
+         },
+         "      Root folder not mounted!"},
+    };
+    for (const DamagedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageDisk d;
+        d.script = "2048,8192,6,*\n";
+        d.fill = c.fill;
+        Detection found = Detect({d});
+        EXPECT_TRUE(found.unchanged);
+        EXPECT_EQ(found.records, std::vector<Found>{});
+        if (!c.line.empty()) {
+            EXPECT_TRUE(found.Traced(c.line)) << c.line;
+        }
+    }
+}
+
+}  // namespace
