@@ -14,6 +14,7 @@
 #include "file/filesys/fat/testing/fat_volume.h"
 #include "products/oss/cfg/vista_bmgr_parser.h"
 #include "products/oss/testing/hive_fixture.h"
+#include "products/oss/testing/memory_dir.h"
 #include "products/oss/testing/reg_text.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
@@ -288,6 +289,25 @@ TEST_F(BcdStore, StoreOnFatVolume) {
     EXPECT_EQ(exported(), expected);
     FatTesting::FsckReport fsck = FatTesting::Fsck(image);
     EXPECT_TRUE(fsck.clean) << fsck.output;
+}
+
+// The folder in memory of the fuzz target: bootmgr and the store are found through find(), a
+// missing store gives no parser, and a session that only reads leaves the bytes.
+TEST_F(BcdStore, StoreInAMemoryFolder) {
+    oss_testing::memory_dir dir;
+    dir.put(u"bootmgr", "BOOTMGR");
+    EXPECT_EQ(oss::open_vista_bmgr_parser(&dir), nullptr) << "no Boot\\BCD";
+    dir.put(u"Boot\\BCD", store());
+    {
+        std::unique_ptr<nt_boot_parser> parser(oss::open_vista_bmgr_parser(&dir));
+        ASSERT_NE(parser, nullptr);
+        auto entries = all_entries(*parser);
+        EXPECT_NE(by_description(entries, u"Windows Vista"), nullptr);
+        EXPECT_NE(by_description(entries, u"Earlier Windows"), nullptr);
+    }
+    EXPECT_EQ(dir.get(u"Boot\\BCD"), store());
+    dir.put(u"bootmgr", "");
+    EXPECT_EQ(oss::open_vista_bmgr_parser(&dir), nullptr) << "an empty bootmgr";
 }
 
 TEST_F(BcdStore, SaveAndRestoreTheDefault) {
