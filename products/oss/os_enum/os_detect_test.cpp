@@ -144,6 +144,7 @@ struct Detection {
 Detection Detect(const std::vector<ImageDisk>& disks) {
     Fdisk::Testing::ContentStandIn content;
     content.linuxTypes = true;
+    content.ntfsParameters = true;
     ImageComputer computer(disks);
     std::vector<std::string> before;
     for (uint32_t n = 1; n <= disks.size(); ++n)
@@ -616,6 +617,52 @@ TEST_F(OsDetect, MissingOrDamagedFilesGiveNoRecord) {
             EXPECT_TRUE(found.Traced(c.line)) << c.line;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Windows XP on an NTFS partition (mkntfs, the files put through an ntfs-3g mount, the loader
+// name patched into the boot code): the record, its folder and the boot.ini lines, read through
+// the program's NTFS driver.
+TEST_F(OsDetect, FindsXpOnNtfs) {
+    CORVALEN_REQUIRE_TOOL("mkntfs");
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    TestSupport::Sandbox files;
+    files.WriteFile("vol/ntldr", "...OS Loader V5.1...");
+    files.WriteFile("vol/boot.ini",
+                    "[boot loader]\r\ndefault=multi(0)disk(0)rdisk(0)partition(1)\\WINNT\r\n"
+                    "[operating systems]\r\n"
+                    "multi(0)disk(0)rdisk(0)partition(1)\\WINNT=\"XP on NTFS\" /fastdetect\r\n");
+    files.WriteFile("vol/WINNT/system32/ntoskrnl.exe",
+                    TestSupport::ReadFile(Kernels::Get().path(5, 1)));
+    files.MakeDir("mnt");
+    const std::string volume = files.MakeImage("ntfs.img", 8ull << 20);
+    Sh("mkntfs -Q -F -q '" + volume + "' >/dev/null 2>&1");
+    if (TestSupport::Shell("ntfs-3g '" + volume + "' '" + files.File("mnt") + "' 2>/dev/null") !=
+        0) {
+        if (TestSupport::InCi())
+            FAIL() << "ntfs-3g cannot mount";
+        GTEST_SKIP() << "ntfs-3g cannot mount (no FUSE)";
+    }
+    const int copied =
+        TestSupport::Shell("cp -r '" + files.File("vol") + "/.' '" + files.File("mnt") + "/'");
+    Sh("umount '" + files.File("mnt") + "'");
+    ASSERT_EQ(copied, 0);
+    FatTesting::Patch(volume, 0x180, "NTLDR ");
+    ImageDisk d;
+    d.script = "label-id: 0x4e544653\n2048,16384,7,*\n";
+    d.bytes = 12ull << 20;
+    d.fill = [volume](const TestSupport::Sandbox&, const std::string& image) {
+        Sh("dd if='" + volume + "' of='" + image + "' bs=512 seek=2048 conv=notrunc status=none");
+    };
+    Detection found = Detect({d});
+    EXPECT_TRUE(found.unchanged);
+    const std::vector<Found> expected = {{20, "XP on NTFS", 2048, 2048, "winnt"}};
+    EXPECT_EQ(found.records, expected);
+    EXPECT_TRUE(found.Traced(
+        "        multi(0)disk(0)rdisk(0)partition(1)\\WINNT=\"XP on NTFS\" /fastdetect"));
 }
 
 }  // namespace
