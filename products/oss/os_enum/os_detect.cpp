@@ -24,16 +24,15 @@
 #include "products/oss/helpers/oss_trace.h"
 #include "products/oss/helpers/workspace_text.h"
 #include "products/oss/os_enum/os_info.h"
-#include "products/oss/workspace/computers_workspace.h"
+#include "products/oss/workspace/workspace_base.h"
 
 namespace oss {
 
 namespace {
 
 constexpr int kKindAspLinux = 48;
+// The layer's code of NTFS, beside the FAT codes of the workspace.
 constexpr uint32_t kFsNtfs = 7;
-constexpr uint32_t kFsFat = 9;
-constexpr uint32_t kFsFat32 = 10;
 constexpr size_t kSector = 512;
 // Whole files are read into memory only up to this size.
 constexpr int64_t kFileLimit = 1000000;
@@ -116,7 +115,7 @@ std::string read_whole(rio_dir& root, const char16_t* name) {
 // The loader code of a boot sector for a partition's file system.
 int loader_code_for(uint32_t fsType, std::span<const uint8_t> sector) {
     switch (fsType) {
-        case kFsFat:
+        case kFsFat16:
             return fat_loader_code(sector);
         case kFsFat32:
             return fat32_loader_code(sector);
@@ -130,7 +129,7 @@ int loader_code_for(uint32_t fsType, std::span<const uint8_t> sector) {
 // The part of a boot sector that holds its code, by file system.
 std::span<const uint8_t> boot_code_area(uint32_t fsType, std::span<const uint8_t> sector) {
     switch (fsType) {
-        case kFsFat:
+        case kFsFat16:
             return sector.subspan(62, 448);
         case kFsFat32:
             return sector.subspan(90, 420);
