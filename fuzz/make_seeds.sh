@@ -675,6 +675,20 @@ names_seed mixed SHORT.TXT MixedCase.Doc 'with space.txt' x.y
 # A minimal hive written from the format, grown by hivexregedit in "lh" and "lf" forms, and a
 # BCD-shaped one (none when hivexregedit is missing).
 bash "$source/tests/fixtures/hives/make-hives.sh" "$root/hive" seeds
+# --- boot-manager stores -----------------------------------------------------------------
+# Input of the bcd target: Boot\BCD itself. A store made by hivexregedit --merge into the
+# minimal hive (winload and ntldr objects, device records of 88 and 100 bytes, a boot manager
+# with default and timeout), and the BCD-shaped hive of the registry seeds.
+bcddir=$root/bcd
+mkdir -p "$bcddir"
+if command -v hivexregedit >/dev/null 2>&1; then
+  python3 "$source/tests/fixtures/hives/make-minimal-hive.py" "$bcddir/store.hive" --minor 5
+  python3 "$source/tests/fixtures/hives/make-reg.py" store >"$work/store.reg"
+  hivexregedit --merge "$bcddir/store.hive" "$work/store.reg"
+  if [ -f "$root/hive/bcd.hive" ]; then
+    cp "$root/hive/bcd.hive" "$bcddir/bcd.hive"
+  fi
+fi
 # --- MD superblocks --------------------------------------------------------------------------
 # Input of the md_superblock target: flags (the versions of records A and B), the member's size
 # in 512-byte sectors less one (16 bits), a disk number, then records A and B (see

@@ -121,6 +121,10 @@ Common::Error ContentStandIn::ReadParameters(uint32_t flags, PartitionParameters
                 copy.RootSize = (entries * 32 + bytes - 1) / bytes;
         }
     }
+    // After the FAT values: an NTFS boot sector carries none of them.
+    if (error.IsEmpty() && copy.fsType == 0 && ntfsParameters && sector.size() >= 11 &&
+        std::memcmp(&sector[3], "NTFS    ", 8) == 0)
+        copy.fsType = FS_TYPE_NTFS;
     copy.error = error;
     record = copy;
     return error;

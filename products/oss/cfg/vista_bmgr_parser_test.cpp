@@ -14,6 +14,8 @@
 #include "file/filesys/fat/testing/fat_volume.h"
 #include "products/oss/cfg/vista_bmgr_parser.h"
 #include "products/oss/testing/hive_fixture.h"
+#include "products/oss/testing/memory_dir.h"
+#include "products/oss/testing/reg_text.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
 
@@ -27,23 +29,10 @@ constexpr char kManager[] = "{9dea862c-5cdd-4e70-acc1-f32b344d4795}";
 constexpr char kVista[] = "{a5a30fa2-3d06-4e9f-b5f4-a01df9d1fcba}";
 constexpr char kLegacy[] = "{466f5a88-0af2-4f76-9038-095b170dc21c}";
 
-std::string hex(const std::vector<uint8_t>& bytes) {
-    std::string out;
-    char b[4];
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(b, sizeof b, "%02x", bytes[i]);
-        out += (i ? "," : "") + std::string(b);
-    }
-    return out;
-}
-std::string sz(const std::string& text) {
-    std::vector<uint8_t> bytes;
-    for (char c : text + std::string(1, '\0')) {
-        bytes.push_back(static_cast<uint8_t>(c));
-        bytes.push_back(0);
-    }
-    return "hex(1):" + hex(bytes);
-}
+using oss_testing::bcd_element;
+using oss_testing::reg_hex;
+using oss_testing::reg_sz;
+
 // A device record: kind at 16, place at 32, signature at 56, every other byte its own index.
 std::vector<uint8_t> device(size_t size, uint32_t kind, uint64_t place, uint32_t signature) {
     std::vector<uint8_t> b(size);
@@ -57,10 +46,6 @@ std::vector<uint8_t> device(size_t size, uint32_t kind, uint64_t place, uint32_t
     put(32, place, kind == 6 ? 8 : 4);
     put(56, signature, 4);
     return b;
-}
-
-std::string element(const std::string& object, const char* type, const std::string& value) {
-    return "[\\Objects\\" + object + "\\Elements\\" + type + "]\n\"Element\"=" + value + "\n\n";
 }
 
 // A folder with bootmgr and Boot\BCD: the boot manager (default: the Vista object, timeout 30),
@@ -78,18 +63,21 @@ protected:
             reg += "[\\Objects\\" + std::string(object) + "]\n\n";
             reg += "[\\Objects\\" + std::string(object) + "\\Elements]\n\n";
         }
-        reg += "[\\Objects\\" + std::string(kManager) + "\\Description]\n\"Type\"=dword:10100002\n\n";
-        reg += element(kManager, "12000004", sz("Windows Boot Manager"));
-        reg += element(kManager, "23000003", sz(kVista));
-        reg += element(kManager, "25000004", "hex(3):1e,00,00,00,00,00,00,00");
-        reg += element(kVista, "12000004", sz("Windows Vista"));
-        reg += element(kVista, "11000001", "hex(3):" + hex(device(88, 6, 32256, 0x12345678)));
-        reg += element(kVista, "21000001", "hex(3):" + hex(device(88, 6, 32256, 0x12345678)));
-        reg += element(kVista, "42000002", sz("\\system32\\winload.exe"));
-        reg += element(kVista, "22000002", sz("\\Windows"));
-        reg += element(kLegacy, "12000004", sz("Earlier Windows"));
-        reg += element(kLegacy, "12000002", sz("\\ntldr"));
-        reg += element(kLegacy, "11000001", "hex(3):" + hex(device(100, 2, 1, 0xCAFE0001)));
+        reg +=
+            "[\\Objects\\" + std::string(kManager) + "\\Description]\n\"Type\"=dword:10100002\n\n";
+        reg += bcd_element(kManager, "12000004", reg_sz("Windows Boot Manager"));
+        reg += bcd_element(kManager, "23000003", reg_sz(kVista));
+        reg += bcd_element(kManager, "25000004", "hex(3):1e,00,00,00,00,00,00,00");
+        reg += bcd_element(kVista, "12000004", reg_sz("Windows Vista"));
+        reg +=
+            bcd_element(kVista, "11000001", "hex(3):" + reg_hex(device(88, 6, 32256, 0x12345678)));
+        reg +=
+            bcd_element(kVista, "21000001", "hex(3):" + reg_hex(device(88, 6, 32256, 0x12345678)));
+        reg += bcd_element(kVista, "42000002", reg_sz("\\system32\\winload.exe"));
+        reg += bcd_element(kVista, "22000002", reg_sz("\\Windows"));
+        reg += bcd_element(kLegacy, "12000004", reg_sz("Earlier Windows"));
+        reg += bcd_element(kLegacy, "12000002", reg_sz("\\ntldr"));
+        reg += bcd_element(kLegacy, "11000001", "hex(3):" + reg_hex(device(100, 2, 1, 0xCAFE0001)));
         reg += "[\\Objects\\{00000000-0000-0000-0000-000000000000}]\n\n";  // no Elements
         box_.WriteFile("bcd.reg", reg);
         FatTesting::Sh("hivexregedit --merge '" + box_.File("Boot/BCD") + "' '" +
@@ -220,9 +208,9 @@ TEST_F(BcdStore, SettersChangeOnlyTheirBytes) {
     };
     std::map<std::string, std::string> expected = before;
     expected[name(kVista, "21000001", "Element")] =
-        "hex(3):" + hex(device(88, 6, 2048 * 512, 0x12345678));
+        "hex(3):" + reg_hex(device(88, 6, 2048 * 512, 0x12345678));
     expected[name(kLegacy, "11000001", "Element")] =
-        "hex(3):" + hex(device(100, 2, 3, 0x0BADF00D));
+        "hex(3):" + reg_hex(device(100, 2, 3, 0x0BADF00D));
     expected[name(kManager, "25000004", "Element")] = "hex(3):05,00,00,00,00,00,00,00";
     expected[name(kManager, "25000004", "QuelmarElement")] = "hex(3):1e,00,00,00,00,00,00,00";
     EXPECT_EQ(after, expected);
@@ -235,6 +223,91 @@ TEST_F(BcdStore, SettersChangeOnlyTheirBytes) {
     expected.erase(name(kManager, "25000004", "QuelmarElement"));
     expected[name(kManager, "25000004", "Element")] = "hex(3):1e,00,00,00,00,00,00,00";
     EXPECT_EQ(after, expected);
+}
+
+// The same store on a FAT volume (put there by mcopy), through the FAT driver: a session that
+// only reads leaves the whole image as it was; the setters change the value bytes only, as
+// mcopy and hivexregedit --export see them, and fsck.fat finds nothing.
+TEST_F(BcdStore, StoreOnFatVolume) {
+    CORVALEN_REQUIRE_TOOL("mkfs.fat");
+    CORVALEN_REQUIRE_TOOL("mcopy");
+    CORVALEN_REQUIRE_TOOL("fsck.fat");
+    const std::string mt = "MTOOLS_SKIP_CHECK=1 ";
+    const std::string image = FatTesting::MakeFatImage(box_, "v.img", 16 << 20, "-F 16");
+    FatTesting::Sh("cd '" + box_.path() + "' && " + mt + "mcopy -i v.img bootmgr :: && " + mt +
+                   "mmd -i v.img ::Boot && " + mt + "mcopy -i v.img Boot/BCD ::Boot/BCD");
+    const auto before = exported();
+    const std::string imageBefore = FatTesting::Sh("md5sum < '" + image + "'");
+    {
+        FatTesting::FatMount mount(box_, "v.img");
+        ASSERT_TRUE(mount.mounted());
+        std::unique_ptr<rio_dir> root = mount.Root();
+        std::unique_ptr<nt_boot_parser> parser(oss::open_vista_bmgr_parser(root.get()));
+        ASSERT_NE(parser, nullptr);
+        auto entries = all_entries(*parser);
+        nt_boot_entry* vista = by_description(entries, u"Windows Vista");
+        ASSERT_NE(vista, nullptr);
+        uint64_t sector = 0;
+        EXPECT_TRUE(vista->os_device_offset(sector));
+        EXPECT_EQ(sector, 63u);
+        std::unique_ptr<nt_boot_entry> chosen(parser->default_entry());
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen->description(), u"Windows Vista");
+    }
+    EXPECT_EQ(FatTesting::Sh("md5sum < '" + image + "'"), imageBefore)
+        << "a store only read was rewritten";
+    {
+        FatTesting::FatMount mount(box_, "v.img");
+        ASSERT_TRUE(mount.mounted());
+        std::unique_ptr<rio_dir> root = mount.Root();
+        std::unique_ptr<nt_boot_parser> parser(oss::open_vista_bmgr_parser(root.get()));
+        ASSERT_NE(parser, nullptr);
+        auto entries = all_entries(*parser);
+        nt_boot_entry* vista = by_description(entries, u"Windows Vista");
+        nt_boot_entry* legacy = by_description(entries, u"Earlier Windows");
+        ASSERT_TRUE(vista && legacy);
+        EXPECT_TRUE(vista->set_os_device_offset(2048));
+        EXPECT_TRUE(legacy->set_app_device_partition(3));
+        EXPECT_TRUE(parser->save_timeout(5));
+        entries.clear();
+        parser.reset();
+        root.reset();
+        mount.Unmount();
+    }
+    FatTesting::Sh("cd '" + box_.path() + "' && " + mt + "mcopy -o -i v.img ::Boot/BCD Boot/BCD");
+    const std::string elements = "[\\Objects\\";
+    auto name = [&](const char* object, const char* type, const char* value) {
+        return elements + object + "\\Elements\\" + type + "]\"" + value + "\"";
+    };
+    std::map<std::string, std::string> expected = before;
+    expected[name(kVista, "21000001", "Element")] =
+        "hex(3):" + reg_hex(device(88, 6, 2048 * 512, 0x12345678));
+    expected[name(kLegacy, "11000001", "Element")] =
+        "hex(3):" + reg_hex(device(100, 2, 3, 0xCAFE0001));
+    expected[name(kManager, "25000004", "Element")] = "hex(3):05,00,00,00,00,00,00,00";
+    expected[name(kManager, "25000004", "QuelmarElement")] = "hex(3):1e,00,00,00,00,00,00,00";
+    EXPECT_EQ(exported(), expected);
+    FatTesting::FsckReport fsck = FatTesting::Fsck(image);
+    EXPECT_TRUE(fsck.clean) << fsck.output;
+}
+
+// The folder in memory of the fuzz target: bootmgr and the store are found through find(), a
+// missing store gives no parser, and a session that only reads leaves the bytes.
+TEST_F(BcdStore, StoreInAMemoryFolder) {
+    oss_testing::memory_dir dir;
+    dir.put(u"bootmgr", "BOOTMGR");
+    EXPECT_EQ(oss::open_vista_bmgr_parser(&dir), nullptr) << "no Boot\\BCD";
+    dir.put(u"Boot\\BCD", store());
+    {
+        std::unique_ptr<nt_boot_parser> parser(oss::open_vista_bmgr_parser(&dir));
+        ASSERT_NE(parser, nullptr);
+        auto entries = all_entries(*parser);
+        EXPECT_NE(by_description(entries, u"Windows Vista"), nullptr);
+        EXPECT_NE(by_description(entries, u"Earlier Windows"), nullptr);
+    }
+    EXPECT_EQ(dir.get(u"Boot\\BCD"), store());
+    dir.put(u"bootmgr", "");
+    EXPECT_EQ(oss::open_vista_bmgr_parser(&dir), nullptr) << "an empty bootmgr";
 }
 
 TEST_F(BcdStore, SaveAndRestoreTheDefault) {

@@ -1,4 +1,5 @@
 // Opening and closing a hive, and the reading operations of its keys.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -180,8 +181,8 @@ UString file_reg::get_string(const char16_t* name, const char16_t* def) {
     std::vector<uint8_t> buffer;
     if (!read_value_data(*hive_, value, buffer))
         return fallback;
-    const size_t size = value.is_inline() ? std::min<size_t>(4, value.stored_size())
-                                          : value.stored_size();
+    const size_t size =
+        value.is_inline() ? std::min<size_t>(4, value.stored_size()) : value.stored_size();
     buffer.resize(std::min(buffer.size(), size));
     buffer.resize(buffer.size() + 2, 0);
     UString out;
@@ -222,7 +223,15 @@ UString file_reg::key_name() {
 
 uint32_t file_reg::subkey_count() {
     key_record key;
-    return read_self(key) ? key.word(nk::kSubkeyCount) : 0;
+    if (!read_self(key))
+        return 0;
+    // A damaged key may claim more subkeys than its lists hold; only the listed ones can be
+    // opened, and a walk over the claimed count would not end in any useful time.
+    const uint32_t claimed = key.word(nk::kSubkeyCount);
+    uint32_t listed = 0;
+    (void)for_each_subkey(*hive_, key,
+                          [&](const list_record&, uint32_t) { return ++listed < claimed; });
+    return std::min(claimed, listed);
 }
 
 UString file_reg::subkey_name(uint32_t index) {
@@ -238,7 +247,11 @@ UString file_reg::subkey_name(uint32_t index) {
 
 uint32_t file_reg::value_count() {
     key_record key;
-    return read_self(key) ? key.word(nk::kValueCount) : 0;
+    std::vector<uint32_t> list;
+    if (!read_self(key) || !read_value_list(*hive_, key, list))
+        return 0;
+    // As for subkeys: no more values than the list holds.
+    return std::min<uint32_t>(key.word(nk::kValueCount), static_cast<uint32_t>(list.size()));
 }
 
 UString file_reg::value_name(uint32_t index) {

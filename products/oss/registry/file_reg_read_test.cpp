@@ -287,6 +287,21 @@ TEST(FileRegDamage, CountsSizesAndListsAreCheckedAgainstTheirCells) {
         EXPECT_EQ(key->get_dword(u"Dword", 3), 3u);
         EXPECT_EQ(key->find_value_index(u"Dword"), ~0ull);
     }
+    {  // Counts beyond the lists (a subkey count of 2^32 - 1 made a walk over the keys run for
+       // hours): the counts are what the lists hold.
+        std::string bytes = original;
+        put32(bytes, software + 20, 0xFFFFFFFFu);
+        put32(bytes, vendor + 36, 100000);
+        memory_dir dir;
+        dir.put(u"h", bytes);
+        std::unique_ptr<file_reg> root(file_reg::open(&dir, u"h", true));
+        std::unique_ptr<file_reg> software(root->open_key(u"Software"));
+        std::unique_ptr<file_reg> vendorKey(root->open_key(u"Software\\Vendor"));
+        ASSERT_TRUE(software && vendorKey);
+        EXPECT_EQ(software->subkey_count(), 2u);
+        (void)walk_hive(*root);
+        EXPECT_EQ(vendorKey->value_count(), 0u);
+    }
     {  // A data size beyond the data cell (as a big-data record has) is unreadable.
         std::string bytes = original;
         put32(bytes, large + 4, 20000);

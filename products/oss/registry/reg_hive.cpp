@@ -37,16 +37,18 @@ std::unique_ptr<reg_hive> reg_hive::open(rio_dir* dir, const char16_t* name, boo
         return refuse(why, 1, file_error::open, "no hive directory or name");
     std::unique_ptr<reg_hive> h(new reg_hive());
     h->readOnly_ = readOnly;
+    // Both opens let the other kind share the file: a store that detection reads stays open
+    // while an edit opens it for writing, on drivers that refuse a second open otherwise.
     if (readOnly) {
         h->dir_.reset(dir->open_dir(u"."));
         if (!h->dir_)
             return refuse(why, dir->take_error(), 2, "the hive's directory cannot be opened");
-        h->file_.reset(h->dir_->open_file(name));
+        h->file_.reset(h->dir_->open_file(name, true));
     } else {
         h->dir_.reset(dir->reopen());
         if (!h->dir_)
             return refuse(why, dir->take_error(), 2, "the hive's directory cannot be opened");
-        h->writable_ = h->dir_->open_read_write(name);
+        h->writable_ = h->dir_->open_read_write(name, true);
         h->file_.reset(h->writable_);
     }
     (void)dir->take_error();

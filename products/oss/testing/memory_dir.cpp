@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/file/file_type.h"
+
 namespace oss_testing {
 
 namespace {
@@ -65,6 +67,24 @@ private:
     std::shared_ptr<memory_store> store_;
     std::shared_ptr<std::string> bytes_;
     int64_t position_ = 0;
+};
+
+// The one entry find() answers: a file with its size, or a directory (a name some file lies
+// below).
+class memory_entry : public i_dir::iterator {
+public:
+    memory_entry(UString name, int64_t size, bool directory)
+        : name_(std::move(name)), size_(size), directory_(directory) {}
+    void next() override { set_error(kSite, file_error::end_of_file); }
+    file_identifier* identifier() override { return nullptr; }
+    const char16_t* name() override { return name_.c_str(); }
+    int64_t size() override { return directory_ ? 0 : size_; }
+    uint32_t type() override { return directory_ ? file_type_directory : file_type_regular; }
+
+private:
+    UString name_;
+    int64_t size_;
+    bool directory_;
 };
 
 }  // namespace
@@ -184,8 +204,20 @@ i_dir::iterator* memory_dir::list() {
     set_unsupported(kSite);
     return nullptr;
 }
-i_dir::iterator* memory_dir::find(const char16_t*) {
-    set_unsupported(kSite);
+i_dir::iterator* memory_dir::find(const char16_t* name) {
+    if (name == nullptr || *name == 0) {
+        set_error(kSite, file_error::not_found);
+        return nullptr;
+    }
+    const UString full = prefix_ + name;
+    if (auto it = store_->files.find(full); it != store_->files.end())
+        return new memory_entry(name, static_cast<int64_t>(it->second->size()), false);
+    // A directory: the first name after full + "\\" in the store's order starts with it.
+    const UString below = full + u"\\";
+    if (auto it = store_->files.lower_bound(below);
+        it != store_->files.end() && it->first.compare(0, below.size(), below) == 0)
+        return new memory_entry(name, 0, true);
+    set_error(kSite, file_error::not_found);
     return nullptr;
 }
 i_dir::iterator* memory_dir::find_by_id(const file_identifier*) {

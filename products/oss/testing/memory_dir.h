@@ -1,6 +1,7 @@
-// memory_dir: a directory of files held in memory, for the hive tests and the fuzz target. A file
+// memory_dir: a directory of files held in memory, for the hive tests and the fuzz targets. A file
 // put under a name with backslashes ("system32\\ntoskrnl.exe") lies in subdirectories, which
-// open_dir and open_path_dir open as views on the same store. Its files can be told to fail the
+// open_dir and open_path_dir open as views on the same store; find answers the entry of a file
+// (with its size) or of such a subdirectory. Its files can be told to fail the
 // n-th write call (counted over every file of the directory and of the handles on it), as a disk
 // that stops part way through a close would.
 #pragma once
