@@ -185,6 +185,13 @@ TEST(TextInput, MouseSelectsAndScrolls) {
     // Press after "hel", drag to after "hello wor".
     s.MoveTo(s.a, 0, u"hel");
     s.Buttons(kMouseLeft);
+    // Within the drag delta of the press point the selection stays empty.
+    int32_t px = 0;
+    int32_t py = 0;
+    GrMousePosition(px, py);
+    s.MoveTo(px + screen.app.getDragDelta() - 1, py + 2, kMouseLeft);
+    EXPECT_EQ(s.a->getSelStartPos(), s.a->getSelEndPos());
+    EXPECT_EQ(s.a->getCursorPos(), 3);
     s.MoveTo(s.a, 0, u"hello wor", kMouseLeft);
     s.Buttons(0);
     EXPECT_EQ(s.a->getSelStartPos(), 3);
