@@ -81,22 +81,8 @@ struct Scene {
             font->getTextWidth(before.data(), static_cast<uint32_t>(before.size())) + 1;
         y = text->getY() + kMarginTop + py + row * fh + fh / 2;
     }
-    // Moves the pointer there with the buttons held, in steps.
     void MoveTo(int32_t x, int32_t y, uint32_t buttons = 0) {
-        for (int i = 0; i < 100; ++i) {
-            int32_t px = 0;
-            int32_t py = 0;
-            GrMousePosition(px, py);
-            if (px == x && py == y) {
-                return;
-            }
-            const auto step = [](int32_t rest) {
-                return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
-            };
-            ASSERT_TRUE(screen.mouse().SendPs2(buttons, step(x - px), step(y - py)));
-            screen.RunQueued();
-        }
-        ADD_FAILURE() << "the pointer never reached " << x << "," << y;
+        EXPECT_TRUE(screen.PointTo(x, y, buttons)) << "the pointer never reached " << x << "," << y;
     }
     void MoveTo(FXText* text, int32_t row, const std::u16string& before, uint32_t buttons = 0) {
         int32_t x = 0;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "common/testing/waiters.h"
+#include "graphics/event/gr_mouse.h"
 #include "graphics/event/gr_wait_event.h"
 
 namespace ToolkitTesting {
@@ -102,6 +106,25 @@ void AppOnScreen::RunQueued() {
          ++round) {
         Settle();
     }
+}
+
+bool AppOnScreen::PointTo(int32_t x, int32_t y, uint32_t buttons) {
+    for (int i = 0; i < 100; ++i) {
+        int32_t px = 0;
+        int32_t py = 0;
+        GrMousePosition(px, py);
+        if (px == x && py == y) {
+            return true;
+        }
+        const auto step = [](int32_t rest) {
+            return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
+        };
+        if (!mouse().SendPs2(buttons, step(x - px), step(y - py))) {
+            return false;
+        }
+        RunQueued();
+    }
+    return false;
 }
 
 void AppOnScreen::Settle() {

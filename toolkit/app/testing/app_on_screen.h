@@ -67,6 +67,9 @@ public:
     void RunQueued();
     // Runs cycles while there is work, without waiting for input.
     void Settle();
+    // Moves the pointer to the screen point through the scripted mouse in steps, with the
+    // buttons held, running the queued input after each; false when it never got there.
+    bool PointTo(int32_t x, int32_t y, uint32_t buttons = 0);
     // The messages of one selector type, in order.
     std::vector<Received> Of(uint32_t type) const;
 
