@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/paint/fx_dc.h"
@@ -124,7 +125,19 @@ void FXText::create() {
             wrapWidth = wrapColumns * spaceWidth();
         }
     }
+    FXAppCore* core = getApp()->core();
+    textDragType_ = core->registerDragType(FXWindow::textType());
+    deleteDragType_ = core->registerDragType(FXWindow::deleteType());
     recalc();
+}
+
+void FXText::detach() {
+    FXScrollArea::detach();
+    if (font != nullptr) {
+        font->detach();
+    }
+    textDragType_ = 0;
+    deleteDragType_ = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -284,7 +297,9 @@ int32_t FXText::doReplace(int32_t pos, int32_t m, const FXString& text) {
                                    : topRow + countRows(topPos, start);
     }
     if (getWidth() > 1 && getHeight() > 0) {
+        editLayout_ = true;
         layout();
+        editLayout_ = false;
     }
     showCursor(drawn);
     prefCol = -1;
@@ -839,11 +854,20 @@ void FXText::layout() {
     if ((flags() & FLAG_RECALC) != 0 || visibleRowsFor(getHeight()) != nvisrows) {
         setFlags(FLAG_DIRTY);
     }
+    const int32_t oldW = getViewportWidth();
+    const int32_t oldH = getViewportHeight();
+    const bool counted = (flags() & FLAG_DIRTY) != 0;
     FXScrollArea::layout();
-    if ((flags() & FLAG_DIRTY) != 0) {
+    const bool recounting = (flags() & FLAG_DIRTY) != 0;
+    if (recounting) {
         recount();
     }
-    update();
+    // After an edit only a recount or a new viewport (a scroll bar came or went) needs the
+    // whole window: adjustRows has repainted the rows the edit changed.
+    if (!editLayout_ || counted || recounting || oldW != getViewportWidth() ||
+        oldH != getViewportHeight()) {
+        update();
+    }
     clearFlags(FLAG_DIRTY);
 }
 
@@ -858,6 +882,7 @@ void FXText::adjustRows(int32_t pos, int32_t newSpan, int32_t oldSpan, int32_t n
     const int32_t first = visibleRows[0];
     const int32_t last = visibleRows[nvisrows];
     const int32_t fh = fontHeight();
+    const int32_t width = getWidth();
     if (last < pos) {
         nrows += dr;
         return;
@@ -876,23 +901,69 @@ void FXText::adjustRows(int32_t pos, int32_t newSpan, int32_t oldSpan, int32_t n
     }
     nrows += dr;
     if (pos < first) {
-        // Reaching into the visible rows from above: the top row is found again.
-        topPos = keepPos = rowStart(std::min(pos, length));
-        topRow = 0;
-        const int32_t start = topPos;
-        topRow = countRows(0, start);
-        pos_y = -(topRow * fh);
+        // Reaching into the visible rows from above. The rows below the change's old end keep
+        // their place on the screen when there are rows enough above them; only the rows
+        // down to there are painted again.
+        const int32_t end = pos + oldSpan;
+        if (nvisrows >= 1 && end < visibleRows[nvisrows - 1]) {
+            int32_t i = 0;
+            while (i + 1 < nvisrows && visibleRows[i + 1] <= end) {
+                ++i;
+            }
+            if (i + 1 < topRow + dr) {
+                topRow += dr;
+                topPos = keepPos = prevRow(visibleRows[i + 1] + dc, i + 1);
+                pos_y -= dr * fh;
+                fillVisibleRows(0, nvisrows);
+                update(0, 0, width, marginTop + pos_y + (i + 1 + topRow) * fh);
+                return;
+            }
+        } else if (topRow < nrows) {
+            topPos = keepPos = nextRow(0, topRow);
+            fillVisibleRows(0, nvisrows);
+            update();
+            return;
+        }
+        topRow = topPos = keepPos = 0;
+        pos_y = 0;
         fillVisibleRows(0, nvisrows);
         update();
         return;
     }
+    // Starting inside the visible rows, at table row i; entries past the text's end repeat the
+    // old length.
     int32_t i = 0;
-    // The row holding pos; entries past the text's end repeat the old length.
     while (i + 1 < nvisrows && visibleRows[i + 1] <= pos && visibleRows[i + 1] > visibleRows[i]) {
         ++i;
     }
-    fillVisibleRows(i + 1, nvisrows);
-    update(0, marginTop + pos_y + (topRow + i) * fh, getWidth(), getHeight());
+    const int32_t rowTop = marginTop + pos_y + (topRow + i) * fh;
+    if (dr == 0) {
+        for (int32_t j = i + 1; j <= nvisrows; ++j) {
+            visibleRows[j] += dc;
+        }
+        fillVisibleRows(i + 1, i + newRows);
+        if (newRows >= 1) {
+            update(0, rowTop, width, newRows * fh);
+        } else {
+            const int32_t x = marginLeft + pos_x + textWidthOf(visibleRows[i], pos - visibleRows[i]);
+            update(x, rowTop, width - x, fh);
+        }
+        return;
+    }
+    // The rows below the change move up or down by dr table places.
+    if (dr > 0) {
+        for (int32_t j = nvisrows; j >= i + 1 + newRows; --j) {
+            visibleRows[j] = visibleRows[j - dr] + dc;
+        }
+        fillVisibleRows(i + 1, i + newRows);
+    } else {
+        for (int32_t j = i + 1 + newRows; j <= nvisrows + dr; ++j) {
+            visibleRows[j] = visibleRows[j - dr] + dc;
+        }
+        fillVisibleRows(i + 1, i + newRows);
+        fillVisibleRows(std::max(i + newRows, nvisrows + dr) + 1, nvisrows);
+    }
+    update(0, rowTop, width, getHeight() - rowTop);
 }
 
 void FXText::moveContents(int32_t x, int32_t y) {
@@ -914,6 +985,7 @@ void FXText::moveContents(int32_t x, int32_t y) {
     }
     const int32_t t = -y / fh;
     const int32_t d = t - topRow;
+    const int32_t oldTop = topRow;
     if (d < 0) {
         if (t > 0) {
             topPos = prevRow(topPos, -d);
@@ -922,7 +994,6 @@ void FXText::moveContents(int32_t x, int32_t y) {
             topPos = 0;
             topRow = 0;
         }
-        fillVisibleRows(0, nvisrows);
     } else if (d > 0) {
         if (t < nrows - 1) {
             topPos = nextRow(topPos, d);
@@ -931,6 +1002,20 @@ void FXText::moveContents(int32_t x, int32_t y) {
             topPos = rowStart(length);
             topRow = nrows - 1;
         }
+    }
+    // The rows still visible move in the table; only those that came into view are found.
+    const int32_t moved = topRow - oldTop;
+    if (visibleRows != nullptr && moved < 0 && -moved < nvisrows) {
+        for (int32_t j = nvisrows; j >= -moved; --j) {
+            visibleRows[j] = visibleRows[j + moved];
+        }
+        fillVisibleRows(0, -moved);
+    } else if (visibleRows != nullptr && moved > 0 && moved < nvisrows) {
+        for (int32_t j = 0; j + moved <= nvisrows; ++j) {
+            visibleRows[j] = visibleRows[j + moved];
+        }
+        fillVisibleRows(nvisrows - moved, nvisrows);
+    } else if (moved != 0) {
         fillVisibleRows(0, nvisrows);
     }
     keepPos = topPos;
@@ -1015,10 +1100,33 @@ void FXText::updateRange(int32_t a, int32_t b) {
     if (a > b) {
         std::swap(a, b);
     }
-    if (visibleRows == nullptr || a >= visibleRows[nvisrows] || b <= visibleRows[0]) {
+    if (visibleRows == nullptr || nvisrows < 1 || a >= visibleRows[nvisrows] ||
+        b <= visibleRows[0]) {
         return;
     }
-    update();
+    a = std::max(a, visibleRows[0]);
+    b = std::min(b, visibleRows[nvisrows]);
+    // The table rows holding each end (rows past the text's end repeat its length).
+    const auto rowOf = [&](int32_t p) {
+        int32_t r = 0;
+        while (r + 1 < nvisrows && visibleRows[r + 1] <= p && visibleRows[r + 1] > visibleRows[r]) {
+            ++r;
+        }
+        return r;
+    };
+    const int32_t ra = rowOf(a);
+    const int32_t rb = rowOf(b);
+    const int32_t fh = fontHeight();
+    const int32_t top = marginTop + pos_y + topRow * fh;
+    if (ra == rb) {
+        const int32_t s = visibleRows[ra];
+        const int32_t x0 = marginLeft + pos_x;
+        const int32_t xa = x0 + textWidthOf(s, a - s);
+        const int32_t xb = b >= visibleRows[ra + 1] - 1 ? getWidth() : x0 + textWidthOf(s, b - s);
+        update(xa, top + ra * fh, xb - xa, fh);
+    } else {
+        update(0, top + ra * fh, getWidth(), (rb - ra + 1) * fh);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

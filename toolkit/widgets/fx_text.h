@@ -65,6 +65,8 @@ public:
 
     // Creates the font too; the tab stops and a fixed wrap width follow the font's space.
     void create() override;
+    // Detaches the font too and forgets the drag types.
+    void detach() override;
     void save(FXStream& store) const override;
     // Lengths and row counts from the stream are checked: negative ones are a format error,
     // and text and rows are read in pieces, so that a damaged count costs no more than the
@@ -92,6 +94,9 @@ public:
                                   int32_t pos, int32_t n, uint32_t style);
     virtual void drawTextRow(FXDC* dc, int32_t row, int32_t left, int32_t right,
                              int32_t firstCol, int32_t lastCol);
+    // Draws the visible text between two positions: the first row from from's column, the
+    // rows between whole, the last row up to to's column.
+    void drawTextRange(FXDC* dc, int32_t from, int32_t to);
     // Shows (0x4000) or hides (0) the I-beam.
     void showCursor(uint32_t state);
     bool cursorShown() const { return (flags() & 0x4000) != 0; }
@@ -176,7 +181,18 @@ public:
     int32_t onRightBtnRelease(FXObject* sender, FXSelector selector, void* argument);
     int32_t onMotion(FXObject* sender, FXSelector selector, void* argument);
     int32_t onUngrabbed(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUpdate(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onSelectionLost(FXObject* sender, FXSelector selector, void* argument);
     int32_t onSelectionRequest(FXObject* sender, FXSelector selector, void* argument);
+    // Drag and drop: the selection dragged away (begin, dragged, end) and text dropped in.
+    int32_t onBeginDrag(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onDragged(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onEndDrag(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onDNDEnter(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onDNDLeave(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onDNDMotion(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onDNDDrop(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onDNDRequest(FXObject* sender, FXSelector selector, void* argument);
     int32_t onClipboardLost(FXObject* sender, FXSelector selector, void* argument);
     int32_t onClipboardRequest(FXObject* sender, FXSelector selector, void* argument);
     int32_t onCmdSetStringValue(FXObject* sender, FXSelector selector, void* argument);
@@ -306,6 +322,14 @@ protected:
     int32_t maxLength = 0;
 
 private:
+    // The drag types "text/plain" and "DELETE" as the application registered them (0 until
+    // create, and again after detach).
+    uint32_t textDragType_ = 0;
+    uint32_t deleteDragType_ = 0;
+    // Set while an edit lays the text out again: the edit has repainted what it changed.
+    bool editLayout_ = false;
+    // Whether the window under a drag is this text.
+    bool dropTargetIsSelf() const;
     // Widths of the units 32 to 255 in the font they were measured with, made on first use:
     // measuring a changed line then asks the font only for the other units.
     mutable int32_t latinWidths_[256] = {};

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/core/fx_utils.h"
@@ -56,6 +57,13 @@ constexpr uint32_t kControl = 0x4;
 constexpr uint32_t kAlt = 0x8;
 constexpr uint32_t kStringType = 1;
 constexpr uint32_t kModifiedFlag = 0x8000;
+// Drag actions and the stock cursors of a drag.
+constexpr uint32_t kDragCopy = 2;
+constexpr uint32_t kDragMove = 3;
+constexpr uint32_t kCursorArrow = 2;
+constexpr uint32_t kCursorDragRefused = 12;
+constexpr uint32_t kCursorDragCopy = 13;
+constexpr uint32_t kCursorDragMove = 14;
 
 const char16_t kOpeners[] = u"{[(";
 const char16_t kClosers[] = u"}])";
@@ -79,7 +87,17 @@ const FXMapEntry FXTextMap[] = {
     FXMAPFUNC(SEL_RIGHT_BUTTON_RELEASE, 0, FXText::onRightBtnRelease),
     FXMAPFUNC(SEL_MOTION, 0, FXText::onMotion),
     FXMAPFUNC(SEL_UNGRABBED, 0, FXText::onUngrabbed),
+    FXMAPFUNC(SEL_UPDATE, 0, FXText::onUpdate),
+    FXMAPFUNC(SEL_SELECTION_LOST, 0, FXText::onSelectionLost),
     FXMAPFUNC(SEL_SELECTION_REQUEST, 0, FXText::onSelectionRequest),
+    FXMAPFUNC(SEL_BEGIN_DRAG, 0, FXText::onBeginDrag),
+    FXMAPFUNC(SEL_DRAGGED, 0, FXText::onDragged),
+    FXMAPFUNC(SEL_END_DRAG, 0, FXText::onEndDrag),
+    FXMAPFUNC(SEL_DRAG_AND_DROP_ENTER, 0, FXText::onDNDEnter),
+    FXMAPFUNC(SEL_DRAG_AND_DROP_LEAVE, 0, FXText::onDNDLeave),
+    FXMAPFUNC(SEL_DRAG_AND_DROP_MOTION, 0, FXText::onDNDMotion),
+    FXMAPFUNC(SEL_DRAG_AND_DROP_DROP, 0, FXText::onDNDDrop),
+    FXMAPFUNC(SEL_DRAG_AND_DROP_REQUEST, 0, FXText::onDNDRequest),
     FXMAPFUNC(SEL_CLIPBOARD_LOST, 0, FXText::onClipboardLost),
     FXMAPFUNC(SEL_CLIPBOARD_REQUEST, 0, FXText::onClipboardRequest),
     FXMAPFUNC(SEL_COMMAND, 22, FXText::onCmdSetStringValue),
@@ -1156,6 +1174,154 @@ int32_t FXText::onClipboardRequest(FXObject*, FXSelector, void* argument) {
     }
     if (event != nullptr && event->target == kStringType) {
         setDNDString(1, kStringType, clipped);
+        return 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The GUI update, the selection lost, and drag and drop.
+
+int32_t FXText::onUpdate(FXObject* sender, FXSelector selector, void* argument) {
+    FXScrollArea::onUpdate(sender, selector, argument);
+    return 1;
+}
+
+// The highlight goes with the selection: the former range is drawn again.
+int32_t FXText::onSelectionLost(FXObject* sender, FXSelector selector, void* argument) {
+    FXScrollArea::onForwardAnswered(sender, selector, argument);
+    if (selStartPos < selEndPos) {
+        updateRange(selStartPos, selEndPos);
+    }
+    return 1;
+}
+
+bool FXText::dropTargetIsSelf() const {
+    return isCreated() && getApp()->core()->drag().target == surface();
+}
+
+int32_t FXText::onBeginDrag(FXObject*, FXSelector, void* argument) {
+    if (forward(FXSEL(SEL_BEGIN_DRAG, 0), argument) != 0) {
+        return 1;
+    }
+    if (textDragType_ == 0 || !beginDrag(&textDragType_, 1)) {
+        return 0;
+    }
+    setDragCursor(getApp()->getDefaultCursor(kCursorDragRefused));
+    return 1;
+}
+
+int32_t FXText::onDragged(FXObject*, FXSelector, void* argument) {
+    if (forward(FXSEL(SEL_DRAGGED, 0), argument) != 0) {
+        return 1;
+    }
+    auto* event = static_cast<FXEvent*>(argument);
+    uint32_t action = kDragCopy;
+    if (isEditable()) {
+        action = dropTargetIsSelf() ? kDragMove : kDragCopy;
+        if ((event->state & kControl) != 0) {
+            action = kDragCopy;
+        }
+        if ((event->state & kShift) != 0) {
+            action = kDragMove;
+        }
+    }
+    handleDrag(event->root_x, event->root_y, action);
+    const uint32_t accepted = didAccept();
+    if (accepted == 0) {
+        setDragCursor(getApp()->getDefaultCursor(kCursorDragRefused));
+    } else if (accepted == kDragMove) {
+        setDragCursor(getApp()->getDefaultCursor(kCursorDragMove));
+    } else {
+        setDragCursor(getApp()->getDefaultCursor(kCursorDragCopy));
+    }
+    return 1;
+}
+
+int32_t FXText::onEndDrag(FXObject*, FXSelector, void* argument) {
+    if (forward(FXSEL(SEL_END_DRAG, 0), argument) != 0) {
+        return 1;
+    }
+    endDrag(didAccept() != 0);
+    setDragCursor(getApp()->getDefaultCursor(kCursorArrow));
+    return 1;
+}
+
+int32_t FXText::onDNDEnter(FXObject* sender, FXSelector selector, void* argument) {
+    FXScrollArea::onForward(sender, selector, argument);
+    return 1;
+}
+
+int32_t FXText::onDNDLeave(FXObject* sender, FXSelector selector, void* argument) {
+    stopAutoScroll();
+    FXScrollArea::onForward(sender, selector, argument);
+    return 1;
+}
+
+int32_t FXText::onDNDMotion(FXObject* sender, FXSelector selector, void* argument) {
+    auto* event = static_cast<FXEvent*>(argument);
+    if (startAutoScroll(event->win_x, event->win_y, true)) {
+        return 1;
+    }
+    if (FXScrollArea::onForward(sender, selector, argument) != 0) {
+        return 1;
+    }
+    if (textDragType_ == 0 || !offeredDNDType(2, textDragType_)) {
+        return 0;
+    }
+    const uint32_t action = inquireDNDAction();
+    if (!isEditable() || (action != kDragCopy && action != kDragMove)) {
+        return 1;
+    }
+    const int32_t p = posFromPoint(event->win_x, event->win_y);
+    setCursorPos(p, true);
+    makePositionVisible(p);
+    acceptDrop(isPosSelected(p) && hasSelection() ? 0 : 1);
+    return 1;
+}
+
+int32_t FXText::onDNDDrop(FXObject* sender, FXSelector selector, void* argument) {
+    stopAutoScroll();
+    if (FXScrollArea::onForward(sender, selector, argument) != 0) {
+        return 1;
+    }
+    if (!isEditable() || textDragType_ == 0) {
+        return 0;
+    }
+    FXString text;
+    if (!getDNDString(2, textDragType_, text)) {
+        return 1;
+    }
+    if (inquireDNDAction() == kDragMove) {
+        // The source deletes its selection when asked for this type; nothing comes back.
+        uint8_t* data = nullptr;
+        uint32_t size = 0;
+        if (getDNDData(2, deleteDragType_, data, size)) {
+            delete[] data;
+        }
+    }
+    send(TX_INSERT_STRING, const_cast<char16_t*>(text.text()));
+    return 1;
+}
+
+int32_t FXText::onDNDRequest(FXObject* sender, FXSelector selector, void* argument) {
+    if (FXScrollArea::onForward(sender, selector, argument) != 0) {
+        return 1;
+    }
+    auto* event = static_cast<FXEvent*>(argument);
+    if (event == nullptr || textDragType_ == 0) {
+        return 0;
+    }
+    if (event->target == textDragType_) {
+        FXString text;
+        extractText(text, selStartPos, selEndPos - selStartPos);
+        setDNDString(2, textDragType_, text);
+        return 1;
+    }
+    if (event->target == deleteDragType_) {
+        if (isEditable()) {
+            send(TX_DELETE_SEL);
+        }
         return 1;
     }
     return 0;

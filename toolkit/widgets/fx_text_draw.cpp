@@ -25,7 +25,7 @@ constexpr uint32_t kBlinkId = 16;
 uint32_t FXText::styleOf(int32_t start, int32_t n, int32_t col) const {
     uint32_t style = col >= n ? kFill : 0;
     const int32_t p = start + std::min(col, n);
-    if (selStartPos < selEndPos && selStartPos <= p && p < selEndPos) {
+    if (selStartPos < selEndPos && selStartPos <= p && p < selEndPos && hasSelection()) {
         style |= kSelected;
     }
     if (col < n) {
@@ -125,6 +125,35 @@ void FXText::drawContents(FXDC* dc, const FXRectangle& rectangle) {
     last = std::min(last, nvisrows - 1);
     for (int32_t row = first; row <= last; ++row) {
         drawTextRow(dc, row, rectangle.x, rectangle.x + rectangle.w, 0, 2147483647);
+    }
+}
+
+void FXText::drawTextRange(FXDC* dc, int32_t from, int32_t to) {
+    if (visibleRows == nullptr || font == nullptr || nvisrows < 1) {
+        return;
+    }
+    if (from > to) {
+        std::swap(from, to);
+    }
+    from = std::max(from, visibleRows[0]);
+    to = std::min(to, visibleRows[nvisrows]);
+    if (from > to) {
+        return;
+    }
+    dc->setTextFont(font);
+    const int32_t right = getViewportWidth();
+    for (int32_t row = 0; row < nvisrows; ++row) {
+        const int32_t s = visibleRows[row];
+        const int32_t e = visibleRows[row + 1];
+        if (s >= to) {
+            break;
+        }
+        if (e <= from) {
+            continue;
+        }
+        const int32_t firstCol = from > s ? from - s : 0;
+        const int32_t lastCol = to < e ? to - s - 1 : 2147483647;
+        drawTextRow(dc, row, 0, right, firstCol, lastCol);
     }
 }
 

@@ -356,6 +356,280 @@ TEST_F(Texts, RandomEditsFollowAStringModel) {
     }
 }
 
+// The editing commands as a user gives them, against a plain string model: overstrike,
+// insert, new line (with and without autoindent), tab (or spaces to the stop), shifting lines
+// by each amount, upper and lower case, cut and paste, with and without wrapping. After every
+// step the text, the cursor, the anchor and the selection equal the model's, and the rows equal
+// a fresh recount's.
+struct EditModel {
+    std::u16string text;
+    int32_t cursor = 0;
+    int32_t anchor = 0;
+    int32_t selStart = 0;
+    int32_t selEnd = 0;
+    std::u16string clip;
+    int32_t tabColumns = 4;
+    bool noTabs = false;
+    bool autoIndent = false;
+
+    // Every position follows a replacement as the text's own positions do.
+    void Replace(int32_t pos, int32_t m, const std::u16string& with) {
+        const int32_t n = static_cast<int32_t>(with.size());
+        const auto follow = [&](int32_t& p) {
+            if (p >= pos + m) {
+                p += n - m;
+            } else if (p >= pos) {
+                p = pos + n;
+            }
+        };
+        follow(selStart);
+        follow(selEnd);
+        follow(anchor);
+        follow(cursor);
+        text.replace(static_cast<size_t>(pos), static_cast<size_t>(m), with);
+    }
+    int32_t LineStart(int32_t p) const {
+        while (p > 0 && text[static_cast<size_t>(p - 1)] != u'\n') {
+            --p;
+        }
+        return p;
+    }
+    int32_t Stop(int32_t col, char16_t c) const {
+        return c == u'\t' ? col + tabColumns - col % tabColumns : col + 1;
+    }
+    int32_t Column(int32_t p) const {
+        int32_t col = 0;
+        for (int32_t q = LineStart(p); q < p; ++q) {
+            col = Stop(col, text[static_cast<size_t>(q)]);
+        }
+        return col;
+    }
+    void Select(int32_t a, int32_t b) {
+        anchor = a;
+        selStart = std::min(a, b);
+        selEnd = std::max(a, b);
+    }
+    void DeleteSelection() {
+        if (selStart < selEnd) {
+            Replace(selStart, selEnd - selStart, u"");
+            selStart = selEnd = anchor;
+        }
+    }
+    void Overstrike(const std::u16string& with) {
+        int32_t col = Column(cursor);
+        int32_t target = col;
+        for (char16_t c : with) {
+            target = Stop(target, c);
+        }
+        int32_t p = cursor;
+        const auto len = static_cast<int32_t>(text.size());
+        while (p < len && text[static_cast<size_t>(p)] != u'\n' && col < target) {
+            const int32_t next = Stop(col, text[static_cast<size_t>(p)]);
+            if (next > target) {
+                break;
+            }
+            col = next;
+            ++p;
+        }
+        Replace(cursor, p - cursor, with);
+    }
+    void NewLine() {
+        std::u16string with = u"\n";
+        if (autoIndent) {
+            for (int32_t p = LineStart(cursor); p < cursor && u_isspace(text[static_cast<size_t>(p)]); ++p) {
+                with += text[static_cast<size_t>(p)];
+            }
+        }
+        Replace(cursor, 0, with);
+    }
+    void Tab() {
+        Replace(cursor, 0, noTabs ? std::u16string(static_cast<size_t>(tabColumns - Column(cursor) % tabColumns), u' ')
+                                  : u"\t");
+    }
+    void Shift(int32_t amount) {
+        const auto len = static_cast<int32_t>(text.size());
+        const auto after = [&](int32_t p) {
+            while (p < len && text[static_cast<size_t>(p)] != u'\n') {
+                ++p;
+            }
+            return std::min(p + 1, len);
+        };
+        int32_t start = 0;
+        int32_t end = 0;
+        if (selStart < selEnd) {
+            start = LineStart(selStart);
+            end = selEnd;
+            if (text[static_cast<size_t>(end - 1)] != u'\n') {
+                end = after(end);
+            }
+        } else {
+            start = LineStart(cursor);
+            end = after(cursor);
+        }
+        std::u16string out;
+        int32_t i = start;
+        while (i < end) {
+            int32_t col = 0;
+            int32_t j = i;
+            while (j < end && (text[static_cast<size_t>(j)] == u' ' || text[static_cast<size_t>(j)] == u'\t')) {
+                col = Stop(col, text[static_cast<size_t>(j)]);
+                ++j;
+            }
+            if (j < end && text[static_cast<size_t>(j)] != u'\n') {
+                col = std::max(col + amount, 0);
+                if (!noTabs) {
+                    out.append(static_cast<size_t>(col / tabColumns), u'\t');
+                    col %= tabColumns;
+                }
+                out.append(static_cast<size_t>(col), u' ');
+            }
+            while (j < end && text[static_cast<size_t>(j)] != u'\n') {
+                out += text[static_cast<size_t>(j++)];
+            }
+            if (j < end) {
+                out += u'\n';
+                ++j;
+            }
+            i = j;
+        }
+        Replace(start, end - start, out);
+        const auto n = static_cast<int32_t>(out.size());
+        Select(start, start + n);
+        cursor = start;
+    }
+    void Case(bool upper) {
+        if (selStart >= selEnd) {
+            return;
+        }
+        std::u16string part = text.substr(static_cast<size_t>(selStart), static_cast<size_t>(selEnd - selStart));
+        for (char16_t& c : part) {
+            if (upper && ((c >= u'a' && c <= u'z') || c == u'\u00E9')) {
+                c = static_cast<char16_t>(c - 0x20);
+            } else if (!upper && ((c >= u'A' && c <= u'Z') || c == u'\u00C9')) {
+                c = static_cast<char16_t>(c + 0x20);
+            }
+        }
+        const int32_t start = selStart;
+        Replace(start, selEnd - start, part);
+        const auto n = static_cast<int32_t>(part.size());
+        Select(start, start + n);
+        cursor = start + n;
+    }
+};
+
+TEST_F(Texts, RandomEditingCommandsFollowAStringModel) {
+    std::mt19937 random(1121);
+    const std::u16string alphabet = u"ab c\n\tdé  \xD83D\xDE00 xyWZÉ";
+    const uint32_t styles[] = {0, TEXT_AUTOINDENT, TEXT_NO_TABS, TEXT_WORDWRAP | TEXT_AUTOINDENT,
+                               TEXT_WORDWRAP | TEXT_FIXEDWRAP | TEXT_NO_TABS | TEXT_AUTOINDENT};
+    for (const uint32_t style : styles) {
+        const int32_t width = 40 + static_cast<int32_t>(random() % 160);
+        ProbedText* text = Make(style, width, 60 + static_cast<int32_t>(random() % 80));
+        text->setWrapColumns(3 + static_cast<int32_t>(random() % 20));
+        text->setTabColumns(4);
+        EditModel model;
+        model.noTabs = (style & TEXT_NO_TABS) != 0;
+        model.autoIndent = (style & TEXT_AUTOINDENT) != 0;
+        model.text = u"  ab\tc\n\tdé xy\n";
+        text->setText(Str(model.text));
+        text->layout();
+        // Copying makes this text the clipboard's owner, with what the model holds.
+        text->setSelection(0, 2);
+        text->handle(text, FXSEL(SEL_COMMAND, 88), nullptr);
+        model.Select(0, 2);
+        model.cursor = 2;
+        model.clip = u"  ";
+        for (int step = 0; step < 250; ++step) {
+            const auto len = static_cast<int32_t>(model.text.size());
+            const auto some = [&] {
+                std::u16string t;
+                const int n = 1 + static_cast<int>(random() % 4);
+                for (int k = 0; k < n; ++k) {
+                    t += alphabet[random() % alphabet.size()];
+                }
+                // A lone half of the surrogate pair at the end is fine for the buffer.
+                return t;
+            };
+            const int command = static_cast<int>(random() % 12);
+            SCOPED_TRACE(testing::Message() << style << " step " << step << " command " << command);
+            switch (command) {
+            case 0: {  // a new cursor and selection
+                const auto a = static_cast<int32_t>(random() % (len + 1));
+                const auto b = static_cast<int32_t>(random() % (len + 1));
+                text->setAnchorPos(a);
+                text->extendSelection(b);
+                text->setCursorPos(b);
+                model.Select(a, b);
+                model.cursor = b;
+                break;
+            }
+            case 1: {
+                const std::u16string t = some();
+                text->handle(text, FXSEL(SEL_COMMAND, 83), const_cast<char16_t*>(t.c_str()));
+                model.Overstrike(t);
+                break;
+            }
+            case 2: {
+                const std::u16string t = some();
+                text->handle(text, FXSEL(SEL_COMMAND, 84), const_cast<char16_t*>(t.c_str()));
+                model.Replace(model.cursor, 0, t);
+                break;
+            }
+            case 3:
+                text->handle(text, FXSEL(SEL_COMMAND, 85), nullptr);
+                model.NewLine();
+                break;
+            case 4:
+                text->handle(text, FXSEL(SEL_COMMAND, 86), nullptr);
+                model.Tab();
+                break;
+            case 5:
+            case 6: {
+                const auto id = static_cast<uint32_t>(121 + random() % 5);
+                const int32_t amounts[] = {0, -1, 1, -4, 4};
+                text->handle(text, FXSEL(SEL_COMMAND, id), nullptr);
+                model.Shift(amounts[id - 121]);
+                break;
+            }
+            case 7:
+            case 8: {
+                const bool upper = command == 7;
+                text->handle(text, FXSEL(SEL_COMMAND, upper ? 126 : 127), nullptr);
+                model.Case(upper);
+                break;
+            }
+            case 9:  // cut
+                text->handle(text, FXSEL(SEL_COMMAND, 87), nullptr);
+                if (model.selStart < model.selEnd) {
+                    model.clip = model.text.substr(static_cast<size_t>(model.selStart),
+                                                   static_cast<size_t>(model.selEnd - model.selStart));
+                    model.DeleteSelection();
+                }
+                break;
+            case 10:  // paste: the selection goes first
+                text->handle(text, FXSEL(SEL_COMMAND, 89), nullptr);
+                model.DeleteSelection();
+                if (!model.clip.empty()) {
+                    model.Replace(model.cursor, 0, model.clip);
+                }
+                break;
+            default:  // a scroll
+                text->setPosition(0, -static_cast<int32_t>(random() % 200));
+                break;
+            }
+            ASSERT_EQ(U16(text->getText()), model.text);
+            EXPECT_EQ(text->getCursorPos(), model.cursor);
+            EXPECT_EQ(text->getAnchorPos(), model.anchor);
+            EXPECT_EQ(text->getSelStartPos(), model.selStart);
+            EXPECT_EQ(text->getSelEndPos(), model.selEnd);
+            text->ExpectFreshRecount();
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
+}
+
 // Random texts of Latin words in mixed case with precomposed accents; patterns drawn from them
 // with their case and accents changed now and then.
 class Search : public Texts {};
