@@ -380,7 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
 // cluster of the copy that the next extent's data continues, and at 64 KiB some last extents
 // lie wholly inside the cluster the extent before them ends in, so that they have no cluster
 // of their own. The copy maps the shared clusters, drops the extents left empty and rebuilds
-// those files' lists; the mount reads every file back as it was, holes included.
+// those files and their (non-resident) lists; the mount reads every file back as it was, holes
+// included.
 TEST(NtfsLargerExtentsTest, SharedAndEmptyExtentsCopy) {
     CORVALEN_REQUIRE_TOOL("ntfs-3g");
     CORVALEN_REQUIRE_TOOL("ntfsfix");
@@ -402,6 +403,8 @@ TEST(NtfsLargerExtentsTest, SharedAndEmptyExtentsCopy) {
     ASSERT_EQ(layout(image, 8).find("shared=0"), std::string::npos) << layout(image, 8);
     ASSERT_EQ(layout(image, 128).find("empty=0"), std::string::npos) << layout(image, 128);
     ASSERT_EQ(layout(image, 128).find("shared=0"), std::string::npos) << layout(image, 128);
+    // Their lists lie outside the base records: the rebuild reads them with the old VCNs.
+    ASSERT_EQ(layout(image, 128).find("listed=0"), std::string::npos) << layout(image, 128);
     const std::vector<std::string> files = {"rev0.bin",  "rev1.bin",  "rev2.bin", "rev3.bin",
                                             "turn0.bin", "turn1.bin", "turn2.bin"};
     auto holes = [&](const std::string& of) {

@@ -6,13 +6,15 @@ usage: ntfs-extents.py write DIR CLUSTER
 
 write fills DIR (an ntfs-3g mount) with sparse files of one-cluster data runs between holes:
 written backwards with holes of one to three clusters, and three files written in turns, each
-with its own stride. Their runlists spread over four or five extension records, and ntfs-3g
-ends some extents with a hole and makes some last extents only a few runs long.
+with its own stride. Their runlists spread over four or five extension records, their
+attribute lists lie outside the base records, and ntfs-3g ends some extents with a hole and
+makes some last extents only a few runs long.
 
 scan reads the extents of every $DATA of IMAGE's *.bin files (through ntfsinfo) and prints two
 counts for clusters K times as large: extents that would have no cluster of their own ("empty"),
-and extents that are not their attribute's last and end in a hole inside a larger cluster that
-the next extent continues ("shared").
+extents that are not their attribute's last and end in a hole inside a larger cluster that the
+next extent continues ("shared"), and the empty ones of files whose attribute list lies outside
+the base record ("listed").
 """
 import os
 import re
@@ -41,31 +43,35 @@ def extents(image, inode):
     info = subprocess.run(["ntfsinfo", "-v", "-i", inode, image], capture_output=True,
                           text=True).stdout
     found = []
+    listed = False
     for block in info.split("Dumping attribute")[1:]:
+        if block.startswith(" $ATTRIBUTE_LIST"):
+            listed = re.search(r"Resident:\s+No", block) is not None
         if not block.startswith(" $DATA"):
             continue
         lowest = int(re.search(r"Lowest VCN\s+(\d+)", block).group(1))
         highest = int(re.search(r"Highest VCN:\s+(\d+)", block).group(1))
         runs = re.findall(r"\t\t\t0x[0-9a-f]+\t\t(\S+)\t+0x[0-9a-f]+", block)
         found.append((lowest, highest, bool(runs) and runs[-1] == "<HOLE>"))
-    return found
+    return found, listed
 
 
 def scan(image, k):
     listing = subprocess.run(["ntfsls", "-l", "-F", "-i", image], capture_output=True,
                              text=True).stdout
-    empty = shared = 0
+    empty = shared = listed = 0
     for line in listing.splitlines():
         m = re.match(r"\s*(\d+)\s+.*\s(\S+\.bin)$", line)
         if not m:
             continue
-        found = extents(image, m.group(1))
+        found, outside = extents(image, m.group(1))
         for i, (lowest, highest, hole) in enumerate(found):
             if highest // k < -(-lowest // k):
                 empty += 1
+                listed += outside
             elif i + 1 < len(found) and hole and (highest + 1) % k != 0:
                 shared += 1
-    print("empty=%d shared=%d" % (empty, shared))
+    print("empty=%d shared=%d listed=%d" % (empty, shared, listed))
 
 
 if sys.argv[1] == "write":
