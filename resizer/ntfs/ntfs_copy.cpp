@@ -402,7 +402,15 @@ bool NTFSProcessor::UpdateRecord(FileRecord& record, uint32_t* dropped) {
                         ((base == ntfs::kLogFileRecord || base == ntfs::kBitmapRecord) &&
                          type == ntfs::kData));
         const bool bad = base == 8 && type == ntfs::kData && Named(a, kBad, 4);
-        if ((target || bad) && attribute::LowestVcn(a) != 0) {
+        RunlistWriter writer(record.Expandable() ? RunlistWriter::kNoLimit : record.Size());
+        // A later extent of a rebuilt stream goes: the first extent describes it all. An
+        // extent that the larger clusters leave without a cluster of its own lies inside the
+        // last new cluster of the extent before it, which maps that cluster: it goes too. The
+        // file is then rebuilt with a list that no longer names the extent.
+        const bool drop = (target || bad)
+                              ? attribute::LowestVcn(a) != 0
+                              : clusterMerge > 1 && !ConvertAttribute(record, a, writer);
+        if (drop) {
             if (dropped == nullptr) {
                 throw FullCopyingRequired();
             }
@@ -411,7 +419,6 @@ bool NTFSProcessor::UpdateRecord(FileRecord& record, uint32_t* dropped) {
             changed = true;
             continue;
         }
-        RunlistWriter writer(record.Expandable() ? RunlistWriter::kNoLimit : record.Size());
         if (target) {
             Put<uint64_t>(a, at::kDataSize, streamBytes);
             Put<uint64_t>(a, at::kInitializedSize, streamBytes);
@@ -430,11 +437,7 @@ bool NTFSProcessor::UpdateRecord(FileRecord& record, uint32_t* dropped) {
             writer.Add(kSparseLcn, static_cast<uint32_t>(count));
             changed = true;
         } else if (clusterMerge > 1) {
-            // An extent left without clusters of its own would have to leave the record and
-            // its list: such a file is not copied into larger clusters.
-            if (!ConvertAttribute(record, a, writer)) {
-                RaiseResizeImpossible();
-            }
+            // Converted above.
             changed = true;
         } else {
             if (k > 1) {
@@ -1205,7 +1208,9 @@ void NTFSProcessor::RebuildFile(uint32_t number) {
             for (uint32_t pos = 0; pos < entries.size();
                  pos += Get<uint16_t>(entries.data(), pos + le::kLength)) {
                 const uint64_t v = Get<uint64_t>(entries.data(), pos + le::kLowestVcn);
-                Put<uint64_t>(entries.data(), pos + le::kLowestVcn, v * clusterSplit);
+                Put<uint64_t>(
+                    entries.data(), pos + le::kLowestVcn,
+                    clusterMerge > 1 ? (v + clusterMerge - 1) / clusterMerge : v * clusterSplit);
             }
         }
         std::vector<uint32_t> positions;

@@ -6,8 +6,11 @@
 // ordered by their source and written behind a reader that runs far enough ahead that no
 // source cluster is overwritten before it is read.
 #include <algorithm>
+#include <compare>
 #include <cstring>
+#include <map>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "file/filesys/ntfs/ntfs_format.h"
@@ -45,6 +48,18 @@ struct NTFSProcessor::MergePlan {
         }
     };
     std::vector<SizePatch> sizePatches;
+    // An extent that ends inside a new cluster shares that cluster with the extents after it.
+    // Keyed by the base record, type, name and lowest VCN of such an extent: a source cluster
+    // of the later extents' data inside the shared cluster, or kSparseLcn when only holes lie
+    // there.
+    struct ExtentKey {
+        uint32_t record;
+        uint32_t type;
+        std::u16string name;
+        uint64_t lowest;
+        auto operator<=>(const ExtentKey&) const = default;
+    };
+    std::map<ExtentKey, uint32_t> sharedTails;
     uint32_t newClusters = 0;  // filled new clusters of unitMap
     uint32_t keptClusters = 0;
     // Per source rank: its destination cluster times k plus its slot.
@@ -414,13 +429,44 @@ void NTFSProcessor::PlanUnits() {
     FileRecord record(*this);
     AttributeList list(*this);
     // Places every extent of one attribute, then pads it to a new-cluster boundary.
-    auto placeAttribute = [&](uint32_t number, uint32_t unit, uint16_t instance,
-                              uint64_t compressedSize, uint16_t attrFlags, auto&& forEachExtent) {
+    auto placeAttribute = [&](uint32_t number, uint32_t type, const std::vector<char16_t>& name,
+                              uint32_t unit, uint16_t instance, uint64_t compressedSize,
+                              uint16_t attrFlags, auto&& forEachExtent) {
         const uint64_t first = p;
         uint64_t vcn = 0;
         bool holeInUnit = false;
-        forEachExtent(
-            [&](const uint8_t* extent) { PlaceRuns(p, placed, vcn, holeInUnit, extent, unit); });
+        // The extent whose last new cluster is still open, and where that cluster ends.
+        MergePlan::ExtentKey openKey{};
+        uint64_t openEnd = 0;
+        bool pending = false;
+        forEachExtent([&](const uint8_t* extent) {
+            if (pending) {
+                // The first data of this extent inside the open cluster, if any.
+                RunlistReader runs(blockCount, extent);
+                uint64_t at = attribute::LowestVcn(extent);
+                uint32_t lcn = 0;
+                uint32_t length = 0;
+                while (pending && at < openEnd && runs.Next(lcn, length)) {
+                    if (lcn != kSparseLcn) {
+                        plan.sharedTails[openKey] = lcn;
+                        pending = false;
+                    }
+                    at += length;
+                }
+                if (at >= openEnd) {
+                    pending = false;
+                }
+            }
+            PlaceRuns(p, placed, vcn, holeInUnit, extent, unit);
+            const uint64_t highest = attribute::HighestVcn(extent);
+            if ((highest + 1) % k != 0) {
+                openKey = {number, type, std::u16string(name.begin(), name.end()),
+                           attribute::LowestVcn(extent)};
+                openEnd = (highest / k + 1) * k;
+                plan.sharedTails[openKey] = kSparseLcn;
+                pending = true;
+            }
+        });
         if ((attrFlags & (at::kCompressionMask | at::kSparse)) != 0) {
             const uint64_t got = (p + k - 1) / k - first / k;
             const uint64_t clusterBytes = uint64_t{blockSize} * 512;
@@ -498,7 +544,7 @@ void NTFSProcessor::PlanUnits() {
                 const uint16_t instance = Get<uint16_t>(a, at::kInstance);
                 const uint64_t compressed = compressedSizeOf(a);
                 const uint16_t attrFlags = attribute::Flags(a);
-                placeAttribute(n, unit, instance, compressed, attrFlags, [&](auto fn) {
+                placeAttribute(n, type, nm, unit, instance, compressed, attrFlags, [&](auto fn) {
                     ForEachExtent(list, type, nm.data(), nameLength, [&](uint8_t* extent) {
                         if (extent == nullptr) {
                             RaiseAttributeListCorrupted();
@@ -520,7 +566,7 @@ void NTFSProcessor::PlanUnits() {
             const uint32_t unit = MergeUnitOf(a);
             const std::vector<char16_t> nm = nameOf(a);
             const auto nameLength = static_cast<uint32_t>(nm.size());
-            placeAttribute(n, unit, Get<uint16_t>(a, at::kInstance), compressedSizeOf(a),
+            placeAttribute(n, type, nm, unit, Get<uint16_t>(a, at::kInstance), compressedSizeOf(a),
                            attribute::Flags(a), [&](auto fn) {
                                // The extents by type, name and next VCN.
                                uint64_t next = 0;
@@ -1085,13 +1131,24 @@ bool NTFSProcessor::ConvertAttribute(FileRecord& record, uint8_t* a, RunlistWrit
     }
     if (!open) {
         if (emitted <= newHighest && (highest + 1) % k != 0) {
-            // The last new cluster ends in a hole of this extent. Unless the attribute ends
-            // here, data of the next extent may lie in it, which this extent could not map:
-            // such a file is not copied into larger clusters.
-            const bool final = lowest == 0 && (highest + 1) * uint64_t{blockSize} * 512 >=
-                                                  Get<uint64_t>(a, at::kAllocatedSize);
-            if (!final) {
-                RaiseResizeImpossible();
+            // The last new cluster ends in a hole of this extent, and the extents after it
+            // share the cluster: it is mapped when their data lies in it. The plan looked at
+            // every extent it placed; an extent it did not see can only end its attribute.
+            const MergePlan::ExtentKey key{
+                record.BaseRecord().low, type,
+                std::u16string(attribute::Name(a), attribute::Name(a) + attribute::NameLength(a)),
+                lowest};
+            const auto tail = plan.sharedTails.find(key);
+            if (tail != plan.sharedTails.end() && tail->second != kSparseLcn) {
+                writer.Add(RemapBlock(tail->second), 1);
+                ++mapped;
+                ++emitted;
+            } else if (tail == plan.sharedTails.end()) {
+                const bool final = lowest == 0 && (highest + 1) * uint64_t{blockSize} * 512 >=
+                                                      Get<uint64_t>(a, at::kAllocatedSize);
+                if (!final) {
+                    RaiseResizeImpossible();
+                }
             }
         }
         while (emitted <= newHighest) {

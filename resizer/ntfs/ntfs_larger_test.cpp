@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -221,22 +222,23 @@ std::string Extract(const std::string& image, uint64_t start, uint64_t sectors,
     return out;
 }
 
-TEST_P(NtfsLargerTest, CopyHoldsTheSameFilesAndHoles) {
-    const MergeCase& c = GetParam();
-    const Source& s = source(c.cluster);
+// Copies the source image as the case says (another image, or the same image with the copy
+// shifted); answers the copy's image, with its parameters in record. A copy to another image
+// must not write the source.
+std::string CopyAsCase(const MergeCase& c, const std::string& sourceImage,
+                       const std::string& sourceSha, TestSupport::Sandbox& box,
+                       PartitionParameters& record) {
     const std::string name = c.name;
-    const std::string mount = box->File("mnt");
     FsOptions options;
     options.BlockSize = static_cast<uint8_t>(c.newCluster / 512);
     options.DisableFitting = c.disableFitting;
     std::string copy;
-    PartitionParameters record;
     if (c.sameImage) {
-        const std::string image = box->File(name + ".img");
+        const std::string image = box.File(name + ".img");
         const uint64_t sourceStart = 65536;
         TestSupport::ShellChecked(
             "rm -f " + Quote(image) + " && truncate -s " + std::to_string(160 * kMiB) + " " +
-            Quote(image) + " && dd if=" + Quote(s.image) + " of=" + Quote(image) +
+            Quote(image) + " && dd if=" + Quote(sourceImage) + " of=" + Quote(image) +
             " bs=512 seek=" + std::to_string(sourceStart) + " conv=notrunc status=none");
         OpenedNtfs from(image, sourceStart, kSourceBytes / 512);
         from.processor.ReadControlStructures(0, nullptr);
@@ -252,12 +254,16 @@ TEST_P(NtfsLargerTest, CopyHoldsTheSameFilesAndHoles) {
         if (!c.disableFitting) {
             to.AlignStartWith(from.processor, false);
         }
-        ASSERT_TRUE(to.Overlaps(from.processor));
+        if (!to.Overlaps(from.processor)) {
+            ADD_FAILURE() << "the copy does not overlap its source";
+            return {};
+        }
         try {
             to.CalculateParameters(options, &from.processor);
             to.Resize(from.processor);
         } catch (const Common::Error& e) {
-            FAIL() << TextOf(e);
+            ADD_FAILURE() << TextOf(e);
+            return {};
         }
         to.GetParameters(record);
         // The copy's used clusters, and how many of their sectors were written.
@@ -269,13 +275,13 @@ TEST_P(NtfsLargerTest, CopyHoldsTheSameFilesAndHoles) {
             // Whole clusters of data stay where they are, unwritten.
             EXPECT_LE(written + 4 * record.blockSize, used);
         }
-        copy = Extract(image, to.start, to.size, box->File(name + "-copy.img"));
+        copy = Extract(image, to.start, to.size, box.File(name + "-copy.img"));
         TestSupport::Shell("rm -f " + Quote(image));
     } else {
-        const std::string image = box->File(name + ".img");
+        const std::string image = box.File(name + ".img");
         TestSupport::ShellChecked("rm -f " + Quote(image) + " && truncate -s " +
                                   std::to_string(kSourceBytes + 8 * kMiB) + " " + Quote(image));
-        OpenedNtfs from(s.image);
+        OpenedNtfs from(sourceImage);
         from.processor.ReadControlStructures(0, nullptr);
         // Every write to the source fails and is counted: none may be tried.
         Fdisk::DM::Testing::FailingDisk guard(from.disk.disk.get());
@@ -292,14 +298,40 @@ TEST_P(NtfsLargerTest, CopyHoldsTheSameFilesAndHoles) {
             to.CalculateParameters(options, &from.processor);
             to.Resize(from.processor);
         } catch (const Common::Error& e) {
-            FAIL() << TextOf(e);
+            ADD_FAILURE() << TextOf(e);
+            return {};
         }
         to.GetParameters(record);
         EXPECT_EQ(guard.GetFailures(), 0u) << "a write to the source was tried";
-        copy = Extract(image, 0, to.size, box->File(name + "-copy.img"));
+        copy = Extract(image, 0, to.size, box.File(name + "-copy.img"));
         TestSupport::Shell("rm -f " + Quote(image));
-        EXPECT_EQ(Testing::Sha256Of(s.image), s.sha) << "the source was written";
+        EXPECT_EQ(Testing::Sha256Of(sourceImage), sourceSha) << "the source was written";
     }
+    return copy;
+}
+
+// Our analysis of the copy passes and counts the free clusters the copy reported; the copy is
+// written to through a read-write mount and is still clean.
+void ExpectAnalysedAndWritable(const std::string& copy, const std::string& mount,
+                               const PartitionParameters& record) {
+    {
+        OpenedNtfs again(copy);
+        EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
+        EXPECT_EQ(again.processor.freeBlocks, record.freeBlocks);
+    }
+    Mounted(copy, mount, "head -c 3000000 /dev/urandom > written.bin && sync && rm written.bin",
+            true);
+    ExpectClean(copy);
+}
+
+TEST_P(NtfsLargerTest, CopyHoldsTheSameFilesAndHoles) {
+    const MergeCase& c = GetParam();
+    const Source& s = source(c.cluster);
+    const std::string name = c.name;
+    const std::string mount = box->File("mnt");
+    PartitionParameters record;
+    const std::string copy = CopyAsCase(c, s.image, s.sha, *box, record);
+    ASSERT_FALSE(copy.empty());
     EXPECT_EQ(record.blockSize * 512, c.newCluster);
     ExpectClean(copy);
     const auto info = Testing::OracleFigures("ntfsinfo -m " + Quote(copy));
@@ -317,15 +349,7 @@ TEST_P(NtfsLargerTest, CopyHoldsTheSameFilesAndHoles) {
     ExpectPackedFiles(copy, mount);
     // The volume keeps its own boot code.
     EXPECT_EQ(TestSupport::ReadFile(copy).substr(0x54, 0x1FE - 0x54), s.bootCode);
-    {
-        OpenedNtfs again(copy);
-        EXPECT_EQ(Testing::AnalysisFailure(again.processor, 0), "");
-        EXPECT_EQ(again.processor.freeBlocks, record.freeBlocks);
-    }
-    // Written to through a read-write mount, and still clean.
-    Mounted(copy, mount, "head -c 3000000 /dev/urandom > written.bin && sync && rm written.bin",
-            true);
-    ExpectClean(copy);
+    ExpectAnalysedAndWritable(copy, mount, record);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -351,6 +375,70 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"sixteen_times_left_fitted", 4096, 65536, true, -20488, false,
                   Rewrite::kInPlace}),
     [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
+
+// Files whose runlists fill several extension records: some extents end in a hole inside a
+// cluster of the copy that the next extent's data continues, and at 64 KiB some last extents
+// lie wholly inside the cluster the extent before them ends in, so that they have no cluster
+// of their own. The copy maps the shared clusters, drops the extents left empty and rebuilds
+// those files and their (non-resident) lists; the mount reads every file back as it was, holes
+// included.
+TEST(NtfsLargerExtentsTest, SharedAndEmptyExtentsCopy) {
+    CORVALEN_REQUIRE_TOOL("ntfs-3g");
+    CORVALEN_REQUIRE_TOOL("ntfsfix");
+    CORVALEN_REQUIRE_TOOL("ntfsinfo");
+    CORVALEN_REQUIRE_TOOL("python3");
+    TestSupport::Sandbox box;
+    const std::string mount = box.File("mnt");
+    const char* root = std::getenv("CORVALEN_SOURCE_DIR");
+    const std::string script =
+        std::string(root != nullptr ? root : ".") + "/resizer/ntfs/testing/ntfs-extents.py";
+    const std::string image = box.File("extents.img");
+    Testing::MakeNtfs(image, kSourceBytes, 512, "");
+    Mounted(image, mount, "python3 " + Quote(script) + " write . 512 && sync", true);
+    auto layout = [&](const std::string& of, uint32_t k) {
+        return TestSupport::ShellChecked("python3 " + Quote(script) + " scan " + Quote(of) + " " +
+                                         std::to_string(k));
+    };
+    // The layouts are there, or the copies below would prove nothing.
+    ASSERT_EQ(layout(image, 8).find("shared=0"), std::string::npos) << layout(image, 8);
+    ASSERT_EQ(layout(image, 128).find("empty=0"), std::string::npos) << layout(image, 128);
+    ASSERT_EQ(layout(image, 128).find("shared=0"), std::string::npos) << layout(image, 128);
+    // Their lists lie outside the base records: the rebuild reads them with the old VCNs.
+    ASSERT_EQ(layout(image, 128).find("listed=0"), std::string::npos) << layout(image, 128);
+    const std::vector<std::string> files = {"rev0.bin",  "rev1.bin",  "rev2.bin", "rev3.bin",
+                                            "turn0.bin", "turn1.bin", "turn2.bin"};
+    auto holes = [&](const std::string& of) {
+        std::string all;
+        for (const std::string& file : files) {
+            all += file + ": " + Holes(of, mount, file);
+        }
+        return all;
+    };
+    const std::string contents = Contents(image, mount);
+    const std::string sourceHoles = holes(image);
+    const std::string sha = Testing::Sha256Of(image);
+    const MergeCase cases[] = {
+        {"extents_eight_times", 512, 4096, false, 0, false},
+        {"extents_many_units", 512, 65536, false, 0, false},
+        {"extents_eight_times_in_place", 512, 4096, true, 0, false},
+        {"extents_many_units_right", 512, 65536, true, 16384, false},
+    };
+    for (const MergeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PartitionParameters record;
+        const std::string copy = CopyAsCase(c, image, sha, box, record);
+        if (copy.empty()) {
+            continue;
+        }
+        EXPECT_EQ(record.blockSize * 512, c.newCluster);
+        ExpectClean(copy);
+        EXPECT_EQ(Contents(copy, mount), contents);
+        EXPECT_EQ(holes(copy), sourceHoles);
+        ExpectAnalysedAndWritable(copy, mount, record);
+        EXPECT_EQ(Contents(copy, mount), contents);
+        TestSupport::Shell("rm -f " + Quote(copy));
+    }
+}
 
 // The copy is refused before anything is written: its target image and the source stay as
 // they were, and no write reaches the target.
