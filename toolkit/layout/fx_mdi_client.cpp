@@ -63,6 +63,11 @@ FXMDIClient::FXMDIClient(FXWindow* parent, uint32_t options, int32_t x, int32_t 
 }
 
 FXMDIClient::~FXMDIClient() {
+    // The children go with the window tree after this part of the client is gone: they must not
+    // reach back into the list.
+    for (FXMDIChild* child = mdifirst; child != nullptr; child = child->next_) {
+        child->listed_ = false;
+    }
     mdifirst = kInvalidChild;
     mdilast = kInvalidChild;
     active = kInvalidChild;
