@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/app/fx_theme.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/fx_mdi_client.h"
+#include "toolkit/paint/fx_dc.h"
+#include "toolkit/window/fx_paint_device.h"
 
 namespace {
 
@@ -335,6 +339,57 @@ TEST_F(MdiClient, CommandIdsReachTheClientOrItsActiveChild) {
     (void)client->handle(&none, FXSEL(SEL_UPDATE, ID_MDI_MAXIMIZE), nullptr);
     (void)client->handle(&none, FXSEL(SEL_UPDATE, ID_MDI_MENUCLOSE), nullptr);
     EXPECT_EQ(none.ids, (std::vector<uint32_t>{ID_DISABLE, ID_HIDE}));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr FXColor kDesktop = 0xFFFF00FF;
+
+// A theme that paints the root client's desktop in one colour.
+struct Desktop : FXTheme {
+    bool drawRootMDIClient(FXDC* dc, FXWindow* client) override {
+        dc->setForeground(kDesktop);
+        dc->fillRectangle(0, 0, client->getWidth(), client->getHeight());
+        return true;
+    }
+};
+
+FXColor PaintedAt(AppOnScreen& screen, FXWindow* window, int x, int y) {
+    window->create();
+    window->show();
+    window->layout();
+    screen.app.core()->refresh();
+    while (screen.app.core()->updatePass()) {
+    }
+    screen.Settle();
+    window->update();
+    screen.Settle();
+    FXPaintDevice* dc = FXPaintDevice::beginWindow(window);
+    const FXColor colour = dc->readPixel(x, y) | 0xFF000000u;
+    FXPaintDevice::endAndDelete(dc);
+    return colour;
+}
+
+TEST(FXRootMDIClient, TheThemePaintsTheDesktopElseTheBackColourShows) {
+    {
+        AppOnScreen screen(FramebufferMode::Standard(32, 120, 90));
+        const auto savedLook = fxappmakers().themedLook;
+        fxappmakers().themedLook = [](FXApp*) -> FXTheme* { return new Desktop; };
+        FXScreenMode mode;
+        screen.app.core()->getScreenMode(mode);
+        const bool changed = screen.app.core()->setScreenMode(mode);
+        fxappmakers().themedLook = savedLook;
+        ASSERT_TRUE(changed);
+        auto* root = new FXRootMDIClient(screen.root, 0, 0, 0, 120, 90);
+        EXPECT_STREQ(root->getMetaClass()->getBaseClass()->getClassName(), "FXMDIClient");
+        EXPECT_EQ(PaintedAt(screen, root, 60, 45), kDesktop);
+    }
+    AppOnScreen plain(FramebufferMode::Standard(32, 120, 90), kPlain);
+    auto* root = new FXRootMDIClient(plain.root, 0, 0, 0, 120, 90);
+    EXPECT_EQ(root->getBackColor(), plain.app.getShadowColor());
+    EXPECT_EQ(PaintedAt(plain, root, 60, 45), plain.app.getShadowColor() | 0xFF000000u);
 }
 
 }  // namespace
