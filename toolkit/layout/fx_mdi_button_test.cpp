@@ -82,13 +82,7 @@ struct Sizing : FXTheme {
 
 TEST(FXMDIButtons, AThemesButtonSizeReachesOnlyTheCloseButton) {
     AppOnScreen screen(FramebufferMode::Standard(32, 64, 48));
-    const auto savedLook = fxappmakers().themedLook;
-    fxappmakers().themedLook = [](FXApp*) -> FXTheme* { return new Sizing; };
-    FXScreenMode mode;
-    screen.app.core()->getScreenMode(mode);
-    const bool changed = screen.app.core()->setScreenMode(mode);
-    fxappmakers().themedLook = savedLook;
-    ASSERT_TRUE(changed);
+    ASSERT_TRUE(MdiTesting::UseTheme(screen, [](FXApp*) -> FXTheme* { return new Sizing; }));
     FXMDIDeleteButton close(screen.root);
     EXPECT_EQ(close.getDefaultWidth(), 21);
     EXPECT_EQ(close.getDefaultHeight(), 19);

@@ -14,6 +14,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/fx_mdi_client.h"
+#include "toolkit/layout/testing/mdi_pictures.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/window/fx_paint_device.h"
 
@@ -375,13 +376,7 @@ FXColor PaintedAt(AppOnScreen& screen, FXWindow* window, int x, int y) {
 TEST(FXRootMDIClient, TheThemePaintsTheDesktopElseTheBackColourShows) {
     {
         AppOnScreen screen(FramebufferMode::Standard(32, 120, 90));
-        const auto savedLook = fxappmakers().themedLook;
-        fxappmakers().themedLook = [](FXApp*) -> FXTheme* { return new Desktop; };
-        FXScreenMode mode;
-        screen.app.core()->getScreenMode(mode);
-        const bool changed = screen.app.core()->setScreenMode(mode);
-        fxappmakers().themedLook = savedLook;
-        ASSERT_TRUE(changed);
+        ASSERT_TRUE(MdiTesting::UseTheme(screen, [](FXApp*) -> FXTheme* { return new Desktop; }));
         auto* root = new FXRootMDIClient(screen.root, 0, 0, 0, 120, 90);
         EXPECT_STREQ(root->getMetaClass()->getBaseClass()->getClassName(), "FXMDIClient");
         EXPECT_EQ(PaintedAt(screen, root, 60, 45), kDesktop);

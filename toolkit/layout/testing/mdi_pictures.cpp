@@ -68,6 +68,16 @@ int64_t DifferFromPicture(ToolkitTesting::AppOnScreen& screen, FXWindow* window,
     return gr_testing::DifferentPixels(box.File("shown.png"), box.File("expected.png"));
 }
 
+bool UseTheme(ToolkitTesting::AppOnScreen& screen, FXTheme* (*make)(FXApp* app)) {
+    const auto savedLook = fxappmakers().themedLook;
+    fxappmakers().themedLook = make;
+    FXScreenMode mode;
+    screen.app.core()->getScreenMode(mode);
+    const bool changed = screen.app.core()->setScreenMode(mode);
+    fxappmakers().themedLook = savedLook;
+    return changed;
+}
+
 std::vector<uint8_t> ScreenBytes(ToolkitTesting::AppOnScreen& screen) {
     GrSetCursor(nullptr);
     return screen.display.framebuffer.VisibleBytes();

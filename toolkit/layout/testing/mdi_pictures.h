@@ -10,6 +10,8 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/paint/fx_color.h"
 
+class FXApp;
+class FXTheme;
 class FXWindow;
 
 namespace MdiTesting {
@@ -28,6 +30,10 @@ std::string Point(FXColor colour, int x, int y);
 // draws magenta over both first when not empty). -1 when ImageMagick fails.
 int64_t DifferFromPicture(ToolkitTesting::AppOnScreen& screen, FXWindow* window,
                           const std::string& draws, const std::string& mask = "");
+
+// Makes the theme the application's look through a change of the screen mode (the linked
+// theme's maker is put back afterwards); false when the mode did not change.
+bool UseTheme(ToolkitTesting::AppOnScreen& screen, FXTheme* (*make)(FXApp* app));
 
 // A whole screen as RGBA bytes, for before-and-after comparisons.
 std::vector<uint8_t> ScreenBytes(ToolkitTesting::AppOnScreen& screen);
