@@ -104,7 +104,7 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         Array(source, "fxSmallRestorePng", png);
         source << "const FXArtData fxSmallRestoreArt = {fxSmallRestorePng, fxSmallRestorePngSize};\n\n";
     }
-    // The menu marks.
+    // The menu marks and the window menu's pictures.
     {
         const struct {
             const char* file;
@@ -114,7 +114,14 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         } kMarks[] = {
             {"menu_check.png", "fxMenuCheckPng", "fxMenuCheckArt", toolkit_art::CheckMark()},
             {"menu_radio.png", "fxMenuRadioPng", "fxMenuRadioArt", toolkit_art::RadioMark()},
-            {"menu_arrow.png", "fxMenuArrowPng", "fxMenuArrowArt", toolkit_art::CascadeArrow()}};
+            {"menu_arrow.png", "fxMenuArrowPng", "fxMenuArrowArt", toolkit_art::CascadeArrow()},
+            {"mdi_close.png", "fxMdiClosePng", "fxMdiCloseArt", toolkit_art::MdiClosePicture()},
+            {"mdi_maximize.png", "fxMdiMaximizePng", "fxMdiMaximizeArt",
+             toolkit_art::MdiMaximizePicture()},
+            {"mdi_minimize.png", "fxMdiMinimizePng", "fxMdiMinimizeArt",
+             toolkit_art::MdiMinimizePicture()},
+            {"mdi_restore.png", "fxMdiRestorePng", "fxMdiRestoreArt",
+             toolkit_art::MdiRestorePicture()}};
         for (const auto& m : kMarks) {
             const std::vector<uint8_t> png = Encode(m.strip);
             if (png.empty() || !WriteFile(folder + "/" + m.file, png)) {

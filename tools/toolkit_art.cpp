@@ -656,4 +656,64 @@ Strip CascadeArrow() {
     });
 }
 
+
+namespace {
+
+// A 15 x 14 window-menu picture: black where `ink` says, transparent elsewhere.
+template <class Ink>
+Strip MenuPicture(Ink ink) {
+    Strip strip;
+    strip.width = 15;
+    strip.height = 14;
+    strip.frames = 1;
+    strip.rgba.assign(static_cast<size_t>(strip.width) * strip.height * 4, 0);
+    for (int y = 0; y < strip.height; ++y) {
+        for (int x = 0; x < strip.width; ++x) {
+            if (ink(x, y)) {
+                strip.rgba[(static_cast<size_t>(y) * strip.width + x) * 4 + 3] = 255;
+            }
+        }
+    }
+    return strip;
+}
+
+// The outline of the box (x0, y0)-(x1, y1) with its top two rows filled as a title bar.
+bool WindowOutline(int x, int y, int x0, int y0, int x1, int y1) {
+    if (x < x0 || x > x1 || y < y0 || y > y1) {
+        return false;
+    }
+    return x == x0 || x == x1 || y == y1 || y <= y0 + 1;
+}
+
+}  // namespace
+
+Strip MdiClosePicture() {
+    // Both diagonals of columns and rows 3 to 11, three pixels wide (two at the corners).
+    return MenuPicture([](int x, int y) {
+        if (x < 3 || x > 11 || y < 2 || y > 10) {
+            return false;
+        }
+        const int dx = x - 3;
+        const int dy = y - 2;
+        return std::abs(dx - dy) <= 1 || std::abs(dx + dy - 8) <= 1;
+    });
+}
+
+Strip MdiMaximizePicture() {
+    return MenuPicture([](int x, int y) { return WindowOutline(x, y, 3, 2, 11, 10); });
+}
+
+Strip MdiMinimizePicture() {
+    return MenuPicture([](int x, int y) { return x >= 3 && x <= 11 && (y == 9 || y == 10); });
+}
+
+Strip MdiRestorePicture() {
+    // The front window covers the back one where they overlap.
+    return MenuPicture([](int x, int y) {
+        const bool insideFront = x > 3 && x < 9 && y > 6 && y < 10;
+        return WindowOutline(x, y, 3, 5, 9, 10) ||
+               (!insideFront && WindowOutline(x, y, 5, 2, 11, 7));
+    });
+}
+
 }  // namespace toolkit_art

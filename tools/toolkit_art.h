@@ -34,6 +34,12 @@ struct SkinSpec {
 [[nodiscard]] Strip CheckMark();
 [[nodiscard]] Strip RadioMark();
 [[nodiscard]] Strip CascadeArrow();
+// The window menu's pictures, 15 x 14: black strokes within columns 3 to 11 and rows 2 to 10 on
+// a transparent ground.
+[[nodiscard]] Strip MdiClosePicture();
+[[nodiscard]] Strip MdiMaximizePicture();
+[[nodiscard]] Strip MdiMinimizePicture();
+[[nodiscard]] Strip MdiRestorePicture();
 
 // A picture cursor: its stock slot name, the fallback stock shape, the hot spot, the picture.
 struct PictureCursor {

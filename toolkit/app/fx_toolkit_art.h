@@ -38,6 +38,11 @@ extern const FXArtData fxSmallRestoreArt;
 extern const FXArtData fxMenuCheckArt;
 extern const FXArtData fxMenuRadioArt;
 extern const FXArtData fxMenuArrowArt;
+// The window menu's pictures, 15 x 14 with alpha: close, maximize, minimize, restore.
+extern const FXArtData fxMdiCloseArt;
+extern const FXArtData fxMdiMaximizeArt;
+extern const FXArtData fxMdiMinimizeArt;
+extern const FXArtData fxMdiRestoreArt;
 // The 23 stock cursor slots, then the wait cursor.
 inline constexpr int kStockCursorCount = 23;
 extern const FXStockCursorArt fxStockCursorArt[kStockCursorCount + 1];

@@ -704,7 +704,7 @@ bool FXThemeXP::layoutMDIChild(FXWindow* window) {
             menu->hide();
         }
     }
-    if (FXWindow* content = child->content) {
+    if (FXWindow* content = child->getContentWindow()) {
         if ((o & MDI_STATE_FULL) != 0) {
             content->position(0, t, w, h - t);
         } else if ((o & MDI_STATE_MAXIMIZED) != 0) {

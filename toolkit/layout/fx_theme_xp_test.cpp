@@ -486,12 +486,13 @@ TEST_F(ThemeXP, MdiChildLayoutByState) {
     const uint32_t kDecorated = MDI_HAS_TITLE | MDI_HAS_BORDER | MDI_HAS_CLOSE | MDI_HAS_MAXIMIZE |
                                 MDI_HAS_MINIMIZE | MDI_HAS_WINDOW_BUTTON;
     auto* child = Place(new FXMDIChild(shell, kDecorated), 0, 0, 200, 100);
-    child->closeButton = new FXWindow(child, 0);
-    child->maximizeButton = new FXWindow(child, 0);
+    // In the order a child makes them: the content window is the one after the close button.
+    child->windowButton = new FXWindow(child, 0);
     child->minimizeButton = new FXWindow(child, 0);
     child->restoreButton = new FXWindow(child, 0);
-    child->windowButton = new FXWindow(child, 0);
-    child->content = new FXWindow(child, 0);
+    child->maximizeButton = new FXWindow(child, 0);
+    child->closeButton = new FXWindow(child, 0);
+    new FXWindow(child, 0);
     const struct {
         uint32_t state;
         int close, maximize, minimize, restore;  // x, or -1 when the button keeps its place
@@ -523,7 +524,7 @@ TEST_F(ThemeXP, MdiChildLayoutByState) {
                 EXPECT_EQ(button->getWidth(), 21);
             }
         }
-        const FXWindow* content = child->content;
+        const FXWindow* content = child->getContentWindow();
         EXPECT_EQ(content->getX(), c.content.x);
         EXPECT_EQ(content->getY(), c.content.y);
         EXPECT_EQ(content->getWidth(), c.content.w);
@@ -764,6 +765,16 @@ TEST_F(ThemeXP, MdiTitleTextOverTheFlattenedFrame) {
         }
         EXPECT_EQ(text == 0, *title == 0) << text;
         EXPECT_EQ(outside, 0);
+        // The rounded corners cut off by the child's shape show what lies below it.
+        FXRegion shape;
+        ASSERT_TRUE(theme()->getMDIChildShape(child, shape));
+        for (int y = 0; y < 29; ++y) {
+            for (int x = 0; x < 66; ++x) {
+                if (!shape.contains(x, y)) {
+                    put(x, y, At(shown, x, y));
+                }
+            }
+        }
         EXPECT_EQ(OffFromPicture(shown, 0, 0, 66, 29, expected, kComposedLevels), 0);
     }
     delete child;

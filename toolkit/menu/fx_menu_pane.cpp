@@ -26,7 +26,10 @@ FXMenuPane::FXMenuPane(FXWindow* owner, uint32_t options)
 }
 
 FXMenuPane::~FXMenuPane() {
-    delete getAccelTable();
+    // A pane made for loading and never loaded holds the invalid marker instead of a table.
+    if (getAccelTable() != reinterpret_cast<FXAccelTable*>(~uintptr_t{0})) {
+        delete getAccelTable();
+    }
     setAccelTable(nullptr);
 }
 
