@@ -64,10 +64,7 @@ TEST(FXListPicture, RowsAgainstTheDrawnPicture) {
             const int y = i * lh + (lh - font->getFontHeight()) / 2;
             mask += " -draw 'rectangle " + Box(3, y, tw, font->getFontHeight()) + "'";
         }
-        const std::string quantise =
-            depth == 16 ? " -channel R,B -fx 'floor(u*255/8)*8/255' -channel G"
-                          " -fx 'floor(u*255/4)*4/255' +channel"
-                        : "";
+        const std::string quantise = gr_testing::QuantiseToScreen(static_cast<int>(depth));
         gr_testing::Convert(picture + quantise + " -fill magenta" + mask + " " +
                             files.File("expected.png"));
         gr_testing::Convert("'" + files.File("screen.png") + "' -crop 200x120+10+10 +repage" +
