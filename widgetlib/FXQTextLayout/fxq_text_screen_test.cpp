@@ -236,7 +236,9 @@ TEST_P(ScreenPage, GradientLinesFollowTheBandsWithinTwoLevels) {
         const std::string expected = box.path() + "/" + c.name + ".png";
         gr_testing::Convert(c.row + " -background '" + background() +
                             "' -extent 40x24 PNG24:" + expected);
-        EXPECT_LE(maxDifference(got, pngPixels(expected), GetParam()), 2);
+        // Two levels of 8 bits; on the 16-bit screen one of its own (the fill truncates where
+        // convert rounds, which may cross one of the screen's steps).
+        EXPECT_LE(maxDifference(got, pngPixels(expected), GetParam()), GetParam() == 16 ? 1 : 2);
     }
 }
 
