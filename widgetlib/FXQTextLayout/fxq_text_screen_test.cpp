@@ -1,6 +1,6 @@
-// Primitives on a screen: pictures and lines painted into images of 16 and 32 bits against
-// ImageMagick's pictures, icons of disabled elements drawn sunken, and embedded controls placed,
-// created, destroyed and clicked.
+// Primitives on a screen: pictures, lines and icons painted into images of 16 and 32 bits against
+// ImageMagick's pictures (blended by the paint device's own integer rule), icons of disabled
+// elements drawn sunken, and embedded controls placed, created, destroyed and clicked.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -362,6 +362,37 @@ TEST_P(ScreenPage, IconFramesAndOverlayArePaintedIntoAnImage) {
                             gr_testing::BlendByDeviceRule("'" + over + "'" + crop, 3, 5, 8, 8,
                                                           quantise) +
                             " PNG24:" + expected);
+        EXPECT_EQ(maxDifference(got, pngPixels(expected), GetParam()), 0);
+    }
+    item.block = nullptr;
+}
+
+TEST_P(ScreenPage, SunkenIconOfOneFrameIsItsDarkShapeEtched) {
+    // A light picture with a dark 4 x 4 square: drawn sunken, only the square shows, in the
+    // shadow colour, over its copy one pixel right and down in the highlight colour.
+    const std::string png = box.path() + "/etched.png";
+    gr_testing::Convert("+antialias -size 8x8 xc:'#F0F0F0' -fill '#102030' "
+                        "-draw 'rectangle 2,2 5,5' PNG32:" + png);
+    std::vector<uint8_t> data = fileBytes(png);
+    FXPNGIcon picture(&screen->app, data.data(), static_cast<uint32_t>(data.size()), 0xFF000000u,
+                      24u, 1, 1);
+    FixedFontLayout layout(&screen->app, 6);
+    Icon item(&layout, &picture, nullptr);
+    item.create();
+    FXQTextLayout::Block disabledElement;
+    disabledElement.flags = FXQTextLayout::kDisabled;
+    const std::string expected = box.path() + "/etched_expected.png";
+    gr_testing::Convert("-size " + std::to_string(kW) + "x" + std::to_string(kH) + " xc:" +
+                        background() + " +antialias -fill '" +
+                        gr_testing::MagickColor(screen->app.getHiliteColor()) +
+                        "' -draw 'rectangle 7,8 10,11' -fill '" +
+                        gr_testing::MagickColor(screen->app.getShadowColor()) +
+                        "' -draw 'rectangle 6,7 9,10' PNG24:" + expected);
+    for (const bool elementDisabled : {false, true}) {
+        SCOPED_TRACE(elementDisabled ? "disabled element" : "disabled primitive");
+        item.setEnabled(elementDisabled);
+        item.block = elementDisabled ? &disabledElement : nullptr;
+        const auto got = painted([&](FXDC& dc) { item.paint(dc, 4, 5, Icon::kDrawEnabled); });
         EXPECT_EQ(maxDifference(got, pngPixels(expected), GetParam()), 0);
     }
     item.block = nullptr;
