@@ -112,6 +112,14 @@ protected:
         return pixels;
     }
 
+    // A picture decoded from a PNG file as pages decode theirs (the icon keeps its own pixels).
+    std::unique_ptr<FXPNGIcon> loadIcon(const std::string& path, uint32_t options) {
+        std::vector<uint8_t> data = fileBytes(path);
+        return std::make_unique<FXPNGIcon>(&screen->app, data.data(),
+                                           static_cast<uint32_t>(data.size()), 0xFF000000u,
+                                           options, 1, 1);
+    }
+
     std::string background() const { return gr_testing::MagickColor(kBack & 0xFFFFFF); }
 
     std::unique_ptr<AppOnScreen> screen;
@@ -142,11 +150,9 @@ TEST_P(ScreenPage, ImagePrimitiveEqualsItsPngComposited) {
         SCOPED_TRACE(c.name);
         const std::string png = box.path() + "/" + c.name + ".png";
         gr_testing::Convert(std::string(c.make) + png);
-        std::vector<uint8_t> data = fileBytes(png);
-        FXPNGIcon icon(&screen->app, data.data(), static_cast<uint32_t>(data.size()), 0xFF000000u,
-                       24u, 1, 1);
+        const std::unique_ptr<FXPNGIcon> icon = loadIcon(png, 24u);
         FixedFontLayout layout(&screen->app, 6);
-        Image item(&layout, &icon);
+        Image item(&layout, icon.get());
         EXPECT_EQ(item.getWidth(), 12);
         EXPECT_EQ(item.getHeight(), 8);
         item.create();
@@ -267,14 +273,10 @@ TEST_P(ScreenPage, IconOfADisabledElementIsDrawnSunkenWithItsOverlay) {
     // Strips of three frames (normal, shaded, sunken), 8 x 8 each.
     gr_testing::Convert("-size 8x24 xc:'#20C040' PNG32:" + main);
     gr_testing::Convert("-size 8x24 xc:'#F0F000' PNG32:" + over);
-    std::vector<uint8_t> mainData = fileBytes(main);
-    std::vector<uint8_t> overData = fileBytes(over);
-    FXPNGIcon mainIcon(&screen->app, mainData.data(), static_cast<uint32_t>(mainData.size()),
-                       0xFF000000u, 536u, 1, 1);
-    FXPNGIcon overIcon(&screen->app, overData.data(), static_cast<uint32_t>(overData.size()),
-                       0xFF000000u, 536u, 1, 1);
+    const std::unique_ptr<FXPNGIcon> mainIcon = loadIcon(main, 536u);
+    const std::unique_ptr<FXPNGIcon> overIcon = loadIcon(over, 536u);
     FixedFontLayout layout(&screen->app, 6);
-    Icon item(&layout, &mainIcon, &overIcon);
+    Icon item(&layout, mainIcon.get(), overIcon.get());
     EXPECT_EQ(item.getWidth(), 8);
     EXPECT_EQ(item.getHeight(), 8);
     item.create();
@@ -305,12 +307,12 @@ TEST_P(ScreenPage, IconOfADisabledElementIsDrawnSunkenWithItsOverlay) {
         ASSERT_TRUE(probe.begin(FXRectangle{}));
         item.paint(probe, 3, 3, c.drawFlags);
         probe.end();
-        const std::vector<std::pair<char, const FXIcon*>> expected = {{c.drawing, &mainIcon},
-                                                                      {c.drawing, &overIcon}};
+        const std::vector<std::pair<char, const FXIcon*>> expected = {{c.drawing, mainIcon.get()},
+                                                                      {c.drawing, overIcon.get()}};
         EXPECT_EQ(probe.calls, expected);
         // The grayed option follows the call's enabled flag, on the overlay as well.
-        EXPECT_EQ((mainIcon.getOptions() & GraphicObject::kGrayed) != 0, c.grayed);
-        EXPECT_EQ((overIcon.getOptions() & GraphicObject::kGrayed) != 0, c.grayed);
+        EXPECT_EQ((mainIcon->getOptions() & GraphicObject::kGrayed) != 0, c.grayed);
+        EXPECT_EQ((overIcon->getOptions() & GraphicObject::kGrayed) != 0, c.grayed);
     }
     item.block = nullptr;
 }
@@ -326,14 +328,10 @@ TEST_P(ScreenPage, IconFramesAndOverlayArePaintedIntoAnImage) {
                         "\\) \\( -size 8x8 xc:none -fill '#01F1F1' -draw 'rectangle 1,2 4,6' \\) "
                         "\\( -size 8x8 xc:none -fill '#F101F1' -draw 'rectangle 3,1 6,4' \\) "
                         "-append PNG32:" + over);
-    std::vector<uint8_t> mainData = fileBytes(main);
-    std::vector<uint8_t> overData = fileBytes(over);
-    FXPNGIcon mainIcon(&screen->app, mainData.data(), static_cast<uint32_t>(mainData.size()),
-                       0xFF000000u, 536u, 1, 1);
-    FXPNGIcon overIcon(&screen->app, overData.data(), static_cast<uint32_t>(overData.size()),
-                       0xFF000000u, 536u, 1, 1);
+    const std::unique_ptr<FXPNGIcon> mainIcon = loadIcon(main, 536u);
+    const std::unique_ptr<FXPNGIcon> overIcon = loadIcon(over, 536u);
     FixedFontLayout layout(&screen->app, 6);
-    Icon item(&layout, &mainIcon, &overIcon);
+    Icon item(&layout, mainIcon.get(), overIcon.get());
     item.create();
     FXQTextLayout::Block disabledElement;
     disabledElement.flags = FXQTextLayout::kDisabled;
@@ -373,11 +371,9 @@ TEST_P(ScreenPage, SunkenIconOfOneFrameIsItsDarkShapeEtched) {
     const std::string png = box.path() + "/etched.png";
     gr_testing::Convert("+antialias -size 8x8 xc:'#F0F0F0' -fill '#102030' "
                         "-draw 'rectangle 2,2 5,5' PNG32:" + png);
-    std::vector<uint8_t> data = fileBytes(png);
-    FXPNGIcon picture(&screen->app, data.data(), static_cast<uint32_t>(data.size()), 0xFF000000u,
-                      24u, 1, 1);
+    const std::unique_ptr<FXPNGIcon> picture = loadIcon(png, 24u);
     FixedFontLayout layout(&screen->app, 6);
-    Icon item(&layout, &picture, nullptr);
+    Icon item(&layout, picture.get(), nullptr);
     item.create();
     FXQTextLayout::Block disabledElement;
     disabledElement.flags = FXQTextLayout::kDisabled;
