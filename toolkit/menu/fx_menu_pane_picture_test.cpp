@@ -41,18 +41,12 @@ std::string Fill(FXColor colour, int x, int y, int w, int h) {
            "'";
 }
 
-// One frame of a generated 16 x 48 picture blended at (x, y) over the picture so far by the
-// paint device's rule for a premultiplied source: alpha 0 keeps the pixel, else each channel is
-// colour x a / 256 + pixel x (255 - a) / 256 (integer division, at most 255). `quantise` first
-// brings the picture to the screen's own values, which is what the device blends over.
+// One frame of a generated 16 x 48 picture blended at (x, y) by the paint device's rule.
 std::string Frame(const std::string& file, int frame, int x, int y, const std::string& quantise) {
-    const std::string at = std::to_string(x) + "+" + std::to_string(y);
-    return quantise + " \\( +clone -crop 16x16+" + at + " +repage \\( '" +
-           std::string(CORVALEN_ART_DIR) + "/" + file + "' -crop 16x16+0+" +
-           std::to_string(frame * 16) +
-           " +repage \\) -channel RGB -fx 'qa=floor(v.a*255+0.5); qc=floor(v*255+0.5);"
-           " qb=floor(u*255+0.5); qa==0 ? u : min(floor(qc*qa/256)+floor(qb*(255-qa)/256),255)/255'"
-           " +channel \\) -geometry +" + at + " -compose copy -composite";
+    return gr_testing::BlendByDeviceRule("'" + std::string(CORVALEN_ART_DIR) + "/" + file +
+                                             "' -crop 16x16+0+" + std::to_string(frame * 16) +
+                                             " +repage",
+                                         x, y, 16, 16, quantise);
 }
 
 TEST(FXMenuPanePicture, EntriesAgainstTheAssembledPicture) {
@@ -88,10 +82,7 @@ TEST(FXMenuPanePicture, EntriesAgainstTheAssembledPicture) {
         TestSupport::Sandbox files;
         ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
 
-        const std::string quantise =
-            depth == 16 ? " -channel R,B -fx 'floor(u*255/8)*8/255' -channel G"
-                          " -fx 'floor(u*255/4)*4/255' +channel"
-                        : "";
+        const std::string quantise = gr_testing::QuantiseToScreen(static_cast<int>(depth));
         const int px = pane->getX();
         const int py = pane->getY();
         std::string picture = " -size 240x180 xc:black" + Fill(0xFF000000, 0, 0, 240, 10);

@@ -63,9 +63,7 @@ TEST(FXComboBoxPicture, ClosedAndOpenAgainstTheDrawnPicture) {
         combo->setCurrentItem(1);
         TestSupport::Sandbox files;
         const std::string quantise =
-            depth == 16 ? " -channel R,B -fx 'floor(u*255/8)*8/255' -channel G"
-                          " -fx 'floor(u*255/4)*4/255' +channel"
-                        : "";
+            gr_testing::QuantiseToScreen(static_cast<int>(depth));
         for (const bool open : {false, true}) {
             SCOPED_TRACE(open);
             if (open) {

@@ -34,9 +34,7 @@ std::string Box(int x, int y, int w, int h) {
 int64_t ListDiffers(TestSupport::Sandbox& files, uint32_t depth, const std::string& picture,
                     const std::string& mask) {
     const std::string quantise =
-        depth == 16 ? " -channel R,B -fx 'floor(u*255/8)*8/255' -channel G"
-                      " -fx 'floor(u*255/4)*4/255' +channel"
-                    : "";
+        gr_testing::QuantiseToScreen(static_cast<int>(depth));
     gr_testing::Convert(picture + quantise + " -fill magenta" + mask + " " + files.File("expected.png"));
     gr_testing::Convert("'" + files.File("screen.png") + "' -crop 200x120+10+10 +repage -alpha off" +
                         quantise + " -fill magenta" + mask + " " + files.File("shown.png"));

@@ -86,9 +86,7 @@ TEST(FXTextFieldPicture, FrameTextSelectionCursorAndScrolledField) {
         TestSupport::Sandbox files;
         ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
         const std::string quantise =
-            depth == 16 ? " -channel R,B -fx 'floor(u*255/8)*8/255' -channel G"
-                          " -fx 'floor(u*255/4)*4/255' +channel"
-                        : "";
+            gr_testing::QuantiseToScreen(static_cast<int>(depth));
         const auto compareAt = [&](FXTextField* f, const std::string& drawn, const std::string& mask,
                                    const std::string& name) {
             const std::string size = std::to_string(f->getWidth()) + "x" + std::to_string(f->getHeight());

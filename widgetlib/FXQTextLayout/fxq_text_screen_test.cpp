@@ -1,6 +1,6 @@
-// Primitives on a screen: pictures and lines painted into images of 16 and 32 bits against
-// ImageMagick's pictures, icons of disabled elements drawn sunken, and embedded controls placed,
-// created, destroyed and clicked.
+// Primitives on a screen: pictures, lines and icons painted into images of 16 and 32 bits against
+// ImageMagick's pictures (blended by the paint device's own integer rule), icons of disabled
+// elements drawn sunken, and embedded controls placed, created, destroyed and clicked.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -112,6 +112,14 @@ protected:
         return pixels;
     }
 
+    // A picture decoded from a PNG file as pages decode theirs (the icon keeps its own pixels).
+    std::unique_ptr<FXPNGIcon> loadIcon(const std::string& path, uint32_t options) {
+        std::vector<uint8_t> data = fileBytes(path);
+        return std::make_unique<FXPNGIcon>(&screen->app, data.data(),
+                                           static_cast<uint32_t>(data.size()), 0xFF000000u,
+                                           options, 1, 1);
+    }
+
     std::string background() const { return gr_testing::MagickColor(kBack & 0xFFFFFF); }
 
     std::unique_ptr<AppOnScreen> screen;
@@ -122,34 +130,50 @@ protected:
 TEST_P(ScreenPage, ImagePrimitiveEqualsItsPngComposited) {
     struct Case {
         const char* name;
-        const char* make;  // convert arguments that write the picture
-        int tolerance;     // levels
+        const char* make;   // convert arguments that write the picture
+        bool onLevels;      // the blended colours lie on the 16-bit screen's levels
+        int overTolerance;  // levels off convert's own -compose over
     } cases[] = {
-        // Pages load every picture with the alpha option: the toolkit's blend of a fully opaque
-        // pixel may round one level off convert's copy.
-        {"opaque", "-size 12x8 gradient:#ff0000-#0000ff -alpha off", 1},
-        {"alpha", "-size 12x8 gradient:#ff000080-#00ff00ff", 2},
+        // Pages load every picture with the alpha option, so even a fully opaque one is blended:
+        // the device's rule gives colour x 255 / 256, one level under convert's copy.
+        {"opaque", "-size 12x8 gradient:#ff0000-#0000ff -alpha off PNG24:", false, 1},
+        {"alpha", "-size 12x8 gradient:#ff000080-#00ff00ff PNG32:", false, 2},
+        // Colours whose blend (opaque: colour - 1; half alpha over the background: colour / 2 +
+        // background x 127 / 256) falls on a 5-6-5 level, so the 16-bit screen's error diffusion
+        // has nothing to spread.
+        {"opaque_on_levels",
+         "-size 4x8 xc:'#F94189' xc:'#0911C1' xc:'#81E139' +append -alpha off PNG24:", true, 1},
+        {"alpha_on_levels",
+         "-size 4x8 xc:'#F2429280' xc:none xc:'#0911C1' +append PNG32:", true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string png = box.path() + "/" + c.name + ".png";
-        gr_testing::Convert(std::string(c.make) + (c.tolerance == 0 ? " PNG24:" : " PNG32:") +
-                            png);
-        std::vector<uint8_t> data = fileBytes(png);
-        FXPNGIcon icon(&screen->app, data.data(), static_cast<uint32_t>(data.size()), 0xFF000000u,
-                       24u, 1, 1);
+        gr_testing::Convert(std::string(c.make) + png);
+        const std::unique_ptr<FXPNGIcon> icon = loadIcon(png, 24u);
         FixedFontLayout layout(&screen->app, 6);
-        Image item(&layout, &icon);
+        Image item(&layout, icon.get());
         EXPECT_EQ(item.getWidth(), 12);
         EXPECT_EQ(item.getHeight(), 8);
         item.create();
         const auto got =
             painted([&](FXDC& dc) { item.paint(dc, 5, 7, Icon::kDrawEnabled); });
+        const std::string canvas =
+            "-size " + std::to_string(kW) + "x" + std::to_string(kH) + " xc:" + background();
+        // Every pixel equals the picture blended by the device's integer rule. The 16-bit
+        // screen diffuses each pixel's rounding error into its neighbours, which moves a pixel
+        // by at most one of its levels where the colours lie between them.
         const std::string expected = box.path() + "/expected.png";
-        gr_testing::Convert("-size " + std::to_string(kW) + "x" + std::to_string(kH) + " xc:" +
-                            background() + " " + png + " -geometry +5+7 -composite PNG24:" +
-                            expected);
-        EXPECT_LE(maxDifference(got, pngPixels(expected), GetParam()), c.tolerance);
+        gr_testing::Convert(canvas +
+                            gr_testing::BlendByDeviceRule("'" + png + "'", 5, 7, 12, 8,
+                                                          gr_testing::QuantiseToScreen(GetParam())) +
+                            " PNG24:" + expected);
+        const bool exact = GetParam() == 32 || c.onLevels;
+        EXPECT_LE(maxDifference(got, pngPixels(expected), GetParam()), exact ? 0 : 1);
+        // And lies within the rounding of convert's own composition.
+        const std::string over = box.path() + "/over.png";
+        gr_testing::Convert(canvas + " " + png + " -geometry +5+7 -composite PNG24:" + over);
+        EXPECT_LE(maxDifference(got, pngPixels(over), GetParam()), c.overTolerance);
     }
 }
 
@@ -174,22 +198,54 @@ TEST_P(ScreenPage, LinesEqualConvertDrawings) {
                         "-draw 'line 4,10 34,10' -stroke '#E00000' -draw 'line 4,11 34,11' "
                         "PNG24:" + expected);
     EXPECT_EQ(maxDifference(got, pngPixels(expected), GetParam()), 0);
-    // Gradient: from the foreground to the background colour, left to right.
-    Line gradient(&layout, Line::kGradient, 0, 4, 0, nullptr, red, 0);
-    gradient.place(0, 0, kW, 4);
-    got = painted([&](FXDC& dc) {
-        dc.setBackground(blue);
-        gradient.paint(dc, 0, 0, 0);
-    });
-    expected = box.path() + "/gradient.png";
-    // The fill steps from the first colour by (second - first) x i / 40 at pixel i: convert's
-    // gradient over 41 pixels, its last one cut.
-    gr_testing::Convert("-size 4x41 gradient:'#E00000'-'#0000C0' -rotate -90 -crop 40x4+0+0 "
-                        "+repage -background '" + background() + "' -extent 40x24 PNG24:" +
-                        expected);
-    // The toolkit fills one band per pixel from its own step table: within one band's step
-    // ((0xE0 - 0) / 40, 6 levels) of convert's interpolation.
-    EXPECT_LE(maxDifference(got, pngPixels(expected), GetParam()), 6);
+}
+
+// Convert arguments for a gradient band row `width` x `height` from `from` to `to`, stepped as the
+// gradient fill steps with one band per pixel: pixel j has the colour of band j + 1, that is
+// from + (to - from) x (j + 1) / width, and the last pixel keeps the last band's colour
+// (width - 1) / width. Built from convert's gradient over width + 1 pixels without its first one,
+// the last column copied from the one before it.
+std::string bandedGradient(const std::string& from, const std::string& to, int width,
+                           int height) {
+    const std::string w = std::to_string(width);
+    const std::string h = std::to_string(height);
+    return " \\( -size " + h + "x" + std::to_string(width + 1) + " gradient:'" + from + "'-'" +
+           to + "' -rotate -90 -crop " + w + "x" + h + "+1+0 +repage \\( +clone -crop 1x" + h +
+           "+" + std::to_string(width - 2) + "+0 +repage \\) -geometry +" +
+           std::to_string(width - 1) + "+0 -composite \\)";
+}
+
+TEST_P(ScreenPage, GradientLinesFollowTheBandsWithinTwoLevels) {
+    FixedFontLayout layout(&screen->app, 6);
+    const FXColor red = 0xFF0000E0u;   // #E00000
+    const FXColor blue = 0xFFC00000u;  // #0000C0
+    struct Case {
+        const char* name;
+        int32_t kind;
+        std::string row;  // convert arguments of the 40 x 4 row
+    } cases[] = {
+        // From the foreground to the background colour, left to right.
+        {"gradient", Line::kGradient, bandedGradient("#E00000", "#0000C0", kW, 4)},
+        // The left half from the background to the foreground, the right half back.
+        {"cycle", Line::kCycleGradient,
+         bandedGradient("#0000C0", "#E00000", kW / 2, 4) +
+             bandedGradient("#E00000", "#0000C0", kW / 2, 4) + " +append"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Line line(&layout, c.kind, 0, 4, 0, nullptr, red, 0);
+        line.place(0, 0, kW, 4);
+        const auto got = painted([&](FXDC& dc) {
+            dc.setBackground(blue);
+            line.paint(dc, 0, 0, 0);
+        });
+        const std::string expected = box.path() + "/" + c.name + ".png";
+        gr_testing::Convert(c.row + " -background '" + background() +
+                            "' -extent 40x24 PNG24:" + expected);
+        // Two levels of 8 bits; on the 16-bit screen one of its own (the fill truncates where
+        // convert rounds, which may cross one of the screen's steps).
+        EXPECT_LE(maxDifference(got, pngPixels(expected), GetParam()), GetParam() == 16 ? 1 : 2);
+    }
 }
 
 // A device that notes which icon drawing each call asks for.
@@ -217,14 +273,10 @@ TEST_P(ScreenPage, IconOfADisabledElementIsDrawnSunkenWithItsOverlay) {
     // Strips of three frames (normal, shaded, sunken), 8 x 8 each.
     gr_testing::Convert("-size 8x24 xc:'#20C040' PNG32:" + main);
     gr_testing::Convert("-size 8x24 xc:'#F0F000' PNG32:" + over);
-    std::vector<uint8_t> mainData = fileBytes(main);
-    std::vector<uint8_t> overData = fileBytes(over);
-    FXPNGIcon mainIcon(&screen->app, mainData.data(), static_cast<uint32_t>(mainData.size()),
-                       0xFF000000u, 536u, 1, 1);
-    FXPNGIcon overIcon(&screen->app, overData.data(), static_cast<uint32_t>(overData.size()),
-                       0xFF000000u, 536u, 1, 1);
+    const std::unique_ptr<FXPNGIcon> mainIcon = loadIcon(main, 536u);
+    const std::unique_ptr<FXPNGIcon> overIcon = loadIcon(over, 536u);
     FixedFontLayout layout(&screen->app, 6);
-    Icon item(&layout, &mainIcon, &overIcon);
+    Icon item(&layout, mainIcon.get(), overIcon.get());
     EXPECT_EQ(item.getWidth(), 8);
     EXPECT_EQ(item.getHeight(), 8);
     item.create();
@@ -255,12 +307,89 @@ TEST_P(ScreenPage, IconOfADisabledElementIsDrawnSunkenWithItsOverlay) {
         ASSERT_TRUE(probe.begin(FXRectangle{}));
         item.paint(probe, 3, 3, c.drawFlags);
         probe.end();
-        const std::vector<std::pair<char, const FXIcon*>> expected = {{c.drawing, &mainIcon},
-                                                                      {c.drawing, &overIcon}};
+        const std::vector<std::pair<char, const FXIcon*>> expected = {{c.drawing, mainIcon.get()},
+                                                                      {c.drawing, overIcon.get()}};
         EXPECT_EQ(probe.calls, expected);
         // The grayed option follows the call's enabled flag, on the overlay as well.
-        EXPECT_EQ((mainIcon.getOptions() & GraphicObject::kGrayed) != 0, c.grayed);
-        EXPECT_EQ((overIcon.getOptions() & GraphicObject::kGrayed) != 0, c.grayed);
+        EXPECT_EQ((mainIcon->getOptions() & GraphicObject::kGrayed) != 0, c.grayed);
+        EXPECT_EQ((overIcon->getOptions() & GraphicObject::kGrayed) != 0, c.grayed);
+    }
+    item.block = nullptr;
+}
+
+TEST_P(ScreenPage, IconFramesAndOverlayArePaintedIntoAnImage) {
+    const std::string main = box.path() + "/main.png";
+    const std::string over = box.path() + "/over.png";
+    // Strips of three 8 x 8 frames (normal, shaded, sunken): the main picture a colour per
+    // frame, the overlay a square of a colour per frame on a see-through ground. Each colour
+    // blends to one a level under it, on the 16-bit screen's levels as well.
+    gr_testing::Convert("-size 8x8 xc:'#21C141' xc:'#C14121' xc:'#4121C1' -append PNG32:" + main);
+    gr_testing::Convert("+antialias \\( -size 8x8 xc:none -fill '#F1F101' -draw 'rectangle 2,2 5,5' "
+                        "\\) \\( -size 8x8 xc:none -fill '#01F1F1' -draw 'rectangle 1,2 4,6' \\) "
+                        "\\( -size 8x8 xc:none -fill '#F101F1' -draw 'rectangle 3,1 6,4' \\) "
+                        "-append PNG32:" + over);
+    const std::unique_ptr<FXPNGIcon> mainIcon = loadIcon(main, 536u);
+    const std::unique_ptr<FXPNGIcon> overIcon = loadIcon(over, 536u);
+    FixedFontLayout layout(&screen->app, 6);
+    Icon item(&layout, mainIcon.get(), overIcon.get());
+    item.create();
+    FXQTextLayout::Block disabledElement;
+    disabledElement.flags = FXQTextLayout::kDisabled;
+    struct Case {
+        const char* name;
+        uint32_t drawFlags;
+        bool elementDisabled;
+        int frame;
+    } cases[] = {
+        {"plain", Icon::kDrawEnabled, false, 0},
+        {"shaded", Icon::kDrawEnabled | Icon::kDrawShaded, false, 1},
+        {"sunken", Icon::kDrawEnabled | Icon::kDrawSunken, false, 2},
+        {"disabled element", Icon::kDrawEnabled, true, 2},
+    };
+    const std::string quantise = gr_testing::QuantiseToScreen(GetParam());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        item.block = c.elementDisabled ? &disabledElement : nullptr;
+        const auto got = painted([&](FXDC& dc) { item.paint(dc, 3, 5, c.drawFlags); });
+        const std::string crop = " -crop 8x8+0+" + std::to_string(8 * c.frame) + " +repage";
+        const std::string expected = box.path() + "/icon.png";
+        gr_testing::Convert("-size " + std::to_string(kW) + "x" + std::to_string(kH) + " xc:" +
+                            background() +
+                            gr_testing::BlendByDeviceRule("'" + main + "'" + crop, 3, 5, 8, 8,
+                                                          quantise) +
+                            gr_testing::BlendByDeviceRule("'" + over + "'" + crop, 3, 5, 8, 8,
+                                                          quantise) +
+                            " PNG24:" + expected);
+        EXPECT_EQ(maxDifference(got, pngPixels(expected), GetParam()), 0);
+    }
+    item.block = nullptr;
+}
+
+TEST_P(ScreenPage, SunkenIconOfOneFrameIsItsDarkShapeEtched) {
+    // A light picture with a dark 4 x 4 square: drawn sunken, only the square shows, in the
+    // shadow colour, over its copy one pixel right and down in the highlight colour.
+    const std::string png = box.path() + "/etched.png";
+    gr_testing::Convert("+antialias -size 8x8 xc:'#F0F0F0' -fill '#102030' "
+                        "-draw 'rectangle 2,2 5,5' PNG32:" + png);
+    const std::unique_ptr<FXPNGIcon> picture = loadIcon(png, 24u);
+    FixedFontLayout layout(&screen->app, 6);
+    Icon item(&layout, picture.get(), nullptr);
+    item.create();
+    FXQTextLayout::Block disabledElement;
+    disabledElement.flags = FXQTextLayout::kDisabled;
+    const std::string expected = box.path() + "/etched_expected.png";
+    gr_testing::Convert("-size " + std::to_string(kW) + "x" + std::to_string(kH) + " xc:" +
+                        background() + " +antialias -fill '" +
+                        gr_testing::MagickColor(screen->app.getHiliteColor()) +
+                        "' -draw 'rectangle 7,8 10,11' -fill '" +
+                        gr_testing::MagickColor(screen->app.getShadowColor()) +
+                        "' -draw 'rectangle 6,7 9,10' PNG24:" + expected);
+    for (const bool elementDisabled : {false, true}) {
+        SCOPED_TRACE(elementDisabled ? "disabled element" : "disabled primitive");
+        item.setEnabled(elementDisabled);
+        item.block = elementDisabled ? &disabledElement : nullptr;
+        const auto got = painted([&](FXDC& dc) { item.paint(dc, 4, 5, Icon::kDrawEnabled); });
+        EXPECT_EQ(maxDifference(got, pngPixels(expected), GetParam()), 0);
     }
     item.block = nullptr;
 }

@@ -33,6 +33,22 @@ void Convert(const std::string& arguments) {
     EXPECT_EQ(status, 0) << "convert " << arguments << "\n" << output;
 }
 
+std::string QuantiseToScreen(int depth) {
+    return depth == 16 ? " -channel R,B -fx 'floor(u*255/8)*8/255' -channel G"
+                         " -fx 'floor(u*255/4)*4/255' +channel"
+                       : "";
+}
+
+std::string BlendByDeviceRule(const std::string& source, int x, int y, int w, int h,
+                              const std::string& quantise) {
+    const std::string at = std::to_string(x) + "+" + std::to_string(y);
+    return quantise + " \\( +clone -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+           at + " +repage \\( " + source +
+           " \\) -channel RGB -fx 'qa=floor(v.a*255+0.5); qc=floor(v*255+0.5);"
+           " qb=floor(u*255+0.5); qa==0 ? u : min(floor(qc*qa/256)+floor(qb*(255-qa)/256),255)/255'"
+           " +channel \\) -geometry +" + at + " -compose copy -composite";
+}
+
 void MakeStippleTile(const std::string& path, const uint8_t* pattern, uint32_t foreground,
                      uint32_t background, bool transparent, int32_t phaseX, int32_t phaseY) {
     // XBM keeps bit x of a row's byte as pixel x and shows set bits black, clear bits white.

@@ -36,6 +36,19 @@ struct FillCorner {
 // x0 + ceil(k * dx / dy), the rightmost column and the bottom row left out.
 std::string FilledPoints(const std::vector<FillCorner>& corners);
 
+// Convert arguments that bring the picture so far to the values a screen of `depth` bits keeps
+// (5-6-5 at 16 bits: the low bits of each channel cut); nothing at other depths.
+std::string QuantiseToScreen(int depth);
+
+// Convert arguments that blend a picture over the picture so far, at (x, y) and w x h in size, by
+// the paint device's integer rule for a premultiplied source: alpha 0 keeps the pixel, else each
+// channel is colour x a / 256 + pixel x (255 - a) / 256 (integer division, at most 255), so an
+// opaque pixel comes out colour x 255 / 256 (ImageMagick's -compose over rounds instead).
+// `source` puts the picture on the stack (a quoted file name, a crop, ...); `quantise` first
+// brings the picture so far to the screen's own values, which is what the device blends over.
+std::string BlendByDeviceRule(const std::string& source, int x, int y, int w, int h,
+                              const std::string& quantise);
+
 // The number of pixels in which the two pictures differ, or -1 when compare fails.
 int64_t DifferentPixels(const std::string& a, const std::string& b);
 
