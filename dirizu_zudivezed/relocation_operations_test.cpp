@@ -513,3 +513,135 @@ TEST_F(RelocationOperations, TheParametersComeBackOnANewObject) {
 
 }  // namespace
 }  // namespace dirizu_zudivezed
+
+namespace dirizu_zudivezed {
+namespace {
+
+// The plan of a split: the first is given its planned share of the span of the check (the
+// format request tells the minimum of a new file system; the label is put back after it), and
+// the second is created behind it; every change is finished plainly, nothing is refreshed.
+TEST_F(RelocationOperations, ThePlannedSplitLeavesTheLayoutPending) {
+    Volumes(Fs::kFat, Fs::kFat);
+    Layout();
+    std::vector<uint8_t> parameters;
+    {
+        Split check(&RecordProgress);
+        check.AddPath(u"docs", false);
+        ASSERT_EQ(check.Check(1), 0u);
+        ASSERT_EQ(check.Check(0), 0u);
+        parameters = *check.parameters_blob();
+    }
+    Layout();
+    da_.commands.clear();
+    da_.selected = kFirst;
+    Split plan(&RecordProgress);
+    plan.SetRatio(0.25);
+    plan.SetOptions(*reinterpret_cast<const RelocationOptions*>(parameters.data()));
+    ASSERT_EQ(plan.split_parameters().size_at_check, 65536u);
+    EXPECT_EQ(plan.ApplyToModel(), kSecond);
+    const std::vector<uint32_t> expected = {
+        61, 8,                      // the first, opened for a resize
+        96, 16, 62, 61, 8,          // the format request for the minimum, the label back
+        99, 120, 16,                // the planned first size
+        61, 49, 12, 97, 99, 120, 118, 105, 16,  // the second behind it
+    };
+    EXPECT_EQ(da_.ids(), expected);
+    const SplitParameters& p = plan.split_parameters();
+    const SplitPlan planned =
+        plan_split(65536, p.expected_used_first, p.expected_used_second, 8192, 0.25f, 512);
+    EXPECT_EQ(da_.value(kFirst, 120), planned.first_size);
+    EXPECT_EQ(da_.value(kSecond, 99), 2048 + planned.first_size);
+    EXPECT_EQ(da_.value(kSecond, 120), planned.span - planned.first_size);
+    EXPECT_EQ(plan.UsedSectors(), p.expected_used_first);
+    EXPECT_EQ(plan.UsedSectorsBegin(), p.expected_used_second);
+}
+
+// A content check whose largest variant offers less than 23 MB free together stops with state
+// 13 before anything is collected.
+TEST_F(RelocationOperations, AContentCheckBelowTheFloorStopsBeforeCollecting) {
+    Volumes(Fs::kFat, Fs::kFat);
+    Layout();
+    da_.values[{kFirst, 189}] = 10;
+    da_.values[{kSecond, 189}] = 10;
+    Split split(&RecordProgress);
+    split.AddPath(u"docs", false);
+    ASSERT_EQ(split.Check(1), 0u);
+    EXPECT_EQ(split.Check(0), kCheckBelowFloor);
+    EXPECT_EQ(split.state(), kFreeSpaceBelowFloor);
+    EXPECT_EQ(split.object_list(), nullptr);
+}
+
+// The merge's layout as a table: neighbours with the second after or before the first, and
+// partitions on two disks. Neighbours grow the second over the first's sectors at the end;
+// on two disks nothing grows, and the first is still deleted.
+TEST_F(RelocationOperations, MergeLayoutsAsATable) {
+    struct Case {
+        const char* name;
+        bool second_before;
+        uint64_t second_disk;
+        bool adjacent;
+        uint64_t start, size;  // of the second at the end
+    };
+    const Case cases[] = {
+        {"second after the first", false, 1, true, 2048, 67584 + 65536 - 2048},
+        {"second before the first", true, 1, true, 2048, 67584 + 65536 - 2048},
+        {"two disks", false, 2, false, 67584, 65536},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        da_ = ScriptedDa();
+        Reports().clear();
+        Volumes(Fs::kExt2, Fs::kExt2);
+        Layout();
+        if (c.second_before) {
+            // The second at 2048 and the first behind it, each in its own free region.
+            da_.partition(kSecond, {{99, 2048}, {250, 2048}, {253, 65536 + 4096}, {259, 2048}});
+            da_.partition(kFirst, {{99, 67584}, {250, 65536}, {253, 100000}});
+        }
+        if (c.second_disk != 1)
+            da_.partition(kSecond, {{97, c.second_disk}, {250, 2048}, {253, 65536}});
+        da_.selected = kSecond;
+        Merge merge(&RecordProgress);
+        merge.SetPartner(kFirst);
+        ASSERT_EQ(merge.Check(1), 0u);
+        EXPECT_EQ(merge.adjacent(), c.adjacent);
+        EXPECT_EQ(merge.second_first(), c.adjacent && c.second_before);
+        // The capacity: the second's free clusters, and a neighbour's free clusters and the
+        // sectors it gives up besides.
+        const uint64_t own = 4 * 15900;
+        if (c.adjacent)
+            EXPECT_GT(merge.capacity(), own);
+        else
+            EXPECT_EQ(merge.capacity(), own);
+
+        da_.selected = kSecond;
+        Merge run(&RecordProgress);
+        run.SetPartner(kFirst);
+        run.AddPath(u"Merged", false);
+        EXPECT_EQ(run.Execute(), kSecond);
+        EXPECT_TRUE(da_.sent(13));
+        EXPECT_EQ(da_.value(kSecond, 99), c.start);
+        EXPECT_EQ(da_.value(kSecond, 120), c.size);
+        ExpectClean();
+    }
+}
+
+// The plan of a merge: the first is deleted and the second, after a format request that keeps
+// its label, grown over it, all finished plainly.
+TEST_F(RelocationOperations, ThePlannedMergeDeletesAndGrows) {
+    Volumes(Fs::kFat, Fs::kFat);
+    Layout();
+    da_.selected = kSecond;
+    Merge merge(&RecordProgress);
+    merge.SetPartner(kFirst);
+    EXPECT_EQ(merge.ApplyToModel(), kSecond);
+    const std::vector<uint32_t> expected = {61, 13, 61, 8, 96, 16, 62, 61, 8, 99, 120, 16, 61};
+    EXPECT_EQ(da_.ids(), expected);
+    EXPECT_EQ(da_.value(kSecond, 99), 2048u);
+    EXPECT_EQ(da_.value(kSecond, 120), 67584u + 65536 - 2048);
+    // Used sectors: the first's used clusters in its own cluster size.
+    EXPECT_EQ(merge.UsedSectors(), 4u * 1000);
+}
+
+}  // namespace
+}  // namespace dirizu_zudivezed
