@@ -3,6 +3,7 @@
 // partition, and every command the operations send is recorded, so that each phase's commands
 // can be compared as a table. The files move between image files of the FAT and ext2 drivers
 // (the volume-root stand-in), judged by fsck.fat -n / e2fsck -fn and diff -r against the tree.
+// Last, the layer's operation manager makes and feeds the operations through its commands.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,14 +12,19 @@
 #include <utility>
 #include <vector>
 
+#include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_journal.h"
+#include "disk_admin/api/da_properties.h"
 #include "disk_admin/callbacks/da_callbacks.h"
+#include "disk_admin/ops/da_relocation.h"
 #include "dirizu_zudivezed/da_services.h"
 #include "dirizu_zudivezed/merge.h"
 #include "dirizu_zudivezed/operation_rules.h"
 #include "dirizu_zudivezed/split.h"
 #include "dirizu_zudivezed/testing/move_volumes.h"
 #include "dirizu_zudivezed/testing/test_volumes.h"
+#include "fdisk/ver2/testing/content_stand_in.h"
+#include "processor/diskadm/testing/image_computer.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
 
@@ -511,11 +517,6 @@ TEST_F(RelocationOperations, TheParametersComeBackOnANewObject) {
     da_block_free(options);
 }
 
-}  // namespace
-}  // namespace dirizu_zudivezed
-
-namespace dirizu_zudivezed {
-namespace {
 
 // The plan of a split: the first is given its planned share of the span of the check (the
 // format request tells the minimum of a new file system; the label is put back after it), and
@@ -641,6 +642,51 @@ TEST_F(RelocationOperations, ThePlannedMergeDeletesAndGrows) {
     EXPECT_EQ(da_.value(kSecond, 120), 67584u + 65536 - 2048);
     // Used sectors: the first's used clusters in its own cluster size.
     EXPECT_EQ(merge.UsedSectors(), 4u * 1000);
+}
+
+
+uint64_t Text(const char16_t* text) {
+    const size_t n = std::char_traits<char16_t>::length(text) + 1;
+    auto* block = static_cast<char16_t*>(da_block_alloc(n * sizeof(char16_t)));
+    std::copy(text, text + n, block);
+    return reinterpret_cast<uintptr_t>(block);
+}
+
+// The operation manager makes its pending split and merge through the makers this library
+// installs, and its commands set them up: the ratio, the paths and exclusions, the partner and
+// the target folder.
+TEST(RelocationMakers, TheManagersCommandsMakeAndFeedTheOperations) {
+    CORVALEN_REQUIRE_TOOL("sfdisk");
+    DaProcessorTesting::ImageDisk disk;
+    disk.script = "start=16065, size=64260, type=6\nstart=80325, size=64260, type=6\n";
+    disk.bytes = 96ull << 20;
+    Fdisk::Testing::ContentStandIn content;
+    DaProcessorTesting::ImageComputer images({disk});
+    const uint32_t first = images.PartitionId(1, 1), second = images.PartitionId(1, 2);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+
+    (void)da_set_value(61, first);
+    (void)da_set_value(78, 0);
+    auto* split = dynamic_cast<Split*>(da_pending_split());
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->first_partition(), first);
+    (void)da_set_value(80, 2500);
+    EXPECT_FLOAT_EQ(split->ratio(), 0.25f);
+    (void)da_set_value(76, Text(u"docs"));
+    (void)da_set_value(77, Text(u"docs\\old"));
+    EXPECT_EQ(static_cast<uint32_t>(da_get_value(148)), 0u);
+
+    (void)da_set_value(61, second);
+    (void)da_set_value(65, first);
+    auto* merge = dynamic_cast<Merge*>(da_pending_merge());
+    ASSERT_NE(merge, nullptr);
+    EXPECT_EQ(merge->first_partition(), first);
+    EXPECT_EQ(merge->second_partition(), second);
+    (void)da_set_value(67, Text(u"Merged"));
+    EXPECT_EQ(merge->target_folder(), u"Merged");
+    EXPECT_TRUE(merge->moves_whole_volume());
+    da_drop_relocations();
 }
 
 }  // namespace
