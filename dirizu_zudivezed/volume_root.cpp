@@ -1,9 +1,12 @@
 #include "dirizu_zudivezed/volume_root.h"
 
+#include "disk_admin/ops/file_replacements.h"
+
 namespace dirizu_zudivezed {
 
 Platform::HookSlot<VolumeRootOpener>& VolumeRootSlot() noexcept {
-    static Platform::HookSlot<VolumeRootOpener> slot;
+    // The layer's own opener unless a test installs another.
+    static Platform::HookSlot<VolumeRootOpener> slot(&da_open_volume_root);
     return slot;
 }
 

@@ -1,7 +1,7 @@
 // The one way the file relocation reaches a volume: the root directory of a disk-administration
 // volume, opened through the program's own file-system drivers (never through a mount point of
-// the host). The opener is a replaceable hook; until the disk administration installs its own,
-// no volume can be opened. Tests install a stand-in.
+// the host). The opener is a replaceable hook, at start the layer's da_open_volume_root; tests
+// install a stand-in.
 #pragma once
 
 #include <cstdint>

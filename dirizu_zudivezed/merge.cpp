@@ -1,0 +1,328 @@
+#include "dirizu_zudivezed/merge.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include "dirizu_zudivezed/da_services.h"
+#include "dirizu_zudivezed/free_space.h"
+#include "dirizu_zudivezed/progress.h"
+#include "disk_admin/disk/disk_walk.h"
+#include "disk_admin/walker/table_trees.h"
+
+namespace dirizu_zudivezed {
+namespace {
+
+constexpr uint32_t kDeletePartition = 13;
+constexpr uint32_t kVolumeLabel = 62;
+constexpr uint32_t kFormatKind = 96;
+constexpr uint32_t kDisk = 97;
+constexpr uint32_t kStart = 99;
+constexpr uint32_t kSectorsPerCluster = 101;
+constexpr uint32_t kFileSystemType = 105;
+constexpr uint32_t kSize = 120;
+constexpr uint32_t kTotalClusters = 187;
+constexpr uint32_t kFreeClusters = 189;
+constexpr uint32_t kRegionStart = 250;
+constexpr uint32_t kRegionLength = 253;
+constexpr uint32_t kProposedStart = 259;
+constexpr uint32_t kMinimumSize = 290;
+constexpr uint32_t kSectorSize = 307;
+constexpr size_t kLabelBytes = 64;
+
+constexpr double kRunWeight = 0.9;
+constexpr double kStepWeight = 1.0;
+
+}  // namespace
+
+Merge::Merge(ProgressCallback progress) : OperationFrame(progress) {
+    second_ = first_;
+}
+
+void Merge::AddPath(const char16_t* path, bool) {
+    if (path != nullptr)
+        set_target_folder(UString(path));
+}
+
+bool Merge::prepare() {
+    select(second_);
+    const uint64_t sectorSize = get(kSectorSize);
+    if (phase_ == kPhaseExecute || phase_ == kPhaseLayoutCheck) {
+        mount_partitions();
+        // A capacity the layout blob cannot carry refuses the merge; it is never cut.
+        if (!measure_merge() ||
+            (phase_ == kPhaseLayoutCheck && !pack_merge_layout(capacity_))) {
+            set_state(kStateLayoutFailed);
+            return false;
+        }
+    }
+    bool result = true;
+    if (phase_ == kPhaseExecute || phase_ == kPhaseContentCheck) {
+        if (source_root_.volume() == 0)
+            mount_partitions();
+        refresh_both_file_systems();
+        const bool collected = MoverListImpl::prepare();
+        close_partitions();
+        fill_statistics();
+        SimpleMoverList* list = object_list();
+        if (!collected || list == nullptr || list->settled_count() != 0 || sectorSize == 0 ||
+            sectorSize > std::numeric_limits<uint32_t>::max()) {
+            set_state(kStateCollectFailed);
+            return false;
+        }
+        MergeMeasure measure;
+        measure.adjacent = adjacent_;
+        measure.second_first = second_first_;
+        measure.capacity = capacity_;
+        measure.used_sectors = tail_.used_sectors;
+        const MergeRoom room =
+            merge_room(static_cast<uint32_t>(sectorSize), measure, list->allocated_bytes(),
+                       list->shared_allocated_bytes(), list->estimate_bytes(), second_fs_type_);
+        tail_.used_sectors = room.used_sectors;
+        result = check_free_space(room.free_bytes);
+    }
+    if (result && phase_ != kPhaseLayoutCheck)
+        set_state(kStateReady);
+    return result;
+}
+
+bool Merge::check_free_space(uint64_t freeBytes) {
+    SimpleMoverList* list = object_list();
+    const uint64_t allocated = list != nullptr ? list->allocated_bytes() : 0;
+    const uint64_t estimate = list != nullptr ? list->estimate_bytes() : 0;
+    const FreeSpaceState s =
+        merge_free_space_state(allocated, estimate, freeBytes, get_reserve_percent());
+    set_state(s);
+    return s == kFreeSpaceEnough;
+}
+
+bool Merge::measure_merge() {
+    MergeSide first, second;
+    select(first_);
+    if (!begin_resize()) {
+        finish();
+        return false;
+    }
+    first.disk = get(kDisk);
+    first.start = get(kStart);
+    first.region_start = get(kRegionStart);
+    first.region_length = get(kRegionLength);
+    first.free_clusters = get(kFreeClusters);
+    first.total_clusters = get(kTotalClusters);
+    first.sectors_per_cluster = get(kSectorsPerCluster);
+    finish();
+    select(second_);
+    if (!begin_resize()) {
+        finish();
+        return false;
+    }
+    second.disk = get(kDisk);
+    second.start = get(kStart);
+    second.proposed_start = get(kProposedStart);
+    second.region_start = get(kRegionStart);
+    second.region_length = get(kRegionLength);
+    second.free_clusters = get(kFreeClusters);
+    second.sectors_per_cluster = get(kSectorsPerCluster);
+    second.total_clusters = get(kTotalClusters);
+    finish();
+    const MergeMeasure m = measure_merge_sides(first, second);
+    adjacent_ = m.adjacent;
+    second_first_ = m.second_first;
+    select(second_);
+    capacity_ = m.capacity;
+    tail_.used_sectors = m.used_sectors;
+    return true;
+}
+
+bool Merge::step() {
+    const bool finished = run_moves(kRunWeight, [this] {
+        if (!relayout_merge()) {
+            set_state(kStateRunLayoutFailed);
+            return false;
+        }
+        set_state(kStateReady);
+        return true;
+    });
+    // Only a run that moved everything empties the first partition: after state 7 it still
+    // holds what could not be moved, and it stays.
+    if (!finished || state() != kStateAllMoved)
+        return false;
+    bool merged = false;
+    {
+        ProgressReporter reporter(&progress_, progress_callback_, kStepWeight);
+        merged = finish_merge();
+        reporter.close();
+    }
+    if (!merged && state() != kStateVolumeRefused)
+        set_state(kStateRunLayoutFailed);
+    return false;
+}
+
+bool Merge::relayout_merge() {
+    if (!adjacent_) {
+        set_state(kStateRunLayoutFailed);
+        return false;
+    }
+    close_partitions();
+    if (!take_both_volumes())
+        return false;
+    select(first_);
+    (void)begin_resize();
+    const uint64_t start = get(kStart);
+    const uint64_t size = get(kSize);
+    const uint64_t minimum = get(kMinimumSize);
+    if (minimum >= size) {
+        finish();
+        if (state() == kStateDestinationFull || state() == kStateOutOfSpace) {
+            set_state(kStateOutOfSpace);
+            return false;
+        }
+        set_state(kStateReady);
+        return true;
+    }
+    (void)set(kSize, minimum);
+    // The first keeps its end when the second lies before it.
+    if (second_first_)
+        (void)set(kStart, start + size - minimum);
+    if (!allowed()) {
+        set_state(kStateRunLayoutFailed);
+        return false;
+    }
+    commit(kStepWeight);
+    refresh_file_system_info();
+
+    select(second_);
+    (void)begin_resize();
+    const uint64_t h = get(kStart);
+    const uint64_t l = get(kSize);
+    const uint64_t m = get(kRegionStart);
+    const uint64_t o = get(kRegionLength);
+    if (second_first_) {
+        (void)set(kStart, h);
+        (void)set(kSize, m + o > h ? m + o - h : 0);
+    } else {
+        (void)set(kStart, m);
+        (void)set(kSize, h + l > m ? h + l - m : 0);
+    }
+    if (!allowed()) {
+        set_state(kStateRunLayoutFailed);
+        return false;
+    }
+    commit(kStepWeight);
+    refresh_file_system_info();
+    da_rescan_holders();
+    da_reread_partition_tables();
+    set_state(kStateReady);
+    return true;
+}
+
+bool Merge::finish_merge() {
+    close_partitions();
+    if (phase_ == kPhaseExecute && !take_both_volumes())
+        return false;
+    select(first_);
+    const uint64_t disk1 = get(kDisk);
+    const uint64_t start1 = get(kStart);
+    const uint64_t size1 = get(kSize);
+    const uint64_t total1 = get(kTotalClusters);
+    const uint64_t free1 = get(kFreeClusters);
+    const uint64_t used1 = total1 > free1 ? total1 - free1 : 0;
+    const uint64_t cluster1 = get(kSectorsPerCluster);
+    (void)set(kDeletePartition, 0);
+
+    select(second_);
+    (void)begin_resize();
+    const uint64_t disk2 = get(kDisk);
+    const uint64_t start2 = get(kStart);
+    const uint64_t size2 = get(kSize);
+    const uint64_t region2 = get(kRegionStart);
+    const uint64_t length2 = get(kRegionLength);
+    const uint64_t type2 = get(kFileSystemType);
+    adjacent_ = disk1 == disk2 && start1 >= region2 && start1 < region2 + length2;
+    if (adjacent_)
+        second_first_ = start2 < start1;
+    if (phase_ == kPhasePlan) {
+        std::array<uint8_t, kLabelBytes> label{};
+        if (const auto* saved =
+                reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(get(kVolumeLabel))))
+            std::memcpy(label.data(), saved, label.size());
+        (void)set(kFormatKind, type2);
+        finish();
+        (void)set(kVolumeLabel, reinterpret_cast<uintptr_t>(label.data()));
+        select(second_);
+        (void)begin_resize();
+    }
+    if (adjacent_) {
+        if (second_first_) {
+            (void)set(kStart, start2);
+            (void)set(kSize, start1 + size1 - start2);
+        } else {
+            (void)set(kStart, start1);
+            (void)set(kSize, start2 + size2 - start1);
+        }
+    }
+    if (!allowed())
+        return false;
+    if (phase_ == kPhaseExecute) {
+        commit(kStepWeight);
+        refresh_file_system_info();
+        da_rescan_holders();
+        da_reread_partition_tables();
+    } else {
+        finish();
+    }
+    select(second_);
+    capacity_ = merge_final_capacity(get(kFreeClusters), get(kSectorsPerCluster), used1, cluster1);
+    tail_.used_sectors = used1 * cluster1;
+    return true;
+}
+
+uint32_t Merge::plan() {
+    (void)OperationFrame::plan();
+    return finish_merge() ? second_ : 0;
+}
+
+uint32_t Merge::journal_value() {
+    return static_cast<uint32_t>(tail_.journal_value);
+}
+
+std::optional<std::vector<uint8_t>> Merge::layout_blob() {
+    return pack_merge_layout(capacity_);
+}
+
+void Merge::set_layout_blob(const uint8_t* blob, size_t size) {
+    if (blob == nullptr)
+        return;
+    if (const std::optional<uint64_t> capacity = unpack_merge_layout(blob, size))
+        capacity_ = *capacity;
+}
+
+std::optional<std::vector<uint8_t>> Merge::parameters_blob() {
+    fill_statistics();
+    tail_.counts = head_.counts;
+    return pack_merge_parameters(tail_);
+}
+
+void Merge::set_parameters_blob(const uint8_t* blob, size_t size) {
+    if (blob == nullptr) {
+        head_ = OperationParameters();
+        tail_ = MergeParameters();
+        return;
+    }
+    if (const std::optional<MergeParameters> p = unpack_merge_parameters(blob, size)) {
+        tail_ = *p;
+        head_.counts = p->counts;
+        head_.objects_view = nullptr;
+    }
+}
+
+void Merge::update_options_view() {
+    options_view_ = RelocationOptions{
+        {0, head_.counts.sparse_files, head_.counts.symbolic_links}, 0};
+}
+
+MainOperation* make_merge(StepProgress progress) {
+    return new Merge(progress);
+}
+
+}  // namespace dirizu_zudivezed

@@ -1,0 +1,693 @@
+// The split and the merge over a scripted disk administration layer: the layer's answers (sizes,
+// regions, cluster counts, whether a change or a volume is allowed) come from a table per
+// partition, and every command the operations send is recorded, so that each phase's commands
+// can be compared as a table. The files move between image files of the FAT and ext2 drivers
+// (the volume-root stand-in), judged by fsck.fat -n / e2fsck -fn and diff -r against the tree.
+// Last, the layer's operation manager makes and feeds the operations through its commands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_journal.h"
+#include "disk_admin/api/da_properties.h"
+#include "disk_admin/callbacks/da_callbacks.h"
+#include "disk_admin/ops/da_relocation.h"
+#include "dirizu_zudivezed/da_services.h"
+#include "dirizu_zudivezed/merge.h"
+#include "dirizu_zudivezed/operation_rules.h"
+#include "dirizu_zudivezed/split.h"
+#include "dirizu_zudivezed/testing/move_volumes.h"
+#include "dirizu_zudivezed/testing/test_volumes.h"
+#include "fdisk/ver2/testing/content_stand_in.h"
+#include "processor/diskadm/testing/image_computer.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/tools.h"
+
+namespace dirizu_zudivezed {
+namespace {
+
+using Commands = std::vector<std::pair<uint32_t, uint64_t>>;
+using RelocTesting::Fs;
+
+constexpr uint32_t kFirst = 1;
+constexpr uint32_t kSecond = 2;
+constexpr uint64_t kImageBytes = 32ull << 20;
+
+// The layer as a table: values per (partition, id), the selection, the created partition, and
+// whether changes (266) and volumes (149) are allowed. Starts and sizes set during a change are
+// kept as the partition's new values.
+class ScriptedDa : public DaServices {
+public:
+    uint64_t get_value(uint32_t id) override {
+        switch (id) {
+            case 61:
+                return selected;
+            case 60:
+            case 62:
+                return 0;
+            case 266:
+                return allowed;
+            default:
+                break;
+        }
+        const auto it = values.find({selected, id});
+        return it != values.end() ? it->second : 0;
+    }
+    uint64_t set_value(uint32_t id, uint64_t value) override {
+        commands.emplace_back(id, value);
+        switch (id) {
+            case 61:
+                selected = static_cast<uint32_t>(value);
+                break;
+            case 12:
+                creating = true;
+                break;
+            case 16:
+                if (creating) {
+                    creating = false;
+                    selected = created;
+                }
+                break;
+            case 99:
+            case 120:
+                values[{creating ? created : selected, id}] = value;
+                break;
+            case 13: {
+                // The deleted partition's sectors join the free region of the other.
+                const uint32_t other = selected == kFirst ? kSecond : kFirst;
+                const uint64_t start = values[{selected, 99}];
+                const uint64_t end = start + values[{selected, 120}];
+                uint64_t& region = values[{other, 250}];
+                uint64_t& length = values[{other, 253}];
+                const uint64_t regionEnd = std::max(region + length, end);
+                region = std::min(region, start);
+                length = regionEnd - region;
+                break;
+            }
+            case 149:
+                return take;
+            default:
+                break;
+        }
+        return 0;
+    }
+    void undo_redo(bool, bool, uint32_t index) override { commands.emplace_back(0, index); }
+
+    // The ids of the commands, without the values.
+    [[nodiscard]] std::vector<uint32_t> ids() const {
+        std::vector<uint32_t> out;
+        for (const auto& [id, value] : commands)
+            out.push_back(id);
+        return out;
+    }
+    [[nodiscard]] bool sent(uint32_t id) const {
+        return std::any_of(commands.begin(), commands.end(),
+                           [id](const auto& c) { return c.first == id; });
+    }
+
+    [[nodiscard]] uint64_t value(uint32_t handle, uint32_t id) { return values[{handle, id}]; }
+    void partition(uint32_t handle, std::map<uint32_t, uint64_t> table) {
+        for (const auto& [id, value] : table)
+            values[{handle, id}] = value;
+    }
+
+    std::map<std::pair<uint32_t, uint32_t>, uint64_t> values;
+    uint32_t selected = kFirst;
+    uint32_t created = kSecond;
+    bool creating = false;
+    uint64_t allowed = 1;
+    uint64_t take = 1;
+    Commands commands;
+};
+
+struct Reported {
+    uint32_t holder_id;
+    uint32_t code;
+    uint32_t error_code;
+    uint64_t tag;
+    std::string cause;
+};
+std::vector<Reported>& Reports() {
+    static std::vector<Reported> reports;
+    return reports;
+}
+void RecordReport(holder*, uint32_t holder_id, uint32_t code, const Common::Error& error,
+                  da_error_flag) {
+    std::string text;
+    for (char16_t c : error.GetCause().GetMessage())
+        text += static_cast<char>(c);
+    Reports().push_back({holder_id, code, error.GetCode(), error.GetTag(), text});
+}
+
+std::vector<uint32_t>& Progress() {
+    static std::vector<uint32_t> values;
+    return values;
+}
+void RecordProgress(uint32_t value, uint32_t) {
+    Progress().push_back(value);
+}
+
+// A split whose state a test sets.
+class TestSplit : public Split {
+public:
+    using Split::Split;
+    using MoverListImpl::set_state;
+    void set_second(uint32_t partition) { second_ = partition; }
+};
+
+std::string Sh(const std::string& command, int* status = nullptr) {
+    return RelocTesting::Run(command, status);
+}
+
+class RelocationOperations : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"mkfs.fat", "fsck.fat", "mcopy", "mkfs.ext2", "e2fsck",
+                                 "debugfs", "diff"})
+            CORVALEN_REQUIRE_TOOL(tool);
+        Reports().clear();
+        Progress().clear();
+        previous_error_ = da_set_error_callback(&RecordReport);
+        tree_ = box_.File("tree");
+        Sh("mkdir -p '" + tree_ + "/docs/deep' '" + tree_ + "/keep' && cd '" + tree_ +
+           "' && head -c 300000 /dev/urandom > docs/big.bin && echo notes > docs/notes.txt && "
+           "head -c 70000 /dev/urandom > docs/deep/inner.bin && echo stays > keep/kept.txt && "
+           "head -c 5000 /dev/urandom > top.bin");
+    }
+    void TearDown() override { (void)da_set_error_callback(previous_error_); }
+
+    // The two volumes: the first from the tree, the second empty.
+    void Volumes(Fs first, Fs second, uint64_t secondBytes = kImageBytes) {
+        first_fs_ = first;
+        second_fs_ = second;
+        first_image_ = box_.File("first.img");
+        second_image_ = box_.File("second.img");
+        RelocTesting::MakeVolume(first, first_image_, kImageBytes, tree_);
+        RelocTesting::MakeVolume(second, second_image_, secondBytes, "");
+        volumes_.AddImage(kFirst, first_image_);
+        volumes_.AddImage(kSecond, second_image_);
+    }
+
+    static uint64_t TypeOf(Fs fs) { return fs == Fs::kExt2 ? kFsExt2 : kFsFat16; }
+
+    // A layout of the first partition (start 2048, 65536 sectors, in a free region of 262144
+    // sectors from 2048) and of the second, each with plenty of free clusters.
+    void Layout() {
+        da_.partition(kFirst, {{307, 512}, {97, 1}, {99, 2048}, {120, 65536}, {250, 2048},
+                               {253, 262144}, {105, TypeOf(first_fs_)}, {101, 4}, {290, 8192},
+                               {187, 16000}, {189, 15000}});
+        da_.partition(kSecond, {{307, 512}, {97, 1}, {99, 67584}, {120, 65536}, {250, 10240},
+                                {253, 254000}, {259, 10240}, {105, TypeOf(second_fs_)},
+                                {101, 4}, {290, 8192}, {187, 16000}, {189, 15900}});
+    }
+
+    // The volume's files (the folder below it) in a host folder.
+    std::string Dump(Fs fs, const std::string& image, const std::string& name,
+                     const std::string& folder = "") {
+        const std::string out = box_.File(name);
+        Sh("rm -rf '" + out + "' && mkdir -p '" + out + "'");
+        if (fs == Fs::kExt2) {
+            Sh("debugfs -R 'rdump /" + folder + " " + out + "' '" + image + "' 2>/dev/null");
+            Sh("rm -rf '" + out + "/lost+found'");
+            return folder.empty() ? out : out + "/" + folder;
+        }
+        Sh("mcopy -s -n -i '" + image + "' '::/" + (folder.empty() ? "*" : folder) + "' '" + out +
+           "/'");
+        return folder.empty() ? out : out + "/" + folder;
+    }
+
+    std::string Diff(const std::string& a, const std::string& b) {
+        int status = 0;
+        const std::string out = Sh("diff -r '" + a + "' '" + b + "'", &status);
+        return status == 0 ? "" : out;
+    }
+
+    void ExpectClean() {
+        std::string report;
+        EXPECT_TRUE(RelocTesting::FsckClean(first_fs_, first_image_, &report)) << report;
+        EXPECT_TRUE(RelocTesting::FsckClean(second_fs_, second_image_, &report)) << report;
+    }
+
+    // A host folder with the tree's entries that are named.
+    std::string Expected(const std::string& name, const std::vector<std::string>& entries) {
+        const std::string out = box_.File(name);
+        Sh("rm -rf '" + out + "' && mkdir -p '" + out + "'");
+        for (const std::string& e : entries)
+            Sh("cp -a '" + tree_ + "/" + e + "' '" + out + "/'");
+        return out;
+    }
+
+    TestSupport::Sandbox box_;
+    RelocTesting::TestVolumes volumes_;
+    ScriptedDa da_;
+    ScopedDaServices through_{&da_};
+    da_error_callback previous_error_ = nullptr;
+    std::string tree_;
+    Fs first_fs_ = Fs::kFat;
+    Fs second_fs_ = Fs::kFat;
+    std::string first_image_;
+    std::string second_image_;
+};
+
+// The layout check: the first is shrunk to its minimum and a partition of its type is created
+// behind it, all inside an undo scope; both are measured, and the two larger variants are tried
+// and measured too. Nothing of it stays: the scope's undo comes last, then the selection.
+TEST_F(RelocationOperations, TheLayoutCheckSendsThePartsCommandsInsideAnUndo) {
+    Volumes(Fs::kFat, Fs::kFat);
+    Layout();
+    Split split(&RecordProgress);
+    split.AddPath(u"docs", false);
+    EXPECT_EQ(split.Check(1), 0u);
+    EXPECT_EQ(split.state(), kStateNew);
+    const std::vector<uint32_t> expected = {
+        175, 69,  // the undo scope starts recording behind a mark
+        61, 8, 99, 120, 16,                            // the first at its minimum
+        61, 49, 12, 97, 99, 120, 118, 105, 16,         // the second created behind it
+        61, 61,                                        // measured (variant 0)
+        61, 8, 99, 120, 16, 61, 8, 99, 120, 16, 61, 61,  // variant 1 simulated and measured
+        61, 8, 99, 120, 16, 61, 8, 99, 120, 16, 61, 61,  // variant 2
+        75, 61, 74, 16, 75, 61, 74, 16,                // both types read for the options
+        0, 139, 175, 175, 61, 49, 41,                  // undone, the selection back
+    };
+    std::vector<uint32_t> ids = da_.ids();
+    EXPECT_EQ(ids, expected);
+    // The first's new size is its minimum, the second spans the rest of the first's sectors.
+    const Commands& c = da_.commands;
+    EXPECT_EQ(c[5], (std::pair<uint32_t, uint64_t>{120, 8192}));
+    EXPECT_EQ(c[11], (std::pair<uint32_t, uint64_t>{99, 2048 + 8192}));
+    EXPECT_EQ(c[12], (std::pair<uint32_t, uint64_t>{120, 65536 - 8192}));
+    // Variant 2 puts the first at the region's start, the second over the rest of the region.
+    EXPECT_EQ(c[32], (std::pair<uint32_t, uint64_t>{99, 2048}));
+    EXPECT_EQ(c[38], (std::pair<uint32_t, uint64_t>{120, 262144 - 8192}));
+    // The measurements: used and free sectors from the cluster counts.
+    const SplitMeasurement m = split.measurements()[kSplitInPlace];
+    EXPECT_EQ(m.used_first, 4u * 1000);
+    EXPECT_EQ(m.free_both, 4u * 15000 + 4u * 15900);
+    // The layout blob carries them; a new split takes them back.
+    void* blob = split.UiObject();
+    ASSERT_NE(blob, nullptr);
+    Split again(&RecordProgress);
+    again.SetUiObject(blob, kFirst);
+    EXPECT_EQ(again.measurements(), split.measurements());
+    da_block_free(blob);
+}
+
+TEST_F(RelocationOperations, AMeasurementPastThirtyTwoBitsRefusesTheLayoutCheck) {
+    Volumes(Fs::kFat, Fs::kFat);
+    Layout();
+    // 2^31 clusters of 4 sectors: 2^33 free sectors do not fit the blob's 32-bit word.
+    da_.values[{kSecond, 187}] = 1ull << 31;
+    da_.values[{kSecond, 189}] = 1ull << 31;
+    Split split(&RecordProgress);
+    split.AddPath(u"docs", false);
+    EXPECT_EQ(split.Check(1), kCheckRefused);
+    EXPECT_EQ(split.state(), kStateLayoutFailed);
+    // The measurement itself is whole.
+    EXPECT_EQ(split.measurements()[kSplitInPlace].free_both, 4u * 15000 + (4ull << 31));
+}
+
+// The split executed: the chosen folder moves to the created partition, the rest stays; the
+// final rebalance gives the first its minimum plus half of the spare sectors.
+TEST_F(RelocationOperations, SplitExecuteMovesTheChosenFolder) {
+    struct Case {
+        Fs from, to;
+    };
+    for (const Case& k : {Case{Fs::kFat, Fs::kFat}, Case{Fs::kExt2, Fs::kExt2}}) {
+        SCOPED_TRACE(RelocTesting::FsName(k.from));
+        da_ = ScriptedDa();
+        Reports().clear();
+        Progress().clear();
+        Volumes(k.from, k.to);
+        Layout();
+        Split split(&RecordProgress);
+        split.AddPath(u"docs", false);
+        split.SetRatio(0.5);
+        EXPECT_EQ(split.Execute(), kSecond);
+        EXPECT_EQ(split.state(), kStateAllMoved);
+        EXPECT_TRUE(Reports().empty());
+        ExpectClean();
+        EXPECT_EQ(Diff(Expected("want1", {"keep", "top.bin"}), Dump(k.from, first_image_, "got1")),
+                  "");
+        EXPECT_EQ(Diff(Expected("want2", {"docs"}), Dump(k.to, second_image_, "got2")), "");
+        // Progress only grows and ends complete.
+        ASSERT_FALSE(Progress().empty());
+        EXPECT_TRUE(std::is_sorted(Progress().begin(), Progress().end()));
+        EXPECT_EQ(Progress().back(), kProgressScale);
+        // The run's first size: the minimum and an eighth of what lies above it.
+        const Commands& c = da_.commands;
+        const auto first_size = std::find(c.begin(), c.end(), std::pair<uint32_t, uint64_t>{
+                                                                  120, 8192 + (65536 - 8192) / 8});
+        EXPECT_NE(first_size, c.end());
+        // Without a check the run takes the whole region (variant 2); the final share gives the
+        // first its minimum and half of what lies above both minimums, the second the rest.
+        EXPECT_EQ(da_.value(kFirst, 120), 8192u + (262144 - 2 * 8192) / 2);
+        EXPECT_EQ(da_.value(kSecond, 99), 2048u + 8192 + (262144 - 2 * 8192) / 2);
+        EXPECT_EQ(da_.value(kSecond, 120), 262144u - 8192 - (262144 - 2 * 8192) / 2);
+    }
+}
+
+// A split whose run leaves entries behind (a symbolic link that FAT cannot hold) keeps the new
+// layout and answers the second partition, and reports what stayed: the code and tag of the
+// layer's "Merge impossible", with a cause naming the split, its state and the entry.
+TEST_F(RelocationOperations, ASplitLeavingEntriesBehindReportsThemAndKeepsTheLayout) {
+    Sh("ln -s notes.txt '" + tree_ + "/docs/link'");
+    Volumes(Fs::kExt2, Fs::kFat);
+    Layout();
+    Split split(&RecordProgress);
+    split.AddPath(u"docs", false);
+    EXPECT_EQ(split.Execute(), kSecond);
+    EXPECT_EQ(split.state(), kStateSomeLeft);
+    ASSERT_EQ(Reports().size(), 1u);
+    const Reported& r = Reports()[0];
+    EXPECT_EQ(r.holder_id, kFirst);
+    EXPECT_EQ(r.code, kSplitOperationCode);
+    EXPECT_EQ(r.error_code, kRelocationFailedCode);
+    EXPECT_EQ(r.tag, kRelocationErrorTag);
+    EXPECT_NE(r.cause.find("Split ended in state 7"), std::string::npos) << r.cause;
+    EXPECT_NE(r.cause.find("link"), std::string::npos) << r.cause;
+    // The final rebalance still ran: the layout stays split.
+    EXPECT_TRUE(da_.sent(12));
+    ExpectClean();
+    EXPECT_TRUE(RelocTesting::Exists(Fs::kExt2, first_image_, "docs/link"));
+}
+
+// The second partition fills up (state 3): the run shrinks the first and grows the second, but
+// the layer refuses to take the volumes: state 5, reported, nothing answered.
+TEST_F(RelocationOperations, AVolumeTheLayerWillNotTakeStopsTheRun) {
+    Volumes(Fs::kFat, Fs::kFat, 2ull << 20);
+    Layout();
+    Sh("head -c 3000000 /dev/urandom > '" + tree_ + "/docs/huge.bin'");
+    RelocTesting::MakeVolume(Fs::kFat, first_image_, kImageBytes, tree_);
+    da_.take = 0;
+    Split split(&RecordProgress);
+    split.AddPath(u"docs", false);
+    EXPECT_EQ(split.Execute(), 0u);
+    EXPECT_EQ(split.state(), kStateVolumeRefused);
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_NE(Reports()[0].cause.find("state 5"), std::string::npos) << Reports()[0].cause;
+    EXPECT_TRUE(da_.sent(149));
+    ExpectClean();
+}
+
+// With room made by a rebalance each time the second fills up, the run goes on to the end.
+TEST_F(RelocationOperations, ARebalanceShrinksTheFirstAndGrowsTheSecond) {
+    Volumes(Fs::kFat, Fs::kFat);
+    Layout();
+    TestSplit split(&RecordProgress);
+    split.AddPath(u"docs", false);
+    split.set_second(kSecond);
+    split.set_state(kStateDestinationFull);
+    EXPECT_TRUE(split.rebalance(false));
+    EXPECT_EQ(split.state(), kStateReady);
+    EXPECT_EQ(da_.value(kFirst, 120), 8192u);
+    // The second starts at its region and keeps its end.
+    EXPECT_EQ(da_.value(kSecond, 99), 10240u);
+    EXPECT_EQ(da_.value(kSecond, 120), 67584u - 10240 + 65536);
+    // Once the first is at its minimum, a full second is out of space.
+    split.set_state(kStateDestinationFull);
+    EXPECT_FALSE(split.rebalance(false));
+    EXPECT_EQ(split.state(), kStateOutOfSpace);
+}
+
+// The merge: every entry of the first goes under the target folder of the second; the first
+// is deleted and the second grown over it (they are neighbours).
+TEST_F(RelocationOperations, MergeMovesEverythingAndDeletesTheFirst) {
+    for (const Fs fs : {Fs::kFat, Fs::kExt2}) {
+        SCOPED_TRACE(RelocTesting::FsName(fs));
+        da_ = ScriptedDa();
+        Reports().clear();
+        Volumes(fs, fs);
+        Layout();
+        da_.selected = kSecond;
+        Merge merge(&RecordProgress);
+        merge.SetPartner(kFirst);
+        merge.AddPath(u"Merged", false);
+        EXPECT_EQ(merge.Execute(), kSecond);
+        EXPECT_EQ(merge.state(), kStateAllMoved);
+        EXPECT_TRUE(Reports().empty());
+        EXPECT_TRUE(da_.sent(13));
+        ExpectClean();
+        // The first's lost+found (ext2) is one of its root's entries and moves like the others.
+        const std::string got = Dump(fs, second_image_, "got", "Merged");
+        Sh("rm -rf '" + got + "/lost+found'");
+        EXPECT_EQ(Diff(Expected("want", {"docs", "keep", "top.bin"}), got), "");
+        for (const char* name : {"docs", "keep", "top.bin"})
+            EXPECT_FALSE(RelocTesting::Exists(fs, first_image_, name)) << name;
+        // The second, after the first: grown from the first's start over both.
+        EXPECT_EQ(da_.value(kSecond, 99), 2048u);
+        EXPECT_EQ(da_.value(kSecond, 120), 67584u + 65536 - 2048);
+    }
+}
+
+// A merge that leaves entries behind keeps both partitions: no deletion, no growth, nothing
+// answered, and the report names the merge, its state and the entry.
+TEST_F(RelocationOperations, AMergeLeavingEntriesBehindKeepsBothPartitions) {
+    Sh("ln -s notes.txt '" + tree_ + "/docs/link'");
+    Volumes(Fs::kExt2, Fs::kFat);
+    Layout();
+    da_.selected = kSecond;
+    Merge merge(&RecordProgress);
+    merge.SetPartner(kFirst);
+    EXPECT_EQ(merge.Execute(), 0u);
+    EXPECT_EQ(merge.state(), kStateSomeLeft);
+    EXPECT_FALSE(da_.sent(13));
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0].code, kMergeOperationCode);
+    EXPECT_EQ(Reports()[0].error_code, kRelocationFailedCode);
+    EXPECT_EQ(Reports()[0].tag, kRelocationErrorTag);
+    EXPECT_NE(Reports()[0].cause.find("Merge ended in state 7"), std::string::npos);
+    EXPECT_NE(Reports()[0].cause.find("link"), std::string::npos) << Reports()[0].cause;
+    EXPECT_TRUE(RelocTesting::Exists(Fs::kExt2, first_image_, "docs/link"));
+    ExpectClean();
+}
+
+// The FAT16 limit: a target whose used sectors with the incoming data come to exactly
+// 0x7CF00000 / sector size passes to the free-space rule; one sector more gives state 13.
+TEST_F(RelocationOperations, TheFat16LimitOfTheMerge) {
+    Volumes(Fs::kFat, Fs::kFat);
+    Layout();
+    // What the first holds, as the list estimates it.
+    uint64_t estimate = 0;
+    {
+        da_.selected = kSecond;
+        Merge probe(&RecordProgress);
+        probe.SetPartner(kFirst);
+        ASSERT_EQ(probe.Check(1), 0u);
+        ASSERT_EQ(probe.Check(0), 0u);
+        estimate = probe.object_list()->estimate_bytes();
+    }
+    const uint64_t limit = 0x7CF00000 / 512;
+    for (const uint64_t extra : {0ull, 1ull}) {
+        SCOPED_TRACE(extra);
+        // Used sectors of the second: total - free clusters of one sector, so that with the
+        // estimate they reach the limit plus extra.
+        const uint64_t used = limit + extra - estimate / 512;
+        da_.values[{kSecond, 101}] = 1;
+        da_.values[{kSecond, 189}] = 1000000;
+        da_.values[{kSecond, 187}] = 1000000 + used;
+        da_.selected = kSecond;
+        Merge merge(&RecordProgress);
+        merge.SetPartner(kFirst);
+        ASSERT_EQ(merge.Check(1), 0u);
+        EXPECT_EQ(merge.Check(0), extra == 0 ? 0u : kCheckBelowFloor);
+        EXPECT_EQ(merge.UsedSectors(), limit + extra);
+    }
+}
+
+// The blobs through the manager's calls: the parameters as options, restored on a new object.
+TEST_F(RelocationOperations, TheParametersComeBackOnANewObject) {
+    Volumes(Fs::kFat, Fs::kFat);
+    Layout();
+    Split split(&RecordProgress);
+    split.AddPath(u"docs", false);
+    ASSERT_EQ(split.Check(1), 0u);
+    ASSERT_EQ(split.Check(0), 0u);
+    EXPECT_EQ(split.split_parameters().variant, kSplitInPlace);
+    RelocationOptions* options = split.OptionsCopy();
+    ASSERT_NE(options, nullptr);
+    Split again(&RecordProgress);
+    again.SetOptions(*options);
+    EXPECT_EQ(again.split_parameters(), split.split_parameters());
+    EXPECT_EQ(again.Description(), split.split_parameters().sectors_to_move);
+    da_block_free(options);
+}
+
+
+// The plan of a split: the first is given its planned share of the span of the check (the
+// format request tells the minimum of a new file system; the label is put back after it), and
+// the second is created behind it; every change is finished plainly, nothing is refreshed.
+TEST_F(RelocationOperations, ThePlannedSplitLeavesTheLayoutPending) {
+    Volumes(Fs::kFat, Fs::kFat);
+    Layout();
+    std::vector<uint8_t> parameters;
+    {
+        Split check(&RecordProgress);
+        check.AddPath(u"docs", false);
+        ASSERT_EQ(check.Check(1), 0u);
+        ASSERT_EQ(check.Check(0), 0u);
+        parameters = *check.parameters_blob();
+    }
+    Layout();
+    da_.commands.clear();
+    da_.selected = kFirst;
+    Split plan(&RecordProgress);
+    plan.SetRatio(0.25);
+    plan.SetOptions(*reinterpret_cast<const RelocationOptions*>(parameters.data()));
+    ASSERT_EQ(plan.split_parameters().size_at_check, 65536u);
+    EXPECT_EQ(plan.ApplyToModel(), kSecond);
+    const std::vector<uint32_t> expected = {
+        61, 8,                      // the first, opened for a resize
+        96, 16, 62, 61, 8,          // the format request for the minimum, the label back
+        99, 120, 16,                // the planned first size
+        61, 49, 12, 97, 99, 120, 118, 105, 16,  // the second behind it
+    };
+    EXPECT_EQ(da_.ids(), expected);
+    const SplitParameters& p = plan.split_parameters();
+    const SplitPlan planned =
+        plan_split(65536, p.expected_used_first, p.expected_used_second, 8192, 0.25f, 512);
+    EXPECT_EQ(da_.value(kFirst, 120), planned.first_size);
+    EXPECT_EQ(da_.value(kSecond, 99), 2048 + planned.first_size);
+    EXPECT_EQ(da_.value(kSecond, 120), planned.span - planned.first_size);
+    EXPECT_EQ(plan.UsedSectors(), p.expected_used_first);
+    EXPECT_EQ(plan.UsedSectorsBegin(), p.expected_used_second);
+}
+
+// A content check whose largest variant offers less than 23 MB free together stops with state
+// 13 before anything is collected.
+TEST_F(RelocationOperations, AContentCheckBelowTheFloorStopsBeforeCollecting) {
+    Volumes(Fs::kFat, Fs::kFat);
+    Layout();
+    da_.values[{kFirst, 189}] = 10;
+    da_.values[{kSecond, 189}] = 10;
+    Split split(&RecordProgress);
+    split.AddPath(u"docs", false);
+    ASSERT_EQ(split.Check(1), 0u);
+    EXPECT_EQ(split.Check(0), kCheckBelowFloor);
+    EXPECT_EQ(split.state(), kFreeSpaceBelowFloor);
+    EXPECT_EQ(split.object_list(), nullptr);
+}
+
+// The merge's layout as a table: neighbours with the second after or before the first, and
+// partitions on two disks. Neighbours grow the second over the first's sectors at the end;
+// on two disks nothing grows, and the first is still deleted.
+TEST_F(RelocationOperations, MergeLayoutsAsATable) {
+    struct Case {
+        const char* name;
+        bool second_before;
+        uint64_t second_disk;
+        bool adjacent;
+        uint64_t start, size;  // of the second at the end
+    };
+    const Case cases[] = {
+        {"second after the first", false, 1, true, 2048, 67584 + 65536 - 2048},
+        {"second before the first", true, 1, true, 2048, 67584 + 65536 - 2048},
+        {"two disks", false, 2, false, 67584, 65536},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        da_ = ScriptedDa();
+        Reports().clear();
+        Volumes(Fs::kExt2, Fs::kExt2);
+        Layout();
+        if (c.second_before) {
+            // The second at 2048 and the first behind it, each in its own free region.
+            da_.partition(kSecond, {{99, 2048}, {250, 2048}, {253, 65536 + 4096}, {259, 2048}});
+            da_.partition(kFirst, {{99, 67584}, {250, 65536}, {253, 100000}});
+        }
+        if (c.second_disk != 1)
+            da_.partition(kSecond, {{97, c.second_disk}, {250, 2048}, {253, 65536}});
+        da_.selected = kSecond;
+        Merge merge(&RecordProgress);
+        merge.SetPartner(kFirst);
+        ASSERT_EQ(merge.Check(1), 0u);
+        EXPECT_EQ(merge.adjacent(), c.adjacent);
+        EXPECT_EQ(merge.second_first(), c.adjacent && c.second_before);
+        // The capacity: the second's free clusters, and a neighbour's free clusters and the
+        // sectors it gives up besides.
+        const uint64_t own = 4 * 15900;
+        if (c.adjacent)
+            EXPECT_GT(merge.capacity(), own);
+        else
+            EXPECT_EQ(merge.capacity(), own);
+
+        da_.selected = kSecond;
+        Merge run(&RecordProgress);
+        run.SetPartner(kFirst);
+        run.AddPath(u"Merged", false);
+        EXPECT_EQ(run.Execute(), kSecond);
+        EXPECT_TRUE(da_.sent(13));
+        EXPECT_EQ(da_.value(kSecond, 99), c.start);
+        EXPECT_EQ(da_.value(kSecond, 120), c.size);
+        ExpectClean();
+    }
+}
+
+// The plan of a merge: the first is deleted and the second, after a format request that keeps
+// its label, grown over it, all finished plainly.
+TEST_F(RelocationOperations, ThePlannedMergeDeletesAndGrows) {
+    Volumes(Fs::kFat, Fs::kFat);
+    Layout();
+    da_.selected = kSecond;
+    Merge merge(&RecordProgress);
+    merge.SetPartner(kFirst);
+    EXPECT_EQ(merge.ApplyToModel(), kSecond);
+    const std::vector<uint32_t> expected = {61, 13, 61, 8, 96, 16, 62, 61, 8, 99, 120, 16, 61};
+    EXPECT_EQ(da_.ids(), expected);
+    EXPECT_EQ(da_.value(kSecond, 99), 2048u);
+    EXPECT_EQ(da_.value(kSecond, 120), 67584u + 65536 - 2048);
+    // Used sectors: the first's used clusters in its own cluster size.
+    EXPECT_EQ(merge.UsedSectors(), 4u * 1000);
+}
+
+
+uint64_t Text(const char16_t* text) {
+    const size_t n = std::char_traits<char16_t>::length(text) + 1;
+    auto* block = static_cast<char16_t*>(da_block_alloc(n * sizeof(char16_t)));
+    std::copy(text, text + n, block);
+    return reinterpret_cast<uintptr_t>(block);
+}
+
+// The operation manager makes its pending split and merge through the makers this library
+// installs, and its commands set them up: the ratio, the paths and exclusions, the partner and
+// the target folder.
+TEST(RelocationMakers, TheManagersCommandsMakeAndFeedTheOperations) {
+    CORVALEN_REQUIRE_TOOL("sfdisk");
+    DaProcessorTesting::ImageDisk disk;
+    disk.script = "start=16065, size=64260, type=6\nstart=80325, size=64260, type=6\n";
+    disk.bytes = 96ull << 20;
+    Fdisk::Testing::ContentStandIn content;
+    DaProcessorTesting::ImageComputer images({disk});
+    const uint32_t first = images.PartitionId(1, 1), second = images.PartitionId(1, 2);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+
+    (void)da_set_value(61, first);
+    (void)da_set_value(78, 0);
+    auto* split = dynamic_cast<Split*>(da_pending_split());
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->first_partition(), first);
+    (void)da_set_value(80, 2500);
+    EXPECT_FLOAT_EQ(split->ratio(), 0.25f);
+    (void)da_set_value(76, Text(u"docs"));
+    (void)da_set_value(77, Text(u"docs\\old"));
+    EXPECT_EQ(static_cast<uint32_t>(da_get_value(148)), 0u);
+
+    (void)da_set_value(61, second);
+    (void)da_set_value(65, first);
+    auto* merge = dynamic_cast<Merge*>(da_pending_merge());
+    ASSERT_NE(merge, nullptr);
+    EXPECT_EQ(merge->first_partition(), first);
+    EXPECT_EQ(merge->second_partition(), second);
+    (void)da_set_value(67, Text(u"Merged"));
+    EXPECT_EQ(merge->target_folder(), u"Merged");
+    EXPECT_TRUE(merge->moves_whole_volume());
+    da_drop_relocations();
+}
+
+}  // namespace
+}  // namespace dirizu_zudivezed
