@@ -110,12 +110,7 @@ void FXRadioButton::setRadioStyle(uint32_t style) {
 }
 
 int32_t FXRadioButton::getIndicatorWidth() {
-    int32_t size = 13;
-    FXTheme* theme = getApp() != nullptr ? getApp()->getTheme() : nullptr;
-    if (theme != nullptr && theme->getCheckBoxSize(size, 0)) {
-        return size;
-    }
-    return 13;
+    return fxindicatorsize(this, 0);
 }
 
 int32_t FXRadioButton::getIconWidth() {
@@ -350,26 +345,7 @@ void FXRadioButton::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     if (check_ != 0) {
         FillGroup(dc, isEnabled() ? getTextColor() : getShadowColor(), kDot, ix_, iy_);
     }
-    if (!label_.empty()) {
-        dc->setTextFont(font_);
-        if (isEnabled()) {
-            dc->setForeground(getTextColor());
-            drawLabel(dc, rectangle, true);
-            if (hasFocus()) {
-                dc->drawFocusRectangle(tx_ - 1, ty_ - 1, tw_ + 2, th_ + 2);
-            }
-        } else {
-            // The highlight one pixel right and down, the shadow over it at the text's place.
-            dc->setForeground(getHiliteColor());
-            ++tx_;
-            ++ty_;
-            drawLabel(dc, rectangle, true);
-            --tx_;
-            --ty_;
-            dc->setForeground(getShadowColor());
-            drawLabel(dc, rectangle, true);
-        }
-    }
+    drawIndicatorCaption(dc, rectangle);
     drawFrame(dc, 0, 0, getWidth(), getHeight());
 }
 
