@@ -283,4 +283,19 @@ TEST(FXScrollWindow, PageKeys) {
     delete scroll;
 }
 
+// The focus given to a scroll window goes to its content window when that can take it.
+TEST(FXScrollWindow, FocusGoesToTheContent) {
+    AppOnScreen screen(FramebufferMode::Standard(32, 400, 200));
+    auto* scroll = new FXScrollWindow(screen.root, 0);
+    auto* content = new FXRadioButton(scroll, FXString(u"Take me"));
+    scroll->create();
+    scroll->show();
+    scroll->position(0, 0, 200, 100);
+    scroll->layout();
+    FXEvent event;
+    EXPECT_EQ(scroll->handle(nullptr, FXSEL(SEL_FOCUS_SELF, 0), &event), 1);
+    EXPECT_EQ(scroll->getFocus(), content);
+    delete scroll;
+}
+
 }  // namespace
