@@ -181,6 +181,15 @@ bool fxhottracking(const FXWindow* widget) {
     return theme != nullptr && theme->isHotTracking(0);
 }
 
+int32_t fxindicatorsize(const FXWindow* widget, int32_t kind) {
+    FXTheme* theme = widget->getApp() != nullptr ? widget->getApp()->getTheme() : nullptr;
+    int32_t size = 13;
+    if (theme != nullptr && theme->getCheckBoxSize(size, kind)) {
+        return size;
+    }
+    return 13;
+}
+
 bool fxtargettakes(FXWindow* widget, uint32_t type, void* argument) {
     return widget->getTarget() != nullptr &&
            widget->getTarget()->handle(widget, FXSEL(type, widget->getSelector() & 0xFFFF),

@@ -36,6 +36,8 @@ bool fxbuttonkey(uint32_t code);
 // disabled).
 bool fxtargettakes(FXWindow* widget, uint32_t type, void* argument);
 bool fxhottracking(const FXWindow* widget);
+// The size of a check (kind 1) or radio (kind 0) indicator: the theme's box size, else 13.
+int32_t fxindicatorsize(const FXWindow* widget, int32_t kind);
 int32_t fxautoupdate(FXWindow* widget, FXObject* sender, FXSelector selector, void* argument,
                      uint32_t autohide, uint32_t autogray);
 

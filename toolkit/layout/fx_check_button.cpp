@@ -76,12 +76,7 @@ void FXCheckButton::setCheckButtonStyle(uint32_t style) {
 }
 
 int32_t FXCheckButton::getIndicatorWidth() {
-    int32_t size = 13;
-    FXTheme* theme = getApp() != nullptr ? getApp()->getTheme() : nullptr;
-    if (theme != nullptr && theme->getCheckBoxSize(size, 1)) {
-        return size;
-    }
-    return 13;
+    return fxindicatorsize(this, 1);
 }
 
 int32_t FXCheckButton::getIconWidth() {
@@ -316,24 +311,7 @@ void FXCheckButton::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
         dc->drawLineSegments(mark, 6);
     }
     if (!label_.empty()) {
-        dc->setTextFont(font_);
-        if (isEnabled()) {
-            dc->setForeground(getTextColor());
-            drawLabel(dc, rectangle, true);
-            if (hasFocus()) {
-                dc->drawFocusRectangle(tx_ - 1, ty_ - 1, tw_ + 2, th_ + 2);
-            }
-        } else {
-            // The highlight one pixel right and down, the shadow over it at the text's place.
-            dc->setForeground(getHiliteColor());
-            ++tx_;
-            ++ty_;
-            drawLabel(dc, rectangle, true);
-            --tx_;
-            --ty_;
-            dc->setForeground(getShadowColor());
-            drawLabel(dc, rectangle, true);
-        }
+        drawIndicatorCaption(dc, rectangle);
     } else if (isEnabled() && hasFocus()) {
         dc->drawFocusRectangle(ix_ - 2, iy_ - 2, ih_ + 4, ih_ + 4);
     }

@@ -662,3 +662,26 @@ void FXLabel::load(FXStream& store) {
     store >> hotkey_ >> hotoff_ >> textColor_ >> tip_ >> help_;
     setCaption(label_);
 }
+
+void FXLabel::drawIndicatorCaption(FXDC* dc, const FXRectangle& rectangle) {
+    if (label_.empty()) {
+        return;
+    }
+    dc->setTextFont(font_);
+    if (isEnabled()) {
+        dc->setForeground(getTextColor());
+        drawLabel(dc, rectangle, true);
+        if (hasFocus()) {
+            dc->drawFocusRectangle(tx_ - 1, ty_ - 1, tw_ + 2, th_ + 2);
+        }
+        return;
+    }
+    dc->setForeground(getHiliteColor());
+    ++tx_;
+    ++ty_;
+    drawLabel(dc, rectangle, true);
+    --tx_;
+    --ty_;
+    dc->setForeground(getShadowColor());
+    drawLabel(dc, rectangle, true);
+}

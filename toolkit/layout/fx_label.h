@@ -130,6 +130,10 @@ public:
 
     // The caption at (tx, ty): glyphs only when transparent, else with the cells filled.
     void drawLabel(FXDC* dc, const FXRectangle& rectangle, bool transparent);
+    // The caption of a check or radio button in its font: in the text colour with the focus
+    // rectangle around it, or engraved (hilite one pixel right and down, shadow over it) when
+    // disabled. Nothing for an empty caption.
+    void drawIndicatorCaption(FXDC* dc, const FXRectangle& rectangle);
 
     int32_t onHotKeyPress(FXObject* sender, FXSelector selector, void* argument);
     int32_t onHotKeyRelease(FXObject* sender, FXSelector selector, void* argument);

@@ -149,7 +149,7 @@ int32_t FXPackChildWidth(FXComposite* container, FXWindow* child, int32_t mw, bo
 }
 
 int32_t FXPackDefaultWidth(FXComposite* container, const FXPackInsets& insets, bool forHeight,
-                           int32_t height) {
+                           int32_t height, bool (*byDefault)(const FXWindow*)) {
     const int32_t mw =
         (container->getOptions() & PACK_UNIFORM_WIDTH) != 0 ? container->maxChildWidth() : 0;
     int32_t wmax = 0;
@@ -159,7 +159,8 @@ int32_t FXPackDefaultWidth(FXComposite* container, const FXPackInsets& insets, b
             continue;
         }
         const uint32_t hints = child->getLayoutHints();
-        const int32_t w = FXPackChildWidth(container, child, mw, forHeight, height);
+        const bool asked = forHeight && (byDefault == nullptr || !byDefault(child));
+        const int32_t w = FXPackChildWidth(container, child, mw, asked, height);
         if (Has(hints, LAYOUT_FIX_X)) {
             wmax = std::max(wmax, w + child->getX());
         } else if ((hints & LAYOUT_SIDE_LEFT) != 0) {

@@ -40,9 +40,9 @@ int32_t FXPackChildWidth(FXComposite* container, FXWindow* child, int32_t mw, bo
 // The default sizes: children from the last to the first, side by side along their sides, one
 // spacing per child that has a next sibling (shown or not). With `forHeight` (`forWidth`) the
 // children are asked their width for the height (height for the width) instead of their
-// default sizes.
+// default sizes; children for which `byDefault` answers true give their default width even then.
 int32_t FXPackDefaultWidth(FXComposite* container, const FXPackInsets& insets, bool forHeight,
-                           int32_t height);
+                           int32_t height, bool (*byDefault)(const FXWindow*) = nullptr);
 int32_t FXPackDefaultHeight(FXComposite* container, const FXPackInsets& insets, bool forWidth,
                             int32_t width);
 

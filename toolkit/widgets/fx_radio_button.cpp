@@ -1,0 +1,360 @@
+#include "toolkit/widgets/fx_radio_button.h"
+
+#include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_event.h"
+#include "toolkit/app/fx_theme.h"
+#include "toolkit/layout/fx_button.h"
+#include "toolkit/paint/fx_dc.h"
+#include "toolkit/stream/fx_stream.h"
+
+namespace {
+
+const FXMapEntry FXRadioButtonMap[] = {
+    FXMAPFUNC(SEL_UPDATE, 0, FXRadioButton::onUpdate),
+    FXMAPFUNC(SEL_ENTER, 0, FXRadioButton::onEnter),
+    FXMAPFUNC(SEL_LEAVE, 0, FXRadioButton::onLeave),
+    FXMAPFUNC(SEL_FOCUS_IN, 0, FXRadioButton::onFocusIn),
+    FXMAPFUNC(SEL_FOCUS_OUT, 0, FXRadioButton::onFocusOut),
+    FXMAPFUNC(SEL_UNGRABBED, 0, FXRadioButton::onUngrabbed),
+    FXMAPFUNC(SEL_LEFT_BUTTON_PRESS, 0, FXRadioButton::onLeftBtnPress),
+    FXMAPFUNC(SEL_LEFT_BUTTON_RELEASE, 0, FXRadioButton::onLeftBtnRelease),
+    FXMAPFUNC(SEL_KEY_PRESS, 0, FXRadioButton::onKeyPress),
+    FXMAPFUNC(SEL_KEY_RELEASE, 0, FXRadioButton::onKeyRelease),
+    FXMAPFUNC(SEL_KEY_PRESS, ID_HOTKEY, FXRadioButton::onHotKeyPress),
+    FXMAPFUNC(SEL_KEY_RELEASE, ID_HOTKEY, FXRadioButton::onHotKeyRelease),
+    FXMAPFUNC(SEL_RADIO_UNCHECK, 0, FXRadioButton::onUncheckRadio),
+    FXMAPFUNC(SEL_COMMAND, ID_CHECK, FXRadioButton::onCheck),
+    FXMAPFUNC(SEL_COMMAND, ID_UNCHECK, FXRadioButton::onUncheck),
+    FXMAPFUNC(SEL_COMMAND, ID_UNKNOWN, FXRadioButton::onUnknown),
+    FXMAPFUNC(SEL_COMMAND, ID_SETVALUE, FXRadioButton::onCmdSetValue),
+    FXMAPFUNC(SEL_COMMAND, ID_SETINTVALUE, FXRadioButton::onCmdSetIntValue),
+    FXMAPFUNC(SEL_COMMAND, ID_GETINTVALUE, FXRadioButton::onCmdGetIntValue),
+};
+
+// Control and Alt: a key with either held does not press the button.
+constexpr uint32_t kNoPressState = 0x4 | 0x8;
+
+// Space, keypad space and Return.
+bool RadioKey(uint32_t code) {
+    return code == 0x20 || code == 0x7F80 || code == 0xFF0D;
+}
+
+FXRectangle Rect(int32_t x, int32_t y, int32_t w, int32_t h) {
+    return FXRectangle{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(w),
+                       static_cast<int16_t>(h)};
+}
+
+// One group of the indicator: rectangles relative to its corner, filled in one call.
+struct Group {
+    int32_t n;
+    int8_t r[6][4];
+};
+
+constexpr Group kInterior = {5, {{4, 2, 4, 1}, {3, 3, 6, 1}, {2, 4, 8, 4}, {3, 8, 6, 1}, {4, 9, 4, 1}}};
+constexpr Group kOuterUpperLeft = {
+    6, {{4, 0, 4, 1}, {2, 1, 2, 1}, {8, 1, 2, 1}, {1, 2, 1, 2}, {0, 4, 1, 4}, {1, 8, 1, 2}}};
+constexpr Group kInnerUpperLeft = {
+    6, {{4, 1, 4, 1}, {2, 2, 2, 1}, {8, 2, 2, 1}, {2, 3, 1, 1}, {1, 4, 1, 4}, {2, 8, 1, 2}}};
+constexpr Group kOuterLowerRight = {
+    6, {{10, 2, 1, 2}, {11, 4, 1, 4}, {10, 8, 1, 2}, {8, 10, 2, 1}, {2, 10, 2, 1}, {4, 11, 4, 1}}};
+constexpr Group kInnerLowerRight = {
+    6, {{9, 3, 1, 1}, {10, 4, 1, 4}, {9, 8, 1, 1}, {8, 9, 2, 1}, {3, 9, 1, 1}, {4, 10, 4, 1}}};
+constexpr Group kDot = {3, {{5, 4, 2, 1}, {4, 5, 4, 2}, {5, 7, 2, 1}}};
+
+void FillGroup(FXDC* dc, FXColor color, const Group& group, int32_t x, int32_t y) {
+    FXRectangle parts[6];
+    for (int32_t i = 0; i < group.n; ++i) {
+        parts[i] = Rect(x + group.r[i][0], y + group.r[i][1], group.r[i][2], group.r[i][3]);
+    }
+    dc->setForeground(color);
+    dc->fillRectangles(parts, static_cast<uint32_t>(group.n));
+}
+
+}  // namespace
+
+FXIMPLEMENT(FXRadioButton, FXLabel, FXRadioButtonMap, ARRAYNUMBER(FXRadioButtonMap))
+
+FXRadioButton::FXRadioButton(FXWindow* parent, const FXString& text, FXObject* target,
+                             uint32_t message, uint32_t options, int32_t x, int32_t y, int32_t w,
+                             int32_t h, int32_t padleft, int32_t padright, int32_t padtop,
+                             int32_t padbottom)
+    : FXLabel(parent, text, nullptr, options, x, y, w, h, padleft, padright, padtop, padbottom),
+      radioColor_(getApp()->getColor(5)) {
+    setTarget(target);
+    setSelector(message);
+}
+
+void FXRadioButton::setCheck(uint8_t check) {
+    if (check == check_) {
+        return;
+    }
+    check_ = check;
+    update();
+}
+
+void FXRadioButton::setRadioColor(FXColor color) {
+    if (color == radioColor_.color()) {
+        return;
+    }
+    radioColor_.setValue(color);
+    update();
+}
+
+void FXRadioButton::setRadioStyle(uint32_t style) {
+    const uint32_t options = (getOptions() & ~RADIOBUTTON_MASK) | (style & RADIOBUTTON_MASK);
+    if (options == getOptions()) {
+        return;
+    }
+    setOptions(options);
+    update();
+}
+
+int32_t FXRadioButton::getIndicatorWidth() {
+    return fxindicatorsize(this, 0);
+}
+
+int32_t FXRadioButton::getIconWidth() {
+    return getIndicatorWidth();
+}
+
+int32_t FXRadioButton::getIconHeight() {
+    return getIndicatorWidth();
+}
+
+void FXRadioButton::hotRepaint() {
+    if (fxhottracking(this)) {
+        update();
+    }
+}
+
+void FXRadioButton::hotRepaintIndicator() {
+    if (fxhottracking(this)) {
+        update(ix_, iy_, iw_, ih_);
+    }
+}
+
+void FXRadioButton::press() {
+    oldcheck_ = check_;
+    setCheck(1);
+    setFlags(FLAG_PRESSED);
+    clearFlags(FLAG_UPDATE);
+}
+
+int32_t FXRadioButton::command(uint8_t value) {
+    if (getTarget() == nullptr) {
+        return 0;
+    }
+    return getTarget()->handle(this, FXSEL(SEL_COMMAND, getSelector() & 0xFFFF),
+                               reinterpret_cast<void*>(static_cast<uintptr_t>(value)));
+}
+
+void FXRadioButton::release() {
+    clearFlags(FLAG_PRESSED);
+    setFlags(FLAG_UPDATE);
+    if (check_ == oldcheck_) {
+        return;
+    }
+    // The parent unchecks the rest of the group before the target hears of this one.
+    if (getParent() != nullptr) {
+        getParent()->handle(this, FXSEL(SEL_RADIO_CHECKED, 0), nullptr);
+    }
+    command(check_);
+}
+
+int32_t FXRadioButton::onUpdate(FXObject* sender, FXSelector selector, void* argument) {
+    return fxautoupdate(this, sender, selector, argument, RADIOBUTTON_AUTOHIDE,
+                        RADIOBUTTON_AUTOGRAY);
+}
+
+int32_t FXRadioButton::onEnter(FXObject* sender, FXSelector selector, void* argument) {
+    FXWindow::onEnter(sender, selector, argument);
+    if (isEnabled() && (flags() & FLAG_PRESSED) != 0) {
+        setCheck(1);
+    }
+    hotRepaintIndicator();
+    return 1;
+}
+
+int32_t FXRadioButton::onLeave(FXObject* sender, FXSelector selector, void* argument) {
+    FXWindow::onLeave(sender, selector, argument);
+    if (isEnabled() && (flags() & FLAG_PRESSED) != 0) {
+        setCheck(oldcheck_);
+    }
+    hotRepaintIndicator();
+    return 1;
+}
+
+int32_t FXRadioButton::onFocusIn(FXObject* sender, FXSelector selector, void* argument) {
+    FXWindow::onFocusIn(sender, selector, argument);
+    update(border_, border_, getWidth() - 2 * border_, getHeight() - 2 * border_);
+    return 1;
+}
+
+int32_t FXRadioButton::onFocusOut(FXObject* sender, FXSelector selector, void* argument) {
+    FXWindow::onFocusOut(sender, selector, argument);
+    update(border_, border_, getWidth() - 2 * border_, getHeight() - 2 * border_);
+    return 1;
+}
+
+int32_t FXRadioButton::onUngrabbed(FXObject* sender, FXSelector selector, void* argument) {
+    FXWindow::onUngrabbed(sender, selector, argument);
+    setCheck(oldcheck_);
+    clearFlags(FLAG_PRESSED);
+    setFlags(FLAG_UPDATE);
+    return 1;
+}
+
+int32_t FXRadioButton::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
+    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
+    clearFlags(FLAG_TIP);
+    if (!isEnabled() || (flags() & FLAG_PRESSED) != 0) {
+        return 0;
+    }
+    grab();
+    if (fxtargettakes(this, SEL_LEFT_BUTTON_PRESS, argument)) {
+        return 1;
+    }
+    press();
+    hotRepaint();
+    return 1;
+}
+
+int32_t FXRadioButton::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
+    if (!isEnabled() || (flags() & FLAG_PRESSED) == 0) {
+        return 0;
+    }
+    if (grabbed()) {
+        ungrab();
+    }
+    if (fxtargettakes(this, SEL_LEFT_BUTTON_RELEASE, argument)) {
+        return 1;
+    }
+    release();
+    hotRepaint();
+    return 1;
+}
+
+int32_t FXRadioButton::onKeyPress(FXObject*, FXSelector, void* argument) {
+    const auto* event = static_cast<const FXEvent*>(argument);
+    clearFlags(FLAG_TIP);
+    if (!isEnabled() || (flags() & FLAG_PRESSED) != 0 || (event->state & kNoPressState) != 0) {
+        return 0;
+    }
+    if (fxtargettakes(this, SEL_KEY_PRESS, argument)) {
+        return 1;
+    }
+    if (!RadioKey(event->code)) {
+        return 0;
+    }
+    press();
+    hotRepaint();
+    return 1;
+}
+
+int32_t FXRadioButton::onKeyRelease(FXObject*, FXSelector, void* argument) {
+    const auto* event = static_cast<const FXEvent*>(argument);
+    if (!isEnabled() || (flags() & FLAG_PRESSED) == 0 || (event->state & kNoPressState) != 0) {
+        return 0;
+    }
+    if (fxtargettakes(this, SEL_KEY_RELEASE, argument)) {
+        return 1;
+    }
+    if (!RadioKey(event->code)) {
+        return 0;
+    }
+    release();
+    hotRepaint();
+    return 1;
+}
+
+int32_t FXRadioButton::onHotKeyPress(FXObject*, FXSelector, void* argument) {
+    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
+    clearFlags(FLAG_TIP);
+    if (isEnabled() && (flags() & FLAG_PRESSED) == 0) {
+        press();
+    }
+    return 1;
+}
+
+int32_t FXRadioButton::onHotKeyRelease(FXObject*, FXSelector, void*) {
+    clearFlags(FLAG_TIP);
+    if (!isEnabled() || (flags() & FLAG_PRESSED) == 0) {
+        return 1;
+    }
+    release();
+    hotRepaintIndicator();
+    return 1;
+}
+
+int32_t FXRadioButton::onUncheckRadio(FXObject*, FXSelector, void*) {
+    if (check_ == 0) {
+        return 0;
+    }
+    setCheck(0);
+    return command(0) != 0 ? 1 : 0;
+}
+
+int32_t FXRadioButton::onCheck(FXObject*, FXSelector, void*) {
+    setCheck(1);
+    return 1;
+}
+
+int32_t FXRadioButton::onUncheck(FXObject*, FXSelector, void*) {
+    setCheck(0);
+    return 1;
+}
+
+int32_t FXRadioButton::onUnknown(FXObject*, FXSelector, void*) {
+    setCheck(2);
+    return 1;
+}
+
+int32_t FXRadioButton::onCmdSetValue(FXObject*, FXSelector, void* argument) {
+    setCheck(static_cast<uint8_t>(reinterpret_cast<uintptr_t>(argument)));
+    return 1;
+}
+
+int32_t FXRadioButton::onCmdSetIntValue(FXObject*, FXSelector, void* argument) {
+    setCheck(static_cast<uint8_t>(*static_cast<int32_t*>(argument)));
+    return 1;
+}
+
+int32_t FXRadioButton::onCmdGetIntValue(FXObject*, FXSelector, void* argument) {
+    *static_cast<int32_t*>(argument) = check_;
+    return 1;
+}
+
+void FXRadioButton::draw(FXDC* dc, const FXRectangle& rectangle) {
+    FXTheme* theme = getApp() != nullptr ? getApp()->getTheme() : nullptr;
+    if (theme != nullptr && theme->drawCheckButton(dc, this, 0, check_ != 0)) {
+        return;
+    }
+    drawDefault(dc, rectangle);
+}
+
+void FXRadioButton::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
+    dc->setForeground(getBackColor());
+    if (!isWindowless()) {
+        dc->fillRectangle(rectangle.x, rectangle.y, rectangle.w, rectangle.h);
+    }
+    FillGroup(dc, isEnabled() ? getRadioColor() : getBaseColor(), kInterior, ix_, iy_);
+    FillGroup(dc, getShadowColor(), kOuterUpperLeft, ix_, iy_);
+    FillGroup(dc, getBorderColor(), kInnerUpperLeft, ix_, iy_);
+    FillGroup(dc, getHiliteColor(), kOuterLowerRight, ix_, iy_);
+    FillGroup(dc, getBaseColor(), kInnerLowerRight, ix_, iy_);
+    if (check_ != 0) {
+        FillGroup(dc, isEnabled() ? getTextColor() : getShadowColor(), kDot, ix_, iy_);
+    }
+    drawIndicatorCaption(dc, rectangle);
+    drawFrame(dc, 0, 0, getWidth(), getHeight());
+}
+
+void FXRadioButton::save(FXStream& store) const {
+    FXLabel::save(store);
+    store << radioColor_;
+}
+
+void FXRadioButton::load(FXStream& store) {
+    FXLabel::load(store);
+    store >> radioColor_;
+}

@@ -1,0 +1,77 @@
+// FXRadioButton: a label with a round 12-pixel indicator in front of its caption. A press always
+// checks it, never unchecks it. It does not keep its group exclusive itself: every change made
+// by the user is told to the parent window first (a group box answers by unchecking the other
+// children), then to the target as a command carrying the new value.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/layout/fx_label.h"
+
+inline constexpr uint32_t RADIOBUTTON_AUTOGRAY = 0x800000;
+inline constexpr uint32_t RADIOBUTTON_AUTOHIDE = 0x1000000;
+inline constexpr uint32_t RADIOBUTTON_MASK = 0x1800000;
+
+class FXRadioButton : public FXLabel {
+    FXDECLARE(FXRadioButton)
+public:
+    FXRadioButton(FXWindow* parent, const FXString& text, FXObject* target = nullptr,
+                  uint32_t message = 0, uint32_t options = JUSTIFY_LEFT | ICON_BEFORE_TEXT,
+                  int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0, int32_t padleft = 0,
+                  int32_t padright = 0, int32_t padtop = 0, int32_t padbottom = 0);
+    ~FXRadioButton() override = default;
+
+    // 0 unchecked, 1 checked, 2 unknown (drawn like checked). Repaints; tells nobody.
+    void setCheck(uint8_t check);
+    uint8_t getCheck() const { return check_; }
+    void setRadioColor(FXColor color);
+    FXColor getRadioColor() const { return radioColor_.color(); }
+    void setRadioStyle(uint32_t style);
+    uint32_t getRadioStyle() const { return getOptions() & RADIOBUTTON_MASK; }
+
+    void save(FXStream& store) const override;
+    void load(FXStream& store) override;
+    bool canFocus() const override { return true; }
+    void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
+    void draw(FXDC* dc, const FXRectangle& rectangle) override;
+    // The indicator's place in the label layout: the theme's box size, else 13.
+    int32_t getIndicatorWidth() override;
+    int32_t getIconWidth() override;
+    int32_t getIconHeight() override;
+
+    int32_t onUpdate(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onEnter(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onLeave(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onFocusIn(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onFocusOut(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUngrabbed(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onLeftBtnPress(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onLeftBtnRelease(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onKeyPress(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onKeyRelease(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onHotKeyPress(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onHotKeyRelease(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUncheckRadio(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCheck(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUncheck(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUnknown(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdSetValue(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdSetIntValue(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdGetIntValue(FXObject* sender, FXSelector selector, void* argument);
+
+protected:
+    FXRadioButton() = default;
+
+private:
+    // A press: the old value kept, the button shown checked, updates held off.
+    void press();
+    // The end of a press: a changed value is told to the parent, then to the target.
+    void release();
+    void hotRepaint();
+    void hotRepaintIndicator();
+    int32_t command(uint8_t value);
+
+    uint8_t check_ = 0;
+    uint8_t oldcheck_ = 0;
+    FXResourceRef radioColor_;
+};
