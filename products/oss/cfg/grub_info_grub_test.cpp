@@ -57,7 +57,12 @@ public:
         const std::string disk = box.File("disk.img");
         ShellChecked("truncate -s " + std::to_string(kPartSectors * 512) + " " + Q(part) +
                      " && mkfs.ext2 -q -b 1024 " + Q(part));
-        std::string commands = "mkdir boot\nmkdir boot/grub\n";
+        // The menu sends stage 2's screen to the serial port and powers the machine off.
+        box.WriteFile("menu.lst",
+                      "serial --unit=0 --speed=9600\nterminal --timeout=0 serial\ntimeout 0\n"
+                      "default 0\ntitle probe\nhalt\n");
+        std::string commands =
+            "mkdir boot\nmkdir boot/grub\nwrite " + box.File("menu.lst") + " boot/grub/menu.lst\n";
         for (const char* f : {"stage1", "stage2", "e2fs_stage1_5"})
             commands += std::string("write ") + kGrubFiles + "/" + f + " boot/grub/" + f + "\n";
         box.WriteFile("debugfs.cmd", commands);
@@ -77,14 +82,30 @@ public:
 
     [[nodiscard]] std::string Disk() const { return box.File("disk.img"); }
 
-    // dd moves the partition's sectors, sfdisk its table entry (the boot code stays).
+    // dd moves the partition's sectors, sfdisk its table entry (the boot code stays); the
+    // sectors it left are cleared, as a later use of the space would.
     void Move() {
         ShellChecked("dd if=" + Q(Disk()) + " of=" + Q(Disk()) + " bs=512 skip=" +
                      std::to_string(kStart) + " seek=" + std::to_string(kMovedStart) +
                      " count=" + std::to_string(kPartSectors) +
+                     " conv=notrunc status=none && dd if=/dev/zero of=" + Q(Disk()) +
+                     " bs=512 seek=" + std::to_string(kStart) +
+                     " count=" + std::to_string(kMovedStart - kStart) +
                      " conv=notrunc status=none && echo '" + std::to_string(kMovedStart) + "," +
                      std::to_string(kPartSectors) + ",83' | sfdisk -q --no-reread " + Q(Disk()));
         start_ = kMovedStart;
+    }
+
+    // Boots a copy of the image in qemu: whether stage 2 came up and ran its menu within the
+    // seconds (a good boot takes well under one).
+    [[nodiscard]] bool Boots(int seconds = 20) {
+        const std::string copy = box.File("boot.img");
+        const std::string serial = box.File("serial.txt");
+        ShellChecked("cp " + Q(Disk()) + " " + Q(copy) + " && rm -f " + Q(serial));
+        TestSupport::Shell("timeout " + std::to_string(seconds) + " qemu-system-x86_64 -drive file=" + Q(copy) +
+                           ",format=raw -display none -serial file:" + Q(serial) +
+                           " -no-reboot -m 64 </dev/null >/dev/null 2>&1");
+        return box.ReadFile("serial.txt").find("Booting 'probe'") != std::string::npos;
     }
 
     // The absolute sector of a byte offset of stage 2 as debugfs maps it on the image as it is.
@@ -180,6 +201,12 @@ TEST(GrubInfoWithGrub, StageTwoFollowsThePartitionThatDdAndSfdiskMoved) {
         image.Move();
         const std::string moved = image.box.File("moved.img");
         ShellChecked("cp " + Q(image.Disk()) + " " + Q(moved));
+        const bool qemu = TestSupport::Shell("command -v qemu-system-x86_64 >/dev/null") == 0;
+        // Unrepaired, stage 1 loads cleared sectors (once is enough to show it; it costs the
+        // whole wait).
+        if (qemu && c.drive == 0x80) {
+            EXPECT_FALSE(image.Boots(2)) << "stage 1 still finds stage 2 after the move";
+        }
         image.WithWorkspace([&](oss::computer_info& computer, oss::disk_info& disk) {
             info->RestoreGrubInfo(computer, disk);
         });
@@ -200,6 +227,9 @@ TEST(GrubInfoWithGrub, StageTwoFollowsThePartitionThatDdAndSfdiskMoved) {
             EXPECT_NE(expected.find(line + "\n"), std::string::npos) << "byte " << line;
         EXPECT_FALSE(differing.empty());
         EXPECT_EQ(ShellChecked("sfdisk -V " + Q(image.Disk()) + " >/dev/null; echo $?"), "0\n");
+        if (qemu) {
+            EXPECT_TRUE(image.Boots());
+        }
     }
 }
 
@@ -228,6 +258,9 @@ TEST(GrubInfoWithGrub, EmbeddedStageOneAndAHalfComesBack) {
         EXPECT_TRUE(lines.has("62 sectors writed success")) << lines.text();
     });
     EXPECT_EQ(Differing(installed, image.Disk()), "");
+    if (TestSupport::Shell("command -v qemu-system-x86_64 >/dev/null") == 0) {
+        EXPECT_TRUE(image.Boots());
+    }
 }
 
 }  // namespace
