@@ -10,12 +10,18 @@
 #include <sstream>
 #include <string>
 
+#include "disk_admin/api/da_commands.h"
+#include "disk_admin/fs/virt_fs.h"
+#include "disk_admin/holder/holder.h"
 #include "fdisk/ver2/image_file_disk.h"
+#include "fdisk/ver2/testing/content_stand_in.h"
 #include "file/driver_hold.h"
 #include "file/filesys/ext2/ext2_driver.h"
 #include "products/oss/cfg/grub_info.h"
 #include "products/oss/testing/fake_workspace.h"
+#include "processor/diskadm/testing/image_computer.h"
 #include "products/oss/testing/trace_lines.h"
+#include "products/oss/workspace/da1_workspace.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -261,6 +267,81 @@ TEST(GrubInfoWithGrub, EmbeddedStageOneAndAHalfComesBack) {
     if (TestSupport::Shell("command -v qemu-system-x86_64 >/dev/null") == 0) {
         EXPECT_TRUE(image.Boots());
     }
+}
+
+// The same over the disk-administration layer: the first disk holds GRUB, the second a copy
+// whose partition dd and sfdisk put at another offset; the layer is told that the second disk
+// and its partition are copies of the first ones (disk source 147, partition origin 162). The
+// repair writes the copy's fields from the copy's own file system and leaves the source alone.
+TEST(GrubInfoWithGrub, CopyOnASecondDiskOverTheLayer) {
+    CORVALEN_REQUIRE_TOOL("grub");
+    CORVALEN_REQUIRE_TOOL("debugfs");
+    CORVALEN_REQUIRE_TOOL("sfdisk");
+    GrubImage image("install /boot/grub/stage1 d (hd0) /boot/grub/stage2 p /boot/grub/menu.lst");
+    const std::string original = image.box.File("original.img");
+    ShellChecked("cp " + Q(image.Disk()) + " " + Q(original));
+    image.Move();
+    const std::string copy = image.Disk();
+
+    Fdisk::Testing::ContentStandIn content;
+    const auto disk = [](const std::string& from, uint8_t bios) {
+        DaProcessorTesting::ImageDisk d;
+        d.script = "2048,2048,83\n";  // replaced by the image's own table
+        d.bytes = 32ull << 20;
+        d.bios = bios;
+        d.fill = [from](const TestSupport::Sandbox&, const std::string& target) {
+            ShellChecked("cp " + Q(from) + " " + Q(target));
+        };
+        return d;
+    };
+    DaProcessorTesting::ImageComputer layer({disk(original, 0x80), disk(copy, 0x81)});
+    // The content layer's stand-in tells only FAT by its parameters; these are ext2.
+    for (uint32_t n : {1u, 2u}) {
+        virt_fs* fs = holder_fs(*layer.Partition(n, 1));
+        ASSERT_NE(fs, nullptr);
+        fs->params.fsType = FS_TYPE_EXT2;
+    }
+    auto ws = oss::oss_da1_workspace();
+    auto computer = ws->computers()->current();
+    ASSERT_NE(computer, nullptr);
+    std::vector<std::unique_ptr<oss::disk_info>> disks;
+    for (auto it = computer->disks(); it->valid(); it->next())
+        disks.push_back(it->current());
+    ASSERT_EQ(disks.size(), 2u);
+    auto info = oss::make_grub_info();
+    {
+        oss_testing::trace_lines lines;
+        info->AddGrubInfo(*computer, *disks[0]);
+        EXPECT_TRUE(lines.has("Stage 2 info saved success")) << lines.text();
+    }
+    // The copy's relation, as the copy operation leaves it in the layer.
+    const auto sourceId = dynamic_cast<oss::da1_disk_info&>(*disks[0]).id();
+    (void)da_set_value(49, dynamic_cast<oss::da1_disk_info&>(*disks[1]).id());
+    (void)da_set_value(147, sourceId);
+    layer.Partition(2, 1)->set_origin_id(layer.PartitionId(1, 1));
+
+    const std::string before = image.box.File("before.img");
+    ShellChecked("cp " + Q(layer.Image(2)) + " " + Q(before));
+    {
+        oss_testing::trace_lines lines;
+        info->RestoreGrubInfo(*computer, *disks[1]);
+        EXPECT_TRUE(lines.has("MBR writed success")) << lines.text();
+    }
+    const uint64_t now = image.Mapped(0);
+    EXPECT_EQ(Le32(layer.Image(2), 0x40) & 0xFF, 0x80u);
+    EXPECT_EQ(Le32(layer.Image(2), 0x44), now);
+    EXPECT_EQ(Le32(layer.Image(2), now * 512 + 0x1F8), image.Mapped(512));
+    EXPECT_EQ(Le32(layer.Image(2), now * 512 + 0x1F0), image.Mapped(12 * 1024));
+    std::string expected;
+    for (uint64_t field : {uint64_t{0x44}, now * 512 + 0x1F0, now * 512 + 0x1F8})
+        for (uint64_t i = 0; i < 4; ++i)
+            expected += std::to_string(field + i + 1) + "\n";
+    const std::string differing = Differing(before, layer.Image(2));
+    std::istringstream changed(differing);
+    for (std::string line; std::getline(changed, line);)
+        EXPECT_NE(expected.find(line + "\n"), std::string::npos) << "byte " << line;
+    EXPECT_FALSE(differing.empty());
+    EXPECT_EQ(Differing(original, layer.Image(1)), "");
 }
 
 }  // namespace
