@@ -8,6 +8,7 @@
 
 #include "common/file/dir.h"
 #include "common/file/file_object.h"
+#include "fdisk/ver2/partition_parameters.h"
 #include "products/oss/cfg/grub_sector.h"
 #include "products/oss/helpers/file_sector.h"
 #include "products/oss/helpers/oss_trace.h"
@@ -27,9 +28,6 @@ constexpr uint8_t kGptProtective = 0xEE;
 constexpr size_t kPartitionTable = 0x1BE;
 constexpr uint64_t kStage2Limit = 200001;  // a stage-2 file is smaller than this
 constexpr uint64_t kSectorLimit = uint64_t{1} << 32;
-// The layer's file-system codes of ext3 and ext2.
-constexpr uint32_t kFsExt3 = 4;
-constexpr uint32_t kFsExt2 = 5;
 
 // Where stage 2 lies on the partition that holds it, in the order looked for.
 constexpr const char16_t* kStage2Paths[] = {u"/grub/stage2", u"/boot/grub/stage2",
@@ -210,7 +208,7 @@ void grub_info_impl::add_stage2(disk_info& disk, disk_info& stage2Disk, uint32_t
     }
     oss_trace("Stage 2 %s", partition_text(*partition).c_str());
     const uint32_t fs = partition->fs_type();
-    if (fs != kFsExt2 && fs != kFsExt3)
+    if (fs != FS_TYPE_EXT2 && fs != FS_TYPE_EXT3)
         return;
     std::unique_ptr<rio_dir> root = partition->root_dir();
     if (!root) {
