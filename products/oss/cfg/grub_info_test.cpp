@@ -111,6 +111,14 @@ struct GrubDisk {
     std::u16string path;
 };
 
+// The write requests the disk had from the request numbered first on.
+size_t WritesSince(const Fdisk::Testing::MemoryDisk& device, size_t first) {
+    const auto& requests = device.Requests();
+    return static_cast<size_t>(std::count_if(
+        requests.begin() + static_cast<ptrdiff_t>(first), requests.end(),
+        [](const auto& r) { return r.operation == Fdisk::SimpleDisk::kWrite; }));
+}
+
 void Record(oss::grub_info& info, GrubDisk& g) {
     auto computer = g.Computer();
     auto disk = g.FakeDisk();
@@ -160,8 +168,7 @@ TEST(GrubInfo, StageTwoFollowsThePartitionMovedOnItsDisk) {
     // A second repair finds everything in place and writes nothing.
     const size_t requests = g.device.Requests().size();
     Restore(*info, g);
-    for (size_t i = requests; i < g.device.Requests().size(); ++i)
-        EXPECT_EQ(g.device.Requests()[i].operation, Fdisk::SimpleDisk::kRead);
+    EXPECT_EQ(WritesSince(g.device, requests), 0u);
 }
 
 // What AddGrubInfo makes of a disk, seen through the repair after the move: a recorded disk gets
@@ -275,8 +282,7 @@ TEST(GrubInfo, StageOneAndAHalfIsPutBackBelowTheFirstPartition) {
         Restore(*info, g);
         EXPECT_FALSE(trace.has("Stage 1.5 data changed"));
         EXPECT_TRUE(trace.has("Stage 1.5 data restored success"));
-        for (size_t i = requests; i < g.device.Requests().size(); ++i)
-            EXPECT_EQ(g.device.Requests()[i].operation, Fdisk::SimpleDisk::kRead);
+        EXPECT_EQ(WritesSince(g.device, requests), 0u);
     }
     // A partition now starting at sector 32 keeps its sectors: only 31 are written.
     g.Part().start = 32;
@@ -355,8 +361,7 @@ TEST(GrubInfo, SectorsPastTwoToThe32WriteNothing) {
         g.Part().start = start;  // the table of a larger disk; the memory disk stays small
         const size_t requests = g.device.Requests().size();
         Restore(*info, g);
-        for (size_t i = requests; i < g.device.Requests().size(); ++i)
-            EXPECT_EQ(g.device.Requests()[i].operation, Fdisk::SimpleDisk::kRead);
+        EXPECT_EQ(WritesSince(g.device, requests), 0u);
     }
 }
 
