@@ -805,3 +805,41 @@ if command -v x86_64-w64-mingw32-gcc >/dev/null && command -v i686-w64-mingw32-g
     "$arch-w64-mingw32-gcc" -s -o "$pedir/$arch.exe" "$work/pe_main.c" "$work/pe_version_$arch.o"
   done
 fi
+
+# --- GRUB on a disk -------------------------------------------------------------------------
+# grub 0.97's shell installs on a disk image whose ext2 partition (at sector 2048) holds
+# /boot/grub: stage 2 by block list with and without the BIOS drive, and stage 1.5 embedded.
+# Each seed is the target's flags, 63 sectors per track, sector 0, sectors 1 to 62 and the
+# installed stage-2 file.
+grubdir=$root/grub
+mkdir -p "$grubdir"
+grubfiles=/usr/lib/grub/x86_64-pc
+if command -v grub >/dev/null && command -v debugfs >/dev/null && [ -f "$grubfiles/stage2" ]; then
+  n=0
+  for install in "install /boot/grub/stage1 d (hd0) /boot/grub/stage2 p /boot/grub/menu.lst" \
+                 "install /boot/grub/stage1 (hd0) /boot/grub/stage2 p /boot/grub/menu.lst" \
+                 "setup (hd0)"; do
+    n=$((n + 1))
+    part=$work/grub_part.img
+    disk=$work/grub_disk.img
+    rm -f "$part" "$disk"
+    truncate -s 2M "$part"
+    mkfs.ext2 -q -b 1024 "$part"
+    printf 'mkdir boot\nmkdir boot/grub\nwrite %s/stage1 boot/grub/stage1\nwrite %s/stage2 boot/grub/stage2\nwrite %s/e2fs_stage1_5 boot/grub/e2fs_stage1_5\n' \
+      "$grubfiles" "$grubfiles" "$grubfiles" >"$work/grub_debugfs.cmd"
+    debugfs -w -f "$work/grub_debugfs.cmd" "$part" >/dev/null 2>&1
+    truncate -s 4M "$disk"
+    echo '2048,4096,83' | sfdisk -q "$disk"
+    dd if="$part" of="$disk" bs=512 seek=2048 conv=notrunc status=none
+    echo "(hd0) $disk" >"$work/grub_device.map"
+    printf 'root (hd0,0)\n%s\nquit\n' "$install" |
+      grub --batch --no-floppy --device-map="$work/grub_device.map" >/dev/null 2>&1
+    dd if="$disk" of="$part" bs=512 skip=2048 count=4096 status=none
+    debugfs -R "dump /boot/grub/stage2 $work/grub_stage2" "$part" >/dev/null 2>&1
+    # Path /boot/grub/stage2, partition moved; the embedded case also has track 0 wiped.
+    flags='\005'
+    [ "$n" -eq 3 ] && flags='\015'
+    { printf "$flags\\077"; dd if="$disk" bs=512 count=63 status=none; cat "$work/grub_stage2"; } \
+      >"$grubdir/grub$n.bin"
+  done
+fi

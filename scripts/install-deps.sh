@@ -16,6 +16,7 @@ packages=(
   gcc-mingw-w64-x86-64-win32 gcc-mingw-w64-i686-win32 python3-pefile
   jfsutils xorriso udftools
   libhivex-bin libwin-hivex-perl chntpw
+  grub-legacy
   nasm gdb qemu-system-x86 busybox-static fbset mdadm
   x11proto-dev xkb-data libx11-data
   samba smbclient ethtool iproute2 perl

@@ -1,5 +1,6 @@
 // A computer held in plain records (disks, their partitions), reached through the workspace
-// interfaces, for tests of the code above them: finders, texts, boot-entry references.
+// interfaces, for tests of the code above them: finders, texts, boot-entry references. A disk
+// given a sector device (an image file, a buffer) reads and writes its sectors there.
 #pragma once
 
 #include <memory>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "fdisk/ver2/simple_disk.h"
 #include "products/oss/testing/fake_partition.h"
 
 namespace oss_testing {
@@ -15,6 +17,13 @@ struct disk_record {
     uint32_t bios;
     uint32_t signature;
     std::vector<part_record> parts;
+    // The disk's sectors; without a device every transfer succeeds and moves nothing.
+    Fdisk::SimpleDisk* device = nullptr;
+    uint32_t sectorSize = 512;
+    oss::disk_geometry geometry{};
+    // The identifier's value (0: none) and that of the disk this one was copied from.
+    uint32_t id = 0;
+    uint32_t sourceId = 0;
 };
 struct computer_record {
     std::vector<disk_record> disks;
@@ -53,19 +62,26 @@ public:
     uint32_t bios_number() override { return r_.bios; }
     uint32_t nt_signature() override { return r_.signature; }
     std::unique_ptr<oss::computer_info> computer() override;
-    std::unique_ptr<oss::partition_iterator> partitions() override {
-        return std::make_unique<
-            fake_iterator<fake_partition, part_record, oss::partition_iterator>>(r_.parts);
-    }
+    std::unique_ptr<oss::partition_iterator> partitions() override;
     std::unique_ptr<oss::disk_info> clone() override {
         return std::make_unique<fake_disk>(r_, owner_);
     }
-    Common::Error io(int, uint64_t, void*, uint64_t) override { return {}; }
-    uint32_t sector_size() override { return 512; }
-    void geometry(oss::disk_geometry&) override {}
+    Common::Error io(int operation, uint64_t first, void* buffer, uint64_t count) override {
+        if (r_.device == nullptr)
+            return {};
+        return r_.device->IoOp(
+            operation == oss::kIoWrite ? Fdisk::SimpleDisk::kWrite : Fdisk::SimpleDisk::kRead,
+            first, buffer, count);
+    }
+    uint32_t sector_size() override { return r_.sectorSize; }
+    void geometry(oss::disk_geometry& out) override { out = r_.geometry; }
     Common::Error take_identity(oss::disk_info&, uint32_t) override { return {}; }
-    std::unique_ptr<oss::disk_identifier> identifier() override { return nullptr; }
-    std::unique_ptr<oss::disk_identifier> source_identifier() override { return nullptr; }
+    std::unique_ptr<oss::disk_identifier> identifier() override {
+        return r_.id != 0 ? std::make_unique<fake_disk_identifier>(r_.id) : nullptr;
+    }
+    std::unique_ptr<oss::disk_identifier> source_identifier() override {
+        return r_.sourceId != 0 ? std::make_unique<fake_disk_identifier>(r_.sourceId) : nullptr;
+    }
 
     const disk_record& r_;
     const computer_record& owner_;
@@ -92,6 +108,36 @@ public:
 
 inline std::unique_ptr<oss::computer_info> fake_disk::computer() {
     return std::make_unique<fake_computer>(owner_);
+}
+
+// A disk's partitions, each knowing the disk it lies on.
+class fake_disk_partitions : public oss::partition_iterator {
+public:
+    fake_disk_partitions(const disk_record& disk, const computer_record& owner)
+        : disk_(disk), owner_(owner) {}
+    bool valid() override { return at_ < disk_.parts.size(); }
+    void next() override {
+        if (valid())
+            ++at_;
+    }
+    std::unique_ptr<oss::partition_info> current() override {
+        if (!valid())
+            return nullptr;
+        auto partition = std::make_unique<fake_partition>(disk_.parts[at_]);
+        const disk_record* disk = &disk_;
+        const computer_record* owner = &owner_;
+        partition->disk_ = [disk, owner] { return std::make_unique<fake_disk>(*disk, *owner); };
+        return partition;
+    }
+
+private:
+    const disk_record& disk_;
+    const computer_record& owner_;
+    size_t at_ = 0;
+};
+
+inline std::unique_ptr<oss::partition_iterator> fake_disk::partitions() {
+    return std::make_unique<fake_disk_partitions>(r_, owner_);
 }
 
 }  // namespace oss_testing

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+
+#include "file/driver_requests.h"
 
 #include "common/file/file_type.h"
 
@@ -14,8 +17,19 @@ constexpr uint64_t kSite = 0x6F73737400000001ull;
 // A random-access file over bytes shared with its directory.
 class memory_rio_file : public rio_file {
 public:
-    memory_rio_file(std::shared_ptr<memory_store> store, std::shared_ptr<std::string> bytes)
-        : store_(std::move(store)), bytes_(std::move(bytes)) {}
+    memory_rio_file(std::shared_ptr<memory_store> store, std::shared_ptr<std::string> bytes,
+                    std::optional<uint64_t> firstSector = std::nullopt)
+        : store_(std::move(store)), bytes_(std::move(bytes)), firstSector_(firstSector) {}
+
+    void control(void* request) override {
+        auto* sector = static_cast<gsec_request*>(request);
+        if (!firstSector_ || sector->tag != gsec_request().tag) {
+            rio_file::control(request);
+            return;
+        }
+        sector->sector = *firstSector_ + static_cast<uint64_t>(position_) / 512;
+        sector->flag = 0;
+    }
 
     void read(void* buffer, uint32_t length, uint32_t& bytesRead) override {
         bytesRead = 0;
@@ -66,6 +80,7 @@ private:
 
     std::shared_ptr<memory_store> store_;
     std::shared_ptr<std::string> bytes_;
+    std::optional<uint64_t> firstSector_;
     int64_t position_ = 0;
 };
 
@@ -104,7 +119,11 @@ rio_file* memory_dir::open_existing(const char16_t* name) {
         set_error(kSite, file_error::open);
         return nullptr;
     }
-    return new memory_rio_file(store_, it->second);
+    auto sector = store_->first_sector.find(it->first);
+    return new memory_rio_file(store_, it->second,
+                               sector != store_->first_sector.end()
+                                   ? std::optional<uint64_t>(sector->second)
+                                   : std::nullopt);
 }
 
 ri_file* memory_dir::open_file(const char16_t* name, bool) {

@@ -3,7 +3,8 @@
 // open_dir and open_path_dir open as views on the same store; find answers the entry of a file
 // (with its size) or of such a subdirectory. Its files can be told to fail the
 // n-th write call (counted over every file of the directory and of the handles on it), as a disk
-// that stops part way through a close would.
+// that stops part way through a close would. A file given a first sector tells the volume sector
+// of each of its bytes, as a file system does.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,9 @@ struct memory_store {
     std::map<UString, std::shared_ptr<std::string>> files;
     uint64_t writes = 0;      // write calls so far
     uint64_t fail_write = 0;  // the write call (1-based) that fails; 0 for none
+    // Files laid out on a volume: the first of the consecutive sectors (from the volume's
+    // start) that hold the file; its handles answer the file-sector request from it.
+    std::map<UString, uint64_t> first_sector;
 };
 
 class memory_dir : public rio_dir {
