@@ -384,6 +384,9 @@ protected:
         x_ = x;
         y_ = y;
     }
+    // For windows that stand for another (a top window's frame): the owner link alone, the
+    // place in the tree unchanged.
+    void setOwnerLink(FXWindow* owner) { owner_ = owner; }
 
 private:
     friend class FXAppCore;

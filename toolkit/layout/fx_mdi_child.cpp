@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/layout/fx_mdi_client.h"
@@ -315,7 +316,24 @@ int32_t FXMDIChild::onClose(FXObject*, FXSelector, void*) {
     return getTarget() == nullptr ? 1 : offer(FXSEL(SEL_CLOSE, getSelector()));
 }
 
+// The focus moves on to the nearest shown child after this one that may take input, else to
+// the nearest before it.
 int32_t FXMDIChild::onDispose(FXObject*, FXSelector, void* argument) {
+    FXAppCore* core = getApp()->core();
+    auto takes = [core](FXWindow* w) { return w->shown() && core->inputPermitted(w); };
+    FXWindow* heir = getNext();
+    while (heir != nullptr && !takes(heir)) {
+        heir = heir->getNext();
+    }
+    if (heir == nullptr) {
+        heir = getPrev();
+        while (heir != nullptr && !takes(heir)) {
+            heir = heir->getPrev();
+        }
+    }
+    if (heir != nullptr) {
+        (void)heir->handle(this, FXSEL(SEL_FOCUS_SELF, 0), nullptr);
+    }
     (void)offer(FXSEL(SEL_DISPOSE, getSelector()));
     destroy();
     if (argument == nullptr) {

@@ -77,6 +77,7 @@ public:
     int32_t getDefaultWidth() override;
     int32_t getDefaultHeight(int32_t width = -1) override;
     int32_t getWidthForHeight(int32_t height) override;
+    bool canFocus() const override { return true; }
     void move(int32_t x, int32_t y) override;
     void position(int32_t x, int32_t y, int32_t w, int32_t h) override;
     int32_t onDefault(FXObject* sender, FXSelector selector, void* argument) override;

@@ -57,6 +57,9 @@ FXTopMDIChild::FXTopMDIChild(FXMDIClient* client, FXTopWindow* window, const FXS
     : FXMDIChild(client, title, icon, menu, (options | MDI_TOPWINDOW_STYLE) & TOP_FRAME_OPTIONS,
                  x, y, w, h),
       window_(window) {
+    if (window != nullptr) {
+        setOwnerLink(window);
+    }
     clearFlags(FLAG_SHOWN);
     content_ = new FXDummyContentWindow(this, window);
     // The frame is made around the window's rectangle.
@@ -111,9 +114,14 @@ FXWindow* FXTopMDIChild::getWindowMenu() const {
     return FXMDIChild::getWindowMenu();
 }
 
+// The top window has no surface yet while its frame is made: the frame is created as one of
+// the client's own windows and owned by its top window again afterwards.
 void FXTopMDIChild::create() {
+    FXWindow* owner = getOwner();
+    setOwnerLink(getParent());
     FXMDIChild::create();
     GrSetWindowShadow(surface(), true);
+    setOwnerLink(owner);
 }
 
 // After every layout the top window's rectangle is the content's, in screen coordinates.
