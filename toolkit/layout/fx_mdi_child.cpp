@@ -4,6 +4,7 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/layout/fx_mdi_client.h"
@@ -11,6 +12,9 @@
 namespace {
 
 const FXMapEntry FXMDIChildMap[] = {
+    FXMAPFUNC(SEL_LEFT_BUTTON_PRESS, 0, FXMDIChild::onLeftBtnPress),
+    FXMAPFUNC(SEL_MOTION, 0, FXMDIChild::onMotion),
+    FXMAPFUNC(SEL_LEFT_BUTTON_RELEASE, 0, FXMDIChild::onLeftBtnRelease),
     FXMAPFUNC(SEL_CLOSE, 0, FXMDIChild::onClose),
     FXMAPFUNC(SEL_DISPOSE, 0, FXMDIChild::onDispose),
     FXMAPFUNC(SEL_MINIMIZE, 0, FXMDIChild::onMinimize),
@@ -306,6 +310,61 @@ void FXMDIChild::layout() {
 int32_t FXMDIChild::onDefault(FXObject* sender, FXSelector selector, void* argument) {
     FXWindow* content = getContentWindow();
     return content != nullptr && content->handle(sender, selector, argument) != 0 ? 1 : 0;
+}
+
+int32_t FXMDIChild::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
+    const auto* event = static_cast<const FXEvent*>(argument);
+    if (!isEnabled() || !shown()) {
+        return 0;
+    }
+    (void)handle(this, FXSEL(SEL_FOCUS_SELF, 0), nullptr);
+    grab();
+    if (getTarget() != nullptr &&
+        getTarget()->handle(this, FXSEL(SEL_LEFT_BUTTON_PRESS, getSelector()), argument) != 0) {
+        return 1;
+    }
+    if (event->click_count != 1) {
+        return 1;
+    }
+    raise();
+    bool fromTheme = false;
+    const int32_t th = (getOptions() & MDI_HAS_TITLE) != 0 ? titleHeight(fromTheme) : 0;
+    const int32_t b = border_;
+    moving_ = !isMaximized() && event->win_x >= b && event->win_x <= getWidth() - b &&
+              event->win_y >= b && event->win_y < b + th;
+    xoff_ = event->win_x;
+    yoff_ = event->win_y;
+    newx_ = 0;
+    newy_ = 0;
+    return 1;
+}
+
+int32_t FXMDIChild::onMotion(FXObject*, FXSelector, void* argument) {
+    const auto* event = static_cast<const FXEvent*>(argument);
+    if (!moving_ || !event->moved) {
+        return moving_ ? 1 : 0;
+    }
+    newx_ = event->win_x - xoff_;
+    newy_ = event->win_y - yoff_;
+    return 1;
+}
+
+int32_t FXMDIChild::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
+    if (!isEnabled() || !shown()) {
+        return 0;
+    }
+    ungrab();
+    if (getTarget() != nullptr &&
+        getTarget()->handle(this, FXSEL(SEL_LEFT_BUTTON_RELEASE, getSelector()), argument) != 0) {
+        moving_ = false;
+        return 1;
+    }
+    if (moving_) {
+        moving_ = false;
+        position(getX() + newx_, getY() + newy_, getWidth(), getHeight());
+        recalc();
+    }
+    return 1;
 }
 
 int32_t FXMDIChild::offer(FXSelector selector) {

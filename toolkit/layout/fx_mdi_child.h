@@ -89,6 +89,10 @@ public:
     virtual bool minimize(bool notify = false);
     virtual bool restore(bool notify = false);
 
+    // Dragging the title bar moves the child.
+    int32_t onLeftBtnPress(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onMotion(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onLeftBtnRelease(FXObject* sender, FXSelector selector, void* argument);
     int32_t onClose(FXObject* sender, FXSelector selector, void* argument);
     int32_t onDispose(FXObject* sender, FXSelector selector, void* argument);
     int32_t onMinimize(FXObject* sender, FXSelector selector, void* argument);
@@ -129,6 +133,12 @@ private:
     int32_t normalWidth_ = 0;
     int32_t normalHeight_ = 0;
     int32_t border_ = 5;
+    // The title-bar drag: the grab offsets, the displacement so far, whether one is on.
+    int32_t xoff_ = 0;
+    int32_t yoff_ = 0;
+    int32_t newx_ = 0;
+    int32_t newy_ = 0;
+    bool moving_ = false;
     // A bare frame lays out only the content window set by hand.
     bool bare_ = false;
 };
