@@ -105,6 +105,12 @@ FXMDIClient* Desktop(ToolkitTesting::AppOnScreen& screen) {
     return client;
 }
 
+void Dismantle(ToolkitTesting::AppOnScreen& screen, FXDialogBox* dialog, FXMDIClient* client) {
+    delete dialog;
+    screen.app.core()->setRootMDIClient(nullptr);
+    delete client;
+}
+
 void Drag(ToolkitTesting::AppOnScreen& screen, FXDialogBox* dialog) {
     const auto [onto, drag] = Paths(dialog);
     for (const auto& [dx, dy] : onto) {
@@ -141,9 +147,47 @@ TEST(FXFrameGuest, FramedDialogDraggedByItsTitle) {
     // The content's surface went along with the frame.
     EXPECT_EQ(dialog->surface()->rect.x1, x + kDragX);
     EXPECT_EQ(dialog->surface()->rect.y1, y + kDragY);
-    delete dialog;
-    screen.app.core()->setRootMDIClient(nullptr);
-    delete client;
+    // Closed and destroyed, the dialog keeps the place it was dragged to.
+    (void)dialog->handle(nullptr, FXSEL(SEL_CLOSE, 0), nullptr);
+    dialog->destroy();
+    EXPECT_EQ(dialog->getX(), x + kDragX);
+    EXPECT_EQ(dialog->getY(), y + kDragY);
+    Dismantle(screen, dialog, client);
+}
+
+// The same drag while execute runs the dialog's modal loop, then Escape: execute answers 0 and
+// the dialog knows where it was dragged.
+TEST(FXFrameGuest, FramedDialogDraggedWhileExecuteRuns) {
+    ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
+    if (!screen.display.console.ready()) {
+        GTEST_SKIP() << "no pseudo-terminal for the console";
+    }
+    FXMDIClient* client = Desktop(screen);
+    FXDialogBox* dialog = Build(&screen.app);
+    screen.Settle();
+    const int32_t x = dialog->getX();
+    const int32_t y = dialog->getY();
+    const auto [onto, drag] = Paths(dialog);
+    for (const auto& [dx, dy] : onto) {
+        ASSERT_TRUE(screen.mouse().SendPs2(0, dx, dy));
+    }
+    ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+    for (const auto& [dx, dy] : drag) {
+        ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, dx, dy));
+    }
+    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+    // The packets are in the event ring before the key.
+    for (int i = 0; i < 200 && !screen.app.peekEvent(); ++i) {
+        gr_testing::WaitAMoment();
+    }
+    for (int i = 0; i < 100; ++i) {
+        gr_testing::WaitAMoment();
+    }
+    ASSERT_TRUE(screen.display.console.Type({1, 1 | 0x80}));
+    EXPECT_EQ(dialog->execute(PLACEMENT_SCREEN), 0);
+    EXPECT_EQ(dialog->getX(), x + kDragX);
+    EXPECT_EQ(dialog->getY(), y + kDragY);
+    Dismantle(screen, dialog, client);
 }
 
 TEST(FXFrameGuest, DISABLED_FramedDialogOverTheStandIn) {
@@ -167,23 +211,42 @@ TEST(FXFrameGuest, DISABLED_FramedDialogOverTheStandIn) {
     Drag(screen, dialog);
     Mark();
     ASSERT_TRUE(screen.display.framebuffer.WritePng(png));
-    delete dialog;
-    screen.app.core()->setRootMDIClient(nullptr);
-    delete client;
+    Dismantle(screen, dialog, client);
 }
 
-// Ends the modal loop when no Escape came.
+// Ends the modal loop when no Escape came; prints where the dialog and its frame are when it is
+// closed (and lets the close cancel it).
 class Timer : public FXObject {
 public:
     int32_t onDefault(FXObject*, FXSelector selector, void*) override {
+        if (FXSELTYPE(selector) == SEL_CLOSE) {
+            std::printf("close at %d,%d, frame at %d,%d\n", dialog->getX(), dialog->getY(),
+                        FrameOf(dialog)->getX(), FrameOf(dialog)->getY());
+            std::fflush(stdout);
+            return 0;
+        }
         if (FXSELTYPE(selector) == SEL_TIMEOUT) {
             std::printf("no Escape came\n");
             std::fflush(stdout);
             dialog->getApp()->core()->stopModal(dialog, 7);
+            return 1;
         }
-        return 1;
+        // The places as they change, for the guest's log.
+        if (dialog->frame() != nullptr) {
+            char text[96];
+            std::snprintf(text, sizeof text, "trace dialog %d,%d frame %d,%d", dialog->getX(),
+                          dialog->getY(), FrameOf(dialog)->getX(), FrameOf(dialog)->getY());
+            if (last != text) {
+                last = text;
+                std::printf("%s\n", text);
+                std::fflush(stdout);
+            }
+        }
+        // Keys and the rest are the dialog's own.
+        return 0;
     }
     FXDialogBox* dialog = nullptr;
+    std::string last;
 };
 
 TEST(FXFrameGuest, DISABLED_FramedDialogOnTheConsole) {
@@ -201,6 +264,7 @@ TEST(FXFrameGuest, DISABLED_FramedDialogOnTheConsole) {
     FXDialogBox* dialog = Build(&app);
     Timer timer;
     timer.dialog = dialog;
+    dialog->setTarget(&timer);
     (void)app.addTimeout(240000, &timer, 1);
     app.core()->refresh();
     while (app.core()->updatePass()) {

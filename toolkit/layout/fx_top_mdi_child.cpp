@@ -130,6 +130,16 @@ void FXTopMDIChild::layout() {
     followContent();
 }
 
+void FXTopMDIChild::move(int32_t x, int32_t y) {
+    FXMDIChild::move(x, y);
+    followContent();
+}
+
+void FXTopMDIChild::position(int32_t x, int32_t y, int32_t w, int32_t h) {
+    FXMDIChild::position(x, y, w, h);
+    followContent();
+}
+
 void FXTopMDIChild::followContent() {
     if (following_ || window_ == nullptr || window_->frame() != this) {
         return;

@@ -45,6 +45,10 @@ public:
 
     void create() override;
     void layout() override;
+    // The top window's rectangle follows the frame at once, also while no layout comes (a
+    // modal loop's update pass does not reach the frames).
+    void move(int32_t x, int32_t y) override;
+    void position(int32_t x, int32_t y, int32_t w, int32_t h) override;
     void setFocus() override;
     void killFocus() override;
     // The top window's minimum sizes grown by the frame's decorations.

@@ -34,6 +34,8 @@ FXRootClientMaker& FXRootWindow::clientMaker() {
 FXRootWindow::FXRootWindow(FXApp* app, FXVisual* visual) : FXComposite(app, visual) {
     if (clientMaker() != nullptr) {
         client_ = clientMaker()(this);
+        // Children start hidden; the desktop behind the frames is always there.
+        client_->setFlags(FLAG_SHOWN);
         app->core()->setRootMDIClient(client_);
         client_->setBackColor(kDesktopColor);
     }

@@ -59,6 +59,7 @@ TEST(FXRootWindow, TakesTheScreenSizeAfterAModeChange) {
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(screen.app.core()->getRootMDIClient(), client);
     EXPECT_EQ(client->getBackColor(), 0xffa56e3au);
+    EXPECT_TRUE(client->shown());
     own.root->create();
     EXPECT_EQ(own.root->getWidth(), 320);
     EXPECT_EQ(own.root->getHeight(), 200);
