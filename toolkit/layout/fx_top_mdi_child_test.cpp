@@ -244,6 +244,68 @@ TEST(FXTopMDIChild, ClosingTheFrameAsksTheTopWindow) {
     EXPECT_EQ(window->frame(), frame);
 }
 
+// A popup that counts its deletions.
+class CountedMenu : public FXPopup {
+public:
+    CountedMenu(FXWindow* owner, int32_t& deleted) : FXPopup(owner), deleted(deleted) {}
+    ~CountedMenu() override { ++deleted; }
+    int32_t& deleted;
+};
+
+FXWindow* MakeSharedMenu(FXApp* app) {
+    static int32_t ignored = 0;
+    return new CountedMenu(app->core()->getRootWindow(), ignored);
+}
+
+// All frames get the one window menu kept in the core; a frame's own menu goes with the frame,
+// the shared one stays.
+TEST(FXTopMDIChild, FramesShareTheWindowMenuAndAnOwnMenuGoesWithTheFrame) {
+    Desktop desktop;
+    const FXWindowMenuMaker saved = FXTopWindowCore::windowMenuMaker();
+    FXTopWindowCore::windowMenuMaker() = &MakeSharedMenu;
+    FXTopWindow* first = desktop.Top(10, 30, 60, 40);
+    FXTopWindow* second = desktop.Top(100, 30, 60, 40);
+    first->create();
+    second->create();
+    FXWindow* shared = desktop.screen.app.core()->getWindowMenu();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(FrameOf(first)->getWindowMenu(), shared);
+    EXPECT_EQ(FrameOf(second)->getWindowMenu(), shared);
+    int32_t deleted = 0;
+    auto* own = new CountedMenu(desktop.screen.root, deleted);
+    FrameOf(second)->setWindowMenu(own);
+    second->destroy();
+    EXPECT_EQ(deleted, 1);
+    first->destroy();
+    EXPECT_EQ(desktop.screen.app.core()->getWindowMenu(), shared);
+    FXTopWindowCore::windowMenuMaker() = saved;
+    delete shared;
+    EXPECT_EQ(desktop.screen.app.core()->getWindowMenu(), nullptr);
+}
+
+// Focus arriving at the content window is the top window's; the frame's minimum sizes are the
+// top window's grown by the decorations.
+TEST(FXTopMDIChild, ContentFocusAndMinimumSizesAreTheTopWindows) {
+    Desktop desktop;
+    FXTopWindow* window = desktop.Top(40, 50, 120, 80);
+    window->create();
+    window->showPlacement(PLACEMENT_DEFAULT);
+    FXTopMDIChild* frame = FrameOf(window);
+    window->killFocus();
+    ASSERT_FALSE(window->hasFocus());
+    (void)frame->contentWindow()->handle(nullptr, FXSEL(SEL_FOCUS_IN, 0), nullptr);
+    EXPECT_TRUE(window->hasFocus());
+    (void)frame->contentWindow()->handle(nullptr, FXSEL(SEL_FOCUS_OUT, 0), nullptr);
+    EXPECT_FALSE(window->hasFocus());
+    frame->setFocus();
+    EXPECT_EQ(desktop.screen.app.core()->getFocusWindow(), window);
+    frame->killFocus();
+    EXPECT_EQ(desktop.screen.app.core()->getFocusWindow(), nullptr);
+    EXPECT_EQ(frame->getWidthForHeight(0), frame->frameWidthFor(window->getWidthForHeight(0)));
+    EXPECT_EQ(frame->getMinimumHeight(), frame->frameHeightFor(window->getMinimumHeight()));
+    EXPECT_GT(frame->getMinimumHeight(), window->getMinimumHeight() + 2 * frame->getBorder());
+}
+
 // Medium-raw key codes of the console.
 constexpr uint8_t kEscape = 1;
 constexpr uint8_t kA = 30;
