@@ -94,10 +94,10 @@ void Mark() {
     context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
 }
 
-// The desktop of the stand-in screen: an MDI client over the test's root, in the root
-// client's colour.
+// The desktop of the stand-in screen: the root MDI client the application's root window holds
+// (the theme paints its logo on it), over the test's root, in the root client's colour.
 FXMDIClient* Desktop(ToolkitTesting::AppOnScreen& screen) {
-    auto* client = new FXMDIClient(screen.root, 0x78000, 0, 0, 1024, 768);
+    auto* client = new FXRootMDIClient(screen.root, 0x78000, 0, 0, 1024, 768);
     client->setBackColor(0xffa56e3a);
     client->create();
     client->show();
