@@ -86,6 +86,13 @@ FXApp::FXApp(const FXString& name, const FXString& vendor)
 }
 
 FXApp::~FXApp() {
+    // The root made with the display goes with the application (a root set later by hand
+    // belongs to whoever set it).
+    if (madeRoot_ != nullptr) {
+        madeRoot_->destroy();
+        delete madeRoot_;
+        madeRoot_ = nullptr;
+    }
     for (auto& [key, entry] : resources_.entries()) {
         if (entry.kind == FX_RESOURCE_FONT) {
             delete reinterpret_cast<FXFont*>(entry.value);
@@ -239,6 +246,9 @@ void FXApp::deleteRootWindow() {
     }
     root->destroy();
     delete root;
+    if (root == madeRoot_) {
+        madeRoot_ = nullptr;
+    }
     core_->setRootWindow(nullptr);
 }
 

@@ -258,6 +258,8 @@ private:
     FXString appName_;
     FXString vendorName_;
     FXRegistry* registry_ = nullptr;
+    // The root window made when the display opened (null when one was set before).
+    FXWindow* madeRoot_ = nullptr;
     FXVisual* defaultVisual_;
     FXVisual* monoVisual_;
     Timings timings_;

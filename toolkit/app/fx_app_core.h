@@ -49,6 +49,9 @@ struct FXAppMakers {
     // createImage makes no image.
     FXImage* (*pngImage)(FXApp* app, const uint8_t* data, uint32_t size,
                          uint32_t options) = nullptr;
+    // The window over the whole screen, made when the display opens without a root window
+    // set; without it the application has no root until one is set.
+    FXWindow* (*rootWindow)(FXApp* app) = nullptr;
 };
 FXAppMakers& fxappmakers();
 
@@ -129,6 +132,12 @@ public:
     void setThemeNumber(uint32_t number) { themeNumber_ = number; }
     FXWindow* getRootWindow() const { return root_; }
     void setRootWindow(FXWindow* root) { root_ = root; }
+    // The MDI client over the root window, on which the frames of the top windows live.
+    FXWindow* getRootMDIClient() const { return rootClient_; }
+    void setRootMDIClient(FXWindow* client) { rootClient_ = client; }
+    // The window menu all top-window frames share, made on first use; the root owns it.
+    FXWindow* getWindowMenu() const { return windowMenu_; }
+    void setWindowMenu(FXWindow* menu) { windowMenu_ = menu; }
 
     // The window-size signal re-applies the current screen mode.
     int32_t onSignal(FXObject* sender, FXSelector selector, void* argument);
@@ -249,6 +258,8 @@ private:
     uint32_t themeNumber_ = 0;
     FXTheme* theme_ = nullptr;
     FXWindow* root_ = nullptr;
+    FXWindow* rootClient_ = nullptr;
+    FXWindow* windowMenu_ = nullptr;
     FXEvent event_record_;
     Invocation* invocation_ = nullptr;
     FXWindow* updating_ = nullptr;

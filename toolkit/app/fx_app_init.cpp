@@ -7,6 +7,8 @@
 #include <string>
 
 #include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/fx_window.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/settings/fx_registry.h"
 
@@ -145,6 +147,10 @@ void FXApp::init(int32_t& argc, char** argv) {
     readOptions(argc, argv, defaultsOnly);
     if (!core_->openDisplay()) {
         std::exit(1);
+    }
+    if (core_->getRootWindow() == nullptr && fxappmakers().rootWindow != nullptr) {
+        madeRoot_ = fxappmakers().rootWindow(this);
+        core_->setRootWindow(madeRoot_);
     }
     registry_ = createRegistry();
     if (!defaultsOnly) {

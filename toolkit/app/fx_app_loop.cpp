@@ -396,6 +396,12 @@ void FXAppCore::forgetWindow(FXWindow* window) {
     if (root_ == window) {
         root_ = nullptr;
     }
+    if (rootClient_ == window) {
+        rootClient_ = nullptr;
+    }
+    if (windowMenu_ == window) {
+        windowMenu_ = nullptr;
+    }
     for (uint32_t origin = 0; origin < 3; ++origin) {
         if (exchange_[origin].owner == window) {
             clearExchange(origin);

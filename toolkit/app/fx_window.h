@@ -66,6 +66,8 @@ inline constexpr uint32_t ID_RAISE = 5;
 inline constexpr uint32_t ID_DELETE = 6;
 inline constexpr uint32_t ID_DISABLE = 7;
 inline constexpr uint32_t ID_ENABLE = 8;
+// Sets a window's text (a label's, a top window's title).
+inline constexpr uint32_t ID_SETSTRINGVALUE = 22;
 // The tip query (a window without a help topic is asked it too).
 inline constexpr uint32_t ID_QUERY_TIP = 30;
 inline constexpr uint32_t ID_HOTKEY = 37;
@@ -384,6 +386,9 @@ protected:
         x_ = x;
         y_ = y;
     }
+    // For windows that stand for another (a top window's frame): the owner link alone, the
+    // place in the tree unchanged.
+    void setOwnerLink(FXWindow* owner) { owner_ = owner; }
 
 private:
     friend class FXAppCore;

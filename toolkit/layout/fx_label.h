@@ -44,7 +44,6 @@ inline constexpr uint32_t ID_CHECK = 10;
 inline constexpr uint32_t ID_UNKNOWN = 13;
 inline constexpr uint32_t ID_SETVALUE = 19;
 inline constexpr uint32_t ID_SETINTVALUE = 20;
-inline constexpr uint32_t ID_SETSTRINGVALUE = 22;
 inline constexpr uint32_t ID_GETINTVALUE = 25;
 inline constexpr uint32_t ID_GETSTRINGVALUE = 27;
 inline constexpr uint32_t ID_QUERY_HELP = 31;

@@ -342,6 +342,13 @@ void FXMDIChild::getNormalRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) c
     h = normalHeight_;
 }
 
+void FXMDIChild::setNormalRect(int32_t x, int32_t y, int32_t w, int32_t h) {
+    normalX_ = x;
+    normalY_ = y;
+    normalWidth_ = w;
+    normalHeight_ = h;
+}
+
 void FXMDIChild::setIconPosition(int32_t x, int32_t y) {
     iconX_ = x;
     iconY_ = y;

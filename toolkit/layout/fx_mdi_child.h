@@ -109,6 +109,8 @@ public:
     // The minimized and the restored rectangle.
     void getIconRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const;
     void getNormalRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const;
+    // The rectangle a restore goes back to (a top window's placement writes it).
+    void setNormalRect(int32_t x, int32_t y, int32_t w, int32_t h);
     void setIconPosition(int32_t x, int32_t y);
     // What a drag by the left button is doing: the hit spot, 0x10 while a band is drawn.
     uint8_t dragAction() const { return action_; }

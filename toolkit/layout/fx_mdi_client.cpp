@@ -11,6 +11,7 @@
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/stream/fx_stream.h"
 #include "toolkit/text/fx_wide_text.h"
+#include "toolkit/window/fx_root_window.h"
 
 namespace {
 
@@ -36,6 +37,16 @@ const FXMapEntry FXMDIClientMap[] = {
     FXMAPFUNCS(SEL_UPDATE, ID_MDI_OVER_1, ID_MDI_OVER_10, FXMDIClient::onUpdWindowEntry),
     FXMAPFUNCS(SEL_COMMAND, ID_MDI_OVER_1, ID_MDI_OVER_10, FXMDIClient::onCmdWindowEntry),
 };
+
+// The root window's MDI client, filling the screen behind the frames of the top windows.
+FXWindow* MakeRootClient(FXRootWindow* root) {
+    return new FXRootMDIClient(root, 0x78000, 0, 0, 0, 0);
+}
+
+[[maybe_unused]] const bool kRootClientMakerFilled = [] {
+    FXRootWindow::clientMaker() = &MakeRootClient;
+    return true;
+}();
 
 FXMDIChild* const kInvalidChild = reinterpret_cast<FXMDIChild*>(~uintptr_t{0});
 

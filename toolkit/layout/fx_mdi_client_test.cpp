@@ -2,12 +2,14 @@
 // tilings of three and five children (minimized ones keep their places, none to tile does
 // nothing), the cascade's steps and wraps, closing all and closing a document, the window list's
 // entry texts, the maximized state following the active child, children pulled back into view,
-// and the command ids the client takes itself or passes on to its active child.
+// the command ids the client takes itself or passes on to its active child, and the root
+// window's client.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "graphics/window/gr_window.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_theme.h"
@@ -17,6 +19,7 @@
 #include "toolkit/layout/testing/mdi_pictures.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/window/fx_paint_device.h"
+#include "toolkit/window/fx_root_window.h"
 
 namespace {
 
@@ -385,6 +388,59 @@ TEST(FXRootMDIClient, TheThemePaintsTheDesktopElseTheBackColourShows) {
     auto* root = new FXRootMDIClient(plain.root, 0, 0, 0, 120, 90);
     EXPECT_EQ(root->getBackColor(), plain.app.getShadowColor());
     EXPECT_EQ(PaintedAt(plain, root, 60, 45), plain.app.getShadowColor() | 0xFF000000u);
+}
+
+}  // namespace
+
+namespace {
+
+// The root window as the application makes it: its client is an FXRootMDIClient, and the
+// client's command and update ids sent to the root reach that client, others do not.
+TEST(FXRootMDIClient, TheRootWindowHoldsOneAndPassesItsIdsOn) {
+    AppOnScreen screen(FramebufferMode::Standard(32, 320, 240), kPlain);
+    auto* root = new FXRootWindow(&screen.app, screen.app.getDefaultVisual());
+    screen.app.core()->setRootWindow(root);
+    auto* client = dynamic_cast<FXRootMDIClient*>(root->getMDIClient());
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(screen.app.core()->getRootMDIClient(), client);
+    root->create();
+    ASSERT_EQ(RectOf(client), (Rect{0, 0, 320, 240}));
+    auto* first = new FXMDIChild(client, u"First", nullptr, nullptr, 0, 10, 10, 100, 80);
+    auto* second = new FXMDIChild(client, u"Second", nullptr, nullptr, 0, 30, 30, 100, 80);
+    ASSERT_EQ(client->setActiveChild(first), 1);
+
+    // Every update of the client's ids answers the asking entry, through the client or its
+    // active child; 40 and 55 are not the client's and reach nobody.
+    for (uint32_t id = 40; id <= 55; ++id) {
+        SCOPED_TRACE(testing::Message() << "update " << id);
+        Entry entry;
+        const int32_t answer = root->handle(&entry, FXSEL(SEL_UPDATE, id), nullptr);
+        const bool clients = id >= ID_MDI_TILEHORIZONTAL && id <= ID_MDI_PREV;
+        EXPECT_EQ(answer != 0, clients);
+        EXPECT_EQ(!entry.ids.empty(), clients);
+    }
+    // Commands: the arrangements and the activation act on the client's children.
+    const auto command = [&](uint32_t id) {
+        return root->handle(nullptr, FXSEL(SEL_COMMAND, id), nullptr);
+    };
+    EXPECT_EQ(command(ID_MDI_TILEVERTICAL), 1);
+    EXPECT_EQ(RectOf(second), (Rect{160, 0, 160, 240}));
+    EXPECT_EQ(command(ID_MDI_NEXT), 1);
+    EXPECT_EQ(client->getActiveChild(), second);
+    EXPECT_EQ(command(ID_MDI_MAXIMIZE), 1);
+    EXPECT_TRUE(second->isMaximized());
+    EXPECT_EQ(command(ID_MDI_RESTORE), 1);
+    const Rect before = RectOf(first);
+    EXPECT_EQ(command(40), 0);
+    EXPECT_EQ(command(55), 0);
+    EXPECT_EQ(RectOf(first), before);
+    EXPECT_EQ(client->getActiveChild(), second);
+
+    root->destroy();
+    delete root;
+    EXPECT_EQ(screen.app.core()->getRootMDIClient(), nullptr);
+    screen.app.core()->setRootWindow(screen.root);
+    GrRootWindow()->owner = screen.root;
 }
 
 }  // namespace

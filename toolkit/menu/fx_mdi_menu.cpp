@@ -1,11 +1,14 @@
 #include "toolkit/menu/fx_mdi_menu.h"
 
 #include "common/catalog/message_catalog.h"
+#include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_png.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/layout/fx_mdi_child.h"
 #include "toolkit/menu/fx_menu_caption.h"
 #include "toolkit/menu/fx_menu_command.h"
+#include "toolkit/window/fx_top_window_core.h"
 
 namespace {
 
@@ -29,6 +32,21 @@ FXIcon* Picture(FXApp* app, const FXArtData& art) {
 FXString Text(uint32_t entry) {
     return FXString(catalog_message(entry));
 }
+
+// The window menu the frames of the top windows share: a child of the root window, which
+// deletes it, sending its commands to the root MDI client.
+FXWindow* MakeWindowMenu(FXApp* app) {
+    FXAppCore* core = app->core();
+    if (core->getRootWindow() == nullptr || core->getRootMDIClient() == nullptr) {
+        return nullptr;
+    }
+    return new FXMDIMenu(core->getRootWindow(), core->getRootMDIClient());
+}
+
+[[maybe_unused]] const bool kWindowMenuMakerFilled = [] {
+    FXTopWindowCore::windowMenuMaker() = &MakeWindowMenu;
+    return true;
+}();
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The window menu: its seven entries with their catalog texts, ids, target and pictures; the
 // four built-in pictures as ImageMagick decodes them, drawn within their columns and rows, and
-// equal to what the menu's icons decode; a manufactured menu has no pictures to delete.
+// equal to what the menu's icons decode; a manufactured menu has no pictures to delete; the
+// frames of the top windows share one, made for the root window and sent to its MDI client.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,12 +9,17 @@
 
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
+#include "graphics/window/gr_window.h"
+#include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_mdi_child.h"
 #include "toolkit/menu/fx_mdi_menu.h"
 #include "toolkit/menu/fx_menu_caption.h"
 #include "toolkit/menu/fx_menu_command.h"
+#include "toolkit/window/fx_root_window.h"
+#include "toolkit/window/fx_top_window.h"
+#include "toolkit/window/fx_top_window_core.h"
 
 namespace {
 
@@ -112,6 +118,41 @@ TEST(FXMDIMenu, PicturesDecodeWithinTheirSquareAndAsTheIconsHoldThem) {
         EXPECT_GT(strokes, 10);
     }
     delete menu;
+}
+
+// The frames' window menu: one FXMDIMenu for all frames, a child of the root window whose
+// commands go to the root MDI client; the root deletes it with itself.
+TEST(FXMDIMenu, TheFramesShareOneMadeForTheRootAndSentToItsClient) {
+    AppOnScreen screen(FramebufferMode::Standard(16, 320, 200));
+    auto* root = new FXRootWindow(&screen.app, screen.app.getDefaultVisual());
+    screen.app.core()->setRootWindow(root);
+    root->create();
+    ASSERT_NE(root->getMDIClient(), nullptr);
+    auto* first = new FXTopWindow(&screen.app, u"First", nullptr, nullptr, DECOR_MASK, 10, 30, 60,
+                                  40, 0, 0, 0, 0, 0, 0);
+    auto* second = new FXTopWindow(&screen.app, u"Second", nullptr, nullptr, DECOR_MASK, 100, 30,
+                                   60, 40, 0, 0, 0, 0, 0, 0);
+    first->create();
+    second->create();
+    ASSERT_NE(first->frame(), nullptr);
+    auto* menu = dynamic_cast<FXMDIMenu*>(first->frame()->getWindowMenu());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(second->frame()->getWindowMenu(), menu);
+    EXPECT_EQ(screen.app.core()->getWindowMenu(), menu);
+    EXPECT_EQ(menu->getParent(), root);
+    for (FXWindow* entry = menu->getFirst(); entry != nullptr; entry = entry->getNext()) {
+        if (auto* command = dynamic_cast<FXMenuCommand*>(entry)) {
+            EXPECT_EQ(command->getTarget(), root->getMDIClient());
+        }
+    }
+    delete second;
+    delete first;
+    EXPECT_EQ(screen.app.core()->getWindowMenu(), menu);
+    root->destroy();
+    delete root;
+    EXPECT_EQ(screen.app.core()->getWindowMenu(), nullptr);
+    screen.app.core()->setRootWindow(screen.root);
+    GrRootWindow()->owner = screen.root;
 }
 
 }  // namespace

@@ -40,10 +40,6 @@ constexpr uint32_t KEY_Up = 0xFF52;
 constexpr uint32_t KEY_Down = 0xFF54;
 constexpr uint32_t KEY_KP_Up = 0x7F97;
 constexpr uint32_t KEY_KP_Down = 0x7F99;
-constexpr uint32_t CONTROL_MASK = 0x4;
-constexpr uint32_t ALT_MASK = 0x8;
-// Key codes with this bit are not printable; a mnemonic is the plain character.
-constexpr uint32_t KEY_UNPRINTABLE = 0x8000;
 
 void* Code(uintptr_t code) {
     return reinterpret_cast<void*>(code);
@@ -465,17 +461,7 @@ int32_t FXPopup::onButtonRelease(FXObject*, FXSelector, void* argument) {
 }
 
 int32_t FXPopup::offerMnemonic(FXSelector selector, void* argument, bool press) {
-    FXAccelTable* table = getAccelTable();
-    if (table == nullptr) {
-        return 0;
-    }
-    auto* event = static_cast<FXEvent*>(argument);
-    const bool visible = !event->text.empty() && event->text[0] > u' ';
-    if ((event->state & CONTROL_MASK) == 0 && (!press || visible)) {
-        event->code &= ~KEY_UNPRINTABLE;
-        event->state |= ALT_MASK;
-    }
-    return table->handle(this, selector, argument) != 0 ? 1 : 0;
+    return fxoffermnemonic(this, getAccelTable(), selector, argument, press);
 }
 
 int32_t FXPopup::onKeyPress(FXObject*, FXSelector selector, void* argument) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "graphics/window/gr_window.h"
+#include "toolkit/app/fx_accel_table.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
@@ -29,6 +30,22 @@ constexpr uint32_t KEY_KP_Enter = 0x7F8D;
 }  // namespace
 
 FXIMPLEMENT(FXShell, FXComposite, FXShellMap, ARRAYNUMBER(FXShellMap))
+
+int32_t fxoffermnemonic(FXObject* sender, FXAccelTable* table, FXSelector selector,
+                        void* argument, bool press) {
+    // Key codes with this bit are not printable; a mnemonic is the plain character.
+    constexpr uint32_t kUnprintable = 0x8000;
+    if (table == nullptr) {
+        return 0;
+    }
+    auto* event = static_cast<FXEvent*>(argument);
+    const bool visible = !event->text.empty() && event->text[0] > u' ';
+    if ((event->state & KEY_CONTROL_MASK) == 0 && (!press || visible)) {
+        event->code &= ~kUnprintable;
+        event->state |= KEY_ALT_MASK;
+    }
+    return table->handle(sender, selector, argument) != 0 ? 1 : 0;
+}
 
 FXShell::FXShell(FXApp* app, uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
     : FXComposite(app, nullptr, options, x, y, w, h) {}

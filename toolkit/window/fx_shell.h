@@ -32,6 +32,15 @@ enum FXOwnedShells : uintptr_t {
     OWNED_DESELECT = 5,  // told that it stopped being active
 };
 
+class FXAccelTable;
+
+// Offers a key that nothing took to the accelerator table as the mnemonic it may stand for: a
+// plain letter (no Control; on a press only when it types a visible character) becomes
+// Alt plus the letter, changed in the event record itself, which the rest of the event's
+// dispatch sees. Answers 1 when the table took it; 0 without a table or when it did not.
+int32_t fxoffermnemonic(FXObject* sender, FXAccelTable* table, FXSelector selector,
+                        void* argument, bool press);
+
 class FXShell : public FXComposite {
     FXDECLARE(FXShell)
 public:

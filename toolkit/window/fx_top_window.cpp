@@ -49,6 +49,20 @@ FXTopFrameMaker& FXTopWindowCore::frameMaker() {
     return maker;
 }
 
+FXWindowMenuMaker& FXTopWindowCore::windowMenuMaker() {
+    static FXWindowMenuMaker maker = nullptr;
+    return maker;
+}
+
+FXWindow* FXTopWindowCore::getWindowMenu() const {
+    FXApp* app = owner->getApp();
+    FXAppCore* core = app->core();
+    if (core->getWindowMenu() == nullptr && windowMenuMaker() != nullptr) {
+        core->setWindowMenu(windowMenuMaker()(app));
+    }
+    return core->getWindowMenu();
+}
+
 FXTopWindow::FXTopWindow() {
     replaceCore(new FXTopWindowCore(this, *core_));
     pending_ = FXTopPlacement{};
@@ -138,9 +152,11 @@ void FXTopWindow::create() {
         if (maker == nullptr) {
             fxerror("%s::create: no frame for top windows.\n", getClassName());
         }
+        FXWindow* menu = topCore()->getWindowMenu();
         FXTopFrame* made = maker(this);
         topCore()->frame = made;
         topCore()->content = made->contentWindow();
+        made->setWindowMenu(menu);
         made->frameWindow()->create();
         setFlags(FLAG_CREATED);
         xid_ = made->contentWindow()->surface();
@@ -186,6 +202,15 @@ void FXTopWindow::destroy() {
         return;
     }
     FXShell::destroy();
+    // A menu of the frame's own (not the shared one) goes with the frame.
+    if (FXTopFrame* own = frame()) {
+        FXWindow* menu = own->getWindowMenu();
+        if (menu != nullptr && menu != getApp()->core()->getWindowMenu()) {
+            own->setWindowMenu(nullptr);
+            menu->destroy();
+            delete menu;
+        }
+    }
     disposeFrame();
 }
 

@@ -25,7 +25,6 @@ inline constexpr int32_t PLACEMENT_SCREEN = 5;
 inline constexpr int32_t PLACEMENT_MAXIMIZED = 6;
 
 // Ids of the top window's commands.
-inline constexpr uint32_t ID_SETSTRINGVALUE = 22;
 inline constexpr uint32_t ID_MINIMIZE = 63;
 inline constexpr uint32_t ID_RESTORE = 64;
 inline constexpr uint32_t ID_MAXIMIZE = 65;

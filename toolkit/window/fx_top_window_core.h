@@ -10,6 +10,7 @@
 #include "toolkit/app/fx_window_core.h"
 #include "toolkit/paint/fx_rectangle.h"
 
+class FXApp;
 class FXIcon;
 class FXString;
 class FXTopWindow;
@@ -43,8 +44,9 @@ public:
     virtual bool isFull() const = 0;
     virtual bool isMinimized() const = 0;
     // Without telling the top window: restoring is the frame's own command.
-    virtual void maximize(bool notify) = 0;
-    virtual void minimize(bool notify) = 0;
+    // Answer whether the state changed.
+    virtual bool maximize(bool notify) = 0;
+    virtual bool minimize(bool notify) = 0;
     // The frame's rectangle to go back to when it is restored.
     virtual FXRectangle getNormalRectangle() const = 0;
     virtual void setNormalRectangle(const FXRectangle& rectangle) = 0;
@@ -54,10 +56,16 @@ public:
     // The decoration bits of the top window's options; the frame shows its title bar, buttons
     // and border by them.
     virtual void setDecorations(uint32_t decorations) = 0;
+    // The menu the frame's window button opens (null: none).
+    virtual void setWindowMenu(FXWindow* menu) { (void)menu; }
+    virtual FXWindow* getWindowMenu() const { return nullptr; }
 };
 
 // Builds the frame (hidden, not created) and its content window for the top window.
 using FXTopFrameMaker = FXTopFrame* (*)(FXTopWindow* window);
+// Builds the window menu the frames share, owned by the root window and sending to the root MDI
+// client.
+using FXWindowMenuMaker = FXWindow* (*)(FXApp* app);
 
 // The core of every top window: the window core with its frame and content window, both null
 // until the window is created.
@@ -67,6 +75,12 @@ public:
 
     // The maker of frames; null until the frames' floor installs one (tests install theirs).
     static FXTopFrameMaker& frameMaker();
+    // The maker of the shared window menu; null until the window menu's floor installs one.
+    static FXWindowMenuMaker& windowMenuMaker();
+
+    // The application's window menu of frames, made on first use and kept in the application
+    // core (the root window owns it); null while no menu maker is installed.
+    FXWindow* getWindowMenu() const;
 
     FXTopFrame* frame = nullptr;
     FXWindow* content = nullptr;

@@ -75,18 +75,20 @@ void StandInFrame::placeFrame(int32_t x, int32_t y, int32_t w, int32_t h) {
     window_->position(x + kFrameBorder, y + kFrameBorder + kFrameTitle, w - kWide, h - kHigh);
 }
 
-void StandInFrame::maximize(bool) {
+bool StandInFrame::maximize(bool) {
     log_.push_back("maximize");
     full_ = true;
     minimized_ = false;
     const FXWindow* root = getParent();
     placeFrame(0, 0, root->getWidth(), root->getHeight());
+    return true;
 }
 
-void StandInFrame::minimize(bool) {
+bool StandInFrame::minimize(bool) {
     log_.push_back("minimize");
     minimized_ = true;
     full_ = false;
+    return true;
 }
 
 void StandInFrame::setTitle(const FXString& text) {

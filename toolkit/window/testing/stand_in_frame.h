@@ -34,8 +34,8 @@ public:
     void placeFrame(int32_t x, int32_t y, int32_t w, int32_t h) override;
     bool isFull() const override { return full_; }
     bool isMinimized() const override { return minimized_; }
-    void maximize(bool notify) override;
-    void minimize(bool notify) override;
+    bool maximize(bool notify) override;
+    bool minimize(bool notify) override;
     FXRectangle getNormalRectangle() const override { return normal_; }
     void setNormalRectangle(const FXRectangle& rectangle) override { normal_ = rectangle; }
     void setTitle(const FXString& title) override;
