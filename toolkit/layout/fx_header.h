@@ -1,23 +1,44 @@
-// FXHeader as far as the skinned theme reads it: its items (place, width, shown, their own
-// content drawing), the position offset, the active item and whether it is pressed. Everything
-// else of the header and its items comes with the header itself.
+// FXHeader: the row (or column) of captions above a multi-column view. Each FXHeaderItem is one
+// caption with a label, a size along the header, user data and a sort arrow. The items are
+// kept in order; the skinned theme reads their place, width and shown state from the fields
+// the header keeps up to date, and the position offset, the active item and whether it is
+// pressed. Dragging a divider resizes the item before it, live with HEADER_TRACKING or on
+// release; with HEADER_BUTTON a press and release inside an item sends a command.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "toolkit/layout/fx_frame.h"
+#include "toolkit/text/fx_string.h"
 
 inline constexpr uint32_t HEADER_BUTTON = 0x8000;
 inline constexpr uint32_t HEADER_VERTICAL = 0x10000;
+inline constexpr uint32_t HEADER_TRACKING = 0x20000;
+inline constexpr uint32_t HEADER_STYLE_MASK = 0x38000;
 
 class FXHeader;
 
+class FXIcon;
+
 class FXHeaderItem {
 public:
+    FXHeaderItem() = default;
+    FXHeaderItem(const FXString& text, FXIcon* icon = nullptr, int32_t size = 0,
+                 void* data = nullptr)
+        : label(text), icon(icon), size(size), data(data) {}
     virtual ~FXHeaderItem() = default;
     // The item's content (caption, icon, sort arrow) over (x, y, w, h) of the device.
     virtual void draw(const FXHeader*, FXDC*, int32_t, int32_t, int32_t, int32_t) {}
+
+    virtual void setText(const FXString& text) { label = text; }
+    virtual void setIcon(FXIcon* value) { icon = value; }
+
+    FXString label;
+    FXIcon* icon = nullptr;  // never owned
+    int32_t size = 0;
+    void* data = nullptr;
+    uint8_t arrow = 2;  // 0 down, 1 up, 2 none
 
     int32_t x = 0;  // from the header's left edge, the position offset included
     int32_t width = 0;
@@ -26,12 +47,84 @@ public:
 
 class FXHeader : public FXFrame {
 public:
+    FXDECLARE(FXHeader)
+public:
     FXHeader(FXWindow* parent, uint32_t options = 0, int32_t x = 0, int32_t y = 0, int32_t w = 0,
              int32_t h = 0)
-        : FXFrame(parent, options, x, y, w, h) {}
+        : FXHeader(parent, nullptr, 0, options, x, y, w, h) {}
+    FXHeader(FXWindow* parent, FXObject* target, uint32_t message, uint32_t options, int32_t x = 0,
+             int32_t y = 0, int32_t w = 0, int32_t h = 0, int32_t padleft = 0,
+             int32_t padright = 0, int32_t padtop = 0, int32_t padbottom = 0);
+    ~FXHeader() override;
 
-    std::vector<FXHeaderItem*> items;  // not owned
+    // Item operations; a bad index or a null item ends the program through fxerror. Items
+    // handed in become the header's and are deleted by it.
+    int32_t getNumItems() const { return static_cast<int32_t>(owned_.size()); }
+    FXHeaderItem* retrieveItem(int32_t index) const;
+    int32_t insertItem(int32_t index, FXHeaderItem* item, bool notify = false);
+    int32_t insertItem(int32_t index, const FXString& text, FXIcon* icon = nullptr,
+                       int32_t size = 0, void* data = nullptr, bool notify = false);
+    int32_t appendItem(FXHeaderItem* item, bool notify = false);
+    int32_t appendItem(const FXString& text, FXIcon* icon = nullptr, int32_t size = 0,
+                       void* data = nullptr, bool notify = false);
+    int32_t prependItem(FXHeaderItem* item, bool notify = false);
+    int32_t prependItem(const FXString& text, FXIcon* icon = nullptr, int32_t size = 0,
+                        void* data = nullptr, bool notify = false);
+    int32_t replaceItem(int32_t index, FXHeaderItem* item, bool notify = false);
+    void removeItem(int32_t index, bool notify = false);
+    void clearItems(bool notify = false);
+    void swapItems(int32_t index1, int32_t index2, bool notify = false);
+    void setItemText(int32_t index, const FXString& text);
+    FXString getItemText(int32_t index) const;
+    void setItemIcon(int32_t index, FXIcon* icon);
+    FXIcon* getItemIcon(int32_t index) const;
+    void setItemSize(int32_t index, int32_t size);
+    int32_t getItemSize(int32_t index) const;
+    int32_t getItemOffset(int32_t index) const;
+    void setItemData(int32_t index, void* data);
+    void* getItemData(int32_t index) const;
+    void setArrowDir(int32_t index, uint8_t arrow);
+    uint8_t getArrowDir(int32_t index) const;
+    // The shown item at a position along the header, -1 for none.
+    int32_t getItemAt(int32_t position) const;
+    void setHeaderStyle(uint32_t style);
+    uint32_t getHeaderStyle() const { return getOptions() & HEADER_STYLE_MASK; }
+    void setHelpText(const FXString& text) { help = text; }
+    const FXString& getHelpText() const { return help; }
+
+    virtual FXHeaderItem* createItem(const FXString& text, FXIcon* icon, int32_t size, void* data);
+    virtual bool isItemShown(int32_t) const { return true; }
+
+    void layout() override;
+    int32_t getDefaultWidth() override;
+    int32_t getDefaultHeight(int32_t width = -1) override;
+
+    int32_t onMotion(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onLeftBtnPress(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onLeftBtnRelease(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUngrabbed(FXObject* sender, FXSelector selector, void* argument);
+
+    // Read by the skinned theme, kept in step with the items by the header.
+    std::vector<FXHeaderItem*> items;  // not owned when filled by hand
     int32_t pos = 0;                   // the position offset
     int32_t active = -1;               // the item under a press
     bool pressed = false;
+
+    FXString help;
+    int32_t activepos = 0;
+    int32_t activesize = 0;
+    int32_t offset = 0;
+
+protected:
+    FXHeader();
+
+private:
+    void checkIndex(int32_t index, const char* operation) const;
+    void notify(uint32_t type, int32_t index);
+    // Refreshes the theme's view of the items (place, width, shown) and asks for a new layout.
+    void changed();
+    int32_t axisStart() const;
+    int32_t along(const void* event) const;
+
+    std::vector<FXHeaderItem*> owned_;
 };

@@ -1,0 +1,250 @@
+// Arrow buttons: a click, held repeats on the manual clock (first after the scroll delay, then at
+// the scroll speed, none at release, none while the pointer is outside), a refused second
+// press; and the plain look of every direction and justification, plain, pressed and disabled,
+// on the memory framebuffer against the picture ImageMagick draws (the triangle filled point by
+// point by the graphics layer's polygon rule), AE 0.
+#include "toolkit/widgets/fx_arrow_button.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics/context/testing/magick.h"
+#include "graphics/cursor/gr_cursor.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/tools.h"
+#include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/fx_event.h"
+#include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/layout/fx_label.h"
+#include "toolkit/window/fx_shell.h"
+
+namespace {
+
+using Platform::FramebufferMode;
+using ToolkitTesting::AppOnScreen;
+
+class Target : public FXObject {
+public:
+    int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
+        if (FXSELTYPE(selector) == SEL_COMMAND) {
+            commands.push_back(static_cast<int32_t>(reinterpret_cast<intptr_t>(argument)));
+        }
+        return 0;
+    }
+    std::vector<int32_t> commands;
+};
+
+class Arrows : public ::testing::Test {
+protected:
+    Arrows() {
+        GrSetCursor(nullptr);
+        shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
+        shell->create();
+        shell->show();
+    }
+    ~Arrows() override { delete shell; }
+    FXArrowButton* Make(uint32_t options) {
+        auto* button = new FXArrowButton(shell, &target, 5, options);
+        button->create();
+        button->position(10, 10, 20, 16);
+        button->show();
+        return button;
+    }
+    int32_t Send(FXWindow* window, uint32_t type) {
+        FXEvent event;
+        event.win_x = 5;
+        event.win_y = 5;
+        return window->handle(&target, FXSEL(type, 0), &event);
+    }
+    void Advance(uint64_t milliseconds) {
+        screen.clock.Advance(milliseconds);
+        screen.app.core()->handleTimeouts();
+    }
+
+    AppOnScreen screen{FramebufferMode::Standard(32, 320, 200)};
+    FXShell* shell = nullptr;
+    Target target;
+};
+
+TEST_F(Arrows, ClickSendsOneCommand) {
+    for (const uint32_t repeat : {0u, ARROW_REPEAT}) {
+        SCOPED_TRACE(repeat);
+        target.commands.clear();
+        FXArrowButton* button = Make(ARROW_UP | FRAME_RAISED | repeat);
+        EXPECT_EQ(Send(button, SEL_LEFT_BUTTON_PRESS), 1);
+        EXPECT_TRUE(button->getState());
+        EXPECT_TRUE(target.commands.empty());
+        // A second press while pressed is refused.
+        EXPECT_EQ(Send(button, SEL_LEFT_BUTTON_PRESS), 0);
+        Advance(screen.app.getScrollDelay() - 1);
+        EXPECT_TRUE(target.commands.empty());
+        EXPECT_EQ(Send(button, SEL_LEFT_BUTTON_RELEASE), 1);
+        EXPECT_EQ(target.commands, std::vector<int32_t>{1});
+        EXPECT_FALSE(button->getState());
+        EXPECT_FALSE(button->repeating());
+        // A release without a press sends nothing.
+        EXPECT_EQ(Send(button, SEL_LEFT_BUTTON_RELEASE), 0);
+        EXPECT_EQ(target.commands, std::vector<int32_t>{1});
+        delete button;
+    }
+}
+
+// Held: the first command after the scroll delay, then one per scroll-speed period; leaving
+// the button stops the commands but not the timer, coming back resumes them; none at release.
+TEST_F(Arrows, HeldButtonRepeatsOnTheClock) {
+    const uint32_t delay = screen.app.getScrollDelay();
+    const uint32_t speed = screen.app.getScrollSpeed();
+    ASSERT_EQ(delay, 600u);
+    ASSERT_EQ(speed, 80u);
+    FXArrowButton* button = Make(ARROW_DOWN | FRAME_RAISED | ARROW_REPEAT);
+    Send(button, SEL_LEFT_BUTTON_PRESS);
+    Advance(delay - 1);
+    EXPECT_EQ(target.commands.size(), 0u);
+    Advance(1);
+    EXPECT_EQ(target.commands.size(), 1u);
+    for (size_t n = 2; n <= 4; ++n) {
+        Advance(speed - 1);
+        EXPECT_EQ(target.commands.size(), n - 1);
+        Advance(1);
+        EXPECT_EQ(target.commands.size(), n);
+    }
+    Send(button, SEL_LEAVE);
+    EXPECT_FALSE(button->getState());
+    Advance(speed * 3);
+    EXPECT_EQ(target.commands.size(), 4u) << "no commands while the pointer is outside";
+    EXPECT_TRUE(button->repeating());
+    Send(button, SEL_ENTER);
+    EXPECT_TRUE(button->getState());
+    Advance(speed);
+    EXPECT_EQ(target.commands.size(), 5u);
+    Send(button, SEL_LEFT_BUTTON_RELEASE);
+    EXPECT_EQ(target.commands.size(), 5u) << "no command at release after repeats";
+    EXPECT_FALSE(button->repeating());
+    Advance(speed * 3);
+    EXPECT_EQ(target.commands, std::vector<int32_t>(5, 1));
+    // A release outside the button sends nothing either.
+    target.commands.clear();
+    Send(button, SEL_LEFT_BUTTON_PRESS);
+    Send(button, SEL_LEAVE);
+    Send(button, SEL_LEFT_BUTTON_RELEASE);
+    EXPECT_TRUE(target.commands.empty());
+    // A disabled button forgets its timer when it fires.
+    Send(button, SEL_ENTER);
+    Send(button, SEL_LEFT_BUTTON_PRESS);
+    button->disable();
+    Advance(delay);
+    EXPECT_FALSE(button->repeating());
+    EXPECT_TRUE(target.commands.empty());
+    delete button;
+}
+
+TEST_F(Arrows, SpaceKeyPressesAndReleases) {
+    FXArrowButton* button = Make(ARROW_LEFT | FRAME_RAISED);
+    FXEvent key;
+    key.code = 0x41;
+    EXPECT_EQ(button->handle(&target, FXSEL(SEL_KEY_PRESS, 0), &key), 0);
+    key.code = 0x20;
+    EXPECT_EQ(button->handle(&target, FXSEL(SEL_KEY_PRESS, 0), &key), 1);
+    EXPECT_TRUE(button->getState());
+    key.code = 0x7F80;
+    EXPECT_EQ(button->handle(&target, FXSEL(SEL_KEY_RELEASE, 0), &key), 1);
+    EXPECT_EQ(target.commands, std::vector<int32_t>{1});
+    delete button;
+}
+
+std::string Fill(FXColor color, int x, int y, int w, int h) {
+    return gr_testing::FilledRectangle(color, x, y, w, h);
+}
+
+// The plain look: a raised (back colour inside) or, pressed, sunken (hilite inside) one-pixel
+// frame; the triangle of the direction sized to the inner box and placed by the justification.
+TEST_F(Arrows, PlainLookAgainstTheDrawnPicture) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    CORVALEN_REQUIRE_TOOL("compare");
+    const uint32_t directions[] = {ARROW_UP, ARROW_DOWN, ARROW_LEFT, ARROW_RIGHT, ARROW_NONE};
+    const uint32_t justifications[] = {0, JUSTIFY_LEFT | JUSTIFY_TOP, JUSTIFY_RIGHT | JUSTIFY_BOTTOM};
+    const int kW = 21;
+    const int kH = 14;
+    const int kPad = 2;
+    for (int look = 0; look < 3; ++look) {  // plain, pressed, disabled
+        SCOPED_TRACE(look);
+        std::vector<FXArrowButton*> buttons;
+        std::string picture = " -size 320x200 xc:'" + gr_testing::MagickColor(shell->getBackColor()) + "'";
+        std::string triangles;
+        int index = 0;
+        for (const uint32_t direction : directions) {
+            for (const uint32_t justify : justifications) {
+                auto* button = new FXArrowButton(shell, &target, 5, direction | justify | FRAME_RAISED,
+                                                 0, 0, 0, 0, kPad, kPad + 1, kPad, kPad);
+                button->create();
+                const int x = 10 + (index % 5) * 30;
+                const int y = 10 + (index / 5) * 24;
+                button->position(x, y, kW + index % 2, kH + index % 3);
+                button->show();
+                if (look == 1) {
+                    button->setState(true);
+                } else if (look == 2) {
+                    button->disable();
+                }
+                buttons.push_back(button);
+                const int w = button->getWidth();
+                const int h = button->getHeight();
+                const bool pressed = look == 1;
+                picture += Fill(pressed ? button->getHiliteColor() : button->getBackColor(), x, y, w, h);
+                const FXColor shadow = button->getShadowColor();
+                const FXColor hilite = button->getHiliteColor();
+                if (pressed) {
+                    picture += Fill(shadow, x, y, w, 1) + Fill(shadow, x, y, 1, h) +
+                               Fill(hilite, x, y + h - 1, w, 1) + Fill(hilite, x + w - 1, y, 1, h);
+                } else {
+                    picture += Fill(shadow, x, y + h - 1, w, 1) + Fill(shadow, x + w - 1, y, 1, h) +
+                               Fill(hilite, x, y, w, 1) + Fill(hilite, x, y, 1, h);
+                }
+                // The triangle's box, from the inner width and height.
+                const int ww = w - 2 * kPad - 1 - 2;
+                const int hh = h - 2 * kPad - 2;
+                const bool vertical = direction == ARROW_UP || direction == ARROW_DOWN;
+                const int aw = vertical ? std::min(ww | 1, 2 * hh - 1) : std::min(hh | 1, 2 * ww - 1) / 2;
+                const int ah = vertical ? aw / 2 : std::min(hh | 1, 2 * ww - 1);
+                int64_t ax = (justify & JUSTIFY_LEFT) != 0    ? kPad + 1
+                             : (justify & JUSTIFY_RIGHT) != 0 ? w - aw - kPad - 1 - 1
+                                                              : (w - aw) / 2;
+                int64_t ay = (justify & JUSTIFY_TOP) != 0      ? kPad + 1
+                             : (justify & JUSTIFY_BOTTOM) != 0 ? h - ah - kPad - 1
+                                                               : (h - ah) / 2;
+                ax += x + (pressed ? 1 : 0);
+                ay += y + (pressed ? 1 : 0);
+                std::vector<gr_testing::FillCorner> corners;
+                if (direction == ARROW_UP) {
+                    corners = {{ax + aw / 2, ay - 1}, {ax, ay + ah}, {ax + aw, ay + ah}};
+                } else if (direction == ARROW_DOWN) {
+                    corners = {{ax + 1, ay}, {ax + aw - 1, ay}, {ax + aw / 2, ay + ah}};
+                } else if (direction == ARROW_LEFT) {
+                    corners = {{ax + aw, ay}, {ax + aw, ay + ah - 1}, {ax, ay + ah / 2}};
+                } else if (direction == ARROW_RIGHT) {
+                    corners = {{ax, ay}, {ax, ay + ah - 1}, {ax + aw, ay + ah / 2}};
+                }
+                if (!corners.empty()) {
+                    const FXColor colour = look == 2 ? shadow : button->getArrowColor();
+                    triangles += " -fill '" + gr_testing::MagickColor(colour) + "' -draw '" +
+                                 gr_testing::FilledPoints(corners) + "'";
+                }
+                ++index;
+            }
+        }
+        screen.app.core()->refresh();
+        screen.Settle();
+        TestSupport::Sandbox files;
+        ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
+        gr_testing::Convert(picture + " +antialias" + triangles + " " + files.File("expected.png"));
+        gr_testing::Convert("'" + files.File("screen.png") + "' -alpha off " + files.File("shown.png"));
+        EXPECT_EQ(gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png")), 0);
+        for (FXArrowButton* button : buttons) {
+            delete button;
+        }
+    }
+}
+
+}  // namespace
