@@ -21,6 +21,8 @@
 #include "disk_admin/computer/plain_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
+#include "disk_admin/holder/holder_ids.h"
+#include "disk_admin/holder/partition_holder.h"
 #include "disk_admin/ops/op_records.h"
 #include "disk_admin/paths/object_path.h"
 #include "disk_admin/testing/command_images.h"
@@ -487,6 +489,48 @@ TEST_F(DaCommands, ASelectedFreeSpaceStaysSelectedOverARefresh) {
     (void)da_set_value(61, images.PartitionId(2, 1));
     ASSERT_TRUE(refresh_holders(images.Computer(), 0, nullptr).IsEmpty());
     EXPECT_EQ(da_get_value(61), images.PartitionId(2, 1));
+}
+
+// The view of the holders as the tables were read (command 158) while changes are pending: the
+// type, start, size and letter of the holder as sfdisk found it.
+TEST_F(DaCommands, HolderCopyViewReadsTheTablesAsRead) {
+    CommandImages images(kDaInitReal);
+    const std::vector<DaTesting::OracleEntry> read = DaTesting::SfdiskEntries(images.Image(1));
+    ASSERT_GE(read.size(), 2u);
+    ASSERT_EQ(read[1].number, 2u);
+    (void)da_set_value(61, images.PartitionId(1, 2));
+    (void)da_set_value(87, 0x83);
+    ASSERT_EQ(LastError(), 0u);
+    (void)da_set_value(61, images.PartitionId(1, 1));
+    (void)da_set_value(167, 2);  // the Windows 95 lettering
+    const uint64_t letter = da_get_value(64);
+    ASSERT_GE(letter, uint64_t{'C'});
+
+    (void)da_set_value(61, images.PartitionId(1, 2));
+    EXPECT_EQ(da_get_value(87), 0x83u);
+    (void)da_set_value(158, 1);
+    EXPECT_EQ(da_get_value(87), read[1].type);
+    EXPECT_EQ(da_get_value(99), read[1].start);
+    EXPECT_EQ(da_get_value(120), read[1].size);
+    EXPECT_EQ(LastError(), 0u);
+    (void)da_set_value(61, images.PartitionId(1, 1));
+    EXPECT_EQ(da_get_value(64), letter);
+    EXPECT_EQ(LastError(), 0u);
+    (void)da_set_value(158, 0);
+
+    // A partition made since has no holder in the tables as read: nothing to answer.
+    partition_holder made(images.Disk(2), 10240, 2048, 1, nullptr, da_next_created_id());
+    da_manager().current_holder = &made;
+    (void)da_set_value(158, 1);
+    for (const uint32_t id : {64u, 87u, 99u, 120u, 105u}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(da_get_value(id), 0u);
+        EXPECT_EQ(LastError(), 7u);
+    }
+    (void)da_set_value(158, 0);
+    EXPECT_EQ(da_get_value(99), 10240u);
+    EXPECT_EQ(LastError(), 0u);
+    da_manager().current_holder = nullptr;
 }
 
 TEST_F(DaCommands, SelectionsAgreeWithSfdisk) {

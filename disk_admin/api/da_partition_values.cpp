@@ -1,4 +1,6 @@
 // The selected-partition group of da_get_value and the operation-record view.
+#include <memory>
+
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_property_groups.h"
@@ -8,6 +10,7 @@
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/virt_fs.h"
+#include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/holder/partition_entry.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/ops/holder_snapshot.h"
@@ -89,11 +92,9 @@ uint64_t write_count_half(const vol_handler* v, bool high) {
     return high ? count >> 32 : count & 0xFFFFFFFFu;
 }
 
-// The parameters the "parameters" ids read: the holder's file system's. With the holder-copy view
-// they would be the holder's snapshot's, which no holder keeps yet.
+// The parameters the "parameters" ids read without the holder-copy view: the holder's file
+// system's.
 const PartitionParameters* parameters_of(const holder& h) {
-    if (da_api_state().holder_copy_view != 0)
-        return nullptr;
     const virt_fs* fs = holder_fs(h);
     return fs != nullptr ? &fs->params : nullptr;
 }
@@ -101,6 +102,22 @@ const PartitionParameters* parameters_of(const holder& h) {
 uint64_t no_object() {
     da_set_last_error(kDaNoObject);
     return 0;
+}
+
+bool copy_view_on() {
+    return da_api_state().holder_copy_view != 0;
+}
+
+uint64_t snapshot_value(uint32_t id, const da_holder_snapshot& snap);
+
+// The holder-copy view: the value from a snapshot of the holder as its disk's tables were read
+// (the holder with the same id in the original table). A partition made since has none.
+uint64_t copy_view_value(uint32_t id, const holder& h) {
+    const holder* original = da_find_original_holder(h.id());
+    if (original == nullptr)
+        return no_object();
+    const std::unique_ptr<da_holder_snapshot> copy = snapshot(*original, nullptr);
+    return snapshot_value(id, *copy);
 }
 
 uint64_t file_system_value(uint32_t id, const holder& h) {
@@ -160,8 +177,8 @@ uint64_t volume_value(uint32_t id, const holder& h) {
 }
 
 uint64_t parameter_value(uint32_t id, const holder& h) {
-    if (da_api_state().holder_copy_view != 0)
-        return no_object();
+    if (copy_view_on())
+        return copy_view_value(id, h);
     return da_get_partition_parameter(id, parameters_of(h));
 }
 
@@ -184,6 +201,8 @@ uint64_t holder_value(uint32_t id, holder& h) {
         case 61:
             return h.id();
         case 64:
+            if (copy_view_on())
+                return copy_view_value(id, h);
             return h.letter(scheme_of(s.options.scheme_167));
         case 73:
         case 276:
@@ -191,6 +210,8 @@ uint64_t holder_value(uint32_t id, holder& h) {
         case 84:
             return da_keep_path(da_partition_path(h));
         case 87:
+            if (copy_view_on())
+                return copy_view_value(id, h);
             return da_holder_partition_type(h, parameters_of(h));
         case 88:
         case 96:
@@ -216,12 +237,16 @@ uint64_t holder_value(uint32_t id, holder& h) {
         case 97:
             return da_disk_serial(h.disk());
         case 99:
+            if (copy_view_on())
+                return copy_view_value(id, h);
             return h.start();
         case 107:
             return m.target_holder == &h ? 1 : 0;
         case 118:
             return h.is_primary() ? 1 : 0;
         case 120:
+            if (copy_view_on())
+                return copy_view_value(id, h);
             return h.size();
         case 121:
             return (is_new(h) || is_changed(h)) && in_original_table(h) ? 1 : 0;

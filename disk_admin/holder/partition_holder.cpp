@@ -108,6 +108,12 @@ void partition_holder::reset_letters() {
     numbers_.fill(kNoNumber);
 }
 
+void partition_holder::keep_letters_of(const partition_holder& other) {
+    letters_ = other.letters_;
+    scheme_values_ = other.scheme_values_;
+    numbers_ = other.numbers_;
+}
+
 void partition_holder::set_number(uint32_t index, uint32_t value) {
     if (index < kPartitionNumbers)
         numbers_[index] = value;

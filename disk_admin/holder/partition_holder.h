@@ -61,6 +61,9 @@ public:
     void set_number(uint32_t index, uint32_t value) override;
     void take_number(uint32_t index, uint32_t counters[kPartitionNumbers]) override;
 
+    // Takes over the other's letters and values of every scheme and its partition numbers: the
+    // copy of a table as read keeps what the letter order gave its partitions then.
+    void keep_letters_of(const partition_holder& other);
     void set_letter_override(uint8_t letter) { letter_override_ = letter; }
     void set_aux_state(uint8_t state) { aux_state_ = state; }
     [[nodiscard]] uint8_t raw_letter(da_letter_scheme scheme) const {

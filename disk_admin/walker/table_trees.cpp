@@ -35,7 +35,12 @@ table_holder* copy_table(stddisk& disk, table_holder* root) {
             copies.emplace(table, table_copy);
             copy = table_copy;
         } else if (const auto* partition = dynamic_cast<const partition_holder*>(&h)) {
-            copy = new partition_holder(&disk, *partition, parent);
+            auto* partition_copy = new partition_holder(&disk, *partition, parent);
+            // On its own disk the copy keeps every scheme's letters and numbers, so the tables
+            // as read still tell the letters they had; another disk's are of no use here.
+            if (partition->disk() == &disk)
+                partition_copy->keep_letters_of(*partition);
+            copy = partition_copy;
         } else {
             copy = new holder(&disk, h, parent);
         }

@@ -13,8 +13,8 @@ class table_holder;
 // clears the root pointer. Reads and writes nothing.
 void destroy_tree(stddisk& disk, table_holder*& root);
 // A new tree equal to the one at root: a copy of each table (entries without their holders,
-// the read mark, not modified) and of each partition (with its id on the same disk); null for
-// no tree.
+// the read mark, not modified) and of each partition (with its id, and every scheme's letters
+// and numbers, on the same disk); null for no tree.
 [[nodiscard]] table_holder* copy_table(stddisk& disk, table_holder* root);
 // Whether the current and the original tree have the same entries: walked side by side, every
 // step with the same entry type, start and size (and the same holder flags where both have

@@ -387,6 +387,71 @@ TEST_F(HolderTextsTest, LinuxNamingModeNamesPartitionsByDevice) {
     (void)da_set_value(136, mode);
 }
 
+// The letter columns of the two Windows 9x letterings (kinds 26 and 27) over pending changes:
+// the old letter is the one the tables as read gave, the new one the one the changed tables
+// give; a letter that stays shows alone, no letter before or after answers nothing. Disk: C on
+// the first primary, a hidden FAT16 primary, and logicals FAT16, Linux, FAT16 (D and E).
+TEST(HolderTextsOfPendingChanges, LetterColumnsShowTheChangeFromTheTablesAsRead) {
+    struct Change {
+        uint32_t number;
+        uint32_t command;
+        uint64_t argument;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Change> changes;
+        std::vector<std::pair<uint32_t, std::string>> letters;  // "" for no letter at all
+    };
+    const Case cases[] = {
+        // Unhidden, the primary takes its letter after the logicals' (16h -> 06h).
+        {"unhide", {{2, 59, 0}}, {{1, "C"}, {2, "- -> F"}, {5, "D"}, {6, ""}, {7, "E"}}},
+        // A logical made FAT ahead of a lettered one moves that one's letter on.
+        {"type", {{6, 87, 6}}, {{1, "C"}, {2, ""}, {5, "D"}, {6, "- -> E"}, {7, "E -> F"}}},
+        {"both", {{2, 59, 0}, {6, 87, 6}},
+         {{1, "C"}, {2, "- -> G"}, {5, "D"}, {6, "- -> E"}, {7, "E -> F"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageDisk ide;  // the secondary master, hdc
+        ide.bytes = 16ull << 20;
+        ide.script =
+            "start=2048, size=2048, type=6\n"
+            "start=4096, size=2048, type=16\n"
+            "start=6144, size=14336, type=5\n"
+            "start=8192, size=2048, type=6\n"
+            "start=12288, size=2048, type=83\n"
+            "start=16384, size=2048, type=6\n";
+        ide.bus = 2;
+        ide.busNumber = 1;
+        ImageComputer images({ide});
+        ASSERT_NE(images.Disk(1), nullptr);
+        for (const Change& change : c.changes) {
+            (void)da_set_value(61, images.PartitionId(1, change.number));
+            (void)da_set_value(change.command, change.argument);
+            ASSERT_EQ(da_get_value(148), 0u) << change.command;
+        }
+        // The kernel's names of the disk (it still has the table as read): the names do not
+        // change with these changes, so both columns show the name alone.
+        const std::vector<DaTesting::OracleEntry> kernel = DaTesting::PartxEntries(images.Image(1));
+        ASSERT_EQ(kernel.size(), c.letters.size());
+        for (size_t i = 0; i < c.letters.size(); ++i) {
+            const auto& [number, letter] = c.letters[i];
+            SCOPED_TRACE(number);
+            ASSERT_EQ(kernel[i].number, number);
+            Ref<Holder> p = PartitionImpl::Create(images.PartitionId(1, number));
+            ExpectTexts(p, {{26, !letter.empty(), letter},
+                            {27, !letter.empty(), letter},
+                            {28, true, "d(0)p(" + std::to_string(i + 1) + ")"},
+                            {30, true, "hdc" + std::to_string(number)}});
+        }
+        // The view of the tables as read is off again and the changes are still pending.
+        EXPECT_EQ(da_get_value(158), 0u);
+        (void)da_set_value(61, images.PartitionId(1, 7));
+        (void)da_set_value(167, 2);
+        EXPECT_EQ(da_get_value(64), static_cast<uint64_t>(c.letters.back().second.back()));
+    }
+}
+
 }  // namespace
 
 namespace {
