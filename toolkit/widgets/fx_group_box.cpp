@@ -233,5 +233,9 @@ void FXGroupBox::load(FXStream& store) {
     FXObject* font = nullptr;
     store.loadObject(font);
     font_ = dynamic_cast<FXFont*>(font);
+    if (font_ == nullptr && getApp() != nullptr) {
+        // A stream carries no font; without one the title would be neither measured nor drawn.
+        font_ = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
+    }
     store >> textColor_;
 }

@@ -57,6 +57,7 @@ private:
     // The line style's outline, its corners cut by the border width.
     void drawChamferedRectangle(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h);
 
+protected:
     FXString label_;
     FXFont* font_ = nullptr;
     FXResourceRef textColor_;

@@ -19,8 +19,10 @@
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_frame.h"
+#include "toolkit/testing/stream_bytes.h"
 #include "toolkit/widgets/fx_radio_button.h"
 #include "toolkit/widgets/fx_scroll_window.h"
+#include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_shell.h"
 
 namespace {
@@ -33,13 +35,24 @@ std::string Line(int x1, int y1, int x2, int y2) {
            "," + std::to_string(y2) + " ";
 }
 
-// The screen shot of the plain look against the picture, the masked rectangles left out of
-// both.
-void ExpectPicture(AppOnScreen& screen, const std::string& picture, const std::string& mask) {
+// Every pending repaint done.
+void Repaint(AppOnScreen& screen) {
     screen.app.core()->refresh();
     while (screen.app.core()->updatePass()) {
     }
     screen.Settle();
+}
+
+// The screen as rows of red, green and blue bytes, after every pending repaint.
+std::vector<uint8_t> Painted(AppOnScreen& screen) {
+    Repaint(screen);
+    return screen.display.framebuffer.Rgb();
+}
+
+// The screen shot of the plain look against the picture, the masked rectangles left out of
+// both.
+void ExpectPicture(AppOnScreen& screen, const std::string& picture, const std::string& mask) {
+    Repaint(screen);
     TestSupport::Sandbox files;
     const std::string shot = files.File("shot.png");
     ASSERT_TRUE(screen.display.framebuffer.WritePng(shot));
@@ -140,6 +153,133 @@ TEST(FXGroupBoxPicture, SunkenWithoutTitle) {
                gr_testing::FilledRectangle(hilite, 89, 10, 1, 40);
     ExpectPicture(screen, picture, "");
     delete shell;
+}
+
+// A disabled title is engraved: the hilite colour one pixel down and right, the shadow colour
+// over it exactly where the enabled title's text colour was; the rest of the title band keeps
+// the back colour, as the title is drawn without a background.
+TEST(FXGroupBoxPicture, DisabledTitleIsEngraved) {
+    constexpr int kWidth = 160;
+    AppOnScreen screen(FramebufferMode::Standard(32, kWidth, 80));
+    PlainLook(screen);
+    auto* shell = new FXShell(&screen.app, 0, 0, 0, kWidth, 80);
+    auto* box = new FXGroupBox(shell, FXString(u"Target disk"), FRAME_LINE);
+    shell->create();
+    shell->show();
+    box->show();
+    box->position(10, 5, 140, 60);
+    const FXColor back = box->getBackColor();
+    const FXColor text = box->getTextColor();
+    const FXColor hilite = box->getHiliteColor();
+    const FXColor shadow = box->getShadowColor();
+    const std::vector<FXColor> distinct = {back, text, hilite, shadow};
+    for (size_t i = 0; i < distinct.size(); ++i) {
+        for (size_t j = i + 1; j < distinct.size(); ++j) {
+            ASSERT_NE(distinct[i] & 0xFFFFFF, distinct[j] & 0xFFFFFF) << i << " " << j;
+        }
+    }
+    FXFont* font = box->getFont();
+    const int tw = font->getTextWidth(box->getText());
+    // The band the title's gap opens in the frame, from the top of the box to below the text.
+    const int x0 = box->getX() + 8;
+    const int y0 = box->getY();
+    const int w = tw + 8;
+    const int h = font->getFontHeight() + 6;
+    auto inBand = [&](const std::vector<uint8_t>& rgb, FXColor color) {
+        std::vector<bool> hits(w * h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = &rgb[((y0 + y) * kWidth + x0 + x) * 3];
+                hits[y * w + x] = p[0] == (color & 0xFF) && p[1] == (color >> 8 & 0xFF) &&
+                                  p[2] == (color >> 16 & 0xFF);
+            }
+        }
+        return hits;
+    };
+    const std::vector<uint8_t> enabled = Painted(screen);
+    const std::vector<bool> glyphs = inBand(enabled, text);
+    const std::vector<bool> enabledBack = inBand(enabled, back);
+    int inked = 0;
+    for (int i = 0; i < w * h; ++i) {
+        ASSERT_TRUE(glyphs[i] || enabledBack[i]) << "only text and back colour at " << i;
+        inked += glyphs[i] ? 1 : 0;
+    }
+    ASSERT_GT(inked, 20) << "the title is drawn";
+    // The text stays inside the band with room for the one-pixel offset.
+    for (int y = 0; y < h; ++y) {
+        EXPECT_FALSE(glyphs[y * w + w - 1]);
+    }
+    for (int x = 0; x < w; ++x) {
+        EXPECT_FALSE(glyphs[(h - 1) * w + x]);
+    }
+
+    box->disable();
+    ASSERT_FALSE(box->isEnabled());
+    const std::vector<uint8_t> disabled = Painted(screen);
+    const std::vector<bool> shadows = inBand(disabled, shadow);
+    const std::vector<bool> hilites = inBand(disabled, hilite);
+    const std::vector<bool> backs = inBand(disabled, back);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int i = y * w + x;
+            const bool lit = !glyphs[i] && x > 0 && y > 0 && glyphs[(y - 1) * w + x - 1];
+            const bool ok = shadows[i] == glyphs[i] && hilites[i] == lit &&
+                            backs[i] == (!glyphs[i] && !lit);
+            wrong += ok ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels of the band unlike the engraved title";
+
+    box->enable();
+    EXPECT_EQ(Painted(screen), enabled) << "enabled again it looks as before";
+    delete shell;
+}
+
+// Fonts are not objects a stream can make: a box's font is dropped before it is saved.
+struct FontDropper : FXGroupBox {
+    static void drop(FXGroupBox* box) { box->*(&FontDropper::font_) = nullptr; }
+};
+
+// The stream form: the title, placement, frame, border, paddings and text colour come back, and
+// the font not saved is the application's, so the title still adds its height. Without its font
+// the copy saves the same bytes again.
+TEST(FXGroupBoxStream, SaveLoadSaveGivesEqualBytes) {
+    AppOnScreen screen(FramebufferMode::Standard(32, 200, 100));
+    auto* top = new FXComposite(&screen.app, nullptr);
+    auto* box = new FXGroupBox(top, FXString(u"Source"), FRAME_LINE | GROUPBOX_TITLE_CENTER, 0,
+                               0, 0, 0, 3, 4, 5, 6, 7, 8);
+    box->setTextColor(0xFF0A0B0C);
+    const int32_t height = box->getDefaultHeight();
+    FontDropper::drop(box);
+    const std::string first = ToolkitTesting::Saved(box, &screen.app);
+    FXObject* loaded = nullptr;
+    {
+        ToolkitTesting::LoadStream load(first, &screen.app);
+        load->loadObject(loaded);
+        EXPECT_EQ(load->status(), FXStreamOK);
+    }
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(loaded->isMemberOf(&FXGroupBox::metaClass));
+    auto* copy = static_cast<FXGroupBox*>(loaded);
+    EXPECT_EQ(copy->getText(), FXString(u"Source"));
+    EXPECT_EQ(copy->getGroupBoxStyle(), GROUPBOX_TITLE_CENTER);
+    EXPECT_EQ(copy->getOptions(), box->getOptions());
+    EXPECT_EQ(copy->getTextColor(), 0xFF0A0B0Cu);
+    EXPECT_EQ(copy->getBorderWidth(), 2);
+    EXPECT_EQ(copy->getBorderColor(), box->getBorderColor());
+    EXPECT_EQ(copy->getPadLeft(), 3);
+    EXPECT_EQ(copy->getPadRight(), 4);
+    EXPECT_EQ(copy->getPadTop(), 5);
+    EXPECT_EQ(copy->getPadBottom(), 6);
+    EXPECT_EQ(copy->getHSpacing(), 7);
+    EXPECT_EQ(copy->getVSpacing(), 8);
+    ASSERT_EQ(copy->getFont(), reinterpret_cast<FXFont*>(screen.app.getNormalFont().value()));
+    EXPECT_EQ(copy->getDefaultHeight(), height) << "the title adds its height";
+    FontDropper::drop(copy);
+    EXPECT_EQ(ToolkitTesting::Saved(copy, &screen.app), first);
+    delete copy->getParent();
+    delete top;
 }
 
 // A child of fixed default size: with a title the box is the font's height and 4 taller and the

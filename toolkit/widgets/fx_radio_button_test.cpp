@@ -16,9 +16,11 @@
 #include "tests/support/tools.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/testing/stream_bytes.h"
 #include "toolkit/widgets/fx_group_box.h"
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_shell.h"
@@ -410,6 +412,52 @@ TEST(FXRadioButtonPicture, IndicatorAgainstTheDrawnRectangles) {
     gr_testing::Convert("'" + shot + "' -alpha off " + shown);
     EXPECT_EQ(gr_testing::DifferentPixels(shown, expected), 0);
     delete shell;
+}
+
+// Fonts are not objects a stream can make: a button's font is dropped before it is saved.
+struct FontDropper : FXRadioButton {
+    static void drop(FXRadioButton* button) { button->*(&FontDropper::font_) = nullptr; }
+};
+
+// The stream form: the caption, hot key, options, colours, help and tip come back; the state is
+// not saved, so the copy is unchecked; the font not saved is the application's, so the copy can
+// be measured. Without its font the copy saves the same bytes again.
+TEST(FXRadioButtonStream, SaveLoadSaveGivesEqualBytes) {
+    AppOnScreen screen(FramebufferMode::Standard(32, 200, 100));
+    auto* top = new FXComposite(&screen.app, nullptr);
+    auto* button = new FXRadioButton(top, FXString(u"&Whole disk\tCopy every sector\tHelp line"),
+                                     nullptr, 0, JUSTIFY_RIGHT | ICON_AFTER_TEXT);
+    button->setRadioColor(0xFF123456);
+    button->setTextColor(FXResourceRef(FXColor{0xFF654321}));
+    button->setCheck(1);
+    FontDropper::drop(button);
+    const std::string first = ToolkitTesting::Saved(button, &screen.app);
+    FXObject* loaded = nullptr;
+    {
+        ToolkitTesting::LoadStream load(first, &screen.app);
+        load->loadObject(loaded);
+        EXPECT_EQ(load->status(), FXStreamOK);
+    }
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(loaded->isMemberOf(&FXRadioButton::metaClass));
+    auto* copy = static_cast<FXRadioButton*>(loaded);
+    EXPECT_EQ(copy->getText(), button->getText());
+    EXPECT_EQ(copy->getText(), FXString(u"Whole disk"));
+    EXPECT_EQ(copy->getTipText(), FXString(u"Copy every sector"));
+    EXPECT_EQ(copy->getHelpText(), FXString(u"Help line"));
+    EXPECT_EQ(copy->getHotKey(), button->getHotKey());
+    EXPECT_EQ(copy->getHotOffset(), 0);
+    EXPECT_EQ(copy->getOptions(), button->getOptions());
+    EXPECT_EQ(copy->getRadioColor(), 0xFF123456u);
+    EXPECT_EQ(copy->getTextColor(), 0xFF654321u);
+    EXPECT_EQ(copy->getCheck(), 0) << "the state is not part of the stream form";
+    EXPECT_EQ(copy->getFont(), reinterpret_cast<FXFont*>(screen.app.getNormalFont().value()));
+    EXPECT_GT(copy->getDefaultWidth(), 0) << "measured with a font";
+    EXPECT_GT(copy->getDefaultHeight(), 0);
+    FontDropper::drop(copy);
+    EXPECT_EQ(ToolkitTesting::Saved(copy, &screen.app), first);
+    delete copy->getParent();
+    delete top;
 }
 
 }  // namespace
