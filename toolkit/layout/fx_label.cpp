@@ -659,6 +659,11 @@ void FXLabel::load(FXStream& store) {
     store.loadObject(font);
     icon_ = dynamic_cast<FXIcon*>(icon);
     font_ = dynamic_cast<FXFont*>(font);
+    if (font_ == nullptr && getApp() != nullptr) {
+        // A stream carries no font object that can be made again; the caption is measured and
+        // drawn with some font always, so a loaded label takes the application's normal font.
+        font_ = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
+    }
     store >> hotkey_ >> hotoff_ >> textColor_ >> tip_ >> help_;
     setCaption(label_);
 }

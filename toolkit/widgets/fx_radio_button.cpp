@@ -357,8 +357,4 @@ void FXRadioButton::save(FXStream& store) const {
 void FXRadioButton::load(FXStream& store) {
     FXLabel::load(store);
     store >> radioColor_;
-    if (font_ == nullptr && getApp() != nullptr) {
-        // A stream carries no font; the caption is measured and drawn with some font always.
-        font_ = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
-    }
 }
