@@ -10,6 +10,7 @@
 #include "toolkit/core/fx_error.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/paint/fx_dc.h"
+#include "toolkit/window/fx_paint_device.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ constexpr uint32_t kFlagResizing = 0x40000;
 // The frame style bit that makes the borders two pixels wide.
 constexpr uint32_t kThickBorders = 0x4000;
 const char16_t kDots[] = u"...";
+// The drawing function that inverts the destination.
+constexpr uint32_t kInvert = 10;
 
 int32_t TextWidth(const FXFont* font, const FXString& text, int32_t count) {
     return font->getTextWidth(text.text(), static_cast<uint32_t>(count));
@@ -527,6 +530,22 @@ int32_t FXHeader::getDefaultHeight(int32_t) {
 
 // ---- Pointer ----
 
+void FXHeader::drawSplit(int32_t pos) {
+    FXWindow* parent = getParent();
+    if (parent == nullptr || parent->surface() == nullptr) {
+        return;
+    }
+    FXPaintDevice* dc = FXPaintDevice::beginWindow(parent);
+    dc->setContextSource(false);
+    dc->setFunction(kInvert);
+    if ((getOptions() & HEADER_VERTICAL) != 0) {
+        dc->fillRectangle(0, getY() + pos, parent->getWidth(), 2);
+    } else {
+        dc->fillRectangle(getX() + pos, 0, 2, parent->getHeight());
+    }
+    FXPaintDevice::endAndDelete(dc);
+}
+
 int32_t FXHeader::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     clearFlags(FLAG_TIP);
     handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
@@ -572,6 +591,9 @@ int32_t FXHeader::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     }
     if ((flags() & kFlagResizing) != 0) {
         offset = p - activepos - activesize;
+        if ((getOptions() & HEADER_TRACKING) == 0) {
+            drawSplit(activepos + activesize);
+        }
     }
     return 1;
 }
@@ -588,11 +610,14 @@ int32_t FXHeader::onMotion(FXObject*, FXSelector, void* argument) {
         if (activepos + size == activepos + activesize) {
             return 1;
         }
-        activesize = size;
         if ((getOptions() & HEADER_TRACKING) != 0) {
             setItemSize(active, size);
             notify(SEL_CHANGED, active);
+        } else {
+            drawSplit(activepos + activesize);
+            drawSplit(activepos + size);
         }
+        activesize = size;
         return 1;
     }
     const auto* event = static_cast<const FXEvent*>(argument);
@@ -625,6 +650,7 @@ int32_t FXHeader::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     if ((flags() & kFlagResizing) != 0) {
         clearFlags(kFlagResizing);
         if ((getOptions() & HEADER_TRACKING) == 0) {
+            drawSplit(activepos + activesize);
             setItemSize(active, activesize);
             notify(SEL_CHANGED, active);
         }

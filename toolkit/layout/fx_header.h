@@ -142,6 +142,9 @@ private:
     void changed();
     int32_t axisStart() const;
     int32_t along(const void* event) const;
+    // The divider band dragged without tracking: 2 pixels across the whole parent at `pos`
+    // along the header, drawn inverting, so that drawing it again restores the pixels.
+    void drawSplit(int32_t pos);
 
     std::vector<FXHeaderItem*> owned_;
     FXResourceRef textColor_;

@@ -114,6 +114,47 @@ TEST(FXHeader, DividerDragWithAndWithoutTracking) {
     }
 }
 
+// Without tracking the divider band is drawn inverted across the whole parent, moved by
+// drawing it again at the old place and at the new one, and erased at release: the parent's
+// pixels outside the header come back as they were.
+TEST(FXHeader, DividerBandLeavesTheParentAsItWas) {
+    AppOnScreen screen(Screen());
+    HeaderScene s(screen, 0);
+    const auto rgb = [&] { return screen.display.framebuffer.Rgb(); };
+    const auto pixel = [](const std::vector<uint8_t>& bytes, int x, int y) {
+        const size_t at = (static_cast<size_t>(y) * 320 + x) * 3;
+        return std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + 3);
+    };
+    // Everything of the shell but the header's own rectangle.
+    const auto outside = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int differ = 0;
+        for (int y = 0; y < 180; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const bool header = 20 <= x && x < 220 && 20 <= y && y < 40;
+                differ += !header && pixel(a, x, y) != pixel(b, x, y) ? 1 : 0;
+            }
+        }
+        return differ;
+    };
+    const std::vector<uint8_t> before = rgb();
+    screen.PointerTo(70, 30);
+    Buttons(screen, Platform::kMouseLeft);
+    std::vector<uint8_t> shown = rgb();
+    // The band: 2 pixels wide at the divider, the shell's whole height.
+    EXPECT_EQ(outside(before, shown), 2 * 160);
+    EXPECT_NE(pixel(shown, 70, 100), pixel(before, 70, 100));
+    EXPECT_NE(pixel(shown, 71, 5), pixel(before, 71, 5));
+    EXPECT_EQ(pixel(shown, 72, 100), pixel(before, 72, 100));
+    screen.PointerTo(90, 30, Platform::kMouseLeft);
+    shown = rgb();
+    EXPECT_EQ(outside(before, shown), 2 * 160);
+    EXPECT_EQ(pixel(shown, 70, 100), pixel(before, 70, 100));
+    EXPECT_NE(pixel(shown, 90, 100), pixel(before, 90, 100));
+    Buttons(screen, 0);
+    EXPECT_EQ(s.header->getItemSize(0), 70);
+    EXPECT_EQ(outside(before, rgb()), 0);
+}
+
 // A press on a button item and a release outside sends nothing; moving back before the
 // release sends the command.
 TEST(FXHeader, ButtonItemsSendCommands) {
