@@ -4,8 +4,13 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/app/fx_font.h"
+#include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_theme.h"
 #include "toolkit/core/fx_error.h"
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/paint/fx_dc.h"
+#include "toolkit/window/fx_paint_device.h"
 
 namespace {
 
@@ -19,20 +24,142 @@ const FXMapEntry FXHeaderMap[] = {
 // Half the width of the zone around a divider that starts a resize.
 constexpr int32_t kDividerZone = 8;
 constexpr uint32_t kFlagResizing = 0x40000;
+// The frame style bit that makes the borders two pixels wide.
+constexpr uint32_t kThickBorders = 0x4000;
+const char16_t kDots[] = u"...";
+// The drawing function that inverts the destination.
+constexpr uint32_t kInvert = 10;
+
+int32_t TextWidth(const FXFont* font, const FXString& text, int32_t count) {
+    return font->getTextWidth(text.text(), static_cast<uint32_t>(count));
+}
 
 }  // namespace
 
 FXIMPLEMENT(FXHeader, FXFrame, FXHeaderMap, ARRAYNUMBER(FXHeaderMap))
 
+// ---- Items ----
+
+void FXHeaderItem::draw(const FXHeader* header, FXDC* dc, int32_t x, int32_t y, int32_t w,
+                        int32_t h) {
+    const FXFont* font = header->getFont();
+    const int32_t b = header->getBorderWidth();
+    const int32_t bandTop = y + b + header->getPadTop();
+    const int32_t bandHeight = h - header->getPadTop() - header->getPadBottom() - 2 * b;
+    const int32_t fontHeight = font->getFontHeight();
+    int32_t space = w - 2 * b - 4;
+    int32_t at = x + b + 2;
+    dc->setClipRectangle(x, y, w, h);
+    if (icon != nullptr) {
+        const int32_t iw = icon->getWidth();
+        if (iw <= space) {
+            dc->drawIcon(icon, at, bandTop + (bandHeight - icon->getHeight()) / 2);
+            at += iw;
+            space -= iw;
+        }
+    }
+    if (!label.empty() && space > 0) {
+        const int32_t baseline = bandTop + (bandHeight - fontHeight) / 2 + font->getFontAscent();
+        if (icon != nullptr) {
+            at += 4;
+            space -= 4;
+        }
+        dc->setTextFont(const_cast<FXFont*>(font));
+        dc->setForeground(header->getTextColor());
+        dc->setBackground(header->getBackColor());
+        const int32_t whole = font->getTextWidth(label);
+        int32_t drawn = 0;
+        if (whole <= space) {
+            dc->drawText(at, baseline, label);
+            drawn = whole;
+        } else {
+            // The longest prefix that leaves room for the dots.
+            const int32_t dots = font->getTextWidth(kDots, 3);
+            int32_t count = label.length() - 1;
+            while (count > 0 && TextWidth(font, label, count) + dots > space) {
+                --count;
+            }
+            if (count > 0) {
+                const int32_t prefix = TextWidth(font, label, count);
+                dc->drawText(at, baseline, label.text(), static_cast<uint32_t>(count));
+                dc->drawImageText(at + prefix, baseline, kDots, 3);
+                drawn = prefix + dots;
+            } else if (TextWidth(font, label, 1) <= space) {
+                dc->drawText(at, baseline, label.text(), 1);
+                drawn = TextWidth(font, label, 1);
+            }
+        }
+        at += drawn;
+        space -= drawn;
+    }
+    if (arrow != 2) {
+        if (icon != nullptr || !label.empty()) {
+            at += 8;
+            space -= 8;
+        }
+        const int32_t s = (fontHeight - 3) | 1;
+        if (s > 0 && s < space) {
+            const int32_t top = bandTop + (bandHeight - s) / 2;
+            const int32_t bottom = top + s - 1;
+            const int32_t right = at + s - 1;
+            const int32_t middle = at + s / 2;
+            if (arrow == 1) {
+                dc->setForeground(header->getShadowColor());
+                dc->drawLine(middle, top, at, bottom);
+                dc->setForeground(header->getHiliteColor());
+                dc->drawLine(middle, top, right, bottom);
+                dc->drawLine(at, bottom, right, bottom);
+            } else {
+                dc->setForeground(header->getShadowColor());
+                dc->drawLine(middle, bottom, at, top);
+                dc->drawLine(at, top, right, top);
+                dc->setForeground(header->getHiliteColor());
+                dc->drawLine(middle, bottom, right, top);
+            }
+        }
+    }
+    dc->clearClipRegion();
+}
+
+int32_t FXHeaderItem::getWidth(const FXHeader* header) const {
+    const int32_t iw = icon != nullptr ? icon->getWidth() : 0;
+    const int32_t tw = label.empty() ? 0 : header->getFont()->getTextWidth(label);
+    const int32_t content = iw != 0 && tw != 0 ? iw + tw + 4 : iw + tw;
+    return content + 2 * header->getBorderWidth() + 4;
+}
+
+int32_t FXHeaderItem::getHeight(const FXHeader* header) const {
+    const int32_t th = label.empty() ? 0 : header->getFont()->getFontHeight();
+    const int32_t ih = icon != nullptr ? icon->getHeight() : 0;
+    return std::max(th, ih) + header->getPadTop() + header->getPadBottom() +
+           2 * header->getBorderWidth();
+}
+
+void FXHeaderItem::create() {
+    if (icon != nullptr) {
+        icon->create();
+    }
+}
+
+void FXHeaderItem::detach() {
+    if (icon != nullptr) {
+        icon->detach();
+    }
+}
+
+// ---- Header ----
+
 FXHeader::FXHeader() = default;
 
 FXHeader::FXHeader(FXWindow* parent, FXObject* target, uint32_t message, uint32_t options,
-                   int32_t x, int32_t y, int32_t w, int32_t h, int32_t padleft,
-                   int32_t padright, int32_t padtop, int32_t padbottom)
+                   int32_t x, int32_t y, int32_t w, int32_t h, int32_t padleft, int32_t padright,
+                   int32_t padtop, int32_t padbottom)
     : FXFrame(parent, options, x, y, w, h, padleft, padright, padtop, padbottom) {
     setTarget(target);
     setSelector(message);
     setFlags(FLAG_SHOWN | FLAG_ENABLED);
+    textColor_ = getApp()->getColor(6);
+    font_ = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
 }
 
 FXHeader::~FXHeader() {
@@ -277,6 +404,93 @@ void FXHeader::setHeaderStyle(uint32_t style) {
     }
 }
 
+void FXHeader::setFont(FXFont* font) {
+    if (font == nullptr) {
+        fxerror("%s::setFont: NULL font specified.\n", getClassName());
+    }
+    if (font != font_) {
+        font_ = font;
+        recalc();
+        update();
+    }
+}
+
+void FXHeader::setTextColor(const FXResourceRef& color) {
+    if (color.value() != textColor_.value()) {
+        textColor_ = color;
+        update();
+    }
+}
+
+void FXHeader::create() {
+    FXFrame::create();
+    font_->create();
+    for (FXHeaderItem* item : owned_) {
+        item->create();
+    }
+}
+
+void FXHeader::detach() {
+    FXFrame::detach();
+    if (font_ != nullptr) {
+        font_->detach();
+    }
+    for (FXHeaderItem* item : owned_) {
+        item->detach();
+    }
+}
+
+void FXHeader::draw(FXDC* dc, const FXRectangle& rectangle) {
+    FXTheme* theme = getApp() != nullptr ? getApp()->getTheme() : nullptr;
+    if (theme != nullptr && theme->drawHeader(dc, this)) {
+        return;
+    }
+    drawDefault(dc, rectangle);
+}
+
+void FXHeader::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
+    const bool thick = (getOptions() & kThickBorders) != 0;
+    const auto border = [&](bool sunken, int32_t x, int32_t y, int32_t w, int32_t h) {
+        if (sunken) {
+            thick ? drawDoubleSunkenRectangle(dc, x, y, w, h) : drawSunkenRectangle(dc, x, y, w, h);
+        } else {
+            thick ? drawDoubleRaisedRectangle(dc, x, y, w, h) : drawRaisedRectangle(dc, x, y, w, h);
+        }
+    };
+    dc->setForeground(getBackColor());
+    dc->fillRectangle(rectangle.x, rectangle.y, rectangle.w, rectangle.h);
+    const bool vertical = (getOptions() & HEADER_VERTICAL) != 0;
+    const int32_t w = getWidth();
+    const int32_t h = getHeight();
+    const int32_t low = vertical ? rectangle.y : rectangle.x;
+    const int32_t high = low + (vertical ? rectangle.h : rectangle.w);
+    int32_t at = axisStart();
+    for (int32_t i = 0; i < getNumItems(); ++i) {
+        // A vertical header gives every item its room; a horizontal one only the shown items.
+        if (!vertical && !isItemShown(i)) {
+            continue;
+        }
+        FXHeaderItem* item = owned_[i];
+        const int32_t size = std::max(item->size, 0);
+        if (at < high && low < at + size) {
+            const bool sunken = i == active && pressed;
+            if (vertical) {
+                item->draw(this, dc, 0, at, w, size);
+                border(sunken, 0, at, w, size);
+            } else {
+                item->draw(this, dc, at, 0, size, h);
+                border(sunken, at, 0, size, h);
+            }
+        }
+        at += size;
+    }
+    if (vertical && at < h) {
+        border(false, 0, at, w, h - at);
+    } else if (!vertical && at < w) {
+        border(false, at, 0, w - at, h);
+    }
+}
+
 void FXHeader::layout() {
     update();
     clearFlags(FLAG_DIRTY);
@@ -284,7 +498,11 @@ void FXHeader::layout() {
 
 int32_t FXHeader::getDefaultWidth() {
     if ((getOptions() & HEADER_VERTICAL) != 0) {
-        return 0;
+        int32_t widest = 0;
+        for (FXHeaderItem* item : owned_) {
+            widest = std::max(widest, item->getWidth(this));
+        }
+        return widest;
     }
     int32_t width = 0;
     for (int32_t i = 0; i < getNumItems(); ++i) {
@@ -297,7 +515,11 @@ int32_t FXHeader::getDefaultWidth() {
 
 int32_t FXHeader::getDefaultHeight(int32_t) {
     if ((getOptions() & HEADER_VERTICAL) == 0) {
-        return 0;
+        int32_t tallest = 0;
+        for (FXHeaderItem* item : owned_) {
+            tallest = std::max(tallest, item->getHeight(this));
+        }
+        return tallest;
     }
     int32_t height = 0;
     for (FXHeaderItem* item : owned_) {
@@ -307,6 +529,22 @@ int32_t FXHeader::getDefaultHeight(int32_t) {
 }
 
 // ---- Pointer ----
+
+void FXHeader::drawSplit(int32_t pos) {
+    FXWindow* parent = getParent();
+    if (parent == nullptr || parent->surface() == nullptr) {
+        return;
+    }
+    FXPaintDevice* dc = FXPaintDevice::beginWindow(parent);
+    dc->setContextSource(false);
+    dc->setFunction(kInvert);
+    if ((getOptions() & HEADER_VERTICAL) != 0) {
+        dc->fillRectangle(0, getY() + pos, parent->getWidth(), 2);
+    } else {
+        dc->fillRectangle(getX() + pos, 0, 2, parent->getHeight());
+    }
+    FXPaintDevice::endAndDelete(dc);
+}
 
 int32_t FXHeader::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     clearFlags(FLAG_TIP);
@@ -353,6 +591,9 @@ int32_t FXHeader::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
     }
     if ((flags() & kFlagResizing) != 0) {
         offset = p - activepos - activesize;
+        if ((getOptions() & HEADER_TRACKING) == 0) {
+            drawSplit(activepos + activesize);
+        }
     }
     return 1;
 }
@@ -369,19 +610,22 @@ int32_t FXHeader::onMotion(FXObject*, FXSelector, void* argument) {
         if (activepos + size == activepos + activesize) {
             return 1;
         }
-        activesize = size;
         if ((getOptions() & HEADER_TRACKING) != 0) {
             setItemSize(active, size);
             notify(SEL_CHANGED, active);
+        } else {
+            drawSplit(activepos + activesize);
+            drawSplit(activepos + size);
         }
+        activesize = size;
         return 1;
     }
     const auto* event = static_cast<const FXEvent*>(argument);
     const bool horizontal = (getOptions() & HEADER_VERTICAL) == 0;
     const int32_t across = horizontal ? event->win_y : event->win_x;
     const int32_t extent = horizontal ? getHeight() : getWidth();
-    const bool inside = activepos <= p && p < activepos + activesize && 0 <= across &&
-                        across < extent;
+    const bool inside =
+        activepos <= p && p < activepos + activesize && 0 <= across && across < extent;
     if (inside != pressed) {
         pressed = inside;
         update();
@@ -406,6 +650,7 @@ int32_t FXHeader::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
     if ((flags() & kFlagResizing) != 0) {
         clearFlags(kFlagResizing);
         if ((getOptions() & HEADER_TRACKING) == 0) {
+            drawSplit(activepos + activesize);
             setItemSize(active, activesize);
             notify(SEL_CHANGED, active);
         }

@@ -20,6 +20,7 @@ inline constexpr uint32_t HEADER_STYLE_MASK = 0x38000;
 class FXHeader;
 
 class FXIcon;
+class FXFont;
 
 class FXHeaderItem {
 public:
@@ -28,11 +29,18 @@ public:
                  void* data = nullptr)
         : label(text), icon(icon), size(size), data(data) {}
     virtual ~FXHeaderItem() = default;
-    // The item's content (caption, icon, sort arrow) over (x, y, w, h) of the device.
-    virtual void draw(const FXHeader*, FXDC*, int32_t, int32_t, int32_t, int32_t) {}
+    // The item's content (icon, caption, sort arrow) over (x, y, w, h) of the device, clipped
+    // to that rectangle; a caption too long for it ends in "...".
+    virtual void draw(const FXHeader* header, FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h);
 
     virtual void setText(const FXString& text) { label = text; }
     virtual void setIcon(FXIcon* value) { icon = value; }
+    // The natural width (what a vertical header needs) and height (a horizontal one).
+    virtual int32_t getWidth(const FXHeader* header) const;
+    virtual int32_t getHeight(const FXHeader* header) const;
+    virtual void create();
+    virtual void detach();
+    virtual void destroy() {}
 
     FXString label;
     FXIcon* icon = nullptr;  // never owned
@@ -53,8 +61,8 @@ public:
              int32_t h = 0)
         : FXHeader(parent, nullptr, 0, options, x, y, w, h) {}
     FXHeader(FXWindow* parent, FXObject* target, uint32_t message, uint32_t options, int32_t x = 0,
-             int32_t y = 0, int32_t w = 0, int32_t h = 0, int32_t padleft = 0,
-             int32_t padright = 0, int32_t padtop = 0, int32_t padbottom = 0);
+             int32_t y = 0, int32_t w = 0, int32_t h = 0, int32_t padleft = 0, int32_t padright = 0,
+             int32_t padtop = 0, int32_t padbottom = 0);
     ~FXHeader() override;
 
     // Item operations; a bad index or a null item ends the program through fxerror. Items
@@ -89,15 +97,24 @@ public:
     int32_t getItemAt(int32_t position) const;
     void setHeaderStyle(uint32_t style);
     uint32_t getHeaderStyle() const { return getOptions() & HEADER_STYLE_MASK; }
+    void setFont(FXFont* font);
+    FXFont* getFont() const { return font_; }
+    void setTextColor(const FXResourceRef& color);
+    FXColor getTextColor() const { return textColor_.color(); }
     void setHelpText(const FXString& text) { help = text; }
     const FXString& getHelpText() const { return help; }
 
     virtual FXHeaderItem* createItem(const FXString& text, FXIcon* icon, int32_t size, void* data);
     virtual bool isItemShown(int32_t) const { return true; }
 
+    void create() override;
+    void detach() override;
     void layout() override;
     int32_t getDefaultWidth() override;
     int32_t getDefaultHeight(int32_t width = -1) override;
+    // The theme's painting when it takes the job, else drawDefault.
+    void draw(FXDC* dc, const FXRectangle& rectangle) override;
+    void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
 
     int32_t onMotion(FXObject* sender, FXSelector selector, void* argument);
     int32_t onLeftBtnPress(FXObject* sender, FXSelector selector, void* argument);
@@ -125,6 +142,11 @@ private:
     void changed();
     int32_t axisStart() const;
     int32_t along(const void* event) const;
+    // The divider band dragged without tracking: 2 pixels across the whole parent at `pos`
+    // along the header, drawn inverting, so that drawing it again restores the pixels.
+    void drawSplit(int32_t pos);
 
     std::vector<FXHeaderItem*> owned_;
+    FXResourceRef textColor_;
+    FXFont* font_ = nullptr;  // never null once built
 };
