@@ -142,6 +142,10 @@ void FXArrowButton::load(FXStream& store) {
 }
 
 int32_t FXArrowButton::getDefaultWidth() {
+    // The skinned look is as wide as its background pictures.
+    if (fxpaintentry() == FXPaintEntry::kDraw) {
+        return 13;
+    }
     return padleft_ + padright_ + arrowSize_ + 2 * border_;
 }
 

@@ -370,3 +370,25 @@ TEST_F(Arrows, SkinImagesAreSharedWhileButtonsLive) {
 }
 
 }  // namespace
+
+namespace {
+
+// The default size: the arrow size, paddings and border; the skinned look is 13 wide.
+TEST_F(Arrows, DefaultSizeOfTheSkinnedLook) {
+    auto* button = new FXArrowButton(shell, &target, 5, ARROW_UP | FRAME_RAISED, 0, 0, 0, 0, 2, 3, 1, 4);
+    EXPECT_EQ(button->getDefaultWidth(), 13);
+    EXPECT_EQ(button->getDefaultHeight(), 7 + 1 + 4 + 2);
+    button->setArrowSize(11);
+    EXPECT_EQ(button->getDefaultWidth(), 13);
+    EXPECT_EQ(button->getDefaultHeight(), 11 + 1 + 4 + 2);
+    delete button;
+}
+
+TEST_F(PlainArrows, DefaultSizeOfThePlainLook) {
+    auto* button = new FXArrowButton(shell, &target, 5, ARROW_UP | FRAME_RAISED, 0, 0, 0, 0, 2, 3, 1, 4);
+    EXPECT_EQ(button->getDefaultWidth(), 7 + 2 + 3 + 2);
+    EXPECT_EQ(button->getDefaultHeight(), 7 + 1 + 4 + 2);
+    delete button;
+}
+
+}  // namespace
