@@ -132,6 +132,19 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
                    << "Size};\n\n";
         }
     }
+    // The arrow buttons' backgrounds and glyphs.
+    for (int i = 0; i < toolkit_art::kArrowPictureCount; ++i) {
+        const std::vector<uint8_t> png = Encode(toolkit_art::ArrowButtonPicture(i));
+        if (png.empty() || !WriteFile(folder + "/arrow_" + std::to_string(i) + ".png", png)) {
+            return false;
+        }
+        Array(source, "fxArrow" + std::to_string(i) + "Png", png);
+    }
+    source << "const FXArtData fxArrowButtonArt[kArrowButtonArtCount] = {\n";
+    for (int i = 0; i < toolkit_art::kArrowPictureCount; ++i) {
+        source << "    {fxArrow" << i << "Png, fxArrow" << i << "PngSize},\n";
+    }
+    source << "};\n\n";
     const std::vector<toolkit_art::PictureCursor> pictures = toolkit_art::PictureCursors();
     for (const auto& p : pictures) {
         const std::vector<uint8_t> png = Encode(p.picture);

@@ -716,4 +716,56 @@ Strip MdiRestorePicture() {
     });
 }
 
+namespace {
+
+// A solid triangle filling a w x h frame at row y0, pointing 0 up, 1 down, 2 left, 3 right; the
+// disabled state is grey, the pressed one darker.
+Strip ArrowGlyphs(int w, int h, int direction) {
+    Strip s = Blank(w, h * 4, 4);
+    for (int f = 0; f < 4; ++f) {
+        const Rgb c = f == 3 ? Rgb{170, 170, 170} : f == 2 ? Rgb{0, 0, 80} : Rgb{77, 97, 133};
+        const bool vertical = direction < 2;
+        const int across = vertical ? w : h;  // the base, odd
+        const int along = vertical ? h : w;
+        for (int k = 0; k < along; ++k) {
+            // Distance from the tip; the last row of the frame is left clear.
+            const int depth = k;
+            const int half = depth;
+            if (2 * half + 1 > across || k >= along - 1) {
+                continue;
+            }
+            for (int t = across / 2 - half; t <= across / 2 + half; ++t) {
+                int x = 0;
+                int y = 0;
+                switch (direction) {
+                    case 0: x = t; y = k; break;
+                    case 1: x = t; y = along - 2 - k; break;
+                    case 2: x = k; y = t; break;
+                    default: x = along - 2 - k; y = t; break;
+                }
+                Put(s, x, f * h + y, c, 255);
+            }
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+Strip ArrowButtonPicture(int slot) {
+    switch (slot) {
+        case 0:
+        case 2:
+        case 4:
+        case 6: return StateBoxes(15, 64, 4, true);
+        case 1: return ArrowGlyphs(7, 6, 1);
+        case 3: return ArrowGlyphs(7, 6, 0);
+        case 5: return ArrowGlyphs(6, 7, 2);
+        case 7: return ArrowGlyphs(6, 7, 3);
+        case 8:
+        case 9: return StateBoxes(14, 104, 4, true);
+        default: return Glyphs();
+    }
+}
+
 }  // namespace toolkit_art

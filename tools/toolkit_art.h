@@ -40,6 +40,13 @@ struct SkinSpec {
 [[nodiscard]] Strip MdiMaximizePicture();
 [[nodiscard]] Strip MdiMinimizePicture();
 [[nodiscard]] Strip MdiRestorePicture();
+// The arrow buttons' pictures, each a strip of four states (normal, under the pointer, pressed,
+// disabled) stacked top to bottom: 0 and 1 the down button's background (15 x 16 a frame) and
+// glyph (7 x 6), 2 and 3 the up button's, 4 and 5 the left button's (glyph 6 x 7), 6 and 7 the
+// right button's, 8 and 9 the tool-bar backgrounds (14 x 26) for left and right, 10 the tool-bar
+// glyphs (10 x 10, up, down, left, right in four states each).
+inline constexpr int kArrowPictureCount = 11;
+[[nodiscard]] Strip ArrowButtonPicture(int slot);
 
 // A picture cursor: its stock slot name, the fallback stock shape, the hot spot, the picture.
 struct PictureCursor {

@@ -43,6 +43,10 @@ extern const FXArtData fxMdiCloseArt;
 extern const FXArtData fxMdiMaximizeArt;
 extern const FXArtData fxMdiMinimizeArt;
 extern const FXArtData fxMdiRestoreArt;
+// The arrow buttons' backgrounds and glyphs, strips of four states: down, up, left and right
+// (background then glyph), the tool-bar backgrounds for left and right, the tool-bar glyphs.
+inline constexpr int kArrowButtonArtCount = 11;
+extern const FXArtData fxArrowButtonArt[kArrowButtonArtCount];
 // The 23 stock cursor slots, then the wait cursor.
 inline constexpr int kStockCursorCount = 23;
 extern const FXStockCursorArt fxStockCursorArt[kStockCursorCount + 1];

@@ -4,10 +4,14 @@
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/app/fx_png.h"
+#include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/stream/fx_stream.h"
+#include "toolkit/window/fx_paint_device.h"
+#include "toolkit/window/fx_skin_paint.h"
 
 namespace {
 
@@ -42,8 +46,12 @@ int16_t S(int32_t v) {
 
 FXIMPLEMENT(FXArrowButton, FXFrame, FXArrowButtonMap, ARRAYNUMBER(FXArrowButtonMap))
 
+int32_t FXArrowButton::instances_ = 0;
+FXImage* FXArrowButton::sharedImages_[kSharedImageCount] = {};
+
 FXArrowButton::FXArrowButton() : arrowColor_(static_cast<FXResourceRef::Value>(0)) {
     setFlags(FLAG_ENABLED);
+    ++instances_;
 }
 
 FXArrowButton::FXArrowButton(FXWindow* parent, FXObject* target, uint32_t message,
@@ -53,12 +61,23 @@ FXArrowButton::FXArrowButton(FXWindow* parent, FXObject* target, uint32_t messag
     : FXFrame(parent, options, x, y, w, h, padleft, padright, padtop, padbottom),
       arrowColor_(getApp()->getColor(6)) {
     setFlags(FLAG_ENABLED | FLAG_BUFFERED);
+    ++instances_;
     setTarget(target);
     setSelector(message);
 }
 
 FXArrowButton::~FXArrowButton() {
     stopRepeat();
+    // The last arrow button takes the shared images with it.
+    if (--instances_ == 0) {
+        for (FXImage*& image : sharedImages_) {
+            if (image != nullptr) {
+                image->destroy();
+                delete image;
+                image = nullptr;
+            }
+        }
+    }
 }
 
 void FXArrowButton::stopRepeat() {
@@ -123,6 +142,10 @@ void FXArrowButton::load(FXStream& store) {
 }
 
 int32_t FXArrowButton::getDefaultWidth() {
+    // The skinned look is as wide as its background pictures.
+    if (fxpaintentry() == FXPaintEntry::kDraw) {
+        return 13;
+    }
     return padleft_ + padright_ + arrowSize_ + 2 * border_;
 }
 
@@ -372,8 +395,70 @@ void FXArrowButton::drawDefault(FXDC* dc, const FXRectangle&) {
     dc->fillPolygon(points, 3);
 }
 
-// The skinned look needs the shared skin images, which are not built into the program yet;
-// until they are, every arrow button paints its plain look.
+// The skinned look: frame s of a background stretched over the button and the glyph frame
+// centred on it. The images are shared by every arrow button and made on first use.
 void FXArrowButton::draw(FXDC* dc, const FXRectangle& rectangle) {
-    drawDefault(dc, rectangle);
+    const uint32_t options = getOptions();
+    if ((options & (FRAME_RAISED | FRAME_SUNKEN)) == 0) {
+        drawDefault(dc, rectangle);
+        return;
+    }
+    const int32_t state = state_ ? 2 : !isEnabled() ? 3 : underCursor() ? 1 : 0;
+    const bool toolbar = (options & ARROW_TOOLBAR) != 0;
+    const uint32_t direction = options & (ARROW_UP | ARROW_DOWN | ARROW_LEFT | ARROW_RIGHT);
+    int background = 6;
+    int glyph = 7;
+    int frame = state;
+    if (toolbar) {
+        background = (options & ARROW_LEFT) != 0 ? 8 : (options & ARROW_RIGHT) != 0 ? 9 : 0;
+        glyph = 10;
+        frame = ((options & ARROW_LEFT) != 0 ? 8 : (options & ARROW_RIGHT) != 0 ? 12 : 0) + state;
+    } else if (direction == ARROW_DOWN) {
+        background = 0;
+        glyph = 1;
+    } else if (direction == ARROW_LEFT) {
+        background = 4;
+        glyph = 5;
+    } else if (direction == ARROW_UP) {
+        background = 2;
+        glyph = 3;
+    }
+    FXImage* back = skinImage(background, toolbar ? 12 : 28);
+    FXImage* mark = skinImage(glyph, 8);
+
+    const int32_t w = getWidth();
+    const int32_t h = getHeight();
+    FXImage* composed = nullptr;
+    FXPaintDevice* device = nullptr;
+    FXDC* target = dc;
+    if (!dc->hasCapability(5) && !dc->hasCapability(3)) {
+        composed = new FXImage(getApp(), nullptr, IMAGE_ALPHA, std::max(w, 1), std::max(h, 1));
+        composed->create();
+        device = FXPaintDevice::beginDrawable(composed);
+        target = device;
+    }
+    // The backgrounds' see-through corners show the button's back colour.
+    target->setBackground(getBackColor());
+    const int32_t quarter = back->getHeight() / 4;
+    fxdrawSkinImage(target, FXRectangle{0, 0, S(w), S(h)}, back,
+                    FXRectangle{0, S(state * quarter), S(back->getWidth()), S(quarter)}, SKIN_ALL);
+    const int32_t frames = glyph == 10 ? 16 : 4;
+    const int32_t gw = mark->getWidth();
+    const int32_t gh = mark->getHeight() / frames;
+    target->drawImagePart(FXRectangle{S((w - gw) / 2), S((h - gh) / 2), S(gw), S(gh)}, mark, 0,
+                          frame * gh);
+    if (composed != nullptr) {
+        FXPaintDevice::endAndDelete(device);
+        dc->drawImagePartBlended(rectangle, composed, rectangle.x, rectangle.y,
+                                 0u | 1u << 8 | 1u << 16 | 255u << 24);
+        delete composed;
+    }
+}
+
+FXImage* FXArrowButton::skinImage(int slot, uint32_t options) {
+    if (sharedImages_[slot] == nullptr) {
+        sharedImages_[slot] = new FXPNGImage(getApp(), fxArrowButtonArt[slot].data, options, 1, 1);
+        sharedImages_[slot]->create();
+    }
+    return sharedImages_[slot];
 }

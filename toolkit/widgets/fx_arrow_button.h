@@ -9,6 +9,8 @@
 #include "toolkit/layout/fx_frame.h"
 #include "toolkit/paint/fx_resource_ref.h"
 
+class FXImage;
+
 inline constexpr uint32_t ARROW_NONE = 0;
 inline constexpr uint32_t ARROW_UP = 0x80000;
 inline constexpr uint32_t ARROW_DOWN = 0x100000;
@@ -66,6 +68,10 @@ public:
 
     static constexpr uint32_t kStyleMask = 0x7F80000;
     static constexpr uint32_t kJustifyMask = 0x78000;
+    static constexpr int kSharedImageCount = 11;
+    // Arrow buttons alive, and the shared skin image of a slot (null until first painted).
+    static int32_t instances() { return instances_; }
+    static FXImage* sharedImage(int slot) { return sharedImages_[slot]; }
 
 protected:
     FXArrowButton();
@@ -77,6 +83,11 @@ private:
     void endPress(bool click);
     void stopRepeat();
     void sendCommand();
+    // The shared image of a slot, decoded and created with `options` on first use.
+    FXImage* skinImage(int slot, uint32_t options);
+
+    static int32_t instances_;
+    static FXImage* sharedImages_[kSharedImageCount];
 
     FXResourceRef arrowColor_;
     int32_t arrowSize_ = 7;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/context/testing/magick.h"
@@ -16,6 +18,7 @@
 #include "tests/support/tools.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/window/fx_shell.h"
@@ -38,7 +41,9 @@ public:
 
 class Arrows : public ::testing::Test {
 protected:
-    Arrows() {
+    // The skinned look is the default at this depth; theme 2 chooses the plain look.
+    explicit Arrows(std::vector<std::string> arguments = {})
+        : screen(FramebufferMode::Standard(32, 320, 200), std::move(arguments)) {
         GrSetCursor(nullptr);
         shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
         shell->create();
@@ -63,7 +68,7 @@ protected:
         screen.app.core()->handleTimeouts();
     }
 
-    AppOnScreen screen{FramebufferMode::Standard(32, 320, 200)};
+    AppOnScreen screen;
     FXShell* shell = nullptr;
     Target target;
 };
@@ -154,13 +159,18 @@ TEST_F(Arrows, SpaceKeyPressesAndReleases) {
     delete button;
 }
 
+class PlainArrows : public Arrows {
+protected:
+    PlainArrows() : Arrows({"-theme", "2"}) {}
+};
+
 std::string Fill(FXColor color, int x, int y, int w, int h) {
     return gr_testing::FilledRectangle(color, x, y, w, h);
 }
 
 // The plain look: a raised (back colour inside) or, pressed, sunken (hilite inside) one-pixel
 // frame; the triangle of the direction sized to the inner box and placed by the justification.
-TEST_F(Arrows, PlainLookAgainstTheDrawnPicture) {
+TEST_F(PlainArrows, PlainLookAgainstTheDrawnPicture) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
     const uint32_t directions[] = {ARROW_UP, ARROW_DOWN, ARROW_LEFT, ARROW_RIGHT, ARROW_NONE};
@@ -245,6 +255,140 @@ TEST_F(Arrows, PlainLookAgainstTheDrawnPicture) {
             delete button;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The largest difference of any channel between two pictures, in 8-bit levels.
+int MaxLevelDifference(const std::string& a, const std::string& b) {
+    std::string output;
+    TestSupport::Shell("convert '" + a + "' '" + b +
+                           "' -compose difference -composite -channel RGB -separate "
+                           "-evaluate-sequence max -format '%[fx:round(maxima*255)]' info: 2>&1",
+                       &output);
+    try {
+        return std::stoi(output);
+    } catch (...) {
+        ADD_FAILURE() << "convert printed " << output;
+        return 256;
+    }
+}
+
+// The skinned look at the skin's own size: the state's background frame flattened on the back
+// colour with the glyph frame centred on it, for every kind of button and every state.
+TEST_F(Arrows, SkinnedLookIsTheBackgroundWithTheGlyphCentred) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    ASSERT_EQ(fxpaintentry(), FXPaintEntry::kDraw);
+    TestSupport::Sandbox files;
+    for (int slot = 0; slot < kArrowButtonArtCount; ++slot) {
+        std::ofstream(files.File("art" + std::to_string(slot) + ".png"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(fxArrowButtonArt[slot].data),
+                   static_cast<std::streamsize>(fxArrowButtonArt[slot].size));
+    }
+    const struct {
+        uint32_t options;
+        int background, glyph, glyphFrame;  // glyph frame of state 0
+        int w, h, gw, gh;
+    } kCases[] = {
+        {ARROW_DOWN, 0, 1, 0, 15, 16, 7, 6},
+        {ARROW_UP, 2, 3, 0, 15, 16, 7, 6},
+        {ARROW_LEFT, 4, 5, 0, 15, 16, 6, 7},
+        {ARROW_RIGHT, 6, 7, 0, 15, 16, 6, 7},
+        {ARROW_NONE, 6, 7, 0, 15, 16, 6, 7},
+        {ARROW_UP | ARROW_DOWN, 6, 7, 0, 15, 16, 6, 7},
+        {ARROW_LEFT | ARROW_TOOLBAR, 8, 10, 8, 14, 26, 10, 10},
+        {ARROW_RIGHT | ARROW_TOOLBAR, 9, 10, 12, 14, 26, 10, 10},
+        {ARROW_UP | ARROW_TOOLBAR, 0, 10, 0, 15, 16, 10, 10},
+    };
+    EXPECT_EQ(FXArrowButton::instances(), 0);
+    for (const auto& c : kCases) {
+        for (int state = 0; state < 4; ++state) {
+            SCOPED_TRACE(testing::Message() << "options " << std::hex << c.options << " state " << state);
+            FXArrowButton* button = Make(c.options | FRAME_RAISED);
+            EXPECT_EQ(FXArrowButton::instances(), 1);
+            button->position(40, 30, c.w, c.h);
+            if (state == 2) {
+                button->setState(true);
+            } else if (state == 3) {
+                button->disable();
+            }
+            screen.PointerTo(state == 1 ? 45 : 300, state == 1 ? 35 : 190);
+            screen.app.core()->refresh();
+            screen.Settle();
+            ASSERT_EQ(button->underCursor(), state == 1);
+            button->update();
+            screen.Settle();
+            ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
+            gr_testing::Convert("'" + files.File("screen.png") + "' -alpha off -crop " +
+                                std::to_string(c.w) + "x" + std::to_string(c.h) + "+40+30 +repage " +
+                                files.File("shown.png"));
+            const int frame = c.glyphFrame + state;
+            gr_testing::Convert(
+                "'" + files.File("art" + std::to_string(c.background) + ".png") + "' -crop " +
+                std::to_string(c.w) + "x" + std::to_string(c.h) + "+0+" + std::to_string(state * c.h) +
+                " +repage -background '" + gr_testing::MagickColor(button->getBackColor()) +
+                "' -flatten '(' '" + files.File("art" + std::to_string(c.glyph) + ".png") + "' -crop " +
+                std::to_string(c.gw) + "x" + std::to_string(c.gh) + "+0+" + std::to_string(frame * c.gh) +
+                " +repage ')' -geometry +" + std::to_string((c.w - c.gw) / 2) + "+" +
+                std::to_string((c.h - c.gh) / 2) + " -composite -alpha off " + files.File("expected.png"));
+            // The skin painter lays the background over the back colour and then blends that
+            // over the button, and the device's blend gives an opaque pixel colour x 255 / 256
+            // each time: two levels at most.
+            EXPECT_LE(MaxLevelDifference(files.File("shown.png"), files.File("expected.png")), 2);
+            delete button;
+            // The last button gone, the shared images go with it.
+            EXPECT_EQ(FXArrowButton::instances(), 0);
+            for (int slot = 0; slot < FXArrowButton::kSharedImageCount; ++slot) {
+                EXPECT_EQ(FXArrowButton::sharedImage(slot), nullptr) << slot;
+            }
+        }
+    }
+}
+
+// The images are made once and shared: a second button of the same kind reuses them.
+TEST_F(Arrows, SkinImagesAreSharedWhileButtonsLive) {
+    FXArrowButton* first = Make(ARROW_DOWN | FRAME_RAISED);
+    FXArrowButton* second = Make(ARROW_DOWN | FRAME_RAISED);
+    second->position(40, 10, 15, 16);
+    screen.app.core()->refresh();
+    screen.Settle();
+    FXImage* background = FXArrowButton::sharedImage(0);
+    ASSERT_NE(background, nullptr);
+    ASSERT_NE(FXArrowButton::sharedImage(1), nullptr);
+    EXPECT_EQ(FXArrowButton::sharedImage(2), nullptr) << "only the slots painted are filled";
+    EXPECT_EQ(FXArrowButton::instances(), 2);
+    delete first;
+    EXPECT_EQ(FXArrowButton::sharedImage(0), background);
+    screen.app.core()->refresh();
+    screen.Settle();
+    EXPECT_EQ(FXArrowButton::sharedImage(0), background);
+    delete second;
+    EXPECT_EQ(FXArrowButton::sharedImage(0), nullptr);
+    EXPECT_EQ(FXArrowButton::instances(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The default size: the arrow size, paddings and border; the skinned look is 13 wide.
+TEST_F(Arrows, DefaultSizeOfTheSkinnedLook) {
+    auto* button = new FXArrowButton(shell, &target, 5, ARROW_UP | FRAME_RAISED, 0, 0, 0, 0, 2, 3, 1, 4);
+    EXPECT_EQ(button->getDefaultWidth(), 13);
+    EXPECT_EQ(button->getDefaultHeight(), 7 + 1 + 4 + 2);
+    button->setArrowSize(11);
+    EXPECT_EQ(button->getDefaultWidth(), 13);
+    EXPECT_EQ(button->getDefaultHeight(), 11 + 1 + 4 + 2);
+    delete button;
+}
+
+TEST_F(PlainArrows, DefaultSizeOfThePlainLook) {
+    auto* button = new FXArrowButton(shell, &target, 5, ARROW_UP | FRAME_RAISED, 0, 0, 0, 0, 2, 3, 1, 4);
+    EXPECT_EQ(button->getDefaultWidth(), 7 + 2 + 3 + 2);
+    EXPECT_EQ(button->getDefaultHeight(), 7 + 1 + 4 + 2);
+    delete button;
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+// The arrow buttons' pictures: the frame sizes and counts the button relies on, four states
+// that differ, and glyphs that keep inside their frame.
+#include "tools/toolkit_art.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string FrameBytes(const toolkit_art::Strip& strip, int frame) {
+    const size_t bytes = static_cast<size_t>(strip.width) * (strip.height / strip.frames) * 4;
+    return std::string(strip.rgba.begin() + static_cast<long>(bytes * frame),
+                       strip.rgba.begin() + static_cast<long>(bytes * (frame + 1)));
+}
+
+TEST(ArrowButtonPictures, FrameSizesAndStates) {
+    const struct {
+        int slot, frameWidth, frameHeight, frames;
+    } kCases[] = {{0, 15, 16, 4}, {1, 7, 6, 4},   {2, 15, 16, 4}, {3, 7, 6, 4},
+                  {4, 15, 16, 4}, {5, 6, 7, 4},   {6, 15, 16, 4}, {7, 6, 7, 4},
+                  {8, 14, 26, 4}, {9, 14, 26, 4}, {10, 10, 10, 16}};
+    for (const auto& c : kCases) {
+        const toolkit_art::Strip s = toolkit_art::ArrowButtonPicture(c.slot);
+        EXPECT_EQ(s.width, c.frameWidth) << c.slot;
+        EXPECT_EQ(s.height, c.frameHeight * c.frames) << c.slot;
+        EXPECT_EQ(s.frames, c.frames) << c.slot;
+        ASSERT_EQ(s.rgba.size(), static_cast<size_t>(s.width) * s.height * 4) << c.slot;
+        // Normal, pressed and disabled look different; every frame has some ink.
+        EXPECT_NE(FrameBytes(s, 0), FrameBytes(s, 2)) << c.slot;
+        EXPECT_NE(FrameBytes(s, 0), FrameBytes(s, 3)) << c.slot;
+        for (int f = 0; f < c.frames; ++f) {
+            const std::string frame = FrameBytes(s, f);
+            bool ink = false;
+            for (size_t i = 3; i < frame.size(); i += 4) {
+                ink = ink || frame[i] != 0;
+            }
+            EXPECT_TRUE(ink) << c.slot << " frame " << f;
+        }
+    }
+}
+
+TEST(ArrowButtonPictures, GlyphsPointTheirWay) {
+    // The widest row (or column) of each glyph lies at the side away from its tip.
+    auto alpha = [](const toolkit_art::Strip& s, int x, int y) {
+        return s.rgba[(static_cast<size_t>(y) * s.width + x) * 4 + 3];
+    };
+    const toolkit_art::Strip down = toolkit_art::ArrowButtonPicture(1);
+    const toolkit_art::Strip up = toolkit_art::ArrowButtonPicture(3);
+    const toolkit_art::Strip left = toolkit_art::ArrowButtonPicture(5);
+    const toolkit_art::Strip right = toolkit_art::ArrowButtonPicture(7);
+    EXPECT_NE(alpha(down, 0, 1), 0);
+    EXPECT_EQ(alpha(down, 0, 4), 0);
+    EXPECT_NE(alpha(down, 3, 4), 0);
+    EXPECT_NE(alpha(up, 0, 3), 0);
+    EXPECT_EQ(alpha(up, 0, 0), 0);
+    EXPECT_NE(alpha(up, 3, 0), 0);
+    EXPECT_NE(alpha(left, 3, 0), 0);
+    EXPECT_EQ(alpha(left, 0, 0), 0);
+    EXPECT_NE(alpha(right, 1, 0), 0);
+    EXPECT_EQ(alpha(right, 4, 0), 0);
+}
+
+}  // namespace
