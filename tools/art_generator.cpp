@@ -145,6 +145,29 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         source << "    {fxArrow" << i << "Png, fxArrow" << i << "PngSize},\n";
     }
     source << "};\n\n";
+    // The tree list's expander boxes and its two check strips.
+    {
+        const struct {
+            const char* file;
+            const char* array;
+            const char* art;
+            toolkit_art::Strip strip;
+        } kTree[] = {
+            {"tree_boxes.png", "fxTreeBoxesPng", "fxTreeBoxArt", toolkit_art::TreeBoxes()},
+            {"tree_checks_13.png", "fxTreeChecks13Png", "fxTreeCheckSmallArt",
+             toolkit_art::TreeChecks(13)},
+            {"tree_checks_16.png", "fxTreeChecks16Png", "fxTreeCheckLargeArt",
+             toolkit_art::TreeChecks(16)}};
+        for (const auto& t : kTree) {
+            const std::vector<uint8_t> png = Encode(t.strip);
+            if (png.empty() || !WriteFile(folder + "/" + t.file, png)) {
+                return false;
+            }
+            Array(source, t.array, png);
+            source << "const FXArtData " << t.art << " = {" << t.array << ", " << t.array
+                   << "Size};\n\n";
+        }
+    }
     const std::vector<toolkit_art::PictureCursor> pictures = toolkit_art::PictureCursors();
     for (const auto& p : pictures) {
         const std::vector<uint8_t> png = Encode(p.picture);

@@ -768,4 +768,73 @@ Strip ArrowButtonPicture(int slot) {
     }
 }
 
+Strip TreeBoxes() {
+    Strip s = Blank(9, 27, 3);
+    const Rgb back{255, 255, 255};
+    const Rgb border{128, 128, 128};
+    const Rgb mark{0, 0, 0};
+    for (int f = 0; f < 3; ++f) {
+        const int y0 = f * 9;
+        for (int y = 0; y < 9; ++y) {
+            for (int x = 0; x < 9; ++x) {
+                const bool edge = x == 0 || y == 0 || x == 8 || y == 8;
+                Put(s, x, y0 + y, edge ? border : back, 255);
+            }
+        }
+        if (f == 2) {
+            for (const int x : {2, 4, 6}) {
+                Put(s, x, y0 + 4, mark, 255);
+            }
+            continue;
+        }
+        for (int x = 2; x <= 6; ++x) {
+            Put(s, x, y0 + 4, mark, 255);
+        }
+        if (f == 0) {
+            for (int y = 2; y <= 6; ++y) {
+                Put(s, 4, y0 + y, mark, 255);
+            }
+        }
+    }
+    return s;
+}
+
+Strip TreeChecks(int size) {
+    Strip s = Blank(size, size * 12, 12);
+    for (int f = 0; f < 12; ++f) {
+        const int value = f / 4;
+        const int look = f % 4;
+        const int y0 = f * size;
+        const Rgb back = look == 3 ? Rgb{224, 224, 216} : look == 1 ? Rgb{255, 244, 200}
+                                                                     : Rgb{255, 255, 255};
+        const Rgb border = look == 3 ? Rgb{170, 170, 160} : Rgb{28, 81, 128};
+        const Rgb mark = look == 3 ? Rgb{150, 150, 140} : Rgb{33, 161, 33};
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const bool edge = x == 0 || y == 0 || x == size - 1 || y == size - 1;
+                Put(s, x, y0 + y, edge ? border : back, 255);
+            }
+        }
+        if (value == 1) {
+            // A tick: down from the left third, up to the right.
+            const int m = size / 2;
+            for (int i = 0; i < m - 1; ++i) {
+                Put(s, 3 + i, y0 + m - 1 + i / 2, mark, 255);
+                Put(s, 3 + i, y0 + m + i / 2, mark, 255);
+            }
+            for (int i = 0; i < size - m - 3; ++i) {
+                Put(s, m + 1 + i, y0 + m + m / 2 - 2 - i, mark, 255);
+                Put(s, m + 1 + i, y0 + m + m / 2 - 1 - i, mark, 255);
+            }
+        } else if (value == 2) {
+            for (int y = 3; y < size - 3; ++y) {
+                for (int x = 3; x < size - 3; ++x) {
+                    Put(s, x, y0 + y, mark, 255);
+                }
+            }
+        }
+    }
+    return s;
+}
+
 }  // namespace toolkit_art

@@ -48,6 +48,14 @@ struct SkinSpec {
 inline constexpr int kArrowPictureCount = 11;
 [[nodiscard]] Strip ArrowButtonPicture(int slot);
 
+// The tree list's expander boxes, 9 x 27: three 9 x 9 frames (collapsed "+", expanded "-", and
+// loading, three dots), opaque.
+[[nodiscard]] Strip TreeBoxes();
+// The tree list's check boxes, twelve square frames of `size` (13 or 16) stacked top to bottom,
+// opaque: for each check value (unchecked, checked, indeterminate) four looks (normal, focused,
+// a spare normal, and disabled or read-only).
+[[nodiscard]] Strip TreeChecks(int size);
+
 // A picture cursor: its stock slot name, the fallback stock shape, the hot spot, the picture.
 struct PictureCursor {
     std::string name;

@@ -47,6 +47,12 @@ extern const FXArtData fxMdiRestoreArt;
 // (background then glyph), the tool-bar backgrounds for left and right, the tool-bar glyphs.
 inline constexpr int kArrowButtonArtCount = 11;
 extern const FXArtData fxArrowButtonArt[kArrowButtonArtCount];
+// The tree list's pictures, opaque: the expander boxes (9 x 27, three frames: collapsed,
+// expanded, loading) and the check boxes for fonts up to 16 pixels high (13 x 156) and for
+// taller ones (16 x 192), twelve frames each.
+extern const FXArtData fxTreeBoxArt;
+extern const FXArtData fxTreeCheckSmallArt;
+extern const FXArtData fxTreeCheckLargeArt;
 // The 23 stock cursor slots, then the wait cursor.
 inline constexpr int kStockCursorCount = 23;
 extern const FXStockCursorArt fxStockCursorArt[kStockCursorCount + 1];

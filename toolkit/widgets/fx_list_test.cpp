@@ -26,7 +26,6 @@
 #include "toolkit/window/fx_composite.h"
 #include "toolkit/testing/stream_bytes.h"
 #include "toolkit/widgets/fx_list.h"
-#include "toolkit/widgets/fx_tree_list.h"
 #include "toolkit/window/fx_shell.h"
 
 namespace {
@@ -811,34 +810,6 @@ TEST(FXListStream, DamagedItemCountLoadsOnlyWhatIsThere) {
         delete copy->getParent();
     }
     delete top;
-}
-
-// The tree members the lists bring: setText, canActivate and hasCheckBoxes.
-class CheckedTree : public FXTreeList {
-public:
-    using FXTreeList::FXTreeList;
-    void giveImage(FXImage* image) { checkImages[1] = image; }
-};
-
-TEST(FXTreeMembers, TextActivationAndCheckBoxes) {
-    AppOnScreen screen(Screen());
-    FXTreeItem item(u"old");
-    item.setText(u"new");
-    EXPECT_EQ(compare(item.getText(), FXString(u"new")), 0);
-    item.setOpened(true);
-    EXPECT_TRUE(item.canActivate());
-    auto* holder = new FXShell(&screen.app, 0, 0, 0, 100, 100);
-    auto* tree = new CheckedTree(holder);
-    EXPECT_FALSE(tree->hasCheckBoxes());
-    tree->setFlags(0x8);
-    EXPECT_FALSE(tree->hasCheckBoxes()) << "no image yet";
-    FXImage image(&screen.app, nullptr, 0, 8, 8);
-    tree->giveImage(&image);
-    EXPECT_TRUE(tree->hasCheckBoxes());
-    tree->clearFlags(0x8);
-    EXPECT_FALSE(tree->hasCheckBoxes());
-    tree->giveImage(nullptr);
-    delete holder;
 }
 
 }  // namespace

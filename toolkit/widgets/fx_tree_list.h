@@ -1,53 +1,398 @@
-// FXTreeItem and FXTreeList: the tree view's item and list. Only the members the lists and
-// combo boxes need are here; the tree's items, layout, drawing and messages come with the tree
-// view itself.
+// FXTreeItem and FXTreeList: the scrolling tree view. Items carry a label, an open and a closed
+// icon, an optional overlay icon, user data and a state word (selection, focus mark, expansion,
+// loading mark, a three-state check box); they are linked as sibling lists under their parents.
+// The list keeps the current, anchor and extent items, selects in five modes, expands and
+// collapses subtrees, lays the visible items out in pre-order, paints connector lines, expander
+// boxes and check boxes, searches by typed prefix, sorts sibling lists and tells its target of
+// every change. Derived lists load children lazily through canExpandItem and the loading mark.
 #pragma once
 
 #include <cstdint>
 
+#include "toolkit/app/fx_app_core.h"
 #include "toolkit/core/fx_object.h"
 #include "toolkit/layout/fx_scroll_area.h"
+#include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/text/fx_string.h"
 
+class FXDC;
+class FXFont;
+class FXIcon;
 class FXImage;
+class FXStream;
+class FXTreeList;
+
+// The list style: the option bits 0x07F00000.
+inline constexpr uint32_t TREELIST_SELECT_EXTENDED = 0x00100000;
+inline constexpr uint32_t TREELIST_SELECT_SINGLE = 0x00200000;
+inline constexpr uint32_t TREELIST_SELECT_BROWSE = 0x00300000;
+inline constexpr uint32_t TREELIST_SELECT_MULTIPLE = 0x00400000;
+inline constexpr uint32_t TREELIST_SELECT_MASK = 0x00700000;
+inline constexpr uint32_t TREELIST_HOT_TRACK = 0x00800000;
+inline constexpr uint32_t TREELIST_LINES = 0x01000000;
+inline constexpr uint32_t TREELIST_BOXES = 0x02000000;
+inline constexpr uint32_t TREELIST_ROOT_CONNECTORS = 0x04000000;
+inline constexpr uint32_t TREELIST_CHECKBOXES = 0x08000000;
+inline constexpr uint32_t TREELIST_MASK = 0x07F00000;
+
+// Search flags of findItem.
+inline constexpr uint32_t TREE_SEARCH_BACKWARD = 0x1;
+inline constexpr uint32_t TREE_SEARCH_WRAP = 0x2;
+inline constexpr uint32_t TREE_SEARCH_IGNORECASE = 0x4;
+inline constexpr uint32_t TREE_SEARCH_PREFIX = 0x10;
+
+// The list's timers.
+inline constexpr uint32_t ID_TREE_TIPTIMER = 62;
+inline constexpr uint32_t ID_TREE_LOOKUPTIMER = 63;
 
 class FXTreeItem : public FXObject {
     FXDECLARE(FXTreeItem)
 public:
+    // State bits.
+    static constexpr uint32_t SELECTED = 0x1;
+    static constexpr uint32_t FOCUS = 0x2;
+    static constexpr uint32_t DISABLED = 0x4;
     static constexpr uint32_t OPENED = 0x8;
+    static constexpr uint32_t EXPANDED = 0x10;
+    static constexpr uint32_t HASITEMS = 0x20;
+    static constexpr uint32_t DRAGGABLE = 0x40;
+    static constexpr uint32_t OPENICONOWNED = 0x80;
+    static constexpr uint32_t CLOSEDICONOWNED = 0x100;
+    static constexpr uint32_t LOADING = 0x200;
+    static constexpr uint32_t CHECKED = 0x400;
+    static constexpr uint32_t UNCHECKED = 0x800;
+    static constexpr uint32_t CHECKREADONLY = 0x2000;
 
     FXTreeItem() = default;
-    explicit FXTreeItem(const FXString& text) : label(text) {}
+    explicit FXTreeItem(const FXString& text, FXIcon* openIcon = nullptr,
+                        FXIcon* closedIcon = nullptr, void* data = nullptr)
+        : label(text), openIcon(openIcon), closedIcon(closedIcon), data(data) {}
+    ~FXTreeItem() override;
 
+    void save(FXStream& store) const override;
+    void load(FXStream& store) override;
+
+    // Paints the item at the device's origin within the row (w x h).
+    virtual void draw(const FXTreeList* list, FXDC* dc, int32_t w, int32_t h) const;
+    // 0 nothing, 1 the icon, 2 the label; item coordinates.
+    virtual int32_t hitItem(const FXTreeList* list, int32_t x, int32_t y) const;
     virtual void setText(const FXString& text) { label = text; }
-    virtual void setOpened(bool opened) { state = opened ? state | OPENED : state & ~OPENED; }
+    virtual void setOpenIcon(FXIcon* icon) { openIcon = icon; }
+    virtual void setOverlayIcon(FXIcon* icon) { overlayIcon = icon; }
+    virtual void setClosedIcon(FXIcon* icon) { closedIcon = icon; }
+    virtual void setFocus(bool focus) { setBit(FOCUS, focus); }
+    virtual void setSelected(bool selected) { setBit(SELECTED, selected); }
+    virtual void setOpened(bool opened) { setBit(OPENED, opened); }
     // Whether the item may be activated (opened by the user); every plain item may.
     virtual bool canActivate() const { return true; }
+    virtual void setExpanded(bool expanded) { setBit(EXPANDED, expanded); }
+    virtual void setLoading(bool loading) { setBit(LOADING, loading); }
+    // 0 unchecked, 1 checked, 2 indeterminate.
+    virtual void setCheck(int32_t value);
+    virtual void setEnabled(bool enabled) { setBit(DISABLED, !enabled); }
+    virtual void setDraggable(bool draggable) { setBit(DRAGGABLE, draggable); }
+    // Keeps only the two icon-owned bits of the argument.
+    virtual void setIconOwned(uint32_t owned) {
+        constexpr uint32_t kOwned = OPENICONOWNED | CLOSEDICONOWNED;
+        state = (state & ~kOwned) | (owned & kOwned);
+    }
+    virtual int32_t getWidth(const FXTreeList* list) const;
+    virtual int32_t getHeight(const FXTreeList* list) const;
+    virtual void create();
+    virtual void detach();
+    virtual void destroy();
 
+    void setCheckReadOnly(bool readOnly) { setBit(CHECKREADONLY, readOnly); }
     const FXString& getText() const { return label; }
+    FXIcon* getOpenIcon() const { return openIcon; }
+    FXIcon* getClosedIcon() const { return closedIcon; }
+    FXIcon* getOverlayIcon() const { return overlayIcon; }
+    void setData(void* value) { data = value; }
+    void* getData() const { return data; }
+    bool hasFocus() const { return (state & FOCUS) != 0; }
+    bool isSelected() const { return (state & SELECTED) != 0; }
     bool isOpened() const { return (state & OPENED) != 0; }
+    bool isExpanded() const { return (state & EXPANDED) != 0; }
+    bool isEnabled() const { return (state & DISABLED) == 0; }
+    bool isDraggable() const { return (state & DRAGGABLE) != 0; }
+    bool isLoading() const { return (state & LOADING) != 0; }
+    bool hasItems() const { return (state & HASITEMS) != 0; }
+    void setHasItems(bool flag) { setBit(HASITEMS, flag); }
+    // 0 unchecked (also without a check state), 1 checked, 2 indeterminate.
+    int32_t getCheck() const;
+    bool isCheckable() const {
+        return (state & (CHECKED | UNCHECKED)) != 0 && (state & CHECKREADONLY) == 0;
+    }
+    uint32_t getState() const { return state; }
+
+    FXTreeItem* getParent() const { return parent; }
+    FXTreeItem* getNext() const { return next; }
+    FXTreeItem* getPrev() const { return prev; }
+    FXTreeItem* getFirst() const { return first; }
+    FXTreeItem* getLast() const { return last; }
+    // The next item in pre-order, and the previous one.
+    FXTreeItem* getBelow() const;
+    FXTreeItem* getAbove() const;
+    int32_t getNumChildren() const;
+    // Whether the item is this one or below it.
+    bool isChildOf(const FXTreeItem* item) const;
+    bool isParentOf(const FXTreeItem* item) const;
+    int32_t getX() const { return x; }
+    int32_t getY() const { return y; }
 
 protected:
+    void setBit(uint32_t bit, bool on) { state = on ? state | bit : state & ~bit; }
+    // The larger width and height of the two icons.
+    int32_t iconWidth() const;
+    int32_t iconHeight() const;
+
+    FXTreeItem* prev = nullptr;
+    FXTreeItem* next = nullptr;
+    FXTreeItem* parent = nullptr;
+    FXTreeItem* first = nullptr;
+    FXTreeItem* last = nullptr;
     FXString label;
+    FXIcon* openIcon = nullptr;
+    FXIcon* closedIcon = nullptr;
+    FXIcon* overlayIcon = nullptr;
+    void* data = nullptr;
     uint32_t state = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+
+    friend class FXTreeList;
 };
+
+// The comparison the sorts use: negative, 0 or positive as the first item sorts before, with
+// or after the second.
+using FXTreeListSortFunc = int32_t (*)(const FXTreeItem*, const FXTreeItem*, void*);
 
 class FXTreeList : public FXScrollArea {
     FXDECLARE(FXTreeList)
 public:
-    explicit FXTreeList(FXComposite* parent, uint32_t options = 0, int32_t x = 0, int32_t y = 0,
-                        int32_t w = 0, int32_t h = 0)
-        : FXScrollArea(parent, options, x, y, w, h) {}
+    explicit FXTreeList(FXComposite* parent, int32_t nvis = 0, FXObject* target = nullptr,
+                        uint32_t selector = 0, uint32_t options = TREELIST_SELECT_EXTENDED,
+                        int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0);
+    ~FXTreeList() override;
 
-    // Whether the rows show check boxes: the list asks for them (window flag 0x8) and the
-    // larger of its two check images, the one for tall fonts, exists.
+    void save(FXStream& store) const override;
+    void load(FXStream& store) override;
+    void create() override;
+    void detach() override;
+    void layout() override;
+    int32_t getDefaultWidth() override;
+    int32_t getDefaultHeight(int32_t width = -1) override;
+    int32_t getWidthForHeight(int32_t height) override;
+    int32_t getHeightForWidth(int32_t width) override;
+    bool canFocus() const override { return true; }
+    void setFocus() override;
+    void killFocus() override;
+    void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
+    void recalc() override;
+    int32_t getContentWidth() override;
+    int32_t getContentHeight() override;
+    // Makes the item for the operations that take text, icons and data.
+    virtual FXTreeItem* createItem(const FXString& text, FXIcon* openIcon, FXIcon* closedIcon,
+                                   void* data);
+    // The visible item whose row holds the list point (x, y); null when none.
+    virtual FXTreeItem* getItemAt(int32_t x, int32_t y) const;
+    virtual void deleteItem(FXTreeItem* item);
+    // Asked before an item expands; a derived list may start loading its children and decline.
+    virtual bool canExpandItem(FXTreeItem* item, bool notify);
+    // Whether the rows show check boxes: the option asks for them and the check image exists.
     virtual bool hasCheckBoxes() const {
-        return (flags() & 0x8) != 0 && checkImages[1] != nullptr;
+        return (getOptions() & TREELIST_CHECKBOXES) != 0 && checkImage != nullptr;
     }
 
-protected:
-    FXTreeList() = default;
+    // Item access.
+    void setItemText(FXTreeItem* item, const FXString& text);
+    FXString getItemText(const FXTreeItem* item) const;
+    void setItemOpenIcon(FXTreeItem* item, FXIcon* icon);
+    FXIcon* getItemOpenIcon(const FXTreeItem* item) const;
+    void setItemClosedIcon(FXTreeItem* item, FXIcon* icon);
+    FXIcon* getItemClosedIcon(const FXTreeItem* item) const;
+    void setItemData(FXTreeItem* item, void* data) const;
+    void* getItemData(const FXTreeItem* item) const;
+    bool isItemCurrent(const FXTreeItem* item) const;
+    bool isItemLeaf(const FXTreeItem* item) const;
+    bool isItemVisible(const FXTreeItem* item) const;
+    bool isItemEnabled(const FXTreeItem* item) const;
+    bool isItemSelected(const FXTreeItem* item) const;
+    bool isItemOpen(const FXTreeItem* item) const;
+    bool isItemExpanded(const FXTreeItem* item) const;
+    bool enableItem(FXTreeItem* item);
+    bool disableItem(FXTreeItem* item);
 
-    // The check images made at create, the small one and the one for tall fonts.
-    FXImage* checkImages[2] = {};
+    // Structure.
+    FXTreeItem* addItemFirst(FXTreeItem* parent, FXTreeItem* item, bool notify = false);
+    FXTreeItem* addItemFirst(FXTreeItem* parent, const FXString& text, FXIcon* openIcon = nullptr,
+                             FXIcon* closedIcon = nullptr, void* data = nullptr,
+                             bool notify = false);
+    FXTreeItem* addItemLast(FXTreeItem* parent, FXTreeItem* item, bool notify = false);
+    FXTreeItem* addItemLast(FXTreeItem* parent, const FXString& text, FXIcon* openIcon = nullptr,
+                            FXIcon* closedIcon = nullptr, void* data = nullptr,
+                            bool notify = false);
+    FXTreeItem* addItemAfter(FXTreeItem* other, FXTreeItem* item, bool notify = false);
+    FXTreeItem* addItemAfter(FXTreeItem* other, const FXString& text, FXIcon* openIcon = nullptr,
+                             FXIcon* closedIcon = nullptr, void* data = nullptr,
+                             bool notify = false);
+    FXTreeItem* addItemBefore(FXTreeItem* other, FXTreeItem* item, bool notify = false);
+    FXTreeItem* addItemBefore(FXTreeItem* other, const FXString& text, FXIcon* openIcon = nullptr,
+                              FXIcon* closedIcon = nullptr, void* data = nullptr,
+                              bool notify = false);
+    FXTreeItem* reparentItem(FXTreeItem* item, FXTreeItem* parent);
+    void removeItem(FXTreeItem* item, bool notify = false);
+    void removeItems(FXTreeItem* first, FXTreeItem* last, bool notify = false);
+    void clearItems(bool notify = false);
+    int32_t getNumItems() const;
+    int32_t getNumVisible() const { return visible; }
+    void setNumVisible(int32_t rows);
+    FXTreeItem* getFirstItem() const { return firstItem; }
+    FXTreeItem* getLastItem() const { return lastItem; }
+
+    // State.
+    void setCurrentItem(FXTreeItem* item, bool notify = false);
+    FXTreeItem* getCurrentItem() const { return currentItem; }
+    void setAnchorItem(FXTreeItem* item);
+    FXTreeItem* getAnchorItem() const { return anchorItem; }
+    FXTreeItem* getExtentItem() const { return extentItem; }
+    FXTreeItem* getCursorItem() const { return cursorItem; }
+    bool selectItem(FXTreeItem* item, bool notify = false);
+    bool deselectItem(FXTreeItem* item, bool notify = false);
+    bool toggleItem(FXTreeItem* item, bool notify = false);
+    bool extendSelection(FXTreeItem* item, bool notify = false);
+    bool killSelection(bool notify = false);
+    bool openItem(FXTreeItem* item, bool notify = false);
+    bool closeItem(FXTreeItem* item, bool notify = false);
+    bool expandTree(FXTreeItem* item, bool notify = false);
+    bool collapseTree(FXTreeItem* item, bool notify = false);
+    void makeItemVisible(FXTreeItem* item, FXTreeItem* other = nullptr);
+    void updateItem(FXTreeItem* item, bool withBox = false);
+    FXTreeItem* findItem(const FXString& text, FXTreeItem* start = nullptr,
+                         uint32_t flags = TREE_SEARCH_WRAP) const;
+    // 0 nothing, 1 icon, 2 label, 3 expander box; list coordinates.
+    int32_t getItemPart(const FXTreeItem* item, int32_t x, int32_t y) const;
+    void sortRootItems();
+    void sortChildItems(FXTreeItem* item);
+    void setSortFunc(FXTreeListSortFunc function, void* data = nullptr) {
+        sortFunc = function;
+        sortData = data;
+    }
+    FXTreeListSortFunc getSortFunc() const { return sortFunc; }
+    static int32_t ascendingCase(const FXTreeItem* a, const FXTreeItem* b, void* data);
+    static int32_t descendingCase(const FXTreeItem* a, const FXTreeItem* b, void* data);
+
+    // Appearance.
+    void setFont(FXFont* value);
+    FXFont* getFont() const { return font; }
+    void setTextColor(FXColor color);
+    FXColor getTextColor() const { return textColor.color(); }
+    void setSelBackColor(FXColor color);
+    FXColor getSelBackColor() const { return selBackColor.color(); }
+    void setSelTextColor(FXColor color);
+    FXColor getSelTextColor() const { return selTextColor.color(); }
+    void setInactiveSelBackColor(FXColor color);
+    FXColor getInactiveSelBackColor() const { return inactiveSelBackColor.color(); }
+    void setInactiveSelTextColor(FXColor color);
+    FXColor getInactiveSelTextColor() const { return inactiveSelTextColor.color(); }
+    void setLineColor(FXColor color);
+    FXColor getLineColor() const { return lineColor.color(); }
+    void setIndent(int32_t value);
+    int32_t getIndent() const { return indent; }
+    void setListStyle(uint32_t style);
+    uint32_t getListStyle() const { return getOptions() & TREELIST_MASK; }
+    void setHelpText(const FXString& text) { help = text; }
+    const FXString& getHelpText() const { return help; }
+    // Takes the image over: the list deletes it when it is replaced or the list goes.
+    void setCheckImage(FXImage* image);
+    FXImage* getCheckImage() const { return checkImage; }
+    FXImage* getBoxImage() const { return boxImage; }
+    const FXString& getLookup() const { return lookup; }
+    // The selection mode (the 3-bit field; 5 to 7 act as none).
+    uint32_t getMode() const { return getOptions() & TREELIST_SELECT_MASK; }
+    int32_t getTreeWidth() const { return treeWidth; }
+    int32_t getTreeHeight() const { return treeHeight; }
+    // The x of the first level: indent + 4 with root connectors, else 0.
+    int32_t rootX() const;
+    // What the layout moves a child level right of its parent.
+    int32_t levelStep(const FXTreeItem* parent) const;
+
+    int32_t onMotion(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onAutoScroll(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onTipTimer(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onLookupTimer(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onLeftBtnPress(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onLeftBtnRelease(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onRightBtnPress(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onRightBtnRelease(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUngrabbed(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onKeyPress(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onKeyRelease(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onEnter(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onLeave(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onFocusIn(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onFocusOut(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onForwardToTarget(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onChanged(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onExpanded(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onDoubleClicked(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onTripleClicked(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onQueryTip(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onQueryHelp(FXObject* sender, FXSelector selector, void* argument);
+
+protected:
+    FXTreeList();
+
+    void layoutItems();
+    int32_t notifyTarget(uint32_t type, void* argument);
+    void linkItem(FXTreeItem* parent, FXTreeItem* before, FXTreeItem* item);
+    void unlinkItem(FXTreeItem* item);
+    // The current item's focus mark and browse selection after it changed by an insertion or a
+    // removal.
+    void settleCurrent(bool notify);
+    // The next visible item in pre-order: into an expanded subtree, else along the siblings.
+    FXTreeItem* visibleBelow(const FXTreeItem* item) const;
+    FXTreeItem* visibleAbove(const FXTreeItem* item) const;
+    FXTreeItem* lastVisible() const;
+    // Sorts a sibling list in place and answers its new first and last items.
+    void sortSiblings(FXTreeItem*& head, FXTreeItem*& tail);
+    // The selection steps after a cursor move by key.
+    void moveTo(FXTreeItem* item, uint32_t state);
+    // Clicked to itself and command for an enabled current item; answers 1.
+    int32_t finish();
+    // The item under a dragging or tracking pointer becomes current.
+    void trackItem(FXTreeItem* item);
+    void expandSubtree(FXTreeItem* item);
+    void releaseImage(FXImage*& image);
+
+    FXTreeItem* firstItem = nullptr;
+    FXTreeItem* lastItem = nullptr;
+    FXTreeItem* anchorItem = nullptr;
+    FXTreeItem* currentItem = nullptr;
+    FXTreeItem* extentItem = nullptr;
+    FXTreeItem* cursorItem = nullptr;
+    FXFont* font = nullptr;
+    FXTreeListSortFunc sortFunc = nullptr;
+    void* sortData = nullptr;
+    FXResourceRef textColor;
+    FXResourceRef selBackColor;
+    FXResourceRef selTextColor;
+    FXResourceRef inactiveSelBackColor;
+    FXResourceRef inactiveSelTextColor;
+    FXResourceRef lineColor;
+    int32_t treeWidth = 0;
+    int32_t treeHeight = 0;
+    int32_t visible = 0;
+    int32_t indent = 8;
+    int32_t grabX = 0;
+    int32_t grabY = 0;
+    FXString lookup;
+    FXTimer tipTimer;
+    FXTimer lookupTimer;
+    FXString help;
+    bool pressedSelected = false;
+    FXImage* boxImage = nullptr;
+    FXImage* checkImage = nullptr;
+    // Whether the check image came from the application (released through it) or was given.
+    bool checkImageShared = false;
 };

@@ -1,0 +1,683 @@
+// FXTreeList: the message map and its handlers: pointer, keys, type-ahead, timers, focus, tips
+// and the state messages the list passes on to its target.
+#include <algorithm>
+
+#include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_event.h"
+#include "toolkit/layout/fx_label.h"
+#include "toolkit/widgets/fx_tree_list.h"
+
+namespace {
+
+const FXMapEntry FXTreeListMap[] = {
+    FXMAPFUNC(SEL_MOTION, 0, FXTreeList::onMotion),
+    FXMAPFUNC(SEL_TIMEOUT, ID_AUTOSCROLL, FXTreeList::onAutoScroll),
+    FXMAPFUNC(SEL_TIMEOUT, ID_TREE_TIPTIMER, FXTreeList::onTipTimer),
+    FXMAPFUNC(SEL_TIMEOUT, ID_TREE_LOOKUPTIMER, FXTreeList::onLookupTimer),
+    FXMAPFUNC(SEL_LEFT_BUTTON_PRESS, 0, FXTreeList::onLeftBtnPress),
+    FXMAPFUNC(SEL_LEFT_BUTTON_RELEASE, 0, FXTreeList::onLeftBtnRelease),
+    FXMAPFUNC(SEL_RIGHT_BUTTON_PRESS, 0, FXTreeList::onRightBtnPress),
+    FXMAPFUNC(SEL_RIGHT_BUTTON_RELEASE, 0, FXTreeList::onRightBtnRelease),
+    FXMAPFUNC(SEL_UNGRABBED, 0, FXTreeList::onUngrabbed),
+    FXMAPFUNC(SEL_KEY_PRESS, 0, FXTreeList::onKeyPress),
+    FXMAPFUNC(SEL_KEY_RELEASE, 0, FXTreeList::onKeyRelease),
+    FXMAPFUNC(SEL_ENTER, 0, FXTreeList::onEnter),
+    FXMAPFUNC(SEL_LEAVE, 0, FXTreeList::onLeave),
+    FXMAPFUNC(SEL_FOCUS_IN, 0, FXTreeList::onFocusIn),
+    FXMAPFUNC(SEL_FOCUS_OUT, 0, FXTreeList::onFocusOut),
+    FXMAPFUNC(SEL_SELECTED, 0, FXTreeList::onForwardToTarget),
+    FXMAPFUNC(SEL_DESELECTED, 0, FXTreeList::onForwardToTarget),
+    FXMAPFUNC(SEL_OPENED, 0, FXTreeList::onForwardToTarget),
+    FXMAPFUNC(SEL_CLOSED, 0, FXTreeList::onForwardToTarget),
+    FXMAPFUNC(SEL_COLLAPSED, 0, FXTreeList::onForwardToTarget),
+    FXMAPFUNC(SEL_CLICKED, 0, FXTreeList::onForwardToTarget),
+    FXMAPFUNC(SEL_COMMAND, 0, FXTreeList::onForwardToTarget),
+    FXMAPFUNC(SEL_CHANGED, 0, FXTreeList::onChanged),
+    FXMAPFUNC(SEL_EXPANDED, 0, FXTreeList::onExpanded),
+    FXMAPFUNC(SEL_DOUBLE_CLICKED, 0, FXTreeList::onDoubleClicked),
+    FXMAPFUNC(SEL_TRIPLE_CLICKED, 0, FXTreeList::onTripleClicked),
+    FXMAPFUNC(SEL_UPDATE, ID_QUERY_TIP, FXTreeList::onQueryTip),
+    FXMAPFUNC(SEL_UPDATE, ID_QUERY_HELP, FXTreeList::onQueryHelp),
+};
+
+// Window flags the list uses beside the window's own.
+constexpr uint32_t kPressed = 0x2000;
+constexpr uint32_t kTryDrag = 0x20000;
+constexpr uint32_t kDragging = 0x40000;
+constexpr uint32_t kScrolling = 0x80000;
+constexpr uint32_t kGrabbedBit = 0x8000;
+
+// Key codes the list answers.
+constexpr uint32_t KEY_Home = 0xFF50;
+constexpr uint32_t KEY_KP_Home = 0x7F95;
+constexpr uint32_t KEY_Left = 0xFF51;
+constexpr uint32_t KEY_KP_Left = 0x7F96;
+constexpr uint32_t KEY_Up = 0xFF52;
+constexpr uint32_t KEY_KP_Up = 0x7F97;
+constexpr uint32_t KEY_Right = 0xFF53;
+constexpr uint32_t KEY_KP_Right = 0x7F98;
+constexpr uint32_t KEY_Down = 0xFF54;
+constexpr uint32_t KEY_KP_Down = 0x7F99;
+constexpr uint32_t KEY_End = 0xFF57;
+constexpr uint32_t KEY_KP_End = 0x7F9C;
+constexpr uint32_t KEY_Page_Up = 0xFF55;
+constexpr uint32_t KEY_KP_Page_Up = 0x7F9A;
+constexpr uint32_t KEY_Page_Down = 0xFF56;
+constexpr uint32_t KEY_KP_Page_Down = 0x7F9B;
+constexpr uint32_t KEY_space = 0x20;
+constexpr uint32_t KEY_KP_Space = 0x7F80;
+constexpr uint32_t KEY_Return = 0xFF0D;
+constexpr uint32_t KEY_KP_Enter = 0x7F8D;
+constexpr uint32_t KEY_KP_Add = 0x7FAB;
+constexpr uint32_t KEY_KP_Subtract = 0x7FAD;
+constexpr uint32_t KEY_KP_Multiply = 0x7FAA;
+constexpr uint32_t KEY_Shift_L = 0xFFE1;
+constexpr uint32_t KEY_Shift_R = 0xFFE2;
+constexpr uint32_t KEY_Control_L = 0xFFE3;
+constexpr uint32_t KEY_Control_R = 0xFFE4;
+constexpr uint32_t KEY_Alt_L = 0xFFE9;
+constexpr uint32_t KEY_Alt_R = 0xFFEA;
+
+// Modifier bits of the event state.
+constexpr uint32_t kShift = 0x1;
+constexpr uint32_t kControl = 0x4;
+constexpr uint32_t kAlt = 0x8;
+
+}  // namespace
+
+FXIMPLEMENT(FXTreeList, FXScrollArea, FXTreeListMap, ARRAYNUMBER(FXTreeListMap))
+
+// ---- Timers, crossings, focus ----
+
+int32_t FXTreeList::onTipTimer(FXObject*, FXSelector, void*) {
+    setFlags(FLAG_TIP);
+    tipTimer = FXTimer{};
+    return 1;
+}
+
+int32_t FXTreeList::onLookupTimer(FXObject*, FXSelector, void*) {
+    lookup.clear();
+    lookupTimer = FXTimer{};
+    return 1;
+}
+
+int32_t FXTreeList::onEnter(FXObject* sender, FXSelector selector, void* argument) {
+    FXScrollArea::onEnter(sender, selector, argument);
+    if (!tipTimer) {
+        tipTimer = getApp()->addTimeout(getApp()->getTipPause(), this, ID_TREE_TIPTIMER);
+    }
+    cursorItem = nullptr;
+    return 1;
+}
+
+int32_t FXTreeList::onLeave(FXObject* sender, FXSelector selector, void* argument) {
+    FXScrollArea::onLeave(sender, selector, argument);
+    if (tipTimer) {
+        getApp()->removeTimeout(tipTimer);
+    }
+    tipTimer = FXTimer{};
+    cursorItem = nullptr;
+    return 1;
+}
+
+int32_t FXTreeList::onFocusIn(FXObject* sender, FXSelector selector, void* argument) {
+    FXScrollArea::onFocusIn(sender, selector, argument);
+    if (currentItem != nullptr) {
+        currentItem->setFocus(true);
+        updateItem(currentItem);
+    }
+    return 1;
+}
+
+int32_t FXTreeList::onFocusOut(FXObject* sender, FXSelector selector, void* argument) {
+    FXScrollArea::onFocusOut(sender, selector, argument);
+    if (currentItem != nullptr) {
+        currentItem->setFocus(false);
+        updateItem(currentItem);
+    }
+    anchorItem = nullptr;
+    if (isEnabled()) {
+        const uint32_t was = flags();
+        ungrab();
+        stopAutoScroll();
+        clearFlags(kPressed | kTryDrag | kDragging);
+        if ((was & kDragging) != 0 &&
+            ((was & kPressed) != 0 || (getOptions() & TREELIST_HOT_TRACK) != 0)) {
+            handle(this, FXSEL(SEL_END_DRAG, 0), argument);
+        }
+    }
+    return 1;
+}
+
+int32_t FXTreeList::onUngrabbed(FXObject* sender, FXSelector selector, void* argument) {
+    FXScrollArea::onUngrabbed(sender, selector, argument);
+    clearFlags(kPressed | kTryDrag | kDragging | kScrolling | kGrabbedBit);
+    setFlags(FLAG_UPDATE);
+    stopAutoScroll();
+    return 1;
+}
+
+int32_t FXTreeList::onQueryTip(FXObject* sender, FXSelector, void*) {
+    if ((flags() & FLAG_TIP) == 0 || (getOptions() & TREELIST_HOT_TRACK) != 0) {
+        return 0;
+    }
+    if (cursorItem == nullptr) {
+        return 0;
+    }
+    FXString tip = cursorItem->getText();
+    sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &tip);
+    return 1;
+}
+
+int32_t FXTreeList::onQueryHelp(FXObject* sender, FXSelector, void*) {
+    if (!help.empty() && shown()) {
+        sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &help);
+        return 1;
+    }
+    return 0;
+}
+
+// ---- State messages ----
+
+int32_t FXTreeList::onForwardToTarget(FXObject*, FXSelector selector, void* argument) {
+    return notifyTarget(FXSELTYPE(selector), argument);
+}
+
+int32_t FXTreeList::onChanged(FXObject*, FXSelector, void* argument) {
+    notifyTarget(SEL_CHANGED, argument);
+    return 1;
+}
+
+int32_t FXTreeList::onExpanded(FXObject*, FXSelector, void* argument) {
+    auto* item = static_cast<FXTreeItem*>(argument);
+    if (item != nullptr) {
+        item->setExpanded(true);
+        if ((getOptions() & TREELIST_HOT_TRACK) == 0) {
+            if (item->getFirst() != nullptr) {
+                recalc();
+            } else {
+                updateItem(item, true);
+            }
+        }
+    }
+    return notifyTarget(SEL_EXPANDED, argument);
+}
+
+int32_t FXTreeList::onDoubleClicked(FXObject*, FXSelector, void* argument) {
+    if (notifyTarget(SEL_DOUBLE_CLICKED, argument) != 0) {
+        return 1;
+    }
+    auto* item = static_cast<FXTreeItem*>(argument);
+    if (item != nullptr) {
+        if (isItemExpanded(item)) {
+            collapseTree(item, true);
+        } else {
+            expandTree(item, true);
+        }
+    }
+    return 0;
+}
+
+void FXTreeList::expandSubtree(FXTreeItem* item) {
+    expandTree(item, true);
+    for (FXTreeItem* child = item->getFirst(); child != nullptr; child = child->getNext()) {
+        if (child->hasItems()) {
+            expandSubtree(child);
+        }
+    }
+}
+
+int32_t FXTreeList::onTripleClicked(FXObject*, FXSelector, void* argument) {
+    if (notifyTarget(SEL_TRIPLE_CLICKED, argument) != 0) {
+        return 1;
+    }
+    auto* item = static_cast<FXTreeItem*>(argument);
+    if (item != nullptr) {
+        expandSubtree(item);
+    }
+    return 0;
+}
+
+// ---- Keys ----
+
+int32_t FXTreeList::finish() {
+    handle(this, FXSEL(SEL_CLICKED, 0), currentItem);
+    if (currentItem != nullptr && currentItem->isEnabled()) {
+        handle(this, FXSEL(SEL_COMMAND, 0), currentItem);
+    }
+    return 1;
+}
+
+void FXTreeList::moveTo(FXTreeItem* item, uint32_t state) {
+    if (item == nullptr) {
+        return;
+    }
+    setCurrentItem(item, true);
+    makeItemVisible(item);
+    if (getMode() != TREELIST_SELECT_EXTENDED || !item->isEnabled()) {
+        return;
+    }
+    if ((state & kShift) != 0) {
+        if (anchorItem != nullptr) {
+            selectItem(anchorItem, true);
+            extendSelection(item, true);
+        } else {
+            selectItem(item, true);
+            setAnchorItem(item);
+        }
+    } else if ((state & kControl) == 0) {
+        killSelection(true);
+        selectItem(item, true);
+        setAnchorItem(item);
+    }
+}
+
+int32_t FXTreeList::onKeyPress(FXObject*, FXSelector, void* argument) {
+    auto* event = static_cast<FXEvent*>(argument);
+    clearFlags(FLAG_TIP);
+    if (!isEnabled()) {
+        return 0;
+    }
+    if (notifyTarget(SEL_KEY_PRESS, argument) != 0) {
+        return 1;
+    }
+    FXTreeItem* item = currentItem != nullptr ? currentItem : firstItem;
+    const bool hot = (getOptions() & TREELIST_HOT_TRACK) != 0;
+    const uint32_t mode = getMode();
+    switch (event->code) {
+        case KEY_KP_Subtract:
+            lookup.clear();
+            if (currentItem != nullptr && isItemExpanded(currentItem)) {
+                handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), currentItem);
+            }
+            return 1;
+        case KEY_KP_Add:
+            lookup.clear();
+            if (currentItem != nullptr && !isItemExpanded(currentItem)) {
+                handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), currentItem);
+            }
+            return 1;
+        case KEY_KP_Multiply:
+            lookup.clear();
+            if (currentItem != nullptr) {
+                handle(this, FXSEL(SEL_TRIPLE_CLICKED, 0), currentItem);
+            }
+            return 1;
+        case KEY_Page_Up:
+        case KEY_KP_Page_Up:
+            lookup.clear();
+            setPosition(pos_x, pos_y + vertical->getPage());
+            return 1;
+        case KEY_Page_Down:
+        case KEY_KP_Page_Down:
+            lookup.clear();
+            setPosition(pos_x, pos_y - vertical->getPage());
+            return 1;
+        case KEY_Home:
+        case KEY_KP_Home:
+            lookup.clear();
+            moveTo(firstItem, event->state);
+            return finish();
+        case KEY_End:
+        case KEY_KP_End:
+            lookup.clear();
+            moveTo(lastVisible(), event->state);
+            return finish();
+        case KEY_Up:
+        case KEY_KP_Up:
+            lookup.clear();
+            if (item != nullptr) {
+                moveTo(visibleAbove(item), event->state);
+            }
+            return finish();
+        case KEY_Down:
+        case KEY_KP_Down:
+            lookup.clear();
+            if (item != nullptr) {
+                moveTo(visibleBelow(item), event->state);
+            }
+            return finish();
+        case KEY_Left:
+        case KEY_KP_Left:
+            lookup.clear();
+            if (item != nullptr) {
+                if (!hot && item->isExpanded() && (item->getFirst() != nullptr || item->hasItems())) {
+                    collapseTree(item, true);
+                } else if (item->getParent() != nullptr) {
+                    moveTo(item->getParent(), event->state);
+                } else if (item->getPrev() != nullptr) {
+                    moveTo(item->getPrev(), event->state);
+                }
+            }
+            return finish();
+        case KEY_Right:
+        case KEY_KP_Right:
+            lookup.clear();
+            if (item != nullptr) {
+                if (!hot && !item->isExpanded() && (item->getFirst() != nullptr || item->hasItems())) {
+                    expandTree(item, true);
+                } else if (item->getFirst() != nullptr) {
+                    moveTo(item->getFirst(), event->state);
+                } else {
+                    // The next item after the subtree.
+                    FXTreeItem* at = item;
+                    while (at != nullptr && at->getNext() == nullptr) {
+                        at = at->getParent();
+                    }
+                    moveTo(at != nullptr ? at->getNext() : nullptr, event->state);
+                }
+            }
+            return finish();
+        case KEY_Return:
+        case KEY_KP_Enter:
+            lookup.clear();
+            handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), currentItem);
+            if (currentItem != nullptr && currentItem->isEnabled() &&
+                (isItemExpanded(currentItem) || currentItem->canActivate())) {
+                handle(this, FXSEL(SEL_COMMAND, 0), currentItem);
+                return 1;
+            }
+            return 0;
+        case KEY_space:
+        case KEY_KP_Space:
+            lookup.clear();
+            if (item != nullptr && item->isEnabled()) {
+                if (mode == TREELIST_SELECT_SINGLE || mode == TREELIST_SELECT_MULTIPLE) {
+                    toggleItem(item, true);
+                } else if (mode == TREELIST_SELECT_EXTENDED) {
+                    if ((event->state & kShift) != 0) {
+                        if (anchorItem != nullptr) {
+                            selectItem(anchorItem, true);
+                            extendSelection(item, true);
+                        } else {
+                            selectItem(item, true);
+                        }
+                    } else if ((event->state & kControl) != 0) {
+                        toggleItem(item, true);
+                    } else {
+                        killSelection(true);
+                        selectItem(item, true);
+                    }
+                }
+                setAnchorItem(item);
+            }
+            return finish();
+        case KEY_Shift_L:
+        case KEY_Shift_R:
+        case KEY_Control_L:
+        case KEY_Control_R:
+        case KEY_Alt_L:
+        case KEY_Alt_R:
+            if ((flags() & kDragging) != 0) {
+                handle(this, FXSEL(SEL_DRAGGED, 0), argument);
+            }
+            return 1;
+        default:
+            break;
+    }
+    // The type-ahead search by typed prefix.
+    if ((event->state & (kControl | kAlt)) != 0 || (event->code & 0x8000) != 0) {
+        return 0;
+    }
+    lookup.append(event->text);
+    if (lookupTimer) {
+        getApp()->removeTimeout(lookupTimer);
+    }
+    lookupTimer = getApp()->addTimeout(getApp()->getTypingSpeed(), this, ID_TREE_LOOKUPTIMER);
+    FXTreeItem* hit = findItem(lookup, item, TREE_SEARCH_WRAP | TREE_SEARCH_PREFIX);
+    if (hit != nullptr) {
+        setCurrentItem(hit, true);
+        makeItemVisible(hit);
+        if (mode == TREELIST_SELECT_EXTENDED && hit->isEnabled()) {
+            killSelection(true);
+            selectItem(hit, true);
+        }
+        setAnchorItem(hit);
+    }
+    return finish();
+}
+
+int32_t FXTreeList::onKeyRelease(FXObject*, FXSelector, void* argument) {
+    auto* event = static_cast<FXEvent*>(argument);
+    if (!isEnabled()) {
+        return 0;
+    }
+    if (notifyTarget(SEL_KEY_RELEASE, argument) != 0) {
+        return 1;
+    }
+    switch (event->code) {
+        case KEY_Return:
+        case KEY_KP_Enter:
+            return currentItem != nullptr && isItemExpanded(currentItem) ? 1 : 0;
+        case KEY_Shift_L:
+        case KEY_Shift_R:
+        case KEY_Control_L:
+        case KEY_Control_R:
+        case KEY_Alt_L:
+        case KEY_Alt_R:
+            if ((flags() & kDragging) != 0) {
+                handle(this, FXSEL(SEL_DRAGGED, 0), argument);
+            }
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+// ---- Pointer ----
+
+int32_t FXTreeList::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
+    auto* event = static_cast<FXEvent*>(argument);
+    clearFlags(FLAG_TIP);
+    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
+    if (!isEnabled()) {
+        return 0;
+    }
+    grab();
+    clearFlags(FLAG_UPDATE);
+    if (notifyTarget(SEL_LEFT_BUTTON_PRESS, argument) != 0 ||
+        (getOptions() & TREELIST_HOT_TRACK) != 0) {
+        return 1;
+    }
+    FXTreeItem* item = getItemAt(event->win_x, event->win_y);
+    if (item == nullptr) {
+        return 1;
+    }
+    const int32_t part = getItemPart(item, event->win_x, event->win_y);
+    if (part == 3) {
+        if (isItemExpanded(item)) {
+            collapseTree(item, true);
+        } else {
+            expandTree(item, true);
+        }
+        return 1;
+    }
+    setFlags(kPressed);
+    setCurrentItem(item, true);
+    pressedSelected = item->isSelected();
+    switch (getMode()) {
+        case TREELIST_SELECT_SINGLE:
+        case TREELIST_SELECT_MULTIPLE:
+            if (item->isEnabled() && !item->isSelected()) {
+                selectItem(item, true);
+            }
+            break;
+        case TREELIST_SELECT_EXTENDED:
+            if ((event->state & kShift) != 0) {
+                if (anchorItem != nullptr) {
+                    if (anchorItem->isEnabled()) {
+                        selectItem(anchorItem, true);
+                    }
+                    extendSelection(item, true);
+                    break;
+                }
+                if (item->isEnabled()) {
+                    selectItem(item, true);
+                }
+            } else if ((event->state & kControl) != 0) {
+                if (item->isEnabled() && !item->isSelected()) {
+                    selectItem(item, true);
+                }
+            } else if (item->isEnabled() && !item->isSelected()) {
+                killSelection(true);
+                selectItem(item, true);
+            }
+            setAnchorItem(item);
+            break;
+        default:
+            break;
+    }
+    if ((part == 1 || part == 2) && item->isSelected() && item->isDraggable()) {
+        setFlags(kTryDrag);
+    }
+    return 1;
+}
+
+int32_t FXTreeList::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
+    auto* event = static_cast<FXEvent*>(argument);
+    const uint32_t was = flags();
+    if (!isEnabled()) {
+        return 0;
+    }
+    ungrab();
+    stopAutoScroll();
+    clearFlags(kPressed | kTryDrag | kDragging);
+    setFlags(FLAG_UPDATE);
+    if (notifyTarget(SEL_LEFT_BUTTON_RELEASE, argument) != 0) {
+        return 1;
+    }
+    if ((was & kPressed) == 0 && (getOptions() & TREELIST_HOT_TRACK) == 0) {
+        return 1;
+    }
+    if ((was & kDragging) != 0) {
+        handle(this, FXSEL(SEL_END_DRAG, 0), argument);
+        return 1;
+    }
+    if (currentItem != nullptr && currentItem->isEnabled()) {
+        switch (getMode()) {
+            case TREELIST_SELECT_SINGLE:
+            case TREELIST_SELECT_MULTIPLE:
+                if (pressedSelected) {
+                    deselectItem(currentItem, true);
+                }
+                break;
+            case TREELIST_SELECT_EXTENDED:
+                if ((event->state & (kControl | kShift)) == 0) {
+                    if (pressedSelected) {
+                        killSelection(true);
+                        selectItem(currentItem, true);
+                        makeItemVisible(currentItem);
+                    }
+                } else if ((event->state & kControl) != 0 && pressedSelected) {
+                    deselectItem(currentItem, true);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    setAnchorItem(currentItem);
+    if (event->click_count == 1) {
+        handle(this, FXSEL(SEL_CLICKED, 0), currentItem);
+    } else if (event->click_count == 2) {
+        handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), currentItem);
+    }
+    if (currentItem != nullptr && currentItem->isEnabled()) {
+        handle(this, FXSEL(SEL_COMMAND, 0), currentItem);
+    }
+    return 1;
+}
+
+void FXTreeList::trackItem(FXTreeItem* item) {
+    if (item != nullptr && item != currentItem) {
+        setCurrentItem(item, true);
+        if (getMode() == TREELIST_SELECT_EXTENDED) {
+            pressedSelected = false;
+            extendSelection(item, true);
+        }
+    }
+}
+
+int32_t FXTreeList::onMotion(FXObject*, FXSelector, void* argument) {
+    auto* event = static_cast<FXEvent*>(argument);
+    FXTreeItem* oldCursor = cursorItem;
+    const uint32_t was = flags();
+    clearFlags(FLAG_TIP);
+    if (tipTimer) {
+        getApp()->removeTimeout(tipTimer);
+    }
+    tipTimer = FXTimer{};
+    if ((was & kScrolling) != 0) {
+        setPosition(event->win_x - grabX, event->win_y - grabY);
+        return 1;
+    }
+    if ((was & kDragging) != 0) {
+        if (startAutoScroll(event->win_x, event->win_y, true)) {
+            return 1;
+        }
+        handle(this, FXSEL(SEL_DRAGGED, 0), argument);
+        return 1;
+    }
+    if ((was & kTryDrag) != 0 && event->moved) {
+        clearFlags(kTryDrag);
+        if (handle(this, FXSEL(SEL_BEGIN_DRAG, 0), argument) != 0) {
+            setFlags(kDragging);
+        }
+        return 1;
+    }
+    if ((was & kPressed) != 0 || (getOptions() & TREELIST_HOT_TRACK) != 0) {
+        if (startAutoScroll(event->win_x, event->win_y, false)) {
+            return 1;
+        }
+        trackItem(getItemAt(event->win_x, event->win_y));
+        return 1;
+    }
+    tipTimer = getApp()->addTimeout(getApp()->getTipPause(), this, ID_TREE_TIPTIMER);
+    cursorItem = getItemAt(event->win_x, event->win_y);
+    return cursorItem != oldCursor || (was & FLAG_TIP) != 0 ? 1 : 0;
+}
+
+int32_t FXTreeList::onAutoScroll(FXObject* sender, FXSelector selector, void* argument) {
+    auto* event = static_cast<FXEvent*>(argument);
+    FXScrollArea::onAutoScroll(sender, selector, argument);
+    if ((flags() & kDragging) != 0) {
+        handle(this, FXSEL(SEL_DRAGGED, 0), argument);
+        return 1;
+    }
+    if ((flags() & kPressed) == 0 && (getOptions() & TREELIST_HOT_TRACK) == 0) {
+        return 0;
+    }
+    const int32_t px = std::clamp<int32_t>(event->win_x, 0, std::max(viewport_w - 1, 0));
+    const int32_t py = std::clamp<int32_t>(event->win_y, 0, std::max(viewport_h - 1, 0));
+    trackItem(getItemAt(px, py));
+    return 1;
+}
+
+int32_t FXTreeList::onRightBtnPress(FXObject*, FXSelector, void* argument) {
+    auto* event = static_cast<FXEvent*>(argument);
+    clearFlags(FLAG_TIP);
+    handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
+    if (!isEnabled()) {
+        return 0;
+    }
+    grab();
+    clearFlags(FLAG_UPDATE);
+    if (notifyTarget(SEL_RIGHT_BUTTON_PRESS, argument) != 0) {
+        return 1;
+    }
+    setFlags(kScrolling);
+    grabX = event->win_x - pos_x;
+    grabY = event->win_y - pos_y;
+    return 1;
+}
+
+int32_t FXTreeList::onRightBtnRelease(FXObject*, FXSelector, void* argument) {
+    if (!isEnabled()) {
+        return 0;
+    }
+    ungrab();
+    clearFlags(kScrolling);
+    setFlags(FLAG_UPDATE);
+    notifyTarget(SEL_RIGHT_BUTTON_RELEASE, argument);
+    return 1;
+}
