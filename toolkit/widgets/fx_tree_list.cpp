@@ -927,9 +927,9 @@ bool FXTreeList::extendSelection(FXTreeItem* item, bool notify) {
 void FXTreeList::setCurrentItem(FXTreeItem* item, bool notify) {
     if (item != currentItem) {
         FXTreeItem* old = currentItem;
+        // The old item keeps its selection: only the focus mark moves with the current item.
         if (old != nullptr && hasFocus()) {
             old->setFocus(false);
-            old->setSelected(false);
             updateItem(old);
         }
         closeItem(old, notify);
