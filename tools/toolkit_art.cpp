@@ -770,7 +770,7 @@ Strip ArrowButtonPicture(int slot) {
 
 Strip TreeBoxes() {
     Strip s = Blank(9, 27, 3);
-    const Rgb back{255, 255, 255};
+    const Rgb back{248, 252, 248};
     const Rgb border{128, 128, 128};
     const Rgb mark{0, 0, 0};
     for (int f = 0; f < 3; ++f) {
@@ -805,10 +805,10 @@ Strip TreeChecks(int size) {
         const int value = f / 4;
         const int look = f % 4;
         const int y0 = f * size;
-        const Rgb back = look == 3 ? Rgb{224, 224, 216} : look == 1 ? Rgb{255, 244, 200}
-                                                                     : Rgb{255, 255, 255};
-        const Rgb border = look == 3 ? Rgb{170, 170, 160} : Rgb{28, 81, 128};
-        const Rgb mark = look == 3 ? Rgb{150, 150, 140} : Rgb{33, 161, 33};
+        const Rgb back = look == 3 ? Rgb{224, 224, 216} : look == 1 ? Rgb{248, 244, 200}
+                                                                     : Rgb{248, 252, 248};
+        const Rgb border = look == 3 ? Rgb{168, 168, 160} : Rgb{24, 80, 128};
+        const Rgb mark = look == 3 ? Rgb{152, 152, 136} : Rgb{32, 160, 32};
         for (int y = 0; y < size; ++y) {
             for (int x = 0; x < size; ++x) {
                 const bool edge = x == 0 || y == 0 || x == size - 1 || y == size - 1;

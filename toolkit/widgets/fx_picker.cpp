@@ -30,8 +30,8 @@ FXIMPLEMENT(FXPicker, FXButton, FXPickerMap, ARRAYNUMBER(FXPickerMap))
 FXPicker::FXPicker(FXWindow* parent, const FXString& text, FXIcon* icon, FXObject* target,
                    uint32_t message, uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h,
                    int32_t padleft, int32_t padright, int32_t padtop, int32_t padbottom)
-    : FXButton(parent, text, icon, target, message, options, x, y, w, h, padleft, padright,
-               padtop, padbottom) {
+    : FXButton(parent, text, icon, target, message, options, x, y, w, h, padleft, padright, padtop,
+               padbottom) {
     setDefaultCursor(getApp()->getDefaultCursor(PICKER_CURSOR));
 }
 

@@ -182,8 +182,8 @@ void FXTreeItem::draw(const FXTreeList* list, FXDC* dc, int32_t w, int32_t h) co
     // gives the pixels a clip of everything drawn would.
     dc->setForeground(list->getBackColor());
     dc->fillRectangle(0, 0, w, h);
-    FXIcon* icon = isExpanded() || (list->getOptions() & TREELIST_HOT_TRACK) != 0 ? openIcon
-                                                                                  : closedIcon;
+    FXIcon* icon =
+        isExpanded() || (list->getOptions() & TREELIST_HOT_TRACK) != 0 ? openIcon : closedIcon;
     if (icon == nullptr) {
         icon = openIcon != nullptr ? openIcon : closedIcon;
     }

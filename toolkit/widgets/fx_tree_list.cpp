@@ -127,8 +127,8 @@ void FXTreeList::load(FXStream& store) {
         font = NormalFont(getApp());
     }
     help.clear();
-    store >> textColor >> inactiveSelBackColor >> inactiveSelTextColor >> lineColor >>
-        treeWidth >> treeHeight >> visible >> indent >> help;
+    store >> textColor >> inactiveSelBackColor >> inactiveSelTextColor >> lineColor >> treeWidth >>
+        treeHeight >> visible >> indent >> help;
     sortFunc = nullptr;
     setFlags(FLAG_RECALC);
 }
@@ -349,8 +349,7 @@ int32_t FXTreeList::getItemPart(const FXTreeItem* item, int32_t px, int32_t py) 
     }
     const int32_t rx = px - pos_x;
     if ((getOptions() & TREELIST_BOXES) != 0 && (item->hasItems() || item->first != nullptr) &&
-        rx >= item->x - indent - 2 && rx <= item->x - indent + 6 &&
-        std::abs(ry - h / 2) <= 4) {
+        rx >= item->x - indent - 2 && rx <= item->x - indent + 6 && std::abs(ry - h / 2) <= 4) {
         return 3;
     }
     return item->hitItem(this, rx - item->x, ry);
@@ -428,11 +427,11 @@ void FXTreeList::updateItem(FXTreeItem* item, bool withBox) {
 
 // ---- Item access ----
 
-#define FX_TREE_CHECK(item, name)                                              \
-    do {                                                                       \
-        if ((item) == nullptr) {                                               \
-            fxerror("%s::" name ": item is NULL.\n", getClassName());          \
-        }                                                                      \
+#define FX_TREE_CHECK(item, name)                                     \
+    do {                                                              \
+        if ((item) == nullptr) {                                      \
+            fxerror("%s::" name ": item is NULL.\n", getClassName()); \
+        }                                                             \
     } while (false)
 
 void FXTreeList::setItemText(FXTreeItem* item, const FXString& text) {
@@ -953,8 +952,7 @@ void FXTreeList::setCurrentItem(FXTreeItem* item, bool notify) {
             handle(this, FXSEL(SEL_CHANGED, 0), currentItem);
         }
     }
-    if (currentItem != nullptr && getMode() == TREELIST_SELECT_BROWSE &&
-        currentItem->isEnabled()) {
+    if (currentItem != nullptr && getMode() == TREELIST_SELECT_BROWSE && currentItem->isEnabled()) {
         selectItem(currentItem, notify);
     }
 }
@@ -1033,12 +1031,11 @@ bool FXTreeList::collapseTree(FXTreeItem* item, bool notify) {
 }
 
 FXTreeItem* FXTreeList::findItem(const FXString& text, FXTreeItem* start, uint32_t flags) const {
-    FXTreeItem* head = start != nullptr ? (start->parent != nullptr ? start->parent->first
-                                                                    : firstItem)
-                                        : firstItem;
-    FXTreeItem* tail = start != nullptr ? (start->parent != nullptr ? start->parent->last
-                                                                    : lastItem)
-                                        : lastItem;
+    FXTreeItem* head = start != nullptr
+                           ? (start->parent != nullptr ? start->parent->first : firstItem)
+                           : firstItem;
+    FXTreeItem* tail =
+        start != nullptr ? (start->parent != nullptr ? start->parent->last : lastItem) : lastItem;
     if (head == nullptr) {
         return nullptr;
     }

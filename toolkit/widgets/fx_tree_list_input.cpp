@@ -341,7 +341,8 @@ int32_t FXTreeList::onKeyPress(FXObject*, FXSelector, void* argument) {
         case KEY_KP_Left:
             lookup.clear();
             if (item != nullptr) {
-                if (!hot && item->isExpanded() && (item->getFirst() != nullptr || item->hasItems())) {
+                if (!hot && item->isExpanded() &&
+                    (item->getFirst() != nullptr || item->hasItems())) {
                     collapseTree(item, true);
                 } else if (item->getParent() != nullptr) {
                     moveTo(item->getParent(), event->state);
@@ -354,7 +355,8 @@ int32_t FXTreeList::onKeyPress(FXObject*, FXSelector, void* argument) {
         case KEY_KP_Right:
             lookup.clear();
             if (item != nullptr) {
-                if (!hot && !item->isExpanded() && (item->getFirst() != nullptr || item->hasItems())) {
+                if (!hot && !item->isExpanded() &&
+                    (item->getFirst() != nullptr || item->hasItems())) {
                     expandTree(item, true);
                 } else if (item->getFirst() != nullptr) {
                     moveTo(item->getFirst(), event->state);

@@ -94,7 +94,8 @@ struct TreeScene {
     std::string Told(std::initializer_list<uint32_t> types) const {
         std::string out;
         for (const Received& r : screen.log) {
-            if (r.window == target && std::find(types.begin(), types.end(), r.type) != types.end()) {
+            if (r.window == target &&
+                std::find(types.begin(), types.end(), r.type) != types.end()) {
                 out += (out.empty() ? "" : " ") + std::to_string(r.type) + ":" +
                        Name(static_cast<FXTreeItem*>(r.argument));
             }
@@ -599,12 +600,11 @@ TEST(FXTreeList, SortsAsPythonsStableSortedByLowerCase) {
                 EXPECT_EQ(parent->getLast(), previous) << "the tail link follows the sort";
             }
             // Undo the order for the other direction: back to the insertion order.
-            s.list->setSortFunc(
-                [](const FXTreeItem* a, const FXTreeItem* b, void*) -> int32_t {
-                    const auto x = reinterpret_cast<intptr_t>(a->getData());
-                    const auto y = reinterpret_cast<intptr_t>(b->getData());
-                    return x < y ? -1 : x > y ? 1 : 0;
-                });
+            s.list->setSortFunc([](const FXTreeItem* a, const FXTreeItem* b, void*) -> int32_t {
+                const auto x = reinterpret_cast<intptr_t>(a->getData());
+                const auto y = reinterpret_cast<intptr_t>(b->getData());
+                return x < y ? -1 : x > y ? 1 : 0;
+            });
             if (run % 2 == 0) {
                 s.list->sortChildItems(parent);
             } else {
@@ -656,8 +656,8 @@ struct Clicker {
         int32_t px = 0;
         int32_t py = 0;
         s.list->getPosition(px, py);
-        screen.PointerTo(10 + px + item->getX() + 8, 10 + py + item->getY() +
-                                                         item->getHeight(s.list) / 2);
+        screen.PointerTo(10 + px + item->getX() + 8,
+                         10 + py + item->getY() + item->getHeight(s.list) / 2);
     }
     void Press(const FXTreeItem* item, uint8_t modifier = 0) {
         PointAt(item);
@@ -699,34 +699,96 @@ TEST(FXTreeListInput, SelectionByModeAndEvent) {
         const char* anchor;
         const char* extent;
     } cases[] = {
-        {"extended: a click selects one", TREELIST_SELECT_EXTENDED, {{"A2", 0, 0}, {"B", 0, 0}},
-         "B", "B", "B", "B"},
-        {"extended: Shift+click extends from the anchor", TREELIST_SELECT_EXTENDED,
-         {{"A1", 0, 0}, {"B1", kShiftL, 0}}, "A1 A2 B B1", "B1", "B1", "B1"},
-        {"extended: Control+click adds", TREELIST_SELECT_EXTENDED,
-         {{"A1", 0, 0}, {"B", kCtrlL, 0}}, "A1 B", "B", "B", "B"},
-        {"extended: Control+click on a selected item removes it", TREELIST_SELECT_EXTENDED,
-         {{"A1", 0, 0}, {"B", kCtrlL, 0}, {"A1", kCtrlL, 0}}, "B", "A1", "A1", "A1"},
-        {"extended: a plain click in a selection keeps it to the release, then only it",
-         TREELIST_SELECT_EXTENDED, {{"A1", 0, 0}, {"B1", kShiftL, 0}, {"A2", 0, 0}}, "A2", "A2",
-         "A2", "A2"},
-        {"extended: Shift+Down extends", TREELIST_SELECT_EXTENDED,
-         {{"A2", 0, 0}, {nullptr, kShiftL, kDown}, {nullptr, kShiftL, kDown}}, "A2 B B1", "B1",
-         "A2", "B1"},
-        {"extended: Control+Down moves alone, Control+Space toggles", TREELIST_SELECT_EXTENDED,
-         {{"A", 0, 0}, {nullptr, kCtrlL, kDown}, {nullptr, kCtrlL, kSpace}}, "A A1", "A1", "A1",
+        {"extended: a click selects one",
+         TREELIST_SELECT_EXTENDED,
+         {{"A2", 0, 0}, {"B", 0, 0}},
+         "B",
+         "B",
+         "B",
+         "B"},
+        {"extended: Shift+click extends from the anchor",
+         TREELIST_SELECT_EXTENDED,
+         {{"A1", 0, 0}, {"B1", kShiftL, 0}},
+         "A1 A2 B B1",
+         "B1",
+         "B1",
+         "B1"},
+        {"extended: Control+click adds",
+         TREELIST_SELECT_EXTENDED,
+         {{"A1", 0, 0}, {"B", kCtrlL, 0}},
+         "A1 B",
+         "B",
+         "B",
+         "B"},
+        {"extended: Control+click on a selected item removes it",
+         TREELIST_SELECT_EXTENDED,
+         {{"A1", 0, 0}, {"B", kCtrlL, 0}, {"A1", kCtrlL, 0}},
+         "B",
+         "A1",
+         "A1",
          "A1"},
-        {"extended: Up selects the item above", TREELIST_SELECT_EXTENDED,
-         {{"B", 0, 0}, {nullptr, 0, kUp}}, "A2", "A2", "A2", "A2"},
-        {"single: a click selects, a second deselects", TREELIST_SELECT_SINGLE,
-         {{"A1", 0, 0}, {"B", 0, 0}, {"B", 0, 0}}, "", "B", "B", "B"},
-        {"single: Space toggles", TREELIST_SELECT_SINGLE, {{"C", 0, 0}, {nullptr, 0, kSpace}}, "",
-         "C", "C", "C"},
-        {"browse: the current item is the selected one", TREELIST_SELECT_BROWSE,
-         {{"A1", 0, 0}, {"B", 0, 0}, {"B", 0, 0}, {nullptr, 0, kDown}}, "B1", "B1", "B", "B"},
-        {"multiple: clicks toggle each", TREELIST_SELECT_MULTIPLE,
-         {{"A1", 0, 0}, {"B", 0, 0}, {"C", 0, 0}, {"B", 0, 0}}, "A1 C", "B", "B", "B"},
-        {"none: nothing is selected", 0, {{"A1", 0, 0}, {nullptr, 0, kSpace}}, "", "A1", "A1",
+        {"extended: a plain click in a selection keeps it to the release, then only it",
+         TREELIST_SELECT_EXTENDED,
+         {{"A1", 0, 0}, {"B1", kShiftL, 0}, {"A2", 0, 0}},
+         "A2",
+         "A2",
+         "A2",
+         "A2"},
+        {"extended: Shift+Down extends",
+         TREELIST_SELECT_EXTENDED,
+         {{"A2", 0, 0}, {nullptr, kShiftL, kDown}, {nullptr, kShiftL, kDown}},
+         "A2 B B1",
+         "B1",
+         "A2",
+         "B1"},
+        {"extended: Control+Down moves alone, Control+Space toggles",
+         TREELIST_SELECT_EXTENDED,
+         {{"A", 0, 0}, {nullptr, kCtrlL, kDown}, {nullptr, kCtrlL, kSpace}},
+         "A A1",
+         "A1",
+         "A1",
+         "A1"},
+        {"extended: Up selects the item above",
+         TREELIST_SELECT_EXTENDED,
+         {{"B", 0, 0}, {nullptr, 0, kUp}},
+         "A2",
+         "A2",
+         "A2",
+         "A2"},
+        {"single: a click selects, a second deselects",
+         TREELIST_SELECT_SINGLE,
+         {{"A1", 0, 0}, {"B", 0, 0}, {"B", 0, 0}},
+         "",
+         "B",
+         "B",
+         "B"},
+        {"single: Space toggles",
+         TREELIST_SELECT_SINGLE,
+         {{"C", 0, 0}, {nullptr, 0, kSpace}},
+         "",
+         "C",
+         "C",
+         "C"},
+        {"browse: the current item is the selected one",
+         TREELIST_SELECT_BROWSE,
+         {{"A1", 0, 0}, {"B", 0, 0}, {"B", 0, 0}, {nullptr, 0, kDown}},
+         "B1",
+         "B1",
+         "B",
+         "B"},
+        {"multiple: clicks toggle each",
+         TREELIST_SELECT_MULTIPLE,
+         {{"A1", 0, 0}, {"B", 0, 0}, {"C", 0, 0}, {"B", 0, 0}},
+         "A1 C",
+         "B",
+         "B",
+         "B"},
+        {"none: nothing is selected",
+         0,
+         {{"A1", 0, 0}, {nullptr, 0, kSpace}},
+         "",
+         "A1",
+         "A1",
          "A1"},
     };
     for (const auto& c : cases) {
@@ -820,10 +882,14 @@ struct Model {
         const std::vector<int> v = Visible();
         const auto at = std::find(v.begin(), v.end(), n) - v.begin();
         switch (key) {
-            case kHome: return v.front();
-            case kEnd: return v.back();
-            case kUp: return at > 0 ? v[at - 1] : n;
-            case kDown: return at + 1 < static_cast<long>(v.size()) ? v[at + 1] : n;
+            case kHome:
+                return v.front();
+            case kEnd:
+                return v.back();
+            case kUp:
+                return at > 0 ? v[at - 1] : n;
+            case kDown:
+                return at + 1 < static_cast<long>(v.size()) ? v[at + 1] : n;
             case kLeft:
                 if (nodes[n].expanded && !nodes[n].children.empty()) {
                     nodes[n].expanded = false;
@@ -848,7 +914,8 @@ struct Model {
                 }
                 return n;
             }
-            default: return n;
+            default:
+                return n;
         }
     }
 };
@@ -939,7 +1006,11 @@ TEST(FXTreeListInput, TypeAheadWithinAndAfterTheTypingSpeed) {
         GTEST_SKIP() << "no pseudo-terminal for the console";
     }
     TreeScene s(screen, TREELIST_SELECT_EXTENDED,
-                {{"alpha", ""}, {"beta", ""}, {"banana", ""}, {"gamma", ""}, {"bat", ""},
+                {{"alpha", ""},
+                 {"beta", ""},
+                 {"banana", ""},
+                 {"gamma", ""},
+                 {"bat", ""},
                  {"ball", "gamma"}});
     s.list->setCurrentItem(s["gamma"]);
     Tap(screen, kB);

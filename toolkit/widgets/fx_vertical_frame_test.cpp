@@ -65,14 +65,22 @@ TEST(FXVerticalFrame, DefaultSizes) {
         int32_t height;
     } cases[] = {
         {"two children", 0, {{0, 0, 0, 30, 10}, {0, 0, 0, 50, 20}}, 50 + 4, 10 + 20 + 3 + 6},
-        {"fixed width and height", 0,
-         {{LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 70, 5, 30, 10}, {0, 0, 0, 50, 20}}, 70 + 4,
+        {"fixed width and height",
+         0,
+         {{LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 70, 5, 30, 10}, {0, 0, 0, 50, 20}},
+         70 + 4,
          5 + 20 + 3 + 6},
         {"minimum width counts 0", 0, {{LAYOUT_IGNORE_WIDTH, 0, 0, 90, 10}}, 4, 10 + 6},
-        {"fixed x and y", 0, {{LAYOUT_FIX_X | LAYOUT_FIX_Y, 0, 0, 30, 10}, {0, 0, 0, 20, 8}},
-         30 + 4, 10 + 6},
-        {"uniform width and height", PACK_UNIFORM_WIDTH | PACK_UNIFORM_HEIGHT,
-         {{0, 0, 0, 30, 10}, {0, 0, 0, 50, 20}}, 50 + 4, 20 + 20 + 3 + 6},
+        {"fixed x and y",
+         0,
+         {{LAYOUT_FIX_X | LAYOUT_FIX_Y, 0, 0, 30, 10}, {0, 0, 0, 20, 8}},
+         30 + 4,
+         10 + 6},
+        {"uniform width and height",
+         PACK_UNIFORM_WIDTH | PACK_UNIFORM_HEIGHT,
+         {{0, 0, 0, 30, 10}, {0, 0, 0, 50, 20}},
+         50 + 4,
+         20 + 20 + 3 + 6},
         {"no children", 0, {}, 4, 6},
     };
     for (const auto& c : cases) {
@@ -88,8 +96,8 @@ TEST(FXVerticalFrame, DefaultSizes) {
             kids[0]->position(0, 12, 0, 0);
         }
         EXPECT_EQ(frame->getDefaultWidth(), c.width);
-        const int32_t height = c.name == std::string("fixed x and y") ? std::max(12 + 10, 8) + 6
-                                                                       : c.height;
+        const int32_t height =
+            c.name == std::string("fixed x and y") ? std::max(12 + 10, 8) + 6 : c.height;
         EXPECT_EQ(frame->getDefaultHeight(200), height);
         delete shell;
     }
@@ -154,10 +162,10 @@ TEST(FXVerticalFrame, StretchGroupSharesExactlyTheRest) {
             "  share=floor(acc)-given; given+=share\n"
             "  out.append(share if k==0 else x)\n"
             "print(' '.join(map(str,out)), given if n else 0)\n";
-        const std::string expected = TestSupport::ShellChecked(
-            "python3 -c \"" + script + "\" '" + spec.str() + "' " +
-            std::to_string(height - pt - pb) + " " + std::to_string(vs) + " " +
-            std::to_string(uniform ? 1 : 0));
+        const std::string expected =
+            TestSupport::ShellChecked("python3 -c \"" + script + "\" '" + spec.str() + "' " +
+                                      std::to_string(height - pt - pb) + " " + std::to_string(vs) +
+                                      " " + std::to_string(uniform ? 1 : 0));
         std::string ours;
         for (Sized* kid : kids) {
             ours += std::to_string(kid->getHeight()) + " ";
@@ -196,7 +204,8 @@ TEST(FXVerticalFrame, StretchGroupSharesExactlyTheRest) {
         if (!anyCentred) {
             EXPECT_EQ(std::to_string(fills) + "\n", total) << "the group gets exactly the rest";
         }
-        EXPECT_EQ(ours.substr(0, ours.size() - 1) + " ", expected.substr(0, expected.rfind(' ') + 1))
+        EXPECT_EQ(ours.substr(0, ours.size() - 1) + " ",
+                  expected.substr(0, expected.rfind(' ') + 1))
             << spec.str() << " H " << height - pt - pb << " vs " << vs << " uniform " << uniform;
         delete shell;
     }
