@@ -91,8 +91,11 @@ FXFont* NormalFont(FXApp* app) {
     return reinterpret_cast<FXFont*>(app->getNormalFont().value());
 }
 
-// Whether the label matches the text under the search flags.
-bool Matches(const FXString& label, const FXString& text, uint32_t flags) {
+}  // namespace
+
+FXIMPLEMENT(FXListItem, FXObject, nullptr, 0)
+
+bool fxlabelmatches(const FXString& label, const FXString& text, uint32_t flags) {
     if ((flags & SEARCH_PREFIX) != 0) {
         const int32_t n = text.length();
         if (label.length() < n) {
@@ -101,15 +104,11 @@ bool Matches(const FXString& label, const FXString& text, uint32_t flags) {
         FXString head;
         head.append(label.text(), 0, n);
         return (flags & SEARCH_IGNORECASE) != 0 ? comparecase(head, text) == 0
-                                                 : compare(head, text) == 0;
+                                                : compare(head, text) == 0;
     }
     return (flags & SEARCH_IGNORECASE) != 0 ? comparecase(label, text) == 0
-                                             : compare(label, text) == 0;
+                                            : compare(label, text) == 0;
 }
-
-}  // namespace
-
-FXIMPLEMENT(FXListItem, FXObject, nullptr, 0)
 FXIMPLEMENT(FXList, FXScrollArea, FXListMap, ARRAYNUMBER(FXListMap))
 
 // ---- FXListItem ----
@@ -269,8 +268,8 @@ void FXList::save(FXStream& store) const {
     for (int32_t i = 0; i < nitems; ++i) {
         store.saveObject(items[i]);
     }
-    store << anchor << current << extent << textColor << selbackColor << seltextColor
-          << listWidth << listHeight << visible;
+    store << anchor << current << extent << textColor << selbackColor << seltextColor << listWidth
+          << listHeight << visible;
     store.saveObject(font);
     store << help;
 }
@@ -455,8 +454,8 @@ int32_t FXList::insertItem(int32_t index, FXListItem* item, bool notify) {
         fxerror("%s::insertItem: index out of range.\n", getClassName());
     }
     const int32_t old = current;
-    auto* grown = static_cast<FXListItem**>(
-        std::realloc(static_cast<void*>(items), sizeof(FXListItem*) * static_cast<size_t>(nitems + 1)));
+    auto* grown = static_cast<FXListItem**>(std::realloc(
+        static_cast<void*>(items), sizeof(FXListItem*) * static_cast<size_t>(nitems + 1)));
     if (grown == nullptr) {
         fxerror("%s::insertItem: out of memory.\n", getClassName());
     }
@@ -520,8 +519,8 @@ int32_t FXList::replaceItem(int32_t index, FXListItem* item, bool notify) {
     }
     // Only the selection, focus, disabled and draggable bits move over: the icon-owned bit
     // belongs to the old item's icon, which the new item never got.
-    constexpr uint32_t kCarried = FXListItem::SELECTED | FXListItem::FOCUS |
-                                  FXListItem::DISABLED | FXListItem::DRAGGABLE;
+    constexpr uint32_t kCarried =
+        FXListItem::SELECTED | FXListItem::FOCUS | FXListItem::DISABLED | FXListItem::DRAGGABLE;
     item->state = (item->state & ~kCarried) | (items[index]->state & kCarried);
     if (isCreated()) {
         item->create();
@@ -843,13 +842,13 @@ int32_t FXList::findItem(const FXString& text, int32_t start, uint32_t flags) co
             start = 0;
         }
         for (int32_t i = start; i < nitems; ++i) {
-            if (Matches(items[i]->label, text, flags)) {
+            if (fxlabelmatches(items[i]->label, text, flags)) {
                 return i;
             }
         }
         if ((flags & SEARCH_WRAP) != 0) {
             for (int32_t i = 0; i < start; ++i) {
-                if (Matches(items[i]->label, text, flags)) {
+                if (fxlabelmatches(items[i]->label, text, flags)) {
                     return i;
                 }
             }
@@ -859,13 +858,13 @@ int32_t FXList::findItem(const FXString& text, int32_t start, uint32_t flags) co
             start = nitems - 1;
         }
         for (int32_t i = start; i >= 0; --i) {
-            if (Matches(items[i]->label, text, flags)) {
+            if (fxlabelmatches(items[i]->label, text, flags)) {
                 return i;
             }
         }
         if ((flags & SEARCH_WRAP) != 0) {
             for (int32_t i = nitems - 1; i > start; --i) {
-                if (Matches(items[i]->label, text, flags)) {
+                if (fxlabelmatches(items[i]->label, text, flags)) {
                     return i;
                 }
             }

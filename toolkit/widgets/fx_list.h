@@ -36,6 +36,10 @@ inline constexpr uint32_t SEARCH_WRAP = 0x2;
 inline constexpr uint32_t SEARCH_IGNORECASE = 0x4;
 inline constexpr uint32_t SEARCH_PREFIX = 0x10;
 
+// Whether a label matches the text under the search flags (prefix, case-blind): the search
+// of lists and trees.
+bool fxlabelmatches(const FXString& label, const FXString& text, uint32_t flags);
+
 // The list's timers.
 inline constexpr uint32_t ID_LIST_TIPTIMER = 62;
 inline constexpr uint32_t ID_LIST_LOOKUPTIMER = 63;
@@ -67,7 +71,9 @@ public:
     virtual void setSelected(bool selected) { setBit(SELECTED, selected); }
     virtual void setEnabled(bool enabled) { setBit(DISABLED, !enabled); }
     virtual void setDraggable(bool draggable) { setBit(DRAGGABLE, draggable); }
-    virtual void setIconOwned(uint32_t owned) { state = (state & ~ICONOWNED) | (owned & ICONOWNED); }
+    virtual void setIconOwned(uint32_t owned) {
+        state = (state & ~ICONOWNED) | (owned & ICONOWNED);
+    }
     virtual int32_t getWidth(const FXList* list) const;
     virtual int32_t getHeight(const FXList* list) const;
     virtual void create();

@@ -20,21 +20,6 @@ FXFont* NormalFont(FXApp* app) {
     return reinterpret_cast<FXFont*>(app->getNormalFont().value());
 }
 
-// Whether the label matches the text under the search flags.
-bool Matches(const FXString& label, const FXString& text, uint32_t flags) {
-    const bool blind = (flags & TREE_SEARCH_IGNORECASE) != 0;
-    if ((flags & TREE_SEARCH_PREFIX) != 0) {
-        const int32_t n = text.length();
-        if (label.length() < n) {
-            return false;
-        }
-        FXString head;
-        head.append(label.text(), 0, n);
-        return blind ? comparecase(head, text) == 0 : compare(head, text) == 0;
-    }
-    return blind ? comparecase(label, text) == 0 : compare(label, text) == 0;
-}
-
 }  // namespace
 
 // ---- Construction and stream form ----
@@ -1039,17 +1024,17 @@ FXTreeItem* FXTreeList::findItem(const FXString& text, FXTreeItem* start, uint32
     if (head == nullptr) {
         return nullptr;
     }
-    const bool backward = (flags & TREE_SEARCH_BACKWARD) != 0;
+    const bool backward = (flags & SEARCH_BACKWARD) != 0;
     FXTreeItem* from = start != nullptr ? start : (backward ? tail : head);
     for (FXTreeItem* at = from; at != nullptr; at = backward ? at->prev : at->next) {
-        if (Matches(at->label, text, flags)) {
+        if (fxlabelmatches(at->label, text, flags)) {
             return at;
         }
     }
-    if ((flags & TREE_SEARCH_WRAP) != 0) {
+    if ((flags & SEARCH_WRAP) != 0) {
         for (FXTreeItem* at = backward ? tail : head; at != nullptr && at != from;
              at = backward ? at->prev : at->next) {
-            if (Matches(at->label, text, flags)) {
+            if (fxlabelmatches(at->label, text, flags)) {
                 return at;
             }
         }
@@ -1189,46 +1174,35 @@ void FXTreeList::setFont(FXFont* value) {
     }
 }
 
-void FXTreeList::setTextColor(FXColor color) {
-    if (color != textColor.color()) {
-        textColor.setValue(color);
+void FXTreeList::changeColor(FXResourceRef& field, FXColor color) {
+    if (color != field.color()) {
+        field.setValue(color);
         update();
     }
+}
+
+void FXTreeList::setTextColor(FXColor color) {
+    changeColor(textColor, color);
 }
 
 void FXTreeList::setSelBackColor(FXColor color) {
-    if (color != selBackColor.color()) {
-        selBackColor.setValue(color);
-        update();
-    }
+    changeColor(selBackColor, color);
 }
 
 void FXTreeList::setSelTextColor(FXColor color) {
-    if (color != selTextColor.color()) {
-        selTextColor.setValue(color);
-        update();
-    }
+    changeColor(selTextColor, color);
 }
 
 void FXTreeList::setInactiveSelBackColor(FXColor color) {
-    if (color != inactiveSelBackColor.color()) {
-        inactiveSelBackColor.setValue(color);
-        update();
-    }
+    changeColor(inactiveSelBackColor, color);
 }
 
 void FXTreeList::setInactiveSelTextColor(FXColor color) {
-    if (color != inactiveSelTextColor.color()) {
-        inactiveSelTextColor.setValue(color);
-        update();
-    }
+    changeColor(inactiveSelTextColor, color);
 }
 
 void FXTreeList::setLineColor(FXColor color) {
-    if (color != lineColor.color()) {
-        lineColor.setValue(color);
-        update();
-    }
+    changeColor(lineColor, color);
 }
 
 void FXTreeList::setIndent(int32_t value) {

@@ -14,6 +14,7 @@
 #include "toolkit/layout/fx_scroll_area.h"
 #include "toolkit/paint/fx_resource_ref.h"
 #include "toolkit/text/fx_string.h"
+#include "toolkit/widgets/fx_list.h"
 
 class FXDC;
 class FXFont;
@@ -34,12 +35,6 @@ inline constexpr uint32_t TREELIST_BOXES = 0x02000000;
 inline constexpr uint32_t TREELIST_ROOT_CONNECTORS = 0x04000000;
 inline constexpr uint32_t TREELIST_CHECKBOXES = 0x08000000;
 inline constexpr uint32_t TREELIST_MASK = 0x07F00000;
-
-// Search flags of findItem.
-inline constexpr uint32_t TREE_SEARCH_BACKWARD = 0x1;
-inline constexpr uint32_t TREE_SEARCH_WRAP = 0x2;
-inline constexpr uint32_t TREE_SEARCH_IGNORECASE = 0x4;
-inline constexpr uint32_t TREE_SEARCH_PREFIX = 0x10;
 
 // The list's timers.
 inline constexpr uint32_t ID_TREE_TIPTIMER = 62;
@@ -269,7 +264,7 @@ public:
     void makeItemVisible(FXTreeItem* item, FXTreeItem* other = nullptr);
     void updateItem(FXTreeItem* item, bool withBox = false);
     FXTreeItem* findItem(const FXString& text, FXTreeItem* start = nullptr,
-                         uint32_t flags = TREE_SEARCH_WRAP) const;
+                         uint32_t flags = SEARCH_WRAP) const;
     // 0 nothing, 1 icon, 2 label, 3 expander box; list coordinates.
     int32_t getItemPart(const FXTreeItem* item, int32_t x, int32_t y) const;
     void sortRootItems();
@@ -364,6 +359,8 @@ protected:
     void trackItem(FXTreeItem* item);
     void expandSubtree(FXTreeItem* item);
     void releaseImage(FXImage*& image);
+    // Sets the colour and repaints when it changes.
+    void changeColor(FXResourceRef& field, FXColor color);
 
     FXTreeItem* firstItem = nullptr;
     FXTreeItem* lastItem = nullptr;

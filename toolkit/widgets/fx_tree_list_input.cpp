@@ -426,7 +426,7 @@ int32_t FXTreeList::onKeyPress(FXObject*, FXSelector, void* argument) {
         getApp()->removeTimeout(lookupTimer);
     }
     lookupTimer = getApp()->addTimeout(getApp()->getTypingSpeed(), this, ID_TREE_LOOKUPTIMER);
-    FXTreeItem* hit = findItem(lookup, item, TREE_SEARCH_WRAP | TREE_SEARCH_PREFIX);
+    FXTreeItem* hit = findItem(lookup, item, SEARCH_WRAP | SEARCH_PREFIX);
     if (hit != nullptr) {
         setCurrentItem(hit, true);
         makeItemVisible(hit);

@@ -458,15 +458,15 @@ TEST(FXTreeList, FindStaysAmongTheSiblings) {
         uint32_t flags;
         const char* found;
     } cases[] = {
-        {u"ba", "", TREE_SEARCH_PREFIX, "bat"},
-        {u"ba", "Ball", TREE_SEARCH_PREFIX, "band"},
-        {u"ba", "Ball", TREE_SEARCH_PREFIX | TREE_SEARCH_IGNORECASE, "Ball"},
-        {u"ba", "cat", TREE_SEARCH_PREFIX, "-"},
-        {u"ba", "cat", TREE_SEARCH_PREFIX | TREE_SEARCH_WRAP, "bat"},
-        {u"ba", "cat", TREE_SEARCH_PREFIX | TREE_SEARCH_BACKWARD, "band"},
-        {u"ba", "", TREE_SEARCH_PREFIX | TREE_SEARCH_BACKWARD, "band"},
-        {u"apple", "", TREE_SEARCH_WRAP, "-"},
-        {u"apple", "apple", TREE_SEARCH_WRAP, "apple"},
+        {u"ba", "", SEARCH_PREFIX, "bat"},
+        {u"ba", "Ball", SEARCH_PREFIX, "band"},
+        {u"ba", "Ball", SEARCH_PREFIX | SEARCH_IGNORECASE, "Ball"},
+        {u"ba", "cat", SEARCH_PREFIX, "-"},
+        {u"ba", "cat", SEARCH_PREFIX | SEARCH_WRAP, "bat"},
+        {u"ba", "cat", SEARCH_PREFIX | SEARCH_BACKWARD, "band"},
+        {u"ba", "", SEARCH_PREFIX | SEARCH_BACKWARD, "band"},
+        {u"apple", "", SEARCH_WRAP, "-"},
+        {u"apple", "apple", SEARCH_WRAP, "apple"},
         {u"ban", "", 0, "-"},
     };
     for (const auto& c : cases) {
