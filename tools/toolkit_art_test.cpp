@@ -1,5 +1,5 @@
 // The arrow buttons' pictures: the frame sizes and counts the button relies on, four states
-// that differ, and glyphs that keep inside their frame.
+// that differ, and glyphs that keep inside their frame; the tree list's strips.
 #include "tools/toolkit_art.h"
 
 #include <gtest/gtest.h>
@@ -62,3 +62,30 @@ TEST(ArrowButtonPictures, GlyphsPointTheirWay) {
 }
 
 }  // namespace
+
+// The tree list's strips: the sizes and frame counts the list cuts them by, every pixel opaque
+// (the list draws them over its own ground), and the three box frames all different.
+TEST(TreePictures, SizesFramesAndOpacity) {
+    const struct {
+        toolkit_art::Strip strip;
+        int width;
+        int height;
+        int frames;
+    } cases[] = {{toolkit_art::TreeBoxes(), 9, 27, 3},
+                 {toolkit_art::TreeChecks(13), 13, 156, 12},
+                 {toolkit_art::TreeChecks(16), 16, 192, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(c.strip.width, c.width);
+        EXPECT_EQ(c.strip.height, c.height);
+        EXPECT_EQ(c.strip.frames, c.frames);
+        ASSERT_EQ(c.strip.rgba.size(), static_cast<size_t>(c.width) * c.height * 4);
+        for (size_t i = 3; i < c.strip.rgba.size(); i += 4) {
+            ASSERT_EQ(c.strip.rgba[i], 255) << "pixel " << i / 4;
+        }
+    }
+    const toolkit_art::Strip boxes = toolkit_art::TreeBoxes();
+    EXPECT_NE(FrameBytes(boxes, 0), FrameBytes(boxes, 1));
+    EXPECT_NE(FrameBytes(boxes, 1), FrameBytes(boxes, 2));
+    EXPECT_NE(FrameBytes(boxes, 0), FrameBytes(boxes, 2));
+}

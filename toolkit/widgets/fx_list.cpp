@@ -104,10 +104,10 @@ bool fxlabelmatches(const FXString& label, const FXString& text, uint32_t flags)
         FXString head;
         head.append(label.text(), 0, n);
         return (flags & SEARCH_IGNORECASE) != 0 ? comparecase(head, text) == 0
-                                                : compare(head, text) == 0;
+                                                 : compare(head, text) == 0;
     }
     return (flags & SEARCH_IGNORECASE) != 0 ? comparecase(label, text) == 0
-                                            : compare(label, text) == 0;
+                                             : compare(label, text) == 0;
 }
 FXIMPLEMENT(FXList, FXScrollArea, FXListMap, ARRAYNUMBER(FXListMap))
 
@@ -268,8 +268,8 @@ void FXList::save(FXStream& store) const {
     for (int32_t i = 0; i < nitems; ++i) {
         store.saveObject(items[i]);
     }
-    store << anchor << current << extent << textColor << selbackColor << seltextColor << listWidth
-          << listHeight << visible;
+    store << anchor << current << extent << textColor << selbackColor << seltextColor
+          << listWidth << listHeight << visible;
     store.saveObject(font);
     store << help;
 }
@@ -454,8 +454,8 @@ int32_t FXList::insertItem(int32_t index, FXListItem* item, bool notify) {
         fxerror("%s::insertItem: index out of range.\n", getClassName());
     }
     const int32_t old = current;
-    auto* grown = static_cast<FXListItem**>(std::realloc(
-        static_cast<void*>(items), sizeof(FXListItem*) * static_cast<size_t>(nitems + 1)));
+    auto* grown = static_cast<FXListItem**>(
+        std::realloc(static_cast<void*>(items), sizeof(FXListItem*) * static_cast<size_t>(nitems + 1)));
     if (grown == nullptr) {
         fxerror("%s::insertItem: out of memory.\n", getClassName());
     }
@@ -519,8 +519,8 @@ int32_t FXList::replaceItem(int32_t index, FXListItem* item, bool notify) {
     }
     // Only the selection, focus, disabled and draggable bits move over: the icon-owned bit
     // belongs to the old item's icon, which the new item never got.
-    constexpr uint32_t kCarried =
-        FXListItem::SELECTED | FXListItem::FOCUS | FXListItem::DISABLED | FXListItem::DRAGGABLE;
+    constexpr uint32_t kCarried = FXListItem::SELECTED | FXListItem::FOCUS |
+                                  FXListItem::DISABLED | FXListItem::DRAGGABLE;
     item->state = (item->state & ~kCarried) | (items[index]->state & kCarried);
     if (isCreated()) {
         item->create();

@@ -71,9 +71,7 @@ public:
     virtual void setSelected(bool selected) { setBit(SELECTED, selected); }
     virtual void setEnabled(bool enabled) { setBit(DISABLED, !enabled); }
     virtual void setDraggable(bool draggable) { setBit(DRAGGABLE, draggable); }
-    virtual void setIconOwned(uint32_t owned) {
-        state = (state & ~ICONOWNED) | (owned & ICONOWNED);
-    }
+    virtual void setIconOwned(uint32_t owned) { state = (state & ~ICONOWNED) | (owned & ICONOWNED); }
     virtual int32_t getWidth(const FXList* list) const;
     virtual int32_t getHeight(const FXList* list) const;
     virtual void create();
