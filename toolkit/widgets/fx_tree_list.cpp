@@ -62,7 +62,13 @@ FXTreeList::~FXTreeList() {
     }
     tipTimer = FXTimer{};
     lookupTimer = FXTimer{};
-    clearItems(false);
+    // The items go without notification and without the layout marks a removal sets: the
+    // window is on its way out.
+    for (FXTreeItem* item = firstItem; item != nullptr;) {
+        FXTreeItem* next = item->next;
+        deleteSubtree(item);
+        item = next;
+    }
     firstItem = lastItem = anchorItem = currentItem = extentItem = cursorItem = nullptr;
     releaseImage(boxImage);
     if (checkImageShared) {
@@ -72,6 +78,15 @@ FXTreeList::~FXTreeList() {
         checkImage = nullptr;
     }
     font = nullptr;
+}
+
+void FXTreeList::deleteSubtree(FXTreeItem* item) {
+    for (FXTreeItem* child = item->first; child != nullptr;) {
+        FXTreeItem* next = child->next;
+        deleteSubtree(child);
+        child = next;
+    }
+    delete item;
 }
 
 void FXTreeList::releaseImage(FXImage*& image) {

@@ -359,6 +359,7 @@ protected:
     void trackItem(FXTreeItem* item);
     void expandSubtree(FXTreeItem* item);
     void releaseImage(FXImage*& image);
+    static void deleteSubtree(FXTreeItem* item);
     // Sets the colour and repaints when it changes.
     void changeColor(FXResourceRef& field, FXColor color);
 
