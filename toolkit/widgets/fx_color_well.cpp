@@ -73,7 +73,8 @@ uint32_t BlendChannel(uint32_t c, uint32_t a, uint32_t under) {
 
 FXColor Blend(FXColor color, uint32_t under) {
     const uint32_t a = fxalphaval(color);
-    return fxrgba(BlendChannel(fxredval(color), a, under), BlendChannel(fxgreenval(color), a, under),
+    return fxrgba(BlendChannel(fxredval(color), a, under),
+                  BlendChannel(fxgreenval(color), a, under),
                   BlendChannel(fxblueval(color), a, under), 255);
 }
 
@@ -255,9 +256,10 @@ int32_t FXColorWell::onSelectionRequest(FXObject* sender, FXSelector selector, v
         return 0;
     }
     if (colorType_ != 0 && event->target == colorType_) {
-        const uint16_t channels[4] = {
-            static_cast<uint16_t>(fxredval(rgba_) * 257), static_cast<uint16_t>(fxgreenval(rgba_) * 257),
-            static_cast<uint16_t>(fxblueval(rgba_) * 257), static_cast<uint16_t>(fxalphaval(rgba_) * 257)};
+        const uint16_t channels[4] = {static_cast<uint16_t>(fxredval(rgba_) * 257),
+                                      static_cast<uint16_t>(fxgreenval(rgba_) * 257),
+                                      static_cast<uint16_t>(fxblueval(rgba_) * 257),
+                                      static_cast<uint16_t>(fxalphaval(rgba_) * 257)};
         auto* data = new uint8_t[sizeof(channels)];
         std::memcpy(data, channels, sizeof(channels));
         return setDNDData(0, colorType_, data, sizeof(channels)) ? 1 : 0;

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "toolkit/layout/fx_frame.h"
-#include "toolkit/window/fx_composite.h"
 #include "toolkit/paint/fx_color.h"
 #include "toolkit/text/fx_string.h"
+#include "toolkit/window/fx_composite.h"
 
 class FXStream;
 

@@ -92,8 +92,9 @@ std::vector<FXColor> Flattened(const std::vector<FXColor>& colors, const char* b
                      std::to_string(fxgreenval(c)) + "," + std::to_string(fxblueval(c)) + "," +
                      std::to_string(fxalphaval(c) / 255.0) + ")'";
     }
-    const std::string text = TestSupport::ShellChecked("convert" + arguments + " +append +repage -background " +
-                                                       background + " -flatten -depth 8 txt:-");
+    const std::string text =
+        TestSupport::ShellChecked("convert" + arguments + " +append +repage -background " +
+                                  background + " -flatten -depth 8 txt:-");
     std::vector<FXColor> out;
     std::istringstream lines(text);
     std::string line;
@@ -102,7 +103,8 @@ std::vector<FXColor> Flattened(const std::vector<FXColor>& colors, const char* b
         if (line.empty() || line[0] == '#' || hash == std::string::npos) {
             continue;
         }
-        const uint32_t rgb = static_cast<uint32_t>(std::stoul(line.substr(hash + 1, 6), nullptr, 16));
+        const uint32_t rgb =
+            static_cast<uint32_t>(std::stoul(line.substr(hash + 1, 6), nullptr, 16));
         out.push_back(fxrgb(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF));
     }
     return out;
@@ -153,12 +155,15 @@ TEST(FXColorWell, PaintedWellMatchesTheDrawnPicture) {
         " -size 320x200 xc:'" + gr_testing::MagickColor(wells.shell->getBackColor()) + "'";
     std::string triangles;
     for (int i = 0; i < 12; ++i) {
-        const FXColor color = i == 0 ? 0xFF2080C0u : i == 1 ? 0x00123456u : static_cast<FXColor>(random());
+        const FXColor color = i == 0   ? 0xFF2080C0u
+                              : i == 1 ? 0x00123456u
+                                       : static_cast<FXColor>(random());
         const int pl = i % 3;
         const int pr = 2;
         const int pt = (i / 3) % 3;
         const int pb = 1;
-        auto* well = new FXColorWell(wells.shell, color, &wells.target, 6, 0, 0, 0, 0, 0, pl, pr, pt, pb);
+        auto* well =
+            new FXColorWell(wells.shell, color, &wells.target, 6, 0, 0, 0, 0, 0, pl, pr, pt, pb);
         well->create();
         const int x = 10 + (i % 6) * 50;
         const int y = 10 + (i / 6) * 60;
@@ -259,7 +264,9 @@ TEST(FXColorWell, SettersAndOpaqueOnly) {
     FXColor value = 0xFF00FF00u;
     EXPECT_EQ(loose->handle(nullptr, FXSEL(SEL_COMMAND, ID_SETINTVALUE), &value), 1);
     EXPECT_EQ(loose->getRGBA(), 0xFF00FF00u);
-    EXPECT_EQ(loose->handle(nullptr, FXSEL(SEL_COMMAND, ID_SETVALUE), reinterpret_cast<void*>(uintptr_t{0x7F010203})), 1);
+    EXPECT_EQ(loose->handle(nullptr, FXSEL(SEL_COMMAND, ID_SETVALUE),
+                            reinterpret_cast<void*>(uintptr_t{0x7F010203})),
+              1);
     value = 0;
     EXPECT_EQ(loose->handle(nullptr, FXSEL(SEL_COMMAND, ID_GETINTVALUE), &value), 1);
     EXPECT_EQ(value, 0x7F010203u);
@@ -310,12 +317,17 @@ TEST(FXColorWell, ClicksAndKeysTellTheTarget) {
     }
     // The dialog's changes reach the target as they are.
     wells.target.heard.clear();
-    EXPECT_EQ(well->handle(nullptr, FXSEL(SEL_CHANGED, ID_COLORDIALOG), reinterpret_cast<void*>(uintptr_t{0xFF0000FF})), 1);
+    EXPECT_EQ(well->handle(nullptr, FXSEL(SEL_CHANGED, ID_COLORDIALOG),
+                           reinterpret_cast<void*>(uintptr_t{0xFF0000FF})),
+              1);
     EXPECT_EQ(well->getRGBA(), 0xFF0000FFu);
     EXPECT_EQ(well->flags() & FLAG_UPDATE, 0u);
-    EXPECT_EQ(well->handle(nullptr, FXSEL(SEL_COMMAND, ID_COLORDIALOG), reinterpret_cast<void*>(uintptr_t{0xFF00FF00})), 1);
+    EXPECT_EQ(well->handle(nullptr, FXSEL(SEL_COMMAND, ID_COLORDIALOG),
+                           reinterpret_cast<void*>(uintptr_t{0xFF00FF00})),
+              1);
     EXPECT_NE(well->flags() & FLAG_UPDATE, 0u);
-    EXPECT_EQ(wells.target.heard, (std::vector<H>{{SEL_CHANGED, 0xFF0000FFu}, {SEL_COMMAND, 0xFF00FF00u}}));
+    EXPECT_EQ(wells.target.heard,
+              (std::vector<H>{{SEL_CHANGED, 0xFF0000FFu}, {SEL_COMMAND, 0xFF00FF00u}}));
     // A target that takes the click keeps the well from offering the selection.
     FXColorWell* taken = wells.Make(c, 0, 60, 10);
     wells.target.answer = 1;
@@ -340,8 +352,10 @@ public:
         if (step <= 2) {
             const FXColor color = step == 1 ? 0x80FF0000u : 0x4000FF00u;
             FXObject* well = dialog->getTarget();
-            (void)well->handle(dialog, FXSEL(SEL_CHANGED, dialog->getSelector()), reinterpret_cast<void*>(uintptr_t{color}));
-            (void)well->handle(dialog, FXSEL(SEL_COMMAND, dialog->getSelector()), reinterpret_cast<void*>(uintptr_t{color}));
+            (void)well->handle(dialog, FXSEL(SEL_CHANGED, dialog->getSelector()),
+                               reinterpret_cast<void*>(uintptr_t{color}));
+            (void)well->handle(dialog, FXSEL(SEL_COMMAND, dialog->getSelector()),
+                               reinterpret_cast<void*>(uintptr_t{color}));
             liveColors.push_back(static_cast<FXColorWell*>(well)->getRGBA());
             (void)app->addTimeout(0, this, step + 1);
             return 1;
@@ -397,8 +411,10 @@ TEST(FXColorWell, CancelledDialogRestoresTheColour) {
             // The well followed the dialog live.
             EXPECT_EQ(driver.liveColors, (std::vector<FXColor>{0x80FF0000u, 0x4000FF00u}));
             using H = Target::Heard;
-            std::vector<H> want = {{SEL_DOUBLE_CLICKED, 0xC0102030u}, {SEL_CHANGED, 0x80FF0000u},
-                                   {SEL_COMMAND, 0x80FF0000u},        {SEL_CHANGED, 0x4000FF00u},
+            std::vector<H> want = {{SEL_DOUBLE_CLICKED, 0xC0102030u},
+                                   {SEL_CHANGED, 0x80FF0000u},
+                                   {SEL_COMMAND, 0x80FF0000u},
+                                   {SEL_CHANGED, 0x4000FF00u},
                                    {SEL_COMMAND, 0x4000FF00u}};
             if (finish == ID_CANCEL) {
                 want.push_back({SEL_CHANGED, 0xC0102030u});

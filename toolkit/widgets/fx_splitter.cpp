@@ -36,8 +36,8 @@ constexpr uint32_t kVerticalCursor = 4;
 
 // A child fixed at its default extent while it fills: a drag never makes it smaller than that.
 bool KeepsDefault(uint32_t hints, bool vertical) {
-    const uint32_t both = vertical ? LAYOUT_FILL_Y | LAYOUT_FIX_HEIGHT
-                                   : LAYOUT_FILL_X | LAYOUT_FIX_WIDTH;
+    const uint32_t both =
+        vertical ? LAYOUT_FILL_Y | LAYOUT_FIX_HEIGHT : LAYOUT_FILL_X | LAYOUT_FIX_WIDTH;
     return (hints & both) == both;
 }
 
@@ -307,8 +307,8 @@ int32_t FXSplitter::clampSplit(int32_t wanted) const {
     const int32_t start = v ? window_->getY() : window_->getX();
     const int32_t extent = v ? window_->getHeight() : window_->getWidth();
     const bool keeps = KeepsDefault(window_->getLayoutHints(), v);
-    const int32_t least = keeps ? (v ? window_->getDefaultHeight() : window_->getDefaultWidth())
-                                : 0;
+    const int32_t least =
+        keeps ? (v ? window_->getDefaultHeight() : window_->getDefaultWidth()) : 0;
     int32_t low = 0;
     int32_t high = 0;
     if (!reversed()) {

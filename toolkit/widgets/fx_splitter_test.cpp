@@ -142,8 +142,8 @@ TEST(FXSplitter, RandomLayoutsMatchTheModel) {
         const int across = 10 + static_cast<int>(random() % 100);
         const int bar = static_cast<int>(random() % 9);
         const int count = 1 + static_cast<int>(random() % 6);
-        auto* splitter = new FXSplitter(shell, (vertical ? SPLITTER_VERTICAL : 0) |
-                                                   (reversed ? SPLITTER_REVERSED : 0));
+        auto* splitter = new FXSplitter(
+            shell, (vertical ? SPLITTER_VERTICAL : 0) | (reversed ? SPLITTER_REVERSED : 0));
         splitter->setBarSize(bar);
         cases << vertical << ' ' << reversed << ' ' << length << ' ' << across << ' ' << bar << ' '
               << count;
@@ -324,13 +324,21 @@ TEST(FXSplitter, DragsAreClamped) {
     } cases[] = {
         {"plain, to the far left", 0, 0, 61, 0, {0, 60, 232}},
         {"plain, to the far right", 0, 0, 61, 319, {296, 60, 0}},
-        {"fill and fixed keeps its default", 0, LAYOUT_FILL_X | LAYOUT_FIX_WIDTH, 61, 0,
+        {"fill and fixed keeps its default",
+         0,
+         LAYOUT_FILL_X | LAYOUT_FIX_WIDTH,
+         61,
+         0,
          {50, 60, 182}},
         {"fill alone goes to 0", 0, LAYOUT_FILL_X, 61, 0, {0, 60, 232}},
         // Reversed: the bar before the last child lies at 226..229 (screen 236..239).
         {"reversed, to the far right", SPLITTER_REVERSED, 0, 237, 319, {232, 60, 0}},
         {"reversed, to the far left", SPLITTER_REVERSED, 0, 237, 0, {0, 60, 296}},
-        {"reversed, fill and fixed", SPLITTER_REVERSED, LAYOUT_FILL_X | LAYOUT_FIX_WIDTH, 237, 319,
+        {"reversed, fill and fixed",
+         SPLITTER_REVERSED,
+         LAYOUT_FILL_X | LAYOUT_FIX_WIDTH,
+         237,
+         319,
          {162, 60, 70}},
     };
     for (const auto& c : cases) {

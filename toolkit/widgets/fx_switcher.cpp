@@ -89,10 +89,10 @@ int32_t FXSwitcher::getDefaultHeight(int32_t width) {
 void FXSwitcher::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     dc->setForeground(getBackColor());
     dc->fillRectangle(rectangle.x, rectangle.y, rectangle.w, rectangle.h);
-    DrawFrameBands(dc, getFrameStyle(),
-                   FXFrameColors{getBaseColor(), getHiliteColor(), getShadowColor(),
-                                 getBorderColor()},
-                   0, 0, getWidth(), getHeight());
+    DrawFrameBands(
+        dc, getFrameStyle(),
+        FXFrameColors{getBaseColor(), getHiliteColor(), getShadowColor(), getBorderColor()}, 0, 0,
+        getWidth(), getHeight());
 }
 
 void FXSwitcher::sendUpdate(uint32_t mask) {
@@ -118,8 +118,7 @@ int32_t FXSwitcher::onCmdOpen(FXObject*, FXSelector selector, void*) {
 
 int32_t FXSwitcher::onUpdOpen(FXObject* sender, FXSelector selector, void*) {
     const int32_t k = static_cast<int32_t>(FXSELID(selector)) - static_cast<int32_t>(ID_OPEN_FIRST);
-    (void)sender->handle(this, FXSEL(SEL_COMMAND, k == current_ ? ID_CHECK : ID_UNCHECK),
-                         nullptr);
+    (void)sender->handle(this, FXSEL(SEL_COMMAND, k == current_ ? ID_CHECK : ID_UNCHECK), nullptr);
     return 1;
 }
 

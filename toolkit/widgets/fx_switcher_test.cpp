@@ -30,7 +30,8 @@ public:
         if (FXSELTYPE(selector) != only) {
             return 0;
         }
-        heard.push_back({FXSELTYPE(selector), FXSELID(selector), reinterpret_cast<intptr_t>(argument)});
+        heard.push_back(
+            {FXSELTYPE(selector), FXSELID(selector), reinterpret_cast<intptr_t>(argument)});
         return 1;
     }
     uint32_t only;
@@ -118,7 +119,7 @@ TEST(FXSwitcher, UpdateChecksTheShownPageOnly) {
         uint32_t id;
         uint32_t answer;
     } cases[] = {
-        {0, 62, ID_CHECK}, {0, 63, ID_UNCHECK}, {1, 63, ID_CHECK},  {1, 62, ID_UNCHECK},
+        {0, 62, ID_CHECK}, {0, 63, ID_UNCHECK},  {1, 63, ID_CHECK},    {1, 62, ID_UNCHECK},
         {2, 64, ID_CHECK}, {2, 162, ID_UNCHECK}, {100, 162, ID_CHECK}, {100, 62, ID_UNCHECK},
     };
     for (const auto& c : cases) {

@@ -122,8 +122,7 @@ int32_t FXToolbar::onUpdDockSide(FXObject* sender, uint32_t side) {
 
 int32_t FXToolbar::onUpdUndock(FXObject* sender, FXSelector, void*) {
     sender->handle(this, FXSEL(SEL_COMMAND, isDocked() ? ID_UNCHECK : ID_CHECK), nullptr);
-    sender->handle(this, FXSEL(SEL_COMMAND, wetDock_ != nullptr ? ID_ENABLE : ID_DISABLE),
-                   nullptr);
+    sender->handle(this, FXSEL(SEL_COMMAND, wetDock_ != nullptr ? ID_ENABLE : ID_DISABLE), nullptr);
     return 1;
 }
 

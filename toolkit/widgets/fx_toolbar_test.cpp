@@ -65,8 +65,8 @@ struct Bars {
 };
 
 // Hints that the exchange reads, and some that it does not.
-constexpr uint32_t kHintBits[] = {LAYOUT_RIGHT,   LAYOUT_CENTER_X, LAYOUT_FILL_X,
-                                  LAYOUT_BOTTOM,  LAYOUT_CENTER_Y, LAYOUT_FILL_Y,
+constexpr uint32_t kHintBits[] = {LAYOUT_RIGHT,     LAYOUT_CENTER_X,   LAYOUT_FILL_X,
+                                  LAYOUT_BOTTOM,    LAYOUT_CENTER_Y,   LAYOUT_FILL_Y,
                                   LAYOUT_FIX_WIDTH, LAYOUT_FIX_HEIGHT, LAYOUT_IGNORE_WIDTH};
 
 TEST(FXToolbar, SideChangeMatchesTheModelForEveryCombination) {
@@ -147,8 +147,10 @@ TEST(FXToolbar, ListedSideChanges) {
         uint32_t side;
         uint32_t want;
     } cases[] = {
-        {"top fill-x to left", LAYOUT_SIDE_TOP | LAYOUT_FILL_X, 2, LAYOUT_SIDE_LEFT | LAYOUT_FILL_Y},
-        {"left fill-y to top", LAYOUT_SIDE_LEFT | LAYOUT_FILL_Y, 0, LAYOUT_SIDE_TOP | LAYOUT_FILL_X},
+        {"top fill-x to left", LAYOUT_SIDE_TOP | LAYOUT_FILL_X, 2,
+         LAYOUT_SIDE_LEFT | LAYOUT_FILL_Y},
+        {"left fill-y to top", LAYOUT_SIDE_LEFT | LAYOUT_FILL_Y, 0,
+         LAYOUT_SIDE_TOP | LAYOUT_FILL_X},
         {"fix-x to right", LAYOUT_FIX_X, 3, LAYOUT_SIDE_RIGHT | LAYOUT_FIX_Y},
         {"right alone", LAYOUT_RIGHT, 3, LAYOUT_SIDE_RIGHT | LAYOUT_BOTTOM},
         {"centre-x alone", LAYOUT_CENTER_X, 2, LAYOUT_SIDE_LEFT | LAYOUT_CENTER_Y},
@@ -213,8 +215,8 @@ TEST(FXToolbar, SideQueryAndUpdates) {
         bool floating;
         bool notTop;
     } cases[] = {
-        {0, false, false}, {1, false, true}, {2, false, true}, {3, false, true},
-        {0, true, false},  {1, true, true},
+        {0, false, false}, {1, false, true}, {2, false, true},
+        {3, false, true},  {0, true, false}, {1, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.side * 2 + c.floating);
@@ -231,9 +233,8 @@ TEST(FXToolbar, SideQueryAndUpdates) {
         EXPECT_EQ(bar->handle(&sender, FXSEL(SEL_UPDATE, id), nullptr), 1);
     }
     EXPECT_EQ(bar->handle(&sender, FXSEL(SEL_UPDATE, ID_UNDOCK), nullptr), 1);
-    EXPECT_EQ(sender.ids,
-              (std::vector<uint32_t>{ID_UNCHECK, ID_UNCHECK, ID_CHECK, ID_UNCHECK, ID_UNCHECK,
-                                     ID_ENABLE}));
+    EXPECT_EQ(sender.ids, (std::vector<uint32_t>{ID_UNCHECK, ID_UNCHECK, ID_CHECK, ID_UNCHECK,
+                                                 ID_UNCHECK, ID_ENABLE}));
 }
 
 }  // namespace
