@@ -1,0 +1,203 @@
+// A splitter on a real console, run by hand inside the Linux guest (scripts/guest-toolkit-check):
+// three coloured panes of default widths 100, 120 and 140 in a 400 x 200 splitter (no tracking)
+// at (300, 340) of the screen, on a black screen with the red ready mark in the top right corner
+// and no pointer drawn. The host moves the pointer onto the bar after the first pane, holds the
+// button, drags 60 pixels to the right and lets go: the inverted bar follows the pointer and the
+// panes move at the release. The program prints what its target hears ("changed", "command")
+// and ends 3 s after the command; the host takes a screendump before that.
+// DISABLED_SplitterOverTheStandIn runs the same scene and input on the host (scripted mouse) and
+// writes the state after the release to CORVALEN_STAND_IN_PNG with the suffix ".dragged", and the
+// pointer's two paths (onto the bar, then the drag) as monitor commands to ".moves".
+// Disabled, so that they run only where the script starts them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "graphics/context/gr_context.h"
+#include "graphics/cursor/gr_cursor.h"
+#include "graphics/display/gr_display_facts.h"
+#include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/guest_devices.h"
+#include "toolkit/layout/fx_frame.h"
+#include "toolkit/widgets/fx_splitter.h"
+#include "toolkit/window/fx_paint_device.h"
+#include "toolkit/window/fx_shell.h"
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+constexpr uint32_t kSplitterId = 100;
+constexpr uint32_t kEnd = 2;
+
+// The root: the splitter's notifications are printed; the command ends the program soon after.
+class GuestRoot : public FXWindow {
+public:
+    explicit GuestRoot(FXApp* app)
+        : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE) {}
+    int32_t onDefault(FXObject*, FXSelector selector, void*) override {
+        const uint32_t type = FXSELTYPE(selector);
+        if ((type == SEL_CHANGED || type == SEL_COMMAND) && FXSELID(selector) == kSplitterId) {
+            std::printf("%s\n", type == SEL_CHANGED ? "changed" : "command");
+            std::fflush(stdout);
+            if (type == SEL_COMMAND) {
+                (void)getApp()->addTimeout(3000, this, kEnd);
+            }
+            return 1;
+        }
+        if (type == SEL_TIMEOUT) {
+            if (FXSELID(selector) != kEnd) {
+                std::printf("no command came\n");
+                std::fflush(stdout);
+            }
+            getApp()->stop(FXSELID(selector) == kEnd ? 0 : 1);
+            return 1;
+        }
+        return 0;
+    }
+};
+
+class Pane : public FXFrame {
+public:
+    Pane(FXComposite* parent, int32_t width, FXColor color) : FXFrame(parent, 0), width_(width) {
+        setBackColor(color);
+    }
+    int32_t getDefaultWidth() override { return width_; }
+
+private:
+    int32_t width_;
+};
+
+struct Scene {
+    FXShell* shell = nullptr;
+    FXSplitter* splitter = nullptr;
+};
+
+// A black shell over the screen below the ready mark's rows; the splitter at (300, 300) of the
+// shell, (300, 340) of the screen.
+Scene Build(FXApp* app, FXObject* target) {
+    Scene scene;
+    scene.shell = new FXShell(app, 0, 0, 40, 1024, 728);
+    scene.shell->setBackColor(0xFF000000);
+    scene.splitter = new FXSplitter(scene.shell, target, kSplitterId, 0);
+    new Pane(scene.splitter, 100, 0xFF2020C0);
+    new Pane(scene.splitter, 120, 0xFF20C020);
+    new Pane(scene.splitter, 140, 0xFFC02020);
+    scene.shell->create();
+    scene.shell->show();
+    scene.splitter->position(300, 300, 400, 200);
+    return scene;
+}
+
+// Into the bar after the first pane (x 100..103 of the splitter), halfway down.
+std::pair<int32_t, int32_t> BarTarget(const Scene& scene) {
+    return {scene.shell->getX() + scene.splitter->getX() + 101,
+            scene.shell->getY() + scene.splitter->getY() + 100};
+}
+
+std::vector<std::pair<int32_t, int32_t>> StepsTo(int32_t& x, int32_t& y,
+                                                 std::pair<int32_t, int32_t> target) {
+    std::vector<std::pair<int32_t, int32_t>> steps;
+    while (x != target.first || y != target.second) {
+        const int32_t dx = std::clamp(target.first - x, -3, 3);
+        const int32_t dy = std::clamp(target.second - y, -3, 3);
+        steps.emplace_back(dx, dy);
+        x += dx;
+        y += dy;
+    }
+    return steps;
+}
+
+void PaintRoot(FXWindow* root) {
+    FXPaintDevice* dc = FXPaintDevice::beginWindow(root);
+    dc->setForeground(0xFF000000);
+    dc->fillRectangle(0, 0, 1024, 768);
+    FXPaintDevice::endAndDelete(dc);
+}
+
+void Mark() {
+    GrContext* context = GrScreenContext();
+    context->setForeground(0x0000FF);
+    context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
+}
+
+TEST(FXSplitterGuest, DISABLED_SplitterOnTheConsole) {
+    ToolkitTesting::GuestDevices devices;
+    ASSERT_TRUE(devices.ready);
+    FXApp app(FXString(u"Guest"), FXString(u"Check"));
+    auto* root = new GuestRoot(&app);
+    app.core()->setRootWindow(root);
+    char name[] = "guest";
+    char defaults[] = "-defaults";
+    char* argv[] = {name, defaults, nullptr};
+    int32_t argc = 2;
+    app.init(argc, argv);
+    root->layout();
+    root->create();
+    (void)app.addTimeout(240000, root, 1);
+    PaintRoot(root);
+    Scene scene = Build(&app, root);
+    app.core()->refresh();
+    while (app.core()->updatePass()) {
+    }
+    GrSetCursor(nullptr);
+    scene.shell->repaint();
+    Mark();
+    std::printf("splitter ready\n");
+    std::fflush(stdout);
+    EXPECT_EQ(app.run(), 0);
+    delete scene.shell;
+    delete root;
+}
+
+TEST(FXSplitterGuest, DISABLED_SplitterOverTheStandIn) {
+    const std::string png = Env("CORVALEN_STAND_IN_PNG");
+    ASSERT_FALSE(png.empty());
+    ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
+    PaintRoot(screen.root);
+    // A target that takes nothing, as the guest's root takes no button events.
+    FXObject target;
+    Scene scene = Build(&screen.app, &target);
+    screen.Settle();
+    GrSetCursor(nullptr);
+    const std::string stem = png.substr(0, png.size() - 4);
+    const auto move = [&](int32_t dx, int32_t dy, uint32_t buttons) {
+        ASSERT_TRUE(screen.mouse().SendPs2(buttons, dx, dy));
+        screen.RunQueued();
+    };
+    int32_t x = 512;
+    int32_t y = 384;
+    std::FILE* moves = std::fopen((stem + ".moves").c_str(), "w");
+    ASSERT_NE(moves, nullptr);
+    for (const auto& [dx, dy] : StepsTo(x, y, BarTarget(scene))) {
+        std::fprintf(moves, "mouse_move %d %d;", dx, dy);
+        move(dx, dy, 0);
+    }
+    std::fprintf(moves, "\n");
+    move(0, 0, Platform::kMouseLeft);
+    const std::pair<int32_t, int32_t> end{x + 60, y};
+    for (const auto& [dx, dy] : StepsTo(x, y, end)) {
+        std::fprintf(moves, "mouse_move %d %d;", dx, dy);
+        move(dx, dy, Platform::kMouseLeft);
+    }
+    std::fprintf(moves, "\n");
+    std::fclose(moves);
+    move(0, 0, 0);
+    ASSERT_EQ(scene.splitter->getFirst()->getWidth(), 160);
+    screen.Settle();
+    Mark();
+    ASSERT_TRUE(screen.display.framebuffer.WritePng(stem + ".dragged.png"));
+    delete scene.shell;
+}
+
+}  // namespace
