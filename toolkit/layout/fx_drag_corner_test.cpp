@@ -47,8 +47,8 @@ struct Desktop {
     }
     // A top window at (40, 50) of 120 x 80 with a corner at its bottom right.
     void Make() {
-        window = new FXTopWindow(&screen.app, u"Top", nullptr, nullptr, DECOR_MASK, 40, 50, 120,
-                                 80, 0, 0, 0, 0, 0, 0);
+        window = new FXTopWindow(&screen.app, u"Top", nullptr, nullptr, DECOR_MASK, 40, 50, 120, 80,
+                                 0, 0, 0, 0, 0, 0);
         corner = new FXDragCorner(window);
         window->create();
         window->showPlacement(PLACEMENT_DEFAULT);
@@ -129,10 +129,12 @@ TEST(FXDragCorner, GroovesEqualTheirLines) {
         screen.Settle();
         ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
         std::string draw = "-size " + std::to_string(w) + "x" + std::to_string(h) + " xc:'" +
-                           gr_testing::MagickColor(corner->getBackColor()) + "' +antialias -fill none";
+                           gr_testing::MagickColor(corner->getBackColor()) +
+                           "' +antialias -fill none";
         const auto line = [&](FXColor colour, int x1, int y1, int x2, int y2) {
-            draw += " -stroke '" + gr_testing::MagickColor(colour) + "' -draw 'line " + std::to_string(x1) + "," +
-                    std::to_string(y1) + " " + std::to_string(x2) + "," + std::to_string(y2) + "'";
+            draw += " -stroke '" + gr_testing::MagickColor(colour) + "' -draw 'line " +
+                    std::to_string(x1) + "," + std::to_string(y1) + " " + std::to_string(x2) + "," +
+                    std::to_string(y2) + "'";
         };
         line(corner->getShadowColor(), w - 2, h - 1, w, h - 3);
         line(corner->getShadowColor(), w - 8, h - 1, w, h - 9);
@@ -141,9 +143,11 @@ TEST(FXDragCorner, GroovesEqualTheirLines) {
         line(corner->getHiliteColor(), w - 11, h - 1, w, h - 12);
         line(corner->getHiliteColor(), w - 17, h - 1, w, h - 18);
         gr_testing::Convert(draw + " " + files.File("expected.png"));
-        gr_testing::Convert("'" + files.File("screen.png") + "' -alpha off -crop " + std::to_string(w) + "x" +
-                            std::to_string(h) + "+50+40 +repage " + files.File("shown.png"));
-        EXPECT_EQ(gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png")), 0);
+        gr_testing::Convert("'" + files.File("screen.png") + "' -alpha off -crop " +
+                            std::to_string(w) + "x" + std::to_string(h) + "+50+40 +repage " +
+                            files.File("shown.png"));
+        EXPECT_EQ(gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png")),
+                  0);
     }
     delete shell;
 }
@@ -167,18 +171,20 @@ TEST(FXDragCorner, DragShowsTheOutlineAndTheReleaseResizes) {
     // The outline at the press is the window's own rectangle; only its edge pixels change.
     const gr_testing::RgbaPicture a = gr_testing::ReadPng(before);
     const gr_testing::RgbaPicture b = gr_testing::ReadPng(desktop.Shot(files, "pressed"));
-    const auto changedOutside = [&](const gr_testing::RgbaPicture& p, const gr_testing::RgbaPicture& q, int32_t x0,
-                                    int32_t y0, int32_t w, int32_t h, int32_t& onEdge) {
+    const auto changedOutside = [&](const gr_testing::RgbaPicture& p,
+                                    const gr_testing::RgbaPicture& q, int32_t x0, int32_t y0,
+                                    int32_t w, int32_t h, int32_t& onEdge) {
         int32_t outside = 0;
         onEdge = 0;
         for (int32_t y = 0; y < p.height; ++y) {
             for (int32_t x = 0; x < p.width; ++x) {
                 const size_t i = (static_cast<size_t>(y) * p.width + x) * 4;
-                if (p.rgba[i] == q.rgba[i] && p.rgba[i + 1] == q.rgba[i + 1] && p.rgba[i + 2] == q.rgba[i + 2]) {
+                if (p.rgba[i] == q.rgba[i] && p.rgba[i + 1] == q.rgba[i + 1] &&
+                    p.rgba[i + 2] == q.rgba[i + 2]) {
                     continue;
                 }
-                const bool edge = (x == x0 || x == x0 + w - 1 || y == y0 || y == y0 + h - 1) && x >= x0 &&
-                                  x < x0 + w && y >= y0 && y < y0 + h;
+                const bool edge = (x == x0 || x == x0 + w - 1 || y == y0 || y == y0 + h - 1) &&
+                                  x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
                 (edge ? onEdge : outside) += 1;
             }
         }

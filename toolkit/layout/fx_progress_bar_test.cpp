@@ -74,12 +74,20 @@ TEST_F(Bars, FillAndPercentageAreExactTruncations) {
     CORVALEN_REQUIRE_TOOL("python3");
     FXProgressBar bar(shell);
     std::mt19937_64 random(83);
-    std::vector<std::pair<uint32_t, uint32_t>> cases = {
-        {1, 3}, {0, 0}, {0, 1}, {1, 1}, {2, 3}, {0xFFFFFFFE, 0xFFFFFFFF}, {0xFFFFFFFF, 0xFFFFFFFF},
-        {1, 0xFFFFFFFF}, {99, 100}, {1, 7}};
+    std::vector<std::pair<uint32_t, uint32_t>> cases = {{1, 3},
+                                                        {0, 0},
+                                                        {0, 1},
+                                                        {1, 1},
+                                                        {2, 3},
+                                                        {0xFFFFFFFE, 0xFFFFFFFF},
+                                                        {0xFFFFFFFF, 0xFFFFFFFF},
+                                                        {1, 0xFFFFFFFF},
+                                                        {99, 100},
+                                                        {1, 7}};
     for (int i = 0; i < 400; ++i) {
         const uint32_t total = static_cast<uint32_t>(random() >> (32 + random() % 32));
-        const uint32_t progress = total == 0 ? 0 : static_cast<uint32_t>(random() % (uint64_t{total} + 1));
+        const uint32_t progress =
+            total == 0 ? 0 : static_cast<uint32_t>(random() % (uint64_t{total} + 1));
         cases.emplace_back(progress, total);
     }
     TestSupport::Sandbox files;
@@ -109,7 +117,10 @@ for line in open(sys.argv[1]):
 print('mismatches', bad)
 )";
     std::string output;
-    ASSERT_EQ(TestSupport::Shell("python3 '" + files.File("check.py") + "' '" + files.File("cases.txt") + "'", &output), 0);
+    ASSERT_EQ(
+        TestSupport::Shell(
+            "python3 '" + files.File("check.py") + "' '" + files.File("cases.txt") + "'", &output),
+        0);
     EXPECT_NE(output.find("mismatches 0\n"), std::string::npos) << output;
 
     // The named cases.
@@ -149,7 +160,8 @@ TEST_F(Bars, SettersClampAndIncrementStopsAtTheTotal) {
     bar.setTotal(100);
     EXPECT_EQ(bar.handle(nullptr, FXSEL(SEL_COMMAND, 20), &value), 1);
     EXPECT_EQ(bar.getProgress(), 77u);
-    EXPECT_EQ(bar.handle(nullptr, FXSEL(SEL_COMMAND, 19), reinterpret_cast<void*>(uintptr_t{12})), 1);
+    EXPECT_EQ(bar.handle(nullptr, FXSEL(SEL_COMMAND, 19), reinterpret_cast<void*>(uintptr_t{12})),
+              1);
     int32_t read = 0;
     EXPECT_EQ(bar.handle(nullptr, FXSEL(SEL_COMMAND, 25), &read), 1);
     EXPECT_EQ(read, 12);
@@ -190,14 +202,17 @@ TEST_F(Bars, BarsEqualTheirRectangles) {
         uint32_t progress, total;
         int32_t w, h;
     } kCases[] = {
-        {FRAME_NONE, 1, 3, 100, 20},           {FRAME_SUNKEN, 50, 100, 102, 12},
-        {FRAME_DOUBLE_SUNKEN, 0, 100, 60, 9},  {FRAME_SUNKEN, 100, 100, 40, 7},
+        {FRAME_NONE, 1, 3, 100, 20},
+        {FRAME_SUNKEN, 50, 100, 102, 12},
+        {FRAME_DOUBLE_SUNKEN, 0, 100, 60, 9},
+        {FRAME_SUNKEN, 100, 100, 40, 7},
         {FRAME_NONE | PROGRESSBAR_VERTICAL, 1, 3, 14, 100},
         {FRAME_SUNKEN | PROGRESSBAR_VERTICAL, 7, 9, 10, 52},
         {FRAME_DOUBLE_SUNKEN | PROGRESSBAR_VERTICAL, 0, 0, 12, 30},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.options << std::dec << " " << c.progress << "/" << c.total);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.options << std::dec << " " << c.progress << "/" << c.total);
         FXProgressBar* bar = Make(c.options, 20, 20, c.w, c.h);
         bar->setBarColor(kRed);
         bar->setBarBGColor(kGreen);
@@ -213,15 +228,18 @@ TEST_F(Bars, BarsEqualTheirRectangles) {
                            gr_testing::MagickColor(kGreen) + "' +antialias";
         if (f > 0) {
             draw += " -fill '" + gr_testing::MagickColor(kRed) + "' -draw 'rectangle " +
-                    (vertical ? "0," + std::to_string(ih - f) + " " + std::to_string(iw - 1) + "," + std::to_string(ih - 1)
+                    (vertical ? "0," + std::to_string(ih - f) + " " + std::to_string(iw - 1) + "," +
+                                    std::to_string(ih - 1)
                               : "0,0 " + std::to_string(f - 1) + "," + std::to_string(ih - 1)) +
                     "'";
         }
         gr_testing::Convert(draw + " " + files.File("expected.png"));
-        gr_testing::Convert("'" + files.File("screen.png") + "' -alpha off -crop " + std::to_string(iw) + "x" +
-                            std::to_string(ih) + "+" + std::to_string(20 + b) + "+" + std::to_string(20 + b) +
-                            " +repage " + files.File("shown.png"));
-        EXPECT_EQ(gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png")), 0);
+        gr_testing::Convert("'" + files.File("screen.png") + "' -alpha off -crop " +
+                            std::to_string(iw) + "x" + std::to_string(ih) + "+" +
+                            std::to_string(20 + b) + "+" + std::to_string(20 + b) + " +repage " +
+                            files.File("shown.png"));
+        EXPECT_EQ(gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png")),
+                  0);
         delete bar;
     }
 }
@@ -234,7 +252,8 @@ TEST_F(Bars, TextChangesColourExactlyAtTheFillEdge) {
         SCOPED_TRACE(vertical);
         const int32_t w = vertical ? 60 : 200;
         const int32_t h = vertical ? 60 : 30;
-        FXProgressBar* bar = Make((vertical ? PROGRESSBAR_VERTICAL : 0) | PROGRESSBAR_PERCENTAGE, 10, 10, w, h);
+        FXProgressBar* bar =
+            Make((vertical ? PROGRESSBAR_VERTICAL : 0) | PROGRESSBAR_PERCENTAGE, 10, 10, w, h);
         bar->setBarColor(kRed);
         bar->setBarBGColor(kWhite);
         bar->setTextColor(kGreen);
@@ -253,7 +272,8 @@ TEST_F(Bars, TextChangesColourExactlyAtTheFillEdge) {
                     ASSERT_TRUE(c == kRed || c == kYellow) << x << "," << y << " " << std::hex << c;
                     alt += c == kYellow;
                 } else {
-                    ASSERT_TRUE(c == kWhite || c == kGreen) << x << "," << y << " " << std::hex << c;
+                    ASSERT_TRUE(c == kWhite || c == kGreen)
+                        << x << "," << y << " " << std::hex << c;
                     num += c == kGreen;
                 }
             }
@@ -270,7 +290,8 @@ TEST_F(Bars, TextChangesColourExactlyAtTheFillEdge) {
                     seen.insert(At(whole, 10 + x, 10 + y));
                 }
             }
-            EXPECT_EQ(seen, (progress == 0 ? std::set<FXColor>{kWhite, kGreen} : std::set<FXColor>{kRed, kYellow}));
+            EXPECT_EQ(seen, (progress == 0 ? std::set<FXColor>{kWhite, kGreen}
+                                           : std::set<FXColor>{kRed, kYellow}));
         }
         delete bar;
     }

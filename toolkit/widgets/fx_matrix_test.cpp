@@ -92,7 +92,9 @@ TEST_F(Matrices, CellsFollowTheIndexAmongAllChildren) {
         EXPECT_EQ(matrix.colOfChild(cells.back()), c.lastColumn);
         EXPECT_EQ(matrix.childAtRowCol(c.lastRow, c.lastColumn), cells.back());
         for (int32_t i = 0; i < c.children; ++i) {
-            EXPECT_EQ(matrix.childAtRowCol(matrix.rowOfChild(cells[i]), matrix.colOfChild(cells[i])), cells[i]);
+            EXPECT_EQ(
+                matrix.childAtRowCol(matrix.rowOfChild(cells[i]), matrix.colOfChild(cells[i])),
+                cells[i]);
         }
         // Outside the counted dimension, negative, or past the last child: none.
         EXPECT_EQ(matrix.childAtRowCol(-1, 0), nullptr);
@@ -141,12 +143,20 @@ TEST_F(Matrices, SpareSpaceGoesOnlyToStretchableTracks) {
         // No stretchable column: the spare width stays at the right.
         {0, 0, 80, {0, 0, 10, 5}, {10, 0, 30, 5}},
         // Both stretch: 40 spare pixels go 10 and 30.
-        {LAYOUT_FILL_COLUMN | LAYOUT_FILL_X, LAYOUT_FILL_COLUMN | LAYOUT_FILL_X, 80, {0, 0, 20, 5}, {20, 0, 60, 5}},
+        {LAYOUT_FILL_COLUMN | LAYOUT_FILL_X,
+         LAYOUT_FILL_COLUMN | LAYOUT_FILL_X,
+         80,
+         {0, 0, 20, 5},
+         {20, 0, 60, 5}},
         // One stretches: it takes all the spare width; the other keeps its own.
         {0, LAYOUT_FILL_COLUMN | LAYOUT_FILL_X, 80, {0, 0, 10, 5}, {10, 0, 70, 5}},
         // Stretchable but not filling: the cell grows, the child keeps its width at the left,
         // right or centre of it.
-        {LAYOUT_FILL_COLUMN | LAYOUT_RIGHT, LAYOUT_FILL_COLUMN | LAYOUT_CENTER_X, 80, {10, 0, 10, 5}, {35, 0, 30, 5}},
+        {LAYOUT_FILL_COLUMN | LAYOUT_RIGHT,
+         LAYOUT_FILL_COLUMN | LAYOUT_CENTER_X,
+         80,
+         {10, 0, 10, 5},
+         {35, 0, 30, 5}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.hintsA << " " << c.hintsB);
@@ -225,8 +235,8 @@ TEST_F(Matrices, RandomGridsShareTheSpareSpaceExactly) {
         const int32_t pad = static_cast<int32_t>(random() % 4);
         const int32_t hs = static_cast<int32_t>(random() % 4);
         const int32_t vs = static_cast<int32_t>(random() % 4);
-        FXMatrix matrix(shell, num, byColumns ? MATRIX_BY_COLUMNS : MATRIX_BY_ROWS, 0, 0, 0, 0, pad, pad + 1,
-                        pad, pad + 2, hs, vs);
+        FXMatrix matrix(shell, num, byColumns ? MATRIX_BY_COLUMNS : MATRIX_BY_ROWS, 0, 0, 0, 0, pad,
+                        pad + 1, pad, pad + 2, hs, vs);
         std::vector<Cell*> cells;
         for (int32_t i = 0; i < count; ++i) {
             uint32_t hints = LAYOUT_FILL_X | LAYOUT_FILL_Y;
@@ -244,7 +254,8 @@ TEST_F(Matrices, RandomGridsShareTheSpareSpaceExactly) {
             cells.push_back(cell);
         }
         const int32_t width = matrix.getDefaultWidth() + static_cast<int32_t>(random() % 300);
-        const int32_t height = matrix.getDefaultHeight(width) + static_cast<int32_t>(random() % 200);
+        const int32_t height =
+            matrix.getDefaultHeight(width) + static_cast<int32_t>(random() % 200);
         matrix.position(0, 0, width, height);
         matrix.layout();
         const int32_t columns = byColumns ? num : (count + num - 1) / num;
@@ -253,8 +264,9 @@ TEST_F(Matrices, RandomGridsShareTheSpareSpaceExactly) {
         // cell the layout gave it (start, size) from any shown child in it.
         for (const bool horizontal : {true, false}) {
             const int32_t tracks = horizontal ? columns : rows;
-            out << (horizontal ? "C" : "R") << ' ' << (horizontal ? width - pad - (pad + 1) : height - pad - (pad + 2))
-                << ' ' << (horizontal ? hs : vs) << ' ' << (horizontal ? pad : pad) << ' ' << tracks;
+            out << (horizontal ? "C" : "R") << ' '
+                << (horizontal ? width - pad - (pad + 1) : height - pad - (pad + 2)) << ' '
+                << (horizontal ? hs : vs) << ' ' << (horizontal ? pad : pad) << ' ' << tracks;
             for (int32_t t = 0; t < tracks; ++t) {
                 int32_t natural = 0;
                 bool stretch = true;
@@ -269,11 +281,13 @@ TEST_F(Matrices, RandomGridsShareTheSpareSpaceExactly) {
                     }
                     used = true;
                     natural = std::max(natural, horizontal ? cells[i]->dw : cells[i]->dh);
-                    stretch = stretch && (cells[i]->getLayoutHints() & (horizontal ? LAYOUT_FILL_COLUMN : LAYOUT_FILL_ROW)) != 0;
+                    stretch = stretch && (cells[i]->getLayoutHints() &
+                                          (horizontal ? LAYOUT_FILL_COLUMN : LAYOUT_FILL_ROW)) != 0;
                     start = horizontal ? cells[i]->getX() : cells[i]->getY();
                     size = horizontal ? cells[i]->getWidth() : cells[i]->getHeight();
                 }
-                out << ' ' << natural << ' ' << stretch << ' ' << used << ' ' << start << ' ' << size;
+                out << ' ' << natural << ' ' << stretch << ' ' << used << ' ' << start << ' '
+                    << size;
             }
             out << '\n';
         }
@@ -320,7 +334,10 @@ for line in open(sys.argv[1]):
 print('checked', checked, 'mismatches', bad)
 )";
     std::string output;
-    ASSERT_EQ(TestSupport::Shell("python3 '" + files.File("check.py") + "' '" + files.File("grids.txt") + "'", &output), 0)
+    ASSERT_EQ(
+        TestSupport::Shell(
+            "python3 '" + files.File("check.py") + "' '" + files.File("grids.txt") + "'", &output),
+        0)
         << output;
     EXPECT_NE(output.find("mismatches 0\n"), std::string::npos) << output;
 }
@@ -338,7 +355,9 @@ TEST_F(Matrices, FocusMovesBetweenNeighbouringCells) {
     matrix->create();
     shell->show();
     screen.Settle();
-    const auto send = [&](uint32_t type) { return matrix->handle(nullptr, FXSEL(type, 0), nullptr); };
+    const auto send = [&](uint32_t type) {
+        return matrix->handle(nullptr, FXSEL(type, 0), nullptr);
+    };
     // No focus child: down and right from the first child, up and left from the last.
     EXPECT_EQ(send(SEL_FOCUS_DOWN), 1);
     EXPECT_EQ(matrix->getFocusChild(), cells[0]);

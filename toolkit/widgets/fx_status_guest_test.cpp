@@ -52,10 +52,12 @@ struct Scene {
 
 Scene Build(FXApp* app) {
     Scene scene;
-    scene.dialog = new FXDialogBox(app, u"Tips", DECOR_TITLE | DECOR_BORDER | DECOR_CLOSE, 0, 0, 240, 140);
-    scene.button = new FXButton(scene.dialog, u"Button\tA tip on the console", nullptr, nullptr, 0,
-                                FRAME_RAISED | LAYOUT_FIX_X | LAYOUT_FIX_Y | LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT,
-                                30, 30, 100, 30);
+    scene.dialog =
+        new FXDialogBox(app, u"Tips", DECOR_TITLE | DECOR_BORDER | DECOR_CLOSE, 0, 0, 240, 140);
+    scene.button = new FXButton(
+        scene.dialog, u"Button\tA tip on the console", nullptr, nullptr, 0,
+        FRAME_RAISED | LAYOUT_FIX_X | LAYOUT_FIX_Y | LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 30, 30,
+        100, 30);
     scene.corner = new FXDragCorner(scene.dialog);
     scene.corner->setLayoutHints(LAYOUT_SIDE_BOTTOM | LAYOUT_RIGHT);
     scene.tip = new FXTooltip(app);
@@ -208,7 +210,8 @@ TEST(FXStatusGuest, DISABLED_TipAndCornerOnTheConsole) {
     std::printf("tips ready\n");
     std::fflush(stdout);
     const int32_t result = scene.dialog->execute(PLACEMENT_SCREEN);
-    std::printf("execute %d size %d %d\n", result, scene.dialog->getWidth(), scene.dialog->getHeight());
+    std::printf("execute %d size %d %d\n", result, scene.dialog->getWidth(),
+                scene.dialog->getHeight());
     std::fflush(stdout);
     EXPECT_EQ(result, 0);
     Delete(scene);

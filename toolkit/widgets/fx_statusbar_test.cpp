@@ -70,22 +70,27 @@ public:
 TEST(FXStatusline, HelpWhileOverAButtonThenTheNormalText) {
     LineTarget target;  // outlives the windows, which tell it of their end
     Desktop desktop({"-theme", "2"});
-    desktop.window = new FXMainWindow(&desktop.screen.app, u"Main", nullptr, nullptr, DECOR_MASK, 20,
-                                      30, 200, 120);
+    desktop.window = new FXMainWindow(&desktop.screen.app, u"Main", nullptr, nullptr, DECOR_MASK,
+                                      20, 30, 200, 120);
     // A button without help takes the first focus.
-    (void)new FXButton(desktop.window, u"OK", nullptr, nullptr, 0,
-                       FRAME_RAISED | LAYOUT_FIX_X | LAYOUT_FIX_Y | LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 100, 10, 40,
-                       20);
-    auto* button = new FXButton(desktop.window, u"Press\tA tip\tWhat pressing does", nullptr, nullptr, 0,
-                                FRAME_RAISED | LAYOUT_FIX_X | LAYOUT_FIX_Y | LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 10,
-                                10, 60, 20);
-    auto* bar = new FXStatusbar(desktop.window, LAYOUT_SIDE_BOTTOM | LAYOUT_FILL_X | STATUSBAR_WITH_DRAGCORNER);
+    (void)new FXButton(
+        desktop.window, u"OK", nullptr, nullptr, 0,
+        FRAME_RAISED | LAYOUT_FIX_X | LAYOUT_FIX_Y | LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 100, 10,
+        40, 20);
+    auto* button = new FXButton(
+        desktop.window, u"Press\tA tip\tWhat pressing does", nullptr, nullptr, 0,
+        FRAME_RAISED | LAYOUT_FIX_X | LAYOUT_FIX_Y | LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 10, 10,
+        60, 20);
+    auto* bar = new FXStatusbar(desktop.window,
+                                LAYOUT_SIDE_BOTTOM | LAYOUT_FILL_X | STATUSBAR_WITH_DRAGCORNER);
     FXStatusline* line = bar->getStatusLine();
     line->setNormalText(u"Ready.");
     desktop.window->create();
     desktop.window->showPlacement(PLACEMENT_DEFAULT);
     desktop.screen.Settle();
-    const auto update = [&] { return line->handle(&desktop.screen.app, FXSEL(SEL_UPDATE, 0), nullptr); };
+    const auto update = [&] {
+        return line->handle(&desktop.screen.app, FXSEL(SEL_UPDATE, 0), nullptr);
+    };
     EXPECT_EQ(update(), 1);
     EXPECT_EQ(line->getText(), FXString(u"Ready.")) << line->getText().length();
     int16_t x = 30;
@@ -151,9 +156,10 @@ TEST(FXStatusline, TextMessagesAndSizes) {
 
 TEST(FXStatusbar, CornerHidesOnAMaximizedMainWindow) {
     Desktop desktop({"-theme", "2"});
-    desktop.window = new FXMainWindow(&desktop.screen.app, u"Main", nullptr, nullptr, DECOR_MASK, 20,
-                                      30, 200, 120);
-    auto* bar = new FXStatusbar(desktop.window, LAYOUT_SIDE_BOTTOM | LAYOUT_FILL_X | STATUSBAR_WITH_DRAGCORNER);
+    desktop.window = new FXMainWindow(&desktop.screen.app, u"Main", nullptr, nullptr, DECOR_MASK,
+                                      20, 30, 200, 120);
+    auto* bar = new FXStatusbar(desktop.window,
+                                LAYOUT_SIDE_BOTTOM | LAYOUT_FILL_X | STATUSBAR_WITH_DRAGCORNER);
     desktop.window->create();
     desktop.window->showPlacement(PLACEMENT_DEFAULT);
     desktop.screen.Settle();
@@ -233,12 +239,15 @@ TEST(FXStatusbar, ResizingRebuildsTheSkinnedBackground) {
         ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("bar.png")));
         const gr_testing::RgbaPicture p = gr_testing::ReadPng(files.File("bar.png"));
         const auto at = [&](int x, int y) {
-            const uint8_t* px = p.rgba.data() + (static_cast<size_t>(20 + y) * p.width + 10 + x) * 4;
+            const uint8_t* px =
+                p.rgba.data() + (static_cast<size_t>(20 + y) * p.width + 10 + x) * 4;
             return Rgb{px[0], px[1], px[2]};
         };
         const auto same = [](Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
         const auto near = [](Rgb a, Rgb b, Rgb c) {
-            const auto in = [](int v, int x, int y) { return v >= std::min(x, y) && v <= std::max(x, y); };
+            const auto in = [](int v, int x, int y) {
+                return v >= std::min(x, y) && v <= std::max(x, y);
+            };
             return in(a.r, b.r, c.r) && in(a.g, b.g, c.g) && in(a.b, b.b, c.b);
         };
         // Corners kept: the picture's own corner pixels at the bar's four corners.
@@ -255,8 +264,10 @@ TEST(FXStatusbar, ResizingRebuildsTheSkinnedBackground) {
         // The side edges and the middle stretched down the bar: between the picture's rows 7
         // and 8 (the two middle rows the stretch averages).
         if (h > 15) {
-            EXPECT_TRUE(near(at(0, h / 2), OnScreen(Edge(PictureRow(7))), OnScreen(Edge(PictureRow(8)))));
-            EXPECT_TRUE(near(at(w - 1, h / 2), OnScreen(Edge(PictureRow(7))), OnScreen(Edge(PictureRow(8)))));
+            EXPECT_TRUE(
+                near(at(0, h / 2), OnScreen(Edge(PictureRow(7))), OnScreen(Edge(PictureRow(8)))));
+            EXPECT_TRUE(near(at(w - 1, h / 2), OnScreen(Edge(PictureRow(7))),
+                             OnScreen(Edge(PictureRow(8)))));
             EXPECT_TRUE(near(at(w / 2, h / 2), OnScreen(PictureRow(7)), OnScreen(PictureRow(8))));
         }
     }

@@ -80,8 +80,8 @@ protected:
     }
     FXFont* Font() { return reinterpret_cast<FXFont*>(screen.app.getNormalFont().value()); }
     // Where a tip of this one-line text goes for the pointer at (x, y).
-    void Expected(const FXString& text, int32_t x, int32_t y, int32_t& ex, int32_t& ey,
-                  int32_t& ew, int32_t& eh) {
+    void Expected(const FXString& text, int32_t x, int32_t y, int32_t& ex, int32_t& ey, int32_t& ew,
+                  int32_t& eh) {
         ew = std::min(Font()->getTextWidth(text) + 10, kScreenW);
         eh = Font()->getFontHeight() + 6;
         ex = std::clamp(x - (Font()->getTextWidth(text) + 10) / 3 + 16, 0, kScreenW - ew);
@@ -236,8 +236,8 @@ TEST_F(Tips, PlacementNearTheScreenEdges) {
         int32_t x, y;
         const char16_t* text;
     } kCases[] = {
-        {40, 40, u"Middle"},          {318, 60, u"Right edge tip"}, {100, 198, u"Bottom"},
-        {319, 199, u"Corner"},        {0, 0, u"Top left"},          {2, 100, u"A much longer tip text"},
+        {40, 40, u"Middle"},     {318, 60, u"Right edge tip"}, {100, 198, u"Bottom"},
+        {319, 199, u"Corner"},   {0, 0, u"Top left"},          {2, 100, u"A much longer tip text"},
         {160, 100, wide.text()},
     };
     MakeTip();
