@@ -21,6 +21,19 @@ struct Track {
     bool stretch = true;
 };
 
+// The room the used tracks take with one spacing between neighbours.
+int32_t Span(const std::vector<Track>& tracks, int32_t spacing) {
+    int32_t sum = 0;
+    int32_t used = 0;
+    for (const Track& t : tracks) {
+        if (t.used) {
+            sum += t.size;
+            ++used;
+        }
+    }
+    return used > 1 ? sum + spacing * (used - 1) : sum;
+}
+
 // Shares `space` among the stretchable tracks in proportion to their sizes, the remainders of
 // the divisions summed and one pixel more given whenever they reach the stretch total; then
 // places the tracks from `start`, `spacing` apart (an empty track takes no room). `starts` gets
@@ -193,18 +206,7 @@ int32_t FXMatrix::getDefaultWidth() {
         columns[column].size = std::max(columns[column].size, w);
         columns[column].used = true;
     }
-    int32_t sum = 0;
-    int32_t used = 0;
-    for (const Track& t : columns) {
-        if (t.used) {
-            sum += t.size;
-            ++used;
-        }
-    }
-    if (used > 1) {
-        sum += hspacing_ * (used - 1);
-    }
-    return padleft_ + padright_ + sum + 2 * border_;
+    return padleft_ + padright_ + Span(columns, hspacing_) + 2 * border_;
 }
 
 int32_t FXMatrix::getDefaultHeight(int32_t width) {
@@ -229,18 +231,7 @@ int32_t FXMatrix::getDefaultHeight(int32_t width) {
         rows[row].size = std::max(rows[row].size, h);
         rows[row].used = true;
     }
-    int32_t sum = 0;
-    int32_t used = 0;
-    for (const Track& t : rows) {
-        if (t.used) {
-            sum += t.size;
-            ++used;
-        }
-    }
-    if (used > 1) {
-        sum += vspacing_ * (used - 1);
-    }
-    return padtop_ + padbottom_ + sum + 2 * border_;
+    return padtop_ + padbottom_ + Span(rows, vspacing_) + 2 * border_;
 }
 
 void FXMatrix::layout() {
