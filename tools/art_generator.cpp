@@ -121,7 +121,9 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
             {"mdi_minimize.png", "fxMdiMinimizePng", "fxMdiMinimizeArt",
              toolkit_art::MdiMinimizePicture()},
             {"mdi_restore.png", "fxMdiRestorePng", "fxMdiRestoreArt",
-             toolkit_art::MdiRestorePicture()}};
+             toolkit_art::MdiRestorePicture()},
+            {"status_bar.png", "fxStatusBarPng", "fxStatusBarArt",
+             toolkit_art::StatusBarPicture()}};
         for (const auto& m : kMarks) {
             const std::vector<uint8_t> png = Encode(m.strip);
             if (png.empty() || !WriteFile(folder + "/" + m.file, png)) {

@@ -832,6 +832,21 @@ Strip TreeChecks(int size) {
                     Put(s, x, y0 + y, mark, 255);
                 }
             }
+Strip StatusBarPicture() {
+    Strip s = Blank(68, 15, 1);
+    for (int y = 0; y < 15; ++y) {
+        // A highlight line, a gradient from light to the base colour, a shadow line at the foot.
+        Rgb c{255, 255, 255};
+        if (y == 14) {
+            c = Rgb{172, 168, 153};
+        } else if (y > 0) {
+            const int shade = 250 - (y - 1) * 14 / 13;
+            c = Rgb{shade, shade - 3, shade - 16};
+        }
+        for (int x = 0; x < 68; ++x) {
+            // The outer columns are a soft edge that the bar's ends keep.
+            const Rgb edge{c.r - 24, c.g - 24, c.b - 24};
+            Put(s, x, y, x == 0 || x == 67 ? edge : c, 255);
         }
     }
     return s;

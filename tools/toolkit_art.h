@@ -46,6 +46,9 @@ struct SkinSpec {
 // right button's, 8 and 9 the tool-bar backgrounds (14 x 26) for left and right, 10 the tool-bar
 // glyphs (10 x 10, up, down, left, right in four states each).
 inline constexpr int kArrowPictureCount = 11;
+// The status bar's background, 68 x 15 with alpha: a light band on top shading down to the base,
+// a darker line at the bottom; its corners are kept and its edges and middle stretched.
+[[nodiscard]] Strip StatusBarPicture();
 [[nodiscard]] Strip ArrowButtonPicture(int slot);
 
 // The tree list's expander boxes, 9 x 27: three 9 x 9 frames (collapsed "+", expanded "-", and

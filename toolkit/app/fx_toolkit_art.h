@@ -43,6 +43,8 @@ extern const FXArtData fxMdiCloseArt;
 extern const FXArtData fxMdiMaximizeArt;
 extern const FXArtData fxMdiMinimizeArt;
 extern const FXArtData fxMdiRestoreArt;
+// The status bar's themed background, 68 x 15 with alpha.
+extern const FXArtData fxStatusBarArt;
 // The arrow buttons' backgrounds and glyphs, strips of four states: down, up, left and right
 // (background then glyph), the tool-bar backgrounds for left and right, the tool-bar glyphs.
 inline constexpr int kArrowButtonArtCount = 11;

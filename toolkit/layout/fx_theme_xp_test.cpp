@@ -265,7 +265,7 @@ TEST_F(ThemeXP, CheckBoxesEqualTheFlattenedFrame) {
 }
 
 TEST_F(ThemeXP, ProgressBarsByChunks) {
-    auto* bar = Place(new FXProgressBar(shell, 0), 0, 0, 100, 20);
+    auto* bar = Place(new FXProgressBar(shell), 0, 0, 100, 20);
     // Value 0: only the trough; the trough's middle is its centre colour everywhere inside.
     bar->recordProgress(0);
     Map();
@@ -289,7 +289,7 @@ TEST_F(ThemeXP, ProgressBarsByChunks) {
     EXPECT_NE(pixel(half, 10, 10), pixel(empty, 10, 10));
     EXPECT_EQ(pixel(half, 80, 10), pixel(empty, 80, 10));
     // Vertical bars are left to their own drawing.
-    FXProgressBar vertical(shell, PROGRESSBAR_VERTICAL);
+    FXProgressBar vertical(shell, nullptr, 0, PROGRESSBAR_VERTICAL);
     EXPECT_FALSE(theme()->drawProgressBar(nullptr, &vertical));
     // The chunk count in 64 bits: a sector count near 2^32 of the same total fills every place
     // (in 32 bits 9 x 4000000000 wraps and gives 1).

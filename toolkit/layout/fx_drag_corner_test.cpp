@@ -1,0 +1,300 @@
+// Drag corners: the plain look's grooves against ImageMagick's lines (AE 0); a drag with the
+// scripted mouse shows the outline on the screen, and after the release the window has the new
+// size and the screen equals a fresh repaint of it (no outline left); the minimum size holds; a
+// press and release without motion keeps the size; a maximized top window, or a shell that is no
+// top window, changes and draws nothing.
+#include "toolkit/layout/fx_drag_corner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "graphics/context/testing/magick.h"
+#include "graphics/context/testing/png_read.h"
+#include "graphics/cursor/gr_cursor.h"
+#include "graphics/event/gr_mouse.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/tools.h"
+#include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/layout/fx_mdi_client.h"
+#include "toolkit/layout/fx_top_mdi_child.h"
+#include "toolkit/window/fx_shell.h"
+#include "toolkit/window/fx_top_window.h"
+
+namespace {
+
+using Platform::FramebufferMode;
+using Platform::kMouseLeft;
+using ToolkitTesting::AppOnScreen;
+
+// The screen with an MDI client filling it, as the root window has, in the plain look.
+struct Desktop {
+    Desktop() : screen(FramebufferMode::Standard(32, 320, 200), {"-theme", "2"}) {
+        GrSetCursor(nullptr);
+        client = new FXMDIClient(screen.root, 0x78000, 0, 0, 320, 200);
+        client->create();
+        client->show();
+        screen.app.core()->setRootMDIClient(client);
+    }
+    ~Desktop() {
+        delete window;
+        delete screen.app.core()->getWindowMenu();
+        screen.app.core()->setRootMDIClient(nullptr);
+        delete client;
+    }
+    // A top window at (40, 50) of 120 x 80 with a corner at its bottom right.
+    void Make() {
+        window = new FXTopWindow(&screen.app, u"Top", nullptr, nullptr, DECOR_MASK, 40, 50, 120, 80,
+                                 0, 0, 0, 0, 0, 0);
+        corner = new FXDragCorner(window);
+        window->create();
+        window->showPlacement(PLACEMENT_DEFAULT);
+        screen.Settle();
+        corner->position(window->getWidth() - 17, window->getHeight() - 17, 17, 17);
+        screen.Settle();
+    }
+    // A click inside the window first, so that its activation is not part of what a test sees.
+    void Activate() {
+        int16_t x = 20;
+        int16_t y = 20;
+        window->mapToRoot(x, y);
+        screen.PointerTo(x, y);
+        Press();
+        Release();
+    }
+    void CornerPoint(int32_t& x, int32_t& y) const {
+        int16_t cx = 8;
+        int16_t cy = 8;
+        corner->mapToRoot(cx, cy);
+        x = cx;
+        y = cy;
+    }
+    void Press() {
+        ASSERT_TRUE(screen.mouse().SendPs2(kMouseLeft, 0, 0));
+        screen.RunQueued();
+    }
+    void Release() {
+        ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+        screen.RunQueued();
+        screen.Settle();
+    }
+    // Marks every window for repaint and lets the repaints run.
+    void RepaintAll() {
+        Mark(screen.root);
+        screen.Settle();
+    }
+    static void Mark(FXWindow* w) {
+        w->update();
+        for (FXWindow* c = w->getFirst(); c != nullptr; c = c->getNext()) {
+            Mark(c);
+        }
+    }
+    // The screen without the pointer's cursor (the corner's own cursor comes with the pointer
+    // and the grab).
+    std::string Shot(TestSupport::Sandbox& files, const std::string& name) {
+        screen.Settle();
+        GrSetCursor(nullptr);
+        const std::string path = files.File(name + ".png");
+        EXPECT_TRUE(screen.display.framebuffer.WritePng(path));
+        const std::string flat = files.File(name + "_flat.png");
+        gr_testing::Convert("'" + path + "' -alpha off " + flat);
+        return flat;
+    }
+
+    AppOnScreen screen;
+    FXMDIClient* client = nullptr;
+    FXTopWindow* window = nullptr;
+    FXDragCorner* corner = nullptr;
+};
+
+TEST(FXDragCorner, GroovesEqualTheirLines) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    CORVALEN_REQUIRE_TOOL("compare");
+    AppOnScreen screen(FramebufferMode::Standard(32, 320, 200), {"-theme", "2"});
+    GrSetCursor(nullptr);
+    auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
+    auto* corner = new FXDragCorner(shell);
+    shell->create();
+    shell->show();
+    TestSupport::Sandbox files;
+    EXPECT_EQ(corner->getDefaultWidth(), 17);
+    EXPECT_EQ(corner->getDefaultHeight(), 17);
+    for (const auto& [w, h] : {std::pair{17, 17}, std::pair{30, 22}, std::pair{12, 9}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        corner->position(50, 40, w, h);
+        corner->update();
+        screen.Settle();
+        ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
+        std::string draw = "-size " + std::to_string(w) + "x" + std::to_string(h) + " xc:'" +
+                           gr_testing::MagickColor(corner->getBackColor()) +
+                           "' +antialias -fill none";
+        const auto line = [&](FXColor colour, int x1, int y1, int x2, int y2) {
+            draw += " -stroke '" + gr_testing::MagickColor(colour) + "' -draw 'line " +
+                    std::to_string(x1) + "," + std::to_string(y1) + " " + std::to_string(x2) + "," +
+                    std::to_string(y2) + "'";
+        };
+        line(corner->getShadowColor(), w - 2, h - 1, w, h - 3);
+        line(corner->getShadowColor(), w - 8, h - 1, w, h - 9);
+        line(corner->getShadowColor(), w - 14, h - 1, w, h - 15);
+        line(corner->getHiliteColor(), w - 5, h - 1, w, h - 6);
+        line(corner->getHiliteColor(), w - 11, h - 1, w, h - 12);
+        line(corner->getHiliteColor(), w - 17, h - 1, w, h - 18);
+        gr_testing::Convert(draw + " " + files.File("expected.png"));
+        gr_testing::Convert("'" + files.File("screen.png") + "' -alpha off -crop " +
+                            std::to_string(w) + "x" + std::to_string(h) + "+50+40 +repage " +
+                            files.File("shown.png"));
+        EXPECT_EQ(gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png")),
+                  0);
+    }
+    delete shell;
+}
+
+TEST(FXDragCorner, DragShowsTheOutlineAndTheReleaseResizes) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    CORVALEN_REQUIRE_TOOL("compare");
+    Desktop desktop;
+    desktop.Make();
+    TestSupport::Sandbox files;
+    int32_t px = 0;
+    int32_t py = 0;
+    desktop.Activate();
+    desktop.CornerPoint(px, py);
+    desktop.screen.PointerTo(px, py);
+    const std::string before = desktop.Shot(files, "before");
+    desktop.Press();
+    ASSERT_TRUE(desktop.corner->dragging());
+    EXPECT_EQ(desktop.corner->outlineWidth(), 120);
+    EXPECT_EQ(desktop.corner->outlineHeight(), 80);
+    // The outline at the press is the window's own rectangle; only its edge pixels change.
+    const gr_testing::RgbaPicture a = gr_testing::ReadPng(before);
+    const gr_testing::RgbaPicture b = gr_testing::ReadPng(desktop.Shot(files, "pressed"));
+    const auto changedOutside = [&](const gr_testing::RgbaPicture& p,
+                                    const gr_testing::RgbaPicture& q, int32_t x0, int32_t y0,
+                                    int32_t w, int32_t h, int32_t& onEdge) {
+        int32_t outside = 0;
+        onEdge = 0;
+        for (int32_t y = 0; y < p.height; ++y) {
+            for (int32_t x = 0; x < p.width; ++x) {
+                const size_t i = (static_cast<size_t>(y) * p.width + x) * 4;
+                if (p.rgba[i] == q.rgba[i] && p.rgba[i + 1] == q.rgba[i + 1] &&
+                    p.rgba[i + 2] == q.rgba[i + 2]) {
+                    continue;
+                }
+                const bool edge = (x == x0 || x == x0 + w - 1 || y == y0 || y == y0 + h - 1) &&
+                                  x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
+                (edge ? onEdge : outside) += 1;
+            }
+        }
+        return outside;
+    };
+    int32_t onEdge = 0;
+    EXPECT_EQ(changedOutside(a, b, 40, 50, 120, 80, onEdge), 0);
+    EXPECT_GT(onEdge, 0);
+    // Dragging 30 right and 20 down moves the outline; the window keeps its size meanwhile.
+    desktop.screen.PointerTo(px + 30, py + 20, kMouseLeft);
+    EXPECT_EQ(desktop.corner->outlineWidth(), 150);
+    EXPECT_EQ(desktop.corner->outlineHeight(), 100);
+    EXPECT_EQ(desktop.window->getWidth(), 120);
+    const gr_testing::RgbaPicture c = gr_testing::ReadPng(desktop.Shot(files, "dragged"));
+    EXPECT_EQ(changedOutside(a, c, 40, 50, 150, 100, onEdge), 0);
+    EXPECT_GT(onEdge, 0);
+    desktop.Release();
+    EXPECT_FALSE(desktop.corner->dragging());
+    EXPECT_EQ(desktop.window->getWidth(), 150);
+    EXPECT_EQ(desktop.window->getHeight(), 100);
+    // What is on the screen is what a full repaint at the new size gives.
+    const std::string released = desktop.Shot(files, "released");
+    desktop.RepaintAll();
+    const std::string fresh = desktop.Shot(files, "fresh");
+    EXPECT_EQ(gr_testing::DifferentPixels(released, fresh), 0);
+}
+
+TEST(FXDragCorner, MinimumSizeAndAClickHold) {
+    Desktop desktop;
+    desktop.Make();
+    int32_t px = 0;
+    int32_t py = 0;
+    desktop.CornerPoint(px, py);
+    desktop.screen.PointerTo(px, py);
+    // A press and release without motion: the window's own size.
+    desktop.Press();
+    desktop.Release();
+    EXPECT_EQ(desktop.window->getWidth(), 120);
+    EXPECT_EQ(desktop.window->getHeight(), 80);
+    // Far left and up: the outline and the size stop at the minimum.
+    desktop.Press();
+    desktop.screen.PointerTo(5, 5, kMouseLeft);
+    const int32_t minw = desktop.window->getWidthForHeight(0);
+    const int32_t minh = desktop.window->getMinimumHeight();
+    EXPECT_EQ(desktop.corner->outlineWidth(), minw);
+    EXPECT_EQ(desktop.corner->outlineHeight(), minh);
+    desktop.Release();
+    EXPECT_EQ(desktop.window->getWidth(), minw);
+    EXPECT_EQ(desktop.window->getHeight(), minh);
+}
+
+TEST(FXDragCorner, MaximizedWindowChangesAndDrawsNothing) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    CORVALEN_REQUIRE_TOOL("compare");
+    Desktop desktop;
+    desktop.Make();
+    desktop.window->maximize();
+    desktop.screen.Settle();
+    ASSERT_TRUE(desktop.window->isMaximized());
+    const int32_t w = desktop.window->getWidth();
+    const int32_t h = desktop.window->getHeight();
+    desktop.corner->position(w - 17, h - 17, 17, 17);
+    TestSupport::Sandbox files;
+    int32_t px = 0;
+    int32_t py = 0;
+    desktop.Activate();
+    desktop.CornerPoint(px, py);
+    desktop.screen.PointerTo(px, py);
+    const std::string before = desktop.Shot(files, "before");
+    desktop.Press();
+    EXPECT_FALSE(desktop.corner->dragging());
+    EXPECT_EQ(gr_testing::DifferentPixels(before, desktop.Shot(files, "pressed")), 0);
+    desktop.screen.PointerTo(px - 30, py - 30, kMouseLeft);
+    desktop.Release();
+    EXPECT_EQ(desktop.window->getWidth(), w);
+    EXPECT_EQ(desktop.window->getHeight(), h);
+    EXPECT_EQ(gr_testing::DifferentPixels(before, desktop.Shot(files, "after")), 0);
+}
+
+TEST(FXDragCorner, ShellThatIsNoTopWindowChangesAndDrawsNothing) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    CORVALEN_REQUIRE_TOOL("compare");
+    AppOnScreen screen(FramebufferMode::Standard(32, 320, 200), {"-theme", "2"});
+    GrSetCursor(nullptr);
+    auto* shell = new FXShell(&screen.app, 0, 20, 20, 100, 60);
+    auto* corner = new FXDragCorner(shell);
+    shell->create();
+    shell->show();
+    corner->position(83, 43, 17, 17);
+    screen.Settle();
+    TestSupport::Sandbox files;
+    screen.PointerTo(20 + 90, 20 + 50);
+    screen.Settle();
+    GrSetCursor(nullptr);
+    ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("before.png")));
+    ASSERT_TRUE(screen.mouse().SendPs2(kMouseLeft, 0, 0));
+    screen.RunQueued();
+    EXPECT_FALSE(corner->dragging());
+    screen.PointerTo(20 + 120, 20 + 70, kMouseLeft);
+    ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+    screen.RunQueued();
+    screen.Settle();
+    GrSetCursor(nullptr);
+    EXPECT_EQ(shell->getWidth(), 100);
+    EXPECT_EQ(shell->getHeight(), 60);
+    ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("after.png")));
+    gr_testing::Convert("'" + files.File("before.png") + "' -alpha off " + files.File("a.png"));
+    gr_testing::Convert("'" + files.File("after.png") + "' -alpha off " + files.File("b.png"));
+    EXPECT_EQ(gr_testing::DifferentPixels(files.File("a.png"), files.File("b.png")), 0);
+    delete shell;
+}
+
+}  // namespace
