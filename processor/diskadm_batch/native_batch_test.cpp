@@ -149,6 +149,7 @@ TEST(NativeBatch, CraftedTextsGiveTheirResults) {
          Replace(real, part2, std::to_string(images.PartitionId(1, 2)) + " 7 4097 2048 "), 7},
         {"immediate command", head + "[commands]\nclose_computer\ncommit\n", 10},
         {"disk_lock", head + "[commands]\ndisk_lock 1\ncommit\n", 10},
+        {"object pointer from the text", head + "[commands]\nfind_dir 4096\ncommit\n", 10},
         {"label of 126 letters", head + "[commands]\nlabel " + label128.substr(2) + "\ncommit\n",
          10},
         {"label with a stray byte", head + "[commands]\nlabel " + label128 + "z\ncommit\n", 10},
@@ -278,8 +279,10 @@ TEST(StateText, LettersNumbersAndTokens) {
 }
 
 TEST(StateText, ReplayableIds) {
-    for (uint32_t id : {23u, 27u, 34u, 125u, 143u, 175u, 178u}) EXPECT_FALSE(da_state_replayable(id)) << id;
-    for (uint32_t id : {0u, 2u, 22u, 35u, 87u, 124u, 137u, 179u}) EXPECT_TRUE(da_state_replayable(id)) << id;
+    for (uint32_t id : {23u, 27u, 34u, 125u, 143u, 175u, 178u, 39u, 57u, 70u, 72u, 82u, 84u})
+        EXPECT_FALSE(da_state_replayable(id)) << id;
+    for (uint32_t id : {0u, 2u, 22u, 35u, 55u, 62u, 79u, 87u, 89u, 109u, 124u, 137u, 179u})
+        EXPECT_TRUE(da_state_replayable(id)) << id;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "disk_admin/api/da_command_groups.h"
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
@@ -326,7 +327,19 @@ struct reader {
 
 bool da_state_replayable(uint32_t id) {
     if (id >= 23 && id <= 34) return false;
-    return !(id >= 125 && id <= 178 && id != 137);
+    if (id >= 125 && id <= 178 && id != 137) return false;
+    // A number from the text may not stand for an object or a text the layer reads through:
+    // such commands are journaled in other forms (find_dir as id, the object paths as
+    // selections), so a text holding one is made up. The blocks and texts the text itself
+    // carries are decoded into new blocks; the user-interface handles (68, 89) are only handed
+    // back to the user interface.
+    switch (id) {
+        case 55: case 56: case 62: case 66: case 67: case 76: case 77: case 79: case 109:
+        case 68: case 89:
+            return true;
+        default:
+            return !da_command_needs_pointer(id);
+    }
 }
 
 int da_read_state(const char* text, Common::Error& error) {

@@ -42,5 +42,5 @@ inline constexpr uint32_t kDaStateBlockCap = 1u << 20;
 [[nodiscard]] int da_read_state(const char* text, Common::Error& error);
 
 // Whether the replay takes the command id: ids the layer never journals (immediate commands)
-// may not come from a text.
+// and ids whose argument would be an object the layer reads through may not come from a text.
 [[nodiscard]] bool da_state_replayable(uint32_t id);
