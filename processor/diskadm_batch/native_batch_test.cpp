@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
 #include <utility>
@@ -35,6 +37,11 @@ Journal CurrentJournal() {
     for (da_journal_entry* e = da_journal_first(); e != nullptr; e = e->next)
         out.emplace_back(e->command, e->argument);
     return out;
+}
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Disk 1's second partition becomes Linux, its first hidden.
@@ -74,6 +81,8 @@ TEST(NativeBatch, SavedPlanReadBackGivesTheSameJournalAndExecutesAsThePlan) {
     EXPECT_EQ(da_get_value(148), 0u);
     const std::vector<DaTesting::OracleEntry> replayed = DaTesting::SfdiskEntries(images.Image(1));
     const std::vector<DaTesting::OracleEntry> untouched = DaTesting::SfdiskEntries(images.Image(2));
+    const std::string replayedBytes = Bytes(images.Image(1));
+    const std::string untouchedBytes = Bytes(images.Image(2));
     images.~CommandImages();
     new (&images) DaTesting::CommandImages(kDaInitReal);
     MakePlan(images);
@@ -81,6 +90,9 @@ TEST(NativeBatch, SavedPlanReadBackGivesTheSameJournalAndExecutesAsThePlan) {
     EXPECT_EQ(replayed, DaTesting::SfdiskEntries(images.Image(1))) << "as the plan run directly";
     EXPECT_EQ(untouched, DaTesting::SfdiskEntries(images.Image(2)));
     EXPECT_EQ(replayed[1].type, 0x83u);
+    // Byte for byte (what cmp compares): the same images from the same scripts.
+    EXPECT_TRUE(Bytes(images.Image(1)) == replayedBytes);
+    EXPECT_TRUE(Bytes(images.Image(2)) == untouchedBytes);
 }
 
 TEST(NativeBatch, CrLfAndEqualsSignsReadLikeTheWrittenText) {
