@@ -46,8 +46,10 @@ public:
         SetGeometry(image->GetGeometry());
     }
     Fdisk::Error IoOp(int32_t operation, uint64_t first, void* buffer, uint64_t count) override {
-        if (operation == kWrite) Fail("reading a state text wrote to an image");
-        if (operation == kRereadPartitionTable) return Fdisk::Error();
+        if (operation == kWrite)
+            Fail("reading a state text wrote to an image");
+        if (operation == kRereadPartitionTable)
+            return Fdisk::Error();
         return image_->IoOp(operation, first, buffer, count);
     }
 
@@ -59,7 +61,8 @@ class MemoryProvider : public da_disk_provider {
 public:
     uint32_t disk_count() override { return static_cast<uint32_t>(images.size()); }
     std::shared_ptr<Fdisk::SimpleDisk> open_disk(uint32_t number) override {
-        if (number == 0 || number > images.size()) return nullptr;
+        if (number == 0 || number > images.size())
+            return nullptr;
         return std::make_shared<ReadOnlyImage>(images[number - 1]);
     }
     Fdisk::Error disk_info(uint32_t number, emulated_disk_record* record) override {
@@ -75,7 +78,8 @@ std::unique_ptr<MemoryProvider> pending;
 
 void MakeComputer() {
     char folder[] = "/tmp/state_text_fuzz.XXXXXX";
-    if (::mkdtemp(folder) == nullptr) Fail("no temporary folder");
+    if (::mkdtemp(folder) == nullptr)
+        Fail("no temporary folder");
     const std::string base(folder);
     const std::string scripts[] = {
         "label: dos\nlabel-id: 0x1a2b3c4d\nstart=2048, size=2048, type=6, bootable\n"
@@ -89,9 +93,11 @@ void MakeComputer() {
         std::ofstream(script) << scripts[i];
         const std::string command = "truncate -s 8M " + image + " && sfdisk -q " + image + " < " +
                                     script + " >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) Fail("sfdisk failed");
+        if (std::system(command.c_str()) != 0)
+            Fail("sfdisk failed");
         std::shared_ptr<Fdisk::Testing::SparseDisk> device = ReadSparseImage(image);
-        if (!device) Fail("short image " + image);
+        if (!device)
+            Fail("short image " + image);
         pending->images.push_back(device);
         std::remove(script.c_str());
         std::remove(image.c_str());
@@ -107,16 +113,20 @@ void MakeComputer() {
 // The id of the n-th partition (1-based, in start order) of the n-th disk, 0 when none.
 uint32_t PartitionId(uint32_t disk_number, uint32_t n) {
     stddisk* disk = da_local_computer()->first_disk();
-    for (uint32_t i = 1; disk != nullptr && i < disk_number; ++i) disk = disk->next_disk();
-    if (disk == nullptr) return 0;
+    for (uint32_t i = 1; disk != nullptr && i < disk_number; ++i)
+        disk = disk->next_disk();
+    if (disk == nullptr)
+        return 0;
     for (holder* h = disk->holders().first(); h != nullptr; h = h->next_holder)
-        if (dynamic_cast<partition_holder*>(h) != nullptr && --n == 0) return h->id();
+        if (dynamic_cast<partition_holder*>(h) != nullptr && --n == 0)
+            return h->id();
     return 0;
 }
 
 uint32_t DiskId(uint32_t n) {
     stddisk* disk = da_local_computer()->first_disk();
-    for (uint32_t i = 1; disk != nullptr && i < n; ++i) disk = disk->next_disk();
+    for (uint32_t i = 1; disk != nullptr && i < n; ++i)
+        disk = disk->next_disk();
     return disk != nullptr ? disk->serial_id() : 0;
 }
 
@@ -128,7 +138,8 @@ uint64_t Block(const void* bytes, size_t size) {
 
 void WriteSeed(const std::string& folder, const std::string& name) {
     std::string text;
-    if (da_write_state(text, false) != 0) Fail("no text for seed " + name);
+    if (da_write_state(text, false) != 0)
+        Fail("no text for seed " + name);
     std::ofstream(folder + "/" + name, std::ios::binary) << text;
 }
 
@@ -160,7 +171,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static Fdisk::Testing::ContentStandIn stand_in;
     MakeComputer();
     const char* seeds = std::getenv("CORVALEN_FUZZ_WRITE_SEEDS");
-    if (seeds != nullptr && *seeds != 0) WriteSeeds(seeds);
+    if (seeds != nullptr && *seeds != 0)
+        WriteSeeds(seeds);
     return 0;
 }
 

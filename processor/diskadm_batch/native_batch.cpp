@@ -10,7 +10,9 @@ namespace DaProcessor {
 
 namespace {
 
-void RunWithoutRepair() { da_execute(nullptr); }
+void RunWithoutRepair() {
+    da_execute(nullptr);
+}
 
 PendingRunner& Runner() {
     static PendingRunner runner = RunWithoutRepair;
@@ -37,7 +39,8 @@ void ReportApplyFailure(int result, const Common::Error& error) {
 }  // namespace
 
 Ref<> DaNativeBatch::QueryInterface(InterfaceId id) {
-    if (id == kInterfaceId) return Ref<DaNativeBatch>(this);
+    if (id == kInterfaceId)
+        return Ref<DaNativeBatch>(this);
     return Ref<>();
 }
 
@@ -48,7 +51,8 @@ PendingRunner SetPendingRunner(PendingRunner runner) {
 }
 
 uint32_t BatchResultMessage(int result) {
-    static const uint32_t kMessages[12] = {0, 536, 535, 534, 540, 543, 537, 539, 542, 533, 541, 538};
+    static const uint32_t kMessages[12] = {0,   536, 535, 534, 540, 543,
+                                           537, 539, 542, 533, 541, 538};
     return result >= 1 && result <= 11 ? kMessages[result] : 0;
 }
 
@@ -57,7 +61,9 @@ bool DaNativeBatchImpl::Save() {
     return da_write_state(batchText, false) == kDaStateOk;
 }
 
-void DaNativeBatchImpl::SetText(const std::string& text) { batchText = text; }
+void DaNativeBatchImpl::SetText(const std::string& text) {
+    batchText = text;
+}
 
 bool DaNativeBatchImpl::GetText(std::string& out) {
     if (batchText.empty()) {
@@ -69,10 +75,12 @@ bool DaNativeBatchImpl::GetText(std::string& out) {
 }
 
 bool DaNativeBatchImpl::Apply() {
-    if (batchText.empty()) return true;
+    if (batchText.empty())
+        return true;
     Common::Error error;
     const int result = da_read_state(batchText.c_str(), error);
-    if (result == kDaStateOk) return true;
+    if (result == kDaStateOk)
+        return true;
     ReportApplyFailure(result, error);
     return false;
 }
@@ -82,6 +90,8 @@ bool DaNativeBatchImpl::RunPending() {
     return true;
 }
 
-bool DaNativeBatchImpl::QueryBatchFlag() { return false; }
+bool DaNativeBatchImpl::QueryBatchFlag() {
+    return false;
+}
 
 }  // namespace DaProcessor

@@ -103,7 +103,8 @@ TEST(NativeBatch, CrLfAndEqualsSignsReadLikeTheWrittenText) {
     std::string text;
     ASSERT_EQ(da_write_state(text, false), 0);
     std::string crlf;
-    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     const size_t version = crlf.find("version 1");
     crlf[version + 7] = '=';
     Common::Error error;
@@ -126,7 +127,8 @@ TEST(NativeBatch, KeepLeavesTheJournalRedone) {
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
     return text;
 }
 
@@ -167,8 +169,8 @@ TEST(NativeBatch, CraftedTextsGiveTheirResults) {
         {"label with a stray byte", head + "[commands]\nlabel " + label128 + "z\ncommit\n", 10},
         {"text of 3 letters", head + "[commands]\nfile_delete aaa\ncommit\n", 10},
         // 0x0C-byte block whose token holds 8 bytes only; one of length 2; one of 4 MiB.
-        {"block short of its length",
-         head + "[commands]\nmerge_params amaaaaaaaaaaaaaa\ncommit\n", 10},
+        {"block short of its length", head + "[commands]\nmerge_params amaaaaaaaaaaaaaa\ncommit\n",
+         10},
         {"block length below 4", head + "[commands]\nsplit_params acaaaaaa\ncommit\n", 10},
         {"block length above the cap", head + "[commands]\nsplit_params aaaaeaaa\ncommit\n", 10},
     };
@@ -236,9 +238,10 @@ TEST(NativeBatch, RefusedTextIsReportedWithMessage809) {
 
 TEST(NativeBatch, ResultCodesHaveTheirMessages) {
     const std::vector<std::pair<int, uint32_t>> table = {
-        {1, 536}, {2, 535}, {3, 534}, {4, 540},  {5, 543}, {6, 537}, {7, 539},
+        {1, 536}, {2, 535}, {3, 534},  {4, 540},  {5, 543}, {6, 537}, {7, 539},
         {8, 542}, {9, 533}, {10, 541}, {11, 538}, {12, 0},  {0, 0},   {-1, 0}};
-    for (const auto& [code, message] : table) EXPECT_EQ(BatchResultMessage(code), message) << code;
+    for (const auto& [code, message] : table)
+        EXPECT_EQ(BatchResultMessage(code), message) << code;
 }
 
 TEST(StateText, NameTablesLookBothWays) {
@@ -279,14 +282,22 @@ TEST(StateText, LettersNumbersAndTokens) {
     EXPECT_EQ(out, "aaebcakm");
 
     const std::vector<std::pair<const char*, uint64_t>> numbers = {
-        {"0", 0},        {"42", 42},      {"0x1F", 31},         {"0X1f", 31},
-        {"017", 15},     {"019", 1},      {"12ab", 12},         {"8589934592", 8589934592ull},
+        {"0", 0},
+        {"42", 42},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"017", 15},
+        {"019", 1},
+        {"12ab", 12},
+        {"8589934592", 8589934592ull},
         {"99999999999999999999999", UINT64_MAX}};
-    for (const auto& [text, value] : numbers) EXPECT_EQ(da_parse_number(text), value) << text;
+    for (const auto& [text, value] : numbers)
+        EXPECT_EQ(da_parse_number(text), value) << text;
 
     da_state_tokenizer tokens("version=1\r\n\t x==y\x01z");
     std::vector<std::string> seen;
-    while (const char* t = tokens.next()) seen.emplace_back(t);
+    while (const char* t = tokens.next())
+        seen.emplace_back(t);
     EXPECT_EQ(seen, (std::vector<std::string>{"version", "1", "x", "y", "z"}));
 }
 

@@ -62,7 +62,8 @@ struct reader {
                     memory.checksum = mbr_adler32(d);
                 disks[d] = memory;
                 d->set_serial_id(0);
-                for (partition_holder* p : da_state_partitions(*d)) p->set_id(0);
+                for (partition_holder* p : da_state_partitions(*d))
+                    p->set_id(0);
             }
         }
     }
@@ -72,35 +73,45 @@ struct reader {
     // none did the line names no disk for certain.
     [[nodiscard]] int match_disk(bool volume_disk) {
         const char* token = tokens.next();
-        if (token == nullptr) return kDaStateEndOfText;
+        if (token == nullptr)
+            return kDaStateEndOfText;
         const uint64_t serial = da_parse_number(token);
         uint64_t sector_size = 0;
         uint64_t checksum = 0;
         if (!volume_disk) {
-            if ((token = tokens.next()) == nullptr) return kDaStateEndOfText;
+            if ((token = tokens.next()) == nullptr)
+                return kDaStateEndOfText;
             sector_size = da_parse_number(token);
-            if ((token = tokens.next()) == nullptr) return kDaStateEndOfText;
+            if ((token = tokens.next()) == nullptr)
+                return kDaStateEndOfText;
             checksum = da_parse_number(token);
         }
-        if (serial == 0 || serial > UINT32_MAX) return kDaStateCorrupted;
+        if (serial == 0 || serial > UINT32_MAX)
+            return kDaStateCorrupted;
         disk = nullptr;
-        if (computer == nullptr) return kDaStateOk;
+        if (computer == nullptr)
+            return kDaStateOk;
         std::vector<stddisk*> candidates;
         for (stddisk* d : da_state_disks(*computer)) {
-            if (d->serial_id() == serial) return kDaStateCorrupted;
-            if (d->serial_id() != 0 || is_archive_computer(computer)) continue;
+            if (d->serial_id() == serial)
+                return kDaStateCorrupted;
+            if (d->serial_id() != 0 || is_archive_computer(computer))
+                continue;
             if (volume_disk ? da_state_is_volume_disk(*d)
                             : !da_state_is_volume_disk(*d) && d->GetSectorSize() == sector_size &&
                                   disks[d].checksum == checksum)
                 candidates.push_back(d);
         }
-        if (candidates.empty()) return kDaStateOk;
+        if (candidates.empty())
+            return kDaStateOk;
         stddisk* match = candidates.front();
         if (candidates.size() > 1) {
             match = nullptr;
             for (stddisk* d : candidates)
-                if (disks[d].old_serial == serial) match = d;
-            if (match == nullptr) return kDaStateCorrupted;
+                if (disks[d].old_serial == serial)
+                    match = d;
+            if (match == nullptr)
+                return kDaStateCorrupted;
         }
         match->set_serial_id(static_cast<uint32_t>(serial));
         disk = match;
@@ -114,37 +125,48 @@ struct reader {
         uint64_t type = 0, start = 0, size = 0;
         const char* token = nullptr;
         if (volume_disk) {
-            if ((token = tokens.next()) == nullptr) return kDaStateEndOfText;
-            if (!da_decode_letters(token, guid, 16)) return kDaStateCorrupted;
+            if ((token = tokens.next()) == nullptr)
+                return kDaStateEndOfText;
+            if (!da_decode_letters(token, guid, 16))
+                return kDaStateCorrupted;
         } else {
             uint64_t* fields[3] = {&type, &start, &size};
             for (uint64_t* field : fields) {
-                if ((token = tokens.next()) == nullptr) return kDaStateEndOfText;
+                if ((token = tokens.next()) == nullptr)
+                    return kDaStateEndOfText;
                 *field = da_parse_number(token);
             }
         }
-        if ((token = tokens.next()) == nullptr) return kDaStateEndOfText;
+        if ((token = tokens.next()) == nullptr)
+            return kDaStateEndOfText;
         const char letter = token[0];
-        if ((token = tokens.next()) == nullptr) return kDaStateEndOfText;
+        if ((token = tokens.next()) == nullptr)
+            return kDaStateEndOfText;
         const uint64_t volume_flags = da_parse_number(token);
-        if ((token = tokens.next()) == nullptr) return kDaStateEndOfText;
+        if ((token = tokens.next()) == nullptr)
+            return kDaStateEndOfText;
         const uint64_t fs_state = da_parse_number(token);
-        if (id > UINT32_MAX) return kDaStateCorrupted;
+        if (id > UINT32_MAX)
+            return kDaStateCorrupted;
 
         const bool lock = volume_flags != 0;
-        if (disk == nullptr) return lock ? kDaStateNoDisk : kDaStateOk;
+        if (disk == nullptr)
+            return lock ? kDaStateNoDisk : kDaStateOk;
         partition_holder* match = nullptr;
         for (partition_holder* p : da_state_partitions(*disk)) {
-            if (p->id() != 0) continue;
+            if (p->id() != 0)
+                continue;
             const bool same =
-                volume_disk ? p->volume_guid() != nullptr && std::memcmp(p->volume_guid(), guid, 16) == 0
-                            : p->type() == type && p->start() == start && p->size() == size;
+                volume_disk
+                    ? p->volume_guid() != nullptr && std::memcmp(p->volume_guid(), guid, 16) == 0
+                    : p->type() == type && p->start() == start && p->size() == size;
             if (same) {
                 match = p;
                 break;
             }
         }
-        if (match == nullptr) return lock ? kDaStateNoPartition : kDaStateOk;
+        if (match == nullptr)
+            return lock ? kDaStateNoPartition : kDaStateOk;
         match->set_id(static_cast<uint32_t>(id));
         const bool ascii = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
         if ((computer->options() & 8) == 0 && letter != '*' && ascii) {
@@ -152,7 +174,8 @@ struct reader {
             if (computer == da_local_computer())
                 match->set_letter_and_apply(static_cast<uint8_t>(letter), true);
         }
-        if (lock) to_lock.push_back(match);
+        if (lock)
+            to_lock.push_back(match);
         if (virt_fs* fs = holder_fs(*match); fs != nullptr && (fs_state & 1) != 0)
             refresh.push_back({match, (fs_state & 2) != 0});
         return kDaStateOk;
@@ -168,40 +191,53 @@ struct reader {
     [[nodiscard]] int read_state() {
         for (;;) {
             const char* token = tokens.next();
-            if (token == nullptr) return kDaStateEndOfText;
+            if (token == nullptr)
+                return kDaStateEndOfText;
             if (std::strcmp(token, "version") == 0) {
-                if ((token = tokens.next()) == nullptr) return kDaStateEndOfText;
-                if (da_parse_number(token) != kDaStateVersion) return kDaStateBadVersion;
+                if ((token = tokens.next()) == nullptr)
+                    return kDaStateEndOfText;
+                if (da_parse_number(token) != kDaStateVersion)
+                    return kDaStateBadVersion;
                 version_seen = true;
             } else if (std::strcmp(token, "id_new") == 0) {
-                if ((token = tokens.next()) == nullptr) return kDaStateEndOfText;
+                if ((token = tokens.next()) == nullptr)
+                    return kDaStateEndOfText;
                 id_new = da_parse_number(token);
                 id_new_seen = true;
             } else if (std::strcmp(token, "archive") == 0 || std::strcmp(token, "computer") == 0) {
                 const bool archive = token[0] == 'a';
-                if ((token = tokens.next()) == nullptr) return kDaStateEndOfText;
+                if ((token = tokens.next()) == nullptr)
+                    return kDaStateEndOfText;
                 const uint64_t id = da_parse_number(token);
-                computer = archive ? da_next_computer(nullptr, is_archive_computer) : da_local_computer();
+                computer =
+                    archive ? da_next_computer(nullptr, is_archive_computer) : da_local_computer();
                 disk = nullptr;
-                if (computer != nullptr) computer->set_computer_id(static_cast<uint32_t>(id));
+                if (computer != nullptr)
+                    computer->set_computer_id(static_cast<uint32_t>(id));
             } else if (std::strcmp(token, "disk") == 0 || std::strcmp(token, "easy_volumes") == 0) {
-                if (const int r = match_disk(token[0] == 'e'); r != kDaStateOk) return r;
+                if (const int r = match_disk(token[0] == 'e'); r != kDaStateOk)
+                    return r;
             } else if (std::strcmp(token, "lock_mbr") == 0) {
-                if (disk == nullptr) return kDaStateNoDisk;
-                if (holder* root = disk->current_root()) to_lock.push_back(root);
+                if (disk == nullptr)
+                    return kDaStateNoDisk;
+                if (holder* root = disk->current_root())
+                    to_lock.push_back(root);
             } else if (std::strcmp(token, "trace") == 0) {
                 const char* a = tokens.next();
-                if (a == nullptr) return kDaStateEndOfText;
+                if (a == nullptr)
+                    return kDaStateEndOfText;
                 const uint64_t disk_value = da_parse_number(a);
                 const char* b = tokens.next();
-                if (b == nullptr) return kDaStateEndOfText;
+                if (b == nullptr)
+                    return kDaStateEndOfText;
                 const uint64_t sector_value = da_parse_number(b);
                 (void)da_set_value(176, disk_value);
                 (void)da_set_value(177, sector_value);
             } else if (std::strcmp(token, "[commands]") == 0) {
                 return version_seen ? kDaStateOk : kDaStateBadVersion;
             } else {
-                if (const int r = read_partition(token); r != kDaStateOk) return r;
+                if (const int r = read_partition(token); r != kDaStateOk)
+                    return r;
             }
         }
     }
@@ -211,11 +247,18 @@ struct reader {
         const size_t letters = da_letter_count(token);
         const bool whole = letters == std::strlen(token);
         switch (id) {
-            case 55: case 56: case 67: case 76: case 77: case 109: {
-                if (!whole || letters % 4 != 0) return kDaStateCorrupted;
+            case 55:
+            case 56:
+            case 67:
+            case 76:
+            case 77:
+            case 109: {
+                if (!whole || letters % 4 != 0)
+                    return kDaStateCorrupted;
                 const size_t units = letters / 4;
                 auto* text = static_cast<char16_t*>(da_block_alloc((units + 1) * sizeof(char16_t)));
-                if (text == nullptr) return kDaStateCorrupted;
+                if (text == nullptr)
+                    return kDaStateCorrupted;
                 for (size_t i = 0; i < units; ++i) {
                     uint8_t pair[2];
                     (void)da_decode_letters(token + 4 * i, pair, 2);
@@ -226,33 +269,41 @@ struct reader {
                 return kDaStateOk;
             }
             case 62: {
-                if (!whole || letters != 128) return kDaStateCorrupted;
+                if (!whole || letters != 128)
+                    return kDaStateCorrupted;
                 auto* block = static_cast<uint8_t*>(da_block_alloc(64));
-                if (block == nullptr) return kDaStateCorrupted;
+                if (block == nullptr)
+                    return kDaStateCorrupted;
                 (void)da_decode_letters(token, block, 64);
                 argument = reinterpret_cast<uintptr_t>(block);
                 return kDaStateOk;
             }
-            case 66: case 79: {
+            case 66:
+            case 79: {
                 // The length word is the block's first word: the length counts it, and the
                 // block is decoded from the token's start.
                 uint8_t word[4];
-                if (!da_decode_letters(token, word, 4)) return kDaStateCorrupted;
+                if (!da_decode_letters(token, word, 4))
+                    return kDaStateCorrupted;
                 const uint32_t length = uint32_t{word[0]} | uint32_t{word[1]} << 8 |
                                         uint32_t{word[2]} << 16 | uint32_t{word[3]} << 24;
                 if (length < 4 || length > kDaStateBlockCap || !whole ||
                     letters != size_t{length} * 2)
                     return kDaStateCorrupted;
                 auto* block = static_cast<uint8_t*>(da_block_alloc(length));
-                if (block == nullptr) return kDaStateCorrupted;
+                if (block == nullptr)
+                    return kDaStateCorrupted;
                 (void)da_decode_letters(token, block, length);
                 argument = reinterpret_cast<uintptr_t>(block);
                 return kDaStateOk;
             }
-            case 74: case 75: case 195:
+            case 74:
+            case 75:
+            case 195:
                 argument = da_command_id_of(token);
                 return kDaStateOk;
-            case 96: case 105:
+            case 96:
+            case 105:
                 argument = da_fs_code_of(token);
                 return kDaStateOk;
             default:
@@ -279,9 +330,11 @@ struct reader {
         }
         for (const pending_refresh& r : refresh) {
             virt_fs* fs = holder_fs(*r.h);
-            if (fs == nullptr) continue;
+            if (fs == nullptr)
+                continue;
             const Common::Error failure = fs->update_fs_info(2, nullptr);
-            if (cancelled()) return kDaStateCancelled;
+            if (cancelled())
+                return kDaStateCancelled;
             if (!failure.IsEmpty() && r.clean_when_written) {
                 error = failure;
                 return kDaStateFsError;
@@ -291,7 +344,8 @@ struct reader {
         (void)da_set_value(175, 0);
         for (;;) {
             const char* token = tokens.next();
-            if (token == nullptr) return kDaStateEndOfText;
+            if (token == nullptr)
+                return kDaStateEndOfText;
             if (std::strcmp(token, "commit") == 0) {
                 (void)da_set_value(175, saved_tmp);
                 da_journal_drop_verify_sections();
@@ -304,7 +358,8 @@ struct reader {
             }
             uint64_t argument = 0;
             if (id < 1 || id > 36) {
-                if ((token = tokens.next()) == nullptr) return kDaStateEndOfText;
+                if ((token = tokens.next()) == nullptr)
+                    return kDaStateEndOfText;
                 if (const int r = decode_argument(id, token, argument); r != kDaStateOk) {
                     da_rescan();
                     return r;
@@ -326,16 +381,27 @@ struct reader {
 }  // namespace
 
 bool da_state_replayable(uint32_t id) {
-    if (id >= 23 && id <= 34) return false;
-    if (id >= 125 && id <= 178 && id != 137) return false;
+    if (id >= 23 && id <= 34)
+        return false;
+    if (id >= 125 && id <= 178 && id != 137)
+        return false;
     // A number from the text may not stand for an object or a text the layer reads through:
     // such commands are journaled in other forms (find_dir as id, the object paths as
     // selections), so a text holding one is made up. The blocks and texts the text itself
     // carries are decoded into new blocks; the user-interface handles (68, 89) are only handed
     // back to the user interface.
     switch (id) {
-        case 55: case 56: case 62: case 66: case 67: case 76: case 77: case 79: case 109:
-        case 68: case 89:
+        case 55:
+        case 56:
+        case 62:
+        case 66:
+        case 67:
+        case 76:
+        case 77:
+        case 79:
+        case 109:
+        case 68:
+        case 89:
             return true;
         default:
             return !da_command_needs_pointer(id);
@@ -344,17 +410,21 @@ bool da_state_replayable(uint32_t id) {
 
 int da_read_state(const char* text, Common::Error& error) {
     error = da_manager().error_record;
-    if (text == nullptr) return kDaStateNoText;
+    if (text == nullptr)
+        return kDaStateNoText;
     da_rescan();
     reader r(text, error);
     for (;;) {
         const char* token = r.tokens.next();
-        if (token == nullptr) return kDaStateEndOfText;
-        if (std::strcmp(token, "[state]") == 0) break;
+        if (token == nullptr)
+            return kDaStateEndOfText;
+        if (std::strcmp(token, "[state]") == 0)
+            break;
     }
     r.reset_identities();
     da_progress_counters()->done = 0;
     da_progress_counters()->total = 0;
-    if (const int result = r.read_state(); result != kDaStateOk) return result;
+    if (const int result = r.read_state(); result != kDaStateOk)
+        return result;
     return r.replay();
 }

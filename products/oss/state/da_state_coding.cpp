@@ -2,9 +2,13 @@
 
 namespace {
 
-[[nodiscard]] bool is_letter(char c) { return c >= 'a' && c <= 'p'; }
+[[nodiscard]] bool is_letter(char c) {
+    return c >= 'a' && c <= 'p';
+}
 
-[[nodiscard]] bool is_separator(unsigned char c) { return c < 33 || c == '='; }
+[[nodiscard]] bool is_separator(unsigned char c) {
+    return c < 33 || c == '=';
+}
 
 // The token buffer shared by every reader, made on first use.
 std::string& token_buffer() {
@@ -31,14 +35,18 @@ void da_append_unit_letters(std::string& out, const char16_t* units, size_t coun
 
 size_t da_letter_count(const char* token) {
     size_t n = 0;
-    while (is_letter(token[n])) ++n;
+    while (is_letter(token[n]))
+        ++n;
     return n;
 }
 
-size_t da_letter_pairs(const char* token) { return da_letter_count(token) / 2; }
+size_t da_letter_pairs(const char* token) {
+    return da_letter_count(token) / 2;
+}
 
 bool da_decode_letters(const char* token, uint8_t* out, size_t count) {
-    if (da_letter_pairs(token) < count) return false;
+    if (da_letter_pairs(token) < count)
+        return false;
     for (size_t i = 0; i < count; ++i)
         out[i] = static_cast<uint8_t>(((token[2 * i] - 'a') << 4) | (token[2 * i + 1] - 'a'));
     return true;
@@ -64,18 +72,23 @@ uint64_t da_parse_number(const char* token) {
             digit = static_cast<uint32_t>(c - 'A' + 10);
         else
             break;
-        if (digit >= base) break;
-        if (value > (UINT64_MAX - digit) / base) return UINT64_MAX;
+        if (digit >= base)
+            break;
+        if (value > (UINT64_MAX - digit) / base)
+            return UINT64_MAX;
         value = value * base + digit;
     }
     return value;
 }
 
 const char* da_state_tokenizer::next() {
-    while (*next_ != 0 && is_separator(static_cast<unsigned char>(*next_))) ++next_;
-    if (*next_ == 0) return nullptr;
+    while (*next_ != 0 && is_separator(static_cast<unsigned char>(*next_)))
+        ++next_;
+    if (*next_ == 0)
+        return nullptr;
     std::string& token = token_buffer();
     token.clear();
-    while (*next_ != 0 && !is_separator(static_cast<unsigned char>(*next_))) token.push_back(*next_++);
+    while (*next_ != 0 && !is_separator(static_cast<unsigned char>(*next_)))
+        token.push_back(*next_++);
     return token.c_str();
 }

@@ -9,7 +9,8 @@
 std::vector<partition_holder*> da_state_partitions(stddisk& disk) {
     std::vector<partition_holder*> out;
     for (holder* h = disk.holders().first(); h != nullptr; h = h->next_holder)
-        if (auto* p = dynamic_cast<partition_holder*>(h)) out.push_back(p);
+        if (auto* p = dynamic_cast<partition_holder*>(h))
+            out.push_back(p);
     return out;
 }
 
@@ -23,6 +24,7 @@ bool da_state_is_volume_disk(const stddisk& disk) {
 
 std::vector<stddisk*> da_state_disks(da_computer& computer) {
     std::vector<stddisk*> out;
-    for (stddisk* d = computer.first_disk(); d != nullptr; d = d->next_disk()) out.push_back(d);
+    for (stddisk* d = computer.first_disk(); d != nullptr; d = d->next_disk())
+        out.push_back(d);
     return out;
 }

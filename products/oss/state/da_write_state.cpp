@@ -52,7 +52,8 @@ void append_line(std::string& out, const char* keyword, uint64_t value) {
 // pending refresh for a record of its own (it refreshes on every read), so bit 0 is not written.
 [[nodiscard]] uint32_t fs_state(const holder& h) {
     const virt_fs* fs = holder_fs(h);
-    if (fs == nullptr || fs->fs_record == nullptr) return 0;
+    if (fs == nullptr || fs->fs_record == nullptr)
+        return 0;
     return fs->params.error.IsEmpty() ? 2u : 0u;
 }
 
@@ -98,21 +99,24 @@ void append_disk(std::string& out, stddisk& disk) {
         root->volume() != nullptr)
         append_line(out, "lock_mbr");
     for (partition_holder* p : da_state_partitions(disk)) {
-        if (volume_disk && p->volume_guid() == nullptr) continue;
+        if (volume_disk && p->volume_guid() == nullptr)
+            continue;
         append_partition(out, *p, volume_disk);
     }
 }
 
 [[nodiscard]] size_t unit_count(const char16_t* text) {
     size_t n = 0;
-    while (text[n] != 0) ++n;
+    while (text[n] != 0)
+        ++n;
     return n;
 }
 
 void append_command(std::string& out, const da_journal_entry& entry) {
     const char* name = da_command_name_of(entry.command);
     // The journal keeps a few ids the text has no name for; they cannot be carried.
-    if (name == nullptr) return;
+    if (name == nullptr)
+        return;
     out += name;
     const uint32_t id = entry.command;
     if (id >= 1 && id <= 36) {
@@ -122,27 +126,38 @@ void append_command(std::string& out, const da_journal_entry& entry) {
     out += ' ';
     const auto* block = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(entry.argument));
     switch (id) {
-        case 55: case 56: case 67: case 76: case 77: case 109: {
+        case 55:
+        case 56:
+        case 67:
+        case 76:
+        case 77:
+        case 109: {
             const auto* text = reinterpret_cast<const char16_t*>(block);
-            if (text != nullptr) da_append_unit_letters(out, text, unit_count(text));
+            if (text != nullptr)
+                da_append_unit_letters(out, text, unit_count(text));
             break;
         }
         case 62:
-            if (block != nullptr) da_append_letters(out, block, 64);
+            if (block != nullptr)
+                da_append_letters(out, block, 64);
             break;
-        case 66: case 79:
+        case 66:
+        case 79:
             if (block != nullptr) {
                 const uint32_t length = uint32_t{block[0]} | uint32_t{block[1]} << 8 |
                                         uint32_t{block[2]} << 16 | uint32_t{block[3]} << 24;
                 da_append_letters(out, block, length);
             }
             break;
-        case 74: case 75: case 195: {
+        case 74:
+        case 75:
+        case 195: {
             const char* command = da_command_name_of(static_cast<uint32_t>(entry.argument));
             out += command != nullptr ? command : "unknown";
             break;
         }
-        case 96: case 105: {
+        case 96:
+        case 105: {
             const char* fs = da_fs_name_of(static_cast<uint32_t>(entry.argument));
             out += fs != nullptr ? fs : "none";
             break;
@@ -162,16 +177,21 @@ int da_write_state(std::string& text, bool keep) {
     // The computer whose volumes are taken; a second one ends the call.
     da_computer* chosen = nullptr;
     for (da_computer* c = da_next_computer(nullptr); c != nullptr; c = da_next_computer(c)) {
-        if (is_archive_computer(c)) continue;
+        if (is_archive_computer(c))
+            continue;
         for (stddisk* d : da_state_disks(*c))
             for (partition_holder* p : da_state_partitions(*d)) {
-                if (p->volume() == nullptr || da_state_volume_flags(*p) == 0) continue;
-                if (chosen != nullptr && chosen != c) return kDaStateTwoComputers;
+                if (p->volume() == nullptr || da_state_volume_flags(*p) == 0)
+                    continue;
+                if (chosen != nullptr && chosen != c)
+                    return kDaStateTwoComputers;
                 chosen = c;
             }
     }
-    if (chosen == nullptr) chosen = da_local_computer();
-    if (chosen == nullptr) return kDaStateNoComputer;
+    if (chosen == nullptr)
+        chosen = da_local_computer();
+    if (chosen == nullptr)
+        return kDaStateNoComputer;
 
     da_undo_redo(true, true, 0);
     if (da_get_value(148) == 20) {
@@ -184,14 +204,16 @@ int da_write_state(std::string& text, bool keep) {
     append_line(text, "version", kDaStateVersion);
     append_line(text, "id_new", da_saved_id_counter());
     append_line(text, "computer", chosen->computer_id());
-    for (stddisk* d : da_state_disks(*chosen)) append_disk(text, *d);
+    for (stddisk* d : da_state_disks(*chosen))
+        append_disk(text, *d);
     text += "trace ";
     append_number(text, da_get_value(176));
     text += ' ';
     append_number(text, da_get_value(177));
     text += '\n';
     append_line(text, "[commands]");
-    for (da_journal_entry* e = da_journal_first(); e != nullptr; e = e->next) append_command(text, *e);
+    for (da_journal_entry* e = da_journal_first(); e != nullptr; e = e->next)
+        append_command(text, *e);
     append_line(text, "commit");
 
     if (keep) {
