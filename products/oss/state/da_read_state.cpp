@@ -246,13 +246,8 @@ struct reader {
     [[nodiscard]] int decode_argument(uint32_t id, const char* token, uint64_t& argument) {
         const size_t letters = da_letter_count(token);
         const bool whole = letters == std::strlen(token);
-        switch (id) {
-            case 55:
-            case 56:
-            case 67:
-            case 76:
-            case 77:
-            case 109: {
+        switch (da_state_argument_of(id)) {
+            case da_state_argument::kText: {
                 if (!whole || letters % 4 != 0)
                     return kDaStateCorrupted;
                 const size_t units = letters / 4;
@@ -268,7 +263,7 @@ struct reader {
                 argument = reinterpret_cast<uintptr_t>(text);
                 return kDaStateOk;
             }
-            case 62: {
+            case da_state_argument::kLabel: {
                 if (!whole || letters != 128)
                     return kDaStateCorrupted;
                 auto* block = static_cast<uint8_t*>(da_block_alloc(64));
@@ -278,8 +273,7 @@ struct reader {
                 argument = reinterpret_cast<uintptr_t>(block);
                 return kDaStateOk;
             }
-            case 66:
-            case 79: {
+            case da_state_argument::kSizedBlock: {
                 // The length word is the block's first word: the length counts it, and the
                 // block is decoded from the token's start.
                 uint8_t word[4];
@@ -297,13 +291,10 @@ struct reader {
                 argument = reinterpret_cast<uintptr_t>(block);
                 return kDaStateOk;
             }
-            case 74:
-            case 75:
-            case 195:
+            case da_state_argument::kCommandId:
                 argument = da_command_id_of(token);
                 return kDaStateOk;
-            case 96:
-            case 105:
+            case da_state_argument::kFsCode:
                 argument = da_fs_code_of(token);
                 return kDaStateOk;
             default:
@@ -357,7 +348,7 @@ struct reader {
                 return kDaStateCorrupted;
             }
             uint64_t argument = 0;
-            if (id < 1 || id > 36) {
+            if (da_state_argument_of(id) != da_state_argument::kNone) {
                 if ((token = tokens.next()) == nullptr)
                     return kDaStateEndOfText;
                 if (const int r = decode_argument(id, token, argument); r != kDaStateOk) {
@@ -390,22 +381,9 @@ bool da_state_replayable(uint32_t id) {
     // selections), so a text holding one is made up. The blocks and texts the text itself
     // carries are decoded into new blocks; the user-interface handles (68, 89) are only handed
     // back to the user interface.
-    switch (id) {
-        case 55:
-        case 56:
-        case 62:
-        case 66:
-        case 67:
-        case 76:
-        case 77:
-        case 79:
-        case 109:
-        case 68:
-        case 89:
-            return true;
-        default:
-            return !da_command_needs_pointer(id);
-    }
+    if (da_journal_owns_argument(id) || id == 68 || id == 89)
+        return true;
+    return !da_command_needs_pointer(id);
 }
 
 int da_read_state(const char* text, Common::Error& error) {

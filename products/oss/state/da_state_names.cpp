@@ -354,3 +354,31 @@ uint32_t da_fs_code_of(const char* name) {
         ++row;
     return row->code;
 }
+
+da_state_argument da_state_argument_of(uint32_t id) {
+    if (id >= 1 && id <= 36)
+        return da_state_argument::kNone;
+    switch (id) {
+        case 55:
+        case 56:
+        case 67:
+        case 76:
+        case 77:
+        case 109:
+            return da_state_argument::kText;
+        case 62:
+            return da_state_argument::kLabel;
+        case 66:
+        case 79:
+            return da_state_argument::kSizedBlock;
+        case 74:
+        case 75:
+        case 195:
+            return da_state_argument::kCommandId;
+        case 96:
+        case 105:
+            return da_state_argument::kFsCode;
+        default:
+            return da_state_argument::kNumber;
+    }
+}

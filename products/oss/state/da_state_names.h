@@ -23,6 +23,12 @@ extern const da_fs_name da_fs_names[];
 inline constexpr uint32_t kDaFsNameCount = 13;
 inline constexpr uint32_t kDaUnknownFsCode = 0xFFFFFFFF;
 
+// How a command's argument stands in the text: none (ids 1 to 36), a text of code units, the
+// 64-byte label, a block that begins with its own length, a command id or a file-system code by
+// name, or a number.
+enum class da_state_argument { kNone, kText, kLabel, kSizedBlock, kCommandId, kFsCode, kNumber };
+[[nodiscard]] da_state_argument da_state_argument_of(uint32_t id);
+
 // The first row with the id; null when none has it.
 [[nodiscard]] const char* da_command_name_of(uint32_t id);
 // The id of the row with exactly this name; 0 for an unknown name or null.

@@ -119,45 +119,36 @@ void append_command(std::string& out, const da_journal_entry& entry) {
         return;
     out += name;
     const uint32_t id = entry.command;
-    if (id >= 1 && id <= 36) {
+    if (da_state_argument_of(id) == da_state_argument::kNone) {
         out += '\n';
         return;
     }
     out += ' ';
     const auto* block = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(entry.argument));
-    switch (id) {
-        case 55:
-        case 56:
-        case 67:
-        case 76:
-        case 77:
-        case 109: {
+    switch (da_state_argument_of(id)) {
+        case da_state_argument::kText: {
             const auto* text = reinterpret_cast<const char16_t*>(block);
             if (text != nullptr)
                 da_append_unit_letters(out, text, unit_count(text));
             break;
         }
-        case 62:
+        case da_state_argument::kLabel:
             if (block != nullptr)
                 da_append_letters(out, block, 64);
             break;
-        case 66:
-        case 79:
+        case da_state_argument::kSizedBlock:
             if (block != nullptr) {
                 const uint32_t length = uint32_t{block[0]} | uint32_t{block[1]} << 8 |
                                         uint32_t{block[2]} << 16 | uint32_t{block[3]} << 24;
                 da_append_letters(out, block, length);
             }
             break;
-        case 74:
-        case 75:
-        case 195: {
+        case da_state_argument::kCommandId: {
             const char* command = da_command_name_of(static_cast<uint32_t>(entry.argument));
             out += command != nullptr ? command : "unknown";
             break;
         }
-        case 96:
-        case 105: {
+        case da_state_argument::kFsCode: {
             const char* fs = da_fs_name_of(static_cast<uint32_t>(entry.argument));
             out += fs != nullptr ? fs : "none";
             break;
