@@ -158,6 +158,8 @@ public:
     [[nodiscard]] std::list<stddisk*>& spare_disks() { return spare_disks_; }
 
     [[nodiscard]] uint32_t computer_id() const { return computer_id_; }
+    // Renames the computer: the operation state text gives computers back their written ids.
+    void set_computer_id(uint32_t id) { computer_id_ = id; }
     // The options word (bits of da_computer_option).
     [[nodiscard]] uint32_t options() const { return options_; }
     void set_options(uint32_t options) { options_ = options; }

@@ -47,6 +47,8 @@ public:
     // smart_op_disk's operations.
     [[nodiscard]] da_computer* computer() const override { return computer_; }
     [[nodiscard]] uint32_t serial_id() const override { return serial_id_; }
+    // Renames the disk: the operation state text gives disks back the ids it was written with.
+    void set_serial_id(uint32_t id) { serial_id_ = id; }
     [[nodiscard]] uint64_t sector_offset() const override { return 0; }
     // Where discovery found the disk, for the disk model: the bus kind as the interface type
     // and the address words as host, bus and target.
