@@ -37,6 +37,11 @@ using RelocTesting::Fs;
 constexpr uint32_t kFirst = 1;
 constexpr uint32_t kSecond = 2;
 constexpr uint64_t kImageBytes = 32ull << 20;
+// The scripted table's keys of a partition's region (the layer answers it through its own call)
+// and the pseudo command a dropped resize is recorded as.
+constexpr uint32_t kRegionStart = 250;
+constexpr uint32_t kRegionLength = 253;
+constexpr uint32_t kDropped = 1000;
 
 // The layer as a table: values per (partition, id), the selection, the created partition, and
 // whether changes (266) and volumes (149) are allowed. Starts and sizes set during a change are
@@ -97,6 +102,14 @@ public:
         return 0;
     }
     void undo_redo(bool, bool, uint32_t index) override { commands.emplace_back(0, index); }
+    // The region is the table's (partition, kRegionStart/kRegionLength) pair.
+    bool edit_region(uint64_t* start, uint64_t* length) override {
+        *start = values[{selected, kRegionStart}];
+        *length = values[{selected, kRegionLength}];
+        return true;
+    }
+    // A dropped resize is recorded as the pseudo command kDropped.
+    void drop_edit() override { commands.emplace_back(kDropped, 0); }
 
     // The ids of the commands, without the values.
     [[nodiscard]] std::vector<uint32_t> ids() const {
@@ -199,11 +212,11 @@ protected:
     // sectors from 2048) and of the second, each with plenty of free clusters.
     void Layout() {
         da_.partition(kFirst, {{307, 512}, {97, 1}, {99, 2048}, {120, 65536}, {250, 2048},
-                               {253, 262144}, {105, TypeOf(first_fs_)}, {101, 4}, {290, 8192},
+                               {253, 262144}, {105, TypeOf(first_fs_)}, {101, 4}, {289, 8192},
                                {187, 16000}, {189, 15000}});
         da_.partition(kSecond, {{307, 512}, {97, 1}, {99, 67584}, {120, 65536}, {250, 10240},
                                 {253, 254000}, {259, 10240}, {105, TypeOf(second_fs_)},
-                                {101, 4}, {290, 8192}, {187, 16000}, {189, 15900}});
+                                {101, 4}, {289, 8192}, {187, 16000}, {189, 15900}});
     }
 
     // The volume's files (the folder below it) in a host folder.
@@ -266,7 +279,8 @@ TEST_F(RelocationOperations, TheLayoutCheckSendsThePartsCommandsInsideAnUndo) {
     EXPECT_EQ(split.state(), kStateNew);
     const std::vector<uint32_t> expected = {
         175, 69,  // the undo scope starts recording behind a mark
-        61, 8, 99, 120, 16,                            // the first at its minimum
+        61, 8, 99, 120,                                // the first, placed where it is
+        99, 120, 16,                                   // at its minimum
         61, 49, 12, 97, 99, 120, 118, 105, 16,         // the second created behind it
         61, 61,                                        // measured (variant 0)
         61, 8, 99, 120, 16, 61, 8, 99, 120, 16, 61, 61,  // variant 1 simulated and measured
@@ -278,12 +292,14 @@ TEST_F(RelocationOperations, TheLayoutCheckSendsThePartsCommandsInsideAnUndo) {
     EXPECT_EQ(ids, expected);
     // The first's new size is its minimum, the second spans the rest of the first's sectors.
     const Commands& c = da_.commands;
-    EXPECT_EQ(c[5], (std::pair<uint32_t, uint64_t>{120, 8192}));
-    EXPECT_EQ(c[11], (std::pair<uint32_t, uint64_t>{99, 2048 + 8192}));
-    EXPECT_EQ(c[12], (std::pair<uint32_t, uint64_t>{120, 65536 - 8192}));
+    EXPECT_EQ(c[4], (std::pair<uint32_t, uint64_t>{99, 2048}));
+    EXPECT_EQ(c[5], (std::pair<uint32_t, uint64_t>{120, 65536}));
+    EXPECT_EQ(c[7], (std::pair<uint32_t, uint64_t>{120, 8192}));
+    EXPECT_EQ(c[13], (std::pair<uint32_t, uint64_t>{99, 2048 + 8192}));
+    EXPECT_EQ(c[14], (std::pair<uint32_t, uint64_t>{120, 65536 - 8192}));
     // Variant 2 puts the first at the region's start, the second over the rest of the region.
-    EXPECT_EQ(c[32], (std::pair<uint32_t, uint64_t>{99, 2048}));
-    EXPECT_EQ(c[38], (std::pair<uint32_t, uint64_t>{120, 262144 - 8192}));
+    EXPECT_EQ(c[34], (std::pair<uint32_t, uint64_t>{99, 2048}));
+    EXPECT_EQ(c[40], (std::pair<uint32_t, uint64_t>{120, 262144 - 8192}));
     // The measurements: used and free sectors from the cluster counts.
     const SplitMeasurement m = split.measurements()[kSplitInPlace];
     EXPECT_EQ(m.used_first, 4u * 1000);
@@ -541,8 +557,9 @@ TEST_F(RelocationOperations, ThePlannedSplitLeavesTheLayoutPending) {
     ASSERT_EQ(plan.split_parameters().size_at_check, 65536u);
     EXPECT_EQ(plan.ApplyToModel(), kSecond);
     const std::vector<uint32_t> expected = {
-        61, 8,                      // the first, opened for a resize
-        96, 16, 62, 61, 8,          // the format request for the minimum, the label back
+        61, 8, 99, 120,             // the first, opened for a resize where it is
+        96, kDropped,               // a format probe for the minimum, dropped
+        61, 8, 99, 120,             // opened again
         99, 120, 16,                // the planned first size
         61, 49, 12, 97, 99, 120, 118, 105, 16,  // the second behind it
     };
@@ -627,8 +644,7 @@ TEST_F(RelocationOperations, MergeLayoutsAsATable) {
     }
 }
 
-// The plan of a merge: the first is deleted and the second, after a format request that keeps
-// its label, grown over it, all finished plainly.
+// The plan of a merge: the first is deleted and the second grown over it, finished plainly.
 TEST_F(RelocationOperations, ThePlannedMergeDeletesAndGrows) {
     Volumes(Fs::kFat, Fs::kFat);
     Layout();
@@ -636,7 +652,7 @@ TEST_F(RelocationOperations, ThePlannedMergeDeletesAndGrows) {
     Merge merge(&RecordProgress);
     merge.SetPartner(kFirst);
     EXPECT_EQ(merge.ApplyToModel(), kSecond);
-    const std::vector<uint32_t> expected = {61, 13, 61, 8, 96, 16, 62, 61, 8, 99, 120, 16, 61};
+    const std::vector<uint32_t> expected = {61, 13, 61, 8, 99, 120, 99, 120, 16, 61};
     EXPECT_EQ(da_.ids(), expected);
     EXPECT_EQ(da_.value(kSecond, 99), 2048u);
     EXPECT_EQ(da_.value(kSecond, 120), 67584u + 65536 - 2048);
