@@ -37,6 +37,10 @@ void DaServices::drop_edit() {
     da_edit_drop();
 }
 
+uint32_t DaServices::made_partition() {
+    return da_edit_made_partition();
+}
+
 da_message_callback DaServices::message_callback() {
     return da_get_message_callback();
 }

@@ -13,8 +13,9 @@ namespace dirizu_zudivezed {
 namespace {
 
 // The layer's ids the split uses.
-constexpr uint32_t kSelectPartition = 61;
 constexpr uint32_t kSelectDisk = 49;
+// The last error, read without clearing it.
+constexpr uint32_t kLastError = 148;
 constexpr uint32_t kBeginResize = 8;
 constexpr uint32_t kBeginCreate = 12;
 // Turns the open resize into a format with the given sectors per cluster.
@@ -215,22 +216,28 @@ bool Split::create_second_partition() {
     if (!quietLayout)
         refresh_file_system_info();
 
+    // The second starts where the layer ended the first.
     select(first_);
-    const uint64_t firstNow = get(kSize);
+    const uint64_t firstEnd = get(kStart) + get(kSize);
     (void)set(kSelectDisk, disk);
     (void)set(kBeginCreate, 0);
     (void)set(kDisk, disk);
-    (void)set(kStart, start + firstNow);
-    (void)set(kSize, split_second_size(span, first));
+    (void)set(kStart, firstEnd);
+    const uint64_t spanEnd = start + span;
+    (void)set(kSize, spanEnd > firstEnd ? spanEnd - firstEnd : split_second_size(span, first));
     // The new partition is of the first's kind: a primary beside a primary, a logical one
     // inside the extended partition that holds a logical first.
     (void)set(kPrimary, primary != 0 ? 1 : 0);
     (void)set(kFileSystemType, type);
     if (is_ext(type))
         (void)set(kSectorsPerCluster, cluster);
-    const bool ok = allowed();
+    bool ok = allowed();
     commitStep();
-    second_ = static_cast<uint32_t>(get(kSelectPartition));
+    ok = ok && get(kLastError) == 0;
+    // The selection does not follow the created partition: the layer names it.
+    second_ = ok ? da_services().made_partition() : 0;
+    if (second_ != 0)
+        select(second_);
     if (!quietLayout) {
         refresh_file_system_info();
         da_rescan_holders();
@@ -272,10 +279,14 @@ void Split::simulate_layout(SplitVariant variant, uint64_t size, uint64_t start,
     finish();
     if (!ok)
         return;
+    // The layer puts the first on its own boundaries: the second starts where the first now
+    // ends and keeps the rest of the span.
+    select(first_);
+    const uint64_t end = get(kStart) + get(kSize);
     select(second_);
     (void)set(kBeginResize, 0);
-    (void)set(kStart, start + size);
-    (void)set(kSize, span > size ? span - size : 0);
+    (void)set(kStart, end);
+    (void)set(kSize, start + span > end ? start + span - end : 0);
     ok = allowed();
     finish();
     if (ok)

@@ -148,6 +148,10 @@ void da_edit_assign_letter();
 // neither the model nor the disks. The volume it took is given back; no edit stays open.
 void da_edit_drop();
 
+// The handle of the partition the last applied edit made or changed (a created partition, which
+// the selection does not follow), 0 when none; valid until the model changes again.
+[[nodiscard]] uint32_t da_edit_made_partition();
+
 // Deletes the partition from the model (and in execute mode from its table): keep leaves the
 // content where it is (the entry goes, the volume stays known), silent sends no message and
 // records nothing. The partition's letter goes back to its computer.
