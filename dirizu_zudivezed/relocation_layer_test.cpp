@@ -139,19 +139,22 @@ protected:
         return out;
     }
 
-    std::string Diff(const std::string& a, const std::string& b) {
-        int status = 0;
-        const std::string out = Sh("diff -r '" + a + "' '" + b + "'", &status);
-        return status == 0 ? "" : out;
+    static std::string Diff(const std::string& a, const std::string& b) {
+        return RelocTesting::DiffTrees(a, b);
     }
 
     // A host folder with the tree's entries that are named.
     std::string Expected(const std::string& name, const std::vector<std::string>& entries) {
-        const std::string out = box_.File(name);
-        Sh("rm -rf '" + out + "' && mkdir -p '" + out + "'");
-        for (const std::string& e : entries)
-            Sh("cp -a '" + tree_ + "/" + e + "' '" + out + "/'");
-        return out;
+        return RelocTesting::CopyEntries(tree_, box_.File(name), entries);
+    }
+
+    // Both checks passed, and the run moved everything without a report.
+    static void ExpectMovedAll(uint32_t layout, uint32_t content, OperationFrame* op) {
+        EXPECT_EQ(layout, 0u);
+        EXPECT_EQ(content, 0u);
+        ASSERT_NE(op, nullptr);
+        EXPECT_EQ(op->state(), kStateAllMoved);
+        EXPECT_TRUE(Reports().empty()) << Reports().front();
     }
 
     static void ExpectFsck(Fs fs, const std::string& image) {
@@ -232,12 +235,8 @@ TEST_F(RelocationThroughTheLayer, SplitMovesTheChosenFolderToANewPartition) {
         uint32_t layout = 0, content = 0;
         std::unique_ptr<Split> split;
         const uint32_t second = CheckAndExecute<Split>(make, &layout, &content, &split);
-        EXPECT_EQ(layout, 0u);
-        EXPECT_EQ(content, 0u);
-        ASSERT_NE(split, nullptr);
-        EXPECT_NE(second, 0u) << "state " << split->state();
-        EXPECT_EQ(split->state(), kStateAllMoved);
-        EXPECT_TRUE(Reports().empty()) << Reports().front();
+        EXPECT_NE(second, 0u);
+        ExpectMovedAll(layout, content, split.get());
         split.reset();
         da_shutdown();
 
@@ -304,12 +303,8 @@ TEST_F(RelocationThroughTheLayer, MergeEmptiesOneNeighbourIntoTheOther) {
         uint32_t layout = 0, content = 0;
         std::unique_ptr<Merge> merge;
         const uint32_t result = CheckAndExecute<Merge>(make, &layout, &content, &merge);
-        EXPECT_EQ(layout, 0u);
-        EXPECT_EQ(content, 0u);
-        ASSERT_NE(merge, nullptr);
-        EXPECT_EQ(result, receiver) << "state " << merge->state();
-        EXPECT_EQ(merge->state(), kStateAllMoved);
-        EXPECT_TRUE(Reports().empty()) << Reports().front();
+        EXPECT_EQ(result, receiver);
+        ExpectMovedAll(layout, content, merge.get());
         merge.reset();
         da_shutdown();
 

@@ -239,10 +239,8 @@ protected:
         return folder.empty() ? out : out + "/" + folder;
     }
 
-    std::string Diff(const std::string& a, const std::string& b) {
-        int status = 0;
-        const std::string out = Sh("diff -r '" + a + "' '" + b + "'", &status);
-        return status == 0 ? "" : out;
+    static std::string Diff(const std::string& a, const std::string& b) {
+        return RelocTesting::DiffTrees(a, b);
     }
 
     void ExpectClean() {
@@ -253,11 +251,7 @@ protected:
 
     // A host folder with the tree's entries that are named.
     std::string Expected(const std::string& name, const std::vector<std::string>& entries) {
-        const std::string out = box_.File(name);
-        Sh("rm -rf '" + out + "' && mkdir -p '" + out + "'");
-        for (const std::string& e : entries)
-            Sh("cp -a '" + tree_ + "/" + e + "' '" + out + "/'");
-        return out;
+        return RelocTesting::CopyEntries(tree_, box_.File(name), entries);
     }
 
     TestSupport::Sandbox box_;

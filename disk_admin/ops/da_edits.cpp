@@ -267,25 +267,7 @@ std::vector<da_free_area> free_areas(stddisk& disk) {
     std::vector<da_free_area> areas = listed_free_areas(disk);
     if (mark)
         (void)mark_for_removal(*own, false);
-    if (!mark)
-        return areas;
-    // The partition's own range and the free space right before and after it are listed as
-    // areas of their own: they are one area for the change, so that the partition can grow or
-    // move into its free neighbours.
-    std::sort(areas.begin(), areas.end(),
-              [](const da_free_area& a, const da_free_area& b) { return a.start < b.start; });
-    std::vector<da_free_area> joined;
-    for (const da_free_area& area : areas) {
-        if (!joined.empty() && joined.back().start + joined.back().size == area.start) {
-            da_free_area& last = joined.back();
-            last.size += area.size;
-            last.primary_possible = last.primary_possible || area.primary_possible;
-            last.logical_possible = last.logical_possible || area.logical_possible;
-        } else {
-            joined.push_back(area);
-        }
-    }
-    return joined;
+    return areas;
 }
 
 // The partition type for the file-system type code: FAT16 by size and addressing, FAT32 by
