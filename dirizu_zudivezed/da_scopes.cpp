@@ -15,7 +15,9 @@ constexpr uint32_t kRestoreSaved = 74;
 constexpr uint32_t kPushSaved = 75;
 constexpr uint32_t kSaveMark = 172;
 constexpr uint32_t kRebuild = 139;
-constexpr uint32_t kJournalRecording = 175;  // 1 stops, 0 resumes
+// The layer's model-only flag: while it is 1 nothing is journaled (nor written to the disks),
+// with 0 the commands are journaled. The scope journals with 0 and gives back the flag it found.
+constexpr uint32_t kJournalRecording = 175;
 
 uint32_t Selection(uint32_t id) {
     return static_cast<uint32_t>(da_services().get_value(id));
@@ -38,14 +40,15 @@ UndoDaApiParametrs::UndoDaApiParametrs(bool armed)
     : armed_(armed),
       computer_(Selection(kComputerId)),
       disk_(Selection(kDiskId)),
-      partition_(Selection(kPartitionId)) {}
+      partition_(Selection(kPartitionId)),
+      recording_(da_services().get_value(kJournalRecording)) {}
 
 UndoDaApiParametrs::~UndoDaApiParametrs() {
     if (!armed_) {
         return;
     }
     DaServices& da = da_services();
-    (void)da.set_value(kJournalRecording, 1);
+    (void)da.set_value(kJournalRecording, recording_);
     (void)da.set_value(kPartitionId, partition_);
     (void)da.set_value(kDiskId, disk_);
     (void)da.set_value(kComputerId, computer_);
@@ -68,7 +71,7 @@ UndoDaApi::~UndoDaApi() {
     da.undo_redo(false, false, 0);
     armed_ = false;
     (void)da.set_value(kRebuild, 0);
-    (void)da.set_value(kJournalRecording, 1);
+    (void)da.set_value(kJournalRecording, recording_);
 }
 
 CallbackQuietScope::CallbackQuietScope() {

@@ -11,8 +11,8 @@
 
 namespace dirizu_zudivezed {
 
-// Saves the layer's current computer, disk and partition; when armed, selects them again at the
-// end with journal recording stopped.
+// Saves the layer's current computer, disk and partition and its model-only flag; when armed,
+// selects them again at the end with the flag as it was.
 class UndoDaApiParametrs {
 public:
     explicit UndoDaApiParametrs(bool armed);
@@ -25,6 +25,7 @@ protected:
     uint32_t computer_;
     uint32_t disk_;
     uint32_t partition_;
+    uint64_t recording_;
 };
 
 // When armed, takes back every command the layer journals inside the scope: it starts recording

@@ -118,6 +118,7 @@ TEST_F(DaScopes, AnArmedUndoTakesBackAResizeAndACreate) {
         const Selection before = ReadSelection();
         ASSERT_NE(before.partition, 0u);
         const uint64_t size = da_get_value(120);
+        const uint64_t mode = da_get_value(175);
         ASSERT_EQ(PendingOperations(), 0u);
         recorder.commands.clear();
         try {
@@ -131,27 +132,27 @@ TEST_F(DaScopes, AnArmedUndoTakesBackAResizeAndACreate) {
         EXPECT_EQ(PendingOperations(), 0u);
         EXPECT_EQ(ReadSelection(), before);
         EXPECT_EQ(da_get_value(120), size);
-        // Recording on and a mark first; the undo to the mark, the rebuild, recording off and the
-        // selection put back last.
+        // Recording on and a mark first; the undo to the mark, the rebuild, the model-only flag
+        // as it was and the selection put back last.
         const Commands& c = recorder.commands;
         ASSERT_GE(c.size(), 9u);
         EXPECT_EQ(Commands(c.begin(), c.begin() + 2), (Commands{{175, 0}, {69, 0}}));
         EXPECT_EQ(Commands(c.end() - 7, c.end()),
                   (Commands{{0, 0},
                             {139, 0},
-                            {175, 1},
-                            {175, 1},
+                            {175, mode},
+                            {175, mode},
                             {61, before.partition},
                             {49, before.disk},
                             {41, before.computer}}));
-        (void)da_set_value(175, 0);
+        EXPECT_EQ(da_get_value(175), mode);
     }
 }
 
-// The selection saver selects what the layer answered at the start, partition first, with
-// recording stopped; unarmed it sends nothing.
+// The selection saver selects what the layer answered at the start, partition first, with the
+// model-only flag it found; unarmed it sends nothing.
 TEST_F(DaScopes, TheSelectionSaverSelectsWhatItFoundAgain) {
-    recorder.answers = {{41, 7}, {49, 8}, {61, 9}};
+    recorder.answers = {{41, 7}, {49, 8}, {61, 9}, {175, 1}};
     recorder.forward = false;
     {
         UndoDaApiParametrs saved(true);

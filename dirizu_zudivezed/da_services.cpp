@@ -3,6 +3,7 @@
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/holder/holder_lookups.h"
+#include "disk_admin/ops/da_edit_state.h"
 #include "disk_admin/ops/da_journal_replay.h"
 #include "platform/hook_slot.h"
 
@@ -26,6 +27,18 @@ uint64_t DaServices::set_value(uint32_t id, uint64_t value) {
 
 void DaServices::undo_redo(bool redo, bool all, uint32_t index) {
     da_undo_redo(redo, all, index);
+}
+
+bool DaServices::edit_region(uint64_t* start, uint64_t* length) {
+    return da_edit_region(start, length);
+}
+
+void DaServices::drop_edit() {
+    da_edit_drop();
+}
+
+uint32_t DaServices::made_partition() {
+    return da_edit_made_partition();
 }
 
 da_message_callback DaServices::message_callback() {

@@ -17,6 +17,12 @@ public:
     [[nodiscard]] virtual uint64_t get_value(uint32_t id);
     virtual uint64_t set_value(uint32_t id, uint64_t value);
     virtual void undo_redo(bool redo, bool all, uint32_t index);
+    // The region the open, placed resize may occupy; false while none is placed.
+    virtual bool edit_region(uint64_t* start, uint64_t* length);
+    // Lets the open resize go unapplied (one opened only to read its figures).
+    virtual void drop_edit();
+    // The handle of the partition the last applied change made (0 when none).
+    [[nodiscard]] virtual uint32_t made_partition();
 
     [[nodiscard]] virtual da_message_callback message_callback();
     virtual void set_message_callback(da_message_callback callback);

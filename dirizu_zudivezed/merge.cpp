@@ -1,7 +1,5 @@
 #include "dirizu_zudivezed/merge.h"
 
-#include <array>
-#include <cstring>
 #include <limits>
 
 #include "dirizu_zudivezed/da_services.h"
@@ -14,21 +12,14 @@ namespace dirizu_zudivezed {
 namespace {
 
 constexpr uint32_t kDeletePartition = 13;
-constexpr uint32_t kVolumeLabel = 62;
-constexpr uint32_t kFormatKind = 96;
 constexpr uint32_t kDisk = 97;
 constexpr uint32_t kStart = 99;
 constexpr uint32_t kSectorsPerCluster = 101;
-constexpr uint32_t kFileSystemType = 105;
 constexpr uint32_t kSize = 120;
 constexpr uint32_t kTotalClusters = 187;
 constexpr uint32_t kFreeClusters = 189;
-constexpr uint32_t kRegionStart = 250;
-constexpr uint32_t kRegionLength = 253;
-constexpr uint32_t kProposedStart = 259;
-constexpr uint32_t kMinimumSize = 290;
+constexpr uint32_t kMinimumSize = 289;
 constexpr uint32_t kSectorSize = 307;
-constexpr size_t kLabelBytes = 64;
 
 constexpr double kRunWeight = 0.9;
 constexpr double kStepWeight = 1.0;
@@ -98,33 +89,37 @@ bool Merge::check_free_space(uint64_t freeBytes) {
 
 bool Merge::measure_merge() {
     MergeSide first, second;
+    // Both resizes are opened only to read their regions: they are dropped, never applied.
     select(first_);
     if (!begin_resize()) {
-        finish();
+        drop();
         return false;
     }
     first.disk = get(kDisk);
     first.start = get(kStart);
-    first.region_start = get(kRegionStart);
-    first.region_length = get(kRegionLength);
+    const Region firstRegion = region();
+    first.region_start = firstRegion.start;
+    first.region_length = firstRegion.length;
     first.free_clusters = get(kFreeClusters);
     first.total_clusters = get(kTotalClusters);
     first.sectors_per_cluster = get(kSectorsPerCluster);
-    finish();
+    drop();
     select(second_);
     if (!begin_resize()) {
-        finish();
+        drop();
         return false;
     }
     second.disk = get(kDisk);
     second.start = get(kStart);
-    second.proposed_start = get(kProposedStart);
-    second.region_start = get(kRegionStart);
-    second.region_length = get(kRegionLength);
+    // The resize is placed at the partition's own start.
+    second.proposed_start = second.start;
+    const Region secondRegion = region();
+    second.region_start = secondRegion.start;
+    second.region_length = secondRegion.length;
     second.free_clusters = get(kFreeClusters);
     second.sectors_per_cluster = get(kSectorsPerCluster);
     second.total_clusters = get(kTotalClusters);
-    finish();
+    drop();
     const MergeMeasure m = measure_merge_sides(first, second);
     adjacent_ = m.adjacent;
     second_first_ = m.second_first;
@@ -172,7 +167,7 @@ bool Merge::relayout_merge() {
     const uint64_t size = get(kSize);
     const uint64_t minimum = get(kMinimumSize);
     if (minimum >= size) {
-        finish();
+        drop();
         if (state() == kStateDestinationFull || state() == kStateOutOfSpace) {
             set_state(kStateOutOfSpace);
             return false;
@@ -195,8 +190,9 @@ bool Merge::relayout_merge() {
     (void)begin_resize();
     const uint64_t h = get(kStart);
     const uint64_t l = get(kSize);
-    const uint64_t m = get(kRegionStart);
-    const uint64_t o = get(kRegionLength);
+    const Region area = region();
+    const uint64_t m = area.start;
+    const uint64_t o = area.length;
     if (second_first_) {
         (void)set(kStart, h);
         (void)set(kSize, m + o > h ? m + o - h : 0);
@@ -235,23 +231,12 @@ bool Merge::finish_merge() {
     const uint64_t disk2 = get(kDisk);
     const uint64_t start2 = get(kStart);
     const uint64_t size2 = get(kSize);
-    const uint64_t region2 = get(kRegionStart);
-    const uint64_t length2 = get(kRegionLength);
-    const uint64_t type2 = get(kFileSystemType);
+    const Region area = region();
+    const uint64_t region2 = area.start;
+    const uint64_t length2 = area.length;
     adjacent_ = disk1 == disk2 && start1 >= region2 && start1 < region2 + length2;
     if (adjacent_)
         second_first_ = start2 < start1;
-    if (phase_ == kPhasePlan) {
-        std::array<uint8_t, kLabelBytes> label{};
-        if (const auto* saved =
-                reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(get(kVolumeLabel))))
-            std::memcpy(label.data(), saved, label.size());
-        (void)set(kFormatKind, type2);
-        finish();
-        (void)set(kVolumeLabel, reinterpret_cast<uintptr_t>(label.data()));
-        select(second_);
-        (void)begin_resize();
-    }
     if (adjacent_) {
         if (second_first_) {
             (void)set(kStart, start2);
@@ -261,9 +246,14 @@ bool Merge::finish_merge() {
             (void)set(kSize, start2 + size2 - start1);
         }
     }
-    if (!allowed())
+    if (!allowed()) {
+        drop();
         return false;
-    if (phase_ == kPhaseExecute) {
+    }
+    if (!adjacent_) {
+        // Nothing to grow over: the resize was opened only for the region.
+        drop();
+    } else if (phase_ == kPhaseExecute) {
         commit(kStepWeight);
         refresh_file_system_info();
         da_rescan_holders();

@@ -27,7 +27,10 @@ constexpr uint32_t kResetFileSystemState = 32;
 constexpr uint32_t kFileSystemType = 105;
 constexpr uint32_t kSectorsPerCluster = 101;
 constexpr uint32_t kTakeVolume = 149;
-constexpr uint32_t kChangeAllowed = 266;
+constexpr uint32_t kStart = 99;
+constexpr uint32_t kSize = 120;
+// The layer answers a complete set of limits exactly while the open change is placed.
+constexpr uint32_t kChangePlaced = 266;
 // The volume release that lets the layer read the file system again.
 constexpr uint32_t kReleaseForRefresh = 3;
 
@@ -87,12 +90,29 @@ void OperationFrame::select(uint32_t partition) {
 }
 
 bool OperationFrame::begin_resize() {
+    // The partition's own start and size before the change: the layer places the resize only
+    // once a start or a size is given, and a start left open would be a free choice.
+    const uint64_t start = get(kStart);
+    const uint64_t size = get(kSize);
     (void)set(kBeginResize, 0);
+    (void)set(kStart, start);
+    (void)set(kSize, size);
     return allowed();
 }
 
 bool OperationFrame::allowed() {
-    return get(kChangeAllowed) != 0;
+    return get(kChangePlaced) != 0;
+}
+
+void OperationFrame::drop() {
+    da_services().drop_edit();
+}
+
+OperationFrame::Region OperationFrame::region() {
+    Region r;
+    if (!da_services().edit_region(&r.start, &r.length))
+        r = Region();
+    return r;
 }
 
 void OperationFrame::finish() {

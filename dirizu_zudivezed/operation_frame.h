@@ -120,9 +120,19 @@ protected:
     static uint64_t get(uint32_t id);
     static uint64_t set(uint32_t id, uint64_t value);
     static void select(uint32_t partition);
-    static bool begin_resize();  // false when the layer allows no resize
-    static bool allowed();       // the layer's answer to the last change
+    // Opens a resize of the selected partition placed at its own start and size; false when the
+    // layer cannot place it.
+    static bool begin_resize();
+    static bool allowed();  // whether the open change is placed with the values set so far
     static void finish();
+    // Lets the open resize go unapplied: one opened only to read its figures.
+    static void drop();
+    // The region the open resize's partition may occupy (start 0 and length 0 when unplaced).
+    struct Region {
+        uint64_t start = 0;
+        uint64_t length = 0;
+    };
+    [[nodiscard]] static Region region();
     // Selects the partition, resets its cached file-system state and takes its volume, inside
     // a lock-question override; false (state 5) when the layer refuses.
     bool take_volume(uint32_t partition);

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +41,11 @@ using RelocTesting::Fs;
 constexpr uint32_t kFirst = 1;
 constexpr uint32_t kSecond = 2;
 constexpr uint64_t kImageBytes = 32ull << 20;
+// The scripted table's keys of a partition's region (the layer answers it through its own call)
+// and the pseudo command a dropped resize is recorded as.
+constexpr uint32_t kRegionStart = 250;
+constexpr uint32_t kRegionLength = 253;
+constexpr uint32_t kDropped = 1000;
 
 // The layer as a table: values per (partition, id), the selection, the created partition, and
 // whether changes (266) and volumes (149) are allowed. Starts and sizes set during a change are
@@ -97,6 +106,15 @@ public:
         return 0;
     }
     void undo_redo(bool, bool, uint32_t index) override { commands.emplace_back(0, index); }
+    // The region is the table's (partition, kRegionStart/kRegionLength) pair.
+    bool edit_region(uint64_t* start, uint64_t* length) override {
+        *start = values[{selected, kRegionStart}];
+        *length = values[{selected, kRegionLength}];
+        return true;
+    }
+    // A dropped resize is recorded as the pseudo command kDropped.
+    void drop_edit() override { commands.emplace_back(kDropped, 0); }
+    uint32_t made_partition() override { return created; }
 
     // The ids of the commands, without the values.
     [[nodiscard]] std::vector<uint32_t> ids() const {
@@ -199,11 +217,11 @@ protected:
     // sectors from 2048) and of the second, each with plenty of free clusters.
     void Layout() {
         da_.partition(kFirst, {{307, 512}, {97, 1}, {99, 2048}, {120, 65536}, {250, 2048},
-                               {253, 262144}, {105, TypeOf(first_fs_)}, {101, 4}, {290, 8192},
+                               {253, 262144}, {105, TypeOf(first_fs_)}, {101, 4}, {289, 8192},
                                {187, 16000}, {189, 15000}});
         da_.partition(kSecond, {{307, 512}, {97, 1}, {99, 67584}, {120, 65536}, {250, 10240},
                                 {253, 254000}, {259, 10240}, {105, TypeOf(second_fs_)},
-                                {101, 4}, {290, 8192}, {187, 16000}, {189, 15900}});
+                                {101, 4}, {289, 8192}, {187, 16000}, {189, 15900}});
     }
 
     // The volume's files (the folder below it) in a host folder.
@@ -221,10 +239,8 @@ protected:
         return folder.empty() ? out : out + "/" + folder;
     }
 
-    std::string Diff(const std::string& a, const std::string& b) {
-        int status = 0;
-        const std::string out = Sh("diff -r '" + a + "' '" + b + "'", &status);
-        return status == 0 ? "" : out;
+    static std::string Diff(const std::string& a, const std::string& b) {
+        return RelocTesting::DiffTrees(a, b);
     }
 
     void ExpectClean() {
@@ -235,11 +251,7 @@ protected:
 
     // A host folder with the tree's entries that are named.
     std::string Expected(const std::string& name, const std::vector<std::string>& entries) {
-        const std::string out = box_.File(name);
-        Sh("rm -rf '" + out + "' && mkdir -p '" + out + "'");
-        for (const std::string& e : entries)
-            Sh("cp -a '" + tree_ + "/" + e + "' '" + out + "/'");
-        return out;
+        return RelocTesting::CopyEntries(tree_, box_.File(name), entries);
     }
 
     TestSupport::Sandbox box_;
@@ -266,11 +278,14 @@ TEST_F(RelocationOperations, TheLayoutCheckSendsThePartsCommandsInsideAnUndo) {
     EXPECT_EQ(split.state(), kStateNew);
     const std::vector<uint32_t> expected = {
         175, 69,  // the undo scope starts recording behind a mark
-        61, 8, 99, 120, 16,                            // the first at its minimum
+        61, 8, 99, 120,                                // the first, placed where it is
+        99, 120, 16,                                   // at its minimum
         61, 49, 12, 97, 99, 120, 118, 105, 16,         // the second created behind it
+        61,                                            // which the layer names, selected
         61, 61,                                        // measured (variant 0)
-        61, 8, 99, 120, 16, 61, 8, 99, 120, 16, 61, 61,  // variant 1 simulated and measured
-        61, 8, 99, 120, 16, 61, 8, 99, 120, 16, 61, 61,  // variant 2
+        // variant 1 simulated (the first's new end read back) and measured
+        61, 8, 99, 120, 16, 61, 61, 8, 99, 120, 16, 61, 61,
+        61, 8, 99, 120, 16, 61, 61, 8, 99, 120, 16, 61, 61,  // variant 2
         75, 61, 74, 16, 75, 61, 74, 16,                // both types read for the options
         0, 139, 175, 175, 61, 49, 41,                  // undone, the selection back
     };
@@ -278,12 +293,14 @@ TEST_F(RelocationOperations, TheLayoutCheckSendsThePartsCommandsInsideAnUndo) {
     EXPECT_EQ(ids, expected);
     // The first's new size is its minimum, the second spans the rest of the first's sectors.
     const Commands& c = da_.commands;
-    EXPECT_EQ(c[5], (std::pair<uint32_t, uint64_t>{120, 8192}));
-    EXPECT_EQ(c[11], (std::pair<uint32_t, uint64_t>{99, 2048 + 8192}));
-    EXPECT_EQ(c[12], (std::pair<uint32_t, uint64_t>{120, 65536 - 8192}));
+    EXPECT_EQ(c[4], (std::pair<uint32_t, uint64_t>{99, 2048}));
+    EXPECT_EQ(c[5], (std::pair<uint32_t, uint64_t>{120, 65536}));
+    EXPECT_EQ(c[7], (std::pair<uint32_t, uint64_t>{120, 8192}));
+    EXPECT_EQ(c[13], (std::pair<uint32_t, uint64_t>{99, 2048 + 8192}));
+    EXPECT_EQ(c[14], (std::pair<uint32_t, uint64_t>{120, 65536 - 8192}));
     // Variant 2 puts the first at the region's start, the second over the rest of the region.
-    EXPECT_EQ(c[32], (std::pair<uint32_t, uint64_t>{99, 2048}));
-    EXPECT_EQ(c[38], (std::pair<uint32_t, uint64_t>{120, 262144 - 8192}));
+    EXPECT_EQ(c[36], (std::pair<uint32_t, uint64_t>{99, 2048}));
+    EXPECT_EQ(c[43], (std::pair<uint32_t, uint64_t>{120, 262144 - 8192}));
     // The measurements: used and free sectors from the cluster counts.
     const SplitMeasurement m = split.measurements()[kSplitInPlace];
     EXPECT_EQ(m.used_first, 4u * 1000);
@@ -541,11 +558,15 @@ TEST_F(RelocationOperations, ThePlannedSplitLeavesTheLayoutPending) {
     ASSERT_EQ(plan.split_parameters().size_at_check, 65536u);
     EXPECT_EQ(plan.ApplyToModel(), kSecond);
     const std::vector<uint32_t> expected = {
-        61, 8,                      // the first, opened for a resize
-        96, 16, 62, 61, 8,          // the format request for the minimum, the label back
+        61, 8, 99, 120,             // the first, opened for a resize where it is
+        96, kDropped,               // a format probe for the minimum, dropped
+        61, 8, 99, 120,             // opened again
         99, 120, 16,                // the planned first size
         61, 49, 12, 97, 99, 120, 118, 105, 16,  // the second behind it
+        61,                                     // which the layer names, selected
     };
+    // The probe asks for the first's sectors per cluster.
+    EXPECT_EQ(da_.commands[4], (std::pair<uint32_t, uint64_t>{96, 4}));
     EXPECT_EQ(da_.ids(), expected);
     const SplitParameters& p = plan.split_parameters();
     const SplitPlan planned =
@@ -570,6 +591,106 @@ TEST_F(RelocationOperations, AContentCheckBelowTheFloorStopsBeforeCollecting) {
     EXPECT_EQ(split.Check(0), kCheckBelowFloor);
     EXPECT_EQ(split.state(), kFreeSpaceBelowFloor);
     EXPECT_EQ(split.object_list(), nullptr);
+}
+
+// Sets the encrypted attribute bit of the NTFS entries with the name, as an EFS file carries it:
+// in every $FILE_NAME value naming it (its own and the folder index's) and in the
+// $STANDARD_INFORMATION of the records that hold the name. ntfs-3g refuses to set the bit itself.
+// The number of places changed.
+int MarkEncrypted(const std::string& image, const std::u16string& name) {
+    std::ifstream in(image, std::ios::binary);
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::vector<uint8_t> utf16;
+    for (char16_t c : name) {
+        utf16.push_back(static_cast<uint8_t>(c & 0xFF));
+        utf16.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    auto le32 = [&](size_t at) {
+        return static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
+               static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
+    };
+    auto le16 = [&](size_t at) { return static_cast<uint32_t>(data[at] | data[at + 1] << 8); };
+    auto mark = [&](size_t at) { data[at + 1] |= 0x40; };  // bit 0x4000 of a 32-bit word
+    auto holds_name = [&](size_t from, size_t to) {
+        return std::search(data.begin() + from, data.begin() + to, utf16.begin(), utf16.end()) !=
+               data.begin() + to;
+    };
+    int changed = 0;
+    // A $FILE_NAME value: the name's length at 0x40, the name at 0x42, the flags at 0x38.
+    for (auto it = data.begin();
+         (it = std::search(it, data.end(), utf16.begin(), utf16.end())) != data.end(); ++it) {
+        const size_t at = static_cast<size_t>(it - data.begin());
+        if (at >= 0x42 && data[at - 2] == name.size()) {
+            mark(at - 0x42 + 0x38);
+            ++changed;
+        }
+    }
+    // The records (1024 bytes, "FILE") that hold the name: their $STANDARD_INFORMATION (type
+    // 0x10) flags at 0x20 of its value.
+    for (size_t rec = 0; rec + 1024 <= data.size(); rec += 512) {
+        if (std::memcmp(&data[rec], "FILE", 4) != 0 || !holds_name(rec, rec + 1024))
+            continue;
+        for (size_t a = rec + le16(rec + 0x14); a + 24 < rec + 1024;) {
+            const uint32_t type = le32(a);
+            const uint32_t length = le32(a + 4);
+            if (type == 0xFFFFFFFFu || length == 0)
+                break;
+            if (type == 0x10) {
+                mark(a + le16(a + 0x14) + 0x20);
+                ++changed;
+            }
+            a += length;
+        }
+    }
+    std::ofstream out(image, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return changed;
+}
+
+// A volume holding an encrypted file is refused by the content check of both operations
+// (result 36, state 2), whatever the free space: its files cannot be re-created elsewhere. The
+// NTFS image is made by mkntfs and filled through ntfs-3g; ntfsfix -n finds nothing after the
+// flag is set.
+TEST_F(RelocationOperations, AVolumeWithAnEncryptedFileIsRefused) {
+    for (const char* tool : {"mkntfs", "ntfs-3g", "fusermount3", "ntfsfix"})
+        CORVALEN_REQUIRE_TOOL(tool);
+    const std::string image = box_.File("encrypted.img");
+    const std::string mount = box_.File("mnt");
+    Sh("truncate -s 32M '" + image + "' && mkntfs -q -F -Q '" + image + "' >/dev/null 2>&1");
+    int status = 0;
+    Sh("mkdir -p '" + mount + "' && ntfs-3g '" + image + "' '" + mount + "'", &status);
+    if (status != 0)
+        GTEST_SKIP() << "ntfs-3g cannot mount here";
+    Sh("mkdir -p '" + mount + "/docs' && echo secret > '" + mount +
+       "/docs/secret.txt' && echo plain > '" + mount + "/top.txt'; fusermount3 -u '" + mount +
+       "'");
+    ASSERT_GE(MarkEncrypted(image, u"secret.txt"), 3);
+    Sh("ntfsfix -n '" + image + "'", &status);
+    EXPECT_EQ(status, 0);
+
+    Volumes(Fs::kFat, Fs::kFat);
+    volumes_.AddImage(kFirst, image);
+    for (const bool merge : {false, true}) {
+        SCOPED_TRACE(merge ? "merge" : "split");
+        Layout();
+        da_.selected = merge ? kSecond : kFirst;
+        std::unique_ptr<OperationFrame> op;
+        if (merge) {
+            auto m = std::make_unique<Merge>(&RecordProgress);
+            m->SetPartner(kFirst);
+            op = std::move(m);
+        } else {
+            auto s = std::make_unique<Split>(&RecordProgress);
+            s->AddPath(u"docs", false);
+            op = std::move(s);
+        }
+        ASSERT_EQ(op->Check(1), 0u);
+        EXPECT_EQ(op->Check(0), kCheckEncrypted);
+        EXPECT_EQ(op->state(), kStateValidationFailed);
+        ASSERT_NE(op->parameters(), nullptr);
+        EXPECT_EQ(op->parameters()->counts.encrypted_files, 1u);
+    }
 }
 
 // The merge's layout as a table: neighbours with the second after or before the first, and
@@ -627,8 +748,7 @@ TEST_F(RelocationOperations, MergeLayoutsAsATable) {
     }
 }
 
-// The plan of a merge: the first is deleted and the second, after a format request that keeps
-// its label, grown over it, all finished plainly.
+// The plan of a merge: the first is deleted and the second grown over it, finished plainly.
 TEST_F(RelocationOperations, ThePlannedMergeDeletesAndGrows) {
     Volumes(Fs::kFat, Fs::kFat);
     Layout();
@@ -636,7 +756,7 @@ TEST_F(RelocationOperations, ThePlannedMergeDeletesAndGrows) {
     Merge merge(&RecordProgress);
     merge.SetPartner(kFirst);
     EXPECT_EQ(merge.ApplyToModel(), kSecond);
-    const std::vector<uint32_t> expected = {61, 13, 61, 8, 96, 16, 62, 61, 8, 99, 120, 16, 61};
+    const std::vector<uint32_t> expected = {61, 13, 61, 8, 99, 120, 99, 120, 16, 61};
     EXPECT_EQ(da_.ids(), expected);
     EXPECT_EQ(da_.value(kSecond, 99), 2048u);
     EXPECT_EQ(da_.value(kSecond, 120), 67584u + 65536 - 2048);

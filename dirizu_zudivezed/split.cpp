@@ -1,7 +1,5 @@
 #include "dirizu_zudivezed/split.h"
 
-#include <array>
-#include <cstring>
 #include <limits>
 
 #include "dirizu_zudivezed/da_scopes.h"
@@ -15,25 +13,24 @@ namespace dirizu_zudivezed {
 namespace {
 
 // The layer's ids the split uses.
-constexpr uint32_t kSelectPartition = 61;
 constexpr uint32_t kSelectDisk = 49;
+// The last error, read without clearing it.
+constexpr uint32_t kLastError = 148;
 constexpr uint32_t kBeginResize = 8;
 constexpr uint32_t kBeginCreate = 12;
-constexpr uint32_t kVolumeLabel = 62;
-constexpr uint32_t kFormatKind = 96;
+// Turns the open resize into a format with the given sectors per cluster.
+constexpr uint32_t kFormatWithCluster = 96;
 constexpr uint32_t kDisk = 97;
 constexpr uint32_t kStart = 99;
 constexpr uint32_t kSectorsPerCluster = 101;
 constexpr uint32_t kFileSystemType = 105;
+// Read: whether the selected partition is a primary one; sent: the new partition's kind.
 constexpr uint32_t kPrimary = 118;
 constexpr uint32_t kSize = 120;
 constexpr uint32_t kTotalClusters = 187;
 constexpr uint32_t kFreeClusters = 189;
-constexpr uint32_t kRegionStart = 250;
-constexpr uint32_t kRegionLength = 253;
-constexpr uint32_t kMinimumSize = 290;
+constexpr uint32_t kMinimumSize = 289;
 constexpr uint32_t kSectorSize = 307;
-constexpr size_t kLabelBytes = 64;
 
 constexpr double kCreateWeight = 0.1;
 constexpr double kRunWeight = 0.975;
@@ -152,10 +149,12 @@ bool Split::create_second_partition() {
     SplitPartition part;
     part.start = get(kStart);
     part.size = get(kSize);
-    part.region_start = get(kRegionStart);
-    part.region_length = get(kRegionLength);
+    const Region area = region();
+    part.region_start = area.start;
+    part.region_length = area.length;
     const uint64_t type = get(kFileSystemType);
     const uint64_t cluster = get(kSectorsPerCluster);
+    const uint64_t primary = get(kPrimary);
     part.minimum = get(kMinimumSize);
     const std::optional<SplitSpan> to_region_end = split_span(kSplitToRegionEnd, part);
     if (!to_region_end)
@@ -181,19 +180,15 @@ bool Split::create_second_partition() {
             span = part.size;
             break;
         case kPhasePlan: {
-            std::array<uint8_t, kLabelBytes> label{};
-            if (const auto* saved = reinterpret_cast<const uint8_t*>(
-                    static_cast<uintptr_t>(get(kVolumeLabel))))
-                std::memcpy(label.data(), saved, label.size());
-            (void)set(kFormatKind, type);
+            // The smallest file system of the type the new partition can take: the open resize
+            // turned into a format probe, read and dropped, so that nothing of it is applied.
+            (void)set(kFormatWithCluster, cluster);
             const uint64_t minimumNew = get(kMinimumSize);
+            drop();
             const SplitPlan planned =
                 plan_split(tail_.size_at_check, tail_.expected_used_first,
                            tail_.expected_used_second, minimumNew, ratio_, sector_size_);
-            finish();
-            (void)set(kVolumeLabel, reinterpret_cast<uintptr_t>(label.data()));
             select(first_);
-            // The format request was finished: the resize is opened again for the new size.
             if (!begin_resize())
                 return false;
             first = planned.first_size;
@@ -221,20 +216,28 @@ bool Split::create_second_partition() {
     if (!quietLayout)
         refresh_file_system_info();
 
+    // The second starts where the layer ended the first.
     select(first_);
-    const uint64_t firstNow = get(kSize);
+    const uint64_t firstEnd = get(kStart) + get(kSize);
     (void)set(kSelectDisk, disk);
     (void)set(kBeginCreate, 0);
     (void)set(kDisk, disk);
-    (void)set(kStart, start + firstNow);
-    (void)set(kSize, split_second_size(span, first));
-    (void)set(kPrimary, 0);
+    (void)set(kStart, firstEnd);
+    const uint64_t spanEnd = start + span;
+    (void)set(kSize, spanEnd > firstEnd ? spanEnd - firstEnd : split_second_size(span, first));
+    // The new partition is of the first's kind: a primary beside a primary, a logical one
+    // inside the extended partition that holds a logical first.
+    (void)set(kPrimary, primary != 0 ? 1 : 0);
     (void)set(kFileSystemType, type);
     if (is_ext(type))
         (void)set(kSectorsPerCluster, cluster);
-    const bool ok = allowed();
+    bool ok = allowed();
     commitStep();
-    second_ = static_cast<uint32_t>(get(kSelectPartition));
+    ok = ok && get(kLastError) == 0;
+    // The selection does not follow the created partition: the layer names it.
+    second_ = ok ? da_services().made_partition() : 0;
+    if (second_ != 0)
+        select(second_);
     if (!quietLayout) {
         refresh_file_system_info();
         da_rescan_holders();
@@ -276,10 +279,14 @@ void Split::simulate_layout(SplitVariant variant, uint64_t size, uint64_t start,
     finish();
     if (!ok)
         return;
+    // The layer puts the first on its own boundaries: the second starts where the first now
+    // ends and keeps the rest of the span.
+    select(first_);
+    const uint64_t end = get(kStart) + get(kSize);
     select(second_);
     (void)set(kBeginResize, 0);
-    (void)set(kStart, start + size);
-    (void)set(kSize, span > size ? span - size : 0);
+    (void)set(kStart, end);
+    (void)set(kSize, start + span > end ? start + span - end : 0);
     ok = allowed();
     finish();
     if (ok)
@@ -320,7 +327,7 @@ bool Split::rebalance(bool final) {
         const uint64_t size = get(kSize);
         const uint64_t minimum = get(kMinimumSize);
         if (size <= minimum) {
-            finish();
+            drop();
             if (state() == kStateDestinationFull || state() == kStateOutOfSpace) {
                 set_state(kStateOutOfSpace);
                 return false;
@@ -335,7 +342,7 @@ bool Split::rebalance(bool final) {
         select(second_);
         (void)begin_resize();
         const uint64_t start = get(kStart);
-        const uint64_t regionStart = get(kRegionStart);
+        const uint64_t regionStart = region().start;
         const uint64_t gap = start > regionStart ? start - regionStart : 0;
         (void)set(kStart, regionStart);
         (void)set(kSize, gap + get(kSize));
@@ -348,12 +355,12 @@ bool Split::rebalance(bool final) {
         const uint64_t minimumSecond = get(kMinimumSize);
         const uint64_t startSecond = get(kStart);
         const uint64_t sizeSecond = get(kSize);
-        finish();
+        drop();
         select(first_);
         (void)begin_resize();
         const uint64_t startFirst = get(kStart);
         const uint64_t minimumFirst = get(kMinimumSize);
-        finish();
+        drop();
         // Without a layout check the span is what the two hold now.
         uint64_t span = tail_.size_at_check;
         if (span == 0 && startSecond + sizeSecond > startFirst)
@@ -384,7 +391,7 @@ bool Split::rebalance(bool final) {
                 return failed();
             select(second_);
             (void)begin_resize();
-            (void)set(kStart, get(kRegionStart));
+            (void)set(kStart, region().start);
             (void)set(kSize, share.second);
             if (!allowed())
                 return failed();

@@ -59,6 +59,20 @@ std::string Md5Of(Fs fs, const std::string& image, const std::string& path) {
     return Run("(" + read + ") | md5sum | cut -c1-32 | tr -d '\\n'");
 }
 
+std::string CopyEntries(const std::string& tree, const std::string& out,
+                        const std::vector<std::string>& entries) {
+    (void)Run("rm -rf '" + out + "' && mkdir -p '" + out + "'");
+    for (const std::string& e : entries)
+        (void)Run("cp -a '" + tree + "/" + e + "' '" + out + "/'");
+    return out;
+}
+
+std::string DiffTrees(const std::string& a, const std::string& b) {
+    int status = 0;
+    const std::string out = Run("diff -r '" + a + "' '" + b + "'", &status);
+    return status == 0 ? "" : out;
+}
+
 std::string HostMd5(const std::string& path) {
     return Run("md5sum < '" + path + "' | cut -c1-32 | tr -d '\\n'");
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dirizu_zudivezed/mover.h"
 #include "tests/support/sandbox.h"
@@ -27,6 +28,11 @@ void MakeVolume(Fs fs, const std::string& image, uint64_t bytes, const std::stri
 // The md5 of a file's bytes as the file system's own tools read them ("" when missing).
 [[nodiscard]] std::string Md5Of(Fs fs, const std::string& image, const std::string& path);
 [[nodiscard]] std::string HostMd5(const std::string& path);
+// A fresh host folder `out` with copies (cp -a) of the named entries of the folder `tree`.
+std::string CopyEntries(const std::string& tree, const std::string& out,
+                        const std::vector<std::string>& entries);
+// What diff -r reports between two host folders; empty when they are the same.
+[[nodiscard]] std::string DiffTrees(const std::string& a, const std::string& b);
 [[nodiscard]] bool Exists(Fs fs, const std::string& image, const std::string& path);
 // debugfs stat of a path of an ext2 image.
 [[nodiscard]] std::string Ext2Stat(const std::string& image, const std::string& path);

@@ -140,6 +140,18 @@ void da_edit_assign_letter();
 // The limit values of the placed edit (properties 195, 250 to 290); false for any other id.
 [[nodiscard]] bool da_edit_limit(uint32_t id, uint64_t* value);
 
+// The region the placed edit's partition may occupy: the free area it was placed in, with its
+// own range counted free for a change. False (last error 1) while the edit is not placed.
+[[nodiscard]] bool da_edit_region(uint64_t* start, uint64_t* length);
+
+// Lets the open edit go without applying it: an edit opened only to read its figures changes
+// neither the model nor the disks. The volume it took is given back; no edit stays open.
+void da_edit_drop();
+
+// The handle of the partition the last applied edit made or changed (a created partition, which
+// the selection does not follow), 0 when none; valid until the model changes again.
+[[nodiscard]] uint32_t da_edit_made_partition();
+
 // Deletes the partition from the model (and in execute mode from its table): keep leaves the
 // content where it is (the entry goes, the volume stays known), silent sends no message and
 // records nothing. The partition's letter goes back to its computer.

@@ -1144,6 +1144,36 @@ void da_edit_end() {
     da_edit_close();
 }
 
+bool da_edit_region(uint64_t* start, uint64_t* length) {
+    if (!state.placed) {
+        da_set_last_error(kDaNoLimits);
+        return false;
+    }
+    *start = state.result.area_start;
+    *length = state.result.area_size;
+    return true;
+}
+
+uint32_t da_edit_made_partition() {
+    return last_made != nullptr ? last_made->id() : 0;
+}
+
+void da_edit_drop() {
+    da_operation_manager& m = da_manager();
+    if (m.edit_kind == 0)
+        return;
+    if (is_real_edit()) {
+        da_edit_drop_snapshots();
+        if (state.edited != nullptr && m.model_only == 0)
+            unlock_partition_volume(*state.edited, kTakeForOperation);
+        drop_state();
+    } else {
+        state = da_edit_state();
+    }
+    m.edit_kind = 0;
+    refresh_every_computer();
+}
+
 void da_edit_set_target_holder(uint32_t holder_id) {
     da_operation_manager& m = da_manager();
     if (!is_real_edit()) {

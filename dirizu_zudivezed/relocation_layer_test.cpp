@@ -1,0 +1,329 @@
+// The split and the merge through the real disk administration layer and the real resizers:
+// image disks with sfdisk layouts on cylinder boundaries, FAT16 made by mkfs.fat and filled by
+// mcopy, ext2 made by mkfs.ext2 -d; the operations checked, planned in the layer's live mode and
+// executed, the volumes reached through the layer's volume-root opener. Afterwards every
+// partition sfdisk -d lists passes fsck.fat -n or e2fsck -fn, and its files compare with diff -r
+// against the trees taken before.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dirizu_zudivezed/merge.h"
+#include "dirizu_zudivezed/split.h"
+#include "dirizu_zudivezed/testing/move_volumes.h"
+#include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_journal.h"
+#include "disk_admin/api/da_life_cycle.h"
+#include "disk_admin/api/da_operation_manager.h"
+#include "disk_admin/api/da_properties.h"
+#include "disk_admin/callbacks/da_callbacks.h"
+#include "processor/diskadm/testing/image_computer.h"
+#include "resizer/entries.h"
+#include "resizer/testing/service_scope.h"
+#include "tests/support/tools.h"
+
+namespace dirizu_zudivezed {
+namespace {
+
+using RelocTesting::Fs;
+
+constexpr uint64_t kCylinder = 16065;
+constexpr uint64_t kDiskBytes = 256ull << 20;
+
+std::string Sh(const std::string& command, int* status = nullptr) {
+    return RelocTesting::Run(command, status);
+}
+
+void NoProgress(uint32_t, uint32_t) {}
+
+
+std::vector<std::string>& Reports() {
+    static std::vector<std::string> reports;
+    return reports;
+}
+void RecordReport(holder*, uint32_t, uint32_t code, const Common::Error& error, da_error_flag) {
+    std::string text;
+    for (char16_t c : error.GetCause().GetMessage())
+        text += static_cast<char>(c);
+    Reports().push_back(std::to_string(code) + ": " + text);
+}
+
+struct Entry {
+    uint64_t start;
+    uint64_t size;
+};
+
+// The entries sfdisk -d lists, in table order.
+std::vector<Entry> Entries(const std::string& image) {
+    const std::string dump = Sh("sfdisk -d '" + image + "'");
+    std::vector<Entry> entries;
+    const std::regex entry("start=\\s*([0-9]+), size=\\s*([0-9]+)");
+    for (auto it = std::sregex_iterator(dump.begin(), dump.end(), entry);
+         it != std::sregex_iterator(); ++it)
+        entries.push_back({std::stoull((*it)[1]), std::stoull((*it)[2])});
+    return entries;
+}
+
+class RelocationThroughTheLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"sfdisk", "mkfs.fat", "fsck.fat", "mcopy", "mkfs.ext2",
+                                 "e2fsck", "debugfs", "diff"})
+            CORVALEN_REQUIRE_TOOL(tool);
+        Reports().clear();
+        previous_error_ = da_set_error_callback(&RecordReport);
+        resizer::InstallContentService();
+        ASSERT_TRUE(da_register_fs_processors().IsEmpty());
+        ASSERT_TRUE(da_register_more_fs_processors().IsEmpty());
+        tree_ = box_.File("tree");
+        Sh("mkdir -p '" + tree_ + "/docs/deep' '" + tree_ + "/keep' && cd '" + tree_ +
+           "' && head -c 900000 /dev/urandom > docs/big.bin && echo notes > docs/notes.txt && "
+           "head -c 70000 /dev/urandom > docs/deep/inner.bin && echo stays > keep/kept.txt && "
+           "head -c 5000 /dev/urandom > top.bin");
+    }
+    void TearDown() override {
+        images_.reset();
+        (void)da_set_error_callback(previous_error_);
+    }
+
+    // A file system of `sectors` at `start` of the image, holding the tree's entries named (all
+    // of it for none).
+    static void MakeFs(Fs fs, const std::string& image, uint64_t start, uint64_t sectors,
+                       const std::string& tree) {
+        const std::string offset = std::to_string(start * 512);
+        if (fs == Fs::kExt2) {
+            Sh("mkfs.ext2 -q -F -b 1024 -I 128 " +
+               (tree.empty() ? std::string() : "-d '" + tree + "' ") + "-E offset=" + offset +
+               " '" + image + "' " + std::to_string(sectors / 2));
+        } else {
+            Sh("mkfs.fat -F 16 --offset " + std::to_string(start) + " '" + image + "' " +
+               std::to_string(sectors / 2) + " >/dev/null");
+            if (!tree.empty())
+                Sh("mcopy -s -i '" + image + "@@" + offset + "' '" + tree + "'/* ::/");
+        }
+    }
+
+    // The layer over one disk with the sfdisk script and its file systems.
+    void Start(const std::string& script,
+               std::function<void(const TestSupport::Sandbox&, const std::string&)> fill) {
+        DaProcessorTesting::ImageDisk disk;
+        disk.script = script;
+        disk.bytes = kDiskBytes;
+        disk.fill = std::move(fill);
+        images_ = std::make_unique<DaProcessorTesting::ImageComputer>(
+            std::vector<DaProcessorTesting::ImageDisk>{disk});
+    }
+
+    // The partition at the entry as a file of its own.
+    std::string Extract(const Entry& e, const std::string& name) {
+        const std::string out = box_.File(name);
+        Sh("dd if='" + images_->Image(1) + "' of='" + out + "' bs=512 skip=" +
+           std::to_string(e.start) + " count=" + std::to_string(e.size) + " status=none");
+        return out;
+    }
+
+    // The files of an extracted partition in a host folder.
+    std::string Dump(Fs fs, const std::string& image, const std::string& name) {
+        const std::string out = box_.File(name);
+        Sh("rm -rf '" + out + "' && mkdir -p '" + out + "'");
+        if (fs == Fs::kExt2) {
+            Sh("debugfs -R 'rdump / " + out + "' '" + image + "' 2>/dev/null");
+            Sh("rm -rf '" + out + "/lost+found'");
+        } else {
+            Sh("mcopy -s -n -i '" + image + "' '::/*' '" + out + "/' 2>/dev/null");
+        }
+        return out;
+    }
+
+    static std::string Diff(const std::string& a, const std::string& b) {
+        return RelocTesting::DiffTrees(a, b);
+    }
+
+    // A host folder with the tree's entries that are named.
+    std::string Expected(const std::string& name, const std::vector<std::string>& entries) {
+        return RelocTesting::CopyEntries(tree_, box_.File(name), entries);
+    }
+
+    // Both checks passed, and the run moved everything without a report.
+    static void ExpectMovedAll(uint32_t layout, uint32_t content, OperationFrame* op) {
+        EXPECT_EQ(layout, 0u);
+        EXPECT_EQ(content, 0u);
+        ASSERT_NE(op, nullptr);
+        EXPECT_EQ(op->state(), kStateAllMoved);
+        EXPECT_TRUE(Reports().empty()) << Reports().front();
+    }
+
+    static void ExpectFsck(Fs fs, const std::string& image) {
+        std::string report;
+        EXPECT_TRUE(RelocTesting::FsckClean(fs, image, &report)) << report;
+    }
+
+    // Checks an operation that `make` makes in the layer's live mode, then executes a second
+    // one fed with the first's layout and parameter blobs for real, as the operation manager
+    // does. The executed operation is left in *executed.
+    template <typename Operation, typename Make>
+    uint32_t CheckAndExecute(Make make, uint32_t* layout, uint32_t* content,
+                             std::unique_ptr<Operation>* executed) {
+        std::unique_ptr<Operation> checked = make();
+        *layout = checked->Check(1);
+        *content = checked->Check(0);
+        if (*layout != 0 || *content != 0)
+            return 0;
+        void* ui = checked->UiObject();
+        RelocationOptions* options = checked->OptionsCopy();
+        checked.reset();
+        *executed = make();
+        if (ui != nullptr)
+            (*executed)->SetUiObject(ui, 0);
+        if (options != nullptr)
+            (*executed)->SetOptions(*options);
+        da_block_free(ui);
+        da_block_free(options);
+        da_journal_clear();
+        da_manager().execute = 1;
+        const uint32_t result = (*executed)->Execute();
+        da_manager().execute = 0;
+        return result;
+    }
+
+    resizer::Testing::ServiceScope services_;
+    TestSupport::Sandbox box_;
+    std::unique_ptr<DaProcessorTesting::ImageComputer> images_;
+    da_error_callback previous_error_ = nullptr;
+    std::string tree_;
+};
+
+struct SplitCase {
+    const char* name;
+    Fs fs;
+    float ratio;
+};
+
+// A partition of eight cylinders on a disk with free space behind it is split: the chosen folder
+// goes to a new partition of the same file system, the rest stays. Both partitions are clean
+// afterwards and hold exactly their share of the tree.
+TEST_F(RelocationThroughTheLayer, SplitMovesTheChosenFolderToANewPartition) {
+    const SplitCase cases[] = {
+        {"FAT16, ratio 0.5", Fs::kFat, 0.5f},
+        {"FAT16, ratio 0", Fs::kFat, 0.0f},
+        {"FAT16, ratio 1", Fs::kFat, 1.0f},
+    };
+    const uint64_t start = kCylinder;
+    const uint64_t size = 8 * kCylinder;
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string type = c.fs == Fs::kExt2 ? "83" : "6";
+        const std::string tree = tree_;
+        const Fs fs = c.fs;
+        Start("label: dos\nstart=" + std::to_string(start) + ", size=" + std::to_string(size) +
+                  ", type=" + type + "\n",
+              [&](const TestSupport::Sandbox&, const std::string& image) {
+                  MakeFs(fs, image, start, size, tree);
+              });
+        const uint32_t first = images_->PartitionId(1, 1);
+        auto make = [&] {
+            (void)da_set_value(61, first);
+            auto split = std::make_unique<Split>(&NoProgress);
+            split->AddPath(u"docs", false);
+            split->SetRatio(c.ratio);
+            return split;
+        };
+        uint32_t layout = 0, content = 0;
+        std::unique_ptr<Split> split;
+        const uint32_t second = CheckAndExecute<Split>(make, &layout, &content, &split);
+        EXPECT_NE(second, 0u);
+        ExpectMovedAll(layout, content, split.get());
+        split.reset();
+        da_shutdown();
+
+        const std::vector<Entry> entries = Entries(images_->Image(1));
+        ASSERT_EQ(entries.size(), 2u);
+        // The first keeps its start; the two together stay inside the first's old sectors
+        // rounded to cylinders, one after the other.
+        EXPECT_EQ(entries[0].start, start);
+        EXPECT_EQ(entries[1].start % kCylinder, 0u);
+        EXPECT_GE(entries[1].start, entries[0].start + entries[0].size);
+        const std::string a = Extract(entries[0], "p1.img");
+        const std::string b = Extract(entries[1], "p2.img");
+        ExpectFsck(c.fs, a);
+        ExpectFsck(c.fs, b);
+        EXPECT_EQ(Diff(Expected("want1", {"keep", "top.bin"}), Dump(c.fs, a, "got1")), "");
+        EXPECT_EQ(Diff(Expected("want2", {"docs"}), Dump(c.fs, b, "got2")), "");
+        images_.reset();
+    }
+}
+
+struct MergeCase {
+    const char* name;
+    Fs fs;
+    bool second_before;  // the receiving partition lies before the emptied one
+};
+
+// Two neighbouring partitions are merged: every entry of the emptied one goes into a folder of
+// the other, the emptied one is deleted and the other grown over its sectors. The grown
+// partition is clean and holds its own tree and the other's under the folder.
+TEST_F(RelocationThroughTheLayer, MergeEmptiesOneNeighbourIntoTheOther) {
+    const MergeCase cases[] = {
+        {"FAT16, receiving before", Fs::kFat, true},
+        {"FAT16, receiving after", Fs::kFat, false},
+        {"ext2, receiving before", Fs::kExt2, true},
+    };
+    const uint64_t size = 6 * kCylinder;
+    const uint64_t startA = kCylinder;
+    const uint64_t startB = startA + size;
+    // The receiving partition holds keep/ only, the emptied one the whole tree.
+    const std::string own = Expected("own", {"keep"});
+    for (const MergeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string type = c.fs == Fs::kExt2 ? "83" : "6";
+        const std::string tree = tree_;
+        const Fs fs = c.fs;
+        const uint64_t receiving = c.second_before ? startA : startB;
+        const uint64_t emptied = c.second_before ? startB : startA;
+        Start("label: dos\nstart=" + std::to_string(startA) + ", size=" + std::to_string(size) +
+                  ", type=" + type + "\nstart=" + std::to_string(startB) +
+                  ", size=" + std::to_string(size) + ", type=" + type + "\n",
+              [&](const TestSupport::Sandbox&, const std::string& image) {
+                  MakeFs(fs, image, receiving, size, own);
+                  MakeFs(fs, image, emptied, size, tree);
+              });
+        const uint32_t receiver = images_->PartitionId(1, c.second_before ? 1 : 2);
+        const uint32_t partner = images_->PartitionId(1, c.second_before ? 2 : 1);
+        auto make = [&] {
+            (void)da_set_value(61, receiver);
+            auto merge = std::make_unique<Merge>(&NoProgress);
+            merge->SetPartner(partner);
+            merge->AddPath(u"merged", false);
+            return merge;
+        };
+        uint32_t layout = 0, content = 0;
+        std::unique_ptr<Merge> merge;
+        const uint32_t result = CheckAndExecute<Merge>(make, &layout, &content, &merge);
+        EXPECT_EQ(result, receiver);
+        ExpectMovedAll(layout, content, merge.get());
+        merge.reset();
+        da_shutdown();
+
+        const std::vector<Entry> entries = Entries(images_->Image(1));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].start, startA);
+        EXPECT_EQ(entries[0].size, 2 * size);
+        const std::string merged = Extract(entries[0], "merged.img");
+        ExpectFsck(c.fs, merged);
+        (void)Dump(c.fs, merged, "got");
+        const std::string want = Expected("want", {"keep"});
+        Sh("cp -a '" + tree_ + "' '" + want + "/merged'");
+        // The emptied ext2 partition's lost+found is an ordinary folder to the move.
+        if (c.fs == Fs::kExt2)
+            Sh("rm -rf '" + box_.File("got") + "/merged/lost+found'");
+        EXPECT_EQ(Diff(want, box_.File("got")), "");
+        images_.reset();
+    }
+}
+
+}  // namespace
+}  // namespace dirizu_zudivezed
