@@ -39,6 +39,12 @@ void guarded(const char* what, Step step) {
     }
 }
 
+// A trace scope that closes on every way out, an exception included.
+struct trace_scope {
+    std::string line;
+    ~trace_scope() { oss_trace_end(line); }
+};
+
 bool same(disk_identifier* a, disk_identifier* b) {
     return a != nullptr && b != nullptr && a->matches(*b);
 }
@@ -114,8 +120,8 @@ boot_restore_impl::~boot_restore_impl() {
 }
 
 void boot_restore_impl::collect_info(computers_workspace& workspace) {
-    std::string scope;
-    oss_trace_begin(scope, "Collect boot info");
+    trace_scope scope;
+    oss_trace_begin(scope.line, "Collect boot info");
     grub_ = make_grub_info();
     for (auto computers = workspace.computers(); computers->valid(); computers->next()) {
         auto computer = computers->current();
@@ -128,12 +134,11 @@ void boot_restore_impl::collect_info(computers_workspace& workspace) {
     // The old snapshot goes before the new one replaces the layout data it stands on.
     offline_.reset();
     offline_ = oss_offline_workspace(workspace);
-    oss_trace_end(scope);
 }
 
 void boot_restore_impl::restore_boot(computers_workspace& workspace) {
-    std::string scope;
-    oss_trace_begin(scope, "Restore boot");
+    trace_scope scope;
+    oss_trace_begin(scope.line, "Restore boot");
     workspace.save_selection();
     // The selection comes back and the live pointer goes on every way out.
     struct restore_on_exit {
@@ -165,7 +170,6 @@ void boot_restore_impl::restore_boot(computers_workspace& workspace) {
     } else {
         oss_trace("No boot info collected");
     }
-    oss_trace_end(scope);
 }
 
 // A copy whose disk signature is 0 or another disk's would leave Windows and the references
@@ -211,8 +215,8 @@ void boot_restore_impl::repair_boot_files(computer_info& computer) {
             (void)root->take_error();
             if (!bootini && !store)
                 return;
-            std::string scope;
-            oss_trace_begin(scope, "Boot files of %s", partition_text(*part).c_str());
+            trace_scope scope;
+            oss_trace_begin(scope.line, "Boot files of %s", partition_text(*part).c_str());
             auto self = find_partition(*offline_, part->identifier().get());
             auto source = find_partition(*offline_, part->source_identifier().get());
             for (nt_boot_parser* parser : {bootini.get(), store.get()}) {
@@ -225,7 +229,6 @@ void boot_restore_impl::repair_boot_files(computer_info& computer) {
             uint32_t request[8] = {};
             root->control(request);
             (void)root->take_error();
-            oss_trace_end(scope);
         });
     }
 }
@@ -288,8 +291,8 @@ void boot_restore_impl::repair_registry(computer_info& computer) {
             auto disk = now.disk();
             if (!oldComputer || !disk)
                 return;
-            std::string scope;
-            oss_trace_begin(scope, "Registry of %s", to_narrow(system.name()).c_str());
+            trace_scope scope;
+            oss_trace_begin(scope.line, "Registry of %s", to_narrow(system.name()).c_str());
             const UString path = system.system_root() + u"\\SYSTEM32\\CONFIG\\system";
             std::unique_ptr<rio_dir> root = now.root_dir();
             const char16_t* last = path.c_str();
@@ -298,7 +301,6 @@ void boot_restore_impl::repair_registry(computer_info& computer) {
                 (void)root->take_error();
             if (!config) {
                 oss_trace("No SYSTEM32\\CONFIG");
-                oss_trace_end(scope);
                 return;
             }
             const hive_repair_target target{computer, *oldComputer, now,
@@ -319,7 +321,6 @@ void boot_restore_impl::repair_registry(computer_info& computer) {
                 oss_trace("Nothing to change");
             }
             (void)config->take_error();
-            oss_trace_end(scope);
         });
     }
 }
