@@ -274,10 +274,21 @@ void boot_restore_impl::repair_grub(computer_info& computer) {
 void boot_restore_impl::repair_registry(computer_info& computer) {
     std::unique_ptr<os_iterator> systems;
     guarded("System detection", [&] { systems = make_os_iterator(computer); });
+    // Several boot entries may name the same installation; its hive is repaired once.
+    std::vector<std::pair<std::unique_ptr<partition_identifier>, UString>> repaired;
     for (; systems && systems->valid(); systems->next()) {
         os_info& system = systems->current();
         if (!is_nt_kind(system.kind()) || system.system_partition() == nullptr)
             continue;
+        auto id = system.system_partition()->identifier();
+        bool seen = false;
+        for (auto& [done, root] : repaired)
+            if (id && done->matches(*id) && equal_nocase(root, system.system_root()))
+                seen = true;
+        if (seen)
+            continue;
+        if (id)
+            repaired.emplace_back(std::move(id), system.system_root());
         guarded("Registry repair", [&] {
             partition_info& now = *system.system_partition();
             mapping_mode mode = mapping_mode::same_object;

@@ -20,6 +20,7 @@
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "processor/diskadm/testing/image_computer.h"
 #include "products/oss/restore/da_boot_restore.h"
+#include "products/oss/testing/stand_in_run.h"
 #include "products/oss/testing/trace_lines.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
@@ -27,6 +28,8 @@
 
 namespace {
 
+using oss_testing::FromImage;
+using oss_testing::RunWithStandInCopy;
 using TestSupport::ShellChecked;
 
 constexpr uint64_t kStart = 2048;
@@ -97,17 +100,6 @@ void MoveWithDd(const std::string& from, const std::string& to, uint64_t start, 
                  Q(to));
 }
 
-DaProcessorTesting::ImageDisk FromImage(const std::string& from, uint8_t bios) {
-    DaProcessorTesting::ImageDisk d;
-    d.script = "2048,2048,83\n";  // replaced by the image's own contents
-    d.bytes = 32ull << 20;
-    d.bios = bios;
-    d.fill = [from](const TestSupport::Sandbox&, const std::string& target) {
-        ShellChecked("cp " + Q(from) + " " + Q(target));
-    };
-    return d;
-}
-
 void RequireTools() {
     CORVALEN_REQUIRE_TOOL("grub");
     CORVALEN_REQUIRE_TOOL("debugfs");
@@ -121,60 +113,6 @@ const char* const kInstalls[] = {
     // stage 1.5 embedded after sector 0
     "setup (hd0)",
 };
-
-// The run's two callbacks with the stand-in copy between them: before_execute records the disks
-// over one start of the layer; dd and sfdisk then change the images; after_execute repairs over
-// the layer started again on the changed images (its rescan reads the new tables), with the
-// relation of copies set by commands 147 and 162.
-struct Layout {
-    std::vector<std::string> images;  // the disks' images, in BIOS order from 0x80
-};
-
-std::vector<DaProcessorTesting::ImageDisk> DisksOf(const Layout& layout) {
-    std::vector<DaProcessorTesting::ImageDisk> disks;
-    for (size_t i = 0; i < layout.images.size(); ++i)
-        disks.push_back(FromImage(layout.images[i], static_cast<uint8_t>(0x80 + i)));
-    return disks;
-}
-
-// Runs before_execute over the layout, change on the image files, then after_execute over the
-// changed layout; relate sets the copies' relation in the second layer. Answers the trace.
-std::string RunWithStandInCopy(
-    const Layout& layout, const std::function<void()>& change,
-    const std::function<void(DaProcessorTesting::ImageComputer&, const std::vector<uint32_t>&)>&
-        relate,
-    const std::function<void(DaProcessorTesting::ImageComputer&)>& check) {
-    oss_testing::trace_lines lines;
-    da_api_boot_restore_impl run;
-    std::vector<uint32_t> firstIds;  // of each disk's first partition, as the first layer saw it
-    {
-        Fdisk::Testing::ContentStandIn content;
-        content.linuxTypes = true;
-        content.linuxParameters = true;
-        DaProcessorTesting::ImageComputer layer(DisksOf(layout));
-        for (size_t i = 0; i < layout.images.size(); ++i)
-            firstIds.push_back(layer.PartitionId(static_cast<uint32_t>(i + 1), 1));
-        run.before_execute();
-        // The sandbox images of the layer go with it; the test's own files carry the state.
-        for (size_t i = 0; i < layout.images.size(); ++i)
-            ShellChecked("cp " + Q(layer.Image(static_cast<uint32_t>(i + 1))) + " " +
-                         Q(layout.images[i]));
-    }
-    change();
-    {
-        Fdisk::Testing::ContentStandIn content;
-        content.linuxTypes = true;
-        content.linuxParameters = true;
-        DaProcessorTesting::ImageComputer layer(DisksOf(layout));
-        relate(layer, firstIds);
-        run.after_execute();
-        for (size_t i = 0; i < layout.images.size(); ++i)
-            ShellChecked("cp " + Q(layer.Image(static_cast<uint32_t>(i + 1))) + " " +
-                         Q(layout.images[i]));
-        check(layer);
-    }
-    return lines.text();
-}
 
 // The partition moved on its own disk: unrepaired, the block-list install no longer boots;
 // after the run both installs do.
@@ -200,8 +138,7 @@ TEST(DaBootRestoreGrub, PartitionMovedOnItsDiskBootsAfterTheRun) {
                 ASSERT_NE(now, nullptr);
                 EXPECT_EQ(now->start(), kMovedStart);
                 now->set_id(ids[0]);
-            },
-            [](DaProcessorTesting::ImageComputer&) {});
+            });
         EXPECT_NE(trace.find("Restore boot begin"), std::string::npos) << trace;
         EXPECT_TRUE(Boots(box, disk, 30)) << trace;
     }
@@ -237,8 +174,7 @@ TEST(DaBootRestoreGrub, CopyOnASecondDiskBootsAndTheSourceStays) {
                 copy->set_origin_id(ids[0]);
                 (void)da_set_value(49, layer.Disk(2)->serial_id());
                 (void)da_set_value(147, layer.Disk(1)->serial_id());
-            },
-            [](DaProcessorTesting::ImageComputer&) {});
+            });
         EXPECT_EQ(ShellChecked("sha256sum < " + Q(source)), before);
         EXPECT_TRUE(Boots(box, target, 30)) << trace;
         EXPECT_TRUE(Boots(box, source, 30)) << "the source still boots";

@@ -11,6 +11,7 @@
 #include "products/oss/testing/fake_workspace.h"
 #include "products/oss/testing/hive_export.h"
 #include "products/oss/testing/hive_fixture.h"
+#include "products/oss/testing/reg_text.h"
 #include "tests/support/shell.h"
 
 namespace {
@@ -22,33 +23,8 @@ using oss_testing::part_record;
 constexpr const char* kOldVolume = "1&30a96598&0&Signature11111111Offset7E00Length7D000";
 constexpr const char* kNewVolume = "1&30a96598&0&Signature22222222Offset100000Length7D000";
 
-// A .reg text of the keys with their value lines; hivexregedit makes no parents, so every
-// parent key is listed first, once.
-class RegText {
-public:
-    void key(const std::string& path, const std::string& values = "") {
-        for (size_t slash = path.find('\\', 1); slash != std::string::npos;
-             slash = path.find('\\', slash + 1))
-            open(path.substr(0, slash));
-        open(path);
-        text_ += values;
-    }
-    [[nodiscard]] std::string text() const { return header_ + text_ + "\n"; }
-
-private:
-    void open(const std::string& path) {
-        if (made_.find("|" + path + "|") != std::string::npos)
-            return;
-        made_ += "|" + path + "|";
-        text_ += "\n[" + path + "]\n";
-    }
-    std::string header_ = "Windows Registry Editor Version 5.00\n";
-    std::string text_;
-    std::string made_;
-};
-
 std::string Reg(const std::string& current, bool withGuidEntry) {
-    RegText reg;
+    oss_testing::reg_keys reg;
     reg.key("\\Select", "\"Current\"=" + current + "\n");
     for (const char* set : {"ControlSet001", "ControlSet002", "ControlSet003"}) {
         reg.key(std::string("\\") + set + "\\Enum\\STORAGE\\Volume\\" + kOldVolume,
