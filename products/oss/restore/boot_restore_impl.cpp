@@ -1,6 +1,5 @@
 #include "products/oss/restore/boot_restore_impl.h"
 
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "products/oss/helpers/workspace_text.h"
 #include "products/oss/os_enum/os_info.h"
 #include "products/oss/registry/raw_reg_key.h"
+#include "products/oss/restore/guarded_step.h"
 #include "products/oss/restore/hive_repair.h"
 #include "products/oss/restore/partition_mapping.h"
 #include "products/oss/workspace/offline_workspace.h"
@@ -26,18 +26,6 @@ namespace {
 
 // DA file-system codes of the partitions that may hold boot.ini or a boot-manager store.
 constexpr uint32_t kFsNtfs = 7;
-
-// Runs a step of the repair; an exception of the layers below ends that step only, traced.
-template <typename Step>
-void guarded(const char* what, Step step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        oss_trace("%s stopped: %s", what, e.what());
-    } catch (...) {
-        oss_trace("%s stopped by an exception", what);
-    }
-}
 
 // A trace scope that closes on every way out, an exception included.
 struct trace_scope {
@@ -128,7 +116,7 @@ void boot_restore_impl::collect_info(computers_workspace& workspace) {
         if (!computer)
             break;
         each_disk(*computer, [&](disk_info& disk) {
-            guarded("GRUB info", [&] { grub_->AddGrubInfo(*computer, disk); });
+            guarded_step("GRUB info", [&] { grub_->AddGrubInfo(*computer, disk); });
         });
     }
     // The old snapshot goes before the new one replaces the layout data it stands on.
@@ -161,7 +149,7 @@ void boot_restore_impl::restore_boot(computers_workspace& workspace) {
                 locals.push_back(std::move(computer));
         }
         for (auto& computer : locals) {
-            guarded("Disk signatures", [&] { unique_signatures(*computer); });
+            guarded_step("Disk signatures", [&] { unique_signatures(*computer); });
             repair_boot_files(*computer);
             repair_grub(*computer);
         }
@@ -204,7 +192,7 @@ void boot_restore_impl::repair_boot_files(computer_info& computer) {
         const uint32_t fs = part->fs_type();
         if (fs != kFsNtfs && fs != kFsFat16 && fs != kFsFat32)
             continue;
-        guarded("Boot files", [&] {
+        guarded_step("Boot files", [&] {
             std::unique_ptr<rio_dir> root = part->root_dir();
             if (!root)
                 return;
@@ -221,8 +209,8 @@ void boot_restore_impl::repair_boot_files(computer_info& computer) {
             auto source = find_partition(*offline_, part->source_identifier().get());
             for (nt_boot_parser* parser : {bootini.get(), store.get()}) {
                 if (parser != nullptr)
-                    guarded("Boot entries",
-                            [&] { repair_parser(*parser, *part, self.get(), source.get()); });
+                    guarded_step("Boot entries",
+                                 [&] { repair_parser(*parser, *part, self.get(), source.get()); });
             }
             bootini.reset();
             store.reset();  // writes the store back
@@ -267,13 +255,13 @@ void boot_restore_impl::repair_parser(nt_boot_parser& parser, partition_info& pa
 
 void boot_restore_impl::repair_grub(computer_info& computer) {
     each_disk(computer, [&](disk_info& disk) {
-        guarded("GRUB repair", [&] { grub_->RestoreGrubInfo(computer, disk); });
+        guarded_step("GRUB repair", [&] { grub_->RestoreGrubInfo(computer, disk); });
     });
 }
 
 void boot_restore_impl::repair_registry(computer_info& computer) {
     std::unique_ptr<os_iterator> systems;
-    guarded("System detection", [&] { systems = make_os_iterator(computer); });
+    guarded_step("System detection", [&] { systems = make_os_iterator(computer); });
     // Several boot entries may name the same installation; its hive is repaired once.
     std::vector<std::pair<std::unique_ptr<partition_identifier>, UString>> repaired;
     for (; systems && systems->valid(); systems->next()) {
@@ -289,7 +277,7 @@ void boot_restore_impl::repair_registry(computer_info& computer) {
             continue;
         if (id)
             repaired.emplace_back(std::move(id), system.system_root());
-        guarded("Registry repair", [&] {
+        guarded_step("Registry repair", [&] {
             partition_info& now = *system.system_partition();
             mapping_mode mode = mapping_mode::same_object;
             auto old = find_partition(*offline_, now.identifier().get());

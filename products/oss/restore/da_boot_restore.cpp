@@ -1,10 +1,9 @@
 #include "products/oss/restore/da_boot_restore.h"
 
-#include <exception>
-
 #include "disk_admin/api/da_commands.h"
 #include "products/oss/helpers/oss_trace.h"
 #include "products/oss/restore/boot_restore.h"
+#include "products/oss/restore/guarded_step.h"
 #include "products/oss/workspace/da1_workspace.h"
 
 namespace {
@@ -27,18 +26,6 @@ void set(uint32_t id, uint64_t value) {
     (void)da_set_value(id, value);
 }
 
-// Runs a repair step; an exception from below ends the step, traced, and goes no further.
-template <typename Step>
-void guarded(const char* what, Step step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        oss::oss_trace("%s stopped: %s", what, e.what());
-    } catch (...) {
-        oss::oss_trace("%s stopped by an exception", what);
-    }
-}
-
 }  // namespace
 
 da_api_boot_restore_impl::da_api_boot_restore_impl() : restore_(oss::boot_restore::create()) {}
@@ -55,7 +42,7 @@ void da_api_boot_restore_impl::before_execute() {
     // comes back afterwards, whatever the recording did.
     da_undo_redo(false, true, 0);
     set(kIdTmp, 1);
-    guarded("Collecting boot info", [&] {
+    oss::guarded_step("Collecting boot info", [&] {
         auto workspace = oss::oss_da1_workspace();
         restore_->collect_info(*workspace);
     });
@@ -71,7 +58,7 @@ void da_api_boot_restore_impl::before_execute() {
 }
 
 void da_api_boot_restore_impl::after_execute() {
-    guarded("Boot repair", [&] {
+    oss::guarded_step("Boot repair", [&] {
         auto workspace = oss::oss_da1_workspace();
         restore_->restore_boot(*workspace);
     });

@@ -197,7 +197,14 @@ oss_testing::hive_map CopiedHive(const TestSupport::Sandbox& box, const std::str
     return oss_testing::hivex_export(box.File("system.hive"));
 }
 
-const char kMovedEntry[] = {0x22, 0x22, 0x22, 0x22, 0x00, 0x00, 0x50, 0, 0, 0, 0, 0};
+// C: names the copy: signature 22222222, offset 10240 * 512.
+void ExpectMountedEntryMoved(const oss_testing::hive_map& hive, const std::string& trace) {
+    const char moved[] = {0x22, 0x22, 0x22, 0x22, 0x00, 0x00, 0x50, 0, 0, 0, 0, 0};
+    EXPECT_NE(
+        hive.at("\\MountedDevices").at("\\DosDevices\\C:").find(oss_testing::hex_bytes(moved, 12)),
+        std::string::npos)
+        << trace;
+}
 
 TEST(DaBootRestoreWindows, XpCopiedToASecondDiskNamesItsNewPlace) {
     RequireTools();
@@ -224,11 +231,7 @@ TEST(DaBootRestoreWindows, XpCopiedToASecondDiskNamesItsNewPlace) {
                          Volume(0x22222222, kCopyStart, kSectors)),
               0u)
         << "only the current control set is edited";
-    EXPECT_NE(hive.at("\\MountedDevices")
-                  .at("\\DosDevices\\C:")
-                  .find(oss_testing::hex_bytes(kMovedEntry, 12)),
-              std::string::npos)
-        << trace;
+    ExpectMountedEntryMoved(hive, trace);
     ExpectCleanFat(box, target);
 }
 
@@ -259,11 +262,7 @@ TEST(DaBootRestoreWindows, VistaCopiedToASecondDiskNamesItsNewPlace) {
                          Volume(0x22222222, kCopyStart, kSectors)),
               0u)
         << "Vista keeps its volume keys";
-    EXPECT_NE(hive.at("\\MountedDevices")
-                  .at("\\DosDevices\\C:")
-                  .find(oss_testing::hex_bytes(kMovedEntry, 12)),
-              std::string::npos)
-        << trace;
+    ExpectMountedEntryMoved(hive, trace);
     ExpectCleanFat(box, target);
 }
 
