@@ -227,11 +227,11 @@ void da_apply_volume_modes(bool execute) {
     }
 }
 
-void da_execute(da_execute_client* client) {
+void da_execute(da_api_boot_restore* client) {
     da_operation_manager& m = da_manager();
     da_state& s = da_api_state();
     if (client != nullptr)
-        client->begin();
+        client->before_execute();
     da_suspend_notifications(true);
     take_read_volumes();
     revert_model();
@@ -278,7 +278,7 @@ void da_execute(da_execute_client* client) {
     da_rescan_file_systems(false, 0);
     m.reset(false, 0, false);
     if (client != nullptr)
-        client->end();
+        client->after_execute();
 
     release_all_volumes(kReleaseAll);
     da_send_message(kExecutedMessage);

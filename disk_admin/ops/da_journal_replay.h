@@ -6,12 +6,13 @@
 
 #include <cstdint>
 
-// What the caller of da_execute hears before and after the run.
-class da_execute_client {
+// What the caller of da_execute hears before the first command touches a disk and after the
+// holders were rescanned (also after a failure), before the volumes are released.
+class da_api_boot_restore {
 public:
-    virtual ~da_execute_client() = default;
-    virtual void begin() {}
-    virtual void end() {}
+    virtual ~da_api_boot_restore() = default;
+    virtual void before_execute() = 0;
+    virtual void after_execute() = 0;
 };
 
 // Moves the undo position by whole operations (marker entries, command 69) and rebuilds.
@@ -27,7 +28,7 @@ void da_replay(uint32_t record_level, bool all);
 void da_apply_volume_modes(bool execute);
 // Carries the journal out on the disks (null: no client). The last error is what the failed
 // entry left, 0 when every entry went through.
-void da_execute(da_execute_client* client);
+void da_execute(da_api_boot_restore* client);
 // Deletes the verify sections written by da_journal_guard_limits.
 void da_journal_drop_verify_sections();
 // Inserts a verify section in front of the entry being replayed.

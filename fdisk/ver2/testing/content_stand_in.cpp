@@ -112,8 +112,8 @@ Common::Error ContentStandIn::ReadParameters(uint32_t flags, PartitionParameters
             std::memset(copy.volumeLabel, 0, sizeof copy.volumeLabel);
             std::memcpy(copy.volumeLabel, &sector[serial + 4], 11);
         }
-        // FAT12/16 (type 9): the root directory's sectors from the boot sector's root entries (32 bytes
-        // each) and bytes per sector.
+        // FAT12/16 (type 9): the root directory's sectors from the boot sector's root entries (32
+        // bytes each) and bytes per sector.
         if (copy.fsType == FS_TYPE_FAT16 && sector.size() >= 19) {
             const uint32_t entries = sector[17] | (uint32_t{sector[18]} << 8);
             const uint32_t bytes = sector[11] | (uint32_t{sector[12]} << 8);
@@ -125,6 +125,8 @@ Common::Error ContentStandIn::ReadParameters(uint32_t flags, PartitionParameters
     if (error.IsEmpty() && copy.fsType == 0 && ntfsParameters && sector.size() >= 11 &&
         std::memcmp(&sector[3], "NTFS    ", 8) == 0)
         copy.fsType = FS_TYPE_NTFS;
+    if (error.IsEmpty() && copy.fsType == 0 && linuxParameters)
+        copy.fsType = LinuxTypeOf(copy);
     copy.error = error;
     record = copy;
     return error;

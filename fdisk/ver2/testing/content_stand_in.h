@@ -41,6 +41,9 @@ public:
     // The parameter entry also tells NTFS by its boot sector ("NTFS    " at 3: type 7), as the
     // content layer does for the volumes it reads.
     bool ntfsParameters = false;
+    // The parameter entry also tells the Linux file systems, as the detect entry does with
+    // linuxTypes.
+    bool linuxParameters = false;
     // The flag word of each job; a job answers jobResult when it is an error, else a job with
     // bit 0x100 reads the target as the parameter entry does (and 0x200 makes it valid). A
     // copy (a job with a source that plans nothing) carries the source's tracked sectors into

@@ -26,7 +26,9 @@ UString element_name(uint32_t type) {
     return to_wide(std::string_view(digits, length));
 }
 
-std::string tag_of(const Var& value) { return value.GetVar().GetName(); }
+std::string tag_of(const Var& value) {
+    return value.GetVar().GetName();
+}
 
 Var bytes_var(Fdisk::RegBytes bytes) {
     return Var(std::make_unique<VarT<Fdisk::RegBytes>>(std::string(Fdisk::RegTags::kBinary),
@@ -54,8 +56,12 @@ uint64_t get64(const Fdisk::RegBytes& b, size_t at) {
     std::memcpy(&v, b.data() + at, 8);
     return v;
 }
-void put32(Fdisk::RegBytes& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
-void put64(Fdisk::RegBytes& b, size_t at, uint64_t v) { std::memcpy(b.data() + at, &v, 8); }
+void put32(Fdisk::RegBytes& b, size_t at, uint32_t v) {
+    std::memcpy(b.data() + at, &v, 4);
+}
+void put64(Fdisk::RegBytes& b, size_t at, uint64_t v) {
+    std::memcpy(b.data() + at, &v, 8);
+}
 
 constexpr size_t kKindAt = 16;
 constexpr size_t kPlaceAt = 32;
@@ -148,15 +154,15 @@ public:
         Fdisk::RegBytes b;
         if (!device_value(type, b) || get32(b, kKindAt) != kKindByOffset)
             return false;
-        sector = get64(b, kPlaceAt) / 512;
+        sector = get64(b, kPlaceAt) / parser_.sector_size();
         return true;
     }
     virtual bool set_element_offset(uint32_t type, uint64_t sector) {
         Fdisk::RegBytes b;
         if (!device_value(type, b) || get32(b, kKindAt) != kKindByOffset ||
-            sector > UINT64_MAX / 512)
+            sector > UINT64_MAX / parser_.sector_size())
             return false;
-        put64(b, kPlaceAt, sector * 512);
+        put64(b, kPlaceAt, sector * parser_.sector_size());
         return write_device(type, b);
     }
     virtual bool element_partition(uint32_t type, uint32_t& number) {
@@ -179,9 +185,7 @@ public:
     bool set_os_device_bios_disk(uint32_t n) override {
         return set_element_bios_disk(kBcdOsDevice, n);
     }
-    bool app_device_bios_disk(uint32_t& n) override {
-        return element_bios_disk(kBcdAppDevice, n);
-    }
+    bool app_device_bios_disk(uint32_t& n) override { return element_bios_disk(kBcdAppDevice, n); }
     bool set_app_device_bios_disk(uint32_t n) override {
         return set_element_bios_disk(kBcdAppDevice, n);
     }
@@ -189,25 +193,19 @@ public:
     bool set_os_device_signature(uint32_t s) override {
         return set_element_signature(kBcdOsDevice, s);
     }
-    bool app_device_signature(uint32_t& s) override {
-        return element_signature(kBcdAppDevice, s);
-    }
+    bool app_device_signature(uint32_t& s) override { return element_signature(kBcdAppDevice, s); }
     bool set_app_device_signature(uint32_t s) override {
         return set_element_signature(kBcdAppDevice, s);
     }
     bool os_device_offset(uint64_t& s) override { return element_offset(kBcdOsDevice, s); }
     bool set_os_device_offset(uint64_t s) override { return set_element_offset(kBcdOsDevice, s); }
     bool app_device_offset(uint64_t& s) override { return element_offset(kBcdAppDevice, s); }
-    bool set_app_device_offset(uint64_t s) override {
-        return set_element_offset(kBcdAppDevice, s);
-    }
+    bool set_app_device_offset(uint64_t s) override { return set_element_offset(kBcdAppDevice, s); }
     bool os_device_partition(uint32_t& n) override { return element_partition(kBcdOsDevice, n); }
     bool set_os_device_partition(uint32_t n) override {
         return set_element_partition(kBcdOsDevice, n);
     }
-    bool app_device_partition(uint32_t& n) override {
-        return element_partition(kBcdAppDevice, n);
-    }
+    bool app_device_partition(uint32_t& n) override { return element_partition(kBcdAppDevice, n); }
     bool set_app_device_partition(uint32_t n) override {
         return set_element_partition(kBcdAppDevice, n);
     }
@@ -373,7 +371,9 @@ bool vista_bmgr_parser_base::save_default(nt_boot_entry* entry) {
     return save_element(kBcdDefaultObject, manager) && set_default(entry);
 }
 
-bool vista_bmgr_parser_base::restore_default() { return restore_element(kBcdDefaultObject); }
+bool vista_bmgr_parser_base::restore_default() {
+    return restore_element(kBcdDefaultObject);
+}
 
 bool vista_bmgr_parser_base::set_timeout(uint32_t seconds) {
     UString manager;
@@ -396,7 +396,9 @@ bool vista_bmgr_parser_base::save_timeout(uint32_t seconds) {
     return save_element(kBcdTimeout, manager) && set_timeout(seconds);
 }
 
-bool vista_bmgr_parser_base::restore_timeout() { return restore_element(kBcdTimeout); }
+bool vista_bmgr_parser_base::restore_timeout() {
+    return restore_element(kBcdTimeout);
+}
 
 vista_bmgr_parser_raw::vista_bmgr_parser_raw(rio_dir* root, const char16_t* folder,
                                              const char16_t* name)
@@ -426,7 +428,7 @@ std::unique_ptr<Fdisk::RegKey> vista_bmgr_parser_raw::elements(const UString& ob
     return vista_bmgr_parser_base::elements(object, writable);
 }
 
-nt_boot_parser* open_vista_bmgr_parser(rio_dir* root) {
+nt_boot_parser* open_vista_bmgr_parser(rio_dir* root, uint32_t sectorSize) {
     if (root == nullptr)
         return nullptr;
     {
@@ -453,7 +455,9 @@ nt_boot_parser* open_vista_bmgr_parser(rio_dir* root) {
     if (!file)
         return new vista_bmgr_parser_win32();
     file.reset();
-    return new vista_bmgr_parser_raw(root, kStoreFolder, kStoreName);
+    auto* parser = new vista_bmgr_parser_raw(root, kStoreFolder, kStoreName);
+    parser->set_sector_size(sectorSize);
+    return parser;
 }
 
 }  // namespace oss

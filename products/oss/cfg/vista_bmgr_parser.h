@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "products/oss/cfg/nt_boot_parser.h"
 #include "common/ustring.h"
 #include "fdisk/ver2/reg_key.h"
+#include "products/oss/cfg/nt_boot_parser.h"
 
 class rio_dir;
 
@@ -48,6 +48,14 @@ public:
     // The root key to read from, null without a store.
     [[nodiscard]] virtual Fdisk::RegKey* root() { return nullptr; }
 
+    // The store keeps partition offsets in bytes; entries give and take them in sectors of the
+    // disk's sector size (512 unless set; 0 keeps it).
+    void set_sector_size(uint32_t bytes) {
+        if (bytes != 0)
+            sector_size_ = bytes;
+    }
+    [[nodiscard]] uint32_t sector_size() const { return sector_size_; }
+
 protected:
     vista_bmgr_parser_base() = default;
 
@@ -56,6 +64,8 @@ private:
     bool boot_manager(UString& name);
     bool save_element(uint32_t type, UString& manager);
     bool restore_element(uint32_t type);
+
+    uint32_t sector_size_ = 512;
 };
 
 // Over the hive file: read-only until the first edit, which reopens it for writing; the changes
@@ -80,7 +90,8 @@ private:
 // A store that cannot be opened: nothing found, nothing changed.
 class vista_bmgr_parser_win32 : public vista_bmgr_parser_base {};
 
-// Null for a null folder, one without a non-empty bootmgr or without Boot\BCD.
-[[nodiscard]] nt_boot_parser* open_vista_bmgr_parser(rio_dir* root);
+// Null for a null folder, one without a non-empty bootmgr or without Boot\BCD. The offsets of
+// the store's devices count in sectors of sectorSize bytes.
+[[nodiscard]] nt_boot_parser* open_vista_bmgr_parser(rio_dir* root, uint32_t sectorSize = 512);
 
 }  // namespace oss

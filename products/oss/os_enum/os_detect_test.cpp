@@ -21,6 +21,7 @@
 #include "products/oss/helpers/os_kinds.h"
 #include "products/oss/helpers/oss_text.h"
 #include "products/oss/testing/hive_fixture.h"
+#include "products/oss/testing/mingw_kernels.h"
 #include "products/oss/testing/reg_text.h"
 #include "products/oss/workspace/computers_workspace.h"
 #include "products/oss/workspace/da1_workspace.h"
@@ -43,42 +44,7 @@ constexpr char kIoSysMark[] = "IO      SYSMSDOS   SYS";
 constexpr char kNtldrMark[] = "NTLDR      ";
 constexpr char kBootmgrMark[] = "BOOTMGR    ";
 
-// Kernels with a version resource, linked once by mingw-w64 for the suite.
-class Kernels {
-public:
-    static const Kernels& Get() {
-        static Kernels k;
-        return k;
-    }
-    [[nodiscard]] bool ready() const { return ready_; }
-    [[nodiscard]] std::string path(int major, int minor) const {
-        return box_.File("k" + std::to_string(major) + "." + std::to_string(minor) + ".exe");
-    }
-
-private:
-    Kernels() {
-        if (!TestSupport::HaveTool("i686-w64-mingw32-gcc"))
-            return;
-        box_.WriteFile("main.c", "int main(void) { return 0; }\n");
-        std::string script = "set -e\ncd '" + box_.path() + "'\n";
-        for (auto [major, minor] : {std::pair{5, 1}, {6, 0}, {7, 0}}) {
-            const std::string v = std::to_string(major) + "," + std::to_string(minor);
-            const std::string name = "k" + std::to_string(major) + "." + std::to_string(minor);
-            box_.WriteFile(name + ".rc", "1 VERSIONINFO\nFILEVERSION " + v +
-                                             ",2600,0\n"
-                                             "PRODUCTVERSION " +
-                                             v +
-                                             ",0,0\nFILEOS 0x40004\n"
-                                             "FILETYPE 1\nBEGIN\nEND\n");
-            script += "i686-w64-mingw32-windres " + name + ".rc -O coff -o " + name + ".o\n" +
-                      "i686-w64-mingw32-gcc -s -o " + name + ".exe main.c " + name + ".o\n";
-        }
-        box_.WriteFile("make.sh", script);
-        ready_ = TestSupport::Shell("sh '" + box_.File("make.sh") + "' >/dev/null 2>&1") == 0;
-    }
-    TestSupport::Sandbox box_;
-    bool ready_ = false;
-};
+using Kernels = oss_testing::Kernels;
 
 // What a FAT partition of a fixture disk holds: files (path on the volume, bytes) and the loader
 // name patched into its boot sector's code area.
@@ -345,16 +311,6 @@ using oss_testing::bcd_element;
 using oss_testing::reg_hex;
 using oss_testing::reg_sz;
 
-// A device element of the partition at the byte offset on the disk with the signature.
-std::string Device(uint64_t byteOffset, uint32_t signature) {
-    std::vector<uint8_t> b(88);
-    b[16] = 6;
-    for (int i = 0; i < 8; ++i)
-        b[32 + i] = static_cast<uint8_t>(byteOffset >> (8 * i));
-    for (int i = 0; i < 4; ++i)
-        b[56 + i] = static_cast<uint8_t>(signature >> (8 * i));
-    return "hex(3):" + reg_hex(b);
-}
 // A store with the boot manager, a Vista object on the partition at 2048, a winload object on
 // the partition at 10240 (whose kernel is of a version no kind has) and an ntldr object.
 std::string MakeStore(const TestSupport::Sandbox& box, uint32_t signature) {
@@ -370,8 +326,10 @@ std::string MakeStore(const TestSupport::Sandbox& box, uint32_t signature) {
     for (const auto& [object, start, name] :
          {std::tuple{vista, 2048, "Windows Vista Business"}, {later, 10240, "Later Windows"}}) {
         reg += bcd_element(object, "12000004", reg_sz(name));
-        reg += bcd_element(object, "11000001", Device(uint64_t(start) * 512, signature));
-        reg += bcd_element(object, "21000001", Device(uint64_t(start) * 512, signature));
+        reg += bcd_element(object, "11000001",
+                           oss_testing::bcd_device(uint64_t(start) * 512, signature));
+        reg += bcd_element(object, "21000001",
+                           oss_testing::bcd_device(uint64_t(start) * 512, signature));
         reg += bcd_element(object, "42000002", reg_sz("\\system32\\winload.exe"));
         reg += bcd_element(object, "22000002", reg_sz("\\Windows"));
     }

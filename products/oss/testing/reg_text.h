@@ -37,4 +37,41 @@ inline std::string bcd_element(const std::string& object, const char* type,
     return "[\\Objects\\" + object + "\\Elements\\" + type + "]\n\"Element\"=" + value + "\n\n";
 }
 
+// A device element (kind 6, by offset) of the partition at the byte offset on the disk with the
+// signature.
+inline std::string bcd_device(uint64_t byteOffset, uint32_t signature) {
+    std::vector<uint8_t> b(88);
+    b[16] = 6;
+    for (int i = 0; i < 8; ++i)
+        b[32 + i] = static_cast<uint8_t>(byteOffset >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[56 + i] = static_cast<uint8_t>(signature >> (8 * i));
+    return "hex(3):" + reg_hex(b);
+}
+
+// A .reg text of the keys with their value lines; hivexregedit makes no parents, so every
+// parent key is listed first, once.
+class reg_keys {
+public:
+    void key(const std::string& path, const std::string& values = "") {
+        for (size_t slash = path.find('\\', 1); slash != std::string::npos;
+             slash = path.find('\\', slash + 1))
+            open(path.substr(0, slash));
+        open(path);
+        text_ += values;
+    }
+    [[nodiscard]] std::string text() const { return header_ + text_ + "\n"; }
+
+private:
+    void open(const std::string& path) {
+        if (made_.find("|" + path + "|") != std::string::npos)
+            return;
+        made_ += "|" + path + "|";
+        text_ += "\n[" + path + "]\n";
+    }
+    std::string header_ = "Windows Registry Editor Version 5.00\n";
+    std::string text_;
+    std::string made_;
+};
+
 }  // namespace oss_testing

@@ -99,6 +99,10 @@ public:
     [[nodiscard]] virtual uint32_t sector_size() = 0;
     virtual void geometry(disk_geometry& out) = 0;
     [[nodiscard]] virtual Common::Error take_identity(disk_info& other, uint32_t value) = 0;
+    // Gives the disk a signature of its own on its computer when it has none or shares it with
+    // another disk, and answers the signature it has then. A disk that cannot be written keeps
+    // what it has.
+    [[nodiscard]] virtual uint32_t make_signature_unique() { return nt_signature(); }
     [[nodiscard]] virtual std::unique_ptr<partition_info> partition_by_start(uint64_t sector) = 0;
     [[nodiscard]] virtual std::unique_ptr<partition_info> partition_containing(uint64_t sector) = 0;
     [[nodiscard]] virtual std::unique_ptr<partition_info> partition_by_number(uint32_t scheme,

@@ -51,6 +51,7 @@ enum : uint32_t {
     kIdSectorsPerTrack = 288,
     kIdNumber = 293,
     kIdSectorSize = 307,
+    kIdNtSerial = 235,
     kIdNextSpace = 17,
 };
 
@@ -270,6 +271,12 @@ uint32_t da1_disk_info::nt_signature() {
         return 0;
     return uint32_t{sector[440]} | uint32_t{sector[441]} << 8 | uint32_t{sector[442]} << 16 |
            uint32_t{sector[443]} << 24;
+}
+
+uint32_t da1_disk_info::make_signature_unique() {
+    select();
+    (void)get(kIdNtSerial);
+    return nt_signature();
 }
 
 std::unique_ptr<computer_info> da1_disk_info::computer() {

@@ -115,6 +115,9 @@ public:
     // Gives this disk the identity of the other one: the value as its signature and the other's
     // BIOS number, the other disk locked meanwhile.
     [[nodiscard]] Common::Error take_identity(disk_info& other, uint32_t value) override;
+    // The layer's own signature read (235), which writes a new signature to sector 0 when the
+    // disk's is 0 or another disk's.
+    [[nodiscard]] uint32_t make_signature_unique() override;
     [[nodiscard]] std::unique_ptr<disk_identifier> identifier() override;
     [[nodiscard]] std::unique_ptr<disk_identifier> source_identifier() override;
     [[nodiscard]] uint32_t id() const { return id_; }

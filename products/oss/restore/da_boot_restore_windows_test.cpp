@@ -1,0 +1,269 @@
+// The boot-restore run over the disk-administration layer on a Windows XP stand-in that cannot be
+// booted here: a FAT32 system partition (mkfs.fat, the files put by mcopy) with boot.ini, an
+// ntldr stub, a mingw-built ntoskrnl.exe 5.1 and a SYSTEM hive made by hivexregedit --merge. The
+// partition is copied by dd and sfdisk to a second disk at another start between the two
+// callbacks; the copy's boot.ini (mtype) and hive (hivexregedit --export) must name the target
+// disk's signature and the copy's byte offset, fsck.fat find nothing, and the source stay as it
+// was byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "disk_admin/api/da_commands.h"
+#include "products/oss/testing/hive_export.h"
+#include "products/oss/testing/hive_fixture.h"
+#include "products/oss/testing/mingw_kernels.h"
+#include "products/oss/testing/reg_text.h"
+#include "products/oss/testing/stand_in_run.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "tests/support/tools.h"
+
+namespace {
+
+using TestSupport::ShellChecked;
+
+constexpr uint64_t kStart = 2048;
+constexpr uint64_t kCopyStart = 10240;
+constexpr uint64_t kSectors = 81920;  // 40 MiB: enough clusters of one sector for FAT32
+const std::string kMt = "MTOOLS_SKIP_CHECK=1 ";
+
+std::string N(uint64_t n) {
+    return std::to_string(n);
+}
+
+std::string Hex(uint64_t n) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(n));
+    return text;
+}
+
+// The volume name of a partition, as Windows makes it.
+std::string Volume(uint32_t signature, uint64_t start, uint64_t sectors) {
+    return "1&30a96598&0&Signature" + Hex(signature) + "Offset" + Hex(start * 512) + "Length" +
+           Hex(sectors * 512);
+}
+
+std::string SystemHiveReg() {
+    oss_testing::reg_keys reg;
+    reg.key("\\Select", "\"Current\"=dword:00000001\n");
+    for (const char* set : {"ControlSet001", "ControlSet002", "ControlSet003"}) {
+        reg.key(std::string("\\") + set + "\\Enum\\STORAGE\\Volume\\" +
+                    Volume(0x11111111, kStart, kSectors),
+                "\"Driver\"=\"{71A27CDD-812A-11D0-BEC7-08002BE2092F}\\\\0000\"\n");
+        reg.key(std::string("\\") + set +
+                    "\\Control\\Class\\{71A27CDD-812A-11D0-BEC7-08002BE2092F}\\0000",
+                "\"Class\"=\"Volume\"\n");
+    }
+    reg.key(
+        "\\MountedDevices",
+        "\"\\\\DosDevices\\\\C:\"=hex:11,11,11,11,00,00,10,00,00,00,00,00\n"
+        "\"\\\\??\\\\Volume{01234567-89ab-cdef-0123-456789abcdef}\"=hex:"
+        "5c,00,3f,00,3f,00,5c,00,53,00,43,00,53,00,49,00,23,00,44,00,69,00,73,00,6b,00,26,00\n");
+    return reg.text();
+}
+
+// "-i image@@offset" of the partition at start.
+std::string At(const std::string& image, uint64_t start) {
+    return "-i '" + image + "@@" + N(start * 512) + "' ";
+}
+
+constexpr char kManager[] = "{9dea862c-5cdd-4e70-acc1-f32b344d4795}";
+constexpr char kVista[] = "{a5a30fa2-3d06-4e9f-b5f4-a01df9d1fcba}";
+
+// A boot-manager store whose Vista object names the partition at 2048 of disk 11111111.
+std::string StoreReg() {
+    using oss_testing::bcd_element;
+    using oss_testing::reg_sz;
+    std::string reg = "Windows Registry Editor Version 5.00\n\n[\\Objects]\n\n";
+    for (const char* object : {kManager, kVista})
+        reg +=
+            std::string("[\\Objects\\") + object + "]\n\n[\\Objects\\" + object + "\\Elements]\n\n";
+    reg += bcd_element(kManager, "23000003", reg_sz(kVista));
+    reg += bcd_element(kVista, "12000004", reg_sz("Windows Vista Business"));
+    for (const char* type : {"11000001", "21000001"})
+        reg += bcd_element(kVista, type, oss_testing::bcd_device(kStart * 512, 0x11111111));
+    reg += bcd_element(kVista, "42000002", reg_sz("\\system32\\winload.exe"));
+    reg += bcd_element(kVista, "22000002", reg_sz("\\Windows"));
+    return reg;
+}
+
+// The source disk: signature 11111111, the FAT32 partition at 2048 holding the XP stand-in
+// (ntldr, boot.ini, WINDOWS) or the Vista one (bootmgr, Boot\BCD, Windows).
+void MakeSystemDisk(const TestSupport::Sandbox& box, const std::string& image, bool vista) {
+    oss_testing::hive_folder hives;
+    const std::string hive = hives.copy("minimal.hive");
+    hives.write("system.reg", SystemHiveReg());
+    ShellChecked("hivexregedit --merge '" + hive + "' '" + hives.path("system.reg") + "'");
+    ShellChecked("truncate -s 64M '" + image + "' && printf 'label: dos\\nlabel-id: 0x11111111\\n" +
+                 N(kStart) + "," + N(kSectors) + ",c,*\\n' | sfdisk -q '" + image + "'");
+    ShellChecked("mkfs.fat -F 32 -s 1 --offset " + N(kStart) + " '" + image + "' " +
+                 N(kSectors / 2) + " >/dev/null");
+    const std::string at = At(image, kStart);
+    const auto put = [&](const std::string& from, const std::string& to) {
+        ShellChecked(kMt + "mcopy " + at + "'" + from + "' '::" + to + "'");
+    };
+    const std::string system = vista ? "Windows" : "WINDOWS";
+    ShellChecked(kMt + "mmd " + at + "::" + system + " ::" + system + "/system32 ::" + system +
+                 "/system32/config");
+    put(oss_testing::Kernels::Get().path(vista ? 6 : 5, vista ? 0 : 1),
+        system + "/system32/ntoskrnl.exe");
+    put(hive, system + "/system32/config/system");
+    std::string mark;
+    if (vista) {
+        box.WriteFile("bootmgr", std::string(4096, 'B'));
+        hives.write("bcd.hive", TestSupport::ReadFile(oss_testing::seed_hive("minimal.hive")));
+        hives.write("bcd.reg", StoreReg());
+        ShellChecked("hivexregedit --merge '" + hives.path("bcd.hive") + "' '" +
+                     hives.path("bcd.reg") + "'");
+        put(box.File("bootmgr"), "BOOTMGR");
+        ShellChecked(kMt + "mmd " + at + "::Boot");
+        put(hives.path("bcd.hive"), "Boot/BCD");
+        mark = "BOOTMGR    ";
+    } else {
+        box.WriteFile("ntldr", "....OS Loader V5.1 ....");
+        box.WriteFile("boot.ini",
+                      "[boot loader]\r\ntimeout=30\r\n"
+                      "default=multi(0)disk(0)rdisk(0)partition(1)\\WINDOWS\r\n"
+                      "[operating systems]\r\n"
+                      "multi(0)disk(0)rdisk(0)partition(1)\\WINDOWS=\"XP\" /fastdetect\r\n"
+                      "signature(11111111)disk(0)rdisk(0)partition(1)\\WINDOWS=\"XP by "
+                      "signature\"\r\n");
+        put(box.File("ntldr"), "NTLDR");
+        put(box.File("boot.ini"), "BOOT.INI");
+        mark = "NTLDR      ";
+    }
+    // The loader's name in the boot code, where the boot sector would carry it.
+    ShellChecked("printf '" + mark + "' | dd of='" + image +
+                 "' bs=1 seek=" + N(kStart * 512 + 90 + 200) + " conv=notrunc status=none");
+}
+
+void RequireTools() {
+    OSS_REQUIRE_HIVE_TOOLS();
+    CORVALEN_REQUIRE_TOOL("mkfs.fat");
+    CORVALEN_REQUIRE_TOOL("mcopy");
+    CORVALEN_REQUIRE_TOOL("fsck.fat");
+    CORVALEN_REQUIRE_TOOL("sfdisk");
+    CORVALEN_REQUIRE_TOOL("i686-w64-mingw32-gcc");
+    ASSERT_TRUE(oss_testing::Kernels::Get().ready());
+}
+
+// Copies the source's partition to the target at 10240 between the two callbacks; answers the
+// trace. The source must stay byte for byte as it was.
+std::string CopyToSecondDisk(const std::string& source, const std::string& target) {
+    ShellChecked("truncate -s 64M '" + target +
+                 "' && printf 'label: dos\\nlabel-id: 0x22222222\\n2048,2048,c\\n' | sfdisk -q '" +
+                 target + "'");
+    std::string before;
+    const std::string trace = oss_testing::RunWithStandInCopy(
+        {{source, target}, 64ull << 20},
+        [&] {
+            before = ShellChecked("sha256sum < '" + source + "'");
+            ShellChecked("dd if='" + source + "' of='" + target + "' bs=512 skip=" + N(kStart) +
+                         " seek=" + N(kCopyStart) + " count=" + N(kSectors) +
+                         " conv=notrunc status=none && printf 'label: dos\\nlabel-id: "
+                         "0x22222222\\n" +
+                         N(kCopyStart) + "," + N(kSectors) + ",c,*\\n' | sfdisk -q --no-reread '" +
+                         target + "'");
+        },
+        [&](DaProcessorTesting::ImageComputer& layer, const std::vector<uint32_t>& ids) {
+            holder* copy = layer.Partition(2, 1);
+            ASSERT_NE(copy, nullptr);
+            ASSERT_EQ(copy->start(), kCopyStart);
+            layer.Partition(1, 1)->set_id(ids[0]);
+            copy->set_origin_id(ids[0]);
+            (void)da_set_value(49, layer.Disk(2)->serial_id());
+            (void)da_set_value(147, layer.Disk(1)->serial_id());
+        });
+    EXPECT_EQ(ShellChecked("sha256sum < '" + source + "'"), before) << "the source is untouched";
+    EXPECT_EQ(ShellChecked("sfdisk --disk-id '" + target + "'"), "0x22222222\n");
+    return trace;
+}
+
+// The copy's partition passes fsck.fat -n.
+void ExpectCleanFat(const TestSupport::Sandbox& box, const std::string& target) {
+    ShellChecked("dd if='" + target + "' of='" + box.File("part.img") +
+                 "' bs=512 skip=" + N(kCopyStart) + " count=" + N(kSectors) + " status=none");
+    std::string fsck;
+    EXPECT_EQ(TestSupport::Shell("fsck.fat -n '" + box.File("part.img") + "'", &fsck), 0) << fsck;
+}
+
+// The hive of the copy as hivexregedit exports it.
+oss_testing::hive_map CopiedHive(const TestSupport::Sandbox& box, const std::string& target,
+                                 const std::string& system) {
+    ShellChecked(kMt + "mcopy -o " + At(target, kCopyStart) + "::" + system +
+                 "/system32/config/system '" + box.File("system.hive") + "'");
+    return oss_testing::hivex_export(box.File("system.hive"));
+}
+
+// C: names the copy: signature 22222222, offset 10240 * 512.
+void ExpectMountedEntryMoved(const oss_testing::hive_map& hive, const std::string& trace) {
+    const char moved[] = {0x22, 0x22, 0x22, 0x22, 0x00, 0x00, 0x50, 0, 0, 0, 0, 0};
+    EXPECT_NE(
+        hive.at("\\MountedDevices").at("\\DosDevices\\C:").find(oss_testing::hex_bytes(moved, 12)),
+        std::string::npos)
+        << trace;
+}
+
+TEST(DaBootRestoreWindows, XpCopiedToASecondDiskNamesItsNewPlace) {
+    RequireTools();
+    TestSupport::Sandbox box;
+    const std::string source = box.File("source.img");
+    const std::string target = box.File("target.img");
+    MakeSystemDisk(box, source, false);
+    const std::string trace = CopyToSecondDisk(source, target);
+
+    const std::string ini = ShellChecked(kMt + "mtype " + At(target, kCopyStart) + "::BOOT.INI");
+    EXPECT_NE(ini.find("signature(22222222)disk(0)rdisk(0)partition(1)\\"), std::string::npos)
+        << ini << trace;
+    EXPECT_NE(ini.find("multi(0)disk(0)rdisk(0)partition(1)\\WINDOWS=\"XP\""), std::string::npos)
+        << ini;
+
+    const auto hive = CopiedHive(box, target, "WINDOWS");
+    const std::string moved =
+        "\\ControlSet001\\Enum\\STORAGE\\Volume\\" + Volume(0x22222222, kCopyStart, kSectors);
+    ASSERT_EQ(hive.count(moved), 1u) << trace;
+    EXPECT_NE(hive.at(moved).at("Driver").find(oss_testing::hex_bytes(u"\\0001", 10)),
+              std::string::npos)
+        << hive.at(moved).at("Driver") << trace;
+    EXPECT_EQ(hive.count("\\ControlSet002\\Enum\\STORAGE\\Volume\\" +
+                         Volume(0x22222222, kCopyStart, kSectors)),
+              0u)
+        << "only the current control set is edited";
+    ExpectMountedEntryMoved(hive, trace);
+    ExpectCleanFat(box, target);
+}
+
+// The Vista form: the store's OS device names the copy's disk and byte offset; the hive gets only
+// its MountedDevices entry rewritten.
+TEST(DaBootRestoreWindows, VistaCopiedToASecondDiskNamesItsNewPlace) {
+    RequireTools();
+    TestSupport::Sandbox box;
+    const std::string source = box.File("source.img");
+    const std::string target = box.File("target.img");
+    MakeSystemDisk(box, source, true);
+    const std::string trace = CopyToSecondDisk(source, target);
+
+    ShellChecked(kMt + "mcopy -o " + At(target, kCopyStart) + "::Boot/BCD '" +
+                 box.File("bcd.hive") + "'");
+    const auto store = oss_testing::hivex_export(box.File("bcd.hive"));
+    const std::string os = std::string("\\Objects\\") + kVista + "\\Elements\\21000001";
+    ASSERT_EQ(store.count(os), 1u);
+    const uint8_t offset[] = {0x00, 0x00, 0x50, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const uint8_t signature[] = {0x22, 0x22, 0x22, 0x22};
+    EXPECT_NE(store.at(os).at("Element").find(oss_testing::hex_bytes(offset, 8)), std::string::npos)
+        << store.at(os).at("Element") << trace;
+    EXPECT_NE(store.at(os).at("Element").find(oss_testing::hex_bytes(signature, 4)),
+              std::string::npos);
+
+    const auto hive = CopiedHive(box, target, "Windows");
+    EXPECT_EQ(hive.count("\\ControlSet001\\Enum\\STORAGE\\Volume\\" +
+                         Volume(0x22222222, kCopyStart, kSectors)),
+              0u)
+        << "Vista keeps its volume keys";
+    ExpectMountedEntryMoved(hive, trace);
+    ExpectCleanFat(box, target);
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include "products/oss/restore/hive_repair.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fdisk/ver2/reg_key.h"
+#include "products/oss/helpers/oss_numbers.h"
+#include "products/oss/helpers/oss_text.h"
+#include "products/oss/helpers/oss_trace.h"
+#include "products/oss/restore/reg_helpers.h"
+#include "products/oss/restore/volume_name.h"
+#include "products/oss/workspace/computers_workspace.h"
+
+namespace oss {
+
+namespace {
+
+constexpr int kKindVista = 22;
+constexpr uint32_t kLastControlSet = 999;
+
+uint32_t bytes_per_sector(disk_info& disk) {
+    const uint32_t size = disk.sector_size();
+    return size != 0 ? size : 512;
+}
+
+// The snapshot partition that a signature and a byte offset name: the disk of the old computer
+// with that signature, its partition starting at offset in that disk's sectors.
+std::unique_ptr<partition_info> old_partition(computer_info& old, uint32_t signature,
+                                              uint64_t offset) {
+    auto disk = old.disk_by_signature(signature);
+    if (!disk)
+        return nullptr;
+    const uint32_t sector = bytes_per_sector(*disk);
+    if (offset % sector != 0)
+        return nullptr;
+    return disk->partition_by_start(offset / sector);
+}
+
+std::unique_ptr<partition_info> live_counterpart(const hive_repair_target& t, partition_info& old) {
+    return map_partition(t.live, old, t.mode, &t.system, &t.system_disk);
+}
+
+UString four_digits(uint32_t number) {
+    char text[8];
+    std::snprintf(text, sizeof(text), "%04u", number % 10000);
+    return to_wide(text);
+}
+
+// Makes volume key b from key a under volumes, with a new class instance copied from "0000".
+void create_volume_key(Fdisk::RegKey& volumes, Fdisk::RegKey& classes, const UString& a,
+                       const UString& b) {
+    uint32_t largest = 0;
+    for (const UString& name : subkey_names(classes)) {
+        uint64_t number = 0;
+        if (parse_number(to_narrow(name), 10, number) && (number & 0xFFFF) > largest)
+            largest = static_cast<uint32_t>(number & 0xFFFF);
+    }
+    const UString instance = four_digits(largest + 1);
+    (void)copy_subkey(classes, u"0000", instance, false);
+    if (!copy_subkey(volumes, a, b, false)) {
+        oss_trace("Volume key %s cannot be copied", to_narrow(a).c_str());
+        return;
+    }
+    auto key = volumes.OpenKey(b.c_str());
+    auto driver = key ? key->GetValue(u"Driver") : nullptr;
+    if (!driver || !write_string(*driver, UString(kVolumeClass) + u"\\" + instance))
+        oss_trace("Driver of volume key %s not written", to_narrow(b).c_str());
+    else
+        oss_trace("Volume key %s made, class instance %s", to_narrow(b).c_str(),
+                  to_narrow(instance).c_str());
+}
+
+// The volume keys of the old partitions under their new names; true when a name changed.
+bool rename_volume_keys(Fdisk::RegKey& volumes, Fdisk::RegKey& classes, const hive_repair_target& t,
+                        bool apply) {
+    bool changed = false;
+    for (const UString& name : subkey_names(volumes)) {
+        const volume_numbers was = read_volume_name(name);
+        auto oldDisk = t.old.disk_by_signature(was.signature);
+        if (!oldDisk)
+            continue;
+        const uint32_t oldSector = bytes_per_sector(*oldDisk);
+        if (was.offset % oldSector != 0)
+            continue;
+        auto old = oldDisk->partition_by_start(was.offset / oldSector);
+        if (!old || old->size() * oldSector != was.length)
+            continue;
+        auto now = live_counterpart(t, *old);
+        auto disk = now ? now->disk() : nullptr;
+        if (!disk || disk->nt_signature() == 0)
+            continue;
+        const uint32_t sector = bytes_per_sector(*disk);
+        const volume_numbers is{disk->nt_signature(), now->start() * sector, now->size() * sector};
+        const UString renamed = write_volume_name(name, is);
+        if (renamed == name)
+            continue;
+        changed = true;
+        oss_trace("Volume key %s becomes %s", to_narrow(name).c_str(), to_narrow(renamed).c_str());
+        if (apply)
+            create_volume_key(volumes, classes, name, renamed);
+    }
+    return changed;
+}
+
+// A key for every partition of the live computer that has none, made from the first key.
+void add_volume_keys(Fdisk::RegKey& volumes, Fdisk::RegKey& classes, const hive_repair_target& t) {
+    const UString pattern = first_subkey_name(volumes);
+    if (pattern.empty())
+        return;
+    for (auto disks = t.live.disks(); disks->valid(); disks->next()) {
+        auto disk = disks->current();
+        if (!disk || disk->nt_signature() == 0)
+            continue;
+        const uint32_t signature = disk->nt_signature();
+        const uint32_t sector = bytes_per_sector(*disk);
+        for (auto parts = disk->partitions(); parts->valid(); parts->next()) {
+            auto part = parts->current();
+            if (!part)
+                continue;
+            const UString name = write_volume_name(
+                pattern, {signature, part->start() * sector, part->size() * sector});
+            if (!has_subkey(volumes, name))
+                create_volume_key(volumes, classes, pattern, name);
+        }
+    }
+}
+
+// The 12-byte entries of "MountedDevices"; true when one differs from the disks now.
+bool repair_mounted_devices(Fdisk::RegKey& root, const hive_repair_target& t, bool apply) {
+    auto mounted = root.OpenKey(u"MountedDevices");
+    if (!mounted)
+        return false;
+    std::vector<UString> names;
+    for (auto values = mounted->GetValues(); values && values->IsValid(); values->Next())
+        if (auto value = values->Current())
+            names.push_back(value->GetName());
+    bool changed = false;
+    for (const UString& name : names) {
+        auto value = mounted->GetValue(name.c_str());
+        if (!value)
+            continue;
+        const auto entry = read_mounted_entry(*value);
+        if (!entry)
+            continue;
+        auto old = old_partition(t.old, entry->signature, entry->offset);
+        auto now = old ? live_counterpart(t, *old) : nullptr;
+        auto disk = now ? now->disk() : nullptr;
+        if (!disk)
+            continue;
+        const mounted_entry is{disk->nt_signature(), now->start() * bytes_per_sector(*disk)};
+        if (is.signature == entry->signature && is.offset == entry->offset)
+            continue;
+        changed = true;
+        oss_trace("MountedDevices %s: signature %08X offset %llu", to_narrow(name).c_str(),
+                  is.signature, static_cast<unsigned long long>(is.offset));
+        if (apply && !write_mounted_entry(*value, is))
+            oss_trace("MountedDevices %s not written", to_narrow(name).c_str());
+    }
+    return changed;
+}
+
+}  // namespace
+
+bool repair_hive(Fdisk::RegKey& root, const hive_repair_target& t, bool apply) {
+    auto select = root.OpenKey(u"Select");
+    auto currentValue = select ? select->GetValue(u"Current") : nullptr;
+    const auto current = currentValue ? read_dword(*currentValue) : std::nullopt;
+    if (!current) {
+        oss_trace("No Select\\Current");
+        return false;
+    }
+    if (*current < 1 || *current > kLastControlSet) {
+        oss_trace("Select\\Current is %u: no such control set", *current);
+        return false;
+    }
+    char setName[24];
+    std::snprintf(setName, sizeof(setName), "ControlSet%03u", *current);
+    auto controlSet = root.OpenKey(to_wide(setName).c_str());
+    if (!controlSet) {
+        oss_trace("No %s", setName);
+        return false;
+    }
+    bool changed = false;
+    if (t.kind != kKindVista) {
+        auto volumes = controlSet->OpenKey(u"Enum\\STORAGE\\Volume");
+        auto classes = controlSet->OpenKey((UString(u"Control\\Class\\") + kVolumeClass).c_str());
+        if (!volumes || !classes) {
+            oss_trace("No volume keys in %s", setName);
+            return false;
+        }
+        changed = rename_volume_keys(*volumes, *classes, t, apply);
+        if (apply)
+            add_volume_keys(*volumes, *classes, t);
+    }
+    return repair_mounted_devices(root, t, apply) || changed;
+}
+
+}  // namespace oss

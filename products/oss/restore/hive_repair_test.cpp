@@ -1,0 +1,127 @@
+// The SYSTEM hive repair on hives that hivexregedit --merge makes: a partition copied from a disk
+// of signature 11111111 at sector 63 to a disk of signature 22222222 at sector 2048. The volume
+// keys, class instances and "MountedDevices" entries are read back with hivexregedit --export.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "products/oss/registry/raw_reg_key.h"
+#include "products/oss/restore/hive_repair.h"
+#include "products/oss/testing/fake_workspace.h"
+#include "products/oss/testing/hive_export.h"
+#include "products/oss/testing/hive_fixture.h"
+#include "products/oss/testing/reg_text.h"
+#include "tests/support/shell.h"
+
+namespace {
+
+using oss_testing::computer_record;
+using oss_testing::disk_record;
+using oss_testing::part_record;
+
+constexpr const char* kOldVolume = "1&30a96598&0&Signature11111111Offset7E00Length7D000";
+constexpr const char* kNewVolume = "1&30a96598&0&Signature22222222Offset100000Length7D000";
+
+std::string Reg(const std::string& current, bool withGuidEntry) {
+    oss_testing::reg_keys reg;
+    reg.key("\\Select", "\"Current\"=" + current + "\n");
+    for (const char* set : {"ControlSet001", "ControlSet002", "ControlSet003"}) {
+        reg.key(std::string("\\") + set + "\\Enum\\STORAGE\\Volume\\" + kOldVolume,
+                "\"Driver\"=\"{71A27CDD-812A-11D0-BEC7-08002BE2092F}\\\\0000\"\n");
+        reg.key(std::string("\\") + set +
+                    "\\Control\\Class\\{71A27CDD-812A-11D0-BEC7-08002BE2092F}\\0000",
+                "\"Class\"=\"Volume\"\n");
+    }
+    std::string mounted = "\"\\\\DosDevices\\\\C:\"=hex:11,11,11,11,00,7e,00,00,00,00,00,00\n";
+    if (withGuidEntry)
+        mounted +=
+            "\"\\\\??\\\\Volume{01234567-89ab-cdef-0123-456789abcdef}\"=hex:"
+            "5c,00,3f,00,3f,00,5c,00,53,00,43,00,53,00,49,00,23,00,44,00,69,00,73,00,6b,"
+            "00,26,00\n";
+    reg.key("\\MountedDevices", mounted);
+    return reg.text();
+}
+
+struct Case {
+    const char* name;
+    std::string current;  // the .reg text of Select\Current
+    int kind;
+    const char* editedSet;  // null: no volume key is made
+    bool mountedChanged;
+};
+
+TEST(HiveRepair, CopiedSystemPartitionAsAHiveOracleReadsIt) {
+    OSS_REQUIRE_HIVE_TOOLS();
+    const Case cases[] = {
+        {"XP, Current 1", "dword:00000001", 19, "ControlSet001", true},
+        {"XP, Current 3 edits its own set", "dword:00000003", 19, "ControlSet003", true},
+        {"Current as a string stops", "\"1\"", 19, nullptr, false},
+        {"Current 0 names no set", "dword:00000000", 19, nullptr, false},
+        {"Vista: MountedDevices only", "dword:00000001", 22, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        oss_testing::hive_folder folder;
+        const std::string hive = folder.copy("minimal.hive");
+        folder.write("in.reg", Reg(c.current, true));
+        TestSupport::ShellChecked("hivexregedit --merge '" + hive + "' '" + folder.path("in.reg") +
+                                  "'");
+        const auto before = oss_testing::hivex_export(hive);
+
+        computer_record oldComputer;
+        disk_record oldDisk{0x80, 0x11111111, {part_record{63, 1000, 1, 0, 0}}};
+        oldDisk.parts[0].id = 5;
+        oldComputer.disks.push_back(oldDisk);
+        computer_record live;
+        live.disks.push_back(oldDisk);
+        disk_record target{0x81, 0x22222222, {part_record{2048, 1000, 1, 0, 0}}};
+        target.parts[0].id = 7;
+        target.parts[0].sourceId = 5;
+        live.disks.push_back(target);
+        oss_testing::fake_computer liveInfo(live);
+        oss_testing::fake_computer oldInfo(oldComputer);
+        oss_testing::fake_disk disk(live.disks[1], live);
+        oss_testing::fake_partition system(live.disks[1].parts[0]);
+        const oss::hive_repair_target t{liveInfo, oldInfo, system, disk, oss::mapping_mode::copy,
+                                        c.kind};
+        bool changes = false;
+        {
+            auto root = oss::OpenHiveRootKey(&folder.dir(), u"minimal.hive", false);
+            ASSERT_NE(root, nullptr);
+            changes = oss::repair_hive(*root, t, false);
+            EXPECT_EQ(oss_testing::hivex_export(hive), before) << "a dry run writes nothing";
+            (void)oss::repair_hive(*root, t, true);
+        }
+        EXPECT_EQ(changes, c.editedSet != nullptr || c.mountedChanged);
+        const auto after = oss_testing::hivex_export(hive);
+        for (const char* set : {"ControlSet001", "ControlSet002", "ControlSet003"}) {
+            const std::string volumes = std::string("\\") + set + "\\Enum\\STORAGE\\Volume\\";
+            const bool edited = c.editedSet != nullptr && std::string(c.editedSet) == set;
+            EXPECT_EQ(after.count(volumes + kNewVolume), edited ? 1u : 0u) << set;
+            EXPECT_EQ(after.count(volumes + kOldVolume), 1u) << "the old key stays";
+            if (!edited)
+                continue;
+            // The renamed key and the source disk's own partition (2b) each got an instance.
+            const std::string classes =
+                std::string("\\") + set +
+                "\\Control\\Class\\{71A27CDD-812A-11D0-BEC7-08002BE2092F}\\";
+            EXPECT_EQ(after.count(classes + "0001"), 1u);
+            const auto& driver = after.at(volumes + kNewVolume).at("Driver");
+            EXPECT_NE(driver.find(oss_testing::hex_bytes(u"\\0001", 10)), std::string::npos)
+                << driver;
+        }
+        const auto& mounted = after.at("\\MountedDevices");
+        const char moved[] = {0x22, 0x22, 0x22, 0x22, 0x00, 0x00, 0x10, 0, 0, 0, 0, 0};
+        EXPECT_EQ(mounted.at("\\DosDevices\\C:").find(oss_testing::hex_bytes(moved, 12)) !=
+                      std::string::npos,
+                  c.mountedChanged)
+            << mounted.at("\\DosDevices\\C:");
+        EXPECT_EQ(
+            mounted.at("\\??\\Volume{01234567-89ab-cdef-0123-456789abcdef}"),
+            before.at("\\MountedDevices").at("\\??\\Volume{01234567-89ab-cdef-0123-456789abcdef}"))
+            << "a GUID entry stays";
+    }
+}
+
+}  // namespace
