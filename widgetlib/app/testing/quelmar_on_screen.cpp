@@ -53,6 +53,7 @@ public:
     }
     void show() override {
         FXWindow::show();
+        active->cursorAtShow = getApp()->waitCursorShown();
         active->record("show");
     }
     RecordingView view;

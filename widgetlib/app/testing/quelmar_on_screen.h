@@ -45,6 +45,18 @@ struct ScriptedDialogs {
     std::vector<uint32_t> errorCodes;
     uint32_t errorAnswer = 0;
 
+    // Whether the wait cursor was up when a wait window was shown.
+    bool cursorAtShow = false;
+
+    bool saw(const std::string& call) {
+        const std::lock_guard<std::mutex> guard(mutex);
+        for (const std::string& seen : calls) {
+            if (seen == call) {
+                return true;
+            }
+        }
+        return false;
+    }
     void record(const std::string& call) {
         const std::lock_guard<std::mutex> guard(mutex);
         calls.push_back(call);
