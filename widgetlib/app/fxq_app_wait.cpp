@@ -220,24 +220,25 @@ int32_t FXQuelmarApp::runModalFor(FXWindow* window) {
     if (core()->getActiveWindow() == window) {
         return FXApp::runModalFor(window);
     }
+    // Whether the refresh timer runs is taken before the wait state is left, which removes it.
+    const bool hadTimer = static_cast<bool>(refreshTimer_);
     FXWindow* wait = nullptr;
     const int32_t saved = endWait(1, wait);
     const bool wasShown = wait != nullptr && wait->shown();
     if (wasShown) {
         wait->hide();
     }
-    const int32_t cursor = endWaitCursor(2);
-    FXObject* timerTarget = nullptr;
-    uint32_t timerId = 0;
-    const bool hadTimer = static_cast<bool>(refreshTimer_);
-    if (hadTimer) {
-        timerTarget = this;
-        timerId = ID_REFRESH_TIMER;
-        removeRefreshTimer();
-    }
+    // The wait cursor is suspended while the window runs; one that never came up is left alone
+    // (the toolkit takes ending a cursor it never made for a fault).
+    const bool cursorShown = waitCursorShown();
+    const int32_t cursor = cursorShown ? endWaitCursor(2) : 0;
+    FXObject* timerTarget = this;
+    const uint32_t timerId = ID_REFRESH_TIMER;
+    removeRefreshTimer();
     // The wait state comes back also when the modal loop ends with an exception.
     struct Restore {
         FXQuelmarApp* app;
+        bool cursorShown;
         int32_t cursor;
         int32_t saved;
         FXWindow* wait;
@@ -246,7 +247,9 @@ int32_t FXQuelmarApp::runModalFor(FXWindow* window) {
         FXObject* timerTarget;
         uint32_t timerId;
         ~Restore() {
-            (void)app->beginWaitCursor(cursor);
+            if (cursorShown) {
+                (void)app->beginWaitCursor(cursor);
+            }
             (void)app->beginWait(saved, wait);
             if (wasShown && wait != nullptr && app->waitWindow_ == wait) {
                 wait->show();
@@ -255,6 +258,6 @@ int32_t FXQuelmarApp::runModalFor(FXWindow* window) {
                 app->refreshTimer_ = app->addTimeout(kRefreshMilliseconds, timerTarget, timerId);
             }
         }
-    } restore{this, cursor, saved, wait, wasShown, hadTimer, timerTarget, timerId};
+    } restore{this, cursorShown, cursor, saved, wait, wasShown, hadTimer, timerTarget, timerId};
     return FXApp::runModalFor(window);
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "toolkit/app/fx_image.h"
 #include "toolkit/settings/fx_qregistry.h"
@@ -179,6 +180,19 @@ void QuelmarOnScreen::Settle() {
     while (app.peekEvent()) {
         app.runOneEvent();
     }
+}
+
+void QuelmarOnScreen::RunOnWorker(const std::function<void()>& function) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        function();
+        done.store(true);
+        app.wakeGui();
+    });
+    while (!done.load()) {
+        app.runOneEvent();
+    }
+    worker.join();
 }
 
 FXWindow* QuelmarOnScreen::Shell() {

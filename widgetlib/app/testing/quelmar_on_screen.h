@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -95,6 +96,9 @@ public:
 
     // Runs cycles while there is work, without waiting for input.
     void Settle();
+    // Runs the function on a thread of its own while this thread runs the loop (which lets the
+    // thread take the GUI lock), until it has returned.
+    void RunOnWorker(const std::function<void()>& function);
     // A shell window of the root (laid out, created and shown), deleted with the fixture
     // unless the test deletes it first.
     FXWindow* Shell();
