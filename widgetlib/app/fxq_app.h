@@ -123,6 +123,12 @@ public:
     void unlock(bool wake);
     bool isGuiThread() const;
     void wakeGui();
+    // A thread other than the GUI thread runs a modal loop under the GUI lock (a message box
+    // shown from a worker) between these two calls. The GUI thread, waiting for a wake-up, may
+    // take the one meant for that loop and then block on the lock, so such a loop does not wait
+    // for wake-ups: it looks for work every few milliseconds.
+    void enterForeignLoop() { foreignLoops_.fetch_add(1); }
+    void leaveForeignLoop() { foreignLoops_.fetch_sub(1); }
     void postChore(FXObject* target, uint32_t id, choreParam* param, void* data, bool replace);
     // Every chore of the target (id 0: with any id), posted or parked.
     void removePostedChores(FXObject* target, uint32_t id);
@@ -216,6 +222,7 @@ private:
     Processor::ObjectRef<FXQuelmarAppProgress> progress_;
     Processor::ObjectRef<FXQMessenger> messenger_;
     FXWindow* indicator_ = nullptr;
+    std::atomic<int32_t> foreignLoops_{0};
 };
 
 // Typed calls: the record lives on the caller's stack while the runner calls the trampoline.

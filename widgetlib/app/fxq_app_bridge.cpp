@@ -1,6 +1,8 @@
 // The thread bridge of FXQuelmarApp: the GUI lock, posted chores, asynchronous and locked calls,
 // and worker calls that run on pooled threads while the GUI thread keeps handling events.
+#include <chrono>
 #include <exception>
+#include <thread>
 #include <utility>
 
 #include "graphics/display/gr_display.h"
@@ -12,6 +14,8 @@
 #include "widgetlib/app/fxq_app_errors.h"
 
 namespace {
+
+constexpr int kForeignLoopPollMilliseconds = 5;
 
 // The parameter of chore 8: a function the GUI thread runs.
 struct _tagExecuteAsyncChore : FXQuelmarApp::choreParam {
@@ -90,6 +94,10 @@ size_t FXQuelmarApp::postedChoreCount() const {
 }
 
 bool FXQuelmarApp::hasIdleWork() {
+    if (!isGuiThread() && foreignLoops_.load() > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kForeignLoopPollMilliseconds));
+        return true;
+    }
     const bool idle = FXApp::hasIdleWork();
     if (!idle) {
         // The loop is about to wait for input or a wake-up: the chores declined so far may try

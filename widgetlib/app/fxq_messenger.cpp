@@ -190,12 +190,22 @@ uint32_t FXQMessenger::showBox(uint32_t id, const FXQMessageBox::Request& given)
         return 0;
     }
     openBoxes_[id] = box.get();
+    const bool foreign = !application_->isGuiThread();
+    if (foreign) {
+        application_->enterForeignLoop();
+    }
     uint32_t result = 0;
     try {
         result = box->execute(kPlacementScreenCentre);
     } catch (...) {
+        if (foreign) {
+            application_->leaveForeignLoop();
+        }
         openBoxes_.erase(id);
         throw;
+    }
+    if (foreign) {
+        application_->leaveForeignLoop();
     }
     if ((result & FXQMessageBox::kDontShowTicked) != 0 && (result & 1) != 0 &&
         !request.settingsKey.empty() && application_->reg() != nullptr) {
