@@ -12,6 +12,7 @@
 
 #include "common/testing/waiters.h"
 #include "processor/messenger/messenger.h"
+#include "tests/support/shell.h"
 #include "toolkit/settings/fx_registry.h"
 #include "widgetlib/app/fxq_messenger.h"
 #include "widgetlib/app/fxq_thread_manager.h"
@@ -100,16 +101,7 @@ TEST(FXQMessenger, ShowsFromAWorkerAndTranslatesTheAnswer) {
 }
 
 std::string Python(const std::string& script) {
-    const std::string command = "python3 -c '" + script + "'";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            out += buffer;
-        }
-        pclose(pipe);
-    }
-    return out;
+    return TestSupport::ShellChecked("python3 -c '" + script + "'");
 }
 
 TEST(FXQMessenger, DontShowAgainIsStoredAndHonoured) {
