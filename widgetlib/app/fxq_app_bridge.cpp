@@ -221,9 +221,13 @@ int32_t FXQuelmarApp::workerCall(void* argument) {
     } catch (...) {
         record->exception = std::current_exception();
     }
-    // The record belongs to the GUI thread from here on.
+    // The record, and the application with it, belong to the GUI thread once done is set: the
+    // call may return and the application go at once, so nothing of either is touched after it.
+    const bool wake = application->isInitialized();
     record->done.store(1, std::memory_order_release);
-    application->wakeGui();
+    if (wake) {
+        GrPostWakeUp();
+    }
     return 0;
 }
 
