@@ -19,8 +19,8 @@ using WidgetlibTesting::QuelmarOnScreen;
 
 // A parameter that says when it is deleted.
 struct Param : FXQuelmarApp::choreParam {
-    Param(std::string name, std::vector<std::string>& deleted) : name(std::move(name)),
-                                                                   deleted(deleted) {}
+    Param(std::string name, std::vector<std::string>& deleted)
+        : name(std::move(name)), deleted(deleted) {}
     ~Param() override { deleted.push_back(name); }
     std::string name;
     std::vector<std::string>& deleted;
@@ -32,7 +32,8 @@ class ChoreTarget : public FXObject {
     FXDECLARE(ChoreTarget)
 public:
     ChoreTarget() = default;
-    ChoreTarget(std::string name, std::vector<std::string>* log) : name(std::move(name)), log(log) {}
+    ChoreTarget(std::string name, std::vector<std::string>* log)
+        : name(std::move(name)), log(log) {}
     int32_t onChore(FXObject*, FXSelector selector, void* argument) {
         const uint32_t id = FXSELID(selector);
         std::string entry = name + std::to_string(id) + ":";

@@ -28,9 +28,9 @@ TEST(FXQuelmarApp, OneIconPerKeyWhateverTheOptions) {
     ASSERT_TRUE(png);
     FXIcon* byData = screen.app.getSharedIcon(png.get(), 0, 0, false, static_cast<uint32_t>(size));
     ASSERT_NE(byData, nullptr);
-    EXPECT_EQ(screen.app.getSharedIcon(png.get(), 0x20, 0xFF00FF00, false,
-                                       static_cast<uint32_t>(size)),
-              byData);
+    EXPECT_EQ(
+        screen.app.getSharedIcon(png.get(), 0x20, 0xFF00FF00, false, static_cast<uint32_t>(size)),
+        byData);
     FXIcon* byName = screen.app.getSharedIcon("quelmar_logo.png", 0, 0, true);
     ASSERT_NE(byName, nullptr);
     EXPECT_NE(byName, byData);
@@ -129,12 +129,11 @@ TEST(FXQuelmarApp, FontsAndColours) {
         FXColor colour = 0;
         EXPECT_TRUE(screen.app.getSystemColor(index, colour));
         EXPECT_EQ(colour, value) << index;
-        EXPECT_GE(screen.app.findColorResource(
-                      std::string(index == 15   ? "bannergradient1"
-                                  : index == 16 ? "bannergradient2"
-                                  : index == 17 ? "bannertitle"
-                                                : "bannertext")
-                          .c_str()),
+        EXPECT_GE(screen.app.findColorResource(std::string(index == 15   ? "bannergradient1"
+                                                           : index == 16 ? "bannergradient2"
+                                                           : index == 17 ? "bannertitle"
+                                                                         : "bannertext")
+                                                   .c_str()),
                   0);
     }
     EXPECT_EQ(screen.app.getBannerColor(), 0xFFCC6633u);

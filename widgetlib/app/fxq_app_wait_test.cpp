@@ -51,10 +51,7 @@ TEST(FXQuelmarAppProgress, MaskRules) {
          {Record(0x5, 0, u"Disk 1", u"Reading")},
          {"title Disk 1", "text Reading", "hide", "show"},
          0x205},
-        {"bit 6 keeps the bar",
-         {Record(0x41)},
-         {"text ", "show"},
-         0x241},
+        {"bit 6 keeps the bar", {Record(0x41)}, {"text ", "show"}, 0x241},
         {"bit 7 after a plain record: the bar moves, nothing shows",
          {Record(0x1), Record(0x82, 50)},
          {"progress 50"},
@@ -63,14 +60,8 @@ TEST(FXQuelmarAppProgress, MaskRules) {
          {Record(0x1), Record(0x100), Record(0x82, 60)},
          {"progress 60", "show"},
          0x282},
-        {"bit 8 adds to the mask",
-         {Record(0x1), Record(0x100)},
-         {"hide", "show"},
-         0x301},
-        {"quiet never shows",
-         {Record(0x2003, 5)},
-         {"text ", "progress 5"},
-         0x2203},
+        {"bit 8 adds to the mask", {Record(0x1), Record(0x100)}, {"hide", "show"}, 0x301},
+        {"quiet never shows", {Record(0x2003, 5)}, {"text ", "progress 5"}, 0x2203},
         {"bit 8 while quiet does not show, and adds",
          {Record(0x2000), Record(0x100)},
          {"hide"},
@@ -99,10 +90,7 @@ TEST(FXQuelmarAppProgress, MaskRules) {
          {Record(0xE0040)},
          {"animation 11 12 13", "show"},
          0xE0240},
-        {"bit 15 is kept in the mask",
-         {Record(0x8080)},
-         {"hide"},
-         0x8280},
+        {"bit 15 is kept in the mask", {Record(0x8080)}, {"hide"}, 0x8280},
     };
     for (const MaskCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,8 +236,8 @@ TEST(FXQuelmarAppWait, ModalWindowInsideTheWaitState) {
             }
             s.clock.Advance(4000);
             s.app.wakeGui();
-            work->shownEarly = Eventually([&] { return s.dialogs.saw("show"); },
-                                          std::chrono::milliseconds(100));
+            work->shownEarly =
+                Eventually([&] { return s.dialogs.saw("show"); }, std::chrono::milliseconds(100));
             s.clock.Advance(1001);
             s.app.wakeGui();
             work->shownLate = Eventually([&] { return s.dialogs.saw("show"); });

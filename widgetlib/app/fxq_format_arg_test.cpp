@@ -171,8 +171,7 @@ TEST_F(FormatArgs, EdgeCases) {
     EXPECT_EQ(copy.value().GetType(), Processor::Variant::TULong);
     FXQFormatArg assigned(0.5);
     assigned = FXQFormatArg(FXString(u"text"));
-    EXPECT_EQ(Utf8(formatMessage(out, FXString(u"{0} {1}"), copy, assigned)),
-              "4,000,000,000 text");
+    EXPECT_EQ(Utf8(formatMessage(out, FXString(u"{0} {1}"), copy, assigned)), "4,000,000,000 text");
 }
 
 }  // namespace

@@ -72,10 +72,9 @@ TEST(FXQMessenger, FlagsBecomeTheRequest) {
 
 TEST(FXQMessenger, ResultsBecomeAnswers) {
     const std::pair<uint32_t, uint32_t> answers[] = {
-        {1, 0x20},      {2, 0x20000},   {4, 0x40},     {8, 0x80},     {16, 0x10000},
-        {32, 0x100},    {64, 0x200},    {128, 0x400},  {256, 0x800},  {512, 0x1000},
-        {1024, 0x2000}, {2048, 0x4000}, {4096, 0x8000}, {0, 0},       {3, 0},
-        {8192, 0},
+        {1, 0x20},      {2, 0x20000}, {4, 0x40},    {8, 0x80},     {16, 0x10000},  {32, 0x100},
+        {64, 0x200},    {128, 0x400}, {256, 0x800}, {512, 0x1000}, {1024, 0x2000}, {2048, 0x4000},
+        {4096, 0x8000}, {0, 0},       {3, 0},       {8192, 0},
     };
     for (const auto& [result, answer] : answers) {
         EXPECT_EQ(FXQMessenger::answerFor(result), answer) << result;
@@ -125,10 +124,12 @@ TEST(FXQMessenger, DontShowAgainIsStoredAndHonoured) {
     EXPECT_EQ(got, 0x20);
     EXPECT_EQ(screen.dialogs.requests.size(), 3u);
     ASSERT_TRUE(screen.app.reg()->write());
-    const std::string read = Python(
-        "import configparser; c = configparser.ConfigParser(); c.read(\"" + file +
-        "\"); print([(int(k, 16), v) for k, v in c[\"DontShow\"].items()])");
-    EXPECT_EQ(read, "[(935, \x27" "1\x27)]\n");
+    const std::string read =
+        Python("import configparser; c = configparser.ConfigParser(); c.read(\"" + file +
+               "\"); print([(int(k, 16), v) for k, v in c[\"DontShow\"].items()])");
+    EXPECT_EQ(read,
+              "[(935, \x27"
+              "1\x27)]\n");
     // The next showing answers the first button unseen.
     screen.dialogs.boxAnswer = 4;
     screen.RunOnWorker([&] { got = messenger->ShowMessage(Record(4, 0x3A7, 0x8 | 0x20 | 0x40)); });
@@ -173,7 +174,8 @@ struct Counted : FXQuelmarApp::choreParam {
 TEST(FXQThreadManager, PostsReachTheWindowUntilItDetaches) {
     QuelmarOnScreen screen;
     FXWindow* window = screen.Shell();
-    Processor::ObjectRef<FXQThreadManager> manager = Processor::MakeObject<FXQThreadManager>(window);
+    Processor::ObjectRef<FXQThreadManager> manager =
+        Processor::MakeObject<FXQThreadManager>(window);
     std::atomic<int> deleted{0};
     std::atomic<int> posted{0};
     std::atomic<bool> detached{false};

@@ -101,8 +101,7 @@ FXRegistry* TestApp::createRegistry() {
     return new PathRegistry(getAppName(), getVendorName(), settingsFile);
 }
 
-ScopedScriptedDialogs::ScopedScriptedDialogs(ScriptedDialogs& dialogs)
-    : saved_(fxqdialogmakers()) {
+ScopedScriptedDialogs::ScopedScriptedDialogs(ScriptedDialogs& dialogs) : saved_(fxqdialogmakers()) {
     active = &dialogs;
     FXQDialogMakers& makers = fxqdialogmakers();
     makers.errorDialog = [](FXApp*, FXWindow*, const Common::Error& error, uint32_t) {
@@ -146,9 +145,9 @@ QuelmarOnScreen::QuelmarOnScreen(const Platform::FramebufferMode& mode,
     for (char c : settingsFile) {
         app.settingsFile.append(static_cast<char16_t>(c));
     }
-    root = new FXWindow(&app, nullptr, nullptr,
-                        FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE | FLAG_DIRTY |
-                            FLAG_RECALC);
+    root = new FXWindow(
+        &app, nullptr, nullptr,
+        FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE | FLAG_DIRTY | FLAG_RECALC);
     app.core()->setRootWindow(root);
     std::string name = "test";
     std::string defaults = "-defaults";
