@@ -95,6 +95,13 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         }
     }
     source << "};\n\n";
+    // The wait window's picture, an archive member like the logo.
+    {
+        const std::vector<uint8_t> png = Encode(toolkit_art::Splash());
+        if (png.empty() || !WriteFile(folder + "/splash.png", png)) {
+            return false;
+        }
+    }
     // The small restore button, which the small skins lack.
     {
         const std::vector<uint8_t> png = Encode(toolkit_art::SmallRestore());

@@ -350,6 +350,18 @@ Strip Logo() {
     return s;
 }
 
+Strip Splash() {
+    // A blue banner darkening downwards, with a white band across its upper third.
+    Strip s = Blank(240, 120, 1);
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 240; ++x) {
+            const int shade = 227 - y;
+            Put(s, x, y, y >= 36 && y < 44 ? Rgb{255, 255, 255} : Rgb{0, 84, shade}, 255);
+        }
+    }
+    return s;
+}
+
 namespace {
 
 // Coverage of a pixel by the polygon, 4 x 4 samples.

@@ -27,6 +27,8 @@ struct SkinSpec {
 [[nodiscard]] const SkinSpec& SkinSpecOf(int index);
 [[nodiscard]] Strip Skin(int index);
 [[nodiscard]] Strip Logo();
+// The picture of the wait window before the main loop runs: a plain banner, one frame.
+[[nodiscard]] Strip Splash();
 // The small restore button (13 x 104, 8 frames), drawn like the small skins 23 to 25.
 [[nodiscard]] Strip SmallRestore();
 // The menu marks: check mark, radio mark and cascade arrow, 16 x 48, three frames (normal,

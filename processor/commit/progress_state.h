@@ -92,6 +92,11 @@ struct ProgressInfo {
     uint32_t percent = 0;
     String title;
     String statusText;
+    // Further values of the application's progress display (the mask says which are valid).
+    uint32_t valueA = 0;
+    uint32_t valueB = 0;
+    uint32_t valueC = 0;
+    uint32_t valueD = 0;
 
     static constexpr uint32_t kStatusTextValid = 0x1;
     static constexpr uint32_t kPercentValid = 0x2;

@@ -157,6 +157,8 @@ public:
         free_.pop_back();
         return format;
     }
+    // Drops the kept formats; the next call makes a fresh one.
+    void Clear() { free_.clear(); }
 
     void Give(std::unique_ptr<MessageFormatImpl> format) {
         if (free_.size() < kKept && locale_ == icu::Locale::getDefault().getName()) {
@@ -198,6 +200,19 @@ private:
 };
 
 }  // namespace
+
+void AttachThreadFormats() {
+    // One lease made and given back leaves a ready format (with its number formats) in the
+    // thread's pool.
+    Lease format;
+    (void)format;
+}
+
+void ReleaseThreadFormats() {
+    if (FormatPool* pool = Pools().Get(); pool != nullptr) {
+        pool->Clear();
+    }
+}
 
 String FormatMessage(const String& pattern, const Variant* arguments, uint32_t count) {
     String out;

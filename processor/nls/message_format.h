@@ -72,6 +72,12 @@ private:
     std::unique_ptr<SubformatSimple> simple_;
 };
 
+// Makes the calling thread's message format ready (from the current locale) before its first
+// message, and drops what the thread keeps again; a thread that formats many messages (the GUI
+// thread) brackets its life with them.
+void AttachThreadFormats();
+void ReleaseThreadFormats();
+
 // The pattern formatted with the arguments. Each thread keeps its formats and their number and
 // date formats between calls, so formatting a message does not rebuild them.
 [[nodiscard]] String FormatMessage(const String& pattern, const Variant* arguments, uint32_t count);

@@ -1,0 +1,99 @@
+// The dialogs the application shows (error dialog, wait windows, message boxes) and its
+// keyboard indicator, as the application sees them. The widget floors that build them install
+// their makers in fxqdialogmakers(); until they do, the application shows nothing of that kind
+// (an error is answered as "carry on", a message box as no button, no wait window appears).
+#pragma once
+
+#include <cstdint>
+
+#include "common/error.h"
+#include "toolkit/text/fx_string.h"
+
+class FXApp;
+class FXImage;
+class FXWindow;
+
+// The progress view inside a wait window.
+class FXQProgressBase {
+public:
+    virtual ~FXQProgressBase() = default;
+    // Shows the bar at the position.
+    virtual void setProgress(uint32_t position) = 0;
+    virtual void hideProgress() = 0;
+    // The dialog's title and its message label.
+    virtual void setTitle(const FXString& text) = 0;
+    virtual void setText(const FXString& text) = 0;
+    // A value the dialog window keeps and shows again when it is created.
+    virtual void setWindowValue(uint32_t value) = 0;
+    // The dialog's animation: the picture (0 for the dialog's own), its frame count and the
+    // interval between frames in milliseconds.
+    virtual void setAnimation(uint32_t image, uint32_t frames, uint32_t interval) = 0;
+};
+
+namespace FXQMessageBox {
+
+// What a message box is asked to show.
+struct Request {
+    FXWindow* owner = nullptr;
+    // Bits 0-2: the kind (1 error, 2 information, 3 warning, 4 question); bit 3: the box offers
+    // the choice not to show the message again.
+    uint32_t options = 0;
+    FXString text;
+    FXString caption;
+    // One bit per button offered (bits 0 to 12), the default button in bits 28-29.
+    uint32_t buttons = 0;
+    const void* icon = nullptr;
+    FXString details;
+    // The settings key of the choice not to show it again (the message number in hexadecimal).
+    FXString settingsKey;
+    FXString extraText;
+    uint32_t number = 0;
+    FXString extraText2;
+};
+
+inline constexpr uint32_t kOfferDontShow = 0x8;
+// Added to a box's answer when the user ticked "don't show this again".
+inline constexpr uint32_t kDontShowTicked = 0x2000;
+
+}  // namespace FXQMessageBox
+
+// A message box made from a request.
+class FXQMessageBoxImpl {
+public:
+    virtual ~FXQMessageBoxImpl() = default;
+    // The box's window: ending its modal loop (FXAppCore::stopModal) closes the box.
+    virtual FXWindow* window() = 0;
+    // Shows the box modally at the placement; answers one button bit, plus
+    // FXQMessageBox::kDontShowTicked when the user chose not to see the message again.
+    virtual uint32_t execute(uint32_t placement) = 0;
+};
+
+// The wait windows: a top-level dialog together with its progress view.
+struct FXQWaitDialog {
+    FXWindow* window = nullptr;
+    FXQProgressBase* view = nullptr;
+};
+
+struct FXQDialogMakers {
+    // Shows the error in a dialog owned by `owner` (null: the screen) and answers the id of the
+    // button chosen; its "&Quit" button answers 71.
+    uint32_t (*errorDialog)(FXApp* app, FXWindow* owner, const Common::Error& error,
+                            uint32_t options) = nullptr;
+    // The wait windows, not created nor shown.
+    FXQWaitDialog (*progressDialog)(FXApp* app, FXWindow* owner, const FXString& title,
+                                    uint32_t options, int32_t x, int32_t y, int32_t w,
+                                    int32_t h) = nullptr;
+    FXQWaitDialog (*splashDialog)(FXApp* app, FXWindow* owner, const FXString& title,
+                                  FXImage* image, uint32_t options) = nullptr;
+    // The progress view of a wait window made by one of the two makers above.
+    FXQProgressBase* (*progressView)(FXWindow* waitWindow) = nullptr;
+    // A new message box for the request (the caller deletes it).
+    FXQMessageBoxImpl* (*messageBox)(FXApp* app, const FXQMessageBox::Request& request) = nullptr;
+    // The text of a message box from its kind, flags, message number and two texts; without a
+    // maker the first text, and the second after an empty line when there is one.
+    FXString (*messageText)(uint32_t kind, uint32_t flags, uint32_t number, const FXString& first,
+                            const FXString& second) = nullptr;
+    // The keyboard indicator on the root window (not created).
+    FXWindow* (*keyboardIndicator)(FXApp* app, FXWindow* root, uint32_t options) = nullptr;
+};
+FXQDialogMakers& fxqdialogmakers();
