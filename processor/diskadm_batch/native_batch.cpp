@@ -4,18 +4,20 @@
 #include "processor/nls/catalog_text.h"
 #include "processor/trace/trace.h"
 #include "processor/variant/variant.h"
+#include "products/oss/restore/da_boot_restore.h"
 #include "products/oss/state/da_state_text.h"
 
 namespace DaProcessor {
 
 namespace {
 
-void RunWithoutRepair() {
-    da_execute(nullptr);
+// The pending operations run with the boot repair of the systems they copy or move.
+void RunWithRepair() {
+    da_apply_with_boot_restore();
 }
 
 PendingRunner& Runner() {
-    static PendingRunner runner = RunWithoutRepair;
+    static PendingRunner runner = RunWithRepair;
     return runner;
 }
 
@@ -46,7 +48,7 @@ Ref<> DaNativeBatch::QueryInterface(InterfaceId id) {
 
 PendingRunner SetPendingRunner(PendingRunner runner) {
     const PendingRunner old = Runner();
-    Runner() = runner != nullptr ? runner : RunWithoutRepair;
+    Runner() = runner != nullptr ? runner : RunWithRepair;
     return old;
 }
 

@@ -48,8 +48,9 @@ private:
     std::string batchText;
 };
 
-// The run of the pending operations with the boot repair around it. The boot-restore run
-// installs itself here; until it does, the operations run without repair.
+// The run of the pending operations: by default `da_apply_with_boot_restore`, which repairs the
+// boot configuration of the systems the operations copy or move. Tests may put another run in
+// its place; a null runner brings the default back.
 using PendingRunner = void (*)();
 PendingRunner SetPendingRunner(PendingRunner runner);
 
