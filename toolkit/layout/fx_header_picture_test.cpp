@@ -3,6 +3,7 @@
 // sort arrows, and the font-based extent across the axis.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,218 @@ TEST(FXHeader, ItemsWithoutTextAgainstTheDrawnBands) {
         gr_testing::Convert(picture + " +antialias " + files.File("expected.png"));
         gr_testing::Convert("'" + files.File("screen.png") +
                             "' -crop 200x20+20+20 +repage -alpha off " + files.File("shown.png"));
+        EXPECT_EQ(gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png")),
+                  0);
+        delete shell;
+    }
+}
+
+// The double bands of the two-pixel frame styles, each rectangle list drawn in its order.
+std::string DoubleBand(bool sunken, const FXHeader* header, int x, int y, int w, int h) {
+    using gr_testing::FilledRectangle;
+    const FXColor hilite = header->getHiliteColor();
+    const FXColor shadow = header->getShadowColor();
+    const FXColor border = header->getBorderColor();
+    const FXColor base = header->getBaseColor();
+    if (sunken) {
+        return FilledRectangle(shadow, x, y, w - 1, 1) + FilledRectangle(shadow, x, y, 1, h - 1) +
+               FilledRectangle(border, x + 1, y + 1, w - 3, 1) +
+               FilledRectangle(border, x + 1, y + 1, 1, h - 3) +
+               FilledRectangle(hilite, x, y + h - 1, w, 1) +
+               FilledRectangle(hilite, x + w - 1, y, 1, h) +
+               FilledRectangle(base, x + 1, y + h - 2, w - 2, 1) +
+               FilledRectangle(base, x + w - 2, y + 1, 1, h - 2);
+    }
+    return FilledRectangle(hilite, x, y, w - 1, 1) + FilledRectangle(hilite, x, y, 1, h - 1) +
+           FilledRectangle(base, x + 1, y + 1, w - 2, 1) +
+           FilledRectangle(base, x + 1, y + 1, 1, h - 2) +
+           FilledRectangle(shadow, x + 1, y + h - 2, w - 2, 1) +
+           FilledRectangle(shadow, x + w - 2, y + 1, 1, h - 1) +
+           FilledRectangle(border, x, y + h - 1, w, 1) +
+           FilledRectangle(border, x + w - 1, y, 1, h);
+}
+
+// The test icon: left half red, right half blue, the top row green, so that a wrong channel
+// order, a mirror or a flip shows; with an alpha channel of 255 everywhere, which the device
+// blends by its integer rule, colour x a / 256 + under x (255 - a) / 256 (255 shows as 254).
+constexpr int kIconW = 16;
+constexpr int kIconH = 12;
+constexpr FXColor kRed = 0xFF0000FF;
+constexpr FXColor kBlue = 0xFFFF0000;
+constexpr FXColor kGreen = 0xFF00FF00;
+
+FXColor IconPixel(int i, int j) {
+    return j == 0 ? kGreen : i < kIconW / 2 ? kRed : kBlue;
+}
+
+FXColor Blended(FXColor colour, FXColor under) {
+    constexpr uint32_t a = 255;
+    FXColor out = 0xFF000000;
+    for (const int shift : {0, 8, 16}) {
+        const uint32_t c = colour >> shift & 0xFF;
+        const uint32_t b = under >> shift & 0xFF;
+        out |= std::min<uint32_t>(c * a / 256 + b * (255 - a) / 256, 255) << shift;
+    }
+    return out;
+}
+
+std::string IconPicture(FXColor back, int x, int y) {
+    std::string picture;
+    for (int j = 0; j < kIconH; ++j) {
+        for (int i = 0; i < kIconW; ++i) {
+            picture +=
+                gr_testing::FilledRectangle(Blended(IconPixel(i, j), back), x + i, y + j, 1, 1);
+        }
+    }
+    return picture;
+}
+
+// Rows and columns of items without text in the single and the double look, a pressed button
+// item sunken, and items with an icon where it fits (the content starts 2 pixels inside the
+// border, centred across; an icon wider than the item's room is left out). A column gives its
+// items the whole width and starts at 0 whatever its left padding.
+TEST(FXHeaderPicture, BandsAcrossAndStackedWithIcons) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    CORVALEN_REQUIRE_TOOL("compare");
+    struct Case {
+        const char* name;
+        uint32_t options;
+        int32_t padleft, padtop, padbottom;
+        std::vector<int> sizes;
+        int32_t pressed;  // -1 for none
+        bool icons;
+        int w, h;
+    };
+    const Case cases[] = {
+        {"double row",
+         HEADER_BUTTON | FRAME_DOUBLE_RAISED,
+         0,
+         0,
+         0,
+         {50, 60, 40},
+         -1,
+         false,
+         200,
+         20},
+        {"double row, middle pressed",
+         HEADER_BUTTON | FRAME_DOUBLE_RAISED,
+         4,
+         0,
+         0,
+         {50, 60, 40},
+         1,
+         false,
+         200,
+         20},
+        {"column", HEADER_VERTICAL | HEADER_BUTTON, 6, 0, 0, {30, 40, 25}, -1, false, 40, 150},
+        {"column, first pressed",
+         HEADER_VERTICAL | HEADER_BUTTON,
+         0,
+         0,
+         0,
+         {30, 40, 25},
+         0,
+         false,
+         40,
+         150},
+        {"double column, last pressed",
+         HEADER_VERTICAL | HEADER_BUTTON | FRAME_DOUBLE_SUNKEN,
+         0,
+         0,
+         0,
+         {30, 40, 25},
+         2,
+         false,
+         40,
+         150},
+        {"icons in a row, one too narrow", FRAME_RAISED, 0, 1, 2, {40, 19, 30}, -1, true, 200, 20},
+        {"icons in a double column",
+         HEADER_VERTICAL | FRAME_DOUBLE_RAISED,
+         0,
+         2,
+         1,
+         {22, 30, 19},
+         -1,
+         true,
+         40,
+         150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppOnScreen screen(Screen());
+        ASSERT_TRUE(PlainTheme(screen));
+        GrSetCursor(nullptr);
+        std::vector<uint32_t> pixels(kIconW * kIconH);
+        for (int j = 0; j < kIconH; ++j) {
+            for (int i = 0; i < kIconW; ++i) {
+                pixels[static_cast<size_t>(j * kIconW + i)] = IconPixel(i, j);
+            }
+        }
+        FXIcon icon(&screen.app, reinterpret_cast<uint8_t*>(pixels.data()), 0, IMAGE_ALPHA, kIconW,
+                    kIconH);
+        auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
+        auto* header = new FXHeader(shell, nullptr, 0, c.options, 0, 0, 0, 0, c.padleft, 0,
+                                    c.padtop, c.padbottom);
+        // Four colours apart from the back colour, so that every band of the double look shows.
+        header->setBaseColor(0xFF6080A0);
+        header->setBorderColor(0xFF201008);
+        for (const int size : c.sizes) {
+            header->appendItem(FXString(), c.icons ? &icon : nullptr, size);
+        }
+        shell->create();
+        shell->show();
+        header->position(20, 20, c.w, c.h);
+        screen.Settle();
+        const bool vertical = (c.options & HEADER_VERTICAL) != 0;
+        const int start = vertical ? 0 : c.padleft;
+        if (c.pressed >= 0) {
+            const int middle = start + header->getItemOffset(c.pressed) + c.sizes[c.pressed] / 2;
+            screen.PointerTo(vertical ? 20 + c.w / 2 : 20 + middle, vertical ? 20 + middle : 30);
+            Buttons(screen, Platform::kMouseLeft);
+            ASSERT_EQ(header->active, c.pressed);
+            ASSERT_TRUE(header->pressed);
+        }
+        screen.app.core()->refresh();
+        screen.Settle();
+        GrSetCursor(nullptr);
+
+        const bool thick = (c.options & 0x4000) != 0;
+        const int b = header->getBorderWidth();
+        ASSERT_EQ(b, thick ? 2 : (c.options & FRAME_RAISED) != 0 ? 1 : 0);
+        const FXColor back = header->getBackColor();
+        const auto band = [&](bool sunken, int x, int y, int w, int h) {
+            return thick ? DoubleBand(sunken, header, x, y, w, h)
+                         : Band(sunken, header->getHiliteColor(), header->getShadowColor(), x, y, w,
+                                h);
+        };
+        std::string picture = " -size " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                              " xc:'" + gr_testing::MagickColor(back) + "'";
+        int at = start;
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            const int size = c.sizes[i];
+            const int x = vertical ? 0 : at;
+            const int y = vertical ? at : 0;
+            const int w = vertical ? c.w : size;
+            const int h = vertical ? size : c.h;
+            if (c.icons && kIconW <= w - 2 * b - 4) {
+                const int bandHeight = h - c.padtop - c.padbottom - 2 * b;
+                picture +=
+                    IconPicture(back, x + b + 2, y + b + c.padtop + (bandHeight - kIconH) / 2);
+            }
+            picture += band(static_cast<int32_t>(i) == c.pressed, x, y, w, h);
+            at += size;
+        }
+        const int extent = vertical ? c.h : c.w;
+        if (at < extent) {
+            picture += vertical ? band(false, 0, at, c.w, extent - at)
+                                : band(false, at, 0, extent - at, c.h);
+        }
+        TestSupport::Sandbox files;
+        ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
+        gr_testing::Convert(picture + " +antialias " + files.File("expected.png"));
+        gr_testing::Convert("'" + files.File("screen.png") + "' -crop " + std::to_string(c.w) +
+                            "x" + std::to_string(c.h) + "+20+20 +repage -alpha off " +
+                            files.File("shown.png"));
         EXPECT_EQ(gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png")),
                   0);
         delete shell;
