@@ -159,8 +159,7 @@ std::string DoubleBand(bool sunken, const FXHeader* header, int x, int y, int w,
 }
 
 // The test icon: left half red, right half blue, the top row green, so that a wrong channel
-// order, a mirror or a flip shows; with an alpha channel of 255 everywhere, which the device
-// blends by its integer rule, colour x a / 256 + under x (255 - a) / 256 (255 shows as 254).
+// order, a mirror or a flip shows; opaque, which the device still blends by its integer rule.
 constexpr int kIconW = 16;
 constexpr int kIconH = 12;
 constexpr FXColor kRed = 0xFF0000FF;
@@ -171,26 +170,12 @@ FXColor IconPixel(int i, int j) {
     return j == 0 ? kGreen : i < kIconW / 2 ? kRed : kBlue;
 }
 
-FXColor Blended(FXColor colour, FXColor under) {
-    constexpr uint32_t a = 255;
-    FXColor out = 0xFF000000;
-    for (const int shift : {0, 8, 16}) {
-        const uint32_t c = colour >> shift & 0xFF;
-        const uint32_t b = under >> shift & 0xFF;
-        out |= std::min<uint32_t>(c * a / 256 + b * (255 - a) / 256, 255) << shift;
-    }
-    return out;
-}
-
-std::string IconPicture(FXColor back, int x, int y) {
-    std::string picture;
-    for (int j = 0; j < kIconH; ++j) {
-        for (int i = 0; i < kIconW; ++i) {
-            picture +=
-                gr_testing::FilledRectangle(Blended(IconPixel(i, j), back), x + i, y + j, 1, 1);
-        }
-    }
-    return picture;
+// The same icon as ImageMagick draws it.
+void WriteIconPicture(const std::string& path) {
+    gr_testing::Convert("-size " + std::to_string(kIconW) + "x" + std::to_string(kIconH) + " xc:'" +
+                        gr_testing::MagickColor(kBlue) + "'" +
+                        gr_testing::FilledRectangle(kRed, 0, 0, kIconW / 2, kIconH) +
+                        gr_testing::FilledRectangle(kGreen, 0, 0, kIconW, 1) + " PNG24:" + path);
 }
 
 // Rows and columns of items without text in the single and the double look, a pressed button
@@ -263,6 +248,9 @@ TEST(FXHeaderPicture, BandsAcrossAndStackedWithIcons) {
          40,
          150},
     };
+    TestSupport::Sandbox icons;
+    const std::string iconPicture = icons.File("icon.png");
+    WriteIconPicture(iconPicture);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppOnScreen screen(Screen());
@@ -322,8 +310,9 @@ TEST(FXHeaderPicture, BandsAcrossAndStackedWithIcons) {
             const int h = vertical ? size : c.h;
             if (c.icons && kIconW <= w - 2 * b - 4) {
                 const int bandHeight = h - c.padtop - c.padbottom - 2 * b;
-                picture +=
-                    IconPicture(back, x + b + 2, y + b + c.padtop + (bandHeight - kIconH) / 2);
+                picture += gr_testing::BlendByDeviceRule(
+                    "'" + iconPicture + "'", x + b + 2,
+                    y + b + c.padtop + (bandHeight - kIconH) / 2, kIconW, kIconH, "");
             }
             picture += band(static_cast<int32_t>(i) == c.pressed, x, y, w, h);
             at += size;

@@ -51,11 +51,24 @@ struct HeaderScene {
         header->appendItem(Wide("three"), nullptr, 40);
         shell->create();
         shell->show();
-        header->position(20, 20, 200, 20);
+        // A row of 200 x 20, or a column of 40 x 160, at the same place.
+        if ((options & HEADER_VERTICAL) != 0) {
+            header->position(20, 20, 40, 160);
+        } else {
+            header->position(20, 20, 200, 20);
+        }
         screen.Settle();
         screen.log.clear();
     }
     ~HeaderScene() { delete shell; }
+    // The pointer at a position along the header from its start, in the middle across it.
+    void PointAlong(int along, uint32_t buttons = 0) {
+        if ((header->getOptions() & HEADER_VERTICAL) != 0) {
+            screen.PointerTo(40, 20 + along, buttons);
+        } else {
+            screen.PointerTo(20 + along, 30, buttons);
+        }
+    }
     // What the target heard of one type: the item indexes.
     std::vector<int> Heard(uint32_t type) const {
         std::vector<int> out;
@@ -255,10 +268,6 @@ TEST(FXHeaderCursor, SplittingCursorOverTheDividers) {
         SCOPED_TRACE(vertical);
         AppOnScreen screen(Screen());
         HeaderScene s(screen, vertical ? HEADER_VERTICAL : 0);
-        if (vertical) {
-            s.header->position(20, 20, 40, 160);
-            screen.Settle();
-        }
         FXCursor* arrow = screen.app.getDefaultCursor(0);
         FXCursor* split = screen.app.getDefaultCursor(vertical ? 4 : 3);
         ASSERT_NE(arrow, split);
@@ -270,13 +279,7 @@ TEST(FXHeaderCursor, SplittingCursorOverTheDividers) {
         } cases[] = {{10, false},  {41, false}, {42, true},  {50, true},
                      {57, true},   {58, false}, {102, true}, {117, true},
                      {130, false}, {142, true}, {157, true}, {158, false}};
-        const auto to = [&](int along, uint32_t buttons = 0) {
-            if (vertical) {
-                screen.PointerTo(40, 20 + along, buttons);
-            } else {
-                screen.PointerTo(20 + along, 30, buttons);
-            }
-        };
+        const auto to = [&](int along, uint32_t buttons = 0) { s.PointAlong(along, buttons); };
         for (const auto& c : cases) {
             to(c.along);
             EXPECT_EQ(s.header->getDefaultCursor(), c.splits ? split : arrow) << c.along;
@@ -323,17 +326,7 @@ TEST(FXHeaderTip, CaptionUnderThePointerAfterTheMenuPause) {
         SCOPED_TRACE(vertical);
         AppOnScreen screen(Screen());
         HeaderScene s(screen, vertical ? HEADER_VERTICAL : 0);
-        if (vertical) {
-            s.header->position(20, 20, 40, 160);
-            screen.Settle();
-        }
-        const auto to = [&](int along) {
-            if (vertical) {
-                screen.PointerTo(40, 20 + along);
-            } else {
-                screen.PointerTo(20 + along, 30);
-            }
-        };
+        const auto to = [&](int along) { s.PointAlong(along); };
         TextCatcher catcher;
         to(80);
         ASSERT_TRUE(s.header->tiptimer);

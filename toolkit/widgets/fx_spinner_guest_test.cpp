@@ -97,33 +97,6 @@ std::pair<int32_t, int32_t> RadioTarget(const Scene& scene) {
             scene.shell->getY() + scene.box->getY() + radio->getY() + radio->getHeight() / 2};
 }
 
-// Moves small enough not to be accelerated.
-std::vector<std::pair<int32_t, int32_t>> StepsTo(int32_t& x, int32_t& y,
-                                                 std::pair<int32_t, int32_t> target) {
-    std::vector<std::pair<int32_t, int32_t>> steps;
-    while (x != target.first || y != target.second) {
-        const int32_t dx = std::clamp(target.first - x, -3, 3);
-        const int32_t dy = std::clamp(target.second - y, -3, 3);
-        steps.emplace_back(dx, dy);
-        x += dx;
-        y += dy;
-    }
-    return steps;
-}
-
-void PaintRoot(FXWindow* root) {
-    FXPaintDevice* dc = FXPaintDevice::beginWindow(root);
-    dc->setForeground(0xFF000000);
-    dc->fillRectangle(0, 0, 1024, 768);
-    FXPaintDevice::endAndDelete(dc);
-}
-
-void Mark() {
-    GrContext* context = GrScreenContext();
-    context->setForeground(0x0000FF);
-    context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
-}
-
 // Prints what the spinner and the radio buttons report, and when the up arrow went down and up.
 class Reporter : public FXObject {
 public:
@@ -196,17 +169,10 @@ TEST(FXSpinnerGuest, DISABLED_SpinnerRadioOnTheConsole) {
     FXApp app(FXString(u"Guest"), FXString(u"Check"));
     auto* root =
         new FXWindow(&app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE);
-    app.core()->setRootWindow(root);
-    char name[] = "guest";
-    char defaults[] = "-defaults";
-    char* argv[] = {name, defaults, nullptr};
-    int32_t argc = 2;
-    app.init(argc, argv);
-    root->layout();
-    root->create();
+    ToolkitTesting::StartOnRoot(app, root);
     Reporter reporter;
     reporter.app = &app;
-    PaintRoot(root);
+    ToolkitTesting::PaintBlack(root);
     Scene scene;
     reporter.scene = &scene;
     Build(&app, &reporter, scene);
@@ -217,7 +183,7 @@ TEST(FXSpinnerGuest, DISABLED_SpinnerRadioOnTheConsole) {
     }
     GrSetCursor(nullptr);
     scene.shell->repaint();
-    Mark();
+    ToolkitTesting::ShowReadyMark();
     std::printf("spin ready delay %u speed %u\n", app.getScrollDelay(), app.getScrollSpeed());
     std::fflush(stdout);
     EXPECT_EQ(app.run(), 0);
@@ -231,7 +197,7 @@ TEST(FXSpinnerGuest, DISABLED_SpinnerRadioOverTheStandIn) {
     const std::string stem = png.substr(0, png.size() - 4);
     ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
     ASSERT_TRUE(screen.display.console.ready());
-    PaintRoot(screen.root);
+    ToolkitTesting::PaintBlack(screen.root);
     Reporter reporter;
     reporter.app = &screen.app;
     Scene scene;
@@ -242,9 +208,9 @@ TEST(FXSpinnerGuest, DISABLED_SpinnerRadioOverTheStandIn) {
     int32_t x = 512;
     int32_t y = 384;
     const auto onto = ArrowTarget(scene);
-    const auto path = StepsTo(x, y, onto);
+    const auto path = ToolkitTesting::GuestStepsTo(x, y, onto);
     const auto radio = RadioTarget(scene);
-    const auto second = StepsTo(x, y, radio);
+    const auto second = ToolkitTesting::GuestStepsTo(x, y, radio);
     std::FILE* moves = std::fopen((stem + ".moves").c_str(), "w");
     ASSERT_NE(moves, nullptr);
     for (const auto& steps : {path, second}) {
@@ -262,7 +228,7 @@ TEST(FXSpinnerGuest, DISABLED_SpinnerRadioOverTheStandIn) {
     ASSERT_GE(steps, 1);
     const auto write = [&](const char* suffix) {
         screen.Settle();
-        Mark();
+        ToolkitTesting::ShowReadyMark();
         ASSERT_TRUE(screen.display.framebuffer.WritePng(stem + suffix + ".png"));
     };
     screen.PointerTo(onto.first, onto.second);
