@@ -28,6 +28,7 @@
 #include "toolkit/app/testing/guest_devices.h"
 #include "toolkit/layout/fx_menu_button.h"
 #include "toolkit/widgets/fx_combo_box.h"
+#include "toolkit/widgets/testing/guest_scene.h"
 #include "toolkit/widgets/fx_list.h"
 #include "toolkit/window/fx_paint_device.h"
 #include "toolkit/window/fx_popup.h"

@@ -35,6 +35,7 @@
 #include "toolkit/widgets/fx_group_box.h"
 #include "toolkit/widgets/fx_radio_button.h"
 #include "toolkit/widgets/fx_spinner.h"
+#include "toolkit/widgets/testing/guest_scene.h"
 #include "toolkit/window/fx_paint_device.h"
 #include "toolkit/window/fx_shell.h"
 

@@ -3,17 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
-
-#include "graphics/context/gr_context.h"
-#include "graphics/display/gr_display_facts.h"
-#include "graphics/region/gr_region.h"
-#include "toolkit/app/fx_app.h"
-#include "toolkit/app/fx_app_core.h"
-#include "toolkit/app/fx_window.h"
-#include "toolkit/window/fx_paint_device.h"
 
 namespace ToolkitTesting {
 
@@ -38,43 +29,6 @@ GuestDevices::GuestDevices() {
     }
     root_.emplace(box_.path());
     ready = true;
-}
-
-std::vector<std::pair<int32_t, int32_t>> GuestStepsTo(int32_t& x, int32_t& y,
-                                                      std::pair<int32_t, int32_t> target) {
-    std::vector<std::pair<int32_t, int32_t>> steps;
-    while (x != target.first || y != target.second) {
-        const int32_t dx = std::clamp(target.first - x, -3, 3);
-        const int32_t dy = std::clamp(target.second - y, -3, 3);
-        steps.emplace_back(dx, dy);
-        x += dx;
-        y += dy;
-    }
-    return steps;
-}
-
-void StartOnRoot(FXApp& app, FXWindow* root) {
-    app.core()->setRootWindow(root);
-    char name[] = "guest";
-    char defaults[] = "-defaults";
-    char* argv[] = {name, defaults, nullptr};
-    int32_t argc = 2;
-    app.init(argc, argv);
-    root->layout();
-    root->create();
-}
-
-void PaintBlack(FXWindow* root) {
-    FXPaintDevice* dc = FXPaintDevice::beginWindow(root);
-    dc->setForeground(0xFF000000);
-    dc->fillRectangle(0, 0, 1024, 768);
-    FXPaintDevice::endAndDelete(dc);
-}
-
-void ShowReadyMark() {
-    GrContext* context = GrScreenContext();
-    context->setForeground(0x0000FF);
-    context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
 }
 
 }  // namespace ToolkitTesting
