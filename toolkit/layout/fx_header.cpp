@@ -10,6 +10,7 @@
 #include "toolkit/core/fx_error.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/paint/fx_dc.h"
+#include "toolkit/stream/fx_stream.h"
 #include "toolkit/window/fx_paint_device.h"
 
 namespace {
@@ -19,6 +20,9 @@ const FXMapEntry FXHeaderMap[] = {
     FXMAPFUNC(SEL_LEFT_BUTTON_PRESS, 0, FXHeader::onLeftBtnPress),
     FXMAPFUNC(SEL_LEFT_BUTTON_RELEASE, 0, FXHeader::onLeftBtnRelease),
     FXMAPFUNC(SEL_UNGRABBED, 0, FXHeader::onUngrabbed),
+    FXMAPFUNC(SEL_TIMEOUT, ID_HEADER_TIPTIMER, FXHeader::onTipTimer),
+    FXMAPFUNC(SEL_UPDATE, ID_QUERY_TIP, FXHeader::onQueryTip),
+    FXMAPFUNC(SEL_UPDATE, ID_QUERY_HELP, FXHeader::onQueryHelp),
 };
 
 // Half the width of the zone around a divider that starts a resize.
@@ -29,6 +33,10 @@ constexpr uint32_t kThickBorders = 0x4000;
 const char16_t kDots[] = u"...";
 // The drawing function that inverts the destination.
 constexpr uint32_t kInvert = 10;
+// The application's stock cursors: the arrow and the two splitting ones.
+constexpr uint32_t kArrowCursor = 0;
+constexpr uint32_t kSplitAcrossCursor = 3;  // a divider between side-by-side items
+constexpr uint32_t kSplitUpDownCursor = 4;  // a divider between stacked items
 
 int32_t TextWidth(const FXFont* font, const FXString& text, int32_t count) {
     return font->getTextWidth(text.text(), static_cast<uint32_t>(count));
@@ -36,9 +44,34 @@ int32_t TextWidth(const FXFont* font, const FXString& text, int32_t count) {
 
 }  // namespace
 
+FXIMPLEMENT(FXHeaderItem, FXObject, nullptr, 0)
 FXIMPLEMENT(FXHeader, FXFrame, FXHeaderMap, ARRAYNUMBER(FXHeaderMap))
 
 // ---- Items ----
+
+void FXHeaderItem::save(FXStream& store) const {
+    FXObject::save(store);
+    store << label;
+    store.saveObject(icon);
+    store << size;
+    store.save(&arrow, 1);
+}
+
+void FXHeaderItem::load(FXStream& store) {
+    FXObject::load(store);
+    label.clear();
+    store >> label;
+    FXObject* object = nullptr;
+    store.loadObject(object);
+    icon = dynamic_cast<FXIcon*>(object);
+    store >> size;
+    store.load(&arrow, 1);
+    // A damaged stream must not give a negative extent or an arrow the painting does not know.
+    size = std::max(size, 0);
+    if (arrow > 2) {
+        arrow = 2;
+    }
+}
 
 void FXHeaderItem::draw(const FXHeader* header, FXDC* dc, int32_t x, int32_t y, int32_t w,
                         int32_t h) {
@@ -163,6 +196,10 @@ FXHeader::FXHeader(FXWindow* parent, FXObject* target, uint32_t message, uint32_
 }
 
 FXHeader::~FXHeader() {
+    if (tiptimer && getApp() != nullptr) {
+        getApp()->removeTimeout(tiptimer);
+    }
+    tiptimer = FXTimer{};
     for (FXHeaderItem* item : owned_) {
         delete item;
     }
@@ -191,6 +228,12 @@ int32_t FXHeader::along(const void* argument) const {
 }
 
 void FXHeader::changed() {
+    place();
+    recalc();
+    update();
+}
+
+void FXHeader::place() {
     items = owned_;
     int32_t at = axisStart();
     for (int32_t i = 0; i < getNumItems(); ++i) {
@@ -202,8 +245,26 @@ void FXHeader::changed() {
             at += item->width;
         }
     }
-    recalc();
-    update();
+}
+
+bool FXHeader::onDivider(int32_t position) const {
+    int32_t start = axisStart();
+    for (int32_t i = 0; i < getNumItems(); ++i) {
+        if (!isItemShown(i)) {
+            continue;
+        }
+        const int32_t end = start + std::max(owned_[i]->size, 0);
+        if (end - kDividerZone <= position && position < end + kDividerZone) {
+            return true;
+        }
+        start = end;
+    }
+    return false;
+}
+
+FXCursor* FXHeader::splitCursor() const {
+    return getApp()->getDefaultCursor((getOptions() & HEADER_VERTICAL) != 0 ? kSplitUpDownCursor
+                                                                            : kSplitAcrossCursor);
 }
 
 FXHeaderItem* FXHeader::createItem(const FXString& text, FXIcon* icon, int32_t size, void* data) {
@@ -422,6 +483,58 @@ void FXHeader::setTextColor(const FXResourceRef& color) {
     }
 }
 
+void FXHeader::save(FXStream& store) const {
+    FXFrame::save(store);
+    store << getNumItems();
+    for (const FXHeaderItem* item : owned_) {
+        store.saveObject(item);
+    }
+    store << textColor_;
+    store.saveObject(font_);
+    store << help;
+}
+
+void FXHeader::load(FXStream& store) {
+    FXFrame::load(store);
+    for (FXHeaderItem* item : owned_) {
+        delete item;
+    }
+    owned_.clear();
+    int32_t count = 0;
+    store >> count;
+    if (count < 0) {
+        store.setError(FXStreamFormat);
+    }
+    // Items are taken one at a time while the stream holds them, so that a damaged count makes
+    // no items that are not there; an object of another class stands as an empty caption.
+    for (int32_t i = 0; i < count && store.status() == FXStreamOK; ++i) {
+        FXObject* object = nullptr;
+        store.loadObject(object);
+        auto* item = dynamic_cast<FXHeaderItem*>(object);
+        if (item == nullptr) {
+            delete object;
+            if (store.status() != FXStreamOK) {
+                break;
+            }
+            item = new FXHeaderItem;
+        }
+        owned_.push_back(item);
+    }
+    store >> textColor_;
+    FXObject* object = nullptr;
+    store.loadObject(object);
+    font_ = dynamic_cast<FXFont*>(object);
+    if (font_ == nullptr && getApp() != nullptr) {
+        // Captions are measured and drawn with some font always.
+        font_ = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value());
+    }
+    help.clear();
+    store >> help;
+    active = -1;
+    pressed = false;
+    place();
+}
+
 void FXHeader::create() {
     FXFrame::create();
     font_->create();
@@ -578,6 +691,7 @@ int32_t FXHeader::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
             break;
         }
         if (end - kDividerZone <= p && p < end + kDividerZone) {
+            setDragCursor(splitCursor());
             active = i;
             activepos = start;
             activesize = size;
@@ -601,10 +715,19 @@ int32_t FXHeader::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
 int32_t FXHeader::onMotion(FXObject*, FXSelector, void* argument) {
     const bool tip = (flags() & FLAG_TIP) != 0;
     clearFlags(FLAG_TIP);
+    const int32_t p = along(argument);
     if ((flags() & FLAG_PRESSED) == 0) {
+        if (isEnabled() && onDivider(p)) {
+            setDefaultCursor(splitCursor());
+            return 1;
+        }
+        setDefaultCursor(getApp()->getDefaultCursor(kArrowCursor));
+        if (tiptimer) {
+            getApp()->removeTimeout(tiptimer);
+        }
+        tiptimer = getApp()->addTimeout(getApp()->getMenuPause(), this, ID_HEADER_TIPTIMER);
         return tip ? 1 : 0;
     }
-    const int32_t p = along(argument);
     if ((flags() & kFlagResizing) != 0) {
         const int32_t size = std::max(0, p - offset - activepos);
         if (activepos + size == activepos + activesize) {
@@ -648,6 +771,7 @@ int32_t FXHeader::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
         return 1;
     }
     if ((flags() & kFlagResizing) != 0) {
+        setDragCursor(getApp()->getDefaultCursor(kArrowCursor));
         clearFlags(kFlagResizing);
         if ((getOptions() & HEADER_TRACKING) == 0) {
             drawSplit(activepos + activesize);
@@ -666,5 +790,41 @@ int32_t FXHeader::onUngrabbed(FXObject* sender, FXSelector selector, void* argum
     FXFrame::onUngrabbed(sender, selector, argument);
     clearFlags(FLAG_PRESSED | kFlagResizing);
     setFlags(FLAG_UPDATE);
+    return 1;
+}
+
+// ---- Tips and help ----
+
+int32_t FXHeader::onTipTimer(FXObject*, FXSelector, void*) {
+    setFlags(FLAG_TIP);
+    tiptimer = FXTimer{};
+    return 1;
+}
+
+int32_t FXHeader::onQueryTip(FXObject* sender, FXSelector, void*) {
+    if ((flags() & FLAG_TIP) == 0) {
+        return 0;
+    }
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t buttons = 0;
+    if (!getCursorPosition(x, y, buttons)) {
+        return 0;
+    }
+    // Where no caption lies under the pointer there is no tip to give.
+    const int32_t index = getItemAt((getOptions() & HEADER_VERTICAL) != 0 ? y : x);
+    if (index < 0) {
+        return 0;
+    }
+    FXString tip = owned_[index]->label;
+    sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &tip);
+    return 1;
+}
+
+int32_t FXHeader::onQueryHelp(FXObject* sender, FXSelector, void*) {
+    if (help.empty() || (flags() & FLAG_HELP) == 0) {
+        return 0;
+    }
+    sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &help);
     return 1;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "toolkit/app/fx_app_core.h"
 #include "toolkit/layout/fx_frame.h"
 #include "toolkit/text/fx_string.h"
 
@@ -17,18 +18,26 @@ inline constexpr uint32_t HEADER_VERTICAL = 0x10000;
 inline constexpr uint32_t HEADER_TRACKING = 0x20000;
 inline constexpr uint32_t HEADER_STYLE_MASK = 0x38000;
 
+// The timer after which a resting pointer may show the caption under it as a tip.
+inline constexpr uint32_t ID_HEADER_TIPTIMER = 62;
+
 class FXHeader;
 
 class FXIcon;
 class FXFont;
 
-class FXHeaderItem {
+class FXHeaderItem : public FXObject {
+    FXDECLARE(FXHeaderItem)
 public:
     FXHeaderItem() = default;
     FXHeaderItem(const FXString& text, FXIcon* icon = nullptr, int32_t size = 0,
                  void* data = nullptr)
         : label(text), icon(icon), size(size), data(data) {}
-    virtual ~FXHeaderItem() = default;
+    ~FXHeaderItem() override = default;
+
+    // Label, icon (as an object), size and arrow; the user data stays behind.
+    void save(FXStream& store) const override;
+    void load(FXStream& store) override;
     // The item's content (icon, caption, sort arrow) over (x, y, w, h) of the device, clipped
     // to that rectangle; a caption too long for it ends in "...".
     virtual void draw(const FXHeader* header, FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h);
@@ -107,6 +116,9 @@ public:
     virtual FXHeaderItem* createItem(const FXString& text, FXIcon* icon, int32_t size, void* data);
     virtual bool isItemShown(int32_t) const { return true; }
 
+    // The frame, the items as objects, the text colour, the font (as an object) and the help.
+    void save(FXStream& store) const override;
+    void load(FXStream& store) override;
     void create() override;
     void detach() override;
     void layout() override;
@@ -120,6 +132,10 @@ public:
     int32_t onLeftBtnPress(FXObject* sender, FXSelector selector, void* argument);
     int32_t onLeftBtnRelease(FXObject* sender, FXSelector selector, void* argument);
     int32_t onUngrabbed(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onTipTimer(FXObject* sender, FXSelector selector, void* argument);
+    // The caption under the pointer once the tip timer ran out; the help text when help is on.
+    int32_t onQueryTip(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onQueryHelp(FXObject* sender, FXSelector selector, void* argument);
 
     // Read by the skinned theme, kept in step with the items by the header.
     std::vector<FXHeaderItem*> items;  // not owned when filled by hand
@@ -131,15 +147,24 @@ public:
     int32_t activepos = 0;
     int32_t activesize = 0;
     int32_t offset = 0;
+    FXTimer tiptimer;  // empty when not armed
 
 protected:
     FXHeader();
+
+    FXFont* font_ = nullptr;  // never null once built or loaded
 
 private:
     void checkIndex(int32_t index, const char* operation) const;
     void notify(uint32_t type, int32_t index);
     // Refreshes the theme's view of the items (place, width, shown) and asks for a new layout.
     void changed();
+    // Refreshes the theme's view of the items only.
+    void place();
+    // Whether a position along the header lies within reach of a shown item's end.
+    bool onDivider(int32_t position) const;
+    // The stock cursor that splits along the header's axis.
+    FXCursor* splitCursor() const;
     int32_t axisStart() const;
     int32_t along(const void* event) const;
     // The divider band dragged without tracking: 2 pixels across the whole parent at `pos`
@@ -148,5 +173,4 @@ private:
 
     std::vector<FXHeaderItem*> owned_;
     FXResourceRef textColor_;
-    FXFont* font_ = nullptr;  // never null once built
 };

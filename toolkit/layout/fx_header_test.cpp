@@ -1,8 +1,7 @@
 // Headers: the item operations and their index checks (swapItems included) as tables, the
 // place of items, default sizes, and divider drags and button presses through the scripted
-// mouse, with and without tracking; the painting: items without text against the raised and
-// sunken bands ImageMagick draws (AE 0), labels shortened with "...", sort arrows, and the
-// font-based extent across the axis.
+// mouse, with and without tracking; the splitting cursors, the tip timer with the tip and help
+// queries, and the stream form. The pictures are in fx_header_picture_test.cpp.
 #include "toolkit/layout/fx_header.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "graphics/context/testing/magick.h"
 #include "graphics/cursor/gr_cursor.h"
 #include "platform/hook_slot.h"
-#include "tests/support/sandbox.h"
-#include "tests/support/tools.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_font.h"
-#include "toolkit/app/fx_theme.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/core/fx_error.h"
-#include "toolkit/layout/testing/mdi_pictures.h"
+#include "toolkit/layout/fx_label.h"
+#include "toolkit/stream/fx_memory_stream.h"
+#include "toolkit/testing/stream_bytes.h"
+#include "toolkit/window/fx_composite.h"
 #include "toolkit/window/fx_shell.h"
 
 namespace {
@@ -53,11 +51,24 @@ struct HeaderScene {
         header->appendItem(Wide("three"), nullptr, 40);
         shell->create();
         shell->show();
-        header->position(20, 20, 200, 20);
+        // A row of 200 x 20, or a column of 40 x 160, at the same place.
+        if ((options & HEADER_VERTICAL) != 0) {
+            header->position(20, 20, 40, 160);
+        } else {
+            header->position(20, 20, 200, 20);
+        }
         screen.Settle();
         screen.log.clear();
     }
     ~HeaderScene() { delete shell; }
+    // The pointer at a position along the header from its start, in the middle across it.
+    void PointAlong(int along, uint32_t buttons = 0) {
+        if ((header->getOptions() & HEADER_VERTICAL) != 0) {
+            screen.PointerTo(40, 20 + along, buttons);
+        } else {
+            screen.PointerTo(20 + along, 30, buttons);
+        }
+    }
     // What the target heard of one type: the item indexes.
     std::vector<int> Heard(uint32_t type) const {
         std::vector<int> out;
@@ -120,7 +131,11 @@ TEST(FXHeader, DividerDragWithAndWithoutTracking) {
 TEST(FXHeader, DividerBandLeavesTheParentAsItWas) {
     AppOnScreen screen(Screen());
     HeaderScene s(screen, 0);
-    const auto rgb = [&] { return screen.display.framebuffer.Rgb(); };
+    // The pointer's picture (the splitting cursor over the divider) is taken off first.
+    const auto rgb = [&] {
+        GrSetCursor(nullptr);
+        return screen.display.framebuffer.Rgb();
+    };
     const auto pixel = [](const std::vector<uint8_t>& bytes, int x, int y) {
         const size_t at = (static_cast<size_t>(y) * 320 + x) * 3;
         return std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + 3);
@@ -242,290 +257,229 @@ TEST(FXHeader, ItemOperationsAndIndexChecks) {
     EXPECT_EQ(h->getDefaultHeight(), 0);
 }
 
-// ---- Painting ----
+// ---- Cursors ----
 
-// The plain drawing: a theme that leaves the header to paint itself.
-bool PlainTheme(AppOnScreen& screen) {
-    return MdiTesting::UseTheme(screen, [](FXApp*) -> FXTheme* { return new FXTheme; });
-}
-
-// The pixel at (x, y) of the screen's RGB bytes as a colour value (red in the low byte).
-FXColor PixelAt(const std::vector<uint8_t>& rgb, int x, int y) {
-    const size_t at = (static_cast<size_t>(y) * 320 + x) * 3;
-    return rgb[at] | (rgb[at + 1] << 8) | (rgb[at + 2] << 16);
-}
-
-FXColor Opaque(FXColor color) {
-    return color & 0xFFFFFF;
-}
-
-std::string Band(bool sunken, FXColor hilite, FXColor shadow, int x, int y, int w, int h) {
-    using gr_testing::FilledRectangle;
-    const std::string topLeft = [&](FXColor c) {
-        return FilledRectangle(c, x, y, w, 1) + FilledRectangle(c, x, y, 1, h);
-    }(sunken ? shadow : hilite);
-    const std::string bottomRight = [&](FXColor c) {
-        return FilledRectangle(c, x, y + h - 1, w, 1) + FilledRectangle(c, x + w - 1, y, 1, h);
-    }(sunken ? hilite : shadow);
-    // The shadow goes first, the hilite takes the two corners they share.
-    return sunken ? topLeft + bottomRight : bottomRight + topLeft;
-}
-
-// Items without text are their bands only: raised ones, the pressed button item sunken, and the
-// room after the last item one raised band of its own; hidden room before the left padding
-// is the back colour.
-TEST(FXHeader, ItemsWithoutTextAgainstTheDrawnBands) {
-    CORVALEN_REQUIRE_TOOL("convert");
-    CORVALEN_REQUIRE_TOOL("compare");
-    struct Case {
-        const char* name;
-        int32_t pressed;  // item pressed, -1 for none
-        int32_t padleft;
-        int32_t items;
-    };
-    const Case cases[] = {
-        {"plain", -1, 0, 3},
-        {"pressed middle", 1, 0, 3},
-        {"padded, first pressed", 0, 6, 3},
-        {"no items", -1, 0, 0},
-    };
-    const int sizes[] = {50, 60, 40};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+// Resting over a divider zone (8 pixels on each side of an item's end) the header's cursor is
+// the stock splitting one, 3 across a row, 4 down a column; elsewhere the arrow. Dragging shows
+// the splitting cursor and the release the arrow again. Items: 50, 60, 40 from screen x 20
+// (y 20 for the column).
+TEST(FXHeaderCursor, SplittingCursorOverTheDividers) {
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical);
         AppOnScreen screen(Screen());
-        ASSERT_TRUE(PlainTheme(screen));
-        GrSetCursor(nullptr);
-        auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
-        auto* header = new FXHeader(shell, nullptr, 0, HEADER_BUTTON, 0, 0, 0, 0, c.padleft);
-        for (int i = 0; i < c.items; ++i) {
-            header->appendItem(FXString(), nullptr, sizes[i]);
+        HeaderScene s(screen, vertical ? HEADER_VERTICAL : 0);
+        FXCursor* arrow = screen.app.getDefaultCursor(0);
+        FXCursor* split = screen.app.getDefaultCursor(vertical ? 4 : 3);
+        ASSERT_NE(arrow, split);
+        ASSERT_NE(screen.app.getDefaultCursor(3), screen.app.getDefaultCursor(4));
+        // Positions along the header, from its start.
+        const struct {
+            int along;
+            bool splits;
+        } cases[] = {{10, false},  {41, false}, {42, true},  {50, true},
+                     {57, true},   {58, false}, {102, true}, {117, true},
+                     {130, false}, {142, true}, {157, true}, {158, false}};
+        const auto to = [&](int along, uint32_t buttons = 0) { s.PointAlong(along, buttons); };
+        for (const auto& c : cases) {
+            to(c.along);
+            EXPECT_EQ(s.header->getDefaultCursor(), c.splits ? split : arrow) << c.along;
         }
-        shell->create();
-        shell->show();
-        header->position(20, 20, 200, 20);
-        screen.Settle();
-        if (c.pressed >= 0) {
-            // The pointer held down in the middle of the item.
-            screen.PointerTo(
-                20 + c.padleft + header->getItemOffset(c.pressed) + sizes[c.pressed] / 2, 30);
-            Buttons(screen, Platform::kMouseLeft);
-            ASSERT_EQ(header->active, c.pressed);
-            ASSERT_TRUE(header->pressed);
-        }
-        screen.app.core()->refresh();
-        screen.Settle();
-
-        const FXColor hilite = header->getHiliteColor();
-        const FXColor shadow = header->getShadowColor();
-        std::string picture =
-            " -size 200x20 xc:'" + gr_testing::MagickColor(header->getBackColor()) + "'";
-        int at = c.padleft;
-        for (int i = 0; i < c.items; ++i) {
-            picture += Band(i == c.pressed, hilite, shadow, at, 0, sizes[i], 20);
-            at += sizes[i];
-        }
-        picture += Band(false, hilite, shadow, at, 0, 200 - at, 20);
-        TestSupport::Sandbox files;
-        ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
-        gr_testing::Convert(picture + " +antialias " + files.File("expected.png"));
-        gr_testing::Convert("'" + files.File("screen.png") +
-                            "' -crop 200x20+20+20 +repage -alpha off " + files.File("shown.png"));
-        EXPECT_EQ(gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png")),
-                  0);
-        delete shell;
+        // A disabled header shows no splitting cursor.
+        s.header->disable();
+        to(50);
+        EXPECT_EQ(s.header->getDefaultCursor(), arrow);
+        s.header->enable();
+        to(50);
+        Buttons(screen, Platform::kMouseLeft);
+        EXPECT_EQ(s.header->getDragCursor(), split);
+        to(70, Platform::kMouseLeft);
+        Buttons(screen, 0);
+        EXPECT_EQ(s.header->getItemSize(0), 70);
+        EXPECT_EQ(s.header->getDragCursor(), arrow);
     }
 }
 
-// One horizontal header per caption, stacked on the screen, so that two captions can be
-// compared as pictures.
-struct CaptionScene {
-    explicit CaptionScene(AppOnScreen& screen) : screen(screen) {
-        EXPECT_TRUE(PlainTheme(screen));
-        GrSetCursor(nullptr);
-        shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
-        shell->create();
-        shell->show();
+// ---- Tips and help ----
+
+// Takes the texts a widget hands its asker.
+class TextCatcher : public FXObject {
+public:
+    int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
+        if (FXSELTYPE(selector) == SEL_COMMAND && FXSELID(selector) == ID_SETSTRINGVALUE) {
+            texts.push_back(*static_cast<const FXString*>(argument));
+            return 1;
+        }
+        return 0;
     }
-    ~CaptionScene() { delete shell; }
-    FXHeader* Add(const FXString& label, int32_t size, uint8_t arrow = 2) {
-        auto* header = new FXHeader(shell, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1);
-        header->appendItem(label, nullptr, size);
-        header->setArrowDir(0, arrow);
-        header->create();
-        header->position(10, 10 + 22 * static_cast<int>(headers.size()), 150, 20);
-        header->show();
-        headers.push_back(header);
-        return header;
-    }
-    void Show() {
-        screen.app.core()->refresh();
-        screen.Settle();
-        ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
-        rgb = screen.display.framebuffer.Rgb();
-    }
-    // The picture of the first `w` pixels of header i.
-    std::string Crop(size_t i, int w) {
-        const std::string name = files.File("crop" + std::to_string(i) + ".png");
-        gr_testing::Convert("'" + files.File("screen.png") + "' -crop " + std::to_string(w) +
-                            "x20+10+" + std::to_string(10 + 22 * i) + " +repage -alpha off " +
-                            name);
-        return name;
-    }
-    AppOnScreen& screen;
-    FXShell* shell;
-    std::vector<FXHeader*> headers;
-    TestSupport::Sandbox files;
-    std::vector<uint8_t> rgb;
+    std::vector<FXString> texts;
 };
 
-// A caption too long for its item shows the longest prefix that leaves room for "...", then
-// the dots, exactly as the shortened caption would be drawn whole; narrower still only the
-// first character, and nothing when even that does not fit.
-TEST(FXHeader, LongCaptionsEndInDots) {
-    CORVALEN_REQUIRE_TOOL("convert");
-    CORVALEN_REQUIRE_TOOL("compare");
-    AppOnScreen screen(Screen());
-    CaptionScene scene(screen);
-    const FXString label = Wide("Partitions and volumes");
-    const FXFont* font = scene.Add(label, 120)->getFont();
-    const int32_t dots = font->getTextWidth(Wide("..."));
-    const auto width = [&](const char* text) { return font->getTextWidth(Wide(text)); };
-    ASSERT_GT(width("Partitions and volumes"), 120 - 4);
-    // The item's room for text is its size less 4 (no border here); the cut is picked by
-    // widths alone, whatever the glyphs look like.
-    const std::string full = "Partitions and volumes";
-    std::string prefix = full;
-    while (!prefix.empty() && width(prefix.c_str()) + dots > 120 - 4) {
-        prefix.pop_back();
-    }
-    ASSERT_FALSE(prefix.empty());
-    scene.Add(Wide((prefix + "...").c_str()), 120);
-    // Too narrow for "P..." but wide enough for "P"; then too narrow for "P".
-    const int32_t one = width("P");
-    const int32_t narrow = one + 4;
-    scene.Add(label, narrow);
-    scene.Add(Wide("P"), narrow);
-    scene.Add(label, one + 4 - 1);
-    scene.Add(FXString(), one + 4 - 1);
-    scene.Show();
-    EXPECT_EQ(gr_testing::DifferentPixels(scene.Crop(0, 150), scene.Crop(1, 150)), 0);
-    EXPECT_EQ(gr_testing::DifferentPixels(scene.Crop(2, 150), scene.Crop(3, 150)), 0);
-    EXPECT_EQ(gr_testing::DifferentPixels(scene.Crop(4, 150), scene.Crop(5, 150)), 0);
-    // The text is really there: the caption's pixels hold the text colour, and none of them lie
-    // past the item's room.
-    const FXColor text = Opaque(scene.headers[0]->getTextColor());
-    int inked = 0;
-    int rightmost = -1;
-    for (int y = 10; y < 30; ++y) {
-        for (int x = 10; x < 160; ++x) {
-            if (PixelAt(scene.rgb, x, y) == text) {
-                ++inked;
-                rightmost = std::max(rightmost, x - 10);
-            }
-        }
-    }
-    EXPECT_GT(inked, 10);
-    EXPECT_LT(rightmost, 120 - 2);
-    EXPECT_GE(rightmost, 2 + width(prefix.c_str()));  // the dots' ink
+int32_t Ask(FXHeader* header, TextCatcher& catcher, uint32_t id) {
+    return header->handle(&catcher, FXSEL(SEL_UPDATE, id), nullptr);
 }
 
-// Sort arrows: a triangle of odd side (font height - 3), outlined, vertically centred, 8 pixels
-// after the caption; up has its apex at the top and a hilite base, down its apex at the bottom
-// and a shadow top side; the left edge is shadow, the right edge hilite. Without room, none.
-TEST(FXHeader, SortArrows) {
-    AppOnScreen screen(Screen());
-    CaptionScene scene(screen);
-    FXHeader* up = scene.Add(FXString(), 60, 1);
-    scene.Add(FXString(), 60, 0);
-    FXHeader* after = scene.Add(Wide("Size"), 80, 1);
-    const int32_t s = (up->getFont()->getFontHeight() - 3) | 1;
-    ASSERT_GE(s, 5);
-    scene.Add(FXString(), s + 4, 1);  // room s: the arrow needs more
-    scene.Show();
-    const FXColor hilite = Opaque(up->getHiliteColor());
-    const FXColor shadow = Opaque(up->getShadowColor());
-    const FXColor back = Opaque(up->getBackColor());
-    // Band: padding 1 above and below, no border: top = 1 + (18 - s) / 2.
-    const auto check = [&](size_t i, int left, bool pointsUp) {
-        SCOPED_TRACE(i);
-        const int x0 = 10 + left;
-        const int y0 = 10 + 22 * static_cast<int>(i);
-        const int top = y0 + 1 + (18 - s) / 2;
-        const int bottom = top + s - 1;
-        const int middle = x0 + s / 2;
-        EXPECT_EQ(PixelAt(scene.rgb, middle, pointsUp ? top : bottom), hilite);
-        EXPECT_EQ(PixelAt(scene.rgb, middle, pointsUp ? top - 1 : bottom + 1), back);
-        const int flat = pointsUp ? bottom : top;
-        EXPECT_EQ(PixelAt(scene.rgb, x0 - 1, flat), back);
-        EXPECT_EQ(PixelAt(scene.rgb, x0 + s, flat), back);
-        for (int x = x0 + 1; x < x0 + s - 1; ++x) {
-            EXPECT_EQ(PixelAt(scene.rgb, x, flat), pointsUp ? hilite : shadow) << x;
-        }
-        // Halfway up the sides: the outline only, the inside left in the back colour.
-        const int row = (top + bottom) / 2;
-        int first = -1;
-        int last = -1;
-        for (int x = x0; x < x0 + s; ++x) {
-            if (PixelAt(scene.rgb, x, row) != back) {
-                first = first < 0 ? x : first;
-                last = x;
-            }
-        }
-        ASSERT_GE(first, 0);
-        EXPECT_EQ(PixelAt(scene.rgb, first, row), shadow);
-        EXPECT_EQ(PixelAt(scene.rgb, last, row), hilite);
-        EXPECT_EQ(PixelAt(scene.rgb, (first + last) / 2, row), back);
-    };
-    check(0, 2, true);
-    check(1, 2, false);
-    check(2, 2 + after->getFont()->getTextWidth(Wide("Size")) + 8, true);
-    for (int y = 10 + 66 + 1; y < 10 + 66 + 19; ++y) {
-        for (int x = 11; x < 10 + s + 4 - 1; ++x) {
-            EXPECT_EQ(PixelAt(scene.rgb, x, y), back) << x << "," << y;
-        }
+// A pointer at rest for the menu pause sets the tooltip flag; the tip query then answers with
+// the caption under the pointer (x across a row, y down a column); the next motion clears the
+// flag and answers that it was set. Over no caption there is no tip.
+TEST(FXHeaderTip, CaptionUnderThePointerAfterTheMenuPause) {
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical);
+        AppOnScreen screen(Screen());
+        HeaderScene s(screen, vertical ? HEADER_VERTICAL : 0);
+        const auto to = [&](int along) { s.PointAlong(along); };
+        TextCatcher catcher;
+        to(80);
+        ASSERT_TRUE(s.header->tiptimer);
+        EXPECT_EQ(Ask(s.header, catcher, ID_QUERY_TIP), 0) << "no tip before the pause";
+        screen.clock.Advance(screen.app.getMenuPause() - 1);
+        screen.Settle();
+        EXPECT_EQ(s.header->flags() & FLAG_TIP, 0u);
+        screen.clock.Advance(1);
+        screen.Settle();
+        EXPECT_NE(s.header->flags() & FLAG_TIP, 0u);
+        EXPECT_FALSE(s.header->tiptimer);
+        EXPECT_EQ(Ask(s.header, catcher, ID_QUERY_TIP), 1);
+        ASSERT_EQ(catcher.texts.size(), 1u);
+        EXPECT_EQ(catcher.texts[0], Wide("two"));
+        // Motion: the flag goes, the handler says it was there, the timer starts again.
+        FXEvent event{};
+        event.win_x = vertical ? 20 : 130;
+        event.win_y = vertical ? 130 : 10;
+        EXPECT_EQ(s.header->handle(s.header, FXSEL(SEL_MOTION, 0), &event), 1);
+        EXPECT_EQ(s.header->flags() & FLAG_TIP, 0u);
+        EXPECT_TRUE(s.header->tiptimer);
+        EXPECT_EQ(s.header->handle(s.header, FXSEL(SEL_MOTION, 0), &event), 0);
+        // Past the last caption: the flag set, but no item to name.
+        to(175);
+        screen.clock.Advance(screen.app.getMenuPause());
+        screen.Settle();
+        ASSERT_NE(s.header->flags() & FLAG_TIP, 0u);
+        EXPECT_EQ(Ask(s.header, catcher, ID_QUERY_TIP), 0);
+        EXPECT_EQ(catcher.texts.size(), 1u);
     }
 }
 
-// Across the axis a header is as big as its largest item's natural extent: the font (or the
-// icon) plus paddings and borders for horizontal ones, label width + 4 plus borders for
-// vertical ones; no items give 0 x 0.
-TEST(FXHeader, ExtentAcrossTheAxis) {
+// The help query answers with the help text only while help is asked for and there is one.
+TEST(FXHeaderTip, HelpTextWhenHelpIsOn) {
     AppOnScreen screen(Screen());
-    auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 180);
-    struct Case {
-        uint32_t options;
-        int32_t padtop, padbottom;
-        const char* labels[2];
-    };
-    const Case cases[] = {
-        {0, 0, 0, {"a", "Wide caption"}},
-        {FRAME_RAISED, 2, 3, {"a", "Wide caption"}},
-        {FRAME_DOUBLE_SUNKEN, 1, 0, {"", "x"}},
-        {HEADER_VERTICAL, 4, 4, {"a", "Wide caption"}},
-        {HEADER_VERTICAL | FRAME_DOUBLE_RAISED, 0, 0, {"Wide caption", ""}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.options);
-        auto* header =
-            new FXHeader(shell, nullptr, 0, c.options, 0, 0, 0, 0, 0, 0, c.padtop, c.padbottom);
-        const FXFont* font = header->getFont();
-        EXPECT_EQ(header->getDefaultWidth(), 0);
-        EXPECT_EQ(header->getDefaultHeight(), 0);
-        header->appendItem(Wide(c.labels[0]), nullptr, 30);
-        header->appendItem(Wide(c.labels[1]), nullptr, 25);
-        const int32_t b = header->getBorderWidth();
-        if ((c.options & HEADER_VERTICAL) != 0) {
-            EXPECT_EQ(header->getDefaultWidth(),
-                      font->getTextWidth(Wide("Wide caption")) + 2 * b + 4);
-            EXPECT_EQ(header->getDefaultHeight(), 55);
+    HeaderScene s(screen, 0);
+    const struct {
+        const char* help;
+        bool flag;
+        int32_t answer;
+    } cases[] = {{"", false, 0},
+                 {"", true, 0},
+                 {"Columns of the disk list", false, 0},
+                 {"Columns of the disk list", true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.help) + (c.flag ? " flag" : ""));
+        TextCatcher catcher;
+        s.header->setHelpText(Wide(c.help));
+        if (c.flag) {
+            s.header->setFlags(FLAG_HELP);
         } else {
-            EXPECT_EQ(header->getDefaultWidth(), 55);
-            EXPECT_EQ(header->getDefaultHeight(),
-                      font->getFontHeight() + c.padtop + c.padbottom + 2 * b);
+            s.header->clearFlags(FLAG_HELP);
         }
-        delete header;
+        EXPECT_EQ(Ask(s.header, catcher, ID_QUERY_HELP), c.answer);
+        EXPECT_EQ(catcher.texts,
+                  c.answer != 0 ? std::vector<FXString>{Wide(c.help)} : std::vector<FXString>{});
     }
-    delete shell;
+}
+
+// ---- Stream ----
+
+// Fonts are not objects a stream can make again: the font is dropped before the header is saved.
+struct FontDropper : FXHeader {
+    static void drop(FXHeader* header) { header->*(&FontDropper::font_) = nullptr; }
+};
+
+// The stream form: the frame, the items (label, size, arrow; not the data), the text colour and
+// the help come back; the copy is measured with the application's font and saves the same
+// bytes again.
+TEST(FXHeaderStream, SaveLoadSaveGivesEqualBytes) {
+    AppOnScreen screen(Screen());
+    auto* top = new FXComposite(&screen.app, nullptr);
+    auto* header = new FXHeader(top, nullptr, 7, HEADER_BUTTON | HEADER_TRACKING | FRAME_RAISED, 0,
+                                0, 0, 0, 3, 4, 1, 2);
+    int user = 0;
+    header->appendItem(Wide("Name"), nullptr, 80, &user);
+    header->appendItem(Wide("Size"), nullptr, 45);
+    header->appendItem(FXString(), nullptr, 0);
+    header->setArrowDir(1, 0);
+    header->setArrowDir(2, 1);
+    header->setTextColor(FXResourceRef(FXColor{0xFF102030}));
+    header->setHelpText(Wide("Sort by a column"));
+    const int32_t height = header->getDefaultHeight();
+    FontDropper::drop(header);
+    const std::string first = ToolkitTesting::Saved(header, &screen.app);
+    FXObject* loaded = nullptr;
+    {
+        ToolkitTesting::LoadStream load(first, &screen.app);
+        load->loadObject(loaded);
+        EXPECT_EQ(load->status(), FXStreamOK);
+    }
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(loaded->isMemberOf(&FXHeader::metaClass));
+    auto* copy = static_cast<FXHeader*>(loaded);
+    ASSERT_EQ(copy->getNumItems(), 3);
+    const char* labels[] = {"Name", "Size", ""};
+    const int32_t sizes[] = {80, 45, 0};
+    const uint8_t arrows[] = {2, 0, 1};
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(copy->getItemText(i), Wide(labels[i])) << i;
+        EXPECT_EQ(copy->getItemSize(i), sizes[i]) << i;
+        EXPECT_EQ(copy->getArrowDir(i), arrows[i]) << i;
+        EXPECT_EQ(copy->getItemData(i), nullptr) << "user data is not saved";
+        EXPECT_EQ(copy->getItemIcon(i), nullptr);
+    }
+    EXPECT_EQ(copy->getItemOffset(2), 125);
+    EXPECT_EQ(copy->getItemAt(3 + 100), 1) << "the loaded left padding places the items";
+    EXPECT_EQ(copy->getHeaderStyle(), HEADER_BUTTON | HEADER_TRACKING);
+    EXPECT_EQ(copy->getTextColor(), 0xFF102030u);
+    EXPECT_EQ(copy->getHelpText(), Wide("Sort by a column"));
+    EXPECT_EQ(copy->getFont(), reinterpret_cast<FXFont*>(screen.app.getNormalFont().value()));
+    EXPECT_EQ(copy->getDefaultHeight(), height);
+    EXPECT_EQ(copy->getDefaultWidth(), 125);
+    FontDropper::drop(copy);
+    EXPECT_EQ(ToolkitTesting::Saved(copy, &screen.app), first);
+    delete copy->getParent();
+    delete top;
+}
+
+// A damaged stream: a negative item count is a format error, a count larger than the items
+// there stops at the end of the bytes; neither leaves items that were not in the stream.
+TEST(FXHeaderStream, DamagedItemCounts) {
+    AppOnScreen screen(Screen());
+    auto* top = new FXComposite(&screen.app, nullptr);
+    auto* header = new FXHeader(top, nullptr, 0, 0);
+    header->appendItem(Wide("Only"), nullptr, 30);
+    FontDropper::drop(header);
+    const std::string bytes = ToolkitTesting::Saved(header, &screen.app);
+    // The count is the word before the first item's class header.
+    const size_t item = bytes.find(ToolkitTesting::ClassHeader("FXHeaderItem"));
+    ASSERT_NE(item, std::string::npos);
+    ASSERT_EQ(bytes.substr(item - 4, 4), ToolkitTesting::Word(1));
+    const struct {
+        uint32_t count;
+        bool cut;  // the bytes end after the items
+        FXStreamStatus status;
+    } cases[] = {{0xFFFFFFFF, false, FXStreamFormat},
+                 {1000000, true, FXStreamEnd},
+                 {5, false, FXStreamFormat}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        std::string damaged = bytes;
+        damaged.replace(item - 4, 4, ToolkitTesting::Word(c.count));
+        if (c.cut) {
+            damaged.resize(item + ToolkitTesting::ClassHeader("FXHeaderItem").size() + 20);
+        }
+        FXObject* loaded = nullptr;
+        ToolkitTesting::LoadStream load(damaged, &screen.app);
+        load->loadObject(loaded);
+        EXPECT_EQ(load->status(), c.status);
+        delete loaded;
+    }
+    delete top;
 }
 
 }  // namespace

@@ -435,7 +435,8 @@ bool FXThemeXP::getCheckBoxSize(int32_t& size, int32_t kind) {
 
 bool FXThemeXP::drawCheckButton(FXDC* dc, FXWindow* window, int32_t kind, bool checked) {
     Ready();
-    auto* button = static_cast<FXCheckButton*>(window);
+    // Check and radio buttons alike are labels with a box in place of the icon.
+    auto* button = static_cast<FXLabel*>(window);
     const int32_t index = kind != 0 ? kCheckBox : kRadio;
     const int32_t frames = kind != 0 ? 12 : 8;
     const int32_t frame =
@@ -444,16 +445,14 @@ bool FXThemeXP::drawCheckButton(FXDC* dc, FXWindow* window, int32_t kind, bool c
     const bool windowless = button->isWindowless();
     FXRectangle clip{};
     dc->getClipRectangle(clip);
-    // The caption's area and the box's, for the fill of the rest.
+    // The box's area, for the fill of the rest. The caption's cells are filled too: its glyphs
+    // are drawn without a background, over whatever the screen held there before.
     const FXRectangle boxRect = Rect(button->iconX(), button->iconY(), box, box);
     const FXRectangle textRect =
         Rect(button->textX(), button->textY(), button->textWidth(), button->textHeight());
     if (!windowless) {
         FXRegion rest(clip);
         rest -= FXRegion(boxRect);
-        if (!button->getText().empty()) {
-            rest -= FXRegion(textRect);
-        }
         dc->setForeground(button->getBackColor());
         dc->setClipRegion(rest);
         dc->fillRectangle(clip.x, clip.y, clip.w, clip.h);

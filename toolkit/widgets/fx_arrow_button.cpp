@@ -54,10 +54,9 @@ FXArrowButton::FXArrowButton() : arrowColor_(static_cast<FXResourceRef::Value>(0
     ++instances_;
 }
 
-FXArrowButton::FXArrowButton(FXWindow* parent, FXObject* target, uint32_t message,
-                             uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h,
-                             int32_t padleft, int32_t padright, int32_t padtop,
-                             int32_t padbottom)
+FXArrowButton::FXArrowButton(FXWindow* parent, FXObject* target, uint32_t message, uint32_t options,
+                             int32_t x, int32_t y, int32_t w, int32_t h, int32_t padleft,
+                             int32_t padright, int32_t padtop, int32_t padbottom)
     : FXFrame(parent, options, x, y, w, h, padleft, padright, padtop, padbottom),
       arrowColor_(getApp()->getColor(6)) {
     setFlags(FLAG_ENABLED | FLAG_BUFFERED);
@@ -159,15 +158,29 @@ int32_t FXArrowButton::onUpdate(FXObject* sender, FXSelector selector, void* arg
     return fxautoupdate(this, sender, selector, argument, ARROW_AUTOHIDE, ARROW_AUTOGRAY);
 }
 
+void FXArrowButton::enable() {
+    if ((flags() & FLAG_ENABLED) == 0) {
+        FXFrame::enable();
+        update();
+    }
+}
+
+void FXArrowButton::disable() {
+    if ((flags() & FLAG_ENABLED) != 0) {
+        FXFrame::disable();
+        update();
+    }
+}
+
 int32_t FXArrowButton::onEnter(FXObject* sender, FXSelector selector, void* argument) {
     FXFrame::onEnter(sender, selector, argument);
     if (isEnabled()) {
         if ((flags() & FLAG_PRESSED) != 0) {
             setState(true);
         }
-        if ((getOptions() & ARROW_TOOLBAR) != 0) {
-            update();
-        }
+        // Every look shows the button under the pointer: the tool-bar look raised, the
+        // skinned one by its hover frame.
+        update();
     }
     return 1;
 }
@@ -178,9 +191,7 @@ int32_t FXArrowButton::onLeave(FXObject* sender, FXSelector selector, void* argu
         if ((flags() & FLAG_PRESSED) != 0) {
             setState(false);
         }
-        if ((getOptions() & ARROW_TOOLBAR) != 0) {
-            update();
-        }
+        update();
     }
     return 1;
 }

@@ -27,8 +27,8 @@ class FXArrowButton : public FXFrame {
     FXDECLARE(FXArrowButton)
 public:
     FXArrowButton(FXWindow* parent, FXObject* target = nullptr, uint32_t message = 0,
-                  uint32_t options = 0, int32_t x = 0, int32_t y = 0, int32_t w = 0,
-                  int32_t h = 0, int32_t padleft = 0, int32_t padright = 0, int32_t padtop = 0,
+                  uint32_t options = 0, int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0,
+                  int32_t padleft = 0, int32_t padright = 0, int32_t padtop = 0,
                   int32_t padbottom = 0);
     ~FXArrowButton() override;
 
@@ -49,6 +49,9 @@ public:
     void save(FXStream& store) const override;
     void load(FXStream& store) override;
     bool canFocus() const override { return true; }
+    // The look follows: a change of the enabled state repaints.
+    void enable() override;
+    void disable() override;
     int32_t getDefaultWidth() override;
     int32_t getDefaultHeight(int32_t width = -1) override;
     void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;

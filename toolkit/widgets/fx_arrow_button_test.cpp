@@ -174,20 +174,23 @@ TEST_F(PlainArrows, PlainLookAgainstTheDrawnPicture) {
     CORVALEN_REQUIRE_TOOL("convert");
     CORVALEN_REQUIRE_TOOL("compare");
     const uint32_t directions[] = {ARROW_UP, ARROW_DOWN, ARROW_LEFT, ARROW_RIGHT, ARROW_NONE};
-    const uint32_t justifications[] = {0, JUSTIFY_LEFT | JUSTIFY_TOP, JUSTIFY_RIGHT | JUSTIFY_BOTTOM};
+    const uint32_t justifications[] = {0, JUSTIFY_LEFT | JUSTIFY_TOP,
+                                       JUSTIFY_RIGHT | JUSTIFY_BOTTOM};
     const int kW = 21;
     const int kH = 14;
     const int kPad = 2;
     for (int look = 0; look < 3; ++look) {  // plain, pressed, disabled
         SCOPED_TRACE(look);
         std::vector<FXArrowButton*> buttons;
-        std::string picture = " -size 320x200 xc:'" + gr_testing::MagickColor(shell->getBackColor()) + "'";
+        std::string picture =
+            " -size 320x200 xc:'" + gr_testing::MagickColor(shell->getBackColor()) + "'";
         std::string triangles;
         int index = 0;
         for (const uint32_t direction : directions) {
             for (const uint32_t justify : justifications) {
-                auto* button = new FXArrowButton(shell, &target, 5, direction | justify | FRAME_RAISED,
-                                                 0, 0, 0, 0, kPad, kPad + 1, kPad, kPad);
+                auto* button =
+                    new FXArrowButton(shell, &target, 5, direction | justify | FRAME_RAISED, 0, 0,
+                                      0, 0, kPad, kPad + 1, kPad, kPad);
                 button->create();
                 const int x = 10 + (index % 5) * 30;
                 const int y = 10 + (index / 5) * 24;
@@ -202,7 +205,8 @@ TEST_F(PlainArrows, PlainLookAgainstTheDrawnPicture) {
                 const int w = button->getWidth();
                 const int h = button->getHeight();
                 const bool pressed = look == 1;
-                picture += Fill(pressed ? button->getHiliteColor() : button->getBackColor(), x, y, w, h);
+                picture +=
+                    Fill(pressed ? button->getHiliteColor() : button->getBackColor(), x, y, w, h);
                 const FXColor shadow = button->getShadowColor();
                 const FXColor hilite = button->getHiliteColor();
                 if (pressed) {
@@ -216,7 +220,8 @@ TEST_F(PlainArrows, PlainLookAgainstTheDrawnPicture) {
                 const int ww = w - 2 * kPad - 1 - 2;
                 const int hh = h - 2 * kPad - 2;
                 const bool vertical = direction == ARROW_UP || direction == ARROW_DOWN;
-                const int aw = vertical ? std::min(ww | 1, 2 * hh - 1) : std::min(hh | 1, 2 * ww - 1) / 2;
+                const int aw =
+                    vertical ? std::min(ww | 1, 2 * hh - 1) : std::min(hh | 1, 2 * ww - 1) / 2;
                 const int ah = vertical ? aw / 2 : std::min(hh | 1, 2 * ww - 1);
                 int64_t ax = (justify & JUSTIFY_LEFT) != 0    ? kPad + 1
                              : (justify & JUSTIFY_RIGHT) != 0 ? w - aw - kPad - 1 - 1
@@ -249,8 +254,10 @@ TEST_F(PlainArrows, PlainLookAgainstTheDrawnPicture) {
         TestSupport::Sandbox files;
         ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
         gr_testing::Convert(picture + " +antialias" + triangles + " " + files.File("expected.png"));
-        gr_testing::Convert("'" + files.File("screen.png") + "' -alpha off " + files.File("shown.png"));
-        EXPECT_EQ(gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png")), 0);
+        gr_testing::Convert("'" + files.File("screen.png") + "' -alpha off " +
+                            files.File("shown.png"));
+        EXPECT_EQ(gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png")),
+                  0);
         for (FXArrowButton* button : buttons) {
             delete button;
         }
@@ -305,34 +312,36 @@ TEST_F(Arrows, SkinnedLookIsTheBackgroundWithTheGlyphCentred) {
     EXPECT_EQ(FXArrowButton::instances(), 0);
     for (const auto& c : kCases) {
         for (int state = 0; state < 4; ++state) {
-            SCOPED_TRACE(testing::Message() << "options " << std::hex << c.options << " state " << state);
+            SCOPED_TRACE(testing::Message()
+                         << "options " << std::hex << c.options << " state " << state);
             FXArrowButton* button = Make(c.options | FRAME_RAISED);
             EXPECT_EQ(FXArrowButton::instances(), 1);
             button->position(40, 30, c.w, c.h);
+            screen.Settle();
             if (state == 2) {
                 button->setState(true);
             } else if (state == 3) {
                 button->disable();
             }
+            // Entering and leaving repaint the button by themselves, for the hover look.
             screen.PointerTo(state == 1 ? 45 : 300, state == 1 ? 35 : 190);
-            screen.app.core()->refresh();
             screen.Settle();
             ASSERT_EQ(button->underCursor(), state == 1);
-            button->update();
-            screen.Settle();
             ASSERT_TRUE(screen.display.framebuffer.WritePng(files.File("screen.png")));
             gr_testing::Convert("'" + files.File("screen.png") + "' -alpha off -crop " +
-                                std::to_string(c.w) + "x" + std::to_string(c.h) + "+40+30 +repage " +
-                                files.File("shown.png"));
+                                std::to_string(c.w) + "x" + std::to_string(c.h) +
+                                "+40+30 +repage " + files.File("shown.png"));
             const int frame = c.glyphFrame + state;
             gr_testing::Convert(
                 "'" + files.File("art" + std::to_string(c.background) + ".png") + "' -crop " +
-                std::to_string(c.w) + "x" + std::to_string(c.h) + "+0+" + std::to_string(state * c.h) +
-                " +repage -background '" + gr_testing::MagickColor(button->getBackColor()) +
-                "' -flatten '(' '" + files.File("art" + std::to_string(c.glyph) + ".png") + "' -crop " +
-                std::to_string(c.gw) + "x" + std::to_string(c.gh) + "+0+" + std::to_string(frame * c.gh) +
-                " +repage ')' -geometry +" + std::to_string((c.w - c.gw) / 2) + "+" +
-                std::to_string((c.h - c.gh) / 2) + " -composite -alpha off " + files.File("expected.png"));
+                std::to_string(c.w) + "x" + std::to_string(c.h) + "+0+" +
+                std::to_string(state * c.h) + " +repage -background '" +
+                gr_testing::MagickColor(button->getBackColor()) + "' -flatten '(' '" +
+                files.File("art" + std::to_string(c.glyph) + ".png") + "' -crop " +
+                std::to_string(c.gw) + "x" + std::to_string(c.gh) + "+0+" +
+                std::to_string(frame * c.gh) + " +repage ')' -geometry +" +
+                std::to_string((c.w - c.gw) / 2) + "+" + std::to_string((c.h - c.gh) / 2) +
+                " -composite -alpha off " + files.File("expected.png"));
             // The skin painter lays the background over the back colour and then blends that
             // over the button, and the device's blend gives an opaque pixel colour x 255 / 256
             // each time: two levels at most.
@@ -375,7 +384,8 @@ namespace {
 
 // The default size: the arrow size, paddings and border; the skinned look is 13 wide.
 TEST_F(Arrows, DefaultSizeOfTheSkinnedLook) {
-    auto* button = new FXArrowButton(shell, &target, 5, ARROW_UP | FRAME_RAISED, 0, 0, 0, 0, 2, 3, 1, 4);
+    auto* button =
+        new FXArrowButton(shell, &target, 5, ARROW_UP | FRAME_RAISED, 0, 0, 0, 0, 2, 3, 1, 4);
     EXPECT_EQ(button->getDefaultWidth(), 13);
     EXPECT_EQ(button->getDefaultHeight(), 7 + 1 + 4 + 2);
     button->setArrowSize(11);
@@ -385,7 +395,8 @@ TEST_F(Arrows, DefaultSizeOfTheSkinnedLook) {
 }
 
 TEST_F(PlainArrows, DefaultSizeOfThePlainLook) {
-    auto* button = new FXArrowButton(shell, &target, 5, ARROW_UP | FRAME_RAISED, 0, 0, 0, 0, 2, 3, 1, 4);
+    auto* button =
+        new FXArrowButton(shell, &target, 5, ARROW_UP | FRAME_RAISED, 0, 0, 0, 0, 2, 3, 1, 4);
     EXPECT_EQ(button->getDefaultWidth(), 7 + 2 + 3 + 2);
     EXPECT_EQ(button->getDefaultHeight(), 7 + 1 + 4 + 2);
     delete button;

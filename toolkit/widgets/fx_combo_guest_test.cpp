@@ -28,6 +28,7 @@
 #include "toolkit/app/testing/guest_devices.h"
 #include "toolkit/layout/fx_menu_button.h"
 #include "toolkit/widgets/fx_combo_box.h"
+#include "toolkit/widgets/testing/guest_scene.h"
 #include "toolkit/widgets/fx_list.h"
 #include "toolkit/window/fx_paint_device.h"
 #include "toolkit/window/fx_popup.h"
@@ -48,9 +49,10 @@ public:
     int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
         const uint32_t type = FXSELTYPE(selector);
         if (type == SEL_COMMAND && FXSELID(selector) == 100) {
-            std::printf("command %s\n", FXString(static_cast<const char16_t*>(argument)).text() != nullptr
-                                            ? Narrow(static_cast<const char16_t*>(argument)).c_str()
-                                            : "");
+            std::printf("command %s\n",
+                        FXString(static_cast<const char16_t*>(argument)).text() != nullptr
+                            ? Narrow(static_cast<const char16_t*>(argument)).c_str()
+                            : "");
             std::fflush(stdout);
             if (++commands == 2) {
                 getApp()->stop(0);
@@ -111,32 +113,6 @@ std::pair<int32_t, int32_t> RowTarget(const Scene& scene) {
     return {pane->getX() + list->getX() + 20, pane->getY() + list->getY() + lh + lh / 2};
 }
 
-std::vector<std::pair<int32_t, int32_t>> StepsTo(int32_t& x, int32_t& y,
-                                                 std::pair<int32_t, int32_t> target) {
-    std::vector<std::pair<int32_t, int32_t>> steps;
-    while (x != target.first || y != target.second) {
-        const int32_t dx = std::clamp(target.first - x, -3, 3);
-        const int32_t dy = std::clamp(target.second - y, -3, 3);
-        steps.emplace_back(dx, dy);
-        x += dx;
-        y += dy;
-    }
-    return steps;
-}
-
-void PaintRoot(FXWindow* root) {
-    FXPaintDevice* dc = FXPaintDevice::beginWindow(root);
-    dc->setForeground(0xFF000000);
-    dc->fillRectangle(0, 0, 1024, 768);
-    FXPaintDevice::endAndDelete(dc);
-}
-
-void Mark() {
-    GrContext* context = GrScreenContext();
-    context->setForeground(0x0000FF);
-    context->fillRegion(GrRegion(GrRect{1024 - 24, 0, 1024, 16}));
-}
-
 void Delete(Scene& scene) {
     delete scene.shell;
 }
@@ -146,23 +122,16 @@ TEST(FXComboGuest, DISABLED_ComboOnTheConsole) {
     ASSERT_TRUE(devices.ready);
     FXApp app(FXString(u"Guest"), FXString(u"Check"));
     auto* root = new GuestRoot(&app);
-    app.core()->setRootWindow(root);
-    char name[] = "guest";
-    char defaults[] = "-defaults";
-    char* argv[] = {name, defaults, nullptr};
-    int32_t argc = 2;
-    app.init(argc, argv);
-    root->layout();
-    root->create();
+    ToolkitTesting::StartOnRoot(app, root);
     (void)app.addTimeout(240000, root, 1);
-    PaintRoot(root);
+    ToolkitTesting::PaintBlack(root);
     Scene scene = Build(&app, root);
     app.core()->refresh();
     while (app.core()->updatePass()) {
     }
     GrSetCursor(nullptr);
     scene.shell->repaint();
-    Mark();
+    ToolkitTesting::ShowReadyMark();
     std::printf("combo ready\n");
     std::fflush(stdout);
     EXPECT_EQ(app.run(), 0);
@@ -175,14 +144,14 @@ TEST(FXComboGuest, DISABLED_ComboOverTheStandIn) {
     ASSERT_FALSE(png.empty());
     ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
     ASSERT_TRUE(screen.display.console.ready());
-    PaintRoot(screen.root);
+    ToolkitTesting::PaintBlack(screen.root);
     Scene scene = Build(&screen.app, screen.root);
     screen.Settle();
     GrSetCursor(nullptr);
     const std::string stem = png.substr(0, png.size() - 4);
     const auto write = [&](const char* suffix) {
         screen.Settle();
-        Mark();
+        ToolkitTesting::ShowReadyMark();
         ASSERT_TRUE(screen.display.framebuffer.WritePng(stem + suffix + ".png"));
     };
     const auto move = [&](int32_t dx, int32_t dy) {
@@ -206,7 +175,7 @@ TEST(FXComboGuest, DISABLED_ComboOverTheStandIn) {
     int32_t y = 384;
     std::FILE* moves = std::fopen((stem + ".moves").c_str(), "w");
     ASSERT_NE(moves, nullptr);
-    for (const auto& [dx, dy] : StepsTo(x, y, ArrowTarget(scene))) {
+    for (const auto& [dx, dy] : ToolkitTesting::GuestStepsTo(x, y, ArrowTarget(scene))) {
         std::fprintf(moves, "mouse_move %d %d;", dx, dy);
         move(dx, dy);
     }
@@ -214,7 +183,7 @@ TEST(FXComboGuest, DISABLED_ComboOverTheStandIn) {
     click();
     ASSERT_TRUE(scene.combo->isPaneShown());
     write(".open");
-    for (const auto& [dx, dy] : StepsTo(x, y, RowTarget(scene))) {
+    for (const auto& [dx, dy] : ToolkitTesting::GuestStepsTo(x, y, RowTarget(scene))) {
         std::fprintf(moves, "mouse_move %d %d;", dx, dy);
         move(dx, dy);
     }

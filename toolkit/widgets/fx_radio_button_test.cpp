@@ -20,6 +20,7 @@
 #include "toolkit/app/fx_theme.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_button.h"
+#include "toolkit/layout/fx_theme_xp.h"
 #include "toolkit/testing/stream_bytes.h"
 #include "toolkit/widgets/fx_group_box.h"
 #include "toolkit/window/fx_composite.h"
@@ -189,7 +190,7 @@ TEST_F(Radios, KeysThatCheck) {
         bool checks;
     };
     const Case cases[] = {
-        {0x20, 0, true},     {0x7F80, 0, true}, {0xFF0D, 0, true}, {0x20, 0x4, false},
+        {0x20, 0, true},      {0x7F80, 0, true}, {0xFF0D, 0, true},  {0x20, 0x4, false},
         {0xFF0D, 0x8, false}, {0x61, 0, false},  {0xFF8D, 0, false},
     };
     for (const Case& c : cases) {
@@ -317,8 +318,8 @@ TEST(FXRadioButtonTheme, ThemeDrawingAndIndicatorSize) {
     radio->show();
     EXPECT_EQ(radio->getIconWidth(), 13);
     EXPECT_EQ(radio->getIconHeight(), 13);
-    EXPECT_EQ(radio->getDefaultWidth(), 13 + 2 * radio->getBorderWidth() + radio->getPadLeft() +
-                                            radio->getPadRight());
+    EXPECT_EQ(radio->getDefaultWidth(),
+              13 + 2 * radio->getBorderWidth() + radio->getPadLeft() + radio->getPadRight());
     radio->setCheck(2);
     screen.app.core()->refresh();
     while (screen.app.core()->updatePass()) {
@@ -395,8 +396,8 @@ TEST(FXRadioButtonPicture, IndicatorAgainstTheDrawnRectangles) {
         const bool enabled = r->isEnabled();
         const int x = r->getX() + r->iconX();
         const int y = r->getY() + r->iconY();
-        picture += gr_testing::FilledRectangle(r->getBackColor(), r->getX(), r->getY(), r->getWidth(),
-                                               r->getHeight());
+        picture += gr_testing::FilledRectangle(r->getBackColor(), r->getX(), r->getY(),
+                                               r->getWidth(), r->getHeight());
         picture += Rectangles(enabled ? r->getRadioColor() : r->getBaseColor(), kInterior, x, y);
         picture += Rectangles(r->getShadowColor(), kOuterUpperLeft, x, y);
         picture += Rectangles(r->getBorderColor(), kInnerUpperLeft, x, y);
@@ -411,6 +412,49 @@ TEST(FXRadioButtonPicture, IndicatorAgainstTheDrawnRectangles) {
     const std::string shown = files.File("shown.png");
     gr_testing::Convert("'" + shot + "' -alpha off " + shown);
     EXPECT_EQ(gr_testing::DifferentPixels(shown, expected), 0);
+    delete shell;
+}
+
+// In the skinned look a windowed radio button paints its whole area: the caption's cells get
+// the back colour under the glyphs, not what the screen showed there before (here the shell's
+// black). Outside the indicator only the back and the text colour remain.
+TEST(FXRadioButtonTheme, SkinnedCaptionOverItsOwnBackColour) {
+    AppOnScreen screen(FramebufferMode::Standard(32, 160, 40));
+    ASSERT_NE(dynamic_cast<FXThemeXP*>(screen.app.getTheme()), nullptr);
+    GrSetCursor(nullptr);
+    auto* shell = new FXShell(&screen.app, 0, 0, 0, 160, 40);
+    shell->setBackColor(0xFF000000);
+    auto* radio = new FXRadioButton(shell, FXString(u"Used sectors"));
+    radio->setBackColor(0xFFC0E0F0);
+    shell->create();
+    shell->show();
+    radio->position(10, 10, 140, 20);
+    screen.app.core()->refresh();
+    screen.Settle();
+    const std::vector<uint8_t> rgb = screen.display.framebuffer.Rgb();
+    const auto at = [&](int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * 160 + x) * 3;
+        return static_cast<FXColor>(rgb[i] | rgb[i + 1] << 8 | rgb[i + 2] << 16);
+    };
+    const int32_t box = radio->getIconWidth();
+    int inked = 0;
+    int stray = 0;
+    for (int y = 10; y < 30; ++y) {
+        for (int x = 10; x < 150; ++x) {
+            const int rx = x - 10;
+            const int ry = y - 10;
+            if (radio->iconX() <= rx && rx < radio->iconX() + box && radio->iconY() <= ry &&
+                ry < radio->iconY() + box) {
+                continue;
+            }
+            const FXColor c = at(x, y);
+            const bool text = c == (radio->getTextColor() & 0xFFFFFF);
+            inked += text ? 1 : 0;
+            stray += !text && c != (radio->getBackColor() & 0xFFFFFF) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, 20) << "the caption is drawn";
+    EXPECT_EQ(stray, 0) << "pixels neither back nor text colour";
     delete shell;
 }
 
