@@ -832,6 +832,11 @@ Strip TreeChecks(int size) {
                     Put(s, x, y0 + y, mark, 255);
                 }
             }
+        }
+    }
+    return s;
+}
+
 Strip StatusBarPicture() {
     Strip s = Blank(68, 15, 1);
     for (int y = 0; y < 15; ++y) {
