@@ -250,6 +250,50 @@ TEST_F(RelocationThroughTheLayer, MovedExt2StartsWhereItsEntryStarts) {
     }
 }
 
+// The same for JFS, whose copy keeps its blocks' grid too: moved a cylinder right and left, the
+// aggregate is found at the entry's start and jfs_fsck -n passes.
+TEST_F(RelocationThroughTheLayer, MovedJfsStartsWhereItsEntryStarts) {
+    for (const char* tool : {"mkfs.jfs", "fsck.jfs"})
+        CORVALEN_REQUIRE_TOOL(tool);
+    const std::pair<uint64_t, uint64_t> moves[] = {{kCylinder, 2 * kCylinder},
+                                                   {4 * kCylinder, kCylinder}};
+    const uint64_t size = 6 * kCylinder;
+    for (const auto& [from, to] : moves) {
+        SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+        const std::string made = box_.File("jfs.img");
+        Sh("rm -f '" + made + "' && truncate -s " + std::to_string(size * 512) + " '" + made +
+           "' && mkfs.jfs -q '" + made + "' >/dev/null");
+        Start("label: dos\nstart=" + std::to_string(from) + ", size=" + std::to_string(size) +
+                  ", type=83\n",
+              [&](const TestSupport::Sandbox&, const std::string& image) {
+                  Sh("dd if='" + made + "' of='" + image + "' bs=512 seek=" +
+                     std::to_string(from) + " conv=notrunc status=none");
+              });
+        da_manager().reset(true, 0, false);
+        (void)da_set_value(61, images_->PartitionId(1, 1));
+        (void)da_set_value(8, 0);
+        (void)da_set_value(118, 1);
+        (void)da_set_value(99, static_cast<uint32_t>(to));
+        (void)da_set_value(120, static_cast<uint32_t>(size));
+        ASSERT_EQ(da_manager().error_code, 0u);
+        (void)da_set_value(16, 0);
+        EXPECT_EQ(da_manager().error_code, 0u);
+        EXPECT_TRUE(Reports().empty()) << Reports().front();
+        da_manager().reset(false, 0, false);
+        da_shutdown();
+
+        const std::vector<Entry> entries = Entries(images_->Image(1));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_GE(entries[0].start, to);
+        EXPECT_EQ((entries[0].start - from) % 8, 0u);
+        const std::string moved = Extract(entries[0], "moved.img");
+        int status = 0;
+        const std::string report = Sh("fsck.jfs -n '" + moved + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << report;
+        images_.reset();
+    }
+}
+
 struct SplitCase {
     const char* name;
     Fs fs;
