@@ -148,6 +148,23 @@ protected:
         return RelocTesting::CopyEntries(tree_, box_.File(name), entries);
     }
 
+    // The disk's first partition moved to start with size sectors by the layer's change
+    // commands, executed; the layer is shut down afterwards.
+    void MoveFirstPartition(uint64_t start, uint64_t size) {
+        da_manager().reset(true, 0, false);
+        (void)da_set_value(61, images_->PartitionId(1, 1));
+        (void)da_set_value(8, 0);
+        (void)da_set_value(118, 1);
+        (void)da_set_value(99, static_cast<uint32_t>(start));
+        (void)da_set_value(120, static_cast<uint32_t>(size));
+        EXPECT_EQ(da_manager().error_code, 0u);
+        (void)da_set_value(16, 0);
+        EXPECT_EQ(da_manager().error_code, 0u);
+        EXPECT_TRUE(Reports().empty()) << Reports().front();
+        da_manager().reset(false, 0, false);
+        da_shutdown();
+    }
+
     // Both checks passed, and the run moved everything without a report.
     static void ExpectMovedAll(uint32_t layout, uint32_t content, OperationFrame* op) {
         EXPECT_EQ(layout, 0u);
@@ -223,18 +240,7 @@ TEST_F(RelocationThroughTheLayer, MovedExt2StartsWhereItsEntryStarts) {
               [&](const TestSupport::Sandbox&, const std::string& image) {
                   MakeFs(Fs::kExt2, image, c.from, size, tree, c.block_bytes);
               });
-        da_manager().reset(true, 0, false);
-        (void)da_set_value(61, images_->PartitionId(1, 1));
-        (void)da_set_value(8, 0);
-        (void)da_set_value(118, 1);
-        (void)da_set_value(99, static_cast<uint32_t>(c.to));
-        (void)da_set_value(120, static_cast<uint32_t>(size));
-        ASSERT_EQ(da_manager().error_code, 0u);
-        (void)da_set_value(16, 0);
-        EXPECT_EQ(da_manager().error_code, 0u);
-        EXPECT_TRUE(Reports().empty()) << Reports().front();
-        da_manager().reset(false, 0, false);
-        da_shutdown();
+        MoveFirstPartition(c.to, size);
 
         const std::vector<Entry> entries = Entries(images_->Image(1));
         ASSERT_EQ(entries.size(), 1u);
@@ -269,18 +275,7 @@ TEST_F(RelocationThroughTheLayer, MovedJfsStartsWhereItsEntryStarts) {
                   Sh("dd if='" + made + "' of='" + image + "' bs=512 seek=" +
                      std::to_string(from) + " conv=notrunc status=none");
               });
-        da_manager().reset(true, 0, false);
-        (void)da_set_value(61, images_->PartitionId(1, 1));
-        (void)da_set_value(8, 0);
-        (void)da_set_value(118, 1);
-        (void)da_set_value(99, static_cast<uint32_t>(to));
-        (void)da_set_value(120, static_cast<uint32_t>(size));
-        ASSERT_EQ(da_manager().error_code, 0u);
-        (void)da_set_value(16, 0);
-        EXPECT_EQ(da_manager().error_code, 0u);
-        EXPECT_TRUE(Reports().empty()) << Reports().front();
-        da_manager().reset(false, 0, false);
-        da_shutdown();
+        MoveFirstPartition(to, size);
 
         const std::vector<Entry> entries = Entries(images_->Image(1));
         ASSERT_EQ(entries.size(), 1u);
