@@ -93,12 +93,12 @@ protected:
     // A file system of `sectors` at `start` of the image, holding the tree's entries named (all
     // of it for none).
     static void MakeFs(Fs fs, const std::string& image, uint64_t start, uint64_t sectors,
-                       const std::string& tree) {
+                       const std::string& tree, uint32_t block_bytes = 1024) {
         const std::string offset = std::to_string(start * 512);
         if (fs == Fs::kExt2) {
-            Sh("mkfs.ext2 -q -F -b 1024 -I 128 " +
+            Sh("mkfs.ext2 -q -F -b " + std::to_string(block_bytes) + " -I 128 " +
                (tree.empty() ? std::string() : "-d '" + tree + "' ") + "-E offset=" + offset +
-               " '" + image + "' " + std::to_string(sectors / 2));
+               " '" + image + "' " + std::to_string(sectors * 512 / block_bytes));
         } else {
             Sh("mkfs.fat -F 16 --offset " + std::to_string(start) + " '" + image + "' " +
                std::to_string(sectors / 2) + " >/dev/null");
@@ -146,6 +146,23 @@ protected:
     // A host folder with the tree's entries that are named.
     std::string Expected(const std::string& name, const std::vector<std::string>& entries) {
         return RelocTesting::CopyEntries(tree_, box_.File(name), entries);
+    }
+
+    // The disk's first partition moved to start with size sectors by the layer's change
+    // commands, executed; the layer is shut down afterwards.
+    void MoveFirstPartition(uint64_t start, uint64_t size) {
+        da_manager().reset(true, 0, false);
+        (void)da_set_value(61, images_->PartitionId(1, 1));
+        (void)da_set_value(8, 0);
+        (void)da_set_value(118, 1);
+        (void)da_set_value(99, static_cast<uint32_t>(start));
+        (void)da_set_value(120, static_cast<uint32_t>(size));
+        EXPECT_EQ(da_manager().error_code, 0u);
+        (void)da_set_value(16, 0);
+        EXPECT_EQ(da_manager().error_code, 0u);
+        EXPECT_TRUE(Reports().empty()) << Reports().front();
+        da_manager().reset(false, 0, false);
+        da_shutdown();
     }
 
     // Both checks passed, and the run moved everything without a report.
@@ -197,6 +214,81 @@ protected:
     std::string tree_;
 };
 
+struct MoveCase {
+    const char* name;
+    uint32_t block_bytes;
+    uint64_t from;
+    uint64_t to;
+};
+
+// An ext2 partition moved over its own sectors by a cylinder, which is no whole number of its
+// blocks: the new entry starts where the copy put the file system (at most a block after the
+// cylinder), ends where it was asked to, and the partition is clean with the whole tree.
+TEST_F(RelocationThroughTheLayer, MovedExt2StartsWhereItsEntryStarts) {
+    const MoveCase cases[] = {
+        {"1 KiB blocks, right", 1024, kCylinder, 2 * kCylinder},
+        {"1 KiB blocks, left", 1024, 3 * kCylinder, 2 * kCylinder},
+        {"4 KiB blocks, right", 4096, kCylinder, 2 * kCylinder},
+        {"4 KiB blocks, left", 4096, 4 * kCylinder, kCylinder},
+    };
+    const uint64_t size = 6 * kCylinder;
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tree = tree_;
+        Start("label: dos\nstart=" + std::to_string(c.from) + ", size=" + std::to_string(size) +
+                  ", type=83\n",
+              [&](const TestSupport::Sandbox&, const std::string& image) {
+                  MakeFs(Fs::kExt2, image, c.from, size, tree, c.block_bytes);
+              });
+        MoveFirstPartition(c.to, size);
+
+        const std::vector<Entry> entries = Entries(images_->Image(1));
+        ASSERT_EQ(entries.size(), 1u);
+        const uint64_t block = c.block_bytes / 512;
+        EXPECT_GE(entries[0].start, c.to);
+        EXPECT_LT(entries[0].start, c.to + block);
+        EXPECT_EQ((entries[0].start - c.from) % block, 0u);
+        EXPECT_EQ(entries[0].start + entries[0].size, c.to + size);
+        const std::string moved = Extract(entries[0], "moved.img");
+        ExpectFsck(Fs::kExt2, moved);
+        EXPECT_EQ(Diff(tree_, Dump(Fs::kExt2, moved, "got")), "");
+        images_.reset();
+    }
+}
+
+// The same for JFS, whose copy keeps its blocks' grid too: moved a cylinder right and left, the
+// aggregate is found at the entry's start and jfs_fsck -n passes.
+TEST_F(RelocationThroughTheLayer, MovedJfsStartsWhereItsEntryStarts) {
+    for (const char* tool : {"mkfs.jfs", "fsck.jfs"})
+        CORVALEN_REQUIRE_TOOL(tool);
+    const std::pair<uint64_t, uint64_t> moves[] = {{kCylinder, 2 * kCylinder},
+                                                   {4 * kCylinder, kCylinder}};
+    const uint64_t size = 6 * kCylinder;
+    for (const auto& [from, to] : moves) {
+        SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+        const std::string made = box_.File("jfs.img");
+        Sh("rm -f '" + made + "' && truncate -s " + std::to_string(size * 512) + " '" + made +
+           "' && mkfs.jfs -q '" + made + "' >/dev/null");
+        Start("label: dos\nstart=" + std::to_string(from) + ", size=" + std::to_string(size) +
+                  ", type=83\n",
+              [&](const TestSupport::Sandbox&, const std::string& image) {
+                  Sh("dd if='" + made + "' of='" + image + "' bs=512 seek=" +
+                     std::to_string(from) + " conv=notrunc status=none");
+              });
+        MoveFirstPartition(to, size);
+
+        const std::vector<Entry> entries = Entries(images_->Image(1));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_GE(entries[0].start, to);
+        EXPECT_EQ((entries[0].start - from) % 8, 0u);
+        const std::string moved = Extract(entries[0], "moved.img");
+        int status = 0;
+        const std::string report = Sh("fsck.jfs -n '" + moved + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << report;
+        images_.reset();
+    }
+}
+
 struct SplitCase {
     const char* name;
     Fs fs;
@@ -211,6 +303,9 @@ TEST_F(RelocationThroughTheLayer, SplitMovesTheChosenFolderToANewPartition) {
         {"FAT16, ratio 0.5", Fs::kFat, 0.5f},
         {"FAT16, ratio 0", Fs::kFat, 0.0f},
         {"FAT16, ratio 1", Fs::kFat, 1.0f},
+        {"ext2, ratio 0.5", Fs::kExt2, 0.5f},
+        {"ext2, ratio 0", Fs::kExt2, 0.0f},
+        {"ext2, ratio 1", Fs::kExt2, 1.0f},
     };
     const uint64_t start = kCylinder;
     const uint64_t size = 8 * kCylinder;
@@ -243,9 +338,11 @@ TEST_F(RelocationThroughTheLayer, SplitMovesTheChosenFolderToANewPartition) {
         const std::vector<Entry> entries = Entries(images_->Image(1));
         ASSERT_EQ(entries.size(), 2u);
         // The first keeps its start; the two together stay inside the first's old sectors
-        // rounded to cylinders, one after the other.
+        // rounded to cylinders, one after the other. An ext2 file system moved over its own
+        // sectors keeps its blocks' grid, so its entry may start up to a block (two sectors)
+        // after the cylinder.
         EXPECT_EQ(entries[0].start, start);
-        EXPECT_EQ(entries[1].start % kCylinder, 0u);
+        EXPECT_LT(entries[1].start % kCylinder, c.fs == Fs::kExt2 ? 2u : 1u);
         EXPECT_GE(entries[1].start, entries[0].start + entries[0].size);
         const std::string a = Extract(entries[0], "p1.img");
         const std::string b = Extract(entries[1], "p2.img");
@@ -271,6 +368,7 @@ TEST_F(RelocationThroughTheLayer, MergeEmptiesOneNeighbourIntoTheOther) {
         {"FAT16, receiving before", Fs::kFat, true},
         {"FAT16, receiving after", Fs::kFat, false},
         {"ext2, receiving before", Fs::kExt2, true},
+        {"ext2, receiving after", Fs::kExt2, false},
     };
     const uint64_t size = 6 * kCylinder;
     const uint64_t startA = kCylinder;

@@ -748,6 +748,46 @@ void take_given_content(stddisk& disk) {
     }
 }
 
+// A file system whose copy keeps blocks where they lie (ext2, ext3, JFS) moves over its own
+// range only by whole blocks: its resizer otherwise starts the copy up to a block later than the
+// partition, where nothing finds it. A new place that overlaps the source on the same disk starts
+// that much later, so that the entry and the file system begin at the same sector; the plan and
+// the copy then see the same start.
+void line_up_with_source(stddisk& disk, da_size_planner& planner) {
+    da_placement& p = state.result;
+    const holder* source = subject_holder();
+    const PartitionParameters& content = state.source_params;
+    if (!has_content() || state.has_second || source == nullptr || source->disk() != &disk ||
+        da_manager().fs_options.DisableFitting)
+        return;
+    if (content.fsType != FS_TYPE_EXT2 && content.fsType != FS_TYPE_EXT3 &&
+        content.fsType != FS_TYPE_JFS)
+        return;
+    const uint64_t block = content.blockSize;
+    const uint64_t from = source->start();
+    const bool overlaps = from < p.start + p.size && p.start < from + source->size();
+    if (block <= 1 || !overlaps)
+        return;
+    const uint64_t lag = (from % block + block - p.start % block) % block;
+    if (lag == 0)
+        return;
+    if (p.size <= lag) {
+        p.error = kDaCannotPlace;
+        return;
+    }
+    // The lead of a logical partition grows with it: its boot record stays where it was.
+    p.start += lag;
+    p.size -= lag;
+    if (!p.primary)
+        p.shift += lag;
+    uint64_t planned = 0;
+    if (!planner.plan(p.start, p.size, false, planned)) {
+        p.error = kDaPlanningFailed;
+        return;
+    }
+    p.planned = planned;
+}
+
 }  // namespace
 
 void da_edit_place() {
@@ -802,6 +842,8 @@ void da_edit_place() {
     state.result = state.caller_placement
                        ? da_place_given(areas, request, disk->GetGeometry(), m.model_only != 0)
                        : da_place(areas, request, disk->GetGeometry(), planner);
+    if (state.result.error == 0 && !state.caller_placement && !kept_place())
+        line_up_with_source(*disk, planner);
     if (state.result.error != 0) {
         da_set_last_error(state.result.error);
         return;
