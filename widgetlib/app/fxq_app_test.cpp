@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "common/catalog/load_resource.h"
 #include "common/zip/resource_archive.h"
+#include "fuzz/memory_file.h"
+#include "graphics/keyboard/gr_kbd_format.h"
+#include "graphics/keyboard/gr_keyboard.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
@@ -186,6 +190,103 @@ TEST(FXQuelmarApp, AnErrorOfAHandlerShowsTheDialogAndQuitEndsTheLoop) {
         EXPECT_EQ(screen.app.run(), quit ? 0 : 3);
         EXPECT_EQ(screen.dialogs.errorCodes, std::vector<uint32_t>{Common::kSystemErrorCode});
         screen.app.removePostedChores(&failing, 0);
+    }
+}
+
+// The keyboard file the display's keyboard reads, served from memory while a test runs; other
+// names go to the archive.
+std::string gKeyboardFile;
+
+si_file* KeyboardOpener(const char* name) {
+    if (std::string(name) == "keyboard.kbd") {
+        return new memory_file(gKeyboardFile);
+    }
+    return open_resource_file(name);
+}
+
+// The archive's layout file with its one layout repeated to make `count` layouts.
+std::string LayoutFile(int count) {
+    size_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = load_resource("keyboard.kbd", &size);
+    EXPECT_TRUE(bytes);
+    EXPECT_GE(size, kbd_format::kMinimumFileSize);
+    if (!bytes || size < kbd_format::kMinimumFileSize) {
+        return std::string();
+    }
+    std::string file(reinterpret_cast<const char*>(bytes.get()), kbd_format::kMinimumFileSize);
+    const std::string block = file.substr(kbd_format::kHeaderSize);
+    for (int i = 1; i < count; ++i) {
+        file += block;
+    }
+    file[0] = static_cast<char>(count);
+    file[1] = 0;
+    return file;
+}
+
+// A scripted indicator: a small window of a fixed default size.
+struct IndicatorSeen {
+    int made = 0;
+    uint32_t options = 0;
+    FXWindow* parent = nullptr;
+};
+IndicatorSeen gIndicator;
+
+class Indicator : public FXWindow {
+public:
+    Indicator(FXApp* app, FXWindow* parent) : FXWindow(app, parent, nullptr, FLAG_ENABLED) {}
+    int32_t getDefaultWidth() override { return 14; }
+    int32_t getDefaultHeight(int32_t) override { return 9; }
+};
+
+FXWindow* MakeIndicator(FXApp* app, FXWindow* root, uint32_t options) {
+    ++gIndicator.made;
+    gIndicator.options = options;
+    gIndicator.parent = root;
+    return new Indicator(app, root);
+}
+
+TEST(FXQuelmarApp, TheKeyboardIndicatorStandsBottomRightOnlyWithTwoLayouts) {
+    for (const int layouts : {2, 1}) {
+        SCOPED_TRACE(testing::Message() << layouts << " layouts");
+        gKeyboardFile = LayoutFile(layouts);
+        ASSERT_FALSE(gKeyboardFile.empty());
+        const resource_opener saved = resource_file_opener;
+        resource_file_opener = &KeyboardOpener;
+        gIndicator = IndicatorSeen{};
+        {
+            QuelmarOnScreen screen;
+            ASSERT_NE(GrProgramKeyboard(), nullptr) << "no console keyboard here";
+            ASSERT_EQ(GrProgramKeyboard()->layoutCount(), layouts);
+            fxqdialogmakers().keyboardIndicator = &MakeIndicator;
+            screen.app.create();
+            FXWindow* indicator = screen.app.getKeyboardIndicator();
+            if (layouts == 1) {
+                EXPECT_EQ(gIndicator.made, 0);
+                EXPECT_EQ(indicator, nullptr);
+            } else {
+                EXPECT_EQ(gIndicator.made, 1);
+                ASSERT_NE(indicator, nullptr);
+                EXPECT_EQ(gIndicator.options, 0x3014u);
+                EXPECT_EQ(gIndicator.parent, screen.root);
+                EXPECT_EQ(indicator->getParent(), screen.root);
+                EXPECT_EQ(screen.root->getWidth(), 64);
+                EXPECT_EQ(screen.root->getHeight(), 48);
+                // Flush with the root's bottom right corner, at its default size.
+                EXPECT_EQ(indicator->getX(), 64 - 14);
+                EXPECT_EQ(indicator->getY(), 48 - 9);
+                EXPECT_EQ(indicator->getWidth(), 14);
+                EXPECT_EQ(indicator->getHeight(), 9);
+                EXPECT_TRUE(indicator->shown());
+                EXPECT_NE(indicator->id(), nullptr);
+                // Raised: the last of the root's children, above the others.
+                EXPECT_EQ(screen.root->getLast(), indicator);
+                // Gone with its window, the application forgets it.
+                delete indicator;
+                EXPECT_EQ(screen.app.getKeyboardIndicator(), nullptr);
+            }
+            screen.app.destroy();
+        }
+        resource_file_opener = saved;
     }
 }
 
