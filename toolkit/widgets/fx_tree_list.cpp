@@ -576,36 +576,18 @@ void FXTreeList::settleCurrent(bool notify) {
 
 FXTreeItem* FXTreeList::addItemFirst(FXTreeItem* parent, FXTreeItem* item, bool notify) {
     FX_TREE_CHECK(item, "addItemFirst");
-    FXTreeItem* old = currentItem;
-    linkItem(parent, parent != nullptr ? parent->first : firstItem, item);
-    if (parent != nullptr) {
-        parent->setHasItems(true);
-    }
-    item->first = item->last = nullptr;
-    item->x = item->y = 0;
-    if (currentItem == nullptr && item == lastItem && item == firstItem) {
-        currentItem = item;
-    }
-    if (notify) {
-        notifyTarget(SEL_INSERTED, item);
-        if (old != currentItem) {
-            handle(this, FXSEL(SEL_CHANGED, 0), currentItem);
-        }
-    }
-    if (item == currentItem) {
-        settleCurrent(notify);
-    }
-    if (isCreated()) {
-        item->create();
-    }
-    recalc();
-    return item;
+    return addChildItem(parent, parent != nullptr ? parent->first : firstItem, item, notify);
 }
 
 FXTreeItem* FXTreeList::addItemLast(FXTreeItem* parent, FXTreeItem* item, bool notify) {
     FX_TREE_CHECK(item, "addItemLast");
+    return addChildItem(parent, nullptr, item, notify);
+}
+
+FXTreeItem* FXTreeList::addChildItem(FXTreeItem* parent, FXTreeItem* before, FXTreeItem* item,
+                                     bool notify) {
     FXTreeItem* old = currentItem;
-    linkItem(parent, nullptr, item);
+    linkItem(parent, before, item);
     if (parent != nullptr) {
         parent->setHasItems(true);
     }

@@ -342,6 +342,9 @@ protected:
     int32_t notifyTarget(uint32_t type, void* argument);
     void linkItem(FXTreeItem* parent, FXTreeItem* before, FXTreeItem* item);
     void unlinkItem(FXTreeItem* item);
+    // Links an item below a parent (the root list for none) before another and makes it the
+    // current item when it is the only one: the common part of adding an item first or last.
+    FXTreeItem* addChildItem(FXTreeItem* parent, FXTreeItem* before, FXTreeItem* item, bool notify);
     // The current item's focus mark and browse selection after it changed by an insertion or a
     // removal.
     void settleCurrent(bool notify);
