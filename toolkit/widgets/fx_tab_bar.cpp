@@ -87,14 +87,18 @@ void FXTabBar::load(FXStream& store) {
     store >> current_;
 }
 
-int32_t FXTabBar::tabWidth(FXWindow* tab) {
-    return (tab->getLayoutHints() & LAYOUT_FIX_WIDTH) != 0 ? tab->getWidth()
-                                                           : tab->getDefaultWidth();
+int32_t FXTabBar::tabWidth(FXWindow* tab) const {
+    if ((tab->getLayoutHints() & LAYOUT_FIX_WIDTH) == 0) {
+        return tab->getDefaultWidth();
+    }
+    return tab->getWidth() - (tab == grown_ ? grownWidth_ : 0);
 }
 
-int32_t FXTabBar::tabHeight(FXWindow* tab, int32_t width) {
-    return (tab->getLayoutHints() & LAYOUT_FIX_HEIGHT) != 0 ? tab->getHeight()
-                                                            : tab->getDefaultHeight(width);
+int32_t FXTabBar::tabHeight(FXWindow* tab, int32_t width) const {
+    if ((tab->getLayoutHints() & LAYOUT_FIX_HEIGHT) == 0) {
+        return tab->getDefaultHeight(width);
+    }
+    return tab->getHeight() - (tab == grown_ ? grownHeight_ : 0);
 }
 
 int32_t FXTabBar::getDefaultWidth() {
@@ -143,16 +147,33 @@ int32_t FXTabBar::placeTab(FXWindow* tab, bool current, int32_t along, int32_t a
         // A row: the current tab two wider at each side and reaching two further toward the page.
         const int32_t y = farSide() ? across - 2 : current ? across : across + 2;
         if (current) {
+            // Measured first: the fixed size read back must not include the last growth.
+            const int32_t fw = tabWidth(tab);
+            const int32_t fh = tabHeight(tab);
             tab->position(along, y, extent + 3, b + 2);
+            grown_ = tab;
+            grownWidth_ = tab->getWidth() - fw;
+            grownHeight_ = tab->getHeight() - fh;
         } else {
+            if (tab == grown_) {
+                grown_ = nullptr;
+            }
             tab->position(along + 2, y, extent, b);
         }
         return extent;
     }
     const int32_t x = farSide() ? across - 2 : current ? across : across + 2;
     if (current) {
+        const int32_t fw = tabWidth(tab);
+        const int32_t fh = tabHeight(tab);
         tab->position(x, along, a + 2, extent + 3);
+        grown_ = tab;
+        grownWidth_ = tab->getWidth() - fw;
+        grownHeight_ = tab->getHeight() - fh;
     } else {
+        if (tab == grown_) {
+            grown_ = nullptr;
+        }
         tab->position(x, along + 2, a, extent);
     }
     return extent;

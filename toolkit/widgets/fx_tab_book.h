@@ -74,9 +74,10 @@ protected:
     FXTabBar() = default;
     bool sideways() const { return (getOptions() & TABBOOK_SIDEWAYS) != 0; }
     bool farSide() const { return (getOptions() & TABBOOK_BOTTOMTABS) != 0; }
-    // The size a tab takes: its fixed width or height, else its default one.
-    static int32_t tabWidth(FXWindow* tab);
-    static int32_t tabHeight(FXWindow* tab, int32_t width = -1);
+    // The size a tab takes: its fixed width or height (less what the last layout added to the
+    // current tab), else its default one.
+    int32_t tabWidth(FXWindow* tab) const;
+    int32_t tabHeight(FXWindow* tab, int32_t width = -1) const;
     // Places one tab of the row or column at `along` (x, or y sideways), the current one larger
     // and toward the page; `across` is the row's top (column's left) and `a`, `b` the widest
     // and tallest tab. Answers the tab's extent along the row.
@@ -84,6 +85,13 @@ protected:
                      int32_t b, int32_t extent);
 
     int32_t current_ = 0;
+
+private:
+    // The tab the last layout made larger, and by how much, so that a fixed size read back
+    // from it is its own and does not grow with every layout.
+    FXWindow* grown_ = nullptr;
+    int32_t grownWidth_ = 0;
+    int32_t grownHeight_ = 0;
 };
 
 class FXTabBook : public FXTabBar {
