@@ -423,3 +423,66 @@ TEST(FXTabFrame, PaddingsByTheme) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tab of fixed size keeps it through any number of layouts and changes of the current tab:
+// the growth of the current tab is not read back as its fixed size.
+TEST(FXTabBar, FixedSizeTabsDoNotGrowWithLayouts) {
+    for (const uint32_t style : {TABBOOK_TOPTABS, TABBOOK_LEFTTABS}) {
+        SCOPED_TRACE(style);
+        AppOnScreen screen(Screen());
+        auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
+        auto* bar = new FXTabBar(shell, nullptr, 0, style, 0, 0, 0, 0, 0, 0, 0, 0);
+        auto* first = new Sized(bar, 5, 5, LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT);
+        auto* second = new Sized(bar, 5, 5, LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT);
+        first->position(0, 0, 15, 16);
+        second->position(0, 0, 15, 16);
+        bar->position(0, 0, 100, 60);
+        const std::string current = style == TABBOOK_TOPTABS ? "0,0,18,18 " : "0,0,17,19 ";
+        const std::string other = style == TABBOOK_TOPTABS ? "2,2,15,16 " : "2,2,15,16 ";
+        for (int round = 0; round < 3; ++round) {
+            bar->layout();
+        }
+        EXPECT_EQ(Rects({first}), current);
+        bar->setCurrent(1);
+        bar->layout();
+        bar->layout();
+        EXPECT_EQ(Rects({first}), other) << "back to its own size";
+        EXPECT_EQ(second->getWidth() * 100 + second->getHeight(),
+                  style == TABBOOK_TOPTABS ? 1818 : 1719);
+        bar->setCurrent(0);
+        bar->layout();
+        EXPECT_EQ(Rects({first}), current);
+        delete shell;
+    }
+}
+
+// The skin frame of a tab: in a book the pair's index is compared with the current one, in a
+// plain bar the tab's own index.
+TEST(FXTabItem, SkinFrameByState) {
+    AppOnScreen screen(Screen());
+    auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
+    auto* bar = new FXTabBar(shell);
+    FXTabItem* barTabs[3];
+    for (auto& tab : barTabs) {
+        tab = new FXTabItem(bar, u"T");
+    }
+    auto* book = new FXTabBook(shell);
+    FXTabItem* bookTabs[3];
+    for (auto& tab : bookTabs) {
+        tab = new FXTabItem(book, u"T");
+        new FXTabFrame(book);
+    }
+    bar->setCurrent(2);
+    book->setCurrent(2);
+    EXPECT_EQ(barTabs[0]->skinFrame(), 0);
+    EXPECT_EQ(barTabs[2]->skinFrame(), 2) << "own index 2";
+    EXPECT_EQ(bookTabs[1]->skinFrame(), 0) << "child 2, pair 1";
+    EXPECT_EQ(bookTabs[2]->skinFrame(), 2) << "child 4, pair 2";
+    bookTabs[2]->disable();
+    EXPECT_EQ(bookTabs[2]->skinFrame(), 3);
+    delete shell;
+}
+
+}  // namespace
