@@ -265,22 +265,19 @@ int32_t FXTabBar::onUpdOpen(FXObject* sender, FXSelector selector, void*) {
 }
 
 int32_t FXTabBar::onFocusNext(FXObject*, FXSelector, void* argument) {
-    FXWindow* child = getFocusChild() != nullptr ? getFocusChild()->getNext() : getFirst();
-    while (child != nullptr && !child->shown()) {
-        child = child->getNext();
-    }
-    if (child == nullptr) {
-        return 0;
-    }
-    setCurrent(indexOfChild(child), true);
-    (void)child->handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
-    return 1;
+    return focusTab(argument, true);
 }
 
 int32_t FXTabBar::onFocusPrev(FXObject*, FXSelector, void* argument) {
-    FXWindow* child = getFocusChild() != nullptr ? getFocusChild()->getPrev() : getLast();
+    return focusTab(argument, false);
+}
+
+int32_t FXTabBar::focusTab(void* argument, bool forward) {
+    FXWindow* focus = getFocusChild();
+    FXWindow* child = focus != nullptr ? (forward ? focus->getNext() : focus->getPrev())
+                                       : (forward ? getFirst() : getLast());
     while (child != nullptr && !child->shown()) {
-        child = child->getPrev();
+        child = forward ? child->getNext() : child->getPrev();
     }
     if (child == nullptr) {
         return 0;

@@ -6,8 +6,6 @@ namespace {
 
 const FXMapEntry FXTabBookMap[] = {
     FXMAPFUNC(SEL_COMMAND, FXTabBar::ID_OPEN_ITEM, FXTabBook::onCmdOpenItem),
-    FXMAPFUNC(SEL_FOCUS_NEXT, 0, FXTabBook::onFocusNext),
-    FXMAPFUNC(SEL_FOCUS_PREVIOUS, 0, FXTabBook::onFocusPrev),
     FXMAPFUNC(SEL_FOCUS_RIGHT, 0, FXTabBook::onFocusRight),
     FXMAPFUNC(SEL_FOCUS_LEFT, 0, FXTabBook::onFocusLeft),
     FXMAPFUNC(SEL_FOCUS_DOWN, 0, FXTabBook::onFocusDown),
@@ -227,14 +225,6 @@ int32_t FXTabBook::focusTab(void* argument, bool forward) {
     setCurrent(indexOfChild(tab) / 2, true);
     (void)tab->handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
     return 1;
-}
-
-int32_t FXTabBook::onFocusNext(FXObject*, FXSelector, void* argument) {
-    return focusTab(argument, true);
-}
-
-int32_t FXTabBook::onFocusPrev(FXObject*, FXSelector, void* argument) {
-    return focusTab(argument, false);
 }
 
 int32_t FXTabBook::focusMove(FXSelector selector, void* argument, bool along, bool away) {

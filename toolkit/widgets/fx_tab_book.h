@@ -83,6 +83,9 @@ protected:
     // and tallest tab. Answers the tab's extent along the row.
     int32_t placeTab(FXWindow* tab, bool current, int32_t along, int32_t across, int32_t a,
                      int32_t b, int32_t extent);
+    // The next (forward) or previous shown tab after or before the focus child made current
+    // and focused; 0 when there is none.
+    virtual int32_t focusTab(void* argument, bool forward);
 
     int32_t current_ = 0;
 
@@ -107,8 +110,6 @@ public:
     int32_t getDefaultHeight(int32_t width = -1) override;
 
     int32_t onCmdOpenItem(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onFocusNext(FXObject* sender, FXSelector selector, void* argument);
-    int32_t onFocusPrev(FXObject* sender, FXSelector selector, void* argument);
     int32_t onFocusRight(FXObject* sender, FXSelector selector, void* argument);
     int32_t onFocusLeft(FXObject* sender, FXSelector selector, void* argument);
     int32_t onFocusDown(FXObject* sender, FXSelector selector, void* argument);
@@ -121,9 +122,8 @@ private:
     // Along the tabs: focus next or previous. Across them: from a tab to its page when moving
     // away from the tabs, from a page to its tab when moving toward them.
     int32_t focusMove(FXSelector selector, void* argument, bool along, bool away);
-    // The next (forward) or previous tab item of a pair after or before the focus child's
-    // pair made current and focused.
-    int32_t focusTab(void* argument, bool forward);
+    // Over the tab items of pairs: the one after or before the focus child's pair.
+    int32_t focusTab(void* argument, bool forward) override;
 };
 
 class FXTabItem : public FXLabel {

@@ -232,25 +232,16 @@ void FXTabItem::drawCaption(FXDC* dc, const FXRectangle& rectangle) {
     if (label_.empty()) {
         return;
     }
-    dc->setTextFont(font_);
-    if (isEnabled()) {
-        dc->setForeground(getTextColor());
-        drawLabel(dc, rectangle, true);
-        if (hasFocus()) {
-            const int32_t inset = border_ + 2;
-            dc->drawFocusRectangle(inset, inset, getWidth() - 2 * inset, getHeight() - 2 * inset);
-        }
+    if (!isEnabled() || !hasFocus()) {
+        // The caption as check buttons draw theirs: etched when disabled.
+        drawIndicatorCaption(dc, rectangle);
         return;
     }
-    // Etched: the hilite one pixel right and down, the shadow over it.
-    dc->setForeground(getHiliteColor());
-    ++tx_;
-    ++ty_;
+    dc->setTextFont(font_);
+    dc->setForeground(getTextColor());
     drawLabel(dc, rectangle, true);
-    --tx_;
-    --ty_;
-    dc->setForeground(getShadowColor());
-    drawLabel(dc, rectangle, true);
+    const int32_t inset = border_ + 2;
+    dc->drawFocusRectangle(inset, inset, getWidth() - 2 * inset, getHeight() - 2 * inset);
 }
 
 int32_t FXTabItem::onFocusIn(FXObject* sender, FXSelector selector, void* argument) {
