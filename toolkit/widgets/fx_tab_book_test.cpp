@@ -486,3 +486,64 @@ TEST(FXTabItem, SkinFrameByState) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plain bar's focus moves: along the tabs next and previous over shown tabs (none past the
+// ends), across them nothing; the tab reached becomes current with notification.
+TEST(FXTabBar, FocusMovesAlongTheTabs) {
+    const struct {
+        const char* name;
+        uint32_t style;
+        uint32_t type;
+        int from;  // the focus child, -1 none
+        int32_t answer;
+        int32_t current;
+    } cases[] = {
+        {"next from none: the first shown", 0, SEL_FOCUS_NEXT, -1, 1, 0},
+        {"previous from none: the last", 0, SEL_FOCUS_PREVIOUS, -1, 1, 3},
+        {"next skips a hidden tab", 0, SEL_FOCUS_NEXT, 0, 1, 2},
+        {"previous skips a hidden tab", 0, SEL_FOCUS_PREVIOUS, 2, 1, 0},
+        {"next past the last: none", 0, SEL_FOCUS_NEXT, 3, 0, 1},
+        {"right is next", 0, SEL_FOCUS_RIGHT, 2, 1, 3},
+        {"left is previous", 0, SEL_FOCUS_LEFT, 3, 1, 2},
+        {"down across a row: nothing", 0, SEL_FOCUS_DOWN, 2, 0, 1},
+        {"sideways: down is next", TABBOOK_LEFTTABS, SEL_FOCUS_DOWN, 2, 1, 3},
+        {"sideways: up is previous", TABBOOK_RIGHTTABS, SEL_FOCUS_UP, 3, 1, 2},
+        {"sideways: right across the column: nothing", TABBOOK_LEFTTABS, SEL_FOCUS_RIGHT, 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppOnScreen screen(Screen());
+        auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
+        Log target;
+        auto* bar = new FXTabBar(shell, &target, 8, c.style);
+        FXTabItem* tabs[4];
+        for (auto& tab : tabs) {
+            tab = new FXTabItem(bar, u"T");
+        }
+        tabs[1]->hide();
+        bar->setCurrent(1);
+        shell->create();
+        if (c.from >= 0) {
+            tabs[c.from]->setFocus();
+        } else if (bar->getFocusChild() != nullptr) {
+            bar->getFocusChild()->killFocus();
+        }
+        ASSERT_EQ(bar->getFocusChild(), c.from >= 0 ? tabs[c.from] : nullptr);
+        target.got.clear();
+        EXPECT_EQ(bar->handle(nullptr, FXSEL(c.type, 0), nullptr), c.answer);
+        EXPECT_EQ(bar->getCurrent(), c.current);
+
+        if (c.answer == 1) {
+            ASSERT_EQ(target.got.size(), 1u);
+            EXPECT_EQ(target.got[0], (Log::Message{SEL_COMMAND, 8, c.current}));
+            EXPECT_EQ(bar->getFocusChild(), tabs[c.current]);
+        } else {
+            EXPECT_TRUE(target.got.empty());
+        }
+        delete shell;
+    }
+}
+
+}  // namespace
