@@ -234,7 +234,7 @@ void FXTabBar::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
 }
 
 int32_t FXTabBar::onCmdOpenItem(FXObject* sender, FXSelector, void*) {
-    setCurrent(indexOfChild(static_cast<FXWindow*>(sender)), true);
+    setCurrent(indexOfChild(dynamic_cast<FXWindow*>(sender)), true);
     return 1;
 }
 

@@ -198,7 +198,11 @@ void FXTabBook::layout() {
 }
 
 int32_t FXTabBook::onCmdOpenItem(FXObject* sender, FXSelector, void*) {
-    setCurrent(indexOfChild(static_cast<FXWindow*>(sender)) / 2, true);
+    // A sender that is not a child (-1) must not round to pair 0.
+    const int32_t index = indexOfChild(dynamic_cast<FXWindow*>(sender));
+    if (index >= 0) {
+        setCurrent(index / 2, true);
+    }
     return 1;
 }
 

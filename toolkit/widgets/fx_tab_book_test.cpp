@@ -300,6 +300,10 @@ TEST(FXTabBarAndBook, CommandsAndUpdatesById) {
         value = -5;
         EXPECT_EQ(bar->handle(nullptr, FXSEL(SEL_COMMAND, ID_GETINTVALUE), &value), 1);
         EXPECT_EQ(value, 2);
+        // A sender that is no child opens nothing.
+        EXPECT_EQ(bar->handle(nullptr, FXSEL(SEL_COMMAND, FXTabBar::ID_OPEN_ITEM), nullptr), 1);
+        EXPECT_EQ(bar->getCurrent(), 2);
+        EXPECT_TRUE(target.got.empty());
         // A tab asks to open: in a bar its own index, in a book its pair's.
         EXPECT_EQ(bar->handle(children[6], FXSEL(SEL_COMMAND, FXTabBar::ID_OPEN_ITEM), nullptr), 1);
         const int32_t opened = isBook ? 3 : 6;
