@@ -22,6 +22,7 @@ constexpr uint32_t kAddLocalComputer = 20;
 constexpr uint32_t kComputer = 41;
 constexpr uint32_t kRestore = 74;
 constexpr uint32_t kSave = 75;
+constexpr uint32_t kRebuild = 139;
 constexpr uint32_t kLastError = 148;
 constexpr uint32_t kModelOnly = 175;
 constexpr uint32_t kMark = 69;
@@ -129,7 +130,10 @@ int32_t OperationImpl::Execute() {
     int32_t state = 1;
     switch (RunCommit(commit.Get())) {
         case 0:
-            state = !commit->IsCancelled() && CommitPending(commit.Get()) ? 0 : 1;
+            // Nothing runs once the operation was stopped: the layer forgets its stop request
+            // when a run starts.
+            state =
+                !commit->IsCancelled() && !cancelled_.load() && CommitPending(commit.Get()) ? 0 : 1;
             if (commit->GetLastErrorCode() != 0)
                 state = 1;
             commit->End();
@@ -198,7 +202,12 @@ int32_t OperationImpl::GetDescription(Processor::String& text) {
     if (!text.isEmpty())
         text.append(char16_t(u'\n'));
     ClearOperationDescriptions();
+    // The builder selects and saves on the layer's stack as it walks the pending operations:
+    // none of that may become a pending operation of its own.
+    (void)da_set_value(kSave, kModelOnly);
+    (void)da_set_value(kModelOnly, 1);
     BuildOperationDescriptions(GetCommitFlag());
+    (void)da_set_value(kRestore, kModelOnly);
     for (const OperationDescription* e = GetFirstOperationDescription(); e != nullptr;
          e = e->next) {
         text.append(e->text);
@@ -233,7 +242,12 @@ void OperationImpl::UndoTo(uint64_t marker) {
         }
     }
     (void)da_set_value(kRestore, kModelOnly);
-    (void)da_set_value(kEndEdit, 0);
+    // An open edit is applied and closed; without one the command would only leave an entry of
+    // its own in the journal.
+    if (da_manager().edit_kind != 0)
+        (void)da_set_value(kEndEdit, 0);
+    // The undone operations go for good, so that a later redo cannot bring them back.
+    (void)da_set_value(kRebuild, 0);
 }
 
 }  // namespace DaProcessor
