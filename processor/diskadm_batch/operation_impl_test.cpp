@@ -31,29 +31,20 @@
 #include "processor/diskadm/operation_descriptions.h"
 #include "processor/diskadm/operation_texts.h"
 #include "processor/diskadm/testing/image_computer.h"
+#include "processor/diskadm_batch/testing/batch_plans.h"
 #include "processor/operation/operation_context_impl.h"
 #include "tests/support/sandbox.h"
 
 namespace DaProcessor {
 namespace {
 
+using DaProcessorTesting::MakePlan;
+
 using Journal = std::vector<std::pair<uint32_t, uint64_t>>;
 namespace Mask = Processor::ProgressMask;
 
 Journal CurrentJournal() {
-    Journal out;
-    for (da_journal_entry* e = da_journal_first(); e != nullptr; e = e->next)
-        out.emplace_back(e->command, e->argument);
-    return out;
-}
-
-// Disk 1's second partition becomes Linux, its first hidden.
-void MakePlan(DaTesting::CommandImages& images) {
-    (void)da_set_value(61, images.PartitionId(1, 2));
-    (void)da_set_value(87, 0x83);
-    (void)da_set_value(61, images.PartitionId(1, 1));
-    (void)da_set_value(59, 1);
-    ASSERT_EQ(da_get_value(148), 0u);
+    return DaTesting::JournalEntries();
 }
 
 class OperationTest : public ::testing::Test {
