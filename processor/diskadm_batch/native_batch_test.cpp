@@ -22,6 +22,7 @@
 #include "disk_admin/testing/mbr_oracles.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "processor/diskadm_batch/native_batch.h"
+#include "processor/diskadm_batch/testing/batch_plans.h"
 #include "processor/testing/trace_recorder.h"
 #include "products/oss/state/da_state_coding.h"
 #include "products/oss/state/da_state_names.h"
@@ -29,6 +30,8 @@
 
 namespace DaProcessor {
 namespace {
+
+using DaProcessorTesting::MakePlan;
 
 using Journal = std::vector<std::pair<uint32_t, uint64_t>>;
 
@@ -42,15 +45,6 @@ Journal CurrentJournal() {
 std::string Bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Disk 1's second partition becomes Linux, its first hidden.
-void MakePlan(DaTesting::CommandImages& images) {
-    (void)da_set_value(61, images.PartitionId(1, 2));
-    (void)da_set_value(87, 0x83);
-    (void)da_set_value(61, images.PartitionId(1, 1));
-    (void)da_set_value(59, 1);
-    ASSERT_EQ(da_get_value(148), 0u);
 }
 
 TEST(NativeBatch, SavedPlanReadBackGivesTheSameJournalAndExecutesAsThePlan) {

@@ -1,0 +1,22 @@
+// Test support: a small plan of pending operations on the first disk of the layer's two sfdisk
+// image disks (disk_admin/testing/command_images.h).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_properties.h"
+#include "disk_admin/testing/command_images.h"
+
+namespace DaProcessorTesting {
+
+// Disk 1's second partition becomes Linux, its first hidden.
+inline void MakePlan(DaTesting::CommandImages& images) {
+    (void)da_set_value(61, images.PartitionId(1, 2));
+    (void)da_set_value(87, 0x83);
+    (void)da_set_value(61, images.PartitionId(1, 1));
+    (void)da_set_value(59, 1);
+    ASSERT_EQ(da_get_value(148), 0u);
+}
+
+}  // namespace DaProcessorTesting
