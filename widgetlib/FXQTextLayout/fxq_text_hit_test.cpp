@@ -12,6 +12,7 @@
 
 #include "widgetlib/FXQTextLayout/testing/fixed_font_page.h"
 #include "widgetlib/FXQTextLayout/testing/page_dump.h"
+#include "widgetlib/FXQTextLayout/testing/page_exercise.h"
 
 namespace {
 
@@ -347,6 +348,26 @@ TEST(FXQTextLayoutHit, SelectionByDragWordAndElement) {
     EXPECT_FALSE(page.hasSelection());
     page.selectAll();
     EXPECT_EQ(utf8(page.getSelectedText()), "alpha beta  gamma");
+}
+
+TEST(FXQTextLayoutHit, PaintingAndQuestionsOfTheFuzzTargetsHoldOnRandomPages) {
+    std::mt19937 random(300200);
+    for (int round = 0; round < 40; ++round) {
+        const std::string markup = randomPage(random) + "<table constant_y=1 bgcolor=#102030>"
+                                   "<tr><td bgcolor-gradient-2=#ffffff>f</td></tr></table>";
+        SCOPED_TRACE(markup);
+        FixedFontLayout page(testApp(), kAdvance);
+        page.setText(utf16(markup));
+        const std::string dump = dumpRects(page) + dumpLines(page);
+        EXPECT_EQ(exercisePage(testApp(), page, static_cast<uint64_t>(round)), "");
+        page.layout(300, 200);
+        EXPECT_EQ(dumpRects(page) + dumpLines(page), [&] {
+            FixedFontLayout fresh(testApp(), kAdvance);
+            fresh.setText(utf16(markup));
+            fresh.layout(300, 200);
+            return dumpRects(fresh) + dumpLines(fresh);
+        }());
+    }
 }
 
 }  // namespace
