@@ -48,11 +48,15 @@ int overlapClass(int64_t a1, int64_t a2, int64_t b1, int64_t b2) {
     return 0;
 }
 
-bool isBreak(char16_t c) { return c == u'\n' || c == kPageSoftBreak; }
+bool isBreak(char16_t c) {
+    return c == u'\n' || c == kPageSoftBreak;
+}
 
 // Characters the plain text leaves out: markers, primitives and the breaks (which the walk
 // writes itself).
-bool leftOut(char16_t c) { return c < 0x20 || c == kPageSoftBreak || (c >= 0xF800 && c <= 0xF8FF); }
+bool leftOut(char16_t c) {
+    return c < 0x20 || c == kPageSoftBreak || (c >= 0xF800 && c <= 0xF8FF);
+}
 
 }  // namespace
 
@@ -92,8 +96,7 @@ FXQTextLayout::Block* FXQTextLayout::blockById(int32_t id) {
 
 // --- Hit tests ------------------------------------------------------------------------------
 
-FXQTextLayout::Block* FXQTextLayout::findBlockAt(Block* start, int32_t x, int32_t y,
-                                                 bool shallow) {
+FXQTextLayout::Block* FXQTextLayout::findBlockAt(Block* start, int32_t x, int32_t y, bool shallow) {
     for (Block* block = start; block != nullptr;) {
         Block* next = nullptr;
         // Fixed children stay in place in the window: the point is moved back by the scroll.
@@ -171,8 +174,8 @@ int32_t FXQTextLayout::textIndexAt(int32_t x, int32_t y) {
     int32_t left = run.x;
     while (position < run.end) {
         auto next = snapshots_.upper_bound(position);
-        const int32_t pieceEnd = next != snapshots_.end() ? std::min(next->first, run.end)
-                                                          : run.end;
+        const int32_t pieceEnd =
+            next != snapshots_.end() ? std::min(next->first, run.end) : run.end;
         for (int32_t i = position; i < pieceEnd; ++i) {
             if (left + textWidth(position, i + 1) > x) {
                 return i;
@@ -197,7 +200,8 @@ const FXQTextLayout::FormatState* FXQTextLayout::styleAt(int32_t x, int32_t y) {
         if (!(line.bottom - line.height < y && y < line.bottom)) {
             continue;
         }
-        const int32_t lastRun = std::min<int32_t>(line.lastRun, static_cast<int32_t>(runs_.size()) - 1);
+        const int32_t lastRun =
+            std::min<int32_t>(line.lastRun, static_cast<int32_t>(runs_.size()) - 1);
         for (int32_t i = std::max(line.firstRun, 0); i <= lastRun; ++i) {
             const Run& run = runs_[i];
             if (run.x < x && x < int64_t{run.x} + run.advance) {
@@ -302,8 +306,8 @@ bool FXQTextLayout::hover(int32_t x, int32_t y) {
     }
     if (block != nullptr && block != &root_) {
         const FormatState* format = effectiveFormat(block);
-            if (format != nullptr && (format->flags & kActive) && !format->verb.empty()) {
-                    while (block->parent != nullptr && block->parent != &root_) {
+        if (format != nullptr && (format->flags & kActive) && !format->verb.empty()) {
+            while (block->parent != nullptr && block->parent != &root_) {
                 const FormatState* up = effectiveFormat(block->parent);
                 if (up == nullptr || !(up->flags & kActive) || !(up->verb == format->verb)) {
                     break;
@@ -406,7 +410,9 @@ void FXQTextLayout::clearActive() {
 
 namespace {
 
-bool usable(const Layout::LinkRegion& link) { return link.firstBlock != -1 && link.endBlock != -1; }
+bool usable(const Layout::LinkRegion& link) {
+    return link.firstBlock != -1 && link.endBlock != -1;
+}
 
 }  // namespace
 
@@ -500,11 +506,20 @@ int32_t FXQTextLayout::findFocusable(int32_t from, uint32_t direction, int32_t m
     const int64_t rcx = (rl + rr) / 2, rcy = (rt + rb) / 2;
     int64_t px = 0, py = 0;
     switch (direction) {
-        case kFocusUp: px = rcx, py = rt; break;
-        case kFocusLeft: px = rl, py = rcy; break;
-        case kFocusRight: px = rr, py = rcy; break;
-        case kFocusDown: px = rcx, py = rb; break;
-        default: return -1;
+        case kFocusUp:
+            px = rcx, py = rt;
+            break;
+        case kFocusLeft:
+            px = rl, py = rcy;
+            break;
+        case kFocusRight:
+            px = rr, py = rcy;
+            break;
+        case kFocusDown:
+            px = rcx, py = rb;
+            break;
+        default:
+            return -1;
     }
     for (; mode >= 0; --mode) {
         int32_t best = -1;
@@ -732,8 +747,7 @@ void FXQTextLayout::appendRunText(const Block& owner, int32_t r, int32_t from, i
     }
 }
 
-void FXQTextLayout::collectText(const Block& block, int32_t from, int32_t to,
-                                FXString& out) const {
+void FXQTextLayout::collectText(const Block& block, int32_t from, int32_t to, FXString& out) const {
     if (block.flags & (kPlaceholder | kHidden)) {
         return;
     }
@@ -782,6 +796,10 @@ FXString FXQTextLayout::getTextRange(int32_t from, int32_t to) {
     return FXString(out.text() + a, b - a);
 }
 
-FXString FXQTextLayout::getText() { return getTextRange(root_.start, root_.end); }
+FXString FXQTextLayout::getText() {
+    return getTextRange(root_.start, root_.end);
+}
 
-FXString FXQTextLayout::getSelectedText() { return getTextRange(selStart_, selEnd_); }
+FXString FXQTextLayout::getSelectedText() {
+    return getTextRange(selStart_, selEnd_);
+}

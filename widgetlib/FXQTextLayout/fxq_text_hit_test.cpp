@@ -30,9 +30,16 @@ int32_t activeRecord(const FixedFontLayout& page) {
 
 std::string randomPage(std::mt19937& random) {
     static const char* const kPieces[] = {
-        "word", "a", "longerword", "<b>bold</b>", "<a verb='v'>flat link</a>",
-        "<a verb='w'><p>link para</p></a>", "<p>para text</p>",
-        "<table><tr><td>c1</td><td>c2 c3</td></tr><tr><td>d1</td></tr></table>", "x-y", "  ",
+        "word",
+        "a",
+        "longerword",
+        "<b>bold</b>",
+        "<a verb='v'>flat link</a>",
+        "<a verb='w'><p>link para</p></a>",
+        "<p>para text</p>",
+        "<table><tr><td>c1</td><td>c2 c3</td></tr><tr><td>d1</td></tr></table>",
+        "x-y",
+        "  ",
         "<br/>"};
     std::string text;
     const int count = std::uniform_int_distribution<int>(1, 14)(random);
@@ -43,7 +50,9 @@ std::string randomPage(std::mt19937& random) {
     return text;
 }
 
-bool drawsGlyph(char16_t c) { return c > 0x20 && c != kPageSoftBreak && (c < 0xF800 || c > 0xF8FF); }
+bool drawsGlyph(char16_t c) {
+    return c > 0x20 && c != kPageSoftBreak && (c < 0xF800 || c > 0xF8FF);
+}
 
 TEST(FXQTextLayoutHit, TextIndexAtTheMiddleOfEachCharacterGivesItBack) {
     std::mt19937 random(98);
@@ -127,8 +136,8 @@ TEST(FXQTextLayoutHit, LinkOfTwoPiecesLightsUpWholeFromEither) {
         EXPECT_EQ(utf8(link->verb), "go");
         Layout::PageRect focus;
         ASSERT_TRUE(page.getFocusRect(focus));
-        EXPECT_EQ(focus, (Layout::PageRect{first.x, first.y, first.w,
-                                           second.y + second.h - first.y}));
+        EXPECT_EQ(focus,
+                  (Layout::PageRect{first.x, first.y, first.w, second.y + second.h - first.y}));
         // Off the link, and the pointer gone: nothing stays lit.
         EXPECT_FALSE(page.hover(last.x + 3, last.y + 3));
         EXPECT_EQ(page.getActive(), nullptr);
@@ -143,9 +152,9 @@ TEST(FXQTextLayoutHit, LinkOfTwoPiecesLightsUpWholeFromEither) {
 TEST(FXQTextLayoutHit, LinkCursorByTheElementUnderThePointer) {
     struct Case {
         const char* markup;
-        bool cursor;      // hover's answer over the first letter
-        bool active;      // a block became active
-        bool link;        // findLinkAt answers
+        bool cursor;  // hover's answer over the first letter
+        bool active;  // a block became active
+        bool link;    // findLinkAt answers
     } cases[] = {
         {"<a verb='go'><p>link</p></a>", true, true, true},
         {"<a verb='go'><table><tr><td state=disabled>link</td></tr></table></a>", false, false,
@@ -177,11 +186,15 @@ TEST(FXQTextLayoutHit, TabOrders) {
         {"<a verb='1'><p>one</p></a>", "tt", {1, 0}},
         {"<a verb='1'><p>one</p></a>", "s", {1}},
         {"<a verb='1'><p>a</p></a><a verb='2'><p>b</p></a><a verb='3'><p>c</p></a>",
-         "tttt", {1, 2, 3, 0}},
+         "tttt",
+         {1, 2, 3, 0}},
         {"<a verb='1'><p>a</p></a><a verb='2'><p>b</p></a><a verb='3'><p>c</p></a>",
-         "sss" "s", {3, 2, 1, 0}},
+         "sss"
+         "s",
+         {3, 2, 1, 0}},
         {"<a verb='1'><p>a</p></a><a verb='2'><p>b</p></a><a verb='3'><p>c</p></a>",
-         "ttst", {1, 2, 1, 2}},
+         "ttst",
+         {1, 2, 1, 2}},
         // Flat links have no blocks to focus.
         {"<a verb='1'>a</a> <a verb='2'><p>b</p></a>", "tt", {2, 0}},
     };
@@ -285,8 +298,8 @@ TEST(FXQTextLayoutHit, FindFocusableAgreesWithABruteForceSearch) {
             rects.push_back(r);
         }
         for (int from = 1; from <= links; ++from) {
-            for (uint32_t direction : {Layout::kFocusUp, Layout::kFocusLeft, Layout::kFocusRight,
-                                       Layout::kFocusDown}) {
+            for (uint32_t direction :
+                 {Layout::kFocusUp, Layout::kFocusLeft, Layout::kFocusRight, Layout::kFocusDown}) {
                 bool fellBack = false;
                 const int32_t expected = bruteForce(rects, from, direction, 2, fellBack);
                 page.setActive(firstBlockOf(page, from));
@@ -353,7 +366,8 @@ TEST(FXQTextLayoutHit, SelectionByDragWordAndElement) {
 TEST(FXQTextLayoutHit, PaintingAndQuestionsOfTheFuzzTargetsHoldOnRandomPages) {
     std::mt19937 random(300200);
     for (int round = 0; round < 40; ++round) {
-        const std::string markup = randomPage(random) + "<table constant_y=1 bgcolor=#102030>"
+        const std::string markup = randomPage(random) +
+                                   "<table constant_y=1 bgcolor=#102030>"
                                    "<tr><td bgcolor-gradient-2=#ffffff>f</td></tr></table>";
         SCOPED_TRACE(markup);
         FixedFontLayout page(testApp(), kAdvance);

@@ -27,7 +27,9 @@ constexpr uint32_t kInvertDestination = 10;
 // Largest off-screen image a block is composed in; larger parts are painted directly.
 constexpr int64_t kMaxOffscreenPixels = 4096 * 4096;
 
-FXRegion regionOf(const Layout::PageRect& r) { return FXRegion(r.x, r.y, r.w, r.h); }
+FXRegion regionOf(const Layout::PageRect& r) {
+    return FXRegion(r.x, r.y, r.w, r.h);
+}
 
 Layout::PageRect boundsOf(const FXRegion& region) {
     GrRect box;
@@ -50,11 +52,17 @@ Layout::PageRect intersect(const Layout::PageRect& a, const Layout::PageRect& b)
             static_cast<int32_t>(y2 - y1)};
 }
 
-Layout::PageRect rectOf(const Layout::Block& block) { return {block.x, block.y, block.w, block.h}; }
+Layout::PageRect rectOf(const Layout::Block& block) {
+    return {block.x, block.y, block.w, block.h};
+}
 
-int16_t clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, 0, 0x7FFF)); }
+int16_t clamp16(int64_t v) {
+    return static_cast<int16_t>(std::clamp<int64_t>(v, 0, 0x7FFF));
+}
 
-bool isSet(const FXResourceRef& color) { return color.color() != 0; }
+bool isSet(const FXResourceRef& color) {
+    return color.color() != 0;
+}
 
 // Characters of the flat text that take a place but draw no glyph.
 bool drawsNothing(char16_t c) {
@@ -126,40 +134,42 @@ void FXQTextLayout::setBackColor(const FXResourceRef& color) {
     }
 }
 
+namespace {
+
+// The first colour set, by the order of precedence: while the block is active the state's and
+// then the block's active colour, then the state's, the block's and the layout's own.
+using Ref = FXResourceRef;
+template <Ref Layout::FormatState::*StateHover, Ref Layout::Block::*BlockHover,
+          Ref Layout::FormatState::*StateColor, Ref Layout::Block::*BlockColor>
+FXColor precedence(const Layout::Block& block, const Layout::FormatState& state,
+                   const Ref& fallback) {
+    if (block.flags & Layout::kMarked) {
+        if (isSet(state.*StateHover)) {
+            return (state.*StateHover).color();
+        }
+        if (isSet(block.*BlockHover)) {
+            return (block.*BlockHover).color();
+        }
+    }
+    if (isSet(state.*StateColor)) {
+        return (state.*StateColor).color();
+    }
+    if (isSet(block.*BlockColor)) {
+        return (block.*BlockColor).color();
+    }
+    return fallback.color();
+}
+
+}  // namespace
+
 FXColor FXQTextLayout::textColorOf(const Block& block, const FormatState& state) const {
-    if (block.flags & kMarked) {
-        if (isSet(state.hoverTextColor)) {
-            return state.hoverTextColor.color();
-        }
-        if (isSet(block.hoverTextColor)) {
-            return block.hoverTextColor.color();
-        }
-    }
-    if (isSet(state.textColor)) {
-        return state.textColor.color();
-    }
-    if (isSet(block.textColor)) {
-        return block.textColor.color();
-    }
-    return textColor_.color();
+    return precedence<&FormatState::hoverTextColor, &Block::hoverTextColor, &FormatState::textColor,
+                      &Block::textColor>(block, state, textColor_);
 }
 
 FXColor FXQTextLayout::backColorOf(const Block& block, const FormatState& state) const {
-    if (block.flags & kMarked) {
-        if (isSet(state.hoverBackColor)) {
-            return state.hoverBackColor.color();
-        }
-        if (isSet(block.hoverBackColor)) {
-            return block.hoverBackColor.color();
-        }
-    }
-    if (isSet(state.backColor)) {
-        return state.backColor.color();
-    }
-    if (isSet(block.backColor)) {
-        return block.backColor.color();
-    }
-    return backColor_.color();
+    return precedence<&FormatState::hoverBackColor, &Block::hoverBackColor, &FormatState::backColor,
+                      &Block::backColor>(block, state, backColor_);
 }
 
 void FXQTextLayout::update(const PageRect&) {}
@@ -268,8 +278,7 @@ void FXQTextLayout::paintBlock(FXDC& dc, const Block& block, const FXRegion& inc
         // The image starts as what the screen shows, so that what the block leaves unpainted
         // (a transparent page) comes back unchanged.
         dc.moveOrigin(dirty.x, dirty.y);
-        dc.readArea(FXRectangle{0, 0, clamp16(dirty.w), clamp16(dirty.h)}, offscreen.get(), 0,
-                    0);
+        dc.readArea(FXRectangle{0, 0, clamp16(dirty.w), clamp16(dirty.h)}, offscreen.get(), 0, 0);
         dc.moveOrigin(-dirty.x, -dirty.y);
         offDevice = FXPaintDevice::beginDrawable(offscreen.get());
         offDevice->setOrigin(-dirty.x, -dirty.y);
@@ -286,23 +295,27 @@ void FXQTextLayout::paintBlock(FXDC& dc, const Block& block, const FXRegion& inc
     };
     std::vector<Aside> rowSpans, spans, fixedChildren;
     FXRegion remaining = region;
+    // Fixed children first, whatever their place among the children: they lie on top of the
+    // content that scrolls under them.
+    for (const Block& child : block.children) {
+        const uint32_t childFixed = child.flags & (kConstantX | kConstantY) & ~appliedFixed_;
+        if (childFixed == 0 || (child.flags & kHidden) || remaining.empty()) {
+            continue;
+        }
+        PageRect shifted = rectOf(child);
+        shifted.x += (childFixed & kConstantX) ? scrollX_ : 0;
+        shifted.y += (childFixed & kConstantY) ? scrollY_ : 0;
+        FXRegion part = remaining * regionOf(shifted);
+        if (!part.empty()) {
+            remaining -= part;
+            fixedChildren.push_back({&child, part});
+        }
+    }
     for (const Block& child : block.children) {
         if (remaining.empty()) {
             break;
         }
-        if (child.flags & kHidden) {
-            continue;
-        }
-        const uint32_t childFixed = child.flags & (kConstantX | kConstantY) & ~appliedFixed_;
-        if (childFixed != 0) {
-            PageRect shifted = rectOf(child);
-            shifted.x += (childFixed & kConstantX) ? scrollX_ : 0;
-            shifted.y += (childFixed & kConstantY) ? scrollY_ : 0;
-            FXRegion part = remaining * regionOf(shifted);
-            if (!part.empty()) {
-                remaining -= part;
-                fixedChildren.push_back({&child, part});
-            }
+        if ((child.flags & kHidden) || (child.flags & (kConstantX | kConstantY) & ~appliedFixed_)) {
             continue;
         }
         if (child.flags & kPlaceholder) {
@@ -340,7 +353,8 @@ void FXQTextLayout::paintBlock(FXDC& dc, const Block& block, const FXRegion& inc
         clipTo(out, region);
         const PageRect box = boundsOf(region);
         int32_t line = std::max(block.firstLine, 0);
-        const int32_t endLine = std::min<int32_t>(block.endLine, static_cast<int32_t>(lines_.size()));
+        const int32_t endLine =
+            std::min<int32_t>(block.endLine, static_cast<int32_t>(lines_.size()));
         auto child = block.children.begin();
         while (line < endLine) {
             while (child != block.children.end() &&
@@ -440,8 +454,8 @@ void FXQTextLayout::paintBlockBackground(const Block& block, FXDC& dc, const Pag
 
 void FXQTextLayout::drawBackImage(const Block& block, FXDC& dc, FXRegion& remaining, bool own) {
     const BackImage& back = *block.backImage;
-    FXIcon* picture = (block.flags & kMarked) && back.hoverImage != nullptr ? back.hoverImage
-                                                                             : back.image;
+    FXIcon* picture =
+        (block.flags & kMarked) && back.hoverImage != nullptr ? back.hoverImage : back.image;
     if (picture == nullptr || picture->id() == nullptr) {
         return;
     }
@@ -538,9 +552,9 @@ void FXQTextLayout::paintGradient(const Block& block, FXDC& dc, const PageRect& 
         dc.setForeground(from);
         dc.setBackground(to);
         dc.moveOrigin(block.x, block.y);
-        fxfillGradient(&dc, FXRectangle{0, 0, static_cast<int16_t>(block.w),
-                                        static_cast<int16_t>(block.h)},
-                       vertical ? 1 : 0);
+        fxfillGradient(
+            &dc, FXRectangle{0, 0, static_cast<int16_t>(block.w), static_cast<int16_t>(block.h)},
+            vertical ? 1 : 0);
         dc.moveOrigin(-block.x, -block.y);
         dc.setClipRegion(clip);
     } else {
@@ -552,8 +566,7 @@ void FXQTextLayout::paintGradient(const Block& block, FXDC& dc, const PageRect& 
         dc.setForeground(channelMix(from, to, p0, length));
         dc.setBackground(channelMix(from, to, std::min(p1, length), length));
         dc.moveOrigin(part.x, part.y);
-        fxfillGradient(&dc, FXRectangle{0, 0, clamp16(part.w), clamp16(part.h)},
-                       vertical ? 1 : 0);
+        fxfillGradient(&dc, FXRectangle{0, 0, clamp16(part.w), clamp16(part.h)}, vertical ? 1 : 0);
         dc.moveOrigin(-part.x, -part.y);
     }
     dc.setForeground(saveFore);
@@ -570,7 +583,8 @@ int32_t FXQTextLayout::textWidth(int32_t from, int32_t to) {
         FXFont* font =
             fontFor(next != snapshots_.begin() ? std::prev(next)->second : stateAt(from));
         if (font != nullptr) {
-            width += font->getTextWidth(text_.text() + from, static_cast<uint32_t>(pieceEnd - from));
+            width +=
+                font->getTextWidth(text_.text() + from, static_cast<uint32_t>(pieceEnd - from));
         }
         from = pieceEnd;
     }
@@ -602,8 +616,8 @@ void FXQTextLayout::paintLine(FXDC& dc, const Block& block, int32_t index) {
         int32_t x = run.x;
         while (position < run.end) {
             auto next = snapshots_.upper_bound(position);
-            const int32_t pieceEnd = next != snapshots_.end() ? std::min(next->first, run.end)
-                                                              : run.end;
+            const int32_t pieceEnd =
+                next != snapshots_.end() ? std::min(next->first, run.end) : run.end;
             const FormatState& state =
                 next != snapshots_.begin() ? std::prev(next)->second : stateAt(position);
             FXFont* font = fontFor(state);
@@ -669,8 +683,8 @@ void FXQTextLayout::paintSelection(FXDC& dc, int32_t index) {
         const bool object = (run.flags & Run::kObject) != 0;
         const int32_t l = object ? run.x : run.x + textWidth(run.start, from);
         const int32_t rr = (to >= run.end) ? run.x + run.inkWidth
-                           : object         ? run.x + run.advance
-                                            : run.x + textWidth(run.start, to);
+                           : object        ? run.x + run.advance
+                                           : run.x + textWidth(run.start, to);
         if (!any) {
             left = l;
             any = true;

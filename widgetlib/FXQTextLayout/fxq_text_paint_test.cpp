@@ -255,48 +255,54 @@ TEST_P(PaintPage, PageImageAndFixedBlockStayInPlaceWhileTheContentScrolls) {
         }
         fclose(in);
     }
-    FXPNGIcon icon(&screen->app, data.data(), static_cast<uint32_t>(data.size()), 0xFF000000u, 0,
-                   1, 1);
-    std::string markup = "<table constant_y=1 bgcolor=#00c000 width=100%><tr><td>fixed</td></tr>"
-                         "</table>";
-    for (int i = 0; i < 12; ++i) {
-        markup += "<p>line</p>";
-    }
-    std::unique_ptr<Layout> layout = page(markup);
-    layout->setBackgroundImage(&icon);
-    layout->setViewRect(0, 0, kW, kH);
-    const Layout::Block& table = layout->root().children.front();
-    ASSERT_GT(layout->getContentHeight(), kH + 40) << dumpRects(*layout) << dumpLines(*layout);
-    for (int32_t scroll : {0, 7, 40}) {
-        SCOPED_TRACE(scroll);
-        const Picture got = paint(*layout, 0, scroll);
-        const std::string draw = canvas(kPageBack) +
-                                 gr_testing::FilledRectangle(0xFF00C000u, table.x, table.y,
-                                                             table.w, table.h) +
-                                 gr_testing::BlendByDeviceRule("'" + png + "'", kW - 16, kH - 10, 16,
-                                                               10,
-                                                               gr_testing::QuantiseToScreen(GetParam()));
-        const Picture expected = convert(draw, "scrolled.png");
-        // Text that scrolled under the fixed table is hidden by it; outside the table the
-        // text boxes are left out of the comparison.
-        std::vector<bool> mask = textMask(*layout, 0, scroll);
-        for (int32_t y = table.y; y < table.y + table.h; ++y) {
-            for (int32_t x = 0; x < kW; ++x) {
-                mask[static_cast<size_t>(y) * kW + x] = false;
-            }
+    FXPNGIcon icon(&screen->app, data.data(), static_cast<uint32_t>(data.size()), 0xFF000000u, 0, 1,
+                   1);
+    // The fixed table first, and after two paragraphs that scroll under it.
+    for (int before : {0, 2}) {
+        SCOPED_TRACE(before);
+        std::string markup;
+        for (int i = 0; i < before; ++i) {
+            markup += "<p>line</p>";
         }
-        for (int32_t y = table.y; y < table.y + 14; ++y) {
-            for (int32_t x = 0; x < 40; ++x) {
-                mask[static_cast<size_t>(y) * kW + x] = true;  // the fixed table's own text
-            }
+        markup += "<table constant_y=1 bgcolor=#00c000 width=100%><tr><td>fixed</td></tr></table>";
+        for (int i = 0; i < 12; ++i) {
+            markup += "<p>line</p>";
         }
-        // The 16-bit screen spreads the picture's rounding into its neighbours by one level.
-        EXPECT_LE(maxDifference(got, expected, GetParam(), &mask), GetParam() == 16 ? 1 : 0);
+        std::unique_ptr<Layout> layout = page(markup);
+        layout->setBackgroundImage(&icon);
+        layout->setViewRect(0, 0, kW, kH);
+        const Layout::Block& table = *std::next(layout->root().children.begin(), before);
+        ASSERT_GT(layout->getContentHeight(), kH + 40) << dumpRects(*layout) << dumpLines(*layout);
+        for (int32_t scroll : {0, 7, 40}) {
+            SCOPED_TRACE(scroll);
+            const Picture got = paint(*layout, 0, scroll);
+            const std::string draw =
+                canvas(kPageBack) +
+                gr_testing::FilledRectangle(0xFF00C000u, table.x, table.y, table.w, table.h) +
+                gr_testing::BlendByDeviceRule("'" + png + "'", kW - 16, kH - 10, 16, 10,
+                                              gr_testing::QuantiseToScreen(GetParam()));
+            const Picture expected = convert(draw, "scrolled.png");
+            // Text that scrolled under the fixed table is hidden by it; outside the table the
+            // text boxes are left out of the comparison.
+            std::vector<bool> mask = textMask(*layout, 0, scroll);
+            for (int32_t y = table.y; y < table.y + table.h; ++y) {
+                for (int32_t x = 0; x < kW; ++x) {
+                    mask[static_cast<size_t>(y) * kW + x] = false;
+                }
+            }
+            for (int32_t y = table.y; y < table.y + table.h; ++y) {
+                for (int32_t x = 0; x < 40; ++x) {
+                    mask[static_cast<size_t>(y) * kW + x] = true;  // the fixed table's own text
+                }
+            }
+            // The 16-bit screen spreads the picture's rounding into its neighbours by one level.
+            EXPECT_LE(maxDifference(got, expected, GetParam(), &mask), GetParam() == 16 ? 1 : 0);
+        }
+        FXPoint origin;
+        ASSERT_TRUE(layout->getBackgroundOrigin(origin));
+        EXPECT_EQ(origin.x, kW - 16);
+        EXPECT_EQ(origin.y, kH - 10);
     }
-    FXPoint origin;
-    ASSERT_TRUE(layout->getBackgroundOrigin(origin));
-    EXPECT_EQ(origin.x, kW - 16);
-    EXPECT_EQ(origin.y, kH - 10);
 }
 
 TEST_P(PaintPage, GradientsLieWithinTwoLevelsOfConvertsAndRunOnUnderNestedBlocks) {
@@ -313,24 +319,24 @@ TEST_P(PaintPage, GradientsLieWithinTwoLevelsOfConvertsAndRunOnUnderNestedBlocks
         std::unique_ptr<Layout> plain =
             page(open + "<tr><td>g<br/>g<br/>g<br/>g<br/></td></tr></table>");
         std::unique_ptr<Layout> nested =
-            page(open + "<tr><td>g<br/><table width=50% cellspacing=0><tr><td>g<br/>g</td>"
-                        "</tr></table>g<br/></td></tr></table>");
+            page(open +
+                 "<tr><td>g<br/><table width=50% cellspacing=0><tr><td>g<br/>g</td>"
+                 "</tr></table>g<br/></td></tr></table>");
         const Layout::Block& t = plain->root().children.front();
         ASSERT_GT(t.w, 0);
         ASSERT_GT(t.h, 0);
         const bool vertical = std::string(c.name) == "vertical";
         // The fill's bands, drawn by convert: within two levels of its plain gradient.
-        const std::string draw = canvas(kPageBack) +
-                                 bandedGradient("#ff0000", "#0000ff", t.w, t.h, vertical) +
-                                 " -geometry +" + std::to_string(t.x) + "+" +
-                                 std::to_string(t.y) + " -composite";
+        const std::string draw =
+            canvas(kPageBack) + bandedGradient("#ff0000", "#0000ff", t.w, t.h, vertical) +
+            " -geometry +" + std::to_string(t.x) + "+" + std::to_string(t.y) + " -composite";
         const std::string size = vertical ? std::to_string(t.w) + "x" + std::to_string(t.h)
                                           : std::to_string(t.h) + "x" + std::to_string(t.w);
-        const Picture smooth = convert(canvas(kPageBack) + " \\( -size " + size +
-                                           " gradient:'#ff0000'-'#0000ff'" + c.rotate +
-                                           " \\) -geometry +" + std::to_string(t.x) + "+" +
-                                           std::to_string(t.y) + " -composite",
-                                       "smooth.png");
+        const Picture smooth =
+            convert(canvas(kPageBack) + " \\( -size " + size + " gradient:'#ff0000'-'#0000ff'" +
+                        c.rotate + " \\) -geometry +" + std::to_string(t.x) + "+" +
+                        std::to_string(t.y) + " -composite",
+                    "smooth.png");
         const Picture expected = convert(draw, std::string(c.name) + ".png");
         const Picture got = paint(*plain);
         std::vector<bool> mask = textMask(*plain, 0, 0);
@@ -375,9 +381,9 @@ TEST_P(PaintPage, SelectionIsTheUnselectedPictureNegatedFromTheCharacterEdges) {
                 int32_t x = 0, y = 0;
                 ASSERT_TRUE(layout->getPositionOfIndex(run.start, x, y, 0));
                 const int32_t l = x + font->getTextWidth(text.text() + run.start, a - run.start);
-                const int32_t rr = b >= run.end ? x + run.inkWidth
-                                                : x + font->getTextWidth(text.text() + run.start,
-                                                                         b - run.start);
+                const int32_t rr =
+                    b >= run.end ? x + run.inkWidth
+                                 : x + font->getTextWidth(text.text() + run.start, b - run.start);
                 left = left < 0 ? l : left;
                 right = std::max(right, rr);
             }
@@ -411,10 +417,10 @@ int count(const Picture& p, FXColor color, int32_t x, int32_t y, int32_t w, int3
 }
 
 TEST_P(PaintPage, ShadowUnderlineAndHoverByProbes) {
-    std::unique_ptr<Layout> layout =
-        page("<p><u>under</u> <shadow>shade</shadow></p>"
-             "<table width=100%><tr><td><a verb='go' font-color-hover=#00c0ff><p>link</p></a>"
-             "</td></tr></table>");
+    std::unique_ptr<Layout> layout = page(
+        "<p><u>under</u> <shadow>shade</shadow></p>"
+        "<table width=100%><tr><td><a verb='go' font-color-hover=#00c0ff><p>link</p></a>"
+        "</td></tr></table>");
     const Picture got = paint(*layout);
     const Layout::Line& first = layout->lines().front();
     const int32_t baseline = first.bottom - first.height + first.baseline;

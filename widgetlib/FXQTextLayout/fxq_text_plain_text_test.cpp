@@ -28,10 +28,14 @@ std::string words(std::mt19937& random) {
 
 std::string cell(std::mt19937& random) {
     switch (std::uniform_int_distribution<int>(0, 3)(random)) {
-        case 0: return "<td></td>";
-        case 1: return "<td><p>" + words(random) + "</p></td>";
-        case 2: return "<td>" + words(random) + "<p>" + words(random) + "</p></td>";
-        default: return "<td>" + words(random) + "</td>";
+        case 0:
+            return "<td></td>";
+        case 1:
+            return "<td><p>" + words(random) + "</p></td>";
+        case 2:
+            return "<td>" + words(random) + "<p>" + words(random) + "</p></td>";
+        default:
+            return "<td>" + words(random) + "</td>";
     }
 }
 
@@ -40,8 +44,12 @@ std::string randomPage(std::mt19937& random) {
     const int pieces = std::uniform_int_distribution<int>(1, 5)(random);
     for (int i = 0; i < pieces; ++i) {
         switch (std::uniform_int_distribution<int>(0, 2)(random)) {
-            case 0: out += "<p>" + words(random) + "</p>"; break;
-            case 1: out += words(random); break;
+            case 0:
+                out += "<p>" + words(random) + "</p>";
+                break;
+            case 1:
+                out += words(random);
+                break;
             default: {
                 out += "<table>";
                 const int rows = std::uniform_int_distribution<int>(1, 3)(random);
@@ -101,7 +109,8 @@ TEST(FXQTextLayoutPlainText, TablesRowsCellsAndParagraphsEqualAnElementTreeWalk)
     const std::string got = jsonList(texts);
     const std::string expected =
         ToolkitTesting::RunOracle({"python3", kDir + "testing/plain_text.py"}, jsonList(pages));
-    const std::string normalise = "import json,sys; print(json.dumps(json.load(sys.stdin), indent=0))";
+    const std::string normalise =
+        "import json,sys; print(json.dumps(json.load(sys.stdin), indent=0))";
     EXPECT_EQ(ToolkitTesting::RunOracle({"python3", "-c", normalise}, got),
               ToolkitTesting::RunOracle({"python3", "-c", normalise}, expected));
     EXPECT_EQ(utf8([&] {

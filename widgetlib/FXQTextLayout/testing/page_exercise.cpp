@@ -73,10 +73,18 @@ std::string exercisePage(FXApp* app, FXQTextLayout& layout, uint64_t seed) {
         layout.findAnchorBlockAt(x, y);
         layout.hover(x, y);
         switch (points.next(4)) {
-            case 0: layout.clickAt(x, y); break;
-            case 1: layout.extendSelectionTo(x, y); break;
-            case 2: layout.selectWordAt(x, y); break;
-            default: layout.selectElementAt(x, y); break;
+            case 0:
+                layout.clickAt(x, y);
+                break;
+            case 1:
+                layout.extendSelectionTo(x, y);
+                break;
+            case 2:
+                layout.selectWordAt(x, y);
+                break;
+            default:
+                layout.selectElementAt(x, y);
+                break;
         }
         if (layout.selectionStart() > layout.selectionEnd()) {
             return "selection ends out of order";
@@ -93,9 +101,12 @@ std::string exercisePage(FXApp* app, FXQTextLayout& layout, uint64_t seed) {
     layout.clearActive();
     layout.hover(-1, 0);
     paint(false);
-    // Page by page onto the image; the page's own layout comes back afterwards.
-    dc.setClipRegion(FXRegion(0, 0, kW, kH));
-    layout.paintPages(dc);
+    // Page by page onto the image (a page of at most a few dozen pages: a page tall enough to
+    // reach the coordinate limit would print millions).
+    if (height <= 40 * kH) {
+        dc.setClipRegion(FXRegion(0, 0, kW, kH));
+        layout.paintPages(dc);
+    }
     dc.end();
     return "";
 }
