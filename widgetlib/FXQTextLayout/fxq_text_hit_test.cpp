@@ -363,6 +363,20 @@ TEST(FXQTextLayoutHit, SelectionByDragWordAndElement) {
     EXPECT_EQ(utf8(page.getSelectedText()), "alpha beta  gamma");
 }
 
+TEST(FXQTextLayoutHit, CreateMarksTheLayoutAndDestroyReleasesItsPrimitives) {
+    FixedFontLayout page(testApp(), kAdvance);
+    page.setText(utf16("<p>a</p><p>b</p>"));
+    ASSERT_FALSE(page.primitives().empty());
+    page.create();
+    EXPECT_TRUE(page.isCreated());
+    page.destroy();
+    EXPECT_FALSE(page.isCreated());
+    EXPECT_TRUE(page.primitives().empty());
+    // The page still lays out and paints without them.
+    page.layout(100, 0);
+    EXPECT_EQ(exercisePage(testApp(), page, 1), "");
+}
+
 TEST(FXQTextLayoutHit, PaintingAndQuestionsOfTheFuzzTargetsHoldOnRandomPages) {
     std::mt19937 random(300200);
     for (int round = 0; round < 40; ++round) {
