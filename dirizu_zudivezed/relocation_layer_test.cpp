@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <utility>
@@ -175,6 +176,22 @@ protected:
         da_shutdown();
     }
 
+    // Moves the first partition from `from` to `to` (size sectors) and answers the disk's one
+    // entry afterwards, which must start on the source's grid of `block` sectors, less than a
+    // block after `to`, and end where it was asked to; none when the disk lists another number.
+    std::optional<Entry> MovedOnItsGrid(uint64_t from, uint64_t to, uint64_t size, uint64_t block) {
+        MoveFirstPartition(to, size);
+        const std::vector<Entry> entries = Entries(images_->Image(1));
+        EXPECT_EQ(entries.size(), 1u);
+        if (entries.size() != 1)
+            return std::nullopt;
+        EXPECT_GE(entries[0].start, to);
+        EXPECT_LT(entries[0].start, to + block);
+        EXPECT_EQ((entries[0].start - from) % block, 0u);
+        EXPECT_EQ(entries[0].start + entries[0].size, to + size);
+        return entries[0];
+    }
+
     // Both checks passed, and the run moved everything without a report.
     static void ExpectMovedAll(uint32_t layout, uint32_t content, OperationFrame* op) {
         EXPECT_EQ(layout, 0u);
@@ -250,16 +267,9 @@ TEST_F(RelocationThroughTheLayer, MovedExt2StartsWhereItsEntryStarts) {
               [&](const TestSupport::Sandbox&, const std::string& image) {
                   MakeFs(Fs::kExt2, image, c.from, size, tree, c.block_bytes);
               });
-        MoveFirstPartition(c.to, size);
-
-        const std::vector<Entry> entries = Entries(images_->Image(1));
-        ASSERT_EQ(entries.size(), 1u);
-        const uint64_t block = c.block_bytes / 512;
-        EXPECT_GE(entries[0].start, c.to);
-        EXPECT_LT(entries[0].start, c.to + block);
-        EXPECT_EQ((entries[0].start - c.from) % block, 0u);
-        EXPECT_EQ(entries[0].start + entries[0].size, c.to + size);
-        const std::string moved = Extract(entries[0], "moved.img");
+        const std::optional<Entry> entry = MovedOnItsGrid(c.from, c.to, size, c.block_bytes / 512);
+        ASSERT_TRUE(entry.has_value());
+        const std::string moved = Extract(*entry, "moved.img");
         ExpectFsck(Fs::kExt2, moved);
         EXPECT_EQ(Diff(tree_, Dump(Fs::kExt2, moved, "got")), "");
         images_.reset();
@@ -326,32 +336,25 @@ std::pair<uint64_t, uint64_t> CountedFiles(const std::string& image) {
     return {record.fileCount, record.fileBytes};
 }
 
-struct ShiftedCase {
-    const char* name;
-    uint64_t from;
-    uint64_t to;
-    uint32_t block_bytes;  // ReiserFS: 1024 is the filled fixture, 4096 an empty mkfs.reiserfs
-    uint32_t cluster = 0;  // NTFS: the cluster asked for the copy, in sectors (0: the same)
-};
-
 // A ReiserFS partition moved over its own sectors by a cylinder, which is no whole number of
 // its blocks: the copy keeps the blocks that can stay on the old grid, so the entry starts where
 // the copy put the superblock; reiserfsck passes and the files are all there.
 TEST_F(RelocationThroughTheLayer, MovedReiserfsStartsWhereItsEntryStarts) {
     for (const char* tool : {"mkfs.reiserfs", "reiserfsck"})
         CORVALEN_REQUIRE_TOOL(tool);
-    const ShiftedCase cases[] = {
-        {"filled, 1 KiB blocks, right", kCylinder, 2 * kCylinder, 1024},
-        {"filled, 1 KiB blocks, left", 3 * kCylinder, 2 * kCylinder, 1024},
-        {"empty, 4 KiB blocks, right", kCylinder, 2 * kCylinder, 4096},
-        {"empty, 4 KiB blocks, left", 4 * kCylinder, kCylinder, 4096},
+    // 1 KiB blocks: the filled fixture; 4 KiB blocks: an empty mkfs.reiserfs.
+    const MoveCase cases[] = {
+        {"filled, 1 KiB blocks, right", 1024, kCylinder, 2 * kCylinder},
+        {"filled, 1 KiB blocks, left", 1024, 3 * kCylinder, 2 * kCylinder},
+        {"empty, 4 KiB blocks, right", 4096, kCylinder, 2 * kCylinder},
+        {"empty, 4 KiB blocks, left", 4096, 4 * kCylinder, kCylinder},
     };
     const uint64_t size = 8 * kCylinder;
     const std::string source = std::string(std::getenv("CORVALEN_SOURCE_DIR") != nullptr
                                                ? std::getenv("CORVALEN_SOURCE_DIR")
                                                : "../..") +
                                "/tests/fixtures/reiserfs/full-36.img.gz";
-    for (const ShiftedCase& c : cases) {
+    for (const MoveCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string made = box_.File("reiserfs.img");
         if (c.block_bytes == 1024)
@@ -366,16 +369,10 @@ TEST_F(RelocationThroughTheLayer, MovedReiserfsStartsWhereItsEntryStarts) {
                   Sh("dd if='" + made + "' of='" + image +
                      "' bs=512 seek=" + std::to_string(c.from) + " conv=notrunc status=none");
               });
-        MoveFirstPartition(c.to, size);
-
-        const std::vector<Entry> entries = Entries(images_->Image(1));
-        ASSERT_EQ(entries.size(), 1u);
-        const uint64_t block = c.block_bytes / 512;
-        EXPECT_GE(entries[0].start, c.to);
-        EXPECT_LT(entries[0].start, c.to + block);
-        EXPECT_EQ(entries[0].start + entries[0].size, c.to + size);
-        EXPECT_EQ(BytesAt(images_->Image(1), entries[0].start * 512 + 65536 + 52, 8), "ReIsEr2F");
-        const std::string moved = Extract(entries[0], "moved.img");
+        const std::optional<Entry> entry = MovedOnItsGrid(c.from, c.to, size, c.block_bytes / 512);
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(BytesAt(images_->Image(1), entry->start * 512 + 65536 + 52, 8), "ReIsEr2F");
+        const std::string moved = Extract(*entry, "moved.img");
         int status = 0;
         const std::string report = Sh("reiserfsck --check --yes '" + moved + "' 2>&1", &status);
         EXPECT_EQ(status, 0) << report;
