@@ -6,7 +6,10 @@
 // against the trees taken before.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <utility>
@@ -21,8 +24,13 @@
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/callbacks/da_callbacks.h"
+#include "fdisk/ver2/content_service.h"
+#include "platform/hook_slot.h"
 #include "processor/diskadm/testing/image_computer.h"
 #include "resizer/entries.h"
+#include "resizer/testing/copy_only.h"
+#include "resizer/testing/error_text.h"
+#include "resizer/testing/image_tools.h"
 #include "resizer/testing/service_scope.h"
 #include "tests/support/tools.h"
 
@@ -40,7 +48,6 @@ std::string Sh(const std::string& command, int* status = nullptr) {
 
 void NoProgress(uint32_t, uint32_t) {}
 
-
 std::vector<std::string>& Reports() {
     static std::vector<std::string> reports;
     return reports;
@@ -49,7 +56,8 @@ void RecordReport(holder*, uint32_t, uint32_t code, const Common::Error& error, 
     std::string text;
     for (char16_t c : error.GetCause().GetMessage())
         text += static_cast<char>(c);
-    Reports().push_back(std::to_string(code) + ": " + text);
+    Reports().push_back(std::to_string(code) + ": " + text + " (" +
+                        resizer::Testing::TextOf(error) + ")");
 }
 
 struct Entry {
@@ -71,8 +79,8 @@ std::vector<Entry> Entries(const std::string& image) {
 class RelocationThroughTheLayer : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"sfdisk", "mkfs.fat", "fsck.fat", "mcopy", "mkfs.ext2",
-                                 "e2fsck", "debugfs", "diff"})
+        for (const char* tool :
+             {"sfdisk", "mkfs.fat", "fsck.fat", "mcopy", "mkfs.ext2", "e2fsck", "debugfs", "diff"})
             CORVALEN_REQUIRE_TOOL(tool);
         Reports().clear();
         previous_error_ = da_set_error_callback(&RecordReport);
@@ -150,11 +158,14 @@ protected:
 
     // The disk's first partition moved to start with size sectors by the layer's change
     // commands, executed; the layer is shut down afterwards.
-    void MoveFirstPartition(uint64_t start, uint64_t size) {
+    // A cluster of sectors other than 0 asks the copy for that cluster size.
+    void MoveFirstPartition(uint64_t start, uint64_t size, uint32_t cluster = 0) {
         da_manager().reset(true, 0, false);
         (void)da_set_value(61, images_->PartitionId(1, 1));
         (void)da_set_value(8, 0);
         (void)da_set_value(118, 1);
+        if (cluster != 0)
+            (void)da_set_value(101, cluster);
         (void)da_set_value(99, static_cast<uint32_t>(start));
         (void)da_set_value(120, static_cast<uint32_t>(size));
         EXPECT_EQ(da_manager().error_code, 0u);
@@ -163,6 +174,22 @@ protected:
         EXPECT_TRUE(Reports().empty()) << Reports().front();
         da_manager().reset(false, 0, false);
         da_shutdown();
+    }
+
+    // Moves the first partition from `from` to `to` (size sectors) and answers the disk's one
+    // entry afterwards, which must start on the source's grid of `block` sectors, less than a
+    // block after `to`, and end where it was asked to; none when the disk lists another number.
+    std::optional<Entry> MovedOnItsGrid(uint64_t from, uint64_t to, uint64_t size, uint64_t block) {
+        MoveFirstPartition(to, size);
+        const std::vector<Entry> entries = Entries(images_->Image(1));
+        EXPECT_EQ(entries.size(), 1u);
+        if (entries.size() != 1)
+            return std::nullopt;
+        EXPECT_GE(entries[0].start, to);
+        EXPECT_LT(entries[0].start, to + block);
+        EXPECT_EQ((entries[0].start - from) % block, 0u);
+        EXPECT_EQ(entries[0].start + entries[0].size, to + size);
+        return entries[0];
     }
 
     // Both checks passed, and the run moved everything without a report.
@@ -240,16 +267,9 @@ TEST_F(RelocationThroughTheLayer, MovedExt2StartsWhereItsEntryStarts) {
               [&](const TestSupport::Sandbox&, const std::string& image) {
                   MakeFs(Fs::kExt2, image, c.from, size, tree, c.block_bytes);
               });
-        MoveFirstPartition(c.to, size);
-
-        const std::vector<Entry> entries = Entries(images_->Image(1));
-        ASSERT_EQ(entries.size(), 1u);
-        const uint64_t block = c.block_bytes / 512;
-        EXPECT_GE(entries[0].start, c.to);
-        EXPECT_LT(entries[0].start, c.to + block);
-        EXPECT_EQ((entries[0].start - c.from) % block, 0u);
-        EXPECT_EQ(entries[0].start + entries[0].size, c.to + size);
-        const std::string moved = Extract(entries[0], "moved.img");
+        const std::optional<Entry> entry = MovedOnItsGrid(c.from, c.to, size, c.block_bytes / 512);
+        ASSERT_TRUE(entry.has_value());
+        const std::string moved = Extract(*entry, "moved.img");
         ExpectFsck(Fs::kExt2, moved);
         EXPECT_EQ(Diff(tree_, Dump(Fs::kExt2, moved, "got")), "");
         images_.reset();
@@ -272,8 +292,8 @@ TEST_F(RelocationThroughTheLayer, MovedJfsStartsWhereItsEntryStarts) {
         Start("label: dos\nstart=" + std::to_string(from) + ", size=" + std::to_string(size) +
                   ", type=83\n",
               [&](const TestSupport::Sandbox&, const std::string& image) {
-                  Sh("dd if='" + made + "' of='" + image + "' bs=512 seek=" +
-                     std::to_string(from) + " conv=notrunc status=none");
+                  Sh("dd if='" + made + "' of='" + image + "' bs=512 seek=" + std::to_string(from) +
+                     " conv=notrunc status=none");
               });
         MoveFirstPartition(to, size);
 
@@ -289,6 +309,177 @@ TEST_F(RelocationThroughTheLayer, MovedJfsStartsWhereItsEntryStarts) {
     }
 }
 
+// The bytes at a byte offset of a file ("" past its end).
+std::string BytesAt(const std::string& path, uint64_t offset, size_t n) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string bytes(n, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(n));
+    return in.gcount() == static_cast<std::streamsize>(n) ? bytes : std::string();
+}
+
+uint32_t Le32At(const std::string& path, uint64_t offset) {
+    const std::string b = BytesAt(path, offset, 4);
+    uint32_t v = 0;
+    for (size_t i = b.size(); i-- > 0;)
+        v = v << 8 | static_cast<uint8_t>(b[i]);
+    return v;
+}
+
+// The files and bytes the resizer's check counts on a ReiserFS partition image.
+std::pair<uint64_t, uint64_t> CountedFiles(const std::string& image) {
+    resizer::Testing::SectorImage disk(image);
+    PartitionParameters record = resizer::Testing::RecordOn(
+        disk.get(), 0, disk.get()->GetLastSector() + 1, 1 << resizer::kFsReiserFS);
+    const Common::Error error = resizer::CheckFileSystem(record);
+    EXPECT_TRUE(error.IsEmpty()) << resizer::Testing::TextOf(error);
+    return {record.fileCount, record.fileBytes};
+}
+
+// A ReiserFS partition moved over its own sectors by a cylinder, which is no whole number of
+// its blocks: the copy keeps the blocks that can stay on the old grid, so the entry starts where
+// the copy put the superblock; reiserfsck passes and the files are all there.
+TEST_F(RelocationThroughTheLayer, MovedReiserfsStartsWhereItsEntryStarts) {
+    for (const char* tool : {"mkfs.reiserfs", "reiserfsck"})
+        CORVALEN_REQUIRE_TOOL(tool);
+    // 1 KiB blocks: the filled fixture; 4 KiB blocks: an empty mkfs.reiserfs.
+    const MoveCase cases[] = {
+        {"filled, 1 KiB blocks, right", 1024, kCylinder, 2 * kCylinder},
+        {"filled, 1 KiB blocks, left", 1024, 3 * kCylinder, 2 * kCylinder},
+        {"empty, 4 KiB blocks, right", 4096, kCylinder, 2 * kCylinder},
+        {"empty, 4 KiB blocks, left", 4096, 4 * kCylinder, kCylinder},
+    };
+    const uint64_t size = 8 * kCylinder;
+    const std::string source = std::string(std::getenv("CORVALEN_SOURCE_DIR") != nullptr
+                                               ? std::getenv("CORVALEN_SOURCE_DIR")
+                                               : "../..") +
+                               "/tests/fixtures/reiserfs/full-36.img.gz";
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string made = box_.File("reiserfs.img");
+        if (c.block_bytes == 1024)
+            Sh("gunzip -c '" + source + "' > '" + made + "'");
+        else
+            Sh("rm -f '" + made + "' && truncate -s " + std::to_string(6 * kCylinder * 512) + " '" +
+               made + "' && mkfs.reiserfs -q -f -b 4096 '" + made + "' >/dev/null 2>&1");
+        const std::pair<uint64_t, uint64_t> files = CountedFiles(made);
+        Start("label: dos\nstart=" + std::to_string(c.from) + ", size=" + std::to_string(size) +
+                  ", type=83\n",
+              [&](const TestSupport::Sandbox&, const std::string& image) {
+                  Sh("dd if='" + made + "' of='" + image +
+                     "' bs=512 seek=" + std::to_string(c.from) + " conv=notrunc status=none");
+              });
+        const std::optional<Entry> entry = MovedOnItsGrid(c.from, c.to, size, c.block_bytes / 512);
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(BytesAt(images_->Image(1), entry->start * 512 + 65536 + 52, 8), "ReIsEr2F");
+        const std::string moved = Extract(*entry, "moved.img");
+        int status = 0;
+        const std::string report = Sh("reiserfsck --check --yes '" + moved + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << report;
+        EXPECT_EQ(CountedFiles(moved), files);
+        images_.reset();
+    }
+}
+
+// What a read-only ntfs-3g mount shows of an NTFS image: every path with its type, size and
+// links, and the data's sha256 (the compressed folder, which ntfs-3g reads at 4 KiB clusters
+// only, by its sizes).
+std::string NtfsContents(const std::string& image, const std::string& mount) {
+    int status = 0;
+    const std::string out =
+        Sh("mkdir -p '" + mount + "' && ntfs-3g -o ro '" + image + "' '" + mount + "' && { cd '" +
+               mount +
+               "' && find . -printf '%p %y %s %n\\n' | sort && find . -path ./packed -prune -o "
+               "-type f -print0 | sort -z | xargs -0 -r sha256sum; status=$?; cd /; umount '" +
+               mount + "'; exit $status; }",
+           &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
+// The real content service with one change: a copy writes its file system `lag` sectors after
+// the start it is given, its end where it was, and reports that start, as a copy does that
+// shifts its start to keep clusters where they lie.
+class LaterCopyStart {
+public:
+    explicit LaterCopyStart(uint64_t lag)
+        : real_(Platform::SlotOf<Fdisk::ContentService>().Get()),
+          hook_(Platform::SlotOf<Fdisk::ContentService>(), Shifting(real_, lag)) {}
+
+private:
+    static Fdisk::ContentService Shifting(const Fdisk::ContentService& real, uint64_t lag) {
+        Fdisk::ContentService service = real;
+        service.job = [real, lag](uint32_t flags, PartitionParameters* target,
+                                  PartitionParameters* source, PartitionParameters* second,
+                                  const FsOptions& options, uint8_t* changed) {
+            if (flags == kCopyJob && target != nullptr && source != nullptr &&
+                target->sectorCount > lag) {
+                target->start += lag;
+                target->sectorCount -= lag;
+            }
+            return real.job(flags, target, source, second, options, changed);
+        };
+        return service;
+    }
+    static constexpr uint32_t kCopyJob = 0xa300;
+    Fdisk::ContentService real_;
+    Platform::ScopedHook<Fdisk::ContentService> hook_;
+};
+
+// An NTFS partition (the resizer fixture script's volume: fragmented files, holes, a sparse
+// file, a compressed folder) moved by the layer while its copy starts the file system a few
+// sectors later than asked, as the copy to larger clusters does to keep clusters where they lie.
+// The entry follows the start the copy reports: the boot sector at the entry's start, its
+// hidden sectors naming that start, ntfsfix -n clean, and the mount showing the same files.
+TEST_F(RelocationThroughTheLayer, NtfsEntryFollowsTheStartItsCopyReports) {
+    for (const char* tool : {"mkntfs", "ntfsfix", "ntfs-3g"})
+        CORVALEN_REQUIRE_TOOL(tool);
+    struct Case {
+        const char* name;
+        uint64_t from;
+        uint64_t to;
+        uint64_t lag;
+    } cases[] = {
+        {"right, 7 sectors later", kCylinder, 10 * kCylinder, 7},
+        {"left, 3 sectors later", 11 * kCylinder, kCylinder, 3},
+        {"right, as asked", kCylinder, 10 * kCylinder, 0},
+    };
+    const uint64_t size = 9 * kCylinder;
+    const std::string script = std::string(std::getenv("CORVALEN_SOURCE_DIR")) +
+                               "/tests/fixtures/ntfs/make-ntfs-source.sh";
+    const std::string mount = box_.File("mnt");
+    const std::string made = box_.File("ntfs.img");
+    Sh("sh '" + script + "' '" + made + "' " + std::to_string(40ull << 20) + " 4096 '" +
+       box_.File("counts") + "' 50 >/dev/null 2>&1");
+    const std::string before = NtfsContents(made, mount);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start("label: dos\nstart=" + std::to_string(c.from) + ", size=" + std::to_string(size) +
+                  ", type=7\n",
+              [&](const TestSupport::Sandbox&, const std::string& image) {
+                  Sh("dd if='" + made + "' of='" + image +
+                     "' bs=512 seek=" + std::to_string(c.from) + " conv=notrunc status=none");
+              });
+        {
+            LaterCopyStart later(c.lag);
+            MoveFirstPartition(c.to, size);
+        }
+
+        const std::vector<Entry> entries = Entries(images_->Image(1));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].start, c.to + c.lag);
+        EXPECT_EQ(entries[0].start + entries[0].size, c.to + size);
+        const std::string moved = Extract(entries[0], "moved.img");
+        EXPECT_EQ(BytesAt(moved, 3, 8), "NTFS    ");
+        EXPECT_EQ(Le32At(moved, 0x1C), entries[0].start);
+        int status = 0;
+        const std::string report = Sh("ntfsfix -n '" + moved + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << report;
+        EXPECT_EQ(NtfsContents(moved, mount), before);
+        images_.reset();
+    }
+}
+
 struct SplitCase {
     const char* name;
     Fs fs;
@@ -300,12 +491,9 @@ struct SplitCase {
 // afterwards and hold exactly their share of the tree.
 TEST_F(RelocationThroughTheLayer, SplitMovesTheChosenFolderToANewPartition) {
     const SplitCase cases[] = {
-        {"FAT16, ratio 0.5", Fs::kFat, 0.5f},
-        {"FAT16, ratio 0", Fs::kFat, 0.0f},
-        {"FAT16, ratio 1", Fs::kFat, 1.0f},
-        {"ext2, ratio 0.5", Fs::kExt2, 0.5f},
-        {"ext2, ratio 0", Fs::kExt2, 0.0f},
-        {"ext2, ratio 1", Fs::kExt2, 1.0f},
+        {"FAT16, ratio 0.5", Fs::kFat, 0.5f}, {"FAT16, ratio 0", Fs::kFat, 0.0f},
+        {"FAT16, ratio 1", Fs::kFat, 1.0f},   {"ext2, ratio 0.5", Fs::kExt2, 0.5f},
+        {"ext2, ratio 0", Fs::kExt2, 0.0f},   {"ext2, ratio 1", Fs::kExt2, 1.0f},
     };
     const uint64_t start = kCylinder;
     const uint64_t size = 8 * kCylinder;

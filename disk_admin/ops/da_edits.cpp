@@ -491,6 +491,23 @@ Common::Error run_content_job(const da_placement& p, PartitionParameters& target
     return Fdisk::RunJobEntry(kJobCopy, &target, &state.source_params, nullptr, options, nullptr);
 }
 
+// A copy may begin its file system later than the planned start, its end where it was, so
+// that clusters or blocks can stay where they lie (NTFS copied to larger clusters, a file system
+// moved over its own sectors): the entry then starts where the job put the file system, or
+// nothing would find it there. The lead of a logical partition grows with it.
+void follow_content_start(const PartitionParameters& made) {
+    da_placement& p = state.result;
+    const content_place place = place_of(state.disk, p.start);
+    if (kept_place() || made.disk != place.disk || made.start <= place.start ||
+        made.start - place.start >= p.size)
+        return;
+    const uint64_t lag = made.start - place.start;
+    p.start += lag;
+    p.size -= lag;
+    if (!p.primary)
+        p.shift += lag;
+}
+
 // Whether the change resizes the NTFS file system where it lies.
 bool resizes_in_place() {
     const da_placement& p = state.result;
@@ -748,11 +765,11 @@ void take_given_content(stddisk& disk) {
     }
 }
 
-// A file system whose copy keeps blocks where they lie (ext2, ext3, JFS) moves over its own
-// range only by whole blocks: its resizer otherwise starts the copy up to a block later than the
-// partition, where nothing finds it. A new place that overlaps the source on the same disk starts
-// that much later, so that the entry and the file system begin at the same sector; the plan and
-// the copy then see the same start.
+// A file system whose copy keeps blocks where they lie (ext2, ext3, JFS, ReiserFS) moves over its
+// own range only by whole blocks: its resizer otherwise starts the copy up to a block later than
+// the partition, where nothing finds it. A new place that overlaps the source on the same disk
+// starts that much later, so that the entry and the file system begin at the same sector; the plan
+// and the copy then see the same start.
 void line_up_with_source(stddisk& disk, da_size_planner& planner) {
     da_placement& p = state.result;
     const holder* source = subject_holder();
@@ -761,7 +778,7 @@ void line_up_with_source(stddisk& disk, da_size_planner& planner) {
         da_manager().fs_options.DisableFitting)
         return;
     if (content.fsType != FS_TYPE_EXT2 && content.fsType != FS_TYPE_EXT3 &&
-        content.fsType != FS_TYPE_JFS)
+        content.fsType != FS_TYPE_JFS && content.fsType != FS_TYPE_REISERFS)
         return;
     const uint64_t block = content.blockSize;
     const uint64_t from = source->start();
@@ -1047,6 +1064,7 @@ void da_edit_apply_to_model() {
             fail_job(error);
             return;
         }
+        follow_content_start(made_content);
         // A copied or moved file system keeps its volume identifier.
         if (has_content())
             std::memcpy(made_content.volumeId, state.source_params.volumeId,

@@ -15,6 +15,7 @@
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_journal.h"
 #include "disk_admin/api/da_life_cycle.h"
+#include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/ops/da_journal_replay.h"
@@ -135,6 +136,7 @@ TEST(NativeBatch, CraftedTextsGiveTheirResults) {
     const std::string disk2 = "disk " + std::to_string(images.DiskId(2)) + " ";
     const std::string part2 = std::to_string(images.PartitionId(1, 2)) + " 7 4096 2048 ";
     const std::string head = "[state]\nversion 1\ncomputer 1\n";
+    const std::string select2 = "id " + std::to_string(images.PartitionId(1, 2)) + "\n";
     const std::string label128(128, 'a');
     struct Case {
         const char* name;
@@ -167,6 +169,17 @@ TEST(NativeBatch, CraftedTextsGiveTheirResults) {
          10},
         {"block length below 4", head + "[commands]\nsplit_params acaaaaaa\ncommit\n", 10},
         {"block length above the cap", head + "[commands]\nsplit_params aaaaeaaa\ncommit\n", 10},
+        // A verify section names properties with the values they had: one that differs now
+        // makes the text inconsistent with the disks. The section ends with the replay, so the
+        // next text's commands run as commands again.
+        {"verified hiding differs",
+         Replace(real, "[commands]\n",
+                 "[commands]\n" + select2 + "consistency 1\nhidden 1\nconsistency 0\n"),
+         3},
+        {"verified hiding holds",
+         Replace(real, "[commands]\n",
+                 "[commands]\n" + select2 + "consistency 1\nhidden 0\nconsistency 0\n"),
+         0},
     };
     for (const Case& c : cases) {
         Common::Error error;
@@ -174,6 +187,49 @@ TEST(NativeBatch, CraftedTextsGiveTheirResults) {
     }
     Common::Error error;
     EXPECT_EQ(da_read_state(nullptr, error), 4);
+}
+
+// A stop request that stands when the text is applied ends it before its first command: no
+// layer callback runs inside a replayed command here, and each command clears the request as it
+// starts, so the request is seen where the reader polls it before the commands, once the text's
+// volumes are taken. The result is 12, the layer is rescanned (nothing of the text is pending)
+// and the batch's Apply fails with its 809 report. A "trace" line is replayed as a command, so
+// the text here has none.
+TEST(NativeBatch, StopRequestBeforeReplayGivesItsOwnResult) {
+    Fdisk::Testing::ContentStandIn content;
+    DaTesting::CommandImages images(kDaInitReal);
+    MakePlan(images);
+    std::string text;
+    ASSERT_EQ(da_write_state(text, false), 0);
+    text = Replace(text, "trace 0 0\n", "");
+    // Partition lines with volume flags: their volumes are taken before the commands.
+    ASSERT_NE(text.find(" * 2 2\n"), std::string::npos) << text;
+
+    struct Case {
+        const char* name;
+        bool stop;
+        int result;
+    } cases[] = {{"stop requested", true, kDaStateCancelled}, {"no stop", false, kDaStateOk}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        da_rescan();
+        da_manager().cancel = c.stop ? 1 : 0;
+        Common::Error error;
+        EXPECT_EQ(da_read_state(text.c_str(), error), c.result) << text;
+        EXPECT_EQ(CurrentJournal().empty(), c.stop);
+    }
+
+    Processor::Testing::TraceRecorder trace(1);
+    DaNativeBatchImpl batch;
+    batch.SetText(text);
+    da_rescan();
+    da_manager().cancel = 1;
+    EXPECT_FALSE(batch.Apply());
+    EXPECT_TRUE(CurrentJournal().empty());
+    ASSERT_EQ(trace.messages().size(), 1u);
+    EXPECT_EQ(trace.messages()[0].code, 1u);
+    EXPECT_NE(trace.messages()[0].text.find(u"Error code: 12"), std::u16string::npos);
+    da_manager().cancel = 0;
 }
 
 TEST(NativeBatch, ClonedDisksTakeTheirLinesByTheirFormerIds) {

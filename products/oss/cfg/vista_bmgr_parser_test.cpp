@@ -225,6 +225,57 @@ TEST_F(BcdStore, SettersChangeOnlyTheirBytes) {
     EXPECT_EQ(after, expected);
 }
 
+// A device record's place is a byte offset: the parser counts it in the sectors of the disk it
+// was opened for, so the same sector number writes eight times the bytes on a disk of 4096-byte
+// sectors. hivexget reads the element's bytes back.
+TEST_F(BcdStore, DeviceOffsetsCountTheDisksSectors) {
+    struct Case {
+        uint32_t sectorSize;
+        uint64_t sector;
+        uint64_t bytes;
+        bool readable;  // the stored 32256 is a whole number of the disk's sectors
+    } cases[] = {{512, 2048, 0x100000, true},
+                 {4096, 256, 0x100000, false},
+                 {4096, 2048, 0x800000, false},
+                 {2048, 1, 0x800, false}};
+    const std::string stored = store();
+    const std::string key = std::string("\\Objects\\") + kVista + "\\Elements\\21000001";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sectorSize);
+        box_.WriteFile("Boot/BCD", stored);
+        {
+            std::unique_ptr<nt_boot_parser> parser(
+                oss::open_vista_bmgr_parser(dir_.get(), c.sectorSize));
+            ASSERT_NE(parser, nullptr);
+            auto entries = all_entries(*parser);
+            nt_boot_entry* vista = by_description(entries, u"Windows Vista");
+            ASSERT_NE(vista, nullptr);
+            uint64_t sector = 0;
+            if (c.readable) {
+                EXPECT_TRUE(vista->os_device_offset(sector));
+                EXPECT_EQ(sector, 32256u / c.sectorSize);
+            }
+            EXPECT_TRUE(vista->set_os_device_offset(c.sector));
+            EXPECT_TRUE(vista->os_device_offset(sector));
+            EXPECT_EQ(sector, c.sector);
+        }
+        const std::string element = FatTesting::Sh("hivexget '" + box_.File("Boot/BCD") + "' '" +
+                                                   key + "' Element | od -An -v -tx1");
+        std::vector<uint8_t> want = device(88, 6, c.bytes, 0x12345678);
+        std::string hex;
+        for (uint8_t b : want) {
+            char two[4];
+            std::snprintf(two, sizeof two, "%02x", b);
+            hex += two;
+        }
+        std::string got;
+        for (char ch : element)
+            if (ch != ' ' && ch != '\n')
+                got += ch;
+        EXPECT_EQ(got, hex);
+    }
+}
+
 // The same store on a FAT volume (put there by mcopy), through the FAT driver: a session that
 // only reads leaves the whole image as it was; the setters change the value bytes only, as
 // mcopy and hivexregedit --export see them, and fsck.fat finds nothing.

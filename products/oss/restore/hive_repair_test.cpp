@@ -1,6 +1,7 @@
 // The SYSTEM hive repair on hives that hivexregedit --merge makes: a partition copied from a disk
-// of signature 11111111 at sector 63 to a disk of signature 22222222 at sector 2048. The volume
-// keys, class instances and "MountedDevices" entries are read back with hivexregedit --export.
+// of signature 11111111 at sector 63 to a disk of signature 22222222 at sector 2048 (or, on disks
+// of 4096-byte sectors, at the sectors that give the same byte offsets). The volume keys, class
+// instances and "MountedDevices" entries are read back with hivexregedit --export.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,19 +22,23 @@ using oss_testing::disk_record;
 using oss_testing::part_record;
 
 constexpr const char* kOldVolume = "1&30a96598&0&Signature11111111Offset7E00Length7D000";
+// The old partition at sector 8 of a disk of 4096-byte sectors, 125 sectors long.
+constexpr const char* kOldVolume4K = "1&30a96598&0&Signature11111111Offset8000Length7D000";
 constexpr const char* kNewVolume = "1&30a96598&0&Signature22222222Offset100000Length7D000";
 
-std::string Reg(const std::string& current, bool withGuidEntry) {
+std::string Reg(const std::string& current, bool withGuidEntry, bool old4K = false) {
+    const char* oldVolume = old4K ? kOldVolume4K : kOldVolume;
     oss_testing::reg_keys reg;
     reg.key("\\Select", "\"Current\"=" + current + "\n");
     for (const char* set : {"ControlSet001", "ControlSet002", "ControlSet003"}) {
-        reg.key(std::string("\\") + set + "\\Enum\\STORAGE\\Volume\\" + kOldVolume,
+        reg.key(std::string("\\") + set + "\\Enum\\STORAGE\\Volume\\" + oldVolume,
                 "\"Driver\"=\"{71A27CDD-812A-11D0-BEC7-08002BE2092F}\\\\0000\"\n");
         reg.key(std::string("\\") + set +
                     "\\Control\\Class\\{71A27CDD-812A-11D0-BEC7-08002BE2092F}\\0000",
                 "\"Class\"=\"Volume\"\n");
     }
-    std::string mounted = "\"\\\\DosDevices\\\\C:\"=hex:11,11,11,11,00,7e,00,00,00,00,00,00\n";
+    std::string mounted = std::string("\"\\\\DosDevices\\\\C:\"=hex:11,11,11,11,") +
+                          (old4K ? "00,80" : "00,7e") + ",00,00,00,00,00,00\n";
     if (withGuidEntry)
         mounted +=
             "\"\\\\??\\\\Volume{01234567-89ab-cdef-0123-456789abcdef}\"=hex:"
@@ -49,6 +54,8 @@ struct Case {
     int kind;
     const char* editedSet;  // null: no volume key is made
     bool mountedChanged;
+    uint32_t oldSector = 512;  // the sector sizes of the source's and the copy's disks
+    uint32_t newSector = 512;
 };
 
 TEST(HiveRepair, CopiedSystemPartitionAsAHiveOracleReadsIt) {
@@ -59,23 +66,34 @@ TEST(HiveRepair, CopiedSystemPartitionAsAHiveOracleReadsIt) {
         {"Current as a string stops", "\"1\"", 19, nullptr, false},
         {"Current 0 names no set", "dword:00000000", 19, nullptr, false},
         {"Vista: MountedDevices only", "dword:00000001", 22, nullptr, true},
+        {"XP, copy on 4096-byte sectors", "dword:00000001", 19, "ControlSet001", true, 512, 4096},
+        {"XP, both on 4096-byte sectors", "dword:00000001", 19, "ControlSet001", true, 4096, 4096},
+        {"Vista, source on 4096-byte sectors", "dword:00000001", 22, nullptr, true, 4096, 512},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         oss_testing::hive_folder folder;
         const std::string hive = folder.copy("minimal.hive");
-        folder.write("in.reg", Reg(c.current, true));
+        const bool old4K = c.oldSector == 4096;
+        folder.write("in.reg", Reg(c.current, true, old4K));
         TestSupport::ShellChecked("hivexregedit --merge '" + hive + "' '" + folder.path("in.reg") +
                                   "'");
         const auto before = oss_testing::hivex_export(hive);
 
         computer_record oldComputer;
-        disk_record oldDisk{0x80, 0x11111111, {part_record{63, 1000, 1, 0, 0}}};
+        // The same byte offsets and lengths in the disks' own sectors.
+        disk_record oldDisk{
+            0x80,
+            0x11111111,
+            {old4K ? part_record{8, 125, 1, 0, 0} : part_record{63, 1000, 1, 0, 0}}};
+        oldDisk.sectorSize = c.oldSector;
         oldDisk.parts[0].id = 5;
         oldComputer.disks.push_back(oldDisk);
         computer_record live;
         live.disks.push_back(oldDisk);
-        disk_record target{0x81, 0x22222222, {part_record{2048, 1000, 1, 0, 0}}};
+        const uint64_t per = c.newSector / 512;
+        disk_record target{0x81, 0x22222222, {part_record{2048 / per, 1000 / per, 1, 0, 0}}};
+        target.sectorSize = c.newSector;
         target.parts[0].id = 7;
         target.parts[0].sourceId = 5;
         live.disks.push_back(target);
@@ -99,7 +117,8 @@ TEST(HiveRepair, CopiedSystemPartitionAsAHiveOracleReadsIt) {
             const std::string volumes = std::string("\\") + set + "\\Enum\\STORAGE\\Volume\\";
             const bool edited = c.editedSet != nullptr && std::string(c.editedSet) == set;
             EXPECT_EQ(after.count(volumes + kNewVolume), edited ? 1u : 0u) << set;
-            EXPECT_EQ(after.count(volumes + kOldVolume), 1u) << "the old key stays";
+            EXPECT_EQ(after.count(volumes + (old4K ? kOldVolume4K : kOldVolume)), 1u)
+                << "the old key stays";
             if (!edited)
                 continue;
             // The renamed key and the source disk's own partition (2b) each got an instance.

@@ -11,6 +11,7 @@
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/api/da_state.h"
 #include "disk_admin/callbacks/da_progress.h"
 #include "disk_admin/computer/archive_computer.h"
 #include "disk_admin/computer/computer_list.h"
@@ -32,6 +33,8 @@
 namespace {
 
 // What the reader knows of a disk from before the identities were reset.
+constexpr uint32_t kVerifyCommand = 137;
+
 struct disk_memory {
     uint32_t old_serial = 0;
     uint32_t checksum = 0;
@@ -303,6 +306,14 @@ struct reader {
         }
     }
 
+    // A replay stopped part-way: a verify section it opened ends, or every later command would
+    // only be compared with the disks; the layer is read again, so nothing of the text stays.
+    static void abandon() {
+        if (da_api_state().verify != 0)
+            (void)da_set_value(kVerifyCommand, 0);
+        da_rescan();
+    }
+
     [[nodiscard]] int replay() {
         da_rescan_holders();
         if (id_new_seen) {
@@ -344,7 +355,7 @@ struct reader {
             }
             const uint32_t id = da_command_id_of(token);
             if (!da_state_replayable(id)) {
-                da_rescan();
+                abandon();
                 return kDaStateCorrupted;
             }
             uint64_t argument = 0;
@@ -352,17 +363,17 @@ struct reader {
                 if ((token = tokens.next()) == nullptr)
                     return kDaStateEndOfText;
                 if (const int r = decode_argument(id, token, argument); r != kDaStateOk) {
-                    da_rescan();
+                    abandon();
                     return r;
                 }
             }
             (void)da_set_value(id, argument);
             if (da_get_value(148) == 20) {
-                da_rescan();
+                abandon();
                 return kDaStateInconsistent;
             }
             if (cancelled()) {
-                da_rescan();
+                abandon();
                 return kDaStateCancelled;
             }
         }
