@@ -58,3 +58,7 @@ extern const FXArtData fxTreeCheckLargeArt;
 // The 23 stock cursor slots, then the wait cursor.
 inline constexpr int kStockCursorCount = 23;
 extern const FXStockCursorArt fxStockCursorArt[kStockCursorCount + 1];
+// The colour selector's icons, 16 x 16 with alpha: the picker, then the tabs of the wheel, RGB,
+// HSV, CMY and the colour names.
+inline constexpr int kColorSelectorArtCount = 6;
+extern const FXArtData fxColorSelectorArt[kColorSelectorArtCount];
