@@ -70,6 +70,28 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return true;
 }
 
+// The tab items' and tab frames' skins.
+bool WriteTabArt(std::ofstream& source, const std::string& folder) {
+    const struct {
+        const char* file;
+        const char* array;
+        const char* art;
+        toolkit_art::Strip strip;
+    } kTabs[] = {
+        {"tab_item.png", "fxTabItemPng", "fxTabItemArt", toolkit_art::TabItemSkin()},
+        {"tab_frame.png", "fxTabFramePng", "fxTabFrameArt", toolkit_art::TabFrameSkin()}};
+    for (const auto& t : kTabs) {
+        const std::vector<uint8_t> png = Encode(t.strip);
+        if (png.empty() || !WriteFile(folder + "/" + t.file, png)) {
+            return false;
+        }
+        Array(source, t.array, png);
+        source << "const FXArtData " << t.art << " = {" << t.array << ", " << t.array
+               << "Size};\n\n";
+    }
+    return true;
+}
+
 // The skins, the stock cursors and the logo; false when anything could not be written.
 bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
     std::ofstream source(sourcePath, std::ios::binary);
@@ -176,6 +198,9 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
             source << "const FXArtData " << t.art << " = {" << t.array << ", " << t.array
                    << "Size};\n\n";
         }
+    }
+    if (!WriteTabArt(source, folder)) {
+        return false;
     }
     const std::vector<toolkit_art::PictureCursor> pictures = toolkit_art::PictureCursors();
     for (const auto& p : pictures) {

@@ -871,6 +871,63 @@ Strip StatusBarPicture() {
 
 }  // namespace toolkit_art
 
+// ---- Tab items and tab frames ----
+namespace toolkit_art {
+
+Strip TabItemSkin() {
+    Strip s = Blank(18, 72, 4);
+    for (int f = 0; f < 4; ++f) {
+        const int y0 = f * 18;
+        const bool disabled = f == 3;
+        const Rgb border = disabled ? Rgb{180, 180, 172} : Rgb{145, 155, 156};
+        const Rgb top = disabled ? Rgb{240, 240, 236} : f == 2 ? Rgb{255, 255, 255}
+                                                                : Rgb{254, 254, 254};
+        const Rgb bottom = disabled ? Rgb{228, 228, 222} : f == 2 ? Rgb{252, 252, 254}
+                                                                   : Rgb{236, 235, 230};
+        for (int y = 0; y < 18; ++y) {
+            const Rgb face{top.r + (bottom.r - top.r) * y / 17, top.g + (bottom.g - top.g) * y / 17,
+                           top.b + (bottom.b - top.b) * y / 17};
+            for (int x = 0; x < 18; ++x) {
+                const bool edge = y == 0 || x == 0 || x == 17;
+                Put(s, x, y0 + y, edge ? border : face, 255);
+            }
+        }
+        // The rounded top corners: the outermost pixel see-through, its neighbours half covered.
+        for (const int x : {0, 17}) {
+            Put(s, x, y0, border, 0);
+        }
+        const int half[4][2] = {{1, 0}, {0, 1}, {16, 0}, {17, 1}};
+        for (const auto& p : half) {
+            Put(s, p[0], y0 + p[1], border, 128);
+        }
+        // The current tab wears a warm band along its top; the one under the pointer a paler one.
+        if (f == 1 || f == 2) {
+            const Rgb band = f == 2 ? Rgb{255, 200, 60} : Rgb{248, 179, 48};
+            const Rgb light = f == 2 ? Rgb{230, 139, 44} : Rgb{255, 214, 140};
+            for (int x = 2; x <= 15; ++x) {
+                Put(s, x, y0, light, 255);
+                Put(s, x, y0 + 1, band, 255);
+                Put(s, x, y0 + 2, band, 255);
+            }
+            Put(s, 1, y0 + 1, band, 255);
+            Put(s, 16, y0 + 1, band, 255);
+        }
+    }
+    return s;
+}
+
+Strip TabFrameSkin() {
+    Strip s = Blank(48, 48, 1);
+    const Rgb border{145, 155, 156};
+    const Rgb shade{208, 206, 191};
+    for (int y = 0; y < 48; ++y) {
+        const int tone = 255 - y * 3 / 47;
+        const Rgb face{tone - 3, tone - 3, tone - 9};
+        for (int x = 0; x < 48; ++x) {
+            const bool edge = x == 0 || y == 0 || x == 47 || y == 47;
+            const bool inner = x == 46 || y == 46;
+            Put(s, x, y, edge ? border : inner ? shade : face, 255);
+
 // ---- The colour selector's icons ----
 
 namespace toolkit_art {

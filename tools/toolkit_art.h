@@ -90,3 +90,16 @@ inline constexpr int kColorSelectorIconCount = 6;
 [[nodiscard]] Strip ColorSelectorIcon(int which);
 
 }  // namespace toolkit_art
+
+// ---- Tab items and tab frames ----
+namespace toolkit_art {
+
+// The tab item's skin, 18 x 72 with alpha: four 18 x 18 frames stacked top to bottom (0 normal,
+// 1 under the pointer, 2 current, 3 disabled); the top corners are rounded off (see-through and
+// half-covered pixels), the foot is open toward the page.
+[[nodiscard]] Strip TabItemSkin();
+// The tab frame's skin, 48 x 48, opaque: a one-pixel border around a face that shades from white
+// to the page colour, with a darker line inside the right and bottom edges.
+[[nodiscard]] Strip TabFrameSkin();
+
+}  // namespace toolkit_art

@@ -58,6 +58,10 @@ extern const FXArtData fxTreeCheckLargeArt;
 // The 23 stock cursor slots, then the wait cursor.
 inline constexpr int kStockCursorCount = 23;
 extern const FXStockCursorArt fxStockCursorArt[kStockCursorCount + 1];
+// The tab items' skin (18 x 72 with alpha, four 18 x 18 frames: normal, under the pointer,
+// current, disabled) and the tab frames' skin (48 x 48).
+extern const FXArtData fxTabItemArt;
+extern const FXArtData fxTabFrameArt;
 // The colour selector's icons, 16 x 16 with alpha: the picker, then the tabs of the wheel, RGB,
 // HSV, CMY and the colour names.
 inline constexpr int kColorSelectorArtCount = 6;

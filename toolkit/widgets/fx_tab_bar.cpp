@@ -1,0 +1,286 @@
+#include <algorithm>
+
+#include "toolkit/paint/fx_dc.h"
+#include "toolkit/paint/fx_rectangle.h"
+#include "toolkit/stream/fx_stream.h"
+#include "toolkit/widgets/fx_tab_book.h"
+#include "toolkit/window/fx_frame_bands.h"
+
+namespace {
+
+const FXMapEntry FXTabBarMap[] = {
+    FXMAPFUNC(SEL_COMMAND, FXTabBar::ID_OPEN_ITEM, FXTabBar::onCmdOpenItem),
+    FXMAPFUNC(SEL_COMMAND, ID_SETVALUE, FXTabBar::onCmdSetValue),
+    FXMAPFUNC(SEL_COMMAND, ID_SETINTVALUE, FXTabBar::onCmdSetIntValue),
+    FXMAPFUNC(SEL_COMMAND, ID_GETINTVALUE, FXTabBar::onCmdGetIntValue),
+    FXMAPFUNCS(SEL_COMMAND, FXTabBar::ID_OPEN_FIRST, FXTabBar::ID_OPEN_LAST, FXTabBar::onCmdOpen),
+    FXMAPFUNCS(SEL_UPDATE, FXTabBar::ID_OPEN_FIRST, FXTabBar::ID_OPEN_LAST, FXTabBar::onUpdOpen),
+    FXMAPFUNC(SEL_FOCUS_NEXT, 0, FXTabBar::onFocusNext),
+    FXMAPFUNC(SEL_FOCUS_PREVIOUS, 0, FXTabBar::onFocusPrev),
+    FXMAPFUNC(SEL_FOCUS_RIGHT, 0, FXTabBar::onFocusRight),
+    FXMAPFUNC(SEL_FOCUS_LEFT, 0, FXTabBar::onFocusLeft),
+    FXMAPFUNC(SEL_FOCUS_DOWN, 0, FXTabBar::onFocusDown),
+    FXMAPFUNC(SEL_FOCUS_UP, 0, FXTabBar::onFocusUp),
+};
+
+// The last shown window among the first `count` + 1 of `windows` (at indices up to `index`),
+// else the first shown one; -1 when none is shown.
+template <class Shown>
+int32_t ClampToShown(int32_t index, int32_t count, Shown&& shown) {
+    for (int32_t i = std::min(index, count - 1); i >= 0; --i) {
+        if (shown(i)) {
+            return i;
+        }
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (shown(i)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+FXIMPLEMENT(FXTabBar, FXPacker, FXTabBarMap, ARRAYNUMBER(FXTabBarMap))
+
+FXTabBar::FXTabBar(FXComposite* parent, FXObject* target, uint32_t selector, uint32_t options,
+                   int32_t x, int32_t y, int32_t w, int32_t h, int32_t padleft, int32_t padright,
+                   int32_t padtop, int32_t padbottom)
+    : FXPacker(parent, options, x, y, w, h, padleft, padright, padtop, padbottom, 0, 0) {
+    setTarget(target);
+    setSelector(selector);
+    setFlags(FLAG_ENABLED);
+}
+
+FXTabBar::~FXTabBar() = default;
+
+void FXTabBar::setCurrent(int32_t index, bool notify) {
+    if (index < 0 || index == current_) {
+        return;
+    }
+    current_ = index;
+    if (notify && getTarget() != nullptr) {
+        (void)getTarget()->handle(this, FXSEL(SEL_COMMAND, getSelector()),
+                                  reinterpret_cast<void*>(static_cast<intptr_t>(index)));
+    }
+    recalc();
+}
+
+void FXTabBar::setTabStyle(uint32_t style) {
+    const uint32_t options = (getOptions() & ~TABBOOK_STYLE_MASK) | (style & TABBOOK_STYLE_MASK);
+    if (options == getOptions()) {
+        return;
+    }
+    setOptions(options);
+    recalc();
+    update();
+}
+
+void FXTabBar::save(FXStream& store) const {
+    FXPacker::save(store);
+    store << current_;
+}
+
+void FXTabBar::load(FXStream& store) {
+    FXPacker::load(store);
+    store >> current_;
+}
+
+int32_t FXTabBar::tabWidth(FXWindow* tab) {
+    return (tab->getLayoutHints() & LAYOUT_FIX_WIDTH) != 0 ? tab->getWidth()
+                                                           : tab->getDefaultWidth();
+}
+
+int32_t FXTabBar::tabHeight(FXWindow* tab, int32_t width) {
+    return (tab->getLayoutHints() & LAYOUT_FIX_HEIGHT) != 0 ? tab->getHeight()
+                                                            : tab->getDefaultHeight(width);
+}
+
+int32_t FXTabBar::getDefaultWidth() {
+    int32_t widest = 0;
+    int32_t sum = 0;
+    int32_t count = 0;
+    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
+        if (!child->shown()) {
+            continue;
+        }
+        const int32_t w = tabWidth(child);
+        widest = std::max(widest, w);
+        sum += w;
+        ++count;
+    }
+    int32_t width = widest;
+    if (!sideways()) {
+        width = ((getOptions() & PACK_UNIFORM_WIDTH) != 0 ? widest * count : sum) + 5;
+    }
+    return width + padleft_ + padright_ + 2 * border_;
+}
+
+int32_t FXTabBar::getDefaultHeight(int32_t) {
+    int32_t tallest = 0;
+    int32_t sum = 0;
+    int32_t count = 0;
+    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
+        if (!child->shown()) {
+            continue;
+        }
+        const int32_t h = tabHeight(child);
+        tallest = std::max(tallest, h);
+        sum += h;
+        ++count;
+    }
+    int32_t height = tallest;
+    if (sideways()) {
+        height = ((getOptions() & PACK_UNIFORM_HEIGHT) != 0 ? tallest * count : sum) + 5;
+    }
+    return height + padtop_ + padbottom_ + 2 * border_;
+}
+
+int32_t FXTabBar::placeTab(FXWindow* tab, bool current, int32_t along, int32_t across, int32_t a,
+                           int32_t b, int32_t extent) {
+    if (!sideways()) {
+        // A row: the current tab two wider at each side and reaching two further toward the page.
+        const int32_t y = farSide() ? across - 2 : current ? across : across + 2;
+        if (current) {
+            tab->position(along, y, extent + 3, b + 2);
+        } else {
+            tab->position(along + 2, y, extent, b);
+        }
+        return extent;
+    }
+    const int32_t x = farSide() ? across - 2 : current ? across : across + 2;
+    if (current) {
+        tab->position(x, along, a + 2, extent + 3);
+    } else {
+        tab->position(x, along + 2, a, extent);
+    }
+    return extent;
+}
+
+void FXTabBar::layout() {
+    int32_t a = 0;
+    int32_t b = 0;
+    int32_t count = 0;
+    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext(), ++count) {
+        if (child->shown()) {
+            a = std::max(a, tabWidth(child));
+            b = std::max(b, tabHeight(child));
+        }
+    }
+    // A hidden current tab gives way to the nearest shown one before it, without notification.
+    const int32_t shown =
+        ClampToShown(current_, count, [this](int32_t i) { return childAtIndex(i)->shown(); });
+    if (shown >= 0) {
+        current_ = shown;
+    }
+    const bool uniformWidth = (getOptions() & PACK_UNIFORM_WIDTH) != 0;
+    const bool uniformHeight = (getOptions() & PACK_UNIFORM_HEIGHT) != 0;
+    int32_t along = sideways() ? border_ + padtop_ : border_ + padleft_;
+    int32_t across = 0;
+    if (!sideways()) {
+        across = farSide() ? getHeight() - padbottom_ - border_ - b : border_ + padtop_;
+    } else {
+        across = farSide() ? getWidth() - padright_ - border_ - a : border_ + padleft_;
+    }
+    FXWindow* raised = nullptr;
+    int32_t index = 0;
+    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext(), ++index) {
+        if (!child->shown()) {
+            continue;
+        }
+        const int32_t extent = sideways() ? (uniformHeight ? b : tabHeight(child))
+                                          : (uniformWidth ? a : tabWidth(child));
+        along += placeTab(child, index == current_, along, across, a, b, extent);
+        child->update();
+        if (index == current_) {
+            raised = child;
+        }
+    }
+    if (raised != nullptr) {
+        raised->raise();
+    }
+    clearFlags(FLAG_DIRTY);
+}
+
+void FXTabBar::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
+    dc->setForeground(getBackColor());
+    dc->fillRectangle(rectangle.x, rectangle.y, rectangle.w, rectangle.h);
+    DrawFrameBands(
+        dc, getFrameStyle(),
+        FXFrameColors{getBaseColor(), getHiliteColor(), getShadowColor(), getBorderColor()}, 0, 0,
+        getWidth(), getHeight());
+}
+
+int32_t FXTabBar::onCmdOpenItem(FXObject* sender, FXSelector, void*) {
+    setCurrent(indexOfChild(static_cast<FXWindow*>(sender)), true);
+    return 1;
+}
+
+int32_t FXTabBar::onCmdSetValue(FXObject*, FXSelector, void* argument) {
+    setCurrent(static_cast<int32_t>(reinterpret_cast<intptr_t>(argument)), false);
+    return 1;
+}
+
+int32_t FXTabBar::onCmdSetIntValue(FXObject*, FXSelector, void* argument) {
+    setCurrent(*static_cast<const int32_t*>(argument), false);
+    return 1;
+}
+
+int32_t FXTabBar::onCmdGetIntValue(FXObject*, FXSelector, void* argument) {
+    *static_cast<int32_t*>(argument) = current_;
+    return 1;
+}
+
+int32_t FXTabBar::onCmdOpen(FXObject*, FXSelector selector, void*) {
+    setCurrent(static_cast<int32_t>(FXSELID(selector) - ID_OPEN_FIRST), true);
+    return 1;
+}
+
+int32_t FXTabBar::onUpdOpen(FXObject* sender, FXSelector selector, void*) {
+    const int32_t k = static_cast<int32_t>(FXSELID(selector) - ID_OPEN_FIRST);
+    (void)sender->handle(this, FXSEL(SEL_COMMAND, k == current_ ? ID_CHECK : ID_UNCHECK), nullptr);
+    return 1;
+}
+
+int32_t FXTabBar::onFocusNext(FXObject*, FXSelector, void* argument) {
+    FXWindow* child = getFocusChild() != nullptr ? getFocusChild()->getNext() : getFirst();
+    while (child != nullptr && !child->shown()) {
+        child = child->getNext();
+    }
+    if (child == nullptr) {
+        return 0;
+    }
+    setCurrent(indexOfChild(child), true);
+    (void)child->handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
+    return 1;
+}
+
+int32_t FXTabBar::onFocusPrev(FXObject*, FXSelector, void* argument) {
+    FXWindow* child = getFocusChild() != nullptr ? getFocusChild()->getPrev() : getLast();
+    while (child != nullptr && !child->shown()) {
+        child = child->getPrev();
+    }
+    if (child == nullptr) {
+        return 0;
+    }
+    setCurrent(indexOfChild(child), true);
+    (void)child->handle(this, FXSEL(SEL_FOCUS_SELF, 0), argument);
+    return 1;
+}
+
+int32_t FXTabBar::onFocusRight(FXObject*, FXSelector, void* argument) {
+    return sideways() ? 0 : handle(this, FXSEL(SEL_FOCUS_NEXT, 0), argument);
+}
+
+int32_t FXTabBar::onFocusLeft(FXObject*, FXSelector, void* argument) {
+    return sideways() ? 0 : handle(this, FXSEL(SEL_FOCUS_PREVIOUS, 0), argument);
+}
+
+int32_t FXTabBar::onFocusDown(FXObject*, FXSelector, void* argument) {
+    return sideways() ? handle(this, FXSEL(SEL_FOCUS_NEXT, 0), argument) : 0;
+}
+
+int32_t FXTabBar::onFocusUp(FXObject*, FXSelector, void* argument) {
+    return sideways() ? handle(this, FXSEL(SEL_FOCUS_PREVIOUS, 0), argument) : 0;
+}
