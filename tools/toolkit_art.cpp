@@ -927,6 +927,12 @@ Strip TabFrameSkin() {
             const bool edge = x == 0 || y == 0 || x == 47 || y == 47;
             const bool inner = x == 46 || y == 46;
             Put(s, x, y, edge ? border : inner ? shade : face, 255);
+        }
+    }
+    return s;
+}
+
+}  // namespace toolkit_art
 
 // ---- The colour selector's icons ----
 
