@@ -64,8 +64,8 @@ void FXColorBar::updateBar() {
     }
     uint8_t* pixels = bar_->getData();
     for (int32_t i = 0; i < steps; ++i) {
-        const float value = vertical() ? 1.0f - static_cast<float>(i) / (h - 1)
-                                       : static_cast<float>(i) / (w - 1);
+        const float value =
+            vertical() ? 1.0f - static_cast<float>(i) / (h - 1) : static_cast<float>(i) / (w - 1);
         float r = 0.0f;
         float g = 0.0f;
         float b = 0.0f;

@@ -23,8 +23,9 @@ const FXString& FXColorDialog::defaultTitle() {
 FXColorDialog::FXColorDialog(FXWindow* owner, const FXString& title, uint32_t options, int32_t x,
                              int32_t y, int32_t w, int32_t h)
     : FXDialogBox(owner, title, options | kDialogOptions, x, y, w, h, 0, 0, 0, 0, 4, 4) {
-    selector_ = new FXColorSelector(this, this, ID_COLORDIALOG_SELECTOR,
-                                    LAYOUT_FILL_X | LAYOUT_FILL_Y);
+    selector_ =
+        new FXColorSelector(this, this, ID_COLORDIALOG_SELECTOR, LAYOUT_FILL_X | LAYOUT_FILL_Y);
+    selector_->show();
     selector_->acceptButton()->setTarget(this);
     selector_->acceptButton()->setSelector(ID_ACCEPT);
     selector_->cancelButton()->setTarget(this);

@@ -96,10 +96,10 @@ const char16_t* const kWellKeys[FXColorSelector::kCustomWells] = {
 
 // Wells i to p; q to x repeat them.
 const FXColor kWellColors[16] = {
-    fxrgb(255, 255, 255), fxrgb(0, 0, 0),     fxrgb(255, 0, 0),     fxrgb(0, 255, 0),
-    fxrgb(0, 0, 255),     fxrgb(0, 0, 255),   fxrgb(255, 255, 0),   fxrgb(0, 255, 255),
-    fxrgb(255, 0, 255),   fxrgb(128, 0, 0),   fxrgb(0, 128, 0),     fxrgb(0, 0, 128),
-    fxrgb(128, 128, 0),   fxrgb(128, 0, 128), fxrgb(0, 128, 128),   fxrgb(0, 128, 128)};
+    fxrgb(255, 255, 255), fxrgb(0, 0, 0),     fxrgb(255, 0, 0),   fxrgb(0, 255, 0),
+    fxrgb(0, 0, 255),     fxrgb(0, 0, 255),   fxrgb(255, 255, 0), fxrgb(0, 255, 255),
+    fxrgb(255, 0, 255),   fxrgb(128, 0, 0),   fxrgb(0, 128, 0),   fxrgb(0, 0, 128),
+    fxrgb(128, 128, 0),   fxrgb(128, 0, 128), fxrgb(0, 128, 128), fxrgb(0, 128, 128)};
 
 // Icons of the picker and of the five tabs: wheel, RGB, HSV, CMY, names.
 enum Icon { kPickerIcon, kWheelIcon, kRgbIcon, kHsvIcon, kCmyIcon, kListIcon };
@@ -141,8 +141,7 @@ double Clamped(double value, double high) {
 // The number a text field holds (its real value).
 double TextValue(FXObject* sender, const FXObject* self) {
     double value = 0.0;
-    (void)sender->handle(const_cast<FXObject*>(self), FXSEL(SEL_COMMAND, ID_GETREALVALUE),
-                         &value);
+    (void)sender->handle(const_cast<FXObject*>(self), FXSEL(SEL_COMMAND, ID_GETREALVALUE), &value);
     return value;
 }
 
@@ -150,6 +149,17 @@ void SetText(FXObject* sender, FXObject* self, float value) {
     FXString text;
     text.format(u"%.*f", 1, static_cast<double>(value));
     (void)sender->handle(self, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &text);
+}
+
+// Packers start hidden; the selector's own frames, rows and pages are shown (the tab book then
+// hides the pages of the tabs that are not current).
+void ShowPackers(FXWindow* window) {
+    for (FXWindow* child = window->getFirst(); child != nullptr; child = child->getNext()) {
+        if (dynamic_cast<FXPacker*>(child) != nullptr) {
+            child->show();
+            ShowPackers(child);
+        }
+    }
 }
 
 void SetInt(FXObject* sender, FXObject* self, int32_t value) {
@@ -183,79 +193,75 @@ void FXColorSelector::build() {
                                  kIconOptions, 0xFF000000u);
     }
     // From the bottom edge upwards: the buttons, a separator, the custom wells.
-    auto* buttons = new FXHorizontalFrame(this, LAYOUT_SIDE_BOTTOM | LAYOUT_FILL_X |
-                                                    PACK_UNIFORM_WIDTH,
-                                          0, 0, 0, 0, 20, 20, 2, 2);
-    const uint32_t buttonOptions = FRAME_RAISED | FRAME_DOUBLE_RAISED | LAYOUT_RIGHT |
-                                   LAYOUT_CENTER_Y;
-    cancel_ = new FXButton(buttons, u"&Cancel", nullptr, nullptr, 0, buttonOptions, 0, 0, 0, 0,
-                           20, 20, 2, 2);
-    accept_ = new FXButton(buttons, u"&Accept", nullptr, nullptr, 0,
-                           buttonOptions | BUTTON_DEFAULT | BUTTON_INITIAL, 0, 0, 0, 0, 20, 20, 2,
-                           2);
+    auto* buttons = new FXHorizontalFrame(
+        this, LAYOUT_SIDE_BOTTOM | LAYOUT_FILL_X | PACK_UNIFORM_WIDTH, 0, 0, 0, 0, 20, 20, 2, 2);
+    const uint32_t buttonOptions =
+        FRAME_RAISED | FRAME_DOUBLE_RAISED | LAYOUT_RIGHT | LAYOUT_CENTER_Y;
+    cancel_ = new FXButton(buttons, u"&Cancel", nullptr, nullptr, 0, buttonOptions, 0, 0, 0, 0, 20,
+                           20, 2, 2);
+    accept_ =
+        new FXButton(buttons, u"&Accept", nullptr, nullptr, 0,
+                     buttonOptions | BUTTON_DEFAULT | BUTTON_INITIAL, 0, 0, 0, 0, 20, 20, 2, 2);
     new FXHorizontalSeparator(this, SEPARATOR_GROOVE | LAYOUT_SIDE_BOTTOM | LAYOUT_FILL_X);
-    auto* wells = new FXHorizontalFrame(this, LAYOUT_SIDE_BOTTOM | LAYOUT_FILL_X, 0, 0, 0, 0, 0,
-                                        0, 0, 0, 0, 0);
+    auto* wells = new FXHorizontalFrame(this, LAYOUT_SIDE_BOTTOM | LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0,
+                                        0, 0, 0, 0);
     for (int i = 0; i < kCustomWells; ++i) {
-        custom_[i] = new FXColorWell(wells, defaultWellColor(i), this,
-                                     ID_COLORSEL_CUSTOM_FIRST + static_cast<uint32_t>(i),
-                                     LAYOUT_CENTER_X | LAYOUT_CENTER_Y | LAYOUT_FIX_WIDTH |
-                                         LAYOUT_FIX_HEIGHT,
-                                     0, 0, 16, 16, 0, 0, 0, 0);
+        custom_[i] = new FXColorWell(
+            wells, defaultWellColor(i), this, ID_COLORSEL_CUSTOM_FIRST + static_cast<uint32_t>(i),
+            LAYOUT_CENTER_X | LAYOUT_CENTER_Y | LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 0, 0, 16, 16,
+            0, 0, 0, 0);
     }
     // The picker and the current colour on the left, the panels filling the rest.
-    auto* main = new FXHorizontalFrame(this, LAYOUT_FILL_X | LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0,
-                                       0, 4, 4);
+    auto* main =
+        new FXHorizontalFrame(this, LAYOUT_FILL_X | LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
     auto* left = new FXVerticalFrame(main, LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
     picker_ = new FXPicker(left, u"\tPick color", icons_[kPickerIcon], this, ID_COLORSEL_PICK,
                            FRAME_RAISED | FRAME_DOUBLE_RAISED | JUSTIFY_LEFT | JUSTIFY_RIGHT |
-                               JUSTIFY_TOP | JUSTIFY_BOTTOM | LAYOUT_FIX_WIDTH |
-                               LAYOUT_FIX_HEIGHT,
+                               JUSTIFY_TOP | JUSTIFY_BOTTOM | LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT,
                            0, 0, 56, 32, 0, 0, 0, 0);
     well_ = new FXColorWell(left, fxrgba(0, 0, 0, 255), this, ID_COLORSEL_WELL,
-                            COLORWELL_NODIALOG | LAYOUT_FILL_Y | LAYOUT_FIX_WIDTH, 0, 0, 64, 0,
-                            0, 0, 0, 0);
+                            COLORWELL_NODIALOG | LAYOUT_FILL_Y | LAYOUT_FIX_WIDTH, 0, 0, 64, 0, 0,
+                            0, 0, 0);
     panes_ = new FXTabBook(main, this, ID_COLORSEL_PANES,
                            LAYOUT_FILL_X | LAYOUT_FILL_Y | LAYOUT_RIGHT, 0, 0, 0, 0, 0, 0, 0, 0);
 
     new FXTabItem(panes_, u"Wheel", icons_[kWheelIcon]);
-    auto* dialPage = new FXHorizontalFrame(panes_, FRAME_RAISED | FRAME_DOUBLE_RAISED |
-                                                       LAYOUT_FILL_X | LAYOUT_FILL_Y,
-                                           0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
+    auto* dialPage = new FXHorizontalFrame(
+        panes_, FRAME_RAISED | FRAME_DOUBLE_RAISED | LAYOUT_FILL_X | LAYOUT_FILL_Y, 0, 0, 0, 0, 4,
+        4, 4, 4, 4, 4);
     wheel_ = new FXColorWheel(dialPage, this, ID_COLORSEL_WHEEL,
-                              LAYOUT_FILL_X | LAYOUT_FILL_Y | LAYOUT_FIX_WIDTH |
-                                  LAYOUT_FIX_HEIGHT,
+                              LAYOUT_FILL_X | LAYOUT_FILL_Y | LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT,
                               0, 0, 104, 104, 0, 0, 0, 0);
     bar_ = new FXColorBar(dialPage, this, ID_COLORSEL_BAR,
-                          COLORBAR_VERTICAL | LAYOUT_FILL_Y | LAYOUT_FIX_WIDTH |
-                              LAYOUT_FIX_HEIGHT,
+                          COLORBAR_VERTICAL | LAYOUT_FILL_Y | LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT,
                           0, 0, 30, 104, 0, 0, 0, 0);
 
     const char16_t* const captions[3] = {u"RGB", u"HSV", u"CMY"};
     for (int panel = 0; panel < 3; ++panel) {
         new FXTabItem(panes_, captions[panel], icons_[kRgbIcon + panel]);
-        auto* page = new FXVerticalFrame(panes_, FRAME_RAISED | FRAME_DOUBLE_RAISED |
-                                                     LAYOUT_FILL_X | LAYOUT_FILL_Y,
-                                         0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
+        auto* page = new FXVerticalFrame(
+            panes_, FRAME_RAISED | FRAME_DOUBLE_RAISED | LAYOUT_FILL_X | LAYOUT_FILL_Y, 0, 0, 0, 0,
+            4, 4, 4, 4, 4, 4);
         buildSliderPanel(page, static_cast<Panel>(panel));
     }
 
     new FXTabItem(panes_, u"Names", icons_[kListIcon]);
-    auto* namePage = new FXHorizontalFrame(panes_, FRAME_RAISED | FRAME_DOUBLE_RAISED |
-                                                       LAYOUT_FILL_X | LAYOUT_FILL_Y,
-                                           0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
+    auto* namePage = new FXHorizontalFrame(
+        panes_, FRAME_RAISED | FRAME_DOUBLE_RAISED | LAYOUT_FILL_X | LAYOUT_FILL_Y, 0, 0, 0, 0, 4,
+        4, 4, 4, 4, 4);
     names_ = new FXList(namePage, 6, this, ID_COLORSEL_NAMES,
                         LIST_BROWSESELECT | LAYOUT_FILL_X | LAYOUT_FILL_Y);
     const FXColorName* table = fxcolornames();
     for (int32_t i = 0; i < kColorNameCount; ++i) {
         (void)names_->appendItem(table[i].name);
     }
+    ShowPackers(this);
     accept_->setFocus();
 }
 
 void FXColorSelector::buildSliderPanel(FXComposite* page, Panel panel) {
-    auto* rows = new FXMatrix(page, 3, MATRIX_BY_COLUMNS | LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0,
-                              4, 4);
+    auto* rows =
+        new FXMatrix(page, 3, MATRIX_BY_COLUMNS | LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
     for (int c = 0; c < 4; ++c) {
         const bool alpha = c == 3;
         auto* label = new FXLabel(rows, kRowLabels[panel][c], nullptr,
@@ -272,10 +278,10 @@ void FXColorSelector::buildSliderPanel(FXComposite* page, Panel panel) {
                                                 LAYOUT_CENTER_Y | LAYOUT_FILL_ROW);
         const uint32_t sliderId =
             alpha ? ID_COLORSEL_ALPHA_SLIDER : kSliderIds[panel] + static_cast<uint32_t>(c);
-        auto* slider = new FXSlider(rows, this, sliderId,
-                                    LAYOUT_CENTER_Y | LAYOUT_FILL_X | LAYOUT_FILL_COLUMN |
-                                        LAYOUT_FILL_ROW,
-                                    0, 0, 0, 0, 0, 0, 0, 0);
+        auto* slider =
+            new FXSlider(rows, this, sliderId,
+                         LAYOUT_CENTER_Y | LAYOUT_FILL_X | LAYOUT_FILL_COLUMN | LAYOUT_FILL_ROW, 0,
+                         0, 0, 0, 0, 0, 0, 0);
         slider->setRange(0, alpha ? 255 : kSliderHigh[panel][c]);
         sliders_[panel][c] = slider;
     }
@@ -310,8 +316,7 @@ void FXColorSelector::create() {
         return;
     }
     for (int i = 0; i < kCustomWells; ++i) {
-        custom_[i]->setRGBA(
-            registry->readColorEntry(kSection, kWellKeys[i], defaultWellColor(i)));
+        custom_[i]->setRGBA(registry->readColorEntry(kSection, kWellKeys[i], defaultWellColor(i)));
     }
     const int32_t pane = registry->readIntEntry(kSection, kActivePane, 0);
     panes_->setCurrent(std::clamp(pane, 0, kPanes - 1));

@@ -39,9 +39,9 @@ FXIMPLEMENT(FXColorWheel, FXFrame, FXColorWheelMap, ARRAYNUMBER(FXColorWheelMap)
 
 FXColorWheel::FXColorWheel() = default;
 
-FXColorWheel::FXColorWheel(FXWindow* parent, FXObject* target, uint32_t message,
-                           uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h,
-                           int32_t padleft, int32_t padright, int32_t padtop, int32_t padbottom)
+FXColorWheel::FXColorWheel(FXWindow* parent, FXObject* target, uint32_t message, uint32_t options,
+                           int32_t x, int32_t y, int32_t w, int32_t h, int32_t padleft,
+                           int32_t padright, int32_t padtop, int32_t padbottom)
     : FXFrame(parent, options, x, y, w, h, padleft, padright, padtop, padbottom) {
     setFlags(FLAG_ENABLED);
     setTarget(target);
@@ -192,8 +192,7 @@ void FXColorWheel::drawDefault(FXDC* dc, const FXRectangle&) {
     const int32_t dh = dial_->getHeight();
     dc->setForeground(getBackColor());
     dc->fillRectangle(border_, border_, dialx_ - border_, height_ - 2 * border_);
-    dc->fillRectangle(dialx_ + dw, border_, width_ - border_ - dialx_ - dw,
-                      height_ - 2 * border_);
+    dc->fillRectangle(dialx_ + dw, border_, width_ - border_ - dialx_ - dw, height_ - 2 * border_);
     dc->fillRectangle(dialx_, border_, dw, dialy_ - border_);
     dc->fillRectangle(dialx_, dialy_ + dh, dw, height_ - border_ - dialy_ - dh);
     dc->drawImage(dial_, dialx_, dialy_);

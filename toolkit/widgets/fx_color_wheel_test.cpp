@@ -90,8 +90,8 @@ void WritePpm(const std::string& path, const FXImage* image) {
 }
 
 int64_t FuzzyDifference(const std::string& a, const std::string& b) {
-    const std::string answer = TestSupport::ShellChecked(
-        "compare -metric AE -fuzz 0.4% '" + a + "' '" + b + "' null: 2>&1 || true");
+    const std::string answer = TestSupport::ShellChecked("compare -metric AE -fuzz 0.4% '" + a +
+                                                         "' '" + b + "' null: 2>&1 || true");
     return std::stoll(answer);
 }
 
@@ -109,7 +109,8 @@ TEST(FXColorWheel, SpotsOfRandomHuesAndSaturationsMatchPython) {
     for (int i = 0; i < 400; ++i) {
         const int32_t width = 3 + static_cast<int32_t>(random() % 200);
         const float hue = std::uniform_real_distribution<float>(0.0f, 360.0f)(random);
-        const float saturation = i == 0 ? 0.0f : std::uniform_real_distribution<float>(0, 1)(random);
+        const float saturation =
+            i == 0 ? 0.0f : std::uniform_real_distribution<float>(0, 1)(random);
         int32_t x = 0;
         int32_t y = 0;
         FXColorWheel::spotOf(width, hue, saturation, x, y);
@@ -185,8 +186,8 @@ TEST(FXColorWheel, DialImageMatchesColorsysPicture) {
         SCOPED_TRACE(side);
         AppOnScreen screen(Screen());
         Scene scene(screen);
-        auto* wheel = scene.Place(new FXColorWheel(scene.shell, &scene.target, 5), 10, 10,
-                                  side + 2, side + 2);
+        auto* wheel = scene.Place(new FXColorWheel(scene.shell, &scene.target, 5), 10, 10, side + 2,
+                                  side + 2);
         wheel->setVal(0.75f);
         const FXImage* dial = wheel->getDial();
         ASSERT_EQ(dial->getWidth(), side);
@@ -284,9 +285,9 @@ TEST(FXColorBar, BarImagesMatchColorsysPictures) {
         SCOPED_TRACE(vertical);
         AppOnScreen screen(Screen());
         Scene scene(screen);
-        auto* bar = scene.Place(new FXColorBar(scene.shell, &scene.target, 6,
-                                               vertical ? COLORBAR_VERTICAL : 0),
-                                10, 10, vertical ? 30 : 150, vertical ? 104 : 24);
+        auto* bar = scene.Place(
+            new FXColorBar(scene.shell, &scene.target, 6, vertical ? COLORBAR_VERTICAL : 0), 10, 10,
+            vertical ? 30 : 150, vertical ? 104 : 24);
         EXPECT_EQ(bar->getBar()->getWidth(), vertical ? 24 : 144);
         EXPECT_EQ(bar->getBar()->getHeight(), vertical ? 98 : 18);
         for (int i = 0; i < 3; ++i) {
@@ -327,13 +328,13 @@ TEST(FXColorBar, PointerSetsTheValue) {
     const struct {
         int16_t y;
         float value;
-    } cases[] = {{103 - 50, 48.0f / 96}, {0, 1.0f}, {103, 0.0f}, {103 - 2, 0.0f},
-                 {103 - 98, 1.0f}, {103 - 26, 24.0f / 96}};
+    } cases[] = {{103 - 50, 48.0f / 96}, {0, 1.0f},        {103, 0.0f},
+                 {103 - 2, 0.0f},        {103 - 98, 1.0f}, {103 - 26, 24.0f / 96}};
     bool first = true;
     for (const auto& c : cases) {
         event.win_y = c.y;
-        (void)bar->handle(&scene.target,
-                          FXSEL(first ? SEL_LEFT_BUTTON_PRESS : SEL_MOTION, 0), &event);
+        (void)bar->handle(&scene.target, FXSEL(first ? SEL_LEFT_BUTTON_PRESS : SEL_MOTION, 0),
+                          &event);
         first = false;
         EXPECT_EQ(bar->getVal(), c.value) << c.y;
     }
