@@ -672,10 +672,13 @@ int32_t FXColorSelector::onCmdPick(FXObject*, FXSelector, void* argument) {
     const auto* point = static_cast<const FXPoint*>(argument);
     FXColor color = 0;
     {
+        // The root's tree context: the pixel as the screen shows it, over whichever window.
         FXPaintScope screen(getApp()->core()->getRootWindow());
+        screen->setContextSource(false);
         color = screen->readPixel(point->x, point->y);
     }
-    setRGBA(color);
+    // The screen has no alpha: what it shows is opaque.
+    setRGBA(color | 0xFF000000u);
     return tellSelf(FXSEL(SEL_COMMAND, 0));
 }
 

@@ -561,8 +561,8 @@ TEST(FXColorSelector, PickerTakesTheColourUnderThePointer) {
     const size_t open = pixel.find('(');
     ASSERT_NE(open, std::string::npos) << pixel;
     ASSERT_EQ(std::sscanf(pixel.c_str() + open, "(%u,%u,%u", &r, &g, &b), 3) << pixel;
-    EXPECT_EQ(scene.selector->getRGBA() & 0xFFFFFFu, fxrgb(r, g, b) & 0xFFFFFFu);
-    EXPECT_EQ(scene.selector->getRGBA() & 0xFFFFFFu, kDefaultWells[10] & 0xFFFFFFu);
+    EXPECT_EQ(scene.selector->getRGBA(), fxrgb(r, g, b));
+    EXPECT_EQ(scene.selector->getRGBA(), kDefaultWells[10]);
     ASSERT_FALSE(scene.target.heard.empty());
     EXPECT_EQ(scene.target.heard.back().type, SEL_COMMAND);
 }
