@@ -21,6 +21,7 @@
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/testing/oracle.h"
+#include "toolkit/testing/stream_bytes.h"
 #include "toolkit/widgets/fx_color_bar.h"
 #include "toolkit/window/fx_shell.h"
 
@@ -345,6 +346,45 @@ TEST(FXColorBar, PointerSetsTheValue) {
     // A repeated value is not reported again.
     const size_t changes = scene.target.heard.size();
     EXPECT_EQ(changes, 6u);
+}
+
+// Wheel and bar load back with their floats, texts and images and save the same bytes again.
+TEST(FXColorWheel, WheelAndBarSaveLoadSaveGiveEqualBytes) {
+    AppOnScreen screen(Screen());
+    auto* top = new FXWindow(&screen.app, nullptr, nullptr, 0);
+    auto* wheel = new FXColorWheel(top, nullptr, 5, 0, 0, 0, 70, 70);
+    wheel->setHue(123.5f);
+    wheel->setSat(0.25f);
+    wheel->setVal(0.5f);
+    wheel->setTipText(u"tip");
+    auto* bar = new FXColorBar(top, nullptr, 6, COLORBAR_VERTICAL);
+    bar->setHue(33.0f);
+    bar->setHelpText(u"help");
+    const std::string first = ToolkitTesting::Saved(top, &screen.app);
+    FXObject* loaded = nullptr;
+    {
+        ToolkitTesting::LoadStream load(first, &screen.app);
+        load->loadObject(loaded);
+        EXPECT_EQ(load->status(), FXStreamOK);
+    }
+    ASSERT_NE(loaded, nullptr);
+    auto* copy = static_cast<FXWindow*>(loaded);
+    EXPECT_EQ(ToolkitTesting::Saved(copy, &screen.app), first);
+    auto* copiedWheel = dynamic_cast<FXColorWheel*>(copy->getFirst());
+    ASSERT_NE(copiedWheel, nullptr);
+    EXPECT_EQ(copiedWheel->getHue(), 123.5f);
+    EXPECT_EQ(copiedWheel->getSat(), 0.25f);
+    EXPECT_EQ(copiedWheel->getVal(), 0.5f);
+    EXPECT_EQ(copiedWheel->getTipText(), FXString(u"tip"));
+    ASSERT_NE(copiedWheel->getDial(), nullptr);
+    EXPECT_EQ(copiedWheel->getDial()->getWidth(), 60);
+    auto* copiedBar = dynamic_cast<FXColorBar*>(copy->getLast());
+    ASSERT_NE(copiedBar, nullptr);
+    EXPECT_EQ(copiedBar->getHue(), 33.0f);
+    EXPECT_EQ(copiedBar->getBarStyle(), COLORBAR_VERTICAL);
+    EXPECT_EQ(copiedBar->getHelpText(), FXString(u"help"));
+    delete copy;
+    delete top;
 }
 
 }  // namespace
