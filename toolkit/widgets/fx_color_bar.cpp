@@ -195,13 +195,8 @@ void FXColorBar::drawDefault(FXDC* dc, const FXRectangle&) {
 }
 
 int32_t FXColorBar::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
-    clearFlags(FLAG_TIP);
-    if (!isEnabled()) {
-        return 0;
-    }
-    grab();
-    if (fxtargettakes(this, SEL_LEFT_BUTTON_PRESS, argument)) {
-        return 1;
+    if (!fxcolorpress(this, argument)) {
+        return isEnabled() ? 1 : 0;
     }
     const auto* event = static_cast<const FXEvent*>(argument);
     setFlags(FLAG_PRESSED);
@@ -220,48 +215,23 @@ int32_t FXColorBar::onMotion(FXObject*, FXSelector, void* argument) {
 }
 
 int32_t FXColorBar::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
-    if (!isEnabled()) {
-        return 0;
-    }
-    const bool changed = (flags() & FLAG_CHANGED) != 0;
-    ungrab();
-    clearFlags(FLAG_PRESSED | FLAG_CHANGED);
-    setFlags(FLAG_UPDATE);
-    if (!fxtargettakes(this, SEL_LEFT_BUTTON_RELEASE, argument) && changed &&
-        getTarget() != nullptr) {
-        (void)getTarget()->handle(this, FXSEL(SEL_COMMAND, getSelector()), hsv_);
-    }
-    return 1;
+    return fxcolorrelease(this, argument, hsv_);
 }
 
 int32_t FXColorBar::onQueryTip(FXObject* sender, FXSelector, void*) {
-    if (tip_.empty() || (flags() & FLAG_TIP) == 0) {
-        return 0;
-    }
-    sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &tip_);
-    return 1;
+    return fxcolorquery(this, sender, tip_, FLAG_TIP);
 }
 
 int32_t FXColorBar::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    if (help_.empty() || (flags() & FLAG_HELP) == 0) {
-        return 0;
-    }
-    sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &help_);
-    return 1;
+    return fxcolorquery(this, sender, help_, FLAG_HELP);
 }
 
 void FXColorBar::save(FXStream& store) const {
     FXFrame::save(store);
-    store.saveObject(bar_);
-    fxsavefloats(store, hsv_, 3);
-    store << tip_ << help_;
+    fxsavecolorpad(store, bar_, hsv_, tip_, help_);
 }
 
 void FXColorBar::load(FXStream& store) {
     FXFrame::load(store);
-    FXObject* bar = nullptr;
-    store.loadObject(bar);
-    bar_ = dynamic_cast<FXImage*>(bar);
-    fxloadfloats(store, hsv_, 3);
-    store >> tip_ >> help_;
+    fxloadcolorpad(store, bar_, hsv_, tip_, help_);
 }

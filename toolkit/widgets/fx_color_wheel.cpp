@@ -224,13 +224,8 @@ int32_t FXColorWheel::tell(uint32_t type) {
 }
 
 int32_t FXColorWheel::onLeftBtnPress(FXObject*, FXSelector, void* argument) {
-    clearFlags(FLAG_TIP);
-    if (!isEnabled()) {
-        return 0;
-    }
-    grab();
-    if (fxtargettakes(this, SEL_LEFT_BUTTON_PRESS, argument)) {
-        return 1;
+    if (!fxcolorpress(this, argument)) {
+        return isEnabled() ? 1 : 0;
     }
     const auto* event = static_cast<const FXEvent*>(argument);
     moveSpotTo(event->win_x, event->win_y);
@@ -252,47 +247,23 @@ int32_t FXColorWheel::onMotion(FXObject*, FXSelector, void* argument) {
 }
 
 int32_t FXColorWheel::onLeftBtnRelease(FXObject*, FXSelector, void* argument) {
-    if (!isEnabled()) {
-        return 0;
-    }
-    const bool changed = (flags() & FLAG_CHANGED) != 0;
-    ungrab();
-    clearFlags(FLAG_PRESSED | FLAG_CHANGED);
-    setFlags(FLAG_UPDATE);
-    if (!fxtargettakes(this, SEL_LEFT_BUTTON_RELEASE, argument) && changed) {
-        (void)tell(SEL_COMMAND);
-    }
-    return 1;
+    return fxcolorrelease(this, argument, hsv_);
 }
 
 int32_t FXColorWheel::onQueryTip(FXObject* sender, FXSelector, void*) {
-    if (tip_.empty() || (flags() & FLAG_TIP) == 0) {
-        return 0;
-    }
-    sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &tip_);
-    return 1;
+    return fxcolorquery(this, sender, tip_, FLAG_TIP);
 }
 
 int32_t FXColorWheel::onQueryHelp(FXObject* sender, FXSelector, void*) {
-    if (help_.empty() || (flags() & FLAG_HELP) == 0) {
-        return 0;
-    }
-    sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &help_);
-    return 1;
+    return fxcolorquery(this, sender, help_, FLAG_HELP);
 }
 
 void FXColorWheel::save(FXStream& store) const {
     FXFrame::save(store);
-    store.saveObject(dial_);
-    fxsavefloats(store, hsv_, 3);
-    store << tip_ << help_;
+    fxsavecolorpad(store, dial_, hsv_, tip_, help_);
 }
 
 void FXColorWheel::load(FXStream& store) {
     FXFrame::load(store);
-    FXObject* dial = nullptr;
-    store.loadObject(dial);
-    dial_ = dynamic_cast<FXImage*>(dial);
-    fxloadfloats(store, hsv_, 3);
-    store >> tip_ >> help_;
+    fxloadcolorpad(store, dial_, hsv_, tip_, help_);
 }
