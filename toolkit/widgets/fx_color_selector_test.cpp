@@ -37,6 +37,7 @@
 #include "toolkit/widgets/fx_picker.h"
 #include "toolkit/widgets/fx_tab_book.h"
 #include "toolkit/widgets/fx_text_field.h"
+#include "toolkit/widgets/testing/desktop.h"
 #include "toolkit/window/fx_shell.h"
 
 namespace {
@@ -617,28 +618,11 @@ const FXMapEntry SelectorDialogDriverMap[] = {
 FXIMPLEMENT(SelectorDialogDriver, FXObject, SelectorDialogDriverMap,
             ARRAYNUMBER(SelectorDialogDriverMap))
 
-// The frames of top windows live on a root MDI client.
-struct Desktop {
-    explicit Desktop(AppOnScreen& screen) : screen(screen) {
-        client = new FXMDIClient(screen.root, 0x78000, 0, 0, 480, 360);
-        client->create();
-        client->show();
-        screen.app.core()->setRootMDIClient(client);
-    }
-    ~Desktop() {
-        delete screen.app.core()->getWindowMenu();
-        screen.app.core()->setRootMDIClient(nullptr);
-        delete client;
-    }
-    AppOnScreen& screen;
-    FXMDIClient* client;
-};
-
 TEST(FXColorDialog, WellDoubleClickRunsTheDialogAcceptedOrCancelled) {
     for (const bool accept : {true, false}) {
         SCOPED_TRACE(accept);
         AppOnScreen screen(Screen());
-        Desktop desktop(screen);
+        ToolkitTesting::Desktop desktop(screen, 480, 360);
         GrSetCursor(nullptr);
         auto* shell = new FXShell(&screen.app, 0, 0, 0, 480, 360);
         shell->create();
