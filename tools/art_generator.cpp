@@ -270,6 +270,23 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         }
     }
     source << "};\n";
+    // The colour selector's icons: the picker, then the wheel, RGB, HSV, CMY and name tabs.
+    {
+        source << "\n";
+        for (int i = 0; i < toolkit_art::kColorSelectorIconCount; ++i) {
+            const std::vector<uint8_t> png = Encode(toolkit_art::ColorSelectorIcon(i));
+            if (png.empty() ||
+                !WriteFile(folder + "/color_selector_" + std::to_string(i) + ".png", png)) {
+                return false;
+            }
+            Array(source, "fxColorSelector" + std::to_string(i) + "Png", png);
+        }
+        source << "const FXArtData fxColorSelectorArt[kColorSelectorArtCount] = {\n";
+        for (int i = 0; i < toolkit_art::kColorSelectorIconCount; ++i) {
+            source << "    {fxColorSelector" << i << "Png, fxColorSelector" << i << "PngSize},\n";
+        }
+        source << "};\n";
+    }
     source.close();
     if (!source) {
         std::fprintf(stderr, "corvalen_artgen: cannot write %s\n", sourcePath.c_str());

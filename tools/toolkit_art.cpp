@@ -933,3 +933,132 @@ Strip TabFrameSkin() {
 }
 
 }  // namespace toolkit_art
+
+// ---- The colour selector's icons ----
+
+namespace toolkit_art {
+
+namespace {
+
+// Red, green and blue of a hue (degrees) at full saturation and the given value (0 to 255).
+Rgb HueColour(double hue, int value) {
+    const double h = std::fmod(hue, 360.0) / 60.0;
+    const int sector = static_cast<int>(h);
+    const double f = h - sector;
+    const int rising = static_cast<int>(value * f);
+    const int falling = value - rising;
+    switch (sector) {
+        case 0: return {value, rising, 0};
+        case 1: return {falling, value, 0};
+        case 2: return {0, value, rising};
+        case 3: return {0, falling, value};
+        case 4: return {rising, 0, value};
+        default: return {value, 0, falling};
+    }
+}
+
+void Bars(Strip& s, const Rgb (&colours)[3]) {
+    const Rgb edge{64, 64, 64};
+    for (int k = 0; k < 3; ++k) {
+        const int x0 = 1 + k * 5;
+        const int top = 3 + k * 3;
+        for (int y = top; y < 15; ++y) {
+            for (int x = x0; x < x0 + 4; ++x) {
+                const bool border = x == x0 || x == x0 + 3 || y == top || y == 14;
+                Put(s, x, y, border ? edge : colours[k], 255);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Strip ColorSelectorIcon(int which) {
+    Strip s = Blank(16, 16, 1);
+    const Rgb dark{48, 48, 48};
+    switch (which) {
+        case 0: {
+            // A dropper: a bulb at the upper right, a glass tube down to a tip at the lower left.
+            for (int y = 1; y <= 5; ++y) {
+                for (int x = 10; x <= 14; ++x) {
+                    const int dx = x - 12;
+                    const int dy = y - 3;
+                    if (dx * dx + dy * dy <= 5) {
+                        Put(s, x, y, Rgb{40, 40, 40}, 255);
+                    }
+                }
+            }
+            for (int k = 0; k < 9; ++k) {
+                Put(s, 9 - k, 6 + k, dark, 255);
+                Put(s, 10 - k, 6 + k, Rgb{200, 220, 240}, 255);
+                Put(s, 10 - k, 7 + k, dark, 255);
+            }
+            Put(s, 1, 15, Rgb{40, 40, 200}, 255);
+            break;
+        }
+        case 1: {
+            const double pi = std::acos(-1.0);
+            for (int y = 0; y < 16; ++y) {
+                for (int x = 0; x < 16; ++x) {
+                    const double dx = x - 7.5;
+                    const double dy = y - 7.5;
+                    const double d = std::sqrt(dx * dx + dy * dy);
+                    if (d > 7.5) {
+                        continue;
+                    }
+                    const double hue = std::atan2(dy, dx) * 180.0 / pi + 180.0;
+                    const Rgb full = HueColour(hue, 255);
+                    const int k = static_cast<int>(d * 100 / 7.5);
+                    Put(s, x, y, d > 6.8 ? dark : Mix(Rgb{255, 255, 255}, full, k, 100), 255);
+                }
+            }
+            break;
+        }
+        case 2: {
+            const Rgb colours[3] = {{230, 0, 0}, {0, 200, 0}, {0, 0, 230}};
+            Bars(s, colours);
+            break;
+        }
+        case 3: {
+            for (int y = 1; y < 15; ++y) {
+                for (int x = 1; x < 15; ++x) {
+                    const bool border = x == 1 || x == 14 || y == 1 || y == 14;
+                    const Rgb c = HueColour((x - 2) * 30.0, 255 - (y - 2) * 18);
+                    Put(s, x, y, border ? dark : c, 255);
+                }
+            }
+            break;
+        }
+        case 4: {
+            const Rgb colours[3] = {{0, 220, 220}, {220, 0, 220}, {230, 230, 0}};
+            Bars(s, colours);
+            break;
+        }
+        default: {
+            // A sheet with lines of text, the second line selected.
+            for (int y = 1; y < 15; ++y) {
+                for (int x = 1; x < 15; ++x) {
+                    const bool border = x == 1 || x == 14 || y == 1 || y == 14;
+                    Put(s, x, y, border ? dark : Rgb{255, 255, 255}, 255);
+                }
+            }
+            for (int line = 0; line < 4; ++line) {
+                const int y = 4 + line * 3;
+                for (int x = 3; x < 13; ++x) {
+                    if (line == 1) {
+                        Put(s, x, y - 1, Rgb{10, 36, 106}, 255);
+                        Put(s, x, y, Rgb{10, 36, 106}, 255);
+                        Put(s, x, y + 1, Rgb{10, 36, 106}, 255);
+                    }
+                    if (x < 12 - line) {
+                        Put(s, x, y, line == 1 ? Rgb{255, 255, 255} : Rgb{0, 0, 0}, 255);
+                    }
+                }
+            }
+            break;
+        }
+    }
+    return s;
+}
+
+}  // namespace toolkit_art

@@ -83,6 +83,12 @@ struct BitmapCursor {
 };
 [[nodiscard]] std::vector<BitmapCursor> BitmapCursors();
 
+// The colour selector's icons, 16 x 16 with alpha: 0 the picker (a dropper), 1 the wheel tab (a
+// disc of hues), 2 the RGB tab (red, green and blue bars), 3 the HSV tab (hues over a value
+// ramp), 4 the CMY tab (cyan, magenta and yellow bars), 5 the names tab (lines of a list).
+inline constexpr int kColorSelectorIconCount = 6;
+[[nodiscard]] Strip ColorSelectorIcon(int which);
+
 }  // namespace toolkit_art
 
 // ---- Tab items and tab frames ----

@@ -62,3 +62,7 @@ extern const FXStockCursorArt fxStockCursorArt[kStockCursorCount + 1];
 // current, disabled) and the tab frames' skin (48 x 48).
 extern const FXArtData fxTabItemArt;
 extern const FXArtData fxTabFrameArt;
+// The colour selector's icons, 16 x 16 with alpha: the picker, then the tabs of the wheel, RGB,
+// HSV, CMY and the colour names.
+inline constexpr int kColorSelectorArtCount = 6;
+extern const FXArtData fxColorSelectorArt[kColorSelectorArtCount];

@@ -1,13 +1,18 @@
-// FXColorDialog: the dialog box in which the user chooses a colour. It holds the colour it shows
-// and whether the alpha may change; while it runs it tells its target of every change with
-// changed and command messages that carry the colour value. The colour selector inside it is
-// added with the selector widget; until then the dialog offers no controls of its own.
+// FXColorDialog: the dialog box in which the user chooses a colour, holding one colour selector.
+// The selector's Accept and Cancel buttons close it; while it runs, every change the selector
+// reports reaches the dialog's target as changed and command messages under the dialog's
+// message id, with the colour value as the argument.
 #pragma once
 
 #include <cstdint>
 
 #include "toolkit/paint/fx_color.h"
 #include "toolkit/window/fx_dialog_box.h"
+
+class FXColorSelector;
+
+// The id under which the selector reports to its dialog.
+inline constexpr uint32_t ID_COLORDIALOG_SELECTOR = 69;
 
 class FXColorDialog : public FXDialogBox {
     FXDECLARE(FXColorDialog)
@@ -17,21 +22,27 @@ public:
                   int32_t y = 0, int32_t w = 0, int32_t h = 0);
     ~FXColorDialog() override;
 
-    void setRGBA(FXColor color) { rgba_ = color; }
-    FXColor getRGBA() const { return rgba_; }
+    void setRGBA(FXColor color);
+    FXColor getRGBA() const;
     // With opaque only, the user cannot change the alpha.
-    void setOpaqueOnly(bool only) { opaqueOnly_ = only; }
-    bool isOpaqueOnly() const { return opaqueOnly_; }
+    void setOpaqueOnly(bool only);
+    bool isOpaqueOnly() const;
+    FXColorSelector* selector() const { return selector_; }
 
     // The title a colour dialog is built with when the caller has none of its own.
     static const FXString& defaultTitle();
 
     static constexpr uint32_t kDialogOptions = 0x620000;
 
+    void save(FXStream& store) const override;
+    void load(FXStream& store) override;
+
+    int32_t onChgSelector(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdSelector(FXObject* sender, FXSelector selector, void* argument);
+
 protected:
     FXColorDialog() = default;
 
 private:
-    FXColor rgba_ = 0xFF000000u;
-    bool opaqueOnly_ = false;
+    FXColorSelector* selector_ = nullptr;
 };

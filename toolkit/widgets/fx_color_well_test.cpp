@@ -24,6 +24,7 @@
 #include "toolkit/layout/fx_mdi_client.h"
 #include "toolkit/testing/oracle.h"
 #include "toolkit/widgets/fx_color_dialog.h"
+#include "toolkit/widgets/testing/desktop.h"
 #include "toolkit/window/fx_dialog_box.h"
 #include "toolkit/window/fx_shell.h"
 
@@ -372,28 +373,11 @@ public:
 const FXMapEntry DialogDriverMap[] = {FXMAPFUNCS(SEL_TIMEOUT, 1, 3, DialogDriver::onStep)};
 FXIMPLEMENT(DialogDriver, FXObject, DialogDriverMap, ARRAYNUMBER(DialogDriverMap))
 
-// The frames of top windows live on a root MDI client.
-struct Desktop {
-    explicit Desktop(AppOnScreen& screen) : screen(screen) {
-        client = new FXMDIClient(screen.root, 0x78000, 0, 0, 320, 200);
-        client->create();
-        client->show();
-        screen.app.core()->setRootMDIClient(client);
-    }
-    ~Desktop() {
-        delete screen.app.core()->getWindowMenu();
-        screen.app.core()->setRootMDIClient(nullptr);
-        delete client;
-    }
-    AppOnScreen& screen;
-    FXMDIClient* client;
-};
-
 TEST(FXColorWell, CancelledDialogRestoresTheColour) {
     for (const uint32_t finish : {ID_CANCEL, ID_ACCEPT}) {
         SCOPED_TRACE(finish);
         AppOnScreen screen(Screen());
-        Desktop desktop(screen);
+        ToolkitTesting::Desktop desktop(screen, 320, 200);
         {
             Wells wells(screen);
             FXColorWell* well = wells.Make(0xC0102030u, COLORWELL_OPAQUEONLY);

@@ -1,0 +1,163 @@
+// The colour selector's picker on a real console, run by hand inside the Linux guest
+// (scripts/guest-toolkit-check): a colour selector at (200, 200) of a black screen with the red
+// ready mark in the top right corner and no pointer drawn. The host moves the pointer onto the
+// picker and clicks (the picker arms), moves it into the wheel's dial and clicks again: the
+// program prints the colour the selector took ("picked R G B") and ends 2 s later. The host
+// compares it with its screendump's pixel under the pointer in the screen's 5-6-5 values.
+// DISABLED_PickerOverTheStandIn runs the same scene and input on the host (scripted mouse) and
+// writes the pointer's two paths as monitor commands, one line each, and the point picked to
+// CORVALEN_STAND_IN_PNG's ".moves", and the screen after the pick to CORVALEN_STAND_IN_PNG.
+// Disabled, so that they run only where the script starts them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "graphics/cursor/gr_cursor.h"
+#include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/fx_image.h"
+#include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/app/testing/guest_devices.h"
+#include "toolkit/widgets/fx_color_selector.h"
+#include "toolkit/widgets/fx_color_wheel.h"
+#include "toolkit/widgets/fx_picker.h"
+#include "toolkit/widgets/testing/guest_scene.h"
+#include "toolkit/window/fx_shell.h"
+
+namespace {
+
+constexpr uint32_t kSelectorId = 100;
+constexpr uint32_t kEnd = 2;
+
+// The root: the selector's command after a pick is printed and ends the program soon after.
+class GuestRoot : public FXWindow {
+public:
+    explicit GuestRoot(FXApp* app)
+        : FXWindow(app, nullptr, nullptr, FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE) {}
+    int32_t onDefault(FXObject*, FXSelector selector, void* argument) override {
+        const uint32_t type = FXSELTYPE(selector);
+        if (FXSELID(selector) == kSelectorId && type == SEL_COMMAND) {
+            const auto color = static_cast<FXColor>(reinterpret_cast<uintptr_t>(argument));
+            std::printf("picked %u %u %u\n", fxredval(color), fxgreenval(color), fxblueval(color));
+            std::fflush(stdout);
+            (void)getApp()->addTimeout(2000, this, kEnd);
+            return 1;
+        }
+        if (type == SEL_TIMEOUT) {
+            if (FXSELID(selector) != kEnd) {
+                std::printf("no pick came\n");
+                std::fflush(stdout);
+            }
+            getApp()->stop(FXSELID(selector) == kEnd ? 0 : 1);
+            return 1;
+        }
+        return 0;
+    }
+};
+
+struct Scene {
+    FXShell* shell = nullptr;
+    FXColorSelector* selector = nullptr;
+};
+
+Scene Build(FXApp* app, FXObject* target) {
+    Scene scene;
+    scene.shell = new FXShell(app, 0, 0, 40, 1024, 728);
+    scene.shell->setBackColor(0xFF000000);
+    scene.selector = new FXColorSelector(scene.shell, target, kSelectorId);
+    scene.selector->show();
+    scene.selector->setRGBA(0xFF204060u);
+    scene.shell->create();
+    scene.shell->show();
+    scene.selector->position(200, 160, 480, 360);
+    return scene;
+}
+
+// A window's point on the screen.
+std::pair<int32_t, int32_t> OnScreen(FXApp* app, FXWindow* window, int32_t x, int32_t y) {
+    int32_t sx = 0;
+    int32_t sy = 0;
+    app->core()->getRootWindow()->translateCoordinatesFrom(sx, sy, window, x, y);
+    return {sx, sy};
+}
+
+// The picker's centre, and a point of the dial a quarter of the way in from its right edge.
+std::pair<int32_t, int32_t> PickerPoint(FXApp* app, const Scene& scene) {
+    FXPicker* picker = scene.selector->picker();
+    return OnScreen(app, picker, picker->getWidth() / 2, picker->getHeight() / 2);
+}
+
+std::pair<int32_t, int32_t> DialPoint(FXApp* app, const Scene& scene) {
+    FXColorWheel* wheel = scene.selector->wheel();
+    const int32_t side = wheel->getDial()->getWidth();
+    return OnScreen(app, wheel, wheel->getDialX() + side * 3 / 4, wheel->getDialY() + side / 3);
+}
+
+TEST(FXColorGuest, DISABLED_PickerOnTheConsole) {
+    ToolkitTesting::GuestDevices devices;
+    ASSERT_TRUE(devices.ready);
+    FXApp app(FXString(u"Guest"), FXString(u"Check"));
+    auto* root = new GuestRoot(&app);
+    ToolkitTesting::StartOnRoot(app, root);
+    (void)app.addTimeout(240000, root, 1);
+    ToolkitTesting::PaintBlack(root);
+    Scene scene = Build(&app, root);
+    app.core()->refresh();
+    while (app.core()->updatePass()) {
+    }
+    GrSetCursor(nullptr);
+    scene.shell->repaint();
+    ToolkitTesting::ShowReadyMark();
+    std::printf("picker ready\n");
+    std::fflush(stdout);
+    EXPECT_EQ(app.run(), 0);
+    delete scene.shell;
+    delete root;
+}
+
+TEST(FXColorGuest, DISABLED_PickerOverTheStandIn) {
+    const char* png = std::getenv("CORVALEN_STAND_IN_PNG");
+    ASSERT_NE(png, nullptr);
+    const std::string stem = std::string(png).substr(0, std::string(png).size() - 4);
+    ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 1024, 768));
+    ToolkitTesting::PaintBlack(screen.root);
+    FXObject target;
+    Scene scene = Build(&screen.app, &target);
+    screen.Settle();
+    GrSetCursor(nullptr);
+    std::FILE* moves = std::fopen((stem + ".moves").c_str(), "w");
+    ASSERT_NE(moves, nullptr);
+    int32_t x = 512;
+    int32_t y = 384;
+    const auto walk = [&](std::pair<int32_t, int32_t> to) {
+        for (const auto& [dx, dy] : ToolkitTesting::GuestStepsTo(x, y, to)) {
+            std::fprintf(moves, "mouse_move %d %d;", dx, dy);
+            ASSERT_TRUE(screen.mouse().SendPs2(0, dx, dy));
+            screen.RunQueued();
+        }
+        std::fprintf(moves, "\n");
+        ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+        screen.RunQueued();
+        ASSERT_TRUE(screen.mouse().SendPs2(0, 0, 0));
+        screen.RunQueued();
+    };
+    walk(PickerPoint(&screen.app, scene));
+    ASSERT_EQ(scene.selector->picker()->getState(), STATE_DOWN);
+    const std::pair<int32_t, int32_t> point = DialPoint(&screen.app, scene);
+    walk(point);
+    std::fprintf(moves, "point %d %d\n", point.first, point.second);
+    std::fclose(moves);
+    ASSERT_EQ(scene.selector->picker()->getState(), STATE_UP);
+    screen.Settle();
+    ToolkitTesting::ShowReadyMark();
+    ASSERT_TRUE(screen.display.framebuffer.WritePng(png));
+    const FXColor picked = scene.selector->getRGBA();
+
+    std::printf("picked %u %u %u\n", fxredval(picked), fxgreenval(picked), fxblueval(picked));
+    delete scene.shell;
+}
+
+}  // namespace

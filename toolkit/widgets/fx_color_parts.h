@@ -1,0 +1,52 @@
+// What the colour wheel, bar and selector share: float components to bytes, float arrays in the
+// stream form (as their bit patterns, in the stream's unit order), and the press, release,
+// query and stream steps the wheel and the bar have in common.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "toolkit/stream/fx_stream.h"
+
+class FXImage;
+class FXObject;
+class FXString;
+class FXWindow;
+
+// A component of 0..1 as a byte: times 255, truncated; NaN and values outside the range are
+// held at the nearest end first, so the conversion is always defined.
+inline uint8_t fxcomponentbyte(float component) {
+    if (std::isnan(component)) {
+        return 0;
+    }
+    return static_cast<uint8_t>(std::clamp(component, 0.0f, 1.0f) * 255.0f);
+}
+
+inline void fxsavefloats(FXStream& store, const float* values, int count) {
+    for (int i = 0; i < count; ++i) {
+        store << std::bit_cast<uint32_t>(values[i]);
+    }
+}
+
+inline void fxloadfloats(FXStream& store, float* values, int count) {
+    for (int i = 0; i < count; ++i) {
+        uint32_t bits = std::bit_cast<uint32_t>(values[i]);
+        store >> bits;
+        values[i] = std::bit_cast<float>(bits);
+    }
+}
+
+// The start of a press on the wheel or bar: the tip goes, the pointer is grabbed; false when the
+// widget is disabled or its target took the press.
+bool fxcolorpress(FXWindow* window, void* argument);
+// The end of a press: the grab and the press flags go; unless the target takes the release, the
+// command with the floats follows when something changed.
+int32_t fxcolorrelease(FXWindow* window, void* argument, float* hsv);
+// The tip (FLAG_TIP) or help (FLAG_HELP) text to the asking window, when there is one.
+int32_t fxcolorquery(FXWindow* window, FXObject* sender, const FXString& text, uint32_t flag);
+// The wheel's and bar's own fields after the frame's: the image, the floats, tip and help.
+void fxsavecolorpad(FXStream& store, const FXImage* image, const float* hsv, const FXString& tip,
+                    const FXString& help);
+void fxloadcolorpad(FXStream& store, FXImage*& image, float* hsv, FXString& tip, FXString& help);
