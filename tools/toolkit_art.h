@@ -83,4 +83,9 @@ struct BitmapCursor {
 };
 [[nodiscard]] std::vector<BitmapCursor> BitmapCursors();
 
+// The combo buttons' two skins, shared by every combo button: the body (24 x 138) and the
+// drop-down part (11 x 138), each a column of six state rows of 23 pixels, opaque.
+[[nodiscard]] Strip ComboBodySkin();
+[[nodiscard]] Strip ComboDropSkin();
+
 }  // namespace toolkit_art

@@ -58,3 +58,7 @@ extern const FXArtData fxTreeCheckLargeArt;
 // The 23 stock cursor slots, then the wait cursor.
 inline constexpr int kStockCursorCount = 23;
 extern const FXStockCursorArt fxStockCursorArt[kStockCursorCount + 1];
+// The combo buttons' skins, opaque: the body (24 x 138) and the drop-down part (11 x 138), six
+// state rows of 23 pixels each.
+extern const FXArtData fxComboBodyArt;
+extern const FXArtData fxComboDropArt;
