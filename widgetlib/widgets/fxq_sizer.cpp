@@ -1,6 +1,7 @@
 #include "widgetlib/widgets/fxq_sizer.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
@@ -17,6 +18,27 @@ constexpr FXColor kBarColor = 0xFFFF0000;
 
 uint32_t SizerOptions(uint32_t options) {
     return (options & ~kClearedOptions) | SLIDER_INSIDE_BAR;
+}
+
+int32_t AsInt(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// One text from its format and two numbers: a message pattern ("{0} of {1}") through the
+// message formatter, a small format without arguments of that kind ("%d%%") in the printf
+// manner, each with the two numbers in order.
+void FormatText(FXString& out, const FXString& format, int32_t first, int64_t second) {
+    const char16_t* units = format.text();
+    bool pattern = false;
+    for (int32_t i = 0; i < format.length(); ++i) {
+        pattern = pattern || units[i] == u'{';
+    }
+    if (pattern) {
+        formatMessage(out, format, FXQFormatArg(first),
+                      FXQFormatArg(static_cast<long long>(second)));
+        return;
+    }
+    out.format(units, first, AsInt(second));
 }
 
 }  // namespace
@@ -64,9 +86,8 @@ bool FXQSizer::makeTexts(int32_t value) {
     }
     shownValue_ = scaled;
     // The second arguments are the value itself and what is left of the range above it.
-    formatMessage(leftText_, leftFormat_, FXQFormatArg(scaled), FXQFormatArg(value));
-    formatMessage(rightText_, rightFormat_, FXQFormatArg(total_ - scaled),
-                  FXQFormatArg(static_cast<long long>(int64_t{high} - value)));
+    FormatText(leftText_, leftFormat_, scaled, value);
+    FormatText(rightText_, rightFormat_, total_ - scaled, int64_t{high} - value);
     return true;
 }
 
