@@ -216,10 +216,10 @@ TEST(FXQComboButton, TheArrowEqualsImageMagicksTriangle) {
             gr_testing::FilledPoints({{x + 1, y}, {x + 10, y}, {x + 5, y + 5}});
         gr_testing::Convert("-size " + std::to_string(kW) + "x" + std::to_string(kH) + " xc:'" +
                             gr_testing::MagickColor(f.button->getBackColor()) +
-                            "' +antialias -fill '" + gr_testing::MagickColor(ink) +
-                            "' -draw '" + polygon + "' " + files.File("expected.png"));
-        gr_testing::Convert("'" + files.File("screen.png") + "' -crop " + std::to_string(kW) +
-                            "x" + std::to_string(kH) + "+" + std::to_string(kX) + "+" +
+                            "' +antialias -fill '" + gr_testing::MagickColor(ink) + "' -draw '" +
+                            polygon + "' " + files.File("expected.png"));
+        gr_testing::Convert("'" + files.File("screen.png") + "' -crop " + std::to_string(kW) + "x" +
+                            std::to_string(kH) + "+" + std::to_string(kX) + "+" +
                             std::to_string(kY) + " +repage -alpha off " + files.File("shown.png"));
         EXPECT_EQ(gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png")),
                   0);

@@ -46,7 +46,8 @@ std::string Raised(const Colours& c, int x, int y, int w, int h) {
 // A grip: a raised part with a shadow and a hilite line down its middle, rows 3 to h - 5.
 std::string Grip(const Colours& c, int x, int y, int w, int h) {
     const int middle = x + w / 2;
-    return Raised(c, x, y, w, h) + gr_testing::FilledRectangle(c.shadow, middle - 1, y + 3, 1, h - 7) +
+    return Raised(c, x, y, w, h) +
+           gr_testing::FilledRectangle(c.shadow, middle - 1, y + 3, 1, h - 7) +
            gr_testing::FilledRectangle(c.hilite, middle, y + 3, 1, h - 7);
 }
 
@@ -93,8 +94,8 @@ TEST(FXQFollowBoxPicture, MarginsGripsBoxAndFreePartsAsDrawnByImageMagick) {
         const std::string tile = files.File("gray.png");
         gr_testing::MakeStippleTile(tile, bits, c.shadow, box->getBackColor(), false,
                                     box->getAreaX(), 0);
-        std::string draw = Raised(c, 0, 0, 10, kH) + Raised(c, kW - 10, 0, 10, kH) +
-                           Raised(c, x, 0, w, kH);
+        std::string draw =
+            Raised(c, 0, 0, 10, kH) + Raised(c, kW - 10, 0, 10, kH) + Raised(c, x, 0, w, kH);
         if (grip != 0) {
             draw += Grip(c, x - grip, 0, grip, kH);
         }
@@ -104,8 +105,8 @@ TEST(FXQFollowBoxPicture, MarginsGripsBoxAndFreePartsAsDrawnByImageMagick) {
         gr_testing::Convert("-size " + std::to_string(kW) + "x" + std::to_string(kH) + " tile:'" +
                             tile + "' +antialias" + draw + " -alpha off " +
                             files.File("expected.png"));
-        gr_testing::Convert("'" + files.File("screen.png") + "' -crop " + std::to_string(kW) +
-                            "x" + std::to_string(kH) + "+0+0 +repage -alpha off " +
+        gr_testing::Convert("'" + files.File("screen.png") + "' -crop " + std::to_string(kW) + "x" +
+                            std::to_string(kH) + "+0+0 +repage -alpha off " +
                             files.File("shown.png"));
         EXPECT_EQ(gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png")),
                   0);

@@ -165,16 +165,15 @@ TEST(FXQFollowBox, BothEndsKeepTheirLimitsAndStayInsideTheRange) {
         {"lower inside the limits", 10000, 15000, 1000, 20000, 20000, true, 3000, true, 3000,
          15000},
         {"lower unchanged", 10000, 15000, 4000, 20000, 20000, true, 10000, false, 10000, 15000},
-        {"minLength beyond upper: lower stops at 0", 100, 500, 4000, 20000, 20000, true, 300,
-         true, 0, 500},
-        {"upper beyond total", 10000, 15000, 4000, 20000, 20000, false, 30000, true, 10000,
-         20000},
+        {"minLength beyond upper: lower stops at 0", 100, 500, 4000, 20000, 20000, true, 300, true,
+         0, 500},
+        {"upper beyond total", 10000, 15000, 4000, 20000, 20000, false, 30000, true, 10000, 20000},
         {"upper below lower goes to lower + minLength", 10000, 15000, 4000, 20000, 20000, false,
          5000, true, 10000, 14000},
         {"upper too far from lower", 10000, 12000, 1000, 3000, 20000, false, 19000, true, 10000,
          13000},
-        {"lower + minLength beyond total: upper stays at total", 18000, 20000, 4000, 20000,
-         20000, false, 19000, false, 18000, 20000},
+        {"lower + minLength beyond total: upper stays at total", 18000, 20000, 4000, 20000, 20000,
+         false, 19000, false, 18000, 20000},
         {"values beyond 32 bits", 1ull << 40, (1ull << 40) + 5000, 4000, 1ull << 41, 1ull << 42,
          false, (1ull << 41) + 7, true, 1ull << 40, (1ull << 41) + 7},
     };
@@ -229,8 +228,12 @@ TEST(FXQFollowBox, DragsStopAtTheirLimits) {
         {"box to the left", kAll, 140, {100}, 6000, 15000},
         {"box to the right", kAll, 140, {160}, 11000, 15000},
         // Zones the options do not allow drag nothing.
-        {"box without its option", FOLLOWBOX_LOWER_GRIP | FOLLOWBOX_UPPER_GRIP, 140, {100},
-         10000, 15000},
+        {"box without its option",
+         FOLLOWBOX_LOWER_GRIP | FOLLOWBOX_UPPER_GRIP,
+         140,
+         {100},
+         10000,
+         15000},
         {"a margin", kAll, 5, {100}, 10000, 15000},
     };
     for (const Case& c : cases) {
@@ -295,14 +298,13 @@ TEST(FXQFollowBox, HitTestZones) {
     // 176-181, right margin from 232. With a border of 2 (and 4 pixels more) every part moves right
     // by 2.
     const Case cases[] = {
-        {0, 0, 20, 3},     {0, 10, 20, 3},    {0, 11, 20, 5},    {0, 109, 20, 5},
-        {0, 110, 20, 0},   {0, 115, 20, 0},   {0, 116, 20, 2},   {0, 175, 20, 2},
-        {0, 176, 20, 1},   {0, 181, 20, 1},   {0, 182, 20, 5},   {0, 231, 20, 5},
-        {0, 232, 20, 4},   {0, 241, 20, 4},   {0, 242, 20, 5},   {0, 50, -1, 5},
-        {0, 50, 40, 5},    {0x3000, 1, 20, 5}, {0x3000, 2, 20, 3}, {0x3000, 112, 20, 0},
-        {0x3000, 117, 20, 0}, {0x3000, 118, 20, 2}, {0x3000, 177, 20, 2},
-        {0x3000, 178, 20, 1}, {0x3000, 183, 20, 1}, {0x3000, 184, 20, 5},
-        {0x3000, 230, 20, 4}, {0x3000, 240, 20, 5},
+        {0, 0, 20, 3},        {0, 10, 20, 3},       {0, 11, 20, 5},       {0, 109, 20, 5},
+        {0, 110, 20, 0},      {0, 115, 20, 0},      {0, 116, 20, 2},      {0, 175, 20, 2},
+        {0, 176, 20, 1},      {0, 181, 20, 1},      {0, 182, 20, 5},      {0, 231, 20, 5},
+        {0, 232, 20, 4},      {0, 241, 20, 4},      {0, 242, 20, 5},      {0, 50, -1, 5},
+        {0, 50, 40, 5},       {0x3000, 1, 20, 5},   {0x3000, 2, 20, 3},   {0x3000, 112, 20, 0},
+        {0x3000, 117, 20, 0}, {0x3000, 118, 20, 2}, {0x3000, 177, 20, 2}, {0x3000, 178, 20, 1},
+        {0x3000, 183, 20, 1}, {0x3000, 184, 20, 5}, {0x3000, 230, 20, 4}, {0x3000, 240, 20, 5},
     };
     for (const uint32_t frame : {0u, kFramed}) {
         Fixture f(kAll, frame == 0 ? kWidth : kWidth + 4, frame);
@@ -310,8 +312,8 @@ TEST(FXQFollowBox, HitTestZones) {
             if (c.frame != frame) {
                 continue;
             }
-            EXPECT_EQ(f.box->hitTest(c.x, c.y), c.zone) << "frame " << frame << " at " << c.x
-                                                        << "," << c.y;
+            EXPECT_EQ(f.box->hitTest(c.x, c.y), c.zone)
+                << "frame " << frame << " at " << c.x << "," << c.y;
         }
     }
 }
@@ -420,13 +422,13 @@ TEST(FXQFollowBox, ThePlaceOfTheBoxAgreesWithPython) {
         ours.push_back(std::to_string(f.box->getBoxX()) + " " +
                        std::to_string(f.box->getBoxWidth()));
     }
-    const std::vector<std::string> python = ToolkitTesting::OracleLines(
-        {"python3", "-c",
-         "import sys\n"
-         "for line in sys.stdin:\n"
-         "    l, u, t, s, a = map(int, line.split())\n"
-         "    print(l * s // t + a, 10 + u * s // t - l * s // t)\n"},
-        input.str());
+    const std::vector<std::string> python =
+        ToolkitTesting::OracleLines({"python3", "-c",
+                                     "import sys\n"
+                                     "for line in sys.stdin:\n"
+                                     "    l, u, t, s, a = map(int, line.split())\n"
+                                     "    print(l * s // t + a, 10 + u * s // t - l * s // t)\n"},
+                                    input.str());
     EXPECT_EQ(ours, python);
 }
 

@@ -38,9 +38,9 @@ std::string MakeStrip(TestSupport::Sandbox& files, int width, const std::string&
     std::string arguments = "-size " + std::to_string(width) + "x16 xc:white +antialias";
     for (int x = 0; x < width; x += 8) {
         const char* colour = kColours[(x / 8) % 12];
-        arguments += " -fill '" + std::string(colour) + "' -draw 'rectangle " +
-                     std::to_string(x) + "," + std::to_string((x / 8) % 5) + " " +
-                     std::to_string(x + 5) + "," + std::to_string(9 + (x / 8) % 6) + "'";
+        arguments += " -fill '" + std::string(colour) + "' -draw 'rectangle " + std::to_string(x) +
+                     "," + std::to_string((x / 8) % 5) + " " + std::to_string(x + 5) + "," +
+                     std::to_string(9 + (x / 8) % 6) + "'";
         arguments += " -fill black -draw 'point " + std::to_string(x + 6) + "," +
                      std::to_string((x / 8) % 16) + "'";
     }
@@ -117,7 +117,8 @@ TEST(FXQIconAnimation, EachFrameEqualsTheCropOfTheStrip) {
             gr_testing::Convert("'" + files.File("screen.png") + "' -crop " + size +
                                 "+0+0 +repage -alpha off " + files.File("shown.png"));
             EXPECT_EQ(
-                gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png")), 0);
+                gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png")),
+                0);
             // Not before the interval is over.
             f.tick(199);
             EXPECT_EQ(f.animation->getFrame(), frame);

@@ -116,20 +116,21 @@ TEST(FXQSizer, RandomRangesAgreeWithPython) {
             std::swap(lo, hi);
         }
         const int64_t span = int64_t{hi} - lo;
-        const int32_t value = static_cast<int32_t>(lo + static_cast<int64_t>(random() % (span + 1)));
+        const int32_t value =
+            static_cast<int32_t>(lo + static_cast<int64_t>(random() % (span + 1)));
         f.sizer->setRange(lo, hi);
         f.sizer->setValue(value);
         input << lo << " " << hi << " " << value << "\n";
         ours.push_back(Utf8(f.sizer->getLeftText()) + " " + Utf8(f.sizer->getRightText()));
     }
-    const std::vector<std::string> python = ToolkitTesting::OracleLines(
-        {"python3", "-c",
-         "import sys\n"
-         "for line in sys.stdin:\n"
-         "    lo, hi, v = map(int, line.split())\n"
-         "    s = (v - lo) * 100 // (hi - lo) if hi > lo else 0\n"
-         "    print(s, 100 - s)\n"},
-        input.str());
+    const std::vector<std::string> python =
+        ToolkitTesting::OracleLines({"python3", "-c",
+                                     "import sys\n"
+                                     "for line in sys.stdin:\n"
+                                     "    lo, hi, v = map(int, line.split())\n"
+                                     "    s = (v - lo) * 100 // (hi - lo) if hi > lo else 0\n"
+                                     "    print(s, 100 - s)\n"},
+                                    input.str());
     EXPECT_EQ(ours, python);
 }
 
