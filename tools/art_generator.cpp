@@ -62,8 +62,7 @@ void Array(std::ofstream& out, const std::string& name, const std::vector<uint8_
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!file) {
         std::fprintf(stderr, "corvalen_artgen: cannot write %s\n", path.c_str());
         return false;
@@ -78,8 +77,8 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
               "#include \"toolkit/app/fx_toolkit_art.h\"\n\n";
     for (int i = 0; i < toolkit_art::kSkinCount; ++i) {
         const std::vector<uint8_t> png = Encode(toolkit_art::Skin(i));
-        const std::string file =
-            i == toolkit_art::kLogoSkin ? "quelmar_logo.png" : "skin_" + std::to_string(i) + ".png";
+        const std::string file = i == toolkit_art::kLogoSkin ? "quelmar_logo.png"
+                                                             : "skin_" + std::to_string(i) + ".png";
         if (png.empty() || !WriteFile(folder + "/" + file, png)) {
             return false;
         }
@@ -110,8 +109,7 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
             return false;
         }
         Array(source, "fxSmallRestorePng", png);
-        source << "const FXArtData fxSmallRestoreArt = {fxSmallRestorePng, "
-                  "fxSmallRestorePngSize};\n\n";
+        source << "const FXArtData fxSmallRestoreArt = {fxSmallRestorePng, fxSmallRestorePngSize};\n\n";
     }
     // The menu marks and the window menu's pictures.
     {
@@ -163,11 +161,12 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
             const char* array;
             const char* art;
             toolkit_art::Strip strip;
-        } kTree[] = {{"tree_boxes.png", "fxTreeBoxesPng", "fxTreeBoxArt", toolkit_art::TreeBoxes()},
-                     {"tree_checks_13.png", "fxTreeChecks13Png", "fxTreeCheckSmallArt",
-                      toolkit_art::TreeChecks(13)},
-                     {"tree_checks_16.png", "fxTreeChecks16Png", "fxTreeCheckLargeArt",
-                      toolkit_art::TreeChecks(16)}};
+        } kTree[] = {
+            {"tree_boxes.png", "fxTreeBoxesPng", "fxTreeBoxArt", toolkit_art::TreeBoxes()},
+            {"tree_checks_13.png", "fxTreeChecks13Png", "fxTreeCheckSmallArt",
+             toolkit_art::TreeChecks(13)},
+            {"tree_checks_16.png", "fxTreeChecks16Png", "fxTreeCheckLargeArt",
+             toolkit_art::TreeChecks(16)}};
         for (const auto& t : kTree) {
             const std::vector<uint8_t> png = Encode(t.strip);
             if (png.empty() || !WriteFile(folder + "/" + t.file, png)) {
@@ -230,18 +229,17 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         }
     }
     // The slots in order: picture cursors and bitmaps by name, slot 11 the stock shape 10.
-    const char* const kSlots[] = {"arrow",    "hand",      "text",     "split",    "rowsplit",
-                                  "colsplit", "target",    "move",     "updown",   "leftright",
-                                  "diagonal", "",          "noentry",  "dragmove", "dragcopy",
+    const char* const kSlots[] = {"arrow",    "hand",     "text",     "split",     "rowsplit",
+                                  "colsplit", "target",   "move",     "updown",    "leftright",
+                                  "diagonal", "",         "noentry",  "dragmove",  "dragcopy",
                                   "draglink", "crosshair", "cornertr", "cornertl", "cornerbr",
-                                  "cornerbl", "box",       "tree",     "wait"};
+                                  "cornerbl", "box",      "tree",     "wait"};
     source << "const FXStockCursorArt fxStockCursorArt[kStockCursorCount + 1] = {\n";
     for (const char* slot : kSlots) {
         const std::string name = slot;
         bool found = false;
         if (name.empty()) {
-            source << "    {FXStockCursorKind::kShape, 10, 0, 0, 0, 0, {nullptr, 0}, nullptr, "
-                      "nullptr},\n";
+            source << "    {FXStockCursorKind::kShape, 10, 0, 0, 0, 0, {nullptr, 0}, nullptr, nullptr},\n";
             continue;
         }
         for (const auto& p : pictures) {
@@ -255,8 +253,8 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         }
         for (const auto& b : bitmaps) {
             if (b.name == name) {
-                source << "    {FXStockCursorKind::kBitmap, 0, " << b.width << ", " << b.height
-                       << ", " << b.hotX << ", " << b.hotY << ", {nullptr, 0}, fxCursor_" << name
+                source << "    {FXStockCursorKind::kBitmap, 0, " << b.width << ", " << b.height << ", "
+                       << b.hotX << ", " << b.hotY << ", {nullptr, 0}, fxCursor_" << name
                        << "Source, fxCursor_" << name << "Mask},\n";
                 found = true;
             }

@@ -46,8 +46,7 @@ Rgb Lighter(Rgb c, int by) {
 // The tint of a widget state: 0 normal, 1 under the pointer, 2 pressed, 3 disabled; states 4 to
 // 7 are the same, paler (an inactive window's, or a checked box's).
 Rgb StateColour(int state) {
-    static const Rgb kStates[] = {
-        {196, 214, 244}, {226, 236, 255}, {140, 170, 222}, {214, 214, 206}};
+    static const Rgb kStates[] = {{196, 214, 244}, {226, 236, 255}, {140, 170, 222}, {214, 214, 206}};
     return kStates[state % 4];
 }
 
@@ -79,18 +78,10 @@ void Triangle(Strip& s, int x0, int y0, int w, int h, int direction, Rgb c) {
         for (int t = -k; t <= k; ++t) {
             const int along = k - size / 2;
             switch (direction) {
-                case 0:
-                    Put(s, cx + t, cy + along, c, 255);
-                    break;
-                case 1:
-                    Put(s, cx + t, cy - along, c, 255);
-                    break;
-                case 2:
-                    Put(s, cx + along, cy + t, c, 255);
-                    break;
-                default:
-                    Put(s, cx - along, cy + t, c, 255);
-                    break;
+                case 0: Put(s, cx + t, cy + along, c, 255); break;
+                case 1: Put(s, cx + t, cy - along, c, 255); break;
+                case 2: Put(s, cx + along, cy + t, c, 255); break;
+                default: Put(s, cx - along, cy + t, c, 255); break;
             }
         }
     }
@@ -106,8 +97,8 @@ Strip StateBoxes(int w, int h, int frames, bool round) {
     for (int f = 0; f < frames; ++f) {
         const Rgb c = StateColour(f);
         const Rgb top = f >= 4 ? Lighter(c, 20) : Lighter(c, 10);
-        Box(s, 0, f * fh, w, fh, top, Mix(c, kDark, 1, 6),
-            f % 4 == 3 ? Rgb{160, 160, 150} : kBorder, round);
+        Box(s, 0, f * fh, w, fh, top, Mix(c, kDark, 1, 6), f % 4 == 3 ? Rgb{160, 160, 150} : kBorder,
+            round);
     }
     return s;
 }
@@ -176,8 +167,7 @@ Strip Checks(int size, int height, int frames, bool radio) {
                     const double d = std::hypot(x - c, y - c);
                     Put(s, x, y0 + y, {255, 255, 255}, 255);
                     if (d <= c + 0.3) {
-                        Put(s, x, y0 + y, d > c - 1 ? edge : Mix(face, StateColour(f), y, fh * 3),
-                            255);
+                        Put(s, x, y0 + y, d > c - 1 ? edge : Mix(face, StateColour(f), y, fh * 3), 255);
                     }
                     if ((f & 4) != 0 && d <= c / 2.5) {
                         Put(s, x, y0 + y, {33, 161, 33}, 255);
@@ -204,9 +194,7 @@ Strip Checks(int size, int height, int frames, bool radio) {
 Strip Glyphs() {
     Strip s = Blank(10, 160, 16);
     for (int f = 0; f < 16; ++f) {
-        const Rgb c = f % 4 == 3   ? Rgb{170, 170, 170}
-                      : f % 4 == 2 ? Rgb{0, 0, 80}
-                                   : Rgb{77, 97, 133};
+        const Rgb c = f % 4 == 3 ? Rgb{170, 170, 170} : f % 4 == 2 ? Rgb{0, 0, 80} : Rgb{77, 97, 133};
         Triangle(s, 0, f * 10, 10, 10, f / 4, c);
     }
     return s;
@@ -229,12 +217,12 @@ Strip Grip(bool vertical) {
 }
 
 const SkinSpec kSpecs[kSkinCount] = {
-    {11, 62, 2},  {66, 58, 2},  {66, 58, 2},   {21, 168, 8},  {21, 168, 8},  {21, 168, 8},
+    {11, 62, 2},  {66, 58, 2},  {66, 58, 2},  {21, 168, 8}, {21, 168, 8}, {21, 168, 8},
     {21, 168, 8}, {16, 128, 8}, {16, 192, 12}, {10, 160, 16}, {17, 272, 16}, {17, 68, 4},
-    {17, 68, 4},  {15, 88, 4},  {22, 60, 4},   {8, 32, 4},    {8, 32, 4},    {96, 48, 1},
-    {10, 12, 1},  {12, 18, 1},  {18, 90, 5},   {4, 17, 1},    {66, 38, 2},   {13, 104, 8},
-    {13, 104, 8}, {13, 104, 8}, {32, 17, 1},   {15, 64, 4},   {22, 20, 1},   {7, 7, 1},
-    {21, 55, 1},  {21, 55, 1},  {11, 105, 5},  {11, 105, 5},
+    {17, 68, 4},  {15, 88, 4},  {22, 60, 4},  {8, 32, 4},   {8, 32, 4},   {96, 48, 1},
+    {10, 12, 1},  {12, 18, 1},  {18, 90, 5},  {4, 17, 1},   {66, 38, 2},  {13, 104, 8},
+    {13, 104, 8}, {13, 104, 8}, {32, 17, 1},  {15, 64, 4},  {22, 20, 1},  {7, 7, 1},
+    {21, 55, 1},  {21, 55, 1},  {11, 105, 5}, {11, 105, 5},
 };
 
 }  // namespace
@@ -254,27 +242,18 @@ Strip Skin(int index) {
             }
             return s;
         }
-        case 1:
-            return TitleBars(spec.width, spec.height, {0, 84, 227});
-        case 2:
-            return TitleBars(spec.width, spec.height, {30, 110, 200});
+        case 1: return TitleBars(spec.width, spec.height, {0, 84, 227});
+        case 2: return TitleBars(spec.width, spec.height, {30, 110, 200});
         case 3:
         case 4:
         case 5:
-        case 6:
-            return MdiButton(spec.width, spec.height, index - 3);
-        case 7:
-            return Checks(16, 128, 8, true);
-        case 8:
-            return Checks(16, 192, 12, false);
-        case 9:
-            return Glyphs();
-        case 15:
-            return Grip(true);
-        case 16:
-            return Grip(false);
-        case 17:
-            return Logo();
+        case 6: return MdiButton(spec.width, spec.height, index - 3);
+        case 7: return Checks(16, 128, 8, true);
+        case 8: return Checks(16, 192, 12, false);
+        case 9: return Glyphs();
+        case 15: return Grip(true);
+        case 16: return Grip(false);
+        case 17: return Logo();
         case 18: {  // a progress chunk: a green bar with a see-through gap on its right
             Strip s = Blank(spec.width, spec.height, 1);
             for (int y = 0; y < spec.height; ++y) {
@@ -286,16 +265,13 @@ Strip Skin(int index) {
         }
         case 19: {  // the trough: white with a rounded grey border
             Strip s = Blank(spec.width, spec.height, 1);
-            Box(s, 0, 0, spec.width, spec.height, {255, 255, 255}, {240, 240, 240}, {104, 104, 104},
-                true);
+            Box(s, 0, 0, spec.width, spec.height, {255, 255, 255}, {240, 240, 240}, {104, 104, 104}, true);
             return s;
         }
         case 20: {  // header items: a pale face with a shaded bottom line
             Strip s = Blank(spec.width, spec.height, 5);
             for (int f = 0; f < 5; ++f) {
-                const Rgb c = f == 2   ? Rgb{222, 223, 216}
-                              : f == 4 ? Rgb{236, 233, 216}
-                                       : Rgb{250, 250, 248};
+                const Rgb c = f == 2 ? Rgb{222, 223, 216} : f == 4 ? Rgb{236, 233, 216} : Rgb{250, 250, 248};
                 for (int y = 0; y < 18; ++y) {
                     for (int x = 0; x < spec.width; ++x) {
                         const bool line = y >= 15 || x == spec.width - 1;
@@ -314,12 +290,10 @@ Strip Skin(int index) {
             }
             return s;
         }
-        case 22:
-            return TitleBars(spec.width, spec.height, {60, 100, 170});
+        case 22: return TitleBars(spec.width, spec.height, {60, 100, 170});
         case 23:
         case 24:
-        case 25:
-            return MdiButton(spec.width, spec.height, index - 23);
+        case 25: return MdiButton(spec.width, spec.height, index - 23);
         case 26: {  // the drag corner: dots in a triangle in the left half, the right half clear
             Strip s = Blank(spec.width, spec.height, 1);
             for (int k = 0; k < 4; ++k) {
@@ -395,8 +369,7 @@ bool Inside(const std::vector<std::pair<double, double>>& p, double x, double y)
     bool c = false;
     for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
         if ((p[i].second > y) != (p[j].second > y) &&
-            x < p[j].first +
-                    (y - p[j].second) * (p[i].first - p[j].first) / (p[i].second - p[j].second)) {
+            x < p[j].first + (y - p[j].second) * (p[i].first - p[j].first) / (p[i].second - p[j].second)) {
             c = !c;
         }
     }
@@ -420,9 +393,8 @@ Strip PictureOf(int w, int h, const std::vector<std::vector<std::pair<double, do
             for (int i = 0; i < 4; ++i) {
                 const double sx = x + (i + 0.5) / 4;
                 const double sy = y + (j + 0.5) / 4;
-                n += covered(sx, sy) ||
-                     (grow > 0 && (covered(sx - grow, sy) || covered(sx + grow, sy) ||
-                                   covered(sx, sy - grow) || covered(sx, sy + grow)));
+                n += covered(sx, sy) || (grow > 0 && (covered(sx - grow, sy) || covered(sx + grow, sy) ||
+                                                      covered(sx, sy - grow) || covered(sx, sy + grow)));
             }
         }
         return n;
@@ -447,16 +419,9 @@ Strip PictureOf(int w, int h, const std::vector<std::vector<std::pair<double, do
 using Polygon = std::vector<std::pair<double, double>>;
 
 Polygon DoubleArrow(double length, double half, double stem, bool vertical, double ox, double oy) {
-    Polygon p = {{0, half},
-                 {half, 0},
-                 {half, half - stem},
-                 {length - half, half - stem},
-                 {length - half, 0},
-                 {length, half},
-                 {length - half, 2 * half},
-                 {length - half, half + stem},
-                 {half, half + stem},
-                 {half, 2 * half}};
+    Polygon p = {{0, half}, {half, 0}, {half, half - stem}, {length - half, half - stem},
+                 {length - half, 0}, {length, half}, {length - half, 2 * half},
+                 {length - half, half + stem}, {half, half + stem}, {half, 2 * half}};
     for (auto& [x, y] : p) {
         if (vertical) {
             std::swap(x, y);
@@ -541,64 +506,35 @@ int DragBox(int x, int y, int glyph) {
 
 std::vector<PictureCursor> PictureCursors() {
     const Polygon arrow = {{0, 0}, {0, 17}, {4.5, 13}, {7.5, 19.5}, {10, 18.5}, {7, 12}, {12, 12}};
-    const Polygon hand = {{5, 0},   {8, 0},  {8, 7},  {15, 8}, {16, 16},
-                          {13, 21}, {6, 21}, {1, 13}, {2, 10}, {5, 12}};
-    const Polygon ibeam = {{0, 0},  {8, 0},  {8, 2},  {5, 2},  {5, 18}, {8, 18},
-                           {8, 20}, {0, 20}, {0, 18}, {3, 18}, {3, 2},  {0, 2}};
+    const Polygon hand = {{5, 0}, {8, 0}, {8, 7}, {15, 8}, {16, 16}, {13, 21}, {6, 21}, {1, 13},
+                          {2, 10}, {5, 12}};
+    const Polygon ibeam = {{0, 0},  {8, 0},  {8, 2},  {5, 2},  {5, 18}, {8, 18}, {8, 20},
+                           {0, 20}, {0, 18}, {3, 18}, {3, 2},  {0, 2}};
     std::vector<PictureCursor> out;
     out.push_back({"arrow", 1, 0, 0, PictureOf(13, 21, {arrow})});
     out.push_back({"hand", 2, 6, 2, PictureOf(18, 23, {hand})});
     out.push_back({"text", 3, 3, 10, PictureOf(9, 22, {ibeam})});
-    out.push_back({"split", 7, 13, 12,
-                   PictureOf(27, 25,
-                             {DoubleArrow(26, 6, 1.5, false, 0.5, 6),
-                              Polygon{{12, 0}, {14, 0}, {14, 25}, {12, 25}}})});
-    out.push_back({"move", 8, 10, 10,
-                   PictureOf(21, 21,
-                             {DoubleArrow(20, 5, 1.5, false, 0.5, 5),
-                              DoubleArrow(20, 5, 1.5, true, 5, 0.5)})});
-    out.push_back(
-        {"updown", 6, 6, 11, PictureOf(13, 23, {DoubleArrow(22, 6, 1.5, true, 0.5, 0.5)})});
-    out.push_back(
-        {"leftright", 7, 12, 8, PictureOf(25, 17, {DoubleArrow(24, 7, 1.5, false, 0.5, 1.5)})});
-    out.push_back(
-        {"diagonal", 11, 9, 9,
-         PictureOf(19, 19, {Rotated(DoubleArrow(24, 5, 1.5, false, -3, 4.5), 45, 9, 9.5)})});
+    out.push_back({"split", 7, 13, 12, PictureOf(27, 25, {DoubleArrow(26, 6, 1.5, false, 0.5, 6),
+                                                         Polygon{{12, 0}, {14, 0}, {14, 25}, {12, 25}}})});
+    out.push_back({"move", 8, 10, 10, PictureOf(21, 21, {DoubleArrow(20, 5, 1.5, false, 0.5, 5),
+                                                        DoubleArrow(20, 5, 1.5, true, 5, 0.5)})});
+    out.push_back({"updown", 6, 6, 11, PictureOf(13, 23, {DoubleArrow(22, 6, 1.5, true, 0.5, 0.5)})});
+    out.push_back({"leftright", 7, 12, 8, PictureOf(25, 17, {DoubleArrow(24, 7, 1.5, false, 0.5, 1.5)})});
+    out.push_back({"diagonal", 11, 9, 9,
+                   PictureOf(19, 19, {Rotated(DoubleArrow(24, 5, 1.5, false, -3, 4.5), 45, 9, 9.5)})});
     Polygon ring;
     for (int k = 0; k <= 40; ++k) {
-        ring.push_back(
-            {8.5 + 7.5 * std::cos(k * 3.14159265 / 20), 8.5 + 7.5 * std::sin(k * 3.14159265 / 20)});
+        ring.push_back({8.5 + 7.5 * std::cos(k * 3.14159265 / 20), 8.5 + 7.5 * std::sin(k * 3.14159265 / 20)});
     }
     for (int k = 40; k >= 0; --k) {
-        ring.push_back(
-            {8.5 + 5 * std::cos(k * 3.14159265 / 20), 8.5 + 5 * std::sin(k * 3.14159265 / 20)});
+        ring.push_back({8.5 + 5 * std::cos(k * 3.14159265 / 20), 8.5 + 5 * std::sin(k * 3.14159265 / 20)});
     }
-    out.push_back({"noentry", 9, 8, 8,
-                   PictureOf(18, 18,
-                             {ring, Rotated(Polygon{{3, 7.5}, {14, 7.5}, {14, 9.5}, {3, 9.5}}, 45,
-                                            8.5, 8.5)})});
-    out.push_back(
-        {"tree", 12, 0, 0, PictureOf(13, 21, {arrow, Polygon{{7, 1}, {12, 1}, {12, 6}, {7, 6}}})});
-    out.push_back({"wait", 4, 6, 12,
-                   PictureOf(14, 25,
-                             {Polygon{{0, 0},
-                                      {13, 0},
-                                      {13, 3},
-                                      {11, 3},
-                                      {11, 7},
-                                      {8, 12},
-                                      {11, 17},
-                                      {11, 21},
-                                      {13, 21},
-                                      {13, 24},
-                                      {0, 24},
-                                      {0, 21},
-                                      {2, 21},
-                                      {2, 17},
-                                      {5, 12},
-                                      {2, 7},
-                                      {2, 3},
-                                      {0, 3}}})});
+    out.push_back({"noentry", 9, 8, 8, PictureOf(18, 18, {ring, Rotated(Polygon{{3, 7.5}, {14, 7.5}, {14, 9.5}, {3, 9.5}}, 45, 8.5, 8.5)})});
+    out.push_back({"tree", 12, 0, 0, PictureOf(13, 21, {arrow, Polygon{{7, 1}, {12, 1}, {12, 6}, {7, 6}}})});
+    out.push_back({"wait", 4, 6, 12, PictureOf(14, 25, {Polygon{{0, 0}, {13, 0}, {13, 3}, {11, 3}, {11, 7},
+                                                                 {8, 12}, {11, 17}, {11, 21}, {13, 21}, {13, 24},
+                                                                 {0, 24}, {0, 21}, {2, 21}, {2, 17}, {5, 12},
+                                                                 {2, 7}, {2, 3}, {0, 3}}})});
     return out;
 }
 
@@ -608,9 +544,7 @@ std::vector<BitmapCursor> BitmapCursors() {
         const bool bar = (y == 10 || y == 12) && x >= 2 && x <= 20;
         const bool stem = x >= 10 && x <= 12 && y >= 3 && y <= 19;
         const bool head = (y < 11 ? y - 1 : 21 - y) >= std::abs(x - 11) && (y <= 5 || y >= 17);
-        return bar || head || (stem && x == 11)           ? 1
-               : (stem || (y == 11 && x >= 2 && x <= 20)) ? 2
-                                                          : 0;
+        return bar || head || (stem && x == 11) ? 1 : (stem || (y == 11 && x >= 2 && x <= 20)) ? 2 : 0;
     }));
     out.push_back(Bitmap("colsplit", 32, 11, 11, [](int x, int y) {
         const bool bar = (x == 10 || x == 12) && y >= 2 && y <= 20;
@@ -636,22 +570,18 @@ std::vector<BitmapCursor> BitmapCursors() {
     out.push_back(Bitmap("crosshair", 32, 15, 15, [](int x, int y) {
         const bool line = (x == 15 && std::abs(y - 15) > 2 && std::abs(y - 15) < 14) ||
                           (y == 15 && std::abs(x - 15) > 2 && std::abs(x - 15) < 14);
-        const bool halo =
-            (std::abs(x - 15) <= 1 && std::abs(y - 15) > 1 && std::abs(y - 15) < 15) ||
-            (std::abs(y - 15) <= 1 && std::abs(x - 15) > 1 && std::abs(x - 15) < 15);
+        const bool halo = (std::abs(x - 15) <= 1 && std::abs(y - 15) > 1 && std::abs(y - 15) < 15) ||
+                          (std::abs(y - 15) <= 1 && std::abs(x - 15) > 1 && std::abs(x - 15) < 15);
         return line ? 1 : halo ? 2 : 0;
     }));
     // The corner cursors: an L around the corner's hot spot.
     const struct {
         const char* name;
         int hx, hy, sx, sy;
-    } kCorners[] = {{"cornertr", 12, 3, -1, 1},
-                    {"cornertl", 3, 3, 1, 1},
-                    {"cornerbr", 12, 12, -1, -1},
-                    {"cornerbl", 3, 12, 1, -1}};
+    } kCorners[] = {{"cornertr", 12, 3, -1, 1}, {"cornertl", 3, 3, 1, 1},
+                    {"cornerbr", 12, 12, -1, -1}, {"cornerbl", 3, 12, 1, -1}};
     for (const auto& k : kCorners) {
-        BitmapCursor c{
-            k.name, 16, 16, k.hx, k.hy, std::vector<uint8_t>(32, 0), std::vector<uint8_t>(32, 0)};
+        BitmapCursor c{k.name, 16, 16, k.hx, k.hy, std::vector<uint8_t>(32, 0), std::vector<uint8_t>(32, 0)};
         for (int t = 0; t < 10; ++t) {
             for (int w = -1; w <= 1; ++w) {
                 SetBit(c.mask, 16, k.hx + k.sx * t, k.hy + w);
@@ -665,11 +595,7 @@ std::vector<BitmapCursor> BitmapCursors() {
     out.push_back(Bitmap("box", 32, 9, 9, [](int x, int y) {
         const bool edge = (x == 2 || x == 16) && y >= 2 && y <= 16;
         const bool edge2 = (y == 2 || y == 16) && x >= 2 && x <= 16;
-        return edge || edge2 ? 1
-               : (x >= 1 && x <= 17 && y >= 1 && y <= 17 &&
-                  (x <= 3 || x >= 15 || y <= 3 || y >= 15))
-                   ? 2
-                   : 0;
+        return edge || edge2 ? 1 : (x >= 1 && x <= 17 && y >= 1 && y <= 17 && (x <= 3 || x >= 15 || y <= 3 || y >= 15)) ? 2 : 0;
     }));
     return out;
 }
@@ -741,6 +667,7 @@ Strip CascadeArrow() {
         return std::abs(y - 8.5) <= (11.0 - x) * 4.5 / 5.0;
     });
 }
+
 
 namespace {
 
@@ -823,22 +750,10 @@ Strip ArrowGlyphs(int w, int h, int direction) {
                 int x = 0;
                 int y = 0;
                 switch (direction) {
-                    case 0:
-                        x = t;
-                        y = k;
-                        break;
-                    case 1:
-                        x = t;
-                        y = along - 2 - k;
-                        break;
-                    case 2:
-                        x = k;
-                        y = t;
-                        break;
-                    default:
-                        x = along - 2 - k;
-                        y = t;
-                        break;
+                    case 0: x = t; y = k; break;
+                    case 1: x = t; y = along - 2 - k; break;
+                    case 2: x = k; y = t; break;
+                    default: x = along - 2 - k; y = t; break;
                 }
                 Put(s, x, f * h + y, c, 255);
             }
@@ -854,21 +769,14 @@ Strip ArrowButtonPicture(int slot) {
         case 0:
         case 2:
         case 4:
-        case 6:
-            return StateBoxes(15, 64, 4, true);
-        case 1:
-            return ArrowGlyphs(7, 6, 1);
-        case 3:
-            return ArrowGlyphs(7, 6, 0);
-        case 5:
-            return ArrowGlyphs(6, 7, 2);
-        case 7:
-            return ArrowGlyphs(6, 7, 3);
+        case 6: return StateBoxes(15, 64, 4, true);
+        case 1: return ArrowGlyphs(7, 6, 1);
+        case 3: return ArrowGlyphs(7, 6, 0);
+        case 5: return ArrowGlyphs(6, 7, 2);
+        case 7: return ArrowGlyphs(6, 7, 3);
         case 8:
-        case 9:
-            return StateBoxes(14, 104, 4, true);
-        default:
-            return Glyphs();
+        case 9: return StateBoxes(14, 104, 4, true);
+        default: return Glyphs();
     }
 }
 
@@ -909,9 +817,8 @@ Strip TreeChecks(int size) {
         const int value = f / 4;
         const int look = f % 4;
         const int y0 = f * size;
-        const Rgb back = look == 3   ? Rgb{224, 224, 216}
-                         : look == 1 ? Rgb{248, 244, 200}
-                                     : Rgb{248, 252, 248};
+        const Rgb back = look == 3 ? Rgb{224, 224, 216} : look == 1 ? Rgb{248, 244, 200}
+                                                                     : Rgb{248, 252, 248};
         const Rgb border = look == 3 ? Rgb{168, 168, 160} : Rgb{24, 80, 128};
         const Rgb mark = look == 3 ? Rgb{152, 152, 136} : Rgb{32, 160, 32};
         for (int y = 0; y < size; ++y) {
