@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/context/testing/magick.h"
+#include "graphics/context/testing/png_read.h"
 #include "graphics/cursor/gr_cursor.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
@@ -184,6 +185,43 @@ TEST(FXQComboButton, ADisabledButtonTakesNoBodyPressAndItsOwnCommandGoesToTheTar
     f.button->enable();
     f.button->handle(&f.screen.app, FXSEL(SEL_COMMAND, 0), reinterpret_cast<void*>(7));
     EXPECT_EQ(f.target.commands, std::vector<uintptr_t>{7});
+}
+
+TEST(FXQComboButton, ThePressedAndPostedLooksDrawTheirSkinRows) {
+    TestSupport::Sandbox files;
+    Fixture f;
+    GrSetCursor(nullptr);
+    // The top edge of a skin row is its border colour (the rounded corner pixel excepted); the
+    // flat look has none.
+    const auto topEdge = [&](int32_t x) {
+        f.screen.Settle();
+        GrSetCursor(nullptr);
+        EXPECT_TRUE(f.screen.display.framebuffer.WritePng(files.File("screen.png")));
+        const gr_testing::RgbaPicture picture = gr_testing::ReadPng(files.File("screen.png"));
+        const uint8_t* p = &picture.rgba[(static_cast<size_t>(10) * picture.width + 10 + x) * 4];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const std::vector<int> border{0, 60, 116};
+    const uint32_t back = f.button->getBackColor();
+    const std::vector<int> flat{static_cast<int>(back & 0xFF), static_cast<int>((back >> 8) & 0xFF),
+                                static_cast<int>((back >> 16) & 0xFF)};
+    // The skins are blended through their alpha by the device's rule, which takes an opaque
+    // pixel to colour x 255 / 256: within a few steps of the border colour.
+    const auto near = [](const std::vector<int>& seen, const std::vector<int>& want) {
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(seen[i], want[i], 3) << "channel " << i;
+        }
+    };
+    EXPECT_EQ(topEdge(5), flat);
+    EXPECT_EQ(topEdge(50), flat);
+    f.button->setState(COMBOBUTTON_PRESSED);
+    near(topEdge(5), border);
+    near(topEdge(50), border);
+    f.button->setState(COMBOBUTTON_POSTED);
+    near(topEdge(5), border);
+    near(topEdge(50), border);
+    f.button->setState(COMBOBUTTON_KEPT);
+    EXPECT_EQ(topEdge(5), flat);
 }
 
 TEST(FXQComboButton, TheArrowEqualsImageMagicksTriangle) {
