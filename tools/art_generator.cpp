@@ -202,6 +202,26 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
     if (!WriteTabArt(source, folder)) {
         return false;
     }
+    // The combo buttons' body and drop-down skins.
+    {
+        const struct {
+            const char* file;
+            const char* array;
+            const char* art;
+            toolkit_art::Strip strip;
+        } kCombo[] = {
+            {"combo_body.png", "fxComboBodyPng", "fxComboBodyArt", toolkit_art::ComboBodySkin()},
+            {"combo_drop.png", "fxComboDropPng", "fxComboDropArt", toolkit_art::ComboDropSkin()}};
+        for (const auto& c : kCombo) {
+            const std::vector<uint8_t> png = Encode(c.strip);
+            if (png.empty() || !WriteFile(folder + "/" + c.file, png)) {
+                return false;
+            }
+            Array(source, c.array, png);
+            source << "const FXArtData " << c.art << " = {" << c.array << ", " << c.array
+                   << "Size};\n\n";
+        }
+    }
     const std::vector<toolkit_art::PictureCursor> pictures = toolkit_art::PictureCursors();
     for (const auto& p : pictures) {
         const std::vector<uint8_t> png = Encode(p.picture);

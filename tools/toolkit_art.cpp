@@ -869,6 +869,35 @@ Strip StatusBarPicture() {
     return s;
 }
 
+// The combo buttons' skins: six rows of 23 pixels, opaque. Row 0 is the flat look (unused by
+// the button, which draws nothing then), row 1 the look under the pointer, row 2 pressed, rows 3
+// to 5 the same three looks paler, for the spare states.
+namespace {
+
+Strip ComboSkin(int width) {
+    constexpr int kRows = 6;
+    constexpr int kRowHeight = 23;
+    Strip s = Blank(width, kRows * kRowHeight, kRows);
+    for (int row = 0; row < kRows; ++row) {
+        const int look = row % 3;
+        const Rgb tint = look == 0 ? Rgb{236, 233, 216} : StateColour(look);
+        const Rgb top = row >= 3 ? Lighter(tint, 16) : Lighter(tint, 8);
+        Box(s, 0, row * kRowHeight, width, kRowHeight, top, Mix(tint, kDark, 1, 7),
+            look == 0 ? Rgb{200, 198, 186} : kBorder, true);
+    }
+    return s;
+}
+
+}  // namespace
+
+Strip ComboBodySkin() {
+    return ComboSkin(24);
+}
+
+Strip ComboDropSkin() {
+    return ComboSkin(11);
+}
+
 }  // namespace toolkit_art
 
 // ---- Tab items and tab frames ----

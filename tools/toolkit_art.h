@@ -101,5 +101,9 @@ namespace toolkit_art {
 // The tab frame's skin, 48 x 48, opaque: a one-pixel border around a face that shades from white
 // to the page colour, with a darker line inside the right and bottom edges.
 [[nodiscard]] Strip TabFrameSkin();
+// The combo buttons' two skins, shared by every combo button: the body (24 x 138) and the
+// drop-down part (11 x 138), each a column of six state rows of 23 pixels, opaque.
+[[nodiscard]] Strip ComboBodySkin();
+[[nodiscard]] Strip ComboDropSkin();
 
 }  // namespace toolkit_art

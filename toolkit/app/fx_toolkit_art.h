@@ -66,3 +66,7 @@ extern const FXArtData fxTabFrameArt;
 // HSV, CMY and the colour names.
 inline constexpr int kColorSelectorArtCount = 6;
 extern const FXArtData fxColorSelectorArt[kColorSelectorArtCount];
+// The combo buttons' skins, opaque: the body (24 x 138) and the drop-down part (11 x 138), six
+// state rows of 23 pixels each.
+extern const FXArtData fxComboBodyArt;
+extern const FXArtData fxComboDropArt;
