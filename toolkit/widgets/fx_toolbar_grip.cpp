@@ -39,6 +39,7 @@ FXToolbarGrip::FXToolbarGrip(FXComposite* parent, FXObject* target, uint32_t sel
     setTarget(target);
     setSelector(selector);
     setBackColor(getApp()->getBaseColor());
+    setFlags(FLAG_SHOWN);
     if ((options & TOOLBARGRIP_SEPARATOR) != 0) {
         clearFlags(FLAG_ENABLED);
     } else {
