@@ -442,8 +442,7 @@ void FXToolbar::eraseOutline() {
 }
 
 void FXToolbar::outlineSizeFor(uint32_t side, int32_t freeX, int32_t freeY, int32_t freeW,
-                               int32_t freeH, int32_t& ox, int32_t& oy, int32_t& ow,
-                               int32_t& oh) {
+                               int32_t freeH, int32_t& ox, int32_t& oy, int32_t& ow, int32_t& oh) {
     // The sizes are those the tool bar would have on that side: its hints for the side are set
     // for the measuring and put back afterwards.
     const uint32_t saved = getOptions();
@@ -570,10 +569,18 @@ void FXToolbar::findDockPosition(int32_t x, int32_t y) {
                                          : (hints & LAYOUT_FIX_Y) != LAYOUT_FIX_Y;
             if (placed) {
                 switch (childSide) {
-                    case LAYOUT_SIDE_LEFT: freeL = cx + child->getWidth(); break;
-                    case LAYOUT_SIDE_RIGHT: freeR = cx; break;
-                    case LAYOUT_SIDE_TOP: freeT = cy + child->getHeight(); break;
-                    default: freeB = cy; break;
+                    case LAYOUT_SIDE_LEFT:
+                        freeL = cx + child->getWidth();
+                        break;
+                    case LAYOUT_SIDE_RIGHT:
+                        freeR = cx;
+                        break;
+                    case LAYOUT_SIDE_TOP:
+                        freeT = cy + child->getHeight();
+                        break;
+                    default:
+                        freeB = cy;
+                        break;
                 }
             }
         }

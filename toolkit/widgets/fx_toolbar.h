@@ -103,8 +103,8 @@ private:
     // Where a drag would put the tool bar with its top left corner at (x, y) on the screen.
     void findDockPosition(int32_t x, int32_t y);
     // The outline's size on a side: the hints of that side, then the sizes they give.
-    void outlineSizeFor(uint32_t side, int32_t freeX, int32_t freeY, int32_t freeW,
-                        int32_t freeH, int32_t& ox, int32_t& oy, int32_t& ow, int32_t& oh);
+    void outlineSizeFor(uint32_t side, int32_t freeX, int32_t freeY, int32_t freeW, int32_t freeH,
+                        int32_t& ox, int32_t& oy, int32_t& ow, int32_t& oh);
     // Takes the outline off the screen, if it is there.
     void eraseOutline();
 

@@ -9,6 +9,7 @@
 
 #include "graphics/context/testing/magick.h"
 #include "graphics/cursor/gr_cursor.h"
+#include "platform/testing/scripted_mouse.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/tools.h"
 #include "toolkit/app/fx_event.h"
@@ -144,9 +145,8 @@ TEST(FXToolbarDrag, SnapsToTheFreeEdgesOfTheDockSite) {
         {"bottom edge", true, false, 100, 175, true, 1, "none", 100, 184, 43, 16},
         {"29 pixels snaps", true, false, 29, 100, true, 2, "none", 0, 100, 20, 35},
         {"30 pixels floats", true, false, 30, 100, false, 0, "none", 30, 100, 43, 16},
-        {"top wins over left in a corner", true, false, 5, 5, true, 0, "none", 5, 0, 43, 16},
-        {"middle floats with two docks", true, false, 100, 100, false, 0, "none", 100, 100, 43,
-         16},
+        {"top wins over left in a corner", true, false, 8, 8, true, 0, "none", 8, 0, 43, 16},
+        {"middle floats with two docks", true, false, 100, 100, false, 0, "none", 100, 100, 43, 16},
         {"middle keeps the side with one dock", false, false, 100, 100, true, 0, "none", 100, 100,
          43, 16},
         // The left bar narrows the free area: the bar docks after it, against its right edge.
@@ -154,29 +154,53 @@ TEST(FXToolbarDrag, SnapsToTheFreeEdgesOfTheDockSite) {
         // The right bar comes after the body: the walk stops there, so its edge does not count.
         {"the body stops the walk", true, false, 275, 100, false, 0, "none", 275, 100, 43, 16},
     };
-    for (const SnapCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        Scene scene(c.wetDock, c.leftBar);
-        scene.Begin();
-        scene.DragTo(c.x, c.y);
-        EXPECT_EQ(scene.bar->wouldDock(), c.docks);
-        if (c.docks) {
-            EXPECT_EQ(scene.bar->wouldDockSide(), c.side);
-            FXWindow* after = std::string(c.after) == "left" ? scene.left : nullptr;
-            EXPECT_EQ(scene.bar->wouldDockAfter(), after);
-        }
-        EXPECT_EQ(scene.bar->outlineX(), c.ox);
-        EXPECT_EQ(scene.bar->outlineY(), c.oy);
-        EXPECT_EQ(scene.bar->outlineWidth(), c.ow);
-        EXPECT_EQ(scene.bar->outlineHeight(), c.oh);
-        scene.End(c.x, c.y);
-        EXPECT_FALSE(scene.bar->dragOutlineShown());
-        if (c.docks) {
-            EXPECT_EQ(scene.bar->getParent(), scene.dock);
-            EXPECT_EQ(scene.bar->getDockingSide(), c.side);
-        } else {
-            EXPECT_EQ(scene.bar->getParent(), scene.wet);
-            EXPECT_TRUE(scene.wet->shown());
+    // Each case twice: with the grip's messages sent as they are, and with the scripted mouse
+    // pressing the grip at (1, 1) and moving the pointer there through the event loop.
+    for (const bool viaMouse : {false, true}) {
+        for (const SnapCase& c : kCases) {
+            SCOPED_TRACE(testing::Message() << c.name << (viaMouse ? " (mouse)" : ""));
+            Scene scene(c.wetDock, c.leftBar);
+            if (viaMouse) {
+                int16_t gx = 1;
+                int16_t gy = 1;
+                scene.grip->mapToRoot(gx, gy);
+                scene.screen.PointerTo(gx, gy);
+                ASSERT_TRUE(scene.screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
+                scene.screen.RunQueued();
+                // The first motion begins the drag, the later ones move the outline.
+            scene.screen.PointerTo(gx + 12, gy + 12, Platform::kMouseLeft);
+            scene.screen.PointerTo(c.x + gx, c.y + gy, Platform::kMouseLeft);
+                EXPECT_TRUE(scene.grip->isDragging());
+            } else {
+                scene.Begin();
+                scene.DragTo(c.x, c.y);
+            }
+            EXPECT_EQ(scene.bar->wouldDock(), c.docks);
+            if (c.docks) {
+                EXPECT_EQ(scene.bar->wouldDockSide(), c.side);
+                FXWindow* after = std::string(c.after) == "left" ? scene.left : nullptr;
+                EXPECT_EQ(scene.bar->wouldDockAfter(), after);
+            }
+            EXPECT_EQ(scene.bar->outlineX(), c.ox);
+            EXPECT_EQ(scene.bar->outlineY(), c.oy);
+            EXPECT_EQ(scene.bar->outlineWidth(), c.ow);
+            EXPECT_EQ(scene.bar->outlineHeight(), c.oh);
+            if (viaMouse) {
+                ASSERT_TRUE(scene.screen.mouse().SendPs2(0, 0, 0));
+                scene.screen.RunQueued();
+                scene.screen.Settle();
+                EXPECT_FALSE(scene.grip->isDragging());
+            } else {
+                scene.End(c.x, c.y);
+            }
+            EXPECT_FALSE(scene.bar->dragOutlineShown());
+            if (c.docks) {
+                EXPECT_EQ(scene.bar->getParent(), scene.dock);
+                EXPECT_EQ(scene.bar->getDockingSide(), c.side);
+            } else {
+                EXPECT_EQ(scene.bar->getParent(), scene.wet);
+                EXPECT_TRUE(scene.wet->shown());
+            }
         }
     }
 }

@@ -56,8 +56,8 @@ void FXToolbarGrip::change(FXResourceRef& holder, FXColor color) {
 }
 
 void FXToolbarGrip::setDoubleBar(bool doubleBar) {
-    const uint32_t options = doubleBar ? getOptions() | TOOLBARGRIP_DOUBLE
-                                       : getOptions() & ~TOOLBARGRIP_DOUBLE;
+    const uint32_t options =
+        doubleBar ? getOptions() | TOOLBARGRIP_DOUBLE : getOptions() & ~TOOLBARGRIP_DOUBLE;
     if (options == getOptions()) {
         return;
     }

@@ -100,8 +100,8 @@ TEST(FXToolbarSizes, DefaultSizesFollowTheRowsAndColumns) {
     for (const SizeCase& c : kCases) {
         SCOPED_TRACE(c.name);
         Site site;
-        auto* bar = new FXToolbar(site.dock, c.options, 0, 0, 0, 0, c.pad, c.pad, c.pad, c.pad,
-                                  c.hs, c.vs);
+        auto* bar =
+            new FXToolbar(site.dock, c.options, 0, 0, 0, 0, c.pad, c.pad, c.pad, c.pad, c.hs, c.vs);
         new Box(bar, 20, 10);
         new Box(bar, 30, 16);
         new Box(bar, 10, 12);
@@ -143,15 +143,20 @@ TEST(FXToolbarLayout, RowsWrapAndRightChildrenFillTheBottomRow) {
         std::vector<Place> places;
     } kCases[] = {
         // All in one row: the grip as high as the row, each child centred in it.
-        {100, 18, {{1, 1, 3, 16}, {6, 4, 20, 10}, {28, 1, 30, 16}, {87, 3, 12, 12}, {71, 5, 14, 8}}},
+        {100,
+         18,
+         {{1, 1, 3, 16}, {6, 4, 20, 10}, {28, 1, 30, 16}, {87, 3, 12, 12}, {71, 5, 14, 8}}},
         // The left children wrap into a second row; the right ones fill the bottom row.
-        {40, 34,
+        {40,
+         34,
          {{1, 1, 3, 16}, {6, 4, 20, 10}, {1, 17, 30, 16}, {27, 19, 12, 12}, {11, 21, 14, 8}}},
         // The two flows are apart: the right children stay in the bottom row while they fit.
-        {30, 50,
+        {30,
+         50,
          {{1, 1, 3, 16}, {6, 4, 20, 10}, {1, 17, 30, 16}, {17, 35, 12, 12}, {1, 37, 14, 8}}},
         // Narrower still: the right children wrap upwards, the wide one takes a row alone.
-        {26, 50,
+        {26,
+         50,
          {{1, 1, 3, 16}, {1, 20, 20, 10}, {1, 33, 30, 16}, {13, 35, 12, 12}, {11, 21, 14, 8}}},
     };
     for (const Case& c : kCases) {

@@ -217,7 +217,8 @@ void FXToolbarTab::draw(FXDC* dc, const FXRectangle& rectangle) {
     }
     const int32_t count = (length - 7) / step;
     const int32_t first = ((length - 7) % step) / 2 + 2 + step;
-    const int32_t middle = (across - (vertical ? dotImage_->getWidth() : dotImage_->getHeight())) / 2;
+    const int32_t middle =
+        (across - (vertical ? dotImage_->getWidth() : dotImage_->getHeight())) / 2;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t p = first + i * step;
         if (vertical) {
