@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
@@ -192,139 +193,98 @@ void FXToolbar::load(FXStream& store) {
     wetDock_ = dynamic_cast<FXComposite*>(object);
 }
 
-void FXToolbar::uniformSizes(int32_t& w, int32_t& h) {
-    w = 0;
-    h = 0;
+std::vector<FXToolbar::Sized> FXToolbar::shownSizes() {
+    std::vector<Sized> sized;
+    int32_t uniformW = 0;
+    int32_t uniformH = 0;
     for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
-        if (!child->shown()) {
+        if (child->shown()) {
+            const int32_t cw = child->getDefaultWidth();
+            uniformW = std::max(uniformW, cw);
+            uniformH = std::max(uniformH, child->getDefaultHeight(cw));
+            sized.push_back({child, 0, 0});
+        }
+    }
+    for (Sized& s : sized) {
+        FXWindow* child = s.child;
+        const uint32_t hints = child->getLayoutHints();
+        if (IsGrip(child)) {
+            s.w = child->getDefaultWidth();
+            s.h = child->getDefaultHeight(s.w);
             continue;
         }
-        const int32_t cw = child->getDefaultWidth();
-        w = std::max(w, cw);
-        h = std::max(h, child->getDefaultHeight(cw));
-    }
-}
-
-void FXToolbar::childSize(FXWindow* child, int32_t& w, int32_t& h, int32_t uniformW,
-                          int32_t uniformH) {
-    const uint32_t hints = child->getLayoutHints();
-    if (IsGrip(child)) {
-        w = child->getDefaultWidth();
-        h = child->getDefaultHeight(w);
-        return;
-    }
-    if ((hints & LAYOUT_FIX_WIDTH) != 0) {
-        w = child->getWidth();
-    } else if ((getOptions() & PACK_UNIFORM_WIDTH) != 0) {
-        w = uniformW;
-    } else {
-        w = child->getDefaultWidth();
-    }
-    if ((hints & LAYOUT_FIX_HEIGHT) != 0) {
-        h = child->getHeight();
-    } else if ((getOptions() & PACK_UNIFORM_HEIGHT) != 0) {
-        h = uniformH;
-    } else {
-        h = child->getDefaultHeight(w);
-    }
-}
-
-void FXToolbar::largest(int32_t& w, int32_t& h) {
-    int32_t uw = 0;
-    int32_t uh = 0;
-    uniformSizes(uw, uh);
-    w = 0;
-    h = 0;
-    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
-        if (!child->shown()) {
-            continue;
+        if ((hints & LAYOUT_FIX_WIDTH) != 0) {
+            s.w = child->getWidth();
+        } else if ((getOptions() & PACK_UNIFORM_WIDTH) != 0) {
+            s.w = uniformW;
+        } else {
+            s.w = child->getDefaultWidth();
         }
-        int32_t cw = 0;
-        int32_t ch = 0;
-        childSize(child, cw, ch, uw, uh);
-        w = std::max(w, cw);
-        h = std::max(h, ch);
+        if ((hints & LAYOUT_FIX_HEIGHT) != 0) {
+            s.h = child->getHeight();
+        } else if ((getOptions() & PACK_UNIFORM_HEIGHT) != 0) {
+            s.h = uniformH;
+        } else {
+            s.h = child->getDefaultHeight(s.w);
+        }
     }
+    return sized;
 }
 
 int32_t FXToolbar::getDefaultWidth() {
-    int32_t uw = 0;
-    int32_t uh = 0;
-    uniformSizes(uw, uh);
     const bool vertical = (getOptions() & LAYOUT_SIDE_LEFT) != 0;
+    const std::vector<Sized> sized = shownSizes();
     int32_t total = 0;
-    int32_t count = 0;
-    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
-        if (!child->shown()) {
-            continue;
-        }
-        int32_t cw = 0;
-        int32_t ch = 0;
-        childSize(child, cw, ch, uw, uh);
-        total = vertical ? std::max(total, cw) : total + cw;
-        ++count;
+    for (const Sized& s : sized) {
+        total = vertical ? std::max(total, s.w) : total + s.w;
     }
-    if (!vertical && count > 1) {
-        total += (count - 1) * hspacing_;
+    if (!vertical && sized.size() > 1) {
+        total += static_cast<int32_t>(sized.size() - 1) * hspacing_;
     }
     return total + padleft_ + padright_ + 2 * border_;
 }
 
 // Rows at the width (a horizontal tool bar); a vertical one is as high as its column of children.
 int32_t FXToolbar::getDefaultHeight(int32_t width) {
-    int32_t uw = 0;
-    int32_t uh = 0;
-    uniformSizes(uw, uh);
+    const std::vector<Sized> sized = shownSizes();
+    const int32_t frame = padtop_ + padbottom_ + 2 * border_;
+    if ((getOptions() & LAYOUT_SIDE_LEFT) != 0) {
+        int32_t column = 0;
+        for (const Sized& s : sized) {
+            column += s.h;
+        }
+        if (sized.size() > 1) {
+            column += static_cast<int32_t>(sized.size() - 1) * vspacing_;
+        }
+        return column + frame;
+    }
+    const int32_t available = width - padleft_ - padright_ - 2 * border_;
     int32_t tallest = 0;
     int32_t rows = 0;
     int32_t rowWidth = 0;
-    int32_t column = 0;
-    int32_t count = 0;
-    const int32_t available = width - padleft_ - padright_ - 2 * border_;
-    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
-        if (!child->shown()) {
-            continue;
-        }
-        int32_t cw = 0;
-        int32_t ch = 0;
-        childSize(child, cw, ch, uw, uh);
-        tallest = std::max(tallest, ch);
-        column += ch;
-        ++count;
-        if (rows == 0 || (available >= 1 && rowWidth + cw > available)) {
+    for (const Sized& s : sized) {
+        tallest = std::max(tallest, s.h);
+        if (rows == 0 || (available >= 1 && rowWidth + s.w > available)) {
             ++rows;
             rowWidth = 0;
         }
-        rowWidth += cw + hspacing_;
-    }
-    const int32_t frame = padtop_ + padbottom_ + 2 * border_;
-    if ((getOptions() & LAYOUT_SIDE_LEFT) != 0) {
-        return column + (count > 1 ? (count - 1) * vspacing_ : 0) + frame;
+        rowWidth += s.w + hspacing_;
     }
     return rows * tallest + frame;
 }
 
 int32_t FXToolbar::getWidthForHeight(int32_t height) {
-    int32_t uw = 0;
-    int32_t uh = 0;
-    uniformSizes(uw, uh);
+    const int32_t available = std::max(1, height - padtop_ - padbottom_ - 2 * border_);
     int32_t widest = 0;
     int32_t columns = 0;
     int32_t columnHeight = 0;
-    const int32_t available = std::max(1, height - padtop_ - padbottom_ - 2 * border_);
-    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
-        if (!child->shown()) {
-            continue;
-        }
-        int32_t cw = 0;
-        int32_t ch = 0;
-        childSize(child, cw, ch, uw, uh);
-        widest = std::max(widest, cw);
-        if (columns == 0 || columnHeight + ch > available) {
+    for (const Sized& s : shownSizes()) {
+        widest = std::max(widest, s.w);
+        if (columns == 0 || columnHeight + s.h > available) {
             ++columns;
             columnHeight = 0;
         }
-        columnHeight += ch + vspacing_;
+        columnHeight += s.h + vspacing_;
     }
     return columns * widest + padleft_ + padright_ + 2 * border_;
 }
@@ -333,12 +293,13 @@ int32_t FXToolbar::getWidthForHeight(int32_t height) {
 // likewise on a vertical side. A row always takes its first child, however wide, so that a child
 // wider than the tool bar cannot push the rows along for ever.
 void FXToolbar::layout() {
-    int32_t uw = 0;
-    int32_t uh = 0;
-    uniformSizes(uw, uh);
+    const std::vector<Sized> sized = shownSizes();
     int32_t widest = 0;
     int32_t tallest = 0;
-    largest(widest, tallest);
+    for (const Sized& s : sized) {
+        widest = std::max(widest, s.w);
+        tallest = std::max(tallest, s.h);
+    }
     const int32_t left = border_ + padleft_;
     const int32_t right = getWidth() - border_ - padright_;
     const int32_t top = border_ + padtop_;
@@ -352,13 +313,10 @@ void FXToolbar::layout() {
     int32_t bx = vertical ? right - widest : right;
     int32_t by = vertical ? bottom : bottom - tallest;
     bool backwardUsed = false;
-    for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
-        if (!child->shown()) {
-            continue;
-        }
-        int32_t w = 0;
-        int32_t h = 0;
-        childSize(child, w, h, uw, uh);
+    for (const Sized& s : sized) {
+        FXWindow* child = s.child;
+        int32_t w = s.w;
+        int32_t h = s.h;
         const uint32_t hints = child->getLayoutHints();
         if (!vertical) {
             if (IsGrip(child)) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "toolkit/layout/fx_packer.h"
 
@@ -92,12 +93,15 @@ public:
 
 private:
     int32_t onUpdDockSide(FXObject* sender, uint32_t side);
-    // A child's size in the rows or columns: grips, fixed sizes and the uniform options.
-    void childSize(FXWindow* child, int32_t& w, int32_t& h, int32_t uniformW, int32_t uniformH);
-    // The largest default width and height of the shown children (for the uniform options).
-    void uniformSizes(int32_t& w, int32_t& h);
-    // The tallest and widest shown child.
-    void largest(int32_t& w, int32_t& h);
+    // A shown child and its size in the rows or columns.
+    struct Sized {
+        FXWindow* child;
+        int32_t w;
+        int32_t h;
+    };
+    // The shown children in order with their sizes: a grip's default size, fixed sizes, the
+    // uniform options (the largest default width and height), else the default sizes.
+    std::vector<Sized> shownSizes();
     // XORs the outline's three-pixel band onto the screen.
     void drawOutline() const;
     // Where a drag would put the tool bar with its top left corner at (x, y) on the screen.

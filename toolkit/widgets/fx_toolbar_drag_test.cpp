@@ -17,6 +17,7 @@
 #include "toolkit/layout/fx_packer.h"
 #include "toolkit/widgets/fx_toolbar.h"
 #include "toolkit/widgets/fx_toolbar_grip.h"
+#include "toolkit/widgets/testing/sized_box.h"
 #include "toolkit/window/fx_shell.h"
 
 namespace {
@@ -24,19 +25,7 @@ namespace {
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
-class Box : public FXWindow {
-public:
-    Box(FXComposite* parent, int32_t w, int32_t h, uint32_t hints = 0)
-        : FXWindow(parent, hints, 0, 0, w, h), w_(w), h_(h) {
-        setFlags(FLAG_SHOWN);
-    }
-    int32_t getDefaultWidth() override { return w_; }
-    int32_t getDefaultHeight(int32_t) override { return h_; }
-
-private:
-    int32_t w_;
-    int32_t h_;
-};
+using Box = ToolkitTesting::SizedBox;
 
 // A dock site filling a 320 x 200 screen: the dragged bar (a grip and two 20 x 16 boxes) on top,
 // optionally a 20-wide bar on the left, the body filling both ways, and a bar on the right after
@@ -168,8 +157,8 @@ TEST(FXToolbarDrag, SnapsToTheFreeEdgesOfTheDockSite) {
                 ASSERT_TRUE(scene.screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
                 scene.screen.RunQueued();
                 // The first motion begins the drag, the later ones move the outline.
-            scene.screen.PointerTo(gx + 12, gy + 12, Platform::kMouseLeft);
-            scene.screen.PointerTo(c.x + gx, c.y + gy, Platform::kMouseLeft);
+                scene.screen.PointerTo(gx + 12, gy + 12, Platform::kMouseLeft);
+                scene.screen.PointerTo(c.x + gx, c.y + gy, Platform::kMouseLeft);
                 EXPECT_TRUE(scene.grip->isDragging());
             } else {
                 scene.Begin();

@@ -13,6 +13,7 @@
 #include "toolkit/menu/fx_menubar.h"
 #include "toolkit/widgets/fx_toolbar.h"
 #include "toolkit/widgets/fx_toolbar_grip.h"
+#include "toolkit/widgets/testing/sized_box.h"
 #include "toolkit/window/fx_shell.h"
 
 namespace {
@@ -20,20 +21,7 @@ namespace {
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
-// A child of a fixed default size.
-class Box : public FXWindow {
-public:
-    Box(FXComposite* parent, int32_t w, int32_t h, uint32_t hints = 0)
-        : FXWindow(parent, hints, 0, 0, w, h), w_(w), h_(h) {
-        setFlags(FLAG_SHOWN);
-    }
-    int32_t getDefaultWidth() override { return w_; }
-    int32_t getDefaultHeight(int32_t) override { return h_; }
-
-private:
-    int32_t w_;
-    int32_t h_;
-};
+using Box = ToolkitTesting::SizedBox;
 
 struct Site {
     Site() : screen(FramebufferMode::Standard(32, 320, 200)) {

@@ -19,6 +19,7 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_label.h"
+#include "toolkit/widgets/testing/sized_box.h"
 #include "toolkit/window/fx_shell.h"
 
 namespace {
@@ -26,18 +27,7 @@ namespace {
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
 
-class Box : public FXWindow {
-public:
-    Box(FXComposite* parent, int32_t w, int32_t h) : FXWindow(parent, 0, 0, 0, w, h), w_(w), h_(h) {
-        setFlags(FLAG_SHOWN);
-    }
-    int32_t getDefaultWidth() override { return w_; }
-    int32_t getDefaultHeight(int32_t) override { return h_; }
-
-private:
-    int32_t w_;
-    int32_t h_;
-};
+using Box = ToolkitTesting::SizedBox;
 
 class Target : public FXObject {
 public:
@@ -208,8 +198,7 @@ TEST(FXToolbarTab, PlainLookEqualsItsPicture) {
         {"down, arrow top", TOOLBARTAB_VERTICAL, true, false, false, 9, 30},
         {"down, arrow bottom", TOOLBARTAB_VERTICAL | LAYOUT_BOTTOM, true, false, false, 9, 30},
         {"raised", TOOLBARTAB_VERTICAL | FRAME_RAISED, false, false, false, 40, 9},
-        {"raised under the pointer", TOOLBARTAB_VERTICAL | FRAME_RAISED, false, false, true, 40,
-         9},
+        {"raised under the pointer", TOOLBARTAB_VERTICAL | FRAME_RAISED, false, false, true, 40, 9},
         {"pressed sinks", TOOLBARTAB_VERTICAL | FRAME_RAISED, false, true, false, 40, 9},
         {"thick", TOOLBARTAB_VERTICAL | FRAME_DOUBLE_RAISED, true, false, false, 9, 30},
     };
@@ -227,8 +216,7 @@ TEST(FXToolbarTab, PlainLookEqualsItsPicture) {
         if (c.pressed) {
             scene.Send(SEL_LEFT_BUTTON_PRESS);
         }
-        scene.screen.app.core()->setCursorWindow(c.hot ? static_cast<FXWindow*>(tab)
-                                                       : scene.shell);
+        scene.screen.app.core()->setCursorWindow(c.hot ? static_cast<FXWindow*>(tab) : scene.shell);
         scene.Paint(10, 20, c.w, c.h);
         TestSupport::Sandbox files;
         ASSERT_TRUE(scene.screen.display.framebuffer.WritePng(files.File("screen.png")));
@@ -299,8 +287,8 @@ TEST(FXToolbarTab, PlainLookEqualsItsPicture) {
                             std::to_string(cw) + "x" + std::to_string(ch) + "+" +
                             std::to_string(cx) + "+" + std::to_string(cy) + " +repage " +
                             files.File("shown.png"));
-        EXPECT_EQ(
-            gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png")), 0);
+        EXPECT_EQ(gr_testing::DifferentPixels(files.File("shown.png"), files.File("expected.png")),
+                  0);
     }
 }
 
