@@ -222,6 +222,30 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
                    << "Size};\n\n";
         }
     }
+    // The tool-bar tab's two looks and its dot.
+    {
+        const struct {
+            const char* file;
+            const char* array;
+            const char* art;
+            toolkit_art::Strip strip;
+        } kTab[] = {
+            {"toolbar_tab_expanded.png", "fxToolbarTabExpandedPng", "fxToolbarTabExpandedArt",
+             toolkit_art::ToolbarTabExpanded()},
+            {"toolbar_tab_collapsed.png", "fxToolbarTabCollapsedPng", "fxToolbarTabCollapsedArt",
+             toolkit_art::ToolbarTabCollapsed()},
+            {"toolbar_tab_dot.png", "fxToolbarTabDotPng", "fxToolbarTabDotArt",
+             toolkit_art::ToolbarTabDot()}};
+        for (const auto& t : kTab) {
+            const std::vector<uint8_t> png = Encode(t.strip);
+            if (png.empty() || !WriteFile(folder + "/" + t.file, png)) {
+                return false;
+            }
+            Array(source, t.array, png);
+            source << "const FXArtData " << t.art << " = {" << t.array << ", " << t.array
+                   << "Size};\n\n";
+        }
+    }
     const std::vector<toolkit_art::PictureCursor> pictures = toolkit_art::PictureCursors();
     for (const auto& p : pictures) {
         const std::vector<uint8_t> png = Encode(p.picture);

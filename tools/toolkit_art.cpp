@@ -1090,4 +1090,24 @@ Strip ColorSelectorIcon(int which) {
     return s;
 }
 
+Strip ToolbarTabExpanded() {
+    return StateBoxes(9, 92, 4, false);
+}
+
+Strip ToolbarTabCollapsed() {
+    return StateBoxes(23, 36, 4, false);
+}
+
+Strip ToolbarTabDot() {
+    Strip s = Blank(3, 3, 1);
+    const Rgb dot{60, 76, 110};
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            const int edges = (x != 1 ? 1 : 0) + (y != 1 ? 1 : 0);
+            Put(s, x, y, dot, edges == 0 ? 255 : edges == 1 ? 160 : 0);
+        }
+    }
+    return s;
+}
+
 }  // namespace toolkit_art

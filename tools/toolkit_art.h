@@ -61,6 +61,13 @@ inline constexpr int kArrowPictureCount = 11;
 // a spare normal, and disabled or read-only).
 [[nodiscard]] Strip TreeChecks(int size);
 
+// The tool-bar tab's looks: expanded 9 x 92 (four 9 x 23 frames) and collapsed 23 x 36 (four
+// 23 x 9 frames), each frame a state (normal, under the pointer, pressed, disabled), opaque; and
+// the 3 x 3 dot repeated along the tab, a dark centre with softer edges and clear corners.
+[[nodiscard]] Strip ToolbarTabExpanded();
+[[nodiscard]] Strip ToolbarTabCollapsed();
+[[nodiscard]] Strip ToolbarTabDot();
+
 // A picture cursor: its stock slot name, the fallback stock shape, the hot spot, the picture.
 struct PictureCursor {
     std::string name;

@@ -89,3 +89,36 @@ TEST(TreePictures, SizesFramesAndOpacity) {
     EXPECT_NE(FrameBytes(boxes, 1), FrameBytes(boxes, 2));
     EXPECT_NE(FrameBytes(boxes, 0), FrameBytes(boxes, 2));
 }
+
+// The tool-bar tab's strips: the sizes the tab cuts into four frames, opaque, the four states
+// different; the dot 3 x 3 with an opaque centre and clear corners.
+TEST(ToolbarTabPictures, SizesFramesAndDot) {
+    const struct {
+        toolkit_art::Strip strip;
+        int width;
+        int height;
+    } cases[] = {{toolkit_art::ToolbarTabExpanded(), 9, 92},
+                 {toolkit_art::ToolbarTabCollapsed(), 23, 36}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(c.strip.width, c.width);
+        EXPECT_EQ(c.strip.height, c.height);
+        EXPECT_EQ(c.strip.frames, 4);
+        ASSERT_EQ(c.strip.rgba.size(), static_cast<size_t>(c.width) * c.height * 4);
+        for (size_t i = 3; i < c.strip.rgba.size(); i += 4) {
+            ASSERT_EQ(c.strip.rgba[i], 255) << "pixel " << i / 4;
+        }
+        for (int a = 0; a < 4; ++a) {
+            for (int b = a + 1; b < 4; ++b) {
+                EXPECT_NE(FrameBytes(c.strip, a), FrameBytes(c.strip, b)) << a << " " << b;
+            }
+        }
+    }
+    const toolkit_art::Strip dot = toolkit_art::ToolbarTabDot();
+    ASSERT_EQ(dot.width, 3);
+    ASSERT_EQ(dot.height, 3);
+    EXPECT_EQ(dot.rgba[(1 * 3 + 1) * 4 + 3], 255);
+    for (const int corner : {0, 2, 6, 8}) {
+        EXPECT_EQ(dot.rgba[corner * 4 + 3], 0) << corner;
+    }
+}

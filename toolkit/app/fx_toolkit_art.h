@@ -55,6 +55,11 @@ extern const FXArtData fxArrowButtonArt[kArrowButtonArtCount];
 extern const FXArtData fxTreeBoxArt;
 extern const FXArtData fxTreeCheckSmallArt;
 extern const FXArtData fxTreeCheckLargeArt;
+// The tool-bar tab's looks, opaque, four frames each (normal, under the pointer, pressed,
+// disabled): expanded 9 x 92, collapsed 23 x 36; and its 3 x 3 dot with alpha.
+extern const FXArtData fxToolbarTabExpandedArt;
+extern const FXArtData fxToolbarTabCollapsedArt;
+extern const FXArtData fxToolbarTabDotArt;
 // The 23 stock cursor slots, then the wait cursor.
 inline constexpr int kStockCursorCount = 23;
 extern const FXStockCursorArt fxStockCursorArt[kStockCursorCount + 1];

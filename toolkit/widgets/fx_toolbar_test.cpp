@@ -181,6 +181,8 @@ TEST(FXToolbar, CommandsCallDockAndUndockOnce) {
     AppOnScreen screen(Screen());
     Bars bars(screen);
     auto* bar = new RecordingToolbar(bars.site, bars.wet, LAYOUT_FILL_X);
+    // Undocking moves the bar into the created wet dock, so it is created too.
+    bar->create();
     const struct {
         uint32_t id;
         const char* call;
