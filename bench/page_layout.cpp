@@ -74,7 +74,7 @@ int main() {
         again = std::min(again, Bench::Seconds([&] { layout.layout(600, 0); }));
     }
     // The peer: the same pieces measured by the font alone.
-    const FXString& text = layout.getText();
+    const FXString& text = layout.flatText();
     const auto& snapshots = layout.snapshots();
     double measured = 1e30;
     int64_t sum = 0;

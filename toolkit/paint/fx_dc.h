@@ -158,5 +158,9 @@ public:
     virtual FXApp* getApp() const = 0;
     virtual int32_t reserved() { return 0; }
     virtual void end() = 0;
+    // Paginated devices (printers, recorders) start and end their pages here; a screen or an
+    // image has one page and ignores both.
+    virtual void beginPage() {}
+    virtual void endPage() {}
     virtual ~FXDC() = default;
 };

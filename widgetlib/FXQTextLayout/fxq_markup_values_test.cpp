@@ -150,7 +150,7 @@ TEST(FXQMarkupValues, NameTableIsInByteOrderAndEachNameGivesItsMessage) {
         page.layout.setText(utf16(std::string("<tag map=") + name + "/>"));
         const FXString expected(catalog_message(static_cast<uint32_t>(number)));
         EXPECT_FALSE(expected.empty());
-        EXPECT_EQ(utf8(page.layout.getText()), utf8(expected));
+        EXPECT_EQ(utf8(page.layout.flatText()), utf8(expected));
     }
 }
 

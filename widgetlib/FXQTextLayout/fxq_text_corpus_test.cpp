@@ -93,7 +93,7 @@ std::vector<std::pair<int32_t, int32_t>> stretches(const FXQTextLayout& layout, 
     const auto& snapshots = layout.snapshots();
     for (auto it = snapshots.begin(); it != snapshots.end(); ++it) {
         const auto next = std::next(it);
-        const int32_t end = next != snapshots.end() ? next->first : layout.getText().length();
+        const int32_t end = next != snapshots.end() ? next->first : layout.flatText().length();
         if ((it->second.flags & flag) && it->first < end) {
             out.emplace_back(it->first, end);
         }
@@ -142,7 +142,7 @@ TEST(FXQTextLayoutCorpus, TextAndOutlineSpansAgreeWithHtmlParser) {
         EXPECT_EQ(checkPage(page.layout), "");
         const std::string& report = reports[n];
         std::string hex;
-        for (unsigned char c : utf8(page.layout.getText())) {
+        for (unsigned char c : utf8(page.layout.flatText())) {
             static const char digits[] = "0123456789abcdef";
             hex += digits[c >> 4];
             hex += digits[c & 15];

@@ -128,7 +128,7 @@ void FXQTextLayout::defineTooltip(const XmlNode* element) {
 }
 
 bool FXQTextLayout::replaceElement(const FXString& id, const XmlNode* element) {
-    hover_ = focus_ = nullptr;
+    hover_ = active_ = nullptr;
     for (int i = 0; i < 5; ++i) {
         measurements_[i] = 0;
     }

@@ -66,7 +66,7 @@ TEST(FXQTextLayoutElements, TextAndBlocksEqualAnElementTreeWalk) {
         PageFixture layout;
         ASSERT_TRUE(layout.layout.setContent(page(root, f.page)));
         const std::string expected = walk({kDir + "testdata/" + f.file, f.page});
-        EXPECT_EQ(json(utf8(layout.layout.getText())) + dumpKinds(layout.layout) + "\n", expected);
+        EXPECT_EQ(json(utf8(layout.layout.flatText())) + dumpKinds(layout.layout) + "\n", expected);
     }
 }
 

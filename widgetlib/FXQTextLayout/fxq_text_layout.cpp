@@ -197,10 +197,8 @@ void FXQTextLayout::reset() {
     current_ = newBlock(nullptr, 0, 0);
     newAnchor(0, FXString());
     newLink(0);
-    hover_ = focus_ = nullptr;
-    for (int i = 2; i < 6; ++i) {
-        hoverWords_[i] = 0;
-    }
+    hover_ = active_ = nullptr;
+    selStart_ = selEnd_ = selAnchor_ = 0;
 }
 
 int32_t FXQTextLayout::depthOf(const Block* block) const {

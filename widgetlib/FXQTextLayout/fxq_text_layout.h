@@ -393,17 +393,135 @@ public:
     virtual FXFont* fontFor(const FormatState& state);
     // The default font, whose "x" and height give the horizontal and vertical units.
     virtual FXFont* defaultFont() const { return fonts_[0]; }
-    // The view's rectangle and scroll offset, which placing objects reads (set by the view).
-    void setViewRect(int32_t x, int32_t y, int32_t w, int32_t h) {
-        viewX_ = x, viewY_ = y, viewW_ = w, viewH_ = h;
-    }
+    // The view's rectangle (its left and top margins and its window size), which placing
+    // objects reads, and which places the page image in the window's bottom-right corner.
+    void setViewRect(int32_t x, int32_t y, int32_t w, int32_t h);
+    // The scroll distance that keeps the page image and fixed blocks in place in the window.
     void setScrollOffset(int32_t x, int32_t y) { scrollX_ = x, scrollY_ = y; }
+    int32_t scrollX() const { return scrollX_; }
+    int32_t scrollY() const { return scrollY_; }
     const FXRegion& fixedRegion() const { return fixedRegion_; }
+    // A copy of the fixed region: the rectangles of fixed tables, rows and cells.
+    void getFixedRegion(FXRegion& region) const { region = fixedRegion_; }
     // Bit 0: a visible-flagged object was placed; bit 1: an object was not visible.
     uint32_t objectMarks() const { return objectMarks_; }
-    // Creates the resources of every primitive (once).
+    // Marks the layout created and creates both page images, every primitive and every cached
+    // image (once).
     void create();
+    // Releases every primitive and clears the created mark.
+    void destroy();
     bool isCreated() const { return (stateFlags_ & 1) != 0; }
+
+    // A rectangle of layout coordinates (32-bit: a long page runs past 32767 pixels).
+    struct PageRect {
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        bool empty() const { return w <= 0 || h <= 0; }
+        bool contains(int32_t px, int32_t py) const {
+            return px >= x && py >= y && px < x + w && py < y + h;
+        }
+        friend bool operator==(const PageRect&, const PageRect&) = default;
+    };
+
+    // Painting (fxq_text_paint.cpp). Flags passed down the block tree.
+    enum : uint32_t {
+        kPaintTransparent = 0x1,
+        kPaintBackgrounds = 0x2,
+        kPaintNoPageImage = 0x4,
+    };
+    // Paints the dirty rectangle `rect` (layout coordinates) of the page onto dc.
+    virtual void paint(FXDC& dc, const PageRect& rect, bool transparent, uint32_t flags);
+    // Draws the page image where it meets rect and fills the rest with the current colour.
+    void paintBackground(FXDC& dc, const PageRect& rect, uint32_t flags);
+    void paintBlock(FXDC& dc, const Block& block, const FXRegion& region, uint32_t flags);
+    // `fixed` holds the fixed-direction flags (0x40000, 0x80000) of the block being painted.
+    void paintBlockBackground(const Block& block, FXDC& dc, const PageRect& clip,
+                              FXRegion& remaining, uint32_t flags, bool own, uint32_t fixed);
+    void paintGradient(const Block& block, FXDC& dc, const PageRect& rect);
+    // Draws the text and objects of one line of a block, then its selection highlight.
+    void paintLine(FXDC& dc, const Block& block, int32_t line);
+    // Inverts the part of a line inside the selection.
+    void paintSelection(FXDC& dc, int32_t line);
+    // Paints the whole page onto a paginated device, a page of the device's clip size each.
+    void paintPages(FXDC& device);
+    // A repaint request for a layout rectangle; a bare layout has nothing to repaint.
+    virtual void update(const PageRect& rect);
+    // The background page image (used where the page has no water image); created at once when
+    // the layout is already created.
+    void setBackgroundImage(FXIcon* image);
+    FXIcon* getBackgroundImage() const { return backgroundImage_; }
+    // True and the page image's position when the layout has a background or a water image.
+    bool getBackgroundOrigin(FXPoint& point) const;
+    const PageRect& pageImageRect() const { return pageImageRect_; }
+    // The view's margins, kept with the layout.
+    void setMargins(int32_t left, int32_t right, int32_t top, int32_t bottom);
+    // Default text colour; back colour of the layout and of the root block. An empty colour
+    // changes nothing.
+    void setTextColor(const FXResourceRef& color);
+    void setBackColor(const FXResourceRef& color);
+    // The text and back colours of a run of a block whose format state is `state`.
+    FXColor textColorOf(const Block& block, const FormatState& state) const;
+    FXColor backColorOf(const Block& block, const FormatState& state) const;
+
+    // Hit tests (fxq_text_hit.cpp). findBlockAt answers the deepest block under the point,
+    // `start` itself when no child holds it.
+    Block* findBlockAt(Block* start, int32_t x, int32_t y, bool shallow);
+    // The text position of the character under the point.
+    int32_t textIndexAt(int32_t x, int32_t y);
+    // The format state of the run under the point, or null.
+    const FormatState* styleAt(int32_t x, int32_t y);
+    // The format state of the link under the point (its verb is the target), or null.
+    const FormatState* findLinkAt(int32_t x, int32_t y);
+    Tooltip* findTipAt(int32_t x, int32_t y);
+    Block* findAnchorBlockAt(int32_t x, int32_t y);
+    // The corner of the run holding a text position: mode bit 0 its right edge, bit 1 its
+    // line's bottom. False, and x and y untouched, where no run holds the position.
+    bool getPositionOfIndex(int32_t index, int32_t& x, int32_t& y, uint32_t mode);
+    const AnchorRegion* findAnchor(const FXString& name) const;
+
+    // Hover and the active link. hover answers whether the point shows the link cursor; x = -1
+    // means the pointer is gone.
+    bool hover(int32_t x, int32_t y);
+    void setActive(Block* block);
+    void mark(Block* block, bool on);
+    void clearActive();
+    Block* getActive() const { return active_; }
+
+    // Keyboard focus between links. Directions of findFocusable and setFocusDirection.
+    enum : uint32_t {
+        kFocusUp = 1,
+        kFocusLeft = 2,
+        kFocusRight = 4,
+        kFocusDown = 8,
+    };
+    bool hasFocusables() const { return links_.size() > 1; }
+    // The next (or previous) link becomes active; null when the focus leaves the page.
+    Block* focusNext(bool backward);
+    // The link record nearest to record `from` (-1: the active link) in a direction, whose
+    // overlap class is at least `mode` (falling back to lower modes); -1 when there is none.
+    int32_t findFocusable(int32_t from, uint32_t direction, int32_t mode);
+    void setFocusDirection(uint32_t direction, int32_t count);
+    bool getLinkRect(int32_t record, PageRect& rect) const;
+    bool getFocusRect(PageRect& rect) const;
+    // The link record holding a block id, or -1.
+    int32_t linkRecordOf(int32_t id) const;
+
+    // Selection, in text positions.
+    bool hasSelection() const { return selStart_ != selEnd_; }
+    void selectAll();
+    void deselect();
+    void clickAt(int32_t x, int32_t y);
+    void extendSelectionTo(int32_t x, int32_t y);
+    void selectWordAt(int32_t x, int32_t y);
+    void selectElementAt(int32_t x, int32_t y);
+    int32_t selectionStart() const { return selStart_; }
+    int32_t selectionEnd() const { return selEnd_; }
+    int32_t selectionAnchor() const { return selAnchor_; }
+    // Sets the selection directly (start and end in either order; the anchor is `from`).
+    void setSelection(int32_t from, int32_t to);
+    // The plain text of the page, of the selection, and between two positions (trimmed).
+    FXString getText();
+    FXString getSelectedText();
+    FXString getTextRange(int32_t from, int32_t to);
     // A length in units as pixels: 64-bit product, clamped to the coordinate range.
     static int32_t scaled(int64_t length, int64_t unit);
     static constexpr int32_t kUnbounded = 0x7FFFFFFF;
@@ -419,7 +537,8 @@ public:
     static constexpr int64_t kMaxImageFile = 4 << 20;
 
     // Read access for views and tests.
-    const FXString& getText() const { return text_; }
+    // The flat text: "\n" hard breaks, U+2028 soft breaks and U+F805 primitive markers included.
+    const FXString& flatText() const { return text_; }
     const Block& root() const { return root_; }
     Block* currentBlock() const { return current_; }
     const std::map<int32_t, FormatState>& snapshots() const { return snapshots_; }
@@ -442,8 +561,8 @@ public:
     const FXResourceRef& getLinkColor() const { return linkColor_; }
     const FXResourceRef& getBackColor() const { return backColor_; }
     const FXResourceRef& getTextColor() const { return textColor_; }
+    // The block last hovered by the pointer.
     const Block* hoverBlock() const { return hover_; }
-    const Block* focusBlock() const { return focus_; }
     FXIcon* getWaterImage() const { return waterImage_; }
     void setWaterImage(FXIcon* image) { waterImage_ = image; }
     // The primitive map's own entry goes with a primitive that leaves it.
@@ -469,6 +588,15 @@ private:
     int32_t objectWidth(const primitive* item, const Block* block, bool force) const;
     primitive* primitiveOf(const Run& run) const;
     std::vector<Block*> runOwners();
+    FXIcon* pageImage(uint32_t flags) const;
+    void repaintBlock(const Block* block);
+    void repaintSelection();
+    Block* blockById(int32_t id);
+    const Block* blockById(int32_t id) const;
+    void paintRegionPart(FXDC& dc, const Block& block, const FXRegion& part, uint32_t flags,
+                         int32_t dx, int32_t dy);
+    void collectText(const Block& block, int32_t from, int32_t to, FXString& out);
+    const FormatState* findAt(int32_t x, int32_t y, uint32_t required, uint32_t kind);
 
     FXWindow* owner_;
     FXApp* app_;
@@ -503,9 +631,12 @@ private:
     std::vector<std::unique_ptr<Tooltip>> unnamed_;
     std::map<FXString, Block*> ids_;
     Block* hover_ = nullptr;
-    Block* focus_ = nullptr;
-    uint16_t hoverWords_[6] = {0, 0, 0, 0, 0, 0};
+    Block* active_ = nullptr;
     FXIcon* waterImage_ = nullptr;
+    FXIcon* backgroundImage_ = nullptr;
+    PageRect pageImageRect_;
+    int32_t marginLeft_ = 0, marginRight_ = 0, marginTop_ = 0, marginBottom_ = 0;
+    int32_t selStart_ = 0, selEnd_ = 0, selAnchor_ = 0;
     int32_t contentWidth_ = 0;
     int32_t contentHeight_ = 0;
     int32_t narrowest_ = 0;

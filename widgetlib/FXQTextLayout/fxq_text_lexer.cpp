@@ -71,7 +71,7 @@ bool fxqDispatchTag(const FXString& tag, FXQTextLayout::FormatContext& context) 
         return layout->applyResult(code, context);
     }
     layout->applyResult(code, context);
-    context.position = layout->getText().length();
+    context.position = layout->flatText().length();
     context.insert.clear();
     return layout->applyResult(handler->end(context), context);
 }

@@ -61,7 +61,7 @@ TEST(FXQTextLayoutPictures, TagsAddTheirPrimitives) {
         page.layout.setText(utf16(c.markup));
         ASSERT_EQ(static_cast<int>(page.layout.primitives().size()), c.primitives);
         if (c.primitives == 0) {
-            EXPECT_EQ(page.layout.getText().length(), 0);
+            EXPECT_EQ(page.layout.flatText().length(), 0);
             continue;
         }
         auto* item = dynamic_cast<GraphicObject*>(page.layout.primitives().begin()->second);

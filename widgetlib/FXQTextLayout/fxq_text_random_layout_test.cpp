@@ -80,7 +80,7 @@ TEST(FXQTextLayoutRandom, LinesEqualAGreedyFillOverIcuBreaks) {
         SCOPED_TRACE(utf8(text) + " at " + std::to_string(width));
         FixedFontLayout page(testApp(), kAdvance);
         page.setText(text);
-        ASSERT_EQ(page.getText(), text);
+        ASSERT_EQ(page.flatText(), text);
         page.layout(width, 0);
         EXPECT_EQ(lineStarts(page), greedyStarts(text, width));
         // No-wrap text breaks nowhere.

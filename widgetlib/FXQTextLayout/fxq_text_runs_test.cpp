@@ -45,7 +45,7 @@ TEST(FXQTextLayoutRuns, RunsEndWhereIcuBreaks) {
         ASSERT_GT(text.length(), 0);
         PageFixture page;
         page.layout.setText(text);
-        ASSERT_EQ(utf8(page.layout.getText()), sample);
+        ASSERT_EQ(utf8(page.layout.flatText()), sample);
         std::vector<std::string> expected;
         breaks->setText(text.unicodeString());
         int32_t from = 0;

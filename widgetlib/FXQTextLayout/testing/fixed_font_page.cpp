@@ -6,7 +6,7 @@
 
 std::string dumpLines(const FXQTextLayout& layout) {
     std::string out;
-    const FXString& text = layout.getText();
+    const FXString& text = layout.flatText();
     for (const auto& line : layout.lines()) {
         if (!out.empty()) {
             out += " | ";

@@ -21,7 +21,7 @@ FXString utf16(const std::string& text) {
 }
 
 std::string dumpText(const FXQTextLayout& layout) {
-    const FXString& text = layout.getText();
+    const FXString& text = layout.flatText();
     FXString shown;
     for (int32_t i = 0; i < text.length(); ++i) {
         const char16_t c = text.at(i);

@@ -46,7 +46,7 @@ struct Checker {
 }  // namespace
 
 std::string checkPage(const FXQTextLayout& layout) {
-    Checker check{layout, layout.getText().length(), {}, {}};
+    Checker check{layout, layout.flatText().length(), {}, {}};
     check.block(layout.root(), 0);
     if (layout.root().start != 0 || layout.root().end != check.length) {
         check.fault << "root does not cover the text; ";
@@ -68,7 +68,7 @@ std::string checkPage(const FXQTextLayout& layout) {
         }
         previous = run.end;
     }
-    const FXString& text = layout.getText();
+    const FXString& text = layout.flatText();
     for (int32_t i = 0; i < check.length; ++i) {
         const bool marker = text.at(i) == kPagePrimitive;
         if (marker != (layout.primitives().count(i) != 0)) {
