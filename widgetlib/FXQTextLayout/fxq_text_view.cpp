@@ -16,9 +16,9 @@ FXQTextLayoutView::FXQTextLayoutView(FXQTextView* view, uint32_t options)
 
 FXQTextLayoutView::~FXQTextLayoutView() = default;
 
-void FXQTextLayoutView::update(const FXRectangle& rectangle) {
+void FXQTextLayoutView::update(const PageRect& rect) {
     if (view_ != nullptr) {
-        view_->updateContentRect(rectangle);
+        view_->updateContentRect(rect);
     }
 }
 
@@ -60,9 +60,8 @@ void FXQTextView::setLayout(FXQTextLayoutView* layout) {
     }
     FXApp* app = getApp();
     if (app != nullptr) {
-        layout->setBackColor(FXResourceRef((getOptions() & TEXTVIEW_BASE_BACK) != 0
-                                               ? app->getBaseColor()
-                                               : app->getBackColor()));
+        layout->setBackColor(FXResourceRef(
+            (getOptions() & TEXTVIEW_BASE_BACK) != 0 ? app->getBaseColor() : app->getBackColor()));
     }
     layout->setMargins(marginLeft_, marginRight_, marginTop_, marginBottom_);
 }
@@ -183,7 +182,7 @@ bool FXQTextView::enableElement(const FXString& id) {
     if (block == nullptr || !changeFlag(*block, FXQTextLayout::kDisabled, false, true)) {
         return false;
     }
-    updateContentRect(FXRectangle{block->x, block->y, block->w, block->h});
+    updateContentRect(FXQTextLayout::PageRect{block->x, block->y, block->w, block->h});
     return true;
 }
 
@@ -192,7 +191,7 @@ bool FXQTextView::disableElement(const FXString& id) {
     if (block == nullptr || !changeFlag(*block, FXQTextLayout::kDisabled, true, true)) {
         return false;
     }
-    updateContentRect(FXRectangle{block->x, block->y, block->w, block->h});
+    updateContentRect(FXQTextLayout::PageRect{block->x, block->y, block->w, block->h});
     return true;
 }
 
@@ -320,9 +319,9 @@ void FXQTextView::layout() {
     if (getWidth() >= narrowest + marginLeft_ + marginRight_) {
         horizontal->hide();
     }
-    const int32_t needed = layout_->getHeightForWidth(
-                               std::max(0, getWidth() - marginLeft_ - marginRight_)) +
-                           marginTop_ + marginBottom_;
+    const int32_t needed =
+        layout_->getHeightForWidth(std::max(0, getWidth() - marginLeft_ - marginRight_)) +
+        marginTop_ + marginBottom_;
     if (getHeight() >= needed) {
         vertical->hide();
     }
@@ -398,12 +397,16 @@ void FXQTextView::updateContentRect(const FXRectangle& rectangle) {
            rectangle.h);
 }
 
-int32_t FXQTextView::rectVisibility(const FXRectangle& rectangle) const {
-    int32_t x = rectangle.x;
-    int32_t y = rectangle.y;
+void FXQTextView::updateContentRect(const FXQTextLayout::PageRect& rect) {
+    update(rect.x + pos_x + marginLeft_, rect.y + pos_y + marginTop_, rect.w, rect.h);
+}
+
+int32_t FXQTextView::rectVisibility(const FXQTextLayout::PageRect& rect) const {
+    int32_t x = rect.x;
+    int32_t y = rect.y;
     contentToView(x, y);
-    const int32_t x2 = x + rectangle.w;
-    const int32_t y2 = y + rectangle.h;
+    const int32_t x2 = x + rect.w;
+    const int32_t y2 = y + rect.h;
     if (x2 <= 0 || y2 <= 0 || x >= viewport_w || y >= viewport_h) {
         return 0;
     }
@@ -480,7 +483,8 @@ void FXQTextView::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     const int32_t ox = marginLeft_ + pos_x;
     const int32_t oy = marginTop_ + pos_y;
     dc->moveOrigin(ox, oy);
-    const FXRectangle inLayout{rectangle.x - ox, rectangle.y - oy, rectangle.w, rectangle.h};
+    const FXQTextLayout::PageRect inLayout{rectangle.x - ox, rectangle.y - oy, rectangle.w,
+                                           rectangle.h};
     layout_->paint(*dc, inLayout, isWindowless(), 0);
     dc->moveOrigin(-ox, -oy);
 }

@@ -23,7 +23,7 @@ public:
     FXQTextLayoutView(FXQTextView* view, uint32_t options);
 
     // A rectangle of laid-out text (layout coordinates) is repainted where it shows now.
-    void update(const FXRectangle& rectangle) override;
+    void update(const PageRect& rect) override;
 
     FXQTextView* getView() const { return view_; }
 
@@ -35,7 +35,7 @@ private:
 };
 
 // Options of the view (window options word).
-inline constexpr uint32_t TEXTVIEW_BASE_BACK = 0x100000;  // layout back colour: the base colour
+inline constexpr uint32_t TEXTVIEW_BASE_BACK = 0x100000;      // layout back colour: the base colour
 inline constexpr uint32_t TEXTVIEW_LAYOUT_OPTION = 0x200000;  // passed on to the owned layout
 inline constexpr uint32_t TEXTVIEW_NO_SELECT = 0x400000;      // text cannot be selected
 
@@ -115,8 +115,9 @@ public:
 
     // Marks the rectangle of laid-out text (layout coordinates) for repaint where it shows now.
     void updateContentRect(const FXRectangle& rectangle);
+    void updateContentRect(const FXQTextLayout::PageRect& rect);
     // 0: the rectangle (layout coordinates) misses the viewport, 2: wholly inside, 1: partly.
-    int32_t rectVisibility(const FXRectangle& rectangle) const;
+    int32_t rectVisibility(const FXQTextLayout::PageRect& rect) const;
 
     // The height cache: 16 pairs of (view width, view height).
     int32_t lookupHeight(int32_t width) const;

@@ -234,7 +234,7 @@ int32_t FXQTextView::onKeyPress(FXObject* sender, FXSelector selector, void* arg
     if (code == kKeyTab) {
         if (layout_->hasFocusables()) {
             (void)layout_->focusNext((event->state & kShiftMask) != 0);
-            FXRectangle rect{};
+            FXQTextLayout::PageRect rect;
             if (layout_->getFocusRect(rect)) {
                 makeRectVisible(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h, true);
                 return 1;
@@ -255,13 +255,12 @@ int32_t FXQTextView::onKeyPress(FXObject* sender, FXSelector selector, void* arg
     }
     if (const uint32_t direction = arrowDirection(code)) {
         if (layout_->hasFocusables()) {
-            const FXQTextLayout::Block* next =
-                layout_->findFocusable(layout_->getActive(), direction, 2);
-            if (next != nullptr) {
-                const FXRectangle rect{next->x, next->y, next->w, next->h};
+            const int32_t next = layout_->findFocusable(-1, direction, 2);
+            FXQTextLayout::PageRect rect;
+            if (next >= 0 && layout_->getLinkRect(next, rect)) {
                 if (rectVisibility(rect) != 0) {
                     layout_->setFocusDirection(direction, 1);
-                    FXRectangle focus{};
+                    FXQTextLayout::PageRect focus;
                     if (layout_->getFocusRect(focus)) {
                         makeRectVisible(focus.x, focus.y, focus.x + focus.w, focus.y + focus.h,
                                         true);
@@ -579,7 +578,7 @@ int32_t FXQTextView::onCmdCopy(FXObject*, FXSelector, void*) {
 int32_t FXQTextView::onCmdCopyAll(FXObject*, FXSelector, void*) {
     const uint32_t type = stringType();
     if (acquireClipboard(&type, 1) != 0) {
-        clipboardText_ = layout_->getPlainText();
+        clipboardText_ = layout_->getText();
     }
     return 1;
 }

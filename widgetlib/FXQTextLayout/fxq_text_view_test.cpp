@@ -1,0 +1,439 @@
+// The text view on the stand-in screen, driven through the scripted mouse and the recorded
+// console: scroll bars and the passes of its layout, the height cache, coordinates and scrolling,
+// link activation (target, verb, anchor), clicks that select, the unselectable option, the
+// context menu, tool tips on the manual clock, and the selection and clipboard as a second
+// window reads them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "toolkit/app/fx_app_core.h"
+#include "toolkit/core/fx_selector.h"
+#include "toolkit/menu/fx_menu_command.h"
+#include "toolkit/menu/fx_menu_pane.h"
+#include "toolkit/paint/fx_region.h"
+#include "toolkit/window/fx_tooltip.h"
+#include "widgetlib/FXQTextLayout/testing/recording_verb_processor.h"
+#include "widgetlib/FXQTextLayout/testing/text_view_screen.h"
+
+namespace {
+
+// Scan codes of the recorded console.
+constexpr uint8_t kScanTab = 0x0F;
+constexpr uint8_t kScanShift = 0x2A;
+constexpr uint8_t kScanControl = 0x1D;
+constexpr uint8_t kScanC = 0x2E;
+constexpr uint8_t kScanExtended = 0xE0;
+constexpr uint8_t kScanDown = 0x50;
+constexpr uint8_t kRelease = 0x80;
+
+// n lines of "line k" text.
+std::string lines(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        out += "line " + std::to_string(i) + "\n";
+    }
+    return out;
+}
+
+std::u16string text(const FXString& s) {
+    return std::u16string(s.text(), static_cast<size_t>(s.length()));
+}
+
+// The rich-text view repaints a piece of its text where it shows: shifted by the content offset
+// and by the left and top margins.
+TEST(FXQTextViewRepaint, UpdateContentRectMarksTheShownPlace) {
+    TextViewScreen s;
+    s.Show(lines(60), 0, 0, 200, 150);
+    s.view->setPosition(0, -40);
+    int32_t x = 0;
+    int32_t y = 0;
+    s.view->getPosition(x, y);
+    ASSERT_EQ(y, -40);
+    const struct {
+        int marginLeft;
+        int marginTop;
+        FXRectangle content;
+        FXRectangle shown;
+    } kCases[] = {
+        {4, 4, {50, 60, 20, 10}, {54, 24, 20, 10}},
+        {10, 0, {35, 45, 7, 9}, {45, 5, 7, 9}},
+    };
+    for (const auto& c : kCases) {
+        s.view->setMargins(c.marginLeft, 4, c.marginTop, 4);
+        s.view->setPosition(0, -40);
+        s.view->setFlags(FLAG_BUFFERED);
+        const FXRegion whole(0, 0, s.view->getWidth(), s.view->getHeight());
+        s.view->validRegion() = whole;
+        s.view->updateContentRect(c.content);
+        FXRegion gone = whole;
+        gone -= s.view->validRegion();
+        FXRectangle bounds{};
+        gone.bounds(bounds);
+        EXPECT_EQ(bounds.x, c.shown.x);
+        EXPECT_EQ(bounds.y, c.shown.y);
+        EXPECT_EQ(bounds.w, c.shown.w);
+        EXPECT_EQ(bounds.h, c.shown.h);
+        s.view->clearFlags(FLAG_BUFFERED);
+    }
+}
+
+// Bars appear only for content that does not fit; a vertical bar narrows the layout width and the
+// layout runs again, in at most two passes.
+TEST(FXQTextViewLayout, BarsAndPasses) {
+    const struct {
+        const char* name;
+        std::string markup;
+        bool horizontal;
+        bool vertical;
+    } kCases[] = {
+        {"fits", "short text", false, false},
+        {"tall", lines(40), false, true},
+        {"wide", "<nobr>" + std::string(60, 'w') + "</nobr>", true, false},
+        {"both", "<nobr>" + std::string(60, 'w') + "</nobr>\n" + lines(40), true, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TextViewScreen s;
+        s.Show(c.markup, 0, 0, 200, 150);
+        EXPECT_EQ(s.view->horizontalScrollBar()->shown(), c.horizontal);
+        EXPECT_EQ(s.view->verticalScrollBar()->shown(), c.vertical);
+        EXPECT_LE(s.view->lastLayoutPasses(), 2);
+        EXPECT_GE(s.view->lastLayoutPasses(), 1);
+        const int32_t bar = c.vertical ? s.view->verticalScrollBar()->getDefaultWidth() : 0;
+        EXPECT_EQ(s.view->getStoredLayoutWidth(), 200 - 8 - bar);
+        EXPECT_EQ(s.view->getLayoutWidth(200), 200 - 8 - bar);
+        // The line steps: the font's height and the width of a space.
+        EXPECT_EQ(s.view->verticalScrollBar()->getLine(), 12);
+        EXPECT_EQ(s.view->horizontalScrollBar()->getLine(), 6);
+    }
+}
+
+// The default height of a width is answered from the cache without a layout; recalc empties the
+// cache, and the next question lays the page out again.
+TEST(FXQTextViewLayout, HeightCache) {
+    TextViewScreen s;
+    s.Show(lines(5), 0, 0, 200, 150);
+    const int32_t first = s.view->getDefaultHeight(120);
+    EXPECT_EQ(first, 5 * 12 + 8);
+    EXPECT_EQ(s.view->lookupHeight(120), first);
+    const uint64_t runs = s.view->layoutRuns();
+    EXPECT_EQ(s.view->getDefaultHeight(120), first);
+    EXPECT_EQ(s.view->layoutRuns(), runs);
+    s.view->recalc();
+    EXPECT_EQ(s.view->lookupHeight(120), -1);
+    EXPECT_EQ(s.view->getDefaultHeight(120), first);
+    EXPECT_GT(s.view->layoutRuns(), runs);
+    // 16 entries, written in a ring: the 17th width pushes out the first.
+    s.view->clearCache();
+    for (int32_t w = 1; w <= 17; ++w) {
+        s.view->storeHeight(w, w * 10);
+    }
+    EXPECT_EQ(s.view->lookupHeight(1), -1);
+    EXPECT_EQ(s.view->lookupHeight(2), 20);
+    EXPECT_EQ(s.view->lookupHeight(17), 170);
+}
+
+// The default width is the unbounded layout's width plus the margins; the narrowest width is
+// cached.
+TEST(FXQTextViewLayout, DefaultAndNarrowestWidth) {
+    TextViewScreen s;
+    s.Show("aaaa bbbbbbbb cc", 0, 0, 60, 150);
+    EXPECT_EQ(s.view->getDefaultWidth(), 16 * 6 + 8);
+    EXPECT_EQ(s.view->getWidthForHeight(0), 8 * 6 + 8);
+    // The view is back at its own width afterwards.
+    EXPECT_EQ(s.view->getStoredLayoutWidth(), s.view->getLayoutWidth(60));
+}
+
+TEST(FXQTextViewCoordinates, MakeRectVisibleNearEdgeWins) {
+    TextViewScreen s;
+    s.Show(lines(60), 0, 0, 200, 150);
+    const int32_t vh = s.view->viewportHeight();
+    const struct {
+        int32_t y1, y2;
+        int32_t expect;
+    } kCases[] = {
+        {0, 10, 0},                       // already visible
+        {300, 312, -(312 + 4 - vh)},      // far edge brought in
+        {300, 300 + 2 * vh, -(300 + 4)},  // larger than the viewport: the near edge wins
+    };
+    for (const auto& c : kCases) {
+        s.view->setPosition(0, 0);
+        s.view->makeRectVisible(0, c.y1, 10, c.y2, true);
+        int32_t x = 0;
+        int32_t y = 0;
+        s.view->getPosition(x, y);
+        EXPECT_EQ(y, c.expect) << c.y1;
+    }
+    int32_t x = 10;
+    int32_t y = 10;
+    s.view->viewToContent(x, y);
+    s.view->contentToView(x, y);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 10);
+}
+
+// A click on a link: the target is offered the link text first; a link it does not take runs
+// as a verb; a link that is no verb jumps to its anchor.
+TEST(FXQTextViewLinks, TargetThenVerbThenAnchor) {
+    const std::string page = "<a verb=go_on>Go</a> <a verb=end>End</a>\n" + lines(50) +
+                             "<anchor name=end>the end</anchor>";
+    // The target takes it: nothing else runs.
+    {
+        TextViewScreen s;
+        s.Show(page, 0, 0, 200, 150);
+        s.target.answer = [](uint32_t type, uint32_t) { return type == SEL_COMMAND ? 1 : 0; };
+        recordedVerbs().clear();
+        s.Click(4 + 3, 4 + 6);
+        ASSERT_EQ(s.target.commands().size(), 1u);
+        EXPECT_EQ(s.target.commands()[0].id, 7u);
+        EXPECT_EQ(s.target.commands()[0].text, u"go_on");
+        EXPECT_TRUE(recordedVerbs().empty());
+    }
+    // The target declines: the verb runs.
+    {
+        TextViewScreen s;
+        s.Show(page, 0, 0, 200, 150);
+        (void)s.layout->getVerbId("go_on");
+        recordedVerbs().clear();
+        s.Click(4 + 3, 4 + 6);
+        EXPECT_EQ(recordedVerbs(), std::vector<std::string>{"go_on"});
+        int32_t x = 0;
+        int32_t y = 0;
+        s.view->getPosition(x, y);
+        EXPECT_EQ(y, 0);
+    }
+    // No verb of that name: the anchor comes into view.
+    {
+        TextViewScreen s;
+        s.Show(page, 0, 0, 200, 150);
+        recordedVerbs().clear();
+        s.Click(4 + 3 * 6 + 3, 4 + 6);
+        EXPECT_EQ(recordedVerbs(), std::vector<std::string>{"end"});
+        int32_t x = 0;
+        int32_t y = 0;
+        s.view->getPosition(x, y);
+        const int32_t anchorTop = 51 * 12;
+        EXPECT_LE(anchorTop + 4 + y, s.view->viewportHeight() - 12);
+        EXPECT_GE(anchorTop + 4 + y, 0);
+    }
+}
+
+// An empty link and an unknown name do nothing; an anchor before every run scrolls to the start.
+TEST(FXQTextViewLinks, EmptyUnknownAndLeadingAnchor) {
+    TextViewScreen s;
+    s.Show("<anchor name=top></anchor>" + lines(50), 0, 0, 200, 150);
+    s.view->setPosition(0, -200);
+    char16_t empty[] = u"";
+    EXPECT_EQ(s.view->handle(&s.target, FXSEL(SEL_COMMAND, FXQTextView::ID_ACTIVATE_LINK), empty),
+              1);
+    EXPECT_EQ(s.view->handle(&s.target, FXSEL(SEL_COMMAND, FXQTextView::ID_ACTIVATE_LINK), nullptr),
+              1);
+    char16_t unknown[] = u"nowhere";
+    EXPECT_EQ(s.view->handle(&s.target, FXSEL(SEL_COMMAND, FXQTextView::ID_ACTIVATE_LINK), unknown),
+              1);
+    int32_t x = 0;
+    int32_t y = 0;
+    s.view->getPosition(x, y);
+    EXPECT_EQ(y, -200);
+    char16_t top[] = u"top";
+    EXPECT_EQ(s.view->handle(&s.target, FXSEL(SEL_COMMAND, FXQTextView::ID_ACTIVATE_LINK), top), 1);
+    s.view->getPosition(x, y);
+    EXPECT_EQ(y, 0);
+}
+
+// One click places the caret, two select the word's run, three the element.
+TEST(FXQTextViewSelection, DoubleAndTripleClicks) {
+    TextViewScreen s;
+    s.Show("<p>alpha beta gamma</p><p>second</p>", 0, 0, 200, 150);
+    // "beta" starts at character 6.
+    s.Click(4 + 7 * 6 + 3, 4 + 6, 2);
+    EXPECT_TRUE(s.layout->hasSelection());
+    EXPECT_EQ(text(s.layout->getSelectedText()), u"beta");
+    EXPECT_TRUE(s.view->hasSelection());
+    s.screen.clock.Advance(1000);
+    s.Click(4 + 7 * 6 + 3, 4 + 6, 3);
+    EXPECT_EQ(text(s.layout->getSelectedText()), u"alpha beta gamma");
+    s.screen.clock.Advance(1000);
+    s.Click(4 + 7 * 6 + 3, 4 + 6, 1);
+    EXPECT_FALSE(s.layout->hasSelection());
+    EXPECT_FALSE(s.view->hasSelection());
+}
+
+// With the unselectable option a drag selects nothing, Control+c copies nothing and the right
+// button opens no menu.
+TEST(FXQTextViewSelection, UnselectableOption) {
+    for (const uint32_t options : {0u, TEXTVIEW_NO_SELECT}) {
+        SCOPED_TRACE(options);
+        TextViewScreen s(320, 240, options);
+        s.Show("alpha beta gamma", 0, 0, 200, 150);
+        s.Press(4 + 1, 4 + 6, Platform::kMouseLeft);
+        s.screen.PointerTo(4 + 40, 4 + 6, Platform::kMouseLeft);
+        s.Release();
+        const bool selectable = options == 0;
+        EXPECT_EQ(s.layout->hasSelection(), selectable);
+        s.Type({kScanControl, kScanC, kScanC | kRelease, kScanControl | kRelease});
+        EXPECT_EQ(s.view->hasClipboard(), selectable);
+        s.Press(4 + 20, 4 + 30, Platform::kMouseRight);
+        s.Release();
+        EXPECT_EQ(s.view->getContextMenu() != nullptr, selectable);
+        if (s.view->getContextMenu() != nullptr) {
+            s.view->getContextMenu()->popdown();
+        }
+    }
+}
+
+std::vector<std::pair<std::u16string, uint32_t>> menuEntries(FXMenuPane* pane) {
+    std::vector<std::pair<std::u16string, uint32_t>> out;
+    for (FXWindow* child = pane->getFirst(); child != nullptr; child = child->getNext()) {
+        if (auto* command = dynamic_cast<FXMenuCommand*>(child)) {
+            out.emplace_back(text(command->getText()), command->getSelector());
+        }
+    }
+    return out;
+}
+
+// "Copy" is offered only while text is selected.
+TEST(FXQTextViewMenu, CopyOnlyWithASelection) {
+    TextViewScreen s;
+    s.Show("alpha beta gamma", 0, 0, 200, 150);
+    s.view->buildContextMenu();
+    using Entries = std::vector<std::pair<std::u16string, uint32_t>>;
+    EXPECT_EQ(menuEntries(s.view->getContextMenu()),
+              (Entries{{u"Copy All", 65}, {u"Select All", 66}}));
+    s.layout->selectAll();
+    s.view->buildContextMenu();
+    EXPECT_EQ(menuEntries(s.view->getContextMenu()),
+              (Entries{{u"Copy", 64}, {u"Copy All", 65}, {u"Select All", 66}}));
+}
+
+// A second window of the application reads the texts through the primary selection and the
+// clipboard: Select All and Copy from the menu, Copy All, and Control+c.
+TEST(FXQTextViewMenu, CopiesReachASecondWindow) {
+    TextViewScreen s;
+    s.Show("<table><tr><td>a1</td><td>b1</td></tr><tr><td>a2</td></tr></table>", 0, 0, 200, 100);
+    auto* other = new FXWindow(s.shell, 0, 0, 200, 320, 40);
+    other->create();
+    const uint32_t type = s.screen.app.core()->registerDragType(FXWindow::textType());
+    const FXString whole = s.layout->getText();
+    ASSERT_FALSE(whole.empty());
+
+    // Select All, then Copy, from the menu's entries.
+    s.view->buildContextMenu();
+    ASSERT_EQ(s.view->handle(s.view->getContextMenu(),
+                             FXSEL(SEL_COMMAND, FXQTextView::ID_SELECT_ALL), nullptr),
+              1);
+    FXString primary;
+    ASSERT_TRUE(other->getDNDString(0, type, primary));
+    EXPECT_EQ(text(primary), text(whole));
+    s.view->buildContextMenu();
+    ASSERT_EQ(menuEntries(s.view->getContextMenu()).size(), 3u);
+    (void)s.view->handle(s.view->getContextMenu(), FXSEL(SEL_COMMAND, FXQTextView::ID_COPY),
+                         nullptr);
+    FXString clipboard;
+    ASSERT_TRUE(other->getDNDString(1, type, clipboard));
+    EXPECT_EQ(text(clipboard), text(whole));
+
+    // The clipboard lost to another owner: the view empties its text; Control+c takes it back.
+    const uint32_t types[] = {type};
+    (void)other->acquireClipboard(types, 1);
+    EXPECT_TRUE(s.view->getClipboardText().empty());
+    s.Type({kScanControl, kScanC, kScanC | kRelease, kScanControl | kRelease});
+    ASSERT_TRUE(other->getDNDString(1, type, clipboard));
+    EXPECT_EQ(text(clipboard), text(whole));
+
+    // Copy All does not need a selection.
+    s.layout->deselect();
+    s.view->updateSelectionOwnership();
+    EXPECT_FALSE(s.view->hasSelection());
+    (void)other->acquireClipboard(types, 1);
+    (void)s.view->handle(&s.target, FXSEL(SEL_COMMAND, FXQTextView::ID_COPY_ALL), nullptr);
+    ASSERT_TRUE(other->getDNDString(1, type, clipboard));
+    EXPECT_EQ(text(clipboard), text(whole));
+    // Copy without the primary selection changes nothing.
+    (void)other->acquireClipboard(types, 1);
+    (void)s.view->handle(&s.target, FXSEL(SEL_COMMAND, FXQTextView::ID_COPY), nullptr);
+    EXPECT_FALSE(s.view->hasClipboard());
+}
+
+// Tab walks the links and scrolls each into view; past the last one the focus leaves the view.
+TEST(FXQTextViewKeys, TabWalksTheLinks) {
+    TextViewScreen s;
+    s.Show("<a verb=one>one</a>\n" + lines(30) + "<a verb=two>two</a>\n" + lines(30), 0, 0, 200,
+           150);
+    ASSERT_TRUE(s.layout->hasFocusables());
+    s.Type({kScanTab, kScanTab | kRelease});
+    ASSERT_NE(s.layout->getActive(), nullptr);
+    FXQTextLayout::PageRect rect;
+    ASSERT_TRUE(s.layout->getFocusRect(rect));
+    EXPECT_EQ(s.view->rectVisibility(rect), 2);
+    s.Type({kScanTab, kScanTab | kRelease});
+    ASSERT_TRUE(s.layout->getFocusRect(rect));
+    EXPECT_EQ(rect.y, 31 * 12);
+    EXPECT_EQ(s.view->rectVisibility(rect), 2);
+    // Shift+Tab goes back to the first link.
+    s.Type({kScanShift, kScanTab, kScanTab | kRelease, kScanShift | kRelease});
+    ASSERT_TRUE(s.layout->getFocusRect(rect));
+    EXPECT_EQ(rect.y, 0);
+    EXPECT_EQ(s.view->rectVisibility(rect), 2);
+}
+
+// Arrow keys on a page whose links are out of sight scroll by one line.
+TEST(FXQTextViewKeys, ArrowScrollsByALine) {
+    TextViewScreen s;
+    s.Show(lines(60), 0, 0, 200, 150);
+    s.Type({kScanExtended, kScanDown, kScanExtended, kScanDown | kRelease});
+    int32_t x = 0;
+    int32_t y = 0;
+    s.view->getPosition(x, y);
+    EXPECT_EQ(y, -12);
+}
+
+// The tip of the element under the pointer reaches the tooltip after its pause.
+TEST(FXQTextViewTips, TipAfterThePause) {
+    TextViewScreen s;
+    s.Show("<tooltip name='t'>The tip</tooltip>plain <a verb=x tooltip=#t>tipped</a>", 0, 0, 200,
+           150);
+    auto* tip = new FXTooltip(&s.screen.app);
+    tip->create();
+    s.screen.PointerTo(4 + 8 * 6, 4 + 6);
+    ASSERT_EQ(s.screen.app.core()->getCursorWindow(), s.view);
+    s.view->setFlags(FLAG_TIP);
+    tip->handle(&s.screen.app, FXSEL(SEL_UPDATE, 0), nullptr);
+    EXPECT_EQ(text(tip->getText()), u"The tip");
+    s.screen.clock.Advance(s.screen.app.getTipPause() - 1);
+    s.screen.app.core()->handleTimeouts();
+    EXPECT_FALSE(tip->shown());
+    s.screen.clock.Advance(1);
+    s.screen.app.core()->handleTimeouts();
+    EXPECT_TRUE(tip->shown());
+    delete tip;
+}
+
+// After any scroll the screen shows what a full repaint at the new position shows, with plain
+// content (scrolled pixels), a fixed region and a page image (repainted whole).
+TEST(FXQTextViewScreen, ScrolledEqualsRepainted) {
+    const struct {
+        const char* name;
+        std::string markup;
+    } kCases[] = {
+        {"plain", "<table><tr><td bgcolor=#204080>" + lines(40) + "</td></tr></table>"},
+        {"fixed",
+         "<table constant_y=true><tr><td bgcolor=#802020>top</td></tr></table>" + lines(40)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TextViewScreen s;
+        s.Show(c.markup, 0, 0, 200, 150);
+        for (const int32_t to : {-12, -30, -7, -100, 0}) {
+            s.view->setPosition(0, to);
+            s.Settle();
+            const auto scrolled = s.Pixels(0, 0, s.view->viewportWidth(), 150);
+            s.RepaintAll();
+            EXPECT_EQ(scrolled, s.Pixels(0, 0, s.view->viewportWidth(), 150)) << to;
+        }
+    }
+}
+
+}  // namespace
