@@ -82,6 +82,7 @@ public:
         kRow = 0x4,
         kCell = 0x8,
         kHtml = 0x20,
+        kMarked = 0x10,  // active: the hovered or focused link
         kHoldsClasses = 0x40,
         kTableLike = 0x80,
         kDisabled = 0x100,
@@ -593,9 +594,17 @@ private:
     void repaintSelection();
     Block* blockById(int32_t id);
     const Block* blockById(int32_t id) const;
-    void paintRegionPart(FXDC& dc, const Block& block, const FXRegion& part, uint32_t flags,
-                         int32_t dx, int32_t dy);
-    void collectText(const Block& block, int32_t from, int32_t to, FXString& out);
+    // Painting helpers: the clip within the caller's, the origin moved with the clip kept,
+    // a block's background image, the width of a stretch of text in its formats.
+    void clipTo(FXDC& dc, const FXRegion& region);
+    void shiftOrigin(FXDC& dc, int32_t dx, int32_t dy);
+    void drawBackImage(const Block& block, FXDC& dc, FXRegion& remaining, bool own);
+    int32_t textWidth(int32_t from, int32_t to);
+    void collectText(const Block& block, int32_t from, int32_t to, FXString& out) const;
+    void appendRunText(const Block& owner, int32_t run, int32_t from, int32_t to,
+                       FXString& out) const;
+    // Makes the first block of a link record active and lights up its pieces.
+    void activateRecord(int32_t record);
     const FormatState* findAt(int32_t x, int32_t y, uint32_t required, uint32_t kind);
 
     FXWindow* owner_;
@@ -648,6 +657,12 @@ private:
     uint32_t objectMarks_ = 0;
     int32_t viewX_ = 0, viewY_ = 0, viewW_ = 0, viewH_ = 0;
     int32_t scrollX_ = 0, scrollY_ = 0;
+    // The scroll offset the primitives were placed with (their places are window positions).
+    int32_t placeScrollX_ = 0, placeScrollY_ = 0;
+    // While painting: the caller's clip in the current frame, and the fixed directions the
+    // painting is already shifted in.
+    FXRegion paintClip_;
+    uint32_t appliedFixed_ = 0;
     // Element tags met beyond the depth limit, whose end tags must close nothing.
     int32_t skippedOpens_ = 0;
 };

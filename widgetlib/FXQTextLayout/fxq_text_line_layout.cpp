@@ -920,6 +920,8 @@ std::vector<FXQTextLayout::Block*> FXQTextLayout::runOwners() {
 }
 
 void FXQTextLayout::placeObjects() {
+    placeScrollX_ = scrollX_;
+    placeScrollY_ = scrollY_;
     const std::vector<Block*> owners = runOwners();
     for (const Line& line : lines_) {
         const int32_t lineTop = line.bottom - line.height;
@@ -984,6 +986,11 @@ void FXQTextLayout::create() {
         return;
     }
     stateFlags_ |= 1;
+    for (FXIcon* page : {waterImage_, backgroundImage_}) {
+        if (page != nullptr && page->id() == nullptr) {
+            page->create();
+        }
+    }
     for (auto& [name, entry] : images_) {
         if (entry.second != nullptr && entry.second->id() == nullptr) {
             entry.second->create();
