@@ -25,7 +25,10 @@ protected:
         owner = screen.Child(0, 0, 640, 480);
         popup = new FXQHelpPopup(owner);
         // Fixed-font text, so that every width is a number worked out by hand.
-        layout = new FixedFontLayoutView(popup->getView());
+        font = makeMonoFont(&screen.app);
+        advance = font->getTextWidth(u"x", 1);
+        lineHeight = font->getFontHeight();
+        layout = new FixedFontLayoutView(popup->getView(), font.get());
         popup->getView()->setLayout(layout);
     }
     ~HelpPopup() override { delete popup; }
@@ -38,6 +41,9 @@ protected:
     }
 
     AppOnScreen screen{FramebufferMode::Standard(32, 640, 480)};
+    std::unique_ptr<FXFontDevice> font;
+    int32_t advance = 0;
+    int32_t lineHeight = 0;
     ToolkitTesting::RecordingWindow* owner = nullptr;
     FXQHelpPopup* popup = nullptr;
     FixedFontLayoutView* layout = nullptr;
@@ -46,8 +52,8 @@ protected:
 TEST_F(HelpPopup, OneLineIsExactlyAsWideAsItsText) {
     Show(u"Short help", 200, 300);
     const int32_t border = popup->getBorderWidth();
-    EXPECT_EQ(popup->getWidth(), 10 * 6 + 8 + 2 * border);
-    EXPECT_EQ(popup->getHeight(), 12 + 8 + 2 * border);
+    EXPECT_EQ(popup->getWidth(), 10 * advance + 8 + 2 * border);
+    EXPECT_EQ(popup->getHeight(), lineHeight + 8 + 2 * border);
 }
 
 TEST_F(HelpPopup, LongTextWrapsAtThreeHundredPixels) {
@@ -58,9 +64,9 @@ TEST_F(HelpPopup, LongTextWrapsAtThreeHundredPixels) {
     Show(words.c_str(), 200, 400);
     const int32_t border = popup->getBorderWidth();
     EXPECT_LE(popup->getWidth(), FXQHelpPopup::kWrapWidth + 2 * border);
-    EXPECT_GT(popup->getWidth(), FXQHelpPopup::kWrapWidth - 6 * 6);
+    EXPECT_GT(popup->getWidth(), FXQHelpPopup::kWrapWidth - 6 * advance);
     // More than one line.
-    EXPECT_GT(popup->getHeight(), 2 * 12 + 8 + 2 * border);
+    EXPECT_GT(popup->getHeight(), 2 * lineHeight + 8 + 2 * border);
 }
 
 // The lower-left corner lies 10 pixels left of and above the point.
@@ -77,7 +83,8 @@ TEST_F(HelpPopup, ClickInsideClosesOnReleaseAfterTheView) {
     (void)layout->getVerbId("more_help");
     recordedVerbs().clear();
     const int32_t border = popup->getBorderWidth();
-    screen.PointerTo(popup->getX() + border + 4 + 6, popup->getY() + border + 4 + 6);
+    screen.PointerTo(popup->getX() + border + 4 + advance,
+                     popup->getY() + border + 4 + lineHeight / 2);
     ASSERT_TRUE(screen.mouse().SendPs2(Platform::kMouseLeft, 0, 0));
     screen.RunQueued();
     EXPECT_TRUE(popup->shown());

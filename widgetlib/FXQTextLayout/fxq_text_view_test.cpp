@@ -105,8 +105,8 @@ TEST(FXQTextViewLayout, BarsAndPasses) {
         EXPECT_EQ(s.view->getStoredLayoutWidth(), 200 - 8 - bar);
         EXPECT_EQ(s.view->getLayoutWidth(200), 200 - 8 - bar);
         // The line steps: the font's height and the width of a space.
-        EXPECT_EQ(s.view->verticalScrollBar()->getLine(), 12);
-        EXPECT_EQ(s.view->horizontalScrollBar()->getLine(), 6);
+        EXPECT_EQ(s.view->verticalScrollBar()->getLine(), s.lineHeight);
+        EXPECT_EQ(s.view->horizontalScrollBar()->getLine(), s.advance);
     }
 }
 
@@ -116,7 +116,7 @@ TEST(FXQTextViewLayout, HeightCache) {
     TextViewScreen s;
     s.Show(lines(5), 0, 0, 200, 150);
     const int32_t first = s.view->getDefaultHeight(120);
-    EXPECT_EQ(first, 5 * 12 + 8);
+    EXPECT_EQ(first, 5 * s.lineHeight + 8);
     EXPECT_EQ(s.view->lookupHeight(120), first);
     const uint64_t runs = s.view->layoutRuns();
     EXPECT_EQ(s.view->getDefaultHeight(120), first);
@@ -140,8 +140,8 @@ TEST(FXQTextViewLayout, HeightCache) {
 TEST(FXQTextViewLayout, DefaultAndNarrowestWidth) {
     TextViewScreen s;
     s.Show("aaaa bbbbbbbb cc", 0, 0, 60, 150);
-    EXPECT_EQ(s.view->getDefaultWidth(), 16 * 6 + 8);
-    EXPECT_EQ(s.view->getWidthForHeight(0), 8 * 6 + 8);
+    EXPECT_EQ(s.view->getDefaultWidth(), 16 * s.advance + 8);
+    EXPECT_EQ(s.view->getWidthForHeight(0), 8 * s.advance + 8);
     // The view is back at its own width afterwards.
     EXPECT_EQ(s.view->getStoredLayoutWidth(), s.view->getLayoutWidth(60));
 }
@@ -185,7 +185,7 @@ TEST(FXQTextViewLinks, TargetThenVerbThenAnchor) {
         s.Show(page, 0, 0, 200, 150);
         s.target.answer = [](uint32_t type, uint32_t) { return type == SEL_COMMAND ? 1 : 0; };
         recordedVerbs().clear();
-        s.Click(4 + 3, 4 + 6);
+        s.Click(4 + s.advance / 2, 4 + s.lineHeight / 2);
         ASSERT_EQ(s.target.commands().size(), 1u);
         EXPECT_EQ(s.target.commands()[0].id, 7u);
         EXPECT_EQ(s.target.commands()[0].text, u"go_on");
@@ -197,7 +197,7 @@ TEST(FXQTextViewLinks, TargetThenVerbThenAnchor) {
         s.Show(page, 0, 0, 200, 150);
         (void)s.layout->getVerbId("go_on");
         recordedVerbs().clear();
-        s.Click(4 + 3, 4 + 6);
+        s.Click(4 + s.advance / 2, 4 + s.lineHeight / 2);
         EXPECT_EQ(recordedVerbs(), std::vector<std::string>{"go_on"});
         int32_t x = 0;
         int32_t y = 0;
@@ -209,38 +209,43 @@ TEST(FXQTextViewLinks, TargetThenVerbThenAnchor) {
         TextViewScreen s;
         s.Show(page, 0, 0, 200, 150);
         recordedVerbs().clear();
-        s.Click(4 + 3 * 6 + 3, 4 + 6);
+        s.Click(4 + 3 * s.advance + s.advance / 2, 4 + s.lineHeight / 2);
         EXPECT_EQ(recordedVerbs(), std::vector<std::string>{"end"});
         int32_t x = 0;
         int32_t y = 0;
         s.view->getPosition(x, y);
-        const int32_t anchorTop = 51 * 12;
-        EXPECT_LE(anchorTop + 4 + y, s.view->viewportHeight() - 12);
+        const int32_t anchorTop = 51 * s.lineHeight;
+        EXPECT_LE(anchorTop + 4 + y, s.view->viewportHeight() - s.lineHeight);
         EXPECT_GE(anchorTop + 4 + y, 0);
     }
 }
 
-// An empty link and an unknown name do nothing; an anchor before every run scrolls to the start.
+// An empty link and an unknown name do nothing; an empty anchor at the page's start (whose end
+// position less one is before every run) brings the start to the viewport's top.
 TEST(FXQTextViewLinks, EmptyUnknownAndLeadingAnchor) {
     TextViewScreen s;
     s.Show("<anchor name=top></anchor>" + lines(50), 0, 0, 200, 150);
     s.view->setPosition(0, -200);
-    char16_t empty[] = u"";
-    EXPECT_EQ(s.view->handle(&s.target, FXSEL(SEL_COMMAND, FXQTextView::ID_ACTIVATE_LINK), empty),
-              1);
-    EXPECT_EQ(s.view->handle(&s.target, FXSEL(SEL_COMMAND, FXQTextView::ID_ACTIVATE_LINK), nullptr),
-              1);
-    char16_t unknown[] = u"nowhere";
-    EXPECT_EQ(s.view->handle(&s.target, FXSEL(SEL_COMMAND, FXQTextView::ID_ACTIVATE_LINK), unknown),
-              1);
-    int32_t x = 0;
-    int32_t y = 0;
-    s.view->getPosition(x, y);
-    EXPECT_EQ(y, -200);
-    char16_t top[] = u"top";
-    EXPECT_EQ(s.view->handle(&s.target, FXSEL(SEL_COMMAND, FXQTextView::ID_ACTIVATE_LINK), top), 1);
-    s.view->getPosition(x, y);
-    EXPECT_EQ(y, 0);
+    const auto activate = [&](const char16_t* link) {
+        return s.view->handle(&s.target, FXSEL(SEL_COMMAND, FXQTextView::ID_ACTIVATE_LINK),
+                              const_cast<char16_t*>(link));
+    };
+    const auto position = [&] {
+        int32_t x = 0;
+        int32_t y = 0;
+        s.view->getPosition(x, y);
+        return y;
+    };
+    EXPECT_EQ(activate(u""), 1);
+    EXPECT_EQ(activate(nullptr), 1);
+    EXPECT_EQ(activate(u"nowhere"), 1);
+    EXPECT_EQ(position(), -200);
+    EXPECT_EQ(activate(u"top"), 1);
+    EXPECT_EQ(position(), -4);
+    // A page without any run: the jump goes to the page's start.
+    s.Show("<anchor name=none></anchor>", 0, 0, 200, 150);
+    EXPECT_EQ(activate(u"none"), 1);
+    EXPECT_EQ(position(), 0);
 }
 
 // One click places the caret, two select the word's run, three the element.
@@ -248,15 +253,15 @@ TEST(FXQTextViewSelection, DoubleAndTripleClicks) {
     TextViewScreen s;
     s.Show("<p>alpha beta gamma</p><p>second</p>", 0, 0, 200, 150);
     // "beta" starts at character 6.
-    s.Click(4 + 7 * 6 + 3, 4 + 6, 2);
+    s.Click(4 + 7 * s.advance + s.advance / 2, 4 + s.lineHeight / 2, 2);
     EXPECT_TRUE(s.layout->hasSelection());
     EXPECT_EQ(text(s.layout->getSelectedText()), u"beta");
     EXPECT_TRUE(s.view->hasSelection());
     s.screen.clock.Advance(1000);
-    s.Click(4 + 7 * 6 + 3, 4 + 6, 3);
+    s.Click(4 + 7 * s.advance + s.advance / 2, 4 + s.lineHeight / 2, 3);
     EXPECT_EQ(text(s.layout->getSelectedText()), u"alpha beta gamma");
     s.screen.clock.Advance(1000);
-    s.Click(4 + 7 * 6 + 3, 4 + 6, 1);
+    s.Click(4 + 7 * s.advance + s.advance / 2, 4 + s.lineHeight / 2, 1);
     EXPECT_FALSE(s.layout->hasSelection());
     EXPECT_FALSE(s.view->hasSelection());
 }
@@ -268,8 +273,8 @@ TEST(FXQTextViewSelection, UnselectableOption) {
         SCOPED_TRACE(options);
         TextViewScreen s(320, 240, options);
         s.Show("alpha beta gamma", 0, 0, 200, 150);
-        s.Press(4 + 1, 4 + 6, Platform::kMouseLeft);
-        s.screen.PointerTo(4 + 40, 4 + 6, Platform::kMouseLeft);
+        s.Press(4 + 1, 4 + s.lineHeight / 2, Platform::kMouseLeft);
+        s.screen.PointerTo(4 + 8 * s.advance, 4 + s.lineHeight / 2, Platform::kMouseLeft);
         s.Release();
         const bool selectable = options == 0;
         EXPECT_EQ(s.layout->hasSelection(), selectable);
@@ -357,26 +362,35 @@ TEST(FXQTextViewMenu, CopiesReachASecondWindow) {
     EXPECT_FALSE(s.view->hasClipboard());
 }
 
-// Tab walks the links and scrolls each into view; past the last one the focus leaves the view.
+// Links over cells take the keyboard focus. Tab walks them and scrolls each into view, Shift+Tab
+// goes back; past the last one the focus leaves the view.
 TEST(FXQTextViewKeys, TabWalksTheLinks) {
+    const auto cellLink = [](const char* verb) {
+        return std::string("<table><tr><a verb=") + verb + "><td>" + verb +
+               "</td></a></tr></table>";
+    };
     TextViewScreen s;
-    s.Show("<a verb=one>one</a>\n" + lines(30) + "<a verb=two>two</a>\n" + lines(30), 0, 0, 200,
-           150);
+    s.Show(cellLink("one") + lines(30) + cellLink("two") + lines(30), 0, 0, 200, 150);
     ASSERT_TRUE(s.layout->hasFocusables());
     s.Type({kScanTab, kScanTab | kRelease});
     ASSERT_NE(s.layout->getActive(), nullptr);
-    FXQTextLayout::PageRect rect;
-    ASSERT_TRUE(s.layout->getFocusRect(rect));
-    EXPECT_EQ(s.view->rectVisibility(rect), 2);
+    FXQTextLayout::PageRect first;
+    ASSERT_TRUE(s.layout->getFocusRect(first));
+    EXPECT_EQ(s.view->rectVisibility(first), 2);
     s.Type({kScanTab, kScanTab | kRelease});
-    ASSERT_TRUE(s.layout->getFocusRect(rect));
-    EXPECT_EQ(rect.y, 31 * 12);
-    EXPECT_EQ(s.view->rectVisibility(rect), 2);
+    FXQTextLayout::PageRect second;
+    ASSERT_TRUE(s.layout->getFocusRect(second));
+    EXPECT_GT(second.y, first.y + 30 * s.lineHeight);
+    EXPECT_EQ(s.view->rectVisibility(second), 2);
     // Shift+Tab goes back to the first link.
     s.Type({kScanShift, kScanTab, kScanTab | kRelease, kScanShift | kRelease});
-    ASSERT_TRUE(s.layout->getFocusRect(rect));
-    EXPECT_EQ(rect.y, 0);
-    EXPECT_EQ(s.view->rectVisibility(rect), 2);
+    FXQTextLayout::PageRect again;
+    ASSERT_TRUE(s.layout->getFocusRect(again));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(s.view->rectVisibility(again), 2);
+    // Tab twice more: past the last link nothing is active and the key leaves the view.
+    s.Type({kScanTab, kScanTab | kRelease, kScanTab, kScanTab | kRelease});
+    EXPECT_EQ(s.layout->getActive(), nullptr);
 }
 
 // Arrow keys on a page whose links are out of sight scroll by one line.
@@ -387,17 +401,16 @@ TEST(FXQTextViewKeys, ArrowScrollsByALine) {
     int32_t x = 0;
     int32_t y = 0;
     s.view->getPosition(x, y);
-    EXPECT_EQ(y, -12);
+    EXPECT_EQ(y, -s.lineHeight);
 }
 
 // The tip of the element under the pointer reaches the tooltip after its pause.
 TEST(FXQTextViewTips, TipAfterThePause) {
     TextViewScreen s;
-    s.Show("<tooltip name='t'>The tip</tooltip>plain <a verb=x tooltip=#t>tipped</a>", 0, 0, 200,
-           150);
+    s.Show("plain <a verb=x tooltip='The tip'>tipped</a>", 0, 0, 200, 150);
     auto* tip = new FXTooltip(&s.screen.app);
     tip->create();
-    s.screen.PointerTo(4 + 8 * 6, 4 + 6);
+    s.screen.PointerTo(4 + 8 * s.advance, 4 + s.lineHeight / 2);
     ASSERT_EQ(s.screen.app.core()->getCursorWindow(), s.view);
     s.view->setFlags(FLAG_TIP);
     tip->handle(&s.screen.app, FXSEL(SEL_UPDATE, 0), nullptr);

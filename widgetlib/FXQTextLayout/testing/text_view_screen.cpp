@@ -6,6 +6,18 @@
 
 FXIMPLEMENT(ViewTarget, FXObject, nullptr, 0)
 
+std::unique_ptr<FXFontDevice> makeMonoFont(FXApp* app) {
+    FXFontDesc desc;
+    desc.setFace(FXString(u"courier"));
+    desc.size = 140;
+    desc.weight = 400;
+    desc.slant = 1;
+    desc.flags = 1;
+    auto font = std::make_unique<FXFontDevice>(app, desc);
+    font->create();
+    return font;
+}
+
 int32_t ViewTarget::onDefault(FXObject*, FXSelector selector, void* argument) {
     Message message{FXSELTYPE(selector), FXSELID(selector), {}};
     if (message.type == SEL_COMMAND && argument != nullptr) {
@@ -29,8 +41,11 @@ TextViewScreen::TextViewScreen(int32_t width, int32_t height, uint32_t options, 
     : screen(Platform::FramebufferMode::Standard(depth, width, height)) {
     shell = new FXShell(&screen.app, 0, 0, 0, width, height);
     view = new FXQTextView(shell, &target, 7, options);
-    layout = new FixedFontLayoutView(view);
+    font = makeMonoFont(&screen.app);
+    layout = new FixedFontLayoutView(view, font.get());
     view->setLayout(layout);
+    advance = font->getTextWidth(u"x", 1);
+    lineHeight = font->getFontHeight();
     shell->create();
     shell->show();
     screen.Settle();

@@ -1,28 +1,31 @@
 // A text view on the stand-in screen for the view's tests: a shell of the screen's size holding
-// one view whose layout measures with a fixed font (every UTF-16 unit 6 pixels, lines 12 high),
-// a target that records and may answer the view's messages, and the screen's pixels.
+// one view whose layout measures and paints with one monospaced device font ("courier": every
+// UTF-16 unit `advance` pixels, lines `lineHeight` high), a target that records and may answer
+// the view's messages, and the screen's pixels.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "toolkit/app/fx_font.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/window/fx_shell.h"
 #include "widgetlib/FXQTextLayout/fxq_text_view.h"
-#include "widgetlib/FXQTextLayout/testing/fixed_font_page.h"
 
-// The view's layout with the fixed font of the layout tests.
+// The monospaced device font of the view tests, created.
+std::unique_ptr<FXFontDevice> makeMonoFont(FXApp* app);
+
+// The view's layout measuring and painting every state with one font.
 class FixedFontLayoutView : public FXQTextLayoutView {
 public:
-    explicit FixedFontLayoutView(FXQTextView* view, int32_t advance = 6, int32_t height = 12,
-                                 int32_t ascent = 9)
-        : FXQTextLayoutView(view, 0), font(advance, height, ascent) {}
-    FXFont* fontFor(const FormatState&) override { return &font; }
-    FXFont* defaultFont() const override { return const_cast<FixedFont*>(&font); }
+    FixedFontLayoutView(FXQTextView* view, FXFont* font) : FXQTextLayoutView(view, 0), font(font) {}
+    FXFont* fontFor(const FormatState&) override { return font; }
+    FXFont* defaultFont() const override { return font; }
 
-    FixedFont font;
+    FXFont* font;
 };
 
 // Records every message from the view; answers `answer(type, id)` (default: nothing taken).
@@ -63,8 +66,12 @@ public:
     void RepaintAll();
 
     ToolkitTesting::AppOnScreen screen;
+    std::unique_ptr<FXFontDevice> font;
     FXShell* shell = nullptr;
     ViewTarget target;
     FXQTextView* view = nullptr;
     FixedFontLayoutView* layout = nullptr;
+    // The font's advance and line height.
+    int32_t advance = 0;
+    int32_t lineHeight = 0;
 };
