@@ -82,7 +82,8 @@ void DrawRuns(FXQTextLayout& layout, FXDC* dc) {
                 run.end <= run.start) {
                 continue;
             }
-            dc->setTextFont(layout.fontFor(layout.stateAt(run.start)));
+            FXFont* font = layout.fontFor(layout.stateAt(run.start));
+            dc->setTextFont(font != nullptr ? font : layout.defaultFont());
             dc->drawText(run.x, baseline, text.text() + run.start,
                          static_cast<uint32_t>(run.end - run.start));
         }
@@ -91,14 +92,17 @@ void DrawRuns(FXQTextLayout& layout, FXDC* dc) {
 
 void StartPage() {
     ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(32, kWidth, kHeight));
+    // The application's fonts, as its create makes them.
+    screen.app.create();
     auto* shell = new FXShell(&screen.app, 0, 0, 0, kWidth, kHeight);
     auto* view = new FXQTextView(shell, nullptr, 0, VSCROLLER_NEVER | HSCROLLER_NEVER);
     shell->create();
     shell->show();
     view->position(0, 0, kWidth, kHeight);
     XmlRoot root;
-    MemoryXmlInput input(
-        ReadFile(std::string(BENCH_SOURCE_DIR) + "/widgetlib/FXQTextLayout/testdata/start_page.xml"));
+    const std::string fixture = ReadFile(std::string(BENCH_SOURCE_DIR) +
+                                         "/widgetlib/FXQTextLayout/testdata/start_page.xml");
+    MemoryXmlInput input(fixture);
     int line = 0, column = 0;
     if (!XmlParse(root, input, line, column) || !root) {
         std::printf("start page: the fixture does not parse (%d:%d)\n", line, column);
@@ -126,14 +130,17 @@ void StartPage() {
     });
     std::printf("start page at %d x %d: %zu runs, %zu lines\n", kWidth, kHeight,
                 layout.runs().size(), layout.lines().size());
-    std::printf("repaint of the view: %.0f/s; records drawn through FXDC: %.0f/s; time ratio "
-                "%.2f (at most 2)\n",
-                ours, peer, peer / ours);
+    std::printf(
+        "repaint of the view: %.0f/s; records drawn through FXDC: %.0f/s; time ratio "
+        "%.2f (at most 2)\n",
+        ours, peer, peer / ours);
     delete shell;
 }
 
 void Scrolling() {
     ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(32, kWidth, kHeight));
+    // The application's fonts, as its create makes them.
+    screen.app.create();
     auto* shell = new FXShell(&screen.app, 0, 0, 0, kWidth, kHeight);
     auto* view = new FXQTextView(shell);
     shell->create();
@@ -160,9 +167,10 @@ void Scrolling() {
         Settle(screen);
     });
     std::printf("long page: %zu lines, line step %d\n", view->getLayout()->lines().size(), step);
-    std::printf("scroll by one line: %.0f/s; full repaint of the viewport: %.0f/s; time ratio "
-                "%.2f (at most 0.3)\n",
-                ours, peer, peer / ours);
+    std::printf(
+        "scroll by one line: %.0f/s; full repaint of the viewport: %.0f/s; time ratio "
+        "%.2f (at most 0.3)\n",
+        ours, peer, peer / ours);
     delete shell;
 }
 

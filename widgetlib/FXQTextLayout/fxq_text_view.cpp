@@ -4,6 +4,12 @@
 #include "widgetlib/FXQTextLayout/fxq_text_view.h"
 
 #include <algorithm>
+#include <cstdlib>
+
+#include "graphics/context/gr_context.h"
+#include "graphics/image/gr_image.h"
+#include "graphics/region/gr_region.h"
+#include "graphics/window/gr_window.h"
 
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
@@ -467,13 +473,60 @@ void FXQTextView::moveContents(int32_t x, int32_t y) {
     if (layout_->getBackgroundOrigin(origin) || !fixed.empty()) {
         update();
     } else {
-        scroll(0, 0, viewport_w, viewport_h, dx, dy);
+        scrollViewport(dx, dy);
     }
     for (FXWindow* child = getFirst(); child != nullptr; child = child->getNext()) {
         if (child == horizontal || child == vertical || child == corner || !child->isCreated()) {
             continue;
         }
         child->move(child->getX() + dx, child->getY() + dy);
+    }
+}
+
+void FXQTextView::scrollViewport(int32_t dx, int32_t dy) {
+    const int32_t w = viewport_w;
+    const int32_t h = viewport_h;
+    GrWindow* window = surface();
+    if (dx == 0 && dy == 0) {
+        return;
+    }
+    // Pixels are moved only where every one of them shows on the screen and is up to date (no
+    // window covers them, no child sits in the viewport, nothing waits for a repaint there) and
+    // the window paints straight to the screen; elsewhere the viewport is repainted whole.
+    bool movable =
+        window != nullptr && window->redirect == nullptr && std::abs(dx) < w && std::abs(dy) < h;
+    GrRect area{};
+    if (movable) {
+        area = GrRect{window->rect.x1, window->rect.y1, window->rect.x1 + w, window->rect.y1 + h};
+        GrRegion shown;
+        GrVisibleRegion(window, shown, nullptr, true, true);
+        GrRegion missing(area);
+        missing.subtract(shown);
+        movable = missing.isEmpty();
+    }
+    if (!movable) {
+        scroll(0, 0, w, h, dx, dy);
+        return;
+    }
+    GrContext* context = GrWindowContext(window);
+    {
+        // Through an image, so that overlapping source and destination rows stay intact.
+        GrImage copy(w, h, 0);
+        context->readImage(GrRect{0, 0, w, h}, copy, 0, 0);
+        const GrRect to{std::max(0, dx), std::max(0, dy), w + std::min(0, dx), h + std::min(0, dy)};
+        context->drawImage(to, copy, std::max(0, -dx), std::max(0, -dy));
+    }
+    delete context;
+    // What came into view.
+    if (dy > 0) {
+        update(0, 0, w, dy);
+    } else if (dy < 0) {
+        update(0, h + dy, w, -dy);
+    }
+    if (dx > 0) {
+        update(0, 0, dx, h);
+    } else if (dx < 0) {
+        update(w + dx, 0, -dx, h);
     }
 }
 

@@ -171,6 +171,8 @@ private:
     bool selectable() const { return (getOptions() & TEXTVIEW_NO_SELECT) == 0; }
     void refreshFocusables();
     void repaintBars();
+    // Moves the viewport's pixels by (dx, dy) and repaints what comes into view.
+    void scrollViewport(int32_t dx, int32_t dy);
     // The link's target text goes to the target, then to the view as command 62.
     int32_t activateLinkText(const FXString& verb);
     // One line step in the direction of an arrow key; false when the view is at that end.

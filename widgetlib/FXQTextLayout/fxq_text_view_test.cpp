@@ -5,10 +5,13 @@
 // window reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/fx_image.h"
 #include "toolkit/core/fx_selector.h"
 #include "toolkit/menu/fx_menu_command.h"
 #include "toolkit/menu/fx_menu_pane.h"
@@ -424,28 +427,58 @@ TEST(FXQTextViewTips, TipAfterThePause) {
     delete tip;
 }
 
-// After any scroll the screen shows what a full repaint at the new position shows, with plain
-// content (scrolled pixels), a fixed region and a page image (repainted whole).
+// After any scroll the screen shows what a full repaint at the new position shows: plain content
+// (the viewport's pixels scrolled), a fixed table and a page image (the view repainted whole),
+// down, up and sideways.
 TEST(FXQTextViewScreen, ScrolledEqualsRepainted) {
+    const std::string wide = "<nobr>" + std::string(80, 'w') + "</nobr>\n";
     const struct {
         const char* name;
         std::string markup;
+        bool pageImage;
     } kCases[] = {
-        {"plain", "<table><tr><td bgcolor=#204080>" + lines(40) + "</td></tr></table>"},
+        {"plain", "<table><tr><td bgcolor=#204080>" + wide + lines(40) + "</td></tr></table>",
+         false},
         {"fixed",
-         "<table constant_y=true><tr><td bgcolor=#802020>top</td></tr></table>" + lines(40)},
+         "<table constant_y=true><tr><td bgcolor=#802020>top</td></tr></table>" + wide + lines(40),
+         false},
+        {"page image", wide + lines(40), true},
     };
+    // A 16 x 16 picture of four colours for the page image.
+    std::vector<FXColor> pixels(16 * 16);
+    for (int32_t i = 0; i < 256; ++i) {
+        pixels[static_cast<size_t>(i)] =
+            0xFF000000u | (i % 16 < 8 ? 0x00C000u : 0x0000C0u) | (i / 16 < 8 ? 0xC00000u : 0u);
+    }
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         TextViewScreen s;
-        s.Show(c.markup, 0, 0, 200, 150);
-        for (const int32_t to : {-12, -30, -7, -100, 0}) {
-            s.view->setPosition(0, to);
-            s.Settle();
-            const auto scrolled = s.Pixels(0, 0, s.view->viewportWidth(), 150);
-            s.RepaintAll();
-            EXPECT_EQ(scrolled, s.Pixels(0, 0, s.view->viewportWidth(), 150)) << to;
+        std::unique_ptr<FXIcon> icon;
+        if (c.pageImage) {
+            icon = std::make_unique<FXIcon>(
+                &s.screen.app, reinterpret_cast<uint8_t*>(pixels.data()), 0, 0, 16, 16);
+            icon->create();
+            s.view->setBackgroundImage(icon.get());
         }
+        s.Show(c.markup, 0, 0, 200, 150);
+        ASSERT_TRUE(s.view->verticalScrollBar()->shown());
+        ASSERT_TRUE(s.view->horizontalScrollBar()->shown());
+        const int32_t w = s.view->viewportWidth();
+        const int32_t h = s.view->viewportHeight();
+        const auto before = s.Pixels(0, 0, w, h);
+        // Something is painted: the text, at least, differs from the background.
+        EXPECT_NE(std::count(before.begin(), before.end(), before[0]),
+                  static_cast<std::ptrdiff_t>(before.size()));
+        const std::pair<int32_t, int32_t> kPositions[] = {{0, -12},    {0, -30},   {0, -7},
+                                                          {-20, -100}, {-3, -100}, {0, 0}};
+        for (const auto& [px, py] : kPositions) {
+            s.view->setPosition(px, py);
+            s.Settle();
+            const auto scrolled = s.Pixels(0, 0, w, h);
+            s.RepaintAll();
+            EXPECT_EQ(scrolled, s.Pixels(0, 0, w, h)) << px << "," << py;
+        }
+        s.view->setBackgroundImage(nullptr);
     }
 }
 
