@@ -509,13 +509,19 @@ void FXQTextView::scrollViewport(int32_t dx, int32_t dy) {
         return;
     }
     GrContext* context = GrWindowContext(window);
-    {
-        // Through an image, so that overlapping source and destination rows stay intact.
-        GrImage copy(w, h, 0);
-        context->readImage(GrRect{0, 0, w, h}, copy, 0, 0);
-        const GrRect to{std::max(0, dx), std::max(0, dy), w + std::min(0, dx), h + std::min(0, dy)};
-        context->drawImage(to, copy, std::max(0, -dx), std::max(0, -dy));
+    // Through an image, so that overlapping source and destination rows stay intact; the image
+    // is kept for the next scroll of the same viewport.
+    if (scrollImage_ == nullptr || scrollImage_->width != w || scrollImage_->height != h) {
+        scrollImage_ = std::make_unique<GrImage>(w, h, 0);
     }
+    const int32_t mw = w - std::abs(dx);
+    const int32_t mh = h - std::abs(dy);
+    const int32_t sx = std::max(0, -dx);
+    const int32_t sy = std::max(0, -dy);
+    context->readImage(GrRect{sx, sy, sx + mw, sy + mh}, *scrollImage_, 0, 0);
+    const int32_t tx = std::max(0, dx);
+    const int32_t ty = std::max(0, dy);
+    context->drawImage(GrRect{tx, ty, tx + mw, ty + mh}, *scrollImage_, 0, 0);
     delete context;
     // What came into view.
     if (dy > 0) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "processor/interface/ref_object.h"
 #include "toolkit/layout/fx_scroll_area.h"
@@ -13,6 +14,7 @@
 #include "widgetlib/FXQTextLayout/fxq_text_layout.h"
 
 class FXMenuPane;
+class GrImage;
 class FXPaintDevice;
 class FXQTextView;
 class XmlNode;
@@ -196,6 +198,8 @@ private:
     FXString clipboardText_;
     FXMenuPane* contextMenu_ = nullptr;
     uint32_t hotKey_ = 0;
+    // The pixels a scroll moves, between reading and drawing them.
+    std::unique_ptr<GrImage> scrollImage_;
     uint64_t layoutRuns_ = 0;
     int32_t lastPasses_ = 0;
 };
