@@ -523,6 +523,7 @@ void FXQTextView::scrollViewport(int32_t dx, int32_t dy) {
     const int32_t ty = std::max(0, dy);
     context->drawImage(GrRect{tx, ty, tx + mw, ty + mh}, *scrollImage_, 0, 0);
     delete context;
+    ++pixelScrolls_;
     // What came into view.
     if (dy > 0) {
         update(0, 0, w, dy);

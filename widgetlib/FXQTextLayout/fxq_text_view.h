@@ -162,6 +162,8 @@ public:
 
     // How often the view's layout ran the layout (updateLayout), for tests and benchmarks.
     uint64_t layoutRuns() const { return layoutRuns_; }
+    // How many scrolls moved the viewport's pixels instead of repainting it.
+    uint64_t pixelScrolls() const { return pixelScrolls_; }
     // How many passes the last `layout` took.
     int32_t lastLayoutPasses() const { return lastPasses_; }
 
@@ -201,5 +203,6 @@ private:
     // The pixels a scroll moves, between reading and drawing them.
     std::unique_ptr<GrImage> scrollImage_;
     uint64_t layoutRuns_ = 0;
+    uint64_t pixelScrolls_ = 0;
     int32_t lastPasses_ = 0;
 };

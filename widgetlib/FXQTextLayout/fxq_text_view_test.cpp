@@ -478,6 +478,8 @@ TEST(FXQTextViewScreen, ScrolledEqualsRepainted) {
             s.RepaintAll();
             EXPECT_EQ(scrolled, s.Pixels(0, 0, w, h)) << px << "," << py;
         }
+        // Only the plain page moves pixels; the others are repainted whole.
+        EXPECT_EQ(s.view->pixelScrolls() > 0, std::string(c.name) == "plain");
         s.view->setBackgroundImage(nullptr);
     }
 }
