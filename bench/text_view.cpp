@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/measure.h"
+#include "bench/screen_settle.h"
 #include "common/xml/xml_parse.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/testing/app_on_screen.h"
@@ -32,13 +33,6 @@ constexpr int32_t kWidth = 800;
 constexpr int32_t kHeight = 600;
 constexpr int kRounds = 7;
 constexpr int kPasses = 20;
-
-void Settle(ToolkitTesting::AppOnScreen& screen) {
-    screen.app.core()->refresh();
-    while (screen.app.core()->updatePass()) {
-    }
-    screen.Settle();
-}
 
 double Rate(const std::function<void()>& pass) {
     return Bench::BestRate(1, kRounds, kPasses, pass);
@@ -114,7 +108,7 @@ void StartPage() {
         return;
     }
     view->show();
-    Settle(screen);
+    Bench::SettleScreen(screen);
     FXQTextLayout& layout = *view->getLayout();
     const FXRectangle whole{0, 0, kWidth, kHeight};
     const double ours = Rate([&] { view->paintRegion(whole); });
@@ -153,18 +147,18 @@ void Scrolling() {
     }
     (void)view->setText(FXString(text.data(), static_cast<int32_t>(text.size())));
     view->show();
-    Settle(screen);
+    Bench::SettleScreen(screen);
     const int32_t step = view->verticalScrollBar()->getLine();
     int32_t x = 0;
     int32_t y = 0;
     const double ours = Rate([&] {
         view->getPosition(x, y);
         view->setPosition(x, y - step);
-        Settle(screen);
+        Bench::SettleScreen(screen);
     });
     const double peer = Rate([&] {
         view->update(0, 0, view->viewportWidth(), view->viewportHeight());
-        Settle(screen);
+        Bench::SettleScreen(screen);
     });
     std::printf("long page: %zu lines, line step %d\n", view->getLayout()->lines().size(), step);
     std::printf(

@@ -29,6 +29,7 @@ constexpr uint8_t kScanControl = 0x1D;
 constexpr uint8_t kScanC = 0x2E;
 constexpr uint8_t kScanExtended = 0xE0;
 constexpr uint8_t kScanDown = 0x50;
+constexpr uint8_t kScanUp = 0x48;
 constexpr uint8_t kRelease = 0x80;
 
 // n lines of "line k" text.
@@ -396,15 +397,28 @@ TEST(FXQTextViewKeys, TabWalksTheLinks) {
     EXPECT_EQ(s.layout->getActive(), nullptr);
 }
 
-// Arrow keys on a page whose links are out of sight scroll by one line.
+// Arrow keys scroll by one line while no link is active, on a page without links and on one whose
+// links never had the focus; at the top the key goes on.
 TEST(FXQTextViewKeys, ArrowScrollsByALine) {
-    TextViewScreen s;
-    s.Show(lines(60), 0, 0, 200, 150);
-    s.Type({kScanExtended, kScanDown, kScanExtended, kScanDown | kRelease});
-    int32_t x = 0;
-    int32_t y = 0;
-    s.view->getPosition(x, y);
-    EXPECT_EQ(y, -s.lineHeight);
+    const std::string withLinks =
+        lines(60) + "<table><tr><a verb=far><td>far</td></a></tr></table>";
+    for (const std::string& page : {lines(60), withLinks}) {
+        TextViewScreen s;
+        s.Show(page, 0, 0, 200, 150);
+        const auto position = [&] {
+            int32_t x = 0;
+            int32_t y = 0;
+            s.view->getPosition(x, y);
+            return y;
+        };
+        s.Type({kScanExtended, kScanDown, kScanExtended, kScanDown | kRelease});
+        EXPECT_EQ(position(), -s.lineHeight);
+        EXPECT_EQ(s.layout->getActive(), nullptr);
+        s.Type({kScanExtended, kScanUp, kScanExtended, kScanUp | kRelease});
+        EXPECT_EQ(position(), 0);
+        s.Type({kScanExtended, kScanUp, kScanExtended, kScanUp | kRelease});
+        EXPECT_EQ(position(), 0);
+    }
 }
 
 // The tip of the element under the pointer reaches the tooltip after its pause.
