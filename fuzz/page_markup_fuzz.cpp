@@ -4,7 +4,9 @@
 // that the second page starts from whatever the first left behind; after each, the page must
 // hold: blocks nested in their parents, text, snapshots and runs in range and order, and a
 // primitive behind every U+F805 and none elsewhere. The page is then laid out at the widths 0, 137
-// and unbounded, measured with a font of fixed advance, with the geometry checks of the tests.
+// and unbounded, measured with a font of fixed advance, with the geometry checks of the tests,
+// and painted into a 300 x 200 image with hit tests, hover, focus and the plain text at points
+// the input picks.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "toolkit/app/fx_app.h"
 #include "widgetlib/FXQTextLayout/fxq_text_layout.h"
 #include "widgetlib/FXQTextLayout/testing/fixed_font_page.h"
+#include "widgetlib/FXQTextLayout/testing/page_exercise.h"
 #include "widgetlib/FXQTextLayout/testing/page_invariants.h"
 
 namespace {
@@ -44,7 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(layout);
     layout.setText(markup);
     check(layout);
-    const std::string fault = checkGeometry(layout);
+    std::string fault = checkGeometry(layout);
+    if (fault.empty()) {
+        uint64_t seed = size;
+        for (size_t i = 0; i < size && i < 16; ++i) {
+            seed = seed * 131 + data[i];
+        }
+        fault = exercisePage(app(), layout, seed);
+    }
     if (!fault.empty()) {
         std::fprintf(stderr, "page_markup geometry: %s\n", fault.c_str());
         std::abort();

@@ -209,16 +209,18 @@ const FXQTextLayout::FormatState* FXQTextLayout::styleAt(int32_t x, int32_t y) {
 }
 
 const FXQTextLayout::FormatState* FXQTextLayout::findAt(int32_t x, int32_t y, uint32_t required,
-                                                        uint32_t kind) {
+                                                        uint32_t kind, bool target) {
     Block* block = findBlockAt(&root_, x, y, false);
     if (block != nullptr && (block->flags & kDisabled)) {
         return nullptr;
     }
     const FormatState* format = block != nullptr ? effectiveFormat(block) : nullptr;
     if (block == nullptr || block == &root_ || format == nullptr || !(format->flags & kind) ||
-        !(format->flags & required)) {
+        (format->flags & required) != required || (target && format->verb.empty())) {
         const FormatState* style = styleAt(x, y);
-        return style != nullptr && (style->flags & kind) ? style : nullptr;
+        return style != nullptr && (style->flags & kind) && !(target && style->verb.empty())
+                   ? style
+                   : nullptr;
     }
     while (block->parent != nullptr && block->parent != &root_) {
         const FormatState* up = effectiveFormat(block->parent);
@@ -232,11 +234,11 @@ const FXQTextLayout::FormatState* FXQTextLayout::findAt(int32_t x, int32_t y, ui
 }
 
 const FXQTextLayout::FormatState* FXQTextLayout::findLinkAt(int32_t x, int32_t y) {
-    return findAt(x, y, kFlatLink, kActive);
+    return findAt(x, y, 0, kActive, true);
 }
 
 FXQTextLayout::Tooltip* FXQTextLayout::findTipAt(int32_t x, int32_t y) {
-    const FormatState* state = findAt(x, y, kHasTooltip, kHasTooltip);
+    const FormatState* state = findAt(x, y, kHasTooltip, kHasTooltip, false);
     return state != nullptr ? state->tooltip : nullptr;
 }
 
@@ -300,8 +302,8 @@ bool FXQTextLayout::hover(int32_t x, int32_t y) {
     }
     if (block != nullptr && block != &root_) {
         const FormatState* format = effectiveFormat(block);
-        if (format != nullptr && (format->flags & kActive) && (format->flags & kFlatLink)) {
-            while (block->parent != nullptr && block->parent != &root_) {
+            if (format != nullptr && (format->flags & kActive) && !format->verb.empty()) {
+                    while (block->parent != nullptr && block->parent != &root_) {
                 const FormatState* up = effectiveFormat(block->parent);
                 if (up == nullptr || !(up->flags & kActive) || !(up->verb == format->verb)) {
                     break;
@@ -714,18 +716,18 @@ void FXQTextLayout::appendRunText(const Block& owner, int32_t r, int32_t from, i
     if (a >= b && !(run.start >= from && run.start < to)) {
         return;
     }
+    // A run that stands at a tab stop follows the tab; a run that ends at a forced break is
+    // followed by it (neither character belongs to a run).
+    if ((run.flags & Run::kAtTab) && run.start > from && run.start <= to) {
+        out.append(u'\t');
+    }
     for (int32_t i = a; i < b; ++i) {
         const char16_t c = text_.at(i);
         if (!leftOut(c)) {
             out.append(c);
         }
     }
-    if (run.flags & Run::kAtTab) {
-        out.append(u'\t');
-    }
-    const int32_t last = std::max(run.start, run.end - 1);
-    if ((run.flags & Run::kLineEnd) && last < text_.length() && text_.at(last) == u'\n' &&
-        last >= from && last < to) {
+    if ((run.flags & Run::kLineEnd) && run.end >= from && run.end < to) {
         out.append(u'\n');
     }
 }

@@ -605,7 +605,10 @@ private:
                        FXString& out) const;
     // Makes the first block of a link record active and lights up its pieces.
     void activateRecord(int32_t record);
-    const FormatState* findAt(int32_t x, int32_t y, uint32_t required, uint32_t kind);
+    // The format state of the thing marked `kind` under the point; `target`: a link must have
+    // a target (a verb) too.
+    const FormatState* findAt(int32_t x, int32_t y, uint32_t required, uint32_t kind,
+                              bool target);
 
     FXWindow* owner_;
     FXApp* app_;

@@ -527,17 +527,35 @@ void FXQTextLayout::paintGradient(const Block& block, FXDC& dc, const PageRect& 
             return;
         }
     }
-    const int64_t origin = vertical ? block.y : block.x;
-    const int64_t length = vertical ? block.h : block.w;
-    const int64_t p0 = (vertical ? part.y : part.x) - origin;
-    const int64_t p1 = p0 + (vertical ? part.h : part.w);
     const FXColor saveFore = dc.getForeground();
     const FXColor saveBack = dc.getBackground();
-    dc.setForeground(channelMix(from, to, p0, length));
-    dc.setBackground(channelMix(from, to, std::min(p1, length), length));
-    dc.moveOrigin(part.x, part.y);
-    fxfillGradient(&dc, FXRectangle{0, 0, clamp16(part.w), clamp16(part.h)}, vertical ? 1 : 0);
-    dc.moveOrigin(-part.x, -part.y);
+    if (block.w <= 0x7FFF && block.h <= 0x7FFF) {
+        // The whole block's gradient, clipped to the part: pieces painted apart (a nested block
+        // showing its ancestor's gradient, a dirty rectangle) join without a seam.
+        FXRegion clip;
+        dc.getClipRegion(clip);
+        dc.setClipRegion(clip * regionOf(part));
+        dc.setForeground(from);
+        dc.setBackground(to);
+        dc.moveOrigin(block.x, block.y);
+        fxfillGradient(&dc, FXRectangle{0, 0, static_cast<int16_t>(block.w),
+                                        static_cast<int16_t>(block.h)},
+                       vertical ? 1 : 0);
+        dc.moveOrigin(-block.x, -block.y);
+        dc.setClipRegion(clip);
+    } else {
+        // Too long for one fill: the colours at the part's edges, interpolated.
+        const int64_t origin = vertical ? block.y : block.x;
+        const int64_t length = vertical ? block.h : block.w;
+        const int64_t p0 = (vertical ? part.y : part.x) - origin;
+        const int64_t p1 = p0 + (vertical ? part.h : part.w);
+        dc.setForeground(channelMix(from, to, p0, length));
+        dc.setBackground(channelMix(from, to, std::min(p1, length), length));
+        dc.moveOrigin(part.x, part.y);
+        fxfillGradient(&dc, FXRectangle{0, 0, clamp16(part.w), clamp16(part.h)},
+                       vertical ? 1 : 0);
+        dc.moveOrigin(-part.x, -part.y);
+    }
     dc.setForeground(saveFore);
     dc.setBackground(saveBack);
 }

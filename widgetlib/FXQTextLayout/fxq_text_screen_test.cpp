@@ -21,6 +21,7 @@
 #include "toolkit/window/fx_paint_device.h"
 #include "widgetlib/FXQTextLayout/fxq_text_primitives.h"
 #include "widgetlib/FXQTextLayout/testing/fixed_font_page.h"
+#include "widgetlib/FXQTextLayout/testing/gradient_picture.h"
 #include "widgetlib/FXQTextLayout/testing/page_dump.h"
 
 namespace {
@@ -198,21 +199,6 @@ TEST_P(ScreenPage, LinesEqualConvertDrawings) {
                         "-draw 'line 4,10 34,10' -stroke '#E00000' -draw 'line 4,11 34,11' "
                         "PNG24:" + expected);
     EXPECT_EQ(maxDifference(got, pngPixels(expected), GetParam()), 0);
-}
-
-// Convert arguments for a gradient band row `width` x `height` from `from` to `to`, stepped as the
-// gradient fill steps with one band per pixel: pixel j has the colour of band j + 1, that is
-// from + (to - from) x (j + 1) / width, and the last pixel keeps the last band's colour
-// (width - 1) / width. Built from convert's gradient over width + 1 pixels without its first one,
-// the last column copied from the one before it.
-std::string bandedGradient(const std::string& from, const std::string& to, int width,
-                           int height) {
-    const std::string w = std::to_string(width);
-    const std::string h = std::to_string(height);
-    return " \\( -size " + h + "x" + std::to_string(width + 1) + " gradient:'" + from + "'-'" +
-           to + "' -rotate -90 -crop " + w + "x" + h + "+1+0 +repage \\( +clone -crop 1x" + h +
-           "+" + std::to_string(width - 2) + "+0 +repage \\) -geometry +" +
-           std::to_string(width - 1) + "+0 -composite \\)";
 }
 
 TEST_P(ScreenPage, GradientLinesFollowTheBandsWithinTwoLevels) {
