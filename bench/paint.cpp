@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/measure.h"
+#include "bench/screen_settle.h"
 #include "graphics/context/gr_context.h"
 #include "graphics/window/gr_window.h"
 #include "toolkit/app/fx_image.h"
@@ -51,13 +52,6 @@ public:
     }
 };
 
-void Settle(ToolkitTesting::AppOnScreen& screen) {
-    screen.app.core()->refresh();
-    while (screen.app.core()->updatePass()) {
-    }
-    screen.Settle();
-}
-
 double Rate(const std::function<void()>& pass) {
     return Bench::BestRate(1, kRounds, kPasses, pass);
 }
@@ -68,7 +62,7 @@ void Buffered() {
     window->setFlags(FLAG_BUFFERED);
     window->create();
     window->show();
-    Settle(screen);
+    Bench::SettleScreen(screen);
     const FXRectangle whole{0, 0, kWidth, kHeight};
     window->paintRegion(whole);
     const double ours = Rate([&] { window->paintRegion(whole); });
@@ -101,7 +95,7 @@ void Composite() {
     for (Filled* child : children) {
         child->show();
     }
-    Settle(screen);
+    Bench::SettleScreen(screen);
     const FXRectangle whole{0, 0, kWidth, kHeight};
     const double ours = Rate([&] { box->paintRegion(whole); });
     const double peer = Rate([&] {

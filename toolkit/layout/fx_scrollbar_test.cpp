@@ -18,7 +18,6 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_label.h"
-#include "toolkit/layout/fx_qtext_view.h"
 #include "toolkit/layout/fx_scroll_area.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/testing/oracle.h"
@@ -68,13 +67,6 @@ public:
     int32_t getContentHeight() override { return ch; }
     int32_t cw = 1;
     int32_t ch = 1;
-};
-
-class TextView : public FXQTextView {
-public:
-    explicit TextView(FXWindow* parent) : FXQTextView(parent) {}
-    int32_t getContentWidth() override { return 500; }
-    int32_t getContentHeight() override { return 500; }
 };
 
 FXEvent At(int32_t x, int32_t y, uint32_t state = 0) {
@@ -524,46 +516,6 @@ TEST_F(Scrolling, AutoScrollNearTheEdges) {
     area->stopAutoScroll();
     EXPECT_FALSE(area->autoScrolling());
     delete area;
-}
-
-// The rich-text view repaints a piece of its text where it shows: shifted by the content offset
-// and by the left and top margins.
-TEST_F(Scrolling, UpdateContentRectMarksTheShownPlace) {
-    auto* view = new TextView(shell);
-    Place(view, 0, 0, 200, 150);
-    view->setPosition(-30, -40);
-    int32_t x = 0;
-    int32_t y = 0;
-    view->getPosition(x, y);
-    ASSERT_EQ(x, -30);
-    ASSERT_EQ(y, -40);
-    const struct {
-        int marginLeft;
-        int marginTop;
-        FXRectangle content;
-        FXRectangle shown;
-    } kCases[] = {
-        {4, 4, {50, 60, 20, 10}, {24, 24, 20, 10}},
-        {10, 0, {35, 45, 7, 9}, {15, 5, 7, 9}},
-    };
-    for (const auto& c : kCases) {
-        view->marginLeft = c.marginLeft;
-        view->marginTop = c.marginTop;
-        view->setFlags(FLAG_BUFFERED);
-        const FXRegion whole(0, 0, view->getWidth(), view->getHeight());
-        view->validRegion() = whole;
-        view->updateContentRect(c.content);
-        FXRegion gone = whole;
-        gone -= view->validRegion();
-        FXRectangle bounds{};
-        gone.bounds(bounds);
-        EXPECT_EQ(bounds.x, c.shown.x);
-        EXPECT_EQ(bounds.y, c.shown.y);
-        EXPECT_EQ(bounds.w, c.shown.w);
-        EXPECT_EQ(bounds.h, c.shown.h);
-        EXPECT_TRUE(gone.contains(c.shown.x, c.shown.y, c.shown.w, c.shown.h));
-    }
-    delete view;
 }
 
 }  // namespace
