@@ -3,10 +3,47 @@
 #include <gtest/gtest.h>
 
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/layout/fx_packer.h"
 #include "toolkit/menu/fx_menubar.h"
+#include "toolkit/widgets/fx_toolbar.h"
+#include "toolkit/widgets/testing/sized_box.h"
 #include "toolkit/window/fx_shell.h"
 
 namespace {
+
+using Box = ToolkitTesting::SizedBox;
+
+// A dock site filling a shell, with a wet dock window for undocked bars.
+struct Site {
+    Site() : screen(Platform::FramebufferMode::Standard(32, 320, 200)) {
+        shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
+        dock = new FXPacker(shell, 0, 0, 0, 320, 200);
+        wet = new FXShell(&screen.app, 0, 0, 0, 60, 30);
+    }
+    ~Site() {
+        delete shell;
+        delete wet;
+    }
+    void Create() {
+        Show(dock);
+        shell->create();
+        wet->create();
+        shell->show();
+        dock->position(0, 0, 320, 200);
+        dock->layout();
+        screen.Settle();
+    }
+    static void Show(FXWindow* w) {
+        w->show();
+        for (FXWindow* c = w->getFirst(); c != nullptr; c = c->getNext()) {
+            Show(c);
+        }
+    }
+    ToolkitTesting::AppOnScreen screen;
+    FXShell* shell;
+    FXPacker* dock;
+    FXShell* wet;
+};
 
 TEST(FXMenubar, AnswersTheDockingCommands) {
     ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 160, 120));
@@ -21,6 +58,36 @@ TEST(FXMenubar, AnswersTheDockingCommands) {
     EXPECT_EQ(bar->handle(nullptr, FXSEL(SEL_COMMAND, ID_UNDOCK), nullptr), 1);
     EXPECT_TRUE(bar->isDocked());
     delete site;
+}
+
+TEST(FXMenubar, LaysOutAndDocksAsAToolbar) {
+    Site site;
+    auto* menu = new FXMenubar(site.dock, site.wet, 0);
+    auto* bar = new FXToolbar(site.dock, 0);
+    for (FXToolbar* t : {static_cast<FXToolbar*>(menu), bar}) {
+        new Box(t, 20, 10);
+        new Box(t, 30, 16);
+        new Box(t, 12, 12, LAYOUT_RIGHT);
+    }
+    site.Create();
+    for (int32_t w : {100, 40, 30}) {
+        SCOPED_TRACE(w);
+        EXPECT_EQ(menu->getDefaultHeight(w), bar->getDefaultHeight(w));
+        menu->position(0, 0, w, menu->getDefaultHeight(w));
+        bar->position(0, 0, w, bar->getDefaultHeight(w));
+        menu->layout();
+        bar->layout();
+        for (FXWindow *a = menu->getFirst(), *b = bar->getFirst(); a != nullptr;
+             a = a->getNext(), b = b->getNext()) {
+            EXPECT_EQ(a->getX(), b->getX());
+            EXPECT_EQ(a->getY(), b->getY());
+        }
+    }
+    menu->handle(nullptr, FXSEL(SEL_COMMAND, ID_UNDOCK), nullptr);
+    EXPECT_EQ(menu->getParent(), site.wet);
+    menu->handle(nullptr, FXSEL(SEL_COMMAND, ID_DOCK_LEFT), nullptr);
+    EXPECT_EQ(menu->getParent(), site.dock);
+    EXPECT_EQ(menu->getDockingSide(), LAYOUT_SIDE_LEFT);
 }
 
 }  // namespace

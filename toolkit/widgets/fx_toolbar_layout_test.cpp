@@ -10,7 +10,6 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/fx_packer.h"
-#include "toolkit/menu/fx_menubar.h"
 #include "toolkit/widgets/fx_toolbar.h"
 #include "toolkit/widgets/fx_toolbar_grip.h"
 #include "toolkit/widgets/testing/sized_box.h"
@@ -186,36 +185,6 @@ TEST(FXToolbarLayout, ChildWiderThanTheBarTakesARowOfItsOwn) {
     bar->layout();
     ExpectPlaces(bar, {{0, 0, 10, 10}, {0, 10, 80, 10}, {-40, 30, 90, 10}, {40, 20, 10, 10}});
     EXPECT_EQ(bar->getDefaultHeight(50), 40);
-}
-
-TEST(FXToolbarLayout, MenuBarLaysOutAndDocksAsAToolbar) {
-    Site site;
-    auto* menu = new FXMenubar(site.dock, site.wet, 0);
-    auto* bar = new FXToolbar(site.dock, 0);
-    for (FXToolbar* t : {static_cast<FXToolbar*>(menu), bar}) {
-        new Box(t, 20, 10);
-        new Box(t, 30, 16);
-        new Box(t, 12, 12, LAYOUT_RIGHT);
-    }
-    site.Create();
-    for (int32_t w : {100, 40, 30}) {
-        SCOPED_TRACE(w);
-        EXPECT_EQ(menu->getDefaultHeight(w), bar->getDefaultHeight(w));
-        menu->position(0, 0, w, menu->getDefaultHeight(w));
-        bar->position(0, 0, w, bar->getDefaultHeight(w));
-        menu->layout();
-        bar->layout();
-        for (FXWindow *a = menu->getFirst(), *b = bar->getFirst(); a != nullptr;
-             a = a->getNext(), b = b->getNext()) {
-            EXPECT_EQ(a->getX(), b->getX());
-            EXPECT_EQ(a->getY(), b->getY());
-        }
-    }
-    menu->handle(nullptr, FXSEL(SEL_COMMAND, ID_UNDOCK), nullptr);
-    EXPECT_EQ(menu->getParent(), site.wet);
-    menu->handle(nullptr, FXSEL(SEL_COMMAND, ID_DOCK_LEFT), nullptr);
-    EXPECT_EQ(menu->getParent(), site.dock);
-    EXPECT_EQ(menu->getDockingSide(), LAYOUT_SIDE_LEFT);
 }
 
 TEST(FXToolbarDocking, UndockAndDockMoveBetweenTheDocks) {
