@@ -6,6 +6,7 @@
 #include "toolkit/layout/fx_packer.h"
 #include "toolkit/menu/fx_menubar.h"
 #include "toolkit/widgets/fx_toolbar.h"
+#include "toolkit/widgets/testing/dock_site.h"
 #include "toolkit/widgets/testing/sized_box.h"
 #include "toolkit/window/fx_shell.h"
 
@@ -13,37 +14,7 @@ namespace {
 
 using Box = ToolkitTesting::SizedBox;
 
-// A dock site filling a shell, with a wet dock window for undocked bars.
-struct Site {
-    Site() : screen(Platform::FramebufferMode::Standard(32, 320, 200)) {
-        shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
-        dock = new FXPacker(shell, 0, 0, 0, 320, 200);
-        wet = new FXShell(&screen.app, 0, 0, 0, 60, 30);
-    }
-    ~Site() {
-        delete shell;
-        delete wet;
-    }
-    void Create() {
-        Show(dock);
-        shell->create();
-        wet->create();
-        shell->show();
-        dock->position(0, 0, 320, 200);
-        dock->layout();
-        screen.Settle();
-    }
-    static void Show(FXWindow* w) {
-        w->show();
-        for (FXWindow* c = w->getFirst(); c != nullptr; c = c->getNext()) {
-            Show(c);
-        }
-    }
-    ToolkitTesting::AppOnScreen screen;
-    FXShell* shell;
-    FXPacker* dock;
-    FXShell* wet;
-};
+using Site = ToolkitTesting::DockSite;
 
 TEST(FXMenubar, AnswersTheDockingCommands) {
     ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(16, 160, 120));

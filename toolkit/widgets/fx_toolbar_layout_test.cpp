@@ -12,6 +12,7 @@
 #include "toolkit/layout/fx_packer.h"
 #include "toolkit/widgets/fx_toolbar.h"
 #include "toolkit/widgets/fx_toolbar_grip.h"
+#include "toolkit/widgets/testing/dock_site.h"
 #include "toolkit/widgets/testing/sized_box.h"
 #include "toolkit/window/fx_shell.h"
 
@@ -22,37 +23,7 @@ using ToolkitTesting::AppOnScreen;
 
 using Box = ToolkitTesting::SizedBox;
 
-struct Site {
-    Site() : screen(FramebufferMode::Standard(32, 320, 200)) {
-        shell = new FXShell(&screen.app, 0, 0, 0, 320, 200);
-        dock = new FXPacker(shell, 0, 0, 0, 320, 200);
-        wet = new FXShell(&screen.app, 0, 0, 0, 60, 30);
-    }
-    ~Site() {
-        delete shell;
-        delete wet;
-    }
-    void Create() {
-        Show(dock);
-        shell->create();
-        wet->create();
-        shell->show();
-        dock->position(0, 0, 320, 200);
-        dock->layout();
-        screen.Settle();
-    }
-    // Shows the window and the composites inside it (boxes and grips are shown from the start).
-    static void Show(FXWindow* w) {
-        w->show();
-        for (FXWindow* c = w->getFirst(); c != nullptr; c = c->getNext()) {
-            Show(c);
-        }
-    }
-    AppOnScreen screen;
-    FXShell* shell;
-    FXPacker* dock;
-    FXShell* wet;
-};
+using Site = ToolkitTesting::DockSite;
 
 struct SizeCase {
     const char* name;
