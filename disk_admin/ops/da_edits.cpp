@@ -38,6 +38,7 @@
 #include "disk_admin/ops/da_journal_replay.h"
 #include "disk_admin/ops/da_operation_entries.h"
 #include "disk_admin/ops/op_records.h"
+#include "disk_admin/types/partition_types.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/volume/volume_locks.h"
 #include "disk_admin/walker/refresh_holders.h"
@@ -80,6 +81,11 @@ holder* last_made = nullptr;
 
 bool makes_partition(uint32_t kind) {
     return kind == kCopyKind || kind == kCopyParametersKind || kind == kNewKind;
+}
+
+// A new partition is logical where the disk can take one, else primary (1).
+uint8_t default_kind(const stddisk* disk) {
+    return disk != nullptr && disk->can_create() ? 0 : 1;
 }
 
 bool changes_partition(uint32_t kind) {
@@ -248,12 +254,49 @@ private:
     stddisk* disk_;
 };
 
+// The kinds of entry a free area can take. Inside the extended partition only a logical one.
+// Outside it, a primary one where the MBR has a free slot, and a logical one where the
+// extended partition can grow over the area without taking in a primary partition between them
+// (or, without an extended partition, where the MBR has a slot for a new one).
+da_free_area area_kinds(const stddisk& disk, const holder& area) {
+    da_free_area kinds{area.start(), area.size(), disk.primary_slot_free(), disk.can_create()};
+    const table_holder* root = disk.current_root();
+    if (root == nullptr)
+        return kinds;
+    const partition_entry* extended = nullptr;
+    for (uint32_t s = 0; s < Fdisk::Mbr::kSlotCount; ++s) {
+        if (is_extended_type(root->entry(s).type()))
+            extended = &root->entry(s);
+    }
+    if (extended == nullptr)
+        return kinds;
+    const uint64_t first = extended->lba_start();
+    const uint64_t end = first + extended->lba_count();
+    if (area.start() >= first && area.start() < end) {
+        kinds.primary_possible = false;
+        return kinds;
+    }
+    // The range between the area and the extended partition, which the grown extended
+    // partition would cover.
+    const uint64_t gap_first = area.start() < first ? area.start() + area.size() : end;
+    const uint64_t gap_end = area.start() < first ? first : area.start();
+    for (uint32_t s = 0; s < Fdisk::Mbr::kSlotCount; ++s) {
+        const partition_entry& e = root->entry(s);
+        if (e.type() == 0 || is_extended_type(e.type()) ||
+            (e.entry_holder != nullptr && e.entry_holder->removal_mark() != 0))
+            continue;
+        if (e.lba_start() < gap_end && uint64_t(e.lba_start()) + e.lba_count() > gap_first)
+            kinds.logical_possible = false;
+    }
+    return kinds;
+}
+
 std::vector<da_free_area> listed_free_areas(const stddisk& disk) {
     std::vector<da_free_area> areas;
     for (holder* h = disk.holders().first(); h != nullptr; h = h->next_holder) {
         if (!h->is_plain() || h->is_volume() || h->is_table() || h->size() == 0)
             continue;
-        areas.push_back({h->start(), h->size(), disk.primary_slot_free(), disk.can_create()});
+        areas.push_back(area_kinds(disk, *h));
     }
     return areas;
 }
@@ -639,6 +682,14 @@ void take_record_bytes(const virt_fs* fs) {
 
 }  // namespace
 
+void da_edit_take_disk(stddisk* disk) {
+    // The kind an edit of a new partition starts with belongs to its disk: chosen afresh when
+    // the disk is given after the edit was opened, so that running the journal (where the edit
+    // may open before any disk is selected) places the partition as the open edit did.
+    if (makes_partition(state.kind) && state.edited == nullptr)
+        da_manager().primary = default_kind(disk);
+}
+
 void da_edit_begin(uint32_t kind) {
     da_operation_manager& m = da_manager();
     if (m.edit_kind != 0) {
@@ -714,7 +765,7 @@ void da_edit_begin(uint32_t kind) {
     m.edit_kind = kind;
     m.new_partition = 1;
     m.target_disk = m.current_disk;
-    m.primary = disk != nullptr ? !disk->can_create() : 1;
+    m.primary = default_kind(disk);
     // A new record: no start of its own; a copy is as large as its source unless asked otherwise.
     m.requested_start = 0;
     if (kind == kNewKind)
@@ -931,8 +982,8 @@ holder* change_tables(bool apply) {
     auto put_back = [&](bool write) {
         const da_edit_old_place& o = state.old_place;
         Fdisk::Error restore_error;
-        holder* back = create_partition(o.start, o.lead, o.size, o.primary, disk, o.type,
-                                        &identity, write, o.slot, &restore_error);
+        holder* back = create_partition(o.start, o.lead, o.size, o.primary, disk, o.type, &identity,
+                                        write, o.slot, &restore_error);
         if (back == nullptr)
             back = partition_at(*disk, o.start, o.size);  // made, but its write failed
         if (back != nullptr && record != nullptr && back->user_data() == nullptr)
@@ -1104,8 +1155,7 @@ void da_edit_apply_to_model() {
     // The letter goes to the volume where the partition's volume stays: changed in place, or
     // (live) a volume edit or target holder, which keep their place.
     const bool live = m.execute == 0 && m.model_only == 0 && m.record_level == 0;
-    if (((apply && state.in_place) || (live && kept_place())) &&
-        is_letter(made->assigned_letter()))
+    if (((apply && state.in_place) || (live && kept_place())) && is_letter(made->assigned_letter()))
         (void)set_letter_and_apply(*made, made->assigned_letter(), apply);
     if (apply && has_content())
         follow_boot_entry(made_content);

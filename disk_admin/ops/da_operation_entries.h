@@ -20,6 +20,8 @@ void da_edit_place();
 [[nodiscard]] uint32_t da_edit_command(uint32_t kind, bool reset_cluster_size);
 void da_edit_end();
 void da_edit_set_target_holder(uint32_t holder_id);
+// The disk an edit of a new partition is to go on was chosen (option 97).
+void da_edit_take_disk(stddisk* disk);
 // The edited partition is to be formatted (command 96): a change becomes kind 96, a copy a new
 // partition (kind 12) that keeps the copy's place but not its content.
 void da_edit_format();
