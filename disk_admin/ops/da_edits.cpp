@@ -17,6 +17,7 @@
 #include "disk_admin/api/da_property_support.h"
 #include "disk_admin/api/da_state.h"
 #include "disk_admin/callbacks/da_callbacks.h"
+#include "disk_admin/chs/disk_chs.h"
 #include "disk_admin/computer/archive_computer.h"
 #include "disk_admin/computer/archive_facet.h"
 #include "disk_admin/computer/computer_list.h"
@@ -633,6 +634,22 @@ void da_holder_range_with_table(const holder& h, uint64_t& start, uint64_t& size
     }
 }
 
+namespace {
+
+// Whether the edit's FAT type is an LBA one. A new partition's type follows its place as the
+// disk's type normalisation will have it once the entry is made: an LBA type only on a disk
+// whose geometry the BIOS gave and that takes LBA types, where the partition ends beyond the
+// CHS-addressable sectors. Otherwise the type the edited partition had.
+bool type_needs_lba() {
+    stddisk* disk = state.disk;
+    if (state.kind != kNewKind || !state.placed || disk == nullptr)
+        return state.lba;
+    return disk->disk_type() != 0 && disk->geometry_from_bios() &&
+           state.result.start + state.result.size - 1 > chs_limit_or_compute(*disk);
+}
+
+}  // namespace
+
 uint32_t da_edit_partition_type() {
     if (state.type != 0 && state.kind != kFormatKind)
         return state.type;
@@ -640,7 +657,7 @@ uint32_t da_edit_partition_type() {
         return state.type;
     if (state.kind != kNewKind && state.source_type != 0 && state.source_params.fsType <= 0)
         return state.source_type;
-    return type_for(da_manager().fs_options.FS, state.result.size, state.lba);
+    return type_for(da_manager().fs_options.FS, state.result.size, type_needs_lba());
 }
 
 namespace {
@@ -681,6 +698,19 @@ void take_record_bytes(const virt_fs* fs) {
 }
 
 }  // namespace
+
+bool da_edit_take_label(const uint8_t* label64) {
+    // A partition being made has no holder of its own to carry the label until the edit is
+    // applied: the label goes into the edit, and the new file system is made with it.
+    da_operation_manager& m = da_manager();
+    if (m.edit_kind == 0 || !makes_partition(state.kind) || state.edited != nullptr)
+        return false;
+    std::memcpy(m.fs_options.VolumeLabel, label64, FsOptions::kLabelSize);
+    m.fs_options.VolumeLabel[FsOptions::kLabelSize - 1] = 0;
+    m.fs_options.SetVolumeLabel = true;
+    da_edit_place();
+    return true;
+}
 
 void da_edit_take_disk(stddisk* disk) {
     // The kind an edit of a new partition starts with belongs to its disk: chosen afresh when

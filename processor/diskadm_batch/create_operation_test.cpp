@@ -334,6 +334,8 @@ TEST_F(CreateTest, ExecutedTableEqualsThePlannedOne) {
         create->NotifyControls(nullptr);
         ASSERT_TRUE(da_current_edit().placed);
         EXPECT_EQ(!da_current_edit().result.primary, c.logical);
+        // The type the open edit gives the partition is the one its entry gets.
+        const uint32_t editType = da_edit_partition_type();
         (void)da_set_value(16, 0);
         ASSERT_EQ(da_get_value(148), 0u);
         const std::vector<DaTesting::OracleEntry> planned =
@@ -343,6 +345,7 @@ TEST_F(CreateTest, ExecutedTableEqualsThePlannedOne) {
         });
         ASSERT_NE(made, planned.end()) << testing::PrintToString(planned);
         EXPECT_EQ(made->number >= 5, c.logical) << *made;
+        EXPECT_EQ(made->type, editType);
 
         ASSERT_TRUE(create->Prepare(nullptr));
         EXPECT_EQ(create->Execute(), 0);
@@ -367,16 +370,19 @@ TEST_F(CreateTest, ExecutedPartitionHasTheControlsPlaceTypeAndLabel) {
     auto* before = static_cast<DaSpaceBefore*>(create->GetControl(Create::kSpaceBeforeKey));
     auto* after = static_cast<DaSpaceAfter*>(create->GetControl(Create::kSpaceAfterKey));
     auto* label = static_cast<DaLabel*>(create->GetControl(Create::kLabelKey));
-    // A primary partition: the layer places a logical one differently when it runs the edit
-    // again from the journal.
-    (void)da_set_value(118, 1);
     create->NotifyControls(nullptr);
     size->SetValue(10.0 * kCylinder * 512);
     create->NotifyControls(nullptr);
     after->SetValue(2.0 * kCylinder * 512);
     create->NotifyControls(nullptr);
-    // FAT32 offers an 11-byte label.
+    // FAT32 offers an 11-byte label; the one set goes into the edit.
     EXPECT_EQ(label->GetMaximum(), 11);
+    label->SetText(u"NEW DATA");
+    EXPECT_EQ(da_get_value(148), 0u);
+    create->NotifyControls(nullptr);
+    Processor::String shown;
+    EXPECT_EQ(label->GetText(shown), 8);
+    EXPECT_EQ(DaProcessorTesting::Utf8(shown), "NEW DATA");
     const uint64_t start = before->Sectors();
     const uint64_t sectors = size->Sectors();
     EXPECT_GE(sectors, 9 * kCylinder);
@@ -392,7 +398,8 @@ TEST_F(CreateTest, ExecutedPartitionHasTheControlsPlaceTypeAndLabel) {
     for (const DaTesting::OracleEntry& e : DaTesting::SfdiskEntries(computer.Image(1))) {
         if (e.start == start && e.size == sectors) {
             found = true;
-            EXPECT_TRUE(e.type == 0x0b || e.type == 0x0c) << "not a FAT32 type: " << e.type;
+            // FAT32 within the disk's CHS-addressable sectors.
+            EXPECT_EQ(e.type, 0x0bu);
         }
     }
     EXPECT_TRUE(found) << "no partition at " << start << " of " << sectors << " sectors";
@@ -401,6 +408,7 @@ TEST_F(CreateTest, ExecutedPartitionHasTheControlsPlaceTypeAndLabel) {
                    std::to_string(start) + " count=" + std::to_string(sectors) + " status=none");
     DaTesting::Run("fsck.fat -n " + part + " >/dev/null");
     EXPECT_EQ(DaTesting::Run("blkid -p -o value -s TYPE " + part), "vfat\n");
+    EXPECT_EQ(DaTesting::Run("blkid -p -o value -s LABEL " + part), "NEW DATA\n");
 }
 
 }  // namespace
