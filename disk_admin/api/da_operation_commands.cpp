@@ -80,7 +80,8 @@ virt_fs* fs_or_error(holder* h) {
 }
 
 void refresh_computer_of(const stddisk& disk) {
-    if (da_computer* computer = disk.computer(); computer != nullptr && computer->refreshes_holders())
+    if (da_computer* computer = disk.computer();
+        computer != nullptr && computer->refreshes_holders())
         (void)refresh_holders(computer, 0, nullptr);
 }
 
@@ -126,6 +127,8 @@ bool partition_operation(da_command& c) {
         default:
             return false;
     }
+    if (c.id == 62 && v != 0 && da_edit_take_label(pointer<const uint8_t>(v)))
+        return true;
     holder* h = changeable_holder();
     if (h == nullptr)
         return true;
@@ -492,6 +495,6 @@ bool disk_value(da_command& c) {
 }  // namespace
 
 bool da_operation_command(da_command& c) {
-    return partition_operation(c) || disk_operation(c) || manager_operation(c) ||
-           holder_value(c) || disk_value(c);
+    return partition_operation(c) || disk_operation(c) || manager_operation(c) || holder_value(c) ||
+           disk_value(c);
 }

@@ -86,6 +86,7 @@ bool da_option_command(da_command& c) {
             stddisk* disk = da_find_disk(static_cast<uint32_t>(v));
             m.select_disk(disk);
             m.target_disk = da_disk_serial(disk);
+            da_edit_take_disk(disk);
             m.requested_start = 0;
             m.entry_index = kAnyEntry;
             drop_recorded({93, 99, 118});

@@ -17,6 +17,7 @@
 #include "disk_admin/api/da_property_support.h"
 #include "disk_admin/api/da_state.h"
 #include "disk_admin/callbacks/da_callbacks.h"
+#include "disk_admin/chs/disk_chs.h"
 #include "disk_admin/computer/archive_computer.h"
 #include "disk_admin/computer/archive_facet.h"
 #include "disk_admin/computer/computer_list.h"
@@ -38,6 +39,7 @@
 #include "disk_admin/ops/da_journal_replay.h"
 #include "disk_admin/ops/da_operation_entries.h"
 #include "disk_admin/ops/op_records.h"
+#include "disk_admin/types/partition_types.h"
 #include "disk_admin/volume/vol_handler.h"
 #include "disk_admin/volume/volume_locks.h"
 #include "disk_admin/walker/refresh_holders.h"
@@ -80,6 +82,11 @@ holder* last_made = nullptr;
 
 bool makes_partition(uint32_t kind) {
     return kind == kCopyKind || kind == kCopyParametersKind || kind == kNewKind;
+}
+
+// A new partition is logical where the disk can take one, else primary (1).
+uint8_t default_kind(const stddisk* disk) {
+    return disk != nullptr && disk->can_create() ? 0 : 1;
 }
 
 bool changes_partition(uint32_t kind) {
@@ -248,12 +255,49 @@ private:
     stddisk* disk_;
 };
 
+// The kinds of entry a free area can take. Inside the extended partition only a logical one.
+// Outside it, a primary one where the MBR has a free slot, and a logical one where the
+// extended partition can grow over the area without taking in a primary partition between them
+// (or, without an extended partition, where the MBR has a slot for a new one).
+da_free_area area_kinds(const stddisk& disk, const holder& area) {
+    da_free_area kinds{area.start(), area.size(), disk.primary_slot_free(), disk.can_create()};
+    const table_holder* root = disk.current_root();
+    if (root == nullptr)
+        return kinds;
+    const partition_entry* extended = nullptr;
+    for (uint32_t s = 0; s < Fdisk::Mbr::kSlotCount; ++s) {
+        if (is_extended_type(root->entry(s).type()))
+            extended = &root->entry(s);
+    }
+    if (extended == nullptr)
+        return kinds;
+    const uint64_t first = extended->lba_start();
+    const uint64_t end = first + extended->lba_count();
+    if (area.start() >= first && area.start() < end) {
+        kinds.primary_possible = false;
+        return kinds;
+    }
+    // The range between the area and the extended partition, which the grown extended
+    // partition would cover.
+    const uint64_t gap_first = area.start() < first ? area.start() + area.size() : end;
+    const uint64_t gap_end = area.start() < first ? first : area.start();
+    for (uint32_t s = 0; s < Fdisk::Mbr::kSlotCount; ++s) {
+        const partition_entry& e = root->entry(s);
+        if (e.type() == 0 || is_extended_type(e.type()) ||
+            (e.entry_holder != nullptr && e.entry_holder->removal_mark() != 0))
+            continue;
+        if (e.lba_start() < gap_end && uint64_t(e.lba_start()) + e.lba_count() > gap_first)
+            kinds.logical_possible = false;
+    }
+    return kinds;
+}
+
 std::vector<da_free_area> listed_free_areas(const stddisk& disk) {
     std::vector<da_free_area> areas;
     for (holder* h = disk.holders().first(); h != nullptr; h = h->next_holder) {
         if (!h->is_plain() || h->is_volume() || h->is_table() || h->size() == 0)
             continue;
-        areas.push_back({h->start(), h->size(), disk.primary_slot_free(), disk.can_create()});
+        areas.push_back(area_kinds(disk, *h));
     }
     return areas;
 }
@@ -607,6 +651,22 @@ void da_holder_range_with_table(const holder& h, uint64_t& start, uint64_t& size
     }
 }
 
+namespace {
+
+// Whether the edit's FAT type is an LBA one. A new partition's type follows its place as the
+// disk's type normalisation will have it once the entry is made: an LBA type only on a disk
+// whose geometry the BIOS gave and that takes LBA types, where the partition ends beyond the
+// CHS-addressable sectors. Otherwise the type the edited partition had.
+bool type_needs_lba() {
+    stddisk* disk = state.disk;
+    if (state.kind != kNewKind || !state.placed || disk == nullptr)
+        return state.lba;
+    return disk->disk_type() != 0 && disk->geometry_from_bios() &&
+           state.result.start + state.result.size - 1 > chs_limit_or_compute(*disk);
+}
+
+}  // namespace
+
 uint32_t da_edit_partition_type() {
     if (state.type != 0 && state.kind != kFormatKind)
         return state.type;
@@ -614,7 +674,7 @@ uint32_t da_edit_partition_type() {
         return state.type;
     if (state.kind != kNewKind && state.source_type != 0 && state.source_params.fsType <= 0)
         return state.source_type;
-    return type_for(da_manager().fs_options.FS, state.result.size, state.lba);
+    return type_for(da_manager().fs_options.FS, state.result.size, type_needs_lba());
 }
 
 namespace {
@@ -655,6 +715,27 @@ void take_record_bytes(const virt_fs* fs) {
 }
 
 }  // namespace
+
+bool da_edit_take_label(const uint8_t* label64) {
+    // A partition being made has no holder of its own to carry the label until the edit is
+    // applied: the label goes into the edit, and the new file system is made with it.
+    da_operation_manager& m = da_manager();
+    if (m.edit_kind == 0 || !makes_partition(state.kind) || state.edited != nullptr)
+        return false;
+    std::memcpy(m.fs_options.VolumeLabel, label64, FsOptions::kLabelSize);
+    m.fs_options.VolumeLabel[FsOptions::kLabelSize - 1] = 0;
+    m.fs_options.SetVolumeLabel = true;
+    da_edit_place();
+    return true;
+}
+
+void da_edit_take_disk(stddisk* disk) {
+    // The kind an edit of a new partition starts with belongs to its disk: chosen afresh when
+    // the disk is given after the edit was opened, so that running the journal (where the edit
+    // may open before any disk is selected) places the partition as the open edit did.
+    if (makes_partition(state.kind) && state.edited == nullptr)
+        da_manager().primary = default_kind(disk);
+}
 
 void da_edit_begin(uint32_t kind) {
     da_operation_manager& m = da_manager();
@@ -731,7 +812,7 @@ void da_edit_begin(uint32_t kind) {
     m.edit_kind = kind;
     m.new_partition = 1;
     m.target_disk = m.current_disk;
-    m.primary = disk != nullptr ? !disk->can_create() : 1;
+    m.primary = default_kind(disk);
     // A new record: no start of its own; a copy is as large as its source unless asked otherwise.
     m.requested_start = 0;
     if (kind == kNewKind)
@@ -948,8 +1029,8 @@ holder* change_tables(bool apply) {
     auto put_back = [&](bool write) {
         const da_edit_old_place& o = state.old_place;
         Fdisk::Error restore_error;
-        holder* back = create_partition(o.start, o.lead, o.size, o.primary, disk, o.type,
-                                        &identity, write, o.slot, &restore_error);
+        holder* back = create_partition(o.start, o.lead, o.size, o.primary, disk, o.type, &identity,
+                                        write, o.slot, &restore_error);
         if (back == nullptr)
             back = partition_at(*disk, o.start, o.size);  // made, but its write failed
         if (back != nullptr && record != nullptr && back->user_data() == nullptr)
@@ -1122,8 +1203,7 @@ void da_edit_apply_to_model() {
     // The letter goes to the volume where the partition's volume stays: changed in place, or
     // (live) a volume edit or target holder, which keep their place.
     const bool live = m.execute == 0 && m.model_only == 0 && m.record_level == 0;
-    if (((apply && state.in_place) || (live && kept_place())) &&
-        is_letter(made->assigned_letter()))
+    if (((apply && state.in_place) || (live && kept_place())) && is_letter(made->assigned_letter()))
         (void)set_letter_and_apply(*made, made->assigned_letter(), apply);
     if (apply && has_content())
         follow_boot_entry(made_content);

@@ -20,6 +20,11 @@ void da_edit_place();
 [[nodiscard]] uint32_t da_edit_command(uint32_t kind, bool reset_cluster_size);
 void da_edit_end();
 void da_edit_set_target_holder(uint32_t holder_id);
+// The disk an edit of a new partition is to go on was chosen (option 97).
+void da_edit_take_disk(stddisk* disk);
+// Command 62 while an edit makes a new partition: the label goes into the edit. False when no
+// such edit is open (the label then belongs to the selected partition).
+[[nodiscard]] bool da_edit_take_label(const uint8_t* label64);
 // The edited partition is to be formatted (command 96): a change becomes kind 96, a copy a new
 // partition (kind 12) that keeps the copy's place but not its content.
 void da_edit_format();

@@ -279,6 +279,82 @@ TEST_F(CreateTest, QueryInterfaceAnswersInItsOrder) {
     EXPECT_EQ(create->GetControl(5), nullptr);
 }
 
+// A primary, an extended partition of four cylinders filled by its logical partition, and free
+// space behind it (the extended partition can grow over it).
+const std::string kFullExtended = "start=63, size=" + std::to_string(2 * kCylinder - 63) +
+                                  ", type=83\nstart=" + Cyl(2) + ", size=" + Cyl(4) +
+                                  ", type=5\nstart=" + std::to_string(2 * kCylinder + 63) +
+                                  ", size=" + std::to_string(4 * kCylinder - 63) + ", type=83\n";
+// The same with a primary behind the extended partition: the free space after that primary is
+// out of the extended partition's reach.
+const std::string kFullExtendedThenPrimary =
+    kFullExtended + "start=" + Cyl(6) + ", size=" + Cyl(4) + ", type=83\n";
+
+// The plan is what is written: the partitions of the model once the edit is applied equal the
+// ones sfdisk reads after the journal ran (kind, start, size and type), for both kinds of entry,
+// inside and outside an extended partition.
+TEST_F(CreateTest, ExecutedTableEqualsThePlannedOne) {
+    for (const char* tool : {"sfdisk", "mkfs.fat"})
+        CORVALEN_REQUIRE_TOOL(tool);
+    constexpr int kLayerChoice = -1;
+    struct Case {
+        const char* name;
+        std::string table;
+        uint64_t sector;  // a sector of the free space
+        int primary;      // the kind asked for through 118, or the layer's choice
+        bool logical;     // the kind the new partition gets
+    };
+    const Case cases[] = {
+        {"behind a primary, the layer's choice", kOnePartition, 20 * kCylinder, kLayerChoice, true},
+        {"behind a primary, primary asked", kOnePartition, 20 * kCylinder, 1, false},
+        {"before the first partition, the layer's choice", kOnePartition, 100, kLayerChoice, true},
+        {"before the first partition, primary asked", kOnePartition, 100, 1, false},
+        {"inside the extended partition", kExtendedToTheEnd, 20 * kCylinder, kLayerChoice, true},
+        {"behind a full extended partition", kFullExtended, 20 * kCylinder, kLayerChoice, true},
+        {"behind a full extended partition, primary asked", kFullExtended, 20 * kCylinder, 1,
+         false},
+        // The extended partition would have to grow over the primary between: only a primary
+        // entry fits there.
+        {"behind a primary behind a full extended partition", kFullExtendedThenPrimary,
+         20 * kCylinder, kLayerChoice, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageComputer computer({Disk(c.table)});
+        ASSERT_TRUE(SelectFreeSpace(computer, c.sector));
+        FsManager manager;
+        auto create = Processor::MakeObject<Create>(&manager);
+        ASSERT_TRUE(create->PrepareInFreeSpace());
+        ASSERT_EQ(da_get_value(kDesiredFs), 10u);
+        if (c.primary != kLayerChoice)
+            (void)da_set_value(118, c.primary);
+        auto* size = static_cast<DaValueControl*>(create->GetControl(Create::kSizeKey));
+        create->NotifyControls(nullptr);
+        size->SetValue(4.0 * kCylinder * 512);
+        create->NotifyControls(nullptr);
+        ASSERT_TRUE(da_current_edit().placed);
+        EXPECT_EQ(!da_current_edit().result.primary, c.logical);
+        // The type the open edit gives the partition is the one its entry gets.
+        const uint32_t editType = da_edit_partition_type();
+        (void)da_set_value(16, 0);
+        ASSERT_EQ(da_get_value(148), 0u);
+        const std::vector<DaTesting::OracleEntry> planned =
+            DaTesting::TreeEntries(*computer.Disk(1));
+        const auto made = std::find_if(planned.begin(), planned.end(), [&](const auto& e) {
+            return e.type == 0x0b || e.type == 0x0c;
+        });
+        ASSERT_NE(made, planned.end()) << testing::PrintToString(planned);
+        EXPECT_EQ(made->number >= 5, c.logical) << *made;
+        EXPECT_EQ(made->type, editType);
+
+        ASSERT_TRUE(create->Prepare(nullptr));
+        EXPECT_EQ(create->Execute(), 0);
+        create->Finish();
+        EXPECT_EQ(DaTesting::SfdiskEntries(computer.Image(1)), planned);
+        EXPECT_TRUE(DaTesting::SfdiskVerifies(computer.Image(1)));
+    }
+}
+
 // The whole road of a new FAT32 partition: the controls' size and place, the edit applied, the
 // operation prepared and executed through the layer onto the image.
 TEST_F(CreateTest, ExecutedPartitionHasTheControlsPlaceTypeAndLabel) {
@@ -294,16 +370,19 @@ TEST_F(CreateTest, ExecutedPartitionHasTheControlsPlaceTypeAndLabel) {
     auto* before = static_cast<DaSpaceBefore*>(create->GetControl(Create::kSpaceBeforeKey));
     auto* after = static_cast<DaSpaceAfter*>(create->GetControl(Create::kSpaceAfterKey));
     auto* label = static_cast<DaLabel*>(create->GetControl(Create::kLabelKey));
-    // A primary partition: the layer places a logical one differently when it runs the edit
-    // again from the journal.
-    (void)da_set_value(118, 1);
     create->NotifyControls(nullptr);
     size->SetValue(10.0 * kCylinder * 512);
     create->NotifyControls(nullptr);
     after->SetValue(2.0 * kCylinder * 512);
     create->NotifyControls(nullptr);
-    // FAT32 offers an 11-byte label.
+    // FAT32 offers an 11-byte label; the one set goes into the edit.
     EXPECT_EQ(label->GetMaximum(), 11);
+    label->SetText(u"NEW DATA");
+    EXPECT_EQ(da_get_value(148), 0u);
+    create->NotifyControls(nullptr);
+    Processor::String shown;
+    EXPECT_EQ(label->GetText(shown), 8);
+    EXPECT_EQ(DaProcessorTesting::Utf8(shown), "NEW DATA");
     const uint64_t start = before->Sectors();
     const uint64_t sectors = size->Sectors();
     EXPECT_GE(sectors, 9 * kCylinder);
@@ -319,7 +398,8 @@ TEST_F(CreateTest, ExecutedPartitionHasTheControlsPlaceTypeAndLabel) {
     for (const DaTesting::OracleEntry& e : DaTesting::SfdiskEntries(computer.Image(1))) {
         if (e.start == start && e.size == sectors) {
             found = true;
-            EXPECT_TRUE(e.type == 0x0b || e.type == 0x0c) << "not a FAT32 type: " << e.type;
+            // FAT32 within the disk's CHS-addressable sectors.
+            EXPECT_EQ(e.type, 0x0bu);
         }
     }
     EXPECT_TRUE(found) << "no partition at " << start << " of " << sectors << " sectors";
@@ -328,6 +408,7 @@ TEST_F(CreateTest, ExecutedPartitionHasTheControlsPlaceTypeAndLabel) {
                    std::to_string(start) + " count=" + std::to_string(sectors) + " status=none");
     DaTesting::Run("fsck.fat -n " + part + " >/dev/null");
     EXPECT_EQ(DaTesting::Run("blkid -p -o value -s TYPE " + part), "vfat\n");
+    EXPECT_EQ(DaTesting::Run("blkid -p -o value -s LABEL " + part), "NEW DATA\n");
 }
 
 }  // namespace
