@@ -1,6 +1,8 @@
 #include "products/oss/cfg/bootini_parser.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "common/file/dir.h"
@@ -77,6 +79,17 @@ bool file_attributes(rio_dir& dir, const char16_t* name, uint32_t& attributes) {
         attributes = entry->attributes();
     (void)dir.take_error();
     return known && attributes != 0xFFFFFFFFu;
+}
+
+// The name under which dir keeps name, as it is spelled there ("BOOT.INI" for "boot.ini" on a
+// case-keeping file system); name itself when the directory does not tell.
+std::u16string stored_name(rio_dir& dir, const char16_t* name) {
+    std::unique_ptr<i_dir::iterator> entry(dir.find(name));
+    std::u16string stored = name;
+    if (entry && entry->ok() && entry->name() != nullptr && entry->name()[0] != u'\0')
+        stored = entry->name();
+    (void)dir.take_error();
+    return stored;
 }
 
 void set_attributes(rio_dir& dir, const char16_t* name, uint32_t attributes) {
@@ -463,8 +476,11 @@ bool bootini_parser_impl::save() {
         if (!present)
             return false;
     }
+    // The new file takes the old one's name as it was spelled, so a rewrite keeps "BOOT.INI".
+    const std::u16string storedName = stored_name(dir, kFileName);
+    const char16_t* name = storedName.c_str();
     uint32_t attributes = 0;
-    bool hasAttributes = file_attributes(dir, kFileName, attributes);
+    bool hasAttributes = file_attributes(dir, name, attributes);
 
     bool written = false;
     {
@@ -484,23 +500,23 @@ bool bootini_parser_impl::save() {
         return false;
     }
     if (hasAttributes)
-        set_attributes(dir, kFileName, 0);
+        set_attributes(dir, name, 0);
     auto putBack = [&] {
         if (hasAttributes)
-            set_attributes(dir, kFileName, attributes);
+            set_attributes(dir, name, attributes);
     };
     dir.remove_file(kOldName);
     (void)dir.take_error();
-    dir.rename(kFileName, kOldName);
+    dir.rename(name, kOldName);
     if (dir.take_error()) {
         putBack();
         dir.remove_file(kNewName);
         (void)dir.take_error();
         return false;
     }
-    dir.rename(kNewName, kFileName);
+    dir.rename(kNewName, name);
     if (dir.take_error()) {
-        dir.rename(kOldName, kFileName);
+        dir.rename(kOldName, name);
         (void)dir.take_error();
         putBack();
         dir.remove_file(kNewName);

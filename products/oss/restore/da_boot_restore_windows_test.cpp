@@ -8,6 +8,8 @@
 // byte for byte.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -169,9 +171,19 @@ void MakeSystemDisk(const TestSupport::Sandbox& box, const std::string& image, b
                      mount + "'; [ $status -eq 0 ]; } && dd if='" + volume + "' of='" + image +
                      "' bs=512 seek=" + N(kStart) + " conv=notrunc status=none");
     }
-    // The loader's name in the boot code, where the boot sector would carry it.
-    ShellChecked("printf '" + mark + "' | dd of='" + image +
-                 "' bs=1 seek=" + N(kStart * 512 + 90 + 200) + " conv=notrunc status=none");
+    // The loader's name in the boot code, where the boot sector would carry it. NTFS keeps a
+    // copy of its boot sector in the partition's last sector, which must stay equal to the first.
+    std::vector<uint64_t> bootSectors = {kStart};
+    if (ntfs)
+        bootSectors.push_back(kStart + kSectors - 1);
+    for (uint64_t sector : bootSectors)
+        ShellChecked("printf '" + mark + "' | dd of='" + image + "' bs=1 seek=" +
+                     N(sector * 512 + 90 + 200) + " conv=notrunc status=none");
+    if (ntfs) {
+        const std::string part = box.File("source-part.img");
+        ShellChecked("dd if='" + image + "' of='" + part + "' bs=512 skip=" + N(kStart) +
+                     " count=" + N(kSectors) + " status=none && ntfsfix -n '" + part + "'");
+    }
 }
 
 void RequireTools() {
@@ -235,6 +247,36 @@ void ExpectClean(const TestSupport::Sandbox& box, const std::string& target,
         << fsck;
 }
 
+// The sectors of the partition at start: count from first.
+std::string Sectors(const std::string& image, uint64_t start, uint64_t first, uint64_t count) {
+    return ShellChecked("dd if='" + image + "' bs=512 skip=" + N(start + first) +
+                        " count=" + N(count) + " status=none | od -An -tx1 -v");
+}
+
+// The NTFS boot file (its first 16 sectors) and the boot sector's copy in the last sector are
+// the source's: rewriting files on the copy must not write there.
+void ExpectBootSectorsKept(const std::string& source, const std::string& target) {
+    EXPECT_EQ(Sectors(target, kCopyStart, 0, 16), Sectors(source, kStart, 0, 16));
+    EXPECT_EQ(Sectors(target, kCopyStart, kSectors - 1, 1),
+              Sectors(source, kStart, kSectors - 1, 1));
+}
+
+// What owns the sectors in which the copy's partition differs from the source's, as ntfscluster
+// names it on the copy: one line per owner ("Inode 5 /$INDEX_ROOT($I30)" and the like).
+std::string OwnersOfChangedSectors(const TestSupport::Sandbox& box, const std::string& source,
+                                   const std::string& target) {
+    const std::string from = box.File("source-part.img");
+    const std::string to = box.File("copy-part.img");
+    ShellChecked("dd if='" + source + "' of='" + from + "' bs=512 skip=" + N(kStart) +
+                 " count=" + N(kSectors) + " status=none && dd if='" + target + "' of='" + to +
+                 "' bs=512 skip=" + N(kCopyStart) + " count=" + N(kSectors) + " status=none");
+    return ShellChecked(
+        "{ cmp -l '" + from + "' '" + to + "' || true; } | awk '{ s = int(($1 - 1) / 512); "
+        "if (s != last + 1 || n == 0) { if (n) print first \"-\" last; first = s } last = s; "
+        "n = 1 } END { if (n) print first \"-\" last }' | while read range; do ntfscluster -s "
+        "$range '" + to + "' 2>/dev/null | grep '^Inode'; done | sort -u");
+}
+
 // A file of the copy's partition ("/"-separated path).
 std::string CopiedFile(const TestSupport::Sandbox& box, const std::string& target,
                        const std::string& path, SystemFs fs) {
@@ -273,12 +315,11 @@ TEST(DaBootRestoreWindows, XpCopiedToASecondDiskNamesItsNewPlace) {
     XpCopiedToASecondDisk(SystemFs::kFat32);
 }
 
-// The same on an NTFS system partition. Disabled: after the run ntfsfix -n fails on the copy
-// ("Failed to fix the alternate boot sector") and boot.ini is found only as "boot.ini" where
-// "BOOT.INI" was put, while the hive's repair reads back right.
-TEST(DaBootRestoreWindows, DISABLED_XpOnNtfsCopiedToASecondDiskNamesItsNewPlace) {
+// The same on an NTFS system partition: boot.ini keeps the name "BOOT.INI" it was put under, and
+// the boot sector and its copy at the volume's end stay as they were.
+TEST(DaBootRestoreWindows, XpOnNtfsCopiedToASecondDiskNamesItsNewPlace) {
     RequireTools();
-    for (const char* tool : {"mkntfs", "ntfs-3g", "ntfscat", "ntfsfix"})
+    for (const char* tool : {"mkntfs", "ntfs-3g", "ntfscat", "ntfsfix", "ntfscluster", "cmp"})
         CORVALEN_REQUIRE_TOOL(tool);
     XpCopiedToASecondDisk(SystemFs::kNtfs);
 }
@@ -309,6 +350,23 @@ void XpCopiedToASecondDisk(SystemFs fs) {
         << "only the current control set is edited";
     ExpectMountedEntryMoved(hive, trace);
     ExpectClean(box, target, fs);
+    if (fs == SystemFs::kNtfs) {
+        ExpectBootSectorsKept(source, target);
+        // Only the two rewritten files, their records and index entries, the allocation
+        // bitmaps and the journal may differ; sectors nothing owns now are the freed old text.
+        const std::set<std::string> allowed = {
+            "/$MFT/$DATA", "/$MFT/$BITMAP", "/$MFTMirr/$DATA", "/$Bitmap/$DATA",
+            "/$LogFile/$DATA", "/./$INDEX_ROOT($I30)", "/./$INDEX_ALLOCATION($I30)",
+            "/BOOT.INI/$DATA", "/WINDOWS/system32/config/system/$DATA"};
+        const std::string owners = OwnersOfChangedSectors(box, source, target);
+        std::istringstream lines(owners);
+        for (std::string line; std::getline(lines, line);) {
+            // "Inode 28 /BOOT.INI/$DATA"
+            const size_t path = line.find(' ', line.find(' ') + 1);
+            ASSERT_NE(path, std::string::npos) << line;
+            EXPECT_EQ(allowed.count(line.substr(path + 1)), 1u) << line << "\n" << owners;
+        }
+    }
 }
 
 // The Vista form: the store's OS device names the copy's disk and byte offset; the hive gets only
