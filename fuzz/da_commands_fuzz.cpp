@@ -49,81 +49,21 @@
 #include "disk_admin/ops/da_operation_entries.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "fdisk/ver2/testing/sparse_disk.h"
-#include "fuzz/sparse_image.h"
+#include "fuzz/da_image_computer.h"
 
-namespace {
+namespace FuzzDa {
 
-[[noreturn]] void Fail(const std::string& what) {
+void Fail(const std::string& what) {
     std::fprintf(stderr, "da_commands fuzz: %s\n", what.c_str());
     std::abort();
 }
 
-// While an execution runs, writes land in an overlay of the image; at any other time a write
-// stops the run.
-bool execute_writes = false;
-using Overlay = std::map<uint64_t, std::vector<uint8_t>>;
+}  // namespace FuzzDa
 
-// An image in memory whose writes stop the run.
-class ReadOnlyImage : public Fdisk::SimpleDisk {
-public:
-    explicit ReadOnlyImage(std::shared_ptr<Fdisk::Testing::SparseDisk> image) : image_(image) {
-        SetSectorSize(image->GetSectorSize());
-        SetLastSector(image->GetLastSector());
-        SetGeometry(image->GetGeometry());
-    }
-    Fdisk::Error IoOp(int32_t operation, uint64_t first, void* buffer, uint64_t count) override {
-        const uint32_t size = GetSectorSize();
-        if (operation == kWrite) {
-            if (!execute_writes)
-                Fail("a command wrote to an image");
-            if (count != 0 && (first > GetLastSector() || count - 1 > GetLastSector() - first))
-                Fail("a write outside the disk");
-            for (uint64_t i = 0; i < count; ++i) {
-                const auto* bytes = static_cast<const uint8_t*>(buffer) + i * size;
-                overlay_[first + i].assign(bytes, bytes + size);
-            }
-            return Fdisk::Error();
-        }
-        if (operation == kRereadPartitionTable)
-            return Fdisk::Error();
-        Fdisk::Error error = image_->IoOp(operation, first, buffer, count);
-        if (!error && operation == kRead) {
-            for (auto it = overlay_.lower_bound(first);
-                 it != overlay_.end() && it->first < first + count; ++it)
-                std::memcpy(static_cast<uint8_t*>(buffer) + (it->first - first) * size,
-                            it->second.data(), size);
-        }
-        return error;
-    }
+namespace {
 
-private:
-    std::shared_ptr<Fdisk::Testing::SparseDisk> image_;
-    Overlay overlay_;
-};
-
-std::shared_ptr<Fdisk::Testing::SparseDisk> ReadImage(const std::string& path) {
-    std::shared_ptr<Fdisk::Testing::SparseDisk> device = ReadSparseImage(path);
-    if (!device)
-        Fail("short image " + path);
-    return device;
-}
-
-class MemoryProvider : public da_disk_provider {
-public:
-    uint32_t disk_count() override { return static_cast<uint32_t>(images.size()); }
-    std::shared_ptr<Fdisk::SimpleDisk> open_disk(uint32_t number) override {
-        if (number == 0 || number > images.size())
-            return nullptr;
-        return std::make_shared<ReadOnlyImage>(images[number - 1]);
-    }
-    Fdisk::Error disk_info(uint32_t number, emulated_disk_record* record) override {
-        *record = emulated_disk_record();
-        record->set_bios_number(static_cast<uint8_t>(0x7F + number));
-        record->set_address(3, 0, number, 0);
-        return Fdisk::Error();
-    }
-    std::vector<std::shared_ptr<Fdisk::Testing::SparseDisk>> images;
-};
+using FuzzDa::Fail;
+using FuzzDa::MemoryProvider;
 
 class NullTarget : public da_backup_target {
 public:
@@ -160,7 +100,7 @@ uint64_t SteppingClock() {
 
 std::unique_ptr<MemoryProvider> pending;
 // The images as read, for a computer made afresh after an execution.
-std::vector<std::shared_ptr<Fdisk::Testing::SparseDisk>> images;
+std::vector<FuzzDa::Image> images;
 
 void InstallComputerMaker() {
     (void)da_set_local_computer_maker(
@@ -179,30 +119,10 @@ void RemakeComputer() {
 // The sfdisk images: disk 1 with primaries, an extended partition and two logicals; disk 2 with
 // one FAT32 partition.
 void MakeComputer() {
-    char folder[] = "/tmp/da_commands_fuzz.XXXXXX";
-    if (::mkdtemp(folder) == nullptr)
-        Fail("no temporary folder");
-    const std::string base(folder);
-    const std::string scripts[] = {
-        "label: dos\nlabel-id: 0x1a2b3c4d\nstart=2048, size=2048, type=6, bootable\n"
-        "start=4096, size=2048, type=7\nstart=6144, size=8192, type=5\n"
-        "start=8192, size=2048, type=83\nstart=12288, size=2048, type=c\n",
-        "label: dos\nlabel-id: 0x55667788\nstart=2048, size=4096, type=b\n"};
+    FuzzDa::write_refusal = "a command wrote to an image";
+    images = FuzzDa::MakeImages("da_commands_fuzz");
     pending = std::make_unique<MemoryProvider>();
-    for (int i = 0; i < 2; ++i) {
-        const std::string image = base + "/" + std::to_string(i) + ".img";
-        const std::string script = image + ".txt";
-        std::ofstream(script) << scripts[i];
-        const std::string command = "truncate -s 8M " + image + " && sfdisk -q " + image + " < " +
-                                    script + " >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0)
-            Fail("sfdisk failed");
-        pending->images.push_back(ReadImage(image));
-        images.push_back(pending->images.back());
-        std::remove(script.c_str());
-        std::remove(image.c_str());
-    }
-    ::rmdir(folder);
+    pending->images = images;
     da_set_meter_clock(&SteppingClock);
     InstallComputerMaker();
     da_init(kDaInitReal);
@@ -388,9 +308,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (op == 0xF4) {
             if ((mode & 1) == 0)
                 continue;
-            execute_writes = true;
+            FuzzDa::writes_allowed = true;
             da_execute(nullptr);
-            execute_writes = false;
+            FuzzDa::writes_allowed = false;
             executed = true;
             break;
         }

@@ -27,82 +27,29 @@
 #include "disk_admin/holder/partition_holder.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "fdisk/ver2/testing/sparse_disk.h"
-#include "fuzz/sparse_image.h"
+#include "fuzz/da_image_computer.h"
 #include "products/oss/state/da_state_text.h"
 
-namespace {
+namespace FuzzDa {
 
-[[noreturn]] void Fail(const std::string& what) {
+void Fail(const std::string& what) {
     std::fprintf(stderr, "state_text fuzz: %s\n", what.c_str());
     std::abort();
 }
 
-// An image in memory whose writes stop the run.
-class ReadOnlyImage : public Fdisk::SimpleDisk {
-public:
-    explicit ReadOnlyImage(std::shared_ptr<Fdisk::Testing::SparseDisk> image) : image_(image) {
-        SetSectorSize(image->GetSectorSize());
-        SetLastSector(image->GetLastSector());
-        SetGeometry(image->GetGeometry());
-    }
-    Fdisk::Error IoOp(int32_t operation, uint64_t first, void* buffer, uint64_t count) override {
-        if (operation == kWrite)
-            Fail("reading a state text wrote to an image");
-        if (operation == kRereadPartitionTable)
-            return Fdisk::Error();
-        return image_->IoOp(operation, first, buffer, count);
-    }
+}  // namespace FuzzDa
 
-private:
-    std::shared_ptr<Fdisk::Testing::SparseDisk> image_;
-};
+namespace {
 
-class MemoryProvider : public da_disk_provider {
-public:
-    uint32_t disk_count() override { return static_cast<uint32_t>(images.size()); }
-    std::shared_ptr<Fdisk::SimpleDisk> open_disk(uint32_t number) override {
-        if (number == 0 || number > images.size())
-            return nullptr;
-        return std::make_shared<ReadOnlyImage>(images[number - 1]);
-    }
-    Fdisk::Error disk_info(uint32_t number, emulated_disk_record* record) override {
-        *record = emulated_disk_record();
-        record->set_bios_number(static_cast<uint8_t>(0x7F + number));
-        record->set_address(3, 0, number, 0);
-        return Fdisk::Error();
-    }
-    std::vector<std::shared_ptr<Fdisk::Testing::SparseDisk>> images;
-};
+using FuzzDa::Fail;
+using FuzzDa::MemoryProvider;
 
 std::unique_ptr<MemoryProvider> pending;
 
 void MakeComputer() {
-    char folder[] = "/tmp/state_text_fuzz.XXXXXX";
-    if (::mkdtemp(folder) == nullptr)
-        Fail("no temporary folder");
-    const std::string base(folder);
-    const std::string scripts[] = {
-        "label: dos\nlabel-id: 0x1a2b3c4d\nstart=2048, size=2048, type=6, bootable\n"
-        "start=4096, size=2048, type=7\nstart=6144, size=8192, type=5\n"
-        "start=8192, size=2048, type=83\nstart=12288, size=2048, type=c\n",
-        "label: dos\nlabel-id: 0x55667788\nstart=2048, size=4096, type=b\n"};
+    FuzzDa::write_refusal = "reading a state text wrote to an image";
     pending = std::make_unique<MemoryProvider>();
-    for (int i = 0; i < 2; ++i) {
-        const std::string image = base + "/" + std::to_string(i) + ".img";
-        const std::string script = image + ".txt";
-        std::ofstream(script) << scripts[i];
-        const std::string command = "truncate -s 8M " + image + " && sfdisk -q " + image + " < " +
-                                    script + " >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0)
-            Fail("sfdisk failed");
-        std::shared_ptr<Fdisk::Testing::SparseDisk> device = ReadSparseImage(image);
-        if (!device)
-            Fail("short image " + image);
-        pending->images.push_back(device);
-        std::remove(script.c_str());
-        std::remove(image.c_str());
-    }
-    ::rmdir(folder);
+    pending->images = FuzzDa::MakeImages("state_text_fuzz");
     (void)da_set_local_computer_maker(
         [](uint32_t) -> da_computer* { return new emulated_computer(std::move(pending)); });
     da_init(kDaInitReal);
