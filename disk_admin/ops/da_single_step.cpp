@@ -26,6 +26,7 @@
 #include "disk_admin/fs/fs_records.h"
 #include "disk_admin/fs/virt_fs.h"
 #include "disk_admin/holder/holder.h"
+#include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/holder/table_holder.h"
 #include "disk_admin/ops/da_edit_letters.h"
 #include "disk_admin/ops/da_edit_state.h"
@@ -61,11 +62,16 @@ uint32_t table_result(const Fdisk::Error& error) {
     return error.IsEmpty() ? 0 : kDaDiskOperationFailed;
 }
 
-void normalise(holder& h) {
+// Normalises the types of the holder's disk. The normaliser may rebuild the disk's holders, so
+// the holder is found again by its id: the answer is the holder as it stands now, null when it
+// is gone.
+holder* normalise(holder& h) {
     stddisk* disk = h.disk();
-    if (disk != nullptr)
-        (void)normalize_partition_types(disk->computer(), disk->disk_type() != 0, disk,
-                                        executing());
+    if (disk == nullptr)
+        return &h;
+    const uint32_t id = h.id();
+    (void)normalize_partition_types(disk->computer(), disk->disk_type() != 0, disk, executing());
+    return da_find_holder(id);
 }
 
 // After a change of type or hide code the partition's letter is an automatic one again: it keeps
@@ -118,8 +124,8 @@ void da_set_hidden(holder& h, uint32_t code) {
     run_on_holder(59, false, [code](holder& target) {
         const uint32_t result = table_result(set_hide_code(target, code, executing()));
         if (result == 0) {
-            normalise(target);
-            reassign_letter(target);
+            if (holder* now = normalise(target))
+                reassign_letter(*now);
         }
         return result;
     });
@@ -138,8 +144,8 @@ void da_set_partition_type(holder& h, uint32_t type) {
     run_on_holder(87, false, [type](holder& target) {
         const uint32_t result = table_result(set_partition_type(target, type, executing()));
         if (result == 0) {
-            normalise(target);
-            reassign_letter(target);
+            if (holder* now = normalise(target))
+                reassign_letter(*now);
         }
         return result;
     });
@@ -154,7 +160,7 @@ void da_move_table_entry(holder& h, uint32_t slot) {
     run_on_holder(93, false, [slot](holder& target) {
         const uint32_t result = table_result(move_to_slot(target, slot, executing()));
         if (result == 0)
-            normalise(target);
+            (void)normalise(target);
         return result;
     });
 }
