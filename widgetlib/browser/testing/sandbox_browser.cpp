@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
+
+#include "tests/support/shell.h"
 
 namespace WidgetlibTesting {
 
@@ -239,24 +240,18 @@ std::multiset<std::string> WalkPaths(FXQBrowser& browser, const FXQBrowserItem* 
 }
 
 std::multiset<std::string> CommandLines(const std::string& command) {
+    std::string output;
+    (void)TestSupport::Shell(command, &output);
     std::multiset<std::string> lines;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return lines;
-    }
-    std::string line;
-    for (int c = fgetc(pipe); c != EOF; c = fgetc(pipe)) {
-        if (c == '\n') {
-            lines.insert(line);
-            line.clear();
-        } else {
-            line.push_back(static_cast<char>(c));
+    size_t begin = 0;
+    while (begin < output.size()) {
+        size_t end = output.find('\n', begin);
+        if (end == std::string::npos) {
+            end = output.size();
         }
+        lines.insert(output.substr(begin, end - begin));
+        begin = end + 1;
     }
-    if (!line.empty()) {
-        lines.insert(line);
-    }
-    pclose(pipe);
     return lines;
 }
 
