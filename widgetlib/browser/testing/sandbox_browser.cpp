@@ -184,7 +184,7 @@ FXQBrowserItem* SandboxBrowser::makeChildItem(const FXQBrowserItem* parent, cons
 
 FXString SandboxBrowser::getItemTitle(const FXQBrowserItem* item) {
     const auto* sandbox = dynamic_cast<const SandboxItem*>(item);
-    if (sandbox == nullptr) {
+    if (sandbox == nullptr || ownerBrowser(item) != nullptr) {
         return FXQBrowser::getItemTitle(item);
     }
     FXString title = wide(label_);
@@ -194,24 +194,25 @@ FXString SandboxBrowser::getItemTitle(const FXQBrowserItem* item) {
 
 FXString SandboxBrowser::getItemHelp(const FXQBrowserItem* item) {
     const std::string path = PathOf(item);
-    return path.empty() ? FXQBrowser::getItemHelp(item) : wide(label_ + "help " + path);
+    return path.empty() || ownerBrowser(item) != nullptr ? FXQBrowser::getItemHelp(item)
+                                                         : wide(label_ + "help " + path);
 }
 
 FXString SandboxBrowser::getItemDescription(const FXQBrowserItem* item) {
     const std::string path = PathOf(item);
-    return path.empty() ? FXQBrowser::getItemDescription(item)
-                        : wide(label_ + "description " + path);
+    return path.empty() || ownerBrowser(item) != nullptr ? FXQBrowser::getItemDescription(item)
+                                                         : wide(label_ + "description " + path);
 }
 
 FXIcon* SandboxBrowser::getItemIcon(const FXQBrowserItem* item, int32_t size) {
-    if (PathOf(item).empty()) {
+    if (PathOf(item).empty() || ownerBrowser(item) != nullptr) {
         return FXQBrowser::getItemIcon(item, size);
     }
     return getItemIconBySize(item->isFolder() ? FXString(u"folder") : FXString(u"file"), size);
 }
 
 int32_t SandboxBrowser::getItemKind(const FXQBrowserItem* item) {
-    if (PathOf(item).empty()) {
+    if (PathOf(item).empty() || ownerBrowser(item) != nullptr) {
         return FXQBrowser::getItemKind(item);
     }
     return item->isFolder() ? 1 : 2;
