@@ -42,6 +42,10 @@ void FXQBrowser::ItemSet::unlock() const {
     mutex_unlock(mutex_);
 }
 
+bool FXQBrowser::ItemSet::tryLock() const {
+    return mutex_->TryLock();
+}
+
 void FXQBrowser::ItemSet::notifyChange(const FXQBrowserItem* item, int32_t kind) {
     owner_->notifySetChange(item, index_, kind);
 }
