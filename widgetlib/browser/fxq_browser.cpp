@@ -518,26 +518,30 @@ int32_t FXQBrowser::onCmdDeselect(FXObject*, FXSelector, void* argument) {
     return 1;
 }
 
-int32_t FXQBrowser::onUpdItemHelp(FXObject* sender, FXSelector, void*) {
-    if (currentItem_ == nullptr) {
+namespace {
+
+// Answers a help or tip query for the current item with its text.
+int32_t answerText(FXQBrowser* browser, FXObject* sender,
+                   FXString (FXQBrowser::*text)(const FXQBrowserItem*)) {
+    FXQBrowserItem* current = browser->getCurrentItem();
+    if (current == nullptr) {
         return 0;
     }
-    FXString text = getItemHelp(currentItem_);
+    FXString answer = (browser->*text)(current);
     if (sender != nullptr) {
-        (void)sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &text);
+        (void)sender->handle(browser, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &answer);
     }
     return 1;
 }
 
+}  // namespace
+
+int32_t FXQBrowser::onUpdItemHelp(FXObject* sender, FXSelector, void*) {
+    return answerText(this, sender, &FXQBrowser::getItemHelp);
+}
+
 int32_t FXQBrowser::onUpdItemTip(FXObject* sender, FXSelector, void*) {
-    if (currentItem_ == nullptr) {
-        return 0;
-    }
-    FXString text = getItemTip(currentItem_);
-    if (sender != nullptr) {
-        (void)sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &text);
-    }
-    return 1;
+    return answerText(this, sender, &FXQBrowser::getItemTip);
 }
 
 int32_t FXQBrowser::onSubChanged(FXObject*, FXSelector, void* argument) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "processor/interface/ref_object.h"
+#include "toolkit/app/fx_window.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/browser/fxq_browser.h"
 #include "widgetlib/browser/testing/browser_log.h"
@@ -474,15 +475,35 @@ TEST(FXQBrowserMessages, UpdatesMergeIntoOneChangeAndFlagsRaisedDuringOneAreKept
     EXPECT_EQ(s.screen.app.postedChoreCount(), 0U);
 }
 
+// Keeps the text of SEL_COMMAND ID_SETSTRINGVALUE.
+class TextSink : public FXObject {
+    FXDECLARE(TextSink)
+public:
+    int32_t onSetString(FXObject*, FXSelector, void* argument) {
+        static_cast<const FXString*>(argument)->unicodeString().toUTF8String(text);
+        return 1;
+    }
+    std::string text;
+};
+const FXMapEntry TextSinkMap[] = {
+    FXMAPFUNC(SEL_COMMAND, ID_SETSTRINGVALUE, TextSink::onSetString),
+};
+FXIMPLEMENT(TextSink, FXObject, TextSinkMap, ARRAYNUMBER(TextSinkMap))
+
 TEST(FXQBrowserMessages, HelpAndTipUpdatesAnswerForTheCurrentItem) {
     Scene s;
-    SandboxItem a = Scene::Item("/A");
-    // Without a current item neither query is answered.
-    EXPECT_EQ(s.browser->handle(&s.view, FXSEL(SEL_UPDATE, FXQBrowser::ID_ITEM_HELP), nullptr), 0);
-    EXPECT_EQ(s.browser->handle(&s.view, FXSEL(SEL_UPDATE, FXQBrowser::ID_ITEM_TIP), nullptr), 0);
+    TextSink sink;
+    EXPECT_EQ(s.browser->handle(&sink, FXSEL(SEL_UPDATE, FXQBrowser::ID_ITEM_HELP), nullptr), 0);
+    EXPECT_EQ(s.browser->handle(&sink, FXSEL(SEL_UPDATE, FXQBrowser::ID_ITEM_TIP), nullptr), 0);
+    EXPECT_EQ(sink.text, "");
+    const SandboxItem a = Scene::Item("/A");
     (void)s.browser->setCurrentItem(&a, false);
-    EXPECT_EQ(s.browser->handle(nullptr, FXSEL(SEL_UPDATE, FXQBrowser::ID_ITEM_HELP), nullptr), 1);
-    EXPECT_EQ(s.browser->handle(nullptr, FXSEL(SEL_UPDATE, FXQBrowser::ID_ITEM_TIP), nullptr), 1);
+    EXPECT_EQ(s.browser->handle(&sink, FXSEL(SEL_UPDATE, FXQBrowser::ID_ITEM_HELP), nullptr), 1);
+    EXPECT_EQ(sink.text, "help /r/A");
+    sink.text.clear();
+    // The tip is the help unless the browser has tips of its own.
+    EXPECT_EQ(s.browser->handle(&sink, FXSEL(SEL_UPDATE, FXQBrowser::ID_ITEM_TIP), nullptr), 1);
+    EXPECT_EQ(sink.text, "help /r/A");
 }
 
 // Whether another thread can take the set's mutex now (it cannot while this thread holds it).

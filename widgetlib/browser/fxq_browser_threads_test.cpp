@@ -30,8 +30,8 @@ TEST(FXQBrowserThreads, AWorkerEnumeratesAndReadsWhileTheGuiThreadChanges) {
     TestSupport::Sandbox box;
     const std::string top = box.File("t");
     TestSupport::ShellChecked("mkdir -p '" + top + "'/a/b '" + top + "'/c '" + top +
-                              "'/empty && touch '" + top + "'/a/f1 '" + top + "'/a/b/f2 '" +
-                              top + "'/c/f3 '" + top + "'/f4");
+                              "'/empty && touch '" + top + "'/a/f1 '" + top + "'/a/b/f2 '" + top +
+                              "'/c/f3 '" + top + "'/f4");
     auto browser = MakeObject<SandboxBrowser>(&screen.app, top);
     browser->setOptions(FXQBrowser::OPTION_SELECT | FXQBrowser::OPTION_HIERARCHICAL_CHECKS);
     screen.Settle();
@@ -84,7 +84,8 @@ TEST(FXQBrowserThreads, AWorkerEnumeratesAndReadsWhileTheGuiThreadChanges) {
     // Afterwards the GUI thread still sees the whole tree.
     EXPECT_EQ(WalkPaths(*browser, nullptr), expectedWalk);
     const SandboxItem a(top + "/a");
-    EXPECT_EQ(ListChildren(*browser, &a), CommandLines("find '" + top + "/a' -mindepth 1 -maxdepth 1"));
+    EXPECT_EQ(ListChildren(*browser, &a),
+              CommandLines("find '" + top + "/a' -mindepth 1 -maxdepth 1"));
 }
 
 }  // namespace

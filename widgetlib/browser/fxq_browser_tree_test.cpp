@@ -42,6 +42,20 @@ void MakeTree(const std::string& dir) {
                               " && ln -s a t/link");
 }
 
+// The tree above in a sandbox, with a browser rooted at it whose root refresh has run.
+struct TreeScene {
+    TreeScene() {
+        MakeTree(box.path());
+        top = box.File("t");
+        browser = MakeObject<SandboxBrowser>(&screen.app, top);
+        screen.Settle();
+    }
+    QuelmarOnScreen screen;
+    TestSupport::Sandbox box;
+    std::string top;
+    ObjectRef<SandboxBrowser> browser;
+};
+
 Paths Prefixed(const std::string& dir, const Paths& names) {
     Paths paths;
     for (const std::string& name : names) {
@@ -62,12 +76,10 @@ std::set<std::string> SetPaths(FXQBrowser& browser, int32_t index) {
 }
 
 TEST(FXQBrowserTree, EveryFolderListsWhatLsAShows) {
-    QuelmarOnScreen screen;
-    TestSupport::Sandbox box;
-    MakeTree(box.path());
-    const std::string top = box.File("t");
-    auto browser = MakeObject<SandboxBrowser>(&screen.app, top);
-    screen.Settle();  // the root's refresh
+    TreeScene scene;
+    QuelmarOnScreen& screen = scene.screen;
+    const std::string& top = scene.top;
+    ObjectRef<SandboxBrowser>& browser = scene.browser;
     for (const std::string& dir : CommandLines("find " + Quote(top) + " -type d")) {
         const SandboxItem folder(dir);
         EXPECT_EQ(ListChildren(*browser, &folder),
@@ -81,12 +93,9 @@ TEST(FXQBrowserTree, EveryFolderListsWhatLsAShows) {
 }
 
 TEST(FXQBrowserTree, ARecursiveWalkVisitsWhatFindLists) {
-    QuelmarOnScreen screen;
-    TestSupport::Sandbox box;
-    MakeTree(box.path());
-    const std::string top = box.File("t");
-    auto browser = MakeObject<SandboxBrowser>(&screen.app, top);
-    screen.Settle();  // the root's refresh
+    TreeScene scene;
+    const std::string& top = scene.top;
+    ObjectRef<SandboxBrowser>& browser = scene.browser;
     EXPECT_EQ(WalkPaths(*browser, nullptr), CommandLines("find " + Quote(top) + " -mindepth 1"));
     const SandboxItem a(top + "/a");
     EXPECT_EQ(WalkPaths(*browser, &a), CommandLines("find " + Quote(top + "/a") + " -mindepth 1"));
@@ -141,12 +150,10 @@ TEST(FXQBrowserTree, AnEmptyFolderIsChildlessUntilARootOrEnabledRefresh) {
 }
 
 TEST(FXQBrowserTree, AResyncAfterRmDropsExactlyTheRemovedPathsFromEverySet) {
-    QuelmarOnScreen screen;
-    TestSupport::Sandbox box;
-    MakeTree(box.path());
-    const std::string top = box.File("t");
-    auto browser = MakeObject<SandboxBrowser>(&screen.app, top);
-    screen.Settle();  // the root's refresh
+    TreeScene scene;
+    QuelmarOnScreen& screen = scene.screen;
+    const std::string& top = scene.top;
+    ObjectRef<SandboxBrowser>& browser = scene.browser;
     std::vector<std::string> log;
     BrowserLog target("target", &log);
     target.strip = top;
@@ -317,12 +324,9 @@ TEST(FXQBrowserTree, TextsReachTheOwnerAndItsChangesReachThisBrowsersViews) {
 }
 
 TEST(FXQBrowserTree, LocateItemFindsTheFolderAnItemIsListedUnder) {
-    QuelmarOnScreen screen;
-    TestSupport::Sandbox box;
-    MakeTree(box.path());
-    const std::string top = box.File("t");
-    auto browser = MakeObject<SandboxBrowser>(&screen.app, top);
-    screen.Settle();  // the root's refresh
+    TreeScene scene;
+    const std::string& top = scene.top;
+    ObjectRef<SandboxBrowser>& browser = scene.browser;
     struct Case {
         const char* item;
         const char* from;
