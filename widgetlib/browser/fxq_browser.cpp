@@ -43,6 +43,13 @@ bool same(const FXQBrowserItem* a, const FXQBrowserItem* b) {
     return a != nullptr && b != nullptr && a->isEqual(b);
 }
 
+// The clone is made before the old item goes: item may be the old item itself.
+void replaceWithClone(FXQBrowserItem*& slot, const FXQBrowserItem* item) {
+    FXQBrowserItem* made = item != nullptr ? item->clone() : nullptr;
+    delete slot;
+    slot = made;
+}
+
 void* flagsData(uint32_t flags) {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(flags));
 }
@@ -202,9 +209,7 @@ void FXQBrowser::refreshNow() {
 
 FXQBrowserItem* FXQBrowser::setCurrentItemNow(const FXQBrowserItem* item, bool notify,
                                               uint32_t flags) {
-    FXQBrowserItem* made = item != nullptr ? item->clone() : nullptr;
-    delete currentItem_;
-    currentItem_ = made;
+    replaceWithClone(currentItem_, item);
     if (notify) {
         recordChange(currentItem_, 6, 3);
         tellTarget(currentItem_);
@@ -214,9 +219,7 @@ FXQBrowserItem* FXQBrowser::setCurrentItemNow(const FXQBrowserItem* item, bool n
 }
 
 void FXQBrowser::setCurrentFolderNow(const FXQBrowserItem* item, bool notify) {
-    FXQBrowserItem* made = item != nullptr ? item->clone() : nullptr;
-    delete currentFolder_;
-    currentFolder_ = made;
+    replaceWithClone(currentFolder_, item);
     if (notify) {
         recordChange(currentItem_, 6, 4);
         tellTarget(currentFolder_);
