@@ -489,7 +489,9 @@ int32_t FXQBrowser::onSelected(FXObject*, FXSelector, void* argument) {
     auto* item = static_cast<FXQBrowserItem*>(argument);
     if (setCurrentItem(item, false) != nullptr) {
         if ((options_ & (OPTION_SELECT | OPTION_EXTENDED)) != 0) {
-            (void)sets_[SET_SELECTED]->add(currentItem_, true);
+            // A copy: the target told of the addition may replace the current item.
+            const std::unique_ptr<FXQBrowserItem> current(currentItem_->clone());
+            (void)sets_[SET_SELECTED]->add(current.get(), true);
         }
         scheduleUpdate(REFRESH_CURRENT);
     }

@@ -304,7 +304,8 @@ public:
                                     bool existingOnly);
     FXQBrowserItem* findItem(const FXQBrowserItem* parent, const FXString& name);
     FXQBrowserItem* findItemAtPath(const FXQBrowserItem* parent, const FXString& text);
-    // Set 1 with option 0x100: the effective checked items; other sets: their elements.
+    // Set 1 with option 0x100: the effective checked items; other sets: their elements. The
+    // iterator walks the set's own list (GUI thread): it is valid while the set is unchanged.
     iterator* createSetIterator(int32_t index);
     bool walkTree(Visitor visitor, void* context, const FXQBrowserItem* from, bool recursive);
     // Drops from the current item and every set what is no longer in the tree.

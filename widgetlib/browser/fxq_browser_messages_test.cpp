@@ -432,6 +432,37 @@ TEST(FXQBrowserMessages, SelectedItemAnswersByOptions) {
     }
 }
 
+// The paths a set iterator yields, in order, after a fresh start.
+std::string Iterated(FXQBrowser::iterator* it) {
+    std::string text;
+    for (int pass = 0; pass < 2; ++pass) {  // a second start walks the same elements again
+        text.clear();
+        const bool started = it->start();
+        EXPECT_EQ(started, it->isValid());
+        for (; it->isValid(); it->next()) {
+            text += PathOf(it->current()).substr(3) + " ";
+        }
+    }
+    delete it;
+    return text;
+}
+
+TEST(FXQBrowserMessages, SetIteratorsWalkTheSetsInInsertionOrder) {
+    Scene s;
+    s.browser->setOptions(FXQBrowser::OPTION_EXTENDED | FXQBrowser::OPTION_SELECT);
+    for (const char* name : {"/C", "/A", "/B"}) {
+        Select(s, name, FXQBrowser::MODIFIER_CONTROL);
+        const SandboxItem item = Scene::Item(name);
+        s.browser->setItemChecked(&item, true, false);
+    }
+    EXPECT_EQ(Iterated(s.browser->createSetIterator(FXQBrowser::SET_SELECTED)), "C A B ");
+    // Without hierarchical checks the checked set is walked as it is.
+    EXPECT_EQ(Iterated(s.browser->createSetIterator(FXQBrowser::SET_CHECKED)), "C A B ");
+    EXPECT_EQ(Iterated(s.browser->createSetIterator(FXQBrowser::SET_DISABLED)), "");
+    EXPECT_EQ(s.browser->createSetIterator(FXQBrowser::SET_COUNT), nullptr);
+    s.screen.Settle();
+}
+
 TEST(FXQBrowserMessages, UpdatesMergeIntoOneChangeAndFlagsRaisedDuringOneAreKept) {
     Scene s;
     s.browser->scheduleUpdate(FXQBrowser::REFRESH_SETS);
