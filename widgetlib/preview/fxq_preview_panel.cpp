@@ -115,7 +115,7 @@ void FXQPreviewPanel::sendUpdate(uint32_t flags) {
             dropPreview();
             preview = made(this, browser);
             if (preview != nullptr) {
-                flags |= REFRESH_NEW_WINDOW;
+                flags |= FXQBrowser::REFRESH_CURRENT;
                 if (getTarget() != nullptr) {
                     preview->setTarget(getTarget());
                     preview->setSelector(getSelector());
@@ -126,9 +126,10 @@ void FXQPreviewPanel::sendUpdate(uint32_t flags) {
             }
         }
         if (preview != nullptr) {
-            if ((flags & (REFRESH_NOW | REFRESH_NEW_WINDOW | REFRESH_RESHOW)) != 0) {
+            if ((flags &
+                 (REFRESH_NOW | FXQBrowser::REFRESH_CURRENT | FXQBrowser::REFRESH_TOUCHED)) != 0) {
                 if (delay == 0 || (flags & REFRESH_NOW) != 0) {
-                    if ((flags & REFRESH_RESHOW) != 0) {
+                    if ((flags & FXQBrowser::REFRESH_TOUCHED) != 0) {
                         preview->setItem(nullptr);
                     }
                     preview->setItem(copy.get());

@@ -24,10 +24,11 @@ public:
     // Option: the panel shows its parent while it has a preview and hides it while it has none;
     // the parent's own shown and hidden notifications are then ignored.
     static constexpr uint32_t PREVIEWPANEL_FOLLOW_PARENT = 0x10000;
-    // The refresh flags the panel acts on.
-    static constexpr uint32_t REFRESH_NOW = 0x1;          // show the item at once
-    static constexpr uint32_t REFRESH_NEW_WINDOW = 0x20;  // the preview window was just made
-    static constexpr uint32_t REFRESH_RESHOW = 0x400;     // clear the preview before showing
+    // The refresh flags the panel acts on: the browser's REFRESH_CURRENT (the current item
+    // changed; a new preview window asks for it too) and REFRESH_TOUCHED (the same item again:
+    // the preview is cleared before it shows it), which wait for the delay, and this one, which
+    // shows the item at once (part of the browser's REFRESH_ROOT).
+    static constexpr uint32_t REFRESH_NOW = 0x1;
 
     FXQPreviewPanel(FXComposite* parent, FXQBrowser* browser, uint32_t options = 0, int32_t x = 0,
                     int32_t y = 0, int32_t w = 0, int32_t h = 0);

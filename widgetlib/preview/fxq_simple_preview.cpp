@@ -67,6 +67,8 @@ FXQSimplePreview::FXQSimplePreview(FXWindow* parent, FXQBrowser* browser, uint32
 
 void FXQSimplePreview::createContents() {
     auto* row = new FXHorizontalFrame(this, kFrameOptions, 0, 0, 0, 0, 0, 0, 0, 0);
+    // Composites start hidden; the title row is always part of the preview.
+    row->show();
     iconLabel = new FXLabel(row, FXString(), nullptr, kIconLabelOptions, 0, 0, 0, 0, 2, 2, 2, 2);
     titleLabel = new FXLabel(row, FXString(), nullptr, kTitleLabelOptions, 0, 0, 0, 0, 2, 2, 2, 2);
     titleLabel->setFont(FontOf(getApp()->getBoldFont()));
