@@ -8,13 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/testing/waiters.h"
 #include "graphics/event/gr_mouse.h"
+#include "graphics/event/gr_wait_event.h"
 #include "platform/testing/scripted_mouse.h"
 #include "processor/interface/ref_object.h"
 #include "toolkit/app/fx_image.h"
@@ -372,6 +375,18 @@ TEST(FXQSimplePreview, TitleIconAndDescription) {
     EXPECT_FALSE(preview->shown());
 }
 
+// Waits until the mouse reader has queued what was sent, then runs the loop until it is taken,
+// and until nothing more comes for a while.
+void RunQueued(QuelmarOnScreen& screen) {
+    EXPECT_TRUE(gr_testing::Eventually([] { return GrHasEvent(); })) << "no input came";
+    screen.Settle();
+    for (int round = 0; round < 100 && Common::Testing::Eventually([] { return GrHasEvent(); },
+                                                                   std::chrono::milliseconds(50));
+         ++round) {
+        screen.Settle();
+    }
+}
+
 // Moves the pointer to a point of the screen and clicks the left button there.
 void ClickAt(QuelmarOnScreen& screen, int32_t x, int32_t y) {
     const auto step = [](int32_t rest) {
@@ -385,12 +400,12 @@ void ClickAt(QuelmarOnScreen& screen, int32_t x, int32_t y) {
             break;
         }
         ASSERT_TRUE(screen.display.mouse->SendPs2(0, step(x - px), step(y - py)));
-        screen.Settle();
+        RunQueued(screen);
     }
     ASSERT_TRUE(screen.display.mouse->SendPs2(Platform::kMouseLeft, 0, 0));
-    screen.Settle();
+    RunQueued(screen);
     ASSERT_TRUE(screen.display.mouse->SendPs2(0, 0, 0));
-    screen.Settle();
+    RunQueued(screen);
 }
 
 // The screen point in the middle of the page's first line.
@@ -440,11 +455,13 @@ TEST(FXQSimplePreview, QuotedLabelShowsAsTextAndRunsNothing) {
     int32_t x = 0;
     int32_t y = 0;
     PageLineCentre(view, x, y);
-    // Along the whole line, the quoted part included.
-    const int32_t end = x + view->getWidth() - view->getMarginLeft() - view->getMarginRight() - 6;
-    for (int32_t at = x; at < end; at += 6) {
+    // Along the whole text, the quoted part included.
+    const int32_t end = x + view->getContentWidth();
+    int32_t clicks = 0;
+    for (int32_t at = x; at < end; at += 6, ++clicks) {
         ClickAt(f.screen, at, y);
     }
+    EXPECT_GE(clicks, 20);
     EXPECT_TRUE(f.target.commands.empty());
     EXPECT_TRUE(recordedVerbs().empty());
 }
