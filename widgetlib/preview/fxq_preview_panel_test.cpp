@@ -338,6 +338,23 @@ TEST(FXQPreviewPanel, DestroyUnregistersAndStopsTheTimer) {
     EXPECT_EQ(PreviewLog(), std::vector<std::string>{"made A"});
 }
 
+// A panel deleted while created leaves the browser's views too, so that no later notice goes to
+// the object that was there.
+TEST(FXQPreviewPanel, DeletedPanelLeavesTheViews) {
+    PanelFixture f(0, 500);
+    f.browser->entries["a"].factory = &FactoryA;
+    f.browser->select("a");
+    f.Settle();
+    ASSERT_TRUE(f.browser->hasView(f.panel));
+    FXQPreviewPanel* gone = f.panel;
+    delete f.panel;
+    f.panel = nullptr;
+    EXPECT_FALSE(f.browser->hasView(gone));
+    f.browser->select("b");
+    f.Advance(1000);
+    EXPECT_EQ(PreviewLog(), (std::vector<std::string>{"made A", "gone A"}));
+}
+
 // The browser's default factory makes the simple preview: its title in the bold font, the
 // 32-pixel icon, and the description as a page whose plain text is the description's.
 TEST(FXQSimplePreview, TitleIconAndDescription) {
