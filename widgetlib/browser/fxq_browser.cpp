@@ -43,6 +43,13 @@ bool same(const FXQBrowserItem* a, const FXQBrowserItem* b) {
     return a != nullptr && b != nullptr && a->isEqual(b);
 }
 
+// The clone is made before the old item goes: item may be the old item itself.
+void replaceWithClone(FXQBrowserItem*& slot, const FXQBrowserItem* item) {
+    FXQBrowserItem* made = item != nullptr ? item->clone() : nullptr;
+    delete slot;
+    slot = made;
+}
+
 void* flagsData(uint32_t flags) {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(flags));
 }
@@ -202,9 +209,7 @@ void FXQBrowser::refreshNow() {
 
 FXQBrowserItem* FXQBrowser::setCurrentItemNow(const FXQBrowserItem* item, bool notify,
                                               uint32_t flags) {
-    FXQBrowserItem* made = item != nullptr ? item->clone() : nullptr;
-    delete currentItem_;
-    currentItem_ = made;
+    replaceWithClone(currentItem_, item);
     if (notify) {
         recordChange(currentItem_, 6, 3);
         tellTarget(currentItem_);
@@ -214,9 +219,7 @@ FXQBrowserItem* FXQBrowser::setCurrentItemNow(const FXQBrowserItem* item, bool n
 }
 
 void FXQBrowser::setCurrentFolderNow(const FXQBrowserItem* item, bool notify) {
-    FXQBrowserItem* made = item != nullptr ? item->clone() : nullptr;
-    delete currentFolder_;
-    currentFolder_ = made;
+    replaceWithClone(currentFolder_, item);
     if (notify) {
         recordChange(currentItem_, 6, 4);
         tellTarget(currentFolder_);
@@ -518,26 +521,30 @@ int32_t FXQBrowser::onCmdDeselect(FXObject*, FXSelector, void* argument) {
     return 1;
 }
 
-int32_t FXQBrowser::onUpdItemHelp(FXObject* sender, FXSelector, void*) {
-    if (currentItem_ == nullptr) {
+namespace {
+
+// Answers a help or tip query for the current item with its text.
+int32_t answerText(FXQBrowser* browser, FXObject* sender,
+                   FXString (FXQBrowser::*text)(const FXQBrowserItem*)) {
+    FXQBrowserItem* current = browser->getCurrentItem();
+    if (current == nullptr) {
         return 0;
     }
-    FXString text = getItemHelp(currentItem_);
+    FXString answer = (browser->*text)(current);
     if (sender != nullptr) {
-        (void)sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &text);
+        (void)sender->handle(browser, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &answer);
     }
     return 1;
 }
 
+}  // namespace
+
+int32_t FXQBrowser::onUpdItemHelp(FXObject* sender, FXSelector, void*) {
+    return answerText(this, sender, &FXQBrowser::getItemHelp);
+}
+
 int32_t FXQBrowser::onUpdItemTip(FXObject* sender, FXSelector, void*) {
-    if (currentItem_ == nullptr) {
-        return 0;
-    }
-    FXString text = getItemTip(currentItem_);
-    if (sender != nullptr) {
-        (void)sender->handle(this, FXSEL(SEL_COMMAND, ID_SETSTRINGVALUE), &text);
-    }
-    return 1;
+    return answerText(this, sender, &FXQBrowser::getItemTip);
 }
 
 int32_t FXQBrowser::onSubChanged(FXObject*, FXSelector, void* argument) {

@@ -117,6 +117,8 @@ public:
         const ItemList& items() const { return items_; }
         void lock() const;
         void unlock() const;
+        // Locks when no other thread holds the mutex; true when it did.
+        [[nodiscard]] bool tryLock() const;
 
     private:
         void notifyChange(const FXQBrowserItem* item, int32_t kind);

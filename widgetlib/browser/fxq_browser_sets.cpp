@@ -42,6 +42,10 @@ void FXQBrowser::ItemSet::unlock() const {
     mutex_unlock(mutex_);
 }
 
+bool FXQBrowser::ItemSet::tryLock() const {
+    return mutex_->TryLock();
+}
+
 void FXQBrowser::ItemSet::notifyChange(const FXQBrowserItem* item, int32_t kind) {
     owner_->notifySetChange(item, index_, kind);
 }
@@ -88,6 +92,22 @@ bool FXQBrowser::ItemSet::remove(const FXQBrowserItem* item, bool notify) {
 
 namespace {
 
+// Unlinks, under the mutex, every element the predicate picks; the caller owns them.
+template <class Pick>
+ItemList unlinkWhere(ItemList& items, Common::Mutex* mutex, Pick pick) {
+    ItemList removed;
+    Common::MutexLock hold(mutex);
+    for (auto it = items.begin(); it != items.end();) {
+        if (!pick(*it)) {
+            ++it;
+            continue;
+        }
+        removed.push_back(*it);
+        it = items.erase(it);
+    }
+    return removed;
+}
+
 // Notifies kind 2 for every unlinked element, in order, and deletes it.
 void finishRemoval(ItemList& removed, bool notify,
                    const std::function<void(const FXQBrowserItem*)>& tell) {
@@ -102,18 +122,9 @@ void finishRemoval(ItemList& removed, bool notify,
 }  // namespace
 
 void FXQBrowser::ItemSet::removeAllExcept(const FXQBrowserItem* item, bool notify) {
-    ItemList removed;
-    {
-        Common::MutexLock hold(mutex_);
-        for (auto it = items_.begin(); it != items_.end();) {
-            if (item != nullptr && (*it)->isEqual(item)) {
-                ++it;
-                continue;
-            }
-            removed.push_back(*it);
-            it = items_.erase(it);
-        }
-    }
+    ItemList removed = unlinkWhere(items_, mutex_, [item](const FXQBrowserItem* element) {
+        return item == nullptr || !element->isEqual(item);
+    });
     finishRemoval(removed, notify,
                   [this](const FXQBrowserItem* element) { notifyChange(element, 2); });
 }
@@ -136,18 +147,8 @@ void FXQBrowser::ItemSet::replace(const ItemList& list, bool notify) {
     for (const FXQBrowserItem* item : list) {
         (void)add(item, notify);
     }
-    ItemList removed;
-    {
-        Common::MutexLock hold(mutex_);
-        for (auto it = items_.begin(); it != items_.end();) {
-            if (listHas(list, *it)) {
-                ++it;
-                continue;
-            }
-            removed.push_back(*it);
-            it = items_.erase(it);
-        }
-    }
+    ItemList removed = unlinkWhere(
+        items_, mutex_, [&list](const FXQBrowserItem* element) { return !listHas(list, element); });
     finishRemoval(removed, notify,
                   [this](const FXQBrowserItem* element) { notifyChange(element, 2); });
 }
@@ -219,18 +220,9 @@ void FXQBrowser::ItemSet::removeContainedBy(const FXQBrowserItem* item) {
     if (item == nullptr) {
         return;
     }
-    ItemList removed;
-    {
-        Common::MutexLock hold(mutex_);
-        for (auto it = items_.begin(); it != items_.end();) {
-            if (item->compare(*it) != FXQBrowserItem::COMPARE_CONTAINS) {
-                ++it;
-                continue;
-            }
-            removed.push_back(*it);
-            it = items_.erase(it);
-        }
-    }
+    ItemList removed = unlinkWhere(items_, mutex_, [item](const FXQBrowserItem* element) {
+        return item->compare(element) == FXQBrowserItem::COMPARE_CONTAINS;
+    });
     finishRemoval(removed, true,
                   [this](const FXQBrowserItem* element) { notifyChange(element, 2); });
 }

@@ -20,9 +20,14 @@ bool FXQDocument::hasView(const FXObject* view) const {
 void FXQDocument::notifyViews(uint32_t type, void* data) {
     // A handler may register a view or destroy one (which unregisters it): walk a copy and
     // skip the views that have left the set or are gone.
+    // A view deleted without being destroyed never unregistered: its entry goes now.
     const std::vector<FXObject*> views(views_.begin(), views_.end());
     for (FXObject* view : views) {
-        if (views_.count(view) == 0 || !FXObject::isLive(view)) {
+        if (views_.count(view) == 0) {
+            continue;
+        }
+        if (!FXObject::isLive(view)) {
+            views_.erase(view);
             continue;
         }
         (void)view->handle(this, FXSEL(type, ID_REFRESH), data);

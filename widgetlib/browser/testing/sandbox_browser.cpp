@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
+
+#include "tests/support/shell.h"
 
 namespace WidgetlibTesting {
 
@@ -183,7 +184,7 @@ FXQBrowserItem* SandboxBrowser::makeChildItem(const FXQBrowserItem* parent, cons
 
 FXString SandboxBrowser::getItemTitle(const FXQBrowserItem* item) {
     const auto* sandbox = dynamic_cast<const SandboxItem*>(item);
-    if (sandbox == nullptr) {
+    if (sandbox == nullptr || ownerBrowser(item) != nullptr) {
         return FXQBrowser::getItemTitle(item);
     }
     FXString title = wide(label_);
@@ -193,24 +194,25 @@ FXString SandboxBrowser::getItemTitle(const FXQBrowserItem* item) {
 
 FXString SandboxBrowser::getItemHelp(const FXQBrowserItem* item) {
     const std::string path = PathOf(item);
-    return path.empty() ? FXQBrowser::getItemHelp(item) : wide(label_ + "help " + path);
+    return path.empty() || ownerBrowser(item) != nullptr ? FXQBrowser::getItemHelp(item)
+                                                         : wide(label_ + "help " + path);
 }
 
 FXString SandboxBrowser::getItemDescription(const FXQBrowserItem* item) {
     const std::string path = PathOf(item);
-    return path.empty() ? FXQBrowser::getItemDescription(item)
-                        : wide(label_ + "description " + path);
+    return path.empty() || ownerBrowser(item) != nullptr ? FXQBrowser::getItemDescription(item)
+                                                         : wide(label_ + "description " + path);
 }
 
 FXIcon* SandboxBrowser::getItemIcon(const FXQBrowserItem* item, int32_t size) {
-    if (PathOf(item).empty()) {
+    if (PathOf(item).empty() || ownerBrowser(item) != nullptr) {
         return FXQBrowser::getItemIcon(item, size);
     }
     return getItemIconBySize(item->isFolder() ? FXString(u"folder") : FXString(u"file"), size);
 }
 
 int32_t SandboxBrowser::getItemKind(const FXQBrowserItem* item) {
-    if (PathOf(item).empty()) {
+    if (PathOf(item).empty() || ownerBrowser(item) != nullptr) {
         return FXQBrowser::getItemKind(item);
     }
     return item->isFolder() ? 1 : 2;
@@ -239,24 +241,18 @@ std::multiset<std::string> WalkPaths(FXQBrowser& browser, const FXQBrowserItem* 
 }
 
 std::multiset<std::string> CommandLines(const std::string& command) {
+    std::string output;
+    (void)TestSupport::Shell(command, &output);
     std::multiset<std::string> lines;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return lines;
-    }
-    std::string line;
-    for (int c = fgetc(pipe); c != EOF; c = fgetc(pipe)) {
-        if (c == '\n') {
-            lines.insert(line);
-            line.clear();
-        } else {
-            line.push_back(static_cast<char>(c));
+    size_t begin = 0;
+    while (begin < output.size()) {
+        size_t end = output.find('\n', begin);
+        if (end == std::string::npos) {
+            end = output.size();
         }
+        lines.insert(output.substr(begin, end - begin));
+        begin = end + 1;
     }
-    if (!line.empty()) {
-        lines.insert(line);
-    }
-    pclose(pipe);
     return lines;
 }
 

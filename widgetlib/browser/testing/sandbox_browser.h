@@ -3,7 +3,9 @@
 // its own after a "/", a node is a folder when lstat says it is a directory, and the children of
 // a folder are its directory entries (without "." and ".."), in name order. Texts carry the
 // browser's label so that a test can tell which browser answered; icons are loaded by the
-// names "folder" and "file" through getItemIconBySize.
+// names "folder" and "file" through getItemIconBySize. Items of a mounted sub-browser are
+// answered by it. Like every browser it is held by counted references (its iterators of
+// checked items hold one), so make it with Processor::MakeObject.
 //
 //     auto browser = Processor::MakeObject<WidgetlibTesting::SandboxBrowser>(&app, "/tmp/x");
 //     std::set<std::string> paths = WidgetlibTesting::ListChildren(*browser, nullptr);
