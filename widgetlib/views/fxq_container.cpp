@@ -1,0 +1,168 @@
+#include "widgetlib/views/fxq_container.h"
+
+#include <algorithm>
+
+#include "toolkit/paint/fx_dc.h"
+#include "toolkit/paint/fx_region.h"
+#include "widgetlib/views/fxq_container_window.h"
+
+FXIMPLEMENT(FXQContainer, FXQTerminal, nullptr, 0)
+
+FXQContainer::FXQContainer() = default;
+
+FXQContainer::FXQContainer(FXQContainerWindow* owner) : FXQTerminal(owner), window(owner) {}
+
+FXQContainer::FXQContainer(FXQContainer* parentContainer) : FXQTerminal(parentContainer) {}
+
+FXQContainer::~FXQContainer() {
+    // The children go first, in list order. They are unlinked before they are deleted, so
+    // that each does not repaint its own area and ask this container for a layout: the
+    // container's own area is repainted when it unlinks itself, and nothing of a child shows
+    // outside it.
+    while (!children.empty()) {
+        FXQTerminal* child = children.front();
+        children.pop_front();
+        child->parent = nullptr;
+        delete child;
+    }
+}
+
+FXQTerminal* FXQContainer::findItemAt(int32_t px, int32_t py) {
+    for (FXQTerminal* child : children) {
+        if (child->contains(px, py)) {
+            FXQTerminal* deeper = child->findItemAt(px - child->x, py - child->y);
+            return deeper != nullptr ? deeper : child;
+        }
+    }
+    return nullptr;
+}
+
+void FXQContainer::create() {
+    flags |= TERMINAL_CREATED;
+    for (FXQTerminal* child : children) {
+        child->create();
+    }
+}
+
+void FXQContainer::destroy() {
+    for (FXQTerminal* child : children) {
+        child->destroy();
+    }
+    flags &= ~TERMINAL_CREATED;
+}
+
+void FXQContainer::markLayout() {
+    if ((flags & TERMINAL_LAYOUT) == 0) {
+        if (parent != nullptr) {
+            parent->markLayout();
+        }
+        flags |= TERMINAL_LAYOUT;
+    }
+    if (window != nullptr) {
+        window->recalc();
+    }
+}
+
+bool FXQContainer::isLeaf() const {
+    return false;
+}
+
+void FXQContainer::rectToView(FXRectangle& rect) const {
+    rect.x = static_cast<int16_t>(rect.x + x);
+    rect.y = static_cast<int16_t>(rect.y + y);
+    if (parent != nullptr) {
+        parent->rectToView(rect);
+        return;
+    }
+    if (window != nullptr) {
+        FXPoint point{rect.x, rect.y};
+        window->contentToView(point);
+        rect.x = point.x;
+        rect.y = point.y;
+    }
+}
+
+void FXQContainer::pointFromView(FXPoint& point) const {
+    if (parent != nullptr) {
+        parent->pointFromView(point);
+    } else if (window != nullptr) {
+        window->viewToContent(point);
+    }
+    point.x = static_cast<int16_t>(point.x - x);
+    point.y = static_cast<int16_t>(point.y - y);
+}
+
+void FXQContainer::draw(FXDC* dc, const FXRectangle& r, FXRegion& pending) {
+    pending.offset(-x, -y);
+    for (auto it = children.begin(); it != children.end() && !pending.empty(); ++it) {
+        FXQTerminal* child = *it;
+        FXRectangle area = FXRectangle{child->x, child->y, child->w, child->h} * r;
+        if (area.empty()) {
+            continue;
+        }
+        const FXRegion part = pending * FXRegion(area);
+        if (part.empty()) {
+            continue;
+        }
+        dc->setClipRegion(part);
+        dc->moveOrigin(child->x, child->y);
+        area.x = static_cast<int16_t>(area.x - child->x);
+        area.y = static_cast<int16_t>(area.y - child->y);
+        child->draw(dc, area, pending);
+        dc->moveOrigin(-child->x, -child->y);
+        pending -= part;
+    }
+    const FXRegion rest = pending * FXRegion(r);
+    if (!rest.empty()) {
+        dc->setClipRegion(rest);
+        drawBackground(dc, r);
+        pending -= rest;
+    }
+    pending.offset(x, y);
+}
+
+void FXQContainer::drawBackground(FXDC* dc, const FXRectangle& r) {
+    FXQContainerWindow* owner = getWindow();
+    if (owner == nullptr) {
+        return;
+    }
+    const FXColor back = owner->getBackColor();
+    dc->setForeground(back);
+    if (!owner->hasBackgroundImage()) {
+        dc->fillRectangle(r.x, r.y, r.w, r.h);
+        return;
+    }
+    dc->setBackground(back);
+    FXRectangle view = r;
+    rectToView(view);
+    int32_t ox = 0;
+    int32_t oy = 0;
+    dc->getOrigin(ox, oy);
+    dc->setOrigin(0, 0);
+    owner->drawBackground(dc, view);
+    dc->setOrigin(ox, oy);
+}
+
+void FXQContainer::moveChildren(int32_t dx, int32_t dy) {
+    for (FXQTerminal* child : children) {
+        child->move(dx, dy);
+    }
+    update();
+}
+
+void FXQContainer::addChild(FXQTerminal* child) {
+    children.push_back(child);
+    child->parent = this;
+    markLayout();
+}
+
+void FXQContainer::removeChild(FXQTerminal* child) {
+    const auto it = std::find(children.begin(), children.end(), child);
+    if (it == children.end()) {
+        return;
+    }
+    child->update();
+    children.erase(it);
+    child->parent = nullptr;
+    markLayout();
+}
