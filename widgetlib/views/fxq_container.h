@@ -48,13 +48,12 @@ public:
     size_t numChildren() const { return children.size(); }
     FXQTerminal* childAt(size_t index) const { return children[index]; }
     FXQContainerWindow* windowLink() const { return window; }
+    // For sorting: the list may be put in a new order of the same terminals, nothing else.
+    Children& childList() { return children; }
 
 protected:
     friend class FXQContainerWindow;
     friend class FXQTerminal;
-
-    // For the view's sort: the children in a new order (the same terminals).
-    Children& childList() { return children; }
 
     Children children;
     FXQContainerWindow* window = nullptr;
