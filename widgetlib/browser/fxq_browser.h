@@ -127,7 +127,7 @@ public:
         Common::Mutex* mutex_;
     };
 
-    // A mounted sub-browser: its tree is shown under mountItem (or at the top without one).
+    // A mounted sub-browser: its tree is shown under mountItem (nowhere without one).
     // flags bit 0: the sub-browser's children are listed under the mount item directly; bit 1
     // (with bit 0): when it yields none, its root is listed instead.
     struct Mount {

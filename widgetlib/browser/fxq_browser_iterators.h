@@ -66,6 +66,8 @@ public:
     void reset() override;
     void next() override;
     bool start() override;
+    // The list element itself.
+    FXQBrowserItem* current() override;
 
 protected:
     FXQBrowserItem* fetch() override;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "widgetlib/browser/fxq_browser.h"
@@ -23,6 +24,7 @@ namespace WidgetlibTesting {
 class SandboxItem : public FXQBrowserItem {
 public:
     explicit SandboxItem(std::string path) : path_(std::move(path)) {}
+    SandboxItem(const SandboxItem&) = default;
 
     const std::string& path() const { return path_; }
 
