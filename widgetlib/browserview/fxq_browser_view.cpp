@@ -184,8 +184,6 @@ void FXQBrowserView::create() {
     if (browser) {
         (void)browser->handle(this, FXSEL(SEL_CREATE, 0), nullptr);
     }
-    // The first update pass builds the view (the listed folder is not known yet).
-    addPendingRefresh(BROWSERVIEW_REFRESH_REBUILD);
 }
 
 void FXQBrowserView::destroy() {
