@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "graphics/window/gr_window.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/core/fx_selector.h"
 #include "widgetlib/browserview/testing/view_fixture.h"
@@ -367,6 +368,52 @@ TEST(FXQBrowserView, AfterRandomChangesTheViewEqualsAFreshRebuild) {
         EXPECT_EQ(f.view->groups(), fresh->groups());
         delete fresh;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FXQBrowserView, CheckAndActivationCommands) {
+    ViewFixture f;
+    const int folder = f.browser->add(0, true);
+    const int a = f.browser->add(folder, false);
+    f.Show(folder);
+    auto* group = f.view->groupAt(0);  // the single group has no key
+    const auto item = f.Item(a);
+    struct Case {
+        const char* name;
+        uint32_t type, id;
+        void* data;
+        int32_t answer;
+        int checkAfter;
+    };
+    const Case cases[] = {
+        {"toggle an item's check", SEL_COMMAND, FXQBrowserView::ID_TOGGLE_CHECK, item.get(), 1, 1},
+        {"toggle again", SEL_COMMAND, FXQBrowserView::ID_TOGGLE_CHECK, item.get(), 1, 0},
+        {"a keyless group's check: unhandled", SEL_COMMAND, FXQBrowserView::ID_TOGGLE_GROUP_CHECK,
+         group, 0, 0},
+        {"activating a keyless group: unhandled", SEL_COMMAND, FXQBrowserView::ID_ACTIVATE_GROUP,
+         group, 0, 0},
+        {"double click without a target: handled", SEL_DOUBLE_CLICKED, 0, item.get(), 1, 0},
+        {"click without a target, no check option: unhandled", SEL_CLICKED, 0, item.get(), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(f.view->handle(f.view, FXSEL(c.type, c.id), c.data), c.answer);
+        EXPECT_EQ(f.browser->getItemCheck(item.get()), c.checkAfter);
+    }
+    // Activating an item selects it through the model, which the focus then follows.
+    EXPECT_EQ(f.view->handle(f.view, FXSEL(SEL_COMMAND, FXQBrowserView::ID_ACTIVATE_ITEM),
+                             item.get()),
+              1);
+    EXPECT_TRUE(f.browser->isItemSelected(item.get()));
+    // A check notification repaints the item.
+    f.Settle();
+    (void)f.browser->setItemCheck(item.get(), 0, true, 1);
+    FXRegion valid;
+    valid.region = GrValidRegion();
+    EXPECT_FALSE((FXRegion(0, 0, 20, 20) - valid).empty());
 }
 
 }  // namespace

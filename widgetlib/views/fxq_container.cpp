@@ -94,12 +94,23 @@ void FXQContainer::pointFromView(FXPoint& point) const {
 
 void FXQContainer::draw(FXDC* dc, const FXRectangle& r, FXRegion& pending) {
     pending.offset(-x, -y);
+    const int32_t rx0 = r.x;
+    const int32_t ry0 = r.y;
+    const int32_t rx1 = rx0 + r.w;
+    const int32_t ry1 = ry0 + r.h;
     for (auto it = children.begin(); it != children.end() && !pending.empty(); ++it) {
         FXQTerminal* child = *it;
-        FXRectangle area = FXRectangle{child->x, child->y, child->w, child->h} * r;
-        if (area.empty()) {
+        // Most children of a large container miss the rectangle: that test comes first and
+        // touches nothing but the child's own fields.
+        const int32_t cx0 = std::max<int32_t>(child->x, rx0);
+        const int32_t cy0 = std::max<int32_t>(child->y, ry0);
+        const int32_t cx1 = std::min<int32_t>(child->x + child->w, rx1);
+        const int32_t cy1 = std::min<int32_t>(child->y + child->h, ry1);
+        if (cx0 >= cx1 || cy0 >= cy1) {
             continue;
         }
+        FXRectangle area{static_cast<int16_t>(cx0), static_cast<int16_t>(cy0),
+                         static_cast<int16_t>(cx1 - cx0), static_cast<int16_t>(cy1 - cy0)};
         const FXRegion part = pending * FXRegion(area);
         if (part.empty()) {
             continue;
