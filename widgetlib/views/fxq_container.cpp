@@ -1,6 +1,8 @@
 #include "widgetlib/views/fxq_container.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
 
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_region.h"
@@ -98,7 +100,8 @@ void FXQContainer::draw(FXDC* dc, const FXRectangle& r, FXRegion& pending) {
     const int32_t ry0 = r.y;
     const int32_t rx1 = rx0 + r.w;
     const int32_t ry1 = ry0 + r.h;
-    for (auto it = children.begin(); it != children.end() && !pending.empty(); ++it) {
+    const auto first = children.begin() + static_cast<std::ptrdiff_t>(firstReaching(ry0));
+    for (auto it = first; it != children.end() && !pending.empty(); ++it) {
         FXQTerminal* child = *it;
         // Most children of a large container miss the rectangle: that test comes first and
         // touches nothing but the child's own fields.
@@ -132,6 +135,25 @@ void FXQContainer::draw(FXDC* dc, const FXRectangle& r, FXRegion& pending) {
     pending.offset(x, y);
 }
 
+size_t FXQContainer::firstReaching(int32_t y) const {
+    // Small lists are walked as they are.
+    constexpr size_t kIndexed = 64;
+    if (children.size() < kIndexed) {
+        return 0;
+    }
+    if (indexed != generation || bottoms.size() != children.size()) {
+        bottoms.resize(children.size());
+        int32_t lowest = INT32_MIN;
+        for (size_t i = 0; i < children.size(); ++i) {
+            lowest = std::max<int32_t>(lowest, children[i]->y + children[i]->h);
+            bottoms[i] = lowest;
+        }
+        indexed = generation;
+    }
+    return static_cast<size_t>(std::upper_bound(bottoms.begin(), bottoms.end(), y) -
+                               bottoms.begin());
+}
+
 void FXQContainer::drawBackground(FXDC* dc, const FXRectangle& r) {
     FXQContainerWindow* owner = getWindow();
     if (owner == nullptr) {
@@ -163,6 +185,7 @@ void FXQContainer::moveChildren(int32_t dx, int32_t dy) {
 
 void FXQContainer::addChild(FXQTerminal* child) {
     children.push_back(child);
+    childrenChanged();
     child->parent = this;
     markLayout();
 }
@@ -174,6 +197,7 @@ void FXQContainer::removeChild(FXQTerminal* child) {
     }
     child->update();
     children.erase(it);
+    childrenChanged();
     child->parent = nullptr;
     markLayout();
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "widgetlib/views/fxq_terminal.h"
 
@@ -49,7 +50,12 @@ public:
     FXQTerminal* childAt(size_t index) const { return children[index]; }
     FXQContainerWindow* windowLink() const { return window; }
     // For sorting: the list may be put in a new order of the same terminals, nothing else.
-    Children& childList() { return children; }
+    Children& childList() {
+        childrenChanged();
+        return children;
+    }
+    // A child was placed anew, or the list changed: the painting index is stale.
+    void childrenChanged() { ++generation; }
 
 protected:
     friend class FXQContainerWindow;
@@ -57,4 +63,14 @@ protected:
 
     Children children;
     FXQContainerWindow* window = nullptr;
+
+private:
+    // The first child that reaches below y: every child before it ends at or above y, so a
+    // repaint of a rectangle that starts at y has nothing to paint there. Kept for large
+    // containers only, as the running maximum of the children's bottom edges.
+    size_t firstReaching(int32_t y) const;
+
+    uint64_t generation = 0;
+    mutable uint64_t indexed = UINT64_MAX;
+    mutable std::vector<int32_t> bottoms;
 };

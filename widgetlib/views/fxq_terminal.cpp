@@ -66,6 +66,9 @@ void FXQTerminal::position(int32_t nx, int32_t ny, int32_t nw, int32_t nh) {
         y = static_cast<int16_t>(ny);
         w = static_cast<int16_t>(nw);
         h = static_cast<int16_t>(nh);
+        if (parent != nullptr) {
+            parent->childrenChanged();
+        }
         update();
     }
     if (resized || (flags & TERMINAL_LAYOUT) != 0) {
@@ -77,6 +80,9 @@ void FXQTerminal::move(int32_t dx, int32_t dy) {
     update();
     x = static_cast<int16_t>(x + dx);
     y = static_cast<int16_t>(y + dy);
+    if (parent != nullptr) {
+        parent->childrenChanged();
+    }
     update();
 }
 

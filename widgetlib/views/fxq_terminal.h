@@ -109,6 +109,8 @@ protected:
     friend class FXQContainerWindow;
 
     FXQContainer* parent = nullptr;
+    // The rectangle changes only through position and move, which tell the parent (it keeps
+    // an index of its children's places for painting).
     int16_t x = 0;
     int16_t y = 0;
     int16_t w = 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,78 @@ TEST(FXQTerminalPicture, OverlappingAndNestedTerminalsAsDrawnByImageMagick) {
         const std::string shown = screen.Shot("shown.png");
         const std::string expected = screen.Path("expected.png");
         gr_testing::Convert(Picture(scene, kW, kH) + " -alpha off '" + expected + "'");
+        gr_testing::Convert("'" + shown + "' -alpha off '" + shown + ".rgb.png'");
+        EXPECT_EQ(gr_testing::DifferentPixels(shown + ".rgb.png", expected), 0);
+    }
+}
+
+// Many terminals in one container (enough for the container to index their places), placed
+// row by row, then some moved and the list reordered: the picture still equals
+// ImageMagick's after each change.
+TEST(FXQTerminalPicture, ManyTerminalsPlacedMovedAndReorderedAsDrawnByImageMagick) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    CORVALEN_REQUIRE_TOOL("compare");
+    constexpr int kW = 160;
+    constexpr int kH = 100;
+    std::mt19937 random(222);
+    auto box = [&] {
+        return Box{static_cast<int>(random() % 150), static_cast<int>(random() % 90),
+                   4 + static_cast<int>(random() % 30), 4 + static_cast<int>(random() % 25)};
+    };
+    // Rows going down the list, as a list view places them: the container's index of their
+    // places then lets a repaint low in the window skip the first ones.
+    Scene scene{"many", 0, 0, {{-1, true, {0, 0, kW, kH}}}};
+    for (int i = 0; i < 120; ++i) {
+        Box b = box();
+        b.y = i * 3 / 4;
+        b.h = 3 + static_cast<int>(random() % 5);
+        scene.items.push_back({0, false, b});
+    }
+    Screen screen(kW, kH);
+    auto* window = new CountingWindow(screen.shell, VSCROLLER_NEVER | HSCROLLER_NEVER);
+    window->setBackColor(kBack);
+    auto* group = new FXQContainer(window);
+    std::vector<FXQTerminal*> made;
+    for (size_t i = 1; i < scene.items.size(); ++i) {
+        made.push_back(new FXQTerminal(group));
+    }
+    screen.Show(window);
+    group->position(0, 0, kW, kH);
+    for (int change = 0; change < 3; ++change) {
+        SCOPED_TRACE(change);
+        if (change == 1) {
+            // The first rows move down into the small rectangle repainted below, the others
+            // anywhere.
+            for (size_t i = 0; i < made.size(); i += 2) {
+                scene.items[i + 1].box = box();
+            }
+            for (size_t i = 0; i < 8; ++i) {
+                scene.items[i + 1].box = Box{30 + static_cast<int>(random() % 25),
+                                             18 + static_cast<int>(random() % 15), 10, 8};
+            }
+        }
+        if (change == 2) {
+            // The list reversed, and the scene with it.
+            auto& list = group->childList();
+            std::reverse(list.begin(), list.end());
+            std::reverse(made.begin(), made.end());
+            std::reverse(scene.items.begin() + 1, scene.items.end());
+        }
+        for (size_t i = 0; i < made.size(); ++i) {
+            const Box& b = scene.items[i + 1].box;
+            made[i]->position(b.x, b.y, b.w, b.h);
+        }
+        window->update();
+        screen.Settle();
+        const std::string shown = screen.Shot("shown.png");
+        const std::string expected = screen.Path("expected.png");
+        gr_testing::Convert(Picture(scene, kW, kH) + " -alpha off '" + expected + "'");
+        gr_testing::Convert("'" + shown + "' -alpha off '" + shown + ".rgb.png'");
+        EXPECT_EQ(gr_testing::DifferentPixels(shown + ".rgb.png", expected), 0);
+        // A small rectangle repainted alone paints the same pixels.
+        window->update(37, 21, 23, 17);
+        screen.Settle();
+        screen.Shot("shown.png");
         gr_testing::Convert("'" + shown + "' -alpha off '" + shown + ".rgb.png'");
         EXPECT_EQ(gr_testing::DifferentPixels(shown + ".rgb.png", expected), 0);
     }
