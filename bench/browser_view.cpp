@@ -2,7 +2,8 @@
 // drawing (a red cell with a green outline) in a grid of 20 x 20 cells, twenty to a row, in a
 // 400 x 300 view over a scripted browser.
 //
-// 1. A small dirty rectangle (30 x 16, over parts of two cells) repainted in a view of 10,000 items against the same in a
+// 1. A small dirty rectangle (30 x 16, over parts of two cells) repainted in a view of 10,000 items
+// against the same in a
 //    view of 10 items: the paint walk stops once the rectangle is painted, so its cost must not
 //    grow with the number of items (time ratio at most 2). Measured with the view at its top
 //    and scrolled to its middle, with one group and with a hundred groups of a hundred items.
@@ -58,9 +59,11 @@ void SmallRectangle() {
         for (const int top : {0, 5000}) {
             big.scrollTo(top);
             const double many = PaintRate(big.f.view, dirty, 2000);
-            std::printf("30 x 16 dirty rectangle over two cells, %s, content at %d: 10,000 items %.0f/s, 10 items "
-                        "%.0f/s, time ratio %.3f (at most 2)\n",
-                        grouped ? "100 groups" : "one group", top, many, few, few / many);
+            std::printf(
+                "30 x 16 dirty rectangle over two cells, %s, content at %d: 10,000 items %.0f/s, "
+                "10 items "
+                "%.0f/s, time ratio %.3f (at most 2)\n",
+                grouped ? "100 groups" : "one group", top, many, few, few / many);
         }
     }
 }
@@ -94,9 +97,10 @@ void FullExpose() {
             }
             FXPaintDevice::endAndDelete(dc);
         });
-        std::printf("full 400 x 300 expose of 10,000 items, content at %d: %.0f/s, the same cells "
-                    "through FXDC %.0f/s, time ratio %.3f (at most 1.5)\n",
-                    -py, ours, peer, peer / ours);
+        std::printf(
+            "full 400 x 300 expose of 10,000 items, content at %d: %.0f/s, the same cells "
+            "through FXDC %.0f/s, time ratio %.3f (at most 1.5)\n",
+            -py, ours, peer, peer / ours);
     }
 }
 

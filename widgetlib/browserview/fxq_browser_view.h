@@ -166,10 +166,8 @@ public:
     iterator neighbour(int32_t direction);
     // The same searches within one group's items.
     FXQBrowserViewItem* findGroupItem(FXQBrowserViewGroup* group, const FXQBrowserItem* item);
-    FXQBrowserViewItem* nextEnabledInGroup(FXQBrowserViewGroup* group,
-                                           const FXQBrowserItem* item);
-    FXQBrowserViewItem* prevEnabledInGroup(FXQBrowserViewGroup* group,
-                                           const FXQBrowserItem* item);
+    FXQBrowserViewItem* nextEnabledInGroup(FXQBrowserViewGroup* group, const FXQBrowserItem* item);
+    FXQBrowserViewItem* prevEnabledInGroup(FXQBrowserViewGroup* group, const FXQBrowserItem* item);
 
     int32_t onFocusIn(FXObject* sender, FXSelector selector, void* argument);
     int32_t onFocusOut(FXObject* sender, FXSelector selector, void* argument);

@@ -235,7 +235,8 @@ int32_t FXQBrowserView::onItemUnset(FXObject*, FXSelector, void* argument) {
         return 0;
     }
     if (browser->getLastChange().set == kCheckedSet) {
-        (void)handle(this, FXSEL(SEL_COMMAND, object->isLeaf() ? ID_ITEM_UNCHECKED : ID_GROUP_UNCHECKED),
+        (void)handle(this,
+                     FXSEL(SEL_COMMAND, object->isLeaf() ? ID_ITEM_UNCHECKED : ID_GROUP_UNCHECKED),
                      object);
     } else {
         repaintObject(object);
@@ -249,7 +250,8 @@ int32_t FXQBrowserView::onItemSet(FXObject*, FXSelector, void* argument) {
         return 0;
     }
     if (browser->getLastChange().set == kCheckedSet) {
-        (void)handle(this, FXSEL(SEL_COMMAND, object->isLeaf() ? ID_ITEM_CHECKED : ID_GROUP_CHECKED),
+        (void)handle(this,
+                     FXSEL(SEL_COMMAND, object->isLeaf() ? ID_ITEM_CHECKED : ID_GROUP_CHECKED),
                      object);
     } else {
         repaintObject(object);

@@ -32,9 +32,11 @@ std::vector<int> PythonSorted(const std::vector<int>& ids, const std::vector<int
                               bool reverse) {
     std::ostringstream script;
     script << "k=[";
-    for (int k : keys) script << k << ",";
+    for (int k : keys)
+        script << k << ",";
     script << "]; i=[";
-    for (int id : ids) script << id << ",";
+    for (int id : ids)
+        script << id << ",";
     script << "]; print(' '.join(str(b) for a, b in sorted(zip(k, i), key=lambda p: p[0], reverse="
            << (reverse ? "True" : "False") << ")))";
     std::string output;
@@ -122,12 +124,14 @@ TEST(FXQBrowserViewGeometry, MakeVisibleScrollsByItsNumbers) {
     }
     f.Show(folder);
     ASSERT_EQ(f.view->getContentHeight(), 160);
-    auto object = [&](int index) -> FXQTerminal* { return *f.view->findItem(f.Item(ids[index]).get()); };
+    auto object = [&](int index) -> FXQTerminal* {
+        return *f.view->findItem(f.Item(ids[index]).get());
+    };
     struct Case {
         const char* name;
-        int from;        // the content position before
-        int index;       // an item, or -1 for the second group
-        int expected;    // the content position after
+        int from;      // the content position before
+        int index;     // an item, or -1 for the second group
+        int expected;  // the content position after
     };
     const Case cases[] = {
         {"visible already", 0, 12, 0},
@@ -168,19 +172,20 @@ TEST(FXQBrowserViewGeometry, NeighbourAnswersTheNearestItemInTheColumnOrRow) {
         int focused, direction, expected;  // -1: end
     };
     const Case cases[] = {
-        {5, DIRECTION_UP, 1},    {5, DIRECTION_DOWN, 9},   {5, DIRECTION_LEFT, 4},
-        {5, DIRECTION_RIGHT, 6}, {0, DIRECTION_UP, -1},    {0, DIRECTION_LEFT, -1},
+        {5, DIRECTION_UP, 1},      {5, DIRECTION_DOWN, 9},   {5, DIRECTION_LEFT, 4},
+        {5, DIRECTION_RIGHT, 6},   {0, DIRECTION_UP, -1},    {0, DIRECTION_LEFT, -1},
         {11, DIRECTION_RIGHT, -1}, {11, DIRECTION_DOWN, -1}, {11, DIRECTION_UP, 7},
-        {8, DIRECTION_UP, 4},    {3, DIRECTION_DOWN, 7},   {9, DIRECTION_LEFT, 8},
+        {8, DIRECTION_UP, 4},      {3, DIRECTION_DOWN, 7},   {9, DIRECTION_LEFT, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.focused) + " " + std::to_string(c.direction));
         f.view->focusItem(f.Item(ids[c.focused]).get());
         const auto found = f.view->neighbour(c.direction);
-        const int index = found.atEnd() ? -1
-                                        : static_cast<int>(std::find(ids.begin(), ids.end(),
-                                                                     IdOf((*found)->getItem())) -
-                                                           ids.begin());
+        const int index =
+            found.atEnd()
+                ? -1
+                : static_cast<int>(std::find(ids.begin(), ids.end(), IdOf((*found)->getItem())) -
+                                   ids.begin());
         EXPECT_EQ(index, c.expected);
     }
 }

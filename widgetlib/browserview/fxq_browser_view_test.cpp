@@ -81,8 +81,13 @@ TEST(FXQBrowserView, FillsCallOnNoItemsForTheirOwnLevelOnly) {
         {"empty folder", false, true, 0, 0, {"listed"}, 0},
         {"flat fill with a folder and an item", false, true, 0, 1, {}, 2},
         {"recursive: the empty subfolder's own level", true, true, 0, 1, {"sub"}, 2},
-        {"recursive, folders refused: nested items do not count for the folder", true, false, 2,
-         0, {"listed"}, 2},
+        {"recursive, folders refused: nested items do not count for the folder",
+         true,
+         false,
+         2,
+         0,
+         {"listed"},
+         2},
         {"recursive with items at both levels", true, true, 2, 1, {}, 4},
     };
     for (const Case& c : cases) {
@@ -216,11 +221,23 @@ TEST(FXQBrowserView, ClicksAskTheModelAndReadOnlyViewsSelectNothing) {
     };
     const Case cases[] = {
         {"left on an item selects it", 0, 25, 5, false, {1}, 1, false},
-        {"left on empty space drops the focused item from the selection", 0, 150, 150, false, {}, 1,
+        {"left on empty space drops the focused item from the selection",
+         0,
+         150,
+         150,
+         false,
+         {},
+         1,
          false},
         {"read-only left on an item", BROWSERVIEW_READONLY, 25, 5, false, {0}, 1, false},
         {"read-only left on empty space", BROWSERVIEW_READONLY, 150, 150, false, {0}, 1, false},
-        {"read-only right on an item opens no menu", BROWSERVIEW_READONLY, 25, 5, true, {0}, 0,
+        {"read-only right on an item opens no menu",
+         BROWSERVIEW_READONLY,
+         25,
+         5,
+         true,
+         {0},
+         0,
          false},
         {"right on an item selects it; the browser offers no menu", 0, 25, 5, true, {1}, 0, false},
     };
@@ -296,7 +313,7 @@ TEST(FXQBrowserView, SteppingSkipsDisabledItems) {
         f.browser->setItemEnabled(f.Item(off).get(), false, false);
     }
     struct Case {
-        int focused;  // -1: none
+        int focused;     // -1: none
         int next, prev;  // -1: end
     };
     const Case cases[] = {
@@ -352,7 +369,8 @@ TEST(FXQBrowserView, AfterRandomChangesTheViewEqualsAFreshRebuild) {
             } else if (what == 2) {
                 (void)f.browser->selectItem(f.Item(live[random() % live.size()]).get(), 0, 0, true);
             } else if (what == 3) {
-                (void)f.browser->setItemCheck(f.Item(live[random() % live.size()]).get(), 0, true, 2);
+                (void)f.browser->setItemCheck(f.Item(live[random() % live.size()]).get(), 0, true,
+                                              2);
             } else {
                 f.browser->setItemEnabled(f.Item(live[random() % live.size()]).get(),
                                           random() % 2 == 0, true);
@@ -404,9 +422,9 @@ TEST(FXQBrowserView, CheckAndActivationCommands) {
         EXPECT_EQ(f.browser->getItemCheck(item.get()), c.checkAfter);
     }
     // Activating an item selects it through the model, which the focus then follows.
-    EXPECT_EQ(f.view->handle(f.view, FXSEL(SEL_COMMAND, FXQBrowserView::ID_ACTIVATE_ITEM),
-                             item.get()),
-              1);
+    EXPECT_EQ(
+        f.view->handle(f.view, FXSEL(SEL_COMMAND, FXQBrowserView::ID_ACTIVATE_ITEM), item.get()),
+        1);
     EXPECT_TRUE(f.browser->isItemSelected(item.get()));
     // A check notification repaints the item.
     f.Settle();

@@ -112,7 +112,9 @@ TEST(FXQTerminalPicture, OverlappingAndNestedTerminalsAsDrawnByImageMagick) {
         {"overlapping leaves",
          0,
          0,
-         {{-1, false, {10, 10, 50, 30}}, {-1, false, {40, 20, 60, 40}}, {-1, false, {5, 5, 150, 80}}}},
+         {{-1, false, {10, 10, 50, 30}},
+          {-1, false, {40, 20, 60, 40}},
+          {-1, false, {5, 5, 150, 80}}}},
         {"nested containers",
          0,
          0,
@@ -127,7 +129,9 @@ TEST(FXQTerminalPicture, OverlappingAndNestedTerminalsAsDrawnByImageMagick) {
         {"scrolled content",
          -30,
          -20,
-         {{-1, false, {40, 30, 50, 30}}, {-1, true, {100, 50, 80, 60}}, {1, false, {10, 10, 30, 30}}}},
+         {{-1, false, {40, 30, 50, 30}},
+          {-1, true, {100, 50, 80, 60}},
+          {1, false, {10, 10, 30, 30}}}},
     };
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
@@ -308,7 +312,9 @@ TEST(FXQTerminalPaint, EachChildIsDrawnOnlyForItsPendingPartAndTheWalkStopsWhenN
         {"over far and the group's background",
          {100, 55, 60, 10},
          {{far, {0, 0, 40, 5}}, {group, {}}}},
-        {"outside the group: the later sibling alone", {170, 100, 20, 10}, {{after, {170, 100, 20, 10}}}},
+        {"outside the group: the later sibling alone",
+         {170, 100, 20, 10},
+         {{after, {170, 100, 20, 10}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,7 +341,9 @@ TEST(FXQTerminalPaint, EachChildIsDrawnOnlyForItsPendingPartAndTheWalkStopsWhenN
     ASSERT_EQ(background.who, group);
     FXRegion expectedBackground = FXRegion(90, 45, 60, 10) - FXRegion(100, 50, 40, 5);
     EXPECT_TRUE(background.clip == expectedBackground);
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const DrawRecord& r) { return r.who == after; }), 0);
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(), [&](const DrawRecord& r) { return r.who == after; }),
+        0);
     delete window;
 }
 

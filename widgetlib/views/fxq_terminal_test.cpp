@@ -117,10 +117,10 @@ TEST(FXQTerminal, LayoutRequestsStopAtAPendingTerminalAndReachTheWindowThroughIt
     const Case cases[] = {
         {"pending item: nothing above it", true, false, false, false, true, false, false, false},
         {"fresh item: all up to the window", false, false, false, false, true, true, true, true},
-        {"pending top-level container still asks the window", false, false, true, false, true,
-         true, true, true},
-        {"pending nested container: its window-less link stops it", false, true, false, true,
-         false, true, false, false},
+        {"pending top-level container still asks the window", false, false, true, false, true, true,
+         true, true},
+        {"pending nested container: its window-less link stops it", false, true, false, true, false,
+         true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,13 +268,14 @@ TEST(FXQTerminal, HitTestsFindTheFirstChildInListOrderAndNeverTheRoot) {
         FXQTerminal* expected;
     };
     const std::vector<Case> cases = {
-        {5, 5, false, top},      {39, 39, false, top},       {40, 40, false, inner},
-        {59, 59, false, inner},  {60, 60, false, hidden},    {25, 45, false, hidden},
+        {5, 5, false, top},        {39, 39, false, top},       {40, 40, false, inner},
+        {59, 59, false, inner},    {60, 60, false, hidden},    {25, 45, false, hidden},
         {119, 119, false, hidden}, {120, 120, false, nullptr}, {150, 10, false, nullptr},
-        {30, 30, true, inner},   {55, 55, true, hidden}, {5, 5, true, top},
+        {30, 30, true, inner},     {55, 55, true, hidden},     {5, 5, true, top},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + (c.scrolled ? " scrolled" : ""));
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) +
+                     (c.scrolled ? " scrolled" : ""));
         window->setPosition(c.scrolled ? -10 : 0, c.scrolled ? -10 : 0);
         EXPECT_EQ(window->findItemAt(c.x, c.y), c.expected);
     }

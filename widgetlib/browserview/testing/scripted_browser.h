@@ -78,8 +78,8 @@ Processor::ObjectRef<ScriptedBrowser> MakeScriptedBrowser(FXQuelmarApp* app);
 // row; groups by the items' data word unless single, sorts by the items' sort keys.
 class GridView : public FXQBrowserView {
 public:
-    GridView(FXComposite* parent, const Processor::ObjectRef<FXQBrowser>& browser,
-             uint32_t options, int perRow, int cellW, int cellH);
+    GridView(FXComposite* parent, const Processor::ObjectRef<FXQBrowser>& browser, uint32_t options,
+             int perRow, int cellW, int cellH);
 
     void layout() override;
     int32_t getContentWidth() override { return contentW; }

@@ -4,8 +4,8 @@
 
 #include "graphics/cursor/gr_cursor.h"
 #include "graphics/window/gr_window.h"
-#include "toolkit/app/fx_app_core.h"
 #include "tests/support/sandbox.h"
+#include "toolkit/app/fx_app_core.h"
 
 namespace ViewsTesting {
 
