@@ -163,6 +163,11 @@ FXQBrowserView::FXQBrowserView(FXComposite* parent, const Processor::ObjectRef<F
 }
 
 FXQBrowserView::~FXQBrowserView() {
+    // A view deleted without being destroyed first leaves its browser all the same, so that
+    // the browser never notifies a deleted view.
+    if (browser && browser->hasView(this)) {
+        (void)browser->handle(this, FXSEL(SEL_DESTROY, 0), nullptr);
+    }
     delete contextMenu;
     contextMenu = nullptr;
     delete rootItem;

@@ -44,6 +44,12 @@ TEST(FXQBrowserView, TheFirstUpdateBuildsOneGroupWithEveryChildAndFocusesTheFirs
     EXPECT_EQ(f.Focused(), children[0]);
     EXPECT_EQ(IdOf(f.view->getListedItem()), folder);
     EXPECT_TRUE(f.browser->getViews().count(f.view) == 1);  // registered at create
+    // A second view registers as well and leaves when it is deleted.
+    auto* second = new ViewsTesting::GridView(f.shell, f.browser, 0, 4, 20, 20);
+    second->create();
+    EXPECT_EQ(f.browser->getViews().size(), 2u);
+    delete second;
+    EXPECT_EQ(f.browser->getViews().size(), 1u);
     // The items were created with the view.
     EXPECT_NE((*f.view->begin())->getFlags() & TERMINAL_CREATED, 0u);
 }
