@@ -1121,13 +1121,16 @@ Strip ExplorerPackerSkin() {
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             // A white line on top, then a shade from pale to the band's base; the blue gets
-            // deeper towards the right end.
+            // deeper towards the right end. The two middle rows (6 and 7) are alike, so that
+            // the band stretched to its own height (its middle row the average of those two)
+            // looks as it is.
             const int drift = x * 40 / (kWidth - 1);
             Rgb c{255, 255, 255};
             if (y == kHeight - 1) {
                 c = Rgb{92, 120 - drift / 2, 176};
             } else if (y > 0) {
-                const int shade = 236 - (y - 1) * 60 / (kHeight - 2);
+                const int step = y <= 6 ? y - 1 : y - 2;
+                const int shade = 236 - step * 60 / 9;
                 c = Rgb{shade - drift, shade - drift / 2, 250};
             }
             if (x == 0 || x == kWidth - 1) {

@@ -1,5 +1,5 @@
 // FXQExplorerPacker: the band at the top of the shell window that holds the menu bar and the
-// tool bars in rows over a stretched skin. A child whose layout hints have LAYOUT_SIDE_BOTTOM
+// tool bars in rows over a stretched skin. A child whose layout hints have LAYOUT_SIDE_LEFT
 // (0x2) is a row's leading tab; the rows are worked out from those tabs when the packer is made
 // and again on request (SEL_COMMAND 62). The skin is rendered once at the packer's size into an
 // image of its own, which every paint copies from; a new size, a display change (81) or a

@@ -22,9 +22,11 @@ void Block::paint(FXDC* dc) {
     }
 }
 
-Screen::Screen() : screen(Platform::FramebufferMode::Standard(32, 320, 240)) {
+Screen::Screen(int32_t width, int32_t height)
+    : screen(Platform::FramebufferMode::Standard(32, static_cast<uint32_t>(width),
+                                                 static_cast<uint32_t>(height))) {
     GrSetCursor(nullptr);
-    shell = new FXShell(&screen.app, 0, 0, 0, 320, 240);
+    shell = new FXShell(&screen.app, 0, 0, 0, width, height);
     shell->create();
     shell->show();
 }

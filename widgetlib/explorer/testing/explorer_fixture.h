@@ -34,9 +34,9 @@ private:
     void paint(FXDC* dc);
 };
 
-// A 32-bit screen of 320 x 240 with a created, shown shell over all of it.
+// A 32-bit screen, 320 x 240 unless told, with a created, shown shell over all of it.
 struct Screen {
-    Screen();
+    explicit Screen(int32_t width = 320, int32_t height = 240);
     ~Screen();
     // Runs the layout and repaints everything that is marked.
     void Paint();
