@@ -273,8 +273,11 @@ int32_t FXQExplorerToolbarPanel::onCmdTextLabels(FXObject*, FXSelector, void*) {
     return 1;
 }
 
+// Never past the point where the last tool bar meets the inner right edge, and never to the
+// right of the start when the tool bars fit.
 int32_t FXQExplorerToolbarPanel::onCmdScrollRight(FXObject*, FXSelector, void*) {
-    setScrollOffset(std::max(scrollOffset - scrollStep, availableWidth() - contentWidth));
+    const int32_t end = std::min(availableWidth() - contentWidth, 0);
+    setScrollOffset(std::max(scrollOffset - scrollStep, end));
     clearFlags(FLAG_TIP);
     return 0;
 }
@@ -311,8 +314,8 @@ FXQExplorerToolbar::FXQExplorerToolbar(FXComposite* parent, FXObject* doc, uint3
     setFlags(kToolbarFlags);
 }
 
-FXQExplorerToolbar::FXQExplorerToolbar(FXComposite* dockSite, FXComposite* wetDock,
-                                       FXObject* doc, uint32_t options, int32_t x, int32_t y,
+FXQExplorerToolbar::FXQExplorerToolbar(FXComposite* dockSite, FXObject* doc,
+                                       FXComposite* wetDock, uint32_t options, int32_t x, int32_t y,
                                        int32_t w, int32_t h, int32_t padleft, int32_t padright,
                                        int32_t padtop, int32_t padbottom, int32_t hspacing,
                                        int32_t vspacing)

@@ -105,8 +105,8 @@ public:
                        int32_t padleft = 0, int32_t padright = 0, int32_t padtop = 0,
                        int32_t padbottom = 0, int32_t hspacing = 0, int32_t vspacing = 0);
     // Docks in the dock site, floats in the wet dock window.
-    FXQExplorerToolbar(FXComposite* dockSite, FXComposite* wetDock, FXObject* document,
-                       uint32_t options = 0, int32_t x = 0, int32_t y = 0, int32_t w = 0,
+    FXQExplorerToolbar(FXComposite* dockSite, FXObject* document, FXComposite* wetDock,
+                       uint32_t options, int32_t x = 0, int32_t y = 0, int32_t w = 0,
                        int32_t h = 0, int32_t padleft = 0, int32_t padright = 0,
                        int32_t padtop = 0, int32_t padbottom = 0, int32_t hspacing = 0,
                        int32_t vspacing = 0);
