@@ -311,7 +311,8 @@ TEST(FXQExplorerToolbarPanel, RightClickPopsTheMenuUnlessTheOptionSaysNo) {
     FXMenuPane* first = strip.panel->getPopup();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->shown());
-    EXPECT_EQ(first->numChildren(), 7);  // the title, a separator, four mode entries, one more
+    // One title, the four view-mode entries and two separators.
+    EXPECT_EQ(first->numChildren(), 7);
     first->popdown();
     EXPECT_EQ(strip.toolbars[0]->handle(nullptr, FXSEL(SEL_RIGHT_BUTTON_PRESS, 0), &event), 1);
     EXPECT_NE(strip.panel->getPopup(), nullptr);
