@@ -25,7 +25,7 @@ FXIMPLEMENT(FXQExplorerBar, FXScrollArea, FXQExplorerBarMap, ARRAYNUMBER(FXQExpl
 
 FXQExplorerBar::FXQExplorerBar() = default;
 
-FXQExplorerBar::FXQExplorerBar(FXComposite* parent, uint32_t options)
+FXQExplorerBar::FXQExplorerBar(FXWindow* parent, uint32_t options)
     : FXScrollArea(parent, options, 0, 0, 0, 0) {
     setBackColor(kBackColor);
     clearFlags(kAnimating);

@@ -15,7 +15,7 @@
 class FXQExplorerBar : public FXScrollArea {
     FXDECLARE(FXQExplorerBar)
 public:
-    explicit FXQExplorerBar(FXComposite* parent, uint32_t options = 0);
+    explicit FXQExplorerBar(FXWindow* parent, uint32_t options = 0);
 
     void layout() override;
     int32_t getDefaultWidth() override;

@@ -40,7 +40,7 @@ FXRectangle Rect(int32_t x, int32_t y, int32_t w, int32_t h) {
 
 FXIMPLEMENT(FXQExplorerPacker, FXPacker, FXQExplorerPackerMap, ARRAYNUMBER(FXQExplorerPackerMap))
 
-FXQExplorerPacker::FXQExplorerPacker(FXComposite* parent, uint32_t options, int32_t x, int32_t y,
+FXQExplorerPacker::FXQExplorerPacker(FXWindow* parent, uint32_t options, int32_t x, int32_t y,
                                      int32_t w, int32_t h, int32_t padleft, int32_t padright,
                                      int32_t padtop, int32_t padbottom, int32_t hspacing,
                                      int32_t vspacing)

@@ -19,7 +19,7 @@ inline constexpr uint32_t ID_EXPLORERPACKER_ROWS = 62;
 class FXQExplorerPacker : public FXPacker {
     FXDECLARE(FXQExplorerPacker)
 public:
-    FXQExplorerPacker(FXComposite* parent, uint32_t options = 0, int32_t x = 0, int32_t y = 0,
+    FXQExplorerPacker(FXWindow* parent, uint32_t options = 0, int32_t x = 0, int32_t y = 0,
                       int32_t w = 0, int32_t h = 0, int32_t padleft = 0, int32_t padright = 0,
                       int32_t padtop = 0, int32_t padbottom = 0, int32_t hspacing = 0,
                       int32_t vspacing = 0);

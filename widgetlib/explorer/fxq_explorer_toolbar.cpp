@@ -63,7 +63,7 @@ FXString catalogText(uint32_t number) {
 FXIMPLEMENT(FXQExplorerToolbarPanel, FXHorizontalFrame, FXQExplorerToolbarPanelMap,
             ARRAYNUMBER(FXQExplorerToolbarPanelMap))
 
-FXQExplorerToolbarPanel::FXQExplorerToolbarPanel(FXComposite* parent, uint32_t options,
+FXQExplorerToolbarPanel::FXQExplorerToolbarPanel(FXWindow* parent, uint32_t options,
                                                  uint32_t mode)
     : FXHorizontalFrame(parent, options, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), viewMode(mode) {
     leftArrow = new FXArrowButton(this, this, ID_EXPLORER_SCROLL_LEFT, kLeftArrowOptions, 0, 0, 0,

@@ -46,7 +46,7 @@ inline constexpr uint32_t UPDATE_VIEWMODE = 0x10000000;
 class FXQExplorerToolbarPanel : public FXHorizontalFrame {
     FXDECLARE(FXQExplorerToolbarPanel)
 public:
-    explicit FXQExplorerToolbarPanel(FXComposite* parent, uint32_t options = 0,
+    explicit FXQExplorerToolbarPanel(FXWindow* parent, uint32_t options = 0,
                                      uint32_t viewMode = VIEWMODE_LARGE);
     ~FXQExplorerToolbarPanel() override;
 
