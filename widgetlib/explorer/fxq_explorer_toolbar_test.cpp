@@ -29,6 +29,7 @@
 #include "toolkit/menu/fx_menu_pane.h"
 #include "toolkit/settings/fx_registry.h"
 #include "toolkit/widgets/fx_arrow_button.h"
+#include "widgetlib/browser/fxq_document.h"
 #include "widgetlib/explorer/fxq_explorer_button.h"
 #include "widgetlib/explorer/testing/explorer_fixture.h"
 
@@ -409,6 +410,24 @@ TEST(FXQExplorerToolbar, RegistersWithItsDocument) {
     FXString title;
     EXPECT_EQ(titled->handle(nullptr, FXSEL(SEL_COMMAND, ID_GETSTRINGVALUE), &title), 1);
     EXPECT_EQ(title, FXString(u"Standard"));
+}
+
+// The same with the widget library's document: the tool bar is one of its views while created,
+// and hears what the document tells its views.
+TEST(FXQExplorerToolbar, IsAViewOfItsDocumentWhileCreated) {
+    FXQDocument document;
+    Screen s;
+    auto* bar = new FXQExplorerToolbar(s.shell, &document, 0);
+    EXPECT_FALSE(document.hasView(bar));
+    bar->create();
+    EXPECT_TRUE(document.hasView(bar));
+    document.notifyViews(SEL_CHANGED, nullptr);
+    bar->destroy();
+    EXPECT_FALSE(document.hasView(bar));
+    bar->create();
+    EXPECT_TRUE(document.hasView(bar));
+    delete bar;
+    EXPECT_TRUE(document.getViews().empty());
 }
 
 TEST(FXQExplorerToolbar, ChildrenTakeTheWidestWidthSeparatorsTheirOwn) {
