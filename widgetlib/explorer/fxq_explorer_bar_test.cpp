@@ -68,13 +68,41 @@ TEST(FXQExplorerBar, PlacesFillAndFixedChildrenWithinTheMargins) {
         bool scrollBar;
         std::vector<Placed> placed;  // widths of filling children without the bar's width
     } kCases[] = {
-        {"default margins", 10, 10, 10, 10, 10, {{50, 60, true}, {80, 40, false}}, false,
+        {"default margins",
+         10,
+         10,
+         10,
+         10,
+         10,
+         {{50, 60, true}, {80, 40, false}},
+         false,
          {{10, 10, 180, 60}, {10, 80, 80, 40}}},
-        {"own margins", 3, 4, 5, 6, 7, {{50, 20, true}, {30, 25, true}, {90, 10, false}}, false,
+        {"own margins",
+         3,
+         4,
+         5,
+         6,
+         7,
+         {{50, 20, true}, {30, 25, true}, {90, 10, false}},
+         false,
          {{5, 3, 189, 20}, {5, 30, 189, 25}, {5, 62, 90, 10}}},
-        {"taller than the bar", 10, 10, 10, 10, 10, {{50, 150, true}, {70, 150, false}}, true,
+        {"taller than the bar",
+         10,
+         10,
+         10,
+         10,
+         10,
+         {{50, 150, true}, {70, 150, false}},
+         true,
          {{10, 10, 180, 150}, {10, 170, 70, 150}}},
-        {"no margins", 0, 0, 0, 0, 0, {{40, 120, true}, {40, 120, true}}, false,
+        {"no margins",
+         0,
+         0,
+         0,
+         0,
+         0,
+         {{40, 120, true}, {40, 120, true}},
+         false,
          {{0, 0, 200, 120}, {0, 120, 200, 120}}},
     };
     for (const auto& c : kCases) {
@@ -90,7 +118,8 @@ TEST(FXQExplorerBar, PlacesFillAndFixedChildrenWithinTheMargins) {
         int32_t widest = 0;
         int32_t sum = 0;
         for (const Child& child : c.children) {
-            blocks.push_back(new Block(bar, child.width, child.height, child.fill ? LAYOUT_FILL_X : 0));
+            blocks.push_back(
+                new Block(bar, child.width, child.height, child.fill ? LAYOUT_FILL_X : 0));
             widest = std::max(widest, child.width);
             sum += child.height + c.spacing;
         }

@@ -114,8 +114,7 @@ void FXQExplorerButton::sendUpdate(uint32_t mask) {
     }
     setIcon(icon);
     int32_t pad = kLabelPadding;
-    if ((mode & VIEWMODE_TEXT_LABELS) == 0 &&
-        (getTextStyle() & EXPLORERBUTTON_ALWAYS_TEXT) == 0) {
+    if ((mode & VIEWMODE_TEXT_LABELS) == 0 && (getTextStyle() & EXPLORERBUTTON_ALWAYS_TEXT) == 0) {
         setText(FXString());
         pad = icon != nullptr ? icon->getWidth() / 4 : kLabelPadding;
     } else {

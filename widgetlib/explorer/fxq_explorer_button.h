@@ -24,11 +24,11 @@ inline constexpr int32_t kExplorerButtonMaxText = 100;
 class FXQExplorerButton : public FXButton {
     FXDECLARE(FXQExplorerButton)
 public:
-    FXQExplorerButton(FXWindow* parent, const FXString& text, FXIcon* smallIcon,
-                      FXIcon* mediumIcon, FXIcon* largeIcon, FXObject* target = nullptr,
-                      uint32_t message = 0, uint32_t options = 0, int32_t x = 0, int32_t y = 0,
-                      int32_t w = 0, int32_t h = 0, int32_t padleft = 0, int32_t padright = 0,
-                      int32_t padtop = 0, int32_t padbottom = 0);
+    FXQExplorerButton(FXWindow* parent, const FXString& text, FXIcon* smallIcon, FXIcon* mediumIcon,
+                      FXIcon* largeIcon, FXObject* target = nullptr, uint32_t message = 0,
+                      uint32_t options = 0, int32_t x = 0, int32_t y = 0, int32_t w = 0,
+                      int32_t h = 0, int32_t padleft = 0, int32_t padright = 0, int32_t padtop = 0,
+                      int32_t padbottom = 0);
     // One icon for all three sizes and a text style of its own.
     FXQExplorerButton(FXWindow* parent, const FXString& text, FXIcon* icon, FXObject* target,
                       uint32_t message, uint32_t options, int32_t padleft, int32_t padright,

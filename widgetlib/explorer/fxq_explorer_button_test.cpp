@@ -27,15 +27,15 @@ using ExplorerTesting::Screen;
 // An opaque square picture of `size` with a pattern, as a PNG file and as an icon.
 FXIcon* MakeIcon(Screen& s, int size, const std::string& back, const std::string& fore) {
     const std::string path = s.files.File("icon" + std::to_string(size) + back.substr(1) + ".png");
-    const std::string box = "rectangle 2,3 " + std::to_string(size / 2) + "," +
-                            std::to_string(size - 3);
+    const std::string box =
+        "rectangle 2,3 " + std::to_string(size / 2) + "," + std::to_string(size - 3);
     gr_testing::Convert("-size " + std::to_string(size) + "x" + std::to_string(size) + " 'xc:" +
                         back + "' -fill '" + fore + "' -draw '" + box + "' 'PNG24:" + path + "'");
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
-    return new FXPNGIcon(&s.screen.app, bytes.data(), static_cast<uint32_t>(bytes.size()), 0, 0,
-                         1, 1);
+    return new FXPNGIcon(&s.screen.app, bytes.data(), static_cast<uint32_t>(bytes.size()), 0, 0, 1,
+                         1);
 }
 
 std::string IconFile(Screen& s, const FXIcon* icon, const std::vector<FXIcon*>& icons,
@@ -64,8 +64,8 @@ TEST(FXQExplorerButton, FollowsTheViewMode) {
         const std::string drawn = s.files.File(std::string(name) + "_drawn.png");
         const std::string size = std::string(name).substr(4, 2);
         gr_testing::Convert("-size " + size + "x" + size + " xc:black " +
-                            gr_testing::BlendByDeviceRule("'" + picture + "'", 0, 0, std::stoi(size),
-                                                          std::stoi(size), "") +
+                            gr_testing::BlendByDeviceRule("'" + picture + "'", 0, 0,
+                                                          std::stoi(size), std::stoi(size), "") +
                             " 'PNG24:" + drawn + "'");
         files.push_back(drawn);
     }
@@ -81,8 +81,8 @@ TEST(FXQExplorerButton, FollowsTheViewMode) {
     // Paddings kept.
     auto* save = new FXQExplorerButton(bar, u"Save\tSave the layout", small.get(), nullptr, 0,
                                        ICON_ABOVE_TEXT, 6, 6, 6, 6, EXPLORERBUTTON_KEEP_PADDING);
-    auto* back = new FXQExplorerComboButton(bar, u"Back\tGo back", small.get(), medium.get(),
-                                            large.get());
+    auto* back =
+        new FXQExplorerComboButton(bar, u"Back\tGo back", small.get(), medium.get(), large.get());
     // As made: the medium icon, no caption, the tip from the text or the caption.
     EXPECT_EQ(copy->getIcon(), medium.get());
     EXPECT_TRUE(copy->getText().empty());

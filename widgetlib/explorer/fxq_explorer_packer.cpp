@@ -118,8 +118,8 @@ void FXQExplorerPacker::layout() {
             x = left;
             remaining = available;
         }
-        const int32_t w = (child->getLayoutHints() & LAYOUT_FILL_X) != 0 ? remaining
-                                                                          : child->getDefaultWidth();
+        const int32_t w =
+            (child->getLayoutHints() & LAYOUT_FILL_X) != 0 ? remaining : child->getDefaultWidth();
         const int32_t h = child->getHeightForWidth(w);
         lastHeight = h;
         child->position(x, y, w, h);
@@ -196,8 +196,7 @@ int32_t FXQExplorerPacker::onCmdRows(FXObject*, FXSelector, void*) {
     return 0;
 }
 
-int32_t FXQExplorerPacker::onDisplayChanged(FXObject* sender, FXSelector selector,
-                                            void* argument) {
+int32_t FXQExplorerPacker::onDisplayChanged(FXObject* sender, FXSelector selector, void* argument) {
     dropBackground();
     if (Skinned()) {
         setFlags(FLAG_WINDOWLESS_CHILDREN);

@@ -98,8 +98,8 @@ TEST(FXQExplorerPacker, TabsLeadRows) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         Screen s;
-        auto* packer = new FXQExplorerPacker(s.shell, LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 0, 0,
-                                             0, 0, 3, 4, 5, 6);
+        auto* packer = new FXQExplorerPacker(s.shell, LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 0, 0, 0,
+                                             0, 3, 4, 5, 6);
         std::vector<Block*> blocks;
         for (const Kid& k : c.kids) {
             auto* b = new Block(packer, k.width, k.height, k.hints);
@@ -161,8 +161,8 @@ std::string ComposedSkin(Screen& s, FXColor back, int32_t width, const std::stri
     const std::string out = s.files.File(name + ".png");
     const std::string size = std::to_string(width) + "x13";
     gr_testing::Convert("-size " + size + " 'xc:" + gr_testing::MagickColor(back) + "' " +
-                        gr_testing::BlendByDeviceRule("'" + skin + "' -crop " + size + "+0+0 +repage",
-                                                      0, 0, width, 13, "") +
+                        gr_testing::BlendByDeviceRule(
+                            "'" + skin + "' -crop " + size + "+0+0 +repage", 0, 0, width, 13, "") +
                         " -alpha off 'PNG24:" + flat + "'");
     gr_testing::Convert("-size " + size + " xc:black " +
                         gr_testing::BlendByDeviceRule("'" + flat + "'", 0, 0, width, 13, "") +
@@ -179,7 +179,8 @@ int MaxDifference(const gr_testing::RgbaPicture& screen, int32_t x, int32_t y,
         for (int32_t px = 0; px < picture.width; ++px) {
             const uint8_t* a =
                 screen.rgba.data() + (static_cast<size_t>(y + py) * screen.width + x + px) * 4;
-            const uint8_t* b = picture.rgba.data() + (static_cast<size_t>(py) * picture.width + px) * 4;
+            const uint8_t* b =
+                picture.rgba.data() + (static_cast<size_t>(py) * picture.width + px) * 4;
             int d = 0;
             for (int i = 0; i < 3; ++i) {
                 d = std::max(d, std::abs(a[i] - b[i]));
@@ -197,9 +198,9 @@ TEST(FXQExplorerPacker, NarrowPackerShowsTheSkinsLeftPart) {
         SCOPED_TRACE(w);
         Screen s;
         ASSERT_EQ(fxpaintentry(), FXPaintEntry::kDraw);
-        auto* packer = new FXQExplorerPacker(s.shell, LAYOUT_FIX_X | LAYOUT_FIX_Y | LAYOUT_FIX_WIDTH |
-                                                          LAYOUT_FIX_HEIGHT,
-                                             0, 20, w, 13);
+        auto* packer = new FXQExplorerPacker(
+            s.shell, LAYOUT_FIX_X | LAYOUT_FIX_Y | LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 0, 20, w,
+            13);
         packer->setBackColor(0xFF405060);
         packer->create();
         packer->show();
@@ -219,7 +220,8 @@ TEST(FXQExplorerPacker, NarrowPackerShowsTheSkinsLeftPart) {
 TEST(FXQExplorerPacker, WiderPackerKeepsTheCorners) {
     CORVALEN_REQUIRE_TOOL("convert");
     Screen s(400);
-    const gr_testing::RgbaPicture skin = gr_testing::ReadPng(ComposedSkin(s, 0xFF405060, 320, "skin"));
+    const gr_testing::RgbaPicture skin =
+        gr_testing::ReadPng(ComposedSkin(s, 0xFF405060, 320, "skin"));
     for (int32_t w : {320, 321, 390}) {
         SCOPED_TRACE(w);
         auto* packer = new FXQExplorerPacker(
@@ -232,7 +234,8 @@ TEST(FXQExplorerPacker, WiderPackerKeepsTheCorners) {
         s.Paint();
         const gr_testing::RgbaPicture screen = s.Picture("wide.png");
         const auto near = [&](int32_t x, int32_t y, int32_t sx) {
-            const uint8_t* a = screen.rgba.data() + (static_cast<size_t>(30 + y) * screen.width + x) * 4;
+            const uint8_t* a =
+                screen.rgba.data() + (static_cast<size_t>(30 + y) * screen.width + x) * 4;
             const uint8_t* b = skin.rgba.data() + (static_cast<size_t>(y) * skin.width + sx) * 4;
             for (int i = 0; i < 3; ++i) {
                 if (std::abs(a[i] - b[i]) > 1) {
@@ -260,8 +263,8 @@ TEST(FXQExplorerPacker, WiderPackerKeepsTheCorners) {
 
 TEST(FXQExplorerPacker, BackgroundRenderedOncePerSizeAndAfterChanges) {
     Screen s;
-    auto* packer = new FXQExplorerPacker(s.shell, LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 0, 0, 200,
-                                         13);
+    auto* packer =
+        new FXQExplorerPacker(s.shell, LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 0, 0, 200, 13);
     new Block(packer, 40, 10);
     packer->create();
     packer->show();

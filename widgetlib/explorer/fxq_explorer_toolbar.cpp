@@ -63,8 +63,7 @@ FXString catalogText(uint32_t number) {
 FXIMPLEMENT(FXQExplorerToolbarPanel, FXHorizontalFrame, FXQExplorerToolbarPanelMap,
             ARRAYNUMBER(FXQExplorerToolbarPanelMap))
 
-FXQExplorerToolbarPanel::FXQExplorerToolbarPanel(FXWindow* parent, uint32_t options,
-                                                 uint32_t mode)
+FXQExplorerToolbarPanel::FXQExplorerToolbarPanel(FXWindow* parent, uint32_t options, uint32_t mode)
     : FXHorizontalFrame(parent, options, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), viewMode(mode) {
     leftArrow = new FXArrowButton(this, this, ID_EXPLORER_SCROLL_LEFT, kLeftArrowOptions, 0, 0, 0,
                                   0, kArrowPadding, kArrowPadding, kArrowPadding, kArrowPadding);
@@ -244,8 +243,7 @@ bool FXQExplorerToolbarPanel::fillMenu(FXMenuPane* pane) {
 
 int32_t FXQExplorerToolbarPanel::onUpdIconSize(FXObject* sender, FXSelector selector, void*) {
     const bool current = FXSELID(selector) == (viewMode & VIEWMODE_SIZE_MASK) + 62;
-    sender->handle(this, FXSEL(SEL_COMMAND, current ? ID_RADIO_CHECK : ID_RADIO_UNCHECK),
-                   nullptr);
+    sender->handle(this, FXSEL(SEL_COMMAND, current ? ID_RADIO_CHECK : ID_RADIO_UNCHECK), nullptr);
     return 1;
 }
 
@@ -305,20 +303,19 @@ FXIMPLEMENT(FXQExplorerToolbar, FXToolbar, FXQExplorerToolbarMap,
             ARRAYNUMBER(FXQExplorerToolbarMap))
 
 FXQExplorerToolbar::FXQExplorerToolbar(FXComposite* parent, FXObject* doc, uint32_t options,
-                                       int32_t x, int32_t y, int32_t w, int32_t h,
-                                       int32_t padleft, int32_t padright, int32_t padtop,
-                                       int32_t padbottom, int32_t hspacing, int32_t vspacing)
+                                       int32_t x, int32_t y, int32_t w, int32_t h, int32_t padleft,
+                                       int32_t padright, int32_t padtop, int32_t padbottom,
+                                       int32_t hspacing, int32_t vspacing)
     : FXToolbar(parent, options, x, y, w, h, padleft, padright, padtop, padbottom, hspacing,
                 vspacing),
       document(doc) {
     setFlags(kToolbarFlags);
 }
 
-FXQExplorerToolbar::FXQExplorerToolbar(FXComposite* dockSite, FXObject* doc,
-                                       FXComposite* wetDock, uint32_t options, int32_t x, int32_t y,
-                                       int32_t w, int32_t h, int32_t padleft, int32_t padright,
-                                       int32_t padtop, int32_t padbottom, int32_t hspacing,
-                                       int32_t vspacing)
+FXQExplorerToolbar::FXQExplorerToolbar(FXComposite* dockSite, FXObject* doc, FXComposite* wetDock,
+                                       uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h,
+                                       int32_t padleft, int32_t padright, int32_t padtop,
+                                       int32_t padbottom, int32_t hspacing, int32_t vspacing)
     : FXToolbar(dockSite, wetDock, options, x, y, w, h, padleft, padright, padtop, padbottom,
                 hspacing, vspacing),
       document(doc) {

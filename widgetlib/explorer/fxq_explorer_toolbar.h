@@ -100,16 +100,15 @@ private:
 class FXQExplorerToolbar : public FXToolbar {
     FXDECLARE(FXQExplorerToolbar)
 public:
-    FXQExplorerToolbar(FXComposite* parent, FXObject* document, uint32_t options = 0,
-                       int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0,
-                       int32_t padleft = 0, int32_t padright = 0, int32_t padtop = 0,
-                       int32_t padbottom = 0, int32_t hspacing = 0, int32_t vspacing = 0);
+    FXQExplorerToolbar(FXComposite* parent, FXObject* document, uint32_t options = 0, int32_t x = 0,
+                       int32_t y = 0, int32_t w = 0, int32_t h = 0, int32_t padleft = 0,
+                       int32_t padright = 0, int32_t padtop = 0, int32_t padbottom = 0,
+                       int32_t hspacing = 0, int32_t vspacing = 0);
     // Docks in the dock site, floats in the wet dock window.
     FXQExplorerToolbar(FXComposite* dockSite, FXObject* document, FXComposite* wetDock,
-                       uint32_t options, int32_t x = 0, int32_t y = 0, int32_t w = 0,
-                       int32_t h = 0, int32_t padleft = 0, int32_t padright = 0,
-                       int32_t padtop = 0, int32_t padbottom = 0, int32_t hspacing = 0,
-                       int32_t vspacing = 0);
+                       uint32_t options, int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0,
+                       int32_t padleft = 0, int32_t padright = 0, int32_t padtop = 0,
+                       int32_t padbottom = 0, int32_t hspacing = 0, int32_t vspacing = 0);
     ~FXQExplorerToolbar() override;
 
     // Registers with the document as one of its views.

@@ -43,7 +43,8 @@ using ExplorerTesting::Screen;
 struct Strip {
     Strip(Screen& s, int32_t width, const std::vector<int32_t>& bars, uint32_t options = 0,
           const std::vector<uint32_t>& barOptions = {}) {
-        panel = new FXQExplorerToolbarPanel(s.shell, options | LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT);
+        panel =
+            new FXQExplorerToolbarPanel(s.shell, options | LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT);
         for (size_t i = 0; i < bars.size(); ++i) {
             const int32_t w = bars[i];
             const uint32_t more = i < barOptions.size() ? barOptions[i] : 0;
@@ -468,8 +469,8 @@ TEST(FXQExplorerToolbar, ChildrenTakeTheWidestWidthSeparatorsTheirOwn) {
 TEST(FXQExplorerToolbar, FlatLookDrawsTheEdgeLines) {
     Screen s;
     auto* bar = new FXQExplorerToolbar(
-        s.shell, nullptr, EXPLORERTOOLBAR_FLAT | LAYOUT_FIX_X | LAYOUT_FIX_Y | LAYOUT_FIX_WIDTH |
-                              LAYOUT_FIX_HEIGHT,
+        s.shell, nullptr,
+        EXPLORERTOOLBAR_FLAT | LAYOUT_FIX_X | LAYOUT_FIX_Y | LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT,
         20, 30, 100, 24);
     bar->setHiliteColor(FXResourceRef(FXResourceRef::Value{0xFFF0F0F0}));
     bar->setShadowColor(FXResourceRef(FXResourceRef::Value{0xFF404040}));
