@@ -18,28 +18,6 @@ const FXMapEntry FXQExplorerComboButtonMap[] = {
 constexpr int32_t kComboPadding = 6;
 constexpr int32_t kLabelPadding = 2;
 
-// The view mode of the panel the button's tool bar sits in; large icons without labels when the
-// button is elsewhere.
-uint32_t PanelViewMode(const FXWindow* button) {
-    const FXWindow* bar = button->getParent();
-    const FXWindow* panel = bar != nullptr ? bar->getParent() : nullptr;
-    if (panel != nullptr && panel->isMemberOf(&FXQExplorerToolbarPanel::metaClass)) {
-        return static_cast<const FXQExplorerToolbarPanel*>(panel)->getViewMode();
-    }
-    return VIEWMODE_LARGE;
-}
-
-FXIcon* IconForSize(uint32_t mode, FXIcon* small, FXIcon* medium, FXIcon* large) {
-    switch (mode & VIEWMODE_SIZE_MASK) {
-        case VIEWMODE_SMALL:
-            return small;
-        case VIEWMODE_MEDIUM:
-            return medium;
-        default:
-            return large;
-    }
-}
-
 // Section `index` of a tab-separated text.
 FXString Section(const FXString& text, int32_t index) {
     return text.section(index, u'\t');
@@ -52,6 +30,33 @@ int32_t PassToParent(FXWindow* window, FXSelector selector, void* argument) {
 
 }  // namespace
 
+uint32_t FXQExplorerButtonLook::panelViewMode(const FXWindow* button) {
+    const FXWindow* bar = button->getParent();
+    const FXWindow* panel = bar != nullptr ? bar->getParent() : nullptr;
+    if (panel != nullptr && panel->isMemberOf(&FXQExplorerToolbarPanel::metaClass)) {
+        return static_cast<const FXQExplorerToolbarPanel*>(panel)->getViewMode();
+    }
+    return VIEWMODE_LARGE;
+}
+
+FXIcon* FXQExplorerButtonLook::iconFor(uint32_t mode) const {
+    FXIcon* icon = largeIcon;
+    switch (mode & VIEWMODE_SIZE_MASK) {
+        case VIEWMODE_SMALL:
+            icon = smallIcon;
+            break;
+        case VIEWMODE_MEDIUM:
+            icon = mediumIcon;
+            break;
+        default:
+            break;
+    }
+    if (icon != nullptr) {
+        icon->create();
+    }
+    return icon;
+}
+
 FXIMPLEMENT(FXQExplorerButton, FXButton, FXQExplorerButtonMap, ARRAYNUMBER(FXQExplorerButtonMap))
 
 FXQExplorerButton::FXQExplorerButton(FXWindow* parent, const FXString& text, FXIcon* small,
@@ -61,10 +66,7 @@ FXQExplorerButton::FXQExplorerButton(FXWindow* parent, const FXString& text, FXI
                                      int32_t padtop, int32_t padbottom)
     : FXButton(parent, text, medium, target, message, options, x, y, w, h, padleft, padright,
                padtop, padbottom),
-      smallIcon(small),
-      mediumIcon(medium),
-      largeIcon(large),
-      fullText(text) {
+      FXQExplorerButtonLook(small, medium, large, text) {
     if (getTipText().empty()) {
         setTipText(getText());
     }
@@ -107,11 +109,8 @@ void FXQExplorerButton::sendUpdate(uint32_t mask) {
     if ((mask & UPDATE_VIEWMODE) == 0) {
         return;
     }
-    const uint32_t mode = PanelViewMode(this);
-    FXIcon* icon = IconForSize(mode, smallIcon, mediumIcon, largeIcon);
-    if (icon != nullptr) {
-        icon->create();
-    }
+    const uint32_t mode = panelViewMode(this);
+    FXIcon* icon = iconFor(mode);
     setIcon(icon);
     int32_t pad = kLabelPadding;
     if ((mode & VIEWMODE_TEXT_LABELS) == 0 && (getTextStyle() & EXPLORERBUTTON_ALWAYS_TEXT) == 0) {
@@ -153,10 +152,7 @@ FXQExplorerComboButton::FXQExplorerComboButton(FXWindow* parent, const FXString&
                                                FXIcon* small, FXIcon* medium, FXIcon* large,
                                                FXPopup* popup, FXObject* target, uint32_t message)
     : FXQComboButton(parent, text, medium, popup, target, message),
-      smallIcon(small),
-      mediumIcon(medium),
-      largeIcon(large),
-      fullText(text) {
+      FXQExplorerButtonLook(small, medium, large, text) {
     setPadding(kComboPadding, kComboPadding, kComboPadding, kComboPadding);
     enableSelfUpdate();
     setTipText(getText());
@@ -175,11 +171,8 @@ void FXQExplorerComboButton::sendUpdate(uint32_t mask) {
     if ((mask & UPDATE_VIEWMODE) == 0) {
         return;
     }
-    const uint32_t mode = PanelViewMode(this);
-    FXIcon* icon = IconForSize(mode, smallIcon, mediumIcon, largeIcon);
-    if (icon != nullptr) {
-        icon->create();
-    }
+    const uint32_t mode = panelViewMode(this);
+    FXIcon* icon = iconFor(mode);
     setIcon(icon);
     const bool labels = (mode & VIEWMODE_TEXT_LABELS) != 0;
     setText(labels ? fullText : FXString());

@@ -21,7 +21,31 @@ inline constexpr uint32_t EXPLORERBUTTON_KEEP_PADDING = 0x80;
 // The widest caption of a button whose text style has TEXT_PATH_ELLIPSIS.
 inline constexpr int32_t kExplorerButtonMaxText = 100;
 
-class FXQExplorerButton : public FXButton {
+// What both explorer buttons keep: an icon per icon size and the whole text.
+class FXQExplorerButtonLook {
+public:
+    FXQExplorerButtonLook(FXIcon* small, FXIcon* medium, FXIcon* large, const FXString& text)
+        : smallIcon(small), mediumIcon(medium), largeIcon(large), fullText(text) {}
+
+    FXIcon* getSmallIcon() const { return smallIcon; }
+    FXIcon* getMediumIcon() const { return mediumIcon; }
+    FXIcon* getLargeIcon() const { return largeIcon; }
+    const FXString& getFullText() const { return fullText; }
+
+protected:
+    FXQExplorerButtonLook() = default;
+    // The view mode of the panel the button's tool bar sits in (large icons without labels when
+    // the button is elsewhere), and the icon of its size, created.
+    static uint32_t panelViewMode(const FXWindow* button);
+    FXIcon* iconFor(uint32_t mode) const;
+
+    FXIcon* smallIcon = nullptr;
+    FXIcon* mediumIcon = nullptr;
+    FXIcon* largeIcon = nullptr;
+    FXString fullText;
+};
+
+class FXQExplorerButton : public FXButton, public FXQExplorerButtonLook {
     FXDECLARE(FXQExplorerButton)
 public:
     FXQExplorerButton(FXWindow* parent, const FXString& text, FXIcon* smallIcon, FXIcon* mediumIcon,
@@ -39,25 +63,14 @@ public:
     // Asks the target; with UPDATE_VIEWMODE follows the panel's view mode.
     void sendUpdate(uint32_t mask) override;
 
-    FXIcon* getSmallIcon() const { return smallIcon; }
-    FXIcon* getMediumIcon() const { return mediumIcon; }
-    FXIcon* getLargeIcon() const { return largeIcon; }
-    const FXString& getFullText() const { return fullText; }
-
     int32_t onRightBtnPress(FXObject* sender, FXSelector selector, void* argument);
     int32_t onCmdSetStringValue(FXObject* sender, FXSelector selector, void* argument);
 
 protected:
     FXQExplorerButton() = default;
-
-private:
-    FXIcon* smallIcon = nullptr;
-    FXIcon* mediumIcon = nullptr;
-    FXIcon* largeIcon = nullptr;
-    FXString fullText;
 };
 
-class FXQExplorerComboButton : public FXQComboButton {
+class FXQExplorerComboButton : public FXQComboButton, public FXQExplorerButtonLook {
     FXDECLARE(FXQExplorerComboButton)
 public:
     FXQExplorerComboButton(FXWindow* parent, const FXString& text, FXIcon* smallIcon,
@@ -67,19 +80,8 @@ public:
     int32_t getMaxTextWidth() override;
     void sendUpdate(uint32_t mask) override;
 
-    FXIcon* getSmallIcon() const { return smallIcon; }
-    FXIcon* getMediumIcon() const { return mediumIcon; }
-    FXIcon* getLargeIcon() const { return largeIcon; }
-    const FXString& getFullText() const { return fullText; }
-
     int32_t onRightBtnPress(FXObject* sender, FXSelector selector, void* argument);
 
 protected:
     FXQExplorerComboButton() = default;
-
-private:
-    FXIcon* smallIcon = nullptr;
-    FXIcon* mediumIcon = nullptr;
-    FXIcon* largeIcon = nullptr;
-    FXString fullText;
 };
