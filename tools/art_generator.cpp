@@ -331,6 +331,17 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         }
         source << "};\n";
     }
+    // The explorer packer's background skin.
+    {
+        const std::vector<uint8_t> png = Encode(toolkit_art::ExplorerPackerSkin());
+        if (png.empty() || !WriteFile(folder + "/explorer_packer.png", png)) {
+            return false;
+        }
+        source << "\n";
+        Array(source, "fxExplorerPackerPng", png);
+        source << "const FXArtData fxExplorerPackerArt = {fxExplorerPackerPng, "
+                  "fxExplorerPackerPngSize};\n";
+    }
     source.close();
     if (!source) {
         std::fprintf(stderr, "corvalen_artgen: cannot write %s\n", sourcePath.c_str());

@@ -1111,3 +1111,43 @@ Strip ToolbarTabDot() {
 }
 
 }  // namespace toolkit_art
+
+namespace toolkit_art {
+
+Strip ExplorerPackerSkin() {
+    constexpr int kWidth = 320;
+    constexpr int kHeight = 13;
+    Strip s = Blank(kWidth, kHeight, 1);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            // A white line on top, then a shade from pale to the band's base; the blue gets
+            // deeper towards the right end. The two middle rows (6 and 7) are alike, so that
+            // the band stretched to its own height (its middle row the average of those two)
+            // looks as it is.
+            const int drift = x * 40 / (kWidth - 1);
+            Rgb c{255, 255, 255};
+            if (y == kHeight - 1) {
+                c = Rgb{92, 120 - drift / 2, 176};
+            } else if (y > 0) {
+                const int step = y <= 6 ? y - 1 : y - 2;
+                const int shade = 236 - step * 60 / 9;
+                c = Rgb{shade - drift, shade - drift / 2, 250};
+            }
+            if (x == 0 || x == kWidth - 1) {
+                c = Rgb{c.r * 3 / 4, c.g * 3 / 4, c.b * 3 / 4};
+            }
+            // Rounded top corners: the corner pixel clear, its two neighbours half covered.
+            const int fromEdge = std::min(x, kWidth - 1 - x);
+            int alpha = 255;
+            if (y == 0 && fromEdge == 0) {
+                alpha = 0;
+            } else if ((y == 0 && fromEdge == 1) || (y == 1 && fromEdge == 0)) {
+                alpha = 128;
+            }
+            Put(s, x, y, c, alpha);
+        }
+    }
+    return s;
+}
+
+}  // namespace toolkit_art

@@ -114,3 +114,14 @@ namespace toolkit_art {
 [[nodiscard]] Strip ComboDropSkin();
 
 }  // namespace toolkit_art
+
+// ---- The explorer packer ----
+namespace toolkit_art {
+
+// The explorer packer's skin, 320 x 13 with alpha: a band shading from a light top line down to
+// a deeper blue at the foot, its colour drifting along the width so that a packer shows which
+// part it took; the two top corners rounded off (see-through and half-covered pixels) and the
+// outer columns darker. A packer's corners keep the skin's 160-pixel halves.
+[[nodiscard]] Strip ExplorerPackerSkin();
+
+}  // namespace toolkit_art

@@ -75,3 +75,6 @@ extern const FXArtData fxColorSelectorArt[kColorSelectorArtCount];
 // state rows of 23 pixels each.
 extern const FXArtData fxComboBodyArt;
 extern const FXArtData fxComboDropArt;
+// The explorer packer's background, 320 x 13 with alpha: stretched with its 160-pixel halves
+// kept as corners.
+extern const FXArtData fxExplorerPackerArt;
