@@ -4,7 +4,6 @@
 // the share and its computer, and the share then lists as smbclient lists it with that user.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -33,7 +32,7 @@ std::string Narrow(const char16_t* text) {
     return out;
 }
 
-// The names of the files below a directory (directories left out), sorted, one a line.
+// The names of the files below a directory (directories left out).
 void CollectFiles(rio_dir& dir, std::vector<std::string>& out) {
     std::unique_ptr<i_dir::iterator> it(dir.list());
     ASSERT_NE(it, nullptr);
@@ -52,15 +51,6 @@ void CollectFiles(rio_dir& dir, std::vector<std::string>& out) {
     }
 }
 
-std::string SortedLines(std::vector<std::string> names) {
-    std::sort(names.begin(), names.end());
-    std::string out;
-    for (const std::string& name : names) {
-        out += name + "\n";
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST(PasswordLab, ShareAsksThePasswordDialog) {
@@ -72,15 +62,12 @@ TEST(PasswordLabChild, DISABLED_ShareAsksThePasswordDialog) {
     ASSERT_TRUE(lab.ok());
     TestSupport::Sandbox& box = lab.box();
     TestSupport::ScopedRoot root(box.path());
-    box.MakeDir("mnt");
-    lab.InstallHelper();
-    (void)lab.Checked("", "ip addr add 10.77.1.100/24 brd + dev eth0 && ip link set eth0 up");
+    lab.StartClient();
     box.WriteFile("srv1/alice/notes.txt", "private\n");
     box.WriteFile("srv1/alice/sub/deeper.txt", "deeper\n");
     lab.StartSamba("srv1", "WGONE", "SRVONE", "First lab server",
                    {{"alice", "Only for Alice", "alice"}}, {{"alice", kPassword}});
     ASSERT_TRUE(lab.WaitForMasters(1)) << box.ReadFile("srv1/samba/log.nmbd");
-    const std::string conf = box.File("etc/samba/client.conf");
 
     WidgetlibTesting::QuelmarOnScreen screen;
     WidgetlibTesting::PasswordScript script;
@@ -114,9 +101,8 @@ TEST(PasswordLabChild, DISABLED_ShareAsksThePasswordDialog) {
     EXPECT_EQ(script.executeThread, worker);
     EXPECT_TRUE(script.executeHeldLock);
     EXPECT_EQ(script.deleted, 1);
-    const std::string listing = lab.Checked(
-        "", "smbclient -s '" + conf + "' //SRVONE/alice -I 10.77.1.1 -U 'alice%" + kPassword +
-                "' -c 'recurse; ls' 2>/dev/null | awk '$2 ~ /^[NA]$/ { print $1 }' | sort");
-    EXPECT_EQ(SortedLines(files), listing);
-    EXPECT_EQ(SortedLines(files), "deeper.txt\nnotes.txt\n");
+    const std::string listing =
+        lab.SmbFiles("SRVONE", "alice", std::string("-U 'alice%") + kPassword + "'");
+    EXPECT_EQ(net_testing::SortedLines(files), listing);
+    EXPECT_EQ(net_testing::SortedLines(files), "deeper.txt\nnotes.txt\n");
 }

@@ -6,20 +6,13 @@
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_window.h"
+#include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace WidgetlibTesting {
 
 namespace {
 
 PasswordScript* active = nullptr;
-
-std::string Narrow(const FXString& text) {
-    std::string out;
-    for (int32_t i = 0; i < text.length(); ++i) {
-        out.push_back(static_cast<char>(text.data()[i]));
-    }
-    return out;
-}
 
 // Whether the calling thread holds the GUI lock: another thread could not take it now.
 bool HoldsGuiLock() {
