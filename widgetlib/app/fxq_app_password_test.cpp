@@ -147,7 +147,8 @@ TEST_F(PasswordRequests, ShareThatCannotBeNamedGetsNoDialog) {
         EXPECT_TRUE(record->controls.empty());
         EXPECT_EQ(record->live, 0) << "the entries and the parent are released";
         screen.Settle();
-        EXPECT_EQ(ran.back(), c.what) << "the chores parked for the request run again";
+        ASSERT_FALSE(ran.empty()) << "the chores parked for the request run again";
+        EXPECT_EQ(ran.back(), c.what);
     }
     EXPECT_FALSE(screen.app.askPassword(nullptr, u"bob"));
 }
