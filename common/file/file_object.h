@@ -144,3 +144,13 @@ struct alcm_request {
     uint64_t length = 0;
     void* result = nullptr;  // out
 };
+
+// Control request "SPWD" on a directory of the network neighbourhood: the user name and password
+// to log on to its host with. The texts are NUL-terminated, belong to the caller and live only
+// during the control call; either may be null (that one is not changed).
+struct spwd_request {
+    uint32_t tag = control_tag("SPWD");
+    const char16_t* user = nullptr;
+    const char16_t* password = nullptr;
+    uint32_t reserved = 0;
+};

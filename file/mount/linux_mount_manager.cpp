@@ -222,15 +222,19 @@ bool LinuxMountManager::ask_credentials(HostInfo* host, const UString& share) {
         return false;
     UString path = u"\\\\";
     UString user;
+    SambaBrowser::WorkgroupInfo* workgroup = nullptr;
     {
         Common::MutexLock lock(&maps_mutex());
         path += host->name + u"\\";
         if (!share.empty())
             path += share + u"\\";
         user = host->user;
+        workgroup = host->workgroup;
     }
-    // The directory the user logs on to: \\HOST\ or \\HOST\SHARE\.
-    MountManager::Directory directory(*this, path);
+    // The directory the user logs on to: \\HOST\ or \\HOST\SHARE\, a directory of the network
+    // neighbourhood, so that the one asked can name the share and its host and hand the
+    // credentials to it.
+    NetworkDirectory directory(*this, share.empty() ? 141u : 142u, path, workgroup);
     return ask(&directory, user.c_str());
 }
 

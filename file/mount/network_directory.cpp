@@ -418,8 +418,8 @@ void NetworkDirectory::control(void* request) {
         clear_error();
         return;
     }
-    if (tag == four_cc("SPWD")) {
-        const auto* credentials = static_cast<const CredentialsRequest*>(request);
+    if (tag == control_tag("SPWD")) {
+        const auto* credentials = static_cast<const spwd_request*>(request);
         if (kind_ == kNetworkDrive || kind_ == kHost || kind_ == kShare) {
             SambaBrowser::HostInfo* host = host_of(full_path_text(), false);
             if (host != nullptr)

@@ -37,14 +37,6 @@ public:
     // network lists changed; other kinds have none.
     void set_notification(notification* sink) override;
 
-    // The request record of "SPWD": the tag, then the user name and the password (16-bit
-    // texts, either may be null).
-    struct CredentialsRequest {
-        uint32_t tag;
-        uint32_t reserved;
-        const char16_t* user;
-        const char16_t* password;
-    };
     void rename(const char16_t* oldName, const char16_t* newName) override;
 
     // UNC paths are served by the directory's own drive part, unchanged.

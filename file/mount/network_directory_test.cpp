@@ -220,8 +220,7 @@ TEST_F(NetworkDirectories, CredentialsGoToTheHostOrBecomeTheDefaults) {
     std::unique_ptr<NetworkDirectory> network = Network();
     std::unique_ptr<NetworkDirectory> group = Open(*network, u"WG");
     std::unique_ptr<NetworkDirectory> pc1 = Open(*group, u"PC1");
-    NetworkDirectory::CredentialsRequest request{};
-    std::memcpy(&request.tag, "SPWD", 4);
+    spwd_request request;
     request.user = u"bob";
     request.password = u"secret";
     pc1->control(&request);

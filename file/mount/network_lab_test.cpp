@@ -45,8 +45,7 @@ bool GiveAlicesPassword(rio_dir* directory, const char16_t* user) {
     if (host == nullptr)
         return false;
     const std::string password = kPassword;
-    g_manager->set_credentials(host, u"alice",
-                               UString(password.begin(), password.end()).c_str());
+    g_manager->set_credentials(host, u"alice", UString(password.begin(), password.end()).c_str());
     return true;
 }
 
@@ -60,14 +59,6 @@ void collect_files(rio_dir& dir, std::vector<std::string>& out) {
             out.push_back(path.substr(path.rfind('/') + 1));
 }
 
-std::string sorted_lines(std::vector<std::string> names) {
-    std::sort(names.begin(), names.end());
-    std::string out;
-    for (const std::string& name : names)
-        out += name + "\n";
-    return out;
-}
-
 }  // namespace
 
 TEST(NetLab, NetworkShares) {
@@ -79,9 +70,7 @@ TEST(NetLabChild, DISABLED_NetworkShares) {
     ASSERT_TRUE(lab.ok());
     TestSupport::Sandbox& box = lab.box();
     TestSupport::ScopedRoot root(box.path());
-    box.MakeDir("mnt");
-    lab.InstallHelper();
-    (void)lab.Checked("", "ip addr add 10.77.1.100/24 brd + dev eth0 && ip link set eth0 up");
+    lab.StartClient();
     box.WriteFile("srv1/alice/notes.txt", "private\n");
     box.WriteFile("srv1/alice/sub/deeper.txt", "deeper\n");
     box.WriteFile("srv1/pub/open.txt", "open\n");
@@ -89,13 +78,9 @@ TEST(NetLabChild, DISABLED_NetworkShares) {
                    {{"pub", "Public files", ""}, {"alice", "Only for Alice", "alice"}},
                    {{"alice", kPassword}});
     ASSERT_TRUE(lab.WaitForMasters(1)) << box.ReadFile("srv1/samba/log.nmbd");
-    const std::string conf = box.File("etc/samba/client.conf");
     box.WriteFile("alice.auth", std::string("username = alice\npassword = ") + kPassword + "\n");
     const auto smb_files = [&](const std::string& share, const std::string& auth) {
-        return lab.Checked("", "smbclient -s '" + conf + "' //SRVONE/" + share +
-                                   " -I 10.77.1.1 " + auth +
-                                   " -c 'recurse; ls' 2>/dev/null | awk '$2 ~ /^[NA]$/ "
-                                   "{ print $1 }' | sort");
+        return lab.SmbFiles("SRVONE", share, auth);
     };
 
     LabNet net;
@@ -113,8 +98,8 @@ TEST(NetLabChild, DISABLED_NetworkShares) {
     ASSERT_NE(pub, nullptr);
     std::vector<std::string> files;
     collect_files(*pub, files);
-    EXPECT_EQ(sorted_lines(files), smb_files("pub", "-N"));
-    EXPECT_EQ(sorted_lines(files), "open.txt\n");
+    EXPECT_EQ(net_testing::SortedLines(files), smb_files("pub", "-N"));
+    EXPECT_EQ(net_testing::SortedLines(files), "open.txt\n");
     EXPECT_EQ(g_asked, 0);
 
     // Alice's share: anonymous and the (wrong) defaults are refused, then the callback is asked
@@ -127,8 +112,8 @@ TEST(NetLabChild, DISABLED_NetworkShares) {
     EXPECT_EQ(g_asked, 1);
     EXPECT_EQ(g_askedPath, "\\\\SRVONE\\alice\\");
     const std::string auth = "-A '" + box.File("alice.auth") + "'";
-    EXPECT_EQ(sorted_lines(files), smb_files("alice", auth));
-    EXPECT_EQ(sorted_lines(files), "deeper.txt\nnotes.txt\n");
+    EXPECT_EQ(net_testing::SortedLines(files), smb_files("alice", auth));
+    EXPECT_EQ(net_testing::SortedLines(files), "deeper.txt\nnotes.txt\n");
 
     // A rename in the share shows on the server.
     alice->rename(u"notes.txt", u"renamed.txt");

@@ -41,6 +41,8 @@ struct FXHelpRequest {
     int16_t y = 0;
     uint32_t windowTopic = 0;
     uint32_t reserved = 0;
+    // The page markup a help popup shows (kind bit 1), NUL-terminated; null for none.
+    const char16_t* popupText = nullptr;
 };
 
 class FXApp : public FXObject {

@@ -77,6 +77,8 @@ FXQuelmarApp::FXQuelmarApp(const FXString& name, const FXString& vendor)
 }
 
 FXQuelmarApp::~FXQuelmarApp() {
+    // An application that was never destroyed gives the password handler back here.
+    FXQuelmarApp::removeHandlers();
     if (messenger_) {
         messenger_->clearApplication();
         messenger_ = nullptr;

@@ -1,8 +1,8 @@
 // FXQuelmarApp: the program's application class over the toolkit's FXApp. It adds the program's
 // extra fonts and colours, shared caches of PNG images and icons, its own settings registry, the
-// keyboard-layout indicator, the error dialog for errors that escape a handler, context help,
-// and the bridge between worker threads and the GUI thread with the wait state and progress
-// display (fxq_app_bridge.cpp, fxq_app_wait.cpp).
+// keyboard-layout indicator, the error dialog for errors that escape a handler, context help and
+// password requests (fxq_app_requests.cpp), and the bridge between worker threads and the GUI
+// thread with the wait state and progress display (fxq_app_bridge.cpp, fxq_app_wait.cpp).
 #pragma once
 
 #include <atomic>
@@ -17,6 +17,7 @@
 
 #include "common/error.h"
 #include "common/mutex.h"
+#include "common/services/credentials.h"
 #include "processor/interface/ref.h"
 #include "processor/interface/ref_object.h"
 #include "toolkit/app/fx_app.h"
@@ -30,7 +31,9 @@ class Thread;
 struct ProgressInfo;
 }  // namespace Processor
 
+class rio_dir;
 class FXQMessenger;
+class FXQPasswordDialog;
 class FXQProgressBase;
 class FXQuelmarAppProgress;
 
@@ -88,6 +91,9 @@ public:
     // Cached resources live until the application goes.
     void deleteResource(FXId* resource) override;
     bool hasHelp() override;
+    // A request with kind bit 1 shows its popup text in a help popup at its point until the popup
+    // is closed; any other goes to the help handler (false without one).
+    bool showHelp(FXHelpRequest* request) override;
     bool getSystemColor(uint32_t index, FXColor& color) override;
     bool getSystemFont(uint32_t index, FXFontDesc& desc) override;
     // Also parks the posted chores (a second suspension keeps those parked already).
@@ -97,12 +103,17 @@ public:
     virtual FXString getHelpTitle();
     virtual bool isRunning() const { return running_; }
     virtual void setRunning(bool running) { running_ = running; }
-    // The password handler and the help of the application (installed and removed with the
-    // application's creation and destruction); this class installs nothing.
-    virtual void installHandlers() {}
-    virtual void removeHandlers() {}
+    // The process-wide password handler, installed by create and removed by destroy: while it
+    // is installed, network logons ask this application. An application made while another one
+    // is installed takes over from it and gives the handler back on removal.
+    virtual void installHandlers();
+    virtual void removeHandlers();
     virtual FXWindow* showSplash();
     virtual FXWindow* createProgressDialog();
+    // Asks the user for a user name and password to log on to the share's directory (proposed:
+    // the user name to show, may be empty) and hands them to it in an "SPWD" control request;
+    // true when the user gave them. Runs on the calling thread, which holds the GUI lock.
+    virtual bool askPassword(rio_dir* directory, const char16_t* proposed);
     virtual bool updateProgress(const Processor::ProgressInfo& info);
     virtual FXColor getBannerColor();
 
@@ -117,6 +128,10 @@ public:
     FXImage* getSharedImage(const void* key, uint32_t options, bool byName, uint32_t size = 0);
     // The keyboard indicator, when one was made.
     FXWindow* getKeyboardIndicator() const { return indicator_; }
+
+    // The function given to the runtime as the credentials callback: askPassword of the
+    // installed application, on the calling thread under the GUI lock. Callable from any thread.
+    static bool passwordHandler(rio_dir* directory, const char16_t* proposed);
 
     // The thread bridge (fxq_app_bridge.cpp). Callable from any thread unless noted.
     void lock();
@@ -197,6 +212,9 @@ private:
     static void stopWorker(Worker& worker);
     bool hasIdleWork() override;
 
+    Common::CredentialsCallback previousPasswordHandler_ = nullptr;
+    FXQuelmarApp* previousHandlerApp_ = nullptr;
+    bool handlersInstalled_ = false;
     bool running_ = false;
     bool exiting_ = false;
     FXWindow* waitWindow_ = nullptr;

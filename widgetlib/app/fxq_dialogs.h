@@ -1,7 +1,8 @@
-// The dialogs the application shows (error dialog, wait windows, message boxes) and its
-// keyboard indicator, as the application sees them. The widget floors that build them install
-// their makers in fxqdialogmakers(); until they do, the application shows nothing of that kind
-// (an error is answered as "carry on", a message box as no button, no wait window appears).
+// The dialogs the application shows (error dialog, wait windows, message boxes, the password
+// dialog, the help popup) and its keyboard indicator, as the application sees them. The widget
+// floors that build them install their makers in fxqdialogmakers(); until they do, the
+// application shows nothing of that kind (an error is answered as "carry on", a message box as
+// no button, no wait window appears, a password request and a help popup are answered false).
 #pragma once
 
 #include <cstdint>
@@ -68,6 +69,23 @@ public:
     virtual uint32_t execute(uint32_t placement) = 0;
 };
 
+// The dialog that asks for a user name and password to log on to a network share.
+class FXQPasswordDialog {
+public:
+    virtual ~FXQPasswordDialog() = default;
+    // The dialog's window; it is created while the dialog is on screen.
+    virtual FXWindow* window() = 0;
+    // Fills the user-name field; a name that is not empty moves the focus to the password.
+    virtual void setUserName(const FXString& name) = 0;
+    virtual FXString getUserName() = 0;
+    virtual FXString getPassword() = 0;
+    // Overwrites the text of the password field in place and empties it, so that the password
+    // does not stay in memory once it was handed on.
+    virtual void wipePassword() = 0;
+    // Shows the dialog modally at the placement; non-zero when the user confirmed.
+    virtual uint32_t execute(uint32_t placement) = 0;
+};
+
 // The wait windows: a top-level dialog together with its progress view.
 struct FXQWaitDialog {
     FXWindow* window = nullptr;
@@ -93,6 +111,14 @@ struct FXQDialogMakers {
     // maker the first text, and the second after an empty line when there is one.
     FXString (*messageText)(uint32_t kind, uint32_t flags, uint32_t number, const FXString& first,
                             const FXString& second) = nullptr;
+    // A new password dialog owned by `owner` (the caller deletes it), not created.
+    FXQPasswordDialog* (*passwordDialog)(FXApp* app, FXWindow* owner, const FXString& title,
+                                         const FXString& text, uint32_t options) = nullptr;
+    // The help popup of `owner` showing the page markup with its lower-left corner beside the
+    // point (x, y), created and on screen; the caller runs it modally, then destroys and deletes
+    // it. Null when no popup could be shown.
+    FXWindow* (*helpPopup)(FXApp* app, FXWindow* owner, const FXString& markup, int32_t x,
+                           int32_t y) = nullptr;
     // The keyboard indicator on the root window (not created).
     FXWindow* (*keyboardIndicator)(FXApp* app, FXWindow* root, uint32_t options) = nullptr;
 };

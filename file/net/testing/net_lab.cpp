@@ -4,6 +4,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -274,6 +275,29 @@ bool NetLab::WaitForMasters(size_t count) {
         ::usleep(500 * 1000);
     }
     return false;
+}
+
+void NetLab::StartClient() {
+    box_.MakeDir("mnt");
+    InstallHelper();
+    (void)Checked("", "ip addr add 10.77.1.100/24 brd + dev eth0 && ip link set eth0 up");
+}
+
+std::string NetLab::SmbFiles(const std::string& host, const std::string& share,
+                             const std::string& auth) {
+    return Checked("", "smbclient -s '" + box_.File("etc/samba/client.conf") + "' //" + host + "/" +
+                           share + " -I 10.77.1.1 " + auth +
+                           " -c 'recurse; ls' 2>/dev/null | awk '$2 ~ /^[NA]$/ { print $1 }' | "
+                           "sort");
+}
+
+std::string SortedLines(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& name : names) {
+        out += name + "\n";
+    }
+    return out;
 }
 
 }  // namespace net_testing

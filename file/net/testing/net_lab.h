@@ -81,11 +81,22 @@ public:
     // Waits (45 s at most) until nmblookup finds `count` master browsers.
     [[nodiscard]] bool WaitForMasters(size_t count);
 
+    // The lab as the program's client of srv1's network: <root>/mnt, the helper, and eth0 up
+    // at 10.77.1.100/24.
+    void StartClient();
+    // The names of the files smbclient lists recursively in //HOST/SHARE on srv1 with the
+    // authentication options given ("-N", "-U user%password"), sorted, one a line.
+    std::string SmbFiles(const std::string& host, const std::string& share,
+                         const std::string& auth);
+
 private:
     TestSupport::Sandbox box_;
     bool ok_ = false;
     bool usersMounted_ = false;
     std::vector<std::string> namespaces_;
 };
+
+// The names sorted, one a line, as SmbFiles gives them.
+[[nodiscard]] std::string SortedLines(std::vector<std::string> names);
 
 }  // namespace net_testing

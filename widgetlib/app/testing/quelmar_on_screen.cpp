@@ -10,10 +10,6 @@
 
 namespace WidgetlibTesting {
 
-namespace {
-
-ScriptedDialogs* active = nullptr;
-
 std::string Narrow(const FXString& text) {
     std::string out;
     for (int32_t i = 0; i < text.length(); ++i) {
@@ -21,6 +17,10 @@ std::string Narrow(const FXString& text) {
     }
     return out;
 }
+
+namespace {
+
+ScriptedDialogs* active = nullptr;
 
 // The progress view of a scripted wait window: every call goes to the shared log.
 class RecordingView : public FXQProgressBase {

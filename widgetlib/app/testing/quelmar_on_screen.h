@@ -25,6 +25,9 @@
 
 namespace WidgetlibTesting {
 
+// The text's code units, each cut to 8 bits (for the ASCII texts of the tests).
+std::string Narrow(const FXString& text);
+
 // What the scripted dialogs saw, and how they answer.
 struct ScriptedDialogs {
     std::mutex mutex;
