@@ -542,6 +542,153 @@ TEST_F(RelocationThroughTheLayer, SplitMovesTheChosenFolderToANewPartition) {
     }
 }
 
+// An NTFS volume of `sectors` made by mkntfs -Q with `cluster` bytes per cluster, holding the
+// tree's entries named (all of it for none), written at `start` of the image.
+void MakeNtfs(const std::string& image, uint64_t start, uint64_t sectors, const std::string& tree,
+              const std::vector<std::string>& entries, const std::string& work,
+              uint32_t cluster = 4096) {
+    const std::string made = work + "/made.img";
+    const std::string mount = work + "/fill";
+    int status = 0;
+    std::string out =
+        Sh("rm -f '" + made + "' && truncate -s " + std::to_string(sectors * 512) + " '" + made +
+               "' && mkntfs -Q -F -q -c " + std::to_string(cluster) + " -H 255 -S 63 -p " +
+               std::to_string(start) + " '" + made + "' && mkdir -p '" + mount + "' && ntfs-3g '" +
+               made + "' '" + mount + "'",
+           &status);
+    ASSERT_EQ(status, 0) << out;
+    std::string copy;
+    for (const std::string& e : entries)
+        copy += " '" + e + "'";
+    out = Sh("cd '" + tree + "' && cp -r" + (entries.empty() ? std::string(" .") : copy) + " '" +
+                 mount + "/'; s=$?; cd /; fusermount3 -u '" + mount + "'; exit $s",
+             &status);
+    ASSERT_EQ(status, 0) << out;
+    Sh("dd if='" + made + "' of='" + image + "' bs=512 seek=" + std::to_string(start) +
+       " conv=notrunc status=none");
+}
+
+// ntfsfix -n on an extracted NTFS partition, and its files copied out through a read-only
+// ntfs-3g mount into the host folder `out`.
+void ExpectNtfsClean(const std::string& image) {
+    int status = 0;
+    const std::string report = Sh("ntfsfix -n '" + image + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << report;
+}
+std::string DumpNtfs(const std::string& image, const std::string& out, const std::string& mount) {
+    int status = 0;
+    const std::string report =
+        Sh("rm -rf '" + out + "' && mkdir -p '" + out + "' '" + mount + "' && ntfs-3g -o ro '" +
+               image + "' '" + mount + "' && { cp -r '" + mount + "'/. '" + out +
+               "/'; s=$?; fusermount3 -u '" + mount + "'; exit $s; }",
+           &status);
+    EXPECT_EQ(status, 0) << report;
+    return out;
+}
+
+// An NTFS volume made by mkntfs -Q and filled with the tree, moved by the layer over its own
+// sectors, forwards and backwards, at its own and at larger clusters: the entry starts where
+// the copy put the boot sector, ntfsfix -n is clean and the mount shows the whole tree.
+TEST_F(RelocationThroughTheLayer, NtfsMovesOverItsOwnSectors) {
+    for (const char* tool : {"mkntfs", "ntfsfix", "ntfs-3g", "fusermount3"})
+        CORVALEN_REQUIRE_TOOL(tool);
+    struct Case {
+        const char* name;
+        uint64_t from;
+        uint64_t to;
+        uint64_t new_size;
+        uint32_t cluster;  // sectors per cluster asked of the copy; 0: the volume's own
+    } cases[] = {
+        {"right, same clusters", kCylinder, 3 * kCylinder, 8 * kCylinder, 0},
+        {"left, same clusters", 4 * kCylinder, kCylinder, 8 * kCylinder, 0},
+        {"right, larger clusters", kCylinder, 3 * kCylinder, 8 * kCylinder, 16},
+        {"left, larger clusters", 4 * kCylinder, kCylinder, 8 * kCylinder, 16},
+        {"left and grown", 9 * kCylinder, kCylinder, 16 * kCylinder, 0},
+        {"left and grown, larger clusters", 9 * kCylinder, kCylinder, 16 * kCylinder, 16},
+        {"right and shrunk", kCylinder, 4 * kCylinder, 2 * kCylinder, 0},
+        {"left and shrunk", 4 * kCylinder, 2 * kCylinder, 2 * kCylinder, 0},
+        {"right and shrunk, larger clusters", kCylinder, 4 * kCylinder, 2 * kCylinder, 16},
+    };
+    const uint64_t size = 8 * kCylinder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tree = tree_;
+        const std::string work = box_.File("work");
+        Sh("mkdir -p '" + work + "'");
+        Start("label: dos\nstart=" + std::to_string(c.from) + ", size=" + std::to_string(size) +
+                  ", type=7\n",
+              [&](const TestSupport::Sandbox&, const std::string& image) {
+                  MakeNtfs(image, c.from, size, tree, {}, work);
+              });
+        MoveFirstPartition(c.to, c.new_size, c.cluster);
+        const std::vector<Entry> entries = Entries(images_->Image(1));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_GE(entries[0].start, c.to);
+        EXPECT_EQ(entries[0].start + entries[0].size, c.to + c.new_size);
+        const std::string moved = Extract(entries[0], "moved.img");
+        EXPECT_EQ(Le32At(moved, 0x1C), entries[0].start);
+        EXPECT_EQ(static_cast<uint8_t>(BytesAt(moved, 0x0D, 1)[0]),
+                  c.cluster != 0 ? c.cluster : 8u);
+        ExpectNtfsClean(moved);
+        EXPECT_EQ(Diff(tree_, DumpNtfs(moved, box_.File("got"), box_.File("mnt"))), "");
+        images_.reset();
+    }
+}
+
+// An NTFS partition of eight cylinders is split as the FAT16 and ext2 ones are: the chosen
+// folder goes to a new NTFS partition, which the resizer grows where the run needs room, and the
+// rest stays. Both partitions pass ntfsfix -n and a mount shows exactly their share of the tree.
+TEST_F(RelocationThroughTheLayer, SplitMovesTheChosenFolderOfAnNtfsPartition) {
+    for (const char* tool : {"mkntfs", "ntfsfix", "ntfs-3g", "fusermount3"})
+        CORVALEN_REQUIRE_TOOL(tool);
+    const float ratios[] = {0.5f, 0.0f, 1.0f};
+    const uint64_t start = kCylinder;
+    const uint64_t size = 8 * kCylinder;
+    for (const float ratio : ratios) {
+        SCOPED_TRACE("ratio " + std::to_string(ratio));
+        const std::string tree = tree_;
+        const std::string work = box_.File("work");
+        Sh("mkdir -p '" + work + "'");
+        Start("label: dos\nstart=" + std::to_string(start) + ", size=" + std::to_string(size) +
+                  ", type=7\n",
+              [&](const TestSupport::Sandbox&, const std::string& image) {
+                  MakeNtfs(image, start, size, tree, {}, work);
+              });
+        const uint32_t first = images_->PartitionId(1, 1);
+        auto make = [&] {
+            (void)da_set_value(61, first);
+            auto split = std::make_unique<Split>(&NoProgress);
+            split->AddPath(u"docs", false);
+            split->SetRatio(ratio);
+            return split;
+        };
+        uint32_t layout = 0, content = 0;
+        std::unique_ptr<Split> split;
+        const uint32_t second = CheckAndExecute<Split>(make, &layout, &content, &split);
+        EXPECT_NE(second, 0u);
+        ExpectMovedAll(layout, content, split.get());
+        split.reset();
+        da_shutdown();
+
+        const std::vector<Entry> entries = Entries(images_->Image(1));
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].start, start);
+        EXPECT_GE(entries[1].start, entries[0].start + entries[0].size);
+        EXPECT_LE(entries[1].start + entries[1].size, start + size);
+        const std::string a = Extract(entries[0], "p1.img");
+        const std::string b = Extract(entries[1], "p2.img");
+        ExpectNtfsClean(a);
+        ExpectNtfsClean(b);
+        EXPECT_EQ(Le32At(b, 0x1C), entries[1].start);
+        const std::string mount = box_.File("mnt");
+        EXPECT_EQ(
+            Diff(Expected("want1", {"keep", "top.bin"}), DumpNtfs(a, box_.File("got1"), mount)),
+            "");
+        EXPECT_EQ(Diff(Expected("want2", {"docs"}), DumpNtfs(b, box_.File("got2"), mount)), "");
+        images_.reset();
+    }
+}
+
 struct MergeCase {
     const char* name;
     Fs fs;
@@ -607,6 +754,65 @@ TEST_F(RelocationThroughTheLayer, MergeEmptiesOneNeighbourIntoTheOther) {
         if (c.fs == Fs::kExt2)
             Sh("rm -rf '" + box_.File("got") + "/merged/lost+found'");
         EXPECT_EQ(Diff(want, box_.File("got")), "");
+        images_.reset();
+    }
+}
+
+// Two neighbouring NTFS partitions are merged as the FAT16 and ext2 ones are: the receiving one
+// (before or after the emptied one) takes every entry under a folder and grows over the other's
+// sectors, backwards when it lies after it. The grown partition passes ntfsfix -n, its boot
+// sector names its start, and a mount shows its own tree and the other's under the folder.
+TEST_F(RelocationThroughTheLayer, MergeEmptiesOneNtfsNeighbourIntoTheOther) {
+    for (const char* tool : {"mkntfs", "ntfsfix", "ntfs-3g", "fusermount3"})
+        CORVALEN_REQUIRE_TOOL(tool);
+    const uint64_t size = 6 * kCylinder;
+    const uint64_t startA = kCylinder;
+    const uint64_t startB = startA + size;
+    for (const bool second_before : {true, false}) {
+        SCOPED_TRACE(second_before ? "receiving before" : "receiving after");
+        const std::string tree = tree_;
+        const std::string work = box_.File("work");
+        Sh("mkdir -p '" + work + "'");
+        const uint64_t receiving = second_before ? startA : startB;
+        const uint64_t emptied = second_before ? startB : startA;
+        Start("label: dos\nstart=" + std::to_string(startA) + ", size=" + std::to_string(size) +
+                  ", type=7\nstart=" + std::to_string(startB) + ", size=" + std::to_string(size) +
+                  ", type=7\n",
+              [&](const TestSupport::Sandbox&, const std::string& image) {
+                  MakeNtfs(image, receiving, size, tree, {"keep"}, work);
+                  MakeNtfs(image, emptied, size, tree, {}, work);
+              });
+        const uint32_t receiver = images_->PartitionId(1, second_before ? 1 : 2);
+        const uint32_t partner = images_->PartitionId(1, second_before ? 2 : 1);
+        auto make = [&] {
+            (void)da_set_value(61, receiver);
+            auto merge = std::make_unique<Merge>(&NoProgress);
+            merge->SetPartner(partner);
+            merge->AddPath(u"merged", false);
+            return merge;
+        };
+        uint32_t layout = 0, content = 0;
+        std::unique_ptr<Merge> merge;
+        const uint32_t result = CheckAndExecute<Merge>(make, &layout, &content, &merge);
+        EXPECT_EQ(result, receiver);
+        ExpectMovedAll(layout, content, merge.get());
+        merge.reset();
+        da_shutdown();
+
+        const std::vector<Entry> entries = Entries(images_->Image(1));
+        ASSERT_EQ(entries.size(), 1u);
+        // Grown backwards over its neighbour, the copy keeps the clusters that can stay where
+        // they lie: the entry may start up to a cluster (8 sectors) after the emptied one's
+        // start, and ends where the emptied one ended.
+        EXPECT_GE(entries[0].start, startA);
+        EXPECT_LT(entries[0].start, startA + (second_before ? 1 : 8));
+        EXPECT_EQ(entries[0].start + entries[0].size, startA + 2 * size);
+        const std::string merged = Extract(entries[0], "merged.img");
+        EXPECT_EQ(Le32At(merged, 0x1C), entries[0].start);
+        ExpectNtfsClean(merged);
+        const std::string want = Expected("want", {"keep"});
+        Sh("cp -a '" + tree_ + "' '" + want + "/merged'");
+        EXPECT_EQ(Diff(want, DumpNtfs(merged, box_.File("got"), box_.File("mnt"))), "");
         images_.reset();
     }
 }
