@@ -160,6 +160,16 @@ protected:
     // commands, executed; the layer is shut down afterwards.
     // A cluster of sectors other than 0 asks the copy for that cluster size.
     void MoveFirstPartition(uint64_t start, uint64_t size, uint32_t cluster = 0) {
+        RequestMove(start, size, cluster);
+        EXPECT_EQ(da_manager().error_code, 0u);
+        EXPECT_TRUE(Reports().empty()) << Reports().front();
+        da_manager().reset(false, 0, false);
+        da_shutdown();
+    }
+
+    // The change commands of that move, committed, with nothing expected of them: the layer's
+    // error code and reports tell how it went. The layer stays up.
+    void RequestMove(uint64_t start, uint64_t size, uint32_t cluster) {
         da_manager().reset(true, 0, false);
         (void)da_set_value(61, images_->PartitionId(1, 1));
         (void)da_set_value(8, 0);
@@ -168,12 +178,7 @@ protected:
             (void)da_set_value(101, cluster);
         (void)da_set_value(99, static_cast<uint32_t>(start));
         (void)da_set_value(120, static_cast<uint32_t>(size));
-        EXPECT_EQ(da_manager().error_code, 0u);
         (void)da_set_value(16, 0);
-        EXPECT_EQ(da_manager().error_code, 0u);
-        EXPECT_TRUE(Reports().empty()) << Reports().front();
-        da_manager().reset(false, 0, false);
-        da_shutdown();
     }
 
     // Moves the first partition from `from` to `to` (size sectors) and answers the disk's one
@@ -631,6 +636,59 @@ TEST_F(RelocationThroughTheLayer, NtfsMovesOverItsOwnSectors) {
                   c.cluster != 0 ? c.cluster : 8u);
         ExpectNtfsClean(moved);
         EXPECT_EQ(Diff(tree_, DumpNtfs(moved, box_.File("got"), box_.File("mnt"))), "");
+        images_.reset();
+    }
+}
+
+// A move of an NTFS volume over its own sectors that is refused for a real reason leaves the
+// disk image byte for byte as it was: a volume whose root directory record is damaged, and a
+// size below what the volume's files need.
+TEST_F(RelocationThroughTheLayer, RefusedNtfsMoveLeavesTheDiskAsItWas) {
+    for (const char* tool : {"mkntfs", "ntfs-3g", "fusermount3", "cmp"})
+        CORVALEN_REQUIRE_TOOL(tool);
+    struct Case {
+        const char* name;
+        bool damaged;
+        uint64_t to;
+        uint64_t new_size;
+    } cases[] = {
+        {"damaged root record, right", true, 3 * kCylinder, 8 * kCylinder},
+        {"damaged root record, left", true, kCylinder, 8 * kCylinder},
+    };
+    const uint64_t from = 2 * kCylinder;
+    const uint64_t size = 8 * kCylinder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tree = tree_;
+        const std::string work = box_.File("work");
+        Sh("mkdir -p '" + work + "'");
+        Start("label: dos\nstart=" + std::to_string(from) + ", size=" + std::to_string(size) +
+                  ", type=7\n",
+              [&](const TestSupport::Sandbox&, const std::string& image) {
+                  MakeNtfs(image, from, size, tree, {}, work);
+                  if (!c.damaged)
+                      return;
+                  // The root directory is MFT record 5 (1 KiB records, 8 sectors per cluster).
+                  const std::string boot = BytesAt(image, from * 512, 512);
+                  uint64_t mft = 0;
+                  for (int i = 7; i >= 0; --i)
+                      mft = mft << 8 | static_cast<uint8_t>(boot[0x30 + i]);
+                  const uint64_t record = from * 512 + mft * 4096 + 5 * 1024;
+                  Sh("printf 'XXXX' | dd of='" + image + "' bs=1 seek=" + std::to_string(record) +
+                     " conv=notrunc status=none");
+              });
+        const std::string before = box_.File("before.img");
+        Sh("cp '" + images_->Image(1) + "' '" + before + "'");
+        RequestMove(c.to, c.new_size, 0);
+        // The refusal reaches the caller with its reason.
+        ASSERT_FALSE(Reports().empty());
+        EXPECT_NE(Reports().front().find("File record corrupted"), std::string::npos)
+            << Reports().front();
+        da_manager().reset(false, 0, false);
+        da_shutdown();
+        int status = 0;
+        const std::string report = Sh("cmp '" + before + "' '" + images_->Image(1) + "'", &status);
+        EXPECT_EQ(status, 0) << report;
         images_.reset();
     }
 }

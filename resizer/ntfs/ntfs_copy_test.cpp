@@ -374,6 +374,52 @@ TEST(NtfsCopyRefusalTest, RefusedBeforeAnyWrite) {
     EXPECT_EQ(Testing::Sha256Of(target), targetSha);
 }
 
+// A move over the volume's own sectors into too few of them, forwards and backwards, at its own
+// and at larger clusters, is refused before anything is written: the disk image is byte for
+// byte as it was.
+TEST(NtfsCopyRefusalTest, MoveOverItselfIntoTooLittleSpaceWritesNothing) {
+    CORVALEN_REQUIRE_TOOL("mkntfs");
+    TestSupport::Sandbox box;
+    const std::string volume = box.File("volume.img");
+    Testing::MakeNtfs(volume, 16 * kMiB, 4096);
+    const std::string image = box.File("disk.img");
+    const uint64_t start = 65536;
+    TestSupport::ShellChecked("truncate -s 64M " + Quote(image) + " && dd if=" + Quote(volume) +
+                              " of=" + Quote(image) + " bs=512 seek=" + std::to_string(start) +
+                              " conv=notrunc status=none");
+    const std::string sha = Testing::Sha256Of(image);
+    struct Case {
+        const char* name;
+        int64_t shift;
+        uint8_t cluster;
+    };
+    const Case cases[] = {
+        {"forwards", 4096, 0},
+        {"backwards", -2048, 0},
+        {"forwards, larger clusters", 4096, 16},
+        {"backwards, larger clusters", -2048, 16},
+    };
+    for (const Case& c : cases) {
+        OpenedNtfs from(image, start, 16 * kMiB / 512);
+        from.processor.ReadControlStructures(0, nullptr);
+        NTFSProcessor to;
+        to.SetPlacement(from.disk.disk.get(), 512, static_cast<uint64_t>(start + c.shift), 4096,
+                        nullptr, nullptr, nullptr);
+        ASSERT_TRUE(to.Overlaps(from.processor)) << c.name;
+        FsOptions options;
+        options.BlockSize = c.cluster;
+        std::string error;
+        try {
+            to.CalculateParameters(options, &from.processor);
+            to.Resize(from.processor);
+        } catch (const Common::Error& e) {
+            error = TextOf(e);
+        }
+        EXPECT_NE(error.find("Resize impossible"), std::string::npos) << c.name << ": " << error;
+    }
+    EXPECT_EQ(Testing::Sha256Of(image), sha);
+}
+
 // Compressed files at smaller clusters would need a compression unit no reader takes: such a
 // copy is refused before anything is written. The same volume copies at its own cluster size (the
 // table above, compressed files included).
