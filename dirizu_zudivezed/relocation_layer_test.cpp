@@ -76,6 +76,78 @@ std::vector<Entry> Entries(const std::string& image) {
     return entries;
 }
 
+// The bytes at a byte offset of a file ("" past its end).
+std::string BytesAt(const std::string& path, uint64_t offset, size_t n) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string bytes(n, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(n));
+    return in.gcount() == static_cast<std::streamsize>(n) ? bytes : std::string();
+}
+
+uint32_t Le32At(const std::string& path, uint64_t offset) {
+    const std::string b = BytesAt(path, offset, 4);
+    uint32_t v = 0;
+    for (size_t i = b.size(); i-- > 0;)
+        v = v << 8 | static_cast<uint8_t>(b[i]);
+    return v;
+}
+
+// An NTFS volume of `sectors` made by mkntfs -Q with 4 KiB clusters and the geometry of the image
+// disks, holding the files of the host folder `tree` (none when empty), written at `start` of
+// the image; `work` holds the volume while it is filled through ntfs-3g.
+void MakeNtfs(const std::string& image, uint64_t start, uint64_t sectors, const std::string& tree,
+              const std::string& work) {
+    const std::string made = work + "/made.img";
+    const std::string mount = work + "/fill";
+    int status = 0;
+    std::string out =
+        Sh("mkdir -p '" + work + "' && rm -f '" + made + "' && truncate -s " +
+               std::to_string(sectors * 512) + " '" + made +
+               "' && mkntfs -Q -F -q -c 4096 -H 255 " + "-S 63 -p " + std::to_string(start) + " '" +
+               made + "' && mkdir -p '" + mount + "' && ntfs-3g '" + made + "' '" + mount + "'",
+           &status);
+    ASSERT_EQ(status, 0) << out;
+    out = Sh((tree.empty() ? std::string("true") : "cp -r '" + tree + "'/. '" + mount + "/'") +
+                 "; s=$?; fusermount3 -u '" + mount + "'; exit $s",
+             &status);
+    ASSERT_EQ(status, 0) << out;
+    Sh("dd if='" + made + "' of='" + image + "' bs=512 seek=" + std::to_string(start) +
+       " conv=notrunc status=none");
+}
+
+void ExpectNtfsClean(const std::string& image) {
+    int status = 0;
+    const std::string report = Sh("ntfsfix -n '" + image + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << report;
+}
+
+// The files of an NTFS image copied out through a read-only ntfs-3g mount into the host folder
+// `out`.
+std::string DumpNtfs(const std::string& image, const std::string& out, const std::string& mount) {
+    int status = 0;
+    const std::string report =
+        Sh("rm -rf '" + out + "' && mkdir -p '" + out + "' '" + mount + "' && ntfs-3g -o ro '" +
+               image + "' '" + mount + "' && { cp -r '" + mount + "'/. '" + out +
+               "/'; s=$?; fusermount3 -u '" + mount + "'; exit $s; }",
+           &status);
+    EXPECT_EQ(status, 0) << report;
+    return out;
+}
+
+// The file systems the split and merge cases run on, with the partition type each gets and
+// the grid (sectors) a copy over its own sectors keeps: an entry may start up to that much
+// after the cylinder it was asked to start at.
+enum class Kind { kFat16, kExt2, kNtfs };
+
+const char* TypeOf(Kind kind) {
+    return kind == Kind::kExt2 ? "83" : kind == Kind::kNtfs ? "7" : "6";
+}
+
+uint64_t GridOf(Kind kind) {
+    return kind == Kind::kExt2 ? 2 : kind == Kind::kNtfs ? 8 : 1;
+}
+
 class RelocationThroughTheLayer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -145,6 +217,29 @@ protected:
             Sh("mcopy -s -n -i '" + image + "' '::/*' '" + out + "/' 2>/dev/null");
         }
         return out;
+    }
+
+    // The same for each kind of file system of the split and merge cases.
+    void MakeVolume(Kind kind, const std::string& image, uint64_t start, uint64_t sectors,
+                    const std::string& tree) {
+        if (kind == Kind::kNtfs)
+            MakeNtfs(image, start, sectors, tree, box_.File("work"));
+        else
+            MakeFs(kind == Kind::kExt2 ? Fs::kExt2 : Fs::kFat, image, start, sectors, tree);
+    }
+    // The checker of the kind finds nothing to mend; an NTFS boot sector names `start`.
+    static void ExpectClean(Kind kind, const std::string& image, uint64_t start) {
+        if (kind != Kind::kNtfs) {
+            ExpectFsck(kind == Kind::kExt2 ? Fs::kExt2 : Fs::kFat, image);
+            return;
+        }
+        ExpectNtfsClean(image);
+        EXPECT_EQ(Le32At(image, 0x1C), start);
+    }
+    std::string DumpVolume(Kind kind, const std::string& image, const std::string& name) {
+        if (kind == Kind::kNtfs)
+            return DumpNtfs(image, box_.File(name), box_.File("mnt"));
+        return Dump(kind == Kind::kExt2 ? Fs::kExt2 : Fs::kFat, image, name);
     }
 
     static std::string Diff(const std::string& a, const std::string& b) {
@@ -314,23 +409,6 @@ TEST_F(RelocationThroughTheLayer, MovedJfsStartsWhereItsEntryStarts) {
     }
 }
 
-// The bytes at a byte offset of a file ("" past its end).
-std::string BytesAt(const std::string& path, uint64_t offset, size_t n) {
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(offset));
-    std::string bytes(n, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(n));
-    return in.gcount() == static_cast<std::streamsize>(n) ? bytes : std::string();
-}
-
-uint32_t Le32At(const std::string& path, uint64_t offset) {
-    const std::string b = BytesAt(path, offset, 4);
-    uint32_t v = 0;
-    for (size_t i = b.size(); i-- > 0;)
-        v = v << 8 | static_cast<uint8_t>(b[i]);
-    return v;
-}
-
 // The files and bytes the resizer's check counts on a ReiserFS partition image.
 std::pair<uint64_t, uint64_t> CountedFiles(const std::string& image) {
     resizer::Testing::SectorImage disk(image);
@@ -487,30 +565,33 @@ TEST_F(RelocationThroughTheLayer, NtfsEntryFollowsTheStartItsCopyReports) {
 
 struct SplitCase {
     const char* name;
-    Fs fs;
+    Kind kind;
     float ratio;
 };
 
 // A partition of eight cylinders on a disk with free space behind it is split: the chosen folder
 // goes to a new partition of the same file system, the rest stays. Both partitions are clean
-// afterwards and hold exactly their share of the tree.
+// afterwards and hold exactly their share of the tree. On NTFS the run grows the new partition
+// and shrinks the first through the resizer, moving volumes over their own sectors.
 TEST_F(RelocationThroughTheLayer, SplitMovesTheChosenFolderToANewPartition) {
+    for (const char* tool : {"mkntfs", "ntfsfix", "ntfs-3g", "fusermount3"})
+        CORVALEN_REQUIRE_TOOL(tool);
     const SplitCase cases[] = {
-        {"FAT16, ratio 0.5", Fs::kFat, 0.5f}, {"FAT16, ratio 0", Fs::kFat, 0.0f},
-        {"FAT16, ratio 1", Fs::kFat, 1.0f},   {"ext2, ratio 0.5", Fs::kExt2, 0.5f},
-        {"ext2, ratio 0", Fs::kExt2, 0.0f},   {"ext2, ratio 1", Fs::kExt2, 1.0f},
+        {"FAT16, ratio 0.5", Kind::kFat16, 0.5f}, {"FAT16, ratio 0", Kind::kFat16, 0.0f},
+        {"FAT16, ratio 1", Kind::kFat16, 1.0f},   {"ext2, ratio 0.5", Kind::kExt2, 0.5f},
+        {"ext2, ratio 0", Kind::kExt2, 0.0f},     {"ext2, ratio 1", Kind::kExt2, 1.0f},
+        {"NTFS, ratio 0.5", Kind::kNtfs, 0.5f},   {"NTFS, ratio 0", Kind::kNtfs, 0.0f},
+        {"NTFS, ratio 1", Kind::kNtfs, 1.0f},
     };
     const uint64_t start = kCylinder;
     const uint64_t size = 8 * kCylinder;
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string type = c.fs == Fs::kExt2 ? "83" : "6";
         const std::string tree = tree_;
-        const Fs fs = c.fs;
         Start("label: dos\nstart=" + std::to_string(start) + ", size=" + std::to_string(size) +
-                  ", type=" + type + "\n",
+                  ", type=" + TypeOf(c.kind) + "\n",
               [&](const TestSupport::Sandbox&, const std::string& image) {
-                  MakeFs(fs, image, start, size, tree);
+                  MakeVolume(c.kind, image, start, size, tree);
               });
         const uint32_t first = images_->PartitionId(1, 1);
         auto make = [&] {
@@ -531,64 +612,20 @@ TEST_F(RelocationThroughTheLayer, SplitMovesTheChosenFolderToANewPartition) {
         const std::vector<Entry> entries = Entries(images_->Image(1));
         ASSERT_EQ(entries.size(), 2u);
         // The first keeps its start; the two together stay inside the first's old sectors
-        // rounded to cylinders, one after the other. An ext2 file system moved over its own
-        // sectors keeps its blocks' grid, so its entry may start up to a block (two sectors)
-        // after the cylinder.
+        // rounded to cylinders, one after the other. A file system moved over its own sectors
+        // keeps its blocks' grid, so its entry may start up to a block after the cylinder.
         EXPECT_EQ(entries[0].start, start);
-        EXPECT_LT(entries[1].start % kCylinder, c.fs == Fs::kExt2 ? 2u : 1u);
+        EXPECT_LT(entries[1].start % kCylinder, GridOf(c.kind));
         EXPECT_GE(entries[1].start, entries[0].start + entries[0].size);
+        EXPECT_LE(entries[1].start + entries[1].size, start + size);
         const std::string a = Extract(entries[0], "p1.img");
         const std::string b = Extract(entries[1], "p2.img");
-        ExpectFsck(c.fs, a);
-        ExpectFsck(c.fs, b);
-        EXPECT_EQ(Diff(Expected("want1", {"keep", "top.bin"}), Dump(c.fs, a, "got1")), "");
-        EXPECT_EQ(Diff(Expected("want2", {"docs"}), Dump(c.fs, b, "got2")), "");
+        ExpectClean(c.kind, a, entries[0].start);
+        ExpectClean(c.kind, b, entries[1].start);
+        EXPECT_EQ(Diff(Expected("want1", {"keep", "top.bin"}), DumpVolume(c.kind, a, "got1")), "");
+        EXPECT_EQ(Diff(Expected("want2", {"docs"}), DumpVolume(c.kind, b, "got2")), "");
         images_.reset();
     }
-}
-
-// An NTFS volume of `sectors` made by mkntfs -Q with `cluster` bytes per cluster, holding the
-// tree's entries named (all of it for none), written at `start` of the image.
-void MakeNtfs(const std::string& image, uint64_t start, uint64_t sectors, const std::string& tree,
-              const std::vector<std::string>& entries, const std::string& work,
-              uint32_t cluster = 4096) {
-    const std::string made = work + "/made.img";
-    const std::string mount = work + "/fill";
-    int status = 0;
-    std::string out =
-        Sh("rm -f '" + made + "' && truncate -s " + std::to_string(sectors * 512) + " '" + made +
-               "' && mkntfs -Q -F -q -c " + std::to_string(cluster) + " -H 255 -S 63 -p " +
-               std::to_string(start) + " '" + made + "' && mkdir -p '" + mount + "' && ntfs-3g '" +
-               made + "' '" + mount + "'",
-           &status);
-    ASSERT_EQ(status, 0) << out;
-    std::string copy;
-    for (const std::string& e : entries)
-        copy += " '" + e + "'";
-    out = Sh("cd '" + tree + "' && cp -r" + (entries.empty() ? std::string(" .") : copy) + " '" +
-                 mount + "/'; s=$?; cd /; fusermount3 -u '" + mount + "'; exit $s",
-             &status);
-    ASSERT_EQ(status, 0) << out;
-    Sh("dd if='" + made + "' of='" + image + "' bs=512 seek=" + std::to_string(start) +
-       " conv=notrunc status=none");
-}
-
-// ntfsfix -n on an extracted NTFS partition, and its files copied out through a read-only
-// ntfs-3g mount into the host folder `out`.
-void ExpectNtfsClean(const std::string& image) {
-    int status = 0;
-    const std::string report = Sh("ntfsfix -n '" + image + "' 2>&1", &status);
-    EXPECT_EQ(status, 0) << report;
-}
-std::string DumpNtfs(const std::string& image, const std::string& out, const std::string& mount) {
-    int status = 0;
-    const std::string report =
-        Sh("rm -rf '" + out + "' && mkdir -p '" + out + "' '" + mount + "' && ntfs-3g -o ro '" +
-               image + "' '" + mount + "' && { cp -r '" + mount + "'/. '" + out +
-               "/'; s=$?; fusermount3 -u '" + mount + "'; exit $s; }",
-           &status);
-    EXPECT_EQ(status, 0) << report;
-    return out;
 }
 
 // An NTFS volume made by mkntfs -Q and filled with the tree, moved by the layer over its own
@@ -619,11 +656,10 @@ TEST_F(RelocationThroughTheLayer, NtfsMovesOverItsOwnSectors) {
         SCOPED_TRACE(c.name);
         const std::string tree = tree_;
         const std::string work = box_.File("work");
-        Sh("mkdir -p '" + work + "'");
         Start("label: dos\nstart=" + std::to_string(c.from) + ", size=" + std::to_string(size) +
                   ", type=7\n",
               [&](const TestSupport::Sandbox&, const std::string& image) {
-                  MakeNtfs(image, c.from, size, tree, {}, work);
+                  MakeNtfs(image, c.from, size, tree, work);
               });
         MoveFirstPartition(c.to, c.new_size, c.cluster);
         const std::vector<Entry> entries = Entries(images_->Image(1));
@@ -661,11 +697,10 @@ TEST_F(RelocationThroughTheLayer, RefusedNtfsMoveLeavesTheDiskAsItWas) {
         SCOPED_TRACE(c.name);
         const std::string tree = tree_;
         const std::string work = box_.File("work");
-        Sh("mkdir -p '" + work + "'");
         Start("label: dos\nstart=" + std::to_string(from) + ", size=" + std::to_string(size) +
                   ", type=7\n",
               [&](const TestSupport::Sandbox&, const std::string& image) {
-                  MakeNtfs(image, from, size, tree, {}, work);
+                  MakeNtfs(image, from, size, tree, work);
                   if (!c.damaged)
                       return;
                   // The root directory is MFT record 5 (1 KiB records, 8 sectors per cluster).
@@ -693,75 +728,26 @@ TEST_F(RelocationThroughTheLayer, RefusedNtfsMoveLeavesTheDiskAsItWas) {
     }
 }
 
-// An NTFS partition of eight cylinders is split as the FAT16 and ext2 ones are: the chosen
-// folder goes to a new NTFS partition, which the resizer grows where the run needs room, and the
-// rest stays. Both partitions pass ntfsfix -n and a mount shows exactly their share of the tree.
-TEST_F(RelocationThroughTheLayer, SplitMovesTheChosenFolderOfAnNtfsPartition) {
-    for (const char* tool : {"mkntfs", "ntfsfix", "ntfs-3g", "fusermount3"})
-        CORVALEN_REQUIRE_TOOL(tool);
-    const float ratios[] = {0.5f, 0.0f, 1.0f};
-    const uint64_t start = kCylinder;
-    const uint64_t size = 8 * kCylinder;
-    for (const float ratio : ratios) {
-        SCOPED_TRACE("ratio " + std::to_string(ratio));
-        const std::string tree = tree_;
-        const std::string work = box_.File("work");
-        Sh("mkdir -p '" + work + "'");
-        Start("label: dos\nstart=" + std::to_string(start) + ", size=" + std::to_string(size) +
-                  ", type=7\n",
-              [&](const TestSupport::Sandbox&, const std::string& image) {
-                  MakeNtfs(image, start, size, tree, {}, work);
-              });
-        const uint32_t first = images_->PartitionId(1, 1);
-        auto make = [&] {
-            (void)da_set_value(61, first);
-            auto split = std::make_unique<Split>(&NoProgress);
-            split->AddPath(u"docs", false);
-            split->SetRatio(ratio);
-            return split;
-        };
-        uint32_t layout = 0, content = 0;
-        std::unique_ptr<Split> split;
-        const uint32_t second = CheckAndExecute<Split>(make, &layout, &content, &split);
-        EXPECT_NE(second, 0u);
-        ExpectMovedAll(layout, content, split.get());
-        split.reset();
-        da_shutdown();
-
-        const std::vector<Entry> entries = Entries(images_->Image(1));
-        ASSERT_EQ(entries.size(), 2u);
-        EXPECT_EQ(entries[0].start, start);
-        EXPECT_GE(entries[1].start, entries[0].start + entries[0].size);
-        EXPECT_LE(entries[1].start + entries[1].size, start + size);
-        const std::string a = Extract(entries[0], "p1.img");
-        const std::string b = Extract(entries[1], "p2.img");
-        ExpectNtfsClean(a);
-        ExpectNtfsClean(b);
-        EXPECT_EQ(Le32At(b, 0x1C), entries[1].start);
-        const std::string mount = box_.File("mnt");
-        EXPECT_EQ(
-            Diff(Expected("want1", {"keep", "top.bin"}), DumpNtfs(a, box_.File("got1"), mount)),
-            "");
-        EXPECT_EQ(Diff(Expected("want2", {"docs"}), DumpNtfs(b, box_.File("got2"), mount)), "");
-        images_.reset();
-    }
-}
-
 struct MergeCase {
     const char* name;
-    Fs fs;
+    Kind kind;
     bool second_before;  // the receiving partition lies before the emptied one
 };
 
 // Two neighbouring partitions are merged: every entry of the emptied one goes into a folder of
-// the other, the emptied one is deleted and the other grown over its sectors. The grown
-// partition is clean and holds its own tree and the other's under the folder.
+// the other, the emptied one is deleted and the other grown over its sectors (backwards when it
+// lies after it). The grown partition is clean and holds its own tree and the other's under the
+// folder.
 TEST_F(RelocationThroughTheLayer, MergeEmptiesOneNeighbourIntoTheOther) {
+    for (const char* tool : {"mkntfs", "ntfsfix", "ntfs-3g", "fusermount3"})
+        CORVALEN_REQUIRE_TOOL(tool);
     const MergeCase cases[] = {
-        {"FAT16, receiving before", Fs::kFat, true},
-        {"FAT16, receiving after", Fs::kFat, false},
-        {"ext2, receiving before", Fs::kExt2, true},
-        {"ext2, receiving after", Fs::kExt2, false},
+        {"FAT16, receiving before", Kind::kFat16, true},
+        {"FAT16, receiving after", Kind::kFat16, false},
+        {"ext2, receiving before", Kind::kExt2, true},
+        {"ext2, receiving after", Kind::kExt2, false},
+        {"NTFS, receiving before", Kind::kNtfs, true},
+        {"NTFS, receiving after", Kind::kNtfs, false},
     };
     const uint64_t size = 6 * kCylinder;
     const uint64_t startA = kCylinder;
@@ -770,17 +756,16 @@ TEST_F(RelocationThroughTheLayer, MergeEmptiesOneNeighbourIntoTheOther) {
     const std::string own = Expected("own", {"keep"});
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string type = c.fs == Fs::kExt2 ? "83" : "6";
+        const std::string type = TypeOf(c.kind);
         const std::string tree = tree_;
-        const Fs fs = c.fs;
         const uint64_t receiving = c.second_before ? startA : startB;
         const uint64_t emptied = c.second_before ? startB : startA;
         Start("label: dos\nstart=" + std::to_string(startA) + ", size=" + std::to_string(size) +
                   ", type=" + type + "\nstart=" + std::to_string(startB) +
                   ", size=" + std::to_string(size) + ", type=" + type + "\n",
               [&](const TestSupport::Sandbox&, const std::string& image) {
-                  MakeFs(fs, image, receiving, size, own);
-                  MakeFs(fs, image, emptied, size, tree);
+                  MakeVolume(c.kind, image, receiving, size, own);
+                  MakeVolume(c.kind, image, emptied, size, tree);
               });
         const uint32_t receiver = images_->PartitionId(1, c.second_before ? 1 : 2);
         const uint32_t partner = images_->PartitionId(1, c.second_before ? 2 : 1);
@@ -801,76 +786,20 @@ TEST_F(RelocationThroughTheLayer, MergeEmptiesOneNeighbourIntoTheOther) {
 
         const std::vector<Entry> entries = Entries(images_->Image(1));
         ASSERT_EQ(entries.size(), 1u);
-        EXPECT_EQ(entries[0].start, startA);
-        EXPECT_EQ(entries[0].size, 2 * size);
+        // Grown backwards over its neighbour, a copy that keeps its clusters' grid may start
+        // the entry up to a cluster after the emptied one's start; it ends where that one ended.
+        EXPECT_GE(entries[0].start, startA);
+        EXPECT_LT(entries[0].start, startA + (c.second_before ? 1 : GridOf(c.kind)));
+        EXPECT_EQ(entries[0].start + entries[0].size, startA + 2 * size);
         const std::string merged = Extract(entries[0], "merged.img");
-        ExpectFsck(c.fs, merged);
-        (void)Dump(c.fs, merged, "got");
+        ExpectClean(c.kind, merged, entries[0].start);
+        const std::string got = DumpVolume(c.kind, merged, "got");
         const std::string want = Expected("want", {"keep"});
         Sh("cp -a '" + tree_ + "' '" + want + "/merged'");
         // The emptied ext2 partition's lost+found is an ordinary folder to the move.
-        if (c.fs == Fs::kExt2)
-            Sh("rm -rf '" + box_.File("got") + "/merged/lost+found'");
-        EXPECT_EQ(Diff(want, box_.File("got")), "");
-        images_.reset();
-    }
-}
-
-// Two neighbouring NTFS partitions are merged as the FAT16 and ext2 ones are: the receiving one
-// (before or after the emptied one) takes every entry under a folder and grows over the other's
-// sectors, backwards when it lies after it. The grown partition passes ntfsfix -n, its boot
-// sector names its start, and a mount shows its own tree and the other's under the folder.
-TEST_F(RelocationThroughTheLayer, MergeEmptiesOneNtfsNeighbourIntoTheOther) {
-    for (const char* tool : {"mkntfs", "ntfsfix", "ntfs-3g", "fusermount3"})
-        CORVALEN_REQUIRE_TOOL(tool);
-    const uint64_t size = 6 * kCylinder;
-    const uint64_t startA = kCylinder;
-    const uint64_t startB = startA + size;
-    for (const bool second_before : {true, false}) {
-        SCOPED_TRACE(second_before ? "receiving before" : "receiving after");
-        const std::string tree = tree_;
-        const std::string work = box_.File("work");
-        Sh("mkdir -p '" + work + "'");
-        const uint64_t receiving = second_before ? startA : startB;
-        const uint64_t emptied = second_before ? startB : startA;
-        Start("label: dos\nstart=" + std::to_string(startA) + ", size=" + std::to_string(size) +
-                  ", type=7\nstart=" + std::to_string(startB) + ", size=" + std::to_string(size) +
-                  ", type=7\n",
-              [&](const TestSupport::Sandbox&, const std::string& image) {
-                  MakeNtfs(image, receiving, size, tree, {"keep"}, work);
-                  MakeNtfs(image, emptied, size, tree, {}, work);
-              });
-        const uint32_t receiver = images_->PartitionId(1, second_before ? 1 : 2);
-        const uint32_t partner = images_->PartitionId(1, second_before ? 2 : 1);
-        auto make = [&] {
-            (void)da_set_value(61, receiver);
-            auto merge = std::make_unique<Merge>(&NoProgress);
-            merge->SetPartner(partner);
-            merge->AddPath(u"merged", false);
-            return merge;
-        };
-        uint32_t layout = 0, content = 0;
-        std::unique_ptr<Merge> merge;
-        const uint32_t result = CheckAndExecute<Merge>(make, &layout, &content, &merge);
-        EXPECT_EQ(result, receiver);
-        ExpectMovedAll(layout, content, merge.get());
-        merge.reset();
-        da_shutdown();
-
-        const std::vector<Entry> entries = Entries(images_->Image(1));
-        ASSERT_EQ(entries.size(), 1u);
-        // Grown backwards over its neighbour, the copy keeps the clusters that can stay where
-        // they lie: the entry may start up to a cluster (8 sectors) after the emptied one's
-        // start, and ends where the emptied one ended.
-        EXPECT_GE(entries[0].start, startA);
-        EXPECT_LT(entries[0].start, startA + (second_before ? 1 : 8));
-        EXPECT_EQ(entries[0].start + entries[0].size, startA + 2 * size);
-        const std::string merged = Extract(entries[0], "merged.img");
-        EXPECT_EQ(Le32At(merged, 0x1C), entries[0].start);
-        ExpectNtfsClean(merged);
-        const std::string want = Expected("want", {"keep"});
-        Sh("cp -a '" + tree_ + "' '" + want + "/merged'");
-        EXPECT_EQ(Diff(want, DumpNtfs(merged, box_.File("got"), box_.File("mnt"))), "");
+        if (c.kind == Kind::kExt2)
+            Sh("rm -rf '" + got + "/merged/lost+found'");
+        EXPECT_EQ(Diff(want, got), "");
         images_.reset();
     }
 }
