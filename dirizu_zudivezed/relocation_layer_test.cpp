@@ -219,6 +219,28 @@ protected:
         return out;
     }
 
+    // The layer over one disk with an NTFS partition of `size` at `from` holding the tree; with
+    // `damaged`, the volume's root directory record (MFT record 5) has lost its signature.
+    void StartNtfs(uint64_t from, uint64_t size, bool damaged) {
+        const std::string tree = tree_;
+        const std::string work = box_.File("work");
+        Start("label: dos\nstart=" + std::to_string(from) + ", size=" + std::to_string(size) +
+                  ", type=7\n",
+              [&](const TestSupport::Sandbox&, const std::string& image) {
+                  MakeNtfs(image, from, size, tree, work);
+                  if (!damaged)
+                      return;
+                  // 1 KiB records, 4 KiB clusters; the MFT's cluster at 0x30 of the boot sector.
+                  const std::string boot = BytesAt(image, from * 512, 512);
+                  uint64_t mft = 0;
+                  for (int i = 7; i >= 0; --i)
+                      mft = mft << 8 | static_cast<uint8_t>(boot[0x30 + i]);
+                  const uint64_t record = from * 512 + mft * 4096 + 5 * 1024;
+                  Sh("printf 'XXXX' | dd of='" + image + "' bs=1 seek=" + std::to_string(record) +
+                     " conv=notrunc status=none");
+              });
+    }
+
     // The same for each kind of file system of the split and merge cases.
     void MakeVolume(Kind kind, const std::string& image, uint64_t start, uint64_t sectors,
                     const std::string& tree) {
@@ -629,8 +651,9 @@ TEST_F(RelocationThroughTheLayer, SplitMovesTheChosenFolderToANewPartition) {
 }
 
 // An NTFS volume made by mkntfs -Q and filled with the tree, moved by the layer over its own
-// sectors, forwards and backwards, at its own and at larger clusters: the entry starts where
-// the copy put the boot sector, ntfsfix -n is clean and the mount shows the whole tree.
+// sectors, forwards and backwards, at its own and at larger clusters, also while it grows or
+// shrinks: the entry starts where the copy put the boot sector, which has the cluster size asked
+// for, ntfsfix -n is clean and the mount shows the whole tree.
 TEST_F(RelocationThroughTheLayer, NtfsMovesOverItsOwnSectors) {
     for (const char* tool : {"mkntfs", "ntfsfix", "ntfs-3g", "fusermount3"})
         CORVALEN_REQUIRE_TOOL(tool);
@@ -651,76 +674,41 @@ TEST_F(RelocationThroughTheLayer, NtfsMovesOverItsOwnSectors) {
         {"left and shrunk", 4 * kCylinder, 2 * kCylinder, 2 * kCylinder, 0},
         {"right and shrunk, larger clusters", kCylinder, 4 * kCylinder, 2 * kCylinder, 16},
     };
-    const uint64_t size = 8 * kCylinder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string tree = tree_;
-        const std::string work = box_.File("work");
-        Start("label: dos\nstart=" + std::to_string(c.from) + ", size=" + std::to_string(size) +
-                  ", type=7\n",
-              [&](const TestSupport::Sandbox&, const std::string& image) {
-                  MakeNtfs(image, c.from, size, tree, work);
-              });
+        StartNtfs(c.from, 8 * kCylinder, false);
         MoveFirstPartition(c.to, c.new_size, c.cluster);
         const std::vector<Entry> entries = Entries(images_->Image(1));
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_GE(entries[0].start, c.to);
         EXPECT_EQ(entries[0].start + entries[0].size, c.to + c.new_size);
         const std::string moved = Extract(entries[0], "moved.img");
-        EXPECT_EQ(Le32At(moved, 0x1C), entries[0].start);
         EXPECT_EQ(static_cast<uint8_t>(BytesAt(moved, 0x0D, 1)[0]),
                   c.cluster != 0 ? c.cluster : 8u);
-        ExpectNtfsClean(moved);
-        EXPECT_EQ(Diff(tree_, DumpNtfs(moved, box_.File("got"), box_.File("mnt"))), "");
+        ExpectClean(Kind::kNtfs, moved, entries[0].start);
+        EXPECT_EQ(Diff(tree_, DumpVolume(Kind::kNtfs, moved, "got")), "");
         images_.reset();
     }
 }
 
-// A move of an NTFS volume over its own sectors that is refused for a real reason leaves the
-// disk image byte for byte as it was: a volume whose root directory record is damaged, and a
-// size below what the volume's files need.
+// A move of an NTFS volume over its own sectors that the resizer refuses, here for a damaged
+// root directory record, forwards and backwards: the reason reaches the caller and the disk
+// image is byte for byte as it was.
 TEST_F(RelocationThroughTheLayer, RefusedNtfsMoveLeavesTheDiskAsItWas) {
     for (const char* tool : {"mkntfs", "ntfs-3g", "fusermount3", "cmp"})
         CORVALEN_REQUIRE_TOOL(tool);
-    struct Case {
-        const char* name;
-        bool damaged;
-        uint64_t to;
-        uint64_t new_size;
-    } cases[] = {
-        {"damaged root record, right", true, 3 * kCylinder, 8 * kCylinder},
-        {"damaged root record, left", true, kCylinder, 8 * kCylinder},
-    };
-    const uint64_t from = 2 * kCylinder;
-    const uint64_t size = 8 * kCylinder;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string tree = tree_;
-        const std::string work = box_.File("work");
-        Start("label: dos\nstart=" + std::to_string(from) + ", size=" + std::to_string(size) +
-                  ", type=7\n",
-              [&](const TestSupport::Sandbox&, const std::string& image) {
-                  MakeNtfs(image, from, size, tree, work);
-                  if (!c.damaged)
-                      return;
-                  // The root directory is MFT record 5 (1 KiB records, 8 sectors per cluster).
-                  const std::string boot = BytesAt(image, from * 512, 512);
-                  uint64_t mft = 0;
-                  for (int i = 7; i >= 0; --i)
-                      mft = mft << 8 | static_cast<uint8_t>(boot[0x30 + i]);
-                  const uint64_t record = from * 512 + mft * 4096 + 5 * 1024;
-                  Sh("printf 'XXXX' | dd of='" + image + "' bs=1 seek=" + std::to_string(record) +
-                     " conv=notrunc status=none");
-              });
+    for (const uint64_t to : {3 * kCylinder, kCylinder}) {
+        SCOPED_TRACE("to " + std::to_string(to));
+        StartNtfs(2 * kCylinder, 8 * kCylinder, true);
         const std::string before = box_.File("before.img");
         Sh("cp '" + images_->Image(1) + "' '" + before + "'");
-        RequestMove(c.to, c.new_size, 0);
-        // The refusal reaches the caller with its reason.
-        ASSERT_FALSE(Reports().empty());
-        EXPECT_NE(Reports().front().find("File record corrupted"), std::string::npos)
-            << Reports().front();
+        RequestMove(to, 8 * kCylinder, 0);
+        const std::vector<std::string> reports = Reports();
         da_manager().reset(false, 0, false);
         da_shutdown();
+        ASSERT_FALSE(reports.empty());
+        EXPECT_NE(reports.front().find("File record corrupted"), std::string::npos)
+            << reports.front();
         int status = 0;
         const std::string report = Sh("cmp '" + before + "' '" + images_->Image(1) + "'", &status);
         EXPECT_EQ(status, 0) << report;

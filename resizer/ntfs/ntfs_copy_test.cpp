@@ -329,6 +329,19 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"shrunk", 4096, 0, 40 * kMiB, false, 0, true, 0, false}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
+// The failure text of a copy from `from` into `to` planned with `planned` as its source (none:
+// a new volume), or "" when it goes through.
+std::string CopyFailure(NTFSProcessor& to, NTFSProcessor& from, const FsOptions& options,
+                        NTFSProcessor* planned) {
+    try {
+        to.CalculateParameters(options, planned);
+        to.Resize(from);
+    } catch (const Common::Error& e) {
+        return TextOf(e);
+    }
+    return {};
+}
+
 TEST(NtfsCopyRefusalTest, RefusedBeforeAnyWrite) {
     CORVALEN_REQUIRE_TOOL("mkntfs");
     TestSupport::Sandbox box;
@@ -361,13 +374,8 @@ TEST(NtfsCopyRefusalTest, RefusedBeforeAnyWrite) {
         to.SetPlacement(disk.disk.get(), 512, 0, c.sectors, nullptr, nullptr, nullptr);
         FsOptions options;
         options.BlockSize = c.cluster;
-        std::string error;
-        try {
-            to.CalculateParameters(options, c.noSource ? nullptr : &from.processor);
-            to.Resize(from.processor);
-        } catch (const Common::Error& e) {
-            error = TextOf(e);
-        }
+        const std::string error =
+            CopyFailure(to, from.processor, options, c.noSource ? nullptr : &from.processor);
         EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
     }
     EXPECT_EQ(Testing::Sha256Of(image), sha);
@@ -408,13 +416,7 @@ TEST(NtfsCopyRefusalTest, MoveOverItselfIntoTooLittleSpaceWritesNothing) {
         ASSERT_TRUE(to.Overlaps(from.processor)) << c.name;
         FsOptions options;
         options.BlockSize = c.cluster;
-        std::string error;
-        try {
-            to.CalculateParameters(options, &from.processor);
-            to.Resize(from.processor);
-        } catch (const Common::Error& e) {
-            error = TextOf(e);
-        }
+        const std::string error = CopyFailure(to, from.processor, options, &from.processor);
         EXPECT_NE(error.find("Resize impossible"), std::string::npos) << c.name << ": " << error;
     }
     EXPECT_EQ(Testing::Sha256Of(image), sha);
@@ -448,13 +450,7 @@ TEST(NtfsCopyRefusalTest, CompressedFilesAreNotCopiedToSmallerClusters) {
         to.SetPlacement(&failing, 512, 0, 32 * kMiB / 512, nullptr, nullptr, nullptr);
         FsOptions options;
         options.BlockSize = c.cluster;
-        std::string error;
-        try {
-            to.CalculateParameters(options, &from.processor);
-            to.Resize(from.processor);
-        } catch (const Common::Error& e) {
-            error = TextOf(e);
-        }
+        const std::string error = CopyFailure(to, from.processor, options, &from.processor);
         EXPECT_NE(error.find("Resize impossible"), std::string::npos) << c.name << ": " << error;
         EXPECT_EQ(failing.GetFailures(), 0u) << c.name;
     }
