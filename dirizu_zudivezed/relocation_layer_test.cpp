@@ -219,10 +219,11 @@ protected:
         return out;
     }
 
-    // The layer over one disk with an NTFS partition of `size` at `from` holding the tree; with
-    // `damaged`, the volume's root directory record (MFT record 5) has lost its signature.
-    void StartNtfs(uint64_t from, uint64_t size, bool damaged) {
-        const std::string tree = tree_;
+    // The layer over one disk with an NTFS partition of `size` at `from` holding the tree (none
+    // when not `filled`); with `damaged`, the volume's root directory record (MFT record 5) has
+    // lost its signature.
+    void StartNtfs(uint64_t from, uint64_t size, bool damaged, bool filled = true) {
+        const std::string tree = filled ? tree_ : std::string();
         const std::string work = box_.File("work");
         Start("label: dos\nstart=" + std::to_string(from) + ", size=" + std::to_string(size) +
                   ", type=7\n",
@@ -691,24 +692,41 @@ TEST_F(RelocationThroughTheLayer, NtfsMovesOverItsOwnSectors) {
     }
 }
 
-// A move of an NTFS volume over its own sectors that the resizer refuses, here for a damaged
-// root directory record, forwards and backwards: the reason reaches the caller and the disk
-// image is byte for byte as it was.
+// A move of an NTFS volume over its own sectors that the resizer refuses, forwards and
+// backwards: for a damaged root directory record, and to clusters larger than the whole MFT of
+// a fresh volume (27 records of 1 KiB, 32 KiB clusters). The reason reaches the caller and the
+// disk image is byte for byte as it was.
 TEST_F(RelocationThroughTheLayer, RefusedNtfsMoveLeavesTheDiskAsItWas) {
     for (const char* tool : {"mkntfs", "ntfs-3g", "fusermount3", "cmp"})
         CORVALEN_REQUIRE_TOOL(tool);
-    for (const uint64_t to : {3 * kCylinder, kCylinder}) {
-        SCOPED_TRACE("to " + std::to_string(to));
-        StartNtfs(2 * kCylinder, 8 * kCylinder, true);
+    struct Case {
+        const char* name;
+        uint64_t to;
+        bool damaged;
+        uint32_t cluster;
+    } cases[] = {
+        {"damaged, right", 3 * kCylinder, true, 0},
+        {"damaged, left", kCylinder, true, 0},
+        {"clusters past the MFT, right", 3 * kCylinder, false, 64},
+        {"clusters past the MFT, left", kCylinder, false, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reports().clear();
+        StartNtfs(2 * kCylinder, 8 * kCylinder, c.damaged, c.damaged);
         const std::string before = box_.File("before.img");
         Sh("cp '" + images_->Image(1) + "' '" + before + "'");
-        RequestMove(to, 8 * kCylinder, 0);
-        const std::vector<std::string> reports = Reports();
+        RequestMove(c.to, 8 * kCylinder, c.cluster);
+        // The reason reaches the caller: a refused copy as a report, a refused plan in the
+        // layer's error record beside its last error.
+        const std::string reason = !Reports().empty()
+                                       ? Reports().front()
+                                       : resizer::Testing::TextOf(da_manager().error_record);
         da_manager().reset(false, 0, false);
         da_shutdown();
-        ASSERT_FALSE(reports.empty());
-        EXPECT_NE(reports.front().find("File record corrupted"), std::string::npos)
-            << reports.front();
+        EXPECT_NE(reason.find(c.damaged ? "File record corrupted" : "Resize impossible"),
+                  std::string::npos)
+            << reason;
         int status = 0;
         const std::string report = Sh("cmp '" + before + "' '" + images_->Image(1) + "'", &status);
         EXPECT_EQ(status, 0) << report;
