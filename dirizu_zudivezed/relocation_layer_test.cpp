@@ -76,6 +76,78 @@ std::vector<Entry> Entries(const std::string& image) {
     return entries;
 }
 
+// The bytes at a byte offset of a file ("" past its end).
+std::string BytesAt(const std::string& path, uint64_t offset, size_t n) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string bytes(n, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(n));
+    return in.gcount() == static_cast<std::streamsize>(n) ? bytes : std::string();
+}
+
+uint32_t Le32At(const std::string& path, uint64_t offset) {
+    const std::string b = BytesAt(path, offset, 4);
+    uint32_t v = 0;
+    for (size_t i = b.size(); i-- > 0;)
+        v = v << 8 | static_cast<uint8_t>(b[i]);
+    return v;
+}
+
+// An NTFS volume of `sectors` made by mkntfs -Q with 4 KiB clusters and the geometry of the image
+// disks, holding the files of the host folder `tree` (none when empty), written at `start` of
+// the image; `work` holds the volume while it is filled through ntfs-3g.
+void MakeNtfs(const std::string& image, uint64_t start, uint64_t sectors, const std::string& tree,
+              const std::string& work) {
+    const std::string made = work + "/made.img";
+    const std::string mount = work + "/fill";
+    int status = 0;
+    std::string out =
+        Sh("mkdir -p '" + work + "' && rm -f '" + made + "' && truncate -s " +
+               std::to_string(sectors * 512) + " '" + made +
+               "' && mkntfs -Q -F -q -c 4096 -H 255 " + "-S 63 -p " + std::to_string(start) + " '" +
+               made + "' && mkdir -p '" + mount + "' && ntfs-3g '" + made + "' '" + mount + "'",
+           &status);
+    ASSERT_EQ(status, 0) << out;
+    out = Sh((tree.empty() ? std::string("true") : "cp -r '" + tree + "'/. '" + mount + "/'") +
+                 "; s=$?; fusermount3 -u '" + mount + "'; exit $s",
+             &status);
+    ASSERT_EQ(status, 0) << out;
+    Sh("dd if='" + made + "' of='" + image + "' bs=512 seek=" + std::to_string(start) +
+       " conv=notrunc status=none");
+}
+
+void ExpectNtfsClean(const std::string& image) {
+    int status = 0;
+    const std::string report = Sh("ntfsfix -n '" + image + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << report;
+}
+
+// The files of an NTFS image copied out through a read-only ntfs-3g mount into the host folder
+// `out`.
+std::string DumpNtfs(const std::string& image, const std::string& out, const std::string& mount) {
+    int status = 0;
+    const std::string report =
+        Sh("rm -rf '" + out + "' && mkdir -p '" + out + "' '" + mount + "' && ntfs-3g -o ro '" +
+               image + "' '" + mount + "' && { cp -r '" + mount + "'/. '" + out +
+               "/'; s=$?; fusermount3 -u '" + mount + "'; exit $s; }",
+           &status);
+    EXPECT_EQ(status, 0) << report;
+    return out;
+}
+
+// The file systems the split and merge cases run on, with the partition type each gets and
+// the grid (sectors) a copy over its own sectors keeps: an entry may start up to that much
+// after the cylinder it was asked to start at.
+enum class Kind { kFat16, kExt2, kNtfs };
+
+const char* TypeOf(Kind kind) {
+    return kind == Kind::kExt2 ? "83" : kind == Kind::kNtfs ? "7" : "6";
+}
+
+uint64_t GridOf(Kind kind) {
+    return kind == Kind::kExt2 ? 2 : kind == Kind::kNtfs ? 8 : 1;
+}
+
 class RelocationThroughTheLayer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -147,6 +219,52 @@ protected:
         return out;
     }
 
+    // The layer over one disk with an NTFS partition of `size` at `from` holding the tree (none
+    // when not `filled`); with `damaged`, the volume's root directory record (MFT record 5) has
+    // lost its signature.
+    void StartNtfs(uint64_t from, uint64_t size, bool damaged, bool filled = true) {
+        const std::string tree = filled ? tree_ : std::string();
+        const std::string work = box_.File("work");
+        Start("label: dos\nstart=" + std::to_string(from) + ", size=" + std::to_string(size) +
+                  ", type=7\n",
+              [&](const TestSupport::Sandbox&, const std::string& image) {
+                  MakeNtfs(image, from, size, tree, work);
+                  if (!damaged)
+                      return;
+                  // 1 KiB records, 4 KiB clusters; the MFT's cluster at 0x30 of the boot sector.
+                  const std::string boot = BytesAt(image, from * 512, 512);
+                  uint64_t mft = 0;
+                  for (int i = 7; i >= 0; --i)
+                      mft = mft << 8 | static_cast<uint8_t>(boot[0x30 + i]);
+                  const uint64_t record = from * 512 + mft * 4096 + 5 * 1024;
+                  Sh("printf 'XXXX' | dd of='" + image + "' bs=1 seek=" + std::to_string(record) +
+                     " conv=notrunc status=none");
+              });
+    }
+
+    // The same for each kind of file system of the split and merge cases.
+    void MakeVolume(Kind kind, const std::string& image, uint64_t start, uint64_t sectors,
+                    const std::string& tree) {
+        if (kind == Kind::kNtfs)
+            MakeNtfs(image, start, sectors, tree, box_.File("work"));
+        else
+            MakeFs(kind == Kind::kExt2 ? Fs::kExt2 : Fs::kFat, image, start, sectors, tree);
+    }
+    // The checker of the kind finds nothing to mend; an NTFS boot sector names `start`.
+    static void ExpectClean(Kind kind, const std::string& image, uint64_t start) {
+        if (kind != Kind::kNtfs) {
+            ExpectFsck(kind == Kind::kExt2 ? Fs::kExt2 : Fs::kFat, image);
+            return;
+        }
+        ExpectNtfsClean(image);
+        EXPECT_EQ(Le32At(image, 0x1C), start);
+    }
+    std::string DumpVolume(Kind kind, const std::string& image, const std::string& name) {
+        if (kind == Kind::kNtfs)
+            return DumpNtfs(image, box_.File(name), box_.File("mnt"));
+        return Dump(kind == Kind::kExt2 ? Fs::kExt2 : Fs::kFat, image, name);
+    }
+
     static std::string Diff(const std::string& a, const std::string& b) {
         return RelocTesting::DiffTrees(a, b);
     }
@@ -160,6 +278,16 @@ protected:
     // commands, executed; the layer is shut down afterwards.
     // A cluster of sectors other than 0 asks the copy for that cluster size.
     void MoveFirstPartition(uint64_t start, uint64_t size, uint32_t cluster = 0) {
+        RequestMove(start, size, cluster);
+        EXPECT_EQ(da_manager().error_code, 0u);
+        EXPECT_TRUE(Reports().empty()) << Reports().front();
+        da_manager().reset(false, 0, false);
+        da_shutdown();
+    }
+
+    // The change commands of that move, committed, with nothing expected of them: the layer's
+    // error code and reports tell how it went. The layer stays up.
+    void RequestMove(uint64_t start, uint64_t size, uint32_t cluster) {
         da_manager().reset(true, 0, false);
         (void)da_set_value(61, images_->PartitionId(1, 1));
         (void)da_set_value(8, 0);
@@ -168,12 +296,7 @@ protected:
             (void)da_set_value(101, cluster);
         (void)da_set_value(99, static_cast<uint32_t>(start));
         (void)da_set_value(120, static_cast<uint32_t>(size));
-        EXPECT_EQ(da_manager().error_code, 0u);
         (void)da_set_value(16, 0);
-        EXPECT_EQ(da_manager().error_code, 0u);
-        EXPECT_TRUE(Reports().empty()) << Reports().front();
-        da_manager().reset(false, 0, false);
-        da_shutdown();
     }
 
     // Moves the first partition from `from` to `to` (size sectors) and answers the disk's one
@@ -307,23 +430,6 @@ TEST_F(RelocationThroughTheLayer, MovedJfsStartsWhereItsEntryStarts) {
         EXPECT_EQ(status, 0) << report;
         images_.reset();
     }
-}
-
-// The bytes at a byte offset of a file ("" past its end).
-std::string BytesAt(const std::string& path, uint64_t offset, size_t n) {
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(offset));
-    std::string bytes(n, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(n));
-    return in.gcount() == static_cast<std::streamsize>(n) ? bytes : std::string();
-}
-
-uint32_t Le32At(const std::string& path, uint64_t offset) {
-    const std::string b = BytesAt(path, offset, 4);
-    uint32_t v = 0;
-    for (size_t i = b.size(); i-- > 0;)
-        v = v << 8 | static_cast<uint8_t>(b[i]);
-    return v;
 }
 
 // The files and bytes the resizer's check counts on a ReiserFS partition image.
@@ -482,30 +588,33 @@ TEST_F(RelocationThroughTheLayer, NtfsEntryFollowsTheStartItsCopyReports) {
 
 struct SplitCase {
     const char* name;
-    Fs fs;
+    Kind kind;
     float ratio;
 };
 
 // A partition of eight cylinders on a disk with free space behind it is split: the chosen folder
 // goes to a new partition of the same file system, the rest stays. Both partitions are clean
-// afterwards and hold exactly their share of the tree.
+// afterwards and hold exactly their share of the tree. On NTFS the run grows the new partition
+// and shrinks the first through the resizer, moving volumes over their own sectors.
 TEST_F(RelocationThroughTheLayer, SplitMovesTheChosenFolderToANewPartition) {
+    for (const char* tool : {"mkntfs", "ntfsfix", "ntfs-3g", "fusermount3"})
+        CORVALEN_REQUIRE_TOOL(tool);
     const SplitCase cases[] = {
-        {"FAT16, ratio 0.5", Fs::kFat, 0.5f}, {"FAT16, ratio 0", Fs::kFat, 0.0f},
-        {"FAT16, ratio 1", Fs::kFat, 1.0f},   {"ext2, ratio 0.5", Fs::kExt2, 0.5f},
-        {"ext2, ratio 0", Fs::kExt2, 0.0f},   {"ext2, ratio 1", Fs::kExt2, 1.0f},
+        {"FAT16, ratio 0.5", Kind::kFat16, 0.5f}, {"FAT16, ratio 0", Kind::kFat16, 0.0f},
+        {"FAT16, ratio 1", Kind::kFat16, 1.0f},   {"ext2, ratio 0.5", Kind::kExt2, 0.5f},
+        {"ext2, ratio 0", Kind::kExt2, 0.0f},     {"ext2, ratio 1", Kind::kExt2, 1.0f},
+        {"NTFS, ratio 0.5", Kind::kNtfs, 0.5f},   {"NTFS, ratio 0", Kind::kNtfs, 0.0f},
+        {"NTFS, ratio 1", Kind::kNtfs, 1.0f},
     };
     const uint64_t start = kCylinder;
     const uint64_t size = 8 * kCylinder;
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string type = c.fs == Fs::kExt2 ? "83" : "6";
         const std::string tree = tree_;
-        const Fs fs = c.fs;
         Start("label: dos\nstart=" + std::to_string(start) + ", size=" + std::to_string(size) +
-                  ", type=" + type + "\n",
+                  ", type=" + TypeOf(c.kind) + "\n",
               [&](const TestSupport::Sandbox&, const std::string& image) {
-                  MakeFs(fs, image, start, size, tree);
+                  MakeVolume(c.kind, image, start, size, tree);
               });
         const uint32_t first = images_->PartitionId(1, 1);
         auto make = [&] {
@@ -526,37 +635,125 @@ TEST_F(RelocationThroughTheLayer, SplitMovesTheChosenFolderToANewPartition) {
         const std::vector<Entry> entries = Entries(images_->Image(1));
         ASSERT_EQ(entries.size(), 2u);
         // The first keeps its start; the two together stay inside the first's old sectors
-        // rounded to cylinders, one after the other. An ext2 file system moved over its own
-        // sectors keeps its blocks' grid, so its entry may start up to a block (two sectors)
-        // after the cylinder.
+        // rounded to cylinders, one after the other. A file system moved over its own sectors
+        // keeps its blocks' grid, so its entry may start up to a block after the cylinder.
         EXPECT_EQ(entries[0].start, start);
-        EXPECT_LT(entries[1].start % kCylinder, c.fs == Fs::kExt2 ? 2u : 1u);
+        EXPECT_LT(entries[1].start % kCylinder, GridOf(c.kind));
         EXPECT_GE(entries[1].start, entries[0].start + entries[0].size);
+        EXPECT_LE(entries[1].start + entries[1].size, start + size);
         const std::string a = Extract(entries[0], "p1.img");
         const std::string b = Extract(entries[1], "p2.img");
-        ExpectFsck(c.fs, a);
-        ExpectFsck(c.fs, b);
-        EXPECT_EQ(Diff(Expected("want1", {"keep", "top.bin"}), Dump(c.fs, a, "got1")), "");
-        EXPECT_EQ(Diff(Expected("want2", {"docs"}), Dump(c.fs, b, "got2")), "");
+        ExpectClean(c.kind, a, entries[0].start);
+        ExpectClean(c.kind, b, entries[1].start);
+        EXPECT_EQ(Diff(Expected("want1", {"keep", "top.bin"}), DumpVolume(c.kind, a, "got1")), "");
+        EXPECT_EQ(Diff(Expected("want2", {"docs"}), DumpVolume(c.kind, b, "got2")), "");
+        images_.reset();
+    }
+}
+
+// An NTFS volume made by mkntfs -Q and filled with the tree, moved by the layer over its own
+// sectors, forwards and backwards, at its own and at larger clusters, also while it grows or
+// shrinks: the entry starts where the copy put the boot sector, which has the cluster size asked
+// for, ntfsfix -n is clean and the mount shows the whole tree.
+TEST_F(RelocationThroughTheLayer, NtfsMovesOverItsOwnSectors) {
+    for (const char* tool : {"mkntfs", "ntfsfix", "ntfs-3g", "fusermount3"})
+        CORVALEN_REQUIRE_TOOL(tool);
+    struct Case {
+        const char* name;
+        uint64_t from;
+        uint64_t to;
+        uint64_t new_size;
+        uint32_t cluster;  // sectors per cluster asked of the copy; 0: the volume's own
+    } cases[] = {
+        {"right, same clusters", kCylinder, 3 * kCylinder, 8 * kCylinder, 0},
+        {"left, same clusters", 4 * kCylinder, kCylinder, 8 * kCylinder, 0},
+        {"right, larger clusters", kCylinder, 3 * kCylinder, 8 * kCylinder, 16},
+        {"left, larger clusters", 4 * kCylinder, kCylinder, 8 * kCylinder, 16},
+        {"left and grown", 9 * kCylinder, kCylinder, 16 * kCylinder, 0},
+        {"left and grown, larger clusters", 9 * kCylinder, kCylinder, 16 * kCylinder, 16},
+        {"right and shrunk", kCylinder, 4 * kCylinder, 2 * kCylinder, 0},
+        {"left and shrunk", 4 * kCylinder, 2 * kCylinder, 2 * kCylinder, 0},
+        {"right and shrunk, larger clusters", kCylinder, 4 * kCylinder, 2 * kCylinder, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartNtfs(c.from, 8 * kCylinder, false);
+        MoveFirstPartition(c.to, c.new_size, c.cluster);
+        const std::vector<Entry> entries = Entries(images_->Image(1));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_GE(entries[0].start, c.to);
+        EXPECT_EQ(entries[0].start + entries[0].size, c.to + c.new_size);
+        const std::string moved = Extract(entries[0], "moved.img");
+        EXPECT_EQ(static_cast<uint8_t>(BytesAt(moved, 0x0D, 1)[0]),
+                  c.cluster != 0 ? c.cluster : 8u);
+        ExpectClean(Kind::kNtfs, moved, entries[0].start);
+        EXPECT_EQ(Diff(tree_, DumpVolume(Kind::kNtfs, moved, "got")), "");
+        images_.reset();
+    }
+}
+
+// A move of an NTFS volume over its own sectors that the resizer refuses, forwards and
+// backwards: for a damaged root directory record, and to clusters larger than the whole MFT of
+// a fresh volume (27 records of 1 KiB, 32 KiB clusters). The reason reaches the caller and the
+// disk image is byte for byte as it was.
+TEST_F(RelocationThroughTheLayer, RefusedNtfsMoveLeavesTheDiskAsItWas) {
+    for (const char* tool : {"mkntfs", "ntfs-3g", "fusermount3", "cmp"})
+        CORVALEN_REQUIRE_TOOL(tool);
+    struct Case {
+        const char* name;
+        uint64_t to;
+        bool damaged;
+        uint32_t cluster;
+    } cases[] = {
+        {"damaged, right", 3 * kCylinder, true, 0},
+        {"damaged, left", kCylinder, true, 0},
+        {"clusters past the MFT, right", 3 * kCylinder, false, 64},
+        {"clusters past the MFT, left", kCylinder, false, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reports().clear();
+        StartNtfs(2 * kCylinder, 8 * kCylinder, c.damaged, c.damaged);
+        const std::string before = box_.File("before.img");
+        Sh("cp '" + images_->Image(1) + "' '" + before + "'");
+        RequestMove(c.to, 8 * kCylinder, c.cluster);
+        // The reason reaches the caller: a refused copy as a report, a refused plan in the
+        // layer's error record beside its last error.
+        const std::string reason = !Reports().empty()
+                                       ? Reports().front()
+                                       : resizer::Testing::TextOf(da_manager().error_record);
+        da_manager().reset(false, 0, false);
+        da_shutdown();
+        EXPECT_NE(reason.find(c.damaged ? "File record corrupted" : "Resize impossible"),
+                  std::string::npos)
+            << reason;
+        int status = 0;
+        const std::string report = Sh("cmp '" + before + "' '" + images_->Image(1) + "'", &status);
+        EXPECT_EQ(status, 0) << report;
         images_.reset();
     }
 }
 
 struct MergeCase {
     const char* name;
-    Fs fs;
+    Kind kind;
     bool second_before;  // the receiving partition lies before the emptied one
 };
 
 // Two neighbouring partitions are merged: every entry of the emptied one goes into a folder of
-// the other, the emptied one is deleted and the other grown over its sectors. The grown
-// partition is clean and holds its own tree and the other's under the folder.
+// the other, the emptied one is deleted and the other grown over its sectors (backwards when it
+// lies after it). The grown partition is clean and holds its own tree and the other's under the
+// folder.
 TEST_F(RelocationThroughTheLayer, MergeEmptiesOneNeighbourIntoTheOther) {
+    for (const char* tool : {"mkntfs", "ntfsfix", "ntfs-3g", "fusermount3"})
+        CORVALEN_REQUIRE_TOOL(tool);
     const MergeCase cases[] = {
-        {"FAT16, receiving before", Fs::kFat, true},
-        {"FAT16, receiving after", Fs::kFat, false},
-        {"ext2, receiving before", Fs::kExt2, true},
-        {"ext2, receiving after", Fs::kExt2, false},
+        {"FAT16, receiving before", Kind::kFat16, true},
+        {"FAT16, receiving after", Kind::kFat16, false},
+        {"ext2, receiving before", Kind::kExt2, true},
+        {"ext2, receiving after", Kind::kExt2, false},
+        {"NTFS, receiving before", Kind::kNtfs, true},
+        {"NTFS, receiving after", Kind::kNtfs, false},
     };
     const uint64_t size = 6 * kCylinder;
     const uint64_t startA = kCylinder;
@@ -565,17 +762,16 @@ TEST_F(RelocationThroughTheLayer, MergeEmptiesOneNeighbourIntoTheOther) {
     const std::string own = Expected("own", {"keep"});
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string type = c.fs == Fs::kExt2 ? "83" : "6";
+        const std::string type = TypeOf(c.kind);
         const std::string tree = tree_;
-        const Fs fs = c.fs;
         const uint64_t receiving = c.second_before ? startA : startB;
         const uint64_t emptied = c.second_before ? startB : startA;
         Start("label: dos\nstart=" + std::to_string(startA) + ", size=" + std::to_string(size) +
                   ", type=" + type + "\nstart=" + std::to_string(startB) +
                   ", size=" + std::to_string(size) + ", type=" + type + "\n",
               [&](const TestSupport::Sandbox&, const std::string& image) {
-                  MakeFs(fs, image, receiving, size, own);
-                  MakeFs(fs, image, emptied, size, tree);
+                  MakeVolume(c.kind, image, receiving, size, own);
+                  MakeVolume(c.kind, image, emptied, size, tree);
               });
         const uint32_t receiver = images_->PartitionId(1, c.second_before ? 1 : 2);
         const uint32_t partner = images_->PartitionId(1, c.second_before ? 2 : 1);
@@ -596,17 +792,20 @@ TEST_F(RelocationThroughTheLayer, MergeEmptiesOneNeighbourIntoTheOther) {
 
         const std::vector<Entry> entries = Entries(images_->Image(1));
         ASSERT_EQ(entries.size(), 1u);
-        EXPECT_EQ(entries[0].start, startA);
-        EXPECT_EQ(entries[0].size, 2 * size);
+        // Grown backwards over its neighbour, a copy that keeps its clusters' grid may start
+        // the entry up to a cluster after the emptied one's start; it ends where that one ended.
+        EXPECT_GE(entries[0].start, startA);
+        EXPECT_LT(entries[0].start, startA + (c.second_before ? 1 : GridOf(c.kind)));
+        EXPECT_EQ(entries[0].start + entries[0].size, startA + 2 * size);
         const std::string merged = Extract(entries[0], "merged.img");
-        ExpectFsck(c.fs, merged);
-        (void)Dump(c.fs, merged, "got");
+        ExpectClean(c.kind, merged, entries[0].start);
+        const std::string got = DumpVolume(c.kind, merged, "got");
         const std::string want = Expected("want", {"keep"});
         Sh("cp -a '" + tree_ + "' '" + want + "/merged'");
         // The emptied ext2 partition's lost+found is an ordinary folder to the move.
-        if (c.fs == Fs::kExt2)
-            Sh("rm -rf '" + box_.File("got") + "/merged/lost+found'");
-        EXPECT_EQ(Diff(want, box_.File("got")), "");
+        if (c.kind == Kind::kExt2)
+            Sh("rm -rf '" + got + "/merged/lost+found'");
+        EXPECT_EQ(Diff(want, got), "");
         images_.reset();
     }
 }

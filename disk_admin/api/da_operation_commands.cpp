@@ -358,6 +358,14 @@ bool holder_value(da_command& c) {
                 fs->flag_c = fs->flag_b;
                 fs->flag_b = 0;
                 fs->params.error = Common::Error();
+                // Files may have been written on the volume behind the layer's back (a split
+                // or merge moves them through the file drivers): the next refresh analyses it
+                // again instead of trusting the figures taken before.
+                if (da_manager().execute != 0) {
+                    fs->params.valid = 0;
+                    if (fs->fs_record != nullptr)
+                        fs->fs_record->params.valid = 0;
+                }
             }
             return true;
         }

@@ -1176,6 +1176,12 @@ void da_edit_apply_to_model() {
             record.CopyFrom(made_content);
             if (made_content.fsType <= 0)
                 record.fsType = m.fs_options.FS;
+        } else if (m.execute == 0 && has_content() && !state.has_second &&
+                   !state.caller_placement && state.placement.fsType > 0 &&
+                   state.placement.fsSize != 0) {
+            // Not run yet: the partition holds what its planned job will leave, so that a later
+            // edit of it plans from a file system that fits its new size.
+            record.CopyFrom(state.placement);
         }
         record.sectorSize = made->disk()->GetSectorSize();
         record.sectorCount = made->size();

@@ -146,6 +146,13 @@ void NTFSProcessor::CalculateParameters(const FsOptions& options, FSProcessor* s
     if (clusterSectors < s.blockSize && s.HoldsCompressedData()) {
         RaiseResizeImpossible();
     }
+    // Readers take the MFT's first cluster as a whole (the mirror's size follows from it): a
+    // copy to clusters larger than all the records of the MFT (a nearly empty volume) would
+    // leave a volume they cannot open, so it is refused before anything is written.
+    if (clusterSectors > s.blockSize &&
+        uint64_t{s.recordCount} * s.recordSectors < uint64_t{clusterSectors}) {
+        RaiseResizeImpossible();
+    }
     // At bigger clusters the analysis's counts at those sizes hold; the plan of the copy
     // fixes the exact count.
     const uint32_t k = clusterSectors > s.blockSize ? 0 : Log2(s.blockSize / clusterSectors);

@@ -329,6 +329,19 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"shrunk", 4096, 0, 40 * kMiB, false, 0, true, 0, false}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
+// The failure text of a copy from `from` into `to` planned with `planned` as its source (none:
+// a new volume), or "" when it goes through.
+std::string CopyFailure(NTFSProcessor& to, NTFSProcessor& from, const FsOptions& options,
+                        NTFSProcessor* planned) {
+    try {
+        to.CalculateParameters(options, planned);
+        to.Resize(from);
+    } catch (const Common::Error& e) {
+        return TextOf(e);
+    }
+    return {};
+}
+
 TEST(NtfsCopyRefusalTest, RefusedBeforeAnyWrite) {
     CORVALEN_REQUIRE_TOOL("mkntfs");
     TestSupport::Sandbox box;
@@ -348,6 +361,8 @@ TEST(NtfsCopyRefusalTest, RefusedBeforeAnyWrite) {
     const Case cases[] = {
         {"too small", 2048, 0, false, "Resize impossible"},
         {"cluster size not a power of two", 32768, 3, false, "Resize impossible"},
+        // The fresh volume's MFT holds 27 records of 1 KiB: fewer than one 32 KiB cluster.
+        {"clusters larger than the whole MFT", 32768, 64, false, "Resize impossible"},
         {"no source, too small for a new volume", 2048, 0, true, "Format impossible"},
         // 2^33 sectors of one-sector clusters: cluster numbers past 32 bits are refused,
         // never wrapped (the image is smaller; nothing is written).
@@ -361,17 +376,52 @@ TEST(NtfsCopyRefusalTest, RefusedBeforeAnyWrite) {
         to.SetPlacement(disk.disk.get(), 512, 0, c.sectors, nullptr, nullptr, nullptr);
         FsOptions options;
         options.BlockSize = c.cluster;
-        std::string error;
-        try {
-            to.CalculateParameters(options, c.noSource ? nullptr : &from.processor);
-            to.Resize(from.processor);
-        } catch (const Common::Error& e) {
-            error = TextOf(e);
-        }
+        const std::string error =
+            CopyFailure(to, from.processor, options, c.noSource ? nullptr : &from.processor);
         EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
     }
     EXPECT_EQ(Testing::Sha256Of(image), sha);
     EXPECT_EQ(Testing::Sha256Of(target), targetSha);
+}
+
+// A move over the volume's own sectors into too few of them, forwards and backwards, at its own
+// and at larger clusters, is refused before anything is written: the disk image is byte for
+// byte as it was.
+TEST(NtfsCopyRefusalTest, MoveOverItselfIntoTooLittleSpaceWritesNothing) {
+    CORVALEN_REQUIRE_TOOL("mkntfs");
+    TestSupport::Sandbox box;
+    const std::string volume = box.File("volume.img");
+    Testing::MakeNtfs(volume, 16 * kMiB, 4096);
+    const std::string image = box.File("disk.img");
+    const uint64_t start = 65536;
+    TestSupport::ShellChecked("truncate -s 64M " + Quote(image) + " && dd if=" + Quote(volume) +
+                              " of=" + Quote(image) + " bs=512 seek=" + std::to_string(start) +
+                              " conv=notrunc status=none");
+    const std::string sha = Testing::Sha256Of(image);
+    struct Case {
+        const char* name;
+        int64_t shift;
+        uint8_t cluster;
+    };
+    const Case cases[] = {
+        {"forwards", 4096, 0},
+        {"backwards", -2048, 0},
+        {"forwards, larger clusters", 4096, 16},
+        {"backwards, larger clusters", -2048, 16},
+    };
+    for (const Case& c : cases) {
+        OpenedNtfs from(image, start, 16 * kMiB / 512);
+        from.processor.ReadControlStructures(0, nullptr);
+        NTFSProcessor to;
+        to.SetPlacement(from.disk.disk.get(), 512, static_cast<uint64_t>(start + c.shift), 4096,
+                        nullptr, nullptr, nullptr);
+        ASSERT_TRUE(to.Overlaps(from.processor)) << c.name;
+        FsOptions options;
+        options.BlockSize = c.cluster;
+        const std::string error = CopyFailure(to, from.processor, options, &from.processor);
+        EXPECT_NE(error.find("Resize impossible"), std::string::npos) << c.name << ": " << error;
+    }
+    EXPECT_EQ(Testing::Sha256Of(image), sha);
 }
 
 // Compressed files at smaller clusters would need a compression unit no reader takes: such a
@@ -402,13 +452,7 @@ TEST(NtfsCopyRefusalTest, CompressedFilesAreNotCopiedToSmallerClusters) {
         to.SetPlacement(&failing, 512, 0, 32 * kMiB / 512, nullptr, nullptr, nullptr);
         FsOptions options;
         options.BlockSize = c.cluster;
-        std::string error;
-        try {
-            to.CalculateParameters(options, &from.processor);
-            to.Resize(from.processor);
-        } catch (const Common::Error& e) {
-            error = TextOf(e);
-        }
+        const std::string error = CopyFailure(to, from.processor, options, &from.processor);
         EXPECT_NE(error.find("Resize impossible"), std::string::npos) << c.name << ": " << error;
         EXPECT_EQ(failing.GetFailures(), 0u) << c.name;
     }
