@@ -1,6 +1,11 @@
 #include "widgetlib/browser/fxq_preview.h"
 
-// The preview panel's file completes this factory with the simple item preview.
-FXQPreview* fxqSimplePreviewFactory(FXWindow*, FXQBrowser*) {
-    return nullptr;
+FXQSimplePreviewMaker& fxqsimplepreviewmaker() {
+    static FXQSimplePreviewMaker maker = nullptr;
+    return maker;
+}
+
+FXQPreview* fxqSimplePreviewFactory(FXWindow* parent, FXQBrowser* browser) {
+    const FXQSimplePreviewMaker maker = fxqsimplepreviewmaker();
+    return maker != nullptr ? maker(parent, browser) : nullptr;
 }
