@@ -15,13 +15,13 @@
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/text/fx_string.h"
 #include "widgetlib/browserview/fxq_browser_view.h"
+#include "widgetlib/iconlist/fxq_header.h"
 
 class FXDC;
 class FXFont;
 class FXIcon;
 class FXImage;
 class FXMenuPane;
-class FXQHeader;
 class FXQIconGroup;
 class FXQIconItem;
 class FXQIconListEditFiled;
@@ -40,24 +40,6 @@ inline constexpr uint32_t ICONLIST_FORMATTED = 0x2;
 inline constexpr uint32_t ICONLIST_FLAG4 = 0x4;
 inline constexpr uint32_t ICONLIST_GROUP_BY_PARENT = 0x8;
 inline constexpr uint32_t ICONLIST_GROUPING = 0x10;
-
-// Column flags.
-inline constexpr uint32_t COLUMN_CENTER = 0x1;
-inline constexpr uint32_t COLUMN_RIGHT = 0x2;
-inline constexpr uint32_t COLUMN_CHECKMARK = 0x4;
-inline constexpr uint32_t COLUMN_STRETCH = 0x20;
-inline constexpr uint32_t COLUMN_SORTABLE = 0x100;
-inline constexpr uint32_t COLUMN_GROUPED = 0x200;  // on the check column: show it
-inline constexpr uint32_t COLUMN_HIDDEN = 0x400;
-inline constexpr uint32_t COLUMN_FIXED_VISIBILITY = 0x800;
-inline constexpr uint32_t COLUMN_UNLISTED = 0x1000;
-inline constexpr uint32_t COLUMN_NO_SORT_MENU = 0x2000;
-inline constexpr uint32_t COLUMN_NUMERIC = 0x4000;
-inline constexpr uint32_t COLUMN_MODEL_ORDER = 0x8000;
-inline constexpr uint32_t COLUMN_NAME_FLAG = 0x10000;
-inline constexpr uint32_t COLUMN_FORMATTED = 0x20000;
-inline constexpr uint32_t COLUMN_PROGRESS = 0x40000;
-inline constexpr uint32_t COLUMN_GROUPABLE = 0x80000;
 
 class FXQIconList : public FXQBrowserView {
     FXDECLARE(FXQIconList)
@@ -90,20 +72,7 @@ public:
     static constexpr int32_t NO_GROUP_KEY = 0x7FFFFFFF;
 
     // A column of the list; every header item owns a copy (FXQHeaderItem).
-    struct Column {
-        int32_t key = -1;
-        int32_t defaultWidth = -1;  // -1: the content width when the header item has none
-        int32_t contentWidth = -1;  // -1: not yet measured
-        FXString title;
-        FXIcon* icon = nullptr;
-        uint32_t flags = 0;
-        int32_t sortDirection = 0;  // 1 ascending, -1 descending, 0 not yet sorted
-        FXString name;              // the settings name
-        FXString text1;
-        FXString text2;
-        std::vector<int32_t> list;
-        uintptr_t data = 0;
-    };
+    using Column = FXQIconListColumn;
 
     // Colour roles of a style record.
     enum ColorRole : int32_t {
