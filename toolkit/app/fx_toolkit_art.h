@@ -75,3 +75,8 @@ extern const FXArtData fxColorSelectorArt[kColorSelectorArtCount];
 // state rows of 23 pixels each.
 extern const FXArtData fxComboBodyArt;
 extern const FXArtData fxComboDropArt;
+// The icon list's pictures, opaque: the check boxes (13 x 156, twelve frames: unchecked, checked,
+// partly checked, each normal, selected or focused, a spare, and disabled) and the group
+// expander (13 x 39, three frames: collapsed, expanded, a spare).
+extern const FXArtData fxIconListCheckArt;
+extern const FXArtData fxIconListExpanderArt;
