@@ -176,6 +176,11 @@ int32_t FXQIconItemTextSimple::layout(FXFont* font, int32_t width, int32_t lineL
                 cut = nextCodePoint(text, start, length);
                 cutWidth = widthOf(font, text, start, cut);
             }
+            if (cut >= wordEnd) {
+                // The whole word went in: the line keeps the blanks or the newline after it.
+                cut = end;
+                cutWidth = widthOf(font, text, start, wordEnd);
+            }
             line = {start, cut, cutWidth};
         }
         lines.push_back(line);
