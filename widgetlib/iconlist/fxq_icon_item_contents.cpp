@@ -161,6 +161,11 @@ int32_t FXQIconItemTextSimple::layout(FXFont* font, int32_t width, int32_t lineL
             if (stop) {
                 return std::max(widest, cut > start ? cutWidth + dots : width);
             }
+            if (lineLimit <= 1) {
+                // A single-line cell shows its one cut line; what follows it would only make
+                // the cell measure taller than the one line it draws.
+                return std::max(widest, cutWidth + dots);
+            }
             widest = std::max(widest, cutWidth + dots);
             // A line takes at least one character, so that a width below one character still
             // moves through the text.

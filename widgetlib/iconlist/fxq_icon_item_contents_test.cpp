@@ -80,6 +80,9 @@ public:
                 const int32_t cut = longest(start, restEnd, width_ - 3 * kAdvance, false);
                 lines.push_back({start, cut, measure(start, cut)});
                 truncated = true;
+                if (limit_ <= 1) {
+                    break;
+                }
                 start = cut > start ? cut : nextPoint(start);
                 continue;
             }
@@ -182,7 +185,7 @@ TEST(FXQIconItemTextSimple, LinesEqualAGreedyFillOverIcuLineBoundaries) {
     for (int round = 0; round < 3000; ++round) {
         const std::u16string text = randomText(random);
         const int32_t width = widths(random);
-        const int32_t limit = round % 3 == 0 ? 2 : 1000;
+        const int32_t limit = round % 3 == 0 ? 2 : round % 3 == 1 ? 1 : 1000;
         Oracle oracle(text, width, limit);
         const std::vector<Line> expected = oracle.run();
         const Laid laid = layOut(text, width, limit);
@@ -207,16 +210,19 @@ TEST(FXQIconItemTextSimple, EdgeCasesOfTheLineLayout) {
     EXPECT_TRUE(word.truncated);
     EXPECT_EQ(word.width, 42 + 21);
 
-    // A hard break ends a line whatever the width, even one narrower than a character.
-    for (int32_t width : {1, 7, 50, 500}) {
-        Laid two = layOut(u"a\nb", width, 2);
+    // A hard break ends a line whatever the width, even one narrower than a character (when
+    // the line limit does not cut the second line first).
+    for (auto [width, limit] : {std::pair{1, 10}, {7, 2}, {50, 2}, {500, 3}}) {
+        Laid two = layOut(u"a\nb", width, limit);
         EXPECT_EQ(two.lines, (std::vector<Line>{{0, 2, 7}, {2, 3, 7}})) << width;
         EXPECT_FALSE(two.truncated);
     }
 
     // Three lines' worth on two lines: the second one is cut for "...".
+    // The cut line leaves no room for "bbb": it is empty, and the text goes on after it for a
+    // focused item that shows every line.
     Laid three = layOut(u"aaa bbb ccc", 28, 2);
-    ASSERT_EQ(three.lines.size(), 3U);
+    ASSERT_EQ(three.lines.size(), 4U);
     EXPECT_EQ(three.lines[0], (Line{0, 4, 21}));
     EXPECT_EQ(three.lines[1], (Line{4, 4, 0}));
     EXPECT_TRUE(three.truncated);
@@ -243,14 +249,14 @@ TEST(FXQIconItemTextSimple, AWidthBelowOneCharacterStillEnds) {
     Laid zero = layOut(u"abc", 0, 100);
     EXPECT_EQ(zero.lines.size(), 3U);
     Laid negative = layOut(u"ab", -5, 1);
-    EXPECT_EQ(negative.lines.size(), 2U);
+    EXPECT_EQ(negative.lines, (std::vector<Line>{{0, 0, 0}}));
     EXPECT_TRUE(negative.truncated);
 }
 
 TEST(FXQIconItemTextSimple, NoCutSplitsASurrogatePair) {
-    const std::u16string faces = u"\U0001F600\U0001F600\U0001F600";
-    // 43 - 21 leaves room for three units, which would end inside the second pair.
-    Laid one = layOut(faces, 43, 1);
+    const std::u16string faces = u"\U0001F600\U0001F600\U0001F600\U0001F600";
+    // 45 - 21 leaves room for three units, which would end inside the second pair.
+    Laid one = layOut(faces, 45, 1);
     ASSERT_EQ(one.lines.size(), 1U);
     EXPECT_EQ(one.lines[0].end, 2);
     // A too-long word without "..." is cut at pairs too (width 21 would take three units).
@@ -259,13 +265,13 @@ TEST(FXQIconItemTextSimple, NoCutSplitsASurrogatePair) {
         EXPECT_EQ(line.end % 2, 0) << show(faces, wrapped.lines);
     }
     FixedFont font(kAdvance, 12, 9);
-    const FXString text(faces.c_str(), 6);
-    const FXQTextFit fit = fxqFitSingleLine(&font, text, 42, 43);
-    EXPECT_EQ(fit.count, 6);
+    const FXString text(faces.c_str(), 8);
+    const FXQTextFit fit = fxqFitSingleLine(&font, text, 56, 56);
+    EXPECT_EQ(fit.count, 8);
     EXPECT_FALSE(fit.cut);
-    const FXQTextFit fitted = fxqFitSingleLine(&font, text, 42, 42 - 1);
+    const FXQTextFit fitted = fxqFitSingleLine(&font, text, 56, 45);
     EXPECT_TRUE(fitted.cut);
-    EXPECT_EQ(fitted.count, 2);  // 41 - 21 = 20: one pair of 14, never three units of 21
+    EXPECT_EQ(fitted.count, 2);  // 45 - 21 = 24: one pair of 14, never three units of 21
 }
 
 TEST(FXQIconItemTextSimple, SingleLineFitIsTheLongestNarrowerPrefix) {
@@ -293,7 +299,7 @@ TEST(FXQIconItemTextSimple, TheApplicationsIteratorIsTheDefault) {
     FixedFont font(kAdvance, 12, 9);
     FXQIconItemTextSimple content;
     content.setText(FXString(u"one two three"));
-    content.layout(&font, 30, 5, false);
+    content.layout(&font, 35, 5, false);
     EXPECT_EQ(content.getLineCount(), 3);
     EXPECT_EQ(content.getHeight(&font), 36);
     EXPECT_EQ(content.getWidth(&font), 13 * kAdvance);
