@@ -226,7 +226,7 @@ TEST(FXQIconItemTextSimple, EdgeCasesOfTheLineLayout) {
     EXPECT_EQ(three.lines[0], (Line{0, 4, 21}));
     EXPECT_EQ(three.lines[1], (Line{4, 4, 0}));
     EXPECT_TRUE(three.truncated);
-    Laid cut = layOut(u"aaa bbb ccc", 42, 2);
+    Laid cut = layOut(u"aaa bbb ccc", 43, 2);
     EXPECT_EQ(cut.lines[1], (Line{4, 7, 21}));
     EXPECT_TRUE(cut.truncated);
 
