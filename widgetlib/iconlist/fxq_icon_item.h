@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "toolkit/paint/fx_color.h"
 #include "toolkit/paint/fx_rectangle.h"
 #include "toolkit/text/fx_string.h"
 #include "widgetlib/browserview/fxq_browser_view_item.h"
@@ -47,6 +48,9 @@ public:
     virtual void columnInserted(int32_t key);
     virtual void columnRemoved(int32_t key);
     virtual void setText(int32_t key, const FXString& text);
+    // Outside text (a model's name or label): quoted first when the cell holds markup, so that
+    // it shows as written and opens no link or picture.
+    void setPlainText(int32_t key, const FXString& text);
     virtual void setIcon(int32_t key, int32_t line, FXIcon* icon, int32_t size);
     virtual int32_t getNaturalWidth(int32_t key);
     virtual FXRectangle getTextRect(int32_t key);
@@ -67,7 +71,10 @@ protected:
     std::map<int32_t, std::unique_ptr<Cell>> cells;
 
 private:
-    // The colours of one cell's drawing.
-    void drawRow(FXDC* dc, FXQIconList* list);
-    void drawOffscreen(FXDC* dc, FXQIconList* list, bool onHighlight);
+    // The colour of the item's background: the selection colour of a selected detail row.
+    FXColor backColor(FXQIconList* list);
+    // The item's label is open in the list's editor.
+    bool isEdited(FXQIconList* list, int32_t key) const;
+    // Clips to the rectangle within the clip in force, draws the cell, restores the clip.
+    void drawCellClipped(FXDC* dc, int32_t key, const FXRectangle& r, bool overImage);
 };

@@ -16,9 +16,11 @@ class FXFont;
 class FXQTextLayout;
 class FXWindow;
 
-namespace icu {
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
 class BreakIterator;
-}
+U_NAMESPACE_END
 
 class FXQIconItemText {
 public:
