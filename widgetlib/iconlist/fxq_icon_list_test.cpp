@@ -395,7 +395,8 @@ TEST(FXQIconGroup, ExpandingAndCollapsingAnimateLinearlyOverSevenHundredMillisec
         EXPECT_TRUE(samples[i].frozen);
         EXPECT_EQ(samples[i].range, rangeBefore);  // the bars keep their ranges meanwhile
     }
-    EXPECT_EQ(g->getHeight(), c);  // at 700 ms
+    // At 700 ms the height is c; the list's next layout gives the collapsed group its 4 more.
+    EXPECT_EQ(g->getHeight(), c + 4);
     EXPECT_FALSE(f.list->isFrozen());
     EXPECT_TRUE(g->isCollapsed());
 
@@ -471,21 +472,58 @@ TEST(FXQIconGroup, ACollapseWithNothingToHideEndsAtOnce) {
 
 // ---- titles in formatted cells ----
 
+// An item that records the texts its cells are given.
+class RecordingItem : public FXQIconItem {
+public:
+    RecordingItem(FXQBrowserViewGroup* group, FXQBrowserItem* item) : FXQIconItem(group, item) {}
+    void setText(int32_t key, const FXString& text) override {
+        texts.push_back(text);
+        FXQIconItem::setText(key, text);
+    }
+    std::vector<FXString> texts;
+};
+
+class RecordingItemList : public IconListTesting::TestList {
+public:
+    using TestList::TestList;
+    FXQBrowserViewItem* createItem(FXQBrowserViewGroup* group, FXQBrowserItem* item) override {
+        return new RecordingItem(group, item);
+    }
+};
+
 TEST(FXQIconList, ModelTitlesEnterFormattedCellsAsLiterals) {
-    ListFixture f(32, 300, 200, ICONLIST_DEFAULT_COLUMNS);
-    f.list->setFormattedText(true);
-    const int folder = f.browser->add(0, true);
-    const int plain = f.browser->add(folder, false);
     const FXString label(u"<a href=\"format_disk\">Click</a><img src=\"x.png\"/>");
-    f.browser->titles[plain] = label;
-    f.Show(folder, FXQIconList::VIEW_DETAILS);
-    auto* item = dynamic_cast<FXQIconItem*>(*f.list->begin());
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->getText(0), FXQTextLayout::literal(label));
-    // Markup the list sets on purpose stays as it is.
-    const FXString markup(u"<b>bold</b>");
-    item->setText(0, markup);
-    EXPECT_EQ(item->getText(0), markup);
+    for (const bool formatted : {true, false}) {
+        SCOPED_TRACE(formatted ? "formatted" : "simple");
+        WidgetlibTesting::QuelmarOnScreen screen(Platform::FramebufferMode::Standard(32, 300, 200));
+        auto* shell = new FXShell(&screen.app, 0, 0, 0, 300, 200);
+        auto browser = Processor::MakeObject<IconListTesting::TitledBrowser>(&screen.app);
+        auto* list = new RecordingItemList(shell, browser, ICONLIST_DEFAULT_COLUMNS);
+        list->setFormattedText(formatted);
+        const int folder = browser->add(0, true);
+        const int labelled = browser->add(folder, false);
+        browser->titles[labelled] = label;
+        const std::unique_ptr<ViewsTesting::ScriptItem> item(browser->make(folder));
+        browser->setCurrentFolder(item.get(), false);
+        list->addViewStyle(FXQIconList::VIEW_DETAILS);
+        shell->create();
+        shell->show();
+        shell->position(0, 0, 300, 200);
+        list->position(0, 0, 300, 200);
+        screen.Settle();
+        auto* shown = dynamic_cast<RecordingItem*>(*list->begin());
+        ASSERT_NE(shown, nullptr);
+        ASSERT_FALSE(shown->texts.empty());
+        // In a formatted cell the label is a literal of the markup (it brings no link or
+        // picture); a simple cell shows it as it is.
+        EXPECT_TRUE(shown->texts.back() == (formatted ? FXQTextLayout::literal(label) : label));
+        EXPECT_EQ(shown->texts.back().length() > label.length(), formatted);
+        // Markup the list sets on purpose goes in as it is.
+        const FXString markup(u"<b>bold</b>");
+        shown->setText(0, markup);
+        EXPECT_TRUE(shown->texts.back() == markup);
+        delete shell;
+    }
 }
 
 TEST(FXQIconList, ModelTitlesInSimpleCellsStayPlain) {
