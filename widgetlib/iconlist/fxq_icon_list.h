@@ -233,6 +233,8 @@ protected:
     FXImage* backgroundCopy();
     void dropBackgroundCopy();
     void makeImages();
+    // Places the open editor over its cell's text, or hides it.
+    void placeEditor();
     void markDirty();
 
     FXQHeader* header = nullptr;

@@ -13,6 +13,12 @@ public:
     FXQIconListEditFiled(FXComposite* parent, FXObject* target, uint32_t message);
     ~FXQIconListEditFiled() override;
 
+    // The margins around the text, which the list adds to the cell's text rectangle.
+    int32_t getMarginLeft() const { return marginLeft; }
+    int32_t getMarginRight() const { return marginRight; }
+    int32_t getMarginTop() const { return marginTop; }
+    int32_t getMarginBottom() const { return marginBottom; }
+
 protected:
     FXQIconListEditFiled() = default;
 };
