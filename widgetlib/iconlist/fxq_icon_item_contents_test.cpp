@@ -30,10 +30,11 @@ std::unique_ptr<icu::BreakIterator> lineIterator() {
     return breaks;
 }
 
-FXApp* contentsApp() {
-    static FXApp* app = new FXApp(FXString(u"IconItemTest"), FXString(u"Check"));
-    return app;
-}
+// An application for one test: the layouts and the line-break iterator come from it, and the
+// other tests of the binary make their own.
+struct ScopedApp {
+    FXApp app{FXString(u"IconItemTest"), FXString(u"Check")};
+};
 
 // The expected layout, worked out plainly: every boundary ICU gives, every prefix measured.
 class Oracle {
@@ -295,7 +296,7 @@ TEST(FXQIconItemTextSimple, SingleLineFitIsTheLongestNarrowerPrefix) {
 }
 
 TEST(FXQIconItemTextSimple, TheApplicationsIteratorIsTheDefault) {
-    contentsApp();
+    ScopedApp scoped;
     FixedFont font(kAdvance, 12, 9);
     FXQIconItemTextSimple content;
     content.setText(FXString(u"one two three"));
@@ -325,7 +326,8 @@ TEST(FXQIconItemProgress, IsTwentyPixelsWiderAndLaysOutTwentyNarrower) {
 }
 
 TEST(FXQIconItemFormatted, KeepsNoTextAndQuotedOutsideTextAddsNoLink) {
-    auto page = std::make_shared<FixedFontLayout>(contentsApp(), kAdvance);
+    ScopedApp scoped;
+    auto page = std::make_shared<FixedFontLayout>(&scoped.app, kAdvance);
     FXQIconItemFormatted content(page);
     EXPECT_TRUE(content.isFormatted());
     EXPECT_TRUE(content.isEmpty());
