@@ -46,7 +46,8 @@ void Shrink(const std::vector<FXQFitColumn>& columns, std::vector<int32_t>& widt
         bool restarted = false;
         for (auto it = candidates.begin(); it != candidates.end(); ++it) {
             const int64_t w = widths[*it];
-            const int64_t shrunk = w + static_cast<int64_t>(std::trunc(static_cast<double>(w) * ratio));
+            const int64_t shrunk =
+                w + static_cast<int64_t>(std::trunc(static_cast<double>(w) * ratio));
             const int64_t floor = Floor(columns[*it].contentWidth);
             if (shrunk <= 0 || shrunk < floor) {
                 widths[*it] = static_cast<int32_t>(floor);

@@ -221,7 +221,8 @@ int32_t FXQIconGroup::getHeightForWidth(int32_t width) {
                 break;
             case FXQIconList::VIEW_ICONS:
             case FXQIconList::VIEW_TILES: {
-                const int32_t k = cellW + kCellGap < width - 4 ? (width - 4) / (cellW + kCellGap) : 1;
+                const int32_t k =
+                    cellW + kCellGap < width - 4 ? (width - 4) / (cellW + kCellGap) : 1;
                 height += (cellH + kCellGap) * CeilDiv(n, k) + 4;
                 break;
             }
@@ -295,7 +296,8 @@ void FXQIconGroup::layout() {
     }
     if (!subCaption.empty()) {
         FXFont* itemFont = list->getFont();
-        subCaptionRect = Rect(indent, th + 2, TextWidth(itemFont, subCaption), FontHeight(itemFont));
+        subCaptionRect =
+            Rect(indent, th + 2, TextWidth(itemFont, subCaption), FontHeight(itemFont));
         th = th + 2 + FontHeight(itemFont);
     }
     int32_t top = 0;
@@ -511,8 +513,8 @@ void FXQIconGroup::animate(bool expanding) {
     (void)list->handle(this, FXSEL(SEL_COLLAPSED, 0), this);
     const uint64_t t0 = Platform::MonotonicMilliseconds();
     // Sleep about as long as the height takes to change by one pixel.
-    const auto pause = static_cast<uint32_t>(
-        std::clamp<int64_t>(ICONGROUP_ANIMATION_MS * 1000 / d, 1000, 20000));
+    const auto pause =
+        static_cast<uint32_t>(std::clamp<int64_t>(ICONGROUP_ANIMATION_MS * 1000 / d, 1000, 20000));
     bool first = true;
     uint64_t last = 0;
     for (;;) {
@@ -524,8 +526,8 @@ void FXQIconGroup::animate(bool expanding) {
         if (first || s != last) {
             first = false;
             last = s;
-            const int32_t next = expanding ? c + static_cast<int32_t>(s)
-                                           : full - static_cast<int32_t>(s);
+            const int32_t next =
+                expanding ? c + static_cast<int32_t>(s) : full - static_cast<int32_t>(s);
             const int32_t dy = next - current;
             position(x, y, w, next);
             shiftItems(dy);
@@ -602,7 +604,9 @@ void FXQIconGroup::drawCaptionParts(FXDC* dc, uint32_t mode) {
     if ((state & ICONGROUP_CHECKBOX) != 0 && (model == nullptr || list->isItemEnabled(model))) {
         const FXImage* picture = list->getCheckImage();
         if (picture != nullptr) {
-            const int32_t s = (state & ICONGROUP_CHECKED) != 0 ? 1 : (state & ICONGROUP_PARTLY) != 0 ? 2 : 0;
+            const int32_t s = (state & ICONGROUP_CHECKED) != 0  ? 1
+                              : (state & ICONGROUP_PARTLY) != 0 ? 2
+                                                                : 0;
             const int32_t frame = 4 * s + (selected ? 1 : 0);
             dc->drawImagePart(checkRect, picture, 0, frame * checkRect.h);
         }
@@ -620,7 +624,8 @@ void FXQIconGroup::drawCaptionParts(FXDC* dc, uint32_t mode) {
         dc->setTextFont(itemFont);
         dc->setForeground(list->getStyleColor(FXQIconList::COLOR_CAPTION));
         dc->setBackground(back);
-        const int32_t baseline = subCaptionRect.y + (itemFont != nullptr ? itemFont->getFontAscent() : 0);
+        const int32_t baseline =
+            subCaptionRect.y + (itemFont != nullptr ? itemFont->getFontAscent() : 0);
         if (overImage) {
             dc->drawText(subCaptionRect.x, baseline, subCaption);
         } else {
@@ -646,8 +651,8 @@ void FXQIconGroup::drawCaptionParts(FXDC* dc, uint32_t mode) {
         dc->drawImageText(captionRect.x, baseline, caption);
     }
     if (list->getViewStyle() != FXQIconList::VIEW_CATEGORY) {
-        const int32_t lineY = subCaption.empty() ? bandRect.h - 1
-                                                 : bandRect.h - subCaptionRect.h - 3;
+        const int32_t lineY =
+            subCaption.empty() ? bandRect.h - 1 : bandRect.h - subCaptionRect.h - 3;
         const auto r = static_cast<int32_t>(fxredval(back));
         const auto g = static_cast<int32_t>(fxgreenval(back));
         const auto b = static_cast<int32_t>(fxblueval(back));

@@ -96,10 +96,10 @@ FXQIconList::FXQIconList(FXComposite* parent, const Processor::ObjectRef<FXQBrow
     styleMap[VIEW_CATEGORY] = category;
 
     makeImages();
-    header = new FXQHeader(this, this, ID_HEADER,
-                           (options & ICONLIST_UNSORTED) != 0 ? kHeaderOptionsUnsorted
-                                                              : kHeaderOptions,
-                           0, 0, 0, 0, 2, 2, 2, 2);
+    header =
+        new FXQHeader(this, this, ID_HEADER,
+                      (options & ICONLIST_UNSORTED) != 0 ? kHeaderOptionsUnsorted : kHeaderOptions,
+                      0, 0, 0, 0, 2, 2, 2, 2);
     header->hide();
     editor = new FXQIconListEditFiled(this, this, ID_EDITOR);
     editor->hide();
@@ -120,8 +120,8 @@ FXQIconList::~FXQIconList() {
 void FXQIconList::makeImages() {
     // Made once per application through its shared image cache, which owns them.
     FXApp* app = getApp();
-    checkImage = app->getImageByData(fxIconListCheckArt.data, fxIconListCheckArt.size,
-                                     kCheckImageOptions);
+    checkImage =
+        app->getImageByData(fxIconListCheckArt.data, fxIconListCheckArt.size, kCheckImageOptions);
     expanderImage = app->getImageByData(fxIconListExpanderArt.data, fxIconListExpanderArt.size,
                                         kExpanderImageOptions);
 }
@@ -282,8 +282,8 @@ void FXQIconList::setViewStyleByName(const FXString& name) {
 }
 
 FXString FXQIconList::getViewStyleName(int32_t value) {
-    static const char* const kNames[] = {"LIST", "DETAILS", "ICONS", "THUMBNAILS", "TILES",
-                                         "CATEGORY"};
+    static const char* const kNames[] = {"LIST",       "DETAILS", "ICONS",
+                                         "THUMBNAILS", "TILES",   "CATEGORY"};
     if (value < VIEW_LIST || value > VIEW_CATEGORY) {
         return FXString();
     }

@@ -91,9 +91,9 @@ public:
         FXFont* font = nullptr;
         FXFont* boldFont = nullptr;
         FXColor colors[10] = {};
-        int32_t columns = 0;   // item columns per row in TILES and CATEGORY, 0 = as many as fit
-        int32_t tileChars = 0; // tile width in widths of "x", 0 = 196 pixels
-        FXString caption;      // the style's context-menu text, empty = the default
+        int32_t columns = 0;    // item columns per row in TILES and CATEGORY, 0 = as many as fit
+        int32_t tileChars = 0;  // tile width in widths of "x", 0 = 196 pixels
+        FXString caption;       // the style's context-menu text, empty = the default
     };
 
     FXQIconList(FXComposite* parent, const Processor::ObjectRef<FXQBrowser>& browser,

@@ -68,7 +68,8 @@ Background MakeBackground(ListFixture& f, uint32_t back) {
     const std::string made = f.Path("background.png");
     gr_testing::Convert("-size " + std::to_string(kImageW) + "x" + std::to_string(kImageH) +
                         " gradient:'rgba(255,32,0,0.15)'-'rgba(0,64,255,0.95)' -depth 8 -define "
-                        "png:color-type=6 '" + made + "'");
+                        "png:color-type=6 '" +
+                        made + "'");
     Background b;
     b.png = ReadFile(made);
     b.flattened = f.Path("flattened.png");
@@ -164,7 +165,8 @@ TEST(FXQIconListBackground, WithAPictureAScrollRepaintsWithoutItThePixelsMove) {
                 for (int x = 0; x < part.width; ++x) {
                     for (int c = 0; c < 4; ++c) {
                         part.rgba.push_back(
-                            flat.rgba[(static_cast<size_t>(kImageH - 8 + y) * kImageW + x) * 4 + c]);
+                            flat.rgba[(static_cast<size_t>(kImageH - 8 + y) * kImageW + x) * 4 +
+                                      c]);
                     }
                 }
             }

@@ -4,8 +4,7 @@
 
 FXIMPLEMENT(FXQIconListEditFiled, FXText, nullptr, 0)
 
-FXQIconListEditFiled::FXQIconListEditFiled(FXComposite* parent, FXObject* target,
-                                           uint32_t message)
+FXQIconListEditFiled::FXQIconListEditFiled(FXComposite* parent, FXObject* target, uint32_t message)
     : FXText(parent, target, message, ICONLIST_EDITOR_OPTIONS) {
     setFlags(ICONLIST_EDITOR_WINDOW_FLAG);
 }

@@ -34,7 +34,8 @@ int32_t TextWidth(FXFont* font, const char16_t* text) {
     if (font == nullptr) {
         return 0;
     }
-    return font->getTextWidth(text, static_cast<uint32_t>(std::char_traits<char16_t>::length(text)));
+    return font->getTextWidth(text,
+                              static_cast<uint32_t>(std::char_traits<char16_t>::length(text)));
 }
 
 int32_t FontHeight(FXFont* font) {
@@ -126,8 +127,8 @@ void FXQIconList::recalcItems() {
     for (size_t i = 0; i < numGroups(); ++i) {
         FXQBrowserViewGroup* group = groupAt(i);
         FXQIconGroup* iconGroup = AsGroup(group);
-        const int32_t h = iconGroup != nullptr ? iconGroup->getHeightForWidth(vw)
-                                               : group->getDefaultHeight();
+        const int32_t h =
+            iconGroup != nullptr ? iconGroup->getHeightForWidth(vw) : group->getDefaultHeight();
         group->position(0, y, vw, h);
         y += h;
     }

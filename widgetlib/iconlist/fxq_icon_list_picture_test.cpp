@@ -58,11 +58,10 @@ std::string GradientPoints(const std::string& folder, uint32_t back, int x0, int
                              "    G = int(i * g / 300) % 256\n"
                              "    B = (200 + int(i * (b - 200) / 300)) % 256\n"
                              "    print('fill #%02X%02X%02X point %d,%d' % (R, G, B, x0 + i, y))\n";
-    const std::string command = "python3 '" + script + "' " + std::to_string(back & 0xFF) + " " +
-                                std::to_string((back >> 8) & 0xFF) + " " +
-                                std::to_string((back >> 16) & 0xFF) + " " + std::to_string(x0) +
-                                " " + std::to_string(y) + " " + std::to_string(n) + " > '" + out +
-                                "'";
+    const std::string command =
+        "python3 '" + script + "' " + std::to_string(back & 0xFF) + " " +
+        std::to_string((back >> 8) & 0xFF) + " " + std::to_string((back >> 16) & 0xFF) + " " +
+        std::to_string(x0) + " " + std::to_string(y) + " " + std::to_string(n) + " > '" + out + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(out);
     std::string line;
@@ -87,7 +86,8 @@ struct Scene {
 
 void AddMask(Scene& s, const FXRectangle& r) {
     if (r.w > 0 && r.h > 0) {
-        s.masks += " -fill '" + gr_testing::MagickColor(kMask) + "' -draw 'rectangle " + Rect(r) + "'";
+        s.masks +=
+            " -fill '" + gr_testing::MagickColor(kMask) + "' -draw 'rectangle " + Rect(r) + "'";
     }
 }
 
@@ -120,36 +120,39 @@ Scene Expected(ListFixture& f, const std::string& quantise) {
             const int frame = g->isCollapsed() ? 0 : 1;
             s.frames.push_back(r);
             // Decoded with alpha (image options 24): blended by the device's rule.
-            s.draw += gr_testing::BlendByDeviceRule(
-                Frame(art + "/iconlist_expander.png", r, frame), r.x, r.y, r.w, r.h, quantise);
+            s.draw += gr_testing::BlendByDeviceRule(Frame(art + "/iconlist_expander.png", r, frame),
+                                                    r.x, r.y, r.w, r.h, quantise);
         }
         if (list->getViewStyle() != FXQIconList::VIEW_CATEGORY) {
             const FXRectangle band = g->getBandRect();
             const FXRectangle origin = InView(g, FXRectangle{0, 0, 0, 0});
-            const std::string points = GradientPoints(f.folder, back, origin.x,
-                                                      origin.y + band.h - 1,
-                                                      std::min(300, static_cast<int>(band.w)));
+            const std::string points =
+                GradientPoints(f.folder, back, origin.x, origin.y + band.h - 1,
+                               std::min(300, static_cast<int>(band.w)));
             s.draw += " -draw '" + points + "'";
         }
         AddMask(s, Grow(InView(g, g->getCaptionRect()), 1));
     }
     for (auto it = list->begin(); !it.atEnd(); ++it) {
         auto* item = dynamic_cast<FXQIconItem*>(*it);
-        const FXRectangle whole = InView(item, FXRectangle{0, 0, static_cast<int16_t>(item->getWidth()),
-                                                           static_cast<int16_t>(item->getHeight())});
+        const FXRectangle whole =
+            InView(item, FXRectangle{0, 0, static_cast<int16_t>(item->getWidth()),
+                                     static_cast<int16_t>(item->getHeight())});
         const bool selected = list->isSelected(item);
         if (list->getViewStyle() == FXQIconList::VIEW_DETAILS && selected) {
-            const uint32_t sel = list->getStyleColor(list->hasFocus() ? FXQIconList::COLOR_SEL_BACK_FOCUS
-                                                                      : FXQIconList::COLOR_SEL_BACK);
+            const uint32_t sel = list->getStyleColor(
+                list->hasFocus() ? FXQIconList::COLOR_SEL_BACK_FOCUS : FXQIconList::COLOR_SEL_BACK);
             s.draw += " " + gr_testing::FilledRectangle(sel, whole.x, whole.y, whole.w, whole.h);
         }
         if (list->isFocused(item)) {
             // The focus frame is the item's, around the row or the label: left out.
             FXRegion border(whole);
             AddMask(s, FXRectangle{whole.x, whole.y, whole.w, 1});
-            AddMask(s, FXRectangle{whole.x, static_cast<int16_t>(whole.y + whole.h - 1), whole.w, 1});
+            AddMask(s,
+                    FXRectangle{whole.x, static_cast<int16_t>(whole.y + whole.h - 1), whole.w, 1});
             AddMask(s, FXRectangle{whole.x, whole.y, 1, whole.h});
-            AddMask(s, FXRectangle{static_cast<int16_t>(whole.x + whole.w - 1), whole.y, 1, whole.h});
+            AddMask(s,
+                    FXRectangle{static_cast<int16_t>(whole.x + whole.w - 1), whole.y, 1, whole.h});
         }
         for (const auto& [key, cell] : item->getCells()) {
             AddMask(s, Grow(InView(item, cell->textRect), 3));

@@ -223,8 +223,10 @@ TEST(FXQIconGroup, HeightsPerStyleAndCollapsed) {
         int32_t style;
         int items;
     };
-    const Case cases[] = {{FXQIconList::VIEW_LIST, 7},  {FXQIconList::VIEW_DETAILS, 7},
-                          {FXQIconList::VIEW_ICONS, 7}, {FXQIconList::VIEW_TILES, 7},
+    const Case cases[] = {{FXQIconList::VIEW_LIST, 7},
+                          {FXQIconList::VIEW_DETAILS, 7},
+                          {FXQIconList::VIEW_ICONS, 7},
+                          {FXQIconList::VIEW_TILES, 7},
                           {FXQIconList::VIEW_THUMBNAILS, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "graphics/cursor/gr_cursor.h"
 #include <gtest/gtest.h>
+#include "graphics/cursor/gr_cursor.h"
 
 #include "toolkit/app/fx_app_core.h"
 

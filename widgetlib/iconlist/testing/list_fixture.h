@@ -31,8 +31,7 @@ public:
 // A list that groups its items by their data word when asked, giving each group a caption.
 class TestList : public FXQIconList {
 public:
-    TestList(FXComposite* parent, const Processor::ObjectRef<FXQBrowser>& browser,
-             uint32_t options)
+    TestList(FXComposite* parent, const Processor::ObjectRef<FXQBrowser>& browser, uint32_t options)
         : FXQIconList(parent, browser, options) {}
     bool isSingleGroup() override { return !grouped; }
     int32_t groupIdOf(const FXQBrowserItem* item) override;
