@@ -50,8 +50,10 @@ void Shrink(const std::vector<FXQFitColumn>& columns, std::vector<int32_t>& widt
             const int64_t floor = Floor(columns[*it].contentWidth);
             if (shrunk <= 0 || shrunk < floor) {
                 widths[*it] = static_cast<int32_t>(floor);
+                // The column changed by (floor - w) already; the rest of the shortfall is
+                // what the others still have to give.
                 stretch -= w;
-                delta += floor - w;
+                delta -= floor - w;
                 candidates.erase(it);
                 restarted = true;
                 break;

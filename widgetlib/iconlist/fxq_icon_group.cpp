@@ -70,6 +70,10 @@ int32_t FrameHeight(const FXImage* image, int32_t frames) {
     return h / frames;
 }
 
+bool Inside(const FXRectangle& r, int32_t px, int32_t py) {
+    return px >= r.x && py >= r.y && px < r.x + r.w && py < r.y + r.h;
+}
+
 int32_t CeilDiv(int32_t n, int32_t k) {
     return k <= 0 ? n : (n + k - 1) / k;
 }
@@ -407,13 +411,13 @@ int32_t FXQIconGroup::getExpansion() const {
 }
 
 int32_t FXQIconGroup::hitTest(int32_t px, int32_t py) const {
-    if (!bandRect.contains(S16(px), S16(py))) {
+    if (!Inside(bandRect, px, py)) {
         return ICONGROUP_HIT_NONE;
     }
-    if ((state & ICONGROUP_CHECKBOX) != 0 && checkRect.contains(S16(px), S16(py))) {
+    if ((state & ICONGROUP_CHECKBOX) != 0 && Inside(checkRect, px, py)) {
         return ICONGROUP_HIT_CHECK;
     }
-    if ((state & ICONGROUP_EXPANDER) != 0 && expanderRect.contains(S16(px), S16(py))) {
+    if ((state & ICONGROUP_EXPANDER) != 0 && Inside(expanderRect, px, py)) {
         return ICONGROUP_HIT_EXPANDER;
     }
     return ICONGROUP_HIT_BAND;

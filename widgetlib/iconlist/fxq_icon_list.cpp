@@ -108,9 +108,8 @@ FXQIconList::FXQIconList(FXComposite* parent, const Processor::ObjectRef<FXQBrow
 FXQIconList::~FXQIconList() {
     delete sortMenu;
     sortMenu = nullptr;
-    delete checkImage;
+    // The two pictures belong to the application's shared image cache.
     checkImage = nullptr;
-    delete expanderImage;
     expanderImage = nullptr;
     dropBackgroundCopy();
     delete editItem;
@@ -119,9 +118,8 @@ FXQIconList::~FXQIconList() {
 }
 
 void FXQIconList::makeImages() {
+    // Made once per application through its shared image cache, which owns them.
     FXApp* app = getApp();
-    delete checkImage;
-    delete expanderImage;
     checkImage = app->getImageByData(fxIconListCheckArt.data, fxIconListCheckArt.size,
                                      kCheckImageOptions);
     expanderImage = app->getImageByData(fxIconListExpanderArt.data, fxIconListExpanderArt.size,
