@@ -558,7 +558,7 @@ void FXQIconItem::drawCell(FXDC* dc, int32_t key, const FXRectangle& r, bool ove
                 dc->fillRectangle(cell->iconRect.x, cell->iconRect.y, cell->iconRect.w,
                                   cell->iconRect.h);
             }
-            dc->drawImagePartBlended(cell->iconRect, check, 0, frame * frameHeight, 0);
+            dc->drawImagePart(cell->iconRect, check, 0, frame * frameHeight);
         }
         return;
     }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "tests/support/tools.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/window/fx_shell.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/browserview/testing/scripted_browser.h"
@@ -34,6 +36,8 @@ public:
     bool isSelected(const FXQBrowserViewItem*) override { return selected; }
     bool isEnabled(const FXQBrowserViewItem*) override { return enabled; }
     bool isFocused(const FXQBrowserViewItem*) override { return focused; }
+    int32_t getCheck(const FXQBrowserViewItem*) override { return checked; }
+    int32_t checked = 0;
     bool selected = false;
     bool enabled = true;
     bool focused = false;
@@ -253,6 +257,109 @@ TEST(FXQIconItemPicture, ItemsAsImageMagickAssemblesThemOutsideTheText) {
             EXPECT_EQ(pixel(place.x + t.x - 1, place.y + t.y - 1) & 0xFFFFFF,
                       s.focused && s.style != 2 && s.style != 6 ? pixel(place.x + t.x - 1, place.y + t.y - 1)
                                                                   : OnScreen(textBack, depth));
+            delete shell;
+        }
+    }
+}
+
+// The check column shows frame (4 when checked) + (3 disabled, else 1 focused) of the check
+// picture: the frame ImageMagick crops from the same picture and lays over the row.
+TEST(FXQIconItemPicture, CheckFramesFollowCheckDisabledAndFocus) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    CORVALEN_REQUIRE_TOOL("compare");
+    const std::string dir = Dir();
+    const std::string art = dir + "/check.png";
+    {
+        std::ofstream out(art, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(fxIconListCheckArt.data),
+                  static_cast<std::streamsize>(fxIconListCheckArt.size));
+    }
+    struct Case {
+        int32_t checked;
+        bool enabled;
+        bool focused;
+        int frame;
+    };
+    const std::vector<Case> cases = {
+        {0, true, false, 0}, {1, true, false, 4}, {0, true, true, 1}, {1, false, false, 7},
+        {0, false, true, 3}, {1, true, true, 5},
+    };
+    // At 32 bits only: at 16 bits the graphics layer dithers pictures when it makes them, which
+    // ImageMagick's frame does not show.
+    for (const int depth : {32}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("frame " + std::to_string(c.frame) + " at " + std::to_string(depth));
+            WidgetlibTesting::QuelmarOnScreen screen(
+                Platform::FramebufferMode::Standard(depth, 320, 240));
+            GrSetCursor(nullptr);
+            auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 240);
+            auto browser = ViewsTesting::MakeScriptedBrowser(&screen.app);
+            auto* list = new ScriptedList(shell, browser, ICONLIST_DEFAULT_COLUMNS |
+                                                              VSCROLLER_NEVER | HSCROLLER_NEVER);
+            list->addViewStyle(2);
+            list->checked = c.checked;
+            list->enabled = c.enabled;
+            list->focused = c.focused;
+            const int folder = browser->add(0, true);
+            browser->add(folder, false);
+            const std::unique_ptr<ViewsTesting::ScriptItem> current(browser->make(folder));
+            browser->setCurrentFolder(current.get(), false);
+            shell->create();
+            shell->show();
+            shell->position(0, 0, 320, 240);
+            list->position(0, 0, 320, 240);
+            // The check column first in the row, as a list that shows check boxes puts it.
+            FXQIconList::Column check;
+            check.key = ICONITEM_CHECK_KEY;
+            ASSERT_TRUE(list->initColumns(check));
+            FXQHeader* header = list->getHeader();
+            header->insertColumn(0, check, false);
+            const int32_t index = header->findColumn(ICONITEM_CHECK_KEY);
+            ASSERT_GE(index, 0);
+            header->setItemSize(index, 24);
+            header->showColumn(index, true);
+            auto settle = [&] {
+                for (int round = 0; round < 4; ++round) {
+                    screen.app.core()->refresh();
+                    while (screen.app.core()->updatePass()) {
+                    }
+                    screen.Settle();
+                }
+            };
+            settle();
+            auto it = list->begin();
+            ASSERT_FALSE(it.atEnd());
+            auto* item = dynamic_cast<FXQIconItem*>(*it);
+            ASSERT_NE(item, nullptr);
+            item->columnInserted(ICONITEM_CHECK_KEY);
+            list->update();
+            settle();
+            ASSERT_GT(list->getColumnWidth(ICONITEM_CHECK_KEY), 0);
+            const FXQIconItem::Cell* cell = item->findCell(ICONITEM_CHECK_KEY);
+            ASSERT_NE(cell, nullptr);
+            const FXRectangle i = cell->iconRect;
+            ASSERT_GT(i.w, 0);
+            FXRectangle place = i;
+            item->rectToView(place);
+            ASSERT_LT(place.x + place.w, 320);
+            ASSERT_LT(place.y + place.h, 240);
+            const std::string shot = dir + "/check-shot.png";
+            ASSERT_TRUE(screen.display.framebuffer.WritePng(shot));
+            const std::string size = std::to_string(i.w) + "x" + std::to_string(i.h);
+            const std::string shown = dir + "/check-shown.png";
+            const std::string expected = dir + "/check-expected.png";
+            gr_testing::Convert("'" + shot + "' -crop " + size + "+" + std::to_string(place.x) +
+                                "+" + std::to_string(place.y) + " +repage -alpha off '" + shown +
+                                "'");
+            const uint32_t back = list->getActiveStyle().colors[0];
+            const std::string frame =
+                "'" + art + "' -crop " + size + "+0+" + std::to_string(c.frame * i.h) + " +repage";
+            // The picture is decoded with its alpha laid over the window colour.
+            gr_testing::Convert("-size " + size + " xc:'" + gr_testing::MagickColor(back) +
+                                "' \\( " + frame + " \\) -compose over -composite " +
+                                gr_testing::QuantiseToScreen(depth) + " -alpha off '" + expected +
+                                "'");
+            EXPECT_EQ(gr_testing::DifferentPixels(shown, expected), 0);
             delete shell;
         }
     }
