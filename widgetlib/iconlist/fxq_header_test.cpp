@@ -149,11 +149,10 @@ TEST(FXQHeader, HidingAndShowingNotifyOnceAndCountAsWidthZero) {
 
 TEST(FXQHeader, ARightClickListsTheColumnsWithTheirStates) {
     AppOnScreen screen(Screen());
-    HeaderScene scene(screen, {Column(0, "Name", COLUMN_FIXED_VISIBILITY),
-                               Column(1, "Hidden", COLUMN_HIDDEN),
-                               Column(2, "Unlisted", COLUMN_NOT_LISTED),
-                               Column(3, "Size", 0),
-                               Column(4, "Locked", COLUMN_FIXED_VISIBILITY | COLUMN_HIDDEN)});
+    HeaderScene scene(
+        screen, {Column(0, "Name", COLUMN_FIXED_VISIBILITY), Column(1, "Hidden", COLUMN_HIDDEN),
+                 Column(2, "Unlisted", COLUMN_NOT_LISTED), Column(3, "Size", 0),
+                 Column(4, "Locked", COLUMN_FIXED_VISIBILITY | COLUMN_HIDDEN)});
     scene.RightClick();
     FXMenuPane* pane = scene.header->getColumnMenu();
     ASSERT_NE(pane, nullptr);

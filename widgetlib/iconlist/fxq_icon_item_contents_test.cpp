@@ -140,9 +140,9 @@ private:
 };
 
 std::u16string randomText(std::mt19937& random) {
-    static const std::u16string pieces[] = {u"a",  u"bc",  u"def", u"ghij", u"klmnopq",
-                                            u" ",  u"  ",  u"-",   u"\n",   u"\U0001F600",
-                                            u"x-y", u"longerwordhere"};
+    static const std::u16string pieces[] = {u"a",       u"bc",         u"def", u"ghij",
+                                            u"klmnopq", u" ",          u"  ",  u"-",
+                                            u"\n",      u"\U0001F600", u"x-y", u"longerwordhere"};
     std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
     std::uniform_int_distribution<int> count(0, 14);
     std::u16string text;

@@ -95,8 +95,8 @@ TEST(FXQIconItemPicture, ItemsAsImageMagickAssemblesThemOutsideTheText) {
             GrSetCursor(nullptr);
             auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 240);
             auto browser = ViewsTesting::MakeScriptedBrowser(&screen.app);
-            auto* list = new ScriptedList(shell, browser, ICONLIST_DEFAULT_COLUMNS |
-                                                              VSCROLLER_NEVER | HSCROLLER_NEVER);
+            auto* list = new ScriptedList(
+                shell, browser, ICONLIST_DEFAULT_COLUMNS | VSCROLLER_NEVER | HSCROLLER_NEVER);
             list->addViewStyle(s.style);
             list->selected = s.selected;
             list->enabled = s.enabled;
@@ -197,10 +197,12 @@ TEST(FXQIconItemPicture, ItemsAsImageMagickAssemblesThemOutsideTheText) {
                 }
                 const FXRectangle& t = cell->textRect;
                 if (cell->content && !cell->content->isEmpty()) {
-                    draw += gr_testing::FilledRectangle(textBack, t.x - 2, t.y - 2, t.w + 4, t.h + 4);
+                    draw +=
+                        gr_testing::FilledRectangle(textBack, t.x - 2, t.y - 2, t.w + 4, t.h + 4);
                     mask += gr_testing::FilledRectangle(kMask, t.x - 1, t.y - 1, t.w + 2, t.h + 2);
                     if (s.focused && s.style != 2 && s.style != 6) {
-                        mask += gr_testing::FilledRectangle(kMask, t.x - 2, t.y - 2, t.w + 4, t.h + 4);
+                        mask +=
+                            gr_testing::FilledRectangle(kMask, t.x - 2, t.y - 2, t.w + 4, t.h + 4);
                     }
                 }
             }
@@ -255,8 +257,9 @@ TEST(FXQIconItemPicture, ItemsAsImageMagickAssemblesThemOutsideTheText) {
                 EXPECT_LT(kept, i.w * i.h * 3 / 4);
             }
             EXPECT_EQ(pixel(place.x + t.x - 1, place.y + t.y - 1) & 0xFFFFFF,
-                      s.focused && s.style != 2 && s.style != 6 ? pixel(place.x + t.x - 1, place.y + t.y - 1)
-                                                                  : OnScreen(textBack, depth));
+                      s.focused && s.style != 2 && s.style != 6
+                          ? pixel(place.x + t.x - 1, place.y + t.y - 1)
+                          : OnScreen(textBack, depth));
             delete shell;
         }
     }
@@ -281,8 +284,8 @@ TEST(FXQIconItemPicture, CheckFramesFollowCheckDisabledAndFocus) {
         int frame;
     };
     const std::vector<Case> cases = {
-        {0, true, false, 0}, {1, true, false, 4}, {0, true, true, 1}, {1, false, false, 7},
-        {0, false, true, 3}, {1, true, true, 5},
+        {0, true, false, 0},  {1, true, false, 4}, {0, true, true, 1},
+        {1, false, false, 7}, {0, false, true, 3}, {1, true, true, 5},
     };
     // At 32 bits only: at 16 bits the graphics layer dithers pictures when it makes them, which
     // ImageMagick's frame does not show.
@@ -294,8 +297,8 @@ TEST(FXQIconItemPicture, CheckFramesFollowCheckDisabledAndFocus) {
             GrSetCursor(nullptr);
             auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 240);
             auto browser = ViewsTesting::MakeScriptedBrowser(&screen.app);
-            auto* list = new ScriptedList(shell, browser, ICONLIST_DEFAULT_COLUMNS |
-                                                              VSCROLLER_NEVER | HSCROLLER_NEVER);
+            auto* list = new ScriptedList(
+                shell, browser, ICONLIST_DEFAULT_COLUMNS | VSCROLLER_NEVER | HSCROLLER_NEVER);
             list->addViewStyle(2);
             list->checked = c.checked;
             list->enabled = c.enabled;

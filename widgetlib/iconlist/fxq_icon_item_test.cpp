@@ -203,8 +203,8 @@ TEST(FXQIconItem, TextRectanglesOfTheEditor) {
     scene.list->setViewStyle(5, false);
     item->layoutCell(0, R(0, 0, 200, 24));
     const FXRectangle icon = item->findCell(0)->iconRect;
-    EXPECT_TRUE(Same(item->getTextRect(0),
-                     R(icon.x + icon.w + 4, 2, 200 - icon.x - icon.w - 6, 24 - 2)));
+    EXPECT_TRUE(
+        Same(item->getTextRect(0), R(icon.x + icon.w + 4, 2, 200 - icon.x - icon.w - 6, 24 - 2)));
     scene.list->setViewStyle(4, false);
     EXPECT_TRUE(Same(item->getTextRect(0), R(0, 0, 0, 0)));
     EXPECT_TRUE(Same(item->getTextRect(99), R(0, 0, 0, 0)));
@@ -220,7 +220,8 @@ TEST(FXQIconItem, NaturalWidthsAndHeights) {
     scene.list->setViewStyle(2, false);
     EXPECT_EQ(item->getNaturalWidth(0), 16 + 2 + scene.Width("Disk") + 9);
     EXPECT_EQ(item->getNaturalWidth(12345), 9);
-    EXPECT_EQ(item->getNaturalWidth(ICONITEM_CHECK_KEY), scene.list->getCheckImage()->getWidth() + 4);
+    EXPECT_EQ(item->getNaturalWidth(ICONITEM_CHECK_KEY),
+              scene.list->getCheckImage()->getWidth() + 4);
     EXPECT_EQ(item->getDefaultWidth(), item->getNaturalWidth(0));
 
     struct Case {
@@ -231,20 +232,18 @@ TEST(FXQIconItem, NaturalWidthsAndHeights) {
     };
     // One line of text in every case: "Disk" fits each width.
     const std::vector<Case> cases = {
-        {1, true, 200, std::max(16 + 4, fh + 4)},
-        {2, false, 200, fh + 4},
-        {3, true, 100, 32 + 4 + fh + 6},
-        {3, false, 100, fh + 6},
-        {5, true, 196, std::max(48 + 4, fh + 4)},
-        {6, false, 196, fh + 4},
+        {1, true, 200, std::max(16 + 4, fh + 4)}, {2, false, 200, fh + 4},
+        {3, true, 100, 32 + 4 + fh + 6},          {3, false, 100, fh + 6},
+        {5, true, 196, std::max(48 + 4, fh + 4)}, {6, false, 196, fh + 4},
     };
     for (const Case& c : cases) {
         scene.list->setViewStyle(c.style, false);
         for (int32_t size = 0; size < 3; ++size) {
-            item->setIcon(0, 0, c.icon ? (size == 0   ? scene.small.get()
-                                          : size == 1 ? scene.large.get()
-                                                      : scene.huge.get())
-                                       : nullptr,
+            item->setIcon(0, 0,
+                          c.icon ? (size == 0   ? scene.small.get()
+                                    : size == 1 ? scene.large.get()
+                                                : scene.huge.get())
+                                 : nullptr,
                           size);
         }
         EXPECT_EQ(item->getHeightForWidth(c.width), c.expected) << "style " << c.style;
