@@ -62,6 +62,46 @@ std::string Dir() {
     return dir;
 }
 
+// A list of one item in a shell of the whole screen, at the depth and in the view style.
+struct PictureScene {
+    PictureScene(int depth, int32_t style)
+        : screen(Platform::FramebufferMode::Standard(depth, 320, 240)) {
+        GrSetCursor(nullptr);
+        shell = new FXShell(&screen.app, 0, 0, 0, 320, 240);
+        browser = ViewsTesting::MakeScriptedBrowser(&screen.app);
+        list = new ScriptedList(shell, browser,
+                                ICONLIST_DEFAULT_COLUMNS | VSCROLLER_NEVER | HSCROLLER_NEVER);
+        list->addViewStyle(style);
+        const int folder = browser->add(0, true);
+        browser->add(folder, false);
+        const std::unique_ptr<ViewsTesting::ScriptItem> current(browser->make(folder));
+        browser->setCurrentFolder(current.get(), false);
+        shell->create();
+        shell->show();
+        shell->position(0, 0, 320, 240);
+        list->position(0, 0, 320, 240);
+    }
+    ~PictureScene() { delete shell; }
+
+    void Settle() {
+        for (int round = 0; round < 4; ++round) {
+            screen.app.core()->refresh();
+            while (screen.app.core()->updatePass()) {
+            }
+            screen.Settle();
+        }
+    }
+    FXQIconItem* Item() const {
+        auto it = list->begin();
+        return it.atEnd() ? nullptr : dynamic_cast<FXQIconItem*>(*it);
+    }
+
+    WidgetlibTesting::QuelmarOnScreen screen;
+    FXShell* shell;
+    Processor::ObjectRef<ViewsTesting::ScriptedBrowser> browser;
+    ScriptedList* list;
+};
+
 struct Scene {
     const char* name;
     int32_t style;
@@ -90,19 +130,12 @@ TEST(FXQIconItemPicture, ItemsAsImageMagickAssemblesThemOutsideTheText) {
     for (const int depth : {16, 32}) {
         for (const Scene& s : scenes) {
             SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(depth) + " bits");
-            WidgetlibTesting::QuelmarOnScreen screen(
-                Platform::FramebufferMode::Standard(depth, 320, 240));
-            GrSetCursor(nullptr);
-            auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 240);
-            auto browser = ViewsTesting::MakeScriptedBrowser(&screen.app);
-            auto* list = new ScriptedList(
-                shell, browser, ICONLIST_DEFAULT_COLUMNS | VSCROLLER_NEVER | HSCROLLER_NEVER);
-            list->addViewStyle(s.style);
+            PictureScene scene(depth, s.style);
+            WidgetlibTesting::QuelmarOnScreen& screen = scene.screen;
+            ScriptedList* list = scene.list;
             list->selected = s.selected;
             list->enabled = s.enabled;
             list->focused = s.focused;
-            const int folder = browser->add(0, true);
-            browser->add(folder, false);
             FXIcon small(&screen.app, nullptr, 0, IMAGE_OWNED | IMAGE_KEEP, 16, 16);
             FXIcon large(&screen.app, nullptr, 0, IMAGE_OWNED | IMAGE_KEEP, 32, 32);
             FXIcon huge(&screen.app, nullptr, 0, IMAGE_OWNED | IMAGE_KEEP, 48, 48);
@@ -118,24 +151,8 @@ TEST(FXQIconItemPicture, ItemsAsImageMagickAssemblesThemOutsideTheText) {
                     }
                 }
             }
-            const std::unique_ptr<ViewsTesting::ScriptItem> current(browser->make(folder));
-            browser->setCurrentFolder(current.get(), false);
-            shell->create();
-            shell->show();
-            shell->position(0, 0, 320, 240);
-            list->position(0, 0, 320, 240);
-            auto settle = [&] {
-                for (int round = 0; round < 4; ++round) {
-                    screen.app.core()->refresh();
-                    while (screen.app.core()->updatePass()) {
-                    }
-                    screen.Settle();
-                }
-            };
-            settle();
-            auto it = list->begin();
-            ASSERT_FALSE(it.atEnd());
-            auto* item = dynamic_cast<FXQIconItem*>(*it);
+            scene.Settle();
+            FXQIconItem* item = scene.Item();
             ASSERT_NE(item, nullptr);
             item->setText(0, Wide("Disk 1"));
             if (s.icon) {
@@ -150,7 +167,7 @@ TEST(FXQIconItemPicture, ItemsAsImageMagickAssemblesThemOutsideTheText) {
             }
             item->markLayout();
             list->update();
-            settle();
+            scene.Settle();
             const int32_t w = item->getWidth();
             const int32_t h = item->getHeight();
             ASSERT_GT(w, 0);
@@ -260,7 +277,6 @@ TEST(FXQIconItemPicture, ItemsAsImageMagickAssemblesThemOutsideTheText) {
                       s.focused && s.style != 2 && s.style != 6
                           ? pixel(place.x + t.x - 1, place.y + t.y - 1)
                           : OnScreen(textBack, depth));
-            delete shell;
         }
     }
 }
@@ -292,25 +308,12 @@ TEST(FXQIconItemPicture, CheckFramesFollowCheckDisabledAndFocus) {
     for (const int depth : {32}) {
         for (const Case& c : cases) {
             SCOPED_TRACE("frame " + std::to_string(c.frame) + " at " + std::to_string(depth));
-            WidgetlibTesting::QuelmarOnScreen screen(
-                Platform::FramebufferMode::Standard(depth, 320, 240));
-            GrSetCursor(nullptr);
-            auto* shell = new FXShell(&screen.app, 0, 0, 0, 320, 240);
-            auto browser = ViewsTesting::MakeScriptedBrowser(&screen.app);
-            auto* list = new ScriptedList(
-                shell, browser, ICONLIST_DEFAULT_COLUMNS | VSCROLLER_NEVER | HSCROLLER_NEVER);
-            list->addViewStyle(2);
+            PictureScene scene(depth, 2);
+            WidgetlibTesting::QuelmarOnScreen& screen = scene.screen;
+            ScriptedList* list = scene.list;
             list->checked = c.checked;
             list->enabled = c.enabled;
             list->focused = c.focused;
-            const int folder = browser->add(0, true);
-            browser->add(folder, false);
-            const std::unique_ptr<ViewsTesting::ScriptItem> current(browser->make(folder));
-            browser->setCurrentFolder(current.get(), false);
-            shell->create();
-            shell->show();
-            shell->position(0, 0, 320, 240);
-            list->position(0, 0, 320, 240);
             // The check column first in the row, as a list that shows check boxes puts it.
             FXQIconList::Column check;
             check.key = ICONITEM_CHECK_KEY;
@@ -321,22 +324,12 @@ TEST(FXQIconItemPicture, CheckFramesFollowCheckDisabledAndFocus) {
             ASSERT_GE(index, 0);
             header->setItemSize(index, 24);
             header->showColumn(index, true);
-            auto settle = [&] {
-                for (int round = 0; round < 4; ++round) {
-                    screen.app.core()->refresh();
-                    while (screen.app.core()->updatePass()) {
-                    }
-                    screen.Settle();
-                }
-            };
-            settle();
-            auto it = list->begin();
-            ASSERT_FALSE(it.atEnd());
-            auto* item = dynamic_cast<FXQIconItem*>(*it);
+            scene.Settle();
+            FXQIconItem* item = scene.Item();
             ASSERT_NE(item, nullptr);
             item->columnInserted(ICONITEM_CHECK_KEY);
             list->update();
-            settle();
+            scene.Settle();
             ASSERT_GT(list->getColumnWidth(ICONITEM_CHECK_KEY), 0);
             const FXQIconItem::Cell* cell = item->findCell(ICONITEM_CHECK_KEY);
             ASSERT_NE(cell, nullptr);
@@ -363,7 +356,6 @@ TEST(FXQIconItemPicture, CheckFramesFollowCheckDisabledAndFocus) {
                                 gr_testing::QuantiseToScreen(depth) + " -alpha off '" + expected +
                                 "'");
             EXPECT_EQ(gr_testing::DifferentPixels(shown, expected), 0);
-            delete shell;
         }
     }
 }
