@@ -20,6 +20,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/browserview/testing/scripted_browser.h"
 #include "widgetlib/iconlist/fxq_icon_list.h"
+#include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
 
@@ -44,38 +45,15 @@ FXRectangle R(int x, int y, int w, int h) {
 
 // A list of one folder with one item, and icons of the three sizes.
 struct ItemScene {
-    explicit ItemScene(uint32_t options = ICONLIST_DEFAULT_COLUMNS)
-        : screen(Platform::FramebufferMode::Standard(32, 320, 240)) {
-        GrSetCursor(nullptr);
-        shell = new FXShell(&screen.app, 0, 0, 0, 320, 240);
-        browser = ViewsTesting::MakeScriptedBrowser(&screen.app);
-        list = new FXQIconList(shell, browser, options);
-        for (int32_t style = 1; style <= 6; ++style) {
-            list->addViewStyle(style);
-        }
-        folder = browser->add(0, true);
-        child = browser->add(folder, false);
+    ItemScene() : f(32, 320, 240, ICONLIST_DEFAULT_COLUMNS), screen(f.screen), list(f.list) {
+        const int folder = f.browser->add(0, true);
+        f.browser->add(folder, false);
         small = std::make_unique<FXIcon>(&screen.app, nullptr, 0, IMAGE_OWNED, 16, 16);
         large = std::make_unique<FXIcon>(&screen.app, nullptr, 0, IMAGE_OWNED, 32, 32);
         huge = std::make_unique<FXIcon>(&screen.app, nullptr, 0, IMAGE_OWNED, 48, 48);
-        const std::unique_ptr<ViewsTesting::ScriptItem> item(browser->make(folder));
-        browser->setCurrentFolder(item.get(), false);
-        shell->create();
-        shell->show();
-        shell->position(0, 0, 320, 240);
-        list->position(0, 0, 320, 240);
-        Settle();
+        f.Show(folder, FXQIconList::VIEW_LIST);
     }
-    ~ItemScene() { delete shell; }
 
-    void Settle() {
-        for (int round = 0; round < 4; ++round) {
-            screen.app.core()->refresh();
-            while (screen.app.core()->updatePass()) {
-            }
-            screen.Settle();
-        }
-    }
     FXQIconItem* Item() const {
         auto it = list->begin();
         return it.atEnd() ? nullptr : dynamic_cast<FXQIconItem*>(*it);
@@ -97,12 +75,9 @@ struct ItemScene {
     FXFont* Font() const { return list->getFont(); }
     int32_t Width(const std::string& text) const { return Font()->getTextWidth(Wide(text)); }
 
-    WidgetlibTesting::QuelmarOnScreen screen;
-    FXShell* shell;
-    Processor::ObjectRef<ViewsTesting::ScriptedBrowser> browser;
+    IconListTesting::ListFixture f;
+    WidgetlibTesting::QuelmarOnScreen& screen;
     FXQIconList* list;
-    int folder;
-    int child;
     std::unique_ptr<FXIcon> small;
     std::unique_ptr<FXIcon> large;
     std::unique_ptr<FXIcon> huge;
