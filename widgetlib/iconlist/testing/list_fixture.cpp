@@ -76,6 +76,8 @@ std::string ListFixture::Path(const std::string& name) const {
 
 std::string ListFixture::Shot(const std::string& name) {
     const std::string path = Path(name);
+    // No pointer over the picture.
+    GrSetCursor(nullptr);
     EXPECT_TRUE(screen.display.framebuffer.WritePng(path));
     return path;
 }
