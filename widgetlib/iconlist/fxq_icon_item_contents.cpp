@@ -226,7 +226,10 @@ void FXQIconItemTextSimple::draw(FXDC* dc, FXFont* font, const FXRectangle& rect
         }
         if (!transparent) {
             background -= FXRegion(x, baseline - ascent, lineWidth, height);
-            background -= FXRegion(x, baseline + 1, lineWidth + 1, 1);
+            if (hot) {
+                // Only a drawn underline keeps its pixels; else the row is cleared with the rest.
+                background -= FXRegion(x, baseline + 1, lineWidth + 1, 1);
+            }
         }
         if (!focused && number >= 2) {
             break;
