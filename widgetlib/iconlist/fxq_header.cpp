@@ -44,10 +44,10 @@ FXQHeaderItem::~FXQHeaderItem() {
 // ---- FXQHeader -----------------------------------------------------------------------------
 
 FXQHeader::FXQHeader(FXWindow* parent, FXObject* target, uint32_t message, uint32_t options,
-                     int32_t x, int32_t y, int32_t w, int32_t h, int32_t padleft,
-                     int32_t padright, int32_t padtop, int32_t padbottom)
-    : FXHeader(parent, target, message, options, x, y, w, h, padleft, padright, padtop,
-               padbottom) {}
+                     int32_t x, int32_t y, int32_t w, int32_t h, int32_t padleft, int32_t padright,
+                     int32_t padtop, int32_t padbottom)
+    : FXHeader(parent, target, message, options, x, y, w, h, padleft, padright, padtop, padbottom) {
+}
 
 FXQHeader::~FXQHeader() {
     delete menu_;
@@ -68,8 +68,7 @@ void FXQHeader::destroy() {
     FXHeader::destroy();
 }
 
-FXHeaderItem* FXQHeader::createItem(const FXString& text, FXIcon* icon, int32_t size,
-                                    void* data) {
+FXHeaderItem* FXQHeader::createItem(const FXString& text, FXIcon* icon, int32_t size, void* data) {
     FXHeaderItem* item = makeItem(static_cast<const FXQIconListColumn*>(data));
     if (data == nullptr) {
         // No descriptor: a plain caption, as the toolkit header would make it.
@@ -140,8 +139,7 @@ void FXQHeader::setColumnShown(int32_t index, bool shown, bool notify) {
     }
     column->flags ^= COLUMN_HIDDEN;
     if (notify && getTarget() != nullptr) {
-        getTarget()->handle(this,
-                            FXSEL(shown ? SEL_INSERTED : SEL_DELETED, getSelector() & 0xFFFF),
+        getTarget()->handle(this, FXSEL(shown ? SEL_INSERTED : SEL_DELETED, getSelector() & 0xFFFF),
                             reinterpret_cast<void*>(static_cast<intptr_t>(index)));
     }
     recalc();

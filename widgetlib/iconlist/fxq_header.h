@@ -74,8 +74,8 @@ public:
         ID_COLUMN_CHANGED = 1064,
     };
 
-    FXQHeader(FXWindow* parent, FXObject* target, uint32_t message, uint32_t options,
-              int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0, int32_t padleft = 0,
+    FXQHeader(FXWindow* parent, FXObject* target, uint32_t message, uint32_t options, int32_t x = 0,
+              int32_t y = 0, int32_t w = 0, int32_t h = 0, int32_t padleft = 0,
               int32_t padright = 0, int32_t padtop = 0, int32_t padbottom = 0);
     ~FXQHeader() override;
 
@@ -84,8 +84,7 @@ public:
 
     // Every item a header makes is an FXQHeaderItem; `data` is the column descriptor, or null
     // for an item without one.
-    FXHeaderItem* createItem(const FXString& text, FXIcon* icon, int32_t size,
-                             void* data) override;
+    FXHeaderItem* createItem(const FXString& text, FXIcon* icon, int32_t size, void* data) override;
     bool isItemShown(int32_t index) const override;
     virtual FXHeaderItem* makeItem(const FXQIconListColumn* column);
     // Adds a command per listed column; false when none was added.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "toolkit/menu/fx_menu_command.h"
 #include "toolkit/menu/fx_menu_pane.h"
 #include "toolkit/window/fx_shell.h"
+#include "widgetlib/iconlist/fxq_icon_list.h"
+#include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
 
@@ -149,11 +153,10 @@ TEST(FXQHeader, HidingAndShowingNotifyOnceAndCountAsWidthZero) {
 
 TEST(FXQHeader, ARightClickListsTheColumnsWithTheirStates) {
     AppOnScreen screen(Screen());
-    HeaderScene scene(screen, {Column(0, "Name", COLUMN_FIXED_VISIBILITY),
-                               Column(1, "Hidden", COLUMN_HIDDEN),
-                               Column(2, "Unlisted", COLUMN_NOT_LISTED),
-                               Column(3, "Size", 0),
-                               Column(4, "Locked", COLUMN_FIXED_VISIBILITY | COLUMN_HIDDEN)});
+    HeaderScene scene(
+        screen, {Column(0, "Name", COLUMN_FIXED_VISIBILITY), Column(1, "Hidden", COLUMN_HIDDEN),
+                 Column(2, "Unlisted", COLUMN_NOT_LISTED), Column(3, "Size", 0),
+                 Column(4, "Locked", COLUMN_FIXED_VISIBILITY | COLUMN_HIDDEN)});
     scene.RightClick();
     FXMenuPane* pane = scene.header->getColumnMenu();
     ASSERT_NE(pane, nullptr);
@@ -212,6 +215,82 @@ TEST(FXQHeader, NoMenuWhenNoColumnIsListed) {
                       {Column(0, "Name", COLUMN_NOT_LISTED), Column(1, "Size", COLUMN_NOT_LISTED)});
     scene.RightClick();
     EXPECT_EQ(scene.header->getColumnMenu(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The pointer moved by the scripted mouse of the application's screen until it is at (x, y).
+void PointerTo(IconListTesting::ListFixture& f, int32_t x, int32_t y) {
+    const auto step = [](int32_t rest) {
+        return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
+    };
+    for (int i = 0; i < 100; ++i) {
+        int32_t px = 0;
+        int32_t py = 0;
+        GrMousePosition(px, py);
+        if (px == x && py == y) {
+            return;
+        }
+        ASSERT_TRUE(f.screen.display.mouse->SendPs2(0, step(x - px), step(y - py)));
+        f.Settle();
+    }
+    FAIL() << "the pointer did not reach " << x << ", " << y;
+}
+
+// Presses and releases a button where the pointer is.
+void Click(IconListTesting::ListFixture& f, uint32_t button) {
+    ASSERT_TRUE(f.screen.display.mouse->SendPs2(button, 0, 0));
+    f.Settle();
+    ASSERT_TRUE(f.screen.display.mouse->SendPs2(0, 0, 0));
+    f.Settle();
+}
+
+// The list's own header: a column hidden from its menu by the scripted mouse leaves the row,
+// and the list fits its columns again (the others take the width it left).
+TEST(FXQHeader, AColumnHiddenFromTheMenuIsFittedAwayByTheList) {
+    IconListTesting::ListFixture f(32, 320, 240, ICONLIST_DEFAULT_COLUMNS);
+    const int folder = f.browser->add(0, true);
+    f.browser->add(folder, false);
+    f.Show(folder, FXQIconList::VIEW_DETAILS);
+    FXQHeader* header = f.list->getHeader();
+    ASSERT_TRUE(header->shown());
+    // The list's own columns may not be hidden from the menu (0x800): one of a derived list's.
+    header->appendColumn(Column(5, "Size", COLUMN_STRETCH, 80), false);
+    f.list->recalc();
+    f.Settle();
+    const int32_t details = header->findColumn(5);
+    ASSERT_GE(details, 0);
+    const int32_t contentBefore = f.list->getContentWidth();
+    ASSERT_GT(f.list->getColumnWidth(5), 0);
+
+    int32_t x = 0;
+    int32_t y = 0;
+    f.screen.root->translateCoordinatesFrom(x, y, header, 10, header->getHeight() / 2);
+    PointerTo(f, x, y);
+    Click(f, Platform::kMouseRight);
+    FXMenuPane* pane = header->getColumnMenu();
+    ASSERT_NE(pane, nullptr);
+    FXWindow* entry = nullptr;
+    for (FXWindow* w = pane->getFirst(); w != nullptr; w = w->getNext()) {
+        if (w->getSelector() == static_cast<uint32_t>(63 + details)) {
+            entry = w;
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    f.screen.root->translateCoordinatesFrom(x, y, entry, entry->getWidth() / 2,
+                                            entry->getHeight() / 2);
+    PointerTo(f, x, y);
+    Click(f, Platform::kMouseLeft);
+
+    EXPECT_FALSE(header->isItemShown(details));
+    EXPECT_EQ(f.list->getColumnWidth(5), 0);
+    // Measured again: the row is as wide as the shown columns.
+    EXPECT_LT(f.list->getContentWidth(), contentBefore);
+    EXPECT_EQ(f.list->getContentWidth(),
+              f.list->getColumnWidth(FXQIconList::COLUMN_KEY_NAME) +
+                  f.list->getColumnWidth(FXQIconList::COLUMN_KEY_DETAILS));
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
+#include "toolkit/layout/fx_scrollbar.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/paint/fx_region.h"
-#include "toolkit/layout/fx_scrollbar.h"
 #include "toolkit/window/fx_skin_paint.h"
 #include "widgetlib/FXQTextLayout/fxq_text_layout.h"
 #include "widgetlib/iconlist/fxq_header.h"
@@ -280,17 +280,17 @@ FXRectangle FXQIconItem::getTextRect(int32_t key) {
     const FXRectangle& i = cell->iconRect;
     const int32_t fontHeight = list->getFont()->getFontHeight();
     switch (list->getViewStyle()) {
-    case FXQIconList::VIEW_LIST:
-    case FXQIconList::VIEW_DETAILS:
-        return rect(i.x + i.w + 2, (h - fontHeight) / 2, w - (i.x + i.w + 2) - 2, fontHeight);
-    case FXQIconList::VIEW_ICONS:
-        return rect(2, i.y + i.h + 2, w - 4,
-                    cell->content ? cell->content->getHeight(list->getFont()) : 0);
-    case FXQIconList::VIEW_TILES:
-    case FXQIconList::VIEW_CATEGORY:
-        return rect(i.x + i.w + 4, 2, w - i.x - i.w - 6, h - 2);
-    default:
-        return rect(0, 0, 0, 0);
+        case FXQIconList::VIEW_LIST:
+        case FXQIconList::VIEW_DETAILS:
+            return rect(i.x + i.w + 2, (h - fontHeight) / 2, w - (i.x + i.w + 2) - 2, fontHeight);
+        case FXQIconList::VIEW_ICONS:
+            return rect(2, i.y + i.h + 2, w - 4,
+                        cell->content ? cell->content->getHeight(list->getFont()) : 0);
+        case FXQIconList::VIEW_TILES:
+        case FXQIconList::VIEW_CATEGORY:
+            return rect(i.x + i.w + 4, 2, w - i.x - i.w - 6, h - 2);
+        default:
+            return rect(0, 0, 0, 0);
     }
 }
 
@@ -329,86 +329,88 @@ void FXQIconItem::layoutCell(int32_t key, const FXRectangle& r) {
     FXRectangle text = rect(0, 0, 0, 0);
     const bool focused = list->isFocused(this);
     switch (style) {
-    case FXQIconList::VIEW_LIST:
-    case FXQIconList::VIEW_DETAILS: {
-        int32_t x = r.x + 2;
-        int32_t iconWidth = 0;
-        int32_t iconHeight = 0;
-        if (key == ICONITEM_CHECK_KEY) {
-            if (FXImage* check = list->getCheckImage()) {
-                iconWidth = check->getWidth();
-                iconHeight = check->getHeight() / kCheckFrames;
+        case FXQIconList::VIEW_LIST:
+        case FXQIconList::VIEW_DETAILS: {
+            int32_t x = r.x + 2;
+            int32_t iconWidth = 0;
+            int32_t iconHeight = 0;
+            if (key == ICONITEM_CHECK_KEY) {
+                if (FXImage* check = list->getCheckImage()) {
+                    iconWidth = check->getWidth();
+                    iconHeight = check->getHeight() / kCheckFrames;
+                }
+            } else if (const FXIcon* small = lineIcon(*cell, 0)) {
+                iconWidth = small->getWidth();
+                iconHeight = small->getHeight();
             }
-        } else if (const FXIcon* small = lineIcon(*cell, 0)) {
-            iconWidth = small->getWidth();
-            iconHeight = small->getHeight();
-        }
-        if (iconWidth > 0) {
-            icon = rect(x, r.y + (r.h - iconHeight) / 2, iconWidth, iconHeight);
-            x += iconWidth + 2;
-        }
-        const int32_t room = std::max(0, r.x + r.w - x - 2);
-        int32_t textWidth = 0;
-        if (cell->content) {
-            textWidth = std::min(cell->content->layout(font, room, kSingleLine, false), room);
-        }
-        int32_t textX = x;
-        uint32_t align = 0;
-        if (FXQHeader* header = list->getHeader()) {
-            const int32_t index = header->findColumn(key);
-            align = index >= 0 ? header->getItemColumn(index)->flags : 0;
-        }
-        if ((align & COLUMN_CENTER) != 0) {
-            textX += (room - textWidth) / 2;
-        } else if ((align & COLUMN_RIGHT) != 0) {
-            textX += room - textWidth;
-        }
-        if (cell->content) {
-            text = rect(std::max(textX, x), r.y + (r.h - fontHeight) / 2, textWidth, fontHeight);
-        }
-        break;
-    }
-    case FXQIconList::VIEW_ICONS: {
-        if (const FXIcon* large = lineIcon(*cell, 1)) {
-            icon = rect(std::max(0, r.x + (r.w - large->getWidth()) / 2), 2, large->getWidth(),
-                        large->getHeight());
-        }
-        if (!cell->content) {
+            if (iconWidth > 0) {
+                icon = rect(x, r.y + (r.h - iconHeight) / 2, iconWidth, iconHeight);
+                x += iconWidth + 2;
+            }
+            const int32_t room = std::max(0, r.x + r.w - x - 2);
+            int32_t textWidth = 0;
+            if (cell->content) {
+                textWidth = std::min(cell->content->layout(font, room, kSingleLine, false), room);
+            }
+            int32_t textX = x;
+            uint32_t align = 0;
+            if (FXQHeader* header = list->getHeader()) {
+                const int32_t index = header->findColumn(key);
+                align = index >= 0 ? header->getItemColumn(index)->flags : 0;
+            }
+            if ((align & COLUMN_CENTER) != 0) {
+                textX += (room - textWidth) / 2;
+            } else if ((align & COLUMN_RIGHT) != 0) {
+                textX += room - textWidth;
+            }
+            if (cell->content) {
+                text =
+                    rect(std::max(textX, x), r.y + (r.h - fontHeight) / 2, textWidth, fontHeight);
+            }
             break;
         }
-        const int32_t room = r.w - 4;
-        const int32_t used = std::min(cell->content->layout(font, room, kTwoLines, false), room);
-        const int32_t lines = cell->content->getLineCount();
-        const int32_t height =
-            lines < 2 || focused ? cell->content->getHeight(font) : 2 * fontHeight;
-        text = rect(2 + (room - used) / 2, icon.y + icon.h + 2, used, height);
-        break;
-    }
-    case FXQIconList::VIEW_TILES:
-    case FXQIconList::VIEW_CATEGORY: {
-        if (const FXIcon* huge = lineIcon(*cell, 2)) {
-            int32_t iconY = r.y + 2;
-            if (huge->getHeight() < r.h) {
-                iconY = r.y + (r.h - huge->getHeight()) / 2;
+        case FXQIconList::VIEW_ICONS: {
+            if (const FXIcon* large = lineIcon(*cell, 1)) {
+                icon = rect(std::max(0, r.x + (r.w - large->getWidth()) / 2), 2, large->getWidth(),
+                            large->getHeight());
             }
-            icon = rect(r.x + 2 + (list->getHighlightImage() != nullptr ? 6 : 0), iconY,
-                        huge->getWidth(), huge->getHeight());
-        }
-        if (!cell->content) {
+            if (!cell->content) {
+                break;
+            }
+            const int32_t room = r.w - 4;
+            const int32_t used =
+                std::min(cell->content->layout(font, room, kTwoLines, false), room);
+            const int32_t lines = cell->content->getLineCount();
+            const int32_t height =
+                lines < 2 || focused ? cell->content->getHeight(font) : 2 * fontHeight;
+            text = rect(2 + (room - used) / 2, icon.y + icon.h + 2, used, height);
             break;
         }
-        const int32_t textX = icon.w > 0 ? icon.x + icon.w + 4 : r.x + 4;
-        const int32_t room = r.w - (icon.w > 0 ? icon.x + icon.w + 6 : r.x + 6);
-        const int32_t used = cell->content->layout(font, room, kTwoLines, false);
-        const int32_t lines = cell->content->getLineCount();
-        const int32_t height = style == FXQIconList::VIEW_CATEGORY || lines < 2 || focused
-                                   ? cell->content->getHeight(font)
-                                   : 2 * fontHeight;
-        text = rect(textX, std::max(2, r.y + (r.h - height) / 2), std::min(used, room), height);
-        break;
-    }
-    default:
-        break;
+        case FXQIconList::VIEW_TILES:
+        case FXQIconList::VIEW_CATEGORY: {
+            if (const FXIcon* huge = lineIcon(*cell, 2)) {
+                int32_t iconY = r.y + 2;
+                if (huge->getHeight() < r.h) {
+                    iconY = r.y + (r.h - huge->getHeight()) / 2;
+                }
+                icon = rect(r.x + 2 + (list->getHighlightImage() != nullptr ? 6 : 0), iconY,
+                            huge->getWidth(), huge->getHeight());
+            }
+            if (!cell->content) {
+                break;
+            }
+            const int32_t textX = icon.w > 0 ? icon.x + icon.w + 4 : r.x + 4;
+            const int32_t room = r.w - (icon.w > 0 ? icon.x + icon.w + 6 : r.x + 6);
+            const int32_t used = cell->content->layout(font, room, kTwoLines, false);
+            const int32_t lines = cell->content->getLineCount();
+            const int32_t height = style == FXQIconList::VIEW_CATEGORY || lines < 2 || focused
+                                       ? cell->content->getHeight(font)
+                                       : 2 * fontHeight;
+            text = rect(textX, std::max(2, r.y + (r.h - height) / 2), std::min(used, room), height);
+            break;
+        }
+        default:
+            break;
     }
     cell->iconRect = icon;
     cell->textRect = text;
@@ -461,10 +463,9 @@ void FXQIconItem::draw(FXDC* dc, const FXRectangle&, FXRegion&) {
     bool overImage = false;
     FXImage* highlight = list->getHighlightImage();
     const bool highlighted =
-        highlight != nullptr &&
-        ((style == FXQIconList::VIEW_DETAILS && selected) ||
-         (style == FXQIconList::VIEW_CATEGORY &&
-          (focused || (!list->hasFocus() && list->getHotItem() == this))));
+        highlight != nullptr && ((style == FXQIconList::VIEW_DETAILS && selected) ||
+                                 (style == FXQIconList::VIEW_CATEGORY &&
+                                  (focused || (!list->hasFocus() && list->getHotItem() == this))));
     if (highlighted) {
         // The highlight picture stretched over the whole item, its corners kept.
         dc->setForeground(back);
@@ -472,8 +473,7 @@ void FXQIconItem::draw(FXDC* dc, const FXRectangle&, FXRegion&) {
         fxdrawSkinImage(dc, whole, highlight,
                         rect(0, 0, highlight->getWidth(), highlight->getHeight()), SKIN_ALL);
         overImage = true;
-    } else if (list->hasBackgroundImage() &&
-               !(style == FXQIconList::VIEW_DETAILS && selected)) {
+    } else if (list->hasBackgroundImage() && !(style == FXQIconList::VIEW_DETAILS && selected)) {
         dc->setForeground(back);
         dc->fillRectangle(0, 0, w, h);
         drawWindowBackground(dc, whole);
@@ -550,15 +550,16 @@ void FXQIconItem::drawCell(FXDC* dc, int32_t key, const FXRectangle& r, bool ove
     if (key == ICONITEM_CHECK_KEY) {
         FXImage* check = list->getCheckImage();
         if (check != nullptr) {
-            const int32_t frame = (list->getCheck(this) != 0 ? 4 : 0) +
-                                  (!enabled ? 3 : focused ? 1 : 0);
+            const int32_t frame = (list->getCheck(this) != 0 ? 4 : 0) + (!enabled  ? 3
+                                                                         : focused ? 1
+                                                                                   : 0);
             const int32_t frameHeight = check->getHeight() / kCheckFrames;
             if (!overImage) {
                 dc->setForeground(backColor(list));
                 dc->fillRectangle(cell->iconRect.x, cell->iconRect.y, cell->iconRect.w,
                                   cell->iconRect.h);
             }
-            dc->drawImagePartBlended(cell->iconRect, check, 0, frame * frameHeight, 0);
+            dc->drawImagePart(cell->iconRect, check, 0, frame * frameHeight);
         }
         return;
     }

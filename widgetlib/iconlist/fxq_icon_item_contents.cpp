@@ -114,8 +114,7 @@ icu::BreakIterator* FXQIconItemTextSimple::lineBreaks() const {
     return app != nullptr ? app->getLineBreakIterator() : nullptr;
 }
 
-int32_t FXQIconItemTextSimple::layout(FXFont* font, int32_t width, int32_t lineLimit,
-                                      bool stop) {
+int32_t FXQIconItemTextSimple::layout(FXFont* font, int32_t width, int32_t lineLimit, bool stop) {
     lines.clear();
     flags = ICONTEXT_LAID_OUT;
     const int32_t length = text.length();
@@ -154,8 +153,7 @@ int32_t FXQIconItemTextSimple::layout(FXFont* font, int32_t width, int32_t lineL
             while (restEnd < length && !isNewline(text[restEnd])) {
                 ++restEnd;
             }
-            const auto [cut, cutWidth] =
-                fxqLongestPrefix(font, text, start, restEnd, width - dots);
+            const auto [cut, cutWidth] = fxqLongestPrefix(font, text, start, restEnd, width - dots);
             lines.push_back({start, cut, cutWidth});
             flags |= ICONTEXT_TRUNCATED;
             if (stop) {
@@ -228,7 +226,10 @@ void FXQIconItemTextSimple::draw(FXDC* dc, FXFont* font, const FXRectangle& rect
         }
         if (!transparent) {
             background -= FXRegion(x, baseline - ascent, lineWidth, height);
-            background -= FXRegion(x, baseline + 1, lineWidth + 1, 1);
+            if (hot) {
+                // Only a drawn underline keeps its pixels; else the row is cleared with the rest.
+                background -= FXRegion(x, baseline + 1, lineWidth + 1, 1);
+            }
         }
         if (!focused && number >= 2) {
             break;
@@ -286,8 +287,8 @@ int32_t FXQIconItemFormatted::getWidth(FXFont*) {
     return layout_->getContentWidth();
 }
 
-void FXQIconItemFormatted::draw(FXDC* dc, FXFont*, const FXRectangle& rect, bool,
-                                bool transparent, bool, int32_t) {
+void FXQIconItemFormatted::draw(FXDC* dc, FXFont*, const FXRectangle& rect, bool, bool transparent,
+                                bool, int32_t) {
     FXRegion clip;
     dc->getClipRegion(clip);
     dc->moveOrigin(rect.x, rect.y);

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_image.h"
+#include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/window/fx_paint_device.h"
 #include "widgetlib/FXQTextLayout/testing/fixed_font_page.h"
 
 namespace {
@@ -140,9 +143,9 @@ private:
 };
 
 std::u16string randomText(std::mt19937& random) {
-    static const std::u16string pieces[] = {u"a",  u"bc",  u"def", u"ghij", u"klmnopq",
-                                            u" ",  u"  ",  u"-",   u"\n",   u"\U0001F600",
-                                            u"x-y", u"longerwordhere"};
+    static const std::u16string pieces[] = {u"a",       u"bc",         u"def", u"ghij",
+                                            u"klmnopq", u" ",          u"  ",  u"-",
+                                            u"\n",      u"\U0001F600", u"x-y", u"longerwordhere"};
     std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
     std::uniform_int_distribution<int> count(0, 14);
     std::u16string text;
@@ -348,6 +351,73 @@ TEST(FXQIconItemFormatted, KeepsNoTextAndQuotedOutsideTextAddsNoLink) {
     EXPECT_LE(page->links().size(), 1U);
     EXPECT_TRUE(page->primitives().empty());
     EXPECT_NE(page->flatText().unicodeString().indexOf(u"<a href"), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Simple text drawn into a picture filled with a third colour: transparent, only glyph pixels
+// (and the hot underline) change, to the text colour; opaque, the whole rectangle ends up in
+// the text or the background colour.
+TEST(FXQIconItemTextSimple, TransparentDrawingChangesOnlyTheGlyphs) {
+    constexpr uint32_t kFill = 0xFF30A050;
+    constexpr uint32_t kText = 0xFF000000;
+    constexpr uint32_t kBack = 0xFFFFFFFF;
+    for (const bool transparent : {true, false}) {
+        for (const bool hot : {false, true}) {
+            SCOPED_TRACE(std::string(transparent ? "transparent" : "opaque") +
+                         (hot ? ", hot" : ""));
+            ToolkitTesting::AppOnScreen screen(Platform::FramebufferMode::Standard(32, 64, 48));
+            FXImage image(&screen.app, nullptr, IMAGE_OWNED | IMAGE_KEEP, 120, 40);
+            image.create();
+            auto* font = reinterpret_cast<FXFont*>(screen.app.getNormalFont().value());
+            font->create();
+            FXQIconItemTextSimple content;
+            content.setText(FXString(u"Disk one"));
+            content.layout(font, 100, 1, false);
+            const FXRectangle rect{10, 8, 100, static_cast<int16_t>(font->getFontHeight())};
+            FXPaintDevice* dc = FXPaintDevice::beginDrawable(&image);
+            dc->setForeground(kFill);
+            dc->fillRectangle(0, 0, 120, 40);
+            dc->setForeground(kText);
+            dc->setBackground(kBack);
+            content.draw(dc, font, rect, false, transparent, hot, 2);
+            int glyphs = 0;
+            int others = 0;
+            const int32_t lineWidth = content.getLines()[0].width;
+            for (int y = 0; y < 40; ++y) {
+                for (int x = 0; x < 120; ++x) {
+                    const uint32_t pixel = dc->readPixel(x, y) | 0xFF000000;
+                    const bool inside =
+                        x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h;
+                    if (pixel == kText) {
+                        ++glyphs;
+                        const bool underline = hot && y == rect.y + font->getFontAscent() + 1;
+                        EXPECT_TRUE(inside || underline) << x << "," << y;
+                    } else if (pixel != kFill) {
+                        ++others;
+                        EXPECT_FALSE(transparent) << x << "," << y;
+                        EXPECT_EQ(pixel, kBack) << x << "," << y;
+                        EXPECT_TRUE(inside) << x << "," << y;
+                    } else if (!transparent) {
+                        EXPECT_FALSE(inside) << x << "," << y;
+                    }
+                }
+            }
+            EXPECT_GT(glyphs, 10);
+            if (hot) {
+                // The underline under the whole line.
+                int underline = 0;
+                for (int x = rect.x; x < rect.x + lineWidth; ++x) {
+                    underline += (dc->readPixel(x, rect.y + font->getFontAscent() + 1) |
+                                  0xFF000000) == kText;
+                }
+                EXPECT_EQ(underline, lineWidth);
+            }
+            FXPaintDevice::endAndDelete(dc);
+        }
+    }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/browserview/testing/scripted_browser.h"
 #include "widgetlib/iconlist/fxq_icon_list.h"
+#include "widgetlib/iconlist/testing/list_fixture.h"
 
 namespace {
 
@@ -44,38 +45,15 @@ FXRectangle R(int x, int y, int w, int h) {
 
 // A list of one folder with one item, and icons of the three sizes.
 struct ItemScene {
-    explicit ItemScene(uint32_t options = ICONLIST_DEFAULT_COLUMNS)
-        : screen(Platform::FramebufferMode::Standard(32, 320, 240)) {
-        GrSetCursor(nullptr);
-        shell = new FXShell(&screen.app, 0, 0, 0, 320, 240);
-        browser = ViewsTesting::MakeScriptedBrowser(&screen.app);
-        list = new FXQIconList(shell, browser, options);
-        for (int32_t style = 1; style <= 6; ++style) {
-            list->addViewStyle(style);
-        }
-        folder = browser->add(0, true);
-        child = browser->add(folder, false);
+    ItemScene() : f(32, 320, 240, ICONLIST_DEFAULT_COLUMNS), screen(f.screen), list(f.list) {
+        const int folder = f.browser->add(0, true);
+        f.browser->add(folder, false);
         small = std::make_unique<FXIcon>(&screen.app, nullptr, 0, IMAGE_OWNED, 16, 16);
         large = std::make_unique<FXIcon>(&screen.app, nullptr, 0, IMAGE_OWNED, 32, 32);
         huge = std::make_unique<FXIcon>(&screen.app, nullptr, 0, IMAGE_OWNED, 48, 48);
-        const std::unique_ptr<ViewsTesting::ScriptItem> item(browser->make(folder));
-        browser->setCurrentFolder(item.get(), false);
-        shell->create();
-        shell->show();
-        shell->position(0, 0, 320, 240);
-        list->position(0, 0, 320, 240);
-        Settle();
+        f.Show(folder, FXQIconList::VIEW_LIST);
     }
-    ~ItemScene() { delete shell; }
 
-    void Settle() {
-        for (int round = 0; round < 4; ++round) {
-            screen.app.core()->refresh();
-            while (screen.app.core()->updatePass()) {
-            }
-            screen.Settle();
-        }
-    }
     FXQIconItem* Item() const {
         auto it = list->begin();
         return it.atEnd() ? nullptr : dynamic_cast<FXQIconItem*>(*it);
@@ -97,12 +75,9 @@ struct ItemScene {
     FXFont* Font() const { return list->getFont(); }
     int32_t Width(const std::string& text) const { return Font()->getTextWidth(Wide(text)); }
 
-    WidgetlibTesting::QuelmarOnScreen screen;
-    FXShell* shell;
-    Processor::ObjectRef<ViewsTesting::ScriptedBrowser> browser;
+    IconListTesting::ListFixture f;
+    WidgetlibTesting::QuelmarOnScreen& screen;
     FXQIconList* list;
-    int folder;
-    int child;
     std::unique_ptr<FXIcon> small;
     std::unique_ptr<FXIcon> large;
     std::unique_ptr<FXIcon> huge;
@@ -203,8 +178,8 @@ TEST(FXQIconItem, TextRectanglesOfTheEditor) {
     scene.list->setViewStyle(5, false);
     item->layoutCell(0, R(0, 0, 200, 24));
     const FXRectangle icon = item->findCell(0)->iconRect;
-    EXPECT_TRUE(Same(item->getTextRect(0),
-                     R(icon.x + icon.w + 4, 2, 200 - icon.x - icon.w - 6, 24 - 2)));
+    EXPECT_TRUE(
+        Same(item->getTextRect(0), R(icon.x + icon.w + 4, 2, 200 - icon.x - icon.w - 6, 24 - 2)));
     scene.list->setViewStyle(4, false);
     EXPECT_TRUE(Same(item->getTextRect(0), R(0, 0, 0, 0)));
     EXPECT_TRUE(Same(item->getTextRect(99), R(0, 0, 0, 0)));
@@ -220,7 +195,8 @@ TEST(FXQIconItem, NaturalWidthsAndHeights) {
     scene.list->setViewStyle(2, false);
     EXPECT_EQ(item->getNaturalWidth(0), 16 + 2 + scene.Width("Disk") + 9);
     EXPECT_EQ(item->getNaturalWidth(12345), 9);
-    EXPECT_EQ(item->getNaturalWidth(ICONITEM_CHECK_KEY), scene.list->getCheckImage()->getWidth() + 4);
+    EXPECT_EQ(item->getNaturalWidth(ICONITEM_CHECK_KEY),
+              scene.list->getCheckImage()->getWidth() + 4);
     EXPECT_EQ(item->getDefaultWidth(), item->getNaturalWidth(0));
 
     struct Case {
@@ -231,20 +207,18 @@ TEST(FXQIconItem, NaturalWidthsAndHeights) {
     };
     // One line of text in every case: "Disk" fits each width.
     const std::vector<Case> cases = {
-        {1, true, 200, std::max(16 + 4, fh + 4)},
-        {2, false, 200, fh + 4},
-        {3, true, 100, 32 + 4 + fh + 6},
-        {3, false, 100, fh + 6},
-        {5, true, 196, std::max(48 + 4, fh + 4)},
-        {6, false, 196, fh + 4},
+        {1, true, 200, std::max(16 + 4, fh + 4)}, {2, false, 200, fh + 4},
+        {3, true, 100, 32 + 4 + fh + 6},          {3, false, 100, fh + 6},
+        {5, true, 196, std::max(48 + 4, fh + 4)}, {6, false, 196, fh + 4},
     };
     for (const Case& c : cases) {
         scene.list->setViewStyle(c.style, false);
         for (int32_t size = 0; size < 3; ++size) {
-            item->setIcon(0, 0, c.icon ? (size == 0   ? scene.small.get()
-                                          : size == 1 ? scene.large.get()
-                                                      : scene.huge.get())
-                                       : nullptr,
+            item->setIcon(0, 0,
+                          c.icon ? (size == 0   ? scene.small.get()
+                                    : size == 1 ? scene.large.get()
+                                                : scene.huge.get())
+                                 : nullptr,
                           size);
         }
         EXPECT_EQ(item->getHeightForWidth(c.width), c.expected) << "style " << c.style;
