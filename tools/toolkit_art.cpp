@@ -1112,42 +1112,9 @@ Strip ToolbarTabDot() {
 
 // ---- The icon list's check boxes and group expander ----
 
+// The same looks and frame order as the tree list's smaller check strip (value x 4 + look).
 Strip IconListChecks() {
-    constexpr int kSize = 13;
-    Strip s = Blank(kSize, kSize * 12, 12);
-    for (int f = 0; f < 12; ++f) {
-        const int value = f / 4;
-        const int look = f % 4;
-        const int y0 = f * kSize;
-        const Rgb back = look == 3 ? Rgb{228, 228, 228} : look == 1 ? Rgb{232, 240, 252}
-                                                                     : Rgb{255, 255, 255};
-        const Rgb border = look == 3 ? Rgb{176, 176, 176} : Rgb{28, 82, 164};
-        const Rgb mark = look == 3 ? Rgb{160, 160, 160} : Rgb{16, 112, 40};
-        for (int y = 0; y < kSize; ++y) {
-            for (int x = 0; x < kSize; ++x) {
-                const bool edge = x == 0 || y == 0 || x == kSize - 1 || y == kSize - 1;
-                Put(s, x, y0 + y, edge ? border : back, 255);
-            }
-        }
-        if (value == 1) {
-            // A tick: two pixels thick, down to the lower third, then up to the right.
-            for (int i = 0; i < 3; ++i) {
-                Put(s, 3 + i, y0 + 6 + i, mark, 255);
-                Put(s, 3 + i, y0 + 5 + i, mark, 255);
-            }
-            for (int i = 0; i < 4; ++i) {
-                Put(s, 6 + i, y0 + 7 - i, mark, 255);
-                Put(s, 6 + i, y0 + 6 - i, mark, 255);
-            }
-        } else if (value == 2) {
-            for (int y = 4; y < kSize - 4; ++y) {
-                for (int x = 4; x < kSize - 4; ++x) {
-                    Put(s, x, y0 + y, mark, 255);
-                }
-            }
-        }
-    }
-    return s;
+    return TreeChecks(13);
 }
 
 Strip IconListExpander() {
