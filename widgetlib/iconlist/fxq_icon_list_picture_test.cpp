@@ -173,6 +173,24 @@ void ExpectPicture(ListFixture& f, const std::string& name, uint32_t depth) {
                         " xc:'" + gr_testing::MagickColor(back) + "'" + s.draw + " " +
                         gr_testing::QuantiseToScreen(static_cast<int>(depth)) + s.masks +
                         " -alpha off '" + expected + "'");
+    // Texts by probe: each caption has ink, pixels other than its ground.
+    {
+        const gr_testing::RgbaPicture picture = gr_testing::ReadPng(shown);
+        for (size_t gi = 0; gi < f.list->numGroups(); ++gi) {
+            const FXRectangle r = InView(f.Group(gi), f.Group(gi)->getCaptionRect());
+            const uint8_t* ground =
+                &picture.rgba[(static_cast<size_t>(r.y) * picture.width + r.x) * 4];
+            int ink = 0;
+            for (int y = r.y; y < r.y + r.h; ++y) {
+                for (int x = r.x; x < r.x + r.w; ++x) {
+                    const uint8_t* p =
+                        &picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4];
+                    ink += p[0] != ground[0] || p[1] != ground[1] || p[2] != ground[2] ? 1 : 0;
+                }
+            }
+            EXPECT_GT(ink, 0) << name << " caption " << gi;
+        }
+    }
     std::string masks = s.masks;
     if (depth == 16) {
         // At 16 bits the device dithers pictures: their frames are compared within one level of
