@@ -541,3 +541,42 @@ TEST(FXQIconList, ModelTitlesInSimpleCellsStayPlain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Making an item visible in DETAILS: one below the viewport comes up to the bottom edge, one
+// above comes down to just under the header; the header follows sideways scrolling.
+TEST(FXQIconList, MakeVisibleKeepsRowsBelowTheHeader) {
+    ListFixture f(32, 240, 160, ICONLIST_DEFAULT_COLUMNS | HSCROLLER_NEVER);
+    const int folder = f.browser->add(0, true);
+    for (int i = 0; i < 30; ++i) {
+        f.browser->add(folder, false);
+    }
+    f.Show(folder, FXQIconList::VIEW_DETAILS);
+    const int32_t header = f.list->getHeader()->getHeight();
+    ASSERT_GT(header, 0);
+    FXQBrowserView::iterator it = f.list->begin();
+    for (int i = 0; i < 20; ++i) {
+        ++it;
+    }
+    FXQTerminal* far = *it;
+    f.list->makeVisible(far);
+    f.Settle();
+    FXRectangle r{0, 0, static_cast<int16_t>(far->getWidth()),
+                  static_cast<int16_t>(far->getHeight())};
+    far->rectToView(r);
+    EXPECT_EQ(r.y + r.h, f.list->getHeight());  // its last row of pixels the window's last
+    FXQTerminal* first = *f.list->begin();
+    f.list->makeVisible(first);
+    f.Settle();
+    FXRectangle q{0, 0, static_cast<int16_t>(first->getWidth()),
+                  static_cast<int16_t>(first->getHeight())};
+    first->rectToView(q);
+    EXPECT_GE(q.y, header);
+    int32_t px = 0;
+    int32_t py = 0;
+    f.list->getPosition(px, py);
+    EXPECT_EQ(f.list->getHeader()->getX(), px);
+}
+
+}  // namespace
