@@ -150,6 +150,8 @@ void FXQIconList::create() {
     }
     FXQBrowserView::create();
     addDefaultColumns();
+    // Read again now that the columns exist: the window's create read it before them.
+    loadSettings();
 }
 
 // ---- the list's own operations ----
@@ -227,18 +229,6 @@ void FXQIconList::sortByKey(int32_t key) {
     const int32_t index = header->findColumn(key);
     if (index >= 0) {
         sortByColumn(header->getItemColumn(index));
-    }
-}
-
-// Sorting and grouping by column belong to the list's interaction; until then the list sorts
-// as the browser view does, by the key, and keeps the groups the view made.
-void FXQIconList::sortByColumn(Column* column) {
-    if (column == nullptr) {
-        return;
-    }
-    setSortKey(column->key, column->sortDirection != 0 ? column->sortDirection : 1);
-    if (isAutoSort()) {
-        sortItems();
     }
 }
 

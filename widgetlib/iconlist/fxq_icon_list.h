@@ -139,6 +139,13 @@ public:
     // The browser view's refresh, then the item's name and icons from the browser.
     void updateItem(FXQBrowserViewItem* item) override;
     bool isAutoSort() override;
+    // Orders two view items by the column with that key: the check marks, the model order, the
+    // cells' numbers or their case-folded texts; -1, 0 or 1.
+    int32_t compareItems(FXQTerminal* a, FXQTerminal* b, int32_t key) override;
+    // The view style, column order and visibility, sort and group columns in the list's
+    // settings section; nothing without a settings key.
+    void saveSettings() override;
+    bool loadSettings() override;
 
     // ---- view styles ----
     void setViewStyle(int32_t style, bool notify);
