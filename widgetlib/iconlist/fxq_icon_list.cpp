@@ -214,7 +214,7 @@ void FXQIconList::setSortKey(int32_t key, int32_t direction) {
 }
 
 void FXQIconList::setGroupKey(int32_t key) {
-    setGroupColumn(key);
+    FXQBrowserView::setGroupColumn(key);
 }
 
 void FXQIconList::addDefaultColumns() {
@@ -233,7 +233,7 @@ void FXQIconList::sortByKey(int32_t key) {
 }
 
 void FXQIconList::setGroupByColumn(int32_t key) {
-    setGroupKey(key);
+    setGroupColumn(key);
 }
 
 void FXQIconList::updateGroupCheck(FXQIconGroup* group) {

@@ -139,6 +139,9 @@ public:
     // The browser view's refresh, then the item's name and icons from the browser.
     void updateItem(FXQBrowserViewItem* item) override;
     bool isAutoSort() override;
+    // Groups in the order of their first items on the group column; 0 when grouping is not
+    // allowed or a group is empty.
+    int32_t compareGroups(FXQBrowserViewGroup* a, FXQBrowserViewGroup* b) override;
     // Orders two view items by the column with that key: the check marks, the model order, the
     // cells' numbers or their case-folded texts; -1, 0 or 1.
     int32_t compareItems(FXQTerminal* a, FXQTerminal* b, int32_t key) override;
@@ -146,6 +149,20 @@ public:
     // settings section; nothing without a settings key.
     void saveSettings() override;
     bool loadSettings() override;
+
+    // ---- grouping ----
+    // Grouping is allowed and a group column is chosen.
+    bool isGrouped() const;
+    // The key of the group whose first item equals the item on the group column, a new key
+    // (the number of groups) when none does; NO_GROUP_KEY when not grouped or the item is not
+    // listed.
+    int32_t getGroupKey(const FXQBrowserItem* item);
+    // Moves the items of the ungrouped group into the groups of their keys, making the
+    // missing ones, captioned and iconed by the item's cell of the group column.
+    void regroupItems();
+    // Groups by the column with that key: the old group column is shown again when grouping
+    // had hidden it, the new one hidden (or marked when already hidden).
+    void setGroupColumn(int32_t key);
 
     // ---- view styles ----
     void setViewStyle(int32_t style, bool notify);
