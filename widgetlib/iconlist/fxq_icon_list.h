@@ -139,6 +139,9 @@ public:
     // The browser view's refresh, then the item's name and icons from the browser.
     void updateItem(FXQBrowserViewItem* item) override;
     bool isAutoSort() override;
+    // An item's menu is the browser's; the background's offers the view styles, sorting,
+    // grouping, the column chooser and a refresh. Flag bit 1 puts the styles in a sub-menu.
+    bool fillContextMenu(FXMenuPane* menu, const FXQBrowserItem* item, uint32_t flags) override;
     // Groups in the order of their first items on the group column; 0 when grouping is not
     // allowed or a group is empty.
     int32_t compareGroups(FXQBrowserViewGroup* a, FXQBrowserViewGroup* b) override;

@@ -1,0 +1,102 @@
+// FXQIconList: the context menu of the list's background.
+#include "processor/nls/catalog_text.h"
+#include "toolkit/menu/fx_menu_caption.h"
+#include "toolkit/menu/fx_menu_cascade.h"
+#include "toolkit/menu/fx_menu_command.h"
+#include "toolkit/menu/fx_menu_pane.h"
+#include "widgetlib/browser/fxq_browser.h"
+#include "widgetlib/iconlist/fxq_icon_list.h"
+
+namespace {
+
+// Catalog messages of the menu entries.
+constexpr uint32_t kMsgView = 9;
+constexpr uint32_t kMsgArrangeBy = 1402;
+constexpr uint32_t kMsgChooseColumns = 1403;
+constexpr uint32_t kMsgDetails = 1404;
+constexpr uint32_t kMsgGroupBy = 1405;
+constexpr uint32_t kMsgIcons = 1406;
+constexpr uint32_t kMsgList = 1407;
+constexpr uint32_t kMsgRefresh = 1408;
+constexpr uint32_t kMsgTiles = 1409;
+
+// The radio option of the style entries, and the cascade's of the view sub-menu.
+constexpr uint32_t kMenuRadio = 0x4000000;
+constexpr uint32_t kViewCascade = 0x6000000;
+
+FXString Catalog(uint32_t number) {
+    return FXString(Processor::CatalogText(number));
+}
+
+uint32_t StyleMessage(int32_t style) {
+    switch (style) {
+        case FXQIconList::VIEW_LIST:
+            return kMsgList;
+        case FXQIconList::VIEW_DETAILS:
+            return kMsgDetails;
+        case FXQIconList::VIEW_ICONS:
+            return kMsgIcons;
+        default:
+            return kMsgTiles;
+    }
+}
+
+}  // namespace
+
+bool FXQIconList::fillContextMenu(FXMenuPane* menu, const FXQBrowserItem* item, uint32_t flags) {
+    if (item != nullptr) {
+        return FXQBrowserView::fillContextMenu(menu, item, flags);
+    }
+    const bool subMenu = (flags & 1) != 0;
+    const bool styles = allowedStyles.size() >= 2;
+    FXMenuPane* viewPane = subMenu && styles ? new FXMenuPane(menu) : menu;
+    if (styles) {
+        for (const int32_t s : allowedStyles) {
+            const FXString& caption = getStyle(s).caption;
+            new FXMenuCommand(viewPane, caption.empty() ? Catalog(StyleMessage(s)) : caption,
+                              nullptr, this, static_cast<uint32_t>(ID_HEADER + s), kMenuRadio);
+        }
+    }
+    auto* sortPane = new FXMenuPane(menu);
+    fillSortMenu(sortPane);
+    FXMenuPane* groupPane = nullptr;
+    if (isGroupingEnabled()) {
+        groupPane = new FXMenuPane(menu);
+        fillGroupMenu(groupPane);
+        if (groupPane->getFirst() == nullptr) {
+            delete groupPane;
+            groupPane = nullptr;
+        }
+    }
+    if (styles) {
+        if (subMenu) {
+            new FXMenuCascade(menu, Catalog(kMsgView), nullptr, viewPane, kViewCascade);
+        }
+        new FXMenuSeparator(menu);
+    }
+    if (groupPane != nullptr) {
+        new FXMenuCascade(menu, Catalog(kMsgGroupBy), nullptr, groupPane);
+    }
+    if (sortPane->getFirst() != nullptr) {
+        new FXMenuCascade(menu, Catalog(kMsgArrangeBy), nullptr, sortPane);
+    } else {
+        delete sortPane;
+    }
+    bool choosable = false;
+    for (const int32_t s : allowedStyles) {
+        choosable = choosable || s == VIEW_DETAILS;
+    }
+    if (choosable) {
+        bool editable = false;
+        for (int32_t i = 0; i < header->getNumItems() && !editable; ++i) {
+            const uint32_t columnFlags = header->getItemColumn(i)->flags;
+            const uint32_t stuck = COLUMN_HIDDEN | COLUMN_FIXED_VISIBILITY;
+            editable = (columnFlags & COLUMN_NOT_LISTED) == 0 && (columnFlags & stuck) != stuck;
+        }
+        if (editable) {
+            new FXMenuCommand(menu, Catalog(kMsgChooseColumns), nullptr, this, ID_CHOOSE_COLUMNS);
+        }
+    }
+    new FXMenuCommand(menu, Catalog(kMsgRefresh), nullptr, this, ID_REFRESH);
+    return true;
+}
