@@ -139,6 +139,9 @@ public:
     // The browser view's refresh, then the item's name and icons from the browser.
     void updateItem(FXQBrowserViewItem* item) override;
     bool isAutoSort() override;
+    // Shows the check column when the browser has check boxes, then the browser view's
+    // refresh; after a rebuild the group boxes follow their items.
+    void sendUpdate(uint32_t mask) override;
     // An item's menu is the browser's; the background's offers the view styles, sorting,
     // grouping, the column chooser and a refresh. Flag bit 1 puts the styles in a sub-menu.
     bool fillContextMenu(FXMenuPane* menu, const FXQBrowserItem* item, uint32_t flags) override;

@@ -156,3 +156,32 @@ TEST(FXQIconListGroup, ChoosingAGroupColumnHidesItAndShowsTheOldOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A browser with check boxes: a rebuild puts the check column first and shows it, once; with
+// group boxes every group's box follows its items (none checked here).
+TEST(FXQIconListUpdate, RebuildShowsTheCheckColumnAndTheGroupBoxes) {
+    ListFixture f(32, 320, 240, ICONLIST_DEFAULT_COLUMNS | ICONLIST_GROUP_CHECKS);
+    const int folder = f.browser->add(0, true);
+    f.browser->add(folder, false);
+    f.Show(folder, FXQIconList::VIEW_DETAILS);
+    FXQHeader* header = f.list->getHeader();
+    f.list->sendUpdate(BROWSERVIEW_REFRESH_REBUILD);
+    EXPECT_LT(header->findColumn(FXQIconList::COLUMN_KEY_CHECK), 0);  // no check boxes yet
+    EXPECT_EQ(f.Group(0)->getCheck(), 0);
+    f.browser->setOptions(f.browser->getOptions() | 0x10);
+    for (int round = 0; round < 2; ++round) {
+        f.list->sendUpdate(BROWSERVIEW_REFRESH_REBUILD);
+        ASSERT_EQ(header->getNumItems(), 3);
+        EXPECT_EQ(header->findColumn(FXQIconList::COLUMN_KEY_CHECK), 0);
+        EXPECT_EQ(header->getItemColumn(0)->flags & COLUMN_HIDDEN, 0u);
+        EXPECT_NE(header->getItemColumn(0)->flags & COLUMN_SORTABLE, 0u);
+    }
+    // Another refresh leaves a hidden check column hidden.
+    header->hideColumn(0, true);
+    f.list->sendUpdate(BROWSERVIEW_REFRESH_CURRENT);
+    EXPECT_NE(header->getItemColumn(0)->flags & COLUMN_HIDDEN, 0u);
+}
+
+}  // namespace
