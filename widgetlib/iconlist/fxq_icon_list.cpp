@@ -47,6 +47,11 @@ const FXMapEntry FXQIconListMap[] = {
     FXMAPFUNC(SEL_COLLAPSED, 0, FXQIconList::onAnimationStarted),
     FXMAPFUNC(SEL_EXPANDED, 0, FXQIconList::onAnimationEnded),
     FXMAPFUNC(SEL_COMMAND, FXQIconList::ID_TOGGLE_EXPANSION, FXQIconList::onCmdToggleExpansion),
+    FXMAPFUNCS(SEL_COMMAND, FXQIconList::ID_SORT_FIRST, FXQIconList::ID_GROUP_FIRST - 1,
+               FXQIconList::onCmdSortBy),
+    FXMAPFUNCS(SEL_COMMAND, FXQIconList::ID_GROUP_FIRST, FXQIconList::ID_SORT_POPUP - 1,
+               FXQIconList::onCmdGroupBy),
+    FXMAPFUNC(SEL_COMMAND, FXQIconList::ID_SORT_POPUP, FXQIconList::onCmdSortPopup),
 };
 
 FXFont* FontOf(const FXResourceRef& ref) {

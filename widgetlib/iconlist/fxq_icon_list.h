@@ -253,6 +253,11 @@ public:
     // A group animation began (freeze the scroll bars) or ended.
     int32_t onAnimationStarted(FXObject* sender, FXSelector selector, void* argument);
     int32_t onAnimationEnded(FXObject* sender, FXSelector selector, void* argument);
+    // Sorting and grouping by a column from the menus (ids ID_SORT_FIRST and ID_GROUP_FIRST
+    // plus the column key), and the sort pop-up under the sender.
+    int32_t onCmdSortBy(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdGroupBy(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdSortPopup(FXObject* sender, FXSelector selector, void* argument);
     // Toggles a group's expansion with animation (the data is the group).
     int32_t onCmdToggleExpansion(FXObject* sender, FXSelector selector, void* argument);
 

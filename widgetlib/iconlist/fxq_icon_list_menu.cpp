@@ -1,5 +1,6 @@
 // FXQIconList: the context menu of the list's background.
 #include "processor/nls/catalog_text.h"
+#include "toolkit/core/fx_selector.h"
 #include "toolkit/menu/fx_menu_caption.h"
 #include "toolkit/menu/fx_menu_cascade.h"
 #include "toolkit/menu/fx_menu_command.h"
@@ -99,4 +100,42 @@ bool FXQIconList::fillContextMenu(FXMenuPane* menu, const FXQBrowserItem* item, 
     }
     new FXMenuCommand(menu, Catalog(kMsgRefresh), nullptr, this, ID_REFRESH);
     return true;
+}
+
+int32_t FXQIconList::onCmdSortBy(FXObject*, FXSelector selector, void*) {
+    sortByKey(static_cast<int32_t>(FXSELID(selector)) - ID_SORT_FIRST);
+    return 1;
+}
+
+// The current group column chosen again ends the grouping; another one must exist and allow
+// grouping.
+int32_t FXQIconList::onCmdGroupBy(FXObject*, FXSelector selector, void*) {
+    int32_t key = static_cast<int32_t>(FXSELID(selector)) - ID_GROUP_FIRST;
+    if (key == getGroupColumn()) {
+        key = NO_GROUP_KEY;
+    } else {
+        const int32_t index = header->findColumn(key);
+        if (index < 0 || (header->getItemColumn(index)->flags & COLUMN_GROUPABLE) == 0) {
+            return 1;
+        }
+    }
+    setGroupColumn(key);
+    return 1;
+}
+
+int32_t FXQIconList::onCmdSortPopup(FXObject* sender, FXSelector, void*) {
+    delete sortMenu;
+    sortMenu = new FXMenuPane(this);
+    fillSortMenu(sortMenu);
+    if (sortMenu->getFirst() == nullptr) {
+        return 0;
+    }
+    sortMenu->create();
+    int32_t x = 0;
+    int32_t y = 0;
+    if (auto* window = dynamic_cast<FXWindow*>(sender)) {
+        FXWindow::getRoot()->translateCoordinatesFrom(x, y, window, 0, window->getHeight());
+    }
+    sortMenu->popup(nullptr, x, y);
+    return 1;
 }

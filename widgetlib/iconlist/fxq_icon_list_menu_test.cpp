@@ -114,3 +114,66 @@ TEST(FXQIconListMenu, CaptionsAndEntriesThatAreLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The menu commands: sorting by a column turns its direction; grouping by the current group
+// column again ends the grouping; a column that does not allow grouping is refused.
+TEST(FXQIconListMenu, SortAndGroupCommands) {
+    ListFixture f(32, 200, 150, ICONLIST_DEFAULT_COLUMNS);
+    const int folder = f.browser->add(0, true);
+    f.browser->add(folder, false);
+    f.list->setGroupingEnabled(true);
+    f.Show(folder, FXQIconList::VIEW_DETAILS);
+    FXQHeader* header = f.list->getHeader();
+    const auto command = [&](int32_t id) {
+        return f.list->handle(nullptr, FXSEL(SEL_COMMAND, static_cast<uint32_t>(id)), nullptr);
+    };
+    EXPECT_EQ(command(FXQIconList::ID_SORT_FIRST + FXQIconList::COLUMN_KEY_NAME), 1);
+    EXPECT_EQ(f.list->getSortOrder(), -1);
+    EXPECT_EQ(command(FXQIconList::ID_SORT_FIRST + FXQIconList::COLUMN_KEY_NAME), 1);
+    EXPECT_EQ(f.list->getSortOrder(), 1);
+    // NAME is not groupable until marked.
+    command(FXQIconList::ID_GROUP_FIRST + FXQIconList::COLUMN_KEY_NAME);
+    EXPECT_FALSE(f.list->isGrouped());
+    header->getItemColumn(0)->flags |= COLUMN_GROUPABLE;
+    command(FXQIconList::ID_GROUP_FIRST + FXQIconList::COLUMN_KEY_NAME);
+    EXPECT_TRUE(f.list->isGrouped());
+    EXPECT_EQ(f.list->getGroupColumn(), FXQIconList::COLUMN_KEY_NAME);
+    command(FXQIconList::ID_GROUP_FIRST + FXQIconList::COLUMN_KEY_NAME);
+    EXPECT_FALSE(f.list->isGrouped());
+    EXPECT_EQ(header->getItemColumn(0)->flags & COLUMN_HIDDEN, 0u);  // shown again
+    // A key without a column.
+    command(FXQIconList::ID_GROUP_FIRST + 5);
+    EXPECT_FALSE(f.list->isGrouped());
+}
+
+// The sort pop-up: shown below the sender with the sortable columns; none shown without one.
+TEST(FXQIconListMenu, SortPopupUnderTheSender) {
+    ListFixture f(32, 200, 150, ICONLIST_DEFAULT_COLUMNS);
+    const int folder = f.browser->add(0, true);
+    f.browser->add(folder, false);
+    f.Show(folder, FXQIconList::VIEW_DETAILS);
+    FXQHeader* header = f.list->getHeader();
+    EXPECT_EQ(f.list->handle(header, FXSEL(SEL_COMMAND, FXQIconList::ID_SORT_POPUP), nullptr), 1);
+    std::vector<std::string> lines;
+    FXWindow* shown = nullptr;
+    for (FXWindow* w = f.shell->getRoot()->getFirst(); w != nullptr; w = w->getNext()) {
+        if (dynamic_cast<FXMenuPane*>(w) != nullptr && w->shown()) {
+            shown = w;
+        }
+    }
+    ASSERT_NE(shown, nullptr);
+    Dump(shown, "", lines);
+    EXPECT_EQ(lines.size(), 1u);
+    int32_t x = 0;
+    int32_t y = 0;
+    f.shell->getRoot()->translateCoordinatesFrom(x, y, header, 0, header->getHeight());
+    EXPECT_EQ(shown->getX(), x);
+    EXPECT_EQ(shown->getY(), y);
+    static_cast<FXMenuPane*>(shown)->popdown();
+    header->getItemColumn(0)->flags &= ~COLUMN_SORTABLE;
+    EXPECT_EQ(f.list->handle(header, FXSEL(SEL_COMMAND, FXQIconList::ID_SORT_POPUP), nullptr), 0);
+}
+
+}  // namespace
