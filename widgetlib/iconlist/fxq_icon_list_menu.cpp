@@ -48,6 +48,7 @@ bool FXQIconList::fillContextMenu(FXMenuPane* menu, const FXQBrowserItem* item, 
     if (item != nullptr) {
         return FXQBrowserView::fillContextMenu(menu, item, flags);
     }
+    // Every cascade owns its pane, so that the menu takes its sub-menus along when it goes.
     const bool subMenu = (flags & 1) != 0;
     const bool styles = allowedStyles.size() >= 2;
     FXMenuPane* viewPane = subMenu && styles ? new FXMenuPane(menu) : menu;
@@ -76,10 +77,10 @@ bool FXQIconList::fillContextMenu(FXMenuPane* menu, const FXQBrowserItem* item, 
         new FXMenuSeparator(menu);
     }
     if (groupPane != nullptr) {
-        new FXMenuCascade(menu, Catalog(kMsgGroupBy), nullptr, groupPane);
+        new FXMenuCascade(menu, Catalog(kMsgGroupBy), nullptr, groupPane, ENTRY_OWNS_PANE);
     }
     if (sortPane->getFirst() != nullptr) {
-        new FXMenuCascade(menu, Catalog(kMsgArrangeBy), nullptr, sortPane);
+        new FXMenuCascade(menu, Catalog(kMsgArrangeBy), nullptr, sortPane, ENTRY_OWNS_PANE);
     } else {
         delete sortPane;
     }

@@ -83,11 +83,23 @@ TEST(FXQIconListMenu, BackgroundMenuForOneTwoAndSixStyles) {
         // Plain titles, so that the table reads the same in every catalog.
         header->getItemColumn(0)->title = FXString(u"NAME");
         header->getItemColumn(0)->flags |= COLUMN_GROUPABLE;
-        FXMenuPane menu(f.shell);
-        EXPECT_TRUE(f.list->fillContextMenu(&menu, nullptr, c.flags));
-        std::vector<std::string> lines;
-        Dump(&menu, "", lines);
-        EXPECT_EQ(lines, c.lines) << c.styles.size() << " styles, flags " << c.flags;
+        const auto panes = [&] {
+            int count = 0;
+            for (FXWindow* w = f.shell->getRoot()->getFirst(); w != nullptr; w = w->getNext()) {
+                count += dynamic_cast<FXMenuPane*>(w) != nullptr ? 1 : 0;
+            }
+            return count;
+        };
+        const int before = panes();
+        {
+            FXMenuPane menu(f.shell);
+            EXPECT_TRUE(f.list->fillContextMenu(&menu, nullptr, c.flags));
+            std::vector<std::string> lines;
+            Dump(&menu, "", lines);
+            EXPECT_EQ(lines, c.lines) << c.styles.size() << " styles, flags " << c.flags;
+        }
+        // The menu took its sub-menus along.
+        EXPECT_EQ(panes(), before);
     }
 }
 
