@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/icon_list_setup.h"
 #include "bench/measure.h"
 #include "graphics/cursor/gr_cursor.h"
 #include "toolkit/app/fx_app_core.h"
@@ -30,15 +31,6 @@ constexpr int32_t kHeight = 400;
 constexpr int kItems = 10000;
 constexpr int kRounds = 7;
 constexpr int kPasses = 40;
-
-void Settle(WidgetlibTesting::QuelmarOnScreen& screen) {
-    for (int i = 0; i < 2; ++i) {
-        screen.app.core()->refresh();
-        while (screen.app.core()->updatePass()) {
-        }
-        screen.Settle();
-    }
-}
 
 // The rows of the viewport drawn by hand: what the list's painting comes down to.
 struct Row {
@@ -87,20 +79,10 @@ void PaintRowsDirectly(FXQIconList* list, const std::vector<Row>& rows) {
 int main() {
     WidgetlibTesting::QuelmarOnScreen screen(Platform::FramebufferMode::Standard(32, 1024, 768));
     GrSetCursor(nullptr);
-    auto* shell = new FXShell(&screen.app, 0, 0, 0, 1024, 768);
-    auto browser = ViewsTesting::MakeScriptedBrowser(&screen.app);
-    auto* list = new FXQIconList(shell, browser, ICONLIST_DEFAULT_COLUMNS | HSCROLLER_NEVER);
-    const int folder = browser->add(0, true);
-    for (int i = 0; i < kItems; ++i) {
-        browser->add(folder, false, 0, i);
-    }
-    const std::unique_ptr<ViewsTesting::ScriptItem> listed(browser->make(folder));
-    browser->setCurrentFolder(listed.get(), false);
-    list->addViewStyle(FXQIconList::VIEW_DETAILS);
-    shell->create();
-    shell->show();
-    list->position(0, 0, kWidth, kHeight);
-    Settle(screen);
+    Bench::ListedFolder listed = Bench::MakeDetailsList(
+        screen, kItems, ICONLIST_DEFAULT_COLUMNS | HSCROLLER_NEVER, kWidth, kHeight);
+    FXQIconList* list = listed.list;
+    Bench::Settle(screen);
     const FXRectangle whole{0, 0, kWidth, kHeight};
     const int32_t rowHeight = list->getItemHeight();
     const int32_t rows = (kHeight - list->getHeader()->getHeight()) / rowHeight;
@@ -113,7 +95,7 @@ int main() {
                 (*last)->getY());
     for (const int32_t first : {0, kItems - rows}) {
         list->setPosition(0, -first * rowHeight);
-        Settle(screen);
+        Bench::Settle(screen);
         const double ours = Bench::BestRate(1, kRounds, kPasses, [&] { list->paintRegion(whole); });
         const std::vector<Row> shown = RowsFrom(list, first, rows + 1);
         const double peer =
@@ -124,19 +106,19 @@ int main() {
             first, ours, peer, peer / ours);
     }
     list->setPosition(0, 0);
-    Settle(screen);
+    Bench::Settle(screen);
     int32_t line = 0;
     const double scrolls = Bench::BestRate(1, kRounds, kPasses, [&] {
         // Down a row at a time over the first hundred rows, then from the top again.
         line = (line + 1) % 100;
         list->setPosition(0, -line * rowHeight);
-        Settle(screen);
+        Bench::Settle(screen);
     });
     const double paints = Bench::BestRate(1, kRounds, kPasses, [&] { list->paintRegion(whole); });
     std::printf(
         "one-line scrolls: %.0f/s (blit and the exposed row), full paints %.0f/s, "
         "a scroll costs %.3f of a paint\n",
         scrolls, paints, paints / scrolls);
-    delete shell;
+    delete listed.shell;
     return 0;
 }
