@@ -342,6 +342,29 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         source << "const FXArtData fxExplorerPackerArt = {fxExplorerPackerPng, "
                   "fxExplorerPackerPngSize};\n";
     }
+    // The icon list's check boxes and group expander.
+    {
+        const struct {
+            const char* file;
+            const char* array;
+            const char* art;
+            toolkit_art::Strip strip;
+        } kIconList[] = {
+            {"iconlist_checks.png", "fxIconListChecksPng", "fxIconListCheckArt",
+             toolkit_art::IconListChecks()},
+            {"iconlist_expander.png", "fxIconListExpanderPng", "fxIconListExpanderArt",
+             toolkit_art::IconListExpander()}};
+        source << "\n";
+        for (const auto& t : kIconList) {
+            const std::vector<uint8_t> png = Encode(t.strip);
+            if (png.empty() || !WriteFile(folder + "/" + t.file, png)) {
+                return false;
+            }
+            Array(source, t.array, png);
+            source << "const FXArtData " << t.art << " = {" << t.array << ", " << t.array
+                   << "Size};\n\n";
+        }
+    }
     source.close();
     if (!source) {
         std::fprintf(stderr, "corvalen_artgen: cannot write %s\n", sourcePath.c_str());

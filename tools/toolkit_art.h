@@ -125,3 +125,15 @@ namespace toolkit_art {
 [[nodiscard]] Strip ExplorerPackerSkin();
 
 }  // namespace toolkit_art
+
+// ---- The icon list's pictures ----
+namespace toolkit_art {
+
+// The icon list's check boxes, 13 x 156, opaque: twelve 13 x 13 frames stacked top to bottom,
+// for each value (unchecked, checked, partly checked) four looks (normal, selected or focused, a
+// spare normal, disabled); drawn as the tree list's.
+[[nodiscard]] Strip IconListChecks();
+// The icon list's group expander, 13 x 39, opaque: three frames (collapsed, expanded, a spare).
+[[nodiscard]] Strip IconListExpander();
+
+}  // namespace toolkit_art
