@@ -250,6 +250,32 @@ TEST_F(CategoryViewTest, ItemMenuIsTheWindowsPaneForTheVerb) {
     delete view;
 }
 
+TEST_F(CategoryViewTest, RightClickOnAnItemPopsUpTheWindowsPane) {
+    FXMenuPane* clonePane = window->registerPopup("clone", shell);
+    Show();
+    Fill();
+    Settle();
+    FXQBrowserViewItem* item = view->findItem(clone);
+    FXRectangle place{0, 0, static_cast<int16_t>(item->getWidth()),
+                      static_cast<int16_t>(item->getHeight())};
+    item->rectToView(place);
+    FXEvent event{};
+    event.type = SEL_RIGHT_BUTTON_RELEASE;
+    event.win_x = place.x + place.w / 2;
+    event.win_y = place.y + place.h / 2;
+    event.root_x = event.win_x;
+    event.root_y = event.win_y;
+    ASSERT_NE(view->itemAt(event.win_x, event.win_y), nullptr);
+    EXPECT_EQ(view->handle(view, FXSEL(SEL_RIGHT_BUTTON_RELEASE, 0), &event), 1);
+    EXPECT_TRUE(clonePane->shown());
+    clonePane->popdown();
+    // Again: the same pane, still the window's.
+    EXPECT_EQ(view->handle(view, FXSEL(SEL_RIGHT_BUTTON_RELEASE, 0), &event), 1);
+    EXPECT_TRUE(clonePane->shown());
+    clonePane->popdown();
+    Settle();
+}
+
 TEST(CategoryViewFactoryTest, ClassesCanBeManufactured) {
     std::unique_ptr<FXObject> group(FXQShellCategoryGroup::metaClass.makeInstance());
     EXPECT_STREQ(group->getMetaClass()->getClassName(), "FXQShellCategoryGroup");

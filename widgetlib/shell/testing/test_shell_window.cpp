@@ -153,10 +153,10 @@ void TestShellWindow::bind(const std::string& name, int32_t number, int node) {
     bindings[record].reset(content->make(node));
 }
 
-FXMenuPane* TestShellWindow::registerPopup(const std::string& verb) {
+FXMenuPane* TestShellWindow::registerPopup(const std::string& verb, FXWindow* owner) {
     FXMenuPane*& pane = popups[verb];
     delete pane;
-    pane = new FXMenuPane(this);
+    pane = new FXMenuPane(owner != nullptr ? owner : this);
     return pane;
 }
 

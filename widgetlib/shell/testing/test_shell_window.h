@@ -62,8 +62,9 @@ public:
     void useContentBrowser();
     // Binds the record to the content browser's node.
     void bind(const std::string& name, int32_t number, int node);
-    // A pane registered for the verb (the window owns it).
-    FXMenuPane* registerPopup(const std::string& verb);
+    // A pane registered for the verb (the window owns it), owned by the owner window (the
+    // shell window itself by default).
+    FXMenuPane* registerPopup(const std::string& verb, FXWindow* owner = nullptr);
 
     Processor::ObjectRef<FXQShellBrowser> shellBrowser;
     Processor::ObjectRef<ContentBrowser> content;
