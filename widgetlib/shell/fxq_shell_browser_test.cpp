@@ -126,9 +126,21 @@ TEST_F(ShellBrowserTest, SelectingBoundCategorySelectsTheBoundItem) {
     window->bind("clone", 3, disk);
     const std::unique_ptr<ViewsTesting::ScriptItem> diskItem(window->content->make(disk));
     const FXQShellBrowserItem clone("clone", 3);
+    // The content browser changes first: the shell browser's set does not hold it yet.
+    int calls = 0;
+    window->content->onSetChange = [&] {
+        ++calls;
+        EXPECT_FALSE(browser->getSet(FXQBrowser::SET_SELECTED).contains(&clone));
+    };
     browser->setItemInSet(FXQBrowser::SET_SELECTED, &clone, true, true);
+    window->content->onSetChange = nullptr;
+    EXPECT_EQ(calls, 1);
     EXPECT_TRUE(browser->getSet(FXQBrowser::SET_SELECTED).contains(&clone));
     EXPECT_TRUE(window->content->getSet(FXQBrowser::SET_SELECTED).contains(diskItem.get()));
+    // A click selects through the browser's selectItem, which makes the item current: the
+    // bound item becomes the content browser's current item.
+    (void)browser->selectItem(&clone, 0, 0, true);
+    EXPECT_EQ(ViewsTesting::IdOf(window->content->getCurrentItem()), disk);
     browser->setItemInSet(FXQBrowser::SET_SELECTED, &clone, false, true);
     EXPECT_FALSE(browser->getSet(FXQBrowser::SET_SELECTED).contains(&clone));
     EXPECT_FALSE(window->content->getSet(FXQBrowser::SET_SELECTED).contains(diskItem.get()));

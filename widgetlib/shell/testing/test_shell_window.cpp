@@ -62,6 +62,14 @@ void ContentBrowser::scheduleUpdate(uint32_t flags) {
     ScriptedBrowser::scheduleUpdate(flags);
 }
 
+void ContentBrowser::setItemInSet(int32_t index, const FXQBrowserItem* item, bool add,
+                                  bool notify) {
+    if (onSetChange) {
+        onSetChange();
+    }
+    ScriptedBrowser::setItemInSet(index, item, add, notify);
+}
+
 TestShellWindow::TestShellWindow(FXApp* app) : FXQShellWindow(app, FXString(u"Shell")) {
     shellBrowser = Processor::MakeObject<FXQShellBrowser>(this);
     defaultPopup = new FXMenuPane(this);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -36,8 +37,11 @@ public:
     FXIcon* getItemOpenIcon(const FXQBrowserItem* item, int32_t size) override;
     FXIcon* getOverlayIcon(const FXQBrowserItem* item, int32_t state, int32_t size) override;
     void scheduleUpdate(uint32_t flags) override;
+    // Runs onSetChange before the change.
+    void setItemInSet(int32_t index, const FXQBrowserItem* item, bool add, bool notify) override;
 
     std::vector<std::string> log;
+    std::function<void()> onSetChange;
 };
 
 class TestShellWindow : public FXQShellWindow {
