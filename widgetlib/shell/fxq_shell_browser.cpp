@@ -14,6 +14,21 @@ const FXQShellBrowserItem* AsCategory(const FXQBrowserItem* item) {
     return dynamic_cast<const FXQShellBrowserItem*>(item);
 }
 
+// The answer for a bound category from the content browser, for another category from the
+// window's record, and for any other item (or without a window) the base browser's.
+template <typename Bound, typename Record, typename Fallback>
+auto Answer(FXQShellBrowser& browser, const FXQBrowserItem* item, Bound bound, Record record,
+            Fallback fallback) {
+    if (const FXQBrowserItem* boundItem = browser.boundItem(item)) {
+        return bound(*browser.getShellWindow()->getContentBrowser(), boundItem);
+    }
+    const FXQShellBrowserItem* category = AsCategory(item);
+    if (category == nullptr || browser.getShellWindow() == nullptr) {
+        return fallback();
+    }
+    return record(*browser.getShellWindow(), *category);
+}
+
 }  // namespace
 
 FXIMPLEMENT(FXQShellBrowser, FXQBrowser, FXQShellBrowserMap, ARRAYNUMBER(FXQShellBrowserMap))
@@ -59,25 +74,23 @@ void FXQShellBrowser::scheduleUpdate(uint32_t flags) {
 }
 
 FXIcon* FXQShellBrowser::getItemIcon(const FXQBrowserItem* item, int32_t size) {
-    if (const FXQBrowserItem* bound = boundItem(item)) {
-        return shellWindow->getContentBrowser()->getItemIcon(bound, size);
-    }
-    const FXQShellBrowserItem* category = AsCategory(item);
-    if (category == nullptr || shellWindow == nullptr) {
-        return FXQBrowser::getItemIcon(item, size);
-    }
-    return shellWindow->getCategoryIcon(category->name, category->number, sizeIndex(size));
+    return Answer(
+        *this, item,
+        [&](FXQBrowser& content, auto* bound) { return content.getItemIcon(bound, size); },
+        [&](FXQShellWindow& window, const FXQShellBrowserItem& category) {
+            return window.getCategoryIcon(category.name, category.number, sizeIndex(size));
+        },
+        [&] { return FXQBrowser::getItemIcon(item, size); });
 }
 
 FXIcon* FXQShellBrowser::getItemOpenIcon(const FXQBrowserItem* item, int32_t size) {
-    if (const FXQBrowserItem* bound = boundItem(item)) {
-        return shellWindow->getContentBrowser()->getItemOpenIcon(bound, size);
-    }
-    const FXQShellBrowserItem* category = AsCategory(item);
-    if (category == nullptr || shellWindow == nullptr) {
-        return FXQBrowser::getItemOpenIcon(item, size);
-    }
-    return shellWindow->getCategoryOpenIcon(category->name, category->number, sizeIndex(size));
+    return Answer(
+        *this, item,
+        [&](FXQBrowser& content, auto* bound) { return content.getItemOpenIcon(bound, size); },
+        [&](FXQShellWindow& window, const FXQShellBrowserItem& category) {
+            return window.getCategoryOpenIcon(category.name, category.number, sizeIndex(size));
+        },
+        [&] { return FXQBrowser::getItemOpenIcon(item, size); });
 }
 
 int32_t FXQShellBrowser::getItemKind(const FXQBrowserItem* item) {
@@ -88,58 +101,53 @@ int32_t FXQShellBrowser::getItemKind(const FXQBrowserItem* item) {
 }
 
 FXIcon* FXQShellBrowser::getOverlayIcon(const FXQBrowserItem* item, int32_t state, int32_t size) {
-    if (const FXQBrowserItem* bound = boundItem(item)) {
-        return shellWindow->getContentBrowser()->getOverlayIcon(bound, state, size);
-    }
-    const FXQShellBrowserItem* category = AsCategory(item);
-    if (category == nullptr || shellWindow == nullptr) {
-        return FXQBrowser::getOverlayIcon(item, state, size);
-    }
-    return shellWindow->getCategoryOverlayIcon(category->name, category->number, sizeIndex(size));
+    return Answer(
+        *this, item,
+        [&](FXQBrowser& content, auto* bound) {
+            return content.getOverlayIcon(bound, state, size);
+        },
+        [&](FXQShellWindow& window, const FXQShellBrowserItem& category) {
+            return window.getCategoryOverlayIcon(category.name, category.number, sizeIndex(size));
+        },
+        [&] { return FXQBrowser::getOverlayIcon(item, state, size); });
 }
 
 FXString FXQShellBrowser::getItemTitle(const FXQBrowserItem* item) {
-    if (const FXQBrowserItem* bound = boundItem(item)) {
-        return shellWindow->getContentBrowser()->getItemTitle(bound);
-    }
-    const FXQShellBrowserItem* category = AsCategory(item);
-    if (category == nullptr || shellWindow == nullptr) {
-        return FXQBrowser::getItemTitle(item);
-    }
-    return shellWindow->getCategoryTitle(category->name, category->number);
+    return Answer(
+        *this, item, [](FXQBrowser& content, auto* bound) { return content.getItemTitle(bound); },
+        [](FXQShellWindow& window, const FXQShellBrowserItem& category) {
+            return window.getCategoryTitle(category.name, category.number);
+        },
+        [&] { return FXQBrowser::getItemTitle(item); });
 }
 
 FXString FXQShellBrowser::getItemHelp(const FXQBrowserItem* item) {
-    if (const FXQBrowserItem* bound = boundItem(item)) {
-        return shellWindow->getContentBrowser()->getItemHelp(bound);
-    }
-    const FXQShellBrowserItem* category = AsCategory(item);
-    if (category == nullptr || shellWindow == nullptr) {
-        return FXQBrowser::getItemHelp(item);
-    }
-    return shellWindow->getCategoryHelp(category->name, category->number);
+    return Answer(
+        *this, item, [](FXQBrowser& content, auto* bound) { return content.getItemHelp(bound); },
+        [](FXQShellWindow& window, const FXQShellBrowserItem& category) {
+            return window.getCategoryHelp(category.name, category.number);
+        },
+        [&] { return FXQBrowser::getItemHelp(item); });
 }
 
 FXString FXQShellBrowser::getItemDescription(const FXQBrowserItem* item) {
-    if (const FXQBrowserItem* bound = boundItem(item)) {
-        return shellWindow->getContentBrowser()->getItemDescription(bound);
-    }
-    const FXQShellBrowserItem* category = AsCategory(item);
-    if (category == nullptr || shellWindow == nullptr) {
-        return FXQBrowser::getItemDescription(item);
-    }
-    return shellWindow->getCategoryDescription(category->name, category->number);
+    return Answer(
+        *this, item,
+        [](FXQBrowser& content, auto* bound) { return content.getItemDescription(bound); },
+        [](FXQShellWindow& window, const FXQShellBrowserItem& category) {
+            return window.getCategoryDescription(category.name, category.number);
+        },
+        [&] { return FXQBrowser::getItemDescription(item); });
 }
 
+// A category's tip is its help text.
 FXString FXQShellBrowser::getItemTip(const FXQBrowserItem* item) {
-    if (const FXQBrowserItem* bound = boundItem(item)) {
-        return shellWindow->getContentBrowser()->getItemTip(bound);
-    }
-    const FXQShellBrowserItem* category = AsCategory(item);
-    if (category == nullptr || shellWindow == nullptr) {
-        return FXQBrowser::getItemTip(item);
-    }
-    return shellWindow->getCategoryHelp(category->name, category->number);
+    return Answer(
+        *this, item, [](FXQBrowser& content, auto* bound) { return content.getItemTip(bound); },
+        [](FXQShellWindow& window, const FXQShellBrowserItem& category) {
+            return window.getCategoryHelp(category.name, category.number);
+        },
+        [&] { return FXQBrowser::getItemTip(item); });
 }
 
 FXQBrowserItem* FXQShellBrowser::setCurrentItemNow(const FXQBrowserItem* item, bool notify,
