@@ -162,6 +162,36 @@ TEST_F(ShellBrowserTest, TouchedUpdatesReachTheContentBrowser) {
     EXPECT_NE(browser->getPendingFlags() & FXQBrowser::REFRESH_CURRENT, 0u);
 }
 
+// Keeps the text of SEL_COMMAND ID_SETSTRINGVALUE.
+class TextSink : public FXObject {
+    FXDECLARE(TextSink)
+public:
+    int32_t onSetString(FXObject*, FXSelector, void* argument) {
+        text = Narrow(*static_cast<const FXString*>(argument));
+        return 1;
+    }
+    std::string text;
+};
+const FXMapEntry TextSinkMap[] = {
+    FXMAPFUNC(SEL_COMMAND, ID_SETSTRINGVALUE, TextSink::onSetString),
+};
+FXIMPLEMENT(TextSink, FXObject, TextSinkMap, ARRAYNUMBER(TextSinkMap))
+
+TEST_F(ShellBrowserTest, HelpUpdateAnswersTheCurrentCategorysHelp) {
+    TextSink sink;
+    const FXSelector help = FXSEL(SEL_UPDATE, FXQBrowser::ID_ITEM_HELP);
+    EXPECT_EQ(browser->handle(&sink, help, nullptr), 0);
+    const FXQShellBrowserItem clone("clone", 3);
+    (void)browser->setCurrentItem(&clone, false);
+    EXPECT_EQ(browser->handle(&sink, help, nullptr), 1);
+    EXPECT_EQ(sink.text, "Copies");
+    // Bound: the content browser's help of the bound item.
+    window->useContentBrowser();
+    window->bind("clone", 3, window->content->add(0, false));
+    EXPECT_EQ(browser->handle(&sink, help, nullptr), 1);
+    EXPECT_EQ(sink.text, "help 1");
+}
+
 TEST(ShellBrowserItemTest, SameNameAndNumberOnly) {
     const FXQShellBrowserItem a("clone", 3);
     const struct {
