@@ -37,7 +37,10 @@ FXIMPLEMENT(FXQShellCategoryView, FXQIconList, nullptr, 0)
 
 FXQShellCategoryView::FXQShellCategoryView(FXComposite* parent, FXQShellWindow* window,
                                            uint32_t options)
-    : FXQIconList(parent, Processor::ObjectRef<FXQBrowser>(window->getShellBrowser()), options),
+    : FXQIconList(
+          parent,
+          Processor::ObjectRef<FXQBrowser>(window != nullptr ? window->getShellBrowser() : nullptr),
+          options),
       shellWindow(window) {
     setFlags(kFlagCategoryView);
 }
