@@ -331,6 +331,7 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         }
         source << "};\n";
     }
+<<<<<<< HEAD
     // The explorer packer's background skin.
     {
         const std::vector<uint8_t> png = Encode(toolkit_art::ExplorerPackerSkin());
@@ -341,6 +342,30 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         Array(source, "fxExplorerPackerPng", png);
         source << "const FXArtData fxExplorerPackerArt = {fxExplorerPackerPng, "
                   "fxExplorerPackerPngSize};\n";
+=======
+    // The icon list's check boxes and group expander.
+    {
+        const struct {
+            const char* file;
+            const char* array;
+            const char* art;
+            toolkit_art::Strip strip;
+        } kIconList[] = {
+            {"iconlist_checks.png", "fxIconListChecksPng", "fxIconListCheckArt",
+             toolkit_art::IconListChecks()},
+            {"iconlist_expander.png", "fxIconListExpanderPng", "fxIconListExpanderArt",
+             toolkit_art::IconListExpander()}};
+        source << "\n";
+        for (const auto& t : kIconList) {
+            const std::vector<uint8_t> png = Encode(t.strip);
+            if (png.empty() || !WriteFile(folder + "/" + t.file, png)) {
+                return false;
+            }
+            Array(source, t.array, png);
+            source << "const FXArtData " << t.art << " = {" << t.array << ", " << t.array
+                   << "Size};\n\n";
+        }
+>>>>>>> wt/iconlist102
     }
     source.close();
     if (!source) {

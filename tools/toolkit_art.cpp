@@ -1110,6 +1110,40 @@ Strip ToolbarTabDot() {
     return s;
 }
 
+// ---- The icon list's check boxes and group expander ----
+
+// The same looks and frame order as the tree list's smaller check strip (value x 4 + look).
+Strip IconListChecks() {
+    return TreeChecks(13);
+}
+
+Strip IconListExpander() {
+    constexpr int kSize = 13;
+    Strip s = Blank(kSize, kSize * 3, 3);
+    const Rgb back{244, 246, 250};
+    const Rgb border{136, 148, 172};
+    const Rgb mark{40, 64, 120};
+    for (int f = 0; f < 3; ++f) {
+        const int y0 = f * kSize;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const bool edge = x == 0 || y == 0 || x == kSize - 1 || y == kSize - 1;
+                Put(s, x, y0 + y, edge ? border : back, 255);
+            }
+        }
+        if (f == 2) {
+            continue;
+        }
+        // A chevron: pointing down while collapsed (there is more below), up while expanded.
+        for (int i = 0; i < 4; ++i) {
+            const int row = f == 0 ? 5 + i : 7 - i;
+            Put(s, 3 + i, y0 + row, mark, 255);
+            Put(s, 9 - i, y0 + row, mark, 255);
+        }
+    }
+    return s;
+}
+
 }  // namespace toolkit_art
 
 namespace toolkit_art {

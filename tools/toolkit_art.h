@@ -115,6 +115,7 @@ namespace toolkit_art {
 
 }  // namespace toolkit_art
 
+<<<<<<< HEAD
 // ---- The explorer packer ----
 namespace toolkit_art {
 
@@ -123,5 +124,16 @@ namespace toolkit_art {
 // part it took; the two top corners rounded off (see-through and half-covered pixels) and the
 // outer columns darker. A packer's corners keep the skin's 160-pixel halves.
 [[nodiscard]] Strip ExplorerPackerSkin();
+=======
+// ---- The icon list's pictures ----
+namespace toolkit_art {
+
+// The icon list's check boxes, 13 x 156, opaque: twelve 13 x 13 frames stacked top to bottom,
+// for each value (unchecked, checked, partly checked) four looks (normal, selected or focused, a
+// spare normal, disabled); drawn as the tree list's.
+[[nodiscard]] Strip IconListChecks();
+// The icon list's group expander, 13 x 39, opaque: three frames (collapsed, expanded, a spare).
+[[nodiscard]] Strip IconListExpander();
+>>>>>>> wt/iconlist102
 
 }  // namespace toolkit_art

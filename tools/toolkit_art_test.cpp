@@ -122,3 +122,26 @@ TEST(ToolbarTabPictures, SizesFramesAndDot) {
         EXPECT_EQ(dot.rgba[corner * 4 + 3], 0) << corner;
     }
 }
+
+// The icon list's strips: twelve check frames and three expander frames of 13 x 13, opaque;
+// the three check values differ, and so do collapsed and expanded.
+TEST(IconListPictures, SizesFramesAndOpacity) {
+    const toolkit_art::Strip checks = toolkit_art::IconListChecks();
+    const toolkit_art::Strip expander = toolkit_art::IconListExpander();
+    EXPECT_EQ(checks.width, 13);
+    EXPECT_EQ(checks.height, 156);
+    EXPECT_EQ(checks.frames, 12);
+    EXPECT_EQ(expander.width, 13);
+    EXPECT_EQ(expander.height, 39);
+    EXPECT_EQ(expander.frames, 3);
+    for (const toolkit_art::Strip* strip : {&checks, &expander}) {
+        ASSERT_EQ(strip->rgba.size(), static_cast<size_t>(strip->width) * strip->height * 4);
+        for (size_t i = 3; i < strip->rgba.size(); i += 4) {
+            ASSERT_EQ(strip->rgba[i], 255) << "pixel " << i / 4;
+        }
+    }
+    EXPECT_NE(FrameBytes(checks, 0), FrameBytes(checks, 4));
+    EXPECT_NE(FrameBytes(checks, 4), FrameBytes(checks, 8));
+    EXPECT_NE(FrameBytes(checks, 0), FrameBytes(checks, 3));
+    EXPECT_NE(FrameBytes(expander, 0), FrameBytes(expander, 1));
+}

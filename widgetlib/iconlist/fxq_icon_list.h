@@ -1,0 +1,268 @@
+// FXQIconList: the program's list view over a browser model. It shows the browser's items in
+// one of six view styles (a plain list, a detail table under a column header, large icons,
+// thumbnails, tiles and the category look of the start page), in groups (FXQIconGroup) of
+// items (FXQIconItem). The list keeps the columns in its header, one appearance record per
+// style, a background image in the bottom-right corner, and the check box and expander
+// pictures its groups and items draw. Keys, mouse, editing, sorting, grouping, menus and the
+// settings keep the browser view's behaviour here.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "toolkit/paint/fx_color.h"
+#include "toolkit/paint/fx_rectangle.h"
+#include "toolkit/text/fx_string.h"
+#include "widgetlib/browserview/fxq_browser_view.h"
+#include "widgetlib/iconlist/fxq_header.h"
+
+class FXDC;
+class FXFont;
+class FXIcon;
+class FXImage;
+class FXMenuPane;
+class FXQIconGroup;
+class FXQIconItem;
+class FXQIconListEditFiled;
+
+// List options, beside the browser view's.
+inline constexpr uint32_t ICONLIST_SCROLL_ONLY = 0x00100000;
+inline constexpr uint32_t ICONLIST_GROUP_CHECKS_FOLLOW = 0x00800000;
+inline constexpr uint32_t ICONLIST_UNSORTED = 0x01000000;
+inline constexpr uint32_t ICONLIST_GROUP_CHECKS = 0x04000000;
+inline constexpr uint32_t ICONLIST_EXPANDABLE_GROUPS = 0x10000000;
+inline constexpr uint32_t ICONLIST_FOCUS_SELECTS = 0x20000000;
+inline constexpr uint32_t ICONLIST_DEFAULT_COLUMNS = 0x40000000;
+
+// Bits of the list's flag word.
+inline constexpr uint32_t ICONLIST_FORMATTED = 0x2;
+inline constexpr uint32_t ICONLIST_FLAG4 = 0x4;
+inline constexpr uint32_t ICONLIST_GROUP_BY_PARENT = 0x8;
+inline constexpr uint32_t ICONLIST_GROUPING = 0x10;
+
+class FXQIconList : public FXQBrowserView {
+    FXDECLARE(FXQIconList)
+public:
+    enum ViewStyle : int32_t {
+        VIEW_LIST = 1,
+        VIEW_DETAILS = 2,
+        VIEW_ICONS = 3,
+        VIEW_THUMBNAILS = 4,
+        VIEW_TILES = 5,
+        VIEW_CATEGORY = 6,
+    };
+    enum {
+        ID_HEADER = 70,
+        ID_VIEW_FIRST = 71,  // 71 to 76: the view styles
+        ID_SORT_FIRST = 77,  // 77 + key
+        ID_GROUP_FIRST = 1078,
+        ID_SORT_POPUP = 2079,
+        ID_CHOOSE_COLUMNS = 2080,
+        ID_SELECT_ALL = 2081,
+        ID_DESELECT_ALL = 2082,
+        ID_REFRESH = 2083,
+        ID_TOGGLE_EXPANSION = 2084,
+        ID_EDITOR = 2085,
+        ID_COMMIT_EDIT = 2086,
+    };
+    static constexpr int32_t COLUMN_KEY_NAME = 0;
+    static constexpr int32_t COLUMN_KEY_DETAILS = 0x7FFFFFFE;
+    static constexpr int32_t COLUMN_KEY_CHECK = 0x7FFFFFFF;
+    static constexpr int32_t NO_GROUP_KEY = 0x7FFFFFFF;
+
+    // A column of the list; every header item owns a copy (FXQHeaderItem).
+    using Column = FXQIconListColumn;
+
+    // Colour roles of a style record.
+    enum ColorRole : int32_t {
+        COLOR_BACK = 0,
+        COLOR_TEXT = 1,
+        COLOR_CAPTION = 2,
+        COLOR_SEL_BACK_FOCUS = 3,
+        COLOR_SEL_BACK = 4,
+        COLOR_SEL_TEXT_FOCUS = 5,
+        COLOR_SEL_TEXT = 6,
+        COLOR_EDIT_SEL_BACK = 7,
+        COLOR_EDIT_SEL_TEXT = 8,
+        COLOR_DISABLED_TEXT = 9,
+    };
+    struct Style {
+        FXFont* font = nullptr;
+        FXFont* boldFont = nullptr;
+        FXColor colors[10] = {};
+        int32_t columns = 0;    // item columns per row in TILES and CATEGORY, 0 = as many as fit
+        int32_t tileChars = 0;  // tile width in widths of "x", 0 = 196 pixels
+        FXString caption;       // the style's context-menu text, empty = the default
+    };
+
+    FXQIconList(FXComposite* parent, const Processor::ObjectRef<FXQBrowser>& browser,
+                uint32_t options);
+    ~FXQIconList() override;
+
+    // ---- the list's own virtual operations ----
+    virtual bool fillSortMenu(FXMenuPane* pane);
+    virtual bool fillGroupMenu(FXMenuPane* pane);
+    virtual bool initColumns(Column& column);
+    virtual bool hasHighlightImage();
+    virtual void setSortKey(int32_t key, int32_t direction);
+    virtual void setGroupKey(int32_t key);
+    virtual void addDefaultColumns();
+    // Cell size and group places for the viewport (see layout).
+    virtual void recalcItems();
+    virtual void sortByKey(int32_t key);
+    virtual void sortByColumn(Column* column);
+    virtual void setGroupByColumn(int32_t key);
+    virtual void updateGroupCheck(FXQIconGroup* group);
+    // 0 none, 1 all, 2 some of the group's items checked.
+    virtual int32_t getGroupCheck(FXQIconGroup* group);
+    virtual void setViewStyleByName(const FXString& name);
+    virtual FXString getViewStyleName(int32_t style);
+
+    // ---- overrides ----
+    void create() override;
+    void layout() override;
+    int32_t getDefaultWidth() override;
+    int32_t getDefaultHeight(int32_t width = -1) override;
+    void drawDefault(FXDC* dc, const FXRectangle& rectangle) override;
+    void setBackColor(FXColor color) override;
+    int32_t getContentWidth() override;
+    int32_t getContentHeight() override;
+    void moveContents(int32_t x, int32_t y) override;
+    FXQTerminal* findItemAt(int32_t x, int32_t y) override;
+    bool hasBackgroundImage() override;
+    void drawBackground(FXDC* dc, const FXRectangle& r) override;
+    void makeVisible(FXQTerminal* object) override;
+    void recalcItems(bool all) override;
+    FXQBrowserViewGroup* createGroup(int32_t groupId, const FXQBrowserItem* item) override;
+    FXQBrowserViewItem* createItem(FXQBrowserViewGroup* group, FXQBrowserItem* item) override;
+    // The browser view's refresh, then the item's name and icons from the browser.
+    void updateItem(FXQBrowserViewItem* item) override;
+    bool isAutoSort() override;
+
+    // ---- view styles ----
+    void setViewStyle(int32_t style, bool notify);
+    int32_t getViewStyle() const { return viewStyle; }
+    // The arrangement class of the style: 0 small icons, 1 large, 2 huge.
+    int32_t getIconSizeIndex() const;
+    void addViewStyle(int32_t style);
+    void clearViewStyles() { allowedStyles.clear(); }
+    void removeViewStyle(int32_t style);
+    const std::vector<int32_t>& getAllowedStyles() const { return allowedStyles; }
+    void setStyle(int32_t style, const Style& record);
+    const Style& getStyle(int32_t style) const;
+    // The appearance in force.
+    const Style& getActiveStyle() const { return style; }
+    const Style& getBaseStyle() const { return baseStyle; }
+    FXFont* getFont() const { return style.font; }
+    FXFont* getBoldFont() const { return style.boldFont; }
+    FXColor getStyleColor(int32_t index) const { return style.colors[index]; }
+    void setStyleColor(int32_t index, FXColor color);
+
+    // ---- columns ----
+    FXQHeader* getHeader() const { return header; }
+    void addColumn(int32_t key);
+    // The header item's offset and shown width of the column with that key; 0 for a hidden
+    // column or a key without a column.
+    int32_t getColumnOffset(int32_t key) const;
+    int32_t getColumnWidth(int32_t key) const;
+    // Measures the columns' content widths and fits the stretchable ones to the viewport.
+    void measureColumns();
+    void fitColumns();
+    int32_t getLastFitWidth() const { return lastFitWidth; }
+
+    // ---- images ----
+    void setBackgroundImage(FXImage* image);
+    FXImage* getBackgroundImage() const { return backImage; }
+    void setHighlightImage(FXImage* image);
+    FXImage* getHighlightImage() const { return highlightImage; }
+    FXImage* getCheckImage() const { return checkImage; }
+    FXImage* getExpanderImage() const { return expanderImage; }
+    FXRectangle getBackImageRect() const { return backImageRect; }
+    // How often the opaque copy of an alpha background was composed.
+    int32_t getBackImageCompositions() const { return backImageCompositions; }
+
+    // ---- cells ----
+    int32_t getItemWidth();
+    int32_t getItemHeight();
+    int32_t getCellWidth() const { return itemWidth; }
+    int32_t getCellHeight() const { return itemHeight; }
+    // The viewport width less a shown vertical scroll bar.
+    int32_t getVisibleWidth();
+    int32_t getHeaderHeight();
+
+    // ---- flags ----
+    void setFormattedText(bool on);
+    bool isFormattedText() const { return (listFlags & ICONLIST_FORMATTED) != 0; }
+    void setFlag4(bool on);
+    bool isFlag4() const { return (listFlags & ICONLIST_FLAG4) != 0; }
+    void setGroupByParent(bool on);
+    bool groupsByParent() const { return (listFlags & ICONLIST_GROUP_BY_PARENT) != 0; }
+    void setGroupingEnabled(bool on);
+    bool isGroupingEnabled() const { return (listFlags & ICONLIST_GROUPING) != 0; }
+    uint32_t getListFlags() const { return listFlags; }
+
+    FXQBrowserViewItem* getHotItem() const { return hotItem; }
+    void clearHotItem(const FXQBrowserViewItem* item) {
+        if (hotItem == item) {
+            hotItem = nullptr;
+        }
+    }
+    FXQIconListEditFiled* getEditor() const { return editor; }
+    bool isEditing() const { return (editState & 1) != 0; }
+    const FXQBrowserItem* getEditItem() const { return editItem; }
+    int32_t getEditColumn() const { return editColumn; }
+    // Whether the root container is frozen by a running group animation.
+    bool isFrozen() const;
+
+    // Header messages: a column resized, shown or hidden, the sort arrows.
+    int32_t onHeaderChanged(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onHeaderInserted(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onHeaderDeleted(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUpdHeader(FXObject* sender, FXSelector selector, void* argument);
+    // A group animation began (freeze the scroll bars) or ended.
+    int32_t onAnimationStarted(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onAnimationEnded(FXObject* sender, FXSelector selector, void* argument);
+    // Toggles a group's expansion with animation (the data is the group).
+    int32_t onCmdToggleExpansion(FXObject* sender, FXSelector selector, void* argument);
+
+protected:
+    FXQIconList();
+
+    // The opaque copy of the background image, composed once after a change.
+    FXImage* backgroundCopy();
+    void dropBackgroundCopy();
+    void makeImages();
+    // Places the open editor over its cell's text, or hides it.
+    void placeEditor();
+    void markDirty();
+
+    FXQHeader* header = nullptr;
+    int32_t itemWidth = 0;
+    int32_t itemHeight = 0;
+    FXImage* backImage = nullptr;
+    FXImage* highlightImage = nullptr;
+    FXImage* backImageCopy = nullptr;
+    FXRectangle backImageRect{0, 0, 0, 0};
+    int32_t viewStyle = 0;
+    std::vector<int32_t> allowedStyles;
+    int32_t lastFitWidth = 0;
+    std::map<int32_t, Style> styleMap;
+    Style baseStyle;
+    Style style;
+    FXQBrowserViewItem* hotItem = nullptr;
+    FXImage* checkImage = nullptr;
+    FXImage* expanderImage = nullptr;
+    FXMenuPane* sortMenu = nullptr;
+    FXQIconListEditFiled* editor = nullptr;
+    FXQBrowserItem* editItem = nullptr;
+    int32_t editColumn = 0;
+    uint32_t editState = 0;
+    uint32_t listFlags = 0;
+    // Layout state: the cell size and group places need computing; the columns are to be fitted
+    // at the next layout.
+    bool dirty = true;
+    bool fitPending = true;
+    bool createdOnce = false;
+    int32_t backImageCompositions = 0;
+};

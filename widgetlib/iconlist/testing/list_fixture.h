@@ -1,0 +1,71 @@
+// An icon list over a scripted browser in a shell of the application on the stand-in screen,
+// at 16 or 32 bits. The browser names its nodes ("Item 3") unless a test gives a title.
+//
+//     IconListTesting::ListFixture f(32, 320, 240, ICONLIST_DEFAULT_COLUMNS);
+//     const int folder = f.browser->add(0, true);
+//     f.browser->add(folder, false);
+//     f.Show(folder, FXQIconList::VIEW_DETAILS);
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "toolkit/window/fx_shell.h"
+#include "widgetlib/app/testing/quelmar_on_screen.h"
+#include "widgetlib/browserview/testing/scripted_browser.h"
+#include "widgetlib/iconlist/fxq_icon_group.h"
+#include "widgetlib/iconlist/fxq_icon_list.h"
+
+namespace IconListTesting {
+
+class TitledBrowser : public ViewsTesting::ScriptedBrowser {
+public:
+    explicit TitledBrowser(FXQuelmarApp* app) : ScriptedBrowser(app) {}
+    FXString getItemTitle(const FXQBrowserItem* item) override;
+
+    std::map<int, FXString> titles;
+};
+
+// A list that groups its items by their data word when asked, giving each group a caption.
+class TestList : public FXQIconList {
+public:
+    TestList(FXComposite* parent, const Processor::ObjectRef<FXQBrowser>& browser, uint32_t options)
+        : FXQIconList(parent, browser, options) {}
+    bool isSingleGroup() override { return !grouped; }
+    int32_t groupIdOf(const FXQBrowserItem* item) override;
+    FXQBrowserViewGroup* createGroup(int32_t groupId, const FXQBrowserItem* item) override;
+
+    bool grouped = false;
+    bool groupChecks = false;
+    std::map<int32_t, FXString> captions;
+};
+
+struct ListFixture {
+    ListFixture(uint32_t depth, int width, int height, uint32_t options);
+    ~ListFixture();
+
+    // Makes the folder current, sets the style, creates and shows the list, runs the passes.
+    void Show(int folder, int32_t style);
+    void Settle();
+    std::unique_ptr<ViewsTesting::ScriptItem> Item(int id) const {
+        return std::unique_ptr<ViewsTesting::ScriptItem>(browser->make(id));
+    }
+    // The screen as a PNG file of the test's sandbox folder.
+    std::string Shot(const std::string& name);
+    std::string Path(const std::string& name) const;
+    FXQIconGroup* Group(size_t index) const {
+        return static_cast<FXQIconGroup*>(list->groupAt(index));
+    }
+
+    WidgetlibTesting::QuelmarOnScreen screen;
+    FXShell* shell;
+    Processor::ObjectRef<TitledBrowser> browser;
+    TestList* list;
+    int width;
+    int height;
+    std::string folder;
+};
+
+}  // namespace IconListTesting
