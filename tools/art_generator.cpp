@@ -331,7 +331,6 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         }
         source << "};\n";
     }
-<<<<<<< HEAD
     // The explorer packer's background skin.
     {
         const std::vector<uint8_t> png = Encode(toolkit_art::ExplorerPackerSkin());
@@ -342,7 +341,7 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         Array(source, "fxExplorerPackerPng", png);
         source << "const FXArtData fxExplorerPackerArt = {fxExplorerPackerPng, "
                   "fxExplorerPackerPngSize};\n";
-=======
+    }
     // The icon list's check boxes and group expander.
     {
         const struct {
@@ -365,7 +364,6 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
             source << "const FXArtData " << t.art << " = {" << t.array << ", " << t.array
                    << "Size};\n\n";
         }
->>>>>>> wt/iconlist102
     }
     source.close();
     if (!source) {

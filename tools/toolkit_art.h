@@ -115,7 +115,6 @@ namespace toolkit_art {
 
 }  // namespace toolkit_art
 
-<<<<<<< HEAD
 // ---- The explorer packer ----
 namespace toolkit_art {
 
@@ -124,7 +123,9 @@ namespace toolkit_art {
 // part it took; the two top corners rounded off (see-through and half-covered pixels) and the
 // outer columns darker. A packer's corners keep the skin's 160-pixel halves.
 [[nodiscard]] Strip ExplorerPackerSkin();
-=======
+
+}  // namespace toolkit_art
+
 // ---- The icon list's pictures ----
 namespace toolkit_art {
 
@@ -134,6 +135,5 @@ namespace toolkit_art {
 [[nodiscard]] Strip IconListChecks();
 // The icon list's group expander, 13 x 39, opaque: three frames (collapsed, expanded, a spare).
 [[nodiscard]] Strip IconListExpander();
->>>>>>> wt/iconlist102
 
 }  // namespace toolkit_art

@@ -75,14 +75,11 @@ extern const FXArtData fxColorSelectorArt[kColorSelectorArtCount];
 // state rows of 23 pixels each.
 extern const FXArtData fxComboBodyArt;
 extern const FXArtData fxComboDropArt;
-<<<<<<< HEAD
 // The explorer packer's background, 320 x 13 with alpha: stretched with its 160-pixel halves
 // kept as corners.
 extern const FXArtData fxExplorerPackerArt;
-=======
 // The icon list's pictures, opaque: the check boxes (13 x 156, twelve frames: unchecked, checked,
 // partly checked, each normal, selected or focused, a spare, and disabled) and the group
 // expander (13 x 39, three frames: collapsed, expanded, a spare).
 extern const FXArtData fxIconListCheckArt;
 extern const FXArtData fxIconListExpanderArt;
->>>>>>> wt/iconlist102
