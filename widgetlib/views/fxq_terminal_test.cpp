@@ -150,12 +150,12 @@ TEST(FXQTerminal, CoordinatesGoThroughEveryContainerAndTheScrollPosition) {
     t.window->layout();
     t.item->position(7, 3, 20, 10);
     t.window->setPosition(-25, -40);
-    FXRectangle r{1, 2, 5, 6};
+    FXQRect r{1, 2, 5, 6};
     t.item->rectToView(r);
     EXPECT_EQ(r.x, 1 + 7 + 10 - 25);
     EXPECT_EQ(r.y, 2 + 3 + 10 - 40);
     EXPECT_EQ(r.w, 5);
-    FXPoint p{r.x, r.y};
+    FXQPoint p{r.x, r.y};
     t.item->pointFromView(p);
     EXPECT_EQ(p.x, 1);
     EXPECT_EQ(p.y, 2);
@@ -165,11 +165,11 @@ TEST(FXQTerminal, CoordinatesGoThroughEveryContainerAndTheScrollPosition) {
     // A detached leaf changes nothing and repaints nothing.
     FXQTerminal detached;
     detached.position(4, 4, 10, 10);
-    FXRectangle same{3, 4, 5, 6};
+    FXQRect same{3, 4, 5, 6};
     detached.rectToView(same);
     EXPECT_EQ(same.x, 3);
     EXPECT_EQ(same.y, 4);
-    FXPoint point{9, 9};
+    FXQPoint point{9, 9};
     detached.pointFromView(point);
     EXPECT_EQ(point.x, 9);
     t.screen.Settle();
@@ -320,7 +320,7 @@ TEST(FXQTerminal, DirectionalRectanglesPointTheWantedDirectionToSmallerY) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.direction);
-        FXRectangle r{0, 0, 40, 10};
+        FXQRect r{0, 0, 40, 10};
         t.item->getDirectionalRect(r, c.direction);
         EXPECT_EQ(r.x, c.expected.x);
         EXPECT_EQ(r.y, c.expected.y);
