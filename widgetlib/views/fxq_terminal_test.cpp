@@ -143,6 +143,33 @@ TEST(FXQTerminal, LayoutRequestsStopAtAPendingTerminalAndReachTheWindowThroughIt
     }
 }
 
+// Places beyond the 16-bit range: conversions keep them exactly, and a terminal far below the
+// window asks for no repaint instead of one at a wrapped place.
+TEST(FXQTerminal, FarPlacesKeepTheirCoordinatesAndRepaintNothingOffScreen) {
+    Tree t;
+    t.group->position(10, 10, 150, 300000);
+    t.item->position(7, 200000, 20, 10);
+    EXPECT_EQ(t.item->getY(), 200000);
+    EXPECT_EQ(t.group->getHeight(), 300000);
+    FXQRect r{0, 0, 20, 10};
+    t.item->rectToView(r);
+    EXPECT_EQ(r.y, 200010);
+    FXQPoint p{r.x + 1, r.y + 1};
+    t.item->pointFromView(p);
+    EXPECT_EQ(p.x, 1);
+    EXPECT_EQ(p.y, 1);
+    EXPECT_TRUE(t.group->contains(20, 300009));
+    EXPECT_FALSE(t.group->contains(20, 300010));
+    t.screen.Settle();
+    t.item->update();
+    EXPECT_TRUE(t.screen.Unpainted().empty());
+    // 200000 - 131072 = 68928 and 200000 - 196608 = 3392: wrapped, it would land in the window.
+    t.item->position(7, 196608 + 40, 20, 10);
+    t.screen.Settle();
+    t.item->update();
+    EXPECT_TRUE(t.screen.Unpainted().empty());
+}
+
 TEST(FXQTerminal, CoordinatesGoThroughEveryContainerAndTheScrollPosition) {
     Tree t;
     t.window->contentW = 600;
