@@ -409,8 +409,7 @@ void FXQBrowserView::makeVisible(FXQTerminal* object) {
     if (object == nullptr) {
         return;
     }
-    FXRectangle r{0, 0, static_cast<int16_t>(object->getWidth()),
-                  static_cast<int16_t>(object->getHeight())};
+    FXQRect r{0, 0, object->getWidth(), object->getHeight()};
     object->rectToView(r);
     int32_t vw = getViewportWidth();
     if (vertical != nullptr && vertical->shown()) {
@@ -764,8 +763,7 @@ FXQBrowserView::iterator FXQBrowserView::neighbour(int32_t direction) {
     if (focus == nullptr) {
         return begin();
     }
-    FXRectangle r{0, 0, static_cast<int16_t>(focus->getWidth()),
-                  static_cast<int16_t>(focus->getHeight())};
+    FXQRect r{0, 0, focus->getWidth(), focus->getHeight()};
     focus->getDirectionalRect(r, direction);
     FXQDirectionSearch search;
     search.refL = r.x;

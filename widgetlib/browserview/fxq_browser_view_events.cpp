@@ -1,5 +1,6 @@
 // The browser view's answers to the user (focus, mouse, context menu, tips, check commands) and
 // to its browser's notifications.
+#include <algorithm>
 #include <memory>
 
 #include "toolkit/app/fx_app.h"
@@ -137,12 +138,15 @@ int32_t FXQBrowserView::onCmdContextMenu(FXObject*, FXSelector, void* argument) 
         if (const FXQBrowserItem* focused = getFocusedItem()) {
             item.reset(focused->clone());
         }
-        FXRectangle place{};
+        FXQRect place{};
         if (focus != nullptr) {
             focus->rectToView(place);
         }
-        int16_t sx = place.x;
-        int16_t sy = place.y;
+        // A focused item scrolled out of sight puts the menu at the window's edge.
+        place.x = std::clamp(place.x, 0, std::max(getWidth() - 1, 0));
+        place.y = std::clamp(place.y, 0, std::max(getHeight() - 1, 0));
+        int16_t sx = static_cast<int16_t>(place.x);
+        int16_t sy = static_cast<int16_t>(place.y);
         mapToRoot(sx, sy);
         x = sx;
         y = sy;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/waiters.h"
 #include "graphics/cursor/gr_cursor.h"
 #include "graphics/event/gr_mouse.h"
 #include "toolkit/app/fx_app_core.h"
@@ -221,6 +222,13 @@ TEST(FXQHeader, NoMenuWhenNoColumnIsListed) {
 
 namespace {
 
+// The packet just sent reaches the program through the mouse's reader, which on a loaded machine
+// may come after the event queue was first looked at: the list handles it only once it came.
+void Deliver(IconListTesting::ListFixture& f) {
+    ASSERT_TRUE(Common::Testing::Eventually([] { return GrHasMouseEvent(); })) << "no input came";
+    f.Settle();
+}
+
 // The pointer moved by the scripted mouse of the application's screen until it is at (x, y).
 void PointerTo(IconListTesting::ListFixture& f, int32_t x, int32_t y) {
     const auto step = [](int32_t rest) {
@@ -234,7 +242,7 @@ void PointerTo(IconListTesting::ListFixture& f, int32_t x, int32_t y) {
             return;
         }
         ASSERT_TRUE(f.screen.display.mouse->SendPs2(0, step(x - px), step(y - py)));
-        f.Settle();
+        Deliver(f);
     }
     FAIL() << "the pointer did not reach " << x << ", " << y;
 }
@@ -242,9 +250,9 @@ void PointerTo(IconListTesting::ListFixture& f, int32_t x, int32_t y) {
 // Presses and releases a button where the pointer is.
 void Click(IconListTesting::ListFixture& f, uint32_t button) {
     ASSERT_TRUE(f.screen.display.mouse->SendPs2(button, 0, 0));
-    f.Settle();
+    Deliver(f);
     ASSERT_TRUE(f.screen.display.mouse->SendPs2(0, 0, 0));
-    f.Settle();
+    Deliver(f);
 }
 
 // The list's own header: a column hidden from its menu by the scripted mouse leaves the row,

@@ -306,7 +306,7 @@ void FXQIconGroup::layout() {
         bandRect.h = S16(th + 2);
         top = kBandTop + th + 2 + 4;
     }
-    itemsRect = Rect(indent, top, w, h - top);
+    itemsRect = FXQRect{indent, top, w, h - top};
 
     switch (style) {
         case FXQIconList::VIEW_LIST: {
@@ -492,9 +492,9 @@ void FXQIconGroup::animate(bool expanding) {
         // moved up under it.
         full = getHeightForWidth(w);
         const int32_t oldHeight = h;
-        h = S16(full);
+        h = full;
         layout();
-        h = S16(oldHeight);
+        h = oldHeight;
         shiftItems(-(full - c));
     }
     // Collapsing starts from the height the group has now.
@@ -552,16 +552,16 @@ void FXQIconGroup::animate(bool expanding) {
 
 // ---- painting ----
 
-void FXQIconGroup::draw(FXDC* dc, const FXRectangle& r, FXRegion& pending) {
+void FXQIconGroup::draw(FXDC* dc, const FXQRect& r, FXRegion& pending) {
     if (!isAnimating()) {
         FXQContainer::draw(dc, r, pending);
         return;
     }
     // While the height animates the items slide under the caption: they show only within the
     // items area; the rest of the group is its band and background.
-    FXQContainer::draw(dc, r * itemsRect, pending);
+    FXQContainer::draw(dc, r.intersection(itemsRect), pending);
     pending.offset(-x, -y);
-    const FXRegion rest = pending * FXRegion(r);
+    const FXRegion rest = pending * FXRegion(r.x, r.y, r.w, r.h);
     if (!rest.empty()) {
         dc->setClipRegion(rest);
         drawBackground(dc, r);
@@ -570,14 +570,14 @@ void FXQIconGroup::draw(FXDC* dc, const FXRectangle& r, FXRegion& pending) {
     pending.offset(x, y);
 }
 
-void FXQIconGroup::drawBackground(FXDC* dc, const FXRectangle& r) {
+void FXQIconGroup::drawBackground(FXDC* dc, const FXQRect& r) {
     FXQContainer::drawBackground(dc, r);
     drawCaption(dc, r);
 }
 
-void FXQIconGroup::drawCaption(FXDC* dc, const FXRectangle& r) {
+void FXQIconGroup::drawCaption(FXDC* dc, const FXQRect& r) {
     FXQIconList* list = getList();
-    if (list == nullptr || caption.empty() || (bandRect * r).empty()) {
+    if (list == nullptr || caption.empty() || Widen(bandRect).intersection(r).empty()) {
         return;
     }
     // Over a background image the parts go onto the picture, otherwise onto the band's colour.

@@ -56,12 +56,12 @@ public:
     int32_t getDefaultHeight() override;
     void markLayout() override;
     void layout() override;
-    void draw(FXDC* dc, const FXRectangle& r, FXRegion& pending) override;
+    void draw(FXDC* dc, const FXQRect& r, FXRegion& pending) override;
     // The caption band's part of r (own coordinates), then the group's background.
-    void drawBackground(FXDC* dc, const FXRectangle& r) override;
+    void drawBackground(FXDC* dc, const FXQRect& r) override;
     virtual bool canHaveChildren() const { return true; }
     virtual int32_t getHeightForWidth(int32_t w);
-    virtual void drawCaption(FXDC* dc, const FXRectangle& r);
+    virtual void drawCaption(FXDC* dc, const FXQRect& r);
     // A column was shown or hidden: every item hears of it.
     virtual void columnInserted(int32_t key);
     virtual void columnRemoved(int32_t key);
@@ -97,7 +97,7 @@ public:
     FXRectangle getCheckRect() const { return checkRect; }
     FXRectangle getCaptionRect() const { return captionRect; }
     FXRectangle getSubCaptionRect() const { return subCaptionRect; }
-    FXRectangle getItemsRect() const { return itemsRect; }
+    FXQRect getItemsRect() const { return itemsRect; }
     bool isAnimating() const { return (flags & ICONGROUP_ANIMATING) != 0; }
 
 protected:
@@ -116,6 +116,7 @@ protected:
     FXRectangle checkRect{0, 0, 0, 0};
     FXRectangle captionRect{0, 0, 0, 0};
     FXRectangle subCaptionRect{0, 0, 0, 0};
-    FXRectangle itemsRect{0, 0, 0, 0};
+    // As tall as the group's items: 32-bit.
+    FXQRect itemsRect{0, 0, 0, 0};
     uint32_t state = 0;
 };

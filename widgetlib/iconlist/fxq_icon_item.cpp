@@ -447,7 +447,7 @@ void FXQIconItem::drawCellClipped(FXDC* dc, int32_t key, const FXRectangle& r, b
     dc->setClipRegion(saved);
 }
 
-void FXQIconItem::draw(FXDC* dc, const FXRectangle&, FXRegion&) {
+void FXQIconItem::draw(FXDC* dc, const FXQRect&, FXRegion&) {
     FXQIconList* list = getList();
     if (list == nullptr) {
         return;
@@ -476,7 +476,7 @@ void FXQIconItem::draw(FXDC* dc, const FXRectangle&, FXRegion&) {
     } else if (list->hasBackgroundImage() && !(style == FXQIconList::VIEW_DETAILS && selected)) {
         dc->setForeground(back);
         dc->fillRectangle(0, 0, w, h);
-        drawWindowBackground(dc, whole);
+        drawWindowBackground(dc, Widen(whole));
         overImage = !selected;
     }
     if (style != FXQIconList::VIEW_DETAILS) {

@@ -42,7 +42,7 @@ public:
     void create() override;
     int32_t getDefaultWidth() override { return getNaturalWidth(0); }
     void layout() override;
-    void draw(FXDC* dc, const FXRectangle& r, FXRegion& pending) override;
+    void draw(FXDC* dc, const FXQRect& r, FXRegion& pending) override;
 
     virtual int32_t getHeightForWidth(int32_t w);
     virtual void columnInserted(int32_t key);

@@ -172,7 +172,7 @@ TEST(FXQIconItemPicture, ItemsAsImageMagickAssemblesThemOutsideTheText) {
             const int32_t h = item->getHeight();
             ASSERT_GT(w, 0);
             ASSERT_GT(h, 0);
-            FXRectangle place{0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h)};
+            FXQRect place{0, 0, w, h};
             item->rectToView(place);
 
             // The colours the Part gives for this state.
@@ -335,7 +335,7 @@ TEST(FXQIconItemPicture, CheckFramesFollowCheckDisabledAndFocus) {
             ASSERT_NE(cell, nullptr);
             const FXRectangle i = cell->iconRect;
             ASSERT_GT(i.w, 0);
-            FXRectangle place = i;
+            FXQRect place = Widen(i);
             item->rectToView(place);
             ASSERT_LT(place.x + place.w, 320);
             ASSERT_LT(place.y + place.h, 240);

@@ -131,7 +131,7 @@ public:
     void moveContents(int32_t x, int32_t y) override;
     FXQTerminal* findItemAt(int32_t x, int32_t y) override;
     bool hasBackgroundImage() override;
-    void drawBackground(FXDC* dc, const FXRectangle& r) override;
+    void drawBackground(FXDC* dc, const FXQRect& r) override;
     void makeVisible(FXQTerminal* object) override;
     void recalcItems(bool all) override;
     FXQBrowserViewGroup* createGroup(int32_t groupId, const FXQBrowserItem* item) override;

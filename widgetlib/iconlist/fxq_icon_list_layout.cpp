@@ -241,7 +241,7 @@ void FXQIconList::placeEditor() {
         }
         return;
     }
-    FXRectangle r = item->getTextRect(editColumn);
+    FXQRect r = Widen(item->getTextRect(editColumn));
     item->rectToView(r);
     const int32_t left = editor->getMarginLeft();
     const int32_t top = editor->getMarginTop();
@@ -337,10 +337,9 @@ void FXQIconList::makeVisible(FXQTerminal* object) {
     if (object == nullptr) {
         return;
     }
-    FXRectangle r{0, 0, static_cast<int16_t>(object->getWidth()),
-                  static_cast<int16_t>(object->getHeight())};
+    FXQRect r{0, 0, object->getWidth(), object->getHeight()};
     if (FXQIconGroup* group = AsGroup(object)) {
-        r = group->getBandRect();
+        r = Widen(group->getBandRect());
     } else if (FXQContainer* parent = object->getParent()) {
         if (parent->numChildren() > 0 && parent->childAt(0) == object && parent != &root) {
             makeVisible(parent);
@@ -374,7 +373,7 @@ FXQTerminal* FXQIconList::findItemAt(int32_t x, int32_t y) {
     if (group == nullptr) {
         return hit;
     }
-    FXPoint p{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+    FXQPoint p{x, y};
     group->pointFromView(p);
     return group->hitTest(p.x, p.y) != ICONGROUP_HIT_NONE ? hit : nullptr;
 }
@@ -432,7 +431,7 @@ FXImage* FXQIconList::backgroundCopy() {
     return backImageCopy;
 }
 
-void FXQIconList::drawBackground(FXDC* dc, const FXRectangle& r) {
+void FXQIconList::drawBackground(FXDC* dc, const FXQRect& r) {
     const FXColor back = getBackColor();
     dc->setForeground(back);
     FXImage* image = backImage != nullptr ? backgroundCopy() : nullptr;
@@ -440,8 +439,9 @@ void FXQIconList::drawBackground(FXDC* dc, const FXRectangle& r) {
         dc->fillRectangle(r.x, r.y, r.w, r.h);
         return;
     }
-    const FXRectangle inside = r * backImageRect;
-    FXRegion outside(r);
+    // The picture lies inside the window, so the part of r over it fits the device's rectangles.
+    const FXRectangle inside = r.intersection(Widen(backImageRect)).narrow();
+    FXRegion outside(r.x, r.y, r.w, r.h);
     if (!inside.empty()) {
         outside -= FXRegion(inside);
     }

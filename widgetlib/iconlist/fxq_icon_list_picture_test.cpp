@@ -43,8 +43,9 @@ FXRectangle Grow(FXRectangle r, int by) {
 }
 
 FXRectangle InView(const FXQTerminal* t, FXRectangle r) {
-    t->rectToView(r);
-    return r;
+    FXQRect place = Widen(r);
+    t->rectToView(place);
+    return place.narrow();
 }
 
 // The gradient line's points as ImageMagick draw primitives, from the formula, by Python.

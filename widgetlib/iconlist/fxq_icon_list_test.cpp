@@ -311,7 +311,7 @@ TEST(FXQIconGroup, BandPartsAndHitTests) {
     const int32_t ey = expander.y + 1;
     EXPECT_EQ(g->hitTest(ex, ey) & 1, 1);
     // Hits through the list: the band gives the group, the gap below it nothing.
-    FXRectangle r = band;
+    FXQRect r = Widen(band);
     g->rectToView(r);
     EXPECT_EQ(f.list->findItemAt(r.x + 150, r.y + 1), g);
     EXPECT_EQ(f.list->findItemAt(r.x + 350, r.y + 1), nullptr);
@@ -562,21 +562,105 @@ TEST(FXQIconList, MakeVisibleKeepsRowsBelowTheHeader) {
     FXQTerminal* far = *it;
     f.list->makeVisible(far);
     f.Settle();
-    FXRectangle r{0, 0, static_cast<int16_t>(far->getWidth()),
-                  static_cast<int16_t>(far->getHeight())};
+    FXQRect r{0, 0, far->getWidth(), far->getHeight()};
     far->rectToView(r);
     EXPECT_EQ(r.y + r.h, f.list->getHeight());  // its last row of pixels the window's last
     FXQTerminal* first = *f.list->begin();
     f.list->makeVisible(first);
     f.Settle();
-    FXRectangle q{0, 0, static_cast<int16_t>(first->getWidth()),
-                  static_cast<int16_t>(first->getHeight())};
+    FXQRect q{0, 0, first->getWidth(), first->getHeight()};
     first->rectToView(q);
     EXPECT_GE(q.y, header);
     int32_t px = 0;
     int32_t py = 0;
     f.list->getPosition(px, py);
     EXPECT_EQ(f.list->getHeader()->getX(), px);
+}
+
+}  // namespace
+
+namespace {
+
+// The pixels of a text rectangle of an item (its own coordinates) that show the colour.
+int CountInView(ListFixture& f, FXQIconItem* item, const FXRectangle& own, FXColor color) {
+    FXQRect place = Widen(own);
+    item->rectToView(place);
+    const std::vector<uint8_t> rgb = f.screen.display.framebuffer.Rgb();
+    int count = 0;
+    for (int32_t y = std::max(place.y, 0); y < std::min(place.y + place.h, f.height); ++y) {
+        for (int32_t x = std::max(place.x, 0); x < std::min(place.x + place.w, f.width); ++x) {
+            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(f.width) +
+                               static_cast<size_t>(x)) * 3;
+            const FXColor pixel = static_cast<FXColor>(rgb[at]) |
+                                  static_cast<FXColor>(rgb[at + 1]) << 8 |
+                                  static_cast<FXColor>(rgb[at + 2]) << 16;
+            count += pixel == (color & 0xFFFFFFu) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// A DETAILS list far taller than 16-bit coordinates reach: the content is rows x row height,
+// the list scrolls to its very end, the last row is painted there and a hit test finds it.
+TEST(FXQIconList, TenThousandRowsScrollToTheLastOne) {
+    constexpr int kRows = 10000;
+    ListFixture f(32, 320, 240, ICONLIST_DEFAULT_COLUMNS | HSCROLLER_NEVER);
+    const int folder = f.browser->add(0, true);
+    for (int i = 0; i < kRows; ++i) {
+        f.browser->add(folder, false);
+    }
+    f.Show(folder, FXQIconList::VIEW_DETAILS);
+    const int32_t row = f.list->getItemHeight();
+    ASSERT_GT(row, 0);
+    auto* first = dynamic_cast<FXQIconItem*>(*f.list->begin());
+    FXQIconItem* last = nullptr;
+    int count = 0;
+    for (FXQBrowserView::iterator it = f.list->begin(); !it.atEnd(); ++it) {
+        last = dynamic_cast<FXQIconItem*>(*it);
+        ++count;
+    }
+    ASSERT_EQ(count, kRows);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->getHeight(), row);
+    // The rows follow one another without a gap: the content ends with the last of them.
+    FXQRect firstPlace{0, 0, 0, 0};
+    first->rectToView(firstPlace);
+    FXQRect lastPlace{0, 0, 0, 0};
+    last->rectToView(lastPlace);
+    EXPECT_EQ(lastPlace.y - firstPlace.y, (kRows - 1) * row);
+    const int32_t top = f.list->getContentHeight() - kRows * row;
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top, f.list->getHeader()->getHeight() + row);
+    EXPECT_GT(f.list->getContentHeight(), 65535);
+
+    // Scrolled to the very end: the last row's last pixel row is the window's last.
+    const FXColor text = f.list->getStyleColor(FXQIconList::COLOR_TEXT);
+    const FXQIconItem::Cell* name = last->findCell(0);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(CountInView(f, last, name->textRect, text), 0);  // not on screen yet
+    f.list->makeVisible(last);
+    f.Settle();
+    int32_t px = 0;
+    int32_t py = 0;
+    f.list->getPosition(px, py);
+    EXPECT_LT(py, -65535);
+    FXQRect r{0, 0, last->getWidth(), last->getHeight()};
+    last->rectToView(r);
+    EXPECT_EQ(r.y + r.h, f.list->getHeight());
+    // Its name is painted there, and so is the row above it.
+    EXPECT_GT(CountInView(f, last, name->textRect, text), 0);
+    FXQBrowserView::iterator it = f.list->begin();
+    for (int i = 0; i < kRows - 2; ++i) {
+        ++it;
+    }
+    auto* before = dynamic_cast<FXQIconItem*>(*it);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(before->findCell(0), nullptr);
+    EXPECT_GT(CountInView(f, before, before->findCell(0)->textRect, text), 0);
+    // The hit test there finds the last item.
+    EXPECT_EQ(f.list->findItemAt(r.x + 5, r.y + r.h / 2), last);
+    EXPECT_EQ(f.list->findItemAt(r.x + 5, r.y - 1), before);
 }
 
 }  // namespace

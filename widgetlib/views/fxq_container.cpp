@@ -69,32 +69,32 @@ bool FXQContainer::isLeaf() const {
     return false;
 }
 
-void FXQContainer::rectToView(FXRectangle& rect) const {
-    rect.x = static_cast<int16_t>(rect.x + x);
-    rect.y = static_cast<int16_t>(rect.y + y);
+void FXQContainer::rectToView(FXQRect& rect) const {
+    rect.x += x;
+    rect.y += y;
     if (parent != nullptr) {
         parent->rectToView(rect);
         return;
     }
     if (window != nullptr) {
-        FXPoint point{rect.x, rect.y};
+        FXQPoint point{rect.x, rect.y};
         window->contentToView(point);
         rect.x = point.x;
         rect.y = point.y;
     }
 }
 
-void FXQContainer::pointFromView(FXPoint& point) const {
+void FXQContainer::pointFromView(FXQPoint& point) const {
     if (parent != nullptr) {
         parent->pointFromView(point);
     } else if (window != nullptr) {
         window->viewToContent(point);
     }
-    point.x = static_cast<int16_t>(point.x - x);
-    point.y = static_cast<int16_t>(point.y - y);
+    point.x -= x;
+    point.y -= y;
 }
 
-void FXQContainer::draw(FXDC* dc, const FXRectangle& r, FXRegion& pending) {
+void FXQContainer::draw(FXDC* dc, const FXQRect& r, FXRegion& pending) {
     pending.offset(-x, -y);
     const int32_t rx0 = r.x;
     const int32_t ry0 = r.y;
@@ -112,21 +112,20 @@ void FXQContainer::draw(FXDC* dc, const FXRectangle& r, FXRegion& pending) {
         if (cx0 >= cx1 || cy0 >= cy1) {
             continue;
         }
-        FXRectangle area{static_cast<int16_t>(cx0), static_cast<int16_t>(cy0),
-                         static_cast<int16_t>(cx1 - cx0), static_cast<int16_t>(cy1 - cy0)};
-        const FXRegion part = pending * FXRegion(area);
+        FXQRect area{cx0, cy0, cx1 - cx0, cy1 - cy0};
+        const FXRegion part = pending * FXRegion(area.x, area.y, area.w, area.h);
         if (part.empty()) {
             continue;
         }
         dc->setClipRegion(part);
         dc->moveOrigin(child->x, child->y);
-        area.x = static_cast<int16_t>(area.x - child->x);
-        area.y = static_cast<int16_t>(area.y - child->y);
+        area.x -= child->x;
+        area.y -= child->y;
         child->draw(dc, area, pending);
         dc->moveOrigin(-child->x, -child->y);
         pending -= part;
     }
-    const FXRegion rest = pending * FXRegion(r);
+    const FXRegion rest = pending * FXRegion(r.x, r.y, r.w, r.h);
     if (!rest.empty()) {
         dc->setClipRegion(rest);
         drawBackground(dc, r);
@@ -154,7 +153,7 @@ size_t FXQContainer::firstReaching(int32_t y) const {
                                bottoms.begin());
 }
 
-void FXQContainer::drawBackground(FXDC* dc, const FXRectangle& r) {
+void FXQContainer::drawBackground(FXDC* dc, const FXQRect& r) {
     FXQContainerWindow* owner = getWindow();
     if (owner == nullptr) {
         return;
@@ -166,7 +165,7 @@ void FXQContainer::drawBackground(FXDC* dc, const FXRectangle& r) {
         return;
     }
     dc->setBackground(back);
-    FXRectangle view = r;
+    FXQRect view = r;
     rectToView(view);
     int32_t ox = 0;
     int32_t oy = 0;

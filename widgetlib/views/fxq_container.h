@@ -28,13 +28,13 @@ public:
     void destroy() override;
     void markLayout() override;
     bool isLeaf() const override;
-    void rectToView(FXRectangle& rect) const override;
-    void pointFromView(FXPoint& point) const override;
+    void rectToView(FXQRect& rect) const override;
+    void pointFromView(FXQPoint& point) const override;
     // Paints the part r (own coordinates) of the children and the background; pending is in the
     // parent's coordinates and loses what was painted.
-    void draw(FXDC* dc, const FXRectangle& r, FXRegion& pending) override;
+    void draw(FXDC* dc, const FXQRect& r, FXRegion& pending) override;
     // The window's background colour (or its background image) under r.
-    virtual void drawBackground(FXDC* dc, const FXRectangle& r);
+    virtual void drawBackground(FXDC* dc, const FXQRect& r);
     // Moves every child by (dx, dy) and repaints the whole container.
     virtual void moveChildren(int32_t dx, int32_t dy);
 

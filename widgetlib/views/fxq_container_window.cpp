@@ -62,9 +62,10 @@ int32_t FXQContainerWindow::getDefaultHeight(int32_t width) {
 
 void FXQContainerWindow::drawDefault(FXDC* dc, const FXRectangle& rectangle) {
     dc->setOrigin(pos_x, pos_y);
-    FXRectangle content = rectangle;
-    content.x = static_cast<int16_t>(content.x - pos_x);
-    content.y = static_cast<int16_t>(content.y - pos_y);
+    // The content rectangle is 32-bit: scrolled far down, its place passes the 16-bit range.
+    FXQRect content = Widen(rectangle);
+    content.x -= pos_x;
+    content.y -= pos_y;
     FXRegion pending;
     dc->getClipRegion(pending);
     root.draw(dc, content, pending);
@@ -74,21 +75,21 @@ FXQTerminal* FXQContainerWindow::findItemAt(int32_t x, int32_t y) {
     return root.findItemAt(x - pos_x, y - pos_y);
 }
 
-void FXQContainerWindow::contentToView(FXPoint& point) const {
-    point.x = static_cast<int16_t>(point.x + pos_x);
-    point.y = static_cast<int16_t>(point.y + pos_y);
+void FXQContainerWindow::contentToView(FXQPoint& point) const {
+    point.x += pos_x;
+    point.y += pos_y;
 }
 
-void FXQContainerWindow::viewToContent(FXPoint& point) const {
-    point.x = static_cast<int16_t>(point.x - pos_x);
-    point.y = static_cast<int16_t>(point.y - pos_y);
+void FXQContainerWindow::viewToContent(FXQPoint& point) const {
+    point.x -= pos_x;
+    point.y -= pos_y;
 }
 
 bool FXQContainerWindow::hasBackgroundImage() {
     return false;
 }
 
-void FXQContainerWindow::drawBackground(FXDC* dc, const FXRectangle& r) {
+void FXQContainerWindow::drawBackground(FXDC* dc, const FXQRect& r) {
     // The container has just set the foreground to the same colour.
     dc->setBackground(getBackColor());
     dc->fillRectangle(r.x, r.y, r.w, r.h);

@@ -28,11 +28,11 @@ public:
 
     // The item under the window point; null where none lies (never the root).
     virtual FXQTerminal* findItemAt(int32_t x, int32_t y);
-    virtual void contentToView(FXPoint& point) const;
-    virtual void viewToContent(FXPoint& point) const;
+    virtual void contentToView(FXQPoint& point) const;
+    virtual void viewToContent(FXQPoint& point) const;
     virtual bool hasBackgroundImage();
     // Fills r (window coordinates) with the window's background colour.
-    virtual void drawBackground(FXDC* dc, const FXRectangle& r);
+    virtual void drawBackground(FXDC* dc, const FXQRect& r);
 
     void addChild(FXQTerminal* child) { root.addChild(child); }
     void removeChild(FXQTerminal* child) { root.removeChild(child); }

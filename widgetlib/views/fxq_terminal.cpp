@@ -18,7 +18,28 @@ bool Overlap(int32_t a0, int32_t a1, int32_t b0, int32_t b1) {
     return std::max(a0, b0) < std::min(a1, b1);
 }
 
+// A value narrowed to the toolkit's 16-bit fields, held at their ends instead of wrapping.
+int16_t Clamp16(int64_t value) {
+    return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+}
+
 }  // namespace
+
+FXQRect FXQRect::intersection(const FXQRect& other) const {
+    const int64_t x0 = std::max(x, other.x);
+    const int64_t y0 = std::max(y, other.y);
+    const int64_t x1 = std::min<int64_t>(int64_t{x} + w, int64_t{other.x} + other.w);
+    const int64_t y1 = std::min<int64_t>(int64_t{y} + h, int64_t{other.y} + other.h);
+    if (x0 >= x1 || y0 >= y1) {
+        return FXQRect{};
+    }
+    return FXQRect{static_cast<int32_t>(x0), static_cast<int32_t>(y0),
+                   static_cast<int32_t>(x1 - x0), static_cast<int32_t>(y1 - y0)};
+}
+
+FXRectangle FXQRect::narrow() const {
+    return FXRectangle{Clamp16(x), Clamp16(y), Clamp16(w), Clamp16(h)};
+}
 
 FXIMPLEMENT(FXQTerminal, FXObject, nullptr, 0)
 
@@ -62,10 +83,10 @@ void FXQTerminal::position(int32_t nx, int32_t ny, int32_t nw, int32_t nh) {
     const bool resized = nw != w || nh != h;
     if (resized || nx != x || ny != y) {
         update();
-        x = static_cast<int16_t>(nx);
-        y = static_cast<int16_t>(ny);
-        w = static_cast<int16_t>(nw);
-        h = static_cast<int16_t>(nh);
+        x = nx;
+        y = ny;
+        w = nw;
+        h = nh;
         if (parent != nullptr) {
             parent->childrenChanged();
         }
@@ -78,8 +99,8 @@ void FXQTerminal::position(int32_t nx, int32_t ny, int32_t nw, int32_t nh) {
 
 void FXQTerminal::move(int32_t dx, int32_t dy) {
     update();
-    x = static_cast<int16_t>(x + dx);
-    y = static_cast<int16_t>(y + dy);
+    x += dx;
+    y += dy;
     if (parent != nullptr) {
         parent->childrenChanged();
     }
@@ -102,25 +123,25 @@ bool FXQTerminal::isLeaf() const {
     return true;
 }
 
-void FXQTerminal::rectToView(FXRectangle& rect) const {
+void FXQTerminal::rectToView(FXQRect& rect) const {
     if (parent == nullptr) {
         return;
     }
-    rect.x = static_cast<int16_t>(rect.x + x);
-    rect.y = static_cast<int16_t>(rect.y + y);
+    rect.x += x;
+    rect.y += y;
     parent->rectToView(rect);
 }
 
-void FXQTerminal::pointFromView(FXPoint& point) const {
+void FXQTerminal::pointFromView(FXQPoint& point) const {
     if (parent == nullptr) {
         return;
     }
     parent->pointFromView(point);
-    point.x = static_cast<int16_t>(point.x - x);
-    point.y = static_cast<int16_t>(point.y - y);
+    point.x -= x;
+    point.y -= y;
 }
 
-void FXQTerminal::getDirectionalRect(FXRectangle& rect, int32_t direction) const {
+void FXQTerminal::getDirectionalRect(FXQRect& rect, int32_t direction) const {
     rectToView(rect);
     const int32_t l = rect.x;
     const int32_t t = rect.y;
@@ -143,14 +164,14 @@ void FXQTerminal::getDirectionalRect(FXRectangle& rect, int32_t direction) const
         default:
             break;
     }
-    rect.x = static_cast<int16_t>(nl);
-    rect.y = static_cast<int16_t>(nt);
-    rect.w = static_cast<int16_t>(nr - nl);
-    rect.h = static_cast<int16_t>(nb - nt);
+    rect.x = nl;
+    rect.y = nt;
+    rect.w = nr - nl;
+    rect.h = nb - nt;
 }
 
 bool FXQTerminal::probeDirection(FXQDirectionSearch& s, int32_t direction, int32_t mode) const {
-    FXRectangle rect{0, 0, w, h};
+    FXQRect rect{0, 0, w, h};
     getDirectionalRect(rect, direction);
     const int32_t l = rect.x;
     const int32_t t = rect.y;
@@ -195,45 +216,50 @@ bool FXQTerminal::greaterThan(const FXQTerminal* other) const {
     return std::less<const FXQTerminal*>()(other, this);
 }
 
-void FXQTerminal::draw(FXDC* dc, const FXRectangle& r, FXRegion&) {
+void FXQTerminal::draw(FXDC* dc, const FXQRect& r, FXRegion&) {
     dc->setForeground(kPlaceholderFill);
     dc->fillRectangle(r.x, r.y, r.w, r.h);
     dc->setForeground(kPlaceholderOutline);
     dc->drawRectangle(0, 0, w - 1, h - 1);
 }
 
-void FXQTerminal::drawWindowBackground(FXDC* dc, const FXRectangle& r) {
+void FXQTerminal::drawWindowBackground(FXDC* dc, const FXQRect& r) {
     FXQContainerWindow* window = getWindow();
     if (window == nullptr || !window->hasBackgroundImage()) {
         return;
     }
-    FXRectangle origin{0, 0, w, h};
+    FXQRect origin{0, 0, w, h};
     rectToView(origin);
-    FXRectangle moved = r;
-    moved.x = static_cast<int16_t>(moved.x + origin.x);
-    moved.y = static_cast<int16_t>(moved.y + origin.y);
+    FXQRect moved = r;
+    moved.x += origin.x;
+    moved.y += origin.y;
     dc->moveOrigin(-origin.x, -origin.y);
     window->drawBackground(dc, moved);
     dc->moveOrigin(origin.x, origin.y);
 }
 
 void FXQTerminal::update() {
-    update(FXRectangle{0, 0, w, h});
+    update(FXQRect{0, 0, w, h});
 }
 
-void FXQTerminal::update(const FXRectangle& r) {
+void FXQTerminal::update(const FXQRect& r) {
     if (parent == nullptr) {
         return;
     }
-    FXRectangle view = r;
+    FXQRect view = r;
     rectToView(view);
     if (FXQContainerWindow* window = getWindow()) {
-        window->update(view.x, view.y, view.w, view.h);
+        // Only the part inside the window can need a repaint; far off-screen places would not
+        // fit the toolkit's damage rectangles.
+        view = view.intersection(FXQRect{0, 0, window->getWidth(), window->getHeight()});
+        if (!view.empty()) {
+            window->update(view.x, view.y, view.w, view.h);
+        }
     }
 }
 
 bool FXQTerminal::contains(int32_t px, int32_t py) const {
-    return x <= px && px < x + w && y <= py && py < y + h;
+    return x <= px && int64_t{px} < int64_t{x} + w && y <= py && int64_t{py} < int64_t{y} + h;
 }
 
 void FXQTerminal::reparent(FXQContainer* newParent) {

@@ -15,6 +15,32 @@ class FXQContainer;
 class FXQContainerWindow;
 class FXRegion;
 
+// A rectangle and a point of terminal coordinates. A long list's content is far taller than the
+// toolkit's 16-bit rectangles reach, so places within the tree are 32-bit; only what is handed to
+// the device (already clipped to the window) goes through the toolkit's 16-bit types.
+struct FXQRect {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t w = 0;
+    int32_t h = 0;
+
+    bool empty() const { return w <= 0 || h <= 0; }
+    // The overlap; all fields 0 when nothing is left.
+    FXQRect intersection(const FXQRect& other) const;
+    // The toolkit's rectangle of the same place; the caller has clipped it to the window.
+    FXRectangle narrow() const;
+};
+
+struct FXQPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// The terminal rectangle of a toolkit rectangle.
+inline FXQRect Widen(const FXRectangle& r) {
+    return FXQRect{r.x, r.y, r.w, r.h};
+}
+
 // Flag bits of a terminal; the other bits belong to the subclasses.
 inline constexpr uint32_t TERMINAL_LAYOUT = 0x2;
 inline constexpr uint32_t TERMINAL_CREATED = 0x20;
@@ -70,24 +96,25 @@ public:
     virtual void layout();
     virtual bool isLeaf() const;
     // Own coordinates to window coordinates (the rectangle, or the point in its first fields).
-    virtual void rectToView(FXRectangle& rect) const;
+    virtual void rectToView(FXQRect& rect) const;
     // Window coordinates to own coordinates.
-    virtual void pointFromView(FXPoint& point) const;
+    virtual void pointFromView(FXQPoint& point) const;
     // rectToView, then into the frame in which the direction points to smaller y.
-    virtual void getDirectionalRect(FXRectangle& rect, int32_t direction) const;
+    virtual void getDirectionalRect(FXQRect& rect, int32_t direction) const;
     // One step of a directional search with this terminal as the candidate.
     virtual bool probeDirection(FXQDirectionSearch& search, int32_t direction, int32_t mode) const;
     // An arbitrary but stable total order of terminals: their addresses.
     virtual bool lessThan(const FXQTerminal* other) const;
     virtual bool greaterThan(const FXQTerminal* other) const;
     // Paints the part r (own coordinates); the placeholder fills red and outlines green.
-    virtual void draw(FXDC* dc, const FXRectangle& r, FXRegion& pending);
+    virtual void draw(FXDC* dc, const FXQRect& r, FXRegion& pending);
     // The window's background image under r, when the window has one.
-    virtual void drawWindowBackground(FXDC* dc, const FXRectangle& r);
+    virtual void drawWindowBackground(FXDC* dc, const FXQRect& r);
 
     // Marks the whole terminal, or the rectangle r of own coordinates, for repaint.
     void update();
-    void update(const FXRectangle& r);
+    void update(const FXQRect& r);
+    void update(const FXRectangle& r) { update(Widen(r)); }
     // The point of parent coordinates lies inside.
     bool contains(int32_t px, int32_t py) const;
     // Moves an attached terminal to another container (null detaches it).
@@ -111,9 +138,9 @@ protected:
     FXQContainer* parent = nullptr;
     // The rectangle changes only through position and move, which tell the parent (it keeps
     // an index of its children's places for painting).
-    int16_t x = 0;
-    int16_t y = 0;
-    int16_t w = 0;
-    int16_t h = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t w = 0;
+    int32_t h = 0;
     uint32_t flags = TERMINAL_LAYOUT;
 };

@@ -247,7 +247,7 @@ TEST(FXQTerminalPicture, ManyTerminalsPlacedMovedAndReorderedAsDrawnByImageMagic
 // Records every draw: the rectangle asked for and the clip in force (own coordinates).
 struct DrawRecord {
     const FXQTerminal* who;
-    FXRectangle r;
+    FXQRect r;
     FXRegion clip;
 };
 
@@ -257,7 +257,7 @@ public:
         : FXQTerminal(parent), log(log) {}
     CountingTerminal(FXQContainerWindow* window, std::vector<DrawRecord>& log)
         : FXQTerminal(window), log(log) {}
-    void draw(FXDC* dc, const FXRectangle& r, FXRegion& pending) override {
+    void draw(FXDC* dc, const FXQRect& r, FXRegion& pending) override {
         DrawRecord record{this, r, FXRegion()};
         dc->getClipRegion(record.clip);
         log.push_back(record);
@@ -270,7 +270,7 @@ class CountingContainer : public FXQContainer {
 public:
     CountingContainer(FXQContainerWindow* window, std::vector<DrawRecord>& log)
         : FXQContainer(window), log(log) {}
-    void drawBackground(FXDC* dc, const FXRectangle& r) override {
+    void drawBackground(FXDC* dc, const FXQRect& r) override {
         DrawRecord record{this, r, FXRegion()};
         dc->getClipRegion(record.clip);
         log.push_back(record);

@@ -143,6 +143,33 @@ TEST(FXQTerminal, LayoutRequestsStopAtAPendingTerminalAndReachTheWindowThroughIt
     }
 }
 
+// Places beyond the 16-bit range: conversions keep them exactly, and a terminal far below the
+// window asks for no repaint instead of one at a wrapped place.
+TEST(FXQTerminal, FarPlacesKeepTheirCoordinatesAndRepaintNothingOffScreen) {
+    Tree t;
+    t.group->position(10, 10, 150, 300000);
+    t.item->position(7, 200000, 20, 10);
+    EXPECT_EQ(t.item->getY(), 200000);
+    EXPECT_EQ(t.group->getHeight(), 300000);
+    FXQRect r{0, 0, 20, 10};
+    t.item->rectToView(r);
+    EXPECT_EQ(r.y, 200010);
+    FXQPoint p{r.x + 1, r.y + 1};
+    t.item->pointFromView(p);
+    EXPECT_EQ(p.x, 1);
+    EXPECT_EQ(p.y, 1);
+    EXPECT_TRUE(t.group->contains(20, 300009));
+    EXPECT_FALSE(t.group->contains(20, 300010));
+    t.screen.Settle();
+    t.item->update();
+    EXPECT_TRUE(t.screen.Unpainted().empty());
+    // 200000 - 131072 = 68928 and 200000 - 196608 = 3392: wrapped, it would land in the window.
+    t.item->position(7, 196608 + 40, 20, 10);
+    t.screen.Settle();
+    t.item->update();
+    EXPECT_TRUE(t.screen.Unpainted().empty());
+}
+
 TEST(FXQTerminal, CoordinatesGoThroughEveryContainerAndTheScrollPosition) {
     Tree t;
     t.window->contentW = 600;
@@ -150,12 +177,12 @@ TEST(FXQTerminal, CoordinatesGoThroughEveryContainerAndTheScrollPosition) {
     t.window->layout();
     t.item->position(7, 3, 20, 10);
     t.window->setPosition(-25, -40);
-    FXRectangle r{1, 2, 5, 6};
+    FXQRect r{1, 2, 5, 6};
     t.item->rectToView(r);
     EXPECT_EQ(r.x, 1 + 7 + 10 - 25);
     EXPECT_EQ(r.y, 2 + 3 + 10 - 40);
     EXPECT_EQ(r.w, 5);
-    FXPoint p{r.x, r.y};
+    FXQPoint p{r.x, r.y};
     t.item->pointFromView(p);
     EXPECT_EQ(p.x, 1);
     EXPECT_EQ(p.y, 2);
@@ -165,11 +192,11 @@ TEST(FXQTerminal, CoordinatesGoThroughEveryContainerAndTheScrollPosition) {
     // A detached leaf changes nothing and repaints nothing.
     FXQTerminal detached;
     detached.position(4, 4, 10, 10);
-    FXRectangle same{3, 4, 5, 6};
+    FXQRect same{3, 4, 5, 6};
     detached.rectToView(same);
     EXPECT_EQ(same.x, 3);
     EXPECT_EQ(same.y, 4);
-    FXPoint point{9, 9};
+    FXQPoint point{9, 9};
     detached.pointFromView(point);
     EXPECT_EQ(point.x, 9);
     t.screen.Settle();
@@ -320,7 +347,7 @@ TEST(FXQTerminal, DirectionalRectanglesPointTheWantedDirectionToSmallerY) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.direction);
-        FXRectangle r{0, 0, 40, 10};
+        FXQRect r{0, 0, 40, 10};
         t.item->getDirectionalRect(r, c.direction);
         EXPECT_EQ(r.x, c.expected.x);
         EXPECT_EQ(r.y, c.expected.y);
