@@ -154,13 +154,17 @@ TEST_P(Ext2FormatTest, FsckCleanCopiesInSparseGroupsEmptyJournalAndTheKernelTake
         const std::string mount = box.File("mnt");
         box.MakeDir("mnt");
         const std::string type = c.type == kFsExt3 ? "ext3" : "ext2";
-        ASSERT_EQ(
-            Shell("mount -t " + type + " " + loop.device() + " " + Quote(mount) + " 2>&1", &out), 0)
-            << out;
-        const int copied = Shell("cp -a " + Quote(tree) + "/. " + Quote(mount) + " && diff -r " +
-                                     Quote(tree) + " " + Quote(mount) + " -x lost+found 2>&1",
+        // The mount lives only in a mount namespace of its own: a mount in the machine's
+        // namespace would be copied into the namespaces other tests make meanwhile, and there
+        // it would outlive the umount with the kernel's writes not yet on the image.
+        box.WriteFile("copy.sh", "mount -t " + type + " " + loop.device() + " " + Quote(mount) +
+                                     " || exit 90\ncp -a " + Quote(tree) + "/. " + Quote(mount) +
+                                     " && diff -r " + Quote(tree) + " " + Quote(mount) +
+                                     " -x lost+found\nstatus=$?\numount " + Quote(mount) +
+                                     " || exit 91\nexit $status\n");
+        const int copied = Shell("unshare -m --propagation private sh " +
+                                     Quote(box.File("copy.sh")) + " 2>&1",
                                  &out);
-        ShellChecked("umount " + Quote(mount));
         EXPECT_EQ(copied, 0) << out;
     }
     const Testing::FsckCounts after = Testing::RunFsck(image);

@@ -256,8 +256,7 @@ TEST_F(CategoryViewTest, RightClickOnAnItemPopsUpTheWindowsPane) {
     Fill();
     Settle();
     FXQBrowserViewItem* item = view->findItem(clone);
-    FXRectangle place{0, 0, static_cast<int16_t>(item->getWidth()),
-                      static_cast<int16_t>(item->getHeight())};
+    FXQRect place{0, 0, item->getWidth(), item->getHeight()};
     item->rectToView(place);
     FXEvent event{};
     event.type = SEL_RIGHT_BUTTON_RELEASE;
