@@ -1389,6 +1389,27 @@ void FXText::setCursorColor(FXColor color) {
     }
 }
 
+void FXText::setTextColor(FXColor color) {
+    if (color != textColor.color()) {
+        textColor.setValue(color);
+        update();
+    }
+}
+
+void FXText::setSelBackColor(FXColor color) {
+    if (color != selbackColor.color()) {
+        selbackColor.setValue(color);
+        update();
+    }
+}
+
+void FXText::setSelTextColor(FXColor color) {
+    if (color != seltextColor.color()) {
+        seltextColor.setValue(color);
+        update();
+    }
+}
+
 void FXText::setEditable(bool editable) {
     setOptions(editable ? getOptions() & ~TEXT_READONLY : getOptions() | TEXT_READONLY);
 }

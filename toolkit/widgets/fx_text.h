@@ -246,6 +246,13 @@ public:
     const FXString& getHelpText() const { return help; }
     const FXString& getTipText() const { return tip; }
     void setCursorColor(FXColor color);
+    // The colours of the text, and of selected text and its background.
+    void setTextColor(FXColor color);
+    FXColor getTextColor() const { return textColor.color(); }
+    void setSelBackColor(FXColor color);
+    FXColor getSelBackColor() const { return selbackColor.color(); }
+    void setSelTextColor(FXColor color);
+    FXColor getSelTextColor() const { return seltextColor.color(); }
     const FXDelimiterSet& getDelimiters() const { return delimiters; }
     // The text never grows beyond `max` units while the limit is on.
     void setLengthLimit(bool on, int32_t max) {

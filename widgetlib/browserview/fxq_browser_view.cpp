@@ -1,7 +1,9 @@
 #include "widgetlib/browserview/fxq_browser_view.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "toolkit/app/fx_app.h"
@@ -754,6 +756,60 @@ FXQBrowserView::iterator FXQBrowserView::prevEnabled() {
             return it;
         }
     }
+}
+
+FXQTerminal* FXQBrowserView::stepItem(bool forward, bool captionStops) {
+    if (focus == nullptr) {
+        if (begin() == end()) {
+            return nullptr;
+        }
+        iterator last = end();
+        return forward ? *begin() : *--last;
+    }
+    // Every group's caption, then its items, in list order, each marked whether it is a stop;
+    // the answer is the stop nearest the current object on the wanted side.
+    std::vector<std::pair<FXQTerminal*, bool>> order;
+    size_t at = SIZE_MAX;
+    for (size_t g = 0; g < numGroups(); ++g) {
+        FXQBrowserViewGroup* group = groupAt(g);
+        if (group == focus) {
+            at = order.size();
+        }
+        order.emplace_back(
+            group, captionStops && (group->getKey() == nullptr || isItemEnabled(group->getKey())));
+        for (size_t i = 0; i < group->numChildren(); ++i) {
+            FXQBrowserViewItem* item = group->itemAt(i);
+            if (item == focus) {
+                at = order.size();
+            }
+            order.emplace_back(item, isEnabled(item));
+        }
+    }
+    if (at == SIZE_MAX) {
+        return nullptr;
+    }
+    if (forward) {
+        for (size_t i = at + 1; i < order.size(); ++i) {
+            if (order[i].second) {
+                return order[i].first;
+            }
+        }
+        return nullptr;
+    }
+    for (size_t i = at; i > 0; --i) {
+        if (order[i - 1].second) {
+            return order[i - 1].first;
+        }
+    }
+    return nullptr;
+}
+
+FXQTerminal* FXQBrowserView::previousItem(bool captionStops) {
+    return stepItem(false, captionStops);
+}
+
+FXQTerminal* FXQBrowserView::nextItem(bool captionStops) {
+    return stepItem(true, captionStops);
 }
 
 FXQBrowserView::iterator FXQBrowserView::neighbour(int32_t direction) {

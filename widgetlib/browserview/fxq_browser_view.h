@@ -164,6 +164,11 @@ public:
     iterator nextEnabled();
     iterator prevEnabled();
     iterator neighbour(int32_t direction);
+    // The enabled item before or after the current one in list order (the last or the first
+    // item when there is none current), or null at either end. With captionStops the captions
+    // of groups without a browser item or with an enabled one are stops as well.
+    FXQTerminal* previousItem(bool captionStops);
+    FXQTerminal* nextItem(bool captionStops);
     // The same searches within one group's items.
     FXQBrowserViewItem* findGroupItem(FXQBrowserViewGroup* group, const FXQBrowserItem* item);
     FXQBrowserViewItem* nextEnabledInGroup(FXQBrowserViewGroup* group, const FXQBrowserItem* item);
@@ -200,6 +205,8 @@ protected:
     void moveFocusTo(FXQTerminal* object);
     // Whether the object is the focused one or holds it.
     bool holdsFocus(const FXQTerminal* object) const;
+    // The stop after or before the current object (previousItem, nextItem).
+    FXQTerminal* stepItem(bool forward, bool captionStops);
     // The repaint of a view object, nothing for null.
     static void repaintObject(FXQTerminal* object);
 

@@ -52,6 +52,15 @@ const FXMapEntry FXQIconListMap[] = {
     FXMAPFUNCS(SEL_COMMAND, FXQIconList::ID_GROUP_FIRST, FXQIconList::ID_SORT_POPUP - 1,
                FXQIconList::onCmdGroupBy),
     FXMAPFUNC(SEL_COMMAND, FXQIconList::ID_SORT_POPUP, FXQIconList::onCmdSortPopup),
+    // keys and editing
+    FXMAPFUNC(SEL_KEY_PRESS, 0, FXQIconList::onKeyPress),
+    FXMAPFUNC(SEL_KEY_RELEASE, 0, FXQIconList::onKeyRelease),
+    FXMAPFUNC(SEL_LEFT_BUTTON_PRESS, 0, FXQIconList::onLeftBtnPress),
+    FXMAPFUNC(SEL_FOCUS_SELF, 0, FXQIconList::onFocusSelf),
+    FXMAPFUNC(SEL_CONFIGURE, FXQIconList::ID_EDITOR, FXQIconList::onEditorConfigure),
+    FXMAPFUNC(SEL_CHANGED, FXQIconList::ID_EDITOR, FXQIconList::onEditorChanged),
+    FXMAPFUNC(SEL_COMMAND, FXQIconList::ID_COMMIT_EDIT, FXQIconList::onCmdCommitEdit),
+    FXMAPFUNC(SEL_DELETED, FXQDocument::ID_REFRESH, FXQIconList::onItemDeleted),
 };
 
 FXFont* FontOf(const FXResourceRef& ref) {

@@ -261,6 +261,31 @@ public:
     // Toggles a group's expansion with animation (the data is the group).
     int32_t onCmdToggleExpansion(FXObject* sender, FXSelector selector, void* argument);
 
+    // ---- keys and editing ----
+    // Opens the editor over the item's cell of that column, with the cell's text; nothing
+    // while the editor is open or when the item is not shown by an icon item of the list.
+    void beginEdit(const FXQBrowserItem* item, int32_t columnKey);
+    // Closes the editor. With accept the text is committed (ID_COMMIT_EDIT) when the edited
+    // item is still listed; else it is dropped.
+    void endEdit(bool accept);
+    // Forgets the hot item before the groups and items go.
+    void clearItems() override;
+    int32_t onKeyPress(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onKeyRelease(FXObject* sender, FXSelector selector, void* argument);
+    // While editing, a click in the list or the focus coming to it closes the editor and
+    // keeps the text.
+    int32_t onLeftBtnPress(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onFocusSelf(FXObject* sender, FXSelector selector, void* argument);
+    // The editor moved or resized, or its text changed.
+    int32_t onEditorConfigure(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onEditorChanged(FXObject* sender, FXSelector selector, void* argument);
+    // The editor's text for the view item (the data): kept when it differs and the target
+    // takes the SEL_CHANGED that tells it; given back otherwise.
+    int32_t onCmdCommitEdit(FXObject* sender, FXSelector selector, void* argument);
+    // The browser deleted an item: an editor open on it closes without a commit, and neither
+    // the hot item nor the current view item stays on the view object that goes.
+    int32_t onItemDeleted(FXObject* sender, FXSelector selector, void* argument);
+
 protected:
     FXQIconList();
 
@@ -271,6 +296,16 @@ protected:
     // Places the open editor over its cell's text, or hides it.
     void placeEditor();
     void markDirty();
+    // Before a view item or a group goes: the current view item and the hot item must not
+    // stay on it (or, for a group, on one of its items).
+    void forget(FXQTerminal* object);
+    // The keyboard's moves: the content by (dx, dy), clamped to the bars' ranges; the item
+    // a page below or above the current one (null when there is none to go to).
+    void scrollBy(int32_t dx, int32_t dy);
+    FXQBrowserViewItem* pageDownItem();
+    FXQBrowserViewItem* pageUpItem();
+    // The position of a group's first item (or of the next group's), end for anything else.
+    iterator positionAfterCaption(const FXQTerminal* object) const;
 
     FXQHeader* header = nullptr;
     int32_t itemWidth = 0;

@@ -28,6 +28,10 @@ void FXQIconList::sendUpdate(uint32_t mask) {
         }
     }
     FXQBrowserView::sendUpdate(mask);
+    // An item renamed in place that is no longer listed takes the editor with it.
+    if (isEditing() && (editItem == nullptr || findObject(editItem) == nullptr)) {
+        endEdit(false);
+    }
     if (rebuild && (getOptions() & ICONLIST_GROUP_CHECKS) != 0) {
         for (size_t i = 0; i < numGroups(); ++i) {
             if (auto* group = dynamic_cast<FXQIconGroup*>(groupAt(i))) {

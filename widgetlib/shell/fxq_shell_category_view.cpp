@@ -22,15 +22,6 @@ bool Names(const FXQBrowserViewItem* view, const FXQCategoryRecord* record) {
     return item != nullptr && item->number == record->number && item->name == record->name;
 }
 
-bool Holds(const FXQTerminal* object, const FXQTerminal* part) {
-    for (const FXQTerminal* t = part; t != nullptr; t = t->getParent()) {
-        if (t == object) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 FXIMPLEMENT(FXQShellCategoryView, FXQIconList, nullptr, 0)
@@ -67,19 +58,6 @@ void FXQShellCategoryView::sendUpdate(uint32_t flags) {
         update();
     }
     FXQIconList::sendUpdate(flags);
-}
-
-void FXQShellCategoryView::forget(FXQTerminal* object) {
-    if (object == nullptr) {
-        return;
-    }
-    if (holdsFocus(object)) {
-        moveFocusTo(nullptr);
-    }
-    if (hotItem != nullptr && Holds(object, hotItem)) {
-        hotItem = nullptr;
-        setDefaultCursor(getApp()->getDefaultCursor(0));
-    }
 }
 
 FXQShellCategoryGroup* FXQShellCategoryView::findCategory(const std::string& id) {

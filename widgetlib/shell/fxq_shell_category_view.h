@@ -51,9 +51,5 @@ protected:
     FXQShellCategoryView() = default;
 
 private:
-    // Before a view item or a group goes: the current view item and the hot item must not
-    // stay on it (or, for a group, on one of its items).
-    void forget(FXQTerminal* object);
-
     FXQShellWindow* shellWindow = nullptr;
 };

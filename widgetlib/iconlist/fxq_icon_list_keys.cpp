@@ -1,0 +1,359 @@
+// FXQIconList: the keyboard. While the label editor is open the keys that close it are taken
+// here and the rest go to the editor; otherwise the target sees a key first, then the list
+// moves its current item (or only its content, in a scroll-only list) and activates it.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <memory>
+
+#include "toolkit/app/fx_event.h"
+#include "toolkit/core/fx_selector.h"
+#include "toolkit/layout/fx_scrollbar.h"
+#include "widgetlib/browser/fxq_browser.h"
+#include "widgetlib/browser/fxq_browser_item.h"
+#include "widgetlib/iconlist/fxq_icon_list.h"
+#include "widgetlib/iconlist/fxq_icon_list_edit_filed.h"
+
+namespace {
+
+constexpr uint32_t KEY_Tab = 0xFF09;
+constexpr uint32_t KEY_Return = 0xFF0D;
+constexpr uint32_t KEY_Escape = 0xFF1B;
+constexpr uint32_t KEY_Delete = 0xFF1C;
+constexpr uint32_t KEY_Home = 0xFF50;
+constexpr uint32_t KEY_Left = 0xFF51;
+constexpr uint32_t KEY_Up = 0xFF52;
+constexpr uint32_t KEY_Right = 0xFF53;
+constexpr uint32_t KEY_Down = 0xFF54;
+constexpr uint32_t KEY_Page_Up = 0xFF55;
+constexpr uint32_t KEY_Page_Down = 0xFF56;
+constexpr uint32_t KEY_End = 0xFF57;
+constexpr uint32_t KEY_Insert = 0xFF63;
+constexpr uint32_t KEY_space = 0x20;
+constexpr uint32_t KEY_KP_Enter = 0x7F8D;
+constexpr uint32_t KEY_KP_Home = 0x7F95;
+constexpr uint32_t KEY_KP_Left = 0x7F96;
+constexpr uint32_t KEY_KP_Up = 0x7F97;
+constexpr uint32_t KEY_KP_Right = 0x7F98;
+constexpr uint32_t KEY_KP_Down = 0x7F99;
+constexpr uint32_t KEY_KP_Page_Up = 0x7F9A;
+constexpr uint32_t KEY_KP_Page_Down = 0x7F9B;
+constexpr uint32_t KEY_KP_End = 0x7F9C;
+constexpr uint32_t KEY_KP_Insert = 0x7F9E;
+constexpr uint32_t KEY_KP_Delete = 0x7F9F;
+
+constexpr uint32_t kAltMask = 0x8;
+
+// The properties handler's commands of the Delete and Insert keys.
+constexpr uint32_t kCmdDeleteKey = 66;
+constexpr uint32_t kCmdInsertKey = 67;
+// The reason of a selection by the space bar.
+constexpr uint32_t kReasonSpace = 32;
+
+// Directions of the neighbour search.
+constexpr int32_t kLeft = 0;
+constexpr int32_t kRight = 1;
+constexpr int32_t kAbove = 2;
+constexpr int32_t kBelow = 3;
+
+// A keypad key as its main-keyboard twin.
+uint32_t MainKey(uint32_t code) {
+    switch (code) {
+        case KEY_KP_Enter:
+            return KEY_Return;
+        case KEY_KP_Home:
+            return KEY_Home;
+        case KEY_KP_Left:
+            return KEY_Left;
+        case KEY_KP_Up:
+            return KEY_Up;
+        case KEY_KP_Right:
+            return KEY_Right;
+        case KEY_KP_Down:
+            return KEY_Down;
+        case KEY_KP_Page_Up:
+            return KEY_Page_Up;
+        case KEY_KP_Page_Down:
+            return KEY_Page_Down;
+        case KEY_KP_End:
+            return KEY_End;
+        case KEY_KP_Insert:
+            return KEY_Insert;
+        case KEY_KP_Delete:
+            return KEY_Delete;
+        default:
+            return code;
+    }
+}
+
+// The object's top and bottom in view coordinates.
+FXQRect ViewRect(const FXQTerminal* object) {
+    FXQRect r{0, 0, object->getWidth(), object->getHeight()};
+    object->rectToView(r);
+    return r;
+}
+
+bool SameItem(const FXQBrowserItem* a, const FXQBrowserItem* b) {
+    return a != nullptr && b != nullptr && a->isEqual(b);
+}
+
+}  // namespace
+
+void FXQIconList::scrollBy(int32_t dx, int32_t dy) {
+    // Far steps stay within the bars' ranges: setPosition clamps.
+    const int64_t x = static_cast<int64_t>(pos_x) + dx;
+    const int64_t y = static_cast<int64_t>(pos_y) + dy;
+    setPosition(static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(x, 0), INT_MIN / 2)),
+                static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(y, 0), INT_MIN / 2)));
+}
+
+FXQBrowserView::iterator FXQIconList::positionAfterCaption(const FXQTerminal* object) const {
+    if (object == nullptr || object->isLeaf()) {
+        return end();
+    }
+    for (size_t g = 0; g < numGroups(); ++g) {
+        if (groupAt(g) == object) {
+            return iterator(&root, g, 0);
+        }
+    }
+    return end();
+}
+
+FXQBrowserViewItem* FXQIconList::pageDownItem() {
+    iterator it = findPosition(focus);
+    if (it == end()) {
+        // A current caption: the walk starts at the first item after it.
+        it = positionAfterCaption(focus);
+    } else {
+        ++it;
+    }
+    const int32_t target = ViewRect(focus).y + vertical->getPage();
+    FXQBrowserViewItem* passed = nullptr;
+    for (; !it.atEnd(); ++it) {
+        FXQBrowserViewItem* item = *it;
+        if (!isEnabled(item)) {
+            continue;
+        }
+        const FXQRect r = ViewRect(item);
+        if (r.y + r.h >= target) {
+            return item;
+        }
+        passed = item;
+    }
+    return passed;
+}
+
+FXQBrowserViewItem* FXQIconList::pageUpItem() {
+    iterator it = findPosition(focus);
+    if (it == end()) {
+        // A current caption: the walk starts at the last item before it.
+        it = positionAfterCaption(focus);
+    }
+    const int32_t target = ViewRect(focus).y - vertical->getPage();
+    const iterator first = begin();
+    FXQBrowserViewItem* passed = nullptr;
+    while (!(it == first)) {
+        --it;
+        if (it.atEnd()) {
+            break;
+        }
+        FXQBrowserViewItem* item = *it;
+        const FXQRect r = ViewRect(item);
+        // The walk ends at the first item at the latest.
+        if (r.y - r.h <= target || it == first) {
+            return isEnabled(item) ? item : passed;
+        }
+        if (isEnabled(item)) {
+            passed = item;
+        }
+    }
+    return passed;
+}
+
+int32_t FXQIconList::onKeyPress(FXObject* sender, FXSelector selector, void* argument) {
+    auto* event = static_cast<FXEvent*>(argument);
+    if (event == nullptr) {
+        return 0;
+    }
+    const uint32_t key = MainKey(event->code);
+    if (isEditing()) {
+        if (key == KEY_Return) {
+            endEdit(true);
+            return 1;
+        }
+        if (key == KEY_Escape) {
+            endEdit(false);
+            return 1;
+        }
+        if (key != KEY_Tab) {
+            return editor->handle(sender, selector, argument);
+        }
+        // Tab keeps the text and then moves on as it would without the editor.
+        endEdit(true);
+    }
+    clearFlags(FLAG_TIP);
+    if (!isEnabled()) {
+        return 0;
+    }
+    if (getTarget() != nullptr &&
+        getTarget()->handle(this, FXSEL(SEL_KEY_PRESS, getSelector()), argument) != 0) {
+        return 1;
+    }
+    const bool scrollOnly = (getOptions() & ICONLIST_SCROLL_ONLY) != 0;
+    const bool details = viewStyle == VIEW_DETAILS;
+    const uint32_t state = event->state;
+    FXQBrowserViewItem* chosen = nullptr;
+    switch (key) {
+        case KEY_Delete:
+        case KEY_Insert: {
+            const uint32_t command = key == KEY_Delete ? kCmdDeleteKey : kCmdInsertKey;
+            if (!browser || !browser->propertiesHandlerAccepts(command)) {
+                return 0;
+            }
+            // The handler acts on the browser's current item, as its menu command does on
+            // the item it was made for.
+            (void)browser->getPropertiesHandler()->handle(this, FXSEL(SEL_COMMAND, command),
+                                                          browser->getCurrentItem());
+            return 1;
+        }
+        case KEY_Right:
+        case KEY_Left: {
+            const int32_t sense = key == KEY_Right ? -1 : 1;
+            const bool barShown = horizontal != nullptr && horizontal->shown();
+            if (scrollOnly) {
+                // A scroll-only list never moves its current item sideways.
+                if (barShown) {
+                    scrollBy(sense * horizontal->getPage(), 0);
+                }
+                return 1;
+            }
+            if (details && barShown) {
+                scrollBy(sense * horizontal->getLine(), 0);
+                return 1;
+            }
+            const iterator next = neighbour(key == KEY_Right ? kRight : kLeft);
+            if (next.atEnd()) {
+                return 1;
+            }
+            chosen = *next;
+            break;
+        }
+        case KEY_Up:
+        case KEY_Down: {
+            const bool up = key == KEY_Up;
+            if (scrollOnly) {
+                scrollBy(0, (up ? 1 : -1) * vertical->getPage());
+                return 1;
+            }
+            // The browser ahead of the view: the view follows it first. A caption without a
+            // browser item is current in the view alone and never behind the browser.
+            const FXQBrowserItem* current = browser ? browser->getCurrentItem() : nullptr;
+            const bool ownCaption =
+                focus != nullptr && !focus->isLeaf() && itemOf(focus) == nullptr;
+            if (current != nullptr && !ownCaption && !SameItem(current, getFocusedItem())) {
+                return 1;
+            }
+            FXQTerminal* next = nullptr;
+            if (details) {
+                const bool stops =
+                    (getOptions() & (ICONLIST_GROUP_CHECKS | ICONLIST_EXPANDABLE_GROUPS)) != 0;
+                next = up ? previousItem(stops) : nextItem(stops);
+            } else {
+                const iterator found = neighbour(up ? kAbove : kBelow);
+                next = found.atEnd() ? nullptr : *found;
+            }
+            if (next == nullptr) {
+                scrollBy(0, up ? INT_MAX / 2 : INT_MIN / 2);
+                return 1;
+            }
+            selectObject(next, key, state);
+            return 1;
+        }
+        case KEY_Page_Down:
+        case KEY_Page_Up: {
+            const bool down = key == KEY_Page_Down;
+            if (scrollOnly) {
+                scrollBy(0, (down ? -1 : 1) * vertical->getPage());
+                return 1;
+            }
+            if (focus == nullptr) {
+                return 0;
+            }
+            const bool atEdge = down ? focus == *--end() : focus == *begin();
+            if (atEdge) {
+                scrollBy(0, down ? INT_MIN / 2 : INT_MAX / 2);
+                return 1;
+            }
+            chosen = down ? pageDownItem() : pageUpItem();
+            if (chosen == nullptr) {
+                return 1;
+            }
+            break;
+        }
+        case KEY_Home:
+        case KEY_End: {
+            for (iterator it = begin(); !it.atEnd(); ++it) {
+                if (isEnabled(*it)) {
+                    chosen = *it;
+                    if (key == KEY_Home) {
+                        break;
+                    }
+                }
+            }
+            if (chosen == nullptr) {
+                return 1;
+            }
+            break;
+        }
+        case KEY_Return: {
+            const FXQBrowserItem* current = browser ? browser->getCurrentItem() : nullptr;
+            if (current == nullptr || !SameItem(current, getFocusedItem()) ||
+                !isItemEnabled(current)) {
+                return 0;
+            }
+            // The handlers may change the browser's current item: they get a copy.
+            const std::unique_ptr<FXQBrowserItem> copy(current->clone());
+            return handle(this, FXSEL(SEL_DOUBLE_CLICKED, 0), copy.get());
+        }
+        case KEY_space: {
+            if ((state & kAltMask) != 0 || !details || scrollOnly) {
+                return 0;
+            }
+            const FXQBrowserItem* current = getFocusedItem();
+            if (current == nullptr) {
+                return 0;
+            }
+            const std::unique_ptr<FXQBrowserItem> copy(current->clone());
+            return browser->activateItem(copy.get(), kReasonSpace, state, true) ? 1 : 0;
+        }
+        default:
+            return 0;
+    }
+    if (chosen != nullptr && chosen->getItem() != nullptr) {
+        const std::unique_ptr<FXQBrowserItem> copy(chosen->getItem()->clone());
+        selectItem(copy.get(), key, state);
+    }
+    return 1;
+}
+
+int32_t FXQIconList::onKeyRelease(FXObject* sender, FXSelector selector, void* argument) {
+    if (isEditing()) {
+        return editor->handle(sender, selector, argument);
+    }
+    const auto* event = static_cast<const FXEvent*>(argument);
+    if (event == nullptr || !isEnabled()) {
+        return 0;
+    }
+    switch (MainKey(event->code)) {
+        case KEY_space:
+        case KEY_Left:
+        case KEY_Right:
+        case KEY_Up:
+        case KEY_Down:
+        case KEY_Page_Up:
+        case KEY_Page_Down:
+            return 1;
+        default:
+            return 0;
+    }
+}
