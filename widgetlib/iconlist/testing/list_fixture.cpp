@@ -22,6 +22,15 @@ int32_t TestList::groupIdOf(const FXQBrowserItem* item) {
     return static_cast<int32_t>(item->data);
 }
 
+FXQBrowserItem* TestList::groupKeyOf(const FXQBrowserItem* item) {
+    const auto found = groupKeys.find(static_cast<int32_t>(item->data));
+    auto* scripted = dynamic_cast<ViewsTesting::ScriptedBrowser*>(getBrowser().Get());
+    if (found == groupKeys.end() || scripted == nullptr) {
+        return nullptr;
+    }
+    return scripted->make(found->second);
+}
+
 FXQBrowserViewGroup* TestList::createGroup(int32_t groupId, const FXQBrowserItem* item) {
     FXQBrowserViewGroup* made = FXQIconList::createGroup(groupId, item);
     auto* group = static_cast<FXQIconGroup*>(made);
