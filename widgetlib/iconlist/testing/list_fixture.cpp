@@ -1,6 +1,9 @@
 #include "widgetlib/iconlist/testing/list_fixture.h"
 
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include "graphics/cursor/gr_cursor.h"
@@ -51,12 +54,20 @@ ListFixture::ListFixture(uint32_t depth, int w, int h, uint32_t options)
     browser = Processor::MakeObject<TitledBrowser>(&screen.app);
     list = new TestList(shell, browser, options);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder = std::string("/tmp/iconlist102/") + (info != nullptr ? info->name() : "fixture");
+    // One folder per process: the same test run from two build trees at once must not share
+    // its pictures.
+    folder = "/tmp/iconlist102/" + std::to_string(getpid()) + "/" +
+             (info != nullptr ? info->name() : "fixture");
     std::filesystem::create_directories(folder);
 }
 
 ListFixture::~ListFixture() {
     delete shell;
+    // The pictures stay for a look only when the test failed.
+    if (!::testing::Test::HasFailure()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
 }
 
 void ListFixture::Show(int id, int32_t style) {
