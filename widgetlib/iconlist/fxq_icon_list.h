@@ -262,6 +262,8 @@ public:
     int32_t onCmdToggleExpansion(FXObject* sender, FXSelector selector, void* argument);
 
     // ---- hover, focus and group checks ----
+    // The hot item goes with the items.
+    void clearItems() override;
     // The list or its editor has the focus, the item is the browser's current item and the
     // list is not scroll-only.
     bool isItemFocused(const FXQBrowserItem* item) override;

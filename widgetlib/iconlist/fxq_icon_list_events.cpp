@@ -115,6 +115,11 @@ int32_t FXQIconList::onItemUnset(FXObject* sender, FXSelector selector, void* ar
 
 // ---- category hover ----
 
+void FXQIconList::clearItems() {
+    hotItem = nullptr;
+    FXQBrowserView::clearItems();
+}
+
 void FXQIconList::setListCursors(uint32_t index) {
     FXCursor* cursor = getApp()->getDefaultCursor(index);
     setDefaultCursor(cursor);
