@@ -98,7 +98,6 @@ int64_t BoxAgainstFrame(ListFixture& f, FXQIconGroup* group, int state, const st
     FXQRect r = Widen(group->getCheckRect());
     group->rectToView(r);
     FXQPoint p{r.x, r.y};
-    f.list->contentToView(p);
     const std::string size = std::to_string(r.w) + "x" + std::to_string(r.h);
     const std::string box = f.Path(name + "-box.png");
     const std::string frame = f.Path(name + "-frame.png");
@@ -208,13 +207,76 @@ TEST(FXQIconListChecks, AClickOnTheBoxTogglesTheGroup) {
         FXQRect r = Widen(group->getCheckRect());
         group->rectToView(r);
         FXQPoint p{r.x + r.w / 2, r.y + r.h / 2};
-        c.f.list->contentToView(p);
         c.f.PointerTo(p.x, p.y);
         c.f.Click();
         EXPECT_EQ(c.Checks(1), expected);
         EXPECT_EQ(c.Group(1)->getCheck(), expected[0] ? 1 : 0);
         EXPECT_EQ(c.Checks(0), (std::vector<bool>{false, false})) << "the other group stays";
     }
+}
+
+// In the detail look a click over the check column toggles the item's check and selects
+// nothing; elsewhere in the row the click selects. A disabled item keeps its check.
+TEST(FXQIconListChecks, AClickOnTheCheckColumnTogglesTheCheck) {
+    ListFixture f(32, 320, 240, ICONLIST_DEFAULT_COLUMNS);
+    // Check boxes on the browser's items: the list shows its check column.
+    f.browser->setOptions(f.browser->getOptions() | 0x10);
+    const int folder = f.browser->add(0, true);
+    const int a = f.browser->add(folder, false);
+    const int b = f.browser->add(folder, false);
+    f.Show(folder, FXQIconList::VIEW_DETAILS);
+    f.list->setFocus();
+    if (!f.list->hasFocus()) {
+        // The shell has no focus of its own here: the list hears what it would hear.
+        (void)f.list->handle(f.list, FXSEL(SEL_FOCUS_IN, 0), nullptr);
+    }
+    const int32_t width = f.list->getColumnWidth(FXQIconList::COLUMN_KEY_CHECK);
+    ASSERT_GT(width, 0) << "the check column shows";
+    const auto row = [&](int id) {
+        FXQTerminal* item = f.list->findObject(f.Item(id).get());
+        FXQRect r{0, 0, item->getWidth(), item->getHeight()};
+        item->rectToView(r);
+        FXQPoint p{0, r.y + r.h / 2};
+        return p.y;
+    };
+    const int32_t checkX = f.list->getColumnOffset(FXQIconList::COLUMN_KEY_CHECK) + width / 2;
+    const int32_t nameX = f.list->getColumnOffset(FXQIconList::COLUMN_KEY_NAME) +
+                          f.list->getColumnWidth(FXQIconList::COLUMN_KEY_NAME) / 2;
+    ASSERT_TRUE(nameX < checkX - width / 2 || nameX >= checkX + width / 2);
+    for (const int expected : {1, 0}) {
+        f.PointerTo(checkX, row(a));
+        f.Click();
+        EXPECT_EQ(f.browser->getItemCheck(f.Item(a).get()), expected);
+        EXPECT_FALSE(f.list->isItemSelected(f.Item(a).get())) << "the check only";
+    }
+    f.PointerTo(nameX, row(a));
+    f.Click();
+    EXPECT_TRUE(f.list->isItemSelected(f.Item(a).get()));
+
+    f.browser->setItemEnabled(f.Item(b).get(), false, true);
+    f.Settle();
+    f.PointerTo(checkX, row(b));
+    f.Click();
+    EXPECT_EQ(f.browser->getItemCheck(f.Item(b).get()), 0);
+}
+
+// Scrolled down, the boxes of the groups then shown take their clicks as well.
+TEST(FXQIconListChecks, AScrolledListFindsTheBoxUnderTheClick) {
+    CheckedGroups c({3, 3, 3, 3, 3, 3}, false, FXQIconList::VIEW_ICONS);
+    FXQIconGroup* group = c.Group(4);
+    ASSERT_GT(group->getY(), c.f.height) << "the group lies below the first screen";
+    c.f.list->setPosition(0, -(group->getY() - 20));
+    c.f.Settle();
+    FXQRect r = Widen(group->getCheckRect());
+    group->rectToView(r);
+    FXQPoint p{r.x + r.w / 2, r.y + r.h / 2};
+    ASSERT_GT(p.y, 0);
+    ASSERT_LT(p.y, c.f.height);
+    EXPECT_EQ(c.f.list->findItemAt(p.x, p.y), group);
+    c.f.PointerTo(p.x, p.y);
+    c.f.Click();
+    EXPECT_EQ(c.Checks(4), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(group->getCheck(), 1);
 }
 
 }  // namespace

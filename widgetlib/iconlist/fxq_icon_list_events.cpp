@@ -312,7 +312,7 @@ int32_t FXQIconList::onCmdActivateGroup(FXObject* sender, FXSelector selector, v
     auto* group = dynamic_cast<FXQIconGroup*>(static_cast<FXQTerminal*>(argument));
     if (group != nullptr) {
         const FXEvent& event = getApp()->core()->event();
-        FXQPoint p{event.win_x - pos_x, event.win_y - pos_y};
+        FXQPoint p{event.win_x, event.win_y};
         group->pointFromView(p);
         const int32_t hit = group->hitTest(p.x, p.y);
         if (hit == ICONGROUP_HIT_CHECK && (getOptions() & ICONLIST_GROUP_CHECKS) != 0) {

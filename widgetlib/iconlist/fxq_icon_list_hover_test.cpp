@@ -48,11 +48,10 @@ public:
 };
 
 // The centre of a view item on the screen (the list lies at the screen's origin).
-FXQPoint Centre(FXQIconList* list, FXQTerminal* item) {
+FXQPoint Centre(FXQTerminal* item) {
     FXQRect r{0, 0, item->getWidth(), item->getHeight()};
     item->rectToView(r);
     FXQPoint p{r.x + r.w / 2, r.y + r.h / 2};
-    list->contentToView(p);
     return p;
 }
 
@@ -104,7 +103,7 @@ TEST(FXQIconListHover, HoverSelectsTheItemAndShowsTheHand) {
 
     for (const size_t k : {size_t{0}, size_t{2}, size_t{1}}) {
         SCOPED_TRACE("item " + std::to_string(k));
-        const FXQPoint p = Centre(list, c.items[k]);
+        const FXQPoint p = Centre(c.items[k]);
         c.f.PointerTo(p.x, p.y);
         EXPECT_EQ(list->getHotItem(), c.items[k]);
         EXPECT_EQ(ViewsTesting::IdOf(list->getFocusedItem()), c.ids[k]) << "made current";
@@ -132,11 +131,11 @@ TEST(FXQIconListHover, ADisabledItemIsNotHot) {
     c.f.browser->setItemEnabled(c.items[1]->getItem(), false, true);
     c.f.Settle();
     c.Collect();
-    const FXQPoint p0 = Centre(list, c.items[0]);
+    const FXQPoint p0 = Centre(c.items[0]);
     c.f.PointerTo(p0.x, p0.y);
     ASSERT_EQ(list->getHotItem(), c.items[0]);
     // Onto the disabled item: as over nothing.
-    const FXQPoint p1 = Centre(list, c.items[1]);
+    const FXQPoint p1 = Centre(c.items[1]);
     c.f.PointerTo(p1.x, p1.y);
     EXPECT_EQ(list->getHotItem(), nullptr);
     EXPECT_EQ(list->getFocusObject(), nullptr);
@@ -147,7 +146,7 @@ TEST(FXQIconListHover, OneClickArrivesAsOneDoubleClick) {
     CategoryList c;
     Target target;
     c.f.list->setTarget(&target);
-    const FXQPoint p = Centre(c.f.list, c.items[2]);
+    const FXQPoint p = Centre(c.items[2]);
     c.f.PointerTo(p.x, p.y);
     target.messages.clear();
     c.f.Click();
@@ -164,7 +163,7 @@ TEST(FXQIconListHover, OtherStylesKeepTheSingleClick) {
     Target target;
     f.list->setTarget(&target);
     FXQBrowserViewItem* item = *f.list->begin();
-    const FXQPoint p = Centre(f.list, item);
+    const FXQPoint p = Centre(item);
     f.PointerTo(p.x, p.y);
     EXPECT_EQ(f.list->getHotItem(), nullptr) << "no hover outside the category look";
     EXPECT_NE(f.list->getDefaultCursor(), f.screen.app.getDefaultCursor(1));
@@ -177,7 +176,7 @@ TEST(FXQIconListHover, OtherStylesKeepTheSingleClick) {
 TEST(FXQIconListHover, HelpOfTheHotItemButNoTip) {
     CategoryList c;
     FXQIconList* list = c.f.list;
-    const FXQPoint p = Centre(list, c.items[1]);
+    const FXQPoint p = Centre(c.items[1]);
     c.f.PointerTo(p.x, p.y);
     ASSERT_EQ(list->getHotItem(), c.items[1]);
     Asker asker;
@@ -191,7 +190,7 @@ TEST(FXQIconListHover, HelpOfTheHotItemButNoTip) {
     list->addViewStyle(FXQIconList::VIEW_ICONS);
     list->setViewStyle(FXQIconList::VIEW_ICONS, false);
     c.f.Settle();
-    const FXQPoint q = Centre(list, c.items[1]);
+    const FXQPoint q = Centre(c.items[1]);
     c.f.PointerTo(q.x, q.y);
     asker.texts.clear();
     EXPECT_EQ(list->handle(&asker, FXSEL(SEL_UPDATE, ID_QUERY_TIP), nullptr), 1);
@@ -208,7 +207,7 @@ TEST(FXQIconListHover, TheHoveredScreenEqualsAFreshRepaint) {
     int step = 0;
     for (const size_t k : {size_t{0}, size_t{1}, size_t{3}}) {
         SCOPED_TRACE("step " + std::to_string(step));
-        const FXQPoint p = k < c.items.size() ? Centre(list, c.items[k]) : c.Empty();
+        const FXQPoint p = k < c.items.size() ? Centre(c.items[k]) : c.Empty();
         c.f.PointerTo(p.x, p.y);
         c.f.Settle();
         const std::string hovered = c.f.Shot("hovered" + std::to_string(step) + ".png");
@@ -230,7 +229,7 @@ TEST(FXQIconListHover, LeavingTheListEndsTheHover) {
     FXQIconList* list = c.f.list;
     list->position(0, 0, c.f.width - 80, c.f.height);
     c.f.Settle();
-    const FXQPoint p = Centre(list, c.items[0]);
+    const FXQPoint p = Centre(c.items[0]);
     ASSERT_LT(p.x, c.f.width - 80);
     c.f.PointerTo(p.x, p.y);
     ASSERT_EQ(list->getHotItem(), c.items[0]);
@@ -246,14 +245,14 @@ TEST(FXQIconListHover, LeavingTheListEndsTheHover) {
 TEST(FXQIconListHover, ARebuildDropsTheHotItem) {
     CategoryList c;
     FXQIconList* list = c.f.list;
-    const FXQPoint p = Centre(list, c.items[1]);
+    const FXQPoint p = Centre(c.items[1]);
     c.f.PointerTo(p.x, p.y);
     ASSERT_EQ(list->getHotItem(), c.items[1]);
     c.f.browser->scheduleUpdate(FXQBrowser::REFRESH_ROOT);
     c.f.Settle();
     c.Collect();
     EXPECT_EQ(list->getHotItem(), nullptr);
-    const FXQPoint q = Centre(list, c.items[0]);
+    const FXQPoint q = Centre(c.items[0]);
     c.f.PointerTo(q.x, q.y);
     EXPECT_EQ(list->getHotItem(), c.items[0]);
     const FXQPoint empty = c.Empty();
