@@ -239,7 +239,8 @@ int32_t FXQIconList::onCmdToggleGroupCheck(FXObject* sender, FXSelector selector
     if ((getOptions() & ICONLIST_GROUP_CHECKS_FOLLOW) == 0 || group == nullptr) {
         return FXQBrowserView::onCmdToggleGroupCheck(sender, selector, argument);
     }
-    const int32_t before = getGroupCheck(group);
+    // The state the user sees in the box, which the items' checks keep up to date.
+    const int32_t before = group->getCheck();
     // Each item's own check, to give it back when the toggle is refused: a partly checked
     // group keeps which of its items were checked. Copies, since notifications may rebuild
     // the view items.
