@@ -18,22 +18,7 @@ namespace {
 
 using IconListTesting::ListFixture;
 
-// Records the list's messages to its target by type; takes every one.
-class Target : public FXObject {
-public:
-    int32_t onDefault(FXObject*, FXSelector selector, void*) override {
-        messages.push_back(FXSELTYPE(selector));
-        return 1;
-    }
-    int Count(uint32_t type) const {
-        int n = 0;
-        for (const uint32_t m : messages) {
-            n += m == type ? 1 : 0;
-        }
-        return n;
-    }
-    std::vector<uint32_t> messages;
-};
+using Target = IconListTesting::RecordingTarget;
 
 // Asks the list's tip and help as a tool tip and a status line do: records the texts set.
 class Asker : public FXObject {

@@ -7,6 +7,7 @@
 
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/core/fx_selector.h"
 
 namespace IconListTesting {
 
@@ -17,6 +18,19 @@ FXString TitledBrowser::getItemTitle(const FXQBrowserItem* item) {
         return found->second;
     }
     return FXString(("Item " + std::to_string(id)).c_str(), nullptr);
+}
+
+int32_t RecordingTarget::onDefault(FXObject*, FXSelector selector, void*) {
+    messages.push_back(FXSELTYPE(selector));
+    return 1;
+}
+
+int RecordingTarget::Count(uint32_t type) const {
+    int n = 0;
+    for (const uint32_t m : messages) {
+        n += m == type ? 1 : 0;
+    }
+    return n;
 }
 
 FXString TitledBrowser::getItemHelp(const FXQBrowserItem* item) {

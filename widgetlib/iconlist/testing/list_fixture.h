@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/app/fx_image.h"
 #include "toolkit/window/fx_shell.h"
@@ -33,6 +34,16 @@ public:
     std::map<int, FXString> helps;
     bool withIcons = false;
     std::unique_ptr<FXIcon> icons[3];
+};
+
+// Records the types of the messages a list sends its target, in order; takes every one.
+class RecordingTarget : public FXObject {
+public:
+    int32_t onDefault(FXObject* sender, FXSelector selector, void* argument) override;
+    // How many of one type came.
+    int Count(uint32_t type) const;
+
+    std::vector<uint32_t> messages;
 };
 
 // A list that groups its items by their data word when asked, giving each group a caption.
