@@ -202,7 +202,7 @@ protected:
 
     // Makes the object the focused one: repaints the old one, brings the new one into view
     // (at the next layout when one is pending) and repaints it.
-    void moveFocusTo(FXQTerminal* object);
+    virtual void moveFocusTo(FXQTerminal* object);
     // Whether the object is the focused one or holds it.
     bool holdsFocus(const FXQTerminal* object) const;
     // The stop after or before the current object (previousItem, nextItem).

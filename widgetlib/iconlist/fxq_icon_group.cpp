@@ -91,7 +91,15 @@ FXQIconGroup::FXQIconGroup() = default;
 FXQIconGroup::FXQIconGroup(FXQIconList* list, int32_t groupId, FXQBrowserItem* key)
     : FXQBrowserViewGroup(list, groupId, key) {}
 
-FXQIconGroup::~FXQIconGroup() = default;
+FXQIconGroup::~FXQIconGroup() {
+    // The items are unlinked before they go and can no longer reach the list themselves: the
+    // list must not keep one of them as its hot item.
+    if (FXQIconList* list = getList()) {
+        for (const FXQTerminal* child : children) {
+            list->clearHotItem(static_cast<const FXQBrowserViewItem*>(child));
+        }
+    }
+}
 
 FXQIconList* FXQIconGroup::getList() const {
     return dynamic_cast<FXQIconList*>(getWindow());

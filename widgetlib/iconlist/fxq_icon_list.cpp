@@ -8,6 +8,7 @@
 #include "toolkit/app/fx_image.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/core/fx_selector.h"
+#include "toolkit/layout/fx_label.h"
 #include "toolkit/menu/fx_menu_command.h"
 #include "toolkit/menu/fx_menu_pane.h"
 #include "widgetlib/FXQTextLayout/fxq_text_layout.h"
@@ -61,6 +62,25 @@ const FXMapEntry FXQIconListMap[] = {
     FXMAPFUNC(SEL_CHANGED, FXQIconList::ID_EDITOR, FXQIconList::onEditorChanged),
     FXMAPFUNC(SEL_COMMAND, FXQIconList::ID_COMMIT_EDIT, FXQIconList::onCmdCommitEdit),
     FXMAPFUNC(SEL_DELETED, FXQDocument::ID_REFRESH, FXQIconList::onItemDeleted),
+    // hover, focus and group checks
+    FXMAPFUNC(SEL_MOTION, 0, FXQIconList::onMotion),
+    FXMAPFUNC(SEL_LEAVE, 0, FXQIconList::onLeave),
+    FXMAPFUNC(SEL_FOCUS_IN, 0, FXQIconList::onFocusIn),
+    FXMAPFUNC(SEL_FOCUS_OUT, 0, FXQIconList::onFocusOut),
+    FXMAPFUNC(SEL_UPDATE, ID_QUERY_TIP, FXQIconList::onQueryTip),
+    FXMAPFUNC(SEL_UPDATE, ID_QUERY_HELP, FXQIconList::onQueryHelp),
+    FXMAPFUNC(SEL_CLICKED, 0, FXQIconList::onClicked),
+    FXMAPFUNC(SEL_SELECTED, FXQDocument::ID_REFRESH, FXQIconList::onItemSet),
+    FXMAPFUNC(SEL_DESELECTED, FXQDocument::ID_REFRESH, FXQIconList::onItemUnset),
+    FXMAPFUNC(SEL_COMMAND, FXQIconList::ID_TOGGLE_GROUP_CHECK, FXQIconList::onCmdToggleGroupCheck),
+    FXMAPFUNCS(SEL_COMMAND, FXQIconList::ID_ITEM_CHECKED, FXQIconList::ID_ITEM_UNCHECKED,
+               FXQIconList::onCmdItemCheckChanged),
+    FXMAPFUNC(SEL_COMMAND, FXQIconList::ID_GROUP_CHECKED, FXQIconList::onCmdGroupChecked),
+    FXMAPFUNC(SEL_COMMAND, FXQIconList::ID_GROUP_UNCHECKED, FXQIconList::onCmdGroupUnchecked),
+    FXMAPFUNC(SEL_COMMAND, FXQIconList::ID_ACTIVATE_ITEM, FXQIconList::onCmdActivateItem),
+    FXMAPFUNC(SEL_COMMAND, FXQIconList::ID_ACTIVATE_GROUP, FXQIconList::onCmdActivateGroup),
+    FXMAPFUNC(SEL_DISPLAY_CHANGED, 0, FXQIconList::onDisplayChanged),
+    FXMAPFUNC(SEL_RESOURCES_CHANGED, 0, FXQIconList::onResourcesChanged),
 };
 
 FXFont* FontOf(const FXResourceRef& ref) {
@@ -248,32 +268,6 @@ void FXQIconList::sortByKey(int32_t key) {
 
 void FXQIconList::setGroupByColumn(int32_t key) {
     setGroupColumn(key);
-}
-
-void FXQIconList::updateGroupCheck(FXQIconGroup* group) {
-    if (group == nullptr) {
-        return;
-    }
-    const int32_t check = getGroupCheck(group);
-    if (check != group->getCheck()) {
-        group->setCheck(check);
-    }
-}
-
-int32_t FXQIconList::getGroupCheck(FXQIconGroup* group) {
-    size_t checked = 0;
-    size_t total = 0;
-    for (FXQTerminal* child : group->getChildren()) {
-        const auto* item = static_cast<FXQBrowserViewItem*>(child);
-        ++total;
-        if (item->getItem() != nullptr && getItemCheck(item->getItem()) != 0) {
-            ++checked;
-        }
-    }
-    if (checked == 0) {
-        return 0;
-    }
-    return checked == total ? 1 : 2;
 }
 
 void FXQIconList::setViewStyleByName(const FXString& name) {

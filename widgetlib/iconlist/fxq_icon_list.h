@@ -285,6 +285,36 @@ public:
     // The browser deleted an item: an editor open on it closes without a commit, and neither
     // the hot item nor the current view item stays on the view object that goes.
     int32_t onItemDeleted(FXObject* sender, FXSelector selector, void* argument);
+    // ---- hover, focus and group checks ----
+    // The list or its editor has the focus, the item is the browser's current item and the
+    // list is not scroll-only.
+    bool isItemFocused(const FXQBrowserItem* item) override;
+    // Category hover: the enabled item under the pointer becomes hot, current and selected,
+    // with the hand cursor; over nothing the hot item goes and the arrow comes back.
+    int32_t onMotion(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onLeave(FXObject* sender, FXSelector selector, void* argument);
+    // The current item's label grows while the list has the focus, and shrinks without it.
+    int32_t onFocusIn(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onFocusOut(FXObject* sender, FXSelector selector, void* argument);
+    // No tips in the category style; its help is the hot item's.
+    int32_t onQueryTip(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onQueryHelp(FXObject* sender, FXSelector selector, void* argument);
+    // In the category style one click opens: it goes on as a double click.
+    int32_t onClicked(FXObject* sender, FXSelector selector, void* argument);
+    // The browser's selection of the current item grows or shrinks its label.
+    int32_t onItemSet(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onItemUnset(FXObject* sender, FXSelector selector, void* argument);
+    // A group's box toggled (its items follow), an item's check changed (its group's box
+    // follows), a group's box set or cleared, an item or a group clicked.
+    int32_t onCmdToggleGroupCheck(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdItemCheckChanged(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdGroupChecked(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdGroupUnchecked(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdActivateItem(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdActivateGroup(FXObject* sender, FXSelector selector, void* argument);
+    // A new screen mode or changed resources: the check box and expander pictures again.
+    int32_t onDisplayChanged(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onResourcesChanged(FXObject* sender, FXSelector selector, void* argument);
 
 protected:
     FXQIconList();
@@ -306,6 +336,19 @@ protected:
     FXQBrowserViewItem* pageUpItem();
     // The position of a group's first item (or of the next group's), end for anything else.
     iterator positionAfterCaption(const FXQTerminal* object) const;
+
+    // ---- hover, focus and group checks ----
+    // The old current item's label shrinks, the new one's grows.
+    void moveFocusTo(FXQTerminal* object) override;
+    // Whether labels grow in the view style in force (the icon styles).
+    bool growsLabels() const;
+    // An item back to its cell's size, or grown to its whole label at the cell's width.
+    void shrinkLabel(FXQTerminal* object);
+    void growLabel(FXQTerminal* object);
+    // Both cursors of the list to the application's stock cursor of that index.
+    void setListCursors(uint32_t index);
+    // The pictures made again, and created when the list is.
+    void renewImages();
 
     FXQHeader* header = nullptr;
     int32_t itemWidth = 0;

@@ -22,14 +22,7 @@ namespace {
 using IconListTesting::ListFixture;
 
 // Records the list's notifications to its target.
-class Target : public FXObject {
-public:
-    int32_t onDefault(FXObject*, FXSelector selector, void*) override {
-        messages.push_back(FXSELTYPE(selector));
-        return 1;
-    }
-    std::vector<uint32_t> messages;
-};
+using Target = IconListTesting::RecordingTarget;
 
 int32_t Width(FXFont* font, const char16_t* text) {
     return font->getTextWidth(FXString(text));

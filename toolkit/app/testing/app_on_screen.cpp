@@ -96,16 +96,20 @@ RecordingWindow* AppOnScreen::Child(int32_t x, int32_t y, int32_t width, int32_t
     return window;
 }
 
-void AppOnScreen::RunQueued() {
+void RunQueuedInput(const std::function<void()>& settle) {
     EXPECT_TRUE(gr_testing::Eventually([] { return GrHasEvent(); })) << "no input came";
-    Settle();
+    settle();
     // Typed bytes can reach the console's reader in pieces on a loaded machine: events are taken
     // until none has come for a while, so the test sees the whole sequence it typed.
     for (int round = 0; round < 100 && Common::Testing::Eventually([] { return GrHasEvent(); },
                                                                    std::chrono::milliseconds(50));
          ++round) {
-        Settle();
+        settle();
     }
+}
+
+void AppOnScreen::RunQueued() {
+    RunQueuedInput([this] { Settle(); });
 }
 
 void AppOnScreen::Settle() {
@@ -114,7 +118,8 @@ void AppOnScreen::Settle() {
     }
 }
 
-void AppOnScreen::PointerTo(int32_t x, int32_t y, uint32_t buttons) {
+void StepPointerTo(Platform::ScriptedMouse& mouse, const std::function<void()>& run, int32_t x,
+                   int32_t y, uint32_t buttons) {
     const auto step = [](int32_t rest) {
         return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127) : std::clamp(rest, -5, 5);
     };
@@ -125,10 +130,15 @@ void AppOnScreen::PointerTo(int32_t x, int32_t y, uint32_t buttons) {
         if (px == x && py == y) {
             return;
         }
-        ASSERT_TRUE(mouse().SendPs2(buttons, step(x - px), step(y - py)));
-        RunQueued();
+        ASSERT_TRUE(mouse.SendPs2(buttons, step(x - px), step(y - py)));
+        run();
     }
     FAIL() << "the pointer did not reach " << x << ", " << y;
+}
+
+void AppOnScreen::PointerTo(int32_t x, int32_t y, uint32_t buttons) {
+    StepPointerTo(
+        mouse(), [this] { RunQueued(); }, x, y, buttons);
 }
 
 std::vector<Received> AppOnScreen::Of(uint32_t type) const {

@@ -17,6 +17,7 @@
 
 #include "graphics/display/testing/open_display.h"
 #include "platform/testing/manual_clock.h"
+#include "platform/testing/scripted_mouse.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/app/fx_window.h"
@@ -52,6 +53,15 @@ public:
     int32_t answer = 1;
 };
 
+// Waits until input is pending, then settles while more keeps coming (for any application
+// over the stand-ins; `settle` runs its cycles without waiting).
+void RunQueuedInput(const std::function<void()>& settle);
+// Moves the pointer through the scripted mouse until it is at (x, y) on the screen, the buttons
+// held: steps of up to 5 pixels are taken as they come, larger ones halved, so a far point is
+// reached in a few packets; `run` takes each packet through the application's loop.
+void StepPointerTo(Platform::ScriptedMouse& mouse, const std::function<void()>& run, int32_t x,
+                   int32_t y, uint32_t buttons);
+
 class AppOnScreen {
 public:
     explicit AppOnScreen(const Platform::FramebufferMode& mode,
@@ -67,9 +77,7 @@ public:
     void RunQueued();
     // Runs cycles while there is work, without waiting for input.
     void Settle();
-    // Moves the pointer through the scripted mouse until it is at (x, y) on the screen, the
-    // buttons held: steps of up to 5 pixels are taken as they come, larger ones halved, so a far
-    // point is reached in a few packets; each packet is run through the loop.
+    // StepPointerTo through this application's loop.
     void PointerTo(int32_t x, int32_t y, uint32_t buttons = 0);
     // The messages of one selector type, in order.
     std::vector<Received> Of(uint32_t type) const;

@@ -9,6 +9,8 @@
 #include "graphics/cursor/gr_cursor.h"
 
 #include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/testing/app_on_screen.h"
+#include "toolkit/core/fx_selector.h"
 
 namespace IconListTesting {
 
@@ -19,6 +21,35 @@ FXString TitledBrowser::getItemTitle(const FXQBrowserItem* item) {
         return found->second;
     }
     return FXString(("Item " + std::to_string(id)).c_str(), nullptr);
+}
+
+int32_t RecordingTarget::onDefault(FXObject*, FXSelector selector, void*) {
+    messages.push_back(FXSELTYPE(selector));
+    return 1;
+}
+
+int RecordingTarget::Count(uint32_t type) const {
+    int n = 0;
+    for (const uint32_t m : messages) {
+        n += m == type ? 1 : 0;
+    }
+    return n;
+}
+
+FXString TitledBrowser::getItemHelp(const FXQBrowserItem* item) {
+    const auto found = helps.find(ViewsTesting::IdOf(item));
+    return found != helps.end() ? found->second : FXQBrowser::getItemHelp(item);
+}
+
+FXIcon* TitledBrowser::getItemIcon(const FXQBrowserItem* item, int32_t size) {
+    if (!withIcons || size < 0 || size > 2) {
+        return FXQBrowser::getItemIcon(item, size);
+    }
+    if (!icons[size]) {
+        const int32_t pixels = 16 * (size + 1);
+        icons[size] = std::make_unique<FXIcon>(getApp(), nullptr, 0, 0, pixels, pixels);
+    }
+    return icons[size].get();
 }
 
 int32_t TestList::groupIdOf(const FXQBrowserItem* item) {
@@ -88,6 +119,24 @@ void ListFixture::Settle() {
         }
         screen.Settle();
     }
+}
+
+void ListFixture::PointerTo(int32_t x, int32_t y, uint32_t buttons) {
+    ToolkitTesting::StepPointerTo(
+        *screen.display.mouse,
+        [this] {
+            ToolkitTesting::RunQueuedInput([this] { screen.Settle(); });
+            Settle();
+        },
+        x, y, buttons);
+}
+
+void ListFixture::Click() {
+    ASSERT_TRUE(screen.display.mouse->SendPs2(Platform::kMouseLeft, 0, 0));
+    ToolkitTesting::RunQueuedInput([this] { screen.Settle(); });
+    ASSERT_TRUE(screen.display.mouse->SendPs2(0, 0, 0));
+    ToolkitTesting::RunQueuedInput([this] { screen.Settle(); });
+    Settle();
 }
 
 std::string ListFixture::Path(const std::string& name) const {

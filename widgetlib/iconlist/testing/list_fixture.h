@@ -11,7 +11,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "toolkit/app/fx_image.h"
 #include "toolkit/window/fx_shell.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/browserview/testing/scripted_browser.h"
@@ -24,8 +26,24 @@ class TitledBrowser : public ViewsTesting::ScriptedBrowser {
 public:
     explicit TitledBrowser(FXQuelmarApp* app) : ScriptedBrowser(app) {}
     FXString getItemTitle(const FXQBrowserItem* item) override;
+    FXString getItemHelp(const FXQBrowserItem* item) override;
+    // With `withIcons`, every item has a blank icon of 16, 32 or 48 pixels.
+    FXIcon* getItemIcon(const FXQBrowserItem* item, int32_t size) override;
 
     std::map<int, FXString> titles;
+    std::map<int, FXString> helps;
+    bool withIcons = false;
+    std::unique_ptr<FXIcon> icons[3];
+};
+
+// Records the types of the messages a list sends its target, in order; takes every one.
+class RecordingTarget : public FXObject {
+public:
+    int32_t onDefault(FXObject* sender, FXSelector selector, void* argument) override;
+    // How many of one type came.
+    int Count(uint32_t type) const;
+
+    std::vector<uint32_t> messages;
 };
 
 // A list that groups its items by their data word when asked, giving each group a caption.
@@ -56,6 +74,11 @@ struct ListFixture {
     // Makes the folder current, sets the style, creates and shows the list, runs the passes.
     void Show(int folder, int32_t style);
     void Settle();
+    // The pointer moved through the scripted mouse to (x, y) of the screen, the buttons held,
+    // each packet run through the loop and the passes.
+    void PointerTo(int32_t x, int32_t y, uint32_t buttons = 0);
+    // A left click where the pointer is.
+    void Click();
     std::unique_ptr<ViewsTesting::ScriptItem> Item(int id) const {
         return std::unique_ptr<ViewsTesting::ScriptItem>(browser->make(id));
     }
