@@ -75,7 +75,8 @@ TEST(FXQuelmarApp, AMissedNameIsFoundLaterAndDecodesAsImageMagickReadsIt) {
     size_t size = 0;
     std::unique_ptr<uint8_t[]> png = load_resource("quelmar_logo.png", &size);
     ASSERT_TRUE(png);
-    const std::string file = "/tmp/app95/logo-" + std::to_string(getpid()) + ".png";
+    const TestSupport::Sandbox box;
+    const std::string file = box.File("logo.png");
     TestSupport::WriteFile(file, std::string_view(reinterpret_cast<char*>(png.get()), size));
     const std::string magick = TestSupport::ShellChecked("convert '" + file + "' -depth 8 rgba:-");
     std::remove(file.c_str());

@@ -12,6 +12,7 @@
 
 #include "common/testing/waiters.h"
 #include "processor/messenger/messenger.h"
+#include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "toolkit/settings/fx_registry.h"
 #include "widgetlib/app/fxq_messenger.h"
@@ -104,8 +105,8 @@ std::string Python(const std::string& script) {
 }
 
 TEST(FXQMessenger, DontShowAgainIsStoredAndHonoured) {
-    const std::string file = "/tmp/app95/dontshow-" + std::to_string(getpid()) + ".ini";
-    std::remove(file.c_str());
+    const TestSupport::Sandbox box;
+    const std::string file = box.File("dontshow.ini");
     QuelmarOnScreen screen(Platform::FramebufferMode::Standard(16, 64, 48), file);
     Processor::Ref<Processor::Messenger> messenger = screen.app.getMessenger();
     // Without bit 3 the choice is not offered (the box has no tick), and nothing is read.
