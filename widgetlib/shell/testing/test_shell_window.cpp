@@ -1,7 +1,16 @@
 #include "widgetlib/shell/testing/test_shell_window.h"
 
+#include "common/catalog/message_catalog.h"
+#include "toolkit/layout/fx_packer.h"
+#include "toolkit/menu/fx_menu_cascade.h"
 #include "toolkit/menu/fx_menu_pane.h"
+#include "toolkit/menu/fx_menubar.h"
+#include "toolkit/widgets/fx_group_box.h"
+#include "widgetlib/FXQTextLayout/fxq_verb_processor.h"
 #include "widgetlib/app/fxq_app.h"
+#include "widgetlib/app/testing/quelmar_on_screen.h"
+#include "widgetlib/shell/fxq_shell_category_view.h"
+#include "widgetlib/shell/fxq_xml_menu_creator.h"
 
 namespace ShellTesting {
 
@@ -70,86 +79,113 @@ void ContentBrowser::setItemInSet(int32_t index, const FXQBrowserItem* item, boo
     ScriptedBrowser::setItemInSet(index, item, add, notify);
 }
 
-TestShellWindow::TestShellWindow(FXApp* app) : FXQShellWindow(app, FXString(u"Shell")) {
+int32_t CommandLog::onDefault(FXObject* sender, FXSelector selector, void*) {
+    seen.emplace_back(std::to_string(FXSELTYPE(selector)) + " " + std::to_string(FXSELID(selector)),
+                      sender);
+    return answer;
+}
+
+TestShellWindow::TestShellWindow(FXApp* app)
+    : FXQXMLShellWindow(app, FXString(u"Shell"), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0) {
     shellBrowser = Processor::MakeObject<FXQShellBrowser>(this);
-    defaultPopup = new FXMenuPane(this);
+    verbProcessor = std::make_unique<FXQVerbProcessor>(app);
+    verbProcessor->setCommandTarget(&commands);
+    defaultPopup.reset(new FXMenuPane(this));
 }
 
 TestShellWindow::~TestShellWindow() {
-    delete defaultPopup;
-    for (auto& entry : popups) {
-        delete entry.second;
-    }
-    bindings.clear();
+    // The bound items go before their browser.
+    categoryItems.clear();
 }
 
-FXQCategoryRecord* TestShellWindow::findCategoryRecord(const std::string& name, int32_t number) {
-    for (FXQCategoryRecord& record : records) {
-        if (record.number == number && record.name == name) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
-
-FXQBrowserItem* TestShellWindow::getCategoryItem(const FXQCategoryRecord* record) {
-    const auto found = bindings.find(record);
-    return found != bindings.end() ? found->second.get() : nullptr;
-}
-
-FXString TestShellWindow::attribute(const std::string& name, int32_t number, const std::string& key,
-                                    const char* fallback) {
-    const FXQCategoryRecord* record = findCategoryRecord(name, number);
-    if (record != nullptr) {
-        const auto found = record->attributes.find(key);
-        if (found != record->attributes.end()) {
-            return found->second;
-        }
-    }
-    return FXString(fallback, nullptr);
-}
-
-FXString TestShellWindow::getCategoryHelp(const std::string& name, int32_t number) {
-    return attribute(name, number, "help", "");
-}
-
-FXString TestShellWindow::getCategoryDescription(const std::string& name, int32_t number) {
-    return attribute(name, number, "desc", "");
-}
-
-FXString TestShellWindow::getCategoryTitle(const std::string& name, int32_t number) {
-    return attribute(name, number, "title", "Untitled");
-}
-
-FXIcon* TestShellWindow::getCategoryIcon(const std::string&, int32_t, int32_t index) {
+FXIcon* TestShellWindow::getCategoryIcon(const std::string& name, int32_t number, int32_t index) {
     log.push_back("icon " + Key(kIconKeys, index));
-    return nullptr;
+    return FXQXMLShellWindow::getCategoryIcon(name, number, index);
 }
 
-FXIcon* TestShellWindow::getCategoryOpenIcon(const std::string&, int32_t, int32_t index) {
+FXIcon* TestShellWindow::getCategoryOpenIcon(const std::string& name, int32_t number,
+                                             int32_t index) {
     log.push_back("open " + Key(kIconKeys, index));
-    return nullptr;
+    return FXQXMLShellWindow::getCategoryOpenIcon(name, number, index);
 }
 
-FXIcon* TestShellWindow::getCategoryOverlayIcon(const std::string&, int32_t, int32_t index) {
+FXIcon* TestShellWindow::getCategoryOverlayIcon(const std::string& name, int32_t number,
+                                                int32_t index) {
     log.push_back("overlay " + Key(kOverlayKeys, index));
-    return nullptr;
+    return FXQXMLShellWindow::getCategoryOverlayIcon(name, number, index);
 }
 
-FXMenuPane* TestShellWindow::popupFor(const std::string& verb) {
-    const auto found = popups.find(verb);
-    return found != popups.end() ? found->second : defaultPopup;
+FXQShellCategoryView* TestShellWindow::makeCategoryView() {
+    if (categoryView == nullptr) {
+        categoryView = new FXQShellCategoryView(this, this, 0x10000C00);
+    }
+    return categoryView;
+}
+
+FXWindow* TestShellWindow::addToolbar(const FXString& title, const FXString& name) {
+    FXWindow* toolbar = new FXHorizontalFrame(this, 0);
+    parts.push_back(
+        {"toolbar", WidgetlibTesting::Narrow(title), WidgetlibTesting::Narrow(name), toolbar});
+    return toolbar;
+}
+
+FXWindow* TestShellWindow::addTaskbarGroup(const FXString& title, const std::string& name) {
+    FXWindow* group = new FXGroupBox(this, title);
+    parts.push_back({"taskbar", WidgetlibTesting::Narrow(title), name, group});
+    return group;
+}
+
+FXWindow* TestShellWindow::makeMenubar() {
+    if (menubar == nullptr) {
+        menubar = new FXMenubar(this, this);
+    }
+    return menubar;
+}
+
+FXWindow* TestShellWindow::addMenubarTitle(const FXString& text) {
+    FXWindow* title = new FXMenuTitle(makeMenubar(), text, nullptr, newMenuPane(this), 0x2000000);
+    parts.push_back({"menubar title", WidgetlibTesting::Narrow(text), "", title});
+    return title;
+}
+
+FXWindow* TestShellWindow::addPreviewPanel(uint32_t flag) {
+    if (flag != 0) {
+        return nullptr;
+    }
+    FXWindow* group = addTaskbarGroup(FXString(catalog_message(928)), "PreviewPanel");
+    parts.push_back({"preview", "", "", group});
+    return group;
+}
+
+std::string TestShellWindow::contentItemKind(const FXQBrowserItem* item) {
+    const auto found = contentKinds.find(ViewsTesting::IdOf(item));
+    return found != contentKinds.end() ? found->second[0] : std::string();
+}
+
+FXString TestShellWindow::contentItemIdentity(const FXQBrowserItem* item) {
+    const auto found = contentKinds.find(ViewsTesting::IdOf(item));
+    return found != contentKinds.end() ? FXString(found->second[1].c_str(), "") : FXString();
+}
+
+std::string TestShellWindow::contentItemGroup(const FXQBrowserItem* item) {
+    const auto found = contentKinds.find(ViewsTesting::IdOf(item));
+    return found != contentKinds.end() ? found->second[2] : std::string();
+}
+
+bool TestShellWindow::renameContentItem(FXQBrowserItem* item, const FXString& text) {
+    renames.push_back(std::to_string(ViewsTesting::IdOf(item)) + " " +
+                      WidgetlibTesting::Narrow(text));
+    return acceptRenames;
 }
 
 FXQCategoryRecord* TestShellWindow::addRecord(
     const std::string& name, int32_t number, const std::map<std::string, std::string>& attributes) {
-    FXQCategoryRecord& record = records.emplace_back();
-    record.name = name;
-    record.number = number;
+    FXQCategoryRecord* record = createCategoryRecord(name, number);
     for (const auto& [key, value] : attributes) {
-        record.attributes[key] = FXString(value.c_str(), nullptr);
+        setCategoryAttribute(record, key, value);
     }
-    return &record;
+    categoryRecords.insert(record);
+    return record;
 }
 
 void TestShellWindow::useContentBrowser() {
@@ -157,15 +193,25 @@ void TestShellWindow::useContentBrowser() {
 }
 
 void TestShellWindow::bind(const std::string& name, int32_t number, int node) {
-    const FXQCategoryRecord* record = findCategoryRecord(name, number);
-    bindings[record].reset(content->make(node));
+    setCategoryItem(findCategoryRecord(name, number), content->make(node));
 }
 
 FXMenuPane* TestShellWindow::registerPopup(const std::string& verb, FXWindow* owner) {
-    FXMenuPane*& pane = popups[verb];
-    delete pane;
-    pane = new FXMenuPane(owner != nullptr ? owner : this);
-    return pane;
+    OwnedPane& pane = popups[verbId(verb)];
+    pane.reset(new FXMenuPane(owner != nullptr ? owner : this));
+    return pane.get();
+}
+
+std::vector<MenuCreation>& menuCreations() {
+    static std::vector<MenuCreation> made;
+    return made;
 }
 
 }  // namespace ShellTesting
+
+// The menu creator is built later; here it only records what it was given.
+FXQXMLMenuCreator::FXQXMLMenuCreator(FXWindow* destination, FXQShellWindow* window,
+                                     FXQVerbProcessor*, const XmlNode* element) {
+    ShellTesting::menuCreations().push_back(
+        {destination, window, element != nullptr ? element->getAttr("name", "") : ""});
+}
