@@ -70,9 +70,15 @@ void ContentBrowser::setItemInSet(int32_t index, const FXQBrowserItem* item, boo
     ScriptedBrowser::setItemInSet(index, item, add, notify);
 }
 
-TestShellWindow::TestShellWindow(FXApp* app) : FXQShellWindow(app, FXString(u"Shell")) {
-    shellBrowser = Processor::MakeObject<FXQShellBrowser>(this);
+TestShellWindow::TestShellWindow(FXApp* app, uint32_t options, int32_t w, int32_t h)
+    : FXQShellWindow(app, FXString(u"Shell"), nullptr, nullptr, options, 0, 0, w, h) {
     defaultPopup = new FXMenuPane(this);
+}
+
+void TestShellWindow::createMenus() {
+    if (onCreateMenus) {
+        onCreateMenus(*this);
+    }
 }
 
 TestShellWindow::~TestShellWindow() {

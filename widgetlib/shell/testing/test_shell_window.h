@@ -46,10 +46,11 @@ public:
 
 class TestShellWindow : public FXQShellWindow {
 public:
-    explicit TestShellWindow(FXApp* app);
+    // With the options' part bits the window builds its frames; see FXQShellWindow.
+    explicit TestShellWindow(FXApp* app, uint32_t options = DECOR_MASK, int32_t w = 0,
+                             int32_t h = 0);
     ~TestShellWindow() override;
 
-    FXQShellBrowser* getShellBrowser() override { return shellBrowser.Get(); }
     FXQBrowser* getContentBrowser() override { return content.Get(); }
     FXQCategoryRecord* findCategoryRecord(const std::string& name, int32_t number) override;
     FXQBrowserItem* getCategoryItem(const FXQCategoryRecord* record) override;
@@ -70,7 +71,27 @@ public:
     // shell window itself by default).
     FXMenuPane* registerPopup(const std::string& verb, FXWindow* owner = nullptr);
 
-    Processor::ObjectRef<FXQShellBrowser> shellBrowser;
+    // Runs onCreateMenus (where the application builds its menus and bars); "about" counts.
+    void createMenus() override;
+    void showAbout() override { ++abouts; }
+
+    std::function<void(TestShellWindow&)> onCreateMenus;
+    int abouts = 0;
+    // The window's own fields, for the tests of its parts.
+    using FXQShellWindow::bottomFrame;
+    using FXQShellWindow::clientWindow;
+    using FXQShellWindow::leftFrame;
+    using FXQShellWindow::mainFrame;
+    using FXQShellWindow::menubar;
+    using FXQShellWindow::previewGroup;
+    using FXQShellWindow::shellBrowser;
+    using FXQShellWindow::statusBar;
+    using FXQShellWindow::taskBar;
+    using FXQShellWindow::taskbarGroups;
+    using FXQShellWindow::toolbarPanel;
+    using FXQShellWindow::topPacker;
+    using FXQShellWindow::viewModes;
+
     Processor::ObjectRef<ContentBrowser> content;
     std::list<FXQCategoryRecord> records;
     std::map<const FXQCategoryRecord*, std::unique_ptr<FXQBrowserItem>> bindings;
