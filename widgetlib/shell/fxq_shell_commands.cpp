@@ -1,5 +1,6 @@
 // The shell window's commands: verbs through the verb processor, the menu panes it owns, the
 // entries it builds for command items and its standard menu entries.
+#include <algorithm>
 #include <utility>
 
 #include "common/catalog/message_catalog.h"
@@ -43,8 +44,8 @@ bool FXQShellWindow::isVerbBound(int32_t id) {
     return verbProcessor && verbProcessor->findBinding(id);
 }
 
-bool FXQShellWindow::executeVerb(const std::string& verb) {
-    return verbProcessor && verbProcessor->executeVerb(verb);
+int32_t FXQShellWindow::executeVerb(const std::string& verb) {
+    return verbProcessor ? verbProcessor->executeVerb(verb) : 0;
 }
 
 void FXQShellWindow::PaneDeleter::operator()(FXMenuPane* pane) const {
@@ -75,7 +76,7 @@ void FXQShellWindow::forgetPane(FXMenuPane* pane) {
     if (FXQShellBrowser* browser = getShellBrowser()) {
         browser->handle(pane, FXSEL(SEL_DESTROY, 0), nullptr);
     }
-    menuPanes.remove(pane);
+    menuPanes.erase(std::remove(menuPanes.begin(), menuPanes.end(), pane), menuPanes.end());
     if (toolbarsPane == pane) {
         toolbarsPane = nullptr;
     }

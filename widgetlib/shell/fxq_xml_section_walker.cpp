@@ -65,7 +65,7 @@ FXQXmlSectionWalker::Parent FXQXmlSectionWalker::container(Parent parent, const 
         switch (kind_) {
             case TOOLBAR:
                 made.window = window_.addToolbar(TextAttr(element, "title", FXString()),
-                                                 TextAttr(element, "name", FXString()));
+                                                 NarrowAttr(element, "name"));
                 break;
             case TASKBAR:
                 // The section's "flags" are read; a task-bar group has no use for them.

@@ -1,15 +1,9 @@
 #include "widgetlib/shell/testing/test_shell_window.h"
 
-#include "common/catalog/message_catalog.h"
-#include "toolkit/layout/fx_packer.h"
-#include "toolkit/menu/fx_menu_cascade.h"
 #include "toolkit/menu/fx_menu_pane.h"
-#include "toolkit/menu/fx_menubar.h"
-#include "toolkit/widgets/fx_group_box.h"
 #include "widgetlib/FXQTextLayout/fxq_verb_processor.h"
 #include "widgetlib/app/fxq_app.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
-#include "widgetlib/shell/fxq_shell_category_view.h"
 #include "widgetlib/shell/fxq_xml_menu_creator.h"
 
 namespace ShellTesting {
@@ -85,12 +79,16 @@ int32_t CommandLog::onDefault(FXObject* sender, FXSelector selector, void*) {
     return answer;
 }
 
-TestShellWindow::TestShellWindow(FXApp* app)
-    : FXQXMLShellWindow(app, FXString(u"Shell"), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0) {
-    shellBrowser = Processor::MakeObject<FXQShellBrowser>(this);
-    verbProcessor = std::make_unique<FXQVerbProcessor>(app);
+TestShellWindow::TestShellWindow(FXApp* app, uint32_t options, int32_t w, int32_t h)
+    : FXQXMLShellWindow(app, FXString(u"Shell"), options, 0, 0, w, h, 0, 0, 0, 0, 0, 0) {
     verbProcessor->setCommandTarget(&commands);
     defaultPopup.reset(new FXMenuPane(this));
+}
+
+void TestShellWindow::createMenus() {
+    if (onCreateMenus) {
+        onCreateMenus(*this);
+    }
 }
 
 TestShellWindow::~TestShellWindow() {
@@ -113,48 +111,6 @@ FXIcon* TestShellWindow::getCategoryOverlayIcon(const std::string& name, int32_t
                                                 int32_t index) {
     log.push_back("overlay " + Key(kOverlayKeys, index));
     return FXQXMLShellWindow::getCategoryOverlayIcon(name, number, index);
-}
-
-FXQShellCategoryView* TestShellWindow::makeCategoryView() {
-    if (categoryView == nullptr) {
-        categoryView = new FXQShellCategoryView(this, this, 0x10000C00);
-    }
-    return categoryView;
-}
-
-FXWindow* TestShellWindow::addToolbar(const FXString& title, const FXString& name) {
-    FXWindow* toolbar = new FXHorizontalFrame(this, 0);
-    parts.push_back(
-        {"toolbar", WidgetlibTesting::Narrow(title), WidgetlibTesting::Narrow(name), toolbar});
-    return toolbar;
-}
-
-FXWindow* TestShellWindow::addTaskbarGroup(const FXString& title, const std::string& name) {
-    FXWindow* group = new FXGroupBox(this, title);
-    parts.push_back({"taskbar", WidgetlibTesting::Narrow(title), name, group});
-    return group;
-}
-
-FXWindow* TestShellWindow::makeMenubar() {
-    if (menubar == nullptr) {
-        menubar = new FXMenubar(this, this);
-    }
-    return menubar;
-}
-
-FXWindow* TestShellWindow::addMenubarTitle(const FXString& text) {
-    FXWindow* title = new FXMenuTitle(makeMenubar(), text, nullptr, newMenuPane(this), 0x2000000);
-    parts.push_back({"menubar title", WidgetlibTesting::Narrow(text), "", title});
-    return title;
-}
-
-FXWindow* TestShellWindow::addPreviewPanel(uint32_t flag) {
-    if (flag != 0) {
-        return nullptr;
-    }
-    FXWindow* group = addTaskbarGroup(FXString(catalog_message(928)), "PreviewPanel");
-    parts.push_back({"preview", "", "", group});
-    return group;
 }
 
 std::string TestShellWindow::contentItemKind(const FXQBrowserItem* item) {

@@ -1,9 +1,8 @@
 // A shell window for the tests of the shell browser, the category view and the XML shell window.
 // It keeps its category records, bound content items and popups in the shell window's own
 // fields, has an optional content browser over a scripted tree, logs the icon questions it is
-// asked, and stands in for the frame's parts: tool bars are horizontal frames, task-bar groups
-// group boxes, the menu bar a menu bar of the window; each is kept in made order. Commands sent
-// to the verb processor's command target are recorded.
+// asked, and runs what a test gives it where the application builds its menus. Commands sent to
+// the verb processor's command target are recorded.
 //
 //     ShellTesting::TestShellWindow window(&screen.app);
 //     window.addRecord("clone", 3, {{"title", "Clone"}});
@@ -22,8 +21,6 @@
 #include "widgetlib/browserview/testing/scripted_browser.h"
 #include "widgetlib/shell/fxq_shell_browser.h"
 #include "widgetlib/shell/fxq_xml_shell_window.h"
-
-class FXQShellCategoryView;
 
 namespace ShellTesting {
 
@@ -59,22 +56,15 @@ public:
 
 class TestShellWindow : public FXQXMLShellWindow {
 public:
-    explicit TestShellWindow(FXApp* app);
+    // With the options' part bits the window builds its frames; see FXQShellWindow.
+    explicit TestShellWindow(FXApp* app, uint32_t options = DECOR_MASK, int32_t w = 0,
+                             int32_t h = 0);
     ~TestShellWindow() override;
 
-    FXQShellBrowser* getShellBrowser() override { return shellBrowser.Get(); }
     FXQBrowser* getContentBrowser() override { return content.Get(); }
     FXIcon* getCategoryIcon(const std::string& name, int32_t number, int32_t index) override;
     FXIcon* getCategoryOpenIcon(const std::string& name, int32_t number, int32_t index) override;
     FXIcon* getCategoryOverlayIcon(const std::string& name, int32_t number, int32_t index) override;
-
-    // The frame's parts, as stand-ins.
-    FXQShellCategoryView* makeCategoryView() override;
-    FXWindow* addToolbar(const FXString& title, const FXString& name) override;
-    FXWindow* addTaskbarGroup(const FXString& title, const std::string& name) override;
-    FXWindow* makeMenubar() override;
-    FXWindow* addMenubarTitle(const FXString& text) override;
-    FXWindow* addPreviewPanel(uint32_t flag) override;
 
     // The content browser's side of keeping categories in step: its item's kind, identity and
     // group, from `contentKinds` by node id (kind, identity, group); the renames it is asked.
@@ -95,31 +85,40 @@ public:
     FXMenuPane* registerPopup(const std::string& verb, FXWindow* owner = nullptr);
 
     FXMenuPane* getDefaultPopup() const { return defaultPopup.get(); }
-    const std::list<FXMenuPane*>& getMenuPanes() const { return menuPanes; }
+    const std::vector<FXMenuPane*>& getMenuPanes() const { return menuPanes; }
     FXMenuPane* getToolbarsPane() const { return toolbarsPane; }
     FXMenuPane* getViewMenuPane() const { return viewMenuPane; }
-    FXQVerbProcessor* getVerbProcessor() const { return verbProcessor.get(); }
     size_t numCachedFonts() const { return fontCache.size(); }
 
-    Processor::ObjectRef<FXQShellBrowser> shellBrowser;
+    // Runs onCreateMenus (where the application builds its menus and bars); "about" counts.
+    void createMenus() override;
+    void showAbout() override { ++abouts; }
+
+    std::function<void(TestShellWindow&)> onCreateMenus;
+    int abouts = 0;
+    // The window's own fields, for the tests of its parts.
+    using FXQShellWindow::bottomFrame;
+    using FXQShellWindow::clientWindow;
+    using FXQShellWindow::leftFrame;
+    using FXQShellWindow::mainFrame;
+    using FXQShellWindow::menubar;
+    using FXQShellWindow::previewGroup;
+    using FXQShellWindow::shellBrowser;
+    using FXQShellWindow::statusBar;
+    using FXQShellWindow::taskBar;
+    using FXQShellWindow::taskbarGroups;
+    using FXQShellWindow::toolbarPanel;
+    using FXQShellWindow::topPacker;
+    using FXQShellWindow::viewModes;
+
     Processor::ObjectRef<ContentBrowser> content;
     std::unique_ptr<XmlNode> document;
     CommandLog commands;
     // "icon <attribute>", "open <attribute>", "overlay <attribute>" for each question.
     std::vector<std::string> log;
-    // The parts made, in order: ("toolbar" | "taskbar" | "menubar title" | "preview", title,
-    // name) with the window.
-    struct Part {
-        std::string kind;
-        std::string title;
-        std::string name;
-        FXWindow* window;
-    };
-    std::vector<Part> parts;
     std::map<int, std::vector<std::string>> contentKinds;
     std::vector<std::string> renames;
     bool acceptRenames = true;
-    FXWindow* menubar = nullptr;
 };
 
 // What the menu creator was given: the destination, the window and the section's name.
