@@ -11,6 +11,10 @@
 // The prefix of the resource document's own elements, the same for every reader of the document
 // (the start page, the shell window's menus, tool bars and task bar).
 #define CORVALEN_RESOURCE_PREFIX "vad:"
+// The namespace the prefix stands for, declared on a document's root element so that XML tools
+// read the prefixed elements too.
+inline constexpr const char* kResourceNamespaceAttr = "xmlns:vad";
+inline constexpr const char* kResourceNamespace = "urn:quelmar:page";
 inline constexpr const char* kResourceMenuTag = CORVALEN_RESOURCE_PREFIX "menu";
 inline constexpr const char* kResourceToolbarTag = CORVALEN_RESOURCE_PREFIX "toolbar";
 inline constexpr const char* kResourceTaskbarTag = CORVALEN_RESOURCE_PREFIX "taskbar";

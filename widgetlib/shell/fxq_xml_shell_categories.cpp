@@ -252,6 +252,7 @@ void FXQXMLShellWindow::exportCategories(XmlOutput& stream, const XmlNode* docum
                                          const std::string& groupName,
                                          const std::string& itemName) {
     XmlRoot root = std::make_unique<XmlNode>("resource");
+    root->setAttr(kResourceNamespaceAttr, kResourceNamespace);
     FXQShellCategoryView* view = getCategoryView();
     const size_t groups = view != nullptr ? view->numGroups() : 0;
     for (size_t index = 0; index < groups; ++index) {
