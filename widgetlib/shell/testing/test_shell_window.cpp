@@ -4,7 +4,6 @@
 #include "widgetlib/FXQTextLayout/fxq_verb_processor.h"
 #include "widgetlib/app/fxq_app.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
-#include "widgetlib/shell/fxq_xml_menu_creator.h"
 
 namespace ShellTesting {
 
@@ -158,16 +157,4 @@ FXMenuPane* TestShellWindow::registerPopup(const std::string& verb, FXWindow* ow
     return pane.get();
 }
 
-std::vector<MenuCreation>& menuCreations() {
-    static std::vector<MenuCreation> made;
-    return made;
-}
-
 }  // namespace ShellTesting
-
-// The menu creator is built later; here it only records what it was given.
-FXQXMLMenuCreator::FXQXMLMenuCreator(FXWindow* destination, FXQShellWindow* window,
-                                     FXQVerbProcessor*, const XmlNode* element) {
-    ShellTesting::menuCreations().push_back(
-        {destination, window, element != nullptr ? element->getAttr("name", "") : ""});
-}

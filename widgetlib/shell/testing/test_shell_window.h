@@ -21,6 +21,7 @@
 #include "widgetlib/browserview/testing/scripted_browser.h"
 #include "widgetlib/shell/fxq_shell_browser.h"
 #include "widgetlib/shell/fxq_xml_shell_window.h"
+#include "widgetlib/shell/testing/xml_menu_creator_stand_in.h"
 
 namespace ShellTesting {
 
@@ -120,13 +121,5 @@ public:
     std::vector<std::string> renames;
     bool acceptRenames = true;
 };
-
-// What the menu creator was given: the destination, the window and the section's name.
-struct MenuCreation {
-    FXWindow* destination;
-    FXQShellWindow* window;
-    std::string section;
-};
-std::vector<MenuCreation>& menuCreations();
 
 }  // namespace ShellTesting
