@@ -14,6 +14,11 @@ inline constexpr uint32_t COMMAND_AUTOHIDE = 0x2;
 inline constexpr uint32_t COMMAND_TEXT_ALWAYS = 0x4;
 inline constexpr uint32_t COMMAND_NO_BROWSER = 0x8;
 
+// The application's shared icons of command items and category records are asked by name with
+// these options, opaque black as the transparent colour.
+inline constexpr uint32_t kCommandIconOptions = 0x208;
+inline constexpr uint32_t kCommandIconTransparent = 0xFF000000;
+
 // Icon sizes of a command item and of a category record.
 enum FXQIconSize : int32_t {
     ICONSIZE_SMALL = 0,

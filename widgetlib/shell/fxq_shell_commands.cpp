@@ -30,10 +30,6 @@ constexpr uint32_t kToolbarButtonOptions = 0x02202000;
 constexpr uint32_t kToolbarButtonAutohide = 0x01000000;
 constexpr uint32_t kTaskbarCommandOptions = 0x28000400;
 
-// Shared icons of command items are looked up by name, with opaque black as transparent colour.
-constexpr uint32_t kIconOptions = 0x208;
-constexpr FXColor kIconTransparent = 0xFF000000;
-
 }  // namespace
 
 int32_t FXQShellWindow::verbId(const std::string& verb) {
@@ -125,8 +121,8 @@ FXIcon* FXQShellWindow::itemIcon(const FXQCommandItem& item, int32_t index) {
         return nullptr;
     }
     auto* app = dynamic_cast<FXQuelmarApp*>(getApp());
-    return app != nullptr ? app->getSharedIcon(item.iconNames[index].c_str(), kIconOptions,
-                                               kIconTransparent, true)
+    return app != nullptr ? app->getSharedIcon(item.iconNames[index].c_str(), kCommandIconOptions,
+                                               kCommandIconTransparent, true)
                           : nullptr;
 }
 

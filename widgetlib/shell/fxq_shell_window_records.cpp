@@ -21,10 +21,6 @@
 
 namespace {
 
-// Icons of category records come from the application's shared icons, by name.
-constexpr uint32_t kIconOptions = 0x208;
-constexpr FXColor kIconTransparent = 0xFF000000;
-
 const char* const kIconKeys[] = {"icon_small", "icon_medium", "icon_large", "icon_extra"};
 const char* const kOverlayKeys[] = {"overlay_small", "overlay_medium", "overlay_large",
                                     "overlay_extra"};
@@ -350,7 +346,8 @@ FXIcon* FXQShellWindow::getCachedIcon(const FXString& name) {
         return nullptr;
     }
     const std::string narrow = NarrowUnits(name);
-    FXIcon* icon = app->getSharedIcon(narrow.c_str(), kIconOptions, kIconTransparent, true);
+    FXIcon* icon =
+        app->getSharedIcon(narrow.c_str(), kCommandIconOptions, kCommandIconTransparent, true);
     if (icon == nullptr) {
         return nullptr;
     }
