@@ -357,6 +357,7 @@ FXWindow* FXQShellWindow::addTaskbarGroup(const FXString& title, const std::stri
     }
     auto* group = new FXQGroupBox(bar, title, kTaskbarGroupOptions, 0, 0, 0, 0, 10, 10, 4, 4, 4, 4);
     group->setVSpacing(0);
+    group->show();
     setPartKey(group, "TASKBAR_" + name);
     taskbarGroups[name] = group;
     return group;
