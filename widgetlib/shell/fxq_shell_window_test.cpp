@@ -62,8 +62,8 @@ public:
 
 // The main window on a screen with the root MDI client that frames top windows.
 struct Desktop {
-    explicit Desktop(int32_t w = 320, int32_t h = 240, const std::string& settings = std::string())
-        : screen(Platform::FramebufferMode::Standard(32, w, h), settings) {
+    explicit Desktop(int32_t w = 320, int32_t h = 240)
+        : screen(Platform::FramebufferMode::Standard(32, w, h)) {
         client = new FXMDIClient(screen.root, 0x78000, 0, 0, w, h);
         client->create();
         client->show();
