@@ -23,7 +23,7 @@
 #include "tests/support/tools.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/layout/fx_frame.h"
-#include "toolkit/layout/fx_mdi_client.h"
+#include "toolkit/layout/testing/root_mdi_client.h"
 #include "toolkit/settings/fx_registry.h"
 #include "toolkit/widgets/fx_vertical_frame.h"
 #include "widgetlib/FXQTextLayout/fxq_verb_processor.h"
@@ -63,18 +63,8 @@ public:
 // The main window on a screen with the root MDI client that frames top windows.
 struct Desktop {
     explicit Desktop(int32_t w = 320, int32_t h = 240)
-        : screen(Platform::FramebufferMode::Standard(32, w, h)) {
-        client = new FXMDIClient(screen.root, 0x78000, 0, 0, w, h);
-        client->create();
-        client->show();
-        screen.app.core()->setRootMDIClient(client);
-    }
-    ~Desktop() {
-        delete window;
-        delete screen.app.core()->getWindowMenu();
-        screen.app.core()->setRootMDIClient(nullptr);
-        delete client;
-    }
+        : screen(Platform::FramebufferMode::Standard(32, w, h)), mdi(screen.root, w, h) {}
+    ~Desktop() { delete window; }
     void Settle() {
         for (int round = 0; round < 4; ++round) {
             screen.app.core()->refresh();
@@ -85,7 +75,7 @@ struct Desktop {
     }
 
     WidgetlibTesting::QuelmarOnScreen screen;
-    FXMDIClient* client = nullptr;
+    MdiTesting::ScopedRootMdiClient mdi;
     TestShellWindow* window = nullptr;
 };
 
