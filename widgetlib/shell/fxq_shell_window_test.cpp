@@ -533,3 +533,33 @@ TEST(ShellWindowCommands, VerbsFromPagesAndPreviewsAndTheExitVerb) {
 }
 
 }  // namespace
+
+namespace {
+
+// A placement kept for the first show that reaches off the screen is pulled onto it.
+TEST(ShellWindowShowing, APendingPlacementOffTheScreenIsPulledOntoIt) {
+    struct Case {
+        FXTopPlacement pending;
+        Rect placed;
+    };
+    const Case cases[] = {
+        {{FXTopPlacement::NORMAL, 250, 180, 120, 90}, {200, 150, 120, 90}},
+        {{FXTopPlacement::NORMAL, -30, -20, 120, 90}, {0, 0, 120, 90}},
+        {{FXTopPlacement::NORMAL, 10, 20, 400, 300}, {0, 0, 320, 240}},
+        {{FXTopPlacement::NORMAL, 10, 20, 120, 90}, {10, 20, 120, 90}},
+    };
+    for (const Case& c : cases) {
+        Desktop desktop;
+        auto* window = desktop.window =
+            new TestShellWindow(&desktop.screen.app, DECOR_MASK, 100, 80);
+        window->create();
+        window->setPlacement(c.pending, false);
+        window->showPlacement(PLACEMENT_SCREEN);
+        FXTopPlacement now;
+        window->getPlacement(now);
+        EXPECT_EQ(Show(Rect{now.x, now.y, now.w, now.h}), Show(c.placed))
+            << Show(Rect{c.pending.x, c.pending.y, c.pending.w, c.pending.h});
+    }
+}
+
+}  // namespace
