@@ -5,7 +5,8 @@
 // a switch of layout and back that rebuilds the parts and paints the same 800 x 600 screen
 // (ImageMagick's AE 0), the old menu bar, preview group and task-bar groups forgotten, the
 // built-in toggles reaching the new bars; ID_RUN_VERB running the bound handler once and
-// answering its result, "exit" doing what the close button does, "about" and preview links.
+// answering its result, "exit" doing what the close button does, "about" and preview links; a
+// pending placement pulled onto the screen before the first show.
 #include "widgetlib/shell/fxq_shell_window.h"
 
 #include <algorithm>
