@@ -168,7 +168,7 @@ public:
     int32_t dh;
 };
 
-struct PartSpec {
+struct PartSize {
     bool present = false;
     uint32_t hints = 0;
     int32_t w = 0;
@@ -179,7 +179,7 @@ struct PartSpec {
 // Makes the frames as blocks of the given sizes; optionally a client container of its own.
 class BlockLayout : public FXQShellLayoutBase {
 public:
-    BlockLayout(FXQShellWindow* shell, PartSpec top, PartSpec bottom, PartSpec left, PartSpec main,
+    BlockLayout(FXQShellWindow* shell, PartSize top, PartSize bottom, PartSize left, PartSize main,
                 bool ownClient)
         : FXQShellLayoutBase(shell, DECOR_MASK),
           top(top),
@@ -200,17 +200,17 @@ public:
         return client;
     }
 
-    PartSpec top, bottom, left, main;
+    PartSize top, bottom, left, main;
     bool ownClient;
     FXWindow* client = nullptr;
 
 private:
-    static FXWindow* make(FXComposite* parent, const PartSpec& spec) {
-        if (!spec.present) {
+    static FXWindow* make(FXComposite* parent, const PartSize& size) {
+        if (!size.present) {
             return nullptr;
         }
-        auto* block = new Block(parent, spec.hints, spec.w, spec.h);
-        if (spec.hidden) {
+        auto* block = new Block(parent, size.hints, size.w, size.h);
+        if (size.hidden) {
             block->hide();
         }
         return block;
@@ -236,13 +236,13 @@ Rect RectOf(const FXWindow* window) {
 TEST(ShellWindowGeometry, PartsAreLaidOutAndSizedAsTheHintsSay) {
     constexpr uint32_t kFillX = LAYOUT_FILL_X;
     constexpr uint32_t kFillY = LAYOUT_FILL_Y;
-    const PartSpec top{true, kFillX, 300, 30};
-    const PartSpec bottom{true, kFillX, 200, 20};
-    const PartSpec left{true, kFillY, 100, 150};
-    const PartSpec main{true, kFillX | kFillY, 250, 200};
+    const PartSize top{true, kFillX, 300, 30};
+    const PartSize bottom{true, kFillX, 200, 20};
+    const PartSize left{true, kFillY, 100, 150};
+    const PartSize main{true, kFillX | kFillY, 250, 200};
     struct Case {
         const char* name;
-        PartSpec top, bottom, left, main;
+        PartSize top, bottom, left, main;
         int32_t padLeft, padRight, padTop, padBottom;
         bool ownClient;
         Rect top_, bottom_, left_, main_, client_;
