@@ -22,6 +22,14 @@ constexpr uint32_t kToolbarTabOptions = 0x2002;
 // Decoration bit of a window the user can resize: its status bar gets the drag corner.
 constexpr uint32_t kDecorStretchable = 0x400000;
 
+// The toolkit's packers start hidden; every part is shown as it is made, like the widgets that
+// show themselves (frames, the explorer bar).
+template <typename Window>
+Window* Shown(Window* window) {
+    window->show();
+    return window;
+}
+
 FXQuelmarApp* QuelmarApp(FXQShellWindow* shell) {
     return dynamic_cast<FXQuelmarApp*>(shell->getApp());
 }
@@ -32,32 +40,35 @@ FXQShellLayoutBase::FXQShellLayoutBase(FXQShellWindow* shell, uint32_t options)
     : shell(shell), layoutOptions(options) {}
 
 FXWindow* FXQShellLayoutBase::createTopPacker(FXComposite* parent) {
-    return new FXQExplorerPacker(parent, LAYOUT_FILL_X);
+    return Shown(new FXQExplorerPacker(parent, LAYOUT_FILL_X));
 }
 
 FXWindow* FXQShellLayoutBase::createBottomFrame(FXComposite* parent) {
-    return new FXHorizontalFrame(parent, LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
+    return Shown(new FXHorizontalFrame(parent, LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4));
 }
 
 FXWindow* FXQShellLayoutBase::createLeftFrame(FXComposite* parent) {
-    return new FXVerticalFrame(parent, LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
+    return Shown(new FXVerticalFrame(parent, LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4));
 }
 
 FXWindow* FXQShellLayoutBase::createMainFrame(FXComposite* parent) {
-    return new FXVerticalFrame(parent, LAYOUT_FILL_X | LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
+    return Shown(
+        new FXVerticalFrame(parent, LAYOUT_FILL_X | LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4));
 }
 
 FXWindow* FXQShellLayoutBase::createMenubar(FXComposite* topPacker) {
-    auto* tab = new FXToolbarTab(topPacker, topPacker, ID_EXPLORERPACKER_ROWS, kToolbarTabOptions);
+    auto* tab =
+        Shown(new FXToolbarTab(topPacker, topPacker, ID_EXPLORERPACKER_ROWS, kToolbarTabOptions));
     tab->linkBefore(topPacker->getFirst());
-    auto* container = new FXHorizontalFrame(topPacker, LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    auto* menubar = new FXMenubar(container, 0x2400, 0, 0, 0, 0, 3, 3, 2, 2, 4, 4);
+    auto* container =
+        Shown(new FXHorizontalFrame(topPacker, LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    auto* menubar = Shown(new FXMenubar(container, 0x2400, 0, 0, 0, 0, 3, 3, 2, 2, 4, 4));
     FXQuelmarApp* app = QuelmarApp(shell);
     FXIcon* link = app != nullptr
                        ? app->getSharedIcon("quelmar_link_16.png", 0x210, 0xFF000000, true)
                        : nullptr;
     if (link != nullptr) {
-        auto* right = new FXHorizontalFrame(container, 0x2800, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
+        auto* right = Shown(new FXHorizontalFrame(container, 0x2800, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4));
         auto* button = new FXButton(right, FXString(), link, shell, FXQShellWindow::ID_LINK,
                                     0x10000800, 0, 0, 0, 0, 2, 2, 2, 2);
         button->setBackColor(0xFFFFFFFF);
@@ -67,24 +78,25 @@ FXWindow* FXQShellLayoutBase::createMenubar(FXComposite* topPacker) {
 
 FXWindow* FXQShellLayoutBase::createToolbarPanel(FXComposite* topPacker) {
     if (dynamic_cast<FXQExplorerPacker*>(topPacker) != nullptr) {
-        (void)new FXToolbarTab(topPacker, topPacker, ID_EXPLORERPACKER_ROWS, kToolbarTabOptions);
+        (void)Shown(
+            new FXToolbarTab(topPacker, topPacker, ID_EXPLORERPACKER_ROWS, kToolbarTabOptions));
     }
-    return new FXQExplorerToolbarPanel(topPacker, 0x8C00);
+    return Shown(new FXQExplorerToolbarPanel(topPacker, 0x8C00));
 }
 
 FXWindow* FXQShellLayoutBase::createToolbar(FXComposite* toolbarPanel, FXQBrowser* browser) {
     if (dynamic_cast<FXQExplorerToolbarPanel*>(toolbarPanel) != nullptr) {
-        return new FXQExplorerToolbar(toolbarPanel, browser, 0xC800);
+        return Shown(new FXQExplorerToolbar(toolbarPanel, browser, 0xC800));
     }
-    return new FXToolbar(toolbarPanel, LAYOUT_FILL_X, 0, 0, 0, 0, 2, 3, 3, 2, 4, 4);
+    return Shown(new FXToolbar(toolbarPanel, LAYOUT_FILL_X, 0, 0, 0, 0, 2, 3, 3, 2, 4, 4));
 }
 
 FXWindow* FXQShellLayoutBase::createExplorerBar(FXComposite* leftFrame) {
-    return new FXQExplorerBar(leftFrame, LAYOUT_FILL_Y);
+    return Shown(new FXQExplorerBar(leftFrame, LAYOUT_FILL_Y));
 }
 
 FXWindow* FXQShellLayoutBase::createCategoryView(FXComposite* mainFrame) {
-    auto* view = new FXQShellCategoryView(mainFrame, shell, categoryViewOptions());
+    auto* view = Shown(new FXQShellCategoryView(mainFrame, shell, categoryViewOptions()));
     view->setTarget(shell);
     view->setSelector(FXQShellWindow::ID_CATEGORY_VIEW);
     FXQuelmarApp* app = QuelmarApp(shell);
@@ -100,11 +112,11 @@ FXWindow* FXQShellLayoutBase::createStatusBar(FXComposite* bottomFrame) {
     const uint32_t options = (shell->getDecorations() & kDecorStretchable) != 0
                                  ? STATUSBAR_WITH_DRAGCORNER | 0x410
                                  : 0x410;
-    return new FXStatusbar(bottomFrame, options, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0);
+    return Shown(new FXStatusbar(bottomFrame, options, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0));
 }
 
 FXWindow* FXQShellLayoutBase::createPreviewPanel(FXComposite* group, FXQBrowser* browser) {
-    auto* panel = new FXQPreviewPanel(group, browser, 0x10400, 0, 0, 300, 400);
+    auto* panel = Shown(new FXQPreviewPanel(group, browser, 0x10400, 0, 0, 300, 400));
     panel->setTarget(shell);
     panel->setSelector(FXQShellWindow::ID_PREVIEW_VERB);
     return panel;

@@ -277,21 +277,16 @@ FXWindow* FXQShellWindow::makeBottomFrame(FXComposite* parent) {
 }
 
 FXWindow* FXQShellWindow::makeLeftFrame(FXWindow* window) {
-    if (clientWindow == nullptr) {
-        clientWindow = makeClientContainer(window);
-    }
-    FXComposite* client = AsComposite(clientWindow);
-    if (pageLayout == nullptr || client == nullptr) {
-        return nullptr;
-    }
-    FXWindow* frame = pageLayout->createLeftFrame(client);
-    if (frame != nullptr && mainFrame != nullptr && mainFrame->getParent() == frame->getParent()) {
-        frame->linkBefore(mainFrame);
-    }
-    return frame;
+    return makeClientFrame(window, true);
 }
 
 FXWindow* FXQShellWindow::makeMainFrame(FXWindow* window) {
+    return makeClientFrame(window, false);
+}
+
+// The left frame stands before the main frame in the client window, the main frame after the
+// left one.
+FXWindow* FXQShellWindow::makeClientFrame(FXWindow* window, bool left) {
     if (clientWindow == nullptr) {
         clientWindow = makeClientContainer(window);
     }
@@ -299,9 +294,15 @@ FXWindow* FXQShellWindow::makeMainFrame(FXWindow* window) {
     if (pageLayout == nullptr || client == nullptr) {
         return nullptr;
     }
-    FXWindow* frame = pageLayout->createMainFrame(client);
-    if (frame != nullptr && leftFrame != nullptr && leftFrame->getParent() == frame->getParent()) {
-        frame->linkAfter(leftFrame);
+    FXWindow* frame =
+        left ? pageLayout->createLeftFrame(client) : pageLayout->createMainFrame(client);
+    FXWindow* other = left ? mainFrame : leftFrame;
+    if (frame != nullptr && other != nullptr && other->getParent() == frame->getParent()) {
+        if (left) {
+            frame->linkBefore(other);
+        } else {
+            frame->linkAfter(other);
+        }
     }
     return frame;
 }
@@ -360,6 +361,7 @@ FXWindow* FXQShellWindow::addTaskbarGroup(const FXString& title, const std::stri
     }
     auto* group = new FXQGroupBox(bar, title, kTaskbarGroupOptions, 0, 0, 0, 0, 10, 10, 4, 4, 4, 4);
     group->setVSpacing(0);
+    group->show();
     setPartKey(group, "TASKBAR_" + name);
     taskbarGroups[name] = group;
     return group;

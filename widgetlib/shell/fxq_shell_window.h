@@ -359,6 +359,8 @@ private:
     void fillViewMenuPane();
     // Unregisters every pane of menuPanes from the shell browser and empties the list.
     void unregisterMenuPanes();
+    // A new left frame (or main frame) in the client window, made first when missing.
+    FXWindow* makeClientFrame(FXWindow* window, bool left);
     // A centred left or main frame of its own height is centred in the free height.
     void placeFrame(FXWindow* frame, int32_t x, int32_t y, int32_t w, int32_t h);
 };
