@@ -19,6 +19,8 @@
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/layout/fx_frame.h"
+#include "toolkit/layout/fx_packer.h"
+#include "toolkit/layout/testing/root_mdi_client.h"
 #include "toolkit/menu/fx_menu_command.h"
 #include "toolkit/menu/fx_menu_pane.h"
 #include "toolkit/testing/oracle.h"
@@ -29,6 +31,7 @@
 #include "widgetlib/iconlist/fxq_icon_group.h"
 #include "widgetlib/shell/fxq_shell_category_group.h"
 #include "widgetlib/shell/fxq_shell_category_view.h"
+#include "widgetlib/shell/fxq_shell_layout.h"
 #include "widgetlib/shell/fxq_xml_readers.h"
 #include "widgetlib/shell/testing/test_shell_window.h"
 #include "widgetlib/widgets/fxq_group_box.h"
@@ -555,6 +558,69 @@ TEST_F(XmlWindowTest, ExportReadsBackInPython) {
     std::string withoutIcon = cloneLine;
     withoutIcon.erase(withoutIcon.find("icon=clone.png;"), std::string("icon=clone.png;").size());
     EXPECT_EQ(exported(templates.get(), "tasks", "clone"), "resource\ngroup tasks\n" + withoutIcon);
+}
+
+// The application's loading of its menus and bars, once per layout: the program's document,
+// the task bar of the current layout's name.
+TEST(XmlShellApplication, EachLayoutLoadsItsOwnTaskbar) {
+    WidgetlibTesting::QuelmarOnScreen screen(Platform::FramebufferMode::Standard(32, 320, 240));
+    MdiTesting::ScopedRootMdiClient mdi(screen.root, 320, 240);
+    auto* window =
+        new TestShellWindow(&screen.app,
+                            DECOR_MASK | FXQShellWindow::SHELL_TOP_PACKER |
+                                FXQShellWindow::SHELL_LEFT_FRAME | FXQShellWindow::SHELL_MAIN_FRAME,
+                            300, 200);
+    (void)window->addLayout("main", new FXQShellLayoutBase(window, 0xFE0000));
+    (void)window->addLayout("other", new FXQShellLayoutBase(window, 0xFE0000));
+    int loads = 0;
+    window->onCreateMenus = [&](TestShellWindow& shell) {
+        ++loads;
+        std::unique_ptr<XmlNode> document = FXQXMLShellWindow::loadResourceDocument(nullptr);
+        ASSERT_NE(document, nullptr);
+        (void)shell.loadToolbars(document.get(), "main_toolbar");
+        (void)shell.loadTaskbar(document.get(), shell.currentLayoutName() + "_taskbar");
+        FXQXMLShellWindow::freeResourceDocument(std::move(document));
+    };
+    window->create();
+    const auto toolbarKeys = [&] {
+        std::vector<std::string> keys;
+        for (FXWindow* child = window->toolbarPanel != nullptr ? window->toolbarPanel->getFirst()
+                                                               : nullptr;
+             child != nullptr; child = child->getNext()) {
+            if (dynamic_cast<FXQExplorerToolbar*>(child) != nullptr) {
+                keys.push_back(Narrow(child->getSettingsKey()));
+            }
+        }
+        return keys;
+    };
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(toolbarKeys(), std::vector<std::string>{"maintools"});
+    ASSERT_NE(window->findTaskbarGroup("tools"), nullptr);
+    EXPECT_EQ(Narrow(static_cast<FXQGroupBox*>(window->findTaskbarGroup("tools"))->getTitle()),
+              "Tools");
+    // The other layout has no task-bar section: its task bar stays empty.
+    window->selectLayout("other");
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(toolbarKeys(), std::vector<std::string>{"othertools"});
+    EXPECT_TRUE(window->taskbarGroups.empty());
+    window->selectLayout("main");
+    EXPECT_EQ(loads, 3);
+    EXPECT_NE(window->findTaskbarGroup("tools"), nullptr);
+    delete window;
+}
+
+TEST_F(XmlWindowTest, AnUpdateOfTheContentBringsTheCategoriesInStep) {
+    window->document = Load(ReadSourceFile("widgetlib/shell/testdata/categories.xml"));
+    window->useContentBrowser();
+    window->contentKinds[window->content->add(0, false)] = {"disk", "guid-1", "places"};
+    auto* child = new FXHorizontalFrame(window, 0);
+    child->addPendingRefresh(0x30000);
+    window->sendUpdate(0x10000);
+    EXPECT_TRUE(window->getCategoryRecords().empty());
+    EXPECT_EQ(child->getPendingRefresh() & 0x30000u, 0x20000u);
+    window->sendUpdate(0x20000);
+    EXPECT_NE(window->findCategoryRecordBy("disk", "guid", FXString(u"guid-1")), nullptr);
+    EXPECT_EQ(child->getPendingRefresh() & 0x30000u, 0u);
 }
 
 }  // namespace
