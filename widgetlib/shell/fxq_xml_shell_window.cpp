@@ -71,22 +71,30 @@ bool FXQXMLShellWindow::readCommandItem(const XmlNode& element, FXQCommandItem& 
     return true;
 }
 
-bool FXQXMLShellWindow::loadPopupMenu(const XmlNode* document, const std::string& name) {
+namespace {
+
+// The menu section of that name, handed to the menu creator with the destination made for it;
+// false, and no destination made, without such a section.
+template <typename Destination>
+bool FillMenu(FXQXMLShellWindow& window, FXQVerbProcessor* processor, const XmlNode* document,
+              const std::string& name, Destination destination) {
     const XmlNode* section = FindSection(document, kResourceMenuTag, name);
     if (section == nullptr) {
         return false;
     }
-    FXQXMLMenuCreator(resetDefaultPopup(), this, verbProcessor.get(), section);
+    FXQXMLMenuCreator(destination(), &window, processor, section);
     return true;
 }
 
+}  // namespace
+
+bool FXQXMLShellWindow::loadPopupMenu(const XmlNode* document, const std::string& name) {
+    return FillMenu(*this, verbProcessor.get(), document, name,
+                    [this] { return resetDefaultPopup(); });
+}
+
 bool FXQXMLShellWindow::loadMainMenu(const XmlNode* document, const std::string& name) {
-    const XmlNode* section = FindSection(document, kResourceMenuTag, name);
-    if (section == nullptr) {
-        return false;
-    }
-    FXQXMLMenuCreator(makeMenubar(), this, verbProcessor.get(), section);
-    return true;
+    return FillMenu(*this, verbProcessor.get(), document, name, [this] { return makeMenubar(); });
 }
 
 bool FXQXMLShellWindow::loadToolbars(const XmlNode* document, const std::string& name) {
