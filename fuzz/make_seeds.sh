@@ -788,6 +788,18 @@ for f in "$artdir"/skin_0.png "$artdir"/skin_9.png "$artdir"/skin_26.png "$artdi
   if [ -f "$f" ]; then cp "$f" "$pngdir/"; fi
 done
 
+# --- the shell window's resource sections --------------------------------------------------
+# The resource document and the shell window's fixtures, as they are and rewritten by libxml2.
+shelldir=$root/widgetlib_shell_xml
+mkdir -p "$shelldir"
+for f in "$source/resources/dravo.xml" "$source"/widgetlib/shell/testdata/*.xml; do
+  name=$(basename "$f")
+  cp "$f" "$shelldir/$name"
+  xmllint --format "$f" >"$shelldir/format_$name" 2>/dev/null || rm -f "$shelldir/format_$name"
+  xmllint --noblanks "$f" >"$shelldir/noblanks_$name" 2>/dev/null ||
+    rm -f "$shelldir/noblanks_$name"
+done
+
 # --- rich-text pages ----------------------------------------------------------------------
 # The catalog's markup texts with sample arguments and the page builder's edge cases (UTF-16),
 # and the page fixtures of the element road.

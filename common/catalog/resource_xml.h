@@ -8,6 +8,20 @@
 #include "common/file/file_object.h"
 #include "common/xml/xml_node.h"
 
+// The prefix of the resource document's own elements, the same for every reader of the document
+// (the start page, the shell window's menus, tool bars and task bar).
+#define CORVALEN_RESOURCE_PREFIX "vad:"
+// The namespace the prefix stands for, declared on a document's root element so that XML tools
+// read the prefixed elements too.
+inline constexpr const char* kResourceNamespaceAttr = "xmlns:vad";
+inline constexpr const char* kResourceNamespace = "urn:quelmar:page";
+inline constexpr const char* kResourceMenuTag = CORVALEN_RESOURCE_PREFIX "menu";
+inline constexpr const char* kResourceToolbarTag = CORVALEN_RESOURCE_PREFIX "toolbar";
+inline constexpr const char* kResourceTaskbarTag = CORVALEN_RESOURCE_PREFIX "taskbar";
+inline constexpr const char* kResourceItemTag = CORVALEN_RESOURCE_PREFIX "item";
+inline constexpr const char* kResourceIconTag = CORVALEN_RESOURCE_PREFIX "icon";
+inline constexpr const char* kResourceTextTag = CORVALEN_RESOURCE_PREFIX "text";
+
 // The parsed document, made on first use and destroyed at exit; null when "dravo.xml" does not
 // open or is not a well-formed document (a document that failed part-way is not used).
 [[nodiscard]] const XmlNode* get_resource_xml();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "common/catalog/resource_xml.h"
 #include "widgetlib/FXQTextLayout/fxq_text_layout.h"
 
 class FXQTextFormat {
@@ -140,4 +141,4 @@ FXQ_TEXT_FORMAT(FXQTextFormatIcon, FXQTextFormatGrahpicAobject);
 void fxqFillTagTable();
 FXQTextFormat* fxqFindTag(const FXString& name);
 // The name of a page's root element.
-inline constexpr const char16_t* kPageRootName = u"vad:text";
+inline constexpr const char16_t* kPageRootName = u"" CORVALEN_RESOURCE_PREFIX "text";

@@ -10,6 +10,11 @@
 
 class FXApp;
 class FXObject;
+class FXWindow;
+
+namespace Processor {
+class VerbHandler;
+}
 
 class FXQVerbProcessor {
 public:
@@ -20,8 +25,21 @@ public:
 
     // The message identifier of a verb: the same identifier every time it is asked.
     [[nodiscard]] virtual int32_t getVerbId(const std::string& verb);
-    // Runs the verb; false when no verb of that name ran.
-    [[nodiscard]] virtual bool executeVerb(const std::string& verb);
+    // Runs the verb and answers what running it answered; 0 when no verb of that name ran.
+    [[nodiscard]] virtual int32_t executeVerb(const std::string& verb);
+
+    // Bindings of verbs to the windows and handlers that carry them out:
+    // executing the verb sends SEL_COMMAND with the identifier to the target;
+    virtual void bindCommand(const std::string& verb, FXObject* target, uint32_t identifier);
+    // executing the verb sends SEL_COMMAND with the identifier to the window the field holds at
+    // that moment (nothing while it holds none);
+    virtual void bindWindowField(const std::string& verb, FXWindow** field, uint32_t identifier);
+    // executing the verb calls the handler, which the processor takes over.
+    virtual void bindHandler(const std::string& verb, Processor::VerbHandler* handler);
+    // Whether the verb identifier has a fixed binding (a target or a window field); the target
+    // (null for a field that holds none) and the message identifier when asked.
+    [[nodiscard]] virtual bool findBinding(int32_t verbId, FXObject** target = nullptr,
+                                           uint32_t* identifier = nullptr);
 
     // Target and message identifier of every command made for a verb and of a page's controls.
     void setCommandTarget(FXObject* target) { commandTarget_ = target; }

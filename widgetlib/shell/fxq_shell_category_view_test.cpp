@@ -239,11 +239,11 @@ TEST_F(CategoryViewTest, ItemMenuIsTheWindowsPaneForTheVerb) {
     // The same verb with another number: the same pane.
     const FXQShellBrowserItem cloneAgain("clone", 5);
     EXPECT_EQ(view->createContextMenu(&cloneAgain), clonePane);
-    EXPECT_EQ(view->createContextMenu(&helpItem), window->defaultPopup);
+    EXPECT_EQ(view->createContextMenu(&helpItem), window->getDefaultPopup());
     // The background menu is the view's own: making it again must leave the window's panes.
     FXMenuPane* background = view->createContextMenu(nullptr);
     EXPECT_NE(background, clonePane);
-    EXPECT_NE(background, window->defaultPopup);
+    EXPECT_NE(background, window->getDefaultPopup());
     (void)view->createContextMenu(nullptr);
     EXPECT_EQ(window->popupFor("clone"), clonePane);
     // Deleting the view first leaves the panes to the window's destructor (ASan checks both).

@@ -1,7 +1,9 @@
 #include "widgetlib/shell/testing/test_shell_window.h"
 
 #include "toolkit/menu/fx_menu_pane.h"
+#include "widgetlib/FXQTextLayout/fxq_verb_processor.h"
 #include "widgetlib/app/fxq_app.h"
+#include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace ShellTesting {
 
@@ -70,86 +72,75 @@ void ContentBrowser::setItemInSet(int32_t index, const FXQBrowserItem* item, boo
     ScriptedBrowser::setItemInSet(index, item, add, notify);
 }
 
-TestShellWindow::TestShellWindow(FXApp* app) : FXQShellWindow(app, FXString(u"Shell")) {
-    shellBrowser = Processor::MakeObject<FXQShellBrowser>(this);
-    defaultPopup = new FXMenuPane(this);
+int32_t CommandLog::onDefault(FXObject* sender, FXSelector selector, void*) {
+    seen.emplace_back(std::to_string(FXSELTYPE(selector)) + " " + std::to_string(FXSELID(selector)),
+                      sender);
+    return answer;
+}
+
+TestShellWindow::TestShellWindow(FXApp* app, uint32_t options, int32_t w, int32_t h)
+    : FXQXMLShellWindow(app, FXString(u"Shell"), options, 0, 0, w, h, 0, 0, 0, 0, 0, 0) {
+    verbProcessor->setCommandTarget(&commands);
+    defaultPopup.reset(new FXMenuPane(this));
+}
+
+void TestShellWindow::createMenus() {
+    if (onCreateMenus) {
+        onCreateMenus(*this);
+    }
 }
 
 TestShellWindow::~TestShellWindow() {
-    delete defaultPopup;
-    for (auto& entry : popups) {
-        delete entry.second;
-    }
-    bindings.clear();
+    // The bound items go before their browser.
+    categoryItems.clear();
 }
 
-FXQCategoryRecord* TestShellWindow::findCategoryRecord(const std::string& name, int32_t number) {
-    for (FXQCategoryRecord& record : records) {
-        if (record.number == number && record.name == name) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
-
-FXQBrowserItem* TestShellWindow::getCategoryItem(const FXQCategoryRecord* record) {
-    const auto found = bindings.find(record);
-    return found != bindings.end() ? found->second.get() : nullptr;
-}
-
-FXString TestShellWindow::attribute(const std::string& name, int32_t number, const std::string& key,
-                                    const char* fallback) {
-    const FXQCategoryRecord* record = findCategoryRecord(name, number);
-    if (record != nullptr) {
-        const auto found = record->attributes.find(key);
-        if (found != record->attributes.end()) {
-            return found->second;
-        }
-    }
-    return FXString(fallback, nullptr);
-}
-
-FXString TestShellWindow::getCategoryHelp(const std::string& name, int32_t number) {
-    return attribute(name, number, "help", "");
-}
-
-FXString TestShellWindow::getCategoryDescription(const std::string& name, int32_t number) {
-    return attribute(name, number, "desc", "");
-}
-
-FXString TestShellWindow::getCategoryTitle(const std::string& name, int32_t number) {
-    return attribute(name, number, "title", "Untitled");
-}
-
-FXIcon* TestShellWindow::getCategoryIcon(const std::string&, int32_t, int32_t index) {
+FXIcon* TestShellWindow::getCategoryIcon(const std::string& name, int32_t number, int32_t index) {
     log.push_back("icon " + Key(kIconKeys, index));
-    return nullptr;
+    return FXQXMLShellWindow::getCategoryIcon(name, number, index);
 }
 
-FXIcon* TestShellWindow::getCategoryOpenIcon(const std::string&, int32_t, int32_t index) {
+FXIcon* TestShellWindow::getCategoryOpenIcon(const std::string& name, int32_t number,
+                                             int32_t index) {
     log.push_back("open " + Key(kIconKeys, index));
-    return nullptr;
+    return FXQXMLShellWindow::getCategoryOpenIcon(name, number, index);
 }
 
-FXIcon* TestShellWindow::getCategoryOverlayIcon(const std::string&, int32_t, int32_t index) {
+FXIcon* TestShellWindow::getCategoryOverlayIcon(const std::string& name, int32_t number,
+                                                int32_t index) {
     log.push_back("overlay " + Key(kOverlayKeys, index));
-    return nullptr;
+    return FXQXMLShellWindow::getCategoryOverlayIcon(name, number, index);
 }
 
-FXMenuPane* TestShellWindow::popupFor(const std::string& verb) {
-    const auto found = popups.find(verb);
-    return found != popups.end() ? found->second : defaultPopup;
+std::string TestShellWindow::contentItemKind(const FXQBrowserItem* item) {
+    const auto found = contentKinds.find(ViewsTesting::IdOf(item));
+    return found != contentKinds.end() ? found->second[0] : std::string();
+}
+
+FXString TestShellWindow::contentItemIdentity(const FXQBrowserItem* item) {
+    const auto found = contentKinds.find(ViewsTesting::IdOf(item));
+    return found != contentKinds.end() ? FXString(found->second[1].c_str(), "") : FXString();
+}
+
+std::string TestShellWindow::contentItemGroup(const FXQBrowserItem* item) {
+    const auto found = contentKinds.find(ViewsTesting::IdOf(item));
+    return found != contentKinds.end() ? found->second[2] : std::string();
+}
+
+bool TestShellWindow::renameContentItem(FXQBrowserItem* item, const FXString& text) {
+    renames.push_back(std::to_string(ViewsTesting::IdOf(item)) + " " +
+                      WidgetlibTesting::Narrow(text));
+    return acceptRenames;
 }
 
 FXQCategoryRecord* TestShellWindow::addRecord(
     const std::string& name, int32_t number, const std::map<std::string, std::string>& attributes) {
-    FXQCategoryRecord& record = records.emplace_back();
-    record.name = name;
-    record.number = number;
+    FXQCategoryRecord* record = createCategoryRecord(name, number);
     for (const auto& [key, value] : attributes) {
-        record.attributes[key] = FXString(value.c_str(), nullptr);
+        setCategoryAttribute(record, key, value);
     }
-    return &record;
+    categoryRecords.insert(record);
+    return record;
 }
 
 void TestShellWindow::useContentBrowser() {
@@ -157,15 +148,13 @@ void TestShellWindow::useContentBrowser() {
 }
 
 void TestShellWindow::bind(const std::string& name, int32_t number, int node) {
-    const FXQCategoryRecord* record = findCategoryRecord(name, number);
-    bindings[record].reset(content->make(node));
+    setCategoryItem(findCategoryRecord(name, number), content->make(node));
 }
 
 FXMenuPane* TestShellWindow::registerPopup(const std::string& verb, FXWindow* owner) {
-    FXMenuPane*& pane = popups[verb];
-    delete pane;
-    pane = new FXMenuPane(owner != nullptr ? owner : this);
-    return pane;
+    OwnedPane& pane = popups[verbId(verb)];
+    pane.reset(new FXMenuPane(owner != nullptr ? owner : this));
+    return pane.get();
 }
 
 }  // namespace ShellTesting
