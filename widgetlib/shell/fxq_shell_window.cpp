@@ -62,24 +62,6 @@ std::string NarrowVerb(const void* data) {
     return native.text() != nullptr ? native.text() : "";
 }
 
-// The category-view style a view mode stands for.
-int32_t StyleOfMode(int32_t mode) {
-    switch (mode) {
-        case 0:
-            return FXQIconList::VIEW_CATEGORY;
-        case 1:
-            return FXQIconList::VIEW_TILES;
-        case 2:
-            return FXQIconList::VIEW_ICONS;
-        case 3:
-            return FXQIconList::VIEW_LIST;
-        case 4:
-            return FXQIconList::VIEW_DETAILS;
-        default:
-            return 0;
-    }
-}
-
 void Register(FXObject* view, FXObject* document) {
     if (view != nullptr && document != nullptr) {
         (void)document->handle(view, FXSEL(SEL_CREATE, 0), nullptr);
@@ -440,11 +422,7 @@ FXWindow* FXQShellWindow::addMenubarTitle(const FXString& text) {
     }
     // A pane of the window, updating itself and registered with the shell browser like every
     // pane the window makes.
-    auto* pane = new FXMenuPane(this, 0);
-    pane->enableSelfUpdate();
-    Register(pane, shellBrowser.Get());
-    menuPanes.push_back(pane);
-    return new FXMenuTitle(menubar, text, nullptr, pane, 0x2000000);
+    return new FXMenuTitle(menubar, text, nullptr, newMenuPane(this), 0x2000000);
 }
 
 void FXQShellWindow::unregisterMenuPanes() {
@@ -505,7 +483,7 @@ void FXQShellWindow::buildParts() {
     if (!viewModes.empty()) {
         categoryView->clearViewStyles();
         for (const int32_t mode : viewModes) {
-            categoryView->addViewStyle(StyleOfMode(mode));
+            categoryView->addViewStyle(static_cast<int32_t>(viewModeStyle(mode)));
         }
         categoryView->setStyle(FXQIconList::VIEW_TILES,
                                categoryView->getStyle(FXQIconList::VIEW_CATEGORY));
