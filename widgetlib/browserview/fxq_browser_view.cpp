@@ -355,7 +355,7 @@ FXQBrowserViewItem* FXQBrowserView::addItem(FXQBrowserItem* item) {
     }
     if (group == nullptr) {
         group = createGroup(id, item);
-        updateGroup(group);
+        addGroup(group);
     }
     FXQBrowserViewItem* made = createItem(group, item);
     if (made != nullptr) {
@@ -475,6 +475,10 @@ FXQBrowserItem* FXQBrowserView::groupKeyOf(const FXQBrowserItem*) {
 
 FXQBrowserViewGroup* FXQBrowserView::createGroup(int32_t groupId, const FXQBrowserItem* item) {
     return new FXQBrowserViewGroup(this, groupId, item != nullptr ? groupKeyOf(item) : nullptr);
+}
+
+void FXQBrowserView::addGroup(FXQBrowserViewGroup* group) {
+    updateGroup(group);
 }
 
 bool FXQBrowserView::onNoItems(const FXQBrowserItem*) {

@@ -111,6 +111,9 @@ public:
     // base has no group keys.
     virtual FXQBrowserItem* groupKeyOf(const FXQBrowserItem* item);
     virtual FXQBrowserViewGroup* createGroup(int32_t groupId, const FXQBrowserItem* item);
+    // A group that addItem has just made and inserted: loads its browser item's details and
+    // refreshes it (updateGroup). Derived views give the new group its looks here.
+    virtual void addGroup(FXQBrowserViewGroup* group);
     virtual bool onNoItems(const FXQBrowserItem* parent);
     // The item passes to the view item.
     virtual FXQBrowserViewItem* createItem(FXQBrowserViewGroup* group, FXQBrowserItem* item);

@@ -135,6 +135,9 @@ public:
     void makeVisible(FXQTerminal* object) override;
     void recalcItems(bool all) override;
     FXQBrowserViewGroup* createGroup(int32_t groupId, const FXQBrowserItem* item) override;
+    // A new group follows its browser item: the box its check (with group check boxes), the
+    // caption its title and the icon its small icon; expandable groups start expanded.
+    void addGroup(FXQBrowserViewGroup* group) override;
     FXQBrowserViewItem* createItem(FXQBrowserViewGroup* group, FXQBrowserItem* item) override;
     // The browser view's refresh, then the item's name and icons from the browser.
     void updateItem(FXQBrowserViewItem* item) override;
@@ -260,6 +263,20 @@ public:
     int32_t onCmdSortPopup(FXObject* sender, FXSelector selector, void* argument);
     // Toggles a group's expansion with animation (the data is the group).
     int32_t onCmdToggleExpansion(FXObject* sender, FXSelector selector, void* argument);
+    // The marks of the menu entries: the radio mark of the view style and of the sort column,
+    // the check mark of the group column; select and deselect all are always available.
+    int32_t onUpdViewStyle(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUpdSortBy(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUpdGroupBy(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUpdAlways(FXObject* sender, FXSelector selector, void* argument);
+    // A header click (the data is the column index) sorts by a sortable column.
+    int32_t onCmdHeaderClicked(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdViewStyle(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdSelectAll(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdDeselectAll(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdRefresh(FXObject* sender, FXSelector selector, void* argument);
+    // Runs the column chooser over the header, then lays the changed columns out.
+    int32_t onCmdChooseColumns(FXObject* sender, FXSelector selector, void* argument);
 
 protected:
     FXQIconList();

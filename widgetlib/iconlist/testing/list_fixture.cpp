@@ -18,12 +18,17 @@ FXString TitledBrowser::getItemTitle(const FXQBrowserItem* item) {
     return FXString(("Item " + std::to_string(id)).c_str(), nullptr);
 }
 
+FXIcon* TitledBrowser::getItemIcon(const FXQBrowserItem* item, int32_t size) {
+    const auto found = icons.find(ViewsTesting::IdOf(item));
+    return found != icons.end() ? found->second : ScriptedBrowser::getItemIcon(item, size);
+}
+
 int32_t TestList::groupIdOf(const FXQBrowserItem* item) {
     return static_cast<int32_t>(item->data);
 }
 
 FXQBrowserViewGroup* TestList::createGroup(int32_t groupId, const FXQBrowserItem* item) {
-    FXQBrowserViewGroup* made = FXQIconList::createGroup(groupId, item);
+    FXQBrowserViewGroup* made = FXQIconList::createGroup(groupId, folderGroups ? item : nullptr);
     auto* group = static_cast<FXQIconGroup*>(made);
     const auto found = captions.find(groupId);
     if (found != captions.end()) {
@@ -33,6 +38,15 @@ FXQBrowserViewGroup* TestList::createGroup(int32_t groupId, const FXQBrowserItem
         group->setCheck(0);
     }
     return made;
+}
+
+void TestList::addGroup(FXQBrowserViewGroup* made) {
+    FXQIconList::addGroup(made);
+    const auto found = captions.find(made->getGroupId());
+    if (found != captions.end()) {
+        auto* group = static_cast<FXQIconGroup*>(made);
+        group->setCaption(found->second);
+    }
 }
 
 ListFixture::ListFixture(uint32_t depth, int w, int h, uint32_t options)

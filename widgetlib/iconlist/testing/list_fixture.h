@@ -24,11 +24,16 @@ class TitledBrowser : public ViewsTesting::ScriptedBrowser {
 public:
     explicit TitledBrowser(FXQuelmarApp* app) : ScriptedBrowser(app) {}
     FXString getItemTitle(const FXQBrowserItem* item) override;
+    // The node's icon when a test gave one (for every size), else the browser's.
+    FXIcon* getItemIcon(const FXQBrowserItem* item, int32_t size) override;
 
     std::map<int, FXString> titles;
+    std::map<int, FXIcon*> icons;
 };
 
 // A list that groups its items by their data word when asked, giving each group a caption.
+// Its groups stand for no folder unless folderGroups is set (then the list's own rule makes
+// them stand for the items' folder, titled by it unless a caption is given).
 class TestList : public FXQIconList {
 public:
     TestList(FXComposite* parent, const Processor::ObjectRef<FXQBrowser>& browser, uint32_t options)
@@ -36,9 +41,11 @@ public:
     bool isSingleGroup() override { return !grouped; }
     int32_t groupIdOf(const FXQBrowserItem* item) override;
     FXQBrowserViewGroup* createGroup(int32_t groupId, const FXQBrowserItem* item) override;
+    void addGroup(FXQBrowserViewGroup* group) override;
 
     bool grouped = false;
     bool groupChecks = false;
+    bool folderGroups = false;
     std::map<int32_t, FXString> captions;
 };
 
