@@ -127,6 +127,13 @@ public:
     // -1, 0 or 1.
     virtual int32_t compareItems(FXQTerminal* a, FXQTerminal* b, int32_t column);
     virtual int32_t compareGroups(FXQBrowserViewGroup* a, FXQBrowserViewGroup* b);
+    // Around every sortItems: a derived view may prepare what its comparisons read once per
+    // sort instead of once per comparison, and drop it afterwards.
+    virtual void sortStarting();
+    virtual void sortEnded();
+    // Sorts one group's items by the sort column in the sort direction (compareItems); a view
+    // that compares what sortStarting prepared may sort those instead, in the same order.
+    virtual void sortGroupItems(FXQBrowserViewGroup* group);
     virtual bool isAutoSort();
     virtual void focusItem(const FXQBrowserItem* item);
     // The browser item whose children the view lists (the browser's), or null.

@@ -154,6 +154,25 @@ public:
     // Orders two view items by the column with that key: the check marks, the model order, the
     // cells' numbers or their case-folded texts; -1, 0 or 1.
     int32_t compareItems(FXQTerminal* a, FXQTerminal* b, int32_t key) override;
+    // While sorting, every item's key on the sort column is made once (its text folded, its
+    // number parsed), and the comparisons of the sort read them.
+    void sortStarting() override;
+    void sortEnded() override;
+    // Sorts the group's prepared keys (the same comparison as compareItems, without reaching
+    // each item at every step) and puts the items in their order. A derived list that compares
+    // otherwise overrides compareItems and this, calling FXQBrowserView's.
+    void sortGroupItems(FXQBrowserViewGroup* group) override;
+    // What an item is compared by on one column.
+    struct SortKey {
+        const FXQTerminal* item = nullptr;
+        // The check and model-order columns compare browser items; without one, nothing.
+        bool known = false;
+        int64_t order = 0;  // the check state or the model order number
+        bool isNumber = false;
+        double number = 0;
+        icu::UnicodeString folded;  // the cell's text, case-folded
+    };
+    SortKey makeSortKey(const FXQTerminal* item, int32_t key, uint32_t flags);
     // The view style, column order and visibility, sort and group columns in the list's
     // settings section; nothing without a settings key.
     void saveSettings() override;
@@ -281,6 +300,9 @@ public:
 protected:
     FXQIconList();
 
+    // The key made for the item at the start of the sort, or null.
+    const SortKey* preparedKey(const FXQTerminal* item) const;
+
     // The opaque copy of the background image, composed once after a change.
     FXImage* backgroundCopy();
     void dropBackgroundCopy();
@@ -317,4 +339,9 @@ protected:
     bool fitPending = true;
     bool createdOnce = false;
     int32_t backImageCompositions = 0;
+    // The sort column's keys of the items during a sort.
+    std::vector<SortKey> sortKeys;
+    int32_t sortKeysColumn = 0;
+    uint32_t sortKeysFlags = 0;
+    bool sortKeysReady = false;
 };
