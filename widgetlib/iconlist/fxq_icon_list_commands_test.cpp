@@ -21,15 +21,10 @@
 namespace {
 
 using IconListTesting::ListFixture;
+using IconListTesting::Utf8;
 
 constexpr int32_t kName = FXQIconList::COLUMN_KEY_NAME;
 constexpr int32_t kDetails = FXQIconList::COLUMN_KEY_DETAILS;
-
-std::string Utf8(const FXString& text) {
-    std::string utf8;
-    text.unicodeString().toUTF8String(utf8);
-    return utf8;
-}
 
 int32_t Command(FXQIconList* list, int32_t id, void* data = nullptr) {
     return list->handle(nullptr, FXSEL(SEL_COMMAND, static_cast<uint32_t>(id)), data);

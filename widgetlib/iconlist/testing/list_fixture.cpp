@@ -9,6 +9,12 @@
 
 namespace IconListTesting {
 
+std::string Utf8(const FXString& text) {
+    std::string utf8;
+    text.unicodeString().toUTF8String(utf8);
+    return utf8;
+}
+
 FXString TitledBrowser::getItemTitle(const FXQBrowserItem* item) {
     const int id = ViewsTesting::IdOf(item);
     const auto found = titles.find(id);

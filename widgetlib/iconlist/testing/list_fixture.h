@@ -20,6 +20,9 @@
 
 namespace IconListTesting {
 
+// A text of the list as UTF-8, for comparing with the tests' expectations.
+std::string Utf8(const FXString& text);
+
 class TitledBrowser : public ViewsTesting::ScriptedBrowser {
 public:
     explicit TitledBrowser(FXQuelmarApp* app) : ScriptedBrowser(app) {}
