@@ -855,3 +855,32 @@ if command -v grub >/dev/null && command -v debugfs >/dev/null && [ -f "$grubfil
       >"$grubdir/grub$n.bin"
   done
 fi
+
+# --- icon list settings (widgetlib_list_settings): files Python's configparser wrote ------
+listdir=$root/widgetlib_list_settings
+mkdir -p "$listdir"
+python3 - "$listdir" <<'PYEOF'
+import configparser, os, sys
+out = sys.argv[1]
+cases = {
+    'empty': {},
+    'details': {'ViewStyle': 'DETAILS', 'ColOrd': 'CHECK,NAME,DETAILS,SIZE,TYPE,',
+                'ColVis': 'NAME,DETAILS,SIZE,TYPE,', 'SortColumnN': 'NAME', 'SortOrder': '1'},
+    'reordered': {'ViewStyle': 'DETAILS', 'ColOrd': 'SIZE,TYPE,NAME,', 'ColVis': 'SIZE,NAME,',
+                  'SortColumnN': 'SIZE', 'SortOrder': '-1', 'GroupColumnN': 'TYPE'},
+    'unknown_names': {'ColOrd': 'BOGUS,,DETAILS,NAME,NAME,', 'ColVis': 'NOPE,',
+                      'SortColumnN': 'details', 'GroupColumnN': 'CHECK'},
+    'zero_order': {'SortColumnN': 'TYPE', 'SortOrder': '0', 'ViewStyle': 'TILES'},
+    'junk_order': {'SortColumnN': 'DETAILS', 'SortOrder': '-x', 'ViewStyle': 'CATEGORY',
+                   'GroupColumnN': 'NAME'},
+    'styles': {'ViewStyle': 'THUMBNAILS', 'ColVis': 'CHECK,', 'SortColumnN': 'CHECK',
+               'SortOrder': '-7'},
+}
+for name, entries in cases.items():
+    c = configparser.ConfigParser(interpolation=None)
+    c.optionxform = str
+    c['list'] = entries
+    c['other'] = {'ViewStyle': 'LIST'}
+    with open(os.path.join(out, name + '.ini'), 'w') as f:
+        c.write(f)
+PYEOF

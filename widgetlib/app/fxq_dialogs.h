@@ -1,7 +1,7 @@
 // The dialogs the application shows (error dialog, wait windows, message boxes, the password
-// dialog, the help popup) and its keyboard indicator, as the application sees them. The widget
-// floors that build them install their makers in fxqdialogmakers(); until they do, the
-// application shows nothing of that kind (an error is answered as "carry on", a message box as
+// dialog, the help popup, the column chooser) and its keyboard indicator, as the application sees
+// them. The widget floors that build them install their makers in fxqdialogmakers(); until they do,
+// the application shows nothing of that kind (an error is answered as "carry on", a message box as
 // no button, no wait window appears, a password request and a help popup are answered false).
 #pragma once
 
@@ -12,6 +12,7 @@
 
 class FXApp;
 class FXImage;
+class FXQHeader;
 class FXWindow;
 
 // The progress view inside a wait window.
@@ -86,6 +87,19 @@ public:
     virtual uint32_t execute(uint32_t placement) = 0;
 };
 
+// The column chooser of a detail list: a modal dialog that lists the header's columns and lets
+// the user show, hide and order them. It changes the header's columns (their hidden bit and
+// their order) in place before execute returns; the caller deletes it.
+class FXQChooseDetailsDialog {
+public:
+    virtual ~FXQChooseDetailsDialog() = default;
+    // The dialog's window; it is created while the dialog is on screen.
+    virtual FXWindow* window() = 0;
+    // Shows the dialog modally at the placement (4: centred on the screen); non-zero when the
+    // user confirmed.
+    virtual uint32_t execute(uint32_t placement) = 0;
+};
+
 // The wait windows: a top-level dialog together with its progress view.
 struct FXQWaitDialog {
     FXWindow* window = nullptr;
@@ -119,6 +133,10 @@ struct FXQDialogMakers {
     // it. Null when no popup could be shown.
     FXWindow* (*helpPopup)(FXApp* app, FXWindow* owner, const FXString& markup, int32_t x,
                            int32_t y) = nullptr;
+    // A new column chooser owned by `owner` for the header's columns (the caller deletes it),
+    // not created.
+    FXQChooseDetailsDialog* (*chooseDetailsDialog)(FXApp* app, FXWindow* owner,
+                                                   FXQHeader* header) = nullptr;
     // The keyboard indicator on the root window (not created).
     FXWindow* (*keyboardIndicator)(FXApp* app, FXWindow* root, uint32_t options) = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "toolkit/app/fx_event.h"
 #include "toolkit/menu/fx_menu_pane.h"
 #include "widgetlib/browser/fxq_browser_item.h"
+#include "widgetlib/browserview/fxq_stable_sort.h"
 
 namespace {
 
@@ -49,40 +50,6 @@ const FXMapEntry FXQBrowserViewMap[] = {
 
 void* AsData(const void* pointer) {
     return const_cast<void*>(pointer);
-}
-
-// A stable merge sort of a child list: `before (a, b)` says that a goes before b; elements
-// neither of which goes before the other keep their order. Sound whatever the predicate
-// answers: every element is taken exactly once.
-template <class Before>
-void StableMergeSort(FXQContainer::Children& list, Before before) {
-    const size_t n = list.size();
-    if (n < 2) {
-        return;
-    }
-    std::vector<FXQTerminal*> a(list.begin(), list.end());
-    std::vector<FXQTerminal*> b(n);
-    for (size_t width = 1; width < n; width *= 2) {
-        for (size_t lo = 0; lo < n; lo += 2 * width) {
-            const size_t mid = std::min(lo + width, n);
-            const size_t hi = std::min(lo + 2 * width, n);
-            size_t i = lo;
-            size_t j = mid;
-            size_t k = lo;
-            while (i < mid && j < hi) {
-                // The right one goes first only when it truly goes before the left one.
-                b[k++] = before(a[j], a[i]) ? a[j++] : a[i++];
-            }
-            while (i < mid) {
-                b[k++] = a[i++];
-            }
-            while (j < hi) {
-                b[k++] = a[j++];
-            }
-        }
-        a.swap(b);
-    }
-    std::copy(a.begin(), a.end(), list.begin());
 }
 
 }  // namespace
@@ -357,7 +324,7 @@ FXQBrowserViewItem* FXQBrowserView::addItem(FXQBrowserItem* item) {
     }
     if (group == nullptr) {
         group = createGroup(id, item);
-        updateGroup(group);
+        addGroup(group);
     }
     FXQBrowserViewItem* made = createItem(group, item);
     if (made != nullptr) {
@@ -477,6 +444,10 @@ FXQBrowserItem* FXQBrowserView::groupKeyOf(const FXQBrowserItem*) {
 
 FXQBrowserViewGroup* FXQBrowserView::createGroup(int32_t groupId, const FXQBrowserItem* item) {
     return new FXQBrowserViewGroup(this, groupId, item != nullptr ? groupKeyOf(item) : nullptr);
+}
+
+void FXQBrowserView::addGroup(FXQBrowserViewGroup* group) {
+    updateGroup(group);
 }
 
 bool FXQBrowserView::onNoItems(const FXQBrowserItem*) {
@@ -643,18 +614,28 @@ void FXQBrowserView::repaintObject(FXQTerminal* object) {
     }
 }
 
+void FXQBrowserView::sortStarting() {}
+
+void FXQBrowserView::sortEnded() {}
+
 void FXQBrowserView::sortItems() {
-    StableMergeSort(root.childList(), [this](FXQTerminal* a, FXQTerminal* b) {
+    sortStarting();
+    FXQStableMergeSort(root.childList(), [this](FXQTerminal* a, FXQTerminal* b) {
         return compareGroups(static_cast<FXQBrowserViewGroup*>(a),
                              static_cast<FXQBrowserViewGroup*>(b)) < 0;
     });
     for (size_t i = 0; i < numGroups(); ++i) {
-        StableMergeSort(static_cast<FXQContainer&>(*groupAt(i)).childList(),
-                        [this](FXQTerminal* a, FXQTerminal* b) {
-                            return compareItems(a, b, sortColumn) == -sortOrder;
-                        });
+        sortGroupItems(groupAt(i));
     }
+    sortEnded();
     recalcItems(true);
+}
+
+void FXQBrowserView::sortGroupItems(FXQBrowserViewGroup* group) {
+    FXQStableMergeSort(static_cast<FXQContainer&>(*group).childList(),
+                       [this](FXQTerminal* a, FXQTerminal* b) {
+                           return compareItems(a, b, sortColumn) == -sortOrder;
+                       });
 }
 
 // ---- iteration and stepping ----

@@ -111,6 +111,9 @@ public:
     // base has no group keys.
     virtual FXQBrowserItem* groupKeyOf(const FXQBrowserItem* item);
     virtual FXQBrowserViewGroup* createGroup(int32_t groupId, const FXQBrowserItem* item);
+    // A group that addItem has just made and inserted: loads its browser item's details and
+    // refreshes it (updateGroup). Derived views give the new group its looks here.
+    virtual void addGroup(FXQBrowserViewGroup* group);
     virtual bool onNoItems(const FXQBrowserItem* parent);
     // The item passes to the view item.
     virtual FXQBrowserViewItem* createItem(FXQBrowserViewGroup* group, FXQBrowserItem* item);
@@ -124,6 +127,13 @@ public:
     // -1, 0 or 1.
     virtual int32_t compareItems(FXQTerminal* a, FXQTerminal* b, int32_t column);
     virtual int32_t compareGroups(FXQBrowserViewGroup* a, FXQBrowserViewGroup* b);
+    // Around every sortItems: a derived view may prepare what its comparisons read once per
+    // sort instead of once per comparison, and drop it afterwards.
+    virtual void sortStarting();
+    virtual void sortEnded();
+    // Sorts one group's items by the sort column in the sort direction (compareItems); a view
+    // that compares what sortStarting prepared may sort those instead, in the same order.
+    virtual void sortGroupItems(FXQBrowserViewGroup* group);
     virtual bool isAutoSort();
     virtual void focusItem(const FXQBrowserItem* item);
     // The browser item whose children the view lists (the browser's), or null.

@@ -25,9 +25,13 @@ public:
 
     FXQBrowserItem* getItem() const { return item; }
     FXQBrowserViewGroup* getGroup() const;
+    // A word of the view's while it sorts (the item's place in what it prepared for the sort).
+    void setSortSlot(uint32_t slot) { sortSlot = slot; }
+    uint32_t getSortSlot() const { return sortSlot; }
 
 protected:
     FXQBrowserItem* item = nullptr;
+    uint32_t sortSlot = 0;
 };
 
 // The group number of the single group of a view that does not group.

@@ -2,6 +2,8 @@
 // images and the flag word. Layout and painting are in fxq_icon_list_layout.cpp.
 #include "widgetlib/iconlist/fxq_icon_list.h"
 
+#include <string>
+
 #include "processor/nls/catalog_text.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
@@ -81,6 +83,22 @@ const FXMapEntry FXQIconListMap[] = {
     FXMAPFUNC(SEL_COMMAND, FXQIconList::ID_ACTIVATE_GROUP, FXQIconList::onCmdActivateGroup),
     FXMAPFUNC(SEL_DISPLAY_CHANGED, 0, FXQIconList::onDisplayChanged),
     FXMAPFUNC(SEL_RESOURCES_CHANGED, 0, FXQIconList::onResourcesChanged),
+    // menus, commands and the chooser
+    FXMAPFUNCS(SEL_UPDATE, FXQIconList::ID_VIEW_FIRST, FXQIconList::ID_SORT_FIRST - 1,
+               FXQIconList::onUpdViewStyle),
+    FXMAPFUNCS(SEL_UPDATE, FXQIconList::ID_SORT_FIRST, FXQIconList::ID_GROUP_FIRST - 1,
+               FXQIconList::onUpdSortBy),
+    FXMAPFUNCS(SEL_UPDATE, FXQIconList::ID_GROUP_FIRST, FXQIconList::ID_SORT_POPUP - 1,
+               FXQIconList::onUpdGroupBy),
+    FXMAPFUNCS(SEL_UPDATE, FXQIconList::ID_SELECT_ALL, FXQIconList::ID_DESELECT_ALL,
+               FXQIconList::onUpdAlways),
+    FXMAPFUNC(SEL_COMMAND, FXQIconList::ID_HEADER, FXQIconList::onCmdHeaderClicked),
+    FXMAPFUNCS(SEL_COMMAND, FXQIconList::ID_VIEW_FIRST, FXQIconList::ID_SORT_FIRST - 1,
+               FXQIconList::onCmdViewStyle),
+    FXMAPFUNC(SEL_COMMAND, FXQIconList::ID_CHOOSE_COLUMNS, FXQIconList::onCmdChooseColumns),
+    FXMAPFUNC(SEL_COMMAND, FXQIconList::ID_SELECT_ALL, FXQIconList::onCmdSelectAll),
+    FXMAPFUNC(SEL_COMMAND, FXQIconList::ID_DESELECT_ALL, FXQIconList::onCmdDeselectAll),
+    FXMAPFUNC(SEL_COMMAND, FXQIconList::ID_REFRESH, FXQIconList::onCmdRefresh),
 };
 
 FXFont* FontOf(const FXResourceRef& ref) {
@@ -190,10 +208,21 @@ void FXQIconList::create() {
 
 // ---- the list's own operations ----
 
+namespace {
+
+// A menu command names its column by id (first + key): a key past the range has no command,
+// which would otherwise land on another command's id.
+bool HasMenuId(int32_t key) {
+    return key >= 0 && key <= FXQIconList::ID_GROUP_FIRST - FXQIconList::ID_SORT_FIRST - 1;
+}
+
+}  // namespace
+
 bool FXQIconList::fillSortMenu(FXMenuPane* pane) {
     for (int32_t i = 0; i < header->getNumItems(); ++i) {
         const Column* column = header->getItemColumn(i);
-        if ((column->flags & COLUMN_SORTABLE) != 0 && (column->flags & COLUMN_NO_SORT_MENU) == 0) {
+        if ((column->flags & COLUMN_SORTABLE) != 0 && (column->flags & COLUMN_NO_SORT_MENU) == 0 &&
+            HasMenuId(column->key)) {
             new FXMenuCommand(pane, column->title, nullptr, this,
                               static_cast<uint32_t>(ID_SORT_FIRST + column->key), kMenuRadio);
         }
@@ -204,7 +233,8 @@ bool FXQIconList::fillSortMenu(FXMenuPane* pane) {
 bool FXQIconList::fillGroupMenu(FXMenuPane* pane) {
     for (int32_t i = 0; i < header->getNumItems(); ++i) {
         const Column* column = header->getItemColumn(i);
-        if ((column->flags & COLUMN_SORTABLE) != 0 && (column->flags & COLUMN_GROUPABLE) != 0) {
+        if ((column->flags & COLUMN_SORTABLE) != 0 && (column->flags & COLUMN_GROUPABLE) != 0 &&
+            HasMenuId(column->key)) {
             new FXMenuCommand(pane, column->title, nullptr, this,
                               static_cast<uint32_t>(ID_GROUP_FIRST + column->key), kMenuRadio);
         }
@@ -290,8 +320,17 @@ FXString FXQIconList::getViewStyleName(int32_t value) {
 
 // ---- overrides of the browser view ----
 
+// A group of a key, or of a list that groups by parent, stands for the item's parent folder;
+// while grouped by a column, its caption is the key until regroupItems names it.
 FXQBrowserViewGroup* FXQIconList::createGroup(int32_t groupId, const FXQBrowserItem* item) {
-    auto* group = new FXQIconGroup(this, groupId, item != nullptr ? groupKeyOf(item) : nullptr);
+    FXQBrowserItem* parentItem = nullptr;
+    if (item != nullptr && (groupsByParent() || groupId != NO_GROUP_KEY)) {
+        parentItem = item->getParent();
+    }
+    auto* group = new FXQIconGroup(this, groupId, parentItem);
+    if (groupId != NO_GROUP_KEY && isGrouped()) {
+        group->setCaption(FXString(std::to_string(groupId).c_str(), nullptr));
+    }
     if ((getOptions() & ICONLIST_EXPANDABLE_GROUPS) != 0) {
         group->setExpanded(0, false);
     }

@@ -135,6 +135,9 @@ public:
     void makeVisible(FXQTerminal* object) override;
     void recalcItems(bool all) override;
     FXQBrowserViewGroup* createGroup(int32_t groupId, const FXQBrowserItem* item) override;
+    // A new group follows its browser item: the box its check (with group check boxes), the
+    // caption its title and the icon its small icon; expandable groups start expanded.
+    void addGroup(FXQBrowserViewGroup* group) override;
     FXQBrowserViewItem* createItem(FXQBrowserViewGroup* group, FXQBrowserItem* item) override;
     // The browser view's refresh, then the item's name and icons from the browser.
     void updateItem(FXQBrowserViewItem* item) override;
@@ -151,6 +154,25 @@ public:
     // Orders two view items by the column with that key: the check marks, the model order, the
     // cells' numbers or their case-folded texts; -1, 0 or 1.
     int32_t compareItems(FXQTerminal* a, FXQTerminal* b, int32_t key) override;
+    // While sorting, every item's key on the sort column is made once (its text folded, its
+    // number parsed), and the comparisons of the sort read them.
+    void sortStarting() override;
+    void sortEnded() override;
+    // Sorts the group's prepared keys (the same comparison as compareItems, without reaching
+    // each item at every step) and puts the items in their order. A derived list that compares
+    // otherwise overrides compareItems and this, calling FXQBrowserView's.
+    void sortGroupItems(FXQBrowserViewGroup* group) override;
+    // What an item is compared by on one column.
+    struct SortKey {
+        const FXQTerminal* item = nullptr;
+        // The check and model-order columns compare browser items; without one, nothing.
+        bool known = false;
+        int64_t order = 0;  // the check state or the model order number
+        bool isNumber = false;
+        double number = 0;
+        icu::UnicodeString folded;  // the cell's text, case-folded
+    };
+    SortKey makeSortKey(const FXQTerminal* item, int32_t key, uint32_t flags);
     // The view style, column order and visibility, sort and group columns in the list's
     // settings section; nothing without a settings key.
     void saveSettings() override;
@@ -260,6 +282,20 @@ public:
     int32_t onCmdSortPopup(FXObject* sender, FXSelector selector, void* argument);
     // Toggles a group's expansion with animation (the data is the group).
     int32_t onCmdToggleExpansion(FXObject* sender, FXSelector selector, void* argument);
+    // The marks of the menu entries: the radio mark of the view style and of the sort column,
+    // the check mark of the group column; select and deselect all are always available.
+    int32_t onUpdViewStyle(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUpdSortBy(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUpdGroupBy(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onUpdAlways(FXObject* sender, FXSelector selector, void* argument);
+    // A header click (the data is the column index) sorts by a sortable column.
+    int32_t onCmdHeaderClicked(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdViewStyle(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdSelectAll(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdDeselectAll(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdRefresh(FXObject* sender, FXSelector selector, void* argument);
+    // Runs the column chooser over the header, then lays the changed columns out.
+    int32_t onCmdChooseColumns(FXObject* sender, FXSelector selector, void* argument);
 
     // ---- keys and editing ----
     // Opens the editor over the item's cell of that column, with the cell's text; nothing
@@ -318,6 +354,9 @@ public:
 
 protected:
     FXQIconList();
+
+    // The key made for the item at the start of the sort, or null.
+    const SortKey* preparedKey(const FXQTerminal* item) const;
 
     // The opaque copy of the background image, composed once after a change.
     FXImage* backgroundCopy();
@@ -378,4 +417,9 @@ protected:
     bool fitPending = true;
     bool createdOnce = false;
     int32_t backImageCompositions = 0;
+    // The sort column's keys of the items during a sort.
+    std::vector<SortKey> sortKeys;
+    int32_t sortKeysColumn = 0;
+    uint32_t sortKeysFlags = 0;
+    bool sortKeysReady = false;
 };

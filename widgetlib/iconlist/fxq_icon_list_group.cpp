@@ -1,4 +1,6 @@
-// FXQIconList: splitting the items into groups by the value of a column.
+// FXQIconList: splitting the items into groups by the value of a column, and the looks of a
+// new group.
+#include "widgetlib/browser/fxq_browser.h"
 #include "widgetlib/iconlist/fxq_icon_group.h"
 #include "widgetlib/iconlist/fxq_icon_item.h"
 #include "widgetlib/iconlist/fxq_icon_list.h"
@@ -65,6 +67,25 @@ void FXQIconList::regroupItems() {
         }
     }
     recalcItems(true);
+}
+
+void FXQIconList::addGroup(FXQBrowserViewGroup* made) {
+    FXQBrowserView::addGroup(made);
+    auto* group = dynamic_cast<FXQIconGroup*>(made);
+    if (group == nullptr) {
+        return;
+    }
+    const FXQBrowserItem* item = group->getKey();
+    if ((getOptions() & ICONLIST_GROUP_CHECKS) != 0) {
+        group->setCheck(item != nullptr && browser && browser->getItemCheck(item) != 0 ? 1 : 0);
+    }
+    if ((getOptions() & ICONLIST_EXPANDABLE_GROUPS) != 0) {
+        group->setExpanded(0, false);
+    }
+    if (item != nullptr && browser) {
+        group->setCaption(browser->getItemTitle(item));
+        group->setIcon(browser->getItemIcon(item, FXQBrowser::ICON_SMALL));
+    }
 }
 
 int32_t FXQIconList::compareGroups(FXQBrowserViewGroup* a, FXQBrowserViewGroup* b) {

@@ -103,8 +103,13 @@ bool FXQIconList::fillContextMenu(FXMenuPane* menu, const FXQBrowserItem* item, 
     return true;
 }
 
+// Only a column that allows sorting sorts.
 int32_t FXQIconList::onCmdSortBy(FXObject*, FXSelector selector, void*) {
-    sortByKey(static_cast<int32_t>(FXSELID(selector)) - ID_SORT_FIRST);
+    const int32_t index =
+        header->findColumn(static_cast<int32_t>(FXSELID(selector)) - ID_SORT_FIRST);
+    if (index >= 0 && (header->getItemColumn(index)->flags & COLUMN_SORTABLE) != 0) {
+        sortByColumn(header->getItemColumn(index));
+    }
     return 1;
 }
 

@@ -1,11 +1,15 @@
 // FXQIconList: the order of its items by a column, and the view style, columns, sort and group
 // columns kept in the application's settings.
+#include <unicode/uchar.h>
+
 #include <cmath>
+#include <vector>
 
 #include "toolkit/settings/fx_settings.h"
 #include "toolkit/settings/fx_window_settings.h"
 #include "toolkit/text/fx_number.h"
 #include "widgetlib/browser/fxq_browser.h"
+#include "widgetlib/browserview/fxq_stable_sort.h"
 #include "widgetlib/iconlist/fxq_icon_item.h"
 #include "widgetlib/iconlist/fxq_icon_list.h"
 
@@ -32,53 +36,141 @@ bool NumberOf(const FXString& text, double& value) {
     return !std::isnan(value);
 }
 
-// Numbers first, by value; then the texts that are no number, by their folded text. Each
-// side is classed on its own, so that the order is a total one whatever the texts.
-int32_t CompareNumeric(const FXString& a, const FXString& b) {
-    double x = 0;
-    double y = 0;
-    const bool numberA = NumberOf(a, x);
-    const bool numberB = NumberOf(b, y);
-    if (numberA && numberB) {
-        return x < y ? -1 : (x > y ? 1 : 0);
+}  // namespace
+
+// A cell's text is folded once here; a numeric column's text is parsed once.
+FXQIconList::SortKey FXQIconList::makeSortKey(const FXQTerminal* object, int32_t key,
+                                              uint32_t flags) {
+    SortKey made;
+    made.item = object;
+    if (key == COLUMN_KEY_CHECK || (flags & COLUMN_MODEL_ORDER) != 0) {
+        const FXQBrowserItem* item = itemOf(object);
+        if (item == nullptr || (key == COLUMN_KEY_CHECK && !browser)) {
+            return made;
+        }
+        made.known = true;
+        made.order = key == COLUMN_KEY_CHECK ? browser->getItemCheck(item) : item->data;
+        return made;
     }
-    if (numberA != numberB) {
-        return numberA ? -1 : 1;
+    const auto* icon = dynamic_cast<const FXQIconItem*>(object);
+    const FXString text = icon != nullptr ? icon->getText(key) : FXString();
+    if ((flags & COLUMN_NUMERIC) != 0) {
+        made.isNumber = NumberOf(text, made.number);
     }
-    return Sign(comparecase(a, b));
+    if (!made.isNumber) {
+        made.folded = text.unicodeString();
+        made.folded.foldCase(U_FOLD_CASE_DEFAULT);
+    }
+    return made;
+}
+
+namespace {
+
+// Numbers first, by value; then the texts that are no number, by their folded text. Each side
+// is classed on its own, so that the order is a total one whatever the texts. Comparing two
+// folded texts by code unit is what comparecase does with the texts.
+int32_t CompareKeys(const FXQIconList::SortKey& a, const FXQIconList::SortKey& b, int32_t key,
+                    uint32_t flags) {
+    if (key == FXQIconList::COLUMN_KEY_CHECK || (flags & COLUMN_MODEL_ORDER) != 0) {
+        if (!a.known || !b.known) {
+            return 0;
+        }
+        return a.order < b.order ? -1 : (a.order > b.order ? 1 : 0);
+    }
+    if (a.isNumber && b.isNumber) {
+        return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    }
+    if (a.isNumber != b.isNumber) {
+        return a.isNumber ? -1 : 1;
+    }
+    return Sign(a.folded.compare(b.folded));
 }
 
 }  // namespace
 
 int32_t FXQIconList::compareItems(FXQTerminal* a, FXQTerminal* b, int32_t key) {
+    if (sortKeysReady && key == sortKeysColumn) {
+        const SortKey* keyA = preparedKey(a);
+        const SortKey* keyB = preparedKey(b);
+        if (keyA != nullptr && keyB != nullptr) {
+            return CompareKeys(*keyA, *keyB, key, sortKeysFlags);
+        }
+    }
     const int32_t index = header->findColumn(key);
     if (index < 0) {
         return 0;
     }
-    const Column* column = header->getItemColumn(index);
-    const FXQBrowserItem* itemA = itemOf(a);
-    const FXQBrowserItem* itemB = itemOf(b);
-    if (key == COLUMN_KEY_CHECK) {
-        if (!browser || itemA == nullptr || itemB == nullptr) {
-            return 0;
+    const uint32_t flags = header->getItemColumn(index)->flags;
+    return CompareKeys(makeSortKey(a, key, flags), makeSortKey(b, key, flags), key, flags);
+}
+
+// The items of a view's groups are its view items (leaves); what is not one has no key.
+const FXQIconList::SortKey* FXQIconList::preparedKey(const FXQTerminal* object) const {
+    if (object == nullptr || !object->isLeaf()) {
+        return nullptr;
+    }
+    const uint32_t slot = static_cast<const FXQBrowserViewItem*>(object)->getSortSlot();
+    if (slot >= sortKeys.size()) {
+        return nullptr;
+    }
+    const SortKey& key = sortKeys[slot];
+    return key.item == object ? &key : nullptr;
+}
+
+void FXQIconList::sortStarting() {
+    sortKeys.clear();
+    sortKeysReady = false;
+    const int32_t index = header->findColumn(getSortColumn());
+    if (index < 0) {
+        return;
+    }
+    const uint32_t flags = header->getItemColumn(index)->flags;
+    for (size_t g = 0; g < numGroups(); ++g) {
+        for (FXQTerminal* child : groupAt(g)->getChildren()) {
+            if (child->isLeaf()) {
+                static_cast<FXQBrowserViewItem*>(child)->setSortSlot(
+                    static_cast<uint32_t>(sortKeys.size()));
+                sortKeys.push_back(makeSortKey(child, getSortColumn(), flags));
+            }
         }
-        return Sign(static_cast<int64_t>(browser->getItemCheck(itemA)) -
-                    browser->getItemCheck(itemB));
     }
-    if ((column->flags & COLUMN_MODEL_ORDER) != 0) {
-        if (itemA == nullptr || itemB == nullptr) {
-            return 0;
+    sortKeysColumn = getSortColumn();
+    sortKeysFlags = flags;
+    sortKeysReady = true;
+}
+
+void FXQIconList::sortGroupItems(FXQBrowserViewGroup* group) {
+    FXQContainer::Children& children = static_cast<FXQContainer&>(*group).childList();
+    std::vector<const SortKey*> keys;
+    if (sortKeysReady && sortKeysColumn == getSortColumn()) {
+        keys.reserve(children.size());
+        for (const FXQTerminal* child : children) {
+            const SortKey* key = preparedKey(child);
+            if (key == nullptr) {
+                break;
+            }
+            keys.push_back(key);
         }
-        return itemA->data < itemB->data ? -1 : (itemA->data > itemB->data ? 1 : 0);
     }
-    const auto* iconA = dynamic_cast<const FXQIconItem*>(a);
-    const auto* iconB = dynamic_cast<const FXQIconItem*>(b);
-    const FXString textA = iconA != nullptr ? iconA->getText(key) : FXString();
-    const FXString textB = iconB != nullptr ? iconB->getText(key) : FXString();
-    if ((column->flags & COLUMN_NUMERIC) != 0) {
-        return CompareNumeric(textA, textB);
+    if (keys.size() != children.size()) {
+        FXQBrowserView::sortGroupItems(group);
+        return;
     }
-    return Sign(comparecase(textA, textB));
+    // The predicate of FXQBrowserView's sort over the values compareItems answers, so that
+    // the order is the one it would give.
+    const int32_t order = getSortOrder();
+    FXQStableMergeSort(keys, [this, order](const SortKey* a, const SortKey* b) {
+        return CompareKeys(*a, *b, sortKeysColumn, sortKeysFlags) == -order;
+    });
+    for (size_t i = 0; i < keys.size(); ++i) {
+        children[i] = const_cast<FXQTerminal*>(keys[i]->item);
+    }
+}
+
+void FXQIconList::sortEnded() {
+    sortKeysReady = false;
+    sortKeys.clear();
+    sortKeys.shrink_to_fit();
 }
 
 // The current sort column turns its direction; another column keeps its last one (ascending
@@ -165,20 +257,27 @@ bool FXQIconList::loadSettings() {
             ++placed;
         }
         const FXString visible = store->readStringEntry(section, u"ColVis", FXString());
-        if (!visible.empty()) {
+        int32_t fields = visible.empty() ? 0 : 1;
+        for (int32_t i = 0; i < visible.length(); ++i) {
+            fields += visible[i] == u',' ? 1 : 0;
+        }
+        std::vector<int32_t> shown;
+        for (int32_t field = 0; field < fields; ++field) {
+            const FXString name = visible.section(field, u',');
+            const int32_t found = name.empty() ? -1 : header->findColumnByName(name);
+            if (found >= 0) {
+                shown.push_back(found);
+            }
+        }
+        // The entry is outside data: one that names no column of the list would hide every
+        // column (and would not come back from saving, which then writes an empty list), so it
+        // is taken like an empty one and changes nothing.
+        if (!shown.empty()) {
             for (int32_t i = 0; i < count; ++i) {
                 header->getItemColumn(i)->flags |= COLUMN_HIDDEN;
             }
-            int32_t fields = 1;
-            for (int32_t i = 0; i < visible.length(); ++i) {
-                fields += visible[i] == u',' ? 1 : 0;
-            }
-            for (int32_t field = 0; field < fields; ++field) {
-                const FXString name = visible.section(field, u',');
-                const int32_t found = name.empty() ? -1 : header->findColumnByName(name);
-                if (found >= 0) {
-                    header->getItemColumn(found)->flags &= ~COLUMN_HIDDEN;
-                }
+            for (const int32_t index : shown) {
+                header->getItemColumn(index)->flags &= ~COLUMN_HIDDEN;
             }
         }
         header->recalc();

@@ -109,6 +109,51 @@ TEST(FXQIconListSort, TextColumnFollowsPythonsCasefoldOrder) {
               std::vector<std::string>(lines.rbegin(), lines.rbegin() + 60));
 }
 
+// Texts equal after folding ("STRASSE", "straße", "Straße") keep their order, in both directions,
+// as Python's stable sort keeps them; the items are told apart by their DETAILS cell.
+TEST(FXQIconListSort, TextsEqualAfterFoldingKeepTheirOrder) {
+    TestSupport::Sandbox sandbox;
+    const std::vector<std::string> lines = Lines(Python(
+        sandbox,
+        "import random\n"
+        "random.seed(11)\n"
+        "words = ['STRASSE', 'straße', 'Straße', 'strasse', 'ǅ', 'ǆ', 'Ǆ', 'Σ', 'ς', 'σ',\n"
+        "         'apple', 'APPLE', 'Apple', 'b', 'B']\n"
+        "rows = [(random.choice(words), str(i)) for i in range(80)]\n"
+        "for w, i in rows: print(w + ' ' + i)\n"
+        "for w, i in sorted(rows, key=lambda r: r[0].casefold()): print(i)\n"
+        "for w, i in sorted(rows, key=lambda r: r[0].casefold(), reverse=True): print(i)\n"));
+    ASSERT_EQ(lines.size(), 240u);
+    SortFixture s(80);
+    for (int i = 0; i < 80; ++i) {
+        const std::string& row = lines[static_cast<size_t>(i)];
+        s.f.browser->titles[s.ids[static_cast<size_t>(i)]] = Text(row.substr(0, row.find(' ')));
+    }
+    s.Show();
+    // The list sorted them when shown: each item gets the number of its row.
+    for (FXQIconItem* item : s.Items()) {
+        const int id = ViewsTesting::IdOf(s.f.list->itemOf(item));
+        size_t row = 0;
+        while (s.ids[row] != id) {
+            ++row;
+        }
+        item->setText(kDetails, Text(std::to_string(row)));
+    }
+    // In the order of the rows, as Python's sort starts.
+    s.f.list->setSortColumn(kDetails, 1);
+    s.f.list->getHeader()->getItemColumn(s.f.list->getHeader()->findColumn(kDetails))->flags |=
+        COLUMN_NUMERIC;
+    s.f.list->sortItems();
+    s.f.list->setSortColumn(FXQIconList::COLUMN_KEY_NAME, 1);
+    s.f.list->sortItems();
+    EXPECT_EQ(s.Order(kDetails), std::vector<std::string>(lines.begin() + 80, lines.begin() + 160));
+    s.f.list->setSortColumn(kDetails, 1);
+    s.f.list->sortItems();
+    s.f.list->setSortColumn(FXQIconList::COLUMN_KEY_NAME, -1);
+    s.f.list->sortItems();
+    EXPECT_EQ(s.Order(kDetails), std::vector<std::string>(lines.begin() + 160, lines.end()));
+}
+
 // Numbers by value ("9" before "10"), then the texts that are no number by folded text.
 TEST(FXQIconListSort, NumericColumnPutsNumbersByValueThenOtherTexts) {
     TestSupport::Sandbox sandbox;
@@ -288,6 +333,9 @@ TEST(FXQIconListSettings, FilesWrittenByConfigparserLoadAsStored) {
         {"{'ColVis': ''}", {"CHECK", "NAME", "DETAILS"}, {"NAME", "DETAILS"}, 0, 1, kNone},
         {"{'ColVis': 'NAME,'}", {"CHECK", "NAME", "DETAILS"}, {"NAME"}, 0, 1, kNone},
         {"{'ColVis': 'CHECK,NOPE,'}", {"CHECK", "NAME", "DETAILS"}, {"CHECK"}, 0, 1, kNone},
+        // Naming no column of the list would hide them all: taken as naming none.
+        {"{'ColVis': 'NOPE,'}", {"CHECK", "NAME", "DETAILS"}, {"NAME", "DETAILS"}, 0, 1, kNone},
+        {"{'ColVis': ',,'}", {"CHECK", "NAME", "DETAILS"}, {"NAME", "DETAILS"}, 0, 1, kNone},
         // The direction: negative descending, anything else ascending (0 and junk included).
         {"{'SortColumnN': 'DETAILS', 'SortOrder': '-1'}", kStart, kShown, kDetails, -1, kNone},
         {"{'SortColumnN': 'DETAILS', 'SortOrder': '-7'}", kStart, kShown, kDetails, -1, kNone},

@@ -14,6 +14,12 @@
 
 namespace IconListTesting {
 
+std::string Utf8(const FXString& text) {
+    std::string utf8;
+    text.unicodeString().toUTF8String(utf8);
+    return utf8;
+}
+
 FXString TitledBrowser::getItemTitle(const FXQBrowserItem* item) {
     const int id = ViewsTesting::IdOf(item);
     const auto found = titles.find(id);
@@ -42,8 +48,12 @@ FXString TitledBrowser::getItemHelp(const FXQBrowserItem* item) {
 }
 
 FXIcon* TitledBrowser::getItemIcon(const FXQBrowserItem* item, int32_t size) {
+    const auto given = nodeIcons.find(ViewsTesting::IdOf(item));
+    if (given != nodeIcons.end()) {
+        return given->second;
+    }
     if (!withIcons || size < 0 || size > 2) {
-        return FXQBrowser::getItemIcon(item, size);
+        return ScriptedBrowser::getItemIcon(item, size);
     }
     if (!icons[size]) {
         const int32_t pixels = 16 * (size + 1);
@@ -66,7 +76,7 @@ FXQBrowserItem* TestList::groupKeyOf(const FXQBrowserItem* item) {
 }
 
 FXQBrowserViewGroup* TestList::createGroup(int32_t groupId, const FXQBrowserItem* item) {
-    FXQBrowserViewGroup* made = FXQIconList::createGroup(groupId, item);
+    FXQBrowserViewGroup* made = FXQIconList::createGroup(groupId, folderGroups ? item : nullptr);
     auto* group = static_cast<FXQIconGroup*>(made);
     const auto found = captions.find(groupId);
     if (found != captions.end()) {
@@ -76,6 +86,15 @@ FXQBrowserViewGroup* TestList::createGroup(int32_t groupId, const FXQBrowserItem
         group->setCheck(0);
     }
     return made;
+}
+
+void TestList::addGroup(FXQBrowserViewGroup* made) {
+    FXQIconList::addGroup(made);
+    const auto found = captions.find(made->getGroupId());
+    if (found != captions.end()) {
+        auto* group = static_cast<FXQIconGroup*>(made);
+        group->setCaption(found->second);
+    }
 }
 
 ListFixture::ListFixture(uint32_t depth, int w, int h, uint32_t options)

@@ -22,16 +22,21 @@
 
 namespace IconListTesting {
 
+// A text of the list as UTF-8, for comparing with the tests' expectations.
+std::string Utf8(const FXString& text);
+
 class TitledBrowser : public ViewsTesting::ScriptedBrowser {
 public:
     explicit TitledBrowser(FXQuelmarApp* app) : ScriptedBrowser(app) {}
     FXString getItemTitle(const FXQBrowserItem* item) override;
     FXString getItemHelp(const FXQBrowserItem* item) override;
-    // With `withIcons`, every item has a blank icon of 16, 32 or 48 pixels.
+    // The node's icon when a test gave one (for every size); else, with `withIcons`, a blank
+    // icon of 16, 32 or 48 pixels; else the browser's.
     FXIcon* getItemIcon(const FXQBrowserItem* item, int32_t size) override;
 
     std::map<int, FXString> titles;
     std::map<int, FXString> helps;
+    std::map<int, FXIcon*> nodeIcons;
     bool withIcons = false;
     std::unique_ptr<FXIcon> icons[3];
 };
@@ -47,6 +52,8 @@ public:
 };
 
 // A list that groups its items by their data word when asked, giving each group a caption.
+// Its groups stand for no folder unless folderGroups is set (then the list's own rule makes
+// them stand for the items' folder, titled by it unless a caption is given).
 class TestList : public FXQIconList {
 public:
     TestList(FXComposite* parent, const Processor::ObjectRef<FXQBrowser>& browser, uint32_t options)
@@ -61,9 +68,11 @@ public:
     void setHotItem(FXQBrowserViewItem* item) { hotItem = item; }
 
     std::map<int32_t, int> groupKeys;
+    void addGroup(FXQBrowserViewGroup* group) override;
 
     bool grouped = false;
     bool groupChecks = false;
+    bool folderGroups = false;
     std::map<int32_t, FXString> captions;
 };
 
