@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/core/fx_selector.h"
 #include "toolkit/layout/fx_scroll_area.h"
@@ -647,7 +648,8 @@ TEST(FXQIconListKeys, ACursorKeyTypedOnTheConsoleMovesTheCurrentItem) {
     d.f.screen.app.core()->setFocusWindow(d.f.shell);
     d.f.Settle();
     ASSERT_TRUE(d.f.screen.display.console.Type({0xE0, 0x50, 0xE0, 0xD0}));
-    d.f.screen.Settle();
+    // The console's reader takes the bytes on its own thread: wait for them.
+    ToolkitTesting::RunQueuedInput([&] { d.f.screen.Settle(); });
     d.f.Settle();
     EXPECT_EQ(Current(d.f), d.ids[1]);
     EXPECT_EQ(BrowserCurrent(d.f), d.ids[1]);

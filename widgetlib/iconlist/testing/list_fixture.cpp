@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include "graphics/cursor/gr_cursor.h"
+#include "widgetlib/iconlist/fxq_icon_group.h"
 
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/testing/app_on_screen.h"
@@ -76,7 +77,10 @@ FXQBrowserItem* TestList::groupKeyOf(const FXQBrowserItem* item) {
 }
 
 FXQBrowserViewGroup* TestList::createGroup(int32_t groupId, const FXQBrowserItem* item) {
-    FXQBrowserViewGroup* made = FXQIconList::createGroup(groupId, folderGroups ? item : nullptr);
+    // With group keys a group stands for its key's node, which a test can then delete.
+    FXQBrowserViewGroup* made =
+        groupsByKey() ? new FXQIconGroup(this, groupId, groupKeyOf(item))
+                      : FXQIconList::createGroup(groupId, folderGroups ? item : nullptr);
     auto* group = static_cast<FXQIconGroup*>(made);
     const auto found = captions.find(groupId);
     if (found != captions.end()) {

@@ -61,7 +61,7 @@ public:
     bool isSingleGroup() override { return !grouped; }
     int32_t groupIdOf(const FXQBrowserItem* item) override;
     FXQBrowserViewGroup* createGroup(int32_t groupId, const FXQBrowserItem* item) override;
-    // With group keys, the groups stand for these nodes (by group number).
+    // With group keys, the groups stand for these nodes (by group number) instead of a folder.
     bool groupsByKey() override { return !groupKeys.empty(); }
     FXQBrowserItem* groupKeyOf(const FXQBrowserItem* item) override;
     // The item under the pointer in the category style, as the pointer would make it.
