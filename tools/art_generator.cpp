@@ -1,6 +1,7 @@
 // corvalen_artgen: writes the button artwork, the theme's skins, the stock cursors and the desktop
 // logo as PNG files into a folder, and as C++ sources that hold the same data as byte arrays,
-// which the toolkit builds in (the logo travels in the resource archive instead).
+// which the toolkit builds in (the logo, the wait window's picture and the shell window's
+// background and link icon travel in the resource archive instead).
 //
 //     corvalen_artgen <buttons.cpp> <folder for the PNG files> <toolkit art.cpp>
 #include <png.h>
@@ -122,6 +123,21 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         const std::vector<uint8_t> png = Encode(toolkit_art::Splash());
         if (png.empty() || !WriteFile(folder + "/splash.png", png)) {
             return false;
+        }
+    }
+    // The shell window's pictures, archive members like the logo: the category view's
+    // background and the menu bar's link icon.
+    {
+        const struct {
+            const char* file;
+            toolkit_art::Strip strip;
+        } kShell[] = {{"background.png", toolkit_art::ShellBackground()},
+                      {"quelmar_link_16.png", toolkit_art::LinkIcon()}};
+        for (const auto& picture : kShell) {
+            const std::vector<uint8_t> png = Encode(picture.strip);
+            if (png.empty() || !WriteFile(folder + "/" + picture.file, png)) {
+                return false;
+            }
         }
     }
     // The small restore button, which the small skins lack.

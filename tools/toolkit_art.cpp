@@ -1185,3 +1185,97 @@ Strip ExplorerPackerSkin() {
 }
 
 }  // namespace toolkit_art
+
+namespace toolkit_art {
+
+namespace {
+
+// The share of 4 x 4 samples of the pixel at (x, y) for which `inside` holds, 0 to 16.
+template <typename Shape>
+int Samples(int x, int y, Shape inside) {
+    int n = 0;
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 4; ++i) {
+            n += inside(x + (i + 0.5) / 4, y + (j + 0.5) / 4) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+Strip ShellBackground() {
+    constexpr int kWidth = 192;
+    constexpr int kHeight = 160;
+    constexpr double kCx = 124.0;
+    constexpr double kCy = 100.0;
+    constexpr double kPlatter = 76.0;
+    constexpr double kHub = 14.0;
+    const Rgb platter{150, 176, 222};
+    const Rgb rim{104, 136, 196};
+    Strip s = Blank(kWidth, kHeight, 1);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const auto distance = [&](double px, double py) {
+                return std::hypot(px - kCx, py - kCy);
+            };
+            const int disc = Samples(x, y, [&](double px, double py) {
+                return distance(px, py) <= kPlatter;
+            });
+            const int edge = Samples(x, y, [&](double px, double py) {
+                const double d = distance(px, py);
+                return (d <= kPlatter && d > kPlatter - 3.0) || (d <= kHub && d > kHub - 3.0);
+            });
+            // The read arm, from the lower right corner towards the hub.
+            const int arm = Samples(x, y, [&](double px, double py) {
+                return SegmentDistance(px, py, 184.0, 152.0, kCx + 20.0, kCy + 34.0) <= 3.0;
+            });
+            const int hole = Samples(x, y, [&](double px, double py) {
+                return distance(px, py) <= kHub - 3.0;
+            });
+            const int cover = std::max(disc - hole, arm);
+            if (cover <= 0) {
+                continue;
+            }
+            // Fainter towards the top left: at most 96 in the bottom-right corner.
+            const int fade = 24 + 72 * (x + y) / (kWidth + kHeight - 2);
+            const Rgb c = edge > 0 || arm > 0 ? rim : platter;
+            Put(s, x, y, c, fade * cover / 16);
+        }
+    }
+    return s;
+}
+
+Strip LinkIcon() {
+    constexpr int kSize = 16;
+    Strip s = Blank(kSize, kSize * 3, 3);
+    // Each link is the outline of a capsule around a short diagonal segment.
+    const auto link = [](double px, double py) {
+        const auto ring = [&](double ax, double ay, double bx, double by) {
+            const double d = SegmentDistance(px, py, ax, ay, bx, by);
+            return d <= 3.6 && d >= 1.9;
+        };
+        return ring(3.5, 12.5, 6.0, 10.0) || ring(10.0, 6.0, 12.5, 3.5);
+    };
+    // Frame 0 normal, 1 shaded (deeper), 2 sunken (grey, with a light copy one pixel down and
+    // to the right).
+    const Rgb inks[] = {{28, 78, 168}, {14, 44, 110}, {128, 128, 128}};
+    for (int frame = 0; frame < 3; ++frame) {
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const int n = Samples(x, y, link);
+                if (n > 0) {
+                    Put(s, x, y + frame * kSize, inks[frame], 255 * n / 16);
+                } else if (frame == 2) {
+                    const int light = Samples(x - 1, y - 1, link);
+                    if (light > 0) {
+                        Put(s, x, y + frame * kSize, {255, 255, 255}, 255 * light / 16);
+                    }
+                }
+            }
+        }
+    }
+    return s;
+}
+
+}  // namespace toolkit_art

@@ -137,3 +137,17 @@ namespace toolkit_art {
 [[nodiscard]] Strip IconListExpander();
 
 }  // namespace toolkit_art
+
+// ---- The shell window's pictures ----
+namespace toolkit_art {
+
+// The category view's background, 192 x 160 with alpha, drawn in the view's bottom-right
+// corner: a pale disk platter with its hub and a read arm, fading out towards the top left so
+// that the items over it stay readable; clear where it draws nothing.
+[[nodiscard]] Strip ShellBackground();
+// The menu bar's link button, 16 x 48 with alpha (it is loaded with three frames): three 16 x 16
+// frames stacked top to bottom, normal, shaded and sunken, each two chain links crossing on the
+// diagonal, antialiased on a clear ground.
+[[nodiscard]] Strip LinkIcon();
+
+}  // namespace toolkit_art

@@ -1,6 +1,8 @@
 // The shell window's commands and records: the entries it builds for command items, its menu
 // panes and their registration with the shell browser, the standard entries, the category
-// records, and what a double click or a rename in the category view does.
+// records, what a double click or a rename in the category view does, and a rename started
+// through the window (the category view's editor on the current item, closed by Return or
+// Escape).
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -10,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_app_core.h"
+#include "toolkit/app/fx_event.h"
 #include "toolkit/layout/fx_frame.h"
 #include "toolkit/layout/fx_packer.h"
+#include "toolkit/layout/testing/root_mdi_client.h"
 #include "toolkit/menu/fx_menu_cascade.h"
 #include "toolkit/menu/fx_menu_command.h"
 #include "toolkit/menu/fx_menu_pane.h"
@@ -19,6 +24,7 @@
 #include "widgetlib/explorer/fxq_explorer_bar.h"
 #include "widgetlib/explorer/fxq_explorer_button.h"
 #include "widgetlib/iconlist/fxq_icon_item.h"
+#include "widgetlib/iconlist/fxq_icon_list_edit_filed.h"
 #include "widgetlib/shell/fxq_shell_browser_item.h"
 #include "widgetlib/shell/fxq_shell_category_group.h"
 #include "widgetlib/shell/fxq_shell_category_view.h"
@@ -318,6 +324,103 @@ TEST_F(CategoryCommandsTest, ARenamedEntryRenamesItsContentItem) {
     EXPECT_EQ(changed(cloneItem), 0);
     EXPECT_EQ(changed(homeItem), 1);
     EXPECT_EQ(window->renames.size(), 2u);
+}
+
+// A rename through the window, on a created window whose category view is on the screen: the
+// view's editor opens on the shell browser's current item; Return hands the new text to the
+// window's rename handler (kept when the content browser takes it, the old text back when it
+// refuses); Escape leaves the text.
+TEST(ShellWindowRename, TheCurrentItemIsRenamedThroughTheCategoryView) {
+    constexpr uint32_t kReturn = 0xFF0D;
+    constexpr uint32_t kEscape = 0xFF1B;
+    WidgetlibTesting::QuelmarOnScreen screen(Platform::FramebufferMode::Standard(32, 320, 240));
+    MdiTesting::ScopedRootMdiClient mdi(screen.root, 320, 240);
+    auto* window = new TestShellWindow(
+        &screen.app, DECOR_MASK | FXQShellWindow::SHELL_MAIN_FRAME, 300, 200);
+    FXQShellCategoryGroup* group = window->addCategoryGroup("tasks", FXString(u"Tasks"), 0);
+    FXQCommandItem clone = Item("clone");
+    clone.number = 3;
+    auto* item = dynamic_cast<FXQIconItem*>(window->addCategoryFromItem(group, clone));
+    ASSERT_NE(item, nullptr);
+    window->useContentBrowser();
+    const int disk = window->content->add(0, false);
+    window->bind("clone", 3, disk);
+    window->create();
+    window->show();
+    const auto settle = [&] {
+        for (int round = 0; round < 3; ++round) {
+            screen.app.core()->refresh();
+            while (screen.app.core()->updatePass()) {
+            }
+            screen.Settle();
+        }
+    };
+    settle();
+    FXQShellCategoryView* view = window->getCategoryView();
+    ASSERT_NE(view, nullptr);
+    const auto key = [&](uint32_t code) {
+        FXEvent event;
+        event.type = SEL_KEY_PRESS;
+        event.code = code;
+        (void)view->handle(view, FXSEL(SEL_KEY_PRESS, 0), &event);
+        settle();
+    };
+    const auto rename = [&](const char16_t* text, uint32_t code) {
+        window->beginRenameCurrent();
+        settle();
+        if (!view->isEditing()) {
+            return false;
+        }
+        view->getEditor()->setText(FXString(text));
+        key(code);
+        return !view->isEditing();
+    };
+    const std::string before = Narrow(item->getText(0));
+
+    // No current item: nothing opens.
+    (void)window->getShellBrowser()->setCurrentItem(nullptr, false);
+    ASSERT_EQ(window->getShellBrowser()->getCurrentItem(), nullptr);
+    window->beginRenameCurrent();
+    EXPECT_FALSE(view->isEditing());
+
+    const FXQShellBrowserItem current("clone", 3);
+    (void)window->getShellBrowser()->setCurrentItem(&current, false);
+    window->beginRenameCurrent();
+    settle();
+    ASSERT_TRUE(view->isEditing());
+    ASSERT_NE(view->getEditItem(), nullptr);
+    EXPECT_TRUE(view->getEditItem()->isEqual(&current));
+    EXPECT_EQ(view->getEditColumn(), FXQIconList::COLUMN_KEY_NAME);
+    EXPECT_EQ(Narrow(view->getEditor()->getText()), before);
+    EXPECT_TRUE(view->getEditor()->shown());
+    EXPECT_TRUE(view->getEditor()->hasFocus());
+    key(kEscape);
+    EXPECT_FALSE(view->isEditing());
+
+    // Return: the window's rename handler hands the bound disk and the new text on.
+    ASSERT_TRUE(rename(u"My clone", kReturn));
+    EXPECT_EQ(Narrow(item->getText(0)), "My clone");
+    EXPECT_EQ(window->renames, std::vector<std::string>{std::to_string(disk) + " My clone"});
+    // Escape: the text stays and nothing is asked.
+    ASSERT_TRUE(rename(u"Dropped", kEscape));
+    EXPECT_EQ(Narrow(item->getText(0)), "My clone");
+    EXPECT_EQ(window->renames.size(), 1u);
+    // The content browser refuses: the old text again.
+    window->acceptRenames = false;
+    ASSERT_TRUE(rename(u"Refused", kReturn));
+    EXPECT_EQ(Narrow(item->getText(0)), "My clone");
+    EXPECT_EQ(window->renames.size(), 2u);
+    delete window;
+}
+
+TEST(ShellWindowRename, WithoutACategoryViewNothingOpens) {
+    WidgetlibTesting::QuelmarOnScreen screen(Platform::FramebufferMode::Standard(32, 320, 240));
+    auto* window = new TestShellWindow(&screen.app);
+    const FXQShellBrowserItem current("clone", 3);
+    (void)window->getShellBrowser()->setCurrentItem(&current, false);
+    window->beginRenameCurrent();
+    EXPECT_EQ(window->getCategoryView(), nullptr);
+    delete window;
 }
 
 }  // namespace

@@ -1,14 +1,24 @@
 // The default page layout: each factory's widget (class, parent, option word, paddings, target
-// and message) as a table; the menu bar with its tab first in the packer and no link button
-// without the link icon; the tool-bar panel's tab only in an explorer packer; an explorer tool
-// bar only in an explorer panel; the status bar's drag corner with the resizable decoration; the
-// category view's target, message and first style.
+// and message) as a table; the menu bar with its tab first in the packer, its link button with
+// the archive's link icon and none without it; the tool-bar panel's tab only in an explorer
+// packer; an explorer tool bar only in an explorer panel; the status bar's drag corner with the
+// resizable decoration; the category view's target, message, first style and the archive's
+// background picture (its size as ImageMagick reads the member).
 #include "widgetlib/shell/fxq_shell_layout.h"
 
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "common/catalog/load_resource.h"
+#include "common/zip/resource_archive.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "tests/support/tools.h"
+#include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_image.h"
+#include "toolkit/layout/fx_button.h"
 
 #include "toolkit/layout/fx_packer.h"
 #include "toolkit/menu/fx_menubar.h"
@@ -100,7 +110,22 @@ TEST_F(LayoutTest, FactoriesMakeTheStockWidgets) {
     EXPECT_EQ(layout->categoryViewOptions(), 0x10000C00u);
 }
 
+// The resource opener with the link icon left out of the archive.
+si_file* WithoutLinkIcon(const char* name) {
+    return std::string(name) == "quelmar_link_16.png" ? nullptr : open_resource_file(name);
+}
+
+// Puts the resource opener back when the test ends.
+struct ScopedOpener {
+    explicit ScopedOpener(resource_opener opener) : saved(resource_file_opener) {
+        resource_file_opener = opener;
+    }
+    ~ScopedOpener() { resource_file_opener = saved; }
+    resource_opener saved;
+};
+
 TEST_F(LayoutTest, MenubarStandsFirstInThePackerWithoutALinkButton) {
+    const ScopedOpener opener(&WithoutLinkIcon);
     (void)new FXHorizontalFrame(packer, 0);
     FXWindow* menubar = layout->createMenubar(packer);
     ASSERT_NE(menubar, nullptr);
@@ -112,7 +137,7 @@ TEST_F(LayoutTest, MenubarStandsFirstInThePackerWithoutALinkButton) {
     EXPECT_EQ(tab->getSelector(), ID_EXPLORERPACKER_ROWS);
     EXPECT_EQ(tab->getOptions() & 0x2002, 0x2002u);
     // The menu bar's container is the last child, with the menu bar alone: the archive has no
-    // "quelmar_link_16.png".
+    // "quelmar_link_16.png" here.
     FXWindow* container = packer->getLast();
     EXPECT_EQ(menubar->getParent(), container);
     EXPECT_EQ(container->getLayoutHints(), LAYOUT_FILL_X);
@@ -122,6 +147,61 @@ TEST_F(LayoutTest, MenubarStandsFirstInThePackerWithoutALinkButton) {
     EXPECT_EQ(bar->getPadRight(), 3);
     EXPECT_EQ(bar->getPadTop(), 2);
     EXPECT_EQ(bar->getPadBottom(), 2);
+}
+
+// The archive holds the link icon: a second frame after the menu bar holds the link button.
+TEST_F(LayoutTest, MenubarHasItsLinkButtonWithTheArchivesIcon) {
+    FXWindow* menubar = layout->createMenubar(packer);
+    ASSERT_NE(menubar, nullptr);
+    FXWindow* container = menubar->getParent();
+    ASSERT_EQ(container->numChildren(), 2);
+    auto* right = dynamic_cast<FXHorizontalFrame*>(container->getLast());
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->getOptions() & 0x2800, 0x2800u);
+    EXPECT_EQ(right->getPadLeft() + right->getPadRight() + right->getPadTop() + right->getPadBottom(),
+              0);
+    EXPECT_EQ(right->getHSpacing(), 4);
+    EXPECT_EQ(right->getVSpacing(), 4);
+    ASSERT_EQ(right->numChildren(), 1);
+    auto* button = dynamic_cast<FXButton*>(right->getFirst());
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->getText().empty());
+    FXIcon* icon = screen.app.getSharedIcon("quelmar_link_16.png", 0x210, 0xFF000000, true);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(button->getIcon(), icon);
+    // Three 16 x 16 frames stacked: normal, shaded, sunken.
+    EXPECT_EQ(icon->getOptions() & IMAGE_THREE_FRAMES, IMAGE_THREE_FRAMES);
+    EXPECT_EQ(icon->getWidth(), 16);
+    EXPECT_EQ(icon->getHeight(), 16);
+    EXPECT_EQ(button->getTarget(), window);
+    EXPECT_EQ(button->getSelector(), FXQShellWindow::ID_LINK);
+    EXPECT_EQ(button->getOptions() & 0x10000800, 0x10000800u);
+    EXPECT_EQ(button->getPadLeft(), 2);
+    EXPECT_EQ(button->getPadRight(), 2);
+    EXPECT_EQ(button->getPadTop(), 2);
+    EXPECT_EQ(button->getPadBottom(), 2);
+    EXPECT_EQ(button->getBackColor(), 0xFFFFFFFFu);
+    // The window answers the link button by doing nothing.
+    EXPECT_EQ(window->handle(button, FXSEL(SEL_COMMAND, FXQShellWindow::ID_LINK), nullptr), 1);
+}
+
+// The category view shows the archive's "background.png", of the size ImageMagick reads.
+TEST_F(LayoutTest, CategoryViewHasTheArchivesBackground) {
+    CORVALEN_REQUIRE_TOOL("identify");
+    auto* view = dynamic_cast<FXQShellCategoryView*>(layout->createCategoryView(holder));
+    ASSERT_NE(view, nullptr);
+    FXImage* image = screen.app.getSharedImage("background.png", 0x18, true);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(view->getBackgroundImage(), image);
+    size_t size = 0;
+    std::unique_ptr<uint8_t[]> png = load_resource("background.png", &size);
+    ASSERT_TRUE(png);
+    const TestSupport::Sandbox box;
+    const std::string file = box.File("background.png");
+    TestSupport::WriteFile(file, std::string_view(reinterpret_cast<char*>(png.get()), size));
+    EXPECT_EQ(TestSupport::ShellChecked("identify -format '%w %h %[channels]' '" + file + "'"),
+              std::to_string(image->getWidth()) + " " + std::to_string(image->getHeight()) +
+                  " srgba");
 }
 
 TEST_F(LayoutTest, ToolbarPanelTabOnlyInAnExplorerPacker) {

@@ -704,6 +704,13 @@ FXWindow* FXQShellWindow::findTaskbarGroup(const std::string& name) const {
     return found != taskbarGroups.end() ? found->second : nullptr;
 }
 
+void FXQShellWindow::beginRenameCurrent() {
+    const FXQBrowserItem* current = shellBrowser->getCurrentItem();
+    if (categoryView != nullptr && current != nullptr) {
+        categoryView->beginEdit(current, FXQIconList::COLUMN_KEY_NAME);
+    }
+}
+
 std::string FXQShellWindow::currentItemName() {
     const auto* item = dynamic_cast<const FXQShellBrowserItem*>(shellBrowser->getCurrentItem());
     return item != nullptr ? item->name : std::string();

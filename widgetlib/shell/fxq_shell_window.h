@@ -92,6 +92,9 @@ public:
     // A saved placement partly off the screen is pulled onto it before the first show.
     void showPlacement(int32_t placement) override;
 
+    // Opens the category view's editor on the shell browser's current item (its name column);
+    // nothing without a category view or a current item.
+    virtual void beginRenameCurrent();
     // Makes the parts the window's options ask for.
     virtual void buildParts();
     // Null here: the window has no content browser.
