@@ -21,6 +21,7 @@
 #include "toolkit/layout/fx_frame.h"
 #include "toolkit/layout/fx_packer.h"
 #include "toolkit/layout/testing/root_mdi_client.h"
+#include "toolkit/menu/fx_menu_caption.h"
 #include "toolkit/menu/fx_menu_command.h"
 #include "toolkit/menu/fx_menu_pane.h"
 #include "toolkit/testing/oracle.h"
@@ -287,11 +288,15 @@ TEST_F(XmlWindowTest, MenusGoToTheMenuCreatorWithTheirDestination) {
     std::unique_ptr<XmlNode> document =
         Load("<resource><vad:menu name='menu_default'/><vad:menu name='main_menu'/></resource>");
     ShellTesting::menuCreations().clear();
+    // The old pane gets an entry: the new one, which may reuse its memory, has none.
     FXMenuPane* before = window->getDefaultPopup();
+    ASSERT_NE(before, nullptr);
+    (void)new FXMenuSeparator(before);
     ASSERT_TRUE(window->loadPopupMenu(document.get(), "menu_default"));
     ASSERT_TRUE(window->loadMainMenu(document.get(), "main_menu"));
     ASSERT_EQ(ShellTesting::menuCreations().size(), 2u);
-    EXPECT_NE(window->getDefaultPopup(), before);
+    ASSERT_NE(window->getDefaultPopup(), nullptr);
+    EXPECT_EQ(window->getDefaultPopup()->getFirst(), nullptr);
     EXPECT_EQ(ShellTesting::menuCreations()[0].destination, window->getDefaultPopup());
     EXPECT_EQ(ShellTesting::menuCreations()[0].section, "menu_default");
     EXPECT_EQ(ShellTesting::menuCreations()[1].destination, window->menubar);
