@@ -62,7 +62,7 @@ public:
     // The user closes the main window as soon as the loop waits for input.
     void runOneEvent() override {
         FXMainWindow* window = getMainWindow();
-        if (!seen_.closed && window != nullptr && window->shown() && !peekEvent()) {
+        if (!seen_.closed && window != nullptr && !peekEvent()) {
             seen_.closed = true;
             (void)window->handle(this, FXSEL(SEL_CLOSE, 0), nullptr);
         }
@@ -175,7 +175,7 @@ TEST(CorvalenDev, ReachesOnlyItsSandboxAndOpensTheDisksWithTheLocalComputer) {
         "CORVALEN_ROOT='" + root + "' CORVALEN_FRAMEBUFFER=1024x768x16 CORVALEN_SCREEN='" +
             box.File("screen.png") + "' CORVALEN_EVENTS='" + box.File("events") + "'",
         CORVALEN_DEV_PROGRAM, &output,
-        "strace -f -qq -o '" + log + "' -e trace=%file,write -e signal=none");
+        "strace -f -qq -s 256 -o '" + log + "' -e trace=%file,write -e signal=none");
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("disks 2\n"), std::string::npos) << output;
     EXPECT_TRUE(std::ifstream(box.File("screen.png")).good());
