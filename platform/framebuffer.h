@@ -6,6 +6,13 @@
 //
 // The default seam calls the C library; MemoryFramebuffer (platform/testing/memory_framebuffer.h)
 // stands in for a device in tests.
+//
+// The development program (corvalen-dev, app/programs/corvalen_dev.cpp) installs the stand-in
+// for a whole run when the environment variable CORVALEN_FRAMEBUFFER names a mode,
+// "WIDTHxHEIGHTxDEPTH" (depth 4, 8, 15, 16, 24 or 32; "1024x768x16"): it then writes the screen
+// as a PNG file (CORVALEN_SCREEN) whenever its loop goes idle after the screen changed and plays
+// the key and mouse events of the file named by CORVALEN_EVENTS through the recorded console and
+// the scripted mouse. The program itself (corvalen) always uses the device.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,227 @@
+// The program from start to end: main's exit status with the layer's shutdown on every path,
+// the development program's refusal of the path root "/", and a run of the development program
+// under strace that reaches only its sandbox and opens no disk before the local computer is.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/dravo_app.h"
+#include "common/error.h"
+#include "disk_admin/api/da_life_cycle.h"
+#include "graphics/display/testing/open_display.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "tests/support/tools.h"
+#include "toolkit/core/fx_selector.h"
+#include "toolkit/testing/scoped_env.h"
+#include "toolkit/window/fx_main_window.h"
+
+namespace {
+
+enum class Ending { kNoDisplay, kRunFails, kError, kWindowClosed };
+
+// What an application saw; it outlives the application.
+struct Seen {
+    int destroyed = 0;
+    bool layerWasUp = false;
+    bool layerDown = false;
+    bool closed = false;
+};
+
+// The application with the ending a case asks for; it records its destroy calls and whether the
+// layer was up before them and shut down by them.
+class ScriptedDravoApp : public DravoApp {
+public:
+    ScriptedDravoApp(Ending ending, Seen& seen) : seen_(seen), ending_(ending) {}
+
+    void init(int32_t& argc, char** argv) override {
+        // Without the toolkit's initialisation the display stays closed.
+        if (ending_ != Ending::kNoDisplay) {
+            DravoApp::init(argc, argv);
+        }
+    }
+    int32_t run() override {
+        switch (ending_) {
+            case Ending::kRunFails:
+                return -1;
+            case Ending::kError:
+                throw Common::Error(0, 0x70001);
+            default:
+                return DravoApp::run();
+        }
+    }
+    void destroy() override {
+        ++seen_.destroyed;
+        seen_.layerWasUp = seen_.layerWasUp || da_is_initialized();
+        DravoApp::destroy();
+        seen_.layerDown = !da_is_initialized();
+    }
+    // The user closes the main window as soon as the loop waits for input.
+    void runOneEvent() override {
+        FXMainWindow* window = getMainWindow();
+        if (!seen_.closed && window != nullptr && !peekEvent()) {
+            seen_.closed = true;
+            (void)window->handle(this, FXSEL(SEL_CLOSE, 0), nullptr);
+        }
+        DravoApp::runOneEvent();
+    }
+
+private:
+    Seen& seen_;
+    Ending ending_;
+};
+
+struct EndingCase {
+    const char* name;
+    Ending ending;
+    int32_t status;
+    bool layerStarted;
+};
+
+TEST(DravoAppMain, ExitStatusAndShutdownOnEveryPath) {
+    const EndingCase cases[] = {
+        {"display not opened", Ending::kNoDisplay, 1, false},
+        {"run answers -1", Ending::kRunFails, 1, true},
+        {"an error leaves run", Ending::kError, 1, true},
+        {"the main window is closed", Ending::kWindowClosed, 0, true},
+    };
+    for (const EndingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const gr_testing::OpenDisplay display(Platform::FramebufferMode::Standard(16, 320, 240),
+                                              gr_testing::MouseSource::kKernel, false);
+        const ToolkitTesting::ScopedEnv noDir{"FXDIR", nullptr};
+        Seen seen;
+        std::string name = "corvalen";
+        std::string defaults = "-defaults";
+        char* argv[] = {name.data(), defaults.data(), nullptr};
+        const int32_t status = RunProgram(
+            [&] { return std::make_unique<ScriptedDravoApp>(c.ending, seen); }, 2, argv);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(seen.destroyed, 1);
+        EXPECT_EQ(seen.layerWasUp, c.layerStarted);
+        EXPECT_TRUE(seen.layerDown);
+        EXPECT_EQ(seen.closed, c.ending == Ending::kWindowClosed);
+        EXPECT_FALSE(da_is_initialized());
+    }
+}
+
+// The programs as processes, with the environment given and the sanitizers' leak check off
+// (it cannot work under ptrace).
+int RunProgramProcess(const std::string& environment, const std::string& program,
+                      std::string* output, const std::string& wrapper = std::string()) {
+    return TestSupport::Shell(
+        TestSupport::ToolCommand("env " + environment +
+                                 " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
+                                 wrapper + " '" + program + "' 2>&1"),
+        output);
+}
+
+TEST(DravoAppMain, TheProgramWithoutAFramebufferEndsWithAFailure) {
+    const TestSupport::Sandbox box;
+    std::string output;
+    const int status = RunProgramProcess("CORVALEN_ROOT='" + box.path() + "'", CORVALEN_PROGRAM,
+                                         &output);
+    EXPECT_NE(status, 0) << output;
+}
+
+TEST(CorvalenDev, RefusesThePathRootOfTheMachine) {
+    const TestSupport::Sandbox box;
+    const std::string screen = box.File("screen.png");
+    // Unset, empty and spellings of "/".
+    for (const char* root : {"", "/", "//", "/.", "/tmp/.."}) {
+        SCOPED_TRACE(root);
+        std::string output;
+        const int status = RunProgramProcess(
+            std::string("CORVALEN_ROOT='") + root + "' CORVALEN_FRAMEBUFFER=320x240x16 " +
+                "CORVALEN_SCREEN='" + screen + "'",
+            CORVALEN_DEV_PROGRAM, &output);
+        EXPECT_EQ(status, 2) << output;
+        EXPECT_NE(output.find("refusing to run with the path root \"/\""), std::string::npos)
+            << output;
+    }
+    std::string output;
+    EXPECT_EQ(RunProgramProcess("-u CORVALEN_ROOT CORVALEN_FRAMEBUFFER=320x240x16",
+                                CORVALEN_DEV_PROGRAM, &output),
+              2)
+        << output;
+    EXPECT_FALSE(std::ifstream(screen).good()) << "a refused run drew a screen";
+}
+
+// The sandbox of scripts/run with its two image disks.
+std::string MakeRunSandbox(const TestSupport::Sandbox& box) {
+    const std::string root = box.File("root");
+    std::string output;
+    const int status = TestSupport::Shell(
+        TestSupport::ToolCommand("\"$CORVALEN_SOURCE_DIR/scripts/make-sandbox\" '" + root +
+                                 "' 2>&1"),
+        &output);
+    EXPECT_EQ(status, 0) << output;
+    return root;
+}
+
+TEST(CorvalenDev, ReachesOnlyItsSandboxAndOpensTheDisksWithTheLocalComputer) {
+    CORVALEN_REQUIRE_TOOL("strace");
+    CORVALEN_REQUIRE_TOOL("sfdisk");
+    const TestSupport::Sandbox box;
+    const std::string root = MakeRunSandbox(box);
+    box.WriteFile("events", "# as a wizard would, then the user closes the window\n"
+                            "open-local\nclose\n");
+    const std::string log = box.File("strace.log");
+    std::string output;
+    const int status = RunProgramProcess(
+        "CORVALEN_ROOT='" + root + "' CORVALEN_FRAMEBUFFER=1024x768x16 CORVALEN_SCREEN='" +
+            box.File("screen.png") + "' CORVALEN_EVENTS='" + box.File("events") + "'",
+        CORVALEN_DEV_PROGRAM, &output,
+        "strace -f -qq -s 256 -o '" + log + "' -e trace=%file,write -e signal=none");
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("disks 2\n"), std::string::npos) << output;
+    EXPECT_TRUE(std::ifstream(box.File("screen.png")).good());
+
+    // Every path of a file call, in order, with the marker the program writes before it opens
+    // the local computer.
+    std::ifstream trace(log);
+    ASSERT_TRUE(trace.good());
+    const std::regex quoted("\"((\\\\.|[^\"\\\\])*)\"");
+    const std::string prefix = root + "/";
+    const std::string disks[] = {root + "/dev/hda", root + "/dev/hdb"};
+    bool opening = false;
+    bool diskSeen = false;
+    std::vector<std::string> outside;
+    for (std::string line; std::getline(trace, line);) {
+        if (line.find(" write(") != std::string::npos) {
+            opening = opening || line.find("opening the local computer") != std::string::npos;
+            continue;
+        }
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), quoted);
+             it != std::sregex_iterator(); ++it) {
+            const std::string path = (*it)[1].str();
+            for (const std::string& disk : disks) {
+                if (path.rfind(disk, 0) == 0) {
+                    EXPECT_TRUE(opening) << "a disk opened before the local computer: " << line;
+                    diskSeen = true;
+                }
+            }
+            const bool system = path.rfind("/dev", 0) == 0 || path.rfind("/proc", 0) == 0 ||
+                                path.rfind("/sys", 0) == 0;
+            // The stand-in console's pseudo-terminal, and the process's own records that the
+            // runtime and the sanitizers read.
+            const bool standIn = path == "/dev/ptmx" || path.rfind("/dev/pts/", 0) == 0 ||
+                                 path.rfind("/proc/self/", 0) == 0 ||
+                                 std::regex_match(path, std::regex("/proc/[0-9]+/(task/[0-9]+/)?"
+                                                                   "(maps|stat|status|comm|exe)"));
+            if (system && !standIn && path.rfind(prefix, 0) != 0) {
+                outside.push_back(line);
+            }
+        }
+    }
+    EXPECT_TRUE(opening) << "no marker in the trace";
+    EXPECT_TRUE(diskSeen) << "the disks were never opened";
+    for (const std::string& line : outside) {
+        ADD_FAILURE() << "outside the sandbox: " << line;
+    }
+}
+
+}  // namespace

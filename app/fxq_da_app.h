@@ -1,0 +1,119 @@
+// FXQDaApp: the application class that joins the toolkit's application to the
+// disk-administration layer. It initialises the layer when it is created and shuts it down when
+// it is destroyed, opens and closes the local computer for the wizards, rescans the disks when the
+// layer reports a change and refreshes the disk browsers that attached themselves, and owns the
+// application's commit, which receives the layer's callbacks while the application's call hook
+// is installed.
+//
+// The disk-administration lock (recursive, process-wide) makes opening and closing a computer
+// exclusive between threads; the rescan mutex (recursive, made on first use) makes the rescans
+// exclusive.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+
+#include "app/fxq_da_app_commit.h"
+#include "widgetlib/app/fxq_app.h"
+
+class FXQBrowser;
+class FXQDaPendingDialog;
+
+class FXQDaApp : public FXQuelmarApp {
+    FXDECLARE(FXQDaApp)
+public:
+    // Message ids of the application object.
+    enum {
+        ID_SHOW_PENDING = 2,
+        ID_HIDE_PENDING = 3,
+        ID_IGNORE = 9,
+        ID_REFRESH_DISKS = 10,
+    };
+    // Bits of the flag word of openComputer's wrapper.
+    static constexpr uint32_t kOpenShowsProgress = 0x4;
+    static constexpr uint32_t kOpenLongProgress = 0x2;
+
+    // The outcome of the last commit run; code 0 is success.
+    struct Result {
+        bool fromNotice = false;
+        int32_t code = 0;
+        FXString text;
+    };
+
+    explicit FXQDaApp(const FXString& name = FXString(), const FXString& vendor = FXString(),
+                      const FXString& unused = FXString());
+    ~FXQDaApp() override;
+
+    // The application made last (the one that lives on main's stack), or null.
+    static FXQDaApp* instance();
+
+    void create() override;
+    void destroy() override;
+    // -1 when the first scan at start-up did not complete.
+    int32_t run() override;
+    // Installing makes the commit the layer's callback target first; removing takes it away last.
+    void installHandlers() override;
+    void removeHandlers() override;
+    bool updateProgress(const Processor::ProgressInfo& info) override;
+
+    virtual bool isCancelled();
+    // The flag word given to da_init.
+    virtual uint32_t diskAdminFlags();
+    virtual void onRefresh();
+    virtual bool isFileSystemSupported(uint32_t type);
+    // Computer 0 is the local one; the handle of the current computer, or 0 when none became
+    // current.
+    virtual uint32_t openComputer(uint32_t computer, uint32_t flags);
+    virtual bool closeComputer(uint32_t computer);
+    // The pending-operation dialog comes with the operation dialogs: until then none is made, so
+    // none is shown.
+    virtual FXQDaPendingDialog* createPendingDialog();
+    virtual bool showPendingDialog();
+    virtual void hidePendingDialog();
+    virtual void initDiskAdmin();
+    // Runs the pending operations with the boot repair; the commit calls it on its worker.
+    virtual void executeOperations();
+    // Rescans the disks of every computer; bit 0 of the answer: anything changed.
+    virtual uint32_t refreshDisks();
+
+    // Opens computer 0 or the given one; with kOpenShowsProgress under the wait cursor after a
+    // progress record.
+    uint32_t openComputerShowingProgress(uint32_t computer, uint32_t flags);
+    // The local computer for the wizards: stored in currentComputer; whether one is current.
+    bool openLocalComputer(uint32_t flags);
+    // Closes currentComputer again; answers 1.
+    int32_t closeCurrentComputer();
+    bool closeLocalComputer();
+    uint32_t getCurrentComputer() const { return currentComputer_; }
+
+    // Runs da_set_value on a worker while the GUI thread keeps handling events; called from
+    // another thread it runs it there.
+    uint64_t setDaValue(uint32_t id, uint64_t value);
+
+    void addBrowser(FXQBrowser* browser);
+    void removeBrowser(FXQBrowser* browser);
+    const std::set<FXQBrowser*>& getBrowsers() const { return browsers_; }
+
+    FXQDaAppCommit* getCommit() const { return commit_.get(); }
+    const Result& getResult() const { return result_; }
+    Result& result() { return result_; }
+    bool initFailed() const { return initFailed_; }
+    const FXString& getLockPartitionName() const { return lockPartitionName_; }
+    void setLockPartitionName(const FXString& name) { lockPartitionName_ = name; }
+    FXQDaPendingDialog* getPendingDialog() const { return pendingDialog_; }
+
+    int32_t onCmdShowPending(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdHidePending(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onCmdIgnore(FXObject* sender, FXSelector selector, void* argument);
+    int32_t onChoreRefresh(FXObject* sender, FXSelector selector, void* argument);
+
+private:
+    FXQDaPendingDialog* pendingDialog_ = nullptr;
+    Result result_;
+    bool initFailed_ = false;
+    FXString lockPartitionName_;
+    uint32_t currentComputer_ = 0;
+    std::unique_ptr<FXQDaAppCommit> commit_;
+    std::set<FXQBrowser*> browsers_;
+};

@@ -1,0 +1,114 @@
+// The application object over the layer: the local computer opened on demand (once) and closed
+// again, and change reports that collapse into one rescan.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/dravo_app.h"
+#include "disk_admin/api/da_life_cycle.h"
+#include "disk_admin/api/da_properties.h"
+#include "graphics/display/testing/open_display.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shell.h"
+#include "tests/support/tools.h"
+#include "toolkit/testing/scoped_env.h"
+
+namespace {
+
+constexpr uint32_t DA_CURRENT_COMPUTER = 41;
+constexpr uint32_t DA_DISK_COUNT = 243;
+
+class CountingApp : public DravoApp {
+public:
+    uint32_t refreshDisks() override {
+        ++rescans;
+        return DravoApp::refreshDisks();
+    }
+    int rescans = 0;
+};
+
+// The program's application, created (the layer started without a scan) over the sandbox of
+// scripts/run with its two image disks.
+class DaAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string output;
+        ASSERT_EQ(TestSupport::Shell(TestSupport::ToolCommand(
+                                         "\"$CORVALEN_SOURCE_DIR/scripts/make-sandbox\" '" +
+                                         box_.path() + "' 2>&1"),
+                                     &output),
+                  0)
+            << output;
+        root_ = std::make_unique<TestSupport::ScopedRoot>(box_.path());
+        // The framebuffer's node is a path under the root.
+        display_ = std::make_unique<gr_testing::OpenDisplay>(
+            Platform::FramebufferMode::Standard(16, 320, 240), gr_testing::MouseSource::kKernel,
+            false);
+        app_ = std::make_unique<CountingApp>();
+        std::string name = "corvalen";
+        std::string defaults = "-defaults";
+        char* argv[] = {name.data(), defaults.data(), nullptr};
+        int32_t count = 2;
+        app_->init(count, argv);
+        ASSERT_TRUE(app_->isInitialized());
+        app_->create();
+        ASSERT_TRUE(da_is_initialized());
+    }
+    void TearDown() override {
+        if (app_ != nullptr) {
+            app_->destroy();
+            EXPECT_FALSE(da_is_initialized());
+            app_.reset();
+        }
+        display_.reset();
+        root_.reset();
+    }
+
+    TestSupport::Sandbox box_;
+    std::unique_ptr<TestSupport::ScopedRoot> root_;
+    std::unique_ptr<gr_testing::OpenDisplay> display_;
+    ToolkitTesting::ScopedEnv noDir_{"FXDIR", nullptr};
+    std::unique_ptr<CountingApp> app_;
+};
+
+TEST_F(DaAppTest, TheLocalComputerIsScannedOnDemandOnceAndClosedAgain) {
+    // No scan at start-up.
+    EXPECT_EQ(da_get_value(DA_CURRENT_COMPUTER), 0u);
+    ASSERT_TRUE(app_->openLocalComputer(0));
+    const uint32_t computer = app_->getCurrentComputer();
+    EXPECT_NE(computer, 0u);
+    EXPECT_EQ(da_get_value(DA_DISK_COUNT), 2u);
+    // Opened again (with progress shown): the same computer, made current.
+    ASSERT_TRUE(app_->openLocalComputer(FXQDaApp::kOpenShowsProgress));
+    EXPECT_EQ(app_->getCurrentComputer(), computer);
+    EXPECT_EQ(da_get_value(DA_DISK_COUNT), 2u);
+    EXPECT_EQ(app_->closeCurrentComputer(), 1);
+    EXPECT_EQ(da_get_value(DA_CURRENT_COMPUTER), 0u);
+    // Nothing is left to close; opening scans anew.
+    EXPECT_FALSE(app_->closeLocalComputer());
+    ASSERT_TRUE(app_->openLocalComputer(0));
+    EXPECT_EQ(da_get_value(DA_DISK_COUNT), 2u);
+}
+
+TEST_F(DaAppTest, ChangeReportsQueuedTogetherGiveOneRescan) {
+    ASSERT_TRUE(app_->openLocalComputer(0));
+    for (int i = 0; i < 3; ++i) {
+        app_->postChore(app_.get(), FXQDaApp::ID_REFRESH_DISKS, nullptr, nullptr, true);
+    }
+    (void)app_->runWhileEvents(nullptr);
+    EXPECT_EQ(app_->rescans, 1);
+    app_->postChore(app_.get(), FXQDaApp::ID_REFRESH_DISKS, nullptr, nullptr, true);
+    (void)app_->runWhileEvents(nullptr);
+    EXPECT_EQ(app_->rescans, 2);
+}
+
+TEST_F(DaAppTest, TheCommitReceivesTheLayersCallbacksWhileTheHookIsInstalled) {
+    // create installed the application's handlers.
+    EXPECT_TRUE(app_->getCommit()->isAttached());
+    app_->removeHandlers();
+    EXPECT_FALSE(app_->getCommit()->isAttached());
+    app_->installHandlers();
+    EXPECT_TRUE(app_->getCommit()->isAttached());
+}
+
+}  // namespace
