@@ -1374,6 +1374,37 @@ void Arrow(Strip& s, int top, int size, double ax, double ay, double bx, double 
     }, c);
 }
 
+// The three stacked frames of an icon from its normal picture: the picture, the picture
+// darkened (shaded), and the picture in grey with a light copy one pixel down and to the right
+// (sunken).
+Strip ThreeFrames(const Strip& one) {
+    const int w = one.width;
+    const int h = one.height;
+    Strip s = Blank(w, h * 3, 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = one.rgba.data() + (static_cast<size_t>(y) * w + x) * 4;
+            Put(s, x, y, {p[0], p[1], p[2]}, p[3]);
+            Put(s, x, y + h, {p[0] * 2 / 3, p[1] * 2 / 3, p[2] * 2 / 3}, p[3]);
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = one.rgba.data() + (static_cast<size_t>(y) * w + x) * 4;
+            const uint8_t* light =
+                x > 0 && y > 0 ? one.rgba.data() + (static_cast<size_t>(y - 1) * w + x - 1) * 4
+                               : nullptr;
+            if (p[3] > 0) {
+                const int grey = (p[0] * 30 + p[1] * 59 + p[2] * 11) / 100 / 2 + 64;
+                Put(s, x, y + 2 * h, {grey, grey, grey}, p[3]);
+            } else if (light != nullptr && light[3] > 0) {
+                Put(s, x, y + 2 * h, {255, 255, 255}, light[3]);
+            }
+        }
+    }
+    return s;
+}
+
 }  // namespace
 
 Strip CloneDiskIcon(int size) {
@@ -1382,7 +1413,7 @@ Strip CloneDiskIcon(int size) {
     Drive(s, 0, size, 0.5 * k, 1.0 * k, 10 * k, 6 * k);
     Drive(s, 0, size, 5.5 * k, 9.0 * k, 10 * k, 6 * k);
     Arrow(s, 0, size, 3.5 * k, 8 * k, 5.2 * k, 12.2 * k, std::max(1.2, 1.6 * k), {28, 78, 168});
-    return s;
+    return ThreeFrames(s);
 }
 
 Strip AddDiskIcon(int size) {
@@ -1390,7 +1421,7 @@ Strip AddDiskIcon(int size) {
     const double k = size / 16.0;
     Drive(s, 0, size, 0.5 * k, 5.0 * k, 13 * k, 8 * k);
     Plus(s, 0, size, 11.5 * k, 4.5 * k, 3.8 * k, std::max(2.6, 2.8 * k));
-    return s;
+    return ThreeFrames(s);
 }
 
 Strip HelpIcon() {
@@ -1420,7 +1451,7 @@ Strip CommitIcon() {
         return SegmentDistance(px, py, 2.5, 8.5, 6.0, 12.5) <= 0.9 ||
                SegmentDistance(px, py, 6.0, 12.5, 13.5, 3.0) <= 0.9;
     }, {60, 190, 70});
-    return s;
+    return ThreeFrames(s);
 }
 
 Strip PageHeaderPicture() {
