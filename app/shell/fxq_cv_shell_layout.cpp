@@ -26,14 +26,9 @@ constexpr uint32_t kFillBoth = 0xC00;
 // The page a layout shows without an id of its own.
 constexpr char16_t kStartPage[] = u"local_tasks";
 
-template <typename Window>
-Window* Shown(Window* window) {
-    window->show();
-    return window;
-}
-
-FXQuelmarApp* QuelmarApp(FXQShellWindow* shell) {
-    return dynamic_cast<FXQuelmarApp*>(shell->getApp());
+// The application's shared icons, through the layout's window.
+FXQuelmarApp* IconSource(const FXQShellWindow* shell) {
+    return shell != nullptr ? dynamic_cast<FXQuelmarApp*>(shell->getApp()) : nullptr;
 }
 
 // The first element, the root included, with that name whose "id" is the id (depth first, in
@@ -70,16 +65,19 @@ FXWindow* FXQCVShellLayout::createMainFrame(FXComposite* parent) {
 }
 
 FXWindow* FXQCVShellLayout::createHeader(FXComposite* parent) {
-    auto* header = Shown(new FXHorizontalFrame(parent, 0x804, 0, 0, 0, 0, 2, 2, 2, 2, 4, 4));
-    (void)Shown(new FXVerticalSeparator(header, 0x20800, 0, 0, 0, 0, 0, 0, 1, 1));
+    // The toolkit's packers start hidden: every part is shown as it is made.
+    auto* header = new FXHorizontalFrame(parent, 0x804, 0, 0, 0, 0, 2, 2, 2, 2, 4, 4);
+    header->show();
+    (new FXVerticalSeparator(header, 0x20800, 0, 0, 0, 0, 0, 0, 1, 1))->show();
     FXIcon* computer = nullptr;
-    if (FXQuelmarApp* app = QuelmarApp(shell)) {
+    if (FXQuelmarApp* app = IconSource(shell)) {
         computer = app->getSharedIcon(fxComputerIconArt.data, kComputerIconOptions,
                                       kComputerIconTransparent, false, fxComputerIconArt.size);
     }
     const char16_t* local = catalog_message(kLocalComputerMessage);
-    (void)Shown(new FXLabel(header, local != nullptr ? FXString(local) : FXString(), computer,
-                            0x100000, 0, 0, 0, 0, 2, 2, 2, 2));
+    (new FXLabel(header, local != nullptr ? FXString(local) : FXString(), computer, 0x100000, 0, 0,
+                 0, 0, 2, 2, 2, 2))
+        ->show();
     return header;
 }
 
@@ -105,11 +103,13 @@ FXWindow* FXQCVShellLayoutCategory::createCategoryView(FXComposite*) {
 }
 
 FXWindow* FXQCVShellLayoutCategory::createPageArea(FXComposite* parent) {
-    auto* frame = Shown(new FXHorizontalFrame(parent, kFillBoth, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
-    textView = Shown(new FXQTextView(frame, shell, FXQShellWindow::ID_RUN_VERB, kFillBoth));
+    auto* frame = new FXHorizontalFrame(parent, kFillBoth, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    frame->show();
+    textView = new FXQTextView(frame, shell, FXQShellWindow::ID_RUN_VERB, kFillBoth);
+    textView->show();
     textView->setBackColor(kPageBackColor);
     textView->setTextColor(FXResourceRef(FXResourceRef::Value{kPageTextColor}));
-    if (FXQuelmarApp* app = QuelmarApp(shell)) {
+    if (FXQuelmarApp* app = IconSource(shell)) {
         textView->setBackgroundImage(app->getSharedIcon("background.png", 24, 0, true));
     }
     refresh();

@@ -61,8 +61,8 @@ FXQCVShellWindow::FXQCVShellWindow(FXApp* app)
     // No layout is registered yet: the first one registered replaces the window's own and
     // becomes current.
     (void)addLayout("main", new FXQCVShellLayoutCategory(this, kLayoutOptions));
-    (void)addLayout("category_backup_tools",
-                    new FXQCVShellLayoutCategoryPage(this, FXString(u"local_tools"), kLayoutOptions));
+    (void)addLayout("category_backup_tools", new FXQCVShellLayoutCategoryPage(
+                                                 this, FXString(u"local_tools"), kLayoutOptions));
     selectLayout("main");
     const struct {
         const char* verb;

@@ -138,8 +138,7 @@ public:
 // The main window on a 1024 x 768 screen of 16 bits, framed by the root MDI client.
 struct MainWindowTest : ::testing::Test {
     MainWindowTest()
-        : screen(Platform::FramebufferMode::Standard(16, 1024, 768)),
-          mdi(screen.root, 1024, 768) {
+        : screen(Platform::FramebufferMode::Standard(16, 1024, 768)), mdi(screen.root, 1024, 768) {
         ShellTesting::menuCreations().clear();
         // As the program does before its main window: the application's fonts are made.
         screen.app.create();
@@ -230,7 +229,8 @@ for name in ('main_menu', 'menu_default'):
         "   about|&About...~~ About Quelmar Corvalen\u00ae||\n"
         "menu_default\n"
         " start|Start Now~~Start the selected item.|icon_commit_16.png|default\n";
-    EXPECT_EQ(RunOracle({"python3", "-c", script, Source() + "/resources/dravo.xml"}, ""), expected);
+    EXPECT_EQ(RunOracle({"python3", "-c", script, Source() + "/resources/dravo.xml"}, ""),
+              expected);
 }
 
 TEST_F(MainWindowTest, MenusToolbarAndTaskbarComeFromTheDocument) {
@@ -375,9 +375,9 @@ TEST_F(MainWindowTest, MenuItemRunsOneCloneWizard) {
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(Narrow(command->getText()), "Disk Clone");
     ASSERT_EQ(command->getTarget(), &commands);
-    EXPECT_EQ(command->getTarget()->handle(command, FXSEL(SEL_COMMAND, command->getSelector()),
-                                           nullptr),
-              wizards.answer);
+    EXPECT_EQ(
+        command->getTarget()->handle(command, FXSEL(SEL_COMMAND, command->getSelector()), nullptr),
+        wizards.answer);
     EXPECT_EQ(wizards.made, std::vector<std::string>{"clone_bootable 1"});
     EXPECT_EQ(wizards.executed, 1);
     EXPECT_EQ(wizards.deleted, 1);
@@ -527,8 +527,11 @@ TEST_F(MainWindowTest, NeverSmallerThan320By200) {
     Show();
     const struct {
         int32_t w, h, wantW, wantH;
-    } sizes[] = {{100, 50, 320, 200}, {0, 0, 320, 200}, {319, 400, 320, 400},
-                 {500, 199, 500, 200}, {640, 480, 640, 480}};
+    } sizes[] = {{100, 50, 320, 200},
+                 {0, 0, 320, 200},
+                 {319, 400, 320, 400},
+                 {500, 199, 500, 200},
+                 {640, 480, 640, 480}};
     for (const auto& s : sizes) {
         window->resize(s.w, s.h);
         EXPECT_EQ(window->getWidth(), s.wantW) << s.w << " x " << s.h;
