@@ -65,8 +65,12 @@ FXWindow* FXQCVShellLayout::createMainFrame(FXComposite* parent) {
 }
 
 FXWindow* FXQCVShellLayout::createHeader(FXComposite* parent) {
-    // The toolkit's packers start hidden: every part is shown as it is made.
-    auto* header = new FXHorizontalFrame(parent, 0x804, 0, 0, 0, 0, 2, 2, 2, 2, 4, 4);
+    // The header part runs across the page's width; the computer sits at its right, as high as
+    // the part. The toolkit's packers start hidden: every part is shown as it is made.
+    auto* part = new FXHorizontalFrame(parent, LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    part->show();
+    auto* header =
+        new FXHorizontalFrame(part, LAYOUT_RIGHT | LAYOUT_FILL_Y, 0, 0, 0, 0, 2, 2, 2, 2, 4, 4);
     header->show();
     (new FXVerticalSeparator(header, 0x20800, 0, 0, 0, 0, 0, 0, 1, 1))->show();
     FXIcon* computer = nullptr;
@@ -78,7 +82,7 @@ FXWindow* FXQCVShellLayout::createHeader(FXComposite* parent) {
     (new FXLabel(header, local != nullptr ? FXString(local) : FXString(), computer, 0x100000, 0, 0,
                  0, 0, 2, 2, 2, 2))
         ->show();
-    return header;
+    return part;
 }
 
 // ---- FXQCVShellLayoutCategory

@@ -22,7 +22,8 @@ public:
     void deactivate() override {}
     // The main frame with the header at its top.
     FXWindow* createMainFrame(FXComposite* parent) override;
-    // A frame with a separator and the label "Local Computer" with the computer icon.
+    // The header part across the width, with a frame at its right holding a separator and the
+    // label "Local Computer" with the computer icon; answers the part.
     virtual FXWindow* createHeader(FXComposite* parent);
 };
 
