@@ -140,6 +140,37 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
             }
         }
     }
+    // The start page's pictures, archive members like the logo.
+    {
+        const struct {
+            const char* file;
+            toolkit_art::Strip strip;
+        } kPage[] = {{"smallico.png", toolkit_art::PageHeaderPicture()},
+                     {"shadow_stripe.png", toolkit_art::ShadowStripe(6, false)},
+                     {"shadow_stripe_upper.png", toolkit_art::ShadowStripe(4, true)},
+                     {"iconlist_item_selection.png", toolkit_art::ItemSelection()},
+                     {"icon_operation_clone_hdd_16.png", toolkit_art::CloneDiskIcon(16)},
+                     {"icon_operation_clone_hdd_32.png", toolkit_art::CloneDiskIcon(32)},
+                     {"icon_operation_hdd_add_16.png", toolkit_art::AddDiskIcon(16)},
+                     {"icon_operation_hdd_add_32.png", toolkit_art::AddDiskIcon(32)},
+                     {"icon_help_16.png", toolkit_art::HelpIcon()},
+                     {"icon_commit_16.png", toolkit_art::CommitIcon()}};
+        for (const auto& picture : kPage) {
+            const std::vector<uint8_t> png = Encode(picture.strip);
+            if (png.empty() || !WriteFile(folder + "/" + picture.file, png)) {
+                return false;
+            }
+        }
+    }
+    // The computer icon, held in the program's data.
+    {
+        const std::vector<uint8_t> png = Encode(toolkit_art::ComputerIcon());
+        if (png.empty() || !WriteFile(folder + "/computer_16.png", png)) {
+            return false;
+        }
+        Array(source, "fxComputerIconPng", png);
+        source << "const FXArtData fxComputerIconArt = {fxComputerIconPng, fxComputerIconPngSize};\n\n";
+    }
     // The small restore button, which the small skins lack.
     {
         const std::vector<uint8_t> png = Encode(toolkit_art::SmallRestore());

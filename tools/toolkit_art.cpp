@@ -1279,3 +1279,236 @@ Strip LinkIcon() {
 }
 
 }  // namespace toolkit_art
+
+// ---- The start page's pictures and the computer icon
+
+namespace toolkit_art {
+
+namespace {
+
+// Paints the shape (a test of a point in picture coordinates, offset by the frame's top) with
+// the colour, antialiased, over what is there.
+template <typename Shape>
+void Paint(Strip& s, int top, int size, Shape inside, Rgb c, int alpha = 255) {
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < s.width; ++x) {
+            const int n = Samples(x, y, inside);
+            if (n == 0) {
+                continue;
+            }
+            uint8_t* p = s.rgba.data() + (static_cast<size_t>(y + top) * s.width + x) * 4;
+            const int a = alpha * n / 16;
+            const int under = p[3];
+            const int out = a + under * (255 - a) / 255;
+            if (out == 0) {
+                continue;
+            }
+            const auto blend = [&](int mine, int theirs) {
+                return (mine * a + theirs * under * (255 - a) / 255) / out;
+            };
+            Put(s, x, y + top, {blend(c.r, p[0]), blend(c.g, p[1]), blend(c.b, p[2])}, out);
+        }
+    }
+}
+
+// A rounded rectangle over (x0, y0) to (x1, y1) with corner radius r.
+bool InRoundRect(double x, double y, double x0, double y0, double x1, double y1, double r) {
+    if (x < x0 || x > x1 || y < y0 || y > y1) {
+        return false;
+    }
+    const double cx = std::clamp(x, x0 + r, x1 - r);
+    const double cy = std::clamp(y, y0 + r, y1 - r);
+    return std::hypot(x - cx, y - cy) <= r;
+}
+
+// A hard disk drive seen from the front, at (x, y) with width w and height h, scaled to the
+// picture: a steel case, a darker front band and a green light.
+void Drive(Strip& s, int top, int size, double x, double y, double w, double h) {
+    const double r = std::max(1.0, h / 6);
+    Paint(s, top, size, [&](double px, double py) {
+        return InRoundRect(px, py, x, y, x + w, y + h, r);
+    }, {70, 78, 96});
+    const double b = std::max(1.0, w / 16);
+    Paint(s, top, size, [&](double px, double py) {
+        return InRoundRect(px, py, x + b, y + b, x + w - b, y + h - b, std::max(0.5, r - b));
+    }, {196, 204, 218});
+    Paint(s, top, size, [&](double px, double py) {
+        return px >= x + b && px <= x + w - b && py >= y + h * 0.55 && py <= y + h - b;
+    }, {150, 160, 180});
+    const double led = std::max(1.0, h / 7);
+    Paint(s, top, size, [&](double px, double py) {
+        return std::hypot(px - (x + w - b - led * 1.5), py - (y + h * 0.77)) <= led / 1.4;
+    }, {40, 200, 60});
+}
+
+// The plus of "add", green, centred on (cx, cy) with arm length a and thickness t.
+void Plus(Strip& s, int top, int size, double cx, double cy, double a, double t) {
+    Paint(s, top, size, [&](double px, double py) {
+        return (std::abs(px - cx) <= a && std::abs(py - cy) <= t / 2) ||
+               (std::abs(py - cy) <= a && std::abs(px - cx) <= t / 2);
+    }, {255, 255, 255});
+    const double inner = t / 2 - std::max(0.6, t / 5);
+    Paint(s, top, size, [&](double px, double py) {
+        return (std::abs(px - cx) <= a - 0.8 && std::abs(py - cy) <= inner) ||
+               (std::abs(py - cy) <= a - 0.8 && std::abs(px - cx) <= inner);
+    }, {30, 150, 40});
+}
+
+// An arrow from (ax, ay) to (bx, by) with a head, thickness t, in the colour.
+void Arrow(Strip& s, int top, int size, double ax, double ay, double bx, double by, double t,
+           Rgb c) {
+    const double len = std::hypot(bx - ax, by - ay);
+    const double ux = (bx - ax) / len;
+    const double uy = (by - ay) / len;
+    const double head = t * 2.2;
+    const double hx = bx - ux * head;
+    const double hy = by - uy * head;
+    Paint(s, top, size, [&](double px, double py) {
+        if (SegmentDistance(px, py, ax, ay, hx, hy) <= t / 2) {
+            return true;
+        }
+        // The head: a triangle from the tip back to the base across the shaft.
+        const double along = (px - hx) * ux + (py - hy) * uy;
+        const double across = std::abs(-(px - hx) * uy + (py - hy) * ux);
+        return along >= 0 && along <= head && across <= (head - along) * 0.9;
+    }, c);
+}
+
+// The three stacked frames of an icon from its normal picture: the picture, the picture
+// darkened (shaded), and the picture in grey with a light copy one pixel down and to the right
+// (sunken).
+Strip ThreeFrames(const Strip& one) {
+    const int w = one.width;
+    const int h = one.height;
+    Strip s = Blank(w, h * 3, 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = one.rgba.data() + (static_cast<size_t>(y) * w + x) * 4;
+            Put(s, x, y, {p[0], p[1], p[2]}, p[3]);
+            Put(s, x, y + h, {p[0] * 2 / 3, p[1] * 2 / 3, p[2] * 2 / 3}, p[3]);
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = one.rgba.data() + (static_cast<size_t>(y) * w + x) * 4;
+            const uint8_t* light =
+                x > 0 && y > 0 ? one.rgba.data() + (static_cast<size_t>(y - 1) * w + x - 1) * 4
+                               : nullptr;
+            if (p[3] > 0) {
+                const int grey = (p[0] * 30 + p[1] * 59 + p[2] * 11) / 100 / 2 + 64;
+                Put(s, x, y + 2 * h, {grey, grey, grey}, p[3]);
+            } else if (light != nullptr && light[3] > 0) {
+                Put(s, x, y + 2 * h, {255, 255, 255}, light[3]);
+            }
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+Strip CloneDiskIcon(int size) {
+    Strip s = Blank(size, size, 1);
+    const double k = size / 16.0;
+    Drive(s, 0, size, 0.5 * k, 1.0 * k, 10 * k, 6 * k);
+    Drive(s, 0, size, 5.5 * k, 9.0 * k, 10 * k, 6 * k);
+    Arrow(s, 0, size, 3.5 * k, 8 * k, 5.2 * k, 12.2 * k, std::max(1.2, 1.6 * k), {28, 78, 168});
+    return ThreeFrames(s);
+}
+
+Strip AddDiskIcon(int size) {
+    Strip s = Blank(size, size, 1);
+    const double k = size / 16.0;
+    Drive(s, 0, size, 0.5 * k, 5.0 * k, 13 * k, 8 * k);
+    Plus(s, 0, size, 11.5 * k, 4.5 * k, 3.8 * k, std::max(2.6, 2.8 * k));
+    return ThreeFrames(s);
+}
+
+Strip HelpIcon() {
+    Strip s = Blank(16, 16, 1);
+    Paint(s, 0, 16, [](double px, double py) { return std::hypot(px - 8, py - 8) <= 7.5; },
+          {28, 78, 168});
+    Paint(s, 0, 16, [](double px, double py) { return std::hypot(px - 8, py - 8) <= 6.3; },
+          {70, 130, 220});
+    // The question mark: an open arc above a short stem and a dot.
+    Paint(s, 0, 16, [](double px, double py) {
+        const double d = std::hypot(px - 8, py - 6);
+        const bool arc = d >= 1.6 && d <= 3.0 && !(px < 8 && py > 6);
+        const bool stem = SegmentDistance(px, py, 8.6, 8.2, 8.0, 9.8) <= 0.75;
+        const bool dot = std::hypot(px - 8, py - 12) <= 1.0;
+        return arc || stem || dot;
+    }, {255, 255, 255});
+    return s;
+}
+
+Strip CommitIcon() {
+    Strip s = Blank(16, 16, 1);
+    Paint(s, 0, 16, [](double px, double py) {
+        return SegmentDistance(px, py, 2.5, 8.5, 6.0, 12.5) <= 1.7 ||
+               SegmentDistance(px, py, 6.0, 12.5, 13.5, 3.0) <= 1.7;
+    }, {20, 110, 30});
+    Paint(s, 0, 16, [](double px, double py) {
+        return SegmentDistance(px, py, 2.5, 8.5, 6.0, 12.5) <= 0.9 ||
+               SegmentDistance(px, py, 6.0, 12.5, 13.5, 3.0) <= 0.9;
+    }, {60, 190, 70});
+    return ThreeFrames(s);
+}
+
+Strip PageHeaderPicture() {
+    constexpr int kSize = 48;
+    Strip s = Blank(kSize, kSize, 1);
+    Drive(s, 0, kSize, 2, 8, 34, 18);
+    Drive(s, 0, kSize, 12, 26, 34, 18);
+    Arrow(s, 0, kSize, 9, 24, 13, 35, 3.4, {255, 255, 255});
+    return s;
+}
+
+Strip ShadowStripe(int height, bool upper) {
+    Strip s = Blank(8, height, 1);
+    for (int y = 0; y < height; ++y) {
+        // Darkest next to the band it shades: the top for the stripe below the header, the
+        // bottom for the one above the footer.
+        const int k = upper ? y + 1 : height - y;
+        for (int x = 0; x < 8; ++x) {
+            Put(s, x, y, {0, 0, 40}, 110 * k / height);
+        }
+    }
+    return s;
+}
+
+Strip ItemSelection() {
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 48;
+    Strip s = Blank(kWidth, kHeight, 1);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const bool edge = x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1;
+            Put(s, x, y, {255, 255, 255}, edge ? 150 : 56 + 40 * (kHeight - y) / kHeight);
+        }
+    }
+    return s;
+}
+
+Strip ComputerIcon() {
+    constexpr int kSize = 16;
+    Strip s = Blank(kSize, kSize * 3, 3);
+    // Frame 0 normal, 1 shaded, 2 sunken (grey): a monitor on its stand.
+    const Rgb cases[] = {{90, 98, 116}, {60, 66, 80}, {128, 128, 128}};
+    const Rgb screens[] = {{60, 120, 220}, {36, 80, 160}, {176, 176, 176}};
+    for (int frame = 0; frame < 3; ++frame) {
+        const int top = frame * kSize;
+        Paint(s, top, kSize, [](double px, double py) {
+            return InRoundRect(px, py, 1, 1.5, 15, 11.5, 1.2);
+        }, cases[frame]);
+        Paint(s, top, kSize, [](double px, double py) {
+            return px >= 2.5 && px <= 13.5 && py >= 3 && py <= 10;
+        }, screens[frame]);
+        Paint(s, top, kSize, [](double px, double py) {
+            return (px >= 7 && px <= 9 && py >= 11.5 && py <= 13.5) ||
+                   InRoundRect(px, py, 4, 13.2, 12, 15, 0.8);
+        }, cases[frame]);
+    }
+    return s;
+}
+
+}  // namespace toolkit_art

@@ -150,4 +150,21 @@ namespace toolkit_art {
 // diagonal, antialiased on a clear ground.
 [[nodiscard]] Strip LinkIcon();
 
+// The start page's pictures, with alpha: the task icons of cloning a disk and of adding one
+// (size wide, 16 or 32, three stacked size x size frames: normal, shaded, sunken), the commit
+// icon of the context menu (16 x 48, the same three frames), the help picture (16 x 16), the
+// header's picture (48 x 48), the shadow stripes below the header and above the footer (8 wide,
+// darkest next to the band), and the hover picture of a task (64 x 48, stretched over the task's
+// cell).
+[[nodiscard]] Strip CloneDiskIcon(int size);
+[[nodiscard]] Strip AddDiskIcon(int size);
+[[nodiscard]] Strip HelpIcon();
+[[nodiscard]] Strip CommitIcon();
+[[nodiscard]] Strip PageHeaderPicture();
+[[nodiscard]] Strip ShadowStripe(int height, bool upper);
+[[nodiscard]] Strip ItemSelection();
+// The computer icon of the header and the disk views, 16 x 48 with alpha: three stacked 16 x 16
+// frames, normal, shaded and sunken, a monitor on its stand.
+[[nodiscard]] Strip ComputerIcon();
+
 }  // namespace toolkit_art

@@ -145,3 +145,55 @@ TEST(IconListPictures, SizesFramesAndOpacity) {
     EXPECT_NE(FrameBytes(checks, 0), FrameBytes(checks, 3));
     EXPECT_NE(FrameBytes(expander, 0), FrameBytes(expander, 1));
 }
+
+// The start page's pictures and the computer icon: their sizes and frame counts, something drawn
+// in every frame, and the grey of a sunken frame.
+TEST(StartPagePictures, SizesFramesAndSunkenGrey) {
+    const struct {
+        const char* name;
+        toolkit_art::Strip strip;
+        int width, height, frames;
+    } pictures[] = {
+        {"computer", toolkit_art::ComputerIcon(), 16, 48, 3},
+        {"clone 16", toolkit_art::CloneDiskIcon(16), 16, 48, 3},
+        {"clone 32", toolkit_art::CloneDiskIcon(32), 32, 96, 3},
+        {"add 16", toolkit_art::AddDiskIcon(16), 16, 48, 3},
+        {"add 32", toolkit_art::AddDiskIcon(32), 32, 96, 3},
+        {"commit", toolkit_art::CommitIcon(), 16, 48, 3},
+        {"help", toolkit_art::HelpIcon(), 16, 16, 1},
+        {"header", toolkit_art::PageHeaderPicture(), 48, 48, 1},
+        {"stripe", toolkit_art::ShadowStripe(6, false), 8, 6, 1},
+        {"upper stripe", toolkit_art::ShadowStripe(4, true), 8, 4, 1},
+        {"hover", toolkit_art::ItemSelection(), 64, 48, 1},
+    };
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.name);
+        ASSERT_EQ(p.strip.width, p.width);
+        ASSERT_EQ(p.strip.height, p.height);
+        EXPECT_EQ(p.strip.frames, p.frames);
+        ASSERT_EQ(p.strip.rgba.size(), static_cast<size_t>(p.width) * p.height * 4);
+        const int frameHeight = p.height / p.frames;
+        for (int frame = 0; frame < p.frames; ++frame) {
+            int drawn = 0;
+            bool grey = true;
+            for (int y = frame * frameHeight; y < (frame + 1) * frameHeight; ++y) {
+                for (int x = 0; x < p.width; ++x) {
+                    const uint8_t* px = &p.strip.rgba[(static_cast<size_t>(y) * p.width + x) * 4];
+                    if (px[3] != 0) {
+                        ++drawn;
+                        grey = grey && px[0] == px[1] && px[1] == px[2];
+                    }
+                }
+            }
+            EXPECT_GT(drawn, 0) << "frame " << frame;
+            if (p.frames == 3 && frame == 2) {
+                EXPECT_TRUE(grey) << "the sunken frame is grey";
+            }
+        }
+    }
+    // The stripes are darkest next to the band they shade.
+    const toolkit_art::Strip below = toolkit_art::ShadowStripe(6, false);
+    EXPECT_GT(below.rgba[3], below.rgba[(5 * 8) * 4 + 3]);
+    const toolkit_art::Strip above = toolkit_art::ShadowStripe(4, true);
+    EXPECT_LT(above.rgba[3], above.rgba[(3 * 8) * 4 + 3]);
+}

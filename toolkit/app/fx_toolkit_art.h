@@ -83,3 +83,5 @@ extern const FXArtData fxExplorerPackerArt;
 // expander (13 x 39, three frames: collapsed, expanded, a spare).
 extern const FXArtData fxIconListCheckArt;
 extern const FXArtData fxIconListExpanderArt;
+// The computer icon (16 x 48 with alpha, three 16 x 16 frames: normal, shaded, sunken).
+extern const FXArtData fxComputerIconArt;
