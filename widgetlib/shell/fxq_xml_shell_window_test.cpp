@@ -21,9 +21,11 @@
 #include "toolkit/layout/fx_frame.h"
 #include "toolkit/layout/fx_packer.h"
 #include "toolkit/layout/testing/root_mdi_client.h"
+#include "toolkit/menu/fx_menu_cascade.h"
 #include "toolkit/menu/fx_menu_command.h"
 #include "toolkit/menu/fx_menu_pane.h"
 #include "toolkit/testing/oracle.h"
+#include "widgetlib/FXQTextLayout/fxq_verb_processor.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/explorer/fxq_explorer_bar.h"
 #include "widgetlib/explorer/fxq_explorer_button.h"
@@ -283,20 +285,23 @@ TEST_F(XmlWindowTest, AMissingSectionBuildsNothing) {
     EXPECT_NE(window->findTaskbarGroup("other"), nullptr);
 }
 
-TEST_F(XmlWindowTest, MenusGoToTheMenuCreatorWithTheirDestination) {
-    std::unique_ptr<XmlNode> document =
-        Load("<resource><vad:menu name='menu_default'/><vad:menu name='main_menu'/></resource>");
-    ShellTesting::menuCreations().clear();
+TEST_F(XmlWindowTest, MenusAreBuiltIntoTheirDestination) {
+    std::unique_ptr<XmlNode> document = Load(
+        "<resource><vad:menu name='menu_default'><vad:item verb='start' title='Start'/></vad:menu>"
+        "<vad:menu name='main_menu'><vad:menu title='Help'/></vad:menu></resource>");
     FXMenuPane* before = window->getDefaultPopup();
     ASSERT_TRUE(window->loadPopupMenu(document.get(), "menu_default"));
     ASSERT_TRUE(window->loadMainMenu(document.get(), "main_menu"));
-    ASSERT_EQ(ShellTesting::menuCreations().size(), 2u);
     EXPECT_NE(window->getDefaultPopup(), before);
-    EXPECT_EQ(ShellTesting::menuCreations()[0].destination, window->getDefaultPopup());
-    EXPECT_EQ(ShellTesting::menuCreations()[0].section, "menu_default");
-    EXPECT_EQ(ShellTesting::menuCreations()[1].destination, window->menubar);
-    EXPECT_EQ(ShellTesting::menuCreations()[1].window, window);
-    EXPECT_NE(window->menubar, nullptr);
+    auto* start = dynamic_cast<FXMenuCommand*>(window->getDefaultPopup()->getFirst());
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->getText(), FXString(u"Start"));
+    EXPECT_EQ(start->getSelector(),
+              static_cast<uint32_t>(window->getVerbProcessor()->getVerbId("start")));
+    ASSERT_NE(window->menubar, nullptr);
+    auto* help = dynamic_cast<FXMenuTitle*>(window->menubar->getFirst());
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->getText(), FXString(u"Help"));
 }
 
 TEST(XmlShellReaders, FlagWords) {

@@ -21,7 +21,6 @@
 #include "widgetlib/browserview/testing/scripted_browser.h"
 #include "widgetlib/shell/fxq_shell_browser.h"
 #include "widgetlib/shell/fxq_xml_shell_window.h"
-#include "widgetlib/shell/testing/xml_menu_creator_stand_in.h"
 
 namespace ShellTesting {
 
