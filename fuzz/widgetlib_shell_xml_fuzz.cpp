@@ -1,7 +1,7 @@
 // Fuzz target: the shell window's resource document.
 //
 // The input is read with loadResourceDocument. Every section of a document that reads is walked
-// into a window that is never shown: menus (through the menu creator's stand-in), tool bars,
+// into a window that is never shown: menus (through the menu creator), tool bars,
 // task bars and groups of categories, each by its name, then all groups at once. The categories
 // are then written back with exportCategories, and the export must read again.
 #include <cstddef>
