@@ -82,13 +82,7 @@ FXQXMLMenuCreator::FXQXMLMenuCreator(FXWindow* destination, FXQShellWindow* owne
 }
 
 FXMenuPane* FXQXMLMenuCreator::getMenuPane(FXWindow* widget) {
-    if (auto* title = dynamic_cast<FXMenuTitle*>(widget)) {
-        return dynamic_cast<FXMenuPane*>(title->getMenu());
-    }
-    if (auto* cascade = dynamic_cast<FXMenuCascade*>(widget)) {
-        return dynamic_cast<FXMenuPane*>(cascade->getMenu());
-    }
-    return dynamic_cast<FXMenuPane*>(widget);
+    return FXQShellWindow::menuParentPane(widget);
 }
 
 bool FXQXMLMenuCreator::addStandard(FXWindow* widget, const std::string& name) {

@@ -27,20 +27,12 @@
 
 namespace {
 
+using ShellTesting::Load;
+using ShellTesting::Source;
 using ShellTesting::TestShellWindow;
 using ToolkitTesting::ReadSourceFile;
 using ToolkitTesting::RunOracle;
 using WidgetlibTesting::Narrow;
-
-std::string Source() {
-    const char* root = std::getenv("CORVALEN_SOURCE_DIR");
-    return root != nullptr ? root : ".";
-}
-
-std::unique_ptr<XmlNode> Load(const std::string& text) {
-    MemoryXmlInput input(text);
-    return FXQXMLShellWindow::loadResourceDocument(&input);
-}
 
 // Hands out one blank icon per file name and remembers the name.
 class NamedIconCreator : public FXQXMLMenuCreator {

@@ -40,23 +40,15 @@
 
 namespace {
 
+using ShellTesting::Load;
+using ShellTesting::Source;
 using ShellTesting::TestShellWindow;
 using ToolkitTesting::ReadSourceFile;
 using ToolkitTesting::RunOracle;
 using WidgetlibTesting::Narrow;
 
-// The source tree, as the test support gives it.
-std::string Source() {
-    const char* root = std::getenv("CORVALEN_SOURCE_DIR");
-    return root != nullptr ? root : ".";
-}
 const char* const kDocuments[] = {"resources/dravo.xml", "widgetlib/shell/testdata/sections.xml",
                                   "widgetlib/shell/testdata/categories.xml"};
-
-std::unique_ptr<XmlNode> Load(const std::string& text) {
-    MemoryXmlInput input(text);
-    return FXQXMLShellWindow::loadResourceDocument(&input);
-}
 
 // xmllint's answer for an XPath string expression over the source file.
 std::string XPath(const std::string& file, const std::string& expression) {

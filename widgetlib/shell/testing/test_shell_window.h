@@ -24,6 +24,11 @@
 
 namespace ShellTesting {
 
+// The source tree, as the test support gives it.
+std::string Source();
+// The resource document read from the text by the XML shell window; null when it does not read.
+std::unique_ptr<XmlNode> Load(const std::string& text);
+
 // The content browser: node n is titled "Disk n" (help "help n", description "desc n", tip
 // "tip n", kind 7); icon questions are logged as "content icon <id> <size>".
 class ContentBrowser : public ViewsTesting::ScriptedBrowser {
