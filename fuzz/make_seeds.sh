@@ -800,6 +800,19 @@ for f in "$source/resources/dravo.xml" "$source"/widgetlib/shell/testdata/*.xml;
     rm -f "$shelldir/noblanks_$name"
 done
 
+# --- menus from the resource document --------------------------------------------------------
+# The resource document and the menu fixture, as they are and in the variants xmllint writes.
+menudir=$root/resource_menus
+mkdir -p "$menudir"
+for f in "$source/resources/dravo.xml" "$source/widgetlib/shell/testdata/menus.xml"; do
+  name=$(basename "$f")
+  cp "$f" "$menudir/$name"
+  for variant in format noblanks c14n; do
+    xmllint --$variant "$f" >"$menudir/${variant}_$name" 2>/dev/null ||
+      rm -f "$menudir/${variant}_$name"
+  done
+done
+
 # --- rich-text pages ----------------------------------------------------------------------
 # The catalog's markup texts with sample arguments and the page builder's edge cases (UTF-16),
 # and the page fixtures of the element road.

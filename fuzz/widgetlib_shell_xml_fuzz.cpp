@@ -1,7 +1,7 @@
 // Fuzz target: the shell window's resource document.
 //
 // The input is read with loadResourceDocument. Every section of a document that reads is walked
-// into a window that is never shown: menus (through the menu creator's stand-in), tool bars,
+// into a window that is never shown: menus (through the menu creator), tool bars,
 // task bars and groups of categories, each by its name, then all groups at once. The categories
 // are then written back with exportCategories, and the export must read again.
 #include <cstddef>
@@ -14,6 +14,7 @@
 
 #include "common/catalog/resource_xml.h"
 #include "common/xml/xml_parse.h"
+#include "fuzz/shell_fuzz_window.h"
 #include "widgetlib/app/fxq_app.h"
 #include "widgetlib/shell/fxq_xml_shell_window.h"
 
@@ -24,50 +25,17 @@ FXQuelmarApp* app() {
     return application;
 }
 
-class FuzzWindow : public FXQXMLShellWindow {
-public:
-    explicit FuzzWindow(FXApp* application)
-        : FXQXMLShellWindow(application, FXString(u"Fuzz"), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0) {}
-    const XmlNode* resourceDocument() override { return document; }
-    const XmlNode* document = nullptr;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    // Inputs that do not read are refused by the parser's own target; here they would only fill
-    // the standard error stream with the window's message.
-    {
-        XmlRoot probe;
-        MemoryXmlInput input(text);
-        int line = 0;
-        int column = 0;
-        if (!XmlParse(probe, input, line, column) || !probe) {
-            return 0;
-        }
-    }
-    MemoryXmlInput input(text);
-    std::unique_ptr<XmlNode> document = FXQXMLShellWindow::loadResourceDocument(&input);
+    std::unique_ptr<XmlNode> document = ReadFuzzDocument(text, "widgetlib_shell_xml");
     if (!document) {
-        std::fprintf(stderr, "widgetlib_shell_xml: a document that parses was refused\n");
-        std::abort();
+        return 0;
     }
-    auto* window = new FuzzWindow(app());
+    auto* window = new FuzzShellWindow(app(), 0, 0);
     window->document = document.get();
-    for (const XmlNode* section : *document) {
-        const std::string name = section->getAttr("name", "");
-        if (section->name == kResourceMenuTag) {
-            (void)window->loadPopupMenu(document.get(), name);
-            (void)window->loadMainMenu(document.get(), name);
-        } else if (section->name == kResourceToolbarTag) {
-            (void)window->loadToolbars(document.get(), name);
-        } else if (section->name == kResourceTaskbarTag) {
-            (void)window->loadTaskbar(document.get(), name);
-        } else if (section->name == "group" && !name.empty()) {
-            (void)window->loadCategoryGroups(document.get(), name);
-        }
-    }
+    window->loadSections(true);
     (void)window->loadCategoryGroups(document.get(), "");
     window->syncCategories();
     StringXmlOutput output;

@@ -11,7 +11,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/core/fx_selector.h"
 #include "widgetlib/FXQTextLayout/fxq_text_view.h"
-#include "widgetlib/FXQTextLayout/testing/recording_verb_processor.h"
+#include "widgetlib/FXQTextLayout/testing/verb_recorder.h"
 #include "widgetlib/FXQTextLayout/testing/text_view_screen.h"
 
 namespace {
@@ -80,7 +80,7 @@ TEST_F(HelpPopup, LowerLeftCornerBesideThePoint) {
 TEST_F(HelpPopup, ClickInsideClosesOnReleaseAfterTheView) {
     Show(u"<a verb=more_help>More</a> help", 200, 300);
     ASSERT_TRUE(popup->shown());
-    (void)layout->getVerbId("more_help");
+    recordVerbs(*layout, {"more_help"});
     recordedVerbs().clear();
     const int32_t border = popup->getBorderWidth();
     screen.PointerTo(popup->getX() + border + 4 + advance,

@@ -17,7 +17,7 @@
 #include "toolkit/menu/fx_menu_pane.h"
 #include "toolkit/paint/fx_region.h"
 #include "toolkit/window/fx_tooltip.h"
-#include "widgetlib/FXQTextLayout/testing/recording_verb_processor.h"
+#include "widgetlib/FXQTextLayout/testing/verb_recorder.h"
 #include "widgetlib/FXQTextLayout/testing/text_view_screen.h"
 
 namespace {
@@ -188,6 +188,7 @@ TEST(FXQTextViewLinks, TargetThenVerbThenAnchor) {
         TextViewScreen s;
         s.Show(page, 0, 0, 200, 150);
         s.target.answer = [](uint32_t type, uint32_t) { return type == SEL_COMMAND ? 1 : 0; };
+        recordVerbs(*s.layout);
         recordedVerbs().clear();
         s.Click(4 + s.advance / 2, 4 + s.lineHeight / 2);
         ASSERT_EQ(s.target.commands().size(), 1u);
@@ -199,7 +200,7 @@ TEST(FXQTextViewLinks, TargetThenVerbThenAnchor) {
     {
         TextViewScreen s;
         s.Show(page, 0, 0, 200, 150);
-        (void)s.layout->getVerbId("go_on");
+        recordVerbs(*s.layout, {"go_on"});
         recordedVerbs().clear();
         s.Click(4 + s.advance / 2, 4 + s.lineHeight / 2);
         EXPECT_EQ(recordedVerbs(), std::vector<std::string>{"go_on"});
@@ -212,6 +213,7 @@ TEST(FXQTextViewLinks, TargetThenVerbThenAnchor) {
     {
         TextViewScreen s;
         s.Show(page, 0, 0, 200, 150);
+        recordVerbs(*s.layout);
         recordedVerbs().clear();
         s.Click(4 + 3 * s.advance + s.advance / 2, 4 + s.lineHeight / 2);
         EXPECT_EQ(recordedVerbs(), std::vector<std::string>{"end"});

@@ -14,11 +14,18 @@
 #include "toolkit/app/fx_resource_table.h"
 #include "toolkit/app/fx_window.h"
 #include "toolkit/settings/fx_qregistry.h"
+#include "widgetlib/FXQTextLayout/fxq_verb_processor_core.h"
 #include "widgetlib/app/fxq_app_progress.h"
 #include "widgetlib/app/fxq_dialogs.h"
 #include "widgetlib/app/fxq_messenger.h"
 
 namespace {
+
+// The GUI lock of a verb's target: the application's locked call when it is one of ours.
+int32_t lockedVerbCall(FXApp* app, FXQVerbHandlerDelegator::Function function, void* argument) {
+    auto* quelmar = dynamic_cast<FXQuelmarApp*>(app);
+    return quelmar != nullptr ? quelmar->callLocked(function, argument) : function(argument);
+}
 
 const FXMapEntry FXQuelmarAppMap[] = {
     FXMAPFUNC(SEL_TIMEOUT, FXQuelmarApp::ID_REFRESH_TIMER, FXQuelmarApp::onRefreshTimeout),
@@ -71,6 +78,8 @@ FXIMPLEMENT(FXQuelmarApp, FXApp, FXQuelmarAppMap, ARRAYNUMBER(FXQuelmarAppMap))
 FXQuelmarApp::FXQuelmarApp(const FXString& name, const FXString& vendor)
     : FXApp(name, vendor), guiThread_(std::this_thread::get_id()), choreMutex_(mutex_create()) {
     progress_ = Processor::MakeObject<FXQuelmarAppProgress>(this);
+    // Verbs bound to toolkit targets run under this class's GUI lock, from any thread.
+    FXQVerbHandlerDelegator::setLockedCall(&lockedVerbCall);
     for (const ResourceName& resource : kResourceNames) {
         registerResource(resource.kind, resource.index, resource.name);
     }

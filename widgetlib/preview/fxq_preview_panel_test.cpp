@@ -25,7 +25,7 @@
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/window/fx_shell.h"
 #include "widgetlib/FXQTextLayout/fxq_text_view.h"
-#include "widgetlib/FXQTextLayout/testing/recording_verb_processor.h"
+#include "widgetlib/FXQTextLayout/testing/verb_recorder.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/browser/fxq_preview.h"
 #include "widgetlib/preview/fxq_simple_preview.h"
@@ -466,6 +466,7 @@ TEST(FXQSimplePreview, QuotedLabelShowsAsTextAndRunsNothing) {
     f.Settle();
     ASSERT_NE(f.simple(), nullptr);
     FXQTextView* view = f.simple()->getTextView();
+    recordVerbs(*view->getLayout());
     EXPECT_EQ(Utf8(view->getLayout()->getText()), "Volume <a verb=\"exit\">x</a>");
     EXPECT_FALSE(view->getLayout()->hasFocusables());
     EXPECT_EQ(view->getLayout()->links().size(), 1u);

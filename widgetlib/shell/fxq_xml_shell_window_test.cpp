@@ -22,9 +22,11 @@
 #include "toolkit/layout/fx_packer.h"
 #include "toolkit/layout/testing/root_mdi_client.h"
 #include "toolkit/menu/fx_menu_caption.h"
+#include "toolkit/menu/fx_menu_cascade.h"
 #include "toolkit/menu/fx_menu_command.h"
 #include "toolkit/menu/fx_menu_pane.h"
 #include "toolkit/testing/oracle.h"
+#include "widgetlib/FXQTextLayout/fxq_verb_processor.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/explorer/fxq_explorer_bar.h"
 #include "widgetlib/explorer/fxq_explorer_button.h"
@@ -39,23 +41,15 @@
 
 namespace {
 
+using ShellTesting::Load;
+using ShellTesting::Source;
 using ShellTesting::TestShellWindow;
 using ToolkitTesting::ReadSourceFile;
 using ToolkitTesting::RunOracle;
 using WidgetlibTesting::Narrow;
 
-// The source tree, as the test support gives it.
-std::string Source() {
-    const char* root = std::getenv("CORVALEN_SOURCE_DIR");
-    return root != nullptr ? root : ".";
-}
 const char* const kDocuments[] = {"resources/dravo.xml", "widgetlib/shell/testdata/sections.xml",
                                   "widgetlib/shell/testdata/categories.xml"};
-
-std::unique_ptr<XmlNode> Load(const std::string& text) {
-    MemoryXmlInput input(text);
-    return FXQXMLShellWindow::loadResourceDocument(&input);
-}
 
 // xmllint's answer for an XPath string expression over the source file.
 std::string XPath(const std::string& file, const std::string& expression) {
@@ -284,24 +278,26 @@ TEST_F(XmlWindowTest, AMissingSectionBuildsNothing) {
     EXPECT_NE(window->findTaskbarGroup("other"), nullptr);
 }
 
-TEST_F(XmlWindowTest, MenusGoToTheMenuCreatorWithTheirDestination) {
-    std::unique_ptr<XmlNode> document =
-        Load("<resource><vad:menu name='menu_default'/><vad:menu name='main_menu'/></resource>");
-    ShellTesting::menuCreations().clear();
-    // The old pane gets an entry: the new one, which may reuse its memory, has none.
+TEST_F(XmlWindowTest, MenusAreBuiltIntoTheirDestination) {
+    std::unique_ptr<XmlNode> document = Load(
+        "<resource><vad:menu name='menu_default'><vad:item verb='start' title='Start'/></vad:menu>"
+        "<vad:menu name='main_menu'><vad:menu title='Help'/></vad:menu></resource>");
+    // The old pane gets an entry that the new one, which may reuse its memory, does not begin
+    // with.
     FXMenuPane* before = window->getDefaultPopup();
     ASSERT_NE(before, nullptr);
     (void)new FXMenuSeparator(before);
     ASSERT_TRUE(window->loadPopupMenu(document.get(), "menu_default"));
     ASSERT_TRUE(window->loadMainMenu(document.get(), "main_menu"));
-    ASSERT_EQ(ShellTesting::menuCreations().size(), 2u);
-    ASSERT_NE(window->getDefaultPopup(), nullptr);
-    EXPECT_EQ(window->getDefaultPopup()->getFirst(), nullptr);
-    EXPECT_EQ(ShellTesting::menuCreations()[0].destination, window->getDefaultPopup());
-    EXPECT_EQ(ShellTesting::menuCreations()[0].section, "menu_default");
-    EXPECT_EQ(ShellTesting::menuCreations()[1].destination, window->menubar);
-    EXPECT_EQ(ShellTesting::menuCreations()[1].window, window);
-    EXPECT_NE(window->menubar, nullptr);
+    auto* start = dynamic_cast<FXMenuCommand*>(window->getDefaultPopup()->getFirst());
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->getText(), FXString(u"Start"));
+    EXPECT_EQ(start->getSelector(),
+              static_cast<uint32_t>(window->getVerbProcessor()->getVerbId("start")));
+    ASSERT_NE(window->menubar, nullptr);
+    auto* help = dynamic_cast<FXMenuTitle*>(window->menubar->getFirst());
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->getText(), FXString(u"Help"));
 }
 
 TEST(XmlShellReaders, FlagWords) {

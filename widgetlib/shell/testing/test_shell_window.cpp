@@ -1,11 +1,24 @@
 #include "widgetlib/shell/testing/test_shell_window.h"
 
+#include <cstdlib>
+
+#include "common/xml/xml_io.h"
 #include "toolkit/menu/fx_menu_pane.h"
 #include "widgetlib/FXQTextLayout/fxq_verb_processor.h"
 #include "widgetlib/app/fxq_app.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace ShellTesting {
+
+std::string Source() {
+    const char* root = std::getenv("CORVALEN_SOURCE_DIR");
+    return root != nullptr ? root : ".";
+}
+
+std::unique_ptr<XmlNode> Load(const std::string& text) {
+    MemoryXmlInput input(text);
+    return FXQXMLShellWindow::loadResourceDocument(&input);
+}
 
 namespace {
 

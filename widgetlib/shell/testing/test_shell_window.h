@@ -21,9 +21,13 @@
 #include "widgetlib/browserview/testing/scripted_browser.h"
 #include "widgetlib/shell/fxq_shell_browser.h"
 #include "widgetlib/shell/fxq_xml_shell_window.h"
-#include "widgetlib/shell/testing/xml_menu_creator_stand_in.h"
 
 namespace ShellTesting {
+
+// The source tree, as the test support gives it.
+std::string Source();
+// The resource document read from the text by the XML shell window; null when it does not read.
+std::unique_ptr<XmlNode> Load(const std::string& text);
 
 // The content browser: node n is titled "Disk n" (help "help n", description "desc n", tip
 // "tip n", kind 7); icon questions are logged as "content icon <id> <size>".
