@@ -30,6 +30,7 @@
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/testing/root_mdi_client.h"
+#include "toolkit/menu/fx_menu_cascade.h"
 #include "toolkit/menu/fx_menu_command.h"
 #include "toolkit/menu/fx_menu_pane.h"
 #include "toolkit/testing/oracle.h"
@@ -39,7 +40,6 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/shell/fxq_shell_browser.h"
 #include "widgetlib/shell/fxq_shell_browser_item.h"
-#include "widgetlib/shell/testing/xml_menu_creator_stand_in.h"
 
 namespace {
 
@@ -139,7 +139,6 @@ public:
 struct MainWindowTest : ::testing::Test {
     MainWindowTest()
         : screen(Platform::FramebufferMode::Standard(16, 1024, 768)), mdi(screen.root, 1024, 768) {
-        ShellTesting::menuCreations().clear();
         // As the program does before its main window: the application's fonts are made.
         screen.app.create();
         window = new FXQCVShellWindow(&screen.app);
@@ -233,16 +232,24 @@ for name in ('main_menu', 'menu_default'):
               expected);
 }
 
+// The captions of the menu titles below a window, in the window tree's order.
+void CollectMenuTitles(FXWindow* window, std::vector<FXString>& titles) {
+    for (FXWindow* child = window->getFirst(); child != nullptr; child = child->getNext()) {
+        if (auto* title = dynamic_cast<FXMenuTitle*>(child)) {
+            titles.push_back(title->getText());
+        }
+        CollectMenuTitles(child, titles);
+    }
+}
+
 TEST_F(MainWindowTest, MenusToolbarAndTaskbarComeFromTheDocument) {
     Show();
-    // The context menu first, then the menu bar, each section handed to the menu creator.
-    const auto& made = ShellTesting::menuCreations();
-    ASSERT_EQ(made.size(), 2u);
-    EXPECT_EQ(made[0].section, "menu_default");
-    EXPECT_EQ(made[1].section, "main_menu");
-    for (const auto& creation : made) {
-        EXPECT_EQ(creation.window, window);
-    }
+    // The menu bar holds the document's four menus in its order.
+    std::vector<FXString> titles;
+    CollectMenuTitles(window, titles);
+    ASSERT_EQ(titles.size(), 4u);
+    EXPECT_EQ(titles[0], FXString(u"Operation&s"));
+    EXPECT_EQ(titles[1], FXString(u"&View"));
     // The tool bar "Too&ls" and the task-bar group "Tools" of "main_taskbar".
     EXPECT_NE(window->findTaskbarGroup("tools"), nullptr);
     EXPECT_EQ(window->currentLayoutName(), "main");
