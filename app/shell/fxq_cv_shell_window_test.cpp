@@ -248,8 +248,8 @@ TEST_F(MainWindowTest, MenusToolbarAndTaskbarComeFromTheDocument) {
     std::vector<FXString> titles;
     CollectMenuTitles(window, titles);
     ASSERT_EQ(titles.size(), 4u);
-    EXPECT_EQ(titles[0], FXString(u"Operation&s"));
-    EXPECT_EQ(titles[1], FXString(u"&View"));
+    EXPECT_EQ(titles[0], FXString(u"Operations"));  // the "&" marks the hot key
+    EXPECT_EQ(titles[1], FXString(u"View"));
     // The tool bar "Too&ls" and the task-bar group "Tools" of "main_taskbar".
     EXPECT_NE(window->findTaskbarGroup("tools"), nullptr);
     EXPECT_EQ(window->currentLayoutName(), "main");
