@@ -127,6 +127,54 @@ void FXQTextLayout::defineTooltip(const XmlNode* element) {
     record->text.clear();
 }
 
+// A primitive's marker follows a soft break unless a line feed or a soft break stands before it
+// already. What follows a replaced element was built after the old one, so its first marker may
+// have the break the new content makes needless, or lack the one it now needs. Records at the
+// position itself stay where they are, as they would in a page built whole: the break was put in
+// after they had been written there.
+void FXQTextLayout::mendBreakBeforePrimitive(int32_t position) {
+    const int32_t length = text_.length();
+    const char16_t before = position > 0 ? text_.at(position - 1) : 0;
+    const bool afterBreak = before == u'\n' || before == kPageSoftBreak;
+    int32_t shift = 0;
+    if (position < length && text_.at(position) == kPagePrimitive && !afterBreak) {
+        text_.insert(position, kPageSoftBreak);
+        shift = 1;
+    } else if (position + 1 < length && text_.at(position) == kPageSoftBreak &&
+               text_.at(position + 1) == kPagePrimitive && afterBreak) {
+        text_.remove(position, 1);
+        shift = -1;
+    } else {
+        return;
+    }
+    const auto moved = [&](int32_t at) { return at > position ? at + shift : at; };
+    walk(root_, [&](Block& block) {
+        block.start = moved(block.start);
+        block.end = moved(block.end);
+    });
+    std::map<int32_t, FormatState> snapshots;
+    for (auto& [at, state] : snapshots_) {
+        snapshots[moved(at)] = std::move(state);
+    }
+    snapshots_ = std::move(snapshots);
+    // The marker itself moves with the break in front of it.
+    std::map<int32_t, primitive*> primitives;
+    for (auto& [at, item] : primitives_) {
+        primitives[at >= position && shift > 0 ? at + 1 : moved(at)] = item;
+    }
+    primitives_ = std::move(primitives);
+    for (LinkRegion& link : links_) {
+        link.start = moved(link.start);
+        link.end = moved(link.end);
+    }
+    for (AnchorRegion& anchor : anchors_) {
+        anchor.start = moved(anchor.start);
+        if (anchor.end >= 0) {
+            anchor.end = moved(anchor.end);
+        }
+    }
+}
+
 bool FXQTextLayout::replaceElement(const FXString& id, const XmlNode* element) {
     hover_ = active_ = nullptr;
     for (int i = 0; i < 5; ++i) {
@@ -354,6 +402,7 @@ bool FXQTextLayout::replaceElement(const FXString& id, const XmlNode* element) {
                                 std::next(parent->children.begin(), childrenBefore),
                                 parent->children.end());
     }
+    mendBreakBeforePrimitive(text_.length() - kept.length());
     expandSpans(root_);
     runs_.clear();
     lines_.clear();

@@ -33,8 +33,22 @@ const XmlNode* page(const XmlRoot& root, const char* id) {
     return found;
 }
 
-std::string walk(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command = {"python3", kDir + "testing/page_walk.py"};
+// The pictures the page names that the program's archive holds, comma-separated: the walk shows
+// those as primitives, as the layout does.
+void collectPictures(const XmlNode* element, FXQTextLayout& layout, std::string& out) {
+    for (const XmlNode* child : *element) {
+        const bool picture = child->name == "img" || child->name == "image" || child->name == "icon";
+        const std::string source = child->getAttr("src", "");
+        if (picture && !source.empty() && layout.getImage(utf16(source), child->name == "icon")) {
+            out += (out.empty() ? "" : ",") + source;
+        }
+        collectPictures(child, layout, out);
+    }
+}
+
+std::string walk(const std::vector<std::string>& arguments, const std::string& pictures = "") {
+    std::vector<std::string> command = {"env", "PICTURES=" + pictures, "python3",
+                                        kDir + "testing/page_walk.py"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return ToolkitTesting::RunOracle(command, "");
 }
@@ -65,7 +79,9 @@ TEST(FXQTextLayoutElements, TextAndBlocksEqualAnElementTreeWalk) {
                                                             std::string(f.file)));
         PageFixture layout;
         ASSERT_TRUE(layout.layout.setContent(page(root, f.page)));
-        const std::string expected = walk({kDir + "testdata/" + f.file, f.page});
+        std::string pictures;
+        collectPictures(page(root, f.page), layout.layout, pictures);
+        const std::string expected = walk({kDir + "testdata/" + f.file, f.page}, pictures);
         EXPECT_EQ(json(utf8(layout.layout.flatText())) + dumpKinds(layout.layout) + "\n", expected);
     }
 }
@@ -135,7 +151,10 @@ TEST(FXQTextLayoutElements, ReplacedElementEqualsThePageBuiltWhole) {
         {"start_page.xml", "local_tasks", "task_clone",
          "<tr id=\"task_clone\"><td colspan=\"2\"><a verb=\"v\">Replaced "
          "<i>task</i></a></td></tr>"},
+        // The picture after the replaced element gains or loses the soft break before it.
         {"start_page.xml", "local_tasks", "header", "<tr id=\"header\"><td>Plain header</td></tr>"},
+        {"start_page.xml", "local_tasks", "task_add",
+         "<tr id=\"task_add\"><td>Ends in a line feed<br/></td></tr>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.id);

@@ -327,6 +327,9 @@ public:
     // The handler of a tag name, or null; without one, "<" name ">" joins the text.
     virtual FXQTextFormat* findFormat(const FXString& name);
     void buildElement(const XmlNode* element, FXQTextFormat* handler);
+    // After a replacement: puts in or takes out the soft break before a primitive's marker at
+    // `position`, as a page built whole has it there.
+    void mendBreakBeforePrimitive(int32_t position);
     bool replaceElement(const FXString& id, const XmlNode* element);
     void defineTooltip(const XmlNode* element);
     // Applies a handler's code; true when the text road is to swallow a following newline.

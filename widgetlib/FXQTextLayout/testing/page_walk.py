@@ -4,7 +4,11 @@ reads it, and prints the page text (as JSON) and the element tree (one line, id:
 
     page_walk.py FILE PAGE_ID             the walk of the page
     page_walk.py FILE PAGE_ID ID XML      the document with the element of ID replaced by XML
+
+PICTURES in the environment names, comma-separated, the pictures the program's archive holds:
+an "img", "image" or "icon" element naming one of them stands in the text as a primitive.
 """
+import os
 import json
 import re
 import sys
@@ -22,6 +26,7 @@ OTHER = {"bold", "b", "italic", "i", "underline", "u", "shadow", "indent", "tabp
          "link", "a", "hotkey", "anchor", "image", "img", "icon", "waterimage", "control", "html",
          "style"}
 KNOWN = INLINE | OTHER | set(KINDS)
+PICTURES = set(filter(None, os.environ.get("PICTURES", "").split(",")))
 
 
 def fold(text):
@@ -85,6 +90,8 @@ class Walk:
             block["end"] = end
             self.current = block["parent"]
         if name == "p":
+            self.primitive()
+        if name in ("img", "image", "icon") and element.get("src") in PICTURES:
             self.primitive()
 
     def primitive(self):

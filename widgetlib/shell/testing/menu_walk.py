@@ -16,6 +16,31 @@ NS = "{urn:quelmar:page}"
 MENU, ITEM, ICON = NS + "menu", NS + "item", NS + "icon"
 
 
+# Blanks written as character references stand for themselves; literal ones are folded.
+KEPT = {"\ue000": "\t", "\ue001": "\n", "\ue002": "\r", "\ue003": " "}
+
+
+def attr(element, name, default=""):
+    # The program's XML reader folds the literal blanks of attribute values: runs become one
+    # blank and none stays at either end.
+    value = element.get(name)
+    if value is None:
+        return default
+    value = " ".join(value.split())
+    for mark, blank in KEPT.items():
+        value = value.replace(mark, blank)
+    return value
+
+
+def parse(path):
+    with open(path, encoding="utf-8") as file:
+        text = file.read()
+    for mark, blank in KEPT.items():
+        code = ord(blank)
+        text = re.sub("&#(0*%d|x0*%x);" % (code, code), mark, text, flags=re.IGNORECASE)
+    return ET.fromstring(text)
+
+
 def caption(text):
     # The toolkit shows the first tab-separated part, mnemonic marks removed.
     return re.sub("&(.)", r"\1", text.split("\t")[0])
@@ -23,7 +48,7 @@ def caption(text):
 
 def title(element):
     if "title" in element.attrib:
-        return element.get("title")
+        return attr(element, "title")
     child = element.find("title")
     if child is None:
         return ""
@@ -73,8 +98,8 @@ def fill(element, pane, bar, bound):
             elif not bar:
                 f = flags(child)
                 verb = child.get("verb", "")
-                help_text = child.get("help", "")
-                tip = child.get("tip", help_text)
+                help_text = attr(child, "help")
+                tip = attr(child, "tip", help_text)
                 self_update = "no_browser" not in f and verb not in bound
                 pane.append(["command|%s|%s|%s|%s|%s|%s|%s|%s" % (
                     caption(title(child)), verb, small_icon(child),
@@ -99,7 +124,7 @@ def dump(pane, depth, out):
 def main():
     path, section, kind = sys.argv[1:4]
     bound = set(sys.argv[4:])
-    root = ET.parse(path).getroot()
+    root = parse(path)
     for element in root.findall(MENU):
         if element.get("name") == section:
             pane = []
