@@ -73,9 +73,6 @@ void FXQShellWindow::forgetPane(FXMenuPane* pane) {
         browser->handle(pane, FXSEL(SEL_DESTROY, 0), nullptr);
     }
     menuPanes.erase(std::remove(menuPanes.begin(), menuPanes.end(), pane), menuPanes.end());
-    if (toolbarsPane == pane) {
-        toolbarsPane = nullptr;
-    }
     if (viewMenuPane == pane) {
         viewMenuPane = nullptr;
     }
@@ -215,14 +212,19 @@ FXWindow* FXQShellWindow::addStandardItem(FXWindow* parent, int32_t kind) {
         if (pane == nullptr) {
             return nullptr;
         }
-        // The cascade that makes the pane owns it; a second one only opens it, so that the pane
-        // is deleted once.
-        const bool made = toolbarsPane == nullptr;
-        if (made) {
-            toolbarsPane = newMenuPane(this);
+        // No cascade owns the pane: the window does, and registers it again with the shell
+        // browser after a rebuild of its parts unregistered it.
+        if (!toolbarsPane) {
+            toolbarsPane.reset(newMenuPane(this));
+        } else if (std::find(menuPanes.begin(), menuPanes.end(), toolbarsPane.get()) ==
+                   menuPanes.end()) {
+            if (FXQShellBrowser* browser = getShellBrowser()) {
+                browser->handle(toolbarsPane.get(), FXSEL(SEL_CREATE, 0), nullptr);
+            }
+            menuPanes.push_back(toolbarsPane.get());
         }
         return new FXMenuCascade(pane, FXString(catalog_message(kToolbarsMessage)), nullptr,
-                                 toolbarsPane, made ? kCascadeOptions : ENTRY_NO_WRAP);
+                                 toolbarsPane.get(), ENTRY_NO_WRAP);
     }
     if (kind == 1) {
         viewMenuPane = menuParentPane(parent);

@@ -200,17 +200,20 @@ TEST_F(CommandsTest, StandardEntries) {
     EXPECT_EQ(cascade->getMenu(), window->getToolbarsPane());
     EXPECT_EQ(Narrow(cascade->getText()), "Toolbars");
     EXPECT_EQ(window->addStandardItem(pane, 2), nullptr);
-    // A second cascade opens the same pane without owning it, so that it is deleted once.
+    // A second cascade opens the same pane; neither owns it, the window does.
     FXMenuPane* other = window->newMenuPane(window);
     auto* second = dynamic_cast<FXMenuCascade*>(window->addStandardItem(other, 0));
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->getMenu(), window->getToolbarsPane());
+    FXMenuPane* toolbars = window->getToolbarsPane();
+    EXPECT_EQ(second->getMenu(), toolbars);
     EXPECT_EQ(second->getOptions() & ENTRY_OWNS_PANE, 0u);
-    EXPECT_NE(cascade->getOptions() & ENTRY_OWNS_PANE, 0u);
-    // The default popup goes with its cascade's pane: the window forgets that pane too.
+    EXPECT_EQ(cascade->getOptions() & ENTRY_OWNS_PANE, 0u);
+    // Dropping the default popup with the first cascade leaves the pane the second one opens.
     (void)window->resetDefaultPopup();
-    EXPECT_EQ(window->getToolbarsPane(), nullptr);
+    EXPECT_EQ(window->getToolbarsPane(), toolbars);
+    EXPECT_EQ(second->getMenu(), toolbars);
     EXPECT_EQ(window->getViewMenuPane(), nullptr);
+    (void)new FXMenuCommand(toolbars, FXString("entry", nullptr));
     delete other;
 }
 

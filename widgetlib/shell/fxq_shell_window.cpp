@@ -460,9 +460,9 @@ void FXQShellWindow::buildParts() {
             statusBar = makeStatusBarIn(bottomFrame);
         }
     }
-    if (toolbarsPane != nullptr) {
+    if (toolbarsPane) {
         if (auto* panel = dynamic_cast<FXQExplorerToolbarPanel*>(toolbarPanel)) {
-            (void)panel->fillMenu(toolbarsPane);
+            (void)panel->fillMenu(toolbarsPane.get());
         }
     }
     if (categoryView == nullptr) {
@@ -509,7 +509,12 @@ void FXQShellWindow::rebuildParts() {
     menubar = nullptr;
     toolbarPanel = nullptr;
     taskBar = nullptr;
-    toolbarsPane = nullptr;
+    // The tool-bars pane stays; its entries pointed at the old tool bars.
+    if (toolbarsPane) {
+        while (FXWindow* entry = toolbarsPane->getFirst()) {
+            DestroyAndDelete(entry);
+        }
+    }
     viewMenuPane = nullptr;
     previewGroup = nullptr;
     taskbarGroups.clear();

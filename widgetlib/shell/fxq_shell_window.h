@@ -297,7 +297,6 @@ protected:
     FXWindow* toolbarPanel = nullptr;
     FXWindow* taskBar = nullptr;
     FXQShellCategoryView* categoryView = nullptr;
-    FXMenuPane* toolbarsPane = nullptr;
     FXMenuPane* viewMenuPane = nullptr;
     FXWindow* previewGroup = nullptr;
     Processor::ObjectRef<FXQShellBrowser> shellBrowser;
@@ -346,13 +345,16 @@ protected:
     void dropPane(OwnedPane& pane);
 
     // Members go in reverse order: the bound items, the fonts, the icons, the records, the
-    // popups by verb, the default popup.
+    // popups by verb, the default popup, the tool-bars pane.
     std::map<const FXQCategoryRecord*, std::unique_ptr<FXQBrowserItem>> categoryItems;
     std::map<FXFontDesc, std::unique_ptr<FXFont, FontDeleter>, FontOrder> fontCache;
     IconCache iconCache;
     OwnedRecords categoryRecords;
     std::map<int32_t, OwnedPane> popups;
     OwnedPane defaultPopup;
+    // The tool-bars pane that every "toolbar" entry opens. The window keeps it for its whole
+    // life, so that a menu rebuilt or dropped never takes it from the cascades of other menus.
+    OwnedPane toolbarsPane;
     uint32_t maxCategory = 0;
 
 private:

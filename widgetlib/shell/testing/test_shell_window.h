@@ -91,7 +91,7 @@ public:
 
     FXMenuPane* getDefaultPopup() const { return defaultPopup.get(); }
     const std::vector<FXMenuPane*>& getMenuPanes() const { return menuPanes; }
-    FXMenuPane* getToolbarsPane() const { return toolbarsPane; }
+    FXMenuPane* getToolbarsPane() const { return toolbarsPane.get(); }
     FXMenuPane* getViewMenuPane() const { return viewMenuPane; }
     size_t numCachedFonts() const { return fontCache.size(); }
 
