@@ -11,8 +11,7 @@
 #include "common/text/utf.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "processor/gc/collector.h"
-#include "toolkit/window/fx_main_window.h"
-#include "toolkit/window/fx_top_window.h"
+#include "app/shell/fxq_cv_shell_window.h"
 #include "toolkit/window/fx_tooltip.h"
 
 namespace {
@@ -60,8 +59,8 @@ void DravoApp::destroy() {
     FXQDaApp::destroy();
 }
 
-FXMainWindow* DravoApp::createMainWindow() {
-    return new FXMainWindow(this, getAppName());
+FXQCVShellWindow* DravoApp::createMainWindow() {
+    return new FXQCVShellWindow(this);
 }
 
 int32_t DravoApp::run() {
@@ -70,9 +69,7 @@ int32_t DravoApp::run() {
     }
     mainWindow_ = createMainWindow();
     setRunning(true);
-    mainWindow_->create();
-    mainWindow_->showPlacement(PLACEMENT_MAXIMIZED);
-    (void)runModalFor(mainWindow_);
+    mainWindow_->runMainLoop();
     mainWindow_->destroy();
     return 0;
 }

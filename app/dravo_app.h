@@ -11,7 +11,7 @@
 
 #include "app/fxq_da_app.h"
 
-class FXMainWindow;
+class FXQCVShellWindow;
 class FXTooltip;
 
 class DravoApp : public FXQDaApp {
@@ -24,24 +24,23 @@ public:
     // Nothing without an open display.
     void create() override;
     void destroy() override;
-    // Shows the main window maximised and runs it until the application is told to quit; 0.
+    // Shows the main window maximised and runs its loop until the window is closed; 0.
     int32_t run() override;
     bool isCancelled() override;
     // No scan of the local computer at start-up.
     uint32_t diskAdminFlags() override;
 
     FXTooltip* getTooltip() const { return tooltip_; }
-    FXMainWindow* getMainWindow() const { return mainWindow_; }
+    FXQCVShellWindow* getMainWindow() const { return mainWindow_; }
 
 protected:
-    // The main window, made by run. Until the program's shell window with its start page is
-    // built, a plain main window titled with the application's name stands in for it.
-    virtual FXMainWindow* createMainWindow();
+    // The main window with its start page, made by run.
+    virtual FXQCVShellWindow* createMainWindow();
 
 private:
     FXTooltip* tooltip_ = nullptr;
     bool cancelled_ = false;
-    FXMainWindow* mainWindow_ = nullptr;
+    FXQCVShellWindow* mainWindow_ = nullptr;
 };
 
 // The program from start to end (main's steps): the collector, then init, create, run and

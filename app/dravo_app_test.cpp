@@ -17,7 +17,7 @@
 #include "tests/support/tools.h"
 #include "toolkit/core/fx_selector.h"
 #include "toolkit/testing/scoped_env.h"
-#include "toolkit/window/fx_main_window.h"
+#include "app/shell/fxq_cv_shell_window.h"
 
 namespace {
 

@@ -38,7 +38,7 @@
 #include "platform/testing/vga_emulator.h"
 #include "platform/vga.h"
 #include "toolkit/core/fx_selector.h"
-#include "toolkit/window/fx_main_window.h"
+#include "app/shell/fxq_cv_shell_window.h"
 
 namespace {
 

@@ -116,6 +116,8 @@ FXQShellWindow::~FXQShellWindow() {
     if (isCreated()) {
         FXQShellWindow::destroy();
     }
+    // The tool-bars pane's entries point at the tool bars: the pane goes before them.
+    toolbarsPane.reset();
     while (getFirst() != nullptr) {
         delete getFirst();
     }

@@ -1,5 +1,5 @@
-// A stand-in for the group box in the tests of the windows that hold group boxes: a vertical
-// frame that keeps its caption (no caption bar, no folding).
+// The group box as the task bar uses it so far: a vertical frame that keeps its caption. It
+// draws no caption bar and does not fold.
 #include "widgetlib/widgets/fxq_group_box.h"
 
 FXQGroupBox::FXQGroupBox(FXComposite* parent, const FXString& title, uint32_t options, int32_t x,
