@@ -224,4 +224,39 @@ TEST(CorvalenDev, ReachesOnlyItsSandboxAndOpensTheDisksWithTheLocalComputer) {
     }
 }
 
+// scripts/run, the README's run command, from a build: the start page at 1024 x 768 in 16 bits
+// equals the reference picture, made once and looked at; the exit keys of scripts/exit-keys.events
+// end the program with status 0 through the layer's shutdown.
+TEST(CorvalenDev, TheRunScriptShowsTheStartPageAndItsExitKeysEndIt) {
+    CORVALEN_REQUIRE_TOOL("sfdisk");
+    CORVALEN_REQUIRE_TOOL("compare");
+    const TestSupport::Sandbox box;
+    box.WriteFile("close", "close\n");
+    const std::string program = CORVALEN_DEV_PROGRAM;
+    const std::string build = program.substr(0, program.rfind("/app/"));
+    // The events file as a word of the shell.
+    const auto run = [&](const std::string& events, std::string* output) {
+        return TestSupport::Shell(
+            TestSupport::ToolCommand("env BUILD_DIR='" + build + "' SANDBOX_DIR='" +
+                                     box.File("run") + "' \"$CORVALEN_SOURCE_DIR/scripts/run\" " +
+                                     events + " 2>&1 </dev/null"),
+            output);
+    };
+    std::string output;
+    ASSERT_EQ(run("'" + box.File("close") + "'", &output), 0) << output;
+    std::string differ;
+    (void)TestSupport::Shell(
+        TestSupport::ToolCommand("compare -metric AE '" + box.File("run/screen.png") +
+                                 "' \"$CORVALEN_SOURCE_DIR/app/testdata/start_page.png\" null: 2>&1"),
+        &differ);
+    EXPECT_EQ(differ, "0") << "pixels differ from app/testdata/start_page.png; the screen is "
+                           << box.File("run/screen.png");
+
+    output.clear();
+    EXPECT_EQ(run("\"$CORVALEN_SOURCE_DIR/scripts/exit-keys.events\"", &output), 0) << output;
+    EXPECT_NE(output.find("the disk-administration layer is shut down"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("exit status: 0"), std::string::npos) << output;
+}
+
 }  // namespace

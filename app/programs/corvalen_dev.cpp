@@ -28,6 +28,7 @@
 #include <cstring>
 
 #include "app/dravo_app.h"
+#include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "platform/console.h"
 #include "platform/framebuffer.h"
@@ -239,7 +240,12 @@ int main(int argc, char** argv) {
     const char* screen = std::getenv("CORVALEN_SCREEN");
     const std::string screenFile =
         screen != nullptr && *screen != 0 ? screen : "corvalen-screen.png";
-    return RunProgram(
+    const int32_t status = RunProgram(
         [&] { return std::make_unique<DevApp>(standIns.get(), screenFile, std::move(events)); },
         argc, argv);
+    // The checks of a whole run read this line: the program ended through the layer's shutdown.
+    if (!da_is_initialized()) {
+        std::fprintf(stderr, "corvalen-dev: the disk-administration layer is shut down\n");
+    }
+    return status;
 }

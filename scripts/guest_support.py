@@ -1,0 +1,68 @@
+"""What the guest checks share: qemu's monitor, and pictures compared in the screen's 5-6-5
+values."""
+import os
+import socket
+import subprocess
+import sys
+import time
+
+
+class Monitor:
+    def __init__(self, path):
+        for _ in range(300):
+            try:
+                self.s = socket.socket(socket.AF_UNIX)
+                self.s.connect(path)
+                break
+            except OSError:
+                time.sleep(0.1)
+        else:
+            sys.exit(os.path.basename(sys.argv[0]) + ': no monitor')
+        self.read()
+
+    def read(self):
+        data = b''
+        self.s.settimeout(10)
+        while not data.endswith(b'(qemu) '):
+            data += self.s.recv(4096)
+        return data.decode(errors='replace')
+
+    def send(self, command):
+        try:
+            self.s.sendall(command.encode() + b'\n')
+            return self.read()
+        except OSError:
+            return ''
+
+
+def rgb_bytes(picture):
+    """The picture's pixels as 8-bit red, green and blue bytes, or None when it cannot be read."""
+    p = subprocess.run(['convert', picture, '-depth', '8', 'rgb:-'], capture_output=True)
+    return p.stdout if p.returncode == 0 and p.stdout else None
+
+
+def differing_pixels(shot, stand_in):
+    """The number of pixels in which the two pictures differ once both are in the screen's own
+    5-6-5 values (the screendump widens them by repeating their top bits, the stand-in's
+    picture by shifting), or None when one cannot be read or their sizes differ. The masks
+    apply to the 8-bit bytes: ImageMagick's own -evaluate works on its 16-bit quantum, where
+    they would blank both pictures."""
+    a, b = rgb_bytes(shot), rgb_bytes(stand_in)
+    if a is None or b is None or len(a) != len(b):
+        return None
+    masks = (248, 252, 248)
+    return sum(1 for i in range(0, len(a), 3)
+               if any((a[i + c] ^ b[i + c]) & masks[c] for c in range(3)))
+
+
+def same_pictures(shot, stand_in, what):
+    """Whether the screendump and the stand-in's picture agree; prints the finding."""
+    differ = differing_pixels(shot, stand_in)
+    if differ is None:
+        # A guest that ended early leaves no (or a cut) screendump.
+        print(f'WRONG: {what}: no picture to compare')
+        return False
+    ok = differ == 0
+    print(f'{"ok" if ok else "WRONG"}: {what} on /dev/fb0 and over the stand-in differ '
+          f'in {differ} pixels')
+    return ok
