@@ -630,3 +630,114 @@ TEST(DaBrowserColours, SettingsAsNamesAndHexadecimal) {
     EXPECT_EQ(FXQDaBrowser::getKindColor(4), 0xFF3366CCu);
 }
 }  // namespace
+
+namespace {
+
+// One partition as sgdisk -p lists it.
+struct GptPartition {
+    uint64_t first = 0, last = 0;
+};
+
+std::vector<GptPartition> SgdiskList(const std::string& image) {
+    std::istringstream in(DaTesting::Run("sgdisk -p '" + image + "'"));
+    std::vector<GptPartition> out;
+    std::string line;
+    bool table = false;
+    while (std::getline(in, line)) {
+        if (line.find("Number") != std::string::npos && line.find("Start") != std::string::npos) {
+            table = true;
+            continue;
+        }
+        std::istringstream fields(line);
+        unsigned number = 0;
+        GptPartition p;
+        if (table && fields >> number >> p.first >> p.last) {
+            out.push_back(p);
+        }
+    }
+    return out;
+}
+
+// A sparse GPT disk of 3 TiB made by sgdisk (a partition past sector 2^32) and an MBR disk of
+// 4096-byte sectors on a loop device: the GPT disk is of kind 6 and shows its MBR area and one
+// space of the GPT's layout that holds every partition sgdisk lists; the 4096-byte disk's
+// partitions start and end where sfdisk --json says, in its own sectors.
+TEST_F(DaBrowserTest, AThreeTebibyteGptDiskAndA4096ByteSectorDisk) {
+    constexpr uint64_t kFar = (1ull << 32) + 2048;
+    ImageDisk gpt;
+    gpt.bytes = 3ull << 40;
+    gpt.script = "";  // the layer's test computer writes an empty MBR first; sgdisk then the GPT
+    gpt.fill = [](const TestSupport::Sandbox&, const std::string& image) {
+        (void)DaTesting::Run("sgdisk -Z '" + image +
+                             "' >/dev/null 2>&1; sgdisk -o -n 1:2048:6143 -t 1:0700 -n 2:" +
+                             std::to_string(kFar) + ":+64M -t 2:8300 '" + image + "' 2>&1");
+    };
+    ImageDisk large;
+    large.loop = true;
+    large.sectorSize = 4096;
+    large.bytes = 64ull << 20;
+    large.script =
+        "label: dos\nstart=256, size=4096, type=c, bootable\nstart=4352, size=2048, type=83\n";
+    ImageComputer images({gpt, large});
+    if (images.Loop(2) == nullptr || images.Loop(2)->device().empty()) {
+        GTEST_SKIP() << "no loop device";
+    }
+    const std::vector<GptPartition> listed = SgdiskList(images.Image(1));
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[1].first, kFar);
+    const std::vector<TablePartition> table = SfdiskJson(images.Loop(2)->device());
+    ASSERT_EQ(table.size(), 2u);
+
+    auto browser = Processor::MakeObject<FXQDaBrowser>(&screen->app, nullptr, nullptr, 0);
+    const std::vector<ItemPtr> disks = Children(*browser, nullptr);
+    ASSERT_EQ(disks.size(), 2u);
+    const auto* gptDisk = dynamic_cast<const FXQDaBrowserItem*>(disks[0].get());
+    EXPECT_EQ(gptDisk->getKind(), 6);
+    EXPECT_EQ(browser->getItemIcon(gptDisk, 1), browser->getStockIcon(4, 0));
+    bool holdsAll = false;
+    for (const ItemPtr& space : Children(*browser, gptDisk)) {
+        const auto* item = dynamic_cast<const FXQDaBrowserItem*>(space.get());
+        SCOPED_TRACE(Text(item, 0));
+        // Neither the MBR area nor the GPT's space has pictures of its own: code 12.
+        EXPECT_EQ(browser->getItemIcon(item, 2), browser->getStockIcon(20, 0));
+        EXPECT_EQ(browser->getItemColor(item), FXQDaBrowser::getKindColor(3));
+        EXPECT_EQ(item->getGroupKey()->compare(gptDisk), 1);
+        if (FXQDaBrowser::isMbrItem(item)) {
+            EXPECT_EQ(item->getKind(), 14);
+            continue;
+        }
+        EXPECT_EQ(item->getKind(), 8);
+        EXPECT_EQ(Text(item, 0), "GUID Partition Table");
+        EXPECT_TRUE(FXQDaBrowser::isListableSpaceItem(item));
+        auto layout = item->getObject().Query<DaProcessor::DiskSpace>();
+        holdsAll = true;
+        for (const GptPartition& p : listed) {
+            holdsAll = holdsAll && p.first >= layout->GetStart() &&
+                       p.last <= layout->GetStart() + layout->GetLength() - 1;
+        }
+    }
+    EXPECT_TRUE(holdsAll);
+
+    const auto* largeDisk = dynamic_cast<const FXQDaBrowserItem*>(disks[1].get());
+    EXPECT_EQ(largeDisk->getObject().Query<DaProcessor::Disk>()->GetSectorSize(), 4096u);
+    size_t matched = 0;
+    for (const ItemPtr& space : Children(*browser, largeDisk)) {
+        if (!FXQDaBrowser::isPartitionItem(space.get())) {
+            continue;
+        }
+        const std::string start = Text(space.get(), 24);
+        for (const TablePartition& p : table) {
+            if (std::to_string(p.start) == start) {
+                ++matched;
+                EXPECT_EQ(Text(space.get(), 25), std::to_string(p.start + p.size - 1));
+                EXPECT_EQ(Text(space.get(), 17), TypeText(p.type));
+                EXPECT_EQ(Text(space.get(), 19), p.bootable ? "Pri,Act." : "Pri");
+                EXPECT_EQ(browser->getItemIcon(space.get(), 0),
+                          browser->getStockIcon(3 * (p.bootable ? 4 : 3), 0));
+            }
+        }
+    }
+    EXPECT_EQ(matched, 2u);
+}
+
+}  // namespace
