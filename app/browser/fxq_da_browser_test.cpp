@@ -20,6 +20,7 @@
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "processor/diskadm/holder_objects.h"
+#include "processor/diskadm/testing/fs_free_space.h"
 #include "processor/diskadm/testing/image_computer.h"
 #include "resizer/entries.h"
 #include "resizer/testing/service_scope.h"
@@ -216,11 +217,6 @@ struct MadeFs {
     uint64_t freeBytes = 0;
 };
 
-uint64_t FigureAfter(const std::string& report, const std::string& key) {
-    const size_t at = report.find(key);
-    return at == std::string::npos ? 0 : std::stoull(report.substr(at + key.size()));
-}
-
 // The MBR disk with its file systems, through the browser: the tree (computer, disk, spaces in
 // disk order), each space's kind, icons, colour and texts against sfdisk --json, the labels
 // against blkid and the label tools, free space against fsck.fat, dumpe2fs and ntfsinfo.
@@ -242,23 +238,9 @@ TEST_F(DaBrowserTest, TheMbrDiskAsTheToolsSeeIt) {
             DaTesting::Run(make + " >/dev/null 2>&1");
             fs.label = Trimmed(DaTesting::Run("blkid -o value -s LABEL '" + file + "'"));
             fs.toolLabel = Trimmed(DaTesting::Run(fs.labelTool + " '" + file + "' 2>/dev/null"));
-            if (fs.number == 1) {
-                const std::string report = DaTesting::Run("fsck.fat -vn '" + file + "'");
-                const size_t files = report.rfind(" files, ");
-                const uint64_t used = std::stoull(report.substr(files + 8));
-                const uint64_t total = std::stoull(report.substr(report.find('/', files) + 1));
-                const size_t bytes = report.find(" bytes per cluster");
-                const uint64_t cluster = std::stoull(report.substr(report.rfind('\n', bytes) + 1));
-                fs.freeBytes = (total - used) * cluster;
-            } else if (fs.number == 5) {
-                const std::string report = DaTesting::Run("dumpe2fs -h '" + file + "' 2>/dev/null");
-                fs.freeBytes =
-                    FigureAfter(report, "Free blocks:") * FigureAfter(report, "Block size:");
-            } else {
-                const std::string report = DaTesting::Run("ntfsinfo -m '" + file + "' 2>/dev/null");
-                fs.freeBytes =
-                    FigureAfter(report, "Free Clusters:") * FigureAfter(report, "Cluster Size:");
-            }
+            fs.freeBytes = fs.number == 1   ? DaProcessorTesting::FatFreeBytes(file)
+                           : fs.number == 5 ? DaProcessorTesting::Ext2FreeBytes(file)
+                                            : DaProcessorTesting::NtfsFreeBytes(file);
             DaTesting::Run("dd if='" + file + "' of='" + image + "' bs=512 seek=" +
                            std::to_string(starts.at(fs.number)) + " conv=notrunc status=none");
         }
