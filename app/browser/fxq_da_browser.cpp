@@ -44,6 +44,13 @@ Processor::Ref<Interface> Ask(const FXQDaBrowserItem* item) {
                                                 : Processor::Ref<Interface>();
 }
 
+// Whether the item is a DA item whose node answers the interface.
+template <class Interface>
+bool Has(const FXQBrowserItem* item) {
+    const auto* da = dynamic_cast<const FXQDaBrowserItem*>(item);
+    return da != nullptr && da->has<Interface>();
+}
+
 }  // namespace
 
 FXIMPLEMENT_ABSTRACT(FXQDaBrowser, FXQBrowser, FXQDaBrowserMap, ARRAYNUMBER(FXQDaBrowserMap))
@@ -251,39 +258,32 @@ bool FXQDaBrowser::selectInDa(const FXQBrowserItem* item) {
 }
 
 bool FXQDaBrowser::isComputerItem(const FXQBrowserItem* item) {
-    const FXQDaBrowserItem* da = asItem(item);
-    return da != nullptr && da->has<DaProcessor::Computer>();
+    return Has<DaProcessor::Computer>(item);
 }
 
 bool FXQDaBrowser::isDiskItem(const FXQBrowserItem* item) {
-    const FXQDaBrowserItem* da = asItem(item);
-    return da != nullptr && da->has<DaProcessor::Disk>();
+    return Has<DaProcessor::Disk>(item);
 }
 
 bool FXQDaBrowser::isDiskSpaceItem(const FXQBrowserItem* item) {
-    const FXQDaBrowserItem* da = asItem(item);
-    return da != nullptr && da->has<DaProcessor::DiskSpace>();
+    return Has<DaProcessor::DiskSpace>(item);
 }
 
 bool FXQDaBrowser::isPartitionItem(const FXQBrowserItem* item) {
-    const FXQDaBrowserItem* da = asItem(item);
-    return da != nullptr && da->has<DaProcessor::Partition>();
+    return Has<DaProcessor::Partition>(item);
 }
 
 bool FXQDaBrowser::isFreeSpaceItem(const FXQBrowserItem* item) {
-    const FXQDaBrowserItem* da = asItem(item);
-    return da != nullptr && da->has<DaProcessor::FreeSpace>();
+    return Has<DaProcessor::FreeSpace>(item);
 }
 
 bool FXQDaBrowser::isMbrItem(const FXQBrowserItem* item) {
-    const FXQDaBrowserItem* da = asItem(item);
-    return da != nullptr && da->has<DaProcessor::MBR>();
+    return Has<DaProcessor::MBR>(item);
 }
 
 bool FXQDaBrowser::isListableSpaceItem(const FXQBrowserItem* item) {
-    const FXQDaBrowserItem* da = asItem(item);
-    return da != nullptr && !da->has<DaProcessor::Table>() && !da->has<DaProcessor::MBR>() &&
-           da->has<DaProcessor::DiskSpace>();
+    return Has<DaProcessor::DiskSpace>(item) && !Has<DaProcessor::Table>(item) &&
+           !Has<DaProcessor::MBR>(item);
 }
 
 int32_t FXQDaBrowser::onChanged(FXObject*, FXSelector, void* argument) {

@@ -412,6 +412,15 @@ protected:
         return kinds;
     }
 
+    const FXQBrowserItem* FirstPartition() const {
+        for (const ItemPtr& s : spaces) {
+            if (FXQDaBrowser::isPartitionItem(s.get())) {
+                return s.get();
+            }
+        }
+        return nullptr;
+    }
+
     std::unique_ptr<ImageComputer> images;
     Processor::ObjectRef<FXQDaBrowser> browser;
     std::vector<ItemPtr> disks;
@@ -454,13 +463,7 @@ TEST_F(DaBrowserTreeTest, KindFilters) {
 
     // Disabled kinds: a disabled item can be neither current nor selected.
     FXQDaBrowser::enableKind(browser.Get(), 8, false, false);
-    const FXQBrowserItem* partition = nullptr;
-    for (const ItemPtr& s : spaces) {
-        if (FXQDaBrowser::isPartitionItem(s.get())) {
-            partition = s.get();
-            break;
-        }
-    }
+    const FXQBrowserItem* partition = FirstPartition();
     ASSERT_NE(partition, nullptr);
     EXPECT_FALSE(browser->isItemEnabled(partition));
     EXPECT_TRUE(browser->isItemEnabled(disks[0].get()));
@@ -507,13 +510,7 @@ TEST_F(DaBrowserTreeTest, RelationsOverEveryPairOfTheDisksItems) {
 // The layer's selection reaches the browser and back; CHANGED from a view makes the item
 // current and, in selection mode, selected.
 TEST_F(DaBrowserTreeTest, SelectionBetweenTheLayerAndTheBrowser) {
-    const FXQBrowserItem* partition = nullptr;
-    for (const ItemPtr& s : spaces) {
-        if (FXQDaBrowser::isPartitionItem(s.get())) {
-            partition = s.get();
-            break;
-        }
-    }
+    const FXQBrowserItem* partition = FirstPartition();
     ASSERT_NE(partition, nullptr);
     ASSERT_TRUE(FXQDaBrowser::selectInDa(partition));
     std::unique_ptr<FXQDaBrowserItem> selection(FXQDaBrowser::itemForDaSelection());
