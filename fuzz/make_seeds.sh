@@ -232,6 +232,29 @@ printf '63,4000000,83\n4000063,300000,7\n,,c\n' | sfdisk -q "$work/geometry.img"
 { printf '\000'; dd if="$work/geometry.img" bs=512 count=1 status=none; } >"$s0dir/multi_cylinder"
 { printf '\001'; dd if="$work/chain.img" bs=512 count=1 status=none; } >"$s0dir/chain_4096"
 rm -f "$work/geometry.img"
+# da_browser: the mbr target's input form. The sfdisk chains as sparse lists of their table
+# sectors (the active and hidden primaries, the 0xBC partition, an 0x0F extended partition with
+# logicals), and sgdisk GPT disks as their first 34 sectors (protective MBR, header, entries),
+# one with a partition past sector 2^32.
+brdir=$root/da_browser
+mkdir -p "$brdir"
+for name in primaries chain lba; do
+  sparse_seed "$work/$name.img" 2 131072 "$brdir/$name"
+done
+truncate -s 64M "$work/browser.img"
+printf 'label: dos\nstart=2048, size=8192, type=6, bootable\nstart=10240, size=40960, type=f\nstart=12288, size=8192, type=83\nstart=22528, size=8192, type=7\nstart=51200, size=4096, type=1b\nstart=55296, size=4096, type=bc\n' |
+  sfdisk -q "$work/browser.img"
+sparse_seed "$work/browser.img" 2 131072 "$brdir/flags_and_types"
+gpt_seed() {
+  { printf '\000'; le "$2" 5; printf '\077\376'; dd if="$1" bs=512 count=34 status=none; } >"$3"
+}
+rm -f "$work/gpt.img" && truncate -s 64M "$work/gpt.img"
+sgdisk -q -o -n 1:2048:+8M -t 1:0700 -n 2:0:+16M -t 2:8300 "$work/gpt.img" >/dev/null
+gpt_seed "$work/gpt.img" 131072 "$brdir/gpt"
+rm -f "$work/gpt.img" && truncate -s 3T "$work/gpt.img"
+sgdisk -q -o -n 1:2048:6143 -n 2:$(((1 << 32) + 2048)):+64M "$work/gpt.img" >/dev/null
+gpt_seed "$work/gpt.img" $((3 << 31)) "$brdir/gpt_past_2_32"
+rm -f "$work/gpt.img" "$work/browser.img"
 # da_bios_table: the length of the table, a table of two entries with its Adler-32, a command
 # line with the checksum list.
 btdir=$root/da_bios_table

@@ -1512,3 +1512,161 @@ Strip ComputerIcon() {
 }
 
 }  // namespace toolkit_art
+
+// ---- The disk views' icons
+
+namespace toolkit_art {
+
+namespace {
+
+// A plain drive (a partition): a case with a darker front band, no light.
+void PlainDrive(Strip& s, int size, double x, double y, double w, double h) {
+    const double r = std::max(1.0, h / 6);
+    Paint(s, 0, size, [&](double px, double py) {
+        return InRoundRect(px, py, x, y, x + w, y + h, r);
+    }, {70, 78, 96});
+    const double b = std::max(1.0, w / 16);
+    Paint(s, 0, size, [&](double px, double py) {
+        return InRoundRect(px, py, x + b, y + b, x + w - b, y + h - b, std::max(0.5, r - b));
+    }, {176, 188, 206});
+    Paint(s, 0, size, [&](double px, double py) {
+        return px >= x + b && px <= x + w - b && py >= y + h * 0.6 && py <= y + h - b;
+    }, {136, 148, 170});
+}
+
+// Diagonal grey hatching over the rectangle: a hidden partition.
+void Hatch(Strip& s, int size, double x, double y, double w, double h) {
+    const double k = size / 16.0;
+    Paint(s, 0, size, [&](double px, double py) {
+        if (px < x || px > x + w || py < y || py > y + h) {
+            return false;
+        }
+        return std::fmod(px + py, 3.0 * k) < 1.0 * k;
+    }, {60, 60, 60}, 200);
+}
+
+// A flag on a pole whose foot stands at (fx, fy), in the colour.
+void Flag(Strip& s, int size, double fx, double fy, Rgb c) {
+    const double k = size / 16.0;
+    Paint(s, 0, size, [&](double px, double py) {
+        return px >= fx && px <= fx + std::max(1.0, 1.0 * k) && py >= fy - 8 * k && py <= fy;
+    }, {40, 40, 40});
+    Paint(s, 0, size, [&](double px, double py) {
+        const double left = fx + std::max(1.0, 1.0 * k);
+        const double top = fy - 8 * k;
+        return px >= left && px <= left + 5 * k && py >= top && py <= top + 4 * k - (px - left) * 0.15;
+    }, c);
+}
+
+// A diagonal cross centred on (cx, cy), half length a, thickness t.
+void Cross(Strip& s, int size, double cx, double cy, double a, double t, Rgb c) {
+    Paint(s, 0, size, [&](double px, double py) {
+        return SegmentDistance(px, py, cx - a, cy - a, cx + a, cy + a) <= t / 2 ||
+               SegmentDistance(px, py, cx - a, cy + a, cx + a, cy - a) <= t / 2;
+    }, c);
+}
+
+// The normal picture of an icon code at a pixel size.
+Strip DiskViewPicture(int code, int size) {
+    Strip s = Blank(size, size, 1);
+    const double k = size / 16.0;
+    switch (code) {
+        case 0:  // a monitor on its stand
+            Paint(s, 0, size, [&](double px, double py) {
+                return InRoundRect(px, py, 1 * k, 1.5 * k, 15 * k, 11.5 * k, 1.2 * k);
+            }, {90, 98, 116});
+            Paint(s, 0, size, [&](double px, double py) {
+                return px >= 2.5 * k && px <= 13.5 * k && py >= 3 * k && py <= 10 * k;
+            }, {60, 120, 220});
+            Paint(s, 0, size, [&](double px, double py) {
+                return (px >= 7 * k && px <= 9 * k && py >= 11.5 * k && py <= 13.5 * k) ||
+                       InRoundRect(px, py, 4 * k, 13.2 * k, 12 * k, 15 * k, 0.8 * k);
+            }, {90, 98, 116});
+            break;
+        case 1:
+            Drive(s, 0, size, 0.5 * k, 4 * k, 15 * k, 8 * k);
+            break;
+        case 2:  // two drives joined by a link
+            Drive(s, 0, size, 0.5 * k, 0.5 * k, 11 * k, 6 * k);
+            Drive(s, 0, size, 4.5 * k, 9.5 * k, 11 * k, 6 * k);
+            Paint(s, 0, size, [&](double px, double py) {
+                return SegmentDistance(px, py, 3 * k, 6.5 * k, 7 * k, 9.5 * k) <= std::max(0.8, 0.9 * k);
+            }, {28, 78, 168});
+            break;
+        case 3:
+        case 4:
+        case 5:
+            PlainDrive(s, size, 0.5 * k, 7 * k, 15 * k, 8 * k);
+            if (code == 5) {
+                Hatch(s, size, 0.5 * k, 7 * k, 15 * k, 8 * k);
+            }
+            Flag(s, size, 2.5 * k, 9 * k, code == 4 ? Rgb{210, 30, 30} : Rgb{30, 170, 50});
+            break;
+        case 6:
+        case 7:
+            PlainDrive(s, size, 0.5 * k, 5 * k, 15 * k, 8 * k);
+            if (code == 7) {
+                Hatch(s, size, 0.5 * k, 5 * k, 15 * k, 8 * k);
+            }
+            break;
+        case 8:  // an empty outlined box
+            Paint(s, 0, size, [&](double px, double py) {
+                const bool outer = px >= 1 * k && px <= 15 * k && py >= 4 * k && py <= 12 * k;
+                const bool inner = px > 2 * k && px < 14 * k && py > 5 * k && py < 11 * k;
+                return outer && !inner;
+            }, {90, 98, 116});
+            break;
+        case 9:  // a table: a header row and ruled rows and columns
+            Paint(s, 0, size, [&](double px, double py) {
+                return px >= 1 * k && px <= 15 * k && py >= 2 * k && py <= 14 * k;
+            }, {250, 250, 250});
+            Paint(s, 0, size, [&](double px, double py) {
+                return px >= 1 * k && px <= 15 * k && py >= 2 * k && py <= 5 * k;
+            }, {60, 110, 200});
+            Paint(s, 0, size, [&](double px, double py) {
+                if (px < 1 * k || px > 15 * k || py < 2 * k || py > 14 * k) {
+                    return false;
+                }
+                const double line = std::max(0.8, 0.7 * k);
+                const bool edge = px < 1 * k + line || px > 15 * k - line || py < 2 * k + line ||
+                                  py > 14 * k - line;
+                const bool row = std::fmod(py - 5 * k, 3 * k) < line;
+                const bool column = std::abs(px - 6 * k) < line / 2 || std::abs(px - 11 * k) < line / 2;
+                return edge || (py >= 5 * k && (row || column));
+            }, {70, 78, 96});
+            break;
+        case 10:
+            Drive(s, 0, size, 0.5 * k, 5 * k, 15 * k, 8 * k);
+            Cross(s, size, 8 * k, 9 * k, 3.5 * k, std::max(1.6, 2.0 * k), {210, 30, 30});
+            break;
+        default:  // 11: the error overlay
+            Paint(s, 0, size, [&](double px, double py) {
+                return std::hypot(px - 11.5 * k, py - 11.5 * k) <= 4.3 * k;
+            }, {200, 20, 20});
+            Cross(s, size, 11.5 * k, 11.5 * k, 2.0 * k, std::max(1.0, 1.2 * k), {255, 255, 255});
+            break;
+    }
+    return s;
+}
+
+}  // namespace
+
+Strip DiskViewIcon(int code, int size) {
+    const int pixels = 16 * (std::clamp(size, 0, 2) + 1);
+    const Strip one = DiskViewPicture(std::clamp(code, 0, kDiskViewIconCodes - 1), pixels);
+    Strip s = Blank(pixels, pixels * 3, 3);
+    // Frame 0 the picture, 1 highlighted (a third of the way to a light blue), 2 greyed.
+    for (int y = 0; y < pixels; ++y) {
+        for (int x = 0; x < pixels; ++x) {
+            const uint8_t* p = one.rgba.data() + (static_cast<size_t>(y) * pixels + x) * 4;
+            const Rgb c{p[0], p[1], p[2]};
+            Put(s, x, y, c, p[3]);
+            Put(s, x, y + pixels, Mix(c, {200, 224, 255}, 1, 3), p[3]);
+            const int grey = (p[0] * 30 + p[1] * 59 + p[2] * 11) / 100 / 2 + 96;
+            Put(s, x, y + 2 * pixels, {grey, grey, grey}, p[3] * 3 / 4);
+        }
+    }
+    return s;
+}
+
+}  // namespace toolkit_art

@@ -168,3 +168,17 @@ namespace toolkit_art {
 [[nodiscard]] Strip ComputerIcon();
 
 }  // namespace toolkit_art
+
+// ---- The disk views' icons ----
+namespace toolkit_art {
+
+// The disk-administration browser's icons, with alpha: for the icon codes 0 to 11 (0 a monitor,
+// 1 a disk drive, 2 two linked drives, 3 a drive with a green flag, 4 with a red flag, 5 a
+// hatched drive with a green flag, 6 a plain drive, 7 a hatched plain drive, 8 an empty outlined
+// box, 9 a table of rows and columns, 10 a drive with a red cross, 11 the error overlay: a red
+// disc with a white cross) and the sizes 0 to 2: 16 x 48, 32 x 96 or 48 x 144 pixels, three
+// stacked square frames (normal, highlighted, greyed).
+inline constexpr int kDiskViewIconCodes = 12;
+[[nodiscard]] Strip DiskViewIcon(int code, int size);
+
+}  // namespace toolkit_art

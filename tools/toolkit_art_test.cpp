@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -59,6 +60,35 @@ TEST(ArrowButtonPictures, GlyphsPointTheirWay) {
     EXPECT_EQ(alpha(left, 0, 0), 0);
     EXPECT_NE(alpha(right, 1, 0), 0);
     EXPECT_EQ(alpha(right, 4, 0), 0);
+}
+
+// The disk views' icons: three square frames of 16, 32 or 48 pixels, each with ink, the three
+// looks different, and every code a picture of its own at each size.
+TEST(DiskViewIcons, SizesFramesAndDistinctPictures) {
+    for (int size = 0; size < 3; ++size) {
+        std::set<std::string> pictures;
+        for (int code = 0; code < toolkit_art::kDiskViewIconCodes; ++code) {
+            SCOPED_TRACE(std::to_string(code) + " size " + std::to_string(size));
+            const toolkit_art::Strip s = toolkit_art::DiskViewIcon(code, size);
+            const int side = 16 * (size + 1);
+            EXPECT_EQ(s.width, side);
+            EXPECT_EQ(s.height, 3 * side);
+            EXPECT_EQ(s.frames, 3);
+            ASSERT_EQ(s.rgba.size(), static_cast<size_t>(side) * 3 * side * 4);
+            EXPECT_NE(FrameBytes(s, 0), FrameBytes(s, 1));
+            EXPECT_NE(FrameBytes(s, 0), FrameBytes(s, 2));
+            for (int f = 0; f < 3; ++f) {
+                const std::string frame = FrameBytes(s, f);
+                bool ink = false;
+                for (size_t i = 3; i < frame.size(); i += 4) {
+                    ink = ink || frame[i] != 0;
+                }
+                EXPECT_TRUE(ink) << "frame " << f;
+            }
+            pictures.insert(FrameBytes(s, 0));
+        }
+        EXPECT_EQ(pictures.size(), static_cast<size_t>(toolkit_art::kDiskViewIconCodes));
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "disk_admin/testing/mbr_oracles.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "processor/diskadm/holder_objects.h"
+#include "processor/diskadm/testing/fs_free_space.h"
 #include "processor/diskadm/testing/image_computer.h"
 #include "resizer/entries.h"
 #include "resizer/testing/service_scope.h"
@@ -228,12 +229,6 @@ TEST(HolderTextsOfFileSystems, FatLabelsAgreeWithBlkid) {
     }
 }
 
-// The number after the key in a tool's report ("Free blocks:  15211"), or 0.
-uint64_t FigureAfter(const std::string& report, const std::string& key) {
-    const size_t at = report.find(key);
-    return at == std::string::npos ? 0 : std::stoull(report.substr(at + key.size()));
-}
-
 // FAT16, ext2 and NTFS made by their mkfs tools, analysed by the resizer as the program does:
 // the label, free and used columns against blkid, fsck.fat -v, dumpe2fs -h and ntfsinfo -m of
 // the same file systems. The empty FAT16 volume gives the shares' edges: 99 free and "<1" used.
@@ -272,22 +267,9 @@ TEST(HolderTextsOfFileSystems, AnalysedFiguresAgreeWithTheTools) {
             f.label = DaTesting::Run("blkid -o value -s LABEL '" + file + "'");
             while (!f.label.empty() && f.label.back() == '\n')
                 f.label.pop_back();
-            if (fs.number == 1) {
-                const std::string report = DaTesting::Run("fsck.fat -vn '" + file + "'");
-                const size_t files = report.rfind(" files, ");
-                const uint64_t used = std::stoull(report.substr(files + 8));
-                const uint64_t total = std::stoull(report.substr(report.find('/', files) + 1));
-                const size_t bytes = report.find(" bytes per cluster");
-                const uint64_t cluster = std::stoull(report.substr(report.rfind('\n', bytes) + 1));
-                f.freeBytes = (total - used) * cluster;
-            } else if (fs.number == 2) {
-                const std::string report = DaTesting::Run("dumpe2fs -h '" + file + "' 2>/dev/null");
-                f.freeBytes = FigureAfter(report, "Free blocks:") * FigureAfter(report, "Block size:");
-            } else {
-                const std::string report = DaTesting::Run("ntfsinfo -m '" + file + "' 2>/dev/null");
-                f.freeBytes =
-                    FigureAfter(report, "Free Clusters:") * FigureAfter(report, "Cluster Size:");
-            }
+            f.freeBytes = fs.number == 1   ? DaProcessorTesting::FatFreeBytes(file)
+                          : fs.number == 2 ? DaProcessorTesting::Ext2FreeBytes(file)
+                                           : DaProcessorTesting::NtfsFreeBytes(file);
             figures.push_back(f);
             DaTesting::Run("dd if='" + file + "' of='" + image + "' bs=512 seek=" +
                            std::to_string(fs.start) + " conv=notrunc status=none");
