@@ -981,6 +981,10 @@ void FXQWizardDialog::create() {
         return;
     }
     if (!started_) {
+        // The captions are measured with the buttons' font, which must be ready for that.
+        if (auto* font = reinterpret_cast<FXFont*>(getApp()->getNormalFont().value())) {
+            font->create();
+        }
         // Every navigation button gets the width of the widest caption any of them can show.
         int32_t width = kMinButtonWidth;
         FXComposite* scratchParent =

@@ -344,6 +344,55 @@ TEST(FXQWizardDialog, NestedWizardRunsInsideTheHost) {
     delete nested;
 }
 
+// A nested wizard that refuses its first step sends the host back to the page before it.
+TEST(FXQWizardDialog, NestedWizardRefusingItsStartSendsTheHostBack) {
+    Fixture f;
+    RecordingWizard host(f.owner);
+    auto* nested = new RecordingWizard(&host, kButtons | FXQWizardDialog::WIZARD_NESTED);
+    (void)nested->addPage(Simple(0));
+    nested->enter = {{0, 0}};
+    (void)host.addPage(Simple(0));
+    Page inner;
+    inner.id = 1;
+    inner.kind = Page::PAGE_WIZARD;
+    inner.wizard = nested;
+    (void)host.addPage(inner);
+    host.create();
+    (void)Next(host);
+    EXPECT_EQ(host.getCurrent(), 0);
+    EXPECT_EQ(host.getActive(), &host);
+    EXPECT_EQ(nested->getCurrent(), -1);
+    EXPECT_TRUE(host.historyIds().empty());
+    host.destroy();
+    delete nested;
+}
+
+// A controller that refuses its init leaves the page empty: no controller, nothing vetoed.
+class RefusingPage : public FXQWizardPage {
+    FXDECLARE(RefusingPage)
+public:
+    bool onCmdInit(const FXQWizardDialog::PageInit&) override { return false; }
+};
+FXIMPLEMENT(RefusingPage, FXQWizardPage, nullptr, 0)
+
+TEST(FXQWizardDialog, RefusedInitShowsAnEmptyPage) {
+    Fixture f;
+    RecordingWizard wizard(f.owner);
+    Page refusing = Simple(0);
+    refusing.metaClass = &RefusingPage::metaClass;
+    (void)wizard.addPage(refusing);
+    (void)wizard.addPage(Simple(1));
+    wizard.create();
+    EXPECT_EQ(wizard.getCurrent(), 0);
+    EXPECT_EQ(wizard.findPage(0)->controller, nullptr);
+    EXPECT_EQ(wizard.getTarget(), nullptr);
+    (void)Next(wizard);
+    EXPECT_EQ(wizard.getCurrent(), 1);
+    (void)Back(wizard);
+    EXPECT_EQ(wizard.getCurrent(), 0);
+    wizard.destroy();
+}
+
 // Next reads Finish, Proceed or Next by the page's flags, or keeps its caption.
 TEST(FXQWizardDialog, NextCaptionFollowsThePageFlags) {
     Fixture f;

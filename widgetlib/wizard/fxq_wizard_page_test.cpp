@@ -83,6 +83,8 @@ struct Fixture {
         page.id = 3;
         page.items = items;
         page.flags = flags;
+        page.title = FXString(u"Choose a disk");
+        page.description = FXString(u"The disk whose partitions are copied.");
         (void)wizard.addPage(page);
         Page second;
         second.id = 4;
@@ -149,8 +151,9 @@ TEST(FXQWizardChoosePage, RadioPairNotifiesTheWizardInOrder) {
     int32_t choice = 1;
     auto* filler = new FXQWizardVerticalItem(nullptr, nullptr, FXString());
     auto* choose = new FXQWizardChooseItem(filler, &choice, FXString(u"Which disk?"));
-    auto* one = new FXQWizardRadio(1, FXString(u"First disk"), FXString(), 0, nullptr);
-    auto* two = new FXQWizardRadio(2, FXString(u"Second disk"), FXString(), 0, nullptr);
+    constexpr uint32_t kRadio = JUSTIFY_LEFT | ICON_BEFORE_TEXT;
+    auto* one = new FXQWizardRadio(1, FXString(u"First disk"), FXString(), kRadio, nullptr);
+    auto* two = new FXQWizardRadio(2, FXString(u"Second disk"), FXString(), kRadio, nullptr);
     choose->addSubitem(one);
     choose->addSubitem(two);
     f.Start(filler);
