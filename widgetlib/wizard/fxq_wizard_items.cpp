@@ -511,11 +511,19 @@ void FXQWizardSpinner::createControl(FXComposite* parent, FXObject* target, uint
 }
 
 void FXQWizardProgressBar::createControl(FXComposite* parent, FXObject* target, uint32_t id) {
-    control_ = new FXProgressBar(parent, target, id, options_, 0, 0, 0, 0, 2, 2, 2, 2);
+    auto* bar = new FXProgressBar(parent, target, id, options_, 0, 0, 0, 0, 2, 2, 2, 2);
+    if (high_ > 0) {
+        bar->setTotal(static_cast<uint32_t>(high_));
+    }
+    control_ = bar;
 }
 
 void FXQWizardFollowBox::createControl(FXComposite* parent, FXObject* target, uint32_t id) {
-    control_ = new FXQFollowBox(parent, target, id, options_, 0, 0, 0, 0, 2, 2, 2, 2);
+    auto* box = new FXQFollowBox(parent, target, id, options_, 0, 0, 0, 0, 2, 2, 2, 2);
+    if (high_ > 0) {
+        box->setTotal(static_cast<uint64_t>(high_));
+    }
+    control_ = box;
 }
 
 FXQWizardTextField::FXQWizardTextField(FXString* value, int32_t columns, const FXString& label,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,118 @@ TEST(FXQWizardChoosePage, FailingValidateKeepsThePage) {
     refusing->valid = true;
     (void)f.wizard.handle(nullptr, FXSEL(SEL_COMMAND, FXQWizardDialog::ID_NEXT), nullptr);
     EXPECT_EQ(f.wizard.getCurrent(), 4);
+    f.wizard.destroy();
+}
+
+// A radio whose name the description asks for is recorded.
+class NamedRadio : public FXQWizardRadio {
+public:
+    NamedRadio(int32_t position, const char16_t* label, std::vector<int32_t>& asked)
+        : FXQWizardRadio(position, FXString(label), FXString(label), 0, nullptr), asked_(asked) {}
+    FXString getName() const override {
+        asked_.push_back(position());
+        return FXQWizardRadio::getName();
+    }
+
+private:
+    std::vector<int32_t>& asked_;
+};
+
+// Every item and sub-item kind builds its container and control, the integer kinds show their
+// variable and take the control's value back, the description follows the chosen radio, and the
+// items packer's kinds open nested containers until kind 5.
+TEST(FXQWizardChoosePage, EveryKindBuildsAndFollowsItsVariable) {
+    Fixture f;
+    int32_t level = 3;
+    int32_t count = 7;
+    int32_t percent = 40;
+    int32_t done = 5;
+    int32_t box = 2;
+    int32_t chosen = 2;
+    FXString markup(u"<bold>Note</bold>");
+    std::vector<int32_t> asked;
+    auto* sliders = new FXQWizardMatrixItem(nullptr, nullptr, FXString(u"Levels"), 2);
+    auto* slider = new FXQWizardSlider(0, FXString(u"Level"), FXString(), 0, &level, 0, 4, 1);
+    auto* spinner = new FXQWizardSpinner(1, FXString(u"Count"), FXString(), 0, &count, 0, 10, 3);
+    auto* sizer = new FXQWizardSizer(2, FXString(u"Size"), FXString(), 0, &percent, 0, 100, 0);
+    auto* progress = new FXQWizardProgressBar(3, FXString(), FXString(), 0, &done, 0, 10, 0);
+    auto* follow = new FXQWizardFollowBox(4, FXString(u"Box"), FXString(), 0, &box, 0, 10, 0);
+    for (auto* sub :
+         std::initializer_list<FXQWizardBaseSubitem*>{slider, spinner, sizer, progress, follow}) {
+        sliders->addSubitem(sub);
+    }
+    auto* radios = new FXQWizardChooseItem(sliders, &chosen, FXString(u"Which?"));
+    radios->addSubitem(new NamedRadio(1, u"One", asked));
+    radios->addSubitem(new NamedRadio(2, u"Two", asked));
+    auto* texts = new FXQWizardScrollItem(radios, &chosen, FXString());
+    auto* description = new FXQWizardDescription(radios, &chosen, 0);
+    auto* fixed = new FXQWizardTextView(FXString(u"Fixed <bold>text</bold>"), 0x3000);
+    auto* variable = new FXQWizardTextView(&markup, 0);
+    auto* label = new FXQWizardStatic(FXString(u"Static"), nullptr, 0, 0xFF0000FF);
+    for (auto* sub :
+         std::initializer_list<FXQWizardBaseSubitem*>{description, fixed, variable, label}) {
+        texts->addSubitem(sub);
+    }
+    auto* column = new FXQWizardItemsPacker(texts, FXQWizardItemsPacker::KIND_SCROLL, 0xC00);
+    auto* inside = new FXQWizardHorizontalItem(column, nullptr, FXString());
+    int32_t flag = 1;
+    auto* check = new FXQWizardCheck(0, FXString(u"Inside"), FXString(), 0, &flag);
+    inside->addSubitem(check);
+    auto* end = new FXQWizardItemsPacker(inside, FXQWizardItemsPacker::KIND_END, 0);
+    auto* after = new FXQWizardSwitcher(end, nullptr, FXString());
+    auto* last = new FXQWizardCheck(0, FXString(u"After"), FXString(), 0, &flag);
+    after->addSubitem(last);
+    f.Start(sliders);
+    // The follow box keeps its box inside the track: it shows what fits, and the variable takes
+    // what the box then reports.
+    const struct {
+        const char* name;
+        FXQWizardBaseSubitem* sub;
+        int32_t* variable;
+        int32_t other;
+        bool exact;
+    } ints[] = {
+        {"slider", slider, &level, 1, true},    {"spinner", spinner, &count, 9, true},
+        {"sizer", sizer, &percent, 60, true},   {"progress", progress, &done, 8, true},
+        {"follow box", follow, &box, 6, false}, {"check", check, &flag, 0, true},
+    };
+    for (const auto& c : ints) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.sub->control(), nullptr);
+        int32_t shown = -1;
+        (void)c.sub->control()->handle(nullptr, FXSEL(SEL_COMMAND, ID_GETINTVALUE), &shown);
+        if (c.exact) {
+            EXPECT_EQ(shown, *c.variable);
+        }
+        int32_t other = c.other;
+        (void)c.sub->control()->handle(nullptr, FXSEL(SEL_COMMAND, ID_SETINTVALUE), &other);
+        int32_t reported = -1;
+        (void)c.sub->control()->handle(nullptr, FXSEL(SEL_COMMAND, ID_GETINTVALUE), &reported);
+        if (c.exact) {
+            EXPECT_EQ(reported, c.other);
+        }
+        *c.variable = reported == 0 ? 1 : 0;
+        EXPECT_TRUE(c.sub->readValue(c.sub->value()));
+        EXPECT_EQ(*c.variable, reported);
+        EXPECT_FALSE(c.sub->readValue(c.sub->value()));
+    }
+    for (auto* sub :
+         std::initializer_list<FXQWizardBaseSubitem*>{description, fixed, variable, label, last}) {
+        EXPECT_NE(sub->control(), nullptr);
+    }
+    // The description showed the name of the radio at position 2, and follows the variable.
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), 2);
+    chosen = 1;
+    f.wizard.notifyPageChanged();
+    EXPECT_EQ(asked.back(), 1);
+    // The check inside the scrolled column sits in its column; the item after kind 5 is back
+    // in the page's top container.
+    FXWindow* top = f.wizard.findPage(3)->controller->getPageFrame()->getFirst();
+    EXPECT_TRUE(inside->container()->getParent()->isMemberOf(&FXVerticalFrame::metaClass));
+    EXPECT_NE(inside->container()->getParent(), top);
+    EXPECT_EQ(after->container()->getParent(), top);
+    EXPECT_EQ(last->control()->getSelector(), FXQWizardChoosePage::controlId(6, 0));
     f.wizard.destroy();
 }
 
