@@ -196,6 +196,14 @@ FXQWizardBaseSubitem* FXQWizardBaseItem::findSubitem(int32_t position) const {
     return nullptr;
 }
 
+// A container of the frame class with the item's options, paddings and spacings.
+template <class Frame>
+FXComposite* FXQWizardBaseItem::pack(FXComposite* parent) {
+    container_ = Shown(new Frame(parent, options_, 0, 0, 0, 0, padLeft_, padRight_, padTop_,
+                                 padBottom_, hSpacing_, vSpacing_));
+    return container_;
+}
+
 FXQWizardHorizontalItem::FXQWizardHorizontalItem(FXQWizardBaseItem* previous, void* value,
                                                  const FXString& caption)
     : FXQWizardBaseItem(previous, value, caption) {
@@ -203,9 +211,7 @@ FXQWizardHorizontalItem::FXQWizardHorizontalItem(FXQWizardBaseItem* previous, vo
 }
 
 FXComposite* FXQWizardHorizontalItem::createFrame(FXComposite* parent) {
-    container_ = Shown(new FXHorizontalFrame(parent, options_, 0, 0, 0, 0, padLeft_, padRight_,
-                                             padTop_, padBottom_, hSpacing_, vSpacing_));
-    return container_;
+    return pack<FXHorizontalFrame>(parent);
 }
 
 FXQWizardVerticalItem::FXQWizardVerticalItem(FXQWizardBaseItem* previous, void* value,
@@ -215,9 +221,7 @@ FXQWizardVerticalItem::FXQWizardVerticalItem(FXQWizardBaseItem* previous, void* 
 }
 
 FXComposite* FXQWizardVerticalItem::createFrame(FXComposite* parent) {
-    container_ = Shown(new FXVerticalFrame(parent, options_, 0, 0, 0, 0, padLeft_, padRight_,
-                                           padTop_, padBottom_, hSpacing_, vSpacing_));
-    return container_;
+    return pack<FXVerticalFrame>(parent);
 }
 
 FXQWizardSwitcher::FXQWizardSwitcher(FXQWizardBaseItem* previous, void* value,
@@ -270,9 +274,7 @@ FXQWizardChooseItem::FXQWizardChooseItem(FXQWizardBaseItem* previous, void* valu
 }
 
 FXComposite* FXQWizardChooseItem::createFrame(FXComposite* parent) {
-    container_ = Shown(new FXVerticalFrame(parent, options_, 0, 0, 0, 0, padLeft_, padRight_,
-                                           padTop_, padBottom_, hSpacing_, vSpacing_));
-    return container_;
+    return pack<FXVerticalFrame>(parent);
 }
 
 void FXQWizardChooseItem::finishFrame(FXComposite* container) {

@@ -63,6 +63,9 @@ public:
     uint32_t options() const { return options_; }
 
 protected:
+    template <class Frame>
+    FXComposite* pack(FXComposite* parent);
+
     void* value_;
     int32_t padLeft_ = 0;
     int32_t padRight_ = 0;

@@ -321,28 +321,29 @@ int32_t FXQWizardChoosePage::onCmdControl(FXObject*, FXSelector selector, void* 
     return 1;
 }
 
-int32_t FXQWizardChoosePage::onSelControl(FXObject*, FXSelector selector, void* argument) {
+// A selection change goes the way of a command; the wizard hears of it after the change and
+// its answer does not matter.
+int32_t FXQWizardChoosePage::onSelectionControl(FXSelector selector, void* argument,
+                                                bool selected) {
     int32_t index = 0;
     int32_t position = 0;
     DecodeId(selector, index, position);
     if (FXQWizardBaseItem* item = findItem(index)) {
-        if (item->onSelected(position, argument)) {
-            (void)notify(SEL_SELECTED, item);
+        const bool changed = selected ? item->onSelected(position, argument)
+                                      : item->onDeselected(position, argument);
+        if (changed) {
+            (void)notify(selected ? SEL_SELECTED : SEL_DESELECTED, item);
         }
     }
     return 1;
 }
 
+int32_t FXQWizardChoosePage::onSelControl(FXObject*, FXSelector selector, void* argument) {
+    return onSelectionControl(selector, argument, true);
+}
+
 int32_t FXQWizardChoosePage::onDeselControl(FXObject*, FXSelector selector, void* argument) {
-    int32_t index = 0;
-    int32_t position = 0;
-    DecodeId(selector, index, position);
-    if (FXQWizardBaseItem* item = findItem(index)) {
-        if (item->onDeselected(position, argument)) {
-            (void)notify(SEL_DESELECTED, item);
-        }
-    }
-    return 1;
+    return onSelectionControl(selector, argument, false);
 }
 
 int32_t FXQWizardChoosePage::onUpdControl(FXObject*, FXSelector selector, void*) {

@@ -104,6 +104,7 @@ public:
 private:
     void updateAll();
     int32_t notify(uint32_t type, void* data);
+    int32_t onSelectionControl(FXSelector selector, void* argument, bool selected);
 
     FXQWizardBaseItem* items_ = nullptr;
 };
