@@ -496,3 +496,32 @@ TEST(FXQWizardDialog, HeaderAsksTheControllerForItsTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+// The help-context query answers the page's help id, else the shell's own; an ownerless wizard
+// finishes by closing itself.
+TEST(FXQWizardDialog, HelpIdsAndTheOwnerlessFinish) {
+    Fixture f;
+    auto* wizard = new FXQWizardDialog(&f.screen.app, u"Wizard", nullptr, nullptr, nullptr,
+                                       FXString(), FXString(), 0, kButtons | kDecor);
+    Page helped = Simple(0);
+    helped.helpId = 77;
+    (void)wizard->addPage(helped);
+    (void)wizard->addPage(Simple(1));
+    wizard->setHelpTopic(12);
+    wizard->create();
+    wizard->show();
+    const FXSelector query = FXSEL(SEL_COMMAND, ID_GET_SHELL_TOPIC);
+    EXPECT_EQ(wizard->handle(nullptr, query, nullptr), 77);
+    (void)Next(*wizard);
+    EXPECT_EQ(wizard->handle(nullptr, query, nullptr), 12);
+    EXPECT_TRUE(wizard->shown());
+    EXPECT_EQ(Next(*wizard), 1);
+    EXPECT_EQ(wizard->getCurrent(), kEnd);
+    EXPECT_FALSE(wizard->shown());
+    wizard->destroy();
+    delete wizard;
+}
+
+}  // namespace
