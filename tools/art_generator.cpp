@@ -73,6 +73,30 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return true;
 }
 
+// The wizard's pictures: the Help button's icon, held in the program's data, and the banner
+// and logo of the About box, archive members.
+bool WriteWizardArt(std::ofstream& source, const std::string& folder) {
+    const std::vector<uint8_t> help = Encode(toolkit_art::WizardHelpIcon());
+    if (help.empty() || !WriteFile(folder + "/wizard_help.png", help)) {
+        return false;
+    }
+    Array(source, "fxWizardHelpIconPng", help);
+    source << "const FXArtData fxWizardHelpIconArt = {fxWizardHelpIconPng, "
+              "fxWizardHelpIconPngSize};\n\n";
+    const struct {
+        const char* file;
+        toolkit_art::Strip strip;
+    } kArchive[] = {{"banner.png", toolkit_art::WizardBanner()},
+                    {"quelmar.png", toolkit_art::QuelmarPicture()}};
+    for (const auto& picture : kArchive) {
+        const std::vector<uint8_t> png = Encode(picture.strip);
+        if (png.empty() || !WriteFile(folder + "/" + picture.file, png)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The tab items' and tab frames' skins.
 bool WriteTabArt(std::ofstream& source, const std::string& folder) {
     const struct {
@@ -249,6 +273,9 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         }
     }
     if (!WriteTabArt(source, folder)) {
+        return false;
+    }
+    if (!WriteWizardArt(source, folder)) {
         return false;
     }
     // The combo buttons' body and drop-down skins.

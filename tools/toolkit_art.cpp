@@ -1670,3 +1670,60 @@ Strip DiskViewIcon(int code, int size) {
 }
 
 }  // namespace toolkit_art
+
+// ---- The wizard's pictures
+
+namespace toolkit_art {
+
+Strip WizardHelpIcon() {
+    constexpr int kSize = 24;
+    Strip s = Blank(kSize, kSize, 1);
+    Paint(s, 0, kSize, [](double px, double py) { return std::hypot(px - 12, py - 12) <= 11.0; },
+          {28, 78, 168});
+    Paint(s, 0, kSize, [](double px, double py) { return std::hypot(px - 12, py - 12) <= 9.4; },
+          {70, 130, 220});
+    // The question mark: an open arc above a short stem and a dot.
+    Paint(s, 0, kSize, [](double px, double py) {
+        const double d = std::hypot(px - 12, py - 9);
+        const bool arc = d >= 2.4 && d <= 4.4 && !(px < 12 && py > 9);
+        const bool stem = SegmentDistance(px, py, 12.8, 12.4, 12.0, 14.8) <= 1.1;
+        const bool dot = std::hypot(px - 12, py - 18) <= 1.5;
+        return arc || stem || dot;
+    }, {255, 255, 255});
+    return ThreeFrames(s);
+}
+
+Strip WizardBanner() {
+    constexpr int kWidth = 96;
+    constexpr int kHeight = 200;
+    Strip s = Blank(kWidth, kHeight, 1);
+    // A band from deep blue at the top to a lighter blue at the bottom.
+    for (int y = 0; y < kHeight; ++y) {
+        const Rgb c = Mix({24, 52, 120}, {92, 140, 210}, y, kHeight - 1);
+        for (int x = 0; x < kWidth; ++x) {
+            Put(s, x, y, c, 255);
+        }
+    }
+    Drive(s, 0, kHeight, 14, 40, 68, 30);
+    Drive(s, 0, kHeight, 14, 104, 68, 30);
+    Arrow(s, 0, kHeight, 48, 74, 48, 100, 5.0, {255, 255, 255});
+    return s;
+}
+
+Strip QuelmarPicture() {
+    constexpr int kSize = 64;
+    Strip s = Blank(kSize, kSize, 1);
+    Paint(s, 0, kSize, [](double px, double py) {
+        return InRoundRect(px, py, 2, 2, 62, 62, 10);
+    }, {30, 60, 130});
+    Paint(s, 0, kSize, [](double px, double py) {
+        const double d = std::hypot(px - 32, py - 30);
+        return d >= 13 && d <= 19;
+    }, {240, 240, 250});
+    Paint(s, 0, kSize, [](double px, double py) {
+        return SegmentDistance(px, py, 38, 36, 50, 52) <= 3.2;
+    }, {240, 240, 250});
+    return s;
+}
+
+}  // namespace toolkit_art

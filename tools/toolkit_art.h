@@ -167,6 +167,13 @@ namespace toolkit_art {
 // frames, normal, shaded and sunken, a monitor on its stand.
 [[nodiscard]] Strip ComputerIcon();
 
+// The wizard's pictures: the Help button's icon (24 x 72 with alpha: three stacked 24 x 24
+// frames, normal, shaded and sunken, a question mark in a blue disc), and the banner column
+// (96 x 200) and logo (64 x 64) of the About box and the pending-operation dialog.
+[[nodiscard]] Strip WizardHelpIcon();
+[[nodiscard]] Strip WizardBanner();
+[[nodiscard]] Strip QuelmarPicture();
+
 }  // namespace toolkit_art
 
 // ---- The disk views' icons ----

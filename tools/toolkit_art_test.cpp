@@ -18,8 +18,8 @@ std::string FrameBytes(const toolkit_art::Strip& strip, int frame) {
 TEST(ArrowButtonPictures, FrameSizesAndStates) {
     const struct {
         int slot, frameWidth, frameHeight, frames;
-    } kCases[] = {{0, 15, 16, 4}, {1, 7, 6, 4},   {2, 15, 16, 4}, {3, 7, 6, 4},
-                  {4, 15, 16, 4}, {5, 6, 7, 4},   {6, 15, 16, 4}, {7, 6, 7, 4},
+    } kCases[] = {{0, 15, 16, 4}, {1, 7, 6, 4},   {2, 15, 16, 4},  {3, 7, 6, 4},
+                  {4, 15, 16, 4}, {5, 6, 7, 4},   {6, 15, 16, 4},  {7, 6, 7, 4},
                   {8, 14, 26, 4}, {9, 14, 26, 4}, {10, 10, 10, 16}};
     for (const auto& c : kCases) {
         const toolkit_art::Strip s = toolkit_art::ArrowButtonPicture(c.slot);
@@ -176,8 +176,8 @@ TEST(IconListPictures, SizesFramesAndOpacity) {
     EXPECT_NE(FrameBytes(expander, 0), FrameBytes(expander, 1));
 }
 
-// The start page's pictures and the computer icon: their sizes and frame counts, something drawn
-// in every frame, and the grey of a sunken frame.
+// The start page's pictures, the computer icon and the wizard's pictures: their sizes and frame
+// counts, something drawn in every frame, and the grey of a sunken frame.
 TEST(StartPagePictures, SizesFramesAndSunkenGrey) {
     const struct {
         const char* name;
@@ -195,6 +195,9 @@ TEST(StartPagePictures, SizesFramesAndSunkenGrey) {
         {"stripe", toolkit_art::ShadowStripe(6, false), 8, 6, 1},
         {"upper stripe", toolkit_art::ShadowStripe(4, true), 8, 4, 1},
         {"hover", toolkit_art::ItemSelection(), 64, 48, 1},
+        {"wizard help", toolkit_art::WizardHelpIcon(), 24, 72, 3},
+        {"banner", toolkit_art::WizardBanner(), 96, 200, 1},
+        {"logo", toolkit_art::QuelmarPicture(), 64, 64, 1},
     };
     for (const auto& p : pictures) {
         SCOPED_TRACE(p.name);

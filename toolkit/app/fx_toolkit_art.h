@@ -33,6 +33,8 @@ inline constexpr int kSkinCount = 34;
 extern const FXArtData fxSkinArt[kSkinCount];
 // The small restore button: the small skins have close, maximise and minimise only.
 extern const FXArtData fxSmallRestoreArt;
+// The wizard's Help button icon, 24 x 72 with alpha: three frames (normal, shaded, sunken).
+extern const FXArtData fxWizardHelpIconArt;
 // The menu marks, 16 x 48 with alpha, three frames (normal, active, disabled): the check mark
 // and radio mark of menu commands and the arrow of cascades.
 extern const FXArtData fxMenuCheckArt;

@@ -31,8 +31,8 @@ constexpr uint32_t KEY_KP_Enter = 0x7F8D;
 
 FXIMPLEMENT(FXShell, FXComposite, FXShellMap, ARRAYNUMBER(FXShellMap))
 
-int32_t fxoffermnemonic(FXObject* sender, FXAccelTable* table, FXSelector selector,
-                        void* argument, bool press) {
+int32_t fxoffermnemonic(FXObject* sender, FXAccelTable* table, FXSelector selector, void* argument,
+                        bool press) {
     // Key codes with this bit are not printable; a mnemonic is the plain character.
     constexpr uint32_t kUnprintable = 0x8000;
     if (table == nullptr) {
@@ -129,8 +129,8 @@ FXWindow* FXShell::getFocus() {
 uint32_t FXShell::getHelpTopic(FXWindow* window) {
     if (topics_ != nullptr) {
         for (const auto& [key, entry] : *topics_) {
-            if (entry.first == window) {
-                return static_cast<uint32_t>(entry.second);
+            if (entry.window == window) {
+                return static_cast<uint32_t>(entry.topic);
             }
         }
     }
@@ -163,11 +163,43 @@ void FXShell::setHelpTopic(int32_t topic) {
     topic_ = topic;
 }
 
-void FXShell::addHelpTopic(int32_t key, FXWindow* window, int32_t topic) {
+FXShell::HelpEntry& FXShell::helpEntry(int32_t key) {
     if (topics_ == nullptr) {
-        topics_ = new std::map<int32_t, std::pair<FXWindow*, int32_t>>;
+        topics_ = new std::map<int32_t, HelpEntry>;
     }
-    (*topics_)[key] = {window, topic};
+    return (*topics_)[key];
+}
+
+void FXShell::addHelpTopic(int32_t key, FXWindow* window, int32_t topic) {
+    HelpEntry& entry = helpEntry(key);
+    entry.window = window;
+    entry.topic = topic;
+}
+
+void FXShell::addHelpEntry(int32_t key, FXWindow* window, const FXString& text) {
+    HelpEntry& entry = helpEntry(key);
+    entry.window = window;
+    entry.text = text;
+}
+
+void FXShell::setHelpEntry(int32_t key, const FXString& text) {
+    if (topics_ == nullptr) {
+        return;
+    }
+    if (auto entry = topics_->find(key); entry != topics_->end()) {
+        entry->second.text = text;
+    }
+}
+
+FXString FXShell::getHelpText(FXWindow* window) {
+    if (topics_ != nullptr) {
+        for (const auto& [key, entry] : *topics_) {
+            if (entry.window == window && !entry.text.empty()) {
+                return entry.text;
+            }
+        }
+    }
+    return FXString();
 }
 
 void FXShell::changeHelpTopic(int32_t key, int32_t topic) {
@@ -175,7 +207,7 @@ void FXShell::changeHelpTopic(int32_t key, int32_t topic) {
         return;
     }
     if (auto entry = topics_->find(key); entry != topics_->end()) {
-        entry->second.second = topic;
+        entry->second.topic = topic;
     }
 }
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 #include <map>
-#include <utility>
 
+#include "toolkit/text/fx_string.h"
 #include "toolkit/window/fx_composite.h"
 
 // Flag bits: the window is a popup; a popup of this top window is up.
@@ -38,8 +38,8 @@ class FXAccelTable;
 // plain letter (no Control; on a press only when it types a visible character) becomes
 // Alt plus the letter, changed in the event record itself, which the rest of the event's
 // dispatch sees. Answers 1 when the table took it; 0 without a table or when it did not.
-int32_t fxoffermnemonic(FXObject* sender, FXAccelTable* table, FXSelector selector,
-                        void* argument, bool press);
+int32_t fxoffermnemonic(FXObject* sender, FXAccelTable* table, FXSelector selector, void* argument,
+                        bool press);
 
 class FXShell : public FXComposite {
     FXDECLARE(FXShell)
@@ -66,6 +66,11 @@ public:
     virtual void setHelpTopic(int32_t topic);
     virtual void addHelpTopic(int32_t key, FXWindow* window, int32_t topic);
     virtual void changeHelpTopic(int32_t key, int32_t topic);
+    // The help texts of the same table: a window and its text under a key; replacing the text
+    // of a key; the text registered for a window (empty when none is).
+    virtual void addHelpEntry(int32_t key, FXWindow* window, const FXString& text);
+    virtual void setHelpEntry(int32_t key, const FXString& text);
+    virtual FXString getHelpText(FXWindow* window);
     int32_t getShellHelpTopic() const { return topic_; }
 
     int32_t onConfigure(FXObject* sender, FXSelector selector, void* argument);
@@ -84,7 +89,14 @@ private:
     int32_t routeKey(FXObject* sender, FXSelector selector, void* argument);
     int32_t wrapFocus(FXObject* sender, FXSelector selector, void* argument, bool forward);
 
+    struct HelpEntry {
+        FXWindow* window = nullptr;
+        int32_t topic = 0;
+        FXString text;
+    };
+    HelpEntry& helpEntry(int32_t key);
+
     int32_t topic_ = 0;
-    // Key -> (window, topic); made on first use.
-    std::map<int32_t, std::pair<FXWindow*, int32_t>>* topics_ = nullptr;
+    // Key -> window, topic and text; made on first use.
+    std::map<int32_t, HelpEntry>* topics_ = nullptr;
 };

@@ -210,6 +210,26 @@ TEST(FXShell, HelpTopicsFromTheTable) {
     delete shell;
 }
 
+// The help texts live under the same keys as the topics: a text replaced by its key, a window
+// without one answering empty, and a topic set under the key kept beside the text.
+TEST(FXShell, HelpTextsByKey) {
+    AppOnScreen screen(Screen());
+    std::vector<std::string> log;
+    auto* shell = new FXShell(&screen.app, 0, 0, 0, 100, 100);
+    auto* a = new Item(shell, &log, "a");
+    auto* b = new Item(shell, &log, "b");
+    shell->addHelpEntry(2, a, FXString(u"Goes on."));
+    EXPECT_EQ(shell->getHelpText(a), FXString(u"Goes on."));
+    shell->setHelpEntry(2, FXString(u"Finishes."));
+    shell->setHelpEntry(3, FXString(u"Nobody."));  // no such key: nothing changes
+    EXPECT_EQ(shell->getHelpText(a), FXString(u"Finishes."));
+    EXPECT_TRUE(shell->getHelpText(b).empty());
+    shell->changeHelpTopic(2, 200);
+    EXPECT_EQ(shell->getHelpTopic(a), 200u);
+    EXPECT_EQ(shell->getHelpText(a), FXString(u"Finishes."));
+    delete shell;
+}
+
 TEST(FXShell, ClampToRoot) {
     AppOnScreen screen(Screen());  // 320 x 200
     auto* shell = new FXShell(&screen.app, 0, 0, 0, 10, 10);
