@@ -406,12 +406,16 @@ void FXQTextLayout::paintBlockBackground(const Block& block, FXDC& dc, const Pag
         dc.setForeground(color);
         dc.setBackground(color);
     }
+    // Where the block paints: its part of the dirty region, less its children. The page image
+    // takes the place of a plain colour only; pictures and gradients lie over it, so that a band
+    // runs on under the corner the page image holds.
+    const FXRegion area = remaining;
+    if (area.empty()) {
+        return;
+    }
     // What lies under a block without a colour of its own shows through.
     if (block.parent != nullptr && !(block.flags & kOpaque)) {
         paintBlockBackground(*block.parent, dc, clip, remaining, flags, false, fixed);
-    }
-    if (remaining.empty()) {
-        return;
     }
     FXIcon* image = pageImage(flags);
     if (image != nullptr) {
@@ -426,15 +430,15 @@ void FXQTextLayout::paintBlockBackground(const Block& block, FXDC& dc, const Pag
         }
     }
     const bool transparent = (flags & kPaintTransparent) != 0;
-    if (block.backImage != nullptr && !transparent && !remaining.empty()) {
-        drawBackImage(block, dc, remaining, own);
+    if (block.backImage != nullptr && !transparent) {
+        drawBackImage(block, dc, area, remaining, own);
     }
-    if (!own || transparent || remaining.empty()) {
+    if (!own || transparent) {
         return;
     }
-    clipTo(dc, remaining);
     if (isSet(block.gradientColor)) {
-        paintGradient(block, dc, intersect(rectOf(block), boundsOf(remaining)));
+        clipTo(dc, area);
+        paintGradient(block, dc, intersect(rectOf(block), boundsOf(area)));
     } else {
         const Block* ancestor = nullptr;
         for (const Block* b = block.parent; b != nullptr && b->parent != nullptr; b = b->parent) {
@@ -444,15 +448,18 @@ void FXQTextLayout::paintBlockBackground(const Block& block, FXDC& dc, const Pag
             }
         }
         if (ancestor != nullptr) {
-            paintGradient(*ancestor, dc, intersect(rectOf(block), boundsOf(remaining)));
-        } else {
+            clipTo(dc, area);
+            paintGradient(*ancestor, dc, intersect(rectOf(block), boundsOf(area)));
+        } else if (!remaining.empty()) {
+            clipTo(dc, remaining);
             dc.fillRegion(remaining);
         }
     }
     remaining = FXRegion();
 }
 
-void FXQTextLayout::drawBackImage(const Block& block, FXDC& dc, FXRegion& remaining, bool own) {
+void FXQTextLayout::drawBackImage(const Block& block, FXDC& dc, const FXRegion& area,
+                                  FXRegion& remaining, bool own) {
     const BackImage& back = *block.backImage;
     FXIcon* picture =
         (block.flags & kMarked) && back.hoverImage != nullptr ? back.hoverImage : back.image;
@@ -474,7 +481,8 @@ void FXQTextLayout::drawBackImage(const Block& block, FXDC& dc, FXRegion& remain
         }
     }
     const PageRect place{back.x, back.y, back.w, back.h};
-    FXRegion covered = remaining * regionOf((back.placement & 0xC0) ? rectOf(block) : place);
+    // The picture covers its place in the whole area, the page image's corner included.
+    FXRegion covered = area * regionOf((back.placement & 0xC0) ? rectOf(block) : place);
     if (covered.empty()) {
         return;
     }
