@@ -406,39 +406,42 @@ void FXQTextLayout::paintBlockBackground(const Block& block, FXDC& dc, const Pag
         dc.setForeground(color);
         dc.setBackground(color);
     }
-    // Where the block paints: its part of the dirty region, less its children. The page image
-    // takes the place of a plain colour only; pictures and gradients lie over it, so that a band
-    // runs on under the corner the page image holds.
+    // Where the block paints: its part of the dirty region, less its children.
     const FXRegion area = remaining;
     if (area.empty()) {
         return;
     }
-    // What lies under a block without a colour of its own shows through.
-    if (block.parent != nullptr && !(block.flags & kOpaque)) {
-        paintBlockBackground(*block.parent, dc, clip, remaining, flags, false, fixed);
-    }
-    FXIcon* image = pageImage(flags);
-    if (image != nullptr) {
+    // The page image lies under everything else: it takes the place of a plain colour only,
+    // while pictures and gradients lie over it, so that a band runs on over the corner the page
+    // image holds. It is painted once, by the block's own call.
+    FXRegion underImage;
+    if (own && pageImage(flags) != nullptr) {
         PageRect place = pageImageRect_;
         place.x += (fixed & kConstantX) ? 0 : scrollX_;
         place.y += (fixed & kConstantY) ? 0 : scrollY_;
-        const FXRegion part = remaining * regionOf(place);
-        if (!part.empty()) {
-            clipTo(dc, part);
+        underImage = area * regionOf(place);
+        if (!underImage.empty()) {
+            clipTo(dc, underImage);
             paintBackground(dc, place, flags | fixed);
-            remaining -= part;
         }
+    }
+    // What lies under a block without a colour of its own shows through: the pictures of its
+    // parents.
+    if (block.parent != nullptr && !(block.flags & kOpaque)) {
+        paintBlockBackground(*block.parent, dc, clip, remaining, flags | kPaintNoPageImage, false,
+                             fixed);
     }
     const bool transparent = (flags & kPaintTransparent) != 0;
     if (block.backImage != nullptr && !transparent) {
         drawBackImage(block, dc, area, remaining, own);
     }
-    if (!own || transparent) {
+    if (!own || transparent || remaining.empty()) {
         return;
     }
+    // What no picture covers: a gradient goes over the page image, a plain colour around it.
+    clipTo(dc, remaining);
     if (isSet(block.gradientColor)) {
-        clipTo(dc, area);
-        paintGradient(block, dc, intersect(rectOf(block), boundsOf(area)));
+        paintGradient(block, dc, intersect(rectOf(block), boundsOf(remaining)));
     } else {
         const Block* ancestor = nullptr;
         for (const Block* b = block.parent; b != nullptr && b->parent != nullptr; b = b->parent) {
@@ -448,11 +451,13 @@ void FXQTextLayout::paintBlockBackground(const Block& block, FXDC& dc, const Pag
             }
         }
         if (ancestor != nullptr) {
-            clipTo(dc, area);
-            paintGradient(*ancestor, dc, intersect(rectOf(block), boundsOf(area)));
-        } else if (!remaining.empty()) {
-            clipTo(dc, remaining);
-            dc.fillRegion(remaining);
+            paintGradient(*ancestor, dc, intersect(rectOf(block), boundsOf(remaining)));
+        } else {
+            const FXRegion colour = remaining - underImage;
+            if (!colour.empty()) {
+                clipTo(dc, colour);
+                dc.fillRegion(colour);
+            }
         }
     }
     remaining = FXRegion();

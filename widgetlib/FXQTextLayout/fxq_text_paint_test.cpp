@@ -476,7 +476,8 @@ TEST_P(PaintPage, TransparentPagePaintsOnlyWhatItCovers) {
 
 // The start page's footer in small: a tiled stripe and a gradient band along the bottom of the
 // page, where the page image sits in the view's corner. The bands run on over the page image to
-// the page's right edge; the plain page colour above them leaves the page image showing.
+// the page's right edge; the plain page colour above them leaves the page image showing, and a
+// cell's own picture in the band lies over the band's gradient.
 TEST_P(PaintPage, BandsRunOnOverThePageImage) {
     const std::string mark = file("corner.png");
     gr_testing::Convert("-size 40x30 xc:'#ff00ff' -alpha off PNG24:" + mark);
@@ -491,7 +492,9 @@ TEST_P(PaintPage, BandsRunOnOverThePageImage) {
         "<tr height=100%><td>a</td></tr>"
         "<tr><td height=4px><backimage src=footer_stripe.png bgimage-style=tile/></td></tr>"
         "<tr><td><table width=100% bgcolor-gradient-1=#00c000 bgcolor-gradient-2=#0000c0 "
-        "gradient=vertical><tr><td>x</td></tr></table></td></tr></table>");
+        "gradient=vertical cellspacing=0px><tr><td>x</td><td width=10px>"
+        "<backimage src=footer_stripe.png bgimage-style=tile/></td></tr></table></td></tr>"
+        "</table>");
     ::unlink(stripe);
     layout->setBackgroundImage(&icon);
     layout->setViewRect(0, 0, kW, kH);
@@ -506,6 +509,14 @@ TEST_P(PaintPage, BandsRunOnOverThePageImage) {
     ASSERT_EQ(stripeRow.h, 4);
     ASSERT_GE(stripeRow.y, corner.y);
     ASSERT_EQ(bandRow.y + bandRow.h, kH);
+    // The band row's cell holds the band table: its row's last cell has the picture.
+    const Layout::Block& bandTable = bandRow.children.front().children.front();
+    ASSERT_FALSE(bandTable.children.empty());
+    const Layout::Block& pictureCell = bandTable.children.front().children.back();
+    ASSERT_TRUE(pictureCell.backImage);
+    ASSERT_EQ(pictureCell.x + pictureCell.w, kW);
+    const int32_t bandEnd = pictureCell.x;
+    ASSERT_GT(bandEnd, corner.x + 10);
     const Picture got = paint(*layout);
     // Pictures blend one level under their colours; the 16-bit screen keeps 5 or 6 bits.
     const int level = GetParam() == 16 ? 8 : 1;
@@ -518,18 +529,22 @@ TEST_P(PaintPage, BandsRunOnOverThePageImage) {
         }
         return true;
     };
-    // Every row of both bands has, under the page image, the colours it has left of it.
+    // Every row of both bands has, under the page image, the colours it has left of it; the
+    // cell with the picture shows the picture.
+    const FXColor stripeColor = 0xFFA04020u;
     int32_t differing = 0;
     std::string first;
     for (int32_t y = stripeRow.y; y < kH; ++y) {
         for (int32_t x = corner.x; x < kW; ++x) {
-            if (!near(got.at(x, y), got.at(corner.x - 20, y)) && differing++ == 0) {
+            const bool band = y < stripeRow.y + stripeRow.h || x < bandEnd;
+            if (!near(got.at(x, y), band ? got.at(corner.x - 20, y) : stripeColor) &&
+                differing++ == 0) {
                 first = std::to_string(x) + "," + std::to_string(y);
             }
         }
     }
     EXPECT_EQ(differing, 0) << "first at " << first;
-    EXPECT_TRUE(near(got.at(kW - 3, stripeRow.y), 0xFFA04020u));
+    EXPECT_TRUE(near(got.at(kW - 3, stripeRow.y), stripeColor));
     // Above the bands the page image shows.
     EXPECT_TRUE(near(got.at(kW - 3, corner.y + 1), 0xFFFF00FFu));
 }
