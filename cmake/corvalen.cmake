@@ -70,6 +70,8 @@ endfunction()
 # corvalen_append_resources(<executable target>): appends the resource archive to the program.
 function(corvalen_append_resources target)
   add_dependencies(${target} corvalen_resources)
+  # A changed archive links the program again, so that the copy appended to it is the new one.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CORVALEN_RESOURCE_ARCHIVE})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND corvalen_pack append $<TARGET_FILE:${target}> ${CORVALEN_RESOURCE_ARCHIVE}
     VERBATIM)

@@ -2,8 +2,11 @@
 // out by hand from the layout's rules on pages measured with a font of fixed advance.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
+#include "common/xml/xml_parse.h"
+#include "toolkit/testing/oracle.h"
 #include "widgetlib/FXQTextLayout/fxq_text_primitives.h"
 #include "widgetlib/FXQTextLayout/testing/fixed_font_page.h"
 #include "widgetlib/FXQTextLayout/testing/page_dump.h"
@@ -101,6 +104,11 @@ const TableCase kTableCases[] = {
     {"240px column",
      "<table cellpadding=8px><tr><td width=240px>a</td></tr></table>", 10, 400,
      "2:0,0,256,28 3:0,0,256,28 4:0,0,256,28"},
+    // In a table of font units the same cell width counts in the table's unit, the width of
+    // "x": '24px' is 24 x 10, and the spacing 1 is 10 pixels.
+    {"24px column in font units",
+     "<table><tr><td width=24px>a</td><td>b</td></tr></table>", 10, 400,
+     "2:0,0,260,12 3:0,0,260,12 4:0,0,240,12 5:250,0,10,12"},
     // A 100 % row in a table 100 pixels high takes what the fixed row and the spacing leave
     // (a table without a width is as wide as its columns).
     {"100% row",
@@ -138,6 +146,49 @@ TEST(FXQTextLayoutGeometry, TablesGiveTheirRectangles) {
         page.layout(c.width, 0);
         EXPECT_EQ(dumpRects(page), c.rects);
     }
+}
+
+// The start page of the resource XML at the width of the program's view (966): its tables count
+// in pixels, so the task rows' icon column is its 40 pixels plus the 4-pixel padding on either
+// side, the text column takes the rest after the 1-pixel spacing, and the shadow stripes are 6
+// and 4 pixels high.
+TEST(FXQTextLayoutGeometry, StartPageColumnsAndStripesCountInPixels) {
+    const std::string document = ToolkitTesting::ReadSourceFile("resources/dravo.xml");
+    XmlRoot root;
+    MemoryXmlInput input(document);
+    int line = 0, column = 0;
+    ASSERT_TRUE(XmlParse(root, input, line, column)) << line << ":" << column;
+    const XmlNode* element = root->findChildWith("vad:text", "id", u"local_tasks");
+    ASSERT_NE(element, nullptr);
+    FixedFontLayout page(testApp(), 7, 15, 11);
+    ASSERT_TRUE(page.setContent(element));
+    page.layout(966, 648);
+    for (const char16_t* id : {u"task_clone", u"task_add"}) {
+        SCOPED_TRACE(utf8(FXString(id)));
+        const Layout::Block* row = page.findBlock(FXString(id));
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->children.size(), 2u);
+        const Layout::Block& icon = row->children.front();
+        const Layout::Block& text = row->children.back();
+        EXPECT_EQ(icon.x, row->x);
+        EXPECT_EQ(icon.w, 40 + 2 * 4);
+        EXPECT_EQ(text.x, icon.x + icon.w + 1);
+        EXPECT_EQ(text.x + text.w, row->x + row->w);
+        EXPECT_EQ(row->w, 966);
+    }
+    const Layout::Block* header = page.findBlock(FXString(u"header"));
+    const Layout::Block* footer = page.findBlock(FXString(u"footer"));
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(footer, nullptr);
+    const Layout::Block& table = *header->parent;
+    ASSERT_EQ(table.children.size(), 5u);
+    const Layout::Block& upper = *std::next(table.children.begin());
+    const Layout::Block& lower = *std::next(table.children.begin(), 3);
+    EXPECT_EQ(upper.y, header->y + header->h);
+    EXPECT_EQ(upper.h, 6);
+    EXPECT_EQ(lower.h, 4);
+    EXPECT_EQ(footer->y, lower.y + lower.h);
+    EXPECT_EQ(footer->y + footer->h, 648);
 }
 
 TEST(FXQTextLayoutGeometry, DivisionChildrenSideBySideAlignAmongEachOther) {

@@ -601,7 +601,10 @@ private:
     // a block's background image, the width of a stretch of text in its formats.
     void clipTo(FXDC& dc, const FXRegion& region);
     void shiftOrigin(FXDC& dc, int32_t dx, int32_t dy);
-    void drawBackImage(const Block& block, FXDC& dc, FXRegion& remaining, bool own);
+    // Draws the block's background picture over its place within `area` and takes that place
+    // out of `remaining`.
+    void drawBackImage(const Block& block, FXDC& dc, const FXRegion& area, FXRegion& remaining,
+                       bool own);
     int32_t textWidth(int32_t from, int32_t to);
     void collectText(const Block& block, int32_t from, int32_t to, FXString& out) const;
     void appendRunText(const Block& owner, int32_t run, int32_t from, int32_t to,

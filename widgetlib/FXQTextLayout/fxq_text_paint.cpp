@@ -406,32 +406,39 @@ void FXQTextLayout::paintBlockBackground(const Block& block, FXDC& dc, const Pag
         dc.setForeground(color);
         dc.setBackground(color);
     }
-    // What lies under a block without a colour of its own shows through.
-    if (block.parent != nullptr && !(block.flags & kOpaque)) {
-        paintBlockBackground(*block.parent, dc, clip, remaining, flags, false, fixed);
-    }
-    if (remaining.empty()) {
+    // Where the block paints: its part of the dirty region, less its children.
+    const FXRegion area = remaining;
+    if (area.empty()) {
         return;
     }
-    FXIcon* image = pageImage(flags);
-    if (image != nullptr) {
+    // The page image lies under everything else: it takes the place of a plain colour only,
+    // while pictures and gradients lie over it, so that a band runs on over the corner the page
+    // image holds. It is painted once, by the block's own call.
+    FXRegion underImage;
+    if (own && pageImage(flags) != nullptr) {
         PageRect place = pageImageRect_;
         place.x += (fixed & kConstantX) ? 0 : scrollX_;
         place.y += (fixed & kConstantY) ? 0 : scrollY_;
-        const FXRegion part = remaining * regionOf(place);
-        if (!part.empty()) {
-            clipTo(dc, part);
+        underImage = area * regionOf(place);
+        if (!underImage.empty()) {
+            clipTo(dc, underImage);
             paintBackground(dc, place, flags | fixed);
-            remaining -= part;
         }
     }
+    // What lies under a block without a colour of its own shows through: the pictures of its
+    // parents.
+    if (block.parent != nullptr && !(block.flags & kOpaque)) {
+        paintBlockBackground(*block.parent, dc, clip, remaining, flags | kPaintNoPageImage, false,
+                             fixed);
+    }
     const bool transparent = (flags & kPaintTransparent) != 0;
-    if (block.backImage != nullptr && !transparent && !remaining.empty()) {
-        drawBackImage(block, dc, remaining, own);
+    if (block.backImage != nullptr && !transparent) {
+        drawBackImage(block, dc, area, remaining, own);
     }
     if (!own || transparent || remaining.empty()) {
         return;
     }
+    // What no picture covers: a gradient goes over the page image, a plain colour around it.
     clipTo(dc, remaining);
     if (isSet(block.gradientColor)) {
         paintGradient(block, dc, intersect(rectOf(block), boundsOf(remaining)));
@@ -446,13 +453,18 @@ void FXQTextLayout::paintBlockBackground(const Block& block, FXDC& dc, const Pag
         if (ancestor != nullptr) {
             paintGradient(*ancestor, dc, intersect(rectOf(block), boundsOf(remaining)));
         } else {
-            dc.fillRegion(remaining);
+            const FXRegion colour = remaining - underImage;
+            if (!colour.empty()) {
+                clipTo(dc, colour);
+                dc.fillRegion(colour);
+            }
         }
     }
     remaining = FXRegion();
 }
 
-void FXQTextLayout::drawBackImage(const Block& block, FXDC& dc, FXRegion& remaining, bool own) {
+void FXQTextLayout::drawBackImage(const Block& block, FXDC& dc, const FXRegion& area,
+                                  FXRegion& remaining, bool own) {
     const BackImage& back = *block.backImage;
     FXIcon* picture =
         (block.flags & kMarked) && back.hoverImage != nullptr ? back.hoverImage : back.image;
@@ -474,7 +486,8 @@ void FXQTextLayout::drawBackImage(const Block& block, FXDC& dc, FXRegion& remain
         }
     }
     const PageRect place{back.x, back.y, back.w, back.h};
-    FXRegion covered = remaining * regionOf((back.placement & 0xC0) ? rectOf(block) : place);
+    // The picture covers its place in the whole area, the page image's corner included.
+    FXRegion covered = area * regionOf((back.placement & 0xC0) ? rectOf(block) : place);
     if (covered.empty()) {
         return;
     }

@@ -5,7 +5,10 @@
 // painting, and paginated painting on a recording device.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -469,6 +472,81 @@ TEST_P(PaintPage, TransparentPagePaintsOnlyWhatItCovers) {
     EXPECT_EQ(maxDifference(paint(*layout, 0, 0, false), convert(canvas(kPageBack), "o.png"),
                             GetParam(), &mask),
               0);
+}
+
+// The start page's footer in small: a tiled stripe and a gradient band along the bottom of the
+// page, where the page image sits in the view's corner. The bands run on over the page image to
+// the page's right edge; the plain page colour above them leaves the page image showing, and a
+// cell's own picture in the band lies over the band's gradient.
+TEST_P(PaintPage, BandsRunOnOverThePageImage) {
+    const std::string mark = file("corner.png");
+    gr_testing::Convert("-size 40x30 xc:'#ff00ff' -alpha off PNG24:" + mark);
+    const std::string data = TestSupport::ReadFile(mark);
+    FXPNGIcon icon(&screen->app, reinterpret_cast<const uint8_t*>(data.data()),
+                   static_cast<uint32_t>(data.size()), 0xFF000000u, 0, 1, 1);
+    // The stripe's picture is found by name in the working directory, as pages find theirs.
+    const char* const stripe = "footer_stripe.png";
+    gr_testing::Convert("-size 8x4 xc:'#2040a0' -alpha off PNG24:" + std::string(stripe));
+    std::unique_ptr<Layout> layout = page(
+        "<table width=100% height=100% cellspacing=0px cellpadding=0px>"
+        "<tr height=100%><td>a</td></tr>"
+        "<tr><td height=4px><backimage src=footer_stripe.png bgimage-style=tile/></td></tr>"
+        "<tr><td><table width=100% bgcolor-gradient-1=#00c000 bgcolor-gradient-2=#0000c0 "
+        "gradient=vertical cellspacing=0px><tr><td>x</td><td width=10px>"
+        "<backimage src=footer_stripe.png bgimage-style=tile/></td></tr></table></td></tr>"
+        "</table>");
+    ::unlink(stripe);
+    layout->setBackgroundImage(&icon);
+    layout->setViewRect(0, 0, kW, kH);
+    const Layout::PageRect corner = layout->pageImageRect();
+    ASSERT_EQ(corner.x, kW - 40);
+    ASSERT_EQ(corner.y, kH - 30);
+    // Rows: the body, the stripe and the band, the last two within the corner's height.
+    const Layout::Block& table = layout->root().children.front();
+    ASSERT_EQ(table.children.size(), 3u);
+    const Layout::Block& stripeRow = *std::next(table.children.begin());
+    const Layout::Block& bandRow = table.children.back();
+    ASSERT_EQ(stripeRow.h, 4);
+    ASSERT_GE(stripeRow.y, corner.y);
+    ASSERT_EQ(bandRow.y + bandRow.h, kH);
+    // The band row's cell holds the band table: its row's last cell has the picture.
+    const Layout::Block& bandTable = bandRow.children.front().children.front();
+    ASSERT_FALSE(bandTable.children.empty());
+    const Layout::Block& pictureCell = bandTable.children.front().children.back();
+    ASSERT_TRUE(pictureCell.backImage);
+    ASSERT_EQ(pictureCell.x + pictureCell.w, kW);
+    const int32_t bandEnd = pictureCell.x;
+    ASSERT_GT(bandEnd, corner.x + 10);
+    const Picture got = paint(*layout);
+    // Pictures blend one level under their colours; the 16-bit screen keeps 5 or 6 bits.
+    const int level = GetParam() == 16 ? 8 : 1;
+    const auto near = [&](FXColor a, FXColor b) {
+        for (int shift : {0, 8, 16}) {
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                         static_cast<int>((b >> shift) & 0xFF)) > level) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Every row of both bands has, under the page image, the colours it has left of it; the
+    // cell with the picture shows the picture.
+    const FXColor stripeColor = 0xFFA04020u;
+    int32_t differing = 0;
+    std::string first;
+    for (int32_t y = stripeRow.y; y < kH; ++y) {
+        for (int32_t x = corner.x; x < kW; ++x) {
+            const bool band = y < stripeRow.y + stripeRow.h || x < bandEnd;
+            if (!near(got.at(x, y), band ? got.at(corner.x - 20, y) : stripeColor) &&
+                differing++ == 0) {
+                first = std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << "first at " << first;
+    EXPECT_TRUE(near(got.at(kW - 3, stripeRow.y), stripeColor));
+    // Above the bands the page image shows.
+    EXPECT_TRUE(near(got.at(kW - 3, corner.y + 1), 0xFFFF00FFu));
 }
 
 // A device over an image that records the page calls and the white fills.

@@ -500,4 +500,33 @@ TEST(FXQTextViewScreen, ScrolledEqualsRepainted) {
     }
 }
 
+// The page image sits in the view's bottom-right corner and is cut at the view's edges: a
+// picture larger than the view colours nothing of the shell around it.
+TEST(FXQTextViewPaint, PageImageStaysInsideTheView) {
+    TextViewScreen s;
+    const FXColor mark = 0xFFC000C0u;
+    std::vector<FXColor> pixels(64 * 64, mark);
+    auto icon = std::make_unique<FXIcon>(&s.screen.app, reinterpret_cast<uint8_t*>(pixels.data()),
+                                         0, 0, 64, 64);
+    icon->create();
+    s.view->setBackgroundImage(icon.get());
+    const int32_t x = 40, y = 30, w = 100, h = 50;
+    s.Show("a", x, y, w, h);
+    const auto screen = s.Pixels(0, 0, 320, 240);
+    int32_t inside = 0;
+    int32_t outside = 0;
+    for (int32_t py = 0; py < 240; ++py) {
+        for (int32_t px = 0; px < 320; ++px) {
+            if (screen[static_cast<size_t>(py) * 320 + px] != 0xC000C0u) {
+                continue;
+            }
+            const bool in = px >= x && px < x + w && py >= y && py < y + h;
+            ++(in ? inside : outside);
+        }
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+    s.view->setBackgroundImage(nullptr);
+}
+
 }  // namespace
