@@ -66,3 +66,36 @@ def same_pictures(shot, stand_in, what):
     print(f'{"ok" if ok else "WRONG"}: {what} on /dev/fb0 and over the stand-in differ '
           f'in {differ} pixels')
     return ok
+
+
+def corner(monitor, shot):
+    """The colour at the ready mark, from a screendump (ImageMagick reads it)."""
+    monitor.send('screendump ' + shot)
+    p = subprocess.run(['convert', shot, '-format', '%[fx:int(255*p{1012,8}.r)] '
+                        '%[fx:int(255*p{1012,8}.g)] %[fx:int(255*p{1012,8}.b)]', 'info:'],
+                       capture_output=True, text=True)
+    try:
+        return tuple(int(v) for v in p.stdout.split())
+    except ValueError:
+        return None
+
+
+def wait_ready(monitor, tmp, guest):
+    shot = os.path.join(tmp, 'mark.ppm')
+    for _ in range(400):
+        if guest.poll() is not None:
+            return False
+        colour = corner(monitor, shot)
+        if colour is not None and colour[0] > 200 and colour[1] < 40 and colour[2] < 40:
+            return True
+        time.sleep(0.5)
+    return False
+
+
+def drain(guest, lines):
+    guest.wait()
+    time.sleep(1)
+    seen = []
+    while not lines.empty():
+        seen.append(lines.get())
+    return seen
