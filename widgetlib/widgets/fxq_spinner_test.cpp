@@ -104,10 +104,16 @@ TEST(FXQSpinner, TypedSizesAreWhatNumfmtReads) {
         const char* numfmt;
     };
     const Case cases[] = {
-        {"1.5 GB", "1.5G"},          {"1.5GB", "1.5G"},        {"10 KB", "10K"},
-        {"0.5 KB", "0.5K"},          {"999 MB", "999M"},       {"2.25 TB", "2.25T"},
-        {"7 TB", "7T"},              {"5000000000", "5000000000"},
-        {"4294967297", "4294967297"}, {"8388607 TB", "8388607T"},
+        {"1.5 GB", "1.5G"},
+        {"1.5GB", "1.5G"},
+        {"10 KB", "10K"},
+        {"0.5 KB", "0.5K"},
+        {"999 MB", "999M"},
+        {"2.25 TB", "2.25T"},
+        {"7 TB", "7T"},
+        {"5000000000", "5000000000"},
+        {"4294967297", "4294967297"},
+        {"8388607 TB", "8388607T"},
         {"9223372036854775807", "9223372036854775807"},
     };
     for (const Case& c : cases) {
@@ -177,13 +183,13 @@ TEST(FXQSpinner, PlainIntegersAre64BitAndClampedToTheRange) {
         int64_t value;
     };
     const Case cases[] = {
-        {"5000000000", 5000000000},                 // not 705032704 (its low 32 bits)
-        {"4294967295", 4294967295},                 // not -1
+        {"5000000000", 5000000000},  // not 705032704 (its low 32 bits)
+        {"4294967295", 4294967295},  // not -1
         {"-3", -3},
-        {"-99", -10},                               // below the range
-        {"1099511627777", int64_t{1} << 40},        // above it
+        {"-99", -10},                                   // below the range
+        {"1099511627777", int64_t{1} << 40},            // above it
         {"99999999999999999999999", int64_t{1} << 40},  // beyond 64 bits: held, not wrapped
-        {"", -10},                                  // empty: the lowest value
+        {"", -10},                                      // empty: the lowest value
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -215,7 +221,8 @@ TEST(FXQSpinner, StepIsAHundredthOfTheValue) {
         int64_t value;
         int64_t step;
     };
-    const Case cases[] = {{250, 2}, {99, 1}, {0, 1}, {1, 1}, {int64_t{1} << 40, (int64_t{1} << 40) / 100}};
+    const Case cases[] = {
+        {250, 2}, {99, 1}, {0, 1}, {1, 1}, {int64_t{1} << 40, (int64_t{1} << 40) / 100}};
     for (const Case& c : cases) {
         f.spinner->setValue(c.value);
         f.update();
