@@ -295,6 +295,35 @@ TEST(FXQSpinnerDA, ExecutedValuesAreWhatSfdiskShows) {
     }
 }
 
+// The limit of the free space before is the gap the layer leaves at the earliest start; it
+// follows the kind (a logical partition starts a track later) and is what a free space of 0
+// shows.
+TEST(FXQSpinnerDA, FreeBeforeMinimumFollowsTheKind) {
+    OpenEdit edit(kDisks[0]);
+    ASSERT_TRUE(edit.ready());
+    Spinners s;
+    s.size->setValueInRange(s.size->getStep() * 4);
+    std::vector<int64_t> minima;
+    for (const uint64_t primary : {0u, 1u}) {
+        SCOPED_TRACE(primary);
+        (void)da_set_value(DA_OP_PRIMARY, primary);
+        ASSERT_TRUE(edit.ready());
+        s.before->setValueInRange(s.before->getStep() * 3);
+        s.update();
+        const uint64_t start = edit.placed().start;
+        minima.push_back(s.before->minimum());
+        // Working out the limit left the partition where it was.
+        EXPECT_EQ(edit.placed().start, start);
+        s.before->setValueInRange(0);
+        s.update();
+        EXPECT_EQ(s.before->getValue(), minima.back());
+        EXPECT_TRUE(s.before->atLow());
+    }
+    EXPECT_EQ(minima[0] - minima[1],
+              static_cast<int64_t>(da_get_value(DA_DISK_SECTORS_PER_TRACK)) * 512);
+    (void)da_set_value(kClose, 0);
+}
+
 // While the edit is not valid the text keeps what the user typed; only the flags follow.
 TEST(FXQSpinnerDA, InvalidEditKeepsTheTypedText) {
     ImageComputer computer({Disk(kDisks[0])});

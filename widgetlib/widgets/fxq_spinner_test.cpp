@@ -325,3 +325,32 @@ TEST(FXQSpinner, LayoutPutsTheArrowsBesideTheField) {
 }
 
 }  // namespace
+
+namespace {
+
+// Typing keeps its text through the update pass until it is applied; an arrow applies it first.
+TEST(FXQSpinner, TypedTextSurvivesTheUpdateAndAnArrowAppliesItFirst) {
+    Fixture f;
+    f.spinner->setRange(0, 100000);
+    f.spinner->setValue(10);
+    f.update();
+    ASSERT_EQ(Utf8(f.spinner->getTextField()->getText()), "10");
+    FXEvent event;
+    event.type = SEL_KEY_PRESS;
+    event.code = '5';
+    event.text = Text("5");
+    f.spinner->handle(&f.screen.app, FXSEL(SEL_KEY_PRESS, 0), &event);
+    const std::string typed = Utf8(f.spinner->getTextField()->getText());
+    ASSERT_NE(typed, "10");
+    ASSERT_TRUE(f.spinner->getTextField()->hasPendingEdit());
+    f.update();
+    EXPECT_EQ(Utf8(f.spinner->getTextField()->getText()), typed);
+    EXPECT_EQ(f.spinner->getValue(), 10);
+    f.spinner->handle(&f.screen.app, FXSEL(SEL_COMMAND, ID_FXQSPINNER_UP), nullptr);
+    EXPECT_EQ(f.spinner->getValue(), std::stoll(typed) + 1);
+    EXPECT_FALSE(f.spinner->getTextField()->hasPendingEdit());
+    f.update();
+    EXPECT_EQ(Utf8(f.spinner->getTextField()->getText()), std::to_string(std::stoll(typed) + 1));
+}
+
+}  // namespace
