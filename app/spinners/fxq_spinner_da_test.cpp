@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,18 +61,6 @@ ImageDisk Disk(const DiskCase& c) {
 // The device the tools read: the loop device for 4096-byte sectors, else the image.
 std::string Device(const ImageComputer& computer) {
     return computer.Loop(1) != nullptr ? computer.Loop(1)->device() : computer.Image(1);
-}
-
-// "N cylinders, H heads, S sectors/track" of `sfdisk --show-geometry`: H times S sectors.
-uint64_t SfdiskCylinder(const std::string& device) {
-    const std::string out = DaTesting::Run("sfdisk --show-geometry " + device);
-    unsigned long long cylinders = 0, heads = 0, sectors = 0;
-    const size_t colon = out.find(": ");
-    EXPECT_EQ(std::sscanf(out.c_str() + colon + 2, "%llu cylinders, %llu heads, %llu sectors",
-                          &cylinders, &heads, &sectors),
-              3)
-        << out;
-    return heads * sectors;
 }
 
 // The three spinners of a create page on a screen.
@@ -131,7 +118,7 @@ TEST(FXQSpinnerDA, LimitsAndStepOfACreateEdit) {
         EXPECT_EQ(s.size->minimum(), static_cast<int64_t>(da_get_value(DA_OP_MIN_SIZE)) * sector);
         EXPECT_EQ(s.size->maximum(), static_cast<int64_t>(da_get_value(DA_OP_MAX_SIZE)) * sector);
         EXPECT_GT(s.size->maximum(), s.size->minimum());
-        const uint64_t cylinder = SfdiskCylinder(Device(edit.computer));
+        const uint64_t cylinder = DaTesting::SfdiskCylinder(Device(edit.computer));
         for (FXQSpinnerDA* spinner : s.all()) {
             EXPECT_EQ(spinner->getStep(), static_cast<int64_t>(cylinder) * sector);
         }
