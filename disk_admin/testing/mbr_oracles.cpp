@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <sstream>
 
@@ -106,6 +107,20 @@ std::vector<OracleEntry> TreeEntries(stddisk& disk) {
                            entry->is_active_flagged()});
     });
     return ByNumber(entries);
+}
+
+uint64_t SfdiskCylinder(const std::string& device) {
+    const std::string out = Run("sfdisk --show-geometry " + device);
+    unsigned long long cylinders = 0, heads = 0, sectors = 0;
+    const size_t colon = out.find(": ");
+    EXPECT_NE(colon, std::string::npos) << out;
+    if (colon == std::string::npos)
+        return 0;
+    EXPECT_EQ(std::sscanf(out.c_str() + colon + 2, "%llu cylinders, %llu heads, %llu sectors",
+                          &cylinders, &heads, &sectors),
+              3)
+        << out;
+    return heads * sectors;
 }
 
 }  // namespace DaTesting

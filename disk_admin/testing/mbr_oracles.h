@@ -39,5 +39,8 @@ std::string Run(const std::string& command);
 void SfdiskLabel(const std::string& device, const std::string& script);
 // `sfdisk -V` finds nothing to complain about.
 bool SfdiskVerifies(const std::string& device);
+// One cylinder in sectors as `sfdisk --show-geometry` reports it ("N cylinders, H heads, S
+// sectors/track"): H times S.
+uint64_t SfdiskCylinder(const std::string& device);
 
 }  // namespace DaTesting

@@ -94,6 +94,10 @@ uint32_t LabelBytes(uint32_t code) {
 
 }  // namespace
 
+uint64_t ReadEditValue(uint32_t id) {
+    return Read(id);
+}
+
 DaValueControl::DaValueControl(Processor::OperationContext* owner, uint32_t setId, uint32_t getId,
                                uint32_t flags)
     : SizeControl(owner, flags), setId_(setId), getId_(getId) {}

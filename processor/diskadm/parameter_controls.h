@@ -12,6 +12,12 @@
 
 namespace DaProcessor {
 
+// A value of the layer's open create edit as the controls read it: the free area (250, 253),
+// the start and size the layer gives the partition (259, 260) and its kind (118) from the
+// placement itself, whose numeric ids answer the limits of the space around the partition
+// instead; every other id as the layer answers it.
+[[nodiscard]] uint64_t ReadEditValue(uint32_t id);
+
 class DaValueControl : public Processor::SizeControl {
 public:
     // Flag bits beside the size control's own: steps of one cylinder of the current disk, and

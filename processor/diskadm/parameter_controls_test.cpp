@@ -44,18 +44,6 @@ ImageDisk Disk() {
     return disk;
 }
 
-// "N cylinders, H heads, S sectors/track" of `sfdisk --show-geometry`: H times S.
-uint64_t SfdiskCylinder(const std::string& image) {
-    const std::string out = DaTesting::Run("sfdisk --show-geometry " + image);
-    unsigned long long cylinders = 0, heads = 0, sectors = 0;
-    const size_t colon = out.find(": ");
-    EXPECT_EQ(std::sscanf(out.c_str() + colon + 2, "%llu cylinders, %llu heads, %llu sectors",
-                          &cylinders, &heads, &sectors),
-              3)
-        << out;
-    return heads * sectors;
-}
-
 // The last line of `sfdisk -F`: start and end of the free area behind the partition.
 std::pair<uint64_t, uint64_t> SfdiskFree(const std::string& image) {
     std::istringstream lines(DaTesting::Run("sfdisk -F " + image));
@@ -99,7 +87,7 @@ TEST(ParameterControls, StepAreaAndLimitsOfACreateEdit) {
     ASSERT_EQ(da_manager().error_code, 0u);
     Controls c;
 
-    const uint64_t cylinder = SfdiskCylinder(computer.Image(1));
+    const uint64_t cylinder = DaTesting::SfdiskCylinder(computer.Image(1));
     EXPECT_EQ(cylinder, 255u * 63u);
     EXPECT_EQ(static_cast<uint64_t>(c.size->GetStep(c.size->GetValue())), cylinder);
     EXPECT_EQ(static_cast<uint64_t>(c.before->GetStep(0)), cylinder);
@@ -176,7 +164,7 @@ TEST(ParameterControls, DecreaseBelowOneStepAsksForZero) {
     (void)da_set_value(kCreate, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     Controls c;
-    const uint64_t cylinder = SfdiskCylinder(computer.Image(1));
+    const uint64_t cylinder = DaTesting::SfdiskCylinder(computer.Image(1));
     c.size->SetValue(static_cast<double>(cylinder / 2) * 512);
     c.Refresh();
     ASSERT_LT(c.size->Sectors(), cylinder);
@@ -197,7 +185,7 @@ TEST(ParameterControls, FlushedPartitionHasTheControlsPlace) {
     (void)da_set_value(kCreate, 0);
     ASSERT_EQ(da_manager().error_code, 0u);
     Controls c;
-    const uint64_t cylinder = SfdiskCylinder(computer.Image(1));
+    const uint64_t cylinder = DaTesting::SfdiskCylinder(computer.Image(1));
     c.size->SetValue(c.size->GetValue() - 4.0 * static_cast<double>(cylinder) * 512);
     c.Refresh();
     c.after->SetValue(2.0 * static_cast<double>(cylinder) * 512);

@@ -607,6 +607,21 @@ void FXTextField::killFocus() {
     }
 }
 
+bool FXTextField::hasPendingEdit() const {
+    return (flags() & kChanged) != 0;
+}
+
+void FXTextField::commitPending() {
+    if ((flags() & kChanged) == 0) {
+        return;
+    }
+    clearFlags(kChanged);
+    if (getTarget() != nullptr) {
+        getTarget()->handle(this, FXSEL(SEL_COMMAND, getSelector()),
+                            const_cast<char16_t*>(contents.text()));
+    }
+}
+
 void FXTextField::enable() {
     if ((flags() & FLAG_ENABLED) == 0) {
         FXFrame::enable();

@@ -113,6 +113,11 @@ public:
     const FXString& getClipped() const { return clipped; }
     // Whether the text passes the field's own checks (length limit, number forms).
     bool acceptsText(const FXString& text) const;
+    // Hands an edit not yet committed to the target as Return would (SEL_COMMAND with the
+    // text); nothing when the text is as last committed.
+    void commitPending();
+    // Whether the text holds an edit not yet committed.
+    bool hasPendingEdit() const;
 
     static const FXString& bullet();
 
