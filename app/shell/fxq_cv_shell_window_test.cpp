@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/fxq_about_box.h"
+#include "widgetlib/app/fxq_about_box.h"
 #include "app/shell/fxq_cv_shell_layout.h"
 #include "app/shell/fxq_scripts_frame_header.h"
 #include "app/shell/fxq_verb_handler.h"
