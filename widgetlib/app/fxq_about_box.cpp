@@ -123,6 +123,7 @@ int32_t ShowProgramBox(const FXQAboutBoxRequest& request) {
     }
     FXQAboutDialog dialog(request.owner, title, request.minWidth);
     auto* view = new FXQTextView(&dialog, nullptr, 0, kBannerViewOptions);
+    view->show();
     (void)view->setText(BannerMarkup(BodyText(request)));
     new FXButton(&dialog, FXString(catalog_message(kOkMessage)), nullptr, &dialog, ID_ACCEPT,
                  kOkOptions, 0, 0, 0, 0, 20, 20, 2, 2);

@@ -21,6 +21,20 @@ constexpr uint32_t kTextMessage = 277;
 // Icon options of the kinds' icons: with alpha, a colour key that no pixel has.
 constexpr uint32_t kIconOptions = 0x210;
 constexpr FXColor kIconTransparent = 0xFF000000;
+// Stands for the details while the text is formatted: a character of the markup's private
+// range that outside texts lose when they are quoted.
+constexpr char16_t kDetailsMark = 0xF8FE;
+
+FXString Without(const FXString& text, char16_t unit) {
+    FXString out;
+    for (int32_t i = 0; i < text.length(); ++i) {
+        if (text.at(i) != unit) {
+            out.append(text.at(i));
+        }
+    }
+    return out;
+}
+
 // The buttons of a button word (OK to the fourth custom button).
 constexpr uint32_t kButtonBits = 0x1FFF;
 
@@ -173,17 +187,29 @@ FXString FXQMessageBox::formatText(uint32_t kind, uint32_t codeHigh, uint32_t co
     if (!details.empty()) {
         bold.append(FXString(u"<bold>"));
     }
-    bold.append(FXQTextLayout::literal(message));
+    bold.append(FXQTextLayout::literal(Without(message, kDetailsMark)));
+    // The details sit inside a choice, whose text the message format reads as a pattern again,
+    // which would take their quotes off: they go in as a mark that is replaced afterwards.
     const FXQFormatArg hasCode(int32_t{code != 0 ? 1 : 0});
     const FXQFormatArg codeText{FXString(hex)};
     const FXQFormatArg messageText(bold);
     const FXQFormatArg hasDetails(int32_t{details.empty() ? 0 : 1});
-    const FXQFormatArg detailsText(details.empty() ? FXString() : FXQTextLayout::literal(details));
+    const char16_t mark[2] = {kDetailsMark, 0};
+    const FXQFormatArg detailsText{FXString(details.empty() ? u"" : mark)};
     const FXQFormatArg letterText{FXString(letter)};
     const FXQFormatArg* const arguments[] = {&hasCode,    &codeText,    &messageText,
                                              &hasDetails, &detailsText, &letterText};
+    FXString formatted;
+    (void)formatMessage(formatted, FXString(catalog_message(kTextMessage)), arguments, 6);
     FXString out;
-    return formatMessage(out, FXString(catalog_message(kTextMessage)), arguments, 6);
+    for (int32_t i = 0; i < formatted.length(); ++i) {
+        if (formatted.at(i) == kDetailsMark) {
+            out.append(FXQTextLayout::literal(Without(details, kDetailsMark)));
+        } else {
+            out.append(formatted.at(i));
+        }
+    }
+    return out;
 }
 
 FXString FXQMessageBox::dontShowSection() {

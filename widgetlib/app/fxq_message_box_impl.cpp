@@ -75,11 +75,14 @@ FXQMessageBoxImpl::FXQMessageBoxImpl(const Request& request)
       secondsLeft_(request.countdown),
       waitBox_((request.options & OPTION_WAIT) != 0) {
     auto* frame = new FXVerticalFrame(this, kFillBoth, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
+    frame->show();
     auto* row = new FXHorizontalFrame(frame, kFillX, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
+    row->show();
     if ((request.options & OPTION_NO_ICON) == 0) {
         new FXLabel(row, FXString(), request.icon, kIconLabelOptions, 0, 0, 0, 0, 2, 2, 2, 2);
     }
     auto* text = new FXQTextView(row, nullptr, 0, kTextViewOptions);
+    text->show();
     (void)text->setText(request.text);
 
     if (request.countdown != 0) {
@@ -88,6 +91,7 @@ FXQMessageBoxImpl::FXQMessageBoxImpl(const Request& request)
             countdownFormat_ = FXString(catalog_message(waitBox_ ? kWaitMessage : kCountdownMessage));
         }
         auto* line = new FXHorizontalFrame(frame, kCountdownRowOptions, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
+        line->show();
         countdownLabel_ = new FXLabel(line, countdownText(), nullptr, kCountdownLabelOptions);
         countdownTimer_ = getApp()->addTimeout(kCountdownMilliseconds, this, ID_COUNTDOWN);
     }
@@ -96,12 +100,14 @@ FXQMessageBoxImpl::FXQMessageBoxImpl(const Request& request)
     }
     if ((request.options & OPTION_DONT_SHOW) != 0) {
         auto* checkRow = new FXHorizontalFrame(frame, kFillX, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
+        checkRow->show();
         const FXString caption =
             request.checkText.empty() ? FXString(catalog_message(kCheckMessage)) : request.checkText;
         new FXCheckButton(checkRow, caption, this, ID_DONT_SHOW, kCheckOptions, 0, 0, 0, 0, 2, 2,
                           2, 2);
     }
     buttonBar_ = new FXHorizontalFrame(frame, kButtonBarOptions, 0, 0, 0, 0, 20, 20, 0, 0, 20, 4);
+    buttonBar_->show();
     const uint32_t defaultIndex = request.buttons >> DEFAULT_SHIFT;
     uint32_t index = 0;
     int32_t custom = 0;

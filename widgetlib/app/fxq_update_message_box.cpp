@@ -68,14 +68,18 @@ FXQUpdateMessageBox::FXQUpdateMessageBox(const Request& request)
     : FXDialogBox(OwnerOf(request), request.title, DecorationsFor(request), 0, 0, 0, 0, 10, 10,
                   10, 10, 4, 4) {
     auto* frame = new FXVerticalFrame(this, kFillBoth, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
+    frame->show();
     auto* framed = new FXVerticalFrame(frame, kFramedOptions);
+    framed->show();
     auto* view = new FXQTextView(framed, nullptr, 0, kTextViewOptions);
+    view->show();
     (void)view->setText(request.text);
     if (request.offerDontShow != 0) {
         new FXCheckButton(frame, FXString(catalog_message(kCheckMessage)), this, ID_DONT_SHOW,
                           kCheckOptions, 0, 0, 0, 0, 2, 2, 2, 2);
     }
     buttonBar_ = new FXHorizontalFrame(frame, kButtonBarOptions, 0, 0, 0, 0, 20, 20, 0, 0, 20, 4);
+    buttonBar_->show();
     new FXButton(buttonBar_, FXString(catalog_message(kCancelMessage)), nullptr, this,
                  ID_CANCEL_BUTTON, kButtonOptions);
 }
