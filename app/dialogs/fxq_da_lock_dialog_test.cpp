@@ -109,18 +109,27 @@ TEST_F(LockDialog, OptionWordsBecomeButtonsTextsAndResults) {
         bool link;
     };
     const Case cases[] = {
-        {"retry, reboot now, another disk", 0x10320000 | LOCKDIALOG_REBOOT_NOW,
-         {1281, 1278, 1275}, {1, 3, 0}, true},
-        {"retry, dismount, reboot later, another disk", 0x18320000 | LOCKDIALOG_REBOOT_LATER,
-         {1281, 1276, 1277, 1275}, {1, 2, 4, 0}, true},
+        {"retry, reboot now, another disk",
+         0x10320000 | LOCKDIALOG_REBOOT_NOW,
+         {1281, 1278, 1275},
+         {1, 3, 0},
+         true},
+        {"retry, dismount, reboot later, another disk",
+         0x18320000 | LOCKDIALOG_REBOOT_LATER,
+         {1281, 1276, 1277, 1275},
+         {1, 2, 4, 0},
+         true},
         {"reboot basic", kDecorations | LOCKDIALOG_REBOOT_BASIC, {1279, 1275}, {3, 0}, true},
         {"rescue", kDecorations | LOCKDIALOG_REBOOT_RESCUE, {1280, 1275}, {3, 0}, false},
         {"no reboot choice", kDecorations | LOCKDIALOG_RETRY, {1281, 1275}, {1, 0}, true},
         {"0xA0000000", kDecorations | 0xA0000000, {1275}, {0}, true},
         {"0xC0000000", kDecorations | 0xC0000000, {1275}, {0}, true},
         {"0xE0000000", kDecorations | 0xE0000000, {1275}, {0}, true},
-        {"without the close decoration", kNoClose | LOCKDIALOG_RETRY | LOCKDIALOG_DISMOUNT,
-         {1281, 1276}, {1, 2}, true},
+        {"without the close decoration",
+         kNoClose | LOCKDIALOG_RETRY | LOCKDIALOG_DISMOUNT,
+         {1281, 1276},
+         {1, 2},
+         true},
     };
     for (const Case& c : cases) {
         for (size_t press = 0; press <= c.results.size(); ++press) {
@@ -182,9 +191,8 @@ TEST_F(LockDialog, TheMoreLinkGoesToTheTargetAndLeavesTheDialogRunning) {
 }
 
 TEST_F(LockDialog, TheDefaultWidthIsAtMost400) {
-    for (const uint32_t options :
-         {0x18320000 | LOCKDIALOG_REBOOT_LATER, kDecorations | LOCKDIALOG_REBOOT_RESCUE,
-          kNoClose}) {
+    for (const uint32_t options : {0x18320000 | LOCKDIALOG_REBOOT_LATER,
+                                   kDecorations | LOCKDIALOG_REBOOT_RESCUE, kNoClose}) {
         SCOPED_TRACE(options);
         FXQDaLockDialog dialog(screen.root, options);
         dialog.create();

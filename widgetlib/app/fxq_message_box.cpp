@@ -56,7 +56,7 @@ const KindDefaults* DefaultsOf(uint32_t kind) {
 }
 
 FXQuelmarApp* QuelmarApp(FXWindow* owner) {
-    FXApp* app = owner != nullptr ? owner->getApp()
+    FXApp* app = owner != nullptr                   ? owner->getApp()
                  : FXAppCore::instance() != nullptr ? FXAppCore::instance()->getApp()
                                                     : nullptr;
     return dynamic_cast<FXQuelmarApp*>(app);
@@ -65,8 +65,7 @@ FXQuelmarApp* QuelmarApp(FXWindow* owner) {
 bool DontShowStored(FXApp* app, const FXQMessageBox::Request& request) {
     const bool offered = (request.options & FXQMessageBox::OPTION_DONT_SHOW) != 0 ||
                          (request.buttons & FXQMessageBox::BUTTON_DONT_SHOW) != 0;
-    if (!offered || request.key.empty() ||
-        app == nullptr || app->reg() == nullptr) {
+    if (!offered || request.key.empty() || app == nullptr || app->reg() == nullptr) {
         return false;
     }
     return app->reg()->readIntEntry(FXQMessageBox::dontShowSection(), request.key, 0) == 1;
@@ -122,8 +121,8 @@ int32_t FXQMessageBox::show(const Request& request) {
 }
 
 int32_t FXQMessageBox::showNow(const Request& request) {
-    FXApp* app = request.owner != nullptr ? request.owner->getApp()
-                                          : FXAppCore::instance()->getApp();
+    FXApp* app =
+        request.owner != nullptr ? request.owner->getApp() : FXAppCore::instance()->getApp();
     Request shown = request;
     shown.owner = ShownOwner(app, request.owner);
     std::unique_ptr<FXQMessageBox> box(build(shown));

@@ -41,7 +41,8 @@ public:
         FXString checkText;
         // Seconds to count down; 0: none (15 with OPTION_COUNTDOWN).
         uint32_t countdown = 0;
-        // The countdown line with "{0}" for the seconds left; empty: the default of the kind of box.
+        // The countdown line with "{0}" for the seconds left; empty: the default of the kind of
+        // box.
         FXString countdownFormat;
         // The catalog number of the message a messenger record showed (0 for other boxes); the
         // box does not show it.
@@ -155,6 +156,7 @@ private:
     bool equalized_ = false;
 };
 
-// Asks for a file name in the file dialog: flag 0x1 saving (the path, when given, is the default
-// name), 0x2 the dialog's multiple-selection style. True with the chosen path stored in `path`.
+// Asks for a file name in the file dialog (built by the file-dialog floor): flag 0x1 asks for a
+// name to save under (the path, when given, is the default name), flag 0x2 adds the dialog's
+// style bit 0x8. True with the chosen path stored in `path`.
 bool askFileName(FXWindow* owner, FXString& path, const FXString& filters, uint32_t flags);

@@ -88,9 +88,11 @@ FXQMessageBoxImpl::FXQMessageBoxImpl(const Request& request)
     if (request.countdown != 0) {
         countdownFormat_ = request.countdownFormat;
         if (countdownFormat_.empty()) {
-            countdownFormat_ = FXString(catalog_message(waitBox_ ? kWaitMessage : kCountdownMessage));
+            countdownFormat_ =
+                FXString(catalog_message(waitBox_ ? kWaitMessage : kCountdownMessage));
         }
-        auto* line = new FXHorizontalFrame(frame, kCountdownRowOptions, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
+        auto* line =
+            new FXHorizontalFrame(frame, kCountdownRowOptions, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
         line->show();
         countdownLabel_ = new FXLabel(line, countdownText(), nullptr, kCountdownLabelOptions);
         countdownTimer_ = getApp()->addTimeout(kCountdownMilliseconds, this, ID_COUNTDOWN);
@@ -101,10 +103,11 @@ FXQMessageBoxImpl::FXQMessageBoxImpl(const Request& request)
     if ((request.options & OPTION_DONT_SHOW) != 0) {
         auto* checkRow = new FXHorizontalFrame(frame, kFillX, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
         checkRow->show();
-        const FXString caption =
-            request.checkText.empty() ? FXString(catalog_message(kCheckMessage)) : request.checkText;
-        new FXCheckButton(checkRow, caption, this, ID_DONT_SHOW, kCheckOptions, 0, 0, 0, 0, 2, 2,
-                          2, 2);
+        const FXString caption = request.checkText.empty()
+                                     ? FXString(catalog_message(kCheckMessage))
+                                     : request.checkText;
+        new FXCheckButton(checkRow, caption, this, ID_DONT_SHOW, kCheckOptions, 0, 0, 0, 0, 2, 2, 2,
+                          2);
     }
     buttonBar_ = new FXHorizontalFrame(frame, kButtonBarOptions, 0, 0, 0, 0, 20, 20, 0, 0, 20, 4);
     buttonBar_->show();

@@ -102,8 +102,8 @@ struct Boxes : ::testing::Test {
         : screen(Platform::FramebufferMode::Standard(16, 800, 600), settings),
           mdi(screen.root, 800, 600) {
         made = {};
-        fxqdialogmakers().messageBox = [](FXApp*, const FXQMessageBox::Request& request)
-            -> FXQMessageBox* {
+        fxqdialogmakers().messageBox = [](FXApp*,
+                                          const FXQMessageBox::Request& request) -> FXQMessageBox* {
             auto* box = new FXQMessageBoxImpl(request);
             made.store(box);
             if (whenMade) {
@@ -200,32 +200,74 @@ TEST_F(Boxes, RequestsBecomeButtonsDefaultsAndResults) {
         bool check;
     };
     const Case cases[] = {
-        {"confirmation, buttons 0", kConfirmation, 0, "", {"&Yes", "&No"}, {4, 8}, 0,
-         "Confirmation", false},
+        {"confirmation, buttons 0",
+         kConfirmation,
+         0,
+         "",
+         {"&Yes", "&No"},
+         {4, 8},
+         0,
+         "Confirmation",
+         false},
         {"error", kError, 0, "", {"O&K"}, {1}, 0, "Error", false},
         {"information", kInformation, 0, "", {"O&K"}, {1}, 0, "Information", false},
         {"warning", kWarning, 0, "", {"O&K"}, {1}, 0, "Warning!", false},
-        {"OK and Cancel, default 1", kWarning, 0x10000003, "", {"O&K", "&Cancel"}, {1, 2}, 1,
-         "Warning!", false},
-        {"default index only", kConfirmation, 0x10000000, "", {"&Yes", "&No"}, {4, 8}, 1,
-         "Confirmation", false},
-        {"every stock button in order", kError, 0x1FF, "",
+        {"OK and Cancel, default 1",
+         kWarning,
+         0x10000003,
+         "",
+         {"O&K", "&Cancel"},
+         {1, 2},
+         1,
+         "Warning!",
+         false},
+        {"default index only",
+         kConfirmation,
+         0x10000000,
+         "",
+         {"&Yes", "&No"},
+         {4, 8},
+         1,
+         "Confirmation",
+         false},
+        {"every stock button in order",
+         kError,
+         0x1FF,
+         "",
          {"O&K", "&Yes", "&Quit", "Re&boot", "&Retry", "&Ignore", "Ignore &All", "&No", "&Cancel"},
-         {1, 4, 16, 32, 64, 128, 256, 8, 2}, 0, "Error", false},
-        {"custom sections", kInformation, 0x20000C01, "First\tSecond\tThird\tFourth",
-         {"O&K", "Second", "Third"}, {1, 0x400, 0x800}, 2, "Information", false},
+         {1, 4, 16, 32, 64, 128, 256, 8, 2},
+         0,
+         "Error",
+         false},
+        {"custom sections",
+         kInformation,
+         0x20000C01,
+         "First\tSecond\tThird\tFourth",
+         {"O&K", "Second", "Third"},
+         {1, 0x400, 0x800},
+         2,
+         "Information",
+         false},
         {"check box by 0x2000", kInformation, 0x2001, "", {"O&K"}, {1}, 0, "Information", true},
-        {"check box by option", kError | FXQMessageBox::OPTION_DONT_SHOW, 0x3, "",
-         {"O&K", "&Cancel"}, {1, 2}, 0, "Error", true},
+        {"check box by option",
+         kError | FXQMessageBox::OPTION_DONT_SHOW,
+         0x3,
+         "",
+         {"O&K", "&Cancel"},
+         {1, 2},
+         0,
+         "Error",
+         true},
         {"unknown kind", 5, 0x2, "", {"&Cancel"}, {2}, 0, "", false},
     };
     for (const Case& c : cases) {
         for (size_t press = 0; press <= c.results.size(); ++press) {
             SCOPED_TRACE(std::string(c.name) + " press " + std::to_string(press));
             FXQMessageBox::Request request = RequestOf(c.options, c.buttons);
-            request.customButtons = FXString(std::u16string(c.customButtons, c.customButtons +
-                                                            std::string(c.customButtons).size())
-                                                 .c_str());
+            request.customButtons =
+                FXString(std::u16string(c.customButtons,
+                                        c.customButtons + std::string(c.customButtons).size())
+                             .c_str());
             made = nullptr;
             const int32_t result = Show(request, [&](FXQMessageBoxImpl* box) {
                 const std::vector<FXButton*> buttons = Buttons(box);
@@ -285,7 +327,8 @@ TEST_F(Boxes, ButtonsShareOneWidthOfAtLeast80) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.buttons);
         FXQMessageBox::Request request = RequestOf(kInformation, c.buttons);
-        request.customButtons = FXString(std::u16string(c.custom, c.custom + strlen(c.custom)).c_str());
+        request.customButtons =
+            FXString(std::u16string(c.custom, c.custom + strlen(c.custom)).c_str());
         made = nullptr;
         (void)Show(request, [&](FXQMessageBoxImpl* box) {
             const std::vector<FXButton*> buttons = Buttons(box);
@@ -368,8 +411,10 @@ TEST_F(StoredBoxes, ATickedOkIsRememberedAndTheNextShowAnswersOneUnseen) {
               1 | 0x2000);
     ASSERT_TRUE(screen.app.reg()->write());
     EXPECT_EQ(Python("import configparser; c = configparser.ConfigParser(); c.optionxform = str; "
-                     "c.read(\"" + file + "\"); print(dict(c[\"DontShow\"]))"),
-              "{\x27K\x27: \x27" "1\x27}\n");
+                     "c.read(\"" +
+                     file + "\"); print(dict(c[\"DontShow\"]))"),
+              "{\x27K\x27: \x27"
+              "1\x27}\n");
     // The next show answers 1 without a box.
     made = nullptr;
     int shown = 0;
@@ -463,8 +508,7 @@ std::string Seconds(uint32_t number, int32_t seconds) {
 }
 
 TEST_F(Boxes, ACountdownLineChangesOnceASecondAndEndsWithTwo) {
-    FXQMessageBox::Request request =
-        RequestOf(kInformation | FXQMessageBox::OPTION_COUNTDOWN, 0x1);
+    FXQMessageBox::Request request = RequestOf(kInformation | FXQMessageBox::OPTION_COUNTDOWN, 0x1);
     request.countdown = 2;
     std::vector<std::string> lines;
     actor.step = [&] {
@@ -481,8 +525,8 @@ TEST_F(Boxes, ACountdownLineChangesOnceASecondAndEndsWithTwo) {
     actor.step = nullptr;
     made = nullptr;
     // Every half second a look: each line twice, then the box ends itself at 0.
-    const std::vector<std::string> expected = {Seconds(2045, 2), Seconds(2045, 2),
-                                               Seconds(2045, 1), Seconds(2045, 1)};
+    const std::vector<std::string> expected = {Seconds(2045, 2), Seconds(2045, 2), Seconds(2045, 1),
+                                               Seconds(2045, 1)};
     EXPECT_EQ(lines, expected);
     // Options bit 4 alone counts 15 seconds.
     made = nullptr;
@@ -496,9 +540,8 @@ TEST_F(Boxes, ACountdownLineChangesOnceASecondAndEndsWithTwo) {
 }
 
 TEST_F(Boxes, AWaitBoxIgnoresEscapeAndEndsWithTwoAfterItsSeconds) {
-    FXQMessageBox::Request request = RequestOf(kInformation | FXQMessageBox::OPTION_WAIT |
-                                                   FXQMessageBox::OPTION_DONT_SHOW,
-                                               0x3);
+    FXQMessageBox::Request request =
+        RequestOf(kInformation | FXQMessageBox::OPTION_WAIT | FXQMessageBox::OPTION_DONT_SHOW, 0x3);
     request.countdown = 3;
     std::vector<std::string> lines;
     bool checked = false;
@@ -614,10 +657,10 @@ TEST_F(Boxes, TheAboutBoxTitleEqualsIcuAndItsTextIsPlain) {
     actor.start();
     EXPECT_EQ(showAboutBox(request), 1);
     actor.step = nullptr;
-    EXPECT_EQ(title, Icu(FXString(catalog_message(273)), {Text(FXString(u"Quelmar Corvalen\u00AE"))}));
+    EXPECT_EQ(title,
+              Icu(FXString(catalog_message(273)), {Text(FXString(u"Quelmar Corvalen\u00AE"))}));
     EXPECT_NE(text.find("Quelmar Corvalen\u00AE 7.0 645"), std::string::npos) << text;
-    EXPECT_NE(text.find("This program changes disks only when you confirm it."),
-              std::string::npos)
+    EXPECT_NE(text.find("This program changes disks only when you confirm it."), std::string::npos)
         << text;
     (void)options;
     // A name that carries the mark already gets no second one.

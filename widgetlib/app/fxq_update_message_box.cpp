@@ -65,8 +65,8 @@ FXIMPLEMENT(FXQUpdateMessageBox, FXDialogBox, FXQUpdateMessageBoxMap,
             ARRAYNUMBER(FXQUpdateMessageBoxMap))
 
 FXQUpdateMessageBox::FXQUpdateMessageBox(const Request& request)
-    : FXDialogBox(OwnerOf(request), request.title, DecorationsFor(request), 0, 0, 0, 0, 10, 10,
-                  10, 10, 4, 4) {
+    : FXDialogBox(OwnerOf(request), request.title, DecorationsFor(request), 0, 0, 0, 0, 10, 10, 10,
+                  10, 4, 4) {
     auto* frame = new FXVerticalFrame(this, kFillBoth, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
     frame->show();
     auto* framed = new FXVerticalFrame(frame, kFramedOptions);
