@@ -80,6 +80,20 @@ FXString Quoted(const char16_t* text) {
     return out;
 }
 
+// The first shown window of the class at or below the window.
+template <class T>
+T* FindShown(FXWindow* window) {
+    if (auto* found = dynamic_cast<T*>(window); found != nullptr && window->shown()) {
+        return found;
+    }
+    for (FXWindow* child = window->getFirst(); child != nullptr; child = child->getNext()) {
+        if (T* found = FindShown<T>(child)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 // Runs its function whenever its chore comes; the function answers whether to come again.
 class Actor : public FXObject {
     FXDECLARE(Actor)
@@ -473,16 +487,7 @@ TEST_F(Boxes, QuotedDetailsShowAsTextAndRunNothing) {
                                              FXString(u"<link verb=\"exit\">Label</link>"));
     made = nullptr;
     (void)Show(request, [&](FXQMessageBoxImpl* box) {
-        FXQTextView* view = nullptr;
-        std::function<void(FXWindow*)> find = [&](FXWindow* w) {
-            if (auto* v = dynamic_cast<FXQTextView*>(w)) {
-                view = v;
-            }
-            for (FXWindow* c = w->getFirst(); c != nullptr; c = c->getNext()) {
-                find(c);
-            }
-        };
-        find(box);
+        FXQTextView* view = FindShown<FXQTextView>(box);
         ASSERT_NE(view, nullptr);
         const std::string plain = Narrow(view->getLayout()->getText());
         EXPECT_NE(plain.find("<link verb=\"exit\">Label</link>"), std::string::npos) << plain;
@@ -640,16 +645,7 @@ TEST_F(Boxes, TheAboutBoxTitleEqualsIcuAndItsTextIsPlain) {
             return true;
         }
         title = Utf8(box->getTitle());
-        FXQTextView* view = nullptr;
-        std::function<void(FXWindow*)> find = [&](FXWindow* w) {
-            if (auto* v = dynamic_cast<FXQTextView*>(w)) {
-                view = v;
-            }
-            for (FXWindow* c = w->getFirst(); c != nullptr; c = c->getNext()) {
-                find(c);
-            }
-        };
-        find(box);
+        FXQTextView* view = FindShown<FXQTextView>(box);
         text = view != nullptr ? Utf8(view->getLayout()->getText()) : std::string();
         Press(Buttons(box)[0]);
         return false;
@@ -690,16 +686,7 @@ TEST_F(Boxes, TheUpdateBoxRemembersATickWhateverEndedIt) {
     request.offerDontShow = 1;
     int looks = 0;
     actor.step = [&] {
-        FXQUpdateMessageBox* update = nullptr;
-        std::function<void(FXWindow*)> find = [&](FXWindow* w) {
-            if (auto* box = dynamic_cast<FXQUpdateMessageBox*>(w); box != nullptr && box->shown()) {
-                update = box;
-            }
-            for (FXWindow* c = w->getFirst(); c != nullptr; c = c->getNext()) {
-                find(c);
-            }
-        };
-        find(screen.root);
+        auto* update = FindShown<FXQUpdateMessageBox>(screen.root);
         if (update == nullptr) {
             // Give up rather than hang: the test then fails on the answer.
             if (++looks > 1000) {
@@ -729,16 +716,7 @@ TEST_F(Boxes, TheUpdateBoxRemembersATickWhateverEndedIt) {
     request.key = FXString(u"Other");
     looks = 0;
     actor.step = [&] {
-        FXQUpdateMessageBox* update = nullptr;
-        std::function<void(FXWindow*)> find = [&](FXWindow* w) {
-            if (auto* box = dynamic_cast<FXQUpdateMessageBox*>(w); box != nullptr && box->shown()) {
-                update = box;
-            }
-            for (FXWindow* c = w->getFirst(); c != nullptr; c = c->getNext()) {
-                find(c);
-            }
-        };
-        find(screen.root);
+        auto* update = FindShown<FXQUpdateMessageBox>(screen.root);
         if (update == nullptr) {
             return ++looks < 1000;
         }
