@@ -165,23 +165,40 @@ struct Boxes : ::testing::Test {
         check->setCheck(1);
         (void)box->handle(check, FXSEL(SEL_COMMAND, FXQMessageBox::ID_DONT_SHOW), nullptr);
     }
+    // Shows the request; `step` runs at every chore while the box is on screen, until it
+    // answers false.
+    int32_t Watch(const FXQMessageBox::Request& request,
+                  const std::function<bool(FXQMessageBoxImpl*)>& step) {
+        Arm(step);
+        const int32_t result = FXQMessageBox::show(request);
+        Disarm();
+        return result;
+    }
+    // Lets `step` see the next box made while it is on screen, until it answers false; the
+    // chores start now, or with start false once the box is made.
+    void Arm(const std::function<bool(FXQMessageBoxImpl*)>& step, bool start = true) {
+        made = nullptr;
+        armed = step;
+        actor.step = [this] {
+            FXQMessageBoxImpl* box = made.load();
+            return box == nullptr || !box->shown() || armed(box);
+        };
+        if (start) {
+            actor.start();
+        }
+    }
+    // The box is gone: a chore still queued finds nothing to do.
+    void Disarm() {
+        actor.step = nullptr;
+        made = nullptr;
+    }
     // Shows the request; `during` runs once the box is on screen.
     int32_t Show(const FXQMessageBox::Request& request,
                  const std::function<void(FXQMessageBoxImpl*)>& during) {
-        actor.step = [&] {
-            FXQMessageBoxImpl* box = made.load();
-            if (box == nullptr || !box->shown()) {
-                return true;
-            }
+        return Watch(request, [&](FXQMessageBoxImpl* box) {
             during(box);
             return false;
-        };
-        actor.start();
-        const int32_t result = FXQMessageBox::show(request);
-        // The box is gone: a chore still queued finds nothing to do.
-        actor.step = nullptr;
-        made = nullptr;
-        return result;
+        });
     }
 
     static inline std::atomic<FXQMessageBoxImpl*> made{nullptr};
@@ -190,6 +207,7 @@ struct Boxes : ::testing::Test {
     QuelmarOnScreen screen;
     MdiTesting::ScopedRootMdiClient mdi;
     Actor actor;
+    std::function<bool(FXQMessageBoxImpl*)> armed;
 };
 
 FXQMessageBox::Request RequestOf(uint32_t options, uint32_t buttons, FXWindow* owner = nullptr) {
@@ -516,19 +534,13 @@ TEST_F(Boxes, ACountdownLineChangesOnceASecondAndEndsWithTwo) {
     FXQMessageBox::Request request = RequestOf(kInformation | FXQMessageBox::OPTION_COUNTDOWN, 0x1);
     request.countdown = 2;
     std::vector<std::string> lines;
-    actor.step = [&] {
-        FXQMessageBoxImpl* box = made.load();
-        if (box == nullptr || !box->shown()) {
-            return true;
-        }
-        lines.push_back(Narrow(box->countdownLabel()->getText()));
-        screen.clock.Advance(500);
-        return true;
-    };
-    actor.start();
-    EXPECT_EQ(FXQMessageBox::show(request), 2);
-    actor.step = nullptr;
-    made = nullptr;
+    EXPECT_EQ(Watch(request,
+                    [&](FXQMessageBoxImpl* box) {
+                        lines.push_back(Narrow(box->countdownLabel()->getText()));
+                        screen.clock.Advance(500);
+                        return true;
+                    }),
+              2);
     // Every half second a look: each line twice, then the box ends itself at 0.
     const std::vector<std::string> expected = {Seconds(2045, 2), Seconds(2045, 2), Seconds(2045, 1),
                                                Seconds(2045, 1)};
@@ -550,11 +562,7 @@ TEST_F(Boxes, AWaitBoxIgnoresEscapeAndEndsWithTwoAfterItsSeconds) {
     request.countdown = 3;
     std::vector<std::string> lines;
     bool checked = false;
-    actor.step = [&] {
-        FXQMessageBoxImpl* box = made.load();
-        if (box == nullptr || !box->shown()) {
-            return true;
-        }
+    const auto step = [&](FXQMessageBoxImpl* box) {
         if (!checked) {
             checked = true;
             // No buttons, no check box; Escape, close and cancel change nothing.
@@ -569,10 +577,7 @@ TEST_F(Boxes, AWaitBoxIgnoresEscapeAndEndsWithTwoAfterItsSeconds) {
         screen.clock.Advance(1000);
         return true;
     };
-    actor.start();
-    EXPECT_EQ(FXQMessageBox::show(request), 2);
-    actor.step = nullptr;
-    made = nullptr;
+    EXPECT_EQ(Watch(request, step), 2);
     const std::vector<std::string> expected = {Seconds(1701, 3), Seconds(1701, 2),
                                                Seconds(1701, 1)};
     EXPECT_EQ(lines, expected);
@@ -583,48 +588,36 @@ TEST_F(Boxes, AWaitBoxIgnoresEscapeAndEndsWithTwoAfterItsSeconds) {
 TEST_F(Boxes, BoxesFromWorkersAnswerThroughTheGuiLock) {
     // The presses start once the worker has made its box: a chore queued earlier would keep the
     // GUI thread busy with it while the worker waits for the lock.
-    whenMade = [this] { actor.start(); };
-    for (const int pressed : {0, 1}) {
-        FXQMessageBox::Request request =
-            RequestOf(kConfirmation | FXQMessageBox::OPTION_DONT_SHOW, 0);
+    int boxes = 0;
+    whenMade = [this, &boxes] {
+        ++boxes;
+        actor.start();
+    };
+    // Shown from a worker with the tick and the button at the index.
+    const auto fromWorker = [&](uint32_t kind, int pressed) {
+        FXQMessageBox::Request request = RequestOf(kind | FXQMessageBox::OPTION_DONT_SHOW, 0);
         request.key = FXString(u"Worker");
-        made = nullptr;
-        actor.step = [&] {
-            FXQMessageBoxImpl* box = made.load();
-            if (box == nullptr || !box->shown()) {
-                return true;
-            }
-            Tick(box);
-            Press(Buttons(box)[pressed]);
-            return false;
-        };
+        Arm(
+            [&](FXQMessageBoxImpl* box) {
+                Tick(box);
+                Press(Buttons(box)[pressed]);
+                return false;
+            },
+            false);
         int32_t result = -1;
         screen.RunOnWorker([&] { result = FXQMessageBox::show(request); });
-        actor.step = nullptr;
-        EXPECT_EQ(result, (pressed == 0 ? 4 : 8) | 0x2000);
-    }
-    // Neither was OK: nothing stored, the next one shows.
-    EXPECT_EQ(screen.app.reg()->readIntEntry(FXString(u"DontShow"), FXString(u"Worker"), 0), 0);
-    FXQMessageBox::Request ok = RequestOf(kInformation | FXQMessageBox::OPTION_DONT_SHOW, 0);
-    ok.key = FXString(u"Worker");
-    made = nullptr;
-    actor.step = [&] {
-        FXQMessageBoxImpl* box = made.load();
-        if (box == nullptr || !box->shown()) {
-            return true;
-        }
-        Tick(box);
-        Press(Buttons(box)[0]);
-        return false;
+        Disarm();
+        return result;
     };
-    int32_t result = -1;
-    screen.RunOnWorker([&] { result = FXQMessageBox::show(ok); });
-    actor.step = nullptr;
-    EXPECT_EQ(result, 1 | 0x2000);
-    made = nullptr;
-    screen.RunOnWorker([&] { result = FXQMessageBox::show(ok); });
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(made.load(), nullptr);
+    EXPECT_EQ(fromWorker(kConfirmation, 0), 4 | 0x2000);
+    EXPECT_EQ(fromWorker(kConfirmation, 1), 8 | 0x2000);
+    // Neither was OK: nothing stored, the next one shows; a ticked OK is stored.
+    EXPECT_EQ(screen.app.reg()->readIntEntry(FXString(u"DontShow"), FXString(u"Worker"), 0), 0);
+    EXPECT_EQ(fromWorker(kInformation, 0), 1 | 0x2000);
+    // Then the worker gets 1 without a box.
+    EXPECT_EQ(boxes, 3);
+    EXPECT_EQ(fromWorker(kInformation, 0), 1);
+    EXPECT_EQ(boxes, 3);
 }
 
 TEST_F(Boxes, TheAboutBoxTitleEqualsIcuAndItsTextIsPlain) {
@@ -637,43 +630,26 @@ TEST_F(Boxes, TheAboutBoxTitleEqualsIcuAndItsTextIsPlain) {
     request.minor = 0;
     request.build = 645;
     std::string title, text;
-    uint32_t options = 0;
-    made = nullptr;
-    actor.step = [&] {
-        FXQMessageBoxImpl* box = made.load();
-        if (box == nullptr || !box->shown()) {
-            return true;
-        }
+    const auto look = [&](FXQMessageBoxImpl* box) {
         title = Utf8(box->getTitle());
         FXQTextView* view = FindShown<FXQTextView>(box);
         text = view != nullptr ? Utf8(view->getLayout()->getText()) : std::string();
         Press(Buttons(box)[0]);
         return false;
     };
-    actor.start();
+    Arm(look);
     EXPECT_EQ(showAboutBox(request), 1);
-    actor.step = nullptr;
+    Disarm();
     EXPECT_EQ(title,
               Icu(FXString(catalog_message(273)), {Text(FXString(u"Quelmar Corvalen\u00AE"))}));
     EXPECT_NE(text.find("Quelmar Corvalen\u00AE 7.0 645"), std::string::npos) << text;
     EXPECT_NE(text.find("This program changes disks only when you confirm it."), std::string::npos)
         << text;
-    (void)options;
     // A name that carries the mark already gets no second one.
     request.product = FXString(u"Quelmar Corvalen\u00AE");
-    made = nullptr;
-    actor.start();
-    actor.step = [&] {
-        FXQMessageBoxImpl* box = made.load();
-        if (box == nullptr || !box->shown()) {
-            return true;
-        }
-        title = Utf8(box->getTitle());
-        Press(Buttons(box)[0]);
-        return false;
-    };
+    Arm(look);
     EXPECT_EQ(showAboutBox(request), 1);
-    actor.step = nullptr;
+    Disarm();
     EXPECT_EQ(title, "About Quelmar Corvalen\u00AE");
 }
 
