@@ -196,7 +196,9 @@ TEST_F(LockDialog, TheDefaultWidthIsAtMost400) {
         SCOPED_TRACE(options);
         FXQDaLockDialog dialog(screen.root, options);
         dialog.create();
-        EXPECT_LE(dialog.getDefaultWidth(), 400);
+        // The explanation and the button texts, unwrapped, would be wider.
+        EXPECT_GT(dialog.FXDialogBox::getDefaultWidth(), 400);
+        EXPECT_EQ(dialog.getDefaultWidth(), 400);
         EXPECT_GT(dialog.getDefaultWidth(), 0);
         dialog.destroy();
     }
