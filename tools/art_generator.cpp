@@ -119,6 +119,37 @@ bool WriteTabArt(std::ofstream& source, const std::string& folder) {
     return true;
 }
 
+// The message boxes' icons and the disk lock dialog's button pictures, held in the program's
+// data.
+bool WriteDialogArt(std::ofstream& source, const std::string& folder) {
+    const struct {
+        const char* file;
+        const char* array;
+        int count;
+        toolkit_art::Strip (*picture)(int);
+    } kSets[] = {{"message_box_", "fxMessageBoxIcon", toolkit_art::kMessageBoxIconCount,
+                  &toolkit_art::MessageBoxIcon},
+                 {"lock_dialog_", "fxLockDialogPicture", toolkit_art::kLockDialogPictureCount,
+                  &toolkit_art::LockDialogPicture}};
+    source << "\n";
+    for (const auto& set : kSets) {
+        for (int i = 0; i < set.count; ++i) {
+            const std::vector<uint8_t> png = Encode(set.picture(i));
+            if (png.empty() ||
+                !WriteFile(folder + "/" + set.file + std::to_string(i) + ".png", png)) {
+                return false;
+            }
+            Array(source, set.array + std::to_string(i) + "Png", png);
+        }
+        source << "const FXArtData " << set.array << "Art[" << set.count << "] = {\n";
+        for (int i = 0; i < set.count; ++i) {
+            source << "    {" << set.array << i << "Png, " << set.array << i << "PngSize},\n";
+        }
+        source << "};\n\n";
+    }
+    return true;
+}
+
 // The skins, the stock cursors and the logo; false when anything could not be written.
 bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
     std::ofstream source(sourcePath, std::ios::binary);
@@ -440,6 +471,9 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
             source << "const FXArtData " << t.art << " = {" << t.array << ", " << t.array
                    << "Size};\n\n";
         }
+    }
+    if (!WriteDialogArt(source, folder)) {
+        return false;
     }
     source.close();
     if (!source) {

@@ -1511,6 +1511,108 @@ Strip ComputerIcon() {
     return s;
 }
 
+
+// ---- The message boxes' and the disk lock dialog's pictures ----
+
+namespace {
+
+// A round badge filling a 60 x 60 picture: a dark rim around a lighter disc.
+void Badge(Strip& s, Rgb rim, Rgb face) {
+    Paint(s, 0, s.height, [](double px, double py) { return std::hypot(px - 30, py - 30) <= 28; },
+          rim);
+    Paint(s, 0, s.height, [](double px, double py) { return std::hypot(px - 30, py - 30) <= 25; },
+          face);
+}
+
+// The circular arrow of "try again": three quarters of a ring with a head at its open end.
+void RingArrow(Strip& s, Rgb c) {
+    Paint(s, 0, 24, [](double px, double py) {
+        const double d = std::hypot(px - 12, py - 12.5);
+        return d >= 5.5 && d <= 8.5 && !(px > 12 && py < 12.5);
+    }, c);
+    Paint(s, 0, 24, [](double px, double py) {
+        // The head points right at the top of the ring.
+        return px >= 12 && px <= 18 && std::abs(py - 7) <= (18 - px) * 0.75;
+    }, c);
+}
+
+}  // namespace
+
+Strip MessageBoxIcon(int kind) {
+    constexpr int kSize = 60;
+    Strip s = Blank(kSize, kSize, 1);
+    const Rgb white{255, 255, 255};
+    switch (kind) {
+        case 0:  // error: a white cross on red
+            Badge(s, {150, 20, 20}, {220, 50, 40});
+            Paint(s, 0, kSize, [](double px, double py) {
+                return SegmentDistance(px, py, 19, 19, 41, 41) <= 4 ||
+                       SegmentDistance(px, py, 41, 19, 19, 41) <= 4;
+            }, white);
+            break;
+        case 1:  // information: a white "i" on blue
+            Badge(s, {24, 70, 160}, {60, 120, 215});
+            Paint(s, 0, kSize, [](double px, double py) {
+                return std::hypot(px - 30, py - 17) <= 4 || (px >= 26 && px <= 34 && py >= 25 &&
+                                                             py <= 45);
+            }, white);
+            break;
+        case 2:  // confirmation: a white question mark on blue
+            Badge(s, {24, 70, 160}, {60, 120, 215});
+            Paint(s, 0, kSize, [](double px, double py) {
+                const double d = std::hypot(px - 30, py - 23);
+                const bool arc = d >= 5.5 && d <= 10.5 && !(px < 30 && py > 23);
+                const bool stem = SegmentDistance(px, py, 32, 32, 30, 37) <= 3;
+                const bool dot = std::hypot(px - 30, py - 45) <= 3.5;
+                return arc || stem || dot;
+            }, white);
+            break;
+        default:  // warning: a black "!" on a yellow triangle
+            Paint(s, 0, kSize, [](double px, double py) {
+                return py >= 4 && py <= 56 && std::abs(px - 30) <= (py - 4) * 0.6 + 1.5;
+            }, {150, 110, 0});
+            Paint(s, 0, kSize, [](double px, double py) {
+                return py >= 9 && py <= 53 && std::abs(px - 30) <= (py - 9) * 0.6;
+            }, {250, 200, 30});
+            Paint(s, 0, kSize, [](double px, double py) {
+                return SegmentDistance(px, py, 30, 22, 30, 39) <= 3.2 ||
+                       std::hypot(px - 30, py - 46) <= 3.2;
+            }, {20, 20, 20});
+            break;
+    }
+    return s;
+}
+
+Strip LockDialogPicture(int which) {
+    constexpr int kSize = 24;
+    Strip s = Blank(kSize, kSize, 1);
+    switch (which) {
+        case 0:  // retry: a green circular arrow
+            RingArrow(s, {30, 140, 50});
+            break;
+        case 1:  // dismount: a drive with an eject mark above it
+            Drive(s, 0, kSize, 2, 13, 20, 9);
+            Paint(s, 0, kSize, [](double px, double py) {
+                return (py >= 2 && py <= 8 && std::abs(px - 12) <= (py - 2) * 1.1) ||
+                       (py >= 9.5 && py <= 11 && px >= 5.5 && px <= 18.5);
+            }, {40, 60, 140});
+            break;
+        case 2:  // reboot: the power sign, an open ring and a bar
+            Paint(s, 0, kSize, [](double px, double py) {
+                const double d = std::hypot(px - 12, py - 13);
+                const bool ring = d >= 6.5 && d <= 9 && !(py < 10 && std::abs(px - 12) < 4.5);
+                return ring || (px >= 10.8 && px <= 13.2 && py >= 2 && py <= 12);
+            }, {200, 60, 30});
+            break;
+        default:  // choose another disk: two drives and an arrow from one to the other
+            Drive(s, 0, kSize, 1, 2, 13, 7);
+            Drive(s, 0, kSize, 10, 15, 13, 7);
+            Arrow(s, 0, kSize, 5, 11, 11, 17, 2.2, {40, 60, 140});
+            break;
+    }
+    return ThreeFrames(s);
+}
+
 }  // namespace toolkit_art
 
 // ---- The disk views' icons

@@ -189,3 +189,17 @@ inline constexpr int kDiskViewIconCodes = 12;
 [[nodiscard]] Strip DiskViewIcon(int code, int size);
 
 }  // namespace toolkit_art
+
+// ---- The message boxes' and the disk lock dialog's pictures ----
+namespace toolkit_art {
+
+// The message boxes' icons, 60 x 60 with alpha, by kind: 0 error, 1 information, 2 confirmation,
+// 3 warning.
+inline constexpr int kMessageBoxIconCount = 4;
+[[nodiscard]] Strip MessageBoxIcon(int kind);
+// The disk lock dialog's button pictures, 24 x 72 with alpha (three stacked 24 x 24 frames:
+// normal, shaded, sunken): 0 retry, 1 dismount, 2 reboot, 3 choose another disk.
+inline constexpr int kLockDialogPictureCount = 4;
+[[nodiscard]] Strip LockDialogPicture(int which);
+
+}  // namespace toolkit_art

@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -229,4 +230,44 @@ TEST(StartPagePictures, SizesFramesAndSunkenGrey) {
     EXPECT_GT(below.rgba[3], below.rgba[(5 * 8) * 4 + 3]);
     const toolkit_art::Strip above = toolkit_art::ShadowStripe(4, true);
     EXPECT_LT(above.rgba[3], above.rgba[(3 * 8) * 4 + 3]);
+}
+
+TEST(DialogPictures, MessageBoxIconsAndLockPictures) {
+    // The message boxes' icons: 60 x 60, clear corners, an opaque middle, each kind its own.
+    std::vector<std::vector<uint8_t>> seen;
+    for (int kind = 0; kind < toolkit_art::kMessageBoxIconCount; ++kind) {
+        SCOPED_TRACE(kind);
+        const toolkit_art::Strip icon = toolkit_art::MessageBoxIcon(kind);
+        ASSERT_EQ(icon.width, 60);
+        ASSERT_EQ(icon.height, 60);
+        ASSERT_EQ(icon.rgba.size(), 60u * 60u * 4u);
+        EXPECT_EQ(icon.rgba[3], 0);
+        EXPECT_EQ(icon.rgba[(59 * 60 + 59) * 4 + 3], 0);
+        EXPECT_EQ(icon.rgba[(40 * 60 + 30) * 4 + 3], 255);
+        for (const auto& other : seen) {
+            EXPECT_NE(other, icon.rgba);
+        }
+        seen.push_back(icon.rgba);
+    }
+    // The lock dialog's pictures: 24 x 72, three frames, the third one grey.
+    for (int which = 0; which < toolkit_art::kLockDialogPictureCount; ++which) {
+        SCOPED_TRACE(which);
+        const toolkit_art::Strip picture = toolkit_art::LockDialogPicture(which);
+        ASSERT_EQ(picture.width, 24);
+        ASSERT_EQ(picture.height, 72);
+        EXPECT_EQ(picture.frames, 3);
+        int drawn = 0;
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 24; ++x) {
+                const uint8_t* normal = &picture.rgba[(y * 24 + x) * 4];
+                const uint8_t* sunken = &picture.rgba[((y + 48) * 24 + x) * 4];
+                if (normal[3] != 0) {
+                    ++drawn;
+                    EXPECT_EQ(sunken[0], sunken[1]);
+                    EXPECT_EQ(sunken[1], sunken[2]);
+                }
+            }
+        }
+        EXPECT_GT(drawn, 40);
+    }
 }

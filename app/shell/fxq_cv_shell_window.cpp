@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/shell/fxq_about_box.h"
+#include "widgetlib/app/fxq_about_box.h"
 #include "app/shell/fxq_cv_shell_layout.h"
 #include "app/shell/fxq_verb_handler.h"
 #include "common/catalog/message_catalog.h"
@@ -131,7 +131,7 @@ void FXQCVShellWindow::showAbout() {
     request.major = kVersionMajor;
     request.minor = kVersionMinor;
     request.build = kBuild;
-    request.extra = 0;
+    request.buttons = 0;
     request.minWidth = kAboutWidthInAscents * (font != nullptr ? font->getFontAscent() : 0);
     (void)showAboutBox(request);
 }

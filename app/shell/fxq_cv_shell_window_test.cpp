@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/fxq_about_box.h"
 #include "app/shell/fxq_cv_shell_layout.h"
 #include "app/shell/fxq_scripts_frame_header.h"
 #include "app/shell/fxq_verb_handler.h"
@@ -37,6 +36,7 @@
 #include "toolkit/window/fx_dialog_box.h"
 #include "widgetlib/FXQTextLayout/fxq_text_view.h"
 #include "widgetlib/FXQTextLayout/fxq_verb_processor.h"
+#include "widgetlib/app/fxq_about_box.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/shell/fxq_shell_browser.h"
 #include "widgetlib/shell/fxq_shell_browser_item.h"
@@ -509,6 +509,73 @@ TEST_F(MainWindowTest, AboutShowsOneBoxWithTheProductAndVersion) {
     // Once closed, it shows again.
     window->showAbout();
     EXPECT_EQ(shown.size(), 2u);
+}
+
+// Runs its function at its chore.
+class ChoreStep : public FXObject {
+    FXDECLARE(ChoreStep)
+public:
+    int32_t onChore(FXObject*, FXSelector, void*) {
+        if (step && step()) {
+            FXAppCore::instance()->addChore(this, 0);
+        }
+        return 1;
+    }
+    std::function<bool()> step;
+};
+const FXMapEntry ChoreStepMap[] = {FXMAPFUNC(SEL_CHORE, 0, ChoreStep::onChore)};
+FXIMPLEMENT(ChoreStep, FXObject, ChoreStepMap, ARRAYNUMBER(ChoreStepMap))
+
+FXDialogBox* ShownDialog(FXWindow* window, FXWindow* besides = nullptr) {
+    if (auto* dialog = dynamic_cast<FXDialogBox*>(window);
+        dialog != nullptr && dialog->shown() && dialog != besides) {
+        return dialog;
+    }
+    for (FXWindow* child = window->getFirst(); child != nullptr; child = child->getNext()) {
+        if (FXDialogBox* found = ShownDialog(child, besides)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The program's own About box: the banner dialog; the verb while it is open shows none.
+TEST_F(MainWindowTest, TheAboutVerbWhileTheBoxIsOpenShowsNone) {
+    Show();
+    ChoreStep step;
+    int looks = 0;
+    std::string title;
+    bool second = false;
+    int32_t width = 0;
+    // Would close a second box, which would run its own loop inside the first one's.
+    ChoreStep watchdog;
+    step.step = [&] {
+        FXDialogBox* dialog = ShownDialog(screen.root);
+        if (dialog == nullptr) {
+            return ++looks < 1000;
+        }
+        title = Narrow(dialog->getTitle());
+        width = dialog->getWidth();
+        watchdog.step = [&, dialog] {
+            if (FXDialogBox* other = ShownDialog(screen.root, dialog)) {
+                second = true;
+                (void)other->handle(other, FXSEL(SEL_COMMAND, ID_ACCEPT), nullptr);
+            }
+            return false;
+        };
+        FXAppCore::instance()->addChore(&watchdog, 0);
+        window->showAbout();
+        (void)window->executeVerb("about");
+        (void)dialog->handle(dialog, FXSEL(SEL_COMMAND, ID_ACCEPT), nullptr);
+        return false;
+    };
+    FXAppCore::instance()->addChore(&step, 0);
+    EXPECT_EQ(window->executeVerb("about"), 1);
+    step.step = nullptr;
+    EXPECT_EQ(title, "About Quelmar Corvalen\xae");
+    EXPECT_FALSE(second);
+    watchdog.step = nullptr;
+    EXPECT_GE(width, 500);
 }
 
 TEST_F(MainWindowTest, AnAboutBoxErrorStillClearsTheGuard) {

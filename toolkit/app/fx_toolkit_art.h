@@ -87,3 +87,8 @@ extern const FXArtData fxIconListCheckArt;
 extern const FXArtData fxIconListExpanderArt;
 // The computer icon (16 x 48 with alpha, three 16 x 16 frames: normal, shaded, sunken).
 extern const FXArtData fxComputerIconArt;
+// The message boxes' icons (60 x 60 with alpha): error, information, confirmation, warning.
+extern const FXArtData fxMessageBoxIconArt[4];
+// The disk lock dialog's button pictures (24 x 72 with alpha, three 24 x 24 frames: normal,
+// shaded, sunken): retry, dismount, reboot, choose another disk.
+extern const FXArtData fxLockDialogPictureArt[4];

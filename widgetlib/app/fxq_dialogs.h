@@ -1,14 +1,16 @@
-// The dialogs the application shows (error dialog, wait windows, message boxes, the password
-// dialog, the help popup, the column chooser) and its keyboard indicator, as the application sees
-// them. The widget floors that build them install their makers in fxqdialogmakers(); until they do,
-// the application shows nothing of that kind (an error is answered as "carry on", a message box as
-// no button, no wait window appears, a password request and a help popup are answered false).
+// The dialogs the application shows (error dialog, wait windows, the password dialog, the help
+// popup, the column chooser) and its keyboard indicator, as the application sees them. The widget
+// floors that build them install their makers in fxqdialogmakers(); until they do, the
+// application shows nothing of that kind (an error is answered as "carry on", no wait window
+// appears, a password request and a help popup are answered false). Message boxes are the
+// application's own (fxq_message_box.h); a test may install a maker of its own for them.
 #pragma once
 
 #include <cstdint>
 
 #include "common/error.h"
 #include "toolkit/text/fx_string.h"
+#include "widgetlib/app/fxq_message_box.h"
 
 class FXApp;
 class FXImage;
@@ -30,44 +32,6 @@ public:
     // The dialog's animation: the picture (0 for the dialog's own), its frame count and the
     // interval between frames in milliseconds.
     virtual void setAnimation(uint32_t image, uint32_t frames, uint32_t interval) = 0;
-};
-
-namespace FXQMessageBox {
-
-// What a message box is asked to show.
-struct Request {
-    FXWindow* owner = nullptr;
-    // Bits 0-2: the kind (1 error, 2 information, 3 warning, 4 question); bit 3: the box offers
-    // the choice not to show the message again.
-    uint32_t options = 0;
-    FXString text;
-    FXString caption;
-    // One bit per button offered (bits 0 to 12), the default button in bits 28-29.
-    uint32_t buttons = 0;
-    const void* icon = nullptr;
-    FXString details;
-    // The settings key of the choice not to show it again (the message number in hexadecimal).
-    FXString settingsKey;
-    FXString extraText;
-    uint32_t number = 0;
-    FXString extraText2;
-};
-
-inline constexpr uint32_t kOfferDontShow = 0x8;
-// Added to a box's answer when the user ticked "don't show this again".
-inline constexpr uint32_t kDontShowTicked = 0x2000;
-
-}  // namespace FXQMessageBox
-
-// A message box made from a request.
-class FXQMessageBoxImpl {
-public:
-    virtual ~FXQMessageBoxImpl() = default;
-    // The box's window: ending its modal loop (FXAppCore::stopModal) closes the box.
-    virtual FXWindow* window() = 0;
-    // Shows the box modally at the placement; answers one button bit, plus
-    // FXQMessageBox::kDontShowTicked when the user chose not to see the message again.
-    virtual uint32_t execute(uint32_t placement) = 0;
 };
 
 // The dialog that asks for a user name and password to log on to a network share.
@@ -119,12 +83,9 @@ struct FXQDialogMakers {
                                   FXImage* image, uint32_t options) = nullptr;
     // The progress view of a wait window made by one of the two makers above.
     FXQProgressBase* (*progressView)(FXWindow* waitWindow) = nullptr;
-    // A new message box for the request (the caller deletes it).
-    FXQMessageBoxImpl* (*messageBox)(FXApp* app, const FXQMessageBox::Request& request) = nullptr;
-    // The text of a message box from its kind, flags, message number and two texts; without a
-    // maker the first text, and the second after an empty line when there is one.
-    FXString (*messageText)(uint32_t kind, uint32_t flags, uint32_t number, const FXString& first,
-                            const FXString& second) = nullptr;
+    // Tests: a new message box for the request in place of FXQMessageBox::build's own (the
+    // caller deletes it).
+    FXQMessageBox* (*messageBox)(FXApp* app, const FXQMessageBox::Request& request) = nullptr;
     // A new password dialog owned by `owner` (the caller deletes it), not created.
     FXQPasswordDialog* (*passwordDialog)(FXApp* app, FXWindow* owner, const FXString& title,
                                          const FXString& text, uint32_t options) = nullptr;

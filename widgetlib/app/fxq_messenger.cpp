@@ -9,6 +9,7 @@
 #include "toolkit/app/fx_window.h"
 #include "toolkit/settings/fx_registry.h"
 #include "widgetlib/app/fxq_app.h"
+#include "widgetlib/app/fxq_box_parts.h"
 #include "widgetlib/app/fxq_format_arg.h"
 
 namespace {
@@ -19,8 +20,6 @@ const FXMapEntry CoreMap[] = {
               FXQMessenger::Core::onCloseAllMessages),
 };
 
-const char16_t kDontShowSection[] = u"DontShow";
-constexpr uint32_t kPlacementScreenCentre = 4;
 
 // Record flag bits and the button bits of the request they give.
 struct ButtonBit {
@@ -43,16 +42,6 @@ constexpr Answer kAnswers[] = {
     {1024, 0x2000}, {2048, 0x4000}, {4096, 0x8000},
 };
 
-FXString DefaultMessageText(const FXString& first, const FXString& second) {
-    if (second.empty()) {
-        return first;
-    }
-    FXString text(first);
-    text.append(FXString(u"\n\n"));
-    text.append(second);
-    return text;
-}
-
 }  // namespace
 
 FXIMPLEMENT_ABSTRACT(FXQMessenger::Core, FXId, CoreMap, ARRAYNUMBER(CoreMap))
@@ -61,7 +50,7 @@ int32_t FXQMessenger::Core::onCloseMessage(FXObject*, FXSelector, void* argument
     const auto id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(argument));
     if (auto box = messenger_->openBoxes_.find(id);
         box != messenger_->openBoxes_.end() && box->second != nullptr) {
-        getApp()->core()->stopModal(box->second->window(), 0);
+        getApp()->core()->stopModal(box->second, 0);
     }
     return 1;
 }
@@ -69,7 +58,7 @@ int32_t FXQMessenger::Core::onCloseMessage(FXObject*, FXSelector, void* argument
 int32_t FXQMessenger::Core::onCloseAllMessages(FXObject*, FXSelector, void*) {
     for (auto& [id, box] : messenger_->openBoxes_) {
         if (box != nullptr) {
-            getApp()->core()->stopModal(box->window(), 0);
+            getApp()->core()->stopModal(box, 0);
         }
     }
     return 1;
@@ -112,7 +101,7 @@ FXQMessageBox::Request FXQMessenger::requestFor(const Message& message, FXWindow
     const uint32_t kind = flags & 0x7;
     request.options = kind >= 1 && kind <= 4 ? kind : 0;
     if ((flags & 0x8) != 0) {
-        request.options |= FXQMessageBox::kOfferDontShow;
+        request.options |= FXQMessageBox::OPTION_DONT_SHOW;
     }
     for (const ButtonBit& bit : kButtonBits) {
         if ((flags & bit.flag) != 0) {
@@ -123,17 +112,14 @@ FXQMessageBox::Request FXQMessenger::requestFor(const Message& message, FXWindow
     request.buttons |= ((flags >> 20) & 0x3) << 28;
     const FXString first = fxqToFXString(message.text);
     const FXString second = fxqToFXString(message.secondText);
-    const auto composer = fxqdialogmakers().messageText;
-    request.text = composer != nullptr
-                       ? composer(request.options & 0x7, 0, message.code, first, second)
-                       : DefaultMessageText(first, second);
+    request.text = FXQMessageBox::formatText(request.options & FXQMessageBox::KIND_MASK, 0,
+                                             message.code, first, second);
     request.caption = fxqToFXString(message.caption);
-    request.details = fxqToFXString(message.details);
     std::unique_ptr<Processor::NumberFormat> hex(
         Processor::NumberFormat::Create(Processor::kFormatHex));
     icu::UnicodeString key;
     (void)hex->Format(key, Processor::Variant(message.code), 0);
-    request.settingsKey = fxqToFXString(key);
+    request.key = fxqToFXString(key);
     request.number = message.code;
     return request;
 }
@@ -149,7 +135,7 @@ uint32_t FXQMessenger::answerFor(uint32_t result) {
 
 bool FXQMessenger::dontShowStored(const FXString& key) {
     FXRegistry* registry = application_->reg();
-    return registry != nullptr && registry->readIntEntry(FXString(kDontShowSection), key, 0) == 1;
+    return registry != nullptr && registry->readIntEntry(FXQMessageBox::dontShowSection(), key, 0) == 1;
 }
 
 int32_t FXQMessenger::ShowMessage(const Message& message) {
@@ -160,16 +146,16 @@ int32_t FXQMessenger::ShowMessage(const Message& message) {
         return 0;
     }
     const FXQMessageBox::Request request = requestFor(message, owner_);
-    if ((request.options & FXQMessageBox::kOfferDontShow) != 0 && !request.settingsKey.empty()) {
+    if ((request.options & FXQMessageBox::OPTION_DONT_SHOW) != 0 && !request.key.empty()) {
         const bool stored = application_->callLockedMember(this, &FXQMessenger::dontShowStored,
-                                                           request.settingsKey);
+                                                           request.key);
         if (stored) {
             return 0x20;
         }
     }
     ShowCall call{this, message.id, &request};
     const auto result = static_cast<uint32_t>(application_->callLocked(&showBoxCall, &call));
-    return static_cast<int32_t>(answerFor(result & ~FXQMessageBox::kDontShowTicked));
+    return static_cast<int32_t>(answerFor(result & ~FXQMessageBox::BUTTON_DONT_SHOW));
 }
 
 int32_t FXQMessenger::showBoxCall(void* record) {
@@ -178,38 +164,25 @@ int32_t FXQMessenger::showBoxCall(void* record) {
 }
 
 uint32_t FXQMessenger::showBox(uint32_t id, const FXQMessageBox::Request& given) {
-    if (fxqdialogmakers().messageBox == nullptr) {
-        return 0;
-    }
     FXQMessageBox::Request request = given;
     if (request.owner == nullptr) {
         request.owner = application_->core()->getActiveWindow();
     }
-    std::unique_ptr<FXQMessageBoxImpl> box(fxqdialogmakers().messageBox(application_, request));
+    std::unique_ptr<FXQMessageBox> box(FXQMessageBox::build(request));
     if (!box) {
         return 0;
     }
     openBoxes_[id] = box.get();
-    const bool foreign = !application_->isGuiThread();
-    if (foreign) {
-        application_->enterForeignLoop();
-    }
     uint32_t result = 0;
     try {
-        result = box->execute(kPlacementScreenCentre);
+        result = static_cast<uint32_t>(fxqExecuteBox(box.get(), PLACEMENT_SCREEN));
     } catch (...) {
-        if (foreign) {
-            application_->leaveForeignLoop();
-        }
         openBoxes_.erase(id);
         throw;
     }
-    if (foreign) {
-        application_->leaveForeignLoop();
-    }
-    if ((result & FXQMessageBox::kDontShowTicked) != 0 && (result & 1) != 0 &&
-        !request.settingsKey.empty() && application_->reg() != nullptr) {
-        (void)application_->reg()->writeIntEntry(FXString(kDontShowSection), request.settingsKey,
+    if ((result & FXQMessageBox::BUTTON_DONT_SHOW) != 0 && (result & 1) != 0 &&
+        !request.key.empty() && application_->reg() != nullptr) {
+        (void)application_->reg()->writeIntEntry(FXQMessageBox::dontShowSection(), request.key,
                                                  1);
     }
     box.reset();

@@ -59,5 +59,5 @@ private:
     FXQuelmarApp* application_;
     Core* core_;
     FXWindow* owner_;
-    std::map<uint32_t, FXQMessageBoxImpl*> openBoxes_;
+    std::map<uint32_t, FXQMessageBox*> openBoxes_;
 };

@@ -60,26 +60,21 @@ public:
     RecordingView view;
 };
 
-class ScriptedBox : public FXQMessageBoxImpl {
+class ScriptedBox : public FXQMessageBox {
 public:
-    ScriptedBox(FXApp* app, FXWindow* owner)
-        : app_(app),
-          window_(app, app->core()->getRootWindow(), owner,
-                  FLAG_SHELL | FLAG_ENABLED | FLAG_SHOWN) {}
-    FXWindow* window() override { return &window_; }
-    uint32_t execute(uint32_t) override {
+    explicit ScriptedBox(FXWindow* owner) : FXQMessageBox(owner, FXString(), 0) {}
+    int32_t execute(int32_t) override {
         if (!active->waitForClose) {
-            return active->boxAnswer;
+            return static_cast<int32_t>(active->boxAnswer);
         }
+        // Shown without a window of its own, so that the modal loop runs for it.
+        setFlags(FLAG_SHOWN);
         ++active->boxesOpen;
-        const int32_t code = app_->runModalFor(&window_);
+        const int32_t code = getApp()->runModalFor(this);
         --active->boxesOpen;
-        return static_cast<uint32_t>(code);
+        clearFlags(FLAG_SHOWN);
+        return code;
     }
-
-private:
-    FXApp* app_;
-    FXWindow window_;
 };
 
 class PathRegistry : public FXQRegistry {
@@ -124,13 +119,13 @@ ScopedScriptedDialogs::ScopedScriptedDialogs(ScriptedDialogs& dialogs) : saved_(
         auto* wait = dynamic_cast<WaitWindow*>(window);
         return wait != nullptr ? &wait->view : nullptr;
     };
-    makers.messageBox = [](FXApp* app,
-                           const FXQMessageBox::Request& request) -> FXQMessageBoxImpl* {
+    makers.messageBox = [](FXApp*,
+                           const FXQMessageBox::Request& request) -> FXQMessageBox* {
         {
             const std::lock_guard<std::mutex> guard(active->mutex);
             active->requests.push_back(request);
         }
-        return new ScriptedBox(app, request.owner);
+        return new ScriptedBox(request.owner);
     };
 }
 

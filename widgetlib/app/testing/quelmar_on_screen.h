@@ -5,7 +5,7 @@
 // answers as told.
 //
 //     QuelmarOnScreen screen;
-//     screen.dialogs.boxAnswer = 1 | FXQMessageBox::kDontShowTicked;
+//     screen.dialogs.boxAnswer = 1 | FXQMessageBox::BUTTON_DONT_SHOW;
 //     screen.app.runInWorker(...);
 #pragma once
 
