@@ -640,11 +640,12 @@ TEST_F(DaListsTest, DisksWithoutRowsShowWhy) {
     for (const uint32_t options : {DALIST_EMPTY_DISK_GROUPS, 0u}) {
         SCOPED_TRACE(options);
         Make(options | DALIST_RECURSIVE);
-        // Only partitions are listed: the empty disk's free space and the GPT's space go.
+        // Only primary partitions and the disks (the plain one of kind 2, the dynamic one of kind
+        // 4) are shown: the empty disk's free space and the dynamic disk's space go.
         FXQDaBrowser::showAllKinds(browser.Get(), false, false);
         FXQDaBrowser::showKind(browser.Get(), 11, true, false);
         FXQDaBrowser::showKind(browser.Get(), 2, true, false);
-        FXQDaBrowser::showKind(browser.Get(), 6, true, false);
+        FXQDaBrowser::showKind(browser.Get(), 4, true, false);
         const std::vector<ItemPtr> all = Disks();
         ASSERT_EQ(all.size(), 2u);
         List(partitions, browser->getRoot());
