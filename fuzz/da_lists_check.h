@@ -29,7 +29,8 @@ inline void CheckListRows(FXQIconList& list, int32_t columns) {
 inline void CheckLists(FXApp* app, FXQDaBrowser& browser, const FXQBrowserItem* disk) {
     FXShell shell(app, 0, 0, 0, 320, 200);
     const Processor::ObjectRef<FXQBrowser> model(&browser);
-    auto* partitions = new FXQDaPartitionList(&shell, model, DALIST_EMPTY_DISK_GROUPS | DALIST_SHOW_MBR);
+    auto* partitions =
+        new FXQDaPartitionList(&shell, model, DALIST_EMPTY_DISK_GROUPS | DALIST_SHOW_MBR);
     auto* disks = new FXQDaDiskList(&shell, model, 0);
     shell.create();
     browser.setCurrentFolder(disk, false);
@@ -49,10 +50,10 @@ inline void CheckLists(FXApp* app, FXQDaBrowser& browser, const FXQBrowserItem* 
                     continue;
                 int32_t ab = 0;
                 int32_t ba = 0;
-                const bool figures =
-                    FXQDaPartitionList::compareSpaces((*a)->getItem(), (*b)->getItem(), column, linux, ab);
-                if (figures !=
-                    FXQDaPartitionList::compareSpaces((*b)->getItem(), (*a)->getItem(), column, linux, ba))
+                const bool figures = FXQDaPartitionList::compareSpaces(
+                    (*a)->getItem(), (*b)->getItem(), column, linux, ab);
+                if (figures != FXQDaPartitionList::compareSpaces((*b)->getItem(), (*a)->getItem(),
+                                                                 column, linux, ba))
                     Fail("a column compared by figures one way round only");
                 if (figures && (ab != -ba || ab < -1 || ab > 1))
                     Fail("figures of column " + std::to_string(column) + " out of order");

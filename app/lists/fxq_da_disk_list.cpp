@@ -59,7 +59,8 @@ bool FXQDaDiskList::setRootItem(const FXQBrowserItem* item) {
         computer = browser ? browser->getRoot() : nullptr;
     }
     const FXQBrowserItem* listed = getListedItem();
-    if (listed != nullptr && item != nullptr && listed->compare(item) == FXQBrowserItem::COMPARE_SAME) {
+    if (listed != nullptr && item != nullptr &&
+        listed->compare(item) == FXQBrowserItem::COMPARE_SAME) {
         return false;
     }
     // Taken afresh even when the computer is listed already: the rows are made again.

@@ -79,8 +79,8 @@ bool FXQDaListView::onNoItems(const FXQBrowserItem* parent) {
     auto disk = da->getObject().Query<DaProcessor::Disk>();
     auto* group = new FXQIconGroup(this, static_cast<int32_t>(disk->GetDiskId()), parent->clone());
     addGroup(group);
-    group->setSubCaption(FXString(Processor::CatalogText(
-        disk->IsUnsupported() ? kMsgUnsupportedDisk : kMsgEmptyDisk)));
+    group->setSubCaption(FXString(
+        Processor::CatalogText(disk->IsUnsupported() ? kMsgUnsupportedDisk : kMsgEmptyDisk)));
     return true;
 }
 

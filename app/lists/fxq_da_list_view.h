@@ -24,7 +24,8 @@ class FXQDaListViewItem : public FXQIconItem {
     FXDECLARE(FXQDaListViewItem)
 public:
     FXQDaListViewItem() = default;
-    FXQDaListViewItem(FXQBrowserViewGroup* group, FXQBrowserItem* item) : FXQIconItem(group, item) {}
+    FXQDaListViewItem(FXQBrowserViewGroup* group, FXQBrowserItem* item)
+        : FXQIconItem(group, item) {}
 
 protected:
     // Sets the column's text to the browser item's text of that kind, when it gives one; a

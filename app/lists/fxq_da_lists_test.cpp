@@ -14,15 +14,17 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/lists/fxq_da_disk_list.h"
 #include "app/lists/fxq_da_partition_list.h"
 #include "disk_admin/api/da_commands.h"
-#include "disk_admin/api/da_properties.h"
 #include "disk_admin/api/da_life_cycle.h"
+#include "disk_admin/api/da_properties.h"
 #include "disk_admin/testing/mbr_oracles.h"
+#include "fuzz/da_lists_check.h"
 #include "processor/diskadm/testing/fs_free_space.h"
 #include "processor/diskadm/testing/image_computer.h"
 #include "resizer/entries.h"
@@ -43,7 +45,6 @@ constexpr uint32_t kNamingScheme = 136;
 // The keys of a row's space's first sector and length beside its cells.
 constexpr int32_t kStart = 100;
 constexpr int32_t kLength = 101;
-
 
 std::string Trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
@@ -79,13 +80,13 @@ struct TablePartition {
 };
 
 std::vector<TablePartition> SfdiskJson(const std::string& image) {
-    const std::string lines = DaTesting::Run(
-        "sfdisk --json " + Quote(image) +
-        " | python3 -c 'import json,re,sys\n"
-        "for p in json.load(sys.stdin)[\"partitiontable\"][\"partitions\"]:\n"
-        "  n = re.search(r\"(\\d+)$\", p[\"node\"]).group(1)\n"
-        "  print(n, p[\"start\"], p[\"size\"], int(p[\"type\"], 16), 1 if "
-        "p.get(\"bootable\") else 0)'");
+    const std::string lines =
+        DaTesting::Run("sfdisk --json " + Quote(image) +
+                       " | python3 -c 'import json,re,sys\n"
+                       "for p in json.load(sys.stdin)[\"partitiontable\"][\"partitions\"]:\n"
+                       "  n = re.search(r\"(\\d+)$\", p[\"node\"]).group(1)\n"
+                       "  print(n, p[\"start\"], p[\"size\"], int(p[\"type\"], 16), 1 if "
+                       "p.get(\"bootable\") else 0)'");
     std::vector<TablePartition> out;
     std::istringstream in(lines);
     TablePartition p;
@@ -199,7 +200,8 @@ ImageDisk MbrDiskWithFileSystems(std::vector<MadeFs>& made) {
             make.replace(make.find("%s"), 2, Quote(file));
             DaTesting::Run(make + " >/dev/null 2>&1");
             fs.label = Trimmed(DaTesting::Run("blkid -o value -s LABEL " + Quote(file)));
-            fs.toolLabel = Trimmed(DaTesting::Run(fs.labelTool + " " + Quote(file) + " 2>/dev/null"));
+            fs.toolLabel =
+                Trimmed(DaTesting::Run(fs.labelTool + " " + Quote(file) + " 2>/dev/null"));
             fs.freeBytes = fs.number == 1   ? DaProcessorTesting::FatFreeBytes(file)
                            : fs.number == 5 ? DaProcessorTesting::Ext2FreeBytes(file)
                                             : DaProcessorTesting::NtfsFreeBytes(file);
@@ -231,8 +233,8 @@ protected:
         shell = new FXShell(&screen->app, 0, 0, 0, 640, 480);
         partitions = new FXQDaPartitionList(shell, Processor::ObjectRef<FXQBrowser>(browser.Get()),
                                             partitionOptions);
-        disks = new FXQDaDiskList(shell, Processor::ObjectRef<FXQBrowser>(browser.Get()),
-                                  diskOptions);
+        disks =
+            new FXQDaDiskList(shell, Processor::ObjectRef<FXQBrowser>(browser.Get()), diskOptions);
         shell->create();
     }
     // The layer over the disks; with file systems, their processors are registered first.
@@ -439,7 +441,9 @@ std::map<std::pair<int32_t, int32_t>, std::vector<size_t>> PythonOrders(
     }
     script +=
         "]\n"
-        "linux = " + std::string(linux ? "True" : "False") + "\n"
+        "linux = " +
+        std::string(linux ? "True" : "False") +
+        "\n"
         "def letter(t):\n"
         "  t = t.split(' -> ')[-1]\n"
         "  return (1, 0) if t in ('', '-') else (0, ord(t))\n"
@@ -617,8 +621,10 @@ TEST_F(DaListsTest, LinuxNamingShowsThePathColumnAndLinuxNames) {
             EXPECT_EQ(linuxName.substr(linuxName.find_last_not_of("0123456789") + 1),
                       std::to_string(p.number));
             // The maker's protected partition keeps its own name in every naming.
-            EXPECT_EQ(row.at(0), p.type == 0xbc ? std::string("Quelmar Sheltra")
-                                                : linuxName + (row.at(4).empty() ? "" : " (" + row.at(4) + ")"));
+            EXPECT_EQ(row.at(0),
+                      p.type == 0xbc
+                          ? std::string("Quelmar Sheltra")
+                          : linuxName + (row.at(4).empty() ? "" : " (" + row.at(4) + ")"));
             ++named;
         }
     }
@@ -662,8 +668,9 @@ TEST_F(DaListsTest, DisksWithoutRowsShowWhy) {
                 ASSERT_NE(group->getKey(), nullptr);
                 EXPECT_EQ(group->getKey()->compare(all[g].get()), 1);
                 EXPECT_EQ(Narrow(group->getSubCaption()), texts[g]);
-                const auto disk =
-                    dynamic_cast<const FXQDaBrowserItem*>(all[g].get())->getObject().Query<DaProcessor::Disk>();
+                const auto disk = dynamic_cast<const FXQDaBrowserItem*>(all[g].get())
+                                      ->getObject()
+                                      .Query<DaProcessor::Disk>();
                 EXPECT_EQ(group->getGroupId(), static_cast<int32_t>(disk->GetDiskId()));
             }
         }
@@ -716,18 +723,32 @@ TEST_F(DaListsTest, DiskCellsAndTheComputerAsRoot) {
 // The partition list's columns: keys, titles and options, and the MBR row only with its option.
 TEST_F(DaListsTest, PartitionColumnsAndTheMbrRow) {
     Images({MbrDisk()}, false);
-    const char* const keys[] = {"NAME",     "PATH",        "FLAGS",    "LETTER",     "LABEL",
-                                "CAPACITY", "FREE",        "FREEPERCENT", "USED",    "USEDPERCENT",
-                                "TYPE",     "TYPENUMBER",  "NUMBER",   "BEGIN",      "END",
-                                "LETTER95", "LETTER9X",    "NUMBERXP", "NUMBERLINUX"};
-    const char* const titles[] = {"Partition", "Path (mount point)", "Flags", "Letter", "Label",
-                                  "Capacity", "Free Space", "Free Space (%)", "Used Space",
-                                  "Used Space (%)", "Type", "Type (number)", "Number", "Start",
-                                  "End", "Win95 Original Letter", "Win95OSR2/98/ME Letter",
-                                  "WinNT4/2000/XP Number", "LINUX Number"};
-    const uint32_t flags[] = {0x920, 0x520, 0x121, 0x520, 0x520, 0x122, 0x122,
+    const char* const keys[] = {
+        "NAME",        "PATH",     "FLAGS",       "LETTER",   "LABEL",      "CAPACITY", "FREE",
+        "FREEPERCENT", "USED",     "USEDPERCENT", "TYPE",     "TYPENUMBER", "NUMBER",   "BEGIN",
+        "END",         "LETTER95", "LETTER9X",    "NUMBERXP", "NUMBERLINUX"};
+    const char* const titles[] = {"Partition",
+                                  "Path (mount point)",
+                                  "Flags",
+                                  "Letter",
+                                  "Label",
+                                  "Capacity",
+                                  "Free Space",
+                                  "Free Space (%)",
+                                  "Used Space",
+                                  "Used Space (%)",
+                                  "Type",
+                                  "Type (number)",
+                                  "Number",
+                                  "Start",
+                                  "End",
+                                  "Win95 Original Letter",
+                                  "Win95OSR2/98/ME Letter",
+                                  "WinNT4/2000/XP Number",
+                                  "LINUX Number"};
+    const uint32_t flags[] = {0x920,  0x520, 0x121,  0x520, 0x520,  0x122, 0x122,
                               0x2522, 0x522, 0x2522, 0x120, 0x2520, 0x520, 0x520,
-                              0x520, 0x520, 0x520, 0x520, 0x520};
+                              0x520,  0x520, 0x520,  0x520, 0x520};
     for (const uint32_t options : {0u, DALIST_SHOW_MBR}) {
         Make(options);
         FXQHeader* header = partitions->getHeader();
@@ -756,7 +777,8 @@ TEST_F(DaListsTest, PartitionColumnsAndTheMbrRow) {
 }
 
 // Comparing by the flags: not active before active; two of the same activity compare 1 only
-// when a is primary and b is not; the letter sorts partitions without one last.
+// when a is primary and b is not. By a letter (here the Windows 95 one, which only the FAT
+// partition has): spaces without one after every letter and equal to each other.
 TEST_F(DaListsTest, FlagsAndLetterComparisons) {
     Images({MbrDisk()}, false);
     Make(0);
@@ -774,11 +796,31 @@ TEST_F(DaListsTest, FlagsAndLetterComparisons) {
     const struct {
         const FXQBrowserItem *a, *b;
         int32_t expected;
-    } cases[] = {{logical, primary, 0},  {primary, logical, 1}, {active, primary, 1},
+    } cases[] = {{logical, primary, 0}, {primary, logical, 1}, {active, primary, 1},
                  {primary, active, -1}, {logical, logical, 0}, {active, active, 0}};
     for (const auto& c : cases) {
         int32_t result = 9;
         ASSERT_TRUE(FXQDaPartitionList::compareSpaces(c.a, c.b, 2, false, result));
+        EXPECT_EQ(result, c.expected);
+    }
+    const FXQBrowserItem* unallocated = nullptr;
+    for (auto it = partitions->begin(); !it.atEnd(); ++it) {
+        if (FXQDaBrowser::isFreeSpaceItem((*it)->getItem())) {
+            unallocated = (*it)->getItem();
+        }
+    }
+    ASSERT_NE(unallocated, nullptr);
+    const struct {
+        const FXQBrowserItem *a, *b;
+        int32_t expected;
+    } letters[] = {{active, logical, -1},
+                   {logical, active, 1},
+                   {unallocated, active, 1},
+                   {logical, unallocated, 0},
+                   {primary, logical, 0}};
+    for (const auto& c : letters) {
+        int32_t result = 9;
+        ASSERT_TRUE(FXQDaPartitionList::compareSpaces(c.a, c.b, 15, false, result));
         EXPECT_EQ(result, c.expected);
     }
     int32_t result = 9;
@@ -787,6 +829,27 @@ TEST_F(DaListsTest, FlagsAndLetterComparisons) {
         EXPECT_FALSE(FXQDaPartitionList::compareSpaces(active, logical, column, false, result));
     }
     EXPECT_FALSE(FXQDaPartitionList::compareSpaces(all[0].get(), logical, 5, false, result));
+}
+
+}  // namespace
+
+// The fuzz target's checks of the lists: whole on the tools' disks, so that what they report
+// over damaged disks is a fault of the lists and not of the checks.
+namespace FuzzDa {
+[[noreturn]] void Fail(const std::string& what) {
+    throw std::runtime_error(what);
+}
+}  // namespace FuzzDa
+
+namespace {
+
+TEST_F(DaListsTest, TheFuzzTargetsChecksHoldOnTheToolsDisks) {
+    std::vector<MadeFs> made = FileSystems();
+    Images({MbrDiskWithFileSystems(made), LargeMbrDisk()}, true);
+    browser = Processor::MakeObject<FXQDaBrowser>(&screen->app, nullptr, nullptr, 0);
+    for (const ItemPtr& disk : Disks()) {
+        EXPECT_NO_THROW(FuzzDa::CheckLists(&screen->app, *browser, disk.get()));
+    }
 }
 
 }  // namespace

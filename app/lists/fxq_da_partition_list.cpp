@@ -15,29 +15,20 @@ struct ColumnDef {
 };
 
 constexpr std::array<ColumnDef, FXQDaPartitionList::kColumnCount> kColumns = {{
-    {"NAME", 1657, 0x920, -1},
-    {"PATH", 1658, 0x120, 34},
-    {"FLAGS", 1647, 0x121, 19},
-    {"LETTER", 1651, 0x520, 16},
-    {"LABEL", 1650, 0x520, 15},
-    {"CAPACITY", 1659, 0x122, 8},
-    {"FREE", 1648, 0x122, 20},
-    {"FREEPERCENT", 1649, 0x2522, 21},
-    {"USED", 1663, 0x522, 22},
-    {"USEDPERCENT", 1664, 0x2522, 23},
-    {"TYPE", 1661, 0x120, 5},
-    {"TYPENUMBER", 1662, 0x2520, 17},
-    {"NUMBER", 1654, 0x520, 9},
-    {"BEGIN", 1660, 0x520, 24},
-    {"END", 1646, 0x520, 25},
-    {"LETTER95", 1652, 0x520, 26},
-    {"LETTER9X", 1653, 0x520, 27},
-    {"NUMBERXP", 1656, 0x520, 28},
+    {"NAME", 1657, 0x920, -1},        {"PATH", 1658, 0x120, 34},
+    {"FLAGS", 1647, 0x121, 19},       {"LETTER", 1651, 0x520, 16},
+    {"LABEL", 1650, 0x520, 15},       {"CAPACITY", 1659, 0x122, 8},
+    {"FREE", 1648, 0x122, 20},        {"FREEPERCENT", 1649, 0x2522, 21},
+    {"USED", 1663, 0x522, 22},        {"USEDPERCENT", 1664, 0x2522, 23},
+    {"TYPE", 1661, 0x120, 5},         {"TYPENUMBER", 1662, 0x2520, 17},
+    {"NUMBER", 1654, 0x520, 9},       {"BEGIN", 1660, 0x520, 24},
+    {"END", 1646, 0x520, 25},         {"LETTER95", 1652, 0x520, 26},
+    {"LETTER9X", 1653, 0x520, 27},    {"NUMBERXP", 1656, 0x520, 28},
     {"NUMBERLINUX", 1655, 0x520, 30},
 }};
 
 // The order in which a row's cells are filled from the space's texts.
-constexpr std::array<int32_t, 18> kRefreshOrder = {2,  4,  5,  6,  7,  8,  9, 10, 11,
+constexpr std::array<int32_t, 18> kRefreshOrder = {2,  4,  5,  6, 7,  8,  9,  10, 11,
                                                    12, 13, 14, 3, 15, 16, 17, 18, 1};
 
 // What a space is sorted by on one column. Sizes are bytes of 64-bit sector counts times the
