@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/browser/testing/disk_tool_oracles.h"
 #include "app/lists/fxq_da_disk_list.h"
 #include "app/lists/fxq_da_partition_list.h"
 #include "disk_admin/api/da_commands.h"
@@ -36,6 +37,11 @@ namespace {
 
 using DaProcessorTesting::ImageComputer;
 using DaProcessorTesting::ImageDisk;
+using DaViewsTesting::MbrDisk;
+using DaViewsTesting::SfdiskJson;
+using DaViewsTesting::TablePartition;
+using DaViewsTesting::Trimmed;
+using DaViewsTesting::TypeText;
 using WidgetlibTesting::Narrow;
 using WidgetlibTesting::QuelmarOnScreen;
 
@@ -45,13 +51,6 @@ constexpr uint32_t kNamingScheme = 136;
 // The keys of a row's space's first sector and length beside its cells.
 constexpr int32_t kStart = 100;
 constexpr int32_t kLength = 101;
-
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
-        text.pop_back();
-    }
-    return text;
-}
 
 std::string Quote(const std::string& text) {
     std::string out = "'";
@@ -69,33 +68,6 @@ uint64_t CylinderSectors(const std::string& image) {
     std::string word;
     in >> name >> cylinders >> word >> heads >> word >> sectors;
     return cylinders * heads * sectors;
-}
-
-// One partition as sfdisk --json gives it, with the number of its node name.
-struct TablePartition {
-    uint32_t number = 0;
-    uint64_t start = 0, size = 0;
-    uint32_t type = 0;
-    bool bootable = false;
-};
-
-std::vector<TablePartition> SfdiskJson(const std::string& image) {
-    const std::string lines =
-        DaTesting::Run("sfdisk --json " + Quote(image) +
-                       " | python3 -c 'import json,re,sys\n"
-                       "for p in json.load(sys.stdin)[\"partitiontable\"][\"partitions\"]:\n"
-                       "  n = re.search(r\"(\\d+)$\", p[\"node\"]).group(1)\n"
-                       "  print(n, p[\"start\"], p[\"size\"], int(p[\"type\"], 16), 1 if "
-                       "p.get(\"bootable\") else 0)'");
-    std::vector<TablePartition> out;
-    std::istringstream in(lines);
-    TablePartition p;
-    int bootable = 0;
-    while (in >> p.number >> p.start >> p.size >> p.type >> bootable) {
-        p.bootable = bootable != 0;
-        out.push_back(p);
-    }
-    return out;
 }
 
 // The bytes numfmt reads from a size as the lists show it ("32.0 MB", "3,072 GB"), and the
@@ -143,29 +115,6 @@ void ExpectSize(const std::string& cell, uint64_t bytes) {
 std::string Percent(uint64_t part, uint64_t whole) {
     const uint64_t cut = whole == 0 ? 0 : part * 100 / whole;
     return cut == 0 ? "<1" : std::to_string(cut);
-}
-
-std::string TypeText(uint32_t type) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%Xh", type);
-    return buffer[0] >= 'A' && buffer[0] <= 'F' ? "0" + std::string(buffer) : std::string(buffer);
-}
-
-// The MBR disk of the tests: an active FAT16 primary, an 0x0F extended partition with an ext2
-// and an NTFS logical, a hidden FAT32 primary, the protected 0xBC partition and free space at
-// the end.
-ImageDisk MbrDisk() {
-    ImageDisk disk;
-    disk.bytes = 80ull << 20;
-    disk.script =
-        "label: dos\n"
-        "start=2048, size=65536, type=6, bootable\n"
-        "start=67584, size=71680, type=f\n"
-        "start=139264, size=8192, type=1b\n"
-        "start=147456, size=8192, type=bc\n"
-        "start=69632, size=32768, type=83\n"
-        "start=104448, size=32768, type=7\n";
-    return disk;
 }
 
 // What the tools say of one file system made in a file of its own and copied into the disk.
