@@ -6,6 +6,8 @@
 // in every size; a colour is one of the table's five; an item is the same as itself and as its
 // clone, its disk holds it and it does not hold its disk; a space's parent is its disk; a space
 // has no children of its own to list.
+// The disk and partition lists then show each disk: every cell is made and the rows are sorted
+// by every column (da_lists_check.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/computer/local_computer_access.h"
 #include "fuzz/da_image_computer.h"
+#include "fuzz/da_lists_check.h"
 #include "fuzz/mbr_input.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
@@ -106,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CheckItem(*browser, browser->getRoot());
             for (const ItemPtr& disk : Children(*browser, nullptr)) {
                 CheckItem(*browser, disk.get());
+                FuzzDa::CheckLists(&screen.app, *browser, disk.get());
                 std::vector<const FXQBrowserItem*> items = {disk.get()};
                 const std::vector<ItemPtr> spaces = Children(*browser, disk.get());
                 for (const ItemPtr& space : spaces) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/browser/fxq_da_browser_art.h"
+#include "app/browser/testing/disk_tool_oracles.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "processor/diskadm/holder_objects.h"
@@ -33,6 +34,11 @@ namespace {
 
 using DaProcessorTesting::ImageComputer;
 using DaProcessorTesting::ImageDisk;
+using DaViewsTesting::MbrDisk;
+using DaViewsTesting::SfdiskJson;
+using DaViewsTesting::TablePartition;
+using DaViewsTesting::Trimmed;
+using DaViewsTesting::TypeText;
 using WidgetlibTesting::Narrow;
 using WidgetlibTesting::QuelmarOnScreen;
 
@@ -52,62 +58,6 @@ std::string Text(const FXQBrowserItem* item, int32_t kind) {
     FXString text;
     const auto* da = dynamic_cast<const FXQDaBrowserItem*>(item);
     return da != nullptr && da->getText(kind, text) ? Narrow(text) : std::string("<none>");
-}
-
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
-        text.pop_back();
-    }
-    return text;
-}
-
-// One partition as sfdisk --json gives it.
-struct TablePartition {
-    uint64_t start = 0, size = 0;
-    uint32_t type = 0;
-    bool bootable = false;
-};
-
-std::vector<TablePartition> SfdiskJson(const std::string& image) {
-    const std::string lines =
-        DaTesting::Run("sfdisk --json '" + image +
-                       "' | python3 -c 'import json,sys\n"
-                       "for p in json.load(sys.stdin)[\"partitiontable\"][\"partitions\"]:\n"
-                       "  print(p[\"start\"], p[\"size\"], int(p[\"type\"], 16), 1 if "
-                       "p.get(\"bootable\") else 0)'");
-    std::vector<TablePartition> out;
-    std::istringstream in(lines);
-    TablePartition p;
-    int bootable = 0;
-    while (in >> p.start >> p.size >> p.type >> bootable) {
-        p.bootable = bootable != 0;
-        out.push_back(p);
-    }
-    return out;
-}
-
-// The type as the partition list shows it: "7h", "0BCh".
-std::string TypeText(uint32_t type) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%Xh", type);
-    return buffer[0] >= 'A' && buffer[0] <= 'F' ? "0" + std::string(buffer) : std::string(buffer);
-}
-
-// The MBR disk of the tests: an active FAT16 primary, an 0x0F extended partition with an ext2
-// and an NTFS logical, a hidden FAT32 primary, the protected 0xBC partition and free space at
-// the end.
-ImageDisk MbrDisk() {
-    ImageDisk disk;
-    disk.bytes = 80ull << 20;
-    disk.script =
-        "label: dos\n"
-        "start=2048, size=65536, type=6, bootable\n"
-        "start=67584, size=71680, type=f\n"
-        "start=139264, size=8192, type=1b\n"
-        "start=147456, size=8192, type=bc\n"
-        "start=69632, size=32768, type=83\n"
-        "start=104448, size=32768, type=7\n";
-    return disk;
 }
 
 class DaBrowserTest : public ::testing::Test {
