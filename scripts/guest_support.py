@@ -41,18 +41,32 @@ def rgb_bytes(picture):
     return p.stdout if p.returncode == 0 and p.stdout else None
 
 
-def differing_pixels(shot, stand_in):
+def differing_pixels(shot, stand_in, ignore=None):
     """The number of pixels in which the two pictures differ once both are in the screen's own
     5-6-5 values (the screendump widens them by repeating their top bits, the stand-in's
     picture by shifting), or None when one cannot be read or their sizes differ. The masks
     apply to the 8-bit bytes: ImageMagick's own -evaluate works on its 16-bit quantum, where
-    they would blank both pictures."""
+    they would blank both pictures. The rectangle `ignore` (x, y, w, h) is left out."""
     a, b = rgb_bytes(shot), rgb_bytes(stand_in)
     if a is None or b is None or len(a) != len(b):
         return None
     masks = (248, 252, 248)
+    width = picture_width(stand_in) if ignore else 0
+
+    def ignored(i):
+        # `ignore` is a rectangle (x, y, w, h) left out of the comparison.
+        if not ignore:
+            return False
+        y, x = divmod(i // 3, width)
+        return ignore[0] <= x < ignore[0] + ignore[2] and ignore[1] <= y < ignore[1] + ignore[3]
     return sum(1 for i in range(0, len(a), 3)
-               if any((a[i + c] ^ b[i + c]) & masks[c] for c in range(3)))
+               if any((a[i + c] ^ b[i + c]) & masks[c] for c in range(3)) and not ignored(i))
+
+
+def picture_width(picture):
+    """The picture's width in pixels (ImageMagick reads it)."""
+    p = subprocess.run(['identify', '-format', '%w', picture], capture_output=True, text=True)
+    return int(p.stdout)
 
 
 def same_pictures(shot, stand_in, what):

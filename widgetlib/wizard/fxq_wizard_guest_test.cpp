@@ -1,7 +1,7 @@
 // A wizard on a real console, run by hand inside the Linux guest (scripts/guest-app-check): three
 // pages with Back, Next and Cancel, framed on the root MDI client at the screen's centre, with no
 // pointer drawn. A second after its modal run begins the red ready mark shows in the top right
-// corner; the host then types "n" (Next), "b" (Back) and Escape, taking a screendump before the
+// corner (and again every half second); the host then types "n" (Next), "b" (Back) and Escape, taking a screendump before the
 // first key and after each of the two others, and the program prints the wizard's result and the
 // steps its history holds. DISABLED_WizardOverTheStandIn runs the same wizard over the stand-in
 // display, types the same keys on its recorded console and writes the three states to
@@ -103,6 +103,24 @@ private:
     int rounds = 0;
 };
 
+// Shows the ready mark again every half second: the wizard's own painting may cover it before
+// the host has looked.
+class ReadyMark : public FXObject {
+public:
+    explicit ReadyMark(FXApp* app) : app(app) {}
+    int32_t onDefault(FXObject*, FXSelector selector, void*) override {
+        if (FXSELTYPE(selector) != SEL_TIMEOUT) {
+            return 0;
+        }
+        ToolkitTesting::ShowReadyMark();
+        (void)app->addTimeout(500, this, 1);
+        return 1;
+    }
+
+private:
+    FXApp* app;
+};
+
 void PrintEnd(int32_t result, const GuestWizard& wizard) {
     std::string history;
     for (const int32_t id : wizard.historyIds()) {
@@ -123,10 +141,11 @@ TEST(FXQWizardGuest, DISABLED_WizardOnTheConsole) {
         MdiTesting::ScopedRootMdiClient desktop(screen, kScreenW, kScreenH);
         GuestWizard wizard(&app);
         GrSetCursor(nullptr);
+        ReadyMark mark(&app);
         Steps steps(&app, true,
-                    {[] {
+                    {[&mark] {
                          GrSetCursor(nullptr);
-                         ToolkitTesting::ShowReadyMark();
+                         (void)mark.handle(nullptr, FXSEL(SEL_TIMEOUT, 1), nullptr);
                          std::printf("wizard ready\n");
                          std::fflush(stdout);
                      },
