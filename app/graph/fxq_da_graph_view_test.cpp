@@ -29,6 +29,7 @@
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_event.h"
 #include "toolkit/core/fx_selector.h"
+#include "toolkit/layout/fx_label.h"
 #include "toolkit/widgets/fx_color_well.h"
 #include "toolkit/window/fx_shell.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
@@ -81,7 +82,7 @@ TEST(DaGraphLayout, SpaceWidthsAsPythonEvaluatesThem) {
     EXPECT_EQ(FXQDaGraphLayout::SpaceWidths(300, {1, 1000}, 3)[0], 24);
     // Weights cut to 32 bits would make these equal; kept whole, the first takes nearly all.
     const std::vector<int32_t> wide = FXQDaGraphLayout::SpaceWidths(600, {(1ull << 32) + 4, 4}, 3);
-    EXPECT_EQ(wide, (std::vector<int32_t>{552, 48}));
+    EXPECT_EQ(wide, (std::vector<int32_t>{575, 25}));
     // No scale: equal shares, the last the rest.
     EXPECT_EQ(FXQDaGraphLayout::SpaceWidths(300, {0, 0, 0}, 4), (std::vector<int32_t>{100, 100, 100}));
     EXPECT_EQ(FXQDaGraphLayout::SpaceWidths(301, {0, 0}, 3), (std::vector<int32_t>{150, 151}));
@@ -160,7 +161,7 @@ public:
         GrSetCursor(nullptr);
         shell = new FXShell(&screen.app, 0, 0, 0, kScreenW, kScreenH);
         browser = Processor::MakeObject<FXQDaBrowser>(&screen.app, nullptr, nullptr, 0);
-        view = new FXQDaGraphView(shell, Processor::ObjectRef<FXQBrowser>(browser.get()), options);
+        view = new FXQDaGraphView(shell, Processor::ObjectRef<FXQBrowser>(browser.Get()), options);
         shell->create();
         shell->show();
         shell->position(0, 0, kScreenW, kScreenH);
@@ -245,7 +246,15 @@ ImageDisk FirstDisk(std::vector<MadeFs>& made) {
             std::string make = fs.make;
             make.replace(make.find("%s"), 2, "'" + file + "'");
             DaTesting::Run(make + " >/dev/null 2>&1");
-            // Some files, so that the used bars differ from the empty file systems'.
+            // A file of a third of the file system, so that the used bar shows.
+            const std::string data = box.File("data" + std::to_string(fs.number));
+            DaTesting::Run("head -c " + std::to_string(fs.sectors * 512 / 3) +
+                           " /dev/zero | tr '\\0' '\\377' > '" + data + "'");
+            const std::string copy =
+                fs.number == 1   ? "mcopy -i '" + file + "' '" + data + "' ::data"
+                : fs.number == 5 ? "debugfs -w -R 'write " + data + " data' '" + file + "'"
+                                 : "ntfscp -f '" + file + "' '" + data + "' data";
+            DaTesting::Run(copy + " >/dev/null 2>&1");
             fs.freeBytes = fs.number == 1   ? DaProcessorTesting::FatFreeBytes(file)
                            : fs.number == 5 ? DaProcessorTesting::Ext2FreeBytes(file)
                                             : DaProcessorTesting::NtfsFreeBytes(file);
@@ -396,11 +405,15 @@ TEST_F(DaGraphViewTest, TheDiskWidthOnlyGrows) {
 // rebuilt), and the other entry of the same index follows; the same colour again changes nothing.
 TEST_F(DaGraphViewTest, ALegendChangeRecoloursTheBlocksInPlace) {
     GraphFixture f;
-    auto* legend = new FXQDaColorControl(f.shell, f.browser.get(), 0, 0);
-    auto* twin = new FXQDaColorControl(f.shell, f.browser.get(), 0, 0);
+    auto* legend = new FXQDaColorControl(f.shell, f.browser.Get(), 0, 0);
+    auto* twin = new FXQDaColorControl(f.shell, f.browser.Get(), 0, 0);
     legend->create();
     twin->create();
-    EXPECT_EQ(Narrow(legend->getLabel()->getText()), "&Primary");
+    legend->show();
+    twin->show();
+    EXPECT_TRUE(f.browser->hasView(legend));
+    EXPECT_TRUE(legend->shown());
+    EXPECT_EQ(Narrow(legend->getLabel()->getText()), "Primary");
     EXPECT_EQ(Narrow(FXQDaColorControl::legendText(4)), "&Dynamic Volume");
     const FXColor old = FXQDaBrowser::getKindColor(0);
     EXPECT_EQ(legend->getWell()->getRGBA(), old);
