@@ -41,7 +41,9 @@ DaProcessorTesting::ImageDisk Disk(int n) {
     disk.bytes = 64ull << 20;
     disk.script =
         "label: dos\n"
-        "start=2048, size=" + std::to_string(8192 * (n + 1)) + ", type=6\n"
+        "start=2048, size=" +
+        std::to_string(8192 * (n + 1)) +
+        ", type=6\n"
         "start=83968, size=8192, type=83\n"
         "start=92160, size=4096, type=7\n"
         "start=96256, size=24576, type=f\n"
@@ -95,8 +97,7 @@ int main() {
     const FXRectangle whole{0, 0, static_cast<int16_t>(view->getWidth()),
                             static_cast<int16_t>(view->getHeight())};
     view->paintRegion(whole);
-    const double again =
-        Bench::BestRate(1, kRounds, kPasses, [&] { view->paintRegion(whole); });
+    const double again = Bench::BestRate(1, kRounds, kPasses, [&] { view->paintRegion(whole); });
     const double first = Bench::BestRate(1, kRounds, kPasses / 4, [&] {
         (void)view->handle(nullptr, FXSEL(SEL_DISPLAY_CHANGED, 0), nullptr);
         view->paintRegion(whole);
@@ -118,11 +119,11 @@ int main() {
     delete context;
     std::printf("graph of %zu disks and %zu spaces (%zu blocks)\n", view->numGroups(), spaces,
                 blocks.size());
-    std::printf("re-exposed from cached pictures: %.0f/s, GrContext::drawImage of the same "
-                "pictures %.0f/s, time ratio %.3f (at most 1.2)\n",
-                again, peer, peer / again);
-    std::printf("first paint: %.0f/s, time ratio to the re-exposure %.3f\n", first,
-                again / first);
+    std::printf(
+        "re-exposed from cached pictures: %.0f/s, GrContext::drawImage of the same "
+        "pictures %.0f/s, time ratio %.3f (at most 1.2)\n",
+        again, peer, peer / again);
+    std::printf("first paint: %.0f/s, time ratio to the re-exposure %.3f\n", first, again / first);
     delete shell;
     screen.Settle();
     return 0;

@@ -7,6 +7,7 @@
 #include "app/browser/fxq_da_browser.h"
 #include "app/graph/fxq_da_graph_art.h"
 #include "app/graph/fxq_da_graph_items.h"
+#include "processor/interface/interface_item.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
@@ -34,15 +35,11 @@ constexpr int32_t kEllipsis = 3;
 std::array<FXImage*, FXQDaBaseGraphView::PICTURE_COUNT> pictures{};
 int32_t users = 0;
 
-FXRectangle Rect(int32_t x, int32_t y, int32_t w, int32_t h) {
-    return FXRectangle{static_cast<int16_t>(x), static_cast<int16_t>(y),
-                       static_cast<int16_t>(std::clamp(w, 0, 32767)),
-                       static_cast<int16_t>(std::clamp(h, 0, 32767))};
-}
+using FXQDaGraphLayout::Rect;
 
 // The frame of a picture stretched into the rectangle.
-void DrawFrame(FXDC* dc, int32_t which, int32_t frame, int32_t frameHeight,
-               const FXRectangle& to, uint32_t flags) {
+void DrawFrame(FXDC* dc, int32_t which, int32_t frame, int32_t frameHeight, const FXRectangle& to,
+               uint32_t flags) {
     FXImage* image = pictures[static_cast<size_t>(which)];
     if (image == nullptr || to.w <= 0 || to.h <= 0) {
         return;
@@ -86,9 +83,9 @@ FXQDaBaseGraphView::~FXQDaBaseGraphView() = default;
 FXQBrowserViewItem* FXQDaBaseGraphView::createItem(FXQBrowser* browser, FXQBrowserViewGroup* group,
                                                    FXQBrowserItem* item) {
     const bool space = FXQDaBrowser::isDiskSpaceItem(item);
-    FXQDaGraphViewItem* block = space ? static_cast<FXQDaGraphViewItem*>(
-                                            new FXQDaGraphHolderItem(group, item))
-                                      : new FXQDaGraphDiskItem(group, item);
+    FXQDaGraphViewItem* block =
+        space ? static_cast<FXQDaGraphViewItem*>(new FXQDaGraphHolderItem(group, item))
+              : new FXQDaGraphDiskItem(group, item);
     if (browser != nullptr) {
         (void)browser->loadItemDetails(item);
         block->setIcon(browser->getItemIcon(item, space ? 0 : 1));
@@ -141,6 +138,14 @@ void FXQDaBaseGraphView::releasePictures(FXApp* app) {
     }
 }
 
+void FXQDaBaseGraphView::dropPicture(FXImage*& cached) {
+    if (cached != nullptr) {
+        cached->destroy();
+        delete cached;
+        cached = nullptr;
+    }
+}
+
 FXImage* FXQDaBaseGraphView::picture(int32_t which) {
     return which >= 0 && which < PICTURE_COUNT ? pictures[static_cast<size_t>(which)] : nullptr;
 }
@@ -174,20 +179,23 @@ void FXQDaBaseGraphView::drawHolder(const FXQBrowserItem* holder, FXDC* dc, FXIm
         pd->setForeground(app->getBaseColor());
         pd->fillRectangle(0, 0, W, H);
         pd->setBackground(app->getBaseColor());
-        DrawFrame(pd, PICTURE_SPACE, enabled ? 0 : 1, kSpaceFrame, Rect(0, 0, W, H),
-                  kWholeBlended);
+        DrawFrame(pd, PICTURE_SPACE, enabled ? 0 : 1, kSpaceFrame, Rect(0, 0, W, H), kWholeBlended);
         // The colour bar of the kind, with rounded, glossy ends.
         const FXRectangle bar = Rect(2, 1, W - 6, 14);
         pd->setForeground(color);
         pd->fillRectangle(bar.x, bar.y, bar.w, bar.h);
         DrawFrame(pd, PICTURE_BAR_SHAPE, 0, 0, bar, kEdgesBlended);
         DrawFrame(pd, PICTURE_BAR_GLOSS, enabled ? 0 : 1, kGlossFrame, bar, kWholeBlended);
-        if (partition && partition->GetErrorCode() != 0) {
+        // A recorded file-system error: the same answer the partition's error overlay reads.
+        Processor::Ref<Processor::IconInterface> icons =
+            partition ? item->getObject().Query<Processor::IconInterface>()
+                      : Processor::Ref<Processor::IconInterface>();
+        if (icons && icons->GetIconState() != 0) {
             if (FXImage* flag = pictures[PICTURE_FLAG]) {
-                DrawFrame(pd, PICTURE_FLAG, 0, 0,
-                          Rect(2, (14 - flag->getHeight()) / 2 + 1, flag->getWidth(),
-                               flag->getHeight()),
-                          kWholeBlended);
+                DrawFrame(
+                    pd, PICTURE_FLAG, 0, 0,
+                    Rect(2, (14 - flag->getHeight()) / 2 + 1, flag->getWidth(), flag->getHeight()),
+                    kWholeBlended);
             }
         }
         if (partition) {
@@ -255,9 +263,9 @@ void FXQDaBaseGraphView::drawHolder(const FXQBrowserItem* holder, FXDC* dc, FXIm
         dc->drawFocusRectangle(x + 3, y + 2, W - 7, H - 7);
     }
     if (ticked && mark != nullptr) {
-        fxdrawSkinImage(dc, Rect(x + W - mark->getWidth() - 2, y + 2, mark->getWidth(),
-                                 mark->getHeight()),
-                        mark, Rect(0, 0, mark->getWidth(), mark->getHeight()), kWholeBlended);
+        fxdrawSkinImage(
+            dc, Rect(x + W - mark->getWidth() - 2, y + 2, mark->getWidth(), mark->getHeight()),
+            mark, Rect(0, 0, mark->getWidth(), mark->getHeight()), kWholeBlended);
     }
 }
 
@@ -291,7 +299,8 @@ std::vector<int32_t> SpaceWidths(int32_t remaining, const std::vector<uint64_t>&
         widths[i] = static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX));
         x += widths[i];
     }
-    widths[count - 1] = static_cast<int32_t>(std::clamp<int64_t>(remaining - x, INT32_MIN, INT32_MAX));
+    widths[count - 1] =
+        static_cast<int32_t>(std::clamp<int64_t>(remaining - x, INT32_MIN, INT32_MAX));
     return widths;
 }
 
@@ -306,6 +315,12 @@ int32_t UsedWidth(int32_t w, uint64_t length, uint64_t freeSectors) {
         return 0;
     }
     return std::min(static_cast<int32_t>(std::trunc(used)), inner);
+}
+
+FXRectangle Rect(int32_t x, int32_t y, int32_t w, int32_t h) {
+    return FXRectangle{static_cast<int16_t>(x), static_cast<int16_t>(y),
+                       static_cast<int16_t>(std::clamp(w, 0, 32767)),
+                       static_cast<int16_t>(std::clamp(h, 0, 32767))};
 }
 
 std::u16string PartitionLabel(const std::u16string& label, char16_t letter) {

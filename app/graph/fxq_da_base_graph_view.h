@@ -67,6 +67,9 @@ public:
                            FXImage* mark, bool enabled, bool selected, bool ticked, bool focused,
                            FXColor color, const FXRectangle& rectangle);
 
+    // Destroys and deletes a cached picture; null stays null.
+    static void dropPicture(FXImage*& cached);
+
     // A shared picture, or null while no owner holds a share.
     static FXImage* picture(int32_t which);
     // The number of owners holding a share.
@@ -93,6 +96,9 @@ std::vector<int32_t> SpaceWidths(int32_t remaining, const std::vector<uint64_t>&
 // The used part of a partition block of width w: (w - 6) / length x (length - free), kept
 // between 0 and w - 6, 0 for a partition of length 0 and when free exceeds the length.
 int32_t UsedWidth(int32_t w, uint64_t length, uint64_t freeSectors);
+
+// The toolkit rectangle of a block, its size kept within the 16-bit range.
+FXRectangle Rect(int32_t x, int32_t y, int32_t w, int32_t h);
 
 // The partition label of a block: the volume label, with " (C:)" when the partition has a
 // letter; only "C:" without a label; empty without both.

@@ -11,8 +11,7 @@
 namespace {
 
 // "&Primary", "&Logical", "&Unallocated", "Un&supported", "&Dynamic Volume".
-constexpr uint32_t kLegendMessages[FXQDaColorControl::kIndexCount] = {1237, 1236, 1238, 1239,
-                                                                      1240};
+constexpr uint32_t kLegendMessages[FXQDaColorControl::kIndexCount] = {1237, 1236, 1238, 1239, 1240};
 constexpr uint32_t kLabelOptions = 0x8424;
 constexpr uint32_t kWellOptions = 0x20;
 constexpr uint32_t kColorRefresh = 0x100;
@@ -31,8 +30,8 @@ FXQDaColorControl::FXQDaColorControl(FXComposite* parent, FXObject* owner, int32
     : FXHorizontalFrame(parent, options, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4),
       owner(owner),
       colorIndex(colorIndex) {
-    label = new FXLabel(this, legendText(colorIndex), nullptr, kLabelOptions, 0, 0, 0, 0, 2, 2, 2,
-                        2);
+    label =
+        new FXLabel(this, legendText(colorIndex), nullptr, kLabelOptions, 0, 0, 0, 0, 2, 2, 2, 2);
     well = new FXColorWell(this, FXQDaBrowser::getKindColor(colorIndex), this, ID_COLOR,
                            kWellOptions, 0, 0, 0, 0, 2, 2, 2, 2);
     setFlags(FLAG_SELF_UPDATE);

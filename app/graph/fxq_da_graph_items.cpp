@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/browser/fxq_da_browser.h"
+#include "app/graph/fxq_da_base_graph_view.h"
 #include "app/graph/fxq_da_graph_view.h"
 #include "processor/nls/catalog_text.h"
 #include "toolkit/app/fx_font.h"
@@ -31,11 +32,7 @@ const FXQDaBrowserItem* DaItem(const FXQBrowserViewItem* block) {
     return dynamic_cast<const FXQDaBrowserItem*>(block->getItem());
 }
 
-FXRectangle Rect(int32_t x, int32_t y, int32_t w, int32_t h) {
-    return FXRectangle{static_cast<int16_t>(x), static_cast<int16_t>(y),
-                       static_cast<int16_t>(std::clamp(w, 0, 32767)),
-                       static_cast<int16_t>(std::clamp(h, 0, 32767))};
-}
+using FXQDaGraphLayout::Rect;
 
 }  // namespace
 
@@ -75,11 +72,7 @@ void FXQDaGraphViewItem::setColor(FXColor value) {
 }
 
 void FXQDaGraphViewItem::dropCachedPicture() {
-    if (cachedPicture != nullptr) {
-        cachedPicture->destroy();
-        delete cachedPicture;
-        cachedPicture = nullptr;
-    }
+    FXQDaBaseGraphView::dropPicture(cachedPicture);
 }
 
 FXQDaGraphView* FXQDaGraphViewItem::getView() const {
@@ -340,8 +333,8 @@ void FXQDaGraphViewLine::layout() {
         auto* block = dynamic_cast<FXQDaGraphViewItem*>(children[i]);
         weights.push_back(block != nullptr ? block->weight() : 0);
     }
-    const std::vector<int32_t> widths = FXQDaGraphLayout::SpaceWidths(
-        w - x, weights, static_cast<int32_t>(children.size()));
+    const std::vector<int32_t> widths =
+        FXQDaGraphLayout::SpaceWidths(w - x, weights, static_cast<int32_t>(children.size()));
     for (size_t i = first; i < children.size(); ++i) {
         const int32_t width = widths[i - first];
         children[i]->position(x, 0, width, h);

@@ -63,8 +63,8 @@ void FXQDaGraphView::create() {
     }
     acquirePictures(getApp());
     if (markPicture == nullptr) {
-        markPicture = picture((getOptions() & DAGRAPH_CROSS_MARK) != 0 ? PICTURE_CROSS
-                                                                        : PICTURE_CHECK);
+        markPicture =
+            picture((getOptions() & DAGRAPH_CROSS_MARK) != 0 ? PICTURE_CROSS : PICTURE_CHECK);
     }
     FXQBrowserView::create();
 }
@@ -251,8 +251,10 @@ int32_t FXQDaGraphView::onKeyPress(FXObject*, FXSelector, void* argument) {
             if (readOnly) {
                 scrollPage(!(left || right), right || !(left || up));
             } else {
-                moveFocus(left ? DIRECTION_LEFT : right ? DIRECTION_RIGHT : up ? DIRECTION_UP
-                                                                                  : DIRECTION_DOWN,
+                moveFocus(left    ? DIRECTION_LEFT
+                          : right ? DIRECTION_RIGHT
+                          : up    ? DIRECTION_UP
+                                  : DIRECTION_DOWN,
                           event->code, event->state);
             }
             return 1;
@@ -269,9 +271,9 @@ int32_t FXQDaGraphView::onKeyPress(FXObject*, FXSelector, void* argument) {
         case kPadInsert:
         case kDelete:
         case kPadDelete: {
-            const uint32_t command =
-                event->code == kInsert || event->code == kPadInsert ? kCommandInsert
-                                                                    : kCommandDelete;
+            const uint32_t command = event->code == kInsert || event->code == kPadInsert
+                                         ? kCommandInsert
+                                         : kCommandDelete;
             FXObject* handler = browser ? browser->getPropertiesHandler() : nullptr;
             if (handler != nullptr && browser->propertiesHandlerAccepts(command)) {
                 (void)handler->handle(this, FXSEL(SEL_COMMAND, command), nullptr);

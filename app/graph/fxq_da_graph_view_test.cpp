@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -17,6 +19,7 @@
 
 #include "app/browser/fxq_da_browser.h"
 #include "app/graph/fxq_da_color_control.h"
+#include "app/graph/fxq_da_graph_art.h"
 #include "app/graph/fxq_da_graph_items.h"
 #include "app/graph/fxq_da_resizer.h"
 #include "disk_admin/api/da_life_cycle.h"
@@ -68,10 +71,10 @@ TEST(DaGraphLayout, SpaceWidthsAsPythonEvaluatesThem) {
         int32_t remaining, blocks;
         std::vector<uint64_t> weights;
     } cases[] = {
-        {300, 3, {1, 1000}},                     // the first space gets its 24 pixels
-        {700, 5, {65536, 32768, 32768, 8192}},   // sectors of the test disk
-        {900, 4, {uint64_t{1} << 33, 1, 7}},     // beyond 32 bits
-        {640, 3, {6442450944ull, 6442450945ull}}, // 3 TiB halves
+        {300, 3, {1, 1000}},                       // the first space gets its 24 pixels
+        {700, 5, {65536, 32768, 32768, 8192}},     // sectors of the test disk
+        {900, 4, {uint64_t{1} << 33, 1, 7}},       // beyond 32 bits
+        {640, 3, {6442450944ull, 6442450945ull}},  // 3 TiB halves
         {1000, 6, {3, 5, 7, 11, 13}},
     };
     for (const auto& c : cases) {
@@ -84,7 +87,8 @@ TEST(DaGraphLayout, SpaceWidthsAsPythonEvaluatesThem) {
     const std::vector<int32_t> wide = FXQDaGraphLayout::SpaceWidths(600, {(1ull << 32) + 4, 4}, 3);
     EXPECT_EQ(wide, (std::vector<int32_t>{575, 25}));
     // No scale: equal shares, the last the rest.
-    EXPECT_EQ(FXQDaGraphLayout::SpaceWidths(300, {0, 0, 0}, 4), (std::vector<int32_t>{100, 100, 100}));
+    EXPECT_EQ(FXQDaGraphLayout::SpaceWidths(300, {0, 0, 0}, 4),
+              (std::vector<int32_t>{100, 100, 100}));
     EXPECT_EQ(FXQDaGraphLayout::SpaceWidths(301, {0, 0}, 3), (std::vector<int32_t>{150, 151}));
     // A line narrower than its default width shares nothing out, never a wrapped difference.
     EXPECT_EQ(FXQDaGraphLayout::SpaceWidths(30, {5, 5}, 3), (std::vector<int32_t>{24, 6}));
@@ -96,13 +100,13 @@ TEST(DaGraphLayout, UsedWidthStaysInsideTheBlock) {
         uint64_t length, free;
         int32_t used;
     } cases[] = {
-        {106, 1000, 500, 50},       // half used
-        {106, 1000, 0, 100},        // full: W - 6
-        {106, 1000, 1000, 0},       // empty
-        {106, 1000, 5000, 0},       // free above the size: no bar, not a huge one
-        {106, 0, 0, 0},             // a partition of size 0
-        {106, 1000, 995, 0},        // below one pixel
-        {4, 1000, 0, 0},            // narrower than the margins
+        {106, 1000, 500, 50},  // half used
+        {106, 1000, 0, 100},   // full: W - 6
+        {106, 1000, 1000, 0},  // empty
+        {106, 1000, 5000, 0},  // free above the size: no bar, not a huge one
+        {106, 0, 0, 0},        // a partition of size 0
+        {106, 1000, 995, 0},   // below one pixel
+        {4, 1000, 0, 0},       // narrower than the margins
         {206, 6442450944ull * 2, 6442450944ull, 100},  // beyond 32 bits
     };
     for (const auto& c : cases) {
@@ -129,25 +133,19 @@ TEST(DaGraphResizer, TheFewestSectorsAUnitThatFit) {
     EXPECT_LE(UINT64_MAX / FXQDaResizer::unitFor(UINT64_MAX), FXQDaResizer::kMaxUnits);
 }
 
-// One partition as sfdisk --json gives it.
-struct TablePartition {
-    uint64_t start = 0, size = 0;
-    uint32_t type = 0;
-};
-
-std::vector<TablePartition> SfdiskJson(const std::string& image) {
-    const std::string lines = DaTesting::Run(
-        "sfdisk --json '" + image +
-        "' | python3 -c 'import json,sys\n"
-        "for p in json.load(sys.stdin)[\"partitiontable\"][\"partitions\"]:\n"
-        "  print(p[\"start\"], p[\"size\"], int(p[\"type\"], 16))'");
-    std::vector<TablePartition> out;
-    std::istringstream in(lines);
-    TablePartition p;
-    while (in >> p.start >> p.size >> p.type) {
-        out.push_back(p);
+// The nine pictures have their sizes, as ImageMagick reads the generated PNGs, and the program
+// holds the same bytes.
+TEST(DaGraphPictures, TheNinePicturesHaveTheirSizes) {
+    const char* sizes[FXQDaBaseGraphView::PICTURE_COUNT] = {
+        "60 116", "9 30", "9 9", "9 18", "60 174", "12 12", "14 12", "13 13", "60 4"};
+    for (int i = 0; i < FXQDaBaseGraphView::PICTURE_COUNT; ++i) {
+        SCOPED_TRACE(i);
+        const std::string file =
+            std::string(CORVALEN_DA_GRAPH_DIR) + "/graph_" + std::to_string(i) + ".png";
+        EXPECT_EQ(DaTesting::Run("identify -format '%w %h' '" + file + "'"), sizes[i]);
+        EXPECT_EQ(fxqDaGraphArt[i].size,
+                  std::ifstream(file, std::ios::binary | std::ios::ate).tellg());
     }
-    return out;
 }
 
 constexpr int kScreenW = 900;
@@ -280,8 +278,8 @@ protected:
         resizer::InstallContentService();
         (void)da_register_fs_processors();
         (void)da_register_more_fs_processors();
-        images = std::make_unique<ImageComputer>(
-            std::vector<ImageDisk>{FirstDisk(made), SecondDisk()});
+        images =
+            std::make_unique<ImageComputer>(std::vector<ImageDisk>{FirstDisk(made), SecondDisk()});
     }
     void TearDown() override {
         images.reset();
@@ -305,10 +303,10 @@ TEST_F(DaGraphViewTest, BlocksAsPythonLaysThemOutAndAsTheToolsSeeTheDisks) {
     ASSERT_EQ(f.view->numGroups(), 2u);
     const int32_t lineH = f.view->lineHeight();
     std::map<uint64_t, uint64_t> sizes;
-    for (const TablePartition& p : SfdiskJson(images->Image(1))) {
+    for (const DaTesting::OracleEntry& p : DaTesting::SfdiskEntries(images->Image(1))) {
         sizes[p.start] = p.size;
     }
-    for (const TablePartition& p : SfdiskJson(images->Image(2))) {
+    for (const DaTesting::OracleEntry& p : DaTesting::SfdiskEntries(images->Image(2))) {
         sizes[p.start + (uint64_t{1} << 40)] = p.size;
     }
     int partitionsSeen = 0;
@@ -356,6 +354,9 @@ TEST_F(DaGraphViewTest, BlocksAsPythonLaysThemOutAndAsTheToolsSeeTheDisks) {
     }
     // The four partitions of disk 1 (the extended container is no block) and disk 2's one.
     EXPECT_EQ(partitionsSeen, 5);
+    if (const char* keep = std::getenv("CORVALEN_KEEP_GRAPH")) {
+        ASSERT_TRUE(f.screen.display.framebuffer.WritePng(keep));
+    }
 
     // The pixels: the colour bar's middle, and the used bar's end.
     for (size_t line = 0; line < 2; ++line) {
@@ -368,7 +369,8 @@ TEST_F(DaGraphViewTest, BlocksAsPythonLaysThemOutAndAsTheToolsSeeTheDisks) {
             const int32_t bx = holder->getX();
             const int32_t bw = holder->getWidth();
             SCOPED_TRACE("block at " + std::to_string(StartOf(holder)));
-            EXPECT_EQ(f.Pixel(bx + bw / 2, lineY + 8), Rgb(f.browser->getItemColor(holder->getItem())));
+            EXPECT_EQ(f.Pixel(bx + bw / 2, lineY + 8),
+                      Rgb(f.browser->getItemColor(holder->getItem())));
             const uint64_t start = StartOf(holder);
             for (const MadeFs& fs : made) {
                 if (line != 0 || fs.start != start) {

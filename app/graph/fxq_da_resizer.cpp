@@ -66,11 +66,7 @@ void FXQDaResizer::destroy() {
 }
 
 void FXQDaResizer::dropPicture() {
-    if (cachedPicture != nullptr) {
-        cachedPicture->destroy();
-        delete cachedPicture;
-        cachedPicture = nullptr;
-    }
+    FXQDaBaseGraphView::dropPicture(cachedPicture);
 }
 
 int32_t FXQDaResizer::getDefaultHeight(int32_t) {
@@ -101,7 +97,7 @@ void FXQDaResizer::sendUpdate(uint32_t mask) {
     }
     dropPicture();
     boxColor = FXQDaBrowser::getKindColor(da_get_value(DA_OP_PRIMARY) != 0 ? kPrimaryColor
-                                                                            : kLogicalColor);
+                                                                           : kLogicalColor);
     const uint64_t areaStart = da_get_value(DA_OP_AREA_START);
     const uint64_t areaSize = da_get_value(DA_OP_AREA_SIZE);
     const uint64_t fitStart = da_get_value(DA_OP_FIT_START);
@@ -150,9 +146,7 @@ bool FXQDaResizer::endDrag() {
 }
 
 void FXQDaResizer::drawBox(FXDC* dc, int32_t x, int32_t y, int32_t w, int32_t h) {
-    const FXRectangle r{static_cast<int16_t>(x), static_cast<int16_t>(y),
-                        static_cast<int16_t>(std::clamp(w, 0, 32767)),
-                        static_cast<int16_t>(std::clamp(h, 0, 32767))};
+    const FXRectangle r = FXQDaGraphLayout::Rect(x, y, w, h);
     if (cachedPicture != nullptr &&
         (cachedPicture->getWidth() != r.w || cachedPicture->getHeight() != r.h)) {
         dropPicture();
