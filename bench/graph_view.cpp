@@ -82,6 +82,9 @@ int main() {
     shell->position(0, 0, kWidth, kHeight);
     view->position(0, 0, kWidth, kHeight);
     Settle(screen);
+    // The view as high as its lines, so that an exposure paints what the pictures cover.
+    view->position(0, 0, kWidth, view->getContentHeight());
+    Settle(screen);
 
     std::vector<FXQDaGraphViewItem*> blocks;
     size_t spaces = 0;
@@ -103,6 +106,10 @@ int main() {
         view->paintRegion(whole);
     });
     view->paintRegion(whole);
+    size_t cached = 0;
+    for (FXQDaGraphViewItem* block : blocks) {
+        cached += block->getCachedPicture() != nullptr ? 1 : 0;
+    }
     GrContext* context = GrWindowContext(view->surface());
     const double peer = Bench::BestRate(1, kRounds, kPasses, [&] {
         for (FXQDaGraphViewItem* block : blocks) {
@@ -112,13 +119,13 @@ int main() {
             }
             const int32_t x = block->getX();
             const int32_t y = block->getParent()->getY();
-            context->drawImage(GrRect{x, y, block->getWidth(), block->getHeight()},
+            context->drawImage(GrRect{x, y, x + block->getWidth(), y + block->getHeight()},
                                *picture->image(), 0, 0);
         }
     });
     delete context;
-    std::printf("graph of %zu disks and %zu spaces (%zu blocks)\n", view->numGroups(), spaces,
-                blocks.size());
+    std::printf("graph of %zu disks and %zu spaces (%zu blocks, %zu cached pictures)\n",
+                view->numGroups(), spaces, blocks.size(), cached);
     std::printf(
         "re-exposed from cached pictures: %.0f/s, GrContext::drawImage of the same "
         "pictures %.0f/s, time ratio %.3f (at most 1.2)\n",

@@ -163,15 +163,14 @@ void FXQDaBaseGraphView::drawHolder(const FXQBrowserItem* holder, FXDC* dc, FXIm
     if (W <= 0 || H <= 0 || dc == nullptr) {
         return;
     }
-    const auto* item = dynamic_cast<const FXQDaBrowserItem*>(holder);
-    Processor::Ref<DaProcessor::Partition> partition;
-    Processor::Ref<DaProcessor::DiskSpace> space;
-    if (item != nullptr && item->getObject()) {
-        partition = item->getObject().Query<DaProcessor::Partition>();
-        space = item->getObject().Query<DaProcessor::DiskSpace>();
-    }
     FXApp* app = dc->getApp();
     if (cached == nullptr && app != nullptr) {
+        // The holder is asked only when the picture is composed: a re-exposure copies it.
+        const auto* item = dynamic_cast<const FXQDaBrowserItem*>(holder);
+        Processor::Ref<DaProcessor::Partition> partition;
+        if (item != nullptr && item->getObject()) {
+            partition = item->getObject().Query<DaProcessor::Partition>();
+        }
         cached = new FXImage(app, nullptr, 0, W, H);
         cached->create();
         FXPaintDevice* pd = FXPaintDevice::beginDrawable(cached);
