@@ -34,23 +34,18 @@ constexpr int kDisks = 8;
 constexpr int kRounds = 7;
 constexpr int kPasses = 40;
 
-// Three primaries, an extended partition with four logicals, and free space at the end: eight
-// spaces a disk.
+// Four primaries, each followed by free space (each gap wider than a
+// cylinder, so that the layer lists it): eight spaces a disk.
 DaProcessorTesting::ImageDisk Disk(int n) {
     DaProcessorTesting::ImageDisk disk;
-    disk.bytes = 64ull << 20;
-    disk.script =
-        "label: dos\n"
-        "start=2048, size=" +
-        std::to_string(8192 * (n + 1)) +
-        ", type=6\n"
-        "start=83968, size=8192, type=83\n"
-        "start=92160, size=4096, type=7\n"
-        "start=96256, size=24576, type=f\n"
-        "start=98304, size=2048, type=83\n"
-        "start=102400, size=4096, type=83\n"
-        "start=108544, size=2048, type=7\n"
-        "start=112640, size=6144, type=b\n";
+    disk.bytes = 96ull << 20;
+    disk.script = "label: dos\n"
+                  "start=2048, size=" +
+                  std::to_string(4096 * (n + 1)) +
+                  ", type=6\n"
+                  "start=77824, size=4096, type=83\n"
+                  "start=102400, size=4096, type=7\n"
+                  "start=126976, size=4096, type=b\n";
     return disk;
 }
 
