@@ -10,6 +10,7 @@
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
 #include "toolkit/paint/fx_dc.h"
+#include "toolkit/paint/fx_region.h"
 #include "toolkit/window/fx_paint_device.h"
 #include "toolkit/window/fx_skin_paint.h"
 #include "widgetlib/app/fxq_format_arg.h"
@@ -341,4 +342,31 @@ void FXQDaGraphViewLine::layout() {
         x += width;
     }
     clearFlags(TERMINAL_LAYOUT);
+}
+
+void FXQDaGraphViewLine::draw(FXDC* dc, const FXQRect& r, FXRegion& pending) {
+    if (children.empty() || children.back()->getX() + children.back()->getWidth() != w) {
+        FXQBrowserViewGroup::draw(dc, r, pending);
+        return;
+    }
+    pending.offset(-x, -y);
+    const FXRegion part = pending * FXRegion(r.x, r.y, r.w, r.h);
+    if (!part.empty()) {
+        dc->setClipRegion(part);
+        for (FXQTerminal* child : children) {
+            const FXQRect place{child->getX(), child->getY(), child->getWidth(),
+                                child->getHeight()};
+            FXQRect area = place.intersection(r);
+            if (area.empty()) {
+                continue;
+            }
+            area.x -= place.x;
+            area.y -= place.y;
+            dc->moveOrigin(place.x, place.y);
+            child->draw(dc, area, pending);
+            dc->moveOrigin(-place.x, -place.y);
+        }
+        pending -= part;
+    }
+    pending.offset(x, y);
 }

@@ -109,6 +109,9 @@ public:
     // Places the blocks: the disk block at the left with the disk width, the spaces after it by
     // their weights (FXQDaGraphLayout::SpaceWidths).
     void layout() override;
+    // The blocks tile the line without overlapping: the part still to paint is clipped once,
+    // not once a block.
+    void draw(FXDC* dc, const FXQRect& r, FXRegion& pending) override;
 
     // The word of the line's own; -1 from the start.
     int32_t mark = -1;
