@@ -5,7 +5,9 @@
 //
 //     corvalen_artgen <buttons.cpp> <folder for the PNG files> <toolkit art.cpp>
 //     corvalen_artgen --disk-icons <icons.cpp> <folder for the PNG files>
-// The second form writes the disk views' icon table, which the application builds in.
+//     corvalen_artgen --graph-pictures <pictures.cpp> <folder for the PNG files>
+// The second form writes the disk views' icon table, the third the graph view's nine pictures;
+// the application builds both in.
 #include <png.h>
 
 #include <cstdio>
@@ -65,7 +67,8 @@ void Array(std::ofstream& out, const std::string& name, const std::vector<uint8_
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     if (!file) {
         std::fprintf(stderr, "corvalen_artgen: cannot write %s\n", path.c_str());
         return false;
@@ -104,9 +107,8 @@ bool WriteTabArt(std::ofstream& source, const std::string& folder) {
         const char* array;
         const char* art;
         toolkit_art::Strip strip;
-    } kTabs[] = {
-        {"tab_item.png", "fxTabItemPng", "fxTabItemArt", toolkit_art::TabItemSkin()},
-        {"tab_frame.png", "fxTabFramePng", "fxTabFrameArt", toolkit_art::TabFrameSkin()}};
+    } kTabs[] = {{"tab_item.png", "fxTabItemPng", "fxTabItemArt", toolkit_art::TabItemSkin()},
+                 {"tab_frame.png", "fxTabFramePng", "fxTabFrameArt", toolkit_art::TabFrameSkin()}};
     for (const auto& t : kTabs) {
         const std::vector<uint8_t> png = Encode(t.strip);
         if (png.empty() || !WriteFile(folder + "/" + t.file, png)) {
@@ -157,8 +159,8 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
               "#include \"toolkit/app/fx_toolkit_art.h\"\n\n";
     for (int i = 0; i < toolkit_art::kSkinCount; ++i) {
         const std::vector<uint8_t> png = Encode(toolkit_art::Skin(i));
-        const std::string file = i == toolkit_art::kLogoSkin ? "quelmar_logo.png"
-                                                             : "skin_" + std::to_string(i) + ".png";
+        const std::string file =
+            i == toolkit_art::kLogoSkin ? "quelmar_logo.png" : "skin_" + std::to_string(i) + ".png";
         if (png.empty() || !WriteFile(folder + "/" + file, png)) {
             return false;
         }
@@ -226,7 +228,8 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
             return false;
         }
         Array(source, "fxComputerIconPng", png);
-        source << "const FXArtData fxComputerIconArt = {fxComputerIconPng, fxComputerIconPngSize};\n\n";
+        source << "const FXArtData fxComputerIconArt = {fxComputerIconPng, "
+                  "fxComputerIconPngSize};\n\n";
     }
     // The small restore button, which the small skins lack.
     {
@@ -235,7 +238,8 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
             return false;
         }
         Array(source, "fxSmallRestorePng", png);
-        source << "const FXArtData fxSmallRestoreArt = {fxSmallRestorePng, fxSmallRestorePngSize};\n\n";
+        source << "const FXArtData fxSmallRestoreArt = {fxSmallRestorePng, "
+                  "fxSmallRestorePngSize};\n\n";
     }
     // The menu marks and the window menu's pictures.
     {
@@ -287,12 +291,11 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
             const char* array;
             const char* art;
             toolkit_art::Strip strip;
-        } kTree[] = {
-            {"tree_boxes.png", "fxTreeBoxesPng", "fxTreeBoxArt", toolkit_art::TreeBoxes()},
-            {"tree_checks_13.png", "fxTreeChecks13Png", "fxTreeCheckSmallArt",
-             toolkit_art::TreeChecks(13)},
-            {"tree_checks_16.png", "fxTreeChecks16Png", "fxTreeCheckLargeArt",
-             toolkit_art::TreeChecks(16)}};
+        } kTree[] = {{"tree_boxes.png", "fxTreeBoxesPng", "fxTreeBoxArt", toolkit_art::TreeBoxes()},
+                     {"tree_checks_13.png", "fxTreeChecks13Png", "fxTreeCheckSmallArt",
+                      toolkit_art::TreeChecks(13)},
+                     {"tree_checks_16.png", "fxTreeChecks16Png", "fxTreeCheckLargeArt",
+                      toolkit_art::TreeChecks(16)}};
         for (const auto& t : kTree) {
             const std::vector<uint8_t> png = Encode(t.strip);
             if (png.empty() || !WriteFile(folder + "/" + t.file, png)) {
@@ -336,13 +339,12 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
             const char* array;
             const char* art;
             toolkit_art::Strip strip;
-        } kTab[] = {
-            {"toolbar_tab_expanded.png", "fxToolbarTabExpandedPng", "fxToolbarTabExpandedArt",
-             toolkit_art::ToolbarTabExpanded()},
-            {"toolbar_tab_collapsed.png", "fxToolbarTabCollapsedPng", "fxToolbarTabCollapsedArt",
-             toolkit_art::ToolbarTabCollapsed()},
-            {"toolbar_tab_dot.png", "fxToolbarTabDotPng", "fxToolbarTabDotArt",
-             toolkit_art::ToolbarTabDot()}};
+        } kTab[] = {{"toolbar_tab_expanded.png", "fxToolbarTabExpandedPng",
+                     "fxToolbarTabExpandedArt", toolkit_art::ToolbarTabExpanded()},
+                    {"toolbar_tab_collapsed.png", "fxToolbarTabCollapsedPng",
+                     "fxToolbarTabCollapsedArt", toolkit_art::ToolbarTabCollapsed()},
+                    {"toolbar_tab_dot.png", "fxToolbarTabDotPng", "fxToolbarTabDotArt",
+                     toolkit_art::ToolbarTabDot()}};
         for (const auto& t : kTab) {
             const std::vector<uint8_t> png = Encode(t.strip);
             if (png.empty() || !WriteFile(folder + "/" + t.file, png)) {
@@ -385,17 +387,18 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         }
     }
     // The slots in order: picture cursors and bitmaps by name, slot 11 the stock shape 10.
-    const char* const kSlots[] = {"arrow",    "hand",     "text",     "split",     "rowsplit",
-                                  "colsplit", "target",   "move",     "updown",    "leftright",
-                                  "diagonal", "",         "noentry",  "dragmove",  "dragcopy",
+    const char* const kSlots[] = {"arrow",    "hand",      "text",     "split",    "rowsplit",
+                                  "colsplit", "target",    "move",     "updown",   "leftright",
+                                  "diagonal", "",          "noentry",  "dragmove", "dragcopy",
                                   "draglink", "crosshair", "cornertr", "cornertl", "cornerbr",
-                                  "cornerbl", "box",      "tree",     "wait"};
+                                  "cornerbl", "box",       "tree",     "wait"};
     source << "const FXStockCursorArt fxStockCursorArt[kStockCursorCount + 1] = {\n";
     for (const char* slot : kSlots) {
         const std::string name = slot;
         bool found = false;
         if (name.empty()) {
-            source << "    {FXStockCursorKind::kShape, 10, 0, 0, 0, 0, {nullptr, 0}, nullptr, nullptr},\n";
+            source << "    {FXStockCursorKind::kShape, 10, 0, 0, 0, 0, {nullptr, 0}, nullptr, "
+                      "nullptr},\n";
             continue;
         }
         for (const auto& p : pictures) {
@@ -409,8 +412,8 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         }
         for (const auto& b : bitmaps) {
             if (b.name == name) {
-                source << "    {FXStockCursorKind::kBitmap, 0, " << b.width << ", " << b.height << ", "
-                       << b.hotX << ", " << b.hotY << ", {nullptr, 0}, fxCursor_" << name
+                source << "    {FXStockCursorKind::kBitmap, 0, " << b.width << ", " << b.height
+                       << ", " << b.hotX << ", " << b.hotY << ", {nullptr, 0}, fxCursor_" << name
                        << "Source, fxCursor_" << name << "Mask},\n";
                 found = true;
             }
@@ -456,11 +459,10 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
             const char* array;
             const char* art;
             toolkit_art::Strip strip;
-        } kIconList[] = {
-            {"iconlist_checks.png", "fxIconListChecksPng", "fxIconListCheckArt",
-             toolkit_art::IconListChecks()},
-            {"iconlist_expander.png", "fxIconListExpanderPng", "fxIconListExpanderArt",
-             toolkit_art::IconListExpander()}};
+        } kIconList[] = {{"iconlist_checks.png", "fxIconListChecksPng", "fxIconListCheckArt",
+                          toolkit_art::IconListChecks()},
+                         {"iconlist_expander.png", "fxIconListExpanderPng", "fxIconListExpanderArt",
+                          toolkit_art::IconListExpander()}};
         source << "\n";
         for (const auto& t : kIconList) {
             const std::vector<uint8_t> png = Encode(t.strip);
@@ -483,24 +485,26 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
     return true;
 }
 
-// The disk views' 36 icons in the order of their table: entry 3c + s for the codes 0 to 10 and
-// the sizes 0 to 2, then the overlay (code 11) in the three sizes.
-bool WriteDiskViewIcons(const std::string& sourcePath, const std::string& folder) {
+// A table of pictures as PNG files and as the C++ source that holds them: the arrays
+// <prefix>N and the table <table> of <type> entries, for the header the source includes.
+template <typename Picture>
+bool WriteArtTable(const std::string& sourcePath, const std::string& folder,
+                   const std::string& what, const std::string& header, const std::string& type,
+                   const std::string& table, const std::string& prefix, const std::string& file,
+                   int count, Picture picture) {
     std::ofstream source(sourcePath, std::ios::binary);
-    source << "// Generated by corvalen_artgen: the disk views' icons.\n"
-              "#include \"app/browser/fxq_da_browser_art.h\"\n\n";
-    constexpr int kEntries = 3 * toolkit_art::kDiskViewIconCodes;
-    for (int entry = 0; entry < kEntries; ++entry) {
-        const std::vector<uint8_t> png = Encode(toolkit_art::DiskViewIcon(entry / 3, entry % 3));
-        if (png.empty() ||
-            !WriteFile(folder + "/da_icon_" + std::to_string(entry) + ".png", png)) {
+    source << "// Generated by corvalen_artgen: " << what << ".\n"
+           << "#include \"" << header << "\"\n\n";
+    for (int i = 0; i < count; ++i) {
+        const std::vector<uint8_t> png = Encode(picture(i));
+        if (png.empty() || !WriteFile(folder + "/" + file + std::to_string(i) + ".png", png)) {
             return false;
         }
-        Array(source, "fxqDaIcon" + std::to_string(entry) + "Png", png);
+        Array(source, prefix + std::to_string(i) + "Png", png);
     }
-    source << "const FXQDaIconArt fxqDaIconArt[" << kEntries << "] = {\n";
-    for (int entry = 0; entry < kEntries; ++entry) {
-        source << "    {fxqDaIcon" << entry << "Png, fxqDaIcon" << entry << "PngSize},\n";
+    source << "const " << type << " " << table << "[" << count << "] = {\n";
+    for (int i = 0; i < count; ++i) {
+        source << "    {" << prefix << i << "Png, " << prefix << i << "PngSize},\n";
     }
     source << "};\n";
     source.close();
@@ -511,9 +515,29 @@ bool WriteDiskViewIcons(const std::string& sourcePath, const std::string& folder
     return true;
 }
 
+// The disk views' 36 icons in the order of their table: entry 3c + s for the codes 0 to 10 and
+// the sizes 0 to 2, then the overlay (code 11) in the three sizes.
+bool WriteDiskViewIcons(const std::string& sourcePath, const std::string& folder) {
+    return WriteArtTable(sourcePath, folder, "the disk views' icons",
+                         "app/browser/fxq_da_browser_art.h", "FXQDaIconArt", "fxqDaIconArt",
+                         "fxqDaIcon", "da_icon_", 3 * toolkit_art::kDiskViewIconCodes,
+                         [](int entry) { return toolkit_art::DiskViewIcon(entry / 3, entry % 3); });
+}
+
+// The graph view's nine pictures in the order of its picture table.
+bool WriteGraphPictures(const std::string& sourcePath, const std::string& folder) {
+    return WriteArtTable(sourcePath, folder, "the graph view's pictures",
+                         "app/graph/fxq_da_graph_art.h", "FXQDaGraphArt", "fxqDaGraphArt",
+                         "fxqDaGraph", "graph_", toolkit_art::kGraphPictureCount,
+                         [](int i) { return toolkit_art::GraphPicture(i); });
+}
+
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--disk-icons") {
         return WriteDiskViewIcons(argv[2], argv[3]) ? 0 : 1;
+    }
+    if (argc == 4 && std::string(argv[1]) == "--graph-pictures") {
+        return WriteGraphPictures(argv[2], argv[3]) ? 0 : 1;
     }
     if (argc != 4) {
         std::fprintf(stderr,

@@ -1829,3 +1829,133 @@ Strip QuelmarPicture() {
 }
 
 }  // namespace toolkit_art
+
+// ---- The graph view's pictures
+
+namespace toolkit_art {
+
+namespace {
+
+// A frame of a rounded block: a border, a face shaded from top to bottom and, with an inset, a
+// panel of its own inside it.
+void RoundedBlock(Strip& s, int top, int w, int h, Rgb border, Rgb upper, Rgb lower, int inset,
+                  Rgb panel) {
+    Paint(s, top, h, [&](double px, double py) {
+        return px >= 0.5 && px <= w - 0.5 && py >= 0.5 && py <= h - 0.5 &&
+               !(std::hypot(std::max(0.0, std::abs(px - w / 2.0) - (w / 2.0 - 4)),
+                            std::max(0.0, std::abs(py - h / 2.0) - (h / 2.0 - 4))) > 3.5);
+    }, border);
+    for (int y = 1; y < h - 1; ++y) {
+        for (int x = 2; x < w - 2; ++x) {
+            Put(s, x, top + y, Mix(upper, lower, y, h), 255);
+        }
+    }
+    if (inset > 0) {
+        Paint(s, top, h, [&](double px, double py) {
+            const double half = w / 2.0 - inset;
+            const double halfY = h / 2.0 - inset;
+            return std::hypot(std::max(0.0, std::abs(px - w / 2.0) - (half - 3)),
+                              std::max(0.0, std::abs(py - h / 2.0) - (halfY - 3))) <= 3.0;
+        }, panel);
+    }
+}
+
+Rgb Grey(Rgb c) {
+    const int g = (c.r * 30 + c.g * 59 + c.b * 11) / 100;
+    return {g, g, g};
+}
+
+}  // namespace
+
+Strip GraphPicture(int which) {
+    switch (which) {
+    case 0: {
+        Strip s = Blank(60, 116, 2);
+        RoundedBlock(s, 0, 60, 58, {196, 184, 150}, {252, 246, 226}, {240, 230, 200}, 3,
+                     {255, 255, 255});
+        RoundedBlock(s, 58, 60, 58, {160, 160, 160}, Grey({252, 246, 226}), Grey({240, 230, 200}),
+                     3, {236, 236, 236});
+        return s;
+    }
+    case 1: {
+        Strip s = Blank(9, 30, 2);
+        for (int y = 0; y < 15; ++y) {
+            for (int x = 0; x < 9; ++x) {
+                const Rgb c = Mix({208, 208, 208}, {132, 132, 132}, y, 14);
+                Put(s, x, y, c, 255);
+                Put(s, x, y + 15, Mix(c, {230, 230, 230}, 1, 2), 255);
+            }
+        }
+        return s;
+    }
+    case 2: {
+        Strip s = Blank(9, 9, 1);
+        // A ring: the bar's ends and edges darken, its middle keeps the kind's colour.
+        Paint(s, 0, 9, [](double px, double py) {
+            const double d = std::hypot(px - 4.5, py - 4.5);
+            return d <= 4.4 && d >= 3.3;
+        }, {24, 24, 24}, 220);
+        return s;
+    }
+    case 3: {
+        Strip s = Blank(9, 18, 2);
+        for (int frame = 0; frame < 2; ++frame) {
+            const Rgb edge = frame == 0 ? Rgb{40, 40, 60} : Rgb{150, 150, 150};
+            Paint(s, frame * 9, 9, [](double px, double py) {
+                const double d = std::hypot(px - 4.5, py - 4.5);
+                return d <= 4.4 && d >= 3.4;
+            }, edge, 200);
+            Paint(s, frame * 9, 9, [](double px, double py) {
+                return std::hypot(px - 4.5, py - 3.0) <= 2.2 && py < 4.0;
+            }, {255, 255, 255}, frame == 0 ? 150 : 90);
+        }
+        return s;
+    }
+    case 4: {
+        Strip s = Blank(60, 174, 3);
+        RoundedBlock(s, 0, 60, 58, {190, 176, 138}, {250, 240, 210}, {232, 216, 176}, 0, {});
+        RoundedBlock(s, 58, 60, 58, {190, 176, 138}, {250, 240, 210}, {232, 216, 176}, 0, {});
+        RoundedBlock(s, 116, 60, 58, {170, 170, 170}, {232, 232, 232}, {214, 214, 214}, 0, {});
+        return s;
+    }
+    case 5: {
+        Strip s = Blank(12, 12, 1);
+        Paint(s, 0, 12, [](double px, double py) { return std::hypot(px - 6, py - 6) <= 5.8; },
+              {204, 30, 30});
+        Paint(s, 0, 12, [](double px, double py) {
+            return SegmentDistance(px, py, 3.5, 3.5, 8.5, 8.5) <= 0.9 ||
+                   SegmentDistance(px, py, 8.5, 3.5, 3.5, 8.5) <= 0.9;
+        }, {255, 255, 255});
+        return s;
+    }
+    case 6: {
+        Strip s = Blank(14, 12, 1);
+        Paint(s, 0, 12, [](double px, double py) {
+            return SegmentDistance(px, py, 2, 1.5, 12, 10.5) <= 1.5 ||
+                   SegmentDistance(px, py, 12, 1.5, 2, 10.5) <= 1.5;
+        }, {214, 24, 24});
+        return s;
+    }
+    case 7: {
+        Strip s = Blank(13, 13, 1);
+        Paint(s, 0, 13, [](double px, double py) { return std::hypot(px - 6.5, py - 6.5) <= 6.3; },
+              {40, 160, 60});
+        Paint(s, 0, 13, [](double px, double py) {
+            return SegmentDistance(px, py, 3.2, 6.8, 5.6, 9.2) <= 0.9 ||
+                   SegmentDistance(px, py, 5.6, 9.2, 9.8, 3.8) <= 0.9;
+        }, {255, 255, 255});
+        return s;
+    }
+    default: {
+        Strip s = Blank(60, 4, 1);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 60; ++x) {
+                Put(s, x, y, Mix({236, 40, 40}, {170, 16, 16}, y, 3), 255);
+            }
+        }
+        return s;
+    }
+    }
+}
+
+}  // namespace toolkit_art

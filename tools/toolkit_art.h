@@ -203,3 +203,20 @@ inline constexpr int kLockDialogPictureCount = 4;
 [[nodiscard]] Strip LockDialogPicture(int which);
 
 }  // namespace toolkit_art
+
+// ---- The graph view's pictures ----
+namespace toolkit_art {
+
+// The nine pictures of the disk graph and the resizer, with alpha, frames stacked top to bottom:
+// 0 the space block's background (60 x 116: enabled and disabled frames of 58, a light cream
+// block holding a white rounded panel, grey when disabled), 1 the used-space bar (9 x 30: two
+// frames of 15, a grey gradient), 2 the colour bar's shape (9 x 9, a dark ring), 3 the colour
+// bar's gloss (9 x 18: two frames of 9, a glossy rounded outline, grey when disabled), 4 the
+// disk block's background (60 x 174: enabled, spare and disabled frames of 58, a cream block,
+// light grey when disabled), 5 the error flag (12 x 12, a red disc with a white cross), 6 the
+// cross mark (14 x 12, a red cross), 7 the check mark (13 x 13, a green disc with a white tick),
+// 8 the selection strip (60 x 4, a red bar).
+inline constexpr int kGraphPictureCount = 9;
+[[nodiscard]] Strip GraphPicture(int which);
+
+}  // namespace toolkit_art

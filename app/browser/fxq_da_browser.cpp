@@ -76,6 +76,12 @@ FXQDaBrowser::~FXQDaBrowser() {
             }
         }
     }
+    if (liveBrowsers == 0) {
+        // The next browser asks its application again: a later application may be made where
+        // this one was, and its icons are not these.
+        iconTable.fill(nullptr);
+        iconOwner = nullptr;
+    }
 }
 
 const FXQDaBrowserItem* FXQDaBrowser::asItem(const FXQBrowserItem* item) {
