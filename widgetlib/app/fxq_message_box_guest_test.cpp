@@ -1,8 +1,8 @@
 // A confirmation box on a real console, run by hand inside the Linux guest
 // (scripts/guest-app-check): Yes and No, at the screen's centre over the root MDI client. A
-// second after its modal run begins the red ready mark shows in the top right corner; the host
-// then types Alt+N, and the program prints the box's answer ("box result 8" for No). Disabled,
-// so that it runs only where the script starts it.
+// second after its modal run begins the red ready mark shows in the top right corner (and again
+// every half second); the host then types Alt+N, and the program prints the box's answer
+// ("box result 8" for No). Disabled, so that it runs only where the script starts it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,18 +17,28 @@
 
 namespace {
 
-// Shows the ready mark once the box's loop has run a second.
+// Shows the ready mark once the box's loop has run a second, and again every half second: the
+// box's own painting may cover it before the host has looked.
 class ReadyMark : public FXObject {
 public:
+    explicit ReadyMark(FXApp* app) : app(app) {}
     int32_t onDefault(FXObject*, FXSelector selector, void*) override {
         if (FXSELTYPE(selector) != SEL_TIMEOUT) {
             return 0;
         }
         ToolkitTesting::ShowReadyMark();
-        std::printf("box ready\n");
-        std::fflush(stdout);
+        if (!shown) {
+            shown = true;
+            std::printf("box ready\n");
+            std::fflush(stdout);
+        }
+        (void)app->addTimeout(500, this, 1);
         return 1;
     }
+
+private:
+    FXApp* app;
+    bool shown = false;
 };
 
 TEST(FXQMessageBoxGuest, DISABLED_ConfirmationOnTheConsole) {
@@ -40,7 +50,7 @@ TEST(FXQMessageBoxGuest, DISABLED_ConfirmationOnTheConsole) {
     ToolkitTesting::StartOnRoot(app, screen);
     {
         MdiTesting::ScopedRootMdiClient desktop(screen, 1024, 768);
-        ReadyMark mark;
+        ReadyMark mark(&app);
         (void)app.addTimeout(1000, &mark, 1);
         FXQMessageBox::Request request;
         request.options = FXQMessageBox::KIND_CONFIRMATION;
