@@ -3,7 +3,7 @@
 // in that mode instead of /dev/fb0, writes the screen as a PNG file (CORVALEN_SCREEN, default
 // "corvalen-screen.png") whenever the event loop goes idle after the screen changed, and takes
 // its keys from a recorded console and its mouse from a scripted one. CORVALEN_EVENTS names a
-// file of events, played one each time the loop goes idle:
+// file of events, played one each time the loop goes idle once the main window is shown:
 //
 //     # a comment
 //     key 0x38 0x1f 0x9f 0xb8     scan-code bytes typed on the console (here Alt+S)
@@ -145,14 +145,19 @@ public:
         : standIns_(standIns), screen_(std::move(screen)), events_(std::move(events)) {}
 
     void runOneEvent() override {
-        if (standIns_ != nullptr && !peekEvent()) {
-            onIdle();
+        // An event that acts on the program itself (the close box, opening the local computer)
+        // may end the loop, and brings no input: the loop looks again before it waits for input
+        // that would never come. Keys and mouse packets arrive as input and end the wait.
+        if (standIns_ != nullptr && !peekEvent() && onIdle()) {
+            return;
         }
         DravoApp::runOneEvent();
     }
 
 private:
-    void onIdle() {
+    // Writes the screen when it changed and plays the next event; whether that event acted on
+    // the program directly.
+    bool onIdle() {
         const std::vector<uint8_t> screen = standIns_->framebuffer.Rgb();
         if (screen != lastScreen_) {
             lastScreen_ = screen;
@@ -163,9 +168,14 @@ private:
                 std::filesystem::rename(partial, screen_, failed);
             }
         }
-        if (next_ < events_.size()) {
-            play(events_[next_++]);
+        // Events wait for the main window: the loop also goes idle while the layer starts, in
+        // the waits of the application's start before there is a window to play them on.
+        if (next_ >= events_.size() || getMainWindow() == nullptr || !getMainWindow()->shown()) {
+            return false;
         }
+        const Event& event = events_[next_++];
+        play(event);
+        return event.kind == Event::kClose || event.kind == Event::kOpenLocal;
     }
 
     void play(const Event& event) {
