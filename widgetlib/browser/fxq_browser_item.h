@@ -27,6 +27,10 @@ public:
     virtual int32_t compare(const FXQBrowserItem* other) const;
     // compare (other) is 1.
     virtual bool isEqual(const FXQBrowserItem* other) const;
+    // Both items exist and stand for the same node.
+    static bool same(const FXQBrowserItem* a, const FXQBrowserItem* b) {
+        return a != nullptr && b != nullptr && a->isEqual(b);
+    }
     // A new item of the same class with the same fields; the caller owns it.
     virtual FXQBrowserItem* clone() const;
     // Whether the node can hold children.

@@ -599,13 +599,17 @@ FXQBrowserViewGroup* FXQBrowserView::groupAt(size_t index) const {
     return static_cast<FXQBrowserViewGroup*>(root.childAt(index));
 }
 
-bool FXQBrowserView::holdsFocus(const FXQTerminal* object) const {
-    for (const FXQTerminal* t = focus; t != nullptr; t = t->getParent()) {
+bool FXQBrowserView::holds(const FXQTerminal* object, const FXQTerminal* part) {
+    for (const FXQTerminal* t = part; t != nullptr; t = t->getParent()) {
         if (t == object) {
             return true;
         }
     }
     return false;
+}
+
+bool FXQBrowserView::holdsFocus(const FXQTerminal* object) const {
+    return holds(object, focus);
 }
 
 void FXQBrowserView::repaintObject(FXQTerminal* object) {

@@ -213,6 +213,8 @@ protected:
     // Makes the object the focused one: repaints the old one, brings the new one into view
     // (at the next layout when one is pending) and repaints it.
     virtual void moveFocusTo(FXQTerminal* object);
+    // Whether the object is the part or one of its containers.
+    static bool holds(const FXQTerminal* object, const FXQTerminal* part);
     // Whether the object is the focused one or holds it.
     bool holdsFocus(const FXQTerminal* object) const;
     // The stop after or before the current object (previousItem, nextItem).

@@ -63,10 +63,14 @@ TEST(FXQBrowserView, ARebuildKeepsTheFocusedItemOrFallsBackToTheFirst) {
     f.Show(folder);
     f.view->focusItem(f.Item(b).get());
     ASSERT_EQ(f.Focused(), b);
-    FXQTerminal* old = f.view->getFocusObject();
+    // The old object carries a bit no new one has: the allocator may give a new object the old
+    // one's address, so the address tells nothing.
+    constexpr uint32_t kMark = 0x40000000;
+    f.view->getFocusObject()->setFlags(kMark);
     f.view->sendUpdate(0x11);
     EXPECT_EQ(f.Focused(), b);
-    EXPECT_NE(f.view->getFocusObject(), old);  // a new object for the same item
+    ASSERT_NE(f.view->getFocusObject(), nullptr);
+    EXPECT_EQ(f.view->getFocusObject()->getFlags() & kMark, 0u);  // a new object for the item
     f.browser->erase(b);
     f.view->sendUpdate(0x11);
     EXPECT_EQ(f.Focused(), a);

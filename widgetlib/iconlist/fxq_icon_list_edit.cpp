@@ -11,19 +11,6 @@
 #include "widgetlib/iconlist/fxq_icon_list.h"
 #include "widgetlib/iconlist/fxq_icon_list_edit_filed.h"
 
-namespace {
-
-bool Holds(const FXQTerminal* object, const FXQTerminal* part) {
-    for (const FXQTerminal* t = part; t != nullptr; t = t->getParent()) {
-        if (t == object) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 // ---- editing ----
 
 void FXQIconList::beginEdit(const FXQBrowserItem* browserItem, int32_t columnKey) {
@@ -124,9 +111,10 @@ void FXQIconList::forget(FXQTerminal* object) {
     if (holdsFocus(object)) {
         moveFocusTo(nullptr);
     }
-    if (hotItem != nullptr && Holds(object, hotItem)) {
+    if (hotItem != nullptr && holds(object, hotItem)) {
         hotItem = nullptr;
-        setDefaultCursor(getApp()->getDefaultCursor(0));
+        // Both cursors back to the arrow, as when the pointer leaves the hot item.
+        setListCursors(0);
     }
 }
 

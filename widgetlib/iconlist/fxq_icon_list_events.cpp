@@ -26,17 +26,13 @@ const FXQBrowserItem* ItemData(void* argument) {
     return static_cast<const FXQBrowserItem*>(argument);
 }
 
-bool SameItem(const FXQBrowserItem* a, const FXQBrowserItem* b) {
-    return a != nullptr && b != nullptr && a->isEqual(b);
-}
-
 }  // namespace
 
 // ---- focus ----
 
 bool FXQIconList::isItemFocused(const FXQBrowserItem* item) {
     const bool focused = hasFocus() || (editor != nullptr && editor->hasFocus());
-    return focused && browser && SameItem(browser->getCurrentItem(), item) &&
+    return focused && browser && FXQBrowserItem::same(browser->getCurrentItem(), item) &&
            (getOptions() & ICONLIST_SCROLL_ONLY) == 0;
 }
 
@@ -45,7 +41,7 @@ int32_t FXQIconList::onFocusIn(FXObject* sender, FXSelector selector, void* argu
     // layout asks) and, in a list with items, a current item.
     const int32_t handled = FXQBrowserView::onFocusIn(sender, selector, argument);
     if (focus != nullptr) {
-        if (SameItem(browser->getCurrentItem(), itemOf(focus))) {
+        if (FXQBrowserItem::same(browser->getCurrentItem(), itemOf(focus))) {
             growLabel(focus);
         } else if ((getOptions() & ICONLIST_FOCUS_SELECTS) != 0) {
             selectObject(focus, 0, 0);
@@ -100,14 +96,14 @@ void FXQIconList::moveFocusTo(FXQTerminal* object) {
 }
 
 int32_t FXQIconList::onItemSet(FXObject* sender, FXSelector selector, void* argument) {
-    if (focus != nullptr && SameItem(itemOf(focus), ItemData(argument))) {
+    if (focus != nullptr && FXQBrowserItem::same(itemOf(focus), ItemData(argument))) {
         growLabel(focus);
     }
     return FXQBrowserView::onItemSet(sender, selector, argument);
 }
 
 int32_t FXQIconList::onItemUnset(FXObject* sender, FXSelector selector, void* argument) {
-    if (focus != nullptr && SameItem(itemOf(focus), ItemData(argument))) {
+    if (focus != nullptr && FXQBrowserItem::same(itemOf(focus), ItemData(argument))) {
         shrinkLabel(focus);
     }
     return FXQBrowserView::onItemUnset(sender, selector, argument);

@@ -93,10 +93,6 @@ FXQRect ViewRect(const FXQTerminal* object) {
     return r;
 }
 
-bool SameItem(const FXQBrowserItem* a, const FXQBrowserItem* b) {
-    return a != nullptr && b != nullptr && a->isEqual(b);
-}
-
 }  // namespace
 
 void FXQIconList::scrollBy(int32_t dx, int32_t dy) {
@@ -250,7 +246,7 @@ int32_t FXQIconList::onKeyPress(FXObject* sender, FXSelector selector, void* arg
             const FXQBrowserItem* current = browser ? browser->getCurrentItem() : nullptr;
             const bool ownCaption =
                 focus != nullptr && !focus->isLeaf() && itemOf(focus) == nullptr;
-            if (current != nullptr && !ownCaption && !SameItem(current, getFocusedItem())) {
+            if (current != nullptr && !ownCaption && !FXQBrowserItem::same(current, getFocusedItem())) {
                 return 1;
             }
             FXQTerminal* next = nullptr;
@@ -307,7 +303,7 @@ int32_t FXQIconList::onKeyPress(FXObject* sender, FXSelector selector, void* arg
         }
         case KEY_Return: {
             const FXQBrowserItem* current = browser ? browser->getCurrentItem() : nullptr;
-            if (current == nullptr || !SameItem(current, getFocusedItem()) ||
+            if (current == nullptr || !FXQBrowserItem::same(current, getFocusedItem()) ||
                 !isItemEnabled(current)) {
                 return 0;
             }
