@@ -6,6 +6,8 @@
 #include "app/browser/fxq_da_browser_item.h"
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_properties.h"
+#include "processor/diskadm/edit_ids.h"
+#include "processor/diskadm/parameter_controls.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_font.h"
 #include "toolkit/app/fx_image.h"
@@ -13,21 +15,14 @@
 
 namespace {
 
-// The operation's parameters in the layer (sectors).
-constexpr uint32_t DA_OP_START = 99;
-constexpr uint32_t DA_OP_PRIMARY = 118;
-constexpr uint32_t DA_OP_SIZE = 120;
-constexpr uint32_t DA_OP_AREA_START = 250;
-constexpr uint32_t DA_OP_AREA_SIZE = 253;
-constexpr uint32_t DA_OP_FIT_START = 259;
-constexpr uint32_t DA_OP_FIT_SIZE = 260;
-constexpr uint32_t DA_OP_VALID = 266;
-constexpr uint32_t DA_OP_MAX_SIZE = 289;
-constexpr uint32_t DA_OP_MIN_SIZE = 290;
-
 constexpr int32_t kHandleWidth = 4;
 constexpr int32_t kPrimaryColor = 0;
 constexpr int32_t kLogicalColor = 1;
+
+// The edit's values as the spinners beside the resizer read them.
+uint64_t Read(uint32_t id) {
+    return DaProcessor::ReadEditValue(id);
+}
 
 uint64_t Scaled(uint64_t units, uint64_t perUnit) {
     return units > UINT64_MAX / perUnit ? UINT64_MAX : units * perUnit;
@@ -54,6 +49,10 @@ FXQDaResizer::~FXQDaResizer() {
 }
 
 void FXQDaResizer::create() {
+    // The box's texts are drawn with the resizer's font, which the follow box does not create.
+    if (font_ != nullptr) {
+        font_->create();
+    }
     acquirePictures(getApp());
     FXQFollowBox::create();
 }
@@ -75,7 +74,7 @@ int32_t FXQDaResizer::getDefaultHeight(int32_t) {
 
 void FXQDaResizer::layout() {
     FXQFollowBox::layout();
-    if (da_get_value(DA_OP_VALID) != 0) {
+    if (Read(DA_OP_VALID) != 0) {
         sendUpdate(CHANGE_ALL);
     }
     clearFlags(FLAG_DIRTY);
@@ -96,25 +95,25 @@ void FXQDaResizer::sendUpdate(uint32_t mask) {
         return;
     }
     dropPicture();
-    boxColor = FXQDaBrowser::getKindColor(da_get_value(DA_OP_PRIMARY) != 0 ? kPrimaryColor
+    boxColor = FXQDaBrowser::getKindColor(Read(DA_OP_PRIMARY) != 0 ? kPrimaryColor
                                                                            : kLogicalColor);
-    const uint64_t areaStart = da_get_value(DA_OP_AREA_START);
-    const uint64_t areaSize = da_get_value(DA_OP_AREA_SIZE);
-    const uint64_t fitStart = da_get_value(DA_OP_FIT_START);
-    const uint64_t fitSize = da_get_value(DA_OP_FIT_SIZE);
+    const uint64_t areaStart = Read(DA_OP_AREA_START);
+    const uint64_t areaSize = Read(DA_OP_AREA_SIZE);
+    const uint64_t fitStart = Read(DA_OP_FIT_START);
+    const uint64_t fitSize = Read(DA_OP_FIT_SIZE);
     sectorsPerUnit = unitFor(areaSize);
     // The values are set directly: the follow box's setters are the drag steps here.
     total_ = areaSize / sectorsPerUnit;
     lower_ = std::min((fitStart > areaStart ? fitStart - areaStart : 0) / sectorsPerUnit, total_);
     upper_ = std::clamp(lower_ + fitSize / sectorsPerUnit, lower_, total_);
-    minLength_ = da_get_value(DA_OP_MIN_SIZE) / sectorsPerUnit;
-    maxLength_ = da_get_value(DA_OP_MAX_SIZE) / sectorsPerUnit;
+    minLength_ = Read(DA_OP_MIN_SIZE) / sectorsPerUnit;
+    maxLength_ = Read(DA_OP_MAX_SIZE) / sectorsPerUnit;
     FXQFollowBox::layout();
     update();
 }
 
 bool FXQDaResizer::followIfValid() {
-    if (da_get_value(DA_OP_VALID) == 0) {
+    if (Read(DA_OP_VALID) == 0) {
         return false;
     }
     sendUpdate(CHANGE_ALL);
@@ -123,7 +122,7 @@ bool FXQDaResizer::followIfValid() {
 
 bool FXQDaResizer::setLower(uint64_t position) {
     (void)da_set_value(DA_OP_START,
-                       da_get_value(DA_OP_AREA_START) + Scaled(position, sectorsPerUnit));
+                       Read(DA_OP_AREA_START) + Scaled(position, sectorsPerUnit));
     return followIfValid();
 }
 
@@ -140,7 +139,7 @@ void FXQDaResizer::setBoxLength(uint64_t length) {
 
 bool FXQDaResizer::endDrag() {
     (void)da_set_value(DA_OP_START,
-                       da_get_value(DA_OP_AREA_START) + Scaled(lower_, sectorsPerUnit));
+                       Read(DA_OP_AREA_START) + Scaled(lower_, sectorsPerUnit));
     sendUpdate(CHANGE_ALL);
     return true;
 }

@@ -9,29 +9,8 @@
 
 #include <cstdint>
 
+#include "processor/diskadm/edit_ids.h"
 #include "widgetlib/widgets/fxq_spinner.h"
-
-// ---- The layer's ids these spinners use ----
-// The layer names its ids only by number; these are the ones the spinners read and set. The
-// area and fit values are read through the parameter controls' reading of the open edit
-// (DaProcessor::ReadEditValue), since the layer's own ids 250 to 260 answer the limits of the
-// space around the partition. The layer answers 287 with the head count (the last head plus
-// one), and 289 and 290 with the smallest and the largest size.
-inline constexpr uint32_t DA_OP_START = 99;          // set: the start wanted
-inline constexpr uint32_t DA_OP_PRIMARY = 118;       // get: primary (1) or logical (0)
-inline constexpr uint32_t DA_OP_SIZE = 120;          // set: the size wanted
-inline constexpr uint32_t DA_OP_START_WANTED = 196;  // get: the start last set
-inline constexpr uint32_t DA_OP_SIZE_WANTED = 209;   // get: the size last set
-inline constexpr uint32_t DA_OP_AREA_START = 250;    // get: first sector of the free area
-inline constexpr uint32_t DA_OP_AREA_SIZE = 253;     // get: its length
-inline constexpr uint32_t DA_OP_FIT_START = 259;     // get: the start the layer resolved
-inline constexpr uint32_t DA_OP_FIT_SIZE = 260;      // get: the size the layer resolved
-inline constexpr uint32_t DA_OP_VALID = 266;         // get: the edit is placed and valid
-inline constexpr uint32_t DA_DISK_HEADS = 287;       // get: heads of the disk
-inline constexpr uint32_t DA_DISK_SECTORS_PER_TRACK = 288;
-inline constexpr uint32_t DA_OP_MIN_SIZE = 289;  // get: smallest size allowed
-inline constexpr uint32_t DA_OP_MAX_SIZE = 290;  // get: largest size allowed
-inline constexpr uint32_t DA_DISK_SECTOR_SIZE = 307;
 
 // Option bit beside the spinner's own: steps of whole cylinders.
 inline constexpr uint32_t FXQSPINNERDA_CYLINDER_STEP = 0x20000;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/spinners/testing/create_edit.h"
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
@@ -24,44 +25,16 @@
 namespace {
 
 using DaProcessorTesting::ImageComputer;
-using DaProcessorTesting::ImageDisk;
 using Platform::FramebufferMode;
 using ToolkitTesting::AppOnScreen;
+using AppSpinnersTesting::Device;
+using AppSpinnersTesting::Disk;
+using AppSpinnersTesting::DiskCase;
+using AppSpinnersTesting::kClose;
+using AppSpinnersTesting::kDisks;
+using AppSpinnersTesting::OpenEdit;
 
-constexpr uint32_t kCreate = 12;
-constexpr uint32_t kClose = 16;
 constexpr uint32_t kSizeOptions = FXQSPINNER_SIZE | FXQSPINNERDA_CYLINDER_STEP;
-
-struct DiskCase {
-    const char* name;
-    uint64_t bytes;
-    uint32_t sectorSize;
-};
-
-// 256 MiB with 512-byte sectors; 1 GiB and 3 TiB with 4096-byte sectors (an MBR of 4096-byte
-// sectors reaches 16 TiB). A partition of 10 MiB at the start leaves the rest free.
-const DiskCase kDisks[] = {
-    {"256 MiB, 512-byte sectors", 256ull << 20, 512},
-    {"1 GiB, 4096-byte sectors", 1ull << 30, 4096},
-    {"3 TiB, 4096-byte sectors", 3ull << 40, 4096},
-};
-
-ImageDisk Disk(const DiskCase& c) {
-    ImageDisk disk;
-    const uint64_t first = (1ull << 20) / c.sectorSize;
-    const uint64_t length = (10ull << 20) / c.sectorSize;
-    disk.script = "label: dos\nstart=" + std::to_string(first) +
-                  ", size=" + std::to_string(length) + ", type=83\n";
-    disk.bytes = c.bytes;
-    disk.sectorSize = c.sectorSize;
-    disk.loop = c.sectorSize != 512;
-    return disk;
-}
-
-// The device the tools read: the loop device for 4096-byte sectors, else the image.
-std::string Device(const ImageComputer& computer) {
-    return computer.Loop(1) != nullptr ? computer.Loop(1)->device() : computer.Image(1);
-}
 
 // The three spinners of a create page on a screen.
 struct Spinners {
@@ -85,23 +58,6 @@ struct Spinners {
     FXQSpinnerDA* size = nullptr;
     FXQSpinnerDA* before = nullptr;
     FXQSpinnerDA* after = nullptr;
-};
-
-// An open create edit on the first disk of a computer over the case's image.
-struct OpenEdit {
-    explicit OpenEdit(const DiskCase& c, bool execute = false) : computer({Disk(c)}) {
-        if (execute) {
-            da_manager().reset(true, 0, false);
-        }
-        da_manager().select_disk(computer.Disk(1));
-        (void)da_set_value(kCreate, 0);
-    }
-    [[nodiscard]] bool ready() const {
-        return da_manager().error_code == 0 && da_current_edit().placed;
-    }
-    const da_placement& placed() const { return da_current_edit().result; }
-    ImageComputer computer;
-    Fdisk::Testing::ContentStandIn content;
 };
 
 TEST(FXQSpinnerDA, LimitsAndStepOfACreateEdit) {
