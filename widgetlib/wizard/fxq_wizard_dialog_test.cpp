@@ -267,6 +267,10 @@ TEST(FXQWizardDialog, KeptPagesKeepTheirControls) {
         auto* control = dynamic_cast<FXTextField*>(field->control());
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(Narrow(control->getText()), "disk");
+        // The first control is told apart by a mark, not by its address: a control made again
+        // may get the address of the one deleted before it.
+        static int mark = 0;
+        control->setUserData(&mark);
         auto type = [&](FXTextField* into) {
             into->setFocus();
             into->setCursorPos(into->getText().length());
@@ -276,11 +280,11 @@ TEST(FXQWizardDialog, KeptPagesKeepTheirControls) {
         type(control);
         EXPECT_EQ(Narrow(name), "diskx");
         (void)Next(wizard);
-        EXPECT_EQ(control == field->control(), keep);
+        EXPECT_EQ(field->control() != nullptr && field->control()->getUserData() == &mark, keep);
         (void)Back(wizard);
         auto* again = dynamic_cast<FXTextField*>(field->control());
         ASSERT_NE(again, nullptr);
-        EXPECT_EQ(again == control, keep);
+        EXPECT_EQ(again->getUserData() == &mark, keep);
         EXPECT_EQ(Narrow(again->getText()), "diskx");
         // On the second visit the field still reports into the variable.
         type(again);
