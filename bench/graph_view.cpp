@@ -7,7 +7,7 @@
 //    composed anew (background, colour bar, used bar, texts).
 // The peer of both is GrContext::drawImage of the same cached pictures at the blocks' places on
 // a screen context of the view's surface, made once. Figures are exposures per second, best of
-// several rounds, and the time ratios.
+// several rounds (the re-exposure and the peer measured in turn), and the time ratios.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,7 +31,7 @@ namespace {
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
 constexpr int kDisks = 8;
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 constexpr int kPasses = 40;
 
 // Four primaries, each followed by free space (each gap wider than a
@@ -95,7 +95,6 @@ int main() {
     const FXRectangle whole{0, 0, static_cast<int16_t>(view->getWidth()),
                             static_cast<int16_t>(view->getHeight())};
     view->paintRegion(whole);
-    const double again = Bench::BestRate(1, kRounds, kPasses, [&] { view->paintRegion(whole); });
     const double first = Bench::BestRate(1, kRounds, kPasses / 4, [&] {
         (void)view->handle(nullptr, FXSEL(SEL_DISPLAY_CHANGED, 0), nullptr);
         view->paintRegion(whole);
@@ -106,7 +105,7 @@ int main() {
         cached += block->getCachedPicture() != nullptr ? 1 : 0;
     }
     GrContext* context = GrWindowContext(view->surface());
-    const double peer = Bench::BestRate(1, kRounds, kPasses, [&] {
+    const auto bare = [&] {
         for (FXQDaGraphViewItem* block : blocks) {
             FXImage* picture = block->getCachedPicture();
             if (picture == nullptr) {
@@ -117,7 +116,13 @@ int main() {
             context->drawImage(GrRect{x, y, x + block->getWidth(), y + block->getHeight()},
                                *picture->image(), 0, 0);
         }
-    });
+    };
+    // The re-exposure and the bare draws in turn, round by round, so that the machine's load
+    // reaches both alike.
+    const std::vector<double> rates = Bench::BestRatesInTurn(
+        1, kRounds, kPasses, {[&] { view->paintRegion(whole); }, bare});
+    const double again = rates[0];
+    const double peer = rates[1];
     delete context;
     std::printf("graph of %zu disks and %zu spaces (%zu blocks, %zu cached pictures)\n",
                 view->numGroups(), spaces, blocks.size(), cached);

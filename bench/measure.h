@@ -33,6 +33,29 @@ inline double BestRate(double units, int rounds, int passes, const std::function
     return units * passes / best;
 }
 
+// The best rates of several passes measured round by round in turn, so that a change of the
+// machine's load during the run reaches every pass alike: units per second of each, the best of
+// `rounds` rounds of `passes` runs.
+inline std::vector<double> BestRatesInTurn(double units, int rounds, int passes,
+                                           const std::vector<std::function<void()>>& each) {
+    std::vector<double> best(each.size(), 1e30);
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t k = 0; k < each.size(); ++k) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < passes; ++i) {
+                each[k]();
+            }
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            best[k] = std::min(best[k], took.count());
+        }
+    }
+    std::vector<double> rates;
+    for (double seconds : best) {
+        rates.push_back(units * passes / seconds);
+    }
+    return rates;
+}
+
 // Seconds one pass takes.
 inline double Seconds(const std::function<void()>& pass) {
     const auto start = std::chrono::steady_clock::now();

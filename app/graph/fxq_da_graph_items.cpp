@@ -160,8 +160,9 @@ void FXQDaGraphDiskItem::draw(FXDC* dc, const FXQRect&, FXRegion&) {
     if ((flags & TERMINAL_LAYOUT) != 0) {
         layout();
     }
-    const bool enabled = view->isEnabled(this);
     if (cachedPicture == nullptr) {
+        // The enabled state is read only when the picture is composed: a re-exposure copies it.
+        const bool enabled = view->isEnabled(this);
         cachedPicture = new FXImage(dc->getApp(), nullptr, 0, w, h);
         cachedPicture->create();
         FXPaintDevice* pd = FXPaintDevice::beginDrawable(cachedPicture);
@@ -266,10 +267,14 @@ void FXQDaGraphHolderItem::draw(FXDC* dc, const FXQRect&, FXRegion&) {
     if (view == nullptr) {
         return;
     }
-    FXQDaBaseGraphView::drawHolder(getItem(), dc, cachedPicture, view->getFont(),
-                                   view->getMarkPicture(), view->isEnabled(this),
-                                   view->isSelected(this), view->getCheck(this) != 0,
-                                   view->isFocused(this), color, Rect(0, 0, w, h));
+    // The enabled state only matters when the picture is composed anew, the check only when
+    // there is a mark to draw it with.
+    const bool enabled = cachedPicture == nullptr && view->isEnabled(this);
+    FXImage* mark = view->getMarkPicture();
+    const bool ticked = mark != nullptr && view->getCheck(this) != 0;
+    FXQDaBaseGraphView::drawHolder(getItem(), dc, cachedPicture, view->getFont(), mark, enabled,
+                                   view->isSelected(this), ticked, view->isFocused(this), color,
+                                   Rect(0, 0, w, h));
 }
 
 FXString FXQDaGraphHolderItem::tipText() {
@@ -350,7 +355,9 @@ void FXQDaGraphViewLine::draw(FXDC* dc, const FXQRect& r, FXRegion& pending) {
         return;
     }
     pending.offset(-x, -y);
-    const FXRegion part = pending * FXRegion(r.x, r.y, r.w, r.h);
+    // The rectangle cut by what is pending, without copying the pending region.
+    FXRegion part(r.x, r.y, r.w, r.h);
+    part *= pending;
     if (!part.empty()) {
         dc->setClipRegion(part);
         for (FXQTerminal* child : children) {

@@ -113,7 +113,9 @@ void FXQContainer::draw(FXDC* dc, const FXQRect& r, FXRegion& pending) {
             continue;
         }
         FXQRect area{cx0, cy0, cx1 - cx0, cy1 - cy0};
-        const FXRegion part = pending * FXRegion(area.x, area.y, area.w, area.h);
+        // The child's rectangle cut by what is pending, without copying the pending region.
+        FXRegion part(area.x, area.y, area.w, area.h);
+        part *= pending;
         if (part.empty()) {
             continue;
         }
@@ -125,7 +127,8 @@ void FXQContainer::draw(FXDC* dc, const FXQRect& r, FXRegion& pending) {
         dc->moveOrigin(-child->x, -child->y);
         pending -= part;
     }
-    const FXRegion rest = pending * FXRegion(r.x, r.y, r.w, r.h);
+    FXRegion rest(r.x, r.y, r.w, r.h);
+    rest *= pending;
     if (!rest.empty()) {
         dc->setClipRegion(rest);
         drawBackground(dc, r);
