@@ -403,6 +403,48 @@ TEST_F(DaGraphViewTest, TheDiskWidthOnlyGrows) {
     EXPECT_EQ(f.Blocks(1)[0]->getWidth(), first);
 }
 
+// A block is composed with the look its enabled state gives when its picture is made, and a
+// re-exposure copies that picture: disabling an item changes its block's pixels, exposing the view
+// again keeps them, composing the picture anew gives them again, enabling restores the first look.
+TEST_F(DaGraphViewTest, ABlockKeepsTheLookItsEnabledStateGaveItsPicture) {
+    GraphFixture f;
+    const auto blockPixels = [&](size_t index) {
+        FXQDaGraphViewItem* block = f.Blocks(0)[index];
+        const int32_t top = f.view->groupAt(0)->getY();
+        const std::vector<uint8_t> rgb = f.screen.display.framebuffer.Rgb();
+        std::vector<uint8_t> pixels;
+        for (int32_t y = top; y < top + block->getHeight(); ++y) {
+            const size_t row = (static_cast<size_t>(y) * kScreenW + block->getX()) * 3;
+            pixels.insert(pixels.end(), rgb.begin() + static_cast<std::ptrdiff_t>(row),
+                          rgb.begin() + static_cast<std::ptrdiff_t>(row + block->getWidth() * 3));
+        }
+        return pixels;
+    };
+    const auto exposeAll = [&] {
+        f.view->paintRegion(FXRectangle{0, 0, static_cast<int16_t>(f.view->getWidth()),
+                                        static_cast<int16_t>(f.view->getHeight())});
+        f.Settle();
+    };
+    const size_t index = 1;  // the first space of the first disk
+    ASSERT_GT(f.Blocks(0).size(), index);
+    const std::vector<uint8_t> enabled = blockPixels(index);
+    const FXQBrowserItem* item = f.Blocks(0)[index]->getItem();
+    ASSERT_TRUE(f.view->isEnabled(f.Blocks(0)[index]));
+    f.browser->setItemEnabled(item, false, true);
+    f.Settle();
+    ASSERT_FALSE(f.view->isEnabled(f.Blocks(0)[index]));
+    const std::vector<uint8_t> disabled = blockPixels(index);
+    EXPECT_NE(disabled, enabled);
+    exposeAll();
+    EXPECT_EQ(blockPixels(index), disabled) << "a re-exposure copies the disabled picture";
+    (void)f.view->handle(nullptr, FXSEL(SEL_DISPLAY_CHANGED, 0), nullptr);
+    exposeAll();
+    EXPECT_EQ(blockPixels(index), disabled) << "composed anew, still disabled";
+    f.browser->setItemEnabled(f.Blocks(0)[index]->getItem(), true, true);
+    f.Settle();
+    EXPECT_EQ(blockPixels(index), enabled);
+}
+
 // Picking a colour in a legend well recolours every block of its kind in the same lines (no line
 // rebuilt), and the other entry of the same index follows; the same colour again changes nothing.
 TEST_F(DaGraphViewTest, ALegendChangeRecoloursTheBlocksInPlace) {
