@@ -129,14 +129,7 @@ struct Chooser : ::testing::Test {
     }
 
     // ---- playing the user while the dialog runs ----
-    void Passes() {
-        for (int round = 0; round < 4; ++round) {
-            screen.app.core()->refresh();
-            while (screen.app.core()->updatePass()) {
-            }
-            screen.Settle();
-        }
-    }
+    void Passes() { IconListTesting::RunPasses(screen); }
     void RunInput() {
         ToolkitTesting::RunQueuedInput([this] { screen.Settle(); });
         Passes();
@@ -466,12 +459,7 @@ TEST(FXQChooseDetailsDialogInstalled, TheIconListCommandRunsItOverItsHeader) {
     Player player;
     FXQChooseDetailsBox* shown = nullptr;
     player.step = [&] {
-        for (int round = 0; round < 4; ++round) {
-            f.screen.app.core()->refresh();
-            while (f.screen.app.core()->updatePass()) {
-            }
-            f.screen.Settle();
-        }
+        f.Settle();
         shown = ShownChooser(f.screen.root);
         if (shown == nullptr) {
             ADD_FAILURE() << "no chooser on screen";
@@ -488,9 +476,7 @@ TEST(FXQChooseDetailsDialogInstalled, TheIconListCommandRunsItOverItsHeader) {
         list->makeCurrent(*it, true);
         list->setItemChecked(*it, false, true);
         for (int i = 0; i < 2; ++i) {
-            for (int round = 0; round < 4; ++round) {
-                f.screen.Settle();
-            }
+            f.Settle();
             (void)shown->handle(shown, FXSEL(SEL_COMMAND, FXQChooseDetailsBox::ID_MOVE_UP),
                                 nullptr);
         }

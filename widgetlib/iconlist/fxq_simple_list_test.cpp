@@ -36,14 +36,7 @@ struct SimpleList : ::testing::Test {
         list->position(0, 0, 320, 240);
         Settle();
     }
-    void Settle() {
-        for (int round = 0; round < 4; ++round) {
-            screen.app.core()->refresh();
-            while (screen.app.core()->updatePass()) {
-            }
-            screen.Settle();
-        }
-    }
+    void Settle() { IconListTesting::RunPasses(screen); }
     std::vector<std::string> Texts() const {
         std::vector<std::string> out;
         for (auto it = list->begin(); !it.atEnd(); ++it) {
