@@ -273,6 +273,26 @@ TEST_F(Chooser, BuildsItsWindowAsDescribed) {
     delete made;
 }
 
+// With the application's help: the title bar's help option and a Help button running the
+// shell's own help command, with its help text.
+TEST_F(Chooser, WithHelpItHasAHelpButton) {
+    Fill(kColumns);
+    {
+        FXQChooseDetailsBox plain(owner, header);
+        EXPECT_EQ(plain.getOptions() & 0x2720000u, 0x720000u);
+    }
+    screen.app.setHelp(FXString(u"help.xml"), [](FXHelpRequest*) { return true; });
+    ASSERT_TRUE(screen.app.hasHelp());
+    FXQChooseDetailsBox dialog(owner, header);
+    EXPECT_EQ(dialog.getOptions() & 0x2720000u, 0x2720000u);
+    ASSERT_NE(dialog.getHelpButton(), nullptr);
+    EXPECT_EQ(Narrow(dialog.getHelpButton()->getText()), "Help");
+    EXPECT_EQ(dialog.getHelpButton()->getSelector(), static_cast<uint32_t>(ID_SHELL_HELP));
+    EXPECT_EQ(dialog.getHelpButton()->getTarget(), &dialog);
+    EXPECT_EQ(Narrow(dialog.getHelpButton()->getHelpText()), Catalog(1715));
+    screen.app.setHelp(FXString(), nullptr);
+}
+
 // The runs: the user's moves, then OK or Cancel; the header afterwards and what its target heard.
 TEST_F(Chooser, OkAppliesTheRowsAndCancelLeavesTheHeader) {
     struct Case {
