@@ -53,13 +53,14 @@ public:
 
 // The column chooser of a detail list: a modal dialog that lists the header's columns and lets
 // the user show, hide and order them. It changes the header's columns (their hidden bit and
-// their order) in place before execute returns; the caller deletes it.
+// their order) in place before execute returns; the caller deletes it. The icon list's floor
+// builds it (widgetlib/iconlist/fxq_choose_details_dialog.h, FXQInstallChooseDetailsDialog).
 class FXQChooseDetailsDialog {
 public:
     virtual ~FXQChooseDetailsDialog() = default;
     // The dialog's window; it is created while the dialog is on screen.
     virtual FXWindow* window() = 0;
-    // Shows the dialog modally at the placement (4: centred on the screen); non-zero when the
+    // Shows the dialog modally at the placement (4: centred on its owner); non-zero when the
     // user confirmed.
     virtual uint32_t execute(uint32_t placement) = 0;
 };

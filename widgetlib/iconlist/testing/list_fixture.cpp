@@ -135,13 +135,17 @@ void ListFixture::Show(int id, int32_t style) {
     Settle();
 }
 
-void ListFixture::Settle() {
+void RunPasses(WidgetlibTesting::QuelmarOnScreen& screen) {
     for (int round = 0; round < 4; ++round) {
         screen.app.core()->refresh();
         while (screen.app.core()->updatePass()) {
         }
         screen.Settle();
     }
+}
+
+void ListFixture::Settle() {
+    RunPasses(screen);
 }
 
 void ListFixture::PointerTo(int32_t x, int32_t y, uint32_t buttons) {

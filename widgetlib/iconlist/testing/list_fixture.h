@@ -25,6 +25,10 @@ namespace IconListTesting {
 // A text of the list as UTF-8, for comparing with the tests' expectations.
 std::string Utf8(const FXString& text);
 
+// The application's update and layout passes run until nothing is left to do, four times over
+// (an update may queue work for the next pass).
+void RunPasses(WidgetlibTesting::QuelmarOnScreen& screen);
+
 class TitledBrowser : public ViewsTesting::ScriptedBrowser {
 public:
     explicit TitledBrowser(FXQuelmarApp* app) : ScriptedBrowser(app) {}
