@@ -12,6 +12,7 @@
 #include "toolkit/window/fx_paint_device.h"
 #include "widgetlib/FXQTextLayout/fxq_text_layout.h"
 #include "widgetlib/FXQTextLayout/fxq_text_primitives.h"
+#include "widgetlib/FXQTextLayout/testing/fixed_font_page.h"
 #include "widgetlib/FXQTextLayout/testing/page_dump.h"
 
 namespace {
@@ -74,14 +75,14 @@ TEST(FXQTextLayoutUtilities, LineFeedsAndBlanksAroundElements) {
     }
 }
 
-// A page's plain text goes through the same steps: a table on a line of its own, cells
-// separated by blanks, rows ended.
+// A page's plain text goes through the same steps: a table on a line of its own, each cell
+// followed by a blank, each row by a line feed.
 TEST(FXQTextLayoutUtilities, PlainTextOfAPageUsesThem) {
     PageFixture page;
     page.layout.setText(FXString(u"lead<table><tr><td>a</td><td>b</td></tr>"
                                  u"<tr><td>c</td></tr></table><p>tail</p>"));
     page.layout.layout(400, 0);
-    EXPECT_EQ(utf8(page.layout.getText()), "lead\na b\nc\ntail");
+    EXPECT_EQ(utf8(page.layout.getText()), "lead\na b \nc \ntail");
 }
 
 TEST(FXQTextLayoutUtilities, RelativePositionTable) {
@@ -153,13 +154,11 @@ TEST(FXQTextLayoutUtilities, FocusAreaFillsInTheForegroundAndKeepsTheFillStyle) 
     ASSERT_TRUE(device.begin(FXRectangle{}));
     device.setForeground(0xFFFFFFFFu);
     device.fillRectangle(0, 0, 20, 20);
-    device.setFillStyle(FILL_OPAQUESTIPPLED);
     device.setForeground(0xFF2040C0u);
     layout.drawFocusArea(FXRectangle{3, 4, 5, 6}, device);
-    EXPECT_EQ(device.getFillStyle(), FILL_OPAQUESTIPPLED);
     ASSERT_EQ(device.fills.size(), 2u);
     EXPECT_EQ(device.fills[1], "10@3,4,5,6");
-    device.setFillStyle(FILL_SOLID);
+    EXPECT_EQ(device.getFillStyle(), FILL_SOLID);
     for (int32_t y = 0; y < 20; ++y) {
         for (int32_t x = 0; x < 20; ++x) {
             const bool inside = x >= 3 && x < 8 && y >= 4 && y < 10;
@@ -167,6 +166,13 @@ TEST(FXQTextLayoutUtilities, FocusAreaFillsInTheForegroundAndKeepsTheFillStyle) 
                 << x << "," << y;
         }
     }
+    // Another fill style in force comes back afterwards.
+    device.setFillStyle(FILL_OPAQUESTIPPLED);
+    layout.drawFocusArea(FXRectangle{0, 0, 2, 2}, device);
+    ASSERT_EQ(device.fills.size(), 3u);
+    EXPECT_EQ(device.fills[2], "10@0,0,2,2");
+    EXPECT_EQ(device.getFillStyle(), FILL_OPAQUESTIPPLED);
+    device.setFillStyle(FILL_SOLID);
     device.end();
 }
 
@@ -211,14 +217,16 @@ TEST(FXQTextLayoutUtilities, EmbeddedWindowCreatedAtOnceOnlyWhenTheLayoutIs) {
 }
 
 TEST(FXQTextLayoutUtilities, AnchorIsTheActiveLink) {
-    PageFixture page;
-    EXPECT_EQ(page.layout.getAnchor(), nullptr);
-    page.layout.setText(FXString(u"<a verb=one>one</a> <a verb=two>two</a>"));
-    page.layout.layout(300, 0);
-    ASSERT_NE(page.layout.focusNext(false), nullptr);
-    EXPECT_EQ(page.layout.getAnchor(), page.layout.getActive());
-    page.layout.clearActive();
-    EXPECT_EQ(page.layout.getAnchor(), nullptr);
+    FixedFontLayout page(testApp(), 6);
+    EXPECT_EQ(page.getAnchor(), nullptr);
+    page.setText(utf16("<a verb='one'><p>one</p></a><p>after</p>"));
+    page.layout(100, 0);
+    const Layout::Block& link = page.root().children.front();
+    EXPECT_TRUE(page.hover(link.x + 3, link.y + 3));
+    ASSERT_NE(page.getActive(), nullptr);
+    EXPECT_EQ(page.getAnchor(), page.getActive());
+    page.setActive(nullptr);
+    EXPECT_EQ(page.getAnchor(), nullptr);
 }
 
 }  // namespace

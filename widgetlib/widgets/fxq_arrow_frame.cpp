@@ -47,6 +47,8 @@ FXQArrowFrame::FXQArrowFrame(FXWindow* parent)
     auto* tab = new FXQFrameToolbarTab(this, this, kTabMessage, kTabOptions, 0, 0, 0, 0);
     content = new FXHorizontalFrame(this, LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, kSpacing,
                                     kSpacing);
+    // Packers start hidden; the content starts shown, so that the tab starts expanded.
+    content->show();
     tab->setBackColor(getBackColor());
 }
 

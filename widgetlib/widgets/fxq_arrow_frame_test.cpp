@@ -45,8 +45,8 @@ TEST(FXQArrowFrame, TabFirstThenContentWhichTakesTheWidgets) {
     EXPECT_EQ(frame->getContent()->getFirst(), label);
     // The tab's command is answered; the tab hides and shows the content.
     EXPECT_EQ(frame->handle(tab, FXSEL(SEL_COMMAND, 62), nullptr), 1);
+    EXPECT_TRUE(frame->getContent()->shown());
     frame->create();
-    frame->getContent()->show();
     tab->setCollapsed(true, true);
     EXPECT_FALSE(frame->getContent()->shown());
     tab->setCollapsed(false, true);
@@ -68,6 +68,8 @@ TEST(FXQArrowFrame, TabOverAParentOfAnotherColourShowsTheFramesColour) {
     auto* frame = new FXQArrowFrame(parent);
     new FXLabel(frame->getContent(), FXString(u"content"));
     ASSERT_NE(frame->getBackColor(), kParent);
+    parent->show();
+    frame->show();
     parent->create();
     parent->position(0, 0, kW, kH);
     parent->layout();
