@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <thread>
 #include <utility>
 
@@ -76,6 +77,15 @@ FXImage* MakePicture(FXApp* app, const FXArtData& art, uint32_t options) {
         image->create();
     }
     return image;
+}
+
+// The shared pictures go back to the application, which may keep them in its cache.
+void ReleaseShared(FXApp* app) {
+    SharedPictures& shared = Shared();
+    for (FXImage** image : {&shared.header, &shared.collapse, &shared.expand, &shared.body}) {
+        app->deleteResource(*image);
+        *image = nullptr;
+    }
 }
 
 void Release(FXImage*& image) {
@@ -157,10 +167,7 @@ FXQGroupBox::~FXQGroupBox() {
         SharedPictures& shared = Shared();
         sharesPictures = false;
         if (--shared.users == 0) {
-            Release(shared.header);
-            Release(shared.collapse);
-            Release(shared.expand);
-            Release(shared.body);
+            ReleaseShared(getApp());
         }
     }
 }
@@ -222,10 +229,7 @@ void FXQGroupBox::destroy() {
         SharedPictures& shared = Shared();
         sharesPictures = false;
         if (--shared.users == 0) {
-            Release(shared.header);
-            Release(shared.collapse);
-            Release(shared.expand);
-            Release(shared.body);
+            ReleaseShared(getApp());
         }
     }
     dropImages();

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,10 +24,12 @@
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
 #include "toolkit/app/fx_event.h"
+#include "toolkit/app/fx_image.h"
 #include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/paint/fx_dc.h"
 #include "toolkit/settings/fx_registry.h"
 #include "toolkit/widgets/fx_vertical_frame.h"
+#include "toolkit/window/fx_paint_device.h"
 #include "toolkit/window/fx_shell.h"
 
 namespace {
@@ -507,6 +511,89 @@ TEST(FXQGroupBoxAutohide, FollowsTheChildren) {
     second->hide();
     s.screen.Settle();
     EXPECT_FALSE(s.box->shown());
+}
+
+}  // namespace
+
+namespace {
+
+// The plain look on an image: the header in the header colour with black chevrons near the
+// right, pointing up while expanded and down while collapsed, the body in the back colour.
+TEST(FXQGroupBoxPlain, HeaderChevronAndBody) {
+    Scene s;
+    s.Show();
+    const int32_t w = s.box->getWidth();
+    const int32_t h = s.box->getHeight();
+    s.box->setHeaderColour(0xFFF0E0D0u);
+    const auto paint = [&](std::vector<FXColor>& pixels) {
+        FXImage image(&s.screen.app, nullptr, 0, w, h);
+        image.create();
+        FXPaintDevice device(&image, false);
+        EXPECT_TRUE(device.begin(FXRectangle{}));
+        s.box->drawDefault(&device, FXRectangle{0, 0, static_cast<int16_t>(w),
+                                                static_cast<int16_t>(h)});
+        pixels.clear();
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                pixels.push_back(device.readPixel(x, y) | 0xFF000000u);
+            }
+        }
+        device.end();
+    };
+    std::vector<FXColor> expanded;
+    paint(expanded);
+    const auto at = [&](const std::vector<FXColor>& p, int32_t x, int32_t y) {
+        return p[static_cast<size_t>(y) * w + x];
+    };
+    EXPECT_EQ(at(expanded, w / 2, 3), 0xFFF0E0D0u);
+    EXPECT_EQ(at(expanded, w / 2, kHeader + 2), s.box->getBackColor() | 0xFF000000u);
+    // The rows of the chevrons, top to bottom, near the right edge.
+    const auto inkRows = [&](const std::vector<FXColor>& p) {
+        std::string rows;
+        for (int32_t y = 0; y < kHeader; ++y) {
+            int32_t ink = 0;
+            for (int32_t x = w - 10 - 16; x < w - 10; ++x) {
+                ink += at(p, x, y) == 0xFF000000u ? 1 : 0;
+            }
+            rows += std::to_string(ink) + " ";
+        }
+        return rows;
+    };
+    const std::string up = inkRows(expanded);
+    FXQGroupBox::setSleepHook([&](uint32_t) { s.screen.clock.Advance(600); });
+    s.box->setState(kCollapsed);
+    s.screen.Settle();
+    s.box->resize(w, h);
+    std::vector<FXColor> collapsed;
+    paint(collapsed);
+    const std::string down = inkRows(collapsed);
+    EXPECT_NE(up, down);
+    EXPECT_NE(up.find_first_not_of("0 "), std::string::npos);
+    // The chevrons turn over: the widest row moves from the bottom of each to the top.
+    std::vector<std::string> upRows;
+    std::vector<std::string> downRows;
+    for (size_t i = 0, j = 0; i < up.size(); i = j + 1) {
+        j = up.find(' ', i);
+        upRows.push_back(up.substr(i, j - i));
+    }
+    for (size_t i = 0, j = 0; i < down.size(); i = j + 1) {
+        j = down.find(' ', i);
+        downRows.push_back(down.substr(i, j - i));
+    }
+    ASSERT_EQ(upRows.size(), downRows.size());
+    std::vector<std::string> mirrored;
+    int32_t first = -1;
+    int32_t last = -1;
+    for (size_t i = 0; i < upRows.size(); ++i) {
+        if (upRows[i] != "0") {
+            last = static_cast<int32_t>(i);
+            first = first < 0 ? static_cast<int32_t>(i) : first;
+        }
+    }
+    ASSERT_GE(first, 0);
+    for (int32_t i = first; i <= last; ++i) {
+        EXPECT_EQ(upRows[i], downRows[first + last - i]) << i;
+    }
 }
 
 }  // namespace
