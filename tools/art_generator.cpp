@@ -159,15 +159,14 @@ bool WriteGroupBoxArt(std::ofstream& source, const std::string& folder) {
         const char* array;
         const char* art;
         toolkit_art::Strip strip;
-    } kGroupBox[] = {
-        {"group_box_header.png", "fxGroupBoxHeaderPng", "fxGroupBoxHeaderArt",
-         toolkit_art::GroupBoxHeader()},
-        {"group_box_collapse.png", "fxGroupBoxCollapsePng", "fxGroupBoxCollapseArt",
-         toolkit_art::GroupBoxButton(true)},
-        {"group_box_expand.png", "fxGroupBoxExpandPng", "fxGroupBoxExpandArt",
-         toolkit_art::GroupBoxButton(false)},
-        {"group_box_body.png", "fxGroupBoxBodyPng", "fxGroupBoxBodyArt",
-         toolkit_art::GroupBoxBody()}};
+    } kGroupBox[] = {{"group_box_header.png", "fxGroupBoxHeaderPng", "fxGroupBoxHeaderArt",
+                      toolkit_art::GroupBoxHeader()},
+                     {"group_box_collapse.png", "fxGroupBoxCollapsePng", "fxGroupBoxCollapseArt",
+                      toolkit_art::GroupBoxButton(true)},
+                     {"group_box_expand.png", "fxGroupBoxExpandPng", "fxGroupBoxExpandArt",
+                      toolkit_art::GroupBoxButton(false)},
+                     {"group_box_body.png", "fxGroupBoxBodyPng", "fxGroupBoxBodyArt",
+                      toolkit_art::GroupBoxBody()}};
     for (const auto& t : kGroupBox) {
         const std::vector<uint8_t> png = Encode(t.strip);
         if (png.empty() || !WriteFile(folder + "/" + t.file, png)) {

@@ -25,10 +25,10 @@ TEST(FXQTextLayoutUtilities, NoBreakAfterLineEndsSeparatorsAndThePrivateMarks) {
     const struct {
         char16_t unit;
         bool allowed;
-    } kCases[] = {{u'\n', false}, {0x2028, false}, {0x200B, false}, {0xF801, false},
+    } kCases[] = {{u'\n', false},  {0x2028, false}, {0x200B, false}, {0xF801, false},
                   {0xF804, false}, {0xF808, false}, {0xF800, true},  {0xF809, true},
-                  {u' ', true},  {u'a', true},   {u'\t', true},
-                  {0x2029, true},  {0x200C, true}};
+                  {u' ', true},    {u'a', true},    {u'\t', true},   {0x2029, true},
+                  {0x200C, true}};
     for (const auto& c : kCases) {
         EXPECT_EQ(page.layout.isBreakAllowed(c.unit), c.allowed) << std::hex << int(c.unit);
     }
@@ -79,8 +79,9 @@ TEST(FXQTextLayoutUtilities, LineFeedsAndBlanksAroundElements) {
 // followed by a blank, each row by a line feed.
 TEST(FXQTextLayoutUtilities, PlainTextOfAPageUsesThem) {
     PageFixture page;
-    page.layout.setText(FXString(u"lead<table><tr><td>a</td><td>b</td></tr>"
-                                 u"<tr><td>c</td></tr></table><p>tail</p>"));
+    page.layout.setText(
+        FXString(u"lead<table><tr><td>a</td><td>b</td></tr>"
+                 u"<tr><td>c</td></tr></table><p>tail</p>"));
     page.layout.layout(400, 0);
     EXPECT_EQ(utf8(page.layout.getText()), "lead\na b \nc \ntail");
 }

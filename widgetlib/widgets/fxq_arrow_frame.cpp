@@ -22,8 +22,7 @@ const FXMapEntry FXQArrowFrameMap[] = {
 FXIMPLEMENT(FXQFrameToolbarTab, FXToolbarTab, nullptr, 0)
 
 FXQFrameToolbarTab::FXQFrameToolbarTab(FXComposite* parent, FXObject* target, uint32_t selector,
-                                       uint32_t options, int32_t x, int32_t y, int32_t w,
-                                       int32_t h)
+                                       uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
     : FXToolbarTab(parent, target, selector, options, x, y, w, h) {}
 
 FXQFrameToolbarTab::~FXQFrameToolbarTab() = default;
@@ -45,8 +44,8 @@ FXIMPLEMENT(FXQArrowFrame, FXHorizontalFrame, FXQArrowFrameMap, ARRAYNUMBER(FXQA
 FXQArrowFrame::FXQArrowFrame(FXWindow* parent)
     : FXHorizontalFrame(parent, kArrowFrameOptions, 0, 0, 0, 0, 0, 0, 0, 0, kSpacing, kSpacing) {
     auto* tab = new FXQFrameToolbarTab(this, this, kTabMessage, kTabOptions, 0, 0, 0, 0);
-    content = new FXHorizontalFrame(this, LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, kSpacing,
-                                    kSpacing);
+    content =
+        new FXHorizontalFrame(this, LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, kSpacing, kSpacing);
     // Packers start hidden; the content starts shown, so that the tab starts expanded.
     content->show();
     tab->setBackColor(getBackColor());

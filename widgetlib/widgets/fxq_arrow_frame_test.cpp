@@ -62,8 +62,8 @@ TEST(FXQArrowFrame, TabOverAParentOfAnotherColourShowsTheFramesColour) {
     GrSetCursor(nullptr);
     TestSupport::Sandbox files;
     auto* holder = screen.Child(0, 0, kW, kH);
-    auto* parent = new FXHorizontalFrame(holder, LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 0, 0, kW,
-                                         kH, 0, 0, 0, 0, 0, 0);
+    auto* parent = new FXHorizontalFrame(holder, LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 0, 0, kW, kH,
+                                         0, 0, 0, 0, 0, 0);
     parent->setBackColor(kParent);
     auto* frame = new FXQArrowFrame(parent);
     new FXLabel(frame->getContent(), FXString(u"content"));

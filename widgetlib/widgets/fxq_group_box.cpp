@@ -314,9 +314,8 @@ void FXQGroupBox::setState(uint32_t newState) {
     if (newState == state) {
         return;
     }
-    if (FXCursor* cursor = getApp()->getDefaultCursor((newState & STATE_HOVER) != 0
-                                                          ? kHeaderCursor
-                                                          : kArrowCursor)) {
+    if (FXCursor* cursor = getApp()->getDefaultCursor(
+            (newState & STATE_HOVER) != 0 ? kHeaderCursor : kArrowCursor)) {
         setDefaultCursor(cursor);
         setDragCursor(cursor);
     }

@@ -74,8 +74,8 @@ private:
 class Column : public FXVerticalFrame {
 public:
     explicit Column(FXComposite* parent)
-        : FXVerticalFrame(parent, LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 0, 0, 240, 220, 0, 0, 0,
-                          0, 0, 0) {
+        : FXVerticalFrame(parent, LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 0, 0, 240, 220, 0, 0, 0, 0,
+                          0, 0) {
         setBackColor(kColumnColour);
     }
     int32_t onDefault(FXObject* sender, FXSelector selector, void* argument) override {
@@ -270,7 +270,8 @@ TEST(FXQGroupBoxAnimation, EveryFrameHasTheHeightOfTheFormula) {
         for (size_t i = 1; i < frames.size(); ++i) {
             const uint64_t m = static_cast<uint64_t>(travel) * (frames[i].now - start) / 500;
             ASSERT_LE(m, static_cast<uint64_t>(travel));
-            const int32_t o = expanding ? static_cast<int32_t>(m) : travel - static_cast<int32_t>(m);
+            const int32_t o =
+                expanding ? static_cast<int32_t>(m) : travel - static_cast<int32_t>(m);
             // Before the first step the expanding box already has its full height (it is laid
             // out at it); from then on every frame is as high as the formula says.
             const int32_t want = expanding && m == 0 ? full : kHeader + o;
@@ -353,17 +354,16 @@ TEST(FXQGroupBoxAnimation, ABlendedFrameIsTheDissolveOfThePictureOverTheParent) 
         int64_t offRule = 0;
         for (int32_t y = 0; y < o; ++y) {
             for (int32_t x = 0; x < width; ++x) {
-                const size_t shown = (static_cast<size_t>(by + kHeader + y) * got.width + bx + x) * 4;
+                const size_t shown =
+                    (static_cast<size_t>(by + kHeader + y) * got.width + bx + x) * 4;
                 const size_t from = (static_cast<size_t>(full - o + y) * source.width + x) * 4;
                 for (int32_t c = 0; c < 3; ++c) {
                     const int32_t a = want.rgba[(static_cast<size_t>(y) * want.width + x) * 4 + c];
                     const int32_t b = got.rgba[shown + c];
                     worst = std::max(worst, std::abs(a - b));
                     // The paint device's integer rule: colour x a / 256 + parent x (255 - a) / 256.
-                    const uint32_t rule =
-                        std::min<uint32_t>(source.rgba[from + c] * alpha / 256 +
-                                               parent[c] * (255 - alpha) / 256,
-                                           255);
+                    const uint32_t rule = std::min<uint32_t>(
+                        source.rgba[from + c] * alpha / 256 + parent[c] * (255 - alpha) / 256, 255);
                     offRule += static_cast<uint32_t>(b) != rule ? 1 : 0;
                 }
             }
@@ -530,8 +530,8 @@ TEST(FXQGroupBoxPlain, HeaderChevronAndBody) {
         image.create();
         FXPaintDevice device(&image, false);
         EXPECT_TRUE(device.begin(FXRectangle{}));
-        s.box->drawDefault(&device, FXRectangle{0, 0, static_cast<int16_t>(w),
-                                                static_cast<int16_t>(h)});
+        s.box->drawDefault(&device,
+                           FXRectangle{0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h)});
         pixels.clear();
         for (int32_t y = 0; y < h; ++y) {
             for (int32_t x = 0; x < w; ++x) {
