@@ -123,22 +123,6 @@ FXRectangle Rect(int32_t x, int32_t y, int32_t w, int32_t h) {
                        static_cast<int16_t>(h)};
 }
 
-// The intersection of two rectangles; empty (w or h 0) when they do not meet.
-FXRectangle Meet(const FXRectangle& a, const FXRectangle& b) {
-    const int32_t x1 = std::max<int32_t>(a.x, b.x);
-    const int32_t y1 = std::max<int32_t>(a.y, b.y);
-    const int32_t x2 = std::min<int32_t>(a.x + a.w, b.x + b.w);
-    const int32_t y2 = std::min<int32_t>(a.y + a.h, b.y + b.h);
-    if (x2 <= x1 || y2 <= y1) {
-        return FXRectangle{};
-    }
-    return Rect(x1, y1, x2 - x1, y2 - y1);
-}
-
-bool Empty(const FXRectangle& r) {
-    return r.w <= 0 || r.h <= 0;
-}
-
 }  // namespace
 
 FXIMPLEMENT(FXQGroupBox, FXPacker, FXQGroupBoxMap, ARRAYNUMBER(FXQGroupBoxMap))
@@ -456,8 +440,9 @@ void FXQGroupBox::draw(FXDC* dc, const FXRectangle& rectangle) {
     const int32_t height = getHeight();
     FXWindow* parent = getParent();
     const FXColor parentColour = parent != nullptr ? parent->getBackColor() : getBackColor();
-    const FXRectangle header = Meet(Rect(0, 0, width, kHeaderHeight), rectangle);
-    if (!Empty(header)) {
+    FXRectangle header = Rect(0, 0, width, kHeaderHeight);
+    header *= rectangle;
+    if (!header.empty()) {
         if (headerImage == nullptr && width > 0) {
             headerImage = new FXImage(getApp(), nullptr, 0, width, kHeaderHeight);
             headerImage->create();
@@ -487,8 +472,9 @@ void FXQGroupBox::draw(FXDC* dc, const FXRectangle& rectangle) {
         drawTitle(dc, width - getPadRight() - kButtonSize);
         dc->setClipRectangle(rectangle);
     }
-    const FXRectangle body = Meet(Rect(0, kHeaderHeight, width, height - kHeaderHeight), rectangle);
-    if (Empty(body)) {
+    FXRectangle body = Rect(0, kHeaderHeight, width, height - kHeaderHeight);
+    body *= rectangle;
+    if (body.empty()) {
         return;
     }
     const FXRectangle bodyFrom = Rect(0, 0, shared.body->getWidth(), shared.body->getHeight());
