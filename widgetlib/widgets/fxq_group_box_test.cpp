@@ -84,12 +84,14 @@ public:
             transitions.push_back(type);
         }
         if (type == SEL_COMMAND && FXSELID(selector) == 25) {
+            ++fullPaintQueries;
             return fullPaint;
         }
         return FXVerticalFrame::onDefault(sender, selector, argument);
     }
     std::vector<uint32_t> transitions;
     int32_t fullPaint = 0;
+    int fullPaintQueries = 0;
 };
 
 struct Scene {
@@ -436,17 +438,83 @@ TEST(FXQGroupBoxAnimation, AHiddenChildCountsAsNothing) {
     EXPECT_EQ(hidden.box->getHeight(), kHeader);
 }
 
-TEST(FXQGroupBoxAnimation, TheParentsFullPaintAnswerIsAsked) {
+TEST(FXQGroupBoxAnimation, ThePaintingAsksTheParentExceptWhileAnimating) {
     Scene s;
     s.column->fullPaint = 1;
     s.Show();
-    // Painting a corner of the body paints the whole box; nothing is painted while animating.
+    const int before = s.column->fullPaintQueries;
+    s.box->paintRegion(FXRectangle{0, 0, 5, 5}, nullptr);
+    EXPECT_EQ(s.column->fullPaintQueries, before + 1);
+    // While the box slides it paints nothing and asks nothing.
+    int during = -1;
     FXQGroupBox::setSleepHook([&](uint32_t) {
+        const int queries = s.column->fullPaintQueries;
         s.box->paintRegion(FXRectangle{0, 0, 5, 5}, nullptr);
+        during = std::max(during, s.column->fullPaintQueries - queries);
         s.screen.clock.Advance(100);
     });
     s.box->setState(kCollapsed);
+    EXPECT_EQ(during, 0);
     EXPECT_EQ(s.box->getState(), kCollapsed);
+}
+
+// The skinned header at its right end, where the strip's right corner is copied as it is: the
+// button frame of the state over the strip, as ImageMagick lays the generator's pictures over
+// each other.
+TEST(FXQGroupBoxSkin, ButtonFrameByStateOverTheStrip) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    const std::string art = CORVALEN_ART_DIR;
+    const struct {
+        uint32_t state;
+        const char* button;
+        int frame;
+    } kCases[] = {{0, "group_box_collapse.png", 0},
+                  {kHover, "group_box_collapse.png", 1},
+                  {kHover | kPressed, "group_box_collapse.png", 2},
+                  {kPressed, "group_box_collapse.png", 0},
+                  {kCollapsed, "group_box_expand.png", 0},
+                  {kCollapsed | kHover, "group_box_expand.png", 1}};
+    Scene s;
+    s.Show();
+    const int32_t w = s.box->getWidth();
+    int16_t bx = 0;
+    int16_t by = 0;
+    s.box->mapToRoot(bx, by);
+    // The button's place, and a strip of 40 columns at the right end that holds it.
+    const int32_t left = w - 40;
+    const int32_t buttonX = w - 10 - 19 - left;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.state);
+        // Straight to the word, without the animation (the box is not laid out by it here).
+        FXQGroupBox::setSleepHook([&](uint32_t) { s.screen.clock.Advance(600); });
+        s.box->setState(c.state);
+        s.box->update();
+        s.screen.Settle();
+        const gr_testing::RgbaPicture got = s.Picture("header.png");
+        const std::string expected = s.files.File("expected.png");
+        gr_testing::Convert("'" + art + "/group_box_header.png' -crop 40x21+71+0 +repage \\( '" +
+                            art + "/" + c.button + "' -crop 19x19+0+" +
+                            std::to_string(19 * c.frame) + " +repage \\) -geometry +" +
+                            std::to_string(buttonX) + "+1 -composite -alpha off " + expected);
+        const gr_testing::RgbaPicture want = gr_testing::ReadPng(expected);
+        ASSERT_EQ(want.width, 40);
+        int32_t worst = 0;
+        for (int32_t y = 0; y < kHeader; ++y) {
+            for (int32_t x = 0; x < 40; ++x) {
+                for (int32_t k = 0; k < 3; ++k) {
+                    const int32_t a = want.rgba[(static_cast<size_t>(y) * 40 + x) * 4 + k];
+                    const int32_t b =
+                        got.rgba[(static_cast<size_t>(by + y) * got.width + bx + left + x) * 4 + k];
+                    worst = std::max(worst, std::abs(a - b));
+                }
+            }
+        }
+        // The device blends by 256ths and truncates, ImageMagick rounds; the strip passes two
+        // blends (laid over the parent's colour, then drawn) and the button a third, each of
+        // which may take an opaque channel one lower. The three frames differ by 17 or more in
+        // a channel, the two buttons by their chevrons.
+        EXPECT_LE(worst, 4);
+    }
 }
 
 TEST(FXQGroupBoxSettings, GroupStateReadBackByConfigparser) {
