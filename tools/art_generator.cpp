@@ -152,6 +152,33 @@ bool WriteDialogArt(std::ofstream& source, const std::string& folder) {
     return true;
 }
 
+// The group box's header strip, toggle buttons and body background, held in the program's data.
+bool WriteGroupBoxArt(std::ofstream& source, const std::string& folder) {
+    const struct {
+        const char* file;
+        const char* array;
+        const char* art;
+        toolkit_art::Strip strip;
+    } kGroupBox[] = {{"group_box_header.png", "fxGroupBoxHeaderPng", "fxGroupBoxHeaderArt",
+                      toolkit_art::GroupBoxHeader()},
+                     {"group_box_collapse.png", "fxGroupBoxCollapsePng", "fxGroupBoxCollapseArt",
+                      toolkit_art::GroupBoxButton(true)},
+                     {"group_box_expand.png", "fxGroupBoxExpandPng", "fxGroupBoxExpandArt",
+                      toolkit_art::GroupBoxButton(false)},
+                     {"group_box_body.png", "fxGroupBoxBodyPng", "fxGroupBoxBodyArt",
+                      toolkit_art::GroupBoxBody()}};
+    for (const auto& t : kGroupBox) {
+        const std::vector<uint8_t> png = Encode(t.strip);
+        if (png.empty() || !WriteFile(folder + "/" + t.file, png)) {
+            return false;
+        }
+        Array(source, t.array, png);
+        source << "const FXArtData " << t.art << " = {" << t.array << ", " << t.array
+               << "Size};\n\n";
+    }
+    return true;
+}
+
 // The skins, the stock cursors and the logo; false when anything could not be written.
 bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
     std::ofstream source(sourcePath, std::ios::binary);
@@ -475,6 +502,9 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
         }
     }
     if (!WriteDialogArt(source, folder)) {
+        return false;
+    }
+    if (!WriteGroupBoxArt(source, folder)) {
         return false;
     }
     source.close();

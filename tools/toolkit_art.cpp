@@ -1959,3 +1959,91 @@ Strip GraphPicture(int which) {
 }
 
 }  // namespace toolkit_art
+
+// ---- The group box's pictures ----
+namespace toolkit_art {
+
+Strip GroupBoxHeader() {
+    constexpr int kWidth = 111;
+    constexpr int kHeight = 21;
+    constexpr int kRadius = 5;
+    Strip s = Blank(kWidth, kHeight, 1);
+    const Rgb white{255, 255, 255};
+    const Rgb blue{198, 211, 247};
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgb c = Mix(white, blue, x, kWidth - 1);
+            int alpha = 255;
+            if (x < kRadius && y < kRadius) {
+                // Coverage of the pixel by the quarter disc around (kRadius, kRadius), sampled
+                // on a 4 x 4 grid.
+                int inside = 0;
+                for (int sy = 0; sy < 4; ++sy) {
+                    for (int sx = 0; sx < 4; ++sx) {
+                        const double dx = kRadius - (x + (sx + 0.5) / 4.0);
+                        const double dy = kRadius - (y + (sy + 0.5) / 4.0);
+                        inside += dx * dx + dy * dy <= kRadius * kRadius ? 1 : 0;
+                    }
+                }
+                alpha = inside * 255 / 16;
+            }
+            Put(s, x, y, c, alpha);
+        }
+    }
+    return s;
+}
+
+Strip GroupBoxButton(bool collapse) {
+    constexpr int kSize = 19;
+    Strip s = Blank(kSize, 3 * kSize, 3);
+    // Normal, under the pointer, pressed: the disc brightens, then darkens; the chevrons stay.
+    const Rgb faces[3] = {{255, 255, 255}, {255, 250, 238}, {222, 230, 250}};
+    const Rgb ring{170, 185, 230};
+    const Rgb ink{33, 93, 198};
+    const double centre = (kSize - 1) / 2.0;
+    const double radius = kSize / 2.0 - 0.5;
+    for (int f = 0; f < 3; ++f) {
+        const int top = f * kSize;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const double d = std::hypot(x - centre, y - centre);
+                if (d > radius + 0.5) {
+                    continue;
+                }
+                const int alpha =
+                    d > radius - 0.5 ? static_cast<int>((radius + 0.5 - d) * 255) : 255;
+                const Rgb c = d > radius - 1.5 ? ring : faces[f];
+                Put(s, x, top + y, c, alpha);
+            }
+        }
+        // Two chevrons of three rows each, 7 pixels wide, 4 rows apart.
+        for (int k = 0; k < 2; ++k) {
+            const int tipRow = 5 + k * 4;
+            for (int r = 0; r < 3; ++r) {
+                const int row = collapse ? tipRow + r : kSize - 1 - (tipRow + r);
+                const int half = r + 1;
+                Put(s, 9 - half, top + row, ink, 255);
+                Put(s, 9 - half + 1, top + row, ink, 255);
+                Put(s, 9 + half, top + row, ink, 255);
+                Put(s, 9 + half - 1, top + row, ink, 255);
+            }
+            Put(s, 9, top + (collapse ? tipRow : kSize - 1 - tipRow), ink, 255);
+        }
+    }
+    return s;
+}
+
+Strip GroupBoxBody() {
+    constexpr int kWidth = 4;
+    constexpr int kHeight = 5;
+    Strip s = Blank(kWidth, kHeight, 1);
+    for (int y = 0; y < kHeight; ++y) {
+        const Rgb c = Mix(Rgb{214, 223, 247}, Rgb{200, 211, 243}, y, kHeight - 1);
+        for (int x = 0; x < kWidth; ++x) {
+            Put(s, x, y, c, 255);
+        }
+    }
+    return s;
+}
+
+}  // namespace toolkit_art

@@ -220,3 +220,18 @@ inline constexpr int kGraphPictureCount = 9;
 [[nodiscard]] Strip GraphPicture(int which);
 
 }  // namespace toolkit_art
+
+// ---- The group box's pictures ----
+namespace toolkit_art {
+
+// The header strip, 111 x 21 with alpha: a gradient from white at the left to light blue at the
+// right, its top-left corner rounded (the pixels outside the arc clear).
+[[nodiscard]] Strip GroupBoxHeader();
+// The toggle button, 19 x 57 with alpha: three stacked 19 x 19 frames (normal, under the
+// pointer, pressed) of a round button with a double chevron, pointing up for collapse (shown
+// while the box is expanded) and down for expand.
+[[nodiscard]] Strip GroupBoxButton(bool collapse);
+// The body background, 4 x 5 opaque: a pale blue shading down to a slightly deeper one.
+[[nodiscard]] Strip GroupBoxBody();
+
+}  // namespace toolkit_art

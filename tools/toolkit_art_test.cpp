@@ -271,3 +271,50 @@ TEST(DialogPictures, MessageBoxIconsAndLockPictures) {
         EXPECT_GT(drawn, 40);
     }
 }
+
+namespace {
+
+int Alpha(const toolkit_art::Strip& strip, int x, int y) {
+    return strip.rgba[(static_cast<size_t>(y) * strip.width + x) * 4 + 3];
+}
+
+// The group box's pictures: their sizes, the header's clear rounded corner and its gradient
+// from white to blue, the buttons' three different frames with the chevrons turned over.
+TEST(GroupBoxPictures, SizesCornerGradientAndButtonFrames) {
+    const toolkit_art::Strip header = toolkit_art::GroupBoxHeader();
+    EXPECT_EQ(header.width, 111);
+    EXPECT_EQ(header.height, 21);
+    EXPECT_EQ(Alpha(header, 0, 0), 0);
+    EXPECT_EQ(Alpha(header, 110, 0), 255);
+    EXPECT_EQ(Alpha(header, 6, 6), 255);
+    EXPECT_EQ(Alpha(header, 0, 20), 255);
+    const uint8_t* left = &header.rgba[(10 * 111 + 0) * 4];
+    const uint8_t* right = &header.rgba[(10 * 111 + 110) * 4];
+    EXPECT_EQ(left[0], 255);
+    EXPECT_LT(right[0], left[0]);
+    EXPECT_EQ(right[2], 247);
+    const toolkit_art::Strip body = toolkit_art::GroupBoxBody();
+    EXPECT_EQ(body.width, 4);
+    EXPECT_EQ(body.height, 5);
+    for (const bool collapse : {true, false}) {
+        const toolkit_art::Strip button = toolkit_art::GroupBoxButton(collapse);
+        EXPECT_EQ(button.width, 19);
+        EXPECT_EQ(button.height, 57);
+        EXPECT_EQ(button.frames, 3);
+        EXPECT_NE(FrameBytes(button, 0), FrameBytes(button, 1));
+        EXPECT_NE(FrameBytes(button, 1), FrameBytes(button, 2));
+        EXPECT_EQ(Alpha(button, 0, 0), 0);
+        EXPECT_EQ(Alpha(button, 9, 9), 255);
+    }
+    // Turned over: row y of the collapse button is row 18 - y of the expand button.
+    const toolkit_art::Strip up = toolkit_art::GroupBoxButton(true);
+    const toolkit_art::Strip down = toolkit_art::GroupBoxButton(false);
+    for (int y = 0; y < 19; ++y) {
+        const auto row = [](const toolkit_art::Strip& s, int r) {
+            return std::string(s.rgba.begin() + r * 19 * 4, s.rgba.begin() + (r + 1) * 19 * 4);
+        };
+        EXPECT_EQ(row(up, y), row(down, 18 - y)) << y;
+    }
+}
+
+}  // namespace

@@ -92,3 +92,10 @@ extern const FXArtData fxMessageBoxIconArt[4];
 // The disk lock dialog's button pictures (24 x 72 with alpha, three 24 x 24 frames: normal,
 // shaded, sunken): retry, dismount, reboot, choose another disk.
 extern const FXArtData fxLockDialogPictureArt[4];
+// The group box's pictures: the header strip (111 x 21 with alpha), the collapse and expand
+// buttons (19 x 57 with alpha, three 19 x 19 frames: normal, under the pointer, pressed) and the
+// body background (4 x 5, opaque).
+extern const FXArtData fxGroupBoxHeaderArt;
+extern const FXArtData fxGroupBoxCollapseArt;
+extern const FXArtData fxGroupBoxExpandArt;
+extern const FXArtData fxGroupBoxBodyArt;

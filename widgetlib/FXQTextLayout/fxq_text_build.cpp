@@ -8,10 +8,6 @@
 
 namespace {
 
-bool invisible(char16_t c) {
-    return c == u'\n' || c == 0x200B || c == kPageSoftBreak || (c >= 0xF801 && c <= 0xF808);
-}
-
 int32_t atOrEnd(int32_t position, int32_t length) {
     return position < 0 || position > length ? length : position;
 }
@@ -280,7 +276,7 @@ void FXQTextLayout::segment(int32_t from, int32_t to) {
                 run.flags = 0;
             }
         } else {
-            while (run.end > run.start && invisible(text_.at(run.end - 1))) {
+            while (run.end > run.start && !isBreakAllowed(text_.at(run.end - 1))) {
                 --run.end;
             }
         }

@@ -751,11 +751,7 @@ void FXQTextLayout::collectText(const Block& block, int32_t from, int32_t to, FX
     if (block.flags & (kPlaceholder | kHidden)) {
         return;
     }
-    if (block.flags & (kTable | kTableLike)) {
-        if (out.empty() || out.at(out.length() - 1) != u'\n') {
-            out.append(u'\n');
-        }
-    }
+    openBlock(out, block);
     const int32_t runCount = static_cast<int32_t>(runs_.size());
     int32_t r = std::max(block.firstRun, 0);
     const int32_t endRun = block.firstRun < 0 ? 0 : std::min(block.endRun, runCount);
@@ -775,11 +771,7 @@ void FXQTextLayout::collectText(const Block& block, int32_t from, int32_t to, FX
         }
     }
     ownRuns(runCount, kUnbounded);
-    if (block.flags & kCell) {
-        out.append(u' ');
-    } else if (block.flags & (kParagraph | kRow | kTableLike)) {
-        out.append(u'\n');
-    }
+    closeBlock(out, block);
 }
 
 FXString FXQTextLayout::getTextRange(int32_t from, int32_t to) {

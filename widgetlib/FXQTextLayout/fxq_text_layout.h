@@ -540,6 +540,31 @@ public:
     // Largest picture file read from the working directory.
     static constexpr int64_t kMaxImageFile = 4 << 20;
 
+    // Small operations of line breaking, plain-text export, focus drawing and link navigation
+    // (fxq_text_utilities.cpp).
+    // Whether line breaking may break after the code unit: not after a line feed, a line or
+    // zero-width separator, nor after the private marks U+F801 to U+F808.
+    bool isBreakAllowed(char16_t unit) const;
+    // The text is empty or ends with a line feed.
+    static bool endsWithNewline(const FXString& text);
+    // Plain-text export around an element: a table starts on a line of its own; a cell is
+    // followed by a blank, a paragraph, row or table-like element by a line feed.
+    static FXString& openBlock(FXString& text, const Block& element);
+    static void closeBlock(FXString& text, const Block& element);
+    // Fills the rectangle in the device's foreground colour under fill style 10, the device's
+    // fill style kept.
+    void drawFocusArea(const FXRectangle& rectangle, FXDC& dc) const;
+    // Where rectangle a lies from b: 16 when their centres meet or they overlap; else 2 (right)
+    // or 4 (left), ORed with 1 (below) or 8 (above).
+    uint32_t relativePosition(const PageRect& a, const PageRect& b) const;
+    // The same for two elements' rectangles; 0 when either is missing.
+    uint32_t relativePositionOf(const Block* a, const Block* b) const;
+    // A window shown in the page: stored, and created at once when the layout is created.
+    void setEmbeddedWindow(FXWindow* window);
+    FXWindow* getEmbeddedWindow() const { return embeddedWindow_; }
+    // The element from which the text view's keys move the focus: the active link, or null.
+    const Block* getAnchor() const { return active_; }
+
     // Read access for views and tests.
     // The flat text: "\n" hard breaks, U+2028 soft breaks and U+F805 primitive markers included.
     const FXString& flatText() const { return text_; }
@@ -674,4 +699,5 @@ private:
     uint32_t appliedFixed_ = 0;
     // Element tags met beyond the depth limit, whose end tags must close nothing.
     int32_t skippedOpens_ = 0;
+    FXWindow* embeddedWindow_ = nullptr;
 };

@@ -128,3 +128,6 @@ public:
 
     FXWindow* window;
 };
+
+// The message id of a control's verb: the layout's (a verb processor) id of the name.
+int32_t controlVerbId(const Control* control, FXQTextLayout& layout, const FXString& verb);
