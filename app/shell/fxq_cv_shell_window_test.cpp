@@ -267,7 +267,13 @@ TEST_F(MainWindowTest, StartPageFillsTheScreenWithTheTasks) {
     ASSERT_NE(layout, nullptr);
     FXQTextView* view = layout->getTextView();
     ASSERT_NE(view, nullptr);
-    EXPECT_GT(view->getWidth(), 800);
+    // The page takes the width the task bar (its group boxes at least 200 wide) leaves.
+    FXWindow* group = window->findTaskbarGroup("tools");
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(group->getParent(), nullptr);
+    EXPECT_GE(group->getWidth(), 200);
+    EXPECT_GE(view->getWidth() + group->getParent()->getWidth(), window->getWidth() - 40);
+    EXPECT_GT(view->getWidth(), 600);
     EXPECT_GT(view->getHeight(), 500);
     // Three links: the two tasks and Help.
     EXPECT_GE(view->getLayout()->links().size(), 3u);
