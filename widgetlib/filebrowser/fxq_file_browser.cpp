@@ -8,6 +8,8 @@
 #include "common/file/file_errors.h"
 #include "common/file/io_error_handler.h"
 #include "toolkit/app/fx_app_core.h"
+#include "toolkit/menu/fx_menu_command.h"
+#include "toolkit/menu/fx_menu_pane.h"
 #include "toolkit/settings/fx_registry.h"
 #include "toolkit/text/fx_wildcard.h"
 #include "widgetlib/app/fxq_app.h"
@@ -474,7 +476,8 @@ bool FXQFileBrowser::isItemShown(const FXQBrowserItem* item) {
             if ((typeMask_ & 0x40) == 0) {
                 return false;
             }
-            return filters_.empty() || (target != nullptr && matchesFilter(target->getName()));
+            // A missing target has the empty name, which the filter judges like any other.
+            return matchesFilter(target != nullptr ? target->getName() : FXString());
         }
     }
     return true;
@@ -718,7 +721,7 @@ void FXQFileBrowser::openDirectory(rio_dir* directory, bool notify) {
     const FXQFileBrowserItem* root = fxqFileItem(getRoot());
     std::unique_ptr<FXQFileBrowserItem> item(root != nullptr ? root->createFromDirectory(directory)
                                                              : new FXQFileBrowserItem(directory));
-    if (same(item.get(), getCurrentFolder())) {
+    if (FXQBrowserItem::same(item.get(), getCurrentFolder())) {
         return;
     }
     setCurrentFolder(item.get(), notify);
@@ -726,7 +729,7 @@ void FXQFileBrowser::openDirectory(rio_dir* directory, bool notify) {
 
 void FXQFileBrowser::openPath(const FXString& path, bool notify) {
     std::unique_ptr<FXQBrowserItem> item(findItemAtPath(getCurrentFolder(), path));
-    if (item == nullptr || same(item.get(), getCurrentFolder())) {
+    if (item == nullptr || FXQBrowserItem::same(item.get(), getCurrentFolder())) {
         return;
     }
     setCurrentFolder(item.get(), notify);
@@ -876,7 +879,8 @@ bool FXQFileBrowser::checkSaveTarget(FXWindow* owner, uint32_t mode) {
         return false;
     }
     if (current->refresh()) {
-        if (current->isContainer()) {
+        // A link to a folder is no file to save to either.
+        if (current->isContainer() || current->isDirectory()) {
             return false;
         }
         if ((mode & SAVE_ASK_OVERWRITE) == 0) {
@@ -1009,7 +1013,7 @@ void FXQFileBrowser::folderChanged(rio_dir* directory) {
     std::unique_ptr<FXQFileBrowserItem> item(root != nullptr ? root->createFromDirectory(directory)
                                                              : new FXQFileBrowserItem(directory));
     (void)getSet(SET_CHILDLESS).remove(item.get(), false);
-    if (same(item.get(), getCurrentItem())) {
+    if (FXQBrowserItem::same(item.get(), getCurrentItem())) {
         tellTarget(getCurrentItem());
         scheduleUpdate(REFRESH_TOUCHED);
     }

@@ -113,6 +113,8 @@ TEST(FXQFileBrowserHistory, AtMostTwentyNewestFirstWithoutDuplicates) {
     posix_dir start(box.path());
     auto browser = FXQFileBrowser::create(&start, &screen.app, nullptr, 0);
     browser->setHistoryKey(Wide("FileHistory"));
+    // The fixture's application starts with its defaults only; the file is read here.
+    ASSERT_TRUE(screen.app.reg()->read());
     browser->addToHistory(Wide(expected[1]));
     browser->loadHistory();
     std::vector<std::string> loaded;
@@ -131,7 +133,8 @@ struct SaveCheck : ::testing::Test {
         TestSupport::ShellChecked("mkdir -p " + Quote(folder) + "/sub && echo keep > " +
                                   Quote(folder + "/existing.txt") + " && ln -s existing.txt " +
                                   Quote(folder + "/link.txt") + " && ln -s nowhere " +
-                                  Quote(folder + "/dangling.txt"));
+                                  Quote(folder + "/dangling.txt") + " && ln -s sub " +
+                                  Quote(folder + "/link_dir"));
     }
     Processor::ObjectRef<FXQFileBrowser> BrowserAt(const std::string& path) {
         directory = std::make_unique<posix_dir>(path);
@@ -169,8 +172,9 @@ TEST_F(SaveCheck, NamesAndModesAnswerAsTheyShould) {
         {"existing.txt", FXQFileBrowser::SAVE_ASK_OVERWRITE, 2, false, 850},
         {"link.txt", FXQFileBrowser::SAVE_ASK_OVERWRITE, FXQMessageBox::BUTTON_YES, true, 850},
         {"sub", 0, 1, false, 0},
-        // A dangling link is no file to overwrite, and nothing is made through it.
-        {"dangling.txt", 0, 1, false, 697},
+        {"link_dir", 0, 1, false, 0},
+        // A dangling link is an entry that exists: it is not probed (nothing made through it).
+        {"dangling.txt", 0, 1, true, 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode));
@@ -269,6 +273,14 @@ TEST_F(SaveCheck, RemovableKindsAreNotProbed) {
             return join(name, full) ? new RemovableDir(full) : nullptr;
         }
         rio_dir* reopen() override { return new RemovableDir(narrow_path()); }
+        posix_dir* open_dir_at(i_dir::iterator* at) override {
+            std::unique_ptr<posix_dir> plain(posix_dir::open_dir_at(at));
+            return plain != nullptr ? new RemovableDir(plain->narrow_path()) : nullptr;
+        }
+        posix_dir* open_path_dir(const char16_t** path) override {
+            std::unique_ptr<posix_dir> plain(posix_dir::open_path_dir(path));
+            return plain != nullptr ? new RemovableDir(plain->narrow_path()) : nullptr;
+        }
     };
     RemovableDir removable(folder);
     auto browser = FXQFileBrowser::create(&removable, &screen.app, nullptr, 0);
