@@ -46,7 +46,8 @@ struct Tree {
         }
         top = made;
         const std::string script =
-            "set -e; cd '" + top + "'; mkdir -p a/b/c d .hidden e; echo x > top.txt; "
+            "set -e; cd '" + top +
+            "'; mkdir -p a/b/c d .hidden e; echo x > top.txt; "
             "echo y > a/noext; echo z > a/b/deep.TXT; echo w > .profile; echo v > d/w.tar.gz; "
             "ln -s top.txt link_file; ln -s a link_dir; ln -s .. link_up; ln -s missing dangling";
         if (std::system(script.c_str()) != 0) {
@@ -82,7 +83,8 @@ void Exercise(FXQFileBrowser& browser, const FXString& text, bool filters) {
         (void)browser.getDisplayName(found.get());
         (void)browser.getTypeName(found.get());
         std::unique_ptr<FXQBrowser::iterator> children(browser.createIterator(found.get(), 1));
-        for (int n = 0; children != nullptr && children->isValid() && n < 64; children->next(), ++n) {
+        for (int n = 0; children != nullptr && children->isValid() && n < 64;
+             children->next(), ++n) {
             (void)browser.isItemShown(children->current());
         }
     }

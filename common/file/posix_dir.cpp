@@ -282,10 +282,10 @@ posix_file* posix_dir::create_read_write(const char16_t* name, uint32_t flags,
         // A folder the user may not write to is told apart from other failures, so that the
         // caller can say why.
         const int cause = errno;
-        set_error(posix_error(kCreateTag,
-                              cause == EACCES || cause == EPERM ? file_error::access_denied
-                                                                : file_error::create,
-                              cause));
+        set_error(posix_error(
+            kCreateTag,
+            cause == EACCES || cause == EPERM ? file_error::access_denied : file_error::create,
+            cause));
         return nullptr;
     }
     auto* file = new (std::nothrow) posix_file(descriptor);
@@ -454,13 +454,13 @@ i_dir::entry_ref_result posix_dir::resolve_link(const file_identifier* id, bool)
         return result;
     }
     const size_t slash = target.rfind('/');
-    auto* holder = new (std::nothrow) posix_dir(slash == 0 ? std::string("/") : target.substr(0, slash));
+    auto* holder =
+        new (std::nothrow) posix_dir(slash == 0 ? std::string("/") : target.substr(0, slash));
     if (holder == nullptr) {
         set_error(kResolveEntryTag, file_error::out_of_memory);
         return {};
     }
-    std::unique_ptr<i_dir::iterator> entry(
-        holder->find_path(target, false, kResolveEntryTag));
+    std::unique_ptr<i_dir::iterator> entry(holder->find_path(target, false, kResolveEntryTag));
     file_identifier* targetId = entry ? entry->identifier() : nullptr;
     if (targetId == nullptr) {
         delete holder;

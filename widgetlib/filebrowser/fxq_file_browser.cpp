@@ -97,37 +97,61 @@ FXString boundedText(Query query) {
 // from the catalog (0: its own name).
 uint32_t typeMessageOf(int32_t type) {
     switch (type) {
-        case 1: return 832;
-        case 2: return 827;
-        case 3: return 838;
-        case 4: return 857;
-        case 5: return 858;
-        case 6: return 856;
-        case 128: return 834;
-        case 129: return 842;
-        case 130: return 855;
-        case 131: return 840;
-        case 132: return 853;
-        case 133: return 830;
-        case 134: return 831;
-        case 136: return 851;
-        case 140: return 846;
-        case 141: return 843;
-        case 142: return 845;
+        case 1:
+            return 832;
+        case 2:
+            return 827;
+        case 3:
+            return 838;
+        case 4:
+            return 857;
+        case 5:
+            return 858;
+        case 6:
+            return 856;
+        case 128:
+            return 834;
+        case 129:
+            return 842;
+        case 130:
+            return 855;
+        case 131:
+            return 840;
+        case 132:
+            return 853;
+        case 133:
+            return 830;
+        case 134:
+            return 831;
+        case 136:
+            return 851;
+        case 140:
+            return 846;
+        case 141:
+            return 843;
+        case 142:
+            return 845;
         case 138:
-        case 139: return 0;
-        default: return kMsgUnknownDrive;
+        case 139:
+            return 0;
+        default:
+            return kMsgUnknownDrive;
     }
 }
 
 uint32_t nameMessageOf(int32_t type) {
     switch (type) {
-        case 129: return 841;
-        case 130: return 854;
+        case 129:
+            return 841;
+        case 130:
+            return 854;
         case 133:
-        case 134: return 829;
-        case 138: return kMsgComputer;
-        default: return 0;
+        case 134:
+            return 829;
+        case 138:
+            return kMsgComputer;
+        default:
+            return 0;
     }
 }
 
@@ -182,8 +206,8 @@ FXQFileBrowser::FXQFileBrowser(rio_dir* directory, FXQuelmarApp* app, FXObject* 
     // The first browser makes the icon table; getIcon fills it.
     addIconRule(IconRule{u"*", getIcon(4), getIcon(4), FXString(), nullptr, RULE_FILES});
     addIconRule(IconRule{u"*.exe", getIcon(5), getIcon(5), FXString(), nullptr, RULE_FILES});
-    addIconRule(IconRule{u"*", nullptr, nullptr, FXString(), nullptr,
-                         RULE_FOLDERS | RULE_CONTAINERS});
+    addIconRule(
+        IconRule{u"*", nullptr, nullptr, FXString(), nullptr, RULE_FOLDERS | RULE_CONTAINERS});
 }
 
 FXQFileBrowser::~FXQFileBrowser() {
@@ -221,45 +245,74 @@ FXIcon* FXQFileBrowser::getIcon(uint32_t index) {
 
 uint32_t FXQFileBrowser::iconIndexOf(int32_t type) {
     switch (type) {
-        case 0: return 4;
-        case 1: return 9;
-        case 2: return 10;
-        case 3: return 11;
-        case 4: return 12;
-        case 5: return 13;
-        case 128: return 6;
+        case 0:
+            return 4;
+        case 1:
+            return 9;
+        case 2:
+            return 10;
+        case 3:
+            return 11;
+        case 4:
+            return 12;
+        case 5:
+            return 13;
+        case 128:
+            return 6;
         case 129:
-        case 130: return 14;
-        case 131: return 16;
-        case 132: return 18;
+        case 130:
+            return 14;
+        case 131:
+            return 16;
+        case 132:
+            return 18;
         case 133:
-        case 134: return 20;
+        case 134:
+            return 20;
         case 136:
-        case 137: return 22;
-        case 138: return 0;
-        case 139: return 1;
-        case 140: return 2;
-        case 141: return 3;
-        case 142: return 8;
-        case 146: return 26;
-        default: return 0;
+        case 137:
+            return 22;
+        case 138:
+            return 0;
+        case 139:
+            return 1;
+        case 140:
+            return 2;
+        case 141:
+            return 3;
+        case 142:
+            return 8;
+        case 146:
+            return 26;
+        default:
+            return 0;
     }
 }
 
 uint32_t FXQFileBrowser::maskBitOf(int32_t type) {
     switch (type) {
-        case 0: return 0x40;
-        case 128: return 0x80;
-        case 129: return 0x100;
-        case 130: return 0x4;
-        case 131: return 0x1;
+        case 0:
+            return 0x40;
+        case 128:
+            return 0x80;
+        case 129:
+            return 0x100;
+        case 130:
+            return 0x4;
+        case 131:
+            return 0x1;
         case 132:
-        case 139: return 0x2;
-        case 133: return 0x10;
-        case 134: return 0x8;
+        case 139:
+            return 0x2;
+        case 133:
+            return 0x10;
+        case 134:
+            return 0x8;
         case 136:
-        case 137: return 0x20;
-        default: return 0;
+        case 137:
+            return 0x20;
+        default:
+            return 0;
     }
 }
 
@@ -385,8 +438,9 @@ bool FXQFileBrowser::loadDetails(const FXQFileBrowserItem* item) {
     }
     rio_dir* directory = item->getDirectory();
     if (type == 141 && directory != nullptr) {
-        const FXString comment = boundedText(
-            [&](char16_t* buffer, uint32_t capacity) { directory->volume_label(buffer, capacity); });
+        const FXString comment = boundedText([&](char16_t* buffer, uint32_t capacity) {
+            directory->volume_label(buffer, capacity);
+        });
         (void)directory->take_error();
         if (!comment.empty()) {
             details->displayName = comment + u" (" + item->getName() + u")";
@@ -449,10 +503,9 @@ bool FXQFileBrowser::matchesFilter(const FXString& name) const {
         return false;
     }
     const FXString upper = upperCased(name);
-    return std::any_of(filter->patterns.begin(), filter->patterns.end(),
-                       [&](const FXString& pattern) {
-                           return fxmatchWildcard(pattern, upper, kFilterMatch);
-                       });
+    return std::any_of(
+        filter->patterns.begin(), filter->patterns.end(),
+        [&](const FXString& pattern) { return fxmatchWildcard(pattern, upper, kFilterMatch); });
 }
 
 bool FXQFileBrowser::isItemShown(const FXQBrowserItem* item) {
@@ -632,7 +685,8 @@ FXQBrowserItem* FXQFileBrowser::findItemByPath(const FXQBrowserItem* parent, con
     return createItemForPath(parent, path);
 }
 
-FXQBrowserItem* FXQFileBrowser::createItemForPath(const FXQBrowserItem* item, const FXString& path) {
+FXQBrowserItem* FXQFileBrowser::createItemForPath(const FXQBrowserItem* item,
+                                                  const FXString& path) {
     const FXQFileBrowserItem* file = fxqFileItem(item);
     rio_dir* directory = file != nullptr ? file->getDirectory() : nullptr;
     if (directory == nullptr || path.text() == nullptr) {
@@ -843,8 +897,8 @@ bool FXQFileBrowser::fillContextMenu(FXMenuPane* menuPane, void* data) {
         FXIcon* icon = nullptr;
         if (getApp() != nullptr) {
             const FXQFileBrowserArt& art = fxqFileMenuArt[command.art];
-            icon = getApp()->getSharedIcon(art.data, kIconOptions, kIconTransparent, false,
-                                           art.size);
+            icon =
+                getApp()->getSharedIcon(art.data, kIconOptions, kIconTransparent, false, art.size);
         }
         auto* entry = new FXMenuCommand(menuPane, message(command.text), icon, target, command.id,
                                         kMenuOptions);

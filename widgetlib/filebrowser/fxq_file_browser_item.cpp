@@ -102,8 +102,7 @@ FXQFileBrowserItem::FXQFileBrowserItem(const FXQFileBrowserItem& other)
       name(other.name),
       flags(other.flags),
       identifier(other.identifier != nullptr ? other.identifier->clone() : nullptr),
-      linkTarget(other.linkTarget != nullptr ? new FXQFileBrowserItem(*other.linkTarget)
-                                             : nullptr),
+      linkTarget(other.linkTarget != nullptr ? new FXQFileBrowserItem(*other.linkTarget) : nullptr),
       details(other.details != nullptr ? std::make_unique<Details>(*other.details) : nullptr) {}
 
 FXQFileBrowserItem::~FXQFileBrowserItem() = default;
@@ -162,7 +161,8 @@ bool FXQFileBrowserItem::load() const {
         flags |= LOADED;
         return true;
     }
-    if (fxqIsGoneError(error) || (entry != nullptr && fxqIsGoneError(entry->last_error().GetCode()))) {
+    if (fxqIsGoneError(error) ||
+        (entry != nullptr && fxqIsGoneError(entry->last_error().GetCode()))) {
         flags |= GONE;
     } else {
         flags |= LOAD_FAILED;

@@ -69,7 +69,8 @@ TEST(FXQFileBrowserHistory, AtMostTwentyNewestFirstWithoutDuplicates) {
         auto browser = FXQFileBrowser::create(&start, &screen.app, nullptr, 0);
         browser->setHistoryKey(Wide("FileHistory"));
         for (int i = 0; i < 30; ++i) {
-            const std::string path = "/data/p" + std::to_string(i % 24) + "/file=" + std::to_string(i % 24);
+            const std::string path =
+                "/data/p" + std::to_string(i % 24) + "/file=" + std::to_string(i % 24);
             browser->addToHistory(Wide(path));
             added.push_back(path);
         }
@@ -96,7 +97,8 @@ TEST(FXQFileBrowserHistory, AtMostTwentyNewestFirstWithoutDuplicates) {
     for (const std::string& path : expected) {
         expectedText += path + "\n";
     }
-    EXPECT_EQ(Output("python3 " + Quote(box.File("read.py")) + " " + Quote(settings)), expectedText);
+    EXPECT_EQ(Output("python3 " + Quote(box.File("read.py")) + " " + Quote(settings)),
+              expectedText);
 
     // Reading stops at the first missing number.
     box.WriteFile("gap.py",
@@ -130,11 +132,10 @@ TEST(FXQFileBrowserHistory, AtMostTwentyNewestFirstWithoutDuplicates) {
 struct SaveCheck : ::testing::Test {
     SaveCheck() {
         folder = box.File("place");
-        TestSupport::ShellChecked("mkdir -p " + Quote(folder) + "/sub && echo keep > " +
-                                  Quote(folder + "/existing.txt") + " && ln -s existing.txt " +
-                                  Quote(folder + "/link.txt") + " && ln -s nowhere " +
-                                  Quote(folder + "/dangling.txt") + " && ln -s sub " +
-                                  Quote(folder + "/link_dir"));
+        TestSupport::ShellChecked(
+            "mkdir -p " + Quote(folder) + "/sub && echo keep > " + Quote(folder + "/existing.txt") +
+            " && ln -s existing.txt " + Quote(folder + "/link.txt") + " && ln -s nowhere " +
+            Quote(folder + "/dangling.txt") + " && ln -s sub " + Quote(folder + "/link_dir"));
     }
     Processor::ObjectRef<FXQFileBrowser> BrowserAt(const std::string& path) {
         directory = std::make_unique<posix_dir>(path);
@@ -143,7 +144,8 @@ struct SaveCheck : ::testing::Test {
         return browser;
     }
     std::string Listing(const std::string& path) {
-        return Output("cd " + Quote(path) + " && find . -printf '%p %y %s\\n' | sort && "
+        return Output("cd " + Quote(path) +
+                      " && find . -printf '%p %y %s\\n' | sort && "
                       "find . -type f -exec sha256sum {} + | sort");
     }
 
@@ -190,9 +192,9 @@ TEST_F(SaveCheck, NamesAndModesAnswerAsTheyShould) {
             ASSERT_EQ(texts.size(), 1u);
             const std::string path = Utf8(browser->getCurrentFileItem()->getPath());
             EXPECT_EQ(texts[0], Filled(c.message, path));
-            EXPECT_EQ(screen.dialogs.requests[0].options & FXQMessageBox::KIND_MASK,
-                      c.message == 850 ? FXQMessageBox::KIND_CONFIRMATION
-                                       : FXQMessageBox::KIND_ERROR);
+            EXPECT_EQ(
+                screen.dialogs.requests[0].options & FXQMessageBox::KIND_MASK,
+                c.message == 850 ? FXQMessageBox::KIND_CONFIRMATION : FXQMessageBox::KIND_ERROR);
         }
         EXPECT_EQ(Listing(folder), before);
     }
@@ -206,7 +208,8 @@ TEST_F(SaveCheck, AReadOnlyMountSaysTheDriveIsReadOnly) {
     const std::string image = box.MakeImage("ro.img", 4 << 20);
     TestSupport::ShellChecked("mkfs.ext2 -q -F " + Quote(image));
     std::string device;
-    if (TestSupport::Shell("losetup --find --show " + Quote(image), &device) != 0 || device.empty()) {
+    if (TestSupport::Shell("losetup --find --show " + Quote(image), &device) != 0 ||
+        device.empty()) {
         GTEST_SKIP() << "no loop device available: " << device;
     }
     while (!device.empty() && device.back() == '\n') {

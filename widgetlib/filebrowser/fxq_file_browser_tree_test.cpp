@@ -54,23 +54,35 @@ std::string Output(const std::string& command) {
 // The file type the browser should see for find's %y letter.
 int32_t TypeOfLetter(char letter) {
     switch (letter) {
-        case 'f': return 0;
-        case 'c': return 1;
-        case 'b': return 2;
-        case 'p': return 3;
-        case 's': return 4;
-        case 'l': return 5;
-        case 'd': return 128;
-        default: return -2;
+        case 'f':
+            return 0;
+        case 'c':
+            return 1;
+        case 'b':
+            return 2;
+        case 'p':
+            return 3;
+        case 's':
+            return 4;
+        case 'l':
+            return 5;
+        case 'd':
+            return 128;
+        default:
+            return -2;
     }
 }
 
 // And for stat's %F text.
 int32_t TypeOfStatText(const std::string& text) {
-    static const std::map<std::string, int32_t> kTypes = {
-        {"regular file", 0},         {"regular empty file", 0}, {"character special file", 1},
-        {"block special file", 2},   {"fifo", 3},               {"socket", 4},
-        {"symbolic link", 5},        {"directory", 128}};
+    static const std::map<std::string, int32_t> kTypes = {{"regular file", 0},
+                                                          {"regular empty file", 0},
+                                                          {"character special file", 1},
+                                                          {"block special file", 2},
+                                                          {"fifo", 3},
+                                                          {"socket", 4},
+                                                          {"symbolic link", 5},
+                                                          {"directory", 128}};
     const auto found = kTypes.find(text);
     return found != kTypes.end() ? found->second : -2;
 }
@@ -79,7 +91,8 @@ struct Tree : ::testing::Test {
     Tree() {
         top = box.File("top");
         TestSupport::ShellChecked(
-            "set -e; cd " + Quote(box.path()) + "; mkdir -p top/sub/nested top/.dotdir "
+            "set -e; cd " + Quote(box.path()) +
+            "; mkdir -p top/sub/nested top/.dotdir "
             "top/emptydir top/locked/inner; cd top; echo a > name.txt; echo b > noext; "
             "echo c > .profile; echo d > archive.tar.gz; echo e > sub/nested/deep.TXT; "
             "echo f > other.txt; touch locked/inner/x; ln -s name.txt link_file; "
@@ -125,8 +138,10 @@ TEST_F(Tree, EachChildSaysWhatFindAndStatSay) {
             EXPECT_EQ(target == nullptr, dangling);
             EXPECT_EQ(Trimmed(Utf8(item.getPath())),
                       dangling ? std::string() : Output("readlink -f " + Quote(full)));
-            EXPECT_EQ(item.getType(), dangling ? 0 : TypeOfStatText(Output("stat -L -c %F " + Quote(full))));
-            EXPECT_EQ(item.isDirectory(), !dangling && TestSupport::Shell("test -d " + Quote(full)) == 0);
+            EXPECT_EQ(item.getType(),
+                      dangling ? 0 : TypeOfStatText(Output("stat -L -c %F " + Quote(full))));
+            EXPECT_EQ(item.isDirectory(),
+                      !dangling && TestSupport::Shell("test -d " + Quote(full)) == 0);
             EXPECT_FALSE(item.isFolder());  // never walked into
             continue;
         }
@@ -134,7 +149,8 @@ TEST_F(Tree, EachChildSaysWhatFindAndStatSay) {
         EXPECT_EQ(Trimmed(Utf8(item.getPath())), full);
         EXPECT_EQ(Utf8(item.getName()), name);
         if (letter == 'd') {
-            const bool empty = Output("find " + Quote(full) + " -mindepth 1 -maxdepth 1 | head -1").empty();
+            const bool empty =
+                Output("find " + Quote(full) + " -mindepth 1 -maxdepth 1 | head -1").empty();
             EXPECT_EQ(item.hasChildren(), empty ? 0 : 1);
             EXPECT_TRUE(item.isContainer());
             EXPECT_TRUE(item.isFolderType());
@@ -216,9 +232,7 @@ TEST_F(Tree, SortingPutsFoldersBeforeFilesAndUnloadedItemsWithFiles) {
         items.push_back(item.get());
     }
     items.push_back(&unloaded);
-    auto rank = [](const FXQFileBrowserItem* item) {
-        return item->getFileType() == 128 ? 1 : 0;
-    };
+    auto rank = [](const FXQFileBrowserItem* item) { return item->getFileType() == 128 ? 1 : 0; };
     for (const FXQFileBrowserItem* a : items) {
         for (const FXQFileBrowserItem* b : items) {
             if (rank(a) == rank(b)) {
@@ -226,7 +240,7 @@ TEST_F(Tree, SortingPutsFoldersBeforeFilesAndUnloadedItemsWithFiles) {
             }
             const int32_t order = browser->compareItems(a, a->getEntryName(), b, b->getEntryName());
             SCOPED_TRACE(Utf8(a->getEntryName()) + " vs " + Utf8(b->getEntryName()));
-            EXPECT_EQ(order < 0, rank(a) > rank(b));
+            EXPECT_EQ(order<0, rank(a)> rank(b));
         }
     }
     EXPECT_EQ(unloaded.getFileType(), -1);  // sorting did not load it
@@ -246,10 +260,10 @@ TEST_F(Tree, TypeTextsOfThePlainFilesAndOtherKinds) {
     const struct {
         const char* name;
         std::string type;
-    } kCases[] = {{"name.txt", filled("TXT")},      {"archive.tar.gz", filled("GZ")},
-                  {"noext", filled("")},            {".profile", text(862)},
-                  {"sub", text(834)},               {"fifo", text(838)},
-                  {"sock", text(857)},              {"link_dir", text(834)},
+    } kCases[] = {{"name.txt", filled("TXT")}, {"archive.tar.gz", filled("GZ")},
+                  {"noext", filled("")},       {".profile", text(862)},
+                  {"sub", text(834)},          {"fifo", text(838)},
+                  {"sock", text(857)},         {"link_dir", text(834)},
                   {"link_file", filled("TXT")}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -293,7 +307,7 @@ TEST_F(Tree, TypeMaskHidesKindsEvenWhenTheFilterMatches) {
     const struct {
         int32_t type;
         uint32_t bit;
-    } kBits[] = {{0, 0x40},  {128, 0x80}, {129, 0x100}, {130, 0x4},  {131, 0x1}, {132, 0x2},
+    } kBits[] = {{0, 0x40},   {128, 0x80}, {129, 0x100}, {130, 0x4},  {131, 0x1}, {132, 0x2},
                  {133, 0x10}, {134, 0x8},  {136, 0x20},  {137, 0x20}, {139, 0x2}};
     for (const auto& b : kBits) {
         EXPECT_EQ(FXQFileBrowser::maskBitOf(b.type), b.bit) << b.type;
@@ -328,8 +342,8 @@ TEST_F(Tree, FilterLinesAndTheirMatchesAgreeWithFnmatch) {
         EXPECT_EQ(patterns, kLines[i].patterns) << kLines[i].line;
         EXPECT_EQ(Utf8(filter.defaultExtension), kLines[i].extension) << kLines[i].line;
     }
-    const std::vector<std::string> names = {"a.txt", "A.TXT", "b.log", ".hidden", "x.c",
-                                            "y.H",   "ax.tar.gz", "axgz", "noext", "[a].txt"};
+    const std::vector<std::string> names = {"a.txt", "A.TXT",     "b.log", ".hidden", "x.c",
+                                            "y.H",   "ax.tar.gz", "axgz",  "noext",   "[a].txt"};
     for (size_t i = 0; i < std::size(kLines); ++i) {
         ASSERT_TRUE(i == 0 || browser->setCurrentFilter(static_cast<int32_t>(i)));
         std::string script = "import fnmatch\npatterns = [";
@@ -340,7 +354,8 @@ TEST_F(Tree, FilterLinesAndTheirMatchesAgreeWithFnmatch) {
         for (const std::string& n : names) {
             script += "'" + n + "',";
         }
-        script += "]:\n    print(1 if any(fnmatch.fnmatchcase(n.upper(), p) for p in patterns) else 0)\n";
+        script +=
+            "]:\n    print(1 if any(fnmatch.fnmatchcase(n.upper(), p) for p in patterns) else 0)\n";
         TestSupport::Sandbox scripts;
         scripts.WriteFile("m.py", script);
         const std::vector<std::string> expected = Lines("python3 " + Quote(scripts.File("m.py")));

@@ -67,10 +67,9 @@ bool RunUnprivileged(const std::string& testName, const std::string& value, std:
     if (length <= 0) {
         return false;
     }
-    const std::string command = "FILE_BROWSER_CHILD='" + value +
-                                "' setpriv --reuid 65534 --regid 65534 --clear-groups '" +
-                                std::string(self, static_cast<size_t>(length)) +
-                                "' --gtest_filter='" + testName + "' 2>&1";
+    const std::string command =
+        "FILE_BROWSER_CHILD='" + value + "' setpriv --reuid 65534 --regid 65534 --clear-groups '" +
+        std::string(self, static_cast<size_t>(length)) + "' --gtest_filter='" + testName + "' 2>&1";
     const int status = TestSupport::Shell(command, output);
     return status == 0 && output->find("[  PASSED  ] 1 test") != std::string::npos;
 }
