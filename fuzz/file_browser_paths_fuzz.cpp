@@ -23,6 +23,7 @@
 namespace {
 
 std::set<std::string>* listing = nullptr;
+std::string removeAtExit;
 
 int Collect(const char* path, const struct stat*, int, struct FTW*) {
     listing->insert(path);
@@ -55,7 +56,6 @@ struct Tree {
         }
         before = List(top);
     }
-    ~Tree() { (void)std::system(("rm -rf '" + top + "'").c_str()); }
     std::string top;
     std::set<std::string> before;
 };
@@ -115,7 +115,13 @@ void Exercise(FXQFileBrowser& browser, const FXString& text, bool filters) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Tree* tree = new Tree;
+    // Made once; removed when the process ends.
+    static Tree* tree = [] {
+        auto* made = new Tree;
+        std::atexit([] { (void)std::system(("rm -rf '" + removeAtExit + "'").c_str()); });
+        removeAtExit = made->top;
+        return made;
+    }();
     posix_dir start(tree->top);
     auto browser = FXQFileBrowser::create(&start, nullptr, nullptr, 0);
     browser->openDirectory(&start, false);
