@@ -1,5 +1,7 @@
 #include "widgetlib/filebrowser/fxq_file_browser.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -7,6 +9,7 @@
 #include "common/catalog/message_catalog.h"
 #include "common/file/file_errors.h"
 #include "common/file/io_error_handler.h"
+#include "common/file/posix_file.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/menu/fx_menu_command.h"
 #include "toolkit/menu/fx_menu_pane.h"
@@ -959,8 +962,20 @@ bool FXQFileBrowser::checkSaveTarget(FXWindow* owner, uint32_t mode) {
         (void)tell(kKindError, number, current->getPath());
         return false;
     }
+    // The probe is removed by name, so the name must still be the file made here: a local file
+    // is recognised by its inode; the program's own file systems are reached by no one else.
+    bool ours = true;
+    if (const auto* local = dynamic_cast<const posix_file*>(probe.get()); local != nullptr) {
+        struct stat made {};
+        ours = ::fstat(local->descriptor(), &made) == 0;
+        std::unique_ptr<i_dir::iterator> entry(folder->find(current->getEntryName().text()));
+        ours = ours && entry != nullptr && entry->ok() && entry->type() == 0 &&
+               entry->query_u64() == static_cast<uint64_t>(made.st_ino);
+    }
     probe.reset();
-    folder->remove_file(current->getEntryName().text());
+    if (ours) {
+        folder->remove_file(current->getEntryName().text());
+    }
     (void)folder->take_error();
     (void)current->refresh();
     return true;

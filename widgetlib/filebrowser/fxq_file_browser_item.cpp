@@ -285,7 +285,8 @@ bool FXQFileBrowserItem::supports(uint32_t operation) const {
     }
     // The directory answers through its extension call: the operation code as the request's
     // tag; anything but "not supported" counts as supported.
-    uint32_t request[4] = {operation, 0, 0, 0};
+    // Room for the largest request record a directory answers.
+    uint32_t request[16] = {operation};
     directory->clear_error();
     directory->control(request);
     const bool supported = directory->last_error().GetCode() != file_error::not_supported;
