@@ -28,15 +28,8 @@ namespace {
 using FileBrowserTesting::Utf8;
 using FileBrowserTesting::Wide;
 
-std::string Quote(const std::string& path) {
-    return "'" + path + "'";
-}
-
-std::string Output(const std::string& command) {
-    std::string out;
-    (void)TestSupport::Shell(command, &out);
-    return out;
-}
+using FileBrowserTesting::Output;
+using FileBrowserTesting::Quote;
 
 // The texts of the message boxes shown so far.
 std::vector<std::string> BoxTexts(WidgetlibTesting::QuelmarOnScreen& screen) {

@@ -26,9 +26,7 @@ using FileBrowserTesting::Trimmed;
 using FileBrowserTesting::Utf8;
 using FileBrowserTesting::Wide;
 
-std::string Quote(const std::string& path) {
-    return "'" + path + "'";
-}
+using FileBrowserTesting::Quote;
 
 // The lines of a command's output.
 std::vector<std::string> Lines(const std::string& command) {
@@ -43,12 +41,7 @@ std::vector<std::string> Lines(const std::string& command) {
 }
 
 std::string Output(const std::string& command) {
-    std::string out;
-    (void)TestSupport::Shell(command, &out);
-    while (!out.empty() && out.back() == '\n') {
-        out.pop_back();
-    }
-    return out;
+    return FileBrowserTesting::Output(command, true);
 }
 
 // The file type the browser should see for find's %y letter.

@@ -42,6 +42,19 @@ std::map<std::string, std::unique_ptr<FXQFileBrowserItem>> ChildrenByName(
     return out;
 }
 
+std::string Quote(const std::string& text) {
+    return "'" + text + "'";
+}
+
+std::string Output(const std::string& command, bool trim) {
+    std::string out;
+    (void)TestSupport::Shell(command, &out);
+    while (trim && !out.empty() && out.back() == '\n') {
+        out.pop_back();
+    }
+    return out;
+}
+
 std::string Trimmed(std::string path) {
     while (path.size() > 1 && path.back() == '/') {
         path.pop_back();

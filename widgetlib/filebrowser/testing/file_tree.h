@@ -23,6 +23,11 @@ std::vector<std::unique_ptr<FXQFileBrowserItem>> Children(FXQFileBrowser& browse
 std::map<std::string, std::unique_ptr<FXQFileBrowserItem>> ChildrenByName(
     FXQFileBrowser& browser, const FXQBrowserItem* parent);
 
+// The text in single quotes, for the shell.
+std::string Quote(const std::string& text);
+// What a shell command wrote, whole; with trim, without its final line feeds.
+std::string Output(const std::string& command, bool trim = false);
+
 // The path without a trailing "/" (except for "/" itself).
 std::string Trimmed(std::string path);
 
