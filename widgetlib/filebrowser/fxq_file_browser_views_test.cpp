@@ -4,11 +4,13 @@
 // target offers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/catalog/message_catalog.h"
+#include "common/services/root_directory.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "toolkit/menu/fx_menu_command.h"
@@ -153,6 +155,32 @@ TEST_F(Views, TheContextMenuHoldsTheCommandsTheTargetOffers) {
     EXPECT_EQ(texts[1], "Rename");
     EXPECT_EQ(texts[2], "Copy");  // the caption without its hot-key mark
     EXPECT_EQ(texts[3], "Paste");
+}
+
+// The namespace root of the program, as the file selector starts from it: a provider over a
+// folder of the test.
+std::string providedRoot;
+
+TEST_F(Views, ABrowserOverTheProgramsRootDirectory) {
+    providedRoot = top;
+    Common::set_root_directory_provider([]() -> rio_dir* { return new posix_dir(providedRoot); });
+    std::unique_ptr<rio_dir> root(Common::get_root_directory());
+    Common::set_root_directory_provider(nullptr);
+    ASSERT_NE(root, nullptr);
+    auto fromRoot = FXQFileBrowser::create(root.get(), &screen.app, nullptr, 0);
+    std::vector<std::string> names;
+    for (const auto& item : FileBrowserTesting::Children(*fromRoot, fromRoot->getRoot())) {
+        names.push_back(Utf8(item->getEntryName()));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "one.txt"}));
+    EXPECT_EQ(Trimmed(Utf8(fxqFileItem(fromRoot->getRoot())->getPath())), top);
+    // A local root has no computer directory: no folder is current until one is opened.
+    EXPECT_EQ(fromRoot->getComputerDirectory(), nullptr);
+    EXPECT_EQ(fromRoot->getCurrentFolder(), nullptr);
+    fromRoot->openDirectory(root.get(), false);
+    ASSERT_NE(fromRoot->getCurrentFolder(), nullptr);
+    EXPECT_EQ(Trimmed(Utf8(fxqFileItem(fromRoot->getCurrentFolder())->getPath())), top);
 }
 
 }  // namespace
