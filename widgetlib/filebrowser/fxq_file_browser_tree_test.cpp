@@ -199,6 +199,31 @@ TEST_F(Tree, ItemsByNameAreSameEntriesRegardlessOfCase) {
     EXPECT_TRUE(children["other.txt"]->isSameEntry(&later));
 }
 
+TEST_F(Tree, ItemsByIdentifierAndEntriesThatVanish) {
+    auto children = ChildrenByName(*browser, browser->getRoot());
+    // An item made from an identifier looks its entry up at once.
+    const FXQFileBrowserItem byId(directory.get(), children["name.txt"]->getIdentifier());
+    EXPECT_EQ(byId.getFileType(), 0);
+    EXPECT_EQ(Utf8(byId.getName()), "name.txt");
+    EXPECT_TRUE(byId.isSameEntry(children["name.txt"].get()));
+    // Items of other base data are other entries.
+    FXQFileBrowserItem other(*children["name.txt"]);
+    other.data = 7;
+    EXPECT_FALSE(other.isSameEntry(children["name.txt"].get()));
+    // A removed file: refreshing marks it gone, and it is no longer valid.
+    FXQFileBrowserItem& file = *children["other.txt"];
+    TestSupport::ShellChecked("rm " + Quote(top + "/other.txt"));
+    EXPECT_FALSE(file.refresh());
+    EXPECT_NE(file.getFlags() & FXQFileBrowserItem::GONE, 0u);
+    EXPECT_FALSE(file.isValid());
+    // A removed folder: listing it marks it gone.
+    FXQFileBrowserItem& folder = *children["emptydir"];
+    TestSupport::ShellChecked("rmdir " + Quote(top + "/emptydir"));
+    EXPECT_EQ(std::unique_ptr<i_dir::iterator>(folder.openEntries()), nullptr);
+    EXPECT_NE(folder.getFlags() & FXQFileBrowserItem::GONE, 0u);
+    EXPECT_EQ(std::unique_ptr<i_dir::iterator>(folder.openEntries()), nullptr);
+}
+
 TEST_F(Tree, DropLinkTargetResolvesAgainOnlyOnce) {
     auto children = ChildrenByName(*browser, browser->getRoot());
     FXQFileBrowserItem& link = *children["link_file"];
