@@ -671,17 +671,13 @@ FXQBrowser::iterator* FXQFileBrowser::createChildIterator(const FXQBrowserItem* 
     if (file == nullptr) {
         return nullptr;
     }
-    auto* children = new FXQFileBrowserIterator(this, file, mounts, flags);
+    auto children = std::make_unique<FXQFileBrowserIterator>(this, file, mounts, flags);
     if (!children->start()) {
-        // Nothing to list: the base records the parent as childless.
-        const bool normal = children->endedNormally();
-        delete children;
-        if (normal) {
-            return nullptr;
-        }
+        // Nothing to list (an empty folder, or one that cannot be read): the base records the
+        // parent as childless.
         return nullptr;
     }
-    return children;
+    return children.release();
 }
 
 FXQBrowserItem* FXQFileBrowser::findItemByPath(const FXQBrowserItem* parent, const FXString& path) {
