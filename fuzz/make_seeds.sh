@@ -920,3 +920,23 @@ for name, entries in cases.items():
     with open(os.path.join(out, name + '.ini'), 'w') as f:
         c.write(f)
 PYEOF
+
+# --- file browser paths (file_browser_paths): find's listing of a tree like the target's, and
+# filter lines ------------------------------------------------------------------------------
+fbdir=$root/file_browser_paths
+mkdir -p "$fbdir"
+fbtree=$(mktemp -d)
+(
+  cd "$fbtree"
+  mkdir -p a/b/c d .hidden e
+  echo x > top.txt; echo y > a/noext; echo z > a/b/deep.TXT; echo w > .profile
+  echo v > d/w.tar.gz
+  ln -s top.txt link_file; ln -s a link_dir; ln -s .. link_up; ln -s missing dangling
+  find . -mindepth 1 -printf '%P\n' | sort > "$fbdir/relative"
+  find . -mindepth 1 -printf '%P/\n' | sort > "$fbdir/folders_slashed"
+  find "$fbtree" -mindepth 1 | sort > "$fbdir/absolute"
+  find . -mindepth 1 -printf '%P\n' | sed 's|$|/../x|' > "$fbdir/climbing"
+)
+rm -rf "$fbtree"
+printf 'All files (*)\nTexts (*.txt;*.Log)\nOdd (;;*.[ch];?x*.gz;)\nNone\n' > "$fbdir/filters"
+printf 'a/b/deep.TXT\nImages (*.png)\nlink_dir/b\n(*.t?t)\n../..\n' > "$fbdir/mixed"

@@ -2047,3 +2047,262 @@ Strip GroupBoxBody() {
 }
 
 }  // namespace toolkit_art
+
+// ---- The file browser's pictures
+
+namespace toolkit_art {
+
+namespace {
+
+// A sheet of paper with a folded corner.
+void Paper(Strip& s, Rgb ink) {
+    Paint(s, 0, 16,
+          [](double px, double py) {
+              return px >= 3 && px <= 13 && py >= 1 && py <= 15 &&
+                     !(px > 10 && py < 4 && px - 10 > py - 1);
+          },
+          {250, 250, 250});
+    Paint(s, 0, 16,
+          [](double px, double py) {
+              const bool edge = (px >= 3 && px <= 13 && py >= 1 && py <= 15) &&
+                                !(px > 3.8 && px < 12.2 && py > 1.8 && py < 14.2);
+              return edge && !(px > 10 && py < 4 && px - 10 > py - 1);
+          },
+          {110, 110, 120});
+    Paint(
+        s, 0, 16,
+        [&](double px, double py) {
+            return px >= 5 && px <= 11 && (std::fmod(py, 3.0) < 1.0) && py > 5 && py < 13;
+        },
+        ink);
+}
+
+void Folder(Strip& s, bool open, Rgb body) {
+    Paint(s, 0, 16, [](double px, double py) { return InRoundRect(px, py, 1, 3, 7, 6, 0.8); },
+          {200, 160, 60});
+    Paint(
+        s, 0, 16,
+        [&](double px, double py) {
+            if (open) {
+                return py >= 6 && py <= 14 && px >= 1 + (14 - py) * 0.2 &&
+                       px <= 15 - (14 - py) * 0.1;
+            }
+            return InRoundRect(px, py, 1, 5, 15, 14, 0.8);
+        },
+        body);
+}
+
+void Screen(Strip& s, double x, double y, double w, double h) {
+    Paint(s, 0, 16,
+          [&](double px, double py) { return InRoundRect(px, py, x, y, x + w, y + h, 0.8); },
+          {90, 98, 116});
+    Paint(s, 0, 16,
+          [&](double px, double py) {
+              return px >= x + 1.2 && px <= x + w - 1.2 && py >= y + 1.2 && py <= y + h - 1.2;
+          },
+          {60, 120, 220});
+}
+
+void Globe(Strip& s, double cx, double cy, double r) {
+    Paint(s, 0, 16, [&](double px, double py) { return std::hypot(px - cx, py - cy) <= r; },
+          {40, 110, 200});
+    Paint(s, 0, 16,
+          [&](double px, double py) {
+              const double d = std::hypot(px - cx, py - cy);
+              return d <= r && (std::fabs(px - cx) < 0.6 || std::fabs(py - cy) < 0.6 ||
+                                std::fabs(std::hypot((px - cx) * 2, py - cy) - r) < 0.7);
+          },
+          {120, 200, 120});
+}
+
+void Connector(Strip& s) {
+    Paint(s, 0, 16,
+          [](double px, double py) {
+              return (px >= 7 && px <= 9 && py >= 12 && py <= 15) ||
+                     (px >= 4 && px <= 12 && py >= 14);
+          },
+          {40, 40, 40});
+}
+
+void Disc(Strip& s) {
+    Paint(s, 0, 16, [](double px, double py) { return std::hypot(px - 8, py - 8) <= 7; },
+          {200, 200, 215});
+    Paint(s, 0, 16,
+          [](double px, double py) {
+              const double d = std::hypot(px - 8, py - 8);
+              return d <= 6 && d >= 3 && px > py;
+          },
+          {160, 120, 220});
+    Paint(s, 0, 16, [](double px, double py) { return std::hypot(px - 8, py - 8) <= 1.5; },
+          {255, 255, 255});
+}
+
+void Floppy(Strip& s) {
+    Paint(s, 0, 16, [](double px, double py) { return InRoundRect(px, py, 2, 2, 14, 14, 0.6); },
+          {50, 60, 90});
+    Paint(s, 0, 16, [](double px, double py) { return px >= 5 && px <= 11 && py >= 2 && py <= 6; },
+          {200, 200, 210});
+    Paint(s, 0, 16, [](double px, double py) { return px >= 4 && px <= 12 && py >= 9 && py <= 14; },
+          {240, 240, 240});
+}
+
+Strip FilePicture(int index) {
+    Strip s = Blank(16, 16, 1);
+    switch (index) {
+        case 0:  // the computer
+            Screen(s, 1, 1.5, 14, 10);
+            Paint(s, 0, 16,
+                  [](double px, double py) { return InRoundRect(px, py, 4, 12.5, 12, 15, 0.8); },
+                  {90, 98, 116});
+            break;
+        case 1:
+            Globe(s, 8, 8, 7);
+            break;
+        case 2:  // three linked computers
+            Screen(s, 0.5, 0.5, 7, 5);
+            Screen(s, 8.5, 0.5, 7, 5);
+            Screen(s, 4.5, 9.5, 7, 5);
+            Paint(s, 0, 16,
+                  [](double px, double py) {
+                      return SegmentDistance(px, py, 4, 6, 8, 9.5) <= 0.6 ||
+                             SegmentDistance(px, py, 12, 6, 8, 9.5) <= 0.6;
+                  },
+                  {28, 78, 168});
+            break;
+        case 3:
+            Screen(s, 1, 0.5, 14, 10);
+            Connector(s);
+            break;
+        case 5:  // a program window
+            Paint(s, 0, 16,
+                  [](double px, double py) { return InRoundRect(px, py, 1, 2, 15, 14, 0.8); },
+                  {60, 90, 170});
+            Paint(s, 0, 16,
+                  [](double px, double py) { return px >= 2 && px <= 14 && py >= 5 && py <= 13; },
+                  {245, 245, 245});
+            break;
+        case 6:
+            Folder(s, false, {240, 200, 90});
+            break;
+        case 7:
+            Folder(s, true, {250, 215, 110});
+            break;
+        case 8:
+            Folder(s, false, {240, 200, 90});
+            Connector(s);
+            break;
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 4: {
+            // Documents: the ink tells the kinds apart.
+            static const Rgb kInk[] = {{70, 70, 80},  {170, 60, 60}, {60, 140, 60},
+                                       {60, 90, 170}, {150, 90, 30}, {120, 60, 160}};
+            Paper(s, kInk[index == 4 ? 0 : index - 8]);
+            break;
+        }
+        case 14:
+        case 15:
+            Floppy(s);
+            break;
+        case 18:
+        case 19:
+            Drive(s, 0, 16, 0.5, 2, 15, 8);
+            Connector(s);
+            break;
+        case 20:
+        case 21:
+            Disc(s);
+            break;
+        case 26:
+            Globe(s, 6, 6, 5.5);
+            Screen(s, 8, 8, 7.5, 6);
+            break;
+        default:  // 16, 17, 22 to 25: hard disks
+            Drive(s, 0, 16, 0.5, 4, 15, 8);
+            break;
+    }
+    return s;
+}
+
+Strip MenuPicture(int index) {
+    Strip s = Blank(16, 16, 1);
+    switch (index) {
+        case 0:  // new folder: a folder with a star
+            Folder(s, false, {240, 200, 90});
+            Paint(s, 0, 16,
+                  [](double px, double py) {
+                      return SegmentDistance(px, py, 12, 1, 12, 7) <= 0.7 ||
+                             SegmentDistance(px, py, 9, 4, 15, 4) <= 0.7;
+                  },
+                  {230, 120, 20});
+            break;
+        case 1:  // delete file: a sheet with a red cross
+        case 2:
+            if (index == 1) {
+                Paper(s, {70, 70, 80});
+            }
+            Paint(s, 0, 16,
+                  [](double px, double py) {
+                      return SegmentDistance(px, py, 4, 4, 12, 12) <= 1.1 ||
+                             SegmentDistance(px, py, 12, 4, 4, 12) <= 1.1;
+                  },
+                  {210, 40, 40});
+            break;
+        case 3:  // edit: a pencil over a sheet
+            Paper(s, {70, 70, 80});
+            Paint(s, 0, 16,
+                  [](double px, double py) { return SegmentDistance(px, py, 14, 2, 5, 11) <= 1.3; },
+                  {230, 170, 40});
+            break;
+        case 4:  // rename: a text cursor in a field
+            Paint(s, 0, 16,
+                  [](double px, double py) { return InRoundRect(px, py, 1, 5, 15, 11, 0.6); },
+                  {60, 90, 170});
+            Paint(s, 0, 16,
+                  [](double px, double py) { return px >= 2 && px <= 14 && py >= 6 && py <= 10; },
+                  {250, 250, 250});
+            Paint(s, 0, 16,
+                  [](double px, double py) { return px >= 9 && px <= 10 && py >= 3 && py <= 13; },
+                  {20, 20, 20});
+            break;
+        case 5:  // new text file: a sheet with a star
+            Paper(s, {60, 90, 170});
+            Paint(s, 0, 16,
+                  [](double px, double py) {
+                      return SegmentDistance(px, py, 3, 0.5, 3, 5.5) <= 0.7 ||
+                             SegmentDistance(px, py, 0.5, 3, 5.5, 3) <= 0.7;
+                  },
+                  {230, 120, 20});
+            break;
+        default:  // copy and paste: two sheets
+            Paint(s, 0, 16,
+                  [](double px, double py) { return InRoundRect(px, py, 1, 1, 10, 12, 0.5); },
+                  {110, 110, 120});
+            Paint(s, 0, 16,
+                  [](double px, double py) { return InRoundRect(px, py, 2, 2, 9, 11, 0.3); },
+                  {250, 250, 250});
+            Paint(s, 0, 16,
+                  [](double px, double py) { return InRoundRect(px, py, 6, 4, 15, 15, 0.5); },
+                  {110, 110, 120});
+            Paint(s, 0, 16,
+                  [](double px, double py) { return InRoundRect(px, py, 7, 5, 14, 14, 0.3); },
+                  {250, 250, 250});
+            break;
+    }
+    return s;
+}
+
+}  // namespace
+
+Strip FileBrowserIcon(int index) {
+    return ThreeFrames(FilePicture(std::clamp(index, 0, kFileBrowserIconCount - 1)));
+}
+
+Strip FileBrowserMenuIcon(int index) {
+    return MenuPicture(std::clamp(index, 0, kFileBrowserMenuIconCount - 1));
+}
+
+}  // namespace toolkit_art

@@ -219,6 +219,17 @@ namespace toolkit_art {
 inline constexpr int kGraphPictureCount = 9;
 [[nodiscard]] Strip GraphPicture(int which);
 
+// The file browser's icon table: 27 icons of 16 x 48 (three 16 x 16 frames: normal, shaded,
+// sunken) in the order of the table (0 computer, 1 globe, 2 linked computers, 3 network
+// computer, 4 and 9 to 13 documents, 5 program, 6 and 7 closed and open folder, 8 shared folder,
+// 14 and 15 floppy, 16, 17 and 22 to 25 hard disk, 18 and 19 network drive, 20 and 21 CD drive,
+// 26 network container); and its seven menu pictures, 16 x 16 (new folder, delete file,
+// delete, edit, rename, new text file, copy and paste).
+inline constexpr int kFileBrowserIconCount = 27;
+inline constexpr int kFileBrowserMenuIconCount = 7;
+[[nodiscard]] Strip FileBrowserIcon(int index);
+[[nodiscard]] Strip FileBrowserMenuIcon(int index);
+
 }  // namespace toolkit_art
 
 // ---- The group box's pictures ----

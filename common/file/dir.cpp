@@ -21,6 +21,7 @@ constexpr uint64_t kNodeTag = 0x7C3E1A0200000010ull;
 constexpr uint64_t kWriteControlTag = 0x7C3E1A0200000011ull;
 constexpr uint64_t kRioControlTag = 0x7C3E1A0200000012ull;
 constexpr uint64_t kLocationTag = 0x7C3E1A0200000013ull;
+constexpr uint64_t kResolveLinkTag = 0x7C3E1A0200000014ull;
 
 constexpr char16_t kDot[] = u".";
 
@@ -105,6 +106,11 @@ i_dir::entry_ref_result i_dir::entry_ref(const file_identifier* id) {
         }
     }
     return result;
+}
+
+i_dir::entry_ref_result i_dir::resolve_link(const file_identifier*, bool) {
+    set_error(kResolveLinkTag, file_error::out_of_memory);
+    return {};
 }
 
 int i_dir::reset_notification(i_dir& dir) {

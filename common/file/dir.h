@@ -84,6 +84,13 @@ public:
 
     // set_notification(nullptr); returns 0.
     static int reset_notification(i_dir& dir);
+
+    // Resolves the link entry named by id to the directory that holds its final target and
+    // the target's identifier there; both are the caller's. again: the caller dropped an
+    // earlier answer and asks for a fresh one (a directory that caches answers must not give
+    // the cached one). Without a target (a dangling link, an entry that is no link) both are
+    // null and the last error says why. Default: both null, out_of_memory (no reference).
+    [[nodiscard]] virtual entry_ref_result resolve_link(const file_identifier* id, bool again);
 };
 
 // One position in a listing and the properties of the entry there.
@@ -119,6 +126,9 @@ public:
     [[nodiscard]] virtual uint64_t query_u64() { return 0; }
     // A symbolic link's target, owned by the iterator, or null.
     [[nodiscard]] virtual const char16_t* link_target() { return nullptr; }
+    // For a container entry, whether it holds entries: 0 none, 2 some, any other value not
+    // known without listing it (the default, 1).
+    [[nodiscard]] virtual uint32_t child_state() { return 1; }
 };
 
 // A reference-counted change sink. It starts with one reference, its creator's; a directory
@@ -153,6 +163,11 @@ class ri_dir : public si_dir {
 public:
     [[nodiscard]] i_dir* open_special_dir(uint32_t kind) override;
 };
+
+// Flag of create_file / create_read_write: create the file only where no entry of that name is
+// (never truncating an existing file, never following a link at the name); an existing entry
+// records file_error::exists.
+inline constexpr uint32_t create_exclusive = 0x1;
 
 // Permissions of a file created through create_file / create_read_write.
 struct file_create_attributes {

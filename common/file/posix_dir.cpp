@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "common/file/name_encoding.h"
@@ -73,6 +74,9 @@ constexpr uint64_t kModeEmptyTag = 0x7C3E1A0400000033ull;
 constexpr uint64_t kOwnerEmptyTag = 0x7C3E1A0400000034ull;
 constexpr uint64_t kSymlinkNameTag = 0x7C3E1A0400000035ull;
 constexpr uint64_t kNodeKindTag = 0x7C3E1A0400000036ull;
+constexpr uint64_t kResolveNameTag = 0x7C3E1A0400000037ull;
+constexpr uint64_t kResolveTargetTag = 0x7C3E1A0400000038ull;
+constexpr uint64_t kResolveEntryTag = 0x7C3E1A0400000039ull;
 
 size_t text_length(const char16_t* text) {
     size_t n = 0;
@@ -256,8 +260,11 @@ posix_file* posix_dir::open_read_write_by_id(const file_identifier* id, bool) {
     return name_by_id(id, full) ? open_path(full, O_RDWR, kOpenReadWriteByIdTag) : nullptr;
 }
 
-posix_file* posix_dir::create_read_write(const char16_t* name, uint32_t,
+posix_file* posix_dir::create_read_write(const char16_t* name, uint32_t flags,
                                          const file_create_attributes* attributes) {
+    // Exclusive creation fails on any existing entry, a link (even a dangling one) included.
+    const int openFlags = O_RDWR | O_CREAT | O_CLOEXEC |
+                          ((flags & create_exclusive) != 0 ? O_EXCL | O_NOFOLLOW : O_TRUNC);
     std::string full;
     if (!join(name, full)) {
         return nullptr;
@@ -269,10 +276,16 @@ posix_file* posix_dir::create_read_write(const char16_t* name, uint32_t,
     const mode_t permissions = attributes != nullptr ? attributes->permissions : 0644;
     int descriptor;
     do {
-        descriptor = ::open(full.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, permissions);
+        descriptor = ::open(full.c_str(), openFlags, permissions);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
-        set_error(posix_error(kCreateTag, file_error::create));
+        // A folder the user may not write to is told apart from other failures, so that the
+        // caller can say why.
+        const int cause = errno;
+        set_error(posix_error(
+            kCreateTag,
+            cause == EACCES || cause == EPERM ? file_error::access_denied : file_error::create,
+            cause));
         return nullptr;
     }
     auto* file = new (std::nothrow) posix_file(descriptor);
@@ -404,6 +417,58 @@ i_dir::iterator* posix_dir::find_by_id(const file_identifier* id) {
         return nullptr;
     }
     return find_path(join_narrow(name), false, kFindByIdTag);
+}
+
+i_dir::entry_ref_result posix_dir::resolve_link(const file_identifier* id, bool) {
+    // Nothing is cached: every call reads the link again.
+    const char* name = identifier_name(id);
+    if (name == nullptr) {
+        set_error(kResolveNameTag, file_error::out_of_memory);
+        return {};
+    }
+    // The whole chain of links is followed, as the C library resolves it; a dangling link or a
+    // loop has no target.
+    char* resolved = ::realpath(join_narrow(name).c_str(), nullptr);
+    if (resolved == nullptr) {
+        set_error(posix_error(kResolveTargetTag, file_error::out_of_memory, errno));
+        return {};
+    }
+    std::string target(resolved);
+    std::free(resolved);
+    if (target == "/") {
+        // The root has no holding directory; it stands for itself.
+        auto* root = new (std::nothrow) posix_dir("/");
+        auto* self = root != nullptr ? root->self_entry() : nullptr;
+        entry_ref_result result;
+        if (self != nullptr) {
+            result.id = self->identifier();
+            delete self;
+        }
+        if (result.id == nullptr) {
+            delete root;
+            set_error(kResolveEntryTag, file_error::out_of_memory);
+            return {};
+        }
+        result.dir = root;
+        clear_error();
+        return result;
+    }
+    const size_t slash = target.rfind('/');
+    auto* holder =
+        new (std::nothrow) posix_dir(slash == 0 ? std::string("/") : target.substr(0, slash));
+    if (holder == nullptr) {
+        set_error(kResolveEntryTag, file_error::out_of_memory);
+        return {};
+    }
+    std::unique_ptr<i_dir::iterator> entry(holder->find_path(target, false, kResolveEntryTag));
+    file_identifier* targetId = entry ? entry->identifier() : nullptr;
+    if (targetId == nullptr) {
+        delete holder;
+        set_error(kResolveEntryTag, file_error::out_of_memory);
+        return {};
+    }
+    clear_error();
+    return {holder, targetId};
 }
 
 i_dir::iterator* posix_dir::self_entry() {

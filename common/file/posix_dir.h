@@ -54,6 +54,9 @@ public:
     [[nodiscard]] i_dir::iterator* find(const char16_t* name) override;
     [[nodiscard]] i_dir::iterator* find_by_id(const file_identifier* id) override;
     [[nodiscard]] i_dir::iterator* self_entry() override;
+    // The final target of a symbolic link (every link of the chain followed): the directory
+    // that holds it and its identifier there.
+    [[nodiscard]] entry_ref_result resolve_link(const file_identifier* id, bool again) override;
 
     // The path as UTF-16 text with a trailing "/".
     [[nodiscard]] const char16_t* path() override;
@@ -145,6 +148,9 @@ public:
     [[nodiscard]] uint32_t device_major() override;
     [[nodiscard]] uint32_t device_minor() override;
     [[nodiscard]] const char16_t* link_target() override;
+    // For a directory: 0 when it lists no entry besides "." and "..", 2 when it lists one, 1
+    // when it cannot be read.
+    [[nodiscard]] uint32_t child_state() override;
 
     // The entry's name in the file-name encoding, or null.
     [[nodiscard]] virtual const char* narrow_name() = 0;

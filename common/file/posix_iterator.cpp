@@ -133,6 +133,25 @@ uint32_t posix_dir::stat_iterator::mode() {
     return have_status() ? static_cast<uint32_t>(status_.st_mode) : i_dir::iterator::mode();
 }
 
+uint32_t posix_dir::stat_iterator::child_state() {
+    if (!have_status() || !S_ISDIR(status_.st_mode)) {
+        return 1;
+    }
+    DIR* stream = ::opendir(entry_path().c_str());
+    if (stream == nullptr) {
+        return 1;
+    }
+    uint32_t state = 0;
+    while (const dirent* entry = ::readdir(stream)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            state = 2;
+            break;
+        }
+    }
+    ::closedir(stream);
+    return state;
+}
+
 bool posix_dir::stat_iterator::hidden() {
     if (failed()) {
         return true;
