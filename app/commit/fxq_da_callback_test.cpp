@@ -7,8 +7,11 @@
 
 #include <vector>
 
+#include "common/catalog/message_catalog.h"
 #include "processor/diskadm/da_commit.h"
 #include "processor/interface/ref_object.h"
+#include "widgetlib/app/fxq_message_box.h"
+#include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
 
@@ -74,6 +77,48 @@ TEST(FXQDravoCallback, OtherFailuresGoToTheDelegate) {
         EXPECT_EQ(f.delegate->diskQuestions[0].disk, c.disk);
         EXPECT_EQ(f.delegate->diskQuestions[0].operation, c.operation);
         EXPECT_EQ(f.delegate->diskQuestions[0].sector, sector);
+    }
+}
+
+// A read failure on the source and a write failure on the destination are asked here, in the
+// box with Cancel, Retry, Ignore and Ignore All, with the whole sector number; the box's answer
+// maps onto the layer's, a closed box failing the transfer. The delegate is not asked.
+TEST(FXQDravoCallback, SourceAndDestinationFailuresAreAskedInTheBox) {
+    struct Case {
+        uint32_t disk, operation, message, boxAnswer, answer;
+    } const cases[] = {
+        {1, 2, 685, FXQMessageBox::BUTTON_IGNORE, 2},
+        {1, 2, 685, FXQMessageBox::BUTTON_IGNORE_ALL, 3},
+        {2, 3, 675, FXQMessageBox::BUTTON_RETRY, 5},
+        {2, 3, 675, FXQMessageBox::BUTTON_CANCEL, 1},
+        {1, 2, 685, 0, 1},  // closed without a button
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.boxAnswer);
+        WidgetlibTesting::QuelmarOnScreen screen;
+        screen.dialogs.boxAnswer = c.boxAnswer;
+        Fixture f;
+        f.callback->handleDeviceErrors = true;
+        f.callback->sourceDisk = 1;
+        f.callback->destinationDisk = 2;
+        const uint64_t sector = 5000000000ull;
+        EXPECT_EQ(f.callback->AskDiskError(c.disk, c.operation, sector, 0), c.answer);
+        EXPECT_TRUE(f.delegate->diskQuestions.empty());
+        ASSERT_EQ(screen.dialogs.requests.size(), 1u);
+        const FXQMessageBox::Request& request = screen.dialogs.requests[0];
+        EXPECT_EQ(request.options & FXQMessageBox::KIND_MASK, FXQMessageBox::KIND_ERROR);
+        EXPECT_EQ(request.buttons, 0x1C2u);
+        const std::string text = WidgetlibTesting::Narrow(request.text);
+        const std::string pattern = WidgetlibTesting::Narrow(FXString(catalog_message(c.message)));
+        EXPECT_EQ(text.substr(0, pattern.find("{0}")), pattern.substr(0, pattern.find("{0}")));
+        // All ten digits of the sector, in whatever grouping the number format uses.
+        std::string digits;
+        for (char ch : text) {
+            if (ch >= '0' && ch <= '9') {
+                digits += ch;
+            }
+        }
+        EXPECT_EQ(digits, "5000000000");
     }
 }
 
