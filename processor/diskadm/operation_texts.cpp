@@ -15,6 +15,7 @@
 #include "processor/nls/catalog_text.h"
 #include "processor/nls/message_format.h"
 #include "processor/nls/number_format.h"
+#include "processor/string/markup_literal.h"
 #include "processor/variant/variant.h"
 
 namespace DaProcessor {
@@ -240,27 +241,25 @@ void Head(Arguments& a, uint32_t count, bool reboot, const Processor::String& ti
     a[3] = Processor::Variant(title);
 }
 
-// Volume labels are outside text inside marked-up lines: quoted (U+F800, as the rich-text
-// layout reads a literal), so that a "<" in a label cannot start a tag. The patterns read the
-// text of their choices as a pattern again, which would take such quotes off, so a label goes
-// into the pattern as a mark of its side and is put back, quoted, after formatting.
-constexpr char16_t kMarkupQuote = 0xF800;
-constexpr char16_t kMarkupPrimitive = 0xF805;
+// Volume labels are outside text inside marked-up lines: quoted (Processor::MarkupLiteral), so
+// that a "<" in a label cannot start a tag. The patterns read the text of their choices as a
+// pattern again, which would take such quotes off, so a label goes into the pattern as a mark of
+// its side and is put back, quoted, after formatting.
 constexpr char16_t kLabelMarks[3] = {0xF8F0, 0xF8F1, 0xF8F2};
 
 Processor::String LabelMark(int side) {
     return Processor::String(&kLabelMarks[side], 1);
 }
 
-void AppendQuoted(Processor::String& out, const Processor::String& text) {
-    out.append(kMarkupQuote);
-    for (int32_t i = 0; i < text.length(); ++i) {
-        const char16_t c = text.charAt(i);
-        if (c != kMarkupQuote && c != kMarkupPrimitive &&
-            std::find(std::begin(kLabelMarks), std::end(kLabelMarks), c) == std::end(kLabelMarks))
-            out.append(c);
+// The label without marks, quoted.
+void AppendQuotedLabel(Processor::String& out, const Processor::String& label) {
+    Processor::String plain;
+    for (int32_t i = 0; i < label.length(); ++i) {
+        const char16_t c = label.charAt(i);
+        if (std::find(std::begin(kLabelMarks), std::end(kLabelMarks), c) == std::end(kLabelMarks))
+            plain.append(c);
     }
-    out.append(kMarkupQuote);
+    Processor::AppendMarkupLiteral(out, plain);
 }
 
 Processor::String PutLabelsBack(const Processor::String& text, const Side (&sides)[3]) {
@@ -269,7 +268,7 @@ Processor::String PutLabelsBack(const Processor::String& text, const Side (&side
         const char16_t c = text.charAt(i);
         const auto* mark = std::find(std::begin(kLabelMarks), std::end(kLabelMarks), c);
         if (mark != std::end(kLabelMarks))
-            AppendQuoted(out, sides[mark - std::begin(kLabelMarks)].label);
+            AppendQuotedLabel(out, sides[mark - std::begin(kLabelMarks)].label);
         else
             out.append(c);
     }
