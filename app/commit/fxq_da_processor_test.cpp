@@ -63,7 +63,7 @@ TEST(LabelToLayer, LabelIsCutToTheFileSystemsField) {
         AppSpinnersTesting::OpenEdit edit(AppSpinnersTesting::kDisks[0]);
         ASSERT_TRUE(edit.ready());
         (void)da_set_value(kOpFsType, c.fs);
-        ASSERT_EQ(da_get_value(kOpFsType), c.fs);
+        ASSERT_EQ(DaProcessor::ReadEditValue(kOpFsType), c.fs);
         (void)labelToLayer(FXString(c.label));
         char16_t buffer[64] = {};
         const int32_t length = DaProcessor::ReadVolumeLabel(buffer, 64, nullptr, c.fs);

@@ -11,6 +11,7 @@
 #include "disk_admin/fs/fs_codes.h"
 #include "processor/diskadm/operation_descriptions.h"
 #include "processor/diskadm/operation_texts.h"
+#include "processor/diskadm/parameter_controls.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/layout/fx_packer.h"
 #include "toolkit/widgets/fx_vertical_frame.h"
@@ -205,7 +206,8 @@ FXQWizardDALabel::FXQWizardDALabel(FXString* value, const FXString& name, uint32
 }
 
 void FXQWizardDALabel::writeValue() {
-    const auto code = static_cast<uint32_t>(da_get_value(kOpFsType));
+    // The file system of the open edit (of the partition being made, while one is).
+    const auto code = static_cast<uint32_t>(DaProcessor::ReadEditValue(kOpFsType));
     auto characters = static_cast<int32_t>(da_fs_label_size(code));
     if (da_is_ntfs_fs(code)) {
         characters /= 2;

@@ -16,7 +16,10 @@
 #include "app/spinners/testing/create_edit.h"
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_life_cycle.h"
+#include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
+#include "processor/diskadm/operation_descriptions.h"
+#include "processor/diskadm/parameter_controls.h"
 #include "toolkit/widgets/fx_text_field.h"
 #include "toolkit/widgets/fx_vertical_frame.h"
 #include "toolkit/window/fx_shell.h"
@@ -88,7 +91,7 @@ TEST(FXQWizardDASchedule, EmptyPlanAndTheFrame) {
     EXPECT_TRUE(summary.shownText().empty());
     auto* frame = dynamic_cast<FXVerticalFrame*>(summary.control());
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->getLayoutHints() & 0x3C00u, 0x3C00u);
+    EXPECT_EQ(frame->getOptions() & 0xFFFFu, 0x3C00u);
     ASSERT_NE(summary.view(), nullptr);
     EXPECT_EQ(summary.view()->getParent(), frame);
 
@@ -97,23 +100,44 @@ TEST(FXQWizardDASchedule, EmptyPlanAndTheFrame) {
     EXPECT_EQ(plain.control(), plain.view());
 }
 
-// A pending create shows up in the summary; the number spinner shows the layer's size.
-TEST(FXQWizardDASchedule, PendingCreateIsListed) {
+// The number spinner shows the size of the open edit's placement.
+TEST(FXQWizardDANumber, ShowsThePlacedSize) {
     AppSpinnersTesting::OpenEdit edit(AppSpinnersTesting::kDisks[0]);
     ASSERT_TRUE(edit.ready());
-    (void)da_set_value(kOpFsType, 10);
     (void)da_set_value(kOpSize, 40960);
     Page page;
     FXQWizardDANumber size(kOpSize, kOpFitSize, FXString(), 0, 12);
     page.Make(size);
     size.writeValue();
     ASSERT_NE(size.spinner(), nullptr);
-    EXPECT_EQ(static_cast<uint64_t>(size.spinner()->getValue()), da_get_value(kOpFitSize));
+    EXPECT_EQ(static_cast<uint64_t>(size.spinner()->getValue()),
+              DaProcessor::ReadEditValue(kOpFitSize));
+    EXPECT_TRUE(size.readValue(nullptr));
+}
+
+// A pending create shows up in the summary, each description followed by a line break.
+TEST(FXQWizardDASchedule, PendingCreateIsListed) {
+    DaProcessorTesting::ImageDisk disk;
+    disk.script = "start=2048, size=8192, type=6\n";
+    disk.bytes = 32ull << 20;
+    Fdisk::Testing::ContentStandIn content;
+    DaProcessorTesting::ImageComputer images({disk});
+    // The partition first, which makes its computer current; then the free space behind it.
+    (void)da_set_value(61, images.PartitionId(1, 1));
+    da_manager().select_disk(images.Disk(1));
+    (void)da_set_value(AppSpinnersTesting::kCreate, 0);
     (void)da_set_value(AppSpinnersTesting::kClose, 0);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    Page page;
     FXQWizardDASchedule summary(0, false);
     page.Make(summary);
     summary.refresh();
-    EXPECT_FALSE(summary.shownText().empty());
+    const std::string text = WidgetlibTesting::Narrow(summary.shownText());
+    EXPECT_NE(text.find("Creating partition"), std::string::npos) << text;
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    // The list is emptied again after it was shown.
+    EXPECT_EQ(DaProcessor::GetFirstOperationDescription(), nullptr);
 }
 
 // The browser's views: the disk list with the capacity column, the partition list sorted by
