@@ -298,10 +298,8 @@ TEST_F(PlanTexts, BackupViewWithoutABackupIsEmpty) {
     EXPECT_EQ(Titles(), (std::vector<std::string>{"Changing partition type"}));
 }
 
-// A FAT16 volume relabelled and a new partition made behind it: the titles, the type, file
-// system, size and label lines of the volume, and the letter text of a partition without a
-// letter.
-TEST(PlanTextsOfVolumes, LabelAndCreate) {
+// A 32 MiB disk with one FAT16 volume labelled ROOTS at sector 2048.
+ImageDisk Fat16Roots() {
     ImageDisk disk;
     disk.script = "start=2048, size=8192, type=6\n";
     disk.bytes = 32ull << 20;
@@ -309,8 +307,15 @@ TEST(PlanTextsOfVolumes, LabelAndCreate) {
         DaTesting::Run("mkfs.fat -F 16 -s 1 -n ROOTS --offset 2048 '" + image +
                        "' 4096 >/dev/null 2>&1");
     };
+    return disk;
+}
+
+// A FAT16 volume relabelled and a new partition made behind it: the titles, the type, file
+// system, size and label lines of the volume, and the letter text of a partition without a
+// letter.
+TEST(PlanTextsOfVolumes, LabelAndCreate) {
     Fdisk::Testing::ContentStandIn content;
-    ImageComputer images({disk});
+    ImageComputer images({Fat16Roots()});
     (void)da_set_value(61, images.PartitionId(1, 1));
     ASSERT_EQ(da_get_value(105), uint64_t{kDaFsFat16});
     (void)WriteVolumeLabel(u"NEWNAME", 7);
@@ -350,15 +355,8 @@ TEST(PlanTextsOfVolumes, LabelAndCreate) {
 
 // A label is outside text: markup in it stays text, quoted in the marked-up line.
 TEST(PlanTextsOfVolumes, MarkupInALabelIsQuoted) {
-    ImageDisk disk;
-    disk.script = "start=2048, size=8192, type=6\n";
-    disk.bytes = 32ull << 20;
-    disk.fill = [](const TestSupport::Sandbox&, const std::string& image) {
-        DaTesting::Run("mkfs.fat -F 16 -s 1 -n ROOTS --offset 2048 '" + image +
-                       "' 4096 >/dev/null 2>&1");
-    };
     Fdisk::Testing::ContentStandIn content;
-    ImageComputer images({disk});
+    ImageComputer images({Fat16Roots()});
     (void)da_set_value(61, images.PartitionId(1, 1));
     (void)WriteVolumeLabel(u"A<bold>", 7);
     ASSERT_EQ(da_manager().error_code, 0u);
