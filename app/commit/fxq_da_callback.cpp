@@ -1,9 +1,9 @@
 #include "app/commit/fxq_da_callback.h"
 
 #include "app/fxq_da_app.h"
-#include "toolkit/app/fx_app_core.h"
 #include "common/catalog/message_catalog.h"
 #include "toolkit/app/fx_app.h"
+#include "toolkit/app/fx_app_core.h"
 #include "widgetlib/FXQTextLayout/fxq_text_layout.h"
 #include "widgetlib/app/fxq_format_arg.h"
 #include "widgetlib/app/fxq_message_box.h"
@@ -39,7 +39,7 @@ FXWindow* ActiveWindow(FXQDaApp* application) {
 FXQDaCallback::FXQDaCallback(FXQDaApp* app) : FXQDaCallback(app, ApplicationCommit(app)) {}
 
 FXQDaCallback::FXQDaCallback(FXQDaApp* app, DaProcessor::Commit* delegate)
-    : DaProcessor::CommitDelegator(delegate), application(app), delegate_(delegate) {
+    : DaProcessor::CommitDelegator(delegate), application(app) {
     SetDelegate(delegate);
 }
 
@@ -102,8 +102,7 @@ uint32_t FXQDravoCallback::AskDiskError(uint32_t diskId, uint32_t operation, uin
     }
 }
 
-uint32_t FXQDravoCallback::AskVolumeLock(uint32_t partition, uint32_t flags,
-                                         const char16_t* text) {
+uint32_t FXQDravoCallback::AskVolumeLock(uint32_t partition, uint32_t flags, const char16_t* text) {
     return CallbackDelegator::AskVolumeLock(partition, flags, text);
 }
 

@@ -42,11 +42,8 @@ public:
     uint32_t destinationDisk = 0;
 
 protected:
+    // The delegators' references to the delegate go with them.
     ~FXQDaCallback() override;
-
-private:
-    // Keeps the delegate alive as long as this object.
-    Processor::ObjectRef<DaProcessor::Commit> delegate_;
 };
 
 class FXQDravoCallback : public FXQDaCallback {

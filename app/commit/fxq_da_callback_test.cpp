@@ -23,8 +23,7 @@ public:
         uint32_t disk, operation;
         uint64_t sector;
     };
-    uint32_t AskDiskError(uint32_t diskId, uint32_t operation, uint64_t sector,
-                          uint32_t) override {
+    uint32_t AskDiskError(uint32_t diskId, uint32_t operation, uint64_t sector, uint32_t) override {
         diskQuestions.push_back({diskId, operation, sector});
         return 5;
     }
@@ -63,7 +62,7 @@ TEST(FXQDravoCallback, OtherFailuresGoToTheDelegate) {
         {false, 1, 2}, {false, 2, 3},  // no wizard request
         {true, 2, 2},                  // read on the destination
         {true, 1, 3},                  // write on the source
-        {true, 3, 2}, {true, 3, 3},    // another disk
+        {true, 3, 2},  {true, 3, 3},   // another disk
         {true, 1, 5},                  // a verify
     };
     for (const Case& c : cases) {

@@ -1,9 +1,9 @@
 #include "app/commit/fxq_da_processor.h"
 
 #include "app/fxq_da_app.h"
-#include "toolkit/app/fx_app_core.h"
 #include "disk_admin/api/da_commands.h"
 #include "processor/diskadm/parameter_controls.h"
+#include "toolkit/app/fx_app_core.h"
 
 namespace {
 

@@ -36,7 +36,9 @@ TEST(FXQDaProcessor, FsManagerIsMadeOnceAndSupportsEveryCode) {
 TEST(FXQDaProcessor, DerivedManagerIsKept) {
     struct Own : FXQDaProcessor {
         Own() : FXQDaProcessor(nullptr, nullptr) {}
-        DaProcessor::FsManager* createFsManager() override { return made = new DaProcessor::FsManager; }
+        DaProcessor::FsManager* createFsManager() override {
+            return made = new DaProcessor::FsManager;
+        }
         DaProcessor::FsManager* made = nullptr;
     } processor;
     EXPECT_EQ(processor.getFsManager(), processor.made);

@@ -42,8 +42,9 @@ FXQUserDAOperation::FXQUserDAOperation() {
     const std::lock_guard guard(registry.mutex);
     int32_t id = 1;
     for (;;) {
-        const bool taken = std::any_of(registry.living.begin(), registry.living.end(),
-                                       [id](const FXQUserDAOperation* op) { return op->id_ == id; });
+        const bool taken =
+            std::any_of(registry.living.begin(), registry.living.end(),
+                        [id](const FXQUserDAOperation* op) { return op->id_ == id; });
         if (!taken) {
             break;
         }
@@ -56,8 +57,9 @@ FXQUserDAOperation::FXQUserDAOperation() {
 FXQUserDAOperation::~FXQUserDAOperation() {
     UserOperationRegistry& registry = Registry();
     const std::lock_guard guard(registry.mutex);
-    const auto found = std::find_if(registry.living.begin(), registry.living.end(),
-                                    [this](const FXQUserDAOperation* op) { return op->id_ == id_; });
+    const auto found =
+        std::find_if(registry.living.begin(), registry.living.end(),
+                     [this](const FXQUserDAOperation* op) { return op->id_ == id_; });
     if (found != registry.living.end()) {
         registry.living.erase(found);
     }

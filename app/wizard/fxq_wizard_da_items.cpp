@@ -14,10 +14,10 @@
 #include "processor/diskadm/parameter_controls.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/layout/fx_packer.h"
-#include "toolkit/widgets/fx_vertical_frame.h"
-#include "widgetlib/iconlist/fxq_header.h"
 #include "toolkit/widgets/fx_text_field.h"
+#include "toolkit/widgets/fx_vertical_frame.h"
 #include "widgetlib/FXQTextLayout/fxq_text_view.h"
+#include "widgetlib/iconlist/fxq_header.h"
 
 namespace {
 
@@ -107,8 +107,8 @@ FXQWizardDANumber::FXQWizardDANumber(uint32_t setId, uint32_t getId, const FXStr
       getId_(getId) {}
 
 void FXQWizardDANumber::createControl(FXComposite* parent, FXObject* target, uint32_t id) {
-    control_ = Shown(new FXQSpinnerDA(parent, width_, setId_, getId_, target, id, options_, 0, 0,
-                                      0, 0, 2, 2, 2, 2));
+    control_ = Shown(new FXQSpinnerDA(parent, width_, setId_, getId_, target, id, options_, 0, 0, 0,
+                                      0, 2, 2, 2, 2));
 }
 
 void FXQWizardDANumber::writeValue() {
@@ -125,17 +125,16 @@ FXQWizardDAFreeBefore::FXQWizardDAFreeBefore(const FXString& label, uint32_t opt
     : FXQWizardDANumber(0, 0, label, options, 10) {}
 
 void FXQWizardDAFreeBefore::createControl(FXComposite* parent, FXObject* target, uint32_t id) {
-    control_ = Shown(
-        new FXQSpinnerDAFreeBefore(parent, 10, target, id, options_, 0, 0, 0, 0, 2, 2, 2, 2));
+    control_ =
+        Shown(new FXQSpinnerDAFreeBefore(parent, 10, target, id, options_, 0, 0, 0, 0, 2, 2, 2, 2));
 }
 
-FXQWizardDAFreeAfter::FXQWizardDAFreeAfter(const FXString& label, uint32_t options,
-                                           int32_t width)
+FXQWizardDAFreeAfter::FXQWizardDAFreeAfter(const FXString& label, uint32_t options, int32_t width)
     : FXQWizardDANumber(0, 0, label, options, width) {}
 
 void FXQWizardDAFreeAfter::createControl(FXComposite* parent, FXObject* target, uint32_t id) {
-    control_ = Shown(
-        new FXQSpinnerDAFreeAfter(parent, 10, target, id, options_, 0, 0, 0, 0, 2, 2, 2, 2));
+    control_ =
+        Shown(new FXQSpinnerDAFreeAfter(parent, 10, target, id, options_, 0, 0, 0, 0, 2, 2, 2, 2));
 }
 
 FXQWizardDaResizer::FXQWizardDaResizer(uint32_t options)

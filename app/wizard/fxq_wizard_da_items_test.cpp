@@ -36,9 +36,7 @@ constexpr uint32_t kOpSize = 120;
 constexpr uint32_t kOpFitSize = 260;
 
 struct Page {
-    Page() {
-        shell = new FXShell(&screen.app, 0, 0, 0, 640, 480);
-    }
+    Page() { shell = new FXShell(&screen.app, 0, 0, 0, 640, 480); }
     // Makes the sub-item's control in the shell and creates it.
     void Make(FXQWizardBaseSubitem& item) {
         item.createControl(shell, nullptr, 10000);

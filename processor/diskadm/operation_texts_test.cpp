@@ -343,10 +343,12 @@ TEST(PlanTextsOfVolumes, LabelAndCreate) {
     EXPECT_NE(label.find("Size:\t<indent value=10>4 MB"), std::string::npos) << label;
     EXPECT_NE(label.find("Drive letter:\t<indent value=10>-"), std::string::npos) << label;
     // The label mkfs.fat wrote, and the new one.
-    EXPECT_NE(label.find("Volume label:\t<indent value=10>" kQuote "ROOTS" kQuote "</indent>"), std::string::npos)
-        << label;
-    EXPECT_NE(label.find("New volume label:\t<indent value=10>" kQuote "NEWNAME" kQuote "</indent>"),
+    EXPECT_NE(label.find("Volume label:\t<indent value=10>" kQuote "ROOTS" kQuote "</indent>"),
               std::string::npos)
+        << label;
+    EXPECT_NE(
+        label.find("New volume label:\t<indent value=10>" kQuote "NEWNAME" kQuote "</indent>"),
+        std::string::npos)
         << label;
     const std::string create = Utf8(GetFirstOperationDescription()->next->text);
     EXPECT_NE(create.find("Operation 2 of 2"), std::string::npos) << create;
@@ -414,7 +416,8 @@ TEST(PlanTextsOfVolumes, CopyResizeAndMove) {
         // The file system and the label mkfs.fat wrote stay as they are on both sides.
         EXPECT_NE(text.find("File system:\t<indent value=10>FAT16</indent>"), std::string::npos)
             << text;
-        EXPECT_NE(text.find("Volume label:\t<indent value=10>" kQuote "ROOTS" kQuote "</indent>"), std::string::npos)
+        EXPECT_NE(text.find("Volume label:\t<indent value=10>" kQuote "ROOTS" kQuote "</indent>"),
+                  std::string::npos)
             << text;
         EXPECT_EQ(text.find("New volume label"), std::string::npos) << text;
         ClearOperationDescriptions();
