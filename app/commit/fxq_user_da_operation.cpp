@@ -85,26 +85,20 @@ void FXQUserDAOperation::setKey(uint32_t key) {
     key_ = key;
 }
 
-FXQUserDAOperation* FXQUserDAOperation::findById(int32_t id) {
+template <class Match>
+FXQUserDAOperation* FXQUserDAOperation::findFirst(Match match) {
     UserOperationRegistry& registry = Registry();
     const std::lock_guard guard(registry.mutex);
-    for (FXQUserDAOperation* op : registry.living) {
-        if (op->id_ == id) {
-            return op;
-        }
-    }
-    return nullptr;
+    const auto found = std::find_if(registry.living.begin(), registry.living.end(), match);
+    return found != registry.living.end() ? *found : nullptr;
+}
+
+FXQUserDAOperation* FXQUserDAOperation::findById(int32_t id) {
+    return findFirst([id](const FXQUserDAOperation* op) { return op->id_ == id; });
 }
 
 FXQUserDAOperation* FXQUserDAOperation::findByKey(uint32_t key) {
-    UserOperationRegistry& registry = Registry();
-    const std::lock_guard guard(registry.mutex);
-    for (FXQUserDAOperation* op : registry.living) {
-        if (op->key_ == key) {
-            return op;
-        }
-    }
-    return nullptr;
+    return findFirst([key](const FXQUserDAOperation* op) { return op->key_ == key; });
 }
 
 size_t FXQUserDAOperation::count() {

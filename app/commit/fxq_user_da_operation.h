@@ -33,6 +33,10 @@ public:
     [[nodiscard]] static size_t count();
 
 private:
+    // The first living operation that matches, under the registry's mutex.
+    template <class Match>
+    static FXQUserDAOperation* findFirst(Match match);
+
     int32_t id_ = 0;
     uint32_t key_ = 0;
 };
