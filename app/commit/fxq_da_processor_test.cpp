@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -129,4 +131,19 @@ TEST(FXQUserDAOperation, ConcurrentUse) {
     }
     EXPECT_FALSE(duplicate.load());
     EXPECT_EQ(FXQUserDAOperation::count(), before);
+}
+
+// Operations still alive when the program ends are deleted by the registry, from the front.
+TEST(FXQUserDAOperationDeathTest, LeftOperationsGoAtExit) {
+    struct Noisy : FXQUserDAOperation {
+        ~Noisy() override { std::fprintf(stderr, "gone %d\n", getId()); }
+    };
+    ASSERT_EQ(FXQUserDAOperation::count(), 0u);
+    EXPECT_EXIT(
+        {
+            (void)new Noisy;
+            (void)new Noisy;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "gone 1\ngone 2\n");
 }
