@@ -37,6 +37,10 @@ public:
     [[nodiscard]] bool isCancelled();
     void cancel();
 
+    // ---- For the wizards' callback objects, which pass every callback and commit operation
+    // on to this commit: its disk-administration commit interface. ----
+    [[nodiscard]] DaProcessor::Commit* daCommit() const { return commit_.Get(); }
+
 private:
     FXQDaApp* app_;
     Processor::ObjectRef<DaProcessor::CommitImpl> commit_;
