@@ -3,6 +3,7 @@
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/ops/da_journal_replay.h"
+#include "processor/diskadm/edit_ids.h"
 #include "widgetlib/app/fxq_app.h"
 
 namespace {
@@ -38,11 +39,10 @@ constexpr uint32_t kDiskSize = 239;
 constexpr uint32_t kValid = 266;
 constexpr uint32_t kIsFree = 270;
 constexpr uint32_t kIsPartition = 274;
-constexpr uint32_t kLastHead = 287;
-constexpr uint32_t kSectorsPerTrack = 288;
-// The layer answers the smallest size of the open operation at 289 and the largest at 290.
-constexpr uint32_t kMinSize = 289;
-constexpr uint32_t kMaxSize = 290;
+// The layer answers the head count at 287 (a cylinder is 287 times 288 sectors), the smallest
+// size of the open operation at 289 and the largest at 290.
+constexpr uint32_t kMinSize = DA_OP_MIN_SIZE;
+constexpr uint32_t kMaxSize = DA_OP_MAX_SIZE;
 constexpr uint32_t kErrorDetail = 293;
 
 constexpr uint64_t kBackupZoneType = 0xBC;
@@ -63,7 +63,7 @@ void selectDisk(uint64_t disk) {
 
 // The sectors of one cylinder of the current disk.
 uint64_t cylinderOfCurrentDisk() {
-    return (get(kLastHead) + 1) * get(kSectorsPerTrack);
+    return get(DA_DISK_HEADS) * get(DA_DISK_SECTORS_PER_TRACK);
 }
 
 // A save-stack frame with the given ids saved; popped when it goes out of scope.
@@ -328,14 +328,25 @@ bool FXQClonePlanner::buildPlan(bool scale, FXQClonePlanResult& result) {
 }
 
 void FXQClonePlanner::applyPlan(FXQClonePlanResult& result) {
+    // The layer refuses a start in the rest of a cylinder that a copy of a size that is not a
+    // whole number of cylinders leaves: each copy is asked for at the next cylinder boundary.
+    const uint64_t journalOff = get(kNoJournal);
+    set(kNoJournal, 1);
+    set(kCurrentDisk, destinationDisk);
+    const uint64_t cylinder = cylinderOfCurrentDisk();
+    set(kNoJournal, journalOff);
     uint64_t a = 0;
     for (size_t i = 0; i < plan.size(); ++i) {
         FXQClonePlanEntry& e = plan[i];
         if (e.partitionId != 0) {
+            if (cylinder != 0)
+                a = (a + cylinder - 1) / cylinder * cylinder;
             set(kCurrentPartitionId, e.sourceTag);
             set(kBeginCopy, 0);
             set(kTargetDisk, destinationDisk);
             set(kInheritSource, 1);
+            // The kind of the source partition, also where the layer does not take it over.
+            set(kPrimary, e.primary);
             set(kStart, a);
             set(kSize, e.size);
             result.error = get(kLastError);
@@ -382,7 +393,8 @@ bool FXQClonePlanner::planClone(bool scale, FXQClonePlanResult& result) {
             const uint64_t step = cylinderOfCurrentDisk();
             while (result.status == FXQClonePlanResult::kDone) {
                 FXQDravoSetMark(kCloneAttemptMark);
-                if (scale && !plan.empty())
+                // The layer chooses the size of the last copy, unless it is a fixed one.
+                if (scale && !plan.empty() && !plan.back().fixed)
                     plan.back().size = 0;
                 applyPlan(result);
                 if (!scale || plan.empty())

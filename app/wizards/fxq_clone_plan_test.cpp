@@ -430,3 +430,132 @@ TEST_F(ClonePlans, UndoToMarkRemovesTheMarkAndWhatFollowsIt) {
 }
 
 }  // namespace
+namespace {
+
+std::string Sha256(const std::string& file) {
+    return DaTesting::Run("sha256sum < " + Q(file));
+}
+
+// The partition of the image at the entry, as a file of its own.
+std::string Extract(const TestSupport::Sandbox& box, const std::string& image,
+                    const OracleEntry& e, const std::string& name) {
+    const std::string out = box.File(name);
+    DaTesting::Run("dd if=" + Q(image) + " of=" + Q(out) + " bs=512 skip=" +
+                   std::to_string(e.start) + " count=" + std::to_string(e.size) + " status=none");
+    return out;
+}
+
+// The listing of every folder of a FAT file system, without its free-space line.
+std::string Tree(const std::string& fs) {
+    return DaTesting::Run("mdir -/ -b -i " + Q(fs) + " ::/ | sort");
+}
+
+// The plan carried out on the image computer: as it is and scaled, onto destinations of the
+// source's size, larger and smaller. Each destination holds the source's partitions in order
+// with their types and active flag, starting on cylinder boundaries; kept sizes and fixed
+// entries are unchanged, the FAT copies pass fsck.fat -n with the source's trees, and the
+// source is untouched.
+TEST_F(ClonePlans, RunPlanCommittedLaysOutTheDestination) {
+    CORVALEN_REQUIRE_TOOL("mdir");
+    struct Case {
+        const char* name;
+        uint64_t bytes;
+        bool scale;
+    } cases[] = {
+        {"as is, equal", kSourceBytes, false},
+        {"as is, larger", 2 * kSourceBytes, false},
+        {"proportional, larger", 2 * kSourceBytes, true},
+        {"proportional, smaller", 88ull << 20, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ImageComputer& c = Images({SourceDisk(), EmptyDisk(k.bytes)});
+        const std::vector<OracleEntry> source = DaTesting::SfdiskEntries(c.Image(1));
+        const std::string sourceSum = Sha256(c.Image(1));
+        FXQClonePlanner planner;
+        planner.sourceDisk = DiskHandle(1);
+        planner.destinationDisk = DiskHandle(2);
+        const uint64_t cylinder = DaTesting::SfdiskCylinder(c.Image(2));
+        (void)da_set_value(kCurrentDisk, planner.destinationDisk);
+        const uint64_t track = da_get_value(288);
+        FXQClonePlanResult result;
+        ASSERT_TRUE(planner.runPlan(nullptr, k.scale, result)) << result.status << " "
+                                                               << result.error;
+        EXPECT_GT(PendingOperations(), 0u);
+        da_execute(nullptr);
+        ASSERT_EQ(da_get_value(148), 0u);
+
+        const std::vector<OracleEntry> copy = DaTesting::SfdiskEntries(c.Image(2));
+        EXPECT_TRUE(DaTesting::SfdiskVerifies(c.Image(2)));
+        ASSERT_EQ(copy.size(), source.size());
+        for (size_t i = 0; i < copy.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(copy[i].number, source[i].number);
+            // Primaries start on a cylinder, a logical drive a track after its table.
+            const uint64_t offset = copy[i].number <= 4 ? 0 : track;
+            EXPECT_EQ((copy[i].start - offset) % cylinder, 0u) << copy[i].start;
+            if (i > 0) {
+                EXPECT_GE(copy[i].start, copy[i - 1].start + copy[i - 1].size);
+            }
+        }
+        // The layer gives every copy whole cylinders: the backup zone and the swap are fixed
+        // at their sizes rounded up to the next cylinder.
+        const auto whole = [cylinder](uint64_t size) {
+            return (size + cylinder - 1) / cylinder * cylinder;
+        };
+        EXPECT_EQ(copy[0].size, whole(source[0].size));
+        EXPECT_EQ(copy[3].size, whole(source[3].size) - track);
+        if (!k.scale) {
+            for (size_t i : {1u, 2u}) {
+                EXPECT_EQ(copy[i].size, whole(source[i].size)) << i;
+            }
+            // The gap between the FAT file systems stays.
+            EXPECT_GT(copy[2].start, copy[1].start + copy[1].size);
+        } else if (k.bytes > kSourceBytes) {
+            EXPECT_GT(copy[1].size, source[1].size);
+            EXPECT_GT(copy[2].size, source[2].size);
+        } else {
+            // The FAT copies share what the fixed entries leave of the smaller disk.
+            EXPECT_LE(copy[3].start + copy[3].size, k.bytes / 512);
+            EXPECT_LT(copy[1].size + copy[2].size, whole(source[1].size) + whole(source[2].size));
+        }
+        for (size_t i : {1u, 2u}) {
+            const std::string original = Extract(c.box, c.Image(1), source[i], "original.fs");
+            const std::string copied = Extract(c.box, c.Image(2), copy[i], "copied.fs");
+            DaTesting::Run("fsck.fat -n " + Q(copied) + " >/dev/null");
+            EXPECT_EQ(Tree(copied), Tree(original)) << i;
+        }
+        EXPECT_EQ(Sha256(c.Image(1)), sourceSum);
+        images.reset();
+        scope.reset();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// 80 MiB cannot take the source even with every scalable copy at its smallest size: the scaled
+// plan shrinks a cylinder at a time until nothing can give, answers status 2 and leaves the
+// journal as it was; nothing reaches the destination.
+TEST_F(ClonePlans, ADestinationTooSmallForTheSmallestCopiesAnswersStatusTwo) {
+    ImageComputer& c = Images({SourceDisk(), EmptyDisk(80ull << 20)});
+    const std::string destination = c.box.File("destination.copy");
+    DaTesting::Run("cp " + Q(c.Image(2)) + " " + Q(destination));
+    FXQClonePlanner planner;
+    planner.sourceDisk = DiskHandle(1);
+    planner.destinationDisk = DiskHandle(2);
+    for (bool scale : {true, false}) {
+        SCOPED_TRACE(scale);
+        FXQClonePlanResult result;
+        EXPECT_FALSE(planner.runPlan(nullptr, scale, result));
+        EXPECT_EQ(result.status, scale ? FXQClonePlanResult::kNoRoom
+                                       : FXQClonePlanResult::kRejected);
+        EXPECT_EQ(PendingOperations(), 0u);
+        EXPECT_EQ(da_get_value(kNoJournal), 0u);
+    }
+    da_execute(nullptr);
+    EXPECT_EQ(Cmp(destination, c.Image(2)), "same\n");
+}
+
+}  // namespace
