@@ -14,6 +14,7 @@ constexpr uint32_t kBeginCopy = 10;
 constexpr uint32_t kEndOperation = 16;
 constexpr uint32_t kRefreshFs = 28;
 constexpr uint32_t kNextSpace = 33;
+constexpr uint32_t kClearDisk = 40;
 constexpr uint32_t kCurrentComputer = 41;
 constexpr uint32_t kSpaceNumber = 48;
 constexpr uint32_t kCurrentDisk = 49;
@@ -36,6 +37,8 @@ constexpr uint32_t kWalkDisk = 166;
 constexpr uint32_t kFrame = 172;
 constexpr uint32_t kNoJournal = 175;
 constexpr uint32_t kDiskSize = 239;
+constexpr uint32_t kSpecialType = 242;
+constexpr uint64_t kDynamicDisk = 0x42;
 constexpr uint32_t kValid = 266;
 constexpr uint32_t kIsFree = 270;
 constexpr uint32_t kIsPartition = 274;
@@ -148,6 +151,50 @@ void FXQDravoUndoToMark(uint64_t value) {
     da_undo_redo(false, false, 0);
     set(kNoJournal, journalOff);
     set(kEndOperation, 0);
+}
+
+bool FXQDravoIsDiskEmpty(uint64_t disk) {
+    const Frame frame({kCurrentDisk, kWalkDisk, kCurrentSpace});
+    selectDisk(disk);
+    if (get(kSpecialType) != 0)
+        return false;
+    set(kCurrentSpace, 0);
+    // The layer's walk runs over every disk: the disk's spaces are those met while it is current.
+    bool onDisk = false;
+    for (set(kNextSpace, 0); get(kCurrentSpace) != 0; set(kNextSpace, 0)) {
+        if (get(kCurrentDisk) != disk) {
+            if (onDisk)
+                break;
+            continue;
+        }
+        onDisk = true;
+        if (get(kIsPartition) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool FXQDravoIsDynamicDisk(uint64_t disk) {
+    const Frame frame({kCurrentComputer, kCurrentDisk, kCurrentSpace});
+    set(kCurrentDisk, disk);
+    return get(kSpecialType) == kDynamicDisk;
+}
+
+bool FXQDravoDeleteAllPartitions(uint64_t disk) {
+    const Frame frame({kCurrentDisk, kNoJournal});
+    set(kCurrentDisk, disk);
+    if (da_set_value(kLockDisk, 1) == 0)
+        return false;
+    set(kNoJournal, 0);
+    FXQDravoSetMark(kDeletePartitionsMark);
+    set(kCurrentDisk, disk);
+    set(kClearDisk, 0);
+    if (get(kLastError) != 0) {
+        // A clear that failed half-way leaves nothing pending.
+        FXQDravoUndoToMark(kDeletePartitionsMark);
+        return false;
+    }
+    return true;
 }
 
 void FXQClonePlanner::readEntry(FXQClonePlanEntry& entry) {

@@ -48,6 +48,16 @@ void FXQDravoSetMark(uint64_t value);
 // is not in the journal the undoing stops once an undo makes no progress, and undoes once more.
 void FXQDravoUndoToMark(uint64_t value);
 
+// The disk checks and the deletion the wizards share (disk handles of the layer). Each keeps the
+// layer's selection in a frame of the save stack.
+// Not empty when it is a special (dynamic) disk or holds a partition.
+bool FXQDravoIsDiskEmpty(uint64_t disk);
+bool FXQDravoIsDynamicDisk(uint64_t disk);
+// Records the deletion of every partition of the disk after mark 256. False when the disk cannot
+// be locked or the deletion leaves an error; what it recorded is then undone to the mark.
+bool FXQDravoDeleteAllPartitions(uint64_t disk);
+inline constexpr uint64_t kDeletePartitionsMark = 256;
+
 // The plan and the disks it goes between; the clone wizard keeps one.
 class FXQClonePlanner {
 public:

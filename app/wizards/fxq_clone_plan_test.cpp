@@ -559,3 +559,31 @@ TEST_F(ClonePlans, ADestinationTooSmallForTheSmallestCopiesAnswersStatusTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The disk checks on an empty and a partitioned disk keep the layer's selection; deleting every
+// partition is recorded after mark 256, empties the disk in the model and is undone to it.
+TEST_F(ClonePlans, DiskChecksAndTheDeletionOfEveryPartition) {
+    ImageComputer& c = Images({PartitionedDisk(32ull << 20), EmptyDisk(32ull << 20)});
+    const uint64_t full = DiskHandle(1);
+    const uint64_t empty = DiskHandle(2);
+    (void)da_set_value(kDiskByNumber, 2);
+    EXPECT_TRUE(FXQDravoIsDiskEmpty(empty));
+    EXPECT_FALSE(FXQDravoIsDiskEmpty(full));
+    EXPECT_FALSE(FXQDravoIsDynamicDisk(full));
+    EXPECT_EQ(da_get_value(kCurrentDisk), empty);
+    EXPECT_EQ(PendingOperations(), 0u);
+
+    EXPECT_TRUE(FXQDravoDeleteAllPartitions(full));
+    EXPECT_EQ(da_get_value(kNoJournal), 0u);
+    EXPECT_GT(PendingOperations(), 0u);
+    EXPECT_TRUE(FXQDravoIsDiskEmpty(full));
+    EXPECT_EQ(da_peek_undo_redo(false, 0), kDeletePartitionsMark);
+    FXQDravoUndoToMark(kDeletePartitionsMark);
+    EXPECT_EQ(PendingOperations(), 0u);
+    EXPECT_FALSE(FXQDravoIsDiskEmpty(full));
+    EXPECT_EQ(DaTesting::SfdiskEntries(c.Image(1)).size(), 2u);
+}
+
+}  // namespace
