@@ -82,25 +82,34 @@ public:
     Frame& operator=(const Frame&) = delete;
 };
 
-// The place of the partition that starts last on the disk: the copy just recorded there.
-void placedCopy(uint64_t disk, uint64_t& start, uint64_t& size) {
+// Walks the spaces of the disk, each one current in turn, while the visit answers true. The
+// layer's walk runs over every disk from the first one on: the disk's spaces are those met while
+// it is the current disk.
+template <class Visit>
+void walkSpacesOf(uint64_t disk, Visit visit) {
     set(kCurrentSpace, 0);
     bool onDisk = false;
     for (set(kNextSpace, 0); get(kCurrentSpace) != 0; set(kNextSpace, 0)) {
         if (get(kCurrentDisk) != disk) {
             if (onDisk)
-                break;
+                return;
             continue;
         }
         onDisk = true;
-        if (get(kIsPartition) == 0)
-            continue;
-        const uint64_t s = get(kStart);
-        if (s >= start) {
-            start = s;
+        if (!visit())
+            return;
+    }
+}
+
+// The place of the partition that starts last on the disk: the copy just recorded there.
+void placedCopy(uint64_t disk, uint64_t& start, uint64_t& size) {
+    walkSpacesOf(disk, [&] {
+        if (get(kIsPartition) != 0 && get(kStart) >= start) {
+            start = get(kStart);
             size = get(kSize);
         }
-    }
+        return true;
+    });
     selectDisk(disk);
 }
 
@@ -158,20 +167,12 @@ bool FXQDravoIsDiskEmpty(uint64_t disk) {
     selectDisk(disk);
     if (get(kSpecialType) != 0)
         return false;
-    set(kCurrentSpace, 0);
-    // The layer's walk runs over every disk: the disk's spaces are those met while it is current.
-    bool onDisk = false;
-    for (set(kNextSpace, 0); get(kCurrentSpace) != 0; set(kNextSpace, 0)) {
-        if (get(kCurrentDisk) != disk) {
-            if (onDisk)
-                break;
-            continue;
-        }
-        onDisk = true;
-        if (get(kIsPartition) != 0)
-            return false;
-    }
-    return true;
+    bool empty = true;
+    walkSpacesOf(disk, [&] {
+        empty = get(kIsPartition) == 0;
+        return empty;
+    });
+    return empty;
 }
 
 bool FXQDravoIsDynamicDisk(uint64_t disk) {
@@ -271,22 +272,12 @@ void FXQClonePlanner::collectPlan(uint64_t s, uint64_t d, bool includeFree,
     // the model (the handles of free spaces among them), so the limits of the copies are asked
     // afterwards, each partition selected by its identifier, and the probes are undone.
     selectDisk(s);
-    set(kCurrentSpace, 0);
     std::vector<FXQClonePlanEntry> entries;
     std::vector<bool> backupZone;
-    // The layer's walk runs over every disk from the first one on: the spaces of s are those
-    // met while s is the current disk.
-    bool onDisk = false;
-    for (set(kNextSpace, 0); get(kCurrentSpace) != 0; set(kNextSpace, 0)) {
-        if (get(kCurrentDisk) != s) {
-            if (onDisk)
-                break;
-            continue;
-        }
-        onDisk = true;
+    walkSpacesOf(s, [&] {
         const bool partition = get(kIsPartition) != 0;
         if (!partition && !(includeFree && get(kIsFree) != 0))
-            continue;
+            return true;
         FXQClonePlanEntry e;
         readEntry(e);
         if (!partition || s == d) {
@@ -295,7 +286,8 @@ void FXQClonePlanner::collectPlan(uint64_t s, uint64_t d, bool includeFree,
         }
         entries.push_back(e);
         backupZone.push_back(partition && get(kTypeByte) == kBackupZoneType);
-    }
+        return true;
+    });
     if (entries.empty()) {
         result.status = FXQClonePlanResult::kNoPartition;
         return;
