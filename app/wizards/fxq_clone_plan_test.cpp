@@ -19,6 +19,7 @@
 #include "resizer/entries.h"
 #include "resizer/testing/service_scope.h"
 #include "tests/support/tools.h"
+#include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
 
@@ -584,6 +585,28 @@ TEST_F(ClonePlans, DiskChecksAndTheDeletionOfEveryPartition) {
     EXPECT_EQ(PendingOperations(), 0u);
     EXPECT_FALSE(FXQDravoIsDiskEmpty(full));
     EXPECT_EQ(DaTesting::SfdiskEntries(c.Image(1)).size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The plan runs on a worker of the application while the GUI thread waits in its loop; the wait
+// cursor is down again afterwards and the copies stay pending after the plan's mark.
+TEST_F(ClonePlans, RunPlanOnTheApplicationsWorker) {
+    WidgetlibTesting::QuelmarOnScreen screen;
+    Images({SourceDisk(), EmptyDisk(2 * kSourceBytes)});
+    FXQClonePlanner planner;
+    planner.sourceDisk = DiskHandle(1);
+    planner.destinationDisk = DiskHandle(2);
+    const bool cursor = screen.app.waitCursorShown();
+    FXQClonePlanResult result;
+    EXPECT_TRUE(planner.runPlan(&screen.app, true, result));
+    EXPECT_EQ(result.status, FXQClonePlanResult::kDone);
+    EXPECT_EQ(screen.app.waitCursorShown(), cursor);
+    EXPECT_GT(PendingOperations(), 0u);
+    FXQDravoUndoToMark(kClonePlanMark);
+    EXPECT_EQ(PendingOperations(), 0u);
 }
 
 }  // namespace
