@@ -1,0 +1,612 @@
+// The clone layout planner: its scaling arithmetic as tables worked out by hand, and plans built,
+// applied, undone and committed on the layer's image computer, read back with the tools.
+#include "app/wizards/fxq_clone_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_life_cycle.h"
+#include "disk_admin/api/da_properties.h"
+#include "disk_admin/ops/da_journal_replay.h"
+#include "disk_admin/testing/mbr_oracles.h"
+#include "processor/diskadm/testing/image_computer.h"
+#include "resizer/entries.h"
+#include "resizer/testing/service_scope.h"
+#include "tests/support/tools.h"
+#include "widgetlib/app/testing/quelmar_on_screen.h"
+
+namespace {
+
+using DaProcessorTesting::ImageComputer;
+using DaProcessorTesting::ImageDisk;
+using DaTesting::OracleEntry;
+
+constexpr uint64_t kHuge = ~uint64_t{0};
+
+FXQClonePlanEntry Entry(uint64_t initial, uint64_t minSize = 0, uint64_t maxSize = kHuge,
+                        bool fixed = false) {
+    FXQClonePlanEntry e;
+    e.partitionId = 1;
+    e.initialSize = initial;
+    e.size = initial;
+    e.minSize = minSize;
+    e.maxSize = maxSize;
+    e.fixed = fixed;
+    return e;
+}
+
+std::vector<uint64_t> Sizes(const std::vector<FXQClonePlanEntry>& plan) {
+    std::vector<uint64_t> out;
+    for (const FXQClonePlanEntry& e : plan)
+        out.push_back(e.size);
+    return out;
+}
+
+// The loop of the plan building: passes restarted over the room the fixed entries leave.
+int Distribute(std::vector<FXQClonePlanEntry>& plan, uint64_t total, uint64_t cylinder) {
+    for (int passes = 1;; ++passes) {
+        uint64_t fixedSum = 0;
+        for (const FXQClonePlanEntry& e : plan)
+            fixedSum += e.fixed ? e.size : 0;
+        if (FXQClonePlanner::distributeProportionally(plan.data(), plan.size(), total - fixedSum,
+                                                      cylinder))
+            return passes;
+    }
+}
+
+// Each share is initialSize / (sum / space) over what is left, truncated, then cut to whole
+// cylinders; an entry below its smallest or above its largest size is fixed there and the pass
+// starts again over the rest.
+TEST(DistributeProportionally, SharesTruncatedToWholeCylindersAndRestartedAtALimit) {
+    struct Case {
+        const char* name;
+        std::vector<FXQClonePlanEntry> plan;
+        uint64_t space;
+        uint64_t cylinder;
+        std::vector<uint64_t> sizes;
+        std::vector<bool> fixed;
+        int passes;
+    } cases[] = {
+        // 1000/(6000/12000) = 2000; 2000/(5000/10000) = 4000; 3000/(3000/6000) = 6000. The fixed
+        // entry is in no sum and keeps its size.
+        {"exact doubling",
+         {Entry(1000), Entry(777, 0, kHuge, true), Entry(2000), Entry(3000)},
+         12000 + 777, 100, {2000, 777, 4000, 6000}, {false, true, false, false}, 1},
+        // 1000/0.3 = 3333.3 -> 3333 -> 52 cylinders of 63 = 3276; 1000/(2000/6724) = 3362 -> 53
+        // cylinders = 3339; 1000/(1000/3385) = 3385 -> 53 cylinders = 3339 (the rest stays free).
+        {"truncation and cylinders", {Entry(1000), Entry(1000), Entry(1000)}, 10000, 63,
+         {3276, 3339, 3339}, {false, false, false}, 1},
+        // Pass 1: 1000/(4000/16050) = 4012.5 -> 4000 above the largest 2500: fixed at 2500.
+        // Pass 2 over 13550: 1000/(3000/13550) = 4516.7 -> 4500; 2000/(2000/9050) -> 9000.
+        {"fixed at the largest", {Entry(1000, 0, 2500), Entry(1000), Entry(2000)}, 16050, 100,
+         {2500, 4500, 9000}, {true, false, false}, 2},
+        // Pass 1: 2000 for the first; 1000/(3000/6050) = 2016.7 -> 2000 below the smallest 3000:
+        // fixed at 3000. Pass 2 over 5050: 1000/(3000/5050) = 1683.3 -> 1600;
+        // 2000/(2000/3450) -> 3400.
+        {"fixed at the smallest", {Entry(1000), Entry(1000, 3000), Entry(2000)}, 8050, 100,
+         {1600, 3000, 3400}, {false, true, false}, 2},
+        // 64-bit sizes: a 3 TiB disk of 512-byte sectors shared 1:3 in 2048-sector cylinders.
+        // 2^30/(2^32/6442450944) = 1610612736 = 786432 cylinders; the rest 4831838208.
+        {"beyond 32 bits", {Entry(1ull << 30), Entry(3ull << 30)}, 6442450944ull, 2048,
+         {1610612736ull, 4831838208ull}, {false, false}, 1},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Distribute(c.plan, c.space, c.cylinder), c.passes);
+        EXPECT_EQ(Sizes(c.plan), c.sizes);
+        for (size_t i = 0; i < c.plan.size(); ++i)
+            EXPECT_EQ(c.plan[i].fixed, c.fixed[i]) << i;
+    }
+}
+
+// One cylinder from the next entry from the position on that stays within its limits; the
+// position wraps at the end and is -1 when no entry qualifies.
+TEST(ShrinkOneStep, PositionWrapsSkipsEntriesThatCannotGiveAndEndsAtMinusOne) {
+    const std::vector<FXQClonePlanEntry> start = {
+        Entry(100, 0, kHuge, true),  // fixed
+        Entry(100, 95, 200),         // would fall below its smallest size
+        Entry(100, 0, 50),           // above its largest size already
+        Entry(70, 50, 200),          // gives two cylinders of 10
+        Entry(5, 0, 100),            // smaller than a cylinder: never wraps below 0
+    };
+    struct Step {
+        int64_t position;
+        int64_t after;
+        uint64_t size3;
+    };
+    std::vector<FXQClonePlanEntry> plan = start;
+    const Step steps[] = {
+        {0, 4, 60},   // entries 0 to 2 skipped
+        {4, -1, 60},  // nothing from 4 on
+        {5, 4, 50},   // the end wraps to 0; 50 is still the smallest size
+        {0, -1, 50},  // 40 would be below it
+    };
+    for (const Step& s : steps) {
+        int64_t position = s.position;
+        FXQClonePlanner::shrinkOneStep(plan.data(), plan.size(), position, 10);
+        EXPECT_EQ(position, s.after) << s.position;
+        EXPECT_EQ(plan[3].size, s.size3) << s.position;
+        for (size_t i : {0u, 1u, 2u, 4u})
+            EXPECT_EQ(plan[i].size, start[i].size) << i;
+    }
+    int64_t none = -1;
+    FXQClonePlanner::shrinkOneStep(plan.data(), plan.size(), none, 10);
+    EXPECT_EQ(none, -1);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint32_t kCurrentDisk = 49;
+constexpr uint32_t kDiskByNumber = 51;
+constexpr uint32_t kNoJournal = 175;
+constexpr uint32_t kOplistMode = 155;
+constexpr uint32_t kOplistNext = 156;
+
+std::string Q(const std::string& s) {
+    return "'" + s + "'";
+}
+
+// The source of the clones: a protected backup zone (0xBC), FAT16 and FAT32 filled with a tree,
+// a gap, Linux swap as a logical drive in a 0x0F extended partition, and free space at the end.
+constexpr uint64_t kSourceBytes = 128ull << 20;
+const char* const kSourceScript =
+    "start=2048, size=8192, type=bc\n"
+    "start=10240, size=32768, type=6, bootable\n"
+    "start=51200, size=73728, type=c\n"
+    "start=124928, size=40960, type=f\n"
+    "start=126976, size=38912, type=82\n";
+
+void WriteInto(const std::string& file, const std::string& image, uint64_t start) {
+    DaTesting::Run("dd if=" + Q(file) + " of=" + Q(image) + " bs=512 seek=" +
+                   std::to_string(start) + " conv=notrunc status=none");
+}
+
+ImageDisk SourceDisk() {
+    ImageDisk disk;
+    disk.bytes = kSourceBytes;
+    disk.script = kSourceScript;
+    disk.fill = [](const TestSupport::Sandbox& box, const std::string& image) {
+        DaTesting::Run("mkdir -p " + Q(box.File("tree/sub/deeper")));
+        box.WriteFile("tree/readme.txt", "the source's files\n");
+        box.WriteFile("tree/sub/a.bin", std::string(70000, 'a'));
+        box.WriteFile("tree/sub/deeper/b.txt", "b\n");
+        const std::string fat16 = box.File("fat16.img");
+        const std::string fat32 = box.File("fat32.img");
+        const std::string swap = box.File("swap.img");
+        DaTesting::Run("truncate -s " + std::to_string(32768ull * 512) + " " + Q(fat16));
+        DaTesting::Run("truncate -s " + std::to_string(73728ull * 512) + " " + Q(fat32));
+        DaTesting::Run("truncate -s " + std::to_string(38912ull * 512) + " " + Q(swap));
+        DaTesting::Run("mkfs.fat -F 16 -n SIXTEEN " + Q(fat16) + " >/dev/null");
+        DaTesting::Run("mkfs.fat -F 32 -n THIRTYTWO " + Q(fat32) + " >/dev/null 2>&1");
+        DaTesting::Run("mkswap " + Q(swap) + " >/dev/null 2>&1");
+        DaTesting::Run("mcopy -s -i " + Q(fat16) + " " + Q(box.File("tree")) + "/* ::/");
+        DaTesting::Run("mcopy -s -i " + Q(fat32) + " " + Q(box.File("tree")) + "/* ::/");
+        WriteInto(fat16, image, 10240);
+        WriteInto(fat32, image, 51200);
+        WriteInto(swap, image, 126976);
+    };
+    return disk;
+}
+
+ImageDisk EmptyDisk(uint64_t bytes) {
+    ImageDisk disk;
+    disk.bytes = bytes;
+    disk.script = "";
+    disk.bios = 0x81;
+    return disk;
+}
+
+uint64_t DiskHandle(uint32_t number) {
+    (void)da_set_value(kDiskByNumber, number);
+    return da_get_value(kCurrentDisk);
+}
+
+// The pending operations as the layer's operation list walks them: one count per walk.
+size_t PendingOperations() {
+    (void)da_set_value(kOplistMode, 1);
+    size_t count = 0;
+    for ((void)da_set_value(kOplistNext, 0); da_get_value(kOplistNext) != 0;
+         (void)da_set_value(kOplistNext, 1))
+        ++count;
+    (void)da_set_value(kOplistMode, 0);
+    return count;
+}
+
+class ClonePlans : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"sfdisk", "mkfs.fat", "fsck.fat", "mcopy", "mkswap", "cmp"})
+            CORVALEN_REQUIRE_TOOL(tool);
+    }
+    ImageComputer& Images(const std::vector<ImageDisk>& list) {
+        scope = std::make_unique<resizer::Testing::ServiceScope>();
+        resizer::InstallContentService();
+        (void)da_register_fs_processors();
+        (void)da_register_more_fs_processors();
+        images = std::make_unique<ImageComputer>(list);
+        return *images;
+    }
+    void TearDown() override {
+        images.reset();
+        scope.reset();
+    }
+    std::unique_ptr<resizer::Testing::ServiceScope> scope;
+    std::unique_ptr<ImageComputer> images;
+};
+
+ImageDisk PartitionedDisk(uint64_t bytes, bool two = true) {
+    ImageDisk disk = EmptyDisk(bytes);
+    disk.script = two ? "start=2048, size=20480, type=83\nstart=22528, size=20480, type=7\n"
+                      : "start=2048, size=20480, type=83\n";
+    return disk;
+}
+
+std::string Cmp(const std::string& a, const std::string& b) {
+    return DaTesting::Run("cmp " + Q(a) + " " + Q(b) + " && echo same");
+}
+
+// The plan of the source in disk order: the oracle is sfdisk's reading of the image. The backup
+// zone and the swap are fixed, the FAT file systems scale; free spaces are entries of their own
+// only when they are kept.
+TEST_F(ClonePlans, CollectsTheSourceInDiskOrderWithItsFixedEntries) {
+    ImageComputer& c = Images({SourceDisk(), EmptyDisk(256ull << 20)});
+    const std::vector<OracleEntry> oracle = DaTesting::SfdiskEntries(c.Image(1));
+    ASSERT_EQ(oracle.size(), 4u);
+    FXQClonePlanner planner;
+    planner.sourceDisk = DiskHandle(1);
+    planner.destinationDisk = DiskHandle(2);
+    const size_t before = PendingOperations();
+
+    FXQClonePlanResult result;
+    planner.collectPlan(planner.sourceDisk, planner.destinationDisk, false, result);
+    ASSERT_EQ(result.status, FXQClonePlanResult::kDone);
+    ASSERT_EQ(planner.plan.size(), 4u);
+    const bool fixed[] = {true, false, false, true};
+    const uint32_t fs[] = {0, 9, 10, 11};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const FXQClonePlanEntry& e = planner.plan[i];
+        EXPECT_NE(e.partitionId, 0u);
+        EXPECT_EQ(e.sourceTag, e.partitionId);
+        EXPECT_EQ(e.start, oracle[i].start);
+        EXPECT_EQ(e.initialSize, oracle[i].size);
+        EXPECT_EQ(e.size, oracle[i].size);
+        EXPECT_EQ(e.number + 1, oracle[i].number);
+        EXPECT_EQ(e.primary, oracle[i].number <= 4 ? 1 : 0);
+        EXPECT_EQ(e.fixed, fixed[i]);
+        EXPECT_EQ(e.fsType, fs[i]);
+        EXPECT_LE(e.minSize, e.maxSize);
+    }
+    // The probes of the limits leave nothing behind.
+    EXPECT_EQ(PendingOperations(), before);
+
+    planner.collectPlan(planner.sourceDisk, planner.destinationDisk, true, result);
+    ASSERT_EQ(result.status, FXQClonePlanResult::kDone);
+    std::vector<uint64_t> ids;
+    for (const FXQClonePlanEntry& e : planner.plan) {
+        ids.push_back(e.partitionId != 0);
+        if (e.partitionId == 0) {
+            EXPECT_TRUE(e.minSize == e.initialSize && e.maxSize == e.initialSize);
+        }
+    }
+    // The gap between the FAT file systems and the free space at the end.
+    EXPECT_EQ(ids, (std::vector<uint64_t>{1, 1, 0, 1, 1, 0}));
+
+    // A disk without partitions: status 5.
+    FXQClonePlanner empty;
+    empty.collectPlan(planner.destinationDisk, planner.sourceDisk, false, result);
+    EXPECT_EQ(result.status, FXQClonePlanResult::kNoPartition);
+}
+
+// A source of a backup zone and a swap only (8192 + 38912 sectors), both fixed, is larger than a
+// 16 MiB destination: status 2 with their sum; the failed plan leaves the journal as it was and
+// both images cmp-identical.
+TEST_F(ClonePlans, FixedEntriesAboveTheDestinationAnswerTheirSum) {
+    ImageDisk fixedOnly = EmptyDisk(64ull << 20);
+    fixedOnly.bios = 0x80;
+    fixedOnly.script = "start=2048, size=8192, type=bc\nstart=10240, size=38912, type=82\n";
+    fixedOnly.fill = [](const TestSupport::Sandbox& box, const std::string& image) {
+        const std::string swap = box.File("swap.img");
+        DaTesting::Run("truncate -s " + std::to_string(38912ull * 512) + " " + Q(swap));
+        DaTesting::Run("mkswap " + Q(swap) + " >/dev/null 2>&1");
+        WriteInto(swap, image, 10240);
+    };
+    ImageComputer& c = Images({fixedOnly, PartitionedDisk(16ull << 20, false)});
+    const std::string source = c.box.File("source.copy");
+    const std::string destination = c.box.File("destination.copy");
+    DaTesting::Run("cp " + Q(c.Image(1)) + " " + Q(source));
+    DaTesting::Run("cp " + Q(c.Image(2)) + " " + Q(destination));
+    FXQClonePlanner planner;
+    planner.sourceDisk = DiskHandle(1);
+    planner.destinationDisk = DiskHandle(2);
+    // The destination's partition is deleted first, as the wizard does with a non-empty one.
+    (void)da_set_value(kCurrentDisk, planner.destinationDisk);
+    (void)da_set_value(40, 0);
+    const size_t before = PendingOperations();
+    ASSERT_GT(before, 0u);
+
+    FXQClonePlanResult result;
+    EXPECT_FALSE(planner.buildPlan(true, result));
+    EXPECT_EQ(result.status, FXQClonePlanResult::kNoRoom);
+    EXPECT_EQ(result.detail, 8192u + 38912u);
+    EXPECT_EQ(PendingOperations(), before);
+
+    // The same through the worker routine under the plan's mark: the journal walks as before
+    // and the next undo reaches the marker in front of the plan again.
+    FXQDravoSetMark(kCloneAttemptMark);
+    const uint64_t journalOff = da_get_value(kNoJournal);
+    result = {};
+    EXPECT_FALSE(planner.runPlan(nullptr, true, result));
+    EXPECT_EQ(result.status, FXQClonePlanResult::kNoRoom);
+    EXPECT_EQ(result.detail, 8192u + 38912u);
+    EXPECT_EQ(PendingOperations(), before);
+    EXPECT_EQ(da_get_value(kNoJournal), journalOff);
+    EXPECT_EQ(da_peek_undo_redo(false, 0), kCloneAttemptMark);
+    // Nothing of it is carried out: with the journal discarded the images stay as they were.
+    da_rescan();
+    EXPECT_EQ(PendingOperations(), 0u);
+    da_execute(nullptr);
+    EXPECT_EQ(Cmp(source, c.Image(1)), "same\n");
+    EXPECT_EQ(Cmp(destination, c.Image(2)), "same\n");
+}
+
+// A destination that keeps its partitions has no room for a copy: the layer refuses the first
+// one (status 3 with the entry's index) and the journal is as before.
+TEST_F(ClonePlans, ACopyTheLayerRefusesAnswersStatusThreeWithItsIndex) {
+    ImageComputer& c = Images({SourceDisk(), PartitionedDisk(32ull << 20)});
+    (void)c;
+    FXQClonePlanner planner;
+    planner.sourceDisk = DiskHandle(1);
+    planner.destinationDisk = DiskHandle(2);
+    FXQClonePlanResult result;
+    EXPECT_FALSE(planner.runPlan(nullptr, false, result));
+    EXPECT_EQ(result.status, FXQClonePlanResult::kRejected);
+    EXPECT_NE(result.error, 0u);
+    EXPECT_EQ(PendingOperations(), 0u);
+    // Read alone, the plan names the first entry whose copy the layer refuses.
+    planner.collectPlan(planner.sourceDisk, planner.destinationDisk, false, result);
+    EXPECT_EQ(result.status, FXQClonePlanResult::kRejected);
+    EXPECT_LT(result.detail, 4u);
+    EXPECT_EQ(PendingOperations(), 0u);
+}
+
+// Marks present, repeated and absent, with the pending operations walked before and after; the
+// images stay cmp-identical once the journal that is left has been carried out.
+TEST_F(ClonePlans, UndoToMarkRemovesTheMarkAndWhatFollowsIt) {
+    ImageComputer& c = Images({PartitionedDisk(32ull << 20), PartitionedDisk(32ull << 20)});
+    const std::string first = c.box.File("first.copy");
+    DaTesting::Run("cp " + Q(c.Image(1)) + " " + Q(first));
+    const uint64_t one = DiskHandle(1);
+    const uint64_t two = DiskHandle(2);
+    const auto clear = [](uint64_t disk) {
+        (void)da_set_value(kCurrentDisk, disk);
+        (void)da_set_value(40, 0);
+    };
+    EXPECT_EQ(PendingOperations(), 0u);
+    // Present: the clear of disk 2 after mark 259 goes, the one of disk 1 before it stays.
+    FXQDravoSetMark(kClonePlanMark);
+    clear(two);
+    const size_t afterTwo = PendingOperations();
+    ASSERT_GT(afterTwo, 0u);
+    FXQDravoSetMark(kCloneAttemptMark);
+    clear(one);
+    EXPECT_GT(PendingOperations(), afterTwo);
+    FXQDravoUndoToMark(kCloneAttemptMark);
+    EXPECT_EQ(PendingOperations(), afterTwo);
+    EXPECT_EQ(da_peek_undo_redo(false, 0), kClonePlanMark);
+
+    // Repeated: only the later mark and what follows it go.
+    FXQDravoSetMark(kCloneAttemptMark);
+    FXQDravoSetMark(kCloneAttemptMark);
+    clear(one);
+    FXQDravoUndoToMark(kCloneAttemptMark);
+    EXPECT_EQ(PendingOperations(), afterTwo);
+    EXPECT_EQ(da_peek_undo_redo(false, 0), kCloneAttemptMark);
+    FXQDravoUndoToMark(kCloneAttemptMark);
+    EXPECT_EQ(da_peek_undo_redo(false, 0), kClonePlanMark);
+
+    // Absent: undoing stops once an undo makes no progress, and undoes once more: the journal
+    // is empty. Journaling is as it was.
+    (void)da_set_value(kNoJournal, 1);
+    FXQDravoUndoToMark(300);
+    EXPECT_EQ(da_get_value(kNoJournal), 1u);
+    (void)da_set_value(kNoJournal, 0);
+    EXPECT_EQ(PendingOperations(), 0u);
+    EXPECT_EQ(da_peek_undo_redo(false, 0), 0u);
+    FXQDravoUndoToMark(300);
+    EXPECT_EQ(PendingOperations(), 0u);
+
+    // What is left in the journal is carried out: nothing, the image is unchanged.
+    da_execute(nullptr);
+    EXPECT_EQ(Cmp(first, c.Image(1)), "same\n");
+    EXPECT_EQ(DaTesting::SfdiskEntries(c.Image(2)).size(), 2u);
+}
+
+}  // namespace
+namespace {
+
+std::string Sha256(const std::string& file) {
+    return DaTesting::Run("sha256sum < " + Q(file));
+}
+
+// The partition of the image at the entry, as a file of its own.
+std::string Extract(const TestSupport::Sandbox& box, const std::string& image,
+                    const OracleEntry& e, const std::string& name) {
+    const std::string out = box.File(name);
+    DaTesting::Run("dd if=" + Q(image) + " of=" + Q(out) + " bs=512 skip=" +
+                   std::to_string(e.start) + " count=" + std::to_string(e.size) + " status=none");
+    return out;
+}
+
+// The listing of every folder of a FAT file system, without its free-space line.
+std::string Tree(const std::string& fs) {
+    return DaTesting::Run("mdir -/ -b -i " + Q(fs) + " ::/ | sort");
+}
+
+// The plan carried out on the image computer: as it is and scaled, onto destinations of the
+// source's size, larger and smaller. Each destination holds the source's partitions in order
+// with their types and active flag, starting on cylinder boundaries; kept sizes and fixed
+// entries are unchanged, the FAT copies pass fsck.fat -n with the source's trees, and the
+// source is untouched.
+TEST_F(ClonePlans, RunPlanCommittedLaysOutTheDestination) {
+    CORVALEN_REQUIRE_TOOL("mdir");
+    struct Case {
+        const char* name;
+        uint64_t bytes;
+        bool scale;
+    } cases[] = {
+        {"as is, equal", kSourceBytes, false},
+        {"as is, larger", 2 * kSourceBytes, false},
+        {"proportional, larger", 2 * kSourceBytes, true},
+        {"proportional, smaller", 88ull << 20, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ImageComputer& c = Images({SourceDisk(), EmptyDisk(k.bytes)});
+        const std::vector<OracleEntry> source = DaTesting::SfdiskEntries(c.Image(1));
+        const std::string sourceSum = Sha256(c.Image(1));
+        FXQClonePlanner planner;
+        planner.sourceDisk = DiskHandle(1);
+        planner.destinationDisk = DiskHandle(2);
+        const uint64_t cylinder = DaTesting::SfdiskCylinder(c.Image(2));
+        (void)da_set_value(kCurrentDisk, planner.destinationDisk);
+        const uint64_t track = da_get_value(288);
+        FXQClonePlanResult result;
+        ASSERT_TRUE(planner.runPlan(nullptr, k.scale, result)) << result.status << " "
+                                                               << result.error;
+        EXPECT_GT(PendingOperations(), 0u);
+        da_execute(nullptr);
+        ASSERT_EQ(da_get_value(148), 0u);
+
+        const std::vector<OracleEntry> copy = DaTesting::SfdiskEntries(c.Image(2));
+        EXPECT_TRUE(DaTesting::SfdiskVerifies(c.Image(2)));
+        ASSERT_EQ(copy.size(), source.size());
+        for (size_t i = 0; i < copy.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(copy[i].number, source[i].number);
+            // Primaries start on a cylinder, a logical drive a track after its table.
+            const uint64_t offset = copy[i].number <= 4 ? 0 : track;
+            EXPECT_EQ((copy[i].start - offset) % cylinder, 0u) << copy[i].start;
+            if (i > 0) {
+                EXPECT_GE(copy[i].start, copy[i - 1].start + copy[i - 1].size);
+            }
+        }
+        // The layer gives every copy whole cylinders: the backup zone and the swap are fixed
+        // at their sizes rounded up to the next cylinder.
+        const auto whole = [cylinder](uint64_t size) {
+            return (size + cylinder - 1) / cylinder * cylinder;
+        };
+        EXPECT_EQ(copy[0].size, whole(source[0].size));
+        EXPECT_EQ(copy[3].size, whole(source[3].size) - track);
+        if (!k.scale) {
+            for (size_t i : {1u, 2u}) {
+                EXPECT_EQ(copy[i].size, whole(source[i].size)) << i;
+            }
+            // The gap between the FAT file systems stays.
+            EXPECT_GT(copy[2].start, copy[1].start + copy[1].size);
+        } else if (k.bytes > kSourceBytes) {
+            EXPECT_GT(copy[1].size, source[1].size);
+            EXPECT_GT(copy[2].size, source[2].size);
+        } else {
+            // The FAT copies share what the fixed entries leave of the smaller disk.
+            EXPECT_LE(copy[3].start + copy[3].size, k.bytes / 512);
+            EXPECT_LT(copy[1].size + copy[2].size, whole(source[1].size) + whole(source[2].size));
+        }
+        for (size_t i : {1u, 2u}) {
+            const std::string original = Extract(c.box, c.Image(1), source[i], "original.fs");
+            const std::string copied = Extract(c.box, c.Image(2), copy[i], "copied.fs");
+            DaTesting::Run("fsck.fat -n " + Q(copied) + " >/dev/null");
+            EXPECT_EQ(Tree(copied), Tree(original)) << i;
+        }
+        EXPECT_EQ(Sha256(c.Image(1)), sourceSum);
+        images.reset();
+        scope.reset();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// 80 MiB cannot take the source even with every scalable copy at its smallest size: the scaled
+// plan shrinks a cylinder at a time until nothing can give, answers status 2 and leaves the
+// journal as it was; nothing reaches the destination.
+TEST_F(ClonePlans, ADestinationTooSmallForTheSmallestCopiesAnswersStatusTwo) {
+    ImageComputer& c = Images({SourceDisk(), EmptyDisk(80ull << 20)});
+    const std::string destination = c.box.File("destination.copy");
+    DaTesting::Run("cp " + Q(c.Image(2)) + " " + Q(destination));
+    FXQClonePlanner planner;
+    planner.sourceDisk = DiskHandle(1);
+    planner.destinationDisk = DiskHandle(2);
+    for (bool scale : {true, false}) {
+        SCOPED_TRACE(scale);
+        FXQClonePlanResult result;
+        EXPECT_FALSE(planner.runPlan(nullptr, scale, result));
+        EXPECT_EQ(result.status, scale ? FXQClonePlanResult::kNoRoom
+                                       : FXQClonePlanResult::kRejected);
+        EXPECT_EQ(PendingOperations(), 0u);
+        EXPECT_EQ(da_get_value(kNoJournal), 0u);
+    }
+    da_execute(nullptr);
+    EXPECT_EQ(Cmp(destination, c.Image(2)), "same\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The disk checks on an empty and a partitioned disk keep the layer's selection; deleting every
+// partition is recorded after mark 256, empties the disk in the model and is undone to it.
+TEST_F(ClonePlans, DiskChecksAndTheDeletionOfEveryPartition) {
+    ImageComputer& c = Images({PartitionedDisk(32ull << 20), EmptyDisk(32ull << 20)});
+    const uint64_t full = DiskHandle(1);
+    const uint64_t empty = DiskHandle(2);
+    (void)da_set_value(kDiskByNumber, 2);
+    EXPECT_TRUE(FXQDravoIsDiskEmpty(empty));
+    EXPECT_FALSE(FXQDravoIsDiskEmpty(full));
+    EXPECT_FALSE(FXQDravoIsDynamicDisk(full));
+    EXPECT_EQ(da_get_value(kCurrentDisk), empty);
+    EXPECT_EQ(PendingOperations(), 0u);
+
+    EXPECT_TRUE(FXQDravoDeleteAllPartitions(full));
+    EXPECT_EQ(da_get_value(kNoJournal), 0u);
+    EXPECT_GT(PendingOperations(), 0u);
+    EXPECT_TRUE(FXQDravoIsDiskEmpty(full));
+    EXPECT_EQ(da_peek_undo_redo(false, 0), kDeletePartitionsMark);
+    FXQDravoUndoToMark(kDeletePartitionsMark);
+    EXPECT_EQ(PendingOperations(), 0u);
+    EXPECT_FALSE(FXQDravoIsDiskEmpty(full));
+    EXPECT_EQ(DaTesting::SfdiskEntries(c.Image(1)).size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The plan runs on a worker of the application while the GUI thread waits in its loop; the wait
+// cursor is down again afterwards and the copies stay pending after the plan's mark.
+TEST_F(ClonePlans, RunPlanOnTheApplicationsWorker) {
+    WidgetlibTesting::QuelmarOnScreen screen;
+    Images({SourceDisk(), EmptyDisk(2 * kSourceBytes)});
+    FXQClonePlanner planner;
+    planner.sourceDisk = DiskHandle(1);
+    planner.destinationDisk = DiskHandle(2);
+    const bool cursor = screen.app.waitCursorShown();
+    FXQClonePlanResult result;
+    EXPECT_TRUE(planner.runPlan(&screen.app, true, result));
+    EXPECT_EQ(result.status, FXQClonePlanResult::kDone);
+    EXPECT_EQ(screen.app.waitCursorShown(), cursor);
+    EXPECT_GT(PendingOperations(), 0u);
+    FXQDravoUndoToMark(kClonePlanMark);
+    EXPECT_EQ(PendingOperations(), 0u);
+}
+
+}  // namespace
