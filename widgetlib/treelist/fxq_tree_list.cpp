@@ -499,6 +499,8 @@ void FXQTreeList::applyOperation(FXQTreeItem* item, const FXQBrowserItem* target
 
 void FXQTreeList::applyLocated(FXQTreeItem* item, const FXQBrowserItem* b, uint32_t operations,
                                bool viaChild) {
+    // An operation may take the item out of the tree; it stays valid until the last one.
+    const Processor::ObjectRef<FXQTreeItem> keep(item);
     for (uint32_t bit = 1; bit != 0; bit <<= 1) {
         if ((operations & bit) != 0) {
             applyOperation(item, b, bit, viaChild, true, false);

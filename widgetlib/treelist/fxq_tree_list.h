@@ -236,6 +236,8 @@ public:
     bool isIdle();
     // Tasks queued or being processed by the worker (a chore may still be on its way).
     bool isBusy();
+    // How many tasks wait in the queue; for tests.
+    size_t queuedTasks();
     void detach();
     // Performs a task's operations (GUI thread).
     void applyTask(_tagItemTask& task);

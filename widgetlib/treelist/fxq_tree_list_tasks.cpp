@@ -151,6 +151,11 @@ bool FXQTreeList::_taskManager::isIdle() {
     return tasks_.empty();
 }
 
+size_t FXQTreeList::_taskManager::queuedTasks() {
+    Common::MutexLock guard(lock_);
+    return tasks_.size();
+}
+
 bool FXQTreeList::_taskManager::isBusy() {
     Common::MutexLock guard(lock_);
     return !tasks_.empty() || inFlight_ != 0;
@@ -357,6 +362,8 @@ void FXQTreeList::_taskManager::applyTask(_tagItemTask& task) {
         return;
     }
     FXQTreeItem* item = task.item.Get();
+    // An operation may take the found child out of the tree; it stays valid until the last one.
+    const Processor::ObjectRef<FXQTreeItem> keepFound(task.found);
     ForEachBit(task.operations, [&](uint32_t bit) {
         FXQTreeItem* found = task.found;
         if (found != nullptr && found->isInList()) {
