@@ -81,8 +81,13 @@ struct TreeFixture {
         for (;;) {
             const bool quiet = !manager->isBusy();
             screen.Settle();
-            if (quiet && !manager->isBusy()) {
+            if (quiet && !manager->isBusy() && list->refreshQueueSize() == 0) {
                 return;
+            }
+            // The state refresh serves one entry per pass of the loop: a chore that declined
+            // runs again after the loop would have waited.
+            if (!static_cast<FXApp&>(screen.app).hasIdleWork()) {
+                (void)screen.app.handleChore();
             }
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the worker never settled";
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -277,7 +282,7 @@ TEST(FXQTreeList, TheKeyTable) {
     for (const Case& c : cases) {
         FXQTreeItem* start = f.Find(c.start);
         ASSERT_NE(start, nullptr) << c.start;
-        f.list->setCurrentItem(start, false);
+        f.list->selectTreeItem(start, 0, 0);
         FXEvent event = Key(c.code);
         EXPECT_EQ(f.list->handle(f.list, FXSEL(SEL_KEY_PRESS, 0), &event), c.answer)
             << c.start << " " << std::hex << c.code;
@@ -287,7 +292,7 @@ TEST(FXQTreeList, TheKeyTable) {
     // Left on an expanded item collapses it (its children go); Right on a collapsed item with
     // the has-children mark queues its expansion.
     FXQTreeItem* a = f.Find("a");
-    f.list->setCurrentItem(a, false);
+    f.list->selectTreeItem(a, 0, 0);
     FXEvent left = Key(0xff51);
     EXPECT_EQ(f.list->handle(f.list, FXSEL(SEL_KEY_PRESS, 0), &left), 1);
     EXPECT_FALSE(a->isExpanded());
@@ -328,6 +333,8 @@ TEST(FXQTreeList, CheckingTheLastUncheckedChildChecksTheFolderWithTriStateChecks
     f.Pump();
     EXPECT_EQ(f.browser->getItemCheck(&xItem), 1);
     EXPECT_EQ(f.browser->getItemCheck(&fItem), 2);
+    EXPECT_EQ(f.list->refreshQueueSize(), 0u);
+    EXPECT_EQ(f.Find("f/x")->getCheck(), 1);
     EXPECT_EQ(f.Find("f")->getCheck(), 2);  // the refresh chores brought the state back
     // The last unchecked child: the check goes to the folder instead.
     f.list->setCheckPropagated(f.Find("f/y"), 0, 2);
