@@ -12,8 +12,8 @@ FXQTreeList::FXQTreeList() = default;
 
 FXQTreeList::FXQTreeList(FXComposite* parent, const Processor::ObjectRef<FXQBrowser>& browser,
                          uint32_t options, int32_t x, int32_t y, int32_t w, int32_t h)
-    : FXTreeList(parent, 0, nullptr, 0,
-                 (options & ~0x300000u) | 0x400000u | TREELIST_CHECKBOXES, x, y, w, h),
+    : FXTreeList(parent, 0, nullptr, 0, (options & ~0x300000u) | 0x400000u | TREELIST_CHECKBOXES, x,
+                 y, w, h),
       browser_(browser),
       managerLock_(mutex_create()) {
     setFlags(0x8000u | FLAG_SELF_UPDATE);
@@ -280,8 +280,7 @@ bool FXQTreeList::initItem(FXQTreeItem* item) {
 }
 
 FXQBrowser::iterator* FXQTreeList::createIterator(FXQTreeItem* item, uint32_t flags) {
-    return browser_->createIterator(item != nullptr ? item->getBrowserItem() : nullptr,
-                                    flags & 3);
+    return browser_->createIterator(item != nullptr ? item->getBrowserItem() : nullptr, flags & 3);
 }
 
 void FXQTreeList::selectItem(const FXQBrowserItem* item, uint32_t mode, uint32_t state) {
@@ -508,8 +507,8 @@ void FXQTreeList::applyLocated(FXQTreeItem* item, const FXQBrowserItem* b, uint3
     }
 }
 
-void FXQTreeList::locateAndApply(FXQTreeItem* start, const FXQBrowserItem* b,
-                                 uint32_t operations, bool create) {
+void FXQTreeList::locateAndApply(FXQTreeItem* start, const FXQBrowserItem* b, uint32_t operations,
+                                 bool create) {
     if (b == nullptr || !acceptItem(b)) {
         return;
     }
@@ -590,7 +589,8 @@ void FXQTreeList::locateAndApply(FXQTreeItem* start, const FXQBrowserItem* b,
 void FXQTreeList::fillNow(FXQTreeItem* item) {
     std::unique_ptr<FXQBrowser::iterator> children(createIterator(item, 1));
     if (children) {
-        for (bool valid = children->isValid(); valid; children->next(), valid = children->isValid()) {
+        for (bool valid = children->isValid(); valid;
+             children->next(), valid = children->isValid()) {
             FXQBrowserItem* child = children->current();
             if (child != nullptr && acceptItem(child)) {
                 if (FXQTreeItem* made = makeItem(child->clone())) {

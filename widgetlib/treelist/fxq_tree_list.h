@@ -115,8 +115,8 @@ public:
     virtual FXQTreeItem* createTreeItem(FXQBrowserItem* item);
     virtual bool initItem(FXQTreeItem* item);
     virtual FXQBrowser::iterator* createIterator(FXQTreeItem* item, uint32_t flags);
-    virtual void applyOperation(FXQTreeItem* item, const FXQBrowserItem* target,
-                                uint32_t operation, bool viaChild, bool mayExpand, bool exact);
+    virtual void applyOperation(FXQTreeItem* item, const FXQBrowserItem* target, uint32_t operation,
+                                bool viaChild, bool mayExpand, bool exact);
 
     // The interface.
     void queueFill(FXQTreeItem* item, const FXQBrowserItem* target, uint32_t operations,

@@ -102,8 +102,7 @@ bool FXQTreeList::hitsCheckBox(const FXTreeItem* item, int32_t x, int32_t y) con
     }
     const int32_t rx = x - pos_x - item->getX();
     const int32_t ry = y - pos_y - item->getY();
-    return rx >= 2 && rx < 2 + getCheckImage()->getWidth() && ry >= 0 &&
-           ry < item->getHeight(this);
+    return rx >= 2 && rx < 2 + getCheckImage()->getWidth() && ry >= 0 && ry < item->getHeight(this);
 }
 
 int32_t FXQTreeList::onUnhandled(FXObject*, FXSelector, void*) {
@@ -250,8 +249,7 @@ int32_t FXQTreeList::onChoreContextMenu(FXObject*, FXSelector, void* argument) {
 
 // ---- the keys ----
 
-int32_t FXQTreeList::moveKey(FXTreeItem* reached, uint32_t code, uint32_t state,
-                             bool makeVisible) {
+int32_t FXQTreeList::moveKey(FXTreeItem* reached, uint32_t code, uint32_t state, bool makeVisible) {
     if (reached == nullptr) {
         return 1;
     }
@@ -310,7 +308,8 @@ int32_t FXQTreeList::onKeyPress(FXObject*, FXSelector, void* argument) {
         case KEY_Space:
         case KEY_KP_Space:
             if (auto* tree = dynamic_cast<FXQTreeItem*>(item);
-                tree != nullptr && hasCheckBoxes() && browser_->isCheckable(tree->getBrowserItem())) {
+                tree != nullptr && hasCheckBoxes() &&
+                browser_->isCheckable(tree->getBrowserItem())) {
                 setCheckPropagated(tree, event->state, 2);
             }
             return 1;
@@ -355,9 +354,10 @@ int32_t FXQTreeList::onKeyPress(FXObject*, FXSelector, void* argument) {
             if (item == nullptr) {
                 return 1;
             }
-            FXTreeItem* reached = (item->isExpanded() || intoCollapsed) && item->getFirst() != nullptr
-                                      ? item->getFirst()
-                                      : nextAlong(item);
+            FXTreeItem* reached =
+                (item->isExpanded() || intoCollapsed) && item->getFirst() != nullptr
+                    ? item->getFirst()
+                    : nextAlong(item);
             return moveKey(reached, event->code, event->state, true);
         }
         case KEY_Left:

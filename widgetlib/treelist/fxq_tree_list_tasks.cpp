@@ -282,8 +282,8 @@ void FXQTreeList::_taskManager::processTask(_tagItemTask& task) {
     FXQTreeList* owner = LockObject();
     if (owner != nullptr && !gaveUp && app_ != nullptr) {
         posted_.fetch_add(1);
-        app_->postChore(this, ID_CHORE_FILLED,
-                        new choreFilledParam(TaskRef(&task), collected), nullptr, false);
+        app_->postChore(this, ID_CHORE_FILLED, new choreFilledParam(TaskRef(&task), collected),
+                        nullptr, false);
         collected = nullptr;
     }
     UnlockObject();
@@ -321,9 +321,9 @@ int32_t FXQTreeList::_taskManager::onChoreFilled(FXObject*, FXSelector, void* ar
             if (task.target != nullptr) {
                 for (FXTreeItem* child = item->getFirst(); child != nullptr;
                      child = child->getNext()) {
-                    const int32_t relation =
-                        browserItemOf(child) != nullptr ? browserItemOf(child)->compare(task.target)
-                                                        : FXQBrowserItem::COMPARE_UNRELATED;
+                    const int32_t relation = browserItemOf(child) != nullptr
+                                                 ? browserItemOf(child)->compare(task.target)
+                                                 : FXQBrowserItem::COMPARE_UNRELATED;
                     if (relation == FXQBrowserItem::COMPARE_SAME) {
                         task.found = static_cast<FXQTreeItem*>(child);
                         task.exact = 1;

@@ -51,8 +51,8 @@ struct TreeFixture {
         // The browser's own first update goes out before the list is there.
         screen.Settle();
         shell = new FXShell(&screen.app, 0, 0, 0, 300, 400);
-        list = new FXQTreeList(shell, ObjectRef<FXQBrowser>(browser.Get()), options, 0, 0, 300,
-                               400);
+        list =
+            new FXQTreeList(shell, ObjectRef<FXQBrowser>(browser.Get()), options, 0, 0, 300, 400);
         shell->create();
         shell->show();
         shell->position(0, 0, 300, 400);
@@ -102,7 +102,8 @@ struct TreeFixture {
     void ExpandAll() {
         for (bool more = true; more;) {
             more = false;
-            for (FXTreeItem* item = list->getFirstItem(); item != nullptr; item = item->getBelow()) {
+            for (FXTreeItem* item = list->getFirstItem(); item != nullptr;
+                 item = item->getBelow()) {
                 if (!item->isExpanded() && item->hasItems()) {
                     list->expandTree(item, true);
                     more = true;
@@ -170,7 +171,8 @@ TEST(FXQTreeList, FullyExpandedItsLabelsAndNestingEqualFind) {
     for (FXTreeItem* item = f.list->getFirstItem()->getFirst(); item != nullptr;
          item = item->getBelow()) {
         std::string path = Narrow(item->getText());
-        for (FXTreeItem* up = item->getParent(); up != f.list->getRootItem(); up = up->getParent()) {
+        for (FXTreeItem* up = item->getParent(); up != f.list->getRootItem();
+             up = up->getParent()) {
             path = Narrow(up->getText()) + "/" + path;
         }
         shown.insert(f.top + "/" + path);
@@ -268,16 +270,16 @@ TEST(FXQTreeList, TheKeyTable) {
         int32_t answer;
     };
     const Case cases[] = {
-        {"a", 0xff54, "a/a1", 1},    // Down into the expanded item
-        {"a/a1", 0x7f97, "a", 1},    // keypad Up without a previous sibling: the parent
-        {"b", 0xff52, "a/a2", 1},    // Up: the previous sibling's last descendant
-        {"a/a2", 0xff54, "b", 1},    // Down from a last child: the ancestor's next sibling
-        {"b", 0xff50, "", 1},        // Home: the first item
-        {"a", 0x7f9c, "c", 1},       // keypad End
-        {"a/a1", 0xff51, "a", 1},    // Left: the parent
-        {"a", 0xff53, "a/a1", 1},    // Right on an expanded item: its first child
-        {"c", 0xff56, "c", 1},       // Page Down: no item change
-        {"c", 0x41, "c", 0},         // an unknown key
+        {"a", 0xff54, "a/a1", 1},  // Down into the expanded item
+        {"a/a1", 0x7f97, "a", 1},  // keypad Up without a previous sibling: the parent
+        {"b", 0xff52, "a/a2", 1},  // Up: the previous sibling's last descendant
+        {"a/a2", 0xff54, "b", 1},  // Down from a last child: the ancestor's next sibling
+        {"b", 0xff50, "", 1},      // Home: the first item
+        {"a", 0x7f9c, "c", 1},     // keypad End
+        {"a/a1", 0xff51, "a", 1},  // Left: the parent
+        {"a", 0xff53, "a/a1", 1},  // Right on an expanded item: its first child
+        {"c", 0xff56, "c", 1},     // Page Down: no item change
+        {"c", 0x41, "c", 0},       // an unknown key
     };
     for (const Case& c : cases) {
         FXQTreeItem* start = f.Find(c.start);
@@ -286,8 +288,8 @@ TEST(FXQTreeList, TheKeyTable) {
         FXEvent event = Key(c.code);
         EXPECT_EQ(f.list->handle(f.list, FXSEL(SEL_KEY_PRESS, 0), &event), c.answer)
             << c.start << " " << std::hex << c.code;
-        EXPECT_EQ(f.list->getCurrentItem(), f.Find(c.reached)) << c.start << " " << std::hex
-                                                                << c.code;
+        EXPECT_EQ(f.list->getCurrentItem(), f.Find(c.reached))
+            << c.start << " " << std::hex << c.code;
     }
     // Left on an expanded item collapses it (its children go); Right on a collapsed item with
     // the has-children mark queues its expansion.
