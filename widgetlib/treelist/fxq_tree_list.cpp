@@ -22,18 +22,7 @@ FXQTreeList::FXQTreeList(FXComposite* parent, const Processor::ObjectRef<FXQBrow
 
 FXQTreeList::~FXQTreeList() {
     // Without the manager first, so that no item leaving the tree touches the queue.
-    Processor::ObjectRef<_taskManager> manager;
-    mutex_lock(managerLock_);
-    manager = std::move(taskManager_);
-    mutex_unlock(managerLock_);
-    if (manager) {
-        manager->detach();
-        manager->list = nullptr;
-        manager->requestStop();
-        if (FXQuelmarApp* app = quelmarApp()) {
-            app->removePostedChores(manager.Get(), 0);
-        }
-    }
+    Processor::ObjectRef<_taskManager> manager = stopTaskManager();
     if (FXQuelmarApp* app = quelmarApp()) {
         app->removePostedChores(this, 0);
     }
@@ -54,6 +43,22 @@ FXQTreeList::~FXQTreeList() {
     browser_.Reset();
 }
 
+Processor::ObjectRef<FXQTreeList::_taskManager> FXQTreeList::stopTaskManager() {
+    Processor::ObjectRef<_taskManager> manager;
+    mutex_lock(managerLock_);
+    manager = std::move(taskManager_);
+    mutex_unlock(managerLock_);
+    if (manager) {
+        manager->detach();
+        manager->list = nullptr;
+        manager->requestStop();
+        if (FXQuelmarApp* app = quelmarApp()) {
+            app->removePostedChores(manager.Get(), 0);
+        }
+    }
+    return manager;
+}
+
 FXQuelmarApp* FXQTreeList::quelmarApp() const {
     return dynamic_cast<FXQuelmarApp*>(getApp());
 }
@@ -71,18 +76,7 @@ void FXQTreeList::destroy() {
         delete contextMenu_;
         contextMenu_ = nullptr;
     }
-    Processor::ObjectRef<_taskManager> manager;
-    mutex_lock(managerLock_);
-    manager = std::move(taskManager_);
-    mutex_unlock(managerLock_);
-    if (manager) {
-        manager->detach();
-        manager->list = nullptr;
-        manager->requestStop();
-    }
-    if (FXQuelmarApp* app = quelmarApp(); app != nullptr && manager) {
-        app->removePostedChores(manager.Get(), 0);
-    }
+    Processor::ObjectRef<_taskManager> manager = stopTaskManager();
     // The last reference may go here: its destructor waits for the worker's current step.
     manager.Reset();
     FXTreeList::destroy();

@@ -157,6 +157,9 @@ protected:
     FXQTreeList();
 
     FXQuelmarApp* quelmarApp() const;
+    // Takes the task manager away: detached from the list, its worker asked to stop and its
+    // chores removed. Answers the last reference the list had.
+    Processor::ObjectRef<_taskManager> stopTaskManager();
     // Merges collected copies (taken over) into the item's children.
     void mergeChildren(FXQTreeItem* item, std::list<FXQBrowserItem*>& collected);
     // Child structure changes that the worker must see (under the item's lock).
