@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/mutex.h"
+#include "processor/interface/ref_object.h"
 
 namespace Processor {
 
@@ -34,6 +35,17 @@ public:
 private:
     T* object_;
     Common::Mutex* mutex_;
+};
+
+// Processor::ObjectProxy<T>: the counted form of the proxy. The object's owner and every thread
+// that may outlive it hold references; the last release frees the proxy, never the object.
+template <class T>
+class ObjectProxy : public virtual RefObject, public ObjectProxyBase<T> {
+public:
+    explicit ObjectProxy(T* object) : ObjectProxyBase<T>(object) {}
+
+protected:
+    ~ObjectProxy() override = default;
 };
 
 }  // namespace Processor

@@ -203,6 +203,8 @@ public:
     // 0 unchecked, 1 checked, 2 partly checked (option 0x100).
     virtual int32_t getItemCheck(const FXQBrowserItem* item);
     virtual bool hasChildren(const FXQBrowserItem* item);
+    // Whether a view may show a check box for the item (the tree list asks); true here.
+    virtual bool isCheckable(const FXQBrowserItem* item);
     virtual bool isItemAvailable(const FXQBrowserItem* item);
     virtual bool acceptsItem(const FXQBrowserItem* item);
     // For set 1 the check state, else membership.

@@ -109,6 +109,11 @@ bool FXQBrowser::hasChildren(const FXQBrowserItem* item) {
     return isInSet(SET_CHILDLESS, item) == 0;
 }
 
+bool FXQBrowser::isCheckable(const FXQBrowserItem* item) {
+    FXQOwnerCall owner = fxqOwnerOf(*this, item);
+    return owner.browser != nullptr ? owner.browser->isCheckable(owner.item) : true;
+}
+
 FXIcon* FXQBrowser::getItemIcon(const FXQBrowserItem* item, int32_t size) {
     FXQOwnerCall owner = fxqOwnerOf(*this, item);
     return owner.browser != nullptr ? owner.browser->getItemIcon(owner.item, size) : nullptr;
