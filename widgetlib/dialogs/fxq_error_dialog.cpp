@@ -50,8 +50,9 @@ constexpr uint32_t kPanelOptions = 0x800000;
 constexpr uint32_t kToolbarOptions = 4;
 constexpr uint32_t kCopyButtonOptions = 0x2000000;
 constexpr uint32_t kDetailsTextOptions = 0x103C00;
-// The pictures: with alpha, a colour key that no pixel has.
+// The copy button's picture: three stacked frames, with alpha; the error icon is one frame.
 constexpr uint32_t kIconOptions = 0x210;
+constexpr uint32_t kErrorIconOptions = 0x10;
 constexpr FXColor kIconTransparent = 0xFF000000;
 // The kind of an error box, for the code's letter and the bold message.
 constexpr uint32_t kErrorKind = 1;
@@ -66,10 +67,10 @@ FXString DetailsCaption(bool open) {
     return caption;
 }
 
-FXIcon* SharedIcon(FXApp* app, const FXArtData& art) {
+FXIcon* SharedIcon(FXApp* app, const FXArtData& art, uint32_t options) {
     auto* quelmar = dynamic_cast<FXQuelmarApp*>(app);
     return quelmar != nullptr
-               ? quelmar->getSharedIcon(art.data, kIconOptions, kIconTransparent, false, art.size)
+               ? quelmar->getSharedIcon(art.data, options, kIconTransparent, false, art.size)
                : nullptr;
 }
 
@@ -106,7 +107,7 @@ FXQErrorDialog::FXQErrorDialog(FXWindow* owner, const Common::Error& error, uint
     auto* frame = new FXVerticalFrame(this, kFillBoth);
     auto* row = new FXHorizontalFrame(frame, kFillX, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
     const FXArtData& errorIcon = fxMessageBoxIconArt[0];
-    new FXLabel(row, FXString(), SharedIcon(getApp(), errorIcon), kIconLabelOptions, 0, 0, 0, 0, 2,
+    new FXLabel(row, FXString(), SharedIcon(getApp(), errorIcon, kErrorIconOptions), kIconLabelOptions, 0, 0, 0, 0, 2,
                 2, 15, 15);
     auto* text = new FXQTextView(row, nullptr, 0, kMainTextOptions);
     (void)text->setText(formatMainText());
@@ -129,7 +130,7 @@ FXQErrorDialog::FXQErrorDialog(FXWindow* owner, const Common::Error& error, uint
     panel->setViewMode(VIEWMODE_SMALL);
     auto* toolbar = new FXQExplorerToolbar(panel, nullptr, kToolbarOptions);
     new FXQExplorerButton(toolbar, FXString(catalog_message(kCopyMessage)),
-                          SharedIcon(getApp(), fxErrorCopyIconArt), this, ID_COPY,
+                          SharedIcon(getApp(), fxErrorCopyIconArt, kIconOptions), this, ID_COPY,
                           kCopyButtonOptions, 6, 6, 6, 6, 0);
     auto* detailsText = new FXQTextView(details_, nullptr, 0, kDetailsTextOptions);
     (void)detailsText->setText(FXQTextLayout::literal(formatDetails()));

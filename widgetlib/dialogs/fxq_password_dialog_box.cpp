@@ -35,7 +35,9 @@ constexpr uint32_t kMismatchMessage = 1510;
 // The dialog's option when the application offers help.
 constexpr uint32_t kHelpOption = 0x2000000;
 constexpr uint32_t kBannerOptions = 0x100000;
-constexpr uint32_t kFillBoth = 0xC00;
+// The fields' frame fills the width only: filling the height too, it would take the room of
+// the button row below it, which the packer places after it.
+constexpr uint32_t kFieldFrameOptions = 0x400;
 constexpr uint32_t kPromptOptions = 0x108480;
 constexpr uint32_t kMatrixOptions = 0x20400;
 constexpr uint32_t kCaptionOptions = 0x100000;
@@ -45,8 +47,8 @@ constexpr uint32_t kButtonRowOptions = 0x10014;
 constexpr uint32_t kOkOptions = 0x4106000;
 constexpr uint32_t kCancelOptions = 0x106000;
 constexpr int32_t kFieldColumns = 20;
-// The banner: opaque, drawn as it is.
-constexpr uint32_t kBannerIconOptions = 0;
+// The banner: one frame (the getter's default options would cut it into three).
+constexpr uint32_t kBannerIconOptions = 0x10;
 
 // A text field whose text can be overwritten where it lies: the units are cleared in the
 // field's own buffer before it is emptied, and so is what it last put on the clipboard.
@@ -87,14 +89,15 @@ FXTextField* Field(FXMatrix* matrix, uint32_t caption, uint32_t options, uint32_
     return field;
 }
 
-// The field's text as a copy of the caller's own, which no later wipe of the field reaches.
+// The field's text as a copy of the caller's own: made from the units, so that it shares no
+// buffer with the field (a string copy would, until one of them changes) and the field's later
+// wipe clears the field's units where they lie.
 FXString OwnCopy(const FXTextField* field) {
     if (field == nullptr) {
         return FXString();
     }
-    FXString copy = field->getText();
-    copy.detach(0);
-    return copy;
+    const FXString text = field->getText();
+    return text.empty() ? FXString() : FXString(text.data(), text.length());
 }
 
 void Wipe(FXTextField* field) {
@@ -126,7 +129,7 @@ FXQPasswordDialogBox::FXQPasswordDialogBox(FXWindow* owner, const FXString& titl
                                         fxPasswordBannerArt.size);
     }
     new FXLabel(this, FXString(), banner, kBannerOptions);
-    auto* frame = new FXVerticalFrame(this, kFillBoth, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
+    auto* frame = new FXVerticalFrame(this, kFieldFrameOptions, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
     new FXLabel(frame, prompt, nullptr, kPromptOptions, 0, 0, 0, 0, 2, 2, 2, 2);
     auto* matrix = new FXMatrix(frame, 2, kMatrixOptions, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
     const uint32_t own = getOptions();
