@@ -37,8 +37,8 @@ FXQWaitDialog MakeProgressDialog(FXApp* app, FXWindow* owner, const FXString& ti
     return FXQWaitDialog{dialog, dialog};
 }
 
-FXQWaitDialog MakeSplashDialog(FXApp* app, FXWindow* owner, const FXString& title,
-                               FXImage* image, uint32_t options) {
+FXQWaitDialog MakeSplashDialog(FXApp* app, FXWindow* owner, const FXString& title, FXImage* image,
+                               uint32_t options) {
     owner = OwnerOrRoot(app, owner);
     if (owner == nullptr) {
         delete image;

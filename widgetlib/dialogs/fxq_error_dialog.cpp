@@ -101,22 +101,21 @@ bool FXQErrorDialog::show(const Common::Error& error, FXApp* app) {
 }
 
 FXQErrorDialog::FXQErrorDialog(FXWindow* owner, const Common::Error& error, uint32_t options)
-    : FXDialogBox(owner, FXString(catalog_message(kTitleMessage)), OptionsFor(owner, options), 0,
-                  0, 0, 0, 4, 4, 10, 4, 0, 0),
+    : FXDialogBox(owner, FXString(catalog_message(kTitleMessage)), OptionsFor(owner, options), 0, 0,
+                  0, 0, 4, 4, 10, 4, 0, 0),
       error_(error) {
     auto* frame = new FXVerticalFrame(this, kFillBoth);
     auto* row = new FXHorizontalFrame(frame, kFillX, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
     const FXArtData& errorIcon = fxMessageBoxIconArt[0];
-    new FXLabel(row, FXString(), SharedIcon(getApp(), errorIcon, kErrorIconOptions), kIconLabelOptions, 0, 0, 0, 0, 2,
-                2, 15, 15);
+    new FXLabel(row, FXString(), SharedIcon(getApp(), errorIcon, kErrorIconOptions),
+                kIconLabelOptions, 0, 0, 0, 0, 2, 2, 15, 15);
     auto* text = new FXQTextView(row, nullptr, 0, kMainTextOptions);
     (void)text->setText(formatMainText());
     frame->show();
     row->show();
     text->show();
 
-    buttonBar_ =
-        new FXHorizontalFrame(frame, kButtonBarOptions, 0, 0, 0, 0, 15, 15, 4, 4, 15, 4);
+    buttonBar_ = new FXHorizontalFrame(frame, kButtonBarOptions, 0, 0, 0, 0, 15, 15, 4, 4, 15, 4);
     new FXButton(buttonBar_, FXString(catalog_message(kQuitMessage)), nullptr, this, ID_QUIT,
                  kButtonOptions, 0, 0, kButtonWidth, 0, 5, 5, 2, 2);
     detailsButton_ = new FXButton(buttonBar_, DetailsCaption(false), nullptr, this, ID_DETAILS,

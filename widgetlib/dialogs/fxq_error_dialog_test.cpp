@@ -42,7 +42,8 @@ Common::Error Record(uint32_t code, const char16_t* message, const char16_t* adv
         f.wide = advice;
         fields.push_back(f);
     }
-    Common::ErrorRecord* record = Common::ErrorKinds::CreateFieldRecord(0x77, code, message, fields);
+    Common::ErrorRecord* record =
+        Common::ErrorKinds::CreateFieldRecord(0x77, code, message, fields);
     Common::Error error(record);
     Common::Error::ReleaseRecord(record);
     return error;
@@ -95,7 +96,10 @@ TEST(FXQErrorDialog, MainTextShowsCodeMessageAndAdviceOrTheSupportText) {
          Record(0x40005, u"Seek failed", u"Check the cable."),
          {"00040005", "Seek failed", "Check the cable."},
          false},
-        {"without advice", Record(0x40005, u"Seek failed", nullptr), {"00040005", "Seek failed", support}, true},
+        {"without advice",
+         Record(0x40005, u"Seek failed", nullptr),
+         {"00040005", "Seek failed", support},
+         true},
         {"without records", Common::Error(), {"00010000", "Internal error", support}, true},
         // Markup in the error's own texts shows as text.
         {"markup in the texts",

@@ -77,8 +77,8 @@ private:
 };
 
 FXTextField* Field(FXMatrix* matrix, uint32_t caption, uint32_t options, uint32_t help) {
-    new FXLabel(matrix, FXString(catalog_message(caption)), nullptr, kCaptionOptions, 0, 0, 0, 0,
-                2, 2, 2, 2);
+    new FXLabel(matrix, FXString(catalog_message(caption)), nullptr, kCaptionOptions, 0, 0, 0, 0, 2,
+                2, 2, 2);
     FXTextField* field =
         (options & TEXTFIELD_PASSWD) != 0
             ? new SecretField(matrix, kFieldColumns, nullptr, 0, options, 0, 0, 0, 0, 2, 2, 2, 2)

@@ -89,7 +89,8 @@ struct Fixture {
     }
     static FXButton* Button(FXWindow* window, uint32_t id) {
         for (FXWindow* c = window->getFirst(); c != nullptr; c = c->getNext()) {
-            if (auto* button = dynamic_cast<FXButton*>(c); button != nullptr && button->getSelector() == id) {
+            if (auto* button = dynamic_cast<FXButton*>(c);
+                button != nullptr && button->getSelector() == id) {
                 return button;
             }
             if (FXButton* found = Button(c, id)) {
@@ -115,10 +116,18 @@ TEST(FXQPasswordDialog, TheOptionsGiveTheFields) {
         {"password alone", 0, {1689}, false, true, false},
         {"user name and password", Box::PASSWORD_USERNAME, {2294, 1689}, true, true, false},
         {"change", Box::PASSWORD_CHANGE, {1532, 1511, 2044}, false, true, true},
-        {"change without the old", Box::PASSWORD_CHANGE | Box::PASSWORD_NO_OLD, {1511, 2044}, false,
-         false, true},
-        {"user name and change", Box::PASSWORD_USERNAME | Box::PASSWORD_CHANGE,
-         {2294, 1532, 1511, 2044}, true, true, true},
+        {"change without the old",
+         Box::PASSWORD_CHANGE | Box::PASSWORD_NO_OLD,
+         {1511, 2044},
+         false,
+         false,
+         true},
+        {"user name and change",
+         Box::PASSWORD_USERNAME | Box::PASSWORD_CHANGE,
+         {2294, 1532, 1511, 2044},
+         true,
+         true,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,13 +3,13 @@
 #include <memory>
 
 #include "common/catalog/load_resource.h"
-#include "toolkit/paint/fx_dc.h"
 #include "toolkit/app/fx_png.h"
 #include "toolkit/app/fx_toolkit_art.h"
 #include "toolkit/core/fx_selector.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/fx_packer.h"
 #include "toolkit/layout/fx_progress_bar.h"
+#include "toolkit/paint/fx_dc.h"
 #include "toolkit/widgets/fx_vertical_frame.h"
 #include "widgetlib/widgets/fxq_icon_animation.h"
 
@@ -33,8 +33,7 @@ const FXMapEntry FXQProgressDialogMap[] = {
 
 }  // namespace
 
-FXIMPLEMENT(FXQProgressDialog, FXDialogBox, FXQProgressDialogMap,
-            ARRAYNUMBER(FXQProgressDialogMap))
+FXIMPLEMENT(FXQProgressDialog, FXDialogBox, FXQProgressDialogMap, ARRAYNUMBER(FXQProgressDialogMap))
 
 FXQProgressDialog::FXQProgressDialog(FXWindow* owner, const FXString& title, uint32_t options,
                                      int32_t x, int32_t y, int32_t w, int32_t h)
@@ -186,7 +185,8 @@ void FXQSplashDialog::create() {
         size_t length = 0;
         std::unique_ptr<uint8_t[]> bytes = load_resource("splash.png", &length);
         if (bytes && length <= UINT32_MAX) {
-            picture_ = new FXPNGImage(getApp(), bytes.get(), static_cast<uint32_t>(length), 0, 1, 1);
+            picture_ =
+                new FXPNGImage(getApp(), bytes.get(), static_cast<uint32_t>(length), 0, 1, 1);
             setOptions(getOptions() | SPLASH_OWNS_PICTURE);
         }
     }

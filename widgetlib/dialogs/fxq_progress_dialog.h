@@ -77,8 +77,7 @@ class FXQSplashDialog : public FXQProgressDialog {
     FXDECLARE(FXQSplashDialog)
 public:
     // Without a picture, create reads "splash.png" from the resource archive (and owns it).
-    FXQSplashDialog(FXWindow* owner, const FXString& title, FXImage* picture,
-                    uint32_t options = 0);
+    FXQSplashDialog(FXWindow* owner, const FXString& title, FXImage* picture, uint32_t options = 0);
     ~FXQSplashDialog() override;
 
     FXImage* createDefaultAnimation() override;

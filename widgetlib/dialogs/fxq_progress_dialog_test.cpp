@@ -48,9 +48,9 @@ struct Fixture {
         const std::string whole = files.File(name + "_screen.png");
         EXPECT_TRUE(screen.display.framebuffer.WritePng(whole));
         const std::string out = files.File(name + ".png");
-        gr_testing::Convert("'" + whole + "' -crop " + std::to_string(w) + "x" +
-                            std::to_string(h) + "+" + std::to_string(x) + "+" +
-                            std::to_string(y) + " +repage -alpha off 'PNG24:" + out + "'");
+        gr_testing::Convert("'" + whole + "' -crop " + std::to_string(w) + "x" + std::to_string(h) +
+                            "+" + std::to_string(x) + "+" + std::to_string(y) +
+                            " +repage -alpha off 'PNG24:" + out + "'");
         return out;
     }
     QuelmarOnScreen screen{Platform::FramebufferMode::Standard(32, 800, 600)};
@@ -86,13 +86,12 @@ TEST(FXQProgressDialog, DefaultAnimationShowsTheStripFrameByFrame) {
         ASSERT_EQ(animation->getFrame(), frame);
         const std::string shown = f.Cut("shown", x, y, 32, 32);
         const std::string expected = f.files.File("expected.png");
-        gr_testing::Convert("-size 32x32 'xc:" + gr_testing::MagickColor(animation->getBackColor()) +
-                            "' " +
-                            gr_testing::BlendByDeviceRule("'" + strip + "' -crop 32x32+" +
-                                                              std::to_string(32 * frame) +
-                                                              "+0 +repage",
-                                                          0, 0, 32, 32, "") +
-                            " -alpha off 'PNG24:" + expected + "'");
+        gr_testing::Convert(
+            "-size 32x32 'xc:" + gr_testing::MagickColor(animation->getBackColor()) + "' " +
+            gr_testing::BlendByDeviceRule(
+                "'" + strip + "' -crop 32x32+" + std::to_string(32 * frame) + "+0 +repage", 0, 0,
+                32, 32, "") +
+            " -alpha off 'PNG24:" + expected + "'");
         EXPECT_EQ(gr_testing::DifferentPixels(shown, expected), 0);
         f.screen.clock.Advance(static_cast<uint64_t>(animation->getInterval()));
         f.screen.Settle();
@@ -211,8 +210,8 @@ TEST(FXQSplashDialog, KeepsThePictureOutsideTheContentFrameAndTheBarAtTheBottom)
     int32_t y = 0;
     f.OnScreen(&splash, x, y);
     const std::string shown = f.Cut("splash", x, y, 400, 300);
-    const std::string cover = gr_testing::FilledRectangle(0xFF000000, 0, content->getY(), 400,
-                                                           content->getHeight());
+    const std::string cover =
+        gr_testing::FilledRectangle(0xFF000000, 0, content->getY(), 400, content->getHeight());
     const std::string shownOutside = f.files.File("shown_outside.png");
     const std::string pictureOutside = f.files.File("picture_outside.png");
     gr_testing::Convert("'" + shown + "' " + cover + " 'PNG24:" + shownOutside + "'");
