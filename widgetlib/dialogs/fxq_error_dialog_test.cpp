@@ -22,6 +22,7 @@
 #include "widgetlib/FXQTextLayout/fxq_text_view.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/dialogs/fxq_dialog_makers.h"
+#include "widgetlib/dialogs/testing/dialog_input.h"
 #include "widgetlib/explorer/fxq_explorer_button.h"
 
 namespace {
@@ -63,21 +64,8 @@ T* Find(FXWindow* window) {
 }
 
 struct Fixture {
-    void Run() {
-        ToolkitTesting::RunQueuedInput([this] { screen.Settle(); });
-    }
-    void Click(FXWindow* window) {
-        int32_t x = 0;
-        int32_t y = 0;
-        screen.root->translateCoordinatesFrom(x, y, window, window->getWidth() / 2,
-                                              window->getHeight() / 2);
-        ToolkitTesting::StepPointerTo(
-            *screen.display.mouse, [this] { Run(); }, x, y, 0);
-        ASSERT_TRUE(screen.display.mouse->SendPs2(Platform::kMouseLeft, 0, 0));
-        Run();
-        ASSERT_TRUE(screen.display.mouse->SendPs2(0, 0, 0));
-        Run();
-    }
+    void Run() { WidgetlibTesting::RunInput(screen); }
+    void Click(FXWindow* window) { WidgetlibTesting::ClickOn(screen, window); }
     QuelmarOnScreen screen{Platform::FramebufferMode::Standard(16, 800, 600)};
     MdiTesting::ScopedRootMdiClient desktop{screen.root, 800, 600};
 };

@@ -26,6 +26,7 @@
 #include "toolkit/widgets/fx_text_field.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/dialogs/fxq_dialog_makers.h"
+#include "widgetlib/dialogs/testing/dialog_input.h"
 
 namespace {
 
@@ -62,23 +63,8 @@ std::string Caption(uint32_t message) {
 }
 
 struct Fixture {
-    void Run() {
-        ToolkitTesting::RunQueuedInput([this] { screen.Settle(); });
-    }
-    void Click(FXWindow* window) {
-        // The dialog laid out first, so that the window is where it will be clicked.
-        screen.Settle();
-        int32_t x = 0;
-        int32_t y = 0;
-        screen.root->translateCoordinatesFrom(x, y, window, window->getWidth() / 2,
-                                              window->getHeight() / 2);
-        ToolkitTesting::StepPointerTo(
-            *screen.display.mouse, [this] { Run(); }, x, y, 0);
-        ASSERT_TRUE(screen.display.mouse->SendPs2(Platform::kMouseLeft, 0, 0));
-        Run();
-        ASSERT_TRUE(screen.display.mouse->SendPs2(0, 0, 0));
-        Run();
-    }
+    void Run() { WidgetlibTesting::RunInput(screen); }
+    void Click(FXWindow* window) { WidgetlibTesting::ClickOn(screen, window); }
     // Runs the dialog; `during` runs once it is on screen.
     uint32_t Execute(Box& dialog, const std::function<void()>& during) {
         actor.step = during;
