@@ -505,6 +505,31 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
     if (!WriteDialogArt(source, folder)) {
         return false;
     }
+    // The error dialog's copy button, the wait windows' default animation and the password
+    // dialog's banner, held in the program's data.
+    {
+        const struct {
+            const char* file;
+            const char* array;
+            const char* art;
+            toolkit_art::Strip strip;
+        } kWaitArt[] = {
+            {"error_copy.png", "fxErrorCopyIconPng", "fxErrorCopyIconArt",
+             toolkit_art::ErrorCopyIcon()},
+            {"wait_animation.png", "fxWaitAnimationPng", "fxWaitAnimationArt",
+             toolkit_art::WaitAnimation()},
+            {"password_banner.png", "fxPasswordBannerPng", "fxPasswordBannerArt",
+             toolkit_art::PasswordBanner()}};
+        for (const auto& w : kWaitArt) {
+            const std::vector<uint8_t> png = Encode(w.strip);
+            if (png.empty() || !WriteFile(folder + "/" + w.file, png)) {
+                return false;
+            }
+            Array(source, w.array, png);
+            source << "const FXArtData " << w.art << " = {" << w.array << ", " << w.array
+                   << "Size};\n\n";
+        }
+    }
     if (!WriteGroupBoxArt(source, folder)) {
         return false;
     }

@@ -2306,3 +2306,82 @@ Strip FileBrowserMenuIcon(int index) {
 }
 
 }  // namespace toolkit_art
+
+// ---- The error, wait and password dialogs' pictures
+
+namespace toolkit_art {
+
+Strip ErrorCopyIcon() {
+    constexpr int kSize = 16;
+    Strip s = Blank(kSize, kSize, 1);
+    // The sheet behind, then the one in front, each a white page in a dark outline.
+    for (const double d : {0.0, 5.0}) {
+        Paint(s, 0, kSize, [d](double px, double py) {
+            return px >= 1 + d && px <= 10 + d && py >= 1 + d && py <= 10 + d;
+        }, {50, 60, 90});
+        Paint(s, 0, kSize, [d](double px, double py) {
+            return px >= 2 + d && px <= 9 + d && py >= 2 + d && py <= 9 + d;
+        }, {255, 255, 255});
+    }
+    // Lines of text on the front sheet.
+    Paint(s, 0, kSize, [](double px, double py) {
+        return px >= 8.5 && px <= 12.5 && (std::fabs(py - 9) < 0.5 || std::fabs(py - 11.5) < 0.5);
+    }, {90, 110, 170});
+    return ThreeFrames(s);
+}
+
+Strip WaitAnimation() {
+    constexpr int kSize = 32;
+    Strip s = Blank(kSize * kWaitAnimationFrames, kSize, kWaitAnimationFrames);
+    constexpr double kPi = 3.14159265358979323846;
+    for (int frame = 0; frame < kWaitAnimationFrames; ++frame) {
+        for (int dot = 0; dot < kWaitAnimationFrames; ++dot) {
+            const double angle = 2 * kPi * dot / kWaitAnimationFrames;
+            const double cx = kSize / 2.0 + 11 * std::sin(angle);
+            const double cy = kSize / 2.0 - 11 * std::cos(angle);
+            // The bright dot of the frame and a fading tail behind it.
+            const int behind = (frame - dot + kWaitAnimationFrames) % kWaitAnimationFrames;
+            const int shade = behind < 4 ? 60 + 45 * behind : 200;
+            const double radius = behind == 0 ? 3.2 : 2.6;
+            for (int y = 0; y < kSize; ++y) {
+                for (int x = 0; x < kSize; ++x) {
+                    int n = 0;
+                    for (int j = 0; j < 4; ++j) {
+                        for (int i = 0; i < 4; ++i) {
+                            n += std::hypot(x + (i + 0.5) / 4 - cx, y + (j + 0.5) / 4 - cy) <=
+                                         radius
+                                     ? 1
+                                     : 0;
+                        }
+                    }
+                    if (n != 0) {
+                        Put(s, frame * kSize + x, y, {shade / 3, shade / 2 + 20, shade},
+                            255 * n / 16);
+                    }
+                }
+            }
+        }
+    }
+    return s;
+}
+
+Strip PasswordBanner() {
+    constexpr int kWidth = 320;
+    constexpr int kHeight = 60;
+    Strip s = Blank(kWidth, kHeight, 1);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            Put(s, x, y, Mix({40, 80, 160}, {200, 220, 250}, x, kWidth - 1), 255);
+        }
+    }
+    // A golden key: a ring on the left, the shaft with two teeth to the right.
+    Paint(s, 0, kHeight, [](double px, double py) {
+        const double d = std::hypot(px - 30, py - 30);
+        return (d >= 6 && d <= 13) || (px >= 42 && px <= 82 && std::fabs(py - 30) <= 3) ||
+               (px >= 66 && px <= 71 && py >= 30 && py <= 41) ||
+               (px >= 76 && px <= 81 && py >= 30 && py <= 38);
+    }, {230, 180, 40});
+    return s;
+}
+
+}  // namespace toolkit_art

@@ -246,3 +246,18 @@ namespace toolkit_art {
 [[nodiscard]] Strip GroupBoxBody();
 
 }  // namespace toolkit_art
+
+// ---- The error, wait and password dialogs' pictures ----
+namespace toolkit_art {
+
+// The error dialog's copy button (16 x 48 with alpha, three 16 x 16 frames: normal, shaded,
+// sunken): two overlapping sheets.
+[[nodiscard]] Strip ErrorCopyIcon();
+// The wait windows' default animation (384 x 32 with alpha, twelve 32 x 32 frames side by side):
+// a ring of twelve dots whose bright dot moves on by one each frame.
+inline constexpr int kWaitAnimationFrames = 12;
+[[nodiscard]] Strip WaitAnimation();
+// The password dialog's banner (320 x 60, opaque): a blue gradient with a key.
+[[nodiscard]] Strip PasswordBanner();
+
+}  // namespace toolkit_art

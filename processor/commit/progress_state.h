@@ -92,9 +92,11 @@ struct ProgressInfo {
     uint32_t percent = 0;
     String title;
     String statusText;
-    // Further values of the application's progress display (the mask says which are valid).
-    uint32_t valueA = 0;
-    uint32_t valueB = 0;
+    // Further values of the application's progress display (the mask says which are valid):
+    // A the wait window's icon and B the animation's picture (pointers, hence of pointer width),
+    // C the animation's frame count and D its interval.
+    uintptr_t valueA = 0;
+    uintptr_t valueB = 0;
     uint32_t valueC = 0;
     uint32_t valueD = 0;
 

@@ -99,3 +99,9 @@ extern const FXArtData fxGroupBoxHeaderArt;
 extern const FXArtData fxGroupBoxCollapseArt;
 extern const FXArtData fxGroupBoxExpandArt;
 extern const FXArtData fxGroupBoxBodyArt;
+// The error dialog's copy button (16 x 48 with alpha, three 16 x 16 frames: normal, shaded,
+// sunken), the wait windows' default animation (384 x 32 with alpha, twelve 32 x 32 frames side
+// by side) and the password dialog's banner (320 x 60, opaque).
+extern const FXArtData fxErrorCopyIconArt;
+extern const FXArtData fxWaitAnimationArt;
+extern const FXArtData fxPasswordBannerArt;

@@ -25,7 +25,8 @@ constexpr uint32_t kNoPump = 0x200;
 constexpr uint32_t kQuiet = 0x2000;
 constexpr uint32_t kAdd = 0x4000;
 constexpr uint32_t kWorkerWait = 0x8000;
-constexpr uint32_t kWindowValue = 0x10000;
+// Value A is the wait window's icon.
+constexpr uint32_t kIcon = 0x10000;
 constexpr uint32_t kAnimation = 0x20000;
 constexpr uint32_t kValueC = 0x40000;
 constexpr uint32_t kValueD = 0x80000;
@@ -203,10 +204,10 @@ void FXQuelmarApp::applyProgressTo(FXQProgressBase* view, FXWindow* window,
         } else if ((mask & Mask::kPosition) != 0) {
             view->setProgress(info.percent);
         }
-        if ((mask & Mask::kWindowValue) != 0) {
-            view->setWindowValue(info.valueA);
+        if ((mask & Mask::kIcon) != 0) {
+            view->setIcon(reinterpret_cast<FXIcon*>(info.valueA));
         } else if ((mask & Mask::kAnimation) != 0) {
-            view->setAnimation(info.valueB, (mask & Mask::kValueC) != 0 ? info.valueC : 0,
+            view->setAnimation(reinterpret_cast<FXImage*>(info.valueB), (mask & Mask::kValueC) != 0 ? info.valueC : 0,
                                (mask & Mask::kValueD) != 0 ? info.valueD : 0);
         }
     }

@@ -13,39 +13,59 @@
 #include "widgetlib/app/fxq_message_box.h"
 
 class FXApp;
+class FXIcon;
 class FXImage;
 class FXQHeader;
 class FXWindow;
 
-// The progress view inside a wait window.
+// The progress view inside a wait window: a text line, a progress bar and an animated icon.
 class FXQProgressBase {
 public:
     virtual ~FXQProgressBase() = default;
-    // Shows the bar at the position.
+    // Shows the bar at the position (0 to 100).
     virtual void setProgress(uint32_t position) = 0;
+    virtual void showProgress() = 0;
     virtual void hideProgress() = 0;
     // The dialog's title and its message label.
     virtual void setTitle(const FXString& text) = 0;
     virtual void setText(const FXString& text) = 0;
-    // A value the dialog window keeps and shows again when it is created.
-    virtual void setWindowValue(uint32_t value) = 0;
-    // The dialog's animation: the picture (0 for the dialog's own), its frame count and the
-    // interval between frames in milliseconds.
-    virtual void setAnimation(uint32_t image, uint32_t frames, uint32_t interval) = 0;
+    // The wait window's own icon (its title bar's); the caller keeps the icon.
+    virtual void setIcon(FXIcon* icon) = 0;
+    // The dialog's animation: a strip of frames side by side (null for the dialog's own
+    // animation), its frame count (0: square frames) and the interval between frames in
+    // milliseconds (0: the animation's default).
+    virtual void setAnimation(FXImage* image, uint32_t frames, uint32_t interval) = 0;
 };
 
-// The dialog that asks for a user name and password to log on to a network share.
+// The dialog that asks for a user name and password to log on to a network share, or for an old
+// and a new password. Its masked fields are wiped when it goes; the texts its getters answer are
+// the caller's own copies, which the wipe does not reach.
 class FXQPasswordDialog {
 public:
+    // Options of the dialog, in its option word beside the decorations.
+    enum : uint32_t {
+        // A user-name field above the password.
+        PASSWORD_USERNAME = 0x10000000,
+        // Change mode: the old password, then the new one typed twice.
+        PASSWORD_CHANGE = 0x20000000,
+        // In change mode: no old-password field.
+        PASSWORD_NO_OLD = 0x40000000,
+    };
+
     virtual ~FXQPasswordDialog() = default;
     // The dialog's window; it is created while the dialog is on screen.
     virtual FXWindow* window() = 0;
     // Fills the user-name field; a name that is not empty moves the focus to the password.
     virtual void setUserName(const FXString& name) = 0;
+    // Fills the password field (the old password in change mode); a text that is not empty
+    // moves the focus to the new password.
+    virtual void setPassword(const FXString& password) = 0;
+    // The fields' texts ("" for a field the dialog lacks).
     virtual FXString getUserName() = 0;
     virtual FXString getPassword() = 0;
-    // Overwrites the text of the password field in place and empties it, so that the password
-    // does not stay in memory once it was handed on.
+    virtual FXString getNewPassword() = 0;
+    // Overwrites the text of the masked fields in place and empties them, so that no password
+    // stays in memory once it was handed on.
     virtual void wipePassword() = 0;
     // Shows the dialog modally at the placement; non-zero when the user confirmed.
     virtual uint32_t execute(uint32_t placement) = 0;

@@ -28,15 +28,17 @@ public:
     void setProgress(uint32_t position) override {
         active->record("progress " + std::to_string(position));
     }
+    void showProgress() override { active->record("bar"); }
     void hideProgress() override { active->record("hide"); }
     void setTitle(const FXString& text) override { active->record("title " + Narrow(text)); }
     void setText(const FXString& text) override { active->record("text " + Narrow(text)); }
-    void setWindowValue(uint32_t value) override {
-        active->record("value " + std::to_string(value));
+    // The pictures are recorded by their addresses, never looked at.
+    void setIcon(FXIcon* icon) override {
+        active->record("icon " + std::to_string(reinterpret_cast<uintptr_t>(icon)));
     }
-    void setAnimation(uint32_t image, uint32_t frames, uint32_t interval) override {
-        active->record("animation " + std::to_string(image) + " " + std::to_string(frames) + " " +
-                       std::to_string(interval));
+    void setAnimation(FXImage* image, uint32_t frames, uint32_t interval) override {
+        active->record("animation " + std::to_string(reinterpret_cast<uintptr_t>(image)) + " " +
+                       std::to_string(frames) + " " + std::to_string(interval));
     }
 };
 

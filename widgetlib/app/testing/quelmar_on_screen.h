@@ -31,7 +31,7 @@ std::string Narrow(const FXString& text);
 // What the scripted dialogs saw, and how they answer.
 struct ScriptedDialogs {
     std::mutex mutex;
-    // Progress-view calls ("title Copying", "progress 40", "hide", "text ...", "value 7",
+    // Progress-view calls ("title Copying", "progress 40", "bar", "hide", "text ...", "icon 7",
     // "animation 1 2 3", "show"), in order.
     std::vector<std::string> calls;
     // Wait windows made and deleted.

@@ -40,8 +40,13 @@ public:
         active->calls.push_back("user " + Narrow(name));
         active->calls.push_back(name.empty() ? "focus user" : "focus password");
     }
+    void setPassword(const FXString& password) override {
+        password_ = password;
+        active->calls.push_back("password");
+    }
     FXString getUserName() override { return user_; }
     FXString getPassword() override { return password_; }
+    FXString getNewPassword() override { return FXString(); }
     void wipePassword() override {
         if (active->atWipe) {
             active->atWipe();
