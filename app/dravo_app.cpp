@@ -13,6 +13,10 @@
 #include "processor/gc/collector.h"
 #include "app/shell/fxq_cv_shell_window.h"
 #include "toolkit/window/fx_tooltip.h"
+#include "widgetlib/app/fxq_help_popup_maker.h"
+#include "widgetlib/dialogs/fxq_dialog_makers.h"
+#include "widgetlib/iconlist/fxq_choose_details_dialog.h"
+#include "widgetlib/widgets/fxq_keyboard_indicator.h"
 
 namespace {
 
@@ -34,6 +38,13 @@ DravoApp::DravoApp() : FXQDaApp(CatalogText(kMessageAppName), CatalogText(kMessa
     // processor when an operation needs it.
     (void)da_register_fs_processors();
     (void)da_register_more_fs_processors();
+    // The widget library's dialogs come into the program through their makers: the error
+    // dialog, the wait windows and the password dialog, the help popup, the column chooser and
+    // the keyboard indicator.
+    FXQInstallDialogs();
+    FXQInstallHelpPopup();
+    FXQInstallChooseDetailsDialog();
+    FXQInstallKeyboardIndicator();
     tooltip_ = new FXTooltip(this, TOOLTIP_PERMANENT | TOOLTIP_VARIABLE, 0, 0, 0, 0);
 }
 
