@@ -67,6 +67,12 @@ public:
     void OnOperationError(holder* origin, uint32_t partition, uint32_t kind,
                           const Common::Error& error, bool reportedOnly) override;
     void OnStepProgress(uint32_t done, uint32_t total) override;
+    // The commit as the layer's commit interface, for the wizards' callback objects, which pass
+    // every callback and commit operation they do not answer on to this commit.
+    [[nodiscard]] DaProcessor::Commit* daCommit() const {
+        return const_cast<FXQDaAppCommit*>(this);
+    }
+
     // The application commit has no delegate.
     [[nodiscard]] Processor::ObjectRef<DaProcessor::Callback> GetDelegate() override;
 

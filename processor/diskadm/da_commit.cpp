@@ -9,6 +9,7 @@
 #include "processor/diskadm/operation_texts.h"
 #include "processor/diskadm/partition_names.h"
 #include "processor/nls/catalog_text.h"
+#include "processor/string/markup_literal.h"
 #include "processor/trace/trace.h"
 #include "processor/variant/variant.h"
 
@@ -307,7 +308,9 @@ void CommitImpl::OnAnalysisProgress(holder* partition, uint8_t, uint32_t done, u
         record.mode = 1;
         record.maximum = total;
         record.position = done;
-        const Processor::Variant name(PartitionNameOf(partition != nullptr ? partition->id() : 0));
+        // The name holds the volume label, outside text in the marked-up progress text.
+        const Processor::Variant name(
+            Processor::MarkupLiteral(PartitionNameOf(partition != nullptr ? partition->id() : 0)));
         record.text = Processor::CatalogMessage(50, &name, 1);
         record.mask = Mask::kMode | Mask::kMaximum | Mask::kPosition | Mask::kText;
         Processor::Trace(2, 503, 50, record.text);
@@ -327,7 +330,8 @@ void CommitImpl::OnVolumeProgress(uint32_t partition, uint32_t done, uint32_t to
     } else {
         record.maximum = total;
         record.position = done;
-        const Processor::Variant name(PartitionNameOf(partition));
+        // The name holds the volume label, outside text in the marked-up progress text.
+        const Processor::Variant name(Processor::MarkupLiteral(PartitionNameOf(partition)));
         record.text = Processor::CatalogMessage(1291, &name, 1);
         record.mode = 1;
         record.mask = Mask::kMaximum | Mask::kPosition | Mask::kText | Mask::kMode;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <vector>
 
@@ -229,6 +231,11 @@ TEST_F(DaCommitTest, AnalysisAndVolumeProgressReportStepsAndStopWhenCancelled) {
         ASSERT_EQ(handler->records.size(), 1u);
         EXPECT_EQ(handler->records[0].mask & c.mask, c.mask);
         EXPECT_EQ(handler->records[0].position, c.step);
+        if (c.step != 0) {
+            // The partition's name (its label inside) is quoted in the marked-up text.
+            const Processor::String& text = handler->records[0].text;
+            EXPECT_EQ(std::count(text.getBuffer(), text.getBuffer() + text.length(), u'\uF800'), 2);
+        }
         fresh->Cancel();
         c.event(*fresh);
         EXPECT_EQ(handler->records.size(), 1u);  // ignored while cancelled

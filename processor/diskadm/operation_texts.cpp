@@ -15,6 +15,7 @@
 #include "processor/nls/catalog_text.h"
 #include "processor/nls/message_format.h"
 #include "processor/nls/number_format.h"
+#include "processor/string/markup_literal.h"
 #include "processor/variant/variant.h"
 
 namespace DaProcessor {
@@ -240,6 +241,40 @@ void Head(Arguments& a, uint32_t count, bool reboot, const Processor::String& ti
     a[3] = Processor::Variant(title);
 }
 
+// Volume labels are outside text inside marked-up lines: quoted (Processor::MarkupLiteral), so
+// that a "<" in a label cannot start a tag. The patterns read the text of their choices as a
+// pattern again, which would take such quotes off, so a label goes into the pattern as a mark of
+// its side and is put back, quoted, after formatting.
+constexpr char16_t kLabelMarks[3] = {0xF8F0, 0xF8F1, 0xF8F2};
+
+Processor::String LabelMark(int side) {
+    return Processor::String(&kLabelMarks[side], 1);
+}
+
+// The label without marks, quoted.
+void AppendQuotedLabel(Processor::String& out, const Processor::String& label) {
+    Processor::String plain;
+    for (int32_t i = 0; i < label.length(); ++i) {
+        const char16_t c = label.charAt(i);
+        if (std::find(std::begin(kLabelMarks), std::end(kLabelMarks), c) == std::end(kLabelMarks))
+            plain.append(c);
+    }
+    Processor::AppendMarkupLiteral(out, plain);
+}
+
+Processor::String PutLabelsBack(const Processor::String& text, const Side (&sides)[3]) {
+    Processor::String out;
+    for (int32_t i = 0; i < text.length(); ++i) {
+        const char16_t c = text.charAt(i);
+        const auto* mark = std::find(std::begin(kLabelMarks), std::end(kLabelMarks), c);
+        if (mark != std::end(kLabelMarks))
+            AppendQuotedLabel(out, sides[mark - std::begin(kLabelMarks)].label);
+        else
+            out.append(c);
+    }
+    return out;
+}
+
 // Arguments 4 to 8 of the disk and general templates.
 void DiskArguments(Arguments& a, const Side& s0, const Side& s1, bool passes, uint64_t parameter) {
     a[4] = Processor::Variant(s0.diskText);
@@ -259,8 +294,8 @@ Arguments GeneralArguments(const Side& s0, const Side& s1) {
     a[16] = Processor::Variant(s0.fsName);
     a[17] = Processor::Variant(s1.fsName);
     a[18] = Processor::Variant(s1.fs != 0 && s0.fsName != s1.fsName);
-    a[19] = Processor::Variant(s0.label);
-    a[20] = Processor::Variant(s1.label);
+    a[19] = Processor::Variant(LabelMark(0));
+    a[20] = Processor::Variant(LabelMark(1));
     a[21] = Processor::Variant(s0.label != s1.label);
     a[22] = Processor::Variant(!s1.linuxNaming &&
                                (da_is_windows_fs(s0.fs) || s0.hasLetter || s1.hasLetter));
@@ -322,9 +357,9 @@ Arguments ThreeSideFirst(const Side& s0, const Side& s1, const Side& s2) {
 
 Arguments ThreeSideRest(const Side& s0, const Side& s1, const Side& s2, bool merge) {
     Arguments a(25);
-    a[0] = Processor::Variant(s0.label);
-    a[1] = Processor::Variant(s2.label);
-    a[2] = Processor::Variant(s1.label);
+    a[0] = Processor::Variant(LabelMark(0));
+    a[1] = Processor::Variant(LabelMark(2));
+    a[2] = Processor::Variant(LabelMark(1));
     a[3] = Processor::Variant(s1.label != s0.label || s1.label != s2.label);
     a[4] = Processor::Variant(da_fs_label_size(s0.fs) != 0 || da_fs_label_size(s1.fs) != 0 ||
                               da_fs_label_size(s2.fs) != 0);
@@ -429,9 +464,10 @@ struct Builder {
             Arguments first = ThreeSideFirst(sides[0], sides[1], sides[2]);
             Head(first, count, reboot, entry->title);
             entry->text = Format(*messages, choice.pattern, first);
-            entry->text.append(Format(*messages,
-                                      choice.pattern == kMsgMerge ? kMsgMergeRest : kMsgSplitRest,
-                                      ThreeSideRest(sides[0], sides[1], sides[2], merge)));
+            entry->text.append(PutLabelsBack(
+                Format(*messages, choice.pattern == kMsgMerge ? kMsgMergeRest : kMsgSplitRest,
+                       ThreeSideRest(sides[0], sides[1], sides[2], merge)),
+                sides));
             return entry;
         }
         Arguments a = choice.pattern == kMsgGeneral ? GeneralArguments(sides[0], sides[1])
@@ -441,7 +477,7 @@ struct Builder {
             DiskArguments(a, sides[0], sides[1], choice.passes, parameter);
         else
             a.resize(4);
-        entry->text = Format(*messages, choice.pattern, a);
+        entry->text = PutLabelsBack(Format(*messages, choice.pattern, a), sides);
         return entry;
     }
 };

@@ -26,6 +26,9 @@
 #include "processor/diskadm/testing/image_computer.h"
 #include "processor/nls/catalog_text.h"
 
+// The rich-text quote (U+F800, UTF-8) around outside text such as volume labels.
+#define kQuote "\xEF\xA0\x80"
+
 namespace {
 
 using namespace DaProcessor;
@@ -295,10 +298,8 @@ TEST_F(PlanTexts, BackupViewWithoutABackupIsEmpty) {
     EXPECT_EQ(Titles(), (std::vector<std::string>{"Changing partition type"}));
 }
 
-// A FAT16 volume relabelled and a new partition made behind it: the titles, the type, file
-// system, size and label lines of the volume, and the letter text of a partition without a
-// letter.
-TEST(PlanTextsOfVolumes, LabelAndCreate) {
+// A 32 MiB disk with one FAT16 volume labelled ROOTS at sector 2048.
+ImageDisk Fat16Roots() {
     ImageDisk disk;
     disk.script = "start=2048, size=8192, type=6\n";
     disk.bytes = 32ull << 20;
@@ -306,8 +307,15 @@ TEST(PlanTextsOfVolumes, LabelAndCreate) {
         DaTesting::Run("mkfs.fat -F 16 -s 1 -n ROOTS --offset 2048 '" + image +
                        "' 4096 >/dev/null 2>&1");
     };
+    return disk;
+}
+
+// A FAT16 volume relabelled and a new partition made behind it: the titles, the type, file
+// system, size and label lines of the volume, and the letter text of a partition without a
+// letter.
+TEST(PlanTextsOfVolumes, LabelAndCreate) {
     Fdisk::Testing::ContentStandIn content;
-    ImageComputer images({disk});
+    ImageComputer images({Fat16Roots()});
     (void)da_set_value(61, images.PartitionId(1, 1));
     ASSERT_EQ(da_get_value(105), uint64_t{kDaFsFat16});
     (void)WriteVolumeLabel(u"NEWNAME", 7);
@@ -335,13 +343,31 @@ TEST(PlanTextsOfVolumes, LabelAndCreate) {
     EXPECT_NE(label.find("Size:\t<indent value=10>4 MB"), std::string::npos) << label;
     EXPECT_NE(label.find("Drive letter:\t<indent value=10>-"), std::string::npos) << label;
     // The label mkfs.fat wrote, and the new one.
-    EXPECT_NE(label.find("Volume label:\t<indent value=10>ROOTS</indent>"), std::string::npos)
-        << label;
-    EXPECT_NE(label.find("New volume label:\t<indent value=10>NEWNAME</indent>"),
+    EXPECT_NE(label.find("Volume label:\t<indent value=10>" kQuote "ROOTS" kQuote "</indent>"),
               std::string::npos)
+        << label;
+    EXPECT_NE(
+        label.find("New volume label:\t<indent value=10>" kQuote "NEWNAME" kQuote "</indent>"),
+        std::string::npos)
         << label;
     const std::string create = Utf8(GetFirstOperationDescription()->next->text);
     EXPECT_NE(create.find("Operation 2 of 2"), std::string::npos) << create;
+    ClearOperationDescriptions();
+}
+
+// A label is outside text: markup in it stays text, quoted in the marked-up line.
+TEST(PlanTextsOfVolumes, MarkupInALabelIsQuoted) {
+    Fdisk::Testing::ContentStandIn content;
+    ImageComputer images({Fat16Roots()});
+    (void)da_set_value(61, images.PartitionId(1, 1));
+    (void)WriteVolumeLabel(u"A<bold>", 7);
+    ASSERT_EQ(da_manager().error_code, 0u);
+    BuildOperationDescriptions(false);
+    ASSERT_EQ(GetOperationDescriptionCount(), 1u);
+    const std::string text = Utf8(GetFirstOperationDescription()->text);
+    EXPECT_NE(text.find("New volume label:\t<indent value=10>" kQuote "A<bold>" kQuote "</indent>"),
+              std::string::npos)
+        << text;
     ClearOperationDescriptions();
 }
 
@@ -390,7 +416,8 @@ TEST(PlanTextsOfVolumes, CopyResizeAndMove) {
         // The file system and the label mkfs.fat wrote stay as they are on both sides.
         EXPECT_NE(text.find("File system:\t<indent value=10>FAT16</indent>"), std::string::npos)
             << text;
-        EXPECT_NE(text.find("Volume label:\t<indent value=10>ROOTS</indent>"), std::string::npos)
+        EXPECT_NE(text.find("Volume label:\t<indent value=10>" kQuote "ROOTS" kQuote "</indent>"),
+                  std::string::npos)
             << text;
         EXPECT_EQ(text.find("New volume label"), std::string::npos) << text;
         ClearOperationDescriptions();
@@ -435,10 +462,10 @@ TEST(PlanTextsOfVolumes, MergeOfTwoPartitions) {
     EXPECT_NE(text.find("Hard disk:\t<indent value=10>1</indent>"), std::string::npos) << text;
     EXPECT_NE(text.find("File system:\t<indent value=10>FAT16</indent>"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("Label of 1st merged partition:\t<indent value=10>FIRST"),
+    EXPECT_NE(text.find("Label of 1st merged partition:\t<indent value=10>" kQuote "FIRST"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("Label of 2nd merged partition:\t<indent value=10>SECOND"),
+    EXPECT_NE(text.find("Label of 2nd merged partition:\t<indent value=10>" kQuote "SECOND"),
               std::string::npos)
         << text;
     // Both sizes, then the result's: the size line of the merged pair.
