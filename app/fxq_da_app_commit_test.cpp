@@ -256,6 +256,90 @@ TEST(FXQDaAppCommit, AWriteFaultUnderTheWipeIsAskedAndAnsweredAsTheUserChose) {
     }
 }
 
+FXString Format(uint32_t number, const FXQFormatArg& first, const FXQFormatArg& second) {
+    FXString out;
+    (void)formatMessage(out, FXString(catalog_message(number)), first, second);
+    return out;
+}
+
+TEST(FXQDaAppCommit, QuestionsNameTheWholeSectorTheDiskAndTheProgramQuoted) {
+    Fixture f;
+    const uint32_t disk = f.images.DiskId(2);
+    const uint32_t number = f.images.Disk(2)->disk_number();
+    struct Io {
+        uint32_t operation;
+        uint64_t sector;
+        uint32_t message;
+        uint32_t box;
+        uint32_t answer;
+    };
+    const Io ios[] = {
+        {2, 1000, 676, FXQMessageBox::BUTTON_IGNORE_ALL, 3},
+        {3, 5000000000ull, 682, FXQMessageBox::BUTTON_IGNORE, 2},
+        {5, 0xFFFFFFFFFFull, 680, FXQMessageBox::BUTTON_RETRY, 5},
+        {6, 7, 678, FXQMessageBox::BUTTON_CANCEL, 1},
+        {9, 7, 0, 0, 1},
+        {3, 5000000000ull, 682, FXQMessageBox::BUTTON_IGNORE, 2},
+    };
+    for (const Io& io : ios) {
+        SCOPED_TRACE(io.operation);
+        f.dialogs.requests.clear();
+        f.dialogs.boxAnswer = io.box;
+        EXPECT_EQ(f.app.onIoError(disk, io.operation, io.sector, 0), io.answer);
+        const std::string expected =
+            io.message == 0
+                ? std::string()
+                : Narrow(Format(io.message,
+                                FXQFormatArg(static_cast<unsigned long long>(io.sector)),
+                                FXQFormatArg(number)));
+        ASSERT_EQ(f.Questions(), std::vector<std::string>{expected + " [450]"});
+        EXPECT_EQ(f.dialogs.requests.front().options & FXQMessageBox::KIND_MASK,
+                  FXQMessageBox::KIND_ERROR);
+    }
+    // The whole 64-bit sector reached the text (whatever the grouping of the number format).
+    std::string digits;
+    const std::string last = f.Questions().front();
+    for (char c : last) {
+        if (c >= '0' && c <= '9') {
+            digits.push_back(c);
+        }
+    }
+    EXPECT_EQ(digits, "5000000000" + std::to_string(number) + "450");
+
+    struct InUse {
+        FXString program;
+        uint32_t message;
+        uint32_t box;
+        uint32_t answer;
+    };
+    const FXString markup(u"<b>Tool</b>");
+    const InUse uses[] = {
+        {FXString(catalog_message(1829)), 1286, FXQMessageBox::BUTTON_RETRY, 5},
+        {markup, 1285, FXQMessageBox::BUTTON_CANCEL, 1},
+        {FXString(), 1287, 0, 1},
+    };
+    for (const InUse& use : uses) {
+        SCOPED_TRACE(use.message);
+        f.dialogs.requests.clear();
+        f.dialogs.boxAnswer = use.box;
+        EXPECT_EQ(f.app.onDiskInUse(disk, use.program), use.answer);
+        ASSERT_EQ(f.dialogs.requests.size(), 1u);
+        const FXQMessageBox::Request& request = f.dialogs.requests.front();
+        EXPECT_EQ(request.buttons, 0x42u);
+        FXString quoted;
+        quoted.append(char16_t{0xF800});
+        quoted.append(markup);
+        quoted.append(char16_t{0xF800});
+        const FXString expected = use.message == 1285
+                                      ? Format(1285, FXQFormatArg(number), FXQFormatArg(quoted))
+                                      : Format(use.message, FXQFormatArg(number), FXQFormatArg(0u));
+        EXPECT_EQ(Narrow(request.text), Narrow(expected));
+    }
+    // The product's name is message 1829; with no error and no result the text is empty.
+    EXPECT_EQ(Narrow(f.app.getProductName()), "Quelmar Corvalen");
+    EXPECT_EQ(Narrow(f.app.getErrorText(Common::Error())), "");
+}
+
 TEST(FXQDaAppCommit, CancelBeforeTheFirstWriteLeavesTheImagesAsTheyWere) {
     Fixture f;
     // The wipe's first record comes before its first write.

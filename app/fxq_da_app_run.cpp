@@ -15,6 +15,7 @@
 #include "graphics/event/gr_wake_up.h"
 #include "processor/diskadm/operation_descriptions.h"
 #include "processor/diskadm/partition_names.h"
+#include "processor/string/markup_literal.h"
 #include "toolkit/app/fx_app_core.h"
 #include "widgetlib/app/fxq_format_arg.h"
 #include "widgetlib/app/fxq_message_box.h"
@@ -54,26 +55,14 @@ constexpr uint32_t kMsgSkippedSectors = 2399;
 constexpr uint32_t kIoButtons = 0x1C2;    // Cancel, Retry, Ignore, Ignore All
 constexpr uint32_t kInUseButtons = 0x42;  // Cancel, Retry
 
-// The quote character of message patterns: what stands between two of them is shown as it is.
-constexpr char16_t kQuote = 0xF800;
-
 FXString Msg(uint32_t number) {
     return FXString(catalog_message(number));
 }
 
-// An outside text (a program name, a label, an error text) put into markup: quoted, with a
-// quote character inside it doubled, so that markup in it shows as text.
+// An outside text (a program name, a partition name with its label) put into markup: quoted,
+// so that markup in it shows as text.
 FXString Quoted(const FXString& text) {
-    FXString out;
-    out.append(kQuote);
-    for (int32_t i = 0; i < text.length(); ++i) {
-        out.append(text[i]);
-        if (text[i] == kQuote) {
-            out.append(kQuote);
-        }
-    }
-    out.append(kQuote);
-    return out;
+    return fxqToFXString(Processor::MarkupLiteral(fxqToString(text)));
 }
 
 FXString PartitionName(uint32_t partitionId) {
