@@ -103,6 +103,10 @@ public:
     virtual bool onCommitStarted(bool flag);
     virtual int32_t onCommitFinished();
 
+    // Whether the error's chain holds a failed device transfer (a sector the device refused to
+    // read or write), the one kind of error that tells of a failing device.
+    static bool isDeviceTransferError(const Common::Error& error);
+
     // Result codes of a commit: cancelled by the user, and a run that had to skip sectors
     // (Ignore, Ignore All) of a disk, whose text names the disk and the count.
     static constexpr int32_t kCancelledCode = 0x70022;

@@ -11,6 +11,7 @@
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/disk_walk.h"
 #include "disk_admin/holder/holder.h"
+#include "fdisk/ver2/error.h"
 #include "graphics/display/gr_display.h"
 #include "graphics/event/gr_wake_up.h"
 #include "processor/diskadm/operation_descriptions.h"
@@ -206,6 +207,18 @@ int32_t FXQDaApp::commitOperations() {
         commit->End();
     }
     return result_.code;
+}
+
+bool FXQDaApp::isDeviceTransferError(const Common::Error& error) {
+    // A chain is short; the bound only guards against one that loops.
+    Common::Error link = error;
+    for (int depth = 0; depth < 64 && !link.IsEmpty(); ++depth) {
+        if (link.GetCode() == Fdisk::Codes::kIoRefused) {
+            return true;
+        }
+        link = link.GetCause();
+    }
+    return false;
 }
 
 bool FXQDaApp::beginCommit(bool flag) {
