@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/fxq_da_app.h"
+#include "app/fxq_da_pending_dialog.h"
 
 FXQDaAppCommit::FXQDaAppCommit(FXQDaApp* app) : app_(app) {
     if (app_ != nullptr) {
@@ -69,6 +70,20 @@ bool FXQDaAppCommit::beginBase(bool flag) {
 
 void FXQDaAppCommit::endBase() {
     DaProcessor::CommitImpl::End();
+}
+
+void FXQDaAppCommit::OnProgress(const Processor::ProgressState& state) {
+    if (app_ != nullptr) {
+        // The dialog is made and deleted under the GUI lock.
+        app_->lock();
+        if (FXQDaPendingDialog* pending = app_->getPendingDialog()) {
+            pending->applyProgress(state);
+            app_->unlock(true);
+            return;
+        }
+        app_->unlock(false);
+    }
+    DaProcessor::CommitImpl::OnProgress(state);
 }
 
 int32_t FXQDaAppCommit::Execute(Function function, void* argument) {

@@ -50,6 +50,10 @@ public:
     bool beginBase(bool flag);
     void endBase();
 
+    // A progress record of the runtime commit: with the application's pending dialog up, its
+    // fields go to the dialog's setters; otherwise to the commit's handlers.
+    void OnProgress(const Processor::ProgressState& state) override;
+
     // Processor::Serializer: the call under the application's GUI lock.
     int32_t Execute(Function function, void* argument) override;
     bool Post(Function function, void* argument) override;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/fxq_da_app.h"
+#include "app/fxq_da_pending_dialog.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_life_cycle.h"
@@ -30,6 +31,8 @@
 #include "processor/commit/commit.h"
 #include "processor/diskadm/callbacks.h"
 #include "toolkit/app/fx_app_core.h"
+#include "toolkit/layout/fx_label.h"
+#include "toolkit/layout/fx_progress_bar.h"
 #include "toolkit/layout/testing/root_mdi_client.h"
 #include "toolkit/testing/scoped_env.h"
 #include "widgetlib/app/fxq_format_arg.h"
@@ -338,6 +341,45 @@ TEST(FXQDaAppCommit, QuestionsNameTheWholeSectorTheDiskAndTheProgramQuoted) {
     // The product's name is message 1829; with no error and no result the text is empty.
     EXPECT_EQ(Narrow(f.app.getProductName()), "Quelmar Corvalen");
     EXPECT_EQ(Narrow(f.app.getErrorText(Common::Error())), "");
+}
+
+TEST(FXQDaAppCommit, ThePendingDialogIsShownOnceFollowsTheRecordsAndItsYesCancels) {
+    Fixture f;
+    f.app.hidePendingDialog();  // none: nothing happens
+    ASSERT_TRUE(f.app.showPendingDialog());
+    FXQDaPendingDialog* dialog = f.app.getPendingDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(f.app.showPendingDialog());
+    EXPECT_EQ(f.app.getPendingDialog(), dialog);
+    EXPECT_TRUE(dialog->shown());
+    EXPECT_TRUE(f.app.core()->isModal(dialog));
+    EXPECT_EQ(Narrow(dialog->getTitle()), "Operation Progress");
+    // The application's progress records: the status text as the step caption, the percent on
+    // a step bar of 100.
+    Processor::ProgressInfo info;
+    info.mask = Processor::ProgressInfo::kStatusTextValid | Processor::ProgressInfo::kPercentValid;
+    info.statusText = Processor::String(u"Scanning");
+    info.percent = 40;
+    EXPECT_TRUE(f.app.updateProgress(info));
+    EXPECT_EQ(Narrow(dialog->stepCaption()->getText()), "Scanning");
+    EXPECT_EQ(dialog->stepBar()->getTotal(), 100u);
+    EXPECT_EQ(dialog->stepBar()->getProgress(), 40u);
+    // The commit's records reach the dialog while it is up.
+    Processor::ProgressState record;
+    record.mask = Mask::kTotalMaximum | Mask::kTotalPosition;
+    record.totalMaximum = 90;
+    record.totalPosition = 30;
+    f.app.getCommit()->OnProgress(record);
+    EXPECT_EQ(dialog->totalBar()->getTotal(), 90u);
+    EXPECT_EQ(dialog->totalBar()->getProgress(), 30u);
+    // Yes to its cancel question cancels the commit; the end of the run reads it as 0x70022.
+    dialog->setCancelled();
+    EXPECT_TRUE(f.app.getCommit()->isCancelled());
+    f.app.result().code = 0;
+    (void)f.app.onCommitFinished();
+    EXPECT_EQ(f.app.getResult().code, FXQDaApp::kCancelledCode);
+    EXPECT_EQ(f.app.getPendingDialog(), nullptr);
+    EXPECT_EQ(f.app.core()->getModalWindow(), nullptr);
 }
 
 TEST(FXQDaAppCommit, CancelBeforeTheFirstWriteLeavesTheImagesAsTheyWere) {

@@ -5,6 +5,7 @@
 
 #include "common/catalog/message_catalog.h"
 #include "platform/clock.h"
+#include "processor/commit/progress_state.h"
 #include "toolkit/app/fx_app.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/app/fx_image.h"
@@ -82,6 +83,8 @@ Window* Shown(Window* window) {
 FXQuelmarApp* Quelmar(FXApp* app) {
     return dynamic_cast<FXQuelmarApp*>(app);
 }
+
+namespace Mask = Processor::ProgressMask;
 
 }  // namespace
 
@@ -287,6 +290,47 @@ void FXQPendingDialog::wakeAnalyzing() {
 
 void FXQPendingDialog::wakeCancelling() {
     wakeProgress();
+}
+
+void FXQPendingDialog::applyProgress(const Processor::ProgressState& state) {
+    const uint32_t mask = state.mask;
+    if ((mask & Mask::kTotalMaximum) != 0) {
+        setTotalTotal(state.totalMaximum);
+    }
+    if ((mask & Mask::kTotalPosition) != 0) {
+        setTotalPosition(state.totalPosition);
+    }
+    if ((mask & Mask::kMaximum) != 0) {
+        setTotal(state.maximum);
+    }
+    if ((mask & Mask::kPosition) != 0) {
+        setProgress(state.position);
+    }
+    if ((mask & Mask::kCaption) != 0) {
+        setDescription(fxqToFXString(state.caption));
+    }
+    if ((mask & Mask::kText) != 0) {
+        setCaption(fxqToFXString(state.text));
+    }
+    if ((mask & Mask::kEnabled) != 0) {
+        setCancelEnabled(state.enabled);
+    }
+    if ((mask & Mask::kMode) != 0) {
+        switch (state.mode) {
+            case 1:
+                wakeProgress();
+                break;
+            case 2:
+                wakeAnalyzing();
+                break;
+            default:
+                wakeCancelling();
+                break;
+        }
+    }
+    if ((mask & Mask::kElapsed) != 0) {
+        setElapsed(state.elapsed);
+    }
 }
 
 int32_t FXQPendingDialog::onCmdSetDescription(FXObject*, FXSelector, void* argument) {

@@ -12,6 +12,10 @@
 
 #include "toolkit/window/fx_dialog_box.h"
 
+namespace Processor {
+struct ProgressState;
+}  // namespace Processor
+
 class FXButton;
 class FXIcon;
 class FXLabel;
@@ -85,6 +89,10 @@ public:
     void wakeProgress();
     void wakeAnalyzing();
     void wakeCancelling();
+    // Each field of a progress record its mask names, through the setters above (thread-safe):
+    // the totals and positions of both bars, the description (the record's caption), the step
+    // caption (its text), the Cancel button, a wake-up by the mode, the elapsed seconds.
+    void applyProgress(const Processor::ProgressState& state);
 
     // Sets `cancelled`; derived dialogs act on it.
     virtual void setCancelled();

@@ -6,8 +6,6 @@
 #include "widgetlib/app/fxq_app.h"
 #include "widgetlib/app/fxq_format_arg.h"
 
-namespace Mask = Processor::ProgressMask;
-
 namespace {
 
 const FXMapEntry FXQProgressCommitDialogMap[] = {};
@@ -98,43 +96,6 @@ void FXQProgressCommit::OnProgress(const Processor::ProgressState& state) {
         app_->unlock(false);
         return;
     }
-    const uint32_t mask = state.mask;
-    if ((mask & Mask::kTotalMaximum) != 0) {
-        dialog->setTotalTotal(state.totalMaximum);
-    }
-    if ((mask & Mask::kTotalPosition) != 0) {
-        dialog->setTotalPosition(state.totalPosition);
-    }
-    if ((mask & Mask::kMaximum) != 0) {
-        dialog->setTotal(state.maximum);
-    }
-    if ((mask & Mask::kPosition) != 0) {
-        dialog->setProgress(state.position);
-    }
-    if ((mask & Mask::kCaption) != 0) {
-        dialog->setDescription(fxqToFXString(state.caption));
-    }
-    if ((mask & Mask::kText) != 0) {
-        dialog->setCaption(fxqToFXString(state.text));
-    }
-    if ((mask & Mask::kEnabled) != 0) {
-        dialog->setCancelEnabled(state.enabled);
-    }
-    if ((mask & Mask::kMode) != 0) {
-        switch (state.mode) {
-            case 1:
-                dialog->wakeProgress();
-                break;
-            case 2:
-                dialog->wakeAnalyzing();
-                break;
-            default:
-                dialog->wakeCancelling();
-                break;
-        }
-    }
-    if ((mask & Mask::kElapsed) != 0) {
-        dialog->setElapsed(state.elapsed);
-    }
+    dialog->applyProgress(state);
     app_->unlock(true);
 }
