@@ -141,7 +141,18 @@ TEST(FXQProgressCommit, WorkerPublishesWhileTheGuiCancels) {
         for (uint32_t i = 0; !f.commit->IsCancelled(); ++i) {
             record.totalPosition = i % 1000;
             record.position = i % 10;
-            f.commit->SetProgress(record);
+            // As the layer's callbacks do: the record is published under the GUI lock (the
+            // lock order is the GUI lock, then the commit's own).
+            struct Publish {
+                Processor::CommitImpl* commit;
+                const Processor::ProgressState* record;
+                static int32_t Run(void* argument) {
+                    auto* publish = static_cast<Publish*>(argument);
+                    publish->commit->SetProgress(*publish->record);
+                    return 0;
+                }
+            } publish{f.commit.Get(), &record};
+            (void)f.screen.app.callLocked(&Publish::Run, &publish);
             published.fetch_add(1);
         }
         done.store(true);
