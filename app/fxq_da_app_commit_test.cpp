@@ -89,17 +89,7 @@ private:
 // The application over the stand-in screen, the images and the scripted devices.
 struct Fixture {
     Fixture() {
-        root = new FXWindow(
-            &app, nullptr, nullptr,
-            FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE | FLAG_DIRTY | FLAG_RECALC);
-        app.core()->setRootWindow(root);
-        std::string name = "test";
-        std::string defaults = "-defaults";
-        char* argv[] = {name.data(), defaults.data(), nullptr};
-        int32_t count = 2;
-        app.init(count, argv);
-        root->layout();
-        root->create();
+        root = WidgetlibTesting::StartOnRoot(app);
         desktop = std::make_unique<MdiTesting::ScopedRootMdiClient>(root, 800, 600);
         DaProcessor::ShutDownCallbacks();
         watcher = Processor::MakeObject<Watcher>(app.getCommit());
