@@ -30,7 +30,6 @@ constexpr uint32_t DA_SPACE_FS_TYPE = 14;
 constexpr uint32_t DA_CURRENT_PARTITION_ID = 61;
 constexpr uint32_t DA_POP = 74;
 constexpr uint32_t DA_PUSH = 75;
-constexpr uint32_t DA_CANCEL_REQUEST = 135;
 // The parts of the selection saved around a look at one partition.
 constexpr uint32_t kSelectionParts[] = {172, 41, 49, 60};
 constexpr uint32_t kArchivePart = 38;
@@ -245,10 +244,9 @@ int32_t FXQDaApp::onCommitFinished() {
         if (result_.code == 0) {
             result_.code = kCancelledCode;
         }
-    } else if (result_.code == 0 && da_get_value(DA_CANCEL_REQUEST) != 0) {
-        result_.code = kCancelledCode;
-    }
-    if (result_.code == 0 && commit_ && commit_->IsCancelled()) {
+    } else if (result_.code == 0 && commit_ && commit_->isCancelled()) {
+        // The layer's cancel request (or the commit's own mark), read without the layer's value
+        // interface, whose read would clear the layer's last error.
         result_.code = kCancelledCode;
     }
     // A run that gave up sectors did not copy everything: it is not a success.
@@ -465,14 +463,14 @@ void LockOrAnalyzeProgress(FXQDaApp* app, uint32_t message, const FXString& name
 }  // namespace
 
 void FXQDaApp::onLockProgress(uint32_t partition, uint32_t done, uint32_t total) {
-    if (da_get_value(DA_CANCEL_REQUEST) != 0) {
+    if (commit_ && commit_->isCancelled()) {
         return;
     }
     LockOrAnalyzeProgress(this, kMsgLocking, PartitionName(partition), done, total);
 }
 
 void FXQDaApp::onAnalyzeProgress(holder* partition, uint32_t done, uint32_t total) {
-    if (da_get_value(DA_CANCEL_REQUEST) != 0) {
+    if (commit_ && commit_->isCancelled()) {
         return;
     }
     FXString name;
