@@ -1,5 +1,7 @@
 #include "app/fxq_da_app.h"
 
+#include "app/fxq_da_pending_dialog.h"
+
 #include <mutex>
 
 #include "common/catalog/message_catalog.h"
@@ -8,7 +10,9 @@
 #include "disk_admin/api/da_properties.h"
 #include "processor/commit/progress_state.h"
 #include "products/oss/restore/da_boot_restore.h"
+#include "toolkit/app/fx_app_core.h"
 #include "toolkit/core/fx_selector.h"
+#include "widgetlib/app/fxq_format_arg.h"
 #include "widgetlib/browser/fxq_browser.h"
 
 namespace {
@@ -29,6 +33,11 @@ constexpr uint32_t kProgressOpeningLong = 0x12C0;
 
 // "Processing, please wait..."
 constexpr uint32_t kMessageProcessing = 230;
+// The pending-operation dialog: its title "Operation Progress", its first description
+// "Preparing..." and its window options.
+constexpr uint32_t kMessageProgressTitle = 2191;
+constexpr uint32_t kMessagePreparing = 1591;
+constexpr uint32_t kPendingDialogOptions = 0x320000;
 
 FXQDaApp* g_instance = nullptr;
 
@@ -104,15 +113,16 @@ const FXMapEntry FXQDaAppMap[] = {
 FXIMPLEMENT(FXQDaApp, FXQuelmarApp, FXQDaAppMap, ARRAYNUMBER(FXQDaAppMap))
 
 FXQDaApp::FXQDaApp(const FXString& name, const FXString& vendor, const FXString&)
-    : FXQuelmarApp(name, vendor), commit_(std::make_unique<FXQDaAppCommit>(this)) {
+    : FXQuelmarApp(name, vendor), commit_(Processor::MakeObject<FXQDaAppCommit>(this)) {
     (void)DiskAdminLock();
     g_instance = this;
 }
 
 FXQDaApp::~FXQDaApp() {
     commit_->setApplication(nullptr);
+    commit_->detach();
     browsers_.clear();
-    commit_.reset();
+    commit_ = nullptr;
     if (g_instance == this) {
         g_instance = nullptr;
     }
@@ -150,8 +160,19 @@ void FXQDaApp::removeHandlers() {
 }
 
 bool FXQDaApp::updateProgress(const Processor::ProgressInfo& info) {
-    // No pending-operation dialog is made yet (createPendingDialog), so every record goes to
-    // the application's own progress display.
+    if (pendingDialog_ != nullptr && pendingDialog_->shown()) {
+        if ((info.mask & Processor::ProgressInfo::kStatusTextValid) != 0) {
+            pendingDialog_->wakeAnalyzing();
+            pendingDialog_->setCaption(fxqToFXString(info.statusText));
+            (void)runWhileEvents(nullptr);
+        }
+        if ((info.mask & Processor::ProgressInfo::kPercentValid) != 0) {
+            pendingDialog_->setTotal(100);
+            pendingDialog_->setProgress(info.percent);
+            (void)runWhileEvents(nullptr);
+        }
+        return true;
+    }
     return FXQuelmarApp::updateProgress(info);
 }
 
@@ -250,18 +271,41 @@ bool FXQDaApp::closeLocalComputer() {
 }
 
 FXQDaPendingDialog* FXQDaApp::createPendingDialog() {
-    return nullptr;
+    FXWindow* owner = core()->getActiveWindow();
+    if (owner == nullptr) {
+        owner = core()->getRootWindow();
+    }
+    auto* dialog = new FXQDaPendingDialog(owner, FXString(catalog_message(kMessageProgressTitle)),
+                                          kPendingDialogOptions, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4);
+    dialog->setPanelColor(getColor(COLOR_BANNER_GRADIENT1).color());
+    return dialog;
 }
 
 bool FXQDaApp::showPendingDialog() {
     if (pendingDialog_ == nullptr) {
         pendingDialog_ = createPendingDialog();
+        if (pendingDialog_ != nullptr) {
+            pendingDialog_->create();
+            pendingDialog_->setDescription(FXString(catalog_message(kMessagePreparing)));
+            pendingDialog_->showPlacement(PLACEMENT_OWNER);
+            core()->pushModal(pendingDialog_);
+        }
     }
     return pendingDialog_ != nullptr;
 }
 
 void FXQDaApp::hidePendingDialog() {
-    // Nothing to close while no pending-operation dialog can be made.
+    if (pendingDialog_ == nullptr) {
+        return;
+    }
+    FXQDaPendingDialog* dialog = pendingDialog_;
+    pendingDialog_ = nullptr;
+    dialog->closeCancelQuestion();
+    if (core()->isModal(dialog)) {
+        (void)core()->popModal(dialog, true, true);
+    }
+    dialog->destroy();
+    delete dialog;
 }
 
 uint32_t FXQDaApp::refreshDisks() {

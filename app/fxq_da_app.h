@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -18,6 +19,7 @@
 #include "widgetlib/app/fxq_app.h"
 
 class FXQBrowser;
+class holder;
 class FXQDaPendingDialog;
 
 class FXQDaApp : public FXQuelmarApp {
@@ -66,8 +68,7 @@ public:
     // current.
     virtual uint32_t openComputer(uint32_t computer, uint32_t flags);
     virtual bool closeComputer(uint32_t computer);
-    // The pending-operation dialog comes with the operation dialogs: until then none is made, so
-    // none is shown.
+    // The pending-operation dialog, made (not shown) over the active window.
     virtual FXQDaPendingDialog* createPendingDialog();
     virtual bool showPendingDialog();
     virtual void hidePendingDialog();
@@ -76,6 +77,42 @@ public:
     virtual void executeOperations();
     // Rescans the disks of every computer; bit 0 of the answer: anything changed.
     virtual uint32_t refreshDisks();
+
+    // The commit of the pending operations (fxq_da_app_run.cpp). GUI thread; 0 success,
+    // kCancelledCode when the user cancelled, otherwise the code of the error; its text is
+    // getErrorText's.
+    int32_t commitOperations();
+    // The text of the error, or of the last commit's result when the error is empty.
+    virtual FXString getErrorText(const Common::Error& error);
+    virtual void recordError(holder* origin, uint32_t partition, uint32_t kind,
+                             const Common::Error& error, bool reportedOnly);
+    // The layer's questions, asked on the worker under the GUI lock: the layer's answer codes.
+    virtual uint32_t onIoError(uint32_t disk, uint32_t operation, uint64_t sector, uint32_t extra);
+    virtual uint32_t onLockQuestion(uint32_t partition, uint32_t flags);
+    virtual uint32_t onDiskInUse(uint32_t disk, const FXString& programName);
+    // Progress of the layer.
+    virtual void onLockProgress(uint32_t partition, uint32_t done, uint32_t total);
+    virtual void onAnalyzeProgress(holder* partition, uint32_t done, uint32_t total);
+    virtual void onCommitProgress(uint32_t done, uint32_t total);
+    virtual void onOperationStep(uint32_t code);
+    virtual FXString getProductName();
+    virtual bool beginCommit(bool flag);
+    virtual void endCommit();
+    virtual uint32_t getLockMode();
+    virtual uint32_t getLockAnswer();
+    virtual bool onCommitStarted(bool flag);
+    virtual int32_t onCommitFinished();
+
+    // Whether the error's chain holds a failed device transfer (a sector the device refused to
+    // read or write), the one kind of error that tells of a failing device.
+    static bool isDeviceTransferError(const Common::Error& error);
+
+    // Result codes of a commit: cancelled by the user, and a run that had to skip sectors
+    // (Ignore, Ignore All) of a disk, whose text names the disk and the count.
+    static constexpr int32_t kCancelledCode = 0x70022;
+    static constexpr int32_t kSkippedSectorsCode = 0x70040;
+    // The error tag of the result's code.
+    static constexpr uint64_t kResultErrorTag = 0xF1CD44BB7C71338EULL;
 
     // Opens computer 0 or the given one; with kOpenShowsProgress under the wait cursor after a
     // progress record.
@@ -95,7 +132,7 @@ public:
     void removeBrowser(FXQBrowser* browser);
     const std::set<FXQBrowser*>& getBrowsers() const { return browsers_; }
 
-    FXQDaAppCommit* getCommit() const { return commit_.get(); }
+    FXQDaAppCommit* getCommit() const { return commit_.Get(); }
     const Result& getResult() const { return result_; }
     Result& result() { return result_; }
     bool initFailed() const { return initFailed_; }
@@ -114,6 +151,8 @@ private:
     bool initFailed_ = false;
     FXString lockPartitionName_;
     uint32_t currentComputer_ = 0;
-    std::unique_ptr<FXQDaAppCommit> commit_;
+    // Sectors each disk (by serial id) had skipped when the run began.
+    std::map<uint32_t, uint64_t> skippedBefore_;
+    Processor::ObjectRef<FXQDaAppCommit> commit_;
     std::set<FXQBrowser*> browsers_;
 };

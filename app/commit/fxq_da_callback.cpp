@@ -109,7 +109,9 @@ uint32_t FXQDravoCallback::AskVolumeLock(uint32_t partition, uint32_t flags, con
 void FXQDravoCallback::OnOperationError(holder* origin, uint32_t partition, uint32_t kind,
                                         const Common::Error& error, bool reportedOnly) {
     if (kind != kNoticeKind) {
-        if (handleDeviceErrors) {
+        // Only a failed device transfer is the device error that message 227 tells of and that
+        // ends the program; any other error is recorded and goes on to the delegate.
+        if (handleDeviceErrors && FXQDaApp::isDeviceTransferError(error)) {
             const UString message = error.GetMessage();
             const FXString description(message.data(), static_cast<int32_t>(message.size()));
             FXString text;

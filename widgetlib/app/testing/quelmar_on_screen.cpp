@@ -136,13 +136,8 @@ ScopedScriptedDialogs::~ScopedScriptedDialogs() {
     active = nullptr;
 }
 
-QuelmarOnScreen::QuelmarOnScreen(const Platform::FramebufferMode& mode,
-                                 const std::string& settingsFile)
-    : display(mode, gr_testing::MouseSource::kKernel, false) {
-    for (char c : settingsFile) {
-        app.settingsFile.append(static_cast<char16_t>(c));
-    }
-    root = new FXWindow(
+FXWindow* StartOnRoot(FXApp& app) {
+    auto* root = new FXWindow(
         &app, nullptr, nullptr,
         FLAG_SHELL | FLAG_SHOWN | FLAG_ENABLED | FLAG_UPDATE | FLAG_DIRTY | FLAG_RECALC);
     app.core()->setRootWindow(root);
@@ -153,6 +148,16 @@ QuelmarOnScreen::QuelmarOnScreen(const Platform::FramebufferMode& mode,
     app.init(count, argv);
     root->layout();
     root->create();
+    return root;
+}
+
+QuelmarOnScreen::QuelmarOnScreen(const Platform::FramebufferMode& mode,
+                                 const std::string& settingsFile)
+    : display(mode, gr_testing::MouseSource::kKernel, false) {
+    for (char c : settingsFile) {
+        app.settingsFile.append(static_cast<char16_t>(c));
+    }
+    root = StartOnRoot(app);
 }
 
 QuelmarOnScreen::~QuelmarOnScreen() {

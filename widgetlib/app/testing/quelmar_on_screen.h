@@ -79,6 +79,10 @@ private:
     FXQDialogMakers saved_;
 };
 
+// Gives the application (of any class) a root window over the open display, initialises it with
+// the default settings and creates the root; the caller deletes the root before the application.
+FXWindow* StartOnRoot(FXApp& app);
+
 // The application with its settings file at a path the test chooses.
 class TestApp : public FXQuelmarApp {
 public:

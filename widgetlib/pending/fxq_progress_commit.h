@@ -1,0 +1,65 @@
+// FXQProgressCommit: the progress handler the application registers with a commit while the
+// pending disk operations run. The commit calls it with its progress records on the worker
+// thread; each record becomes calls of the thread-safe setters of an FXQProgressCommitDialog
+// (the pending-operation dialog titled "Operation Progress"), whose cancel question, answered
+// Yes, cancels the commit.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "processor/commit/commit.h"
+#include "processor/interface/ref_object.h"
+#include "widgetlib/pending/fxq_pending_dialog.h"
+
+class FXQuelmarApp;
+
+class FXQProgressCommitDialog : public FXQPendingDialog {
+    FXDECLARE(FXQProgressCommitDialog)
+public:
+    static constexpr uint32_t kMsgTitle = 2191;
+    // Options over the root window (no application window is shown) and over another window.
+    static constexpr uint32_t kOptionsOverRoot = 0xB60000;
+    static constexpr uint32_t kOptionsOverWindow = 0x320000;
+
+    FXQProgressCommitDialog(FXQuelmarApp* app, Processor::Commit* commit);
+    ~FXQProgressCommitDialog() override;
+
+    // Cancels the commit when it is still referenced.
+    void setCancelled() override;
+    // Lets the commit go (the dialog may outlive the run that made it).
+    void dropCommit();
+
+protected:
+    FXQProgressCommitDialog() = default;
+
+private:
+    Processor::ObjectRef<Processor::Commit> commit_;
+};
+
+class FXQProgressCommit : public Processor::ProgressHandler {
+public:
+    FXQProgressCommit(FXQuelmarApp* app, Processor::Commit* commit);
+
+    Processor::Ref<> QueryInterface(Processor::InterfaceId id) override;
+    // The handler's progress operation: the record's fields reach the dialog's setters.
+    void OnProgress(const Processor::ProgressState& state) override;
+    void HandleProgress(const Processor::ProgressState& state) { OnProgress(state); }
+
+    // Show and close the dialog under the GUI lock; callable from any thread.
+    virtual void begin();
+    virtual void end();
+    // Under the GUI lock.
+    virtual int32_t showDialog();
+    virtual int32_t closeDialog();
+
+    FXQProgressCommitDialog* getDialog() const { return dialog_.load(); }
+
+protected:
+    ~FXQProgressCommit() override;
+
+private:
+    FXQuelmarApp* app_;
+    std::atomic<FXQProgressCommitDialog*> dialog_{nullptr};
+    Processor::ObjectRef<Processor::Commit> commit_;
+};
