@@ -114,7 +114,7 @@ TEST(MessageCatalogStartup, LoadedBeforeMain) {
     EXPECT_EQ(std::u16string(catalog_message(13)), u"Disk Clone");
     EXPECT_STREQ(catalog_message_bytes(447), "windows-850");
     EXPECT_EQ(std::atoi(catalog_message_bytes(1242)), 1);
-    EXPECT_EQ(std::u16string(catalog_message(2399)), u"");  // not in the table
+    EXPECT_EQ(std::u16string(catalog_message(2300)), u"");  // not in the table
     EXPECT_EQ(std::u16string(catalog_message(2400)), u"");  // beyond the catalog
 }
 

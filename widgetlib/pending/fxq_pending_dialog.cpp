@@ -356,7 +356,11 @@ int32_t FXQPendingDialog::onCmdSetTotal(FXObject*, FXSelector, void* argument) {
 
 int32_t FXQPendingDialog::onCmdSetCaption(FXObject*, FXSelector, void* argument) {
     if (stepCaption_ != nullptr && argument != nullptr) {
-        stepCaption_->setText(*static_cast<const FXString*>(argument));
+        // The step texts are markup in which outside names (partitions, labels) stand quoted;
+        // the caption is a plain label, so it shows them without the quote characters.
+        FXString text = *static_cast<const FXString*>(argument);
+        (void)text.substitute(FXString(u"\uF800"), FXString());
+        stepCaption_->setText(text);
     }
     return 1;
 }

@@ -145,7 +145,8 @@ TEST(FXQPendingDialog, SettersFromAWorkerReachTheWidgets) {
     screen.RunOnWorker([&] {
         on.dialog->setTotal(40);
         on.dialog->setProgress(30);
-        on.dialog->setCaption(FXString(u"Step"));
+        // A quoted outside name (markup) shows in the plain caption without its quotes.
+        on.dialog->setCaption(FXString(u"Step \uF800<C:>\uF800 done"));
         on.dialog->setDescription(FXString(u"<b>Copy</b>"));
         on.dialog->setTotalTotal(9);
         on.dialog->setTotalPosition(4);
@@ -156,7 +157,7 @@ TEST(FXQPendingDialog, SettersFromAWorkerReachTheWidgets) {
     });
     EXPECT_EQ(on.dialog->stepBar()->getTotal(), 40u);
     EXPECT_EQ(on.dialog->stepBar()->getProgress(), 30u);
-    EXPECT_EQ(Narrow(on.dialog->stepCaption()->getText()), "Step");
+    EXPECT_EQ(Narrow(on.dialog->stepCaption()->getText()), "Step <C:> done");
     EXPECT_EQ(on.dialog->totalBar()->getTotal(), 9u);
     EXPECT_EQ(on.dialog->totalBar()->getProgress(), 4u);
     EXPECT_FALSE(on.dialog->cancelButton()->isEnabled());
