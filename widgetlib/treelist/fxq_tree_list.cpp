@@ -639,7 +639,7 @@ void FXQTreeList::sendUpdate(uint32_t mask) {
     }
     if ((mask & FXQBrowser::REFRESH_ROOT) != 0) {
         if (Processor::ObjectRef<_taskManager> manager = getTaskManager()) {
-            manager->clearQueue();
+            manager->dropQueuedTasks();
         }
         FXQBrowserItem* root = browser_->getRoot();
         if (rootItem_ != nullptr && root != nullptr && rootItem_->getBrowserItem() != nullptr &&

@@ -236,6 +236,11 @@ public:
     Processor::ObjectRef<_tagItemTask> findTask(FXQTreeItem* item, const FXQBrowserItem* target);
     Processor::ObjectRef<_tagItemTask> takeTask();
     void clearQueue();
+    // GUI thread: drops every queued task and takes the busy mark off their items, unless the
+    // worker is listing the item now (its chore takes the mark off then).
+    void dropQueuedTasks();
+    // A task for the item other than the given one is queued or being processed.
+    bool hasOtherTask(const FXQTreeItem* item, const _tagItemTask* except);
     bool isIdle();
     // Tasks queued or being processed by the worker (a chore may still be on its way).
     bool isBusy();
@@ -271,4 +276,5 @@ private:
     std::atomic<int32_t> finished_{1};
     std::atomic<int32_t> posted_{0};
     int32_t inFlight_ = 0;  // under lock_
+    const _tagItemTask* current_ = nullptr;  // the task the worker processes, under lock_
 };

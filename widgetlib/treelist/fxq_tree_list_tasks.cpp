@@ -135,6 +135,7 @@ TaskRef FXQTreeList::_taskManager::takeTask() {
     TaskRef task = std::move(tasks_.front());
     tasks_.pop_front();
     ++inFlight_;
+    current_ = task.Get();
     return task;
 }
 
@@ -144,6 +145,36 @@ void FXQTreeList::_taskManager::clearQueue() {
     dropped.swap(tasks_);
     lock_.Unlock();
     // Released outside the lock: the last reference of an item may go with them.
+}
+
+void FXQTreeList::_taskManager::dropQueuedTasks() {
+    std::list<TaskRef> dropped;
+    lock_.Lock();
+    dropped.swap(tasks_);
+    lock_.Unlock();
+    // These tasks post no chore, so nothing else would take their items' busy marks off.
+    for (const TaskRef& task : dropped) {
+        FXQTreeItem* item = task->item.Get();
+        if (item->isLoading() && !hasOtherTask(item, nullptr)) {
+            item->setLoading(false);
+            if (item->isInList() && list != nullptr) {
+                list->updateItem(item);
+            }
+        }
+    }
+}
+
+bool FXQTreeList::_taskManager::hasOtherTask(const FXQTreeItem* item, const _tagItemTask* except) {
+    Common::MutexLock guard(lock_);
+    if (current_ != nullptr && current_ != except && current_->item.Get() == item) {
+        return true;
+    }
+    for (const TaskRef& task : tasks_) {
+        if (task.Get() != except && task->item.Get() == item) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool FXQTreeList::_taskManager::isIdle() {
@@ -172,6 +203,9 @@ void FXQTreeList::_taskManager::workerLoop(uint8_t) {
         TaskRef task = takeTask();
         if (task) {
             processTask(*task);
+            lock_.Lock();
+            current_ = nullptr;
+            lock_.Unlock();
             task.Reset();
             lock_.Lock();
             --inFlight_;
@@ -340,14 +374,19 @@ int32_t FXQTreeList::_taskManager::onChoreFilled(FXObject*, FXSelector, void* ar
         item->Lock();
         item->loadFlags &= static_cast<uint8_t>(~FXQTreeItem::LOAD_LOADING);
         item->Unlock();
-        if (Processor::ObjectRef<_taskManager> manager = owner->getTaskManager()) {
-            manager->applyTask(task);
-        }
     }
-    if (item->isLoading()) {
+    // The busy mark goes before the operations run: one of them may queue the item again
+    // (a selection looks for the item's own children), and that task keeps the mark until its
+    // own chore. Another task of the item already on its way keeps it as well.
+    if (item->isLoading() && !hasOtherTask(item, &task)) {
         item->setLoading(false);
         if (item->isInList()) {
             owner->updateItem(item);
+        }
+    }
+    if (item->isInList()) {
+        if (Processor::ObjectRef<_taskManager> manager = owner->getTaskManager()) {
+            manager->applyTask(task);
         }
     }
     if (isIdle()) {
@@ -364,16 +403,21 @@ void FXQTreeList::_taskManager::applyTask(_tagItemTask& task) {
     FXQTreeItem* item = task.item.Get();
     // An operation may take the found child out of the tree; it stays valid until the last one.
     const Processor::ObjectRef<FXQTreeItem> keepFound(task.found);
+    if (task.found != nullptr && task.found->isInList() && task.exact == 0) {
+        if (!item->isExpanded()) {
+            owner->handle(owner, FXSEL(SEL_EXPANDED, 0), item);
+        }
+        // The search goes down one level per round trip, all the operations in one task:
+        // queued bit by bit, the worker could take the first before the next merged with it,
+        // and the level would cost one more round trip per bit.
+        queueTask(task.found, task.target, task.operations, true);
+        return;
+    }
     ForEachBit(task.operations, [&](uint32_t bit) {
         FXQTreeItem* found = task.found;
         if (found != nullptr && found->isInList()) {
             if (!item->isExpanded()) {
                 owner->handle(owner, FXSEL(SEL_EXPANDED, 0), item);
-            }
-            if (task.exact == 0) {
-                // The search goes down one level per round trip.
-                queueTask(found, task.target, bit, true);
-                return;
             }
             owner->applyOperation(found, task.target, bit, true, task.mayExpand != 0, true);
             return;

@@ -79,9 +79,13 @@ struct TreeFixture {
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
-            const bool quiet = !manager->isBusy();
             screen.Settle();
-            if (quiet && !manager->isBusy() && list->refreshQueueSize() == 0) {
+            // Only this thread queues tasks, and the worker posts a task's chore before it
+            // counts the task done. So no task at this point, and then no event or chore
+            // waiting, is a state nothing leaves any more. (Asking only whether the worker is
+            // idle is not enough: a task queued during the pass may have been finished and its
+            // chore posted after the pass looked for events.)
+            if (!manager->isBusy() && list->refreshQueueSize() == 0 && !screen.app.peekEvent()) {
                 return;
             }
             // The state refresh serves one entry per pass of the loop: a chore that declined
@@ -410,6 +414,34 @@ TEST(FXQTreeList, ATaskWhoseItemLeftTheListPostsNoChoreAndTheArrowComesBack) {
     EXPECT_EQ(f.manager->postedChores(), before + 1);  // a's only
     EXPECT_EQ(f.list->getDefaultCursor(), f.Cursor(FXQTreeList::CURSOR_ARROW));
     EXPECT_TRUE(a->isExpanded());
+}
+
+TEST(FXQTreeList, TasksDroppedByARebuildTakeTheirBusyMarksAlong) {
+    TreeFixture f("mkdir -p a/x b/y c/z");
+    f.Open();
+    FXQTreeItem* a = f.Find("a");
+    FXQTreeItem* b = f.Find("b");
+    FXQTreeItem* c = f.Find("c");
+    // The worker waits inside a's listing; b's and c's expansions wait in the queue.
+    f.browser->hold(f.top + "/a");
+    f.list->expandTree(a, true);
+    f.browser->waitUntilHeld();
+    f.list->expandTree(b, true);
+    f.list->queueFill(c, nullptr, FXQTreeList::TASK_NOLIST | FXQTreeList::TASK_REFRESH, true);
+    ASSERT_TRUE(b->isLoading());
+    ASSERT_TRUE(c->isLoading());
+    // The rebuild drops the queued tasks, which post no chore: their marks go at once, while
+    // the folder being listed keeps its own until its chore.
+    f.list->sendUpdate(FXQBrowser::REFRESH_ROOT);
+    EXPECT_FALSE(b->isLoading());
+    EXPECT_FALSE(c->isLoading());
+    EXPECT_TRUE(a->isLoading());
+    f.browser->release();
+    f.Pump();
+    for (FXTreeItem* item = f.list->getFirstItem(); item != nullptr; item = item->getBelow()) {
+        EXPECT_FALSE(item->isLoading()) << f.PathOfTree(item);
+    }
+    EXPECT_EQ(f.list->getDefaultCursor(), f.Cursor(FXQTreeList::CURSOR_ARROW));
 }
 
 TEST(FXQTreeList, DestroyedWhileTheWorkerListsAHeldFolderItFinishesItsStepAndPostsNothing) {
