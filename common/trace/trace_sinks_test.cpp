@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <tuple>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "common/util/trace_level.h"
@@ -187,8 +187,8 @@ TEST(TraceSinksThreads, RemovalWaitsForRunningCallsAndSinksMayReenter) {
 
 // Sinks of plain functions, keyed by their text callbacks. They record into one list.
 struct Report {
-    char sink;    // 'a' or 'b'
-    char through; // 't' text callback, 'x' extended callback, 'e' error callback
+    char sink;     // 'a' or 'b'
+    char through;  // 't' text callback, 'x' extended callback, 'e' error callback
     int level;
     uint32_t category;
     uint32_t code;
@@ -229,14 +229,34 @@ struct ErrorCase {
 TEST(TraceSinksErrors, ErrorReportsReachSinksAsTextOrThroughTheirErrorCallback) {
     const std::vector<ErrorCase> cases = {
         {"below the threshold", nullptr, nullptr, false, 1, 0x70022, {}},
-        {"at the threshold, as text", nullptr, nullptr, false, 2, 0x70022,
+        {"at the threshold, as text",
+         nullptr,
+         nullptr,
+         false,
+         2,
+         0x70022,
          {{'a', 't', 7, 0x22}, {'b', 'e', 7, 0x22}}},
         {"no records", nullptr, nullptr, false, 3, 0, {{'a', 't', 0, 0}, {'b', 'e', 0, 0}}},
-        {"error callback set", &ErrorA, nullptr, false, 4, 0x40011,
+        {"error callback set",
+         &ErrorA,
+         nullptr,
+         false,
+         4,
+         0x40011,
          {{'a', 'e', 4, 0x11}, {'b', 'e', 4, 0x11}}},
-        {"registered again without", &ErrorA, nullptr, true, 2, 0x123456,
+        {"registered again without",
+         &ErrorA,
+         nullptr,
+         true,
+         2,
+         0x123456,
          {{'a', 't', 0x12, 0x3456}, {'b', 'e', 0x12, 0x3456}}},
-        {"registered again with", nullptr, &ErrorA, true, 5, 0xfff1,
+        {"registered again with",
+         nullptr,
+         &ErrorA,
+         true,
+         5,
+         0xfff1,
          {{'a', 'e', 0, 0xfff1}, {'b', 'e', 0, 0xfff1}}},
     };
     // Which of the two sinks comes first is the order of their keys (the functions' addresses).

@@ -415,6 +415,32 @@ TEST_F(Previews, QuickMovesEndWithTheLastFoldersFigures) {
     delete preview;
 }
 
+// Many tasks started and stopped in a row, with the loop running in between now and then: every
+// task's data is freed, and the last folder's figures show (also a check for the thread
+// sanitizer).
+TEST_F(Previews, ManyQuickTasksEndCleanly) {
+    const std::vector<std::string> names = {"f1", "f2", "docs", "f3"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        log.fakeTotal[top + "/" + names[i]] = (i + 1) << 20;
+    }
+    std::vector<std::unique_ptr<FXQFileBrowserItem>> items;
+    for (const std::string& name : names) {
+        items.push_back(Item(name));
+    }
+    FXQFileDirPreview* preview = MakeDirPreview();
+    constexpr int kMoves = 60;
+    for (int i = 0; i < kMoves; ++i) {
+        preview->setItem(items[i % items.size()].get());
+        if (i % 7 == 0) {
+            screen.Settle();
+        }
+    }
+    const std::string last = Shown868(((kMoves - 1) % 4 + 1) << 19, ((kMoves - 1) % 4 + 1) << 20);
+    ASSERT_TRUE(WaitFor([&] { return log.live.load() == 0 && Info(preview) != " "; }));
+    EXPECT_EQ(Info(preview), last);
+    delete preview;
+}
+
 // Closed while its query is held: nothing is posted, and the task's directory and data go with
 // the thread (the leak checker sees the rest).
 TEST_F(Previews, ClosingWhileTheQueryIsHeldPostsNothing) {
