@@ -61,6 +61,21 @@ private:
     const SinkEntry& entry_;
 };
 
+// Calls the function for every sink of the current registry in key order, skipping sinks
+// removed meanwhile. The registry is a snapshot: no lock is held while sinks run, and removal
+// waits for the calls counted here.
+template <typename Function>
+void ForEachLiveSink(const Function& function) {
+    DispatchScope scope;
+    const auto sinks = Snapshot();
+    for (const auto& [key, entry] : *sinks) {
+        CallScope call(*entry);
+        if (call.Live()) {
+            function(*entry);
+        }
+    }
+}
+
 }  // namespace
 
 int get_trace_threshold() {
@@ -153,14 +168,11 @@ void trace_message(int level, uint32_t category, uint32_t code, const char16_t* 
         return;
     }
     default_trace_sink(level, category, code, text);
-    DispatchScope scope;
-    const auto sinks = Snapshot();
-    for (const auto& [key, entry] : *sinks) {
-        CallScope call(*entry);
-        if (call.Live() && entry->basic) {
-            entry->basic(level, category, code, text);
+    ForEachLiveSink([&](const SinkEntry& entry) {
+        if (entry.basic) {
+            entry.basic(level, category, code, text);
         }
-    }
+    });
 }
 
 void trace_message_ex(int level, uint32_t category, uint32_t code, const char16_t* text,
@@ -169,19 +181,13 @@ void trace_message_ex(int level, uint32_t category, uint32_t code, const char16_
         return;
     }
     default_trace_sink_ex(level, category, code, text, data, count);
-    DispatchScope scope;
-    const auto sinks = Snapshot();
-    for (const auto& [key, entry] : *sinks) {
-        CallScope call(*entry);
-        if (!call.Live()) {
-            continue;
+    ForEachLiveSink([&](const SinkEntry& entry) {
+        if (entry.extended) {
+            entry.extended(level, category, code, text, data, count);
+        } else if (entry.basic) {
+            entry.basic(level, category, code, text);
         }
-        if (entry->extended) {
-            entry->extended(level, category, code, text, data, count);
-        } else if (entry->basic) {
-            entry->basic(level, category, code, text);
-        }
-    }
+    });
 }
 
 void trace_error(int level, const Error& error) {
@@ -189,22 +195,16 @@ void trace_error(int level, const Error& error) {
         return;
     }
     default_trace_error_sink(level, error);
-    DispatchScope scope;
-    const auto sinks = Snapshot();
-    for (const auto& [key, entry] : *sinks) {
-        CallScope call(*entry);
-        if (!call.Live()) {
-            continue;
-        }
-        if (entry->error) {
-            entry->error(level, error);
-        } else if (entry->basic) {
-            // The text lives for this call only.
+    ForEachLiveSink([&](const SinkEntry& entry) {
+        if (entry.error) {
+            entry.error(level, error);
+        } else if (entry.basic) {
+            // The text lives for this call only; the code is the first record's (0 without one).
             const UString text = error.GetMessage();
             const uint32_t code = error.GetCode();
-            entry->basic(level, code >> 16, code & 0xffffu, text.c_str());
+            entry.basic(level, code >> 16, code & 0xffffu, text.c_str());
         }
-    }
+    });
 }
 
 }  // namespace Common

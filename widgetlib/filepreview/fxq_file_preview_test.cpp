@@ -21,6 +21,7 @@
 #include "common/catalog/message_catalog.h"
 #include "common/file/posix_dir.h"
 #include "processor/nls/size_format.h"
+#include "tests/support/loop_device.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "toolkit/layout/fx_label.h"
@@ -309,22 +310,18 @@ TEST_F(Previews, LoopMountedExt2FolderShowsStatfsFigures) {
     }
     const std::string image = box.MakeImage("vol.img", 8 << 20);
     TestSupport::ShellChecked("mkfs.ext2 -q -F " + Quote(image));
-    std::string device;
-    if (TestSupport::Shell("losetup --find --show " + Quote(image), &device) != 0 ||
-        Trim(device).empty()) {
-        GTEST_SKIP() << "no loop device available: " << device;
+    // Detached by its own name when the test ends (or its process dies).
+    TestSupport::AttachedLoop loop(image);
+    if (loop.device().empty()) {
+        GTEST_SKIP() << "no loop device available: " << loop.error();
     }
-    device = Trim(device);
+    const std::string device = loop.device();
     const std::string mountPoint = box.File("mnt");
     box.MakeDir("mnt");
-    struct Detach {
-        std::string device;
+    struct Unmount {
         std::string mountPoint;
-        ~Detach() {
-            (void)TestSupport::Shell("umount " + Quote(mountPoint) + " 2>/dev/null");
-            (void)TestSupport::Shell("losetup -d " + Quote(device));
-        }
-    } detach{device, mountPoint};
+        ~Unmount() { (void)TestSupport::Shell("umount " + Quote(mountPoint) + " 2>/dev/null"); }
+    } unmount{mountPoint};
     if (TestSupport::Shell("mount " + Quote(device) + " " + Quote(mountPoint)) != 0) {
         GTEST_SKIP() << "mounting is not permitted here";
     }
