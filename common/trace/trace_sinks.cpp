@@ -13,6 +13,7 @@ namespace {
 struct SinkEntry {
     TraceSink basic;
     TraceSinkEx extended;
+    TraceErrorSink error;
     mutable std::atomic<int> active{0};        // calls running now
     mutable std::atomic<bool> removed{false};  // set once by unregister_trace_sink
 };
@@ -60,6 +61,21 @@ private:
     const SinkEntry& entry_;
 };
 
+// Calls the function for every sink of the current registry in key order, skipping sinks
+// removed meanwhile. The registry is a snapshot: no lock is held while sinks run, and removal
+// waits for the calls counted here.
+template <typename Function>
+void ForEachLiveSink(const Function& function) {
+    DispatchScope scope;
+    const auto sinks = Snapshot();
+    for (const auto& [key, entry] : *sinks) {
+        CallScope call(*entry);
+        if (call.Live()) {
+            function(*entry);
+        }
+    }
+}
+
 }  // namespace
 
 int get_trace_threshold() {
@@ -75,7 +91,10 @@ void default_trace_sink(int, uint32_t, uint32_t, const char16_t*) {}
 void default_trace_sink_ex(int, uint32_t, uint32_t, const char16_t*, const NamedTraceData*,
                            size_t) {}
 
-void register_trace_sink(const void* key, TraceSink basic, TraceSinkEx extended) {
+void default_trace_error_sink(int, const Error&) {}
+
+void register_trace_sink(const void* key, TraceSink basic, TraceSinkEx extended,
+                         TraceErrorSink error) {
     if (key == nullptr) {
         return;
     }
@@ -85,12 +104,37 @@ void register_trace_sink(const void* key, TraceSink basic, TraceSinkEx extended)
     auto entry = std::make_shared<SinkEntry>();
     entry->basic = std::move(basic);
     entry->extended = std::move(extended);
+    entry->error = std::move(error);
     const auto old = next->find(key);
     if (old != next->end()) {
         old->second->removed.store(true);
     }
     (*next)[key] = std::move(entry);
     r.sinks = std::move(next);
+}
+
+namespace {
+
+const void* KeyOf(TraceTextCallback text) {
+    return reinterpret_cast<const void*>(text);
+}
+
+}  // namespace
+
+void register_trace_sink(TraceTextCallback text, TraceExtendedCallback extended,
+                         TraceErrorCallback error) {
+    if (text == nullptr) {
+        return;
+    }
+    register_trace_sink(KeyOf(text), TraceSink(text),
+                        extended != nullptr ? TraceSinkEx(extended) : TraceSinkEx(),
+                        error != nullptr ? TraceErrorSink(error) : TraceErrorSink());
+}
+
+void unregister_trace_sink(TraceTextCallback text) {
+    if (text != nullptr) {
+        unregister_trace_sink(KeyOf(text));
+    }
 }
 
 void unregister_trace_sink(const void* key) {
@@ -124,14 +168,11 @@ void trace_message(int level, uint32_t category, uint32_t code, const char16_t* 
         return;
     }
     default_trace_sink(level, category, code, text);
-    DispatchScope scope;
-    const auto sinks = Snapshot();
-    for (const auto& [key, entry] : *sinks) {
-        CallScope call(*entry);
-        if (call.Live() && entry->basic) {
-            entry->basic(level, category, code, text);
+    ForEachLiveSink([&](const SinkEntry& entry) {
+        if (entry.basic) {
+            entry.basic(level, category, code, text);
         }
-    }
+    });
 }
 
 void trace_message_ex(int level, uint32_t category, uint32_t code, const char16_t* text,
@@ -140,19 +181,30 @@ void trace_message_ex(int level, uint32_t category, uint32_t code, const char16_
         return;
     }
     default_trace_sink_ex(level, category, code, text, data, count);
-    DispatchScope scope;
-    const auto sinks = Snapshot();
-    for (const auto& [key, entry] : *sinks) {
-        CallScope call(*entry);
-        if (!call.Live()) {
-            continue;
+    ForEachLiveSink([&](const SinkEntry& entry) {
+        if (entry.extended) {
+            entry.extended(level, category, code, text, data, count);
+        } else if (entry.basic) {
+            entry.basic(level, category, code, text);
         }
-        if (entry->extended) {
-            entry->extended(level, category, code, text, data, count);
-        } else if (entry->basic) {
-            entry->basic(level, category, code, text);
-        }
+    });
+}
+
+void trace_error(int level, const Error& error) {
+    if (level < get_trace_threshold()) {
+        return;
     }
+    default_trace_error_sink(level, error);
+    ForEachLiveSink([&](const SinkEntry& entry) {
+        if (entry.error) {
+            entry.error(level, error);
+        } else if (entry.basic) {
+            // The text lives for this call only; the code is the first record's (0 without one).
+            const UString text = error.GetMessage();
+            const uint32_t code = error.GetCode();
+            entry.basic(level, code >> 16, code & 0xffffu, text.c_str());
+        }
+    });
 }
 
 }  // namespace Common

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "common/util/trace_level.h"
@@ -180,6 +183,149 @@ TEST(TraceSinksThreads, RemovalWaitsForRunningCallsAndSinksMayReenter) {
     EXPECT_EQ(depth, 2);
     Common::trace_message(4, 0, 0, u"after");
     EXPECT_EQ(depth, 2);
+}
+
+// Sinks of plain functions, keyed by their text callbacks. They record into one list.
+struct Report {
+    char sink;     // 'a' or 'b'
+    char through;  // 't' text callback, 'x' extended callback, 'e' error callback
+    int level;
+    uint32_t category;
+    uint32_t code;
+    std::u16string text;
+};
+std::vector<Report> g_reports;
+
+void TextA(int l, uint32_t cat, uint32_t c, const char16_t* t) {
+    g_reports.push_back({'a', 't', l, cat, c, t});
+}
+void TextB(int l, uint32_t cat, uint32_t c, const char16_t* t) {
+    g_reports.push_back({'b', 't', l, cat, c, t});
+}
+void ExtendedB(int l, uint32_t cat, uint32_t c, const char16_t* t, const Common::NamedTraceData*,
+               size_t) {
+    g_reports.push_back({'b', 'x', l, cat, c, t});
+}
+void ErrorA(int l, const Common::Error& e) {
+    g_reports.push_back({'a', 'e', l, e.GetCode() >> 16, e.GetCode() & 0xffff, e.GetMessage()});
+}
+void ErrorB(int l, const Common::Error& e) {
+    g_reports.push_back({'b', 'e', l, e.GetCode() >> 16, e.GetCode() & 0xffff, e.GetMessage()});
+}
+
+constexpr uint64_t kTestTag = 0x5A17E0C0FFEE0001ull;
+
+struct ErrorCase {
+    const char* name;
+    Common::TraceErrorCallback errorA;  // registered first for TextA
+    Common::TraceErrorCallback againA;  // a second registration of TextA (when registerAgain)
+    bool registerAgain;
+    int level;
+    uint32_t code;  // 0: an error without records
+    // What arrives, in order (sink, callback, category, code); the level is always `level`.
+    std::vector<std::tuple<char, char, uint32_t, uint32_t>> expected;
+};
+
+TEST(TraceSinksErrors, ErrorReportsReachSinksAsTextOrThroughTheirErrorCallback) {
+    const std::vector<ErrorCase> cases = {
+        {"below the threshold", nullptr, nullptr, false, 1, 0x70022, {}},
+        {"at the threshold, as text",
+         nullptr,
+         nullptr,
+         false,
+         2,
+         0x70022,
+         {{'a', 't', 7, 0x22}, {'b', 'e', 7, 0x22}}},
+        {"no records", nullptr, nullptr, false, 3, 0, {{'a', 't', 0, 0}, {'b', 'e', 0, 0}}},
+        {"error callback set",
+         &ErrorA,
+         nullptr,
+         false,
+         4,
+         0x40011,
+         {{'a', 'e', 4, 0x11}, {'b', 'e', 4, 0x11}}},
+        {"registered again without",
+         &ErrorA,
+         nullptr,
+         true,
+         2,
+         0x123456,
+         {{'a', 't', 0x12, 0x3456}, {'b', 'e', 0x12, 0x3456}}},
+        {"registered again with",
+         nullptr,
+         &ErrorA,
+         true,
+         5,
+         0xfff1,
+         {{'a', 'e', 0, 0xfff1}, {'b', 'e', 0, 0xfff1}}},
+    };
+    // Which of the two sinks comes first is the order of their keys (the functions' addresses).
+    const bool aFirst = std::less<const void*>()(reinterpret_cast<const void*>(&TextA),
+                                                 reinterpret_cast<const void*>(&TextB));
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Common::set_trace_threshold(Common::kInitialTraceThreshold);
+        g_reports.clear();
+        Common::register_trace_sink(&TextA, nullptr, c.errorA);
+        Common::register_trace_sink(&TextB, &ExtendedB, &ErrorB);
+        if (c.registerAgain) {
+            Common::register_trace_sink(&TextA, nullptr, c.againA);
+        }
+        const Common::Error error =
+            c.code != 0 ? Common::Error(kTestTag, c.code, "volume is busy") : Common::Error();
+        Common::trace_error(c.level, error);
+        Common::unregister_trace_sink(&TextA);
+        Common::unregister_trace_sink(&TextB);
+
+        auto expected = c.expected;
+        if (!aFirst && expected.size() == 2) {
+            std::swap(expected[0], expected[1]);
+        }
+        ASSERT_EQ(g_reports.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const auto& [sink, through, category, code] = expected[i];
+            EXPECT_EQ(g_reports[i].sink, sink);
+            EXPECT_EQ(g_reports[i].through, through);
+            EXPECT_EQ(g_reports[i].level, c.level);
+            EXPECT_EQ(g_reports[i].category, category);
+            EXPECT_EQ(g_reports[i].code, code);
+            // As text, the error's own message (empty without records).
+            EXPECT_EQ(g_reports[i].text, error.GetMessage());
+        }
+        if (c.code != 0) {
+            EXPECT_FALSE(error.GetMessage().empty());
+        }
+    }
+    // Unregistered: nothing arrives, and unknown or null callbacks change nothing.
+    g_reports.clear();
+    Common::unregister_trace_sink(&TextA);
+    Common::register_trace_sink(static_cast<Common::TraceTextCallback>(nullptr), nullptr, &ErrorA);
+    Common::trace_error(5, Common::Error(kTestTag, 0x70022));
+    EXPECT_TRUE(g_reports.empty());
+}
+
+TEST(TraceSinksErrors, PlainSinksTakeMessagesByLevel) {
+    Common::set_trace_threshold(Common::kInitialTraceThreshold);
+    g_reports.clear();
+    Common::register_trace_sink(&TextA, nullptr, nullptr);
+    Common::register_trace_sink(&TextB, &ExtendedB, nullptr);
+    Common::trace_message(1, 7, 0x22, u"dropped");
+    Common::trace_message_ex(1, 7, 0x22, u"dropped", nullptr, 0);
+    Common::trace_message(2, 7, 0x22, u"plain");
+    Common::trace_message_ex(3, 1, 2, u"extended", nullptr, 0);
+    Common::unregister_trace_sink(&TextA);
+    Common::unregister_trace_sink(&TextB);
+    ASSERT_EQ(g_reports.size(), 4u);
+    std::string seen;
+    for (const Report& r : g_reports) {
+        seen += std::string{r.sink, r.through} + " ";
+    }
+    // Each message visits both sinks; the extended one reaches B through its extended callback.
+    EXPECT_NE(seen.find("bt"), std::string::npos);
+    EXPECT_NE(seen.find("bx"), std::string::npos);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 'a'), 2);
+    EXPECT_EQ(g_reports[0].text, u"plain");
+    EXPECT_EQ(g_reports[3].text, u"extended");
 }
 
 }  // namespace

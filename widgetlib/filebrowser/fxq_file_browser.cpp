@@ -209,8 +209,8 @@ FXQFileBrowser::FXQFileBrowser(rio_dir* directory, FXQuelmarApp* app, FXObject* 
     // The first browser makes the icon table; getIcon fills it.
     addIconRule(IconRule{u"*", getIcon(4), getIcon(4), FXString(), nullptr, RULE_FILES});
     addIconRule(IconRule{u"*.exe", getIcon(5), getIcon(5), FXString(), nullptr, RULE_FILES});
-    addIconRule(
-        IconRule{u"*", nullptr, nullptr, FXString(), nullptr, RULE_FOLDERS | RULE_CONTAINERS});
+    addIconRule(IconRule{u"*", nullptr, nullptr, FXString(), nullptr,
+                         RULE_FOLDERS | RULE_CONTAINERS, &fxqFileDirPreviewFactory});
 }
 
 FXQFileBrowser::~FXQFileBrowser() {

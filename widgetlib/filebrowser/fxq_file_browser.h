@@ -19,6 +19,7 @@
 #include "widgetlib/browser/fxq_browser.h"
 #include "widgetlib/browser/fxq_browser_iterators.h"
 #include "widgetlib/filebrowser/fxq_file_browser_item.h"
+#include "widgetlib/filebrowser/fxq_file_preview_factory.h"
 
 class FXWindow;
 class FXQFileBrowserIterator;
@@ -48,6 +49,9 @@ public:
         FXString name;
         Predicate predicate = nullptr;
         uint32_t kinds = RULE_FILES;
+        // The preview window of the items the rule fits (the file previews' default one unless
+        // the rule names another).
+        FXQPreviewFactory preview = &fxqFileDefaultPreviewFactory;
     };
 
     // Mode bits of checkSaveTarget.
