@@ -77,6 +77,29 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return true;
 }
 
+// A picture the program holds in its data: its PNG file in the art folder, and its bytes as the
+// array `array` in the generated source with the FXArtData `art` over them.
+struct HeldPicture {
+    const char* file;
+    const char* array;
+    const char* art;
+    toolkit_art::Strip strip;
+};
+
+bool WriteHeldPictures(std::ofstream& source, const std::string& folder,
+                       const std::vector<HeldPicture>& pictures) {
+    for (const HeldPicture& picture : pictures) {
+        const std::vector<uint8_t> png = Encode(picture.strip);
+        if (png.empty() || !WriteFile(folder + "/" + picture.file, png)) {
+            return false;
+        }
+        Array(source, picture.array, png);
+        source << "const FXArtData " << picture.art << " = {" << picture.array << ", "
+               << picture.array << "Size};\n\n";
+    }
+    return true;
+}
+
 // The wizard's pictures: the Help button's icon, held in the program's data, and the banner
 // and logo of the About box, archive members.
 bool WriteWizardArt(std::ofstream& source, const std::string& folder) {
@@ -103,23 +126,10 @@ bool WriteWizardArt(std::ofstream& source, const std::string& folder) {
 
 // The tab items' and tab frames' skins.
 bool WriteTabArt(std::ofstream& source, const std::string& folder) {
-    const struct {
-        const char* file;
-        const char* array;
-        const char* art;
-        toolkit_art::Strip strip;
-    } kTabs[] = {{"tab_item.png", "fxTabItemPng", "fxTabItemArt", toolkit_art::TabItemSkin()},
-                 {"tab_frame.png", "fxTabFramePng", "fxTabFrameArt", toolkit_art::TabFrameSkin()}};
-    for (const auto& t : kTabs) {
-        const std::vector<uint8_t> png = Encode(t.strip);
-        if (png.empty() || !WriteFile(folder + "/" + t.file, png)) {
-            return false;
-        }
-        Array(source, t.array, png);
-        source << "const FXArtData " << t.art << " = {" << t.array << ", " << t.array
-               << "Size};\n\n";
-    }
-    return true;
+    const std::vector<HeldPicture> kTabs = {
+        {"tab_item.png", "fxTabItemPng", "fxTabItemArt", toolkit_art::TabItemSkin()},
+        {"tab_frame.png", "fxTabFramePng", "fxTabFrameArt", toolkit_art::TabFrameSkin()}};
+    return WriteHeldPictures(source, folder, kTabs);
 }
 
 // The message boxes' icons and the disk lock dialog's button pictures, held in the program's
@@ -155,29 +165,16 @@ bool WriteDialogArt(std::ofstream& source, const std::string& folder) {
 
 // The group box's header strip, toggle buttons and body background, held in the program's data.
 bool WriteGroupBoxArt(std::ofstream& source, const std::string& folder) {
-    const struct {
-        const char* file;
-        const char* array;
-        const char* art;
-        toolkit_art::Strip strip;
-    } kGroupBox[] = {{"group_box_header.png", "fxGroupBoxHeaderPng", "fxGroupBoxHeaderArt",
-                      toolkit_art::GroupBoxHeader()},
-                     {"group_box_collapse.png", "fxGroupBoxCollapsePng", "fxGroupBoxCollapseArt",
-                      toolkit_art::GroupBoxButton(true)},
-                     {"group_box_expand.png", "fxGroupBoxExpandPng", "fxGroupBoxExpandArt",
-                      toolkit_art::GroupBoxButton(false)},
-                     {"group_box_body.png", "fxGroupBoxBodyPng", "fxGroupBoxBodyArt",
-                      toolkit_art::GroupBoxBody()}};
-    for (const auto& t : kGroupBox) {
-        const std::vector<uint8_t> png = Encode(t.strip);
-        if (png.empty() || !WriteFile(folder + "/" + t.file, png)) {
-            return false;
-        }
-        Array(source, t.array, png);
-        source << "const FXArtData " << t.art << " = {" << t.array << ", " << t.array
-               << "Size};\n\n";
-    }
-    return true;
+    const std::vector<HeldPicture> kGroupBox = {
+        {"group_box_header.png", "fxGroupBoxHeaderPng", "fxGroupBoxHeaderArt",
+         toolkit_art::GroupBoxHeader()},
+        {"group_box_collapse.png", "fxGroupBoxCollapsePng", "fxGroupBoxCollapseArt",
+         toolkit_art::GroupBoxButton(true)},
+        {"group_box_expand.png", "fxGroupBoxExpandPng", "fxGroupBoxExpandArt",
+         toolkit_art::GroupBoxButton(false)},
+        {"group_box_body.png", "fxGroupBoxBodyPng", "fxGroupBoxBodyArt",
+         toolkit_art::GroupBoxBody()}};
+    return WriteHeldPictures(source, folder, kGroupBox);
 }
 
 // The skins, the stock cursors and the logo; false when anything could not be written.
@@ -271,12 +268,7 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
     }
     // The menu marks and the window menu's pictures.
     {
-        const struct {
-            const char* file;
-            const char* array;
-            const char* art;
-            toolkit_art::Strip strip;
-        } kMarks[] = {
+        const std::vector<HeldPicture> kMarks = {
             {"menu_check.png", "fxMenuCheckPng", "fxMenuCheckArt", toolkit_art::CheckMark()},
             {"menu_radio.png", "fxMenuRadioPng", "fxMenuRadioArt", toolkit_art::RadioMark()},
             {"menu_arrow.png", "fxMenuArrowPng", "fxMenuArrowArt", toolkit_art::CascadeArrow()},
@@ -289,14 +281,8 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
              toolkit_art::MdiRestorePicture()},
             {"status_bar.png", "fxStatusBarPng", "fxStatusBarArt",
              toolkit_art::StatusBarPicture()}};
-        for (const auto& m : kMarks) {
-            const std::vector<uint8_t> png = Encode(m.strip);
-            if (png.empty() || !WriteFile(folder + "/" + m.file, png)) {
-                return false;
-            }
-            Array(source, m.array, png);
-            source << "const FXArtData " << m.art << " = {" << m.array << ", " << m.array
-                   << "Size};\n\n";
+        if (!WriteHeldPictures(source, folder, kMarks)) {
+            return false;
         }
     }
     // The arrow buttons' backgrounds and glyphs.
@@ -314,24 +300,14 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
     source << "};\n\n";
     // The tree list's expander boxes and its two check strips.
     {
-        const struct {
-            const char* file;
-            const char* array;
-            const char* art;
-            toolkit_art::Strip strip;
-        } kTree[] = {{"tree_boxes.png", "fxTreeBoxesPng", "fxTreeBoxArt", toolkit_art::TreeBoxes()},
-                     {"tree_checks_13.png", "fxTreeChecks13Png", "fxTreeCheckSmallArt",
-                      toolkit_art::TreeChecks(13)},
-                     {"tree_checks_16.png", "fxTreeChecks16Png", "fxTreeCheckLargeArt",
-                      toolkit_art::TreeChecks(16)}};
-        for (const auto& t : kTree) {
-            const std::vector<uint8_t> png = Encode(t.strip);
-            if (png.empty() || !WriteFile(folder + "/" + t.file, png)) {
-                return false;
-            }
-            Array(source, t.array, png);
-            source << "const FXArtData " << t.art << " = {" << t.array << ", " << t.array
-                   << "Size};\n\n";
+        const std::vector<HeldPicture> kTree = {
+            {"tree_boxes.png", "fxTreeBoxesPng", "fxTreeBoxArt", toolkit_art::TreeBoxes()},
+            {"tree_checks_13.png", "fxTreeChecks13Png", "fxTreeCheckSmallArt",
+             toolkit_art::TreeChecks(13)},
+            {"tree_checks_16.png", "fxTreeChecks16Png", "fxTreeCheckLargeArt",
+             toolkit_art::TreeChecks(16)}};
+        if (!WriteHeldPictures(source, folder, kTree)) {
+            return false;
         }
     }
     if (!WriteTabArt(source, folder)) {
@@ -342,45 +318,24 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
     }
     // The combo buttons' body and drop-down skins.
     {
-        const struct {
-            const char* file;
-            const char* array;
-            const char* art;
-            toolkit_art::Strip strip;
-        } kCombo[] = {
+        const std::vector<HeldPicture> kCombo = {
             {"combo_body.png", "fxComboBodyPng", "fxComboBodyArt", toolkit_art::ComboBodySkin()},
             {"combo_drop.png", "fxComboDropPng", "fxComboDropArt", toolkit_art::ComboDropSkin()}};
-        for (const auto& c : kCombo) {
-            const std::vector<uint8_t> png = Encode(c.strip);
-            if (png.empty() || !WriteFile(folder + "/" + c.file, png)) {
-                return false;
-            }
-            Array(source, c.array, png);
-            source << "const FXArtData " << c.art << " = {" << c.array << ", " << c.array
-                   << "Size};\n\n";
+        if (!WriteHeldPictures(source, folder, kCombo)) {
+            return false;
         }
     }
     // The tool-bar tab's two looks and its dot.
     {
-        const struct {
-            const char* file;
-            const char* array;
-            const char* art;
-            toolkit_art::Strip strip;
-        } kTab[] = {{"toolbar_tab_expanded.png", "fxToolbarTabExpandedPng",
-                     "fxToolbarTabExpandedArt", toolkit_art::ToolbarTabExpanded()},
-                    {"toolbar_tab_collapsed.png", "fxToolbarTabCollapsedPng",
-                     "fxToolbarTabCollapsedArt", toolkit_art::ToolbarTabCollapsed()},
-                    {"toolbar_tab_dot.png", "fxToolbarTabDotPng", "fxToolbarTabDotArt",
-                     toolkit_art::ToolbarTabDot()}};
-        for (const auto& t : kTab) {
-            const std::vector<uint8_t> png = Encode(t.strip);
-            if (png.empty() || !WriteFile(folder + "/" + t.file, png)) {
-                return false;
-            }
-            Array(source, t.array, png);
-            source << "const FXArtData " << t.art << " = {" << t.array << ", " << t.array
-                   << "Size};\n\n";
+        const std::vector<HeldPicture> kTab = {
+            {"toolbar_tab_expanded.png", "fxToolbarTabExpandedPng", "fxToolbarTabExpandedArt",
+             toolkit_art::ToolbarTabExpanded()},
+            {"toolbar_tab_collapsed.png", "fxToolbarTabCollapsedPng", "fxToolbarTabCollapsedArt",
+             toolkit_art::ToolbarTabCollapsed()},
+            {"toolbar_tab_dot.png", "fxToolbarTabDotPng", "fxToolbarTabDotArt",
+             toolkit_art::ToolbarTabDot()}};
+        if (!WriteHeldPictures(source, folder, kTab)) {
+            return false;
         }
     }
     const std::vector<toolkit_art::PictureCursor> pictures = toolkit_art::PictureCursors();
@@ -482,24 +437,14 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
     }
     // The icon list's check boxes and group expander.
     {
-        const struct {
-            const char* file;
-            const char* array;
-            const char* art;
-            toolkit_art::Strip strip;
-        } kIconList[] = {{"iconlist_checks.png", "fxIconListChecksPng", "fxIconListCheckArt",
-                          toolkit_art::IconListChecks()},
-                         {"iconlist_expander.png", "fxIconListExpanderPng", "fxIconListExpanderArt",
-                          toolkit_art::IconListExpander()}};
+        const std::vector<HeldPicture> kIconList = {
+            {"iconlist_checks.png", "fxIconListChecksPng", "fxIconListCheckArt",
+             toolkit_art::IconListChecks()},
+            {"iconlist_expander.png", "fxIconListExpanderPng", "fxIconListExpanderArt",
+             toolkit_art::IconListExpander()}};
         source << "\n";
-        for (const auto& t : kIconList) {
-            const std::vector<uint8_t> png = Encode(t.strip);
-            if (png.empty() || !WriteFile(folder + "/" + t.file, png)) {
-                return false;
-            }
-            Array(source, t.array, png);
-            source << "const FXArtData " << t.art << " = {" << t.array << ", " << t.array
-                   << "Size};\n\n";
+        if (!WriteHeldPictures(source, folder, kIconList)) {
+            return false;
         }
     }
     if (!WriteDialogArt(source, folder)) {
@@ -508,26 +453,15 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
     // The error dialog's copy button, the wait windows' default animation and the password
     // dialog's banner, held in the program's data.
     {
-        const struct {
-            const char* file;
-            const char* array;
-            const char* art;
-            toolkit_art::Strip strip;
-        } kWaitArt[] = {
+        const std::vector<HeldPicture> kWaitArt = {
             {"error_copy.png", "fxErrorCopyIconPng", "fxErrorCopyIconArt",
              toolkit_art::ErrorCopyIcon()},
             {"wait_animation.png", "fxWaitAnimationPng", "fxWaitAnimationArt",
              toolkit_art::WaitAnimation()},
             {"password_banner.png", "fxPasswordBannerPng", "fxPasswordBannerArt",
              toolkit_art::PasswordBanner()}};
-        for (const auto& w : kWaitArt) {
-            const std::vector<uint8_t> png = Encode(w.strip);
-            if (png.empty() || !WriteFile(folder + "/" + w.file, png)) {
-                return false;
-            }
-            Array(source, w.array, png);
-            source << "const FXArtData " << w.art << " = {" << w.array << ", " << w.array
-                   << "Size};\n\n";
+        if (!WriteHeldPictures(source, folder, kWaitArt)) {
+            return false;
         }
     }
     if (!WriteGroupBoxArt(source, folder)) {
