@@ -1,9 +1,11 @@
-// The clone layout planner: its scaling arithmetic as tables worked out by hand, and plans built,
+// The clone layout planner and the wizard base: the planner's scaling arithmetic as tables worked out by hand, and plans built,
 // applied, undone and committed on the layer's image computer, read back with the tools.
 #include "app/wizards/fxq_clone_plan.h"
+#include "app/wizards/fxq_dravo_wizard.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -607,6 +609,153 @@ TEST_F(ClonePlans, RunPlanOnTheApplicationsWorker) {
     EXPECT_GT(PendingOperations(), 0u);
     FXQDravoUndoToMark(kClonePlanMark);
     EXPECT_EQ(PendingOperations(), 0u);
+}
+
+}  // namespace
+
+// ---- The wizard base over the same emulated computer.
+
+namespace {
+
+constexpr uint32_t kBeginCreate = 12;
+constexpr uint32_t kEndOperation = 16;
+constexpr uint32_t kCurrentSpace = 60;
+constexpr uint32_t kCurrentPartitionId = 61;
+constexpr uint32_t kNextSpace = 33;
+constexpr uint32_t kIsFree = 270;
+constexpr uint32_t kIsPartition = 274;
+
+// The handle of the first free space (free) or partition of the disk, made current.
+uint64_t FirstSpace(uint64_t disk, bool free) {
+    uint64_t found = 0;
+    FXQDaWalkSpacesOf(disk, [&] {
+        if (da_get_value(free ? kIsFree : kIsPartition) != 0) {
+            found = da_get_value(kCurrentSpace);
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+class WizardBase : public ClonePlans {
+protected:
+    void Open(const std::vector<ImageDisk>& disks) {
+        Images(disks);
+        wizard = new FXQDravoWizard(screen.Shell(), FXString(u"Wizard"), nullptr, nullptr,
+                                    nullptr);
+    }
+    void TearDown() override {
+        delete wizard;
+        ClonePlans::TearDown();
+    }
+    WidgetlibTesting::QuelmarOnScreen screen{Platform::FramebufferMode::Standard(32, 640, 480)};
+    FXQDravoWizard* wizard = nullptr;
+};
+
+// The shared steps' pages and the file-system table's two directions.
+TEST(FXQDravoWizardTables, StepsPagesAndFileSystems) {
+    const uint32_t codes[] = {0, 9, 10, 7, 5, 4, 11, 2, 6, 3, 1};
+    for (int32_t i = 0; i < FXQDravoWizard::kFsCount; ++i) {
+        EXPECT_EQ(FXQDravoWizard::fsOfIndex(i), codes[i]);
+        EXPECT_EQ(FXQDravoWizard::indexOfFs(codes[i]), i);
+    }
+    EXPECT_EQ(FXQDravoWizard::indexOfFs(8), FXQDravoWizard::kFsCount);
+    EXPECT_EQ(FXQDravoWizard::indexOfFs(12), FXQDravoWizard::kFsCount);
+}
+
+// Undoing to a mark keeps the layer's selection: the partition selected before the undo is
+// selected again afterwards, and the journal is back to the mark.
+TEST_F(WizardBase, UndoToMarkRestoresTheSelection) {
+    Open({PartitionedDisk(32ull << 20), PartitionedDisk(32ull << 20)});
+    const std::string first = images->box.File("first.copy");
+    DaTesting::Run("cp " + Q(images->Image(1)) + " " + Q(first));
+    const uint64_t one = DiskHandle(1);
+    const uint64_t two = DiskHandle(2);
+    EXPECT_EQ(wizard->getPageOfStep(0), 0);
+    EXPECT_EQ(wizard->getPageOfStep(1), 10);
+    EXPECT_EQ(wizard->getPageOfStep(2), 11);
+    EXPECT_EQ(wizard->getPageOfStep(3), 12);
+    EXPECT_EQ(wizard->getPageOfStep(4), INT_MAX);
+    for (int32_t id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})
+        EXPECT_NE(wizard->findPage(id), nullptr) << id;
+
+    wizard->setMark(kClonePlanMark);
+    (void)da_set_value(kCurrentDisk, one);
+    (void)da_set_value(40, 0);
+    const size_t pending = PendingOperations();
+    ASSERT_GT(pending, 0u);
+    wizard->setMark(kCloneAttemptMark);
+    (void)da_set_value(kCurrentDisk, two);
+    (void)da_set_value(40, 0);
+    EXPECT_GT(PendingOperations(), pending);
+    // The selection: the second partition of disk 1 (kept by both clears' undo).
+    FXQDaSelectDisk(one);
+    const uint64_t space = FirstSpace(one, false);
+    ASSERT_NE(space, 0u);
+    (void)da_set_value(kCurrentSpace, space);
+    const uint64_t partition = da_get_value(kCurrentPartitionId);
+    (void)da_set_value(kCurrentDisk, two);
+    FXQDaBrowserItem* before = FXQDaBrowser::itemForDaSelection();
+    ASSERT_NE(before, nullptr);
+    delete before;
+
+    (void)da_set_value(kNoJournal, 1);
+    FXQDaSelectDisk(one);
+    (void)da_set_value(kCurrentPartitionId, partition);
+    wizard->undoToMark(kCloneAttemptMark);
+    EXPECT_EQ(da_get_value(kNoJournal), 1u);
+    EXPECT_EQ(PendingOperations(), pending);
+    EXPECT_EQ(da_peek_undo_redo(false, 0), kClonePlanMark);
+    EXPECT_EQ(da_get_value(kCurrentDisk), one);
+    EXPECT_EQ(da_get_value(kCurrentPartitionId), partition);
+
+    // Absent: back to an empty journal, the selection still kept, the images unchanged.
+    wizard->undoToMark(300);
+    (void)da_set_value(kNoJournal, 0);
+    EXPECT_EQ(PendingOperations(), 0u);
+    EXPECT_EQ(da_get_value(kCurrentPartitionId), partition);
+    da_execute(nullptr);
+    EXPECT_EQ(Cmp(first, images->Image(1)), "same\n");
+}
+
+// A create the layer refuses leaves nothing behind: no open edit, nothing journaled after what
+// was pending, journaling as it was. An accepted one is recorded and journaling is off again.
+TEST_F(WizardBase, ARejectedNewPartitionLeavesNothingPending) {
+    Open({PartitionedDisk(32ull << 20, false), EmptyDisk(64ull << 20)});
+    const uint64_t two = DiskHandle(2);
+    ASSERT_TRUE(wizard->prepareDiskForLayout(two));
+    EXPECT_EQ(wizard->getSpaceDisk(), two);
+    wizard->selectFreeSpace();
+    EXPECT_EQ(wizard->newPartition.hasFreeSpace, 1);
+    ASSERT_NE(wizard->newPartition.space, 0u);
+    const uint64_t journal = da_peek_undo_redo(false, 0);
+    const size_t pending = PendingOperations();
+
+    // Rejected: the free space is gone by the time the partition is made (no current space).
+    (void)da_set_value(kCurrentSpace, wizard->newPartition.space);
+    (void)da_set_value(kBeginCreate, 0);
+    (void)da_set_value(105, 10);
+    wizard->newPartition.space = 0;
+    (void)da_set_value(kNoJournal, 1);
+    FXQClonePlanResult result;
+    wizard->applyNewPartition(true, result);
+    EXPECT_EQ(result.status, 4u);
+    EXPECT_EQ(da_get_value(kNoJournal), 1u);
+    EXPECT_EQ(PendingOperations(), pending);
+    EXPECT_EQ(da_peek_undo_redo(false, 0), journal);
+
+    // Accepted: one more operation pending.
+    wizard->selectFreeSpace();
+    (void)da_set_value(kCurrentSpace, wizard->newPartition.space);
+    (void)da_set_value(kBeginCreate, 0);
+    (void)da_set_value(105, 10);
+    wizard->applyNewPartition(true, result);
+    EXPECT_EQ(result.status, FXQClonePlanResult::kDone);
+    EXPECT_EQ(wizard->newPartition.fsType, 10);
+    EXPECT_EQ(da_get_value(kNoJournal), 1u);
+    EXPECT_GT(PendingOperations(), pending);
+    (void)da_set_value(kEndOperation, 0);
 }
 
 }  // namespace
