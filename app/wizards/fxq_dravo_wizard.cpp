@@ -13,6 +13,7 @@
 #include "disk_admin/fs/fs_codes.h"
 #include "processor/diskadm/edit_ids.h"
 #include "processor/diskadm/holder_interfaces.h"
+#include "processor/diskadm/parameter_controls.h"
 #include "processor/diskadm_batch/create_operation.h"
 #include "toolkit/core/fx_selector.h"
 #include "widgetlib/app/fxq_message_box.h"
@@ -148,10 +149,14 @@ void chooseItem(FXQDaBrowser* browser, FXQDaBrowserItem* item) {
 
 }  // namespace
 
-FXDEFMAP(FXQDravoWizard) FXQDravoWizardMap[] = {
+namespace {
+
+const FXMapEntry FXQDravoWizardMap[] = {
     FXMAPFUNC(SEL_CHANGED, FXQDravoWizard::ID_SOURCE_CHANGED, FXQDravoWizard::onSourceChanged),
     FXMAPFUNC(SEL_CHANGED, FXQDravoWizard::ID_TARGET_CHANGED, FXQDravoWizard::onTargetChanged),
 };
+
+}  // namespace
 
 FXIMPLEMENT(FXQDravoWizard, FXQWizardDialog, FXQDravoWizardMap, ARRAYNUMBER(FXQDravoWizardMap))
 
@@ -506,7 +511,7 @@ void FXQDravoWizard::selectFreeSpace() {
 }
 
 bool FXQDravoWizard::checkFreeSpace() {
-    FXQDaProcessor processor(spaceBrowser, daApp());
+    FXQDaProcessor processor(spaceBrowser.Get(), daApp());
     auto create = Processor::MakeObject<DaProcessor::Create>(processor.getFsManager());
     const FXQBrowserItem* current = spaceBrowser->getCurrentItem();
     if (current != nullptr && FXQDaBrowser::isDiskSpaceItem(current)) {
@@ -523,14 +528,16 @@ bool FXQDravoWizard::checkFreeSpace() {
 
 void FXQDravoWizard::applyNewPartition(bool create, FXQClonePlanResult& result) {
     uint64_t partition = 0;
+    // The kind, the file system and the place as the edit's placement holds them (the layer's
+    // own answers to the fit ids are the limits of the space around the partition).
     if (create) {
-        newPartition.primary = static_cast<int32_t>(get(DA_OP_PRIMARY));
-        newPartition.fsType = static_cast<int32_t>(get(kFsType));
+        newPartition.primary = static_cast<int32_t>(DaProcessor::ReadEditValue(DA_OP_PRIMARY));
+        newPartition.fsType = static_cast<int32_t>(DaProcessor::ReadEditValue(kFsType));
     } else {
         partition = get(kCurrentPartitionId);
     }
-    newPartition.start = get(DA_OP_FIT_START);
-    newPartition.size = get(DA_OP_FIT_SIZE);
+    newPartition.start = DaProcessor::ReadEditValue(DA_OP_FIT_START);
+    newPartition.size = DaProcessor::ReadEditValue(DA_OP_FIT_SIZE);
     set(kEndOperation, 0);
     const uint64_t journalOff = get(kNoJournal);
     set(kNoJournal, 0);
@@ -669,7 +676,7 @@ bool FXQDravoWizard::leaveFileSystem() {
 }
 
 void FXQDravoWizard::enterPartitionType() {
-    newPartition.primary = static_cast<int32_t>(get(DA_OP_PRIMARY));
+    newPartition.primary = static_cast<int32_t>(DaProcessor::ReadEditValue(DA_OP_PRIMARY));
     newPartition.kindFixed = get(kKindFixed) != 0;
     if (!newPartition.kindFixed)
         newPartition.primary = 0;
