@@ -51,13 +51,8 @@ constexpr uint32_t kErrorDetail = 293;
 constexpr uint64_t kBackupZoneType = 0xBC;
 constexpr uint32_t kLinuxSwap = 11;
 
-void set(uint32_t id, uint64_t value) {
-    (void)da_set_value(id, value);
-}
-
-uint64_t get(uint32_t id) {
-    return da_get_value(id);
-}
+constexpr auto set = FXQDaSet;
+constexpr auto get = FXQDaGet;
 
 // The sectors of one cylinder of the current disk.
 uint64_t cylinderOfCurrentDisk() {

@@ -46,7 +46,13 @@ struct FXQClonePlanResult {
 inline constexpr uint64_t kClonePlanMark = 258;
 inline constexpr uint64_t kCloneAttemptMark = 259;
 
-// The layer's selection helpers the planner and the wizards share.
+// The layer's value helpers the planner and the wizards share.
+inline void FXQDaSet(uint32_t id, uint64_t value) {
+    (void)da_set_value(id, value);
+}
+inline uint64_t FXQDaGet(uint32_t id) {
+    return da_get_value(id);
+}
 // Makes the disk the current disk and the walk disk.
 inline void FXQDaSelectDisk(uint64_t disk) {
     (void)da_set_value(49, disk);   // current disk

@@ -50,13 +50,8 @@ constexpr uint32_t kOptionsWithHelp = 0xF2720000u;
 constexpr int32_t kFreeSpaceKind = 10;
 constexpr int32_t kHiddenDiskKind = 5;
 
-void set(uint32_t id, uint64_t value) {
-    (void)da_set_value(id, value);
-}
-
-uint64_t get(uint32_t id) {
-    return da_get_value(id);
-}
+constexpr auto set = FXQDaSet;
+constexpr auto get = FXQDaGet;
 
 FXString message(uint32_t number) {
     const char16_t* text = catalog_message(number);
