@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
@@ -680,8 +681,22 @@ TEST_F(WizardBase, UndoToMarkRestoresTheSelection) {
     EXPECT_EQ(wizard->getPageOfStep(2), 11);
     EXPECT_EQ(wizard->getPageOfStep(3), 12);
     EXPECT_EQ(wizard->getPageOfStep(4), INT_MAX);
-    for (int32_t id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})
-        EXPECT_NE(wizard->findPage(id), nullptr) << id;
+    // The shared pages with their flag words and titles (catalog numbers).
+    const struct {
+        int32_t id;
+        uint32_t flags;
+        uint32_t title;
+    } pages[] = {{1, 0x2000C, 323}, {2, 0x20008, 343}, {3, 8, 340},   {4, 8, 376},
+                 {5, 8, 371},       {6, 8, 349},       {7, 0x20000, 2072}, {8, 0, 1506},
+                 {9, 0, 1500},      {10, 0x11, 0},     {11, 0x21, 0}, {12, 0x21, 0}};
+    for (const auto& p : pages) {
+        const FXQWizardPageInfo* info = wizard->findPage(p.id);
+        ASSERT_NE(info, nullptr) << p.id;
+        EXPECT_EQ(info->flags, p.flags) << p.id;
+        EXPECT_EQ(info->title,
+                  p.title != 0 ? FXString(catalog_message(p.title)) : FXString()) << p.id;
+        EXPECT_NE(info->items, nullptr) << p.id;
+    }
 
     wizard->setMark(kClonePlanMark);
     (void)da_set_value(kCurrentDisk, three);
