@@ -467,6 +467,13 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
     if (!WriteGroupBoxArt(source, folder)) {
         return false;
     }
+    // The task wizards' attention picture, an archive member like the logo.
+    {
+        const std::vector<uint8_t> png = Encode(toolkit_art::AttentionPicture());
+        if (png.empty() || !WriteFile(folder + "/attention.png", png)) {
+            return false;
+        }
+    }
     source.close();
     if (!source) {
         std::fprintf(stderr, "corvalen_artgen: cannot write %s\n", sourcePath.c_str());

@@ -2305,6 +2305,30 @@ Strip FileBrowserMenuIcon(int index) {
     return MenuPicture(std::clamp(index, 0, kFileBrowserMenuIconCount - 1));
 }
 
+Strip AttentionPicture() {
+    constexpr int kSize = 32;
+    Strip s = Blank(kSize, kSize, 1);
+    // Inside the triangle with its apex at the top middle, widened by `grow` pixels.
+    const auto triangle = [](double px, double py, double grow) {
+        const double top = 2.5 - grow;
+        const double bottom = 29.5 + grow;
+        if (py < top || py > bottom) {
+            return false;
+        }
+        const double half = (py - top) * (15.0 + grow) / (bottom - top);
+        return std::abs(px - 16.0) <= half;
+    };
+    Paint(s, 0, kSize, [&](double px, double py) { return triangle(px, py, 0.0); },
+          {120, 80, 0});
+    Paint(s, 0, kSize, [&](double px, double py) { return triangle(px, py - 1.6, -2.2); },
+          {250, 205, 30});
+    Paint(s, 0, kSize, [](double px, double py) {
+        return SegmentDistance(px, py, 16.0, 11.0, 16.0, 20.5) <= 1.6 ||
+               std::hypot(px - 16.0, py - 25.0) <= 1.7;
+    }, {30, 20, 0});
+    return s;
+}
+
 }  // namespace toolkit_art
 
 // ---- The error, wait and password dialogs' pictures

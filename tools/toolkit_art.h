@@ -245,6 +245,10 @@ namespace toolkit_art {
 // The body background, 4 x 5 opaque: a pale blue shading down to a slightly deeper one.
 [[nodiscard]] Strip GroupBoxBody();
 
+// The task wizards' attention picture, 32 x 32 with alpha: a yellow warning triangle with a
+// dark edge and an exclamation mark.
+[[nodiscard]] Strip AttentionPicture();
+
 }  // namespace toolkit_art
 
 // ---- The error, wait and password dialogs' pictures ----

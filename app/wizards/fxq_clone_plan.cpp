@@ -51,54 +51,23 @@ constexpr uint32_t kErrorDetail = 293;
 constexpr uint64_t kBackupZoneType = 0xBC;
 constexpr uint32_t kLinuxSwap = 11;
 
-void set(uint32_t id, uint64_t value) {
-    (void)da_set_value(id, value);
-}
-
-uint64_t get(uint32_t id) {
-    return da_get_value(id);
-}
-
-void selectDisk(uint64_t disk) {
-    set(kCurrentDisk, disk);
-    set(kWalkDisk, disk);
-}
+constexpr auto set = FXQDaSet;
+constexpr auto get = FXQDaGet;
 
 // The sectors of one cylinder of the current disk.
 uint64_t cylinderOfCurrentDisk() {
     return get(DA_DISK_HEADS) * get(DA_DISK_SECTORS_PER_TRACK);
 }
 
-// A save-stack frame with the given ids saved; popped when it goes out of scope.
-class Frame {
-public:
-    Frame(std::initializer_list<uint32_t> ids) {
-        set(kPush, kFrame);
-        for (uint32_t id : ids)
-            set(kPush, id);
-    }
-    ~Frame() { set(kPop, kFrame); }
-    Frame(const Frame&) = delete;
-    Frame& operator=(const Frame&) = delete;
-};
+void selectDisk(uint64_t disk) {
+    FXQDaSelectDisk(disk);
+}
 
-// Walks the spaces of the disk, each one current in turn, while the visit answers true. The
-// layer's walk runs over every disk from the first one on: the disk's spaces are those met while
-// it is the current disk.
+using Frame = FXQDaFrame;
+
 template <class Visit>
 void walkSpacesOf(uint64_t disk, Visit visit) {
-    set(kCurrentSpace, 0);
-    bool onDisk = false;
-    for (set(kNextSpace, 0); get(kCurrentSpace) != 0; set(kNextSpace, 0)) {
-        if (get(kCurrentDisk) != disk) {
-            if (onDisk)
-                return;
-            continue;
-        }
-        onDisk = true;
-        if (!visit())
-            return;
-    }
+    FXQDaWalkSpacesOf(disk, visit);
 }
 
 // The place of the partition that starts last on the disk: the copy just recorded there.

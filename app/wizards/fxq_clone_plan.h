@@ -8,7 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
+
+#include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_properties.h"
 
 class FXQuelmarApp;
 
@@ -41,6 +45,60 @@ struct FXQClonePlanResult {
 // The journal marks of the wizards: a whole clone plan and one attempt of it.
 inline constexpr uint64_t kClonePlanMark = 258;
 inline constexpr uint64_t kCloneAttemptMark = 259;
+
+// The layer's value helpers the planner and the wizards share.
+inline void FXQDaSet(uint32_t id, uint64_t value) {
+    (void)da_set_value(id, value);
+}
+inline uint64_t FXQDaGet(uint32_t id) {
+    return da_get_value(id);
+}
+// Makes the disk the current disk and the walk disk.
+inline void FXQDaSelectDisk(uint64_t disk) {
+    (void)da_set_value(49, disk);   // current disk
+    (void)da_set_value(166, disk);  // walk disk
+}
+
+// A save-stack frame with the given ids saved; popped when it goes out of scope.
+class FXQDaFrame {
+public:
+    FXQDaFrame(std::initializer_list<uint32_t> ids) {
+        (void)da_set_value(kPush, kFrame);
+        for (uint32_t id : ids)
+            (void)da_set_value(kPush, id);
+    }
+    ~FXQDaFrame() { (void)da_set_value(kPop, kFrame); }
+    FXQDaFrame(const FXQDaFrame&) = delete;
+    FXQDaFrame& operator=(const FXQDaFrame&) = delete;
+
+private:
+    static constexpr uint32_t kPop = 74;
+    static constexpr uint32_t kPush = 75;
+    static constexpr uint32_t kFrame = 172;
+};
+
+// Walks the spaces of the disk, each one current in turn, while the visit answers true. The
+// layer's walk runs over every disk from the first one on: the disk's spaces are those met while
+// it is the current disk.
+template <class Visit>
+void FXQDaWalkSpacesOf(uint64_t disk, Visit visit) {
+    constexpr uint32_t kCurrentDisk = 49;
+    constexpr uint32_t kCurrentSpace = 60;
+    constexpr uint32_t kNextSpace = 33;
+    (void)da_set_value(kCurrentSpace, 0);
+    bool onDisk = false;
+    for ((void)da_set_value(kNextSpace, 0); da_get_value(kCurrentSpace) != 0;
+         (void)da_set_value(kNextSpace, 0)) {
+        if (da_get_value(kCurrentDisk) != disk) {
+            if (onDisk)
+                return;
+            continue;
+        }
+        onDisk = true;
+        if (!visit())
+            return;
+    }
+}
 
 // Records a marker carrying the value in the layer's journal (with journaling on meanwhile).
 void FXQDravoSetMark(uint64_t value);

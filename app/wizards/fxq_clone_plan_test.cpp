@@ -1,15 +1,19 @@
-// The clone layout planner: its scaling arithmetic as tables worked out by hand, and plans built,
-// applied, undone and committed on the layer's image computer, read back with the tools.
+// The clone layout planner and the wizard base: the planner's scaling arithmetic as tables
+// worked out by hand; plans built, applied, undone and committed on the layer's image computer,
+// read back with the tools; the wizard base's marks and new partition on the same computer.
 #include "app/wizards/fxq_clone_plan.h"
+#include "app/wizards/fxq_dravo_wizard.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
@@ -607,6 +611,161 @@ TEST_F(ClonePlans, RunPlanOnTheApplicationsWorker) {
     EXPECT_GT(PendingOperations(), 0u);
     FXQDravoUndoToMark(kClonePlanMark);
     EXPECT_EQ(PendingOperations(), 0u);
+}
+
+}  // namespace
+
+// ---- The wizard base over the same emulated computer.
+
+namespace {
+
+constexpr uint32_t kBeginCreate = 12;
+constexpr uint32_t kEndOperation = 16;
+constexpr uint32_t kCurrentSpace = 60;
+constexpr uint32_t kCurrentPartitionId = 61;
+constexpr uint32_t kNextSpace = 33;
+constexpr uint32_t kIsFree = 270;
+constexpr uint32_t kIsPartition = 274;
+
+// The handle of the first free space (free) or partition of the disk, made current.
+uint64_t FirstSpace(uint64_t disk, bool free) {
+    uint64_t found = 0;
+    FXQDaWalkSpacesOf(disk, [&] {
+        if (da_get_value(free ? kIsFree : kIsPartition) != 0) {
+            found = da_get_value(kCurrentSpace);
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+class WizardBase : public ClonePlans {
+protected:
+    void Open(const std::vector<ImageDisk>& disks) {
+        Images(disks);
+        wizard = new FXQDravoWizard(screen.Shell(), FXString(u"Wizard"), nullptr, nullptr,
+                                    nullptr);
+    }
+    void TearDown() override {
+        delete wizard;
+        ClonePlans::TearDown();
+    }
+    WidgetlibTesting::QuelmarOnScreen screen{Platform::FramebufferMode::Standard(32, 640, 480)};
+    FXQDravoWizard* wizard = nullptr;
+};
+
+// The shared steps' pages and the file-system table's two directions.
+TEST(FXQDravoWizardTables, StepsPagesAndFileSystems) {
+    const uint32_t codes[] = {0, 9, 10, 7, 5, 4, 11, 2, 6, 3, 1};
+    for (int32_t i = 0; i < FXQDravoWizard::kFsCount; ++i) {
+        EXPECT_EQ(FXQDravoWizard::fsOfIndex(i), codes[i]);
+        EXPECT_EQ(FXQDravoWizard::indexOfFs(codes[i]), i);
+    }
+    EXPECT_EQ(FXQDravoWizard::indexOfFs(8), FXQDravoWizard::kFsCount);
+    EXPECT_EQ(FXQDravoWizard::indexOfFs(12), FXQDravoWizard::kFsCount);
+}
+
+// Undoing to a mark keeps the layer's selection: the partition selected before the undo is
+// selected again afterwards, and the journal is back to the mark.
+TEST_F(WizardBase, UndoToMarkRestoresTheSelection) {
+    Open({PartitionedDisk(32ull << 20), PartitionedDisk(32ull << 20),
+          PartitionedDisk(32ull << 20)});
+    const std::string first = images->box.File("first.copy");
+    DaTesting::Run("cp " + Q(images->Image(2)) + " " + Q(first));
+    const uint64_t one = DiskHandle(1);
+    const uint64_t two = DiskHandle(2);
+    const uint64_t three = DiskHandle(3);
+    EXPECT_EQ(wizard->getPageOfStep(0), 0);
+    EXPECT_EQ(wizard->getPageOfStep(1), 10);
+    EXPECT_EQ(wizard->getPageOfStep(2), 11);
+    EXPECT_EQ(wizard->getPageOfStep(3), 12);
+    EXPECT_EQ(wizard->getPageOfStep(4), INT_MAX);
+    // The shared pages with their flag words and titles (catalog numbers).
+    const struct {
+        int32_t id;
+        uint32_t flags;
+        uint32_t title;
+    } pages[] = {{1, 0x2000C, 323}, {2, 0x20008, 343}, {3, 8, 340},   {4, 8, 376},
+                 {5, 8, 371},       {6, 8, 349},       {7, 0x20000, 2072}, {8, 0, 1506},
+                 {9, 0, 1500},      {10, 0x11, 0},     {11, 0x21, 0}, {12, 0x21, 0}};
+    for (const auto& p : pages) {
+        const FXQWizardPageInfo* info = wizard->findPage(p.id);
+        ASSERT_NE(info, nullptr) << p.id;
+        EXPECT_EQ(info->flags, p.flags) << p.id;
+        EXPECT_EQ(info->title,
+                  p.title != 0 ? FXString(catalog_message(p.title)) : FXString()) << p.id;
+        EXPECT_NE(info->items, nullptr) << p.id;
+    }
+
+    wizard->setMark(kClonePlanMark);
+    (void)da_set_value(kCurrentDisk, three);
+    (void)da_set_value(40, 0);
+    const size_t pending = PendingOperations();
+    ASSERT_GT(pending, 0u);
+    wizard->setMark(kCloneAttemptMark);
+    (void)da_set_value(kCurrentDisk, two);
+    (void)da_set_value(40, 0);
+    EXPECT_GT(PendingOperations(), pending);
+    // The selection: the first partition of disk 1, which neither clear touches.
+    FXQDaSelectDisk(one);
+    const uint64_t space = FirstSpace(one, false);
+    ASSERT_NE(space, 0u);
+    (void)da_set_value(kCurrentSpace, space);
+    const uint64_t partition = da_get_value(kCurrentPartitionId);
+    (void)da_set_value(kCurrentDisk, two);
+    FXQDaBrowserItem* before = FXQDaBrowser::itemForDaSelection();
+    ASSERT_NE(before, nullptr);
+    delete before;
+
+    (void)da_set_value(kNoJournal, 1);
+    FXQDaSelectDisk(one);
+    (void)da_set_value(kCurrentPartitionId, partition);
+    wizard->undoToMark(kCloneAttemptMark);
+    EXPECT_EQ(da_get_value(kNoJournal), 1u);
+    EXPECT_EQ(PendingOperations(), pending);
+    EXPECT_EQ(da_peek_undo_redo(false, 0), kClonePlanMark);
+    EXPECT_EQ(da_get_value(kCurrentDisk), one);
+    EXPECT_EQ(da_get_value(kCurrentPartitionId), partition);
+
+    // Absent: back to an empty journal, the selection still kept, the images unchanged.
+    wizard->undoToMark(300);
+    (void)da_set_value(kNoJournal, 0);
+    EXPECT_EQ(PendingOperations(), 0u);
+    EXPECT_EQ(da_get_value(kCurrentPartitionId), partition);
+    da_execute(nullptr);
+    EXPECT_EQ(Cmp(first, images->Image(2)), "same\n");
+}
+
+// A create the layer refuses leaves nothing behind: nothing journaled after what was pending,
+// the journal's last entry as before, journaling as it was.
+TEST_F(WizardBase, ARejectedNewPartitionLeavesNothingPending) {
+    Open({PartitionedDisk(32ull << 20, false), PartitionedDisk(64ull << 20, false)});
+    const uint64_t two = DiskHandle(2);
+    ASSERT_TRUE(wizard->prepareDiskForLayout(two));
+    EXPECT_EQ(wizard->getSpaceDisk(), two);
+    // The layer answers 267 and 268 with whether a space is new or changed, not whether a
+    // partition can be made there: the free space is taken directly.
+    wizard->newPartition.space = FirstSpace(two, true);
+    ASSERT_NE(wizard->newPartition.space, 0u);
+    const uint64_t journal = da_peek_undo_redo(false, 0);
+    const size_t pending = PendingOperations();
+
+    // Rejected: the free space is gone by the time the partition is made (no current space).
+    // The edit the pages worked on is not journaled; the wizard records the partition.
+    (void)da_set_value(kNoJournal, 1);
+    (void)da_set_value(kCurrentSpace, wizard->newPartition.space);
+    (void)da_set_value(kBeginCreate, 0);
+    (void)da_set_value(105, 10);
+    wizard->newPartition.space = 0;
+    FXQClonePlanResult result;
+    wizard->applyNewPartition(true, result);
+    EXPECT_EQ(result.status, 4u);
+    EXPECT_EQ(da_get_value(kNoJournal), 1u);
+    EXPECT_EQ(PendingOperations(), pending);
+    EXPECT_EQ(da_peek_undo_redo(false, 0), journal);
+
+    (void)da_set_value(kEndOperation, 0);
 }
 
 }  // namespace
