@@ -61,6 +61,8 @@ public:
     FXButton* getApplyButton() const { return applyButton; }
     FXButton* getHelpButton() const { return helpButton; }
     bool isPolling() const { return static_cast<bool>(pollChore); }
+    // Whether the dialog holds a wait cursor of its own.
+    bool isWaiting() const { return waiting; }
 
     int32_t onCmdAccept(FXObject* sender, FXSelector selector, void* argument);
     int32_t onCmdCancel(FXObject* sender, FXSelector selector, void* argument);

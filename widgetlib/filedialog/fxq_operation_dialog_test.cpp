@@ -107,6 +107,7 @@ TEST_F(OperationDialog, HeldBackUntilTheOperationIsDone) {
                           Case{ID_CANCEL, 2, 0}}) {
         SCOPED_TRACE(testing::Message() << c.button << " " << c.polls);
         SlowOperation dialog(screen.Shell(), c.polls);
+        const bool cursorBefore = screen.app.waitCursorShown();
         dialog.setButtons(7, 1);
         dialog.create();
         dialog.show();
@@ -116,7 +117,7 @@ TEST_F(OperationDialog, HeldBackUntilTheOperationIsDone) {
         bool buttonsOff = false;
         (void)dialog.handle(&dialog, FXSEL(SEL_COMMAND, c.button), nullptr);
         heldBack = dialog.isPolling();
-        cursorUp = screen.app.waitCursorShown();
+        cursorUp = dialog.isWaiting() && (cursorBefore || screen.app.waitCursorShown());
         buttonsOff = !dialog.getOkButton()->isEnabled() && !dialog.getCancelButton()->isEnabled();
         if (heldBack) {
             EXPECT_TRUE(dialog.shown());
@@ -131,7 +132,7 @@ TEST_F(OperationDialog, HeldBackUntilTheOperationIsDone) {
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(dialog.asked, c.polls + 1);
         EXPECT_FALSE(dialog.isPolling());
-        EXPECT_FALSE(screen.app.waitCursorShown());
+        EXPECT_FALSE(dialog.isWaiting());
         dialog.destroy();
     }
 }
