@@ -79,7 +79,8 @@ char16_t SeparatorOf(const FXQBrowserItem* folder) {
 
 // Whether the browser can list the item.
 bool CanList(FXQBrowser* browser, const FXQBrowserItem* item) {
-    return item != nullptr && item->isFolder() && browser->hasChildren(item);
+    (void)browser;
+    return item != nullptr && item->isFolder();
 }
 
 struct FolderCopy {
@@ -96,13 +97,17 @@ int32_t CopyCurrentFolder(void* record) {
 }
 
 struct TextCopy {
-    FXComboBox* field;
+    FXQThreadManager* manager;
     FXString text;
 };
 
+// Under the GUI lock: the field's text while the field is there.
 int32_t CopyText(void* record) {
     auto* copy = static_cast<TextCopy*>(record);
-    copy->text = copy->field->getText();
+    if (auto* field = dynamic_cast<FXComboBox*>(copy->manager->LockObject()); field != nullptr) {
+        copy->text = field->getText();
+    }
+    copy->manager->UnlockObject();
     return 0;
 }
 
@@ -182,7 +187,7 @@ void FXQFileNameField::fillHistory(const FXString& text) {
         }
     }
     for (const FXString& name : names) {
-        (void)appendItem(name);
+        (void)listBox()->appendItem(name);
     }
     setNumVisible(std::min<int32_t>(getNumItems(), kVisibleRows));
 }
@@ -193,7 +198,7 @@ void FXQFileNameField::showHistory(const FXString& text) {
     }
     listState = 2;
     listBox()->setCurrentItem(-1);
-    clearItems();
+    listBox()->clearItems();
     fillHistory(text);
 }
 
@@ -560,8 +565,8 @@ int32_t FXQFileNameField::onStartAuto(FXObject*, FXSelector, void*) {
 
 void FXQFileNameField::autoTaskBody(_taskManager& manager, void*) {
     // The text and the current folder are the GUI thread's: both are copied under the GUI
-    // lock (the text under the proxy lock as well, so the field cannot go meanwhile).
-    FXString text;
+    // lock. The lock order is the GUI lock, then the proxy's (the GUI thread holds the GUI lock
+    // when it stops a task), so the proxy is only taken inside the locked call.
     FXQuelmarApp* app = nullptr;
     {
         FXWindow* window = manager.LockObject();
@@ -574,25 +579,19 @@ void FXQFileNameField::autoTaskBody(_taskManager& manager, void*) {
     if (app == nullptr || !browser) {
         return;
     }
-    {
-        FXWindow* window = manager.LockObject();
-        if (window != nullptr) {
-            TextCopy copy{static_cast<FXComboBox*>(window), FXString()};
-            (void)app->callLocked(&CopyText, &copy);
-            text = copy.text;
-        }
-        manager.UnlockObject();
-    }
+    TextCopy copy{&manager, FXString()};
+    (void)app->callLocked(&CopyText, &copy);
+    const FXString text = copy.text;
     std::unique_ptr<choreAutoData> data;
     if (!text.empty()) {
-        FolderCopy copy{browser.Get(), nullptr};
-        (void)app->callLocked(&CopyCurrentFolder, &copy);
-        if (copy.folder != nullptr && CanList(browser.Get(), copy.folder.get()) &&
+        FolderCopy folderCopy{browser.Get(), nullptr};
+        (void)app->callLocked(&CopyCurrentFolder, &folderCopy);
+        if (folderCopy.folder != nullptr && CanList(browser.Get(), folderCopy.folder.get()) &&
             manager.alive()) {
             io_error_quiet_scope quiet;
             FXString rest;
             std::unique_ptr<FXQBrowserItem> folder(
-                lookupPartial(browser.Get(), copy.folder.get(), text, &rest));
+                lookupPartial(browser.Get(), folderCopy.folder.get(), text, &rest));
             if (folder != nullptr && CanList(browser.Get(), folder.get())) {
                 std::unique_ptr<FXQBrowser::iterator> entries(
                     browser->createIterator(folder.get(), 0));
@@ -653,7 +652,7 @@ int32_t FXQFileNameField::onAutoData(FXObject*, FXSelector, void* argument) {
         return 1;
     }
     listBox()->setCurrentItem(-1);
-    clearItems();
+    listBox()->clearItems();
     const bool none = data->candidates.empty();
     const bool single = data->candidates.size() == 1 &&
                         Upper(*data->candidates.begin()) == data->upperText;
@@ -667,7 +666,7 @@ int32_t FXQFileNameField::onAutoData(FXObject*, FXSelector, void* argument) {
     }
     listState = 1;
     for (const FXString& candidate : data->candidates) {
-        (void)appendItem(candidate);
+        (void)listBox()->appendItem(candidate);
     }
     setNumVisible(std::min<int32_t>(getNumItems(), kVisibleRows));
     if (dropDown() != nullptr) {
@@ -713,7 +712,9 @@ void FXQFileNameField::sendUpdate(uint32_t mask) {
                 }
                 shownItem.reset(current->clone());
             }
-        } else if (isEnabled()) {
+        } else if (isEnabled() && !busy && shownItem == nullptr) {
+            // A typed name the browser did not take as its current item (a new name) stays:
+            // only a field that shows no item of its own is emptied.
             setText(FXString());
         }
     }

@@ -6,6 +6,7 @@
 #include "toolkit/app/fx_window.h"
 
 std::atomic<int32_t> _taskManager::live_{0};
+std::atomic<int32_t> _taskManager::running_{0};
 
 namespace {
 
@@ -32,6 +33,8 @@ void* _taskManager::run(void* record) {
     Processor::ObjectRef<_taskManager> manager =
         Processor::ObjectRef<_taskManager>::Adopt(launch->manager);
     launch->task(*manager, launch->data);
+    manager.Reset();
+    running_.fetch_sub(1);
     return nullptr;
 }
 
@@ -48,7 +51,9 @@ bool _taskManager::start(Task task, void* data) {
         return false;
     }
     AddRef();
+    running_.fetch_add(1);
     if (!thread_->Start(&_taskManager::run, launch)) {
+        running_.fetch_sub(1);
         delete launch;
         Release();
         return false;

@@ -56,6 +56,8 @@ public:
 
     // Managers now alive, with their threads' references; for tests.
     static int32_t liveCount() { return live_.load(); }
+    // Task threads now running; for tests.
+    static int32_t runningCount() { return running_.load(); }
 
 protected:
     ~_taskManager() override;
@@ -65,6 +67,7 @@ private:
 
     std::unique_ptr<Processor::Thread> thread_;
     static std::atomic<int32_t> live_;
+    static std::atomic<int32_t> running_;
 };
 
 class FXQThreadControl {
