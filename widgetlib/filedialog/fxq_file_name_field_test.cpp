@@ -270,7 +270,8 @@ TEST_F(Field, ManyFastTasksEndClean) {
     }
     Resolve();
     EXPECT_EQ(Utf8(field->getText()), "be");
-    EXPECT_EQ(_taskManager::runningCount(), 0);
+    // The lookup's result may start the completions: those end as well.
+    EXPECT_TRUE(PumpUntil([] { return _taskManager::runningCount() == 0; }));
     // Only the field's two controls still hold a manager.
     EXPECT_LE(_taskManager::liveCount(), 2);
 }
