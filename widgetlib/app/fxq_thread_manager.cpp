@@ -1,9 +1,5 @@
 #include "widgetlib/app/fxq_thread_manager.h"
 
-#include <memory>
-#include <new>
-
-#include "processor/thread/thread.h"
 #include "toolkit/app/fx_window.h"
 
 void FXQThreadManager::post(uint32_t id, FXQuelmarApp::choreParam* param, void* data,
@@ -32,48 +28,4 @@ bool FXQThreadManager::isActive() const {
     const bool active = attached && active_;
     UnlockObject();
     return active;
-}
-
-_taskManager::~_taskManager() {
-    // Detached: deleting the object does not wait for (or touch) the thread.
-    delete thread_;
-}
-
-bool _taskManager::start(Task task, void* data) {
-    if (thread_ != nullptr) {
-        return false;
-    }
-    thread_ = Processor::Thread::Create(true);
-    struct Call {
-        Processor::ObjectRef<_taskManager> manager;
-        Task task;
-        void* data;
-    };
-    auto* call = new (std::nothrow) Call{Processor::ObjectRef<_taskManager>(this), task, data};
-    if (call == nullptr) {
-        return false;
-    }
-    const auto entry = [](void* argument) -> void* {
-        std::unique_ptr<Call> owned(static_cast<Call*>(argument));
-        owned->task(*owned->manager, owned->data);
-        return nullptr;
-    };
-    if (!thread_->Start(entry, call)) {
-        delete call;
-        return false;
-    }
-    return true;
-}
-
-_taskManager* FXQThreadControl::renew(FXWindow* window) {
-    stop();
-    manager_ = Processor::MakeObject<_taskManager>(window);
-    return manager_.Get();
-}
-
-void FXQThreadControl::stop() {
-    if (manager_) {
-        manager_->detach();
-        manager_ = nullptr;
-    }
 }

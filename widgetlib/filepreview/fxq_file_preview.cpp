@@ -177,11 +177,8 @@ void FXQFileDirPreview::setItem(const FXQBrowserItem* item) {
     if (data->directory == nullptr) {
         return;
     }
-    _taskManager* manager = renew(this);
-    if (manager->start(&FXQFileDirPreview::calculate, data.get())) {
+    if (start(this, &FXQFileDirPreview::calculate, data.get())) {
         (void)data.release();  // the task's now
-    } else {
-        stop();
     }
 }
 

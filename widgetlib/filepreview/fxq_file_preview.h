@@ -12,6 +12,7 @@
 #include "common/file/dir.h"
 #include "widgetlib/app/fxq_app.h"
 #include "widgetlib/app/fxq_thread_manager.h"
+#include "widgetlib/filebrowser/fxq_task_manager.h"
 #include "widgetlib/preview/fxq_preview_panel.h"
 #include "widgetlib/preview/fxq_simple_preview.h"
 
