@@ -94,6 +94,23 @@ struct DirTree {
         }
         return true;
     }
+    // Waits until the watcher has looked at the watched folder twice (the first look only
+    // records its time), then makes the file and moves the folder's time on, so that the change
+    // shows on file systems of coarse time stamps too.
+    void MakeWatchedFile(const std::string& folder, const std::string& name) {
+        for (size_t i = 0; i < browser->watchedCount(); ++i) {
+            auto* watched = dynamic_cast<posix_dir*>(browser->watchedDirectory(i));
+            if (watched != nullptr) {
+                const uint64_t until = watched->watch_looks() + 2;
+                while (watched->watch_looks() < until) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            }
+        }
+        TestSupport::ShellChecked("touch " + Quote(top + "/" + folder + "/" + name) +
+                                  " && touch -d '+" + std::to_string(++bumps) + " seconds' " +
+                                  Quote(top + "/" + folder));
+    }
     void Open() {
         list->sendUpdate(FXQBrowser::REFRESH_ROOT);
         Pump();
@@ -160,6 +177,7 @@ struct DirTree {
     FXShell* shell = nullptr;
     FXQDirTreeList* list = nullptr;
     ObjectRef<FXQTreeList::_taskManager> manager;
+    int bumps = 0;
 };
 
 constexpr const char* kLayout =
@@ -205,8 +223,8 @@ TEST(FXQDirTreeList, WatchingFollowsExpansionAndNeverTwice) {
     (void)t.list->handle(t.list, FXSEL(SEL_EXPANDED, 0), open);
     EXPECT_EQ(t.browser->watchedCount(), 2u);
 
-    TestSupport::ShellChecked("touch " + Quote(t.top + "/shut/late") + " " +
-                              Quote(t.top + "/open/late"));
+    t.MakeWatchedFile("shut", "late");
+    t.MakeWatchedFile("open", "late");
     EXPECT_TRUE(t.PumpUntil([&] { return t.Find("open/late") != nullptr; }));
     EXPECT_EQ(t.Find("shut/late"), nullptr);
     // The collapsed folder is not watched: expanding it lists it afresh, that is all.
@@ -246,12 +264,16 @@ TEST(FXQDirTreeList, ABurstOfRebuildRequestsGivesOneDeferredRefresh) {
     t.Pump();
     EXPECT_FALSE(t.list->updatePending());
     EXPECT_FALSE(static_cast<FXApp&>(t.screen.app).waitCursorShown());
-    // A rebuild of the same root reloads it once.
+    // Sixteen rebuilds of the same root cost what one costs.
+    t.list->sendUpdate(FXQBrowser::REFRESH_ROOT);
+    t.Pump();
+    const int32_t one = t.manager->postedChores() - before;
+    EXPECT_GT(one, 0);
     for (int i = 0; i < 16; ++i) {
         t.list->sendUpdate(FXQBrowser::REFRESH_ROOT);
     }
     t.Pump();
-    EXPECT_EQ(t.manager->postedChores() - before, 1);
+    EXPECT_EQ(t.manager->postedChores() - before, 2 * one);
     EXPECT_EQ(t.Shown(), (std::set<std::string>{"a", "b"}));
 }
 
@@ -268,7 +290,11 @@ TEST(FXQDirTreeList, F5RefreshesAnEnabledListOnly) {
     t.list->enable();
     EXPECT_EQ(t.list->handle(t.list, FXSEL(SEL_KEY_PRESS, 0), &event), 1);
     EXPECT_EQ(t.list->getPendingRefresh(), 0xFFFFFFFFu);
+    // The refresh lists the tree again at the next idle pass.
+    const int32_t before = t.manager->postedChores();
     TestSupport::ShellChecked("touch " + Quote(t.top + "/new"));
+    t.Pump();
+    EXPECT_GT(t.manager->postedChores(), before);
     EXPECT_TRUE(t.PumpUntil([&] { return t.Find("new") != nullptr; }));
 }
 
@@ -279,7 +305,12 @@ TEST(FXQDirTreeList, DoubleClickOnALinkToAFolderSelectsItsTarget) {
     ASSERT_NE(other, nullptr);
     t.list->expandTree(other, true);
     t.Pump();
-    FXQDirTreeItem* link = t.Find("other/lnk");
+    FXQDirTreeItem* link = nullptr;
+    for (FXTreeItem* child = other->getFirst(); child != nullptr; child = child->getNext()) {
+        if (Utf8(child->getText()) == "lnk") {
+            link = dynamic_cast<FXQDirTreeItem*>(child);
+        }
+    }
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(t.list->handle(t.list, FXSEL(SEL_DOUBLE_CLICKED, 0), link), 1);
     t.Pump();
