@@ -36,6 +36,26 @@ std::string PathOfNode(const FXTreeItem* node) {
     return file != nullptr ? FileBrowserTesting::Trimmed(Utf8(file->getPath())) : std::string();
 }
 
+// The directory tree, counting the deferred refreshes it serves.
+class CountingTree : public FXQDirTreeList {
+    FXDECLARE(CountingTree)
+public:
+    CountingTree(FXComposite* parent, const ObjectRef<FXQFileBrowser>& browser, uint32_t options)
+        : FXQDirTreeList(parent, browser, options, 0, 0, 300, 400) {}
+    int32_t onChoreUpdate(FXObject* sender, FXSelector selector, void* argument) {
+        ++refreshes;
+        return FXQDirTreeList::onChoreUpdate(sender, selector, argument);
+    }
+    int refreshes = 0;
+
+protected:
+    CountingTree() = default;
+};
+const FXMapEntry CountingTreeMap[] = {
+    FXMAPFUNC(SEL_CHORE, FXQDirTreeList::ID_CHORE_UPDATE, CountingTree::onChoreUpdate),
+};
+FXIMPLEMENT(CountingTree, FXQDirTreeList, CountingTreeMap, ARRAYNUMBER(CountingTreeMap))
+
 struct DirTree {
     explicit DirTree(const std::string& layout, uint32_t options = kSelectorOptions) {
         top = box.File("top");
@@ -47,7 +67,7 @@ struct DirTree {
         browser->openDirectory(directory.get(), false);
         screen.Settle();
         shell = new FXShell(&screen.app, 0, 0, 0, 300, 400);
-        list = new FXQDirTreeList(shell, browser, options, 0, 0, 300, 400);
+        list = new CountingTree(shell, browser, options);
         shell->create();
         shell->show();
         shell->position(0, 0, 300, 400);
@@ -175,7 +195,7 @@ struct DirTree {
     std::unique_ptr<posix_dir> directory;
     ObjectRef<FXQFileBrowser> browser;
     FXShell* shell = nullptr;
-    FXQDirTreeList* list = nullptr;
+    CountingTree* list = nullptr;
     ObjectRef<FXQTreeList::_taskManager> manager;
     int bumps = 0;
 };
@@ -253,28 +273,22 @@ TEST(FXQDirTreeList, ADeletedNodeStopsItsWatch) {
 TEST(FXQDirTreeList, ABurstOfRebuildRequestsGivesOneDeferredRefresh) {
     DirTree t("mkdir a && touch b");
     t.Open();
+    const int before = t.list->refreshes;
     ASSERT_FALSE(t.list->updatePending());
     for (int i = 0; i < 16; ++i) {
-        t.list->sendUpdate(FXQBrowser::REFRESH_ENABLED);
+        t.list->sendUpdate(i % 2 == 0 ? FXQBrowser::REFRESH_ENABLED : FXQBrowser::REFRESH_ROOT);
     }
     EXPECT_TRUE(t.list->updatePending());
     EXPECT_TRUE(static_cast<FXApp&>(t.screen.app).waitCursorShown());
-    // One pass of the idle chores serves the whole burst.
-    const int32_t before = t.manager->postedChores();
     t.Pump();
+    EXPECT_EQ(t.list->refreshes - before, 1);
     EXPECT_FALSE(t.list->updatePending());
     EXPECT_FALSE(static_cast<FXApp&>(t.screen.app).waitCursorShown());
-    // Sixteen rebuilds of the same root cost what one costs.
-    t.list->sendUpdate(FXQBrowser::REFRESH_ROOT);
-    t.Pump();
-    const int32_t one = t.manager->postedChores() - before;
-    EXPECT_GT(one, 0);
-    for (int i = 0; i < 16; ++i) {
-        t.list->sendUpdate(FXQBrowser::REFRESH_ROOT);
-    }
-    t.Pump();
-    EXPECT_EQ(t.manager->postedChores() - before, 2 * one);
     EXPECT_EQ(t.Shown(), (std::set<std::string>{"a", "b"}));
+    // The next request after the refresh is deferred again.
+    t.list->sendUpdate(FXQBrowser::REFRESH_ENABLED);
+    t.Pump();
+    EXPECT_EQ(t.list->refreshes - before, 2);
 }
 
 TEST(FXQDirTreeList, F5RefreshesAnEnabledListOnly) {
@@ -284,17 +298,23 @@ TEST(FXQDirTreeList, F5RefreshesAnEnabledListOnly) {
     event.type = SEL_KEY_PRESS;
     event.code = FXQDirTreeList::KEY_F5;
     t.list->clearPendingRefresh(0xFFFFFFFFu);
+    const int opened = t.list->refreshes;
     t.list->disable();
     (void)t.list->handle(t.list, FXSEL(SEL_KEY_PRESS, 0), &event);
     EXPECT_EQ(t.list->getPendingRefresh(), 0u);
+    (void)t.list->handle(t.list, FXSEL(SEL_UPDATE, 0), nullptr);
+    t.Pump();
+    EXPECT_EQ(t.list->refreshes, opened);
     t.list->enable();
     EXPECT_EQ(t.list->handle(t.list, FXSEL(SEL_KEY_PRESS, 0), &event), 1);
     EXPECT_EQ(t.list->getPendingRefresh(), 0xFFFFFFFFu);
-    // The refresh lists the tree again at the next idle pass.
-    const int32_t before = t.manager->postedChores();
+    // The refresh runs at the next idle pass and lists the tree again.
+    const int before = t.list->refreshes;
     TestSupport::ShellChecked("touch " + Quote(t.top + "/new"));
+    // The window's update pass hands the collected bits over.
+    (void)t.list->handle(t.list, FXSEL(SEL_UPDATE, 0), nullptr);
     t.Pump();
-    EXPECT_GT(t.manager->postedChores(), before);
+    EXPECT_EQ(t.list->refreshes - before, 1);
     EXPECT_TRUE(t.PumpUntil([&] { return t.Find("new") != nullptr; }));
 }
 
