@@ -29,18 +29,21 @@ const FXQFileBrowserItem* FileItemOf(const FXTreeItem* node) {
 }
 
 // The link's target looked up again on a worker thread: the lookup may wait on a slow or
-// unreachable file system while the GUI thread keeps serving events.
+// unreachable file system while the GUI thread keeps serving events. The worker works on a copy
+// of its own, so that the node's item (which the tree's loader may read meanwhile) is left alone.
 struct LinkLookup {
-    FXQFileBrowserItem* link;
-    const FXQFileBrowserItem* target = nullptr;
+    std::unique_ptr<FXQBrowserItem> link;
+    std::unique_ptr<FXQBrowserItem> target;
 };
 
 int32_t LookUpLink(void* argument) {
     auto* lookup = static_cast<LinkLookup*>(argument);
     io_error_quiet_scope quiet;
-    lookup->link->dropLinkTarget();
-    lookup->target = lookup->link->getLinkTarget();
-    return lookup->target != nullptr ? 1 : 0;
+    const FXQFileBrowserItem* found = fxqFileItem(lookup->link.get())->getLinkTarget();
+    if (found != nullptr) {
+        lookup->target.reset(found->clone());
+    }
+    return found != nullptr ? 1 : 0;
 }
 
 }  // namespace
@@ -195,8 +198,7 @@ FXQBrowser::iterator* FXQDirTreeList::createIterator(FXQTreeItem* item, uint32_t
 
 void FXQDirTreeList::startWatching(FXQDirTreeItem* node) {
     FXQFileBrowser* files = getFileBrowser();
-    if (node == nullptr || node->watching || files == nullptr ||
-        FileItemOf(node) == nullptr) {
+    if (node == nullptr || node->watching || files == nullptr || FileItemOf(node) == nullptr) {
         return;
     }
     node->watching = files->watchFolder(node->getBrowserItem());
@@ -254,10 +256,18 @@ bool FXQDirTreeList::canExpandItem(FXTreeItem* item, bool notify) {
             return false;
         }
         if (file->isLink()) {
+            // The loader may read the node's item on its worker: the lazy lookup of the target
+            // runs under the node's lock.
+            auto* tree = static_cast<FXQTreeItem*>(item);
+            std::unique_ptr<FXQBrowserItem> copy;
+            tree->Lock();
             const FXQFileBrowserItem* target = file->getLinkTarget();
             if (target != nullptr && target->isDirectory()) {
+                copy.reset(target->clone());
+            }
+            tree->Unlock();
+            if (copy != nullptr) {
                 // A link to a folder opens the folder itself, in its own place in the tree.
-                std::unique_ptr<FXQBrowserItem> copy(target->clone());
                 collapseTree(item, false);
                 queueFill(getRootItem(), copy.get(), TASK_FILLEXPAND, true);
                 selectItem(copy.get(), 0, 0);
@@ -300,8 +310,7 @@ void FXQDirTreeList::selectItem(const FXQBrowserItem* item, uint32_t mode, uint3
 }
 
 void FXQDirTreeList::applyOperation(FXQTreeItem* item, const FXQBrowserItem* target,
-                                    uint32_t operation, bool viaChild, bool mayExpand,
-                                    bool exact) {
+                                    uint32_t operation, bool viaChild, bool mayExpand, bool exact) {
     if (operation == TASK_SELECT) {
         if (viaChild) {
             const FXQFileBrowserItem* file = fxqFileItem(target);
@@ -415,16 +424,22 @@ int32_t FXQDirTreeList::onDoubleClicked(FXObject* sender, FXSelector selector, v
     auto* node = dynamic_cast<FXQTreeItem*>(static_cast<FXTreeItem*>(argument));
     auto* file = node != nullptr ? const_cast<FXQFileBrowserItem*>(FileItemOf(node)) : nullptr;
     if (file != nullptr) {
+        node->Lock();
         (void)file->setGone(false);
+        const bool link = file->isLink();
+        LinkLookup lookup;
+        if (link) {
+            file->dropLinkTarget();
+            lookup.link.reset(file->clone());
+        }
+        node->Unlock();
         auto* app = dynamic_cast<FXQuelmarApp*>(getApp());
-        if (file->isLink() && app != nullptr) {
-            LinkLookup lookup{file};
+        if (link && app != nullptr) {
             (void)app->beginWaitCursor(1);
             (void)app->runInWorker(&LookUpLink, &lookup);
             (void)app->endWaitCursor();
             if (lookup.target != nullptr) {
-                std::unique_ptr<FXQBrowserItem> target(lookup.target->clone());
-                selectItem(target.get(), 0, 0);
+                selectItem(lookup.target.get(), 0, 0);
                 return 1;
             }
         }

@@ -32,7 +32,8 @@ constexpr uint32_t kSelectorOptions = QTREELIST_ALLITEMS | QTREELIST_FOLLOWFOLDE
 
 std::string PathOfNode(const FXTreeItem* node) {
     const auto* tree = dynamic_cast<const FXQTreeItem*>(node);
-    const FXQFileBrowserItem* file = tree != nullptr ? fxqFileItem(tree->getBrowserItem()) : nullptr;
+    const FXQFileBrowserItem* file =
+        tree != nullptr ? fxqFileItem(tree->getBrowserItem()) : nullptr;
     return file != nullptr ? FileBrowserTesting::Trimmed(Utf8(file->getPath())) : std::string();
 }
 
@@ -341,13 +342,46 @@ TEST(FXQDirTreeList, DoubleClickOnALinkToAFolderSelectsItsTarget) {
     // The tree follows: the target's node is the current one.
     ASSERT_NE(t.list->getCurrentItem(), nullptr);
     EXPECT_EQ(PathOfNode(t.list->getCurrentItem()), target);
+
+    // The link pointed elsewhere: the next double click looks the target up afresh.
+    TestSupport::ShellChecked("ln -sfn ../real " + Quote(t.top + "/other/lnk"));
+    EXPECT_EQ(t.list->handle(t.list, FXSEL(SEL_DOUBLE_CLICKED, 0), link), 1);
+    t.Pump();
+    const std::string moved = Output("readlink -f " + Quote(t.top + "/other/lnk"), true);
+    ASSERT_EQ(moved, t.top + "/real");
+    current = t.browser->getCurrentFileItem();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(FileBrowserTesting::Trimmed(Utf8(current->getPath())), moved);
+}
+
+TEST(FXQDirTreeList, ExpandingALinkToAFolderOpensTheFolderInstead) {
+    DirTree t("mkdir -p real/inner other && ln -s ../real other/lnk && touch real/inner/x");
+    t.Open();
+    FXQDirTreeItem* other = t.Find("other");
+    ASSERT_NE(other, nullptr);
+    t.list->expandTree(other, true);
+    t.Pump();
+    FXTreeItem* link = nullptr;
+    for (FXTreeItem* child = other->getFirst(); child != nullptr; child = child->getNext()) {
+        if (Utf8(child->getText()) == "lnk") {
+            link = child;
+        }
+    }
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(t.list->expandTree(link, true));
+    t.Pump();
+    EXPECT_FALSE(link->isExpanded());
+    EXPECT_EQ(link->getFirst(), nullptr);
+    const FXQFileBrowserItem* current = t.browser->getCurrentFileItem();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(FileBrowserTesting::Trimmed(Utf8(current->getPath())), t.top + "/real");
 }
 
 TEST(FXQDirTreeList, ATypedNewNameFollowsAFolderChange) {
     DirTree t("mkdir a b c && touch c/typed.txt");
     t.Open();
-    FXQBrowserItem* typed = t.browser->selectFilePath(
-        FileBrowserTesting::Wide(t.top + "/a/typed.txt"), false);
+    FXQBrowserItem* typed =
+        t.browser->selectFilePath(FileBrowserTesting::Wide(t.top + "/a/typed.txt"), false);
     ASSERT_NE(typed, nullptr);
     ASSERT_NE(t.browser->getCurrentFileItem(), nullptr);
     ASSERT_EQ(Utf8(t.browser->getCurrentFileItem()->getName()), "typed.txt");
