@@ -20,6 +20,7 @@
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/filebrowser/testing/file_tree.h"
 #include "widgetlib/filedialog/fxq_dir_tree_list.h"
+#include "widgetlib/treelist/testing/tree_pump.h"
 
 namespace {
 
@@ -87,20 +88,10 @@ struct DirTree {
 
     // Runs the GUI thread until the loader is idle and the idle chores are served.
     void Pump() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (;;) {
-            const bool quiet = !manager || !manager->isBusy();
-            screen.Settle();
-            if (quiet && (!manager || !manager->isBusy()) && list->refreshQueueSize() == 0 &&
-                list->pendingCount() == 0 && !list->updatePending()) {
-                return;
-            }
-            if (!static_cast<FXApp&>(screen.app).hasIdleWork()) {
-                (void)screen.app.handleChore();
-            }
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the tree never settled";
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        TreeListTesting::PumpTree(screen, manager.Get(), [&] {
+            return list->refreshQueueSize() == 0 && list->pendingCount() == 0 &&
+                   !list->updatePending();
+        });
     }
     // Pumps until the condition holds (the watcher reports from its own thread).
     template <class Condition>
@@ -137,17 +128,16 @@ struct DirTree {
         Pump();
     }
     void ExpandAll() {
-        for (bool more = true; more;) {
-            more = false;
-            for (FXTreeItem* item = list->getFirstItem(); item != nullptr;
-                 item = item->getBelow()) {
-                if (!item->isExpanded() && item->hasItems()) {
-                    list->expandTree(item, true);
-                    more = true;
-                }
+        TreeListTesting::ExpandAll(list, [&] { Pump(); });
+    }
+    // The child of a node with the label.
+    static FXTreeItem* ChildNamed(FXTreeItem* node, const std::string& label) {
+        for (FXTreeItem* child = node->getFirst(); child != nullptr; child = child->getNext()) {
+            if (Utf8(child->getText()) == label) {
+                return child;
             }
-            Pump();
         }
+        return nullptr;
     }
     FXQDirTreeItem* Find(const std::string& relative) const {
         const std::string path = relative.empty() ? top : top + "/" + relative;
@@ -326,12 +316,7 @@ TEST(FXQDirTreeList, DoubleClickOnALinkToAFolderSelectsItsTarget) {
     ASSERT_NE(other, nullptr);
     t.list->expandTree(other, true);
     t.Pump();
-    FXQDirTreeItem* link = nullptr;
-    for (FXTreeItem* child = other->getFirst(); child != nullptr; child = child->getNext()) {
-        if (Utf8(child->getText()) == "lnk") {
-            link = dynamic_cast<FXQDirTreeItem*>(child);
-        }
-    }
+    FXTreeItem* link = DirTree::ChildNamed(other, "lnk");
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(t.list->handle(t.list, FXSEL(SEL_DOUBLE_CLICKED, 0), link), 1);
     t.Pump();
@@ -361,12 +346,7 @@ TEST(FXQDirTreeList, ExpandingALinkToAFolderOpensTheFolderInstead) {
     ASSERT_NE(other, nullptr);
     t.list->expandTree(other, true);
     t.Pump();
-    FXTreeItem* link = nullptr;
-    for (FXTreeItem* child = other->getFirst(); child != nullptr; child = child->getNext()) {
-        if (Utf8(child->getText()) == "lnk") {
-            link = child;
-        }
-    }
+    FXTreeItem* link = DirTree::ChildNamed(other, "lnk");
     ASSERT_NE(link, nullptr);
     EXPECT_FALSE(t.list->expandTree(link, true));
     t.Pump();
