@@ -130,6 +130,17 @@ struct DirTree {
     void ExpandAll() {
         TreeListTesting::ExpandAll(list, [&] { Pump(); });
     }
+    // Opens the tree, expands the folder and answers its child with the label.
+    FXTreeItem* OpenedNode(const std::string& folder, const std::string& label) {
+        Open();
+        FXQDirTreeItem* node = Find(folder);
+        if (node == nullptr) {
+            return nullptr;
+        }
+        list->expandTree(node, true);
+        Pump();
+        return ChildNamed(node, label);
+    }
     // The child of a node with the label.
     static FXTreeItem* ChildNamed(FXTreeItem* node, const std::string& label) {
         for (FXTreeItem* child = node->getFirst(); child != nullptr; child = child->getNext()) {
@@ -309,14 +320,11 @@ TEST(FXQDirTreeList, F5RefreshesAnEnabledListOnly) {
     EXPECT_TRUE(t.PumpUntil([&] { return t.Find("new") != nullptr; }));
 }
 
+constexpr const char* kLinkLayout = "mkdir -p real/inner other && touch real/inner/x && ln -s ";
+
 TEST(FXQDirTreeList, DoubleClickOnALinkToAFolderSelectsItsTarget) {
-    DirTree t("mkdir -p real/inner other && ln -s ../real/inner other/lnk && touch real/inner/x");
-    t.Open();
-    FXQDirTreeItem* other = t.Find("other");
-    ASSERT_NE(other, nullptr);
-    t.list->expandTree(other, true);
-    t.Pump();
-    FXTreeItem* link = DirTree::ChildNamed(other, "lnk");
+    DirTree t(kLinkLayout + std::string("../real/inner other/lnk"));
+    FXTreeItem* link = t.OpenedNode("other", "lnk");
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(t.list->handle(t.list, FXSEL(SEL_DOUBLE_CLICKED, 0), link), 1);
     t.Pump();
@@ -340,13 +348,8 @@ TEST(FXQDirTreeList, DoubleClickOnALinkToAFolderSelectsItsTarget) {
 }
 
 TEST(FXQDirTreeList, ExpandingALinkToAFolderOpensTheFolderInstead) {
-    DirTree t("mkdir -p real/inner other && ln -s ../real other/lnk && touch real/inner/x");
-    t.Open();
-    FXQDirTreeItem* other = t.Find("other");
-    ASSERT_NE(other, nullptr);
-    t.list->expandTree(other, true);
-    t.Pump();
-    FXTreeItem* link = DirTree::ChildNamed(other, "lnk");
+    DirTree t(kLinkLayout + std::string("../real other/lnk"));
+    FXTreeItem* link = t.OpenedNode("other", "lnk");
     ASSERT_NE(link, nullptr);
     EXPECT_FALSE(t.list->expandTree(link, true));
     t.Pump();
