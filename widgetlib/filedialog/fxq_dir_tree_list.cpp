@@ -196,12 +196,22 @@ FXQBrowser::iterator* FXQDirTreeList::createIterator(FXQTreeItem* item, uint32_t
 
 // ---- change notification of expanded folders ----
 
+// The loader's worker copies a node's item (and so uses its directory objects) under the
+// node's lock; the GUI thread's calls that use those directory objects take the lock as well.
 void FXQDirTreeList::startWatching(FXQDirTreeItem* node) {
     FXQFileBrowser* files = getFileBrowser();
     if (node == nullptr || node->watching || files == nullptr || FileItemOf(node) == nullptr) {
         return;
     }
+    node->Lock();
     node->watching = files->watchFolder(node->getBrowserItem());
+    node->Unlock();
+}
+
+void FXQDirTreeList::refreshItem(FXQTreeItem* item) {
+    item->Lock();
+    FXQTreeList::refreshItem(item);
+    item->Unlock();
 }
 
 void FXQDirTreeList::stopWatching(FXQDirTreeItem* node) {
@@ -211,7 +221,9 @@ void FXQDirTreeList::stopWatching(FXQDirTreeItem* node) {
     }
     node->watching = false;
     if (files != nullptr) {
+        node->Lock();
         (void)files->unwatchFolder(node->getBrowserItem());
+        node->Unlock();
     }
 }
 

@@ -57,6 +57,8 @@ public:
     void selectItem(const FXQBrowserItem* item, uint32_t mode, uint32_t state) override;
     void replaceBrowserItem(FXQTreeItem* item, const FXQBrowserItem* browserItem) override;
     FXQTreeItem* createTreeItem(FXQBrowserItem* item) override;
+    // The tree list's refresh under the node's lock (see startWatching).
+    void refreshItem(FXQTreeItem* item) override;
     bool initItem(FXQTreeItem* item) override;
     FXQBrowser::iterator* createIterator(FXQTreeItem* item, uint32_t flags) override;
     void applyOperation(FXQTreeItem* item, const FXQBrowserItem* target, uint32_t operation,
