@@ -25,6 +25,7 @@
 #include "widgetlib/browser/testing/sandbox_browser.h"
 #include "widgetlib/treelist/fxq_tree_list.h"
 #include "widgetlib/treelist/testing/dir_browser.h"
+#include "widgetlib/treelist/testing/tree_pump.h"
 
 namespace {
 
@@ -77,25 +78,8 @@ struct TreeFixture {
             screen.Settle();
             return;
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (;;) {
-            screen.Settle();
-            // Only this thread queues tasks, and the worker posts a task's chore before it
-            // counts the task done. So no task at this point, and then no event or chore
-            // waiting, is a state nothing leaves any more. (Asking only whether the worker is
-            // idle is not enough: a task queued during the pass may have been finished and its
-            // chore posted after the pass looked for events.)
-            if (!manager->isBusy() && list->refreshQueueSize() == 0 && !screen.app.peekEvent()) {
-                return;
-            }
-            // The state refresh serves one entry per pass of the loop: a chore that declined
-            // runs again after the loop would have waited.
-            if (!static_cast<FXApp&>(screen.app).hasIdleWork()) {
-                (void)screen.app.handleChore();
-            }
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the worker never settled";
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        TreeListTesting::PumpTree(screen, manager.Get(),
+                                  [&] { return list->refreshQueueSize() == 0; });
     }
     // Builds the root item and waits for its children.
     void Open() {
@@ -104,17 +88,7 @@ struct TreeFixture {
     }
     // Expands every item with the has-children mark until nothing changes.
     void ExpandAll() {
-        for (bool more = true; more;) {
-            more = false;
-            for (FXTreeItem* item = list->getFirstItem(); item != nullptr;
-                 item = item->getBelow()) {
-                if (!item->isExpanded() && item->hasItems()) {
-                    list->expandTree(item, true);
-                    more = true;
-                }
-            }
-            Pump();
-        }
+        TreeListTesting::ExpandAll(list, [&] { Pump(); });
     }
     std::string PathOfTree(const FXTreeItem* item) const {
         return PathOf(AsTree(const_cast<FXTreeItem*>(item))->getBrowserItem());
