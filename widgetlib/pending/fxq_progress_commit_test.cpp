@@ -241,8 +241,9 @@ TEST(FXQProgressCommit, ABoundedRateEndsOnTheSameDisplayAsEveryRecord) {
     uint32_t undampedChanges = 0;
     uint32_t boundedChanges = 0;
     for (const uint64_t interval : {uint64_t{0}, FXQProgressCommit::kBoundedIntervalMs}) {
-        Platform::ScopedManualClock clock;
         Fixture f;
+        // The screen's clock is the program's clock for the length of the fixture.
+        Platform::ManualClock& clock = f.screen.clock;
         f.handler->setDispatchInterval(interval);
         FXQProgressCommitDialog* dialog = f.dialog();
         ASSERT_NE(dialog, nullptr);
@@ -275,8 +276,8 @@ TEST(FXQProgressCommit, ABoundedRateEndsOnTheSameDisplayAsEveryRecord) {
 }
 
 TEST(FXQProgressCommit, AMergedRecordWaitsForTheIntervalOrTheFlush) {
-    Platform::ScopedManualClock clock;
     Fixture f;
+    Platform::ManualClock& clock = f.screen.clock;
     f.handler->setDispatchInterval(50);
     FXQProgressCommitDialog* dialog = f.dialog();
     Processor::ProgressState record;
