@@ -163,6 +163,9 @@ int32_t FXQDaApp::commitOperations() {
     FXQDaAppCommit* commit = commit_.Get();
     Processor::ObjectRef<FXQProgressCommit> handler =
         Processor::MakeObject<FXQProgressCommit>(this, static_cast<Processor::Commit*>(commit));
+    // The operations report every block they move; the dialog follows at a bounded rate and
+    // still ends on the last record.
+    handler->setDispatchInterval(FXQProgressCommit::kBoundedIntervalMs);
     commit->AddHandler(handler.Get());
     // The wizard's own callback, when one is registered, stays the receiver (it delegates to
     // this commit); the commit becomes the receiver only when nothing is, and then goes again.

@@ -1,12 +1,14 @@
 // What the user interface costs a commit: the clearing of a 256 MiB image disk with two wipe
 // passes (command 40), once run by the application's commitOperations with the progress commit
 // dialog on the in-memory framebuffer (1024 x 768, 16 bits; every event of the layer under the
-// GUI lock, every record through the dialog's setters), and once by a bare da_execute with no
-// handler, alternately in the same run over the same image. Best of five rounds each; the ratio
-// of the times (ours over the bare run) should stay at or below 1.1.
+// GUI lock, the records through the dialog's setters at a bounded rate), and once by a bare da_execute with no
+// handler, in turn in the same run over the same image (planning included in both). Best of nine
+// rounds each after one warm-up run; the ratio of the times (ours over the bare run) should stay
+// at or below 1.1.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "app/fxq_da_app.h"
 #include "bench/file_disk.h"
@@ -28,23 +30,21 @@ namespace {
 constexpr const char* kProgram = "bench_commit_ui";
 constexpr uint64_t kDiskBytes = 256ull << 20;
 constexpr uint32_t kPasses = 2;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
-double WipeOnce(const DaTesting::CommandImages& images, FXQDaApp* app) {
+// Plans the wipe and runs it, bare or by the application's commit.
+void WipeOnce(const DaTesting::CommandImages& images, FXQDaApp* app) {
     (void)da_set_value(49, images.DiskId(2));
     (void)da_set_value(40, kPasses);
     Bench::Check(da_get_value(148) == 0, kProgram, "planning the wipe");
     DaProcessor::ShutDownCallbacks();
     if (app == nullptr) {
-        const double seconds = Bench::Seconds([] { da_execute(nullptr); });
+        da_execute(nullptr);
         Bench::Check(da_get_value(148) == 0, kProgram, "the bare wipe");
-        return seconds;
+        return;
     }
-    int32_t code = -1;
-    const double seconds = Bench::Seconds([&] { code = app->commitOperations(); });
-    Bench::Check(code == 0, kProgram, "the committed wipe");
+    Bench::Check(app->commitOperations() == 0, kProgram, "the committed wipe");
     DaProcessor::ShutDownCallbacks();
-    return seconds;
 }
 
 }  // namespace
@@ -57,25 +57,27 @@ int main() {
     gr_testing::OpenDisplay display(Platform::FramebufferMode::Standard(16, 1024, 768),
                                     gr_testing::MouseSource::kKernel, false);
     ToolkitTesting::ScopedEnv noDir("FXDIR", nullptr);
-    double bare = 1e30;
-    double followed = 1e30;
+    std::vector<double> rates;
     {
         FXQDaApp app;
         FXWindow* root = WidgetlibTesting::StartOnRoot(app);
         {
             MdiTesting::ScopedRootMdiClient desktop(root, 1024, 768);
-            for (int round = 0; round < kRounds; ++round) {
-                bare = std::min(bare, WipeOnce(images, nullptr));
-                followed = std::min(followed, WipeOnce(images, &app));
-            }
+            // One untimed run each first: the image's pages and the dialog's resources are warm
+            // for both.
+            WipeOnce(images, nullptr);
+            WipeOnce(images, &app);
+            const double mib = static_cast<double>(kDiskBytes) * kPasses / (1 << 20);
+            rates = Bench::BestRatesInTurn(mib, kRounds, 1,
+                                           {[&] { WipeOnce(images, nullptr); },
+                                            [&] { WipeOnce(images, &app); }});
         }
         delete root;
     }
-    const double mib = static_cast<double>(kDiskBytes) * kPasses / (1 << 20);
     std::printf(
         "commit_ui: %u passes over %.0f MiB; by commitOperations with the dialog "
         "%.1f MiB/s, bare da_execute %.1f MiB/s, cost ratio %.3f (at most 1.1)\n",
-        kPasses, static_cast<double>(kDiskBytes) / (1 << 20), mib / followed, mib / bare,
-        followed / bare);
+        kPasses, static_cast<double>(kDiskBytes) / (1 << 20), rates[1], rates[0],
+        rates[0] / rates[1]);
     return 0;
 }

@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
+#include "platform/testing/manual_clock.h"
 #include "processor/commit/commit_impl.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/fx_label.h"
 #include "toolkit/layout/fx_progress_bar.h"
 #include "toolkit/layout/testing/root_mdi_client.h"
+#include "widgetlib/FXQTextLayout/fxq_text_view.h"
 #include "widgetlib/app/fxq_message_box.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
@@ -170,6 +173,138 @@ TEST(FXQProgressCommit, WorkerPublishesWhileTheGuiCancels) {
     worker.join();
     EXPECT_TRUE(f.commit->IsCancelled());
     EXPECT_EQ(f.dialog()->totalBar()->getTotal(), 1000u);
+}
+
+// What the dialog shows: both bars, the step caption, the description, the remaining time
+// and the Cancel button.
+struct Display {
+    uint32_t total, totalPosition, step, stepPosition;
+    std::string caption, description, remaining;
+    bool cancelEnabled;
+    bool operator==(const Display&) const = default;
+};
+
+Display Shown(FXQProgressCommitDialog* dialog) {
+    return Display{dialog->totalBar()->getTotal(),
+                   dialog->totalBar()->getProgress(),
+                   dialog->stepBar()->getTotal(),
+                   dialog->stepBar()->getProgress(),
+                   Narrow(dialog->stepCaption()->getText()),
+                   Narrow(dialog->descriptionView()->getLayout()->flatText()),
+                   Narrow(dialog->remainingLabel()->getText()),
+                   dialog->cancelButton()->isEnabled()};
+}
+
+// A two-pass run as the operations report it: the step texts at each pass, a record per block,
+// the Cancel button disabled for the last blocks; the clock moves 7 ms a record.
+template <class Publish>
+void PlayRun(Platform::ManualClock& clock, Publish publish) {
+    constexpr uint32_t kBlocks = 120;
+    Processor::ProgressState start;
+    start.mask = Mask::kTotalMaximum | Mask::kEnabled | Mask::kMode;
+    start.totalMaximum = 2 * kBlocks;
+    start.enabled = true;
+    start.mode = 1;
+    publish(start);
+    for (uint32_t pass = 0; pass < 2; ++pass) {
+        Processor::ProgressState step;
+        step.mask = Mask::kMaximum | Mask::kPosition | Mask::kText;
+        step.maximum = kBlocks;
+        step.text = Processor::String(pass == 0 ? u"Pass 1 of 2" : u"Pass 2 of 2");
+        step.SetCaption(Processor::String(pass == 0 ? u"<b>Wiping</b> disk 2" : u"Verifying"));
+        publish(step);
+        for (uint32_t block = 1; block <= kBlocks; ++block) {
+            clock.Advance(7);
+            Processor::ProgressState record;
+            record.mask = Mask::kTotalPosition | Mask::kPosition | Mask::kElapsed;
+            record.totalPosition = pass * kBlocks + block;
+            record.position = block;
+            record.elapsed = static_cast<uint32_t>(clock.NowMilliseconds() / 1000);
+            if (pass == 1 && block == kBlocks - 10) {
+                record.mask |= Mask::kEnabled;
+                record.enabled = false;
+            }
+            // The last block of the second pass is short of the end: nothing forces it out but
+            // the interval or the flush.
+            if (pass == 1 && block == kBlocks) {
+                record.totalPosition -= 1;
+                record.position -= 1;
+            }
+            publish(record);
+        }
+    }
+}
+
+TEST(FXQProgressCommit, ABoundedRateEndsOnTheSameDisplayAsEveryRecord) {
+    Display undamped{};
+    Display bounded{};
+    uint32_t undampedChanges = 0;
+    uint32_t boundedChanges = 0;
+    for (const uint64_t interval : {uint64_t{0}, FXQProgressCommit::kBoundedIntervalMs}) {
+        Fixture f;
+        // The screen's clock is the program's clock for the length of the fixture.
+        Platform::ManualClock& clock = f.screen.clock;
+        f.handler->setDispatchInterval(interval);
+        FXQProgressCommitDialog* dialog = f.dialog();
+        ASSERT_NE(dialog, nullptr);
+        Display last = Shown(dialog);
+        uint32_t changes = 0;
+        PlayRun(clock, [&](const Processor::ProgressState& record) {
+            f.handler->HandleProgress(record);
+            const Display now = Shown(dialog);
+            changes += now == last ? 0 : 1;
+            last = now;
+        });
+        f.handler->flush();
+        if (interval == 0) {
+            undamped = Shown(dialog);
+            undampedChanges = changes;
+        } else {
+            bounded = Shown(dialog);
+            boundedChanges = changes;
+        }
+    }
+    EXPECT_EQ(bounded, undamped);
+    EXPECT_EQ(undamped.totalPosition, 239u);
+    EXPECT_EQ(undamped.caption, "Pass 2 of 2");
+    EXPECT_FALSE(undamped.cancelEnabled);
+    // 240 records over 1.68 s at most every 50 ms, plus the records that change texts, the
+    // Cancel button, or fill a bar.
+    EXPECT_GE(undampedChanges, 240u);
+    EXPECT_LE(boundedChanges, 1680u / 50 + 1 + 6);
+    EXPECT_GE(boundedChanges, 1680u / 50 - 2);
+}
+
+TEST(FXQProgressCommit, AMergedRecordWaitsForTheIntervalOrTheFlush) {
+    Fixture f;
+    Platform::ManualClock& clock = f.screen.clock;
+    f.handler->setDispatchInterval(50);
+    FXQProgressCommitDialog* dialog = f.dialog();
+    Processor::ProgressState record;
+    record.mask = Mask::kTotalMaximum | Mask::kTotalPosition;
+    record.totalMaximum = 100;
+    record.totalPosition = 10;
+    f.handler->HandleProgress(record);
+    EXPECT_EQ(dialog->totalBar()->getProgress(), 10u);
+    record.mask = Mask::kTotalPosition;
+    record.totalPosition = 20;
+    clock.Advance(49);
+    f.handler->HandleProgress(record);
+    EXPECT_EQ(dialog->totalBar()->getProgress(), 10u);
+    record.totalPosition = 30;
+    clock.Advance(1);
+    f.handler->HandleProgress(record);
+    EXPECT_EQ(dialog->totalBar()->getProgress(), 30u);
+    record.totalPosition = 40;
+    clock.Advance(1);
+    f.handler->HandleProgress(record);
+    EXPECT_EQ(dialog->totalBar()->getProgress(), 30u);
+    f.handler->flush();
+    EXPECT_EQ(dialog->totalBar()->getProgress(), 40u);
+    // A full bar is shown at once.
+    record.totalPosition = 100;
+    f.handler->HandleProgress(record);
+    EXPECT_EQ(dialog->totalBar()->getProgress(), 100u);
 }
 
 }  // namespace
