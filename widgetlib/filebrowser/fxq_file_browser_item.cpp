@@ -72,7 +72,7 @@ FXQFileBrowserItem::FXQFileBrowserItem(rio_dir* directory, const file_identifier
     if (id != nullptr) {
         identifier.reset(id->clone());
     }
-    (void)load();
+    (void)loadEntry();
     if (identifier != nullptr && name.empty() && parentDir != nullptr) {
         io_error_quiet_scope quiet;
         std::unique_ptr<i_dir::iterator> entry(parentDir->find_by_id(identifier.get()));
@@ -139,7 +139,7 @@ void FXQFileBrowserItem::takeEntry(i_dir::iterator& entry) const {
     }
 }
 
-bool FXQFileBrowserItem::load() const {
+bool FXQFileBrowserItem::loadEntry() const {
     io_error_quiet_scope quiet;
     std::unique_ptr<i_dir::iterator> entry;
     rio_dir* asked = nullptr;
@@ -177,7 +177,7 @@ bool FXQFileBrowserItem::ensureLoaded() const {
     if ((flags & (LOAD_FAILED | GONE)) != 0) {
         return false;
     }
-    return load();
+    return loadEntry();
 }
 
 const FXQFileBrowserItem* FXQFileBrowserItem::subject() const {
@@ -308,7 +308,7 @@ bool FXQFileBrowserItem::refresh() {
     details.reset();
     identifier.reset();
     flags &= ~(LOADED | LOAD_FAILED | GONE);
-    return load();
+    return loadEntry();
 }
 
 bool FXQFileBrowserItem::setGone(bool gone) {

@@ -113,7 +113,7 @@ public:
 private:
     // Loads the entry's information once (flags LOADED and LOAD_FAILED both clear).
     bool ensureLoaded() const;
-    bool load() const;
+    bool loadEntry() const;
     // Reads type, identifier, child state and hidden flag from the entry.
     void takeEntry(i_dir::iterator& entry) const;
     // The item whose properties answer: the link's target, or this item.
