@@ -484,18 +484,19 @@ TEST_P(PaintPage, BandsRunOnOverThePageImage) {
     const std::string data = TestSupport::ReadFile(mark);
     FXPNGIcon icon(&screen->app, reinterpret_cast<const uint8_t*>(data.data()),
                    static_cast<uint32_t>(data.size()), 0xFF000000u, 0, 1, 1);
-    // The stripe's picture is found by name in the working directory, as pages find theirs.
-    const char* const stripe = "footer_stripe.png";
-    gr_testing::Convert("-size 8x4 xc:'#2040a0' -alpha off PNG24:" + std::string(stripe));
+    // The stripe's picture is found by name in the working directory, as pages find theirs. Each
+    // depth's run has a name of its own: the runs may go side by side in one directory.
+    const std::string stripe = "footer_stripe_" + std::to_string(GetParam()) + ".png";
+    gr_testing::Convert("-size 8x4 xc:'#2040a0' -alpha off PNG24:" + stripe);
     std::unique_ptr<Layout> layout = page(
         "<table width=100% height=100% cellspacing=0px cellpadding=0px>"
         "<tr height=100%><td>a</td></tr>"
-        "<tr><td height=4px><backimage src=footer_stripe.png bgimage-style=tile/></td></tr>"
+        "<tr><td height=4px><backimage src=" + stripe + " bgimage-style=tile/></td></tr>"
         "<tr><td><table width=100% bgcolor-gradient-1=#00c000 bgcolor-gradient-2=#0000c0 "
         "gradient=vertical cellspacing=0px><tr><td>x</td><td width=10px>"
-        "<backimage src=footer_stripe.png bgimage-style=tile/></td></tr></table></td></tr>"
+        "<backimage src=" + stripe + " bgimage-style=tile/></td></tr></table></td></tr>"
         "</table>");
-    ::unlink(stripe);
+    ::unlink(stripe.c_str());
     layout->setBackgroundImage(&icon);
     layout->setViewRect(0, 0, kW, kH);
     const Layout::PageRect corner = layout->pageImageRect();
