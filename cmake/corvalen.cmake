@@ -9,6 +9,10 @@ endif()
 if(CORVALEN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  # The sanitizers' static data (a source location and type descriptor per check) is full of
+  # pointers: a position-independent executable carries a run-time relocation for each, about a
+  # third of every test executable. Linked at a fixed address they are resolved by the linker.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 if(CORVALEN_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
@@ -21,6 +25,15 @@ include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" CORVALEN_HAVE_LLD)
 if(CORVALEN_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
+endif()
+# Each test executable carries the debug information of most of the tree: compressed (in the
+# objects and in what the linker writes) the four builds take less than half the disk. The
+# sanitizers' symbolizers and gdb read the compressed sections.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-gz CORVALEN_HAVE_GZ)
+if(CORVALEN_HAVE_GZ)
+  add_compile_options(-gz)
+  add_link_options(-gz)
 endif()
 # The C++ library checks its own preconditions (indexes in range, front() of a non-empty
 # container, valid ranges): faults that happen inside its uninstrumented code, where the
