@@ -1,6 +1,7 @@
 #include "common/helper/helper_process.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
@@ -150,11 +151,21 @@ TEST(HelperProcessTest, RunHandsOverCompleteLines) {
 TEST(HelperProcessTest, RunFailsWhenReadingTheOutputFails) {
     HelperSandbox sandbox;
     FailingPipeRead failing(sandbox.file("replaced"));
-    sandbox.InstallHelper("trap '' PIPE; echo first; " + failing.ShellLine() +
-                          "; echo second; exit 0");
+    // The helper breaks the read end only once the first line has reached the callback, so that
+    // a busy machine cannot leave it unread in the pipe when the read end goes.
+    const std::string seen = sandbox.file("seen");
+    sandbox.InstallHelper("trap '' PIPE; echo first; n=0; while [ ! -e '" + seen +
+                          "' ] && [ $n -lt 500 ]; do sleep 0.01; n=$((n + 1)); done; " +
+                          failing.ShellLine() + "; echo second; exit 0");
     std::vector<std::string> lines;
-    const pid_t child =
-        run_helper({"x", "shares"}, [&](const std::string& line) { lines.push_back(line); });
+    const pid_t child = run_helper({"x", "shares"}, [&](const std::string& line) {
+        lines.push_back(line);
+        if (line == "first") {
+            const int marker = ::open(seen.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(marker, 0);
+            ::close(marker);
+        }
+    });
     EXPECT_TRUE(failing.Replaced());
     EXPECT_EQ(child, -1);
     EXPECT_EQ(wait_child(child), -1);
