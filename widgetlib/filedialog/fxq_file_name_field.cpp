@@ -697,7 +697,9 @@ int32_t FXQFileNameField::onCommand(FXObject*, FXSelector, void*) {
 
 int32_t FXQFileNameField::onFocusOut(FXObject* sender, FXSelector selector, void* argument) {
     cancelAuto();
-    return FXComboBox::handle(sender, selector, argument);
+    // The window's own focus handling, called directly: handle() would find this class's
+    // entry again and never end.
+    return FXWindow::onFocusOut(sender, selector, argument);
 }
 
 void FXQFileNameField::sendUpdate(uint32_t mask) {
