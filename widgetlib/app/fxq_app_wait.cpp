@@ -102,7 +102,11 @@ int32_t FXQuelmarApp::beginWait(int32_t count, FXWindow* window) {
             createWaitWindow();
         }
     }
-    if (waitWindow_ != nullptr && count != 0) {
+    // The wait window's modal state goes on top. When it is on top already it stays as it is:
+    // a loop pumped for a progress record runs on that very state, and a nested wait (a
+    // handler of that loop) must not free it under the loop.
+    if (waitWindow_ != nullptr && count != 0 &&
+        (core()->getModalWindow() != waitWindow_ || core()->getModality() != 1)) {
         (void)core()->popModal(waitWindow_, false, false);
         core()->pushModal(waitWindow_);
     }
@@ -207,7 +211,8 @@ void FXQuelmarApp::applyProgressTo(FXQProgressBase* view, FXWindow* window,
         if ((mask & Mask::kIcon) != 0) {
             view->setIcon(reinterpret_cast<FXIcon*>(info.valueA));
         } else if ((mask & Mask::kAnimation) != 0) {
-            view->setAnimation(reinterpret_cast<FXImage*>(info.valueB), (mask & Mask::kValueC) != 0 ? info.valueC : 0,
+            view->setAnimation(reinterpret_cast<FXImage*>(info.valueB),
+                               (mask & Mask::kValueC) != 0 ? info.valueC : 0,
                                (mask & Mask::kValueD) != 0 ? info.valueD : 0);
         }
     }

@@ -489,21 +489,25 @@ int32_t FXQFileNameField::onLongWait(FXObject*, FXSelector selector, void*) {
     if (data == nullptr || browser == nullptr) {
         return 0;
     }
-    auto* root = dynamic_cast<FXQFileBrowserItem*>(browser->getRoot());
-    rio_dir* rootDirectory = root != nullptr ? root->getDirectory() : nullptr;
-    if (rootDirectory == nullptr) {
-        return 0;
-    }
-    std::unique_ptr<i_dir> computer(rootDirectory->open_special_dir(kComputerFolder));
-    (void)rootDirectory->take_error();
-    auto* computerDirectory = dynamic_cast<rio_dir*>(computer.get());
-    if (computerDirectory == nullptr) {
-        return 0;
-    }
     if (timer) {
+        // The fallback of a lookup that takes too long: the whole text as a name under the
+        // computer folder, when the root has one.
+        auto* root = dynamic_cast<FXQFileBrowserItem*>(browser->getRoot());
+        rio_dir* rootDirectory = root != nullptr ? root->getDirectory() : nullptr;
+        if (rootDirectory == nullptr) {
+            return 0;
+        }
+        std::unique_ptr<i_dir> computer(rootDirectory->open_special_dir(kComputerFolder));
+        (void)rootDirectory->take_error();
+        auto* computerDirectory = dynamic_cast<rio_dir*>(computer.get());
+        if (computerDirectory == nullptr) {
+            return 0;
+        }
         data->item.reset(new FXQFileBrowserItem(computerDirectory));
         data->name = data->text;
     } else {
+        // OK right after typing: the text is resolved here and now, whether or not the root
+        // has a computer folder, so that OK takes the typed name.
         (void)getApp()->beginWaitCursor();
         io_error_quiet_scope quiet;
         if (data->isFolderPath) {
@@ -721,7 +725,10 @@ void FXQFileNameField::sendUpdate(uint32_t mask) {
             setText(FXString());
         }
     }
-    if ((mask & kSynchronise) != 0 && busy) {
+    // The progress text pumps the loop, whose update pass asks this field again: the resolve
+    // already under way is not started a second time inside itself.
+    if ((mask & kSynchronise) != 0 && busy && !resolvingNow) {
+        resolvingNow = true;
         FXQuelmarApp* app = quelmar();
         if (app != nullptr) {
             (void)app->beginWait(1, nullptr);
@@ -734,6 +741,7 @@ void FXQFileNameField::sendUpdate(uint32_t mask) {
         if (app != nullptr) {
             (void)app->endWaitAndClose(0);
         }
+        resolvingNow = false;
     }
     FXComboBox::sendUpdate(mask);
 }

@@ -230,8 +230,7 @@ TEST_F(Field, TheFiltersDefaultExtensionIsAdded) {
     EXPECT_EQ(Utf8(browser->getCurrentItem()->getName()), "fresh.raw");
 }
 
-// Not passing yet: the progress display reenters the loop over freed state.
-TEST_F(Field, DISABLED_OkRightAfterTypingResolvesFirst) {
+TEST_F(Field, OkRightAfterTypingResolvesFirst) {
     TestSupport::ShellChecked("cd " + Quote(top) + " && touch ready.bin");
     Type("ready.bin");
     ASSERT_TRUE(field->isBusy());

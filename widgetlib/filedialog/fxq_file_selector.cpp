@@ -96,9 +96,11 @@ constexpr uint32_t kAllBits = 0xFFFFFFFFu;
 constexpr uint32_t kChangeRefresh = 17;
 constexpr uint32_t kResolveNow = 0x800;
 
-// The menu pictures of the file browser that the tool-bar buttons show.
+// The file browser's menu pictures that the buttons show: new folder, delete file, and the
+// new text file's for "Generate Name".
 constexpr uint32_t kArtNewFolder = 0;
 constexpr uint32_t kArtDeleteFile = 1;
+constexpr uint32_t kArtNewFile = 5;
 
 FXString Number(uint32_t n) {
     FXString out;
@@ -195,7 +197,7 @@ FXQFileSelector::FXQFileSelector(FXComposite* parent, FXQFileBrowser* given, FXO
             fieldParent =
                 Shown(new FXHorizontalFrame(matrix, 0x401u, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4));
             auto* generate =
-                Shown(new FXButton(fieldParent, FXString(), icon(kArtNewFolder), this,
+                Shown(new FXButton(fieldParent, FXString(), icon(kArtNewFile), this,
                                    ID_GENERATE_NAME, 0x2202004u, 0, 0, 0, 0, 2, 2, 2, 2));
             generate->setTipText(Msg(kMsgGenerateName).section(2, u'\t'));
         }

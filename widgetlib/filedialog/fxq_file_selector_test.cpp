@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/catalog/message_catalog.h"
@@ -23,6 +25,7 @@
 #include "toolkit/widgets/fx_text_field.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 #include "widgetlib/filebrowser/testing/file_tree.h"
+#include "widgetlib/filedialog/fxq_file_name_field.h"
 #include "widgetlib/filedialog/fxq_operation_dialog.h"
 
 namespace {
@@ -359,6 +362,27 @@ TEST_F(FileDialog, TheSelectorsOkAndCancelEndTheDialog) {
         EXPECT_EQ(Utf8(dialog->getFilePath()), top + "/file");
         dialog->create();
         CloseDialog();
+    }
+}
+
+TEST_F(FileDialog, OkRightAfterTypingTakesTheTypedName) {
+    TestSupport::ShellChecked("echo a > " + Quote(top + "/typed.img"));
+    Open(0, top);
+    FXQFileNameField* field = selector()->getNameField();
+    ASSERT_NE(field, nullptr);
+    field->setText(Wide("typed.img"));
+    (void)field->handle(field, FXSEL(SEL_CHANGED, 0), reinterpret_cast<void*>(2));
+    ASSERT_TRUE(field->isBusy());
+    // No time passes: OK resolves the text itself before it looks at the current item.
+    EXPECT_EQ(selector()->handle(nullptr, FXSEL(SEL_COMMAND, Selector::ID_ACCEPT), nullptr), 1);
+    EXPECT_FALSE(field->isBusy());
+    EXPECT_EQ(Utf8(selector()->getFilePath()), top + "/typed.img");
+    EXPECT_TRUE(screen.dialogs.saw("text Processing, please wait..."));
+    while (_taskManager::runningCount() != 0) {
+        screen.app.unlock(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        screen.app.lock();
+        screen.Settle();
     }
 }
 
