@@ -22,6 +22,7 @@
 #include "widgetlib/explorer/fxq_explorer_button.h"
 #include "widgetlib/explorer/fxq_explorer_toolbar.h"
 #include "widgetlib/filebrowser/fxq_file_browser_art.h"
+#include "widgetlib/filedialog/fxq_dialog_parts.h"
 #include "widgetlib/filedialog/fxq_dir_tree_list.h"
 #include "widgetlib/filedialog/fxq_file_name_field.h"
 #include "widgetlib/filedialog/fxq_operation_dialog.h"
@@ -46,16 +47,8 @@ const FXMapEntry FXQFileDialogMap[] = {
     FXMAPFUNC(SEL_COMMAND, FXQFileDialog::ID_SELECTOR, FXQFileDialog::onCmdSelector),
 };
 
-// Composites start hidden in this toolkit; the parts built here show at once.
-template <class Window>
-Window* Shown(Window* window) {
-    window->show();
-    return window;
-}
-
-FXString Msg(uint32_t number) {
-    return FXString(catalog_message(number));
-}
+using FXQDialogParts::Msg;
+using FXQDialogParts::Shown;
 
 constexpr uint32_t kMsgAddress = 45;
 constexpr uint32_t kMsgFileName = 97;

@@ -7,6 +7,7 @@
 #include "widgetlib/filedialog/fxq_file_selector.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -17,6 +18,7 @@
 
 #include "common/catalog/message_catalog.h"
 #include "common/file/posix_dir.h"
+#include "tests/support/loop_device.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "toolkit/layout/fx_button.h"
@@ -37,11 +39,15 @@ using FileBrowserTesting::Wide;
 using Selector = FXQFileSelector;
 
 // Answers the next modal dialog at the next chore: its first text field gets the text (when
-// given), then OK or Cancel.
+// given), then OK or Cancel. With a step it runs the step instead.
 class Answerer : public FXObject {
     FXDECLARE(Answerer)
 public:
     int32_t onChore(FXObject*, FXSelector, void*) {
+        if (step) {
+            step();
+            return 1;
+        }
         FXWindow* modal = FXAppCore::instance()->getModalWindow();
         if (modal == nullptr) {
             return 1;
@@ -69,26 +75,12 @@ public:
     }
     bool accept = true;
     const std::string* typed = nullptr;
+    std::function<void()> step;
     std::string shownText;
     int answered = 0;
 };
 const FXMapEntry AnswererMap[] = {FXMAPFUNC(SEL_CHORE, 0, Answerer::onChore)};
 FXIMPLEMENT(Answerer, FXObject, AnswererMap, ARRAYNUMBER(AnswererMap))
-
-// Runs its function at the next chore.
-class Actor : public FXObject {
-    FXDECLARE(Actor)
-public:
-    int32_t onChore(FXObject*, FXSelector, void*) {
-        if (step) {
-            step();
-        }
-        return 1;
-    }
-    std::function<void()> step;
-};
-const FXMapEntry ActorMap[] = {FXMAPFUNC(SEL_CHORE, 0, Actor::onChore)};
-FXIMPLEMENT(Actor, FXObject, ActorMap, ARRAYNUMBER(ActorMap))
 
 std::string Filled(uint32_t number, const std::string& first, const std::string& second = "") {
     std::string text = Utf8(FXString(catalog_message(number)));
@@ -172,7 +164,6 @@ struct FileDialog : ::testing::Test {
     Processor::ObjectRef<FXQFileBrowser> browser;
     FXQFileDialog* dialog = nullptr;
     Answerer answerer;
-    Actor actor;
 };
 
 TEST_F(FileDialog, GeneratedNamesAreTheFirstFreeOnes) {
@@ -353,13 +344,14 @@ TEST_F(FileDialog, TheSelectorsOkAndCancelEndTheDialog) {
         Open(0, top);
         Select("file");
         dialog->destroy();
-        actor.step = [&] {
+        answerer.step = [&] {
             (void)selector()->handle(nullptr, FXSEL(SEL_COMMAND, button), nullptr);
         };
-        FXAppCore::instance()->addChore(&actor, 0);
+        FXAppCore::instance()->addChore(&answerer, 0);
         const int32_t result = dialog->execute(PLACEMENT_SCREEN);
         EXPECT_EQ(result, button == Selector::ID_ACCEPT ? 1 : 0);
         EXPECT_EQ(Utf8(dialog->getFilePath()), top + "/file");
+        answerer.step = nullptr;
         dialog->create();
         CloseDialog();
     }
@@ -384,6 +376,61 @@ TEST_F(FileDialog, OkRightAfterTypingTakesTheTypedName) {
         screen.app.lock();
         screen.Settle();
     }
+}
+
+// On a read-only ext2 volume (made with its content by mkfs.ext2 -d, mounted read-only from a
+// loop device): creating a folder says 651, deleting a file 659, deleting a folder 657, and
+// the volume's content is as before.
+TEST_F(FileDialog, FailuresOnAReadOnlyVolumeAreReported) {
+    if (::geteuid() != 0 ||
+        TestSupport::Shell("command -v mkfs.ext2 && command -v losetup >/dev/null") != 0) {
+        GTEST_SKIP() << "needs root, mkfs.ext2 and losetup";
+    }
+    const std::string content = box.File("content");
+    TestSupport::ShellChecked("mkdir -p " + Quote(content + "/folder/inner") + " && echo a > " +
+                              Quote(content + "/file") + " && echo b > " +
+                              Quote(content + "/folder/inner/b"));
+    const std::string image = box.MakeImage("ro.img", 8 << 20);
+    TestSupport::ShellChecked("mkfs.ext2 -q -F -d " + Quote(content) + " " + Quote(image));
+    TestSupport::AttachedLoop loop(image, "-r");
+    if (loop.device().empty()) {
+        GTEST_SKIP() << "no loop device available: " << loop.error();
+    }
+    const std::string mountPoint = box.File("mnt");
+    box.MakeDir("mnt");
+    struct Unmount {
+        std::string mountPoint;
+        ~Unmount() { (void)TestSupport::Shell("umount " + Quote(mountPoint) + " 2>/dev/null"); }
+    } unmount{mountPoint};
+    if (TestSupport::Shell("mount -o ro " + Quote(loop.device()) + " " + Quote(mountPoint)) != 0) {
+        GTEST_SKIP() << "mounting is not permitted here";
+    }
+    const std::string listing =
+        "cd " + Quote(mountPoint) + " && find . -printf '%y %p %s\\n' | sort";
+    const std::string before = Output(listing);
+    Open(Selector::FILESELECTOR_TOOLBAR, mountPoint);
+    const std::string folderText = Utf8(browser->getDisplayName(browser->getCurrentFolder()));
+
+    Command(Selector::ID_NEW_FOLDER);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], Filled(651, "New Folder", folderText));
+
+    struct Case {
+        const char* name;
+        uint32_t message;
+    };
+    for (const Case& c : {Case{"file", 659}, Case{"folder", 657}}) {
+        SCOPED_TRACE(c.name);
+        screen.dialogs.requests.clear();
+        browser->openDirectory(directory.get(), false);
+        Select(c.name);
+        const std::string itemText = Utf8(browser->getDisplayName(browser->getCurrentItem()));
+        Command(Selector::ID_DELETE);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0], Filled(c.message, itemText));
+    }
+    EXPECT_EQ(Output(listing), before);
+    CloseDialog();
 }
 
 }  // namespace
