@@ -433,4 +433,47 @@ TEST_F(FileDialog, FailuresOnAReadOnlyVolumeAreReported) {
     CloseDialog();
 }
 
+// A user without the right to write the folder (the test run again under setpriv as an
+// unprivileged user, over a folder of root's): 651, 659 and 657, and nothing changes.
+TEST_F(FileDialog, AnUnprivilegedUserIsToldTheOperationsFailed) {
+    const std::string child = FileBrowserTesting::ChildValue();
+    const std::string listing =
+        "cd " + Quote(child.empty() ? top : child) + " && find . -printf '%y %p %s\\n' | sort";
+    if (child.empty()) {
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "needs root to drop to another user";
+        }
+        TestSupport::ShellChecked("cd " + Quote(top) +
+                                  " && mkdir -p folder/inner && echo a > file"
+                                  " && echo b > folder/inner/b && chmod -R go-w .");
+        FileBrowserTesting::OpenForOthers(top);
+        const std::string before = Output(listing);
+        std::string output;
+        EXPECT_TRUE(FileBrowserTesting::RunUnprivileged(
+            "FileDialog.AnUnprivilegedUserIsToldTheOperationsFailed", top, &output))
+            << output;
+        EXPECT_EQ(Output(listing), before);
+        return;
+    }
+    Open(Selector::FILESELECTOR_TOOLBAR, child);
+    const std::string folderText = Utf8(browser->getDisplayName(browser->getCurrentFolder()));
+    Command(Selector::ID_NEW_FOLDER);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], Filled(651, "New Folder", folderText));
+    struct Case {
+        const char* name;
+        uint32_t message;
+    };
+    for (const Case& c : {Case{"file", 659}, Case{"folder", 657}}) {
+        SCOPED_TRACE(c.name);
+        screen.dialogs.requests.clear();
+        browser->openDirectory(directory.get(), false);
+        Select(c.name);
+        const std::string itemText = Utf8(browser->getDisplayName(browser->getCurrentItem()));
+        Command(Selector::ID_DELETE);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0], Filled(c.message, itemText));
+    }
+}
+
 }  // namespace
