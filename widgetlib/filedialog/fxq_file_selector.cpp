@@ -21,10 +21,10 @@
 #include "widgetlib/app/fxq_message_box.h"
 #include "widgetlib/explorer/fxq_explorer_button.h"
 #include "widgetlib/explorer/fxq_explorer_toolbar.h"
-#include "widgetlib/filebrowser/fxq_file_browser_art.h"
 #include "widgetlib/filedialog/fxq_dialog_parts.h"
 #include "widgetlib/filedialog/fxq_dir_tree_list.h"
 #include "widgetlib/filedialog/fxq_file_name_field.h"
+#include "widgetlib/filedialog/fxq_file_selector_art.h"
 #include "widgetlib/filedialog/fxq_operation_dialog.h"
 #include "widgetlib/filepreview/fxq_file_preview.h"
 #include "widgetlib/widgets/fxq_arrow_frame.h"
@@ -88,12 +88,6 @@ constexpr uint32_t kBrowserMultiSelect = 0x10;
 constexpr uint32_t kAllBits = 0xFFFFFFFFu;
 constexpr uint32_t kChangeRefresh = 17;
 constexpr uint32_t kResolveNow = 0x800;
-
-// The file browser's menu pictures that the buttons show: new folder, delete file, and the
-// new text file's for "Generate Name".
-constexpr uint32_t kArtNewFolder = 0;
-constexpr uint32_t kArtDeleteFile = 1;
-constexpr uint32_t kArtNewFile = 5;
 
 FXString Number(uint32_t n) {
     FXString out;
@@ -160,8 +154,8 @@ FXQFileSelector::FXQFileSelector(FXComposite* parent, FXQFileBrowser* given, FXO
             uint32_t text;
             uint32_t id;
             uint32_t art;
-        } kButtons[] = {{kMsgDeleteButton, ID_DELETE, kArtDeleteFile},
-                        {kMsgNewFolderButton, ID_NEW_FOLDER, kArtNewFolder}};
+        } kButtons[] = {{kMsgDeleteButton, ID_DELETE, kFileSelectorArtDelete},
+                        {kMsgNewFolderButton, ID_NEW_FOLDER, kFileSelectorArtNewFolder}};
         for (const auto& b : kButtons) {
             auto* button = Shown(new FXQExplorerButton(toolbar, Msg(b.text), icon(b.art), this,
                                                        b.id, buttonOptions, pad, pad, pad, pad, 0));
@@ -190,7 +184,7 @@ FXQFileSelector::FXQFileSelector(FXComposite* parent, FXQFileBrowser* given, FXO
             fieldParent =
                 Shown(new FXHorizontalFrame(matrix, 0x401u, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4));
             auto* generate =
-                Shown(new FXButton(fieldParent, FXString(), icon(kArtNewFile), this,
+                Shown(new FXButton(fieldParent, FXString(), icon(kFileSelectorArtGenerate), this,
                                    ID_GENERATE_NAME, 0x2202004u, 0, 0, 0, 0, 2, 2, 2, 2));
             generate->setTipText(Msg(kMsgGenerateName).section(2, u'\t'));
         }
@@ -231,7 +225,7 @@ FXIcon* FXQFileSelector::icon(uint32_t index) {
     if (app == nullptr) {
         return nullptr;
     }
-    const FXQFileBrowserArt& art = fxqFileMenuArt[index];
+    const FXQFileBrowserArt& art = fxqFileSelectorArt[index];
     return app->getSharedIcon(art.data, kIconOptions, kIconTransparent, false, art.size);
 }
 
@@ -491,7 +485,7 @@ int32_t FXQFileSelector::onCmdNewFolder(FXObject*, FXSelector, void*) {
         const std::unique_ptr<FXQBrowserItem> unique(uniqueItem(name, FXString(), nullptr));
         if (const FXQFileBrowserItem* proposal = FileItem(unique.get()); proposal != nullptr) {
             FXQOperationDialog dialog(this, Msg(kMsgNewFolderTitle), Msg(kMsgNewFolderText),
-                                      nullptr, kDialogDecorations);
+                                      icon(kFileSelectorArtNewFolderDialog), kDialogDecorations);
             auto* row = Shown(
                 new FXHorizontalFrame(dialog.getContent(), 0x400u, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4));
             Shown(new FXLabel(row, Msg(kMsgFolderName)));
@@ -544,8 +538,8 @@ int32_t FXQFileSelector::onCmdDelete(FXObject*, FXSelector, void*) {
     }
     if (item != nullptr) {
         FXQOperationDialog dialog(this, Msg(isFile ? kMsgDeleteFileTitle : kMsgDeleteFolderTitle),
-                                  Msg(isFile ? kMsgDeleteFileText : kMsgDeleteFolderText), nullptr,
-                                  kDialogDecorations);
+                                  Msg(isFile ? kMsgDeleteFileText : kMsgDeleteFolderText),
+                                  icon(kFileSelectorArtDeleteDialog), kDialogDecorations);
         FXString question;
         (void)formatMessage(question, Msg(isFile ? kMsgDeleteFileAsk : kMsgDeleteFolderAsk),
                             FXQFormatArg(itemText));

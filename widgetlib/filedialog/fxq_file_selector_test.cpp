@@ -18,9 +18,11 @@
 
 #include "common/catalog/message_catalog.h"
 #include "common/file/posix_dir.h"
+#include "graphics/context/testing/magick.h"
 #include "tests/support/loop_device.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
+#include "tests/support/tools.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/testing/root_mdi_client.h"
 #include "toolkit/settings/fx_registry.h"
@@ -474,6 +476,44 @@ TEST_F(FileDialog, AnUnprivilegedUserIsToldTheOperationsFailed) {
         ASSERT_EQ(Boxes().size(), 1u);
         EXPECT_EQ(Boxes()[0], Filled(c.message, itemText));
     }
+}
+
+// The five pictures: the buttons' are 16 x 48 and the dialogs' 32 x 96, and a dialog's icon is
+// its button's picture at twice the size (ImageMagick's -sample; the normal and shaded frames,
+// the sunken one is shaded from its neighbours at each size); the buttons show them.
+TEST_F(FileDialog, TheIconsAreDrawnAndShown) {
+    CORVALEN_REQUIRE_TOOL("convert");
+    CORVALEN_REQUIRE_TOOL("compare");
+    CORVALEN_REQUIRE_TOOL("identify");
+    const std::string dir = CORVALEN_FILE_SELECTOR_ICON_DIR;
+    const auto png = [&](int i) { return dir + "/file_selector_" + std::to_string(i) + ".png"; };
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Output("identify -format '%w %h' " + Quote(png(i))), i < 3 ? "16 48" : "32 96");
+    }
+    for (const auto& [small, large] : {std::pair<int, int>{1, 3}, std::pair<int, int>{0, 4}}) {
+        SCOPED_TRACE(large);
+        const std::string scaled = box.File("scaled" + std::to_string(large) + ".png");
+        const std::string cropped = box.File("cropped" + std::to_string(large) + ".png");
+        gr_testing::Convert("'" + png(small) +
+                            "' -crop 16x32+0+0 +repage -sample 200% 'PNG32:" + scaled + "'");
+        gr_testing::Convert("'" + png(large) + "' -crop 32x64+0+0 +repage 'PNG32:" + cropped + "'");
+        EXPECT_EQ(gr_testing::DifferentPixels(scaled, cropped), 0);
+    }
+    Open(Selector::FILESELECTOR_TOOLBAR | Selector::FILESELECTOR_GENERATE_BUTTON, top);
+    int withIcons = 0;
+    const std::function<void(FXWindow*)> walk = [&](FXWindow* window) {
+        for (FXWindow* c = window->getFirst(); c != nullptr; c = c->getNext()) {
+            if (auto* button = dynamic_cast<FXButton*>(c); button != nullptr &&
+                                                           button->getTarget() == selector() &&
+                                                           button->getIcon() != nullptr) {
+                ++withIcons;
+            }
+            walk(c);
+        }
+    };
+    walk(selector());
+    EXPECT_EQ(withIcons, 3);
 }
 
 }  // namespace
