@@ -41,6 +41,10 @@ struct Field : ::testing::Test {
         shell->create();
         field = new FXQFileNameField(shell, browser.Get(), FXQFileNameField::FIELD_AUTO_RESTART);
         field->create();
+        // A new window's first update pass carries every refresh bit, the synchronise bit
+        // (0x800) among them, which would resolve typed text at once instead of after the
+        // debounce: the tests start after it.
+        field->clearPendingRefresh(0xFFFFFFFFu);
     }
     ~Field() override {
         delete field;  // may be null

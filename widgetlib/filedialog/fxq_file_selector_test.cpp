@@ -152,6 +152,29 @@ struct FileDialog : ::testing::Test {
         }
         return out;
     }
+    // In a folder holding "file" and "folder" that may not be written: a new folder gives 651,
+    // deleting the file 659 and the folder 657.
+    void ExpectCreateAndDeleteRefused(const std::string& folder) {
+        Open(Selector::FILESELECTOR_TOOLBAR, folder);
+        const std::string folderText = Utf8(browser->getDisplayName(browser->getCurrentFolder()));
+        Command(Selector::ID_NEW_FOLDER);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0], Filled(651, "New Folder", folderText));
+        struct Case {
+            const char* name;
+            uint32_t message;
+        };
+        for (const Case& c : {Case{"file", 659}, Case{"folder", 657}}) {
+            SCOPED_TRACE(c.name);
+            screen.dialogs.requests.clear();
+            browser->openDirectory(directory.get(), false);
+            Select(c.name);
+            const std::string itemText = Utf8(browser->getDisplayName(browser->getCurrentItem()));
+            Command(Selector::ID_DELETE);
+            ASSERT_EQ(Boxes().size(), 1u);
+            EXPECT_EQ(Boxes()[0], Filled(c.message, itemText));
+        }
+    }
     std::string Name() const {
         const FXQFileBrowserItem* item = browser->getCurrentFileItem();
         return item != nullptr ? Utf8(item->getEntryName()) : std::string();
@@ -410,27 +433,7 @@ TEST_F(FileDialog, FailuresOnAReadOnlyVolumeAreReported) {
     const std::string listing =
         "cd " + Quote(mountPoint) + " && find . -printf '%y %p %s\\n' | sort";
     const std::string before = Output(listing);
-    Open(Selector::FILESELECTOR_TOOLBAR, mountPoint);
-    const std::string folderText = Utf8(browser->getDisplayName(browser->getCurrentFolder()));
-
-    Command(Selector::ID_NEW_FOLDER);
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], Filled(651, "New Folder", folderText));
-
-    struct Case {
-        const char* name;
-        uint32_t message;
-    };
-    for (const Case& c : {Case{"file", 659}, Case{"folder", 657}}) {
-        SCOPED_TRACE(c.name);
-        screen.dialogs.requests.clear();
-        browser->openDirectory(directory.get(), false);
-        Select(c.name);
-        const std::string itemText = Utf8(browser->getDisplayName(browser->getCurrentItem()));
-        Command(Selector::ID_DELETE);
-        ASSERT_EQ(Boxes().size(), 1u);
-        EXPECT_EQ(Boxes()[0], Filled(c.message, itemText));
-    }
+    ExpectCreateAndDeleteRefused(mountPoint);
     EXPECT_EQ(Output(listing), before);
     CloseDialog();
 }
@@ -457,25 +460,7 @@ TEST_F(FileDialog, AnUnprivilegedUserIsToldTheOperationsFailed) {
         EXPECT_EQ(Output(listing), before);
         return;
     }
-    Open(Selector::FILESELECTOR_TOOLBAR, child);
-    const std::string folderText = Utf8(browser->getDisplayName(browser->getCurrentFolder()));
-    Command(Selector::ID_NEW_FOLDER);
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], Filled(651, "New Folder", folderText));
-    struct Case {
-        const char* name;
-        uint32_t message;
-    };
-    for (const Case& c : {Case{"file", 659}, Case{"folder", 657}}) {
-        SCOPED_TRACE(c.name);
-        screen.dialogs.requests.clear();
-        browser->openDirectory(directory.get(), false);
-        Select(c.name);
-        const std::string itemText = Utf8(browser->getDisplayName(browser->getCurrentItem()));
-        Command(Selector::ID_DELETE);
-        ASSERT_EQ(Boxes().size(), 1u);
-        EXPECT_EQ(Boxes()[0], Filled(c.message, itemText));
-    }
+    ExpectCreateAndDeleteRefused(child);
 }
 
 // The five pictures: the buttons' are 16 x 48 and the dialogs' 32 x 96, and a dialog's icon is
