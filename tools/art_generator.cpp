@@ -553,7 +553,19 @@ bool WriteFileBrowserIcons(const std::string& sourcePath, const std::string& fol
     return static_cast<bool>(source);
 }
 
+// The file selector's five icons.
+bool WriteFileSelectorIcons(const std::string& sourcePath, const std::string& folder) {
+    return WriteArtTable(sourcePath, folder, "the file selector's icons",
+                         "widgetlib/filedialog/fxq_file_selector_art.h", "FXQFileBrowserArt",
+                         "fxqFileSelectorArt", "fxqFileSelector", "file_selector_",
+                         toolkit_art::kFileSelectorIconCount,
+                         [](int i) { return toolkit_art::FileSelectorIcon(i); });
+}
+
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--file-selector-icons") {
+        return WriteFileSelectorIcons(argv[2], argv[3]) ? 0 : 1;
+    }
     if (argc == 4 && std::string(argv[1]) == "--file-icons") {
         return WriteFileBrowserIcons(argv[2], argv[3]) ? 0 : 1;
     }

@@ -2409,3 +2409,33 @@ Strip PasswordBanner() {
 }
 
 }  // namespace toolkit_art
+
+// ---- The file selector's pictures
+namespace toolkit_art {
+
+namespace {
+
+// Each pixel of the picture as a square of two by two.
+Strip Doubled(const Strip& one) {
+    Strip s = Blank(one.width * 2, one.height * 2, 1);
+    for (int y = 0; y < s.height; ++y) {
+        for (int x = 0; x < s.width; ++x) {
+            const uint8_t* p =
+                one.rgba.data() + (static_cast<size_t>(y / 2) * one.width + x / 2) * 4;
+            Put(s, x, y, {p[0], p[1], p[2]}, p[3]);
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+Strip FileSelectorIcon(int index) {
+    // The menu pictures: 1 delete file, 0 new folder, 5 new text file.
+    constexpr int kMenuPicture[kFileSelectorIconCount] = {1, 0, 5, 0, 1};
+    const int which = std::clamp(index, 0, kFileSelectorIconCount - 1);
+    const Strip picture = MenuPicture(kMenuPicture[which]);
+    return ThreeFrames(which >= 3 ? Doubled(picture) : picture);
+}
+
+}  // namespace toolkit_art

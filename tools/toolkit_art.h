@@ -265,3 +265,15 @@ inline constexpr int kWaitAnimationFrames = 12;
 [[nodiscard]] Strip PasswordBanner();
 
 }  // namespace toolkit_art
+
+// ---- The file selector's pictures ----
+namespace toolkit_art {
+
+// The file selector's five icons, each three stacked frames (normal, shaded, sunken): 0 delete
+// file, 1 new folder, 2 generate name (16 x 48: the file browser's menu pictures of deleting a
+// file, a new folder and a new text file), 3 the new-folder dialog's and 4 the delete dialog's
+// (32 x 96: the same pictures at twice the size).
+inline constexpr int kFileSelectorIconCount = 5;
+[[nodiscard]] Strip FileSelectorIcon(int index);
+
+}  // namespace toolkit_art

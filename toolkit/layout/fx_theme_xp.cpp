@@ -17,6 +17,7 @@
 #include "toolkit/layout/fx_header.h"
 #include "toolkit/layout/fx_mdi_child.h"
 #include "toolkit/layout/fx_menu_button.h"
+#include "toolkit/layout/fx_packer.h"
 #include "toolkit/layout/fx_progress_bar.h"
 #include "toolkit/layout/fx_slider.h"
 #include "toolkit/paint/fx_dc.h"
@@ -597,13 +598,24 @@ bool FXThemeXP::drawTextField(FXDC* dc, const FXRectangle& r) {
 }
 
 bool FXThemeXP::drawSpinner(FXDC* dc, FXWindow* window) {
-    auto* field = static_cast<FXFrame*>(window);
-    const int32_t w = field->getWidth();
-    const int32_t h = field->getHeight();
-    const bool enabled = field->isEnabled();
-    dc->setForeground(enabled ? 0xFFB99D7F : field->getShadowColor());
+    // Spinners are frames and combo boxes packers; both carry the colours used here.
+    FXColor shadow = 0;
+    FXColor base = 0;
+    if (const auto* frame = dynamic_cast<const FXFrame*>(window); frame != nullptr) {
+        shadow = frame->getShadowColor();
+        base = frame->getBaseColor();
+    } else if (const auto* packer = dynamic_cast<const FXPacker*>(window); packer != nullptr) {
+        shadow = packer->getShadowColor();
+        base = packer->getBaseColor();
+    } else {
+        return false;
+    }
+    const int32_t w = window->getWidth();
+    const int32_t h = window->getHeight();
+    const bool enabled = window->isEnabled();
+    dc->setForeground(enabled ? 0xFFB99D7F : shadow);
     dc->drawRectangle(0, 0, w - 1, h - 1);
-    dc->setForeground(enabled ? field->getBackColor() : field->getBaseColor());
+    dc->setForeground(enabled ? window->getBackColor() : base);
     dc->fillRectangle(1, 1, w - 3, h - 3);
     return true;
 }

@@ -102,7 +102,11 @@ int32_t FXQuelmarApp::beginWait(int32_t count, FXWindow* window) {
             createWaitWindow();
         }
     }
-    if (waitWindow_ != nullptr && count != 0) {
+    // The wait window's modal state goes on top. When it is on top already it stays as it is:
+    // a loop pumped for a progress record runs on that very state, and a nested wait (a
+    // handler of that loop) must not free it under the loop.
+    if (waitWindow_ != nullptr && count != 0 &&
+        (core()->getModalWindow() != waitWindow_ || core()->getModality() != 1)) {
         (void)core()->popModal(waitWindow_, false, false);
         core()->pushModal(waitWindow_);
     }

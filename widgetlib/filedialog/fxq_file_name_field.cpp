@@ -47,9 +47,10 @@ FXString Upper(FXString text) {
     return text;
 }
 
+// The first units of both texts compared (compare with a char16_t text and a count would
+// compare the whole of `text` with the prefix, which holds only for equal texts).
 bool StartsWith(const FXString& text, const FXString& prefix) {
-    return text.length() >= prefix.length() &&
-           text.compare(prefix.text(), prefix.length()) == 0;
+    return text.length() >= prefix.length() && text.compare(prefix, prefix.length()) == 0;
 }
 
 FXString Left(const FXString& text, int32_t count) {
@@ -83,19 +84,6 @@ bool CanList(FXQBrowser* browser, const FXQBrowserItem* item) {
     return item != nullptr && item->isFolder();
 }
 
-struct FolderCopy {
-    FXQBrowser* browser;
-    std::unique_ptr<FXQBrowserItem> folder;
-};
-
-int32_t CopyCurrentFolder(void* record) {
-    auto* copy = static_cast<FolderCopy*>(record);
-    if (FXQBrowserItem* folder = copy->browser->getCurrentFolder(); folder != nullptr) {
-        copy->folder.reset(folder->clone());
-    }
-    return 0;
-}
-
 struct TextCopy {
     FXQThreadManager* manager;
     FXString text;
@@ -114,8 +102,7 @@ int32_t CopyText(void* record) {
 }  // namespace
 
 FXIMPLEMENT(FXQFileNameField, FXComboBox, FXQFileNameFieldMap, ARRAYNUMBER(FXQFileNameFieldMap))
-FXIMPLEMENT(FXQFileNameFilter, FXComboBox, FXQFileNameFilterMap,
-            ARRAYNUMBER(FXQFileNameFilterMap))
+FXIMPLEMENT(FXQFileNameFilter, FXComboBox, FXQFileNameFilterMap, ARRAYNUMBER(FXQFileNameFilterMap))
 
 bool FXQFileNameField::CaseLess::operator()(const FXString& a, const FXString& b) const {
     return Upper(a).unicodeString().compareCodePointOrder(Upper(b).unicodeString()) < 0;
@@ -239,8 +226,7 @@ int32_t FXQFileNameField::onTextChanged(FXObject* sender, FXSelector selector, v
             std::unique_ptr<rio_dir> directory(current->getDirectory()->reopen());
             if (directory != nullptr) {
                 files->openDirectory(directory.get(), false);
-                std::unique_ptr<FXQFileBrowserItem> folder(
-                    new FXQFileBrowserItem(directory.get()));
+                std::unique_ptr<FXQFileBrowserItem> folder(new FXQFileBrowserItem(directory.get()));
                 folder->data = current->data;
                 files->setNewItem(folder.get());
                 makeCurrent(folder.get());
@@ -368,7 +354,8 @@ void FXQFileNameField::findTaskBody(_taskManager& manager, void* record) {
                 candidate += data->defaultExtension;
             }
             auto* file = dynamic_cast<FXQFileBrowserItem*>(data->item.get());
-            if (file != nullptr && CanList(browser.Get(), file) && file->getDirectory() != nullptr) {
+            if (file != nullptr && CanList(browser.Get(), file) &&
+                file->getDirectory() != nullptr) {
                 rio_dir* directory = file->getDirectory();
                 std::unique_ptr<i_dir::iterator> entry(directory->find(candidate.text()));
                 (void)directory->take_error();
@@ -502,21 +489,25 @@ int32_t FXQFileNameField::onLongWait(FXObject*, FXSelector selector, void*) {
     if (data == nullptr || browser == nullptr) {
         return 0;
     }
-    auto* root = dynamic_cast<FXQFileBrowserItem*>(browser->getRoot());
-    rio_dir* rootDirectory = root != nullptr ? root->getDirectory() : nullptr;
-    if (rootDirectory == nullptr) {
-        return 0;
-    }
-    std::unique_ptr<i_dir> computer(rootDirectory->open_special_dir(kComputerFolder));
-    (void)rootDirectory->take_error();
-    auto* computerDirectory = dynamic_cast<rio_dir*>(computer.get());
-    if (computerDirectory == nullptr) {
-        return 0;
-    }
     if (timer) {
+        // The fallback of a lookup that takes too long: the whole text as a name under the
+        // computer folder, when the root has one.
+        auto* root = dynamic_cast<FXQFileBrowserItem*>(browser->getRoot());
+        rio_dir* rootDirectory = root != nullptr ? root->getDirectory() : nullptr;
+        if (rootDirectory == nullptr) {
+            return 0;
+        }
+        std::unique_ptr<i_dir> computer(rootDirectory->open_special_dir(kComputerFolder));
+        (void)rootDirectory->take_error();
+        auto* computerDirectory = dynamic_cast<rio_dir*>(computer.get());
+        if (computerDirectory == nullptr) {
+            return 0;
+        }
         data->item.reset(new FXQFileBrowserItem(computerDirectory));
         data->name = data->text;
     } else {
+        // OK right after typing: the text is resolved here and now, whether or not the root
+        // has a computer folder, so that OK takes the typed name.
         (void)getApp()->beginWaitCursor();
         io_error_quiet_scope quiet;
         if (data->isFolderPath) {
@@ -558,15 +549,24 @@ int32_t FXQFileNameField::onLongWait(FXObject*, FXSelector selector, void*) {
 
 int32_t FXQFileNameField::onStartAuto(FXObject*, FXSelector, void*) {
     cancelAuto();
-    (void)autoTask.start(this, &FXQFileNameField::autoTaskBody, nullptr);
+    // The folder the text is relative to is the one current when the task starts: the lookup
+    // result that asked for the completions may make another folder current right after
+    // (a typed "sub/" opens sub), and the completions still belong to the typed text.
+    FXQBrowserItem* current = browser != nullptr ? browser->getCurrentFolder() : nullptr;
+    std::unique_ptr<FXQBrowserItem> folder(current != nullptr ? current->clone() : nullptr);
+    if (autoTask.start(this, &FXQFileNameField::autoTaskBody, folder.get())) {
+        (void)folder.release();
+    }
     listState = 1;
     return 1;
 }
 
-void FXQFileNameField::autoTaskBody(_taskManager& manager, void*) {
-    // The text and the current folder are the GUI thread's: both are copied under the GUI
-    // lock. The lock order is the GUI lock, then the proxy's (the GUI thread holds the GUI lock
-    // when it stops a task), so the proxy is only taken inside the locked call.
+void FXQFileNameField::autoTaskBody(_taskManager& manager, void* record) {
+    // The text and the current folder are the GUI thread's: the folder was copied when the
+    // task started, the text is copied under the GUI lock. The lock order is the GUI lock,
+    // then the proxy's (the GUI thread holds the GUI lock when it stops a task), so the proxy
+    // is only taken inside the locked call.
+    std::unique_ptr<FXQBrowserItem> startFolder(static_cast<FXQBrowserItem*>(record));
     FXQuelmarApp* app = nullptr;
     {
         FXWindow* window = manager.LockObject();
@@ -584,27 +584,28 @@ void FXQFileNameField::autoTaskBody(_taskManager& manager, void*) {
     const FXString text = copy.text;
     std::unique_ptr<choreAutoData> data;
     if (!text.empty()) {
-        FolderCopy folderCopy{browser.Get(), nullptr};
-        (void)app->callLocked(&CopyCurrentFolder, &folderCopy);
-        if (folderCopy.folder != nullptr && CanList(browser.Get(), folderCopy.folder.get()) &&
+        // Without a listing to complete from (a folder that does not exist), the completion
+        // step still runs and offers the history entries that begin with the text.
+        data = std::make_unique<choreAutoData>();
+        data->upperText = Upper(text);
+        if (startFolder != nullptr && CanList(browser.Get(), startFolder.get()) &&
             manager.alive()) {
             io_error_quiet_scope quiet;
             FXString rest;
             std::unique_ptr<FXQBrowserItem> folder(
-                lookupPartial(browser.Get(), folderCopy.folder.get(), text, &rest));
+                lookupPartial(browser.Get(), startFolder.get(), text, &rest));
             if (folder != nullptr && CanList(browser.Get(), folder.get())) {
                 std::unique_ptr<FXQBrowser::iterator> entries(
                     browser->createIterator(folder.get(), 0));
                 if (entries != nullptr) {
                     entries->reset();
-                    if (entries->start()) {
-                        data = std::make_unique<choreAutoData>();
-                        data->prefix = Left(text, text.length() - rest.length());
-                        data->upperPartial = Upper(rest);
-                        data->upperText = Upper(text);
-                        data->folder = std::move(folder);
-                        data->iterator = std::move(entries);
-                    }
+                    // An empty folder still ends in the completion step, which offers the
+                    // matching history instead.
+                    (void)entries->start();
+                    data->prefix = Left(text, text.length() - rest.length());
+                    data->upperPartial = Upper(rest);
+                    data->folder = std::move(folder);
+                    data->iterator = std::move(entries);
                 }
             }
         }
@@ -620,11 +621,13 @@ void FXQFileNameField::autoTaskBody(_taskManager& manager, void*) {
 
 int32_t FXQFileNameField::onAutoData(FXObject*, FXSelector, void* argument) {
     auto* data = static_cast<choreAutoData*>(static_cast<FXQuelmarApp::choreParam*>(argument));
-    if (data == nullptr || data->iterator == nullptr || !data->iterator->isValid()) {
+    if (data == nullptr) {
         return 1;
     }
+    // Only the first call can find no listing or an empty one (later ones are posted while
+    // entries are left): it goes straight to the end, where the history is offered.
     FXQBrowser::iterator* entries = data->iterator.get();
-    FXQBrowserItem* entry = entries->current();
+    FXQBrowserItem* entry = entries != nullptr && entries->isValid() ? entries->current() : nullptr;
     FXQFileBrowser* files = FileBrowser(browser);
     if (entry != nullptr) {
         const FXString name = entry->getName();
@@ -641,8 +644,10 @@ int32_t FXQFileNameField::onAutoData(FXObject*, FXSelector, void* argument) {
             }
         }
     }
-    data->iterator->next();
-    if (data->iterator->isValid() && data->candidates.size() < kCandidateLimit) {
+    if (entries != nullptr && entries->isValid()) {
+        entries->next();
+    }
+    if (entries != nullptr && entries->isValid() && data->candidates.size() < kCandidateLimit) {
         // The next entry at the next idle pass: the work goes on in a chore of its own, so that
         // input is handled in between.
         if (FXQuelmarApp* app = quelmar(); app != nullptr) {
@@ -654,8 +659,8 @@ int32_t FXQFileNameField::onAutoData(FXObject*, FXSelector, void* argument) {
     listBox()->setCurrentItem(-1);
     listBox()->clearItems();
     const bool none = data->candidates.empty();
-    const bool single = data->candidates.size() == 1 &&
-                        Upper(*data->candidates.begin()) == data->upperText;
+    const bool single =
+        data->candidates.size() == 1 && Upper(*data->candidates.begin()) == data->upperText;
     if (none || data->candidates.size() >= kCandidateLimit || single) {
         if (none) {
             listState = 0;
@@ -697,7 +702,9 @@ int32_t FXQFileNameField::onCommand(FXObject*, FXSelector, void*) {
 
 int32_t FXQFileNameField::onFocusOut(FXObject* sender, FXSelector selector, void* argument) {
     cancelAuto();
-    return FXComboBox::handle(sender, selector, argument);
+    // The window's own focus handling, called directly: handle() would find this class's
+    // entry again and never end.
+    return FXWindow::onFocusOut(sender, selector, argument);
 }
 
 void FXQFileNameField::sendUpdate(uint32_t mask) {
@@ -718,7 +725,10 @@ void FXQFileNameField::sendUpdate(uint32_t mask) {
             setText(FXString());
         }
     }
-    if ((mask & kSynchronise) != 0 && busy) {
+    // The progress text pumps the loop, whose update pass asks this field again: the resolve
+    // already under way is not started a second time inside itself.
+    if ((mask & kSynchronise) != 0 && busy && !resolvingNow) {
+        resolvingNow = true;
         FXQuelmarApp* app = quelmar();
         if (app != nullptr) {
             (void)app->beginWait(1, nullptr);
@@ -731,6 +741,7 @@ void FXQFileNameField::sendUpdate(uint32_t mask) {
         if (app != nullptr) {
             (void)app->endWaitAndClose(0);
         }
+        resolvingNow = false;
     }
     FXComboBox::sendUpdate(mask);
 }

@@ -127,6 +127,8 @@ private:
     FXQThreadControl autoTask;
     FXQThreadControl findTask;
     bool busy = false;
+    // The synchronous resolve of sendUpdate is running (it pumps the loop).
+    bool resolvingNow = false;
 };
 
 class FXQFileNameFilter : public FXComboBox {

@@ -39,9 +39,12 @@ struct Field : ::testing::Test {
         browser->openDirectory(directory.get(), false);
         shell = new FXHorizontalFrame(screen.Shell(), 0);
         shell->create();
-        field = new FXQFileNameField(shell, browser.Get(),
-                                     FXQFileNameField::FIELD_AUTO_RESTART);
+        field = new FXQFileNameField(shell, browser.Get(), FXQFileNameField::FIELD_AUTO_RESTART);
         field->create();
+        // A new window's first update pass carries every refresh bit, the synchronise bit
+        // (0x800) among them, which would resolve typed text at once instead of after the
+        // debounce: the tests start after it.
+        field->clearPendingRefresh(0xFFFFFFFFu);
     }
     ~Field() override {
         delete field;  // may be null
@@ -69,8 +72,12 @@ struct Field : ::testing::Test {
         }
         return true;
     }
+    // The tasks have ended and the work they posted (the completions go through the idle
+    // chores one entry at a time) is done.
     void WaitForTasks() {
-        (void)PumpUntil([] { return _taskManager::runningCount() == 0; });
+        (void)PumpUntil([this] {
+            return _taskManager::runningCount() == 0 && screen.app.postedChoreCount() == 0;
+        });
         screen.Settle();
     }
     // Types the text as the text field reports it (data: not 0, not 1).
@@ -144,8 +151,7 @@ TEST_F(Field, TypingWaitsForTheDebounce) {
     EXPECT_EQ(CurrentPath(), Output("readlink -f " + Quote(top + "/report.txt"), true));
 }
 
-// Not passing yet: the completion list stays empty (see the developer notes).
-TEST_F(Field, DISABLED_CompletionsAreTheMatchingEntriesInCaseFreeOrder) {
+TEST_F(Field, CompletionsAreTheMatchingEntriesInCaseFreeOrder) {
     TestSupport::ShellChecked("cd " + Quote(top) +
                               " && mkdir Notes notebook && touch note.TXT NOTE2 nothing other"
                               " Nx");
@@ -164,8 +170,7 @@ TEST_F(Field, DISABLED_CompletionsAreTheMatchingEntriesInCaseFreeOrder) {
     }
 }
 
-// Not passing yet: the completion list stays empty (see the developer notes).
-TEST_F(Field, DISABLED_LimitsOfTheDropDown) {
+TEST_F(Field, LimitsOfTheDropDown) {
     // 12 matches: all listed, 10 rows shown; 15 or more: none.
     TestSupport::ShellChecked("cd " + Quote(top) +
                               " && for i in $(seq 10 21); do touch a$i; done"
@@ -179,7 +184,7 @@ TEST_F(Field, DISABLED_LimitsOfTheDropDown) {
     Type("b");
     Resolve();
     EXPECT_EQ(Expected("b").size(), 16u);
-    EXPECT_NE(field->getListState(), 1u);
+    EXPECT_FALSE(field->isPaneShown());
     EXPECT_TRUE(Rows().empty() || Rows() != Expected("b"));
 
     // One entry equal to the typed text: no drop-down.
@@ -188,8 +193,7 @@ TEST_F(Field, DISABLED_LimitsOfTheDropDown) {
     EXPECT_NE(Rows(), std::vector<std::string>{"only"});
 }
 
-// Not passing yet: the completion list stays empty (see the developer notes).
-TEST_F(Field, DISABLED_NothingMatchingShowsTheHistory) {
+TEST_F(Field, NothingMatchingShowsTheHistory) {
     browser->addToHistory(Wide("/data/zeta.img"));
     browser->addToHistory(Wide("/data/zebra.img"));
     browser->addToHistory(Wide("/other/zeta.img"));
@@ -198,8 +202,7 @@ TEST_F(Field, DISABLED_NothingMatchingShowsTheHistory) {
     EXPECT_EQ(Rows(), (std::vector<std::string>{"/data/zebra.img", "/data/zeta.img"}));
 }
 
-// Not passing yet: the completion list stays empty (see the developer notes).
-TEST_F(Field, DISABLED_AFolderWithItsSeparatorBecomesCurrent) {
+TEST_F(Field, AFolderWithItsSeparatorBecomesCurrent) {
     TestSupport::ShellChecked("cd " + Quote(top) + " && mkdir -p sub/inner && touch sub/a sub/b");
     Type("sub/");
     Resolve();
@@ -231,8 +234,7 @@ TEST_F(Field, TheFiltersDefaultExtensionIsAdded) {
     EXPECT_EQ(Utf8(browser->getCurrentItem()->getName()), "fresh.raw");
 }
 
-// Not passing yet: the progress display reenters the loop over freed state.
-TEST_F(Field, DISABLED_OkRightAfterTypingResolvesFirst) {
+TEST_F(Field, OkRightAfterTypingResolvesFirst) {
     TestSupport::ShellChecked("cd " + Quote(top) + " && touch ready.bin");
     Type("ready.bin");
     ASSERT_TRUE(field->isBusy());
@@ -265,8 +267,7 @@ TEST_F(Field, ManyFastTasksEndClean) {
     TestSupport::ShellChecked("cd " + Quote(top) + " && touch alpha beta gamma");
     for (int i = 0; i < 200; ++i) {
         Type(i % 2 == 0 ? "al" : "be");
-        (void)field->handle(field, FXSEL(SEL_TIMEOUT, FXQFileNameField::ID_RESOLVE_AUTO),
-                            nullptr);
+        (void)field->handle(field, FXSEL(SEL_TIMEOUT, FXQFileNameField::ID_RESOLVE_AUTO), nullptr);
     }
     Resolve();
     EXPECT_EQ(Utf8(field->getText()), "be");

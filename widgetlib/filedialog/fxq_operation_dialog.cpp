@@ -14,6 +14,7 @@
 #include "toolkit/widgets/fx_vertical_frame.h"
 #include "widgetlib/FXQTextLayout/fxq_text_view.h"
 #include "widgetlib/app/fxq_app.h"
+#include "widgetlib/filedialog/fxq_dialog_parts.h"
 #include "widgetlib/widgets/fxq_gradient_frame.h"
 
 namespace {
@@ -25,16 +26,8 @@ const FXMapEntry FXQOperationDialogMap[] = {
     FXMAPFUNC(SEL_CHORE, FXQOperationDialog::ID_POLL, FXQOperationDialog::onChorePoll),
 };
 
-// Composites start hidden in this toolkit; the parts built here show at once.
-template <class Window>
-Window* Shown(Window* window) {
-    window->show();
-    return window;
-}
-
-FXString Msg(uint32_t number) {
-    return FXString(catalog_message(number));
-}
+using FXQDialogParts::Msg;
+using FXQDialogParts::Shown;
 
 constexpr uint32_t kMsgApply = 121;
 constexpr uint32_t kMsgCancel = 126;
