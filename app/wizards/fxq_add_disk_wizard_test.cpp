@@ -163,6 +163,16 @@ void CreatePartition(WizardOnScreen& f, const std::string& fileSystem, const std
 
 const char kCreateBox[] = "Create new partition in unallocated space";
 
+// The box unchecked on page 1, then Proceed on the summary: the commit, after which the wizard
+// is gone.
+void Proceed(WizardOnScreen& f) {
+    f.ClickCaption(kCreateBox);
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQAddDiskWizard::STEP_SUMMARY);
+    f.Keys(Alt('p'));
+    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+}
+
 struct WizardTest : ::testing::Test {
     void SetUp() override { FXQInstallAddDiskWizard(); }
 };
@@ -185,11 +195,7 @@ TEST_F(WizardTest, DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk) {
     CreatePartition(f, "NTFS", "Primary partition", "20 MB", Typed("Donn'ees"));
     f.Check([&] { EXPECT_GT(WizardOnScreen::PendingCount(), 0); });
     CreatePartition(f, "FAT32", "Logical drive", "16 MB", Typed("LONGLABEL12345"));
-    f.ClickCaption(kCreateBox);
-    f.Keys(Alt('n'));
-    f.WaitForStep(FXQAddDiskWizard::STEP_SUMMARY);
-    f.Keys(Alt('p'));
-    f.WaitFor("the wizard closed", [&] { return f.Wizard() == nullptr; });
+    Proceed(f);
     f.Run();
     EXPECT_TRUE(f.failures.empty());
     EXPECT_EQ(f.StepsShown(),
@@ -246,10 +252,7 @@ TEST_F(WizardTest, DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk) {
 // deletion; Cancel after the deletion leaves both images as they were with nothing pending.
 TEST_F(WizardTest, APartitionedDiskKeptBlocksNextAndItsDeletionIsUndoneByBackAndCancel) {
     WizardOnScreen f(Disks("label: dos\nstart=2048, size=40960, type=83\n"));
-    const std::string copy1 = f.computer.box.File("copy1.img");
-    const std::string copy2 = f.computer.box.File("copy2.img");
-    (void)DaTesting::Run("cp " + f.computer.Image(1) + " " + copy1);
-    (void)DaTesting::Run("cp " + f.computer.Image(2) + " " + copy2);
+    f.KeepCopies();
     OpenToDestination(f);
     f.Keys(Alt('n'));
     f.WaitForStep(FXQAddDiskWizard::STEP_NONEMPTY);
@@ -276,16 +279,15 @@ TEST_F(WizardTest, APartitionedDiskKeptBlocksNextAndItsDeletionIsUndoneByBackAnd
     EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 5, 7, 5, 7}));
     EXPECT_TRUE(f.BoxTexts().empty());
     EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
-    EXPECT_EQ(std::system(("cmp -s " + copy1 + " " + f.computer.Image(1)).c_str()), 0);
-    EXPECT_EQ(std::system(("cmp -s " + copy2 + " " + f.computer.Image(2)).c_str()), 0);
+    EXPECT_TRUE(f.SameAsCopy(1));
+    EXPECT_TRUE(f.SameAsCopy(2));
 }
 
 // Back from the destination page to the welcome page discards what was opened, and Next opens
 // the disks again; Cancel there leaves the images as they were.
 TEST_F(WizardTest, BackToTheWelcomePageAndForwardAgain) {
     WizardOnScreen f(Disks("label: dos\n"));
-    const std::string copy2 = f.computer.box.File("copy2.img");
-    (void)DaTesting::Run("cp " + f.computer.Image(2) + " " + copy2);
+    f.KeepCopies();
     OpenToDestination(f);
     f.Keys(Alt('b'));
     f.WaitForStep(0);
@@ -299,7 +301,7 @@ TEST_F(WizardTest, BackToTheWelcomePageAndForwardAgain) {
     f.WaitFor("the wizard closed", [&] { return f.Wizard() == nullptr; });
     f.Run();
     EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 0, 4}));
-    EXPECT_EQ(std::system(("cmp -s " + copy2 + " " + f.computer.Image(2)).c_str()), 0);
+    EXPECT_TRUE(f.SameAsCopy(2));
 }
 
 // Disabled for the layer fault named above DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk:
@@ -315,11 +317,7 @@ TEST_F(WizardTest, DISABLED_DeletedPartitionsAreReplacedByTheNewLayout) {
     f.ClickCaption("Delete partitions on the destination hard disk");
     f.Keys(Alt('n'));
     CreatePartition(f, "FAT32", "Primary partition", "", Typed("NEW"));
-    f.ClickCaption(kCreateBox);
-    f.Keys(Alt('n'));
-    f.WaitForStep(FXQAddDiskWizard::STEP_SUMMARY);
-    f.Keys(Alt('p'));
-    f.WaitFor("the wizard closed", [&] { return f.Wizard() == nullptr; });
+    Proceed(f);
     f.Run();
     const std::string image = f.computer.Image(2);
     const std::vector<DaTesting::OracleEntry> entries = DaTesting::SfdiskEntries(image);
@@ -337,8 +335,7 @@ TEST_F(WizardTest, DISABLED_DeletedPartitionsAreReplacedByTheNewLayout) {
 // unchecked.
 TEST_F(WizardTest, DISABLED_NothingToDoEndsOnCannotBePerformedWithoutACommit) {
     WizardOnScreen f(Disks("label: dos\n"));
-    const std::string copy = f.computer.box.File("copy.img");
-    (void)DaTesting::Run("cp " + f.computer.Image(2) + " " + copy);
+    f.KeepCopies();
     OpenToDestination(f);
     f.Keys(Alt('n'));
     f.WaitForStep(FXQAddDiskWizard::STEP_NEW_PARTITION);
@@ -351,7 +348,7 @@ TEST_F(WizardTest, DISABLED_NothingToDoEndsOnCannotBePerformedWithoutACommit) {
     EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 7, 3}));
     EXPECT_TRUE(f.BoxTexts().empty());
     EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
-    EXPECT_EQ(std::system(("cmp -s " + copy + " " + f.computer.Image(2)).c_str()), 0);
+    EXPECT_TRUE(f.SameAsCopy(2));
 }
 
 // Cancel on the file-system page (the create edit open) and on page 1 after a partition was
@@ -362,10 +359,7 @@ TEST_F(WizardTest, DISABLED_CancelInTheNewPartitionSequenceLeavesTheImagesAsThey
          {FXQAddDiskWizard::STEP_FILE_SYSTEM, FXQAddDiskWizard::STEP_NEW_PARTITION}) {
         SCOPED_TRACE(cancelAt);
         WizardOnScreen f(Disks("label: dos\n"));
-        const std::string copy1 = f.computer.box.File("copy1.img");
-        const std::string copy2 = f.computer.box.File("copy2.img");
-        (void)DaTesting::Run("cp " + f.computer.Image(1) + " " + copy1);
-        (void)DaTesting::Run("cp " + f.computer.Image(2) + " " + copy2);
+        f.KeepCopies();
         OpenToDestination(f);
         f.Keys(Alt('n'));
         if (cancelAt == FXQAddDiskWizard::STEP_FILE_SYSTEM) {
@@ -383,8 +377,8 @@ TEST_F(WizardTest, DISABLED_CancelInTheNewPartitionSequenceLeavesTheImagesAsThey
         f.Run();
         EXPECT_TRUE(f.BoxTexts().empty());
         EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
-        EXPECT_EQ(std::system(("cmp -s " + copy1 + " " + f.computer.Image(1)).c_str()), 0);
-        EXPECT_EQ(std::system(("cmp -s " + copy2 + " " + f.computer.Image(2)).c_str()), 0);
+        EXPECT_TRUE(f.SameAsCopy(1));
+        EXPECT_TRUE(f.SameAsCopy(2));
     }
 }
 

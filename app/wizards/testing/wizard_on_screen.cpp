@@ -16,6 +16,7 @@
 #include "app/shell/fxq_cv_shell_window.h"
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/testing/mbr_oracles.h"
 #include "graphics/event/gr_mouse.h"
 #include "graphics/keyboard/gr_keyboard.h"
 #include "graphics/keyboard/gr_smart_keyboard.h"
@@ -152,21 +153,19 @@ void WizardOnScreen::WaitForStep(int32_t step) {
     });
 }
 
-void WizardOnScreen::Click(const std::string& what, std::function<FXWindow*()> find) {
+void WizardOnScreen::ClickAt(const std::string& what,
+                             std::function<bool(int32_t&, int32_t&)> point) {
+    // 0 moving there, 1 pressed; the release ends the step.
     auto phase = std::make_shared<int>(0);
-    script_.push_back({"click " + what, [this, find, phase] {
+    script_.push_back({"click " + what, [this, point, phase] {
                            if (*phase == 1) {
-                               *phase = 2;
                                EXPECT_TRUE(display.mouse->SendPs2(0, 0, 0));
                                return 2;
                            }
-                           FXWindow* window = find();
-                           if (window == nullptr || !Usable(window))
-                               return 0;
                            int32_t x = 0;
                            int32_t y = 0;
-                           root->translateCoordinatesFrom(x, y, window, window->getWidth() / 2,
-                                                          window->getHeight() / 2);
+                           if (!point(x, y))
+                               return 0;
                            int32_t px = 0;
                            int32_t py = 0;
                            GrMousePosition(px, py);
@@ -175,6 +174,7 @@ void WizardOnScreen::Click(const std::string& what, std::function<FXWindow*()> f
                                EXPECT_TRUE(display.mouse->SendPs2(Platform::kMouseLeft, 0, 0));
                                return 1;
                            }
+                           // Small steps near the point, larger ones halved on the way.
                            const auto step = [](int32_t rest) {
                                return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127)
                                                           : std::clamp(rest, -5, 5);
@@ -184,62 +184,50 @@ void WizardOnScreen::Click(const std::string& what, std::function<FXWindow*()> f
                        }});
 }
 
+void WizardOnScreen::Click(const std::string& what, std::function<FXWindow*()> find) {
+    ClickAt(what, [this, find](int32_t& x, int32_t& y) {
+        FXWindow* window = find();
+        if (window == nullptr || !Usable(window))
+            return false;
+        root->translateCoordinatesFrom(x, y, window, window->getWidth() / 2,
+                                       window->getHeight() / 2);
+        return true;
+    });
+}
+
 void WizardOnScreen::ClickCaption(const std::string& caption) {
     Click("\"" + caption + "\"", [this, caption] { return FindCaption(caption); });
 }
 
 void WizardOnScreen::ClickStartPageLink(int32_t n) {
     // The link's centre as its text view lays it out; the click goes to the view there.
-    auto phase = std::make_shared<int>(0);
-    script_.push_back({"start page link " + std::to_string(n), [this, n, phase] {
-                           FXQCVShellWindow* window = nullptr;
-                           (void)Walk(root, [&](FXWindow* w) {
-                               window = dynamic_cast<FXQCVShellWindow*>(w);
-                               return window != nullptr;
-                           });
-                           auto* layout =
-                               window != nullptr
-                                   ? dynamic_cast<FXQCVShellLayoutCategory*>(window->getLayout())
-                                   : nullptr;
-                           if (layout == nullptr)
-                               return 0;
-                           FXQTextView* view = layout->getTextView();
-                           FXQTextLayoutView* text = view->getLayout();
-                           FXQTextLayout::PageRect rect;
-                           int32_t found = 0;
-                           for (int32_t record = 1;
-                                record < static_cast<int32_t>(text->links().size()); ++record) {
-                               if (text->getLinkRect(record, rect) && ++found == n)
-                                   break;
-                           }
-                           if (found != n)
-                               return 0;
-                           int32_t x = rect.x + rect.w / 2;
-                           int32_t y = rect.y + rect.h / 2;
-                           view->contentToView(x, y);
-                           int32_t sx = 0;
-                           int32_t sy = 0;
-                           root->translateCoordinatesFrom(sx, sy, view, x, y);
-                           if (*phase == 1) {
-                               *phase = 2;
-                               EXPECT_TRUE(display.mouse->SendPs2(0, 0, 0));
-                               return 2;
-                           }
-                           int32_t px = 0;
-                           int32_t py = 0;
-                           GrMousePosition(px, py);
-                           if (px == sx && py == sy) {
-                               *phase = 1;
-                               EXPECT_TRUE(display.mouse->SendPs2(Platform::kMouseLeft, 0, 0));
-                               return 1;
-                           }
-                           const auto step = [](int32_t rest) {
-                               return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127)
-                                                          : std::clamp(rest, -5, 5);
-                           };
-                           EXPECT_TRUE(display.mouse->SendPs2(0, step(sx - px), step(sy - py)));
-                           return 1;
-                       }});
+    ClickAt("start page link " + std::to_string(n), [this, n](int32_t& sx, int32_t& sy) {
+        FXQCVShellWindow* window = nullptr;
+        (void)Walk(root, [&](FXWindow* w) {
+            window = dynamic_cast<FXQCVShellWindow*>(w);
+            return window != nullptr;
+        });
+        auto* layout = window != nullptr
+                           ? dynamic_cast<FXQCVShellLayoutCategory*>(window->getLayout())
+                           : nullptr;
+        if (layout == nullptr)
+            return false;
+        FXQTextView* view = layout->getTextView();
+        FXQTextLayoutView* text = view->getLayout();
+        FXQTextLayout::PageRect rect;
+        int32_t found = 0;
+        for (int32_t record = 1; record < static_cast<int32_t>(text->links().size()); ++record) {
+            if (text->getLinkRect(record, rect) && ++found == n)
+                break;
+        }
+        if (found != n)
+            return false;
+        int32_t x = rect.x + rect.w / 2;
+        int32_t y = rect.y + rect.h / 2;
+        view->contentToView(x, y);
+        root->translateCoordinatesFrom(sx, sy, view, x, y);
+        return true;
+    });
 }
 
 void WizardOnScreen::Check(std::function<void()> check) {
@@ -363,6 +351,20 @@ void WizardOnScreen::UseDeadKeys() {
     ASSERT_NE(keyboard, nullptr);
     ASSERT_TRUE(
         keyboard->parseLayouts(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+void WizardOnScreen::KeepCopies() {
+    for (uint32_t n = 1;
+         std::ifstream(computer.box.File("disk" + std::to_string(n) + ".img")).good(); ++n) {
+        (void)DaTesting::Run("cp " + computer.Image(n) + " " +
+                             computer.box.File("copy" + std::to_string(n) + ".img"));
+    }
+}
+
+bool WizardOnScreen::SameAsCopy(uint32_t n) {
+    const std::string command = "cmp -s " + computer.Image(n) + " " +
+                                computer.box.File("copy" + std::to_string(n) + ".img");
+    return std::system(command.c_str()) == 0;
 }
 
 std::vector<std::string> WizardOnScreen::BoxTexts() {

@@ -78,6 +78,9 @@ public:
     // Moves the pointer to the centre of the window the finder gives (waiting until it gives
     // one that is shown and enabled), then presses and releases the left button.
     void Click(const std::string& what, std::function<FXWindow*()> find);
+    // Moves the pointer to the point the function gives (waiting while it gives none), then
+    // presses and releases the left button.
+    void ClickAt(const std::string& what, std::function<bool(int32_t& x, int32_t& y)> point);
     // Clicks the shown window whose caption (mnemonic marks removed) is the text.
     void ClickCaption(const std::string& caption);
     // Clicks the n-th link (1-based) of the main window's start page.
@@ -100,6 +103,10 @@ public:
     // Loads the keyboard layout with dead keys (acute on the apostrophe key: ' then e types
     // U+00E9).
     void UseDeadKeys();
+    // Copies of the images as they are now, and whether image n (1-based) is `cmp`-identical
+    // to its copy.
+    void KeepCopies();
+    bool SameAsCopy(uint32_t n);
     // The texts of the message boxes shown.
     std::vector<std::string> BoxTexts();
 
