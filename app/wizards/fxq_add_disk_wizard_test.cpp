@@ -277,6 +277,12 @@ TEST_F(WizardTest, APartitionedDiskKeptBlocksNextAndItsDeletionIsUndoneByBackAnd
     f.WaitFor("the wizard closed", [&] { return f.Wizard() == nullptr; });
     f.Run();
     EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 5, 7, 5, 7}));
+    // The journal: empty until the deletion, which Back undoes.
+    const std::vector<int32_t>& pending = f.PendingAtSteps();
+    ASSERT_EQ(pending.size(), 6u);
+    EXPECT_EQ(pending[0] + pending[1] + pending[2] + pending[4], 0);
+    EXPECT_GT(pending[3], 0);
+    EXPECT_EQ(pending[5], pending[3]);
     EXPECT_TRUE(f.BoxTexts().empty());
     EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
     EXPECT_TRUE(f.SameAsCopy(1));

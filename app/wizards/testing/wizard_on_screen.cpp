@@ -303,6 +303,7 @@ void WizardOnScreen::recordStep() {
     if (current >= 0 && current != FXQWizardDialog::kFinished &&
         (steps_.empty() || steps_.back() != current)) {
         steps_.push_back(current);
+        pending_.push_back(PendingCount());
     }
 }
 

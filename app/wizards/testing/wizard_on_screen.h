@@ -98,6 +98,8 @@ public:
     FXQWizardDialog* Wizard() const;
     // The steps the wizard showed, in order (recorded each time the loop went idle).
     const std::vector<int32_t>& StepsShown() const { return steps_; }
+    // The journal's length (PendingCount) when each of those steps was first seen.
+    const std::vector<int32_t>& PendingAtSteps() const { return pending_; }
     // The journal's length as DA_OPLIST_NEXT walks it.
     static int32_t PendingCount();
     // Loads the keyboard layout with dead keys (acute on the apostrophe key: ' then e types
@@ -137,6 +139,7 @@ private:
     std::vector<Step> script_;
     size_t next_ = 0;
     std::vector<int32_t> steps_;
+    std::vector<int32_t> pending_;
     std::atomic<bool> gaveUp_{false};
 };
 
