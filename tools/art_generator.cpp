@@ -474,6 +474,21 @@ bool WriteToolkitArt(const std::string& sourcePath, const std::string& folder) {
             return false;
         }
     }
+    // The Add New Disk wizard's banner, operation picture and banner link, archive members.
+    {
+        const struct {
+            const char* name;
+            button_art::Strip strip;
+        } kAddDiskArt[] = {{"banner_add_hdd.png", toolkit_art::AddDiskBanner()},
+                           {"image_operation_disk_add.png", toolkit_art::AddDiskOperationPicture()},
+                           {"banner_url.png", toolkit_art::BannerLinkPicture()}};
+        for (const auto& picture : kAddDiskArt) {
+            const std::vector<uint8_t> png = Encode(picture.strip);
+            if (png.empty() || !WriteFile(folder + "/" + picture.name, png)) {
+                return false;
+            }
+        }
+    }
     source.close();
     if (!source) {
         std::fprintf(stderr, "corvalen_artgen: cannot write %s\n", sourcePath.c_str());

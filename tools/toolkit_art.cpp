@@ -2439,3 +2439,67 @@ Strip FileSelectorIcon(int index) {
 }
 
 }  // namespace toolkit_art
+
+// ---- The Add New Disk wizard's pictures
+
+namespace toolkit_art {
+
+namespace {
+
+// A green plus sign centred at (cx, cy), arms of half-length r and thickness t, with a dark rim.
+void PlusSign(Strip& s, int size, double cx, double cy, double r, double t) {
+    const auto plus = [=](double px, double py, double grow) {
+        const double h = t / 2 + grow;
+        return (std::abs(px - cx) <= r + grow && std::abs(py - cy) <= h) ||
+               (std::abs(py - cy) <= r + grow && std::abs(px - cx) <= h);
+    };
+    Paint(s, 0, size, [&](double px, double py) { return plus(px, py, 1.2); }, {20, 80, 20});
+    Paint(s, 0, size, [&](double px, double py) { return plus(px, py, 0.0); }, {70, 190, 60});
+}
+
+}  // namespace
+
+Strip AddDiskBanner() {
+    constexpr int kWidth = 96;
+    constexpr int kHeight = 200;
+    Strip s = Blank(kWidth, kHeight, 1);
+    for (int y = 0; y < kHeight; ++y) {
+        const Rgb c = Mix({24, 52, 120}, {92, 140, 210}, y, kHeight - 1);
+        for (int x = 0; x < kWidth; ++x) {
+            Put(s, x, y, c, 255);
+        }
+    }
+    Drive(s, 0, kHeight, 14, 60, 68, 30);
+    Drive(s, 0, kHeight, 14, 100, 68, 30);
+    PlusSign(s, kHeight, 70, 140, 12, 7);
+    return s;
+}
+
+Strip AddDiskOperationPicture() {
+    constexpr int kSize = 48;
+    Strip s = Blank(kSize, kSize, 1);
+    Drive(s, 0, kSize, 3, 14, 36, 18);
+    PlusSign(s, kSize, 37, 35, 8, 5);
+    return s;
+}
+
+Strip BannerLinkPicture() {
+    constexpr int kWidth = 96;
+    constexpr int kHeight = 32;
+    Strip s = Blank(kWidth, kHeight, 1);
+    for (int y = 0; y < kHeight; ++y) {
+        const Rgb c = Mix({92, 140, 210}, {150, 185, 235}, y, kHeight - 1);
+        for (int x = 0; x < kWidth; ++x) {
+            Put(s, x, y, c, 255);
+        }
+    }
+    // A chain of two rings: the link to the vendor's pages.
+    Paint(s, 0, kHeight, [](double px, double py) {
+        const double a = std::hypot((px - 40) / 1.6, py - 16);
+        const double b = std::hypot((px - 56) / 1.6, py - 16);
+        return (a >= 4.5 && a <= 7) || (b >= 4.5 && b <= 7);
+    }, {250, 250, 255});
+    return s;
+}
+
+}  // namespace toolkit_art

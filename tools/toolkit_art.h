@@ -277,3 +277,16 @@ inline constexpr int kFileSelectorIconCount = 5;
 [[nodiscard]] Strip FileSelectorIcon(int index);
 
 }  // namespace toolkit_art
+
+// ---- The Add New Disk wizard's pictures ----
+namespace toolkit_art {
+
+// The wizard's left banner (96 x 200, opaque): the wizards' blue band with two drives and a
+// green plus sign.
+[[nodiscard]] Strip AddDiskBanner();
+// The wizard's operation picture (48 x 48 with alpha): a drive with a green plus sign.
+[[nodiscard]] Strip AddDiskOperationPicture();
+// The picture under the banner (96 x 32, opaque): a lighter band with a chain link.
+[[nodiscard]] Strip BannerLinkPicture();
+
+}  // namespace toolkit_art

@@ -199,6 +199,9 @@ TEST(StartPagePictures, SizesFramesAndSunkenGrey) {
         {"wizard help", toolkit_art::WizardHelpIcon(), 24, 72, 3},
         {"banner", toolkit_art::WizardBanner(), 96, 200, 1},
         {"logo", toolkit_art::QuelmarPicture(), 64, 64, 1},
+        {"add disk banner", toolkit_art::AddDiskBanner(), 96, 200, 1},
+        {"add disk operation", toolkit_art::AddDiskOperationPicture(), 48, 48, 1},
+        {"banner link", toolkit_art::BannerLinkPicture(), 96, 32, 1},
     };
     for (const auto& p : pictures) {
         SCOPED_TRACE(p.name);

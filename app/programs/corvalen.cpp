@@ -1,6 +1,8 @@
 // The program's entry point.
 #include "app/dravo_app.h"
+#include "app/wizards/fxq_add_disk_wizard.h"
 
 int main(int argc, char** argv) {
+    FXQInstallAddDiskWizard();
     return CorvalenMain(argc, argv);
 }

@@ -81,26 +81,6 @@ void fillFsTexts() {
     }
 }
 
-// The wait cursor and the wizard's busy state for a scope.
-class BusyScope {
-public:
-    explicit BusyScope(FXQWizardDialog* wizard) : wizard_(wizard) {
-        if (wizard_->getApp() != nullptr)
-            (void)wizard_->getApp()->beginWaitCursor();
-        wizard_->beginBusy();
-    }
-    ~BusyScope() {
-        wizard_->endBusy();
-        if (wizard_->getApp() != nullptr)
-            (void)wizard_->getApp()->endWaitCursor();
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    FXQWizardDialog* wizard_;
-};
-
 // The layer's handle of a disk item's disk (0 for no item or no disk); the selection is kept.
 uint64_t diskOfItem(const FXQBrowserItem* item) {
     if (item == nullptr || !FXQDaBrowser::isDiskItem(item))
@@ -377,7 +357,7 @@ int32_t FXQDravoWizard::getPageOfStep(int32_t step) {
 }
 
 bool FXQDravoWizard::onBackStep(int32_t) {
-    const BusyScope busy(this);
+    const FXQDravoWizard::BusyScope busy(this);
     const int32_t current = getCurrent();
     if (current == STEP_SUMMARY && newPartition.hasFreeSpace != 0)
         stepFlags |= kStepKeepChoice;
@@ -641,12 +621,12 @@ void FXQDravoWizard::showFreeSpace() {
 
 bool FXQDravoWizard::leaveFreeSpace() {
     newPartition.space = get(kCurrentSpace);
-    const BusyScope busy(this);
+    const FXQDravoWizard::BusyScope busy(this);
     return checkFreeSpace();
 }
 
 void FXQDravoWizard::enterFileSystem() {
-    const BusyScope busy(this);
+    const FXQDravoWizard::BusyScope busy(this);
     for (int32_t i = 0; i < kFsCount; ++i) {
         set(kFsType, kFileSystems[i].code);
         newPartition.fsAvailable[i] = get(DA_OP_VALID) != 0 ? 1 : 0;
@@ -690,7 +670,7 @@ bool FXQDravoWizard::leaveSize() {
 }
 
 void FXQDravoWizard::leaveLabel() {
-    const BusyScope busy(this);
+    const FXQDravoWizard::BusyScope busy(this);
     FXQClonePlanResult result;
     applyNewPartition(true, result);
 }

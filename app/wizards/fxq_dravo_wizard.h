@@ -17,6 +17,7 @@
 #include "app/commit/fxq_da_callback.h"
 #include "app/wizards/fxq_clone_plan.h"
 #include "processor/interface/ref_object.h"
+#include "toolkit/app/fx_app.h"
 #include "toolkit/text/fx_string.h"
 #include "widgetlib/wizard/fxq_wizard_dialog.h"
 
@@ -103,6 +104,27 @@ public:
     FXQDravoWizard(FXWindow* owner, const FXString& caption, FXIcon* sideImage,
                    FXIcon* operationPicture, FXIcon* linkPicture);
     ~FXQDravoWizard() override;
+
+    // The wait cursor and the wizard's busy state for a scope (the long steps and the hooks
+    // that change the layer run under it).
+    class BusyScope {
+    public:
+        explicit BusyScope(FXQWizardDialog* wizard) : wizard_(wizard) {
+            if (wizard_->getApp() != nullptr)
+                (void)wizard_->getApp()->beginWaitCursor();
+            wizard_->beginBusy();
+        }
+        ~BusyScope() {
+            wizard_->endBusy();
+            if (wizard_->getApp() != nullptr)
+                (void)wizard_->getApp()->endWaitCursor();
+        }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        FXQWizardDialog* wizard_;
+    };
 
     int32_t getPageOfStep(int32_t step) override;
     bool onBackStep(int32_t step) override;

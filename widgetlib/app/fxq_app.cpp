@@ -7,6 +7,7 @@
 
 #include "common/catalog/load_resource.h"
 #include "graphics/keyboard/gr_keyboard.h"
+#include "platform/power.h"
 #include "processor/listener/listener.h"
 #include "processor/nls/message_format.h"
 #include "processor/thread/thread.h"
@@ -281,6 +282,10 @@ FXIcon* FXQuelmarApp::getSharedIcon(const void* key, uint32_t options, FXColor t
 FXImage* FXQuelmarApp::getSharedImage(const void* key, uint32_t options, bool byName,
                                       uint32_t size) {
     return createImage(static_cast<const uint8_t*>(key), size, options, byName);
+}
+
+void FXQuelmarApp::reboot() {
+    Platform::GetPowerSeam().RunCommand(Platform::PowerAction::kReboot);
 }
 
 bool FXQuelmarApp::hasHelp() {

@@ -117,6 +117,9 @@ public:
     virtual bool updateProgress(const Processor::ProgressInfo& info);
     virtual FXColor getBannerColor();
 
+    // Restarts the machine through the platform's power seam (under tests a recorder only
+    // notes the request).
+    virtual void reboot();
     // Shows the error in the error dialog; false when the user chose to quit.
     bool reportError(const Common::Error& error);
     void setHelp(const FXString& document, HelpHandler handler);

@@ -1,0 +1,403 @@
+// The Add New Disk wizard run from the start page's link and driven by input events only (keys
+// typed on the console, clicks of the scripted mouse), over two image disks: an NTFS primary
+// and a FAT32 logical drive created on an empty disk with typed sizes and labels and committed,
+// then read back with sfdisk, blkid, ntfslabel and the file-system checkers; a disk that holds
+// partitions kept (Next stays disabled) or cleared and laid out anew; the box unchecked on the
+// first cycle leading to "cannot be performed", whose Finish commits nothing; and Cancel on the
+// way leaving both images as they were with nothing pending.
+#include "app/wizards/fxq_add_disk_wizard.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/wizards/testing/wizard_on_screen.h"
+#include "common/catalog/message_catalog.h"
+#include "disk_admin/testing/mbr_oracles.h"
+#include "platform/power.h"
+#include "tests/support/tools.h"
+#include "toolkit/widgets/fx_text_field.h"
+#include "widgetlib/widgets/fxq_spinner.h"
+#include "widgetlib/wizard/fxq_wizard_dialog.h"
+
+namespace {
+
+using AppTesting::Alt;
+using AppTesting::Key;
+using AppTesting::Typed;
+using AppTesting::WizardOnScreen;
+using DaProcessorTesting::ImageDisk;
+
+constexpr uint8_t kEnd = 107;
+constexpr int32_t kStartPageAddDisk = 2;
+
+// Disk 1 holds a FAT16 partition (the machine's disk); disk 2 is the new one.
+std::vector<ImageDisk> Disks(const std::string& newDiskScript) {
+    ImageDisk first;
+    first.script = "label: dos\nstart=2048, size=8192, type=6\n";
+    first.bytes = 16ull << 20;
+    ImageDisk second;
+    second.script = newDiskScript;
+    second.bytes = 96ull << 20;
+    second.bios = 0x81;
+    second.target = 1;
+    return {first, second};
+}
+
+std::string Sh(const std::string& command) {
+    return DaTesting::Run(command + " 2>&1");
+}
+
+// The partition's bytes copied out of the image into a file of its own, for the tools.
+std::string Extract(const WizardOnScreen& f, uint32_t disk, const DaTesting::OracleEntry& entry,
+                    const std::string& name) {
+    const std::string out = f.computer.box.File(name);
+    (void)DaTesting::Run("dd if=" + f.computer.Image(disk) + " of=" + out +
+                         " bs=512 skip=" + std::to_string(entry.start) +
+                         " count=" + std::to_string(entry.size) + " status=none");
+    return out;
+}
+
+std::map<std::string, std::string> Blkid(const std::string& file) {
+    std::map<std::string, std::string> values;
+    const std::string text = DaTesting::Run("blkid -p -o export " + file);
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? end : end - at);
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return values;
+}
+
+// The size spinner's text field on the size page.
+FXWindow* SizeField(WizardOnScreen& f) {
+    FXWindow* label = f.FindCaption("Partition size:");
+    for (FXWindow* w = label != nullptr ? label->getNext() : nullptr; w != nullptr;
+         w = w->getNext()) {
+        if (auto* spinner = dynamic_cast<FXQBaseSpinner*>(w))
+            return spinner->getTextField();
+        for (FXWindow* c = w->getFirst(); c != nullptr; c = c->getNext()) {
+            if (auto* spinner = dynamic_cast<FXQBaseSpinner*>(c))
+                return spinner->getTextField();
+        }
+    }
+    return nullptr;
+}
+
+// The first shown text field of the wizard (the label page's).
+FXWindow* FirstTextField(WizardOnScreen& f) {
+    FXQWizardDialog* wizard = f.Wizard();
+    if (wizard == nullptr)
+        return nullptr;
+    std::vector<FXWindow*> stack{wizard};
+    while (!stack.empty()) {
+        FXWindow* w = stack.back();
+        stack.pop_back();
+        if (auto* field = dynamic_cast<FXTextField*>(w); field != nullptr && w->shown())
+            return field;
+        for (FXWindow* c = w->getFirst(); c != nullptr; c = c->getNext()) {
+            if (c->shown())
+                stack.push_back(c);
+        }
+    }
+    return nullptr;
+}
+
+bool NextEnabled(WizardOnScreen& f) {
+    FXQWizardDialog* wizard = f.Wizard();
+    return wizard != nullptr && wizard->getNextButton() != nullptr &&
+           wizard->getNextButton()->isEnabled();
+}
+
+// From the start page through the welcome page to the destination page.
+void OpenToDestination(WizardOnScreen& f) {
+    f.ClickStartPageLink(kStartPageAddDisk);
+    f.WaitForStep(0);
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQAddDiskWizard::STEP_DESTINATION);
+}
+
+// One new partition from page 1 to page 1 again: file system and kind clicked, the size typed
+// (empty: the proposal kept), the label typed on the label page.
+void CreatePartition(WizardOnScreen& f, const std::string& fileSystem, const std::string& kind,
+                     const std::string& size, const std::vector<uint8_t>& label) {
+    f.WaitForStep(FXQAddDiskWizard::STEP_NEW_PARTITION);
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQAddDiskWizard::STEP_FREE_SPACE);
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQAddDiskWizard::STEP_FILE_SYSTEM);
+    f.ClickCaption(fileSystem);
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQAddDiskWizard::STEP_PARTITION_TYPE);
+    f.ClickCaption(kind);
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQAddDiskWizard::STEP_SIZE);
+    if (!size.empty()) {
+        f.Click("size field", [&f] { return SizeField(f); });
+        std::vector<uint8_t> keys = Key(kEnd);
+        for (int i = 0; i < 24; ++i) {
+            const std::vector<uint8_t> back = Key(AppTesting::kBackspace);
+            keys.insert(keys.end(), back.begin(), back.end());
+        }
+        const std::vector<uint8_t> typed = Typed(size);
+        keys.insert(keys.end(), typed.begin(), typed.end());
+        const std::vector<uint8_t> enter = Key(AppTesting::kReturn);
+        keys.insert(keys.end(), enter.begin(), enter.end());
+        f.Keys(keys);
+    }
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQAddDiskWizard::STEP_LABEL);
+    f.Click("label field", [&f] { return FirstTextField(f); });
+    f.Keys(label);
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQAddDiskWizard::STEP_NEW_PARTITION);
+}
+
+const char kCreateBox[] = "Create new partition in unallocated space";
+
+// The box unchecked on page 1, then Proceed on the summary: the commit, after which the wizard
+// is gone.
+void Proceed(WizardOnScreen& f) {
+    f.ClickCaption(kCreateBox);
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQAddDiskWizard::STEP_SUMMARY);
+    f.Keys(Alt('p'));
+    f.WaitFor("the wizard closed", [&f] { return f.Wizard() == nullptr; });
+}
+
+struct WizardTest : ::testing::Test {
+    void SetUp() override { FXQInstallAddDiskWizard(); }
+};
+
+// Disabled: the layer answers DA_SPACE_CAN_CREATE (267) and DA_SPACE_PREFERRED (268) with 0
+// for the free space of a disk it has not changed yet (and for the space a deletion leaves), so
+// selectFreeSpace finds no usable space: page 1 shows its box cleared and disabled and no
+// partition can be laid out. The layer's owner is mending it; the test is written for the
+// mended layer.
+TEST_F(WizardTest, DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk) {
+    for (const char* tool : {"sfdisk", "blkid", "ntfslabel", "ntfsfix", "fsck.fat"}) {
+        CORVALEN_REQUIRE_TOOL(tool);
+    }
+    WizardOnScreen f(Disks("label: dos\n"));
+    f.UseDeadKeys();
+    OpenToDestination(f);
+    f.Check([&] { EXPECT_TRUE(NextEnabled(f)); });
+    f.Keys(Alt('n'));
+    // "Données": the acute accent is a dead key on the apostrophe.
+    CreatePartition(f, "NTFS", "Primary partition", "20 MB", Typed("Donn'ees"));
+    f.Check([&] { EXPECT_GT(WizardOnScreen::PendingCount(), 0); });
+    CreatePartition(f, "FAT32", "Logical drive", "16 MB", Typed("LONGLABEL12345"));
+    Proceed(f);
+    f.Run();
+    EXPECT_TRUE(f.failures.empty());
+    EXPECT_EQ(f.StepsShown(),
+              (std::vector<int32_t>{0, 4, 7, 8, 9, 10, 11, 12, 7, 8, 9, 10, 11, 12, 7, 1}));
+    EXPECT_EQ(f.BoxTexts(),
+              std::vector<std::string>{WidgetlibTesting::Narrow(FXString(catalog_message(2356)))});
+    EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+
+    const std::string image = f.computer.Image(2);
+    EXPECT_TRUE(DaTesting::SfdiskVerifies(image)) << Sh("sfdisk -V " + image);
+    const std::vector<DaTesting::OracleEntry> entries = DaTesting::SfdiskEntries(image);
+    ASSERT_EQ(entries.size(), 3u) << Sh("sfdisk -d " + image);
+    const uint64_t cylinder = DaTesting::SfdiskCylinder(image);
+    ASSERT_GT(cylinder, 0u);
+    // The NTFS primary, the extended partition and its FAT32 logical drive; the typed sizes
+    // rounded up to whole cylinders (the logical drive's size from its own start, one track in).
+    EXPECT_EQ(entries[0].number, 1u);
+    EXPECT_EQ(entries[0].type, 0x07u);
+    EXPECT_EQ(entries[1].number, 2u);
+    EXPECT_TRUE(entries[1].type == 0x05u || entries[1].type == 0x0Fu) << entries[1];
+    EXPECT_EQ(entries[2].number, 5u);
+    EXPECT_TRUE(entries[2].type == 0x0Bu || entries[2].type == 0x0Cu) << entries[2];
+    const uint64_t mb = 2048;
+    EXPECT_GE(entries[0].start + entries[0].size, 20 * mb);
+    EXPECT_EQ((entries[0].start + entries[0].size) % cylinder, 0u) << entries[0];
+    EXPECT_LT(entries[0].size, 20 * mb + cylinder);
+    EXPECT_GE(entries[2].size, 16 * mb);
+    EXPECT_LT(entries[2].size, 16 * mb + cylinder);
+    EXPECT_EQ((entries[2].start + entries[2].size) % cylinder, 0u) << entries[2];
+
+    const std::string ntfs = Extract(f, 2, entries[0], "ntfs.part");
+    const std::string fat = Extract(f, 2, entries[2], "fat.part");
+    std::map<std::string, std::string> ntfsId = Blkid(ntfs);
+    EXPECT_EQ(ntfsId["TYPE"], "ntfs");
+    EXPECT_EQ(ntfsId["LABEL"],
+              "Donn\xC3\xA9"
+              "es");
+    EXPECT_EQ(DaTesting::Run("ntfslabel -f " + ntfs + " 2>/dev/null"),
+              "Donn\xC3\xA9"
+              "es\n");
+    EXPECT_EQ(std::system(("ntfsfix -n " + ntfs + " >/dev/null 2>&1").c_str()), 0)
+        << Sh("ntfsfix -n " + ntfs);
+    std::map<std::string, std::string> fatId = Blkid(fat);
+    EXPECT_EQ(fatId["TYPE"], "vfat");
+    // The FAT label holds 11 characters: the typed text is cut to them.
+    EXPECT_EQ(fatId["LABEL"], "LONGLABEL12");
+    EXPECT_EQ(std::system(("fsck.fat -n " + fat + " >/dev/null 2>&1").c_str()), 0)
+        << Sh("fsck.fat -n " + fat);
+    EXPECT_TRUE(f.power.Actions().empty());
+}
+
+// A new disk that holds partitions: keeping them leaves Next disabled and Next does nothing;
+// deleting them enables it and is pending on page 1; Back to the non-empty page undoes the
+// deletion; Cancel after the deletion leaves both images as they were with nothing pending.
+TEST_F(WizardTest, APartitionedDiskKeptBlocksNextAndItsDeletionIsUndoneByBackAndCancel) {
+    WizardOnScreen f(Disks("label: dos\nstart=2048, size=40960, type=83\n"));
+    f.KeepCopies();
+    OpenToDestination(f);
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQAddDiskWizard::STEP_NONEMPTY);
+    f.Check([&] { EXPECT_FALSE(NextEnabled(f)); });
+    f.Keys(Alt('n'));
+    f.Check([&] {
+        EXPECT_EQ(f.Wizard()->getCurrent(), FXQAddDiskWizard::STEP_NONEMPTY);
+        EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+    });
+    f.ClickCaption("Delete partitions on the destination hard disk");
+    f.Check([&] { EXPECT_TRUE(NextEnabled(f)); });
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQAddDiskWizard::STEP_NEW_PARTITION);
+    f.Check([&] { EXPECT_GT(WizardOnScreen::PendingCount(), 0); });
+    f.Keys(Alt('b'));
+    f.WaitForStep(FXQAddDiskWizard::STEP_NONEMPTY);
+    f.Check([&] { EXPECT_EQ(WizardOnScreen::PendingCount(), 0); });
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQAddDiskWizard::STEP_NEW_PARTITION);
+    f.Check([&] { EXPECT_GT(WizardOnScreen::PendingCount(), 0); });
+    f.Keys(Alt('c'));
+    f.WaitFor("the wizard closed", [&] { return f.Wizard() == nullptr; });
+    f.Run();
+    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 5, 7, 5, 7}));
+    // The journal: empty until the deletion, which Back undoes.
+    const std::vector<int32_t>& pending = f.PendingAtSteps();
+    ASSERT_EQ(pending.size(), 6u);
+    EXPECT_EQ(pending[0] + pending[1] + pending[2] + pending[4], 0);
+    EXPECT_GT(pending[3], 0);
+    EXPECT_EQ(pending[5], pending[3]);
+    EXPECT_TRUE(f.BoxTexts().empty());
+    EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+    EXPECT_TRUE(f.SameAsCopy(1));
+    EXPECT_TRUE(f.SameAsCopy(2));
+}
+
+// Back from the destination page to the welcome page discards what was opened, and Next opens
+// the disks again; Cancel there leaves the images as they were.
+TEST_F(WizardTest, BackToTheWelcomePageAndForwardAgain) {
+    WizardOnScreen f(Disks("label: dos\n"));
+    f.KeepCopies();
+    OpenToDestination(f);
+    f.Keys(Alt('b'));
+    f.WaitForStep(0);
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQAddDiskWizard::STEP_DESTINATION);
+    f.Check([&] {
+        EXPECT_TRUE(NextEnabled(f));
+        EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+    });
+    f.Keys(Alt('c'));
+    f.WaitFor("the wizard closed", [&] { return f.Wizard() == nullptr; });
+    f.Run();
+    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 0, 4}));
+    EXPECT_TRUE(f.SameAsCopy(2));
+}
+
+// Disabled for the layer fault named above DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk:
+// after the deletion no partition can be laid out.
+TEST_F(WizardTest, DISABLED_DeletedPartitionsAreReplacedByTheNewLayout) {
+    for (const char* tool : {"sfdisk", "blkid", "fsck.fat"}) {
+        CORVALEN_REQUIRE_TOOL(tool);
+    }
+    WizardOnScreen f(Disks("label: dos\nstart=2048, size=40960, type=83\n"));
+    OpenToDestination(f);
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQAddDiskWizard::STEP_NONEMPTY);
+    f.ClickCaption("Delete partitions on the destination hard disk");
+    f.Keys(Alt('n'));
+    CreatePartition(f, "FAT32", "Primary partition", "", Typed("NEW"));
+    Proceed(f);
+    f.Run();
+    const std::string image = f.computer.Image(2);
+    const std::vector<DaTesting::OracleEntry> entries = DaTesting::SfdiskEntries(image);
+    ASSERT_EQ(entries.size(), 1u) << Sh("sfdisk -d " + image);
+    EXPECT_TRUE(entries[0].type == 0x0Bu || entries[0].type == 0x0Cu) << entries[0];
+    const std::string fat = Extract(f, 2, entries[0], "fat.part");
+    EXPECT_EQ(Blkid(fat)["LABEL"], "NEW");
+    EXPECT_EQ(std::system(("fsck.fat -n " + fat + " >/dev/null 2>&1").c_str()), 0)
+        << Sh("fsck.fat -n " + fat);
+}
+
+// The box unchecked on the first cycle with nothing pending: "cannot be performed", whose
+// Finish closes the wizard without a commit. Disabled for the layer fault named above
+// DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk: the box is disabled, so it cannot be
+// unchecked.
+TEST_F(WizardTest, DISABLED_NothingToDoEndsOnCannotBePerformedWithoutACommit) {
+    WizardOnScreen f(Disks("label: dos\n"));
+    f.KeepCopies();
+    OpenToDestination(f);
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQAddDiskWizard::STEP_NEW_PARTITION);
+    f.ClickCaption(kCreateBox);
+    f.Keys(Alt('n'));
+    f.WaitForStep(FXQAddDiskWizard::STEP_CANNOT);
+    f.Keys(Alt('f'));
+    f.WaitFor("the wizard closed", [&] { return f.Wizard() == nullptr; });
+    f.Run();
+    EXPECT_EQ(f.StepsShown(), (std::vector<int32_t>{0, 4, 7, 3}));
+    EXPECT_TRUE(f.BoxTexts().empty());
+    EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+    EXPECT_TRUE(f.SameAsCopy(2));
+}
+
+// Cancel on the file-system page (the create edit open) and on page 1 after a partition was
+// laid out: both images stay as they were and nothing is pending. Disabled for the layer fault
+// named above DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk: neither page is reached.
+TEST_F(WizardTest, DISABLED_CancelInTheNewPartitionSequenceLeavesTheImagesAsTheyWere) {
+    for (int32_t cancelAt :
+         {FXQAddDiskWizard::STEP_FILE_SYSTEM, FXQAddDiskWizard::STEP_NEW_PARTITION}) {
+        SCOPED_TRACE(cancelAt);
+        WizardOnScreen f(Disks("label: dos\n"));
+        f.KeepCopies();
+        OpenToDestination(f);
+        f.Keys(Alt('n'));
+        if (cancelAt == FXQAddDiskWizard::STEP_FILE_SYSTEM) {
+            f.WaitForStep(FXQAddDiskWizard::STEP_NEW_PARTITION);
+            f.Keys(Alt('n'));
+            f.WaitForStep(FXQAddDiskWizard::STEP_FREE_SPACE);
+            f.Keys(Alt('n'));
+            f.WaitForStep(FXQAddDiskWizard::STEP_FILE_SYSTEM);
+        } else {
+            CreatePartition(f, "FAT32", "Primary partition", "", Typed("X"));
+            f.Check([&] { EXPECT_GT(WizardOnScreen::PendingCount(), 0); });
+        }
+        f.Keys(Alt('c'));
+        f.WaitFor("the wizard closed", [&] { return f.Wizard() == nullptr; });
+        f.Run();
+        EXPECT_TRUE(f.BoxTexts().empty());
+        EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
+        EXPECT_TRUE(f.SameAsCopy(1));
+        EXPECT_TRUE(f.SameAsCopy(2));
+    }
+}
+
+// The application's restart goes through the platform's power seam: recorded here, never
+// carried out.
+TEST(QuelmarAppReboot, GoesThroughThePowerSeam) {
+    Platform::PowerRecorder recorder;
+    const Platform::ScopedPowerSeam seam(recorder);
+    WidgetlibTesting::TestApp app;
+    app.reboot();
+    EXPECT_EQ(recorder.Actions(),
+              std::vector<Platform::PowerAction>{Platform::PowerAction::kReboot});
+    EXPECT_TRUE(recorder.EndStatuses().empty());
+}
+
+}  // namespace

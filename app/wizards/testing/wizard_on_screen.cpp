@@ -1,0 +1,379 @@
+#include "app/wizards/testing/wizard_on_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "app/shell/fxq_cv_shell_layout.h"
+#include "app/shell/fxq_cv_shell_window.h"
+#include "disk_admin/api/da_commands.h"
+#include "disk_admin/api/da_properties.h"
+#include "disk_admin/testing/mbr_oracles.h"
+#include "graphics/event/gr_mouse.h"
+#include "graphics/keyboard/gr_keyboard.h"
+#include "graphics/keyboard/gr_smart_keyboard.h"
+#include "platform/testing/scripted_mouse.h"
+#include "toolkit/layout/fx_label.h"
+#include "toolkit/layout/testing/root_mdi_client.h"
+#include "widgetlib/FXQTextLayout/fxq_text_view.h"
+#include "widgetlib/wizard/fxq_wizard_dialog.h"
+
+namespace AppTesting {
+
+namespace {
+
+constexpr uint8_t kRelease = 0x80;
+constexpr uint8_t kShift = 0x2A;
+constexpr uint8_t kAltKey = 0x38;
+
+constexpr uint32_t kOpListMode = 155;
+constexpr uint32_t kOpListNext = 156;
+
+// How long the script may stand still before the run is given up.
+constexpr auto kStallLimit = std::chrono::seconds(60);
+
+uint8_t ScanCode(char c) {
+    static const char* const rows[] = {"1234567890-", "qwertyuiop", "asdfghjkl;'", "zxcvbnm,."};
+    static const uint8_t firsts[] = {0x02, 0x10, 0x1E, 0x2C};
+    if (c == ' ')
+        return 0x39;
+    const char lower = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (size_t row = 0; row < std::size(rows); ++row) {
+        const char* found = std::strchr(rows[row], lower);
+        if (found != nullptr && lower != 0)
+            return static_cast<uint8_t>(firsts[row] + (found - rows[row]));
+    }
+    ADD_FAILURE() << "no key for '" << c << "'";
+    return 0x39;
+}
+
+// The caption without its mnemonic marks.
+std::string Plain(const FXString& text) {
+    std::string narrow = WidgetlibTesting::Narrow(text);
+    narrow.erase(std::remove(narrow.begin(), narrow.end(), '&'), narrow.end());
+    return narrow;
+}
+
+bool Usable(const FXWindow* window) {
+    for (const FXWindow* w = window; w != nullptr; w = w->getParent()) {
+        if (!w->shown())
+            return false;
+    }
+    return window->isEnabled();
+}
+
+// The windows under the root, depth first.
+template <class Visit>
+bool Walk(FXWindow* window, Visit&& visit) {
+    for (FXWindow* child = window->getFirst(); child != nullptr; child = child->getNext()) {
+        if (visit(child) || Walk(child, visit))
+            return true;
+    }
+    return false;
+}
+
+std::atomic<uint64_t> gProgress{0};
+
+}  // namespace
+
+std::vector<uint8_t> Typed(const std::string& text) {
+    std::vector<uint8_t> bytes;
+    for (char c : text) {
+        const bool upper = c >= 'A' && c <= 'Z';
+        const uint8_t code = ScanCode(c);
+        if (upper)
+            bytes.push_back(kShift);
+        bytes.push_back(code);
+        bytes.push_back(static_cast<uint8_t>(code | kRelease));
+        if (upper)
+            bytes.push_back(static_cast<uint8_t>(kShift | kRelease));
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> Alt(char letter) {
+    const uint8_t code = ScanCode(letter);
+    return {kAltKey, code, static_cast<uint8_t>(code | kRelease),
+            static_cast<uint8_t>(kAltKey | kRelease)};
+}
+
+std::vector<uint8_t> Key(uint8_t code) {
+    return {code, static_cast<uint8_t>(code | kRelease)};
+}
+
+void ScriptedDravoApp::runOneEvent() {
+    if (onIdle && !peekEvent() && onIdle())
+        return;
+    DravoApp::runOneEvent();
+}
+
+WizardOnScreen::WizardOnScreen(const std::vector<DaProcessorTesting::ImageDisk>& disks)
+    : computer(disks),
+      display(Platform::FramebufferMode::Standard(16, 1024, 768), gr_testing::MouseSource::kKernel,
+              false) {
+    installed = std::make_unique<WidgetlibTesting::ScopedScriptedDialogs>(dialogs);
+    root = WidgetlibTesting::StartOnRoot(app);
+    desktop = std::make_unique<MdiTesting::ScopedRootMdiClient>(root, 1024, 768);
+    // As the program does before its main window: the fonts, and the layer (already started
+    // over the images) taken up by the application.
+    app.create();
+    app.onIdle = [this] { return playNext(); };
+}
+
+WizardOnScreen::~WizardOnScreen() {
+    app.onIdle = nullptr;
+    desktop.reset();
+    delete root;
+    installed.reset();
+}
+
+void WizardOnScreen::Keys(const std::vector<uint8_t>& bytes) {
+    script_.push_back({"keys", [this, bytes] {
+                           EXPECT_TRUE(display.console.Type(bytes));
+                           return 2;
+                       }});
+}
+
+void WizardOnScreen::WaitFor(const std::string& what, std::function<bool()> condition) {
+    script_.push_back({what, [condition] { return condition() ? 3 : 0; }});
+}
+
+void WizardOnScreen::WaitForStep(int32_t step) {
+    WaitFor("step " + std::to_string(step), [this, step] {
+        FXQWizardDialog* wizard = Wizard();
+        return wizard != nullptr && wizard->getCurrent() == step;
+    });
+}
+
+void WizardOnScreen::ClickAt(const std::string& what,
+                             std::function<bool(int32_t&, int32_t&)> point) {
+    // 0 moving there, 1 pressed; the release ends the step.
+    auto phase = std::make_shared<int>(0);
+    script_.push_back({"click " + what, [this, point, phase] {
+                           if (*phase == 1) {
+                               EXPECT_TRUE(display.mouse->SendPs2(0, 0, 0));
+                               return 2;
+                           }
+                           int32_t x = 0;
+                           int32_t y = 0;
+                           if (!point(x, y))
+                               return 0;
+                           int32_t px = 0;
+                           int32_t py = 0;
+                           GrMousePosition(px, py);
+                           if (px == x && py == y) {
+                               *phase = 1;
+                               EXPECT_TRUE(display.mouse->SendPs2(Platform::kMouseLeft, 0, 0));
+                               return 1;
+                           }
+                           // Small steps near the point, larger ones halved on the way.
+                           const auto step = [](int32_t rest) {
+                               return std::abs(rest) > 10 ? std::clamp(rest / 2, -127, 127)
+                                                          : std::clamp(rest, -5, 5);
+                           };
+                           EXPECT_TRUE(display.mouse->SendPs2(0, step(x - px), step(y - py)));
+                           return 1;
+                       }});
+}
+
+void WizardOnScreen::Click(const std::string& what, std::function<FXWindow*()> find) {
+    ClickAt(what, [this, find](int32_t& x, int32_t& y) {
+        FXWindow* window = find();
+        if (window == nullptr || !Usable(window))
+            return false;
+        root->translateCoordinatesFrom(x, y, window, window->getWidth() / 2,
+                                       window->getHeight() / 2);
+        return true;
+    });
+}
+
+void WizardOnScreen::ClickCaption(const std::string& caption) {
+    Click("\"" + caption + "\"", [this, caption] { return FindCaption(caption); });
+}
+
+void WizardOnScreen::ClickStartPageLink(int32_t n) {
+    // The link's centre as its text view lays it out; the click goes to the view there.
+    ClickAt("start page link " + std::to_string(n), [this, n](int32_t& sx, int32_t& sy) {
+        FXQCVShellWindow* window = nullptr;
+        (void)Walk(root, [&](FXWindow* w) {
+            window = dynamic_cast<FXQCVShellWindow*>(w);
+            return window != nullptr;
+        });
+        auto* layout = window != nullptr
+                           ? dynamic_cast<FXQCVShellLayoutCategory*>(window->getLayout())
+                           : nullptr;
+        if (layout == nullptr)
+            return false;
+        FXQTextView* view = layout->getTextView();
+        FXQTextLayoutView* text = view->getLayout();
+        FXQTextLayout::PageRect rect;
+        int32_t found = 0;
+        for (int32_t record = 1; record < static_cast<int32_t>(text->links().size()); ++record) {
+            if (text->getLinkRect(record, rect) && ++found == n)
+                break;
+        }
+        if (found != n)
+            return false;
+        int32_t x = rect.x + rect.w / 2;
+        int32_t y = rect.y + rect.h / 2;
+        view->contentToView(x, y);
+        root->translateCoordinatesFrom(sx, sy, view, x, y);
+        return true;
+    });
+}
+
+void WizardOnScreen::Check(std::function<void()> check) {
+    script_.push_back({"check", [check] {
+                           check();
+                           return 3;
+                       }});
+}
+
+void WizardOnScreen::Run() {
+    auto* window = new FXQCVShellWindow(&app);
+    window->create();
+    window->showPlacement(PLACEMENT_MAXIMIZED);
+    // The watchdog: a script that stands still too long is given up, and Escape typed until
+    // the modal loops it opened are left.
+    std::atomic<bool> done{false};
+    std::atomic<bool> stalled{false};
+    std::thread watchdog([&] {
+        uint64_t seen = gProgress.load();
+        auto since = std::chrono::steady_clock::now();
+        while (!done.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (gProgress.load() != seen) {
+                seen = gProgress.load();
+                since = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - since > kStallLimit) {
+                stalled = true;
+                gaveUp_ = true;
+                (void)display.console.Type(Key(kEscape));
+                since = std::chrono::steady_clock::now() - kStallLimit + std::chrono::seconds(1);
+            }
+        }
+    });
+    while (next_ < script_.size() && !gaveUp_)
+        app.runOneEvent();
+    // What the last steps queued is handled before the run ends.
+    while (app.peekEvent())
+        app.runOneEvent();
+    done = true;
+    watchdog.join();
+    if (stalled) {
+        ADD_FAILURE() << "the script stood still at step " << next_ << ": "
+                      << (next_ < script_.size() ? script_[next_].what : std::string("(end)"));
+    }
+    window->destroy();
+    delete window;
+}
+
+bool WizardOnScreen::playNext() {
+    recordStep();
+    if (gaveUp_ || next_ >= script_.size())
+        return false;
+    const int answer = script_[next_].play();
+    // CORVALEN_SCRIPT_TRACE set: each step played, its answer and the wizard's step.
+    if (std::getenv("CORVALEN_SCRIPT_TRACE") != nullptr) {
+        FXQWizardDialog* wizard = Wizard();
+        std::fprintf(stderr, "script %zu %s: %d (wizard step %d)\n", next_,
+                     script_[next_].what.c_str(), answer,
+                     wizard != nullptr ? wizard->getCurrent() : -2);
+    }
+    if (answer != 0)
+        ++gProgress;
+    if (answer >= 2)
+        ++next_;
+    return answer == 3;
+}
+
+void WizardOnScreen::recordStep() {
+    FXQWizardDialog* wizard = Wizard();
+    if (wizard == nullptr)
+        return;
+    const int32_t current = wizard->getCurrent();
+    if (current >= 0 && current != FXQWizardDialog::kFinished &&
+        (steps_.empty() || steps_.back() != current)) {
+        steps_.push_back(current);
+        pending_.push_back(PendingCount());
+    }
+}
+
+FXWindow* WizardOnScreen::FindCaption(const std::string& caption, FXWindow* under) const {
+    FXWindow* found = nullptr;
+    (void)Walk(under != nullptr ? under : root, [&](FXWindow* w) {
+        auto* label = dynamic_cast<FXLabel*>(w);
+        if (label != nullptr && Usable(label) && Plain(label->getText()) == caption) {
+            found = label;
+            return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+FXQWizardDialog* WizardOnScreen::Wizard() const {
+    FXQWizardDialog* found = nullptr;
+    (void)Walk(root, [&](FXWindow* w) {
+        auto* wizard = dynamic_cast<FXQWizardDialog*>(w);
+        if (wizard != nullptr && wizard->shown()) {
+            found = wizard;
+            return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+int32_t WizardOnScreen::PendingCount() {
+    int32_t count = 0;
+    (void)da_set_value(kOpListMode, 1);
+    for ((void)da_set_value(kOpListNext, 0); da_get_value(kOpListNext) != 0 && count < 100000;
+         (void)da_set_value(kOpListNext, 1)) {
+        ++count;
+    }
+    (void)da_set_value(kOpListMode, 0);
+    return count;
+}
+
+void WizardOnScreen::UseDeadKeys() {
+    std::ifstream file(CORVALEN_DEAD_KEY_LAYOUT, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    auto* keyboard = dynamic_cast<GrSmartKeyboard*>(GrProgramKeyboard());
+    ASSERT_NE(keyboard, nullptr);
+    ASSERT_TRUE(
+        keyboard->parseLayouts(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+void WizardOnScreen::KeepCopies() {
+    for (uint32_t n = 1;
+         std::ifstream(computer.box.File("disk" + std::to_string(n) + ".img")).good(); ++n) {
+        (void)DaTesting::Run("cp " + computer.Image(n) + " " +
+                             computer.box.File("copy" + std::to_string(n) + ".img"));
+    }
+}
+
+bool WizardOnScreen::SameAsCopy(uint32_t n) {
+    const std::string command = "cmp -s " + computer.Image(n) + " " +
+                                computer.box.File("copy" + std::to_string(n) + ".img");
+    return std::system(command.c_str()) == 0;
+}
+
+std::vector<std::string> WizardOnScreen::BoxTexts() {
+    std::vector<std::string> texts;
+    const std::lock_guard<std::mutex> guard(dialogs.mutex);
+    for (const FXQMessageBox::Request& request : dialogs.requests)
+        texts.push_back(WidgetlibTesting::Narrow(request.text));
+    return texts;
+}
+
+}  // namespace AppTesting
