@@ -353,10 +353,13 @@ bool partition_command(da_command& c) {
             select_holder(holder_by_id(value));
             return true;
         case 60: {
+            // Journaled as 61 with the holder's id: the pointer means nothing once the holders
+            // are made again (each replay makes them anew, and a new holder may then lie at the
+            // old address).
             auto* h = pointer<holder>(c.argument);
-            select_holder(h != nullptr && (da_holder_exists(h) || da_find_holder_in_tables(h))
-                              ? h
-                              : nullptr);
+            select_holder_journaled(
+                c, h != nullptr && (da_holder_exists(h) || da_find_holder_in_tables(h)) ? h
+                                                                                      : nullptr);
             return true;
         }
         case 17: {

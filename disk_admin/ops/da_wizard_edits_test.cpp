@@ -1,7 +1,8 @@
 // The edit paths the partition wizards drive, over the two sfdisk images of CommandImages, with
 // sfdisk as the oracle: what a free space answers about making a partition there (267, 268), a
 // model-only edit that leaves the model alone, the space walk kept to one disk (166 and 33), and a
-// copy that takes its source's type byte and active flag (95).
+// copy that takes its source's type byte and active flag (95), and the cursor command (60) as
+// the journal keeps it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,15 +72,8 @@ struct Walked {
 };
 
 // The one entry of after whose place none of before has.
-OracleEntry Added(const std::vector<OracleEntry>& before, const std::vector<OracleEntry>& after) {
-    std::vector<OracleEntry> added;
-    for (const OracleEntry& e : after) {
-        bool known = false;
-        for (const OracleEntry& b : before)
-            known = known || (b.start == e.start && b.size == e.size);
-        if (!known)
-            added.push_back(e);
-    }
+OracleEntry OneAdded(const std::vector<OracleEntry>& before, const std::vector<OracleEntry>& after) {
+    const std::vector<OracleEntry> added = DaTesting::Added(before, after);
     EXPECT_EQ(added.size(), 1u);
     return added.empty() ? OracleEntry{} : added.front();
 }
@@ -300,11 +294,29 @@ TEST(WizardEdits, CopyTakesItsSourcesTypeAndActiveFlag) {
         // read copies of real file systems back with sfdisk.)
         const std::vector<OracleEntry> model = DaTesting::TreeEntries(*images.Disk(2));
         ASSERT_EQ(model.size(), before.size() + 1);
-        const OracleEntry modelled = Added(before, model);
+        const OracleEntry modelled = OneAdded(before, model);
         EXPECT_EQ(modelled.type, c.type != 0 ? c.type : 0x07u);
         EXPECT_EQ(modelled.active, c.active);
         EXPECT_EQ(modelled.number > 4, c.number > 4);
     }
+}
+
+// The cursor command (60) takes a holder's address; it is journaled as 61 with the holder's id,
+// since an address means nothing once a replay has made the holders again.
+TEST(WizardEdits, CursorSelectionIsJournaledByTheHoldersId) {
+    CommandImages images(kDaInitReal, false, kSecondBytes);
+    (void)da_set_value(kSelectPartition, images.PartitionId(2, 1));
+    const uint64_t cursor = Get(kCurrentSpace);
+    ASSERT_NE(cursor, 0u);
+    (void)da_set_value(kSelectPartition, 0);
+    (void)da_set_value(kCurrentSpace, cursor);
+    EXPECT_EQ(Get(kCurrentSpace), cursor);
+    const auto journal = DaTesting::JournalEntries();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.back(),
+              (std::pair<uint32_t, uint64_t>{kSelectPartition, images.PartitionId(2, 1)}));
+    (void)da_set_value(kCurrentSpace, 0);
+    EXPECT_EQ(DaTesting::JournalEntries().back(), (std::pair<uint32_t, uint64_t>{kSelectPartition, 0}));
 }
 
 }  // namespace
