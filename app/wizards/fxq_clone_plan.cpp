@@ -353,8 +353,6 @@ void FXQClonePlanner::applyPlan(FXQClonePlanResult& result) {
             set(kBeginCopy, 0);
             set(kTargetDisk, destinationDisk);
             set(kInheritSource, 1);
-            // The kind of the source partition, also where the layer does not take it over.
-            set(kPrimary, e.primary);
             set(kStart, a);
             set(kSize, e.size);
             result.error = get(kLastError);

@@ -77,27 +77,24 @@ private:
     static constexpr uint32_t kFrame = 172;
 };
 
-// Walks the spaces of the disk, each one current in turn, while the visit answers true. The
-// layer's walk runs over every disk from the first one on: the disk's spaces are those met while
-// it is the current disk.
+// Walks the spaces of the disk, each one current in turn, while the visit answers true. The walk
+// disk (166) keeps the layer's walk to that disk while it runs; its former value is put back.
 template <class Visit>
 void FXQDaWalkSpacesOf(uint64_t disk, Visit visit) {
-    constexpr uint32_t kCurrentDisk = 49;
     constexpr uint32_t kCurrentSpace = 60;
     constexpr uint32_t kNextSpace = 33;
+    constexpr uint32_t kWalkDisk = 166;
+    if (disk == 0)
+        return;
+    const uint64_t walked = da_get_value(kWalkDisk);
+    (void)da_set_value(kWalkDisk, disk);
     (void)da_set_value(kCurrentSpace, 0);
-    bool onDisk = false;
     for ((void)da_set_value(kNextSpace, 0); da_get_value(kCurrentSpace) != 0;
          (void)da_set_value(kNextSpace, 0)) {
-        if (da_get_value(kCurrentDisk) != disk) {
-            if (onDisk)
-                return;
-            continue;
-        }
-        onDisk = true;
         if (!visit())
-            return;
+            break;
     }
+    (void)da_set_value(kWalkDisk, walked);
 }
 
 // Records a marker carrying the value in the layer's journal (with journaling on meanwhile).

@@ -17,6 +17,8 @@
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
+#include "disk_admin/computer/plain_computer.h"
+#include "disk_admin/disk/stddisk.h"
 #include "disk_admin/ops/da_journal_replay.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "processor/diskadm/testing/image_computer.h"
@@ -455,6 +457,23 @@ std::string Tree(const std::string& fs) {
     return DaTesting::Run("mdir -/ -b -i " + Q(fs) + " ::/ | sort");
 }
 
+// The type byte a copy of a partition of the type gets: its source's, except that FAT types
+// follow the disk's type normalisation (below the CHS limit: FAT32 as 0x0B, FAT16 as 0x04 under
+// 65536 sectors and 0x06 from there on), as every FAT entry of a changed disk does.
+uint32_t CopiedType(uint32_t type, uint64_t size) {
+    switch (type) {
+        case 0x0B:
+        case 0x0C:
+            return 0x0B;
+        case 0x04:
+        case 0x06:
+        case 0x0E:
+            return size < 65536 ? 0x04 : 0x06;
+        default:
+            return type;
+    }
+}
+
 // The plan carried out on the image computer: as it is and scaled, onto destinations of the
 // source's size, larger and smaller. Each destination holds the source's partitions in order
 // with their types and active flag, starting on cylinder boundaries; kept sizes and fixed
@@ -496,6 +515,9 @@ TEST_F(ClonePlans, RunPlanCommittedLaysOutTheDestination) {
         for (size_t i = 0; i < copy.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(copy[i].number, source[i].number);
+            // The copy's entry is its source's: type byte and active flag.
+            EXPECT_EQ(copy[i].type, CopiedType(source[i].type, copy[i].size));
+            EXPECT_EQ(copy[i].active, source[i].active);
             // Primaries start on a cylinder, a logical drive a track after its table.
             const uint64_t offset = copy[i].number <= 4 ? 0 : track;
             EXPECT_EQ((copy[i].start - offset) % cylinder, 0u) << copy[i].start;
@@ -620,6 +642,10 @@ TEST_F(ClonePlans, RunPlanOnTheApplicationsWorker) {
 namespace {
 
 constexpr uint32_t kBeginCreate = 12;
+constexpr uint32_t kBeginChange = 8;
+constexpr uint32_t kStartId = 99;
+constexpr uint32_t kSizeId = 120;
+constexpr uint32_t kValidId = 266;
 constexpr uint32_t kEndOperation = 16;
 constexpr uint32_t kCurrentSpace = 60;
 constexpr uint32_t kCurrentPartitionId = 61;
@@ -737,38 +763,265 @@ TEST_F(WizardBase, UndoToMarkRestoresTheSelection) {
     EXPECT_EQ(Cmp(first, images->Image(2)), "same\n");
 }
 
-// A create the layer refuses leaves nothing behind: nothing journaled after what was pending,
-// the journal's last entry as before, journaling as it was.
-// Disabled: in the release build (and only there: it passes in the sanitizer builds and under
-// valgrind) the layer accepts the create begun with no current space, so there is no refusal to
-// undo. Until the layer's behaviour is understood the refusal cannot be made this way.
-TEST_F(WizardBase, DISABLED_ARejectedNewPartitionLeavesNothingPending) {
+// The new partition of the pages recorded: the free space the wizard finds on an untouched disk
+// takes it (the pages' own edit, made with journaling off, leaves nothing in the model), and it is
+// written where the pages placed it. A create the layer refuses (the computer takes no changes by
+// the time it is recorded) leaves nothing behind: nothing journaled after what was pending, the
+// journal's last entry as before, no open edit, journaling as it was.
+TEST_F(WizardBase, ARejectedNewPartitionLeavesNothingPending) {
     Open({PartitionedDisk(32ull << 20, false), PartitionedDisk(64ull << 20, false)});
     const uint64_t two = DiskHandle(2);
-    ASSERT_TRUE(wizard->prepareDiskForLayout(two));
-    EXPECT_EQ(wizard->getSpaceDisk(), two);
-    // The layer answers 267 and 268 with whether a space is new or changed, not whether a
-    // partition can be made there: the free space is taken directly.
-    wizard->newPartition.space = FirstSpace(two, true);
-    ASSERT_NE(wizard->newPartition.space, 0u);
-    const uint64_t journal = da_peek_undo_redo(false, 0);
-    const size_t pending = PendingOperations();
+    auto* computer = dynamic_cast<plain_computer*>(images->Disk(2)->computer());
+    ASSERT_NE(computer, nullptr);
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused);
+        ASSERT_TRUE(wizard->prepareDiskForLayout(two));
+        EXPECT_EQ(wizard->getSpaceDisk(), two);
+        wizard->selectFreeSpace();
+        EXPECT_EQ(wizard->newPartition.hasFreeSpace, 1);
+        EXPECT_EQ(wizard->createPartition, 1);
+        ASSERT_NE(wizard->newPartition.space, 0u);
+        const uint64_t journal = da_peek_undo_redo(false, 0);
+        const size_t pending = PendingOperations();
 
-    // Rejected: the free space is gone by the time the partition is made (no current space).
-    // The edit the pages worked on is not journaled; the wizard records the partition.
-    (void)da_set_value(kNoJournal, 1);
-    (void)da_set_value(kCurrentSpace, wizard->newPartition.space);
-    (void)da_set_value(kBeginCreate, 0);
-    (void)da_set_value(105, 10);
-    wizard->newPartition.space = 0;
+        // The edit the pages work on is not journaled; the wizard records the partition.
+        (void)da_set_value(kNoJournal, 1);
+        (void)da_set_value(kCurrentSpace, wizard->newPartition.space);
+        (void)da_set_value(kBeginCreate, 0);
+        (void)da_set_value(105, 9);
+        ASSERT_NE(da_get_value(kValidId), 0u);
+        const uint64_t start = da_get_value(kStartId);
+        if (refused)
+            computer->set_changes_allowed(0);
+        FXQClonePlanResult result;
+        wizard->applyNewPartition(true, result);
+        computer->set_changes_allowed(1);
+        EXPECT_EQ(da_get_value(kNoJournal), 1u);
+        EXPECT_EQ(da_get_value(265), 0u);  // no edit left open
+        if (refused) {
+            EXPECT_EQ(result.status, 4u);
+            EXPECT_NE(result.error, 0u);
+            EXPECT_EQ(PendingOperations(), pending);
+            EXPECT_EQ(da_peek_undo_redo(false, 0), journal);
+            continue;
+        }
+        EXPECT_EQ(result.status, FXQClonePlanResult::kDone) << result.error;
+        EXPECT_EQ(PendingOperations(), pending + 1);
+        (void)da_set_value(kNoJournal, 0);
+        da_execute(nullptr);
+        ASSERT_EQ(da_get_value(148), 0u);
+        const std::vector<OracleEntry> written = DaTesting::SfdiskEntries(images->Image(2));
+        ASSERT_EQ(written.size(), 2u);
+        EXPECT_EQ(written[1].start, wizard->newPartition.start);
+        EXPECT_EQ(written[1].size, wizard->newPartition.size);
+        EXPECT_GE(written[1].start, start);
+        EXPECT_TRUE(DaTesting::SfdiskVerifies(images->Image(2)));
+    }
+}
+
+}  // namespace
+
+// ---- The planner's and the wizard base's remaining paths on the image computer.
+
+namespace {
+
+
+// The partition of the disk that starts at the sector, made current; false when none does.
+bool SelectPartitionAt(uint64_t disk, uint64_t start) {
+    bool found = false;
+    FXQDaWalkSpacesOf(disk, [&] {
+        found = da_get_value(kIsPartition) != 0 && da_get_value(kStartId) == start;
+        return !found;
+    });
+    return found;
+}
+
+// A copy resized by hand on the relayout page and laid out again: the destination holds the
+// plan with the size the user gave rounded up to whole cylinders, every other copy as the plan
+// made it, and each copy still carries its source's tag.
+TEST_F(WizardBase, ReplanRelayoutKeepsAResizedCopyAndTheSourceTags) {
+    Open({SourceDisk(), EmptyDisk(2 * kSourceBytes)});
+    FXQClonePlanner planner;
+    planner.sourceDisk = DiskHandle(1);
+    planner.destinationDisk = DiskHandle(2);
     FXQClonePlanResult result;
-    wizard->applyNewPartition(true, result);
-    EXPECT_EQ(result.status, 4u);
-    EXPECT_EQ(da_get_value(kNoJournal), 1u);
-    EXPECT_EQ(PendingOperations(), pending);
-    EXPECT_EQ(da_peek_undo_redo(false, 0), journal);
+    ASSERT_TRUE(planner.runPlan(nullptr, false, result)) << result.status << " " << result.error;
+    std::vector<uint64_t> tags;
+    for (const FXQClonePlanEntry& e : planner.plan)
+        if (e.partitionId != 0)
+            tags.push_back(e.sourceTag);
+    ASSERT_EQ(tags.size(), 4u);
+    const uint64_t cylinder = DaTesting::SfdiskCylinder(images->Image(2));
 
-    (void)da_set_value(kEndOperation, 0);
+    // The copies as the model lays them out: the FAT16 copy (the second) is made 20000 sectors
+    // smaller than the plan made it, on the pages (journaling off), then recorded.
+    std::vector<uint64_t> starts;
+    std::vector<uint64_t> sizes;
+    FXQDaWalkSpacesOf(planner.destinationDisk, [&] {
+        if (da_get_value(kIsPartition) != 0) {
+            starts.push_back(da_get_value(kStartId));
+            sizes.push_back(da_get_value(kSizeId));
+        }
+        return true;
+    });
+    ASSERT_EQ(starts.size(), 4u);
+    (void)da_set_value(kNoJournal, 1);
+    ASSERT_TRUE(SelectPartitionAt(planner.destinationDisk, starts[1]));
+    const uint64_t planned = da_get_value(kSizeId);
+    (void)da_set_value(kBeginChange, 0);
+    (void)da_set_value(kSizeId, planned - 20000);
+    ASSERT_EQ(da_get_value(148), 0u);
+    ASSERT_NE(da_get_value(kValidId), 0u);
+    wizard->applyNewPartition(false, result);
+    ASSERT_EQ(result.status, FXQClonePlanResult::kDone) << result.error;
+    EXPECT_EQ(da_get_value(kNoJournal), 1u);
+
+    (void)da_set_value(kNoJournal, 0);
+    result = {};
+    planner.replanRelayout(result);
+    ASSERT_EQ(result.status, FXQClonePlanResult::kDone) << result.error;
+    EXPECT_EQ(da_peek_undo_redo(false, 0), kClonePlanMark);
+    std::vector<uint64_t> after;
+    for (const FXQClonePlanEntry& e : planner.plan)
+        if (e.partitionId != 0)
+            after.push_back(e.sourceTag);
+    EXPECT_EQ(after, tags);
+
+    da_execute(nullptr);
+    ASSERT_EQ(da_get_value(148), 0u);
+    const std::vector<OracleEntry> copy = DaTesting::SfdiskEntries(images->Image(2));
+    EXPECT_TRUE(DaTesting::SfdiskVerifies(images->Image(2)));
+    ASSERT_EQ(copy.size(), 4u);
+    const uint64_t wanted = (planned - 20000 + cylinder - 1) / cylinder * cylinder;
+    EXPECT_EQ(copy[1].size, wanted);
+    const std::vector<OracleEntry> source = DaTesting::SfdiskEntries(images->Image(1));
+    for (size_t i = 0; i < copy.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(copy[i].type, CopiedType(source[i].type, copy[i].size));
+        EXPECT_EQ(copy[i].active, source[i].active);
+        if (i != 1) {
+            EXPECT_EQ(copy[i].size, sizes[i]);
+        }
+    }
+    const std::string copied = Extract(images->box, images->Image(2), copy[1], "copied.fs");
+    DaTesting::Run("fsck.fat -n " + Q(copied) + " >/dev/null");
+}
+
+// A clear the layer refuses half-way (the computer takes no changes once the disk is locked):
+// false, and the journal is undone to before mark 256; the disk keeps its partitions.
+TEST_F(ClonePlans, DeletingEveryPartitionFailsWhenTheClearLeavesAnError) {
+    ImageComputer& c = Images({PartitionedDisk(32ull << 20), EmptyDisk(32ull << 20)});
+    const std::string copy = c.box.File("first.copy");
+    DaTesting::Run("cp " + Q(c.Image(1)) + " " + Q(copy));
+    const uint64_t full = DiskHandle(1);
+    FXQDravoSetMark(kClonePlanMark);
+    const size_t pending = PendingOperations();
+    auto* computer = dynamic_cast<plain_computer*>(c.Disk(1)->computer());
+    ASSERT_NE(computer, nullptr);
+    computer->set_changes_allowed(0);
+    EXPECT_FALSE(FXQDravoDeleteAllPartitions(full));
+    computer->set_changes_allowed(1);
+    EXPECT_EQ(PendingOperations(), pending);
+    EXPECT_EQ(da_peek_undo_redo(false, 0), kClonePlanMark);
+    EXPECT_FALSE(FXQDravoIsDiskEmpty(full));
+    da_execute(nullptr);
+    EXPECT_EQ(Cmp(copy, c.Image(1)), "same\n");
+}
+
+// A destination beyond what an MBR entry can address (3 TiB, more than 2^32 sectors): the scaled
+// plan's last copy would take the rest of the disk, and the layer refuses it (status 3) rather
+// than the planner cutting its size; nothing stays pending and nothing reaches the destination
+// once the journal has run.
+TEST_F(ClonePlans, ACopyTooLargeForAnMbrEntryIsRefused) {
+    ImageComputer& c = Images({SourceDisk(), EmptyDisk(3ull << 40)});
+    const std::string destination = c.box.File("destination.copy");
+    DaTesting::Run("cp --sparse=always " + Q(c.Image(2)) + " " + Q(destination));
+    FXQClonePlanner planner;
+    planner.sourceDisk = DiskHandle(1);
+    planner.destinationDisk = DiskHandle(2);
+    FXQClonePlanResult result;
+    EXPECT_FALSE(planner.runPlan(nullptr, true, result));
+    EXPECT_EQ(result.status, FXQClonePlanResult::kRejected);
+    EXPECT_NE(result.error, 0u);
+    EXPECT_EQ(PendingOperations(), 0u);
+    EXPECT_EQ(da_get_value(kNoJournal), 0u);
+    da_execute(nullptr);
+    // The sparse image is compared where a table or a copy would be written (its first 256 MiB)
+    // and by the blocks it has allocated: any write would allocate some.
+    EXPECT_EQ(DaTesting::Run("cmp -n " + std::to_string(256ull << 20) + " " + Q(destination) +
+                             " " + Q(c.Image(2)) + " && echo same"),
+              "same\n");
+    EXPECT_EQ(DaTesting::Run("du --block-size=1 " + Q(c.Image(2)) + " | cut -f1"),
+              DaTesting::Run("du --block-size=1 " + Q(destination) + " | cut -f1"));
+}
+
+// The automatic pick takes as source only a disk the source list shows and lets choose (a GPT
+// disk is hidden and disabled there, as the clone wizard's lists do it), as destination only an
+// empty one the destination list offers; without both it answers false and changes nothing.
+TEST_F(WizardBase, AutoPickDisksTakesOnlyDisksEachListOffers) {
+    ImageDisk gpt = EmptyDisk(32ull << 20);
+    gpt.bios = 0x80;
+    gpt.fill = [](const TestSupport::Sandbox&, const std::string& image) {
+        DaTesting::Run("printf 'label: gpt\\nstart=2048, size=20480\\n' | sfdisk -q " + Q(image));
+    };
+    ImageDisk mbr = PartitionedDisk(32ull << 20);
+    mbr.bios = 0x80;
+    struct Case {
+        const char* name;
+        std::vector<ImageDisk> disks;
+        bool answer;
+        uint32_t source;       // the disk number picked, 0: none
+        uint32_t destination;
+    };
+    const Case cases[] = {
+        {"a GPT source", {gpt, EmptyDisk(32ull << 20)}, false, 0, 0},
+        {"two disks", {mbr, EmptyDisk(32ull << 20)}, true, 1, 2},
+        {"empty first, of three", {EmptyDisk(32ull << 20), mbr, EmptyDisk(32ull << 20)}, false, 2,
+         1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<ImageDisk> disks = k.disks;
+        for (size_t i = 0; i < disks.size(); ++i)
+            disks[i].bios = static_cast<uint8_t>(0x80 + i);
+        Images(disks);
+        auto owned = std::make_unique<FXQCloneWizard>(screen.Shell(), FXString(u"Clone"), nullptr,
+                                                      nullptr, nullptr);
+        FXQCloneWizard& clone = *owned;
+        for (int32_t kind : {4, 6}) {
+            FXQDaBrowser::showKind(clone.sourceBrowser.Get(), kind, false, false);
+            FXQDaBrowser::enableKind(clone.sourceBrowser.Get(), kind, false, false);
+        }
+        const std::vector<uint64_t> handles = [&] {
+            std::vector<uint64_t> h;
+            for (uint32_t i = 1; i <= k.disks.size(); ++i)
+                h.push_back(DiskHandle(i));
+            return h;
+        }();
+        if (k.source == 0) {
+            EXPECT_FALSE(clone.isDiskEmpty(handles[0]));
+        }
+        const auto chosen = [](FXQDaBrowser* browser) -> uint64_t {
+            const FXQBrowserItem* item = browser->getCurrentItem();
+            if (item == nullptr || !FXQDaBrowser::isDiskItem(item) ||
+                !FXQDaBrowser::selectInDa(item))
+                return 0;
+            return da_get_value(kCurrentDisk);
+        };
+        const uint64_t sourceBefore = chosen(clone.sourceBrowser.Get());
+        const uint64_t destinationBefore = chosen(clone.targetBrowser.Get());
+        EXPECT_EQ(clone.autoPickDisks(), k.answer);
+        if (k.source == 0) {
+            EXPECT_EQ(chosen(clone.sourceBrowser.Get()), sourceBefore);
+            EXPECT_EQ(chosen(clone.targetBrowser.Get()), destinationBefore);
+        } else {
+            EXPECT_EQ(chosen(clone.sourceBrowser.Get()), handles[k.source - 1]);
+            EXPECT_EQ(chosen(clone.targetBrowser.Get()), handles[k.destination - 1]);
+        }
+        owned.reset();
+        images.reset();
+        scope.reset();
+    }
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ void use_source(uint64_t flag) {
     m.source_letter = letter >= kFirstLetter && letter <= kLastLetter ? letter : kNoLetterChosen;
     if (const virt_fs* fs = holder_fs(*source); fs != nullptr && fs->params.blockSize == k64KClusterSectors)
         m.fs_options.Enable64KClusters = true;
+    da_edit_take_source_attributes();
 }
 
 void set_option_bit(uint32_t id, uint64_t mode) {

@@ -10,6 +10,7 @@
 #include "disk_admin/computer/da_computer.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/fs/virt_fs.h"
+#include "disk_admin/holder/free_space_checks.h"
 #include "disk_admin/holder/holder_lookups.h"
 #include "disk_admin/holder/partition_entry.h"
 #include "disk_admin/holder/table_holder.h"
@@ -42,6 +43,10 @@ bool is_new(const holder& h) {
 
 bool is_changed(const holder& h) {
     return h.is_modified();
+}
+
+bool is_free_space(const holder& h) {
+    return h.is_plain() && !h.is_volume() && !h.is_table();
 }
 
 // A holder with the same range in the table the disk was read with.
@@ -265,8 +270,15 @@ uint64_t holder_value(uint32_t id, holder& h) {
                 return no_object();
             return h.parent()->start();
         case 267:
+            // A free space is never new or changed: for one, whether a partition can be made
+            // there.
+            if (is_free_space(h))
+                return can_create_here(h) ? 1 : 0;
             return is_new(h) || is_changed(h) ? 1 : 0;
         case 268:
+            // For a free space: whether it is where a new partition goes by default.
+            if (is_free_space(h))
+                return is_preferred_free_space(h) ? 1 : 0;
             return is_new(h) ? 1 : 0;
         case 269:
             return is_changed(h) ? 1 : 0;

@@ -78,6 +78,16 @@ holder* next_walked_holder(const holder* h, const da_computer* computer) {
     return next;
 }
 
+// The holder after h for command 33: the walk of command 18, skipping the holders of every
+// disk other than the one command 166 names (its serial id; 0 names none and restricts nothing).
+holder* next_space_holder(const holder* h) {
+    const uint32_t walked = da_api_state().options.value_166;
+    holder* next = next_walked_holder(h, nullptr);
+    while (walked != 0 && next != nullptr && da_disk_serial(next->disk()) != walked)
+        next = next_walked_holder(next, nullptr);
+    return next;
+}
+
 void select_disk(stddisk* disk) {
     manager().select_disk(disk);
 }
@@ -343,10 +353,13 @@ bool partition_command(da_command& c) {
             select_holder(holder_by_id(value));
             return true;
         case 60: {
+            // Journaled as 61 with the holder's id: the pointer means nothing once the holders
+            // are made again (each replay makes them anew, and a new holder may then lie at the
+            // old address).
             auto* h = pointer<holder>(c.argument);
-            select_holder(h != nullptr && (da_holder_exists(h) || da_find_holder_in_tables(h))
-                              ? h
-                              : nullptr);
+            select_holder_journaled(
+                c, h != nullptr && (da_holder_exists(h) || da_find_holder_in_tables(h)) ? h
+                                                                                      : nullptr);
             return true;
         }
         case 17: {
@@ -361,12 +374,14 @@ bool partition_command(da_command& c) {
                 m.current_disk = da_disk_serial(disk);
             return true;
         }
-        case 18:
-        case 33: {
+        case 18: {
             holder* next = next_walked_holder(da_selected_holder(), nullptr);
             select_holder(next);
             return true;
         }
+        case 33:
+            select_holder(next_space_holder(da_selected_holder()));
+            return true;
         case 19: {
             holder* h = da_selected_holder();
             stddisk* own = h != nullptr && h->disk() != nullptr ? h->disk() : disk;

@@ -24,3 +24,16 @@ bool can_create_here(const holder& free_space) {
     return free_space.is_plain() && free_space.disk() != nullptr &&
            free_space.disk()->can_create() && !too_small_for_partition(free_space);
 }
+
+bool is_preferred_free_space(const holder& free_space) {
+    if (!can_create_here(free_space))
+        return false;
+    for (const holder* h = free_space.disk()->holders().first(); h != nullptr; h = h->next_holder) {
+        if (h == &free_space || !can_create_here(*h))
+            continue;
+        if (h->size() > free_space.size() ||
+            (h->size() == free_space.size() && h->start() < free_space.start()))
+            return false;
+    }
+    return true;
+}

@@ -13,3 +13,6 @@ class holder;
 [[nodiscard]] bool can_create_primary_here(const holder& free_space);
 // A free space on a disk that can take a partition, big enough for one.
 [[nodiscard]] bool can_create_here(const holder& free_space);
+// A free space that can take a partition and is where a new partition without a requested start
+// goes: the largest such space of its disk, the first of equal ones.
+[[nodiscard]] bool is_preferred_free_space(const holder& free_space);

@@ -60,6 +60,9 @@ struct da_edit_state {
     PartitionParameters placement;
     da_placement result;
     bool placed = false;
+    // The last placement ran outside model-only mode: closing applies the edit to the model. A
+    // model-only edit only tries its parameters, and its partition never enters the model.
+    bool placed_for_model = false;
     stddisk* disk = nullptr;
     uint32_t type = 0;  // 0: from the file-system type
     bool lba = false;

@@ -369,6 +369,7 @@ void drop_state() {
     da_release_letter(state.letter, state.letter_computer);
     unmark_all();
     state = da_edit_state();
+    da_manager().source_holder = nullptr;
     da_manager().new_partition = 0;
 }
 
@@ -716,6 +717,17 @@ void take_record_bytes(const virt_fs* fs) {
 
 }  // namespace
 
+void da_edit_take_source_attributes() {
+    // The copy's entry is the source's: its type byte (with the hide code it carries) and its
+    // active flag, whatever type the file-system code would give.
+    const holder* source = state.source;
+    if (!makes_partition(state.kind) || source == nullptr)
+        return;
+    state.type = source->type();
+    state.hide_code = source->hide_code();
+    state.active = source->is_active();
+}
+
 bool da_edit_take_label(const uint8_t* label64) {
     // A partition being made has no holder of its own to carry the label until the edit is
     // applied: the label goes into the edit, and the new file system is made with it.
@@ -792,6 +804,7 @@ void da_edit_begin(uint32_t kind) {
             state.before = snapshot(*source, nullptr);
         state.source = source;
         state.source_type = source->type();
+        m.source_holder = source;
         take_content_of(*source, state.source_params);
         if (kind == kCopyParametersKind || state.source_params.fsType <= 0) {
             kind = kCopyParametersKind;
@@ -952,6 +965,7 @@ void da_edit_place() {
         take_given_content(*disk);
     state.disk = disk;
     state.placed = true;
+    state.placed_for_model = m.model_only == 0;
     // A placed edit has something to apply.
     m.new_partition = 1;
     da_edit_assign_letter();
@@ -1223,7 +1237,7 @@ void da_edit_close() {
         m.edit_kind = 0;
         return;
     }
-    if (state.placed && m.new_partition != 0) {
+    if (state.placed && state.placed_for_model && m.new_partition != 0) {
         // A replaced partition's area is taken now: it goes from the model first.
         if (state.replaced != nullptr) {
             holder* replaced = state.replaced;
@@ -1242,8 +1256,8 @@ void da_edit_close() {
         // The marks of the edit are gone with the partitions they marked.
         state.edited = nullptr;
     } else {
-        // An edit that changed nothing leaves the model and the records as they were: only its
-        // pictures go, and the volume it took.
+        // An edit that changed nothing, or one placed only while model-only, leaves the model
+        // and the records as they were: only its pictures go, and the volume it took.
         da_edit_drop_snapshots();
         if (state.edited != nullptr && m.model_only == 0)
             unlock_partition_volume(*state.edited, kTakeForOperation);

@@ -24,6 +24,7 @@
 
 namespace {
 
+using DaTesting::Added;
 using DaTesting::CommandImages;
 using DaTesting::OracleEntry;
 using DaTesting::SfdiskEntries;
@@ -36,19 +37,6 @@ constexpr uint32_t kCopyPartition = 10;
 constexpr uint64_t kSecondBytes = 8 * 16065 * 512ull;
 constexpr uint64_t kCylinder = 16065;
 
-// The entry the tree has beyond the ones it had before.
-std::vector<OracleEntry> Added(const std::vector<OracleEntry>& before,
-                               const std::vector<OracleEntry>& after) {
-    std::vector<OracleEntry> added;
-    for (const OracleEntry& e : after) {
-        bool known = false;
-        for (const OracleEntry& b : before)
-            known = known || (b.start == e.start && b.size == e.size);
-        if (!known)
-            added.push_back(e);
-    }
-    return added;
-}
 
 // Disk 2 after an applied edit: `sfdisk --verify` clean, sfdisk and the tree agree, and the new
 // partition is the one planned. Answers it as sfdisk reads it.

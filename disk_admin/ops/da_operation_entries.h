@@ -22,6 +22,9 @@ void da_edit_end();
 void da_edit_set_target_holder(uint32_t holder_id);
 // The disk an edit of a new partition is to go on was chosen (option 97).
 void da_edit_take_disk(stddisk* disk);
+// Command 95 on an open copy: the new entry takes the source's type byte, hide code and active
+// flag.
+void da_edit_take_source_attributes();
 // Command 62 while an edit makes a new partition: the label goes into the edit. False when no
 // such edit is open (the label then belongs to the selected partition).
 [[nodiscard]] bool da_edit_take_label(const uint8_t* label64);

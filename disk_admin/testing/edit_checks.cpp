@@ -12,6 +12,19 @@
 
 namespace DaTesting {
 
+std::vector<OracleEntry> Added(const std::vector<OracleEntry>& before,
+                               const std::vector<OracleEntry>& after) {
+    std::vector<OracleEntry> added;
+    for (const OracleEntry& e : after) {
+        bool known = false;
+        for (const OracleEntry& b : before)
+            known = known || (b.start == e.start && b.size == e.size);
+        if (!known)
+            added.push_back(e);
+    }
+    return added;
+}
+
 namespace {
 constexpr uint64_t kCylinder = 16065;
 std::vector<std::pair<uint32_t, uint32_t>> reported;

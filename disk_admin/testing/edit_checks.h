@@ -16,6 +16,10 @@ class holder;
 
 namespace DaTesting {
 
+// The entries of after whose place (start and size) none of before has.
+std::vector<OracleEntry> Added(const std::vector<OracleEntry>& before,
+                               const std::vector<OracleEntry>& after);
+
 // Sets the file-system type code of the holder's record (the holder must have one).
 void SetFsType(holder* h, int32_t type);
 
