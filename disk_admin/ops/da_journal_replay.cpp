@@ -252,13 +252,18 @@ void da_execute(da_api_boot_restore* client) {
     for (da_journal_entry* e = da_journal_first(); e != nullptr && e != stop;) {
         da_journal_entry* next = e->next;
         s.replay_tag = e->serial;
-        const uint32_t planned = e->replay_code;
+        // What the plan had of the command: its code when it was given, else (an entry put
+        // into the journal directly) the code of the last rebuild.
+        const uint32_t planned = e->given ? e->given_code : e->replay_code;
         da_journal_set_replaying(e);
         (void)da_set_value(e->command, e->argument);
         da_journal_set_replaying(nullptr);
         da_journal_delete_entry(e);
         if (da_execute_stops_on(m.error_code, planned) || stop_requested())
             break;
+        // A refusal the plan had is part of it, not the outcome of the run.
+        if (m.error_code != 0)
+            da_set_last_error(0);
         e = next;
     }
     const uint32_t failed = m.error_code;
