@@ -326,6 +326,15 @@ TEST(FXQDaAppCommit, QuestionsNameTheWholeSectorTheDiskAndTheProgramQuoted) {
     EXPECT_EQ(Narrow(f.app.getErrorText(Common::Error())), "");
 }
 
+// A record of the total bar's weight and position.
+Processor::ProgressState TotalRecord(uint32_t maximum, uint32_t position) {
+    Processor::ProgressState record;
+    record.mask = Mask::kTotalMaximum | Mask::kTotalPosition;
+    record.totalMaximum = maximum;
+    record.totalPosition = position;
+    return record;
+}
+
 TEST(FXQDaAppCommit, ThePendingDialogIsShownOnceFollowsTheRecordsAndItsYesCancels) {
     Fixture f;
     f.app.hidePendingDialog();  // none: nothing happens
@@ -348,11 +357,7 @@ TEST(FXQDaAppCommit, ThePendingDialogIsShownOnceFollowsTheRecordsAndItsYesCancel
     EXPECT_EQ(dialog->stepBar()->getTotal(), 100u);
     EXPECT_EQ(dialog->stepBar()->getProgress(), 40u);
     // The commit's records reach the dialog while it is up.
-    Processor::ProgressState record;
-    record.mask = Mask::kTotalMaximum | Mask::kTotalPosition;
-    record.totalMaximum = 90;
-    record.totalPosition = 30;
-    f.app.getCommit()->OnProgress(record);
+    f.app.getCommit()->OnProgress(TotalRecord(90, 30));
     EXPECT_EQ(dialog->totalBar()->getTotal(), 90u);
     EXPECT_EQ(dialog->totalBar()->getProgress(), 30u);
     // Yes to its cancel question cancels the commit; the end of the run reads it as 0x70022.
@@ -375,10 +380,7 @@ TEST(FXQDaAppCommit, ThePendingDialogFollowsTheRecordsAtABoundedRate) {
     ASSERT_TRUE(f.app.showPendingDialog());
     FXQDaPendingDialog* dialog = f.app.getPendingDialog();
     ASSERT_NE(dialog, nullptr);
-    Processor::ProgressState record;
-    record.mask = Mask::kTotalMaximum | Mask::kTotalPosition;
-    record.totalMaximum = 100;
-    record.totalPosition = 10;
+    Processor::ProgressState record = TotalRecord(100, 10);
     f.app.getCommit()->OnProgress(record);
     EXPECT_EQ(dialog->totalBar()->getProgress(), 10u);
     record.mask = Mask::kTotalPosition;
