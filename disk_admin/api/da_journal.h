@@ -15,12 +15,13 @@ struct da_journal_entry {
     // The command's argument; for the commands that pass a block, its address (kept whole).
     uint64_t argument = 0;
     uint32_t serial = 0;
-    // The code the entry left in the last replay (0 when it has not been replayed).
+    // The code the entry left in the last replay (0 when it has not been replayed): an execution
+    // goes on after a refusal the plan already had.
     uint32_t replay_code = 0;
     // The code the command left when it was given (journaled by da_set_value): what the user saw
-    // of it. An execution goes on after a refusal the plan already had; a command that was given
-    // and accepted but is refused when it is carried out (a selection the journal does not hold,
-    // a disk that changed) ends the execution, even when a rebuild met the same refusal.
+    // of it. An execution that carries no operation out after a command that was given and
+    // accepted but is refused when it is carried out (a selection the journal does not hold)
+    // fails with that refusal, even when a rebuild met the same refusal.
     uint32_t given_code = 0;
     bool given = false;
 };
