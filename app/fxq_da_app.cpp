@@ -19,6 +19,7 @@ namespace {
 
 // Ids of the layer's numeric interface used here.
 constexpr uint32_t DA_SELECT_LOCAL_COMPUTER = 7;
+constexpr uint32_t kLastErrorProperty = 148;
 constexpr uint32_t DA_SCAN_LOCAL_COMPUTER = 20;
 constexpr uint32_t DA_CLOSE_COMPUTER = 27;
 constexpr uint32_t DA_CURRENT_COMPUTER = 41;
@@ -285,6 +286,8 @@ bool FXQDaApp::showPendingDialog() {
     if (pendingDialog_ == nullptr) {
         pendingDialog_ = createPendingDialog();
         if (pendingDialog_ != nullptr) {
+            pendingRate_.reset();
+            pendingRate_.setInterval(FXQProgressRate::kBoundedIntervalMs);
             pendingDialog_->create();
             pendingDialog_->setDescription(FXString(catalog_message(kMessagePreparing)));
             pendingDialog_->showPlacement(PLACEMENT_OWNER);
@@ -294,10 +297,19 @@ bool FXQDaApp::showPendingDialog() {
     return pendingDialog_ != nullptr;
 }
 
+void FXQDaApp::flushPendingProgress() {
+    Processor::ProgressState merged;
+    if (pendingRate_.take(merged) && pendingDialog_ != nullptr) {
+        pendingDialog_->applyProgress(merged);
+    }
+}
+
 void FXQDaApp::hidePendingDialog() {
     if (pendingDialog_ == nullptr) {
         return;
     }
+    // The dialog ends on the last record, not on the last one due.
+    flushPendingProgress();
     FXQDaPendingDialog* dialog = pendingDialog_;
     pendingDialog_ = nullptr;
     dialog->closeCancelQuestion();
@@ -330,6 +342,15 @@ void FXQDaApp::onRefresh() {
 
 void FXQDaApp::executeOperations() {
     da_apply_with_boot_restore();
+    // A command the layer refused while it carried the plan out (one it had accepted when it
+    // was given) ends the run without an error report of its own: the run failed all the same,
+    // and must not answer success. Property 148 reads the code without clearing it.
+    const auto code = static_cast<int32_t>(da_get_value(kLastErrorProperty));
+    if (code != 0 && result_.code == 0) {
+        result_.code = code;
+        result_.fromNotice = false;
+        result_.text = FXString();
+    }
 }
 
 uint64_t FXQDaApp::setDaValue(uint32_t id, uint64_t value) {

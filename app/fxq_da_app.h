@@ -17,6 +17,7 @@
 
 #include "app/fxq_da_app_commit.h"
 #include "widgetlib/app/fxq_app.h"
+#include "widgetlib/pending/fxq_progress_rate.h"
 
 class FXQBrowser;
 class holder;
@@ -139,6 +140,12 @@ public:
     const FXString& getLockPartitionName() const { return lockPartitionName_; }
     void setLockPartitionName(const FXString& name) { lockPartitionName_ = name; }
     FXQDaPendingDialog* getPendingDialog() const { return pendingDialog_; }
+    // The bounded-rate dispatch of the commit's progress records to the pending dialog (the
+    // progress commit dialog's own); under the GUI lock, the merged records are shown before the
+    // dialog closes.
+    FXQProgressRate& getPendingRate() { return pendingRate_; }
+    // Under the GUI lock: shows the merged records the pending dialog has not shown yet.
+    void flushPendingProgress();
 
     int32_t onCmdShowPending(FXObject* sender, FXSelector selector, void* argument);
     int32_t onCmdHidePending(FXObject* sender, FXSelector selector, void* argument);
@@ -147,6 +154,7 @@ public:
 
 private:
     FXQDaPendingDialog* pendingDialog_ = nullptr;
+    FXQProgressRate pendingRate_;
     Result result_;
     bool initFailed_ = false;
     FXString lockPartitionName_;

@@ -76,8 +76,14 @@ void FXQDaAppCommit::OnProgress(const Processor::ProgressState& state) {
     if (app_ != nullptr) {
         // The dialog is made and deleted under the GUI lock.
         app_->lock();
-        if (FXQDaPendingDialog* pending = app_->getPendingDialog()) {
-            pending->applyProgress(state);
+        if (app_->getPendingDialog() != nullptr) {
+            // At a bounded rate, as the progress commit dialog: a record not due yet is merged
+            // and the GUI thread is not woken for it.
+            if (!app_->getPendingRate().admit(state)) {
+                app_->unlock(false);
+                return;
+            }
+            app_->flushPendingProgress();
             app_->unlock(true);
             return;
         }

@@ -17,9 +17,11 @@
 
 #include "app/fxq_da_app.h"
 #include "app/fxq_da_pending_dialog.h"
+#include "app/testing/commit_screen.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_life_cycle.h"
+#include "disk_admin/api/da_operation_manager.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/stddisk.h"
 #include "disk_admin/holder/holder.h"
@@ -27,6 +29,7 @@
 #include "disk_admin/testing/mbr_oracles.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "graphics/display/testing/open_display.h"
+#include "platform/testing/manual_clock.h"
 #include "platform/testing/scripted_devices.h"
 #include "processor/commit/commit.h"
 #include "processor/diskadm/callbacks.h"
@@ -86,12 +89,10 @@ private:
     Processor::Commit* commit_;
 };
 
-// The application over the stand-in screen, the images and the scripted devices.
-struct Fixture {
+// The application over the stand-in screen, the images and the scripted devices, with a
+// watcher of the commit's records; partition 5 of disk 1 is filled with random bytes.
+struct Fixture : AppTesting::CommitScreen<RunApp> {
     Fixture() {
-        root = WidgetlibTesting::StartOnRoot(app);
-        desktop = std::make_unique<MdiTesting::ScopedRootMdiClient>(root, 800, 600);
-        DaProcessor::ShutDownCallbacks();
         watcher = Processor::MakeObject<Watcher>(app.getCommit());
         app.getCommit()->AddHandler(watcher.Get());
         wipeStart = images.Partition(1, 5)->start();
@@ -100,12 +101,7 @@ struct Fixture {
                        " bs=512 seek=" + std::to_string(wipeStart) +
                        " count=" + std::to_string(wipeSize) + " conv=notrunc status=none");
     }
-    ~Fixture() {
-        app.getCommit()->RemoveHandler(watcher.Get());
-        DaProcessor::ShutDownCallbacks();
-        desktop.reset();
-        delete root;
-    }
+    ~Fixture() { app.getCommit()->RemoveHandler(watcher.Get()); }
     // A type change of 1/2 and a one-pass wipe of 1/5; only the wipe with withType false.
     void Plan(bool withType = true) {
         if (withType) {
@@ -138,28 +134,6 @@ struct Fixture {
         }
         return 0;
     }
-    std::vector<std::string> Questions() {
-        std::vector<std::string> texts;
-        const std::lock_guard<std::mutex> guard(dialogs.mutex);
-        for (const FXQMessageBox::Request& request : dialogs.requests) {
-            texts.push_back(Narrow(request.text) + " [" + std::to_string(request.buttons) + "]");
-        }
-        return texts;
-    }
-
-    ToolkitTesting::ScopedEnv noDir{"FXDIR", nullptr};
-    WidgetlibTesting::ScriptedDialogs dialogs;
-    WidgetlibTesting::ScopedScriptedDialogs installed{dialogs};
-    Fdisk::Testing::ContentStandIn content;
-    Platform::ScriptedDevices devices;
-    Platform::ScopedDeviceSeam seam{devices};
-    DaTesting::CommandImages images{kDaInitReal};
-    // The framebuffer's node is a path under the images' root.
-    gr_testing::OpenDisplay display{Platform::FramebufferMode::Standard(16, 800, 600),
-                                    gr_testing::MouseSource::kKernel, false};
-    RunApp app;
-    FXWindow* root = nullptr;
-    std::unique_ptr<MdiTesting::ScopedRootMdiClient> desktop;
     Processor::ObjectRef<Watcher> watcher;
     uint64_t wipeStart = 0;
     uint64_t wipeSize = 0;
@@ -184,6 +158,25 @@ TEST(FXQDaAppCommit, APlanIsCommittedWithTheProgressDialogAndTheTotalNeverFalls)
     EXPECT_EQ(f.watcher->positions.back(), f.watcher->total);
     // The run left nothing behind: no question, no receiver, the dialog gone.
     EXPECT_TRUE(f.Questions().empty());
+    EXPECT_FALSE(f.app.getCommit()->isAttached());
+    EXPECT_EQ(f.app.core()->getModalWindow(), nullptr);
+}
+
+// A type change given on a partition selected in the layer directly (not through the journaled
+// ids): the plan took it, the run is refused it. The commit answers the layer's code and a text,
+// never 0, and the image is as it was.
+TEST(FXQDaAppCommit, ACommandTheRunRefusesIsNoSuccess) {
+    Fixture f;
+    f.images.KeepCopies();
+    da_manager().select_holder(f.images.Partition(1, 2));
+    (void)da_set_value(DA_OP_TYPE, 0x83);
+    ASSERT_EQ(da_get_value(DA_PENDING_ERROR), 0u);
+    const int32_t code = f.app.commitOperations();
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, FXQDaApp::kCancelledCode);
+    EXPECT_NE(Narrow(f.app.getErrorText(Common::Error())), "");
+    EXPECT_TRUE(f.images.SameAsCopies());
+    EXPECT_EQ(f.TypeOf(2), 0x07u);
     EXPECT_FALSE(f.app.getCommit()->isAttached());
     EXPECT_EQ(f.app.core()->getModalWindow(), nullptr);
 }
@@ -333,6 +326,15 @@ TEST(FXQDaAppCommit, QuestionsNameTheWholeSectorTheDiskAndTheProgramQuoted) {
     EXPECT_EQ(Narrow(f.app.getErrorText(Common::Error())), "");
 }
 
+// A record of the total bar's weight and position.
+Processor::ProgressState TotalRecord(uint32_t maximum, uint32_t position) {
+    Processor::ProgressState record;
+    record.mask = Mask::kTotalMaximum | Mask::kTotalPosition;
+    record.totalMaximum = maximum;
+    record.totalPosition = position;
+    return record;
+}
+
 TEST(FXQDaAppCommit, ThePendingDialogIsShownOnceFollowsTheRecordsAndItsYesCancels) {
     Fixture f;
     f.app.hidePendingDialog();  // none: nothing happens
@@ -355,11 +357,7 @@ TEST(FXQDaAppCommit, ThePendingDialogIsShownOnceFollowsTheRecordsAndItsYesCancel
     EXPECT_EQ(dialog->stepBar()->getTotal(), 100u);
     EXPECT_EQ(dialog->stepBar()->getProgress(), 40u);
     // The commit's records reach the dialog while it is up.
-    Processor::ProgressState record;
-    record.mask = Mask::kTotalMaximum | Mask::kTotalPosition;
-    record.totalMaximum = 90;
-    record.totalPosition = 30;
-    f.app.getCommit()->OnProgress(record);
+    f.app.getCommit()->OnProgress(TotalRecord(90, 30));
     EXPECT_EQ(dialog->totalBar()->getTotal(), 90u);
     EXPECT_EQ(dialog->totalBar()->getProgress(), 30u);
     // Yes to its cancel question cancels the commit; the end of the run reads it as 0x70022.
@@ -370,6 +368,50 @@ TEST(FXQDaAppCommit, ThePendingDialogIsShownOnceFollowsTheRecordsAndItsYesCancel
     EXPECT_EQ(f.app.getResult().code, FXQDaApp::kCancelledCode);
     EXPECT_EQ(f.app.getPendingDialog(), nullptr);
     EXPECT_EQ(f.app.core()->getModalWindow(), nullptr);
+}
+
+// The commit's records reach the application's pending dialog at the bounded rate of the
+// progress commit dialog: a record within the interval after the last one shown is merged (the
+// bar stays), the next one due shows everything merged, a record that fills the bar is shown at
+// once, and what is still merged is shown when the dialog closes.
+TEST(FXQDaAppCommit, ThePendingDialogFollowsTheRecordsAtABoundedRate) {
+    Fixture f;
+    Platform::ScopedManualClock clock;
+    ASSERT_TRUE(f.app.showPendingDialog());
+    FXQDaPendingDialog* dialog = f.app.getPendingDialog();
+    ASSERT_NE(dialog, nullptr);
+    Processor::ProgressState record = TotalRecord(100, 10);
+    f.app.getCommit()->OnProgress(record);
+    EXPECT_EQ(dialog->totalBar()->getProgress(), 10u);
+    record.mask = Mask::kTotalPosition;
+    record.totalPosition = 20;
+    clock.Advance(FXQProgressRate::kBoundedIntervalMs - 1);
+    f.app.getCommit()->OnProgress(record);
+    EXPECT_EQ(dialog->totalBar()->getProgress(), 10u);
+    record.totalPosition = 30;
+    clock.Advance(1);
+    f.app.getCommit()->OnProgress(record);
+    EXPECT_EQ(dialog->totalBar()->getProgress(), 30u);
+    record.totalPosition = 100;  // fills the bar: at once
+    f.app.getCommit()->OnProgress(record);
+    EXPECT_EQ(dialog->totalBar()->getProgress(), 100u);
+    // Merged, not shown yet; the close shows it first (the dialog ends on the last record).
+    record.mask = Mask::kMaximum | Mask::kPosition;
+    record.maximum = 8;
+    record.position = 3;
+    f.app.getCommit()->OnProgress(record);
+    record.mask = Mask::kPosition;
+    record.position = 5;
+    f.app.getCommit()->OnProgress(record);
+    const uint32_t before = dialog->stepBar()->getProgress();
+    EXPECT_NE(before, 5u);
+    f.app.lock();
+    f.app.flushPendingProgress();
+    f.app.unlock(false);
+    EXPECT_EQ(dialog->stepBar()->getTotal(), 8u);
+    EXPECT_EQ(dialog->stepBar()->getProgress(), 5u);
+    f.app.hidePendingDialog();
+    EXPECT_EQ(f.app.getPendingDialog(), nullptr);
 }
 
 TEST(FXQDaAppCommit, CancelBeforeTheFirstWriteLeavesTheImagesAsTheyWere) {

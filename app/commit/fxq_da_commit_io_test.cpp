@@ -13,24 +13,29 @@
 
 #include "app/commit/fxq_da_callback.h"
 #include "app/fxq_da_app.h"
+#include "app/testing/commit_screen.h"
 #include "common/catalog/message_catalog.h"
 #include "disk_admin/api/da_commands.h"
 #include "disk_admin/api/da_life_cycle.h"
 #include "disk_admin/api/da_properties.h"
 #include "disk_admin/disk/stddisk.h"
+#include "disk_admin/fs/fs_codes.h"
 #include "disk_admin/holder/holder.h"
 #include "disk_admin/testing/command_images.h"
 #include "disk_admin/testing/mbr_oracles.h"
 #include "fdisk/ver2/testing/content_stand_in.h"
 #include "graphics/display/testing/open_display.h"
+#include "platform/power.h"
 #include "platform/testing/scripted_devices.h"
 #include "processor/diskadm/callbacks.h"
+#include "resizer/entries.h"
+#include "resizer/testing/service_scope.h"
+#include "tests/support/tools.h"
 #include "toolkit/app/fx_app_core.h"
 #include "toolkit/layout/testing/root_mdi_client.h"
 #include "toolkit/testing/scoped_env.h"
 #include "widgetlib/app/fxq_format_arg.h"
 #include "widgetlib/app/fxq_message_box.h"
-#include "tests/support/tools.h"
 #include "widgetlib/app/testing/quelmar_on_screen.h"
 
 namespace {
@@ -41,30 +46,33 @@ constexpr uint32_t DA_OP_BEGIN_COPY = 10;
 constexpr uint32_t DA_OP_END = 16;
 constexpr uint32_t DA_CURRENT_PARTITION_ID = 61;
 constexpr uint32_t DA_OP_TARGET_DISK = 97;
-constexpr uint32_t DA_OP_START = 99;
 constexpr uint32_t DA_OP_FS_TYPE = 105;
 constexpr uint32_t DA_OP_PRIMARY = 118;
 constexpr uint32_t DA_OP_SIZE = 120;
 constexpr uint32_t DA_PENDING_ERROR = 148;
 
 // The application over the stand-in screen, two image disks (the second with room behind its
-// partition) and the scripted devices; partition 5 of disk 1, filled with random bytes, is
-// copied sector by sector into the free space of disk 2.
-struct CopyFixture {
-    CopyFixture() {
-        root = WidgetlibTesting::StartOnRoot(app);
-        desktop = std::make_unique<MdiTesting::ScopedRootMdiClient>(root, 800, 600);
-        DaProcessor::ShutDownCallbacks();
+// partition) and the scripted devices; partition 5 of disk 1, filled with random bytes (no file
+// system the layer knows), is copied sector by sector into the free space of disk 2.
+// The resizer's content service and file-system processors (its sector copier among them), in
+// place of the stand-in's before the layer starts.
+struct ResizerContent {
+    // What was in place before comes back when the test ends.
+    resizer::Testing::ServiceScope services;
+    ResizerContent() {
+        resizer::InstallContentService();
+        (void)da_register_fs_processors();
+        (void)da_register_more_fs_processors();
+    }
+};
+
+struct CopyFixture : AppTesting::CommitScreen<FXQDaApp, ResizerContent> {
+    CopyFixture() : CommitScreen(16ull << 20) {
         sourceStart = images.Partition(1, 5)->start();
         size = images.Partition(1, 5)->size();
-        DaTesting::Run("dd if=/dev/urandom of=" + images.Image(1) + " bs=512 seek=" +
-                       std::to_string(sourceStart) + " count=" + std::to_string(size) +
-                       " conv=notrunc status=none");
-    }
-    ~CopyFixture() {
-        DaProcessor::ShutDownCallbacks();
-        desktop.reset();
-        delete root;
+        DaTesting::Run("dd if=/dev/urandom of=" + images.Image(1) +
+                       " bs=512 seek=" + std::to_string(sourceStart) +
+                       " count=" + std::to_string(size) + " conv=notrunc status=none");
     }
     void Plan() {
         (void)da_set_value(175, 0);  // journaling on, so that the commit replays the plan
@@ -74,21 +82,27 @@ struct CopyFixture {
         (void)da_set_value(DA_OP_FS_TYPE, 0);  // sector by sector
         (void)da_set_value(DA_OP_PRIMARY, 1);
         (void)da_set_value(DA_OP_SIZE, static_cast<uint32_t>(size));
-        destinationStart = da_get_value(DA_OP_START);
         ASSERT_EQ(da_get_value(266), 1u) << "copy edit not valid";
         (void)da_set_value(DA_OP_END, 0);
         ASSERT_EQ(da_get_value(DA_PENDING_ERROR), 0u);
+        // Where the plan put the copy: the new partition of disk 2 in the layer's model.
+        for (holder* h = images.Disk(2)->holders().first(); h != nullptr; h = h->next_holder) {
+            if (h->is_volume() && !h->is_table() && h->start() != images.Partition(2, 1)->start()) {
+                destinationStart = h->start();
+            }
+        }
+        ASSERT_NE(destinationStart, 0u) << "no copy planned on disk 2";
     }
     // The sectors (relative to the partitions' starts) where the copy differs from the source.
     std::vector<uint64_t> Differing() const {
         const std::string a = images.box.File("source.part");
         const std::string b = images.box.File("copy.part");
-        DaTesting::Run("dd if=" + images.Image(1) + " of=" + a + " bs=512 skip=" +
-                       std::to_string(sourceStart) + " count=" + std::to_string(size) +
-                       " status=none");
-        DaTesting::Run("dd if=" + images.Image(2) + " of=" + b + " bs=512 skip=" +
-                       std::to_string(destinationStart) + " count=" + std::to_string(size) +
-                       " status=none");
+        DaTesting::Run("dd if=" + images.Image(1) + " of=" + a +
+                       " bs=512 skip=" + std::to_string(sourceStart) +
+                       " count=" + std::to_string(size) + " status=none");
+        DaTesting::Run("dd if=" + images.Image(2) + " of=" + b +
+                       " bs=512 skip=" + std::to_string(destinationStart) +
+                       " count=" + std::to_string(size) + " status=none");
         const std::string out = DaTesting::Run("cmp -l " + a + " " + b +
                                                " | awk '{print int(($1-1)/512)}' | uniq; true");
         std::vector<uint64_t> sectors;
@@ -100,28 +114,6 @@ struct CopyFixture {
         }
         return sectors;
     }
-    std::vector<std::string> Questions() {
-        std::vector<std::string> texts;
-        const std::lock_guard<std::mutex> guard(dialogs.mutex);
-        for (const FXQMessageBox::Request& request : dialogs.requests) {
-            texts.push_back(Narrow(request.text) + " [" + std::to_string(request.buttons) + "]");
-        }
-        return texts;
-    }
-
-    ToolkitTesting::ScopedEnv noDir{"FXDIR", nullptr};
-    WidgetlibTesting::ScriptedDialogs dialogs;
-    WidgetlibTesting::ScopedScriptedDialogs installed{dialogs};
-    Fdisk::Testing::ContentStandIn content;
-    Platform::ScriptedDevices devices;
-    Platform::ScopedDeviceSeam seam{devices};
-    DaTesting::CommandImages images{kDaInitReal, false, 16ull << 20};
-    // The framebuffer's node is a path under the images' root.
-    gr_testing::OpenDisplay display{Platform::FramebufferMode::Standard(16, 800, 600),
-                                    gr_testing::MouseSource::kKernel, false};
-    FXQDaApp app;
-    FXWindow* root = nullptr;
-    std::unique_ptr<MdiTesting::ScopedRootMdiClient> desktop;
     uint64_t sourceStart = 0;
     uint64_t destinationStart = 0;
     uint64_t size = 0;
@@ -133,10 +125,7 @@ FXString Format(uint32_t number, const FXQFormatArg& first, const FXQFormatArg& 
     return out;
 }
 
-// Not working yet: the copy below is journaled and valid, but the commit writes no partition to
-// disk 2 and asks nothing (the copy's transfer may need the resizer's content service rather
-// than the stand-in), so the test is disabled until that is understood.
-TEST(CommitIoErrors, DISABLED_AnsweredInTheBoxesWithOrWithoutTheWizardsCallback) {
+TEST(CommitIoErrors, AnsweredInTheBoxesWithOrWithoutTheWizardsCallback) {
     for (const char* tool : {"dd", "cmp", "awk"}) {
         CORVALEN_REQUIRE_TOOL(tool);
     }
@@ -162,8 +151,8 @@ TEST(CommitIoErrors, DISABLED_AnsweredInTheBoxesWithOrWithoutTheWizardsCallback)
          kEqual},
         {"ignore source", FXQMessageBox::BUTTON_IGNORE, true, false, kAlways, 2, 676, 2,
          kOnlyThoseDiffer},
-        {"ignore destination, callback", FXQMessageBox::BUTTON_IGNORE, false, true, kAlways, 2,
-         675, 2, kOnlyThoseDiffer},
+        {"ignore destination, callback", FXQMessageBox::BUTTON_IGNORE, false, true, kAlways, 2, 675,
+         2, kOnlyThoseDiffer},
         {"ignore source, callback", FXQMessageBox::BUTTON_IGNORE, true, true, kAlways, 2, 685, 2,
          kOnlyThoseDiffer},
         // Ignore All: one question for many sectors.
@@ -171,12 +160,12 @@ TEST(CommitIoErrors, DISABLED_AnsweredInTheBoxesWithOrWithoutTheWizardsCallback)
          685, 1, kOnlyThoseDiffer},
         {"ignore all destination", FXQMessageBox::BUTTON_IGNORE_ALL, false, false, kAlways, 3, 682,
          1, kOnlyThoseDiffer},
-        {"ignore all destination, callback", FXQMessageBox::BUTTON_IGNORE_ALL, false, true,
-         kAlways, 3, 675, 1, kOnlyThoseDiffer},
+        {"ignore all destination, callback", FXQMessageBox::BUTTON_IGNORE_ALL, false, true, kAlways,
+         3, 675, 1, kOnlyThoseDiffer},
         {"cancel source, callback", FXQMessageBox::BUTTON_CANCEL, true, true, kAlways, 1, 685, 1,
          kFailed},
-        {"cancel destination, callback", FXQMessageBox::BUTTON_CANCEL, false, true, kAlways, 1,
-         675, 1, kFailed},
+        {"cancel destination, callback", FXQMessageBox::BUTTON_CANCEL, false, true, kAlways, 1, 675,
+         1, kFailed},
         {"cancel source", FXQMessageBox::BUTTON_CANCEL, true, false, kAlways, 1, 676, 1, kFailed},
     };
     for (const Case& c : cases) {
@@ -202,14 +191,51 @@ TEST(CommitIoErrors, DISABLED_AnsweredInTheBoxesWithOrWithoutTheWizardsCallback)
             relative.push_back(7 + 5 * i);
         }
         f.devices.Script(c.source ? "/a.img" : "/b.img")
-            .FailSectors(512, faulty,
-                         c.source ? Platform::kFaultOnReads : Platform::kFaultOnWrites, c.times);
-        const int32_t code = f.app.commitOperations();
+            .FailSectors(512, faulty, c.source ? Platform::kFaultOnReads : Platform::kFaultOnWrites,
+                         c.times);
+        // With the wizard's callback (handleDeviceErrors) a transfer that fails for good is a
+        // device error: message 227, then the machine is powered off (recorded here) and the
+        // program ends with status 1.
+        Platform::PowerRecorder recorder;
+        Platform::ScopedPowerSeam powerSeam(recorder);
+        int32_t code = 0;
+        int status = -1;
+        try {
+            code = f.app.commitOperations();
+        } catch (const Platform::PowerRecorder::ProcessEnded& ended) {
+            status = ended.status;
+        }
         if (callback) {
             EXPECT_TRUE(callback->IsRegistered());
             callback->Unregister();
         }
+        const bool powersOff = c.callback && c.outcome == kFailed;
+        if (powersOff) {
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(recorder.Actions(),
+                      std::vector<Platform::PowerAction>{Platform::PowerAction::kPowerOff});
+            const std::vector<std::string> questions = f.Questions();
+            ASSERT_EQ(questions.size(), 2u) << testing::PrintToString(questions);
+            const FXString expected =
+                Format(c.message, FXQFormatArg(static_cast<unsigned long long>(faulty.front())),
+                       FXQFormatArg(f.images.Disk(c.source ? 1 : 2)->disk_number()));
+            EXPECT_EQ(questions.front(), Narrow(expected) + " [450]");
+            // Then 227, the device error, as the second box.
+            EXPECT_NE(questions.back(), questions.front());
+            continue;
+        }
+        EXPECT_EQ(status, -1);
+        EXPECT_TRUE(recorder.Actions().empty());
         const std::string text = Narrow(f.app.getErrorText(Common::Error()));
+        if (c.outcome != kFailed) {
+            // sfdisk reads the copy's entry where the plan put it, as large as planned at least.
+            bool found = false;
+            for (const DaTesting::OracleEntry& entry :
+                 DaTesting::SfdiskEntries(f.images.Image(2))) {
+                found = found || (entry.start == f.destinationStart && entry.size >= f.size);
+            }
+            EXPECT_TRUE(found) << DaTesting::Run("sfdisk -d " + f.images.Image(2));
+        }
         switch (c.outcome) {
             case kEqual:
                 EXPECT_EQ(code, 0) << text;

@@ -18,6 +18,12 @@ struct da_journal_entry {
     // The code the entry left in the last replay (0 when it has not been replayed): an execution
     // goes on after a refusal the plan already had.
     uint32_t replay_code = 0;
+    // The code the command left when it was given (journaled by da_set_value): what the user saw
+    // of it. An execution that carries no operation out after a command that was given and
+    // accepted but is refused when it is carried out (a selection the journal does not hold)
+    // fails with that refusal, even when a rebuild met the same refusal.
+    uint32_t given_code = 0;
+    bool given = false;
 };
 
 // Whether the command's argument is a block that its journal entry owns.

@@ -63,7 +63,12 @@ uint64_t journal(const da_command& c) {
     if (da_api_state().no_auto_release == 0 && da_journal_first() == nullptr)
         release_all_volumes(kReleaseForOperation);
     da_api_state().model_rebuilt = 0;
-    return da_journal_append(c.journal_id, c.journal_argument);
+    const uint32_t serial = da_journal_append(c.journal_id, c.journal_argument);
+    if (da_journal_entry* entry = da_journal_last(); entry != nullptr && entry->serial == serial) {
+        entry->given = true;
+        entry->given_code = da_manager().error_code;
+    }
+    return serial;
 }
 
 void run(da_command& c) {

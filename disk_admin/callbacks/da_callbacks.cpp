@@ -1,5 +1,9 @@
 #include "disk_admin/callbacks/da_callbacks.h"
 
+#include <atomic>
+
+#include "disk_admin/callbacks/da_message_count.h"
+
 #include "platform/hook_slot.h"
 
 // One hook slot per callback, empty at start and never reset by the layer. The setter answers the
@@ -44,7 +48,16 @@ uint8_t da_notify_progress(holder* object, uint8_t flag, uint32_t done, uint32_t
     return callback != nullptr ? callback(object, flag, done, total) : flag;
 }
 
+namespace {
+std::atomic<uint64_t> g_messages_sent{0};
+}  // namespace
+
+uint64_t da_messages_sent() {
+    return g_messages_sent.load();
+}
+
 void da_send_message(uint32_t code) {
+    g_messages_sent.fetch_add(1);
     if (const da_message_callback callback = g_message.Get())
         callback(code);
 }

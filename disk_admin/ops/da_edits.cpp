@@ -102,8 +102,20 @@ bool is_real_edit() {
 // The content is carried over (copied, moved, resized); a new partition, a copy without content
 // and a format request get a new file system.
 bool has_content() {
-    return (state.kind == kCopyKind || state.kind == kChangeKind) && !state.format_requested &&
-           state.source_params.fsType > 0;
+    if (state.format_requested)
+        return false;
+    // A copy keeps kind 10 only for a source with file-system state; type 0 (no recognised file
+    // system) is then copied sector by sector.
+    if (state.kind == kCopyKind)
+        return state.source_params.fsType >= 0;
+    return state.kind == kChangeKind && state.source_params.fsType > 0;
+}
+
+// The holder's content was analysed (or planned): its record has a file-system state, also when
+// no file system was recognised in it.
+bool has_fs_state(const holder& h) {
+    const virt_fs* fs = holder_fs(h);
+    return fs != nullptr && fs->fs_record != nullptr && fs->params.fsType >= 0;
 }
 
 bool kept_place() {
@@ -806,7 +818,10 @@ void da_edit_begin(uint32_t kind) {
         state.source_type = source->type();
         m.source_holder = source;
         take_content_of(*source, state.source_params);
-        if (kind == kCopyParametersKind || state.source_params.fsType <= 0) {
+        // Without file-system state the copy gets the parameters only; an analysed partition
+        // of no recognised file system (type 0) keeps its content, copied sector by sector.
+        if (kind == kCopyParametersKind || state.source_params.fsType < 0 ||
+            (state.source_params.fsType == 0 && !has_fs_state(*source))) {
             kind = kCopyParametersKind;
             state.source_params.fsType = 0;
         }

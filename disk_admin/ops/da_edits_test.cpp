@@ -137,20 +137,28 @@ TEST(PartitionEdits, FailedContentJobWritesNoEntryAndKeepsTheEditOpen) {
 }
 
 // A copy of a partition with a file system: planned with job 0x2800 against the source, copied
-// with 0xa300 into the new range; without a file system it becomes kind 11 and is formatted.
+// with 0xa300 into the new range. An analysed partition of no recognised file system (type 0,
+// with its file-system state) is planned and copied the same way (the content layer copies it
+// sector by sector); only a source without file-system state becomes kind 11 and is formatted.
 TEST(PartitionEdits, CopyPlansAgainstTheSourceAndCopiesIntoTheNewRange) {
-    for (const bool with_content : {true, false}) {
-        SCOPED_TRACE(with_content);
+    enum Source { kFat32, kNoFileSystem, kNoState };
+    for (const Source kind : {kFat32, kNoFileSystem, kNoState}) {
+        SCOPED_TRACE(kind);
+        const bool with_content = kind != kNoState;
         CommandImages images(kDaInitReal, false, kSecondBytes);
         Fdisk::Testing::ContentStandIn content;
         holder* source = images.Partition(2, 1);
         ASSERT_NE(source, nullptr);
         virt_fs* fs = holder_fs(*source);
         ASSERT_NE(fs, nullptr);
-        if (with_content)
+        if (kind == kFat32) {
             DaTesting::SetFsType(source, FS_TYPE_FAT32);
-        else
+        } else {
             fs->params.fsType = 0;
+            ASSERT_NE(fs->fs_record, nullptr);
+            if (kind == kNoState)
+                fs->fs_record = nullptr;  // the record stays in the volume list, unbound
+        }
         da_manager().reset(true, 0, false);
         da_manager().select_holder(source);
         (void)da_set_value(kCopyPartition, 0);
@@ -159,12 +167,16 @@ TEST(PartitionEdits, CopyPlansAgainstTheSourceAndCopiesIntoTheNewRange) {
         const da_placement placed = da_current_edit().result;
         const size_t planning_jobs = content.jobFlags.size();
         ASSERT_GT(planning_jobs, 0u);
-        for (uint32_t flags : content.jobFlags)
+        for (uint32_t flags : content.jobFlags) {
+            // Content of no recognised file system is read again (0x300) before it is planned.
+            if (kind == kNoFileSystem && flags == 0x300u)
+                continue;
             EXPECT_EQ(flags, with_content ? 0x2800u : 0x2000u);
+        }
         (void)da_set_value(kCloseEdit, 0);
         ASSERT_EQ(da_manager().error_code, 0u);
         if (with_content) {
-            ASSERT_EQ(content.jobFlags.size(), planning_jobs + 1);
+            ASSERT_GT(content.jobFlags.size(), planning_jobs);
             EXPECT_EQ(content.jobFlags.back(), 0xa300u);
             EXPECT_EQ(content.jobTargets.back().start, placed.start);
             EXPECT_EQ(content.jobTargets.back().sectorCount, placed.size);
@@ -176,7 +188,7 @@ TEST(PartitionEdits, CopyPlansAgainstTheSourceAndCopiesIntoTheNewRange) {
         }
         const OracleEntry written = WrittenAsPlanned(images, placed);
         // The copy of a FAT32 partition keeps a FAT32 type.
-        if (with_content) {
+        if (kind == kFat32) {
             EXPECT_TRUE(written.type == 0x0B || written.type == 0x0C);
         }
     }

@@ -12,6 +12,7 @@
 #include "disk_admin/api/da_save_stack.h"
 #include "disk_admin/api/da_state.h"
 #include "disk_admin/callbacks/da_callbacks.h"
+#include "disk_admin/callbacks/da_message_count.h"
 #include "disk_admin/computer/archive_computer.h"
 #include "disk_admin/computer/change_notification.h"
 #include "disk_admin/computer/computer_list.h"
@@ -249,18 +250,29 @@ void da_execute(da_api_boot_restore* client) {
     m.client_present = client != nullptr ? 1 : 0;
 
     da_journal_entry* stop = da_journal_undo_position();
+    // The first refusal of a command that was accepted when it was given (a selection the
+    // journal does not hold): the run goes on, as the following commands may still bring the
+    // operation about, but a run that carried no operation out then failed.
+    uint32_t diverged = 0;
+    const uint64_t messages_before = da_messages_sent();
     for (da_journal_entry* e = da_journal_first(); e != nullptr && e != stop;) {
         da_journal_entry* next = e->next;
         s.replay_tag = e->serial;
         const uint32_t planned = e->replay_code;
+        const bool given_accepted = e->given && e->given_code == 0;
         da_journal_set_replaying(e);
         (void)da_set_value(e->command, e->argument);
         da_journal_set_replaying(nullptr);
         da_journal_delete_entry(e);
+        if (diverged == 0 && given_accepted && m.error_code != 0)
+            diverged = m.error_code;
         if (da_execute_stops_on(m.error_code, planned) || stop_requested())
             break;
         e = next;
     }
+    const bool carried_out = da_messages_sent() != messages_before;
+    if (m.error_code == 0 && diverged != 0 && !carried_out && !stop_requested())
+        da_set_last_error(diverged);
     const uint32_t failed = m.error_code;
     s.verify = 0;
     if (failed == 0)

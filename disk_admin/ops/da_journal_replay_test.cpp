@@ -246,3 +246,74 @@ TEST_F(JournalReplay, GuardLimitsWritesASectionThatAReplayChecks) {
 }
 
 }  // namespace
+
+// A command given with a selection made in the layer directly (not through the journaled ids) was
+// accepted in the plan, but the replay has no selection for it: the rebuild and the execution are
+// refused alike. The execution stops with that code instead of answering 0, and writes nothing.
+TEST(JournalExecute, ACommandAcceptedWhenGivenButRefusedWhenCarriedOutEndsTheRun) {
+    CommandImages images(kDaInitReal);
+    Fdisk::Testing::ContentStandIn content;
+    images.KeepCopies();
+    da_manager().select_holder(images.Partition(1, 2));
+    (void)da_set_value(87, 0x83);
+    ASSERT_EQ(LastError(), 0u);
+    ASSERT_EQ(JournalEntries(), (Entries{{87, 0x83}}));
+    ASSERT_EQ(da_journal_first()->given_code, 0u);
+    da_rebuild(2);
+    EXPECT_EQ(da_journal_first()->replay_code, kDaNoObject);
+    da_execute(nullptr);
+    EXPECT_EQ(LastError(), kDaNoObject);
+    EXPECT_TRUE(images.SameAsCopies());
+}
+
+// A journaled copy of a partition that holds no file system the content layer knows (an
+// analysed Linux partition of random bytes) is carried out as a copy of its content (kind 10, job
+// 0xa300 into the new partition on disk 2), not as a formatted partition of its parameters only.
+TEST(JournalExecute, ACopyOfUnrecognisedContentCopiesTheContent) {
+    CommandImages images(kDaInitReal, false, 16ull << 20);
+    Fdisk::Testing::ContentStandIn content;
+    Platform::ScopedHook<da_message_callback> hook(da_message_callback_slot(), &RecordMessage);
+    Messages().clear();
+    (void)da_set_value(175, 0);
+    (void)da_set_value(61, images.PartitionId(1, 5));
+    (void)da_set_value(10, 0);
+    (void)da_set_value(97, images.DiskId(2));
+    (void)da_set_value(105, 0);
+    (void)da_set_value(118, 1);
+    (void)da_set_value(120, 2048);
+    ASSERT_EQ(da_get_value(266), 1u);
+    (void)da_set_value(16, 0);
+    ASSERT_EQ(LastError(), 0u);
+    // Where the plan put the copy: the new partition of disk 2 in the model.
+    uint64_t start = 0;
+    for (holder* h = images.Disk(2)->holders().first(); h != nullptr; h = h->next_holder) {
+        if (h->is_volume() && !h->is_table() && h->start() != images.Partition(2, 1)->start())
+            start = h->start();
+    }
+    ASSERT_NE(start, 0u);
+    EXPECT_EQ(JournalEntries().at(1).first, 10u);
+    da_rebuild(2);
+    content.jobFlags.clear();
+    content.jobTargets.clear();
+    content.jobSources.clear();
+    const uint64_t sourceStart = images.Partition(1, 5)->start();
+    da_execute(nullptr);
+    EXPECT_EQ(LastError(), 0u);
+    EXPECT_EQ(Messages(), (std::vector<uint32_t>{10, 326}));
+    ASSERT_FALSE(content.jobFlags.empty());
+    size_t copies = 0;
+    for (size_t i = 0; i < content.jobFlags.size(); ++i) {
+        if (content.jobFlags[i] == 0xa300u) {
+            ++copies;
+            EXPECT_EQ(content.jobTargets[i].start, start);
+            EXPECT_EQ(content.jobSources[i].start, sourceStart);
+        }
+    }
+    EXPECT_EQ(copies, 1u);
+    EXPECT_TRUE(content.formats.empty());
+    const std::string table = SfdiskDump(images.Image(2));
+    EXPECT_NE(table.find("start=" + std::string(12 - std::to_string(start).size(), ' ') +
+                         std::to_string(start)),
+              std::string::npos)
+        << table;
+}

@@ -7,11 +7,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 #include "processor/commit/commit.h"
 #include "processor/interface/ref_object.h"
 #include "widgetlib/pending/fxq_pending_dialog.h"
+#include "widgetlib/pending/fxq_progress_rate.h"
 
 class FXQuelmarApp;
 
@@ -57,13 +57,12 @@ public:
     FXQProgressCommitDialog* getDialog() const { return dialog_.load(); }
 
     // The interval an application run uses: about 20 dialog updates a second.
-    static constexpr uint64_t kBoundedIntervalMs = 50;
+    static constexpr uint64_t kBoundedIntervalMs = FXQProgressRate::kBoundedIntervalMs;
     // Records that arrive sooner than `milliseconds` (monotonic clock) after the last one shown
-    // are merged into one instead of waking the GUI thread each; 0 (the default) shows every
-    // record at once. A record that changes a text or the Cancel button, or fills a bar, is
-    // shown at once with what was merged before it; what is still merged reaches the dialog by
-    // `flush` and before the dialog closes, so the final display is that of every record shown.
-    void setDispatchInterval(uint64_t milliseconds) { intervalMs_.store(milliseconds); }
+    // are merged into one instead of waking the GUI thread each (FXQProgressRate); 0 (the
+    // default) shows every record at once. What is still merged reaches the dialog by `flush`
+    // and before the dialog closes, so the final display is that of every record shown.
+    void setDispatchInterval(uint64_t milliseconds) { rate_.setInterval(milliseconds); }
     // Shows the merged records not shown yet; any thread.
     void flush();
 
@@ -75,15 +74,7 @@ private:
     void showMergedLocked();
 
     FXQuelmarApp* app_;
-    std::atomic<uint64_t> intervalMs_{0};
-    // The records merged since the last one shown (under mergeMutex_, taken after the GUI lock
-    // where both are held), the maxima seen so far and when the dialog was last updated.
-    std::mutex mergeMutex_;
-    Processor::ProgressState merged_;
-    uint32_t stepMaximum_ = 0;
-    uint32_t totalMaximum_ = 0;
-    bool shownOnce_ = false;
-    uint64_t lastShownMs_ = 0;
+    FXQProgressRate rate_;
     std::atomic<FXQProgressCommitDialog*> dialog_{nullptr};
     Processor::ObjectRef<Processor::Commit> commit_;
 };
