@@ -596,10 +596,18 @@ int32_t FXQFileSelector::onUpdGenerateName(FXObject* sender, FXSelector, void*) 
 }
 
 int32_t FXQFileSelector::onCmdAccept(FXObject*, FXSelector, void*) {
-    // A name still being resolved is resolved now, so that OK takes what was typed.
+    // A name still being resolved is resolved now, so that OK takes what was typed. The
+    // resynchronisation drops a current item that is not in the tree, which a name for a file
+    // still to be made (generated or typed earlier) never is: such a name is kept.
+    const FXQFileBrowserItem* named = browser->getCurrentFileItem();
+    const std::unique_ptr<FXQBrowserItem> kept(
+        named != nullptr && !named->isValid() ? named->clone() : nullptr);
     browser->resynchronise();
     if (nameField != nullptr) {
         nameField->sendUpdate(kResolveNow);
+    }
+    if (kept != nullptr && browser->getCurrentItem() == nullptr) {
+        (void)browser->selectItem(kept.get(), 0, 0, true);
     }
     if ((browser->getOptions() & kBrowserMultiSelect) != 0) {
         if (browser->isSetEmpty(FXQBrowser::SET_SELECTED)) {

@@ -19,10 +19,12 @@
 #include "common/catalog/message_catalog.h"
 #include "common/file/posix_dir.h"
 #include "graphics/context/testing/magick.h"
+#include "graphics/keyboard/testing/typed_keys.h"
 #include "tests/support/loop_device.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shell.h"
 #include "tests/support/tools.h"
+#include "toolkit/app/testing/app_on_screen.h"
 #include "toolkit/layout/fx_button.h"
 #include "toolkit/layout/testing/root_mdi_client.h"
 #include "toolkit/settings/fx_registry.h"
@@ -175,6 +177,60 @@ struct FileDialog : ::testing::Test {
             EXPECT_EQ(Boxes()[0], Filled(c.message, itemText));
         }
     }
+    // ---- Input events only: clicks of the scripted mouse, keys typed on the console.
+    // Runs the loop until the input sent has been taken.
+    void RunInput() {
+        ToolkitTesting::RunQueuedInput([this] { screen.Settle(); });
+    }
+    // The shown button of the selector that sends the command.
+    FXButton* ButtonOf(uint32_t id) const {
+        FXButton* found = nullptr;
+        const std::function<void(FXWindow*)> walk = [&](FXWindow* window) {
+            for (FXWindow* c = window->getFirst(); c != nullptr && found == nullptr;
+                 c = c->getNext()) {
+                if (auto* button = dynamic_cast<FXButton*>(c);
+                    button != nullptr && button->getTarget() == selector() &&
+                    button->getSelector() == id && button->shown()) {
+                    found = button;
+                }
+                walk(c);
+            }
+        };
+        walk(selector());
+        return found;
+    }
+    // Moves the pointer to the window's centre on the screen and clicks; `inModal` (when given)
+    // runs at the first idle moment after the release, inside a modal loop the click opens.
+    void ClickOn(FXWindow* window, std::function<void()> inModal = nullptr) {
+        ASSERT_NE(window, nullptr);
+        int32_t x = 0;
+        int32_t y = 0;
+        screen.root->translateCoordinatesFrom(x, y, window, window->getWidth() / 2,
+                                              window->getHeight() / 2);
+        ToolkitTesting::StepPointerTo(*screen.display.mouse, [this] { RunInput(); }, x, y, 0);
+        ASSERT_TRUE(screen.display.mouse->SendPs2(Platform::kMouseLeft, 0, 0));
+        RunInput();
+        if (inModal) {
+            answerer.step = std::move(inModal);
+            FXAppCore::instance()->addChore(&answerer, 0);
+        }
+        ASSERT_TRUE(screen.display.mouse->SendPs2(0, 0, 0));
+        RunInput();
+        answerer.step = nullptr;
+    }
+    // Types the keys into the operation dialog shown modally now (recording its field's
+    // proposal first); the dialog's own loop takes them.
+    std::function<void()> TypeIntoOperationDialog(std::vector<uint8_t> keys) {
+        return [this, keys] {
+            auto* shown = dynamic_cast<FXQOperationDialog*>(FXAppCore::instance()->getModalWindow());
+            ASSERT_NE(shown, nullptr) << "no operation dialog";
+            FXTextField* field = Answerer::FindField(shown);
+            answerer.shownText = field != nullptr ? Utf8(field->getText()) : "";
+            ++answerer.answered;
+            EXPECT_TRUE(screen.display.console.Type(keys));
+        };
+    }
+
     std::string Name() const {
         const FXQFileBrowserItem* item = browser->getCurrentFileItem();
         return item != nullptr ? Utf8(item->getEntryName()) : std::string();
@@ -232,6 +288,66 @@ TEST_F(FileDialog, CreateNewFolderMakesTheProposedNameThenTheNextOne) {
     const std::string before = Output("ls -A " + Quote(top));
     Command(Selector::ID_NEW_FOLDER, false);
     EXPECT_EQ(Output("ls -A " + Quote(top)), before);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// The same by input events alone: the toolbar's "Create new folder" button clicked where it is
+// on the screen, the proposal taken with Enter, then a typed name; the folders are there as
+// stat sees them.
+TEST_F(FileDialog, ByClicksAndKeysNewFoldersAreMade) {
+    constexpr uint8_t kReturn = 0x1C;
+    constexpr uint8_t kBackspace = 0x0E;
+    constexpr uint8_t kEnd = 107;
+    Open(Selector::FILESELECTOR_TOOLBAR, top);
+    ClickOn(ButtonOf(Selector::ID_NEW_FOLDER),
+            TypeIntoOperationDialog(key_testing::Key(kReturn)));
+    EXPECT_EQ(answerer.answered, 1);
+    EXPECT_EQ(answerer.shownText, "New Folder");
+    EXPECT_EQ(Output("stat -c %F " + Quote(top + "/New Folder"), true), "directory");
+    CloseDialog();
+
+    Open(Selector::FILESELECTOR_TOOLBAR, top);
+    // End, then the proposal erased.
+    std::vector<uint8_t> keys = key_testing::Key(kEnd);
+    for (int i = 0; i < 16; ++i) {
+        const std::vector<uint8_t> erase = key_testing::Key(kBackspace);
+        keys.insert(keys.end(), erase.begin(), erase.end());
+    }
+    for (const std::vector<uint8_t>& part :
+         {key_testing::Typed("Backup 2"), key_testing::Key(kReturn)}) {
+        keys.insert(keys.end(), part.begin(), part.end());
+    }
+    answerer.answered = 0;
+    ClickOn(ButtonOf(Selector::ID_NEW_FOLDER), TypeIntoOperationDialog(keys));
+    EXPECT_EQ(answerer.answered, 1);
+    EXPECT_EQ(answerer.shownText, "New Folder(1)");
+    EXPECT_EQ(Output("stat -c %F " + Quote(top + "/Backup 2"), true), "directory");
+    EXPECT_EQ(Output("ls -A " + Quote(top), true), "Backup 2\nNew Folder");
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// "Generate Name" clicked on the screen gives untitled, untitled(1), untitled(2) once each is
+// there (made by the shell, as ls shows them); OK clicked then accepts the dialog with the name.
+TEST_F(FileDialog, ByClicksGenerateNameAndOk) {
+    Open(Selector::FILESELECTOR_GENERATE_BUTTON, top);
+    for (const char* expected : {"untitled", "untitled(1)", "untitled(2)"}) {
+        SCOPED_TRACE(expected);
+        ClickOn(ButtonOf(Selector::ID_GENERATE_NAME));
+        EXPECT_EQ(Utf8(selector()->getFilePath()), top + "/" + expected);
+        TestSupport::ShellChecked("touch " + Quote(top + "/" + expected));
+        browser->openDirectory(directory.get(), false);
+        screen.Settle();
+    }
+    EXPECT_EQ(Output("ls -A " + Quote(top), true), "untitled\nuntitled(1)\nuntitled(2)");
+    ClickOn(ButtonOf(Selector::ID_GENERATE_NAME));
+    EXPECT_EQ(Utf8(selector()->getFilePath()), top + "/untitled(3)");
+    // OK by click: the dialog accepts (and hides) with the generated name as its path (the
+    // accept's resynchronisation used to drop the name, which is in no folder yet).
+    ASSERT_TRUE(dialog->shown());
+    EXPECT_TRUE(selector()->getAcceptButton()->isEnabled());
+    ClickOn(selector()->getAcceptButton());
+    EXPECT_FALSE(dialog->shown());
+    EXPECT_EQ(Utf8(dialog->getFilePath()), top + "/untitled(3)");
     EXPECT_TRUE(Boxes().empty());
 }
 

@@ -30,30 +30,11 @@ namespace AppTesting {
 
 namespace {
 
-constexpr uint8_t kRelease = 0x80;
-constexpr uint8_t kShift = 0x2A;
-constexpr uint8_t kAltKey = 0x38;
-
 constexpr uint32_t kOpListMode = 155;
 constexpr uint32_t kOpListNext = 156;
 
 // How long the script may stand still before the run is given up.
 constexpr auto kStallLimit = std::chrono::seconds(60);
-
-uint8_t ScanCode(char c) {
-    static const char* const rows[] = {"1234567890-", "qwertyuiop", "asdfghjkl;'", "zxcvbnm,."};
-    static const uint8_t firsts[] = {0x02, 0x10, 0x1E, 0x2C};
-    if (c == ' ')
-        return 0x39;
-    const char lower = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    for (size_t row = 0; row < std::size(rows); ++row) {
-        const char* found = std::strchr(rows[row], lower);
-        if (found != nullptr && lower != 0)
-            return static_cast<uint8_t>(firsts[row] + (found - rows[row]));
-    }
-    ADD_FAILURE() << "no key for '" << c << "'";
-    return 0x39;
-}
 
 // The caption without its mnemonic marks.
 std::string Plain(const FXString& text) {
@@ -83,31 +64,6 @@ bool Walk(FXWindow* window, Visit&& visit) {
 std::atomic<uint64_t> gProgress{0};
 
 }  // namespace
-
-std::vector<uint8_t> Typed(const std::string& text) {
-    std::vector<uint8_t> bytes;
-    for (char c : text) {
-        const bool upper = c >= 'A' && c <= 'Z';
-        const uint8_t code = ScanCode(c);
-        if (upper)
-            bytes.push_back(kShift);
-        bytes.push_back(code);
-        bytes.push_back(static_cast<uint8_t>(code | kRelease));
-        if (upper)
-            bytes.push_back(static_cast<uint8_t>(kShift | kRelease));
-    }
-    return bytes;
-}
-
-std::vector<uint8_t> Alt(char letter) {
-    const uint8_t code = ScanCode(letter);
-    return {kAltKey, code, static_cast<uint8_t>(code | kRelease),
-            static_cast<uint8_t>(kAltKey | kRelease)};
-}
-
-std::vector<uint8_t> Key(uint8_t code) {
-    return {code, static_cast<uint8_t>(code | kRelease)};
-}
 
 void ScriptedDravoApp::runOneEvent() {
     if (onIdle && !peekEvent() && onIdle())

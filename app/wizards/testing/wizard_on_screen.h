@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/dravo_app.h"
+#include "graphics/keyboard/testing/typed_keys.h"
 #include "graphics/display/testing/open_display.h"
 #include "platform/power.h"
 #include "platform/testing/manual_clock.h"
@@ -44,11 +45,10 @@ class ScopedRootMdiClient;
 
 namespace AppTesting {
 
-// Console scan codes (US layout): the text's characters pressed and released (letters, digits,
-// space, '-', '.', '\'' and upper case with Shift); Alt with a letter; single keys.
-std::vector<uint8_t> Typed(const std::string& text);
-std::vector<uint8_t> Alt(char letter);
-std::vector<uint8_t> Key(uint8_t code);
+// Console scan codes: the text typed, Alt with a letter, single keys (the keyboard tests' helpers).
+using key_testing::Alt;
+using key_testing::Key;
+using key_testing::Typed;
 inline constexpr uint8_t kReturn = 0x1C;
 inline constexpr uint8_t kEscape = 0x01;
 inline constexpr uint8_t kTab = 0x0F;
