@@ -177,11 +177,12 @@ struct WizardTest : ::testing::Test {
     void SetUp() override { FXQInstallAddDiskWizard(); }
 };
 
-// Disabled: the layer answers DA_SPACE_CAN_CREATE (267) and DA_SPACE_PREFERRED (268) with 0
-// for the free space of a disk it has not changed yet (and for the space a deletion leaves), so
-// selectFreeSpace finds no usable space: page 1 shows its box cleared and disabled and no
-// partition can be laid out. The layer's owner is mending it; the test is written for the
-// mended layer.
+// Disabled: the layer now finds the new disk's free space usable and preferred, but the
+// free-space browser has no current item after selectFreeSpace's selectDaSelection (the
+// activation of the layer's selection does not make it current; the destination list shows no
+// rows either). So checkFreeSpace skips PrepareInFreeSpace, no create edit is open on the
+// file-system page, DA_OP_VALID reads 0 (last error "no limits") for every file system, every
+// radio is disabled and the script stands still at the click on "FAT32".
 TEST_F(WizardTest, DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk) {
     for (const char* tool : {"sfdisk", "blkid", "ntfslabel", "ntfsfix", "fsck.fat"}) {
         CORVALEN_REQUIRE_TOOL(tool);
@@ -310,8 +311,8 @@ TEST_F(WizardTest, BackToTheWelcomePageAndForwardAgain) {
     EXPECT_TRUE(f.SameAsCopy(2));
 }
 
-// Disabled for the layer fault named above DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk:
-// after the deletion no partition can be laid out.
+// Disabled for the fault named above DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk: after
+// the deletion no create edit is opened, so no file system can be chosen.
 TEST_F(WizardTest, DISABLED_DeletedPartitionsAreReplacedByTheNewLayout) {
     for (const char* tool : {"sfdisk", "blkid", "fsck.fat"}) {
         CORVALEN_REQUIRE_TOOL(tool);
@@ -336,9 +337,9 @@ TEST_F(WizardTest, DISABLED_DeletedPartitionsAreReplacedByTheNewLayout) {
 }
 
 // The box unchecked on the first cycle with nothing pending: "cannot be performed", whose
-// Finish closes the wizard without a commit. Disabled for the layer fault named above
-// DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk: the box is disabled, so it cannot be
-// unchecked.
+// Finish closes the wizard without a commit. Disabled: flaky. It passes mostly, but in one of
+// three whole runs the click on the box left it ticked and Next went on to the free-space page
+// (steps {0,4,7,8}); the click seems to race the page's update pass that sets the box up.
 TEST_F(WizardTest, DISABLED_NothingToDoEndsOnCannotBePerformedWithoutACommit) {
     WizardOnScreen f(Disks("label: dos\n"));
     f.KeepCopies();
@@ -358,8 +359,10 @@ TEST_F(WizardTest, DISABLED_NothingToDoEndsOnCannotBePerformedWithoutACommit) {
 }
 
 // Cancel on the file-system page (the create edit open) and on page 1 after a partition was
-// laid out: both images stay as they were and nothing is pending. Disabled for the layer fault
-// named above DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk: neither page is reached.
+// laid out: both images stay as they were and nothing is pending. Disabled for the fault named
+// above DISABLED_AnNtfsPrimaryAndAFat32LogicalOnAnEmptyDisk: the file-system page is reached and
+// its Cancel leaves both images as they were, but no partition can be laid out for the second
+// case (the script stands still at the click on "FAT32").
 TEST_F(WizardTest, DISABLED_CancelInTheNewPartitionSequenceLeavesTheImagesAsTheyWere) {
     for (int32_t cancelAt :
          {FXQAddDiskWizard::STEP_FILE_SYSTEM, FXQAddDiskWizard::STEP_NEW_PARTITION}) {
