@@ -264,7 +264,9 @@ TEST_F(WizardTest, APartitionedDiskKeptBlocksNextAndItsDeletionIsUndoneByBackAnd
         EXPECT_EQ(WizardOnScreen::PendingCount(), 0);
     });
     f.ClickCaption("Delete partitions on the destination hard disk");
-    f.Check([&] { EXPECT_TRUE(NextEnabled(f)); });
+    // Next follows the choice in the page's next update pass, which may come after the idle
+    // moment right behind the click.
+    f.WaitFor("Next enabled by the deletion", [&] { return NextEnabled(f); });
     f.Keys(Alt('n'));
     f.WaitForStep(FXQAddDiskWizard::STEP_NEW_PARTITION);
     f.Check([&] { EXPECT_GT(WizardOnScreen::PendingCount(), 0); });
