@@ -3,6 +3,7 @@
 // has its record; a disk can be made to fail opening.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,7 +27,8 @@ public:
     [[nodiscard]] Fdisk::Error disk_info(uint32_t number, emulated_disk_record* record) override;
 
     std::vector<Disk> disks;
-    uint32_t opens = 0;
+    // Counted from every thread that reads or writes (the resizer's worker threads among them).
+    std::atomic<uint32_t> opens = 0;
 };
 
 // A record with the BIOS number, the address and the name (cut to its 64 bytes, unterminated
