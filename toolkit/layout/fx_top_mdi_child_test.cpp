@@ -126,6 +126,28 @@ TEST(FXTopMDIChild, MadeHiddenAroundTheWindowAndShownByShowPlacement) {
     EXPECT_EQ(desktop.client->getMDIChildFirst(), nullptr);
 }
 
+// Destroyed while shown (it stays marked shown) and created again, the window is on the screen
+// again: the new frame, made hidden, is shown with it, so the window is found under its middle.
+TEST(FXTopMDIChild, CreatedAgainAfterADestroyWhileShownIsOnTheScreen) {
+    Desktop desktop;
+    FXTopWindow* window = desktop.Top(40, 50, 120, 80);
+    const auto middle = [window] {
+        return GrWindowAt(window->getX() + window->getWidth() / 2,
+                          window->getY() + window->getHeight() / 2, false);
+    };
+    window->create();
+    window->showPlacement(PLACEMENT_SCREEN);
+    desktop.screen.Settle();
+    ASSERT_EQ(middle(), window->surface());
+    window->destroy();
+    ASSERT_TRUE(window->shown());
+    window->create();
+    window->showPlacement(PLACEMENT_SCREEN);
+    desktop.screen.Settle();
+    EXPECT_TRUE(FrameOf(window)->shown());
+    EXPECT_EQ(middle(), window->surface());
+}
+
 TEST(FXTopMDIChild, MinimizingHidesTheOwnedShellsAndRestoringShowsExactlyThose) {
     Desktop desktop;
     FXTopWindow* window = desktop.Top(40, 50, 120, 80);

@@ -158,6 +158,12 @@ void FXTopWindow::create() {
         topCore()->content = made->contentWindow();
         made->setWindowMenu(menu);
         made->frameWindow()->create();
+        // A window destroyed while shown is still marked shown, and showing it again does
+        // nothing: its new frame is shown here, or the window would stay behind a hidden frame
+        // (a dialog executed after that would run its modal loop with nothing on the screen).
+        if (shown()) {
+            made->frameWindow()->show();
+        }
         setFlags(FLAG_CREATED);
         xid_ = made->contentWindow()->surface();
         if (surface() == nullptr) {

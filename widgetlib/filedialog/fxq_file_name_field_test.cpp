@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -30,25 +33,114 @@ using FileBrowserTesting::Quote;
 using FileBrowserTesting::Utf8;
 using FileBrowserTesting::Wide;
 
+// Holds the lookups of worker threads while closed; the GUI thread always passes.
+struct LookupGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closed = false;
+    int waiting = 0;
+    const std::thread::id gui = std::this_thread::get_id();
+
+    void Pass() {
+        if (std::this_thread::get_id() == gui) {
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        ++waiting;
+        changed.notify_all();
+        changed.wait(lock, [this] { return !closed; });
+        --waiting;
+    }
+    void Close() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        closed = true;
+    }
+    void Open() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        closed = false;
+        changed.notify_all();
+    }
+    int Waiting() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return waiting;
+    }
+};
+
+// A local folder whose lookups (a path, a name, a sub-folder) wait at the gate, whose every
+// directory object (the copies the browser's items make included) is one of its kind, and
+// whose special folder of the computer (138) is the given folder.
+class HeldDir : public posix_dir {
+public:
+    HeldDir(LookupGate& gate, const std::string& path, std::string computer)
+        : posix_dir(path), gate_(gate), computer_(std::move(computer)) {}
+
+    posix_dir* open_dir(const char16_t* name) override {
+        gate_.Pass();
+        std::string full;
+        return join(name, full) ? Same(full) : nullptr;
+    }
+    rio_dir* reopen() override { return Same(narrow_path()); }
+    posix_dir* open_dir_at(i_dir::iterator* at) override {
+        gate_.Pass();
+        return Wrapped(posix_dir::open_dir_at(at));
+    }
+    posix_dir* open_dir_by_id(const file_identifier* id) override {
+        gate_.Pass();
+        return Wrapped(posix_dir::open_dir_by_id(id));
+    }
+    posix_dir* open_path_dir(const char16_t** path) override {
+        gate_.Pass();
+        return Wrapped(posix_dir::open_path_dir(path));
+    }
+    i_dir::iterator* find(const char16_t* name) override {
+        gate_.Pass();
+        return posix_dir::find(name);
+    }
+    posix_dir* open_special_dir(uint32_t kind) override {
+        if (kind == FXQFileNameField::kComputerFolder && !computer_.empty()) {
+            return new HeldDir(gate_, computer_, computer_);
+        }
+        return posix_dir::open_special_dir(kind);
+    }
+
+private:
+    HeldDir* Same(const std::string& path) { return new HeldDir(gate_, path, computer_); }
+    HeldDir* Wrapped(posix_dir* plain) {
+        std::unique_ptr<posix_dir> owned(plain);
+        return owned != nullptr ? Same(owned->narrow_path()) : nullptr;
+    }
+
+    LookupGate& gate_;
+    std::string computer_;
+};
+
 struct Field : ::testing::Test {
     Field() {
         top = box.File("top");
         TestSupport::ShellChecked("mkdir -p " + Quote(top));
-        directory = std::make_unique<posix_dir>(top);
-        browser = FXQFileBrowser::create(directory.get(), &screen.app, nullptr, 0);
-        browser->openDirectory(directory.get(), false);
         shell = new FXHorizontalFrame(screen.Shell(), 0);
         shell->create();
+        Build(std::make_unique<posix_dir>(top));
+    }
+    ~Field() override {
+        gate.Open();
+        delete field;  // may be null
+        WaitForTasks();
+    }
+    // A browser over the root folder and a field on it, in place of the last ones.
+    void Build(std::unique_ptr<posix_dir> root) {
+        delete field;
+        WaitForTasks();
+        browser.Reset();
+        directory = std::move(root);
+        browser = FXQFileBrowser::create(directory.get(), &screen.app, nullptr, 0);
+        browser->openDirectory(directory.get(), false);
         field = new FXQFileNameField(shell, browser.Get(), FXQFileNameField::FIELD_AUTO_RESTART);
         field->create();
         // A new window's first update pass carries every refresh bit, the synchronise bit
         // (0x800) among them, which would resolve typed text at once instead of after the
         // debounce: the tests start after it.
         field->clearPendingRefresh(0xFFFFFFFFu);
-    }
-    ~Field() override {
-        delete field;  // may be null
-        WaitForTasks();
     }
 
     // Runs the loop until the condition holds; a guard of many seconds only keeps a broken
@@ -122,6 +214,7 @@ struct Field : ::testing::Test {
         return names;
     }
 
+    LookupGate gate;
     WidgetlibTesting::QuelmarOnScreen screen{Platform::FramebufferMode::Standard(16, 640, 480)};
     TestSupport::Sandbox box;
     std::string top;
@@ -149,6 +242,47 @@ TEST_F(Field, TypingWaitsForTheDebounce) {
     Resolve();
     EXPECT_FALSE(field->isBusy());
     EXPECT_EQ(CurrentPath(), Output("readlink -f " + Quote(top + "/report.txt"), true));
+}
+
+// A lookup still held 1000 ms after the typing began: the whole text becomes a new name under
+// the computer folder. The held lookup, once let go, still lands; a lookup that ended in time
+// is left alone by the fallback.
+TEST_F(Field, ALookupHeldTooLongFallsBackToTheComputerFolder) {
+    const std::string computer = box.File("computer");
+    TestSupport::ShellChecked("mkdir -p " + Quote(computer));
+    Build(std::make_unique<HeldDir>(gate, top, computer));
+    gate.Close();
+    const std::string before = CurrentPath();
+    Type("fresh.bin");
+    screen.clock.Advance(FXQFileNameField::kDebounceMilliseconds);
+    screen.Settle();
+    ASSERT_TRUE(PumpUntil([this] { return gate.Waiting() > 0; })) << "the lookup never started";
+    // The long wait counts from the typing.
+    screen.clock.Advance(FXQFileNameField::kLongWaitMilliseconds -
+                         FXQFileNameField::kDebounceMilliseconds - 1);
+    screen.Settle();
+    EXPECT_TRUE(field->isBusy());
+    EXPECT_EQ(CurrentPath(), before);
+    screen.clock.Advance(1);
+    screen.Settle();
+    EXPECT_FALSE(field->isBusy());
+    EXPECT_FALSE(field->hasLongTimer());
+    EXPECT_EQ(CurrentPath(), Output("readlink -f " + Quote(computer), true) + "/fresh.bin");
+    EXPECT_EQ(Utf8(field->getText()), "fresh.bin");
+
+    gate.Open();
+    WaitForTasks();
+    EXPECT_EQ(CurrentPath(), Output("readlink -f " + Quote(top), true) + "/fresh.bin");
+
+    // In time: the fallback's timer finds nothing to do.
+    Type("other.bin");
+    Resolve();
+    const std::string resolved = CurrentPath();
+    EXPECT_EQ(resolved, Output("readlink -f " + Quote(top), true) + "/other.bin");
+    screen.clock.Advance(FXQFileNameField::kLongWaitMilliseconds);
+    screen.Settle();
+    EXPECT_FALSE(field->hasLongTimer());
+    EXPECT_EQ(CurrentPath(), resolved);
 }
 
 TEST_F(Field, CompletionsAreTheMatchingEntriesInCaseFreeOrder) {

@@ -43,13 +43,16 @@ using FileBrowserTesting::Wide;
 using Selector = FXQFileSelector;
 
 // Answers the next modal dialog at the next chore: its first text field gets the text (when
-// given), then OK or Cancel. With a step it runs the step instead.
+// given), then OK or Cancel. With a step it runs the step instead, once.
 class Answerer : public FXObject {
     FXDECLARE(Answerer)
 public:
     int32_t onChore(FXObject*, FXSelector, void*) {
         if (step) {
-            step();
+            // Taken out first: the step may set the next one (or clear it) while it runs.
+            std::function<void()> run;
+            run.swap(step);
+            run();
             return 1;
         }
         FXWindow* modal = FXAppCore::instance()->getModalWindow();
@@ -142,8 +145,10 @@ struct FileDialog : ::testing::Test {
         (void)selector()->handle(nullptr, FXSEL(SEL_COMMAND, id), nullptr);
         screen.Settle();
     }
-    void Select(const std::string& name) {
-        (void)browser->selectFilePath(Wide(name), false);
+    // Makes the item current; with notify as a view does when the user picks it, so that
+    // the selector follows.
+    void Select(const std::string& name, bool notify = false) {
+        (void)browser->selectFilePath(Wide(name), notify);
         ASSERT_NE(browser->getCurrentFileItem(), nullptr);
         screen.Settle();
     }
@@ -351,6 +356,88 @@ TEST_F(FileDialog, ByClicksGenerateNameAndOk) {
     EXPECT_TRUE(Boxes().empty());
 }
 
+// OK clicked on the screen, as the options decide: refused (the dialog stays shown) or taken
+// (hidden, with the item's path); a folder accepted with validation shows 698 and stays.
+TEST_F(FileDialog, ClickingOkFollowsWhatTheOptionsAccept) {
+    TestSupport::ShellChecked("cd " + Quote(top) + " && mkdir folder && echo a > file");
+    struct Case {
+        uint32_t options;
+        const char* name;
+        bool accepted;
+        uint32_t message;  // the box shown, or 0
+    };
+    for (const Case& c :
+         {Case{0, "folder", false, 0}, Case{Selector::FILESELECTOR_FOLDERS, "folder", true, 0},
+          Case{Selector::FILESELECTOR_FOLDERS | Selector::FILESELECTOR_VALIDATE, "folder", false,
+               698},
+          Case{0, "file", true, 0}, Case{Selector::FILESELECTOR_MUST_EXIST, "none", false, 0},
+          Case{0, "none", true, 0}}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.options));
+        screen.dialogs.requests.clear();
+        Open(c.options, top);
+        Select(c.name, true);
+        ClickOn(ButtonOf(Selector::ID_ACCEPT));
+
+        EXPECT_EQ(!dialog->shown(), c.accepted);
+        EXPECT_EQ(Boxes(), c.message == 0 ? std::vector<std::string>{}
+                                          : std::vector<std::string>{Filled(c.message, "")});
+        if (c.accepted) {
+            EXPECT_EQ(FileBrowserTesting::Trimmed(Utf8(dialog->getFilePath())),
+                      top + "/" + c.name);
+        }
+        CloseDialog();
+    }
+}
+
+// "Delete file" clicked on the screen and confirmed with Enter: the folder goes with what is
+// below it, the outside tree a link inside pointed at stays as it was (find listing, sha256sum).
+TEST_F(FileDialog, ByClickDeleteRemovesTheFolderOnly) {
+    constexpr uint8_t kReturn = 0x1C;
+    TestSupport::ShellChecked("cd " + Quote(top) +
+                              " && mkdir -p outdir victim/deep && echo keep > outdir/a"
+                              " && ln -s ../../outdir victim/deep/to_dir && echo x > victim/f");
+    const std::string listing =
+        "cd " + Quote(top) + " && find outdir -printf '%y %p %s\\n' | sort && sha256sum outdir/a";
+    const std::string before = Output(listing);
+    Open(Selector::FILESELECTOR_TOOLBAR, top);
+    Select("victim");
+    ClickOn(ButtonOf(Selector::ID_DELETE), TypeIntoOperationDialog(key_testing::Key(kReturn)));
+    EXPECT_EQ(answerer.answered, 1);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_NE(TestSupport::Shell("test -e " + Quote(top + "/victim")), 0);
+    EXPECT_EQ(Output(listing), before);
+    EXPECT_EQ(Output("ls -A " + Quote(top), true), "outdir");
+}
+
+// With a browser that chooses several items: OK is enabled by a checked item, not by the
+// current one, and a click on it is taken only once an item is selected.
+TEST_F(FileDialog, SeveralItemsEnableAndTakeOk) {
+    constexpr uint32_t kSeveral = 0x10;
+    TestSupport::ShellChecked("cd " + Quote(top) + " && echo a > a && echo b > b");
+    Open(0, top);
+    browser->setOptions(browser->getOptions() | kSeveral);
+    Select("a");
+    browser->clearSet(FXQBrowser::SET_SELECTED, true);
+    browser->clearSet(FXQBrowser::SET_CHECKED, true);
+    screen.Settle();
+    selector()->sendUpdate(0xFFFFFFFFu);
+    EXPECT_FALSE(selector()->getAcceptButton()->isEnabled());
+    const std::unique_ptr<FXQBrowserItem> b(browser->findItem(browser->getCurrentFolder(), Wide("b")));
+    ASSERT_NE(b, nullptr);
+    browser->setItemInSet(FXQBrowser::SET_CHECKED, b.get(), true, true);
+    screen.Settle();
+    selector()->sendUpdate(0xFFFFFFFFu);
+    EXPECT_TRUE(selector()->getAcceptButton()->isEnabled());
+    // Checked, nothing selected: refused.
+    ClickOn(ButtonOf(Selector::ID_ACCEPT));
+    EXPECT_TRUE(dialog->shown());
+    browser->setItemInSet(FXQBrowser::SET_SELECTED, b.get(), true, true);
+    screen.Settle();
+    ClickOn(ButtonOf(Selector::ID_ACCEPT));
+    EXPECT_FALSE(dialog->shown());
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(FileDialog, ANameThatIsNotOneEntryIsRefused) {
     TestSupport::ShellChecked("mkdir -p " + Quote(top + "/inner"));
     Open(Selector::FILESELECTOR_TOOLBAR, top);
@@ -493,6 +580,39 @@ TEST_F(FileDialog, TheSelectorsOkAndCancelEndTheDialog) {
         EXPECT_EQ(result, button == Selector::ID_ACCEPT ? 1 : 0);
         EXPECT_EQ(Utf8(dialog->getFilePath()), top + "/file");
         answerer.step = nullptr;
+        dialog->create();
+        CloseDialog();
+    }
+}
+
+// The same by clicks on the screen: OK or Cancel clicked from inside the dialog's own modal
+// loop ends `execute` with 1 or 0, and the dialog is hidden. The dialog is destroyed while
+// shown before it is executed, as above: its new frame must show, or the click finds no dialog
+// on the screen and the modal loop never ends.
+TEST_F(FileDialog, ClickingOkOrCancelEndsExecute) {
+    TestSupport::ShellChecked("echo a > " + Quote(top + "/file"));
+    for (const uint32_t button : {uint32_t{Selector::ID_ACCEPT}, uint32_t{Selector::ID_CANCEL}}) {
+        SCOPED_TRACE(button);
+        Open(0, top);
+        Select("file", true);
+        dialog->destroy();
+        bool clicked = false;
+        answerer.step = [&] {
+            ASSERT_EQ(FXAppCore::instance()->getModalWindow(), dialog);
+            ClickOn(ButtonOf(button));
+            clicked = true;
+            if (dialog->shown()) {
+                // Ends the loop so that a failing click fails the test instead of hanging it.
+                ADD_FAILURE() << "the click did not end the dialog";
+                FXAppCore::instance()->stopModal(dialog, -1);
+            }
+        };
+        FXAppCore::instance()->addChore(&answerer, 0);
+        const int32_t result = dialog->execute(PLACEMENT_SCREEN);
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(result, button == Selector::ID_ACCEPT ? 1 : 0);
+        EXPECT_FALSE(dialog->shown());
+        EXPECT_EQ(Utf8(dialog->getFilePath()), top + "/file");
         dialog->create();
         CloseDialog();
     }
