@@ -389,10 +389,12 @@ TEST_F(FileDialog, ClickingOkFollowsWhatTheOptionsAccept) {
     }
 }
 
-// "Delete file" clicked on the screen and confirmed with Enter: the folder goes with what is
-// below it, the outside tree a link inside pointed at stays as it was (find listing, sha256sum).
+// "Delete file" clicked on the screen: Escape keeps everything; confirmed with Enter, the folder
+// goes with what is below it, and the outside tree a link inside pointed at stays as it was
+// (find listing, sha256sum).
 TEST_F(FileDialog, ByClickDeleteRemovesTheFolderOnly) {
     constexpr uint8_t kReturn = 0x1C;
+    constexpr uint8_t kEscape = 0x01;
     TestSupport::ShellChecked("cd " + Quote(top) +
                               " && mkdir -p outdir victim/deep && echo keep > outdir/a"
                               " && ln -s ../../outdir victim/deep/to_dir && echo x > victim/f");
@@ -401,6 +403,11 @@ TEST_F(FileDialog, ByClickDeleteRemovesTheFolderOnly) {
     const std::string before = Output(listing);
     Open(Selector::FILESELECTOR_TOOLBAR, top);
     Select("victim");
+    // Escape answers no: nothing goes.
+    ClickOn(ButtonOf(Selector::ID_DELETE), TypeIntoOperationDialog(key_testing::Key(kEscape)));
+    EXPECT_EQ(answerer.answered, 1);
+    EXPECT_EQ(Output("ls -A " + Quote(top), true), "outdir\nvictim");
+    answerer.answered = 0;
     ClickOn(ButtonOf(Selector::ID_DELETE), TypeIntoOperationDialog(key_testing::Key(kReturn)));
     EXPECT_EQ(answerer.answered, 1);
     EXPECT_TRUE(Boxes().empty());
