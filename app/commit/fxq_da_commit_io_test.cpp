@@ -120,6 +120,73 @@ struct CopyFixture : AppTesting::CommitScreen<FXQDaApp, ResizerContent> {
         }
         return sectors;
     }
+    // What the run left against the row's outcome: for a copy that ended, sfdisk reads its
+    // entry where the plan put it (as large as planned at least); Retry leaves it equal to the
+    // source, skipped sectors leave exactly those (relative to the partitions' starts) differing
+    // with the skipped-sectors code and its count in the text; a failed run has a code (not 0,
+    // not the cancel code) and a text. Answers the differing sectors (none for a failed run).
+    enum Outcome { kEqual, kOnlyThoseDiffer, kFailed };
+    std::vector<uint64_t> ExpectOutcome(Outcome outcome, int32_t code,
+                                        const std::vector<uint64_t>& skipped) {
+        const std::string text = WidgetlibTesting::Narrow(app.getErrorText(Common::Error()));
+        if (outcome == kFailed) {
+            EXPECT_NE(code, 0);
+            EXPECT_NE(code, FXQDaApp::kCancelledCode);
+            EXPECT_NE(text, "");
+            return {};
+        }
+        bool found = false;
+        for (const DaTesting::OracleEntry& entry : DaTesting::SfdiskEntries(images.Image(2))) {
+            found = found || (entry.start == destinationStart && entry.size >= size);
+        }
+        EXPECT_TRUE(found) << DaTesting::Run("sfdisk -d " + images.Image(2));
+        const std::vector<uint64_t> differing = Differing();
+        if (outcome == kEqual) {
+            EXPECT_EQ(code, 0) << text;
+            EXPECT_EQ(differing, std::vector<uint64_t>{});
+        } else {
+            EXPECT_EQ(code, FXQDaApp::kSkippedSectorsCode) << text;
+            EXPECT_NE(text.find(std::to_string(skipped.size()) + " sectors"), std::string::npos)
+                << text;
+            EXPECT_EQ(differing, skipped);
+        }
+        return differing;
+    }
+    // What a commit left: its code, the status of a program it ended (-1 when it returned) and
+    // the recorded power actions.
+    struct Committed {
+        int32_t code = 0;
+        int status = -1;
+        std::vector<Platform::PowerAction> actions;
+    };
+    // Commits the plan alone or, as a task wizard does before it commits, with the wizard's
+    // callback (handleDeviceErrors) on the application's commit with its two disks. With the
+    // callback a transfer that fails for good is a device error: message 227, then the machine
+    // is powered off (recorded here) and the program ends with status 1.
+    Committed Commit(bool withCallback) {
+        Processor::ObjectRef<FXQDravoCallback> callback;
+        if (withCallback) {
+            callback = Processor::MakeObject<FXQDravoCallback>(&app);
+            callback->handleDeviceErrors = true;
+            callback->sourceDisk = images.DiskId(1);
+            callback->destinationDisk = images.DiskId(2);
+            callback->Register();
+        }
+        Platform::PowerRecorder recorder;
+        Platform::ScopedPowerSeam powerSeam(recorder);
+        Committed committed;
+        try {
+            committed.code = app.commitOperations();
+        } catch (const Platform::PowerRecorder::ProcessEnded& ended) {
+            committed.status = ended.status;
+        }
+        if (callback) {
+            EXPECT_TRUE(callback->IsRegistered());
+            callback->Unregister();
+        }
+        committed.actions = recorder.Actions();
+        return committed;
+    }
     uint64_t sourceStart = 0;
     uint64_t destinationStart = 0;
     uint64_t size = 0;
@@ -135,7 +202,7 @@ TEST(CommitIoErrors, AnsweredInTheBoxesWithOrWithoutTheWizardsCallback) {
     for (const char* tool : {"dd", "cmp", "awk"}) {
         CORVALEN_REQUIRE_TOOL(tool);
     }
-    enum Outcome { kEqual, kOnlyThoseDiffer, kFailed };
+    using enum CopyFixture::Outcome;
     struct Case {
         const char* name;
         uint32_t answer;
@@ -145,7 +212,7 @@ TEST(CommitIoErrors, AnsweredInTheBoxesWithOrWithoutTheWizardsCallback) {
         uint32_t faulty;  // sectors that fail
         uint32_t message;
         size_t questions;
-        Outcome outcome;
+        CopyFixture::Outcome outcome;
     };
     constexpr uint32_t kAlways = Platform::ScriptedDevices::kAlways;
     const Case cases[] = {
@@ -179,16 +246,6 @@ TEST(CommitIoErrors, AnsweredInTheBoxesWithOrWithoutTheWizardsCallback) {
         CopyFixture f;
         f.dialogs.boxAnswer = c.answer;
         f.Plan();
-        Processor::ObjectRef<FXQDravoCallback> callback;
-        if (c.callback) {
-            // What a task wizard does before it commits: its callback, on the application's
-            // commit, with its two disks.
-            callback = Processor::MakeObject<FXQDravoCallback>(&f.app);
-            callback->handleDeviceErrors = true;
-            callback->sourceDisk = f.images.DiskId(1);
-            callback->destinationDisk = f.images.DiskId(2);
-            callback->Register();
-        }
         const uint64_t partitionStart = c.source ? f.sourceStart : f.destinationStart;
         std::vector<uint64_t> faulty;
         std::vector<uint64_t> relative;
@@ -199,26 +256,12 @@ TEST(CommitIoErrors, AnsweredInTheBoxesWithOrWithoutTheWizardsCallback) {
         f.devices.Script(c.source ? "/a.img" : "/b.img")
             .FailSectors(512, faulty, c.source ? Platform::kFaultOnReads : Platform::kFaultOnWrites,
                          c.times);
-        // With the wizard's callback (handleDeviceErrors) a transfer that fails for good is a
-        // device error: message 227, then the machine is powered off (recorded here) and the
-        // program ends with status 1.
-        Platform::PowerRecorder recorder;
-        Platform::ScopedPowerSeam powerSeam(recorder);
-        int32_t code = 0;
-        int status = -1;
-        try {
-            code = f.app.commitOperations();
-        } catch (const Platform::PowerRecorder::ProcessEnded& ended) {
-            status = ended.status;
-        }
-        if (callback) {
-            EXPECT_TRUE(callback->IsRegistered());
-            callback->Unregister();
-        }
+        const CopyFixture::Committed committed = f.Commit(c.callback);
+        const int32_t code = committed.code;
         const bool powersOff = c.callback && c.outcome == kFailed;
         if (powersOff) {
-            EXPECT_EQ(status, 1);
-            EXPECT_EQ(recorder.Actions(),
+            EXPECT_EQ(committed.status, 1);
+            EXPECT_EQ(committed.actions,
                       std::vector<Platform::PowerAction>{Platform::PowerAction::kPowerOff});
             const std::vector<std::string> questions = f.Questions();
             ASSERT_EQ(questions.size(), 2u) << testing::PrintToString(questions);
@@ -230,36 +273,9 @@ TEST(CommitIoErrors, AnsweredInTheBoxesWithOrWithoutTheWizardsCallback) {
             EXPECT_NE(questions.back(), questions.front());
             continue;
         }
-        EXPECT_EQ(status, -1);
-        EXPECT_TRUE(recorder.Actions().empty());
-        const std::string text = Narrow(f.app.getErrorText(Common::Error()));
-        if (c.outcome != kFailed) {
-            // sfdisk reads the copy's entry where the plan put it, as large as planned at least.
-            bool found = false;
-            for (const DaTesting::OracleEntry& entry :
-                 DaTesting::SfdiskEntries(f.images.Image(2))) {
-                found = found || (entry.start == f.destinationStart && entry.size >= f.size);
-            }
-            EXPECT_TRUE(found) << DaTesting::Run("sfdisk -d " + f.images.Image(2));
-        }
-        switch (c.outcome) {
-            case kEqual:
-                EXPECT_EQ(code, 0) << text;
-                EXPECT_EQ(f.Differing(), std::vector<uint64_t>{})
-                    << DaTesting::Run("sfdisk -d " + f.images.Image(2));
-                break;
-            case kOnlyThoseDiffer:
-                EXPECT_EQ(code, FXQDaApp::kSkippedSectorsCode) << text;
-                EXPECT_NE(text.find(std::to_string(c.faulty) + " sectors"), std::string::npos)
-                    << text;
-                EXPECT_EQ(f.Differing(), relative);
-                break;
-            case kFailed:
-                EXPECT_NE(code, 0);
-                EXPECT_NE(code, FXQDaApp::kCancelledCode);
-                EXPECT_NE(text, "");
-                break;
-        }
+        EXPECT_EQ(committed.status, -1);
+        EXPECT_TRUE(committed.actions.empty());
+        (void)f.ExpectOutcome(c.outcome, code, relative);
         // Each question names the whole first sector (and, from the commit, the disk), with
         // Cancel, Retry, Ignore and Ignore All.
         const std::vector<std::string> questions = f.Questions();
@@ -331,7 +347,7 @@ TEST(CommitIoGuest, DISABLED_DestinationOverADeviceMapperErrorTarget) {
     }
     ASSERT_GT(sectors, 0u) << backing;
     constexpr uint64_t kBlock = 8;
-    enum Outcome { kEqual, kOnlyThoseDiffer, kFailed };
+    using enum CopyFixture::Outcome;
     struct Case {
         const char* name;
         uint32_t answer;
@@ -339,7 +355,7 @@ TEST(CommitIoGuest, DISABLED_DestinationOverADeviceMapperErrorTarget) {
         uint32_t blocks;  // failing 4 KiB blocks
         uint32_t message;
         size_t questions;
-        Outcome outcome;
+        CopyFixture::Outcome outcome;
     };
     const Case cases[] = {
         // Retry: the error target is replaced by `linear` before the answer, so the retry writes.
@@ -382,27 +398,9 @@ TEST(CommitIoGuest, DISABLED_DestinationOverADeviceMapperErrorTarget) {
         }
         SynchronousNode node(destination);
         Platform::ScopedDeviceSeam seam(node);
-        Processor::ObjectRef<FXQDravoCallback> callback;
-        if (c.callback) {
-            callback = Processor::MakeObject<FXQDravoCallback>(&f.app);
-            callback->handleDeviceErrors = true;
-            callback->sourceDisk = f.images.DiskId(1);
-            callback->destinationDisk = f.images.DiskId(2);
-            callback->Register();
-        }
-        Platform::PowerRecorder recorder;
-        Platform::ScopedPowerSeam powerSeam(recorder);
-        int32_t code = 0;
-        int status = -1;
-        try {
-            code = f.app.commitOperations();
-        } catch (const Platform::PowerRecorder::ProcessEnded& ended) {
-            status = ended.status;
-        }
-        if (callback) {
-            EXPECT_TRUE(callback->IsRegistered());
-            callback->Unregister();
-        }
+        const CopyFixture::Committed committed = f.Commit(c.callback);
+        const int32_t code = committed.code;
+        const int status = committed.status;
         // The disk as it is now: the map all `linear` again, read past the page cache.
         LoadMap(map, backing, sectors, {}, kBlock);
         (void)DaTesting::Run("sync && echo 3 > /proc/sys/vm/drop_caches");
@@ -418,7 +416,7 @@ TEST(CommitIoGuest, DISABLED_DestinationOverADeviceMapperErrorTarget) {
         if (c.callback && c.outcome == kFailed) {
             // A device error: 227 as the second box, then the machine is powered off.
             EXPECT_EQ(status, 1);
-            EXPECT_EQ(recorder.Actions(),
+            EXPECT_EQ(committed.actions,
                       std::vector<Platform::PowerAction>{Platform::PowerAction::kPowerOff});
             ASSERT_EQ(questions.size(), 2u) << testing::PrintToString(questions);
             const std::string deviceError = Narrow(FXString(catalog_message(227)));
@@ -434,7 +432,7 @@ TEST(CommitIoGuest, DISABLED_DestinationOverADeviceMapperErrorTarget) {
             continue;
         }
         EXPECT_EQ(status, -1);
-        EXPECT_TRUE(recorder.Actions().empty());
+        EXPECT_TRUE(committed.actions.empty());
         EXPECT_EQ(questions.size(), c.questions) << testing::PrintToString(questions);
         if (c.answer == FXQMessageBox::BUTTON_IGNORE) {
             // One question for each failing sector, in order.
@@ -449,34 +447,7 @@ TEST(CommitIoGuest, DISABLED_DestinationOverADeviceMapperErrorTarget) {
             }
             EXPECT_EQ(questions, each);
         }
-        const std::vector<uint64_t> differing =
-            c.outcome == kFailed ? std::vector<uint64_t>{} : f.Differing();
-        if (c.outcome != kFailed) {
-            // sfdisk reads the copy's entry on the device where the plan put it.
-            bool found = false;
-            for (const DaTesting::OracleEntry& entry : DaTesting::SfdiskEntries(destination)) {
-                found = found || (entry.start == f.destinationStart && entry.size >= f.size);
-            }
-            EXPECT_TRUE(found) << DaTesting::Run(std::string("sfdisk -d ") + destination);
-        }
-        switch (c.outcome) {
-            case kEqual:
-                EXPECT_EQ(code, 0) << text;
-                EXPECT_EQ(differing, std::vector<uint64_t>{});
-                break;
-            case kOnlyThoseDiffer:
-                EXPECT_EQ(code, FXQDaApp::kSkippedSectorsCode) << text;
-                EXPECT_NE(text.find(std::to_string(relative.size()) + " sectors"),
-                          std::string::npos)
-                    << text;
-                EXPECT_EQ(differing, relative);
-                break;
-            case kFailed:
-                EXPECT_NE(code, 0);
-                EXPECT_NE(code, FXQDaApp::kCancelledCode);
-                EXPECT_NE(text, "");
-                break;
-        }
+        const std::vector<uint64_t> differing = f.ExpectOutcome(c.outcome, code, relative);
         const std::string compared =
             c.outcome == kFailed ? std::string("not compared")
                                  : std::to_string(differing.size()) + " sector(s) differ by cmp";
